@@ -1,0 +1,25 @@
+# Shared helpers for the build of every layer.
+
+# k7q_glob(VAR dir...) collects the C++ sources of the given folders (not their sub-folders).
+function(k7q_glob var)
+  set(files)
+  foreach(dir ${ARGN})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND files ${found})
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# k7q_test(NAME dir... LIBS lib...) builds one GoogleTest program from the sources of the
+# given test folders and registers each of its cases with CTest.
+function(k7q_test name)
+  cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
+  k7q_glob(sources ${T_DIRS})
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    K7Q_TEST_BIN_DIR="${K7Q_BIN_DIR}"
+    K7Q_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,27 @@
+// The global system lock: every application call that is not lock-free holds it; callbacks
+// into the application and waiting yields release it.
+#pragma once
+
+namespace k7q {
+
+void SystemLockCreate();
+void SystemLockDestroy();
+void SystemLockAcquire();
+void SystemLockRelease();
+// With thunks off the lock is never taken.
+void SystemLockSetThunksOff(bool off);
+
+// The call bracket of every wrapped API call.
+void k7qDeviceLoaderCallStart(bool takeLock, const void* function);
+void k7qDeviceLoaderCallDone(bool releaseLock, const void* function);
+
+// Around calls from the launcher into the application.
+void CallbackBracketBegin();
+void CallbackBracketEnd();
+
+// Ends the calling application thread when a pending cancellation is acted on; installed by
+// the thread core.
+using ThreadCancelHandler = void (*)();
+void CallBracketSetCancelHandler(ThreadCancelHandler handler);
+
+}  // namespace k7q
