@@ -1,0 +1,131 @@
+// Threads, mutexes, semaphores and thread-local slots over POSIX threads. Timed waits use
+// condition variables on the monotonic clock, so that a change of the wall clock never
+// stretches or cuts a wait.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace k7q::host {
+
+// The kernel's id of the calling thread.
+uint32_t OsThreadId();
+
+// A small internal lock for short critical sections (never held across a wait).
+class PlainLock {
+public:
+    PlainLock() { pthread_mutex_init(&mutex_, nullptr); }
+    ~PlainLock() { pthread_mutex_destroy(&mutex_); }
+    PlainLock(const PlainLock&) = delete;
+    PlainLock& operator=(const PlainLock&) = delete;
+    void Lock() { pthread_mutex_lock(&mutex_); }
+    void Unlock() { pthread_mutex_unlock(&mutex_); }
+
+private:
+    pthread_mutex_t mutex_;
+};
+
+class PlainGuard {
+public:
+    explicit PlainGuard(PlainLock& lock) : lock_(lock) { lock_.Lock(); }
+    ~PlainGuard() { lock_.Unlock(); }
+    PlainGuard(const PlainGuard&) = delete;
+    PlainGuard& operator=(const PlainGuard&) = delete;
+
+private:
+    PlainLock& lock_;
+};
+
+// Shared by tables whose entries may be destroyed while another thread still waits on them:
+// the table holds one reference, every waiter holds one while it waits, and the last
+// reference frees the object.
+class RefCounted {
+public:
+    void Retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+protected:
+    RefCounted() = default;
+    virtual ~RefCounted() = default;
+
+private:
+    std::atomic<int32_t> refs_{1};
+};
+
+// Waits: 0 tries once, a negative time-out waits without limit.
+enum class WaitResult { kTaken, kTimedOut, kClosed };
+
+// A mutex owned by one OS thread, re-entrant for its owner, with timed acquisition.
+class Mutex : public RefCounted {
+public:
+    Mutex();
+    WaitResult Lock(int32_t timeoutMs);
+    // Fails when the calling thread does not own the mutex.
+    bool Unlock();
+    bool OwnedByCaller() const;
+    // Wakes every waiter with kClosed; later locks fail.
+    void Close();
+
+private:
+    ~Mutex() override;
+    mutable pthread_mutex_t mutex_;
+    pthread_cond_t wake_;
+    uint32_t owner_ = 0;
+    int32_t depth_ = 0;
+    bool closed_ = false;
+};
+
+// A counting semaphore with a maximum count of 2147483647.
+class Semaphore : public RefCounted {
+public:
+    explicit Semaphore(int32_t count);
+    WaitResult Wait(int32_t timeoutMs);
+    // Fails when the count would pass the maximum or the semaphore is closed.
+    bool Post(int32_t count = 1);
+    int32_t Count() const;
+    // Takes every count; answers how many were taken.
+    int32_t Drain();
+    void Close();
+
+private:
+    ~Semaphore() override;
+    mutable pthread_mutex_t mutex_;
+    pthread_cond_t wake_;
+    int64_t count_;
+    int32_t waiters_ = 0;
+    bool closed_ = false;
+};
+
+// OS threads.
+struct ThreadHandle {
+    pthread_t thread{};
+    bool valid = false;
+};
+using ThreadRoutine = void (*)(void* parameter);
+// stackSize 0: the OS default. Sizes are raised to the OS minimum and to whole pages.
+bool ThreadStart(ThreadHandle* handle, ThreadRoutine routine, void* parameter, size_t stackSize);
+// Waits without limit for the thread to end; false when it cannot be joined.
+bool ThreadJoin(ThreadHandle* handle);
+// Lets the thread's resources go when it ends; nobody joins it.
+void ThreadForget(ThreadHandle* handle);
+ThreadHandle ThreadSelf();
+[[noreturn]] void ThreadEndCurrent();
+// Hands the processor to another runnable thread.
+void ThreadYieldProcessor();
+
+// Thread-local slots.
+using TlsSlot = pthread_key_t;
+bool TlsAlloc(TlsSlot* slot);
+void TlsFree(TlsSlot slot);
+bool TlsSet(TlsSlot slot, void* value);
+void* TlsGet(TlsSlot slot);
+
+// Milliseconds of the host's own monotonic clock (never the injectable one), for waits.
+int64_t WaitClockMs();
+
+}  // namespace k7q::host
