@@ -1,0 +1,73 @@
+// Stack switching: the application runs on its own stack; wrapped system calls are carried
+// to the thread's system stack and callbacks back to the application stack. Also the
+// fibre subsystem's start and stop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace k7q {
+
+// Subsystem start and stop (wired into the device table).
+int FibreDeviceStart();
+void FibreDeviceStop();
+
+// The 48 KB execute-read-write region for code generated at run time by the graphics part;
+// null while the subsystem is stopped.
+void* DynamicFuncsRegion();
+constexpr size_t kDynamicFuncsSize = 0xC000;
+
+// Reads SysStackSwitch (written back as "1" or "0"), SysErrorStrings and DisableThunks.
+void StackSwitchSettingsRead();
+// The same settings given directly.
+void StackSwitchConfigure(bool stackSwitch, bool errorStrings, bool disableThunks);
+
+// Whether the thread extension is in use (thread core running and DisableThreads off);
+// installed by the thread core.
+using ThreadExtensionQuery = bool (*)();
+void StackSwitchSetThreadExtensionQuery(ThreadExtensionQuery query);
+
+bool StackSwitchEnabled();
+bool ThunksEnabled();
+// The thunks-off flag of the last settings read: the global lock does nothing while set.
+bool ThunksOff();
+// DisableThunks, or no reason for thunks at all: callers get the functions themselves.
+bool ThunksUnwanted();
+
+// The calling thread's on-the-system-stack flag: set while a wrapped call that was carried
+// over from the application stack runs.
+bool OnSystemStack();
+void OnSystemStackSet(bool value);
+
+// Runs an application function on the application stack (callbacks); called directly
+// without stack switching or on a thread that has no application stack.
+uint64_t AppStackCall(const void* function, uintptr_t a0, uintptr_t a1, uintptr_t a2,
+                      uintptr_t a3, uintptr_t a4, uintptr_t a5);
+
+// Runs routine(parameter) on a new application stack of stackSize bytes to its end and returns
+// its result (0 when the stack cannot be made).
+using AppStackRoutine = int32_t (*)(void* parameter);
+int32_t AppStackRun(AppStackRoutine routine, void* parameter, size_t stackSize);
+
+// Thread-core hooks: runOver is called on the application stack when the routine has
+// returned; afterRun on the system stack with the result (a non-main application thread
+// ends there).
+struct AppStackHooks {
+    void (*runOver)();
+    void (*afterRun)(int32_t result);
+};
+void AppStackSetHooks(const AppStackHooks& hooks);
+
+// The application module's entry: called with null it runs the application.
+using AppEntryFunction = const char* (*)(void* table);
+// Runs entry(null) on the application's fibre (with stack switching on its own application
+// stack of stackSize bytes) and returns 0 when control is back on the loader.
+int AppFibreRun(AppEntryFunction entry, size_t stackSize);
+// Leaves the application's fibre for the loader; it is never resumed. Returns only when no
+// application fibre runs on this thread.
+void AppFibreLeave();
+
+// Breaks into a debugger when one is attached; nothing otherwise.
+void DebugBreakIfAttached();
+
+}  // namespace k7q
