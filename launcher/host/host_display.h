@@ -1,0 +1,12 @@
+// The host's display, asked without linking the window system: absent displays answer
+// the headless surface size.
+#pragma once
+
+namespace k7q::host {
+
+constexpr int kHeadlessWidth = 1024;
+constexpr int kHeadlessHeight = 768;
+
+void QueryPrimaryDisplaySize(int* width, int* height);
+
+}  // namespace k7q::host
