@@ -1,0 +1,46 @@
+// Host files and folders on POSIX: unbuffered descriptors, folder listings, status and the
+// case-insensitive name lookup that the launcher's data needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace k7q::host {
+
+// Resolves each component of path case-insensitively when the exact name is missing (an
+// exact match always wins; among names differing only by case the smallest in byte order
+// is taken). Components that match nothing are kept as given. False when out is too small.
+bool ResolveCase(const char* path, char* out, size_t outSize);
+
+// Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b");
+// -1 with errno on failure.
+int FileOpen(const char* path, const char* mode);
+// Whole transfers unless the end or an error comes first; -1 on an error with nothing done.
+int64_t FileRead(int fd, void* buffer, size_t bytes);
+int64_t FileWrite(int fd, const void* buffer, size_t bytes);
+int64_t FileSeek(int fd, int64_t offset, int origin);
+int FileClose(int fd);
+
+bool IsDirectory(const char* path);
+bool IsFile(const char* path);
+int64_t FileSize(const char* path);            // -1 when missing
+int64_t LastWriteMs(const char* path);         // ms since 1970 UTC, -1 when missing
+int64_t VolumeFreeBytes(const char* path);     // available to the caller; -1 on failure
+int64_t VolumeTotalBytes(const char* path);
+
+// 0 on success, else the errno value.
+int MakeDirectory(const char* path);
+int RemoveDirectory(const char* path);
+int RemoveFile(const char* path);
+int RenamePath(const char* from, const char* to);
+int TruncateFile(const char* path, int64_t length);
+// Copies without overwriting an existing target and leaves the copy writable.
+int CopyFileNoOverwrite(const char* from, const char* to);
+
+struct FolderList;
+FolderList* ListOpen(const char* path);
+// The next entry name other than "." and ".."; false at the end.
+bool ListNext(FolderList* list, char* buffer, size_t size);
+void ListClose(FolderList* list);
+
+}  // namespace k7q::host
