@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "launcher/core/errors.h"
+#include "launcher/core/secure_storage.h"
+#include "launcher/core/thread_record.h"
+
+using namespace k7q;
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SecureStorage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ThreadRecordCreate();
+        ErrorRecordingRaise();
+    }
+    void SetUp() override {
+        char folder[] = "/tmp/k7q_securestorage_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        SecureStorageSetHostFolder(folder);
+        SecureStorageSetFiles(nullptr);
+        k7qSecureStorageGetError();
+    }
+    void TearDown() override {
+        SecureStorageSetFiles(nullptr);
+        SecureStorageSetHostFolder(nullptr);
+        fs::remove_all(folder_);
+    }
+
+    fs::path RecordPath() const { return folder_ / kSecureStorageFileName; }
+    Bytes RecordFile() const {
+        std::ifstream f(RecordPath(), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), {});
+    }
+    void WriteRecordFile(const Bytes& bytes) const {
+        std::ofstream f(RecordPath(), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::string ErrorText() { return k7qSecureStorageGetErrorString(); }
+
+    fs::path folder_;
+};
+
+TEST_F(SecureStorage, AbcIsStoredBehindItsLittleEndianAdler32) {
+    ASSERT_EQ(k7qSecureStoragePut("abc", 3), 0);
+    EXPECT_EQ(RecordFile(), (Bytes{0x27, 0x01, 0x4d, 0x02, 'a', 'b', 'c'}));
+    char out[3];
+    ASSERT_EQ(k7qSecureStorageGet(out, 3), 0);
+    EXPECT_EQ(std::string(out, 3), "abc");
+    EXPECT_FALSE(fs::exists(folder_ / kSecureStorageTempName));
+}
+
+TEST_F(SecureStorage, GetNeedsTheExactStoredSize) {
+    ASSERT_EQ(k7qSecureStoragePut("abcdef", 6), 0);
+    char out[8];
+    EXPECT_EQ(k7qSecureStorageGet(out, 5), 1);
+    EXPECT_NE(ErrorText().find(" - Size 9 is insufficient for data record size 10"),
+              std::string::npos)
+        << ErrorText();
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_SECURESTORAGE_ERR_INSUFF);
+
+    char larger[8] = {};
+    EXPECT_EQ(k7qSecureStorageGet(larger, 8), 1);
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_SECURESTORAGE_ERR_CORRUPT);
+    // The bytes past the record are not stale memory.
+    EXPECT_EQ(larger[6], 0);
+    EXPECT_EQ(larger[7], 0);
+}
+
+TEST_F(SecureStorage, DamagedRecordsReadAsCorrupt) {
+    const Bytes abc = {0x27, 0x01, 0x4d, 0x02, 'a', 'b', 'c'};
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    Bytes flipped = abc;
+    flipped[5] ^= 1;
+    Bytes badSum = abc;
+    badSum[0] ^= 1;
+    const Case cases[] = {
+        {"data byte", flipped},
+        {"checksum", badSum},
+        {"cut inside the checksum", {0x27, 0x01}},
+        {"empty file", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRecordFile(c.file);
+        char out[3];
+        EXPECT_EQ(k7qSecureStorageGet(out, 3), 1);
+        EXPECT_EQ(k7qSecureStorageGetError(), K7Q_SECURESTORAGE_ERR_CORRUPT);
+    }
+}
+
+TEST_F(SecureStorage, NullDataDeletesTheRecord) {
+    char out[3];
+    EXPECT_EQ(k7qSecureStoragePut(nullptr, 0), 0);  // nothing to delete
+    EXPECT_EQ(k7qSecureStorageGet(out, 3), 1);
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_NOT_FOUND);
+    ASSERT_EQ(k7qSecureStoragePut("abc", 3), 0);
+    EXPECT_EQ(k7qSecureStoragePut(nullptr, 3), 0);
+    EXPECT_FALSE(fs::exists(RecordPath()));
+    EXPECT_EQ(k7qSecureStorageGet(out, 3), 1);
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_NOT_FOUND);
+}
+
+TEST_F(SecureStorage, LargestRecordAndSizesThatCountOnlyTheirLow16Bits) {
+    Bytes data(65535);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_EQ(k7qSecureStoragePut(data.data(), 65535), 0);
+    EXPECT_EQ(fs::file_size(RecordPath()), 65539u);
+    Bytes out(65535);
+    ASSERT_EQ(k7qSecureStorageGet(out.data(), 0x10000 + 65535), 0);
+    EXPECT_EQ(out, data);
+
+    EXPECT_EQ(k7qSecureStoragePut(data.data(), 0x10000), 1);
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_PARAM);
+    EXPECT_EQ(k7qSecureStorageGet(out.data(), 0), 1);
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_PARAM);
+    EXPECT_EQ(k7qSecureStorageGet(nullptr, 3), 1);
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_PARAM);
+}
+
+// Host files whose writes stop halfway, as on a full disk.
+size_t HalfWrite(void* file, const void* buffer, size_t size) {
+    return SecureStorageHostFiles().write(file, buffer, size / 2);
+}
+
+TEST_F(SecureStorage, FailedWriteKeepsThePreviousRecord) {
+    ASSERT_EQ(k7qSecureStoragePut("old", 3), 0);
+    const Bytes before = RecordFile();
+
+    SecureStorageFiles failing = SecureStorageHostFiles();
+    failing.write = HalfWrite;
+    SecureStorageSetFiles(&failing);
+    EXPECT_EQ(k7qSecureStoragePut("newer", 5), 1);
+    EXPECT_NE(ErrorText().find(" - Write to file error."), std::string::npos) << ErrorText();
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_DEVICE);
+    EXPECT_EQ(RecordFile(), before);
+    EXPECT_FALSE(fs::exists(folder_ / kSecureStorageTempName));
+
+    SecureStorageSetFiles(nullptr);
+    char out[3];
+    ASSERT_EQ(k7qSecureStorageGet(out, 3), 0);
+    EXPECT_EQ(std::string(out, 3), "old");
+}
+
+TEST_F(SecureStorage, UnwritableFolderReportsAnOpenError) {
+    SecureStorageSetHostFolder((folder_ / "missing").c_str());
+    EXPECT_EQ(k7qSecureStoragePut("abc", 3), 1);
+    EXPECT_NE(ErrorText().find(" - File open error."), std::string::npos) << ErrorText();
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_DEVICE);
+}
+
+}  // namespace
