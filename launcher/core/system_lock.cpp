@@ -1,31 +1,47 @@
 #include "launcher/core/system_lock.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "launcher/core/thread_record.h"
+#include "launcher/host/host_thread.h"
 
 namespace k7q {
 namespace {
 
-std::recursive_mutex g_lock;
-std::atomic<bool> g_exists{false};
+// A mutex of the thread core, re-entrant for its owner, taken without limit.
+std::atomic<host::Mutex*> g_lock{nullptr};
 std::atomic<bool> g_thunksOff{false};
 std::atomic<ThreadCancelHandler> g_cancelHandler{nullptr};
 
-bool LockActive() { return g_exists && !g_thunksOff; }
+host::Mutex* ActiveLock() {
+    return g_thunksOff.load(std::memory_order_relaxed) ? nullptr
+                                                       : g_lock.load(std::memory_order_acquire);
+}
 
 }  // namespace
 
-void SystemLockCreate() { g_exists = true; }
-void SystemLockDestroy() { g_exists = false; }
+void SystemLockCreate() {
+    if (g_lock.load()) return;
+    g_lock.store(new host::Mutex());
+}
+void SystemLockDestroy() {
+    if (host::Mutex* lock = g_lock.exchange(nullptr)) {
+        lock->Close();
+        lock->Release();
+    }
+}
 void SystemLockAcquire() {
-    if (LockActive()) g_lock.lock();
+    if (host::Mutex* lock = ActiveLock()) lock->Lock(-1);
 }
 void SystemLockRelease() {
-    if (LockActive()) g_lock.unlock();
+    if (host::Mutex* lock = ActiveLock()) lock->Unlock();
 }
 void SystemLockSetThunksOff(bool off) { g_thunksOff = off; }
+bool SystemLockThunksOff() { return g_thunksOff; }
+bool SystemLockHeldByCaller() {
+    host::Mutex* lock = ActiveLock();
+    return lock && lock->OwnedByCaller();
+}
 
 void CallBracketSetCancelHandler(ThreadCancelHandler handler) { g_cancelHandler = handler; }
 

@@ -10,6 +10,9 @@ void SystemLockAcquire();
 void SystemLockRelease();
 // With thunks off the lock is never taken.
 void SystemLockSetThunksOff(bool off);
+bool SystemLockThunksOff();
+// Whether the calling thread holds the lock (false while the lock does nothing).
+bool SystemLockHeldByCaller();
 
 // The call bracket of every wrapped API call.
 void k7qDeviceLoaderCallStart(bool takeLock, const void* function);

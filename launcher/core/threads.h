@@ -27,6 +27,7 @@ struct AppThreadRecord {
     K7qThreadFinishFunc finish;      // run once when the thread finishes
     void* argument;                  // the thread function's argument (handed to finish)
     ThreadRecord* perThread;         // device and yield state, freed with the slot
+    bool ownsPerThread;              // false when the thread had its record before attaching
     host::ThreadHandle handle;       // none for the main application thread
 };
 
@@ -82,6 +83,8 @@ void ThreadsWaitAllAtExit();
 void ThreadWakeScan(int32_t target);
 // Threads neither finished nor suspended that have pause callbacks registered.
 int32_t ThreadsWithPauseCallbacks();
+// Calls application code through the installed appCall (or directly, system lock released).
+uint64_t ThreadAppCall(void* function, int argumentCount, const uintptr_t* arguments);
 // Runs the calling thread's finish callback once.
 void ThreadRunFinishCallback(bool lockHeld, bool onAppStack);
 
@@ -109,6 +112,8 @@ struct ThreadCoreHooks {
                            void* argument, uint32_t callbackNumber);
     // Whether the thread has pause callbacks (device 0 ids 0 and 1, device 20 ids 0 and 1).
     bool (*hasPauseCallbacks)(AppThreadRecord* thread);
+    // Whether a thread function is a dynamic thunk.
+    bool (*isThunk)(const void* function);
 };
 // Installs the non-null members only, so that each subsystem installs its own.
 void ThreadCoreSetHooks(const ThreadCoreHooks& hooks);

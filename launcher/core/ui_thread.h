@@ -22,8 +22,6 @@ uint32_t UiThreadOsId();
 
 // False when the UI thread is not running.
 bool UiThreadPost(uint32_t message, uintptr_t a, uintptr_t b);
-// Has function(context) run on the UI thread, in message order.
-bool UiThreadRunCall(void (*function)(void* context), void* context);
 
 // Messages other than the thread core's own; the handler runs on the UI thread.
 using UiMessageHandler = void (*)(const host::MailMessage& message);

@@ -1,0 +1,85 @@
+#include "launcher/core/thread_extension.h"
+
+#include "api/k7q_thread.h"
+#include "launcher/core/config.h"
+#include "launcher/core/locks.h"
+#include "launcher/core/semaphores.h"
+#include "launcher/core/system_lock.h"
+#include "launcher/core/threads.h"
+
+namespace k7q {
+namespace {
+
+constexpr uint32_t kLockFree = 0x40;
+// Low four bits: the size of the result in bytes.
+constexpr uint32_t kNone = 0;
+constexpr uint32_t kWord = 4;
+constexpr uint32_t kPointer = sizeof(void*);
+
+template <typename Fn>
+const void* Entry(Fn fn) {
+    return reinterpret_cast<const void*>(fn);
+}
+
+// Each entry checked against its signature in api/k7q_thread.h.
+const void* const kTable[K7Q_THREAD_SLOT_COUNT] = {
+    Entry<K7qThreadGetErrorStringFn>(&k7qThreadGetErrorString),
+    Entry<K7qThreadGetErrorFn>(&k7qThreadGetError),
+    Entry<K7qThreadGetCountFn>(&k7qThreadGetCount),
+    Entry<K7qThreadCreateFn>(&k7qThreadCreate),
+    Entry<K7qThreadGetCurrentFn>(&k7qThreadGetCurrent),
+    Entry<K7qThreadExitFn>(&k7qThreadExit),
+    Entry<K7qThreadDetachFn>(&k7qThreadDetach),
+    Entry<K7qThreadJoinFn>(&k7qThreadJoin),
+    Entry<K7qThreadCancelFn>(&k7qThreadCancel),
+    Entry<K7qThreadLockCreateFn>(&k7qThreadLockCreate),
+    Entry<K7qThreadLockCreateFn>(&k7qThreadLockCreateRecursive),
+    Entry<K7qThreadLockDestroyFn>(&k7qThreadLockDestroy),
+    Entry<K7qThreadLockAcquireFn>(&k7qThreadLockAcquire),
+    Entry<K7qThreadLockReleaseFn>(&k7qThreadLockRelease),
+    Entry<K7qThreadSemCreateFn>(&k7qThreadSemCreate),
+    Entry<K7qThreadSemDestroyFn>(&k7qThreadSemDestroy),
+    Entry<K7qThreadSemWaitFn>(&k7qThreadSemWait),
+    Entry<K7qThreadSemPostFn>(&k7qThreadSemPost),
+    Entry<K7qThreadSemGetValueFn>(&k7qThreadSemGetValue),
+    Entry<K7qThreadEnqueueCallbackFn>(&k7qThreadEnqueueCallback),
+};
+
+constexpr uint32_t kFlags[K7Q_THREAD_SLOT_COUNT] = {
+    kPointer,          // GetErrorString
+    kWord,             // GetError
+    kWord | kLockFree, // GetCount
+    kWord,             // Create
+    kWord | kLockFree, // GetCurrent
+    kNone,             // Exit
+    kWord,             // Detach
+    kWord,             // Join
+    kWord,             // Cancel
+    kWord,             // LockCreate
+    kWord,             // LockCreateRecursive
+    kWord,             // LockDestroy
+    kWord | kLockFree, // LockAcquire
+    kWord | kLockFree, // LockRelease
+    kWord,             // SemCreate
+    kWord,             // SemDestroy
+    kWord | kLockFree, // SemWait
+    kWord | kLockFree, // SemPost
+    kWord | kLockFree, // SemGetValue
+    kWord,             // EnqueueCallback
+};
+
+}  // namespace
+
+const void* const* ThreadExtensionTable(size_t* slots) {
+    if (slots) *slots = K7Q_THREAD_SLOT_COUNT;
+    return kTable;
+}
+
+const uint32_t* ThreadExtensionFlags() { return kFlags; }
+
+int ThreadExtensionInit() {
+    if (SystemLockThunksOff() || !ThreadsAvailable()) return 1;
+    return 0;
+}
+
+}  // namespace k7q

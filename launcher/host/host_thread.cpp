@@ -1,0 +1,267 @@
+#include "launcher/host/host_thread.h"
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <new>
+
+namespace k7q::host {
+namespace {
+
+void InitMonotonicCond(pthread_cond_t* cond) {
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(cond, &attr);
+    pthread_condattr_destroy(&attr);
+}
+
+timespec DeadlineAfter(int32_t timeoutMs) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    ts.tv_sec += timeoutMs / 1000;
+    ts.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+    if (ts.tv_nsec >= 1000000000L) {
+        ts.tv_sec += 1;
+        ts.tv_nsec -= 1000000000L;
+    }
+    return ts;
+}
+
+// Waits on cond until woken or the deadline passes; false at the deadline.
+bool WaitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, int32_t timeoutMs,
+               const timespec& deadline) {
+    if (timeoutMs < 0) {
+        pthread_cond_wait(cond, mutex);
+        return true;
+    }
+    return pthread_cond_timedwait(cond, mutex, &deadline) == 0;
+}
+
+thread_local uint32_t t_osId = 0;
+
+}  // namespace
+
+uint32_t OsThreadId() {
+    if (!t_osId) t_osId = static_cast<uint32_t>(syscall(SYS_gettid));
+    return t_osId;
+}
+
+int64_t WaitClockMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+Mutex::Mutex() {
+    pthread_mutex_init(&mutex_, nullptr);
+    InitMonotonicCond(&wake_);
+}
+
+Mutex::~Mutex() {
+    pthread_cond_destroy(&wake_);
+    pthread_mutex_destroy(&mutex_);
+}
+
+WaitResult Mutex::Lock(int32_t timeoutMs) {
+    const uint32_t self = OsThreadId();
+    const timespec deadline = timeoutMs > 0 ? DeadlineAfter(timeoutMs) : timespec{};
+    pthread_mutex_lock(&mutex_);
+    WaitResult result = WaitResult::kTaken;
+    for (;;) {
+        if (closed_) {
+            result = WaitResult::kClosed;
+            break;
+        }
+        if (depth_ == 0 || owner_ == self) {
+            owner_ = self;
+            ++depth_;
+            break;
+        }
+        if (timeoutMs == 0 || !WaitUntil(&wake_, &mutex_, timeoutMs, deadline)) {
+            // One last look: the owner may have let go just as the time ran out.
+            if (!closed_ && depth_ == 0) {
+                owner_ = self;
+                depth_ = 1;
+            } else {
+                result = closed_ ? WaitResult::kClosed : WaitResult::kTimedOut;
+            }
+            break;
+        }
+    }
+    pthread_mutex_unlock(&mutex_);
+    return result;
+}
+
+bool Mutex::Unlock() {
+    pthread_mutex_lock(&mutex_);
+    const bool owned = depth_ > 0 && owner_ == OsThreadId();
+    if (owned && --depth_ == 0) {
+        owner_ = 0;
+        pthread_cond_signal(&wake_);
+    }
+    pthread_mutex_unlock(&mutex_);
+    return owned;
+}
+
+bool Mutex::OwnedByCaller() const {
+    pthread_mutex_lock(&mutex_);
+    const bool owned = depth_ > 0 && owner_ == OsThreadId();
+    pthread_mutex_unlock(&mutex_);
+    return owned;
+}
+
+void Mutex::Close() {
+    pthread_mutex_lock(&mutex_);
+    closed_ = true;
+    pthread_cond_broadcast(&wake_);
+    pthread_mutex_unlock(&mutex_);
+}
+
+Semaphore::Semaphore(int32_t count) : count_(count < 0 ? 0 : count) {
+    pthread_mutex_init(&mutex_, nullptr);
+    InitMonotonicCond(&wake_);
+}
+
+Semaphore::~Semaphore() {
+    pthread_cond_destroy(&wake_);
+    pthread_mutex_destroy(&mutex_);
+}
+
+WaitResult Semaphore::Wait(int32_t timeoutMs) {
+    const timespec deadline = timeoutMs > 0 ? DeadlineAfter(timeoutMs) : timespec{};
+    pthread_mutex_lock(&mutex_);
+    WaitResult result = WaitResult::kTaken;
+    ++waiters_;
+    for (;;) {
+        if (closed_) {
+            result = WaitResult::kClosed;
+            break;
+        }
+        if (count_ > 0) {
+            --count_;
+            break;
+        }
+        if (timeoutMs == 0 || !WaitUntil(&wake_, &mutex_, timeoutMs, deadline)) {
+            if (!closed_ && count_ > 0) {
+                --count_;
+            } else {
+                result = closed_ ? WaitResult::kClosed : WaitResult::kTimedOut;
+            }
+            break;
+        }
+    }
+    --waiters_;
+    pthread_mutex_unlock(&mutex_);
+    return result;
+}
+
+bool Semaphore::Post(int32_t count) {
+    if (count <= 0) return false;
+    pthread_mutex_lock(&mutex_);
+    const bool ok = !closed_ && count_ + count <= INT32_MAX;
+    if (ok) {
+        count_ += count;
+        if (waiters_ > 0) {
+            if (count == 1)
+                pthread_cond_signal(&wake_);
+            else
+                pthread_cond_broadcast(&wake_);
+        }
+    }
+    pthread_mutex_unlock(&mutex_);
+    return ok;
+}
+
+int32_t Semaphore::Count() const {
+    pthread_mutex_lock(&mutex_);
+    const int32_t count = static_cast<int32_t>(count_);
+    pthread_mutex_unlock(&mutex_);
+    return count;
+}
+
+int32_t Semaphore::Drain() {
+    pthread_mutex_lock(&mutex_);
+    const int32_t count = static_cast<int32_t>(count_);
+    count_ = 0;
+    pthread_mutex_unlock(&mutex_);
+    return count;
+}
+
+void Semaphore::Close() {
+    pthread_mutex_lock(&mutex_);
+    closed_ = true;
+    pthread_cond_broadcast(&wake_);
+    pthread_mutex_unlock(&mutex_);
+}
+
+namespace {
+struct StartPack {
+    ThreadRoutine routine;
+    void* parameter;
+};
+
+void* StartTrampoline(void* raw) {
+    StartPack pack = *static_cast<StartPack*>(raw);
+    delete static_cast<StartPack*>(raw);
+    pack.routine(pack.parameter);
+    return nullptr;
+}
+}  // namespace
+
+bool ThreadStart(ThreadHandle* handle, ThreadRoutine routine, void* parameter, size_t stackSize) {
+    auto* pack = new (std::nothrow) StartPack{routine, parameter};
+    if (!pack) return false;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (stackSize) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t minimum = static_cast<size_t>(PTHREAD_STACK_MIN);
+        size_t size = stackSize < minimum ? minimum : stackSize;
+        size = (size + page - 1) / page * page;
+        pthread_attr_setstacksize(&attr, size);
+    }
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, StartTrampoline, pack);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete pack;
+        return false;
+    }
+    handle->thread = thread;
+    handle->valid = true;
+    return true;
+}
+
+bool ThreadJoin(ThreadHandle* handle) {
+    if (!handle->valid || pthread_equal(handle->thread, pthread_self())) return false;
+    if (pthread_join(handle->thread, nullptr) != 0) return false;
+    handle->valid = false;
+    return true;
+}
+
+void ThreadForget(ThreadHandle* handle) {
+    if (handle->valid) pthread_detach(handle->thread);
+    handle->valid = false;
+}
+
+ThreadHandle ThreadSelf() {
+    ThreadHandle handle;
+    handle.thread = pthread_self();
+    handle.valid = true;
+    return handle;
+}
+
+void ThreadEndCurrent() { pthread_exit(nullptr); }
+
+void ThreadYieldProcessor() { sched_yield(); }
+
+bool TlsAlloc(TlsSlot* slot) { return pthread_key_create(slot, nullptr) == 0; }
+void TlsFree(TlsSlot slot) { pthread_key_delete(slot); }
+bool TlsSet(TlsSlot slot, void* value) { return pthread_setspecific(slot, value) == 0; }
+void* TlsGet(TlsSlot slot) { return pthread_getspecific(slot); }
+
+}  // namespace k7q::host
