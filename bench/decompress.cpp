@@ -1,0 +1,167 @@
+// MB/s of the decompression API against zlib's uncompress and the LZMA decoder called
+// directly, on the same data; the ratios (API / direct) are printed after the runs.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <lzma/LzmaDec.h>
+#include <lzma/LzmaEnc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/core/decompress.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void* Alloc(void*, size_t size) { return std::malloc(size); }
+void Free(void*, void* address) { std::free(address); }
+ISzAlloc g_alloc = {Alloc, Free};
+
+// Game-like data: text mixed with short binary records.
+const Bytes& Plain() {
+    static const Bytes data = [] {
+        Bytes out;
+        uint32_t seed = 2024;
+        const char* words[] = {"tile ", "sprite ", "ember ", "quay ", "=12 ", "\n", "lantern "};
+        while (out.size() < (8u << 20)) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 28) == 0) {
+                for (int i = 0; i < 16; ++i) out.push_back(static_cast<uint8_t>(seed >> (i % 24)));
+            } else {
+                const char* w = words[(seed >> 16) % 7];
+                out.insert(out.end(), w, w + std::strlen(w));
+            }
+        }
+        out[0] = 'P';
+        return out;
+    }();
+    return data;
+}
+
+const Bytes& Zlib() {
+    static const Bytes data = [] {
+        uLongf size = compressBound(Plain().size());
+        Bytes out(size);
+        compress2(out.data(), &size, Plain().data(), Plain().size(), 6);
+        out.resize(size);
+        return out;
+    }();
+    return data;
+}
+
+const Bytes& Lzma() {
+    static const Bytes data = [] {
+        CLzmaEncProps props;
+        LzmaEncProps_Init(&props);
+        props.level = 5;
+        props.dictSize = 1 << 20;
+        SizeT size = Plain().size() + 4096;
+        Bytes out(13 + size);
+        SizeT propsSize = 5;
+        LzmaEncode(out.data() + 13, &size, Plain().data(), Plain().size(), &props, out.data(),
+                   &propsSize, 0, nullptr, &g_alloc, &g_alloc);
+        for (int i = 0; i < 8; ++i) out[5 + i] = static_cast<uint8_t>(uint64_t{Plain().size()} >> (8 * i));
+        out.resize(13 + size);
+        return out;
+    }();
+    return data;
+}
+
+void Finish(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Plain().size()));
+}
+
+void ZlibUncompress(benchmark::State& state) {
+    Bytes out(Plain().size());
+    for (auto _ : state) {
+        uLongf length = out.size();
+        if (uncompress(out.data(), &length, Zlib().data(), Zlib().size()) != Z_OK)
+            state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    Finish(state);
+}
+
+void LzmaDecodeDirect(benchmark::State& state) {
+    Bytes out(Plain().size());
+    const Bytes& in = Lzma();
+    for (auto _ : state) {
+        SizeT length = out.size(), inLength = in.size() - 13;
+        ELzmaStatus status;
+        if (LzmaDecode(out.data(), &length, in.data() + 13, &inLength, in.data(), 5,
+                       LZMA_FINISH_ANY, &status, &g_alloc) != SZ_OK)
+            state.SkipWithError("LzmaDecode failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    Finish(state);
+}
+
+void Api(benchmark::State& state, const Bytes& in, bool callerBuffer) {
+    k7q::CompressionDeviceStart();
+    Bytes out(Plain().size());
+    for (auto _ : state) {
+        void* buffer = callerBuffer ? out.data() : nullptr;
+        uint32_t length = callerBuffer ? static_cast<uint32_t>(out.size()) : 0;
+        if (k7q::k7qCompressionDecomp(in.data(), static_cast<uint32_t>(in.size()), &buffer, &length,
+                                      K7Q_COMPRESSION_DETECT) != 0 ||
+            length != Plain().size())
+            state.SkipWithError("k7qCompressionDecomp failed");
+        benchmark::DoNotOptimize(buffer);
+        if (!callerBuffer) std::free(buffer);
+    }
+    Finish(state);
+}
+
+void ApiZlib(benchmark::State& state) { Api(state, Zlib(), true); }
+void ApiZlibGrowing(benchmark::State& state) { Api(state, Zlib(), false); }
+void ApiLzma(benchmark::State& state) { Api(state, Lzma(), true); }
+void ApiLzmaGrowing(benchmark::State& state) { Api(state, Lzma(), false); }
+
+// Remembers each run's MB/s for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> mbPerSecond;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.real_accumulated_time > 0)
+                mbPerSecond[run.benchmark_name()] = static_cast<double>(run.iterations) *
+                                                    static_cast<double>(Plain().size()) /
+                                                    run.real_accumulated_time / 1e6;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApiZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApiZlibGrowing)->Unit(benchmark::kMillisecond);
+BENCHMARK(LzmaDecodeDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApiLzma)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApiLzmaGrowing)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Zlib();
+    Lzma();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& r = reporter.mbPerSecond;
+    auto ratio = [&](const char* api, const char* direct) {
+        if (r.count(api) && r.count(direct) && r[direct] > 0)
+            std::printf("%-16s %8.1f MB/s  vs %-16s %8.1f MB/s  ratio %.3f\n", api, r[api], direct,
+                        r[direct], r[api] / r[direct]);
+    };
+    ratio("ApiZlib", "ZlibUncompress");
+    ratio("ApiZlibGrowing", "ZlibUncompress");
+    ratio("ApiLzma", "LzmaDecodeDirect");
+    ratio("ApiLzmaGrowing", "LzmaDecodeDirect");
+    benchmark::Shutdown();
+    return 0;
+}
