@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/core/config.h"
+#include "launcher/core/debug.h"
+#include "launcher/core/errors.h"
+#include "launcher/core/thread_record.h"
+
+using namespace k7q;
+
+namespace {
+
+class Debug : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThreadRecordCreate();
+        ErrorRecordingRaise();
+        ConfigDeviceStart();
+        DebugDeviceStart();
+        shown.clear();
+        ErrorDialogSetAnswerer([](int type, const char* text) -> int {
+            shown.push_back(text);
+            return type == 2 ? kDialogIgnoreAll : kDialogBreak;
+        });
+    }
+    void TearDown() override {
+        ErrorDialogSetAnswerer(nullptr);
+        DebugSetErrorDispatch(nullptr);
+        ConfigDeviceStop();
+        DebugSettingsRead();
+        DebugDeviceStop();
+        ThreadRecordRelease();
+    }
+    static void Settings(const std::string& text) {
+        ConfigParseText(text.data(), text.size(), "test");
+        DebugSettingsRead();
+    }
+    static std::vector<std::string> shown;
+};
+std::vector<std::string> Debug::shown;
+
+TEST_F(Debug, ErrorModes) {
+    Settings("");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(k7qDebugErrorShow(1, "quiet"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("quiet"), std::string::npos);
+    EXPECT_TRUE(shown.empty());
+
+    Settings("[K7Q]\nSysErrorDontStop = 0\n");
+    EXPECT_EQ(k7qDebugErrorShow(1, "shown"), kDialogBreak);
+    EXPECT_EQ(k7qDebugErrorShow(2, nullptr), kDialogIgnoreAll);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "shown");
+    EXPECT_EQ(shown[1], "<null text pointer>");
+}
+
+TEST_F(Debug, TimedQuitMakesTheFirstErrorEndTheProcess) {
+    Settings("[K7Q]\nSysErrorDontStop = 0\nSysQuitAfterTime = 5000\n");
+    EXPECT_EQ(DebugSettingsGet().quitAfterMs, 5000);
+    EXPECT_EXIT(k7qDebugErrorShow(0, "fatal"), ::testing::ExitedWithCode(1), "fatal");
+    Settings("[K7Q]\nSysErrorDontStop = 0\nSysQuitAfterTime = 100\nAutoStop = 300\n");
+    EXPECT_EQ(DebugSettingsGet().quitAfterMs, 300);
+}
+
+TEST_F(Debug, HandledByAnApplicationCallback) {
+    Settings("[K7Q]\nSysErrorDontStop = 0\n");
+    DebugSetErrorDispatch([](const char*) { return true; });
+    EXPECT_EQ(k7qDebugErrorShow(1, "handled"), 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Debug, ErrorShowIsNotReentrant) {
+    Settings("[K7Q]\nSysErrorDontStop = 0\n");
+    static int inner = -1;
+    ErrorDialogSetAnswerer([](int, const char*) -> int {
+        inner = k7qDebugErrorShow(1, "inner");
+        return kDialogBreak;
+    });
+    EXPECT_EQ(k7qDebugErrorShow(1, "outer"), kDialogBreak);
+    EXPECT_EQ(inner, 0);
+}
+
+TEST_F(Debug, OutputIsSilentInsideAnInternalCall) {
+    testing::internal::CaptureStderr();
+    k7qDebugOutputString("one");
+    InternalCallBegin();
+    k7qDebugOutputString("hidden");
+    InternalCallEnd();
+    k7qDebugOutputString("two\n");
+    k7qDebugOutputString(nullptr);
+    k7qDebugOutputString(std::string(600, 'x').c_str());
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "one\ntwo\n" + std::string(510, 'x') + "\n");
+}
+
+TEST_F(Debug, Properties) {
+    EXPECT_EQ(k7qDebugSetInt(4, 100), 0);
+    EXPECT_EQ(k7qDebugGetInt(4), 40);
+    EXPECT_EQ(k7qDebugGetInt(5), 240);
+    EXPECT_EQ(k7qDebugGetInt(6), 360);
+    EXPECT_EQ(k7qDebugSetInt(4, 0), 0);
+    EXPECT_EQ(k7qDebugGetInt(4), 1);
+    EXPECT_EQ(k7qDebugGetInt(2), 0);
+    EXPECT_EQ(k7qDebugGetInt(7), -1);
+    EXPECT_EQ(k7qDebugGetError(), K7Q_ERR_PARAM);
+    EXPECT_EQ(k7qDebugSetInt(9, 1), 1);
+    EXPECT_FALSE(k7qDebugTraceChannelSwitch());
+    EXPECT_EQ(k7qDebugAssertShow(), 0);
+}
+
+TEST(DebugPrint, DrawsGlyphsAndControls) {
+    std::vector<uint32_t> pixels(64 * 32, 0);
+    DebugSurface s{pixels.data(), 64, 32, 64 * 4, true};
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 64 + x]; };
+
+    EXPECT_EQ(DebugPrintInto(s, 0, 0, "I", false), 6);
+    // 'I': the middle column is set on all seven rows, white.
+    for (int y = 0; y < 7; ++y) EXPECT_EQ(at(2, y), 0xFFFFFFu) << y;
+    EXPECT_EQ(at(0, 3), 0u);
+
+    std::fill(pixels.begin(), pixels.end(), 0u);
+    EXPECT_EQ(DebugPrintInto(s, 0, 0, "`xff0000I\nI", false), 6);
+    EXPECT_EQ(at(2, 0), 0xFF0000u);
+    EXPECT_EQ(at(2, 9), 0xFF0000u);  // the next line, same colour
+
+    std::fill(pixels.begin(), pixels.end(), 0x123456u);
+    DebugPrintInto(s, 0, 0, "`a ", false);
+    EXPECT_EQ(at(0, 7), 0u);  // opaque background includes an eighth row
+    EXPECT_EQ(at(0, 8), 0x123456u);
+
+    EXPECT_EQ(DebugPrintInto(s, 0, 0, "\tx", false), 32 + 6);
+    EXPECT_EQ(DebugPrintInto(s, 0, -1, "abc", false), 3);
+    EXPECT_EQ(DebugPrintInto(s, 0, 30, "abc", false), 8);  // no room for a line
+    // Wrapping moves to the next line at the start + 2.
+    EXPECT_EQ(DebugPrintInto(s, 0, 0, "0123456789ab", true), 2 + 6 * 2);
+}
+
+TEST(DebugPrint, SixteenBitSurface) {
+    std::vector<uint16_t> pixels(32 * 16, 0);
+    DebugSurface s{pixels.data(), 32, 16, 32 * 2, false};
+    DebugPrintInto(s, 0, 0, "`x00ff00I", false);
+    EXPECT_EQ(pixels[2], 0x07E0);
+}
+
+TEST(TextWrap, Lines) {
+    struct Case {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"hello world", 20, {"hello world"}},
+        {"hello world", 8, {"hello", "world"}},
+        {"  lead\nnext", 10, {"lead", "next"}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"a bcdefghij", 8, {"a bcdefg", "hij"}},  // moving back would give back too much
+        {"", 5, {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(TextWrapLineCount(c.text, c.width), static_cast<int>(c.lines.size())) << c.text;
+        char buffer[64];
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            ASSERT_TRUE(TextWrapLine(c.text, static_cast<int>(i), buffer, sizeof(buffer), c.width));
+            EXPECT_EQ(buffer, c.lines[i]) << c.text << " line " << i;
+        }
+    }
+}
+
+TEST(LanguageCodes, Table) {
+    struct Case {
+        const char* locale;
+        int32_t code;
+    } cases[] = {{"zh_TW", 25}, {"zh_CN", 24}, {"zh_Hant", 25}, {"zh", 24}, {"pt_BR", 6},
+                 {"en_GB", 1},  {"iw_IL", 47}, {"he_IL", 47},   {"xx_YY", 0}, {"", 0}};
+    for (const auto& c : cases) EXPECT_EQ(LanguageCodeFromLocale(c.locale), c.code) << c.locale;
+}
+
+}  // namespace
