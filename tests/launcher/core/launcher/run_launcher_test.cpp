@@ -13,14 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct LaunchResult {
     int exitCode;
     std::string output;
 };
 
-Run RunLauncher(const fs::path& folder) {
-    std::string command = "cd '" + folder.string() + "' && '" K7Q_TEST_BIN_DIR "/k7q_release' 2>&1";
-    Run run{-1, ""};
+LaunchResult RunLauncher(const fs::path& folder) {
+    std::string command = "cd '" + folder.string() + "' && '" K7Q_TEST_BIN_DIR "/k7q_release' 2>&1 </dev/null";
+    LaunchResult run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(LauncherRun, EmptyFolderReportsTheMissingConfiguration) {
-    Run run = RunLauncher(folder);
+    LaunchResult run = RunLauncher(folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("could not find k7q.ekv, either embedded or as an external file"), std::string::npos)
         << run.output;
@@ -54,7 +54,7 @@ TEST_F(LauncherRun, ReadsBothConfigurationFiles) {
     std::ofstream(folder / "k7q.ekv") << "[K7Q]\nSysStackSize = 0x80000\n";
     std::ofstream(folder / "app.ekv") << "[K7Q]\nx = 1\n";
     std::ofstream(folder / "game.ekv") << "[K7Q]\nx = 2\n";
-    Run run = RunLauncher(folder);
+    LaunchResult run = RunLauncher(folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("could not find k7q.ekv"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("app.ekv and game.ekv both found on device."), std::string::npos) << run.output;
