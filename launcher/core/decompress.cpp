@@ -9,10 +9,12 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "launcher/core/callbacks.h"
 #include "launcher/core/config.h"
 #include "launcher/core/errors.h"
 #include "launcher/core/heap.h"
 #include "launcher/core/lib.h"
+#include "launcher/core/subsystems.h"
 #include "launcher/core/zlib_alloc.h"
 
 namespace k7q {
@@ -63,11 +65,15 @@ struct DecompressionHandle {
 DecompressionHandle g_handles[K7Q_COMPRESSION_HANDLE_COUNT];
 int g_rotate = 0;
 
-bool DefaultAppRunning() { return false; }
+bool DefaultAppRunning() { return DeviceCore().applicationRunning; }
 int32_t DefaultCallbackCall(K7qCompressionReadFn read, K7qCompressionReadRequest* request,
                             void* userData) {
-    return read(request, userData);
+    const uintptr_t arguments[2] = {reinterpret_cast<uintptr_t>(request),
+                                    reinterpret_cast<uintptr_t>(userData)};
+    return static_cast<int32_t>(
+        AppCallbackCall(reinterpret_cast<const void*>(read), 2, arguments));
 }
+// Until the memory API is in, the application's blocks come from the OS heap.
 void* DefaultMalloc(size_t size) { return OsMallocChecked(size, false); }
 void* DefaultRealloc(void* block, size_t size) { return OsReallocChecked(block, size, false); }
 void DefaultFree(void* block) { OsFree(block); }

@@ -1,15 +1,12 @@
 #include "launcher/core/secure_storage.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "launcher/core/errors.h"
+#include "launcher/core/file_api.h"
 #include "launcher/core/heap.h"
-#include "launcher/core/lib.h"
 
 namespace k7q {
 namespace {
@@ -17,63 +14,60 @@ namespace {
 constexpr int32_t kPriority = 1;
 constexpr size_t kChecksumSize = 4;
 
-char g_hostFolder[512];
-
-void HostPath(const char* name, char* out, size_t size) {
-    if (g_hostFolder[0]) {
-        LibStrLCopy(out, g_hostFolder, size);
-        PathAppend(out, name, size);
-    } else {
-        LibStrLCopy(out, name, size);
-    }
-}
-
-int64_t HostSize(const char* name) {
-    char path[1024];
-    HostPath(name, path, sizeof(path));
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return st.st_size;
-}
-
-void* HostOpen(const char* name, bool write) {
-    char path[1024];
-    HostPath(name, path, sizeof(path));
-    return std::fopen(path, write ? "wb" : "rb");
-}
-
-size_t HostRead(void* file, void* buffer, size_t size) {
-    return std::fread(buffer, 1, size, static_cast<FILE*>(file));
-}
-
-size_t HostWrite(void* file, const void* buffer, size_t size) {
-    return std::fwrite(buffer, 1, size, static_cast<FILE*>(file));
-}
-
-int HostClose(void* file) {
-    FILE* f = static_cast<FILE*>(file);
-    // The data must be on disk before the rename makes it the record.
-    bool kept = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    return std::fclose(f) == 0 && kept ? 0 : 1;
-}
-
-int HostRemove(const char* name) {
-    char path[1024];
-    HostPath(name, path, sizeof(path));
-    return std::remove(path) == 0 ? 0 : 1;
-}
-
-int HostReplace(const char* from, const char* to) {
-    char source[1024], target[1024];
-    HostPath(from, source, sizeof(source));
-    HostPath(to, target, sizeof(target));
-    return std::rename(source, target) == 0 ? 0 : 1;
-}
-
-constexpr SecureStorageFiles kHostFiles = {
-    HostSize, HostOpen, HostRead, HostWrite, HostClose, HostRemove, HostReplace,
+// The record's files go through the file API, so that writes land on ram:// and reads
+// search the drives. Its own errors stay off the file device.
+struct InternalCall {
+    InternalCall() { InternalCallBegin(); }
+    ~InternalCall() { InternalCallEnd(); }
 };
-SecureStorageFiles g_files = kHostFiles;
+
+int64_t ApiSize(const char* name) {
+    InternalCall call;
+    if (!k7qFileCheckExists(name)) return -1;
+    return k7qFileGetFileInt(name, K7Q_FILE_PROP_SIZE);
+}
+
+void* ApiOpen(const char* name, bool write) {
+    InternalCall call;
+    int32_t handle = k7qFileOpen(name, write ? "wb" : "rb");
+    return handle ? reinterpret_cast<void*>(static_cast<intptr_t>(handle)) : nullptr;
+}
+
+int32_t HandleOf(void* file) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(file)); }
+
+size_t ApiRead(void* file, void* buffer, size_t size) {
+    InternalCall call;
+    return k7qFileRead(buffer, 1, size, HandleOf(file));
+}
+
+size_t ApiWrite(void* file, const void* buffer, size_t size) {
+    InternalCall call;
+    return k7qFileWrite(buffer, 1, size, HandleOf(file));
+}
+
+int ApiClose(void* file) {
+    InternalCall call;
+    int flushed = k7qFileFlush(HandleOf(file));
+    return k7qFileClose(HandleOf(file)) == 0 && flushed == 0 ? 0 : 1;
+}
+
+int ApiRemove(const char* name) {
+    InternalCall call;
+    return k7qFileDelete(name);
+}
+
+// The file API's rename never overwrites, so the old record goes just before; a replace cut
+// off between the two steps is finished by the next read.
+int ApiReplace(const char* from, const char* to) {
+    InternalCall call;
+    if (k7qFileCheckExists(to) && k7qFileDelete(to) != 0) return 1;
+    return k7qFileRename(from, to);
+}
+
+constexpr SecureStorageFiles kApiFiles = {
+    ApiSize, ApiOpen, ApiRead, ApiWrite, ApiClose, ApiRemove, ApiReplace,
+};
+SecureStorageFiles g_files = kApiFiles;
 
 int32_t Fail(int32_t code, const char* format = nullptr, int a = 0, int b = 0) {
     if (format) ErrorSetDetail(format, a, b);
@@ -93,6 +87,8 @@ const char* k7qSecureStorageGetErrorString() { return ErrorGetText(K7Q_DEVICE_SE
 
 int32_t k7qSecureStoragePut(const void* data, uint32_t size) {
     if (!data) {
+        // A leftover of an interrupted write must not come back as the record.
+        if (g_files.size(kSecureStorageTempName) >= 0) g_files.remove(kSecureStorageTempName);
         if (g_files.size(kSecureStorageFileName) >= 0 &&
             g_files.remove(kSecureStorageFileName) != 0)
             return Fail(K7Q_ERR_DEVICE);
@@ -137,6 +133,9 @@ int32_t k7qSecureStorageGet(void* buffer, uint32_t size) {
 
     int32_t result = 0;
     int64_t length = g_files.size(kSecureStorageFileName);
+    if (length < 0 && g_files.size(kSecureStorageTempName) >= 0 &&
+        g_files.replace(kSecureStorageTempName, kSecureStorageFileName) == 0)
+        length = g_files.size(kSecureStorageFileName);
     if (length < 0) {
         result = Fail(K7Q_ERR_NOT_FOUND);
     } else if (length > static_cast<int64_t>(total)) {
@@ -166,14 +165,10 @@ int32_t k7qSecureStorageGet(void* buffer, uint32_t size) {
 int SecureStorageStart() { return 0; }
 void SecureStorageStop() {}
 
-const SecureStorageFiles& SecureStorageHostFiles() { return kHostFiles; }
+const SecureStorageFiles& SecureStorageDefaultFiles() { return kApiFiles; }
 
 void SecureStorageSetFiles(const SecureStorageFiles* files) {
-    g_files = files ? *files : kHostFiles;
-}
-
-void SecureStorageSetHostFolder(const char* folder) {
-    LibStrLCopy(g_hostFolder, folder ? folder : "", sizeof(g_hostFolder));
+    g_files = files ? *files : kApiFiles;
 }
 
 }  // namespace k7q

@@ -22,7 +22,7 @@ int32_t k7qSecureStorageGet(void* buffer, uint32_t size);
 int SecureStorageStart();
 void SecureStorageStop();
 
-// The files the record lives in, by plain name.
+// The files the record lives in, by plain name; replaceable to simulate failing media.
 struct SecureStorageFiles {
     int64_t (*size)(const char* name);                     // -1 when missing
     void* (*open)(const char* name, bool write);           // write creates or truncates
@@ -32,11 +32,9 @@ struct SecureStorageFiles {
     int (*remove)(const char* name);                       // 0 on success
     int (*replace)(const char* from, const char* to);      // rename over an existing file
 };
-// Files in the host folder below.
-const SecureStorageFiles& SecureStorageHostFiles();
-// Null restores the host files.
+// The files of the file API (the default).
+const SecureStorageFiles& SecureStorageDefaultFiles();
+// Null restores the default.
 void SecureStorageSetFiles(const SecureStorageFiles* files);
-// Folder of the host files; null or empty for the working folder.
-void SecureStorageSetHostFolder(const char* folder);
 
 }  // namespace k7q

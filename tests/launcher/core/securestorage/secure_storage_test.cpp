@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/drives.h"
 #include "launcher/core/errors.h"
+#include "launcher/core/file_api.h"
 #include "launcher/core/secure_storage.h"
+#include "launcher/core/subsystems.h"
 #include "launcher/core/thread_record.h"
 
 using namespace k7q;
@@ -18,24 +21,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Secure storage over a file device whose ram:// and rom:// are temporary folders.
 class SecureStorage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         ThreadRecordCreate();
         ErrorRecordingRaise();
-    }
-    void SetUp() override {
-        char folder[] = "/tmp/k7q_securestorage_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        SecureStorageSetHostFolder(folder);
+        char pattern[] = "/tmp/k7q_securestorage_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base_ = pattern;
+        fs::create_directories(base_ / "rom");
+        folder_ = base_ / "ram";
+        fs::create_directories(folder_);
+        SubsystemSetHandlers(kSubsystemFile, FileSystemInit, FileSystemTerminate);
+        ASSERT_EQ(SubsystemsStart(kSubsystemFile), 0);
+        ASSERT_EQ(DriveSetRoot("rom://", (base_ / "rom").c_str()), 0);
+        ASSERT_EQ(DriveSetRoot("ram://", folder_.c_str()), 0);
         SecureStorageSetFiles(nullptr);
+        ASSERT_EQ(SecureStorageStart(), 0);
         k7qSecureStorageGetError();
     }
     void TearDown() override {
+        SecureStorageStop();
         SecureStorageSetFiles(nullptr);
-        SecureStorageSetHostFolder(nullptr);
-        fs::remove_all(folder_);
+        SubsystemsStop(kSubsystemFile | kSubsystemDeviceCore);
+        SubsystemSetHandlers(kSubsystemFile, nullptr, nullptr);
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+        ErrorRecordingLower();
+        ThreadRecordRelease();
     }
 
     fs::path RecordPath() const { return folder_ / kSecureStorageFileName; }
@@ -49,7 +63,8 @@ protected:
     }
     static std::string ErrorText() { return k7qSecureStorageGetErrorString(); }
 
-    fs::path folder_;
+    fs::path base_;
+    fs::path folder_;  // ram://, where the record is written
 };
 
 TEST_F(SecureStorage, AbcIsStoredBehindItsLittleEndianAdler32) {
@@ -134,14 +149,14 @@ TEST_F(SecureStorage, LargestRecordAndSizesThatCountOnlyTheirLow16Bits) {
 
 // Host files whose writes stop halfway, as on a full disk.
 size_t HalfWrite(void* file, const void* buffer, size_t size) {
-    return SecureStorageHostFiles().write(file, buffer, size / 2);
+    return SecureStorageDefaultFiles().write(file, buffer, size / 2);
 }
 
 TEST_F(SecureStorage, FailedWriteKeepsThePreviousRecord) {
     ASSERT_EQ(k7qSecureStoragePut("old", 3), 0);
     const Bytes before = RecordFile();
 
-    SecureStorageFiles failing = SecureStorageHostFiles();
+    SecureStorageFiles failing = SecureStorageDefaultFiles();
     failing.write = HalfWrite;
     SecureStorageSetFiles(&failing);
     EXPECT_EQ(k7qSecureStoragePut("newer", 5), 1);
@@ -156,11 +171,36 @@ TEST_F(SecureStorage, FailedWriteKeepsThePreviousRecord) {
     EXPECT_EQ(std::string(out, 3), "old");
 }
 
-TEST_F(SecureStorage, UnwritableFolderReportsAnOpenError) {
-    SecureStorageSetHostFolder((folder_ / "missing").c_str());
+TEST_F(SecureStorage, UnwritableDriveReportsAnOpenError) {
+    fs::remove_all(folder_);
     EXPECT_EQ(k7qSecureStoragePut("abc", 3), 1);
     EXPECT_NE(ErrorText().find(" - File open error."), std::string::npos) << ErrorText();
     EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_DEVICE);
+    // The file device's own error slot is left alone.
+    EXPECT_EQ(k7qFileGetError(), 0);
+}
+
+TEST_F(SecureStorage, ReplaceCutOffBeforeTheRenameIsFinishedByTheNextRead) {
+    ASSERT_EQ(k7qSecureStoragePut("new", 3), 0);
+    fs::rename(RecordPath(), folder_ / kSecureStorageTempName);
+    char out[3];
+    ASSERT_EQ(k7qSecureStorageGet(out, 3), 0) << ErrorText();
+    EXPECT_EQ(std::string(out, 3), "new");
+    EXPECT_TRUE(fs::exists(RecordPath()));
+
+    // Deleting the record also drops such a leftover.
+    fs::rename(RecordPath(), folder_ / kSecureStorageTempName);
+    EXPECT_EQ(k7qSecureStoragePut(nullptr, 0), 0);
+    EXPECT_EQ(k7qSecureStorageGet(out, 3), 1);
+    EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_NOT_FOUND);
+}
+
+TEST_F(SecureStorage, RecordIsFoundOnTheReadOnlyDrive) {
+    fs::path rom = base_ / "rom" / kSecureStorageFileName;
+    std::ofstream(rom, std::ios::binary).write("\x27\x01\x4d\x02" "abc", 7);
+    char out[3];
+    ASSERT_EQ(k7qSecureStorageGet(out, 3), 0) << ErrorText();
+    EXPECT_EQ(std::string(out, 3), "abc");
 }
 
 }  // namespace
