@@ -1,68 +1,165 @@
 #include "launcher/core/heap.h"
 
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 
 #include "launcher/core/errors.h"
+#include "launcher/core/lib.h"
+#include "launcher/core/mem_heap.h"
 
 namespace k7q {
 namespace {
 
 std::atomic<bool> g_outOfMemory{false};
 
-// Each loader block carries its size in front so that realloc can zero the new tail.
-struct LoaderBlockHeader {
-    size_t size;
-    size_t magic;
+// The loader heap: one fixed region, then extension segments from the OS heap, each a
+// general heap of its own, linked and freed only at loader exit.
+constexpr size_t kLoaderRegion = 30000;
+constexpr size_t kLoaderSegmentMin = 32768;
+
+struct LoaderSegment {
+    LoaderSegment* next;
+    MemHeap* heap;
+    alignas(16) uint8_t state[kMemHeapHeader];
 };
-constexpr size_t kLoaderMagic = 0x4c4f4144u;  // "LOAD"
 
 std::mutex g_loaderLock;
+void* g_loaderBlock = nullptr;
+MemHeap* g_loaderHeap = nullptr;
+LoaderSegment* g_segments = nullptr;
 
-LoaderBlockHeader* HeaderOf(void* block) {
-    auto* h = static_cast<LoaderBlockHeader*>(block) - 1;
-    return h->magic == kLoaderMagic ? h : nullptr;
+void LoaderInitLocked() {
+    if (g_loaderHeap) return;
+    g_loaderBlock = std::malloc(kMemHeapHeader + kLoaderRegion + kHeapAlign);
+    if (!g_loaderBlock) {
+        g_outOfMemory = true;
+        return;
+    }
+    auto* bytes = static_cast<uint8_t*>(g_loaderBlock);
+    g_loaderHeap = MemHeapInit(bytes, bytes + kMemHeapHeader, kLoaderRegion + kHeapAlign);
+}
+
+MemHeap* LoaderHeapOf(const void* block) {
+    if (g_loaderHeap && MemHeapContains(g_loaderHeap, block)) return g_loaderHeap;
+    for (LoaderSegment* s = g_segments; s; s = s->next)
+        if (MemHeapContains(s->heap, block)) return s->heap;
+    return nullptr;
+}
+
+void* LoaderAllocLocked(size_t size) {
+    LoaderInitLocked();
+    if (!g_loaderHeap) return nullptr;
+    if (void* p = MemHeapAlloc(g_loaderHeap, size)) return p;
+    for (LoaderSegment* s = g_segments; s; s = s->next)
+        if (void* p = MemHeapAlloc(s->heap, size)) return p;
+    size_t region = size + 64 > kLoaderSegmentMin ? size + 64 : kLoaderSegmentMin;
+    auto* segment = static_cast<LoaderSegment*>(OsMallocChecked(sizeof(LoaderSegment) + region, true));
+    if (!segment) return nullptr;
+    segment->heap = MemHeapInit(segment->state, segment + 1, region);
+    segment->next = g_segments;
+    g_segments = segment;
+    return MemHeapAlloc(segment->heap, size);
+}
+
+bool TooLarge(size_t size, const char* verb) {
+    if (size <= 0x7fffffffu) return false;
+    ErrorSetDetail("Tried to %s %zu bytes.  k7qMemory heaps can only allocate a maximum of %d bytes.", verb,
+                   size, 2147483647);
+    ErrorSet(K7Q_DEVICE_MEMORY, K7Q_ERR_PARAM, 2);
+    return true;
+}
+
+struct GuardedNode {
+    GuardedNode* next;
+    GuardedBlockRecord record;
+};
+std::mutex g_guardedLock;
+GuardedNode* g_guarded = nullptr;
+
+void GuardedRecordAdd(void* address, size_t total, const char* name) {
+    auto* node = static_cast<GuardedNode*>(std::calloc(1, sizeof(GuardedNode)));
+    if (!node) return;
+    node->record.address = address;
+    node->record.totalSize = total;
+    if (name) LibStrLCopy(node->record.name, name, sizeof node->record.name);
+    std::lock_guard<std::mutex> lock(g_guardedLock);
+    GuardedNode** tail = &g_guarded;
+    while (*tail) tail = &(*tail)->next;
+    *tail = node;
 }
 
 }  // namespace
 
+void MemoryFirstStageInit() {
+    std::lock_guard<std::mutex> lock(g_loaderLock);
+    LoaderInitLocked();
+}
+
+void LoaderHeapShutdown() {
+    std::lock_guard<std::mutex> lock(g_loaderLock);
+    while (g_segments) {
+        LoaderSegment* next = g_segments->next;
+        OsFree(g_segments);
+        g_segments = next;
+    }
+    std::free(g_loaderBlock);
+    g_loaderBlock = nullptr;
+    g_loaderHeap = nullptr;
+}
+
 void* LoaderHeapAlloc(size_t size) {
     std::lock_guard<std::mutex> lock(g_loaderLock);
-    auto* h = static_cast<LoaderBlockHeader*>(std::calloc(1, sizeof(LoaderBlockHeader) + size));
-    if (!h) {
-        g_outOfMemory = true;
+    if (TooLarge(size, "allocate")) return nullptr;
+    void* p = LoaderAllocLocked(size);
+    if (!p) {
+        ErrorReport("Internal out of memory in k7q loader heap [alloc size = %zu] [total=%d]", size,
+                    int(kLoaderRegion));
         return nullptr;
     }
-    h->size = size;
-    h->magic = kLoaderMagic;
-    return h + 1;
+    std::memset(p, 0, size);
+    return p;
 }
 
 void* LoaderHeapRealloc(void* block, size_t size) {
     if (!block) return LoaderHeapAlloc(size);
     std::lock_guard<std::mutex> lock(g_loaderLock);
-    LoaderBlockHeader* h = HeaderOf(block);
-    if (!h) return nullptr;
-    size_t old = h->size;
-    auto* n = static_cast<LoaderBlockHeader*>(std::realloc(h, sizeof(LoaderBlockHeader) + size));
-    if (!n) {
-        g_outOfMemory = true;
+    MemHeap* heap = LoaderHeapOf(block);
+    if (!heap) return nullptr;
+    if (TooLarge(size, "reallocate")) return nullptr;
+    size_t old = MemHeapUsableSize(block);
+    void* p = MemHeapRealloc(heap, block, size);
+    if (!p) {
+        // The first segment is full: move the block to wherever there is room.
+        p = LoaderAllocLocked(size);
+        if (p) {
+            std::memcpy(p, block, old < size ? old : size);
+            MemHeapFree(heap, block);
+        }
+    }
+    if (!p) {
+        ErrorReport("Internal out of memory in k7q loader heap [alloc size = %zu]", size);
         return nullptr;
     }
-    if (size > old) std::memset(reinterpret_cast<char*>(n + 1) + old, 0, size - old);
-    n->size = size;
-    return n + 1;
+    // Loader blocks are zero-filled, also when they grow.
+    size_t now = MemHeapUsableSize(p);
+    if (now > old) std::memset(static_cast<uint8_t*>(p) + old, 0, now - old);
+    return p;
 }
 
 void LoaderHeapFree(void* block) {
     if (!block) return;
     std::lock_guard<std::mutex> lock(g_loaderLock);
-    LoaderBlockHeader* h = HeaderOf(block);
-    if (!h) return;
-    h->magic = 0;
-    std::free(h);
+    if (MemHeap* heap = LoaderHeapOf(block)) MemHeapFree(heap, block);
+}
+
+bool LoaderHeapContains(const void* block) {
+    std::lock_guard<std::mutex> lock(g_loaderLock);
+    return block && LoaderHeapOf(block);
 }
 
 void* OsMallocChecked(size_t size, bool report) {
@@ -87,5 +184,76 @@ void OsFree(void* block) { std::free(block); }
 
 bool OutOfMemoryFlag() { return g_outOfMemory; }
 void OutOfMemoryFlagSet(bool value) { g_outOfMemory = value; }
+
+void* OsAllocGuarded(size_t size, const char* name, bool report, bool guard) {
+    (void)guard;  // Linux has no one-shot guard pages: the front page is always no-access
+    size_t pages = (size + kGuardPageSize - 1) / kGuardPageSize;
+    size_t total = (pages + 2) * kGuardPageSize;
+    void* address = nullptr;
+    if (size > 0 && pages < (SIZE_MAX / kGuardPageSize) - 2) {
+        void* reserved = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved != MAP_FAILED) {
+            if (mprotect(static_cast<uint8_t*>(reserved) + kGuardPageSize, pages * kGuardPageSize,
+                         PROT_READ | PROT_WRITE) == 0)
+                address = reserved;
+            else munmap(reserved, total);
+        }
+    }
+    if (!address) {
+        if (name) GuardedRecordAdd(nullptr, total, name);
+        if (report) ErrorReport("Out of memory in k7qMallocOSGuarded allocating %zu bytes", size);
+        g_outOfMemory = true;
+        return nullptr;
+    }
+    GuardedRecordAdd(address, total, name);
+    return static_cast<uint8_t*>(address) + kGuardPageSize * (pages + 1) - size;
+}
+
+void OsFreeGuarded(void* data) {
+    if (!data) return;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) & ~(kGuardPageSize - 1)) - kGuardPageSize;
+    GuardedNode* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_guardedLock);
+        for (GuardedNode** link = &g_guarded; *link; link = &(*link)->next) {
+            if (reinterpret_cast<uintptr_t>((*link)->record.address) == start) {
+                found = *link;
+                *link = found->next;
+                break;
+            }
+        }
+    }
+    // Only what this list handed out is ever unmapped.
+    if (!found) return;
+    munmap(found->record.address, found->record.totalSize);
+    std::free(found);
+}
+
+const GuardedBlockRecord* GuardedBlockFind(const void* address) {
+    auto a = reinterpret_cast<uintptr_t>(address);
+    std::lock_guard<std::mutex> lock(g_guardedLock);
+    for (GuardedNode* node = g_guarded; node; node = node->next) {
+        if (!node->record.address) continue;
+        auto start = reinterpret_cast<uintptr_t>(node->record.address);
+        if (a + kGuardPageSize >= start && a < start + node->record.totalSize + kGuardPageSize)
+            return &node->record;
+    }
+    return nullptr;
+}
+
+int MemProtect(void* address, size_t size, int mode) {
+    if (!address || size == 0) return 1;
+    int protection;
+    switch (mode) {
+        case 1: protection = PROT_READ; break;
+        case 3: protection = PROT_READ | PROT_WRITE; break;
+        case 5: protection = PROT_READ | PROT_EXEC; break;
+        case 7: protection = PROT_READ | PROT_WRITE | PROT_EXEC; break;
+        default: protection = PROT_NONE; break;
+    }
+    uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~(kGuardPageSize - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(address) + size + kGuardPageSize - 1) & ~(kGuardPageSize - 1);
+    return mprotect(reinterpret_cast<void*>(start), end - start, protection) == 0 ? 0 : 1;
+}
 
 }  // namespace k7q
