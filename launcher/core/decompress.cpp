@@ -31,6 +31,7 @@ constexpr size_t kMaxCallbackRequest = size_t{1} << 30;
 
 struct DecompressionHandle {
     bool inUse;
+    bool busy;                // inside its own read callback: not to be read or closed
     K7qCompressionReadFn read;
     void* userData;
     bool direct;              // call the callback here, not on the application's stack
@@ -125,10 +126,11 @@ int32_t FailRead(DecompressionHandle& h, uint32_t* length, int32_t code, const c
     return 1;
 }
 
+// A handle that is open and not waiting for its own callback.
 DecompressionHandle* HandleFor(int32_t id) {
     if (id < 1 || id > K7Q_COMPRESSION_HANDLE_COUNT) return nullptr;
     DecompressionHandle& h = g_handles[id - 1];
-    return h.inUse ? &h : nullptr;
+    return h.inUse && !h.busy ? &h : nullptr;
 }
 
 // Reads from the callback or the memory source itself, bypassing the peek area.
@@ -302,7 +304,9 @@ int32_t DecompInit(int32_t algorithm, K7qCompressionReadFn read, void* userData,
     h.memoryLength = memoryLength;
     h.direct = !read || !g_app.appRunning() || InInternalCall();
 
+    h.busy = true;
     int32_t detected = DecompDetect(h);
+    h.busy = false;
     if (algorithm != K7Q_COMPRESSION_DETECT && detected != algorithm) {
         RecordError(K7Q_COMPRESSION_ERR_BAD_DATA, kPriorityNormal,
                     "Wrong algorithm %d detected when decompression data (user specified %d)",
@@ -547,7 +551,10 @@ int32_t k7qCompressionDecompRead(int32_t handle, void* buffer, uint32_t* length)
         RecordError(K7Q_ERR_PARAM, kPriorityNormal, "*lenOut is zero");
         return 1;
     }
-    return DecompRead(*h, buffer, length);
+    h->busy = true;
+    int32_t result = DecompRead(*h, buffer, length);
+    h->busy = false;
+    return result;
 }
 
 int32_t k7qCompressionDecompFinal(int32_t handle) {

@@ -469,4 +469,37 @@ TEST_F(Compression, ApplicationReadCallbacksGoThroughTheCallbackCall) {
     CompressionSetAppServices(nullptr);
 }
 
+// A callback that tries to close or read its own handle while it is being read.
+struct MeddlingFeed {
+    Feed feed;
+    int32_t handle = 0;
+    int closeAnswer = -1, readAnswer = -1;
+};
+
+int32_t MeddlingRead(K7qCompressionReadRequest* request, void* user) {
+    auto* m = static_cast<MeddlingFeed*>(user);
+    if (m->handle != 0 && m->closeAnswer < 0) {
+        m->closeAnswer = k7qCompressionDecompFinal(m->handle);
+        uint8_t b[8];
+        uint32_t length = sizeof(b);
+        m->readAnswer = k7qCompressionDecompRead(m->handle, b, &length);
+    }
+    return FeedRead(request, &m->feed);
+}
+
+TEST_F(Compression, HandleCannotBeClosedOrReadFromItsOwnCallback) {
+    const Bytes data = SampleData(100000);
+    const Bytes in = ZlibOf(data);
+    MeddlingFeed m{{&in}};
+    m.handle = k7qCompressionDecompInit(0, MeddlingRead, &m);
+    ASSERT_NE(m.handle, 0);
+    Bytes out(data.size());
+    uint32_t length = static_cast<uint32_t>(out.size());
+    ASSERT_EQ(k7qCompressionDecompRead(m.handle, out.data(), &length), 0) << ErrorText();
+    EXPECT_EQ(m.closeAnswer, 1);
+    EXPECT_EQ(m.readAnswer, 1);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(k7qCompressionDecompFinal(m.handle), 0);
+}
+
 }  // namespace
