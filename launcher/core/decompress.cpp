@@ -662,7 +662,16 @@ void CompressionDeviceStop() {
 }
 
 void CompressionSetAppServices(const CompressionAppServices* services) {
-    g_app = services ? *services : kDefaultServices;
+    g_app = kDefaultServices;
+    if (!services) return;
+    if (services->appRunning) g_app.appRunning = services->appRunning;
+    if (services->callbackCall) g_app.callbackCall = services->callbackCall;
+    // The allocator is replaced as a whole, so that no block crosses two heaps.
+    if (services->malloc && services->realloc && services->free) {
+        g_app.malloc = services->malloc;
+        g_app.realloc = services->realloc;
+        g_app.free = services->free;
+    }
 }
 
 }  // namespace k7q

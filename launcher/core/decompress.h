@@ -41,7 +41,7 @@ struct CompressionAppServices {
     void* (*realloc)(void* block, size_t size);
     void (*free)(void* block);
 };
-// Null restores the defaults.
+// Null restores the defaults; so does a null member (the allocator counts as one member).
 void CompressionSetAppServices(const CompressionAppServices* services);
 
 }  // namespace k7q
