@@ -13,6 +13,7 @@
 #include "launcher/core/errors.h"
 #include "launcher/core/fibres.h"
 #include "launcher/core/system_lock.h"
+#include "launcher/core/thread_record.h"
 #include "launcher/host/host_context.h"
 #include "launcher/host/host_signal_stack.h"
 #include "launcher/host/host_stack.h"
@@ -25,7 +26,7 @@ std::atomic<bool> g_errorStrings{true};
 std::atomic<bool> g_disableThunks{false};
 std::atomic<bool> g_thunksOff{false};
 std::atomic<ThreadExtensionQuery> g_threadQuery{nullptr};
-AppStackHooks g_hooks = {};
+std::atomic<AppStackRunOverFn> g_runOver{nullptr};
 void* g_dynamicFuncs = nullptr;
 
 thread_local bool t_onSystemStack = false;
@@ -55,7 +56,7 @@ struct RunBlock {
 int32_t AppStackMain(void* block) {
     auto* run = static_cast<RunBlock*>(block);
     int32_t result = run->routine(run->parameter);
-    if (g_hooks.runOver) g_hooks.runOver();
+    if (AppStackRunOverFn runOver = g_runOver.load()) runOver();
     return result;
 }
 
@@ -67,12 +68,27 @@ struct AppFibre {
     AppEntryFunction entry;
     size_t stackSize;
     bool switching;
+    bool left;  // through AppFibreLeave
 };
 thread_local AppFibre* t_appFibre = nullptr;
 
 int32_t RunEntry(void* entry) {
     reinterpret_cast<AppEntryFunction>(entry)(nullptr);
     return 0;
+}
+
+// One application thread's run; the jump buffer brings AppThreadLeave back to it.
+struct ThreadRun {
+    void* jump[5];
+    int32_t (*function)(void*);
+    void* argument;
+    int32_t result;
+};
+thread_local ThreadRun* t_threadRun = nullptr;
+
+int32_t ThreadFunctionMain(void* block) {
+    auto* run = static_cast<ThreadRun*>(block);
+    return run->function(run->argument);
 }
 
 void AppFibreMain(void* argument) {
@@ -100,7 +116,6 @@ void DebugBreakIfAttached() {
 }
 
 int FibreDeviceStart() {
-    g_hooks = {};
     void* region = mmap(nullptr, kDynamicFuncsSize, PROT_READ | PROT_WRITE | PROT_EXEC,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     g_dynamicFuncs = region == MAP_FAILED ? nullptr : region;
@@ -177,11 +192,43 @@ int32_t AppStackRun(AppStackRoutine routine, void* parameter, size_t stackSize) 
     t_onSystemStack = false;
     int32_t result = FibreJoin(context);
     t_onSystemStack = saved;
-    if (g_hooks.afterRun) g_hooks.afterRun(result);
     return result;
 }
 
-void AppStackSetHooks(const AppStackHooks& hooks) { g_hooks = hooks; }
+void AppStackSetRunOver(AppStackRunOverFn runOver) { g_runOver = runOver; }
+
+int32_t AppThreadRun(int32_t (*function)(void*), void* argument, int32_t stackSize,
+                     int32_t stackOption) {
+    if (!function) return 0;
+    if (!g_stackSwitch) return function(argument);
+    int64_t size = stackSize > 0 ? stackSize : ConfigGetK7qIntOr("SysStackSize", 0x80000);
+    size = (size + 4095) & ~int64_t{4095};
+    ThreadRun run = {};
+    run.function = function;
+    run.argument = argument;
+    ThreadRun* outer = t_threadRun;
+    t_threadRun = &run;
+    if (__builtin_setjmp(run.jump) == 0) {
+        run.result = AppStackRun(ThreadFunctionMain, &run, static_cast<size_t>(size));
+    } else {
+        // Left from inside the run: back on the system stack, the application stack is dropped.
+        if (FibreTable* table = FibreThreadTable()) {
+            table->current = table->own;
+            if (table->appStack) FibreRelease(table->appStack);
+        }
+        t_onSystemStack = false;
+        if (ThreadRecord* record = ThreadRecordGet()) record->errors.currentApi = nullptr;
+    }
+    t_threadRun = outer;
+    return run.result;
+}
+
+void AppThreadLeave(int32_t exitValue) {
+    ThreadRun* run = t_threadRun;
+    if (!run) return;
+    run->result = exitValue;
+    __builtin_longjmp(run->jump, 1);
+}
 
 int AppFibreRun(AppEntryFunction entry, size_t stackSize) {
     if (!entry || t_appFibre) return 0;
@@ -198,11 +245,18 @@ int AppFibreRun(AppEntryFunction entry, size_t stackSize) {
         return 0;
     }
     bool hadTable = FibreThreadTable() != nullptr;
+    bool lockHeld = SystemLockHeldByCaller();
     host::ContextMake(&fibre.fibre, fibre.stack.base, fibre.stack.size, AppFibreMain, &fibre);
     t_appFibre = &fibre;
     host::ContextSwitch(&fibre.loader, &fibre.fibre);
     t_appFibre = nullptr;
     t_onSystemStack = false;
+    if (fibre.left) {
+        // Left from inside a wrapped call: its bracket never closed.
+        if (!lockHeld)
+            while (SystemLockHeldByCaller()) SystemLockRelease();
+        if (ThreadRecord* record = ThreadRecordGet()) record->errors.currentApi = nullptr;
+    }
     // Back on the loader: the application's contexts are never resumed.
     if (FibreTable* table = FibreThreadTable()) {
         if (!hadTable) {
@@ -220,6 +274,7 @@ int AppFibreRun(AppEntryFunction entry, size_t stackSize) {
 void AppFibreLeave() {
     AppFibre* fibre = t_appFibre;
     if (!fibre) return;
+    fibre->left = true;
     host::Context abandoned;
     host::ContextSwitch(&abandoned, &fibre->loader);
 }

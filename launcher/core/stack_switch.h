@@ -49,14 +49,19 @@ uint64_t AppStackCall(const void* function, uintptr_t a0, uintptr_t a1, uintptr_
 using AppStackRoutine = int32_t (*)(void* parameter);
 int32_t AppStackRun(AppStackRoutine routine, void* parameter, size_t stackSize);
 
-// Thread-core hooks: runOver is called on the application stack when the routine has
-// returned; afterRun on the system stack with the result (a non-main application thread
-// ends there).
-struct AppStackHooks {
-    void (*runOver)();
-    void (*afterRun)(int32_t result);
-};
-void AppStackSetHooks(const AppStackHooks& hooks);
+// Called on the application stack when a routine run by AppStackRun has returned (the thread
+// core's "run is over"); null for none.
+using AppStackRunOverFn = void (*)();
+void AppStackSetRunOver(AppStackRunOverFn runOver);
+
+// An application thread's function on its own application stack of stackSize bytes (0: the
+// SysStackSize setting); called directly without stack switching. Returns its result, or the
+// value given to AppThreadLeave.
+int32_t AppThreadRun(int32_t (*function)(void*), void* argument, int32_t stackSize,
+                     int32_t stackOption);
+// Leaves the calling thread's AppThreadRun with exitValue; its application stack is never
+// resumed. Returns only when no such run is active on this thread.
+void AppThreadLeave(int32_t exitValue);
 
 // The application module's entry: called with null it runs the application.
 using AppEntryFunction = const char* (*)(void* table);
