@@ -60,7 +60,7 @@ int ApiRemove(const char* name) {
 // off between the two steps is finished by the next read.
 int ApiReplace(const char* from, const char* to) {
     InternalCall call;
-    if (k7qFileCheckExists(to) && k7qFileDelete(to) != 0) return 1;
+    if (k7qFileGetFileInt(to, K7Q_FILE_PROP_WRITABLE) == 1 && k7qFileDelete(to) != 0) return 1;
     return k7qFileRename(from, to);
 }
 
@@ -74,6 +74,15 @@ int32_t Fail(int32_t code, const char* format = nullptr, int a = 0, int b = 0) {
     else ErrorSetDetail(nullptr);
     ErrorSet(K7Q_DEVICE_SECURESTORAGE, code, kPriority);
     return 1;
+}
+
+// Null when all bytes reached the file, else the failure's text.
+const char* WriteWhole(const char* name, const uint8_t* data, size_t size) {
+    void* file = g_files.open(name, true);
+    if (!file) return "File open error.";
+    bool written = g_files.write(file, data, size) == size;
+    bool closed = g_files.close(file) == 0;
+    return written && closed ? nullptr : "Write to file error.";
 }
 
 uint32_t Adler32(const uint8_t* data, size_t size) {
@@ -105,17 +114,16 @@ int32_t k7qSecureStoragePut(const void* data, uint32_t size) {
     std::memcpy(record + kChecksumSize, data, size);
 
     int32_t result = 0;
-    void* file = g_files.open(kSecureStorageTempName, true);
-    if (!file) {
-        result = Fail(K7Q_ERR_DEVICE, "File open error.");
-    } else {
-        bool written = g_files.write(file, record, total) == total;
-        bool closed = g_files.close(file) == 0;
-        if (!written || !closed || g_files.replace(kSecureStorageTempName,
-                                                   kSecureStorageFileName) != 0) {
+    if (const char* failure = WriteWhole(kSecureStorageTempName, record, total)) {
+        g_files.remove(kSecureStorageTempName);
+        result = Fail(K7Q_ERR_DEVICE, failure);
+    } else if (g_files.replace(kSecureStorageTempName, kSecureStorageFileName) != 0) {
+        // A record that a rename cannot replace (a copy on the read-only drive) is written
+        // in place; the complete temporary file stays until that has worked.
+        if (const char* inPlace = WriteWhole(kSecureStorageFileName, record, total))
+            result = Fail(K7Q_ERR_DEVICE, inPlace);
+        else
             g_files.remove(kSecureStorageTempName);
-            result = Fail(K7Q_ERR_DEVICE, "Write to file error.");
-        }
     }
     OsFree(record);
     return result;

@@ -195,12 +195,18 @@ TEST_F(SecureStorage, ReplaceCutOffBeforeTheRenameIsFinishedByTheNextRead) {
     EXPECT_EQ(k7qSecureStorageGetError(), K7Q_ERR_NOT_FOUND);
 }
 
-TEST_F(SecureStorage, RecordIsFoundOnTheReadOnlyDrive) {
+TEST_F(SecureStorage, RecordOnTheReadOnlyDriveIsReadAndOverriddenOnTheWritableOne) {
     fs::path rom = base_ / "rom" / kSecureStorageFileName;
     std::ofstream(rom, std::ios::binary).write("\x27\x01\x4d\x02" "abc", 7);
     char out[3];
     ASSERT_EQ(k7qSecureStorageGet(out, 3), 0) << ErrorText();
     EXPECT_EQ(std::string(out, 3), "abc");
+
+    ASSERT_EQ(k7qSecureStoragePut("xyz", 3), 0) << ErrorText();
+    ASSERT_EQ(k7qSecureStorageGet(out, 3), 0) << ErrorText();
+    EXPECT_EQ(std::string(out, 3), "xyz");
+    EXPECT_EQ(fs::file_size(rom), 7u);
+    EXPECT_FALSE(fs::exists(folder_ / kSecureStorageTempName));
 }
 
 }  // namespace
