@@ -6,6 +6,7 @@
 #include <lzma/LzmaDec.h>
 #include <lzma/LzmaEnc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,7 +119,44 @@ void Api(benchmark::State& state, const Bytes& in, bool callerBuffer) {
     Finish(state);
 }
 
+struct Feed {
+    const Bytes* data;
+    size_t offset;
+};
+
+int32_t FeedRead(K7qCompressionReadRequest* request, void* user) {
+    auto* feed = static_cast<Feed*>(user);
+    size_t n = std::min(static_cast<size_t>(request->length), feed->data->size() - feed->offset);
+    std::memcpy(request->buffer, feed->data->data() + feed->offset, n);
+    feed->offset += n;
+    return static_cast<int32_t>(n);
+}
+
+// The stream form: a read callback over the same bytes, output taken in 64 KiB reads.
+void ApiStream(benchmark::State& state, const Bytes& in) {
+    k7q::CompressionDeviceStart();
+    Bytes out(Plain().size());
+    for (auto _ : state) {
+        Feed feed{&in, 0};
+        int32_t h = k7q::k7qCompressionDecompInit(K7Q_COMPRESSION_DETECT, FeedRead, &feed);
+        size_t total = 0;
+        for (;;) {
+            uint32_t length = static_cast<uint32_t>(std::min<size_t>(65536, out.size() - total));
+            if (length == 0 || k7q::k7qCompressionDecompRead(h, out.data() + total, &length) != 0 ||
+                length == 0)
+                break;
+            total += length;
+        }
+        k7q::k7qCompressionDecompFinal(h);
+        if (total != Plain().size()) state.SkipWithError("stream read failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    Finish(state);
+}
+
 void ApiZlib(benchmark::State& state) { Api(state, Zlib(), true); }
+void ApiZlibStream(benchmark::State& state) { ApiStream(state, Zlib()); }
+void ApiLzmaStream(benchmark::State& state) { ApiStream(state, Lzma()); }
 void ApiZlibGrowing(benchmark::State& state) { Api(state, Zlib(), false); }
 void ApiLzma(benchmark::State& state) { Api(state, Lzma(), true); }
 void ApiLzmaGrowing(benchmark::State& state) { Api(state, Lzma(), false); }
@@ -142,9 +180,11 @@ public:
 BENCHMARK(ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApiZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApiZlibGrowing)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApiZlibStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(LzmaDecodeDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApiLzma)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApiLzmaGrowing)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApiLzmaStream)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -160,8 +200,10 @@ int main(int argc, char** argv) {
     };
     ratio("ApiZlib", "ZlibUncompress");
     ratio("ApiZlibGrowing", "ZlibUncompress");
+    ratio("ApiZlibStream", "ZlibUncompress");
     ratio("ApiLzma", "LzmaDecodeDirect");
     ratio("ApiLzmaGrowing", "LzmaDecodeDirect");
+    ratio("ApiLzmaStream", "LzmaDecodeDirect");
     benchmark::Shutdown();
     return 0;
 }
