@@ -42,11 +42,14 @@ Bytes ZlibOf(const Bytes& data) {
     return out;
 }
 
-// A gzip member with a name and a comment in its header.
+// A gzip member with every optional header field: extra, name, comment and header CRC.
 Bytes GzipOf(const Bytes& data) {
     z_stream zs{};
     EXPECT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
     gz_header header{};
+    Bytef extra[] = {'k', '7', 3, 0, 1, 2, 3};
+    header.extra = extra;
+    header.extra_len = sizeof(extra);
     char name[] = "data.txt", comment[] = "made by the test";
     header.name = reinterpret_cast<Bytef*>(name);
     header.comment = reinterpret_cast<Bytef*>(comment);
