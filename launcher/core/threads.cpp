@@ -711,8 +711,9 @@ void ThreadStateHooksSet(ThreadStateOwner owner, ThreadStateFn attach, ThreadSta
 
 void ThreadCoreSetHooks(const ThreadCoreHooks& hooks) {
     if (hooks.appCall) g_hooks.appCall = hooks.appCall;
-    if (hooks.runThread) g_hooks.runThread = hooks.runThread;
-    if (hooks.leaveThreadRun) g_hooks.leaveThreadRun = hooks.leaveThreadRun;
+    // The runner pair follows the stack-switch setting of each run, so null clears it.
+    g_hooks.runThread = hooks.runThread;
+    g_hooks.leaveThreadRun = hooks.leaveThreadRun;
     if (hooks.leaveApplication) g_hooks.leaveApplication = hooks.leaveApplication;
     if (hooks.enqueueCallback) g_hooks.enqueueCallback = hooks.enqueueCallback;
     if (hooks.hasPauseCallbacks) g_hooks.hasPauseCallbacks = hooks.hasPauseCallbacks;

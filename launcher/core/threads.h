@@ -115,7 +115,8 @@ struct ThreadCoreHooks {
     // Whether a thread function is a dynamic thunk.
     bool (*isThunk)(const void* function);
 };
-// Installs the non-null members only, so that each subsystem installs its own.
+// Installs the non-null members only, so that each subsystem installs its own; runThread
+// and leaveThreadRun are always installed as a pair, null included (stack switching off).
 void ThreadCoreSetHooks(const ThreadCoreHooks& hooks);
 
 // Thread-local slots for launcher code.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "launcher/core/debug.h"
 #include "launcher/core/os_thread_call.h"
 #include "launcher/core/ui_thread.h"
 #include "thread_fixture.h"
@@ -123,6 +124,24 @@ TEST_F(OsCallTest, SemaphorePostMessagePostsById) {
     ASSERT_TRUE(UiThreadPost(kUiMessageSemPost, static_cast<uintptr_t>(sem), 2));
     EXPECT_EQ(k7qThreadSemWait(sem, 5000), 0);
     EXPECT_EQ(k7qThreadSemWait(sem, 5000), 0);
+}
+
+std::string g_report;
+bool CatchReport(const char* text) {
+    g_report = text ? text : "";
+    return true;
+}
+
+using OsCallWithoutUiTest = ThreadCoreTest;
+
+TEST_F(OsCallWithoutUiTest, FailedPostIsReportedAndTheCallStillRuns) {
+    g_report.clear();
+    DebugSetErrorDispatch(CatchReport);
+    g_ranOnUi = true;
+    EXPECT_EQ(Call(AddOnUi), 105u);
+    EXPECT_FALSE(g_ranOnUi);
+    EXPECT_EQ(g_report.rfind("PostThreadMessage error=", 0), 0u) << g_report;
+    DebugSetErrorDispatch(nullptr);
 }
 
 TEST(UiThread, StopEndsTheThreadAndLaterPostsFail) {

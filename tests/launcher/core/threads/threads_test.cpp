@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/core/config.h"
 #include "launcher/core/thread_extension.h"
 #include "thread_fixture.h"
 
@@ -243,6 +244,18 @@ TEST_F(ThreadsTest, ExtensionTableAndItsLockFreeEntries) {
     }
     EXPECT_EQ(table[K7Q_THREAD_SLOT_GET_CURRENT], reinterpret_cast<const void*>(&k7qThreadGetCurrent));
     EXPECT_EQ(ThreadExtensionInit(), 0);
+}
+
+TEST_F(ThreadsTest, ExtensionIsUnavailableWithDisableThreadsOrThunksOff) {
+    ASSERT_EQ(ConfigDeviceStart(), 0);
+    const char text[] = "[K7Q]\nDisableThreads=1\n";
+    ConfigParseText(text, sizeof text - 1, "test");
+    EXPECT_EQ(ThreadExtensionInit(), 1);
+    ConfigDeviceStop();
+    EXPECT_EQ(ThreadExtensionInit(), 0);
+    SystemLockSetThunksOff(true);
+    EXPECT_EQ(ThreadExtensionInit(), 1);
+    SystemLockSetThunksOff(false);
 }
 
 TEST(ThreadCoreOff, ExtensionIsUnavailableAndCallsAnswerNothing) {
