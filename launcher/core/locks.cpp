@@ -131,13 +131,16 @@ int32_t k7qThreadLockAcquire(int32_t id, int32_t timeoutMs) {
         ThreadSetSuspended();
         const int rc = ThreadMutexLock(mutex, timeoutMs);
         ThreadSetResumed();
-        if (rc == 0) {
+        host::PlainGuard guard(g_table);
+        if (r->mutex != mutex) {
+            // Destroyed while waiting.
+            if (rc == 0) ThreadMutexUnlock(mutex);
+            DescriptorError(id);
+        } else if (rc == 0) {
             r->owner = AppThreadCurrent();
             r->count = 1;
             r->held = true;
             result = 0;
-        } else if (!mutex->OwnedByCaller() && r->mutex != mutex) {
-            DescriptorError(id);  // destroyed while waiting
         }
     }
     mutex->Release();

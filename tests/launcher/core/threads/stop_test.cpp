@@ -15,6 +15,7 @@ struct Worker {
     int32_t sem;
     std::atomic<bool> passed{false};
     std::atomic<bool> quit{false};
+    std::atomic<bool> started{false};
 };
 
 int32_t WaitThenMark(void* argument) {
@@ -27,6 +28,7 @@ int32_t WaitThenMark(void* argument) {
 // Never blocks in OS code, so a stop cannot catch it.
 int32_t Spin(void* argument) {
     auto* w = static_cast<Worker*>(argument);
+    w->started = true;
     while (!w->quit) host::ThreadYieldProcessor();
     return 0;
 }
@@ -59,10 +61,7 @@ TEST_F(StopTest, BlockedThreadsCountAsStoppedAndParkUntilResumed) {
 TEST_F(StopTest, RunningThreadMakesTheStopTimeOut) {
     Worker w;
     const int32_t id = k7qThreadCreate(Spin, &w, nullptr, 0, 0);
-    ASSERT_TRUE(WaitFor([id] {
-        AppThreadRecord* t = AppThreadForId(id);
-        return t && t->perThread && t->osThreadId != 0;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return w.started.load(); }));
     const int64_t before = host::WaitClockMs();
     EXPECT_FALSE(ThreadsStopOthers(50));
     EXPECT_GE(host::WaitClockMs() - before, 49);
