@@ -505,4 +505,27 @@ TEST_F(Compression, HandleCannotBeClosedOrReadFromItsOwnCallback) {
     EXPECT_EQ(k7qCompressionDecompFinal(m.handle), 0);
 }
 
+// Damaged input of every format ends in a clean answer: an error, or output that the
+// format's checks accepted, never more than the stream claims.
+TEST_F(Compression, RandomlyDamagedStreamsEndCleanly) {
+    const Bytes data = SampleData(4000);
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (const FormatCase& c : kFormats) {
+        if (c.algorithm == K7Q_COMPRESSION_STORED) continue;
+        const Bytes in = c.make(data);
+        for (int round = 0; round < 100; ++round) {
+            Bytes damaged = in;
+            for (int flips = 1 + next() % 4; flips > 0; --flips)
+                damaged[next() % damaged.size()] ^= static_cast<uint8_t>(1 + next() % 255);
+            damaged.resize(damaged.size() - next() % 3);
+            Bytes out;
+            if (Decompress(damaged, K7Q_COMPRESSION_DETECT, &out))
+                EXPECT_LE(out.size(), damaged.size() * 1032u);
+            else
+                EXPECT_NE(k7qCompressionGetError(), 0);
+        }
+    }
+}
+
 }  // namespace
