@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/config.h"
 #include "launcher/core/decompress.h"
+#include "launcher/core/memory_api.h"
+#include "launcher/core/subsystems.h"
+#include "launcher/core/thread_record.h"
 
 namespace {
 
@@ -114,7 +118,7 @@ void Api(benchmark::State& state, const Bytes& in, bool callerBuffer) {
             length != Plain().size())
             state.SkipWithError("k7qCompressionDecomp failed");
         benchmark::DoNotOptimize(buffer);
-        if (!callerBuffer) std::free(buffer);
+        if (!callerBuffer) k7q::k7qFree(buffer);
     }
     Finish(state);
 }
@@ -188,6 +192,16 @@ BENCHMARK(ApiLzmaStream)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Buffers of the one-call form come from the application's heap, as in the game.
+    k7q::ThreadRecordCreate();
+    k7q::ConfigDeviceStart();
+    const char settings[] = "[K7Q]\nMemSize=67108864\n";
+    k7q::ConfigParseText(settings, sizeof(settings) - 1, "bench");
+    k7q::SubsystemSetHandlers(k7q::kSubsystemMemory, k7q::MemoryStart, k7q::MemoryStop);
+    if (k7q::SubsystemsStart(k7q::kSubsystemMemory) != 0) {
+        std::fprintf(stderr, "memory device did not start\n");
+        return 1;
+    }
     Zlib();
     Lzma();
     RatioReporter reporter;

@@ -14,6 +14,7 @@
 #include "launcher/core/errors.h"
 #include "launcher/core/heap.h"
 #include "launcher/core/lib.h"
+#include "launcher/core/memory_api.h"
 #include "launcher/core/subsystems.h"
 #include "launcher/core/zlib_alloc.h"
 
@@ -74,13 +75,8 @@ int32_t DefaultCallbackCall(K7qCompressionReadFn read, K7qCompressionReadRequest
     return static_cast<int32_t>(
         AppCallbackCall(reinterpret_cast<const void*>(read), 2, arguments));
 }
-// Until the memory API is in, the application's blocks come from the OS heap.
-void* DefaultMalloc(size_t size) { return OsMallocChecked(size, false); }
-void* DefaultRealloc(void* block, size_t size) { return OsReallocChecked(block, size, false); }
-void DefaultFree(void* block) { OsFree(block); }
-
 constexpr CompressionAppServices kDefaultServices = {
-    DefaultAppRunning, DefaultCallbackCall, DefaultMalloc, DefaultRealloc, DefaultFree,
+    DefaultAppRunning, DefaultCallbackCall, k7qMalloc, k7qRealloc, k7qFree,
 };
 CompressionAppServices g_app = kDefaultServices;
 

@@ -32,7 +32,8 @@ void CompressionDeviceStop();
 
 // What the device needs of the application's run: whether it runs, the call of a read
 // callback on its stack, and its allocator (the one k7qMalloc/k7qRealloc/k7qFree use).
-// The defaults are the device core's running flag, AppCallbackCall and the OS heap.
+// The defaults are the device core's running flag, AppCallbackCall and k7qMalloc, k7qRealloc
+// and k7qFree (so a buffer made by k7qCompressionDecomp needs the memory device).
 struct CompressionAppServices {
     bool (*appRunning)();
     int32_t (*callbackCall)(K7qCompressionReadFn read, K7qCompressionReadRequest* request,

@@ -12,6 +12,8 @@
 #include "launcher/core/config.h"
 #include "launcher/core/decompress.h"
 #include "launcher/core/errors.h"
+#include "launcher/core/memory_api.h"
+#include "launcher/core/subsystems.h"
 #include "launcher/core/thread_record.h"
 
 using namespace k7q;
@@ -102,20 +104,25 @@ int32_t FeedRead(K7qCompressionReadRequest* request, void* user) {
     return static_cast<int32_t>(n);
 }
 
+// Buffers made by the one-call form come from the memory device's heaps.
 class Compression : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         ThreadRecordCreate();
         ErrorRecordingRaise();
         ConfigDeviceStart();
-    }
-    void SetUp() override {
+        SubsystemSetHandlers(kSubsystemMemory, MemoryStart, MemoryStop);
+        ASSERT_EQ(SubsystemsStart(kSubsystemMemory), 0);
         CompressionDeviceStart();
         k7qCompressionGetError();
     }
     void TearDown() override {
         CompressionDeviceStop();
-        ConfigSet("K7Q", kCompressionMaxOutputKey, "0", true);
+        SubsystemsStop(kSubsystemMemory | kSubsystemDeviceCore);
+        SubsystemSetHandlers(kSubsystemMemory, nullptr, nullptr);
+        ConfigDeviceStop();
+        ErrorRecordingLower();
+        ThreadRecordRelease();
     }
 
     static std::string ErrorText() { return k7qCompressionGetErrorString(); }
@@ -132,7 +139,7 @@ protected:
             return false;
         }
         out->assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-        std::free(buffer);
+        k7qFree(buffer);
         return true;
     }
 
@@ -383,6 +390,15 @@ TEST_F(Compression, GrowingOutputStopsAtTheConfiguredLimit) {
     EXPECT_EQ(out, zeros);
 }
 
+TEST_F(Compression, GrowingOutputNeedsTheMemoryDevice) {
+    SubsystemsStop(kSubsystemMemory);
+    const Bytes in = ZlibOf(SampleData(1000));
+    Bytes out;
+    EXPECT_FALSE(Decompress(in, K7Q_COMPRESSION_DETECT, &out));
+    EXPECT_EQ(k7qCompressionGetError(), K7Q_ERR_MEM);
+    EXPECT_EQ(k7qMemoryGetError(), K7Q_ERR_UNAVAIL);
+}
+
 TEST_F(Compression, ParameterErrorsOfOneCallDecompression) {
     const uint8_t in[4] = {1, 2, 3, 4};
     uint8_t target[8];
@@ -457,7 +473,7 @@ TEST_F(Compression, ApplicationReadCallbacksGoThroughTheCallbackCall) {
             ++carried;
             return read(request, user);
         },
-        std::malloc, std::realloc, std::free,
+        nullptr, nullptr, nullptr,
     };
     CompressionSetAppServices(&services);
     const Bytes data = SampleData(3000);
