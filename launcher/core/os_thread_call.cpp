@@ -196,7 +196,7 @@ void OsCallStop() {
     g_done = nullptr;
     if (mutex) {
         mutex->Close();
-        mutex->Release();
+        delete mutex;
     }
     if (done) {
         done->Close();

@@ -27,7 +27,7 @@ void SystemLockCreate() {
 void SystemLockDestroy() {
     if (host::Mutex* lock = g_lock.exchange(nullptr)) {
         lock->Close();
-        lock->Release();
+        delete lock;
     }
 }
 void SystemLockAcquire() {

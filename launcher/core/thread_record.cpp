@@ -7,7 +7,7 @@
 
 namespace k7q {
 namespace {
-thread_local ThreadRecord* t_record = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local ThreadRecord* t_record = nullptr;
 }
 
 ThreadRecord* ThreadRecordGet() { return t_record; }

@@ -2,6 +2,7 @@
 // the device core's thread-local slot, freed when the thread leaves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "launcher/core/errors.h"
@@ -17,7 +18,7 @@ struct ThreadRecord {
     ThreadErrorState errors;
     // Call-bracket state.
     bool directCall;          // launcher worker threads: brackets do nothing
-    bool cancelPending;       // a cancellation to act on at the next locked call
+    std::atomic<bool> cancelPending;  // a cancellation to act on at the next locked call
     bool cancelActed;
     // Yield flags of the device API and the callback code.
     bool wake;

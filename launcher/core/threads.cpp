@@ -175,17 +175,16 @@ void Finish(int32_t exitValue, bool lockHeld) {
     if (!lockHeld) SystemLockAcquire();
     t->exitValue = exitValue;
     DetachState();
-    // From here on the slot may be reaped: this thread touches its records no more.
     if (t->ownsPerThread) ThreadRecordSet(nullptr);
-    {
-        host::PlainGuard guard(g_core.table);
-        t->finished = true;
-        t->suspended = true;
-        if (t->detached) g_core.live.fetch_sub(1);
-    }
+    // Let go of the lock while nobody may yet take this thread for ended (and the thread
+    // core down with it); after the table section it touches nothing of the core any more.
+    ReleaseSystemLockFully();
+    host::PlainGuard guard(g_core.table);
+    t->finished = true;
+    t->suspended = true;
+    if (t->detached) g_core.live.fetch_sub(1);
     if (g_core.stopCount > 0) g_core.parkedSem->Post(1);
     g_core.exitSem->Post(1);
-    ReleaseSystemLockFully();
 }
 
 void StartRoutine(void* parameter) {
@@ -309,6 +308,8 @@ void ThreadCoreStop() {
     CallBracketSetCancelHandler(nullptr);
     ReleaseSystemLockFully();
     SystemLockDestroy();
+    // Under the table lock: a thread still finishing posts these inside that lock.
+    host::PlainGuard guard(g_core.table);
     for (host::Semaphore* s : {g_core.exitSem, g_core.parkedSem, g_core.resumeSem}) {
         s->Close();
         s->Release();
@@ -574,6 +575,8 @@ bool ThreadsStopOthers(int32_t timeoutMs) {
     }
     return true;
 }
+
+bool ThreadsStopPending() { return g_core.stopCount.load(std::memory_order_relaxed) > 0; }
 
 void ThreadsResumeOthers() {
     if (!g_core.running) return;

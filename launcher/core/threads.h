@@ -75,6 +75,7 @@ void ThreadParkUntilResumed(bool releaseLock);
 // waiting) until every other application thread is suspended; true when they all are.
 bool ThreadsStopOthers(int32_t timeoutMs);
 void ThreadsResumeOthers();
+bool ThreadsStopPending();
 
 // Called once on the main application thread when the application's entry returns.
 void ThreadsWaitAllAtExit();

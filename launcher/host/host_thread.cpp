@@ -41,7 +41,8 @@ bool WaitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, int32_t timeoutMs,
     return pthread_cond_timedwait(cond, mutex, &deadline) == 0;
 }
 
-thread_local uint32_t t_osId = 0;
+// Initial-exec: the launcher is linked into the program, and this is read on every lock.
+[[gnu::tls_model("initial-exec")]] thread_local uint32_t t_osId = 0;
 
 }  // namespace
 
@@ -68,56 +69,75 @@ Mutex::~Mutex() {
 
 WaitResult Mutex::Lock(int32_t timeoutMs) {
     const uint32_t self = OsThreadId();
+    if (closed_.load(std::memory_order_acquire)) return WaitResult::kClosed;
+    if (owner_.load(std::memory_order_relaxed) == self) {
+        ++depth_;
+        return WaitResult::kTaken;
+    }
+    uint32_t expected = 0;
+    if (owner_.compare_exchange_strong(expected, self, std::memory_order_acquire)) {
+        depth_ = 1;
+        return WaitResult::kTaken;
+    }
+    if (timeoutMs == 0) return WaitResult::kTimedOut;
     const timespec deadline = timeoutMs > 0 ? DeadlineAfter(timeoutMs) : timespec{};
+    WaitResult result = WaitResult::kTimedOut;
     pthread_mutex_lock(&mutex_);
-    WaitResult result = WaitResult::kTaken;
+    // Counted before the retry: an unlock after a failed retry then sees the waiter and
+    // signals under the mutex, which it can take only once this thread waits.
+    waiters_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
-        if (closed_) {
+        if (closed_.load(std::memory_order_acquire)) {
             result = WaitResult::kClosed;
             break;
         }
-        if (depth_ == 0 || owner_ == self) {
-            owner_ = self;
-            ++depth_;
+        expected = 0;
+        if (owner_.compare_exchange_strong(expected, self, std::memory_order_seq_cst)) {
+            depth_ = 1;
+            result = WaitResult::kTaken;
             break;
         }
-        if (timeoutMs == 0 || !WaitUntil(&wake_, &mutex_, timeoutMs, deadline)) {
+        if (!WaitUntil(&wake_, &mutex_, timeoutMs, deadline)) {
             // One last look: the owner may have let go just as the time ran out.
-            if (!closed_ && depth_ == 0) {
-                owner_ = self;
+            expected = 0;
+            if (!closed_.load() && owner_.compare_exchange_strong(expected, self)) {
                 depth_ = 1;
-            } else {
-                result = closed_ ? WaitResult::kClosed : WaitResult::kTimedOut;
+                result = WaitResult::kTaken;
+            } else if (closed_.load()) {
+                result = WaitResult::kClosed;
             }
             break;
         }
     }
+    waiters_.fetch_sub(1, std::memory_order_seq_cst);
     pthread_mutex_unlock(&mutex_);
     return result;
 }
 
 bool Mutex::Unlock() {
-    pthread_mutex_lock(&mutex_);
-    const bool owned = depth_ > 0 && owner_ == OsThreadId();
-    if (owned && --depth_ == 0) {
-        owner_ = 0;
+    if (owner_.load(std::memory_order_relaxed) != OsThreadId()) return false;
+    if (--depth_ > 0) return true;
+    owner_.store(0, std::memory_order_seq_cst);
+    if (waiters_.load(std::memory_order_seq_cst) > 0) {
+        pthread_mutex_lock(&mutex_);
         pthread_cond_signal(&wake_);
+        pthread_mutex_unlock(&mutex_);
     }
-    pthread_mutex_unlock(&mutex_);
-    return owned;
-}
-
-bool Mutex::OwnedByCaller() const {
-    pthread_mutex_lock(&mutex_);
-    const bool owned = depth_ > 0 && owner_ == OsThreadId();
-    pthread_mutex_unlock(&mutex_);
-    return owned;
+    return true;
 }
 
 void Mutex::Close() {
     pthread_mutex_lock(&mutex_);
-    closed_ = true;
+    closed_.store(true, std::memory_order_release);
     pthread_cond_broadcast(&wake_);
+    pthread_mutex_unlock(&mutex_);
+}
+
+void Mutex::Reopen() {
+    pthread_mutex_lock(&mutex_);
+    depth_ = 0;
+    owner_.store(0);
+    closed_.store(false, std::memory_order_release);
     pthread_mutex_unlock(&mutex_);
 }
 

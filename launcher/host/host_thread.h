@@ -60,24 +60,30 @@ private:
 // Waits: 0 tries once, a negative time-out waits without limit.
 enum class WaitResult { kTaken, kTimedOut, kClosed };
 
-// A mutex owned by one OS thread, re-entrant for its owner, with timed acquisition.
-class Mutex : public RefCounted {
+// A mutex owned by one OS thread, re-entrant for its owner, with timed acquisition. The
+// uncontended paths are one atomic operation; waiters sleep on a condition variable.
+class Mutex {
 public:
     Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
     WaitResult Lock(int32_t timeoutMs);
     // Fails when the calling thread does not own the mutex.
     bool Unlock();
-    bool OwnedByCaller() const;
-    // Wakes every waiter with kClosed; later locks fail.
+    bool OwnedByCaller() const { return owner_.load(std::memory_order_relaxed) == OsThreadId(); }
+    // Wakes every waiter with kClosed; later locks fail until Reopen.
     void Close();
+    // Free and open again (a closed mutex taken into use anew).
+    void Reopen();
 
 private:
-    ~Mutex() override;
-    mutable pthread_mutex_t mutex_;
+    std::atomic<uint32_t> owner_{0};
+    int32_t depth_ = 0;  // touched by the owner only
+    std::atomic<int32_t> waiters_{0};
+    std::atomic<bool> closed_{false};
+    pthread_mutex_t mutex_;
     pthread_cond_t wake_;
-    uint32_t owner_ = 0;
-    int32_t depth_ = 0;
-    bool closed_ = false;
 };
 
 // A counting semaphore with a maximum count of 2147483647.

@@ -1,0 +1,119 @@
+// Uncontended lock and semaphore round trips of the k7qThread extension against plain POSIX
+// calls on the same thread; the ratios (extension / POSIX time) are printed after the runs.
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "launcher/core/locks.h"
+#include "launcher/core/semaphores.h"
+#include "launcher/core/system_lock.h"
+#include "launcher/core/thread_record.h"
+#include "launcher/core/threads.h"
+
+namespace {
+
+void PosixMutex(benchmark::State& state) {
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    for (auto _ : state) {
+        pthread_mutex_lock(&m);
+        pthread_mutex_unlock(&m);
+    }
+}
+
+void PosixRecursiveMutex(benchmark::State& state) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_t m;
+    pthread_mutex_init(&m, &attr);
+    for (auto _ : state) {
+        pthread_mutex_lock(&m);
+        pthread_mutex_unlock(&m);
+    }
+    pthread_mutex_destroy(&m);
+}
+
+void ExtensionLock(benchmark::State& state) {
+    const int32_t lock = k7q::k7qThreadLockCreate();
+    for (auto _ : state) {
+        k7q::k7qThreadLockAcquire(lock, -1);
+        k7q::k7qThreadLockRelease(lock);
+    }
+    k7q::k7qThreadLockDestroy(lock);
+}
+
+void ExtensionRecursiveLock(benchmark::State& state) {
+    const int32_t lock = k7q::k7qThreadLockCreateRecursive();
+    for (auto _ : state) {
+        k7q::k7qThreadLockAcquire(lock, -1);
+        k7q::k7qThreadLockRelease(lock);
+    }
+    k7q::k7qThreadLockDestroy(lock);
+}
+
+void PosixSemaphore(benchmark::State& state) {
+    sem_t s;
+    sem_init(&s, 0, 0);
+    for (auto _ : state) {
+        sem_post(&s);
+        sem_wait(&s);
+    }
+    sem_destroy(&s);
+}
+
+void ExtensionSemaphore(benchmark::State& state) {
+    const int32_t sem = k7q::k7qThreadSemCreate(0);
+    for (auto _ : state) {
+        k7q::k7qThreadSemPost(sem);
+        k7q::k7qThreadSemWait(sem, -1);
+    }
+    k7q::k7qThreadSemDestroy(sem);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nsPerIteration;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0)
+                nsPerIteration[run.benchmark_name()] =
+                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+BENCHMARK(PosixMutex);
+BENCHMARK(ExtensionLock);
+BENCHMARK(PosixRecursiveMutex);
+BENCHMARK(ExtensionRecursiveLock);
+BENCHMARK(PosixSemaphore);
+BENCHMARK(ExtensionSemaphore);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // The calling thread is the main application thread, running without the system lock.
+    k7q::ThreadRecordCreate();
+    k7q::ThreadCoreStart();
+    k7q::SystemLockRelease();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& r = reporter.nsPerIteration;
+    auto ratio = [&](const char* ours, const char* posix) {
+        if (r.count(ours) && r.count(posix) && r[posix] > 0)
+            std::printf("%-24s %7.1f ns  vs %-20s %7.1f ns  ratio %.2f\n", ours, r[ours], posix,
+                        r[posix], r[ours] / r[posix]);
+    };
+    ratio("ExtensionLock", "PosixMutex");
+    ratio("ExtensionRecursiveLock", "PosixRecursiveMutex");
+    ratio("ExtensionSemaphore", "PosixSemaphore");
+    k7q::ThreadCoreStop();
+    k7q::ThreadRecordRelease();
+    benchmark::Shutdown();
+    return 0;
+}
