@@ -642,6 +642,18 @@ void ThreadsWaitAllAtExit() {
     ReapFinished();
 }
 
+void ThreadAppStateReset() {
+    if (!g_core.running) return;
+    g_core.cancelOthersAtExit = true;
+    g_core.callbackNumber = 0;
+    AppThreadRecord& main = g_core.threads[0];
+    main.exitValue = 0;
+    if (ThreadRecord* record = main.perThread) {
+        record->cancelPending = false;
+        record->cancelActed = false;
+    }
+}
+
 void ThreadWakeScan(int32_t target) {
     if (!g_core.running) return;
     host::PlainGuard guard(g_core.table);

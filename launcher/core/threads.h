@@ -79,6 +79,8 @@ bool ThreadsStopPending();
 
 // Called once on the main application thread when the application's entry returns.
 void ThreadsWaitAllAtExit();
+// Before an application runs: the main thread's marks and the exit protocol start afresh.
+void ThreadAppStateReset();
 
 // Wakes application threads: target id, or -1 for all.
 void ThreadWakeScan(int32_t target);

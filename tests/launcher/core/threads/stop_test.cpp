@@ -93,3 +93,36 @@ TEST_F(StopTest, NestedStopsNeedAMatchingResumeEach) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t ParkOnce(void*) {
+    ThreadParkUntilResumed(false);
+    return 5;
+}
+
+TEST_F(StopTest, ParkedThreadGoesOnAtTheNextResume) {
+    const int32_t id = k7qThreadCreate(ParkOnce, nullptr, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([id] { return Suspended(id); }));
+    ThreadsResumeOthers();
+    int32_t value = 0;
+    ASSERT_EQ(k7qThreadJoin(id, &value), 0);
+    EXPECT_EQ(value, 5);
+}
+
+bool AllHavePauseCallbacks(AppThreadRecord*) { return true; }
+
+TEST_F(StopTest, PauseCallbackCountSkipsSuspendedThreads) {
+    ThreadCoreHooks hooks{};
+    hooks.hasPauseCallbacks = AllHavePauseCallbacks;
+    ThreadCoreSetHooks(hooks);
+    Worker w;
+    w.sem = k7qThreadSemCreate(0);
+    const int32_t id = k7qThreadCreate(WaitThenMark, &w, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([id] { return Suspended(id); }));
+    EXPECT_EQ(ThreadsWithPauseCallbacks(), 1);  // the main thread only
+    k7qThreadSemPost(w.sem);
+    ASSERT_EQ(k7qThreadJoin(id, nullptr), 0);
+}
+
+}  // namespace

@@ -266,3 +266,41 @@ TEST(ThreadCoreOff, ExtensionIsUnavailableAndCallsAnswerNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ThreadsTest, ThreadLocalSlotsHoldOneValuePerThread) {
+    host::TlsSlot slot;
+    ASSERT_TRUE(ThreadTlsAlloc(&slot));
+    int mine = 1, theirs = 2;
+    TlsSet(slot, &mine);
+    void* seenBefore = &theirs;
+    void* seenAfter = nullptr;
+    std::thread other([&] {
+        seenBefore = TlsGet(slot);
+        TlsSet(slot, &theirs);
+        seenAfter = TlsGet(slot);
+    });
+    other.join();
+    EXPECT_EQ(seenBefore, nullptr);
+    EXPECT_EQ(seenAfter, &theirs);
+    EXPECT_EQ(TlsGet(slot), &mine);
+    ThreadTlsFree(slot);
+}
+
+TEST_F(ThreadsTest, MainThreadExitKeepsOthersRunningUntilTheStateIsReset) {
+    k7qThreadExit(3);  // without a loader to leave to, the call returns
+    CancelProbe probe;
+    probe.sem = k7qThreadSemCreate(0);
+    const int32_t running = k7qThreadCreate(LockedCallLoop, &probe, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return probe.lockedCalls >= 1; }));
+    // With the cancel-at-exit flag cleared the thread is waited for, not cancelled.
+    probe.stop = true;
+    ThreadsWaitAllAtExit();
+    EXPECT_TRUE(probe.pastCall);
+    EXPECT_EQ(k7qThreadGetCount(), 1);
+    EXPECT_EQ(AppThreadForId(running), nullptr);
+    ThreadAppStateReset();
+}
+
+}  // namespace
