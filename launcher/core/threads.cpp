@@ -10,6 +10,7 @@
 #include "launcher/core/semaphores.h"
 #include "launcher/core/system_lock.h"
 #include "launcher/core/timers.h"
+#include "launcher/host/host_signal_stack.h"
 
 namespace k7q {
 namespace {
@@ -176,6 +177,7 @@ void Finish(int32_t exitValue, bool lockHeld) {
     t->exitValue = exitValue;
     DetachState();
     if (t->ownsPerThread) ThreadRecordSet(nullptr);
+    if (t != &g_core.threads[0]) host::SignalStackRemove();
     // Let go of the lock while nobody may yet take this thread for ended (and the thread
     // core down with it); after the table section it touches nothing of the core any more.
     ReleaseSystemLockFully();
@@ -189,6 +191,8 @@ void Finish(int32_t exitValue, bool lockHeld) {
 
 void StartRoutine(void* parameter) {
     auto* start = static_cast<StartRecord*>(parameter);
+    // Crash signals of this thread reach the crash reporter even after a stack overflow.
+    host::SignalStackInstall();
     SystemLockAcquire();
     Attach(start->slot);
     ErrorRecordingRaise();

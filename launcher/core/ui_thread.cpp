@@ -5,6 +5,7 @@
 
 #include "launcher/core/os_thread_call.h"
 #include "launcher/core/semaphores.h"
+#include "launcher/host/host_signal_stack.h"
 #include "launcher/host/host_thread.h"
 
 namespace k7q {
@@ -22,6 +23,7 @@ std::atomic<UiMessageHandler> g_handler{nullptr};
 void UiThreadMain(void* parameter) {
     auto* ended = static_cast<host::Semaphore*>(parameter);
     g_osId = host::OsThreadId();
+    host::SignalStackInstall();
     host::MailMessage message;
     while (g_mailbox.Wait(&message, -1) == host::WaitResult::kTaken) {
         if (message.message == host::kMailQuit) break;
@@ -38,6 +40,7 @@ void UiThreadMain(void* parameter) {
     // A call whose message was dropped by the close is still served.
     ThreadRunOnOSServe();
     g_osId = 0;
+    host::SignalStackRemove();
     ended->Post(1);
     ended->Release();
 }
