@@ -122,6 +122,20 @@ TEST_F(FileApiTest, TextModeFoldsCrLf) {
     k7qFileClose(h);
 }
 
+TEST_F(FileApiTest, WriteAfterTextReadLandsAtTheLogicalPosition) {
+    Put(base_ / "ram" / "t.txt", "a\rbc");
+    int32_t h = k7qFileOpen("t.txt", "r+");
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(k7qFileGetChar(h), 'a');
+    EXPECT_EQ(k7qFileGetChar(h), '\r');  // 'b' read ahead
+    EXPECT_EQ(k7qFileTell(h), 2);
+    EXPECT_EQ(k7qFileEOF(h), 0);
+    EXPECT_EQ(k7qFileWrite("X", 1, 1, h), 1u);
+    EXPECT_EQ(k7qFileTell(h), 3);
+    EXPECT_EQ(k7qFileClose(h), 0);
+    EXPECT_EQ(Get(base_ / "ram" / "t.txt"), "a\rXc");
+}
+
 TEST_F(FileApiTest, ReadStringStopsAfterLineFeed) {
     Put(base_ / "ram" / "lines", "one\ntwo");
     int32_t h = k7qFileOpen("lines", "rb");
@@ -266,6 +280,14 @@ TEST_F(FileApiTest, ReadOnlyHandlesRefuseWrites) {
     EXPECT_EQ(k7qFileOpen("rom://only.rom", "r+b"), 0);
     EXPECT_EQ(k7qFileGetError(), K7Q_FILE_ERR_ACCESS);
     EXPECT_EQ(Get(base_ / "rom" / "only.rom"), "r");
+
+    // A read handle on a writable drive: the write fails now, not later at the flush.
+    Put(base_ / "ram" / "r.dat", "r");
+    h = k7qFileOpen("r.dat", "rb");
+    EXPECT_EQ(k7qFileWrite("x", 1, 1, h), 0u);
+    EXPECT_EQ(k7qFileGetError(), K7Q_ERR_UNSUPPORTED);
+    EXPECT_EQ(k7qFileClose(h), 0);
+    EXPECT_EQ(Get(base_ / "ram" / "r.dat"), "r");
 }
 
 TEST_F(FileApiTest, PathOperations) {
