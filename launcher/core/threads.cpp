@@ -473,7 +473,12 @@ int32_t k7qThreadDetach(int32_t id) {
 int32_t k7qThreadJoin(int32_t id, int32_t* exitValue) {
     AppThreadRecord* t = CheckedThread(id);
     if (!t) return 1;
-    if (t->detached) {
+    bool detached;
+    {
+        host::PlainGuard guard(g_core.table);
+        detached = t->detached;
+    }
+    if (detached) {
         ErrorSetDetail("attempt to join with detached thread");
         ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_PARAM, 1);
         return 1;
