@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
+#include "launcher/core/callbacks.h"
 #include "launcher/core/config.h"
 #include "launcher/core/errors.h"
 #include "launcher/core/file_api.h"
@@ -290,32 +292,51 @@ constexpr FileDriveOps kMemoryOps = {
     nullptr, nullptr, nullptr,
 };
 
-// User file system adapters: the application's table, called with the paths unchanged.
+// User file system adapters: the application's table, called with the paths unchanged,
+// on the application's stack.
+template <typename T>
+uintptr_t Word(T value) {
+    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<uintptr_t>(value);
+    else return uintptr_t(intptr_t(value));
+}
+
+template <typename F, typename... A>
+uint64_t UserCall(F function, A... args) {
+    uintptr_t words[] = {Word(args)...};
+    return AppCallbackCall(reinterpret_cast<const void*>(function), int32_t(sizeof...(A)), words);
+}
+
+int32_t AsInt(uint64_t result) { return int32_t(uint32_t(result)); }
+void* AsPointer(uint64_t result) { return reinterpret_cast<void*>(uintptr_t(result)); }
+
 void* UserOpen(FileDrive* drive, const char* path, const char* modeText, int32_t) {
-    return drive->user.open(path, modeText);
+    return AsPointer(UserCall(drive->user.open, path, modeText));
 }
 
 int64_t UserRead(FileDrive* drive, void* buffer, size_t bytes, void* native) {
-    return int64_t(drive->user.read(buffer, 1, bytes, native));
+    return int64_t(UserCall(drive->user.read, buffer, size_t(1), bytes, native));
 }
 
 int64_t UserSeek(FileDrive* drive, void* native, int64_t offset, int32_t origin) {
-    if (drive->user.seek(native, long(offset), origin) != 0) return -1;
-    return drive->user.tell(native);
+    if (AsInt(UserCall(drive->user.seek, native, long(offset), origin)) != 0) return -1;
+    return int64_t(UserCall(drive->user.tell, native));
 }
 
-int UserClose(FileDrive* drive, void* native) { return drive->user.close(native); }
-void* UserListOpen(FileDrive* drive, const char* path) { return drive->user.listOpen(path); }
+int UserClose(FileDrive* drive, void* native) { return AsInt(UserCall(drive->user.close, native)); }
+
+void* UserListOpen(FileDrive* drive, const char* path) {
+    return AsPointer(UserCall(drive->user.listOpen, path));
+}
 
 bool UserListNext(FileDrive* drive, void* list, char* buffer, size_t size) {
-    return drive->user.listNext(list, buffer, int(size)) == 0;
+    return AsInt(UserCall(drive->user.listNext, list, buffer, int(size))) == 0;
 }
 
-void UserListClose(FileDrive* drive, void* list) { drive->user.listClose(list); }
+void UserListClose(FileDrive* drive, void* list) { UserCall(drive->user.listClose, list); }
 
 int64_t UserWrite(FileDrive* drive, const void* buffer, size_t bytes, void* native) {
     if (!drive->user.write) return 0;
-    return int64_t(drive->user.write(buffer, 1, bytes, native));
+    return int64_t(UserCall(drive->user.write, buffer, size_t(1), bytes, native));
 }
 
 bool UserRemove(FileDrive* drive, const char* path) {
@@ -323,30 +344,30 @@ bool UserRemove(FileDrive* drive, const char* path) {
         RecordFile(K7Q_ERR_UNSUPPORTED, 1);
         return false;
     }
-    return drive->user.remove(path) == 0;
+    return AsInt(UserCall(drive->user.remove, path)) == 0;
 }
 
 bool UserDirectoryExists(FileDrive* drive, const char* path) {
-    void* list = drive->user.listOpen(path);
+    void* list = UserListOpen(drive, path);
     if (!list) return false;
     char name[128];
-    bool any = drive->user.listNext(list, name, int(sizeof name)) == 0;
-    drive->user.listClose(list);
+    bool any = UserListNext(drive, list, name, sizeof name);
+    UserListClose(drive, list);
     return any;
 }
 
 bool UserFileExists(FileDrive* drive, const char* path) {
-    void* handle = drive->user.open(path, "rb");
+    void* handle = UserOpen(drive, path, "rb", K7Q_FILE_MODE_READ);
     if (!handle) return false;
-    drive->user.close(handle);
+    UserClose(drive, handle);
     return true;
 }
 
 int64_t UserSize(FileDrive* drive, const char* path) {
-    void* handle = drive->user.open(path, "rb");
+    void* handle = UserOpen(drive, path, "rb", K7Q_FILE_MODE_READ);
     if (!handle) return -1;
-    int64_t size = drive->user.seek(handle, 0, 2) == 0 ? drive->user.tell(handle) : -1;
-    drive->user.close(handle);
+    int64_t size = UserSeek(drive, handle, 0, K7Q_FILE_SEEK_END);
+    UserClose(drive, handle);
     return size;
 }
 

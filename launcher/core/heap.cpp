@@ -11,9 +11,13 @@
 #include "launcher/core/errors.h"
 #include "launcher/core/lib.h"
 #include "launcher/core/mem_heap.h"
+#include "launcher/core/stack_switch.h"
 
 namespace k7q {
 namespace {
+
+// Every report of the heaps is followed by a break into an attached debugger.
+#define K7Q_REPORT(...) (ErrorReport(__VA_ARGS__), DebugBreakIfAttached())
 
 std::atomic<bool> g_outOfMemory{false};
 
@@ -117,7 +121,7 @@ void* LoaderHeapAlloc(size_t size) {
     if (TooLarge(size, "allocate")) return nullptr;
     void* p = LoaderAllocLocked(size);
     if (!p) {
-        ErrorReport("Internal out of memory in k7q loader heap [alloc size = %zu] [total=%d]", size,
+        K7Q_REPORT("Internal out of memory in k7q loader heap [alloc size = %zu] [total=%d]", size,
                     int(kLoaderRegion));
         return nullptr;
     }
@@ -142,7 +146,7 @@ void* LoaderHeapRealloc(void* block, size_t size) {
         }
     }
     if (!p) {
-        ErrorReport("Internal out of memory in k7q loader heap [alloc size = %zu]", size);
+        K7Q_REPORT("Internal out of memory in k7q loader heap [alloc size = %zu]", size);
         return nullptr;
     }
     // Loader blocks are zero-filled, also when they grow.
@@ -166,7 +170,7 @@ void* OsMallocChecked(size_t size, bool report) {
     void* p = std::malloc(size ? size : 1);
     if (!p) {
         g_outOfMemory = true;
-        if (report) ErrorReport("Out of memory in k7qMallocOS allocating %zu bytes", size);
+        if (report) K7Q_REPORT("Out of memory in k7qMallocOS allocating %zu bytes", size);
     }
     return p;
 }
@@ -175,7 +179,7 @@ void* OsReallocChecked(void* block, size_t size, bool report) {
     void* p = std::realloc(block, size ? size : 1);
     if (!p) {
         g_outOfMemory = true;
-        if (report) ErrorReport("Out of memory in k7qReallocOS allocating %zu bytes", size);
+        if (report) K7Q_REPORT("Out of memory in k7qReallocOS allocating %zu bytes", size);
     }
     return p;
 }
@@ -201,7 +205,7 @@ void* OsAllocGuarded(size_t size, const char* name, bool report, bool guard) {
     }
     if (!address) {
         if (name) GuardedRecordAdd(nullptr, total, name);
-        if (report) ErrorReport("Out of memory in k7qMallocOSGuarded allocating %zu bytes", size);
+        if (report) K7Q_REPORT("Out of memory in k7qMallocOSGuarded allocating %zu bytes", size);
         g_outOfMemory = true;
         return nullptr;
     }

@@ -4,15 +4,21 @@
 
 #include <cstring>
 
+#include "launcher/core/callbacks.h"
 #include "launcher/core/config.h"
 #include "launcher/core/errors.h"
 #include "launcher/core/heap.h"
 #include "launcher/core/lib.h"
 #include "launcher/core/mem_heap.h"
+#include "launcher/core/stack_switch.h"
 #include "launcher/core/subsystems.h"
+#include "launcher/core/thunks.h"
 
 namespace k7q {
 namespace {
+
+// Every report of the heaps is followed by a break into an attached debugger.
+#define K7Q_REPORT(...) (ErrorReport(__VA_ARGS__), DebugBreakIfAttached())
 
 struct MemHeapRecord {
     int32_t size;
@@ -36,7 +42,20 @@ struct ThreadMemState {
 };
 thread_local ThreadMemState* t_memState = nullptr;
 
-constexpr K7qMemoryManager kDefaultManager = {k7qMallocBase, k7qReallocBase, k7qFreeBase};
+constexpr K7qMemoryManager kDirectManager = {k7qMallocBase, k7qReallocBase, k7qFreeBase};
+
+// The defaults, each through its thunk so that it runs like any other API call.
+K7qMemoryManager DefaultManager() {
+    auto thunk = [](const void* function, int32_t returnSize) {
+        void* t = DynamicThunkGet(function, returnSize, false);
+        return t ? t : const_cast<void*>(function);
+    };
+    K7qMemoryManager m;
+    m.malloc = reinterpret_cast<void* (*)(size_t)>(thunk(reinterpret_cast<const void*>(k7qMallocBase), 8));
+    m.realloc = reinterpret_cast<void* (*)(void*, size_t)>(thunk(reinterpret_cast<const void*>(k7qReallocBase), 8));
+    m.free = reinterpret_cast<void (*)(void*)>(thunk(reinterpret_cast<const void*>(k7qFreeBase), 0));
+    return m;
+}
 
 struct FlagWord {
     const char* word;
@@ -121,7 +140,7 @@ uint32_t ParseFlags(const char* text, const char* settingName) {
                 known = true;
             }
         }
-        if (!known) ErrorReport("Invalid flag %s in %s setting", word, settingName);
+        if (!known) K7Q_REPORT("Invalid flag %s in %s setting", word, settingName);
     }
     return flags;
 }
@@ -147,7 +166,7 @@ bool HeapCreateCore(int32_t id, bool report) {
     auto* block = static_cast<uint8_t*>(OsAllocGuarded(size + header + kHeapAlign, name, false, false));
     if (!block) {
         if (report)
-            ErrorReport("Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, r.size,
+            K7Q_REPORT("Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, r.size,
                         Clamp32(AvailableMemory()));
         ErrorSetDetail("Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, r.size,
                        Clamp32(AvailableMemory()));
@@ -188,7 +207,7 @@ bool MemoryDeviceUp() {
     return false;
 }
 
-K7qMemoryManager CurrentManager() { return t_memState ? t_memState->manager : kDefaultManager; }
+K7qMemoryManager CurrentManager() { return t_memState ? t_memState->manager : kDirectManager; }
 
 }  // namespace
 
@@ -240,7 +259,7 @@ bool ThreadMemStateCreate() {
     if (t_memState) return true;
     auto* state = static_cast<ThreadMemState*>(OsMallocChecked(sizeof(ThreadMemState), true));
     if (!state) return false;
-    *state = ThreadMemState{0, kDefaultManager};
+    *state = ThreadMemState{0, DefaultManager()};
     t_memState = state;
     return true;
 }
@@ -270,7 +289,7 @@ void* k7qMallocBase(size_t size) {
     } else {
         ErrorSetDetail("k7qMallocBase [%ld bytes] failed because heap %d is not created", long(size), id);
         ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_INVALID_STATE, 2);
-        if (!NoMessage(r)) ErrorReport("k7qMallocBase [%zu bytes] failed because heap %d is not created", size, id);
+        if (!NoMessage(r)) K7Q_REPORT("k7qMallocBase [%zu bytes] failed because heap %d is not created", size, id);
         return nullptr;
     }
     if (p) return p;
@@ -281,7 +300,7 @@ void* k7qMallocBase(size_t size) {
         char setting[16];
         if (id == 0) LibStrLCopy(setting, "MemSize", sizeof setting);
         else LibSnprintf(setting, sizeof setting, "MemSize%d", id);
-        ErrorReport("Heap %d out of memory. Allocating %zu bytes but only %d available (%d LFB). \n"
+        K7Q_REPORT("Heap %d out of memory. Allocating %zu bytes but only %d available (%d LFB). \n"
                     "Increase ekv setting [k7q] %s (current value is %d).",
                     id, size, free, largest, setting, r.size);
     }
@@ -303,7 +322,7 @@ void* k7qReallocBase(void* block, size_t size) {
         if (osDirect && (current.flags & K7Q_MEMORY_OS_DIRECT)) return OsReallocChecked(block, size, !NoMessage(current));
         ErrorSetDetail("Invalid pointer %p passed to k7qReallocBase", block);
         ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_INVALID_PTR, 2);
-        if (!g_quiet) ErrorReport("Invalid pointer %p passed to k7qReallocBase", block);
+        if (!g_quiet) K7Q_REPORT("Invalid pointer %p passed to k7qReallocBase", block);
         return nullptr;
     }
     MemHeapRecord& r = g_heaps[holder];
@@ -319,7 +338,7 @@ void* k7qReallocBase(void* block, size_t size) {
                    long(size), free, largest);
     ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_NO_MEM, 2);
     if (!NoMessage(r))
-        ErrorReport("k7q k7qReallocBase failed on heap %d allocating %zu bytes (%d free, %d LFB)", holder, size,
+        K7Q_REPORT("k7q k7qReallocBase failed on heap %d allocating %zu bytes (%d free, %d LFB)", holder, size,
                     free, largest);
     return nullptr;
 }
@@ -333,25 +352,31 @@ void k7qFreeBase(void* block) {
         if (r.stack && StackHeapContains(r.stack, block)) return StackHeapFree(r.stack, block);
     }
     if (osDirect) OsFree(block);
-    else ErrorReport("Invalid pointer %p passed to k7qFreeBase", block);
+    else K7Q_REPORT("Invalid pointer %p passed to k7qFreeBase", block);
 }
 
 void* k7qMalloc(size_t size) {
     if (!MemoryDeviceUp()) return nullptr;
     K7qMemoryManager m = CurrentManager();
-    return m.malloc ? m.malloc(size) : nullptr;
+    if (!m.malloc) return nullptr;
+    uintptr_t words[] = {size};
+    return reinterpret_cast<void*>(uintptr_t(AppCallbackCall(reinterpret_cast<const void*>(m.malloc), 1, words)));
 }
 
 void* k7qRealloc(void* block, size_t size) {
     if (!MemoryDeviceUp()) return nullptr;
     K7qMemoryManager m = CurrentManager();
-    return m.realloc ? m.realloc(block, size) : nullptr;
+    if (!m.realloc) return nullptr;
+    uintptr_t words[] = {reinterpret_cast<uintptr_t>(block), size};
+    return reinterpret_cast<void*>(uintptr_t(AppCallbackCall(reinterpret_cast<const void*>(m.realloc), 2, words)));
 }
 
 void k7qFree(void* block) {
     if (!MemoryDeviceUp() || !block) return;
     K7qMemoryManager m = CurrentManager();
-    if (m.free) m.free(block);
+    if (!m.free) return;
+    uintptr_t words[] = {reinterpret_cast<uintptr_t>(block)};
+    AppCallbackCall(reinterpret_cast<const void*>(m.free), 1, words);
 }
 
 int k7qMemoryGetUserMemMgr(K7qMemoryManager* out) {
@@ -371,7 +396,7 @@ int k7qMemorySetUserMemMgr(const K7qMemoryManager* table) {
         return 1;
     }
     if (!ThreadMemStateCreate()) return 1;
-    t_memState->manager = table ? *table : kDefaultManager;
+    t_memState->manager = table ? *table : DefaultManager();
     return 0;
 }
 
@@ -420,7 +445,7 @@ int k7qMemoryHeapDestroy(int32_t heap, int32_t refuseIfUsed) {
     if (refuseIfUsed && inUse) {
         int32_t used = r.size - FreeBytes(r);
         if (!(r.flags & K7Q_MEMORY_NO_MSG_ON_FAIL))
-            ErrorReport("Attempt to destroy non-empty heap %d (%d bytes used)", heap, used);
+            K7Q_REPORT("Attempt to destroy non-empty heap %d (%d bytes used)", heap, used);
         ErrorSetDetail("Attempt to destroy non-empty heap %d (%d bytes used)", heap, used);
         ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_INVALID_STATE, 2);
         return 1;

@@ -7,6 +7,7 @@
 #include <semaphore>
 
 #include "launcher/core/config.h"
+#include "launcher/core/timers.h"
 
 namespace k7q {
 namespace {
@@ -74,11 +75,6 @@ int RowIndex(uint32_t bit) {
     return -1;
 }
 
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void DeviceCoreStart() {
     g_core.deviceState = kDeviceStateRunning;
     for (int i = 0; i < 2; ++i) {
@@ -118,7 +114,7 @@ bool SubsystemSetHandlers(uint32_t bit, SubsystemStartFn start, SubsystemStopFn 
 int SubsystemsStart(uint32_t mask) {
     StaticsZeroOnce(kStaticsDeviceCore, &g_core, sizeof g_core);
     if (g_enabled.load() == 0) DeviceCoreStart();
-    g_core.lastFullYieldMs = NowMs();
+    g_core.lastFullYieldMs = k7qTimerGetMs();
 
     mask &= ~g_enabled.load();
     if (mask == 0) return 0;
