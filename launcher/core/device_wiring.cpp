@@ -1,0 +1,51 @@
+#include "launcher/core/device_wiring.h"
+
+#include "launcher/core/callbacks.h"
+#include "launcher/core/config.h"
+#include "launcher/core/debug.h"
+#include "launcher/core/decompress.h"
+#include "launcher/core/drives.h"
+#include "launcher/core/extensions.h"
+#include "launcher/core/memory_api.h"
+#include "launcher/core/secure_storage.h"
+#include "launcher/core/stack_switch.h"
+#include "launcher/core/subsystems.h"
+#include "launcher/core/threads.h"
+#include "launcher/core/timers.h"
+
+namespace k7q {
+namespace {
+
+int ErrorDeviceStart() { return 0; }
+void ErrorDeviceStop() {}
+
+struct Wiring {
+    uint32_t bit;
+    SubsystemStartFn start;
+    SubsystemStopFn stop;
+};
+
+// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, sockets, vibra,
+// accelerometer, crypto) are null devices until their own code exists.
+constexpr Wiring kWiring[] = {
+    {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
+    {kSubsystemFile, FileSystemInit, FileSystemTerminate},
+    {kSubsystemDebug, DebugDeviceStart, DebugDeviceStop},
+    {kSubsystemFibre, FibreDeviceStart, FibreDeviceStop},
+    {kSubsystemThreadCore, ThreadCoreStart, ThreadCoreStop},
+    {kSubsystemExtensions, ExtensionsDeviceStart, ExtensionsDeviceStop},
+    {kSubsystemConfiguration, ConfigDeviceStart, ConfigDeviceStop},
+    {kSubsystemError, ErrorDeviceStart, ErrorDeviceStop},
+    {kSubsystemMemory, MemoryStart, MemoryStop},
+    {kSubsystemTimer, TimerDeviceStart, TimerDeviceStop},
+    {kSubsystemSecureStorage, SecureStorageStart, SecureStorageStop},
+    {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
+};
+
+}  // namespace
+
+void DeviceWiringInstall() {
+    for (const Wiring& w : kWiring) SubsystemSetHandlers(w.bit, w.start, w.stop);
+}
+
+}  // namespace k7q
