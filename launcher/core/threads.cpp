@@ -528,7 +528,8 @@ void ThreadSetSuspended() {
 void ThreadSetResumed() {
     AppThreadRecord* t = AppThreadCurrent();
     if (!t) return;
-    ThreadParkWhileStopped(false);
+    // A parked holder of the system lock would keep the stopping thread out for ever.
+    ThreadParkWhileStopped(true);
     t->suspended = false;
 }
 

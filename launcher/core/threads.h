@@ -64,7 +64,8 @@ int32_t k7qThreadGetError();
 // Ends the calling thread as k7qThreadExit does (also used by k7qDeviceExit).
 void ThreadExitCurrent(int32_t exitValue);
 
-// Blocking waits of application threads are bracketed by these two.
+// Blocking waits of application threads are bracketed by these two. A thread that comes
+// back during a stop parks, letting go of the system lock if it holds it.
 void ThreadSetSuspended();
 void ThreadSetResumed();
 // Parks the calling thread while a stop is pending (not inside a callback, not the thread

@@ -119,6 +119,43 @@ TEST_F(OsCallTest, UiThreadServesCallsWhileWaitingAndKeepsRealPosts) {
     UiThreadSetMessageHandler(nullptr);
 }
 
+host::Semaphore* g_gate = nullptr;
+uintptr_t BlockOnGate(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                      uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    return g_gate->Wait(5000) == host::WaitResult::kTaken ? 11 : 0;
+}
+
+int32_t CallInsideLockedCall(void*) {
+    k7qDeviceLoaderCallStart(true, reinterpret_cast<const void*>(&CallInsideLockedCall));
+    const uintptr_t result = ThreadRunOnOS(BlockOnGate, 0);
+    k7qDeviceLoaderCallDone(true, reinterpret_cast<const void*>(&CallInsideLockedCall));
+    return static_cast<int32_t>(result);
+}
+
+TEST_F(OsCallTest, CallerParkedByAStopLetsGoOfTheSystemLock) {
+    g_gate = new host::Semaphore(0);
+    const int32_t id = k7qThreadCreate(CallInsideLockedCall, nullptr, nullptr, 0, 0);
+    ASSERT_TRUE(WaitFor([id] {
+        AppThreadRecord* t = AppThreadForId(id);
+        return t && t->suspended;
+    }));
+    EXPECT_TRUE(ThreadsStopOthers(5000));
+    g_gate->Post(1);  // the call completes while the stop is pending
+    std::atomic<bool> acquired{false};
+    std::thread other([&] {
+        SystemLockAcquire();
+        acquired = true;
+        SystemLockRelease();
+    });
+    EXPECT_TRUE(WaitFor([&] { return acquired.load(); }));
+    ThreadsResumeOthers();
+    other.join();
+    int32_t value = 0;
+    ASSERT_EQ(k7qThreadJoin(id, &value), 0);
+    EXPECT_EQ(value, 11);
+    g_gate->Release();
+}
+
 TEST_F(OsCallTest, SemaphorePostMessagePostsById) {
     const int32_t sem = k7qThreadSemCreate(0);
     ASSERT_TRUE(UiThreadPost(kUiMessageSemPost, static_cast<uintptr_t>(sem), 2));
