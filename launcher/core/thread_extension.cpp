@@ -10,11 +10,7 @@
 namespace k7q {
 namespace {
 
-constexpr uint32_t kLockFree = 0x40;
-// Low four bits: the size of the result in bytes.
-constexpr uint32_t kNone = 0;
-constexpr uint32_t kWord = 4;
-constexpr uint32_t kPointer = sizeof(void*);
+constexpr uint32_t kLockFree = 0x40;  // the entry runs without the global system lock
 
 template <typename Fn>
 const void* Entry(Fn fn) {
@@ -45,27 +41,11 @@ const void* const kTable[K7Q_THREAD_SLOT_COUNT] = {
     Entry<K7qThreadEnqueueCallbackFn>(&k7qThreadEnqueueCallback),
 };
 
+// Lock-free: the thread count, the current id, lock acquire and release, semaphore wait,
+// post and value, so that a thread blocked in one of them holds up nobody's system calls.
 constexpr uint32_t kFlags[K7Q_THREAD_SLOT_COUNT] = {
-    kPointer,          // GetErrorString
-    kWord,             // GetError
-    kWord | kLockFree, // GetCount
-    kWord,             // Create
-    kWord | kLockFree, // GetCurrent
-    kNone,             // Exit
-    kWord,             // Detach
-    kWord,             // Join
-    kWord,             // Cancel
-    kWord,             // LockCreate
-    kWord,             // LockCreateRecursive
-    kWord,             // LockDestroy
-    kWord | kLockFree, // LockAcquire
-    kWord | kLockFree, // LockRelease
-    kWord,             // SemCreate
-    kWord,             // SemDestroy
-    kWord | kLockFree, // SemWait
-    kWord | kLockFree, // SemPost
-    kWord | kLockFree, // SemGetValue
-    kWord,             // EnqueueCallback
+    0, 0, kLockFree, 0, kLockFree, 0, 0, 0, 0, 0,
+    0, 0, kLockFree, kLockFree, 0, 0, kLockFree, kLockFree, kLockFree, 0,
 };
 
 }  // namespace
