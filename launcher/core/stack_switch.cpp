@@ -30,6 +30,9 @@ std::atomic<AppStackRunOverFn> g_runOver{nullptr};
 void* g_dynamicFuncs = nullptr;
 
 thread_local bool t_onSystemStack = false;
+// Lowest live address of each side while a call runs on the other one (null: none).
+thread_local void* t_systemLow = nullptr;
+thread_local void* t_appLow = nullptr;
 
 bool ThreadExtensionInUse() {
     ThreadExtensionQuery query = g_threadQuery.load();
@@ -46,6 +49,15 @@ uint64_t CallSix(const void* function, const uintptr_t* a) {
 
 uint64_t CallOnAppStack(const uintptr_t* args) {
     return CallSix(reinterpret_cast<const void*>(args[0]), args + 1);
+}
+
+struct AppCall {
+    uintptr_t args[7];  // function, then six argument words
+    uint64_t result;
+};
+void RunAppCall(void* block) {
+    auto* call = static_cast<AppCall*>(block);
+    call->result = CallOnAppStack(call->args);
 }
 
 struct RunBlock {
@@ -174,10 +186,38 @@ uint64_t AppStackCall(const void* function, uintptr_t a0, uintptr_t a1, uintptr_
         ErrorReport("stack switch error");
         DebugBreakIfAttached();
     }
+    FibreTable* table = FibreThreadTable();
+    if (table->current == app) return CallSix(function, args + 1);
     t_onSystemStack = false;
-    uint64_t result = FibreCall(app, CallOnAppStack, 7, args);
+    uint64_t result;
+    if (t_appLow) {
+        // Inside a wrapped call: the application side waits below t_appLow.
+        AppCall call;
+        std::memcpy(call.args, args, sizeof(args));
+        FibreContext* from = table->current;
+        table->current = app;
+        k7q_host_call_on_stack(&call, RunAppCall, t_appLow, &t_systemLow);
+        table->current = from;
+        result = call.result;
+    } else {
+        result = FibreCall(app, CallOnAppStack, 7, args);
+    }
     t_onSystemStack = true;
     return result;
+}
+
+bool StackSwitchCarryToSystem(void (*function)(void*), void* argument) {
+    if (!g_stackSwitch) return false;
+    FibreTable* table = FibreThreadTable();
+    if (!table || table->current == table->own) return false;
+    // The system context is suspended: its frames end at its saved stack pointer, or at the
+    // lowest point of a call that is carrying a callback over to this side.
+    void* top = t_systemLow ? t_systemLow : table->own->machine.sp;
+    FibreContext* from = table->current;
+    table->current = table->own;
+    k7q_host_call_on_stack(argument, function, top, &t_appLow);
+    table->current = from;
+    return true;
 }
 
 int32_t AppStackRun(AppStackRoutine routine, void* parameter, size_t stackSize) {
@@ -217,6 +257,7 @@ int32_t AppThreadRun(int32_t (*function)(void*), void* argument, int32_t stackSi
             if (table->appStack) FibreRelease(table->appStack);
         }
         t_onSystemStack = false;
+        t_systemLow = t_appLow = nullptr;
         if (ThreadRecord* record = ThreadRecordGet()) record->errors.currentApi = nullptr;
     }
     t_threadRun = outer;
@@ -251,6 +292,7 @@ int AppFibreRun(AppEntryFunction entry, size_t stackSize) {
     host::ContextSwitch(&fibre.loader, &fibre.fibre);
     t_appFibre = nullptr;
     t_onSystemStack = false;
+    t_systemLow = t_appLow = nullptr;
     if (fibre.left) {
         // Left from inside a wrapped call: its bracket never closed.
         if (!lockHeld)

@@ -39,6 +39,12 @@ bool ThunksUnwanted();
 bool OnSystemStack();
 void OnSystemStackSet(bool value);
 
+// Runs function(argument) on the thread's system stack when the caller is on another context
+// of this thread and stack switching is on; false (nothing run) otherwise. The wrapped calls'
+// carrier: the system context stays suspended and the call runs below its frames, so that no
+// context switch is needed.
+bool StackSwitchCarryToSystem(void (*function)(void*), void* argument);
+
 // Runs an application function on the application stack (callbacks); called directly
 // without stack switching or on a thread that has no application stack.
 uint64_t AppStackCall(const void* function, uintptr_t a0, uintptr_t a1, uintptr_t a2,

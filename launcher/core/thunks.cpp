@@ -49,16 +49,20 @@ void* EntryOf(int32_t index) {
     return const_cast<char*>(k7q_thunk_entries) + static_cast<size_t>(index) * kEntrySize;
 }
 
-// Runs on the thread's own context: the call bracket around the function itself.
-uint64_t RunOnSystemStack(const uintptr_t* args) {
-    auto* frame = reinterpret_cast<ThunkFrame*>(args[0]);
-    bool lock = args[1] != 0;
+struct CarriedCall {
+    ThunkFrame* frame;
+    bool lock;
+};
+
+// Runs on the thread's system stack: the call bracket around the function itself.
+void RunOnSystemStack(void* block) {
+    auto* call = static_cast<CarriedCall*>(block);
+    ThunkFrame* frame = call->frame;
     OnSystemStackSet(true);
-    k7qDeviceLoaderCallStart(lock, frame->function);
+    k7qDeviceLoaderCallStart(call->lock, frame->function);
     k7q_thunk_invoke(frame, frame->function);
-    k7qDeviceLoaderCallDone(lock, frame->function);
+    k7qDeviceLoaderCallDone(call->lock, frame->function);
     OnSystemStackSet(false);
-    return 0;
 }
 
 }  // namespace
@@ -109,12 +113,8 @@ extern "C" void k7q_thunk_dispatch(k7q::ThunkFrame* frame) {
     frame->function = slot.function.load(std::memory_order_acquire);
     bool lock = !slot.lockFree;
     ThreadRecord* record = ThreadRecordGet();
-    FibreTable* table = FibreThreadTable();
-    if (table && table->current != table->own && StackSwitchEnabled() &&
-        !(record && record->directCall)) {
-        uintptr_t args[2] = {reinterpret_cast<uintptr_t>(frame), lock};
-        FibreCall(table->own, RunOnSystemStack, 2, args);
-    } else {
+    CarriedCall call = {frame, lock};
+    if ((record && record->directCall) || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
         // Already on the system stack, or a thread that calls the function itself.
         k7qDeviceLoaderCallStart(lock, frame->function);
         k7q_thunk_invoke(frame, frame->function);

@@ -8,8 +8,8 @@ extern "C" void k7q_host_context_start();
 namespace k7q::host {
 
 // The first switch into a made context pops this frame (see context_switch_x86_64.S):
-// control words, r15, r14, r13 (entry), r12 (argument), rbx, rbp, then returns into the start
-// routine, which calls entry(argument) with an aligned stack.
+// r15, r14, r13 (entry), r12 (argument), rbx, rbp, then returns into the start routine, which
+// calls entry(argument) with an aligned stack.
 void ContextMake(Context* ctx, void* base, size_t size, ContextEntry entry, void* argument) {
     // Keep a little room above the first frame: thunks read a fixed number of stack words
     // past their caller's frame.
@@ -23,11 +23,6 @@ void ContextMake(Context* ctx, void* base, size_t size, ContextEntry entry, void
     *--sp = reinterpret_cast<uint64_t>(entry);          // r13
     *--sp = 0;                                          // r14
     *--sp = 0;                                          // r15
-    // Default control words: MXCSR 0x1F80 in the low half, x87 0x037F in the high half.
-    uint32_t mxcsr = 0x1F80;
-    uint16_t fpucw = 0x037F;
-    uint64_t words = mxcsr | (uint64_t{fpucw} << 32);
-    *--sp = words;
     ctx->sp = sp;
 }
 

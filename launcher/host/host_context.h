@@ -21,10 +21,15 @@ void ContextMake(Context* ctx, void* base, size_t size, ContextEntry entry, void
 }  // namespace k7q::host
 
 extern "C" {
-// Saves the callee-saved registers, the SSE control word and the x87 control word of the
-// caller, stores the stack pointer in *saveSp and resumes the context whose stack pointer is
-// loadSp.
+// Saves the callee-saved registers of the caller, stores the stack pointer in *saveSp and
+// resumes the context whose stack pointer is loadSp. The floating-point control words stay
+// as they are: they belong to the thread.
 void k7q_host_context_switch(void** saveSp, void* loadSp);
+// Calls function(argument) on another stack, from stackTop downwards, and comes back; no
+// context is suspended. *lowSlot holds the caller's lowest live stack address meanwhile (and
+// its old value again afterwards), so that nested calls back land below the live frames.
+void k7q_host_call_on_stack(void* argument, void (*function)(void*), void* stackTop,
+                            void** lowSlot);
 }
 
 namespace k7q::host {

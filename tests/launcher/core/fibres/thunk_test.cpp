@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cfenv>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -313,4 +314,23 @@ TEST_F(Thunks, TheApplicationFibreEndsByReturningOrByLeaving) {
     EXPECT_EQ(g_afterLeave, 0);
     EXPECT_EQ(FibreThreadTable(), nullptr);
     AppFibreLeave();  // no fibre: nothing happens
+}
+
+namespace {
+
+int32_t RoundingMode() { return std::fegetround(); }
+int32_t g_seenRounding = -1;
+int32_t RoundingRoutine(void*) {
+    std::fesetround(FE_UPWARD);
+    g_seenRounding = Thunk(RoundingMode, 4)();
+    std::fesetround(FE_TONEAREST);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Thunks, ACarriedCallSeesTheCallersRoundingModeAsAPlainCallWould) {
+    AppStackRun(RoundingRoutine, nullptr, 0x20000);
+    EXPECT_EQ(g_seenRounding, FE_UPWARD);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }

@@ -1,0 +1,129 @@
+// Nanoseconds per call of k7qTimerGetInt through a wrapped table entry (on the system stack
+// already, and carried over from the application stack, lock-free and locked) against a
+// direct call and against the table with thunks disabled; and a fibre switch there and back
+// against a plain function call. The ratios are printed after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "launcher/core/fibres.h"
+#include "launcher/core/stack_switch.h"
+#include "launcher/core/system_lock.h"
+#include "launcher/core/thread_record.h"
+#include "launcher/core/thunks.h"
+#include "launcher/core/timers.h"
+
+using namespace k7q;
+
+namespace {
+
+using GetInt = int32_t (*)(int32_t);
+
+// Filled before the runs; volatile so that no call is inlined or hoisted.
+GetInt volatile g_direct = k7qTimerGetInt;
+GetInt volatile g_lockFree = nullptr;
+GetInt volatile g_locked = nullptr;
+GetInt volatile g_disabled = nullptr;
+
+void CallLoop(benchmark::State& state, GetInt volatile& entry) {
+    for (auto _ : state) benchmark::DoNotOptimize(entry(0));
+}
+
+void Direct(benchmark::State& state) { CallLoop(state, g_direct); }
+void TableDisabledThunks(benchmark::State& state) { CallLoop(state, g_disabled); }
+void WrappedOnSystemStack(benchmark::State& state) { CallLoop(state, g_lockFree); }
+
+// The loop itself runs on an application stack, so that every call is carried over.
+struct AppLoop {
+    benchmark::State* state;
+    GetInt volatile* entry;
+};
+int32_t RunLoop(void* parameter) {
+    auto* loop = static_cast<AppLoop*>(parameter);
+    CallLoop(*loop->state, *loop->entry);
+    return 0;
+}
+void WrappedFromAppStack(benchmark::State& state) {
+    AppLoop loop = {&state, &g_lockFree};
+    AppStackRun(RunLoop, &loop, 0x80000);
+}
+void WrappedLockedFromAppStack(benchmark::State& state) {
+    AppLoop loop = {&state, &g_locked};
+    AppStackRun(RunLoop, &loop, 0x80000);
+}
+
+__attribute__((noinline)) int32_t Plain(int32_t x) {
+    benchmark::ClobberMemory();
+    return x + 1;
+}
+void PlainCall(benchmark::State& state) {
+    int32_t x = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(x = Plain(x));
+}
+
+int32_t Bounce(void*) {
+    for (;;) FibreSwitchTo(FibreOwn());
+}
+void FibreSwitchThereAndBack(benchmark::State& state) {
+    FibreContext* fibre = FibreCreate(Bounce, 0x10000, nullptr);
+    for (auto _ : state) FibreSwitchTo(fibre);
+    FibreRelease(fibre);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nsPerCall;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0)
+                nsPerCall[run.benchmark_name()] =
+                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+BENCHMARK(Direct);
+BENCHMARK(TableDisabledThunks);
+BENCHMARK(WrappedOnSystemStack);
+BENCHMARK(WrappedFromAppStack);
+BENCHMARK(WrappedLockedFromAppStack);
+BENCHMARK(PlainCall);
+BENCHMARK(FibreSwitchThereAndBack);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ThreadRecordCreate();
+    SystemLockCreate();
+    TimerDeviceStart();
+    StackSwitchConfigure(true, true, false);
+    const void* function = reinterpret_cast<const void*>(k7qTimerGetInt);
+    g_lockFree = reinterpret_cast<GetInt>(DynamicThunkGet(function, 4, true));
+    g_locked = reinterpret_cast<GetInt>(
+        DynamicThunkGet(reinterpret_cast<const void*>(k7qTimerGetError), 4, false));
+    StackSwitchConfigure(true, true, true);
+    g_disabled = reinterpret_cast<GetInt>(DynamicThunkGet(function, 4, true));
+    StackSwitchConfigure(true, true, false);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& r = reporter.nsPerCall;
+    auto ratio = [&](const char* name, const char* reference) {
+        if (r.count(name) && r.count(reference) && r[reference] > 0)
+            std::printf("%-28s %7.2f ns  vs %-14s %7.2f ns  ratio %.2f\n", name, r[name], reference,
+                        r[reference], r[name] / r[reference]);
+    };
+    ratio("TableDisabledThunks", "Direct");
+    ratio("WrappedOnSystemStack", "Direct");
+    ratio("WrappedFromAppStack", "Direct");
+    ratio("WrappedLockedFromAppStack", "Direct");
+    ratio("FibreSwitchThereAndBack", "PlainCall");
+    benchmark::Shutdown();
+    TimerDeviceStop();
+    SystemLockDestroy();
+    ThreadRecordRelease();
+    return 0;
+}
