@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "thread_fixture.h"
 
 using namespace k7q;
@@ -134,6 +136,20 @@ TEST_F(LocksTest, DestroyingALockWakesItsWaiterWithAFailure) {
     int32_t value = -1;
     ASSERT_EQ(k7qThreadJoin(waiter, &value), 0);
     EXPECT_EQ(value, 1);
+}
+
+TEST_F(LocksTest, ThreadWithoutAppRecordCanTakeAndReleaseALock) {
+    const int32_t lock = k7qThreadLockCreate();
+    int32_t acquired = -1, released = -1;
+    std::thread other([&] {
+        acquired = k7qThreadLockAcquire(lock, 5000);
+        released = k7qThreadLockRelease(lock);
+    });
+    other.join();
+    EXPECT_EQ(acquired, 0);
+    EXPECT_EQ(released, 0);
+    EXPECT_EQ(k7qThreadLockAcquire(lock, 0), 0);  // not left held
+    EXPECT_EQ(k7qThreadLockRelease(lock), 0);
 }
 
 TEST_F(LocksTest, OsMutexIsReentrantForItsOwnerOnly) {

@@ -92,6 +92,12 @@ TEST_F(ThreadsTest, BadThreadIdsRecordTheDescriptorError) {
     EXPECT_NE(ErrorText().find("Invalid k7qThread descriptor 0x101f"), std::string::npos) << ErrorText();
 }
 
+TEST_F(ThreadsTest, JoiningItselfFailsInsteadOfWaitingForEver) {
+    EXPECT_EQ(k7qThreadJoin(4000, nullptr), 1);
+    EXPECT_EQ(k7qThreadGetError(), K7Q_THREAD_ERR_JOIN);
+    EXPECT_NE(ErrorText().find("Join_platform failed"), std::string::npos);
+}
+
 TEST_F(ThreadsTest, JoiningADetachedThreadFails) {
     const int32_t sem = k7qThreadSemCreate(0);
     const int32_t id = k7qThreadCreate(WaitOnSem, AsArg(sem), nullptr, 0, 0);
