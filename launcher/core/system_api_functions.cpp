@@ -1,0 +1,44 @@
+// Entry i of the table points at the launcher function named by line i of the name list. A
+// name that the launcher does not implement yet finds the null stand-in declared here at
+// global scope: name lookup inside namespace k7q finds the real function first.
+#include <cstddef>
+
+#include "api/system_api.h"
+#include "launcher/core/callbacks.h"
+#include "launcher/core/config.h"
+#include "launcher/core/debug.h"
+#include "launcher/core/decompress.h"
+#include "launcher/core/device_api.h"
+#include "launcher/core/drives.h"
+#include "launcher/core/extensions.h"
+#include "launcher/core/file_api.h"
+#include "launcher/core/memory_api.h"
+#include "launcher/core/secure_storage.h"
+#include "launcher/core/system_lock.h"
+#include "launcher/core/threads.h"
+#include "launcher/core/timers.h"
+#if __has_include("launcher/core/edk.h")
+#include "launcher/core/edk.h"
+#endif
+
+#define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;
+#include "api/system_api.def"
+
+namespace k7q {
+namespace {
+
+template <typename F>
+SystemApiFunction AsEntry(F* function) {
+    return reinterpret_cast<SystemApiFunction>(function);
+}
+SystemApiFunction AsEntry(std::nullptr_t) { return nullptr; }
+
+}  // namespace
+
+extern const SystemApiFunction kSystemApiImplemented[];
+const SystemApiFunction kSystemApiImplemented[] = {
+#define K7Q_SYSTEM_API(name, returnSize, flags) AsEntry(name),
+#include "api/system_api.def"
+};
+
+}  // namespace k7q

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "launcher/core/config.h"
+#include "launcher/core/errors.h"
+#include "launcher/core/stack_switch.h"
+#include "launcher/core/system_api_table.h"
+#include "launcher/core/thread_record.h"
+#include "launcher/core/thunks.h"
+#include "launcher/core/timers.h"
+
+using namespace k7q;
+
+namespace {
+
+int32_t IndexOf(const char* name) {
+    for (uint32_t i = 0; i < kSystemApiCount; ++i)
+        if (std::strcmp(kSystemApiNames[i], name) == 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+TEST(SystemApiTableBuild, FillPointsAtTheLauncherFunctions) {
+    SystemApiTable t{};
+    ASSERT_TRUE(SystemApiTableFill(&t));
+    EXPECT_EQ(t.count, 729u);
+    EXPECT_EQ(t.names, nullptr);
+    EXPECT_EQ(t.funcs, t.rawFuncs);
+    EXPECT_EQ(t.funcs[IndexOf("k7qConfigGetString")], reinterpret_cast<SystemApiFunction>(&k7qConfigGetString));
+    EXPECT_EQ(t.funcs[IndexOf("k7qTimerGetMs")], reinterpret_cast<SystemApiFunction>(&k7qTimerGetMs));
+    for (uint32_t i = 0; i < t.count; ++i) EXPECT_NE(t.funcs[i], nullptr) << kSystemApiNames[i];
+    SystemApiTableFree(&t);
+    EXPECT_EQ(t.funcs, nullptr);
+}
+
+TEST(SystemApiTableBuild, GraphicsEntriesAnswerZeroWithoutGl) {
+    SystemApiTable t{};
+    ASSERT_TRUE(SystemApiTableFill(&t));
+    auto gl = reinterpret_cast<uint64_t (*)(uint64_t, uint64_t)>(t.funcs[IndexOf("glGetError")]);
+    EXPECT_EQ(gl(1, 2), 0u);
+    auto egl = reinterpret_cast<uint64_t (*)()>(t.funcs[IndexOf("eglGetDisplay")]);
+    EXPECT_EQ(egl(), 0u);
+    SystemApiTableFree(&t);
+}
+
+TEST(SystemApiTableBuild, AbsentDevicesAnswerUnavailable) {
+    ThreadRecordCreate();
+    ErrorRecordingRaise();
+    SystemApiTable t{};
+    ASSERT_TRUE(SystemApiTableFill(&t));
+    int32_t index = IndexOf("k7qVibraGetInt");
+    ASSERT_GE(index, 0);
+    if (!SystemApiIsImplemented(static_cast<uint32_t>(index))) {
+        auto f = reinterpret_cast<int32_t (*)(int32_t)>(t.funcs[index]);
+        EXPECT_EQ(f(0), 1);
+        EXPECT_EQ(ErrorTake(K7Q_DEVICE_VIBRA), K7Q_ERR_UNAVAIL);
+    }
+    auto text = reinterpret_cast<const char* (*)()>(t.funcs[IndexOf("k7qVibraGetErrorString")]);
+    ASSERT_NE(text(), nullptr);
+    SystemApiTableFree(&t);
+    ThreadRecordRelease();
+}
+
+TEST(SystemApiTableBuild, WrapHandsOutThunksUnlessThunksAreOff) {
+    StackSwitchConfigure(true, true, false);
+    SystemApiTable t{};
+    ASSERT_TRUE(SystemApiTableWrap(&t));
+    int32_t i = IndexOf("k7qTimerGetMs");
+    EXPECT_NE(t.funcs, t.rawFuncs);
+    EXPECT_EQ(t.rawFuncs[i], reinterpret_cast<SystemApiFunction>(&k7qTimerGetMs));
+    EXPECT_EQ(DynamicThunkTarget(reinterpret_cast<const void*>(t.funcs[i])),
+              reinterpret_cast<const void*>(&k7qTimerGetMs));
+    SystemApiTableFree(&t);
+
+    StackSwitchConfigure(true, true, true);
+    ASSERT_TRUE(SystemApiTableWrap(&t));
+    EXPECT_EQ(t.funcs, t.rawFuncs);
+    EXPECT_EQ(t.funcs[i], reinterpret_cast<SystemApiFunction>(&k7qTimerGetMs));
+    SystemApiTableFree(&t);
+    StackSwitchConfigure(true, true, false);
+}
+
+}  // namespace
