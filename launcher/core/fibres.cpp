@@ -4,6 +4,7 @@
 #include <new>
 
 #include "launcher/core/heap.h"
+#include "launcher/host/host_signal_stack.h"
 
 namespace k7q {
 namespace {
@@ -83,6 +84,8 @@ FibreTable* FibreThreadInit() {
     table->own = own;
     table->current = own;
     t_table = table;
+    // A fault that exhausts one of this thread's stacks is reported on the signal stack.
+    host::SignalStackInstall();
     return table;
 }
 
@@ -94,6 +97,7 @@ void FibreThreadFree() {
     table->~FibreTable();
     OsFree(table);
     t_table = nullptr;
+    host::SignalStackRemove();
 }
 
 FibreContext* FibreCurrent() {

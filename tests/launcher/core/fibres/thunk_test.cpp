@@ -5,11 +5,14 @@
 #include <cfenv>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "launcher/core/config.h"
 #include "launcher/core/errors.h"
 #include "launcher/core/fibres.h"
 #include "launcher/core/stack_switch.h"
+#include "launcher/core/system_lock.h"
 #include "launcher/core/thread_record.h"
 #include "launcher/core/thunks.h"
 
@@ -333,4 +336,52 @@ TEST_F(Thunks, ACarriedCallSeesTheCallersRoundingModeAsAPlainCallWould) {
     AppStackRun(RoundingRoutine, nullptr, 0x20000);
     EXPECT_EQ(g_seenRounding, FE_UPWARD);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
+
+namespace {
+
+std::string K7qValue(const char* key) {
+    char value[kConfigValueBufferSize] = {};
+    return ConfigGetK7qString(key, value) == 0 ? value : "";
+}
+
+}  // namespace
+
+TEST(StackSwitchSettings, AreReadFromTheConfigurationAndTheSwitchIsWrittenBack) {
+    struct Case {
+        const char* text;
+        const char* writtenBack;
+        bool stackSwitch, thunks;
+    };
+    const Case cases[] = {
+        {"", "1", true, true},
+        {"[K7Q]\nSysStackSwitch = off\n", "0", false, true},
+        {"[K7Q]\nSysStackSwitch = 0\nSysErrorStrings = 0\n", "0", false, false},
+        {"[K7Q]\nDisableThunks = 1\n", "1", true, false},
+    };
+    for (const Case& c : cases) {
+        ConfigDeviceStart();
+        ConfigParseText(c.text, std::strlen(c.text), "test");
+        StackSwitchSettingsRead();
+        EXPECT_EQ(K7qValue("SysStackSwitch"), c.writtenBack) << c.text;
+        EXPECT_EQ(StackSwitchEnabled(), c.stackSwitch) << c.text;
+        EXPECT_EQ(ThunksEnabled(), c.thunks) << c.text;
+        EXPECT_EQ(SystemLockThunksOff(), !c.thunks) << c.text;
+        ConfigDeviceStop();
+    }
+    StackSwitchConfigure(true, true, false);
+}
+
+TEST(FibreDevice, StartGivesAnExecutableRegionForGeneratedCodeAndStopTakesItBack) {
+    ASSERT_EQ(FibreDeviceStart(), 0);
+    auto* code = static_cast<unsigned char*>(DynamicFuncsRegion());
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code[kDynamicFuncsSize - 1], 0);
+    const unsigned char returns42[] = {0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3};  // mov eax, 42; ret
+    std::memcpy(code, returns42, sizeof(returns42));
+    EXPECT_EQ(reinterpret_cast<int (*)()>(code)(), 42);
+    FibreDeviceStop();
+    EXPECT_EQ(DynamicFuncsRegion(), nullptr);
+    EXPECT_FALSE(StackSwitchEnabled());
+    StackSwitchConfigure(true, true, false);
 }
