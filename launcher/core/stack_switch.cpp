@@ -14,6 +14,7 @@
 #include "launcher/core/fibres.h"
 #include "launcher/core/system_lock.h"
 #include "launcher/core/thread_record.h"
+#include "launcher/core/threads.h"
 #include "launcher/host/host_context.h"
 #include "launcher/host/host_signal_stack.h"
 #include "launcher/host/host_stack.h"
@@ -25,7 +26,7 @@ std::atomic<bool> g_stackSwitch{true};
 std::atomic<bool> g_errorStrings{true};
 std::atomic<bool> g_disableThunks{false};
 std::atomic<bool> g_thunksOff{false};
-std::atomic<ThreadExtensionQuery> g_threadQuery{nullptr};
+std::atomic<ThreadExtensionQuery> g_threadQuery{ThreadsAvailable};
 std::atomic<AppStackRunOverFn> g_runOver{nullptr};
 void* g_dynamicFuncs = nullptr;
 

@@ -23,7 +23,7 @@ void StackSwitchSettingsRead();
 void StackSwitchConfigure(bool stackSwitch, bool errorStrings, bool disableThunks);
 
 // Whether the thread extension is in use (thread core running and DisableThreads off);
-// installed by the thread core.
+// ThreadsAvailable unless replaced.
 using ThreadExtensionQuery = bool (*)();
 void StackSwitchSetThreadExtensionQuery(ThreadExtensionQuery query);
 

@@ -46,7 +46,6 @@ void StackSwitchInstallThreadHooks() {
     ThreadStateHooksSet(ThreadStateOwner::kCallbacks, nullptr, CallbacksDrop);
     ThreadStateHooksSet(ThreadStateOwner::kThunk, nullptr, ThunkDrop);
     ThreadStateHooksSet(ThreadStateOwner::kFibre, nullptr, FibreDrop);
-    StackSwitchSetThreadExtensionQuery(ThreadsAvailable);
     CallbackSetWakeHandler(Wake);
 }
 

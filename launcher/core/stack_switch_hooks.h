@@ -11,8 +11,8 @@ namespace k7q {
 // stacks by whether runThread is set).
 ThreadCoreHooks StackSwitchThreadCoreHooks();
 
-// Installs the hooks above, the per-thread state drops (callbacks, thunk, fibre), the
-// thread-extension query of the thunk settings and the wake handler of the callbacks.
+// Installs the hooks above, the per-thread state drops (callbacks, thunk, fibre) and the wake
+// handler of the callbacks.
 // Call after the stack-switch settings have been read.
 void StackSwitchInstallThreadHooks();
 

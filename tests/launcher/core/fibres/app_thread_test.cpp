@@ -112,3 +112,12 @@ TEST_F(AppThreads, ExitOnTheMainApplicationThreadLeavesTheApplicationFibre) {
     EXPECT_FALSE(SystemLockHeldByCaller());
     EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
 }
+
+TEST_F(AppThreads, TheThreadExtensionKeepsThunksOnWithoutSwitchingOrErrorStrings) {
+    StackSwitchConfigure(false, false, false);
+    EXPECT_TRUE(ThunksEnabled());
+    EXPECT_FALSE(ThunksOff());
+    StackSwitchConfigure(false, false, true);
+    EXPECT_FALSE(ThunksEnabled());
+    StackSwitchConfigure(true, true, false);
+}
