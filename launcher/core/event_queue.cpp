@@ -8,7 +8,7 @@
 #include "launcher/core/heap.h"
 #include "launcher/core/subsystems.h"
 #include "launcher/core/thread_record.h"
-#include "launcher/host/host_clock.h"
+#include "launcher/core/timers.h"
 
 namespace k7q {
 namespace {
@@ -24,7 +24,7 @@ QueueNode* g_tail = nullptr;
 int32_t g_length = 0;
 std::atomic<uint32_t> g_groupCounter{0};
 
-int64_t NowMs() { return host::ClockMonotonicNs() / 1000000; }
+int64_t NowMs() { return k7qTimerGetMs(); }
 
 int32_t NextGroup() {
     uint32_t n = g_groupCounter.fetch_add(1) % 0x7FFFFFFFu;
@@ -121,9 +121,15 @@ void CallbackEventPost(CallbackEvent* event) {
     ThreadRecord* record = ThreadRecordGet();
     AppThreadRecord* poster = record ? record->appThread : nullptr;
     if (record && CallbackInYield()) {
-        int32_t mine = poster ? CallbackCollect(event->device, event->id, event->instance, nullptr,
-                                                poster, nullptr, 0)
-                              : count;
+        int32_t mine = 0;
+        if (poster) {
+            mine = CallbackCollect(event->device, event->id, event->instance, nullptr, poster,
+                                   nullptr, 0);
+        } else if (count <= kCallbackStackCopies) {
+            // A thread that is no application thread runs internal callbacks only: anything
+            // else has to go through the queue or it would be lost.
+            for (int32_t i = 0; i < count; ++i) mine += local[i].thread ? 0 : 1;
+        }
         if (mine == count) {
             CallbackEventDispatch(event, nullptr);
             return;

@@ -364,3 +364,18 @@ TEST_F(Callbacks, AnEventForTwoThreadsIsQueuedToEachAndCompletesAfterTheLast) {
     EXPECT_EQ(g_completions, 1);
     EXPECT_EQ(CallbackQueueLength(), 0);
 }
+
+TEST_F(Callbacks, AThreadWithoutApplicationRecordQueuesWhatItCannotRun) {
+    ASSERT_EQ(CallbackRegisterCurrent(Fn(Record), kKeyboard, 0, 2, nullptr), 0);
+    std::thread poster([] {
+        ThreadRecordCreate();  // a launcher thread: a record, but no application thread
+        CallbackInYieldSet(true);
+        Post("from outside");
+        ThreadRecordRelease();
+    });
+    poster.join();
+    EXPECT_EQ(t_seen.calls, 0);
+    EXPECT_EQ(CallbackQueueLength(), 1);
+    CallbackQueueDrain();
+    EXPECT_EQ(t_seen.data, "from outside");
+}
