@@ -385,3 +385,25 @@ TEST(FibreDevice, StartGivesAnExecutableRegionForGeneratedCodeAndStopTakesItBack
     EXPECT_FALSE(StackSwitchEnabled());
     StackSwitchConfigure(true, true, false);
 }
+
+namespace {
+
+int32_t HeldLocked() { return SystemLockHeldByCaller(); }
+int32_t HeldLockFree() { return SystemLockHeldByCaller(); }
+int32_t g_held[2] = {-1, -1};
+int32_t LockRoutine(void*) {
+    g_held[0] = Thunk(HeldLocked, 4, false)();
+    g_held[1] = Thunk(HeldLockFree, 4, true)();
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Thunks, OnlyEntriesThatAreNotLockFreeTakeTheGlobalLock) {
+    SystemLockCreate();
+    AppStackRun(LockRoutine, nullptr, 0x20000);
+    EXPECT_EQ(g_held[0], 1);
+    EXPECT_EQ(g_held[1], 0);
+    EXPECT_FALSE(SystemLockHeldByCaller());
+    SystemLockDestroy();
+}
