@@ -6,13 +6,14 @@
 // 16-byte entry stub in the launcher's code that loads i and jumps to one shared assembly
 // trampoline. The trampoline saves the whole System V argument state on the caller's stack -
 // rdi..r9, xmm0..7 (full 16 bytes), rax (the vector count of variadic calls) and a pointer to
-// the caller's stack arguments - and hands that frame to ThunkDispatch. Dispatch runs the call
-// bracket and, with stack switching, carries the frame to the thread's own context; there an
-// invoke routine reloads every register, copies kThunkStackArgWords stack words below its own
-// frame and calls the function. rax, rdx, xmm0 and xmm1 come back whole (floats, doubles,
-// 64-bit and two-register results); rax is then cut to the slot's return class. Limits: at
-// most kThunkStackArgWords words of stack arguments, no x87 (long double) results. The switch
-// itself is a user-space register swap: no system call per call.
+// the caller's stack arguments - and hands that frame to the dispatch. With stack switching,
+// dispatch carries the frame over to the thread's system stack: the thread's own context is
+// suspended there and the call runs just below its frames (two stack-pointer swaps, no
+// context switch). There the call bracket runs and an invoke routine reloads every register,
+// copies kThunkStackArgWords stack words below its own frame and calls the function. rax, rdx,
+// xmm0 and xmm1 come back whole (floats, doubles, 64-bit and two-register results); rax is
+// then cut to the slot's return class. Limits: at most kThunkStackArgWords words of stack
+// arguments, no x87 (long double) results. No system call per call.
 #pragma once
 
 #include <cstddef>
