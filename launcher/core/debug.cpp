@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "launcher/core/config.h"
+#include "launcher/core/crash_report.h"
 #include "launcher/core/errors.h"
 #include "launcher/core/lib.h"
 
@@ -164,6 +165,7 @@ const DebugSettings& DebugSettingsGet() { return g_settings; }
 
 int DebugDeviceStart() {
     g_print.scale = 1;
+    CrashHandlingInstall();
     return 0;
 }
 

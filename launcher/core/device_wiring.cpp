@@ -1,17 +1,24 @@
 #include "launcher/core/device_wiring.h"
 
+#include "launcher/core/app_module.h"
 #include "launcher/core/callbacks.h"
 #include "launcher/core/config.h"
 #include "launcher/core/debug.h"
 #include "launcher/core/decompress.h"
+#include "launcher/core/device_api.h"
 #include "launcher/core/drives.h"
 #include "launcher/core/extensions.h"
+#include "launcher/core/memory_api.h"
+#include "launcher/core/loader.h"
 #include "launcher/core/memory_api.h"
 #include "launcher/core/secure_storage.h"
 #include "launcher/core/stack_switch.h"
 #include "launcher/core/subsystems.h"
 #include "launcher/core/threads.h"
 #include "launcher/core/timers.h"
+#if __has_include("launcher/core/builtin_extensions.h")
+#include "launcher/core/builtin_extensions.h"
+#endif
 
 namespace k7q {
 namespace {
@@ -42,10 +49,23 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
 };
 
+int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
+    return ExecPush(module, nullptr, appendText, prependText);
+}
+
+int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
+
 }  // namespace
 
 void DeviceWiringInstall() {
     for (const Wiring& w : kWiring) SubsystemSetHandlers(w.bit, w.start, w.stop);
+    DeviceServices services{};
+    services.execPush = ExecPushNext;
+    services.moduleVersion = RunningModuleVersion;
+    DeviceSetServices(services);
+#if __has_include("launcher/core/builtin_extensions.h")
+    BuiltinExtensionsInstall();
+#endif
 }
 
 }  // namespace k7q

@@ -1,6 +1,7 @@
 #include "launcher/host/host_signal_stack.h"
 
 #include <signal.h>
+#include <ucontext.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -15,7 +16,9 @@ constexpr size_t kAltStackSize = 64 * 1024;
 std::atomic<CrashHandler> g_handler{nullptr};
 thread_local void* t_altStack = nullptr;
 
-void OnCrashSignal(int signal, siginfo_t* info, void*) {
+thread_local void* t_crashIp = nullptr;
+void OnCrashSignal(int signal, siginfo_t* info, void* context) {
+    t_crashIp = context ? reinterpret_cast<void*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]) : nullptr;
     if (CrashHandler handler = g_handler.load()) handler(signal, info ? info->si_addr : nullptr);
     // Fall back to the default action: re-raised when this handler returns.
     struct sigaction action = {};
@@ -25,6 +28,8 @@ void OnCrashSignal(int signal, siginfo_t* info, void*) {
 }
 
 }  // namespace
+
+void* CrashInstructionPointer() { return t_crashIp; }
 
 bool CrashHandlerInstall(CrashHandler handler) {
     g_handler = handler;

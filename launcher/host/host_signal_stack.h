@@ -12,6 +12,8 @@ using CrashHandler = void (*)(int signal, void* faultAddress);
 // Installs the handler for the crash signals (null restores the default action). Every
 // thread that should survive its own stack overflow also needs SignalStackInstall.
 bool CrashHandlerInstall(CrashHandler handler);
+// The instruction that faulted, for the handler running now on this thread.
+void* CrashInstructionPointer();
 
 // Gives the calling thread an alternate signal stack (no-op when it has one of ours);
 // SignalStackRemove takes it away again and frees it.

@@ -1,13 +1,15 @@
 // k7q_release: the launcher program.
 #include "launcher/core/config.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/device_wiring.h"
+#include "launcher/core/loader.h"
+#include "launcher/core/ui_thread.h"
 
 int main(int argc, char** argv) {
-    k7q::ThreadRecordCreate();
     k7q::ConfigSetProcessArgs(argc, argv);
-    k7q::ConfigDeviceStart();
-    k7q::ConfigLoad(nullptr, nullptr, k7q::ConfigHostFiles());
-    k7q::ConfigDeviceStop();
-    k7q::ThreadRecordRelease();
+    k7q::DeviceWiringInstall();
+    k7q::UiThreadStart();
+    k7q::LoaderMain();
+    k7q::UiThreadStop();
+    // As on the original platform, the loader's result is not the process's.
     return 0;
 }

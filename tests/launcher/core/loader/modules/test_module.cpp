@@ -1,0 +1,80 @@
+// A small application module for the loader tests. Its behaviour is chosen at build time:
+// TEST_MAJOR/TEST_MINOR (version bytes), TEST_NO_ENTRY, TEST_CRASH, TEST_PUSH_AGAIN,
+// TEST_EXIT (exit code).
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "api/k7q_hash.h"
+#include "api/system_api.h"
+
+#ifndef TEST_NO_ENTRY
+namespace {
+
+using OutputFn = void (*)(const char*);
+using GetIntFn = int32_t (*)(int32_t);
+using SetIntFn = int (*)(int32_t, int32_t);
+using PushFn = int (*)(const char*, const char*, const char*);
+using ConfigStringFn = int (*)(const char*, const char*, char*);
+
+OutputFn g_output;
+GetIntFn g_getInt;
+SetIntFn g_setInt;
+PushFn g_push;
+ConfigStringFn g_config;
+
+template <typename F>
+void Bind(const k7q::SystemApiTable* table, const char* name, F* out) {
+    uint32_t hash = k7q::Djb2(name);
+    for (uint32_t i = 0; i < table->count; ++i)
+        if (table->hashes[i] == hash) *out = reinterpret_cast<F>(table->funcs[i]);
+}
+
+void Say(const char* format, int a, int b) {
+    char text[128];
+    std::snprintf(text, sizeof(text), format, a, b);
+    if (g_output) g_output(text);
+}
+
+}  // namespace
+#endif
+
+extern "C" {
+#ifndef TEST_MAJOR
+#define TEST_MAJOR 4
+#endif
+#ifndef TEST_MINOR
+#define TEST_MINOR 40
+#endif
+__attribute__((visibility("default"))) extern const uint8_t _ZuAppVersionMajor = TEST_MAJOR;
+__attribute__((visibility("default"))) extern const uint8_t _ZuAppVersionMinor = TEST_MINOR;
+
+#ifndef TEST_NO_ENTRY
+__attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::SystemApiTable* table) {
+    if (table) {
+        Bind(table, "k7qDebugOutputString", &g_output);
+        Bind(table, "k7qDeviceGetInt", &g_getInt);
+        Bind(table, "k7qDeviceSetInt", &g_setInt);
+        Bind(table, "k7qDeviceExecPushNext", &g_push);
+        Bind(table, "k7qConfigGetString", &g_config);
+        return nullptr;
+    }
+    Say("test module %d.%d running", TEST_MAJOR, TEST_MINOR);
+    Say("previous exit %d, bits %d", g_getInt(15), g_getInt(23));
+#ifdef TEST_CRASH
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+#endif
+#ifdef TEST_PUSH_AGAIN
+    char value[1024] = "";
+    // The second run (after the push) sees the appended setting.
+    if (g_config("K7Q", "SecondRun", value) != 0) g_push(nullptr, "[K7Q]\nSecondRun = 1\n", nullptr);
+    else Say("second run %d%d", 1, 1);
+#endif
+#ifdef TEST_EXIT
+    g_setInt(15, TEST_EXIT);
+#endif
+    return nullptr;
+}
+#endif
+}
