@@ -282,7 +282,9 @@ int64_t k7qDeviceYield(int32_t ms) {
     if (negative) ms = 0;
     ThreadRecord* r = ThreadRecordGet();
 
-    if (ms < kShortYieldMs && now + ms - core.lastFullYieldMs < kShortYieldMs) {
+    // A last full yield "in the future" was stamped before the clock's origin was fixed.
+    bool windowOpen = now >= core.lastFullYieldMs && now + ms - core.lastFullYieldMs < kShortYieldMs;
+    if (ms < kShortYieldMs && windowOpen) {
         if (negative) return now;
         if (now > core.lastTimerRunMs) {
             core.lastTimerRunMs = now;
