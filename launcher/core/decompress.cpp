@@ -91,17 +91,10 @@ ISzAlloc g_lzmaOsAlloc = {LzmaOsAlloc, LzmaOsFree};
 ISzAlloc g_lzmaAppAlloc = {LzmaAppAlloc, LzmaAppFree};
 
 void RecordError(int32_t code, int32_t priority, const char* format = nullptr, ...) {
-    if (format) {
-        char detail[kErrorTextSize];
-        va_list args;
-        va_start(args, format);
-        LibVsnprintf(detail, sizeof(detail), format, args);
-        va_end(args);
-        ErrorSetDetail("%s", detail);
-    } else {
-        ErrorSetDetail(nullptr);
-    }
-    ErrorSet(K7Q_DEVICE_COMPRESSION, code, priority);
+    va_list args;
+    va_start(args, format);
+    ErrorRecordV(K7Q_DEVICE_COMPRESSION, code, priority, format, args);
+    va_end(args);
 }
 
 // A read failure: recorded, kept as the handle's last error, no output.

@@ -125,6 +125,21 @@ void ErrorSetDetail(const char* format, ...) {
     va_end(args);
 }
 
+void ErrorRecordV(int32_t device, int32_t code, int32_t priority, const char* format, va_list args) {
+    if (ThreadErrorState* state = ThreadErrorStateGet()) {
+        if (format) LibVsnprintf(state->detail, sizeof(state->detail), format, args);
+        else state->detail[0] = '\0';
+    }
+    ErrorSet(device, code, priority);
+}
+
+void ErrorRecord(int32_t device, int32_t code, int32_t priority, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ErrorRecordV(device, code, priority, format, args);
+    va_end(args);
+}
+
 void ErrorSet(int32_t device, int32_t code, int32_t priority) {
     ThreadErrorState* state = ThreadErrorStateGet();
     if (!state) {

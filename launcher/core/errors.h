@@ -1,6 +1,7 @@
 // Per-thread, per-device error state, the internal-call bracket and error reports.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +33,9 @@ ThreadErrorState* ThreadErrorStateGet();
 
 void ErrorSetDetail(const char* format, ...);
 void ErrorSet(int32_t device, int32_t code, int32_t priority);
+// The two in one: the detail from format (null: none), then the error.
+void ErrorRecord(int32_t device, int32_t code, int32_t priority, const char* format = nullptr, ...);
+void ErrorRecordV(int32_t device, int32_t code, int32_t priority, const char* format, va_list args);
 int32_t ErrorTake(int32_t device);
 int32_t ErrorGet(int32_t device, char* textOut);  // textOut: kErrorTextSize bytes or null
 const char* ErrorGetText(int32_t device);

@@ -67,17 +67,10 @@ void RegisterBuiltins() {
 }
 
 void Fail(int32_t code, const char* format, ...) {
-    if (format) {
-        char detail[kErrorTextSize];
-        va_list args;
-        va_start(args, format);
-        LibVsnprintf(detail, sizeof(detail), format, args);
-        va_end(args);
-        ErrorSetDetail("%s", detail);
-    } else {
-        ErrorSetDetail(nullptr);
-    }
-    ErrorSet(K7Q_DEVICE_EXT, code, 1);
+    va_list args;
+    va_start(args, format);
+    ErrorRecordV(K7Q_DEVICE_EXT, code, 1, format, args);
+    va_end(args);
 }
 
 void Wrap(ExtensionRecord& r) {

@@ -1,35 +1,20 @@
 // Runs the real k7q_release binary in temporary data folders.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/launch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct LaunchResult {
-    int exitCode;
-    std::string output;
-};
-
-LaunchResult RunLauncher(const fs::path& folder) {
-    std::string command = "cd '" + folder.string() + "' && '" K7Q_TEST_BIN_DIR "/k7q_release' 2>&1 </dev/null";
-    LaunchResult run{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.output.append(buffer, n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using k7q::test::LaunchResult;
+using k7q::test::RunLauncher;
 
 class LauncherRun : public ::testing::Test {
 protected:

@@ -1,29 +1,20 @@
 // Runs the real launcher on temporary data folders holding test modules.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/launch.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct LaunchResult {
-    int exitCode;
-    std::string output;
-    size_t Count(const std::string& text) const {
-        size_t n = 0;
-        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
-        return n;
-    }
-    bool Has(const std::string& text) const { return Count(text) > 0; }
-};
+using k7q::test::LaunchResult;
 
 class LoaderRun : public ::testing::Test {
 protected:
@@ -38,18 +29,7 @@ protected:
         fs::copy_file(fs::path(K7Q_TEST_MODULE_DIR) / (name + ".q86"), folder / (as.empty() ? name + ".q86" : as));
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
-    LaunchResult Run() {
-        std::string command = "cd '" + folder.string() + "' && timeout 30 '" K7Q_TEST_BIN_DIR "/k7q_release' 2>&1 </dev/null";
-        LaunchResult run{-1, ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.output.append(buffer, n);
-        int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
+    LaunchResult Run() { return k7q::test::RunLauncher(folder); }
     fs::path folder;
 };
 
