@@ -1,0 +1,56 @@
+// k7qDeviceYield(0) in a game loop against the cheapest thing a loop could do instead: an
+// empty call plus one clock read. The ratio (yield / reference) is printed after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "launcher/core/device_api.h"
+#include "launcher/core/device_wiring.h"
+#include "launcher/core/subsystems.h"
+#include "launcher/core/system_lock.h"
+#include "launcher/core/timers.h"
+
+namespace {
+
+__attribute__((noinline)) void Empty() { benchmark::ClobberMemory(); }
+
+void EmptyCallAndClock(benchmark::State& state) {
+    for (auto _ : state) {
+        Empty();
+        benchmark::DoNotOptimize(k7q::k7qTimerGetMs());
+    }
+}
+
+void DeviceYieldZero(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(k7q::k7qDeviceYield(0));
+}
+
+BENCHMARK(EmptyCallAndClock);
+BENCHMARK(DeviceYieldZero);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    k7q::DeviceWiringInstall();
+    if (k7q::SubsystemsStart(k7q::kSubsystemThreadCore | k7q::kSubsystemTimer | k7q::kSubsystemCallbacks) != 0) return 1;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double reference = reporter.ns["EmptyCallAndClock"];
+    if (reference > 0)
+        std::printf("k7qDeviceYield(0) %.1f ns vs empty call + clock %.1f ns: ratio %.2f\n",
+                    reporter.ns["DeviceYieldZero"], reference, reporter.ns["DeviceYieldZero"] / reference);
+    k7q::SubsystemsStop(0xFFFFFFFFu);
+    return 0;
+}
