@@ -22,6 +22,7 @@
 #include "launcher/core/heap.h"
 #include "launcher/core/lib.h"
 #include "launcher/core/stack_switch.h"
+#include "launcher/core/stack_switch_hooks.h"
 #include "launcher/core/subsystems.h"
 #include "launcher/core/system_api_table.h"
 #include "launcher/core/threads.h"
@@ -144,6 +145,7 @@ int InitialisationBody(const char* dataFolder) {
     ExtensionDllsLoad();
     ThreadAppStateReset();
     StackSwitchSettingsRead();
+    StackSwitchInstallThreadHooks();
     if (SubsystemsStart(0xFFFFFFFFu & ~kSubsystemMemory) != 0) return 1;
     DebugSettingsRead();
     return 0;
