@@ -1,0 +1,59 @@
+// The module's table of system API functions, bound by name hash in _ZuAppEntry, and the
+// typed calls through it. Nothing else in the module sees the launcher's table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "api/k7q_memory.h"
+#include "api/k7q_timer.h"
+#include "api/system_api.h"
+
+struct K7qFileList;
+
+namespace zu {
+
+struct ApiBindRecord {
+    const char* name;
+    ApiBindRecord* next;
+    void (*function)();
+    uint32_t hash;
+};
+
+enum ApiIndex : uint32_t {
+#define K7Q_SYSTEM_API(name, returnSize, flags) kApi_##name,
+#include "api/system_api.def"
+};
+
+inline constexpr uint32_t kApiRecordCount = k7q::kSystemApiModuleCount;
+
+// The module's API table: 694 records in byte order of the name.
+extern ApiBindRecord (&g_api)[kApiRecordCount];
+
+// Binds g_api against a launcher table; null when all were bound, else the warning text.
+const char* ApiBind(const k7q::SystemApiTable* table);
+
+// Platform address record handed to k7qSocketConnect.
+struct K7qInetAddress {
+    int32_t family;  // 1 IPv4, 2 IPv6
+    uint32_t ipv4;   // network byte order
+    uint8_t ipv6[16];
+    uint16_t port;   // network byte order
+    uint16_t spare;
+    uint32_t reserved[4];
+};
+struct K7qSocket;
+using K7qSocketCallback = void (*)(K7qSocket* socket, const int32_t* result, void* userData);
+
+namespace api {
+
+#define ZU_API(ret, name, params, args)                                                      \
+    static_assert(kApi_##name < kApiRecordCount);                                            \
+    inline ret name params {                                                                 \
+        return reinterpret_cast<ret(*) params>(g_api[kApi_##name].function) args;            \
+    }
+#include "engine/core/api_calls.def"
+#undef ZU_API
+
+}  // namespace api
+}  // namespace zu

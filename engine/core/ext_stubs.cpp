@@ -1,0 +1,157 @@
+#include "engine/core/ext_stubs.h"
+
+#include <type_traits>
+
+#include "api/k7q_hash.h"
+#include "engine/core/api.h"
+
+namespace zu {
+
+namespace {
+
+constexpr uint32_t kMaxSlots = 49;
+
+struct ExtBlock {
+    bool loaded;
+    bool tried;
+    bool triedSilently;
+    void* table[kMaxSlots];
+};
+
+ExtBlock g_blocks[kExtCount];
+
+const char kEmptyText[] = "";
+
+bool Fetch(ExtId ext) {
+    const ExtInfo& info = kExtInfo[ext];
+    return api::k7qExtGetHash(k7q::Djb2Folded(info.name), g_blocks[ext].table,
+                              info.slots * static_cast<uint32_t>(sizeof(void*))) == 0;
+}
+
+}  // namespace
+
+#define ZU_EXT(name, slots, silent) {#name, "error loading extension: " #name, slots, silent}
+const ExtInfo kExtInfo[kExtCount] = {
+    ZU_EXT(k7qDialog, 7, true),          ZU_EXT(k7qFacebook, 49, true),
+    ZU_EXT(k7qGooglePlayGames, 15, true), ZU_EXT(k7qIOSGameCenter, 48, true),
+    ZU_EXT(k7qWebView, 27, false),       ZU_EXT(k8qAndroidActivity, 1, true),
+    ZU_EXT(k8qDeviceInfo, 13, true),     ZU_EXT(k8qFacebookAppEvents, 8, true),
+    ZU_EXT(k8qGAnalytics, 8, false),     ZU_EXT(k8qBKOfferwallUI, 3, true),
+    ZU_EXT(k8qPlatformUtils, 1, true),   ZU_EXT(k8qReadString, 4, false),
+    ZU_EXT(k8qSharedProperties, 3, false), ZU_EXT(k8qVkontakte, 9, true),
+    ZU_EXT(k7qOSReadString, 4, true),    ZU_EXT(k7qOSExec, 2, true),
+    ZU_EXT(k7qWindow, 18, false),        ZU_EXT(k7qClipboard, 4, true),
+    ZU_EXT(k7qTest, 35, true),           ZU_EXT(k7qThread, 20, true),
+    ZU_EXT(k7qSMS, 5, false),
+};
+#undef ZU_EXT
+
+#define R(e, s, v) {e, s, true, v}
+#define N(e, s) {e, s, false, 0}
+const ExtDefault kExtDefaults[] = {
+    R(kExtDialog, 2, 1), R(kExtDialog, 3, 1), R(kExtDialog, 4, 0),
+    R(kExtFacebook, 2, 0), R(kExtFacebook, 3, 1), R(kExtFacebook, 4, 1), R(kExtFacebook, 7, 1),
+    N(kExtFacebook, 8), R(kExtFacebook, 10, 0), R(kExtFacebook, 11, 1), R(kExtFacebook, 12, 1),
+    R(kExtFacebook, 14, 1), N(kExtFacebook, 15), R(kExtFacebook, 16, 0), R(kExtFacebook, 17, 0),
+    R(kExtFacebook, 19, 0), R(kExtFacebook, 21, 0), R(kExtFacebook, 22, 1), R(kExtFacebook, 23, 1),
+    R(kExtFacebook, 25, 1), R(kExtFacebook, 27, 0), R(kExtFacebook, 28, 0), R(kExtFacebook, 31, 0),
+    R(kExtGooglePlayGames, 0, 1), N(kExtGooglePlayGames, 1), N(kExtGooglePlayGames, 2),
+    N(kExtGooglePlayGames, 4), N(kExtGooglePlayGames, 5), N(kExtGooglePlayGames, 6),
+    N(kExtGooglePlayGames, 7), N(kExtGooglePlayGames, 8), N(kExtGooglePlayGames, 9),
+    N(kExtGooglePlayGames, 10), N(kExtGooglePlayGames, 11), N(kExtGooglePlayGames, 12),
+    N(kExtGooglePlayGames, 13), R(kExtGooglePlayGames, 14, 0),
+    R(kExtIOSGameCenter, 2, -1), {kExtIOSGameCenter, 3, true, 0} /* empty text, patched below */,
+    R(kExtIOSGameCenter, 4, 1), R(kExtIOSGameCenter, 27, 1), R(kExtIOSGameCenter, 28, 0),
+    R(kExtIOSGameCenter, 30, 1), R(kExtIOSGameCenter, 32, 1), R(kExtIOSGameCenter, 33, 1),
+    R(kExtIOSGameCenter, 34, 1), R(kExtIOSGameCenter, 35, 1), R(kExtIOSGameCenter, 36, 1),
+    R(kExtIOSGameCenter, 37, 1), R(kExtIOSGameCenter, 38, 1), R(kExtIOSGameCenter, 39, 1),
+    R(kExtIOSGameCenter, 40, 1),
+    R(kExtWebView, 2, 0), R(kExtWebView, 3, 1), R(kExtWebView, 6, 1), R(kExtWebView, 7, 1),
+    R(kExtWebView, 8, 1), R(kExtWebView, 9, 1), R(kExtWebView, 10, 1), R(kExtWebView, 12, 1),
+    R(kExtAndroidActivity, 0, 0),
+    R(kExtDeviceInfo, 0, -1), R(kExtDeviceInfo, 1, -1), R(kExtDeviceInfo, 2, 0), R(kExtDeviceInfo, 3, 0),
+    R(kExtDeviceInfo, 4, 0), R(kExtDeviceInfo, 5, 0), R(kExtDeviceInfo, 6, 0), R(kExtDeviceInfo, 7, 0),
+    R(kExtDeviceInfo, 8, -1), R(kExtDeviceInfo, 9, 0), R(kExtDeviceInfo, 10, 0), R(kExtDeviceInfo, 11, 0),
+    R(kExtDeviceInfo, 12, 0),
+    N(kExtFacebookAppEvents, 0), N(kExtFacebookAppEvents, 1), N(kExtFacebookAppEvents, 2),
+    N(kExtFacebookAppEvents, 3), N(kExtFacebookAppEvents, 4), N(kExtFacebookAppEvents, 5),
+    N(kExtFacebookAppEvents, 6),
+    N(kExtGAnalytics, 2), N(kExtGAnalytics, 3), N(kExtGAnalytics, 4), N(kExtGAnalytics, 7),
+    R(kExtBKOfferwallUI, 0, 1), N(kExtBKOfferwallUI, 2),
+    N(kExtPlatformUtils, 0),
+    R(kExtReadString, 1, 0), R(kExtReadString, 2, 1),
+    R(kExtSharedProperties, 0, 0), N(kExtSharedProperties, 1), R(kExtSharedProperties, 2, 0),
+    N(kExtVkontakte, 0), N(kExtVkontakte, 1), N(kExtVkontakte, 2), N(kExtVkontakte, 3),
+    N(kExtVkontakte, 4), N(kExtVkontakte, 5), N(kExtVkontakte, 6), N(kExtVkontakte, 7),
+    N(kExtVkontakte, 8),
+    R(kExtOSReadString, 1, 0), R(kExtOSReadString, 3, 0),
+    R(kExtOSExec, 0, 1),
+    R(kExtWindow, 2, 1), R(kExtWindow, 6, 1), R(kExtWindow, 8, 1), R(kExtWindow, 9, 1), R(kExtWindow, 10, 1),
+    R(kExtClipboard, 2, 1),
+    R(kExtTest, 31, 1),
+    R(kExtThread, 4, 0), R(kExtThread, 9, 0), R(kExtThread, 11, 1), R(kExtThread, 12, 1), R(kExtThread, 13, 1),
+    R(kExtSMS, 0, 1), R(kExtSMS, 1, 1), R(kExtSMS, 3, 1), N(kExtSMS, 4),
+};
+#undef R
+#undef N
+const uint32_t kExtDefaultCount = sizeof(kExtDefaults) / sizeof(kExtDefaults[0]);
+
+intptr_t ExtDefaultOf(ExtId ext, int slot) {
+    for (const ExtDefault& d : kExtDefaults) {
+        if (d.ext != ext || d.slot != slot) continue;
+        if (ext == kExtIOSGameCenter && slot == 3) return reinterpret_cast<intptr_t>(kEmptyText);
+        return d.value;
+    }
+    return 0;
+}
+
+bool ExtLoad(ExtId ext) {
+    ExtBlock& b = g_blocks[ext];
+    if (b.loaded) return true;
+    if (b.tried) return false;
+    if (Fetch(ext)) {
+        b.loaded = b.tried = b.triedSilently = true;
+        return true;
+    }
+    api::k7qDebugAssertShow(2, kExtInfo[ext].loadError);
+    b.tried = b.triedSilently = true;
+    return false;
+}
+
+bool ExtLoadSilently(ExtId ext) {
+    ExtBlock& b = g_blocks[ext];
+    if (b.loaded || b.triedSilently) return b.loaded;
+    b.triedSilently = true;
+    if (Fetch(ext)) b.loaded = true;
+    return b.loaded;
+}
+
+void* ExtSlot(ExtId ext, int slot) {
+    if (slot < 0 || static_cast<uint32_t>(slot) >= kExtInfo[ext].slots) return nullptr;
+    return g_blocks[ext].table[slot];
+}
+
+void ExtStubsReset() {
+    for (ExtBlock& b : g_blocks) b = ExtBlock{};
+}
+
+int32_t k7qThreadGetCurrent() { return ExtCall<int32_t>(kExtThread, 4); }
+int32_t k7qThreadLockCreate() { return ExtCall<int32_t>(kExtThread, 9); }
+int32_t k7qThreadLockDestroy(int32_t lock) { return ExtCall<int32_t>(kExtThread, 11, lock); }
+int32_t k7qThreadLockAcquire(int32_t lock, int32_t timeoutMs) {
+    return ExtCall<int32_t>(kExtThread, 12, lock, timeoutMs);
+}
+int32_t k7qThreadLockRelease(int32_t lock) { return ExtCall<int32_t>(kExtThread, 13, lock); }
+int32_t k8qDeviceInfoGetAppDataPath(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtDeviceInfo, 10, buffer, length);
+}
+int64_t k8qDeviceInfoGetFreeSpace(int32_t external) { return ExtCall<int64_t>(kExtDeviceInfo, 8, external); }
+bool k8qDeviceInfoAvailable() { return ExtAvailable(kExtDeviceInfo); }
+int32_t k7qDialogRegister(int32_t type, const void* function, void* userData) {
+    return ExtCall<int32_t>(kExtDialog, 2, type, function, userData);
+}
+int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData) {
+    return ExtCall<int32_t>(kExtFacebook, 25, request, callback, userData);
+}
+
+}  // namespace zu

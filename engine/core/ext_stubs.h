@@ -1,0 +1,66 @@
+// Stub blocks of the platform extensions that the module calls by name: a table that the
+// launcher's registry fills on first use, and fixed defaults while the extension is missing.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace zu {
+
+enum ExtId : int {
+    kExtDialog, kExtFacebook, kExtGooglePlayGames, kExtIOSGameCenter, kExtWebView,
+    kExtAndroidActivity, kExtDeviceInfo, kExtFacebookAppEvents, kExtGAnalytics, kExtBKOfferwallUI,
+    kExtPlatformUtils, kExtReadString, kExtSharedProperties, kExtVkontakte, kExtOSReadString,
+    kExtOSExec, kExtWindow, kExtClipboard, kExtTest, kExtThread, kExtSMS, kExtCount
+};
+
+struct ExtInfo {
+    const char* name;
+    const char* loadError;  // the text reported once by a failed loud load
+    uint32_t slots;
+    bool silentCheck;
+};
+extern const ExtInfo kExtInfo[kExtCount];
+
+// A forwarded slot's answer while its extension is missing; hasResult false: no result.
+struct ExtDefault {
+    ExtId ext;
+    uint8_t slot;
+    bool hasResult;
+    intptr_t value;  // -1, 0, 1, or the address of an empty text
+};
+// One row per forwarded slot.
+extern const ExtDefault kExtDefaults[];
+extern const uint32_t kExtDefaultCount;
+intptr_t ExtDefaultOf(ExtId ext, int slot);
+
+bool ExtLoad(ExtId ext);          // loud
+bool ExtLoadSilently(ExtId ext);  // silent
+inline bool ExtAvailable(ExtId ext) { return ExtLoadSilently(ext); }
+void* ExtSlot(ExtId ext, int slot);
+// Clears every block (tests; a new binding).
+void ExtStubsReset();
+
+// The forwarder of slot `slot`: the slot's own answer when the extension loads, else its
+// fixed default.
+template <typename R, typename... A>
+R ExtCall(ExtId ext, int slot, A... args) {
+    if (ExtLoad(ext)) {
+        if (void* f = ExtSlot(ext, slot)) return reinterpret_cast<R (*)(A...)>(f)(args...);
+    }
+    if constexpr (!std::is_void_v<R>) return (R)(ExtDefaultOf(ext, slot));
+}
+
+// Named forwarders that the module uses.
+int32_t k7qThreadGetCurrent();
+int32_t k7qThreadLockCreate();
+int32_t k7qThreadLockDestroy(int32_t lock);
+int32_t k7qThreadLockAcquire(int32_t lock, int32_t timeoutMs);
+int32_t k7qThreadLockRelease(int32_t lock);
+int32_t k8qDeviceInfoGetAppDataPath(char* buffer, int32_t length);
+int64_t k8qDeviceInfoGetFreeSpace(int32_t external);
+bool k8qDeviceInfoAvailable();
+int32_t k7qDialogRegister(int32_t type, const void* function, void* userData);
+int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData);
+
+}  // namespace zu
