@@ -1,0 +1,121 @@
+// An extension module for the tests: binds the kit by hash from the table's unwrapped
+// functions, as every extension module does, and registers a small table.
+//   TEST_EXT_NAME        registered name
+//   TEST_EXT_SLOTS       slots of the registered table (at least 3)
+//   TEST_NO_MAIN         no _ZuMain export
+//   TEST_NO_REGISTER     no RegisterExt export
+//   TEST_BIND_MISSING    the name list holds two names the launcher does not export
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "api/system_api.h"
+
+#ifndef TEST_EXT_SLOTS
+#define TEST_EXT_SLOTS 3
+#endif
+
+namespace {
+
+struct ApiEntry {
+    const char* name;
+    ApiEntry* next;
+    void* function;
+    uint32_t hash;
+};
+
+ApiEntry g_api[] = {
+    {"k7qEdkRegister", nullptr, nullptr, 0},
+    {"k7qEdkErrorSet", nullptr, nullptr, 0},
+#ifdef TEST_BIND_MISSING
+    {"k7qEdkNoSuchEntry", nullptr, nullptr, 0},
+#endif
+    {"k7qEdkGlobalsGet", nullptr, nullptr, 0},
+    {"k7qTimerGetMs", nullptr, nullptr, 0},
+#ifdef TEST_BIND_MISSING
+    {"glNoSuchEntry", nullptr, nullptr, 0},
+#endif
+};
+constexpr const char kWarning[] =
+    "Warning: Couldn't bind the following functions (not exported by the loader). Crash is likely.:\n";
+char g_warning[sizeof(kWarning) + 768];
+
+uint32_t Bucket(uint32_t h) { return (h ^ h >> 8 ^ h >> 16 ^ h >> 24) & 0xFF; }
+
+void Append(char* buffer, size_t limit, const char* text) {
+    size_t used = std::strlen(buffer);
+    while (*text && used < limit) buffer[used++] = *text++;
+    buffer[used] = '\0';
+}
+
+[[maybe_unused]] const char* Bind(const k7q::SystemApiTable* table) {
+    ApiEntry* buckets[256] = {};
+    for (ApiEntry& e : g_api) {
+        e.hash = k7q::Djb2(e.name);
+        ApiEntry*& head = buckets[Bucket(e.hash)];
+        e.next = head;
+        head = &e;
+    }
+    for (uint32_t i = 0; i < table->count; ++i) {
+        for (ApiEntry* e = buckets[Bucket(table->hashes[i])]; e; e = e->next) {
+            if (e->hash == table->hashes[i]) {
+                e->function = reinterpret_cast<void*>(table->rawFuncs[i]);
+                break;
+            }
+        }
+    }
+    char missing[512] = "";
+    for (const ApiEntry& e : g_api) {
+        if (e.function) continue;
+        Append(missing, 511, e.name);
+        Append(missing, 511, "\n");
+    }
+    if (!missing[0]) return nullptr;
+    std::strcpy(g_warning, kWarning);
+    Append(g_warning, sizeof(kWarning) - 1 + 767, missing);
+    return g_warning;
+}
+
+template <typename F>
+[[maybe_unused]] F Api(const char* name) {
+    for (const ApiEntry& e : g_api)
+        if (std::strcmp(e.name, name) == 0) return reinterpret_cast<F>(e.function);
+    return nullptr;
+}
+
+using RegisterFn = int (*)(const char*, const void*, uint32_t, const uint32_t*, int (*)(), void (*)(), uint32_t);
+using TimerMsFn = int64_t (*)();
+
+void (*g_terminateHook)() = nullptr;
+
+[[maybe_unused]] int Init() { return 0; }
+[[maybe_unused]] void Terminate() {
+    if (g_terminateHook) g_terminateHook();
+}
+
+// Slot 0: a plain answer; slot 1: a call back into the launcher; slot 2: the terminate hook.
+[[maybe_unused]] int32_t Answer() { return 41; }
+[[maybe_unused]] int64_t ClockThroughLauncher() { return Api<TimerMsFn>("k7qTimerGetMs")(); }
+[[maybe_unused]] void SetTerminateHook(void (*hook)()) { g_terminateHook = hook; }
+[[maybe_unused]] int32_t Spare() { return TEST_EXT_SLOTS; }
+
+}  // namespace
+
+#ifndef TEST_NO_MAIN
+extern "C" __attribute__((visibility("default"))) const char* _ZuMain(const k7q::SystemApiTable* table) {
+    return table ? Bind(table) : nullptr;
+}
+#endif
+
+#ifndef TEST_NO_REGISTER
+extern "C" __attribute__((visibility("default"))) int RegisterExt() {
+    // Both arrays are copied by the launcher: the stack is fine.
+    void* table[TEST_EXT_SLOTS];
+    uint32_t flags[TEST_EXT_SLOTS] = {};
+    table[0] = reinterpret_cast<void*>(&Answer);
+    table[1] = reinterpret_cast<void*>(&ClockThroughLauncher);
+    table[2] = reinterpret_cast<void*>(&SetTerminateHook);
+    for (int i = 3; i < TEST_EXT_SLOTS; ++i) table[i] = reinterpret_cast<void*>(&Spare);
+    return Api<RegisterFn>("k7qEdkRegister")(TEST_EXT_NAME, table, sizeof(table), flags, &Init, &Terminate, 0);
+}
+#endif
