@@ -107,12 +107,16 @@ TEST_F(Builtins, DebugHeapIsOneBlockOfTheConfiguredSize) {
 }
 
 TEST_F(Builtins, DebugHeapThatCannotBeMadeIsReportedAndAbsent) {
-    ConfigSet("K7Q", "MemSizeDebug", "0", true);
-    EXPECT_EQ(DebugHeapGet(), nullptr);
-    ASSERT_EQ(g_shown.size(), 1u);
-    EXPECT_NE(g_shown[0].find("Out of memory allocating 0 bytes for debug heap. Debug heap is not available."),
-              std::string::npos)
-        << g_shown[0];
+    // A negative size must not turn into a huge request.
+    for (const char* size : {"0", "-1"}) {
+        g_shown.clear();
+        ConfigSet("K7Q", "MemSizeDebug", size, true);
+        EXPECT_EQ(DebugHeapGet(), nullptr) << size;
+        ASSERT_EQ(g_shown.size(), 1u) << size;
+        const std::string expected = std::string("Out of memory allocating ") + size +
+                                     " bytes for debug heap. Debug heap is not available.";
+        EXPECT_NE(g_shown[0].find(expected), std::string::npos) << g_shown[0];
+    }
 }
 
 }  // namespace
