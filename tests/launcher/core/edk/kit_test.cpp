@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -167,6 +168,41 @@ TEST_F(KitThreads, RegistrationOnTheUiThreadBelongsToTheCallingAppThread) {
     EXPECT_EQ(k7qEdkCallbacksIsRegistered(kDevice, 3, 0), 0);
     EXPECT_EQ(k7qEdkCallbacksUnRegisterDevice(kDevice, 0), 0);
     EXPECT_EQ(k7qEdkCallbacksIsRegistered(kDevice, 2, 0), 0);
+}
+
+uintptr_t SleepOnUi(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                    uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    if (!UiThreadIsCurrent()) return 99;
+    return static_cast<uintptr_t>(k7qEdkThreadSleep(50));
+}
+
+TEST_F(KitThreads, SleepOnTheUiThreadReturnsOneAtOnce) {
+    const int64_t start = PerfCounterMs();
+    EXPECT_EQ(RunOnOs(SleepOnUi, 0), 1u);
+    EXPECT_LT(PerfCounterMs() - start, 50);
+}
+
+std::atomic<int> g_asyncRuns{0};
+uintptr_t CountOnUi(uintptr_t add, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                    uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    if (UiThreadIsCurrent()) g_asyncRuns += static_cast<int>(add);
+    return 0;
+}
+
+uintptr_t RunOnOsAsync(OsCallFunction function, int count, ...) {
+    va_list args;
+    va_start(args, count);
+    uintptr_t result = k7qEdkThreadRunOnOSAsyncV(function, count, args);
+    va_end(args);
+    return result;
+}
+
+TEST_F(KitThreads, AsyncCallRunsOnTheUiThreadWithoutWaiting) {
+    g_asyncRuns = 0;
+    RunOnOsAsync(CountOnUi, 1, uintptr_t{3});
+    const int64_t deadline = PerfCounterMs() + 5000;
+    while (g_asyncRuns.load() == 0 && PerfCounterMs() < deadline) std::this_thread::yield();
+    EXPECT_EQ(g_asyncRuns.load(), 3);
 }
 
 TEST_F(KitThreads, RegistrationKindsAndUnregistration) {
