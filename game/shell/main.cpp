@@ -1,7 +1,20 @@
-// The game's entry, until the game shell exists: it reports its start and ends.
+// The game's entry, until the game shell exists: the start-up steps that the engine relies
+// on, a report of the start through the debug output, and the exit code.
 #include "engine/core/crt.h"
+#include "engine/core/ext_stubs.h"
+
+namespace {
+
+void OnCrash(int) { zu::printf("WyMR_PC: memory exception\n"); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     zu::printf("WyMR_PC: main started, argc %d, argv[0] %s\n", argc, argv[0]);
-    return 0;
+    zu::signal(11, OnCrash);
+    char appData[256] = "";
+    zu::k8qDeviceInfoGetAppDataPath(appData, sizeof(appData));
+    int exitCode = 0;
+    zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
+    return exitCode;
 }
