@@ -166,3 +166,21 @@ TEST_F(CrtFiles, TimeIsUtcSeconds) {
 
 }  // namespace
 }  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+TEST_F(CrtFiles, FailedWriteSetsTheErrorIndicator) {
+    Put(base_ / "rom" / "ro.txt", "x");
+    FILE* f = fopen("rom://ro.txt", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ferror(f), 0);
+    EXPECT_EQ(fwrite("abc", 1, 3, f), 0u);
+    EXPECT_NE(ferror(f), 0) << "a lost write must not look like success";
+    clearerr(f);
+    EXPECT_EQ(ferror(f), 0);
+    fclose(f);
+}
+
+}  // namespace
+}  // namespace zu::test
