@@ -8,6 +8,7 @@
 #include "launcher/core/debug.h"
 #include "launcher/core/device_api.h"
 #include "launcher/core/device_identity.h"
+#include "launcher/core/edk.h"
 #include "launcher/core/errors.h"
 #include "launcher/core/extensions.h"
 #include "launcher/core/file_api.h"
@@ -44,6 +45,7 @@ void VersionCheck(void* handle) {
     if (auto* major = static_cast<const uint8_t*>(k7qEdkLibraryGetSymbol(handle, "_ZuAppVersionMajor"))) g_major = *major;
     if (auto* minor = static_cast<const uint8_t*>(k7qEdkLibraryGetSymbol(handle, "_ZuAppVersionMinor"))) g_minor = *minor;
     TimerSetAppLoaderVersion(g_major, g_minor);
+    EdkSetAppVersion(g_major, g_minor);
 
     InternalCallBegin();
     bool ignore = k7qFileCheckExists("ignore_version_mismatch") != 0;

@@ -1,6 +1,7 @@
 #include "launcher/core/device_wiring.h"
 
 #include "launcher/core/app_module.h"
+#include "launcher/core/builtin_extensions.h"
 #include "launcher/core/callbacks.h"
 #include "launcher/core/config.h"
 #include "launcher/core/debug.h"
@@ -16,9 +17,6 @@
 #include "launcher/core/subsystems.h"
 #include "launcher/core/threads.h"
 #include "launcher/core/timers.h"
-#if __has_include("launcher/core/builtin_extensions.h")
-#include "launcher/core/builtin_extensions.h"
-#endif
 
 namespace k7q {
 namespace {
@@ -63,9 +61,7 @@ void DeviceWiringInstall() {
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     DeviceSetServices(services);
-#if __has_include("launcher/core/builtin_extensions.h")
     BuiltinExtensionsInstall();
-#endif
 }
 
 }  // namespace k7q

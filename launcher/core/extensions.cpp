@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/k7q_hash.h"
+#include "launcher/core/builtin_extensions.h"
 #include "launcher/core/debug.h"
 #include "launcher/core/drives.h"
 #include "launcher/core/heap.h"
@@ -232,19 +233,20 @@ void ExtensionDllsLoad() {
         if (!library) continue;
         auto zuMain = reinterpret_cast<ZuMainFn>(host::LibrarySymbol(library, "_ZuMain"));
         auto registerExt = reinterpret_cast<RegisterExtFn>(host::LibrarySymbol(library, "RegisterExt"));
+        if (zuMain) {
+            InternalCallBegin();
+            void* table = g_tableHooks.build ? g_tableHooks.build() : nullptr;
+            const char* warning = zuMain(table);
+            if (g_tableHooks.release) g_tableHooks.release(table);
+            InternalCallEnd();
+            if (warning) {
+                k7qDebugErrorShow(0, warning);
+                continue;  // stays loaded, not registered
+            }
+        }
         if (!zuMain || !registerExt) {
             host::LibraryClose(library);
             continue;
-        }
-        const char* warning = nullptr;
-        InternalCallBegin();
-        void* table = g_tableHooks.build ? g_tableHooks.build() : nullptr;
-        warning = zuMain(table);
-        if (g_tableHooks.release) g_tableHooks.release(table);
-        InternalCallEnd();
-        if (warning) {
-            k7qDebugErrorShow(0, warning);
-            continue;  // stays loaded, not registered
         }
         int before = g_count;
         registerExt();
@@ -268,6 +270,7 @@ void ExtensionsDeviceStop() {
         ReleaseRecord(r);
     }
     g_count = 0;
+    DebugHeapRelease();
 }
 
 void* k7qEdkLibraryOpen(const char* path) {

@@ -10,6 +10,7 @@
 #include "launcher/core/decompress.h"
 #include "launcher/core/device_api.h"
 #include "launcher/core/drives.h"
+#include "launcher/core/edk.h"
 #include "launcher/core/extensions.h"
 #include "launcher/core/file_api.h"
 #include "launcher/core/memory_api.h"
@@ -17,9 +18,6 @@
 #include "launcher/core/system_lock.h"
 #include "launcher/core/threads.h"
 #include "launcher/core/timers.h"
-#if __has_include("launcher/core/edk.h")
-#include "launcher/core/edk.h"
-#endif
 
 #define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;
 #include "api/system_api.def"
