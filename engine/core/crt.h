@@ -168,6 +168,10 @@ int ErrnoFromFileError(int32_t fileError, bool forMkdir);
 void ConsoleWrite(bool toError, const void* bytes, size_t count);
 size_t ConsoleRead(void* buffer, size_t count);
 void ConsoleFlush();
+// A typed character of the on-screen console (the keyboard callback's work).
+void ConsoleTypeCharacter(uint16_t code);
+// Typed input is waiting (poll on descriptor 0).
+bool ConsoleInputWaiting();
 void ConsoleReset();
 
 // Sockets.

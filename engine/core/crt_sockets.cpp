@@ -312,6 +312,7 @@ int poll(PollRecord* records, unsigned count, int timeoutMs) {
             if ((records[i].events & 1) && e.readable) records[i].revents |= 1;
             if ((records[i].events & 4) && e.writable) records[i].revents |= 4;
         }
+        if (fd == 0 && (records[i].events & 1) && ConsoleInputWaiting()) records[i].revents |= 1;
         if (records[i].revents) ++answered;
     }
     api::k7qSocketGetError();

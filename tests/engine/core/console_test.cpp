@@ -86,5 +86,61 @@ TEST_F(Console, ReadWithoutRedirectAnswersNothing) {
     EXPECT_EQ(read(0, b, sizeof(b)), 0);
 }
 
+int ConfigInt(const char* section, const char* key, int32_t* out) {
+    auto it = g_settings.find(std::string(section) + "." + key);
+    if (it == g_settings.end()) return 1;
+    *out = std::atoi(it->second.c_str());
+    return 0;
+}
+int32_t DebugGetInt(int32_t p) { return p == 5 ? 8 : p == 6 ? 10 : 0; }
+int32_t SurfaceGetInt(int32_t p) { return p == 0 ? 160 : p == 1 ? 120 : p == 2 ? 320 : 0; }
+uint16_t g_pixels[160 * 120];
+void* SurfacePtr() { return g_pixels; }
+std::vector<std::string> g_printed;
+int32_t DebugPrint(int32_t, int32_t, const char* text, int32_t) {
+    g_printed.emplace_back(text);
+    return 0;
+}
+int g_yields;
+int64_t YieldTypingEnter(int32_t) {
+    ++g_yields;
+    ConsoleTypeCharacter(13);
+    return 0;
+}
+
+TEST_F(Console, OnScreenTypingWithBackspaceDeliversTheLine) {
+    g_settings["K7Q.SysConsole"] = "1";
+    api_.Set("k7qConfigGetInt", &ConfigInt)
+        .Set("k7qDebugGetInt", &DebugGetInt)
+        .Set("k7qSurfaceGetInt", &SurfaceGetInt)
+        .Set("k7qSurfacePtr", &SurfacePtr)
+        .Set("k7qDebugPrint", &DebugPrint)
+        .Set("k7qDeviceYieldUntilEvent", &YieldTypingEnter);
+    api_.Bind();
+    ConsoleWrite(false, "> ", 2);
+    ConsoleTypeCharacter('x');
+    ConsoleTypeCharacter('y');
+    ConsoleTypeCharacter(8);
+    g_yields = 0;
+    char b[8] = {};
+    EXPECT_EQ(read(0, b, sizeof(b)), 2);
+    EXPECT_STREQ(b, "x\n");
+    EXPECT_EQ(g_yields, 1) << "the read waits for Enter";
+    // Backspace cannot erase the prompt.
+    ConsoleWrite(false, "> ", 2);
+    for (int i = 0; i < 5; ++i) ConsoleTypeCharacter(8);
+    ConsoleTypeCharacter('z');
+    EXPECT_EQ(g_printed.back(), "`a ") << "the cursor cell follows the line";
+    EXPECT_EQ(g_printed[g_printed.size() - 2].rfind("`a> z ", 0), 0u);
+    ConsoleTypeCharacter(13);
+    EXPECT_EQ(read(0, b, sizeof(b)), 2);
+    EXPECT_EQ(b[0], 'z');
+    ConsoleTypeCharacter(4);
+    EXPECT_EQ(read(0, b, sizeof(b)), 0);
+    ConsoleTypeCharacter('q');
+    EXPECT_EQ(read(0, b, sizeof(b)), 0) << "after the end of input every read answers 0";
+    EXPECT_FALSE(g_printed.empty());
+}
+
 }  // namespace
 }  // namespace zu::test
