@@ -2,6 +2,7 @@
 // typed calls through it. Nothing else in the module sees the launcher's table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,7 @@ enum ApiIndex : uint32_t {
 inline constexpr uint32_t kApiRecordCount = k7q::kSystemApiModuleCount;
 
 // The module's API table: 694 records in byte order of the name.
-extern ApiBindRecord (&g_api)[kApiRecordCount];
+extern std::array<ApiBindRecord, kApiRecordCount> g_api;
 
 // Binds g_api against a launcher table; null when all were bound, else the warning text.
 const char* ApiBind(const k7q::SystemApiTable* table);

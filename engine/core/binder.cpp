@@ -37,18 +37,15 @@ uintptr_t Unbound() { return 0; }
 }  // namespace
 
 namespace {
-struct Records {
-    ApiBindRecord r[kApiRecordCount];
-};
-constexpr Records MakeRecords() {
-    Records out{};
-    for (uint32_t i = 0; i < kApiRecordCount; ++i) out.r[i] = {k7q::kSystemApiNames[i], nullptr, nullptr, 0};
+constexpr std::array<ApiBindRecord, kApiRecordCount> MakeRecords() {
+    std::array<ApiBindRecord, kApiRecordCount> out{};
+    for (uint32_t i = 0; i < kApiRecordCount; ++i) out[i] = {k7q::kSystemApiNames[i], nullptr, nullptr, 0};
     return out;
 }
-constinit Records g_records = MakeRecords();
 }  // namespace
 
-ApiBindRecord (&g_api)[kApiRecordCount] = g_records.r;
+// Constant-initialised: nothing runs at load time.
+constinit std::array<ApiBindRecord, kApiRecordCount> g_api = MakeRecords();
 
 const char* ApiBind(const k7q::SystemApiTable* table) {
     ApiBindRecord* buckets[256] = {};

@@ -1,4 +1,5 @@
 // FILE streams, file descriptors, directories, status queries, environment and time.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -351,7 +352,7 @@ int fclose(FILE* f) {
 }
 
 size_t fread(void* buffer, size_t size, size_t count, FILE* f) {
-    if (!ValidFile(f) || size == 0) return 0;
+    if (!ValidFile(f) || size == 0 || count > SIZE_MAX / size) return 0;
     size_t want = size * count;
     size_t got = 0;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -365,7 +366,7 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* f) {
 }
 
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* f) {
-    if (!ValidFile(f) || size == 0) return 0;
+    if (!ValidFile(f) || size == 0 || count > SIZE_MAX / size) return 0;
     size_t bytes = size * count;
     if (IsConsoleOut(f)) {
         ConsoleWrite(f == &g_files[2], buffer, bytes);
