@@ -29,7 +29,19 @@ int32_t LockRelease(int32_t) {
     --g_acquired;
     return 0;
 }
+bool g_withTest;
+int32_t g_testCode = -1;
+void (*g_testCallback)(int32_t, const int32_t*);
+int TestSetSignal(int32_t code, void (*callback)(int32_t, const int32_t*)) {
+    g_testCode = code;
+    g_testCallback = callback;
+    return 0;
+}
 int ExtGetHash(uint32_t hash, void* target, uint32_t size) {
+    if (g_withTest && hash == k7q::Djb2Folded("k7qTest")) {
+        static_cast<void**>(target)[31] = reinterpret_cast<void*>(&TestSetSignal);
+        return 0;
+    }
     if (hash != k7q::Djb2Folded("k7qThread")) return 1;
     auto** slots = static_cast<void**>(target);
     slots[K7Q_THREAD_SLOT_GET_CURRENT] = reinterpret_cast<void*>(&GetCurrent);
@@ -59,6 +71,9 @@ protected:
         g_acquired = 0;
         g_quitCallback = nullptr;
         g_handled = 0;
+        g_withTest = false;
+        g_testCode = -1;
+        g_testCallback = nullptr;
         api_.Set("k7qExtGetHash", &ExtGetHash)
             .Set("k7qMallocBase", &MallocBase)
             .Set("k7qFreeBase", &FreeBase)
@@ -141,6 +156,25 @@ TEST_F(Threads, CrashSignalsNeedTheTestExtension) {
     Errno() = 0;
     EXPECT_EQ(sigaction(9, nullptr, nullptr), -1);
     EXPECT_EQ(Errno(), kEINVAL);
+}
+
+int32_t g_info[4];
+void OnCrashSignal(int s, void* info, void*) {
+    g_handled = s;
+    std::memcpy(g_info, info, sizeof(g_info));
+}
+
+TEST_F(Threads, CrashSignalReportedByTheTestExtensionReachesTheHandler) {
+    g_withTest = true;
+    SigAction action{reinterpret_cast<void*>(&OnCrashSignal), 0, 0};
+    EXPECT_EQ(sigaction(11, &action, nullptr), 0);
+    EXPECT_EQ(g_testCode, 5);
+    ASSERT_NE(g_testCallback, nullptr);
+    const int32_t event[2] = {5, 77};
+    g_testCallback(5, event);
+    EXPECT_EQ(g_handled, 11);
+    EXPECT_EQ(g_info[0], 11);
+    EXPECT_EQ(g_info[3], 77);
 }
 
 }  // namespace
