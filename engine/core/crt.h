@@ -21,6 +21,8 @@ int& Errno();
 void CrtStart();
 void CrtEnd();
 bool CrtStarted();
+// Unload while the layer still runs (the game left through k7qDeviceExit).
+void CrtDetach();
 // The layer's global locks (0 when the thread extension is missing): 0 static mutexes,
 // 1 descriptors, 2 directories, 3 sockets.
 void CrtLock(int which);

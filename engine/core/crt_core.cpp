@@ -107,6 +107,14 @@ void CrtEnd() {
 
 bool CrtStarted() { return g_started; }
 
+void CrtDetach() {
+    // The exit functions belong to a run that ended elsewhere; the launcher may already be
+    // tearing down, so nothing here calls the API.
+    if (!g_runtimeStarted) return;
+    g_started = g_runtimeStarted = false;
+    g_atExitCount = 0;
+}
+
 void* malloc(size_t size) { return ThreadTable()->alloc(size); }
 void* realloc(void* p, size_t size) { return ThreadTable()->realloc(p, size); }
 void free(void* p) {

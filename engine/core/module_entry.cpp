@@ -3,10 +3,15 @@
 
 #include "engine/core/api.h"
 #include "engine/core/app_run.h"
+#include "engine/core/crt.h"
 
 int main(int argc, char** argv);
 
 namespace {
+
+// Runs at unload; with the game gone through k7qDeviceExit the layer is still marked started.
+__attribute__((destructor)) void OnUnload() { zu::CrtDetach(); }
+
 int RunGameMain(int argc, char** argv) { return main(argc, argv); }
 }  // namespace
 
