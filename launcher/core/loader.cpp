@@ -296,17 +296,7 @@ int ExecRunLoop() {
     bool first = true;
     int32_t previousCode = 0, previousBits = 0;
     while (g_count > 0) {
-        if (!first) {
-            int result = InitialisationBody(g_stack[0].dataDir);
-            if (result != 0 && OutOfMemoryFlag()) {
-                LowMemoryMessage();
-                OutOfMemoryFlagSet(false);
-            }
-            SystemApiTableFree(&SystemApiTableMain());
-            SystemApiTableWrap(&SystemApiTableMain());
-            DeviceCore().deviceState = kDeviceStateRunning;
-            if (result != 0) return 0;
-        }
+        if (!first && LoaderInit(g_stack[0].dataDir) != 0) return 0;
         first = false;
         AppModule* module = ModuleLoad(g_stack[0].path);
         if (!module) {
