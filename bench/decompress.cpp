@@ -1,6 +1,8 @@
 // MB/s of the decompression API against zlib's uncompress and the LZMA decoder called
 // directly, on the same data; the ratios (API / direct) are printed after the runs.
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <zlib.h>
 
 #include <lzma/LzmaDec.h>
@@ -165,19 +167,6 @@ void ApiZlibGrowing(benchmark::State& state) { Api(state, Zlib(), false); }
 void ApiLzma(benchmark::State& state) { Api(state, Lzma(), true); }
 void ApiLzmaGrowing(benchmark::State& state) { Api(state, Lzma(), false); }
 
-// Remembers each run's MB/s for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> mbPerSecond;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.real_accumulated_time > 0)
-                mbPerSecond[run.benchmark_name()] = static_cast<double>(run.iterations) *
-                                                    static_cast<double>(Plain().size()) /
-                                                    run.real_accumulated_time / 1e6;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -206,11 +195,13 @@ int main(int argc, char** argv) {
     Lzma();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& r = reporter.mbPerSecond;
+    auto mbPerSecond = [&](const char* name) {
+        return static_cast<double>(Plain().size()) / reporter.nsPerIteration[name] * 1e3;
+    };
     auto ratio = [&](const char* api, const char* direct) {
-        if (r.count(api) && r.count(direct) && r[direct] > 0)
-            std::printf("%-16s %8.1f MB/s  vs %-16s %8.1f MB/s  ratio %.3f\n", api, r[api], direct,
-                        r[direct], r[api] / r[direct]);
+        if (!reporter.Has(api) || !reporter.Has(direct)) return;
+        double a = mbPerSecond(api), b = mbPerSecond(direct);
+        std::printf("%-16s %8.1f MB/s  vs %-16s %8.1f MB/s  ratio %.3f\n", api, a, direct, b, a / b);
     };
     ratio("ApiZlib", "ZlibUncompress");
     ratio("ApiZlibGrowing", "ZlibUncompress");

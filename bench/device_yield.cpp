@@ -2,6 +2,8 @@
 // empty call plus one clock read. The ratio (yield / reference) is printed after the runs.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -30,14 +32,6 @@ void DeviceYieldZero(benchmark::State& state) {
 BENCHMARK(EmptyCallAndClock);
 BENCHMARK(DeviceYieldZero);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -47,10 +41,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double reference = reporter.ns["EmptyCallAndClock"];
-    if (reference > 0)
-        std::printf("k7qDeviceYield(0) %.1f ns vs empty call + clock %.1f ns: ratio %.2f\n",
-                    reporter.ns["DeviceYieldZero"], reference, reporter.ns["DeviceYieldZero"] / reference);
+    reporter.PrintTimeRatio("DeviceYieldZero", "EmptyCallAndClock");
     k7q::SubsystemsStop(0xFFFFFFFFu);
     return 0;
 }

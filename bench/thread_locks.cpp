@@ -1,6 +1,8 @@
 // Uncontended lock and semaphore round trips of the k7qThread extension against plain POSIX
 // calls on the same thread; the ratios (extension / POSIX time) are printed after the runs.
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -74,17 +76,6 @@ void ExtensionSemaphore(benchmark::State& state) {
     k7q::k7qThreadSemDestroy(sem);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nsPerIteration;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                nsPerIteration[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -103,15 +94,9 @@ int main(int argc, char** argv) {
     k7q::SystemLockRelease();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& r = reporter.nsPerIteration;
-    auto ratio = [&](const char* ours, const char* posix) {
-        if (r.count(ours) && r.count(posix) && r[posix] > 0)
-            std::printf("%-24s %7.1f ns  vs %-20s %7.1f ns  ratio %.2f\n", ours, r[ours], posix,
-                        r[posix], r[ours] / r[posix]);
-    };
-    ratio("ExtensionLock", "PosixMutex");
-    ratio("ExtensionRecursiveLock", "PosixRecursiveMutex");
-    ratio("ExtensionSemaphore", "PosixSemaphore");
+    reporter.PrintTimeRatio("ExtensionLock", "PosixMutex");
+    reporter.PrintTimeRatio("ExtensionRecursiveLock", "PosixRecursiveMutex");
+    reporter.PrintTimeRatio("ExtensionSemaphore", "PosixSemaphore");
     k7q::ThreadCoreStop();
     k7q::ThreadRecordRelease();
     benchmark::Shutdown();

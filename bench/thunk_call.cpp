@@ -4,6 +4,8 @@
 // against a plain function call. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -72,17 +74,6 @@ void FibreSwitchThereAndBack(benchmark::State& state) {
     FibreRelease(fibre);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nsPerCall;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                nsPerCall[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -110,17 +101,11 @@ int main(int argc, char** argv) {
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& r = reporter.nsPerCall;
-    auto ratio = [&](const char* name, const char* reference) {
-        if (r.count(name) && r.count(reference) && r[reference] > 0)
-            std::printf("%-28s %7.2f ns  vs %-14s %7.2f ns  ratio %.2f\n", name, r[name], reference,
-                        r[reference], r[name] / r[reference]);
-    };
-    ratio("TableDisabledThunks", "Direct");
-    ratio("WrappedOnSystemStack", "Direct");
-    ratio("WrappedFromAppStack", "Direct");
-    ratio("WrappedLockedFromAppStack", "Direct");
-    ratio("FibreSwitchThereAndBack", "PlainCall");
+    reporter.PrintTimeRatio("TableDisabledThunks", "Direct");
+    reporter.PrintTimeRatio("WrappedOnSystemStack", "Direct");
+    reporter.PrintTimeRatio("WrappedFromAppStack", "Direct");
+    reporter.PrintTimeRatio("WrappedLockedFromAppStack", "Direct");
+    reporter.PrintTimeRatio("FibreSwitchThereAndBack", "PlainCall");
     benchmark::Shutdown();
     TimerDeviceStop();
     SystemLockDestroy();
