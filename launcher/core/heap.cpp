@@ -70,14 +70,6 @@ void* LoaderAllocLocked(size_t size) {
     return MemHeapAlloc(segment->heap, size);
 }
 
-bool TooLarge(size_t size, const char* verb) {
-    if (size <= 0x7fffffffu) return false;
-    ErrorSetDetail("Tried to %s %zu bytes.  k7qMemory heaps can only allocate a maximum of %d bytes.", verb,
-                   size, 2147483647);
-    ErrorSet(K7Q_DEVICE_MEMORY, K7Q_ERR_PARAM, 2);
-    return true;
-}
-
 struct GuardedNode {
     GuardedNode* next;
     GuardedBlockRecord record;
@@ -118,7 +110,7 @@ void LoaderHeapShutdown() {
 
 void* LoaderHeapAlloc(size_t size) {
     std::lock_guard<std::mutex> lock(g_loaderLock);
-    if (TooLarge(size, "allocate")) return nullptr;
+    if (HeapRequestTooLarge(size, "allocate")) return nullptr;
     void* p = LoaderAllocLocked(size);
     if (!p) {
         K7Q_REPORT("Internal out of memory in k7q loader heap [alloc size = %zu] [total=%d]", size,
@@ -134,7 +126,7 @@ void* LoaderHeapRealloc(void* block, size_t size) {
     std::lock_guard<std::mutex> lock(g_loaderLock);
     MemHeap* heap = LoaderHeapOf(block);
     if (!heap) return nullptr;
-    if (TooLarge(size, "reallocate")) return nullptr;
+    if (HeapRequestTooLarge(size, "reallocate")) return nullptr;
     size_t old = MemHeapUsableSize(block);
     void* p = MemHeapRealloc(heap, block, size);
     if (!p) {
@@ -258,6 +250,14 @@ int MemProtect(void* address, size_t size, int mode) {
     uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~(kGuardPageSize - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(address) + size + kGuardPageSize - 1) & ~(kGuardPageSize - 1);
     return mprotect(reinterpret_cast<void*>(start), end - start, protection) == 0 ? 0 : 1;
+}
+
+bool HeapRequestTooLarge(size_t size, const char* verb) {
+    if (size <= 0x7fffffffu) return false;
+    ErrorSetDetail("Tried to %s %zu bytes.  k7qMemory heaps can only allocate a maximum of %d bytes.", verb,
+                   size, 2147483647);
+    ErrorSet(K7Q_DEVICE_MEMORY, K7Q_ERR_PARAM, 2);
+    return true;
 }
 
 }  // namespace k7q

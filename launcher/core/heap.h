@@ -25,6 +25,9 @@ void* OsMallocChecked(size_t size, bool report);
 void* OsReallocChecked(void* block, size_t size, bool report);
 void OsFree(void* block);
 
+// Sizes above the heaps' 2147483647-byte limit record PARAM (verb: "allocate", ...).
+bool HeapRequestTooLarge(size_t size, const char* verb);
+
 // Set by every failed OS allocation; the loader reads it.
 bool OutOfMemoryFlag();
 void OutOfMemoryFlagSet(bool value);

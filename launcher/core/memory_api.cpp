@@ -94,14 +94,6 @@ int32_t LargestFree(const MemHeapRecord& r) {
 
 bool NoMessage(const MemHeapRecord& r) { return (r.flags & K7Q_MEMORY_NO_MSG_ON_FAIL) || g_quiet; }
 
-bool TooLarge(size_t size, const char* verb) {
-    if (size <= 0x7fffffffu) return false;
-    ErrorSetDetail("Tried to %s %zu bytes.  k7qMemory heaps can only allocate a maximum of %d bytes.", verb,
-                   size, 2147483647);
-    ErrorSet(K7Q_DEVICE_MEMORY, K7Q_ERR_PARAM, 2);
-    return true;
-}
-
 int64_t AvailableMemory() {
     long pages = sysconf(_SC_AVPHYS_PAGES);
     long pageSize = sysconf(_SC_PAGESIZE);
@@ -283,7 +275,7 @@ void* k7qMallocBase(size_t size) {
     if (r.flags & K7Q_MEMORY_OS_DIRECT) {
         p = OsMallocChecked(size, !NoMessage(r));
     } else if (r.heap) {
-        if (!TooLarge(size, "allocate")) p = MemHeapAlloc(r.heap, size);
+        if (!HeapRequestTooLarge(size, "allocate")) p = MemHeapAlloc(r.heap, size);
     } else if (r.stack) {
         p = StackHeapAlloc(r.stack, size);
     } else {
@@ -328,7 +320,7 @@ void* k7qReallocBase(void* block, size_t size) {
     MemHeapRecord& r = g_heaps[holder];
     void* p = nullptr;
     if (r.heap) {
-        if (!TooLarge(size, "reallocate")) p = MemHeapRealloc(r.heap, block, size);
+        if (!HeapRequestTooLarge(size, "reallocate")) p = MemHeapRealloc(r.heap, block, size);
     } else {
         p = StackHeapRealloc(r.stack, block, size);
     }
