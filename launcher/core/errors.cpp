@@ -86,11 +86,11 @@ ErrorSlot* SlotFor(ThreadErrorState* state, int32_t device) {
     return lookup ? lookup(static_cast<uint32_t>(device)) : nullptr;
 }
 
+// Device slots live with the calling thread; extension slots are shared.
 ErrorSlot* ReadSlot(int32_t device) {
     ThreadErrorState* state = ThreadErrorStateGet();
-    if (device >= 0 && device < K7Q_DEVICE_COUNT) return state ? &state->slots[device] : nullptr;
-    ExtensionErrorSlotLookup lookup = g_extensionLookup.load();
-    return lookup ? lookup(static_cast<uint32_t>(device)) : nullptr;
+    bool threadSlot = device >= 0 && device < K7Q_DEVICE_COUNT;
+    return threadSlot && !state ? nullptr : SlotFor(state, device);
 }
 
 }  // namespace
