@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/config.h"
-#include "launcher/core/decompress.h"
-#include "launcher/core/memory_api.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/compression/decompress.h"
+#include "launcher/core/memory/memory_api.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
 
 namespace {
 

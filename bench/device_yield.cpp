@@ -8,11 +8,11 @@
 #include <map>
 #include <string>
 
-#include "launcher/core/device_api.h"
+#include "launcher/core/device/device_api.h"
 #include "launcher/core/device_wiring.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/timers.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/timers/timers.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/drives.h"
-#include "launcher/core/file_api.h"
-#include "launcher/core/subsystems.h"
+#include "launcher/core/files/drives.h"
+#include "launcher/core/files/file_api.h"
+#include "launcher/core/subsystems/subsystems.h"
 
 namespace {
 

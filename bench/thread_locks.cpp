@@ -10,11 +10,11 @@
 #include <map>
 #include <string>
 
-#include "launcher/core/locks.h"
-#include "launcher/core/semaphores.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/threads.h"
+#include "launcher/core/threads/locks.h"
+#include "launcher/core/threads/semaphores.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
 
 namespace {
 

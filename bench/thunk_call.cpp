@@ -10,12 +10,12 @@
 #include <map>
 #include <string>
 
-#include "launcher/core/fibres.h"
-#include "launcher/core/stack_switch.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/thunks.h"
-#include "launcher/core/timers.h"
+#include "launcher/core/fibres/fibres.h"
+#include "launcher/core/fibres/stack_switch.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/fibres/thunks.h"
+#include "launcher/core/timers/timers.h"
 
 using namespace k7q;
 

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "launcher/core/config.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/threads/thread_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {

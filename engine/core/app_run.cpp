@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/api.h"
-#include "engine/core/crt.h"
+#include "engine/core/crt/crt.h"
 
 namespace zu {
 

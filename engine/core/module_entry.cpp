@@ -3,7 +3,7 @@
 
 #include "engine/core/api.h"
 #include "engine/core/app_run.h"
-#include "engine/core/crt.h"
+#include "engine/core/crt/crt.h"
 
 int main(int argc, char** argv);
 

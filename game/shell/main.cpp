@@ -1,6 +1,6 @@
 // The game's entry, until the game shell exists: the start-up steps that the engine relies
 // on, a report of the start through the debug output, and the exit code.
-#include "engine/core/crt.h"
+#include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/api.h"
-#include "engine/core/crt.h"
+#include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 
 namespace zu::test {

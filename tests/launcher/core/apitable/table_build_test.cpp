@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/core/config.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/stack_switch.h"
-#include "launcher/core/system_api_table.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/thunks.h"
-#include "launcher/core/timers.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/fibres/stack_switch.h"
+#include "launcher/core/apitable/system_api_table.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/fibres/thunks.h"
+#include "launcher/core/timers/timers.h"
 
 using namespace k7q;
 

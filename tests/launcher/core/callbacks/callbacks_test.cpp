@@ -6,12 +6,12 @@
 #include <thread>
 #include <utility>
 
-#include "launcher/core/callbacks.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/threads.h"
+#include "launcher/core/callbacks/callbacks.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
 
 using namespace k7q;
 

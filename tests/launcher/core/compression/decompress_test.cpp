@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "api/k7q_compression.h"
-#include "launcher/core/config.h"
-#include "launcher/core/decompress.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/memory_api.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/compression/decompress.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/memory/memory_api.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
 
 using namespace k7q;
 using Bytes = std::vector<uint8_t>;

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-#include "launcher/core/config.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/threads/thread_record.h"
 #include "launcher/graphics/display_metrics.h"
 
 using namespace k7q;

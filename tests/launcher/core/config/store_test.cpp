@@ -3,10 +3,10 @@
 #include <map>
 #include <string>
 
-#include "launcher/core/config.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/lib.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/text/lib.h"
+#include "launcher/core/threads/thread_record.h"
 
 using namespace k7q;
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/config.h"
-#include "launcher/core/debug.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/debug/debug.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/threads/thread_record.h"
 
 using namespace k7q;
 

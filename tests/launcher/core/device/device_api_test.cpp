@@ -5,16 +5,16 @@
 #include <string>
 #include <thread>
 
-#include "launcher/core/callbacks.h"
-#include "launcher/core/config.h"
-#include "launcher/core/device_api.h"
+#include "launcher/core/callbacks/callbacks.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/device/device_api.h"
 #include "launcher/core/device_wiring.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/threads.h"
-#include "launcher/core/timers.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
+#include "launcher/core/timers/timers.h"
 #include "launcher/host/host_clock.h"
 
 using namespace k7q;

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "launcher/core/errors.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
 
 using namespace k7q;
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "api/k7q_hash.h"
-#include "launcher/core/extensions.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/thunks.h"
+#include "launcher/core/extensions/extensions.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/fibres/thunks.h"
 
 using namespace k7q;
 

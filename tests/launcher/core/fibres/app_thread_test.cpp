@@ -3,14 +3,14 @@
 #include <atomic>
 #include <cstdint>
 
-#include "launcher/core/errors.h"
-#include "launcher/core/fibres.h"
-#include "launcher/core/stack_switch.h"
-#include "launcher/core/stack_switch_hooks.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/threads.h"
-#include "launcher/core/thunks.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/fibres/fibres.h"
+#include "launcher/core/fibres/stack_switch.h"
+#include "launcher/core/fibres/stack_switch_hooks.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
+#include "launcher/core/fibres/thunks.h"
 
 using namespace k7q;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "launcher/core/fibres.h"
+#include "launcher/core/fibres/fibres.h"
 #include "launcher/host/host_signal_stack.h"
 
 using namespace k7q;

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/core/config.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/fibres.h"
-#include "launcher/core/stack_switch.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/thunks.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/fibres/fibres.h"
+#include "launcher/core/fibres/stack_switch.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/fibres/thunks.h"
 
 using namespace k7q;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "file_fixture.h"
-#include "launcher/core/config.h"
+#include "launcher/core/config/config.h"
 
 using namespace k7q;
 using namespace k7q::test;

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "launcher/core/drives.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/file_api.h"
-#include "launcher/core/path_normalise.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/files/drives.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/files/file_api.h"
+#include "launcher/core/files/path_normalise.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
 
 namespace k7q::test {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "launcher/core/device_wiring.h"
-#include "launcher/core/drives.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/loader.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/files/drives.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/loader/loader.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
 
 using namespace k7q;
 namespace fs = std::filesystem;

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/core/config.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/heap.h"
-#include "launcher/core/mem_heap.h"
-#include "launcher/core/memory_api.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/memory/heap.h"
+#include "launcher/core/memory/mem_heap.h"
+#include "launcher/core/memory/memory_api.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
 
 using namespace k7q;
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/drives.h"
-#include "launcher/core/errors.h"
-#include "launcher/core/file_api.h"
-#include "launcher/core/secure_storage.h"
-#include "launcher/core/subsystems.h"
-#include "launcher/core/thread_record.h"
+#include "launcher/core/files/drives.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/files/file_api.h"
+#include "launcher/core/securestorage/secure_storage.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
 
 using namespace k7q;
 using Bytes = std::vector<uint8_t>;

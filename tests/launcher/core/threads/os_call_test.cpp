@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "launcher/core/debug.h"
-#include "launcher/core/os_thread_call.h"
-#include "launcher/core/ui_thread.h"
+#include "launcher/core/debug/debug.h"
+#include "launcher/core/threads/os_thread_call.h"
+#include "launcher/core/threads/ui_thread.h"
 #include "thread_fixture.h"
 
 using namespace k7q;

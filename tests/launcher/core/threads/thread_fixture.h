@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "launcher/core/errors.h"
-#include "launcher/core/locks.h"
-#include "launcher/core/semaphores.h"
-#include "launcher/core/system_lock.h"
-#include "launcher/core/threads.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/threads/locks.h"
+#include "launcher/core/threads/semaphores.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/threads.h"
 #include "launcher/host/host_thread.h"
 
 namespace k7q::test {

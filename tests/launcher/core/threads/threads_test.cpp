@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/core/config.h"
-#include "launcher/core/thread_extension.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/threads/thread_extension.h"
 #include "thread_fixture.h"
 
 using namespace k7q;

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/core/errors.h"
-#include "launcher/core/thread_record.h"
-#include "launcher/core/timers.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/timers/timers.h"
 #include "launcher/host/host_clock.h"
 
 using namespace k7q;

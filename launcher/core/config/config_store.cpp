@@ -1,0 +1,249 @@
+// The settings store and its getters.
+#include <cstring>
+
+#include "api/k7q_hash.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/config/config_internal.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/memory/heap.h"
+#include "launcher/core/text/lib.h"
+
+namespace k7q {
+namespace {
+
+ConfigStore* g_store = nullptr;
+int g_argc = 0;
+char** g_argv = nullptr;
+
+// One more element than count: count + (capacity / 8 above 15, else 2) + 1.
+size_t GrownCapacity(size_t count, size_t capacity) {
+    return count + (capacity > 15 ? capacity / 8 : 2) + 1;
+}
+
+bool PoolReserve(ConfigStore& s, size_t need) {
+    while (s.poolLength + need > s.poolCapacity) {
+        size_t capacity = GrownCapacity(s.poolLength + need - 1, s.poolCapacity);
+        auto* pool = static_cast<char*>(LoaderHeapRealloc(s.pool, capacity));
+        if (!pool) return false;
+        s.pool = pool;
+        s.poolCapacity = capacity;
+    }
+    return true;
+}
+
+// The offset of an identical text already in the pool, or of a fresh copy; -1 on failure.
+long PoolIntern(ConfigStore& s, const char* value) {
+    size_t length = LibStrLength(value) + 1;
+    for (size_t at = 0; at + length <= s.poolLength; ++at)
+        if (LibMemCompare(s.pool + at, value, length) == 0) return static_cast<long>(at);
+    if (!PoolReserve(s, length)) return -1;
+    size_t at = s.poolLength;
+    LibMemCopy(s.pool + at, value, length);
+    s.poolLength += length;
+    return static_cast<long>(at);
+}
+
+ConfigEntry* FindEntry(uint32_t hash) {
+    if (!g_store) return nullptr;
+    for (size_t i = 0; i < g_store->entryCount; ++i)
+        if (g_store->entries[i].hash == hash) return &g_store->entries[i];
+    return nullptr;
+}
+
+const char* FindValue(uint32_t hash) {
+    ConfigEntry* e = FindEntry(hash);
+    return e ? g_store->pool + e->offset : nullptr;
+}
+
+template <typename... A>
+void RecordError(int32_t code, int32_t priority, const char* format, A... args) {
+    ErrorRecord(K7Q_DEVICE_CONFIG, code, priority, format, args...);
+}
+
+// The value of a setting, or null with the error recorded.
+const char* Lookup(const char* section, const char* key) {
+    if (!section || !key) {
+        RecordError(K7Q_ERR_PARAM, 2, "Null ptr");
+        return nullptr;
+    }
+    const char* found = FindValue(ConfigHash(section, key));
+    if (!found) RecordError(K7Q_ERR_NOT_FOUND, 0, "Configuration setting [%s] [%s] not found", section, key);
+    return found;
+}
+
+}  // namespace
+
+ConfigStore* ConfigStoreGet() { return g_store; }
+
+uint32_t ConfigHash(const char* section, const char* key) {
+    return Djb2FoldedContinue(Djb2Folded(section), key);
+}
+
+void ConfigSetHash(uint32_t hash, const char* value, bool replace) {
+    if (!g_store || !value) return;
+    ConfigEntry* existing = FindEntry(hash);
+    if (existing && !replace) return;
+    long offset = PoolIntern(*g_store, value);
+    if (offset < 0) return;
+    if (existing) {
+        existing->offset = static_cast<uint32_t>(offset);
+        return;
+    }
+    ConfigStore& s = *g_store;
+    if (s.entryCount == s.entryCapacity) {
+        size_t capacity = GrownCapacity(s.entryCount, s.entryCapacity);
+        auto* entries = static_cast<ConfigEntry*>(LoaderHeapRealloc(s.entries, capacity * sizeof(ConfigEntry)));
+        if (!entries) return;
+        s.entries = entries;
+        s.entryCapacity = capacity;
+    }
+    s.entries[s.entryCount++] = {hash, static_cast<uint32_t>(offset)};
+}
+
+void ConfigSet(const char* section, const char* key, const char* value, bool replace) {
+    if (!section || !key) return;
+    ConfigSetHash(ConfigHash(section, key), value, replace);
+}
+
+bool ConfigParseInt(const char* text, int32_t* out) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    if (LibStrNICompare(text, "true", 4) == 0 || LibStrNICompare(text, "on", 2) == 0) {
+        *out = 1;
+        return true;
+    }
+    if (LibStrNICompare(text, "false", 5) == 0 || LibStrNICompare(text, "off", 3) == 0) {
+        *out = 0;
+        return true;
+    }
+    int value = 0;
+    if (LibSscanf(text, "%i", &value) != 1) return false;
+    *out = value;
+    return true;
+}
+
+int k7qConfigGetString(const char* section, const char* key, char* value) {
+    if (!ConfigDeviceEnabled()) return 1;
+    if (!value) {
+        RecordError(K7Q_ERR_PARAM, 2, "Null ptr");
+        return 1;
+    }
+    const char* found = Lookup(section, key);
+    if (!found) return 1;
+    LibStrLCopy(value, found, kConfigValueBufferSize);
+    return 0;
+}
+
+int k7qConfigGetStringHash(uint32_t hash, char* value) {
+    if (!ConfigDeviceEnabled()) return 1;
+    if (!value) {
+        RecordError(K7Q_ERR_PARAM, 2, "Null ptr");
+        return 1;
+    }
+    const char* found = FindValue(hash);
+    if (!found) {
+        RecordError(K7Q_ERR_NOT_FOUND, 0, "Configuration setting [hash=%#x] not found", hash);
+        return 1;
+    }
+    LibStrLCopy(value, found, kConfigValueBufferSize);
+    return 0;
+}
+
+int k7qConfigGetInt(const char* section, const char* key, int32_t* out) {
+    if (!ConfigDeviceEnabled()) return 1;
+    if (!out) {
+        RecordError(K7Q_ERR_PARAM, 1, "Null ptr");
+        return 1;
+    }
+    const char* found = Lookup(section, key);
+    if (!found) return 1;
+    char text[128];
+    LibStrLCopy(text, found, sizeof(text));
+    if (!ConfigParseInt(text, out)) {
+        RecordError(K7Q_CONFIG_ERR_PARSE, 2, "Config ([%s]%s) value (%s) could not be parsed as an integer", section, key, text);
+        return 1;
+    }
+    return 0;
+}
+
+int k7qConfigGetIntHash(uint32_t hash, int32_t* out) {
+    if (!ConfigDeviceEnabled()) return 1;
+    if (!out) {
+        RecordError(K7Q_ERR_PARAM, 1, "Null ptr");
+        return 1;
+    }
+    char text[kConfigValueBufferSize];
+    if (k7qConfigGetStringHash(hash, text) != 0) return 1;
+    if (!ConfigParseInt(text, out)) {
+        RecordError(K7Q_CONFIG_ERR_PARSE, 2, "Config (hash=%#x) value (%s) could not be parsed as an integer", hash, text);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t k7qConfigGetError() { return ErrorTake(K7Q_DEVICE_CONFIG); }
+const char* k7qConfigGetErrorString() { return ErrorGetText(K7Q_DEVICE_CONFIG); }
+
+int ConfigGetK7qInt(const char* key, int32_t* out) { return k7qConfigGetInt("k7q", key, out); }
+int ConfigGetK7qString(const char* key, char* buffer) { return k7qConfigGetString("k7q", key, buffer); }
+
+int32_t ConfigGetK7qIntOr(const char* key, int32_t fallback) {
+    int32_t value;
+    return ConfigGetK7qInt(key, &value) == 0 ? value : fallback;
+}
+
+bool ConfigGetK7qBoolOr(const char* key, int32_t fallback) {
+    return (ConfigGetK7qIntOr(key, fallback) & 0xff) != 0;
+}
+
+namespace {
+template <typename Get>
+int FirstOf(const char* const* sections, const char* const* keys, Get get) {
+    if (!sections || !keys || !sections[0] || !keys[0]) return 1;
+    size_t si = 0, ki = 0;
+    for (;;) {
+        if (get(sections[si], keys[ki]) == 0) return 0;
+        bool moreSections = sections[si + 1] != nullptr;
+        bool moreKeys = keys[ki + 1] != nullptr;
+        if (!moreSections && !moreKeys) return 1;
+        if (moreSections) ++si;
+        if (moreKeys) ++ki;
+    }
+}
+}  // namespace
+
+int ConfigGetFirstString(const char* const* sections, const char* const* keys, char* buffer) {
+    return FirstOf(sections, keys, [&](const char* s, const char* k) { return k7qConfigGetString(s, k, buffer); });
+}
+
+int ConfigGetFirstInt(const char* const* sections, const char* const* keys, int32_t* out) {
+    return FirstOf(sections, keys, [&](const char* s, const char* k) { return k7qConfigGetInt(s, k, out); });
+}
+
+void ConfigSetProcessArgs(int argc, char** argv) {
+    g_argc = argc;
+    g_argv = argv;
+}
+
+int ConfigDeviceStart() {
+    if (g_store) return 0;
+    g_store = static_cast<ConfigStore*>(LoaderHeapAlloc(sizeof(ConfigStore)));
+    if (!g_store) return 0;  // no store: getters find nothing
+    for (int i = 0; i < g_argc; ++i) {
+        char key[32];
+        LibSnprintf(key, sizeof(key), "argv[%d]", i);
+        ConfigSet("commandline", key, g_argv[i], true);
+    }
+    return 0;
+}
+
+void ConfigDeviceStop() {
+    if (!g_store) return;
+    LoaderHeapFree(g_store->entries);
+    LoaderHeapFree(g_store->pool);
+    LoaderHeapFree(g_store);
+    g_store = nullptr;
+}
+
+bool ConfigDeviceEnabled() { return g_store != nullptr; }
+
+}  // namespace k7q

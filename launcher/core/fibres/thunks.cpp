@@ -1,0 +1,128 @@
+#include "launcher/core/fibres/thunks.h"
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/fibres/fibres.h"
+#include "launcher/core/fibres/stack_switch.h"
+#include "launcher/core/threads/system_lock.h"
+#include "launcher/core/threads/thread_record.h"
+
+extern "C" {
+extern const char k7q_thunk_entries[];
+void k7q_thunk_invoke(k7q::ThunkFrame* frame, const void* function);
+void k7q_thunk_dispatch(k7q::ThunkFrame* frame);
+}
+
+namespace k7q {
+
+static_assert(offsetof(ThunkFrame, rax) == 48);
+static_assert(offsetof(ThunkFrame, slot) == 56);
+static_assert(offsetof(ThunkFrame, xmm) == 64);
+static_assert(offsetof(ThunkFrame, stackArgs) == 192);
+static_assert(offsetof(ThunkFrame, function) == 200);
+static_assert(offsetof(ThunkFrame, resultRax) == 208);
+static_assert(offsetof(ThunkFrame, resultRdx) == 216);
+static_assert(offsetof(ThunkFrame, resultXmm0) == 224);
+static_assert(offsetof(ThunkFrame, resultXmm1) == 240);
+static_assert(sizeof(ThunkFrame) == 256);
+
+namespace {
+
+constexpr size_t kEntrySize = 16;
+
+struct ThunkSlot {
+    std::atomic<const void*> function;
+    uint8_t returnClass;
+    bool lockFree;
+};
+
+ThunkSlot g_slots[kDynamicThunkCount];
+std::atomic<int32_t> g_used{0};
+std::mutex g_fillLock;
+
+constexpr int32_t kReturnClassOfSize[9] = {0, 1, 1, 2, 2, 3, 3, 3, 3};
+
+void* EntryOf(int32_t index) {
+    return const_cast<char*>(k7q_thunk_entries) + static_cast<size_t>(index) * kEntrySize;
+}
+
+struct CarriedCall {
+    ThunkFrame* frame;
+    bool lock;
+};
+
+// Runs on the thread's system stack: the call bracket around the function itself.
+void RunOnSystemStack(void* block) {
+    auto* call = static_cast<CarriedCall*>(block);
+    ThunkFrame* frame = call->frame;
+    OnSystemStackSet(true);
+    k7qDeviceLoaderCallStart(call->lock, frame->function);
+    k7q_thunk_invoke(frame, frame->function);
+    k7qDeviceLoaderCallDone(call->lock, frame->function);
+    OnSystemStackSet(false);
+}
+
+}  // namespace
+
+int32_t ThunkReturnClass(int32_t returnSize) {
+    if (returnSize < 0) returnSize = 0;
+    if (returnSize > 8) returnSize = 8;
+    return kReturnClassOfSize[returnSize];
+}
+
+void* DynamicThunkGet(const void* function, int32_t returnSize, bool lockFree) {
+    if (!function) return nullptr;
+    if (ThunksUnwanted()) return const_cast<void*>(function);
+    std::lock_guard<std::mutex> guard(g_fillLock);
+    int32_t used = g_used.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < used; ++i)
+        if (g_slots[i].function.load(std::memory_order_relaxed) == function) return EntryOf(i);
+    if (used == kDynamicThunkCount) {
+        ErrorReport("Out of dynamic callback space!");
+        DebugBreakIfAttached();
+        return nullptr;
+    }
+    ThunkSlot& slot = g_slots[used];
+    slot.returnClass = static_cast<uint8_t>(ThunkReturnClass(returnSize));
+    slot.lockFree = lockFree;
+    slot.function.store(function, std::memory_order_release);
+    g_used.store(used + 1, std::memory_order_release);
+    return EntryOf(used);
+}
+
+const void* DynamicThunkTarget(const void* thunk) {
+    auto address = reinterpret_cast<uintptr_t>(thunk);
+    auto base = reinterpret_cast<uintptr_t>(k7q_thunk_entries);
+    if (address < base || (address - base) % kEntrySize) return nullptr;
+    size_t index = (address - base) / kEntrySize;
+    if (index >= static_cast<size_t>(g_used.load(std::memory_order_acquire))) return nullptr;
+    return g_slots[index].function.load(std::memory_order_acquire);
+}
+
+int32_t DynamicThunkUsed() { return g_used.load(std::memory_order_acquire); }
+
+}  // namespace k7q
+
+// Called by the trampoline on the caller's stack with the saved argument state.
+extern "C" void k7q_thunk_dispatch(k7q::ThunkFrame* frame) {
+    using namespace k7q;
+    ThunkSlot& slot = g_slots[frame->slot];
+    frame->function = slot.function.load(std::memory_order_acquire);
+    bool lock = !slot.lockFree;
+    ThreadRecord* record = ThreadRecordGet();
+    CarriedCall call = {frame, lock};
+    if ((record && record->directCall) || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
+        // Already on the system stack, or a thread that calls the function itself.
+        k7qDeviceLoaderCallStart(lock, frame->function);
+        k7q_thunk_invoke(frame, frame->function);
+        k7qDeviceLoaderCallDone(lock, frame->function);
+    }
+    switch (slot.returnClass) {
+        case 1: frame->resultRax &= 0xFFFF; break;
+        case 2: frame->resultRax &= 0xFFFFFFFF; break;
+        default: break;
+    }
+}

@@ -1,0 +1,22 @@
+// The loader: start-up order, the initialisation body, the module search, the exec stack and
+// the run loop that runs one application after another.
+// Calls every device area in start order; only the program's Main calls it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace k7q {
+
+constexpr int kExecStackMax = 3;
+
+int LoaderMain();
+int LoaderInit(const char* dataFolder);
+int ExecPush(const char* name, const char* dataFolder, const char* appendText, const char* prependText);
+int ExecRunLoop();
+void ShutDownDevices();
+// The module search of the data folder; 0 with the name, 1 when none.
+int FindModule(char* name, size_t size);
+int ExecStackCount();
+
+}  // namespace k7q

@@ -1,0 +1,51 @@
+// The per-thread record: allocated zeroed when a thread first enters the system, kept in
+// the device core's thread-local slot, freed when the thread leaves.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "launcher/core/errors/errors.h"
+
+namespace k7q {
+
+namespace host {
+class Semaphore;
+}
+struct AppThreadRecord;
+
+struct ThreadRecord {
+    ThreadErrorState errors;
+    // Call-bracket state.
+    bool directCall;          // launcher worker threads: brackets do nothing
+    std::atomic<bool> cancelPending;  // a cancellation to act on at the next locked call
+    bool cancelActed;
+    // Yield flags of the device API and the callback code.
+    bool wake;
+    bool inYieldUntilEvent;
+    bool inPauseHandler;
+    bool inPauseLoop;
+    bool savedInYield;
+    bool inCallback;          // running application code: the stop protocol never parks it
+    host::Semaphore* semaphore;  // the thread's wake-up semaphore (count 0 at creation)
+    AppThreadRecord* appThread;  // the thread core's record; null for other OS threads
+};
+
+ThreadRecord* ThreadRecordGet();
+void ThreadRecordSet(ThreadRecord* record);
+
+// Allocates and installs a zeroed record with its semaphore for the calling thread (no-op
+// when it has one); ThreadRecordRelease frees it and clears the slot.
+ThreadRecord* ThreadRecordCreate();
+void ThreadRecordRelease();
+// A record not installed on the calling thread (the thread core frees a joined thread's).
+ThreadRecord* ThreadRecordAllocate();
+void ThreadRecordFree(ThreadRecord* record);
+
+// The record's semaphore: wait 0 when signalled, 1 on time-out (0 tries, negative waits
+// without limit); post adds one count.
+int ThreadRecordWait(ThreadRecord* record, int32_t timeoutMs);
+void ThreadRecordPost(ThreadRecord* record);
+int32_t ThreadRecordSemCount(const ThreadRecord* record);
+
+}  // namespace k7q

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/engine/core/crt/crt_fixture.h"
+
+namespace zu::test {
+namespace {
+
+using CrtFiles = CrtTest;
+
+TEST_F(CrtFiles, WriteThenReadBackThroughFileStreams) {
+    FILE* f = fopen("ram://save.dat", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->mode, "wb");
+    EXPECT_EQ(fwrite("hello", 1, 5, f), 5u);
+    EXPECT_EQ(fprintf(f, " %d", 42), 3);
+    EXPECT_EQ(ferror(f), 0);
+    EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(Get(base_ / "ram" / "save.dat"), "hello 42");
+
+    f = fopen("ram://save.dat", "r");
+    ASSERT_NE(f, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(fread(buffer, 1, sizeof(buffer), f), 8u);
+    EXPECT_STREQ(buffer, "hello 42");
+    EXPECT_EQ(fgetc(f), -1);
+    EXPECT_NE(feof(f), 0);
+    fclose(f);
+}
+
+TEST_F(CrtFiles, PushedBackBytesComeFirstLastPushedFirst) {
+    Put(base_ / "rom" / "x.txt", "file");
+    FILE* f = fopen("rom://x.txt", "r");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(ungetc('a' + i, f), 'a' + i);
+    EXPECT_EQ(ungetc('z', f), -1);
+    EXPECT_EQ(ungetc(-1, f), -1);
+    char buffer[20] = {};
+    EXPECT_EQ(fread(buffer, 1, 19, f), 19u);
+    EXPECT_EQ(std::string(buffer), "onmlkjihgfedcbafile");
+    fclose(f);
+}
+
+TEST_F(CrtFiles, FtellCountsPushedBackBytes) {
+    Put(base_ / "rom" / "x.txt", "abcdef");
+    FILE* f = fopen("rom://x.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'a');
+    EXPECT_EQ(fgetc(f), 'b');
+    ungetc('b', f);
+    EXPECT_EQ(ftell(f), 1);
+    EXPECT_EQ(fseek(f, 4, 0), 0);
+    EXPECT_EQ(fgetc(f), 'b') << "pushed-back bytes stay over a seek";
+    EXPECT_EQ(fgetc(f), 'e');
+    fclose(f);
+}
+
+TEST_F(CrtFiles, BadStreamsAndDescriptorsSetEbadf) {
+    FILE bogus{};
+    Errno() = 0;
+    EXPECT_EQ(fclose(&bogus), -1);
+    EXPECT_EQ(Errno(), kEBADF);
+    Errno() = 0;
+    char c;
+    EXPECT_EQ(read(77, &c, 1), -1);
+    EXPECT_EQ(Errno(), kEBADF);
+    Errno() = 0;
+    EXPECT_EQ(close(140), -1);
+    EXPECT_EQ(Errno(), kEBADF);
+    EXPECT_EQ(close(1), 0);
+}
+
+TEST_F(CrtFiles, MissingFileFailsWithEnoent) {
+    Errno() = 0;
+    EXPECT_EQ(fopen("rom://none.txt", "r"), nullptr);
+    EXPECT_EQ(Errno(), kENOENT);
+    Errno() = 0;
+    EXPECT_EQ(open("rom://none.txt", 0, nullptr), -1);
+    EXPECT_EQ(Errno(), kENOENT);
+}
+
+TEST_F(CrtFiles, AllFileDescriptorsStayClearOfTheSocketRange) {
+    Put(base_ / "rom" / "x.txt", "x");
+    std::set<int> seen;
+    std::vector<int> fds;
+    for (int i = 0; i < kFileDescriptorCount; ++i) {
+        int fd = open("rom://x.txt", 0, nullptr);
+        ASSERT_GE(fd, 0) << i;
+        EXPECT_TRUE(fd < kSocketDescriptorFirst || fd >= kSocketDescriptorFirst + kSocketDescriptorCount) << fd;
+        EXPECT_TRUE(seen.insert(fd).second);
+        fds.push_back(fd);
+        if (i == 127) break;
+    }
+    Errno() = 0;
+    EXPECT_EQ(open("rom://x.txt", 0, nullptr), -1);
+    EXPECT_EQ(Errno(), kENOMEM);
+    // Descriptors above the socket range close as files.
+    for (int fd : fds) EXPECT_EQ(close(fd), 0) << fd;
+}
+
+TEST_F(CrtFiles, StatOfDirectoryAndFile) {
+    Put(base_ / "ram" / "d" / "f.bin", "12345");
+    StatRecord s{};
+    ASSERT_EQ(stat("ram://d", &s), 0);
+    EXPECT_EQ(s.mode, 0x4000u);
+    EXPECT_EQ(s.size, 0u);
+    EXPECT_EQ(s.uid, 1000);
+    EXPECT_EQ(s.gid, 1000);
+    EXPECT_EQ(s.blksize, 4096u);
+    ASSERT_EQ(stat("ram://d/f.bin", &s), 0);
+    EXPECT_EQ(s.mode, 0x8000u);
+    EXPECT_EQ(s.size, 5u);
+    Errno() = 0;
+    EXPECT_EQ(stat("ram://d/none", &s), -1);
+    EXPECT_EQ(Errno(), kENOENT);
+    EXPECT_EQ(stat("", &s), -1);
+    ASSERT_EQ(fstat(2, &s), 0);
+    EXPECT_EQ(s.mode, 0x2000u);
+}
+
+TEST_F(CrtFiles, DirectoryListingGivesTypes) {
+    Put(base_ / "ram" / "d" / "f.bin", "1");
+    ASSERT_EQ(mkdir("ram://d/sub"), 0);
+    DIR* dir = opendir("ram://d");
+    ASSERT_NE(dir, nullptr);
+    std::set<std::string> names;
+    while (DirEntry* e = readdir(dir)) names.insert(std::string(e->name) + (e->type == 4 ? "/" : ""));
+    EXPECT_EQ(closedir(dir), 0);
+    EXPECT_TRUE(names.count("f.bin")) << names.size();
+    EXPECT_TRUE(names.count("sub/"));
+    EXPECT_EQ(remove("ram://d/f.bin"), 0);
+    EXPECT_FALSE(std::filesystem::exists(base_ / "ram" / "d" / "f.bin"));
+}
+
+TEST_F(CrtFiles, MemoryFamily) {
+    free(nullptr);
+    auto* p = static_cast<uint8_t*>(calloc(4, 8));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(p[i], 0);
+    p = static_cast<uint8_t*>(realloc(p, 64));
+    ASSERT_NE(p, nullptr);
+    free(p);
+    Errno() = 0;
+    EXPECT_EQ(calloc(SIZE_MAX / 2, 4), nullptr) << "count times size wraps";
+    EXPECT_EQ(Errno(), kENOMEM);
+}
+
+TEST_F(CrtFiles, GetenvKnowsOnlyHome) {
+    ASSERT_NE(getenv("HOME"), nullptr);
+    EXPECT_STREQ(getenv("HOME"), "/");
+    EXPECT_EQ(getenv("HOM"), nullptr);
+    Errno() = 0;
+    EXPECT_EQ(getenv(nullptr), nullptr);
+    EXPECT_EQ(Errno(), kEINVAL);
+}
+
+TEST_F(CrtFiles, TimeIsUtcSeconds) {
+    int64_t out = 0;
+    int64_t t = time(&out);
+    EXPECT_EQ(t, out);
+    EXPECT_GT(t, 1600000000);
+    EXPECT_EQ(localtime(&t)->isdst, -1);
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+TEST_F(CrtFiles, FailedWriteSetsTheErrorIndicator) {
+    Put(base_ / "rom" / "ro.txt", "x");
+    FILE* f = fopen("rom://ro.txt", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ferror(f), 0);
+    EXPECT_EQ(fwrite("abc", 1, 3, f), 0u);
+    EXPECT_NE(ferror(f), 0) << "a lost write must not look like success";
+    clearerr(f);
+    EXPECT_EQ(ferror(f), 0);
+    fclose(f);
+}
+
+}  // namespace
+}  // namespace zu::test

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "launcher/core/extensions/builtin_extensions.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/debug/debug.h"
+#include "launcher/core/extensions/extensions.h"
+#include "launcher/core/memory/heap.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/timers/timers.h"
+
+using namespace k7q;
+
+namespace {
+
+std::vector<std::string> g_shown;
+
+class Builtins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThreadRecordCreate();
+        ErrorRecordingRaise();
+        ConfigDeviceStart();
+        g_shown.clear();
+        DebugSetErrorDispatch([](const char* text) {
+            g_shown.emplace_back(text ? text : "");
+            return true;
+        });
+        BuiltinExtensionsInstall();
+        ExtensionsDeviceStart();
+    }
+    void TearDown() override {
+        ExtensionsDeviceStop();
+        DebugHeapRelease();
+        ExtensionsSetBuiltins(nullptr, 0);
+        DebugSetErrorDispatch(nullptr);
+        ConfigDeviceStop();
+        ThreadRecordRelease();
+    }
+};
+
+TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
+    struct Case {
+        const char* name;
+        int slots;  // -1: not registered here
+    };
+    const Case cases[] = {
+        {"k7qLibrary", 8},       {"k7qExtLoadLibaray", 8}, {"k7qDebugHeap", 2},     {"k7qExtDebugHeap", 2},
+        {"k7qHighResTimer", 1},  {"k7qCamera", -1},        {"k7qWindow", -1},       {"k7qVFS", -1},
+        {"k7qContacts", -1},     {"k7qClipboard", -1},     {"k7qOSExec", -1},       {"k7qSocketOpt", -1},
+        {"k7qLocation", -1},     {"Win32Surface", -1},     {"Win32DataDirChange", -1},
+    };
+    for (const Case& c : cases) {
+        void* table[8] = {};
+        if (c.slots < 0) {
+            EXPECT_EQ(k7qExtGet(c.name, nullptr, 0), 1) << c.name;
+            EXPECT_EQ(k7qExtGetError(), K7Q_ERR_NOT_FOUND) << c.name;
+            continue;
+        }
+        const uint32_t bytes = static_cast<uint32_t>(c.slots * sizeof(void*));
+        EXPECT_EQ(k7qExtGet(c.name, table, bytes), 0) << c.name;
+        EXPECT_EQ(k7qExtGet(c.name, table, bytes + sizeof(void*)), 1) << c.name;  // exactly that size
+        for (int i = 0; i < c.slots; ++i) EXPECT_NE(table[i], nullptr) << c.name << " slot " << i;
+    }
+    EXPECT_EQ(ExtensionCount(), 6);  // the thread table too, though unusable without the thread core
+}
+
+TEST_F(Builtins, LibraryTableHoldsTheFourFunctionsTwice) {
+    void* table[8] = {};
+    ASSERT_EQ(k7qExtGet("k7qLibrary", table, sizeof(table)), 0);
+    EXPECT_EQ(table[0], reinterpret_cast<void*>(&k7qEdkLibraryOpen));
+    EXPECT_EQ(table[1], reinterpret_cast<void*>(&k7qEdkLibraryClose));
+    EXPECT_EQ(table[2], reinterpret_cast<void*>(&k7qEdkLibraryError));
+    EXPECT_EQ(table[3], reinterpret_cast<void*>(&k7qEdkLibraryGetSymbol));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(table[i + 4], table[i]) << i;
+}
+
+TEST_F(Builtins, ThreadExtensionRefusesItselfWithoutTheThreadCore) {
+    EXPECT_EQ(k7qExtGet("k7qThread", nullptr, 0), 1);
+}
+
+TEST_F(Builtins, HighResTimerCountsNanoseconds) {
+    void* table[1] = {};
+    ASSERT_EQ(k7qExtGet("k7qHighResTimer", table, sizeof(table)), 0);
+    auto ns = reinterpret_cast<int64_t (*)()>(table[0]);
+    const int64_t first = ns();
+    const int64_t ms = PerfCounterMs();
+    EXPECT_LE(first / 1000000, ms);
+    EXPECT_GE(ns(), first);
+}
+
+TEST_F(Builtins, DebugHeapIsOneBlockOfTheConfiguredSize) {
+    ConfigSet("K7Q", "MemSizeDebug", "65536", true);
+    void* table[2] = {};
+    ASSERT_EQ(k7qExtGet("k7qDebugHeap", table, sizeof(table)), 0);
+    auto get = reinterpret_cast<void* (*)()>(table[0]);
+    auto size = reinterpret_cast<int32_t (*)()>(table[1]);
+    EXPECT_EQ(size(), 65536);
+    auto* heap = static_cast<unsigned char*>(get());
+    ASSERT_NE(heap, nullptr);
+    std::memset(heap, 0xA5, 65536);
+    EXPECT_EQ(get(), heap);
+    EXPECT_TRUE(g_shown.empty());
+}
+
+TEST_F(Builtins, DebugHeapThatCannotBeMadeIsReportedAndAbsent) {
+    // A negative size must not turn into a huge request.
+    for (const char* size : {"0", "-1"}) {
+        g_shown.clear();
+        ConfigSet("K7Q", "MemSizeDebug", size, true);
+        EXPECT_EQ(DebugHeapGet(), nullptr) << size;
+        ASSERT_EQ(g_shown.size(), 1u) << size;
+        const std::string expected = std::string("Out of memory allocating ") + size +
+                                     " bytes for debug heap. Debug heap is not available.";
+        EXPECT_NE(g_shown[0].find(expected), std::string::npos) << g_shown[0];
+    }
+}
+
+}  // namespace
