@@ -17,6 +17,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/media/crypto/crypto.h"
 
 namespace k7q {
 namespace {
@@ -31,7 +32,7 @@ struct Wiring {
 };
 
 // Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, sockets, vibra,
-// accelerometer, crypto) are null devices until their own code exists.
+// accelerometer) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -45,6 +46,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemTimer, TimerDeviceStart, TimerDeviceStop},
     {kSubsystemSecureStorage, SecureStorageStart, SecureStorageStop},
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
+    {kSubsystemCrypto, CryptoStart, CryptoStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
