@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "launcher/media/crypto/bigint.h"
@@ -59,9 +60,9 @@ struct Key {
 };
 
 const Key& KeyOf(unsigned bits) {
-    static std::map<unsigned, Key*> keys;
-    Key*& key = keys[bits];
-    if (!key) key = new Key(bits);
+    static std::map<unsigned, std::unique_ptr<Key>> keys;
+    std::unique_ptr<Key>& key = keys[bits];
+    if (!key) key = std::make_unique<Key>(bits);
     return *key;
 }
 
