@@ -17,6 +17,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/media/sockets/sockets.h"
 
 namespace k7q {
 namespace {
@@ -30,7 +31,7 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, sockets, vibra,
+// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, vibra,
 // accelerometer, crypto) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
@@ -45,6 +46,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemTimer, TimerDeviceStart, TimerDeviceStop},
     {kSubsystemSecureStorage, SecureStorageStart, SecureStorageStop},
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
+    {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -58,6 +60,7 @@ int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersio
 void DeviceWiringInstall() {
     for (const Wiring& w : kWiring) SubsystemSetHandlers(w.bit, w.start, w.stop);
     DeviceServices services{};
+    services.socketUpdate = SocketPoll;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     DeviceSetServices(services);
