@@ -237,6 +237,23 @@ TEST_F(Sockets, UdpEchoNeedsABindOrASendBeforeReceiving) {
     EXPECT_EQ(from.port, peer.networkPort());
 }
 
+TEST_F(Sockets, DirectCallbacksRunInsideThePollOnce) {
+    LoopbackPeer peer(LoopbackPeer::Kind::kTcpEcho);
+    k7qSocket s = k7qSocketCreate(K7Q_SOCKET_STREAM, K7Q_SOCKET_FAMILY_DIRECT);
+    ASSERT_NE(s, 0u);
+    Seen connect, readable;
+    K7qInetAddress to = Loopback(peer.networkPort());
+    k7qSocketConnect(s, &to, Record, &connect);
+    ASSERT_TRUE(YieldUntil([&] { return connect.calls > 0; }));
+    EXPECT_EQ(connect.result, 0u);
+    ASSERT_EQ(k7qSocketReadable(s, Record, &readable), 0);
+    ASSERT_EQ(k7qSocketSend(s, "d", 1, 0), 1);
+    ASSERT_TRUE(YieldUntil([&] { return readable.calls > 0; })) << "the stored readable callback is called";
+    YieldSome();
+    EXPECT_EQ(connect.calls, 1) << "not again in every yield";
+    EXPECT_EQ(readable.calls, 1);
+}
+
 struct CloseOther {
     k7qSocket other;
     int calls = 0;
