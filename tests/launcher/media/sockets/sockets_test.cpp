@@ -237,6 +237,25 @@ TEST_F(Sockets, UdpEchoNeedsABindOrASendBeforeReceiving) {
     EXPECT_EQ(from.port, peer.networkPort());
 }
 
+TEST_F(Sockets, AnAddressOfTheOtherFamilyReopensTheSocket) {
+    k7qSocket listener = k7qSocketCreate(K7Q_SOCKET_STREAM, K7Q_SOCKET_FAMILY_IPV6);
+    K7qInetAddress local{};
+    local.kind = K7Q_INET_IPV6;
+    local.ipv6[15] = 1;
+    if (k7qSocketBind(listener, &local, 1) != 0) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_EQ(k7qSocketListen(listener, 2), 0);
+    ASSERT_EQ(k7qSocketGetLocalName(listener, &local), 0);
+    EXPECT_EQ(local.kind, uint32_t{K7Q_INET_IPV6});
+    k7qSocket client = k7qSocketCreate(K7Q_SOCKET_STREAM, K7Q_SOCKET_FAMILY_IPV4);
+    Seen connect;
+    k7qSocketConnect(client, &local, Record, &connect);
+    ASSERT_TRUE(YieldUntil([&] { return connect.calls > 0; }));
+    EXPECT_EQ(connect.result, 0u);
+    K7qInetAddress peer{};
+    ASSERT_EQ(k7qSocketGetPeerName(client, &peer), 0);
+    EXPECT_EQ(std::string(k7qInetToString(&peer)), "[::1]:" + std::to_string(k7qInetNtohs(local.port)));
+}
+
 TEST_F(Sockets, DirectCallbacksRunInsideThePollOnce) {
     LoopbackPeer peer(LoopbackPeer::Kind::kTcpEcho);
     k7qSocket s = k7qSocketCreate(K7Q_SOCKET_STREAM, K7Q_SOCKET_FAMILY_DIRECT);
