@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api/k7q_memory.h"
+#include "api/k7q_socket.h"
 #include "api/k7q_timer.h"
 #include "api/system_api.h"
 
@@ -33,18 +34,6 @@ extern std::array<ApiBindRecord, kApiRecordCount> g_api;
 
 // Binds g_api against a launcher table; null when all were bound, else the warning text.
 const char* ApiBind(const k7q::SystemApiTable* table);
-
-// Platform address record handed to k7qSocketConnect.
-struct K7qInetAddress {
-    int32_t family;  // 1 IPv4, 2 IPv6
-    uint32_t ipv4;   // network byte order
-    uint8_t ipv6[16];
-    uint16_t port;   // network byte order
-    uint16_t spare;
-    uint32_t reserved[4];
-};
-struct K7qSocket;
-using K7qSocketCallback = void (*)(K7qSocket* socket, const int32_t* result, void* userData);
 
 namespace api {
 

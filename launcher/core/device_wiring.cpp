@@ -18,6 +18,7 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/sockets/sockets.h"
 
 namespace k7q {
 namespace {
@@ -31,7 +32,7 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, sockets, vibra,
+// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, vibra,
 // accelerometer) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
@@ -47,6 +48,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemSecureStorage, SecureStorageStart, SecureStorageStop},
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
     {kSubsystemCrypto, CryptoStart, CryptoStop},
+    {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -60,6 +62,7 @@ int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersio
 void DeviceWiringInstall() {
     for (const Wiring& w : kWiring) SubsystemSetHandlers(w.bit, w.start, w.stop);
     DeviceServices services{};
+    services.socketUpdate = SocketPoll;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     DeviceSetServices(services);

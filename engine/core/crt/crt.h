@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/k7q_socket.h"
+
 namespace zu {
 
 // Error numbers of this layer.
@@ -187,8 +189,9 @@ struct SockAddr {
 int connect(int fd, const SockAddr* address, int length);
 long recv(int fd, void* buffer, size_t length, int flags);
 long send(int fd, const void* buffer, size_t length, int flags);
-long recvfrom(int fd, void* buffer, size_t length, int flags, void* address);
-long sendto(int fd, const void* buffer, size_t length, int flags, const void* address);
+// The datagram forms take the platform's address record, handed on as it is.
+long recvfrom(int fd, void* buffer, size_t length, int flags, K7qInetAddress* address);
+long sendto(int fd, const void* buffer, size_t length, int flags, const K7qInetAddress* address);
 int SocketClose(int fd);
 struct PollRecord {
     int32_t fd;

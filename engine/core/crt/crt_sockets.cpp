@@ -9,7 +9,7 @@ namespace zu {
 namespace {
 
 struct SocketEntry {
-    K7qSocket* socket;
+    k7qSocket socket;  // 0: none (the descriptor-only family)
     int number;  // 0: free
     int connectState;
     bool readable, writable, writableWatched, readableWatched, nonBlocking;
@@ -30,14 +30,14 @@ SocketEntry* EntryOf(int fd) {
     return &g_sockets[i];
 }
 
-void OnReadable(K7qSocket*, const int32_t*, void* user) {
+void OnReadable(k7qSocket, void*, void* user) {
     auto* e = static_cast<SocketEntry*>(user);
     e->readable = true;
     e->readableWatched = false;
     if (e->readableWaiter) *e->readableWaiter = true;
 }
 
-void OnWritable(K7qSocket*, const int32_t*, void* user) {
+void OnWritable(k7qSocket, void*, void* user) {
     auto* e = static_cast<SocketEntry*>(user);
     e->writable = true;
     e->writableWatched = false;
@@ -60,9 +60,9 @@ void WatchWritable(SocketEntry* e) {
     }
 }
 
-void OnConnect(K7qSocket*, const int32_t* result, void* user) {
+void OnConnect(k7qSocket, void* result, void* user) {
     auto* e = static_cast<SocketEntry*>(user);
-    if (result && *result != 0) {
+    if (result && *static_cast<const uint32_t*>(result) != 0) {
         e->connectState = 2;
         return;
     }
@@ -134,7 +134,7 @@ int connect(int fd, const SockAddr* address, int) {
         return -1;
     }
     K7qInetAddress platform{};
-    platform.family = address->family == 2 ? 1 : 2;
+    platform.kind = address->family == 2 ? K7Q_INET_IPV4 : K7Q_INET_IPV6;
     if (address->family == 2) platform.ipv4 = address->ipv4;
     else std::memcpy(platform.ipv6, address->ipv6, sizeof(platform.ipv6));
     platform.port = address->port;
@@ -160,7 +160,7 @@ int connect(int fd, const SockAddr* address, int) {
 
 namespace {
 
-long Receive(int fd, void* buffer, size_t length, int flags, void* address) {
+long Receive(int fd, void* buffer, size_t length, int flags, K7qInetAddress* address) {
     SocketEntry* e = EntryOf(fd);
     if (!e) return -1;
     if (!e->socket) {
@@ -215,7 +215,7 @@ long Receive(int fd, void* buffer, size_t length, int flags, void* address) {
     return count + delivered;
 }
 
-long Send(int fd, const void* buffer, size_t length, int flags, const void* address) {
+long Send(int fd, const void* buffer, size_t length, int flags, const K7qInetAddress* address) {
     SocketEntry* e = EntryOf(fd);
     if (!e) return -1;
     if (!e->socket) {
@@ -248,11 +248,11 @@ long Send(int fd, const void* buffer, size_t length, int flags, const void* addr
 }  // namespace
 
 long recv(int fd, void* buffer, size_t length, int flags) { return Receive(fd, buffer, length, flags, nullptr); }
-long recvfrom(int fd, void* buffer, size_t length, int flags, void* address) {
+long recvfrom(int fd, void* buffer, size_t length, int flags, K7qInetAddress* address) {
     return Receive(fd, buffer, length, flags, address);
 }
 long send(int fd, const void* buffer, size_t length, int flags) { return Send(fd, buffer, length, flags, nullptr); }
-long sendto(int fd, const void* buffer, size_t length, int flags, const void* address) {
+long sendto(int fd, const void* buffer, size_t length, int flags, const K7qInetAddress* address) {
     return Send(fd, buffer, length, flags, address);
 }
 

@@ -7,6 +7,7 @@
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/threads/thread_extension.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/media/sockets/sockets.h"
 
 namespace k7q {
 namespace {
@@ -106,6 +107,9 @@ void BuiltinExtensionsInstall() {
     SetTable(kHighResTimer, timer, slots, kHighResTimerFlags);
     const void* const* thread = ThreadExtensionTable(&slots);
     SetTable(kThread, thread, slots, ThreadExtensionFlags(), &ThreadExtensionInit);
+    const void* const* socketOpt = SocketOptTable(&slots);
+    SetTable(kSocketOpt, socketOpt, slots);
+    SetTable(kExtSocketOpt, socketOpt, slots);
     ExtensionsSetBuiltins(g_list, kRowCount);
 }
 

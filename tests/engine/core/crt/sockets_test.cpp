@@ -19,7 +19,7 @@ struct Script {
     std::string dataAfterYields;
     std::vector<int32_t> yieldArgs;
     int readableRegistrations = 0;
-    K7qSocketCallback readable = nullptr;
+    k7qSocketCallback readable = nullptr;
     void* readableUser = nullptr;
     int32_t connectAnswer = 0;
     int32_t connectError = 0;
@@ -28,16 +28,16 @@ struct Script {
     int32_t sendLimit = 1 << 30;
 } g;
 
-K7qSocket* const kSocket = reinterpret_cast<K7qSocket*>(0x5000);
+constexpr k7qSocket kSocket = 3005;
 
-K7qSocket* Create(int32_t, int32_t) { return kSocket; }
-int Close(K7qSocket*) { return 0; }
+k7qSocket Create(int32_t, int32_t) { return kSocket; }
+int Close(k7qSocket) { return 0; }
 int32_t GetError() {
     int32_t e = g.error;
     g.error = 0;
     return e;
 }
-int32_t Recv(K7qSocket*, void* b, int32_t n, int32_t) {
+int32_t Recv(k7qSocket, void* b, int32_t n, int32_t) {
     if (g.incoming.empty()) {
         if (g.closed) return 0;
         g.error = 1000;
@@ -48,18 +48,18 @@ int32_t Recv(K7qSocket*, void* b, int32_t n, int32_t) {
     g.incoming.erase(0, take);
     return take;
 }
-int32_t Send(K7qSocket*, const void* b, int32_t n, int32_t) {
+int32_t Send(k7qSocket, const void* b, int32_t n, int32_t) {
     int32_t take = std::min(n, g.sendLimit);
     g.sent.append(static_cast<const char*>(b), take);
     return take;
 }
-int Readable(K7qSocket*, K7qSocketCallback c, void* u) {
+int Readable(k7qSocket, k7qSocketCallback c, void* u) {
     ++g.readableRegistrations;
     g.readable = c;
     g.readableUser = u;
     return 0;
 }
-int Connect(K7qSocket*, const K7qInetAddress* a, K7qSocketCallback, void*) {
+int Connect(k7qSocket, const K7qInetAddress* a, k7qSocketCallback, void*) {
     g.lastAddress = *a;
     g.error = g.connectError;
     return g.connectAnswer;
@@ -177,7 +177,7 @@ TEST_F(Sockets, ConnectBuildsThePlatformAddress) {
     a.port = 0x5000;
     a.ipv4 = 0x0100007f;
     EXPECT_EQ(connect(fd_, &a, sizeof(a)), 0);
-    EXPECT_EQ(g.lastAddress.family, 1);
+    EXPECT_EQ(g.lastAddress.kind, 1u);
     EXPECT_EQ(g.lastAddress.ipv4, 0x0100007fu);
     EXPECT_EQ(g.lastAddress.port, 0x5000);
     g.connectAnswer = 1;

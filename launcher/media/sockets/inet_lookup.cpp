@@ -1,0 +1,195 @@
+// Host-name lookup into address records, on the calling thread or on a worker thread that
+// answers through notification 0 of the socket device.
+//
+// One asynchronous lookup at a time: its callback registration is the "in progress" mark.
+// Cancelling raises the generation; a worker whose generation is no longer current drops
+// its outcome. The worker fills the caller's record only under g_lookupLock, after checking
+// its generation, so that nothing is written once k7qInetLookupCancel has returned.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "launcher/core/callbacks/callbacks.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/memory/heap.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/host/host_thread.h"
+#include "launcher/host/net/host_resolver.h"
+#include "launcher/media/sockets/sockets.h"
+#include "launcher/media/sockets/sockets_internal.h"
+
+namespace k7q {
+namespace {
+
+constexpr int32_t kDevice = K7Q_DEVICE_SOCKET;
+constexpr int32_t kDefaultMost = 30;
+constexpr int32_t kMostRecords = 64;
+constexpr size_t kHostMost = 255;
+
+std::mutex g_lookupLock;
+std::atomic<uint32_t> g_generation{0};
+
+struct LookupRequest {
+    uint32_t generation;
+    char host[kHostMost + 1];
+    int32_t type;
+    int32_t most;
+    K7qInetAddress* record;
+};
+
+// The addresses found for host (an empty host gives the unspecified address of the type);
+// -1 when nothing usable was found.
+int Resolve(const char* host, int32_t type, int32_t most, host::NetAddress* found) {
+    if (most <= 0) most = kDefaultMost;
+    if (most > kMostRecords) most = kMostRecords;
+    if (!host || !*host) {
+        found[0] = host::NetAddress{};
+        found[0].family = type == K7Q_INET_LOOKUP_IPV6 ? 6 : type == K7Q_INET_LOOKUP_IPV4 ? 4 : 0;
+        return 1;
+    }
+    host::LookupFamily family = type == K7Q_INET_LOOKUP_IPV6   ? host::LookupFamily::kIpv6
+                                : type == K7Q_INET_LOOKUP_IPV4 ? host::LookupFamily::kIpv4
+                                                               : host::LookupFamily::kAny;
+    bool numeric = host::NumericAddressFamily(host) != 0;
+    int n = host::ResolveHostName(host, family, numeric, found, most);
+    return n > 0 ? n : -1;
+}
+
+// Fills the caller's record and the chain behind it; an allocation failure ends the chain.
+void Fill(K7qInetAddress* record, const host::NetAddress* found, int count) {
+    *record = K7qInetAddress{};
+    K7qInetAddress* last = nullptr;
+    for (int i = 0; i < count; ++i) {
+        K7qInetAddress* r = record;
+        if (last) {
+            r = static_cast<K7qInetAddress*>(OsMallocChecked(sizeof(K7qInetAddress), false));
+            if (!r) break;
+            *r = K7qInetAddress{};
+            last->next = r;
+        }
+        if (found[i].family == 0) {
+            r->kind = K7Q_INET_ANY;
+        } else if (found[i].family == 6) {
+            r->kind = K7Q_INET_IPV6;
+            std::memcpy(r->ipv6, found[i].bytes, 16);
+        } else {
+            r->kind = K7Q_INET_IPV4;
+            std::memcpy(&r->ipv4, found[i].bytes, 4);
+        }
+        last = r;
+    }
+}
+
+void InetLookupPostResult(K7qInetAddress* record) {
+    CallbackEvent event;
+    CallbackEvent::Init(&event, kDevice, K7Q_SOCKET_NOTIFY_LOOKUP);
+    event.data = record;
+    event.flags = kCallbackEventOneShot;
+    CallbackEventPost(&event);
+}
+
+int InetLookupRun(const char* host, K7qInetAddress* record, int32_t type, int32_t most, bool recordErrors) {
+    host::NetAddress found[kMostRecords];
+    int n = Resolve(host, type, most, found);
+    if (n < 0) {
+        *record = K7qInetAddress{};
+        InetLookupPostResult(nullptr);
+        if (recordErrors) SocketError(K7Q_SOCKET_ERR_UNKNOWN_HOST);
+        return 1;
+    }
+    Fill(record, found, n);
+    InetLookupPostResult(record);
+    return 0;
+}
+
+void InetLookupThread(void* argument) {
+    auto* request = static_cast<LookupRequest*>(argument);
+    if (request->generation == g_generation.load()) {
+        host::NetAddress found[kMostRecords];
+        int n = Resolve(request->host, request->type, request->most, found);
+        std::lock_guard<std::mutex> guard(g_lookupLock);
+        if (request->generation == g_generation.load()) {
+            if (n > 0) Fill(request->record, found, n);
+            else *request->record = K7qInetAddress{};
+            InetLookupPostResult(n > 0 ? request->record : nullptr);
+        }
+    }
+    OsFree(request);
+}
+
+AppThreadRecord* CallingThread() {
+    ThreadRecord* record = ThreadRecordGet();
+    return record ? record->appThread : nullptr;
+}
+
+bool LookupPending() { return CallbackIsRegistered(kDevice, K7Q_SOCKET_NOTIFY_LOOKUP, 0, nullptr); }
+
+}  // namespace
+
+int k7qInetLookup(const char* host, K7qInetAddress* address, k7qInetLookupCallback callback, void* userData,
+                  int32_t type, int32_t most) {
+    if (type != K7Q_INET_LOOKUP_ANY && type != K7Q_INET_LOOKUP_IPV4 && type != K7Q_INET_LOOKUP_IPV6) {
+        SocketError(K7Q_SOCKET_ERR_PARAM);
+        return 1;
+    }
+    if (!SocketDeviceEnabled()) {
+        SocketDisabled();
+        return 1;
+    }
+    if (!address) {
+        SocketError(K7Q_SOCKET_ERR_PARAM);
+        return 1;
+    }
+    if (LookupPending()) {
+        ErrorSetDetail("DNS lookup already in progress");
+        ErrorSet(kDevice, K7Q_SOCKET_ERR_ALREADY, 1);
+        return 1;
+    }
+    if (!callback) return InetLookupRun(host, address, type, most, true);
+    if (CallbackRegister(reinterpret_cast<const void*>(callback), kDevice, K7Q_SOCKET_NOTIFY_LOOKUP,
+                         K7Q_SOCKET_NOTIFY_COUNT, userData, false, 0, false, CallingThread()) != 0)
+        return 1;
+    auto* request = static_cast<LookupRequest*>(OsMallocChecked(sizeof(LookupRequest), false));
+    if (!request) return 1;
+    *request = LookupRequest{};
+    request->generation = g_generation.fetch_add(1) + 1;
+    if (host) std::strncpy(request->host, host, kHostMost);
+    request->type = type;
+    request->most = most;
+    request->record = address;
+    host::ThreadHandle thread;
+    if (!host::ThreadStart(&thread, &InetLookupThread, request, 0)) {
+        OsFree(request);
+        return 1;
+    }
+    host::ThreadForget(&thread);
+    return 0;
+}
+
+void k7qInetLookupCancel() {
+    if (!SocketDeviceEnabled()) {
+        SocketDisabled();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(g_lookupLock);
+    if (LookupPending()) {
+        CallbackRegistration found[8];
+        int32_t n = CallbackCollect(kDevice, K7Q_SOCKET_NOTIFY_LOOKUP, 0, nullptr, CallingThread(), found, 8);
+        for (int32_t i = 0; i < n && i < 8; ++i)
+            CallbackUnregister(kDevice, K7Q_SOCKET_NOTIFY_COUNT, K7Q_SOCKET_NOTIFY_LOOKUP, found[i].function, 0);
+    }
+    g_generation.fetch_add(1);
+}
+
+void k7qInetAddrFree(K7qInetAddress* address) {
+    if (!address) return;
+    K7qInetAddress* next = address->next;
+    while (next) {
+        K7qInetAddress* after = next->next;
+        OsFree(next);
+        next = after;
+    }
+    address->next = nullptr;
+}
+
+}  // namespace k7q
