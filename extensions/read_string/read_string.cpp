@@ -33,12 +33,13 @@ enum ErrorCode : int32_t { kErrorArguments = 1, kErrorCallback = 3, kErrorWindow
 struct Box {
     Display* display = nullptr;
     Window box = 0, prompt = 0, edit = 0, button = 0;
+    // Asked for so that a window manager's close asks the box (which ignores it, as a box
+    // with a dialog frame has no close button) rather than ending the connection.
     Atom deleteWindow = 0;
     GC gc = nullptr;
     XFontStruct* font = nullptr;
     std::string text;  // Latin-1, the stand-in for the system code page
     bool masked = false;
-    const void* callback = nullptr;
     int wake[2] = {-1, -1};
 };
 std::mutex g_lock;
@@ -169,6 +170,9 @@ bool Serve(XEvent& e) {
         case Expose:
             if (e.xexpose.count == 0) Draw(e.xexpose.window);
             break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&e.xmapping);
+            break;
         case MapNotify:
             if (e.xmap.window == g_box.box) Focus(g_box.edit);
             break;
@@ -183,13 +187,6 @@ bool Serve(XEvent& e) {
             if (e.xbutton.window == g_box.button && e.xbutton.x >= 0 && e.xbutton.y >= 0 && e.xbutton.x < 75 &&
                 e.xbutton.y < 24)
                 Answer();
-            break;
-        case ClientMessage:
-            // Closed by the window manager: no answer, and the next request may ask again.
-            if (static_cast<Atom>(e.xclient.data.l[0]) == g_box.deleteWindow) {
-                api::k7qEdkCallbacksUnRegister(kId, 1, 0, g_box.callback, 0);
-                Close();
-            }
             break;
         default:
             break;
@@ -282,7 +279,6 @@ bool Create(const char* title, const char* text, bool masked) {
         Close();
         return false;
     }
-    g_events = std::thread(EventLoop, display, g_box.wake[0]);
     return true;
 }
 
@@ -296,20 +292,25 @@ uintptr_t ShowStep(uintptr_t titleWord, uintptr_t textWord, uintptr_t flags, uin
         Fail(kErrorArguments);
         return 1;
     }
-    if (api::k7qEdkCallbacksRegister(kId, 1, 0, callback, reinterpret_cast<void*>(userData), 1) != 0) {
-        Fail(kErrorCallback);
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_box.display) {
+        Fail(kErrorCallback);  // a box waits for its answer
         return 1;
     }
-    std::lock_guard<std::mutex> hold(g_lock);
-    // The event thread of an earlier box has ended or ends now.
+    // The event thread of an earlier box has ended.
     StopEvents();
-    g_box.callback = callback;
+    // The window comes first: a registration left behind by a box that could not be made
+    // would refuse every later request.
     if (!Create(title, text, (flags & 1) != 0)) {
-        // Without a window the registration would refuse every later request.
-        api::k7qEdkCallbacksUnRegister(kId, 1, 0, callback, 0);
         Fail(kErrorWindow);
         return 1;
     }
+    if (api::k7qEdkCallbacksRegister(kId, 1, 0, callback, reinterpret_cast<void*>(userData), 1) != 0) {
+        Close();
+        Fail(kErrorCallback);
+        return 1;
+    }
+    g_events = std::thread(EventLoop, g_box.display, g_box.wake[0]);
     return 0;
 }
 

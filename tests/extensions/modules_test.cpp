@@ -130,25 +130,6 @@ TEST_F(Modules, TheUnboundListIsCutAt511Characters) {
     EXPECT_EQ(bind(&full.table), nullptr);
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 using Text = int32_t (*)(char*, int32_t);
 
 TEST_F(Modules, DeviceInfoFixedAnswers) {
