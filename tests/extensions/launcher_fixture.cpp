@@ -10,7 +10,7 @@
 #include "launcher/core/debug/debug.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/extensions/extensions.h"
-#include "launcher/core/memory/heap.h"
+#include "launcher/core/loader/loader.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/thread_record.h"
@@ -24,24 +24,6 @@ namespace k8qtest {
 
 std::string LauncherWithExtensions::folder_;
 std::vector<std::string> LauncherWithExtensions::shown_;
-
-namespace {
-
-void* BuildTable() {
-    auto* table = static_cast<SystemApiTable*>(LoaderHeapAlloc(sizeof(SystemApiTable)));
-    if (table && !SystemApiTableWrap(table)) {
-        LoaderHeapFree(table);
-        return nullptr;
-    }
-    return table;
-}
-
-void ReleaseTable(void* table) {
-    SystemApiTableFree(static_cast<SystemApiTable*>(table));
-    LoaderHeapFree(table);
-}
-
-}  // namespace
 
 void LauncherWithExtensions::SetUpTestSuite() {
     char pattern[] = "/tmp/k8q_extensions_XXXXXX";
@@ -67,7 +49,7 @@ void LauncherWithExtensions::SetUp() {
     ExtensionsSetBuiltins(nullptr, 0);
     ExtensionsDeviceStart();
     ExtensionsFolderOverride(folder_.c_str());
-    ExtensionsSetApiTableHooks({BuildTable, ReleaseTable});
+    ExtensionsSetApiTableHooks({BuildExtensionTable, ReleaseExtensionTable});
     shown_.clear();
     DebugSetErrorDispatch([](const char* text) {
         shown_.emplace_back(text ? text : "");
