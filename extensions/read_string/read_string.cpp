@@ -23,7 +23,6 @@ namespace {
 
 const int32_t kId = ExtId("k8qReadString");
 constexpr char kClassName[] = "k8qReadStringInputBox";
-constexpr int kCommandOk = 1002;
 constexpr size_t kAnswerBytes = 512;
 constexpr unsigned long kButtonFace = 0xF0F0F0;
 
@@ -131,7 +130,7 @@ void Close() {
     g_box.font = nullptr;
 }
 
-// The Ok command: the text is handed to the game and the box goes.
+// The Ok command (1002): the text is handed to the game and the box goes.
 void Answer() {
     char answer[kAnswerBytes] = {};
     ToUtf8(g_box.text, answer);
