@@ -2,6 +2,10 @@
 // smart pointers, with per-object attributes and weak references through a table of 4096
 // slots. The framework runs on the game's thread only: counts are plain integers and
 // nothing here locks.
+//
+// Objects start with a count of 0 and are made on the heap: put each into a pointer
+// (DPtr<T> p(new T(...))) before using it. Operations that answer the object itself answer
+// a counted pointer, and dropping that answer deletes an object that nothing else held.
 #pragma once
 
 #include <cstddef>
@@ -210,12 +214,6 @@ private:
 
     DObject* p_ = nullptr;
 };
-
-// A new object held by a pointer from the start.
-template <class T, class... Args>
-DPtr<T> make(Args&&... args) {
-    return DPtr<T>(new T(static_cast<Args&&>(args)...));
-}
 
 // Interfaces: an interface part inside an object knows its owning object, and pointers to
 // interfaces count that owner.
