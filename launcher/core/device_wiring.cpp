@@ -17,6 +17,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/media/sound/sound_device.h"
 
 namespace k7q {
 namespace {
@@ -30,7 +31,7 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, sockets, vibra,
+// Devices not listed (surface, GL, audio, video, keyboard, pointer, sockets, vibra,
 // accelerometer, crypto) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
@@ -45,6 +46,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemTimer, TimerDeviceStart, TimerDeviceStop},
     {kSubsystemSecureStorage, SecureStorageStart, SecureStorageStop},
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
+    {kSubsystemSound, SoundInit, SoundTerminate},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -60,6 +62,10 @@ void DeviceWiringInstall() {
     DeviceServices services{};
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
+    services.soundUpdate = SoundTick;
+    services.mediaPause = SoundSuspend;
+    services.mediaResume = SoundResume;
+    services.appEnded = SoundAppEnded;
     DeviceSetServices(services);
     BuiltinExtensionsInstall();
 }
