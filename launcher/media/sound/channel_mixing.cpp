@@ -278,17 +278,33 @@ int32_t ResampleMix(int16_t* target, int32_t n, bool mix, bool* ended, ResampleC
                 *ended = true;
                 goto done;
             }
-            while (written < n) {
-                if (volume == 0) {
-                    if (!mix) target[written] = 0;
-                    ++written;
-                } else {
-                    int32_t s0 = cur[0], s1 = cur[1];
-                    put(s0 + (((s1 - s0) * phase) >> 12));
+            // Outputs until the position reaches the last sample, computed once so that
+            // the loop over them tests nothing else.
+            int64_t ahead = (static_cast<int64_t>(last - cur) * 4096 - phase + step - 1);
+            int64_t k = step > 0 ? ahead / step : n;
+            if (k > n - written) k = n - written;
+            const int32_t count = static_cast<int32_t>(k);
+            int16_t* t = target + written;
+            int64_t p = phase;
+            if (volume == 0) {
+                if (!mix) std::memset(t, 0, static_cast<size_t>(count) * 2);
+                p += k * step;
+            } else if (mix) {
+                for (int32_t i = 0; i < count; ++i, p += step) {
+                    const int16_t* s = cur + (p >> 12);
+                    int32_t v = s[0] + (((s[1] - s[0]) * static_cast<int32_t>(p & 4095)) >> 12);
+                    t[i] = Sat16(t[i] + ((v * volume) >> 8));
                 }
-                advance();
-                if (cur >= last) break;
+            } else {
+                for (int32_t i = 0; i < count; ++i, p += step) {
+                    const int16_t* s = cur + (p >> 12);
+                    int32_t v = s[0] + (((s[1] - s[0]) * static_cast<int32_t>(p & 4095)) >> 12);
+                    t[i] = static_cast<int16_t>((v * volume) >> 8);
+                }
             }
+            written += count;
+            cur += p >> 12;
+            phase = static_cast<int32_t>(p & 4095);
             if (written == n) goto done;
             break;
         }
