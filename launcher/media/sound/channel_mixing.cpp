@@ -12,8 +12,9 @@ namespace {
 
 inline int16_t Sat16(int32_t x) { return static_cast<int16_t>(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 
-// While a generate-audio callback runs, system API calls that it makes run directly on
-// this thread (no stack switch, no lock): the mixing thread may be an OS thread.
+// While a channel callback runs, system API calls that it makes run directly on this
+// thread (no stack switch, no lock): the mixing thread may be the output thread, which
+// pause and shutdown wait for while they hold the system lock.
 class CallbackMark {
 public:
     CallbackMark() : record_(ThreadRecordGet()) {
@@ -36,6 +37,7 @@ private:
 void CallStop(SoundChannel* c) {
     if (!c->stopCallback) return;
     K7qSoundStopInfo info{c->number, {0, 0, 0}};
+    CallbackMark mark;
     c->stopCallback(&info, c->stopUser);
 }
 
@@ -58,7 +60,12 @@ bool ChannelEndOfSample(SoundChannel* c) {
     intptr_t overshoot = cur.current > cur.end ? cur.current - cur.end : 0;
     if (c->endCallback) {
         K7qSoundEndInfo info{c->number, cur.repeatsLeft, nullptr, 0};
-        if (c->endCallback(&info, c->endUser) == 0) {
+        int32_t goOn;
+        {
+            CallbackMark mark;
+            goOn = c->endCallback(&info, c->endUser);
+        }
+        if (goOn == 0) {
             CallStop(c);
             SetCurrent(&cur, nullptr);
             return false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/device_wiring.h"
@@ -72,6 +73,20 @@ protected:
     static int32_t Priority() { return ThreadErrorStateGet()->slots[K7Q_DEVICE_SOUND].priority; }
     SoundMixer* m = nullptr;
 };
+
+TEST(SoundApiTable, EverySoundEntryIsTheMixersOwn) {
+    int found = 0;
+    for (uint32_t i = kSystemApiK7q.first; i < kSystemApiK7q.end(); ++i) {
+        std::string name = kSystemApiNames[i];
+        if (name.rfind("k7qSound", 0) != 0) continue;
+        ++found;
+        EXPECT_TRUE(SystemApiIsImplemented(i)) << name;
+        if (name == "k7qSoundChannelPlay") {
+            EXPECT_EQ(SystemApiRawFunction(i), reinterpret_cast<SystemApiFunction>(&k7qSoundChannelPlay));
+        }
+    }
+    EXPECT_EQ(found, 18);
+}
 
 TEST_F(SoundApi, NoDeviceMeansTheLowOutputFrequencyAndThePump) {
     Start();

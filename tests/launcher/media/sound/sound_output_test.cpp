@@ -26,12 +26,33 @@ namespace {
 std::mutex g_lock;
 std::condition_variable g_changed;
 bool g_stopped = false;
+bool g_stopDirect = false;
 
 int32_t OnStop(void*, void*) {
+    ThreadRecord* r = ThreadRecordGet();
     std::lock_guard<std::mutex> guard(g_lock);
+    g_stopDirect = r && r->directCall;
     g_stopped = true;
     g_changed.notify_all();
     return 0;
+}
+
+int g_generated = 0;
+bool g_markedDirect = true;
+
+// Runs on the output thread: writes silence and changes its own volume through the API.
+int32_t GenerateAndCallTheApi(void* record, void*) {
+    auto* info = static_cast<K7qSoundFillInfo*>(record);
+    ThreadRecord* r = ThreadRecordGet();
+    bool direct = r && r->directCall;
+    k7qSoundChannelSetInt(info->channel, 3, 100 + g_generated % 2);
+    for (int32_t i = 0; i < info->framesWanted * (info->stereo ? 2 : 1); ++i)
+        if (!info->mix) info->target[i] = 0;
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_markedDirect = g_markedDirect && direct;
+    ++g_generated;
+    g_changed.notify_all();
+    return info->framesWanted;
 }
 
 bool WaitStopped() {
@@ -101,6 +122,23 @@ TEST_F(SoundOutput, MasterVolumeZeroPausesTheOutputAndTheThreadComesBack) {
     EXPECT_FALSE(OutputRunning());
 }
 
+TEST_F(SoundOutput, CallbacksOnTheOutputThreadCallTheApiWhileTheAppDoes) {
+    ASSERT_EQ(SubsystemsStart(kSubsystemSound), 0);
+    g_generated = 0;
+    g_markedDirect = true;
+    int16_t samples[16] = {};
+    ASSERT_EQ(k7qSoundChannelRegister(1, K7Q_SOUND_GENERATE_AUDIO, GenerateAndCallTheApi, nullptr), 0);
+    ASSERT_EQ(k7qSoundChannelPlay(1, samples, 16, 0, 0), 0);
+    for (int i = 0;; ++i) {
+        k7qSoundChannelSetInt(2, 3, i % 2);
+        std::unique_lock<std::mutex> guard(g_lock);
+        if (g_changed.wait_for(guard, std::chrono::milliseconds(1), [] { return g_generated >= 20; })) break;
+        ASSERT_LT(i, 10000);
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    EXPECT_TRUE(g_markedDirect);
+}
+
 TEST_F(SoundOutput, AOneKilohertzToneReachesTheFileAtItsFrequencyAndLevel) {
     ASSERT_EQ(SubsystemsStart(kSubsystemSound), 0);
     // Ten periods of 1 kHz at the output frequency, played 50 times at half volume.
@@ -111,6 +149,7 @@ TEST_F(SoundOutput, AOneKilohertzToneReachesTheFileAtItsFrequencyAndLevel) {
     ASSERT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_STOP, OnStop, nullptr), 0);
     ASSERT_EQ(k7qSoundChannelPlay(0, tone.data(), static_cast<uint32_t>(tone.size()), 50, 0), 0);
     ASSERT_TRUE(WaitStopped());
+    EXPECT_TRUE(g_stopDirect) << "API calls from the output thread's callbacks run directly";
 
     // Still running: the header already tells the data written so far.
     std::vector<uint8_t> partial = ReadFile(path);
