@@ -23,7 +23,8 @@ struct Output {
     host::ThreadHandle thread;
     host::Semaphore* wake = nullptr;
     std::atomic<bool> stopRequest{false};
-    bool threadStopped = true;
+    // Read by ring writers on any thread (a callback on the output thread too).
+    std::atomic<bool> threadStopped{true};
     int64_t written = 0;
     int32_t frequency = kOutputFrequencyClosed;
     int32_t channels = 1;
@@ -157,6 +158,6 @@ void OutputShutdown() {
 int32_t OutputFrequency() { return g_out.frequency; }
 int32_t OutputChannels() { return g_out.channels; }
 int32_t OutputFillAhead() { return g_out.fillAhead; }
-bool OutputRunning() { return !g_out.threadStopped; }
+bool OutputRunning() { return !g_out.threadStopped.load(std::memory_order_relaxed); }
 
 }  // namespace k7q

@@ -100,6 +100,14 @@ TEST_F(SoundApi, NoDeviceMeansTheLowOutputFrequencyAndThePump) {
     EXPECT_EQ(static_cast<uint32_t>(k7qSoundGetInt(4)), 0xFF000000u);
 }
 
+TEST_F(SoundApi, StartReadsTheSoundSettings) {
+    Start("SoundFadingDuration=2600\nSoundVolScale=150\nSoundVolDefault=100\n");
+    EXPECT_EQ(m->fadeSteps, 125);
+    EXPECT_EQ(m->volumeScale, 100);
+    EXPECT_EQ(k7qSoundGetInt(0), 100);
+    EXPECT_EQ(k7qSoundGetInt(6), 100);
+}
+
 TEST_F(SoundApi, BadArgumentsGiveParameterErrors) {
     Start();
     int16_t samples[4] = {};
