@@ -249,6 +249,21 @@ TEST_F(SoundApi, ThePumpEndsSoundsOnTimeWithoutAnOutput) {
     EXPECT_GT(m->channels[0]->cursor.current - longSound.data(), cursor);
 }
 
+TEST_F(SoundApi, YieldsOfTheApplicationPumpTheMixer) {
+    ASSERT_EQ(SubsystemsStart(kSubsystemThreadCore | kSubsystemCallbacks), 0);
+    Start();
+    DeviceCore().applicationRunning = true;
+    std::vector<int16_t> sound(441, 1);
+    ASSERT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_STOP, OnStop, nullptr), 0);
+    ASSERT_EQ(k7qSoundChannelPlay(0, sound.data(), 441, 1, 0), 0);
+    for (int i = 0; i < 20 && g_stops == 0; ++i) {
+        Advance(20);
+        k7qDeviceYield(0);
+    }
+    DeviceCore().applicationRunning = false;
+    EXPECT_EQ(g_stops, 1);
+}
+
 TEST_F(SoundApi, SettingTheMasterVolumeToItsValueQueuesNothing) {
     Start();
     int32_t write = m->writeIndex.load();
