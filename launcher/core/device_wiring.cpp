@@ -19,6 +19,7 @@
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/sockets/sockets.h"
+#include "launcher/media/sound/sound_device.h"
 
 namespace k7q {
 namespace {
@@ -32,8 +33,8 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, vibra,
-// accelerometer) are null devices until their own code exists.
+// Devices not listed (surface, GL, audio, video, keyboard, pointer, vibra, accelerometer)
+// are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -49,6 +50,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
+    {kSubsystemSound, SoundInit, SoundTerminate},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -65,6 +67,10 @@ void DeviceWiringInstall() {
     services.socketUpdate = SocketPoll;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
+    services.soundUpdate = SoundTick;
+    services.mediaPause = SoundSuspend;
+    services.mediaResume = SoundResume;
+    services.appEnded = SoundAppEnded;
     DeviceSetServices(services);
     BuiltinExtensionsInstall();
 }
