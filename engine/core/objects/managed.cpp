@@ -4,18 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "api/k7q_hash.h"
 #include "engine/core/api.h"
 #include "engine/core/serial/serialise.h"
 #include "engine/core/util/menu_item.h"
 
 namespace zu {
 
-uint32_t ZuStringHashContinue(const char* text, uint32_t h) {
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
-        h = h * 33u + (*c >= 'A' && *c <= 'Z' ? *c + 32u : *c);
-    return h;
-}
-uint32_t ZuStringHash(const char* text) { return ZuStringHashContinue(text, 5381u); }
+uint32_t ZuStringHashContinue(const char* text, uint32_t h) { return k7q::Djb2FoldedContinue(h, text); }
+uint32_t ZuStringHash(const char* text) { return k7q::Djb2Folded(text); }
 
 namespace {
 CZuArray<ZuClassRecord>* g_factory;
