@@ -88,7 +88,6 @@ Bytes WriteGroup(const Group& g, std::string* error) {
     };
     if (g.name.size() > 63) return fail("the group name is longer than 63 characters");
     if (g.children.size() > 255) return fail("a group holds at most 255 children");
-    if (g.directory && !g.optimised) return fail("a directory needs optimised records");
     for (const Child& c : g.children)
         if (c.path.size() > 159) return fail("a child path is longer than 159 characters");
 
@@ -142,7 +141,7 @@ Bytes WriteGroup(const Group& g, std::string* error) {
         EndBlock(out, at);
     }
 
-    if (g.optimised) {
+    if (g.optimised || g.directory) {
         at = BeginBlock(out, "ResGroupResourcesOptimised");
         for (size_t l = 0; l < g.lists.size(); ++l)
             for (size_t i = 0; i < g.lists[l].resources.size(); ++i) {

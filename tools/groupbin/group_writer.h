@@ -57,7 +57,7 @@ struct Group {
     std::vector<Child> children;
     std::vector<Scale> scales;
     bool hst = false;
-    bool directory = false;      // needs optimised records
+    bool directory = false;      // implies optimised records
     bool mountable = false;
     bool optimised = false;
     std::vector<List> lists;

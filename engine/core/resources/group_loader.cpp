@@ -255,8 +255,8 @@ CZuResGroup* LoadFile(const char* fileName, bool mount) {
     g_context.blockEnd = g_context.fileSize;
     bool ok = ReadBlocks();
     if (!ok) {
-        k7qDebugErrorPrintf("Group file %s could not be loaded: %s", fileName,
-                            g_error[0] ? g_error : "it is cut short");
+        if (!g_error[0]) strlcpy(g_error, "the file is cut short", sizeof(g_error));
+        k7qDebugErrorPrintf("Group file %s could not be loaded: %s", fileName, g_error);
         Report();
         ZuSerialiseClose();
         DestroyMadeSince(start);
