@@ -165,6 +165,7 @@ void HandleChildPaths() {
         m->current = p;
         strlcpy(m->currentPath, p->path, sizeof(m->currentPath));
         ZuResRestoreLoad(saved);
+        g_error[0] = 0;  // a bad child was reported; the parent reads on
     }
 }
 
