@@ -63,6 +63,7 @@ CZuResource* CZuResList::LoadMounted(int32_t file, int32_t index, CZuResGroup* g
     ZuSerialiseState& s = ZuSerialiseStateGet();
     s.reading = true;
     s.file = file;
+    s.position = api::k7qFileTell(file);
     s.failed = false;
     s.presetPending = false;
     s.version = group->fileVersion;

@@ -14,10 +14,12 @@ ZuSerialiseState g_state{};
 
 void ReadRaw(void* p, size_t size, size_t count) {
     if (count == 0 || size == 0) return;
-    if (api::k7qFileRead(p, size, count, g_state.file) != count) g_state.failed = true;
+    size_t got = api::k7qFileRead(p, size, count, g_state.file);
+    g_state.position += int64_t(got * size);
+    if (got != count) g_state.failed = true;
 }
 void WriteRaw(const void* p, size_t size, size_t count) {
-    if (count && size) api::k7qFileWrite(p, size, count, g_state.file);
+    if (count && size) g_state.position += int64_t(api::k7qFileWrite(p, size, count, g_state.file) * size);
 }
 
 // Items of memory width s kept every stride bytes, stored as t bytes each (low bytes first).
@@ -211,6 +213,7 @@ void ZuSerialiseOpen(const char* path, int mode) {
     g_state.failed = false;
     strlcpy(g_state.path, path, sizeof(g_state.path));
     ++g_state.openCount;
+    g_state.position = 0;
     g_state.file = std::strlen(path) < sizeof(g_state.path) ? ZuFileOpen(path, reading ? "rb" : "wb") : 0;
     if (g_state.file) return;
     char caption[1024] = {};
@@ -226,9 +229,15 @@ void ZuSerialiseClose() {
     --g_state.openCount;
 }
 
-int64_t ZuSerialiseTell() { return g_state.file ? api::k7qFileTell(g_state.file) : 0; }
+int64_t ZuSerialiseTell() { return g_state.file ? g_state.position : 0; }
 void ZuSerialiseSeek(int64_t position) {
-    if (g_state.file && api::k7qFileSeek(g_state.file, position, 0) != 0) g_state.failed = true;
+    if (!g_state.file) return;
+    if (api::k7qFileSeek(g_state.file, position, 0) != 0) {
+        g_state.failed = true;
+        g_state.position = api::k7qFileTell(g_state.file);
+    } else {
+        g_state.position = position;
+    }
 }
 
 }  // namespace zu

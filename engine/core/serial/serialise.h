@@ -18,6 +18,7 @@ struct ZuSerialiseState {
     bool presetPending;
     uint32_t presetHash;
     int32_t openCount;
+    int64_t position;  // kept here so that the readers' many position checks cost no call
     // Set by a short read or a bounded string that did not fit; the group loader stops on it.
     bool failed;
 };

@@ -19,8 +19,11 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 
+// k7qExtGet has C linkage, whose one name space clang will not share with a stand-in.
+#define k7qExtGet k7qExtGetStandIn
 #define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;
 #include "api/system_api.def"
+#undef k7qExtGet
 
 namespace k7q {
 namespace {
