@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zu::ZuClassFactoryAddType<FuzzRes>("CZuTestRes");
     zu::CZuResManager* m = zu::ZuResManager();
     if (zu::CZuResGroup* g = m->LoadGroup("rom://f", false)) {
+        g->GetResNamed("m", "CZuTestRes", 0);
         g->GetResNamed("a", nullptr, 0);
     }
     zu::ZuClassFactoryRemove(zu::ZuStringHash("CZuTestRes"));

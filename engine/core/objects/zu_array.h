@@ -59,7 +59,7 @@ public:
         T* data;
         if (flags_ & kNotOwned) {
             data = static_cast<T*>(ZuMallocRouterRealloc(nullptr, size_t(n) * sizeof(T), sizeof(T)));
-            if (data && size_) std::memcpy(static_cast<void*>(data), data_, size_t(size_) * sizeof(T));
+            if (data && size_) std::memcpy(static_cast<void*>(data), static_cast<const void*>(data_), size_t(size_) * sizeof(T));
         } else {
             data = static_cast<T*>(ZuMallocRouterRealloc(data_, size_t(n) * sizeof(T), sizeof(T)));
         }
@@ -101,7 +101,8 @@ public:
     void Erase(uint32_t first, uint32_t last) {
         if (first >= last || last > size_) return;
         for (uint32_t i = first; i < last; ++i) data_[i].~T();
-        std::memmove(static_cast<void*>(data_ + first), data_ + last, size_t(size_ - last) * sizeof(T));
+        std::memmove(static_cast<void*>(data_ + first), static_cast<const void*>(data_ + last),
+                     size_t(size_ - last) * sizeof(T));
         size_ -= last - first;
     }
     bool RemoveValue(const T& value) {
@@ -114,7 +115,8 @@ public:
         if (index > size_) return false;
         T copy(value);
         if (!Reserve(size_ + 1)) return false;
-        std::memmove(static_cast<void*>(data_ + index + 1), data_ + index, size_t(size_ - index) * sizeof(T));
+        std::memmove(static_cast<void*>(data_ + index + 1), static_cast<const void*>(data_ + index),
+                     size_t(size_ - index) * sizeof(T));
         new (&data_[index]) T(static_cast<T&&>(copy));
         ++size_;
         return true;
