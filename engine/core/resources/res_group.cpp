@@ -106,6 +106,10 @@ CZuResGroup::CZuResGroup() {
 
 CZuResGroup::~CZuResGroup() {
     CZuResManager* m = ZuResManager();
+    // Groups that only linked this one must not keep it.
+    for (uint32_t g = 0; m && g < m->groups.Size(); ++g)
+        while (m->groups[g]->children.RemoveValue(this)) {
+        }
     for (uint32_t c = children.Size(); c-- > 0;) {
         CZuResGroup* child = children[c];
         if (!child || child->parent != this) continue;

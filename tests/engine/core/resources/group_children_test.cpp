@@ -174,3 +174,47 @@ TEST_F(ResTest, BuildStyleNameLength) {
 
 }  // namespace
 }  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// A configured style longer than the directory name holds is reported, not copied over.
+class LongStyle : public ResTest {
+protected:
+    LongStyle() { settings_ = "[RESMANAGER]\nResBuildStyle=" + std::string(200, 'x') + "\n"; }
+};
+
+TEST_F(LongStyle, IsReportedAndLeavesNoDirectory) {
+    EXPECT_TRUE(ErrorSeen("Prefixed build style path too long"));
+    EXPECT_STREQ(M().BuildStyleDirectory(), "");
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// A linked child that is destroyed leaves the children of the group that linked it.
+TEST_F(ResTest, DestroyedGroupLeavesTheGroupsThatLinkedIt) {
+    groupbin::Group kid;
+    kid.name = "kid";
+    WriteGroup("kid", kid);
+    groupbin::Group a, b;
+    a.name = "a";
+    b.name = "b";
+    a.children = b.children = {{"kid", 0, 4096, ""}};
+    WriteGroup("a", a);
+    WriteGroup("b", b);
+    CZuResGroup* ga = M().LoadGroup("a", false);
+    CZuResGroup* gb = M().LoadGroup("b", false);
+    ASSERT_TRUE(ga && gb);
+    CZuResGroup* k = M().GetGroupNamed("kid");
+    ASSERT_EQ(gb->children.Size(), 1u);
+    M().DestroyGroup(k);
+    EXPECT_EQ(ga->children.Size(), 0u);
+    EXPECT_EQ(gb->children.Size(), 0u);
+}
+
+}  // namespace
+}  // namespace zu::test
