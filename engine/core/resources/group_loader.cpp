@@ -266,11 +266,8 @@ CZuResGroup* LoadFile(const char* fileName, bool mount) {
     }
     CZuResGroup* made = m->current != before ? m->current : nullptr;
     if (mount && g_directoryDone && made) {
-        ZuSerialiseState& s = ZuSerialiseStateGet();
-        made->mountedFile = s.file;
-        made->fileVersion = s.version;
-        s.file = 0;
-        --s.openCount;
+        made->fileVersion = ZuSerialiseGetVersion();
+        made->mountedFile = ZuSerialiseDetachFile();
         return made;
     }
     if (mount) {

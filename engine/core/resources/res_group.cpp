@@ -64,6 +64,8 @@ CZuResource* CZuResList::LoadMounted(int32_t file, int32_t index, CZuResGroup* g
     s.reading = true;
     s.file = file;
     s.position = api::k7qFileTell(file);
+    s.buffer = nullptr;  // other loads may move this file between requests
+    s.bufferLength = 0;
     s.failed = false;
     s.presetPending = false;
     s.version = group->fileVersion;

@@ -1,5 +1,6 @@
 #include "engine/core/serial/serialise.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/api.h"
@@ -12,11 +13,50 @@ namespace zu {
 namespace {
 ZuSerialiseState g_state{};
 
+constexpr uint32_t kReadAhead = 16 * 1024;
+
 void ReadRaw(void* p, size_t size, size_t count) {
     if (count == 0 || size == 0) return;
-    size_t got = api::k7qFileRead(p, size, count, g_state.file);
-    g_state.position += int64_t(got * size);
-    if (got != count) g_state.failed = true;
+    ZuSerialiseState& s = g_state;
+    if (!s.buffer) {
+        size_t got = api::k7qFileRead(p, size, count, s.file);
+        s.position += int64_t(got * size);
+        if (got != count) s.failed = true;
+        return;
+    }
+    auto* out = static_cast<uint8_t*>(p);
+    size_t want = size * count, done = 0;
+    while (done < want) {
+        int64_t at = s.position - s.bufferStart;
+        if (at >= 0 && at < int64_t(s.bufferLength)) {
+            size_t n = std::min(want - done, size_t(s.bufferLength - uint32_t(at)));
+            std::memcpy(out + done, s.buffer + at, n);
+            done += n;
+            s.position += int64_t(n);
+            continue;
+        }
+        if (s.bufferStart + s.bufferLength != s.position && api::k7qFileSeek(s.file, s.position, 0) != 0) break;
+        s.bufferStart = s.position;
+        s.bufferLength = 0;
+        if (want - done >= kReadAhead) {
+            size_t got = api::k7qFileRead(out + done, 1, want - done, s.file);
+            done += got;
+            s.position += int64_t(got);
+            s.bufferStart = s.position;
+            if (done < want) break;
+            continue;
+        }
+        s.bufferLength = uint32_t(api::k7qFileRead(s.buffer, 1, kReadAhead, s.file));
+        if (s.bufferLength == 0) break;
+    }
+    if (done < want) s.failed = true;
+}
+
+void DropBuffer() {
+    if (g_state.buffer) api::k7qFreeBase(g_state.buffer);
+    g_state.buffer = nullptr;
+    g_state.bufferLength = 0;
+    g_state.bufferStart = 0;
 }
 void WriteRaw(const void* p, size_t size, size_t count) {
     if (count && size) g_state.position += int64_t(api::k7qFileWrite(p, size, count, g_state.file) * size);
@@ -214,8 +254,14 @@ void ZuSerialiseOpen(const char* path, int mode) {
     strlcpy(g_state.path, path, sizeof(g_state.path));
     ++g_state.openCount;
     g_state.position = 0;
+    g_state.buffer = nullptr;
+    g_state.bufferStart = 0;
+    g_state.bufferLength = 0;
     g_state.file = std::strlen(path) < sizeof(g_state.path) ? ZuFileOpen(path, reading ? "rb" : "wb") : 0;
-    if (g_state.file) return;
+    if (g_state.file) {
+        if (reading) g_state.buffer = static_cast<uint8_t*>(api::k7qReallocBase(nullptr, kReadAhead));
+        return;
+    }
     char caption[1024] = {};
     bool hasCaption = api::k7qConfigGetString("k7q", "SysAppCaption", caption) == 0;
     k7qDebugErrorPrintf("Cannot open file %s for serialising (%s). %s", path, reading ? "read" : "write",
@@ -224,14 +270,29 @@ void ZuSerialiseOpen(const char* path, int mode) {
 }
 
 void ZuSerialiseClose() {
+    DropBuffer();
     if (g_state.file) api::k7qFileClose(g_state.file);
     g_state.file = 0;
     --g_state.openCount;
 }
 
+int32_t ZuSerialiseDetachFile() {
+    DropBuffer();
+    int32_t file = g_state.file;
+    g_state.file = 0;
+    --g_state.openCount;
+    return file;
+}
+
 int64_t ZuSerialiseTell() { return g_state.file ? g_state.position : 0; }
 void ZuSerialiseSeek(int64_t position) {
     if (!g_state.file) return;
+    if (g_state.buffer) {
+        // The next read moves the file when the position leaves the buffered bytes.
+        if (position < 0) g_state.failed = true;
+        else g_state.position = position;
+        return;
+    }
     if (api::k7qFileSeek(g_state.file, position, 0) != 0) {
         g_state.failed = true;
         g_state.position = api::k7qFileTell(g_state.file);

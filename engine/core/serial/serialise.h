@@ -19,6 +19,11 @@ struct ZuSerialiseState {
     uint32_t presetHash;
     int32_t openCount;
     int64_t position;  // kept here so that the readers' many position checks cost no call
+    // Read-ahead of a file opened for reading: bytes [bufferStart, bufferStart + bufferLength)
+    // of the file; the file's own position is at their end. Null reads directly.
+    uint8_t* buffer;
+    int64_t bufferStart;
+    uint32_t bufferLength;
     // Set by a short read or a bounded string that did not fit; the group loader stops on it.
     bool failed;
 };
@@ -52,6 +57,8 @@ void ZuSerialiseManagedObject(CZuManaged** p);
 // mode 1 reads ("rb"), anything else writes ("wb").
 void ZuSerialiseOpen(const char* path, int mode);
 void ZuSerialiseClose();
+// Hands the current file over to the caller (a mounted group) instead of closing it.
+int32_t ZuSerialiseDetachFile();
 
 // Platform file calls on the current file, for the readers that seek.
 int64_t ZuSerialiseTell();
