@@ -218,3 +218,38 @@ TEST_F(ResTest, DestroyedGroupLeavesTheGroupsThatLinkedIt) {
 
 }  // namespace
 }  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// Many records, skipped by their lengths across the reader's buffered stretches.
+TEST_F(ResTest, LargeGroupsSkipSharedRecordsAcrossTheReadAhead) {
+    groupbin::Group common, level;
+    common.name = "common";
+    common.flags = CZuResGroup::kShared;
+    level.name = "level";
+    common.lists.push_back({"CZuTestRes", {}});
+    level.lists.push_back({"CZuTestRes", {}});
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "r" + std::to_string(i);
+        common.lists[0].resources.push_back(TestRes(name, uint32_t(i), "", "shared text"));
+        level.lists[0].resources.push_back(TestRes(name, 0, "", "never read"));
+    }
+    level.lists[0].resources.push_back(TestRes("own", 77, "r2999"));
+    WriteGroup("common", common);
+    WriteGroup("level", level);
+    ASSERT_NE(M().LoadGroup("common", false), nullptr);
+    CZuResGroup* l = M().LoadGroup("level", false);
+    ASSERT_NE(l, nullptr) << ZuResLastLoadError();
+    CZuResList* list = l->GetListNamed("CZuTestRes");
+    ASSERT_EQ(list->resources.Size(), 3001u);
+    EXPECT_EQ(static_cast<CZuTestRes*>(list->resources[1234])->value, 1234u);
+    auto* own = static_cast<CZuTestRes*>(list->resources[3000]);
+    EXPECT_EQ(own->value, 77u);
+    ASSERT_NE(own->ref, nullptr);
+    EXPECT_EQ(static_cast<CZuTestRes*>(own->ref)->value, 2999u);
+    EXPECT_EQ(CZuTestRes::Live(), 3001);
+}
+
+}  // namespace
+}  // namespace zu::test
