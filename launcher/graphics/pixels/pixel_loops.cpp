@@ -22,8 +22,12 @@ struct Pair {
     static void SameSize(const SurfaceDescriptor& src, const SurfaceDescriptor& dst) {
         const auto* s = static_cast<const uint8_t*>(src.pixels);
         auto* d = static_cast<uint8_t*>(dst.pixels);
-        for (uint32_t y = 0; y < dst.height; ++y, s += src.pitch, d += dst.pitch)
-            for (uint32_t x = 0; x < dst.width; ++x) Put(d, x, At(s, x));
+        for (uint32_t y = 0; y < dst.height; ++y, s += src.pitch, d += dst.pitch) Row(s, d, dst.width);
+    }
+
+    // Source and destination rows never overlap here (same-type pairs take the plain copy).
+    static void Row(const uint8_t* __restrict s, uint8_t* __restrict d, uint32_t n) {
+        for (uint32_t x = 0; x < n; ++x) Put(d, x, At(s, x));
     }
 
     // Every source pixel becomes a 2 x 2 block: convert one row, copy it below.
