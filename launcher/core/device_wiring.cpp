@@ -17,6 +17,8 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/graphics/pixels/pixel_types.h"
+#include "launcher/graphics/surface/surface.h"
 
 namespace k7q {
 namespace {
@@ -30,7 +32,10 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, sockets, vibra,
+// The loader starts the surface itself once the settings are read; its row only stops it.
+int SurfaceRowStart() { return 0; }
+
+// Devices not listed (GL, sound, audio, video, keyboard, pointer, sockets, vibra,
 // accelerometer, crypto) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
@@ -45,11 +50,15 @@ constexpr Wiring kWiring[] = {
     {kSubsystemTimer, TimerDeviceStart, TimerDeviceStop},
     {kSubsystemSecureStorage, SecureStorageStart, SecureStorageStop},
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
+    {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
     return ExecPush(module, nullptr, appendText, prependText);
 }
+
+void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
+void SurfaceClear() { SurfaceFill(0); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
@@ -60,7 +69,9 @@ void DeviceWiringInstall() {
     DeviceServices services{};
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
+    services.surfaceRedraw = SurfaceRedraw;
     DeviceSetServices(services);
+    LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
     BuiltinExtensionsInstall();
 }
 

@@ -18,6 +18,7 @@
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/graphics/surface/surface.h"
 
 #define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;
 #include "api/system_api.def"
