@@ -374,6 +374,13 @@ int32_t DisplayOrientationParse(const char* text) {
     return value == 1 || value == 2 ? static_cast<int32_t>(value) : 0;
 }
 
+void SurfaceDirtyRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    *left = g_s.left;
+    *top = g_s.top;
+    *right = g_s.right;
+    *bottom = g_s.bottom;
+}
+
 void SurfaceRedraw() {
     k7qSurfaceInvalidate(0, 0, static_cast<int32_t>(g_s.app.width), static_cast<int32_t>(g_s.app.height));
 }

@@ -44,5 +44,7 @@ int32_t DeviceDisplayRotation();
 int32_t DisplayOrientationParse(const char* text);
 // The whole surface as dirty (after a pause).
 void SurfaceRedraw();
+// The dirty rectangle (left -1: none).
+void SurfaceDirtyRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
 }  // namespace k7q

@@ -1,5 +1,6 @@
 // The window system without a display: windows are records with their geometry, buffers are
-// plain memory, and no events arrive.
+// plain memory. The only events are the size changes that its own resizing makes, as a
+// window system reports them after a resize.
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -68,15 +69,16 @@ public:
         std::lock_guard lock(mutex_);
         Record* r = Find(window);
         if (!r || width == 0 || height == 0) return false;
-        r->width = width;
-        r->height = height;
+        Resize(window, r, width, height);
         return true;
     }
     bool MoveResize(WindowId window, int32_t x, int32_t y, uint32_t width, uint32_t height) override {
         std::lock_guard lock(mutex_);
         Record* r = Find(window);
         if (!r || width == 0 || height == 0) return false;
-        *r = {r->parent, x, y, width, height, r->visible, r->title};
+        r->x = x;
+        r->y = y;
+        Resize(window, r, width, height);
         return true;
     }
     bool Position(WindowId window, int32_t* x, int32_t* y) override {
@@ -127,13 +129,46 @@ public:
         return Find(window) && buffer.pixels;
     }
 
-    void SetEventSink(WindowEventSink, void*) override {}
-    void SetWake(void (*)(void*), void*) override {}
-    void Pump() override {}
+    void SetEventSink(WindowEventSink sink, void* user) override {
+        std::lock_guard lock(mutex_);
+        sink_ = sink;
+        sinkUser_ = user;
+    }
+    void SetWake(void (*wake)(void*), void* user) override {
+        std::lock_guard lock(mutex_);
+        wake_ = wake;
+        wakeUser_ = user;
+    }
+    void Pump() override {
+        std::vector<WindowEvent> events;
+        WindowEventSink sink;
+        void* user;
+        {
+            std::lock_guard lock(mutex_);
+            events.swap(pending_);
+            sink = sink_;
+            user = sinkUser_;
+        }
+        if (sink)
+            for (const WindowEvent& e : events) sink(e, user);
+    }
     void* NativeDisplay() override { return nullptr; }
     uintptr_t NativeWindow(WindowId) override { return 0; }
 
 private:
+    void Resize(WindowId window, Record* r, uint32_t width, uint32_t height) {
+        if (r->width == width && r->height == height) return;
+        r->width = width;
+        r->height = height;
+        WindowEvent e{};
+        e.kind = WindowEventKind::kSize;
+        e.window = window;
+        e.width = width;
+        e.height = height;
+        pending_.push_back(e);
+        if (wake_) wake_(wakeUser_);
+    }
+
     Record* Find(WindowId window) {
         auto it = windows_.find(window);
         return it == windows_.end() ? nullptr : &it->second;
@@ -150,6 +185,11 @@ private:
     std::mutex mutex_;
     std::map<WindowId, Record> windows_;
     WindowId next_ = 1;
+    std::vector<WindowEvent> pending_;
+    WindowEventSink sink_ = nullptr;
+    void* sinkUser_ = nullptr;
+    void (*wake_)(void*) = nullptr;
+    void* wakeUser_ = nullptr;
 };
 
 }  // namespace
