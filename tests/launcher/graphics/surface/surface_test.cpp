@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/debug/debug.h"
 #include "launcher/core/errors/errors.h"
 #include "tests/launcher/graphics/support/graphics_fixture.h"
 
@@ -108,8 +109,12 @@ TEST(DisplayOrientation, NamesAndNumbers) {
 
 TEST_F(Surface, DebugScaleFollowsWidth) {
     StartSurface("[K7Q]\nWinWidth=1280\nWinHeight=200\n");
-    EXPECT_EQ(k7qSurfaceGetInt(0), 1280);
-    EXPECT_EQ(k7qSurfaceGetInt(12), 1280);
+    EXPECT_EQ(k7qDebugGetInt(4), 4);
+    SurfaceStop();
+    ConfigSet("K7Q", "WinWidth", "200", true);
+    MainWindowReset();
+    ASSERT_EQ(SurfaceStart(), 0);
+    EXPECT_EQ(k7qDebugGetInt(4), 1);
 }
 
 TEST_F(Surface, FillSetsEveryByte) {
