@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/debug/debug.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
 #include "launcher/core/errors/errors.h"
 #include "tests/launcher/graphics/support/graphics_fixture.h"
 
@@ -139,6 +143,67 @@ TEST_F(Surface, ResizeRecreatesTheBufferAtTheNextShow) {
     for (int i = 0; i < 400 * 300; ++i) ASSERT_EQ(second[i], 0) << i;
     k7qSurfaceShow();
     EXPECT_EQ(k7qSurfaceGetInt(0), 400);
+}
+
+// The calling thread as an application thread, so that it can register notifications.
+struct AppThreadScope {
+    AppThreadRecord app{};
+    ThreadRecord* record;
+    AppThreadScope() {
+        record = ThreadRecordGet() ? ThreadRecordGet() : ThreadRecordCreate();
+        record->appThread = &app;
+        app.perThread = record;
+    }
+    ~AppThreadScope() {
+        CallbackThreadDetach(&app);
+        record->appThread = nullptr;
+    }
+};
+
+K7qSurfaceBlitInfo g_blit;
+K7qSurfaceSizeInfo g_size;
+int g_blits = 0, g_sizes = 0;
+int32_t OnBlit(void* data, void*) {
+    std::memcpy(&g_blit, data, sizeof(g_blit));
+    ++g_blits;
+    return 0;
+}
+int32_t OnSize(void* data, void*) {
+    std::memcpy(&g_size, data, sizeof(g_size));
+    ++g_sizes;
+    return 0;
+}
+
+TEST_F(Surface, NotificationsCarryTheSurfaceAndTheNewSize) {
+    StartSurface();
+    AppThreadScope self;
+    DeviceCore().applicationRunning = true;
+    g_blits = g_sizes = 0;
+    ASSERT_EQ(k7qSurfaceRegister(0, reinterpret_cast<const void*>(OnBlit), nullptr), 0);
+    ASSERT_EQ(k7qSurfaceRegister(1, reinterpret_cast<const void*>(OnSize), nullptr), 0);
+    EXPECT_EQ(k7qSurfaceRegister(3, reinterpret_cast<const void*>(OnSize), nullptr), 1);
+    k7qSurfaceShow();
+    EXPECT_EQ(g_blits, 1) << "before each presentation, on the calling thread";
+    EXPECT_EQ(g_blit.app.pixels, k7qSurfacePtr());
+    EXPECT_EQ(g_blit.device.width, 320u);
+    EXPECT_EQ(g_blit.width, 320);
+    EXPECT_EQ(g_blit.height, 480);
+    EXPECT_EQ(g_blit.reserved, 0);
+
+    EXPECT_EQ(k7qEdkSurfaceSetSize(0, 240, 100, 0), 0);
+    PumpAll();
+    k7qSurfaceShow();  // re-creates, presents nothing
+    EXPECT_EQ(g_blits, 1);
+    CallbackQueueDrain();
+    EXPECT_EQ(g_sizes, 1);
+    EXPECT_EQ(g_size.flag, 0);
+    EXPECT_EQ(g_size.width, 240);
+    EXPECT_EQ(g_size.height, 100);
+    EXPECT_EQ(g_size.rotation, 0);
+    EXPECT_EQ(g_size.pitch, 480);
+    k7qSurfaceUnRegister(0, reinterpret_cast<const void*>(OnBlit));
+    k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(OnSize));
+    DeviceCore().applicationRunning = false;
 }
 
 TEST_F(Surface, StopDestroysTheWindowAndKeepsTheBuffer) {
