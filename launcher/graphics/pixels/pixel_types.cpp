@@ -54,6 +54,14 @@ SurfaceDescriptor Part(const SurfaceDescriptor& s, uint32_t x, uint32_t y, uint3
     return {w, h, s.pitch, s.type, base + offset};
 }
 
+// The 16.16 steps hold extents below 65536; a pitch shorter than a row would make rows
+// overlap. Such descriptors are refused: nothing is written.
+bool Describable(const SurfaceDescriptor& d) {
+    const int64_t row = static_cast<int64_t>(d.width) * pixels::Bytes(d.type);
+    const int64_t pitch = d.pitch < 0 ? -static_cast<int64_t>(d.pitch) : d.pitch;
+    return d.pixels && d.width <= 0xFFFF && d.height <= 0xFFFF && (d.height <= 1 || pitch >= row);
+}
+
 }  // namespace
 
 uint32_t PixelPack(uint32_t type, uint32_t r, uint32_t g, uint32_t b) {
@@ -115,7 +123,7 @@ void SurfaceConvertGeneral(const SurfaceDescriptor& src, const SurfaceDescriptor
 }
 
 int SurfaceConvert(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, int32_t rotation) {
-    if (src.width == 0 || src.height == 0 || !src.pixels || !dst.pixels) return 0;
+    if (src.width == 0 || src.height == 0 || !Describable(src) || !Describable(dst)) return 0;
     if (SurfaceConvertDedicated(src, dst, rotation)) return 0;
     if (src.type == dst.type && (rotation & 3) == 0 && src.width == dst.width && src.height == dst.height) {
         const size_t row = static_cast<size_t>(src.width) * pixels::Bytes(src.type);

@@ -49,7 +49,8 @@ void RectRotate(int32_t rotation, int32_t width, int32_t height, int32_t* x, int
                 int32_t* h);
 
 // Fills the whole destination from the whole source: type conversion, nearest-neighbour
-// scaling and rotation. Always 0. A source without pixels writes nothing.
+// scaling and rotation. Always 0. Nothing is written from an empty source, or when either
+// descriptor has no pixels, a side of 65536 or more, or a pitch shorter than its row.
 int SurfaceConvert(const SurfaceDescriptor& src, const SurfaceDescriptor& dst, int32_t rotation);
 // The same for the source rectangle (x, y, w, h) into the matching, proportionally scaled
 // rectangle of the destination; x = -1 converts the whole surfaces. Nothing is clipped:

@@ -168,6 +168,26 @@ TEST(SurfaceConvert, EmptyDestinationAndRectangles) {
     EXPECT_EQ(untouched.At(0, 0), 0u) << "an empty source writes nothing";
 }
 
+TEST(SurfaceConvert, ShortPitchesAndHugeSidesAreRefused) {
+    std::mt19937 rng(11);
+    Block src(8, 4, 0x422), dst(8, 4, 0x445);
+    src.Randomise(rng);
+    SurfaceDescriptor shortPitch = src.d;
+    shortPitch.pitch = 8;  // half a row
+    SurfaceConvert(shortPitch, dst.d, 0);
+    SurfaceDescriptor huge = dst.d;
+    huge.width = 70000;
+    SurfaceConvert(src.d, huge, 0);
+    EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) { return b == 0; }));
+    SurfaceDescriptor bottomUp = src.d;
+    bottomUp.pixels = src.bytes.data() + 3 * src.d.pitch;
+    bottomUp.pitch = -src.d.pitch;
+    Block upright(8, 4, 0x445);
+    SurfaceConvert(bottomUp, dst.d, 0);
+    SurfaceConvert(src.d, upright.d, 0);
+    for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(dst.At(x, 0), upright.At(x, 3)) << "a negative pitch walks upwards";
+}
+
 TEST(SurfaceConvert, RectangleScalesIntoDestination) {
     Block src(4, 4, 0x445), dst(8, 8, 0x445);
     for (uint32_t i = 0; i < 16; ++i) std::memcpy(src.bytes.data() + 4 * i, &i, 4);
