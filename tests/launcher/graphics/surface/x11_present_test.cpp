@@ -68,5 +68,28 @@ TEST_F(X11Present, OnlyTheDirtyRectangleIsConverted) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(X11Present, ResizedWindowGetsANewBufferAndPresentsAgain) {
+    StartX("[K7Q]\nWinWidth=64\nWinHeight=48\nWinPosX=0\nWinPosY=0\nWinResizable=1\n");
+    ASSERT_EQ(SurfaceStart(), 0);
+    ASSERT_TRUE(WaitViewable(Native(SurfaceWindowHandle())));
+    ASSERT_EQ(k7qEdkSurfaceSetSize(0, 100, 60, 0), 0);
+    PumpAll();
+    k7qSurfaceShow();  // re-creates buffer and presentation at the new size
+    ASSERT_EQ(k7qSurfaceGetInt(0), 100);
+    ASSERT_EQ(k7qSurfaceGetInt(1), 60);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(WindowClientSize(SurfaceWindowHandle(), &w, &h));
+    EXPECT_EQ(w, 100) << "the surface window follows the main window";
+    auto* row = static_cast<uint8_t*>(k7qSurfacePtr());
+    for (int y = 0; y < 60; ++y) std::memcpy(row + y * 200 + 198, "\x00\xF8", 2);  // last column red
+    k7qSurfaceShow();
+    XSync(observer_, False);
+    XImage* image = XGetImage(observer_, Native(SurfaceWindowHandle()), 0, 0, 100, 60, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 99, 59) & 0xFFFFFF, 0xF80000u);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0u);
+    XDestroyImage(image);
+}
+
 }  // namespace
 }  // namespace k7q
