@@ -203,7 +203,7 @@ public:
         std::lock_guard lock(mutex_);
         if (!windows_.count(window)) return false;
         x_.XStoreName(display_, static_cast<Window>(window), title ? title : "");
-        x_.XFlush(display_);
+        x_.XSync(display_, False);  // done when it answers, as callers expect
         return true;
     }
 
