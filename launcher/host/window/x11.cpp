@@ -324,7 +324,7 @@ public:
             x_.XSync(display_, False);  // the server has read the segment before it is drawn again
         } else {
             x_.XPutImage(display_, w, gc_, record->image, 0, 0, 0, 0, buffer.width, buffer.height);
-            x_.XFlush(display_);
+            x_.XSync(display_, False);
         }
         WakeIfQueued();
         return true;
