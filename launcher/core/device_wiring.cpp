@@ -20,6 +20,8 @@
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
+#include "launcher/graphics/pixels/pixel_types.h"
+#include "launcher/graphics/surface/surface.h"
 
 namespace k7q {
 namespace {
@@ -33,8 +35,11 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, audio, video, keyboard, pointer, vibra, accelerometer)
-// are null devices until their own code exists.
+// The loader starts the surface itself once the settings are read; its row only stops it.
+int SurfaceRowStart() { return 0; }
+
+// Devices not listed (GL, audio, video, keyboard, pointer, vibra, accelerometer) are null
+// devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -51,11 +56,15 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
+    {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
     return ExecPush(module, nullptr, appendText, prependText);
 }
+
+void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
+void SurfaceClear() { SurfaceFill(0); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
@@ -71,7 +80,9 @@ void DeviceWiringInstall() {
     services.mediaPause = SoundSuspend;
     services.mediaResume = SoundResume;
     services.appEnded = SoundAppEnded;
+    services.surfaceRedraw = SurfaceRedraw;
     DeviceSetServices(services);
+    LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
     BuiltinExtensionsInstall();
 }
 
