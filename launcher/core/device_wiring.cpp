@@ -61,6 +61,7 @@ void DeviceWiringInstall() {
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     DeviceSetServices(services);
+    DebugSetErrorDispatch(CallbackDebugErrorOffer);
     BuiltinExtensionsInstall();
 }
 

@@ -1,4 +1,5 @@
 // The settings store and its getters.
+#include <cstdint>
 #include <cstring>
 
 #include "api/k7q_hash.h"
@@ -31,23 +32,70 @@ bool PoolReserve(ConfigStore& s, size_t need) {
     return true;
 }
 
+uint32_t TextHash(const char* text, size_t length) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    return h;
+}
+
+// Slot of key in the index: the slot that holds a position for which same() holds, or the
+// empty slot where it would go.
+template <typename Same>
+size_t IndexProbe(const ConfigIndex& index, uint32_t key, Same same) {
+    size_t mask = index.capacity - 1;
+    for (size_t slot = (key * 2654435761u) & mask;; slot = (slot + 1) & mask) {
+        uint32_t held = index.slots[slot];
+        if (held == 0 || same(held - 1)) return slot;
+    }
+}
+
+// Room for one more position; keyOf gives the key of a held position for re-filing.
+template <typename KeyOf>
+bool IndexReserve(ConfigIndex& index, KeyOf keyOf) {
+    if ((index.count + 1) * 2 <= index.capacity) return true;
+    size_t capacity = index.capacity ? index.capacity * 2 : 64;
+    auto* slots = static_cast<uint32_t*>(LoaderHeapAlloc(capacity * sizeof(uint32_t)));
+    if (!slots) return false;
+    ConfigIndex grown{slots, capacity, index.count};
+    for (size_t i = 0; i < index.capacity; ++i)
+        if (uint32_t held = index.slots[i])
+            slots[IndexProbe(grown, keyOf(held - 1), [](uint32_t) { return false; })] = held;
+    LoaderHeapFree(index.slots);
+    index = grown;
+    return true;
+}
+
 // The offset of an identical text already in the pool, or of a fresh copy; -1 on failure.
 long PoolIntern(ConfigStore& s, const char* value) {
     size_t length = LibStrLength(value) + 1;
-    for (size_t at = 0; at + length <= s.poolLength; ++at)
-        if (LibMemCompare(s.pool + at, value, length) == 0) return static_cast<long>(at);
-    if (!PoolReserve(s, length)) return -1;
+    auto keyOf = [&s](uint32_t offset) {
+        const char* text = s.pool + offset;
+        return TextHash(text, LibStrLength(text) + 1);
+    };
+    if (!IndexReserve(s.byText, keyOf)) return -1;
+    uint32_t key = TextHash(value, length);
+    size_t slot = IndexProbe(s.byText, key, [&](uint32_t offset) {
+        return LibStrCompare(s.pool + offset, value) == 0;
+    });
+    if (uint32_t held = s.byText.slots[slot]) return static_cast<long>(held - 1);
+    if (s.poolLength + length > UINT32_MAX - 1 || !PoolReserve(s, length)) return -1;
     size_t at = s.poolLength;
     LibMemCopy(s.pool + at, value, length);
     s.poolLength += length;
+    s.byText.slots[slot] = static_cast<uint32_t>(at + 1);
+    ++s.byText.count;
     return static_cast<long>(at);
 }
 
+// The index slot of hash: its entry, or the empty slot where it would be filed.
+size_t EntrySlot(const ConfigStore& s, uint32_t hash) {
+    return IndexProbe(s.byHash, hash, [&](uint32_t i) { return s.entries[i].hash == hash; });
+}
+
 ConfigEntry* FindEntry(uint32_t hash) {
-    if (!g_store) return nullptr;
-    for (size_t i = 0; i < g_store->entryCount; ++i)
-        if (g_store->entries[i].hash == hash) return &g_store->entries[i];
-    return nullptr;
+    if (!g_store || !g_store->byHash.capacity) return nullptr;
+    uint32_t held = g_store->byHash.slots[EntrySlot(*g_store, hash)];
+    return held ? &g_store->entries[held - 1] : nullptr;
 }
 
 const char* FindValue(uint32_t hash) {
@@ -90,6 +138,7 @@ void ConfigSetHash(uint32_t hash, const char* value, bool replace) {
         return;
     }
     ConfigStore& s = *g_store;
+    if (!IndexReserve(s.byHash, [&s](uint32_t i) { return s.entries[i].hash; })) return;
     if (s.entryCount == s.entryCapacity) {
         size_t capacity = GrownCapacity(s.entryCount, s.entryCapacity);
         auto* entries = static_cast<ConfigEntry*>(LoaderHeapRealloc(s.entries, capacity * sizeof(ConfigEntry)));
@@ -97,6 +146,8 @@ void ConfigSetHash(uint32_t hash, const char* value, bool replace) {
         s.entries = entries;
         s.entryCapacity = capacity;
     }
+    s.byHash.slots[EntrySlot(s, hash)] = static_cast<uint32_t>(s.entryCount + 1);
+    ++s.byHash.count;
     s.entries[s.entryCount++] = {hash, static_cast<uint32_t>(offset)};
 }
 
@@ -240,6 +291,8 @@ void ConfigDeviceStop() {
     if (!g_store) return;
     LoaderHeapFree(g_store->entries);
     LoaderHeapFree(g_store->pool);
+    LoaderHeapFree(g_store->byHash.slots);
+    LoaderHeapFree(g_store->byText.slots);
     LoaderHeapFree(g_store);
     g_store = nullptr;
 }
