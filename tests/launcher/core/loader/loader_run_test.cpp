@@ -129,4 +129,20 @@ TEST_F(LoaderRun, CrashWritesACrashLogAndTheLauncherEndsCleanly) {
     EXPECT_NE(log.find("\nCrash Information:\n\nMemory exception (11)"), std::string::npos) << log;
 }
 
+// A debug callback registered by the module for error texts: answering 0 marks the error
+// handled (no dialog), any other answer lets the dialog come.
+TEST_F(LoaderRun, ModuleDebugCallbackSeesErrorsAndMayHandleThem) {
+    for (bool handled : {true, false}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        AddModule(handled ? "debug_handled" : "debug_unhandled");
+        Write("k7q.ekv", "[K7Q]\nSysErrorDontStop = 0\n");
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.Has("debug callback got 'error from the module' (user data)")) << run.output;
+        EXPECT_EQ(run.Has("An Error Has Occurred"), !handled) << run.output;
+        EXPECT_TRUE(run.Has("after the error 0.0")) << run.output;
+    }
+}
+
 }  // namespace
