@@ -1,7 +1,8 @@
 // A small application module for the loader tests. Its behaviour is chosen at build time:
 // TEST_MAJOR/TEST_MINOR (version bytes), TEST_NO_ENTRY, TEST_CRASH, TEST_PUSH_AGAIN,
 // TEST_EXIT (exit code), TEST_DEBUG_ANSWER (registers a debug callback for error texts that
-// answers this value, then reports an error).
+// answers this value, then reports an error), TEST_PUSH_BROKEN (pushes v4_40.q86 and then
+// broken.q86, which therefore runs first).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,10 @@ __attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::System
     // The second run (after the push) sees the appended setting.
     if (g_config("K7Q", "SecondRun", value) != 0) g_push(nullptr, "[K7Q]\nSecondRun = 1\n", nullptr);
     else Say("second run %d%d", 1, 1);
+#endif
+#ifdef TEST_PUSH_BROKEN
+    g_push("v4_40.q86", nullptr, nullptr);
+    g_push("broken.q86", nullptr, nullptr);
 #endif
 #ifdef TEST_EXIT
     g_setInt(15, TEST_EXIT);
