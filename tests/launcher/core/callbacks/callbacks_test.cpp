@@ -399,27 +399,31 @@ TEST_F(Callbacks, PostingWhileRegistrationsComeAndGo) {
     static const auto kFunctions = CounterTable(std::make_integer_sequence<int, 64>());
     g_stressCompletions = 0;
     std::atomic<bool> done{false};
+    std::atomic<int> posts{0};
+    std::thread poster([&] {
+        ThreadRecordCreate();
+        while (!done) {
+            Post("stress", 0, false, CountStressCompletion);
+            ++posts;
+        }
+        ThreadRecordRelease();
+    });
     std::thread registrar([&] {
         AppThreadScope scope;
-        for (int round = 0; round < 200; ++round) {
+        // Both sides overlap for a while whichever thread gets going first.
+        for (int round = 0; round < 20000 && (round < 200 || posts < 2000); ++round) {
             for (const void* f : kFunctions) CallbackRegisterCurrent(f, kKeyboard, 0, 2, nullptr);
             if (round % 8 == 0) CallbackQueueDrain();
             CallbackUnregister(kKeyboard, 2, -1, nullptr, 0);  // drops its queued events
         }
         done = true;
     });
-    int posts = 0;
-    std::thread poster([&] {
-        ThreadRecordCreate();
-        while (!done && posts < 1000000) {
-            Post("stress", 0, false, CountStressCompletion);
-            ++posts;
-        }
-        ThreadRecordRelease();
-    });
     registrar.join();
     poster.join();
-    EXPECT_GT(posts, 0);
-    EXPECT_EQ(CallbackQueueLength(), 0);
-    EXPECT_EQ(g_stressCompletions.load(), posts);
+    EXPECT_GT(posts.load(), 0);
+    // A post that copied the registrations just before they went may still leave a node for
+    // the thread; it completes when the subsystem stops.
+    EXPECT_EQ(g_stressCompletions.load() + CallbackQueueLength(), posts.load());
+    CallbackDeviceStop();
+    EXPECT_EQ(g_stressCompletions.load(), posts.load());
 }
