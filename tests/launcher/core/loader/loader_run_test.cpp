@@ -115,20 +115,44 @@ TEST_F(LoaderRun, PushNextRunsAgainWithTheExitCodeAndAppendedSettings) {
     EXPECT_TRUE(run.Has("second run 11")) << run.output;
 }
 
-TEST_F(LoaderRun, CrashWritesACrashLogAndTheLauncherEndsCleanly) {
+// A crash is printed once, logged, and ends only the application's run; an overflow of the
+// application's stack is named as such.
+TEST_F(LoaderRun, CrashesWriteACrashLogAndTheLauncherEndsCleanly) {
+    struct Case {
+        const char* module;
+        const char* text;
+    } cases[] = {
+        {"crash", "Memory exception (11) attempting to access: 0x0000000000000000"},
+        {"overflow", ": stack overflow of the application stack (its guard page)"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        AddModule(c.module);
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.Count(c.text), 1u) << c.module << "\n" << run.output;
+        std::vector<fs::path> logs;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("crashlog-", 0) == 0) logs.push_back(e.path());
+        ASSERT_EQ(logs.size(), 1u) << c.module;
+        std::ifstream in(logs[0]);
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.rfind("K7Q runtime Crashlog\n--------------------\n\nSystem Information:\n\n", 0), 0u) << log;
+        EXPECT_NE(log.find("   OS             : WINDOWS (3)\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\nCrash Information:\n\nMemory exception (11)"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.text), std::string::npos) << log;
+    }
+}
+
+// With errors shown, the crash text comes in the dialog once the loader has the thread back.
+TEST_F(LoaderRun, ACrashIsShownInTheDialogWhenErrorsAreShown) {
     AddModule("crash");
+    Write("k7q.ekv", "[K7Q]\nSysErrorDontStop = 0\n");
     LaunchResult run = Run();
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.Has("Memory exception (11) attempting to access: 0x0000000000000000")) << run.output;
-    std::vector<fs::path> logs;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind("crashlog-", 0) == 0) logs.push_back(e.path());
-    ASSERT_EQ(logs.size(), 1u);
-    std::ifstream in(logs[0]);
-    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(log.rfind("K7Q runtime Crashlog\n--------------------\n\nSystem Information:\n\n", 0), 0u) << log;
-    EXPECT_NE(log.find("   OS             : WINDOWS (3)\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nCrash Information:\n\nMemory exception (11)"), std::string::npos) << log;
+    EXPECT_EQ(run.Count("An Error Has Occurred"), 1u) << run.output;
+    EXPECT_EQ(run.Count("Memory exception (11)"), 2u) << run.output;  // the output and the dialog
 }
 
 // A debug callback registered by the module for error texts: answering 0 marks the error

@@ -2,7 +2,7 @@
 // TEST_MAJOR/TEST_MINOR (version bytes), TEST_NO_ENTRY, TEST_CRASH, TEST_PUSH_AGAIN,
 // TEST_EXIT (exit code), TEST_DEBUG_ANSWER (registers a debug callback for error texts that
 // answers this value, then reports an error), TEST_PUSH_BROKEN (pushes v4_40.q86 and then
-// broken.q86, which therefore runs first).
+// broken.q86, which therefore runs first), TEST_OVERFLOW (recurses until its stack runs out).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +41,16 @@ void Say(const char* format, int a, int b) {
     std::snprintf(text, sizeof(text), format, a, b);
     if (g_output) g_output(text);
 }
+
+#ifdef TEST_OVERFLOW
+int Recurse(volatile char* previous, int depth, int limit) {
+    volatile char block[1024];
+    block[0] = static_cast<char>(depth);
+    if (previous) block[1] = previous[0];
+    if (depth >= limit) return block[0];
+    return Recurse(block, depth + 1, limit) + block[1];
+}
+#endif
 
 #ifdef TEST_DEBUG_ANSWER
 int32_t OnErrorText(void* text, void* userData) {
@@ -84,6 +94,9 @@ __attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::System
     if (g_debugRegister(1, OnErrorText, userData) != 0) Say("debug register failed %d%d", 0, 0);
     g_errorShow(0, "error from the module");
     Say("after the error %d.%d", 0, 0);
+#endif
+#ifdef TEST_OVERFLOW
+    Say("deep %d", Recurse(nullptr, 0, 1 << 30), 0);
 #endif
 #ifdef TEST_CRASH
     volatile int* nowhere = nullptr;
