@@ -42,6 +42,14 @@ void Say(const char* format, int a, int b) {
     if (g_output) g_output(text);
 }
 
+#ifdef TEST_CRASH
+// A real fault, not one that a sanitizer build stops at first.
+__attribute__((no_sanitize_undefined, no_sanitize_address)) void Crash() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+#endif
+
 #ifdef TEST_OVERFLOW
 int Recurse(volatile char* previous, int depth, int limit) {
     volatile char block[1024];
@@ -99,8 +107,7 @@ __attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::System
     Say("deep %d", Recurse(nullptr, 0, 1 << 30), 0);
 #endif
 #ifdef TEST_CRASH
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    Crash();
 #endif
 #ifdef TEST_PUSH_AGAIN
     char value[1024] = "";
