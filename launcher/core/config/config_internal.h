@@ -11,10 +11,11 @@ struct ConfigEntry {
     uint32_t offset;  // of the value in the pool
 };
 
-// Open-addressing index: slots hold a position + 1 (0 = empty); the capacity is a power of
-// two, at most half full.
+// Open-addressing index: slots hold a position + 1 (0 = empty) and the key it was filed
+// under; the capacity is a power of two, at most half full.
 struct ConfigIndex {
     uint32_t* slots;
+    uint32_t* keys;
     size_t capacity;
     size_t count;
 };

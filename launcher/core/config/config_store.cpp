@@ -16,9 +16,12 @@ ConfigStore* g_store = nullptr;
 int g_argc = 0;
 char** g_argv = nullptr;
 
-// One more element than count: count + (capacity / 8 above 15, else 2) + 1.
+// Room for at least one more element than count. Capacities double, so that a store of
+// many settings copies its arrays only a few times over (they live in the loader heap,
+// whose segments stay until the loader exits).
 size_t GrownCapacity(size_t count, size_t capacity) {
-    return count + (capacity > 15 ? capacity / 8 : 2) + 1;
+    size_t doubled = capacity > 15 ? capacity * 2 : 16;
+    return doubled > count ? doubled : count + 1;
 }
 
 bool PoolReserve(ConfigStore& s, size_t need) {
@@ -45,45 +48,56 @@ size_t IndexProbe(const ConfigIndex& index, uint32_t key, Same same) {
     size_t mask = index.capacity - 1;
     for (size_t slot = (key * 2654435761u) & mask;; slot = (slot + 1) & mask) {
         uint32_t held = index.slots[slot];
-        if (held == 0 || same(held - 1)) return slot;
+        if (held == 0 || (index.keys[slot] == key && same(held - 1))) return slot;
     }
 }
 
-// Room for one more position; keyOf gives the key of a held position for re-filing.
-template <typename KeyOf>
-bool IndexReserve(ConfigIndex& index, KeyOf keyOf) {
+void IndexFile(ConfigIndex& index, size_t slot, uint32_t key, uint32_t position) {
+    index.slots[slot] = position + 1;
+    index.keys[slot] = key;
+    ++index.count;
+}
+
+// Room for one more position.
+bool IndexReserve(ConfigIndex& index) {
     if ((index.count + 1) * 2 <= index.capacity) return true;
     size_t capacity = index.capacity ? index.capacity * 2 : 64;
     auto* slots = static_cast<uint32_t*>(LoaderHeapAlloc(capacity * sizeof(uint32_t)));
-    if (!slots) return false;
-    ConfigIndex grown{slots, capacity, index.count};
+    auto* keys = static_cast<uint32_t*>(LoaderHeapAlloc(capacity * sizeof(uint32_t)));
+    if (!slots || !keys) {
+        LoaderHeapFree(slots);
+        LoaderHeapFree(keys);
+        return false;
+    }
+    ConfigIndex grown{slots, keys, capacity, 0};
     for (size_t i = 0; i < index.capacity; ++i)
         if (uint32_t held = index.slots[i])
-            slots[IndexProbe(grown, keyOf(held - 1), [](uint32_t) { return false; })] = held;
+            IndexFile(grown, IndexProbe(grown, index.keys[i], [](uint32_t) { return false; }),
+                      index.keys[i], held - 1);
     LoaderHeapFree(index.slots);
+    LoaderHeapFree(index.keys);
     index = grown;
     return true;
+}
+
+void IndexFree(ConfigIndex& index) {
+    LoaderHeapFree(index.slots);
+    LoaderHeapFree(index.keys);
+    index = {};
 }
 
 // The offset of an identical text already in the pool, or of a fresh copy; -1 on failure.
 long PoolIntern(ConfigStore& s, const char* value) {
     size_t length = LibStrLength(value) + 1;
-    auto keyOf = [&s](uint32_t offset) {
-        const char* text = s.pool + offset;
-        return TextHash(text, LibStrLength(text) + 1);
-    };
-    if (!IndexReserve(s.byText, keyOf)) return -1;
+    if (!IndexReserve(s.byText)) return -1;
     uint32_t key = TextHash(value, length);
-    size_t slot = IndexProbe(s.byText, key, [&](uint32_t offset) {
-        return LibStrCompare(s.pool + offset, value) == 0;
-    });
+    size_t slot = IndexProbe(s.byText, key, [&](uint32_t offset) { return LibStrCompare(s.pool + offset, value) == 0; });
     if (uint32_t held = s.byText.slots[slot]) return static_cast<long>(held - 1);
     if (s.poolLength + length > UINT32_MAX - 1 || !PoolReserve(s, length)) return -1;
     size_t at = s.poolLength;
     LibMemCopy(s.pool + at, value, length);
     s.poolLength += length;
-    s.byText.slots[slot] = static_cast<uint32_t>(at + 1);
-    ++s.byText.count;
+    IndexFile(s.byText, slot, key, static_cast<uint32_t>(at));
     return static_cast<long>(at);
 }
 
@@ -138,7 +152,7 @@ void ConfigSetHash(uint32_t hash, const char* value, bool replace) {
         return;
     }
     ConfigStore& s = *g_store;
-    if (!IndexReserve(s.byHash, [&s](uint32_t i) { return s.entries[i].hash; })) return;
+    if (!IndexReserve(s.byHash)) return;
     if (s.entryCount == s.entryCapacity) {
         size_t capacity = GrownCapacity(s.entryCount, s.entryCapacity);
         auto* entries = static_cast<ConfigEntry*>(LoaderHeapRealloc(s.entries, capacity * sizeof(ConfigEntry)));
@@ -146,8 +160,7 @@ void ConfigSetHash(uint32_t hash, const char* value, bool replace) {
         s.entries = entries;
         s.entryCapacity = capacity;
     }
-    s.byHash.slots[EntrySlot(s, hash)] = static_cast<uint32_t>(s.entryCount + 1);
-    ++s.byHash.count;
+    IndexFile(s.byHash, EntrySlot(s, hash), hash, static_cast<uint32_t>(s.entryCount));
     s.entries[s.entryCount++] = {hash, static_cast<uint32_t>(offset)};
 }
 
@@ -291,8 +304,8 @@ void ConfigDeviceStop() {
     if (!g_store) return;
     LoaderHeapFree(g_store->entries);
     LoaderHeapFree(g_store->pool);
-    LoaderHeapFree(g_store->byHash.slots);
-    LoaderHeapFree(g_store->byText.slots);
+    IndexFree(g_store->byHash);
+    IndexFree(g_store->byText);
     LoaderHeapFree(g_store);
     g_store = nullptr;
 }
