@@ -83,6 +83,7 @@ void DeviceWiringInstall() {
     services.surfaceRedraw = SurfaceRedraw;
     DeviceSetServices(services);
     LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
+    DebugSetErrorDispatch(CallbackDebugErrorOffer);
     BuiltinExtensionsInstall();
 }
 
