@@ -18,6 +18,8 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/input/keyboard.h"
+#include "launcher/media/input/pointer.h"
 #include "launcher/media/sockets/sockets.h"
 
 namespace k7q {
@@ -32,8 +34,7 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, vibra,
-// accelerometer) are null devices until their own code exists.
+// Devices not listed (surface, GL, sound, audio, video, vibra, accelerometer) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -49,11 +50,15 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
+    {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
+    {kSubsystemPointer, PointerStart, PointerStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
     return ExecPush(module, nullptr, appendText, prependText);
 }
+
+void KeyboardReleaseAfterResume() { KeyboardResetState(true); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
@@ -65,6 +70,7 @@ void DeviceWiringInstall() {
     services.socketUpdate = SocketPoll;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
+    services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);
     BuiltinExtensionsInstall();
 }
