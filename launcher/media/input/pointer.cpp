@@ -350,9 +350,11 @@ void PointerReleaseAll() {
     if (!Enabled()) return;
     PointerStatics& p = g_pointer;
     // Held means down now: a button pressed since the last update is released too, and one
-    // already released since then gets no second release.
+    // already released since then gets no second release. Button 0 held by touch 0 is released
+    // with that touch below.
     for (int b = 0; b < kButtons; ++b) {
         if (!(p.liveButtons[b] & kDown)) continue;
+        if (b == 0 && p.slotIds[0] != kNoTouch && (p.liveTouch[0] & kDown)) continue;
         PointerMotionEvent(0, 0, kNoTouch, -1);
         p.liveButtons[b] = static_cast<uint8_t>((p.liveButtons[b] & ~kDown) | kReleased);
         Post(kNotifyButton, PointerButtonPayload{static_cast<uint32_t>(b), 0, p.liveX, p.liveY, 0});
