@@ -21,6 +21,7 @@
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"
 #include "launcher/media/sockets/sockets.h"
+#include "launcher/media/sound/sound_device.h"
 
 namespace k7q {
 namespace {
@@ -34,7 +35,8 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, vibra, accelerometer) are null devices until their own code exists.
+// Devices not listed (surface, GL, audio, video, vibra, accelerometer) are null devices
+// until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -50,6 +52,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
+    {kSubsystemSound, SoundInit, SoundTerminate},
     {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
     {kSubsystemPointer, PointerStart, PointerStop},
 };
@@ -70,6 +73,10 @@ void DeviceWiringInstall() {
     services.socketUpdate = SocketPoll;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
+    services.soundUpdate = SoundTick;
+    services.mediaPause = SoundSuspend;
+    services.mediaResume = SoundResume;
+    services.appEnded = SoundAppEnded;
     services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);
     BuiltinExtensionsInstall();

@@ -181,6 +181,9 @@ const char* TimeZoneName(int which) {
 }  // namespace
 
 void DeviceSetServices(const DeviceServices& services) { g_services = services; }
+void DeviceAppEnded() {
+    if (g_services.appEnded) g_services.appEnded();
+}
 void DeviceSetSoftKeyCorners(int32_t back, int32_t advance) {
     g_softKeyBack = back;
     g_softKeyAdvance = advance;
