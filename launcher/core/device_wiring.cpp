@@ -22,6 +22,8 @@
 #include "launcher/media/input/pointer.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
+#include "launcher/graphics/pixels/pixel_types.h"
+#include "launcher/graphics/surface/surface.h"
 
 namespace k7q {
 namespace {
@@ -35,8 +37,11 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, audio, video, vibra, accelerometer) are null devices
-// until their own code exists.
+// The loader starts the surface itself once the settings are read; its row only stops it.
+int SurfaceRowStart() { return 0; }
+
+// Devices not listed (GL, audio, video, vibra, accelerometer) are null devices until their
+// own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -53,6 +58,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
+    {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
     {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
     {kSubsystemPointer, PointerStart, PointerStop},
 };
@@ -61,6 +67,8 @@ int ExecPushNext(const char* module, const char* appendText, const char* prepend
     return ExecPush(module, nullptr, appendText, prependText);
 }
 
+void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
+void SurfaceClear() { SurfaceFill(0); }
 void KeyboardReleaseAfterResume() { KeyboardResetState(true); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
@@ -77,8 +85,10 @@ void DeviceWiringInstall() {
     services.mediaPause = SoundSuspend;
     services.mediaResume = SoundResume;
     services.appEnded = SoundAppEnded;
+    services.surfaceRedraw = SurfaceRedraw;
     services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);
+    LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
     BuiltinExtensionsInstall();
 }
 
