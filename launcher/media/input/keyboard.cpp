@@ -9,6 +9,7 @@
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
+#include "launcher/media/input/input_window.h"
 #include "launcher/media/input/key_codes.h"
 
 namespace k7q {
@@ -264,10 +265,12 @@ int KeyboardStart() {
         g_keyboard.overrideMask |= o.bit;
         if (value != 0) g_keyboard.overrideValues |= o.bit;
     }
+    KeyboardWindowInputInstall(true);
     return result;
 }
 
 void KeyboardStop() {
+    KeyboardWindowInputInstall(false);
     std::vector<ReverseEntry>().swap(g_reverse);
     StaticsRelease(kStaticsKeyboard, &g_keyboard, sizeof(g_keyboard));
 }

@@ -7,6 +7,7 @@
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
+#include "launcher/media/input/input_window.h"
 
 namespace k7q {
 namespace {
@@ -282,10 +283,12 @@ int PointerStart() {
         p.slotIds[s] = kNoTouch;
         p.latchedTouchPressure[s] = p.liveTouchPressure[s] = -1;
     }
+    PointerWindowInputInstall(true);
     return 0;
 }
 
 void PointerStop() {
+    PointerWindowInputInstall(false);
     if (k7qDeviceCheckQuitRequest() && CallbackCollect(kDevice, -1, 0, nullptr, nullptr, nullptr, 0) > 0)
         CallbackUnregister(kDevice, 5, -1, nullptr, 0);
     StaticsRelease(kStaticsPointer, &g_pointer, sizeof(g_pointer));

@@ -1,12 +1,14 @@
-// Started keyboard and pointer devices on the test's thread (the main application thread),
-// with settings given before the start, and every notification of both devices recorded in
-// order as (device, callback id, payload words).
+// Started keyboard and pointer devices on the test's thread (the main application thread)
+// under a main window of the headless window system, with settings given before the start,
+// and every notification of both devices recorded in order as (device, callback id, payload
+// words). Input goes in as the window procedure's messages.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -18,6 +20,9 @@
 #include "launcher/core/device_wiring.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
+#include "launcher/graphics/surface/surface.h"
+#include "launcher/graphics/window/main_window.h"
+#include "launcher/host/window/window_system.h"
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"
 
@@ -69,18 +74,32 @@ constexpr uint32_t kInputDeviceMask = kSubsystemKeyboard | kSubsystemPointer;
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        previous_ = host::WindowSystemReplace(host::WindowSystemOpenHeadless());
         DeviceWiringInstall();
         ASSERT_EQ(SubsystemsStart(kInputBaseMask), 0);
         ErrorRecordingRaise();
         DeviceCore().applicationRunning = true;
+        ASSERT_EQ(MainWindowInit(), 0);
         Start({});
     }
     void TearDown() override {
         DeviceCore().applicationRunning = false;
+        SurfaceStop();
+        MainWindowReset();
         SubsystemsStop(0xFFFFFFFFu);
+        StaticsClearAll();
         DeviceSetSoftKeyCorners(0, 0);
         Notices().clear();
+        host::WindowSystemReplace(std::move(previous_));
     }
+
+    // A message to the main window's procedure, as the window system's events arrive.
+    static intptr_t Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
+        return MainWndProc(MainWindowHandle(), message, wParam, lParam);
+    }
+    static void KeyDown(uint32_t virtualKey, intptr_t lParam = 1) { Send(kMsgKeyDown, virtualKey, lParam); }
+    static void KeyUp(uint32_t virtualKey, intptr_t lParam = 1) { Send(kMsgKeyUp, virtualKey, lParam); }
+    static uintptr_t WheelDelta(int16_t delta) { return static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16; }
 
     // (Re)starts both devices with the settings of section K7Q, and registers for every
     // notification.
@@ -125,6 +144,8 @@ protected:
         size_t dash = s.find(" - ");
         return dash == std::string::npos ? "" : s.substr(dash + 3);
     }
+
+    std::unique_ptr<host::WindowSystem> previous_;
 };
 
 }  // namespace k7q::test

@@ -89,10 +89,10 @@ TEST_F(Keyboard, PressAndReleaseInOneFrameReadSix) {
 }
 
 TEST_F(Keyboard, RepeatedPressPostsOneEvent) {
-    EXPECT_TRUE(KeyboardVirtualKeyEvent('A', true));
-    EXPECT_TRUE(KeyboardVirtualKeyEvent('A', true));
-    EXPECT_TRUE(KeyboardVirtualKeyEvent('A', false));
-    EXPECT_TRUE(KeyboardVirtualKeyEvent('A', false));
+    KeyDown('A');
+    KeyDown('A', 1 | 1 << 30);  // the window system's repeat
+    KeyUp('A');
+    KeyUp('A');
     EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(23, 1), Key(23, 0)}));
 }
 
@@ -100,7 +100,10 @@ TEST_F(Keyboard, VirtualKeysOutsideTheTableMakeNoEvent) {
     for (uint32_t vk : {16u, 17u, 18u, 91u, 0x70u + 12, 0x10000u}) EXPECT_FALSE(KeyboardVirtualKeyEvent(vk, true)) << vk;
     EXPECT_TRUE(KeyboardVirtualKeyEvent(0, true)) << "virtual key 0 maps to code 0, which is no key";
     EXPECT_TRUE(KeyboardVirtualKeyEvent(kVirtualKeyPadEnter, true));
-    EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(71, 1)}));
+    KeyboardVirtualKeyEvent(kVirtualKeyPadEnter, false);
+    KeyDown(13, 1 | 1 << 24);  // Enter of the numeric pad: extended
+    KeyDown(13);
+    EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(71, 1), Key(71, 0), Key(71, 1), Key(4, 1)}));
 }
 
 TEST_F(Keyboard, KeysOutsideTheTableAreParameterErrors) {
@@ -116,12 +119,12 @@ TEST_F(Keyboard, KeysOutsideTheTableAreParameterErrors) {
 
 TEST_F(Keyboard, AbstractKeyFollowsEveryMappedKey) {
     Start({{"KeyAbsGameA", "Space"}, {"KeyAbsGameA2", "Enter"}});
-    KeyboardVirtualKeyEvent(13, true);
+    KeyDown(13);
     EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(4, 1), Key(200, 1)}));
     k7qKeyboardUpdate();
     EXPECT_EQ(k7qKeyboardGetState(200), 3);
-    KeyboardVirtualKeyEvent(13, false);
-    KeyboardVirtualKeyEvent(32, true);
+    KeyUp(13);
+    KeyDown(32);
     k7qKeyboardUpdate();
     EXPECT_EQ(k7qKeyboardGetState(200), 4 | 3) << "Enter released and Space pressed in one frame";
     EXPECT_EQ(k7qKeyboardGetState(18), 0) << "digit 5 is no longer game key A";
@@ -129,8 +132,8 @@ TEST_F(Keyboard, AbstractKeyFollowsEveryMappedKey) {
 }
 
 TEST_F(Keyboard, DefaultAbstractKeys) {
-    KeyboardVirtualKeyEvent('5', true);
-    KeyboardVirtualKeyEvent(38, true);  // Up
+    KeyDown('5');
+    KeyDown(38);  // Up
     EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(18, 1), Key(200, 1), Key(10, 1), Key(204, 1)}));
     EXPECT_EQ(k7qDeviceGetInt(17), 1) << "the back soft key is LSK";
     EXPECT_EQ(k7qDeviceGetInt(18), 0);
@@ -141,7 +144,7 @@ TEST_F(Keyboard, MappingsBeyondSixteenAreDropped) {
     // pairs are full, and KeyAbsBSK, the last, finds none.
     Start({{"KeyAbsGameA2", "A"}, {"KeyAbsGameA3", "B"}, {"KeyAbsGameA4", "C"}, {"KeyAbsGameA5", "D"},
            {"KeyAbsGameA6", "E"}, {"KeyAbsGameA7", "F"}});
-    KeyboardVirtualKeyEvent('F', true);
+    KeyDown('F');
     KeyboardKeyEvent(72, true);  // RSK, game key B's default
     KeyboardKeyEvent(73, true);  // LSK
     EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(28, 1), Key(200, 1), Key(72, 1), Key(73, 1), Key(209, 1)}));
@@ -151,14 +154,16 @@ TEST_F(Keyboard, MappingsBeyondSixteenAreDropped) {
 }
 
 TEST_F(Keyboard, CharacterQueueKeepsTheNewestSixteen) {
-    KeyboardCharEvent('a');
+    Send(kMsgChar, 'a', 1);
     EXPECT_EQ(k7qKeyboardGetChar(), 0xffff) << "character input starts off";
     EXPECT_EQ(k7qKeyboardSetInt(4, 2), 1);
     EXPECT_EQ(Detail(k7qKeyboardGetErrorString()), "Keyboard character input can only be set to on (1) or off (0)");
     EXPECT_EQ(k7qKeyboardGetError(), K7Q_ERR_PARAM);
     EXPECT_EQ(k7qKeyboardGetInt(4), 0);
     ASSERT_EQ(k7qKeyboardSetInt(4, 1), 0);
-    for (uint16_t c = 1; c <= 17; ++c) KeyboardCharEvent(c);
+    for (uint16_t c = 1; c <= 16; ++c) Send(kMsgChar, c, 1);
+    Send(kMsgChar, 17, 0);  // a repeat count of 0 types nothing
+    Send(kMsgChar, 17, 1);
     KeyboardCharEvent(0xffff);
     for (uint16_t c = 2; c <= 17; ++c) EXPECT_EQ(k7qKeyboardGetChar(), c);
     EXPECT_EQ(k7qKeyboardGetChar(), 0xffff);
@@ -171,18 +176,20 @@ TEST_F(Keyboard, CharacterQueueKeepsTheNewestSixteen) {
 TEST_F(Keyboard, CharacterInputFromTheSetting) {
     Start({{"KeyCharDisable", "0"}});
     EXPECT_EQ(k7qKeyboardGetInt(4), 1);
-    KeyboardCharEvent(0x20ac);
+    Send(kMsgChar, 0x20ac, 2);
     EXPECT_EQ(k7qKeyboardGetChar(), 0x20ac);
+    EXPECT_EQ(k7qKeyboardGetChar(), 0x20ac);
+    EXPECT_EQ(Delivered(), (std::vector<Notice>{Char(0x20ac), Char(0x20ac)}));
 }
 
 TEST_F(Keyboard, FocusResetReleasesHeldKeys) {
-    KeyboardVirtualKeyEvent(160, true);  // Shift, held over an update
+    KeyDown(16, 0x2A << 16 | 1);  // left Shift, held over an update
     k7qKeyboardUpdate();
-    KeyboardVirtualKeyEvent('Q', true);  // pressed in this frame
+    KeyDown('Q');  // pressed in this frame
     k7qKeyboardSetInt(4, 1);
     KeyboardCharEvent('q');
     Delivered();
-    KeyboardResetState(true);
+    Send(kMsgKillFocus);
     EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(5, 0), Key(39, 0)}));
     EXPECT_EQ(k7qKeyboardGetState(5), 0);
     EXPECT_EQ(k7qKeyboardGetChar(), 0xffff);
@@ -191,13 +198,13 @@ TEST_F(Keyboard, FocusResetReleasesHeldKeys) {
 }
 
 TEST_F(Keyboard, ClearStatePostsNothing) {
-    KeyboardVirtualKeyEvent('Q', true);
+    KeyDown('Q');
     k7qKeyboardUpdate();
     Delivered();
     k7qKeyboardClearState();
     EXPECT_EQ(k7qKeyboardGetState(39), 0);
     EXPECT_TRUE(Delivered().empty());
-    KeyboardVirtualKeyEvent('Q', false);
+    KeyUp('Q');
     EXPECT_TRUE(Delivered().empty()) << "a key that is not down is not released";
 }
 
@@ -220,6 +227,8 @@ TEST_F(Keyboard, Properties) {
 
 TEST_F(Keyboard, DisabledDeviceDropsEventsAndAnswersUnavailable) {
     SubsystemsStop(kSubsystemKeyboard);
+    KeyDown('A');
+    Send(kMsgChar, 'a', 1);
     EXPECT_FALSE(KeyboardVirtualKeyEvent('A', true));
     EXPECT_EQ(k7qKeyboardUpdate(), 1);
     EXPECT_EQ(k7qKeyboardGetState(23), 0);

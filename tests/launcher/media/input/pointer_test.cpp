@@ -11,10 +11,10 @@ using Pointer = InputTest;
 using V = std::vector<Notice>;
 
 TEST_F(Pointer, LeftButtonIsTouchZeroAndDrivesButtonZero) {
-    PointerTouchEvent(0, true, 10, 20, -1);
+    Send(kMsgLButtonDown, kMouseKeyLeft, PackPoint(10, 20));
     EXPECT_EQ(Delivered(), (V{Touch(0, 1, 10, 20, -1), Button(0, 1, 10, 20, -1)}));
     EXPECT_EQ(k7qPointerGetX(), 10) << "before the first update the position follows at once";
-    PointerTouchEvent(0, false, 12, 22, -1);
+    Send(kMsgLButtonUp, 0, PackPoint(12, 22));
     EXPECT_EQ(Delivered(), (V{Touch(0, 0, 12, 22, -1), Button(0, 0, 12, 22, -1)}));
     k7qPointerUpdate();
     EXPECT_EQ(k7qPointerGetState(0), 6);
@@ -25,8 +25,8 @@ TEST_F(Pointer, LeftButtonIsTouchZeroAndDrivesButtonZero) {
 
 TEST_F(Pointer, NonZeroTouchIdsKeepTheMouseOffButtonZero) {
     Start({{"PointNonZeroTouchIds", "1"}});
-    PointerTouchEvent(0, true, 10, 20, -1);
-    PointerTouchEvent(0, false, 10, 20, -1);
+    Send(kMsgLButtonDown, kMouseKeyLeft, PackPoint(10, 20));
+    Send(kMsgLButtonUp, 0, PackPoint(10, 20));
     EXPECT_EQ(Delivered(), (V{Touch(1, 1, 10, 20, -1), Touch(1, 0, 10, 20, -1)}));
     k7qPointerUpdate();
     EXPECT_EQ(k7qPointerGetState(0), 0);
@@ -35,37 +35,34 @@ TEST_F(Pointer, NonZeroTouchIdsKeepTheMouseOffButtonZero) {
 }
 
 TEST_F(Pointer, OtherButtonsAndTheWheel) {
-    PointerButtonEvent(1, true, 30, 40);
-    PointerButtonEvent(1, true, 30, 40);
-    PointerButtonEvent(1, false, 30, 40);
+    Send(kMsgRButtonDown, kMouseKeyRight, PackPoint(30, 40));
+    Send(kMsgRButtonDown, kMouseKeyRight, PackPoint(30, 40));
+    Send(kMsgRButtonUp, 0, PackPoint(30, 40));
     EXPECT_EQ(Delivered(), (V{Motion(30, 40, -1), Button(1, 1, 30, 40, 0), Button(1, 0, 30, 40, 0)}));
-    for (int i = 0; i < 2; ++i) {
-        PointerButtonEvent(3, true, -1, -1);
-        PointerButtonEvent(3, false, -1, -1);
-    }
-    PointerButtonEvent(4, true, -1, -1);
-    PointerButtonEvent(4, false, -1, -1);
+    Send(kMsgMouseWheel, WheelDelta(120));
+    Send(kMsgMouseWheel, WheelDelta(240));
+    Send(kMsgMouseWheel, WheelDelta(-120));
     EXPECT_EQ(Delivered(), (V{Button(3, 1, 30, 40, 0), Button(3, 0, 30, 40, 0), Button(3, 1, 30, 40, 0),
                               Button(3, 0, 30, 40, 0), Button(4, 1, 30, 40, 0), Button(4, 0, 30, 40, 0)}));
     k7qPointerUpdate();
     EXPECT_EQ(k7qPointerGetState(3), 6);
     EXPECT_EQ(k7qPointerGetState(1), 6);
-    PointerButtonEvent(2, false, -1, -1);
+    Send(kMsgMButtonUp, 0, PackPoint(30, 40));
     EXPECT_EQ(Delivered(), (V{Button(2, 0, 30, 40, 0)})) << "a release is posted whatever the state";
 }
 
 TEST_F(Pointer, MotionOfThePointerAndOfTouches) {
-    PointerMotionEvent(5, 6, -1, -1);
-    PointerMotionEvent(5, 6, -1, -1);
-    PointerMotionEvent(-3, 7, -1, -1);
-    PointerMotionEvent(4, 4, 3, -1);  // no slot holds touch 3
+    Send(kMsgMouseMove, 0, PackPoint(5, 6));
+    Send(kMsgMouseMove, 0, PackPoint(5, 6));
+    Send(kMsgMouseMove, 0, PackPoint(-3, 7));  // left of the window while a button holds it
+    PointerMotionEvent(4, 4, 3, -1);            // no slot holds touch 3
     EXPECT_EQ(Delivered(), (V{Motion(5, 6, -1), Motion(0, 7, -1)}));
-    PointerTouchEvent(0, true, 1, 1, -1);
+    Send(kMsgLButtonDown, kMouseKeyLeft, PackPoint(1, 1));
     Delivered();
-    PointerMotionEvent(2, 2, 0, -1);
-    PointerMotionEvent(2, 2, 0, -1);
-    EXPECT_EQ(Delivered(), (V{TouchMotion(0, 2, 2, -1), Motion(2, 2, -1), Motion(2, 2, -1)}))
-        << "slot 0 moves the pointer even when it stands still";
+    Send(kMsgMouseMove, kMouseKeyLeft, PackPoint(2, 2));
+    Send(kMsgMouseMove, kMouseKeyLeft, PackPoint(2, 2));
+    EXPECT_EQ(Delivered(), (V{Motion(2, 2, -1), TouchMotion(0, 2, 2, -1), Motion(2, 2, -1), Motion(2, 2, -1)}))
+        << "a drag moves the pointer, then touch 0, which moves the pointer even when it stands still";
     PointerTouchEvent(7, true, 50, 60, -1);
     PointerMotionEvent(55, 66, 7, -1);
     EXPECT_EQ(Delivered(), (V{Touch(1, 1, 50, 60, -1), TouchMotion(1, 55, 66, -1)}));
@@ -118,14 +115,42 @@ TEST_F(Pointer, ConsistentTouchIdsKeepTheirSlots) {
 }
 
 TEST_F(Pointer, FocusLossReleasesHeldButtons) {
-    PointerButtonEvent(1, true, 30, 40);
+    Send(kMsgRButtonDown, kMouseKeyRight, PackPoint(30, 40));
     k7qPointerUpdate();
-    PointerButtonEvent(2, true, -1, -1);  // pressed in this frame
+    Send(kMsgMButtonDown, kMouseKeyMiddle, PackPoint(30, 40));  // pressed in this frame
     Delivered();
-    PointerReleaseAll();
+    Send(kMsgKillFocus);
     EXPECT_EQ(Delivered(), (V{Motion(0, 0, -1), Button(1, 0, 0, 0, 0), Button(2, 0, 0, 0, 0)}));
-    PointerReleaseAll();
+    Send(kMsgSetFocus);
     EXPECT_TRUE(Delivered().empty());
+}
+
+TEST_F(Pointer, LeavingTheWindowReleasesButtonsAndTouches) {
+    Send(kMsgLButtonDown, kMouseKeyLeft, PackPoint(30, 40));
+    PointerTouchEvent(4, true, 50, 50, -1);
+    Delivered();
+    Send(kMsgMouseLeave);
+    EXPECT_EQ(Delivered(), (V{Touch(0, 0, 0, 0, -1), Button(0, 0, 0, 0, -1), Touch(1, 0, 0, 0, -1)}));
+    k7qPointerUpdate();
+    EXPECT_EQ(k7qPointerGetState(0), 4 | 2);
+}
+
+TEST_F(Pointer, PositionsFollowTheSurface) {
+    Start({{"PointCapTouchArea", "1"}});
+    ASSERT_EQ(SurfaceStart(), 0);
+    ASSERT_EQ(k7qSurfaceGetInt(4), 320);
+    ASSERT_EQ(k7qSurfaceGetInt(5), 480);
+    Send(kMsgMouseMove, 0, PackPoint(400, 600));
+    Send(kMsgRButtonDown, kMouseKeyRight, PackPoint(10, 20));
+    EXPECT_EQ(Delivered(), (V{Motion(319, 479, -1), Motion(10, 20, -1), Button(1, 1, 10, 20, 0)}));
+    k7qPointerSetInt(5, 1);  // remap the surface onto a 160 x 240 screen
+    k7qPointerSetInt(9, 160);
+    k7qPointerSetInt(10, 240);
+    k7qPointerSetInt(11, 4096);
+    k7qPointerSetInt(12, 4096);
+    Send(kMsgMouseMove, 0, PackPoint(100, 240));
+    Send(kMsgMouseMove, 0, PackPoint(100, 200));
+    EXPECT_EQ(Delivered(), (V{Motion(50, 120, -1), Motion(50, 99, -1)})) << "truncated toward zero";
 }
 
 TEST_F(Pointer, OutOfRangeQueries) {
