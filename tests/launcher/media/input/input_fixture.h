@@ -126,6 +126,8 @@ protected:
         out.swap(Notices());
         return out;
     }
+public:
+    // Expected notices.
     static Notice Key(int32_t key, int32_t pressed) { return {K7Q_DEVICE_KEYBOARD, 0, {key, pressed}}; }
     static Notice Char(int32_t unit) { return {K7Q_DEVICE_KEYBOARD, 1, {unit}}; }
     static Notice Button(int32_t b, int32_t pressed, int32_t x, int32_t y, int32_t pressure) {
@@ -138,6 +140,7 @@ protected:
     static Notice TouchMotion(int32_t slot, int32_t x, int32_t y, int32_t pressure) {
         return {K7Q_DEVICE_POINTER, 3, {slot, x, y, pressure}};
     }
+protected:
     // Error text's detail: what follows " - ", empty when none.
     static std::string Detail(const char* text) {
         std::string s = text;
