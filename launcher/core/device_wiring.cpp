@@ -18,6 +18,8 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/input/keyboard.h"
+#include "launcher/media/input/pointer.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
@@ -38,8 +40,8 @@ struct Wiring {
 // The loader starts the surface itself once the settings are read; its row only stops it.
 int SurfaceRowStart() { return 0; }
 
-// Devices not listed (GL, audio, video, keyboard, pointer, vibra, accelerometer) are null
-// devices until their own code exists.
+// Devices not listed (GL, audio, video, vibra, accelerometer) are null devices until their
+// own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -57,6 +59,8 @@ constexpr Wiring kWiring[] = {
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
     {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
+    {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
+    {kSubsystemPointer, PointerStart, PointerStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -65,6 +69,7 @@ int ExecPushNext(const char* module, const char* appendText, const char* prepend
 
 void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
 void SurfaceClear() { SurfaceFill(0); }
+void KeyboardReleaseAfterResume() { KeyboardResetState(true); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
@@ -81,6 +86,7 @@ void DeviceWiringInstall() {
     services.mediaResume = SoundResume;
     services.appEnded = SoundAppEnded;
     services.surfaceRedraw = SurfaceRedraw;
+    services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);
     LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
     DebugSetErrorDispatch(CallbackDebugErrorOffer);

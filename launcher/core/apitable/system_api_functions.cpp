@@ -20,6 +20,8 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/input/keyboard.h"
+#include "launcher/media/input/pointer.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_api.h"
 #include "launcher/graphics/surface/surface.h"

@@ -127,6 +127,8 @@ int k7qVideoRegister(int32_t id, const void* function, void* userData);
 int k7qVideoUnRegister(int32_t id, const void* function);
 int k7qKeyboardRegister(int32_t id, const void* function, void* userData);
 int k7qKeyboardUnRegister(int32_t id, const void* function);
+int k7qPointerRegister(int32_t id, const void* function, void* userData);
+int k7qPointerUnRegister(int32_t id, const void* function);
 int k7qGLRegister(int32_t id, const void* function, void* userData);
 int k7qGLUnRegister(int32_t id, const void* function);
 
