@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
@@ -526,7 +527,10 @@ D7zipArchive::D7zipArchive() = default;
 D7zipArchive::~D7zipArchive() { closeArchive(); }
 
 void D7zipArchive::closeArchive() {
-    delete db_;
+    if (db_) {
+        db_->~Database();
+        zu::free(db_);
+    }
     db_ = nullptr;
     index_ = nullptr;
     source_ = nullptr;
@@ -559,7 +563,9 @@ void D7zipArchive::openArchive(const DInputStreamPtr& source, const DStringPtr&)
         if (crcOf(reinterpret_cast<const uint8_t*>(header->data()), static_cast<size_t>(nextSize)) != nextCrc) fail();
         header = unpackHeader(in, header, size);
 
-        db_ = new Database;
+        void* memory = zu::calloc(1, sizeof(Database));
+        if (!memory) fail();
+        db_ = new (memory) Database;
         db_->archiveSize = size;
         Reader r(reinterpret_cast<const uint8_t*>(header->data()), static_cast<uint64_t>(header->length()));
         r.expect(kHeader);
