@@ -24,6 +24,11 @@ constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr int kSignatureHeaderSize = 32;
 constexpr int kMaxHeaderNesting = 4;
 constexpr uint64_t kMaxCoders = 32;
+// Files, folders and streams of one archive; far above any real archive, low enough that
+// their tables stay small.
+constexpr uint64_t kMaxItems = 1 << 20;
+// An unpacked header larger than this is not taken.
+constexpr int64_t kMaxHeaderSize = 64 << 20;
 enum : uint8_t {
     kEnd = 0x00, kHeader = 0x01, kArchiveProperties = 0x02, kAdditionalStreamsInfo = 0x03,
     kMainStreamsInfo = 0x04, kFilesInfo = 0x05, kPackInfo = 0x06, kUnpackInfo = 0x07,
@@ -102,7 +107,7 @@ public:
     // A count of items that take at least one byte each.
     uint64_t count() {
         uint64_t n = number();
-        if (n > left()) fail();
+        if (n > left() || n > kMaxItems) fail();
         return n;
     }
     // n bits, highest bit of each byte first.
@@ -284,7 +289,7 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
                     if (k > r.left() + 1) fail();
                     info.folders[i].unpackStreams = k;
                     total += k;
-                    if (total > r.left() + n) fail();
+                    if (total > r.left() + n || total > kMaxItems) fail();
                 }
                 t = r.byte();
             }
@@ -457,6 +462,7 @@ DbyteArrayPtr unpackHeader(DInputStream* source, DbyteArrayPtr header, int64_t a
         readStreamsInfo(r, info, archiveSize);
         if (info.folders.count != 1) fail();
         const Folder& f = info.folders[0];
+        if (f.unpackSize > kMaxHeaderSize) fail();
         DbyteArrayPtr unpacked = entryBuffer(f.unpackSize);
         decodeFolder(source, f, reinterpret_cast<uint8_t*>(unpacked->data()), f.unpackSize);
         if (f.crcDefined && crcOf(reinterpret_cast<const uint8_t*>(unpacked->data()), static_cast<size_t>(f.unpackSize)) != f.crc)
@@ -592,6 +598,9 @@ void D7zipArchive::openArchive(const DInputStreamPtr& source, const DStringPtr&)
                     index_->put(lang::DObjectPtr(key), lang::DObjectPtr(new lang::DInteger(i)));
             }
         }
+    } catch (const std::bad_alloc&) {
+        closeArchive();
+        fail();
     } catch (...) {
         closeArchive();
         throw;
@@ -635,6 +644,7 @@ DInputStreamPtr D7zipArchive::getEntryStream(const DStringPtr& name) {
         const Folder& f = db_->streams.folders[stream.folder];
         // Solid folders would be decoded from their start for every entry: refused.
         if (f.unpackStreams != 1) fail();
+        if (f.method == Method::kCopy && stream.size > f.packSize) fail();
         out = entryBuffer(stream.size);
         if (stream.size > 0) {
             auto* bytes = reinterpret_cast<uint8_t*>(out->data());
