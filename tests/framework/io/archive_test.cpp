@@ -113,7 +113,10 @@ TEST_F(Archives, SevenZipFixturesOpenAndCheckTheirEntries) {
     EXPECT_EQ(plain->getEntryStream(str("empty.txt"))->available(), 0);
     EXPECT_FALSE(plain->contains(str("data")));
     EXPECT_EQ(plain->getEntrySize(str("missing")), -1);
-    EXPECT_EQ(plain->getEntryNames()->length(), 5);
+    EXPECT_EQ(plain->getEntryNames()->length(), 7);
+    // "Aa" and "BB" have one name hash: names are told apart in full.
+    EXPECT_EQ(entryText(plain, "Aa"), "first");
+    EXPECT_EQ(entryText(plain, "BB"), "second");
     EXPECT_EQ(raised([&] { plain->getEntryStream(str("missing")); }), lang::DIOException);
 
     DArchivePtr solid = DArchive::open(memoryOf(fixture("solid.7z")), nullptr);
