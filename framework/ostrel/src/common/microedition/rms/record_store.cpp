@@ -165,7 +165,6 @@ DRecordStore::~DRecordStore() {
 
 void DRecordStore::closeRecordStore() {
     if (openCount_ <= 0 || indexOfOpen(this) < 0) throwException(lang::DRecordStoreNotOpenException);
-    closed_ = true;
     if (--openCount_ == 0) removeOpen(this);
     if (!dirty_) return;
     try {

@@ -48,7 +48,6 @@ private:
 
     lang::DStringPtr name_;
     util::DHashtablePtr records_;
-    bool closed_ = false;
     int32_t openCount_ = 1;
     bool dirty_ = false;
     int32_t nextRecordId_ = 1;
