@@ -146,5 +146,17 @@ TEST_F(RecordStores, DroppedStoreLeavesTheListAndIsSaved) {
     fresh->closeRecordStore();
 }
 
+TEST_F(RecordStores, StoreFromTheDataDriveIsSavedOnTheWritableOne) {
+    put(rom() / "rms" / "shipped", be32({-1, 1, 1, 1}) + "s");
+    DRecordStorePtr store = DRecordStore::openRecordStore(str("shipped"), false);
+    store->addRecord(arrayOf("t"), 0, 1);
+    store->closeRecordStore();
+    EXPECT_EQ(get(ram() / "rms" / "shipped"), text(be32({-1, 2, 1, 1}) + "s" + be32({2, 1}) + "t"));
+    EXPECT_EQ(get(rom() / "rms" / "shipped"), text(be32({-1, 1, 1, 1}) + "s"));
+    DRecordStorePtr again = DRecordStore::openRecordStore(str("shipped"), false);
+    EXPECT_EQ(again->getNumRecords(), 2);
+    again->closeRecordStore();
+}
+
 }  // namespace
 }  // namespace qmt::test

@@ -159,19 +159,18 @@ lang::DStringArrayPtr DFile::list() const {
 
 // --- DFileInputStream ---
 
-DFileInputStreamPtr DFileInputStream::open(const DStringPtr& path, bool create) {
+DFileInputStreamPtr DFileInputStream::open(const DStringPtr& path, bool create, bool writableFirst) {
     if (!path) lang::throwNullPointerException();
     bool raw = startsWith(path, u"raw:");
     DStringPtr first = raw ? path : joined(appFullPath(), path);
-    DbyteArrayPtr bytes = first->getBytesUTF8(true);
-    zu::FILE* f = zu::fopen(reinterpret_cast<const char*>(bytes->data()), "rb");
-    if (!f) {
-        DbyteArrayPtr second = pathBytes(joined(appResPath(), path));
-        if (!second) throwException(lang::DIOException);
-        const char* native = reinterpret_cast<const char*>(second->data());
-        f = zu::fopen(native, "rb");
-        if (!f && create) f = zu::fopen(native, "w+b");
-    }
+    DbyteArrayPtr dataBytes = first->getBytesUTF8(true);
+    DbyteArrayPtr writableBytes = pathBytes(joined(appResPath(), path));
+    auto openRead = [](const DbyteArrayPtr& bytes) {
+        return bytes ? zu::fopen(reinterpret_cast<const char*>(bytes->data()), "rb") : nullptr;
+    };
+    zu::FILE* f = openRead(writableFirst ? writableBytes : dataBytes);
+    if (!f) f = openRead(writableFirst ? dataBytes : writableBytes);
+    if (!f && create && writableBytes) f = zu::fopen(reinterpret_cast<const char*>(writableBytes->data()), "w+b");
     if (!f) throwException(lang::DIOException);
     return DFileInputStreamPtr(new DFileInputStream(f, path));
 }

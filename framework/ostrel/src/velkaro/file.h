@@ -68,9 +68,10 @@ using DFileOutputStreamPtr = lang::DPtr<DFileOutputStream>;
 
 class DFileInputStream final : public DInputStream {
 public:
-    // Looks in "app.fullpath", then "app.respath", then (with create) makes an empty file
-    // on the writable drive; DIOException when none gives a file.
-    static DFileInputStreamPtr open(const lang::DStringPtr& path, bool create);
+    // Looks in "app.fullpath", then "app.respath" (the other way round with writableFirst,
+    // for files that the application rewrites), then (with create) makes an empty file on
+    // the writable drive; DIOException when none gives a file.
+    static DFileInputStreamPtr open(const lang::DStringPtr& path, bool create, bool writableFirst = false);
     ~DFileInputStream() override;
 
     using DInputStream::read;

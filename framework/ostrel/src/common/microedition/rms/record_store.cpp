@@ -71,7 +71,9 @@ DStringPtr tempPath(const DStringPtr& name) { return DStringPtr(u"rms/.") + name
 DbyteArrayPtr readWhole(const DStringPtr& path, bool create) {
     io::DFileInputStreamPtr file;
     try {
-        file = io::DFileInputStream::open(path, create);
+        // The writable drive first: a store saved there must not be hidden by one of the
+        // same name in the data folder.
+        file = io::DFileInputStream::open(path, create, true);
     } catch (const DExceptionBase& e) {
         if (e.is(lang::DIOException)) throwException(lang::DRecordStoreNotFoundException);
         throw;
