@@ -20,6 +20,8 @@ std::string Hex(unsigned v, int digits) {
 // One printed line of code: text pieces and references to code indices between them.
 struct Item {
     int at;
+    // Values, operators and brackets of one expression share a line.
+    enum class Part : uint8_t { Statement, Value, Operator, Open, Close } part;
     std::vector<std::string> pieces;  // text, reference, text, reference, ..., text
     std::vector<int> refs;
 };
@@ -104,7 +106,7 @@ void CodeText::Decode() {
     stringRefs_.clear();
     int i = base_;
     while (i < End()) {
-        Item item{i, {""}, {}};
+        Item item{i, Item::Part::Statement, {""}, {}};
         auto text = [&](const std::string& t) { item.pieces.back() += t; };
         auto ref = [&](int target) {
             item.refs.push_back(target);
@@ -119,7 +121,12 @@ void CodeText::Decode() {
             continue;
         }
         ++i;
-        switch (SceneWordClassOf(w)) {
+        const SceneWordClass wordClass = SceneWordClassOf(w);
+        if (wordClass != SceneWordClass::Opcode) item.part = Item::Part::Value;
+        else if (w >= kSceneOperatorFirst && w <= kSceneOperatorLast) item.part = Item::Part::Operator;
+        else if (w == kSceneOpenBracket) item.part = Item::Part::Open;
+        else if (w == kSceneCloseBracket) item.part = Item::Part::Close;
+        switch (wordClass) {
         case SceneWordClass::Literal: text("#" + std::to_string(SceneLiteralValue(w))); break;
         case SceneWordClass::Variable:
         case SceneWordClass::Attribute: text(OperandText(w)); break;
@@ -146,6 +153,7 @@ void CodeText::Decode() {
                 uint16_t fraction = At(i + 2);
                 bool shortForm = fraction == 0 && whole >= -2048 && whole <= 2047;
                 if (!shortForm) {
+                    item.part = Item::Part::Value;
                     text("#" + FixedText(whole, fraction));
                     i += 3;
                     break;
@@ -208,8 +216,19 @@ std::string CodeText::Render(const std::set<int>& extraTargets) {
     for (int target : extraTargets)
         if (starts.count(target)) labels.insert(target);
     std::string out;
+    const Item* previous = nullptr;
     for (const Item& item : items_) {
-        out += labels.count(item.at) ? "L" + std::to_string(item.at) + ": " : "    ";
+        using Part = Item::Part;
+        bool joined = previous && !labels.count(item.at) && previous->part != Part::Statement &&
+                      item.part != Part::Statement &&
+                      (previous->part == Part::Operator || previous->part == Part::Open ||
+                       item.part == Part::Operator || item.part == Part::Close);
+        previous = &item;
+        if (joined) {
+            out.back() = ' ';
+        } else {
+            out += labels.count(item.at) ? "L" + std::to_string(item.at) + ": " : "    ";
+        }
         for (size_t k = 0; k < item.pieces.size(); ++k) {
             out += item.pieces[k];
             if (k < item.refs.size())

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "game/scene/file/scene_file.h"
 #include "tests/game/scene/game_file_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
@@ -136,6 +139,15 @@ TEST_F(SceneFileTest, CorruptFilesAreRefusedWithAReason) {
     EXPECT_FALSE(LoadSceneFile("rom://WyMr/missing.dat"));
     EXPECT_NE(SceneFileError().find("cannot open"), std::string::npos);
     ASSERT_TRUE(Load(good)) << "and a sound file loads after them";
+}
+
+TEST_F(SceneFileTest, SampleDataScenesLoad) {
+    std::ifstream in(std::string(K7Q_TEST_SOURCE_DIR) + "/data/scenes/scenes.txt");
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(Load(Assembled(std::string(std::istreambuf_iterator<char>(in), {})))) << SceneFileError();
+    EXPECT_EQ(SceneKindOf(336), 0) << "the first scene of a new game runs at once";
+    std::vector<uint16_t> code(kSceneCodeWords);
+    EXPECT_GT(ReadSceneCode(336, code.data()), 0);
 }
 
 }  // namespace
