@@ -13,6 +13,14 @@
 namespace sceneasm {
 namespace {
 
+// A stored string: its byte count, then the bytes two to a word, the first in the low half.
+void AppendString(std::vector<uint16_t>& words, const std::string& bytes) {
+    words.push_back(static_cast<uint16_t>(bytes.size()));
+    for (size_t k = 0; k < bytes.size(); k += 2)
+        words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[k]) |
+                                              (k + 1 < bytes.size() ? static_cast<uint8_t>(bytes[k + 1]) << 8 : 0)));
+}
+
 struct Token {
     std::string text;
     bool quoted = false;
@@ -244,10 +252,7 @@ bool Assembler::Directive(std::vector<Token>& tokens, size_t& i) {
         if (i >= tokens.size() || !tokens[i].quoted) return Fail(".string needs a quoted text");
         std::string bytes;
         if (!StringBytes(tokens[i++].text, bytes)) return false;
-        Emit(static_cast<uint16_t>(bytes.size()));
-        for (size_t k = 0; k < bytes.size(); k += 2)
-            Emit(static_cast<uint16_t>(static_cast<uint8_t>(bytes[k]) |
-                                       (k + 1 < bytes.size() ? static_cast<uint8_t>(bytes[k + 1]) << 8 : 0)));
+        AppendString(Current()->words, bytes);
     } else {
         return Fail("unknown directive " + name);
     }
@@ -325,10 +330,7 @@ bool Assembler::Resolve(Section& section, int base, std::vector<uint16_t>& out) 
     // Strings written inline follow the code.
     for (auto& [at, bytes] : section.pool) {
         out[at] = static_cast<uint16_t>(base + out.size());
-        out.push_back(static_cast<uint16_t>(bytes.size()));
-        for (size_t k = 0; k < bytes.size(); k += 2)
-            out.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[k]) |
-                                                (k + 1 < bytes.size() ? static_cast<uint8_t>(bytes[k + 1]) << 8 : 0)));
+        AppendString(out, bytes);
     }
     for (const auto& fix : section.fixups) {
         auto it = section.labels.find(fix.label);
