@@ -18,6 +18,7 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 
 namespace k7q {
@@ -32,8 +33,8 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer, vibra,
-// accelerometer) are null devices until their own code exists.
+// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer) are null devices
+// until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -49,6 +50,8 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
+    {kSubsystemAccelerometer, AccelerometerStart, AccelerometerStop},
+    {kSubsystemVibra, VibraDeviceStart, VibraDeviceStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -63,6 +66,7 @@ void DeviceWiringInstall() {
     for (const Wiring& w : kWiring) SubsystemSetHandlers(w.bit, w.start, w.stop);
     DeviceServices services{};
     services.socketUpdate = SocketPoll;
+    services.vibraUpdate = VibraUpdate;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     DeviceSetServices(services);

@@ -19,6 +19,7 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 
 #define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;
