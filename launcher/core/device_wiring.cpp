@@ -18,6 +18,7 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 
@@ -58,6 +59,11 @@ int ExecPushNext(const char* module, const char* appendText, const char* prepend
     return ExecPush(module, nullptr, appendText, prependText);
 }
 
+// A recording must not outlive the app whose callback it calls.
+void AppEnd() {
+    if (RecordIsInitialised()) RecordStopImpl();
+}
+
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
 }  // namespace
@@ -69,6 +75,7 @@ void DeviceWiringInstall() {
     services.vibraUpdate = VibraUpdate;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
+    services.appEnd = AppEnd;
     DeviceSetServices(services);
     BuiltinExtensionsInstall();
 }

@@ -181,6 +181,9 @@ const char* TimeZoneName(int which) {
 }  // namespace
 
 void DeviceSetServices(const DeviceServices& services) { g_services = services; }
+void DeviceAppEnd() {
+    if (g_services.appEnd) g_services.appEnd();
+}
 void DeviceSetSoftKeyCorners(int32_t back, int32_t advance) {
     g_softKeyBack = back;
     g_softKeyAdvance = advance;

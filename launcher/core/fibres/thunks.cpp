@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <mutex>
 
+#include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/fibres/fibres.h"
 #include "launcher/core/fibres/stack_switch.h"
@@ -114,7 +115,8 @@ extern "C" void k7q_thunk_dispatch(k7q::ThunkFrame* frame) {
     bool lock = !slot.lockFree;
     ThreadRecord* record = ThreadRecordGet();
     CarriedCall call = {frame, lock};
-    if ((record && record->directCall) || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
+    bool direct = (record && record->directCall) || CallbackContextGet();
+    if (direct || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
         // Already on the system stack, or a thread that calls the function itself.
         k7qDeviceLoaderCallStart(lock, frame->function);
         k7q_thunk_invoke(frame, frame->function);

@@ -319,6 +319,7 @@ int ExecRunLoop() {
         PopEntry();
         DeviceCore().exitValue = 0;
         AppRun(module);
+        DeviceAppEnd();
         int32_t value = DeviceExitValue();
         previousCode = static_cast<int8_t>(value & 0xFF);
         previousBits = (value >> 16) & 0xFF;
