@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/k7q_api_bind.h"
 #include "api/k7q_memory.h"
 #include "api/k7q_socket.h"
 #include "api/k7q_timer.h"
@@ -15,12 +16,7 @@ struct K7qFileList;
 
 namespace zu {
 
-struct ApiBindRecord {
-    const char* name;
-    ApiBindRecord* next;
-    void (*function)();
-    uint32_t hash;
-};
+using ApiBindRecord = k7q::ApiBindRecord;
 
 enum ApiIndex : uint32_t {
 #define K7Q_SYSTEM_API(name, returnSize, flags) kApi_##name,

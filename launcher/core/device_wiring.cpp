@@ -21,6 +21,7 @@
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
+#include "launcher/media/sound/sound_device.h"
 
 namespace k7q {
 namespace {
@@ -34,8 +35,8 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, sound, audio, video, keyboard, pointer) are null devices
-// until their own code exists.
+// Devices not listed (surface, GL, audio, video, keyboard, pointer) are null devices until
+// their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -51,6 +52,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCompression, CompressionDeviceStart, CompressionDeviceStop},
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
+    {kSubsystemSound, SoundInit, SoundTerminate},
     {kSubsystemAccelerometer, AccelerometerStart, AccelerometerStop},
     {kSubsystemVibra, VibraDeviceStart, VibraDeviceStop},
 };
@@ -59,8 +61,9 @@ int ExecPushNext(const char* module, const char* appendText, const char* prepend
     return ExecPush(module, nullptr, appendText, prependText);
 }
 
-// A recording must not outlive the app whose callback it calls.
-void AppEnd() {
+// The sound output stops first; a recording must not outlive the app whose callback it calls.
+void AppEnded() {
+    SoundAppEnded();
     if (RecordIsInitialised()) RecordStopImpl();
 }
 
@@ -75,7 +78,10 @@ void DeviceWiringInstall() {
     services.vibraUpdate = VibraUpdate;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
-    services.appEnd = AppEnd;
+    services.soundUpdate = SoundTick;
+    services.mediaPause = SoundSuspend;
+    services.mediaResume = SoundResume;
+    services.appEnded = AppEnded;
     DeviceSetServices(services);
     BuiltinExtensionsInstall();
 }

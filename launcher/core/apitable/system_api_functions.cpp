@@ -1,6 +1,7 @@
 // Entry i of the table points at the launcher function named by line i of the name list. A
-// name that the launcher does not implement yet finds the null stand-in declared here at
-// global scope: name lookup inside namespace k7q finds the real function first.
+// name that the launcher does not implement yet finds the null stand-in declared here: name
+// lookup inside namespace k7q finds the real function first. The stand-ins have a namespace
+// of their own so that none clashes with a function of C linkage (k7qExtGet).
 #include <cstddef>
 
 #include "api/system_api.h"
@@ -21,9 +22,13 @@
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
+#include "launcher/media/sound/sound_api.h"
 
+namespace k7q_absent {
 #define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;
 #include "api/system_api.def"
+}  // namespace k7q_absent
+using namespace k7q_absent;
 
 namespace k7q {
 namespace {

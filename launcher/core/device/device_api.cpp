@@ -181,8 +181,8 @@ const char* TimeZoneName(int which) {
 }  // namespace
 
 void DeviceSetServices(const DeviceServices& services) { g_services = services; }
-void DeviceAppEnd() {
-    if (g_services.appEnd) g_services.appEnd();
+void DeviceAppEnded() {
+    if (g_services.appEnded) g_services.appEnded();
 }
 void DeviceSetSoftKeyCorners(int32_t back, int32_t advance) {
     g_softKeyBack = back;

@@ -61,12 +61,12 @@ struct DeviceServices {
     int (*execPush)(const char* module, const char* appendText, const char* prependText);
     // The loader version the running module was built for, major << 8 | minor.
     int32_t (*moduleVersion)();
-    // What the devices stop when an app ends, before its module is unloaded.
-    void (*appEnd)();
+    // An application has returned; its module is still loaded.
+    void (*appEnded)();
 };
 void DeviceSetServices(const DeviceServices& services);
-// The exec loop's call when an app has ended.
-void DeviceAppEnd();
+// Called by the run loop when an application has returned, before its module is unloaded.
+void DeviceAppEnded();
 
 // Orientation values kept for properties 17 and 18 (the soft-key corners) and the surface
 // rotation that turns them.

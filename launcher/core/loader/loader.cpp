@@ -107,20 +107,6 @@ void TempDriveSetUp() {
     DriveSetRoot("tmp://", folder);
 }
 
-void* BuildExtensionTable() {
-    auto* table = static_cast<SystemApiTable*>(LoaderHeapAlloc(sizeof(SystemApiTable)));
-    if (table && !SystemApiTableWrap(table)) {
-        LoaderHeapFree(table);
-        return nullptr;
-    }
-    return table;
-}
-
-void ReleaseExtensionTable(void* table) {
-    SystemApiTableFree(static_cast<SystemApiTable*>(table));
-    LoaderHeapFree(table);
-}
-
 int InitialisationBody(const char* dataFolder) {
     MemoryFirstStageInit();
     if (SubsystemsStart(kSubsystemsFirstStage) != 0) return 1;
@@ -166,6 +152,20 @@ void NativeToDrivePath(char* name, size_t size) {
 }
 
 }  // namespace
+
+void* BuildExtensionTable() {
+    auto* table = static_cast<SystemApiTable*>(LoaderHeapAlloc(sizeof(SystemApiTable)));
+    if (table && !SystemApiTableWrap(table)) {
+        LoaderHeapFree(table);
+        return nullptr;
+    }
+    return table;
+}
+
+void ReleaseExtensionTable(void* table) {
+    SystemApiTableFree(static_cast<SystemApiTable*>(table));
+    LoaderHeapFree(table);
+}
 
 int ExecStackCount() { return g_count; }
 
@@ -319,7 +319,7 @@ int ExecRunLoop() {
         PopEntry();
         DeviceCore().exitValue = 0;
         AppRun(module);
-        DeviceAppEnd();
+        DeviceAppEnded();
         int32_t value = DeviceExitValue();
         previousCode = static_cast<int8_t>(value & 0xFF);
         previousBits = (value >> 16) & 0xFF;

@@ -18,5 +18,8 @@ void ShutDownDevices();
 // The module search of the data folder; 0 with the name, 1 when none.
 int FindModule(char* name, size_t size);
 int ExecStackCount();
+// The temporary system API table handed to each extension module (the registry's hooks).
+void* BuildExtensionTable();
+void ReleaseExtensionTable(void* table);
 
 }  // namespace k7q

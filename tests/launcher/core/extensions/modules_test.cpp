@@ -8,7 +8,7 @@
 #include "api/system_api.h"
 #include "launcher/core/debug/debug.h"
 #include "launcher/core/extensions/extensions.h"
-#include "launcher/core/memory/heap.h"
+#include "launcher/core/loader/loader.h"
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/timers/timers.h"
@@ -24,20 +24,6 @@ bool g_terminated = false;
 bool CaptureShown(const char* text) {
     g_shown.emplace_back(text ? text : "");
     return true;
-}
-
-void* BuildTable() {
-    auto* table = static_cast<SystemApiTable*>(LoaderHeapAlloc(sizeof(SystemApiTable)));
-    if (table && !SystemApiTableWrap(table)) {
-        LoaderHeapFree(table);
-        return nullptr;
-    }
-    return table;
-}
-
-void ReleaseTable(void* table) {
-    SystemApiTableFree(static_cast<SystemApiTable*>(table));
-    LoaderHeapFree(table);
 }
 
 bool Loaded(const char* file) {
@@ -56,7 +42,7 @@ protected:
         ExtensionsSetBuiltins(nullptr, 0);
         ExtensionsDeviceStart();
         ExtensionsFolderOverride(kFolder.c_str());
-        ExtensionsSetApiTableHooks({BuildTable, ReleaseTable});
+        ExtensionsSetApiTableHooks({BuildExtensionTable, ReleaseExtensionTable});
         DebugSetErrorDispatch(CaptureShown);
         ExtensionDllsLoad();
         DebugSetErrorDispatch(nullptr);

@@ -207,7 +207,7 @@ TEST_F(Recording, DeviceThatFailsIsClosedByTheThreadAndTheRecordingStaysOn) {
 TEST_F(Recording, AppEndAndTerminateStopARecording) {
     Script({.buffers = 1});
     ASSERT_EQ(t.start(&KeepSamples, &shared), 0);
-    DeviceAppEnd();
+    DeviceAppEnded();
     EXPECT_FALSE(shared.sourceAlive);
     EXPECT_EQ(t.getInt(K7Q_SOUND_RECORD_RECORDING), 0);
 

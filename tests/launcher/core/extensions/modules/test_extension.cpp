@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
-#include "api/system_api.h"
+#include "api/k7q_api_bind.h"
 
 #ifndef TEST_EXT_SLOTS
 #define TEST_EXT_SLOTS 3
@@ -17,14 +18,7 @@
 
 namespace {
 
-struct ApiEntry {
-    const char* name;
-    ApiEntry* next;
-    void* function;
-    uint32_t hash;
-};
-
-ApiEntry g_api[] = {
+k7q::ApiBindRecord g_api[] = {
     {"k7qEdkRegister", nullptr, nullptr, 0},
     {"k7qEdkErrorSet", nullptr, nullptr, 0},
 #ifdef TEST_BIND_MISSING
@@ -36,49 +30,15 @@ ApiEntry g_api[] = {
     {"glNoSuchEntry", nullptr, nullptr, 0},
 #endif
 };
-constexpr const char kWarning[] =
-    "Warning: Couldn't bind the following functions (not exported by the loader). Crash is likely.:\n";
-char g_warning[sizeof(kWarning) + 768];
-
-uint32_t Bucket(uint32_t h) { return (h ^ h >> 8 ^ h >> 16 ^ h >> 24) & 0xFF; }
-
-void Append(char* buffer, size_t limit, const char* text) {
-    size_t used = std::strlen(buffer);
-    while (*text && used < limit) buffer[used++] = *text++;
-    buffer[used] = '\0';
-}
+char g_warning[k7q::kApiBindWarningSize];
 
 [[maybe_unused]] const char* Bind(const k7q::SystemApiTable* table) {
-    ApiEntry* buckets[256] = {};
-    for (ApiEntry& e : g_api) {
-        e.hash = k7q::Djb2(e.name);
-        ApiEntry*& head = buckets[Bucket(e.hash)];
-        e.next = head;
-        head = &e;
-    }
-    for (uint32_t i = 0; i < table->count; ++i) {
-        for (ApiEntry* e = buckets[Bucket(table->hashes[i])]; e; e = e->next) {
-            if (e->hash == table->hashes[i]) {
-                e->function = reinterpret_cast<void*>(table->rawFuncs[i]);
-                break;
-            }
-        }
-    }
-    char missing[512] = "";
-    for (const ApiEntry& e : g_api) {
-        if (e.function) continue;
-        Append(missing, 511, e.name);
-        Append(missing, 511, "\n");
-    }
-    if (!missing[0]) return nullptr;
-    std::strcpy(g_warning, kWarning);
-    Append(g_warning, sizeof(kWarning) - 1 + 767, missing);
-    return g_warning;
+    return k7q::ApiBindRecords(g_api, std::size(g_api), table->count, table->hashes, table->rawFuncs, g_warning);
 }
 
 template <typename F>
 [[maybe_unused]] F Api(const char* name) {
-    for (const ApiEntry& e : g_api)
+    for (const k7q::ApiBindRecord& e : g_api)
         if (std::strcmp(e.name, name) == 0) return reinterpret_cast<F>(e.function);
     return nullptr;
 }

@@ -1,0 +1,176 @@
+#include "framework/ostrel/src/common/lang/pool.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/crt/crt.h"
+#include "framework/ostrel/src/common/lang/exception.h"
+
+namespace qmt::lang {
+
+void* frameworkAlloc(size_t size) {
+    void* p = zu::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void frameworkFree(void* p) { zu::free(p); }
+
+namespace {
+
+// Links are copied bytewise: a block size that is a multiple of 4 but not of 8 leaves
+// blocks only 4-aligned.
+void* nextOf(void* block) {
+    void* next;
+    std::memcpy(&next, block, sizeof(next));
+    return next;
+}
+void setNext(void* block, void* next) { std::memcpy(block, &next, sizeof(next)); }
+
+}  // namespace
+
+FixedSizePool::FixedSizePool(int blockSize, int blocksPerChunk, int chunksUpFront) {
+    int size = (blockSize + 3) & ~3;
+    if (size < static_cast<int>(sizeof(void*))) size = sizeof(void*);
+    blockSize_ = size;
+    blocksPerChunk_ = blocksPerChunk < 2 ? 2 : blocksPerChunk;
+    tableSize_ = chunksUpFront < 1 ? 1 : chunksUpFront;
+    chunks_ = static_cast<void**>(frameworkAlloc(sizeof(void*) * tableSize_));
+    for (int i = 0; i < tableSize_; ++i) chunks_[i] = makeChunk();
+    currentFirst_ = freeHead_ = chunks_[0];
+    freeBlocks_ = blocksPerChunk_ * tableSize_;
+}
+
+void* FixedSizePool::makeChunk() {
+    auto* chunk = static_cast<unsigned char*>(frameworkAlloc(static_cast<size_t>(blockSize_) * blocksPerChunk_));
+    for (int i = 0; i < blocksPerChunk_; ++i)
+        setNext(chunk + static_cast<size_t>(i) * blockSize_,
+                i + 1 < blocksPerChunk_ ? chunk + static_cast<size_t>(i + 1) * blockSize_ : nullptr);
+    return chunk;
+}
+
+void* FixedSizePool::allocate() {
+    if (!freeHead_) {
+        if (++current_ >= tableSize_) {
+            int grow = tableSize_ / 2 < 1 ? 1 : tableSize_ / 2;
+            auto** table = static_cast<void**>(frameworkAlloc(sizeof(void*) * (tableSize_ + grow)));
+            std::memcpy(table, chunks_, sizeof(void*) * tableSize_);
+            for (int i = tableSize_; i < tableSize_ + grow; ++i) table[i] = makeChunk();
+            frameworkFree(chunks_);
+            chunks_ = table;
+            tableSize_ += grow;
+            freeBlocks_ += grow * blocksPerChunk_;
+        }
+        currentFirst_ = freeHead_ = chunks_[current_];
+    }
+    void* block = freeHead_;
+    freeHead_ = nextOf(block);
+    ++inUse_;
+    --freeBlocks_;
+    ++allocations_;
+    return block;
+}
+
+void FixedSizePool::free(void* block) {
+    if (!block) return;
+    setNext(block, freeHead_);
+    freeHead_ = block;
+    --inUse_;
+    ++freeBlocks_;
+    ++frees_;
+}
+
+void FixedSizePool::destroy() {
+    for (int i = 0; i < tableSize_; ++i) frameworkFree(chunks_[i]);
+    frameworkFree(chunks_);
+    chunks_ = nullptr;
+    current_ = tableSize_ = blockSize_ = blocksPerChunk_ = 0;
+    currentFirst_ = freeHead_ = nullptr;
+    inUse_ = freeBlocks_ = allocations_ = frees_ = 0;
+}
+
+namespace {
+
+class PoolItem final : public DExitDeleterItemBase {
+public:
+    explicit PoolItem(FixedSizePool** variable) : variable_(variable) {}
+    ~PoolItem() override {
+        if (FixedSizePool* pool = *variable_) {
+            pool->~FixedSizePool();
+            frameworkFree(pool);
+            *variable_ = nullptr;
+        }
+    }
+    static void* operator new(size_t size) { return frameworkAlloc(size); }
+    static void operator delete(void* p) { frameworkFree(p); }
+
+private:
+    FixedSizePool** variable_;
+};
+
+}  // namespace
+
+DExitDeleter& DExitDeleter::instance() {
+    // Never destroyed: pools outlive every static of the module.
+    alignas(DExitDeleter) static unsigned char storage[sizeof(DExitDeleter)];
+    static DExitDeleter* deleter = new (storage) DExitDeleter();
+    return *deleter;
+}
+
+DExitDeleter::~DExitDeleter() {
+    // A deleter that never ran its pass leaves its items to the heap below it.
+    frameworkFree(items_);
+}
+
+void DExitDeleter::checkAccepting() const {
+    if (deleting_ || deleted_) throwException(DIllegalStateException);
+}
+
+void DExitDeleter::registerPool(FixedSizePool** variable) {
+    if (!variable || !*variable) throwException(DNullPointerException);
+    checkAccepting();
+    registerItem(new PoolItem(variable));
+}
+
+void DExitDeleter::registerItem(DExitDeleterItemBase* item) {
+    if (!item) throwException(DNullPointerException);
+    if (deleting_ || deleted_) {
+        delete item;
+        throwException(DIllegalStateException);
+    }
+    if (count_ == capacity_) {
+        int capacity = capacity_ ? capacity_ * 2 : 16;
+        auto** items = static_cast<DExitDeleterItemBase**>(frameworkAlloc(sizeof(void*) * capacity));
+        if (count_) std::memcpy(items, items_, sizeof(void*) * count_);
+        frameworkFree(items_);
+        items_ = items;
+        capacity_ = capacity;
+    }
+    items_[count_++] = item;
+}
+
+void DExitDeleter::deleteAll() {
+    deleting_ = true;
+    for (int i = 0; i < count_; ++i) delete items_[i];
+    count_ = 0;
+    deleted_ = true;
+}
+
+FixedSizePool& lazyPool(FixedSizePool*& variable, int blockSize, int blocksPerChunk, int chunksUpFront,
+                        DExitDeleter& deleter) {
+    if (!variable) {
+        void* memory = frameworkAlloc(sizeof(FixedSizePool));
+        variable = new (memory) FixedSizePool(blockSize, blocksPerChunk, chunksUpFront);
+        try {
+            deleter.registerPool(&variable);
+        } catch (...) {
+            variable->~FixedSizePool();
+            frameworkFree(variable);
+            variable = nullptr;
+            throw;
+        }
+    }
+    return *variable;
+}
+
+}  // namespace qmt::lang

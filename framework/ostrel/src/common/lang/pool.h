@@ -1,0 +1,98 @@
+// Memory of the framework: the heap of the module's C library layer, and fixed-size block
+// pools for the small objects made by the thousand (strings, string buffers, enumerators).
+// Pools are made on first use and registered with the exit deleter, which frees them all
+// in one pass at shutdown; after that pass no pool can be made again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qmt::lang {
+
+// The framework's heap; frameworkAlloc throws std::bad_alloc when the heap is exhausted.
+void* frameworkAlloc(size_t size);
+void frameworkFree(void* p);
+
+class FixedSizePool {
+public:
+    // The block size is raised to a multiple of 4 (and to at least one pointer); a chunk
+    // holds at least 2 blocks.
+    FixedSizePool(int blockSize, int blocksPerChunk, int chunksUpFront);
+    ~FixedSizePool() { destroy(); }
+    FixedSizePool(const FixedSizePool&) = delete;
+    FixedSizePool& operator=(const FixedSizePool&) = delete;
+
+    void* allocate();
+    void free(void* block);
+    // Frees every chunk; the pool is empty and unusable afterwards.
+    void destroy();
+
+    int blockSize() const { return blockSize_; }
+    int blocksPerChunk() const { return blocksPerChunk_; }
+    int chunkCount() const { return tableSize_; }
+    int blocksInUse() const { return inUse_; }
+    int freeBlocks() const { return freeBlocks_; }
+    int allocations() const { return allocations_; }
+    int frees() const { return frees_; }
+
+private:
+    void* makeChunk();
+
+    void** chunks_ = nullptr;
+    int current_ = 0;
+    int tableSize_ = 0;
+    int blockSize_ = 0;
+    int blocksPerChunk_ = 0;
+    void* currentFirst_ = nullptr;
+    void* freeHead_ = nullptr;
+    int inUse_ = 0;
+    int freeBlocks_ = 0;
+    int allocations_ = 0;
+    int frees_ = 0;
+};
+
+class DExitDeleterItemBase {
+public:
+    virtual ~DExitDeleterItemBase() = default;
+};
+
+class DExitDeleter {
+public:
+    // The framework's deleter, run by the application bridge's shutdown.
+    static DExitDeleter& instance();
+
+    DExitDeleter() = default;
+    ~DExitDeleter();
+    DExitDeleter(const DExitDeleter&) = delete;
+    DExitDeleter& operator=(const DExitDeleter&) = delete;
+
+    // Registers the variable that holds a pool; the pass destroys the pool and nulls the
+    // variable. DNullPointerException for a null variable or an empty one,
+    // DIllegalStateException once the pass has begun.
+    void registerPool(FixedSizePool** variable);
+    // Takes ownership of an item (deleted in the pass); the same refusals.
+    void registerItem(DExitDeleterItemBase* item);
+    // Deletes every item in registration order.
+    void deleteAll();
+
+    bool deleting() const { return deleting_; }
+    bool deleted() const { return deleted_; }
+    int itemCount() const { return count_; }
+
+private:
+    void checkAccepting() const;
+
+    DExitDeleterItemBase** items_ = nullptr;
+    int count_ = 0;
+    int capacity_ = 0;
+    bool deleting_ = false;
+    bool deleted_ = false;
+};
+
+// A pool made on first use with the given parameters and registered with the framework's
+// exit deleter. When the deleter refuses (after shutdown) the pool is dropped again and the
+// refusal raised, so that every later attempt fails the same way.
+FixedSizePool& lazyPool(FixedSizePool*& variable, int blockSize, int blocksPerChunk, int chunksUpFront,
+                        DExitDeleter& deleter = DExitDeleter::instance());
+
+}  // namespace qmt::lang

@@ -1,0 +1,94 @@
+#include <vector>
+
+#include "framework/ostrel/src/common/lang/pool.h"
+#include "tests/framework/framework_fixture.h"
+
+namespace qmt::test {
+namespace {
+
+using namespace qmt::lang;
+
+TEST(PoolTest, BlockSizesAndChunks) {
+    struct Case {
+        int requested, blockSize, perChunk, blocksPerChunk;
+    } cases[] = {{33, 36, 32, 32}, {32, 32, 32, 32}, {1, 8, 1, 2}, {6, 8, 4, 4}};
+    for (const Case& c : cases) {
+        FixedSizePool pool(c.requested, c.perChunk, 1);
+        EXPECT_EQ(pool.blockSize(), c.blockSize);
+        EXPECT_EQ(pool.blocksPerChunk(), c.blocksPerChunk);
+        EXPECT_EQ(pool.freeBlocks(), c.blocksPerChunk);
+    }
+}
+
+TEST(PoolTest, ChunksAreAddedWhenFullAndFreedBlocksComeBackFirst) {
+    FixedSizePool pool(33, 32, 1);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 32; ++i) blocks.push_back(pool.allocate());
+    EXPECT_EQ(pool.chunkCount(), 1);
+    blocks.push_back(pool.allocate());
+    EXPECT_EQ(pool.chunkCount(), 2);
+    EXPECT_EQ(pool.blocksInUse(), 33);
+    EXPECT_EQ(pool.freeBlocks(), 31);
+    pool.free(nullptr);
+    EXPECT_EQ(pool.frees(), 0);
+    pool.free(blocks[3]);
+    EXPECT_EQ(pool.allocate(), blocks[3]);
+    EXPECT_EQ(pool.allocations(), 34);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (size_t j = i + 1; j < blocks.size(); ++j) ASSERT_NE(blocks[i], blocks[j]);
+}
+
+class Ordered : public DExitDeleterItemBase {
+public:
+    Ordered(std::vector<int>& log, int n) : log_(log), n_(n) {}
+    ~Ordered() override { log_.push_back(n_); }
+
+private:
+    std::vector<int>& log_;
+    int n_;
+};
+
+TEST(ExitDeleterTest, DeletesInRegistrationOrderThenRefusesPools) {
+    DExitDeleter deleter;
+    std::vector<int> log;
+    FixedSizePool* pool = nullptr;
+    lazyPool(pool, 16, 4, 1, deleter).allocate();
+    ASSERT_NE(pool, nullptr);
+    for (int n = 1; n <= 3; ++n) deleter.registerItem(new Ordered(log, n));
+    EXPECT_EQ(raisedCode([&] { deleter.registerPool(nullptr); }), DNullPointerException);
+    FixedSizePool* empty = nullptr;
+    EXPECT_EQ(raisedCode([&] { deleter.registerPool(&empty); }), DNullPointerException);
+
+    deleter.deleteAll();
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(pool, nullptr);
+    EXPECT_TRUE(deleter.deleted());
+    // After the pass no pool can be made, now or later.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(raisedCode([&] { lazyPool(pool, 16, 4, 1, deleter); }), DIllegalStateException);
+        EXPECT_EQ(pool, nullptr);
+    }
+}
+
+TEST(ExitDeleterTest, RegistrationDuringThePassIsRefused) {
+    DExitDeleter deleter;
+    uint32_t code = 0;
+    class Registering : public DExitDeleterItemBase {
+    public:
+        Registering(DExitDeleter& d, uint32_t& code) : d_(d), code_(code) {}
+        ~Registering() override {
+            FixedSizePool* pool = nullptr;
+            code_ = raisedCode([&] { lazyPool(pool, 8, 2, 1, d_); });
+        }
+
+    private:
+        DExitDeleter& d_;
+        uint32_t& code_;
+    };
+    deleter.registerItem(new Registering(deleter, code));
+    deleter.deleteAll();
+    EXPECT_EQ(code, DIllegalStateException);
+}
+
+}  // namespace
+}  // namespace qmt::test
