@@ -28,7 +28,6 @@ Registry g_registry;
 std::mutex g_registryLock;
 std::atomic<CallbackWakeFn> g_wake{nullptr};
 thread_local bool t_inYield = false;
-thread_local void* t_callbackContext = nullptr;
 
 uint32_t ChainOf(int32_t device, int32_t id) {
     uint32_t d = static_cast<uint32_t>(device) * 20077u + 12345u;
@@ -291,9 +290,6 @@ int CallbackThreadEnqueue(AppThreadRecord* target, void (*function)(void*, void*
     AppThreadWake(target);
     return 0;
 }
-
-void CallbackContextSet(void* context) { t_callbackContext = context; }
-void* CallbackContextGet() { return t_callbackContext; }
 
 bool CallbackInYield() { return t_inYield; }
 void CallbackInYieldSet(bool value) { t_inYield = value; }

@@ -103,11 +103,6 @@ int CallbackThreadEnqueue(AppThreadRecord* target, void (*function)(void*, void*
 bool CallbackInYield();
 void CallbackInYieldSet(bool value);
 
-// The calling thread's callback context: set (any non-null value) while a launcher thread
-// runs an app callback, so that system calls made by it run directly on that thread.
-void CallbackContextSet(void* context);
-void* CallbackContextGet();
-
 // Wakes threads that wait for an event: target, or every one for null. Installed by the thread
 // core; until then only the target's own semaphore is posted.
 using CallbackWakeFn = void (*)(AppThreadRecord* target);

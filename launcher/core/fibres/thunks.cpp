@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <mutex>
 
-#include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/fibres/fibres.h"
 #include "launcher/core/fibres/stack_switch.h"
@@ -115,8 +114,7 @@ extern "C" void k7q_thunk_dispatch(k7q::ThunkFrame* frame) {
     bool lock = !slot.lockFree;
     ThreadRecord* record = ThreadRecordGet();
     CarriedCall call = {frame, lock};
-    bool direct = (record && record->directCall) || CallbackContextGet();
-    if (direct || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
+    if ((record && record->directCall) || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
         // Already on the system stack, or a thread that calls the function itself.
         k7qDeviceLoaderCallStart(lock, frame->function);
         k7q_thunk_invoke(frame, frame->function);

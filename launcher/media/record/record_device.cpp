@@ -14,6 +14,7 @@
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/host/host_thread.h"
 #include "launcher/media/record/sound_record.h"
+#include "launcher/media/sound/sound_mixer.h"
 
 namespace k7q {
 
@@ -41,10 +42,12 @@ struct RecordDevice : host::RefCounted {
     int16_t* buffers[2] = {};
     uint32_t bytes[2] = {};
     uint32_t bufferIndex = 0;  // its lowest bit picks the buffer to fill next
+    ResampleCursor cursor{};   // phase 0 at the start
     std::atomic<bool> stop{false};
     std::mutex endLock;
     std::condition_variable endSignal;
     bool ended = false;
+    host::ThreadHandle thread;         // joined by a close that sees it end, else let go
     RecordGlobals* globals = nullptr;  // touched by the thread only to close a failed device
 
     ~RecordDevice() override {
@@ -59,36 +62,30 @@ thread_local RecordDevice* t_recording = nullptr;  // the device of the recordin
 
 void Deliver(RecordDevice& d, const int16_t* samples, int32_t count) {
     RecordBufferInfo info{samples, count, 0};
-    CallbackContextSet(&d);
+    CallbackMark mark;
     d.callback(&info, d.userData);
-    CallbackContextSet(nullptr);
 }
 
-// STAND-IN until the sound mixer's resampler is in the tree: scales one chunk of samples
-// by the volume, saturated, at the captured rate (which is always the sample rate).
-int32_t ScaleChunkStandIn(int16_t* target, const int16_t* source, int32_t count, int32_t volume) {
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t v = (source[i] * volume) >> 8;
-        target[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-    }
-    return count;
-}
-
-// One captured buffer to the app: as it is when no scaling is asked, else in scaled
-// chunks of at most 1024 samples.
+// One captured buffer to the app: as it is when no scaling is asked, else through the
+// mixer's resampler in chunks of at most 1024 samples. Its cursor goes on from buffer to
+// buffer, so each buffer's last sample comes at the start of the next delivery.
 void RecordDeliver(RecordDevice& d, const int16_t* samples, int32_t count, int32_t capturedRate, bool applyVolume) {
     if (capturedRate == d.sampleRate && (d.volume == kUnityVolume || !applyVolume)) {
         Deliver(d, samples, count);
         return;
     }
-    const int32_t volume = applyVolume ? static_cast<int16_t>(d.volume) : kUnityVolume;
+    ResampleCursor& c = d.cursor;
+    c.current = samples;
+    c.end = samples + count;
+    c.repeatsLeft = 0;  // the last sample waits for the next buffer to interpolate into
+    c.step = static_cast<int32_t>((static_cast<int64_t>(capturedRate) << 12) / d.sampleRate);
+    c.volume = applyVolume ? static_cast<int16_t>(d.volume) : static_cast<int16_t>(kUnityVolume);
     int16_t scratch[kScratchSamples];
-    for (int32_t done = 0; done < count && !d.stop.load(std::memory_order_acquire);) {
-        int32_t n = count - done < kScratchSamples ? count - done : kScratchSamples;
-        int32_t k = ScaleChunkStandIn(scratch, samples + done, n, volume);
+    bool ended = false;
+    do {
+        int32_t k = ResampleMix(scratch, kScratchSamples, false, &ended, &c);
         Deliver(d, scratch, k);
-        done += k;
-    }
+    } while (!ended && !d.stop.load(std::memory_order_acquire));
 }
 
 void RecordThreadMain(void* parameter) {
@@ -162,10 +159,9 @@ bool RecordDeviceOpen(RecordGlobals& g) {
         d->bytes[i] = static_cast<uint32_t>(wanted[i]);
     }
     ready = ready && d->source->Start();
-    host::ThreadHandle thread;
     if (ready) {
         d->Retain();  // the thread's reference
-        ready = host::ThreadStart(&thread, &RecordThreadMain, d, 0);
+        ready = host::ThreadStart(&d->thread, &RecordThreadMain, d, 0);
         if (!ready) d->Release();
     }
     if (!ready) {
@@ -173,7 +169,6 @@ bool RecordDeviceOpen(RecordGlobals& g) {
         RecordFail("Failed to start recording using waveIn", K7Q_SOUND_RECORD_ERR_DEVICE);
         return false;
     }
-    host::ThreadForget(&thread);
     g.device.store(d, std::memory_order_release);
     return true;
 }
@@ -183,12 +178,19 @@ void RecordDeviceClose(RecordGlobals& g) {
     if (!d) return;
     d->stop.store(true, std::memory_order_release);
     d->source->Interrupt();
+    bool ended = false;
     if (t_recording != d) {
         std::unique_lock<std::mutex> lock(d->endLock);
-        d->endSignal.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [d] { return d->ended; });
+        ended = d->endSignal.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [d] { return d->ended; });
     }
-    // When the thread is still inside the app's callback, its reference keeps the device
-    // and the buffers until it leaves.
+    // A thread that has ended has dropped its reference: the device goes here. One still
+    // inside the app's callback keeps the device and the buffers until it leaves.
+    if (ended) {
+        host::ThreadJoin(&d->thread);
+    } else {
+        host::ThreadHandle thread = t_recording == d ? host::ThreadSelf() : d->thread;
+        host::ThreadForget(&thread);
+    }
     d->Release();
 }
 

@@ -1,14 +1,14 @@
 // The k7qSoundRecord extension: mono 16-bit capture from the default capture device,
 // delivered buffer by buffer to the app's callback on a recording thread of its own,
 // optionally scaled by a volume.
-// Calls the extension kit (errors, OS-thread calls), the capture source of launcher/host,
+// Calls the extension kit (errors, OS-thread calls), the capture source of launcher/host/sound,
 // the OS heap and the resampler of the sound mixer.
 #pragma once
 
 #include <cstdint>
 
 #include "launcher/core/extensions/extensions.h"
-#include "launcher/host/capture/capture_source.h"
+#include "launcher/host/sound/capture_source.h"
 
 namespace k7q {
 

@@ -21,7 +21,7 @@
 #include "launcher/core/extensions/extensions.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"
-#include "launcher/host/capture/capture_source.h"
+#include "launcher/host/sound/capture_source.h"
 #include "launcher/media/record/sound_record.h"
 
 namespace k7q::test {
@@ -48,7 +48,7 @@ struct Shared {
     bool sourceAlive = false;
     bool interrupted = false;
     std::vector<std::vector<int16_t>> delivered;
-    bool markSet = true;           // every callback ran with the callback mark
+    bool markSet = true;           // every callback ran marked as one, on a thread of the system
     bool blockCallback = false;    // the callback waits until cleared
     bool inCallback = false;
     int64_t sumAfterBlock = 0;     // read from the record after the wait
@@ -105,7 +105,7 @@ inline int32_t KeepSamples(void* record, void* userData) {
     auto* info = static_cast<RecordBufferInfo*>(record);
     auto* shared = static_cast<Shared*>(userData);
     std::unique_lock<std::mutex> l(shared->lock);
-    shared->markSet = shared->markSet && CallbackContextGet() != nullptr && info->reserved == 0;
+    shared->markSet = shared->markSet && ThreadRecordGet() && ThreadRecordGet()->directCall && info->reserved == 0;
     shared->inCallback = true;
     shared->changed.notify_all();
     shared->changed.wait(l, [shared] { return !shared->blockCallback; });

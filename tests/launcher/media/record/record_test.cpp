@@ -109,6 +109,21 @@ TEST_F(Recording, HalfVolumeHalvesInChunksOfAtMost1024) {
     EXPECT_GE(shared.delivered.size(), 3u);
 }
 
+// Scaled delivery holds back each buffer's last sample to interpolate into the next one.
+TEST_F(Recording, ScaledBuffersCarryTheirLastSampleIntoTheNextDelivery) {
+    Script({.buffers = 2});
+    ASSERT_EQ(t.setInt(K7Q_SOUND_RECORD_BUFFER_DURATION, 10), 0);
+    ASSERT_EQ(t.setInt(K7Q_SOUND_RECORD_VOLUME, 128), 0);
+    ASSERT_EQ(t.start(&KeepSamples, &shared), 0);
+    ASSERT_TRUE(WaitDelivered(2));
+    EXPECT_EQ(t.stop(), 0);
+    ASSERT_EQ(shared.delivered[0].size(), 440u);
+    ASSERT_EQ(shared.delivered[1].size(), 441u);
+    EXPECT_EQ(shared.delivered[0].back(), 439 >> 1);
+    EXPECT_EQ(shared.delivered[1].front(), 440 >> 1);
+    EXPECT_EQ(shared.delivered[1].back(), 880 >> 1);
+}
+
 TEST_F(Recording, LoudVolumeSaturates) {
     const int16_t in[] = {100, -100, 20000, -20000, 32767, -32768};
     const int16_t out[] = {200, -200, 32767, -32768, 32767, -32768};
