@@ -14,12 +14,8 @@ public:
 
     bool Open(int32_t frequency, int32_t channels, int32_t bufferFrames) override {
         Close();
-        if (!lib_.Load()) return false;
-        lib_.setErrorHandler(AlsaQuietErrors);
-        if (lib_.open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-            pcm_ = nullptr;
-            return false;
-        }
+        pcm_ = lib_.OpenDefault(SND_PCM_STREAM_PLAYBACK);
+        if (!pcm_) return false;
         // Twice the fill-ahead, and never below 200 ms, so that a late wake-up finds room.
         int64_t latencyUs = static_cast<int64_t>(bufferFrames) * 2 * 1000000 / frequency;
         if (latencyUs < 200000) latencyUs = 200000;

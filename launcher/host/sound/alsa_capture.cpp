@@ -19,14 +19,9 @@ public:
     }
 
     bool Open(int32_t rate) {
-        if (!lib_.Load()) return false;
-        lib_.setErrorHandler(AlsaQuietErrors);
-        if (lib_.open(&pcm_, "default", SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
-            pcm_ = nullptr;
-            return false;
-        }
-        return lib_.setParams(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                              static_cast<unsigned>(rate), 1, kLatencyUs) >= 0;
+        pcm_ = lib_.OpenDefault(SND_PCM_STREAM_CAPTURE);
+        return pcm_ && lib_.setParams(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                      static_cast<unsigned>(rate), 1, kLatencyUs) >= 0;
     }
 
     bool Start() override { return lib_.prepare(pcm_) >= 0 && lib_.start(pcm_) >= 0; }

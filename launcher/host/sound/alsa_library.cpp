@@ -11,6 +11,9 @@ bool Bind(void* handle, F& f, const char* name) {
     return f != nullptr;
 }
 
+// The library prints its configuration complaints to stderr.
+void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 AlsaLibrary::~AlsaLibrary() {
@@ -27,7 +30,8 @@ bool AlsaLibrary::Load() {
               Bind(handle, state, "snd_pcm_state") && Bind(handle, writei, "snd_pcm_writei") &&
               Bind(handle, readi, "snd_pcm_readi") && Bind(handle, wait, "snd_pcm_wait") &&
               Bind(handle, delay, "snd_pcm_delay") && Bind(handle, recover, "snd_pcm_recover") &&
-              Bind(handle, setErrorHandler, "snd_lib_error_set_handler");
+              Bind(handle, setErrorHandler, "snd_lib_error_set_handler") &&
+              Bind(handle, freeConfigCache, "snd_config_update_free_global");
     if (!ok) {
         dlclose(handle);
         handle = nullptr;
@@ -35,6 +39,15 @@ bool AlsaLibrary::Load() {
     return ok;
 }
 
-void AlsaQuietErrors(const char*, int, const char*, int, const char*, ...) {}
+snd_pcm_t* AlsaLibrary::OpenDefault(snd_pcm_stream_t stream) {
+    if (!Load()) return nullptr;
+    setErrorHandler(QuietErrors);
+    snd_pcm_t* pcm = nullptr;
+    if (open(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) pcm = nullptr;
+    // The parsed configuration stays cached after an open; an open device keeps its own
+    // reference to it.
+    freeConfigCache();
+    return pcm;
+}
 
 }  // namespace k7q::host

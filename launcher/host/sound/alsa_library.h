@@ -22,6 +22,7 @@ struct AlsaLibrary {
     decltype(&snd_pcm_delay) delay = nullptr;
     decltype(&snd_pcm_recover) recover = nullptr;
     decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+    decltype(&snd_config_update_free_global) freeConfigCache = nullptr;
 
     AlsaLibrary() = default;
     ~AlsaLibrary();
@@ -30,10 +31,9 @@ struct AlsaLibrary {
 
     // False when the library or one of its functions is missing.
     bool Load();
+    // Loads the library and opens the default device of the direction, non-blocking; null
+    // when there is none. A missing card is an ordinary case: nothing is printed.
+    snd_pcm_t* OpenDefault(snd_pcm_stream_t stream);
 };
-
-// The library prints its configuration complaints to stderr; a machine without a card is
-// an ordinary case here.
-void AlsaQuietErrors(const char*, int, const char*, int, const char*, ...);
 
 }  // namespace k7q::host

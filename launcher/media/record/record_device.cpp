@@ -160,16 +160,26 @@ bool RecordDeviceOpen(RecordGlobals& g) {
     }
     ready = ready && d->source->Start();
     if (ready) {
-        d->Retain();  // the thread's reference
-        ready = host::ThreadStart(&d->thread, &RecordThreadMain, d, 0);
-        if (!ready) d->Release();
+        // Open before the thread runs: a device that fails at once is closed by the thread.
+        // The thread may close it and drop both other references before the start returns.
+        g.device.store(d, std::memory_order_release);
+        d->Retain();  // this call's
+        d->Retain();  // the thread's
+        host::ThreadHandle thread;
+        ready = host::ThreadStart(&thread, &RecordThreadMain, d, 0);
+        if (ready) {
+            d->thread = thread;  // read only by a later close on another thread
+        } else {
+            d->Release();
+            g.device.store(nullptr, std::memory_order_release);
+        }
+        d->Release();
     }
     if (!ready) {
         d->Release();
         RecordFail("Failed to start recording using waveIn", K7Q_SOUND_RECORD_ERR_DEVICE);
         return false;
     }
-    g.device.store(d, std::memory_order_release);
     return true;
 }
 
