@@ -22,6 +22,8 @@
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
+#include "launcher/graphics/pixels/pixel_types.h"
+#include "launcher/graphics/surface/surface.h"
 
 namespace k7q {
 namespace {
@@ -35,8 +37,11 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, audio, video, keyboard, pointer) are null devices until
-// their own code exists.
+// The loader starts the surface itself once the settings are read; its row only stops it.
+int SurfaceRowStart() { return 0; }
+
+// Devices not listed (GL, audio, video, keyboard, pointer) are null devices until their own
+// code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -53,6 +58,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
+    {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
     {kSubsystemAccelerometer, AccelerometerStart, AccelerometerStop},
     {kSubsystemVibra, VibraDeviceStart, VibraDeviceStop},
 };
@@ -66,6 +72,9 @@ void AppEnded() {
     SoundAppEnded();
     if (RecordIsInitialised()) RecordStopImpl();
 }
+
+void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
+void SurfaceClear() { SurfaceFill(0); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
@@ -82,7 +91,9 @@ void DeviceWiringInstall() {
     services.mediaPause = SoundSuspend;
     services.mediaResume = SoundResume;
     services.appEnded = AppEnded;
+    services.surfaceRedraw = SurfaceRedraw;
     DeviceSetServices(services);
+    LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
     BuiltinExtensionsInstall();
 }
 
