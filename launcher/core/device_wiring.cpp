@@ -20,6 +20,8 @@
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"
+#include "launcher/media/record/sound_record.h"
+#include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
@@ -40,8 +42,7 @@ struct Wiring {
 // The loader starts the surface itself once the settings are read; its row only stops it.
 int SurfaceRowStart() { return 0; }
 
-// Devices not listed (GL, audio, video, vibra, accelerometer) are null devices until their
-// own code exists.
+// Devices not listed (GL, audio, video) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -61,10 +62,18 @@ constexpr Wiring kWiring[] = {
     {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
     {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
     {kSubsystemPointer, PointerStart, PointerStop},
+    {kSubsystemAccelerometer, AccelerometerStart, AccelerometerStop},
+    {kSubsystemVibra, VibraDeviceStart, VibraDeviceStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
     return ExecPush(module, nullptr, appendText, prependText);
+}
+
+// The sound output stops first; a recording must not outlive the app whose callback it calls.
+void AppEnded() {
+    SoundAppEnded();
+    if (RecordIsInitialised()) RecordStopImpl();
 }
 
 void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
@@ -79,12 +88,13 @@ void DeviceWiringInstall() {
     for (const Wiring& w : kWiring) SubsystemSetHandlers(w.bit, w.start, w.stop);
     DeviceServices services{};
     services.socketUpdate = SocketPoll;
+    services.vibraUpdate = VibraUpdate;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     services.soundUpdate = SoundTick;
     services.mediaPause = SoundSuspend;
     services.mediaResume = SoundResume;
-    services.appEnded = SoundAppEnded;
+    services.appEnded = AppEnded;
     services.surfaceRedraw = SurfaceRedraw;
     services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);

@@ -22,6 +22,7 @@
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"
+#include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_api.h"
 #include "launcher/graphics/surface/surface.h"

@@ -7,6 +7,8 @@
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/threads/thread_extension.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/media/record/sound_record.h"
+#include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 
 namespace k7q {
@@ -33,10 +35,10 @@ const uint32_t kHighResTimerFlags[] = {kExtensionFlagPassedOn};
 constexpr uint32_t Bytes(size_t slots) { return static_cast<uint32_t>(slots * sizeof(void*)); }
 
 enum Row : int {
-    kLibrary, kExtLoadLibrary, kCamera, kWindow, kVfs, kContacts, kCompass, kDebugHeap, kExtDebugHeap,
-    kClipboard, kOsExec, kExtOsExec, kHighResTimer, kOsReadString, kCameraCapture, kThread, kSocketOpt,
-    kExtSocketOpt, kImagePicker, kTest, kSoundRecord, kLocation, kHostSurface, kHostProcessMessage,
-    kHostDataDirChange, kRowCount
+    kLibrary, kExtLoadLibrary, kCamera, kWindow, kVfs, kContacts, kCompass, kCompassShort, kDebugHeap,
+    kExtDebugHeap, kClipboard, kOsExec, kExtOsExec, kHighResTimer, kOsReadString, kCameraCapture, kThread,
+    kSocketOpt, kExtSocketOpt, kImagePicker, kTest, kSoundRecord, kLocation, kLocationShort, kHostSurface,
+    kHostProcessMessage, kHostDataDirChange, kRowCount
 };
 
 // Rows of devices that do not exist here keep no table and are skipped by the registry.
@@ -48,6 +50,7 @@ BuiltinExtension g_list[kRowCount] = {
     {"k7qVFS", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qContacts", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qCompass", nullptr, 0, nullptr, nullptr, nullptr, 0},
+    {"Compass", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qDebugHeap", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qExtDebugHeap", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qClipboard", nullptr, 0, nullptr, nullptr, nullptr, 0},
@@ -63,6 +66,7 @@ BuiltinExtension g_list[kRowCount] = {
     {"k7qTest", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qSoundRecord", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qLocation", nullptr, 0, nullptr, nullptr, nullptr, 0},
+    {"Location", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"Win32Surface", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"Win32UIProcessMessage", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"Win32DataDirChange", nullptr, 0, nullptr, nullptr, nullptr, 0},
@@ -110,6 +114,11 @@ void BuiltinExtensionsInstall() {
     const void* const* socketOpt = SocketOptTable(&slots);
     SetTable(kSocketOpt, socketOpt, slots);
     SetTable(kExtSocketOpt, socketOpt, slots);
+    g_list[kCompass] = CompassExtension("k7qCompass");
+    g_list[kCompassShort] = CompassExtension("Compass");
+    g_list[kSoundRecord] = SoundRecordExtension();
+    g_list[kLocation] = LocationExtension("k7qLocation");
+    g_list[kLocationShort] = LocationExtension("Location");
     ExtensionsSetBuiltins(g_list, kRowCount);
 }
 

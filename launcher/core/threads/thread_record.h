@@ -49,4 +49,26 @@ int ThreadRecordWait(ThreadRecord* record, int32_t timeoutMs);
 void ThreadRecordPost(ThreadRecord* record);
 int32_t ThreadRecordSemCount(const ThreadRecord* record);
 
+// While a launcher thread runs an app callback (a sound channel's, the recording's), system
+// API calls that the callback makes run directly on that thread (no stack switch, no lock):
+// such a thread may be one that pause, stop and shutdown wait for while they hold the lock.
+class CallbackMark {
+public:
+    CallbackMark() : record_(ThreadRecordGet()) {
+        if (record_) {
+            saved_ = record_->directCall;
+            record_->directCall = true;
+        }
+    }
+    ~CallbackMark() {
+        if (record_) record_->directCall = saved_;
+    }
+    CallbackMark(const CallbackMark&) = delete;
+    CallbackMark& operator=(const CallbackMark&) = delete;
+
+private:
+    ThreadRecord* record_;
+    bool saved_ = false;
+};
+
 }  // namespace k7q

@@ -1,71 +1,21 @@
 // The ALSA sink: the default PCM device, loaded at run time so that the launcher runs on
 // machines without the library or without any sound device.
-#include <alsa/asoundlib.h>
-#include <dlfcn.h>
-
 #include <cerrno>
 
+#include "launcher/host/sound/alsa_library.h"
 #include "launcher/host/sound/sound_sink.h"
 
 namespace k7q::host {
 namespace {
 
-struct AlsaLibrary {
-    void* handle = nullptr;
-    decltype(&snd_pcm_open) open = nullptr;
-    decltype(&snd_pcm_set_params) setParams = nullptr;
-    decltype(&snd_pcm_close) close = nullptr;
-    decltype(&snd_pcm_drop) drop = nullptr;
-    decltype(&snd_pcm_prepare) prepare = nullptr;
-    decltype(&snd_pcm_start) start = nullptr;
-    decltype(&snd_pcm_state) state = nullptr;
-    decltype(&snd_pcm_writei) writei = nullptr;
-    decltype(&snd_pcm_delay) delay = nullptr;
-    decltype(&snd_pcm_recover) recover = nullptr;
-    decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
-
-    template <typename F>
-    bool Bind(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(handle, name));
-        return f != nullptr;
-    }
-
-    bool Load() {
-        if (handle) return true;
-        handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return false;
-        bool ok = Bind(open, "snd_pcm_open") && Bind(setParams, "snd_pcm_set_params") &&
-                  Bind(close, "snd_pcm_close") && Bind(drop, "snd_pcm_drop") && Bind(prepare, "snd_pcm_prepare") &&
-                  Bind(start, "snd_pcm_start") && Bind(state, "snd_pcm_state") && Bind(writei, "snd_pcm_writei") &&
-                  Bind(delay, "snd_pcm_delay") && Bind(recover, "snd_pcm_recover") &&
-                  Bind(setErrorHandler, "snd_lib_error_set_handler");
-        if (!ok) {
-            dlclose(handle);
-            handle = nullptr;
-        }
-        return ok;
-    }
-};
-
-// The library prints its configuration complaints to stderr; a machine without a card is
-// an ordinary case here.
-void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
-
 class AlsaSink final : public SoundSink {
 public:
-    ~AlsaSink() override {
-        Close();
-        if (lib_.handle) dlclose(lib_.handle);
-    }
+    ~AlsaSink() override { Close(); }
 
     bool Open(int32_t frequency, int32_t channels, int32_t bufferFrames) override {
         Close();
-        if (!lib_.Load()) return false;
-        lib_.setErrorHandler(QuietErrors);
-        if (lib_.open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-            pcm_ = nullptr;
-            return false;
-        }
+        pcm_ = lib_.OpenDefault(SND_PCM_STREAM_PLAYBACK);
+        if (!pcm_) return false;
         // Twice the fill-ahead, and never below 200 ms, so that a late wake-up finds room.
         int64_t latencyUs = static_cast<int64_t>(bufferFrames) * 2 * 1000000 / frequency;
         if (latencyUs < 200000) latencyUs = 200000;

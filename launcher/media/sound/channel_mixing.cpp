@@ -12,28 +12,6 @@ namespace {
 
 inline int16_t Sat16(int32_t x) { return static_cast<int16_t>(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 
-// While a channel callback runs, system API calls that it makes run directly on this
-// thread (no stack switch, no lock): the mixing thread may be the output thread, which
-// pause and shutdown wait for while they hold the system lock.
-class CallbackMark {
-public:
-    CallbackMark() : record_(ThreadRecordGet()) {
-        if (record_) {
-            saved_ = record_->directCall;
-            record_->directCall = true;
-        }
-    }
-    ~CallbackMark() {
-        if (record_) record_->directCall = saved_;
-    }
-    CallbackMark(const CallbackMark&) = delete;
-    CallbackMark& operator=(const CallbackMark&) = delete;
-
-private:
-    ThreadRecord* record_;
-    bool saved_ = false;
-};
-
 void CallStop(SoundChannel* c) {
     if (!c->stopCallback) return;
     K7qSoundStopInfo info{c->number, {0, 0, 0}};
@@ -244,7 +222,7 @@ int32_t ResampleMix(int16_t* target, int32_t n, bool mix, bool* ended, ResampleC
     *ended = false;
     auto put = [&](int32_t v) {
         int32_t out = (v * volume) >> 8;
-        target[written] = mix ? Sat16(target[written] + out) : static_cast<int16_t>(out);
+        target[written] = Sat16(mix ? target[written] + out : out);
         ++written;
     };
     auto advance = [&] {
@@ -306,7 +284,7 @@ int32_t ResampleMix(int16_t* target, int32_t n, bool mix, bool* ended, ResampleC
                 for (int32_t i = 0; i < count; ++i, p += step) {
                     const int16_t* s = cur + (p >> 12);
                     int32_t v = s[0] + (((s[1] - s[0]) * static_cast<int32_t>(p & 4095)) >> 12);
-                    t[i] = static_cast<int16_t>((v * volume) >> 8);
+                    t[i] = Sat16((v * volume) >> 8);
                 }
             }
             written += count;

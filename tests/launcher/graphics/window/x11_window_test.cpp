@@ -1,6 +1,7 @@
 #include "tests/launcher/graphics/support/x11_fixture.h"
 
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,12 @@ protected:
         if (name) XFree(name);
         return title;
     }
+    // The launcher's own connection may not have reached the server yet: wait, bounded.
+    std::string TitleOnceItIs(Window w, const std::string& expected) {
+        std::string title;
+        for (int i = 0; i < 200 && (title = Title(w)) != expected; ++i) usleep(10000);
+        return title;
+    }
 };
 
 TEST_F(X11Window, AppearsWithTheConfiguredGeometry) {
@@ -36,14 +43,14 @@ TEST_F(X11Window, AppearsWithTheConfiguredGeometry) {
     XTranslateCoordinates(observer_, w, DefaultRootWindow(observer_), 0, 0, &x, &y, &child);
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, 40);
-    EXPECT_EQ(Title(w), "Clan window");
+    EXPECT_EQ(TitleOnceItIs(w, "Clan window"), "Clan window");
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(observer_, w, &hints, &supplied));
     EXPECT_EQ(hints.max_width, 200) << "not resizable by default";
     ASSERT_EQ(MainWindowSetTitle("Saga"), 0);
     XSync(observer_, False);
-    EXPECT_EQ(Title(w), "Saga");
+    EXPECT_EQ(TitleOnceItIs(w, "Saga"), "Saga");
 }
 
 TEST_F(X11Window, TitleFallsBackToTheCaptionAndResizingIsOpen) {
@@ -51,7 +58,7 @@ TEST_F(X11Window, TitleFallsBackToTheCaptionAndResizingIsOpen) {
     ASSERT_EQ(MainWindowInit(), 0);
     Window w = Native(MainWindowHandle());
     XSync(observer_, False);
-    EXPECT_EQ(Title(w), "Caption");
+    EXPECT_EQ(TitleOnceItIs(w, "Caption"), "Caption");
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(observer_, w, &hints, &supplied));
@@ -63,7 +70,7 @@ TEST_F(X11Window, WithoutTitleSettingsTheRuntimeNameStands) {
     StartX("[K7Q]\n");
     ASSERT_EQ(MainWindowInit(), 0);
     XSync(observer_, False);
-    EXPECT_EQ(Title(Native(MainWindowHandle())), "Velkaro System Runtime");
+    EXPECT_EQ(TitleOnceItIs(Native(MainWindowHandle()), "Velkaro System Runtime"), "Velkaro System Runtime");
 }
 
 // Messages as the window procedure receives them, on the UI thread.

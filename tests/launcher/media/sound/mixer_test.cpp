@@ -274,11 +274,11 @@ TEST_F(Mixer, ResamplerInterpolatesAndRunsTheLastSampleOutTowardZero) {
               (std::vector<int16_t>{0, 2048, 4096, 6144, 8192, 4096}));
     EXPECT_TRUE(ended);
 
-    // Without mixing, levels above unity keep the low 16 bits.
+    // Without mixing, levels above unity (the recording's) saturate too.
     std::vector<int16_t> loud = {20000, 20000, 20000};
     c = ResampleCursor{loud.data(), loud.data(), loud.data() + 3, 1, 0, 4096 - 1, 512, 0, 0};
     ResampleMix(out.data(), 1, false, &ended, &c);
-    EXPECT_EQ(out[0], static_cast<int16_t>(40000));
+    EXPECT_EQ(out[0], 32767);
 }
 
 TEST_F(Mixer, StereoOutputCarriesMonoChannelsOnBothSides) {

@@ -1,0 +1,83 @@
+// The vibra device. Its start marks it enabled and then fails for want of a motor, so the
+// subsystem stays off for the whole run and every action answers "unavailable".
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/media/sensors/sensors.h"
+
+namespace k7q {
+namespace {
+
+constexpr int kStaticsVibra = 11;
+constexpr int32_t kPriority = 1;
+constexpr int32_t kPropertyCount = 3;
+
+struct VibraState {
+    bool enabled;
+    int32_t threshold;
+};
+
+VibraState g_vibra;
+
+void Fail(int32_t code, const char* detail = nullptr) {
+    ErrorRecord(K7Q_DEVICE_VIBRA, code, kPriority, detail);
+}
+
+bool InRange(int32_t property) { return property >= 0 && property < kPropertyCount; }
+
+int BackendStart() { return 1; }
+
+}  // namespace
+
+int32_t k7qVibraGetError() { return ErrorTake(K7Q_DEVICE_VIBRA); }
+const char* k7qVibraGetErrorString() { return ErrorGetText(K7Q_DEVICE_VIBRA); }
+
+int32_t k7qVibraGetInt(int32_t property) {
+    switch (property) {
+    case 0: return 0;
+    case 1: return g_vibra.enabled ? 1 : 0;
+    case 2: return g_vibra.threshold;
+    default:
+        Fail(K7Q_ERR_PARAM, "enum out of range");
+        return -1;
+    }
+}
+
+int32_t k7qVibraSetInt(int32_t property, int32_t value) {
+    if (!InRange(property)) {
+        Fail(K7Q_ERR_PARAM, "enum out of range");
+        return 1;
+    }
+    if (!SubsystemIsEnabled(kSubsystemVibra)) {
+        Fail(K7Q_ERR_UNAVAIL);
+        return 1;
+    }
+    if (property == 0) {  // availability cannot be written
+        Fail(K7Q_ERR_PARAM, "enum out of range");
+        return 1;
+    }
+    if (property == 1) g_vibra.enabled = value != 0;
+    else g_vibra.threshold = value;
+    return 0;
+}
+
+int32_t k7qVibraVibrate(int32_t, int32_t) {
+    Fail(K7Q_ERR_UNAVAIL);
+    return 1;
+}
+
+int32_t k7qVibraStop() {
+    Fail(K7Q_ERR_UNAVAIL);
+    return 0;
+}
+
+int VibraDeviceStart() {
+    StaticsZeroOnce(kStaticsVibra, &g_vibra, sizeof(g_vibra));
+    g_vibra.enabled = true;
+    return BackendStart();
+}
+
+void VibraDeviceStop() { StaticsRelease(kStaticsVibra, &g_vibra, sizeof(g_vibra)); }
+
+void VibraUpdate() {}
+
+}  // namespace k7q
