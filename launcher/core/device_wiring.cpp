@@ -22,6 +22,7 @@
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
 #include "launcher/graphics/surface/surface.h"
+#include "launcher/graphics/gl/gl_device.h"
 
 namespace k7q {
 namespace {
@@ -38,7 +39,7 @@ struct Wiring {
 // The loader starts the surface itself once the settings are read; its row only stops it.
 int SurfaceRowStart() { return 0; }
 
-// Devices not listed (GL, audio, video, keyboard, pointer, vibra, accelerometer) are null
+// Devices not listed (audio, video, keyboard, pointer, vibra, accelerometer) are null
 // devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
@@ -57,6 +58,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
     {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
+    {kSubsystemGl, GLDeviceStart, GLDeviceStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
