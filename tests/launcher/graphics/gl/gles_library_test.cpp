@@ -1,7 +1,11 @@
 // Choosing and loading the GL ES libraries, the version rule, and GL without a display.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,55 @@ TEST_F(GlesLibraryTest, MissingLibraryIsReportedOncePerDeviceRun) {
     GlesLoadAttemptsReset();
     EXPECT_EQ(GlesLibraryLoad(), 1);
     EXPECT_EQ(g_reports.size(), 2u) << "the GL device's stop makes the next failure report again";
+}
+
+// Phases of the overlapping-call test: 1 the held call runs, 2 it may return.
+std::mutex g_phaseLock;
+std::condition_variable g_phaseChanged;
+int g_phase = 0;
+void PhaseSet(int phase) {
+    std::lock_guard lock(g_phaseLock);
+    g_phase = phase;
+    g_phaseChanged.notify_all();
+}
+bool PhaseWait(int phase) {
+    std::unique_lock lock(g_phaseLock);
+    return g_phaseChanged.wait_for(lock, std::chrono::seconds(5), [&] { return g_phase == phase; });
+}
+uint64_t HoldUntilReleased() {
+    PhaseSet(1);
+    PhaseWait(2);
+    return 7;
+}
+uint64_t FortyTwo() { return 42; }
+
+// A call that starts while another thread's call runs is reported, and both return to their
+// own callers with their own results.
+TEST_F(GlesLibraryTest, OverlappingCallsAreReportedAndBothReturn) {
+    Start("[K7Q]\n");
+    GlesStubsInstall();
+    host::GlesPrivateStackUse(false);
+    g_reports.clear();
+    DebugSetErrorDispatch(Record);
+    size_t finish = Index("glFinish");
+    void* saved = host::GlesSlotGet(finish);
+    host::GlesSlotSet(finish, reinterpret_cast<void*>(&FortyTwo));
+    PhaseSet(0);
+    uintptr_t held = 0;
+    std::thread holder([&] { held = host::GlesGuardedCall(reinterpret_cast<const void*>(&HoldUntilReleased), 0); });
+    if (!PhaseWait(1)) {
+        PhaseSet(2);
+        holder.join();
+        FAIL() << "the held call did not start";
+    }
+    EXPECT_EQ(reinterpret_cast<uint64_t (*)()>(&k7qGlesStub_glFinish)(), 42u);
+    PhaseSet(2);
+    holder.join();
+    EXPECT_EQ(held, 7u);
+    EXPECT_FALSE(host::GlesGuardBusy());
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0], "egl cdecl->stdcall wrapping has gone wrong - multithreaded calls to egl?");
+    host::GlesSlotSet(finish, saved);
 }
 
 using GlesLibraryDeathTest = GlesLibraryTest;
