@@ -26,6 +26,7 @@
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
 #include "launcher/graphics/surface/surface.h"
+#include "launcher/graphics/gl/gl_device.h"
 
 namespace k7q {
 namespace {
@@ -42,7 +43,7 @@ struct Wiring {
 // The loader starts the surface itself once the settings are read; its row only stops it.
 int SurfaceRowStart() { return 0; }
 
-// Devices not listed (GL, audio, video) are null devices until their own code exists.
+// Devices not listed (audio, video) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -64,6 +65,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemPointer, PointerStart, PointerStop},
     {kSubsystemAccelerometer, AccelerometerStart, AccelerometerStop},
     {kSubsystemVibra, VibraDeviceStart, VibraDeviceStop},
+    {kSubsystemGl, GLDeviceStart, GLDeviceStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {

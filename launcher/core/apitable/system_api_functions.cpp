@@ -26,6 +26,8 @@
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_api.h"
 #include "launcher/graphics/surface/surface.h"
+#include "launcher/graphics/gl/gl_device.h"
+#include "launcher/graphics/gl/gl_entries.h"
 
 namespace k7q_absent {
 #define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;

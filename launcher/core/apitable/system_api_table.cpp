@@ -5,6 +5,7 @@
 #include "launcher/core/text/lib.h"
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/fibres/thunks.h"
+#include "launcher/host/gl/gles_stubs.h"
 
 namespace k7q {
 
@@ -14,7 +15,7 @@ namespace {
 
 SystemApiTable g_main{};
 
-uint64_t ReturnZero() { return 0; }
+using host::ReturnZero;
 
 // Stand-ins for the entries of devices that do not exist on this machine yet: they answer
 // as a disabled device does (UNAVAIL recorded, failure or null returned).
@@ -75,8 +76,6 @@ SystemApiFunction StandIn(uint32_t index) {
 }
 
 }  // namespace
-
-bool GLIsAvailable() { return false; }
 
 bool SystemApiIsImplemented(uint32_t index) {
     return index < kSystemApiCount && kSystemApiImplemented[index] != nullptr;

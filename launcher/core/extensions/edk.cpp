@@ -9,6 +9,7 @@
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/graphics/gl/gl_device.h"
 
 namespace k7q {
 namespace {
@@ -139,7 +140,7 @@ int32_t k7qEdkGetAppVersionMajor() { return g_appVersionMajor.load(std::memory_o
 int32_t k7qEdkGetAppVersionMinor() { return g_appVersionMinor.load(std::memory_order_relaxed); }
 
 // No GL window and no full-screen request yet.
-void* k7qEdkGetGLHwnd() { return nullptr; }
+void* k7qEdkGetGLHwnd() { return reinterpret_cast<void*>(GLWindowGet()); }
 int k7qEdkWindowCheckSetFullScreen() { return 0; }
 
 }  // namespace k7q
