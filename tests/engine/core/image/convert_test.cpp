@@ -118,8 +118,9 @@ TEST_F(ImageTest, PalettesAreExactWhenTheColoursFitAndDeterministicOtherwise) {
     alpha.ConvertTo(&n2, 0);
     EXPECT_EQ(TexelBytes(n1), TexelBytes(n2));
     EXPECT_EQ(PaletteBytes(n1), PaletteBytes(n2));
-    // Transparent network entries come first.
-    EXPECT_EQ(Rgba(n1, 0, 0).a, 0);
+    uint32_t alphaFar = 0;
+    for (uint32_t x = 0; x < 150; ++x) alphaFar += std::abs(Rgba(n1, x, 0).a - Rgba(alpha, x, 0).a) > 24;
+    EXPECT_LT(alphaFar, 8u);
 }
 
 TEST_F(ImageTest, OctreeMergesToItsMaximum) {

@@ -23,6 +23,8 @@ protected:
         k7q::SubsystemSetHandlers(k7q::kSubsystemCompression, nullptr, nullptr);
         EngineTest::TearDown();
     }
+
+public:
     // An owned image of the format and size, texels zeroed.
     static void Make(CZuImage& im, int32_t format, uint32_t w, uint32_t h) {
         ASSERT_TRUE(im.SetSize(format, w, h));
@@ -47,9 +49,13 @@ protected:
     }
 };
 
+}  // namespace zu::test
+
+namespace zu {
+
 inline bool operator==(ZuColour a, ZuColour b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 inline std::ostream& operator<<(std::ostream& o, ZuColour c) {
     return o << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
 }
 
-}  // namespace zu::test
+}  // namespace zu
