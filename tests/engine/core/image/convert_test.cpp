@@ -110,17 +110,24 @@ TEST_F(ImageTest, PalettesAreExactWhenTheColoursFitAndDeterministicOtherwise) {
     }
     EXPECT_LT(far, 8u);
 
+    // Smooth colours with an alpha ramp: the quantiser for images with alpha.
     CZuImage alpha;
-    Spectrum(alpha, 150, true);
+    Make(alpha, ABGR_8888, 64, 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) alpha.SetTexelValue(x, y, alpha.PackColour(x * 4, y * 4, 128, (x + y) * 2));
     CZuImage n1, n2;
     n1.format = n2.format = PALETTE8_RGBA_8888;
     alpha.ConvertTo(&n1, 0);
     alpha.ConvertTo(&n2, 0);
     EXPECT_EQ(TexelBytes(n1), TexelBytes(n2));
     EXPECT_EQ(PaletteBytes(n1), PaletteBytes(n2));
-    uint32_t alphaFar = 0;
-    for (uint32_t x = 0; x < 150; ++x) alphaFar += std::abs(Rgba(n1, x, 0).a - Rgba(alpha, x, 0).a) > 24;
-    EXPECT_LT(alphaFar, 8u);
+    CZuImage back;
+    back.format = ABGR_8888;
+    n1.ConvertTo(&back, 0);
+    uint64_t error = 0;
+    const uint8_t *s = static_cast<const uint8_t*>(alpha.texels), *d = static_cast<const uint8_t*>(back.texels);
+    for (uint32_t i = 0; i < 64 * 64 * 4; ++i) error += std::abs(s[i] - d[i]);
+    EXPECT_LT(error / 4096, 24u);
 }
 
 TEST_F(ImageTest, OctreeMergesToItsMaximum) {
