@@ -2,14 +2,17 @@
 // their own formats.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 namespace zu::test {
 
@@ -106,7 +109,8 @@ inline Bytes Gif(uint32_t width, uint32_t height, const std::vector<uint32_t>& r
     // A graphic control extension, skipped by the reader.
     Append(b, Bytes{0x21, 0xf9, 4, 0, 0, 0, 0, 0});
     b.push_back(0x2c);
-    for (int i = 0; i < 4; ++i) Le16(b, 0);
+    Le16(b, 0);
+    Le16(b, 0);
     Le16(b, width);
     Le16(b, height);
     b.push_back(interlaced ? 0x40 : 0);
