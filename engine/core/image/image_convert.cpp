@@ -203,16 +203,26 @@ void ZuImageConvertTexels(const void* source, void* destination, int32_t sf, int
     uint8_t* out = static_cast<uint8_t*>(destination);
     // The upload path's common case, kept off the generic table walk.
     if (sf == RGB_565 && df == RGBA_8888) {
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t v = uint32_t(in[2 * i]) | (uint32_t(in[2 * i + 1]) << 8);
+        auto widen = [](uint32_t v) {
             uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-            r = (r << 3) | (r >= 16 ? 7 : 0);
-            g = (g << 2) | (g >= 32 ? 3 : 0);
-            b = (b << 3) | (b >= 16 ? 7 : 0);
-            out[4 * i] = 255;
-            out[4 * i + 1] = uint8_t(b);
-            out[4 * i + 2] = uint8_t(g);
-            out[4 * i + 3] = uint8_t(r);
+            // Widening fills the low bits with ones from the upper half of the range.
+            r = (r << 3) | ((r >> 4) * 7);
+            g = (g << 2) | ((g >> 5) * 3);
+            b = (b << 3) | ((b >> 4) * 7);
+            return (r << 24) | (g << 16) | (b << 8) | 255u;
+        };
+        if ((reinterpret_cast<uintptr_t>(in) & 1) == 0 && (reinterpret_cast<uintptr_t>(out) & 3) == 0) {
+            // Aligned buffers: typed loops that the compiler vectorises.
+            const uint16_t* __restrict s16 = reinterpret_cast<const uint16_t*>(in);
+            uint32_t* __restrict d32 = reinterpret_cast<uint32_t*>(out);
+            for (size_t i = 0; i < count; ++i) d32[i] = widen(s16[i]);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * i, 2);
+            uint32_t o = widen(v);
+            std::memcpy(out + 4 * i, &o, 4);
         }
         return;
     }

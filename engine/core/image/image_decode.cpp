@@ -340,21 +340,35 @@ uint32_t Paeth(int a, int b, int c) {
 }
 
 bool Unfilter(uint8_t* rows, uint32_t h, size_t rowBytes, uint32_t bpp) {
-    uint8_t* prior = nullptr;
+    const uint8_t* prior = nullptr;
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* r = rows + size_t(y) * (rowBytes + 1);
         uint32_t filter = r[0];
         uint8_t* c = r + 1;
-        for (size_t i = 0; i < rowBytes; ++i) {
-            uint32_t a = i >= bpp ? c[i - bpp] : 0, b = prior ? prior[i] : 0, d = (prior && i >= bpp) ? prior[i - bpp] : 0;
-            switch (filter) {
-                case 0: break;
-                case 1: c[i] = uint8_t(c[i] + a); break;
-                case 2: c[i] = uint8_t(c[i] + b); break;
-                case 3: c[i] = uint8_t(c[i] + ((a + b) >> 1)); break;
-                case 4: c[i] = uint8_t(c[i] + Paeth(int(a), int(b), int(d))); break;
-                default: return false;
-            }
+        size_t first = bpp < rowBytes ? bpp : rowBytes;
+        switch (filter) {
+            case 0: break;
+            case 1:
+                for (size_t i = bpp; i < rowBytes; ++i) c[i] = uint8_t(c[i] + c[i - bpp]);
+                break;
+            case 2:
+                if (prior)
+                    for (size_t i = 0; i < rowBytes; ++i) c[i] = uint8_t(c[i] + prior[i]);
+                break;
+            case 3:
+                for (size_t i = 0; i < first; ++i) c[i] = uint8_t(c[i] + ((prior ? prior[i] : 0) >> 1));
+                for (size_t i = first; i < rowBytes; ++i)
+                    c[i] = uint8_t(c[i] + ((uint32_t(c[i - bpp]) + (prior ? prior[i] : 0)) >> 1));
+                break;
+            case 4:
+                if (!prior) {
+                    for (size_t i = bpp; i < rowBytes; ++i) c[i] = uint8_t(c[i] + c[i - bpp]);
+                    break;
+                }
+                for (size_t i = 0; i < first; ++i) c[i] = uint8_t(c[i] + prior[i]);
+                for (size_t i = first; i < rowBytes; ++i) c[i] = uint8_t(c[i] + Paeth(c[i - bpp], prior[i], prior[i - bpp]));
+                break;
+            default: return false;
         }
         prior = c;
     }
