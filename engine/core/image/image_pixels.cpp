@@ -16,7 +16,7 @@ uint32_t Rotl(uint32_t v, uint32_t s) { return (v << s) | (v >> (32 - s)); }
 }  // namespace
 
 uint32_t ZuImageConvertChannel(uint32_t from, uint32_t to, uint32_t v) {
-    if (to < from) return v >> (from - to);
+    if (to < from) return Shr(v, from - to);
     uint32_t e = Shl(v, to - from);
     if (from != 0 && e >= (Mask(to) >> 1)) e |= Mask(to - from);
     return e;
