@@ -57,6 +57,24 @@ TEST_F(ImageTest, AllPairsOfDirectFormatsConvert) {
     }
 }
 
+// Every pair of uncompressed formats, palettised and depth formats included, converts.
+TEST_F(ImageTest, EveryUncompressedPairConverts) {
+    for (int32_t s = 1; s < ZU_IMAGE_FORMAT_COUNT; ++s) {
+        if (ZuImageFormatIsCompressed(s)) continue;
+        CZuImage src;
+        Make(src, s, 3, 2);
+        for (uint32_t i = 0; i < src.GetDataSize(); ++i) static_cast<uint8_t*>(src.texels)[i] = uint8_t(i * 29 + 3);
+        for (uint32_t i = 0; i < src.GetPaletteBytes(); ++i) static_cast<uint8_t*>(src.palette)[i] = uint8_t(i * 13);
+        for (int32_t d = 1; d < ZU_IMAGE_FORMAT_COUNT; ++d) {
+            if (ZuImageFormatIsCompressed(d)) continue;
+            CZuImage dst;
+            dst.format = d;
+            src.ConvertTo(&dst, 0);
+            EXPECT_NE(dst.texels, nullptr) << s << "->" << d;
+        }
+    }
+}
+
 // Into every palettised format and back: few colours find exact palette entries.
 TEST_F(ImageTest, DirectToEveryPaletteFormatAndBack) {
     CZuImage src;
