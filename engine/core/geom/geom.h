@@ -1,0 +1,81 @@
+// Fixed-point geometry: 12 fraction bits (4096 = 1.0), 4096 angle steps a turn; lengths and
+// normalisation go through two tables built once by ZuGeomInit.
+#pragma once
+
+#include <cstdint>
+
+namespace zu {
+
+struct CZuVec2 {
+    int32_t x, y;
+    void Serialise();
+    int32_t GetLengthSquared() const;
+    int32_t GetLength() const;
+    void Normalise();
+    CZuVec2 GetNormalised() const;
+};
+
+struct CZuSVec2 {
+    int16_t x, y;
+    void Serialise();
+};
+
+struct CZuVec3 {
+    int32_t x, y, z;
+    int32_t GetLengthSquared() const;
+    void Normalise();
+};
+
+struct CZuSVec3 {
+    int16_t x, y, z;
+    void Normalise();
+    void NormaliseExact();
+    bool IsZero() const { return x == 0 && y == 0 && z == 0; }
+};
+
+struct CZuFVec2 {
+    float x, y;
+    float GetLength() const;
+    void Normalise();
+    CZuFVec2 GetNormalised() const;
+};
+
+struct CZuFVec3 {
+    float x, y, z;
+    float GetLength() const;
+    void Normalise();
+};
+
+struct CZuMat2D {
+    int32_t m00, m01, m10, m11;
+    CZuVec2 translation;
+    void GetInverse(CZuMat2D* out) const;
+};
+
+struct CZuMat {
+    int32_t m[3][3];
+    CZuVec3 translation;
+    void SetScaledIdentity(int32_t s);
+};
+
+struct CZuFMat {
+    float m[3][3];
+    float translation[3];
+    void SetScaledIdentity(float s);
+};
+
+extern uint32_t ZuRootTable[4097];
+extern int32_t ZuInvRootTable[4096];
+extern CZuMat ZuMatIdentity;
+extern CZuFMat ZuFMatIdentity;
+extern CZuMat2D ZuMat2DIdentity;
+extern CZuVec3 ZuVec3Zero;
+
+void ZuGeomInit();
+void ZuGeomTerminate();
+int32_t ZuSin(int32_t angle);
+int32_t ZuCos(int32_t angle);
+uint32_t ZuSqrtScaled4096(uint32_t a);
+uint32_t ZuSqrtScaled64(uint32_t a);
+
+}  // namespace zu

@@ -1,0 +1,373 @@
+// Conversion between formats, down-sampling and resampling.
+#include <cstring>
+
+#include "engine/core/crt/crt.h"
+#include "engine/core/image/image.h"
+
+namespace zu {
+
+namespace {
+
+bool g_colourReduction = false;
+int32_t g_reductionShift = 0;
+
+// Texels from the caller, or owned ones; the palette is left as it is.
+void TakeTexels(CZuImage* d, void* texels, uint32_t size) {
+    if ((d->flags & kImageOwnsTexels) && d->texels) zu::free(d->texels);
+    d->flags &= uint16_t(~kImageOwnsTexels);
+    d->texels = nullptr;
+    if (d->pitch == 0) d->pitch = uint16_t(ZuImageComputePitch(d->format, d->width));
+    if (texels) {
+        d->texels = texels;
+        if (ZuImageFormatIsCompressed(d->format)) d->dataSize = size;
+        return;
+    }
+    uint32_t n = d->GetDataSize();
+    d->texels = n ? zu::malloc(n) : nullptr;
+    if (d->texels) {
+        std::memset(d->texels, 0, n);
+        d->flags |= kImageOwnsTexels;
+    }
+}
+
+// The caller's palette, else the one the image has, else an owned one of `entries` values.
+void TakePalette(CZuImage* d, void* pal, uint32_t bytes) {
+    if (pal) {
+        if ((d->flags & kImageOwnsPalette) && d->palette) zu::free(d->palette);
+        d->flags &= uint16_t(~kImageOwnsPalette);
+        d->palette = pal;
+        return;
+    }
+    if (d->palette) return;
+    d->palette = zu::malloc(bytes);
+    if (d->palette) {
+        std::memset(d->palette, 0, bytes);
+        d->flags |= kImageOwnsPalette;
+    }
+}
+
+void CopyRows(const CZuImage& s, CZuImage* d) {
+    if (s.pitch == d->pitch) {
+        std::memcpy(d->texels, s.texels, size_t(s.pitch) * s.height);
+        return;
+    }
+    size_t row = (size_t(s.GetTexelBits()) * s.width + 7) / 8;
+    for (uint32_t y = 0; y < s.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch,
+                    static_cast<const uint8_t*>(s.texels) + size_t(y) * s.pitch, row);
+}
+
+bool IsAlphaIndexFormat(int32_t f) { return f == A5_PALETTE3_BGR_555 || f == A3_PALETTE5_BGR_555; }
+
+bool Ready(const CZuImage& s) {
+    return s.texels && s.format > 0 && s.format < ZU_IMAGE_FORMAT_COUNT && !ZuImageFormatIsCompressed(s.format) &&
+           (!s.IsPalettised() || s.palette);
+}
+
+constexpr ZuFormatRow kArgb8{0x0620, 8, 8, 8, 8};
+
+}  // namespace
+
+void ZuImageSetColourReduction(bool on, int32_t thresholdShift) {
+    g_colourReduction = on;
+    g_reductionShift = thresholdShift;
+}
+
+int32_t ZuImageColourReductionThreshold() {
+    return g_reductionShift > 0 && g_reductionShift < 31 ? (1 << g_reductionShift) - 1 : 0;
+}
+
+void CZuImage::ConvertTo(CZuImage* d, int32_t flag) const {
+    d->flags = uint16_t((d->flags & ~(kImageHasAlpha | kImageNoColourKey)) |
+                        (flags & (kImageHasAlpha | kImageNoColourKey)));
+    if (d->width == 0 && d->height == 0) {
+        d->width = width;
+        d->height = height;
+        d->pitch = 0;
+    }
+    ConvertInto(d, nullptr, 0, nullptr, flag);
+}
+
+bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int32_t flag) const {
+    if (!Ready(*this) || d->format <= 0 || d->format >= ZU_IMAGE_FORMAT_COUNT || ZuImageFormatIsCompressed(d->format))
+        return false;
+    if (d->pitch == 0 || d->pitch < (d->GetTexelBits() * d->width + 7) / 8)
+        d->pitch = uint16_t(ZuImageComputePitch(d->format, d->width));
+    if (d->width != width || d->height != height) {
+        if (d->width == 0 || d->height == 0) return false;
+        CZuImage tmp;
+        tmp.flags = uint16_t(flags & (kImageHasAlpha | kImageNoColourKey));
+        if (!tmp.SetSize(format, d->width, d->height)) return false;
+        tmp.SetBuffers(nullptr, 0, nullptr);
+        ResampleTo(&tmp);
+        return tmp.ConvertInto(d, tex, size, pal, flag);
+    }
+    const ZuFormatRow& sr = ZuImageFormatRow(format);
+    const ZuFormatRow& dr = ZuImageFormatRow(d->format);
+    bool sPal = IsPalettised(), dPal = d->IsPalettised();
+    if (d->format == format && !flag) {
+        TakeTexels(d, tex, size);
+        if (sPal) {
+            TakePalette(d, pal, d->GetPaletteBytes());
+            if (d->palette) std::memcpy(d->palette, palette, GetPaletteBytes());
+        }
+        if (d->texels) CopyRows(*this, d);
+        return d->texels != nullptr;
+    }
+    if (!sPal && !dPal) {
+        TakeTexels(d, tex, size);
+        if (!d->texels) return false;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                d->SetTexelValue(x, y, ZuImageConvertValueBits(GetTexelValue(x, y), sr, dr));
+        return true;
+    }
+    if (!sPal && dPal) {
+        bool given = pal || d->palette;
+        TakeTexels(d, tex, size);
+        if (!d->texels) return false;
+        if (flag && !given && IsAlphaIndexFormat(d->format)) {
+            // Room for the larger of the two palettes, as the format may change below.
+            TakePalette(d, nullptr, GetFormatPaletteBytes(A3_PALETTE5_BGR_555));
+            d->format = A5_PALETTE3_BGR_555;
+            if (BuildExactPalette(d)) return true;
+            d->format = A3_PALETTE5_BGR_555;
+            Palettise(d, false);
+            return true;
+        }
+        TakePalette(d, pal, d->GetPaletteBytes());
+        if (!d->palette) return false;
+        Palettise(d, given);
+        return true;
+    }
+    if (sPal && !dPal) {
+        TakeTexels(d, tex, size);
+        if (!d->texels) return false;
+        uint32_t n = GetPaletteSize();
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                uint32_t raw = GetTexelIndex(x, y), v;
+                if (IsAlphaIndexFormat(format)) {
+                    uint32_t index = format == A5_PALETTE3_BGR_555 ? raw & 7 : raw & 31;
+                    uint32_t alpha = format == A5_PALETTE3_BGR_555 ? ((raw & 0xf8) | (raw >> 5))
+                                                                   : (((raw >> 5) * 32) | (((raw >> 5) * 36) >> 3));
+                    uint32_t c[4];
+                    UnpackColour(GetPaletteValue(index), sr, c);
+                    for (int i = 0; i < 3; ++i) c[i] = (c[i] << 3) | (c[i] >> 2);
+                    // ARGB_8888 values hold alpha in the top byte.
+                    v = ZuImageConvertValueBits((alpha << 24) | (c[0] << 16) | (c[1] << 8) | c[2], kArgb8, dr);
+                } else {
+                    v = ZuImageConvertValueBits(raw < n ? GetPaletteValue(raw) : 0, sr, dr);
+                }
+                d->SetTexelValue(x, y, v);
+            }
+        return true;
+    }
+    // Palette to palette.
+    uint32_t sn = GetPaletteSize(), dn = d->GetPaletteSize();
+    bool byteIndices = d->GetTexelBits() == 8 && !(sr.flags & kFormatByteIndex) && !(dr.flags & kFormatByteIndex);
+    if (byteIndices && (dn < sn || (flag && g_colourReduction))) {
+        ReducePalette(d, flag != 0);
+        return true;
+    }
+    if (sn == dn && !(sr.flags & kFormatByteIndex) && !(dr.flags & kFormatByteIndex)) {
+        TakeTexels(d, tex, size);
+        TakePalette(d, pal, d->GetPaletteBytes());
+        if (!d->texels || !d->palette) return false;
+        for (uint32_t i = 0; i < sn; ++i) d->SetPaletteValue(i, ZuImageConvertValueBits(GetPaletteValue(i), sr, dr));
+        if (flags & kImageTransparentGathered) {
+            d->flags |= kImageTransparentGathered;
+            d->SetPaletteValue(0, 0);
+        }
+        CopyRows(*this, d);
+        return true;
+    }
+    CZuImage direct;
+    direct.format = (GetFormatColourBits(d->format) > 24 || (dr.flags & kFormatByteIndex)) ? RGBA_8888 : RGB_888;
+    ConvertTo(&direct, 0);
+    direct.ConvertInto(d, tex, size, pal, flag);
+    return true;
+}
+
+void ZuImageConvertTexels(const void* source, void* destination, int32_t sf, int32_t df, uint32_t width,
+                          uint32_t height) {
+    const ZuFormatRow& s = ZuImageFormatRow(sf);
+    const ZuFormatRow& d = ZuImageFormatRow(df);
+    size_t count = size_t(width) * height;
+    if (sf == df || GetFormatPaletteSize(sf)) {
+        std::memcpy(destination, source, count * GetFormatTexelBits(sf) / 8);
+        return;
+    }
+    uint32_t sb = GetFormatColourBits(sf) / 8, db = GetFormatColourBits(df) / 8;
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    // The upload path's common case, kept off the generic table walk.
+    if (sf == RGB_565 && df == RGBA_8888) {
+        auto widen = [](uint32_t v) {
+            uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+            // Widening fills the low bits with ones from the upper half of the range.
+            r = (r << 3) | ((r >> 4) * 7);
+            g = (g << 2) | ((g >> 5) * 3);
+            b = (b << 3) | ((b >> 4) * 7);
+            return (r << 24) | (g << 16) | (b << 8) | 255u;
+        };
+        if ((reinterpret_cast<uintptr_t>(in) & 1) == 0 && (reinterpret_cast<uintptr_t>(out) & 3) == 0) {
+            // Aligned buffers: typed loops that the compiler vectorises.
+            const uint16_t* __restrict s16 = reinterpret_cast<const uint16_t*>(in);
+            uint32_t* __restrict d32 = reinterpret_cast<uint32_t*>(out);
+            for (size_t i = 0; i < count; ++i) d32[i] = widen(s16[i]);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * i, 2);
+            uint32_t o = widen(v);
+            std::memcpy(out + 4 * i, &o, 4);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) ZuImageConvertValue(in + i * sb, out + i * db, s, d);
+}
+
+void ZuImageConvertPalette(const void* source, void* destination, int32_t sf, int32_t df) {
+    uint32_t n = GetFormatPaletteSize(sf);
+    if (sf == df) {
+        std::memcpy(destination, source, GetFormatPaletteBytes(sf));
+        return;
+    }
+    uint32_t sb = GetFormatColourBits(sf) / 8, db = GetFormatColourBits(df) / 8;
+    for (uint32_t i = 0; i < n; ++i)
+        ZuImageConvertValue(static_cast<const uint8_t*>(source) + i * sb, static_cast<uint8_t*>(destination) + i * db,
+                            ZuImageFormatRow(sf), ZuImageFormatRow(df));
+}
+
+bool CZuImage::DownSample(CZuImage* d, uint32_t shift, void* buffer, uint32_t bufferSize, bool alphaAware) const {
+    if (!CanMipmap() || shift > 15) return false;
+    if (d->format == 0) d->format = format;
+    if (d->IsPalettised() || ZuImageFormatIsCompressed(d->format)) return false;
+    uint32_t w = width >> shift, h = height >> shift;
+    if (!w) w = 1;
+    if (!h) h = 1;
+    uint32_t dp = d->GetColourBytes() * w;
+    if (!buffer || uint64_t(dp) * h > bufferSize || dp > 0xffff) return false;
+    d->FreeBuffers();
+    d->width = uint16_t(w);
+    d->height = uint16_t(h);
+    d->pitch = uint16_t(dp);
+    d->texels = buffer;
+    const ZuFormatRow& sr = ZuImageFormatRow(format);
+    const ZuFormatRow& dr = ZuImageFormatRow(d->format);
+    uint32_t bw = (1u << shift) < width ? (1u << shift) : width, bh = (1u << shift) < height ? (1u << shift) : height;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint64_t sum[3] = {}, alpha = 0, colourCount = 0, all = 0;
+            for (uint32_t j = 0; j < bh; ++j)
+                for (uint32_t i = 0; i < bw; ++i) {
+                    uint32_t sx = x * (1u << shift) + i, sy = y * (1u << shift) + j;
+                    if (sx >= width || sy >= height) continue;
+                    uint32_t c[4];
+                    UnpackColour(GetTexelValue(sx, sy), sr, c);
+                    ++all;
+                    alpha += c[3];
+                    if (alphaAware && c[3] == 0) continue;
+                    sum[0] += c[0];
+                    sum[1] += c[1];
+                    sum[2] += c[2];
+                    ++colourCount;
+                }
+            uint32_t c[4] = {};
+            if (colourCount)
+                for (int k = 0; k < 3; ++k) c[k] = uint32_t(sum[k] / colourCount);
+            c[3] = all ? uint32_t(alpha / all) : 0;
+            uint32_t out[4] = {ZuImageConvertChannel(sr.red, dr.red, c[0]), ZuImageConvertChannel(sr.green, dr.green, c[1]),
+                               ZuImageConvertChannel(sr.blue, dr.blue, c[2]),
+                               sr.alpha ? ZuImageConvertChannel(sr.alpha, dr.alpha, c[3])
+                                        : (dr.alpha >= 32 ? 0xffffffffu : (1u << dr.alpha) - 1)};
+            uint32_t v = ZuImagePackChannels(out, dr);
+            d->SetTexelValue(x, y, v);
+        }
+    return true;
+}
+
+namespace {
+
+// Straight 8-bit channels of an ARGB_8888 buffer.
+struct Argb {
+    uint8_t b, g, r, a;
+};
+static_assert(sizeof(Argb) == 4);
+
+}  // namespace
+
+void CZuImage::ResampleTo(CZuImage* d) const {
+    if (!Ready(*this) || d->width == 0 || d->height == 0) return;
+    CZuImage src;
+    if (format != ARGB_8888 || IsPalettised()) {
+        src.format = ARGB_8888;
+        ConvertTo(&src, 0);
+    } else {
+        src.ShareData(*this);
+    }
+    if (!src.texels) return;
+    uint32_t sw = src.width, sh = src.height, dw = d->width, dh = d->height;
+    const Argb* in = static_cast<const Argb*>(src.texels);
+    uint32_t sp = src.pitch / 4;
+    Argb* boxed = nullptr;
+    if (dw < sw || dh < sh) {
+        uint32_t fx = dw < sw ? sw / dw : 1, fy = dh < sh ? sh / dh : 1;
+        uint32_t bw = (sw + fx - 1) / fx, bh = (sh + fy - 1) / fy;
+        boxed = static_cast<Argb*>(zu::malloc(size_t(bw) * bh * 4));
+        if (!boxed) return;
+        for (uint32_t y = 0; y < bh; ++y)
+            for (uint32_t x = 0; x < bw; ++x) {
+                uint32_t s[4] = {}, n = 0;
+                for (uint32_t j = y * fy; j < (y + 1) * fy && j < sh; ++j)
+                    for (uint32_t i = x * fx; i < (x + 1) * fx && i < sw; ++i) {
+                        const Argb& p = in[size_t(j) * sp + i];
+                        s[0] += p.b;
+                        s[1] += p.g;
+                        s[2] += p.r;
+                        s[3] += p.a;
+                        ++n;
+                    }
+                boxed[size_t(y) * bw + x] = Argb{uint8_t(s[0] / n), uint8_t(s[1] / n), uint8_t(s[2] / n), uint8_t(s[3] / n)};
+            }
+        in = boxed;
+        sw = bw;
+        sh = bh;
+        sp = bw;
+    }
+    CZuImage out;
+    out.flags = uint16_t(flags & (kImageHasAlpha | kImageNoColourKey));
+    if (!out.SetSize(ARGB_8888, dw, dh)) {
+        zu::free(boxed);
+        return;
+    }
+    out.SetBuffers(nullptr, 0, nullptr);
+    if (out.texels) {
+        Argb* o = static_cast<Argb*>(out.texels);
+        for (uint32_t y = 0; y < dh; ++y) {
+            double fy = dh > 1 ? double(y) * (sh - 1) / (dh - 1) : 0.0;
+            uint32_t y0 = uint32_t(fy), y1 = y0 + 1 < sh ? y0 + 1 : y0;
+            double wy = fy - y0;
+            for (uint32_t x = 0; x < dw; ++x) {
+                double fx = dw > 1 ? double(x) * (sw - 1) / (dw - 1) : 0.0;
+                uint32_t x0 = uint32_t(fx), x1 = x0 + 1 < sw ? x0 + 1 : x0;
+                double wx = fx - x0;
+                const Argb &a = in[size_t(y0) * sp + x0], &b = in[size_t(y0) * sp + x1];
+                const Argb &c = in[size_t(y1) * sp + x0], &e = in[size_t(y1) * sp + x1];
+                auto mix = [&](uint8_t pa, uint8_t pb, uint8_t pc, uint8_t pe) {
+                    double top = pa + (pb - pa) * wx, bottom = pc + (pe - pc) * wx;
+                    return uint8_t(top + (bottom - top) * wy + 0.5);
+                };
+                // Alpha is resampled too, so transparent edges keep their shape.
+                o[size_t(y) * (out.pitch / 4) + x] =
+                    Argb{mix(a.b, b.b, c.b, e.b), mix(a.g, b.g, c.g, e.g), mix(a.r, b.r, c.r, e.r), mix(a.a, b.a, c.a, e.a)};
+            }
+        }
+        out.ConvertTo(d, 0);
+    }
+    zu::free(boxed);
+}
+
+}  // namespace zu

@@ -1,0 +1,7 @@
+// libFuzzer target: the gif decoder.
+#include "fuzz/image/image_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const uint8_t kOpening[] = {'G', 'I', 'F', '8'};
+    return zu::fuzz::DecodeWithOpening(kOpening, sizeof(kOpening), data, size);
+}

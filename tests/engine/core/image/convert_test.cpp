@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/core/image/image_fixture.h"
+
+namespace zu::test {
+namespace {
+
+TEST_F(ImageTest, ChannelAndValueConversion) {
+    struct Case {
+        uint32_t from, to, value, result;
+    } cases[] = {{5, 8, 31, 255}, {5, 8, 15, 120}, {5, 8, 16, 135}, {8, 5, 255, 31}, {0, 8, 255, 65280}, {6, 6, 17, 17}};
+    for (const Case& c : cases) EXPECT_EQ(ZuImageConvertChannel(c.from, c.to, c.value), c.result) << c.from << "->" << c.to;
+    EXPECT_EQ(ZuImageConvertValueBits(0xffff, ZuImageFormatRow(RGB_565), ZuImageFormatRow(RGBA_4444)), 0xffffu);
+    EXPECT_EQ(ZuImageConvertValueBits(0x123456, ZuImageFormatRow(RGB_888), ZuImageFormatRow(A_8)), 0xffu);
+    // Byte orders of the 32-bit formats: (r, g, b, a) = (1, 2, 3, 4).
+    struct Order {
+        int32_t format;
+        uint8_t bytes[4];
+    } orders[] = {{RGBA_8888, {4, 3, 2, 1}}, {ABGR_8888, {1, 2, 3, 4}}, {ARGB_8888, {3, 2, 1, 4}}};
+    for (const Order& o : orders) {
+        CZuImage im;
+        im.format = o.format;
+        uint8_t out[4];
+        ZuImageWriteValue(out, 4, im.PackColour(1, 2, 3, 4));
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 4), std::vector<uint8_t>(o.bytes, o.bytes + 4)) << o.format;
+    }
+}
+
+// Every direct-colour format into every other: opaque white, black and a mid red keep
+// their colours within the narrower format's precision.
+TEST_F(ImageTest, AllPairsOfDirectFormatsConvert) {
+    std::vector<int32_t> direct;
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f)
+        if (!GetFormatPaletteSize(f) && !ZuImageFormatIsCompressed(f) && f != A_8 && f != DEPTH_16 && f != DEPTH_32)
+            direct.push_back(f);
+    const ZuColour colours[] = {{255, 255, 255, 255}, {0, 0, 0, 255}, {200, 16, 100, 255}};
+    for (int32_t s : direct) {
+        CZuImage src;
+        Make(src, s, 3, 1);
+        for (uint32_t x = 0; x < 3; ++x)
+            src.SetTexelValue(x, 0, src.PackColour(colours[x].r, colours[x].g, colours[x].b, colours[x].a));
+        for (int32_t d : direct) {
+            CZuImage dst;
+            dst.format = d;
+            src.ConvertTo(&dst, 0);
+            ASSERT_NE(dst.texels, nullptr);
+            const ZuFormatRow &sr = ZuImageFormatRow(s), &dr = ZuImageFormatRow(d);
+            for (uint32_t x = 0; x < 3; ++x) {
+                ZuColour got = Rgba(dst, x, 0);
+                auto tolerance = [&](uint32_t a, uint32_t b) { return 256u >> (a < b ? a : b); };
+                EXPECT_NEAR(got.r, colours[x].r, tolerance(sr.red, dr.red)) << s << "->" << d;
+                EXPECT_NEAR(got.g, colours[x].g, tolerance(sr.green, dr.green)) << s << "->" << d;
+                EXPECT_NEAR(got.b, colours[x].b, tolerance(sr.blue, dr.blue)) << s << "->" << d;
+                EXPECT_EQ(got.a, 255) << s << "->" << d;
+            }
+        }
+    }
+}
+
+// Every pair of uncompressed formats, palettised and depth formats included, converts.
+TEST_F(ImageTest, EveryUncompressedPairConverts) {
+    for (int32_t s = 1; s < ZU_IMAGE_FORMAT_COUNT; ++s) {
+        if (ZuImageFormatIsCompressed(s)) continue;
+        CZuImage src;
+        Make(src, s, 3, 2);
+        for (uint32_t i = 0; i < src.GetDataSize(); ++i) static_cast<uint8_t*>(src.texels)[i] = uint8_t(i * 29 + 3);
+        for (uint32_t i = 0; i < src.GetPaletteBytes(); ++i) static_cast<uint8_t*>(src.palette)[i] = uint8_t(i * 13);
+        for (int32_t d = 1; d < ZU_IMAGE_FORMAT_COUNT; ++d) {
+            if (ZuImageFormatIsCompressed(d)) continue;
+            CZuImage dst;
+            dst.format = d;
+            src.ConvertTo(&dst, 0);
+            EXPECT_NE(dst.texels, nullptr) << s << "->" << d;
+        }
+    }
+}
+
+// Into every palettised format and back: few colours find exact palette entries.
+TEST_F(ImageTest, DirectToEveryPaletteFormatAndBack) {
+    CZuImage src;
+    Make(src, RGBA_8888, 4, 2);
+    const ZuColour colours[] = {{255, 255, 255, 255}, {0, 0, 0, 255}, {248, 0, 0, 255}, {0, 248, 248, 255}};
+    for (uint32_t i = 0; i < 8; ++i) src.SetTexelValue(i % 4, i / 4, src.PackColour(colours[i % 4].r, colours[i % 4].g, colours[i % 4].b, 255));
+    for (int32_t d = 1; d < ZU_IMAGE_FORMAT_COUNT; ++d) {
+        if (!GetFormatPaletteSize(d)) continue;
+        CZuImage dst;
+        dst.format = d;
+        src.ConvertTo(&dst, 1);
+        ASSERT_NE(dst.texels, nullptr) << d;
+        ASSERT_NE(dst.palette, nullptr) << d;
+        for (uint32_t i = 0; i < 8; ++i) {
+            ZuColour got = Rgba(dst, i % 4, i / 4);
+            EXPECT_NEAR(got.r, colours[i % 4].r, 16) << d;
+            EXPECT_NEAR(got.g, colours[i % 4].g, 16) << d;
+            EXPECT_NEAR(got.b, colours[i % 4].b, 16) << d;
+        }
+    }
+}
+
+// An image of n distinct colours, made the same way every time.
+void Spectrum(CZuImage& im, uint32_t n, bool alpha) {
+    ImageTest::Make(im, alpha ? ABGR_8888 : RGB_888, n, 2);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < n; ++x)
+            im.SetTexelValue(x, y, im.PackColour((x * 37) & 255, (x * 11 + y) & 255, (x * 53) & 255, alpha ? (x * 5) & 255 : 255));
+}
+
+TEST_F(ImageTest, PalettesAreExactWhenTheColoursFitAndDeterministicOtherwise) {
+    CZuImage forty;
+    Spectrum(forty, 20, false);
+    CZuImage p;
+    p.format = PALETTE8_RGB_888;
+    forty.ConvertTo(&p, 0);
+    for (uint32_t x = 0; x < 20; ++x) EXPECT_EQ(Rgba(p, x, 1), Rgba(forty, x, 1)) << x;
+
+    CZuImage many;
+    Spectrum(many, 150, false);  // 300 colours: the octree path
+    CZuImage a, b;
+    a.format = b.format = PALETTE8_RGB_888;
+    many.ConvertTo(&a, 0);
+    many.ConvertTo(&b, 0);
+    EXPECT_EQ(TexelBytes(a), TexelBytes(b));
+    EXPECT_EQ(PaletteBytes(a), PaletteBytes(b));
+    uint32_t far = 0;
+    for (uint32_t x = 0; x < 150; ++x) {
+        ZuColour s = Rgba(many, x, 0), d = Rgba(a, x, 0);
+        far += (std::abs(s.r - d.r) > 40 || std::abs(s.g - d.g) > 40 || std::abs(s.b - d.b) > 40);
+    }
+    EXPECT_LT(far, 8u);
+
+    // Smooth colours with an alpha ramp: the quantiser for images with alpha.
+    CZuImage alpha;
+    Make(alpha, ABGR_8888, 64, 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) alpha.SetTexelValue(x, y, alpha.PackColour(x * 4, y * 4, 128, (x + y) * 2));
+    CZuImage n1, n2;
+    n1.format = n2.format = PALETTE8_RGBA_8888;
+    alpha.ConvertTo(&n1, 0);
+    alpha.ConvertTo(&n2, 0);
+    EXPECT_EQ(TexelBytes(n1), TexelBytes(n2));
+    EXPECT_EQ(PaletteBytes(n1), PaletteBytes(n2));
+    CZuImage back;
+    back.format = ABGR_8888;
+    n1.ConvertTo(&back, 0);
+    uint64_t error = 0;
+    const uint8_t *s = static_cast<const uint8_t*>(alpha.texels), *d = static_cast<const uint8_t*>(back.texels);
+    for (uint32_t i = 0; i < 64 * 64 * 4; ++i) error += std::abs(s[i] - d[i]);
+    EXPECT_LT(error / 4096, 24u);
+}
+
+TEST_F(ImageTest, OctreeMergesToItsMaximum) {
+    CZuColourOctree tree(1, 6);
+    tree.AddColour(255, 0, 0);
+    tree.AddColour(0, 0, 255);
+    EXPECT_EQ(tree.GetColourCount(), 1u);
+    uint8_t pal[4 * 256];
+    tree.GetPalette(pal);
+    EXPECT_EQ(pal[0], 127);  // red
+    EXPECT_EQ(pal[1], 127);  // blue
+    EXPECT_EQ(pal[2], 0);    // green
+    EXPECT_EQ(tree.GetIndex(255, 0, 0), 0u);
+    CZuColourOctree eight(8, 6);
+    for (uint32_t i = 0; i < 64; ++i) eight.AddColour(i * 4, 255 - i * 4, (i * 97) & 255);
+    EXPECT_LE(eight.GetColourCount(), 8u);
+}
+
+TEST_F(ImageTest, PaletteToPaletteReducesOrConverts) {
+    CZuImage src;
+    Make(src, PALETTE8_RGB_888, 16, 16);
+    for (uint32_t i = 0; i < 256; ++i) src.SetPaletteValue(i, src.PackColour(i, 255 - i, (i * 7) & 255, 255));
+    for (uint32_t i = 0; i < 256; ++i) src.SetTexelIndex(i % 16, i / 16, i);
+    CZuImage small;
+    small.format = PALETTE5_ABGR_1555;
+    src.ConvertTo(&small, 0);
+    ASSERT_NE(small.texels, nullptr);
+    for (uint32_t i = 0; i < 256; ++i) EXPECT_LT(small.GetTexelIndex(i % 16, i / 16), 32u);
+    CZuImage same;
+    same.format = PALETTE8_RGB_565;
+    src.ConvertTo(&same, 0);
+    EXPECT_EQ(TexelBytes(same), TexelBytes(src));
+    CZuImage four;
+    four.format = PALETTE4_RGB_888;
+    src.ConvertTo(&four, 0);
+    EXPECT_NE(four.texels, nullptr);
+}
+
+TEST_F(ImageTest, DownSampleAndResample) {
+    CZuImage im;
+    Make(im, RGBA_8888, 2, 1);
+    im.SetTexelValue(0, 0, im.PackColour(200, 100, 50, 255));
+    im.SetTexelValue(1, 0, im.PackColour(0, 0, 0, 0));
+    uint8_t buffer[4];
+    CZuImage aware, plain;
+    ASSERT_TRUE(im.DownSample(&aware, 1, buffer, 4, true));
+    EXPECT_EQ(aware.GetTexelValue(0, 0), im.PackColour(200, 100, 50, 127));
+    ASSERT_TRUE(im.DownSample(&plain, 1, buffer, 4, false));
+    EXPECT_EQ(plain.GetTexelValue(0, 0), im.PackColour(100, 50, 25, 127));
+    EXPECT_FALSE(im.DownSample(&plain, 1, buffer, 3, false));
+
+    CZuImage grid;
+    Make(grid, RGB_888, 2, 2);
+    grid.SetTexelValue(0, 0, grid.PackColour(0, 0, 0, 255));
+    grid.SetTexelValue(1, 0, grid.PackColour(255, 0, 0, 255));
+    grid.SetTexelValue(0, 1, grid.PackColour(0, 255, 0, 255));
+    grid.SetTexelValue(1, 1, grid.PackColour(0, 0, 255, 255));
+    CZuImage big;
+    big.format = RGB_888;
+    big.width = 5;
+    big.height = 5;
+    grid.ConvertTo(&big, 0);
+    EXPECT_EQ(Rgba(big, 4, 0), (ZuColour{255, 0, 0, 255}));
+    EXPECT_EQ(Rgba(big, 0, 4), (ZuColour{0, 255, 0, 255}));
+    EXPECT_EQ(Rgba(big, 2, 0), (ZuColour{128, 0, 0, 255}));
+    CZuImage one;
+    one.format = RGB_888;
+    one.width = 1;
+    one.height = 1;
+    big.ConvertTo(&one, 0);
+    EXPECT_NE(one.texels, nullptr);
+}
+
+TEST_F(ImageTest, AlphaIndexFormatsKeepAlphaAboveTheIndex) {
+    CZuImage src;
+    Make(src, RGBA_8888, 2, 1);
+    src.SetTexelValue(0, 0, src.PackColour(255, 0, 0, 255));
+    src.SetTexelValue(1, 0, src.PackColour(0, 0, 255, 64));
+    CZuImage d;
+    d.format = A3_PALETTE5_BGR_555;
+    src.ConvertTo(&d, 1);
+    EXPECT_EQ(d.format, A5_PALETTE3_BGR_555);
+    EXPECT_EQ(d.GetTexelIndex(0, 0), 0xf8u);
+    EXPECT_EQ(d.GetTexelIndex(1, 0), 0x41u);
+    ZuColour back = Rgba(d, 1, 0);
+    EXPECT_EQ(back.b, 255);
+    EXPECT_EQ(back.a, 0x42);
+}
+
+}  // namespace
+}  // namespace zu::test

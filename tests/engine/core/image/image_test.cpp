@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/serial/serialise.h"
+#include "tests/engine/core/image/image_fixture.h"
+
+namespace zu::test {
+namespace {
+
+TEST_F(ImageTest, FormatTableSizes) {
+    struct Case {
+        int32_t format;
+        uint32_t width, pitch, texelBits, paletteBytes;
+    } cases[] = {
+        {PALETTE4_RGB_888, 3, 2, 4, 48},  {RGB_888, 5, 16, 24, 0},       {RGB_565, 3, 6, 16, 0},
+        {RGBA_8888, 3, 12, 32, 0},        {PALETTE8_RGB_565, 3, 4, 8, 512}, {A5_PALETTE3_BGR_555, 2, 2, 8, 16},
+        {A3_PALETTE5_BGR_555, 2, 2, 8, 64}, {PALETTE5_ABGR_1555, 1, 2, 8, 64}, {RGB_332, 1, 2, 8, 0},
+        {DEPTH_32, 2, 8, 32, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZuImageComputePitch(c.format, c.width), c.pitch) << c.format;
+        EXPECT_EQ(GetFormatTexelBits(c.format), c.texelBits) << c.format;
+        EXPECT_EQ(GetFormatPaletteBytes(c.format), c.paletteBytes) << c.format;
+    }
+    EXPECT_EQ(GetFormatTexelBits(0), 0u);
+    EXPECT_EQ(GetFormatTexelBits(61), 0u);
+    CZuImage im;
+    im.SetFormat(RGBA_4444);
+    EXPECT_TRUE(im.flags & kImageHasAlpha);
+    CZuImage none;
+    none.SetWidth(4);
+    EXPECT_EQ(none.width, 0);
+    // 20000 RGBA texels need 80000 bytes a row, more than the pitch field holds.
+    EXPECT_FALSE(none.SetSize(RGBA_8888, 20000, 1));
+}
+
+TEST_F(ImageTest, OwnershipAndCopies) {
+    CZuImage a;
+    Make(a, PALETTE4_RGB_565, 4, 2);
+    static_cast<uint8_t*>(a.texels)[0] = 0x21;
+    static_cast<uint8_t*>(a.palette)[0] = 7;
+    CZuImage b(a);
+    EXPECT_NE(b.texels, a.texels);
+    EXPECT_EQ(TexelBytes(b), TexelBytes(a));
+    EXPECT_EQ(PaletteBytes(b), PaletteBytes(a));
+    CZuImage shared;
+    shared.ShareData(a);
+    EXPECT_EQ(shared.texels, a.texels);
+    EXPECT_FALSE(shared.flags & (kImageOwnsTexels | kImageOwnsPalette));
+    shared.MakeOwned(3);
+    EXPECT_NE(shared.texels, a.texels);
+    EXPECT_EQ(TexelBytes(shared), TexelBytes(a));
+    CZuImage taken;
+    taken.TakeData(b);
+    EXPECT_TRUE(taken.flags & kImageOwnsTexels);
+    EXPECT_FALSE(b.flags & kImageOwnsTexels);
+}
+
+TEST_F(ImageTest, MipLevels) {
+    CZuImage one, wide, small;
+    Make(one, RGBA_8888, 1, 1);
+    Make(wide, RGBA_8888, 256, 64);
+    Make(small, RGBA_8888, 4, 4);
+    EXPECT_EQ(one.GetMipLevelCount(), 1u);
+    EXPECT_EQ(wide.GetMipLevelCount(), 9u);
+    int32_t count = 2;
+    EXPECT_EQ(ZuImageMipLevelBytes(&small, &count), 20u);
+    EXPECT_EQ(count, 2);
+    CZuImage pal;
+    Make(pal, PALETTE8_RGB_888, 4, 4);
+    count = 2;
+    EXPECT_EQ(ZuImageMipLevelBytes(&pal, &count), 0u);
+    EXPECT_EQ(count, -1);
+    for (uint32_t i = 0; i < 16; ++i) small.SetTexelValue(i % 4, i / 4, 0x404040ff);
+    uint8_t levels[20];
+    ASSERT_TRUE(ZuImageBuildMipLevels(&small, 3, levels, false));
+    EXPECT_EQ(ZuImageReadValue(levels + 16, 4), 0x404040ffu);
+    EXPECT_FALSE(ZuImageBuildMipLevels(&small, 4, levels, false));
+}
+
+TEST_F(ImageTest, SerialisedFormsRoundTrip) {
+    CZuImage a;
+    Make(a, PALETTE4_RGBA_4444, 3, 2);
+    for (uint32_t i = 0; i < a.GetDataSize(); ++i) static_cast<uint8_t*>(a.texels)[i] = uint8_t(i * 17);
+    for (uint32_t i = 0; i < a.GetPaletteBytes(); ++i) static_cast<uint8_t*>(a.palette)[i] = uint8_t(i);
+    ZuSerialiseOpen("ram://image.bin", 0);
+    a.Serialise();
+    ZuSerialiseClose();
+    CZuImage b;
+    ZuSerialiseOpen("ram://image.bin", 1);
+    b.Serialise();
+    EXPECT_FALSE(ZuSerialiseFailed());
+    ZuSerialiseClose();
+    EXPECT_EQ(b.format, PALETTE4_RGBA_4444);
+    EXPECT_EQ(b.width, 3);
+    EXPECT_EQ(b.pitch, a.pitch);
+    EXPECT_EQ(TexelBytes(b), TexelBytes(a));
+    EXPECT_EQ(PaletteBytes(b), PaletteBytes(a));
+    EXPECT_TRUE(b.flags & kImageOwnsTexels);
+
+    // An old file: format 20 reads as 36; without texel data only the palette comes back.
+    a.flags |= kImageNoTexelData;
+    ZuSerialiseOpen("ram://old.bin", 0);
+    ZuSerialiseSetVersion(0x30402);
+    a.Serialise();
+    ZuSerialiseClose();
+    CZuImage c;
+    ZuSerialiseOpen("ram://old.bin", 1);
+    ZuSerialiseSetVersion(0x30402);
+    c.Serialise();
+    ZuSerialiseClose();
+    EXPECT_EQ(c.format, PALETTE4_ABGR_4444);
+    EXPECT_EQ(c.texels, nullptr);
+    EXPECT_TRUE(c.flags & kImageOwnsPalette);
+    EXPECT_EQ(PaletteBytes(c), PaletteBytes(a));
+
+    uint16_t s[3] = {1, 2, 3}, r[3] = {};
+    ZuSerialiseOpen("ram://short.bin", 0);
+    b.SerialiseShort(&s[0], &s[1], &s[2]);
+    ZuSerialiseClose();
+    CZuImage d;
+    ZuSerialiseOpen("ram://short.bin", 1);
+    d.SerialiseShort(&r[0], &r[1], &r[2]);
+    ZuSerialiseClose();
+    EXPECT_EQ(r[2], 3);
+    EXPECT_EQ(PaletteBytes(d), PaletteBytes(a));
+}
+
+TEST_F(ImageTest, CorruptSerialisedImageFails) {
+    // Format 200 is out of the table.
+    Put(base_ / "ram" / "bad.bin", std::string("\xc8\0\0\0\0\0\0\0\0", 9));
+    CZuImage im;
+    ZuSerialiseOpen("ram://bad.bin", 1);
+    im.Serialise();
+    EXPECT_TRUE(ZuSerialiseFailed());
+    ZuSerialiseClose();
+    EXPECT_EQ(im.texels, nullptr);
+}
+
+TEST_F(ImageTest, ColourKeyAlphaAndEdits) {
+    CZuImage im;
+    Make(im, RGBA_8888, 2, 2);
+    im.SetTexelValue(0, 0, im.PackColour(255, 0, 255, 255));
+    im.SetTexelValue(1, 0, im.PackColour(10, 20, 30, 100));
+    im.SetTexelValue(0, 1, im.PackColour(10, 20, 30, 255));
+    im.SetTexelValue(1, 1, im.PackColour(10, 20, 30, 255));
+    EXPECT_TRUE(im.HasColourKey());
+    EXPECT_TRUE(im.HasAlphaBelow(255));
+    EXPECT_FALSE(im.HasAlphaBelow(200));  // 200 becomes 100 in the 8-bit alpha scale
+    im.flags |= kImageNoColourKey;
+    EXPECT_FALSE(im.HasColourKey());
+    EXPECT_EQ(im.ReplaceColour({10, 20, 30, 255}, {1, 2, 3, 255}), 2);
+    EXPECT_EQ(im.MakeTransparent(128, 1, 2, 3), 3);
+    EXPECT_EQ(im.GetTexelValue(0, 1), 0u);
+
+    CZuImage fill;
+    Make(fill, RGBA_8888, 3, 1);
+    fill.SetTexelValue(0, 0, fill.PackColour(100, 0, 0, 255));
+    fill.SetTexelValue(1, 0, fill.PackColour(0, 0, 0, 0));
+    fill.SetTexelValue(2, 0, fill.PackColour(200, 0, 0, 255));
+    EXPECT_EQ(fill.FillTransparentColours(128, 1), 1);
+    EXPECT_EQ(fill.GetTexelValue(1, 0), fill.PackColour(150, 0, 0, 0));
+}
+
+TEST_F(ImageTest, GatheringTransparentPaletteEntries) {
+    CZuImage im;
+    Make(im, PALETTE8_RGBA_8888, 3, 1);
+    im.SetPaletteValue(0, im.PackColour(9, 9, 9, 255));
+    im.SetPaletteValue(1, im.PackColour(255, 0, 255, 255));
+    im.SetPaletteValue(2, im.PackColour(5, 5, 5, 255));
+    im.SetTexelIndex(0, 0, 0);
+    im.SetTexelIndex(1, 0, 1);
+    im.SetTexelIndex(2, 0, 2);
+    EXPECT_EQ(im.GatherTransparentIndex(1, 255, 0, 255), 1);
+    EXPECT_EQ(im.GetPaletteValue(0), 0u);
+    EXPECT_EQ(im.GetPaletteValue(1), im.PackColour(9, 9, 9, 255));
+    EXPECT_EQ(im.GetTexelIndex(0, 0), 1u);
+    EXPECT_EQ(im.GetTexelIndex(1, 0), 0u);
+    EXPECT_EQ(im.GetTexelIndex(2, 0), 2u);
+    EXPECT_EQ(im.GatherTransparentIndex(1, 255, 0, 255), 1);
+}
+
+TEST_F(ImageTest, PowerOfTwoCopiesRepeatTheImage) {
+    CZuImage im;
+    Make(im, RGB_332, 3, 1);
+    for (uint32_t x = 0; x < 3; ++x) im.SetTexelValue(x, 0, 10 + x);
+    uint32_t w = 0, h = 0;
+    uint8_t* p = static_cast<uint8_t*>(im.GetPow2Size(&w, &h, 1, 1, 64, 64));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w, 4u);
+    EXPECT_EQ(h, 1u);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{10, 11, 12, 10}));
+    zu::free(p);
+    CZuImage square;
+    Make(square, RGB_332, 4, 4);
+    EXPECT_EQ(square.GetPow2SquareSize(&w, &h), nullptr);
+    EXPECT_EQ(w, 4u);
+}
+
+}  // namespace
+}  // namespace zu::test
