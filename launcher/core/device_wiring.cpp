@@ -17,7 +17,10 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/core/threads/ui_thread.h"
+#include "launcher/media/audio/audio_device.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
 
@@ -33,7 +36,7 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, audio, video, keyboard, pointer, vibra, accelerometer)
+// Devices not listed (surface, GL, video, keyboard, pointer, vibra, accelerometer)
 // are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
@@ -51,6 +54,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
+    {kSubsystemAudio, AudioStart, AudioTerminate},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -58,6 +62,21 @@ int ExecPushNext(const char* module, const char* appendText, const char* prepend
 }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
+
+void MediaPauseForApp() {
+    SoundSuspend();
+    AudioSuspend();
+}
+void MediaResumeForApp() {
+    SoundResume();
+    AudioResumeAfterSuspend();
+}
+
+// Until the main window's procedure takes the UI thread's messages, media graph events are
+// its only ones.
+void UiMessage(const host::MailMessage& m) {
+    if (m.message == kUiMessageMediaEvent) MediaGraphEventDeliver(m.a, m.b);
+}
 
 }  // namespace
 
@@ -68,10 +87,11 @@ void DeviceWiringInstall() {
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     services.soundUpdate = SoundTick;
-    services.mediaPause = SoundSuspend;
-    services.mediaResume = SoundResume;
+    services.mediaPause = MediaPauseForApp;
+    services.mediaResume = MediaResumeForApp;
     services.appEnded = SoundAppEnded;
     DeviceSetServices(services);
+    UiThreadSetMessageHandler(UiMessage);
     BuiltinExtensionsInstall();
 }
 
