@@ -23,6 +23,8 @@
 #include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
+#include "launcher/graphics/pixels/pixel_types.h"
+#include "launcher/graphics/surface/surface.h"
 
 namespace k7q {
 namespace {
@@ -36,8 +38,11 @@ struct Wiring {
     SubsystemStopFn stop;
 };
 
-// Devices not listed (surface, GL, video, keyboard, pointer, vibra, accelerometer)
-// are null devices until their own code exists.
+// The loader starts the surface itself once the settings are read; its row only stops it.
+int SurfaceRowStart() { return 0; }
+
+// Devices not listed (GL, video, keyboard, pointer, vibra, accelerometer) are null
+// devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -55,11 +60,15 @@ constexpr Wiring kWiring[] = {
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
     {kSubsystemAudio, AudioStart, AudioTerminate},
+    {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
     return ExecPush(module, nullptr, appendText, prependText);
 }
+
+void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
+void SurfaceClear() { SurfaceFill(0); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
@@ -72,8 +81,8 @@ void MediaResumeForApp() {
     AudioResumeAfterSuspend();
 }
 
-// Until the main window's procedure takes the UI thread's messages, media graph events are
-// its only ones.
+// Until the main window exists and its procedure takes the UI thread's messages, media
+// graph events are the only ones.
 void UiMessage(const host::MailMessage& m) {
     if (m.message == kUiMessageMediaEvent) MediaGraphEventDeliver(m.a, m.b);
 }
@@ -90,8 +99,10 @@ void DeviceWiringInstall() {
     services.mediaPause = MediaPauseForApp;
     services.mediaResume = MediaResumeForApp;
     services.appEnded = SoundAppEnded;
+    services.surfaceRedraw = SurfaceRedraw;
     DeviceSetServices(services);
     UiThreadSetMessageHandler(UiMessage);
+    LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
     BuiltinExtensionsInstall();
 }
 

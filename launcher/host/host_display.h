@@ -1,4 +1,4 @@
-// The host's display, asked without linking the window system: absent displays answer
+// The host's display, asked through the window system: without a display it answers
 // the headless surface size.
 #pragma once
 

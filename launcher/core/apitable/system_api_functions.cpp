@@ -23,6 +23,7 @@
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_api.h"
+#include "launcher/graphics/surface/surface.h"
 
 namespace k7q_absent {
 #define K7Q_SYSTEM_API(name, returnSize, flags) [[maybe_unused]] constexpr std::nullptr_t name = nullptr;

@@ -138,13 +138,8 @@ void EdkSetAppVersion(int32_t major, int32_t minor) {
 int32_t k7qEdkGetAppVersionMajor() { return g_appVersionMajor.load(std::memory_order_relaxed); }
 int32_t k7qEdkGetAppVersionMinor() { return g_appVersionMinor.load(std::memory_order_relaxed); }
 
-// No window exists yet: no handles, nothing to resize, no full-screen switch pending.
-void* k7qEdkGetHinstance() { return nullptr; }
+// No GL window and no full-screen request yet.
 void* k7qEdkGetGLHwnd() { return nullptr; }
-void* k7qEdkGetHwnd() { return nullptr; }
-int k7qEdkSurfaceSetSize(int32_t, int32_t, int32_t, int32_t) { return 1; }
-int k7qEdkSurfaceCheckRotation(int) { return 1; }
-int k7qEdkSurfaceSupportsFullscreen(void*, int32_t) { return 0; }
 int k7qEdkWindowCheckSetFullScreen() { return 0; }
 
 }  // namespace k7q

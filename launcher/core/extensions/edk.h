@@ -61,13 +61,10 @@ void EdkSetAppVersion(int32_t major, int32_t minor);
 int32_t k7qEdkGetAppVersionMajor();
 int32_t k7qEdkGetAppVersionMinor();
 
-// Window and surface: the answers of a launcher without a window.
-void* k7qEdkGetHinstance();
+// GL window and the window extension's full-screen request: the answers of a launcher
+// without GL and without the window extension (the main window's entries are in
+// launcher/graphics/surface/surface.h).
 void* k7qEdkGetGLHwnd();
-void* k7qEdkGetHwnd();
-int k7qEdkSurfaceSetSize(int32_t ignored, int32_t width, int32_t height, int32_t keepRotation);
-int k7qEdkSurfaceCheckRotation(int resize);
-int k7qEdkSurfaceSupportsFullscreen(void* window, int32_t second);
 int k7qEdkWindowCheckSetFullScreen();
 
 }  // namespace k7q

@@ -1,4 +1,5 @@
 #include "launcher/core/loader/app_module.h"
+#include "launcher/core/loader/loader.h"
 
 #include <sys/stat.h>
 
@@ -111,6 +112,7 @@ int AppRun(AppModule* module) {
     auto entry = reinterpret_cast<AppEntryFunction>(ModuleEntry(module));
     if (!entry) return 1;
     g_entry = reinterpret_cast<const void*>(entry);
+    if (LoaderSurfaceHooksGet().clear) LoaderSurfaceHooksGet().clear();
     k7qDeviceYield(1);
 
     if (const char* warning = entry(&SystemApiTableMain())) k7qDebugErrorShow(0, warning);

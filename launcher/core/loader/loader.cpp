@@ -127,6 +127,7 @@ int InitialisationBody(const char* dataFolder) {
     TempDriveSetUp();
     DebugSettingsRead();
     FileSystemMountAtStart();
+    if (LoaderSurfaceHooksGet().start) LoaderSurfaceHooksGet().start();  // its answer does not stop the start
     ExtensionsSetApiTableHooks({BuildExtensionTable, ReleaseExtensionTable});
     ExtensionDllsLoad();
     ThreadAppStateReset();
@@ -168,6 +169,13 @@ void ReleaseExtensionTable(void* table) {
 }
 
 int ExecStackCount() { return g_count; }
+
+namespace {
+LoaderSurfaceHooks g_surfaceHooks{};
+}  // namespace
+
+void LoaderSetSurfaceHooks(const LoaderSurfaceHooks& hooks) { g_surfaceHooks = hooks; }
+const LoaderSurfaceHooks& LoaderSurfaceHooksGet() { return g_surfaceHooks; }
 
 int FindModule(char* name, size_t size) {
     const char* sections[] = {"K7Q", "Loader", nullptr};
@@ -304,6 +312,7 @@ int ExecRunLoop() {
             PopEntry();
             continue;
         }
+        if (LoaderSurfaceHooksGet().resetBlit) LoaderSurfaceHooksGet().resetBlit();
         if (SubsystemsStart(kSubsystemMemory) != 0) {
             if (OutOfMemoryFlag()) {
                 LowMemoryMessage();

@@ -22,4 +22,15 @@ int ExecStackCount();
 void* BuildExtensionTable();
 void ReleaseExtensionTable(void* table);
 
+// The display surface, provided by the launcher's graphics: started by the initialisation
+// body, its blit direction reset before the memory device starts, cleared before the
+// application runs. Null members do nothing.
+struct LoaderSurfaceHooks {
+    int (*start)();
+    void (*resetBlit)();
+    void (*clear)();
+};
+void LoaderSetSurfaceHooks(const LoaderSurfaceHooks& hooks);
+const LoaderSurfaceHooks& LoaderSurfaceHooksGet();
+
 }  // namespace k7q

@@ -96,13 +96,8 @@ TEST_F(Kit, AppVersionIsWhatTheLoaderSet) {
     EdkSetAppVersion(0, 0);
 }
 
-TEST(KitWindow, WithoutAWindowThereAreNoHandlesAndNothingToResize) {
-    EXPECT_EQ(k7qEdkGetHinstance(), nullptr);
+TEST(KitWindow, WithoutGLThereIsNoGLWindowAndNoFullScreenRequest) {
     EXPECT_EQ(k7qEdkGetGLHwnd(), nullptr);
-    EXPECT_EQ(k7qEdkGetHwnd(), nullptr);
-    EXPECT_EQ(k7qEdkSurfaceSetSize(0, 320, 240, 0), 1);
-    EXPECT_EQ(k7qEdkSurfaceCheckRotation(1), 1);  // no switch pending
-    EXPECT_EQ(k7qEdkSurfaceSupportsFullscreen(nullptr, 0), 0);
     EXPECT_EQ(k7qEdkWindowCheckSetFullScreen(), 0);
 }
 

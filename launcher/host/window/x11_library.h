@@ -1,0 +1,39 @@
+// Xlib and its shared-memory extension, opened at run time so that the launcher starts
+// where no X library is installed. Every Xlib call of the launcher goes through this table.
+#pragma once
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace k7q::host {
+
+#define K7Q_X11_FUNCTIONS(X)                                                                    \
+    X(XInitThreads) X(XOpenDisplay) X(XCloseDisplay) X(XDefaultScreen) X(XDisplayWidth)          \
+    X(XDisplayHeight) X(XRootWindow) X(XDefaultVisual) X(XDefaultDepth) X(XConnectionNumber)     \
+    X(XCreateWindow) X(XDestroyWindow) X(XMapWindow) X(XUnmapWindow) X(XMapRaised)               \
+    X(XStoreName) X(XInternAtom) X(XSetWMProtocols) X(XSelectInput) X(XMoveWindow)               \
+    X(XResizeWindow) X(XGetWindowAttributes) X(XGetGeometry) X(XTranslateCoordinates)            \
+    X(XIconifyWindow) X(XSetWMNormalHints) X(XAllocSizeHints) X(XFree) X(XChangeProperty)        \
+    X(XQueryTree) X(XPending) X(XNextEvent) X(XEventsQueued) X(XFlush) X(XSync)                  \
+    X(XLookupString) X(XLookupKeysym) X(XCreateGC) X(XFreeGC) X(XCreateImage) X(XPutImage)       \
+    X(XGetImage) X(XSendEvent) X(XSetErrorHandler) X(XkbSetDetectableAutoRepeat)                 \
+    X(XKeysymToKeycode)
+
+#define K7Q_XEXT_FUNCTIONS(X) \
+    X(XShmQueryExtension) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmPutImage)
+
+struct X11Library {
+#define K7Q_X11_MEMBER(name) decltype(&::name) name = nullptr;
+    K7Q_X11_FUNCTIONS(K7Q_X11_MEMBER)
+    K7Q_XEXT_FUNCTIONS(K7Q_X11_MEMBER)
+#undef K7Q_X11_MEMBER
+    bool hasShm = false;  // all of the extension's functions were found
+};
+
+// Loaded once per process (and XInitThreads called before any other Xlib call); null when
+// libX11 or one of its functions is missing.
+const X11Library* X11LibraryGet();
+
+}  // namespace k7q::host

@@ -1,0 +1,159 @@
+#include "tests/launcher/graphics/support/x11_fixture.h"
+
+#include <X11/keysym.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "launcher/core/threads/ui_thread.h"
+
+namespace k7q {
+namespace {
+
+class X11Window : public testing::X11Test {
+protected:
+    std::string Title(Window w) {
+        char* name = nullptr;
+        std::string title;
+        if (XFetchName(observer_, w, &name) && name) title = name;
+        if (name) XFree(name);
+        return title;
+    }
+};
+
+TEST_F(X11Window, AppearsWithTheConfiguredGeometry) {
+    StartX("[K7Q]\nWinWidth=200\nWinHeight=150\nWinPosX=30\nWinPosY=40\nWinTitle=\"Clan window\"\n");
+    ASSERT_EQ(MainWindowInit(), 0);
+    Window w = Native(MainWindowHandle());
+    ASSERT_TRUE(WaitViewable(w));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(observer_, w, &a));
+    EXPECT_EQ(a.width, 200);
+    EXPECT_EQ(a.height, 150);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(observer_, w, DefaultRootWindow(observer_), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(Title(w), "Clan window");
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(observer_, w, &hints, &supplied));
+    EXPECT_EQ(hints.max_width, 200) << "not resizable by default";
+    ASSERT_EQ(MainWindowSetTitle("Saga"), 0);
+    XSync(observer_, False);
+    EXPECT_EQ(Title(w), "Saga");
+}
+
+TEST_F(X11Window, TitleFallsBackToTheCaptionAndResizingIsOpen) {
+    StartX("[K7Q]\nSysAppCaption=\"Caption\"\nWinResizable=1\n");
+    ASSERT_EQ(MainWindowInit(), 0);
+    Window w = Native(MainWindowHandle());
+    XSync(observer_, False);
+    EXPECT_EQ(Title(w), "Caption");
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(observer_, w, &hints, &supplied));
+    EXPECT_EQ(hints.min_width, 1) << "resizable down to one pixel";
+    EXPECT_FALSE(supplied & hints.flags & PMaxSize);
+}
+
+TEST_F(X11Window, WithoutTitleSettingsTheRuntimeNameStands) {
+    StartX("[K7Q]\n");
+    ASSERT_EQ(MainWindowInit(), 0);
+    XSync(observer_, False);
+    EXPECT_EQ(Title(Native(MainWindowHandle())), "Velkaro System Runtime");
+}
+
+// Messages as the window procedure receives them, on the UI thread.
+struct Probe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::vector<uintptr_t>> messages;  // message, wParam, lParam
+    bool closed = false;
+};
+Probe* g_probe = nullptr;
+
+intptr_t ProbeProc(WindowHandle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard lock(g_probe->mutex);
+    if (message != kMsgCreate && message != kMsgPaint && message != kMsgSize)
+        g_probe->messages.push_back({message, wParam, static_cast<uintptr_t>(lParam)});
+    if (message == kMsgClose) g_probe->closed = true;
+    g_probe->changed.notify_all();
+    return 0;
+}
+
+TEST_F(X11Window, SyntheticEventsReachTheProcedureAsMessages) {
+    StartX("[K7Q]\n");
+    Probe probe;
+    g_probe = &probe;
+    ASSERT_EQ(UiThreadStart(), 0);
+    ASSERT_TRUE(WindowClassRegister("probe", ProbeProc));
+    WindowHandle window = WindowCreateOnOS("probe", "probe", 0x82ca0000, 0, 0, 100, 80, 0);
+    ASSERT_NE(window, 0u);
+    WindowShowOnOS(window, true);
+    Window w = Native(window);
+    ASSERT_TRUE(WaitViewable(w));
+
+    auto send = [&](XEvent e, long mask) {
+        e.xany.window = w;
+        e.xany.display = observer_;
+        XSendEvent(observer_, w, False, mask, &e);
+    };
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.keycode = XKeysymToKeycode(observer_, XK_a);
+    e.xkey.root = DefaultRootWindow(observer_);
+    send(e, KeyPressMask);
+    e.xkey.type = KeyRelease;
+    send(e, KeyReleaseMask);
+    e = {};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.button = Button1;
+    e.xbutton.x = 10;
+    e.xbutton.y = 20;
+    send(e, ButtonPressMask);
+    e.xbutton.button = Button5;
+    send(e, ButtonPressMask);
+    e = {};
+    e.xmotion.type = MotionNotify;
+    e.xmotion.x = 3;
+    e.xmotion.y = 4;
+    e.xmotion.state = Button1Mask;
+    send(e, PointerMotionMask);
+    e = {};
+    e.xfocus.type = FocusIn;
+    e.xfocus.mode = NotifyNormal;
+    e.xfocus.detail = NotifyNonlinear;
+    send(e, FocusChangeMask);
+    e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.message_type = XInternAtom(observer_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(observer_, "WM_DELETE_WINDOW", False));
+    send(e, NoEventMask);
+    XFlush(observer_);
+
+    std::unique_lock lock(probe.mutex);
+    ASSERT_TRUE(probe.changed.wait_for(lock, std::chrono::seconds(5), [&] { return probe.closed; }));
+    const uint32_t keyScan = static_cast<uint32_t>(XKeysymToKeycode(observer_, XK_a) - 8);
+    const std::vector<std::vector<uintptr_t>> expected = {
+        {kMsgKeyDown, 'A', 1 | keyScan << 16},
+        {kMsgChar, 'a', 1},
+        {kMsgKeyUp, 'A', 1 | keyScan << 16 | 3u << 30},
+        {kMsgLButtonDown, kMouseKeyLeft, static_cast<uintptr_t>(PackPoint(10, 20))},
+        {kMsgMouseWheel, uintptr_t{0xFF88} << 16, static_cast<uintptr_t>(PackPoint(10, 20))},
+        {kMsgMouseMove, kMouseKeyLeft, static_cast<uintptr_t>(PackPoint(3, 4))},
+        {kMsgSetFocus, 0, 0},
+        {kMsgActivateApp, 1, 0},
+        {kMsgClose, 0, 0},
+    };
+    EXPECT_EQ(probe.messages, expected);
+    lock.unlock();
+    UiThreadStop();
+    g_probe = nullptr;
+}
+
+}  // namespace
+}  // namespace k7q

@@ -1,0 +1,188 @@
+// The text form of a group: one statement a line, "#" starts a comment.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/groupbin/group_writer.h"
+
+namespace groupbin {
+
+namespace {
+
+std::vector<std::string> Tokens(std::string_view line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        std::string token;
+        bool quoted = false;
+        for (; i < line.size(); ++i) {
+            char c = line[i];
+            if (c == '"') {
+                quoted = !quoted;
+                continue;
+            }
+            if (c == '\\' && i + 1 < line.size()) {
+                token += line[++i];
+                continue;
+            }
+            if (!quoted && (c == ' ' || c == '\t' || c == '\r')) break;
+            token += c;
+        }
+        out.push_back(token);
+    }
+    return out;
+}
+
+bool Number(const std::string& text, long long* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    *out = std::strtoll(text.c_str(), &end, 0);
+    return end && *end == 0;
+}
+
+bool Version(const std::string& text, uint32_t* out) {
+    unsigned a, b, c;
+    if (std::sscanf(text.c_str(), "%u.%u.%u", &a, &b, &c) != 3 || a > 255 || b > 255 || c > 255) return false;
+    *out = a << 16 | b << 8 | c;
+    return true;
+}
+
+bool Hex(const std::string& text, Bytes* out) {
+    if (text.size() % 2) return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        std::string pair = text.substr(i, 2);
+        long v = std::strtol(pair.c_str(), &end, 16);
+        if (!end || *end) return false;
+        out->push_back(uint8_t(v));
+    }
+    return true;
+}
+
+// kind:value fields of a resource's data.
+bool Field(const std::string& token, Bytes* out) {
+    size_t colon = token.find(':');
+    if (colon == std::string::npos) return false;
+    std::string kind = token.substr(0, colon), value = token.substr(colon + 1);
+    long long n = 0;
+    if (kind == "str") {
+        PutString(*out, value);
+    } else if (kind == "hash") {
+        PutU32(*out, Hash(value));
+    } else if (kind == "hex") {
+        return Hex(value, out);
+    } else if (kind == "f32") {
+        char* end = nullptr;
+        float f = std::strtof(value.c_str(), &end);
+        if (!end || *end) return false;
+        PutF32(*out, f);
+    } else if (!Number(value, &n)) {
+        return false;
+    } else if (kind == "u8") {
+        PutU8(*out, uint8_t(n));
+    } else if (kind == "u16") {
+        PutU16(*out, uint16_t(n));
+    } else if (kind == "u32" || kind == "i32") {
+        PutU32(*out, uint32_t(n));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
+    *g = Group();
+    int lineNo = 0;
+    size_t start = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::vector<std::string> t = Tokens(text.substr(start, end - start));
+        start = end + 1;
+        ++lineNo;
+        if (t.empty()) continue;
+        const std::string& word = t[0];
+        long long n = 0;
+        if (word == "version") {
+            if (t.size() != 2 || !Version(t[1], &g->version)) return fail("version wants major.minor.revision");
+        } else if (word == "reserved") {
+            if (t.size() != 2 || !Number(t[1], &n)) return fail("reserved wants a number");
+            g->reserved = uint16_t(n);
+        } else if (word == "group") {
+            if (t.size() < 2) return fail("group wants a name");
+            g->name = t[1];
+            for (size_t i = 2; i + 1 < t.size(); i += 2) {
+                if (t[i] != "flags" || !Number(t[i + 1], &n)) return fail("group takes: flags N");
+                g->flags = uint32_t(n);
+            }
+            if (t.size() % 2) return fail("group takes: flags N");
+        } else if (word == "child") {
+            if (t.size() < 2 || t.size() % 2) return fail("child wants a path and key value pairs");
+            Child c;
+            c.path = t[1];
+            for (size_t i = 2; i < t.size(); i += 2) {
+                if (t[i] == "name") {
+                    c.name = t[i + 1];
+                } else if (t[i] == "flags" && Number(t[i + 1], &n)) {
+                    c.flags = uint32_t(n);
+                } else if (t[i] == "scale" && Number(t[i + 1], &n)) {
+                    c.scale = int32_t(n);
+                } else if (t[i] == "mount" && Number(t[i + 1], &n)) {
+                    c.flags = n ? c.flags | 1 : c.flags & ~1u;
+                } else {
+                    return fail("child takes: flags N, scale N, name NAME, mount 0|1");
+                }
+            }
+            g->children.push_back(c);
+        } else if (word == "hst") {
+            g->hst = true;
+        } else if (word == "block") {
+            if (t.size() < 2) return fail("block wants a name");
+            RawBlock b{Hash(t[1]), {}};
+            for (size_t i = 2; i < t.size(); ++i)
+                if (!Hex(t[i], &b.payload)) return fail("block data is hexadecimal bytes");
+            g->extra.push_back(b);
+        } else if (word == "directory") {
+            g->directory = true;
+            g->optimised = true;
+            for (size_t i = 1; i < t.size(); ++i) {
+                if (t[i] != "mountable") return fail("directory takes: mountable");
+                g->mountable = true;
+            }
+        } else if (word == "optimised") {
+            g->optimised = true;
+        } else if (word == "scale") {
+            if (t.size() != 4 || !Number(t[3], &n)) return fail("scale wants CLASS NAME VALUE");
+            g->scales.push_back({t[1], t[2], int32_t(n)});
+        } else if (word == "list") {
+            if (t.size() != 2) return fail("list wants a class name");
+            g->lists.push_back({t[1], {}});
+        } else if (word == "res") {
+            if (g->lists.empty()) return fail("res comes after a list");
+            if (t.size() < 3) return fail("res wants CLASS NAME");
+            Resource r{t[1], t[2], {}, false};
+            for (size_t i = 3; i < t.size(); ++i) {
+                if (t[i] == "out") {
+                    r.optimisedOut = true;
+                } else if (!Field(t[i], &r.data)) {
+                    return fail("bad field '" + t[i] + "' (u8: u16: u32: i32: f32: str: hash: hex:)");
+                }
+            }
+            g->lists.back().resources.push_back(r);
+        } else {
+            return fail("unknown statement '" + word + "'");
+        }
+    }
+    if (g->name.empty()) return fail("no group statement");
+    return true;
+}
+
+}  // namespace groupbin

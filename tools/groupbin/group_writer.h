@@ -1,0 +1,73 @@
+// Writes resource group binaries: header, named blocks with patched lengths, list records,
+// child entries, directories and optimised records, in the layouts of every file version.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace groupbin {
+
+uint32_t Hash(std::string_view name);
+
+using Bytes = std::vector<uint8_t>;
+void PutU8(Bytes& out, uint8_t v);
+void PutU16(Bytes& out, uint16_t v);
+void PutU32(Bytes& out, uint32_t v);
+void PutI32(Bytes& out, int32_t v);
+void PutF32(Bytes& out, float v);
+void PutString(Bytes& out, std::string_view text);
+
+struct Resource {
+    std::string className;
+    std::string name;
+    Bytes data;                  // the object's fields after its name hash
+    bool optimisedOut = false;   // listed in the directory with offset 0, not written
+};
+
+struct List {
+    std::string className;
+    std::vector<Resource> resources;
+};
+
+struct Child {
+    std::string path;
+    uint32_t flags = 0;          // 0x1: mount
+    int32_t scale = 4096;
+    std::string name;            // group name; empty: the path's file name
+};
+
+struct Scale {
+    std::string className;       // CZuModel, CZuAnim, CZuAnimSkel or CZuAnimSkin
+    std::string name;
+    int32_t scale;
+};
+
+struct RawBlock {
+    uint32_t hash;
+    Bytes payload;
+};
+
+struct Group {
+    uint32_t version = 0x30702;
+    uint16_t reserved = 0;
+    std::string name;
+    uint32_t flags = 0;
+    std::vector<Child> children;
+    std::vector<Scale> scales;
+    bool hst = false;
+    bool directory = false;      // implies optimised records
+    bool mountable = false;
+    bool optimised = false;
+    std::vector<List> lists;
+    std::vector<RawBlock> extra; // written right after the members block
+};
+
+// Empty with error set when the group cannot be written.
+Bytes WriteGroup(const Group& group, std::string* error = nullptr);
+
+// The text form (README.md); false with a line-numbered error.
+bool ParseGroupText(std::string_view text, Group* out, std::string* error);
+
+}  // namespace groupbin
