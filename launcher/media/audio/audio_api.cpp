@@ -22,7 +22,7 @@ bool Running() { return SubsystemIsEnabled(kSubsystemAudio); }
 
 bool Unavailable() {
     if (Running()) return false;
-    ErrorSet(kAudio, K7Q_AUDIO_ERR_UNAVAIL, 1);
+    ErrorRecord(kAudio, K7Q_AUDIO_ERR_UNAVAIL, 1);
     return true;
 }
 
@@ -102,6 +102,13 @@ bool ReadWhole(int32_t file, std::vector<uint8_t>* bytes) {
 }
 
 uintptr_t Word(int32_t v) { return static_cast<uintptr_t>(static_cast<uint32_t>(v)); }
+
+int PauseOrResume(uintptr_t resume) {
+    auto* refusal = reinterpret_cast<const AudioRefusal*>(ThreadRunOnOS(AudioPauseOnUi, 1, resume));
+    if (!refusal) return 0;
+    ErrorRecord(kAudio, refusal->code, 1, "%s", refusal->text);
+    return 1;
+}
 
 }  // namespace
 
@@ -183,7 +190,7 @@ int32_t k7qAudioGetInt(int32_t property) {
     case K7Q_AUDIO_DURATION: return static_cast<int32_t>(AudioChannelTime(true));
     case K7Q_AUDIO_HTTP_AVAILABLE: return 0;
     default:
-        ErrorSet(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
+        ErrorRecord(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
         return -1;
     }
 }
@@ -217,7 +224,7 @@ int k7qAudioSetInt(int32_t property, int32_t value) {
         return 0;
     }
     default:
-        ErrorSet(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
+        ErrorRecord(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
         return 1;
     }
 }
@@ -232,7 +239,7 @@ int k7qAudioPlay(const char* name, int32_t repeat) {
     MediaCall call;
     StopCurrent();
     if (!name) {
-        ErrorSet(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
+        ErrorRecord(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
         return 1;
     }
     if (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) {
@@ -244,7 +251,7 @@ int k7qAudioPlay(const char* name, int32_t repeat) {
     const bool onHost = FileResolveHostPath(host, name, 9, sizeof host, kAudio);
     int32_t file = OpenInternal(name);
     if (!file) {
-        if (onHost) ErrorSet(kAudio, K7Q_AUDIO_ERR_DEVICE, 1);
+        if (onHost) ErrorRecord(kAudio, K7Q_AUDIO_ERR_DEVICE, 1);
         return 1;
     }
     int32_t format = AudioFormatOfFile(file);
@@ -275,14 +282,14 @@ int k7qAudioPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat) {
     MediaCall call;
     StopCurrent();
     if (!bytes || length < kSniffBytes) {
-        ErrorSet(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
+        ErrorRecord(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
         return 1;
     }
     InternalCallBegin();
     int32_t file = k7qFileOpenFromMemory(const_cast<void*>(bytes), length);
     InternalCallEnd();
     if (!file) {
-        ErrorSet(kAudio, K7Q_AUDIO_ERR_DEVICE, 1);
+        ErrorRecord(kAudio, K7Q_AUDIO_ERR_DEVICE, 1);
         return 1;
     }
     const int32_t format = AudioFormatOfFile(file);
@@ -295,19 +302,19 @@ int k7qAudioPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat) {
 int k7qAudioPause() {
     if (Unavailable()) return 1;
     if (!k7qAudioIsPlaying()) {
-        ErrorSet(kAudio, K7Q_AUDIO_ERR_WRONG_STATE, 1);
+        ErrorRecord(kAudio, K7Q_AUDIO_ERR_WRONG_STATE, 1);
         return 1;
     }
-    return static_cast<int>(ThreadRunOnOS(AudioPauseOnUi, 1, uintptr_t{0}));
+    return PauseOrResume(0);
 }
 
 int k7qAudioResume() {
     if (Unavailable()) return 1;
     if (StatusOf(AudioChannelState(Audio().currentChannel)) != K7Q_AUDIO_PAUSED) {
-        ErrorSet(kAudio, K7Q_AUDIO_ERR_WRONG_STATE, 1);
+        ErrorRecord(kAudio, K7Q_AUDIO_ERR_WRONG_STATE, 1);
         return 1;
     }
-    return static_cast<int>(ThreadRunOnOS(AudioPauseOnUi, 1, uintptr_t{1}));
+    return PauseOrResume(1);
 }
 
 void k7qAudioStop() {

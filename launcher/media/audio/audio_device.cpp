@@ -172,43 +172,52 @@ uintptr_t AudioStopOnUi(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, u
 
 uintptr_t AudioPauseOnUi(uintptr_t resume, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                          uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    static constexpr AudioRefusal kPauseRefusals[] = {
+        {K7Q_AUDIO_ERR_WRONG_STATE, "Attempt to pause while no audio is playing."},
+        {K7Q_AUDIO_ERR_WRONG_STATE, "Attempt to pause whilst audio is already paused."},
+        {K7Q_AUDIO_ERR_WRONG_STATE, "Attempt to pause after audio device has failed."},
+        {K7Q_AUDIO_ERR_DEVICE, "Audio device failed when trying to pause"},
+    };
+    static constexpr AudioRefusal kResumeRefusals[] = {
+        {K7Q_AUDIO_ERR_WRONG_STATE, "Attempt to resume while no audio is playing."},
+        {K7Q_AUDIO_ERR_WRONG_STATE, "Attempt to resume while no audio is paused."},
+        {K7Q_AUDIO_ERR_WRONG_STATE, "Attempt to resume whilst audio is playing."},
+        {K7Q_AUDIO_ERR_WRONG_STATE, "Attempt to resume after audio device has failed."},
+        {K7Q_AUDIO_ERR_DEVICE, "Audio device failed when attempting to resume after pause."},
+    };
     k7qAudioDevice* d = Current();
     const int32_t state = d ? d->GetState() : 0;
-    const char* text = nullptr;
-    int32_t code = K7Q_AUDIO_ERR_WRONG_STATE;
+    const AudioRefusal* refusal;
     if (!resume) {
         switch (state) {
-        case kMediaPaused: text = "Attempt to pause whilst audio is already paused."; break;
-        case kMediaFailed: text = "Attempt to pause after audio device has failed."; break;
+        case kMediaPaused: refusal = &kPauseRefusals[1]; break;
+        case kMediaFailed: refusal = &kPauseRefusals[2]; break;
         case kMediaPlaying:
             if (d->Pause() == kMediaOk) {
                 d->SetState(kMediaPaused);
                 return 0;
             }
             d->SetState(kMediaFailed);
-            text = "Audio device failed when trying to pause";
-            code = K7Q_AUDIO_ERR_DEVICE;
+            refusal = &kPauseRefusals[3];
             break;
-        default: text = "Attempt to pause while no audio is playing."; break;
+        default: refusal = &kPauseRefusals[0]; break;
         }
     } else {
         switch (state) {
-        case kMediaStopped: text = "Attempt to resume while no audio is paused."; break;
-        case kMediaPlaying: text = "Attempt to resume whilst audio is playing."; break;
-        case kMediaFailed: text = "Attempt to resume after audio device has failed."; break;
+        case kMediaStopped: refusal = &kResumeRefusals[1]; break;
+        case kMediaPlaying: refusal = &kResumeRefusals[2]; break;
+        case kMediaFailed: refusal = &kResumeRefusals[3]; break;
         case kMediaPaused:
             if (d->Run() == kMediaOk) {
                 d->SetState(kMediaPlaying);
                 return 0;
             }
-            text = "Audio device failed when attempting to resume after pause.";
-            code = K7Q_AUDIO_ERR_DEVICE;
+            refusal = &kResumeRefusals[4];
             break;
-        default: text = "Attempt to resume while no audio is playing."; break;
+        default: refusal = &kResumeRefusals[0]; break;
         }
     }
-    ErrorRecord(K7Q_DEVICE_AUDIO, code, 1, "%s", text);
-    return 1;
+    return reinterpret_cast<uintptr_t>(refusal);
 }
 
 uintptr_t AudioSetVolumeOnUi(uintptr_t volume, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,

@@ -29,7 +29,13 @@ uintptr_t AudioStartBufferPlaybackOnUi(uintptr_t bytes, uintptr_t length, uintpt
                                        uintptr_t);
 uintptr_t AudioStopOnUi(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                         uintptr_t, uintptr_t, uintptr_t, uintptr_t);
-// resume: 0 pauses, 1 resumes.
+// Why a pause or resume was refused; the game's thread records it (the UI thread keeps no
+// error texts).
+struct AudioRefusal {
+    int32_t code;
+    const char* text;
+};
+// resume: 0 pauses, 1 resumes. Answers 0, or the AudioRefusal.
 uintptr_t AudioPauseOnUi(uintptr_t resume, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                          uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 uintptr_t AudioSetVolumeOnUi(uintptr_t volume, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
