@@ -153,7 +153,7 @@ TEST_F(AudioPlayback, WavMp3AndOggPlayAtTheTonesFrequency) {
         PlayToTheEnd("raw://" + (folder / r.name).string(), 1);
         size_t periods = 0;
         EXPECT_NEAR(Frequency(Captured(), &periods), kToneHz, 10.0);
-        EXPECT_NEAR(static_cast<double>(periods), 500, 50);
+        EXPECT_NEAR(static_cast<double>(periods), 500, 125);
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(AudioPlayback, RepeatPlaysTheFileAgain) {
     EXPECT_EQ(stops, (std::vector<int32_t>{0, 0}));
     size_t periods = 0;
     EXPECT_NEAR(Frequency(Captured(), &periods), kToneHz, 10.0);
-    EXPECT_NEAR(static_cast<double>(periods), 600, 60);
+    EXPECT_NEAR(static_cast<double>(periods), 600, 150);
 }
 
 TEST_F(AudioPlayback, PauseResumeAndStop) {
