@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "launcher/media/mediadevice/media_device.h"
+#include "launcher/media/mediadevice/media_sound_input.h"
 #include "launcher/media/mediadevice/media_temp_file.h"
+#include "launcher/media/sound/sound_output.h"
 #include "tests/launcher/media/mediadevice/fake_graph.h"
 
 using namespace k7q;
@@ -135,6 +137,35 @@ TEST(MediaTempFiles, PrivateFolderAndSafeWrites) {
     EXPECT_EQ(MediaTempFileWrite(path, data, sizeof data), 7);
     ::unlink(path);
     EXPECT_EQ(MediaTempFilePath(std::string(300, 'x').c_str(), path), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MediaSoundInput, StreamsAddWithSaturationAfterTheMix) {
+    ASSERT_EQ(OutputChannels(), 1) << "no output is open: mono frames";
+    MediaSoundStream* a = MediaSoundStreamCreate(OutputFrequency(), 1);
+    MediaSoundStream* b = MediaSoundStreamCreate(OutputFrequency(), 1);
+    MediaSoundStream* other = MediaSoundStreamCreate(OutputFrequency() + 1, 1);
+    ASSERT_TRUE(a && b && other);
+    const int16_t fromA[4] = {30000, -30000, 100, 7};
+    const int16_t fromB[3] = {0, 0, 1};
+    MediaSoundStreamWrite(a, fromA, 4);
+    MediaSoundStreamWrite(b, fromB, 3);
+    MediaSoundStreamWrite(other, fromA, 4);  // not at the output's rate: dropped
+    int16_t mix[4] = {10000, -10000, 5, 0};
+    MediaSoundInputAdd(nullptr, mix, 4);
+    EXPECT_EQ(mix[0], 32767);
+    EXPECT_EQ(mix[1], -32768);
+    EXPECT_EQ(mix[2], 106);
+    EXPECT_EQ(mix[3], 7);
+    int16_t again[4] = {};
+    MediaSoundInputAdd(nullptr, again, 4);
+    EXPECT_EQ(again[0], 0) << "what was added is gone from the streams";
+    MediaSoundStreamDestroy(a);
+    MediaSoundStreamDestroy(b);
+    MediaSoundStreamDestroy(other);
 }
 
 }  // namespace
