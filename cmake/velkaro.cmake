@@ -11,7 +11,7 @@ function(k7q_glob var)
 endfunction()
 
 # k7q_test(NAME dir... LIBS lib...) builds one GoogleTest program from the sources of the
-# given test folders and registers each of its cases with CTest.
+# given test folders and registers each of its cases with CTest, labelled with the program.
 function(k7q_test name)
   cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
   k7q_glob(sources ${T_DIRS})
@@ -21,5 +21,5 @@ function(k7q_test name)
   target_compile_definitions(${name} PRIVATE
     K7Q_TEST_BIN_DIR="${K7Q_BIN_DIR}"
     K7Q_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api/k7q_api_bind.h"
+#include "api/k7q_compression.h"
 #include "api/k7q_memory.h"
 #include "api/k7q_socket.h"
 #include "api/k7q_timer.h"

@@ -21,6 +21,8 @@
 #include "launcher/media/audio/audio_device.h"
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/mediadevice/media_device.h"
+#include "launcher/media/input/keyboard.h"
+#include "launcher/media/input/pointer.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
@@ -41,8 +43,8 @@ struct Wiring {
 // The loader starts the surface itself once the settings are read; its row only stops it.
 int SurfaceRowStart() { return 0; }
 
-// Devices not listed (GL, video, keyboard, pointer, vibra, accelerometer) are null
-// devices until their own code exists.
+// Devices not listed (GL, video, vibra, accelerometer) are null devices until their own
+// code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -61,6 +63,8 @@ constexpr Wiring kWiring[] = {
     {kSubsystemSound, SoundInit, SoundTerminate},
     {kSubsystemAudio, AudioStart, AudioTerminate},
     {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
+    {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
+    {kSubsystemPointer, PointerStart, PointerStop},
 };
 
 int ExecPushNext(const char* module, const char* appendText, const char* prependText) {
@@ -69,6 +73,7 @@ int ExecPushNext(const char* module, const char* appendText, const char* prepend
 
 void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
 void SurfaceClear() { SurfaceFill(0); }
+void KeyboardReleaseAfterResume() { KeyboardResetState(true); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
@@ -100,9 +105,11 @@ void DeviceWiringInstall() {
     services.mediaResume = MediaResumeForApp;
     services.appEnded = SoundAppEnded;
     services.surfaceRedraw = SurfaceRedraw;
+    services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);
     UiThreadSetMessageHandler(UiMessage);
     LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
+    DebugSetErrorDispatch(CallbackDebugErrorOffer);
     BuiltinExtensionsInstall();
 }
 

@@ -222,6 +222,11 @@ void ConsoleReset() {
     g_mutex = nullptr;
 }
 
+void ConsoleEnd() {
+    if (g_mutex) pthread_mutex_destroy(&g_mutex);
+    ConsoleReset();
+}
+
 void ConsoleWrite(bool toError, const void* bytes, size_t count) {
     bool locked = Lock();
     if (g_onScreen) DrawOutput(static_cast<const char*>(bytes), count, false);

@@ -177,6 +177,8 @@ void ConsoleTypeCharacter(uint16_t code);
 // Typed input is waiting (poll on descriptor 0).
 bool ConsoleInputWaiting();
 void ConsoleReset();
+// End of a run: also closes the console lock.
+void ConsoleEnd();
 
 // Sockets.
 int socket(int family, int type, int protocol);
@@ -235,5 +237,8 @@ int pthread_mutex_unlock(PthreadMutex* mutex);
 int pthread_mutex_destroy(PthreadMutex* mutex);
 int32_t CurrentThreadId();
 void ThreadsReset();
+// End of a run: the layer's own key goes with its per-thread values, the value tables and
+// the key lock are freed.
+void ThreadsEnd(PthreadKey ownKey);
 
 }  // namespace zu

@@ -101,7 +101,12 @@ void CrtEnd() {
         lock = 0;
     }
     for (int i = 0; i < kFileCount; ++i) std::memset(StdStream(i), 0, sizeof(FILE));
-    g_memoryKey = nullptr;
+    // What the layer took for itself goes back with the run: console buffers and redirect
+    // files, the memory key with every thread's table, the value tables.
+    ConsoleEnd();
+    PthreadKey key = g_memoryKey;
+    g_memoryKey = nullptr;  // from here on the defaults serve
+    ThreadsEnd(key);
     g_fallback = kDefaults;
 }
 

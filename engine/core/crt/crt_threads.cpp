@@ -68,6 +68,20 @@ void ThreadsReset() {
     g_interruptHandler = nullptr;
 }
 
+void ThreadsEnd(PthreadKey ownKey) {
+    if (ownKey && ownKey->index >= 0 && ownKey->index < kKeySlots) {
+        for (void** values : g_values)
+            if (values && values[ownKey->index] && ownKey->destructor) ownKey->destructor(values[ownKey->index]);
+        g_keySlots[ownKey->index] = KeyRecord{};
+        CrtInternalFree(ownKey);
+    }
+    for (void**& values : g_values) {
+        CrtInternalFree(values);
+        values = nullptr;
+    }
+    if (g_keyMutex) pthread_mutex_destroy(&g_keyMutex);
+}
+
 int pthread_key_create(PthreadKey* key, void (*destructor)(void*), int preferredSlot) {
     auto* record = static_cast<KeyRecord*>(CrtInternalAlloc(sizeof(KeyRecord)));
     if (!record) return kENOMEM;

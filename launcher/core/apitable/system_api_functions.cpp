@@ -21,6 +21,8 @@
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/audio/audio_device.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/input/keyboard.h"
+#include "launcher/media/input/pointer.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_api.h"
 #include "launcher/graphics/surface/surface.h"

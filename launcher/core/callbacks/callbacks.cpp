@@ -241,6 +241,30 @@ int32_t CallbackCollect(int32_t device, int32_t id, uintptr_t instance, const vo
     return count;
 }
 
+int32_t CallbackCollectCopies(int32_t device, int32_t id, uintptr_t instance, AppThreadRecord* thread,
+                              CallbackRegistration* local, CallbackRegistration** copies) {
+    CallbackRegistration* block = local;
+    int32_t capacity = kCallbackStackCopies;
+    for (;;) {
+        int32_t count = CallbackCollect(device, id, instance, nullptr, thread, block, capacity);
+        if (count <= capacity) {
+            *copies = block;
+            return count;
+        }
+        // More than fit: the block is allocated outside the lock (an out-of-memory report
+        // may itself post), with room for a few registrations added meanwhile.
+        if (block != local) LoaderHeapFree(block);
+        capacity = count + count / 4 + 4;
+        block = static_cast<CallbackRegistration*>(
+            LoaderHeapAlloc(sizeof(CallbackRegistration) * static_cast<size_t>(capacity)));
+        if (!block) {
+            count = CallbackCollect(device, id, instance, nullptr, thread, local, kCallbackStackCopies);
+            *copies = local;
+            return count < kCallbackStackCopies ? count : kCallbackStackCopies;
+        }
+    }
+}
+
 bool CallbackIsRegistered(int32_t device, int32_t id, uintptr_t instance, AppThreadRecord* thread) {
     return CallbackCollect(device, id, instance, nullptr, thread, nullptr, 0) > 0;
 }
@@ -340,6 +364,7 @@ K7Q_CALLBACK_DEVICE(Audio, K7Q_DEVICE_AUDIO, 3)
 K7Q_CALLBACK_DEVICE(Debug, K7Q_DEVICE_DEBUG, 2)
 K7Q_CALLBACK_DEVICE(Video, K7Q_DEVICE_VIDEO, 3)
 K7Q_CALLBACK_DEVICE(Keyboard, K7Q_DEVICE_KEYBOARD, 2)
+K7Q_CALLBACK_DEVICE(Pointer, K7Q_DEVICE_POINTER, 5)
 K7Q_CALLBACK_DEVICE(GL, K7Q_DEVICE_GL, 2)
 #undef K7Q_CALLBACK_DEVICE
 

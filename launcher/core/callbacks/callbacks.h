@@ -87,6 +87,11 @@ void CallbackQueueNodeFree(CallbackEvent* node);
 void CallbackQueueRun(int32_t device, uintptr_t instance, AppThreadRecord* thread, int32_t id);
 int32_t CallbackQueueLength();
 
+// The debug device's offer of an error text to the calling application thread's debug
+// callbacks (device 7, callback 1, the text as data): true when at least one ran and the last
+// one returned 0, which marks the error handled.
+bool CallbackDebugErrorOffer(const char* text);
+
 // The one way launcher code calls application code: global lock released, on the
 // application stack, with six argument words.
 uint64_t AppCallbackCall(const void* function, int32_t argumentCount, const uintptr_t* arguments);
@@ -122,6 +127,8 @@ int k7qVideoRegister(int32_t id, const void* function, void* userData);
 int k7qVideoUnRegister(int32_t id, const void* function);
 int k7qKeyboardRegister(int32_t id, const void* function, void* userData);
 int k7qKeyboardUnRegister(int32_t id, const void* function);
+int k7qPointerRegister(int32_t id, const void* function, void* userData);
+int k7qPointerUnRegister(int32_t id, const void* function);
 int k7qGLRegister(int32_t id, const void* function, void* userData);
 int k7qGLUnRegister(int32_t id, const void* function);
 

@@ -15,4 +15,13 @@ bool CallbackQueueAppend(const CallbackEvent& event, AppThreadRecord* thread, in
 // Registrations copied on the stack before the heap is used.
 constexpr int32_t kCallbackStackCopies = 10;
 
+// Copies the registrations that CallbackCollect matches into local (kCallbackStackCopies of
+// them) or, when more match, into a block from the loader heap that *copies then points to
+// (free it with LoaderHeapFree when it is not local). The count and the copies always come
+// from one pass under the registry lock, so registrations added or removed meanwhile by
+// other threads never make the count exceed the copies. Out of memory: the first
+// kCallbackStackCopies only.
+int32_t CallbackCollectCopies(int32_t device, int32_t id, uintptr_t instance, AppThreadRecord* thread,
+                              CallbackRegistration* local, CallbackRegistration** copies);
+
 }  // namespace k7q

@@ -5,6 +5,7 @@
 
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/callbacks/callbacks_internal.h"
+#include "launcher/core/errors/errors.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"
@@ -111,8 +112,9 @@ void CallbackEventPost(CallbackEvent* event) {
         return;
     }
     CallbackRegistration local[kCallbackStackCopies];
-    int32_t count = CallbackCollect(event->device, event->id, event->instance, nullptr, nullptr,
-                                    local, kCallbackStackCopies);
+    CallbackRegistration* copies;
+    int32_t count = CallbackCollectCopies(event->device, event->id, event->instance, nullptr, local,
+                                          &copies);
     if (count == 0) {
         RunCompletion(*event);
         AppThreadWake(nullptr);
@@ -121,30 +123,16 @@ void CallbackEventPost(CallbackEvent* event) {
     ThreadRecord* record = ThreadRecordGet();
     AppThreadRecord* poster = record ? record->appThread : nullptr;
     if (record && CallbackInYield()) {
+        // An application thread takes its own registrations at once; a thread that is no
+        // application thread runs internal callbacks only: anything else has to go through
+        // the queue or it would be lost.
         int32_t mine = 0;
-        if (poster) {
-            mine = CallbackCollect(event->device, event->id, event->instance, nullptr, poster,
-                                   nullptr, 0);
-        } else if (count <= kCallbackStackCopies) {
-            // A thread that is no application thread runs internal callbacks only: anything
-            // else has to go through the queue or it would be lost.
-            for (int32_t i = 0; i < count; ++i) mine += local[i].thread ? 0 : 1;
-        }
+        for (int32_t i = 0; i < count; ++i) mine += copies[i].thread == poster ? 1 : 0;
         if (mine == count) {
+            if (copies != local) LoaderHeapFree(copies);
             CallbackEventDispatch(event, nullptr);
             return;
         }
-    }
-    CallbackRegistration* copies = local;
-    if (count > kCallbackStackCopies) {
-        copies = static_cast<CallbackRegistration*>(
-            LoaderHeapAlloc(sizeof(CallbackRegistration) * static_cast<size_t>(count)));
-        if (!copies) {
-            RunCompletion(*event);
-            return;
-        }
-        count = CallbackCollect(event->device, event->id, event->instance, nullptr, nullptr, copies,
-                                count);
     }
     int32_t group = event->completion && count > 1 ? NextGroup() : -1;
     bool queued = false;
@@ -193,18 +181,9 @@ int CallbackEventDispatch(CallbackEvent* event, int64_t* resultOut) {
     if (!CallbackDeviceEnabled()) return 1;
     AppThreadRecord* caller = CallingAppThread();
     CallbackRegistration local[kCallbackStackCopies];
-    CallbackRegistration* copies = local;
-    int32_t count = CallbackCollect(event->device, event->id, event->instance, nullptr, caller,
-                                    local, kCallbackStackCopies);
-    if (count > kCallbackStackCopies) {
-        copies = static_cast<CallbackRegistration*>(
-            LoaderHeapAlloc(sizeof(CallbackRegistration) * static_cast<size_t>(count)));
-        if (copies)
-            count = CallbackCollect(event->device, event->id, event->instance, nullptr, caller,
-                                    copies, count);
-        else
-            copies = local, count = kCallbackStackCopies;
-    }
+    CallbackRegistration* copies;
+    int32_t count = CallbackCollectCopies(event->device, event->id, event->instance, caller, local,
+                                          &copies);
     if (count == 0) {
         RunCompletion(*event);
         AppThreadWake(caller);
@@ -241,6 +220,18 @@ int CallbackEventDispatch(CallbackEvent* event, int64_t* resultOut) {
     if (resultOut) *resultOut = result;
     RunCompletion(*event);
     return 0;
+}
+
+bool CallbackDebugErrorOffer(const char* text) {
+    if (!CallingAppThread()) return false;
+    CallbackEvent event;
+    CallbackEvent::Init(&event, K7Q_DEVICE_DEBUG, 1);
+    event.data = const_cast<char*>(text);
+    event.dataSize = text ? static_cast<uint32_t>(std::strlen(text) + 1) : 0;
+    event.size = kCallbackEventHeaderSize + event.dataSize;
+    int64_t result = 1;
+    // Debug callbacks answer a 32-bit int: the upper half of the result word is not theirs.
+    return CallbackEventDispatch(&event, &result) == 0 && static_cast<int32_t>(result) == 0;
 }
 
 void CallbackQueueDrain() {

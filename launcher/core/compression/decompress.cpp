@@ -46,6 +46,7 @@ struct DecompressionHandle {
     bool inputEnded;
     int32_t algorithm;
     int32_t lastError;
+    uint32_t cutShortBytes;  // bytes the read that ran out of input had produced
     char lastDetail[kErrorTextSize];
     bool finished;
     // zlib and gzip
@@ -413,9 +414,12 @@ int32_t ZlibRead(DecompressionHandle& h, uint8_t* out, uint32_t* length) {
             if (h.gzipMember) {
                 // The member ends with the CRC-32 and the length of its data.
                 uint8_t trailer[8];
-                for (uint8_t& b : trailer)
-                    if (!ZlibByte(h, &b))
+                for (uint8_t& b : trailer) {
+                    if (!ZlibByte(h, &b)) {
+                        h.cutShortBytes = *length - h.zlib.avail_out;
                         return FailRead(h, length, K7Q_COMPRESSION_ERR_INSUFF, kEndedText);
+                    }
+                }
                 uint32_t crc = trailer[0] | trailer[1] << 8 | trailer[2] << 16 |
                                static_cast<uint32_t>(trailer[3]) << 24;
                 uint32_t size = trailer[4] | trailer[5] << 8 | trailer[6] << 16 |
@@ -427,8 +431,10 @@ int32_t ZlibRead(DecompressionHandle& h, uint8_t* out, uint32_t* length) {
         }
         if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT)
             return FailRead(h, length, K7Q_COMPRESSION_ERR_BAD_DATA, kCorruptText);
-        if (ret == Z_BUF_ERROR && h.zlib.avail_in == 0 && h.inputEnded)
+        if (ret == Z_BUF_ERROR && h.zlib.avail_in == 0 && h.inputEnded) {
+            h.cutShortBytes = *length - h.zlib.avail_out;
             return FailRead(h, length, K7Q_COMPRESSION_ERR_INSUFF, kEndedText);
+        }
         return FailRead(h, length, K7Q_ERR_DEVICE, "unexpected error from inflate: %d", ret);
     }
     *length -= h.zlib.avail_out;
@@ -471,8 +477,10 @@ int32_t LzmaRead(DecompressionHandle& h, uint8_t* out, uint32_t* length) {
         }
         if (outLen == 0 && inLen == 0) {
             // With the size not yet reached, ended input means the data was cut short.
-            if (h.lzmaAvail == 0 && h.inputEnded && h.peekOffset == h.peekCount)
+            if (h.lzmaAvail == 0 && h.inputEnded && h.peekOffset == h.peekCount) {
+                h.cutShortBytes = static_cast<uint32_t>(produced);
                 return FailRead(h, length, K7Q_COMPRESSION_ERR_INSUFF, nullptr);
+            }
             return FailRead(h, length, K7Q_COMPRESSION_ERR_BAD_DATA, nullptr);
         }
     }
@@ -507,9 +515,12 @@ int32_t DecompRead(DecompressionHandle& h, void* buffer, uint32_t* length) {
     }
 }
 
-// Stored data simply runs out of input; for the other formats that means a cut stream.
-bool StoredInputUsedUp(const DecompressionHandle& h) {
-    return h.algorithm == K7Q_COMPRESSION_STORED && h.lastError == K7Q_COMPRESSION_ERR_INSUFF;
+// A read that ran out of input counts as a success of the one-call form, with what it
+// produced (the input was simply used up); false for any other failure.
+bool InputUsedUp(const DecompressionHandle& h, uint32_t* length) {
+    if (h.lastError != K7Q_COMPRESSION_ERR_INSUFF) return false;
+    *length = h.cutShortBytes;
+    return true;
 }
 
 }  // namespace
@@ -588,6 +599,7 @@ int32_t k7qCompressionDecomp(const void* input, uint32_t inputLength, void** out
     if (buffer) {
         uint32_t length = *outputLength;
         failed = DecompRead(h, buffer, &length);
+        if (failed && InputUsedUp(h, &length)) failed = 0;
         total = length;
     } else {
         int32_t setting = ConfigGetK7qIntOr(kCompressionMaxOutputKey, kCompressionMaxOutputDefault);
@@ -617,15 +629,15 @@ int32_t k7qCompressionDecomp(const void* input, uint32_t inputLength, void** out
             uint32_t room = static_cast<uint32_t>(size - total);
             uint32_t length = room;
             failed = DecompRead(h, buffer + total, &length);
-            if (failed && StoredInputUsedUp(h)) failed = 0;
+            bool usedUp = failed && InputUsedUp(h, &length);
+            if (usedUp) failed = 0;
             total += length;
-            if (failed || length < room) break;
+            if (failed || usedUp || length < room) break;
         }
         if (!failed) {
             if (void* cut = g_app.realloc(buffer, total ? total : 1)) buffer = static_cast<uint8_t*>(cut);
         }
     }
-    if (failed && StoredInputUsedUp(h)) failed = 0;
     ReleaseHandle(h);
     if (failed) {
         if (allocated) g_app.free(buffer);

@@ -1,4 +1,8 @@
 // The order in which configuration sources are read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "launcher/core/config/config.h"
@@ -9,7 +13,20 @@
 namespace k7q {
 namespace {
 
-void* HostOpen(const char* name) { return std::fopen(name, "rb"); }
+// Only a regular file is a configuration file: a folder would read as empty and a FIFO would
+// block the start-up, so both count as missing (opened without blocking to find out).
+void* HostOpen(const char* name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
 size_t HostRead(void* file, char* buffer, size_t size) {
     return std::fread(buffer, 1, size, static_cast<std::FILE*>(file));
 }

@@ -1,4 +1,5 @@
 // The settings store and its getters.
+#include <cstdint>
 #include <cstring>
 
 #include "api/k7q_hash.h"
@@ -15,9 +16,12 @@ ConfigStore* g_store = nullptr;
 int g_argc = 0;
 char** g_argv = nullptr;
 
-// One more element than count: count + (capacity / 8 above 15, else 2) + 1.
+// Room for at least one more element than count. Capacities double, so that a store of
+// many settings copies its arrays only a few times over (they live in the loader heap,
+// whose segments stay until the loader exits).
 size_t GrownCapacity(size_t count, size_t capacity) {
-    return count + (capacity > 15 ? capacity / 8 : 2) + 1;
+    size_t doubled = capacity > 15 ? capacity * 2 : 16;
+    return doubled > count ? doubled : count + 1;
 }
 
 bool PoolReserve(ConfigStore& s, size_t need) {
@@ -31,23 +35,81 @@ bool PoolReserve(ConfigStore& s, size_t need) {
     return true;
 }
 
+uint32_t TextHash(const char* text, size_t length) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    return h;
+}
+
+// Slot of key in the index: the slot that holds a position for which same() holds, or the
+// empty slot where it would go.
+template <typename Same>
+size_t IndexProbe(const ConfigIndex& index, uint32_t key, Same same) {
+    size_t mask = index.capacity - 1;
+    for (size_t slot = (key * 2654435761u) & mask;; slot = (slot + 1) & mask) {
+        uint32_t held = index.slots[slot];
+        if (held == 0 || (index.keys[slot] == key && same(held - 1))) return slot;
+    }
+}
+
+void IndexFile(ConfigIndex& index, size_t slot, uint32_t key, uint32_t position) {
+    index.slots[slot] = position + 1;
+    index.keys[slot] = key;
+    ++index.count;
+}
+
+// Room for one more position.
+bool IndexReserve(ConfigIndex& index) {
+    if ((index.count + 1) * 2 <= index.capacity) return true;
+    size_t capacity = index.capacity ? index.capacity * 2 : 64;
+    auto* slots = static_cast<uint32_t*>(LoaderHeapAlloc(capacity * sizeof(uint32_t)));
+    auto* keys = static_cast<uint32_t*>(LoaderHeapAlloc(capacity * sizeof(uint32_t)));
+    if (!slots || !keys) {
+        LoaderHeapFree(slots);
+        LoaderHeapFree(keys);
+        return false;
+    }
+    ConfigIndex grown{slots, keys, capacity, 0};
+    for (size_t i = 0; i < index.capacity; ++i)
+        if (uint32_t held = index.slots[i])
+            IndexFile(grown, IndexProbe(grown, index.keys[i], [](uint32_t) { return false; }),
+                      index.keys[i], held - 1);
+    LoaderHeapFree(index.slots);
+    LoaderHeapFree(index.keys);
+    index = grown;
+    return true;
+}
+
+void IndexFree(ConfigIndex& index) {
+    LoaderHeapFree(index.slots);
+    LoaderHeapFree(index.keys);
+    index = {};
+}
+
 // The offset of an identical text already in the pool, or of a fresh copy; -1 on failure.
 long PoolIntern(ConfigStore& s, const char* value) {
     size_t length = LibStrLength(value) + 1;
-    for (size_t at = 0; at + length <= s.poolLength; ++at)
-        if (LibMemCompare(s.pool + at, value, length) == 0) return static_cast<long>(at);
-    if (!PoolReserve(s, length)) return -1;
+    if (!IndexReserve(s.byText)) return -1;
+    uint32_t key = TextHash(value, length);
+    size_t slot = IndexProbe(s.byText, key, [&](uint32_t offset) { return LibStrCompare(s.pool + offset, value) == 0; });
+    if (uint32_t held = s.byText.slots[slot]) return static_cast<long>(held - 1);
+    if (s.poolLength + length > UINT32_MAX - 1 || !PoolReserve(s, length)) return -1;
     size_t at = s.poolLength;
     LibMemCopy(s.pool + at, value, length);
     s.poolLength += length;
+    IndexFile(s.byText, slot, key, static_cast<uint32_t>(at));
     return static_cast<long>(at);
 }
 
+// The index slot of hash: its entry, or the empty slot where it would be filed.
+size_t EntrySlot(const ConfigStore& s, uint32_t hash) {
+    return IndexProbe(s.byHash, hash, [&](uint32_t i) { return s.entries[i].hash == hash; });
+}
+
 ConfigEntry* FindEntry(uint32_t hash) {
-    if (!g_store) return nullptr;
-    for (size_t i = 0; i < g_store->entryCount; ++i)
-        if (g_store->entries[i].hash == hash) return &g_store->entries[i];
-    return nullptr;
+    if (!g_store || !g_store->byHash.capacity) return nullptr;
+    uint32_t held = g_store->byHash.slots[EntrySlot(*g_store, hash)];
+    return held ? &g_store->entries[held - 1] : nullptr;
 }
 
 const char* FindValue(uint32_t hash) {
@@ -90,6 +152,7 @@ void ConfigSetHash(uint32_t hash, const char* value, bool replace) {
         return;
     }
     ConfigStore& s = *g_store;
+    if (!IndexReserve(s.byHash)) return;
     if (s.entryCount == s.entryCapacity) {
         size_t capacity = GrownCapacity(s.entryCount, s.entryCapacity);
         auto* entries = static_cast<ConfigEntry*>(LoaderHeapRealloc(s.entries, capacity * sizeof(ConfigEntry)));
@@ -97,6 +160,7 @@ void ConfigSetHash(uint32_t hash, const char* value, bool replace) {
         s.entries = entries;
         s.entryCapacity = capacity;
     }
+    IndexFile(s.byHash, EntrySlot(s, hash), hash, static_cast<uint32_t>(s.entryCount));
     s.entries[s.entryCount++] = {hash, static_cast<uint32_t>(offset)};
 }
 
@@ -240,6 +304,8 @@ void ConfigDeviceStop() {
     if (!g_store) return;
     LoaderHeapFree(g_store->entries);
     LoaderHeapFree(g_store->pool);
+    IndexFree(g_store->byHash);
+    IndexFree(g_store->byText);
     LoaderHeapFree(g_store);
     g_store = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "launcher/core/debug/debug.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,19 +101,22 @@ int k7qDebugErrorShow(int type, const char* text) {
     return ErrorDialogShow(type, text ? text : "<null text pointer>");
 }
 
+// Read with open and read only: the crash handler asks too.
 bool k7qDebugIsDebuggerPresent() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return false;
-    char line[256];
-    bool traced = false;
-    while (std::fgets(line, sizeof(line), f)) {
-        if (LibStrNCompare(line, "TracerPid:", 10) == 0) {
-            traced = LibStrToL(line + 10, nullptr, 10) != 0;
-            break;
-        }
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[4096];
+    ssize_t n = read(fd, text, sizeof(text) - 1);
+    close(fd);
+    if (n <= 0) return false;
+    text[n] = '\0';
+    static constexpr char kTracer[] = "TracerPid:";
+    for (const char* p = text; (p = LibStrChr(p, 'T')) != nullptr; ++p) {
+        if (LibStrNCompare(p, kTracer, sizeof(kTracer) - 1) != 0) continue;
+        for (p += sizeof(kTracer) - 1; *p == ' ' || *p == '\t'; ++p) {}
+        return *p >= '1' && *p <= '9';
     }
-    std::fclose(f);
-    return traced;
+    return false;
 }
 
 int32_t k7qDebugGetInt(int32_t property) {

@@ -411,8 +411,7 @@ const char* k7qDeviceGetErrorString() { return ErrorGetText(K7Q_DEVICE_DEVICE); 
 
 bool PauseBegin(bool wait) {
     DeviceCoreState& core = DeviceCore();
-    if (core.pausing) return false;
-    core.pausing = true;
+    if (core.pausing.exchange(true)) return false;
     while (DeviceCoreSemaphoreWait(0, 0)) {}
     while (DeviceCoreSemaphoreWait(1, 0)) {}
     core.pausePending = true;
@@ -423,8 +422,7 @@ bool PauseBegin(bool wait) {
 
 bool PauseEnd(bool wait) {
     DeviceCoreState& core = DeviceCore();
-    if (!core.pausing) return false;
-    core.pausing = false;
+    if (!core.pausing.exchange(false)) return false;
     core.pausePending = false;
     ThreadWakeScan(-1);
     if (wait) DeviceCoreSemaphoreWait(1, kPauseWaitMs);

@@ -196,13 +196,15 @@ void FibreRelease(FibreContext* context) {
     SlotFree(table, context);
 }
 
-bool FibreGuardPageContains(const void* address) {
+FibreContext* FibreGuardPageOwner(const void* address) {
     FibreTable* table = t_table;
-    if (!table) return false;
+    if (!table) return nullptr;
     for (int i = 0; i < kFibreSlots; ++i)
         if (table->used[i] && host::StackGuardContains(table->slots[i].stack, address))
-            return true;
-    return false;
+            return &table->slots[i];
+    return nullptr;
 }
+
+bool FibreGuardPageContains(const void* address) { return FibreGuardPageOwner(address) != nullptr; }
 
 }  // namespace k7q

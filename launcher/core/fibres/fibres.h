@@ -77,5 +77,7 @@ void FibreRelease(FibreContext* context);
 // Whether address lies in a guard page of one of the calling thread's contexts (for the crash
 // report, which runs on the alternate signal stack).
 bool FibreGuardPageContains(const void* address);
+// The context of the calling thread whose guard page holds address, or null.
+FibreContext* FibreGuardPageOwner(const void* address);
 
 }  // namespace k7q

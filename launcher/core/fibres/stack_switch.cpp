@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "launcher/core/config/config.h"
+#include "launcher/core/debug/debug.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/fibres/fibres.h"
 #include "launcher/core/threads/system_lock.h"
@@ -117,15 +118,7 @@ void AppFibreMain(void* argument) {
 }  // namespace
 
 void DebugBreakIfAttached() {
-    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    char text[2048];
-    ssize_t n = read(fd, text, sizeof(text) - 1);
-    close(fd);
-    if (n <= 0) return;
-    text[n] = '\0';
-    const char* tracer = std::strstr(text, "TracerPid:");
-    if (tracer && std::atoi(tracer + 10) != 0) raise(SIGTRAP);
+    if (k7qDebugIsDebuggerPresent()) raise(SIGTRAP);
 }
 
 int FibreDeviceStart() {
@@ -312,6 +305,14 @@ int AppFibreRun(AppEntryFunction entry, size_t stackSize) {
     }
     host::StackFree(&fibre.stack);
     return 0;
+}
+
+const char* StackGuardOwnerName(const void* address) {
+    if (AppFibre* fibre = t_appFibre; fibre && host::StackGuardContains(fibre->stack, address))
+        return "the application fibre";
+    FibreContext* owner = FibreGuardPageOwner(address);
+    if (!owner) return nullptr;
+    return owner == FibreAppStack() ? "the application stack" : "a fibre";
 }
 
 void AppFibreLeave() {

@@ -77,6 +77,9 @@ int AppFibreRun(AppEntryFunction entry, size_t stackSize);
 // Leaves the application's fibre for the loader; it is never resumed. Returns only when no
 // application fibre runs on this thread.
 void AppFibreLeave();
+// Which stack of the calling thread has its guard page at address: "the application fibre",
+// "the application stack", "a fibre", or null for none. Safe in a signal handler.
+const char* StackGuardOwnerName(const void* address);
 
 // Breaks into a debugger when one is attached; nothing otherwise.
 void DebugBreakIfAttached();

@@ -1,5 +1,6 @@
 #include "launcher/core/loader/app_module.h"
 #include "launcher/core/loader/loader.h"
+#include "launcher/core/loader/crash_report.h"
 
 #include <sys/stat.h>
 
@@ -125,10 +126,12 @@ int AppRun(AppModule* module) {
     DeviceTimedQuitArm(k7qTimerGetMs(), quitAfter > 0 ? quitAfter : 0);
 
     ErrorRecordingRaise();
+    CrashReportPrepare();
     DeviceCore().applicationRunning = true;
     SystemLockRelease();
     AppFibreRun(entry, stackSize);
     SystemLockAcquire();
+    CrashReportShowPending();
     ThreadsWaitAllAtExit();
     DeviceCore().applicationRunning = false;
     ErrorRecordingLower();

@@ -1,12 +1,16 @@
 #include "launcher/core/loader/crash_report.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "launcher/core/loader/app_module.h"
 #include "launcher/core/debug/debug.h"
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/errors/errors.h"
+#include "launcher/core/files/drives.h"
 #include "launcher/core/files/file_api.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/text/lib.h"
@@ -39,21 +43,41 @@ int SignalNumberOf(CrashType type, int signal) {
     }
 }
 
+// Filled outside the handler by CrashReportPrepare.
+char g_logFolder[512];   // with its trailing '/', or empty for the working folder
+char g_systemInfo[1024];
+char g_crashText[2048];
+std::atomic<bool> g_reportPending{false};
+
+void WriteAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+// The debug output of the handler: standard error, a line feed added.
+void WriteLine(const char* text) {
+    size_t n = LibStrLength(text);
+    WriteAll(STDERR_FILENO, text, n);
+    if (n == 0 || text[n - 1] != '\n') WriteAll(STDERR_FILENO, "\n", 1);
+}
+
 void OnCrash(int signal, void* faultAddress) {
     const DebugSettings& settings = DebugSettingsGet();
     CrashType type = TypeOf(signal);
-    char text[2048];
-    CrashTextFormat(text, sizeof(text), signal, faultAddress, host::CrashInstructionPointer());
-    DebugOutputWrite(text);
-    bool debugger = k7qDebugIsDebuggerPresent();
-    if (debugger || !settings.handleCpuExceptions) {
-        DebugOutputWrite("K7Q runtime is not handling this exception");
+    CrashTextFormat(g_crashText, sizeof(g_crashText), signal, faultAddress, host::CrashInstructionPointer());
+    WriteLine(g_crashText);
+    if (k7qDebugIsDebuggerPresent() || !settings.handleCpuExceptions) {
+        WriteLine("K7Q runtime is not handling this exception");
         return;  // the default action ends the process
     }
-    CrashLogWrite(text);
-    if (settings.quitAfterMs < 0) ErrorReport("%s", text);
+    CrashLogWrite(g_crashText);
     if (!DeviceCore().applicationRunning) _exit(type);
     DeviceCore().exitValue = type | (SignalNumberOf(type, signal) << 16);
+    g_reportPending = settings.quitAfterMs < 0;
     // Leave the application's fibre for the loader: the fault's signal must not stay blocked.
     sigset_t unblock;
     sigemptyset(&unblock);
@@ -70,8 +94,12 @@ void CrashTextFormat(char* out, unsigned long size, int signal, const void* faul
     int number = SignalNumberOf(type, signal);
     int n;
     if (type == kCrashAccess) {
-        const GuardedBlockRecord* guarded = GuardedBlockFind(faultAddress);
-        if (guarded)
+        const char* overflowed = StackGuardOwnerName(faultAddress);
+        const GuardedBlockRecord* guarded = overflowed ? nullptr : GuardedBlockFind(faultAddress);
+        if (overflowed)
+            n = LibSnprintf(out, size, "Memory exception (%d) attempting to access %p: stack overflow of %s (its guard page)",
+                            number, faultAddress, overflowed);
+        else if (guarded)
             n = LibSnprintf(out, size, "Memory exception (%d) attempting to access %p which in or around guarded region '%s'",
                             number, faultAddress, guarded->name);
         else
@@ -93,35 +121,63 @@ void CrashTextFormat(char* out, unsigned long size, int signal, const void* faul
     if (n >= 0 && static_cast<unsigned long>(n) < size) LibSnprintf(out + n, size - n, " [ip=%p]", ip);
 }
 
-void CrashLogWrite(const char* crashText) {
-    char name[64];
-    LibSnprintf(name, sizeof(name), "crashlog-%lld.txt", static_cast<long long>(k7qTimerGetMs()));
+void CrashReportPrepare() {
+    char native[512];
     InternalCallBegin();
-    int32_t file = k7qFileOpen(name, "wU");
-    if (file > 0) {
-        auto line = [file](const char* format, auto... args) {
-            char text[128];
-            int n = LibSnprintf(text, sizeof(text), format, args...);
-            k7qFileWrite(text, 1, static_cast<size_t>(n), file);
-        };
-        int32_t version = k7qDeviceGetInt(13);
-        line("K7Q runtime Crashlog\n");
-        line("--------------------\n\n");
-        line("System Information:\n\n");
-        line("   SDK Version    : 8.8.0 [487222q] (K7Q ABI v4.40.0)\n");
-        line("   OS             : %s (%d)\n", k7qDeviceGetString(0), k7qDeviceGetInt(0));
-        line("   OS Version     : %s (%d.%d)\n", k7qDeviceGetString(13), version >> 16, version & 0xFFFF);
-        line("   Device ID      : %s (%d)\n", k7qDeviceGetString(2), k7qDeviceGetInt(2));
-        line("   Device Class   : %s (%d)\n", k7qDeviceGetString(1), k7qDeviceGetInt(1));
-        line("\nCrash Information:\n\n");
-        k7qFileWrite(crashText, 1, LibStrLength(crashText), file);
-        line("\n");
-        k7qFileClose(file);
+    bool resolved = FileResolveHostPath(native, "crashlog-0.txt", K7Q_FILE_MODE_WRITE, sizeof(native), K7Q_DEVICE_DEBUG);
+    g_logFolder[0] = '\0';
+    if (resolved) {
+        if (char* slash = const_cast<char*>(LibStrRChr(native, '/'))) {
+            slash[1] = '\0';
+            LibStrLCopy(g_logFolder, native, sizeof(g_logFolder));
+        }
     }
+    int32_t version = k7qDeviceGetInt(13);
+    char* out = g_systemInfo;
+    size_t room = sizeof(g_systemInfo);
+    auto line = [&](const char* format, auto... args) {
+        char text[128];
+        int n = LibSnprintf(text, sizeof(text), format, args...);
+        if (n < 0) return;
+        size_t copied = LibStrLCopy(out, text, room);
+        if (copied >= room) copied = room - 1;
+        out += copied;
+        room -= copied;
+    };
+    g_systemInfo[0] = '\0';
+    line("K7Q runtime Crashlog\n");
+    line("--------------------\n\n");
+    line("System Information:\n\n");
+    line("   SDK Version    : 8.8.0 [487222q] (K7Q ABI v4.40.0)\n");
+    line("   OS             : %s (%d)\n", k7qDeviceGetString(0), k7qDeviceGetInt(0));
+    line("   OS Version     : %s (%d.%d)\n", k7qDeviceGetString(13), version >> 16, version & 0xFFFF);
+    line("   Device ID      : %s (%d)\n", k7qDeviceGetString(2), k7qDeviceGetInt(2));
+    line("   Device Class   : %s (%d)\n", k7qDeviceGetString(1), k7qDeviceGetInt(1));
+    line("\nCrash Information:\n\n");
     InternalCallEnd();
 }
 
+void CrashLogWrite(const char* crashText) {
+    char path[sizeof(g_logFolder) + 64];
+    LibSnprintf(path, sizeof(path), "%scrashlog-%lld.txt", g_logFolder, static_cast<long long>(k7qTimerGetMs()));
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    WriteAll(fd, g_systemInfo, LibStrLength(g_systemInfo));
+    WriteAll(fd, crashText, LibStrLength(crashText));
+    WriteAll(fd, "\n", 1);
+    close(fd);
+}
+
+void CrashReportShowPending() {
+    if (!g_reportPending.exchange(false)) return;
+    // The application's fibre is gone: its debug callbacks cannot be asked; only a shown
+    // error gets the dialog, the debug output has the text already.
+    if (DebugSettingsGet().errorMode == kErrorModeShow && !k7qDebugIsDebuggerPresent())
+        ErrorDialogShow(0, g_crashText);
+}
+
 void CrashHandlingInstall() {
+    if (!g_systemInfo[0]) CrashReportPrepare();
     host::SignalStackInstall();
     host::CrashHandlerInstall(OnCrash);
 }

@@ -70,23 +70,29 @@ void* LoaderAllocLocked(size_t size) {
     return MemHeapAlloc(segment->heap, size);
 }
 
-struct GuardedNode {
-    GuardedNode* next;
+// The records of guarded blocks, in a fixed table that the crash report reads from its
+// signal handler: no lock, no allocation. A slot is 0 free, 1 being filled or emptied, 2 live.
+constexpr int kGuardedSlots = 256;
+struct GuardedSlot {
+    std::atomic<int> state;
     GuardedBlockRecord record;
 };
-std::mutex g_guardedLock;
-GuardedNode* g_guarded = nullptr;
+GuardedSlot g_guarded[kGuardedSlots];
 
+// Blocks beyond the table are not named by crash reports; failed allocations are not kept
+// (nothing looks them up).
 void GuardedRecordAdd(void* address, size_t total, const char* name) {
-    auto* node = static_cast<GuardedNode*>(std::calloc(1, sizeof(GuardedNode)));
-    if (!node) return;
-    node->record.address = address;
-    node->record.totalSize = total;
-    if (name) LibStrLCopy(node->record.name, name, sizeof node->record.name);
-    std::lock_guard<std::mutex> lock(g_guardedLock);
-    GuardedNode** tail = &g_guarded;
-    while (*tail) tail = &(*tail)->next;
-    *tail = node;
+    if (!address) return;
+    for (GuardedSlot& slot : g_guarded) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
+        slot.record.address = address;
+        slot.record.totalSize = total;
+        slot.record.name[0] = '\0';
+        if (name) LibStrLCopy(slot.record.name, name, sizeof slot.record.name);
+        slot.state.store(2, std::memory_order_release);
+        return;
+    }
 }
 
 }  // namespace
@@ -208,31 +214,27 @@ void* OsAllocGuarded(size_t size, const char* name, bool report, bool guard) {
 void OsFreeGuarded(void* data) {
     if (!data) return;
     uintptr_t start = (reinterpret_cast<uintptr_t>(data) & ~(kGuardPageSize - 1)) - kGuardPageSize;
-    GuardedNode* found = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_guardedLock);
-        for (GuardedNode** link = &g_guarded; *link; link = &(*link)->next) {
-            if (reinterpret_cast<uintptr_t>((*link)->record.address) == start) {
-                found = *link;
-                *link = found->next;
-                break;
-            }
-        }
+    // Only what this table handed out is ever unmapped.
+    for (GuardedSlot& slot : g_guarded) {
+        if (slot.state.load(std::memory_order_acquire) != 2 ||
+            reinterpret_cast<uintptr_t>(slot.record.address) != start)
+            continue;
+        int expected = 2;
+        if (!slot.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
+        munmap(slot.record.address, slot.record.totalSize);
+        slot.record = GuardedBlockRecord{};
+        slot.state.store(0, std::memory_order_release);
+        return;
     }
-    // Only what this list handed out is ever unmapped.
-    if (!found) return;
-    munmap(found->record.address, found->record.totalSize);
-    std::free(found);
 }
 
 const GuardedBlockRecord* GuardedBlockFind(const void* address) {
     auto a = reinterpret_cast<uintptr_t>(address);
-    std::lock_guard<std::mutex> lock(g_guardedLock);
-    for (GuardedNode* node = g_guarded; node; node = node->next) {
-        if (!node->record.address) continue;
-        auto start = reinterpret_cast<uintptr_t>(node->record.address);
-        if (a + kGuardPageSize >= start && a < start + node->record.totalSize + kGuardPageSize)
-            return &node->record;
+    for (const GuardedSlot& slot : g_guarded) {
+        if (slot.state.load(std::memory_order_acquire) != 2) continue;
+        auto start = reinterpret_cast<uintptr_t>(slot.record.address);
+        if (a + kGuardPageSize >= start && a < start + slot.record.totalSize + kGuardPageSize)
+            return &slot.record;
     }
     return nullptr;
 }

@@ -154,8 +154,10 @@ bool HeapCreateCore(int32_t id, bool report) {
     g_heapTotal += int64_t(size);
     char name[16];
     LibSnprintf(name, sizeof name, "heap%d", id);
-    // Room for the header, the region and its alignment.
-    auto* block = static_cast<uint8_t*>(OsAllocGuarded(size + header + kHeapAlign, name, false, false));
+    // Room for the header, the region and the alignment of both: the guarded block ends at
+    // its guard page, so its start is aligned only as far as the size is.
+    size_t total = size + header + 2 * kHeapAlign;
+    auto* block = static_cast<uint8_t*>(OsAllocGuarded(total, name, false, false));
     if (!block) {
         if (report)
             K7Q_REPORT("Out of system memory creating game heap %d [%d bytes] (%d bytes free)", id, r.size,
@@ -165,15 +167,21 @@ bool HeapCreateCore(int32_t id, bool report) {
         ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_NO_MEM, 2);
         return false;
     }
-    std::memset(block, 0, size + header + kHeapAlign);
+    std::memset(block, 0, total);
     r.block = block;
+    auto align = [](uint8_t* p) {
+        return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kHeapAlign - 1) & ~(kHeapAlign - 1));
+    };
+    uint8_t* state = align(block);
+    uint8_t* region = align(state + header);
+    size_t room = static_cast<size_t>(block + total - region);
     if (stack) {
-        r.stack = reinterpret_cast<StackHeap*>(block);
-        StackHeapInit(r.stack, block + header, size + kHeapAlign);
+        r.stack = reinterpret_cast<StackHeap*>(state);
+        StackHeapInit(r.stack, region, room);
         if (r.stack->size > size) r.stack->size = size;
     } else {
-        r.heap = MemHeapInit(block, block + header, size + kHeapAlign);
-        if (MemHeapRegionSize(r.heap) > size) MemHeapInit(block, block + header, size);
+        r.heap = MemHeapInit(state, region, room);
+        if (MemHeapRegionSize(r.heap) > size) MemHeapInit(state, region, size);
     }
     r.flags &= ~uint32_t(K7Q_MEMORY_INACTIVE);
     return true;

@@ -3,6 +3,7 @@
 // Calls only the configuration (Disable settings) and the clocks; devices register their start/stop here.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -80,8 +81,9 @@ struct DeviceCoreState {
     int32_t deviceState;
     bool quitRequested;
     bool pauseRequested;
-    bool pausing;
-    bool pausePending;
+    // Set by the thread that pauses the device, read by every application thread's yield.
+    std::atomic<bool> pausing;
+    std::atomic<bool> pausePending;
     int32_t pauseNesting;
     void* pauseSemaphores[2];  // created with count 0 by the device core's start
     int64_t lastFullYieldMs;

@@ -20,9 +20,10 @@ struct ThreadRecord {
     bool directCall;          // launcher worker threads: brackets do nothing
     std::atomic<bool> cancelPending;  // a cancellation to act on at the next locked call
     bool cancelActed;
-    // Yield flags of the device API and the callback code.
-    bool wake;
-    bool inYieldUntilEvent;
+    // Yield flags of the device API and the callback code; other threads set wake and read
+    // inYieldUntilEvent (under the thread table's lock, which the owner does not take).
+    std::atomic<bool> wake;
+    std::atomic<bool> inYieldUntilEvent;
     bool inPauseHandler;
     bool inPauseLoop;
     bool savedInYield;

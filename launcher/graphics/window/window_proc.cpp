@@ -31,10 +31,13 @@ bool TouchGenerated() {
 
 int32_t LowWord(intptr_t l) { return static_cast<int32_t>(static_cast<uintptr_t>(l) & 0xFFFF); }
 int32_t HighWord(intptr_t l) { return static_cast<int32_t>((static_cast<uintptr_t>(l) >> 16) & 0xFFFF); }
+// Mouse positions are signed: left of or above the window while a button holds the pointer.
+int32_t PointX(intptr_t l) { return static_cast<int16_t>(LowWord(l)); }
+int32_t PointY(intptr_t l) { return static_cast<int16_t>(HighWord(l)); }
 
 void Button(WindowHandle window, int32_t button, bool pressed, intptr_t lParam) {
     WindowInput in = WindowInputGet();
-    int32_t x = LowWord(lParam), y = HighWord(lParam);
+    int32_t x = PointX(lParam), y = PointY(lParam);
     if (TouchGenerated()) return;
     if (button == 0) {
         if (in.touchEvent) in.touchEvent(0, pressed, x, y, -1);
@@ -98,7 +101,7 @@ int MainWindowPointerMessage(WindowHandle, WindowHandle window, uint32_t message
         case kMsgMouseMove: {
             if (!PointerEnabled()) return 1;
             WindowInput in = WindowInputGet();
-            int32_t x = LowWord(lParam), y = HighWord(lParam);
+            int32_t x = PointX(lParam), y = PointY(lParam);
             if (in.motionEvent) {
                 in.motionEvent(x, y, -1, -1);
                 if ((wParam & kMouseKeyLeft) && !TouchGenerated()) in.motionEvent(x, y, 0, -1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <string>
@@ -378,4 +380,50 @@ TEST_F(Callbacks, AThreadWithoutApplicationRecordQueuesWhatItCannotRun) {
     EXPECT_EQ(CallbackQueueLength(), 1);
     CallbackQueueDrain();
     EXPECT_EQ(t_seen.data, "from outside");
+}
+
+namespace {
+std::atomic<int> g_stressCompletions{0};
+void CountStressCompletion(int32_t, int32_t, void*, uintptr_t, int32_t, void*) { ++g_stressCompletions; }
+
+template <int... N>
+auto CounterTable(std::integer_sequence<int, N...>) {
+    return std::array<const void*, sizeof...(N)>{reinterpret_cast<const void*>(Counter<N>)...};
+}
+}  // namespace
+
+// Posting from a launcher thread while an application thread keeps adding and removing 64
+// registrations: every post sees one consistent set of registrations, and every event
+// completes exactly once.
+TEST_F(Callbacks, PostingWhileRegistrationsComeAndGo) {
+    static const auto kFunctions = CounterTable(std::make_integer_sequence<int, 64>());
+    g_stressCompletions = 0;
+    std::atomic<bool> done{false};
+    std::atomic<int> posts{0};
+    std::thread poster([&] {
+        ThreadRecordCreate();
+        while (!done) {
+            Post("stress", 0, false, CountStressCompletion);
+            ++posts;
+        }
+        ThreadRecordRelease();
+    });
+    std::thread registrar([&] {
+        AppThreadScope scope;
+        // Both sides overlap for a while whichever thread gets going first.
+        for (int round = 0; round < 20000 && (round < 200 || posts < 2000); ++round) {
+            for (const void* f : kFunctions) CallbackRegisterCurrent(f, kKeyboard, 0, 2, nullptr);
+            if (round % 8 == 0) CallbackQueueDrain();
+            CallbackUnregister(kKeyboard, 2, -1, nullptr, 0);  // drops its queued events
+        }
+        done = true;
+    });
+    registrar.join();
+    poster.join();
+    EXPECT_GT(posts.load(), 0);
+    // A post that copied the registrations just before they went may still leave a node for
+    // the thread; it completes when the subsystem stops.
+    EXPECT_EQ(g_stressCompletions.load() + CallbackQueueLength(), posts.load());
+    CallbackDeviceStop();
+    EXPECT_EQ(g_stressCompletions.load(), posts.load());
 }

@@ -286,7 +286,9 @@ TEST_F(Compression, FifthHandleIsRefusedAndStopClosesTheOthers) {
     EXPECT_EQ(k7qCompressionDecompInit(0, FeedRead, &feeds[0]), 1);
 }
 
-TEST_F(Compression, TruncatedStreamsFailInsteadOfReturningShortOutput) {
+// The one-call form counts input that ran out as used up, for every format: success, with
+// the output that the data given could produce (a start of the whole).
+TEST_F(Compression, TruncatedStreamsInOneCallGiveWhatTheyHold) {
     const Bytes data = SampleData(50000);
     for (const FormatCase& c : kFormats) {
         if (c.algorithm == K7Q_COMPRESSION_STORED) continue;
@@ -295,8 +297,20 @@ TEST_F(Compression, TruncatedStreamsFailInsteadOfReturningShortOutput) {
         for (size_t keep : {in.size() / 2, in.size() - c.smallestLosingCut}) {
             Bytes cut(in.begin(), in.begin() + keep);
             Bytes out;
-            EXPECT_FALSE(Decompress(cut, K7Q_COMPRESSION_DETECT, &out)) << keep;
-            EXPECT_EQ(k7qCompressionGetError(), K7Q_COMPRESSION_ERR_INSUFF) << keep;
+            ASSERT_TRUE(Decompress(cut, K7Q_COMPRESSION_DETECT, &out)) << keep;
+            EXPECT_LE(out.size(), data.size()) << keep;
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin())) << keep;
+            if (keep == in.size() / 2) {
+                EXPECT_GT(out.size(), 0u);
+            }
+            // Into a caller buffer: one read, the same rule.
+            Bytes fixed(data.size() + 16);
+            void* buffer = fixed.data();
+            uint32_t length = static_cast<uint32_t>(fixed.size());
+            ASSERT_EQ(k7qCompressionDecomp(cut.data(), static_cast<uint32_t>(cut.size()), &buffer, &length,
+                                           K7Q_COMPRESSION_DETECT), 0) << keep;
+            EXPECT_LE(length, data.size());
+            EXPECT_TRUE(std::equal(fixed.begin(), fixed.begin() + length, data.begin())) << keep;
         }
     }
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "launcher/core/config/config.h"
+#include "launcher/core/config/config_internal.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/text/lib.h"
 #include "launcher/core/threads/thread_record.h"
@@ -199,6 +205,63 @@ TEST_F(ConfigStoreTest, LoadOrder) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ConfigLoad(nullptr, nullptr, kMemFiles), 1);
     testing::internal::GetCapturedStderr();
+}
+
+// Only regular files count: a folder or a FIFO named k7q.ekv is reported like a missing
+// file (a FIFO without a writer would otherwise block the start-up for good).
+TEST_F(ConfigStoreTest, HostFilesOtherThanRegularFilesAreMissing) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("k7q_cfg_" + std::to_string(getpid()));
+    fs::path before = fs::current_path();
+    enum Kind { kRegular, kFolder, kFifo };
+    for (Kind kind : {kRegular, kFolder, kFifo}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        if (kind == kRegular) std::ofstream("k7q.ekv") << "[K7Q]\nfromFile = 7\n";
+        if (kind == kFolder) fs::create_directory("k7q.ekv");
+        if (kind == kFifo) {
+            ASSERT_EQ(mkfifo("k7q.ekv", 0600), 0);
+        }
+        std::ofstream("game.ekv") << "[K7Q]\ngame = 1\n";
+        ConfigDeviceStop();
+        ConfigDeviceStart();
+        testing::internal::CaptureStderr();
+        int result = ConfigLoad(nullptr, nullptr, ConfigHostFiles());
+        std::string err = testing::internal::GetCapturedStderr();
+        fs::current_path(before);
+        EXPECT_EQ(result, kind == kRegular ? 0 : 1) << kind;
+        EXPECT_EQ(err.find("could not find k7q.ekv") != std::string::npos, kind != kRegular) << kind;
+        EXPECT_EQ(ConfigGetK7qIntOr("fromFile", 0), kind == kRegular ? 7 : 0) << kind;
+        EXPECT_EQ(ConfigGetK7qIntOr("game", 0), 1) << kind;
+    }
+    fs::remove_all(folder);
+}
+
+// 100 000 settings: every one found with its own value, a later line replacing an earlier
+// one, and identical values stored once in the pool.
+TEST_F(ConfigStoreTest, HundredThousandKeys) {
+    constexpr int kKeys = 100000;
+    std::string text = "[Big]\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "key" + std::to_string(i) + " = " + (i % 2 ? "value" + std::to_string(i) : "shared") + "\n";
+    text += "key7 = replaced\n";
+    ConfigParseText(text.data(), text.size(), "test");
+    char out[kConfigValueBufferSize];
+    for (int i = 0; i < kKeys; ++i) {
+        std::string key = "KEY" + std::to_string(i);  // case does not matter
+        ASSERT_EQ(k7qConfigGetString("big", key.c_str(), out), 0) << key;
+        std::string want = i == 7 ? "replaced" : i % 2 ? "value" + std::to_string(i) : "shared";
+        ASSERT_EQ(out, want) << key;
+    }
+    EXPECT_EQ(k7qConfigGetString("Big", "key100000", out), 1);
+    EXPECT_EQ(k7qConfigGetError(), K7Q_ERR_NOT_FOUND);
+    // The odd values, "shared" and "replaced" once each, beside the screen-size texts.
+    size_t distinct = 0;
+    for (int i = 1; i < kKeys; i += 2) distinct += ("value" + std::to_string(i)).size() + 1;
+    distinct += sizeof("shared") + sizeof("replaced");
+    EXPECT_GE(ConfigStoreGet()->poolLength, distinct);
+    EXPECT_LT(ConfigStoreGet()->poolLength, distinct + 64);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Runs the real launcher on temporary data folders holding test modules.
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/host/host_library.h"
 #include "tests/support/launch.h"
 
 namespace fs = std::filesystem;
@@ -113,20 +115,119 @@ TEST_F(LoaderRun, PushNextRunsAgainWithTheExitCodeAndAppendedSettings) {
     EXPECT_TRUE(run.Has("second run 11")) << run.output;
 }
 
-TEST_F(LoaderRun, CrashWritesACrashLogAndTheLauncherEndsCleanly) {
+// A crash is printed once, logged, and ends only the application's run; an overflow of the
+// application's stack is named as such.
+TEST_F(LoaderRun, CrashesWriteACrashLogAndTheLauncherEndsCleanly) {
+    struct Case {
+        const char* module;
+        const char* text;
+    } cases[] = {
+        {"crash", "Memory exception (11) attempting to access: 0x0000000000000000"},
+        {"overflow", ": stack overflow of the application stack (its guard page)"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        AddModule(c.module);
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.Count(c.text), 1u) << c.module << "\n" << run.output;
+        std::vector<fs::path> logs;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("crashlog-", 0) == 0) logs.push_back(e.path());
+        ASSERT_EQ(logs.size(), 1u) << c.module;
+        std::ifstream in(logs[0]);
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.rfind("K7Q runtime Crashlog\n--------------------\n\nSystem Information:\n\n", 0), 0u) << log;
+        EXPECT_NE(log.find("   OS             : WINDOWS (3)\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\nCrash Information:\n\nMemory exception (11)"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.text), std::string::npos) << log;
+    }
+}
+
+// With errors shown, the crash text comes in the dialog once the loader has the thread back.
+TEST_F(LoaderRun, ACrashIsShownInTheDialogWhenErrorsAreShown) {
     AddModule("crash");
+    Write("k7q.ekv", "[K7Q]\nSysErrorDontStop = 0\n");
     LaunchResult run = Run();
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.Has("Memory exception (11) attempting to access: 0x0000000000000000")) << run.output;
-    std::vector<fs::path> logs;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind("crashlog-", 0) == 0) logs.push_back(e.path());
-    ASSERT_EQ(logs.size(), 1u);
-    std::ifstream in(logs[0]);
-    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(log.rfind("K7Q runtime Crashlog\n--------------------\n\nSystem Information:\n\n", 0), 0u) << log;
-    EXPECT_NE(log.find("   OS             : WINDOWS (3)\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nCrash Information:\n\nMemory exception (11)"), std::string::npos) << log;
+    EXPECT_EQ(run.Count("An Error Has Occurred"), 1u) << run.output;
+    EXPECT_EQ(run.Count("Memory exception (11)"), 2u) << run.output;  // the output and the dialog
+}
+
+// A debug callback registered by the module for error texts: answering 0 marks the error
+// handled (no dialog), any other answer lets the dialog come.
+TEST_F(LoaderRun, ModuleDebugCallbackSeesErrorsAndMayHandleThem) {
+    for (bool handled : {true, false}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        AddModule(handled ? "debug_handled" : "debug_unhandled");
+        Write("k7q.ekv", "[K7Q]\nSysErrorDontStop = 0\n");
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.Has("debug callback got 'error from the module' (user data)")) << run.output;
+        EXPECT_EQ(run.Has("An Error Has Occurred"), !handled) << run.output;
+        EXPECT_TRUE(run.Has("after the error 0.0")) << run.output;
+    }
+}
+
+// Where the last loadable segment of a module ends in its file.
+uint64_t LoadEnd(const fs::path& module) {
+    std::ifstream in(module, std::ios::binary);
+    Elf64_Ehdr header{};
+    in.read(reinterpret_cast<char*>(&header), sizeof(header));
+    uint64_t end = 0;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        in.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof(segment)));
+        in.read(reinterpret_cast<char*>(&segment), sizeof(segment));
+        if (segment.p_type == PT_LOAD) end = std::max(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+void WriteTruncated(const fs::path& from, const fs::path& to, uint64_t size) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::resize_file(to, size);
+}
+
+// A module cut anywhere inside its loadable segments is refused before the system loader
+// maps it (which would fault); cut after them it still loads.
+TEST_F(LoaderRun, TruncatedModulesAreRefusedBeforeTheSystemLoader) {
+    fs::path good = fs::path(K7Q_TEST_MODULE_DIR) / "v4_40.q86";
+    uint64_t end = LoadEnd(good);
+    ASSERT_GT(end, 8192u);
+    for (uint64_t size = 64; size < end; size += 1024) {
+        fs::path cut = folder / ("cut" + std::to_string(size) + ".q86");
+        WriteTruncated(good, cut, size);
+        EXPECT_EQ(k7q::host::LibraryOpen(cut.c_str()), nullptr) << size;
+        EXPECT_NE(std::string(k7q::host::LibraryLastError()).find("truncated"), std::string::npos)
+            << size << ": " << k7q::host::LibraryLastError();
+    }
+    fs::path whole = folder / "whole.q86";
+    WriteTruncated(good, whole, end);
+    void* handle = k7q::host::LibraryOpen(whole.c_str());
+    EXPECT_NE(handle, nullptr) << k7q::host::LibraryLastError();
+    if (handle) k7q::host::LibraryClose(handle);
+}
+
+// The launcher reports the load failure and goes on with the next exec entry.
+TEST_F(LoaderRun, ATruncatedModuleOnTheExecStackIsSkipped) {
+    fs::path good = fs::path(K7Q_TEST_MODULE_DIR) / "v4_40.q86";
+    for (uint64_t size : {uint64_t{4096}, LoadEnd(good) - 100}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        AddModule("push_broken");
+        AddModule("v4_40");
+        WriteTruncated(good, folder / "broken.q86", size);
+        Write("k7q.ekv", "[K7Q]\ngameExecutable = push_broken.q86\n");
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << size << "\n" << run.output;
+        EXPECT_TRUE(run.Has("test module 4.38 running")) << run.output;
+        EXPECT_TRUE(run.Has("Couldn't load .q86 file:")) << run.output;
+        EXPECT_TRUE(run.Has("broken.q86")) << run.output;
+        EXPECT_TRUE(run.Has("test module 4.40 running")) << size << "\n" << run.output;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A small application module for the loader tests. Its behaviour is chosen at build time:
 // TEST_MAJOR/TEST_MINOR (version bytes), TEST_NO_ENTRY, TEST_CRASH, TEST_PUSH_AGAIN,
-// TEST_EXIT (exit code).
+// TEST_EXIT (exit code), TEST_DEBUG_ANSWER (registers a debug callback for error texts that
+// answers this value, then reports an error), TEST_PUSH_BROKEN (pushes v4_40.q86 and then
+// broken.q86, which therefore runs first), TEST_OVERFLOW (recurses until its stack runs out).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,10 @@ GetIntFn g_getInt;
 SetIntFn g_setInt;
 PushFn g_push;
 ConfigStringFn g_config;
+using DebugRegisterFn = int (*)(int32_t, int32_t (*)(void*, void*), void*);
+using ErrorShowFn = int (*)(int32_t, const char*);
+DebugRegisterFn g_debugRegister;
+ErrorShowFn g_errorShow;
 
 template <typename F>
 void Bind(const k7q::SystemApiTable* table, const char* name, F* out) {
@@ -35,6 +41,34 @@ void Say(const char* format, int a, int b) {
     std::snprintf(text, sizeof(text), format, a, b);
     if (g_output) g_output(text);
 }
+
+#ifdef TEST_CRASH
+// A real fault, not one that a sanitizer build stops at first.
+__attribute__((no_sanitize_undefined, no_sanitize_address)) void Crash() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+#endif
+
+#ifdef TEST_OVERFLOW
+int Recurse(volatile char* previous, int depth, int limit) {
+    volatile char block[1024];
+    block[0] = static_cast<char>(depth);
+    if (previous) block[1] = previous[0];
+    if (depth >= limit) return block[0];
+    return Recurse(block, depth + 1, limit) + block[1];
+}
+#endif
+
+#ifdef TEST_DEBUG_ANSWER
+int32_t OnErrorText(void* text, void* userData) {
+    char line[256];
+    std::snprintf(line, sizeof(line), "debug callback got '%s' (%s)", static_cast<const char*>(text),
+                  static_cast<const char*>(userData));
+    g_output(line);
+    return TEST_DEBUG_ANSWER;
+}
+#endif
 
 }  // namespace
 #endif
@@ -57,19 +91,33 @@ __attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::System
         Bind(table, "k7qDeviceSetInt", &g_setInt);
         Bind(table, "k7qDeviceExecPushNext", &g_push);
         Bind(table, "k7qConfigGetString", &g_config);
+        Bind(table, "k7qDebugRegister", &g_debugRegister);
+        Bind(table, "k7qDebugErrorShow", &g_errorShow);
         return nullptr;
     }
     Say("test module %d.%d running", TEST_MAJOR, TEST_MINOR);
     Say("previous exit %d, bits %d", g_getInt(15), g_getInt(23));
+#ifdef TEST_DEBUG_ANSWER
+    static char userData[] = "user data";
+    if (g_debugRegister(1, OnErrorText, userData) != 0) Say("debug register failed %d%d", 0, 0);
+    g_errorShow(0, "error from the module");
+    Say("after the error %d.%d", 0, 0);
+#endif
+#ifdef TEST_OVERFLOW
+    Say("deep %d", Recurse(nullptr, 0, 1 << 30), 0);
+#endif
 #ifdef TEST_CRASH
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    Crash();
 #endif
 #ifdef TEST_PUSH_AGAIN
     char value[1024] = "";
     // The second run (after the push) sees the appended setting.
     if (g_config("K7Q", "SecondRun", value) != 0) g_push(nullptr, "[K7Q]\nSecondRun = 1\n", nullptr);
     else Say("second run %d%d", 1, 1);
+#endif
+#ifdef TEST_PUSH_BROKEN
+    g_push("v4_40.q86", nullptr, nullptr);
+    g_push("broken.q86", nullptr, nullptr);
 #endif
 #ifdef TEST_EXIT
     g_setInt(15, TEST_EXIT);

@@ -1,0 +1,15 @@
+# K7Q_SANITIZE=asan (AddressSanitizer with UndefinedBehaviorSanitizer and LeakSanitizer) or
+# tsan (ThreadSanitizer) builds everything instrumented; scripts/sanitize sets it up.
+set(K7Q_SANITIZE "" CACHE STRING "Sanitizer build: asan, tsan or empty")
+if(K7Q_SANITIZE STREQUAL "asan")
+  set(k7q_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+elseif(K7Q_SANITIZE STREQUAL "tsan")
+  set(k7q_sanitize_flags -fsanitize=thread)
+elseif(NOT K7Q_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "K7Q_SANITIZE must be asan, tsan or empty, not '${K7Q_SANITIZE}'")
+endif()
+if(k7q_sanitize_flags)
+  add_compile_options(${k7q_sanitize_flags} -fno-omit-frame-pointer)
+  add_link_options(${k7q_sanitize_flags})
+  add_compile_definitions(K7Q_SANITIZE_${K7Q_SANITIZE}=1)
+endif()

@@ -1,0 +1,53 @@
+#include <new>
+
+#include "framework/ostrel/src/common/io/archive.h"
+
+namespace qmt::io {
+
+using lang::DStringPtr;
+
+namespace {
+DArchivePtr g_defaultArchive;
+}
+
+DArchivePtr DArchive::open(const DInputStreamPtr& source, const DStringPtr& password) {
+    if (!source) lang::throwNullPointerException();
+    try {
+        DArchivePtr archive(new D7zipArchive);
+        archive->openArchive(source, password);
+        return archive;
+    } catch (const lang::DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
+    source->reset();
+    DArchivePtr archive(new DZipArchive);
+    archive->openArchive(source, password);
+    return archive;
+}
+
+DArchivePtr DArchive::getDefaultArchive() { return g_defaultArchive; }
+void DArchive::setDefaultArchive(const DArchivePtr& archive) { g_defaultArchive = archive; }
+
+DInputStreamPtr D7zipInputStream::open(const DStringPtr& name) {
+    DArchivePtr archive = DArchive::getDefaultArchive();
+    if (!archive) lang::throwException(lang::DIOException);
+    return archive->getEntryStream(name);
+}
+
+DStringPtr normaliseEntryName(const DStringPtr& name, bool allLeading) {
+    DStringPtr n = name->replace(u'\\', u'/');
+    int skip = 0;
+    while (skip < n->length() && n->charAt(skip) == u'/' && (allLeading || skip == 0)) ++skip;
+    return skip ? n->substring(skip) : n;
+}
+
+lang::DbyteArrayPtr entryBuffer(int64_t size) {
+    if (size < 0 || size > DArchive::kMaxEntrySize) lang::throwException(lang::DIOException);
+    try {
+        return lang::DbyteArrayPtr(new lang::DbyteArray(static_cast<int>(size)));
+    } catch (const std::bad_alloc&) {
+        lang::throwException(lang::DIOException);
+    }
+}
+
+}  // namespace qmt::io

@@ -1,0 +1,251 @@
+#include "framework/ostrel/src/common/microedition/rms/record_store.h"
+
+#include <cstring>
+
+#include "engine/core/crt/crt.h"
+#include "framework/ostrel/src/common/io/streams.h"
+#include "framework/ostrel/src/common/lang/number.h"
+#include "framework/ostrel/src/velkaro/file.h"
+
+namespace qmt::microedition::rms {
+
+using io::DFile;
+using io::DFilePtr;
+using lang::DbyteArrayPtr;
+using lang::DExceptionBase;
+using lang::DStringPtr;
+using lang::throwException;
+
+namespace {
+
+// The stores now open, in the order they were first opened; no counts held (the callers'
+// pointers own the stores).
+struct OpenStoreList {
+    DRecordStore** items = nullptr;
+    int count = 0;
+    int room = 0;
+};
+OpenStoreList g_open;
+DFilePtr g_folder;
+DStringPtr g_folderName;
+
+int indexOfOpen(const DRecordStore* store) {
+    for (int i = 0; i < g_open.count; ++i)
+        if (g_open.items[i] == store) return i;
+    return -1;
+}
+
+void appendOpen(DRecordStore* store) {
+    if (g_open.count == g_open.room) {
+        int room = g_open.room ? g_open.room * 2 : 16;
+        auto* grown = static_cast<DRecordStore**>(zu::malloc(sizeof(DRecordStore*) * static_cast<size_t>(room)));
+        if (!grown) throwException(lang::DRecordStoreException);
+        if (g_open.count) std::memcpy(grown, g_open.items, sizeof(DRecordStore*) * static_cast<size_t>(g_open.count));
+        zu::free(g_open.items);
+        g_open.items = grown;
+        g_open.room = room;
+    }
+    g_open.items[g_open.count++] = store;
+}
+
+void removeOpen(const DRecordStore* store) {
+    int i = indexOfOpen(store);
+    if (i < 0) return;
+    std::memmove(g_open.items + i, g_open.items + i + 1, sizeof(DRecordStore*) * static_cast<size_t>(g_open.count - i - 1));
+    --g_open.count;
+}
+
+// A name stays one file inside "rms": no separators, no leading dot (which also keeps the
+// save's temporary file, "." + name + ".tmp", apart from every store), and no unit that
+// the file layer's cut to bytes would turn into one.
+bool usableName(const DStringPtr& name) {
+    if (name->length() == 0 || name->charAt(0) == u'.') return false;
+    if (name->indexOf(u'/') >= 0 || name->indexOf(u'\\') >= 0) return false;
+    return !io::pathBytes(name).isNull();
+}
+
+DStringPtr storePath(const DStringPtr& name) { return DStringPtr(u"rms/") + name; }
+DStringPtr tempPath(const DStringPtr& name) { return DStringPtr(u"rms/.") + name + u".tmp"; }
+
+// The whole file in memory; DIOException-family failures as the stream raised them.
+DbyteArrayPtr readWhole(const DStringPtr& path, bool create) {
+    io::DFileInputStreamPtr file;
+    try {
+        // The writable drive first: a store saved there must not be hidden by one of the
+        // same name in the data folder.
+        file = io::DFileInputStream::open(path, create, true);
+    } catch (const DExceptionBase& e) {
+        if (e.is(lang::DIOException)) throwException(lang::DRecordStoreNotFoundException);
+        throw;
+    }
+    try {
+        DbyteArrayPtr bytes(new lang::DbyteArray(file->available()));
+        io::DDataInputStreamPtr in(new io::DDataInputStream(io::DInputStreamPtr(file)));
+        in->readFully(bytes);
+        file->close();
+        return bytes;
+    } catch (const DExceptionBase& e) {
+        file->close();
+        if (e.isFramework()) throwException(lang::DRecordStoreException);
+        throw;
+    }
+}
+
+// Records of a file in either form; a count, id or length that the bytes do not bear out,
+// or bytes left over, raise DRecordStoreException: the store is never taken for empty, so
+// that the next save cannot overwrite what it held.
+int32_t parseRecords(const DbyteArrayPtr& bytes, const util::DHashtablePtr& records) {
+    int32_t nextId = 1;
+    if (bytes->length() == 0) return nextId;
+    io::DByteArrayInputStreamPtr source(new io::DByteArrayInputStream(bytes));
+    io::DDataInputStreamPtr in(new io::DDataInputStream(io::DInputStreamPtr(source)));
+    try {
+        bool hasIds = in->readInt() == -1;
+        if (!hasIds) in->reset();
+        int32_t count = in->readInt();
+        if (count < 0) throwException(lang::DRecordStoreException);
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t id = hasIds ? in->readInt() : i + 1;
+            int32_t length = in->readInt();
+            if (length < 0 || length > in->available()) throwException(lang::DRecordStoreException);
+            DbyteArrayPtr record(new lang::DbyteArray(length));
+            in->readFully(record);
+            records->put(id, lang::DObjectPtr(record));
+            nextId = id + 1;
+        }
+        if (in->available() != 0) throwException(lang::DRecordStoreException);
+    } catch (const DExceptionBase& e) {
+        if (e.isFramework()) throwException(lang::DRecordStoreException);
+        throw;
+    }
+    return nextId;
+}
+
+}  // namespace
+
+DRecordStore::DRecordStore(const DStringPtr& name, const util::DHashtablePtr& records, int32_t nextId)
+    : name_(name), records_(records), nextRecordId_(nextId) {}
+
+DRecordStorePtr DRecordStore::openRecordStore(const DStringPtr& name, bool create) {
+    if (!name || !usableName(name)) throwException(lang::DIllegalArgumentException);
+    for (int i = 0; i < g_open.count; ++i) {
+        if (g_open.items[i]->name_->equals(name)) {
+            ++g_open.items[i]->openCount_;
+            return DRecordStorePtr(g_open.items[i]);
+        }
+    }
+    if (!g_folder) {
+        g_folderName = DStringPtr(u"rms");
+        g_folder = DFile::forPath(g_folderName);
+    }
+    if (!g_folder->exists() && !g_folder->mkdir()) throwException(lang::DRecordStoreException);
+
+    // A save cut off between removing the old file and renaming the new one left only the
+    // new one: finish it.
+    DFilePtr file = DFile::forPath(storePath(name));
+    DFilePtr temp = DFile::forPath(tempPath(name));
+    if (!file->exists() && temp->exists()) temp->renameTo(file);
+
+    DbyteArrayPtr bytes = readWhole(storePath(name), create);
+    util::DHashtablePtr records(new util::DHashtable(11, 75));
+    int32_t nextId = parseRecords(bytes, records);
+    DRecordStorePtr store(new DRecordStore(name, records, nextId));
+    appendOpen(store.raw());
+    return store;
+}
+
+DRecordStore::~DRecordStore() {
+    // A store dropped while an opener has not closed it leaves the list, saved if changed.
+    if (indexOfOpen(this) >= 0) {
+        openCount_ = 1;
+        try {
+            closeRecordStore();
+        } catch (const DExceptionBase&) {
+        }
+    }
+}
+
+void DRecordStore::closeRecordStore() {
+    if (openCount_ <= 0 || indexOfOpen(this) < 0) throwException(lang::DRecordStoreNotOpenException);
+    if (--openCount_ == 0) removeOpen(this);
+    if (!dirty_) return;
+    try {
+        save();
+    } catch (const DExceptionBase& e) {
+        if (e.isFramework()) throwException(lang::DRecordStoreException);
+        throw;
+    }
+}
+
+// The whole file goes to a temporary file first, which then replaces the old one: a failure
+// before the rename leaves the old file as it was.
+void DRecordStore::save() {
+    io::DByteArrayOutputStreamPtr buffer(new io::DByteArrayOutputStream);
+    io::DDataOutputStreamPtr out(new io::DDataOutputStream(io::DOutputStreamPtr(buffer)));
+    out->writeInt(-1);
+    out->writeInt(records_->size());
+    for (int i = 0; i < records_->size(); ++i) {
+        auto* record = static_cast<lang::DbyteArray*>(records_->valueAt(i));
+        out->writeInt(records_->hashAt(i));
+        out->writeInt(record->length());
+        out->write(DbyteArrayPtr(record));
+    }
+    DbyteArrayPtr bytes = buffer->toByteArray();
+
+    DFilePtr file = DFile::forPath(storePath(name_));
+    DFilePtr temp = DFile::forPath(tempPath(name_));
+    if (temp->exists()) temp->remove();
+    io::DFileOutputStreamPtr stream = io::DFileOutputStream::open(tempPath(name_), false);
+    try {
+        stream->write(bytes);
+        stream->flush();
+        stream->close();
+    } catch (const DExceptionBase&) {
+        stream->close();
+        temp->remove();
+        throw;
+    }
+    if (file->exists() && !file->remove()) throwException(lang::DIOException);
+    if (!temp->renameTo(file)) throwException(lang::DIOException);
+    out->close();
+}
+
+void DRecordStore::deleteRecordStore(const DStringPtr& name) {
+    if (!name) throwException(lang::DIllegalArgumentException);
+    if (!usableName(name)) throwException(lang::DRecordStoreNotFoundException);
+    DFilePtr file = DFile::forPath(storePath(name));
+    if (!file->exists()) throwException(lang::DRecordStoreNotFoundException);
+    for (int i = 0; i < g_open.count; ++i)
+        if (g_open.items[i]->name_->equals(name)) throwException(lang::DRecordStoreException);
+    file->remove();
+    DFilePtr temp = DFile::forPath(tempPath(name));
+    if (temp->exists()) temp->remove();
+}
+
+int32_t DRecordStore::addRecord(const DbyteArrayPtr& bytes, int32_t offset, int32_t count) {
+    if (openCount_ <= 0) throwException(lang::DRecordStoreNotOpenException);
+    if (!bytes) lang::throwNullPointerException();
+    if (offset < 0 || count < 0 || offset > bytes->length() - count)
+        throwException(lang::DArrayIndexOutOfBoundsException);
+    DbyteArrayPtr copy(new lang::DbyteArray(count, bytes->data() + offset));
+    int32_t id = nextRecordId_++;
+    records_->put(id, lang::DObjectPtr(copy));
+    dirty_ = true;
+    return id;
+}
+
+DbyteArrayPtr DRecordStore::getRecord(int32_t id) const {
+    if (openCount_ <= 0) throwException(lang::DRecordStoreNotOpenException);
+    auto* record = static_cast<lang::DbyteArray*>(records_->get(id));
+    if (!record || !records_->containsKey(id)) throwException(lang::DInvalidRecordIDException);
+    return DbyteArrayPtr(new lang::DbyteArray(record->length(), record->data()));
+}
+
+void DRecordStore::releaseStatics() {
+    zu::free(g_open.items);
+    g_open = OpenStoreList{};
+    g_folder = nullptr;
+    g_folderName = nullptr;
+}
+
+}  // namespace qmt::microedition::rms

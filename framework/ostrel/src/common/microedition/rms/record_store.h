@@ -1,0 +1,56 @@
+// Numbered byte records that outlive the run, one file "rms/" + name per store, read whole
+// when a store is first opened and written whole when it is closed after a change.
+//
+// File form (32-bit big-endian integers): -1, count, then count times {id, length, bytes}.
+// The older form without the -1 marker (count, then count times {length, bytes}) is still
+// read; its records get the ids 1 to count. An empty file is an empty store.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ostrel/src/common/lang/array.h"
+#include "framework/ostrel/src/common/lang/dstring.h"
+#include "framework/ostrel/src/common/util/hashtable.h"
+
+namespace qmt::microedition::rms {
+
+class DRecordStore;
+using DRecordStorePtr = lang::DPtr<DRecordStore>;
+
+class DRecordStore final : public lang::DObject {
+public:
+    // The same object for every open of a name that is still open. A null or empty name, or
+    // one that would leave the "rms" folder (separators, a leading dot), raises
+    // DIllegalArgumentException; a missing file without create DRecordStoreNotFoundException;
+    // a truncated or corrupt file DRecordStoreException.
+    static DRecordStorePtr openRecordStore(const lang::DStringPtr& name, bool create);
+    // Only for a store that is not open.
+    static void deleteRecordStore(const lang::DStringPtr& name);
+    // Forgets the open stores without saving them (framework shutdown).
+    static void releaseStatics();
+
+    ~DRecordStore() override;
+
+    // One close per open; a changed store is saved at each close.
+    void closeRecordStore();
+    int32_t addRecord(const lang::DbyteArrayPtr& bytes, int32_t offset, int32_t count);
+    // A copy of the record's bytes.
+    lang::DbyteArrayPtr getRecord(int32_t id) const;
+
+    const lang::DStringPtr& getName() const { return name_; }
+    int32_t getNextRecordID() const { return nextRecordId_; }
+    int32_t getNumRecords() const { return records_->size(); }
+    int32_t openCount() const { return openCount_; }
+
+private:
+    DRecordStore(const lang::DStringPtr& name, const util::DHashtablePtr& records, int32_t nextId);
+    void save();
+
+    lang::DStringPtr name_;
+    util::DHashtablePtr records_;
+    int32_t openCount_ = 1;
+    bool dirty_ = false;
+    int32_t nextRecordId_ = 1;
+};
+
+}  // namespace qmt::microedition::rms

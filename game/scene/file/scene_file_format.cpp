@@ -1,0 +1,113 @@
+#include "game/scene/file/scene_file_format.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool ReadU16(CSceneFileBytes& file, uint32_t offset, uint16_t& out) {
+    uint8_t b[2];
+    if (!file.ReadAt(offset, b, 2)) return false;
+    out = static_cast<uint16_t>(b[0] | b[1] << 8);
+    return true;
+}
+
+bool ReadU32(CSceneFileBytes& file, uint32_t offset, uint32_t& out) {
+    uint8_t b[4];
+    if (!file.ReadAt(offset, b, 4)) return false;
+    out = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return true;
+}
+
+bool ReadWords(CSceneFileBytes& file, uint32_t offset, uint16_t* out, uint32_t n) {
+    if (n == 0) return offset <= file.Size();
+    if (!file.ReadAt(offset, out, 2 * n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        auto* b = reinterpret_cast<uint8_t*>(out + i);
+        out[i] = static_cast<uint16_t>(b[0] | b[1] << 8);
+    }
+    return true;
+}
+
+bool Fail(std::string& error, const char* format, long a = 0, long b = 0) {
+    char text[160];
+    std::snprintf(text, sizeof(text), format, a, b);
+    error = text;
+    return false;
+}
+
+}  // namespace
+
+uint32_t CSceneFileMemory::Size() { return size_ > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size_); }
+
+bool CSceneFileMemory::ReadAt(uint32_t offset, void* out, uint32_t n) {
+    if (offset > size_ || n > size_ - offset) return false;
+    std::memcpy(out, data_ + offset, n);
+    return true;
+}
+
+bool ReadSceneFileIndex(CSceneFileBytes& file, SceneFileIndex& index, std::string& error) {
+    index = SceneFileIndex();
+    const uint32_t size = file.Size();
+    uint16_t count = 0, tableOffset = 0, tableWords = 0;
+    if (!file.ReadAt(0, index.header, 4) || !ReadU16(file, 4, count) || !ReadU16(file, 6, tableOffset))
+        return Fail(error, "scene file too short for its header (%ld bytes)", size);
+    index.sceneCount = static_cast<int16_t>(count);
+    index.tableOffset = static_cast<int16_t>(tableOffset);
+    if (index.sceneCount < 0) return Fail(error, "negative scene count %ld", index.sceneCount);
+    const uint32_t offsetsEnd = kSceneFileHeaderBytes + 4u * count;
+    if (offsetsEnd > size)
+        return Fail(error, "scene count %ld needs an offset table beyond the file's end (%ld bytes)", count, size);
+    if (index.tableOffset < kSceneFileHeaderBytes || !ReadU16(file, tableOffset, tableWords))
+        return Fail(error, "shared table offset %ld lies outside the file", index.tableOffset);
+    index.table.resize(tableWords);
+    if (!ReadWords(file, tableOffset + 2u, index.table.data(), tableWords))
+        return Fail(error, "shared table of %ld words runs past the file's end", tableWords);
+    if (tableWords < count)
+        return Fail(error, "shared table holds %ld words for %ld scenes", tableWords, count);
+    for (int n = 0; n < count; ++n) {
+        uint16_t word = index.table[n];
+        if (word < kSceneMarkerFirst && word >= tableWords)
+            return Fail(error, "scene %ld: eligibility code index %ld lies outside the shared table", n + 1, word);
+    }
+    index.sceneOffsets.resize(count);
+    for (int n = 1; n <= count; ++n) {
+        uint32_t offset = 0;
+        uint16_t words = 0;
+        ReadU32(file, 4u + 4u * n, offset);
+        if (!ReadU16(file, offset, words))
+            return Fail(error, "scene %ld: offset %ld lies outside the file", n, static_cast<long>(offset));
+        uint32_t used = words > kSceneCodeWords ? kSceneCodeWords : words;
+        if (2u * used > size - offset - 2u)
+            return Fail(error, "scene %ld: %ld code words run past the file's end", n, words);
+        index.sceneOffsets[n - 1] = offset;
+    }
+    error.clear();
+    return true;
+}
+
+int ReadSceneWords(CSceneFileBytes& file, const SceneFileIndex& index, int n, uint16_t* code, int capacity) {
+    if (n < 1 || n > static_cast<int>(index.sceneOffsets.size())) return -1;
+    uint32_t offset = index.sceneOffsets[n - 1];
+    uint16_t words = 0;
+    if (!ReadU16(file, offset, words)) return -1;
+    int used = words < capacity ? words : capacity;
+    if (!ReadWords(file, offset + 2u, code, static_cast<uint32_t>(used))) return -1;
+    // Nothing of the previous scene stays behind its end.
+    for (int i = used; i < capacity; ++i) code[i] = 0;
+    return used;
+}
+
+int SceneKindOfMarker(uint16_t word) {
+    switch (word) {
+    case 0xFFF0: return -2;
+    case 0xFFF1: return -3;
+    case 0xFFF2: return -8;
+    case 0xFFF3: return -10;
+    case 0xFFF4: return -12;
+    case 0xFFF5: return 0;
+    case 0xFFFE:
+    case 0xFFFF: return 1;
+    default: return word >= 0xFFF6 ? -1 : 1;
+    }
+}

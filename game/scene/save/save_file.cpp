@@ -1,0 +1,63 @@
+#include "game/scene/save/save_file.h"
+
+#include <type_traits>
+
+namespace {
+
+zu::FILE* g_file = nullptr;
+
+void WriteBytes(const void* bytes, size_t n) {
+    if (!g_file || zu::fwrite(bytes, 1, n, g_file) != n) throw SaveCode("writ");
+}
+
+// Missing bytes read as 0.
+void ReadBytes(void* out, size_t n) {
+    auto* p = static_cast<uint8_t*>(out);
+    size_t got = g_file ? zu::fread(p, 1, n, g_file) : 0;
+    for (size_t i = got; i < n; ++i) p[i] = 0;
+}
+
+template <typename T>
+void WriteLittle(T value) {
+    uint8_t bytes[sizeof(T)];
+    auto u = static_cast<std::make_unsigned_t<T>>(value);
+    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+    WriteBytes(bytes, sizeof(T));
+}
+
+template <typename T>
+T ReadLittle() {
+    uint8_t bytes[sizeof(T)];
+    ReadBytes(bytes, sizeof(T));
+    std::make_unsigned_t<T> u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(bytes[i]) << (8 * i);
+    return static_cast<T>(u);
+}
+
+}  // namespace
+
+void SaveFileBind(zu::FILE* file) { g_file = file; }
+zu::FILE* SaveFileCurrent() { return g_file; }
+
+void SaveFileWriteShort(int16_t value) { WriteLittle(value); }
+void SaveFileWriteInt(int32_t value) { WriteLittle(value); }
+void SaveFileWriteBool(bool value) { WriteLittle<uint8_t>(value ? 0xFF : 0x00); }
+
+void SaveFileWriteString(const std::string& text) {
+    // The count field holds at most 65535 bytes; a longer text is cut there.
+    size_t n = text.size() > 0xFFFF ? 0xFFFF : text.size();
+    WriteLittle(static_cast<uint16_t>(n));
+    if (n) WriteBytes(text.data(), n);
+}
+
+int16_t SaveFileReadShort() { return ReadLittle<int16_t>(); }
+int32_t SaveFileReadInt() { return ReadLittle<int32_t>(); }
+bool SaveFileReadBool() { return ReadLittle<uint8_t>() != 0; }
+
+std::string SaveFileReadString() {
+    std::string text(ReadLittle<uint16_t>(), '\0');
+    if (!text.empty()) ReadBytes(text.data(), text.size());
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}

@@ -1,0 +1,30 @@
+// The primitives of the save file, over the one save file that is open at a time: little-
+// endian numbers, bools written 0xFF/0x00 and read as true when not 0, texts as a u16 byte
+// count and the bytes (a read text ends at its first zero byte). Errors are thrown as the
+// 32-bit four-letter code (SaveCode("writ")); short reads are not detected.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/crt/crt.h"
+
+constexpr int32_t SaveCode(const char (&code)[5]) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(code[3])));
+}
+
+// The open save file (nullptr: none).
+void SaveFileBind(zu::FILE* file);
+zu::FILE* SaveFileCurrent();
+
+void SaveFileWriteShort(int16_t value);
+void SaveFileWriteInt(int32_t value);
+void SaveFileWriteBool(bool value);
+void SaveFileWriteString(const std::string& text);
+int16_t SaveFileReadShort();
+int32_t SaveFileReadInt();
+bool SaveFileReadBool();
+std::string SaveFileReadString();

@@ -1,0 +1,559 @@
+#include "game/scene/value/script_value.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "game/scene/save/save_file.h"
+#include "game/scene/value/script_world.h"
+
+uint16_t ScriptSubjectSex = 0;
+
+namespace {
+
+const CScriptWorld g_emptyWorld;
+const CScriptWorld* g_world = &g_emptyWorld;
+
+// Bits set per byte value: counting and the n-th member search go a byte at a time.
+constexpr std::array<uint8_t, 256> kBitsInByte = [] {
+    std::array<uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int v = b; v; v >>= 1) table[b] += v & 1;
+    return table;
+}();
+
+// Texts of numbers and lists live in a ring of 12 shared slots.
+constexpr int kTextSlots = 12;
+char g_textRing[kTextSlots][16];
+int g_nextSlot = 0;
+
+const char* RingText(const char* text) {
+    char* slot = g_textRing[g_nextSlot];
+    g_nextSlot = (g_nextSlot + 1) % kTextSlots;
+    std::snprintf(slot, sizeof(g_textRing[0]), "%s", text);
+    return slot;
+}
+
+double RoundToThousandths(double x) { return std::floor(x * 1000.0 + 0.5) / 1000.0; }
+
+int32_t WholeOf(double x) {
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+}  // namespace
+
+const CScriptWorld& ScriptWorld() { return *g_world; }
+void SetScriptWorld(const CScriptWorld* world) { g_world = world ? world : &g_emptyWorld; }
+
+CScriptValue::CScriptValue(double x) { AssignDouble(x); }
+
+CScriptValue::CScriptValue(int32_t whole, uint16_t fraction)
+    : whole_(whole), fraction_(fraction), negative_(whole < 0) {
+    ResetMembers();
+}
+
+CScriptValue& CScriptValue::operator=(const CScriptValue& other) {
+    if (this == &other) return *this;
+    whole_ = other.whole_;
+    fraction_ = other.fraction_;
+    negative_ = other.negative_;
+    text_ = other.text_;
+    if (other.IsSet()) {
+        std::memcpy(members_, other.members_, sizeof(members_));
+        count_ = other.count_;
+        cursorOrdinal_ = other.cursorOrdinal_;
+        cursorMember_ = other.cursorMember_;
+    } else {
+        ResetMembers();
+    }
+    return *this;
+}
+
+void CScriptValue::ResetMembers() {
+    std::memset(members_, 0, sizeof(members_));
+    count_ = whole_ >= kScriptRefFirst ? 1 : 0;
+    cursorOrdinal_ = 0;
+    cursorMember_ = 0;
+}
+
+void CScriptValue::AssignInt(int32_t n) {
+    whole_ = n;
+    fraction_ = 0;
+    negative_ = n < 0;
+    ResetMembers();
+}
+
+void CScriptValue::AssignDouble(double x) {
+    whole_ = WholeOf(x);
+    double rest = std::fabs(x - whole_);
+    fraction_ = rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : 0;
+    negative_ = x < 0;
+    ResetMembers();
+}
+
+void CScriptValue::AssignBool(bool b) {
+    Clear();
+    if (b) AssignInt(1);
+}
+
+void CScriptValue::SetText(const std::string& text) {
+    if (IsSet()) Clear();
+    text_ = text;
+}
+
+void CScriptValue::AssignText(const std::string& text) {
+    text_ = text;
+    std::memset(members_, 0, sizeof(members_));
+    cursorOrdinal_ = 0;
+    cursorMember_ = 0;
+    if (IsSet()) count_ = 0;
+}
+
+void CScriptValue::Clear() {
+    whole_ = 0;
+    fraction_ = 0;
+    negative_ = false;
+    text_.clear();
+    ResetMembers();
+}
+
+double CScriptValue::ToDouble() const {
+    double f = fraction_ / 65536.0;
+    return whole_ >= 0 && !negative_ ? whole_ + f : whole_ - f;
+}
+
+int32_t CScriptValue::ToInt() const {
+    return fraction_ != 0 && (whole_ < 0 || negative_) ? whole_ - 1 : whole_;
+}
+
+int CScriptValue::IndexOfKind(int tag) const {
+    if (IsNumber() || KindTag() != tag) return 0;
+    return IsSet() ? FirstMemberIndex() : whole_ & 0xFFFF;
+}
+
+int CScriptValue::ClanIndex() const {
+    int index = IndexOfKind(kScriptClanTag);
+    return index >= 1 && index <= ScriptWorld().ClanCount() ? index : 0;
+}
+
+int CScriptValue::FirstMemberIndex() const {
+    for (int i = 1; i < 128; ++i)
+        if (members_[i / 32] >> (i % 32) & 1) return i;
+    return 0;
+}
+
+bool CScriptValue::Contains(int32_t word) const {
+    if (!IsSet()) return word == whole_ && fraction_ == 0;
+    int index = word & 0xFFFF;
+    if ((word & 0xFFFF0000) != (whole_ & 0x7FF70000) || index < 1 || index > 127) return false;
+    return members_[index / 32] >> (index % 32) & 1;
+}
+
+int CScriptValue::Recount() const {
+    int n = 0;
+    for (uint32_t word : members_)
+        for (int shift = 0; shift < 32; shift += 8) n += kBitsInByte[word >> shift & 0xFF];
+    return n;
+}
+
+int32_t CScriptValue::Member(int n) {
+    if (IsNumber()) {
+        count_ = 0;
+        return 0;
+    }
+    if (!IsSet()) {
+        if (n != 1) return 0;
+        cursorOrdinal_ = 1;
+        cursorMember_ = whole_;
+        return whole_;
+    }
+    if (n >= 1 && n == cursorOrdinal_) return cursorMember_;
+    if (count_ < 0) count_ = static_cast<int16_t>(Recount());
+    if (n < 1 || count_ < n) return 0;
+    int total = 0;
+    for (int byte = 0; byte < 16; ++byte) {
+        unsigned bits = members_[byte / 4] >> (8 * (byte % 4)) & 0xFF;
+        if (total + kBitsInByte[bits] < n) {
+            total += kBitsInByte[bits];
+            continue;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((bits >> bit & 1) && ++total == n) {
+                cursorOrdinal_ = static_cast<uint16_t>(n);
+                cursorMember_ = (byte * 8 + bit) | (whole_ & 0x7FF70000);
+                return cursorMember_;
+            }
+        }
+    }
+    return 0;
+}
+
+void CScriptValue::ResetCursor() {
+    cursorOrdinal_ = 0;
+    cursorMember_ = 0;
+}
+
+void CScriptValue::CurrentMember(CScriptValue& out) {
+    if (cursorOrdinal_ == 0 || IsNumber() || (!IsSet() && cursorOrdinal_ != 1)) {
+        out.Clear();
+        return;
+    }
+    if (!IsSet()) {
+        out = *this;
+        return;
+    }
+    out = CScriptValue(static_cast<double>(cursorMember_));
+    out.Text();
+}
+
+int CScriptValue::CountMembers() {
+    if (IsNumber()) return 0;
+    if (!IsSet()) return 1;
+    if (count_ > 1) return count_;
+    count_ = static_cast<int16_t>(Recount());
+    if (count_ == 1) {
+        int32_t only = FirstMemberIndex() | (whole_ & 0x7FF70000);
+        *this = CScriptValue(static_cast<double>(only));
+        return 1;
+    }
+    if (count_ == 0) Clear();
+    return count_;
+}
+
+void CScriptValue::MakeSet() {
+    if (!IsReference()) return;
+    int index = whole_ & 0xFFFF;
+    int32_t former = whole_;
+    std::memset(members_, 0, sizeof(members_));
+    whole_ = (whole_ | 0x00080000) & static_cast<int32_t>(0xFFFF0000);
+    if (index >= 1 && index < 128) {
+        members_[index / 32] |= 1u << (index % 32);
+        count_ = 1;
+        cursorOrdinal_ = 1;
+        cursorMember_ = former;
+    } else {
+        // Such an index cannot be a member: the set is empty and reads as 0 once counted.
+        count_ = -1;
+        cursorOrdinal_ = 0;
+        cursorMember_ = 0;
+    }
+}
+
+void CScriptValue::AddMember(int32_t word) {
+    int index = word & 0xFFFF;
+    if (IsNumber()) {
+        if (index == 0 || index > 128) {
+            Clear();
+        } else {
+            AssignInt(word);
+            text_.clear();
+        }
+        return;
+    }
+    if (index == 0 || index >= 128) return;
+    MakeSet();
+    uint32_t& bits = members_[index / 32];
+    uint32_t mask = 1u << (index % 32);
+    if (bits & mask) return;
+    bits |= mask;
+    if (count_ >= 0) ++count_;
+    if (cursorOrdinal_ && index < (cursorMember_ & 0xFFFF)) ++cursorOrdinal_;
+}
+
+void CScriptValue::RemoveMember(int index) {
+    if (index < 0 || index >= 128) return;
+    if (!IsSet()) {
+        if ((whole_ & 0xFFFF) == index) Clear();
+        return;
+    }
+    uint32_t& bits = members_[index / 32];
+    uint32_t mask = 1u << (index % 32);
+    if (!(bits & mask)) return;
+    bits &= ~mask;
+    if (count_ > 0) --count_;
+    if (cursorOrdinal_) {
+        int cached = cursorMember_ & 0xFFFF;
+        if (index == cached) ResetCursor();
+        else if (index < cached) --cursorOrdinal_;
+    }
+    CountMembers();
+}
+
+void CScriptValue::UniteWith(const CScriptValue& other) {
+    if (other.IsReference()) {
+        AddMember(other.whole_);
+        return;
+    }
+    MakeSet();
+    for (int i = 0; i < 4; ++i) members_[i] |= other.members_[i];
+    count_ = -1;
+    ResetCursor();
+}
+
+void CScriptValue::RemoveMembersOf(const CScriptValue& other) {
+    if (other.IsReference()) {
+        RemoveMember(other.whole_ & 0xFFFF);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) members_[i] &= ~other.members_[i];
+    count_ = -1;
+    ResetCursor();
+    CountMembers();
+}
+
+std::vector<int16_t> CScriptValue::IdsByName(int tag) const {
+    std::vector<int16_t> ids;
+    if (IsNumber() || KindTag() != tag) return ids;
+    if (IsSet()) {
+        for (int i = 1; i < 128; ++i)
+            if (members_[i / 32] >> (i % 32) & 1) ids.push_back(static_cast<int16_t>(i));
+    } else {
+        ids.push_back(static_cast<int16_t>(whole_ & 0xFFFF));
+    }
+    const CScriptWorld& world = ScriptWorld();
+    auto name = [&](int id) -> std::string {
+        uint16_t sex = 0;
+        const char* text = nullptr;
+        if (tag == kScriptClanTag)
+            text = world.ClanCount() > 0 ? world.ClanName(id >= 1 && id <= world.ClanCount() ? id : 1) : "";
+        else if (tag == kScriptPersonTag)
+            text = world.PersonName(id, &sex);
+        else if (id >= 1 && id <= world.TribeCount())
+            text = world.TribeName(id);
+        return text ? text : "";
+    };
+    std::stable_sort(ids.begin(), ids.end(), [&](int16_t a, int16_t b) { return name(a) < name(b); });
+    return ids;
+}
+
+CScriptValue CScriptValue::operator+(const CScriptValue& other) const {
+    CScriptValue sum(*this);
+    sum += other;
+    return sum;
+}
+
+CScriptValue& CScriptValue::operator+=(const CScriptValue& other) {
+    if (IsNumber() && other.IsNumber()) {
+        if (HasText() || other.HasText()) {
+            std::string joined = Text();
+            joined += CScriptValue(other).Text();
+            AssignDouble(ToDouble() + other.ToDouble());
+            text_ = joined;
+        } else {
+            AssignDouble(ToDouble() + other.ToDouble());
+            text_.clear();
+        }
+        return *this;
+    }
+    if (whole_ == 0) return *this = other;
+    if (other.whole_ == 0) return *this;
+    if (IsSet()) {
+        UniteWith(other);
+    } else if (other.IsReference() && whole_ == other.whole_) {
+        // the same reference: nothing to add
+    } else if (other.IsSet()) {
+        CScriptValue united(other);
+        united.AddMember(whole_);
+        *this = united;
+    } else {
+        MakeSet();
+        AddMember(other.whole_);
+    }
+    return *this;
+}
+
+CScriptValue& CScriptValue::operator+=(int16_t n) {
+    if (IsNumber()) {
+        AssignDouble(ToDouble() + n);
+        text_.clear();
+    } else {
+        AddMember(n);
+    }
+    return *this;
+}
+
+CScriptValue CScriptValue::operator-(const CScriptValue& other) const {
+    CScriptValue difference(*this);
+    difference -= other;
+    return difference;
+}
+
+CScriptValue& CScriptValue::operator-=(const CScriptValue& other) {
+    if (IsNumber() && other.IsNumber()) {
+        AssignDouble(ToDouble() - other.ToDouble());
+        text_.clear();
+        return *this;
+    }
+    if (whole_ == 0 || other.whole_ == 0) return *this;
+    if (IsSet()) {
+        if (other.IsSet()) RemoveMembersOf(other);
+        else RemoveMember(other.whole_ & 0xFFFF);
+    } else if (IsReference() && other.IsSet()) {
+        CScriptValue rest(other);
+        rest.RemoveMember(whole_ & 0xFFFF);
+        *this = rest;
+    } else if (IsReference() && other.IsReference() && (whole_ & 0xFFFF) == (other.whole_ & 0xFFFF)) {
+        Clear();
+    }
+    return *this;
+}
+
+CScriptValue& CScriptValue::operator-=(int16_t n) {
+    if (IsNumber()) {
+        AssignDouble(ToDouble() - n);
+        text_.clear();
+    } else {
+        RemoveMember(n);
+    }
+    return *this;
+}
+
+CScriptValue CScriptValue::operator-() const {
+    CScriptValue negated(*this);
+    if (!IsNumber()) return negated;
+    bool wasPositive = whole_ > 0 || (whole_ == 0 && fraction_ != 0 && !negative_);
+    negated.whole_ = static_cast<int32_t>(0u - static_cast<uint32_t>(whole_));
+    negated.negative_ = wasPositive;
+    negated.count_ = negated.whole_ >= kScriptRefFirst ? 1 : 0;
+    return negated;
+}
+
+CScriptValue& CScriptValue::operator*=(const CScriptValue& other) {
+    AssignDouble(ToDouble() * other.ToDouble());
+    text_.clear();
+    return *this;
+}
+
+void CScriptValue::DivideInto(const CScriptValue& divisor, CScriptValue& result) {
+    if (divisor.whole_ == 0 && divisor.fraction_ == 0) {
+        result = CScriptValue(ToDouble() < 0 ? -2000000000.0 : 2000000000.0);
+        return;
+    }
+    AssignDouble(ToDouble() / divisor.ToDouble());
+    text_.clear();
+    result = *this;
+}
+
+CScriptValue& CScriptValue::operator&=(const CScriptValue& other) {
+    if (IsNumber() && other.IsNumber()) {
+        whole_ &= other.whole_;
+        fraction_ &= other.fraction_;
+        return *this;
+    }
+    MakeSet();
+    if (!IsSet()) {
+        Clear();
+    } else if (other.IsSet()) {
+        for (int i = 0; i < 4; ++i) members_[i] &= other.members_[i];
+        count_ = -1;
+        ResetCursor();
+        CountMembers();
+    } else {
+        int index = other.whole_ & 0xFFFF;
+        bool member = index >= 1 && index < 128 && (members_[index / 32] >> (index % 32) & 1);
+        int32_t word = index | (whole_ & 0x7FF70000);
+        Clear();
+        if (member) AssignInt(word);
+    }
+    return *this;
+}
+
+CScriptValue& CScriptValue::operator|=(int32_t n) {
+    if (!IsNumber()) return *this += static_cast<int16_t>(n);
+    whole_ |= n;
+    if (whole_ < 0) negative_ = true;
+    count_ = whole_ >= kScriptRefFirst ? 1 : 0;
+    return *this;
+}
+
+bool CScriptValue::operator==(const CScriptValue& other) const {
+    if (!IsSet() && !other.IsSet() && HasText() && other.HasText()) return text_ == other.text_;
+    if (IsPureText() || other.IsPureText()) return false;
+    return whole_ == other.whole_ && fraction_ == other.fraction_ && negative_ == other.negative_;
+}
+
+bool CScriptValue::operator<(const CScriptValue& other) const {
+    if (fraction_ == 0 && other.fraction_ == 0) return ToDouble() < other.ToDouble();
+    return RoundToThousandths(ToDouble()) < RoundToThousandths(other.ToDouble());
+}
+
+bool CScriptValue::operator<=(const CScriptValue& other) const {
+    if (fraction_ == 0 && other.fraction_ == 0) return ToDouble() <= other.ToDouble();
+    return RoundToThousandths(ToDouble()) <= RoundToThousandths(other.ToDouble());
+}
+
+bool CScriptValue::LessThanInt(int32_t n) const {
+    double own = fraction_ ? RoundToThousandths(ToDouble()) : ToDouble();
+    return own < n;
+}
+
+const char* CScriptValue::Text() {
+    if (IsSet()) {
+        CountMembers();
+        if (IsSet()) return RingText("(a list)");
+    }
+    if (HasText()) return text_.c_str();
+    if (IsReference()) {
+        const CScriptWorld& world = ScriptWorld();
+        int index = whole_ & 0xFFFF;
+        switch (KindTag()) {
+        case kScriptPersonTag: {
+            uint16_t sex = 0;
+            const char* name = world.PersonName(index, &sex);
+            if (name) {
+                ScriptSubjectSex = sex;
+                fraction_ = sex;
+                text_ = name;
+            } else {
+                text_ = "(invalid person)";
+            }
+            break;
+        }
+        case kScriptClanTag:
+            text_ = index >= 1 && index <= world.ClanCount() ? world.ClanName(index) : "(invalid clan)";
+            break;
+        case kScriptTribeTag:
+            text_ = index >= 1 && index <= world.TribeCount() ? world.TribeName(index) : "(invalid tribe)";
+            break;
+        case kScriptTreasureTag:
+            text_ = world.TreasureName(index);
+            break;
+        default:
+            break;
+        }
+        if (HasText()) return text_.c_str();
+    }
+    char number[16];
+    std::snprintf(number, sizeof(number), "%d", whole_);
+    return RingText(number);
+}
+
+void CScriptValue::Save() const {
+    SaveFileWriteInt(whole_);
+    SaveFileWriteShort(static_cast<int16_t>(fraction_));
+    SaveFileWriteBool(negative_);
+    SaveFileWriteString(text_);
+    for (uint32_t word : members_) SaveFileWriteInt(static_cast<int32_t>(word));
+}
+
+void CScriptValue::Load() {
+    whole_ = SaveFileReadInt();
+    fraction_ = static_cast<uint16_t>(SaveFileReadShort());
+    negative_ = SaveFileReadBool();
+    text_ = SaveFileReadString();
+    for (uint32_t& word : members_) word = static_cast<uint32_t>(SaveFileReadInt());
+    count_ = -1;
+    ResetCursor();
+    if (IsSet()) {
+        // A member bit 0 cannot come from a set operation; dropped so that counts agree.
+        members_[0] &= ~1u;
+        CountMembers();
+    } else {
+        ResetMembers();
+    }
+}

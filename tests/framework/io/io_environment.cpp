@@ -1,0 +1,64 @@
+#include <cstdlib>
+#include <vector>
+
+#include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
+#include "engine/core/ext_stubs.h"
+#include "launcher/core/apitable/system_api_table.h"
+#include "launcher/core/compression/decompress.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/errors/errors.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
+#include "tests/framework/io/io_fixture.h"
+
+namespace {
+
+void* HeapAlloc(size_t n) { return std::malloc(n); }
+void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
+void HeapFree(void* p) { std::free(p); }
+
+// The launcher's table with the memory entries on the C heap: the framework's pools live as
+// long as the process, longer than any heap of the memory device.
+class IoEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        k7q::ThreadRecordCreate();
+        k7q::ErrorRecordingRaise();
+        k7q::ConfigDeviceStart();
+        k7q::SubsystemSetHandlers(k7q::kSubsystemCompression, k7q::CompressionDeviceStart,
+                                  k7q::CompressionDeviceStop);
+        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemCompression), 0);
+        ASSERT_TRUE(k7q::SystemApiTableFill(&table_));
+        funcs_.assign(table_.funcs, table_.funcs + table_.count);
+        for (uint32_t i = 0; i < table_.count; ++i) {
+            auto replace = [&](uint32_t hash, auto* f) {
+                if (table_.hashes[i] == hash) funcs_[i] = reinterpret_cast<k7q::SystemApiFunction>(f);
+            };
+            for (uint32_t n = 0; n < k7q::kSystemApiModuleCount; ++n) {
+                std::string name = k7q::kSystemApiNames[n];
+                if (name == "k7qMallocBase") replace(k7q::kSystemApiHashes[n], &HeapAlloc);
+                if (name == "k7qReallocBase") replace(k7q::kSystemApiHashes[n], &HeapRealloc);
+                if (name == "k7qFreeBase") replace(k7q::kSystemApiHashes[n], &HeapFree);
+            }
+        }
+        bound_ = table_;
+        bound_.funcs = funcs_.data();
+        zu::ApiBind(&bound_);
+        zu::ExtStubsReset();
+        zu::ThreadsReset();
+        zu::SocketsReset();
+        zu::ConsoleReset();
+        zu::CrtStart();
+    }
+
+private:
+    k7q::SystemApiTable table_{};
+    k7q::SystemApiTable bound_{};
+    std::vector<k7q::SystemApiFunction> funcs_;
+};
+
+[[maybe_unused]] testing::Environment* const g_environment =
+    testing::AddGlobalTestEnvironment(new IoEnvironment);
+
+}  // namespace

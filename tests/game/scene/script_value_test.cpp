@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/scene/value/script_value.h"
+#include "tests/game/scene/world_fixture.h"
+
+namespace scene_test {
+namespace {
+
+CScriptValue Num(double x) { return CScriptValue(x); }
+CScriptValue WithText(double x, const char* text) {
+    CScriptValue v(x);
+    v.SetText(text);
+    return v;
+}
+CScriptValue Divided(double a, double b, CScriptValue* dividend = nullptr) {
+    CScriptValue x(a), result;
+    x.DivideInto(CScriptValue(b), result);
+    if (dividend) *dividend = x;
+    return result;
+}
+template <typename F>
+CScriptValue After(CScriptValue v, F change) {
+    change(v);
+    return v;
+}
+
+struct ValueCase {
+    const char* name;
+    std::function<CScriptValue()> make;
+    int32_t whole;
+    uint16_t fraction;
+    bool negative;
+    bool isSet;
+};
+
+class ScriptValueTest : public testing::Test {
+protected:
+    WorldScope world_;
+};
+
+TEST_F(ScriptValueTest, OperationsGiveTheStoredFields) {
+    const int32_t clan7 = 0x7FF30007, clan9 = 0x7FF30009;
+    const ValueCase cases[] = {
+        {"-1.25 from a double", [] { return Num(-1.25); }, -1, 16384, true, false},
+        {"-0.5 keeps its sign in the flag", [] { return Num(-0.5); }, 0, 32768, true, false},
+        {"a double holding a tagged word is that reference", [] { return Num(2146631687.0); }, clan7, 0, false, false},
+        {"unary minus of -1.25", [] { return -Num(-1.25); }, 1, 16384, false, false},
+        {"unary minus of 0.5", [] { return -Num(0.5); }, 0, 32768, true, false},
+        {"unary minus leaves a reference", [] { return -Clan(7); }, clan7, 0, false, false},
+        {"5 / 0 gives 2000000000", [] { return Divided(5, 0); }, 2000000000, 0, false, false},
+        {"-5 / 0 gives -2000000000", [] { return Divided(-5, 0); }, -2000000000, 0, true, false},
+        {"0 / 0 gives 2000000000", [] { return Divided(0, 0); }, 2000000000, 0, false, false},
+        {"5 / 0 leaves 5 in the dividend",
+         [] {
+             CScriptValue dividend;
+             Divided(5, 0, &dividend);
+             return dividend;
+         },
+         5, 0, false, false},
+        {"7 / 2", [] { return Divided(7, 2); }, 3, 32768, false, false},
+        {"0 + clan 7", [] { return Num(0) + Clan(7); }, clan7, 0, false, false},
+        {"clan 7 + clan 7", [] { return Clan(7) + Clan(7); }, clan7, 0, false, false},
+        {"clan 7 + clan 9 is a set of clans", [] { return Clan(7) + Clan(9); }, 0x7FFB0000, 0, false, true},
+        {"{7, 9} - clan 9 reads as clan 7", [] { return Clans({7, 9}) - Clan(9); }, clan7, 0, false, false},
+        {"clan 7 - clan 7", [] { return Clan(7) - Clan(7); }, 0, 0, false, false},
+        {"clan 9 - {7, 9} reads as clan 7", [] { return Clan(9) - Clans({7, 9}); }, clan7, 0, false, false},
+        {"members are matched by index alone",
+         [] { return Clans({7, 9}) - Ref(kScriptTribeTag, 9); }, clan7, 0, false, false},
+        {"{7, 9} & {9, 11}", [] { return After(Clans({7, 9}), [](auto& v) { v &= Clans({9, 11}); }); },
+         clan9, 0, false, false},
+        {"{7, 9} & clan 9", [] { return After(Clans({7, 9}), [](auto& v) { v &= Clan(9); }); }, clan9, 0, false, false},
+        {"{7, 9} & clan 3", [] { return After(Clans({7, 9}), [](auto& v) { v &= Clan(3); }); }, 0, 0, false, false},
+        {"number & number is bitwise", [] { return After(Num(6.75), [](auto& v) { v &= Num(3.5); }); },
+         2, 32768, false, false},
+        {"4 |= 1", [] { return After(Num(4), [](auto& v) { v |= 1; }); }, 5, 0, false, false},
+        {"clan 7 |= 9 adds member 9", [] { return After(Clan(7), [](auto& v) { v |= 9; }); }, 0x7FFB0000, 0, false, true},
+        {"set += 3 adds a member", [] { return After(Clans({7, 9}), [](auto& v) { v += int16_t(3); }); },
+         0x7FFB0000, 0, false, true},
+        {"set -= 9 keeps clan 7", [] { return After(Clans({7, 9}), [](auto& v) { v -= int16_t(9); }); },
+         clan7, 0, false, false},
+        {"2.5 * -2", [] { return After(Num(2.5), [](auto& v) { v *= Num(-2); }); }, -5, 0, true, false},
+        {"a member index of 128 is not added",
+         [] { return After(Clans({7, 9}), [](auto& v) { v.AddMember(0x7FF30080); }); }, 0x7FFB0000, 0, false, true},
+        {"a reference to index 200 made a set counts as 0",
+         [] { return After(Clan(200), [](auto& v) { v.MakeSet(); v.CountMembers(); }); }, 0, 0, false, false},
+        {"SetText on a set clears it to 0 first", [] { return After(Clans({7, 9}), [](auto& v) { v.SetText("x"); }); },
+         0, 0, false, false},
+    };
+    for (const ValueCase& c : cases) {
+        CScriptValue v = c.make();
+        EXPECT_EQ(v.Whole(), c.whole) << c.name;
+        EXPECT_EQ(v.Fraction(), c.fraction) << c.name;
+        EXPECT_EQ(v.Negative(), c.negative) << c.name;
+        EXPECT_EQ(v.IsSet(), c.isSet) << c.name;
+    }
+}
+
+TEST_F(ScriptValueTest, ComparisonsAndTestsFollowTheirRules) {
+    CScriptValue abc = WithText(0, "abc"), abc7 = WithText(7, "abc");
+    const std::pair<const char*, bool> cases[] = {
+        {"1.0004 > 1.0001 is false", !(Num(1.0004) > Num(1.0001))},
+        {"1.0001 < 1.0004 is false", !(Num(1.0001) < Num(1.0004))},
+        {"1.0004 >= 1.0001 holds", Num(1.0004) >= Num(1.0001)},
+        {"1.0001 <= 1.0004 holds", Num(1.0001) <= Num(1.0004)},
+        {"1.0004 == 1.0001 is false", !(Num(1.0004) == Num(1.0001))},
+        {"2 < 3", Num(2) < Num(3)},
+        {"2.0004 < 2 is false after rounding", !(Num(2.0004) < Num(2))},
+        {"LessThanInt rounds its own fraction", !Num(2.9996).LessThanInt(3) && Num(2.9994).LessThanInt(3)},
+        {"{7, 9} == {3}", Clans({7, 9}) == Clans({3, 5})},
+        {"a set never equals a reference", Clans({7, 9}) != Clan(7)},
+        {"text abc with 0 differs from the number 0", abc != Num(0)},
+        {"text abc with 0 differs from 5", abc != Num(5)},
+        {"text abc equals any value with the text abc", abc == abc7},
+        {"number 0 with a one-letter text is true", WithText(0, "x").IsTrue()},
+        {"every reference is true", Clan(7).IsTrue()},
+        {"0 is false", !Num(0).IsTrue()},
+        {"EqualsInt needs no fraction", Num(3).EqualsInt(3) && Num(3.5).NotEqualsInt(3)},
+        {"a set contains its member words", Clans({7, 9}).Contains(0x7FF30009) && !Clans({7, 9}).Contains(0x7FF40009)},
+        {"a number contains its own word", Num(12).Contains(12)},
+    };
+    for (auto [name, holds] : cases) EXPECT_TRUE(holds) << name;
+}
+
+TEST_F(ScriptValueTest, ConversionsAndIndices) {
+    EXPECT_EQ(Num(-3.75).ToInt(), -4);
+    EXPECT_EQ(Num(3.75).ToInt(), 3);
+    EXPECT_EQ(Num(-0.5).ToInt(), -1);
+    EXPECT_EQ(Num(70000).ToShort(), static_cast<int16_t>(70000 & 0xFFFF));
+    EXPECT_DOUBLE_EQ(Num(-2.5).ToDouble(), -2.5);
+    EXPECT_EQ(CScriptValue(0x7FF30000 | 50, 0).ClanIndex(), 0) << "beyond the 44 clans";
+    EXPECT_EQ(Clan(44).ClanIndex(), 44);
+    EXPECT_EQ(Clans({9, 7}).ClanIndex(), 7) << "a set's first member";
+    EXPECT_EQ(Ref(kScriptPersonTag, 300).PersonIndex(), 300) << "no range check";
+    EXPECT_EQ(Clan(7).TribeIndex(), 0);
+}
+
+TEST_F(ScriptValueTest, DisplayTexts) {
+    CScriptValue list = Clans({7, 9}), invalid = Clan(50), number = Num(-3.75), clan = Clan(2);
+    EXPECT_STREQ(list.Text(), "(a list)");
+    EXPECT_STREQ(invalid.Text(), "(invalid clan)");
+    EXPECT_STREQ(number.Text(), "-3");
+    EXPECT_STREQ(clan.Text(), "Ernalda");
+    EXPECT_EQ(clan.OwnText(), "Ernalda") << "the name is kept as the value's text";
+    CScriptValue tribe = Ref(kScriptTribeTag, 4), nobody = Ref(kScriptPersonTag, 9);
+    EXPECT_STREQ(tribe.Text(), "(invalid tribe)");
+    EXPECT_STREQ(nobody.Text(), "(invalid person)");
+    ScriptSubjectSex = 0;
+    CScriptValue person = Ref(kScriptPersonTag, 1);
+    EXPECT_STREQ(person.Text(), "Vareena");
+    EXPECT_EQ(ScriptSubjectSex, 2);
+    EXPECT_EQ(person.Fraction(), 2) << "the sex travels in the fraction";
+    // Numbers share a ring of 12 texts.
+    CScriptValue first = Num(1);
+    const char* kept = first.Text();
+    for (int i = 0; i < 11; ++i) Num(100 + i).Text();
+    EXPECT_STREQ(kept, "1");
+}
+
+TEST_F(ScriptValueTest, TextsJoinWhenNumbersAreAdded) {
+    CScriptValue sum = WithText(2, "ab") + Num(5);
+    EXPECT_EQ(sum.OwnText(), "ab5");
+    EXPECT_EQ(sum.ToInt(), 7);
+    CScriptValue plain = Num(2) + Num(0.5);
+    EXPECT_FALSE(plain.HasText());
+}
+
+TEST_F(ScriptValueTest, MembersIterateInOrderAndCacheTheCursor) {
+    CScriptValue set = Clans({100, 3, 40});
+    EXPECT_EQ(set.CountMembers(), 3);
+    set.ResetCursor();
+    EXPECT_EQ(set.NextMember(), 0x7FF30003);
+    EXPECT_EQ(set.NextMember(), 0x7FF30028);
+    CScriptValue current;
+    set.CurrentMember(current);
+    EXPECT_EQ(current.Whole(), 0x7FF30028);
+    EXPECT_EQ(current.OwnText(), "Clan40");
+    EXPECT_EQ(set.NextMember(), 0x7FF30064);
+    EXPECT_EQ(set.NextMember(), 0);
+    // Adding below the cursor moves it; the cached member stays right.
+    CScriptValue again = Clans({10, 20});
+    EXPECT_EQ(again.Member(2), 0x7FF30014);
+    again.AddClan(5);
+    EXPECT_EQ(again.Member(3), 0x7FF30014);
+    EXPECT_EQ(again.Member(1), 0x7FF30005);
+    again.RemoveMember(5);
+    EXPECT_EQ(again.Member(2), 0x7FF30014);
+    EXPECT_EQ(Num(5).Member(1), 0);
+    EXPECT_EQ(Clan(7).Member(1), 0x7FF30007);
+    EXPECT_EQ(Clan(7).Member(2), 0);
+}
+
+TEST_F(ScriptValueTest, IdsByNameSortBytewiseWithPrefixesFirst) {
+    // Elmal, Ernalda, Ernaldas (the prefix first), Orlanth.
+    CScriptValue set = Clans({1, 2, 3, 4});
+    EXPECT_EQ(set.ClanIdsByName(), (std::vector<int16_t>{3, 2, 4, 1}));
+    CScriptValue persons = Ref(kScriptPersonTag, 1) + Ref(kScriptPersonTag, 2);
+    EXPECT_EQ(persons.PersonIdsByName(), (std::vector<int16_t>{2, 1}));
+    EXPECT_EQ(Clan(3).ClanIdsByName(), std::vector<int16_t>{3});
+    EXPECT_TRUE(Clan(3).PersonIdsByName().empty());
+}
+
+}  // namespace
+}  // namespace scene_test

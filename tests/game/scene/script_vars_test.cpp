@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/scene/vars/script_vars.h"
+#include "tests/game/scene/game_file_fixture.h"
+#include "tests/game/scene/world_fixture.h"
+
+namespace scene_test {
+namespace {
+
+class ScriptVarsTest : public GameFileTest {
+protected:
+    void SetUp() override {
+        GameFileTest::SetUp();
+        ScriptResetAllVars();
+    }
+    void TearDown() override {
+        ScriptResetAllVars();
+        GameFileTest::TearDown();
+    }
+    // Writes the variable section with the given count (the values of 0 .. count - 1).
+    void WriteSection(int16_t count) {
+        zu::FILE* f = zu::fopen("ram://vars.sav", "w");
+        ASSERT_NE(f, nullptr);
+        SaveFileBind(f);
+        SaveFileWriteShort(count);
+        for (int i = 0; i < count && i < kScriptVarCount; ++i) ScriptVars[i].Save();
+        SaveFileBind(nullptr);
+        zu::fclose(f);
+    }
+    // Reads the section back; the thrown code, or 0.
+    int32_t ReadSection() {
+        zu::FILE* f = zu::fopen("ram://vars.sav", "r");
+        EXPECT_NE(f, nullptr);
+        SaveFileBind(f);
+        int32_t code = 0;
+        try {
+            LoadScriptVars();
+        } catch (int32_t thrown) {
+            code = thrown;
+        }
+        SaveFileBind(nullptr);
+        zu::fclose(f);
+        return code;
+    }
+};
+
+TEST_F(ScriptVarsTest, AccessorsSetNumbersTextsAndReferences) {
+    ScriptVarSetDouble(5, -3.75);
+    EXPECT_EQ(ScriptVarGetInt(5), -4);
+    ScriptVarSetValueWithText(kVarPlayerClan, 0x7FF30001, "Orlanth");
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].Whole(), 0x7FF30001);
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].OwnText(), "Orlanth");
+    ScriptVarSetText(kVarPlayerClan, "free text");
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].Whole(), 0) << "a text replaces the clan reference";
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].OwnText(), "free text");
+    ScriptVarSetInt(kVarPlayerClan, 7);
+    EXPECT_FALSE(ScriptVars[kVarPlayerClan].HasText());
+    ScriptVarSetBool(kVarTutorial, true);
+    EXPECT_EQ(ScriptVarGetInt(kVarTutorial), 1);
+}
+
+TEST_F(ScriptVarsTest, SectionRoundTripsWithEveryAcceptedCount) {
+    for (int16_t count : kScriptVarCountsAccepted) {
+        SCOPED_TRACE(count);
+        ScriptResetAllVars();
+        ScriptVarSetDouble(0, -1.25);
+        ScriptVarSetValueWithText(33, 0x7FF30007, "Clan7");
+        ScriptVars[210] = Clans({3, 9, 127});
+        ScriptVarSetText(1419, "last of the oldest saves");
+        WriteSection(count);
+        // What the section does not hold keeps its value.
+        ScriptResetAllVars();
+        ScriptVarSetInt(1464, 99);
+        ScriptVarSetInt(1439, 98);
+        ASSERT_EQ(ReadSection(), 0);
+        EXPECT_EQ(ScriptVars[0].Whole(), -1);
+        EXPECT_EQ(ScriptVars[0].Fraction(), 16384);
+        EXPECT_TRUE(ScriptVars[0].Negative());
+        EXPECT_EQ(ScriptVars[33].Whole(), 0x7FF30007);
+        EXPECT_EQ(ScriptVars[33].OwnText(), "Clan7");
+        EXPECT_EQ(ScriptVars[210].CountMembers(), 3);
+        EXPECT_EQ(ScriptVars[210].Member(3), 0x7FF3007F);
+        EXPECT_EQ(ScriptVars[1419].OwnText(), "last of the oldest saves");
+        EXPECT_EQ(ScriptVarGetInt(1464), count == kScriptVarCount ? 0 : 99);
+        EXPECT_EQ(ScriptVarGetInt(1439), count == 1420 ? 98 : 0);
+    }
+}
+
+TEST_F(ScriptVarsTest, OtherCountsAreRefused) {
+    for (int16_t count : {int16_t(1464), int16_t(0), int16_t(1466), int16_t(-1)}) {
+        WriteSection(count);
+        EXPECT_EQ(ReadSection(), SaveCode("OSLv")) << count;
+    }
+    EXPECT_EQ(SaveCode("OSLv"), 0x4F534C76);
+}
+
+TEST_F(ScriptVarsTest, SavedOneMemberSetLoadsAsTheReference) {
+    ScriptVars[7] = Clans({7, 9});
+    ScriptVars[7].RemoveMembersOf(Clans({9, 11}));
+    ScriptVars[8] = Clans({4, 5});
+    // A one-member set whose count is not yet normalised.
+    ScriptVars[8].RemoveMember(4);
+    WriteSection(kScriptVarCount);
+    ASSERT_EQ(ReadSection(), 0);
+    EXPECT_FALSE(ScriptVars[7].IsSet());
+    EXPECT_EQ(ScriptVars[7].Whole(), 0x7FF30007);
+    EXPECT_EQ(ScriptVars[8].Whole(), 0x7FF30005);
+}
+
+TEST_F(ScriptVarsTest, SaveFormIsLittleEndianWithBoolBytesAndCountedText) {
+    ScriptVarSetValueWithText(0, -2, "ab");
+    zu::FILE* f = zu::fopen("ram://one.sav", "w");
+    ASSERT_NE(f, nullptr);
+    SaveFileBind(f);
+    ScriptVars[0].Save();
+    SaveFileBind(nullptr);
+    zu::fclose(f);
+    const std::vector<uint8_t> expected = {0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 2, 0, 'a', 'b',
+                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(GetBytes("ram/one.sav"), expected);
+}
+
+TEST_F(ScriptVarsTest, WritesWithoutAFileFail) {
+    EXPECT_THROW(SaveFileWriteShort(1), int32_t);
+}
+
+TEST(ScriptVarList, NumbersAndNamesAreUniqueAndInRange) {
+    std::set<int> numbers;
+    std::set<std::string> names;
+    int rows = 0;
+#define SCRIPT_VAR(n, id, k)                                   \
+    ++rows;                                                   \
+    EXPECT_TRUE(numbers.insert(n).second) << "twice: " << n; \
+    EXPECT_TRUE(names.insert(#id).second) << "twice: " #id;  \
+    EXPECT_LT(n, kScriptVarCount);                            \
+    EXPECT_EQ(ScriptVarByName(#id), n);                       \
+    EXPECT_STREQ(ScriptVarInfoOf(n).name, #id);
+#include "game/scene/vars/script_vars.def"
+#undef SCRIPT_VAR
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(ScriptVarInfoOf(1000).name, nullptr);
+    EXPECT_EQ(ScriptVarInfoOf(1000).kind, ScriptVarKind::Free);
+    EXPECT_TRUE(ScriptVarIsSceneLocal(26) && ScriptVarIsSceneLocal(126) && !ScriptVarIsSceneLocal(27));
+}
+
+}  // namespace
+}  // namespace scene_test
