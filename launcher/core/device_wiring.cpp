@@ -17,7 +17,10 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/core/threads/ui_thread.h"
+#include "launcher/media/audio/audio_device.h"
 #include "launcher/media/crypto/crypto.h"
+#include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"
 #include "launcher/media/record/sound_record.h"
@@ -43,7 +46,7 @@ struct Wiring {
 // The loader starts the surface itself once the settings are read; its row only stops it.
 int SurfaceRowStart() { return 0; }
 
-// Devices not listed (audio, video) are null devices until their own code exists.
+// Devices not listed (video) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -60,6 +63,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemCrypto, CryptoStart, CryptoStop},
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
+    {kSubsystemAudio, AudioStart, AudioTerminate},
     {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
     {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
     {kSubsystemPointer, PointerStart, PointerStop},
@@ -84,6 +88,21 @@ void KeyboardReleaseAfterResume() { KeyboardResetState(true); }
 
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
+void MediaPauseForApp() {
+    SoundSuspend();
+    AudioSuspend();
+}
+void MediaResumeForApp() {
+    SoundResume();
+    AudioResumeAfterSuspend();
+}
+
+// Until the main window exists and its procedure takes the UI thread's messages, media
+// graph events are the only ones.
+void UiMessage(const host::MailMessage& m) {
+    if (m.message == kUiMessageMediaEvent) MediaGraphEventDeliver(m.a, m.b);
+}
+
 }  // namespace
 
 void DeviceWiringInstall() {
@@ -94,12 +113,13 @@ void DeviceWiringInstall() {
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     services.soundUpdate = SoundTick;
-    services.mediaPause = SoundSuspend;
-    services.mediaResume = SoundResume;
+    services.mediaPause = MediaPauseForApp;
+    services.mediaResume = MediaResumeForApp;
     services.appEnded = AppEnded;
     services.surfaceRedraw = SurfaceRedraw;
     services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);
+    UiThreadSetMessageHandler(UiMessage);
     LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
     DebugSetErrorDispatch(CallbackDebugErrorOffer);
     BuiltinExtensionsInstall();

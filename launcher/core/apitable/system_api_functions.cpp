@@ -19,6 +19,7 @@
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/media/audio/audio_device.h"
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"

@@ -27,6 +27,7 @@ struct ThreadErrorState {
     int32_t internalDepth;    // open internal calls
     ErrorSlot slots[K7Q_DEVICE_COUNT];
     char detail[kErrorTextSize];
+    bool mediaCall;           // the game's own audio or video play or stop call runs
 };
 
 // The calling thread's error state, or null for threads that never entered the system.

@@ -58,6 +58,7 @@ enum StaticsBlock : int {
     kStaticsLoaderHeap = 2,
     kStaticsCallbacks = 3,
     kStaticsDeviceCore = 4,
+    kStaticsAudio = 6,
     kStaticsSurface = 9,
     kStaticsConfiguration = 14,
     kStaticsDebug = 15,

@@ -10,6 +10,7 @@
 #include "launcher/graphics/window/fullscreen.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/graphics/window/window_input.h"
+#include "launcher/media/mediadevice/media_device.h"
 
 namespace k7q {
 namespace {
@@ -184,6 +185,9 @@ intptr_t MainWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, in
             break;
         case kMsgSocketActivity:
             AppThreadWake(nullptr);
+            break;
+        case kMsgMediaGraph:
+            MediaGraphEventDeliver(wParam, static_cast<uintptr_t>(lParam));
             break;
         default:
             break;

@@ -18,6 +18,8 @@ constexpr int32_t kChunkFrames = 1024;
 struct Output {
     std::atomic<OutputFillFn> fill{nullptr};
     std::atomic<void*> data{nullptr};
+    std::atomic<OutputFillFn> input{nullptr};
+    std::atomic<void*> inputData{nullptr};
     bool created = false;
     std::unique_ptr<host::SoundSink> sink;
     host::ThreadHandle thread;
@@ -48,6 +50,8 @@ void ThreadMain(void*) {
             while (due > 0) {
                 int32_t k = due < kChunkFrames ? static_cast<int32_t>(due) : kChunkFrames;
                 fill(data, frames, k);
+                if (OutputFillFn add = g_out.input.load(std::memory_order_acquire))
+                    add(g_out.inputData.load(std::memory_order_acquire), frames, k);
                 g_out.sink->Write(frames, k);
                 g_out.written += k;
                 due -= k;
@@ -123,6 +127,11 @@ bool OutputOpen(bool stereo) {
 void OutputSetFill(OutputFillFn fill, void* data) {
     g_out.data.store(data, std::memory_order_release);
     g_out.fill.store(fill, std::memory_order_release);
+}
+
+void OutputSetInput(OutputFillFn add, void* data) {
+    g_out.inputData.store(data, std::memory_order_release);
+    g_out.input.store(add, std::memory_order_release);
 }
 
 void OutputPause() {

@@ -22,6 +22,8 @@ constexpr int32_t kOutputFillAheadMin = kOutputFrequency * 120 / 1000;
 bool OutputOpen(bool stereo);
 // The thread fills through fill(data, ...) from here on (none: it does not fill).
 void OutputSetFill(OutputFillFn fill, void* data);
+// A further input that adds its frames (with saturation) after the fill (none: nothing).
+void OutputSetInput(OutputFillFn add, void* data);
 void OutputPause();
 void OutputResume();
 void OutputShutdown();

@@ -1,0 +1,194 @@
+// The audio device end to end: real graphs decode files that the test writes (a WAV tone, and
+// MP3 and Ogg made from it with GStreamer's encoders) into the sound output's WAV capture.
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "launcher/media/sound/sound_device.h"
+#include "tests/launcher/media/audio/audio_fixture.h"
+
+using namespace k7q;
+using namespace k7q::test;
+
+namespace {
+
+constexpr int kToneRate = 44100;
+constexpr double kToneHz = 1000.0;
+
+std::vector<uint8_t> ToneWav(double seconds) {
+    const uint32_t frames = static_cast<uint32_t>(seconds * kToneRate);
+    std::vector<uint8_t> b;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    put(36 + frames * 2, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4), put(1, 2), put(1, 2), put(kToneRate, 4), put(kToneRate * 2, 4), put(2, 2), put(16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * kToneHz * i / kToneRate)))), 2);
+    return b;
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool HasElements(std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+        GstElementFactory* f = gst_element_factory_find(n);
+        if (!f) return false;
+        gst_object_unref(f);
+    }
+    return true;
+}
+
+// Runs a gst-launch style pipeline to its end, at most 20 s.
+bool RunPipeline(const std::string& description) {
+    GError* error = nullptr;
+    GstElement* p = gst_parse_launch(description.c_str(), &error);
+    if (error) g_error_free(error);
+    if (!p) return false;
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
+                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    if (m) gst_message_unref(m);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    return ok;
+}
+
+class AudioPlayback : public AudioDeviceTest {
+protected:
+    void SetUp() override {
+        // The plugin registry lives in the build folder, not in the user's home.
+        ::setenv("GST_REGISTRY", K7Q_TEST_BIN_DIR "/../gst-registry.bin", 1);
+        ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+        if (!HasElements({"playbin", "appsink", "wavparse", "audioconvert", "audioresample"}))
+            GTEST_SKIP() << "GStreamer's base and good plugins are not installed";
+        AudioDeviceTest::SetUp();
+        capture = folder / "capture.wav";
+        std::string settings = "SoundSink=wav\nSoundSinkFile=\"" + capture.string() + "\"\n";
+        Start(settings);
+        ASSERT_EQ(SubsystemsStart(kSubsystemSound), 0);
+    }
+
+    // Plays the file and waits for its stop notifications.
+    void PlayToTheEnd(const std::string& path, int32_t repeat) {
+        ASSERT_EQ(k7qAudioPlay(path.c_str(), repeat), 0) << k7qAudioGetErrorString();
+        EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_PLAYING);
+        ASSERT_TRUE(YieldUntil([&] { return stops.size() >= static_cast<size_t>(repeat); }, 15000));
+        EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_STOPPED);
+    }
+
+    // The captured sound's loud frames (left channel) after the sound device has stopped.
+    std::vector<int16_t> Captured() {
+        SubsystemsStop(kSubsystemSound);
+        std::vector<uint8_t> f = ReadAll(capture);
+        std::vector<int16_t> left;
+        for (size_t at = 44; at + 4 <= f.size(); at += 4) left.push_back(static_cast<int16_t>(f[at] | f[at + 1] << 8));
+        return left;
+    }
+
+    // The tone in the capture: its frequency from the median distance of rising zero crossings
+    // in loud stretches (late graph buffers leave gaps of silence under load), and the number
+    // of its periods.
+    static double Frequency(const std::vector<int16_t>& s, size_t* periods) {
+        std::vector<size_t> gaps;
+        size_t last = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            if (!(s[i - 1] < 0 && s[i] >= 0) || std::abs(s[i]) + std::abs(s[i - 1]) > 8000) continue;
+            bool loud = false;
+            for (size_t j = i; j < i + 20 && j < s.size(); ++j) loud = loud || std::abs(s[j]) > 4000;
+            if (!loud) continue;
+            if (last && i - last < 100) gaps.push_back(i - last);
+            last = i;
+        }
+        *periods = gaps.size() + 1;
+        if (gaps.empty()) return 0;
+        std::sort(gaps.begin(), gaps.end());
+        // Periods of 44.1 frames show up as 44 and 45: average the middle half.
+        double sum = 0;
+        for (size_t i = gaps.size() / 4; i < gaps.size() * 3 / 4; ++i) sum += static_cast<double>(gaps[i]);
+        return 44100.0 / (sum / static_cast<double>(gaps.size() * 3 / 4 - gaps.size() / 4));
+    }
+
+    std::filesystem::path capture;
+};
+
+TEST_F(AudioPlayback, WavMp3AndOggPlayAtTheTonesFrequency) {
+    const std::string wav = File("tone.wav", ToneWav(0.5));
+    struct Row {
+        const char* name;
+        std::initializer_list<const char*> encoder;
+        std::string pipeline;
+    } rows[] = {
+        {"tone.wav", {}, ""},
+        {"tone.mp3", {"lamemp3enc"}, "lamemp3enc ! filesink location="},
+        {"tone.ogg", {"vorbisenc", "oggmux"}, "vorbisenc ! oggmux ! filesink location="},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.pipeline.empty()) {
+            if (!HasElements(r.encoder)) {
+                std::printf("skipped %s: no encoder\n", r.name);
+                continue;
+            }
+            ASSERT_TRUE(RunPipeline("filesrc location=" + (folder / "tone.wav").string() + " ! wavparse ! audioconvert ! " +
+                                    r.pipeline + (folder / r.name).string()));
+        }
+        if (std::string(r.name) == "tone.ogg") ConfigSet("K7Q", "WinMobAudioSupportOGG", "1", true);
+        stops.clear();
+        ASSERT_EQ(SubsystemsStart(kSubsystemSound), 0);
+        PlayToTheEnd("raw://" + (folder / r.name).string(), 1);
+        size_t periods = 0;
+        EXPECT_NEAR(Frequency(Captured(), &periods), kToneHz, 10.0);
+        EXPECT_NEAR(static_cast<double>(periods), 500, 125);
+    }
+}
+
+TEST_F(AudioPlayback, RepeatPlaysTheFileAgain) {
+    const std::string wav = File("tone.wav", ToneWav(0.3));
+    PlayToTheEnd(wav, 2);
+    EXPECT_EQ(stops, (std::vector<int32_t>{0, 0}));
+    size_t periods = 0;
+    EXPECT_NEAR(Frequency(Captured(), &periods), kToneHz, 10.0);
+    EXPECT_NEAR(static_cast<double>(periods), 600, 150);
+}
+
+TEST_F(AudioPlayback, PauseResumeAndStop) {
+    const std::string wav = File("tone.wav", ToneWav(3.0));
+    ASSERT_EQ(k7qAudioPlay(wav.c_str(), 1), 0);
+    EXPECT_TRUE(YieldUntil([] { return k7qAudioGetInt(K7Q_AUDIO_POSITION) > 100; }));
+    ASSERT_EQ(k7qAudioPause(), 0);
+    EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_PAUSED);
+    const int32_t at = k7qAudioGetInt(K7Q_AUDIO_POSITION);
+    k7qDeviceYield(150);
+    EXPECT_NEAR(k7qAudioGetInt(K7Q_AUDIO_POSITION), at, 30) << "a paused track stands still";
+    EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_DURATION), 3000);
+    ASSERT_EQ(k7qAudioResume(), 0);
+    EXPECT_TRUE(YieldUntil([&] { return k7qAudioGetInt(K7Q_AUDIO_POSITION) > at + 100; }));
+    k7qAudioStop();
+    EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_STOPPED);
+    EXPECT_EQ(stops, std::vector<int32_t>{0});
+}
+
+TEST_F(AudioPlayback, MidiWithoutASynthesiserReadsFailed) {
+    if (HasElements({"fluiddec"}) || HasElements({"wildmididec"})) GTEST_SKIP() << "a MIDI synthesiser is installed";
+    const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k',
+                                       0, 0, 0, 12, 0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    EXPECT_EQ(k7qAudioPlay(File("a.mid", midi).c_str(), 1), 1);
+    EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_FAILED);
+}
+
+}  // namespace
