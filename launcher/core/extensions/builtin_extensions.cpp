@@ -8,6 +8,7 @@
 #include "launcher/core/threads/thread_extension.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/graphics/window/window_extension.h"
+#include "launcher/media/osexec/os_exec.h"
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
@@ -115,6 +116,9 @@ void BuiltinExtensionsInstall() {
     const void* const* socketOpt = SocketOptTable(&slots);
     SetTable(kSocketOpt, socketOpt, slots);
     SetTable(kExtSocketOpt, socketOpt, slots);
+    const void* const* osExec = OSExecTable(&slots);
+    SetTable(kOsExec, osExec, slots);
+    SetTable(kExtOsExec, osExec, slots);
     g_list[kCompass] = CompassExtension("k7qCompass");
     g_list[kCompassShort] = CompassExtension("Compass");
     g_list[kSoundRecord] = SoundRecordExtension();
