@@ -24,6 +24,7 @@ namespace {
 struct ExtensionRecord {
     uint32_t hash;
     bool initialised;
+    bool initialising;  // its init runs: a lookup from inside takes the table only
     bool initFailed;
     const char* name;
     ExtensionInitFn init;
@@ -147,7 +148,7 @@ int ExtensionLookup(const char* name, uint32_t hash, void* target, uint32_t size
         return 1;
     }
     if (r->initFailed) return 1;
-    if (!r->initialised) {
+    if (!r->initialised && !r->initialising) {
         if (r->globalsSize) {
             r->globals = OsMallocChecked(r->globalsSize, true);
             if (!r->globals) {
@@ -156,7 +157,10 @@ int ExtensionLookup(const char* name, uint32_t hash, void* target, uint32_t size
             }
             std::memset(r->globals, 0, r->globalsSize);
         }
-        if (r->init && r->init() == 1) {
+        r->initialising = true;
+        const bool failed = r->init && r->init() == 1;
+        r->initialising = false;
+        if (failed) {
             OsFree(r->globals);
             r->globals = nullptr;
             r->initFailed = true;

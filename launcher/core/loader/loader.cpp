@@ -26,6 +26,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/threads/threads.h"
+#include "launcher/graphics/window/window_extension.h"
 
 namespace k7q {
 namespace {
@@ -110,13 +111,10 @@ void TempDriveSetUp() {
 int InitialisationBody(const char* dataFolder) {
     MemoryFirstStageInit();
     if (SubsystemsStart(kSubsystemsFirstStage) != 0) return 1;
-    static int windowInit = 0;
-    if (windowInit++ == 0) {
-        InternalCallBegin();
-        k7qExtGet("k7qWindow", nullptr, 0);
-        InternalCallEnd();
-    }
-    --windowInit;
+    // The window extension and its globals exist before any module can ask for them.
+    InternalCallBegin();
+    WindowExtInit();
+    InternalCallEnd();
     char cwd[256];
     if (getcwd(cwd, sizeof(cwd))) DriveSetRoot("ram://", cwd);
     if (dataFolder && *dataFolder) FileSetDataSubfolder(dataFolder);

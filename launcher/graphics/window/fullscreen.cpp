@@ -20,15 +20,9 @@ namespace {
 constexpr uint32_t kWindowExtensionHash = Djb2Folded("k7qWindow");
 enum Pending : int { kNone = 0, kEnter = 1, kLeave = 2 };
 
-// The display as the window system sees it: one mode of the screen's size. An X display
-// with RandR answers its own list through the X11 source.
-int ScreenModeSource(DisplayModeRaw* out, int max) {
-    int32_t w = 0, h = 0;
-    host::WindowSystemGet().ScreenSize(&w, &h);
-    if (w <= 0 || h <= 0) return -1;
-    if (max > 0) out[0] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, 0};
-    return 1;
-}
+// The window system's list: RandR's modes on an X display, else one mode of the screen's
+// size (the headless screen's without a display).
+int ScreenModeSource(DisplayModeRaw* out, int max) { return host::WindowSystemGet().ScreenModes(out, max); }
 
 bool ScreenDesktopSize(uint32_t* width, uint32_t* height) {
     int32_t w = 0, h = 0;
@@ -59,6 +53,7 @@ struct State {
     std::atomic<bool> borderless{false};
     int32_t savedX = 0, savedY = 0;
     int32_t savedW = 0, savedH = 0;
+    bool savedDecorated = true;
     bool fullscreenOnly = false;
     std::atomic<void*> override{nullptr};
 };
@@ -95,7 +90,7 @@ int DisplayModesGet(DisplayModeRecord* modes, int32_t* count) {
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         DisplayModeRecord m{raw[i].width, raw[i].height, 32,
-                            DisplayRefreshFromRatio(raw[i].numerator, raw[i].denominator), 0};
+                            DisplayRefreshFromRatio(raw[i].dotClock, raw[i].frameTotal), 0};
         bool seen = false;
         for (int j = 0; j < kept && !seen; ++j)
             seen = list[j].width == m.width && list[j].height == m.height && list[j].refreshHz == m.refreshHz;
@@ -165,6 +160,7 @@ void WindowFullscreenReset() {
     s.reenter = false;
     s.nonExclusive = false;
     s.borderless = false;
+    s.savedDecorated = true;
     s.fullscreenOnly = false;
     s.override = nullptr;
 }
@@ -214,7 +210,7 @@ int WindowFullscreenComplete() {
     }
     if (was == kLeave) {
         WindowHandle main = MainWindowHandle();
-        if (main) OnUiThread([main] { return host::WindowSystemGet().Show(main, true) ? 1 : 0; });
+        if (main) OnUiThread([main] { return host::WindowSystemGet().Activate(main) ? 1 : 0; });
     }
     return 0;
 }
@@ -296,8 +292,10 @@ int WindowBorderlessFullscreen(bool enter) {
             s.savedH = static_cast<int32_t>(h);
             int32_t sw = 0, sh = 0;
             ws.ScreenSize(&sw, &sh);
+            s.savedDecorated = ws.SetDecorated(main, false);
             ws.Show(main, true);
             ws.MoveResize(main, 0, 0, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh));
+            ws.Activate(main);
         }
         s.borderless = true;
         g_hooks.post(kWindowCallbackEntered);
@@ -308,6 +306,7 @@ int WindowBorderlessFullscreen(bool enter) {
     } else {
         s.borderless = false;
         if (main) {
+            ws.SetDecorated(main, s.savedDecorated);
             ws.Show(main, true);
             ws.MoveResize(main, s.savedX, s.savedY, static_cast<uint32_t>(s.savedW), static_cast<uint32_t>(s.savedH));
         }

@@ -5,17 +5,16 @@
 
 #include <cstdint>
 
+#include "launcher/host/window/window_system.h"
+
 namespace k7q {
 
 struct DisplayModeRecord {
     uint32_t width, height, bitsPerPixel, refreshHz, reserved;
 };
 
-// One raw mode as the display reports it; the refresh rate is numerator / denominator.
-struct DisplayModeRaw {
-    uint32_t width, height;
-    uint64_t numerator, denominator;
-};
+// One raw mode as the window system reports it; the refresh rate is dotClock / frameTotal.
+using DisplayModeRaw = host::ScreenMode;
 
 // Integer refresh rate; 0 when the denominator is 0.
 uint32_t DisplayRefreshFromRatio(uint64_t numerator, uint64_t denominator);

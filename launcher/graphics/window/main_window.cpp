@@ -10,6 +10,7 @@
 #include "launcher/core/threads/ui_thread.h"
 #include "launcher/graphics/window/fullscreen.h"
 #include "launcher/graphics/window/ui_call.h"
+#include "launcher/graphics/window/window_extension.h"
 
 namespace k7q {
 namespace {
@@ -262,7 +263,13 @@ WindowHandle WindowCreateOnOS(const char* className, const char* title, uint32_t
                           (style & kStyleThickFrame) != 0,
                           (style & kStyleCaption) == kStyleCaption};
     if (style & kStyleChild && !parent) return 0;
-    WindowHandle window = OnUiThread([&] { return System().Create(spec); });
+    // The main and GL windows show the cursor that the window extension keeps for them.
+    const bool cursorClass = LibStrCompare(className, "MainWndClass") == 0 || LibStrCompare(className, "k7qGLWndClass") == 0;
+    WindowHandle window = OnUiThread([&] {
+        WindowHandle made = System().Create(spec);
+        if (made && cursorClass) WindowCursorApply(made);
+        return made;
+    });
     if (!window) return 0;
     {
         std::lock_guard lock(State().mutex);

@@ -4,7 +4,10 @@
 
 #include "api/k7q_hash.h"
 #include "launcher/core/extensions/edk.h"
+#include "launcher/core/files/file_api.h"
 #include "launcher/graphics/window/main_window.h"
+#include "launcher/graphics/window/ui_call.h"
+#include "launcher/host/window/window_system.h"
 
 namespace k7q {
 namespace {
@@ -19,14 +22,25 @@ int Fail(const char* detail) {
     return 1;
 }
 
-// The cursor display counter: the cursor shows while it is 0 or more.
+// The cursor's display counter and the cursor set last (0: the arrow), kept for the UI
+// thread, which alone changes them: the cursor shows while the counter is 0 or more.
 std::atomic<int32_t> g_cursorCounter{0};
-// System cursors are fixed records; the arrow stands for every unknown kind.
-struct CursorRecord {
-    int32_t kind;
-};
-CursorRecord g_systemCursors[9] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}};
-std::atomic<void*> g_currentCursor{nullptr};
+std::atomic<host::CursorId> g_cursor{0};
+
+host::CursorId ArrowCursor() { return host::WindowSystemGet().CursorOfShape(host::PointerShape::kArrow); }
+
+// The cursor a window of the main or GL class shows now.
+host::CursorId CursorShown() {
+    if (g_cursorCounter < 0) return host::WindowSystemGet().CursorOfShape(host::PointerShape::kInvisible);
+    host::CursorId cursor = g_cursor;
+    return cursor ? cursor : ArrowCursor();
+}
+
+void CursorApplyAll() {
+    const host::CursorId cursor = CursorShown();
+    if (WindowHandle main = MainWindowHandle()) host::WindowSystemGet().SetCursor(main, cursor);
+    if (void* gl = k7qEdkGetGLHwnd()) host::WindowSystemGet().SetCursor(reinterpret_cast<WindowHandle>(gl), cursor);
+}
 
 const char* GetErrorString() { return k7qEdkErrorGetString(kDevice); }
 int32_t GetError() { return k7qEdkErrorGet(kDevice); }
@@ -40,7 +54,12 @@ int UnRegister(int32_t id, const void* function) {
 int SetInt(int32_t property, int32_t value) {
     if (property == 0) return Fail("k7qWindowSetInt can't be used to switch display mode.  Use k7qWindowSetFullscreen");
     if (property == 1) {
-        g_cursorCounter += value != 0 ? 1 : -1;
+        OnUiThread([value] {
+            const int32_t before = g_cursorCounter;
+            const int32_t after = g_cursorCounter += value != 0 ? 1 : -1;
+            if ((before < 0) != (after < 0)) CursorApplyAll();
+            return 0;
+        });
         return 0;
     }
     return Fail(nullptr);
@@ -48,7 +67,7 @@ int SetInt(int32_t property, int32_t value) {
 
 int32_t GetInt(int32_t property) {
     if (property == 0) return WindowIsFullscreen() ? 1 : 0;
-    if (property == 1) return g_cursorCounter >= 0 ? 1 : 0;
+    if (property == 1) return static_cast<int32_t>(OnUiThread([] { return g_cursorCounter >= 0 ? 1 : 0; }));
     Fail(nullptr);
     return -1;
 }
@@ -97,18 +116,33 @@ int SetTitle(const char* text) { return MainWindowSetTitle(text) == 0 ? 0 : 1; }
 int IsFullscreen() { return WindowIsFullscreen() ? 1 : 0; }
 
 void* LoadSystemCursor(int32_t kind) {
-    return &g_systemCursors[kind >= 1 && kind <= 8 ? kind : 0];
+    using Shape = host::PointerShape;
+    static constexpr Shape kShapes[] = {Shape::kArrow,  Shape::kCross,    Shape::kHand,   Shape::kHelp, Shape::kSizeNeSw,
+                                        Shape::kSizeNS, Shape::kSizeNwSe, Shape::kSizeWE, Shape::kWait};
+    const Shape shape = kind >= 1 && kind <= 8 ? kShapes[kind] : Shape::kArrow;
+    return reinterpret_cast<void*>(host::WindowSystemGet().CursorOfShape(shape));
 }
 
-// Cursor files are not read here: no cursor comes back.
-void* LoadCursorFromFile(const char*) { return nullptr; }
+void* LoadCursorFromFile(const char* path) {
+    if (!path) return nullptr;
+    char native[256] = {};
+    k7qFileGetFileString(path, 9, native, sizeof(native));
+    if (!native[0]) return nullptr;
+    return reinterpret_cast<void*>(host::WindowSystemGet().CursorFromFile(native));
+}
 
 void* SetCursor(void* cursor) {
     if (!cursor) return nullptr;
-    return g_currentCursor.exchange(cursor);
+    return reinterpret_cast<void*>(OnUiThread([cursor] {
+        host::CursorId previous = g_cursor.exchange(reinterpret_cast<host::CursorId>(cursor));
+        CursorApplyAll();
+        return previous ? previous : ArrowCursor();
+    }));
 }
 
-void DestroyCursor(void*) {}
+void DestroyCursor(void* cursor) {
+    if (cursor) host::WindowSystemGet().CursorDestroy(reinterpret_cast<host::CursorId>(cursor));
+}
 
 const void* const kTable[] = {
     reinterpret_cast<const void*>(&GetErrorString),     reinterpret_cast<const void*>(&GetError),
@@ -134,11 +168,15 @@ BuiltinExtension WindowExtension() {
 }
 
 int WindowExtInit() {
+    // The lookup runs this init again from inside the registry: that inner call does nothing.
     static std::atomic<bool> entered{false};
     if (entered.exchange(true)) return 0;
     k7qExtGetHash(kHash, nullptr, 0);
+    entered = false;
     return 0;
 }
+
+void WindowCursorApply(WindowHandle window) { host::WindowSystemGet().SetCursor(window, CursorShown()); }
 
 int WindowExtCheckRequest() {
     auto* globals = static_cast<WindowExtGlobals*>(k7qEdkGlobalsGet(kHash));

@@ -6,6 +6,7 @@
 
 #include "launcher/core/extensions/extensions.h"
 #include "launcher/graphics/window/fullscreen.h"
+#include "launcher/graphics/window/window_messages.h"
 
 namespace k7q {
 
@@ -20,6 +21,8 @@ static_assert(sizeof(WindowExtGlobals) == 44);
 
 BuiltinExtension WindowExtension();
 int WindowExtInit();
+// Gives a new window of the main or GL class the cursor those windows show (UI thread).
+void WindowCursorApply(WindowHandle window);
 // Carries out a full-screen request left in the globals.
 int WindowExtCheckRequest();
 

@@ -20,6 +20,7 @@ struct Record {
     uint32_t width, height;
     bool visible;
     std::string title;
+    bool decorated;
 };
 
 class HeadlessWindows final : public WindowSystem {
@@ -35,7 +36,8 @@ public:
         std::lock_guard lock(mutex_);
         if (spec.parent && !windows_.count(spec.parent)) return 0;
         WindowId id = next_++;
-        windows_[id] = {spec.parent, spec.x, spec.y, spec.width, spec.height, false, spec.title ? spec.title : ""};
+        windows_[id] = {spec.parent, spec.x, spec.y, spec.width, spec.height, false, spec.title ? spec.title : "",
+                        spec.decorated};
         return id;
     }
     void Destroy(WindowId window) override {
@@ -107,6 +109,33 @@ public:
         for (const auto& [id, r] : windows_)
             if (r.parent == window && window != 0) children.push_back(id);
         return WindowListCopy(children.data(), children.size(), out, max);
+    }
+    bool SetDecorated(WindowId window, bool decorated) override {
+        std::lock_guard lock(mutex_);
+        Record* r = Find(window);
+        if (!r) return false;
+        bool was = r->decorated;
+        r->decorated = decorated;
+        return was;
+    }
+    bool Activate(WindowId window) override {
+        std::lock_guard lock(mutex_);
+        return Find(window) != nullptr;
+    }
+
+    // The one mode of the headless screen.
+    int ScreenModes(ScreenMode* out, int max) override {
+        if (max > 0) out[0] = {kHeadlessWidth, kHeadlessHeight, 0, 0};
+        return 1;
+    }
+
+    // Shapes are numbered handles; no file can be shown here.
+    CursorId CursorOfShape(PointerShape shape) override { return static_cast<CursorId>(shape) + 1; }
+    CursorId CursorFromFile(const char*) override { return 0; }
+    void CursorDestroy(CursorId) override {}
+    bool SetCursor(WindowId window, CursorId) override {
+        std::lock_guard lock(mutex_);
+        return Find(window) != nullptr;
     }
 
     bool BufferCreate(WindowId window, uint32_t width, uint32_t height, PresentBuffer* out) override {

@@ -70,6 +70,18 @@ struct PresentBuffer {
     void* native;  // back-end's own record
 };
 
+// One mode that the screen offers; its refresh rate is dotClock / frameTotal (pixels a
+// second over pixels a frame, blanking included).
+struct ScreenMode {
+    uint32_t width, height;
+    uint64_t dotClock, frameTotal;
+};
+
+// Cursor handles: 0 is none. A shape's cursor is shared (the same handle each time, kept by
+// the window system); a cursor read from a file belongs to the caller.
+using CursorId = uintptr_t;
+enum class PointerShape : uint8_t { kArrow, kCross, kHand, kHelp, kSizeNeSw, kSizeNS, kSizeNwSe, kSizeWE, kWait, kInvisible };
+
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -92,6 +104,22 @@ public:
     virtual bool Minimize(WindowId window) = 0;
     // The window's children, oldest first; answers how many there are (at most max written).
     virtual size_t Children(WindowId window, WindowId* out, size_t max) = 0;
+    // Window-manager decorations of a top-level window on or off; answers whether it had them.
+    virtual bool SetDecorated(WindowId window, bool decorated) = 0;
+    // Raises the window above the others and gives it the keyboard focus.
+    virtual bool Activate(WindowId window) = 0;
+
+    // The screen's modes in the window system's order: answers how many there are (at most
+    // max written), -1 when they cannot be read.
+    virtual int ScreenModes(ScreenMode* out, int max) = 0;
+
+    virtual CursorId CursorOfShape(PointerShape shape) = 0;
+    // A cursor file of the window system's own format; 0 when it cannot be read.
+    virtual CursorId CursorFromFile(const char* path) = 0;
+    // Frees a cursor read from a file; shapes' cursors stay.
+    virtual void CursorDestroy(CursorId cursor) = 0;
+    // The cursor shown over the window; 0 gives the window system's default.
+    virtual bool SetCursor(WindowId window, CursorId cursor) = 0;
 
     // A presentation buffer of width x height; false when none can be made.
     virtual bool BufferCreate(WindowId window, uint32_t width, uint32_t height, PresentBuffer* out) = 0;

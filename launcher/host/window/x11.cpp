@@ -1,18 +1,22 @@
 // The window system on an X display through Xlib (opened at run time, x11_library.h).
 // Presentation goes through an XImage in shared memory when the server offers MIT-SHM,
 // else through a plain XImage. A watcher thread only polls the connection and calls the
-// wake function; the events themselves are read and translated by Pump().
+// wake function; the events themselves are read and translated by Pump(). Display modes
+// come from RandR when the server has it; cursor files are read through libXcursor.
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -116,6 +120,13 @@ public:
         x_.XSelectInput(display_, root_, StructureNotifyMask);
         gc_ = x_.XCreateGC(display_, root_, 0, nullptr);
         shm_ = x_.hasShm && x_.XShmQueryExtension(display_);
+        netActiveWindow_ = x_.XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (x_.hasRandr && x_.XRRQueryExtension(display_, &event, &error) &&
+            x_.XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 2)) {
+            randr_ = true;
+            randr13_ = major > 1 || minor >= 3;  // current resources and the primary output
+        }
         x_.XSync(display_, False);
         if (pipe(stopPipe_) == 0) watcher_ = std::thread([this] { Watch(); });
     }
@@ -133,6 +144,9 @@ public:
         std::lock_guard lock(mutex_);
         for (auto& [id, r] : windows_) x_.XDestroyWindow(display_, static_cast<Window>(id));
         windows_.clear();
+        for (Cursor c : shapes_)
+            if (c) x_.XFreeCursor(display_, c);
+        for (CursorId c : fileCursors_) x_.XFreeCursor(display_, static_cast<Cursor>(c));
         x_.XFreeGC(display_, gc_);
         x_.XCloseDisplay(display_);
     }
@@ -164,15 +178,14 @@ public:
             Atom protocols[] = {deleteWindow_};
             x_.XSetWMProtocols(display_, w, protocols, 1);
             Hints(w, spec.x, spec.y, spec.width, spec.height, spec.resizable);
-            if (!spec.decorated) {
-                long motif[5] = {2, 0, 0, 0, 0};  // decorations flag set, none wanted
-                x_.XChangeProperty(display_, w, motifHints_, motifHints_, 32, PropModeReplace,
-                                   reinterpret_cast<unsigned char*>(motif), 5);
-            }
+            if (!spec.decorated) Decorations(w, false);
         }
         WindowId id = static_cast<WindowId>(w);
         windows_[id] = {spec.parent, order_++, false, topLevel, spec.width, spec.height};
-        if (topLevel) resizable_[id] = spec.resizable;
+        if (topLevel) {
+            resizable_[id] = spec.resizable;
+            decorated_[id] = spec.decorated;
+        }
         x_.XFlush(display_);
         return id;
     }
@@ -226,6 +239,8 @@ public:
     bool MoveResize(WindowId window, int32_t x, int32_t y, uint32_t width, uint32_t height) override {
         std::lock_guard lock(mutex_);
         if (!windows_.count(window) || width == 0 || height == 0) return false;
+        auto fixed = resizable_.find(window);
+        if (fixed != resizable_.end() && !fixed->second) Hints(static_cast<Window>(window), x, y, width, height, false);
         x_.XMoveWindow(display_, static_cast<Window>(window), x, y);
         x_.XResizeWindow(display_, static_cast<Window>(window), width, height);
         x_.XSync(display_, False);
@@ -273,6 +288,100 @@ public:
         std::vector<WindowId> children;
         for (const auto& entry : byOrder) children.push_back(entry.second);
         return WindowListCopy(children.data(), children.size(), out, max);
+    }
+
+    bool SetDecorated(WindowId window, bool decorated) override {
+        std::lock_guard lock(mutex_);
+        auto it = decorated_.find(window);
+        if (it == decorated_.end()) return false;
+        bool was = it->second;
+        it->second = decorated;
+        Decorations(static_cast<Window>(window), decorated);
+        x_.XSync(display_, False);
+        return was;
+    }
+
+    bool Activate(WindowId window) override {
+        std::lock_guard lock(mutex_);
+        if (!windows_.count(window)) return false;
+        Window w = static_cast<Window>(window);
+        x_.XRaiseWindow(display_, w);
+        // A window manager moves the focus itself when asked; without one the focus is set here.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = netActiveWindow_;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;  // from an application
+        e.xclient.data.l[1] = CurrentTime;
+        x_.XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        x_.XSync(display_, False);
+        XWindowAttributes a;
+        if (x_.XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable)
+            x_.XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+        x_.XSync(display_, False);
+        return true;
+    }
+
+    int ScreenModes(ScreenMode* out, int max) override {
+        std::lock_guard lock(mutex_);
+        int n = RandrModes(out, max);
+        if (n > 0) return n;
+        // Without RandR the screen as it stands is the one mode.
+        if (max > 0)
+            out[0] = {static_cast<uint32_t>(x_.XDisplayWidth(display_, screen_)),
+                      static_cast<uint32_t>(x_.XDisplayHeight(display_, screen_)), 0, 0};
+        return 1;
+    }
+
+    CursorId CursorOfShape(PointerShape shape) override {
+        static constexpr unsigned kFontShapes[] = {XC_left_ptr,         XC_crosshair,         XC_hand2,
+                                                   XC_question_arrow,   XC_bottom_left_corner, XC_sb_v_double_arrow,
+                                                   XC_bottom_right_corner, XC_sb_h_double_arrow, XC_watch};
+        const auto index = static_cast<size_t>(shape);
+        if (index >= shapes_.size()) return 0;
+        std::lock_guard lock(mutex_);
+        Cursor& c = shapes_[index];
+        if (c) return c;
+        if (shape == PointerShape::kInvisible) {
+            // A one-pixel cursor whose mask shows nothing.
+            static const char kEmpty[1] = {0};
+            Pixmap blank = x_.XCreateBitmapFromData(display_, root_, kEmpty, 1, 1);
+            if (!blank) return 0;
+            XColor black{};
+            c = x_.XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
+            x_.XFreePixmap(display_, blank);
+        } else {
+            c = x_.XCreateFontCursor(display_, kFontShapes[index]);
+        }
+        x_.XFlush(display_);
+        return c;
+    }
+
+    CursorId CursorFromFile(const char* path) override {
+        if (!path || !x_.hasXcursor) return 0;
+        std::lock_guard lock(mutex_);
+        Cursor c = x_.XcursorFilenameLoadCursor(display_, path);
+        if (c) fileCursors_.insert(c);
+        return c;
+    }
+
+    void CursorDestroy(CursorId cursor) override {
+        std::lock_guard lock(mutex_);
+        if (!fileCursors_.erase(cursor)) return;
+        x_.XFreeCursor(display_, static_cast<Cursor>(cursor));
+        x_.XFlush(display_);
+    }
+
+    bool SetCursor(WindowId window, CursorId cursor) override {
+        std::lock_guard lock(mutex_);
+        if (!windows_.count(window)) return false;
+        if (cursor)
+            x_.XDefineCursor(display_, static_cast<Window>(window), static_cast<Cursor>(cursor));
+        else
+            x_.XUndefineCursor(display_, static_cast<Window>(window));
+        x_.XFlush(display_);
+        return true;
     }
 
     bool BufferCreate(WindowId window, uint32_t width, uint32_t height, PresentBuffer* out) override {
@@ -382,6 +491,51 @@ private:
         x_.XFree(hints);
     }
 
+    // The window manager's decorations through the Motif hints: only the decorations field
+    // is given, none wanted; a decorated window carries no hints at all.
+    void Decorations(Window w, bool decorated) {
+        if (decorated) {
+            x_.XDeleteProperty(display_, w, motifHints_);
+            return;
+        }
+        long motif[5] = {2, 0, 0, 0, 0};
+        x_.XChangeProperty(display_, w, motifHints_, motifHints_, 32, PropModeReplace,
+                           reinterpret_cast<unsigned char*>(motif), 5);
+    }
+
+    // The modes of the primary output, else of the first connected one; -1 without RandR or
+    // such an output.
+    int RandrModes(ScreenMode* out, int max) {
+        if (!randr_) return -1;
+        XRRScreenResources* resources = randr13_ ? x_.XRRGetScreenResourcesCurrent(display_, root_)
+                                                 : x_.XRRGetScreenResources(display_, root_);
+        if (!resources) return -1;
+        auto connected = [&](RROutput output) -> XRROutputInfo* {
+            XRROutputInfo* info = output ? x_.XRRGetOutputInfo(display_, resources, output) : nullptr;
+            if (info && info->connection == RR_Connected) return info;
+            if (info) x_.XRRFreeOutputInfo(info);
+            return nullptr;
+        };
+        XRROutputInfo* output = randr13_ ? connected(x_.XRRGetOutputPrimary(display_, root_)) : nullptr;
+        for (int i = 0; i < resources->noutput && !output; ++i) output = connected(resources->outputs[i]);
+        int n = -1;
+        if (output) {
+            n = 0;
+            for (int m = 0; m < output->nmode; ++m)
+                for (int k = 0; k < resources->nmode; ++k) {
+                    const XRRModeInfo& mode = resources->modes[k];
+                    if (mode.id != output->modes[m]) continue;
+                    if (n < max)
+                        out[n] = {mode.width, mode.height, mode.dotClock, uint64_t{mode.hTotal} * mode.vTotal};
+                    ++n;
+                    break;
+                }
+            x_.XRRFreeOutputInfo(output);
+        }
+        x_.XRRFreeScreenResources(resources);
+        return n;
+    }
+
     bool Geometry(WindowId window, int32_t* x, int32_t* y, uint32_t* width, uint32_t* height) {
         if (!windows_.count(window)) return false;
         Window root;
@@ -404,6 +558,7 @@ private:
         }
         windows_.erase(window);
         resizable_.erase(window);
+        decorated_.erase(window);
     }
 
     bool CreateShared(ImageRecord* record, uint32_t width, uint32_t height) {
@@ -611,13 +766,17 @@ private:
     Window root_ = 0;
     Visual* visual_ = nullptr;
     int depth_ = 0;
-    Atom protocols_ = 0, deleteWindow_ = 0, motifHints_ = 0;
+    Atom protocols_ = 0, deleteWindow_ = 0, motifHints_ = 0, netActiveWindow_ = 0;
     GC gc_ = nullptr;
     bool shm_ = false;
+    bool randr_ = false, randr13_ = false;
 
     std::mutex mutex_;
     std::map<WindowId, Record> windows_;
     std::map<WindowId, bool> resizable_;
+    std::map<WindowId, bool> decorated_;
+    std::array<Cursor, static_cast<size_t>(PointerShape::kInvisible) + 1> shapes_{};
+    std::set<CursorId> fileCursors_;
     uint64_t order_ = 0;
     std::bitset<256> held_;
     WindowEventSink sink_ = nullptr;

@@ -16,30 +16,48 @@ bool Find(void* handle, const char* name, F* out) {
     return *out != nullptr;
 }
 
+// An optional library: kept open when every function was found.
+bool FindAll(const char* file, bool (*find)(void* library)) {
+    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    if (find(library)) return true;
+    dlclose(library);
+    return false;
+}
+
+// Each table member is looked up in the library "lib"; "all" says whether every one was there.
+#define K7Q_FIND(name) all = Find(lib, #name, &g_library.name) && all;
+
 void Load() {
     // Kept open for the life of the process: Xlib's own atexit work runs from it.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11) return;
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
     bool all = true;
-#define K7Q_X11_FIND(name) all = Find(x11, #name, &g_library.name) && all;
-    K7Q_X11_FUNCTIONS(K7Q_X11_FIND)
+    K7Q_X11_FUNCTIONS(K7Q_FIND)
     if (!all) {
-        dlclose(x11);
+        dlclose(lib);
         return;
     }
-#undef K7Q_X11_FIND
-    if (void* ext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL)) {
-        bool shm = true;
-#define K7Q_XEXT_FIND(name) shm = Find(ext, #name, &g_library.name) && shm;
-        K7Q_XEXT_FUNCTIONS(K7Q_XEXT_FIND)
-#undef K7Q_XEXT_FIND
-        g_library.hasShm = shm;
-        if (!shm) dlclose(ext);
-    }
+    g_library.hasShm = FindAll("libXext.so.6", [](void* lib) {
+        bool all = true;
+        K7Q_XEXT_FUNCTIONS(K7Q_FIND)
+        return all;
+    });
+    g_library.hasRandr = FindAll("libXrandr.so.2", [](void* lib) {
+        bool all = true;
+        K7Q_XRANDR_FUNCTIONS(K7Q_FIND)
+        return all;
+    });
+    g_library.hasXcursor = FindAll("libXcursor.so.1", [](void* lib) {
+        bool all = true;
+        K7Q_XCURSOR_FUNCTIONS(K7Q_FIND)
+        return all;
+    });
     // Mesa's EGL and the launcher's UI thread share the connection later on.
     if (!g_library.XInitThreads()) return;
     g_loaded = &g_library;
 }
+#undef K7Q_FIND
 
 }  // namespace
 

@@ -1,11 +1,14 @@
-// Xlib and its shared-memory extension, opened at run time so that the launcher starts
-// where no X library is installed. Every Xlib call of the launcher goes through this table.
+// Xlib with its shared-memory, RandR and cursor-file libraries, opened at run time so that
+// the launcher starts where no X library is installed. Every Xlib call of the launcher goes
+// through this table; the three others are optional.
 #pragma once
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace k7q::host {
 
@@ -19,17 +22,31 @@ namespace k7q::host {
     X(XQueryTree) X(XPending) X(XNextEvent) X(XEventsQueued) X(XFlush) X(XSync)                  \
     X(XLookupString) X(XLookupKeysym) X(XCreateGC) X(XFreeGC) X(XCreateImage) X(XPutImage)       \
     X(XGetImage) X(XSendEvent) X(XSetErrorHandler) X(XkbSetDetectableAutoRepeat)                 \
-    X(XKeysymToKeycode)
+    X(XKeysymToKeycode) X(XCreateFontCursor) X(XFreeCursor) X(XDefineCursor) X(XUndefineCursor)  \
+    X(XCreateBitmapFromData) X(XCreatePixmapCursor) X(XFreePixmap) X(XRaiseWindow)               \
+    X(XSetInputFocus) X(XDeleteProperty)
 
 #define K7Q_XEXT_FUNCTIONS(X) \
     X(XShmQueryExtension) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmPutImage)
+
+#define K7Q_XRANDR_FUNCTIONS(X)                                                               \
+    X(XRRQueryExtension) X(XRRQueryVersion) X(XRRGetScreenResources)                          \
+    X(XRRGetScreenResourcesCurrent) X(XRRGetOutputPrimary) X(XRRGetOutputInfo)                \
+    X(XRRFreeOutputInfo) X(XRRFreeScreenResources)
+
+#define K7Q_XCURSOR_FUNCTIONS(X) X(XcursorFilenameLoadCursor)
 
 struct X11Library {
 #define K7Q_X11_MEMBER(name) decltype(&::name) name = nullptr;
     K7Q_X11_FUNCTIONS(K7Q_X11_MEMBER)
     K7Q_XEXT_FUNCTIONS(K7Q_X11_MEMBER)
+    K7Q_XRANDR_FUNCTIONS(K7Q_X11_MEMBER)
+    K7Q_XCURSOR_FUNCTIONS(K7Q_X11_MEMBER)
 #undef K7Q_X11_MEMBER
-    bool hasShm = false;  // all of the extension's functions were found
+    // All of that library's functions were found.
+    bool hasShm = false;
+    bool hasRandr = false;
+    bool hasXcursor = false;
 };
 
 // Loaded once per process (and XInitThreads called before any other Xlib call); null when

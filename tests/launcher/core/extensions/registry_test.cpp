@@ -94,6 +94,27 @@ TEST_F(Registry, InitFailureSticksAndGlobalsAreZeroed) {
     for (int i = 0; i < 64; ++i) EXPECT_EQ(globals[i], 0);
 }
 
+// An init that looks its own extension up (as the window extension's does) runs once and
+// keeps the one globals block that the outer lookup took.
+TEST_F(Registry, LookupFromInsideTheInitTakesTheTableOnly) {
+    static int calls;
+    static void* seen;
+    calls = 0;
+    seen = nullptr;
+    RegisterSample("k7qSelf", [] {
+        ++calls;
+        seen = ExtensionGlobals(Djb2Folded("k7qSelf"));
+        void* got[3] = {};
+        int inner = k7qExtGet("k7qSelf", got, sizeof(got));
+        return inner == 0 && got[1] == reinterpret_cast<void*>(Two) ? 0 : 1;
+    }, nullptr, 44);
+    ASSERT_EQ(k7qExtGet("k7qSelf", nullptr, 0), 0);
+    EXPECT_EQ(calls, 1);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(ExtensionGlobals(Djb2Folded("k7qSelf")), seen);
+    EXPECT_TRUE(ExtensionIsInitialised(Djb2Folded("k7qSelf")));
+}
+
 TEST_F(Registry, TablesAreWrappedOnlyWhileTheApplicationRuns) {
     RegisterSample("k7qSample");
     void* got[3] = {};
