@@ -381,6 +381,7 @@ uintptr_t WindowMessageExtraInfo() { return 0; }
 void WindowEventsPump() { System().Pump(); }
 
 void MainWindowReset() {
+    WindowCursorReset();
     std::lock_guard lock(State().mutex);
     State().classes.clear();
     State().procedures.clear();

@@ -176,6 +176,11 @@ int WindowExtInit() {
     return 0;
 }
 
+void WindowCursorReset() {
+    g_cursorCounter = 0;
+    g_cursor = 0;
+}
+
 void WindowCursorApply(WindowHandle window) { host::WindowSystemGet().SetCursor(window, CursorShown()); }
 
 int WindowExtCheckRequest() {

@@ -23,6 +23,8 @@ BuiltinExtension WindowExtension();
 int WindowExtInit();
 // Gives a new window of the main or GL class the cursor those windows show (UI thread).
 void WindowCursorApply(WindowHandle window);
+// Back to a shown arrow, with the windows forgotten.
+void WindowCursorReset();
 // Carries out a full-screen request left in the globals.
 int WindowExtCheckRequest();
 

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "api/k7q_hash.h"
+#include "launcher/core/config/config.h"
+#include "launcher/core/device_wiring.h"
 #include "launcher/core/extensions/edk.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/thread_record.h"
+#include "launcher/host/host_display.h"
 
 namespace k7q {
 namespace {
@@ -109,18 +114,50 @@ TEST_F(FullscreenTest, ValidationAndDesktopFallback) {
 }
 
 TEST_F(FullscreenTest, InvalidModeIsRefusedWithItsDetail) {
+    // The error lands on the registered window extension.
+    DeviceWiringInstall();
+    ThreadRecordCreate();
+    ErrorRecordingRaise();
+    ASSERT_EQ(SubsystemsStart(kSubsystemExtensions), 0);
+    constexpr int32_t kWindow = static_cast<int32_t>(Djb2Folded("k7qWindow"));
+    ASSERT_EQ(k7qExtGetHash(static_cast<uint32_t>(kWindow), nullptr, 0), 0);
+
     DisplayModeRecord mode{800, 600, 32, 75, 0};
     EXPECT_EQ(WindowSetFullscreen(&mode, false), 1);
     EXPECT_TRUE(g_glCalls.empty());
+    EXPECT_EQ(k7qEdkErrorGet(kWindow), 1);
+    const std::string text = k7qEdkErrorGetString(kWindow);
+    const std::string detail = "k7qWindowSetFullscreen was passed an invalid display mode (800 x 600, 75 Hz, 32 bpp)";
+    EXPECT_EQ(text.substr(text.size() >= detail.size() ? text.size() - detail.size() : 0), detail) << text;
     mode.refreshHz = 0;
     EXPECT_EQ(WindowSetFullscreen(&mode, false), 0);
     EXPECT_TRUE(WindowIsFullscreen());
+    SubsystemsStop(kSubsystemExtensions);
+    ThreadRecordRelease();
+}
+
+// Without a display the one mode is the headless screen's, so start-up never picks 0 x 0.
+TEST_F(FullscreenTest, HeadlessScreenIsTheOneMode) {
+    FullscreenSetHooks({});
+    auto previous = host::WindowSystemReplace(host::WindowSystemOpenHeadless());
+    DisplayModeRecord modes[2]{};
+    int32_t count = 2;
+    EXPECT_EQ(DisplayModesGet(modes, &count), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(modes[0].width, static_cast<uint32_t>(host::kHeadlessWidth));
+    EXPECT_EQ(modes[0].height, static_cast<uint32_t>(host::kHeadlessHeight));
+    EXPECT_EQ(modes[0].refreshHz, 0u);
+    WindowFullscreenPrepare();
+    EXPECT_EQ(WindowConfiguredMode().width, static_cast<uint32_t>(host::kHeadlessWidth));
+    EXPECT_EQ(WindowConfiguredMode().height, static_cast<uint32_t>(host::kHeadlessHeight));
+    host::WindowSystemReplace(std::move(previous));
 }
 
 // One row: the calls made in order, then what the state must show.
 TEST_F(FullscreenTest, StateMachine) {
     const DisplayModeRecord mode{800, 600, 32, 0, 0};
-    enum Op { kEnterApp, kEnterUi, kLeave, kToggle, kComplete, kDeactivate, kActivate, kGlFails, kNotAngle };
+    enum Op { kEnterApp, kEnterUi, kLeave, kToggle, kComplete, kDeactivate, kActivate, kGlFails, kNotAngle,
+              kBorderless, kBorderlessOnly };
     struct Row {
         const char* name;
         std::vector<Op> ops;
@@ -141,6 +178,11 @@ TEST_F(FullscreenTest, StateMachine) {
         {"activation while windowed", {kDeactivate, kActivate}, false, false, {2, 3}, 0},
         {"failed switch posts nothing", {kGlFails, kEnterApp}, false, false, {}, 1},
         {"other back end refused", {kNotAngle, kEnterApp}, false, false, {}, 0},
+        {"borderless from any thread", {kBorderless, kEnterUi}, true, false, {0}, 0},
+        {"borderless leave", {kBorderless, kEnterApp, kLeave}, false, false, {0, 1}, 0},
+        {"borderless toggles", {kBorderless, kToggle, kToggle}, false, false, {0, 1}, 0},
+        {"full-screen-only leave stays full screen", {kBorderlessOnly, kEnterApp, kLeave}, true, false, {0, 1}, 0},
+        {"borderless deactivation", {kBorderlessOnly, kEnterApp, kDeactivate, kActivate}, true, false, {0, 2, 3}, 0},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -159,6 +201,14 @@ TEST_F(FullscreenTest, StateMachine) {
                 case kActivate: WindowActivationChanged(true); break;
                 case kGlFails: g_glResult = 1; break;
                 case kNotAngle: g_angle = false; break;
+                case kBorderless:
+                case kBorderlessOnly:
+                    ASSERT_EQ(ConfigDeviceStart(), 0);
+                    ConfigSet("K7Q", "WinUseNonExclusiveModeFullscreen", "1", true);
+                    if (op == kBorderlessOnly) ConfigSet("K7Q", "WinFullscreenOnly", "1", true);
+                    WindowFullscreenPrepare();
+                    ConfigDeviceStop();
+                    break;
             }
         }
         EXPECT_EQ(WindowIsFullscreen(), row.fullscreen) << row.name;
