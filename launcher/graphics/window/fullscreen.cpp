@@ -35,8 +35,9 @@ bool ScreenDesktopSize(uint32_t* width, uint32_t* height) {
 
 bool OnAppThread() { return AppThreadCurrent() != nullptr; }
 
+// Registrations stay for every later notice: not one-shot.
 void PostCallback(int32_t id) {
-    k7qEdkCallbacksEnqueue(static_cast<int32_t>(kWindowExtensionHash), id, nullptr, 0, 0, 1, nullptr, nullptr);
+    k7qEdkCallbacksEnqueue(static_cast<int32_t>(kWindowExtensionHash), id, nullptr, 0, 0, 0, nullptr, nullptr);
 }
 
 const FullscreenHooks kDefaults{ScreenModeSource, ScreenDesktopSize, GLWindowSetFullscreen, GLBackendIsAngle,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/k7q_hash.h"
+#include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/extensions/extensions.h"
 #include "launcher/core/files/drives.h"
 #include "launcher/core/threads/threads.h"
@@ -68,6 +69,7 @@ protected:
         ASSERT_EQ(DriveSetRoot("ram://", folder), 0);
     }
     void TearDown() override {
+        DeviceCore().applicationRunning = false;
         WindowFullscreenReset();
         if (gl_) {
             GLDeviceStop();
@@ -158,9 +160,20 @@ TEST_F(WindowExtensionX11, ModeListHoldsTheScreenSize) {
     EXPECT_EQ(WindowConfiguredMode().width, 640u);
 }
 
+std::vector<int> g_notices;
+int32_t Notice(void*, void* user) {
+    g_notices.push_back(static_cast<int>(reinterpret_cast<uintptr_t>(user)));
+    return 0;
+}
+
 TEST_F(WindowExtensionX11, BorderlessSwitchCoversTheScreenAndComesBack) {
     ConfigSet("K7Q", "WinUseNonExclusiveModeFullscreen", "1", true);
     Open();
+    g_notices.clear();
+    ASSERT_EQ(t_.registerCallback(0, reinterpret_cast<const void*>(&Notice), reinterpret_cast<void*>(10)), 0);
+    ASSERT_EQ(t_.registerCallback(1, reinterpret_cast<const void*>(&Notice), reinterpret_cast<void*>(11)), 0);
+    EXPECT_EQ(t_.registerCallback(4, reinterpret_cast<const void*>(&Notice), nullptr), 1);
+    DeviceCore().applicationRunning = true;  // notices are posted while an application runs
     EXPECT_EQ(Decorations(), -1);
     DisplayModeRecord mode{640, 480, 32, 0, 0};
     ASSERT_EQ(t_.setFullscreen(&mode), 0);
@@ -193,6 +206,13 @@ TEST_F(WindowExtensionX11, BorderlessSwitchCoversTheScreenAndComesBack) {
     EXPECT_EQ(back.height, 150u);
     EXPECT_EQ(Decorations(), -1);
     EXPECT_EQ(t_.isFullscreen(), 0);
+    // Once more: the registrations stay.
+    ASSERT_EQ(t_.setFullscreen(&mode), 0);
+    ASSERT_EQ(t_.setFullscreen(nullptr), 0);
+    CallbackQueueDrain();
+    EXPECT_EQ(g_notices, (std::vector<int>{10, 11, 10, 11}));
+    EXPECT_EQ(t_.unregisterCallback(0, reinterpret_cast<const void*>(&Notice)), 0);
+    EXPECT_EQ(t_.unregisterCallback(0, reinterpret_cast<const void*>(&Notice)), 1);
 }
 
 // Exclusive: the request waits for the next swap, which puts the GL device's popup window at
