@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "launcher/core/callbacks/callbacks_internal.h"
 #include "launcher/core/errors/errors.h"
@@ -28,6 +29,18 @@ Registry g_registry;
 std::mutex g_registryLock;
 std::atomic<CallbackWakeFn> g_wake{nullptr};
 thread_local bool t_inYield = false;
+// Two generations of posts in flight: a detach moves new posts to the other slot and waits
+// for the old one to empty, so a stream of posts cannot keep it waiting.
+std::atomic<int32_t> g_postsInFlight[2];
+std::atomic<int32_t> g_postPhase{0};
+std::mutex g_postDrainLock;
+
+void CallbackPostsDrain() {
+    std::lock_guard<std::mutex> guard(g_postDrainLock);
+    int32_t old = g_postPhase.load();
+    g_postPhase.store(1 - old);
+    while (g_postsInFlight[old].load() != 0) std::this_thread::yield();
+}
 
 uint32_t ChainOf(int32_t device, int32_t id) {
     uint32_t d = static_cast<uint32_t>(device) * 20077u + 12345u;
@@ -285,8 +298,13 @@ void CallbackThreadDetach(AppThreadRecord* thread) {
         LoaderHeapFree(removed);
         removed = next;
     }
+    // A post that copied these registrations may still be queueing for the thread.
+    CallbackPostsDrain();
     CallbackQueueRun(-1, 0, thread, -1);
 }
+
+CallbackPostHold::CallbackPostHold() : slot_(g_postPhase.load()) { ++g_postsInFlight[slot_]; }
+CallbackPostHold::~CallbackPostHold() { --g_postsInFlight[slot_]; }
 
 bool CallbackThreadHasPauseCallbacks(AppThreadRecord* thread) {
     for (int32_t device : {int32_t{K7Q_DEVICE_DEVICE}, int32_t{K7Q_DEVICE_GL}})

@@ -24,4 +24,18 @@ constexpr int32_t kCallbackStackCopies = 10;
 int32_t CallbackCollectCopies(int32_t device, int32_t id, uintptr_t instance, AppThreadRecord* thread,
                               CallbackRegistration* local, CallbackRegistration** copies);
 
+// Marks a post that holds copied registrations (and so pointers to their threads) from
+// before its collect until its last wake. A thread's detach waits for the posts that may
+// have copied its registrations before they were unlinked; later posts cannot see them.
+class CallbackPostHold {
+public:
+    CallbackPostHold();
+    ~CallbackPostHold();
+    CallbackPostHold(const CallbackPostHold&) = delete;
+    CallbackPostHold& operator=(const CallbackPostHold&) = delete;
+
+private:
+    int slot_;
+};
+
 }  // namespace k7q

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/callbacks/callbacks_internal.h"
@@ -113,9 +114,11 @@ void CallbackEventPost(CallbackEvent* event) {
     }
     CallbackRegistration local[kCallbackStackCopies];
     CallbackRegistration* copies;
+    std::optional<CallbackPostHold> hold(std::in_place);
     int32_t count = CallbackCollectCopies(event->device, event->id, event->instance, nullptr, local,
                                           &copies);
     if (count == 0) {
+        hold.reset();
         RunCompletion(*event);
         AppThreadWake(nullptr);
         return;
@@ -130,6 +133,7 @@ void CallbackEventPost(CallbackEvent* event) {
         for (int32_t i = 0; i < count; ++i) mine += copies[i].thread == poster ? 1 : 0;
         if (mine == count) {
             if (copies != local) LoaderHeapFree(copies);
+            hold.reset();
             CallbackEventDispatch(event, nullptr);
             return;
         }
@@ -153,6 +157,7 @@ void CallbackEventPost(CallbackEvent* event) {
         }
     }
     if (copies != local) LoaderHeapFree(copies);
+    hold.reset();
     // Nothing went to a thread: the completion would otherwise never run.
     if (!queued) {
         CallbackEvent once = *event;
