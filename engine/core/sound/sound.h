@@ -7,32 +7,54 @@
 #include <vector>
 
 #include "api/k7q_sound.h"
+#include "engine/core/objects/managed.h"
 
 namespace zu {
 
 // Fixed point with 12 fraction bits: 4096 = 1.0.
 inline constexpr int32_t kSoundOne = 4096;
 
+// The largest sample buffer a WAV file or a group binary may give a sound.
+inline constexpr uint32_t kSoundMaxBytes = 64u << 20;
+
 enum SoundFormat : uint16_t { kSoundPcm8 = 0, kSoundPcm16 = 1, kSoundAdpcm = 2 };
 
-struct CZuSoundData {
-    virtual ~CZuSoundData() = default;
+class CZuSoundData : public CZuResource {
+public:
+    CZuSoundData() = default;
+    CZuSoundData(const CZuSoundData&) = delete;
+    CZuSoundData& operator=(const CZuSoundData&) = delete;
+    ~CZuSoundData() override;  // stops what still plays it, then frees the samples
+    const char* GetClassName() const override { return "CZuSoundData"; }
+    void Serialise() override;
+
+    // A zeroed buffer of this many bytes, and the sample count that follows the format;
+    // false (and no buffer) when it is too big or cannot be allocated.
+    bool SetBufferSize(uint32_t bytes);
+
     uint32_t bufferSize = 0;
     uint32_t sampleCount = 0;
-      std::vector<uint8_t> buffer;  // 8-bit data is held signed
+    uint8_t* buffer = nullptr;  // owned; 8-bit data is held signed
     uint32_t sampleRate = 44100;
     uint16_t format = kSoundPcm16;
-    // Sets the buffer size and the sample count that follows the format.
-    void SetBufferSize(uint32_t bytes);
 };
 
-struct CZuSoundDataADPCM : CZuSoundData {
+class CZuSoundDataADPCM : public CZuSoundData {
+public:
     CZuSoundDataADPCM() { format = kSoundAdpcm; }
+    const char* GetClassName() const override { return "CZuSoundDataADPCM"; }
+    void Serialise() override;
+
     uint32_t samplesPerBlock = 0;
     uint32_t blockSize = 0;
 };
 
-struct CZuSoundGroup {
+class CZuSoundGroup : public CZuResource {
+public:
+    ~CZuSoundGroup() override;  // stops the instances counted in it
+    const char* GetClassName() const override { return "CZuSoundGroup"; }
+    void Serialise() override;
+
     int16_t volume = kSoundOne;
     int16_t pan = 0;
     int16_t pitch = kSoundOne;
@@ -49,15 +71,25 @@ struct SoundParams {
 
 struct SoundInstance;
 
-struct CZuSoundSpec {
-    ~CZuSoundSpec();  // stops every instance still playing it
+class CZuSoundSpec : public CZuResource {
+public:
+    ~CZuSoundSpec() override;  // stops every instance still playing it
+    const char* GetClassName() const override { return "CZuSoundSpec"; }
+    void Serialise() override;
+    void Resolve() override;
+    SoundInstance* Play(const SoundParams* params = nullptr);
+
     uint16_t flags = 0;  // bit 0 loop
     int16_t volumeMin = kSoundOne, volumeMax = kSoundOne;
     int16_t panMin = 0, panMax = 0;
     int16_t pitchMin = kSoundOne, pitchMax = kSoundOne;
     CZuSoundData* data = nullptr;
     CZuSoundGroup* group = nullptr;
-    SoundInstance* Play(const SoundParams* params = nullptr);
+
+private:
+    // Name hashes read from a group binary, until Resolve finds their resources.
+    uint32_t dataHash_ = 0;
+    uint32_t groupHash_ = 0;
 };
 
 enum : uint16_t { kInstChanged = 1, kInstFinished = 2, kInstFree = 4, kInstUncounted = 8 };
@@ -96,7 +128,9 @@ public:
     ~CZuSoundManager();
     void Update();
     void Stop(SoundInstance* instance);
-    void StopSpec(CZuSoundSpec* spec);
+    // Stops and releases at once every instance that plays the spec, the data or counts in
+    // the group, so that none outlives what it reads.
+    void StopUsers(const CZuSoundSpec* spec, const CZuSoundData* data, const CZuSoundGroup* group);
 
     std::vector<SoundInstance> pool;
     std::vector<SoundInstance*> inUse;  // in-use entries first
@@ -119,6 +153,7 @@ public:
 
 extern CZuSoundManager* g_soundManager;
 
+// Registers the sound classes with the class factory and creates the manager.
 void ZuSoundStart();
 void ZuSoundStop();
 
@@ -130,8 +165,8 @@ int32_t SoundGenPcm8(void* fillInfo, void* state);
 int32_t SoundGenPcm16(void* fillInfo, void* state);
 int32_t SoundGenAdpcm(void* fillInfo, void* state);
 
-// Loads a RIFF/WAVE sound from memory (when given) or a path; null with the reason in
-// *error when it is malformed.
+// Loads a RIFF/WAVE sound from memory (when given) or a path found by the file search; null
+// with the reason in *error when it is malformed.
 CZuSoundData* ZuSoundLoadWav(const char* path, const void* memory, size_t size, const char** error = nullptr);
 CZuSoundData* ZuSoundParseWav(const uint8_t* bytes, size_t size, const char** error);
 

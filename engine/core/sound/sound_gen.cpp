@@ -94,8 +94,8 @@ int32_t GenPcm(void* fillInfo, void* state, bool eight) {
 // Next decoded ADPCM sample; false at the end of the data.
 bool AdpcmNext(SoundGenState* st, int32_t& out) {
     const CZuSoundDataADPCM* a = st->adpcm;
-    const uint32_t size = a->bufferSize < a->buffer.size() ? a->bufferSize : static_cast<uint32_t>(a->buffer.size());
-    const uint8_t* b = a->buffer.data();
+    const uint32_t size = a->buffer ? a->bufferSize : 0;
+    const uint8_t* b = a->buffer;
     if (st->blockLeft == 0) {
         // A new block: its header gives the first sample and the step index.
         const uint32_t start = st->blockStart;

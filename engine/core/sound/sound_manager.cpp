@@ -31,7 +31,7 @@ CZuSoundGroup* GroupOf(CZuSoundManager* m, const SoundInstance* inst) {
 
 CZuSoundManager::CZuSoundManager() {
     int32_t configured = 8;
-    if (!api::k7qConfigGetInt("SOUND", "MaxChannels", &configured) || configured <= 0) configured = 8;
+    if (api::k7qConfigGetInt("SOUND", "MaxChannels", &configured) != 0 || configured <= 0) configured = 8;
     const int32_t platform = api::k7qSoundGetInt(3);
     maxChannels = configured < platform ? configured : platform;
     if (maxChannels < 0) maxChannels = 0;
@@ -92,10 +92,11 @@ void CZuSoundManager::Stop(SoundInstance* inst) {
     inst->flags |= kInstFinished;
 }
 
-void CZuSoundManager::StopSpec(CZuSoundSpec* spec) {
+void CZuSoundManager::StopUsers(const CZuSoundSpec* spec, const CZuSoundData* data, const CZuSoundGroup* group) {
     bool any = false;
     for (size_t i = inUseCount; i-- > 0;) {
-        if (inUse[i]->spec != spec) continue;
+        const CZuSoundSpec* s = inUse[i]->spec;
+        if (!s || !((spec && s == spec) || (data && s->data == data) || (group && s->group == group))) continue;
         if (Enabled()) api::k7qSoundChannelStop(inUse[i]->channel);
         Release(i);
         any = true;
@@ -130,7 +131,9 @@ void CZuSoundManager::Update() {
 
 SoundInstance* CZuSoundSpec::Play(const SoundParams* params) {
     CZuSoundManager* m = g_soundManager;
-    if (!m || !data || data->buffer.empty()) return nullptr;
+    if (!m || !data || !data->buffer) return nullptr;
+    // The ADPCM generator reads the block layout that only the ADPCM class carries.
+    if (data->format == kSoundAdpcm && !dynamic_cast<const CZuSoundDataADPCM*>(data)) return nullptr;
     SoundInstance* inst = m->TakeInstance();
     if (!inst) return nullptr;
     const int32_t c = m->TakeChannel(data->format);
@@ -172,17 +175,9 @@ SoundInstance* CZuSoundSpec::Play(const SoundParams* params) {
     m->ApplyChannel(inst);
     if (data->format == kSoundAdpcm)
         api::k7qSoundChannelSetInt64(c, 2, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
-    api::k7qSoundChannelPlay(c, reinterpret_cast<const int16_t*>(data->buffer.data()), data->bufferSize / 2,
+    api::k7qSoundChannelPlay(c, reinterpret_cast<const int16_t*>(data->buffer), data->bufferSize / 2,
                              (flags & 1) ? -1 : 1, 0);
     return inst;
-}
-
-CZuSoundSpec::~CZuSoundSpec() {
-    if (g_soundManager) g_soundManager->StopSpec(this);
-}
-
-void ZuSoundStart() {
-    if (!g_soundManager) g_soundManager = new CZuSoundManager;
 }
 
 void ZuSoundStop() {

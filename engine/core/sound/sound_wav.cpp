@@ -1,15 +1,17 @@
 // RIFF/WAVE loading: bounded by the file's own size, every chunk checked before it is read.
 #include <cstring>
+#include <vector>
 
-#include "engine/core/crt/crt.h"
+#include "engine/core/api.h"
 #include "engine/core/sound/sound.h"
+#include "engine/core/util/file_search.h"
 
 namespace zu {
 
 namespace {
 
-// The largest sound file read from a path.
-constexpr long kMaxWavFile = 64L << 20;
+// The largest sound file read from a path: its samples and room for the other chunks.
+constexpr int64_t kMaxWavFile = int64_t(kSoundMaxBytes) + (1 << 20);
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
@@ -24,12 +26,6 @@ CZuSoundData* Fail(CZuSoundData* made, const char** error, const char* why) {
 }
 
 }  // namespace
-
-void CZuSoundData::SetBufferSize(uint32_t bytes) {
-    bufferSize = bytes;
-    buffer.assign(bytes, 0);
-    sampleCount = format == kSoundPcm8 ? bytes : format == kSoundPcm16 ? bytes / 2 : bytes * 2;
-}
 
 CZuSoundData* ZuSoundParseWav(const uint8_t* bytes, size_t size, const char** error) {
     if (!bytes || size < 12) return Fail(nullptr, error, "WAV file truncated");
@@ -71,10 +67,10 @@ CZuSoundData* ZuSoundParseWav(const uint8_t* bytes, size_t size, const char** er
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (!data) return Fail(data, error, "WAV data chunk before fmt");
             if (chunk > left) return Fail(data, error, "WAV data chunk beyond the end of the file");
-            data->SetBufferSize(chunk);
-            if (chunk) std::memcpy(data->buffer.data(), bytes + body, chunk);
+            if (!data->SetBufferSize(chunk)) return Fail(data, error, "WAV data chunk too large");
+            if (chunk) std::memcpy(data->buffer, bytes + body, chunk);
             if (data->format == kSoundPcm8)
-                for (auto& b : data->buffer) b = static_cast<uint8_t>(b - 128);
+                for (uint32_t i = 0; i < chunk; ++i) data->buffer[i] = static_cast<uint8_t>(data->buffer[i] - 128);
         } else if (std::memcmp(head, "fact", 4) == 0) {
             if (chunk >= 4 && left >= 4 && data) data->sampleCount = Le32(bytes + body);
         }
@@ -90,18 +86,16 @@ CZuSoundData* ZuSoundParseWav(const uint8_t* bytes, size_t size, const char** er
 CZuSoundData* ZuSoundLoadWav(const char* path, const void* memory, size_t size, const char** error) {
     if (memory) return ZuSoundParseWav(static_cast<const uint8_t*>(memory), size, error);
     if (!path) return Fail(nullptr, error, "no WAV file given");
-    FILE* f = fopen(path, "rb");
+    const int32_t f = ZuFileOpen(path, "rb");
     if (!f) return Fail(nullptr, error, "WAV file cannot be opened");
-    std::vector<uint8_t> bytes;
-    long length = -1;
-    if (fseek(f, 0, 2) == 0) length = ftell(f);
-    if (length < 0 || length > kMaxWavFile || fseek(f, 0, 0) != 0) {
-        fclose(f);
-        return Fail(nullptr, error, length > kMaxWavFile ? "WAV file too large" : "WAV file cannot be read");
+    const int64_t length = api::k7qFileGetSize(f);
+    if (length < 0 || length > kMaxWavFile) {
+        api::k7qFileClose(f);
+        return Fail(nullptr, error, length < 0 ? "WAV file cannot be read" : "WAV file too large");
     }
-    bytes.resize(static_cast<size_t>(length));
-    const size_t got = length ? fread(bytes.data(), 1, bytes.size(), f) : 0;
-    fclose(f);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    const size_t got = length ? api::k7qFileRead(bytes.data(), 1, bytes.size(), f) : 0;
+    api::k7qFileClose(f);
     if (got != bytes.size()) return Fail(nullptr, error, "WAV file cannot be read");
     return ZuSoundParseWav(bytes.data(), bytes.size(), error);
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/sound/sound.h"
-#include "tests/engine/core/fake_api.h"
+#include "tests/engine/core/engine_fixture.h"
 
-namespace zu {
+namespace zu::test {
 namespace {
 
 // The mixer's channels as the library sees them: every call recorded, properties kept.
@@ -60,21 +60,34 @@ int64_t ChGet64(int32_t c, int32_t p) { return g_mix->props[{c, p}]; }
 int ChSet64(int32_t c, int32_t p, int64_t v) { return g_mix->props[{c, p}] = v, 1; }
 int64_t Yield(int32_t) { return 0; }
 
-class SoundTest : public ::testing::Test {
+template <typename F>
+void Install(size_t slot, F* function) {
+    g_api[slot].function = reinterpret_cast<void (*)()>(function);
+}
+
+// The engine core over the launcher's table (memory, files, settings, resource groups), with
+// the sound calls going to the recording fake.
+class SoundTest : public ResTest {
 protected:
     void SetUp() override {
+        ResTest::SetUp();
         g_mix = &mix;
-        api.Set("k7qSoundGetInt", &GetInt).Set("k7qSoundGetFreeChannel", &FreeChannel)
-            .Set("k7qSoundChannelPlay", &Play).Set("k7qSoundChannelStop", &Stop)
-            .Set("k7qSoundChannelRegister", &Reg).Set("k7qSoundChannelGetInt", &ChGet)
-            .Set("k7qSoundChannelSetInt", &ChSet).Set("k7qSoundChannelGetInt64", &ChGet64)
-            .Set("k7qSoundChannelSetInt64", &ChSet64).Set("k7qDeviceYield", &Yield);
-        api.Bind();
+        Install(kApi_k7qSoundGetInt, &GetInt);
+        Install(kApi_k7qSoundGetFreeChannel, &FreeChannel);
+        Install(kApi_k7qSoundChannelPlay, &Play);
+        Install(kApi_k7qSoundChannelStop, &Stop);
+        Install(kApi_k7qSoundChannelRegister, &Reg);
+        Install(kApi_k7qSoundChannelGetInt, &ChGet);
+        Install(kApi_k7qSoundChannelSetInt, &ChSet);
+        Install(kApi_k7qSoundChannelGetInt64, &ChGet64);
+        Install(kApi_k7qSoundChannelSetInt64, &ChSet64);
+        Install(kApi_k7qDeviceYield, &Yield);
         ZuSoundStart();
     }
     void TearDown() override {
         ZuSoundStop();
         g_mix = nullptr;
+        ResTest::TearDown();
     }
     // Runs channel c's generator once, as the mixer would.
     std::vector<int16_t> Generate(int c, const CZuSoundData& d, int wanted, bool& ended, int32_t& produced,
@@ -85,7 +98,7 @@ protected:
         info.target = out.data();
         info.framesWanted = wanted;
         info.mix = start.empty() ? 0 : 1;
-        info.samples = reinterpret_cast<const int16_t*>(d.buffer.data());
+        info.samples = reinterpret_cast<const int16_t*>(d.buffer);
         info.samplesAvailable = static_cast<int32_t>(d.bufferSize / 2);
         produced = mix.gen[c](&info, mix.genState[c]);
         ended = info.endOfSample != 0;
@@ -93,14 +106,13 @@ protected:
     }
     int64_t Prop(int c, int p) { return mix.props[{c, p}]; }
     FakeMixer mix;
-    test::FakeApi api;
 };
 
 std::unique_ptr<CZuSoundData> Pcm16(std::vector<int16_t> s, uint32_t rate = 44100) {
     auto d = std::make_unique<CZuSoundData>();
     d->sampleRate = rate;
     d->SetBufferSize(static_cast<uint32_t>(s.size() * 2));
-    std::memcpy(d->buffer.data(), s.data(), s.size() * 2);
+    std::memcpy(d->buffer, s.data(), s.size() * 2);
     return d;
 }
 
@@ -165,10 +177,21 @@ TEST_F(SoundTest, GroupLimitRefusesOrSteals) {
 
 TEST_F(SoundTest, PoolIsLimitedToChannels) {
     auto d = Pcm16({1});
-    CZuSoundSpec spec;
-    spec.data = d.get();
-    for (int i = 0; i < 8; ++i) EXPECT_NE(spec.Play(), nullptr);
-    EXPECT_EQ(spec.Play(), nullptr);
+    {
+        CZuSoundSpec spec;
+        spec.data = d.get();
+        for (int i = 0; i < 8; ++i) EXPECT_NE(spec.Play(), nullptr);
+        EXPECT_EQ(spec.Play(), nullptr);
+    }
+    // [SOUND] MaxChannels, never more than the platform's channels
+    for (auto [setting, channels] : {std::pair{"3", 3}, {"20", 8}, {"0", 8}}) {
+        ZuSoundStop();
+        std::string text = std::string("[SOUND]\nMaxChannels=") + setting + "\n";
+        k7q::ConfigParseText(text.data(), text.size(), "test");
+        ZuSoundStart();
+        EXPECT_EQ(g_soundManager->maxChannels, channels) << setting;
+        EXPECT_EQ(g_soundManager->pool.size(), size_t(channels)) << setting;
+    }
 }
 
 TEST_F(SoundTest, UpdateFollowsGroupChanges) {
@@ -221,6 +244,26 @@ TEST_F(SoundTest, InterpolatesAtHalfRate) {
     EXPECT_TRUE(ended);
 }
 
+TEST_F(SoundTest, Pcm8GeneratorPlaysWidenedSamples) {
+    auto d = std::make_unique<CZuSoundData>();
+    d->format = kSoundPcm8;
+    d->SetBufferSize(4);
+    const int8_t s[4] = {64, -64, 127, -128};
+    std::memcpy(d->buffer, s, 4);
+    CZuSoundSpec spec;
+    spec.data = d.get();
+    SoundInstance* inst = spec.Play();
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(Prop(inst->channel, 3), 256);
+    EXPECT_EQ(mix.gen[inst->channel], &SoundGenPcm8);
+    bool ended;
+    int32_t n;
+    auto out = Generate(inst->channel, *d, 6, ended, n);
+    EXPECT_EQ(n, 4);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 4), (std::vector<int16_t>{16384, -16384, 32512, -32768}));
+}
+
 // Little WAV writer and IMA ADPCM encoder for the fixtures.
 void Put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
 void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xffff), Put16(b, v >> 16); }
@@ -271,7 +314,7 @@ std::vector<uint8_t> EncodeAdpcm(const std::vector<int16_t>& s) {
     return b;
 }
 
-TEST(SoundWav, LoadsPcmAndWidens8Bit) {
+TEST_F(SoundTest, LoadsPcmAndWidens8Bit) {
     const char* err = nullptr;
     // An odd-sized chunk with its pad byte ahead of the data, and a long fmt chunk.
     auto fmt = Fmt(1, 11025, 1, 8);
@@ -282,7 +325,7 @@ TEST(SoundWav, LoadsPcmAndWidens8Bit) {
     EXPECT_EQ(d->format, kSoundPcm8);
     EXPECT_EQ(d->sampleRate, 11025u);
     EXPECT_EQ(d->sampleCount, 3u);
-    EXPECT_EQ(d->buffer, (std::vector<uint8_t>{0x80, 0, 0x7f}));
+    EXPECT_EQ(std::vector<uint8_t>(d->buffer, d->buffer + 3), (std::vector<uint8_t>{0x80, 0, 0x7f}));
 
     auto w16 = Wav({Fmt(1, 44100, 2, 16), {0x10, 0x00, 0xff, 0xff}}, {"fmt ", "data"});
     d.reset(ZuSoundParseWav(w16.data(), w16.size(), &err));
@@ -291,7 +334,7 @@ TEST(SoundWav, LoadsPcmAndWidens8Bit) {
     EXPECT_EQ(d->sampleCount, 2u);
 }
 
-TEST(SoundWav, RefusesMalformedFiles) {
+TEST_F(SoundTest, RefusesMalformedFiles) {
     auto good = Wav({Fmt(1, 44100, 2, 16), {0, 0}}, {"fmt ", "data"});
     std::vector<std::vector<uint8_t>> bad = {
         {},
@@ -316,6 +359,12 @@ TEST(SoundWav, RefusesMalformedFiles) {
 }
 
 TEST_F(SoundTest, AdpcmLoadsAndDecodes) {
+    // Differences for the smallest and the largest step (7 and 32767), worked by hand.
+    const auto& table = SoundAdpcmTable();
+    EXPECT_EQ(std::vector<int32_t>(table[0], table[0] + 8), (std::vector<int32_t>{0, 1, 3, 5, 7, 8, 10, 12}));
+    EXPECT_EQ(table[88][0], 4095);
+    EXPECT_EQ(table[88][1], 12286);
+    EXPECT_EQ(table[88][7], 61437);
     std::vector<int16_t> src;
     for (int i = 0; i < 9; ++i) src.push_back(static_cast<int16_t>(i * 40));
     auto block = EncodeAdpcm(src);
@@ -343,5 +392,169 @@ TEST_F(SoundTest, AdpcmLoadsAndDecodes) {
     for (int i = 1; i < 9; ++i) EXPECT_NEAR(out[i], src[i], 40) << i;
 }
 
+// Group-binary records of the four sound classes, as the format gives them.
+using groupbin::Bytes;
+Bytes SoundGroupRecord(int16_t volume, int16_t pan, uint16_t maxPlaying, uint16_t flags) {
+    Bytes b;
+    groupbin::PutU16(b, uint16_t(volume)), groupbin::PutU16(b, uint16_t(pan)), groupbin::PutU16(b, 4096);
+    groupbin::PutU16(b, maxPlaying), groupbin::PutU16(b, flags);
+    return b;
+}
+Bytes SoundDataRecord(const Bytes& samples, uint32_t count, uint32_t rate, uint16_t format) {
+    Bytes b;
+    groupbin::PutU32(b, uint32_t(samples.size())), groupbin::PutU32(b, count);
+    b.insert(b.end(), samples.begin(), samples.end());
+    groupbin::PutU32(b, rate), groupbin::PutU16(b, format);
+    return b;
+}
+Bytes SoundSpecRecord(uint16_t flags, int16_t volume, const std::string& data, const std::string& group) {
+    Bytes b;
+    groupbin::PutU16(b, flags);
+    for (int16_t v : {volume, volume, int16_t(-512), int16_t(512), int16_t(4096), int16_t(4096)})
+        groupbin::PutU16(b, uint16_t(v));
+    groupbin::PutU32(b, groupbin::Hash(data));
+    groupbin::PutU32(b, group.empty() ? 0 : groupbin::Hash(group));
+    return b;
+}
+
+class SoundGroupTest : public SoundTest {
+protected:
+    // The sounds of one group: a group "sfx", data "beep" (16-bit) and "voice" (ADPCM, listed
+    // with the other data), specs "click" (looping, in "sfx") and "talk" (no group).
+    void SetUp() override {
+        SoundTest::SetUp();
+        std::vector<int16_t> src;
+        for (int i = 0; i < 9; ++i) src.push_back(static_cast<int16_t>(i * 40));
+        Bytes adpcm = SoundDataRecord(EncodeAdpcm(src), 18, 44100, 2);
+        groupbin::PutU32(adpcm, 9), groupbin::PutU32(adpcm, 8);
+        records = {
+            {"CZuSoundGroup", "CZuSoundGroup", "sfx", SoundGroupRecord(2048, -256, 1, 2)},
+            {"CZuSoundData", "CZuSoundData", "beep", SoundDataRecord({0x10, 0x00, 0xf0, 0xff}, 2, 22050, 1)},
+            {"CZuSoundData", "CZuSoundDataADPCM", "voice", adpcm},
+            {"CZuSoundSpec", "CZuSoundSpec", "click", SoundSpecRecord(1, 2048, "beep", "sfx")},
+            {"CZuSoundSpec", "CZuSoundSpec", "talk", SoundSpecRecord(0, 4096, "voice", "")},
+        };
+    }
+        groupbin::Group Group() const {
+        groupbin::Group g;
+        g.name = "snd";
+        for (const Record& r : records) {
+            if (g.lists.empty() || g.lists.back().className != r.list) g.lists.push_back({r.list, {}});
+            g.lists.back().resources.push_back({r.cls, r.name, r.data, false});
+        }
+        return g;
+    }
+    template <typename T>
+    T* Res(const char* name, const char* cls) {
+        return dynamic_cast<T*>(static_cast<CZuManaged*>(M().GetResNamed(name, cls, 0)));
+    }
+    struct Record {
+        std::string list, cls, name;
+        Bytes data;
+    };
+    std::vector<Record> records;
+};
+
+TEST_F(SoundGroupTest, SoundsLoadFromAGroupResolveAndWriteBackTheSameBytes) {
+    WriteGroup("snd", Group());
+    ASSERT_NE(M().LoadGroup("snd", false), nullptr) << ZuResLastLoadError();
+    auto* sfx = Res<CZuSoundGroup>("sfx", "CZuSoundGroup");
+    auto* beep = Res<CZuSoundData>("beep", "CZuSoundData");
+    auto* voice = Res<CZuSoundDataADPCM>("voice", "CZuSoundData");
+    auto* click = Res<CZuSoundSpec>("click", "CZuSoundSpec");
+    auto* talk = Res<CZuSoundSpec>("talk", "CZuSoundSpec");
+    ASSERT_TRUE(sfx && beep && voice && click && talk);
+    EXPECT_EQ(sfx->volume, 2048);
+    EXPECT_EQ(sfx->pan, -256);
+    EXPECT_EQ(sfx->maxPlaying, 1);
+    EXPECT_EQ(beep->bufferSize, 4u);
+    EXPECT_EQ(beep->sampleRate, 22050u);
+    EXPECT_EQ(std::vector<uint8_t>(beep->buffer, beep->buffer + 4), (std::vector<uint8_t>{0x10, 0, 0xf0, 0xff}));
+    EXPECT_EQ(voice->format, kSoundAdpcm);
+    EXPECT_EQ(voice->samplesPerBlock, 9u);
+    EXPECT_EQ(voice->blockSize, 8u);
+    EXPECT_EQ(click->data, beep);
+    EXPECT_EQ(click->group, sfx);
+    EXPECT_EQ(talk->data, voice);
+    EXPECT_EQ(talk->group, nullptr);
+    EXPECT_EQ(click->panMin, -512);
+
+    // Each object writes the record it was read from: its name hash, then its fields.
+    ZuFileSetWriteFolder(nullptr);
+    for (const Record& r : records) {
+        CZuManaged* o = M().GetResNamed(r.name.c_str(), r.list.c_str(), 0);
+        ZuSerialiseOpen("ram://o.bin", 2);
+        o->Serialise();
+        ZuSerialiseClose();
+        Bytes want;
+        groupbin::PutU32(want, groupbin::Hash(r.name));
+        want.insert(want.end(), r.data.begin(), r.data.end());
+        const std::string got = Get(base_ / "ram" / "o.bin");
+        EXPECT_EQ(Bytes(got.begin(), got.end()), want) << r.name;
+    }
+    ZuFileSetWriteFolder(M().BuildStyleDirectory());
+
+    // The loaded specs play: group volume 2048 halves the drawn 2048, the ADPCM data goes
+    // to the channel as its value 2.
+    SoundInstance* a = click->Play();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Prop(a->channel, 3), 64);
+    EXPECT_EQ(Prop(a->channel, 1), 22050);
+    EXPECT_EQ(mix.lastRepeat, -1);
+    SoundInstance* b = talk->Play();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Prop(b->channel, 2), reinterpret_cast<intptr_t>(voice));
+    EXPECT_EQ(mix.gen[b->channel], &SoundGenAdpcm);
+}
+
+TEST_F(SoundGroupTest, CorruptSoundRecordsFailTheLoad) {
+    // A buffer size the file cannot hold, and one beyond the largest sound.
+    for (uint32_t size : {uint32_t(64), 0xffffffffu}) {
+        records[1].data[0] = uint8_t(size), records[1].data[1] = uint8_t(size >> 8);
+        records[1].data[2] = uint8_t(size >> 16), records[1].data[3] = uint8_t(size >> 24);
+        WriteGroup("snd", Group());
+        EXPECT_EQ(M().LoadGroup("snd", false), nullptr) << size;
+    }
+}
+
+TEST_F(SoundTest, DestroyingWhatAnInstancePlaysStopsIt) {
+    for (int which = 0; which < 3; ++which) {
+        auto* data = new CZuSoundData;
+        data->SetBufferSize(4);
+        auto* group = new CZuSoundGroup;
+        auto* spec = new CZuSoundSpec;
+        spec->data = data;
+        spec->group = group;
+        SoundInstance* inst = spec->Play();
+        ASSERT_NE(inst, nullptr);
+        const int channel = inst->channel;
+        mix.calls.clear();
+        // Whichever goes first takes the instance with it; nothing it read is touched later.
+        if (which == 0) delete spec, spec = nullptr;
+        if (which == 1) delete data, data = nullptr, spec->data = nullptr;
+        if (which == 2) delete group, group = nullptr, spec->group = nullptr;
+        EXPECT_EQ(g_soundManager->inUseCount, 0u) << which;
+        EXPECT_EQ(mix.calls, std::vector<std::string>{"stop " + std::to_string(channel)}) << which;
+        g_soundManager->Update();
+        delete spec;
+        delete data;
+        delete group;
+    }
+}
+
+TEST_F(SoundTest, LoadsWavThroughTheFileSearch) {
+    auto wav = Wav({Fmt(1, 8000, 2, 16), {1, 0, 2, 0}}, {"fmt ", "data"});
+    // Found in the build-style folder that the resource manager searches first.
+    Put(base_ / "rom" / "data-sw" / "hit.wav", std::string(wav.begin(), wav.end()));
+    const char* err = nullptr;
+    std::unique_ptr<CZuSoundData> d(ZuSoundLoadWav("hit.wav", nullptr, 0, &err));
+    ASSERT_NE(d, nullptr) << err;
+    EXPECT_EQ(d->sampleRate, 8000u);
+    EXPECT_EQ(d->sampleCount, 2u);
+    EXPECT_EQ(ZuSoundLoadWav("absent.wav", nullptr, 0, &err), nullptr);
+    EXPECT_STREQ(err, "WAV file cannot be opened");
+}
+
 }  // namespace
-}  // namespace zu
+}  // namespace zu::test
+
