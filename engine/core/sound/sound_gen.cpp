@@ -1,5 +1,7 @@
 // The sample generators: integer fixed point, 12-bit rate fraction, 8-bit volume, mixing
 // saturates.
+#include <cstring>
+
 #include "engine/core/api.h"
 #include "engine/core/sound/sound.h"
 
@@ -54,12 +56,49 @@ int32_t Finish(K7qSoundFillInfo* info, SoundGenState* st, int32_t produced) {
     return produced;
 }
 
-int32_t SamplePcm(const uint8_t* base, bool eight, uint32_t i) {
-    if (eight) return static_cast<int8_t>(base[i]) * 256;  // widened to 16 bits
-    return static_cast<int16_t>(base[2 * i] | (base[2 * i + 1] << 8));
+// Samples are little-endian, as the host is.
+template <bool kEight>
+int32_t SamplePcm(const uint8_t* base, size_t i) {
+    if (kEight) return static_cast<int8_t>(base[i]) * 256;  // widened to 16 bits
+    int16_t v;
+    std::memcpy(&v, base + 2 * i, 2);
+    return v;
 }
 
-int32_t GenPcm(void* fillInfo, void* state, bool eight) {
+// Produces up to n samples into out from the generator's position; answers how many before
+// the data ran out. One loop per data width, output mode and rate kind.
+template <bool kEight, bool kMix, bool kInterpolate>
+int32_t PcmRun(const uint8_t* base, SoundGenState* st, int16_t* out, int32_t n, uint32_t step, int32_t volume) {
+    uint32_t pos = st->pos, frac = st->frac;
+    const uint32_t count = st->count;
+    if (!kInterpolate) {
+        // One sample per output sample: the run's length is known, and the loop vectorises.
+        const int32_t k = count - pos < static_cast<uint32_t>(n) ? static_cast<int32_t>(count - pos) : n;
+        const uint8_t* from = base + (kEight ? pos : 2 * size_t(pos));
+        for (int32_t o = 0; o < k; ++o) {
+            const int32_t scaled = (volume * SamplePcm<kEight>(from, uint32_t(o))) >> 8;
+            out[o] = kMix ? Clamp16(out[o] + scaled) : static_cast<int16_t>(scaled);
+        }
+        st->pos = pos + uint32_t(k);
+        return k;
+    }
+    int32_t o = 0;
+    for (; o < n && pos < count; ++o) {
+        int32_t v = SamplePcm<kEight>(base, pos);
+        if (pos + 1 < count) v += ((SamplePcm<kEight>(base, pos + 1) - v) * static_cast<int32_t>(frac)) >> 12;
+        const int32_t scaled = (volume * v) >> 8;
+        out[o] = kMix ? Clamp16(out[o] + scaled) : static_cast<int16_t>(scaled);
+        frac += step;
+        pos += frac >> 12;
+        frac &= 0xfff;
+    }
+    st->pos = pos;
+    st->frac = frac;
+    return o;
+}
+
+template <bool kEight>
+int32_t GenPcm(void* fillInfo, void* state) {
     auto* info = static_cast<K7qSoundFillInfo*>(fillInfo);
     auto* st = static_cast<SoundGenState*>(state);
     if (!info || !st || !info->target || info->framesWanted <= 0) return 0;
@@ -69,26 +108,33 @@ int32_t GenPcm(void* fillInfo, void* state, bool eight) {
         st->pos = 0;
         st->frac = 0;
         const uint32_t n = info->samplesAvailable > 0 ? static_cast<uint32_t>(info->samplesAvailable) : 0;
-        st->count = eight ? n * 2 : n;
+        st->count = kEight ? n * 2 : n;
     }
     // The mixer hands the data from the channel's position; the generator keeps its own.
     if (!base) return Finish(info, st, 0);
     uint32_t step;
     int32_t volume;
     ChannelRate(info->channel, step, volume);
-    for (int32_t o = 0; o < info->framesWanted; ++o) {
-        if (st->pos >= st->count || step == 0) return Finish(info, st, o);
-        int32_t v = SamplePcm(base, eight, st->pos);
-        if (step != static_cast<uint32_t>(kSoundOne) && st->pos + 1 < st->count) {
-            const int32_t n = SamplePcm(base, eight, st->pos + 1);
-            v += ((n - v) * static_cast<int32_t>(st->frac)) >> 12;
+    if (step == 0) return Finish(info, st, 0);
+    const int32_t n = info->framesWanted;
+    int16_t* out = info->target;
+    int32_t done;
+    if (volume == 0 && info->mix) {
+        // Silent: only the position moves.
+        for (done = 0; done < n && st->pos < st->count; ++done) {
+            st->frac += step;
+            st->pos += st->frac >> 12;
+            st->frac &= 0xfff;
         }
-        if (volume > 0 || !info->mix) Emit(info, o, volume, v);
-        st->frac += step;
-        st->pos += st->frac >> 12;
-        st->frac &= 0xfff;
+    } else if (step == static_cast<uint32_t>(kSoundOne)) {
+        done = info->mix ? PcmRun<kEight, true, false>(base, st, out, n, step, volume)
+                         : PcmRun<kEight, false, false>(base, st, out, n, step, volume);
+    } else {
+        done = info->mix ? PcmRun<kEight, true, true>(base, st, out, n, step, volume)
+                         : PcmRun<kEight, false, true>(base, st, out, n, step, volume);
     }
-    return info->framesWanted;
+    if (done < n || st->pos >= st->count) return Finish(info, st, done);
+    return n;
 }
 
 // Next decoded ADPCM sample; false at the end of the data.
@@ -134,8 +180,8 @@ const int32_t (&SoundAdpcmTable())[89][8] {
     return table.d;
 }
 
-int32_t SoundGenPcm8(void* fillInfo, void* state) { return GenPcm(fillInfo, state, true); }
-int32_t SoundGenPcm16(void* fillInfo, void* state) { return GenPcm(fillInfo, state, false); }
+int32_t SoundGenPcm8(void* fillInfo, void* state) { return GenPcm<true>(fillInfo, state); }
+int32_t SoundGenPcm16(void* fillInfo, void* state) { return GenPcm<false>(fillInfo, state); }
 
 int32_t SoundGenAdpcm(void* fillInfo, void* state) {
     auto* info = static_cast<K7qSoundFillInfo*>(fillInfo);
