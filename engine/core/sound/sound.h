@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "api/k7q_sound.h"
 #include "engine/core/objects/managed.h"
@@ -132,8 +131,11 @@ public:
     // the group, so that none outlives what it reads.
     void StopUsers(const CZuSoundSpec* spec, const CZuSoundData* data, const CZuSoundGroup* group);
 
-    std::vector<SoundInstance> pool;
-    std::vector<SoundInstance*> inUse;  // in-use entries first
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+    CZuArray<SoundInstance> pool;
+    CZuArray<SoundInstance*> inUse;  // in-use entries first
     size_t inUseCount = 0;
     int32_t maxChannels = 8;
     int16_t masterVolume = kSoundOne;
@@ -142,7 +144,7 @@ public:
     CZuSoundGroup masterGroup;
     SoundParams defaults;
     uint32_t updateCounter = 0;
-    std::vector<SoundGenState> states[3];
+    CZuArray<SoundGenState> states[3];
 
     SoundInstance* TakeInstance();
     void Release(size_t inUseIndex);

@@ -1,6 +1,9 @@
 // The sound manager: a fixed pool of instances, one per mixer channel, kept in step with
 // their groups and the master settings at every update.
+#include <new>
+
 #include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
 #include "engine/core/sound/sound.h"
 #include "engine/core/util/file_search.h"
 
@@ -35,16 +38,24 @@ CZuSoundManager::CZuSoundManager() {
     const int32_t platform = api::k7qSoundGetInt(3);
     maxChannels = configured < platform ? configured : platform;
     if (maxChannels < 0) maxChannels = 0;
-    pool.resize(static_cast<size_t>(maxChannels));
-    for (auto& inst : pool) inUse.push_back(&inst);
-    for (auto& s : states) s.resize(static_cast<size_t>(maxChannels));
+    // Sized once: the in-use list points into the pool.
+    pool.SetSize(uint32_t(maxChannels));
+    for (SoundInstance& inst : pool) inUse.PushBack(&inst);
+    for (auto& s : states) s.SetSize(uint32_t(maxChannels));
     SoundAdpcmTable();
 }
 
 CZuSoundManager::~CZuSoundManager() = default;
 
+void* CZuSoundManager::operator new(size_t size) {
+    void* p = malloc(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void CZuSoundManager::operator delete(void* p) { free(p); }
+
 SoundInstance* CZuSoundManager::TakeInstance() {
-    if (inUseCount >= inUse.size()) return nullptr;
+    if (inUseCount >= inUse.Size()) return nullptr;
     SoundInstance* inst = inUse[inUseCount++];
     inst->flags = static_cast<uint16_t>(inst->flags & ~kInstFree);
     return inst;
@@ -71,7 +82,7 @@ int32_t CZuSoundManager::TakeChannel(uint16_t format) {
     const int32_t c = api::k7qSoundGetFreeChannel();
     if (c < 0 || c >= maxChannels) return -1;
     static constexpr K7qSoundCallback kGens[3] = {&SoundGenPcm8, &SoundGenPcm16, &SoundGenAdpcm};
-    SoundGenState& st = states[format][static_cast<size_t>(c)];
+    SoundGenState& st = states[format][uint32_t(c)];
     api::k7qSoundChannelRegister(c, K7Q_SOUND_GENERATE_AUDIO, kGens[format], &st);
     st = SoundGenState{};
     return c;

@@ -1,8 +1,8 @@
 // RIFF/WAVE loading: bounded by the file's own size, every chunk checked before it is read.
 #include <cstring>
-#include <vector>
 
 #include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
 #include "engine/core/sound/sound.h"
 #include "engine/core/util/file_search.h"
 
@@ -93,11 +93,17 @@ CZuSoundData* ZuSoundLoadWav(const char* path, const void* memory, size_t size, 
         api::k7qFileClose(f);
         return Fail(nullptr, error, length < 0 ? "WAV file cannot be read" : "WAV file too large");
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    const size_t got = length ? api::k7qFileRead(bytes.data(), 1, bytes.size(), f) : 0;
+    auto* bytes = static_cast<uint8_t*>(zu::malloc(length ? size_t(length) : 1));
+    if (!bytes) {
+        api::k7qFileClose(f);
+        return Fail(nullptr, error, "WAV file too large");
+    }
+    const size_t got = length ? api::k7qFileRead(bytes, 1, size_t(length), f) : 0;
     api::k7qFileClose(f);
-    if (got != bytes.size()) return Fail(nullptr, error, "WAV file cannot be read");
-    return ZuSoundParseWav(bytes.data(), bytes.size(), error);
+    CZuSoundData* data = got == size_t(length) ? ZuSoundParseWav(bytes, got, error)
+                                               : Fail(nullptr, error, "WAV file cannot be read");
+    zu::free(bytes);
+    return data;
 }
 
 }  // namespace zu

@@ -190,7 +190,7 @@ TEST_F(SoundTest, PoolIsLimitedToChannels) {
         k7q::ConfigParseText(text.data(), text.size(), "test");
         ZuSoundStart();
         EXPECT_EQ(g_soundManager->maxChannels, channels) << setting;
-        EXPECT_EQ(g_soundManager->pool.size(), size_t(channels)) << setting;
+        EXPECT_EQ(g_soundManager->pool.Size(), uint32_t(channels)) << setting;
     }
 }
 
