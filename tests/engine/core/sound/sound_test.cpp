@@ -390,6 +390,14 @@ TEST_F(SoundTest, AdpcmLoadsAndDecodes) {
     ASSERT_EQ(n, 9);
     EXPECT_EQ(out[0], 0);
     for (int i = 1; i < 9; ++i) EXPECT_NEAR(out[i], src[i], 40) << i;
+
+    // Format 2 without the block layout would send the generator past the object.
+    CZuSoundData plain;
+    plain.format = kSoundAdpcm;
+    plain.SetBufferSize(8);
+    CZuSoundSpec bad;
+    bad.data = &plain;
+    EXPECT_EQ(bad.Play(), nullptr);
 }
 
 // Group-binary records of the four sound classes, as the format gives them.
