@@ -10,6 +10,7 @@
 #include "api/k7q_compression.h"
 #include "api/k7q_memory.h"
 #include "api/k7q_socket.h"
+#include "api/k7q_sound.h"
 #include "api/k7q_timer.h"
 #include "api/system_api.h"
 

@@ -1,0 +1,204 @@
+// The sound manager: a fixed pool of instances, one per mixer channel, kept in step with
+// their groups and the master settings at every update.
+#include <new>
+
+#include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
+#include "engine/core/sound/sound.h"
+#include "engine/core/util/file_search.h"
+
+namespace zu {
+
+CZuSoundManager* g_soundManager = nullptr;
+
+namespace {
+
+int32_t Draw(int16_t lo, int16_t hi) {
+    if (lo >= hi) return lo;
+    return lo + static_cast<int32_t>(static_cast<uint32_t>(ZuRandom()) % static_cast<uint32_t>(hi - lo));
+}
+
+int32_t OnEnd(void* record, void* user) {
+    auto* info = static_cast<K7qSoundEndInfo*>(record);
+    auto* inst = static_cast<SoundInstance*>(user);
+    if (info && info->repeatsLeft != 0) return 1;
+    if (inst) inst->flags |= kInstFinished;
+    return 0;
+}
+
+CZuSoundGroup* GroupOf(CZuSoundManager* m, const SoundInstance* inst) {
+    return inst->spec && inst->spec->group ? inst->spec->group : &m->masterGroup;
+}
+
+}  // namespace
+
+CZuSoundManager::CZuSoundManager() {
+    int32_t configured = 8;
+    if (api::k7qConfigGetInt("SOUND", "MaxChannels", &configured) != 0 || configured <= 0) configured = 8;
+    const int32_t platform = api::k7qSoundGetInt(3);
+    maxChannels = configured < platform ? configured : platform;
+    if (maxChannels < 0) maxChannels = 0;
+    // Sized once: the in-use list points into the pool.
+    pool.SetSize(uint32_t(maxChannels));
+    for (SoundInstance& inst : pool) inUse.PushBack(&inst);
+    for (auto& s : states) s.SetSize(uint32_t(maxChannels));
+    SoundAdpcmTable();
+}
+
+CZuSoundManager::~CZuSoundManager() = default;
+
+void* CZuSoundManager::operator new(size_t size) {
+    void* p = malloc(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void CZuSoundManager::operator delete(void* p) { free(p); }
+
+SoundInstance* CZuSoundManager::TakeInstance() {
+    if (inUseCount >= inUse.Size()) return nullptr;
+    SoundInstance* inst = inUse[inUseCount++];
+    inst->flags = static_cast<uint16_t>(inst->flags & ~kInstFree);
+    return inst;
+}
+
+void CZuSoundManager::Release(size_t i) {
+    SoundInstance* inst = inUse[i];
+    if (inst->spec) {
+        CZuSoundGroup* group = inst->spec->group;
+        if (group && group->maxPlaying && group->playing && !(inst->flags & kInstUncounted)) --group->playing;
+    }
+    if (inst->endFunction) inst->endFunction(inst);
+    ++inst->serial;
+    inst->flags = static_cast<uint16_t>((inst->flags & ~(kInstFinished | kInstUncounted)) | kInstFree);
+    inst->spec = nullptr;
+    inst->endFunction = nullptr;
+    inUse[i] = inUse[inUseCount - 1];
+    inUse[inUseCount - 1] = inst;
+    --inUseCount;
+}
+
+int32_t CZuSoundManager::TakeChannel(uint16_t format) {
+    if (!Enabled() || format > kSoundAdpcm) return -1;
+    const int32_t c = api::k7qSoundGetFreeChannel();
+    if (c < 0 || c >= maxChannels) return -1;
+    static constexpr K7qSoundCallback kGens[3] = {&SoundGenPcm8, &SoundGenPcm16, &SoundGenAdpcm};
+    SoundGenState& st = states[format][uint32_t(c)];
+    api::k7qSoundChannelRegister(c, K7Q_SOUND_GENERATE_AUDIO, kGens[format], &st);
+    st = SoundGenState{};
+    return c;
+}
+
+void CZuSoundManager::ApplyChannel(SoundInstance* inst) {
+    const CZuSoundGroup* g = GroupOf(this, inst);
+    const int32_t v = (inst->volume * ((g->volume * masterVolume) >> 12)) >> 12;
+    const int32_t p = (inst->pitch * ((g->pitch * masterPitch) >> 12)) >> 12;
+    api::k7qSoundChannelSetInt(inst->channel, 3, (v & ~15) > kSoundOne ? 256 : (v < 0 ? 0 : v >> 4));
+    const int64_t rate = (static_cast<int64_t>(p) * inst->spec->data->sampleRate) >> 12;
+    api::k7qSoundChannelSetInt(inst->channel, 1, static_cast<int32_t>(rate < 0 ? 0 : rate));
+}
+
+void CZuSoundManager::Stop(SoundInstance* inst) {
+    if (!inst || (inst->flags & kInstFree)) return;
+    if (Enabled()) api::k7qSoundChannelStop(inst->channel);
+    inst->flags |= kInstFinished;
+}
+
+void CZuSoundManager::StopUsers(const CZuSoundSpec* spec, const CZuSoundData* data, const CZuSoundGroup* group) {
+    bool any = false;
+    for (size_t i = inUseCount; i-- > 0;) {
+        const CZuSoundSpec* s = inUse[i]->spec;
+        if (!s || !((spec && s == spec) || (data && s->data == data) || (group && s->group == group))) continue;
+        if (Enabled()) api::k7qSoundChannelStop(inUse[i]->channel);
+        Release(i);
+        any = true;
+    }
+    if (any) api::k7qDeviceYield(50);
+}
+
+void CZuSoundManager::Update() {
+    if (!Enabled()) return;
+    ++updateCounter;
+    for (size_t i = 0; i < inUseCount;) {
+        SoundInstance* inst = inUse[i];
+        if (inst->spec && (inst->flags & kInstFinished)) {
+            Release(i);
+            continue;
+        }
+        if (inst->spec) ++inst->age;
+        ++i;
+    }
+    for (size_t i = 0; i < inUseCount; ++i) {
+        SoundInstance* inst = inUse[i];
+        if (!inst->spec) continue;
+        if ((inst->flags & kInstChanged) || (GroupOf(this, inst)->flags & 1) || (flags & 1)) {
+            ApplyChannel(inst);
+            inst->flags = static_cast<uint16_t>(inst->flags & ~kInstChanged);
+        }
+    }
+    for (size_t i = 0; i < inUseCount; ++i)
+        if (inUse[i]->spec) GroupOf(this, inUse[i])->flags &= static_cast<uint16_t>(~1u);
+    flags = static_cast<uint16_t>(flags & ~1u);
+}
+
+SoundInstance* CZuSoundSpec::Play(const SoundParams* params) {
+    CZuSoundManager* m = g_soundManager;
+    if (!m || !data || !data->buffer) return nullptr;
+    // The ADPCM generator reads the block layout that only the ADPCM class carries.
+    if (data->format == kSoundAdpcm && !dynamic_cast<const CZuSoundDataADPCM*>(data)) return nullptr;
+    SoundInstance* inst = m->TakeInstance();
+    if (!inst) return nullptr;
+    const int32_t c = m->TakeChannel(data->format);
+    if (c < 0) {
+        m->Release(m->inUseCount - 1);
+        return nullptr;
+    }
+    if (!params) params = &m->defaults;
+    if (group && group->maxPlaying && group->playing >= group->maxPlaying) {
+        SoundInstance* oldest = nullptr;
+        if (group->flags & 2)
+            for (size_t i = 0; i < m->inUseCount; ++i) {
+                SoundInstance* o = m->inUse[i];
+                if (o != inst && o->spec && o->spec->group == group && !(o->flags & kInstFinished) &&
+                    (!oldest || o->age > oldest->age))
+                    oldest = o;
+            }
+        if (!oldest) {
+            m->Release(m->inUseCount - 1);
+            return nullptr;
+        }
+        m->Stop(oldest);
+        // Counted out now, so that its release does not count it out again.
+        oldest->flags |= kInstUncounted;
+        --group->playing;
+    }
+    if (group && group->maxPlaying) ++group->playing;
+    inst->spec = this;
+    inst->age = 0;
+    const int32_t dv = Draw(volumeMin, volumeMax), dp = Draw(panMin, panMax), dq = Draw(pitchMin, pitchMax);
+    inst->volume = static_cast<int16_t>((params->volume * dv) >> 12);
+    const int32_t pan = dp + params->pan;
+    inst->pan = static_cast<int16_t>(pan < -kSoundOne ? -kSoundOne : pan > kSoundOne ? kSoundOne : pan);
+    inst->pitch = static_cast<int16_t>((params->pitch * dq) >> 12);
+    inst->channel = static_cast<int16_t>(c);
+    inst->endFunction = nullptr;
+    inst->flags = static_cast<uint16_t>(inst->flags & ~(kInstFinished | kInstChanged));
+    api::k7qSoundChannelRegister(c, K7Q_SOUND_END_OF_SAMPLE, &OnEnd, inst);
+    m->ApplyChannel(inst);
+    if (data->format == kSoundAdpcm)
+        api::k7qSoundChannelSetInt64(c, 2, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
+    api::k7qSoundChannelPlay(c, reinterpret_cast<const int16_t*>(data->buffer), data->bufferSize / 2,
+                             (flags & 1) ? -1 : 1, 0);
+    return inst;
+}
+
+void ZuSoundStop() {
+    CZuSoundManager* m = g_soundManager;
+    if (!m) return;
+    for (size_t i = 0; i < m->inUseCount; ++i) m->Stop(m->inUse[i]);
+    m->Update();
+    api::k7qDeviceYield(50);
+    g_soundManager = nullptr;
+    delete m;
+}
+
+}  // namespace zu
