@@ -7,6 +7,8 @@
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/threads/thread_extension.h"
 #include "launcher/core/timers/timers.h"
+#include "launcher/graphics/window/window_extension.h"
+#include "launcher/media/osexec/os_exec.h"
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
@@ -114,9 +116,13 @@ void BuiltinExtensionsInstall() {
     const void* const* socketOpt = SocketOptTable(&slots);
     SetTable(kSocketOpt, socketOpt, slots);
     SetTable(kExtSocketOpt, socketOpt, slots);
+    const void* const* osExec = OSExecTable(&slots);
+    SetTable(kOsExec, osExec, slots);
+    SetTable(kExtOsExec, osExec, slots);
     g_list[kCompass] = CompassExtension("k7qCompass");
     g_list[kCompassShort] = CompassExtension("Compass");
     g_list[kSoundRecord] = SoundRecordExtension();
+    g_list[kWindow] = WindowExtension();
     g_list[kLocation] = LocationExtension("k7qLocation");
     g_list[kLocationShort] = LocationExtension("Location");
     ExtensionsSetBuiltins(g_list, kRowCount);

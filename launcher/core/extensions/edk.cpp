@@ -10,6 +10,7 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/graphics/gl/gl_device.h"
+#include "launcher/graphics/window/window_extension.h"
 
 namespace k7q {
 namespace {
@@ -141,6 +142,6 @@ int32_t k7qEdkGetAppVersionMinor() { return g_appVersionMinor.load(std::memory_o
 
 // No GL window and no full-screen request yet.
 void* k7qEdkGetGLHwnd() { return reinterpret_cast<void*>(GLWindowGet()); }
-int k7qEdkWindowCheckSetFullScreen() { return 0; }
+int k7qEdkWindowCheckSetFullScreen() { return WindowExtCheckRequest(); }
 
 }  // namespace k7q

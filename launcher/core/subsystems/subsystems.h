@@ -52,7 +52,8 @@ void SubsystemsStop(uint32_t mask);
 bool SubsystemIsEnabled(uint32_t mask);
 uint32_t SubsystemsEnabledMask();
 
-// Statics blocks: one bit per block number (0 to 31).
+// Statics blocks: one bit per block number (0 to 31). Every device's number is listed here,
+// so that no two devices share one.
 enum StaticsBlock : int {
     kStaticsLoader = 1,
     kStaticsLoaderHeap = 2,
@@ -60,8 +61,17 @@ enum StaticsBlock : int {
     kStaticsDeviceCore = 4,
     kStaticsAudio = 6,
     kStaticsSurface = 9,
+    kStaticsGlDevice = 10,
+    kStaticsVibra = 11,
+    kStaticsSound = 12,
     kStaticsConfiguration = 14,
     kStaticsDebug = 15,
+    kStaticsSocket = 17,
+    kStaticsVideo = 18,
+    kStaticsCrypto = 24,
+    kStaticsPointer = 26,
+    kStaticsAccelerometer = 27,
+    kStaticsKeyboard = 28,
 };
 // Zeroes the block and sets its bit, only when the bit is clear.
 void StaticsZeroOnce(int block, void* address, size_t size);

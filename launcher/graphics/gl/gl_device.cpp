@@ -16,7 +16,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsGlDevice = 10;
 constexpr char kGlWindowClass[] = "k7qGLWndClass";
 constexpr uint32_t kStyleChild = 0x40000000, kStyleClipSiblings = 0x04000000, kStyleClipChildren = 0x02000000;
 constexpr uint32_t kStylePopup = 0x80000000u, kStyleVisible = 0x10000000;

@@ -202,10 +202,7 @@ int MainWindowCreate() {
         State().main = window;
     }
     if (fullscreen) {
-        DisplayModeRecord mode{static_cast<uint32_t>(ConfigGetK7qIntOr("WinFullScreenWidth", screenW)),
-                               static_cast<uint32_t>(ConfigGetK7qIntOr("WinFullScreenHeight", screenH)),
-                               static_cast<uint32_t>(ConfigGetK7qIntOr("WinBpp", 32)),
-                               static_cast<uint32_t>(ConfigGetK7qIntOr("WinRefresh", 0)), 0};
+        DisplayModeRecord mode = WindowConfiguredMode();
         WindowSetFullscreen(&mode, false);
     }
     return 0;

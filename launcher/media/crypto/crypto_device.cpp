@@ -14,7 +14,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsCrypto = 24;
 constexpr int32_t kPriorityNormal = 1;
 constexpr int32_t kPriorityHigh = 2;
 

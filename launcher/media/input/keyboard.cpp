@@ -15,7 +15,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsKeyboard = 27;
 constexpr int32_t kDevice = K7Q_DEVICE_KEYBOARD;
 constexpr int32_t kPriority = 1;
 constexpr int kPairCount = 16;

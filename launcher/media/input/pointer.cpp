@@ -12,7 +12,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsPointer = 26;
 constexpr int32_t kDevice = K7Q_DEVICE_POINTER;
 constexpr int32_t kPriority = 1;
 constexpr int kButtons = 6;

@@ -8,7 +8,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsAccelerometer = 27;
 constexpr int32_t kPriority = 1;
 constexpr int32_t kDampingMax = 99;
 

@@ -7,7 +7,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsVibra = 11;
 constexpr int32_t kPriority = 1;
 constexpr int32_t kPropertyCount = 3;
 

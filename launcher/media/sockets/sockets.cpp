@@ -23,7 +23,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsSocket = 17;
 constexpr int32_t kSlots = K7Q_SOCKET_COUNT;
 constexpr int32_t kDevice = K7Q_DEVICE_SOCKET;
 constexpr int32_t kNotifications = K7Q_SOCKET_NOTIFY_COUNT;

@@ -8,7 +8,6 @@
 namespace k7q {
 namespace {
 
-constexpr int kStaticsSound = 12;
 constexpr int32_t kPumpMinMs = 20;
 constexpr int32_t kPumpMaxMs = 100;
 constexpr int32_t kPumpChunkFrames = 128;

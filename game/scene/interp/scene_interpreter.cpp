@@ -1,0 +1,365 @@
+#include "game/scene/interp/scene_interpreter.h"
+
+#include "game/scene/code/scene_words.h"
+#include "game/scene/dice/dice.h"
+#include "game/scene/vars/script_vars.h"
+
+CScriptValue ScriptAccumulator;
+uint16_t ScriptLastOperandWord = 0;
+int16_t ScriptRollModifier = 0;
+int32_t ScriptDiceMode = 0;
+int16_t ScriptGameDate = 0;
+
+void ScriptSuspend(uint16_t resumeIndex) { throw resumeIndex; }
+
+static bool IsOperator(uint16_t w) { return w >= kSceneOperatorFirst && w <= kSceneOperatorLast; }
+static int Precedence(uint16_t op) { return (op >> 4) & 0xF; }
+
+void ScriptLoadOperand(uint16_t word) {
+    if (!(word & 0x8000)) {
+        const int n = word & 0xFFF;
+        if (n >= kScriptVarCount) return;
+        ScriptAccumulator = ScriptVars[n];
+        ScriptAccumulator.CountMembers();
+        if (ScriptAccumulator.PersonIndex() > 0 || ScriptAccumulator.KindTag() == kScriptPersonTag)
+            ScriptSubjectSex = ScriptAccumulator.Fraction();
+        return;
+    }
+    // Clan, person and tribe attributes come with the clan model; a treasure gives its name.
+    CScriptValue held = ScriptVars[word & 0xFF];
+    ScriptAccumulator.Clear();
+    if (held.IsReference() && held.KindTag() == kScriptTreasureTag) ScriptAccumulator.AssignText(held.Text());
+}
+
+void ScriptStoreAccumulator(uint16_t word) {
+    if (word & 0x8000) return;  // attribute stores come with the clan model
+    const int n = word & 0xFFF;
+    if (n < kScriptVarCount) ScriptVars[n] = ScriptAccumulator;
+}
+
+CSceneInterpreter::CSceneInterpreter() = default;
+
+void CSceneInterpreter::ResetForScene() {
+    for (int n = 0; n < kScriptVarCount; ++n)
+        if (ScriptVarIsSceneLocal(n)) ScriptVars[n].Clear();
+    depth_ = 0;
+    pendingLeft_ = pendingOp_ = 0;
+    failed_ = false;
+    error_.clear();
+}
+
+int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
+    if (depth_ >= kSceneMaxFrames) {
+        failed_ = true;
+        error_ = "scene frames nested deeper than ten";
+        throw Overflow{};
+    }
+    const bool outermost = depth_ == 0;
+    const int own = depth_;
+    slots_[depth_++] = start;
+    uint32_t i = start;
+    uint16_t word = 0;
+    try {
+        while (i <= kSceneCodeWords && word != kSceneOpEnd) {
+            word = Peek(i);
+            i = Dispatch(word, i + 1);
+        }
+    } catch (uint16_t resume) {
+        slots_[own] = resume;
+        throw continuation;
+    } catch (Overflow&) {
+        if (!outermost) throw;
+        depth_ = 0;
+        return 0;
+    }
+    while (depth_ > 0 && slots_[depth_ - 1] == kSceneFrameFinished) --depth_;
+    if (depth_ > 0) --depth_;
+    return depth_;
+}
+
+void CSceneInterpreter::Resume() {
+    if (depth_ >= kSceneMaxFrames) return;
+    try {
+        while (depth_ > 0) {
+            while (depth_ > 0 && slots_[depth_ - 1] == kSceneFrameFinished) --depth_;
+            if (depth_ == 0) return;
+            --depth_;
+            uint32_t b = slots_[depth_];
+            if (pendingLeft_) b = ScriptBinaryOp(pendingOp_, b);
+            Run(static_cast<uint16_t>(b), 0);
+        }
+    } catch (uint16_t) {
+    } catch (Overflow&) {
+        depth_ = 0;
+    }
+}
+
+uint32_t CSceneInterpreter::EvalExpression(uint32_t i) {
+    const uint16_t w = Peek(i);
+    i = Dispatch(w, i + 1);
+    if (w == kSceneOpenBracket) return i;
+    while (IsOperator(Peek(i)) && Peek(i) != 0x801) i = ScriptBinaryOp(Peek(i), i + 1);
+    return i;
+}
+
+uint32_t CSceneInterpreter::EvalFirstArg(uint32_t i, bool& bracketed) {
+    bracketed = false;
+    if (Peek(i) != kSceneOpenBracket) return EvalExpression(i);
+    ScriptRollModifier = 0;
+    ScriptAccumulator.Clear();
+    i = Dispatch(Peek(i + 1), i + 2);
+    while (IsOperator(Peek(i))) i = ScriptBinaryOp(Peek(i), i + 1);
+    if (Peek(i) == kSceneCloseBracket) {
+        ++i;
+        while (IsOperator(Peek(i))) i = ScriptBinaryOp(Peek(i), i + 1);
+        return i;
+    }
+    bracketed = true;
+    return i;
+}
+
+uint32_t CSceneInterpreter::EvalFinalArg(uint32_t i, bool bracketed) {
+    i = EvalExpression(i);
+    if (bracketed && Peek(i) == kSceneCloseBracket) ++i;
+    return i;
+}
+
+void CSceneInterpreter::ReadString(std::string& out, uint32_t& i) {
+    const uint16_t w = ReadWord(i);
+    if (w >= 0x4000 && w <= 0x4FFF) {
+        ScriptLoadOperand(w);
+        out = ScriptAccumulator.Text();
+        return;
+    }
+    uint32_t length = w < size_ ? code_[w] : 1999;
+    if (length > 2000) length = 1999;
+    if (static_cast<size_t>(w) + 1 + (length + 1) / 2 > size_) {
+        out = "Internal String Error";
+        return;
+    }
+    out.clear();
+    for (uint32_t k = 0; k < length; ++k) {
+        const uint16_t pair = code_[w + 1 + k / 2];
+        out += static_cast<char>(k % 2 ? pair >> 8 : pair & 0xFF);
+    }
+}
+
+uint32_t CSceneInterpreter::EvalBracket(uint32_t next) {
+    ScriptRollModifier = 0;
+    ScriptAccumulator.Clear();
+    if (Peek(next) == kSceneCloseBracket) return next + 1;
+    uint32_t i = next;
+    while (i <= kSceneCodeWords && Peek(i) != kSceneCloseBracket) i = Dispatch(Peek(i), i + 1);
+    return i + 1;
+}
+
+uint32_t CSceneInterpreter::ForEachMember(uint32_t next) {
+    const uint16_t body = ReadWord(next), target = ReadWord(next), set = ReadWord(next);
+    if (body == 0xFFFF) return next;
+    ScriptLoadOperand(set);
+    CScriptValue copy = ScriptAccumulator;
+    const int count = copy.CountMembers();
+    for (int k = 1; k <= count; ++k) {
+        ScriptAccumulator.Clear();
+        ScriptAccumulator = CScriptValue(copy.Member(k), 0);
+        ScriptStoreAccumulator(target);
+        Run(body, static_cast<uint16_t>(next));
+    }
+    return next;
+}
+
+uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
+    if (word & 0xF000) {
+        ScriptLastOperandWord = word;
+        ScriptAccumulator.Clear();
+        switch (SceneWordClassOf(word)) {
+        case SceneWordClass::Literal: ScriptAccumulator.AssignInt(SceneLiteralValue(word)); break;
+        case SceneWordClass::Variable:
+        case SceneWordClass::Attribute: ScriptLoadOperand(word); break;
+        default: break;
+        }
+        return next;
+    }
+    if (IsOperator(word)) return ScriptBinaryOp(word, next);
+    switch (word) {
+    case 0x401: {
+        const uint16_t t = ReadWord(next);
+        if (t != 0xFFFF) Run(t, static_cast<uint16_t>(next));
+        return next;
+    }
+    case 0x402: {
+        const uint16_t t = ReadWord(next);
+        return t == 0xFFFF ? next : t;
+    }
+    case 0x403: return ForEachMember(next);
+    case 0x404: {
+        const uint32_t fIndex = next + 1;
+        const uint16_t t = ReadWord(next), f = ReadWord(next);
+        if (ScriptAccumulator.IsTrue()) return t == 0xFFFF || t == fIndex ? next : t;
+        return f == 0xFFFF ? next : f;
+    }
+    case 0x405:
+        if (depth_ > 0) slots_[depth_ - 1] = kSceneFrameFinished;
+        return next;
+    case 0x440:
+        ScriptAccumulator.AssignInt(0);
+        ScriptRollModifier = 0;
+        return next;
+    case kSceneOpenBracket: return EvalBracket(next);
+    default: return RunBuiltin(word, next);
+    }
+}
+
+uint32_t CSceneInterpreter::RunBuiltin(uint16_t word, uint32_t next) {
+    switch (word) {
+    case 0x600:
+    case 0x601:
+        ScriptAccumulator.Clear();
+        ScriptAccumulator.AssignInt(word - 0x600);
+        return next;
+    case 0x608: {
+        const uint16_t w0 = ReadWord(next), w1 = ReadWord(next), w2 = ReadWord(next);
+        ScriptAccumulator.Clear();
+        ScriptAccumulator = CScriptValue(static_cast<int32_t>(w0 | static_cast<uint32_t>(w1) << 16), w2);
+        return next;
+    }
+    case 0x609: {
+        std::string text;
+        ReadString(text, next);
+        ScriptAccumulator.Clear();
+        ScriptAccumulator.AssignText(text);
+        return next;
+    }
+    case 0x60A:
+        next = EvalExpression(next);
+        ScriptAccumulator = -ScriptAccumulator;
+        return next;
+    case 0x60B: {
+        const uint16_t w = ReadWord(next);
+        next = Dispatch(w, next);
+        const bool zero = ScriptAccumulator.EqualsInt(0) && !ScriptAccumulator.HasText();
+        ScriptAccumulator.Clear();
+        ScriptAccumulator.AssignInt(zero ? 1 : 0);
+        return next;
+    }
+    case 0x60C: {
+        next = EvalExpression(next);
+        const int n = ScriptAccumulator.IsNumber() ? 0 : ScriptAccumulator.CountMembers();
+        ScriptAccumulator.Clear();
+        ScriptAccumulator.AssignInt(n);
+        return next;
+    }
+    case 0x60D:
+    case 0x60E: {
+        bool bracketed = false;
+        next = EvalFirstArg(next, bracketed);
+        const CScriptValue x = ScriptAccumulator;
+        next = EvalFinalArg(next, bracketed);
+        const bool keepX = word == 0x60D ? x < ScriptAccumulator : x > ScriptAccumulator;
+        if (keepX) ScriptAccumulator = x;
+        return next;
+    }
+    case 0x682:
+        ScriptAccumulator.Clear();
+        ScriptAccumulator.AssignInt(ScriptGameDate / 11);
+        return next;
+    case 0x745:
+        next = EvalExpression(next);
+        ScriptAccumulator = CScriptValue(ScriptAccumulator.Whole(), 0);
+        return next;
+    default: return next;
+    }
+}
+
+uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
+    uint16_t leftWord;
+    CScriptValue left;
+    if (pendingLeft_) {
+        op = pendingOp_;
+        leftWord = pendingLeft_;
+        pendingLeft_ = pendingOp_ = 0;
+    } else {
+        leftWord = ScriptLastOperandWord;
+        left = ScriptAccumulator;
+        const uint16_t r = Peek(next);
+        ScriptAccumulator.Clear();
+        if ((r >= 0x600 && r <= 0x7FF) || (r & 0xF000)) {
+            pendingLeft_ = pendingOp_ = 0;
+            try {
+                next = Dispatch(r, next + 1);
+            } catch (uint16_t) {
+                pendingLeft_ = leftWord;
+                pendingOp_ = op;
+                throw;
+            }
+        } else if (r == kSceneOpenBracket) {
+            next = EvalBracket(next + 1);
+        } else {
+            ScriptAccumulator.AssignInt(left.IsTrue() ? 1 : 0);
+            return next;
+        }
+    }
+    while (IsOperator(Peek(next)) && Precedence(Peek(next)) > Precedence(op))
+        next = ScriptBinaryOp(Peek(next), next + 1);
+    CScriptValue& right = ScriptAccumulator;
+    auto setBool = [&](bool b) {
+        right.Clear();
+        right.AssignInt(b ? 1 : 0);
+    };
+    switch (op) {
+    case 0x800: ScriptStoreAccumulator(leftWord); break;
+    case 0x801: {
+        int margin = 0;
+        const int ours = left.ToInt() + ScriptVarGetInt(235) + ScriptVarGetInt(134) + ScriptRollModifier;
+        const bool won = OpposedRoll(ours, right.ToInt(), margin);
+        ScriptVarSetInt(17, margin);
+        setBool(won);
+        break;
+    }
+    case 0x802:
+    case 0x803: {
+        const CScriptValue r = right;
+        ScriptLoadOperand(leftWord);
+        if (op == 0x802) ScriptAccumulator -= r;
+        else ScriptAccumulator += r;
+        ScriptStoreAccumulator(leftWord);
+        break;
+    }
+    case 0x810: setBool(right.IsTrue() && left.IsTrue()); break;
+    case 0x811: setBool(right.IsTrue() || left.IsTrue()); break;
+    case 0x830: setBool(right == left); break;
+    case 0x831: setBool(right != left); break;
+    case 0x832: setBool(left > right); break;
+    case 0x833: setBool(left < right); break;
+    case 0x834: setBool(left >= right); break;
+    case 0x835: setBool(left <= right); break;
+    case 0x836:
+        ScriptRollModifier = static_cast<int16_t>(right.ToInt());
+        right = left;
+        break;
+    case 0x840: right = left + right; break;
+    case 0x841: right = left - right; break;
+    case 0x850: right *= left; break;
+    case 0x851:
+        if (right.EqualsInt(0) && !right.HasText()) right = left;
+        else {
+            CScriptValue result;
+            left.DivideInto(right, result);
+            right = result;
+        }
+        break;
+    case 0x860: {
+        const int count = left.ToInt(), sides = right.ToInt();
+        int result;
+        if (ScriptDiceMode == -1) result = count;
+        else if (ScriptDiceMode != 0) break;
+        else if (count == 1 && ScriptFixedDice()) result = (sides + 1) / 2;
+        else result = RollDice(count, sides);
+        right.Clear();
+        right.AssignInt(result);
+        break;
+    }
+    default: break;
+    }
+    return next;
+}

@@ -1,0 +1,68 @@
+// The machine that runs scene code: 16-bit words on one accumulator and the script
+// variables, with up to ten frames that a suspension leaves resumable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "game/scene/value/script_value.h"
+
+constexpr uint32_t kSceneCodeWords = 17379;
+constexpr int kSceneMaxFrames = 10;
+constexpr uint16_t kSceneFrameFinished = 0xDEAD;
+
+extern CScriptValue ScriptAccumulator;
+extern uint16_t ScriptLastOperandWord;
+extern int16_t ScriptRollModifier;
+extern int32_t ScriptDiceMode;
+// The signed 16-bit game date; the calendar keeps it.
+extern int16_t ScriptGameDate;
+
+// Ends the current scene step; the screen resumes the scene later.
+[[noreturn]] void ScriptSuspend(uint16_t resumeIndex);
+
+// Operand words: a variable (bit 15 clear) or an attribute of the object a variable holds.
+void ScriptLoadOperand(uint16_t word);
+void ScriptStoreAccumulator(uint16_t word);
+
+class CSceneInterpreter {
+public:
+    CSceneInterpreter();
+    // The code is not owned; words at or beyond size read 0xFFFF.
+    void SetCode(const uint16_t* code, size_t size) { code_ = code, size_ = size; }
+    void ResetForScene();
+    // Runs a frame from start; returns the depth after it. A suspension passes on
+    // continuation as a u16. A frame stack deeper than ten ends the whole run: depth 0,
+    // Failed() true.
+    int Run(uint16_t start, uint16_t continuation);
+    void Resume();
+    uint32_t Dispatch(uint16_t word, uint32_t next);
+    uint32_t EvalExpression(uint32_t i);
+    uint32_t EvalFirstArg(uint32_t i, bool& bracketed);
+    uint32_t EvalFinalArg(uint32_t i, bool bracketed);
+    uint16_t ReadWord(uint32_t& i) const { return i < size_ ? code_[i++] : (++i, 0xFFFF); }
+    void ReadString(std::string& out, uint32_t& i);
+    uint32_t ScriptBinaryOp(uint16_t op, uint32_t next);
+
+    int Depth() const { return depth_; }
+    uint16_t Slot(int n) const { return slots_[n]; }
+    bool Failed() const { return failed_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    struct Overflow {};
+    uint16_t Peek(uint32_t i) const { return i < size_ ? code_[i] : 0xFFFF; }
+    uint32_t EvalBracket(uint32_t next);
+    uint32_t ForEachMember(uint32_t next);
+    uint32_t RunBuiltin(uint16_t word, uint32_t next);
+
+    uint16_t slots_[kSceneMaxFrames] = {};
+    int16_t depth_ = 0;
+    uint16_t pendingLeft_ = 0;
+    uint16_t pendingOp_ = 0;
+    const uint16_t* code_ = nullptr;
+    size_t size_ = 0;
+    bool failed_ = false;
+    std::string error_;
+};

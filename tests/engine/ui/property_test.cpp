@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/property/property.h"
+#include "tests/engine/core/engine_fixture.h"
+
+namespace zu::test {
+namespace {
+
+class Property : public ResTest {
+protected:
+    void SetUp() override {
+        ResTest::SetUp();
+        ZuPropertyInit();
+    }
+    void TearDown() override {
+        ZuPropertyTerminate();
+        ResTest::TearDown();
+    }
+    static CZuPropertyBase* Int(uint32_t hash, int32_t v) { return new CZuProperty<int32_t>(hash, "", v); }
+    std::string Write(CZuManaged* m) {
+        ZuSerialiseOpen("ram://s.bin", 2);
+        m->Serialise();
+        ZuSerialiseClose();
+        return Get(base_ / "ram" / "s.bin");
+    }
+    bool Read(CZuManaged* m, const std::string& bytes) {
+        Put(base_ / "rom" / "r.bin", bytes);
+        ZuSerialiseOpen("rom://r.bin", 1);
+        m->Serialise();
+        bool ok = !ZuSerialiseFailed();
+        ZuSerialiseClose();
+        return ok;
+    }
+};
+
+TEST_F(Property, WalksFromTheNearerEnd) {
+    CZuPropertySet set;
+    for (uint32_t h : {1000u, 10u, 20u}) set.InsertProperty(Int(h, int32_t(h)));
+    std::vector<uint32_t> order;
+    for (CZuPropertyBase* p = set.First(); p; p = p->next) order.push_back(p->NameHash());
+    EXPECT_EQ(order, (std::vector<uint32_t>{10, 20, 1000}));
+    EXPECT_NE(set.FindProperty(20, false), nullptr);
+    EXPECT_EQ(set.lastSteps, 2u);  // from the first
+    EXPECT_EQ(set.FindProperty(900, false), nullptr);
+    EXPECT_EQ(set.lastSteps, 2u);  // from the last, ends on 20
+    set.AddProperty(Int(20, 5));
+    EXPECT_EQ(set.Count(), 3u);
+    EXPECT_EQ(static_cast<CZuProperty<int32_t>*>(set.FindProperty(20, false))->value, 5);
+}
+
+TEST_F(Property, DISABLED_PrecedenceSetAnswersAndTypes) {
+    auto* define = new CZuPropertyDefine("int32", "slot");
+    define->SetDefault(int32_t(7));
+    M().AddRes("CZuPropertyDefine", define);
+    CZuPropertySet parent, child;
+    child.SetParent(&parent);
+    int32_t v = 0;
+    EXPECT_FALSE(child.GetProperty("slot", &v, true, true));
+    EXPECT_TRUE(child.GetProperty("slot", &v, false, true));
+    EXPECT_EQ(v, 7);
+    EXPECT_TRUE(parent.SetProperty("slot", int32_t(3)));
+    EXPECT_FALSE(parent.SetProperty("slot", int32_t(3)));
+    EXPECT_TRUE(child.GetProperty("slot", &v, true, true));
+    EXPECT_EQ(v, 3);
+    EXPECT_FALSE(child.GetProperty("slot", &v, true, false));
+    EXPECT_FALSE(child.SetProperty("nodefine", int32_t(1)));
+    // Another type: integers of one width pass, others are refused.
+    uint32_t u = 0;
+    EXPECT_TRUE(parent.GetProperty("slot", &u, true, true));
+    int16_t s = 0;
+    EXPECT_FALSE(parent.GetProperty("slot", &s, true, true));
+    EXPECT_FALSE(parent.SetProperty("slot", CZuVec2{1, 2}));
+    // A parent cycle ends without result.
+    parent.SetParent(&child);
+    EXPECT_EQ(child.FindProperty(ZuStringHash("absent"), true), nullptr);
+}
+
+TEST_F(Property, IsTypeOfPolicies) {
+    CZuProperty<ZuPropHash> hash(1, "");
+    EXPECT_TRUE(hash.IsType(ZuStringHash("hash")));
+    EXPECT_TRUE(hash.IsType(ZuStringHash("uint32")));
+    EXPECT_FALSE(hash.IsType(ZuStringHash("int32")));
+    CZuPropertyBase* p = ZuPropertyCreateByType(ZuStringHash("zusfixed"), 5, "");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsType(ZuStringHash("int16")));
+    delete p;
+}
+
+TEST_F(Property, DISABLED_StoredFormsAndSharedStrings) {
+    CZuPropertySet set;
+    set.SetName("set");
+    set.AddProperty(new CZuProperty<CZuPropertyString>(1, "", CZuPropertyString("abc")));
+    std::string bytes = Write(&set);
+    uint32_t t = ZuStringHash("CZuPropertyString");
+    std::string want;
+    auto u32 = [&](uint32_t v) { want.append(reinterpret_cast<const char*>(&v), 4); };
+    u32(ZuStringHash("set"));
+    u32(0);
+    u32(0);
+    want.append("\x01\x00", 2);
+    u32(1);
+    u32(t);
+    u32(4);
+    want.append("abc\0", 4);
+    EXPECT_EQ(bytes, want);
+    CZuPropertySet back;
+    ASSERT_TRUE(Read(&back, bytes));
+    EXPECT_EQ(Write(&back), bytes);
+
+    CZuPropertySet copy;
+    copy.CopyFrom(set);
+    auto* value = static_cast<CZuPropertyString*>(copy.First()->GetValuePtr());
+    EXPECT_EQ(value->RefCount(), 2);
+    EXPECT_STREQ(value->Text(), "abc");
+}
+
+TEST_F(Property, CorruptInputFailsTheRead) {
+    auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+    std::string head;
+    u32(head, 9);
+    u32(head, 0);
+    u32(head, 0);
+    head.append("\x01\x00", 2);
+    u32(head, 1);
+    struct Case {
+        const char* what;
+        uint32_t type;
+        std::string value;
+    };
+    uint32_t str = ZuStringHash("CZuPropertyString");
+    std::vector<Case> cases = {
+        {"unknown type", 0x1234, ""},
+        {"no NUL", str, std::string("\x03\0\0\0abc", 7)},
+        {"length past end", str, std::string("\x10\0\0\0ab", 6)},
+        {"huge length", str, std::string("\xff\xff\xff\x7f", 4)},
+        {"zero length", str, std::string("\0\0\0\0", 4)},
+        {"long short string", ZuStringHash("CZuStringS"), std::string(40, 'x') + '\0'},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = head;
+        u32(bytes, c.type);
+        bytes += c.value;
+        CZuPropertySet set;
+        EXPECT_FALSE(Read(&set, bytes)) << c.what;
+        EXPECT_EQ(set.Count(), 0u) << c.what;
+    }
+    EXPECT_TRUE(ErrorSeen("0x1234"));
+}
+
+}  // namespace
+}  // namespace zu::test

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/scene/dice/dice.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/vars/script_vars.h"
+
+namespace {
+
+constexpr uint16_t L(int n) { return static_cast<uint16_t>(0x1000 | (n & 0xFFF)); }
+constexpr uint16_t V(int n) { return static_cast<uint16_t>(0x4000 | n); }
+
+struct Program {
+    std::vector<uint16_t> code;
+    CSceneInterpreter interp;
+    int Run() {
+        ScriptResetAllVars();
+        ScriptAccumulator.Clear();
+        ScriptDiceMode = 0;
+        interp.SetCode(code.data(), code.size());
+        interp.ResetForScene();
+        try {
+            return interp.Run(0, 0);
+        } catch (uint16_t) {
+            return -1;
+        }
+    }
+};
+
+struct Case {
+    const char* name;
+    std::vector<uint16_t> code;
+    double accumulator;
+};
+
+TEST(SceneInterpreter, ExpressionsLeaveTheirValue) {
+    const Case cases[] = {
+        {"literal max", {0x17FF, 0x400}, 2047},
+        {"literal min", {0x1800, 0x400}, -2048},
+        {"cleared word", {L(5), 0x2005, 0x400}, 0},
+        {"product first", {L(2), 0x840, L(3), 0x850, L(4), 0x400}, 14},
+        {"left grouping", {L(10), 0x841, L(3), 0x841, L(2), 0x400}, 5},
+        {"divide", {L(7), 0x851, L(2), 0x400}, 3.5},
+        {"divide by zero", {L(7), 0x851, L(0), 0x400}, 7},
+        {"comparison", {L(2), 0x840, L(1), 0x833, L(4), 0x400}, 1},
+        {"and then statement", {L(3), 0x810, 0x201, 0x400}, 1},
+        {"bracket", {L(2), 0x850, 0x480, L(1), 0x840, L(2), 0x481, 0x400}, 6},
+        {"constant", {0x608, 0xFFFE, 0xFFFF, 0x8000, 0x400}, -2.5},
+        {"not of zero", {0x60B, L(0), 0x400}, 1},
+        {"truncate", {0x745, 0x608, 0xFFFE, 0xFFFF, 0xC000, 0x400}, -2},
+        {"minimum", {0x60D, 0x480, L(4), L(3), 0x481, 0x400}, 3},
+        {"dice mode off roll", {L(1), 0x860, L(1), 0x400}, 1},
+    };
+    for (const Case& c : cases) {
+        Program p{c.code, {}};
+        p.Run();
+        EXPECT_DOUBLE_EQ(ScriptAccumulator.ToDouble(), c.accumulator) << c.name;
+    }
+}
+
+TEST(SceneInterpreter, AssignmentsStoreIntoVariables) {
+    Program p{{L(2), 0x803, L(3), V(30), 0x800, L(4), 0x840, L(5), 0x400}, {}};
+    p.Run();
+    EXPECT_EQ(ScriptVarGetInt(30), 9);
+    Program q{{V(31), 0x800, L(2), V(31), 0x803, L(3), 0x400}, {}};
+    q.Run();
+    EXPECT_EQ(ScriptVarGetInt(31), 5);
+    EXPECT_EQ(ScriptAccumulator.ToInt(), 5);
+}
+
+TEST(SceneInterpreter, BranchesAndJumps) {
+    // acc true: branch with true target equal to the false word's index continues after both
+    Program p{{L(1), 0x404, 3, 0x4001, V(40), 0x800, L(7), 0x400}, {}};
+    p.Run();
+    EXPECT_EQ(ScriptVarGetInt(40), 7);
+    Program q{{L(0), 0x404, 0xFFFF, 7, V(40), 0x800, L(1), V(40), 0x800, L(2), 0x400}, {}};
+    q.Run();
+    EXPECT_EQ(ScriptVarGetInt(40), 2);
+    Program g{{0x402, 0xFFFF, V(41), 0x800, L(3), 0x400}, {}};
+    g.Run();
+    EXPECT_EQ(ScriptVarGetInt(41), 3);
+}
+
+TEST(SceneInterpreter, DISABLED_CallsNestAndFinishFrameDropsTheCaller) {
+    // 0: call 4; v50 += 1; end.  4: v51 = 1; end
+    Program p{{0x401, 5, V(50), 0x803, L(1), V(51), 0x800, L(1), 0x400}, {}};
+    p.Run();
+    EXPECT_EQ(ScriptVarGetInt(50), 2);  // body ran after the call and again inline
+    EXPECT_EQ(p.interp.Depth(), 0);
+}
+
+TEST(SceneInterpreter, RecursionDeeperThanTenFramesEndsTheRun) {
+    Program p{{0x401, 0, 0x400}, {}};
+    EXPECT_EQ(p.Run(), 0);
+    EXPECT_TRUE(p.interp.Failed());
+    EXPECT_EQ(p.interp.Depth(), 0);
+}
+
+TEST(SceneInterpreter, StringsBeyondTheCodeAreRefused) {
+    Program p{{0x609, 3, 0x400, 100, 0x6968}, {}};
+    p.Run();
+    EXPECT_STREQ(ScriptAccumulator.OwnText().c_str(), "Internal String Error");
+    Program q{{0x609, 3, 0x400, 2, 0x6968}, {}};
+    q.Run();
+    EXPECT_EQ(ScriptAccumulator.OwnText(), "hi");
+}
+
+TEST(SceneInterpreter, DISABLED_ForEachVisitsMembers) {
+    Program p{{0x403, 6, V(60), V(61), 0x400, 0x400, V(62), 0x803, L(1), 0x400}, {}};
+    ScriptResetAllVars();
+    p.code.resize(p.code.size());
+    p.interp.SetCode(p.code.data(), p.code.size());
+    p.interp.ResetForScene();
+    ScriptVars[61].AddClan(2);
+    ScriptVars[61].AddClan(5);
+    ScriptVars[61].AddClan(7);
+    p.interp.Run(0, 0);
+    EXPECT_EQ(ScriptVarGetInt(62), 3);
+    EXPECT_EQ(ScriptVars[60].ClanIndex(), 7);
+}
+
+TEST(Dice, EdgeResults) {
+    EXPECT_EQ(RollDie(0), 0);
+    EXPECT_EQ(RollDie(-3), 0);
+    EXPECT_EQ(RollDie(1), 1);
+    EXPECT_EQ(RollDice(101, 6), 100);
+    for (int k = 0; k < 50; ++k) {
+        const int r = RollDice(-2, 6);
+        EXPECT_TRUE(r >= -12 && r <= -2);
+    }
+    int margin = 0;
+    EXPECT_TRUE(OpposedRoll(-2, 0, margin));
+    EXPECT_EQ(margin, 1);
+}
+
+}  // namespace
