@@ -4,24 +4,36 @@
 #include <string>
 
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/common/lang/pool.h"
 
 namespace qmt::util {
 namespace {
 
-const uint32_t* crcTable() {
-    static const auto table = [] {
-        struct T {
-            uint32_t v[256];
-        } t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t.v[i] = c;
-        }
-        return t;
-    }();
-    return table.v;
-}
+// The first CRC-32 text builds the globals and registers their release through a
+// one-byte marker block; the flag stays set after the exit pass, so nothing is rebuilt then.
+bool g_crcReady = false;
+void* g_crcMarker = nullptr;
+
+struct Crc32Deleter {
+    static void release() { crc32::releaseCrc32Globals(); }
+};
+
+template <class D>
+class DExitDeleterItem final : public lang::DExitDeleterItemBase {
+public:
+    explicit DExitDeleterItem(void** marker) : marker_(marker) {}
+    ~DExitDeleterItem() override {
+        if (!*marker_) return;
+        D::release();
+        lang::frameworkFree(*marker_);
+        *marker_ = nullptr;
+    }
+    static void* operator new(size_t size) { return lang::frameworkAlloc(size); }
+    static void operator delete(void* p) { lang::frameworkFree(p); }
+
+private:
+    void** marker_;
+};
 
 uint32_t rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 
@@ -60,8 +72,41 @@ void md5Block(uint32_t st[4], const uint8_t* p) {
 }  // namespace
 
 namespace crc32 {
+lang::DintArrayPtr crcTable;
+lang::DcharArrayPtr checksumAlphabet;
+
+lang::DintArrayPtr buildCrcTable() {
+    lang::DintArrayPtr table(new lang::DintArray(256));
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table->data()[i] = static_cast<int>(c);
+    }
+    return table;
+}
+
+void initCrc32Globals() {
+    crcTable = buildCrcTable();
+    static constexpr char16_t kAlphabet[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    checksumAlphabet = new lang::DcharArray(62, kAlphabet);
+}
+
+void releaseCrc32Globals() {
+    crcTable = nullptr;
+    checksumAlphabet = nullptr;
+}
+
+int64_t crc32Of(const lang::DbyteArrayPtr& bytes) {
+    lang::DPtr<CRC32> crc(new CRC32());
+    crc->reset();
+    crc->update(bytes);
+    return crc->getValue();
+}
+
 void CRC32::update(const signed char* bytes, int n) {
-    const uint32_t* table = crcTable();
+    if (n <= 0) return;
+    if (!crcTable) lang::throwNullPointerException("CRC32");
+    const auto* table = reinterpret_cast<const uint32_t*>(crcTable->data());
     uint32_t c = ~value_;
     for (int i = 0; i < n; ++i) c = table[(c ^ static_cast<uint8_t>(bytes[i])) & 0xff] ^ (c >> 8);
     value_ = ~c;
@@ -124,9 +169,13 @@ lang::DStringPtr DCheckSummer::getCheckSum(const lang::DbyteArrayPtr& bytes, int
         md5Final(c, d);
         for (uint8_t b : d) out += hex[b >> 4], out += hex[b & 15];
     } else {
-        lang::DPtr<crc32::CRC32> crc(new crc32::CRC32());
-        crc->update(bytes);
-        uint32_t v = static_cast<uint32_t>(crc->getValue());
+        if (!g_crcReady) {
+            crc32::initCrc32Globals();
+            g_crcReady = true;
+            g_crcMarker = lang::frameworkAlloc(1);
+            lang::DExitDeleter::instance().registerCrc32Deleter(&g_crcMarker);
+        }
+        uint32_t v = static_cast<uint32_t>(crc32::crc32Of(bytes));
         do {
             out.insert(out.begin(), hex[v & 15]);
             v >>= 4;
@@ -159,3 +208,13 @@ lang::DStringPtr DBase64::encode(const lang::DbyteArrayPtr& bytes, int length) {
 }
 
 }  // namespace qmt::util
+
+namespace qmt::lang {
+
+void DExitDeleter::registerCrc32Deleter(void** marker) {
+    if (!marker || !*marker) throwException(DNullPointerException);
+    checkAccepting();
+    registerItem(new util::DExitDeleterItem<util::Crc32Deleter>(marker));
+}
+
+}  // namespace qmt::lang

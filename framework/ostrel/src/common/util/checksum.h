@@ -9,6 +9,16 @@
 namespace qmt::util {
 
 namespace crc32 {
+// The shared table (256 entries of the reflected polynomial 0xEDB88320) and the 62-unit
+// alphabet a-z, A-Z, 0-9; both null until the first CRC-32 text, released by the exit deleter.
+extern lang::DintArrayPtr crcTable;
+extern lang::DcharArrayPtr checksumAlphabet;
+lang::DintArrayPtr buildCrcTable();
+void initCrc32Globals();
+void releaseCrc32Globals();
+
+// Over the shared table: an update of a byte or more before it exists raises
+// DNullPointerException.
 class CRC32 final : public lang::DObject {
 public:
     QMT_CLASS_NAME(CRC32)
@@ -22,6 +32,8 @@ public:
 private:
     uint32_t value_ = 0;
 };
+
+int64_t crc32Of(const lang::DbyteArrayPtr& bytes);
 }  // namespace crc32
 
 struct Md5Context {
