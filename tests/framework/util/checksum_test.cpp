@@ -51,5 +51,24 @@ TEST(ChecksumTest, Base64Rfc4648AndLineBreaks) {
     EXPECT_EQ(test::raisedCode([] { DBase64::encode(nullptr, 0); }), lang::DNullPointerException);
 }
 
+TEST(ChecksumTest, SharedCrcTableAndAlphabet) {
+    crc32::initCrc32Globals();
+    lang::DintArray* first = crc32::crcTable.raw();
+    crc32::initCrc32Globals();  // replaces, leaving one live pair
+    EXPECT_NE(crc32::crcTable.raw(), first);
+    ASSERT_EQ(crc32::crcTable->length(), 256);
+    EXPECT_EQ(static_cast<uint32_t>(crc32::crcTable->data()[1]), 0x77073096u);
+    ASSERT_EQ(crc32::checksumAlphabet->length(), 62);
+    EXPECT_EQ(crc32::checksumAlphabet->data()[0], u'a');
+    EXPECT_EQ(crc32::checksumAlphabet->data()[26], u'A');
+    EXPECT_EQ(crc32::checksumAlphabet->data()[61], u'9');
+    EXPECT_EQ(crc32::crc32Of(bytesOf("123456789")), 0xCBF43926);
+    crc32::releaseCrc32Globals();
+    lang::DPtr<crc32::CRC32> crc(new crc32::CRC32());
+    crc->update(bytesOf(""));  // nothing to look up
+    EXPECT_EQ(test::raisedCode([&] { crc->update(7); }), lang::DNullPointerException);
+    crc32::initCrc32Globals();
+}
+
 }  // namespace
 }  // namespace qmt::util

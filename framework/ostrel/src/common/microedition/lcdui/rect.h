@@ -13,21 +13,20 @@ struct DRect {
 
     // The part of this rectangle inside the other. An empty result has width and height 0
     // but keeps the position the clipping moved it to.
-    // Edges are 32-bit sums that wrap, as the drawing layer computes them.
+    // Edges are summed in 64 bits, so that rectangles near the ends of the range do not
+    // wrap into an overlap they do not have.
     DRect intersection(const DRect& o) const {
-        DRect r = *this;
-        if (r.x < o.x) r.width = sub(r.width, sub(o.x, r.x)), r.x = o.x;
-        if (add(r.x, r.width) > add(o.x, o.width)) r.width = sub(add(o.x, o.width), r.x);
-        if (r.y < o.y) r.height = sub(r.height, sub(o.y, r.y)), r.y = o.y;
-        if (add(r.y, r.height) > add(o.y, o.height)) r.height = sub(add(o.y, o.height), r.y);
-        if (r.width <= 0 || r.height <= 0) r.width = r.height = 0;
-        return r;
+        int64_t rx = x, ry = y, rw = width, rh = height;
+        const int64_t right = int64_t{o.x} + o.width, bottom = int64_t{o.y} + o.height;
+        if (rx < o.x) rw -= o.x - rx, rx = o.x;
+        if (rx + rw > right) rw = right - rx;
+        if (ry < o.y) rh -= o.y - ry, ry = o.y;
+        if (ry + rh > bottom) rh = bottom - ry;
+        if (rw <= 0 || rh <= 0) rw = rh = 0;
+        return {static_cast<int32_t>(rx), static_cast<int32_t>(ry), static_cast<int32_t>(rw),
+                static_cast<int32_t>(rh)};
     }
     bool operator==(const DRect&) const = default;
-
-private:
-    static int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-    static int32_t sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 };
 
 }  // namespace qmt::microedition::lcdui
