@@ -110,16 +110,16 @@ TEST_F(SystemTest, DeviceIdComesFromTheSharedStoreElseFromTheDeviceAndIsStored) 
 }
 
 TEST_F(SystemTest, TextureCompressionTokensAndGlVersionAreKept) {
+    FakePlatform::glVersion = 0x200;
     FakePlatform::glExtensions = "GL_EXT_texture_compression_s3tc GL_OES_compressed_ETC1_RGB8_texture GL_foo";
     EXPECT_EQ(propText("device.tex.compression"), "etc1;s3tc");
     FakePlatform::glExtensions = nullptr;
     EXPECT_EQ(propText("device.tex.compression"), "etc1;s3tc");  // kept from the first question
 
-    FakePlatform::glVersion = 0x200;
     EXPECT_EQ(DSystem::getGLVersionMajor(), 2);
     FakePlatform::glVersion = 0x300;
     EXPECT_EQ(DSystem::getPropertyInt(key("gl.version.major")), 2);
-    EXPECT_EQ(FakePlatform::glVersionAsked, 1);
+    EXPECT_EQ(FakePlatform::glVersionAsked, 2);  // once for the extensions, once for the version
 }
 
 TEST_F(SystemTest, KeepScreenOnHoldsOneTaskUntilSwitchedOff) {

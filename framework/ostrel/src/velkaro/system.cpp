@@ -106,7 +106,9 @@ constexpr TexCompression kTexCompressions[] = {
 DStringPtr texCompression() {
     if (g_texCompression) return g_texCompression;
     constexpr uint32_t kGlExtensions = 0x1F03;
-    const auto* extensions = reinterpret_cast<const char*>(zu::api::glGetString(kGlExtensions));
+    // Without GL (no display) a GL call would end the process: the list stays empty.
+    const char* extensions = nullptr;
+    if (zu::api::k7qGLGetInt(0) > 0) extensions = reinterpret_cast<const char*>(zu::api::glGetString(kGlExtensions));
     std::string tokens;
     for (const TexCompression& row : kTexCompressions) {
         if (!extensions || !std::strstr(extensions, row.extension)) continue;
