@@ -29,6 +29,13 @@ struct FakePlatform {
     static inline int32_t readResult = 0;
     static inline std::string written;
     static inline int writes = 0;
+    // Dialog extension: absent unless asked for; the registered result callback and the
+    // last record shown.
+    static inline bool dialogPresent = false;
+    static inline void (*dialogResult)(int32_t, int32_t) = nullptr;
+    static inline int dialogRegistrations = 0;
+    static inline std::string shownMessage, shownTitle, shownButtons;
+    static inline int32_t shownId = 0;
 
     static void reset() {
         deviceTexts.clear();
@@ -44,6 +51,11 @@ struct FakePlatform {
         readResult = 0;
         written.clear();
         writes = 0;
+        dialogPresent = false;
+        dialogResult = nullptr;
+        dialogRegistrations = 0;
+        shownMessage = shownTitle = shownButtons = "";
+        shownId = 0;
         zu::ExtStubsReset();
     }
     static zu::test::FakeApi& install(zu::test::FakeApi& api) {
@@ -94,6 +106,21 @@ private:
     }
     static int32_t GetSize() { return blobSize; }
 
+    static int32_t DialogRegister(int32_t, const void* f, void*) {
+        ++dialogRegistrations;
+        dialogResult = reinterpret_cast<void (*)(int32_t, int32_t)>(const_cast<void*>(f));
+        return 0;
+    }
+    static int32_t DialogUnRegister(int32_t, const void*) { return dialogResult = nullptr, 0; }
+    static int32_t DialogShow(const zu::DialogRecord* r) {
+        shownMessage = r->message;
+        shownTitle = r->title;
+        shownButtons.clear();
+        for (int i = 0; i < r->buttonCount; ++i) shownButtons += std::string(r->buttons[i]) + "|";
+        shownId = r->dialogId;
+        return 0;
+    }
+
     template <class... F>
     static void fill(void* target, uint32_t size, F... functions) {
         void* const table[] = {reinterpret_cast<void*>(functions)...};
@@ -103,6 +130,10 @@ private:
         if (hash == k7q::Djb2Folded("k8qDeviceInfo") && deviceInfoPresent) {
             fill(target, size, &Minus1, &Minus1, &SdCard, &Crc, &Id, &Operator, &Package, &Connected, &FreeSpace,
                  &None, &None, &Manifest, &ConnectionInfo);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k7qDialog") && dialogPresent) {
+            fill(target, size, &Minus1, &Minus1, &DialogRegister, &DialogUnRegister, &DialogShow);
             return 0;
         }
         if (hash == k7q::Djb2Folded("k8qSharedProperties")) {

@@ -1,3 +1,4 @@
+#include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/velkaro/shared_properties.h"
 #include "framework/ostrel/src/velkaro/system.h"
@@ -143,6 +144,31 @@ TEST_F(SystemTest, AlertWithoutTheDialogExtensionShowsTheMessageAsItIs) {
     DSystem::alert(key("Title"), key("50% done"), nullptr, callback);
     EXPECT_EQ(FakePlatform::errorText, "50% done");
     EXPECT_FALSE(called);
+}
+
+TEST_F(SystemTest, AlertsThroughTheDialogExtensionDeliverThePressedButton) {
+    FakePlatform::dialogPresent = true;
+    static int pressed = -1;
+    util::DCallBackPtr callback(new util::DCallBack(
+        [](const DObjectPtr& button) { pressed = static_cast<DInteger*>(button.raw())->intValue(); }));
+    DStringArrayPtr labels(new DStringArray(4));
+    labels->setElementAt(0, key("Yes").raw());
+    labels->setElementAt(1, key("No").raw());
+    DSystem::alert(nullptr, key("Sure?"), labels, callback);
+    EXPECT_EQ(FakePlatform::shownMessage, "Sure?");
+    EXPECT_EQ(FakePlatform::shownTitle, "");
+    EXPECT_EQ(FakePlatform::shownButtons, "Yes|No|");  // up to the first empty label
+    EXPECT_EQ(FakePlatform::shownId, 1);
+    DSystem::alert(key("T"), key("Plain"), nullptr, nullptr);
+    EXPECT_EQ(FakePlatform::shownButtons, "OK|");
+    EXPECT_EQ(FakePlatform::shownId, 2);
+    EXPECT_EQ(FakePlatform::dialogRegistrations, 1);
+    ASSERT_NE(FakePlatform::dialogResult, nullptr);
+    FakePlatform::dialogResult(1, 1);
+    EXPECT_EQ(pressed, 1);
+    FakePlatform::dialogResult(2, 0);  // no callback waits for it; the last one unregisters
+    EXPECT_EQ(FakePlatform::dialogResult, nullptr);
+    EXPECT_TRUE(FakePlatform::errorText.empty());
 }
 
 TEST_F(SystemTest, SharedPropertiesBlobs) {
