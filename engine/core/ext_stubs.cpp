@@ -142,14 +142,48 @@ int32_t k7qThreadLockAcquire(int32_t lock, int32_t timeoutMs) {
     return ExtCall<int32_t>(kExtThread, 12, lock, timeoutMs);
 }
 int32_t k7qThreadLockRelease(int32_t lock) { return ExtCall<int32_t>(kExtThread, 13, lock); }
+int32_t k8qDeviceInfoGetScreenRealWidth() { return ExtCall<int32_t>(kExtDeviceInfo, 0); }
+int32_t k8qDeviceInfoGetScreenRealHeight() { return ExtCall<int32_t>(kExtDeviceInfo, 1); }
+int32_t k8qDeviceInfoGetSdCardPath(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtDeviceInfo, 2, buffer, length);
+}
+int64_t k8qDeviceInfoGetDeviceCrc() { return ExtCall<int64_t>(kExtDeviceInfo, 3); }
+int32_t k8qDeviceInfoGetDeviceId(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtDeviceInfo, 4, buffer, length);
+}
+int32_t k8qDeviceInfoGetOperatorCode(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtDeviceInfo, 5, buffer, length);
+}
+int32_t k8qDeviceInfoGetPackageName(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtDeviceInfo, 6, buffer, length);
+}
+bool k8qDeviceInfoIsInternetConnected() { return ExtCall<bool>(kExtDeviceInfo, 7); }
+int32_t k8qDeviceInfoGetSystemId(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtDeviceInfo, 9, buffer, length);
+}
 int32_t k8qDeviceInfoGetAppDataPath(char* buffer, int32_t length) {
     return ExtCall<int32_t>(kExtDeviceInfo, 10, buffer, length);
 }
+int32_t k8qDeviceInfoGetManifestParam(const char* name, char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtDeviceInfo, 11, name, buffer, length);
+}
+const char* k8qDeviceInfoGetConnectionInfo() { return ExtCall<const char*>(kExtDeviceInfo, 12); }
+int32_t k8qSharedPropertiesRead(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtSharedProperties, 0, buffer, length);
+}
+void k8qSharedPropertiesWrite(const char* buffer, int32_t length) {
+    ExtCall<void>(kExtSharedProperties, 1, buffer, length);
+}
+int32_t k8qSharedPropertiesGetSize() { return ExtCall<int32_t>(kExtSharedProperties, 2); }
 int64_t k8qDeviceInfoGetFreeSpace(int32_t external) { return ExtCall<int64_t>(kExtDeviceInfo, 8, external); }
 bool k8qDeviceInfoAvailable() { return ExtAvailable(kExtDeviceInfo); }
 int32_t k7qDialogRegister(int32_t type, const void* function, void* userData) {
     return ExtCall<int32_t>(kExtDialog, 2, type, function, userData);
 }
+int32_t k7qDialogUnRegister(int32_t type, const void* function) {
+    return ExtCall<int32_t>(kExtDialog, 3, type, function);
+}
+int32_t k7qDialogShow(const DialogRecord* record) { return ExtCall<int32_t>(kExtDialog, 4, record); }
 int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData) {
     return ExtCall<int32_t>(kExtFacebook, 25, request, callback, userData);
 }

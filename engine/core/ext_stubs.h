@@ -57,10 +57,37 @@ int32_t k7qThreadLockCreate();
 int32_t k7qThreadLockDestroy(int32_t lock);
 int32_t k7qThreadLockAcquire(int32_t lock, int32_t timeoutMs);
 int32_t k7qThreadLockRelease(int32_t lock);
+int32_t k8qDeviceInfoGetScreenRealWidth();
+int32_t k8qDeviceInfoGetScreenRealHeight();
+// Text getters: the length the text needs with its NUL (0 or less: none); with a buffer
+// they fill at most length bytes.
+int32_t k8qDeviceInfoGetSdCardPath(char* buffer, int32_t length);
+int64_t k8qDeviceInfoGetDeviceCrc();
+int32_t k8qDeviceInfoGetDeviceId(char* buffer, int32_t length);
+int32_t k8qDeviceInfoGetOperatorCode(char* buffer, int32_t length);
+int32_t k8qDeviceInfoGetPackageName(char* buffer, int32_t length);
+bool k8qDeviceInfoIsInternetConnected();
+int32_t k8qDeviceInfoGetSystemId(char* buffer, int32_t length);
 int32_t k8qDeviceInfoGetAppDataPath(char* buffer, int32_t length);
+int32_t k8qDeviceInfoGetManifestParam(const char* name, char* buffer, int32_t length);
+const char* k8qDeviceInfoGetConnectionInfo();
 int64_t k8qDeviceInfoGetFreeSpace(int32_t external);
 bool k8qDeviceInfoAvailable();
+int32_t k8qSharedPropertiesRead(char* buffer, int32_t length);
+void k8qSharedPropertiesWrite(const char* buffer, int32_t length);
+int32_t k8qSharedPropertiesGetSize();
+// The dialog extension (not delivered here): a result callback (dialog id, button index)
+// and the show operation with one record per dialog.
+struct DialogRecord {
+    const char* message;  // NUL-terminated UTF-8
+    const char* title;
+    const char* buttons[3];
+    int32_t buttonCount;
+    int32_t dialogId;
+};
 int32_t k7qDialogRegister(int32_t type, const void* function, void* userData);
+int32_t k7qDialogUnRegister(int32_t type, const void* function);
+int32_t k7qDialogShow(const DialogRecord* record);
 int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData);
 
 }  // namespace zu

@@ -5,7 +5,7 @@ namespace k8q {
 namespace {
 
 int32_t Read(void*, int32_t) { return 1; }
-void Write(const void*) {}
+void Write(const void*, int32_t) {}
 int32_t GetSize() { return -1; }
 int Init() { return 0; }
 void Terminate() {}

@@ -7,18 +7,10 @@
 
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "tests/engine/core/fake_api.h"
-
-namespace {
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
-}  // namespace
+#include "fuzz/framework/fuzz_heap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static zu::test::FakeApi api;
-    api.Set("k7qMallocBase", &HeapAlloc).Set("k7qReallocBase", &HeapRealloc).Set("k7qFreeBase", &HeapFree);
-    api.Bind();
+    fuzz::BindFrameworkHeap();
     return 0;
 }
 

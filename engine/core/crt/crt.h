@@ -154,6 +154,9 @@ int64_t time(int64_t* out);
 struct BrokenDownTime {
     int sec, min, hour, mday, mon, year, wday, yday, isdst;
 };
+// One shared result that the next call overwrites; daylight saving -1; null when the time
+// cannot be converted.
+BrokenDownTime* gmtime(const int64_t* t);
 BrokenDownTime* localtime(const int64_t* t);
 
 // Paths (buffers of 128 bytes).

@@ -308,14 +308,19 @@ int64_t time(int64_t* out) {
     return t;
 }
 
-BrokenDownTime* localtime(const int64_t* t) {
+BrokenDownTime* gmtime(const int64_t* t) {
     static BrokenDownTime result;
-    int64_t ms = *t * 1000;
-    time_t local = static_cast<time_t>(*t + api::k7qTimerGetLocaltimeOffset(&ms) / 1000);
+    time_t seconds = static_cast<time_t>(*t);
     struct tm tm {};
-    gmtime_r(&local, &tm);
+    if (!gmtime_r(&seconds, &tm)) return nullptr;
     result = {tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon, tm.tm_year, tm.tm_wday, tm.tm_yday, -1};
     return &result;
+}
+
+BrokenDownTime* localtime(const int64_t* t) {
+    int64_t ms = *t * 1000;
+    int64_t local = *t + api::k7qTimerGetLocaltimeOffset(&ms) / 1000;
+    return gmtime(&local);
 }
 
 // FILE streams.

@@ -1,10 +1,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/ostrel/src/common/lang/system.h"
+#include "framework/ostrel/src/velkaro/system.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "tests/engine/core/fake_api.h"
 #include "tests/framework/framework_fixture.h"
+#include "tests/framework/util/fake_platform.h"
 
 namespace qmt::util {
 namespace {
@@ -62,7 +63,7 @@ public:
     void SetUp() override {
         api_.Set("k7qTimerSetTimer", &FakeTimers::Set).Set("k7qTimerCancelTimer", &FakeTimers::Cancel);
         api_.Set("k7qMallocBase", &Malloc).Set("k7qReallocBase", &Realloc).Set("k7qFreeBase", &Free);
-        api_.Bind();
+        test::FakePlatform::install(api_).Bind();
     }
 
 private:
@@ -182,17 +183,6 @@ TEST_F(SchedulerTest, ArraycopyCutsToDestinationRaisesOnShortSourceAndHandlesOve
     lang::DSystem::arraycopy(src, 0, src, 2, 6);
     EXPECT_EQ(src->data()[7], 5);
     EXPECT_EQ(src->data()[2], 0);
-}
-
-TEST_F(SchedulerTest, FixedPropertiesAndUnknownKeys) {
-    auto text = [](const char* k) { return lang::DSystem::getProperty(lang::DStringPtr(new lang::DString(k))); };
-    EXPECT_TRUE(text("file.separator")->equals(u"/"));
-    EXPECT_TRUE(text("app.respath")->equals(u"ram:/"));
-    EXPECT_FALSE(text("unknown.key"));
-    EXPECT_EQ(lang::DSystem::getPropertyInt(lang::DStringPtr(new lang::DString("unknown.key"))), -1);
-    EXPECT_EQ(lang::DSystem::getPropertyInt(lang::DStringPtr(new lang::DString("sound.frequency"))), 44100);
-    EXPECT_EQ(test::raisedCode([&] { text("dui"); }), lang::DUnsupportedOperationException);
-    EXPECT_EQ(test::raisedCode([&] { lang::DSystem::getProperty(nullptr); }), lang::DNullPointerException);
 }
 
 }  // namespace

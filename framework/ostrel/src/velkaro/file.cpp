@@ -5,6 +5,7 @@
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/vector.h"
+#include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::io {
 
@@ -45,8 +46,8 @@ DStringPtr joined(const DStringPtr& property, const DStringPtr& path) { return p
 
 }  // namespace
 
-DStringPtr appResPath() { return DStringPtr(u"ram:/"); }
-DStringPtr appFullPath() { return DStringPtr(u"rom:/"); }
+DStringPtr appResPath() { return lang::DSystem::getProperty(DStringPtr(u"app.respath")); }
+DStringPtr appFullPath() { return lang::DSystem::getProperty(DStringPtr(u"app.fullpath")); }
 
 DbyteArrayPtr pathBytes(const DStringPtr& path) {
     int n = path->length();

@@ -16,7 +16,7 @@ struct FILE;
 
 namespace qmt::io {
 
-// The values of the system properties "app.respath" and "app.fullpath".
+// The system properties "app.respath" and "app.fullpath".
 lang::DStringPtr appResPath();
 lang::DStringPtr appFullPath();
 

@@ -1,5 +1,10 @@
 #include "framework/ostrel/src/common/lang/number.h"
 
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
 namespace qmt::lang {
 
 namespace {
@@ -135,6 +140,71 @@ DStringPtr DPointer::toString() const { return DInteger::toString(static_cast<in
 bool DPointer::equals(const DObject* other) const {
     auto* boxed = dynamic_cast<const DPointer*>(other);
     return boxed && boxed->pointer_ == pointer_;
+}
+
+long double scanDecimal(const char* text, const char** end) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    long double sign = 1;
+    if (*p == '+') {
+        ++p;
+    } else if (*p == '-') {
+        ++p;
+        sign = -1;
+    }
+    long double value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    if (*p == '.') {
+        long double step = 1;
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            step *= 0.1L;
+            value += step * (*p - '0');
+        }
+    }
+    if (*p == 'e' || *p == 'E') {
+        long double base = 10;
+        if (p[1] == '+') {
+            p += 2;
+        } else if (p[1] == '-') {
+            p += 2;
+            base = 0.1L;
+        } else if (p[1] >= '0' && p[1] <= '9') {
+            ++p;
+        } else {
+            if (end) *end = text;
+            return 0;
+        }
+        uint32_t count = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) count = count * 10 + static_cast<uint32_t>(*p - '0');
+        long double scale = 1;
+        for (; count; count >>= 1, base *= base)
+            if (count & 1) scale *= base;
+        value *= scale;
+    }
+    if (end) *end = p;
+    return value * sign;
+}
+
+float DFloat::parseFloat(const DStringPtr& text) {
+    if (!text) throwNullPointerException("DFloat");
+    DbyteArrayPtr bytes = text->getBytes(true);
+    const char* start = reinterpret_cast<const char*>(bytes->data());
+    const char* end = start;
+    long double value = scanDecimal(start, &end);
+    size_t length = std::strlen(start);
+    if (length == 0 || end != start + length) throwException(DNumberFormatException);
+    // Beyond the float range the value rounds to an infinity of its sign.
+    if (value > FLT_MAX) return HUGE_VALF;
+    if (value < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
+bool DBoolean::parseBoolean(const DStringPtr& text) {
+    if (!text) throwException(DNumberFormatException);
+    DStringPtr lower = text->toLowerCase();
+    if (lower->equals(u"true")) return true;
+    if (lower->equals(u"false")) return false;
+    throwException(DIllegalArgumentException);
 }
 
 }  // namespace qmt::lang

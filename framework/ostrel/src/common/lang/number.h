@@ -49,6 +49,25 @@ public:
     static int64_t decode(const DStringPtr& text);
 };
 
+// The number at the start of a byte string: blanks, a sign, digits, a fraction and an
+// exponent. A letter e that is followed by neither a sign nor a digit fails the whole scan
+// (0, end at the start). *end, when given, receives the first byte not taken.
+long double scanDecimal(const char* text, const char** end);
+
+class DFloat {
+public:
+    // The whole text as a number (by the low byte of each unit); DNullPointerException for
+    // null, DNumberFormatException when empty or not entirely a number.
+    static float parseFloat(const DStringPtr& text);
+};
+
+class DBoolean {
+public:
+    // "true" or "false" in any case; DIllegalArgumentException for any other text,
+    // DNumberFormatException for null.
+    static bool parseBoolean(const DStringPtr& text);
+};
+
 // A plain pointer boxed, not owned.
 class DPointer final : public DObject {
 public:

@@ -70,6 +70,9 @@ public:
     // variable. DNullPointerException for a null variable or an empty one,
     // DIllegalStateException once the pass has begun.
     void registerPool(FixedSizePool** variable);
+    // Registers the marker block of the CRC-32 globals; the pass releases them, frees the
+    // block and nulls the variable. The same refusals.
+    void registerCrc32Deleter(void** marker);
     // Takes ownership of an item (deleted in the pass); the same refusals.
     void registerItem(DExitDeleterItemBase* item);
     // Deletes every item in registration order.

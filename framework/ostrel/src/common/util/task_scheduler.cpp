@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/ostrel/src/common/lang/system.h"
+#include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::util {
 namespace {

@@ -1,0 +1,74 @@
+#include <cstring>
+
+#include "framework/ostrel/src/common/util/checksum.h"
+#include "tests/framework/framework_fixture.h"
+
+namespace qmt::util {
+namespace {
+
+lang::DbyteArrayPtr bytesOf(const char* s) {
+    int n = static_cast<int>(std::strlen(s));
+    return lang::DbyteArrayPtr(new lang::DbyteArray(n, reinterpret_cast<const signed char*>(s)));
+}
+
+bool textIs(const lang::DStringPtr& t, const char* expected) {
+    return t && t->equals(lang::DStringPtr(new lang::DString(expected)));
+}
+
+TEST(ChecksumTest, Crc32AndMd5Vectors) {
+    EXPECT_TRUE(textIs(DCheckSummer::getCheckSum(bytesOf("123456789"), 1), "cbf43926"));
+    struct Row {
+        const char *in, *md5;
+    } rows[] = {
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const Row& r : rows) EXPECT_TRUE(textIs(DCheckSummer::getCheckSum(bytesOf(r.in), 0), r.md5)) << r.in;
+    EXPECT_EQ(test::raisedCode([] { DCheckSummer::getCheckSum(bytesOf(""), 0); }), lang::DIllegalArgumentException);
+    EXPECT_EQ(test::raisedCode([] { DCheckSummer::getCheckSum(bytesOf("a"), 2); }), lang::DIllegalArgumentException);
+    lang::DPtr<crc32::CRC32> one(new crc32::CRC32()), each(new crc32::CRC32());
+    EXPECT_EQ(one->getValue(), 0);
+    one->update(bytesOf("\x01\x02\x03"));
+    for (int b : {1, 2, 3}) each->update(b);
+    EXPECT_EQ(one->getValue(), each->getValue());
+}
+
+TEST(ChecksumTest, Base64Rfc4648AndLineBreaks) {
+    struct Row {
+        const char *in, *out;
+    } rows[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+                {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    for (const Row& r : rows) EXPECT_TRUE(textIs(DBase64::encode(bytesOf(r.in), -1), r.out)) << r.in;
+    EXPECT_TRUE(textIs(DBase64::encode(bytesOf("foobar"), 3), "Zm9v"));
+    EXPECT_TRUE(textIs(DBase64::encode(bytesOf("foo"), 99), "Zm9v"));  // bounded by the array
+    lang::DbyteArrayPtr b57(new lang::DbyteArray(57));
+    lang::DStringPtr t = DBase64::encode(b57, -1);
+    ASSERT_EQ(t->length(), 78);
+    EXPECT_EQ(t->charAt(76), u'\r');
+    EXPECT_EQ(test::raisedCode([] { DBase64::encode(nullptr, 0); }), lang::DNullPointerException);
+}
+
+TEST(ChecksumTest, SharedCrcTableAndAlphabet) {
+    crc32::initCrc32Globals();
+    lang::DintArray* first = crc32::crcTable.raw();
+    crc32::initCrc32Globals();  // replaces, leaving one live pair
+    EXPECT_NE(crc32::crcTable.raw(), first);
+    ASSERT_EQ(crc32::crcTable->length(), 256);
+    EXPECT_EQ(static_cast<uint32_t>(crc32::crcTable->data()[1]), 0x77073096u);
+    ASSERT_EQ(crc32::checksumAlphabet->length(), 62);
+    EXPECT_EQ(crc32::checksumAlphabet->data()[0], u'a');
+    EXPECT_EQ(crc32::checksumAlphabet->data()[26], u'A');
+    EXPECT_EQ(crc32::checksumAlphabet->data()[61], u'9');
+    EXPECT_EQ(crc32::crc32Of(bytesOf("123456789")), 0xCBF43926);
+    crc32::releaseCrc32Globals();
+    lang::DPtr<crc32::CRC32> crc(new crc32::CRC32());
+    crc->update(bytesOf(""));  // nothing to look up
+    EXPECT_EQ(test::raisedCode([&] { crc->update(7); }), lang::DNullPointerException);
+    crc32::initCrc32Globals();
+}
+
+}  // namespace
+}  // namespace qmt::util

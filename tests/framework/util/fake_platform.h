@@ -1,0 +1,147 @@
+// A fake device for the system services: device texts, the OS id, GL answers, the error
+// display, and the device-information and shared-properties extensions, all set by the test.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "api/k7q_hash.h"
+#include "engine/core/ext_stubs.h"
+#include "tests/engine/core/fake_api.h"
+
+namespace qmt::test {
+
+struct FakePlatform {
+    static inline std::map<int, std::string> deviceTexts;
+    static inline int32_t osId = 3;
+    static inline int32_t glVersion = 0;
+    static inline int glVersionAsked = 0;
+    static inline const char* glExtensions = nullptr;
+    static inline std::string errorText;
+    // Device information; an empty text is "none".
+    static inline bool deviceInfoPresent = true;
+    static inline std::string deviceId, operatorCode, sdCardPath, packageName;
+    static inline int64_t deviceCrc = 0;
+    // Shared store: the blob handed out, its reported size, the read's result, the last write.
+    static inline std::string blob;
+    static inline int32_t blobSize = -1;
+    static inline int32_t readResult = 0;
+    static inline std::string written;
+    static inline int writes = 0;
+    // Dialog extension: absent unless asked for; the registered result callback and the
+    // last record shown.
+    static inline bool dialogPresent = false;
+    static inline void (*dialogResult)(int32_t, int32_t) = nullptr;
+    static inline int dialogRegistrations = 0;
+    static inline std::string shownMessage, shownTitle, shownButtons;
+    static inline int32_t shownId = 0;
+
+    static void reset() {
+        deviceTexts.clear();
+        osId = 3;
+        glVersion = glVersionAsked = 0;
+        glExtensions = nullptr;
+        errorText.clear();
+        deviceInfoPresent = true;
+        deviceId = operatorCode = sdCardPath = packageName = "";
+        deviceCrc = 0;
+        blob.clear();
+        blobSize = -1;
+        readResult = 0;
+        written.clear();
+        writes = 0;
+        dialogPresent = false;
+        dialogResult = nullptr;
+        dialogRegistrations = 0;
+        shownMessage = shownTitle = shownButtons = "";
+        shownId = 0;
+        zu::ExtStubsReset();
+    }
+    static zu::test::FakeApi& install(zu::test::FakeApi& api) {
+        return api.Set("k7qDeviceGetString", &DeviceGetString)
+            .Set("k7qDeviceGetInt", &DeviceGetInt)
+            .Set("k7qGLGetInt", &GLGetInt)
+            .Set("glGetString", &GlGetString)
+            .Set("k7qDebugErrorShow", &ErrorShow)
+            .Set("k7qExtGetHash", &ExtGetHash);
+    }
+
+private:
+    static const char* DeviceGetString(int32_t id) {
+        auto it = deviceTexts.find(id);
+        return it == deviceTexts.end() ? "" : it->second.c_str();
+    }
+    static int32_t DeviceGetInt(int32_t p) { return p == 0 ? osId : 0; }
+    static int32_t GLGetInt(int32_t) { return ++glVersionAsked, glVersion; }
+    static const unsigned char* GlGetString(uint32_t) { return reinterpret_cast<const unsigned char*>(glExtensions); }
+    static int ErrorShow(int, const char* text) { return errorText = text, 0; }
+
+    static int32_t Text(const std::string& t, char* buffer, int32_t length) {
+        if (t.empty()) return 0;
+        if (buffer) std::memcpy(buffer, t.c_str(), std::min<size_t>(static_cast<size_t>(length), t.size() + 1));
+        return static_cast<int32_t>(t.size() + 1);
+    }
+    static int32_t Minus1() { return -1; }
+    static int32_t SdCard(char* b, int32_t n) { return Text(sdCardPath, b, n); }
+    static int64_t Crc() { return deviceCrc; }
+    static int32_t Id(char* b, int32_t n) { return Text(deviceId, b, n); }
+    static int32_t Operator(char* b, int32_t n) { return Text(operatorCode, b, n); }
+    static int32_t Package(char* b, int32_t n) { return Text(packageName, b, n); }
+    static bool Connected() { return true; }
+    static int64_t FreeSpace(int32_t external) { return external ? -1 : int64_t{5} << 32; }
+    static int32_t None(char*, int32_t) { return 0; }
+    static int32_t Manifest(const char* name, char* b, int32_t n) {
+        return std::strcmp(name, "store") == 0 ? Text("gplay", b, n) : 0;
+    }
+    static const char* ConnectionInfo() { return "1;0;WIFI;0;"; }
+
+    static int32_t Read(char* buffer, int32_t length) {
+        std::memcpy(buffer, blob.data(), std::min<size_t>(static_cast<size_t>(length), blob.size()));
+        return readResult;
+    }
+    static void Write(const char* buffer, int32_t length) {
+        written.assign(buffer, static_cast<size_t>(length));
+        ++writes;
+    }
+    static int32_t GetSize() { return blobSize; }
+
+    static int32_t DialogRegister(int32_t, const void* f, void*) {
+        ++dialogRegistrations;
+        dialogResult = reinterpret_cast<void (*)(int32_t, int32_t)>(const_cast<void*>(f));
+        return 0;
+    }
+    static int32_t DialogUnRegister(int32_t, const void*) { return dialogResult = nullptr, 0; }
+    static int32_t DialogShow(const zu::DialogRecord* r) {
+        shownMessage = r->message;
+        shownTitle = r->title;
+        shownButtons.clear();
+        for (int i = 0; i < r->buttonCount; ++i) shownButtons += std::string(r->buttons[i]) + "|";
+        shownId = r->dialogId;
+        return 0;
+    }
+
+    template <class... F>
+    static void fill(void* target, uint32_t size, F... functions) {
+        void* const table[] = {reinterpret_cast<void*>(functions)...};
+        std::memcpy(target, table, std::min<size_t>(size, sizeof(table)));
+    }
+    static int ExtGetHash(uint32_t hash, void* target, uint32_t size) {
+        if (hash == k7q::Djb2Folded("k8qDeviceInfo") && deviceInfoPresent) {
+            fill(target, size, &Minus1, &Minus1, &SdCard, &Crc, &Id, &Operator, &Package, &Connected, &FreeSpace,
+                 &None, &None, &Manifest, &ConnectionInfo);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k7qDialog") && dialogPresent) {
+            fill(target, size, &Minus1, &Minus1, &DialogRegister, &DialogUnRegister, &DialogShow);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k8qSharedProperties")) {
+            fill(target, size, &Read, &Write, &GetSize);
+            return 0;
+        }
+        return 1;
+    }
+};
+
+}  // namespace qmt::test
