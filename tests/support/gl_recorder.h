@@ -42,6 +42,13 @@ public:
         Override(kApi_k7qSurfaceUnRegister, &UnRegister);
     }
 
+    // Puts back what was bound before Install.
+    void Uninstall() {
+        for (uint32_t i = 0; i < kApiRecordCount; ++i)
+            if (inner_[i]) g_api[i].function = inner_[i];
+        installed_ = false;
+    }
+
     int Count(const std::string& name) const {
         auto it = counts_.find(name);
         return it == counts_.end() ? 0 : it->second;
