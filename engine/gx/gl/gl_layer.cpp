@@ -83,35 +83,25 @@ bool Store(std::initializer_list<int32_t*> slots, std::initializer_list<int32_t>
     return true;
 }
 
-bool StoreFloat(std::initializer_list<float*> slots, std::initializer_list<float> values) {
+namespace {
+template <typename T>
+bool StoreTaggedAs(Tagged& slot, int32_t tag, T* components, int32_t count, const T* values) {
     if (!g_layer.cacheOn) return true;
-    bool same = true;
-    auto v = values.begin();
-    for (float* s : slots) same = same && *s == *v++;
+    bool same = slot.tag == tag;
+    for (int32_t i = 0; same && i < count; ++i) same = components[i] == values[i];
     if (same) return false;
-    v = values.begin();
-    for (float* s : slots) *s = *v++;
+    slot.tag = tag;
+    for (int32_t i = 0; i < count; ++i) components[i] = values[i];
     return true;
 }
+}  // namespace
 
 bool StoreTagged(Tagged& slot, int32_t count, const int32_t* values) {
-    if (!g_layer.cacheOn) return true;
-    bool same = slot.tag == kTagFixed;
-    for (int32_t i = 0; same && i < count; ++i) same = slot.v.i[i] == values[i];
-    if (same) return false;
-    slot.tag = kTagFixed;
-    for (int32_t i = 0; i < count; ++i) slot.v.i[i] = values[i];
-    return true;
+    return StoreTaggedAs(slot, kTagFixed, slot.v.i, count, values);
 }
 
 bool StoreTagged(Tagged& slot, int32_t count, const float* values) {
-    if (!g_layer.cacheOn) return true;
-    bool same = slot.tag == kTagFloat;
-    for (int32_t i = 0; same && i < count; ++i) same = slot.v.f[i] == values[i];
-    if (same) return false;
-    slot.tag = kTagFloat;
-    for (int32_t i = 0; i < count; ++i) slot.v.f[i] = values[i];
-    return true;
+    return StoreTaggedAs(slot, kTagFloat, slot.v.f, count, values);
 }
 
 }  // namespace gl

@@ -78,7 +78,6 @@ void LayerReset();
 // Caching rule over integer slots: false when the cache is on and all values equal their
 // slots (the call is dropped); otherwise the values are stored (cache on) and true.
 bool Store(std::initializer_list<int32_t*> slots, std::initializer_list<int32_t> values);
-bool StoreFloat(std::initializer_list<float*> slots, std::initializer_list<float> values);
 
 // A tagged value: tag 0 unset, 1 set by an integer or fixed variant, 2 by a float variant.
 struct Tagged {

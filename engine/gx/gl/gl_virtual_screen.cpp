@@ -189,39 +189,35 @@ void ZuGLClearLetterbox() {
     ZU_DRIVER(glClearColor)(oldColour[0], oldColour[1], oldColour[2], oldColour[3]);
 }
 
-void ZuGLViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
-    gl::LayerState& s = Layer();
-    s.viewport[0] = x;
-    s.viewport[1] = y;
-    s.viewport[2] = w;
-    s.viewport[3] = h;
-    if (s.fboBound) {
-        ZU_DRIVER(glViewport)(x, y, w, h);
-        return;
-    }
+namespace {
+
+// Keeps the request in virtual pixels and sends it mapped onto the surface, or unchanged
+// into a framebuffer object; a scissor box also keeps off the bars.
+void SendBox(GLint* kept, GLint x, GLint y, GLsizei w, GLsizei h, bool clip,
+             void (*send)(GLint, GLint, GLsizei, GLsizei)) {
+    kept[0] = x;
+    kept[1] = y;
+    kept[2] = w;
+    kept[3] = h;
+    if (Layer().fboBound) return send(x, y, w, h);
     GLint box[4];
     gl::MapBox(x, y, w, h, box);
-    ZU_DRIVER(glViewport)(box[0], box[1], box[2], box[3]);
+    if (clip && gl::Letterboxed()) gl::ClipToInsets(box);
+    send(box[0], box[1], box[2], box[3]);
+}
+
+}  // namespace
+
+void ZuGLViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    SendBox(Layer().viewport, x, y, w, h, false, ZU_DRIVER(glViewport));
 }
 
 void ZuGLScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
     gl::LayerState& s = Layer();
-    if (s.record && !gl::Store({&s.record->scissorBox[0], &s.record->scissorBox[1], &s.record->scissorBox[2],
-                                &s.record->scissorBox[3]},
-                               {x, y, w, h}))
+    if (gl::StateRecord* r = s.record;
+        r && !gl::Store({&r->scissorBox[0], &r->scissorBox[1], &r->scissorBox[2], &r->scissorBox[3]}, {x, y, w, h}))
         return;
-    s.scissor[0] = x;
-    s.scissor[1] = y;
-    s.scissor[2] = w;
-    s.scissor[3] = h;
-    if (s.fboBound) {
-        ZU_DRIVER(glScissor)(x, y, w, h);
-        return;
-    }
-    GLint box[4];
-    gl::MapBox(x, y, w, h, box);
-    if (gl::Letterboxed()) gl::ClipToInsets(box);
-    ZU_DRIVER(glScissor)(box[0], box[1], box[2], box[3]);
+    SendBox(s.scissor, x, y, w, h, true, ZU_DRIVER(glScissor));
 }
 
 void ZuGLClear(GLbitfield mask) {

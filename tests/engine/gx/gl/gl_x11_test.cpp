@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/rgba.h"
+
 #include "engine/core/ext_stubs.h"
 #include "engine/gx/gl/gl_layer.h"
 #include "engine/gx/gl/gl_state.h"
@@ -18,13 +20,7 @@
 namespace zu::test {
 namespace {
 
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Rgba& c) {
-    return o << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
-}
+using k7q::test::Rgba;
 
 class GlLayerX11 : public k7q::testing::X11Test {
 protected:
