@@ -238,8 +238,13 @@ void StateRecordApply(const StateRecord& r) {
     SendTagged(
         r.clearDepth, [](const float* f) { ZuGLClearDepthf(f[0]); }, [](const int32_t* i) { ZuGLClearDepthx(i[0]); });
     ZuGLClearStencil(r.clearStencil);
-    ZuGLColorMask(static_cast<GLboolean>(r.colourMask[0]), static_cast<GLboolean>(r.colourMask[1]),
-                  static_cast<GLboolean>(r.colourMask[2]), static_cast<GLboolean>(r.colourMask[3]));
+    // The live record holds the mask as sent (the window's alpha forced off): restore the
+    // mask as requested, so that framebuffer objects get their alpha writes back.
+    if (&r == s.record)
+        ZuGLColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
+    else
+        ZuGLColorMask(static_cast<GLboolean>(r.colourMask[0]), static_cast<GLboolean>(r.colourMask[1]),
+                      static_cast<GLboolean>(r.colourMask[2]), static_cast<GLboolean>(r.colourMask[3]));
     ZuGLCullFace(static_cast<GLenum>(r.cullFace));
     ZuGLFrontFace(static_cast<GLenum>(r.frontFace));
     ZuGLDepthFunc(static_cast<GLenum>(r.depthFunc));

@@ -137,6 +137,22 @@ TEST_F(GlCacheAlpha, TheWindowNeverGetsAlphaWritesFramebufferObjectsDo) {
     EXPECT_EQ(Masks(), expected);
 }
 
+TEST_F(GlCacheAlpha, AResumeGivesFramebufferObjectsTheirAlphaBack) {
+    Rec().AnswerSuspendWithApp(true);
+    ASSERT_TRUE(StartFake());
+    ZuGLColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Rec().Suspend();
+    Rec().SetFakeReleased(false);
+    Rec().Resume();
+    Masks().clear();
+    Rec().Answer(kApi_glColorMask, +[](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+        Masks().push_back({r, g, b, a});
+    });
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 4);
+    ASSERT_FALSE(Masks().empty());
+    EXPECT_EQ(Masks().back(), (std::array<GLboolean, 4>{1, 1, 1, 1}));
+}
+
 struct Box {
     GLint x, y, w, h;
     bool operator==(const Box&) const = default;
