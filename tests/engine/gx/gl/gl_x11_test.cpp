@@ -4,6 +4,8 @@
 // really terminates EGL. Skipped where Xvfb cannot start.
 #include "tests/launcher/graphics/support/x11_fixture.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "tests/support/rgba.h"
@@ -22,11 +24,20 @@ namespace {
 
 using k7q::test::Rgba;
 
+// Mesa unloads its software driver at eglTerminate; kept loaded, the records it leaves for
+// the process's life stay attributed to it (and to the sanitizer's Mesa suppressions).
+void KeepMesaDriverLoaded() {
+    static void* driver =
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE | RTLD_GLOBAL);
+    (void)driver;
+}
+
 class GlLayerX11 : public k7q::testing::X11Test {
 protected:
     // A 200 x 100 window; the settings are added to [K7Q] and may open other sections.
     void StartLayer(const std::string& settings, bool suspendWithApp = false) {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        KeepMesaDriverLoaded();
         StartX("[K7Q]\nWinWidth = 200\nWinHeight = 100\nMemSize6 = 0x100000\n" + settings +
                "\n[GL]\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\nEGL_BLUE_SIZE = 8\n");
         if (IsSkipped() || HasFatalFailure()) return;
