@@ -318,23 +318,19 @@ void ZuGLBlendEquationSeparate(GLenum rgb, GLenum alpha) {
     ZU_DRIVER(glBlendEquationSeparate)(rgb, alpha);
 }
 
-void ZuGLBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-    const GLfloat c[4] = {red, green, blue, alpha};
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->blendColour, 4, c)) return;
-    ZU_DRIVER(glBlendColor)(red, green, blue, alpha);
-}
-
-void ZuGLClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-    const GLfloat c[4] = {red, green, blue, alpha};
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->clearColour, 4, c)) return;
-    ZU_DRIVER(glClearColor)(red, green, blue, alpha);
-}
-
-void ZuGLClearColorx(GLfixed red, GLfixed green, GLfixed blue, GLfixed alpha) {
-    const GLfixed c[4] = {red, green, blue, alpha};
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->clearColour, 4, c)) return;
-    ZU_DRIVER(glClearColorx)(red, green, blue, alpha);
-}
+// Tagged four-vectors: a float variant never matches what a fixed one set, and back.
+#define ZU_GL_CACHED_VEC4(name, type, field)                                                          \
+    void ZuGL##name(type red, type green, type blue, type alpha) {                                    \
+        const type c[4] = {red, green, blue, alpha};                                                  \
+        if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->field, 4, c)) return;          \
+        ZU_DRIVER(gl##name)(red, green, blue, alpha);                                                 \
+    }
+ZU_GL_CACHED_VEC4(BlendColor, GLfloat, blendColour)
+ZU_GL_CACHED_VEC4(ClearColor, GLfloat, clearColour)
+ZU_GL_CACHED_VEC4(ClearColorx, GLfixed, clearColour)
+ZU_GL_CACHED_VEC4(Color4f, GLfloat, colour)
+ZU_GL_CACHED_VEC4(Color4x, GLfixed, colour)
+#undef ZU_GL_CACHED_VEC4
 
 void ZuGLClearDepthf(GLfloat depth) {
     if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->clearDepth, 1, &depth)) return;
@@ -551,18 +547,6 @@ void ZuGLMatrixMode(GLenum mode) {
     Layer().matrixMode = mode;
     if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->matrixMode}, {static_cast<int32_t>(mode)})) return;
     ZU_DRIVER(glMatrixMode)(mode);
-}
-
-void ZuGLColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-    const GLfloat c[4] = {red, green, blue, alpha};
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->colour, 4, c)) return;
-    ZU_DRIVER(glColor4f)(red, green, blue, alpha);
-}
-
-void ZuGLColor4x(GLfixed red, GLfixed green, GLfixed blue, GLfixed alpha) {
-    const GLfixed c[4] = {red, green, blue, alpha};
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->colour, 4, c)) return;
-    ZU_DRIVER(glColor4x)(red, green, blue, alpha);
 }
 
 void ZuGLColor4ub(GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) {

@@ -10,33 +10,26 @@
 
 #include "engine/gx/gl/gl_layer.h"
 #include "engine/gx/gl/gl_state.h"
-#include "tests/engine/core/crt/crt_fixture.h"
+#include "tests/engine/core/engine_fixture.h"
 #include "tests/support/gl_recorder.h"
 
 namespace zu::test {
 
-inline std::vector<std::string>& GlErrors() {
-    static std::vector<std::string> errors;
-    return errors;
-}
-
-class GlLayerTest : public CrtTest {
+class GlLayerTest : public EngineTest {
 protected:
     // Settings of the case; heap 6 holds the layer's records.
     virtual std::string Settings() const { return "[K7Q]\nMemSize6 = 0x100000\n"; }
 
     void SetUp() override {
         settings_ = Settings();
-        CrtTest::SetUp();
-        g_api[kApi_k7qDebugErrorShow].function = reinterpret_cast<void (*)()>(&CaptureError);
-        GlErrors().clear();
+        EngineTest::SetUp();
         gl::LayerReset();
         Rec().Install();
     }
     void TearDown() override {
         while (gl::Layer().initCount > 0) ZuGLTerminate();
         gl::LayerReset();
-        CrtTest::TearDown();
+        EngineTest::TearDown();
     }
     static GlRecorder& Rec() { return GlRecorder::Get(); }
     // Starts the layer on a fake context of the version and surface size.
@@ -47,15 +40,6 @@ protected:
         bool ok = ZuGLInit();
         Rec().ResetCounts();
         return ok;
-    }
-    static bool ErrorSeen(const std::string& part) {
-        for (const std::string& e : GlErrors())
-            if (e.find(part) != std::string::npos) return true;
-        return false;
-    }
-    static int CaptureError(int, const char* text) {
-        GlErrors().push_back(text ? text : "");
-        return 0;
     }
 };
 
