@@ -17,17 +17,12 @@
 #include "launcher/graphics/gl/gl_entries.h"
 #include "launcher/graphics/gl/gl_surface_blit.h"
 #include "launcher/graphics/surface/surface.h"
+#include "tests/support/rgba.h"
 
 namespace k7q {
 namespace {
 
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Rgba& c) {
-    return o << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
-}
+using k7q::test::Rgba;
 
 class GlX11Test : public testing::X11Test {
 protected:
