@@ -19,6 +19,7 @@
 #include "launcher/core/timers/timers.h"
 #include "launcher/core/threads/ui_thread.h"
 #include "launcher/media/audio/audio_device.h"
+#include "launcher/media/camera/camera.h"
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/input/keyboard.h"
@@ -110,6 +111,7 @@ void DeviceWiringInstall() {
     DeviceServices services{};
     services.socketUpdate = SocketPoll;
     services.vibraUpdate = VibraUpdate;
+    services.cameraUpdate = CameraPoll;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     services.soundUpdate = SoundTick;
