@@ -9,6 +9,7 @@
 #include "launcher/core/timers/timers.h"
 #include "launcher/graphics/window/window_extension.h"
 #include "launcher/media/camera/camera.h"
+#include "launcher/media/camera/still_capture.h"
 #include "launcher/media/contacts/contacts.h"
 #include "launcher/media/osexec/os_exec.h"
 #include "launcher/media/record/sound_record.h"
@@ -126,6 +127,7 @@ void BuiltinExtensionsInstall() {
     g_list[kSoundRecord] = SoundRecordExtension();
     g_list[kWindow] = WindowExtension();
     g_list[kCamera] = CameraExtension();
+    g_list[kCameraCapture] = CameraCaptureExtension();
     g_list[kContacts] = ContactsExtension();
     g_list[kLocation] = LocationExtension("k7qLocation");
     g_list[kLocationShort] = LocationExtension("Location");

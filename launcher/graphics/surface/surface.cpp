@@ -381,6 +381,11 @@ void SurfaceDirtyRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bott
     *bottom = g_s.bottom;
 }
 
+void SurfaceBlitAppToDevice() {
+    if (g_s.app.pixels && g_s.device.pixels && g_s.app.pixels != g_s.device.pixels)
+        SurfaceConvert(g_s.app, g_s.device, g_s.blitRotation);
+}
+
 void SurfaceRedraw() {
     k7qSurfaceInvalidate(0, 0, static_cast<int32_t>(g_s.app.width), static_cast<int32_t>(g_s.app.height));
 }

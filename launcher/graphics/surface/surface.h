@@ -42,6 +42,9 @@ bool DisplayAutoRotationSet(int32_t orientation);
 int32_t DeviceDisplayRotation();
 // The orientation that a DispFixRot text names: a name of the table, else a "%i" number.
 int32_t DisplayOrientationParse(const char* text);
+// Copies the application image into the device image with the blit direction (nothing when
+// they are one image), as the game's own blit would before presenting.
+void SurfaceBlitAppToDevice();
 // The whole surface as dirty (after a pause).
 void SurfaceRedraw();
 // The dirty rectangle (left -1: none).

@@ -11,6 +11,7 @@
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/graphics/window/window_input.h"
 #include "launcher/media/mediadevice/media_device.h"
+#include "launcher/media/camera/still_capture.h"
 
 namespace k7q {
 namespace {
@@ -139,7 +140,7 @@ int MainWindowPointerMessage(WindowHandle, WindowHandle window, uint32_t message
 }
 
 intptr_t MainWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (message == kMsgCommand) return 0;  // no capture button exists to claim it
+    if (CaptureMessageHook(window, message, wParam, lParam) == 0) return 0;
     if (MainWindowPointerMessage(MainWindowHandle(), window, message, wParam, lParam) == 0) return 0;
     switch (message) {
         case kMsgCreate: case kMsgMove: case kMsgEraseBackground: case kMsgExitSizeMove:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "launcher/media/camera/video_input.h"
@@ -21,6 +22,8 @@ struct FakeCaptureState {
     std::vector<uint8_t> pixel = {0xFF, 0x80, 0x00};  // R, G, B of every pixel but the last
     std::vector<uint8_t> last = {0x00, 0x00, 0xFF};
     int32_t created = 0, destroyed = 0, stops = 0;
+    int32_t looks = 0;                // NewFrame calls
+    std::function<void()> onLook;     // runs inside each NewFrame
 };
 
 inline FakeCaptureState g_fake;
@@ -40,7 +43,11 @@ public:
         return Open(width, height);
     }
     bool SetupDevice(int32_t) override { return Open(g_fake.defaultWidth, g_fake.defaultHeight); }
-    bool NewFrame(int32_t) override { return g_fake.setup && g_fake.framesPending > 0; }
+    bool NewFrame(int32_t) override {
+        ++g_fake.looks;
+        if (g_fake.onLook) g_fake.onLook();
+        return g_fake.setup && g_fake.framesPending > 0;
+    }
     bool IsDeviceSetup(int32_t) override { return g_fake.setup; }
     bool CopyPixels(int32_t, uint8_t* buffer, bool swap, bool) override {
         if (!g_fake.setup) return false;
