@@ -233,6 +233,8 @@ public:
 
 private:
     void RunSetup();
+    // Healthy weaponthanes into another count; false when there were fewer than n.
+    bool MoveHealthyWeaponthanes(int16_t n, int16_t& to);
     void SetupName();
     void SetupByIndex();
     // The best-rating scan: the first candidate whose rating beats the best so far.

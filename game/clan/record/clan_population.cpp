@@ -131,26 +131,17 @@ void CClan::SetChildTotal(int16_t v) {
     }
 }
 
-bool CClan::WeaponthanesFallSick(int16_t n) {
-    if (n <= 0) return false;
-    if (weaponthanes.healthy >= n) {
-        SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy - n));
-        weaponthanes.sick = Sat16(weaponthanes.sick + n);
-        return true;
-    }
-    weaponthanes.sick = Sat16(weaponthanes.sick + weaponthanes.healthy);
-    weaponthanes.healthy = 0;
-    return false;
-}
+bool CClan::WeaponthanesFallSick(int16_t n) { return MoveHealthyWeaponthanes(n, weaponthanes.sick); }
+bool CClan::WeaponthanesWounded(int16_t n) { return MoveHealthyWeaponthanes(n, weaponthanes.wounded); }
 
-bool CClan::WeaponthanesWounded(int16_t n) {
+bool CClan::MoveHealthyWeaponthanes(int16_t n, int16_t& to) {
     if (n <= 0) return false;
     if (weaponthanes.healthy >= n) {
         SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy - n));
-        weaponthanes.wounded = Sat16(weaponthanes.wounded + n);
+        to = Sat16(to + n);
         return true;
     }
-    weaponthanes.wounded = Sat16(weaponthanes.wounded + weaponthanes.healthy);
+    to = Sat16(to + weaponthanes.healthy);
     weaponthanes.healthy = 0;
     return false;
 }

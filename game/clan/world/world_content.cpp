@@ -120,7 +120,6 @@ bool LoadWorldContent(const char* path) {
     std::string error;
     if (text.size() >= (1u << 20) || !ParseWorldContent(text, w, error)) {
         g_error = std::string(path) + ": " + (error.empty() ? "too large" : error);
-        zu::printf("%s\n", g_error.c_str());
         return false;
     }
     g_world = std::move(w);
