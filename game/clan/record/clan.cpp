@@ -149,6 +149,26 @@ bool CClan::LoseTreasure(int16_t n) {
     return true;
 }
 
+namespace {
+
+bool Wanderers(const CClan& c) { return c.index == 31 || c.index == 32; }
+int16_t NotBelowZero(int v) { return Sat16(v < 0 ? 0 : v); }
+
+}  // namespace
+
+int16_t CClan::SpareFood() {
+    if (Wanderers(*this)) return 20;
+    return NotBelowZero(food + ScriptVarGetInt(305) * 25 - TotalPopulation() - ChildCount() - nobles.Total() -
+                        NobleCount(5) - weaponthanes.Total());
+}
+
+int16_t CClan::SpareGoods() const { return Wanderers(*this) ? 20 : NotBelowZero(goods - 15); }
+
+int16_t CClan::SpareHorses() const {
+    if (Wanderers(*this)) return 0;
+    return NotBelowZero(horses - (weaponthanes.Total() + (nobles.Total() + NobleCount(5)) / 2));
+}
+
 int16_t CClan::TotalPopulation() {
     int n = crafters.healthy + farmers.healthy + weaponthanes.healthy + hunters.healthy + NobleCount(0) +
             nobles.healthy + thralls.healthy + SickCount(true) + WoundedCount(true);

@@ -91,6 +91,10 @@ public:
     void SetHorses(int16_t v) { horses = v < 0 ? 0 : v; }
     void AddDeed(const std::string& text);
     bool LoseTreasure(int16_t n);
+    // What the clan can give in trade (the two wandering clans always give the same).
+    int16_t SpareFood();
+    int16_t SpareGoods() const;
+    int16_t SpareHorses() const;
 
     // Holy places and blessings as far as the set-up and the ratings need them.
     bool HasBlessing(int deity, int position, int slot) const;

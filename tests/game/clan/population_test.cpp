@@ -130,6 +130,21 @@ TEST_F(PopulationTest, LimitsAndEstimates) {
     EXPECT_EQ(c->MaxAuxiliaries(), static_cast<int16_t>(((3 + 2 + 400 + 1) / 2 - c->BlessingLevy()) * 0.2));
 }
 
+TEST_F(PopulationTest, SpareStocks) {
+    c->food = 100, c->goods = 10, c->horses = 9;
+    c->children[0] = 3;
+    // Total 12 adults, 3 children, the nobles group 3, no persons, weaponthanes 2.
+    EXPECT_EQ(c->SpareFood(), 100 - 12 - 3 - 3 - 2);
+    ScriptVarSetInt(305, 2);
+    EXPECT_EQ(c->SpareFood(), 130);
+    EXPECT_EQ(c->SpareGoods(), 0);
+    EXPECT_EQ(c->SpareHorses(), 9 - (2 + 3 / 2));
+    for (int i = 3; i <= 32; ++i) new CClan(true);
+    EXPECT_EQ(ClanByIndex(32)->SpareFood(), 20);
+    EXPECT_EQ(ClanByIndex(31)->SpareGoods(), 20);
+    EXPECT_EQ(ClanByIndex(32)->SpareHorses(), 0);
+}
+
 TEST_F(PopulationTest, ChildrenAndCrafters) {
     c->children[0] = 5, c->children[5] = 5;
     c->SetChildTotal(4);
