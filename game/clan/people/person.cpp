@@ -1,6 +1,7 @@
 #include "game/clan/people/person.h"
 
 #include <cstring>
+#include <functional>
 
 #include "game/clan/people/person_tables.h"
 #include "game/clan/record/clan.h"
@@ -22,7 +23,10 @@ void CopyStem(char (&out)[12], const char* stem) {
 int PersonIdIn(const CClan* clan, const CPerson* p) {
     if (!clan || clan->persons.empty()) return 0;
     const CPerson* first = clan->persons.data();
-    if (p < first || p >= first + clan->persons.size()) return 0;
+    const CPerson* end = first + clan->persons.size();
+    // The record may belong to no clan's vector (a person not yet added).
+    std::less<const CPerson*> before;
+    if (before(p, first) || !before(p, end)) return 0;
     return static_cast<int>(p - first) + 1;
 }
 

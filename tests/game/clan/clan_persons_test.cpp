@@ -27,27 +27,32 @@ protected:
     CClan* c = nullptr;
 };
 
+template <int16_t (CClan::*F)(int16_t)>
+int16_t Search(CClan& c, int16_t mode) {
+    return (c.*F)(mode);
+}
+
 TEST_F(PersonsTest, BestSearchModes) {
     struct Case {
         const char* what;
-        int16_t (CClan::*search)(int16_t);
+        int16_t (*search)(CClan&, int16_t);
         int16_t mode;
         int person, value;
     } cases[] = {
-        {"all persons, first of equals wins", &CClan::BestBargaining, -2, 2, 5},
-        {"ring only", &CClan::BestCombat, -1, 3, 5},
-        {"ring without person 3", &CClan::BestCombat, 3, 2, 4},
-        {"all persons", &CClan::BestCombat, -2, 3, 5},
-        {"without the chief", &CClan::BestBargaining, -3, 4, 5},
-        {"a mode the search does not know scans all", &CClan::BestAnimals, -3, 3, 3},
-        {"leadership of those without a seat", &CClan::BestLeadership, -4, 4, 3},
-        {"custom counts double for deity 11", &CClan::BestCustom, -2, 3, 2},
-        {"farming", &CClan::BestFarming, -2, 4, 4},
-        {"war leader", &CClan::BestWarLeader, -2, 4, 7},
-        {"a positive mode the search does not know scans all", &CClan::BestPlants, 7, 4, 4},
+        {"all persons, first of equals wins", Search<&CClan::BestBargaining>, -2, 2, 5},
+        {"ring only", Search<&CClan::BestCombat>, -1, 3, 5},
+        {"ring without person 3", Search<&CClan::BestCombat>, 3, 2, 4},
+        {"all persons", Search<&CClan::BestCombat>, -2, 3, 5},
+        {"without the chief", Search<&CClan::BestBargaining>, -3, 4, 5},
+        {"a mode the search does not know scans all", Search<&CClan::BestAnimals>, -3, 3, 3},
+        {"leadership of those without a seat", Search<&CClan::BestLeadership>, -4, 4, 3},
+        {"custom counts double for deity 11", Search<&CClan::BestCustom>, -2, 3, 2},
+        {"farming", Search<&CClan::BestFarming>, -2, 4, 4},
+        {"war leader", Search<&CClan::BestWarLeader>, -2, 4, 7},
+        {"a positive mode the search does not know scans all", Search<&CClan::BestPlants>, 7, 4, 4},
     };
     for (const Case& k : cases) {
-        int16_t v = (c->*k.search)(k.mode);
+        int16_t v = k.search(*c, k.mode);
         EXPECT_EQ(LastBestPerson(), k.person) << k.what;
         EXPECT_EQ(v, k.value) << k.what;
     }
