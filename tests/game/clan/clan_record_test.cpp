@@ -111,6 +111,10 @@ TEST_F(ClanTest, NamesFromThePoolAndTheFixedTables) {
     bool fromClan31 = false;
     for (const WorldNamePair& p : w.clan31Names) fromClan31 = fromClan31 || p.singular == ClanByIndex(31)->name;
     EXPECT_TRUE(fromClan31);
+    // The pool holds 67 names: a 68th clan stays unnamed instead of reading past it.
+    for (int i = 32; i <= 68; ++i) new CClan(true);
+    EXPECT_EQ(ClanByIndex(67)->name, w.clanNames[66].singular);
+    EXPECT_EQ(ClanByIndex(68)->name, "");
 }
 
 TEST_F(ClanTest, ShuffledPoolStartsWithAShortName) {
