@@ -12,6 +12,7 @@
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
+#include "launcher/media/testext/test_extension.h"
 
 namespace k7q {
 namespace {
@@ -125,6 +126,7 @@ void BuiltinExtensionsInstall() {
     g_list[kWindow] = WindowExtension();
     g_list[kLocation] = LocationExtension("k7qLocation");
     g_list[kLocationShort] = LocationExtension("Location");
+    g_list[kTest] = TestExtension();
     ExtensionsSetBuiltins(g_list, kRowCount);
 }
 

@@ -66,7 +66,7 @@ TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
         EXPECT_EQ(k7qExtGet(c.name, table, bytes + sizeof(void*)), 1) << c.name;  // exactly that size
         for (int i = 0; i < c.slots; ++i) EXPECT_NE(table[i], nullptr) << c.name << " slot " << i;
     }
-    EXPECT_EQ(ExtensionCount(), 16);  // the thread, location and window tables too, which no lookup can use here
+    EXPECT_EQ(ExtensionCount(), 17);  // the test, thread, location and window tables too, which no lookup can use here
 }
 
 TEST_F(Builtins, LibraryTableHoldsTheFourFunctionsTwice) {
