@@ -9,6 +9,7 @@
 #include "launcher/core/timers/timers.h"
 #include "launcher/graphics/window/window_extension.h"
 #include "launcher/media/osexec/os_exec.h"
+#include "launcher/media/picker/image_picker.h"
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
@@ -127,6 +128,7 @@ void BuiltinExtensionsInstall() {
     g_list[kLocation] = LocationExtension("k7qLocation");
     g_list[kLocationShort] = LocationExtension("Location");
     g_list[kTest] = TestExtension();
+    g_list[kImagePicker] = ImagePickerExtension();
     ExtensionsSetBuiltins(g_list, kRowCount);
 }
 
