@@ -8,6 +8,7 @@
 #include "launcher/core/threads/thread_extension.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/graphics/window/window_extension.h"
+#include "launcher/media/clipboard/clipboard_extension.h"
 #include "launcher/media/osexec/os_exec.h"
 #include "launcher/media/picker/image_picker.h"
 #include "launcher/media/record/sound_record.h"
@@ -128,6 +129,7 @@ void BuiltinExtensionsInstall() {
     g_list[kLocation] = LocationExtension("k7qLocation");
     g_list[kLocationShort] = LocationExtension("Location");
     g_list[kTest] = TestExtension();
+    g_list[kClipboard] = ClipboardExtension();
     g_list[kImagePicker] = ImagePickerExtension();
     ExtensionsSetBuiltins(g_list, kRowCount);
 }

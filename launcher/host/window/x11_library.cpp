@@ -23,6 +23,7 @@ void Load() {
     bool all = true;
 #define K7Q_X11_FIND(name) all = Find(x11, #name, &g_library.name) && all;
     K7Q_X11_FUNCTIONS(K7Q_X11_FIND)
+    K7Q_X11_SERVICE_FUNCTIONS(K7Q_X11_FIND)
     if (!all) {
         dlclose(x11);
         return;
