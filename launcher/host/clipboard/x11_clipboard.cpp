@@ -2,17 +2,15 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "launcher/host/clipboard/clipboard.h"
-#include "launcher/host/window/x11_library.h"
+#include "launcher/host/x11_service_connection.h"
 
 namespace k7q::host {
 namespace {
@@ -45,16 +43,6 @@ struct State {
 State& S() {
     static State* state = new State;  // lives to the process's end: the watcher may outlive statics
     return *state;
-}
-
-XErrorHandler g_previousHandler = nullptr;
-std::atomic<Display*> g_ownDisplay{nullptr};  // read by the error handler on any thread
-
-// A requestor window may be gone before we answer it: errors on our connection are ignored,
-// others keep going where they went before.
-int IgnoreOwnErrors(Display* display, XErrorEvent* error) {
-    if (display != g_ownDisplay.load() && g_previousHandler) return g_previousHandler(display, error);
-    return 0;
 }
 
 std::string Latin1FromUtf8(const std::string& text) {
@@ -187,15 +175,10 @@ void Watch() {
 
 bool Open(State& s) {
     if (s.display) return true;
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
-    s.x = X11LibraryGet();
-    if (!s.x) return false;
-    s.display = s.x->XOpenDisplay(name);
-    if (!s.display) return false;
-    g_ownDisplay = s.display;
-    static std::once_flag handler;
-    std::call_once(handler, [&] { g_previousHandler = s.x->XSetErrorHandler(IgnoreOwnErrors); });
+    X11ServiceConnection connection;
+    if (!X11ServiceOpen(&connection)) return false;
+    s.x = connection.x;
+    s.display = connection.display;
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     s.window = s.x->XCreateWindow(s.display, s.x->XRootWindow(s.display, s.x->XDefaultScreen(s.display)), -10, -10,
@@ -333,9 +316,9 @@ void ClipboardClose() {
     }
     if (s.display) {
         s.x->XDestroyWindow(s.display, s.window);
-        s.x->XCloseDisplay(s.display);
+        X11ServiceConnection connection{s.x, s.display};
+        X11ServiceClose(&connection);
     }
-    g_ownDisplay = nullptr;
     s.display = nullptr;
     s.window = 0;
     s.owned = s.hasText = s.wakePending = false;
