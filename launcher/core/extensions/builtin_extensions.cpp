@@ -10,6 +10,7 @@
 #include "launcher/graphics/window/window_extension.h"
 #include "launcher/media/clipboard/clipboard_extension.h"
 #include "launcher/media/osexec/os_exec.h"
+#include "launcher/media/osexec/os_read_string.h"
 #include "launcher/media/picker/image_picker.h"
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
@@ -122,6 +123,8 @@ void BuiltinExtensionsInstall() {
     const void* const* osExec = OSExecTable(&slots);
     SetTable(kOsExec, osExec, slots);
     SetTable(kExtOsExec, osExec, slots);
+    const void* const* readString = OSReadStringTable(&slots);
+    SetTable(kOsReadString, readString, slots);
     g_list[kCompass] = CompassExtension("k7qCompass");
     g_list[kCompassShort] = CompassExtension("Compass");
     g_list[kSoundRecord] = SoundRecordExtension();

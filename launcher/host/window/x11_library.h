@@ -29,7 +29,7 @@ namespace k7q::host {
     X(XClearWindow) X(XSetClassHint) X(XSetLocaleModifiers) X(XOpenIM) X(XCloseIM) X(XCreateIC)  \
     X(XDestroyIC) X(XSetICFocus) X(XFilterEvent) X(Xutf8LookupString) X(XCreateFontSet)          \
     X(XFreeFontSet) X(XFreeStringList) X(Xutf8DrawString) X(Xutf8TextEscapement)                 \
-    X(XSetTransientForHint) X(XGetAtomName)
+    X(XSetTransientForHint) X(XRefreshKeyboardMapping)
 
 #define K7Q_XEXT_FUNCTIONS(X) \
     X(XShmQueryExtension) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmPutImage)
