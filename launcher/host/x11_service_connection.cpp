@@ -9,6 +9,9 @@ namespace {
 
 constexpr int kQuietMax = 8;
 std::atomic<Display*> g_quiet[kQuietMax];
+// The handler is ours only while a connection is open: code that installs it may be unloaded.
+std::mutex g_handlerLock;
+int g_open = 0;
 XErrorHandler g_previous = nullptr;
 
 int Handle(Display* display, XErrorEvent* error) {
@@ -38,8 +41,10 @@ bool X11ServiceOpen(X11ServiceConnection* connection) {
         x->XCloseDisplay(display);
         return false;
     }
-    static std::once_flag handler;
-    std::call_once(handler, [x] { g_previous = x->XSetErrorHandler(Handle); });
+    {
+        std::lock_guard hold(g_handlerLock);
+        if (g_open++ == 0) g_previous = x->XSetErrorHandler(Handle);
+    }
     connection->x = x;
     connection->display = display;
     return true;
@@ -53,6 +58,11 @@ void X11ServiceClose(X11ServiceConnection* connection) {
         quiet.compare_exchange_strong(mine, nullptr);
     }
     connection->display = nullptr;
+    std::lock_guard hold(g_handlerLock);
+    if (--g_open > 0) return;
+    // Someone else's handler set since stays.
+    const XErrorHandler current = connection->x->XSetErrorHandler(g_previous);
+    if (current != Handle) connection->x->XSetErrorHandler(current);
 }
 
 }  // namespace k7q::host

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "launcher/host/clipboard/clipboard.h"
+#include "launcher/host/latin1_text.h"
 #include "launcher/host/x11_service_connection.h"
 
 namespace k7q::host {
@@ -43,42 +44,6 @@ struct State {
 State& S() {
     static State* state = new State;  // lives to the process's end: the watcher may outlive statics
     return *state;
-}
-
-std::string Latin1FromUtf8(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t code = c;
-        size_t length = 1;
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < text.size() && (text[i + 1] & 0xC0) == 0x80) {
-            code = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            length = 2;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            length = 3;
-            code = '?';
-        } else if (c >= 0xF0) {
-            length = 4;
-            code = '?';
-        }
-        if (i + length > text.size()) length = text.size() - i;
-        out += static_cast<char>(code <= 0xFF ? code : '?');
-        i += length;
-    }
-    return out;
-}
-
-std::string Utf8FromLatin1(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 void Answer(State& s, const XSelectionRequestEvent& request) {
