@@ -1,7 +1,7 @@
 // gtest first: Xlib's macros (None, Bool) would break its names.
 #include "tests/launcher/media/support/builtin_fixture.h"
 #include "tests/launcher/graphics/support/xvfb.h"
-#include "tests/support/xtest_keyboard.h"
+#include "tests/support/x_test_client.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -32,22 +32,9 @@ public:
 
     // The dialog and its controls (OK, Cancel, plain field, hint line, masked field).
     bool Find() {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            for (Window w : Children(DefaultRootWindow(display_))) {
-                XClassHint hint{};
-                if (!XGetClassHint(display_, w, &hint)) continue;
-                const bool ours = std::strcmp(hint.res_class, "k7qOSReadString") == 0;
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-                if (!ours) continue;
-                dialog = w;
-                controls = Children(w);
-                if (controls.size() == 5) return true;  // else its controls are still being made
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        dialog = k7q::testing::FindWindowOfClass(display_, "k7qOSReadString", 5);
+        controls = k7q::testing::ChildWindows(display_, dialog);
+        return dialog != 0;
     }
     std::string Title() { return Name(dialog); }
     std::string Name(Window w) {
@@ -62,17 +49,7 @@ public:
         XGetWindowAttributes(display_, w, &a);
         return a.map_state == IsViewable;
     }
-    bool AwaitFocus(Window w) {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(display_, &focus, &revert);
-            if (focus == w) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    bool AwaitFocus(Window w) { return k7q::testing::AwaitFocus(display_, w); }
     void Type(std::initializer_list<KeySym> keys) {
         for (KeySym k : keys) k7q::testing::TypeKey(display_, k);
     }
@@ -91,14 +68,6 @@ public:
     std::vector<Window> controls;
 
 private:
-    std::vector<Window> Children(Window w) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display_, w, &root, &parent, &children, &count);
-        std::vector<Window> out(children, children + count);
-        if (children) XFree(children);
-        return out;
-    }
     Display* display_;
 };
 
