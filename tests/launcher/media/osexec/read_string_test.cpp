@@ -104,6 +104,8 @@ protected:
                 return;  // the call would wait for ever: nothing here can end it
             }
             act(p);
+            // A failed step may have left the dialog up: close it so that the call returns.
+            if (::testing::Test::HasFailure()) p.CloseWindow();
         });
         const char* result = call();
         player.join();
@@ -126,7 +128,14 @@ TEST_F(ReadString, TypedTextComesBackInTheOneResultBuffer) {
         EXPECT_EQ(p.Name(p.controls[0]), "OK");
         EXPECT_EQ(p.Name(p.controls[1]), "Cancel");
         ASSERT_TRUE(p.AwaitFocus(p.controls[2]));
-        p.Type({XK_a, XK_b, XK_Tab, XK_c, XK_Tab, XK_Tab, XK_eacute, XK_BackSpace, XK_eacute, XK_Return});
+        // Tab goes round OK, Cancel and the field; each move is waited for before typing on.
+        p.Type({XK_a, XK_b, XK_Tab});
+        ASSERT_TRUE(p.AwaitFocus(p.controls[0]));
+        p.Type({XK_c, XK_Tab});
+        ASSERT_TRUE(p.AwaitFocus(p.controls[1]));
+        p.Type({XK_Tab});
+        ASSERT_TRUE(p.AwaitFocus(p.controls[2]));
+        p.Type({XK_eacute, XK_BackSpace, XK_eacute, XK_Return});
     });
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first, "ab\xC3\xA9");  // what Tab moved to (a button) took no text
