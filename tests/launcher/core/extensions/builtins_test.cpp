@@ -50,7 +50,8 @@ TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
     const Case cases[] = {
         {"k7qLibrary", 8},       {"k7qExtLoadLibaray", 8}, {"k7qDebugHeap", 2},     {"k7qExtDebugHeap", 2},
         {"k7qHighResTimer", 1},  {"k7qCamera", -1},        {"k7qVFS", -1},
-        {"k7qContacts", -1},     {"k7qClipboard", -1},     {"k7qOSExec", 2},        {"k7qExtOSExec", 2},     {"k7qSocketOpt", 2},     {"k7qExtSocketOpt", 2},
+        {"k7qContacts", -1},     {"k7qClipboard", 4},      {"k7qImagePicker", 8},
+        {"k7qOSExec", 2},        {"k7qExtOSExec", 2},      {"k7qOSReadString", 4},     {"k7qSocketOpt", 2},     {"k7qExtSocketOpt", 2},
         {"k7qCompass", 4},       {"Compass", 4},           {"k7qSoundRecord", 6},   {"Win32Surface", -1},
         {"Win32DataDirChange", -1},
     };
@@ -66,7 +67,7 @@ TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
         EXPECT_EQ(k7qExtGet(c.name, table, bytes + sizeof(void*)), 1) << c.name;  // exactly that size
         for (int i = 0; i < c.slots; ++i) EXPECT_NE(table[i], nullptr) << c.name << " slot " << i;
     }
-    EXPECT_EQ(ExtensionCount(), 16);  // the thread, location and window tables too, which no lookup can use here
+    EXPECT_EQ(ExtensionCount(), 20);  // the test, thread, location and window tables too, which no lookup can use here
 }
 
 TEST_F(Builtins, LibraryTableHoldsTheFourFunctionsTwice) {
