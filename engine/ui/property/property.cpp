@@ -187,7 +187,8 @@ CZuPropertyBase* ZuPropertyCreateByType(uint32_t typeHash, uint32_t nameHash, co
 static CZuPropertyDefine* FindDefine(uint32_t nameHash) {
     CZuResManager* rm = ZuResManager();
     if (!rm) return nullptr;
-    return static_cast<CZuPropertyDefine*>(rm->GetResHashed(nameHash, "CZuPropertyDefine", 0));
+    // Defines sit in the UI's own group, which is rarely the current one: search all groups.
+    return static_cast<CZuPropertyDefine*>(rm->GetResHashed(nameHash, "CZuPropertyDefine", 0x2));
 }
 
 CZuPropertyBase* ZuPropertyCreateFromDefine(uint32_t nameHash) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/property/property.h"
+#include "engine/core/util/file_search.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace zu::test {
@@ -10,6 +11,8 @@ class Property : public ResTest {
 protected:
     void SetUp() override {
         ResTest::SetUp();
+        // The resource manager writes under its build-style folder; these sets go to ram://.
+        ZuFileSetWriteFolder(nullptr);
         ZuPropertyInit();
     }
     void TearDown() override {
@@ -48,10 +51,17 @@ TEST_F(Property, WalksFromTheNearerEnd) {
     EXPECT_EQ(static_cast<CZuProperty<int32_t>*>(set.FindProperty(20, false))->value, 5);
 }
 
-TEST_F(Property, DISABLED_PrecedenceSetAnswersAndTypes) {
+TEST_F(Property, PrecedenceSetAnswersAndTypes) {
+    // Defines live in their own group and are found while another group is current.
+    auto* defines = new CZuResGroup();
+    defines->SetName("<zuui>");
+    M().AddGroup(defines);
     auto* define = new CZuPropertyDefine("int32", "slot");
     define->SetDefault(int32_t(7));
     M().AddRes("CZuPropertyDefine", define);
+    auto* game = new CZuResGroup();
+    game->SetName("game");
+    M().AddGroup(game);
     CZuPropertySet parent, child;
     child.SetParent(&parent);
     int32_t v = 0;
@@ -86,7 +96,7 @@ TEST_F(Property, IsTypeOfPolicies) {
     delete p;
 }
 
-TEST_F(Property, DISABLED_StoredFormsAndSharedStrings) {
+TEST_F(Property, StoredFormsAndSharedStrings) {
     CZuPropertySet set;
     set.SetName("set");
     set.AddProperty(new CZuProperty<CZuPropertyString>(1, "", CZuPropertyString("abc")));
