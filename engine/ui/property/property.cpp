@@ -22,7 +22,7 @@ int32_t g_startCount = 0;
 
 void* BucketAlloc(size_t size) {
     CZuUIPropertyBucketScope scope;
-    return std::malloc(size);
+    return malloc(size);
 }
 }  // namespace
 
@@ -37,11 +37,11 @@ CZuUIPropertyBucketScope::~CZuUIPropertyBucketScope() {
 }
 
 void* CZuPropertyBase::operator new(size_t size) { return BucketAlloc(size); }
-void CZuPropertyBase::operator delete(void* p) { std::free(p); }
+void CZuPropertyBase::operator delete(void* p) { free(p); }
 void* CZuPropertyDefine::operator new(size_t size) { return BucketAlloc(size); }
-void CZuPropertyDefine::operator delete(void* p) { std::free(p); }
+void CZuPropertyDefine::operator delete(void* p) { free(p); }
 void* CZuPropertySet::operator new(size_t size) { return BucketAlloc(size); }
-void CZuPropertySet::operator delete(void* p) { std::free(p); }
+void CZuPropertySet::operator delete(void* p) { free(p); }
 
 // --- shared strings
 
@@ -54,8 +54,8 @@ CZuPropertyString& CZuPropertyString::operator=(const CZuPropertyString& o) {
 
 void CZuPropertyString::Release() {
     if (rec_ && --rec_->refs == 0) {
-        std::free(rec_->text);
-        std::free(rec_);
+        free(rec_->text);
+        free(rec_);
     }
     rec_ = nullptr;
 }
@@ -65,8 +65,8 @@ void CZuPropertyString::Assign(const char* text) {
     if (!text || !*text) return;
     size_t n = std::strlen(text) + 1;
     CZuUIPropertyBucketScope scope;
-    rec_ = static_cast<Record*>(std::malloc(sizeof(Record)));
-    rec_->text = static_cast<char*>(std::malloc(n));
+    rec_ = static_cast<Record*>(malloc(sizeof(Record)));
+    rec_->text = static_cast<char*>(malloc(n));
     std::memcpy(rec_->text, text, n);
     rec_->refs = 1;
 }
@@ -99,7 +99,7 @@ void CZuPropertyString::Serialise() {
         char* grown;
         {
             CZuUIPropertyBucketScope scope;
-            grown = static_cast<char*>(std::realloc(text, have + n));
+            grown = static_cast<char*>(realloc(text, have + n));
         }
         text = grown;
         ZuSerialiseChar(text + have, n, 8, 1);
@@ -107,18 +107,56 @@ void CZuPropertyString::Serialise() {
         have += n;
     }
     if (ZuSerialiseFailed() || text[length - 1] != '\0' || std::strlen(text) != size_t(length - 1)) {
-        std::free(text);
+        free(text);
         ZuSerialiseSetFailed();
         return;
     }
     if (length == 1) {
-        std::free(text);
+        free(text);
         return;
     }
     CZuUIPropertyBucketScope scope;
-    rec_ = static_cast<Record*>(std::malloc(sizeof(Record)));
+    rec_ = static_cast<Record*>(malloc(sizeof(Record)));
     rec_->text = text;
     rec_->refs = 1;
+}
+
+bool ZuSerialiseCount(int32_t* count) {
+    ZuSerialiseInt32(count);
+    if (ZuSerialiseFailed()) return false;
+    if (*count >= 0) return true;
+    ZuSerialiseSetFailed();
+    return false;
+}
+
+void ZuSerialisePointer(CZuManaged** object, uint32_t* hash) {
+    if (!ZuSerialiseIsReading()) {
+        uint32_t stored = *object ? (*object)->NameHash() : *hash;
+        ZuSerialiseUInt32(&stored);
+        return;
+    }
+    *object = nullptr;
+    *hash = 0;
+    ZuSerialiseUInt32(hash);
+}
+
+CZuManaged* ZuPropertyResolveHash(uint32_t hash, const char* className) {
+    CZuResManager* rm = ZuResManager();
+    if (!hash || !rm) return nullptr;
+    if (rm->current) return rm->current->GetResHashed(hash, ZuStringHash(className), 0x2, true);
+    return rm->GetResHashed(hash, className, 0x2);
+}
+
+bool ZuPropertyIsGeneralPointer(uint32_t typeHash) {
+    static const uint32_t resource = ZuStringHash("CZuResource*"), managed = ZuStringHash("CZuManaged*");
+    return typeHash == resource || typeHash == managed;
+}
+
+const char* ZuPropertyListName(char* buffer, size_t size, const char* element) {
+    strlcpy(buffer, "CZuPropertyList<", size);
+    strlcat(buffer, element, size);
+    strlcat(buffer, ">", size);
+    return buffer;
 }
 
 void ZuSerialiseEnum(uint32_t* v) {
@@ -160,7 +198,12 @@ void ZuPropertyInit() {
     ZuPropertyRegister<CZuStringL>();
     ZuPropertyRegister<CZuVec2>();
     ZuPropertyRegister<CZuSVec2>();
+    ZuPropertyRegister<CZuPropertySetPtr>();
     ZuPropertyRegister<CZuPropertyString>();
+    ZuPropertyRegister<CZuPropertyList<CZuPropertySetPtr>>();
+    ZuPropertyRegister<CZuPropertyStringList>();
+    ZuPropertyRegister<CZuPropertyList<CZuPropertyStringList>>();
+    ZuPropertyRegister<CZuPropertyBindingPtr>();
 }
 
 void ZuPropertyTerminate() {
@@ -347,17 +390,10 @@ void CZuPropertySet::SetBinding(CZuPropertyBinding* binding) {
 
 void CZuPropertySet::CopyWith(const CZuPropertySet& source, bool duplicate) {
     if (&source == this) return;
-    nameHash_ = source.nameHash_;
-    if (source.aux_) {
-        void* text = std::malloc(160);
-        std::memcpy(text, source.aux_, 160 < source.auxSize_ ? 160 : source.auxSize_);
-        static_cast<char*>(text)[159] = 0;
-        SetAux(text, 160);
-    } else {
-        SetAux(nullptr, 0);
-    }
+    CZuManaged::CopyFrom(source);
     resFlags = source.resFlags;
     parent_ = source.parent_;
+    parentHash_ = source.parentHash_;
     CZuPropertyBinding* binding = nullptr;
     if (source.binding_) {
         binding = static_cast<CZuPropertyBinding*>(ZuClassFactoryCreateByName(source.binding_->GetClassName()));
@@ -370,7 +406,7 @@ void CZuPropertySet::CopyWith(const CZuPropertySet& source, bool duplicate) {
 
 void CZuPropertySet::Serialise() {
     CZuManaged::Serialise();
-    ZuSerialiseManagedHash(reinterpret_cast<CZuManaged**>(&parent_));
+    ZuSerialisePointer(reinterpret_cast<CZuManaged**>(&parent_), &parentHash_);
     ZuSerialiseManagedObject(reinterpret_cast<CZuManaged**>(&binding_));
     uint16_t count = count_;
     ZuSerialiseUInt16(&count);
@@ -385,10 +421,10 @@ void CZuPropertySet::Serialise() {
 
 void CZuPropertySet::Resolve() {
     for (CZuPropertyBase* p = first_; p; p = p->next) p->Resolve();
-    if (parent_) {
-        uint32_t hash = uint32_t(reinterpret_cast<uintptr_t>(parent_));
-        CZuResManager* rm = ZuResManager();
-        SetParent(rm ? dynamic_cast<CZuPropertySet*>(static_cast<CZuManaged*>(rm->GetResHashed(hash, "CZuPropertySet", 0))) : nullptr);
+    if (parentHash_) {
+        CZuManaged* found = ZuPropertyResolveHash(parentHash_, "CZuPropertySet");
+        parentHash_ = 0;
+        SetParent(dynamic_cast<CZuPropertySet*>(found));
     }
     if (binding_) binding_->Resolve();
 }
