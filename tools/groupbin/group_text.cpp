@@ -7,8 +7,6 @@
 
 namespace groupbin {
 
-namespace {
-
 std::vector<std::string> Tokens(std::string_view line) {
     std::vector<std::string> out;
     size_t i = 0;
@@ -48,6 +46,8 @@ bool Version(const std::string& text, uint32_t* out) {
     *out = a << 16 | b << 8 | c;
     return true;
 }
+
+namespace {
 
 bool Hex(const std::string& text, Bytes* out) {
     if (text.size() % 2) return false;

@@ -67,6 +67,13 @@ struct Group {
 // Empty with error set when the group cannot be written.
 Bytes WriteGroup(const Group& group, std::string* error = nullptr);
 
+// Pieces of the text form that other tools' text forms share: a line's tokens (blanks
+// separate, quotes group, a backslash takes the next character, "#" ends the line), a
+// number in C notation, and a version "major.minor.revision" as 0xMMmmrr.
+std::vector<std::string> Tokens(std::string_view line);
+bool Number(const std::string& text, long long* out);
+bool Version(const std::string& text, uint32_t* out);
+
 // The text form (README.md); false with a line-numbered error.
 bool ParseGroupText(std::string_view text, Group* out, std::string* error);
 
