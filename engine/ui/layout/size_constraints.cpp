@@ -13,7 +13,7 @@ int32_t ToProperty(int32_t v) { return v == kZuUIUnbounded ? -1 : v; }
 
 CZuVec2 ReadVec2(CZuPropertySet* set, const char* name, CZuVec2 fallback) {
     CZuVec2 v = fallback;
-    if (set) set->GetProperty(name, &v, false, true);
+    if (set) set->GetPropertyVec2(name, &v, false, true);
     return v;
 }
 
@@ -23,7 +23,7 @@ void WriteIfChanged(CZuPropertySet* set, const char* name, CZuVec2 stored, CZuVe
     if (!set) return;
     if (normalise(ReadVec2(set, name, fallback)) == stored) return;
     CZuVec2 out = propertyForm ? CZuVec2{ToProperty(stored.x), ToProperty(stored.y)} : stored;
-    set->SetProperty(name, out);
+    set->SetPropertyVec2(name, out);
 }
 
 // a * b / c with a 64-bit product; a quotient past int32 saturates.

@@ -6,6 +6,7 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/objects/zu_array.h"
 #include "engine/core/resources/res_group.h"
+#include "engine/core/util/file_search.h"
 
 namespace zu {
 
@@ -174,6 +175,7 @@ void ZuSerialiseEnum(uint32_t* v) {
 
 void ZuPropertyInit() {
     if (g_startCount++ > 0) return;
+    ZuUtilInit();
     ZuClassFactoryAddType<CZuPropertyDefine>("CZuPropertyDefine");
     ZuClassFactoryAddType<CZuPropertySet>("CZuPropertySet");
     {
@@ -212,6 +214,7 @@ void ZuPropertyTerminate() {
     ZuClassFactoryRemove(ZuStringHash("CZuPropertyDefine"));
     delete g_registry;
     g_registry = nullptr;
+    ZuUtilTerminate();
 }
 
 void ZuPropertyRegisterType(const char* typeName, ZuPropertyCreate create) {
@@ -291,6 +294,19 @@ void CZuPropertyDefine::Serialise() {
 }
 
 // --- property sets
+
+bool CZuPropertySet::GetPropertyUInt32(const char* n, uint32_t* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertyString(const char* n, CZuPropertyString* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertyVec2(const char* n, CZuVec2* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertySVec2(const char* n, CZuSVec2* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertyInt16(const char* n, int16_t* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::SetPropertyUInt32(const char* n, uint32_t v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyInt32(const char* n, int32_t v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyInt16(const char* n, int16_t v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyBool(const char* n, bool v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyColour(const char* n, CZuColour v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyVec2(const char* n, CZuVec2 v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertySVec2(const char* n, CZuSVec2 v) { return SetProperty(n, v); }
 
 CZuPropertySet::~CZuPropertySet() {
     Clear();

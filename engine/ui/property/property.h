@@ -106,6 +106,8 @@ struct ZuPointerClass;
 
 class CZuPropertySet;
 class CZuPropertyBinding;
+enum ZuUIAlignmentH : int32_t;
+enum ZuUIAlignmentV : int32_t;
 ZU_PROPERTY_POINTER(CZuManaged, "CZuManaged", nullptr)
 ZU_PROPERTY_POINTER(CZuResource, "CZuResource", nullptr)
 ZU_PROPERTY_POINTER(CZuPropertySet, "CZuPropertySet", nullptr)
@@ -298,6 +300,24 @@ public:
     bool GetProperty(const char* name, T* out, bool explicitOnly, bool searchParents);
     template <typename T>
     bool SetProperty(const char* name, const T& value);
+
+    // The instances that element and game code call by name.
+    bool GetPropertyUInt32(const char* name, uint32_t* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyString(const char* name, CZuPropertyString* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyVec2(const char* name, CZuVec2* out, bool explicitOnly, bool searchParents);
+    bool GetPropertySVec2(const char* name, CZuSVec2* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyInt16(const char* name, int16_t* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyAlignH(const char* name, ZuUIAlignmentH* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyAlignV(const char* name, ZuUIAlignmentV* out, bool explicitOnly, bool searchParents);
+    bool SetPropertyUInt32(const char* name, uint32_t value);
+    bool SetPropertyInt32(const char* name, int32_t value);
+    bool SetPropertyInt16(const char* name, int16_t value);
+    bool SetPropertyBool(const char* name, bool value);
+    bool SetPropertyColour(const char* name, CZuColour value);
+    bool SetPropertyVec2(const char* name, CZuVec2 value);
+    bool SetPropertySVec2(const char* name, CZuSVec2 value);
+    bool SetPropertyAlignH(const char* name, ZuUIAlignmentH value);
+    bool SetPropertyAlignV(const char* name, ZuUIAlignmentV value);
 
     // Steps of the last own-list search, for the tests of the walk direction.
     uint32_t lastSteps = 0;

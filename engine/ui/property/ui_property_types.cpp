@@ -35,6 +35,11 @@ void ZuUIRegisterPropertyTypes() {
     ZuPropertyRegister<ZuUIKeyboardLayout>();
 }
 
+bool CZuPropertySet::GetPropertyAlignH(const char* n, ZuUIAlignmentH* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertyAlignV(const char* n, ZuUIAlignmentV* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::SetPropertyAlignH(const char* n, ZuUIAlignmentH v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyAlignV(const char* n, ZuUIAlignmentV v) { return SetProperty(n, v); }
+
 int32_t ZuUIAlignmentForText(int32_t alignment) { return alignment == 0 || alignment == 1 ? alignment : 2; }
 
 }  // namespace zu

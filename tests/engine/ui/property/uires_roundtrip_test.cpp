@@ -87,10 +87,10 @@ TEST_F(UiResRoundTrip, WriterLoadWriteBackGivesEqualBytes) {
         EXPECT_TRUE(button->GetProperty("selection", &selection, false, true));
         EXPECT_EQ(selection, -1);
         ZuUIAlignmentH align{};
-        EXPECT_TRUE(button->GetProperty("alignH", &align, false, true));
+        EXPECT_TRUE(button->GetPropertyAlignH("alignH", &align, false, true));
         EXPECT_EQ(align, kZuUIAlignRight);
         CZuPropertyString caption;
-        EXPECT_TRUE(button->GetProperty("caption", &caption, false, true));
+        EXPECT_TRUE(button->GetPropertyString("caption", &caption, false, true));
         EXPECT_STREQ(caption.Text(), "Press me");
         M().DestroyGroup(g);
     }
