@@ -5,6 +5,7 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
+#include "tests/game/scene/world_fixture.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(SceneInterpreter, ExpressionsLeaveTheirValue) {
         {"divide", {L(7), 0x851, L(2), 0x400}, 3.5},
         {"divide by zero", {L(7), 0x851, L(0), 0x400}, 7},
         {"comparison", {L(2), 0x840, L(1), 0x833, L(4), 0x400}, 1},
-        {"and then statement", {L(3), 0x810, 0x201, 0x400}, 1},
+        {"and then statement", {L(3), 0x810, 0x260, 0x400}, 1},
         {"bracket", {L(2), 0x850, 0x480, L(1), 0x840, L(2), 0x481, 0x400}, 6},
         {"constant", {0x608, 0xFFFE, 0xFFFF, 0x8000, 0x400}, -2.5},
         {"not of zero", {0x60B, L(0), 0x400}, 1},
@@ -82,12 +83,12 @@ TEST(SceneInterpreter, BranchesAndJumps) {
     EXPECT_EQ(ScriptVarGetInt(41), 3);
 }
 
-TEST(SceneInterpreter, DISABLED_CallsNestAndFinishFrameDropsTheCaller) {
-    // 0: call 4; v50 += 1; end.  4: v51 = 1; end
-    Program p{{0x401, 5, V(50), 0x803, L(1), V(51), 0x800, L(1), 0x400}, {}};
-    p.Run();
-    EXPECT_EQ(ScriptVarGetInt(50), 2);  // body ran after the call and again inline
-    EXPECT_EQ(p.interp.Depth(), 0);
+TEST(SceneInterpreter, CallsRunTheirTargetAndContinueAfterIt) {
+    // 0: call 6; v50 += 1; end.  6: v51 = 1; end
+    Program p{{0x401, 6, V(50), 0x803, L(1), 0x400, V(51), 0x800, L(1), 0x400}, {}};
+    EXPECT_EQ(p.Run(), 0);
+    EXPECT_EQ(ScriptVarGetInt(50), 1);
+    EXPECT_EQ(ScriptVarGetInt(51), 1);
 }
 
 TEST(SceneInterpreter, RecursionDeeperThanTenFramesEndsTheRun) {
@@ -106,18 +107,17 @@ TEST(SceneInterpreter, StringsBeyondTheCodeAreRefused) {
     EXPECT_EQ(ScriptAccumulator.OwnText(), "hi");
 }
 
-TEST(SceneInterpreter, DISABLED_ForEachVisitsMembers) {
+TEST(SceneInterpreter, ForEachVisitsMembersAsNamedReferences) {
+    scene_test::WorldScope world;
     Program p{{0x403, 6, V(60), V(61), 0x400, 0x400, V(62), 0x803, L(1), 0x400}, {}};
     ScriptResetAllVars();
-    p.code.resize(p.code.size());
     p.interp.SetCode(p.code.data(), p.code.size());
     p.interp.ResetForScene();
-    ScriptVars[61].AddClan(2);
-    ScriptVars[61].AddClan(5);
-    ScriptVars[61].AddClan(7);
+    ScriptVars[61] = scene_test::Clans({2, 5, 7});
     p.interp.Run(0, 0);
     EXPECT_EQ(ScriptVarGetInt(62), 3);
     EXPECT_EQ(ScriptVars[60].ClanIndex(), 7);
+    EXPECT_EQ(ScriptVars[60].OwnText(), "Clan7");
 }
 
 TEST(Dice, EdgeResults) {
