@@ -5,7 +5,7 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
-#include "tests/game/scene/world_fixture.h"
+#include "tests/game/scene/scene_fixture.h"
 
 namespace {
 
@@ -118,6 +118,41 @@ TEST(SceneInterpreter, ForEachVisitsMembersAsNamedReferences) {
     EXPECT_EQ(ScriptVarGetInt(62), 3);
     EXPECT_EQ(ScriptVars[60].ClanIndex(), 7);
     EXPECT_EQ(ScriptVars[60].OwnText(), "Clan7");
+}
+
+// A request to the player: the scene stops here and goes on when resumed.
+uint32_t Ask(CSceneInterpreter&, uint16_t, uint32_t next) { ScriptSuspend(static_cast<uint16_t>(next)); }
+
+class SuspendTest : public scene_test::SceneProgramTest {
+protected:
+    SuspendTest() { SetSceneBuiltin(0x617, Ask); }
+    ~SuspendTest() override { SetSceneBuiltin(0x617, nullptr); }
+};
+
+TEST_F(SuspendTest, ResumedFramesContinueInnermostFirst) {
+    struct Case {
+        const char* name;
+        const char* source;
+        int v50, v51, v52;
+    };
+    // op 0x617 asks the player; after the first suspension the answer 9 is in the accumulator.
+    const Case cases[] = {
+        {"caller continues", "call @sub $50 += #1 end  sub: op 0x617 $51 = #1 end", 1, 1, 0},
+        {"finish frame drops the caller", "call @sub $50 += #1 end  sub: op 0x617 finish $51 = #1 end", 0, 1, 0},
+        {"for each stops visiting", "foreach @body $60 $61 $50 = #1 end  body: $51 += #1 op 0x617 end", 1, 1, 0},
+        {"assignment takes the answer", "$52 = op 0x617 $50 = #1 end", 1, 0, 9},
+    };
+    for (const Case& c : cases) {
+        ScriptResetAllVars();
+        ScriptVars[61] = scene_test::Clans({2, 5, 7});
+        ASSERT_FALSE(Run(c.source)) << c.name;
+        ScriptAccumulator.AssignInt(9);
+        scene.Interpreter().Resume();
+        EXPECT_EQ(scene.Interpreter().Depth(), 0) << c.name;
+        EXPECT_EQ(ScriptVarGetInt(50), c.v50) << c.name;
+        EXPECT_EQ(ScriptVarGetInt(51), c.v51) << c.name;
+        EXPECT_EQ(ScriptVarGetInt(52), c.v52) << c.name;
+    }
 }
 
 TEST(Dice, EdgeResults) {
