@@ -170,3 +170,69 @@ TEST(Dice, EdgeResults) {
 }
 
 }  // namespace
+
+namespace scene_test {
+namespace {
+
+class DiceTest : public SceneProgramTest {};
+
+TEST_F(DiceTest, OpposedRollsWithScriptedDraws) {
+    struct Case {
+        const char* name;
+        int a, b, ra, rb;
+        std::initializer_list<int> rolls;
+        bool won;
+        int margin;
+    };
+    const Case cases[] = {
+        {"tie is rolled again", 3, 4, 0, 0, {2, 2, 5, 1}, true, 4},
+        {"low roll of ours rerolled", 5, 6, 2, 0, {1, 6, 3}, true, 3},
+        {"low roll of theirs rerolled", 5, 6, 0, 3, {4, 2, 6}, false, 2},
+        {"loss", 0, 6, 0, 0, {1, 4}, false, 3},
+        {"one against one is a coin", -1, 1, 0, 0, {1}, true, 1},
+        {"both below one win without a draw", -2, 0, 0, 0, {}, true, 1},
+    };
+    for (const Case& c : cases) {
+        random.Rolls(c.rolls);
+        int margin = 0;
+        EXPECT_EQ(OpposedRoll(c.a, c.b, margin, c.ra, c.rb), c.won) << c.name;
+        EXPECT_EQ(margin, c.margin) << c.name;
+        EXPECT_TRUE(random.draws.empty()) << c.name;
+    }
+}
+
+TEST_F(DiceTest, DiceOperatorModesAndFixedDice) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool fixed;
+        const char* source;
+        std::initializer_list<int> rolls;
+        int result;
+    };
+    const Case cases[] = {
+        {"rolled", 0, false, "$30 = #2 d #6 end", {4, 5}, 9},
+        {"mode -1 gives the count", -1, false, "$30 = #3 d #6 end", {}, 3},
+        {"other modes give the sides", 1, false, "$30 = #3 d #6 end", {}, 6},
+        {"fixed dice, one die", 0, true, "$30 = #1 d #6 end", {}, 3},
+        {"fixed opposed roll tie goes by a coin", 0, true, "$30 = ( #4 vs #5 ) end", {1}, 1},
+        {"modifier adds to our side", 0, false, "$30 = ( #3 modifier #5 vs #4 ) end", {10, 1}, 1},
+    };
+    static bool owns76 = false;
+    ScriptTreasureOwned = [](int kind) { return owns76 && kind == 76; };
+    for (const Case& c : cases) {
+        owns76 = c.fixed;
+        random.Rolls(c.rolls);
+        ScriptVarSetBool(539, c.fixed);
+        ScriptDiceMode = c.mode;
+        Run(c.source);
+        EXPECT_EQ(ScriptVarGetInt(30), c.result) << c.name;
+        EXPECT_TRUE(random.draws.empty()) << c.name;
+    }
+    ScriptTreasureOwned = nullptr;
+    ScriptDiceMode = 0;
+    EXPECT_EQ(ScriptVarGetInt(17), 9);  // the margin of the last contest
+}
+
+}  // namespace
+}  // namespace scene_test
