@@ -33,6 +33,12 @@ void CSceneInterpreter::ResetForScene() {
     error_.clear();
 }
 
+void CSceneInterpreter::Fail(const char* why) {
+    failed_ = true;
+    error_ = why;
+    throw Overflow{};
+}
+
 void CSceneInterpreter::DropFrames() {
     depth_ = 0;
     pendingLeft_ = pendingOp_ = 0;
@@ -40,9 +46,7 @@ void CSceneInterpreter::DropFrames() {
 
 int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
     if (depth_ >= kSceneMaxFrames) {
-        failed_ = true;
-        error_ = "scene frames nested deeper than ten";
-        throw Overflow{};
+        Fail("scene frames nested deeper than ten");
     }
     const bool outermost = depth_ == 0;
     const int own = depth_;
@@ -60,6 +64,7 @@ int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
     } catch (Overflow&) {
         if (!outermost) throw;
         depth_ = 0;
+        nesting_ = 0;
         return 0;
     }
     while (depth_ > 0 && slots_[depth_ - 1] == kSceneFrameFinished) --depth_;
@@ -81,6 +86,7 @@ void CSceneInterpreter::Resume() {
     } catch (uint16_t) {
     } catch (Overflow&) {
         depth_ = 0;
+        nesting_ = 0;
     }
 }
 
@@ -180,6 +186,13 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
         }
         return next;
     }
+    struct Nested {
+        explicit Nested(CSceneInterpreter& in) : interp(in) {
+            if (++interp.nesting_ > kSceneMaxNesting) interp.Fail("scene words nested too deeply");
+        }
+        ~Nested() { --interp.nesting_; }
+        CSceneInterpreter& interp;
+    } nested(*this);
     if (IsOperator(word)) return ScriptBinaryOp(word, next);
     switch (word) {
     case 0x401: {

@@ -11,6 +11,9 @@
 
 constexpr int kSceneMaxFrames = 10;
 constexpr uint16_t kSceneFrameFinished = 0xDEAD;
+// Words that execute words (brackets, negation, operators) nest on the machine's stack; a
+// crafted scene deeper than this ends its run instead of the process.
+constexpr int kSceneMaxNesting = 256;
 
 extern CScriptValue ScriptAccumulator;
 extern uint16_t ScriptLastOperandWord;
@@ -47,8 +50,8 @@ public:
     // Forgets suspended frames and any interrupted operator.
     void DropFrames();
     // Runs a frame from start; returns the depth after it. A suspension passes on
-    // continuation as a u16. A frame stack deeper than ten ends the whole run: depth 0,
-    // Failed() true.
+    // continuation as a u16. A frame stack deeper than ten, or words nested deeper than
+    // kSceneMaxNesting, end the whole run: depth 0, Failed() true.
     int Run(uint16_t start, uint16_t continuation);
     void Resume();
     uint32_t Dispatch(uint16_t word, uint32_t next);
@@ -69,6 +72,7 @@ public:
 
 private:
     struct Overflow {};
+    [[noreturn]] void Fail(const char* why);
     uint16_t Peek(uint32_t i) const { return i < size_ ? code_[i] : 0xFFFF; }
     uint32_t EvalBracket(uint32_t next);
     uint32_t ForEachMember(uint32_t next);
@@ -84,6 +88,7 @@ private:
     const uint16_t* code_ = nullptr;
     size_t size_ = 0;
     CScene* scene_ = nullptr;
+    int nesting_ = 0;
     bool failed_ = false;
     std::string error_;
 };

@@ -91,11 +91,21 @@ TEST(SceneInterpreter, CallsRunTheirTargetAndContinueAfterIt) {
     EXPECT_EQ(ScriptVarGetInt(51), 1);
 }
 
-TEST(SceneInterpreter, RecursionDeeperThanTenFramesEndsTheRun) {
-    Program p{{0x401, 0, 0x400}, {}};
-    EXPECT_EQ(p.Run(), 0);
-    EXPECT_TRUE(p.interp.Failed());
-    EXPECT_EQ(p.interp.Depth(), 0);
+TEST(SceneInterpreter, CraftedNestingEndsTheRun) {
+    std::vector<uint16_t> negations(5000, 0x60A), brackets(300, 0x480);
+    negations.insert(negations.end(), {L(1), 0x400});
+    brackets.insert(brackets.end(), 300, 0x481);
+    const std::vector<uint16_t> programs[] = {{0x401, 0, 0x400}, negations, brackets};
+    for (const std::vector<uint16_t>& code : programs) {
+        Program p{code, {}};
+        EXPECT_EQ(p.Run(), 0);
+        EXPECT_TRUE(p.interp.Failed());
+        EXPECT_EQ(p.interp.Depth(), 0);
+    }
+    Program fine{{0x60A, 0x60A, L(1), 0x400}, {}};
+    fine.Run();
+    EXPECT_FALSE(fine.interp.Failed());
+    EXPECT_EQ(ScriptAccumulator.ToInt(), 1);
 }
 
 TEST(SceneInterpreter, StringsBeyondTheCodeAreRefused) {
