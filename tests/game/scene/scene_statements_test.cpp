@@ -169,6 +169,14 @@ TEST_F(SceneStatementTest, EligibilityCodeDecides) {
     EXPECT_TRUE(SceneEligibleAt(table.data(), static_cast<int>(table.size()), 0));
     ScriptVarSetInt(30, 2);
     EXPECT_FALSE(SceneEligibleAt(table.data(), static_cast<int>(table.size()), 0));
+    // Code that asks the player is not resumed: its frames are dropped.
+    SetSceneBuiltin(0x617, [](CSceneInterpreter&, uint16_t, uint32_t next) -> uint32_t {
+        ScriptSuspend(static_cast<uint16_t>(next));
+    });
+    const std::vector<uint16_t> asking = Assembled("call @ask end ask: #1 op 0x617 end");
+    EXPECT_TRUE(SceneEligibleAt(asking.data(), static_cast<int>(asking.size()), 0));
+    SetSceneBuiltin(0x617, nullptr);
+    EXPECT_EQ(SceneEligibilityInterpreter().Depth(), 0);
 }
 
 }  // namespace
