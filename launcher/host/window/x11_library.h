@@ -29,7 +29,7 @@ namespace k7q::host {
 // The clipboard's selections and the text-entry dialog's drawing and input method.
 #define K7Q_X11_SERVICE_FUNCTIONS(X)                                                             \
     X(XSetSelectionOwner) X(XGetSelectionOwner) X(XConvertSelection) X(XGetWindowProperty)       \
-    X(XDeleteProperty) X(XExtendedMaxRequestSize) X(XMaxRequestSize) X(XSetInputFocus)           \
+    X(XExtendedMaxRequestSize) X(XMaxRequestSize)                                              \
     X(XGetInputFocus) X(XSetForeground) X(XFillRectangle) X(XDrawRectangle) X(XDrawLine)         \
     X(XClearWindow) X(XSetClassHint) X(XSetLocaleModifiers) X(XOpenIM) X(XCloseIM) X(XCreateIC)  \
     X(XDestroyIC) X(XSetICFocus) X(XFilterEvent) X(Xutf8LookupString) X(XCreateFontSet)          \
