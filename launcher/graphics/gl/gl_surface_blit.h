@@ -23,6 +23,9 @@ public:
     void SetVideoRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Draw();
     void Release();
+    // The video player's status, asked at each draw: a stopped player's frame is released
+    // instead of drawn. Installed by the player.
+    static void SetStatusSource(int32_t (*status)());
 
     // For tests.
     const Vertex* Vertices() const { return vertices_; }
@@ -37,6 +40,7 @@ private:
     void UpdateQuad();
     void CreateProgram();
     void FreePixels();
+    void ReleaseLocked();
 
     uint32_t texture_ = 0;
     uint32_t program_ = 0;
