@@ -75,6 +75,15 @@ protected:
         if (state == kSinkStopped) sink.OnClockStop();
         if (state == kSinkPaused) sink.OnClockPause();
         ASSERT_EQ(sink.State(), state);
+        // The operations run on the sink's worker: wait for the last one's event.
+        const SinkEventType last[] = {kSinkStartedEvent, kSinkStartedEvent, kSinkStartedEvent, kSinkStoppedEvent,
+                                      kSinkPausedEvent};
+        if (state >= kSinkStarted) {
+            SinkEvent e{};
+            while (sink.TakeEvent(&e, 2000) == kSinkOk && e.type != last[state]) {
+            }
+            ASSERT_EQ(e.type, last[state]);
+        }
         Drain(5);
     }
 

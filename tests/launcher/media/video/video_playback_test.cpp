@@ -18,6 +18,7 @@
 #include "launcher/host/window/window_system.h"
 #include "launcher/media/video/mf_player.h"
 #include "tests/launcher/graphics/support/xvfb.h"
+#include "tests/launcher/media/support/gst_pipelines.h"
 #include "tests/launcher/media/video/fake_pipeline.h"
 
 // After gtest and GStreamer: Xlib's macros would break their names.
@@ -31,31 +32,6 @@ namespace {
 
 constexpr uint32_t kMask =
     kSubsystemThreadCore | kSubsystemTimer | kSubsystemCallbacks | kSubsystemConfiguration;
-
-bool HasElements(std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        GstElementFactory* f = gst_element_factory_find(n);
-        if (!f) return false;
-        gst_object_unref(f);
-    }
-    return true;
-}
-
-// Runs a pipeline to its end, at most 20 s.
-bool RunPipeline(const std::string& description) {
-    GstElement* p = gst_parse_launch(description.c_str(), nullptr);
-    if (!p) return false;
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-    if (m) gst_message_unref(m);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    return ok;
-}
 
 class VideoPlaybackTest : public ::testing::Test {
 protected:
