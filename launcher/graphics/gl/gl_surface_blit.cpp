@@ -76,6 +76,13 @@ void GlSurfaceBlit::SetVideoFrame(const void* pixels, uint32_t width, uint32_t h
     }
 }
 
+bool GlSurfaceBlit::FirstPixel(uint8_t out[4]) {
+    std::lock_guard guard(lock_);
+    if (!pixels_ || width_ == 0 || height_ == 0) return false;
+    std::memcpy(out, pixels_, 4);
+    return true;
+}
+
 void GlSurfaceBlit::SetVideoRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     rect_[0] = left;
     rect_[1] = top;

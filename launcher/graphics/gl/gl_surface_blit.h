@@ -30,6 +30,8 @@ public:
     // For tests.
     const Vertex* Vertices() const { return vertices_; }
     const uint8_t* PixelCopy() const { return pixels_; }
+    // The first pixel of the copy under the lock, while frames arrive; false when none.
+    bool FirstPixel(uint8_t out[4]);
     uint32_t Texture() const { return texture_; }
     uint32_t Program() const { return program_; }
 

@@ -43,8 +43,8 @@ VideoSample Sample(uint32_t bgrx, int64_t time, int buffers = 1, uint32_t pixels
 // The first pixel of the overlay's copy as 0xRRGGBB, as the frames were made (the overlay
 // turns the frames' blue-green-red order into red-green-blue).
 uint32_t Shown() {
-    const uint8_t* p = GlSurfaceBlit::Instance().PixelCopy();
-    return p ? uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2] : 0;
+    uint8_t p[4];
+    return GlSurfaceBlit::Instance().FirstPixel(p) ? uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2] : 0;
 }
 
 class StreamSinkTest : public ::testing::Test {

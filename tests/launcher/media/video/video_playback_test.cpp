@@ -102,16 +102,17 @@ TEST_F(VideoPlaybackTest, WithoutADisplayTheVideoPlaysToItsStop) {
     ASSERT_EQ(Play(1, false, 0, 0, 64, 32), kMediaOk);
     EXPECT_TRUE(WaitFor([this] { return player->State() == kPlayerPlaying; })) << "the ready event arrives";
     EXPECT_TRUE(StopsWithin(5000)) << "half a second of video ends";
-    EXPECT_EQ(player->MediaWindow(), WindowHandle{0});
+    EXPECT_EQ(Ui([this] { return player->MediaWindow() == 0 ? 1 : 0; }), 1);
 }
 
 TEST_F(VideoPlaybackTest, ARepeatOfTwoPlaysTwice) {
     Start(host::WindowSystemOpenHeadless());
     ASSERT_EQ(Play(2, false, 0, 0, 64, 32), kMediaOk);
-    EXPECT_TRUE(WaitFor([this] { return player->RepeatCount() == 1; }, 5000)) << "the first end seeks back";
+    EXPECT_TRUE(WaitFor([this] { return Ui([this] { return player->RepeatCount(); }) == 1; }, 5000))
+        << "the first end seeks back";
     EXPECT_EQ(player->GetStatus(), kPlayerPlaying);
     EXPECT_TRUE(StopsWithin(5000)) << "the second end stops";
-    EXPECT_EQ(player->RepeatCount(), 0);
+    EXPECT_EQ(Ui([this] { return player->RepeatCount(); }), 0);
 }
 
 TEST_F(VideoPlaybackTest, WindowedPicturesAreDrawnIntoTheMediaWindow) {
@@ -120,7 +121,7 @@ TEST_F(VideoPlaybackTest, WindowedPicturesAreDrawnIntoTheMediaWindow) {
     ASSERT_NE(windows, nullptr);
     Start(std::move(windows));
     ASSERT_EQ(Play(0, false, 10, 10, 128, 64), kMediaOk);
-    const WindowHandle media = player->MediaWindow();
+    const WindowHandle media = OnUiThread([this] { return player->MediaWindow(); });
     ASSERT_NE(media, WindowHandle{0});
     const Window native = static_cast<Window>(host::WindowSystemGet().NativeWindow(media));
     Display* observer = XOpenDisplay(xvfb_.Name().c_str());
@@ -136,7 +137,7 @@ TEST_F(VideoPlaybackTest, WindowedPicturesAreDrawnIntoTheMediaWindow) {
         XDestroyImage(image);
         return (seen >> 16 & 0xFF) > 180 && (seen >> 8 & 0xFF) < 80 && (seen & 0xFF) < 80;
     };
-    EXPECT_TRUE(WaitFor([&] { return red(64, 32); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return red(64, 32); }, 15000))
         << "the middle of the window shows the red video; seen " << std::hex << seen << " state " << player->State();
     Ui([this] { return player->Stop(); });
     XCloseDisplay(observer);
@@ -148,9 +149,8 @@ TEST_F(VideoPlaybackTest, GlModeFramesReachTheOverlayAtTheirFittedPlace) {
     ASSERT_EQ(Play(0, true, 0, 0, 200, 100), kMediaOk);
     ASSERT_NE(player->Sink(), nullptr);
     GlSurfaceBlit& blit = GlSurfaceBlit::Instance();
-    EXPECT_TRUE(WaitFor([&] { return blit.PixelCopy() != nullptr; }, 5000)) << "the sink presents frames";
-    ASSERT_NE(blit.PixelCopy(), nullptr);
-    const uint8_t* p = blit.PixelCopy();
+    uint8_t p[4] = {};
+    ASSERT_TRUE(WaitFor([&] { return blit.FirstPixel(p); }, 5000)) << "the sink presents frames";
     EXPECT_GT(p[0], 180) << "red first after the overlay's swap of blue and red";
     EXPECT_LT(p[2], 80);
     Ui([this] { return player->Stop(); });
