@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/text_input.h"
 #include "tests/sdk/core/sdk_fixture.h"
@@ -120,13 +117,13 @@ TEST_F(LangInfo, FileCasesAndListeners) {
 }
 
 TEST_F(LangInfo, UnwritableFolderStillChangesTheLanguage) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     DLangInfo::release();
+    // A folder where the file would go: no write succeeds, whoever runs the test.
+    fs::create_directories(ram() / "langid" / "x");
     g_calls = 0;
     DLangInfo::addListener(util::DCallBackPtr(new util::DCallBack(&countCall)));
-    chmod(ram().c_str(), 0500);
     DLangInfo::setLanguage(4);
-    chmod(ram().c_str(), 0700);
+    fs::remove_all(ram() / "langid");
     EXPECT_EQ(DLangInfo::getLanguage(), 4);
     EXPECT_EQ(g_calls, 1);
     EXPECT_FALSE(DLangInfo::getInstance()->saved);
