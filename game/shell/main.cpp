@@ -2,6 +2,7 @@
 // on, a report of the start through the debug output, and the exit code.
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
+#include "game/clan/world/world_content.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     zu::signal(11, OnCrash);
     char appData[256] = "";
     zu::k8qDeviceInfoGetAppDataPath(appData, sizeof(appData));
+    // The world's names, from the data folder through the game's file layer.
+    if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
+    else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;

@@ -1,9 +1,8 @@
 // gtest first: the X11 headers define None and Bool.
 #include "tests/extensions/launcher_fixture.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include "tests/support/x_test_client.h"
+
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -146,36 +145,9 @@ public:
     }
     Display* display() const { return display_; }
 
-    Window FindBox() const {
-        const auto deadline = Clock::now() + kWait;
-        while (Clock::now() < deadline) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-            for (unsigned i = 0; i < count && !found; ++i) {
-                XClassHint hint{};
-                if (XGetClassHint(display_, children[i], &hint)) {
-                    if (std::strcmp(hint.res_class, "k8qReadStringInputBox") == 0) found = children[i];
-                    XFree(hint.res_name);
-                    XFree(hint.res_class);
-                }
-            }
-            if (children) XFree(children);
-            if (found) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
-    }
+    Window FindBox() const { return k7q::testing::FindWindowOfClass(display_, "k8qReadStringInputBox", 3); }
 
-    std::vector<Window> Children(Window w) const {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display_, w, &root, &parent, &children, &count);
-        std::vector<Window> out(children, children + count);
-        if (children) XFree(children);
-        return out;
-    }
+    std::vector<Window> Children(Window w) const { return k7q::testing::ChildWindows(display_, w); }
 
     // x, y, width, height relative to the parent.
     std::array<int, 4> Geometry(Window w) const {
@@ -186,25 +158,8 @@ public:
         return {x, y, static_cast<int>(width), static_cast<int>(height)};
     }
 
-    bool AwaitFocus(Window w) const {
-        const auto deadline = Clock::now() + kWait;
-        while (Clock::now() < deadline) {
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(display_, &focus, &revert);
-            if (focus == w) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    void Key(KeySym sym) const {
-        KeyCode code = XKeysymToKeycode(display_, sym);
-        if (!code) code = MapSpareKey(sym);
-        XTestFakeKeyEvent(display_, code, True, 0);
-        XTestFakeKeyEvent(display_, code, False, 0);
-        XSync(display_, False);
-    }
+    bool AwaitFocus(Window w) const { return k7q::testing::AwaitFocus(display_, w); }
+    void Key(KeySym sym) const { k7q::testing::TypeKey(display_, sym); }
 
     void Click(int x, int y) const {
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
@@ -214,24 +169,6 @@ public:
     }
 
 private:
-    // Gives a keysym that the keyboard lacks a free key code of its own.
-    KeyCode MapSpareKey(KeySym sym) const {
-        int low = 0, high = 0, per = 0;
-        XDisplayKeycodes(display_, &low, &high);
-        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(low), high - low + 1, &per);
-        KeyCode spare = 0;
-        for (int k = high; k >= low && !spare; --k) {
-            bool empty = true;
-            for (int i = 0; i < per; ++i) empty = empty && map[(k - low) * per + i] == NoSymbol;
-            if (empty) spare = static_cast<KeyCode>(k);
-        }
-        XFree(map);
-        KeySym one[1] = {sym};
-        XChangeKeyboardMapping(display_, spare, 1, one, 1);
-        XSync(display_, False);
-        return spare;
-    }
-
     Display* display_;
 };
 

@@ -1,13 +1,12 @@
 // The text form of a group: one statement a line, "#" starts a comment.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "tools/groupbin/group_writer.h"
 
 namespace groupbin {
-
-namespace {
 
 std::vector<std::string> Tokens(std::string_view line) {
     std::vector<std::string> out;
@@ -48,6 +47,8 @@ bool Version(const std::string& text, uint32_t* out) {
     *out = a << 16 | b << 8 | c;
     return true;
 }
+
+namespace {
 
 bool Hex(const std::string& text, Bytes* out) {
     if (text.size() % 2) return false;
@@ -94,38 +95,46 @@ bool Field(const std::string& token, Bytes* out) {
 
 }  // namespace
 
-bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
-    *g = Group();
+bool ParseLines(std::string_view text, std::string* error,
+                const std::function<std::string(const std::vector<std::string>&)>& statement,
+                const std::function<std::string()>& finish) {
     int lineNo = 0;
     size_t start = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
-        return false;
-    };
-    while (start <= text.size()) {
+    std::string why;
+    while (why.empty() && start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::vector<std::string> t = Tokens(text.substr(start, end - start));
         start = end + 1;
         ++lineNo;
-        if (t.empty()) continue;
+        if (!t.empty()) why = statement(t);
+    }
+    if (why.empty()) why = finish();
+    if (why.empty()) return true;
+    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+}
+
+bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
+    *g = Group();
+    return ParseLines(text, error, [&](const std::vector<std::string>& t) -> std::string {
         const std::string& word = t[0];
         long long n = 0;
         if (word == "version") {
-            if (t.size() != 2 || !Version(t[1], &g->version)) return fail("version wants major.minor.revision");
+            if (t.size() != 2 || !Version(t[1], &g->version)) return std::string("version wants major.minor.revision");
         } else if (word == "reserved") {
-            if (t.size() != 2 || !Number(t[1], &n)) return fail("reserved wants a number");
+            if (t.size() != 2 || !Number(t[1], &n)) return std::string("reserved wants a number");
             g->reserved = uint16_t(n);
         } else if (word == "group") {
-            if (t.size() < 2) return fail("group wants a name");
+            if (t.size() < 2) return std::string("group wants a name");
             g->name = t[1];
             for (size_t i = 2; i + 1 < t.size(); i += 2) {
-                if (t[i] != "flags" || !Number(t[i + 1], &n)) return fail("group takes: flags N");
+                if (t[i] != "flags" || !Number(t[i + 1], &n)) return std::string("group takes: flags N");
                 g->flags = uint32_t(n);
             }
-            if (t.size() % 2) return fail("group takes: flags N");
+            if (t.size() % 2) return std::string("group takes: flags N");
         } else if (word == "child") {
-            if (t.size() < 2 || t.size() % 2) return fail("child wants a path and key value pairs");
+            if (t.size() < 2 || t.size() % 2) return std::string("child wants a path and key value pairs");
             Child c;
             c.path = t[1];
             for (size_t i = 2; i < t.size(); i += 2) {
@@ -138,51 +147,50 @@ bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
                 } else if (t[i] == "mount" && Number(t[i + 1], &n)) {
                     c.flags = n ? c.flags | 1 : c.flags & ~1u;
                 } else {
-                    return fail("child takes: flags N, scale N, name NAME, mount 0|1");
+                    return std::string("child takes: flags N, scale N, name NAME, mount 0|1");
                 }
             }
             g->children.push_back(c);
         } else if (word == "hst") {
             g->hst = true;
         } else if (word == "block") {
-            if (t.size() < 2) return fail("block wants a name");
+            if (t.size() < 2) return std::string("block wants a name");
             RawBlock b{Hash(t[1]), {}};
             for (size_t i = 2; i < t.size(); ++i)
-                if (!Hex(t[i], &b.payload)) return fail("block data is hexadecimal bytes");
+                if (!Hex(t[i], &b.payload)) return std::string("block data is hexadecimal bytes");
             g->extra.push_back(b);
         } else if (word == "directory") {
             g->directory = true;
             g->optimised = true;
             for (size_t i = 1; i < t.size(); ++i) {
-                if (t[i] != "mountable") return fail("directory takes: mountable");
+                if (t[i] != "mountable") return std::string("directory takes: mountable");
                 g->mountable = true;
             }
         } else if (word == "optimised") {
             g->optimised = true;
         } else if (word == "scale") {
-            if (t.size() != 4 || !Number(t[3], &n)) return fail("scale wants CLASS NAME VALUE");
+            if (t.size() != 4 || !Number(t[3], &n)) return std::string("scale wants CLASS NAME VALUE");
             g->scales.push_back({t[1], t[2], int32_t(n)});
         } else if (word == "list") {
-            if (t.size() != 2) return fail("list wants a class name");
+            if (t.size() != 2) return std::string("list wants a class name");
             g->lists.push_back({t[1], {}});
         } else if (word == "res") {
-            if (g->lists.empty()) return fail("res comes after a list");
-            if (t.size() < 3) return fail("res wants CLASS NAME");
+            if (g->lists.empty()) return std::string("res comes after a list");
+            if (t.size() < 3) return std::string("res wants CLASS NAME");
             Resource r{t[1], t[2], {}, false};
             for (size_t i = 3; i < t.size(); ++i) {
                 if (t[i] == "out") {
                     r.optimisedOut = true;
                 } else if (!Field(t[i], &r.data)) {
-                    return fail("bad field '" + t[i] + "' (u8: u16: u32: i32: f32: str: hash: hex:)");
+                    return std::string("bad field '" + t[i] + "' (u8: u16: u32: i32: f32: str: hash: hex:)");
                 }
             }
             g->lists.back().resources.push_back(r);
         } else {
-            return fail("unknown statement '" + word + "'");
+            return std::string("unknown statement '" + word + "'");
         }
-    }
-    if (g->name.empty()) return fail("no group statement");
-    return true;
+        return "";
+    }, [&] { return std::string(g->name.empty() ? "no group statement" : ""); });
 }
 
 }  // namespace groupbin

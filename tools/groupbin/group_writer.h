@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,23 @@ struct Group {
 // Empty with error set when the group cannot be written.
 Bytes WriteGroup(const Group& group, std::string* error = nullptr);
 
+// Pieces of the text form that other tools' text forms share: a line's tokens (blanks
+// separate, quotes group, a backslash takes the next character, "#" ends the line), a
+// number in C notation, and a version "major.minor.revision" as 0xMMmmrr.
+std::vector<std::string> Tokens(std::string_view line);
+bool Number(const std::string& text, long long* out);
+bool Version(const std::string& text, uint32_t* out);
+// Runs statement on the tokens of every non-empty line, then finish; the first non-empty
+// answer fails the parse as "line N: answer" (N the last line read).
+bool ParseLines(std::string_view text, std::string* error,
+                const std::function<std::string(const std::vector<std::string>&)>& statement,
+                const std::function<std::string()>& finish);
+
 // The text form (README.md); false with a line-numbered error.
 bool ParseGroupText(std::string_view text, Group* out, std::string* error);
+
+// main of a tool that turns a text source into a group: PROGRAM SOURCE.txt OUTPUT.bin.
+int RunWriterProgram(int argc, char** argv, const char* program,
+                     bool (*build)(std::string_view text, Group* group, std::string* error));
 
 }  // namespace groupbin

@@ -12,6 +12,9 @@ CZuMat ZuMatIdentity;
 CZuFMat ZuFMatIdentity;
 CZuMat2D ZuMat2DIdentity;
 CZuVec3 ZuVec3Zero;
+const CZuColour ZuColourTable[9] = {{0, 0, 0, 255},     {255, 255, 255, 255}, {128, 128, 128, 255},
+                                    {255, 0, 0, 255},   {0, 255, 0, 255},     {0, 0, 255, 255},
+                                    {255, 0, 255, 255}, {0, 255, 255, 255},   {255, 255, 0, 255}};
 
 namespace {
 

@@ -13,12 +13,22 @@ struct CZuVec2 {
     int32_t GetLength() const;
     void Normalise();
     CZuVec2 GetNormalised() const;
+    bool operator==(const CZuVec2&) const = default;
 };
 
 struct CZuSVec2 {
     int16_t x, y;
     void Serialise();
+    bool operator==(const CZuSVec2&) const = default;
 };
+
+// Red, green, blue, alpha bytes in memory order.
+struct CZuColour {
+    uint8_t r, g, b, a;
+    bool operator==(const CZuColour&) const = default;
+};
+// By index: black, white, grey, red, green, blue, magenta, cyan, yellow, all opaque.
+extern const CZuColour ZuColourTable[9];
 
 struct CZuVec3 {
     int32_t x, y, z;

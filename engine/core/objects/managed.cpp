@@ -73,6 +73,19 @@ CZuManaged& CZuManaged::operator=(const CZuManaged& other) {
 }
 CZuManaged::~CZuManaged() { free(aux_); }
 
+void CZuManaged::CopyFrom(const CZuManaged& source) {
+    if (this == &source) return;
+    nameHash_ = source.nameHash_;
+    char* text = nullptr;
+    if (source.aux_ && (text = static_cast<char*>(malloc(kNameTextSize)))) {
+        uint32_t n = source.auxSize_ < kNameTextSize ? source.auxSize_ : kNameTextSize;
+        std::memcpy(text, source.aux_, n);
+        if (n < kNameTextSize) std::memset(text + n, 0, kNameTextSize - n);
+        text[kNameTextSize - 1] = 0;
+    }
+    SetAux(text, text ? kNameTextSize : 0);
+}
+
 void CZuManaged::SetAux(void* block, uint32_t size) {
     if (aux_ != block) free(aux_);
     aux_ = block;

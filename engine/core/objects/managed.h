@@ -68,6 +68,8 @@ public:
     virtual void AddMenuItems(CZuMenu* menu);
     virtual void Replace(CZuManaged* other);
 
+    // The name hash and the name text (in a 160-byte block, or none).
+    void CopyFrom(const CZuManaged& source);
     uint32_t NameHash() const { return nameHash_; }
     void SetNameHash(uint32_t hash) { nameHash_ = hash; }
     void* Aux() const { return aux_; }
@@ -75,6 +77,7 @@ public:
     void SetAux(void* block, uint32_t size);
 
 protected:
+    static constexpr uint32_t kNameTextSize = 160;
     uint32_t nameHash_ = 0;
     void* aux_ = nullptr;
     uint32_t auxSize_ = 0;
@@ -94,6 +97,12 @@ class CZuResource : public CZuManagedRefCount {
 public:
     const char* GetClassName() const override { return "CZuResource"; }
     virtual void SetBuildScale(int32_t scale) {}
+};
+
+// Second base of objects that can be taken apart; it has nothing of its own to release.
+class IZuDecomposable {
+public:
+    virtual ~IZuDecomposable() = default;
 };
 
 // Owns its objects.

@@ -105,6 +105,13 @@ public:
                      size_t(size_ - last) * sizeof(T));
         size_ -= last - first;
     }
+    // Removes element i by moving the last one into its place.
+    void EraseFast(uint32_t i) {
+        if (i >= size_) return;
+        data_[i].~T();
+        if (i != size_ - 1) std::memcpy(static_cast<void*>(data_ + i), static_cast<const void*>(data_ + size_ - 1), sizeof(T));
+        --size_;
+    }
     bool RemoveValue(const T& value) {
         int32_t i = Find(value);
         if (i < 0) return false;

@@ -6,6 +6,7 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/objects/zu_array.h"
 #include "engine/core/resources/res_group.h"
+#include "engine/core/util/file_search.h"
 
 namespace zu {
 
@@ -22,7 +23,7 @@ int32_t g_startCount = 0;
 
 void* BucketAlloc(size_t size) {
     CZuUIPropertyBucketScope scope;
-    return std::malloc(size);
+    return malloc(size);
 }
 }  // namespace
 
@@ -37,11 +38,11 @@ CZuUIPropertyBucketScope::~CZuUIPropertyBucketScope() {
 }
 
 void* CZuPropertyBase::operator new(size_t size) { return BucketAlloc(size); }
-void CZuPropertyBase::operator delete(void* p) { std::free(p); }
+void CZuPropertyBase::operator delete(void* p) { free(p); }
 void* CZuPropertyDefine::operator new(size_t size) { return BucketAlloc(size); }
-void CZuPropertyDefine::operator delete(void* p) { std::free(p); }
+void CZuPropertyDefine::operator delete(void* p) { free(p); }
 void* CZuPropertySet::operator new(size_t size) { return BucketAlloc(size); }
-void CZuPropertySet::operator delete(void* p) { std::free(p); }
+void CZuPropertySet::operator delete(void* p) { free(p); }
 
 // --- shared strings
 
@@ -54,8 +55,8 @@ CZuPropertyString& CZuPropertyString::operator=(const CZuPropertyString& o) {
 
 void CZuPropertyString::Release() {
     if (rec_ && --rec_->refs == 0) {
-        std::free(rec_->text);
-        std::free(rec_);
+        free(rec_->text);
+        free(rec_);
     }
     rec_ = nullptr;
 }
@@ -65,8 +66,8 @@ void CZuPropertyString::Assign(const char* text) {
     if (!text || !*text) return;
     size_t n = std::strlen(text) + 1;
     CZuUIPropertyBucketScope scope;
-    rec_ = static_cast<Record*>(std::malloc(sizeof(Record)));
-    rec_->text = static_cast<char*>(std::malloc(n));
+    rec_ = static_cast<Record*>(malloc(sizeof(Record)));
+    rec_->text = static_cast<char*>(malloc(n));
     std::memcpy(rec_->text, text, n);
     rec_->refs = 1;
 }
@@ -99,7 +100,7 @@ void CZuPropertyString::Serialise() {
         char* grown;
         {
             CZuUIPropertyBucketScope scope;
-            grown = static_cast<char*>(std::realloc(text, have + n));
+            grown = static_cast<char*>(realloc(text, have + n));
         }
         text = grown;
         ZuSerialiseChar(text + have, n, 8, 1);
@@ -107,18 +108,56 @@ void CZuPropertyString::Serialise() {
         have += n;
     }
     if (ZuSerialiseFailed() || text[length - 1] != '\0' || std::strlen(text) != size_t(length - 1)) {
-        std::free(text);
+        free(text);
         ZuSerialiseSetFailed();
         return;
     }
     if (length == 1) {
-        std::free(text);
+        free(text);
         return;
     }
     CZuUIPropertyBucketScope scope;
-    rec_ = static_cast<Record*>(std::malloc(sizeof(Record)));
+    rec_ = static_cast<Record*>(malloc(sizeof(Record)));
     rec_->text = text;
     rec_->refs = 1;
+}
+
+bool ZuSerialiseCount(int32_t* count) {
+    ZuSerialiseInt32(count);
+    if (ZuSerialiseFailed()) return false;
+    if (*count >= 0) return true;
+    ZuSerialiseSetFailed();
+    return false;
+}
+
+void ZuSerialisePointer(CZuManaged** object, uint32_t* hash) {
+    if (!ZuSerialiseIsReading()) {
+        uint32_t stored = *object ? (*object)->NameHash() : *hash;
+        ZuSerialiseUInt32(&stored);
+        return;
+    }
+    *object = nullptr;
+    *hash = 0;
+    ZuSerialiseUInt32(hash);
+}
+
+CZuManaged* ZuPropertyResolveHash(uint32_t hash, const char* className) {
+    CZuResManager* rm = ZuResManager();
+    if (!hash || !rm) return nullptr;
+    if (rm->current) return rm->current->GetResHashed(hash, ZuStringHash(className), 0x2, true);
+    return rm->GetResHashed(hash, className, 0x2);
+}
+
+bool ZuPropertyIsGeneralPointer(uint32_t typeHash) {
+    static const uint32_t resource = ZuStringHash("CZuResource*"), managed = ZuStringHash("CZuManaged*");
+    return typeHash == resource || typeHash == managed;
+}
+
+const char* ZuPropertyListName(char* buffer, size_t size, const char* element) {
+    strlcpy(buffer, "CZuPropertyList<", size);
+    strlcat(buffer, element, size);
+    strlcat(buffer, ">", size);
+    return buffer;
 }
 
 void ZuSerialiseEnum(uint32_t* v) {
@@ -136,6 +175,7 @@ void ZuSerialiseEnum(uint32_t* v) {
 
 void ZuPropertyInit() {
     if (g_startCount++ > 0) return;
+    ZuUtilInit();
     ZuClassFactoryAddType<CZuPropertyDefine>("CZuPropertyDefine");
     ZuClassFactoryAddType<CZuPropertySet>("CZuPropertySet");
     {
@@ -160,7 +200,12 @@ void ZuPropertyInit() {
     ZuPropertyRegister<CZuStringL>();
     ZuPropertyRegister<CZuVec2>();
     ZuPropertyRegister<CZuSVec2>();
+    ZuPropertyRegister<CZuPropertySetPtr>();
     ZuPropertyRegister<CZuPropertyString>();
+    ZuPropertyRegister<CZuPropertyList<CZuPropertySetPtr>>();
+    ZuPropertyRegister<CZuPropertyStringList>();
+    ZuPropertyRegister<CZuPropertyList<CZuPropertyStringList>>();
+    ZuPropertyRegister<CZuPropertyBindingPtr>();
 }
 
 void ZuPropertyTerminate() {
@@ -169,6 +214,7 @@ void ZuPropertyTerminate() {
     ZuClassFactoryRemove(ZuStringHash("CZuPropertyDefine"));
     delete g_registry;
     g_registry = nullptr;
+    ZuUtilTerminate();
 }
 
 void ZuPropertyRegisterType(const char* typeName, ZuPropertyCreate create) {
@@ -187,7 +233,8 @@ CZuPropertyBase* ZuPropertyCreateByType(uint32_t typeHash, uint32_t nameHash, co
 static CZuPropertyDefine* FindDefine(uint32_t nameHash) {
     CZuResManager* rm = ZuResManager();
     if (!rm) return nullptr;
-    return static_cast<CZuPropertyDefine*>(rm->GetResHashed(nameHash, "CZuPropertyDefine", 0));
+    // Defines sit in the UI's own group, which is rarely the current one: search all groups.
+    return static_cast<CZuPropertyDefine*>(rm->GetResHashed(nameHash, "CZuPropertyDefine", 0x2));
 }
 
 CZuPropertyBase* ZuPropertyCreateFromDefine(uint32_t nameHash) {
@@ -247,6 +294,19 @@ void CZuPropertyDefine::Serialise() {
 }
 
 // --- property sets
+
+bool CZuPropertySet::GetPropertyUInt32(const char* n, uint32_t* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertyString(const char* n, CZuPropertyString* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertyVec2(const char* n, CZuVec2* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertySVec2(const char* n, CZuSVec2* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::GetPropertyInt16(const char* n, int16_t* out, bool e, bool s) { return GetProperty(n, out, e, s); }
+bool CZuPropertySet::SetPropertyUInt32(const char* n, uint32_t v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyInt32(const char* n, int32_t v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyInt16(const char* n, int16_t v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyBool(const char* n, bool v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyColour(const char* n, CZuColour v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyVec2(const char* n, CZuVec2 v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertySVec2(const char* n, CZuSVec2 v) { return SetProperty(n, v); }
 
 CZuPropertySet::~CZuPropertySet() {
     Clear();
@@ -346,17 +406,10 @@ void CZuPropertySet::SetBinding(CZuPropertyBinding* binding) {
 
 void CZuPropertySet::CopyWith(const CZuPropertySet& source, bool duplicate) {
     if (&source == this) return;
-    nameHash_ = source.nameHash_;
-    if (source.aux_) {
-        void* text = std::malloc(160);
-        std::memcpy(text, source.aux_, 160 < source.auxSize_ ? 160 : source.auxSize_);
-        static_cast<char*>(text)[159] = 0;
-        SetAux(text, 160);
-    } else {
-        SetAux(nullptr, 0);
-    }
+    CZuManaged::CopyFrom(source);
     resFlags = source.resFlags;
     parent_ = source.parent_;
+    parentHash_ = source.parentHash_;
     CZuPropertyBinding* binding = nullptr;
     if (source.binding_) {
         binding = static_cast<CZuPropertyBinding*>(ZuClassFactoryCreateByName(source.binding_->GetClassName()));
@@ -369,7 +422,7 @@ void CZuPropertySet::CopyWith(const CZuPropertySet& source, bool duplicate) {
 
 void CZuPropertySet::Serialise() {
     CZuManaged::Serialise();
-    ZuSerialiseManagedHash(reinterpret_cast<CZuManaged**>(&parent_));
+    ZuSerialisePointer(reinterpret_cast<CZuManaged**>(&parent_), &parentHash_);
     ZuSerialiseManagedObject(reinterpret_cast<CZuManaged**>(&binding_));
     uint16_t count = count_;
     ZuSerialiseUInt16(&count);
@@ -384,10 +437,10 @@ void CZuPropertySet::Serialise() {
 
 void CZuPropertySet::Resolve() {
     for (CZuPropertyBase* p = first_; p; p = p->next) p->Resolve();
-    if (parent_) {
-        uint32_t hash = uint32_t(reinterpret_cast<uintptr_t>(parent_));
-        CZuResManager* rm = ZuResManager();
-        SetParent(rm ? dynamic_cast<CZuPropertySet*>(static_cast<CZuManaged*>(rm->GetResHashed(hash, "CZuPropertySet", 0))) : nullptr);
+    if (parentHash_) {
+        CZuManaged* found = ZuPropertyResolveHash(parentHash_, "CZuPropertySet");
+        parentHash_ = 0;
+        SetParent(dynamic_cast<CZuPropertySet*>(found));
     }
     if (binding_) binding_->Resolve();
 }

@@ -4,61 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include <type_traits>
+
 #include "engine/core/geom/geom.h"
 #include "engine/core/objects/managed.h"
 #include "engine/core/serial/serialise.h"
+#include "engine/ui/property/property_values.h"
 
 namespace zu {
-
-struct CZuColour {
-    uint8_t r, g, b, a;
-    bool operator==(const CZuColour&) const = default;
-};
-
-int32_t ZuUIGetPropertyMemBucket();
-int32_t ZuUIGetElementMemBucket();
-
-// Makes the property bucket current for the scope of one allocation.
-class CZuUIPropertyBucketScope {
-public:
-    CZuUIPropertyBucketScope();
-    ~CZuUIPropertyBucketScope();
-
-private:
-    int32_t saved_;
-};
-
-// Shared, reference-counted text; copies share the record.
-class CZuPropertyString {
-public:
-    CZuPropertyString() = default;
-    explicit CZuPropertyString(const char* text) { Assign(text); }
-    CZuPropertyString(const CZuPropertyString& o) : rec_(o.rec_) { if (rec_) ++rec_->refs; }
-    CZuPropertyString& operator=(const CZuPropertyString& o);
-    ~CZuPropertyString() { Release(); }
-    void Assign(const char* text);
-    const char* Text() const { return rec_ ? rec_->text : ""; }
-    bool operator==(const CZuPropertyString& o) const;
-    int32_t RefCount() const { return rec_ ? rec_->refs : 0; }
-    // Both directions; a malformed stored text fails the read and leaves the handle empty.
-    void Serialise();
-
-private:
-    struct Record {
-        char* text;
-        int32_t refs;
-    };
-    void Release();
-    Record* rec_ = nullptr;
-};
-
-template <size_t N>
-struct CZuString {
-    char text[N] = {};
-    bool operator==(const CZuString& o) const { return std::strcmp(text, o.text) == 0; }
-};
-using CZuStringS = CZuString<32>;
-using CZuStringL = CZuString<160>;
 
 class CZuPropertyBase : public CZuManaged {
 public:
@@ -82,25 +35,43 @@ public:
     CZuPropertyBase* next = nullptr;
 };
 
-// Per value type: name, stored form, equality, the extra accepted type name.
+// Per value type: name, stored form, resolving, the copy that Duplicate makes, and the
+// other type names it answers to. Policies start from these defaults.
+struct ZuPropertyPolicyBase {
+    static const char* Also() { return nullptr; }
+    static constexpr uint32_t kWidth = 0;  // byte width of a number, 0 for anything else
+    template <typename T>
+    static void Resolve(T&) {}
+    template <typename T>
+    static void Copy(T& to, const T& from) { to = from; }
+    static bool AcceptsMore(uint32_t) { return false; }
+};
+
 template <typename T>
 struct CZuPropertyDataType;
 
 #define ZU_PROPERTY_TYPE(T, NAME, WIDTH, ALSO, SER)                                   \
     template <>                                                                      \
-    struct CZuPropertyDataType<T> {                                                  \
+    struct CZuPropertyDataType<T> : ZuPropertyPolicyBase {                           \
         static const char* Name() { return NAME; }                                   \
         static const char* Also() { return ALSO; }                                   \
         static constexpr uint32_t kWidth = WIDTH;                                    \
         static void Serialise(T& v) { SER; }                                         \
     };
 
-struct ZuPropHash { uint32_t v = 0; bool operator==(const ZuPropHash&) const = default; };
-struct ZuPropFixed { int32_t v = 0; bool operator==(const ZuPropFixed&) const = default; };
-struct ZuPropSFixed { int16_t v = 0; bool operator==(const ZuPropSFixed&) const = default; };
-struct ZuPropAngle { int32_t v = 0; bool operator==(const ZuPropAngle&) const = default; };
-
+// Enumerations: 32-bit numbers, stored narrow in old binaries.
 void ZuSerialiseEnum(uint32_t* v);
+#define ZU_PROPERTY_ENUM(T, NAME)                                                     \
+    template <>                                                                      \
+    struct CZuPropertyDataType<T> : ZuPropertyPolicyBase {                           \
+        static const char* Name() { return NAME; }                                   \
+        static constexpr uint32_t kWidth = 4;                                        \
+        static void Serialise(T& v) {                                                \
+            uint32_t u = uint32_t(v);                                                \
+            ZuSerialiseEnum(&u);                                                     \
+            v = T(int32_t(u));                                                       \
+        }                                                                            \
+    };
 
 ZU_PROPERTY_TYPE(bool, "bool", 0, nullptr, ZuSerialiseBool(&v))
 ZU_PROPERTY_TYPE(int8_t, "int8", 1, nullptr, ZuSerialiseInt8(&v))
@@ -121,8 +92,64 @@ ZU_PROPERTY_TYPE(CZuVec2, "CZuVec2", 0, nullptr, ZuSerialiseInt32(&v.x); ZuSeria
 ZU_PROPERTY_TYPE(CZuSVec2, "CZuSVec2", 0, nullptr, ZuSerialiseInt16(&v.x); ZuSerialiseInt16(&v.y))
 ZU_PROPERTY_TYPE(CZuPropertyString, "CZuPropertyString", 0, nullptr, v.Serialise())
 
-inline bool operator==(const CZuVec2& a, const CZuVec2& b) { return a.x == b.x && a.y == b.y; }
-inline bool operator==(const CZuSVec2& a, const CZuSVec2& b) { return a.x == b.x && a.y == b.y; }
+// Pointer targets: the type name, the class the hash is looked up under, and the more
+// general pointer type the policy also answers to (or none).
+template <typename C>
+struct ZuPointerClass;
+#define ZU_PROPERTY_POINTER(C, CLASS, BASE)                                           \
+    template <>                                                                      \
+    struct ZuPointerClass<C> {                                                       \
+        static const char* Name() { return #C "*"; }                                 \
+        static const char* Class() { return CLASS; }                                 \
+        static const char* Base() { return BASE; }                                   \
+    };
+
+class CZuPropertySet;
+class CZuPropertyBinding;
+enum ZuUIAlignmentH : int32_t;
+enum ZuUIAlignmentV : int32_t;
+ZU_PROPERTY_POINTER(CZuManaged, "CZuManaged", nullptr)
+ZU_PROPERTY_POINTER(CZuResource, "CZuResource", nullptr)
+ZU_PROPERTY_POINTER(CZuPropertySet, "CZuPropertySet", nullptr)
+ZU_PROPERTY_POINTER(CZuPropertyBinding, "CZuPropertyBinding", nullptr)
+
+void ZuSerialisePointer(CZuManaged** object, uint32_t* hash);
+bool ZuPropertyIsGeneralPointer(uint32_t typeHash);
+
+template <typename C>
+struct CZuPropertyDataType<CZuPropertyPtr<C>> : ZuPropertyPolicyBase {
+    using Target = ZuPointerClass<C>;
+    static const char* Name() { return Target::Name(); }
+    static void Serialise(CZuPropertyPtr<C>& v) { ZuSerialisePointer(&v.object, &v.hash); }
+    static void Resolve(CZuPropertyPtr<C>& v) {
+        if (!v.hash) return;
+        v.object = ZuPropertyResolveHash(v.hash, Target::Class());
+        v.hash = 0;
+    }
+    static bool AcceptsMore(uint32_t h) {
+        static const uint32_t base = Target::Base() ? ZuStringHash(Target::Base()) : 0;
+        return (base && h == base) || ZuPropertyIsGeneralPointer(h);
+    }
+};
+
+// "CZuPropertyList<" + the element's type name + ">", built once per list type.
+const char* ZuPropertyListName(char* buffer, size_t size, const char* element);
+
+template <typename T>
+struct CZuPropertyDataType<CZuPropertyList<T>> : ZuPropertyPolicyBase {
+    using Element = CZuPropertyDataType<T>;
+    static const char* Name() {
+        static char name[128];
+        return name[0] ? name : ZuPropertyListName(name, sizeof(name), Element::Name());
+    }
+    static void Serialise(CZuPropertyList<T>& v) { v.Serialise([](T& e) { Element::Serialise(e); }); }
+    static void Resolve(CZuPropertyList<T>& v) { v.ForEach([](T& e) { Element::Resolve(e); }); }
+    static void Copy(CZuPropertyList<T>& to, const CZuPropertyList<T>& from) { to = from.DeepCopy(); }
+};
+
+using CZuPropertySetPtr = CZuPropertyPtr<CZuPropertySet>;
+using CZuPropertyBindingPtr = CZuPropertyPtr<CZuPropertyBinding>;
+using CZuPropertyStringList = CZuPropertyList<CZuPropertyString>;
 
 template <typename T>
 uint32_t ZuPropertyTypeHash() {
@@ -138,11 +165,12 @@ public:
     CZuProperty(uint32_t nameHash, const char* name, const T& v) : CZuPropertyBase(nameHash, name), value(v) {}
 
     void Serialise() override { Policy::Serialise(value); }
+    void Resolve() override { Policy::Resolve(value); }
     const char* GetClassName() const override { return "CZuManaged"; }
     CZuPropertyBase* Clone() const override { return new CZuProperty(nameHash_, "", value); }
     CZuPropertyBase* Duplicate() const override {
         auto* p = new CZuProperty(nameHash_, "");
-        p->value = value;
+        Policy::Copy(p->value, value);
         return p;
     }
     uint32_t GetTypeHash() const override { return ZuPropertyTypeHash<T>(); }
@@ -150,7 +178,7 @@ public:
     bool IsType(uint32_t h) const override {
         if (h == ZuPropertyTypeHash<T>()) return true;
         static const uint32_t also = Policy::Also() ? ZuStringHash(Policy::Also()) : 0;
-        return also && h == also;
+        return (also && h == also) || Policy::AcceptsMore(h);
     }
     void* GetValuePtr() override { return &value; }
     uint32_t IntegerWidth() const override { return Policy::kWidth; }
@@ -170,11 +198,45 @@ void ZuPropertyRegister() { ZuPropertyRegisterType(CZuPropertyDataType<T>::Name(
 CZuPropertyBase* ZuPropertyCreateByType(uint32_t typeHash, uint32_t nameHash, const char* name);
 CZuPropertyBase* ZuPropertyCreateFromDefine(uint32_t nameHash);
 CZuPropertyBase* ZuPropertyGetDefault(uint32_t nameHash);
-// Whether a stored property may be read or written as T.
+// Whether a stored property may be read or written as T: its own type, a type it answers
+// to (a more general pointer), or a number of the same width.
 template <typename T>
 bool ZuPropertyAccepts(const CZuPropertyBase* p) {
     return p->IsType(ZuPropertyTypeHash<T>()) ||
            (CZuPropertyDataType<T>::kWidth && p->IntegerWidth() == CZuPropertyDataType<T>::kWidth);
+}
+// Reads p's value as T; false when p's type does not accept T.
+template <typename T>
+bool ZuPropertyRead(CZuPropertyBase* p, T* out) {
+    if (p->GetTypeHash() == ZuPropertyTypeHash<T>()) {
+        *out = *static_cast<const T*>(p->GetValuePtr());
+        return true;
+    }
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        if (ZuPropertyAccepts<T>(p)) {
+            std::memcpy(static_cast<void*>(out), p->GetValuePtr(), sizeof(T));
+            return true;
+        }
+    }
+    return false;
+}
+// Stores v into p; answers whether the value changed (false also when p refuses T).
+template <typename T>
+bool ZuPropertyWrite(CZuPropertyBase* p, const T& v) {
+    if (p->GetTypeHash() == ZuPropertyTypeHash<T>()) {
+        T* slot = static_cast<T*>(p->GetValuePtr());
+        if (*slot == v) return false;
+        *slot = v;
+        return true;
+    }
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        if (ZuPropertyAccepts<T>(p)) {
+            if (std::memcmp(p->GetValuePtr(), &v, sizeof(T)) == 0) return false;
+            std::memcpy(p->GetValuePtr(), static_cast<const void*>(&v), sizeof(T));
+            return true;
+        }
+    }
+    return false;
 }
 
 class CZuPropertyDefine : public CZuResource {
@@ -192,10 +254,7 @@ public:
     template <typename T>
     void SetDefault(const T& v) {
         if (!default_) default_ = CreateProperty();
-        if (default_ && ZuPropertyAccepts<T>(default_)) {
-            T* slot = static_cast<T*>(default_->GetValuePtr());
-            if (!(*slot == v)) *slot = v;
-        }
+        if (default_) ZuPropertyWrite(default_, v);
     }
 
     uint32_t typeHash = 0;
@@ -211,12 +270,9 @@ public:
     virtual bool SetValue(CZuPropertyBase* p) { return false; }
 };
 
-class IZuDecomposable {
-public:
-    virtual ~IZuDecomposable() = default;
-};
-
-class CZuPropertySet : public CZuManagedRefCount, public IZuDecomposable {
+// A resource, so that groups hold sets like any other resource (its empty slot 13 is the
+// resource's).
+class CZuPropertySet : public CZuResource, public IZuDecomposable {
 public:
     CZuPropertySet() = default;
     ~CZuPropertySet() override;
@@ -225,7 +281,6 @@ public:
     const char* GetClassName() const override { return "CZuPropertySet"; }
     void Serialise() override;
     void Resolve() override;
-    virtual void Reserved13() {}
     virtual void SetParent(CZuPropertySet* set) { parent_ = set; }
     virtual CZuPropertySet* GetParent() { return parent_; }
 
@@ -246,6 +301,24 @@ public:
     template <typename T>
     bool SetProperty(const char* name, const T& value);
 
+    // The instances that element and game code call by name.
+    bool GetPropertyUInt32(const char* name, uint32_t* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyString(const char* name, CZuPropertyString* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyVec2(const char* name, CZuVec2* out, bool explicitOnly, bool searchParents);
+    bool GetPropertySVec2(const char* name, CZuSVec2* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyInt16(const char* name, int16_t* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyAlignH(const char* name, ZuUIAlignmentH* out, bool explicitOnly, bool searchParents);
+    bool GetPropertyAlignV(const char* name, ZuUIAlignmentV* out, bool explicitOnly, bool searchParents);
+    bool SetPropertyUInt32(const char* name, uint32_t value);
+    bool SetPropertyInt32(const char* name, int32_t value);
+    bool SetPropertyInt16(const char* name, int16_t value);
+    bool SetPropertyBool(const char* name, bool value);
+    bool SetPropertyColour(const char* name, CZuColour value);
+    bool SetPropertyVec2(const char* name, CZuVec2 value);
+    bool SetPropertySVec2(const char* name, CZuSVec2 value);
+    bool SetPropertyAlignH(const char* name, ZuUIAlignmentH value);
+    bool SetPropertyAlignV(const char* name, ZuUIAlignmentV value);
+
     // Steps of the last own-list search, for the tests of the walk direction.
     uint32_t lastSteps = 0;
 
@@ -255,6 +328,7 @@ private:
     void CopyWith(const CZuPropertySet& source, bool duplicate);
 
     CZuPropertySet* parent_ = nullptr;
+    uint32_t parentHash_ = 0;  // the stored parent until Resolve
     CZuPropertyBase* first_ = nullptr;
     CZuPropertyBase* last_ = nullptr;
     uint16_t count_ = 0;
@@ -277,9 +351,7 @@ bool CZuPropertySet::GetProperty(const char* name, T* out, bool explicitOnly, bo
         p = ZuPropertyGetDefault(h);
         if (!p) return false;
     }
-    if (!ZuPropertyAccepts<T>(p)) return false;
-    *out = *static_cast<const T*>(p->GetValuePtr());
-    return true;
+    return ZuPropertyRead(p, out);
 }
 
 template <typename T>
@@ -289,20 +361,14 @@ bool CZuPropertySet::SetProperty(const char* name, const T& value) {
         CZuProperty<T> temp(h, "", value);
         if (binding_->SetValue(&temp)) return true;
     }
-    if (CZuPropertyBase* p = FindProperty(h, false)) {
-        if (!ZuPropertyAccepts<T>(p)) return false;
-        T* slot = static_cast<T*>(p->GetValuePtr());
-        if (*slot == value) return false;
-        *slot = value;
-        return true;
-    }
+    if (CZuPropertyBase* p = FindProperty(h, false)) return ZuPropertyWrite(p, value);
     CZuPropertyBase* p = ZuPropertyCreateFromDefine(h);
     if (!p) return false;
     if (!ZuPropertyAccepts<T>(p)) {
         delete p;
         return false;
     }
-    *static_cast<T*>(p->GetValuePtr()) = value;
+    ZuPropertyWrite(p, value);
     InsertProperty(p);
     return true;
 }

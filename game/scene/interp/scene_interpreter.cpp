@@ -2,6 +2,7 @@
 
 #include "game/scene/code/scene_words.h"
 #include "game/scene/dice/dice.h"
+#include "game/scene/interp/scene_text.h"
 #include "game/scene/vars/script_vars.h"
 
 CScriptValue ScriptAccumulator;
@@ -12,30 +13,14 @@ int16_t ScriptGameDate = 0;
 
 void ScriptSuspend(uint16_t resumeIndex) { throw resumeIndex; }
 
+namespace {
+SceneBuiltin g_builtins[0x1000] = {};
+}
+
+void SetSceneBuiltin(uint16_t opcode, SceneBuiltin builtin) { g_builtins[opcode & 0xFFF] = builtin; }
+
 static bool IsOperator(uint16_t w) { return w >= kSceneOperatorFirst && w <= kSceneOperatorLast; }
 static int Precedence(uint16_t op) { return (op >> 4) & 0xF; }
-
-void ScriptLoadOperand(uint16_t word) {
-    if (!(word & 0x8000)) {
-        const int n = word & 0xFFF;
-        if (n >= kScriptVarCount) return;
-        ScriptAccumulator = ScriptVars[n];
-        ScriptAccumulator.CountMembers();
-        if (ScriptAccumulator.PersonIndex() > 0 || ScriptAccumulator.KindTag() == kScriptPersonTag)
-            ScriptSubjectSex = ScriptAccumulator.Fraction();
-        return;
-    }
-    // Clan, person and tribe attributes come with the clan model; a treasure gives its name.
-    CScriptValue held = ScriptVars[word & 0xFF];
-    ScriptAccumulator.Clear();
-    if (held.IsReference() && held.KindTag() == kScriptTreasureTag) ScriptAccumulator.AssignText(held.Text());
-}
-
-void ScriptStoreAccumulator(uint16_t word) {
-    if (word & 0x8000) return;  // attribute stores come with the clan model
-    const int n = word & 0xFFF;
-    if (n < kScriptVarCount) ScriptVars[n] = ScriptAccumulator;
-}
 
 CSceneInterpreter::CSceneInterpreter() = default;
 
@@ -48,11 +33,20 @@ void CSceneInterpreter::ResetForScene() {
     error_.clear();
 }
 
+void CSceneInterpreter::Fail(const char* why) {
+    failed_ = true;
+    error_ = why;
+    throw Overflow{};
+}
+
+void CSceneInterpreter::DropFrames() {
+    depth_ = 0;
+    pendingLeft_ = pendingOp_ = 0;
+}
+
 int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
     if (depth_ >= kSceneMaxFrames) {
-        failed_ = true;
-        error_ = "scene frames nested deeper than ten";
-        throw Overflow{};
+        Fail("scene frames nested deeper than ten");
     }
     const bool outermost = depth_ == 0;
     const int own = depth_;
@@ -70,6 +64,7 @@ int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
     } catch (Overflow&) {
         if (!outermost) throw;
         depth_ = 0;
+        nesting_ = 0;
         return 0;
     }
     while (depth_ > 0 && slots_[depth_ - 1] == kSceneFrameFinished) --depth_;
@@ -91,6 +86,7 @@ void CSceneInterpreter::Resume() {
     } catch (uint16_t) {
     } catch (Overflow&) {
         depth_ = 0;
+        nesting_ = 0;
     }
 }
 
@@ -142,6 +138,16 @@ void CSceneInterpreter::ReadString(std::string& out, uint32_t& i) {
         const uint16_t pair = code_[w + 1 + k / 2];
         out += static_cast<char>(k % 2 ? pair >> 8 : pair & 0xFF);
     }
+    ExpandSceneText(out);
+}
+
+void CSceneInterpreter::ReadStringInto(char* buffer, size_t size, uint32_t& i) {
+    std::string text;
+    ReadString(text, i);
+    if (size == 0) return;
+    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    text.copy(buffer, n);
+    buffer[n] = '\0';
 }
 
 uint32_t CSceneInterpreter::EvalBracket(uint32_t next) {
@@ -160,8 +166,8 @@ uint32_t CSceneInterpreter::ForEachMember(uint32_t next) {
     CScriptValue copy = ScriptAccumulator;
     const int count = copy.CountMembers();
     for (int k = 1; k <= count; ++k) {
-        ScriptAccumulator.Clear();
         ScriptAccumulator = CScriptValue(copy.Member(k), 0);
+        ScriptAccumulator.Text();  // a named reference
         ScriptStoreAccumulator(target);
         Run(body, static_cast<uint16_t>(next));
     }
@@ -180,6 +186,13 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
         }
         return next;
     }
+    struct Nested {
+        explicit Nested(CSceneInterpreter& in) : interp(in) {
+            if (++interp.nesting_ > kSceneMaxNesting) interp.Fail("scene words nested too deeply");
+        }
+        ~Nested() { --interp.nesting_; }
+        CSceneInterpreter& interp;
+    } nested(*this);
     if (IsOperator(word)) return ScriptBinaryOp(word, next);
     switch (word) {
     case 0x401: {
@@ -211,64 +224,9 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
 }
 
 uint32_t CSceneInterpreter::RunBuiltin(uint16_t word, uint32_t next) {
-    switch (word) {
-    case 0x600:
-    case 0x601:
-        ScriptAccumulator.Clear();
-        ScriptAccumulator.AssignInt(word - 0x600);
-        return next;
-    case 0x608: {
-        const uint16_t w0 = ReadWord(next), w1 = ReadWord(next), w2 = ReadWord(next);
-        ScriptAccumulator.Clear();
-        ScriptAccumulator = CScriptValue(static_cast<int32_t>(w0 | static_cast<uint32_t>(w1) << 16), w2);
-        return next;
-    }
-    case 0x609: {
-        std::string text;
-        ReadString(text, next);
-        ScriptAccumulator.Clear();
-        ScriptAccumulator.AssignText(text);
-        return next;
-    }
-    case 0x60A:
-        next = EvalExpression(next);
-        ScriptAccumulator = -ScriptAccumulator;
-        return next;
-    case 0x60B: {
-        const uint16_t w = ReadWord(next);
-        next = Dispatch(w, next);
-        const bool zero = ScriptAccumulator.EqualsInt(0) && !ScriptAccumulator.HasText();
-        ScriptAccumulator.Clear();
-        ScriptAccumulator.AssignInt(zero ? 1 : 0);
-        return next;
-    }
-    case 0x60C: {
-        next = EvalExpression(next);
-        const int n = ScriptAccumulator.IsNumber() ? 0 : ScriptAccumulator.CountMembers();
-        ScriptAccumulator.Clear();
-        ScriptAccumulator.AssignInt(n);
-        return next;
-    }
-    case 0x60D:
-    case 0x60E: {
-        bool bracketed = false;
-        next = EvalFirstArg(next, bracketed);
-        const CScriptValue x = ScriptAccumulator;
-        next = EvalFinalArg(next, bracketed);
-        const bool keepX = word == 0x60D ? x < ScriptAccumulator : x > ScriptAccumulator;
-        if (keepX) ScriptAccumulator = x;
-        return next;
-    }
-    case 0x682:
-        ScriptAccumulator.Clear();
-        ScriptAccumulator.AssignInt(ScriptGameDate / 11);
-        return next;
-    case 0x745:
-        next = EvalExpression(next);
-        ScriptAccumulator = CScriptValue(ScriptAccumulator.Whole(), 0);
-        return next;
-    default: return next;
-    }
+    if (word >= 0x201 && word <= 0x260) return RunStatement(word, next);
+    if (SceneBuiltin builtin = g_builtins[word & 0xFFF]) return builtin(*this, word, next);
+    return RunValueBuiltin(word, next);
 }
 
 uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "game/scene/file/scene_file_format.h"
 #include "game/scene/value/script_value.h"
 
-constexpr uint32_t kSceneCodeWords = 17379;
 constexpr int kSceneMaxFrames = 10;
 constexpr uint16_t kSceneFrameFinished = 0xDEAD;
+// Words that execute words (brackets, negation, operators) nest on the machine's stack; a
+// crafted scene deeper than this ends its run instead of the process.
+constexpr int kSceneMaxNesting = 256;
 
 extern CScriptValue ScriptAccumulator;
 extern uint16_t ScriptLastOperandWord;
@@ -26,15 +29,29 @@ extern int16_t ScriptGameDate;
 void ScriptLoadOperand(uint16_t word);
 void ScriptStoreAccumulator(uint16_t word);
 
+class CScene;
+class CSceneInterpreter;
+
+// Built-ins that live with the rules they serve (clan sets, choices, contests, ...) register
+// here. Each reads its operands from next on and returns the index after them.
+using SceneBuiltin = uint32_t (*)(CSceneInterpreter& interp, uint16_t opcode, uint32_t next);
+// Opcodes 0x000-0xFFF; nullptr removes the entry.
+void SetSceneBuiltin(uint16_t opcode, SceneBuiltin builtin);
+
 class CSceneInterpreter {
 public:
     CSceneInterpreter();
     // The code is not owned; words at or beyond size read 0xFFFF.
     void SetCode(const uint16_t* code, size_t size) { code_ = code, size_ = size; }
+    // The scene that the statements fill (null: they read their operands and do nothing).
+    void SetScene(CScene* scene) { scene_ = scene; }
+    CScene* Scene() const { return scene_; }
     void ResetForScene();
+    // Forgets suspended frames and any interrupted operator.
+    void DropFrames();
     // Runs a frame from start; returns the depth after it. A suspension passes on
-    // continuation as a u16. A frame stack deeper than ten ends the whole run: depth 0,
-    // Failed() true.
+    // continuation as a u16. A frame stack deeper than ten, or words nested deeper than
+    // kSceneMaxNesting, end the whole run: depth 0, Failed() true.
     int Run(uint16_t start, uint16_t continuation);
     void Resume();
     uint32_t Dispatch(uint16_t word, uint32_t next);
@@ -42,7 +59,10 @@ public:
     uint32_t EvalFirstArg(uint32_t i, bool& bracketed);
     uint32_t EvalFinalArg(uint32_t i, bool bracketed);
     uint16_t ReadWord(uint32_t& i) const { return i < size_ ? code_[i++] : (++i, 0xFFFF); }
+    // A string operand: a variable's display text, or a string stored in the code, expanded.
     void ReadString(std::string& out, uint32_t& i);
+    // ReadString, at most size - 1 characters of it, terminated.
+    void ReadStringInto(char* buffer, size_t size, uint32_t& i);
     uint32_t ScriptBinaryOp(uint16_t op, uint32_t next);
 
     int Depth() const { return depth_; }
@@ -52,10 +72,14 @@ public:
 
 private:
     struct Overflow {};
+    [[noreturn]] void Fail(const char* why);
     uint16_t Peek(uint32_t i) const { return i < size_ ? code_[i] : 0xFFFF; }
     uint32_t EvalBracket(uint32_t next);
     uint32_t ForEachMember(uint32_t next);
     uint32_t RunBuiltin(uint16_t word, uint32_t next);
+    uint32_t RunValueBuiltin(uint16_t word, uint32_t next);
+    uint32_t RunStatement(uint16_t word, uint32_t next);
+    uint32_t RandomPick(uint16_t word, uint32_t next);
 
     uint16_t slots_[kSceneMaxFrames] = {};
     int16_t depth_ = 0;
@@ -63,6 +87,8 @@ private:
     uint16_t pendingOp_ = 0;
     const uint16_t* code_ = nullptr;
     size_t size_ = 0;
+    CScene* scene_ = nullptr;
+    int nesting_ = 0;
     bool failed_ = false;
     std::string error_;
 };

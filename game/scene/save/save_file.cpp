@@ -1,5 +1,6 @@
 #include "game/scene/save/save_file.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -60,4 +61,25 @@ std::string SaveFileReadString() {
     size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     return text;
+}
+
+void SaveFileWriteBytes(const void* bytes, size_t n) {
+    if (n) WriteBytes(bytes, n);
+}
+void SaveFileReadBytes(void* out, size_t n) {
+    if (n) ReadBytes(out, n);
+}
+
+void SaveFileWriteDouble(double value) {
+    uint8_t bytes[sizeof(double)];
+    std::memcpy(bytes, &value, sizeof(bytes));
+    WriteBytes(bytes, sizeof(bytes));
+}
+
+double SaveFileReadDouble() {
+    uint8_t bytes[sizeof(double)];
+    ReadBytes(bytes, sizeof(bytes));
+    double value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return value;
 }

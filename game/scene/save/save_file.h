@@ -4,6 +4,7 @@
 // 32-bit four-letter code (SaveCode("writ")); short reads are not detected.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,3 +29,8 @@ int16_t SaveFileReadShort();
 int32_t SaveFileReadInt();
 bool SaveFileReadBool();
 std::string SaveFileReadString();
+// Raw blocks (byte arrays, the 8-byte doubles in memory order).
+void SaveFileWriteBytes(const void* bytes, size_t n);
+void SaveFileReadBytes(void* out, size_t n);
+void SaveFileWriteDouble(double value);
+double SaveFileReadDouble();

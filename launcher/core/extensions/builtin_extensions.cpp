@@ -11,10 +11,14 @@
 #include "launcher/media/camera/camera.h"
 #include "launcher/media/camera/still_capture.h"
 #include "launcher/media/contacts/contacts.h"
+#include "launcher/media/clipboard/clipboard_extension.h"
 #include "launcher/media/osexec/os_exec.h"
+#include "launcher/media/osexec/os_read_string.h"
+#include "launcher/media/picker/image_picker.h"
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
+#include "launcher/media/testext/test_extension.h"
 
 namespace k7q {
 namespace {
@@ -122,6 +126,8 @@ void BuiltinExtensionsInstall() {
     const void* const* osExec = OSExecTable(&slots);
     SetTable(kOsExec, osExec, slots);
     SetTable(kExtOsExec, osExec, slots);
+    const void* const* readString = OSReadStringTable(&slots);
+    SetTable(kOsReadString, readString, slots);
     g_list[kCompass] = CompassExtension("k7qCompass");
     g_list[kCompassShort] = CompassExtension("Compass");
     g_list[kSoundRecord] = SoundRecordExtension();
@@ -131,6 +137,9 @@ void BuiltinExtensionsInstall() {
     g_list[kContacts] = ContactsExtension();
     g_list[kLocation] = LocationExtension("k7qLocation");
     g_list[kLocationShort] = LocationExtension("Location");
+    g_list[kTest] = TestExtension();
+    g_list[kClipboard] = ClipboardExtension();
+    g_list[kImagePicker] = ImagePickerExtension();
     ExtensionsSetBuiltins(g_list, kRowCount);
 }
 

@@ -31,6 +31,10 @@ void UiThreadMain(void* parameter) {
             ThreadRunOnOSServe();
             continue;
         }
+        if (message.message == kUiMessageTask) {
+            reinterpret_cast<void (*)(void*)>(message.a)(reinterpret_cast<void*>(message.b));
+            continue;
+        }
         if (message.message == kUiMessageSemPost)
             SemPostById(static_cast<int32_t>(message.a), static_cast<int32_t>(message.b));
         if (UiMessageHandler handler = g_handler.load()) handler(message);
@@ -83,6 +87,10 @@ uint32_t UiThreadOsId() { return g_osId; }
 
 bool UiThreadPost(uint32_t message, uintptr_t a, uintptr_t b) {
     return g_running && g_mailbox.Post({message, a, b});
+}
+
+bool UiThreadPostTask(void (*task)(void*), void* argument) {
+    return UiThreadPost(kUiMessageTask, reinterpret_cast<uintptr_t>(task), reinterpret_cast<uintptr_t>(argument));
 }
 
 void UiThreadSetMessageHandler(UiMessageHandler handler) { g_handler = handler; }

@@ -34,6 +34,7 @@ void Load() {
     if (!lib) return;
     bool all = true;
     K7Q_X11_FUNCTIONS(K7Q_FIND)
+    K7Q_X11_SERVICE_FUNCTIONS(K7Q_FIND)
     if (!all) {
         dlclose(lib);
         return;

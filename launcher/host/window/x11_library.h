@@ -26,6 +26,16 @@ namespace k7q::host {
     X(XCreateBitmapFromData) X(XCreatePixmapCursor) X(XFreePixmap) X(XRaiseWindow)               \
     X(XSetInputFocus) X(XDeleteProperty)
 
+// The clipboard's selections and the text-entry dialog's drawing and input method.
+#define K7Q_X11_SERVICE_FUNCTIONS(X)                                                             \
+    X(XSetSelectionOwner) X(XGetSelectionOwner) X(XConvertSelection) X(XGetWindowProperty)       \
+    X(XExtendedMaxRequestSize) X(XMaxRequestSize)                                              \
+    X(XGetInputFocus) X(XSetForeground) X(XFillRectangle) X(XDrawRectangle) X(XDrawLine)         \
+    X(XClearWindow) X(XSetClassHint) X(XSetLocaleModifiers) X(XOpenIM) X(XCloseIM) X(XCreateIC)  \
+    X(XDestroyIC) X(XSetICFocus) X(XFilterEvent) X(Xutf8LookupString) X(XCreateFontSet)          \
+    X(XFreeFontSet) X(XFreeStringList) X(Xutf8DrawString) X(Xutf8TextEscapement)                 \
+    X(XSetTransientForHint) X(XRefreshKeyboardMapping)
+
 #define K7Q_XEXT_FUNCTIONS(X) \
     X(XShmQueryExtension) X(XShmCreateImage) X(XShmAttach) X(XShmDetach) X(XShmPutImage)
 
@@ -39,6 +49,7 @@ namespace k7q::host {
 struct X11Library {
 #define K7Q_X11_MEMBER(name) decltype(&::name) name = nullptr;
     K7Q_X11_FUNCTIONS(K7Q_X11_MEMBER)
+    K7Q_X11_SERVICE_FUNCTIONS(K7Q_X11_MEMBER)
     K7Q_XEXT_FUNCTIONS(K7Q_X11_MEMBER)
     K7Q_XRANDR_FUNCTIONS(K7Q_X11_MEMBER)
     K7Q_XCURSOR_FUNCTIONS(K7Q_X11_MEMBER)

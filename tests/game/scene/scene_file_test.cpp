@@ -4,6 +4,9 @@
 #include <iterator>
 
 #include "game/scene/file/scene_file.h"
+#include "game/scene/interp/scene_eligibility.h"
+#include "game/scene/scene/current_scene.h"
+#include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/game_file_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
 
@@ -146,8 +149,18 @@ TEST_F(SceneFileTest, SampleDataScenesLoad) {
     ASSERT_TRUE(in);
     ASSERT_TRUE(Load(Assembled(std::string(std::istreambuf_iterator<char>(in), {})))) << SceneFileError();
     EXPECT_EQ(SceneKindOf(336), 0) << "the first scene of a new game runs at once";
-    std::vector<uint16_t> code(kSceneCodeWords);
-    EXPECT_GT(ReadSceneCode(336, code.data()), 0);
+    CScene scene;
+    ASSERT_GT(ReadSceneCode(336, scene.Code()), 0);
+    ScriptResetAllVars();
+    CScene::ClearTexts();
+    scene.Interpreter().ResetForScene();
+    scene.Interpreter().Run(0, 0);
+    EXPECT_STREQ(scene.pictureName, "valley");
+    EXPECT_EQ(scene.responses.ActiveCount(), 2);
+    EXPECT_EQ(std::string(CScene::SceneText()).rfind("The elders of ", 0), 0u);
+    EXPECT_FALSE(IsSceneEligible(336));
+    EXPECT_TRUE(IsSceneEligible(583));
+    CScene::ClearTexts();
 }
 
 }  // namespace

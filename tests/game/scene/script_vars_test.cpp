@@ -127,18 +127,27 @@ TEST_F(ScriptVarsTest, WritesWithoutAFileFail) {
 }
 
 TEST(ScriptVarList, NumbersAndNamesAreUniqueAndInRange) {
+    struct Row {
+        int n;
+        const char* id;
+    };
+    // A table and one loop: the rows expanded into checks made one function too big to build.
+    static const Row kRows[] = {
+#define SCRIPT_VAR(n, id, k) {n, #id},
+#include "game/scene/vars/script_vars.def"
+#undef SCRIPT_VAR
+    };
     std::set<int> numbers;
     std::set<std::string> names;
     int rows = 0;
-#define SCRIPT_VAR(n, id, k)                                   \
-    ++rows;                                                   \
-    EXPECT_TRUE(numbers.insert(n).second) << "twice: " << n; \
-    EXPECT_TRUE(names.insert(#id).second) << "twice: " #id;  \
-    EXPECT_LT(n, kScriptVarCount);                            \
-    EXPECT_EQ(ScriptVarByName(#id), n);                       \
-    EXPECT_STREQ(ScriptVarInfoOf(n).name, #id);
-#include "game/scene/vars/script_vars.def"
-#undef SCRIPT_VAR
+    for (const Row& r : kRows) {
+        ++rows;
+        EXPECT_TRUE(numbers.insert(r.n).second) << "twice: " << r.n;
+        EXPECT_TRUE(names.insert(r.id).second) << "twice: " << r.id;
+        EXPECT_LT(r.n, kScriptVarCount);
+        EXPECT_EQ(ScriptVarByName(r.id), r.n);
+        EXPECT_STREQ(ScriptVarInfoOf(r.n).name, r.id);
+    }
     EXPECT_GT(rows, 0);
     EXPECT_EQ(ScriptVarInfoOf(1000).name, nullptr);
     EXPECT_EQ(ScriptVarInfoOf(1000).kind, ScriptVarKind::Free);

@@ -37,9 +37,29 @@ TEST_F(Managed, ArrayGrowthRule) {
     a.Erase(0, 2);
     ASSERT_EQ(a.Size(), 3u);
     EXPECT_EQ(a[0], 10u);
+    a.EraseFast(0);
+    ASSERT_EQ(a.Size(), 2u);
+    EXPECT_EQ(a[0], 40u);
+    EXPECT_EQ(a[1], 20u);
     a.SetCapacity(0);
     EXPECT_EQ(a.Data(), nullptr);
     EXPECT_EQ(a.Size(), 0u);
+}
+
+TEST_F(Managed, CopyFromTakesNameAndText) {
+    CZuManaged source, copy;
+    source.SetName("source");
+    char* text = static_cast<char*>(malloc(7));
+    std::memcpy(text, "source", 7);
+    source.SetAux(text, 7);
+    copy.CopyFrom(source);
+    EXPECT_EQ(copy.NameHash(), ZuStringHash("source"));
+    ASSERT_NE(copy.Aux(), nullptr);
+    EXPECT_NE(copy.Aux(), source.Aux());
+    EXPECT_STREQ(static_cast<const char*>(copy.Aux()), "source");
+    CZuManaged empty;
+    copy.CopyFrom(empty);
+    EXPECT_EQ(copy.Aux(), nullptr);
 }
 
 TEST_F(Managed, FactoryCreatesByHashFirstRegistrationWins) {

@@ -50,7 +50,8 @@ TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
     const Case cases[] = {
         {"k7qLibrary", 8},       {"k7qExtLoadLibaray", 8}, {"k7qDebugHeap", 2},     {"k7qExtDebugHeap", 2},
         {"k7qHighResTimer", 1},  {"k7qVFS", -1},
-        {"k7qContacts", 15},     {"k7qClipboard", -1},     {"k7qOSExec", 2},        {"k7qExtOSExec", 2},     {"k7qSocketOpt", 2},     {"k7qExtSocketOpt", 2},
+        {"k7qContacts", 15},     {"k7qClipboard", 4},      {"k7qImagePicker", 8},
+        {"k7qOSExec", 2},        {"k7qExtOSExec", 2},      {"k7qOSReadString", 4},     {"k7qSocketOpt", 2},     {"k7qExtSocketOpt", 2},
         {"k7qCompass", 4},       {"Compass", 4},           {"k7qSoundRecord", 6},   {"Win32Surface", -1},
         {"Win32DataDirChange", -1},
     };
@@ -68,7 +69,7 @@ TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
     }
     // Registered, but without a capture library their init fails.
     for (const char* name : {"k7qCamera", "k7qCameraCapture"}) EXPECT_EQ(k7qExtGet(name, nullptr, 0), 1) << name;
-    EXPECT_EQ(ExtensionCount(), 19);  // the thread, location and window tables too, which no lookup can use here
+    EXPECT_EQ(ExtensionCount(), 23);  // the test, thread, location and window tables too, which no lookup can use here
 }
 
 TEST_F(Builtins, LibraryTableHoldsTheFourFunctionsTwice) {

@@ -1,36 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/ui/property/property.h"
-#include "tests/engine/core/engine_fixture.h"
+#include "tests/engine/ui/property/property_fixture.h"
 
 namespace zu::test {
 namespace {
 
-class Property : public ResTest {
+class Property : public PropertyTest {
 protected:
-    void SetUp() override {
-        ResTest::SetUp();
-        ZuPropertyInit();
-    }
-    void TearDown() override {
-        ZuPropertyTerminate();
-        ResTest::TearDown();
-    }
     static CZuPropertyBase* Int(uint32_t hash, int32_t v) { return new CZuProperty<int32_t>(hash, "", v); }
-    std::string Write(CZuManaged* m) {
-        ZuSerialiseOpen("ram://s.bin", 2);
-        m->Serialise();
-        ZuSerialiseClose();
-        return Get(base_ / "ram" / "s.bin");
-    }
-    bool Read(CZuManaged* m, const std::string& bytes) {
-        Put(base_ / "rom" / "r.bin", bytes);
-        ZuSerialiseOpen("rom://r.bin", 1);
-        m->Serialise();
-        bool ok = !ZuSerialiseFailed();
-        ZuSerialiseClose();
-        return ok;
-    }
 };
 
 TEST_F(Property, WalksFromTheNearerEnd) {
@@ -48,10 +25,17 @@ TEST_F(Property, WalksFromTheNearerEnd) {
     EXPECT_EQ(static_cast<CZuProperty<int32_t>*>(set.FindProperty(20, false))->value, 5);
 }
 
-TEST_F(Property, DISABLED_PrecedenceSetAnswersAndTypes) {
+TEST_F(Property, PrecedenceSetAnswersAndTypes) {
+    // Defines live in their own group and are found while another group is current.
+    auto* defines = new CZuResGroup();
+    defines->SetName("<zuui>");
+    M().AddGroup(defines);
     auto* define = new CZuPropertyDefine("int32", "slot");
     define->SetDefault(int32_t(7));
     M().AddRes("CZuPropertyDefine", define);
+    auto* game = new CZuResGroup();
+    game->SetName("game");
+    M().AddGroup(game);
     CZuPropertySet parent, child;
     child.SetParent(&parent);
     int32_t v = 0;
@@ -86,7 +70,7 @@ TEST_F(Property, IsTypeOfPolicies) {
     delete p;
 }
 
-TEST_F(Property, DISABLED_StoredFormsAndSharedStrings) {
+TEST_F(Property, StoredFormsAndSharedStrings) {
     CZuPropertySet set;
     set.SetName("set");
     set.AddProperty(new CZuProperty<CZuPropertyString>(1, "", CZuPropertyString("abc")));
@@ -135,6 +119,9 @@ TEST_F(Property, CorruptInputFailsTheRead) {
         {"huge length", str, std::string("\xff\xff\xff\x7f", 4)},
         {"zero length", str, std::string("\0\0\0\0", 4)},
         {"long short string", ZuStringHash("CZuStringS"), std::string(40, 'x') + '\0'},
+        {"huge count", ZuStringHash("CZuPropertyList<int32>"), std::string("\xff\xff\xff\x7f\x01\0\0\0", 8)},
+        {"negative count", ZuStringHash("CZuPropertyList<int32>"), std::string("\xfe\xff\xff\xff", 4)},
+        {"element past end", ZuStringHash("CZuPropertyList<CZuPropertyString>"), std::string("\x01\0\0\0\x09\0\0\0a\0", 10)},
     };
     for (const Case& c : cases) {
         std::string bytes = head;
@@ -145,6 +132,32 @@ TEST_F(Property, CorruptInputFailsTheRead) {
         EXPECT_EQ(set.Count(), 0u) << c.what;
     }
     EXPECT_TRUE(ErrorSeen("0x1234"));
+    EXPECT_TRUE(ErrorSeen("0x9"));  // the set
+}
+
+TEST_F(Property, StoredParentCycleEndsTheSearch) {
+    // Two stored sets that name each other as parent.
+    auto* group = new CZuResGroup();
+    group->SetName("g");
+    M().AddGroup(group);
+    CZuPropertySet* sets[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string bytes;
+        U32(bytes, ZuStringHash(i ? "b" : "a"));
+        U32(bytes, ZuStringHash(i ? "a" : "b"));
+        U32(bytes, 0);
+        bytes.append("\0\0", 2);
+        sets[i] = new CZuPropertySet();
+        ASSERT_TRUE(Read(sets[i], bytes));
+        // Written back before Resolve, the parent keeps its stored name.
+        EXPECT_EQ(Write(sets[i]), bytes);
+        M().AddRes("CZuPropertySet", sets[i]);
+    }
+    for (CZuPropertySet* s : sets) s->Resolve();
+    EXPECT_EQ(sets[0]->GetParent(), sets[1]);
+    EXPECT_EQ(sets[1]->GetParent(), sets[0]);
+    int32_t v = 0;
+    EXPECT_FALSE(sets[0]->GetProperty("absent", &v, true, true));
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+// The scene interpreter: code words per second of an assembled loop of arithmetic, and
+// eligibility runs per second over the shared table of a 1760-scene file, each against the
+// same work written directly on script values. For repeatable instruction counts run it under
+// callgrind: valgrind --tool=callgrind build/bench/bench_scene_interpreter --benchmark_filter=Scene
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "game/scene/interp/scene_eligibility.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/vars/script_vars.h"
+#include "tools/sceneasm/sceneasm.h"
+
+namespace {
+
+constexpr int kRounds = 1000;
+
+const char* const kLoop = R"(
+.scene 1
+    $30 = #0 $31 = #0
+top: $30 += #1
+    $31 = $30 * #3 + $31 / #2
+    $30 < #1000 branch @top @done
+done: end
+)";
+
+sceneasm::SceneImage Assembled(const std::string& source) {
+    sceneasm::SceneImage image;
+    std::string error;
+    if (!sceneasm::Assemble(source, image, error)) std::fprintf(stderr, "%s\n", error.c_str()), std::abort();
+    return image;
+}
+
+void SceneLoop(benchmark::State& state) {
+    const std::vector<uint16_t> code = Assembled(kLoop).scenes[1];
+    constexpr int kLoopWords = 18;  // from top: to done:
+    CSceneInterpreter interp;
+    interp.SetCode(code.data(), code.size());
+    for (auto _ : state) {
+        interp.Run(0, 0);
+        benchmark::DoNotOptimize(ScriptVars[31]);
+    }
+    state.SetItemsProcessed(state.iterations() * kRounds * kLoopWords);
+}
+
+void DirectLoop(benchmark::State& state) {
+    for (auto _ : state) {
+        CScriptValue& a = ScriptVars[30];
+        CScriptValue& b = ScriptVars[31];
+        a.AssignInt(0);
+        b.AssignInt(0);
+        do {
+            a += CScriptValue(1.0);
+            CScriptValue product = CScriptValue(3.0);
+            product *= a;
+            CScriptValue half;
+            CScriptValue copy = b;
+            copy.DivideInto(CScriptValue(2.0), half);
+            b = product + half;
+        } while (a < CScriptValue(static_cast<double>(kRounds)));
+        benchmark::DoNotOptimize(b);
+    }
+}
+
+// 1760 scenes: one in eight always eligible, one in eight never, the rest decided by code.
+std::string EligibilitySource() {
+    std::string source;
+    for (int n = 1; n <= 1760; ++n) {
+        if (n % 8 == 0) source += ".table " + std::to_string(n) + " always\n";
+        else if (n % 8 == 1) source += ".table " + std::to_string(n) + " never\n";
+        else
+            source += ".eligible " + std::to_string(n) + "\n    $" + std::to_string(30 + n % 20) + " >= #" +
+                      std::to_string(n % 7) + " and $Victories < #16 or $33 == #" + std::to_string(n % 5) + " end\n";
+    }
+    return source;
+}
+
+const sceneasm::SceneImage& EligibilityImage() {
+    static const sceneasm::SceneImage image = Assembled(EligibilitySource());
+    return image;
+}
+
+void SetEligibilityVars() {
+    for (int v = 30; v < 50; ++v) ScriptVarSetInt(static_cast<int16_t>(v), v % 9);
+}
+
+void SceneEligibility(benchmark::State& state) {
+    const std::vector<uint16_t>& table = EligibilityImage().table;
+    SetEligibilityVars();
+    for (auto _ : state) {
+        int eligible = 0;
+        for (int n = 1; n <= 1760; ++n) {
+            const uint16_t w = table[n - 1];
+            eligible += w >= 0xFFF0 ? w == 0xFFFF : SceneEligibleAt(table.data(), static_cast<int>(table.size()), w);
+        }
+        benchmark::DoNotOptimize(eligible);
+    }
+    state.SetItemsProcessed(state.iterations() * 1760);
+}
+
+void DirectEligibility(benchmark::State& state) {
+    SetEligibilityVars();
+    const int victories = ScriptVarByName("Victories");
+    for (auto _ : state) {
+        int eligible = 0;
+        for (int n = 1; n <= 1760; ++n) {
+            if (n % 8 == 0) ++eligible;
+            else if (n % 8 != 1) {
+                const bool a = !(ScriptVars[30 + n % 20] < CScriptValue(static_cast<double>(n % 7)));
+                const bool b = ScriptVars[victories] < CScriptValue(16.0);
+                const bool c = ScriptVars[33] == CScriptValue(static_cast<double>(n % 5));
+                eligible += (a && b) || c;
+            }
+        }
+        benchmark::DoNotOptimize(eligible);
+    }
+    state.SetItemsProcessed(state.iterations() * 1760);
+}
+
+BENCHMARK(SceneLoop);
+BENCHMARK(DirectLoop);
+BENCHMARK(SceneEligibility);
+BENCHMARK(DirectEligibility);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTimeRatio("SceneLoop", "DirectLoop");
+    reporter.PrintTimeRatio("SceneEligibility", "DirectEligibility");
+    benchmark::Shutdown();
+    return 0;
+}

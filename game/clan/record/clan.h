@@ -1,0 +1,280 @@
+// Every clan of the world is one CClan; the player's is the first one constructed. All
+// clans live in one registry in creation order, and a clan's 1-based place there is its
+// clan index, by which scripts, relations, persons and save files name it.
+//
+// Counts are signed 16-bit. Where a rule adds to a count without a cap of its own, the sum
+// stops at the field's limit (Sat16) instead of wrapping to a negative number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/clan/people/person.h"
+#include "game/clan/record/clan_relation.h"
+#include "game/clan/record/short_list.h"
+#include "game/clan/record/treasure_set.h"
+#include "game/scene/value/script_value.h"
+
+constexpr int16_t Sat16(int v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
+
+constexpr int kDeities = 20;
+constexpr int kRingSeats = 7;
+// Clan references and sets of them hold indices up to 127.
+constexpr int kMaxClans = 127;
+// Person ids are positive 16-bit numbers.
+constexpr int kMaxPersons = INT16_MAX;
+
+struct CPopulationGroup {
+    int16_t healthy = 0;
+    int16_t reserve = 0;
+    int16_t sick = 0;
+    int16_t wounded = 0;
+
+    int Total() const { return healthy + reserve + sick + wounded; }
+    // Counts by column: 0 healthy, 1 reserve, 2 sick, 3 wounded.
+    int16_t& operator[](int column) { return column == 0 ? healthy : column == 1 ? reserve : column == 2 ? sick : wounded; }
+};
+
+struct RaidRecord {
+    int16_t clan = 0;
+    int32_t kind = -4;
+    int16_t date = -1;
+    int32_t result = 0;
+};
+
+// Clan kinds.
+constexpr int16_t kPlayerClanKind = 0, kOrdinaryClanKind = 1, kFactionClanKind = 2;
+
+class CClan {
+public:
+    // Registers the clan (its index is the new registry size); runSetup gives it the new
+    // clan's values for that index.
+    explicit CClan(bool runSetup);
+    virtual ~CClan() = default;
+    CClan(const CClan&) = delete;
+    CClan& operator=(const CClan&) = delete;
+
+    bool IsPlayer() const { return kind == kPlayerClanKind; }
+
+    // Virtual operations whose bodies belong here (the player clan overrides most).
+    virtual void BuildShrine(uint32_t deityBit);
+    virtual bool CanRaiseDeityLevel(int16_t) { return false; }
+    virtual int16_t SetupChoice() { return 5; }
+    virtual bool KingIsDead() { return false; }
+    virtual void AddDeityToList(uint32_t) {}
+    virtual void AdvanceDeityLevel(int16_t) {}
+    virtual int16_t GrantDeityKnowledge(int, int) { return 0; }
+    virtual void Load();
+    virtual void CheckRingDeities() {}
+    virtual void Save() const;
+    virtual void SetClanType(int16_t t) { clanType = t; }
+    virtual void SetStartingWealth(int16_t) {}
+    virtual void SetClanFlag(int16_t area, uint8_t points);
+    virtual void SetMagic(int16_t v) { magic = v; }
+    virtual void SetKingship(bool b) { holdsKingship = b; }
+    virtual void SetWildLand(int16_t v) { wildLand = v; }
+    virtual int16_t YearsAsClanType() { return 100; }
+    virtual void ConsumeFood(int16_t n) { food = Sat16(food - n); }
+    virtual void GainGoods(int16_t n);
+    virtual void GainFood(int16_t n);
+    virtual void AddNewborns(int16_t n) { children[0] = Sat16(children[0] + n); }
+    virtual void LoseFood(int16_t n) { ConsumeFood(n); }
+    virtual int16_t ChangeGoods(int16_t n);
+    virtual void ThrallsChanged() {}
+
+    // Record.
+    int16_t TotalPopulation();
+    void SetName(const std::string& text);
+    void SetPluralName(const std::string& text) { pluralName = text; }
+    int16_t SetGoods(int v);
+    void SetHorses(int16_t v) { horses = v < 0 ? 0 : v; }
+    void AddDeed(const std::string& text);
+    bool LoseTreasure(int16_t n);
+    // What the clan can give in trade (the two wandering clans always give the same).
+    int16_t SpareFood();
+    int16_t SpareGoods() const;
+    int16_t SpareHorses() const;
+
+    // Holy places and blessings as far as the set-up and the ratings need them.
+    bool HasBlessing(int deity, int position, int slot) const;
+
+    // Population groups and counts.
+    int16_t ChildCount() const;
+    int16_t SickCount(bool withPersons) const;
+    int16_t WoundedCount(bool withPersons) const;
+    int16_t BlessingLevy();
+    int16_t AvailableFootmen(int kindOfMission);
+    int16_t MaxAuxiliaries();
+    int16_t WeaponthaneLimit() const;
+    int16_t SetWeaponthanes(int16_t v);
+    void SetThralls(int16_t v);
+    // Craft workshops the crafters can run (the economy's rule).
+    int16_t CraftCapacity() const;
+    void SetCrafters(int16_t v);
+    void SetChildTotal(int16_t v);
+    bool WeaponthanesFallSick(int16_t n);
+    bool WeaponthanesWounded(int16_t n);
+    void MovePeople(int16_t n, int from, int to);
+    bool KillAdults(int16_t n, bool withWeaponthanes);
+    bool WoundAdults(int16_t n);
+
+    // Persons, ring and leaders.
+    CPerson* Person(int n);
+    const CPerson* Person(int n) const;
+    int PersonCount() const { return static_cast<int>(persons.size()); }
+    int16_t LivingPersonCount() const;
+    int16_t NobleCount(int state) const;
+    int16_t BestAnimals(int16_t mode);
+    int16_t BestBargaining(int16_t mode);
+    int16_t BestCombat(int16_t mode);
+    int16_t BestCustom(int16_t mode);
+    int16_t BestBargainingLeadership(int16_t mode);
+    int16_t BestCustomBargaining(int16_t mode);
+    int16_t BestCombatBargaining(int16_t mode);
+    int16_t BestPlantsAnimals(int16_t mode);
+    int16_t BestFarming(int16_t mode);
+    int16_t BestLeadership(int16_t mode);
+    int16_t BestMagic(int16_t mode);
+    int16_t BestPlants(int16_t mode);
+    int16_t BestLeadershipCustom(int16_t mode);
+    int16_t BestLeadershipMagic(int16_t mode);
+    int16_t BestLeadershipCombat(int16_t mode);
+    int16_t BestWarLeader(int16_t mode);
+    int16_t ChooseLeaderFor(int job);
+    int16_t EnsureChief();
+    int16_t EnsureLawPerson();
+    int16_t EnsureWarLeader();
+    int16_t BestEmissary(int16_t mode);
+    int16_t RandomWorshipper(uint32_t deityMask) const;
+    int16_t PersonWithTrait(uint32_t traitMask) const;
+    int16_t RandomRingWorshipper(uint32_t deityMask) const;
+    int16_t RingMemberWithTrait(uint32_t traitMask) const;
+    bool RingHasWorshipper(uint32_t deityMask, bool anyState) const;
+    bool ChiefWorshipsClanDeity() const;
+    int16_t RecentlyDeadCount() const;
+    int16_t NthRecentlyDead(int n) const;
+    void PersonSet(CScriptValue& set, int category);
+    void SortPersons(std::vector<int16_t>& list, int key) const;
+    void RemovePerson(int n);
+    void RemoveFirstSeatPerson();
+    bool SetFirstSeat(int n);
+    void AddRandomPerson();
+    void KingName(std::string& text, int16_t& sex);
+
+    // Fields, in the record's order.
+    bool active = false;
+    int16_t swordTradition = 0;
+    bool scriptFlag = false;
+    int16_t cows = 0;
+    int16_t traits[4] = {};
+    int16_t children[15] = {};
+    int16_t kind = kOrdinaryClanKind;
+    int16_t index = 0;
+    int16_t clanType = 0;
+    CPopulationGroup crafters;
+    int16_t fields = 0;
+    int16_t scriptCount = 0;
+    std::string deeds;
+    CPopulationGroup farmers;
+    int16_t food = 0;
+    uint16_t fortifications = 0;
+    int16_t goods = 0;
+    uint32_t greatTempleMask = 0;
+    int16_t harvestWork = 0;
+    int16_t reserved1 = 0;
+    int16_t horses = 0;
+    CPopulationGroup weaponthanes;
+    CPopulationGroup hunters;
+    int16_t reserved2[20] = {};
+    int16_t kingPerson = 0;
+    int16_t standing = 0;
+    int16_t cropBlight = 0;
+    double harvestFactor = 1.0;
+    int16_t reserved3 = 0;
+    RaidRecord lastRaidMade;
+    RaidRecord lastRaidSuffered;
+    int16_t lawPerson = -1;
+    std::vector<CPerson> persons;
+    int16_t harvestBoost = 0;
+    uint8_t clanFlags[12] = {};
+    int16_t mainDeity = 0;
+    CShortList zones;
+    int16_t mood = 0;
+    int16_t farmersMood = 0;
+    int16_t weaponthanesMood = 0;
+    std::string name;
+    CPopulationGroup nobles;
+    int16_t captivesHeld = 0;
+    int16_t pasture = 0;
+    int16_t sowing = 0;
+    int16_t manure = 0;
+    bool enslaved = false;
+    std::string pluralName;
+    int16_t magic = 0;
+    int16_t crafts[7] = {};
+    uint32_t otherHolyPlaceMask = 0;
+    std::vector<RaidRecord> raidsMade;
+    std::vector<RaidRecord> raidsSuffered;
+    int16_t raidStreak = 0;
+    ClanRelationMap relations;
+    int16_t ring[kRingSeats] = {};
+    bool holdsKingship = false;
+    int16_t kingFriction = 0;
+    uint8_t blessingCountdown[kDeities][5] = {};
+    int8_t blessingKnowledge[kDeities][5] = {};
+    uint8_t recentSacrifice[kDeities] = {};
+    uint32_t shrineMask = 0;
+    int16_t reserved6 = 0;
+    uint8_t templeBlessing[kDeities][5] = {};
+    uint32_t templeMask = 0;
+    CPopulationGroup thralls;
+    bool keepsThralls = false;
+    TreasureSet treasures;
+    int16_t tribe = 0;
+    int16_t warLeader = -1;
+    int16_t wildLand = 0;
+
+private:
+    void RunSetup();
+    // Healthy weaponthanes into another count; false when there were fewer than n.
+    bool MoveHealthyWeaponthanes(int16_t n, int16_t& to);
+    void SetupName();
+    void SetupByIndex();
+    // The best-rating scan: the first candidate whose rating beats the best so far.
+    template <typename Rate>
+    int16_t BestBy(int16_t mode, Rate rate);
+    int16_t CreateOfficeHolder(bool female, int16_t age, int16_t personKind, int deity, const double (&skills)[7]);
+};
+
+// The player's clan. Its own fields and overrides come with the player-clan rules; here it
+// is the registry's first clan.
+class CPlayerClan : public CClan {
+public:
+    explicit CPlayerClan(bool runSetup) : CClan(runSetup) {}
+};
+
+// The registry.
+const std::vector<CClan*>& Clans();
+int16_t ClanCount();
+CClan* PlayerClan();
+int16_t PlayerClanIndex();
+// Clan n for 1..ClanCount; any other n gives the player's clan (null only while none exists).
+CClan* ClanByIndex(int n);
+void ClearClans();
+void ResetClans();
+void FillNamePool(bool shuffle);
+CShortList& NamePool();
+int16_t& NamePoolCount();
+int16_t& SpecialChiefNameIndex();
+int16_t& ReservedPersonId();
+int16_t& LastBestPerson();
+CScriptValue& NewlyDead();
+CScriptValue& CandidateSet();
+
+// The clans section of the save file; the loader refuses a clan count outside 1..127, a
+// record whose index is not its place, and the counts and indices each record bounds.
+void SaveAllClans();
+void LoadAllClans(int16_t version);
+// The version that clan loads read (crafts are bytes in version 1).
+int16_t ClanLoadVersion();

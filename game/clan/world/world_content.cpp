@@ -1,0 +1,142 @@
+#include "game/clan/world/world_content.h"
+
+#include <cstring>
+
+#include "engine/core/crt/crt.h"
+
+namespace {
+
+WorldContent g_world;
+std::string g_error;
+
+enum class Entry { Pairs, Pair, Names, Stems };
+
+struct Section {
+    const char* name;
+    Entry entry;
+    size_t count;  // 0: one or more
+    std::vector<WorldNamePair> WorldContent::*pairs;
+    std::vector<std::string> WorldContent::*names;
+};
+
+const Section kSections[] = {
+    {"clan_names", Entry::Pairs, WorldContent::kClanNames, &WorldContent::clanNames, nullptr},
+    {"faction_names", Entry::Pairs, WorldContent::kFactionNames, &WorldContent::factionNames, nullptr},
+    {"clan7_name", Entry::Pair, 1, nullptr, nullptr},
+    {"clan31_names", Entry::Pairs, WorldContent::kClan31Names, &WorldContent::clan31Names, nullptr},
+    {"female_names", Entry::Names, WorldContent::kFemaleNames, nullptr, &WorldContent::femaleNames},
+    {"male_names", Entry::Names, WorldContent::kMaleNames, nullptr, &WorldContent::maleNames},
+    {"portrait_stems", Entry::Stems, 3, nullptr, nullptr},
+    {"chief_names", Entry::Names, 0, nullptr, &WorldContent::chiefNames},
+    {"deity_names", Entry::Names, WorldContent::kDeityNames, nullptr, &WorldContent::deityNames},
+    {"treasure_names", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureNames},
+};
+constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
+
+std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+    return s.substr(a, b - a);
+}
+
+}  // namespace
+
+bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& error) {
+    WorldContent w;
+    std::vector<std::string> lines[kSectionCount];
+    bool seen[kSectionCount] = {};
+    int current = -1;
+    size_t pos = 0, lineNo = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == ';') continue;
+        if (line.front() == '[') {
+            current = -1;
+            std::string name = line.back() == ']' ? line.substr(1, line.size() - 2) : "";
+            for (size_t i = 0; i < kSectionCount; ++i)
+                if (name == kSections[i].name) current = static_cast<int>(i);
+            if (current < 0 || seen[current]) {
+                error = "line " + std::to_string(lineNo) + ": unknown or repeated section " + line;
+                return false;
+            }
+            seen[current] = true;
+            continue;
+        }
+        if (current < 0) {
+            error = "line " + std::to_string(lineNo) + ": entry outside a section";
+            return false;
+        }
+        lines[current].push_back(line);
+    }
+    for (size_t i = 0; i < kSectionCount; ++i) {
+        const Section& s = kSections[i];
+        const std::vector<std::string>& entries = lines[i];
+        if (s.count ? entries.size() != s.count : entries.empty()) {
+            error = std::string("section ") + s.name + " holds " + std::to_string(entries.size()) +
+                    " entries, not " + (s.count ? std::to_string(s.count) : std::string("one or more"));
+            return false;
+        }
+        for (const std::string& e : entries) {
+            WorldNamePair pair;
+            size_t bar = e.find('|');
+            pair.singular = Trim(e.substr(0, bar));
+            pair.plural = bar == std::string::npos ? pair.singular : Trim(e.substr(bar + 1));
+            bool pairs = s.entry == Entry::Pairs || s.entry == Entry::Pair;
+            if (pair.singular.empty() || pair.plural.empty() || (!pairs && bar != std::string::npos) ||
+                (s.entry == Entry::Stems && pair.singular.size() > WorldContent::kStemMax)) {
+                error = std::string("section ") + s.name + ": bad entry \"" + e + "\"";
+                return false;
+            }
+            if (s.pairs) (w.*s.pairs).push_back(pair);
+            else if (s.names) (w.*s.names).push_back(pair.singular);
+            else if (s.entry == Entry::Pair) w.clan7 = pair;
+        }
+    }
+    const std::vector<std::string>& stems = lines[6];
+    w.craftStem = stems[0], w.farmStem = stems[1], w.trickStem = stems[2];
+    out = std::move(w);
+    return true;
+}
+
+bool LoadWorldContent(const char* path) {
+    zu::FILE* f = zu::fopen(path, "r");
+    if (!f) {
+        g_error = std::string("cannot open the world content file ") + path;
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    // The file is small; anything past 1 MB is not ours.
+    while ((got = zu::fread(buffer, 1, sizeof(buffer), f)) > 0 && text.size() < (1u << 20))
+        text.append(buffer, got);
+    zu::fclose(f);
+    WorldContent w;
+    std::string error;
+    if (text.size() >= (1u << 20) || !ParseWorldContent(text, w, error)) {
+        g_error = std::string(path) + ": " + (error.empty() ? "too large" : error);
+        return false;
+    }
+    g_world = std::move(w);
+    g_error.clear();
+    return true;
+}
+
+const std::string& WorldContentError() { return g_error; }
+const WorldContent& World() { return g_world; }
+void SetWorldContent(WorldContent content) { g_world = std::move(content); }
+
+const char* WorldDeityName(int deity) {
+    if (deity < 1 || deity > static_cast<int>(g_world.deityNames.size())) return "none";
+    return g_world.deityNames[deity - 1].c_str();
+}
+
+const char* WorldTreasureName(int kind) {
+    if (kind < 1 || kind > static_cast<int>(g_world.treasureNames.size())) return "";
+    return g_world.treasureNames[kind - 1].c_str();
+}

@@ -1,0 +1,51 @@
+// The names of the game world that live in the game data: clan names, given names, portrait
+// stems named after persons, chief names of the two wandering clans, deity and treasure
+// names. They come from one text file of the data folder ("WyMr/world.txt"), read through
+// the game's file layer once at start; until it is read every table is empty.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr const char* kWorldContentFileName = "WyMr/world.txt";
+
+struct WorldNamePair {
+    std::string singular;
+    std::string plural;  // the singular when the file gives none
+};
+
+struct WorldContent {
+    static constexpr size_t kClanNames = 67, kFactionNames = 18, kClan31Names = 5,
+                            kFemaleNames = 50, kMaleNames = 144, kDeityNames = 20,
+                            kTreasureNames = 133, kStemMax = 11;
+
+    std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
+    std::vector<WorldNamePair> factionNames;  // clans 27..44
+    WorldNamePair clan7;
+    std::vector<WorldNamePair> clan31Names;
+    std::vector<std::string> femaleNames, maleNames;
+    // Stems of the craft, farm and trick portrait rows that are named after a person.
+    std::string craftStem, farmStem, trickStem;
+    std::vector<std::string> chiefNames;  // clans 31 and 32, in turn
+    std::vector<std::string> deityNames;  // deity 1 first
+    std::vector<std::string> treasureNames;  // kind 1 first
+};
+
+// Parses the text form (described at the top of the sample file). A section with the wrong
+// number of entries, an unknown section, an empty name or a stem longer than 11 characters
+// refuses the whole text: false, out untouched, error says where.
+bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& error);
+
+// Reads the file through the game's file layer and makes it the world's content; on failure
+// the content stays as it was and WorldContentError says why.
+bool LoadWorldContent(const char* path = kWorldContentFileName);
+const std::string& WorldContentError();
+
+const WorldContent& World();
+// Replaces the content (a new game's tests build their own); an empty one clears it.
+void SetWorldContent(WorldContent content);
+
+// The name of deity 1..20 ("none" for any other number) and of treasure kind 1..133 (empty
+// for any other kind or one the content lacks).
+const char* WorldDeityName(int deity);
+const char* WorldTreasureName(int kind);

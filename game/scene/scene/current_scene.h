@@ -1,0 +1,106 @@
+// The story scene being shown: what its code has set (picture, short texts, the responses on
+// offer, the advice records) and the scene and outcome texts it writes. The first CScene
+// constructed becomes the global current scene.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/scene/interp/scene_interpreter.h"
+
+struct CResponse {
+    uint16_t codeIndex = 0xFFFF;  // where the response's code begins
+    uint8_t active = 0;
+    std::string text;
+    uint16_t number = 0;  // 0..15, as the scene code names it
+};
+
+class CResponseList {
+public:
+    static constexpr int kCapacity = 21;
+    void Reset();
+    // The record with this number; number 0 finds nothing.
+    CResponse* FindResponse(int number);
+    // The record for a new number, or null when the list is full.
+    CResponse* Append();
+    int ActiveCount();
+    CResponse* NthActiveResponse(int k);
+    int ActiveOrdinalOf(int number);
+    int16_t Count() const { return count_; }
+
+private:
+    uint16_t activeCount_ = 0;
+    int16_t count_ = 0;
+    CResponse records_[kCapacity];
+};
+
+struct CAdviceRecord {
+    uint8_t kind = 0;  // 'S', 'R', 'T', 'P', 'H', 'K', 'C', 'E', '*'; 0 ends the table
+    int32_t parameter = 0;
+    uint16_t threshold = 0;
+    int32_t groupFlag = 0;
+    uint8_t spare = 0;
+    std::string text;  // empty: the text of the record before
+    int16_t value = 0;  // recommended response numbers as decimal digits
+};
+
+class CAdviceTable {
+public:
+    static constexpr int kCapacity = 40;
+    void Reset();
+    // The next record, or null when the table is full; a table marked for reset is reset first.
+    CAdviceRecord* Append();
+    void MarkForReset() { clearBeforeNextAdd_ = 1; }
+    int16_t Count() const { return count_; }
+    const CAdviceRecord& Record(int n) const { return records_[n]; }
+
+private:
+    CAdviceRecord records_[kCapacity];
+    uint8_t clearBeforeNextAdd_ = 0;
+    int16_t count_ = 0;
+};
+
+class CScene {
+public:
+    CScene();
+    ~CScene();
+    CScene(const CScene&) = delete;
+    CScene& operator=(const CScene&) = delete;
+
+    CSceneInterpreter& Interpreter() { return interpreter_; }
+    uint16_t* Code() { return code_.get(); }
+
+    // Appends to the scene text (output bit 1) and the outcome text (bit 0), with a space
+    // between unless the text so far is empty or ends a line.
+    void AppendSceneText(const std::string& text);
+    // A saga entry under the current year.
+    void AppendToSaga(const std::string& text);
+    void SetState(uint32_t state) { state_ = state; }
+    uint32_t State() const { return state_; }
+    void SetOutputBits(int16_t bits) { outputBits_ = bits; }
+
+    // "No Scene Text" while empty; the outcome text "" while empty.
+    static const char* SceneText();
+    static const char* ResponseText();
+    static void ClearTexts();
+
+    char pictureName[32] = {};
+    char secondShortText[32] = {};
+    int16_t picturePlacement = 0;
+    uint8_t sceneFlag = 0;
+    int16_t sceneValue = 0;
+    CResponseList responses;
+    CAdviceTable advice;
+    int32_t sceneNumber = 0;
+
+private:
+    uint32_t state_ = 0;
+    int16_t outputBits_ = 2;
+    CSceneInterpreter interpreter_;
+    std::unique_ptr<uint16_t[]> code_;
+};
+
+// The global current scene (null before the first CScene) and the number of the scene it runs.
+CScene* CurrentScene();
+extern int32_t CurrentSceneNumber;

@@ -1,0 +1,112 @@
+// Clans over the sample world's names, read through the game's file layer, with the rules'
+// random sequence replaced by scripted draws where a test needs exact dice.
+#pragma once
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/clan/people/person.h"
+#include "game/clan/record/clan.h"
+#include "game/clan/world/world_content.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/random/script_random.h"
+#include "game/scene/vars/script_vars.h"
+#include "tests/game/scene/game_file_fixture.h"
+
+namespace clan_test {
+
+// Draws the queued values first, then the ordinary sequence. Die(v, n) queues the draw that
+// makes RollDie(n) give v.
+class ScriptedRandom : public CRandom15 {
+public:
+    int Next() override {
+        if (queue.empty()) return CRandom15::Next();
+        int v = queue.front();
+        queue.pop_front();
+        return v;
+    }
+    void Die(int v) { queue.push_back(v - 1); }
+    std::deque<int> queue;
+};
+
+inline std::string SampleWorldText() {
+    std::ifstream in(std::string(K7Q_TEST_SOURCE_DIR) + "/data/run/WyMr/world.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ClanTest : public scene_test::GameFileTest {
+protected:
+    void SetUp() override {
+        GameFileTest::SetUp();
+        PutBytes("rom/WyMr/world.txt", Bytes(SampleWorldText()));
+        ASSERT_TRUE(LoadWorldContent("rom://WyMr/world.txt")) << WorldContentError();
+        SetScriptRandom(&dice);
+        dice.Seed(1234);
+        ScriptResetAllVars();
+        ScriptGameDate = 14629;
+        ResetClans();
+        ResetPersonPools();
+        ResetNamePools();
+    }
+    void TearDown() override {
+        ResetClans();
+        ResetPersonPools();
+        ResetNamePools();
+        SetScriptRandom(nullptr);
+        SetWorldContent(WorldContent());
+        GameFileTest::TearDown();
+    }
+    static std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+    // A world of n clans with the new clan set-up, named from an unshuffled pool.
+    void MakeWorld(int n) {
+        FillNamePool(false);
+        new CPlayerClan(true);
+        for (int i = 2; i <= n; ++i) new CClan(true);
+    }
+
+    // Runs a writer into ram://out.bin and gives the bytes.
+    template <typename Write>
+    std::vector<uint8_t> Written(Write write) {
+        zu::FILE* f = zu::fopen("ram://out.bin", "w");
+        EXPECT_NE(f, nullptr);
+        SaveFileBind(f);
+        write();
+        SaveFileBind(nullptr);
+        zu::fclose(f);
+        return GetBytes("ram/out.bin");
+    }
+    // Runs a reader over the bytes; the save-file code it throws, or 0.
+    template <typename Read>
+    int32_t ReadBack(const std::vector<uint8_t>& bytes, Read read) {
+        PutBytes("ram/in.bin", bytes);
+        zu::FILE* f = zu::fopen("ram://in.bin", "r");
+        EXPECT_NE(f, nullptr);
+        SaveFileBind(f);
+        int32_t code = 0;
+        try {
+            read();
+        } catch (int32_t c) {
+            code = c;
+        }
+        SaveFileBind(nullptr);
+        zu::fclose(f);
+        return code;
+    }
+
+    ScriptedRandom dice;
+};
+
+// A person with given skills (Animals .. Plants) at home and healthy.
+inline CPerson MakePerson(int clan, const char* name, char sex, uint32_t deities, std::initializer_list<double> s) {
+    double skills[7] = {};
+    int i = 0;
+    for (double v : s) skills[i++] = v;
+    return CPerson(static_cast<int16_t>(clan), name, sex, 30, "noble2", 7, deities, 0, skills);
+}
+
+}  // namespace clan_test

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+// A computer clan (index 2) with five persons: ids 1..5, seat 1 holds person 2.
+class PersonsTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        MakeWorld(2);
+        c = ClanByIndex(2);
+        //                       Animals Bargaining Combat Custom Leadership Magic Plants
+        Add("Ana", 'F', DeityBit(5), {2, 4, 3, 1, 2, 1, 1});
+        Add("Bor", 'M', DeityBit(9), {1, 5, 4, 2, 6, 1, 2});
+        Add("Cai", 'M', DeityBit(11), {3, 3, 5, 2.6, 1, 5, 1});
+        Add("Dag", 'M', DeityBit(8), {3, 5, 5, 1, 3, 2, 4});
+        Add("Eda", 'F', DeityBit(4), {0, 0, 0, 0, 0, 0, 0});
+        for (int16_t& s : c->ring) s = -1;
+        c->ring[0] = 2, c->ring[1] = 3, c->ring[2] = 1;
+    }
+    void Add(const char* name, char sex, uint32_t deities, std::initializer_list<double> skills) {
+        c->persons.push_back(MakePerson(2, name, sex, deities, skills));
+    }
+    CClan* c = nullptr;
+};
+
+template <int16_t (CClan::*F)(int16_t)>
+int16_t Search(CClan& c, int16_t mode) {
+    return (c.*F)(mode);
+}
+
+TEST_F(PersonsTest, BestSearchModes) {
+    struct Case {
+        const char* what;
+        int16_t (*search)(CClan&, int16_t);
+        int16_t mode;
+        int person, value;
+    } cases[] = {
+        {"all persons, first of equals wins", Search<&CClan::BestBargaining>, -2, 2, 5},
+        {"ring only", Search<&CClan::BestCombat>, -1, 3, 5},
+        {"ring without person 3", Search<&CClan::BestCombat>, 3, 2, 4},
+        {"all persons", Search<&CClan::BestCombat>, -2, 3, 5},
+        {"without the chief", Search<&CClan::BestBargaining>, -3, 4, 5},
+        {"a mode the search does not know scans all", Search<&CClan::BestAnimals>, -3, 3, 3},
+        {"leadership of those without a seat", Search<&CClan::BestLeadership>, -4, 4, 3},
+        {"custom counts double for deity 11", Search<&CClan::BestCustom>, -2, 3, 2},
+        {"farming", Search<&CClan::BestFarming>, -2, 4, 4},
+        {"war leader", Search<&CClan::BestWarLeader>, -2, 4, 7},
+        {"a positive mode the search does not know scans all", Search<&CClan::BestPlants>, 7, 4, 4},
+    };
+    for (const Case& k : cases) {
+        int16_t v = k.search(*c, k.mode);
+        EXPECT_EQ(LastBestPerson(), k.person) << k.what;
+        EXPECT_EQ(v, k.value) << k.what;
+    }
+    // The king is skipped only while the clan holds the kingship.
+    c->kingPerson = 2;
+    c->BestBargaining(-5);
+    EXPECT_EQ(LastBestPerson(), 2);
+    c->holdsKingship = true;
+    c->BestBargaining(-5);
+    EXPECT_EQ(LastBestPerson(), 4);
+    // Persons who are away, sick or dead do not count; all-zero ratings are never chosen.
+    for (int id : {2, 3, 4}) c->Person(id)->sickSeasons = 1;
+    c->Person(1)->status = 3;
+    EXPECT_EQ(c->BestCombat(-2), 0);
+    EXPECT_EQ(LastBestPerson(), -1);
+}
+
+TEST_F(PersonsTest, ChooseLeaderForJobs) {
+    // Job 2 (deity 5, Combat): the woman who worships deity 5 wins in the first pass.
+    EXPECT_EQ(c->ChooseLeaderFor(2), 1);
+    EXPECT_TRUE(CandidateSet().Contains(kScriptPersonTag << 16 | 1));
+    // Without her the second pass looks at men only.
+    c->Person(1)->deathStage = 1;
+    EXPECT_EQ(c->ChooseLeaderFor(2), 3);
+    EXPECT_FALSE(CandidateSet().Contains(kScriptPersonTag << 16 | 5));
+    c->Person(3)->status = 2;
+    c->Person(4)->status = 2;
+    c->Person(2)->status = 2;
+    EXPECT_EQ(c->ChooseLeaderFor(2), -1);  // Eda is no man
+
+    // Job 21 takes the preset person once.
+    ReservedPersonId() = 5;
+    EXPECT_EQ(c->ChooseLeaderFor(21), 5);
+    EXPECT_EQ(ReservedPersonId(), -1);
+    EXPECT_NE(c->ChooseLeaderFor(21), 5);
+    EXPECT_EQ(c->ChooseLeaderFor(12), -1);
+}
+
+TEST_F(PersonsTest, RemovingFromAComputerClanRenumbers) {
+    c->ring[0] = 5, c->warLeader = 3, c->lawPerson = 4;
+    c->RemovePerson(3);
+    EXPECT_EQ(c->PersonCount(), 4);
+    EXPECT_EQ(c->ring[0], 4);
+    EXPECT_EQ(c->warLeader, -1);
+    EXPECT_EQ(c->lawPerson, 3);
+    EXPECT_EQ(c->Person(3)->name, "Dag");
+    EXPECT_EQ(NameStamp("Cai"), 0);
+    c->RemoveFirstSeatPerson();
+    EXPECT_EQ(c->ring[0], -1);
+    EXPECT_EQ(c->PersonCount(), 3);
+    EXPECT_FALSE(c->SetFirstSeat(4));
+    EXPECT_TRUE(c->SetFirstSeat(3));
+}
+
+TEST_F(ClanTest, RemovingThePlayersKingKeepsTheRecord) {
+    MakeWorld(1);
+    CClan& p = *PlayerClan();
+    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(7), {}));
+    p.persons.push_back(MakePerson(1, "Bor", 'M', 0, {}));
+    p.ring[0] = 1, p.ring[3] = 2, p.kingPerson = 2, p.warLeader = 2;
+    p.blessingKnowledge[6][0] = p.blessingKnowledge[6][1] = 1;
+    p.treasures.AddTreasure(91);
+    p.treasures.bearer[90] = 2;
+    p.RemovePerson(2);
+    EXPECT_EQ(p.PersonCount(), 2);
+    EXPECT_EQ(p.ring[3], -1);
+    EXPECT_EQ(p.kingPerson, -1);
+    EXPECT_EQ(p.warLeader, -1);
+    EXPECT_EQ(ScriptVars[417].PersonIndex(), 2);
+    EXPECT_TRUE(ScriptVars[765].IsTrue());
+    EXPECT_TRUE(ScriptVars[537].IsTrue());
+    EXPECT_FALSE(p.treasures.TreasureOwned(91));
+    EXPECT_EQ(p.blessingKnowledge[6][0], 1);  // deity 7's worshipper still sits on the ring
+    p.RemovePerson(1);
+    EXPECT_EQ(p.blessingKnowledge[6][0], 0);
+    EXPECT_EQ(p.blessingKnowledge[6][1], 0);
+}
+
+TEST_F(PersonsTest, QueriesSetsAndSorting) {
+    EXPECT_EQ(c->RandomWorshipper(DeityBit(11)), 3);
+    EXPECT_EQ(c->RandomWorshipper(DeityBit(20)), 0);
+    c->persons[0].traits = 1u << 4, c->persons[3].traits = 1u << 4;
+    EXPECT_EQ(c->PersonWithTrait(1u << 4), 1);
+    EXPECT_EQ(c->RingMemberWithTrait(1u << 4), 1);
+    dice.Die(2);
+    EXPECT_EQ(c->RandomRingWorshipper(DeityBit(9) | DeityBit(5)), 1);  // seat 1 Bor, seat 3 Ana
+    EXPECT_TRUE(c->RingHasWorshipper(DeityBit(20), false));            // computer clans always
+    c->Person(4)->deathStage = 2;
+    EXPECT_EQ(c->RecentlyDeadCount(), 1);
+    EXPECT_EQ(c->NthRecentlyDead(1), 4);
+    EXPECT_EQ(c->NthRecentlyDead(2), -1);
+
+    CScriptValue set;
+    c->PersonSet(set, -8);
+    EXPECT_EQ(set.CountMembers(), 1);
+    c->PersonSet(set, 0);
+    EXPECT_EQ(set.CountMembers(), 4);
+    // The ring is looked at only as far as there are persons.
+    c->persons.resize(2);
+    c->ring[1] = 1, c->ring[2] = 2;
+    c->PersonSet(set, -1);
+    EXPECT_EQ(set.CountMembers(), 2);
+
+    std::vector<int16_t> ids = {1, 2};
+    c->persons[0].name = "Abc", c->persons[1].name = "Ab";
+    c->SortPersons(ids, 9);
+    EXPECT_EQ(ids, (std::vector<int16_t>{2, 1}));
+    c->SortPersons(ids, kAnimals);
+    EXPECT_EQ(ids, (std::vector<int16_t>{1, 2}));  // Animals 2 before 1
+}
+
+TEST_F(ClanTest, OfficeHoldersOfComputerClans) {
+    MakeWorld(32);
+    CClan& wanderers = *ClanByIndex(31);
+    const int16_t chief = wanderers.EnsureChief();
+    EXPECT_EQ(chief, 1);
+    EXPECT_EQ(wanderers.ring[0], 1);
+    EXPECT_EQ(wanderers.Person(1)->name, World().chiefNames[0]);
+    EXPECT_EQ(wanderers.Person(1)->sex, 1);
+    EXPECT_TRUE(wanderers.traits[0] == 1 || wanderers.traits[0] == 2 || wanderers.traits[0] == 3);
+    EXPECT_EQ(wanderers.EnsureChief(), 1);  // seat 1 is held now
+    ClanByIndex(32)->EnsureChief();
+    EXPECT_EQ(ClanByIndex(32)->Person(1)->name, World().chiefNames[1]);
+
+    CClan& c = *ClanByIndex(5);
+    const int16_t law = c.EnsureLawPerson();
+    const CPerson& judge = *c.Person(law);
+    EXPECT_TRUE(judge.Worships(11));
+    EXPECT_EQ(judge.kind, 7);
+    EXPECT_TRUE(judge.age >= 26 && judge.age <= 45);
+    EXPECT_TRUE(judge.skills[kCustom - 1] >= 4 && judge.skills[kCustom - 1] <= 6);
+    EXPECT_EQ(c.EnsureLawPerson(), law);
+    const int16_t war = c.EnsureWarLeader();
+    EXPECT_EQ(war, law + 1);
+    EXPECT_TRUE(c.Person(war)->Worships(8));
+    std::string king;
+    int16_t sex = 0;
+    c.KingName(king, sex);
+    EXPECT_EQ(king, "(invalid king)");
+    c.holdsKingship = true;
+    c.KingName(king, sex);
+    EXPECT_EQ(king, c.Person(c.EnsureChief())->name);
+}
+
+TEST_F(ClanTest, PlayerRandomPersonsAvoidASecondTrickster) {
+    MakeWorld(1);
+    CClan& p = *PlayerClan();
+    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(7), {}));
+    for (int i = 0; i < 60; ++i) p.AddRandomPerson();
+    for (int id = 2; id <= p.PersonCount(); ++id) EXPECT_NE(p.Person(id)->kind, 9);
+    // The player's chief is the best available one when seat 1 is not at home.
+    p.ring[0] = 1, p.persons[0].status = 3;
+    int16_t chief = p.EnsureChief();
+    EXPECT_NE(chief, 1);
+    for (int id = 2; id <= p.PersonCount(); ++id) EXPECT_LE(p.Person(id)->ChiefRating(), p.Person(chief)->ChiefRating());
+}
+
+}  // namespace
+}  // namespace clan_test

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+bool Near(double a, double b) { return a > b - 1e-9 && a < b + 1e-9; }
+bool In(double v, double lo, double hi) { return v > lo - 1e-9 && v < hi + 1e-9; }
+
+TEST_F(ClanTest, RandomPersonsStayInTheirRanges) {
+    MakeWorld(1);
+    int bonus = 0, tricksters = 0;
+    for (int i = 0; i < 600; ++i) {
+        CPerson p(1, DeityBit(15), DeityBit(5), true);
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(p.age >= 17 && p.age <= 22);
+        ASSERT_TRUE(p.kind >= 1 && p.kind <= 10);
+        ASSERT_FALSE(p.name.empty());
+        // Two bits, or one where a rule moved a bit onto its partner.
+        ASSERT_TRUE(__builtin_popcount(p.traits) == 2 || __builtin_popcount(p.traits) == 1);
+        ASSERT_NE(p.deityMask, 0u);
+        double s[7];
+        std::copy(p.skills, p.skills + 7, s);
+        std::sort(s, s + 7);
+        // Weak skill, four ordinary ones, the secondary and the primary, each moved as a whole
+        // by the one-in-ten gain or the trickster's loss.
+        double shift = 0;
+        if (p.kind == 9) {
+            ++tricksters;
+            ASSERT_TRUE(Near(s[0], 1.0));
+            shift = -0.05;
+        } else if (s[0] > 1.5) {
+            ++bonus;
+            shift = 1.0;
+            ASSERT_TRUE(Near(s[0], 2.0));
+        } else {
+            ASSERT_TRUE(Near(s[0], 1.0));
+        }
+        for (int k = 1; k <= 4; ++k) ASSERT_TRUE(In(s[k], 1.8 + shift, 2.1 + shift)) << s[k];
+        ASSERT_TRUE(In(s[5], 2.5 + shift, 3.0 + shift)) << s[5];
+        ASSERT_TRUE(In(s[6], 3.1 + shift, 4.0 + shift)) << s[6];
+        if (p.kind == 1 && p.sex == 1) {
+            ASSERT_EQ(p.deityMask, DeityBit(15));
+        }
+        if (p.kind == 10 && p.sex == 2) {
+            ASSERT_TRUE(p.deityMask == DeityBit(19) || p.deityMask == DeityBit(8));
+        }
+    }
+    EXPECT_GT(bonus, 20);
+    EXPECT_GT(tricksters, 20);
+}
+
+TEST_F(ClanTest, NoTricksterUnlessAllowedEvenWhenOnlyTrickRowsRemain) {
+    // A saved pool whose portraits are all trick rows (55..60).
+    std::vector<uint8_t> pools;
+    for (int k = 0; k < 10; ++k) pools.insert(pools.end(), {0, 0});
+    pools.insert(pools.end(), {3, 0, 55, 0, 57, 0, 60, 0});
+    pools.insert(pools.end(), {0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(ReadBack(pools, [] { LoadPersonPools(); }), 0);
+    ASSERT_EQ(PortraitPoolSize(), 3);
+    for (int i = 0; i < 50; ++i) EXPECT_NE(CPerson(1, DeityBit(15), DeityBit(5), false).kind, 9);
+    for (int row = 55; row <= 60; ++row) EXPECT_EQ(PortraitTableRow(row).kind, 9);
+    EXPECT_STREQ(PortraitRowStem(60), World().trickStem.c_str());
+}
+
+TEST_F(ClanTest, PoolLoadsRefuseEntriesOutsideTheTables) {
+    std::vector<uint8_t> pools;
+    for (int k = 0; k < 10; ++k) pools.insert(pools.end(), {0, 0});
+    std::vector<uint8_t> badPortrait = pools, badStamps = pools;
+    badPortrait.insert(badPortrait.end(), {1, 0, 70, 0, 0, 0, 0, 0, 0, 0});
+    badStamps.insert(badStamps.end(), {0, 0, 0, 0, 3, 0, 1, 0, 2, 0, 3, 0, 0, 0});
+    EXPECT_EQ(ReadBack(badPortrait, [] { LoadPersonPools(); }), SaveCode("frmt"));
+    EXPECT_EQ(ReadBack(badStamps, [] { LoadPersonPools(); }), SaveCode("frmt"));
+}
+
+TEST_F(ClanTest, TraitTableHoldsAllowedPairsOnly) {
+    ASSERT_GT(TraitMaskCount(), 0);
+    uint32_t previous = 0;
+    for (int row = 0; row < TraitMaskCount(); ++row) {
+        uint32_t m = TraitMask(row);
+        EXPECT_EQ(__builtin_popcount(m), 2);
+        EXPECT_EQ(m & 0x80000000u, 0u);
+        EXPECT_NE(m, 1u << 2 | 1u << 15);
+        EXPECT_NE(m, 1u << 29 | 1u << 30);
+        // Ascending by low bit, then high bit.
+        EXPECT_TRUE(__builtin_ctz(m) > __builtin_ctz(previous | 0x80000000u) || previous == 0 || m > previous);
+        previous = m;
+    }
+    EXPECT_EQ(TraitMask(0), 1u << 0 | 1u << 1);
+}
+
+TEST_F(ClanTest, NamePicksEndEvenWhenEveryNameIsTaken) {
+    for (size_t i = 0; i < World().femaleNames.size(); ++i) PickFemaleName(true);
+    std::vector<std::string> seen;
+    for (const std::string& n : World().femaleNames) EXPECT_EQ(NameStamp(n), kNameBlocked) << n;
+    const std::string& second = World().femaleNames[1];
+    SetNameStamp(second, 14000);
+    ScriptGameDate = 13000;  // nothing is free: the earliest stamp is reused
+    EXPECT_EQ(PickFemaleName(false), second);
+    EXPECT_EQ(NameStamp(second), 13003);
+    // A renamed person frees the old name at once.
+    ScriptGameDate = 14629;
+    CPerson p = MakePerson(1, second.c_str(), 'F', 0, {1, 1, 1, 1, 1, 1, 1});
+    EXPECT_EQ(NameStamp(second), kNameBlocked);
+    p.SetName("Someone");
+    EXPECT_EQ(NameStamp(second), 12);
+    for (int i = 0; i < 20; ++i)
+        if (PickFemaleName(true) == second) return;
+    ADD_FAILURE() << "the freed name was never drawn again";
+}
+
+TEST_F(ClanTest, PortraitKeys) {
+    struct Case {
+        const char* name;
+        const char* stem;
+        int age, deathStage;
+        const char* key;
+    } cases[] = {
+        {"Ana", "farm3", 16, 0, "farm3t"},    {"Ana", "farm3", 17, 0, "farm3y"},  {"Ana", "farm3", 29, 0, "farm3y"},
+        {"Ana", "farm3", 30, 0, "farm3m"},    {"Ana", "farm3", 55, 0, "farm3m"},  {"Ana", "farm3", 56, 0, "farm3o"},
+        {"Ana", "war5", 70, 0, "war5m"},      {"Ysmerel", "war2", 80, 0, "war2m"}, {"Ysmerel", "war2", 40, 1, "war5k"},
+        {"Ana", "farm3", 70, 3, "farm3o"},
+    };
+    for (const Case& c : cases) {
+        CPerson p = MakePerson(1, c.name, 'F', 0, {1, 1, 1, 1, 1, 1, 1});
+        std::strncpy(p.portraitStem, c.stem, 11);
+        p.age = static_cast<int16_t>(c.age);
+        p.deathStage = static_cast<int16_t>(c.deathStage);
+        EXPECT_EQ(p.PortraitKey(), c.key) << c.name << " " << c.age;
+    }
+}
+
+TEST_F(ClanTest, Descriptions) {
+    MakeWorld(1);
+    CPerson p = MakePerson(1, "Vara", 'F', DeityBit(2) | DeityBit(6), {1.4, 1.41, 2.0, 3.9, 5.5, 7.2, 1.0});
+    p.age = 23;
+    struct Case {
+        int flags;
+        std::string text;
+    } cases[] = {
+        {0x008, "Age: 23"},
+        {0x009, "Vara, age 23"},
+        {0x101, "Vara (female)."},
+        {0x004, "Bargaining: Fair\nCombat: Good\nCustom: Very Good\nLeadership: Renowned\nMagic: Heroic"},
+        {0x003, std::string("Vara\nWorships: ") + WorldDeityName(2) + ", " + WorldDeityName(6)},
+        {0x010, ""},
+    };
+    std::string out;
+    for (const Case& c : cases) {
+        p.Describe(c.flags, out);
+        EXPECT_EQ(out, c.text) << c.flags;
+    }
+    p.status = kPersonDead;
+    p.Describe(0x011, out);
+    EXPECT_EQ(out, "Vara\nDead");
+    p.status = kPersonHome;
+    p.woundedSeasons = 2;
+    p.Describe(0x041, out);
+    EXPECT_EQ(out, "Vara\nWounded");
+    EXPECT_EQ(p.DeityLabel('.'), std::string(WorldDeityName(2)) + ".");
+}
+
+TEST_F(ClanTest, RatingsAndDeity) {
+    MakeWorld(1);
+    CPerson woman = MakePerson(1, "Vara", 'F', DeityBit(19), {1, 2, 3, 4, 5, 6, 7});
+    CPerson man = MakePerson(1, "Orm", 'M', DeityBit(14), {4, 2, 1, 4, 5, 6, 3});
+    EXPECT_EQ(woman.Rating(100), 3);
+    EXPECT_EQ(MakePerson(1, "Ana", 'F', 0, {1, 1, 1, 1, 1, 1, 1}).Rating(100), 0);
+    EXPECT_EQ(man.Rating(15), 4);                  // a worshipper of deity 14 takes the largest
+    EXPECT_DOUBLE_EQ(woman.Rating(15), 11.0 / 3);  // others the mean
+    EXPECT_DOUBLE_EQ(woman.Rating(0x10000 + 13), 2.5);
+    EXPECT_DOUBLE_EQ(woman.WarLeaderRating(), 6.5);  // deity 19 adds 1
+    EXPECT_EQ(woman.BestSkillIndex(), 7);
+    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(15), {0, 0, 0, 0, 0, 0, 0}).BestSkillIndex(), 1);
+    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(15), {}).Deity(), 15);
+    EXPECT_EQ(MakePerson(1, "Ana", 'F', DeityBit(6) | DeityBit(15) | DeityBit(20), {}).Deity(), 20);
+    // Deity 20's blessing lifts the effective skills of deity 15's worshippers.
+    CPerson p = MakePerson(1, "Ana", 'F', DeityBit(15), {1, 2, 3, 4, 5, 6, 7});
+    EXPECT_DOUBLE_EQ(p.SkillRating(kCombat), 3);
+    PlayerClan()->templeBlessing[19][3] = 1;
+    EXPECT_DOUBLE_EQ(p.SkillRating(kCombat), 3.25);
+    EXPECT_DOUBLE_EQ(p.Rating(kCombat), 3);
+}
+
+TEST_F(ClanTest, DeathAndSeatRelease) {
+    MakeWorld(1);
+    CClan& c = *PlayerClan();
+    c.persons.push_back(MakePerson(1, "Vara", 'F', 0, {}));
+    c.persons.push_back(MakePerson(1, "Orm", 'M', DeityBit(8), {}));
+    c.ring[2] = 1, c.persons[0].ringSeat = 3;
+    c.persons[1].SetStatus(kPersonGoneForGood);  // no seat: the ring stays
+    EXPECT_EQ(c.ring[2], 1);
+    c.persons[0].SetAbsentSeasons(2);
+    EXPECT_EQ(c.ring[2], -1);
+    EXPECT_EQ(c.persons[0].ringSeat, -1);
+
+    CPerson away = MakePerson(1, "Ana", 'F', 0, {});
+    away.status = kPersonAwayForGood;
+    away.Die(true);
+    EXPECT_EQ(away.status, kPersonAwayForGood);
+    EXPECT_EQ(away.deathStage, 1);
+    away.SeasonTick();
+    EXPECT_EQ(away.deathStage, 2);
+    away.SeasonTick();
+    EXPECT_EQ(away.deathStage, 3);
+    EXPECT_EQ(NameStamp("Ana"), 0);
+    c.persons[1].Die(true);  // a worshipper of deity 8 is gone at once
+    EXPECT_EQ(c.persons[1].deathStage, 3);
+    EXPECT_EQ(c.persons[1].status, kPersonDead);  // only status 18 outlives death
+
+    // The bearer of treasure 26 takes it to the grave.
+    c.treasures.AddTreasure(26);
+    c.treasures.bearer[25] = 1;
+    c.persons[0].Die(false);
+    EXPECT_FALSE(c.treasures.TreasureOwned(26));
+    EXPECT_EQ(c.persons[0].status, kPersonDead);
+}
+
+TEST_F(ClanTest, SeasonAgingByTheCalendar) {
+    MakeWorld(1);
+    CPerson p = MakePerson(1, "Vara", 'F', 0, {6, 1, 1, 1, 1, 1, 1});
+    p.age = 97;
+    bool mastery = true;
+    ScriptGameDate = 14620;  // unit 1: no Sacred Time
+    EXPECT_TRUE(p.SeasonAging(1, 0, false, mastery));
+    EXPECT_EQ(p.status, kPersonDead);
+
+    CPerson q = MakePerson(1, "Ana", 'F', 0, {6, 1, 1, 1, 1, 1, 1});
+    q.age = 40;
+    q.sickSeasons = 3;
+    ScriptGameDate = 14629;  // unit 10, Sacred Time: a year of growth
+    dice.Die(6);             // growth by kind (7, female)
+    dice.Die(2);             // Custom rather than Bargaining
+    dice.Die(37);            // old age passes by
+    EXPECT_FALSE(q.SeasonAging(2, 0, false, mastery));
+    EXPECT_TRUE(mastery);
+    EXPECT_EQ(q.age, 41);
+    EXPECT_EQ(q.sickSeasons, 1);
+    EXPECT_NEAR(q.skills[kLeadership - 1], 1.06, 1e-9);
+    EXPECT_NEAR(q.skills[kCustom - 1], 1.02, 1e-9);
+}
+
+}  // namespace
+}  // namespace clan_test

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+// A computer clan with small groups: farmers 4, weaponthanes 2, nobles 3, crafters 1,
+// hunters 2, thralls 0 (healthy), and no persons.
+class PopulationTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        MakeWorld(2);
+        c = ClanByIndex(2);
+        Fill();
+    }
+    void Fill() {
+        c->farmers = {4, 0, 0, 0}, c->weaponthanes = {2, 0, 0, 0}, c->nobles = {3, 0, 0, 0};
+        c->crafters = {1, 0, 0, 0}, c->hunters = {2, 0, 0, 0}, c->thralls = {0, 0, 0, 0};
+        for (int16_t& k : c->children) k = 0;
+    }
+    std::vector<int> Healthy() const {
+        return {c->farmers.healthy, c->weaponthanes.healthy, c->nobles.healthy,
+                c->crafters.healthy, c->hunters.healthy,      c->thralls.healthy};
+    }
+    CClan* c = nullptr;
+};
+
+TEST_F(PopulationTest, MovePeopleDrawsByRunningSums) {
+    // Draws over g = 12 in the order farmers (1-4), weaponthanes (5-6), nobles (7-9),
+    // crafters (10), hunters (11-12).
+    struct Case {
+        int roll;
+        std::vector<int> healthy;
+    } cases[] = {
+        {1, {3, 2, 3, 1, 2, 0}}, {4, {3, 2, 3, 1, 2, 0}},  {5, {4, 1, 3, 1, 2, 0}},
+        {9, {4, 2, 2, 1, 2, 0}}, {10, {4, 2, 3, 0, 2, 0}}, {12, {4, 2, 3, 1, 1, 0}},
+    };
+    for (const Case& k : cases) {
+        Fill();
+        dice.Die(k.roll);
+        c->MovePeople(1, 0, 2);
+        EXPECT_EQ(Healthy(), k.healthy) << k.roll;
+        EXPECT_EQ(c->SickCount(false), 1) << k.roll;
+    }
+}
+
+TEST_F(PopulationTest, MovePeopleCapsAndLeavingTheClan) {
+    c->MovePeople(-5, 0, 2);
+    c->MovePeople(0, 0, 2);
+    EXPECT_EQ(c->SickCount(false), 0);
+    for (CPopulationGroup* g : {&c->farmers, &c->weaponthanes, &c->nobles, &c->crafters, &c->hunters})
+        *g = {0, 0, 0, 0};
+    c->MovePeople(5, 0, 2);  // nobody to move
+    EXPECT_EQ(c->SickCount(false), 0);
+    c->farmers = {0, 0, 3, 0};
+    c->MovePeople(10, 2, -1);  // capped at the sick total; they leave the clan
+    EXPECT_EQ(c->farmers.Total(), 0);
+    // A group drawn with an empty column falls back to the farmers.
+    c->farmers = {0, 0, 0, 2}, c->hunters = {0, 0, 0, 1};
+    dice.Die(3);
+    c->MovePeople(1, 3, 0);
+    EXPECT_EQ(c->hunters.healthy, 1);
+}
+
+TEST_F(PopulationTest, KillAdultsWalksItsOwnOrder) {
+    // W = 14 without persons. The walk takes the group that brings r below 0: crafters (1)
+    // would need r = 0, nobles take 1..3, weaponthanes 4..5, hunters 6..7, farmers the rest.
+    struct Case {
+        int roll;
+        bool withWeaponthanes;
+        std::vector<int> healthy;
+    } cases[] = {
+        {1, true, {4, 2, 2, 1, 2, 0}},  {2, true, {4, 2, 2, 1, 2, 0}},  {5, true, {4, 1, 3, 1, 2, 0}},
+        {7, true, {4, 2, 3, 1, 1, 0}},  {9, true, {3, 2, 3, 1, 2, 0}},  {5, false, {4, 2, 3, 1, 1, 0}},
+        {7, false, {3, 2, 3, 1, 2, 0}},
+    };
+    for (const Case& k : cases) {
+        Fill();
+        dice.Die(k.roll);
+        EXPECT_TRUE(c->KillAdults(1, k.withWeaponthanes));
+        EXPECT_EQ(Healthy(), k.healthy) << k.roll << " " << k.withWeaponthanes;
+    }
+    Fill();
+    EXPECT_FALSE(c->KillAdults(0, true));
+    for (CPopulationGroup* g : {&c->weaponthanes, &c->nobles, &c->crafters, &c->hunters}) *g = {0, 0, 0, 0};
+    EXPECT_FALSE(c->KillAdults(30, true));  // stops once nobody is left
+    EXPECT_EQ(c->TotalPopulation(), 0);
+    // A group loses from its first count above zero.
+    Fill();
+    c->crafters = {0, 0, 2, 0};
+    dice.Die(1);
+    c->KillAdults(1, true);
+    EXPECT_EQ(c->crafters.sick, 1);
+}
+
+TEST_F(PopulationTest, WoundAdultsAndWeaponthanes) {
+    dice.Die(2);  // crafters 1, nobles 2..4
+    EXPECT_TRUE(c->WoundAdults(1));
+    EXPECT_EQ(c->nobles.wounded, 1);
+    EXPECT_EQ(c->WoundedCount(false), 1);
+    EXPECT_TRUE(c->WeaponthanesFallSick(2));
+    EXPECT_EQ(c->weaponthanes.sick, 2);
+    c->weaponthanes.healthy = 1;
+    EXPECT_FALSE(c->WeaponthanesWounded(3));
+    EXPECT_EQ(c->weaponthanes.healthy, 0);
+    EXPECT_EQ(c->weaponthanes.wounded, 1);
+    // The player's weaponthane variable never exceeds the weaponthanes.
+    CClan& p = *PlayerClan();
+    ScriptVarSetInt(185, 50);
+    p.weaponthanes = {10, 0, 2, 0};
+    EXPECT_EQ(p.SetWeaponthanes(5), 7);
+}
+
+TEST_F(PopulationTest, LimitsAndEstimates) {
+    c->horses = 0, c->goods = 0;
+    EXPECT_EQ(c->WeaponthaneLimit(), 2);  // never below the healthy weaponthanes
+    c->horses = 100, c->goods = 300, c->weaponthanes = {22, 0, 0, 0};
+    EXPECT_EQ(c->WeaponthaneLimit(), 24);
+    c->clanType = 0;
+    // (1 + 2 + 0 + 3 + 4) / 2 = 5; a clan that kept its type for long: 0.94.
+    EXPECT_EQ(c->AvailableFootmen(0), static_cast<int16_t>(5 * 0.94));
+    c->clanType = 2;
+    EXPECT_EQ(c->AvailableFootmen(0), 3);
+    // The levy of deity 19's blessing.
+    c->farmers.healthy = 400, c->clanType = 1;
+    c->templeBlessing[18][1] = 1;
+    EXPECT_EQ(c->BlessingLevy(), static_cast<int16_t>(c->TotalPopulation() * 0.05));
+    EXPECT_EQ(c->MaxAuxiliaries(), static_cast<int16_t>(((3 + 2 + 400 + 1) / 2 - c->BlessingLevy()) * 0.2));
+}
+
+TEST_F(PopulationTest, SpareStocks) {
+    c->food = 100, c->goods = 10, c->horses = 9;
+    c->children[0] = 3;
+    // Total 12 adults, 3 children, the nobles group 3, no persons, weaponthanes 2.
+    EXPECT_EQ(c->SpareFood(), 100 - 12 - 3 - 3 - 2);
+    ScriptVarSetInt(305, 2);
+    EXPECT_EQ(c->SpareFood(), 130);
+    EXPECT_EQ(c->SpareGoods(), 0);
+    EXPECT_EQ(c->SpareHorses(), 9 - (2 + 3 / 2));
+    for (int i = 3; i <= 32; ++i) new CClan(true);
+    EXPECT_EQ(ClanByIndex(32)->SpareFood(), 20);
+    EXPECT_EQ(ClanByIndex(31)->SpareGoods(), 20);
+    EXPECT_EQ(ClanByIndex(32)->SpareHorses(), 0);
+}
+
+TEST_F(PopulationTest, ChildrenAndCrafters) {
+    c->children[0] = 5, c->children[5] = 5;
+    c->SetChildTotal(4);
+    EXPECT_EQ(c->children[0], 2);
+    EXPECT_EQ(c->children[5], 2);
+    c->SetChildTotal(10);
+    EXPECT_EQ(c->children[0], 8);
+    EXPECT_EQ(c->ChildCount(), 10);
+    // Craft workshops follow the capacity (4 outside a tribe): 3 + 1 fits, 4 + 3 loses from both.
+    c->crafts[0] = 4, c->crafts[1] = 3;
+    c->SetCrafters(12);
+    EXPECT_EQ(c->crafts[0], 3);
+    EXPECT_EQ(c->crafts[1], 2);
+    c->crafts[0] = 1, c->crafts[1] = 0;
+    for (int i = 2; i < 7; ++i) c->crafts[i] = -1;
+    c->tribe = 1;
+    c->SetCrafters(12);  // capacity 5: crafts[0] rises to 4, crafts[1] takes the last one
+    EXPECT_EQ(c->crafts[0], 4);
+    EXPECT_EQ(c->crafts[1], 1);
+}
+
+}  // namespace
+}  // namespace clan_test

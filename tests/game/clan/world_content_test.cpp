@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
+    const WorldContent& w = World();
+    EXPECT_EQ(w.clanNames.size(), WorldContent::kClanNames);
+    EXPECT_EQ(w.femaleNames.size(), WorldContent::kFemaleNames);
+    EXPECT_EQ(w.maleNames.size(), WorldContent::kMaleNames);
+    EXPECT_EQ(w.factionNames.size(), WorldContent::kFactionNames);
+    EXPECT_EQ(w.treasureNames.size(), WorldContent::kTreasureNames);
+    EXPECT_FALSE(w.chiefNames.empty());
+    EXPECT_STRNE(WorldDeityName(20), "none");
+    EXPECT_STREQ(WorldDeityName(0), "none");
+    EXPECT_STREQ(WorldTreasureName(134), "");
+    // A pair without a plural uses its singular.
+    for (const WorldNamePair& p : w.clanNames) EXPECT_FALSE(p.plural.empty()) << p.singular;
+}
+
+TEST_F(ClanTest, MissingWorldFileIsReportedAndKeepsTheContent) {
+    EXPECT_FALSE(LoadWorldContent("rom://WyMr/none.txt"));
+    EXPECT_NE(WorldContentError().find("cannot open"), std::string::npos);
+    EXPECT_EQ(World().femaleNames.size(), WorldContent::kFemaleNames);
+}
+
+TEST(WorldContentText, BadTextsAreRefused) {
+    const std::string good = SampleWorldText();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return t.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"comments and blank lines", replaced("[clan7_name]\n", "[clan7_name]\n; a note\n\n"), nullptr},
+        {"section short of an entry", replaced("Strays | Strays\n", ""), "clan31_names holds 4"},
+        {"unknown section", replaced("[chief_names]", "[chieftains]"), "unknown"},
+        {"repeated section", good + "[deity_names]\nX\n", "repeated"},
+        {"entry outside a section", "Lone\n" + good, "outside"},
+        {"too many names", replaced("[female_names]\n", "[female_names]\nExtra\n"), "female_names holds 51"},
+        {"stem too long", replaced("[portrait_stems]\n", "[portrait_stems]\ntwelve_chars\n"), "portrait_stems"},
+        {"empty plural", replaced("[clan7_name]\n", "[clan7_name]\nA |\n"), "clan7_name"},
+        {"plural in a name list", replaced("[chief_names]\n", "[chief_names]\nA | B\n"), "bad entry"},
+    };
+    for (const Case& c : cases) {
+        WorldContent w;
+        w.chiefNames = {"kept"};
+        std::string error;
+        if (!c.error) {
+            EXPECT_TRUE(ParseWorldContent(c.text, w, error)) << c.what << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(ParseWorldContent(c.text, w, error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(w.chiefNames, std::vector<std::string>{"kept"}) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace clan_test

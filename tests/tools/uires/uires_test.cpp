@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "tools/uires/uires.h"
+
+namespace {
+
+std::string Hex(const groupbin::Bytes& b) {
+    std::string s;
+    char t[4];
+    for (uint8_t v : b) {
+        std::snprintf(t, sizeof(t), "%02x", v);
+        s += t;
+    }
+    return s;
+}
+
+TEST(UiRes, ValuesInTheirStoredForm) {
+    struct Case {
+        const char* type;
+        std::vector<std::string> tokens;
+        uint32_t version;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"zufixed", {"1.5"}, 0x30702, "00180000"},
+        {"zusfixed", {"-0.5"}, 0x30702, "00f8"},
+        {"float", {"1"}, 0x30702, "0000803f"},
+        {"float", {"1"}, 0x30604, "0000803f00"},
+        {"ZuUIAlignmentV", {"2"}, 0x30404, "0200"},
+        {"ZuUIAlignmentV", {"2"}, 0x30405, "02000000"},
+        {"CZuPropertyString", {"abc"}, 0x30702, "0400000061626300"},
+        {"CZuPropertyList<int32>", {"[", "7", "9", "]"}, 0x30702, "020000000700000009000000"},
+        {"CZuPropertyList<int32>", {"[", "]"}, 0x30702, "00000000"},
+        {"CZuTexture*", {"-"}, 0x30702, "00000000"},
+        {"CZuUILayoutForm::Dimension", {"1", "-", "4"}, 0x30702, "001000000000000004000000"},
+    };
+    for (const Case& c : cases) {
+        groupbin::Bytes out;
+        std::string error;
+        ASSERT_TRUE(uires::EncodeValue(c.type, c.tokens, c.version, &out, &error)) << c.type << ": " << error;
+        EXPECT_EQ(Hex(out), c.hex) << c.type;
+    }
+}
+
+TEST(UiRes, BadSourcesNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"set a\n", "line 2: no group statement"},
+        {"group g\nprop a int32 1\n", "line 2: prop comes after a set"},
+        {"group g\nset s\nprop a int8 200\n", "line 3: '200' is no number in range"},
+        {"group g\nset s\nprop a CZuStringS 0123456789012345678901234567890123\n", "line 3: text too long"},
+        {"group g\nset s\nprop a Unknown 1\n", "line 3: unknown property type 'Unknown'"},
+        {"group g\nset s\nprop a CZuVec2 1 2 3\n", "line 3: too many values"},
+        {"group g\nset s\nprop a CZuPropertyList<int32> [ 1\n", "line 3: a list ends with ']'"},
+        {"group g\ndefine a bool maybe\n", "line 2: a bool is true or false"},
+        {"version 3\n", "line 1: version wants"},
+    };
+    for (const Case& c : cases) {
+        uires::Resources res;
+        std::string error;
+        EXPECT_FALSE(uires::ParseText(c.text, &res, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // A name given twice in one set is refused when the group is built.
+    uires::Resources res;
+    groupbin::Group g;
+    std::string error;
+    ASSERT_TRUE(uires::ParseText("group g\nset s\nprop a int32 1\nprop A int32 2\n", &res, &error)) << error;
+    EXPECT_FALSE(uires::BuildGroup(res, &g, &error));
+    EXPECT_NE(error.find("given twice"), std::string::npos) << error;
+}
+
+}  // namespace
