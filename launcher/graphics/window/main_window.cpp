@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kUiMessageWindowEvents = 0x8410;
 constexpr uint32_t kStyleThickFrame = 0x40000, kStyleMaximizeBox = 0x10000, kStyleCaption = 0xC00000;
-constexpr uint32_t kStyleChild = 0x40000000;
+constexpr uint32_t kStyleChild = 0x40000000, kStyleVisible = 0x10000000;
 constexpr int32_t kLargestClientSide = 16384;
 constexpr char kDefaultTitle[] = "Velkaro System Runtime";
 
@@ -277,6 +277,8 @@ WindowHandle WindowCreateOnOS(const char* className, const char* title, uint32_t
     }
     WindowSendMessage(window, kMsgCreate, 0, 0);
     TouchWindowRegister(window, ConfigGetK7qIntOr("TouchImmediate", 0) != 0 ? 2 : 0);
+    // A window created visible is shown at once; the others wait for their first show.
+    if (style & kStyleVisible) WindowShowOnOS(window, true);
     return window;
 }
 

@@ -169,5 +169,22 @@ TEST_F(MainWindowSettings, HeadlessHasNoNativeWindow) {
     EXPECT_EQ(k7qEdkGetHwnd(), nullptr) << "no window exists that anyone could draw to";
 }
 
+TEST_F(MainWindowSettings, OnlyAWindowCreatedVisibleIsShownAtOnce) {
+    Start("[K7Q]\n");
+    ASSERT_EQ(MainWindowInit(), 0);
+    WindowClassRegister("childClass", [](WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+    constexpr uint32_t kChild = 0x40000000, kVisible = 0x10000000;
+    const struct {
+        uint32_t style;
+        bool shown;
+    } cases[] = {{kChild | kVisible, true}, {kChild, false}};
+    for (const auto& c : cases) {
+        const WindowHandle child = WindowCreateOnOS("childClass", "", c.style, 0, 0, 10, 10, MainWindowHandle());
+        ASSERT_NE(child, 0u);
+        EXPECT_EQ(host::WindowSystemGet().Show(child, true), c.shown) << std::hex << c.style;
+        WindowDestroyOnOS(child);
+    }
+}
+
 }  // namespace
 }  // namespace k7q

@@ -59,24 +59,25 @@ protected:
     CaptureToFile toFile_ = nullptr;
 };
 
-// Disabled: the XTest click does not yet reach the button window's procedure.
-TEST_F(StillCaptureX11, DISABLED_ClickOnTheButtonTakesThePicture) {
+// The button is created visible, so the server maps it without a further show; the click
+// then reaches the hook through the button's own window.
+TEST_F(StillCaptureX11, ClickOnTheButtonTakesThePicture) {
     Display* observer = observer_;
-    bool clicked = false;
-    bool placed = false;
+    bool clicked = false, placed = false, viewable = true;
+    // Bounded: a click that never arrives ends the preview through a quit request.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     g_fake.onLook = [&] {
-        if (clicked || g_fake.looks < 3 || !CaptureButtonWindow()) return;
+        if (std::chrono::steady_clock::now() > deadline) k7qDeviceRequestQuit();
+        if (clicked || !viewable || g_fake.looks < 3 || !CaptureButtonWindow()) return;
         const Window button = Native(CaptureButtonWindow());
-        if (!WaitViewable(button)) return;
+        if (!(viewable = WaitViewable(button))) return;
         XWindowAttributes a;
         XGetWindowAttributes(observer, button, &a);
         int x = 0, y = 0;
-        Window parentChild;
-        Window parent = Native(MainWindowShownChild());
-        XTranslateCoordinates(observer, button, parent, 0, 0, &x, &y, &parentChild);
+        Window child;
+        XTranslateCoordinates(observer, button, Native(MainWindowShownChild()), 0, 0, &x, &y, &child);
         placed = a.width == 100 && a.height == 30 && x == (320 - 100) / 2 && y == 0;
         int rootX = 0, rootY = 0;
-        Window child;
         XTranslateCoordinates(observer, button, DefaultRootWindow(observer), 50, 15, &rootX, &rootY, &child);
         XTestFakeMotionEvent(observer, DefaultScreen(observer), rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(observer, 1, True, CurrentTime);
@@ -84,15 +85,8 @@ TEST_F(StillCaptureX11, DISABLED_ClickOnTheButtonTakesThePicture) {
         XSync(observer, False);
         clicked = true;
     };
-    // Bounded: a click that never arrives ends the preview through a quit request.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto previous = g_fake.onLook;
-    g_fake.onLook = [&] {
-        previous();
-        if (std::chrono::steady_clock::now() > deadline) k7qDeviceRequestQuit();
-    };
     char path[36] = "";
-    ASSERT_EQ(toFile_(path, 64, 1), 0);
+    ASSERT_EQ(toFile_(path, 64, 1), 0) << (viewable ? "the click did not reach the button" : "the button was never shown");
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(placed);
     EXPECT_EQ(CaptureButtonWindow(), 0u);
