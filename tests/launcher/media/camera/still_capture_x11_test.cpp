@@ -49,6 +49,7 @@ protected:
         toFile_ = reinterpret_cast<CaptureToFile>(table[K7Q_CAMERACAPTURE_SLOT_TO_FILE]);
     }
     void TearDown() override {
+        UiThreadStop();  // before the windows and the X server go
         X11Test::TearDown();
         VideoInputSetFactory(nullptr);
         std::error_code ec;
