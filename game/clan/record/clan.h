@@ -82,6 +82,8 @@ public:
     virtual void LoseFood(int16_t n) { ConsumeFood(n); }
     virtual int16_t ChangeGoods(int16_t n);
     virtual void ThrallsChanged() {}
+    // The turn's decision whether to consider a raid on the player.
+    virtual void SeasonalAction();
 
     // Record.
     int16_t TotalPopulation();
@@ -95,6 +97,28 @@ public:
     int16_t SpareFood();
     int16_t SpareGoods() const;
     int16_t SpareHorses() const;
+
+    // Words and texts, composed in the shared text buffer (copy before the next use).
+    const char* MoodWord() const;
+    const char* ClanTypeText() const;
+    const char* WeaponWord() const;
+    const char* MissileWord() const;
+    // Built: one name per line in bit order; missing: the same for those not built, the
+    // Hillfort and the Improved Stone Wall left out.
+    const char* FortificationsText(bool built) const;
+    const char* BuiltFortificationsText() const { return FortificationsText(true); }
+    const char* MissingFortificationsText() const { return FortificationsText(false); }
+    int16_t NthBuildablePrice(int16_t n) const;
+    // 0175 grants the Hillfort; otherwise the n-th buildable one is bought and the progress
+    // of the fortification achievement (percent) is returned, 0 when there was none.
+    int16_t BuildNthFortification(int16_t n);
+    int16_t FortificationRating(int16_t mode) const;
+    bool HasHolyPlace(uint32_t deityBits) const;
+    bool IsMounted() const;
+    bool IsFreeClan() const;
+    void HealWounded(int16_t n);
+    // How hard this clan considers raiding the player in the season (1..6): 2, 5 or 0.
+    int16_t SeasonalRaidStrength(int season) const;
 
     // Holy places and blessings as far as the set-up and the ratings need them.
     bool HasBlessing(int deity, int position, int slot) const;
@@ -240,6 +264,7 @@ private:
     // Healthy weaponthanes into another count; false when there were fewer than n.
     bool MoveHealthyWeaponthanes(int16_t n, int16_t& to);
     void SetupName();
+    int NthBuildableFortification(int16_t n) const;
     void SetupByIndex();
     // The best-rating scan: the first candidate whose rating beats the best so far.
     template <typename Rate>
@@ -247,12 +272,84 @@ private:
     int16_t CreateOfficeHolder(bool female, int16_t age, int16_t personKind, int deity, const double (&skills)[7]);
 };
 
-// The player's clan. Its own fields and overrides come with the player-clan rules; here it
-// is the registry's first clan.
+// The player's clan: the registry's first clan, with the fields only the player needs and
+// the bodies of the operations that other clans leave empty.
 class CPlayerClan : public CClan {
 public:
-    explicit CPlayerClan(bool runSetup) : CClan(runSetup) {}
+    // newGame gives the fields their new-game values; a loaded clan reads them instead.
+    explicit CPlayerClan(bool newGame);
+
+    void BuildShrine(uint32_t deityBit) override;
+    int16_t SetupChoice() override { return earliestEvent; }
+    bool KingIsDead() override;
+    void Load() override;
+    void CheckRingDeities() override;
+    void Save() const override;
+    void SetClanFlag(int16_t area, uint8_t points) override;
+    void SetKingship(bool b) override;
+    void SetWildLand(int16_t v) override;
+    int16_t YearsAsClanType() override { return yearsAsClanType; }
+    void ConsumeFood(int16_t n) override;
+    void GainGoods(int16_t n) override;
+    void GainFood(int16_t n) override;
+    void AddNewborns(int16_t n) override;
+    void LoseFood(int16_t n) override;
+    int16_t ChangeGoods(int16_t n) override;
+    void ThrallsChanged() override;
+    void SeasonalAction() override {}
+    void SetYearsAsClanType(int16_t v) { yearsAsClanType = v; }
+    void SetStartingClanType(int16_t t) { startingClanType = clanType = t; }
+
+    std::string adviceTexts[kRingSeats];
+    int16_t dawnAnswer = 0;
+    int16_t battleType = 0;
+    int16_t ringGapSince = 0;
+    int16_t chiefSeatGapSince = 0;
+    uint32_t deityList = 0;
+    int16_t earliestEvent = 0;
+    int16_t lastReminder56 = 0;
+    int16_t lastReminder57 = 0;
+    int16_t goodsMadeThisYear = 0;
+    bool oneTimeSacrificeBonusUsed = false;
+    bool firstYear = false;
+    int16_t foodEatenThisYear = 0;
+    int16_t foodMadeThisYear = 0;
+    int16_t foodSpoiledThisYear = 0;
+    bool harvestFlagA = false;
+    int16_t sacredTimeCounter = 0;
+    int16_t huntersShortSince = 0;
+    int16_t foodShortSince = 0;
+    int16_t landClaim = 0;
+    int16_t lastEventDraw = 0;
+    int16_t lastReportYear = 0;
+    int16_t moodPolicy = 0;
+    // Indexed by mystery number 1..15; 0 is unused.
+    int32_t mysteryLevel[16] = {};
+    int16_t adultsAdded = 0;
+    int16_t newbornsThisYear = 0;
+    int16_t startingClanType = 1;
+    int16_t battlesThisYear = 0;
+    int16_t noWeaponthanesSince = 0;
+    bool harvestFlagB = false;
+    int16_t yearStart[7] = {};
+    uint32_t lastVar109 = 0;
+    int16_t lastMythwalkDate = 0;
+    bool mythwalkActive[10] = {};
+    bool mythwalkDone[10] = {};
+    bool advised[kRingSeats] = {};
+    bool scene68SeenLast = false;
+    bool scene68Seen = false;
+    int16_t goodsTradedThisYear = 0;
+    int16_t gameStartDate = 0;
+    int32_t mapStartCount = 0;
+    int16_t yearsAsClanType = 100;
+    int16_t startExploredHexes = 0;
+
+private:
+    void SavePlayerPart() const;
+    void LoadPlayerPart();
 };
+CPlayerClan* ThePlayerClan();
 
 // The registry.
 const std::vector<CClan*>& Clans();
