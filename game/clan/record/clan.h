@@ -85,6 +85,83 @@ public:
     // The turn's decision whether to consider a raid on the player.
     virtual void SeasonalAction();
 
+    // The clan's zones: the first zone it holds, or those the map assigns (see clan_zones.cpp).
+    virtual int16_t HomeZone(int16_t zoneHint, int extraZones, bool newGame);
+    virtual int16_t LeaderRating();
+    virtual int16_t LeaderRating2();
+    virtual void GrowPopulation(int16_t n);
+    void AddZone(int16_t zone);
+    void MapPosition(int16_t& x, int16_t& y) const;
+
+    // Relations, kept in this clan's map (only the player's is used in earnest).
+    CClanRelation& Relation(int clan) { return relations[static_cast<int16_t>(clan)]; }
+    // A nonzero feud ends alliance and trade; 0 ends it and returns the captives.
+    void SetFeud(int16_t clan, int16_t value);
+    void SetContact(int16_t clan, int32_t value);
+    void SetAttitude(int16_t clan, int16_t value) { Relation(clan).attitude = value; }
+    int16_t FavorsOwedBy(int16_t clan);
+    int16_t FavorsWeOwe(int16_t clan);
+    int16_t TributeReceived(int16_t clan);
+    // 0 feud, 4 alliance, else 1 disliked, 2 neutral, 3 liked.
+    static int RelationClass(const CClanRelation& r);
+    int16_t LeastLiked(const CShortList& clans);
+    int16_t AllyCount();
+    int16_t FeudCount();
+    // A random active clan other than the player's and except; 0 when there is none.
+    int16_t RandomOtherClan(int16_t except);
+    int16_t RecentRaidCount() const;
+
+    enum class RelationList { Known, Allies, AlliesAndTribe, FavorsDue, FavorsOwed, Feuds, TradePartners,
+                              RaidTargets, TribeMates, RaidCandidates };
+    // The list's clans as a clan set; read back by name.
+    CScriptValue RelationSet(RelationList which);
+    // The n-th clan (from 1) by name, -1 past the end.
+    int16_t NthInList(RelationList which, int n) { return NthOfSet(RelationSet(which), n); }
+    static int16_t NthOfSet(const CScriptValue& set, int n);
+    // The list's names, one line each, with the tribe and neighbour marks; a list too long
+    // for the text buffer keeps the lines that fit.
+    const char* RelationListText(RelationList which, int* count = nullptr);
+    int16_t NthKnownClan(int n) { return NthInList(RelationList::Known, n); }
+    const char* KnownClansText(int* count) { return RelationListText(RelationList::Known, count); }
+    int16_t NthAlly(int n, bool withTribe) { return NthInList(withTribe ? RelationList::AlliesAndTribe : RelationList::Allies, n); }
+    const char* AlliesText(bool withTribe) { return RelationListText(withTribe ? RelationList::AlliesAndTribe : RelationList::Allies); }
+    int16_t NthClanOwingFavor(int n) { return NthInList(RelationList::FavorsDue, n); }
+    const char* FavorsDueText() { return RelationListText(RelationList::FavorsDue); }
+    int16_t NthClanWeOwe(int n) { return NthInList(RelationList::FavorsOwed, n); }
+    const char* FavorsOwedText() { return RelationListText(RelationList::FavorsOwed); }
+    int16_t NthFeud(int n) { return NthInList(RelationList::Feuds, n); }
+    const char* FeudsText() { return RelationListText(RelationList::Feuds); }
+    int16_t NthTradePartner(int n) { return NthInList(RelationList::TradePartners, n); }
+    const char* TradePartnersText() { return RelationListText(RelationList::TradePartners); }
+    const char* RaidTargetsText() { return RelationListText(RelationList::RaidTargets); }
+    int16_t NthTribeMate(int n) { return NthInList(RelationList::TribeMates, n); }
+    const char* TribeMembersText() { return RelationListText(RelationList::TribeMates); }
+    CScriptValue RaidCandidates() { return RelationSet(RelationList::RaidCandidates); }
+    int16_t NthRaidCandidate(int n) { return NthInList(RelationList::RaidCandidates, n); }
+    const char* RaidCandidatesText() { return RelationListText(RelationList::RaidCandidates); }
+    void ClanListEntry(int16_t clan, bool marks);
+
+    // Neighbours from the map (only the player's clan keeps them).
+    void RecomputeNeighbours();
+    CShortList AdjacentClans() const;
+    CShortList NearbyClans() const;
+    CShortList WiderNeighbours() const;
+    bool SeizeZone(int16_t clan);
+    // mode 0: relation sentences; 1: with heading and descriptions; 2: also deity, chief
+    // and favors.
+    const char* DescribeClan(int16_t clan, int mode);
+
+    // Treasures.
+    void GainTreasure(int16_t n);
+    // Texts of kinds 1..133 (empty for any other); detail adds the use and copy counts.
+    std::string TreasureDescription(int16_t n, bool detail) const;
+    const char* NthTreasureName(int n) const;
+    CShortList OwnedTreasureKinds() const;
+    const char* TreasureListText() const;
+
+    // Tribes: t 0 leaves the tribe.
+    void JoinTribe(int16_t t);
+
     // Record.
     int16_t TotalPopulation();
     void SetName(const std::string& text);
@@ -93,6 +170,12 @@ public:
     void SetHorses(int16_t v) { horses = v < 0 ? 0 : v; }
     void AddDeed(const std::string& text);
     bool LoseTreasure(int16_t n);
+    bool HasMarkedZone() const;
+    int16_t TradeRouteCount();
+    int16_t CrafterLimit();
+    // 0 none, 1 annual, 2 seasonal, 3 weekly.
+    int16_t MarketLevel();
+    const char* MarketText();
     // What the clan can give in trade (the two wandering clans always give the same).
     int16_t SpareFood();
     int16_t SpareGoods() const;
@@ -297,6 +380,10 @@ public:
     int16_t ChangeGoods(int16_t n) override;
     void ThrallsChanged() override;
     void SeasonalAction() override {}
+    int16_t HomeZone(int16_t zoneHint, int extraZones, bool newGame) override;
+    int16_t LeaderRating() override;
+    int16_t LeaderRating2() override;
+    void GrowPopulation(int16_t n) override;
     void SetYearsAsClanType(int16_t v) { yearsAsClanType = v; }
     void SetStartingClanType(int16_t t) { startingClanType = clanType = t; }
 
@@ -350,6 +437,20 @@ private:
     void LoadPlayerPart();
 };
 CPlayerClan* ThePlayerClan();
+
+// The attribute tables that scene code reads and writes; installed while clans exist.
+class CScriptAttributes;
+CScriptAttributes* ClanScriptAttributes();
+
+// A clan reference carrying the clan's name (a special faction's plural name for clan 37).
+CScriptValue ClanReference(int clan);
+
+// The game-wide pool of treasures still to be found.
+void ResetTreasurePool();
+int16_t DrawFromPool();
+int16_t TreasurePoolCount();
+void SaveTreasurePool();
+void LoadTreasurePool(int16_t version);
 
 // The registry.
 const std::vector<CClan*>& Clans();

@@ -56,7 +56,7 @@ CPlayerClan::CPlayerClan(bool newGame) : CClan(newGame) {
         SetName(p->singular);
         pluralName = p->plural.empty() ? p->singular : p->plural;
     }
-    treasures.AddTreasure(15);
+    GainTreasure(15);
 }
 
 void CPlayerClan::BuildShrine(uint32_t deityBit) {
