@@ -336,7 +336,8 @@ const char* CClan::DescribeClan(int16_t clan, int mode) {
                 b.Append(". ");
             }
             if (!c->deeds.empty()) {
-                b.AppendRange(c->deeds);
+                const size_t room = CTextBuffer::kCapacity - static_cast<size_t>(b.Length());
+                b.AppendChars(std::min(room, c->deeds.size()), c->deeds.data());
                 b.Append(". ");
             }
             if (mode == 2 && !faction) {
