@@ -351,7 +351,8 @@ TEST_F(ClanTest, TreasureAndRelationCountsAreChecked) {
     EXPECT_EQ(t.count[126], 1);
     EXPECT_EQ(t.count[130], 5);  // kinds the older save lacks keep their values
     ClanRelationMap m;
-    EXPECT_EQ(ReadBack({1, 0, 0, 0}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
+    EXPECT_EQ(ReadBack({1, 0, 128, 0}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
+    EXPECT_EQ(ReadBack({1, 0, 0xFF, 0xFF}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
     EXPECT_EQ(ReadBack({200, 0}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
 }
 

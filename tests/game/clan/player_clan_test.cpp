@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "game/clan/world/map_model.h"
 #include "game/scene/interp/script_attributes.h"
 #include "game/scene/pending/pending_queue.h"
 #include "tests/game/clan/clan_fixture.h"
@@ -85,6 +86,30 @@ TEST_F(PlayerClanTest, OverridesDifferFromTheBase) {
     EXPECT_EQ(player->LeaderRating2(), 5);
 }
 
+TEST_F(PlayerClanTest, HomeZoneByTheLandClaim) {
+    CMapModel m;
+    for (int i = 0; i < 4; ++i) {
+        CMapZone z;
+        z.name = "zone" + std::to_string(i);
+        if (i > 0) z.next.push_back(static_cast<int16_t>(i - 1));
+        if (i < 3) z.next.push_back(static_cast<int16_t>(i + 1));
+        m.zones.push_back(z);
+    }
+    SetMapModel(m);
+    EXPECT_EQ(player->HomeZone(-1, 3, true), -1);  // the map names no home
+    m.homeNames[1] = "zone0";
+    SetMapModel(m);
+    player->landClaim = 3;
+    player->wildLand = 80;
+    EXPECT_EQ(player->HomeZone(-1, 3, true), 2);
+    EXPECT_EQ(player->zones, (CShortList{0, 1, 2}));
+    EXPECT_EQ(player->wildLand, 180);
+    EXPECT_EQ(zoneOwner(2), 1);
+    player->landClaim = 1;
+    EXPECT_EQ(player->HomeZone(-1, 3, true), 0);  // a clan with land keeps its first zone
+    SetMapModel(CMapModel());
+}
+
 TEST_F(PlayerClanTest, PlayerPartRoundTrips) {
     const std::vector<uint8_t> baseOnly = Written([&] { player->CClan::Save(); });
     player->goodsMadeThisYear = 11, player->dawnAnswer = 3, player->deityList = 0x12345;
@@ -133,6 +158,14 @@ TEST_F(PlayerClanTest, ScenesReachTheClansThroughTheAttributeTables) {
     EXPECT_EQ(player->Relation(3).feud, 1);
     ScriptLoadOperand(word(56, 40));
     EXPECT_EQ(ScriptAccumulator.OwnText(), ClanByIndex(3)->name);
+    // Relation words of variable 0 make the player's record 0, which saves and loads.
+    ScriptAccumulator.AssignInt(-20);
+    ScriptStoreAccumulator(word(5, 0));
+    ASSERT_EQ(player->relations.count(0), 1u);
+    const std::vector<uint8_t> saved = Written([&] { SaveClanRelations(player->relations); });
+    ClanRelationMap back;
+    ASSERT_EQ(ReadBack(saved, [&] { LoadClanRelations(back, kMaxClans); }), 0);
+    EXPECT_EQ(back[0].attitude, -20);
     // Queuing the reminder scene restarts the player's timer.
     ScriptAttributes().RestartReminder(777);
     EXPECT_EQ(player->lastReminder56, 777);

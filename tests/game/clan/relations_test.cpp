@@ -120,6 +120,21 @@ TEST_F(RelationTest, FeudsAndTheReturnOfCaptives) {
     EXPECT_EQ(player->FavorsOwedBy(3), 2);
 }
 
+TEST_F(RelationTest, SeizedZonesChangeHands) {
+    // Clan 2 holds zone 1 (next to ours) and zone 6 far off.
+    ClanByIndex(6)->zones.Clear();
+    ClanByIndex(2)->AddZone(6);
+    EXPECT_FALSE(player->SeizeZone(2));
+    EXPECT_EQ(player->zones, (CShortList{0, 1}));
+    EXPECT_EQ(ClanByIndex(2)->zones, (CShortList{6}));
+    EXPECT_EQ(zoneOwner(1), 1);
+    EXPECT_TRUE(player->Relation(2).nearby && player->Relation(2).adjacent);
+    EXPECT_TRUE(player->SeizeZone(2));
+    EXPECT_EQ(player->zones, (CShortList{0, 1, 6}));
+    EXPECT_TRUE(ClanByIndex(2)->zones.Empty());
+    EXPECT_FALSE(player->SeizeZone(1));  // not from ourselves
+}
+
 TEST_F(RelationTest, RandomOtherClanEndsWhenNoneIsActive) {
     for (int c = 2; c <= ClanCount(); ++c) ClanByIndex(c)->active = false;
     EXPECT_EQ(player->RandomOtherClan(0), 0);
