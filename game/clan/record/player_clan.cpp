@@ -5,6 +5,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/file/scene_file.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/save/save_file.h"
 #include "game/scene/vars/script_vars.h"
@@ -31,6 +32,7 @@ CPlayerClan::CPlayerClan(bool newGame) : CClan(newGame) {
     dawnAnswer = 6;
     earliestEvent = 8;
     deityList = kNewGameDeityList;
+    lastReminder56 = lastReminder57 = lastEventDraw = lastMythwalkDate = gameStartDate = ScriptGameDate;
     firstYear = true;
     landClaim = 2;
     moodPolicy = 1;

@@ -14,8 +14,8 @@ class PlayerClanTest : public ClanTest {
 protected:
     void SetUp() override {
         ClanTest::SetUp();
-        MakeWorld(6);
         ClearPendingQueue();
+        MakeWorld(6);
         player = ThePlayerClan();
         base = ClanByIndex(2);
     }
@@ -67,6 +67,12 @@ TEST_F(PlayerClanTest, OverridesDifferFromTheBase) {
         r.run(*base);
         EXPECT_TRUE(r.baseSide(*base)) << r.what;
     }
+
+    // A new game dates its timers from the day it starts.
+    EXPECT_EQ(player->gameStartDate, 14629);
+    EXPECT_EQ(player->lastReminder57, 14629);
+    EXPECT_EQ(player->lastMythwalkDate, 14629);
+    EXPECT_TRUE(IsScenePending(360));  // treasure 15's scene
 
     // The kingship scene comes once in a short game.
     ScriptVarSetInt(kVarGameLength, 1);

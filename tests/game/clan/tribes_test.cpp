@@ -54,6 +54,16 @@ TEST_F(TribeTest, KingsAndMembers) {
     EXPECT_EQ(t->formerMembers[0].clan, king);
     EXPECT_FALSE(t->RemoveClan(king));
 
+    // A clan without a tribe builds a shrine as it joins: deity 8 first.
+    CClan* joiner = ClanByIndex(9);
+    joiner->shrineMask = joiner->templeMask = joiner->greatTempleMask = 0;
+    joiner->JoinTribe(t->id);
+    EXPECT_EQ(joiner->tribe, t->id);
+    EXPECT_TRUE(joiner->HasHolyPlace(DeityBit(8)));
+    EXPECT_FALSE(joiner->HasHolyPlace(DeityBit(18)));
+    joiner->JoinTribe(0);
+    EXPECT_EQ(joiner->tribe, 0);
+
     // With two members the player's clan can be drawn.
     CTribe* two = new CTribe("Pair");
     ClanByIndex(1)->JoinTribe(0);
