@@ -83,7 +83,7 @@ int16_t CClan::LeastLiked(const CShortList& clans) {
     for (int16_t c : clans.Items()) {
         const CClanRelation& r = Relation(c);
         int score = r.attitude + (r.attitude >= 0 ? 1000 : 0);
-        if (r.feud > 0) score = -5000;
+        if (r.feud > 0) score -= 5000;
         if (r.alliance >= 1) score += 6000;
         score -= 50 * r.resentment;
         if (score < best) best = score, least = c;

@@ -115,6 +115,17 @@ TEST_F(RelationTest, FeudsAndTheReturnOfCaptives) {
     EXPECT_EQ(other->farmers.healthy, theirFarmers + 7);
     EXPECT_EQ(player->farmers.healthy, ourFarmers + 4);
 
+    // The least liked: a feud weighs most, an alliance lifts, resentment lowers.
+    player->Relation(2).attitude = -40;
+    player->Relation(4).attitude = 5;
+    player->Relation(4).resentment = 30;
+    r.feud = 1;
+    r.alliance = 0;
+    EXPECT_EQ(player->LeastLiked(CShortList{2, 3, 4}), 3);
+    r.alliance = 1;  // -4000 + 6000 for clan 3 leaves clan 4 (1005 - 1500) the lowest
+    EXPECT_EQ(player->LeastLiked(CShortList{2, 3, 4}), 4);
+    EXPECT_EQ(player->LeastLiked(CShortList{2, 5}), 2);
+
     r.favors = 2;
     EXPECT_EQ(player->FavorsWeOwe(3), 0);
     EXPECT_EQ(player->FavorsOwedBy(3), 2);
