@@ -51,16 +51,17 @@ public:
         CClan* p = PlayerClan();
         if (!p || clan < 0 || clan > ClanCount()) return;
         CClan& c = clan == 0 ? *p : *ClanByIndex(clan);
-        CClanRelation& rel = p->Relation(clan);
+        // Only relation words create the player's record for the clan.
+        auto rel = [&]() -> CClanRelation& { return p->Relation(clan); };
         switch (attribute) {
         case 0: acc.AssignShort(c.TotalPopulation()); break;
         case 1: acc.AssignText(Article(c.name)); break;
         case 2: acc.AssignBool(c.HasBlessing(1, 1, 1)); break;
         case 3: acc.AssignText(c.WeaponWord()); break;
         case 4: acc.AssignShort(Sat16(c.AvailableFootmen(6) + 5 * c.weaponthanes.healthy)); break;
-        case 5: acc.AssignShort(Limit75(rel.attitude)); break;
+        case 5: acc.AssignShort(Limit75(rel().attitude)); break;
         case 7: acc.AssignBool(c.scriptFlag); break;
-        case 8: acc.AssignShort(rel.captivesTaken); break;
+        case 8: acc.AssignShort(rel().captivesTaken); break;
         case 9: acc.AssignShort(c.cows); break;
         case 10: LoadPersonRef(c, c.EnsureChief(), acc); break;
         case 11: case 12: case 13: case 14: acc.AssignShort(c.traits[attribute - 11]); break;
@@ -78,22 +79,22 @@ public:
         case 26: acc.AssignShort(c.food); break;
         case 27: acc.AssignShort(c.FortificationRating(0)); break;
         case 29: acc.AssignShort(c.goods); break;
-        case 30: acc.AssignBool(rel.alliance > 0); break;
-        case 31: acc.AssignBool(rel.feud > 0); break;
+        case 30: acc.AssignBool(rel().alliance > 0); break;
+        case 31: acc.AssignBool(rel().feud > 0); break;
         case 32: acc.AssignBool(c.crafts[5] >= 0); break;
-        case 33: acc.AssignBool(rel.tradeRoute); break;
+        case 33: acc.AssignBool(rel().tradeRoute); break;
         case 34: acc.AssignShort(c.horses); break;
         case 35: acc.AssignShort(c.weaponthanes.healthy); break;
         case 38: acc.AssignBool(c.HasBlessing(8, 3, 1)); break;
         case 39: acc.AssignBool(c.HasBlessing(8, 4, 3)); break;
         case 40: acc.AssignShort(c.hunters.healthy); break;
-        case 43: acc.AssignBool(rel.nearby); break;
+        case 43: acc.AssignBool(rel().nearby); break;
         case 44: acc.AssignShort(c.standing); break;
-        case 45: acc.AssignInt(rel.contact); break;
+        case 45: acc.AssignInt(rel().contact); break;
         case 46: if (p->lastRaidMade.clan > 0) acc = ClanReference(p->lastRaidMade.clan); break;
         case 47: if (p->lastRaidSuffered.clan > 0) acc = ClanReference(p->lastRaidSuffered.clan); break;
         case 48: LoadPersonRef(c, c.EnsureLawPerson(), acc); break;
-        case 49: acc.AssignShort(rel.counter49); break;
+        case 49: acc.AssignShort(rel().counter49); break;
         case 50: acc.AssignInt(static_cast<int32_t>(1u << (c.mainDeity % 32))); break;
         case 51: acc.AssignBool(c.HasBlessing(12, 1, 1)); break;
         case 52: acc.AssignShort(c.mood); break;
@@ -102,7 +103,7 @@ public:
         case 55: acc.AssignShort(c.AvailableFootmen(6)); break;
         case 56: acc.AssignText(c.name); break;
         case 57: acc.AssignShort(Sat16(c.NobleCount(0) + c.nobles.healthy)); break;
-        case 59: acc.AssignShort(rel.favors); break;
+        case 59: acc.AssignShort(rel().favors); break;
         case 60: acc.AssignBool(c.HasBlessing(14, 2, 0)); break;
         case 61: acc.AssignBool(c.HasBlessing(15, 1, 0)); break;
         case 62: acc.AssignBool(c.HasBlessing(15, 3, 2)); break;
@@ -122,16 +123,16 @@ public:
             break;
         case 73: acc.AssignShort(c.kingFriction); break;
         case 74: acc.AssignShort(c.SickCount(true)); break;
-        case 75: acc.AssignShort(rel.resentment); break;
+        case 75: acc.AssignShort(rel().resentment); break;
         case 76: acc.AssignShort(c.thralls.healthy); break;
         case 77: acc.AssignBool(c.keepsThralls); break;
         case 78: acc.AssignShort(Sat16(c.crafts[2] + c.crafts[3] + c.crafts[4] + c.crafts[5] + c.crafts[6])); break;
         case 79: LoadPersonRef(c, c.BestEmissary(-2), acc); break;
         case 80: LoadTribeRef(TribeById(c.tribe), acc); break;
-        case 81: acc.AssignShort(rel.tributePaid); break;
-        case 82: acc.AssignShort(rel.tributeReceived[0]); break;
-        case 84: acc.AssignShort(rel.tributeReceived[1]); break;
-        case 83: acc.AssignShort(rel.tributeReceived[2]); break;
+        case 81: acc.AssignShort(rel().tributePaid); break;
+        case 82: acc.AssignShort(rel().tributeReceived[0]); break;
+        case 84: acc.AssignShort(rel().tributeReceived[1]); break;
+        case 83: acc.AssignShort(rel().tributeReceived[2]); break;
         case 85: acc.AssignBool(c.HasBlessing(18, 2, 0)); break;
         case 86: acc.AssignBool(c.HasBlessing(19, 2, 1)); break;
         case 87: {
@@ -145,7 +146,7 @@ public:
         case 88: LoadPersonRef(c, c.EnsureWarLeader(), acc); break;
         case 89: acc.AssignBool(c.enslaved); break;
         case 90: acc.AssignShort(c.wildLand); break;
-        case 91: acc.AssignShort(rel.counter91); break;
+        case 91: acc.AssignShort(rel().counter91); break;
         case 92: acc.AssignShort(c.WoundedCount(true)); break;
         case 104:
             if (const CTribe* t = TribeById(c.tribe)) LoadKing(*t, acc);
@@ -164,12 +165,13 @@ public:
         if (!p || clan < 0 || clan > ClanCount()) return;
         CClan& c = clan == 0 ? *p : *ClanByIndex(clan);
         const int16_t idx = static_cast<int16_t>(clan);
-        CClanRelation& rel = p->Relation(clan);
+        // Only relation words create the player's record for the clan.
+        auto rel = [&]() -> CClanRelation& { return p->Relation(clan); };
         const int16_t v = V(acc), vp = VPlus(acc);
         switch (attribute) {
         case 5: p->SetAttitude(idx, Limit75(v)); break;
         case 7: c.scriptFlag = B(acc); break;
-        case 8: rel.captivesTaken = v; break;
+        case 8: rel().captivesTaken = v; break;
         case 9: if (vp <= 32000) c.cows = vp; break;
         case 10:
             if (c.IsPlayer()) c.SetFirstSeat(vp);
@@ -182,7 +184,7 @@ public:
         case 23: c.farmers.healthy = vp; break;
         case 26: if (vp <= 32000) c.food = vp; break;
         case 29: c.SetGoods(vp); break;
-        case 30: rel.alliance = B(acc); break;
+        case 30: rel().alliance = B(acc); break;
         case 31: p->SetFeud(idx, B(acc)); break;
         case 32:
             c.crafts[5] = static_cast<int16_t>(v % 256);
@@ -191,13 +193,13 @@ public:
                 else --c.crafts[0];
             }
             break;
-        case 33: rel.tradeRoute = B(acc); break;
+        case 33: rel().tradeRoute = B(acc); break;
         case 34: c.SetHorses(vp); break;
         case 35: c.SetWeaponthanes(vp); break;
         case 40: c.hunters.healthy = vp; break;
         case 44: c.standing = v; break;
         case 45: p->SetContact(idx, v); break;
-        case 49: rel.counter49 = vp; break;
+        case 49: rel().counter49 = vp; break;
         case 52: c.mood = v; break;
         case 53: c.farmersMood = v; break;
         case 54: c.weaponthanesMood = v; break;
@@ -224,16 +226,16 @@ public:
             c.SetWeaponthanes(c.weaponthanes.healthy);
             break;
         }
-        case 75: rel.resentment = vp; break;
+        case 75: rel().resentment = vp; break;
         case 76: c.SetThralls(vp); break;
         case 80: c.JoinTribe(v); break;
-        case 81: rel.tributePaid = v; break;
-        case 82: rel.tributeReceived[0] = v; break;
-        case 84: rel.tributeReceived[1] = v; break;
-        case 83: rel.tributeReceived[2] = v; break;
+        case 81: rel().tributePaid = v; break;
+        case 82: rel().tributeReceived[0] = v; break;
+        case 84: rel().tributeReceived[1] = v; break;
+        case 83: rel().tributeReceived[2] = v; break;
         case 89: c.enslaved = B(acc); break;
         case 90: c.SetWildLand(vp); break;
-        case 91: rel.counter91 = vp; break;
+        case 91: rel().counter91 = vp; break;
         case 92: {
             const int16_t w = c.WoundedCount(true);
             if (vp > w) c.MovePeople(static_cast<int16_t>(vp - w), 0, 3);

@@ -153,6 +153,9 @@ TEST_F(PlayerClanTest, ScenesReachTheClansThroughTheAttributeTables) {
     ScriptLoadOperand(word(9, 0));
     EXPECT_EQ(ScriptAccumulator.ToInt(), 321);
     ScriptVars[40] = ClanReference(3);
+    ScriptLoadOperand(word(9, 40));
+    EXPECT_EQ(ScriptAccumulator.ToInt(), ClanByIndex(3)->cows);
+    EXPECT_EQ(player->relations.count(3), 0u);  // only relation words make a record
     ScriptAccumulator.AssignInt(100);
     ScriptStoreAccumulator(word(5, 40));
     EXPECT_EQ(player->Relation(3).attitude, 75);
