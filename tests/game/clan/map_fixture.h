@@ -9,16 +9,16 @@
 
 namespace clan_test {
 
-struct ZoneSpec {
+struct ZoneRow {
     int16_t owner;
     std::initializer_list<int16_t> next;
     uint16_t flags = 0;
 };
 
-// Zone i gets spec i; links are made both ways and owners get the zone in their list.
-inline void MakeMap(std::initializer_list<ZoneSpec> specs) {
+// Zone i gets row i; links are made both ways and owners get the zone in their list.
+inline void MakeMap(std::initializer_list<ZoneRow> rows) {
     CMapModel m;
-    for (const ZoneSpec& s : specs) {
+    for (const ZoneRow& s : rows) {
         CMapZone z;
         z.name = "zone" + std::to_string(m.zones.size());
         z.flags = s.flags;
@@ -26,7 +26,7 @@ inline void MakeMap(std::initializer_list<ZoneSpec> specs) {
         m.zones.push_back(z);
     }
     int16_t i = 0;
-    for (const ZoneSpec& s : specs) {
+    for (const ZoneRow& s : rows) {
         for (int16_t n : s.next) {
             m.zones[static_cast<size_t>(i)].next.push_back(n);
             m.zones[static_cast<size_t>(n)].next.push_back(i);
@@ -35,7 +35,7 @@ inline void MakeMap(std::initializer_list<ZoneSpec> specs) {
     }
     SetMapModel(std::move(m));
     i = 0;
-    for (const ZoneSpec& s : specs) {
+    for (const ZoneRow& s : rows) {
         if (s.owner > 0) ClanByIndex(s.owner)->AddZone(i);
         ++i;
     }
