@@ -2,6 +2,8 @@
 
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
+#include "game/clan/record/tribe.h"
+#include "game/scene/interp/script_attributes.h"
 #include "game/scene/value/script_world.h"
 #include "game/scene/vars/script_vars.h"
 
@@ -35,6 +37,11 @@ public:
         return p->name.c_str();
     }
     const char* TreasureName(int kind) const override { return WorldTreasureName(kind); }
+    int TribeCount() const override { return static_cast<int>(Tribes().size()); }
+    const char* TribeName(int index) const override {
+        const CTribe* t = TribeById(index);
+        return t ? t->name.c_str() : "";
+    }
 };
 
 const ClanScriptWorld g_clanWorld;
@@ -68,11 +75,13 @@ void ClearClans() {
     g_registry.playerClan = nullptr;
     g_registry.playerClanIndex = 0;
     SetScriptWorld(nullptr);
+    SetScriptAttributes(nullptr);
     ScriptTreasureOwned = nullptr;
 }
 
 void ResetClans() {
     ClearClans();
+    ClearTribes();
     g_registry.namePool.Clear();
     g_registry.namePoolCount = 0;
     g_registry.clanCount = 0;
@@ -102,6 +111,7 @@ CClan::CClan(bool runSetup) {
         g_registry.playerClan = this;
         g_registry.playerClanIndex = index;
         SetScriptWorld(&g_clanWorld);
+        SetScriptAttributes(ClanScriptAttributes());
         ScriptTreasureOwned = PlayerOwnsTreasure;
     }
     if (runSetup) RunSetup();
@@ -140,13 +150,6 @@ void CClan::SetName(const std::string& text) {
 void CClan::AddDeed(const std::string& text) {
     if (!deeds.empty()) deeds += "; ";
     deeds += text;
-}
-
-bool CClan::LoseTreasure(int16_t n) {
-    if (!treasures.TreasureOwned(n)) return false;
-    treasures.RemoveTreasure(n);
-    if (treasures.TreasureMissing(n)) treasures.bearer[n - 1] = -1;
-    return true;
 }
 
 namespace {

@@ -82,6 +82,85 @@ public:
     virtual void LoseFood(int16_t n) { ConsumeFood(n); }
     virtual int16_t ChangeGoods(int16_t n);
     virtual void ThrallsChanged() {}
+    // The turn's decision whether to consider a raid on the player.
+    virtual void SeasonalAction();
+
+    // The clan's zones: the first zone it holds, or those the map assigns (see clan_zones.cpp).
+    virtual int16_t HomeZone(int16_t zoneHint, int extraZones, bool newGame);
+    virtual int16_t LeaderRating();
+    virtual int16_t LeaderRating2();
+    virtual void GrowPopulation(int16_t n);
+    void AddZone(int16_t zone);
+    void MapPosition(int16_t& x, int16_t& y) const;
+
+    // Relations, kept in this clan's map (only the player's is used in earnest).
+    CClanRelation& Relation(int clan) { return relations[static_cast<int16_t>(clan)]; }
+    // A nonzero feud ends alliance and trade; 0 ends it and returns the captives.
+    void SetFeud(int16_t clan, int16_t value);
+    void SetContact(int16_t clan, int32_t value);
+    void SetAttitude(int16_t clan, int16_t value) { Relation(clan).attitude = value; }
+    int16_t FavorsOwedBy(int16_t clan);
+    int16_t FavorsWeOwe(int16_t clan);
+    int16_t TributeReceived(int16_t clan);
+    // 0 feud, 4 alliance, else 1 disliked, 2 neutral, 3 liked.
+    static int RelationClass(const CClanRelation& r);
+    int16_t LeastLiked(const CShortList& clans);
+    int16_t AllyCount();
+    int16_t FeudCount();
+    // A random active clan other than the player's and except; 0 when there is none.
+    int16_t RandomOtherClan(int16_t except);
+    int16_t RecentRaidCount() const;
+
+    enum class RelationList { Known, Allies, AlliesAndTribe, FavorsDue, FavorsOwed, Feuds, TradePartners,
+                              RaidTargets, TribeMates, RaidCandidates };
+    // The list's clans as a clan set; read back by name.
+    CScriptValue RelationSet(RelationList which);
+    // The n-th clan (from 1) by name, -1 past the end.
+    int16_t NthInList(RelationList which, int n) { return NthOfSet(RelationSet(which), n); }
+    static int16_t NthOfSet(const CScriptValue& set, int n);
+    // The list's names, one line each, with the tribe and neighbour marks; a list too long
+    // for the text buffer keeps the lines that fit.
+    const char* RelationListText(RelationList which, int* count = nullptr);
+    int16_t NthKnownClan(int n) { return NthInList(RelationList::Known, n); }
+    const char* KnownClansText(int* count) { return RelationListText(RelationList::Known, count); }
+    int16_t NthAlly(int n, bool withTribe) { return NthInList(withTribe ? RelationList::AlliesAndTribe : RelationList::Allies, n); }
+    const char* AlliesText(bool withTribe) { return RelationListText(withTribe ? RelationList::AlliesAndTribe : RelationList::Allies); }
+    int16_t NthClanOwingFavor(int n) { return NthInList(RelationList::FavorsDue, n); }
+    const char* FavorsDueText() { return RelationListText(RelationList::FavorsDue); }
+    int16_t NthClanWeOwe(int n) { return NthInList(RelationList::FavorsOwed, n); }
+    const char* FavorsOwedText() { return RelationListText(RelationList::FavorsOwed); }
+    int16_t NthFeud(int n) { return NthInList(RelationList::Feuds, n); }
+    const char* FeudsText() { return RelationListText(RelationList::Feuds); }
+    int16_t NthTradePartner(int n) { return NthInList(RelationList::TradePartners, n); }
+    const char* TradePartnersText() { return RelationListText(RelationList::TradePartners); }
+    const char* RaidTargetsText() { return RelationListText(RelationList::RaidTargets); }
+    int16_t NthTribeMate(int n) { return NthInList(RelationList::TribeMates, n); }
+    const char* TribeMembersText() { return RelationListText(RelationList::TribeMates); }
+    CScriptValue RaidCandidates() { return RelationSet(RelationList::RaidCandidates); }
+    int16_t NthRaidCandidate(int n) { return NthInList(RelationList::RaidCandidates, n); }
+    const char* RaidCandidatesText() { return RelationListText(RelationList::RaidCandidates); }
+    void ClanListEntry(int16_t clan, bool marks);
+
+    // Neighbours from the map (only the player's clan keeps them).
+    void RecomputeNeighbours();
+    CShortList AdjacentClans() const;
+    CShortList NearbyClans() const;
+    CShortList WiderNeighbours() const;
+    bool SeizeZone(int16_t clan);
+    // mode 0: relation sentences; 1: with heading and descriptions; 2: also deity, chief
+    // and favors.
+    const char* DescribeClan(int16_t clan, int mode);
+
+    // Treasures.
+    void GainTreasure(int16_t n);
+    // Texts of kinds 1..133 (empty for any other); detail adds the use and copy counts.
+    std::string TreasureDescription(int16_t n, bool detail) const;
+    const char* NthTreasureName(int n) const;
+    CShortList OwnedTreasureKinds() const;
+    const char* TreasureListText() const;
+
+    // Tribes: t 0 leaves the tribe.
+    void JoinTribe(int16_t t);
 
     // Record.
     int16_t TotalPopulation();
@@ -91,10 +170,38 @@ public:
     void SetHorses(int16_t v) { horses = v < 0 ? 0 : v; }
     void AddDeed(const std::string& text);
     bool LoseTreasure(int16_t n);
+    bool HasMarkedZone() const;
+    int16_t TradeRouteCount();
+    int16_t CrafterLimit();
+    // 0 none, 1 annual, 2 seasonal, 3 weekly.
+    int16_t MarketLevel();
+    const char* MarketText();
     // What the clan can give in trade (the two wandering clans always give the same).
     int16_t SpareFood();
     int16_t SpareGoods() const;
     int16_t SpareHorses() const;
+
+    // Words and texts, composed in the shared text buffer (copy before the next use).
+    const char* MoodWord() const;
+    const char* ClanTypeText() const;
+    const char* WeaponWord() const;
+    const char* MissileWord() const;
+    // Built: one name per line in bit order; missing: the same for those not built, the
+    // Hillfort and the Improved Stone Wall left out.
+    const char* FortificationsText(bool built) const;
+    const char* BuiltFortificationsText() const { return FortificationsText(true); }
+    const char* MissingFortificationsText() const { return FortificationsText(false); }
+    int16_t NthBuildablePrice(int16_t n) const;
+    // 0175 grants the Hillfort; otherwise the n-th buildable one is bought and the progress
+    // of the fortification achievement (percent) is returned, 0 when there was none.
+    int16_t BuildNthFortification(int16_t n);
+    int16_t FortificationRating(int16_t mode) const;
+    bool HasHolyPlace(uint32_t deityBits) const;
+    bool IsMounted() const;
+    bool IsFreeClan() const;
+    void HealWounded(int16_t n);
+    // How hard this clan considers raiding the player in the season (1..6): 2, 5 or 0.
+    int16_t SeasonalRaidStrength(int season) const;
 
     // Holy places and blessings as far as the set-up and the ratings need them.
     bool HasBlessing(int deity, int position, int slot) const;
@@ -240,6 +347,7 @@ private:
     // Healthy weaponthanes into another count; false when there were fewer than n.
     bool MoveHealthyWeaponthanes(int16_t n, int16_t& to);
     void SetupName();
+    int NthBuildableFortification(int16_t n) const;
     void SetupByIndex();
     // The best-rating scan: the first candidate whose rating beats the best so far.
     template <typename Rate>
@@ -247,12 +355,102 @@ private:
     int16_t CreateOfficeHolder(bool female, int16_t age, int16_t personKind, int deity, const double (&skills)[7]);
 };
 
-// The player's clan. Its own fields and overrides come with the player-clan rules; here it
-// is the registry's first clan.
+// The player's clan: the registry's first clan, with the fields only the player needs and
+// the bodies of the operations that other clans leave empty.
 class CPlayerClan : public CClan {
 public:
-    explicit CPlayerClan(bool runSetup) : CClan(runSetup) {}
+    // newGame gives the fields their new-game values; a loaded clan reads them instead.
+    explicit CPlayerClan(bool newGame);
+
+    void BuildShrine(uint32_t deityBit) override;
+    int16_t SetupChoice() override { return earliestEvent; }
+    bool KingIsDead() override;
+    void Load() override;
+    void CheckRingDeities() override;
+    void Save() const override;
+    void SetClanFlag(int16_t area, uint8_t points) override;
+    void SetKingship(bool b) override;
+    void SetWildLand(int16_t v) override;
+    int16_t YearsAsClanType() override { return yearsAsClanType; }
+    void ConsumeFood(int16_t n) override;
+    void GainGoods(int16_t n) override;
+    void GainFood(int16_t n) override;
+    void AddNewborns(int16_t n) override;
+    void LoseFood(int16_t n) override;
+    int16_t ChangeGoods(int16_t n) override;
+    void ThrallsChanged() override;
+    void SeasonalAction() override {}
+    int16_t HomeZone(int16_t zoneHint, int extraZones, bool newGame) override;
+    int16_t LeaderRating() override;
+    int16_t LeaderRating2() override;
+    void GrowPopulation(int16_t n) override;
+    void SetYearsAsClanType(int16_t v) { yearsAsClanType = v; }
+    void SetStartingClanType(int16_t t) { startingClanType = clanType = t; }
+
+    std::string adviceTexts[kRingSeats];
+    int16_t dawnAnswer = 0;
+    int16_t battleType = 0;
+    int16_t ringGapSince = 0;
+    int16_t chiefSeatGapSince = 0;
+    uint32_t deityList = 0;
+    int16_t earliestEvent = 0;
+    int16_t lastReminder56 = 0;
+    int16_t lastReminder57 = 0;
+    int16_t goodsMadeThisYear = 0;
+    bool oneTimeSacrificeBonusUsed = false;
+    bool firstYear = false;
+    int16_t foodEatenThisYear = 0;
+    int16_t foodMadeThisYear = 0;
+    int16_t foodSpoiledThisYear = 0;
+    bool harvestFlagA = false;
+    int16_t sacredTimeCounter = 0;
+    int16_t huntersShortSince = 0;
+    int16_t foodShortSince = 0;
+    int16_t landClaim = 0;
+    int16_t lastEventDraw = 0;
+    int16_t lastReportYear = 0;
+    int16_t moodPolicy = 0;
+    // Indexed by mystery number 1..15; 0 is unused.
+    int32_t mysteryLevel[16] = {};
+    int16_t adultsAdded = 0;
+    int16_t newbornsThisYear = 0;
+    int16_t startingClanType = 1;
+    int16_t battlesThisYear = 0;
+    int16_t noWeaponthanesSince = 0;
+    bool harvestFlagB = false;
+    int16_t yearStart[7] = {};
+    uint32_t lastVar109 = 0;
+    int16_t lastMythwalkDate = 0;
+    bool mythwalkActive[10] = {};
+    bool mythwalkDone[10] = {};
+    bool advised[kRingSeats] = {};
+    bool scene68SeenLast = false;
+    bool scene68Seen = false;
+    int16_t goodsTradedThisYear = 0;
+    int16_t gameStartDate = 0;
+    int32_t mapStartCount = 0;
+    int16_t yearsAsClanType = 100;
+    int16_t startExploredHexes = 0;
+
+private:
+    void SavePlayerPart() const;
+    void LoadPlayerPart();
 };
+CPlayerClan* ThePlayerClan();
+
+// The attribute tables that scene code reads and writes; installed while clans exist.
+class CScriptAttributes;
+CScriptAttributes* ClanScriptAttributes();
+
+// A clan reference carrying the clan's name (a special faction's plural name for clan 37).
+CScriptValue ClanReference(int clan);
+
+// The game-wide pool of treasures still to be found.
+void ResetTreasurePool();
+int16_t DrawFromPool();
+int16_t TreasurePoolCount();
+void SaveTreasurePool();
+void LoadTreasurePool(int16_t version);
 
 // The registry.
 const std::vector<CClan*>& Clans();

@@ -18,10 +18,11 @@ void SaveClanRelations(const ClanRelationMap& relations) {
 void LoadClanRelations(ClanRelationMap& relations, int maxClan) {
     relations.clear();
     int n = static_cast<uint16_t>(SaveFileReadShort());
-    if (n > maxClan) throw SaveCode("frmt");
+    // Entry 0 is the record that scripts reach through variable 0.
+    if (n > maxClan + 1) throw SaveCode("frmt");
     for (int i = 0; i < n; ++i) {
         int16_t index = SaveFileReadShort();
-        if (index < 1 || index > maxClan) throw SaveCode("frmt");
+        if (index < 0 || index > maxClan) throw SaveCode("frmt");
         CClanRelation& r = relations[index];
         for (int16_t* v : {&r.attitude, &r.captivesTaken, &r.favors, &r.alliance, &r.feud}) *v = SaveFileReadShort();
         for (bool* b : {&r.tradeRoute, &r.nearby, &r.adjacent}) *b = SaveFileReadBool();

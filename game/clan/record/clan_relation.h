@@ -29,6 +29,7 @@ struct CClanRelation {
 using ClanRelationMap = std::map<int16_t, CClanRelation>;
 
 // Save form: u16 entry count, then per entry in ascending index the u16 index and the record.
-// Loading clears the map; a count or an index outside 1..maxClan is refused with 'frmt'.
+// Loading clears the map; an index outside 0..maxClan (0: the record scripts reach through
+// variable 0) or more entries than that are refused with 'frmt'.
 void SaveClanRelations(const ClanRelationMap& relations);
 void LoadClanRelations(ClanRelationMap& relations, int maxClan);

@@ -1,5 +1,6 @@
 #include "game/clan/record/treasure_set.h"
 
+#include "game/scene/dice/dice.h"
 #include "game/scene/save/save_file.h"
 
 TreasureSet::TreasureSet() {
@@ -29,4 +30,27 @@ void TreasureSet::Load() {
         count[i] = SaveFileReadShort();
         bearer[i] = SaveFileReadShort();
     }
+}
+
+int16_t TreasureSet::TreasureTotal() const {
+    int n = 0;
+    for (int16_t c : count) n += c;
+    return static_cast<int16_t>(n > INT16_MAX ? INT16_MAX : n);
+}
+
+int16_t TreasureSet::TreasureKindsOwned() const {
+    int n = 0;
+    for (int16_t c : count) n += c > 0;
+    return static_cast<int16_t>(n);
+}
+
+int16_t TreasureSet::RandomTreasureFromSet() const {
+    const int total = TreasureTotal();
+    if (total <= 0) return 0;
+    int r = RollDie(total);
+    for (int i = 0; i < kTreasureKinds; ++i) {
+        r -= count[i];
+        if (r <= 0) return static_cast<int16_t>(i + 1);
+    }
+    return 0;
 }

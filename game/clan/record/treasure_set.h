@@ -11,6 +11,10 @@ struct TreasureSet {
     bool TreasureMissing(int n) const { return Valid(n) && count[n - 1] == 0; }
     void AddTreasure(int n);
     void RemoveTreasure(int n);
+    int16_t TreasureTotal() const;
+    int16_t TreasureKindsOwned() const;
+    // A kind drawn with the counts as weights; 0 when the set is empty.
+    int16_t RandomTreasureFromSet() const;
     int16_t Bearer(int n) const { return Valid(n) ? bearer[n - 1] : -1; }
     static bool Valid(int n) { return n >= 1 && n <= kTreasureKinds; }
 

@@ -30,6 +30,9 @@ const Section kSections[] = {
     {"chief_names", Entry::Names, 0, nullptr, &WorldContent::chiefNames},
     {"deity_names", Entry::Names, WorldContent::kDeityNames, nullptr, &WorldContent::deityNames},
     {"treasure_names", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureNames},
+    {"treasure_descriptions", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureDescriptions},
+    {"tribe_names", Entry::Names, WorldContent::kTribeNames, nullptr, &WorldContent::tribeNames},
+    {"clan_descriptions", Entry::Names, WorldContent::kClanDescriptions, nullptr, &WorldContent::clanDescriptions},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 

@@ -17,7 +17,8 @@ struct WorldNamePair {
 struct WorldContent {
     static constexpr size_t kClanNames = 67, kFactionNames = 18, kClan31Names = 5,
                             kFemaleNames = 50, kMaleNames = 144, kDeityNames = 20,
-                            kTreasureNames = 133, kStemMax = 11;
+                            kTreasureNames = 133, kTribeNames = 10,
+                            kClanDescriptions = 44, kStemMax = 11;
 
     std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
     std::vector<WorldNamePair> factionNames;  // clans 27..44
@@ -29,6 +30,10 @@ struct WorldContent {
     std::vector<std::string> chiefNames;  // clans 31 and 32, in turn
     std::vector<std::string> deityNames;  // deity 1 first
     std::vector<std::string> treasureNames;  // kind 1 first
+    std::vector<std::string> treasureDescriptions;  // one line per kind, kind 1 first
+    std::vector<std::string> tribeNames;
+    // What each of clans 1..44 is known for (a special faction's line stands alone).
+    std::vector<std::string> clanDescriptions;
 };
 
 // Parses the text form (described at the top of the sample file). A section with the wrong

@@ -23,5 +23,11 @@ bool IsScenePending(int32_t id) {
     return false;
 }
 
+bool DropPendingScene(int32_t id) {
+    const size_t before = g_queue.size();
+    std::erase_if(g_queue, [id](const CPendingScene& e) { return e.id == id; });
+    return g_queue.size() != before;
+}
+
 const std::vector<CPendingScene>& PendingScenes() { return g_queue; }
 void ClearPendingQueue() { g_queue.clear(); }

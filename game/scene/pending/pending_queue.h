@@ -19,5 +19,7 @@ constexpr int32_t kPendingRaidOnPlayer = -4;
 void QueueScene(int32_t id, int16_t countdown);
 void QueuePendingMission(int32_t kind, int16_t countdown, int16_t target, int16_t strength);
 bool IsScenePending(int32_t id);
+// Takes every queued entry of the scene out; false when there was none.
+bool DropPendingScene(int32_t id);
 const std::vector<CPendingScene>& PendingScenes();
 void ClearPendingQueue();

@@ -142,7 +142,7 @@ TEST_F(ClanTest, GuardedSettersAndGains) {
         {"food gain", 100, [](CClan& k) { k.GainFood(50); }, &CClan::food, 150},
         {"consumption saturates low", -32000, [](CClan& k) { k.ConsumeFood(5000); }, &CClan::food, -32768},
         {"goods change stops at 0", 300, [](CClan& k) { k.ChangeGoods(-500); }, &CClan::goods, 0},
-        {"goods change saturates", 32000, [](CClan& k) { k.ChangeGoods(5000); }, &CClan::goods, 32767},
+        {"goods change stops at the goods cap", 32000, [](CClan& k) { k.ChangeGoods(5000); }, &CClan::goods, 32000},
         {"negative gain adds nothing", 300, [](CClan& k) { k.GainGoods(-10); }, &CClan::goods, 300},
         {"goods gain saturates", 32000, [](CClan& k) { k.GainGoods(1000); }, &CClan::goods, 32767},
         {"goods setter caps", 5, [](CClan& k) { k.SetGoods(40000); }, &CClan::goods, 32000},
@@ -249,14 +249,14 @@ std::vector<uint8_t> GoldenBytes(bool version1) {
 TEST_F(ClanTest, RecordSaveBytes) {
     CClan& c = *new CPlayerClan(false);
     FillGoldenClan(c);
-    const std::vector<uint8_t> bytes = Written([&] { c.Save(); });
+    const std::vector<uint8_t> bytes = Written([&] { c.CClan::Save(); });
     EXPECT_EQ(bytes, GoldenBytes(false));
 
     // Read back at the same place, the record writes the same bytes again.
     ResetClans();
     CClan& back = *new CPlayerClan(false);
-    EXPECT_EQ(ReadBack(bytes, [&] { back.Load(); }), 0);
-    EXPECT_EQ(Written([&] { back.Save(); }), bytes);
+    EXPECT_EQ(ReadBack(bytes, [&] { back.CClan::Load(); }), 0);
+    EXPECT_EQ(Written([&] { back.CClan::Save(); }), bytes);
     EXPECT_EQ(back.lastRaidMade.kind, -9);
     EXPECT_EQ(back.persons.at(0).name, "Vara");
     EXPECT_EQ(back.persons.at(0).adviceLine, -1);
@@ -351,7 +351,8 @@ TEST_F(ClanTest, TreasureAndRelationCountsAreChecked) {
     EXPECT_EQ(t.count[126], 1);
     EXPECT_EQ(t.count[130], 5);  // kinds the older save lacks keep their values
     ClanRelationMap m;
-    EXPECT_EQ(ReadBack({1, 0, 0, 0}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
+    EXPECT_EQ(ReadBack({1, 0, 128, 0}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
+    EXPECT_EQ(ReadBack({1, 0, 0xFF, 0xFF}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
     EXPECT_EQ(ReadBack({200, 0}, [&] { LoadClanRelations(m, kMaxClans); }), SaveCode("frmt"));
 }
 

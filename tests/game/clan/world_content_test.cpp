@@ -12,6 +12,9 @@ TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
     EXPECT_EQ(w.maleNames.size(), WorldContent::kMaleNames);
     EXPECT_EQ(w.factionNames.size(), WorldContent::kFactionNames);
     EXPECT_EQ(w.treasureNames.size(), WorldContent::kTreasureNames);
+    EXPECT_EQ(w.treasureDescriptions.size(), WorldContent::kTreasureNames);
+    EXPECT_EQ(w.tribeNames.size(), WorldContent::kTribeNames);
+    EXPECT_EQ(w.clanDescriptions.size(), WorldContent::kClanDescriptions);
     EXPECT_FALSE(w.chiefNames.empty());
     EXPECT_STRNE(WorldDeityName(20), "none");
     EXPECT_STREQ(WorldDeityName(0), "none");
@@ -48,6 +51,7 @@ TEST(WorldContentText, BadTextsAreRefused) {
         {"stem too long", replaced("[portrait_stems]\n", "[portrait_stems]\ntwelve_chars\n"), "portrait_stems"},
         {"empty plural", replaced("[clan7_name]\n", "[clan7_name]\nA |\n"), "clan7_name"},
         {"plural in a name list", replaced("[chief_names]\n", "[chief_names]\nA | B\n"), "bad entry"},
+        {"eleven tribe names", replaced("[tribe_names]\n", "[tribe_names]\nExtra\n"), "tribe_names holds 11"},
     };
     for (const Case& c : cases) {
         WorldContent w;
