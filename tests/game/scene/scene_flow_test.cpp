@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "game/scene/calendar/game_calendar.h"
+#include "game/scene/file/scene_file.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/vars/script_vars.h"
+#include "tests/game/scene/game_file_fixture.h"
+#include "tests/game/scene/scene_fixture.h"
+#include "tools/sceneasm/sceneasm.h"
+
+namespace scene_test {
+namespace {
+
+// Scenes 1..1760; 10 is a kind-0 scene, 20..30 and 245 eligible, the rest never.
+const char* const kFlowSource = R"(
+.table 10 kind 0
+.table 20 always
+.table 21 always
+.table 30 always
+.table 245 always
+.scene 1
+    end
+)";
+
+class SceneFlowTest : public GameFileTest {
+protected:
+    void SetUp() override {
+        GameFileTest::SetUp();
+        sceneasm::SceneImage image;
+        std::string error;
+        ASSERT_TRUE(sceneasm::Assemble(kFlowSource, image, error)) << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(sceneasm::WriteSceneFile(image, bytes, error)) << error;
+        PutBytes("rom/WyMr/scenes.dat", bytes);
+        ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
+        SetScriptRandom(&random);
+        ScriptResetAllVars();
+        ClearPendingScenes();
+        ScenePicking = {};
+        SetPendingHooks({});
+        SetCalendarHooks({});
+        SetOmenHooks({});
+        YearOmen = -1;
+        ScriptGameDate = kNewGameDate;
+        GameCalendar = {};
+    }
+    void TearDown() override {
+        SetScriptRandom(nullptr);
+        ClearPendingScenes();
+        CloseSceneFile();
+        GameFileTest::TearDown();
+    }
+    static int16_t& Status(int id) { return SceneStatus()[id - 1]; }
+    static int16_t& Plays(int id) { return ScenePlayCounts()[id - 1]; }
+    static int Queued(int32_t id) {
+        int n = 0;
+        for (const CPendingScene& e : PendingScenes()) n += e.id == id;
+        return n;
+    }
+    ScriptedRandom random;
+};
+
+std::vector<int32_t> g_started;
+
+TEST_F(SceneFlowTest, QueueOperations) {
+    QueueScene(40, 3);
+    QueueScene(40, 1);
+    QueueScene(713, 2);
+    QueueScene(713, 5);
+    EXPECT_EQ(Queued(713), 1);
+    EXPECT_EQ(Status(40), kStatusQueued);
+    EXPECT_EQ(RemovePendingScene(40), 1);
+    EXPECT_EQ(RemovePendingScene(40), 3);
+    EXPECT_EQ(RemovePendingScene(40), kNoCountdown);
+    // Ids outside the file's range never reach the status arrays.
+    QueueScene(0, 1);
+    QueueScene(5000, 1);
+    QueueScene(-7, 1);
+    EXPECT_TRUE(IsScenePending(5000));
+    EXPECT_TRUE(IsSceneAvailable(9999));
+
+    Status(50) = 4;
+    Status(51) = 5;
+    EXPECT_TRUE(IsSceneAvailable(50));
+    EXPECT_FALSE(IsSceneAvailable(51));
+    QueuePendingEvent(-5, 2, 3);
+    EXPECT_FALSE(IsSceneAvailable(713));
+    DecrementSceneCooldowns();
+    EXPECT_EQ(Status(50), 3);
+    EXPECT_EQ(Status(713), kStatusQueued - 1);
+    ClearPendingScenes();
+    EXPECT_TRUE(PendingScenes().empty());
+    EXPECT_EQ(Status(50), 0);
+}
+
+TEST_F(SceneFlowTest, OccupiesTurnByKindAndId) {
+    struct Case {
+        int32_t id, kind;
+        bool occupies;
+    } const cases[] = {{300, 1, true}, {76, 1, false}, {97, 1, false}, {0, -4, true},
+                       {0, -9, true},  {0, -5, false}, {300, 0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OccupiesTurn({c.id, c.kind, 0, 0, 0}), c.occupies) << c.id << " " << c.kind;
+}
+
+TEST_F(SceneFlowTest, DueKindZeroScenesStartFirstAndTheDueEntryIsTaken) {
+    g_started.clear();
+    CPendingHooks hooks;
+    hooks.startScene = [](int32_t id) { g_started.push_back(id); };
+    SetPendingHooks(hooks);
+    QueuePendingEvent(kSeasonalPickEvent, 0, 0);
+    QueueScene(10, -1);  // kind 0: runs inside the search
+    QueueScene(21, 4);
+    random.Rolls({20});
+    const CPendingScene* due = TakeDuePendingEntry(1);
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(g_started, std::vector<int32_t>{10});
+    EXPECT_FALSE(IsScenePending(10));
+    EXPECT_EQ(due->id, 20);  // the seasonal event became the picked scene
+    EXPECT_EQ(due->kind, 1);
+    RemovePendingScene(20);
+    EXPECT_EQ(TakeDuePendingEntry(1), nullptr);  // scene 21 is not due
+}
+
+TEST_F(SceneFlowTest, SeasonalPickRules) {
+    Status(20) = 4;
+    random.Rolls({20, 21});
+    EXPECT_EQ(PickSeasonalScene(), 21);  // a cooling-down scene is refused
+    Status(20) = 0;
+    random.Rolls({21, 5, 20});
+    EXPECT_EQ(PickSeasonalScene(), 20);  // the previous pick and ineligible scenes are refused
+    Plays(21) = 4;
+    random.Rolls({21, 30});
+    EXPECT_EQ(PickSeasonalScene(), 30);
+    ScenePicking.forcedSeasonalScene = 245;
+    random.Rolls({21});
+    EXPECT_EQ(PickSeasonalScene(), 245);
+    EXPECT_EQ(ScenePicking.forcedSeasonalScene, 0);
+    ScenePicking.seasonalScenesOff = true;
+    EXPECT_EQ(PickSeasonalScene(), 0);
+}
+
+TEST_F(SceneFlowTest, SeasonalPickEndsAfterItsBound) {
+    // Every draw gives scene 1, which is never eligible.
+    EXPECT_EQ(PickSeasonalScene(), 1);
+    EXPECT_EQ(ScenePicking.previousSeasonalPick, 1);
+}
+
+TEST_F(SceneFlowTest, SacredTimePicks) {
+    const int k244 = 51;  // 191..220, 223..245: 244 is entry 51
+    ASSERT_EQ(SacredTimeListEntry(k244), 244);
+    ScriptVarSetInt(110, 3);
+    random.Rolls({k244 + 1});
+    EXPECT_EQ(PickSacredTimeScene(), 245);
+    EXPECT_EQ(SacredTimeUsed()[k244], 1);
+    EXPECT_EQ(ScenePicking.previousSacredTimePick, 245);
+
+    ScriptVarSetInt(110, 10);
+    random.Rolls({k244 + 1});
+    EXPECT_EQ(PickSacredTimeScene(), 0);
+    EXPECT_EQ(ScenePicking.previousSacredTimePick, 0);
+
+    const int k202 = 11;
+    SacredTimeUsed()[k202] = 1;
+    random.Rolls({k202 + 1});
+    EXPECT_EQ(PickSacredTimeScene(), 0);
+    CPendingHooks hooks;
+    hooks.sacredTimeRule = [](int32_t pick) { return pick == 206 ? 0 : pick; };
+    SetPendingHooks(hooks);
+    random.Rolls({16, 1});
+    EXPECT_EQ(PickSacredTimeScene(), 0);  // 206 refused by the clan rule
+    random.Rolls({1, 1});  // the same entry as the previous pick is drawn once more
+    EXPECT_EQ(PickSacredTimeScene(), 191);
+}
+
+TEST_F(SceneFlowTest, CalendarSteps) {
+    struct Case {
+        int16_t date;
+        int year, unit, season;
+    } const cases[] = {{14629, 1329, 10, 6}, {14630, 1330, 0, 1}, {14633, 1330, 3, 2}, {14640, 1330, 10, 6}};
+    for (const Case& c : cases) {
+        ScriptGameDate = c.date;
+        EXPECT_EQ(GameYear(), c.year);
+        EXPECT_EQ(GameUnit(), c.unit);
+        EXPECT_EQ(GameSeason(), c.season);
+    }
+    ScriptGameDate = kNewGameDate;
+    Status(60) = 2;
+    QueueScene(61, 3);
+    ScriptVarSetInt(80, -4);
+    AdvanceTime(1);
+    EXPECT_EQ(ScriptGameDate, 14630);
+    EXPECT_EQ(Status(60), 1);
+    EXPECT_EQ(PendingScenes()[0].countdown, 2);
+    EXPECT_EQ(ScriptVarGetInt(80), 0);
+    EXPECT_TRUE(random.draws.empty());  // no random clan scene before 1331
+}
+
+TEST_F(SceneFlowTest, Forecast) {
+    struct Case {
+        int easy, lean;
+        std::initializer_list<int> draws;
+        int forecast;
+    } const cases[] = {
+        {0, 0, {3}, 4},         // rand % 7 + 1
+        {1, 0, {0}, 2},         // easy: rand % 6 + 2, never 1
+        {0, 5, {1, 2, 1}, 4},   // twice redrawn, then lifted to 4 before year 1339
+        {0, 5, {6, 6, 6}, 7},
+    };
+    for (const Case& c : cases) {
+        ScriptVarSetInt(168, c.easy);
+        ScriptVarSetInt(305, c.lean);
+        GameCalendar.forecast = 3;
+        ScriptGameDate = 11 * 1330 + 5;
+        random.draws = c.draws;
+        AdvanceTime(1);
+        EXPECT_EQ(GameCalendar.forecast, c.forecast) << c.lean;
+        EXPECT_EQ(GameCalendar.previousForecast, 3);
+    }
+}
+
+TEST_F(SceneFlowTest, SeasonTurnOncePerDateAndOnOddDatesOnly) {
+    static int actions = 0;
+    actions = 0;
+    CCalendarHooks hooks;
+    hooks.seasonalAction = [] { ++actions; };
+    SetCalendarHooks(hooks);
+    ScriptGameDate = 14630;
+    SeasonTurn();
+    SeasonTurn();
+    EXPECT_EQ(actions, 1);
+    EXPECT_TRUE(PendingScenes().empty());
+    ScriptGameDate = 14631;
+    SeasonTurn();
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].kind, kSeasonalPickEvent);
+    // A due scene that occupies the turn is the turn's event.
+    ClearPendingScenes();
+    QueueScene(300, 0);
+    ScriptGameDate = 14633;
+    SeasonTurn();
+    EXPECT_EQ(PendingScenes().size(), 1u);
+    // Before Sacred Time the Sacred Time list is picked from.
+    ClearPendingScenes();
+    ScriptGameDate = 11 * 1330 + 9;
+    random.Rolls({1});
+    SeasonTurn();
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].id, 191);
+}
+
+TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
+    static int magic = 0;
+    COmenHooks hooks;
+    hooks.ownedTreasureKinds = [] { return 3; };
+    hooks.unknownBlessingCount = [](int deity) { return deity == 6 ? 0 : 2; };
+    hooks.changeMagic = [](int delta) { magic += delta; };
+    SetOmenHooks(hooks);
+    using Queue = std::vector<std::pair<int32_t, int16_t>>;
+    struct Case {
+        int year, easy, previous;
+        bool firstYearOmen;
+        std::deque<int> draws;
+        int code;
+        Queue queued;
+    } const cases[] = {
+        {1331, 0, -1, false, {0}, 0, {{380, 0}, {381, 11}}},
+        {1331, 0, -1, false, {2, 10}, 10, {}},  // bad omens wait until after year 1337
+        {1331, 0, -1, false, {57, 1}, 1, {{382, 0}, {383, 11}}},
+        {1340, 0, -1, false, {8}, 8, {{387, 0}, {386, 11}}},
+        {1340, 0, 2, false, {8, 1}, 1, {{382, 0}, {383, 11}}},  // not after a bad year
+        {1340, 1, -1, false, {3, 1, 4, 0}, 4, {}},  // very bad: one time in three
+        {1331, 0, 45, false, {49}, 49, {{397, 0}, {396, 11}}},  // last year's outcome first
+        {1331, 0, 56, false, {47}, 47, {{421, 0}, {419, 22}}},
+        {1331, 0, -1, false, {52}, 68, {}},  // nothing left to learn of deity 6
+        {1331, 0, -1, false, {53}, 53, {}},
+        {1329, 0, -1, true, {10}, 19, {}},
+        {1331, 0, -1, false, {69}, 69, {}},
+    };
+    for (const Case& c : cases) {
+        ClearPendingScenes();
+        ScriptVarSetInt(168, c.easy);
+        ScriptVarSetBool(257, c.firstYearOmen);
+        ScriptVarSetInt(551, 0);
+        ScriptGameDate = static_cast<int16_t>(11 * c.year + 10);
+        YearOmen = static_cast<int16_t>(c.previous);
+        random.draws = c.draws;
+        magic = 0;
+        EXPECT_EQ(DrawYearOmen(), c.code) << c.code;
+        EXPECT_EQ(ScriptVarGetInt(361), c.code);
+        Queue queued;
+        for (const CPendingScene& e : PendingScenes()) queued.push_back({e.id, e.countdown});
+        EXPECT_EQ(queued, c.queued) << c.code;
+        if (c.code == 47) { EXPECT_EQ(ScriptVarGetInt(553), 3); }
+        if (c.previous == 56) { EXPECT_EQ(ScriptVarGetInt(551), 2); }
+        if (c.code == 69) { EXPECT_EQ(magic, 1); }
+    }
+    ClearYearOmen();
+    EXPECT_EQ(YearOmen, -1);
+    EXPECT_EQ(ScriptVarGetInt(361), 0);
+}
+
+}  // namespace
+}  // namespace scene_test
