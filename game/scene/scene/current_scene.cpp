@@ -5,6 +5,7 @@
 namespace {
 
 CScene* g_current = nullptr;
+CStoryScreen* g_screen = nullptr;
 std::string g_sceneText, g_outcomeText;
 
 void AppendWithSpace(std::string& to, const std::string& text) {
@@ -17,6 +18,12 @@ void AppendWithSpace(std::string& to, const std::string& text) {
 
 int32_t CurrentSceneNumber = 0;
 CScene* CurrentScene() { return g_current; }
+void SetStoryScreen(CStoryScreen* screen) { g_screen = screen; }
+
+void CScene::SetState(uint32_t state) {
+    state_ = state;
+    if (g_screen) g_screen->newChoice(state);
+}
 
 void CResponseList::Reset() {
     activeCount_ = 0;

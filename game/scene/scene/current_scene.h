@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/scene/interp/scene_interpreter.h"
 
@@ -61,6 +62,15 @@ private:
     int16_t count_ = 0;
 };
 
+// The screen that shows the story: told each time the scene's state changes.
+class CStoryScreen {
+public:
+    virtual ~CStoryScreen() = default;
+    virtual void newChoice(uint32_t state) = 0;
+};
+// The screen that the scenes report to (null: nobody is told).
+void SetStoryScreen(CStoryScreen* screen);
+
 class CScene {
 public:
     CScene();
@@ -76,7 +86,13 @@ public:
     void AppendSceneText(const std::string& text);
     // A saga entry under the current year.
     void AppendToSaga(const std::string& text);
-    void SetState(uint32_t state) { state_ = state; }
+    // The new state, and the story screen told of it.
+    void SetState(uint32_t state);
+    // Without telling the screen.
+    void SetStateQuietly(uint32_t state) { state_ = state; }
+    void SetChoiceList(const std::vector<int16_t>& ids) { choiceList = ids; }
+    // The kind of choice the screen shows; 22 reads as 12.
+    int16_t ChoiceKind() const { return choiceKind == 22 ? 12 : choiceKind; }
     uint32_t State() const { return state_; }
     void SetOutputBits(int16_t bits) { outputBits_ = bits; }
 
@@ -93,6 +109,14 @@ public:
     CResponseList responses;
     CAdviceTable advice;
     int32_t sceneNumber = 0;
+
+    std::string choicePrompt;
+    std::string choiceText2;
+    std::vector<int16_t> choiceList;
+    int16_t choiceMinimum = 0;
+    int16_t choiceMaximum = 0;
+    int16_t choiceKind = 0;
+    uint16_t choiceParameter = 0;
 
 private:
     uint32_t state_ = 0;

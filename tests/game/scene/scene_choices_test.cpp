@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "game/scene/scene/scene_choices.h"
+#include "tests/game/scene/scene_fixture.h"
+
+namespace scene_test {
+namespace {
+
+struct RecordingScreen : CStoryScreen {
+    void newChoice(uint32_t state) override { states.push_back(state); }
+    std::vector<uint32_t> states;
+};
+
+class SceneChoiceTest : public SceneProgramTest {
+protected:
+    SceneChoiceTest() {
+        InstallChoiceBuiltins();
+        CChoiceHooks hooks;
+        hooks.cows = [] { return 250; };
+        hooks.goods = [] { return 90; };
+        SetChoiceHooks(hooks);
+        SetStoryScreen(&screen);
+        ScriptVarSetText(60, "How many?");
+        ScriptVarSetText(61, "second");
+    }
+    ~SceneChoiceTest() override {
+        SetStoryScreen(nullptr);
+        SetChoiceHooks({});
+    }
+    RecordingScreen screen;
+};
+
+TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
+    struct Case {
+        const char* source;
+        int kind, reportedKind, minimum, maximum;
+        const char* text2;
+    } const cases[] = {
+        {"op 0x660 $60", 8, 8, 1, 250, ""},
+        {"op 0x665 $60", 9, 9, 1, 90, ""},
+        {"op 0x666 $60", 16, 16, 1, 0, ""},
+        {"op 0x664 $60", 11, 11, 1, 0, ""},
+        {"op 0x668 ( $60 $61 )", 19, 19, 0, 0, "second"},
+        {"op 0x669 ( $60 #2.5 #9 )", 14, 14, 2, 9, ""},
+        {"op 0x66B ( $60 #4 )", 10, 10, 1, 0, ""},
+        {"op 0x66B ( $60 #3 )", 22, 12, 1, 0, ""},
+        {"op 0x66B ( $60 #-1390 )", 24, 24, 1, 0, ""},
+        {"op 0x671 $60", 12, 12, 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        scene.choiceMinimum = scene.choiceMaximum = 0;
+        scene.choiceText2.clear();
+        scene.choicePrompt.clear();
+        screen.states.clear();
+        ScriptVarSetInt(90, 7);
+        ScriptVarSetInt(127, 7);
+        const std::string source = std::string(c.source) + " $50 = #1 end";
+        ASSERT_FALSE(Run(source)) << c.source;
+        EXPECT_EQ(scene.choiceKind, c.kind) << c.source;
+        EXPECT_EQ(scene.ChoiceKind(), c.reportedKind) << c.source;
+        EXPECT_EQ(scene.choiceMinimum, c.minimum) << c.source;
+        EXPECT_EQ(scene.choiceMaximum, c.maximum) << c.source;
+        EXPECT_EQ(scene.choiceText2, c.text2) << c.source;
+        EXPECT_EQ(scene.choicePrompt, "How many?") << c.source;
+        EXPECT_EQ(screen.states, std::vector<uint32_t>{4}) << c.source;
+        EXPECT_EQ(scene.State(), 4u);
+        EXPECT_EQ(ScriptVarGetInt(90), c.kind == 10 ? 7 : (c.kind == 22 || c.kind == 24 ? 0 : 7)) << c.source;
+        EXPECT_EQ(ScriptVarGetInt(127), c.kind == 12 ? 0 : 7) << c.source;
+        EXPECT_EQ(ScriptVarGetInt(50), 0);
+        scene.Interpreter().Resume();
+        EXPECT_EQ(ScriptVarGetInt(50), 1) << c.source;  // the scene goes on after the request
+        ScriptVarSetInt(50, 0);
+    }
+}
+
+TEST_F(SceneChoiceTest, BattlesAndQuietStates) {
+    battleRequested = 0;
+    ASSERT_FALSE(Run("op 0x619 ( #5 #0 ) end"));
+    EXPECT_EQ(ScriptVarGetInt(33), 5);
+    EXPECT_EQ(ScriptVarGetInt(96), 1);
+    EXPECT_EQ(battleRequested, 1);
+    EXPECT_EQ(screen.states, std::vector<uint32_t>{5});
+    ASSERT_FALSE(Run("op 0x617 ( #5 #3 ) end"));
+    EXPECT_EQ(battleParameter, 3);
+    EXPECT_EQ(ScriptVarGetInt(96), 3);
+    EXPECT_EQ(scene.State(), 6u);
+    screen.states.clear();
+    EXPECT_TRUE(Run("op 0x728 #12 op 0xA02 end"));
+    EXPECT_EQ(scene.choiceParameter, 12);
+    EXPECT_EQ(scene.State(), 3u);
+    EXPECT_TRUE(screen.states.empty());
+}
+
+}  // namespace
+}  // namespace scene_test
