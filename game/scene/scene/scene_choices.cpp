@@ -19,7 +19,7 @@ int16_t Short(int v) { return static_cast<int16_t>(v); }
 struct Request {
     uint16_t opcode;
     int16_t kind;
-    int operands;  // 0 none, 1 the prompt, 2 (prompt, x), 3 (prompt, a, b)
+    int operands;  // 0 none, 1 the prompt, 2 (prompt, x), 3 (prompt, a, b), 4 (prompt, x, a, b)
     int16_t minimum;
     int (*const* maximum)();  // a hook giving the maximum, or null
 };
@@ -31,6 +31,7 @@ const Request* FindRequest(uint16_t opcode) {
         {0x66A, 21, 0, 0, nullptr},          {0x66B, 10, 2, 1, nullptr}, {0x66C, 23, 1, 1, &g_hooks.raidPartySize},
         {0x670, 20, 1, 1, nullptr},          {0x671, 12, 1, 1, nullptr}, {0x672, 13, 1, 1, nullptr},
         {0x673, 15, 1, 1, nullptr},          {0x674, 17, 1, 0, nullptr}, {0xA01, 18, 0, 0, nullptr},
+        {0x661, 1, 2, 0, nullptr},           {0x662, 2, 4, 0, nullptr},  {0x66F, 3, 2, 0, nullptr},
     };
     for (const Request& r : kRequests)
         if (r.opcode == opcode) return &r;
@@ -40,7 +41,7 @@ const Request* FindRequest(uint16_t opcode) {
 uint32_t ChoiceRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     const Request& r = *FindRequest(opcode);
     std::string prompt;
-    CScriptValue second, third;
+    CScriptValue second, third, fourth;
     bool bracketed = false;
     if (r.operands == 1) {
         next = interp.EvalExpression(next);
@@ -48,12 +49,13 @@ uint32_t ChoiceRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next
     } else if (r.operands >= 2) {
         next = interp.EvalFirstArg(next, bracketed);
         prompt = ScriptAccumulator.Text();
-        if (r.operands == 3) {
+        CScriptValue* const args[] = {&second, &third, &fourth};
+        for (int k = 0; k + 2 < r.operands; ++k) {
             next = interp.EvalExpression(next);
-            second = ScriptAccumulator;
+            *args[k] = ScriptAccumulator;
         }
         next = interp.EvalFinalArg(next, bracketed);
-        (r.operands == 3 ? third : second) = ScriptAccumulator;
+        *args[r.operands - 2] = ScriptAccumulator;
     }
     CScene* scene = interp.Scene();
     if (!scene) return next;
@@ -74,7 +76,15 @@ uint32_t ChoiceRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next
         }
         break;
     case 0x671: ScriptVarSetInt(127, 0); break;
+    case 0x661:
+    case 0x662: scene->SetChoiceList(second.ClanIdsByName()); break;
+    case 0x66F: scene->SetChoiceList(second.TribeIdsByName()); break;
     default: break;
+    }
+    if (opcode == 0x662) {
+        scene->choiceMinimum = third.ToShort();
+        scene->choiceMaximum = static_cast<int16_t>(
+            std::min<int>(fourth.ToShort(), static_cast<int>(scene->choiceList.size())));
     }
     scene->SetState(4);
     ScriptSuspend(static_cast<uint16_t>(next));
@@ -123,7 +133,7 @@ uint32_t ResponsesState(CSceneInterpreter& interp, uint16_t, uint32_t next) {
 void SetChoiceHooks(const CChoiceHooks& hooks) { g_hooks = hooks; }
 
 void InstallChoiceBuiltins() {
-    for (uint16_t op : {0x660, 0x664, 0x665, 0x666, 0x668, 0x669, 0x66A, 0x66B, 0x66C, 0x670, 0x671, 0x672, 0x673,
+    for (uint16_t op : {0x661, 0x662, 0x66F, 0x660, 0x664, 0x665, 0x666, 0x668, 0x669, 0x66A, 0x66B, 0x66C, 0x670, 0x671, 0x672, 0x673,
                         0x674, 0xA01})
         SetSceneBuiltin(op, ChoiceRequest);
     SetSceneBuiltin(0x617, BattleRequest);

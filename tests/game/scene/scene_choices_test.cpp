@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "game/scene/interp/script_loaders.h"
 #include "game/scene/scene/scene_choices.h"
+#include "game/scene/value/script_world.h"
 #include "tests/game/scene/scene_fixture.h"
 
 namespace scene_test {
@@ -89,6 +91,37 @@ TEST_F(SceneChoiceTest, BattlesAndQuietStates) {
     EXPECT_EQ(scene.choiceParameter, 12);
     EXPECT_EQ(scene.State(), 3u);
     EXPECT_TRUE(screen.states.empty());
+}
+
+}  // namespace
+}  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+TEST_F(SceneChoiceTest, ClanListsCapTheMaximumAtTheList) {
+    ScriptVars[62] = Clans({2, 5, 7});
+    ASSERT_FALSE(Run("op 0x662 ( $60 $62 #1 #9 ) end"));
+    EXPECT_EQ(scene.choiceKind, 2);
+    EXPECT_EQ(scene.choiceList.size(), 3u);
+    EXPECT_EQ(scene.choiceMinimum, 1);
+    EXPECT_EQ(scene.choiceMaximum, 3);
+}
+
+TEST_F(SceneProgramTest, AccumulatorLoaders) {
+    ScriptLoadClan(0);
+    EXPECT_EQ(ScriptAccumulator.ToInt(), 0);
+    ScriptLoadClan(static_cast<int16_t>(ScriptWorld().ClanCount() + 1));
+    EXPECT_EQ(ScriptAccumulator.ClanIndex(), 0);
+    ScriptLoadClan(2);
+    EXPECT_EQ(ScriptAccumulator.ClanIndex(), 2);
+    ScriptLoadTribe(-3);
+    EXPECT_EQ(ScriptAccumulator.ToInt(), -3);
+    ScriptVarSetDouble(70, 0.5);
+    EXPECT_EQ(ConsumeCounter(70), 0);
+    ScriptVarSetInt(70, 2);
+    EXPECT_EQ(ConsumeCounter(70), 1);
+    EXPECT_EQ(ScriptVarGetInt(70), 1);
 }
 
 }  // namespace
