@@ -86,6 +86,16 @@ public:
     void AppendSceneText(const std::string& text);
     // A saga entry under the current year.
     void AppendToSaga(const std::string& text);
+    // Runs scene n from its first word; a number the scene file does not hold runs nothing.
+    void StartScene(int32_t n);
+    // The player chose the k-th active response (1-based).
+    void ChooseResponse(int k);
+    // The screen asks the scene to go on after a pause.
+    void Continue();
+    // Resets the responses; after a choice also empties the scene text and returns 3.
+    int ResetChoice();
+    // The k-th active response's text, or a message standing in for a missing one.
+    std::string ActiveResponseText(int k);
     // The new state, and the story screen told of it.
     void SetState(uint32_t state);
     // Without telling the screen.
@@ -118,7 +128,11 @@ public:
     int16_t choiceKind = 0;
     uint16_t choiceParameter = 0;
 
+    uint8_t responseChosen = 0;
+
 private:
+    void RunFrom(uint16_t start);
+    void AfterRun();
     uint32_t state_ = 0;
     int16_t outputBits_ = 2;
     CSceneInterpreter interpreter_;

@@ -5,6 +5,7 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/scene/scene_choices.h"
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/game_file_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
@@ -22,6 +23,13 @@ const char* const kFlowSource = R"(
 .table 245 always
 .scene 1
     end
+.scene 40
+    text "Cows?"
+    response 1 @give "Give"
+    response 2 @ask "Ask"
+    end
+give: text "Given." $50 = #1 end
+ask: op 0x664 $60 $51 = #2 end
 )";
 
 class SceneFlowTest : public GameFileTest {
@@ -300,6 +308,48 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
     ClearYearOmen();
     EXPECT_EQ(YearOmen, -1);
     EXPECT_EQ(ScriptVarGetInt(361), 0);
+}
+
+struct RecordingScreen : CStoryScreen {
+    void newChoice(uint32_t state) override { states.push_back(state); }
+    std::vector<uint32_t> states;
+};
+
+TEST_F(SceneFlowTest, AScriptedSceneOnARecordingScreen) {
+    InstallChoiceBuiltins();
+    RecordingScreen screen;
+    SetStoryScreen(&screen);
+    CScene::ClearTexts();
+    CScene scene;
+    scene.StartScene(40);
+    EXPECT_STREQ(CScene::SceneText(), "Cows?");
+    EXPECT_EQ(scene.responses.ActiveCount(), 2);
+    EXPECT_EQ(scene.ActiveResponseText(2), "Ask");
+    EXPECT_EQ(scene.ActiveResponseText(3), "Internal Error -- Active response not found");
+    EXPECT_EQ(Status(40), kStatusQueued);
+    EXPECT_EQ(Plays(40), 1);
+    scene.ChooseResponse(1);
+    EXPECT_STREQ(CScene::ResponseText(), "Given.");
+    EXPECT_EQ(ScriptVarGetInt(50), 1);
+    EXPECT_EQ(screen.states, std::vector<uint32_t>{1});
+
+    screen.states.clear();
+    scene.StartScene(40);
+    scene.ChooseResponse(2);  // the request suspends the response's code
+    EXPECT_EQ(scene.State(), 4u);
+    EXPECT_EQ(scene.choiceKind, 11);
+    EXPECT_EQ(ScriptVarGetInt(51), 0);
+    scene.Continue();
+    EXPECT_EQ(ScriptVarGetInt(51), 2);
+    EXPECT_EQ(screen.states, (std::vector<uint32_t>{4, 0}));
+    EXPECT_EQ(Plays(40), 2);
+
+    // Numbers outside the scene file run nothing and touch no per-scene array.
+    for (int32_t bad : {0, -3, 1761, 40000}) {
+        scene.StartScene(bad);
+        EXPECT_EQ(scene.responses.ActiveCount(), 0);
+    }
+    SetStoryScreen(nullptr);
 }
 
 }  // namespace
