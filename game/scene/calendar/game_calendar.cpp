@@ -1,6 +1,9 @@
 #include "game/scene/calendar/game_calendar.h"
 
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/interp/script_loaders.h"
+#include "game/scene/value/clan_link.h"
+#include "game/scene/value/script_world.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/random/script_random.h"
 #include "game/scene/vars/script_vars.h"
@@ -8,18 +11,36 @@
 CGameCalendar GameCalendar;
 
 namespace {
-CCalendarHooks g_hooks;
 
 int16_t DrawForecast() {
     return static_cast<int16_t>(ScriptVarGetInt(168) == 1 ? ScriptRand() % 6 + 2 : ScriptRand() % 7 + 1);
+}
+// A random clan's Sacred Time scene: a king's tribe (190) or a clan of no kingship (189).
+void SacredTimeClanScene() {
+    const int count = ScriptWorld().ClanCount();
+    const int c = count == 1 ? 1 : static_cast<int>(ScriptRand() % (count > 0 ? count : 1)) + 1;
+    CClanState state;
+    // An index outside the registry means the first clan, which is the player's.
+    if (!ClanLink().ClanStateOf(c >= 1 && c <= count ? c : 1, state)) return;
+    if (!state.active || state.kind == 0 || state.kind == 2) return;
+    if (state.holdsKingship) {
+        CClanState player;
+        ClanLink().ClanStateOf(1, player);
+        if (state.tribe == player.tribe) return;
+        ScriptLoadTribe(static_cast<int16_t>(state.tribe));
+        ScriptVars[439] = ScriptAccumulator;
+        QueueScene(190, static_cast<int16_t>(ScriptRand() % 10));
+    } else {
+        ScriptLoadClan(static_cast<int16_t>(c));
+        ScriptVars[438] = ScriptAccumulator;
+        QueueScene(189, static_cast<int16_t>(ScriptRand() % 10));
+    }
 }
 }  // namespace
 
 int GameYear() { return ScriptGameDate / 11; }
 int GameUnit() { return ScriptGameDate % 11; }
 int GameSeason() { return SeasonOfUnit(GameUnit()); }
-
-void SetCalendarHooks(const CCalendarHooks& hooks) { g_hooks = hooks; }
 
 void ResetCalendar() {
     ScriptGameDate = kNewGameDate;
@@ -31,11 +52,11 @@ void ResetCalendar() {
 void AdvanceTime(int units) {
     if (GameSeason() == 6) {
         DecrementSceneCooldowns();
-        if (GameYear() > 1330 && ScriptRand() % 3 != 0 && g_hooks.sacredTimeClanScene) g_hooks.sacredTimeClanScene();
+        if (GameYear() > 1330 && ScriptRand() % 3 != 0) SacredTimeClanScene();
     }
     CountDownPendingEntries(units);
-    if ((GameUnit() + 1) % 2 == 1 && g_hooks.resetRaidsOnPlayer) g_hooks.resetRaidsOnPlayer();
-    if (g_hooks.seasonUpdate) g_hooks.seasonUpdate(units);
+    if ((GameUnit() + 1) % 2 == 1) ClanLink().ResetRaidsOnPlayer();
+    ClanLink().SeasonUpdate(units);
     ScriptGameDate = static_cast<int16_t>(ScriptGameDate + units);
     if (GameUnit() == 6) {
         CGameCalendar& c = GameCalendar;
@@ -52,7 +73,7 @@ void AdvanceTime(int units) {
 void SeasonTurn() {
     if (ScriptGameDate == GameCalendar.lastTurnDate) return;
     GameCalendar.lastTurnDate = ScriptGameDate;
-    if (g_hooks.seasonalAction) g_hooks.seasonalAction();
+    ClanLink().SeasonalAction();
     if (ScriptGameDate % 2 == 0) return;
     const CPendingScene* due = TakeDuePendingEntry(0);
     if (due && OccupiesTurn(*due)) return;

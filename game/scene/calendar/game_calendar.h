@@ -20,16 +20,6 @@ int GameUnit();
 constexpr int SeasonOfUnit(int unit) { return unit / 2 + 1; }
 int GameSeason();
 
-// What the clan model does on the calendar's steps; installed by the clan model, each hook
-// optional.
-struct CCalendarHooks {
-    void (*seasonUpdate)(int units) = nullptr;  // every clan, in order
-    void (*seasonalAction)() = nullptr;  // every clan, in order
-    void (*sacredTimeClanScene)() = nullptr;  // a random clan's Sacred Time scene
-    void (*resetRaidsOnPlayer)() = nullptr;
-};
-void SetCalendarHooks(const CCalendarHooks& hooks);
-
 void AdvanceTime(int units);
 void SeasonTurn();
 void SetGameLength(int16_t length);

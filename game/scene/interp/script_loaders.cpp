@@ -1,6 +1,7 @@
 #include "game/scene/interp/script_loaders.h"
 
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/value/clan_link.h"
 #include "game/scene/value/script_world.h"
 #include "game/scene/vars/script_vars.h"
 
@@ -19,6 +20,19 @@ void ScriptLoadClan(int16_t n) {
     if (n < 1 || n > ScriptWorld().ClanCount()) return;
     ScriptAccumulator.AssignInt(static_cast<int32_t>(kScriptClanTag) << 16 | n);
     ScriptAccumulator.SetText(ScriptWorld().ClanName(n));
+}
+
+void ScriptLoadPerson(int16_t clan, int16_t id) {
+    ScriptAccumulator.Clear();
+    uint16_t sex = 0;
+    const char* name = ClanLink().PersonName(clan, id, &sex);
+    if (!name) {
+        ScriptSubjectSex = 0;
+        return;
+    }
+    ScriptAccumulator = CScriptValue(static_cast<int32_t>(kScriptPersonTag) << 16 | static_cast<uint16_t>(id), sex);
+    ScriptAccumulator.SetText(name);
+    ScriptSubjectSex = sex;
 }
 
 void ScriptLoadTribe(int16_t n) {

@@ -1,6 +1,8 @@
 #include "game/scene/omen/year_omen.h"
 
 #include "game/scene/calendar/game_calendar.h"
+#include "game/scene/dice/dice.h"
+#include "game/scene/value/clan_link.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/random/script_random.h"
 #include "game/scene/vars/script_vars.h"
@@ -8,7 +10,7 @@
 int16_t YearOmen = -1;
 
 namespace {
-COmenHooks g_hooks;
+std::vector<std::string> g_texts;  // code -2 first
 
 constexpr int8_t kOmenValues[kOmenCodes] = {
     1,  1,  -1, -2, -2, 1,  -1, 1,  -1, -1,  // 0-9
@@ -21,8 +23,12 @@ constexpr int8_t kOmenValues[kOmenCodes] = {
     -1, -1, -1, -1, -1, -1, -1, -1,          // 70-77
 };
 
-int Hook(int (*fn)()) { return fn ? fn() : 0; }
-int UnknownBlessings(int deity) { return g_hooks.unknownBlessingCount ? g_hooks.unknownBlessingCount(deity) : 0; }
+int UnknownBlessings(int deity) { return ClanLink().UnknownBlessingCount(deity); }
+int OwnedTreasureKinds() {
+    int n = 0;
+    for (int k = 1; k <= 133 && ScriptTreasureOwned; ++k) n += ScriptTreasureOwned(k) ? 1 : 0;
+    return n;
+}
 void AddVar(int16_t n, int delta) { ScriptVarSetInt(n, ScriptVarGetInt(n) + delta); }
 
 // The outcome of last year's omen, before the new one is drawn.
@@ -79,12 +85,12 @@ int ApplyOmen(int code) {
         QueueScene(418, 11);
         break;
     case 47:
-        ScriptVarSetInt(553, Hook(g_hooks.ownedTreasureKinds));
+        ScriptVarSetInt(553, OwnedTreasureKinds());
         QueueScene(419, 22);
         break;
     case 49: QueueScene(396, 11); break;
     case 50:
-        ScriptVarSetInt(543, Hook(g_hooks.cows));
+        ScriptVarSetInt(543, ClanLink().Cows());
         QueueScene(399, 11);
         break;
     case 51: QueueScene(405, 11); break;
@@ -107,7 +113,7 @@ int ApplyOmen(int code) {
     case 58: QueueScene(417, 10); break;
     case 69:
     case 70:
-        if (g_hooks.changeMagic) g_hooks.changeMagic(code == 69 ? 1 : -1);
+        ClanLink().ChangeMagic(code == 69 ? 1 : -1);
         break;
     default: break;
     }
@@ -117,14 +123,12 @@ int ApplyOmen(int code) {
 
 int OmenValue(int code) { return code >= 0 && code < kOmenCodes ? kOmenValues[code] : 0; }
 
-void SetOmenHooks(const COmenHooks& hooks) { g_hooks = hooks; }
-
 int16_t DrawYearOmen() {
     const int p = YearOmen;
     PreviousOmenOutcome(p);
     const int a = p == -1 ? 0 : OmenValue(p);
     const int b = ScriptVarGetInt(168);
-    const int t = Hook(g_hooks.problemCount);
+    const int t = ClanLink().ProblemCount();
     const int year = GameYear();
     int code = p;
     for (int i = 1;; ++i) {
@@ -150,4 +154,11 @@ int16_t DrawYearOmen() {
 void ClearYearOmen() {
     YearOmen = -1;
     ScriptVarSetInt(361, 0);
+}
+
+void SetOmenTexts(std::vector<std::string> texts) { g_texts = std::move(texts); }
+
+const char* OmenText() {
+    const int k = YearOmen + 2;
+    return k >= 0 && k < static_cast<int>(g_texts.size()) ? g_texts[static_cast<size_t>(k)].c_str() : "";
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kOmenCodes = 78;
 extern int16_t YearOmen;  // -1 none, 0..77
@@ -10,15 +12,9 @@ extern int16_t YearOmen;  // -1 none, 0..77
 // 1 good, 0 neutral, -1 bad, -2 very bad; 0 outside 0..77.
 int OmenValue(int code);
 
-// What the omen asks of the player clan; installed by the clan model, each hook optional.
-struct COmenHooks {
-    int (*problemCount)() = nullptr;
-    int (*cows)() = nullptr;
-    int (*ownedTreasureKinds)() = nullptr;
-    int (*unknownBlessingCount)(int deity) = nullptr;  // 0: the player's whole deity list
-    void (*changeMagic)(int delta) = nullptr;
-};
-void SetOmenHooks(const COmenHooks& hooks);
-
 int16_t DrawYearOmen();
+// The texts of codes -2..77 (game content; -2 and -1 tell of failed rituals).
+void SetOmenTexts(std::vector<std::string> texts);
+// The current code's text; "" when the content lacks it.
+const char* OmenText();
 void ClearYearOmen();

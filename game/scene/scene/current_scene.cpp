@@ -1,5 +1,6 @@
 #include "game/scene/scene/current_scene.h"
 
+#include "game/scene/dice/dice.h"
 #include "game/scene/file/scene_file.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/saga/saga_log.h"
@@ -22,6 +23,9 @@ void AppendWithSpace(std::string& to, const std::string& text) {
 int32_t CurrentSceneNumber = 0;
 CScene* CurrentScene() { return g_current; }
 void SetStoryScreen(CStoryScreen* screen) { g_screen = screen; }
+void TellStoryScreen(uint32_t state) {
+    if (g_screen) g_screen->newChoice(state);
+}
 
 void CScene::SetState(uint32_t state) {
     state_ = state;
@@ -113,7 +117,10 @@ void CScene::RunFrom(uint16_t start) {
 }
 
 void CScene::StartScene(int32_t n) {
-    if (ScriptVarGetInt(302) != 0) ScriptVarSetBool(302, false);
+    if (ScriptVarGetInt(302) != 0)
+        ScriptVarSetBool(302, false);
+    else
+        SagaCloseEntry();
     sceneNumber = n;
     secondShortText[0] = 0;
     sceneFlag = 0;
@@ -134,15 +141,31 @@ void CScene::StartScene(int32_t n) {
     if (n < 1 || n > SceneCount() || ReadSceneCode(n, code_.get()) < 0) return;
     SceneStatus()[n - 1] = kStatusQueued;
     RunFrom(0);
+    ComposeAdvisorAnswers();
     ++ScenePlayCounts()[n - 1];
     if (const int32_t v = ScriptVarGetInt(206)) {
         ScriptVarSetInt(235, v);
         ScriptVarSetInt(206, 0);
     }
+    magicAtStart = static_cast<int16_t>(ClanLink().Magic());
 }
+
+void CScene::FinishScene() {
+    CurrentSceneNumber = 0;
+    ScriptVarSetInt(126, 0);
+    ScriptVarSetBool(208, false);
+    const int fall = magicAtStart - ClanLink().Magic();
+    if (ScriptTreasureOwned && ScriptTreasureOwned(103) && fall > 0 && !IsScenePending(371)) {
+        ScriptVarSetInt(540, RollDie(fall));
+        QueueScene(371, 1);
+    }
+}
+
+const char* CScene::ChoicePrompt() { return choicePrompt.c_str(); }
 
 void CScene::AfterRun() {
     if (state_ == 3) {
+        ComposeAdvisorAnswers();
         if (g_screen) g_screen->newChoice(3);
     } else if (state_ == 2) {
         const CPendingScene* due = nullptr;

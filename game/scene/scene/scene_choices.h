@@ -4,18 +4,12 @@
 
 #include <cstdint>
 
-// The player clan's values that limit amount choices; installed by the clan model, each
-// optional (0 when missing).
-struct CChoiceHooks {
-    int (*cows)() = nullptr;
-    int (*goods)() = nullptr;
-    int (*weaponthanes)() = nullptr;
-    int (*raidPartySize)() = nullptr;
-};
-void SetChoiceHooks(const CChoiceHooks& hooks);
-
+// The player clan's counts that limit amount choices come through the clan link.
 extern uint8_t battleRequested;
+extern uint8_t leaderPickRequested;
 extern int16_t battleParameter;
+// Deity 12 stays out of the player's deity list while set.
+extern uint8_t hideDeity12;
 
-// Registers the choice requests with the interpreter.
+// Registers the choice requests, and the threat total of the loaders, with the interpreter.
 void InstallChoiceBuiltins();

@@ -3,6 +3,7 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/scene/scene_choices.h"
 #include "game/scene/value/script_world.h"
+#include "tests/game/scene/clan_link_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
 
 namespace scene_test {
@@ -17,18 +18,16 @@ class SceneChoiceTest : public SceneProgramTest {
 protected:
     SceneChoiceTest() {
         InstallChoiceBuiltins();
-        CChoiceHooks hooks;
-        hooks.cows = [] { return 250; };
-        hooks.goods = [] { return 90; };
-        SetChoiceHooks(hooks);
+        clan.cows = 250;
+        clan.goods = 90;
         SetStoryScreen(&screen);
         ScriptVarSetText(60, "How many?");
         ScriptVarSetText(61, "second");
     }
     ~SceneChoiceTest() override {
         SetStoryScreen(nullptr);
-        SetChoiceHooks({});
     }
+    TestClanLink clan;
     RecordingScreen screen;
 };
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "game/scene/calendar/game_calendar.h"
+#include "game/scene/dice/dice.h"
 #include "game/scene/file/scene_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/scene/scene_choices.h"
 #include "game/scene/vars/script_vars.h"
+#include "tests/game/scene/clan_link_fixture.h"
 #include "tests/game/scene/game_file_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
@@ -23,6 +25,8 @@ const char* const kFlowSource = R"(
 .table 245 always
 .scene 1
     end
+.scene 10
+    $70 = #1 end
 .scene 40
     text "Cows?"
     response 1 @give "Give"
@@ -47,9 +51,6 @@ protected:
         ScriptResetAllVars();
         ClearPendingScenes();
         ScenePicking = {};
-        SetPendingHooks({});
-        SetCalendarHooks({});
-        SetOmenHooks({});
         YearOmen = -1;
         ScriptGameDate = kNewGameDate;
         GameCalendar = {};
@@ -68,9 +69,8 @@ protected:
         return n;
     }
     ScriptedRandom random;
+    TestClanLink clan;
 };
-
-std::vector<int32_t> g_started;
 
 TEST_F(SceneFlowTest, QueueOperations) {
     QueueScene(40, 3);
@@ -103,6 +103,13 @@ TEST_F(SceneFlowTest, QueueOperations) {
     EXPECT_EQ(Status(50), 0);
 }
 
+CPendingScene Entry(int32_t id, int32_t kind) {
+    CPendingScene e;
+    e.id = id;
+    e.kind = kind;
+    return e;
+}
+
 TEST_F(SceneFlowTest, OccupiesTurnByKindAndId) {
     struct Case {
         int32_t id, kind;
@@ -110,21 +117,19 @@ TEST_F(SceneFlowTest, OccupiesTurnByKindAndId) {
     } const cases[] = {{300, 1, true}, {76, 1, false}, {97, 1, false}, {0, -4, true},
                        {0, -9, true},  {0, -5, false}, {300, 0, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(OccupiesTurn({c.id, c.kind, 0, 0, 0}), c.occupies) << c.id << " " << c.kind;
+        EXPECT_EQ(OccupiesTurn(Entry(c.id, c.kind)), c.occupies) << c.id << " " << c.kind;
 }
 
 TEST_F(SceneFlowTest, DueKindZeroScenesStartFirstAndTheDueEntryIsTaken) {
-    g_started.clear();
-    CPendingHooks hooks;
-    hooks.startScene = [](int32_t id) { g_started.push_back(id); };
-    SetPendingHooks(hooks);
+    CScene current;
     QueuePendingEvent(kSeasonalPickEvent, 0, 0);
     QueueScene(10, -1);  // kind 0: runs inside the search
     QueueScene(21, 4);
     random.Rolls({20});
     const CPendingScene* due = TakeDuePendingEntry(1);
     ASSERT_NE(due, nullptr);
-    EXPECT_EQ(g_started, std::vector<int32_t>{10});
+    EXPECT_EQ(ScriptVarGetInt(70), 1);  // scene 10 ran on the current scene
+    EXPECT_EQ(Plays(10), 1);
     EXPECT_FALSE(IsScenePending(10));
     EXPECT_EQ(due->id, 20);  // the seasonal event became the picked scene
     EXPECT_EQ(due->kind, 1);
@@ -174,11 +179,9 @@ TEST_F(SceneFlowTest, SacredTimePicks) {
     SacredTimeUsed()[k202] = 1;
     random.Rolls({k202 + 1});
     EXPECT_EQ(PickSacredTimeScene(), 0);
-    CPendingHooks hooks;
-    hooks.sacredTimeRule = [](int32_t pick) { return pick == 206 ? 0 : pick; };
-    SetPendingHooks(hooks);
+    clan.tribe = 2;
     random.Rolls({16, 1});
-    EXPECT_EQ(PickSacredTimeScene(), 0);  // 206 refused by the clan rule
+    EXPECT_EQ(PickSacredTimeScene(), 0);  // 206 refused: the clan is in a tribe
     random.Rolls({1, 1});  // the same entry as the previous pick is drawn once more
     EXPECT_EQ(PickSacredTimeScene(), 191);
 }
@@ -230,15 +233,10 @@ TEST_F(SceneFlowTest, Forecast) {
 }
 
 TEST_F(SceneFlowTest, SeasonTurnOncePerDateAndOnOddDatesOnly) {
-    static int actions = 0;
-    actions = 0;
-    CCalendarHooks hooks;
-    hooks.seasonalAction = [] { ++actions; };
-    SetCalendarHooks(hooks);
     ScriptGameDate = 14630;
     SeasonTurn();
     SeasonTurn();
-    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(clan.seasonalActions, 1);
     EXPECT_TRUE(PendingScenes().empty());
     ScriptGameDate = 14631;
     SeasonTurn();
@@ -260,12 +258,7 @@ TEST_F(SceneFlowTest, SeasonTurnOncePerDateAndOnOddDatesOnly) {
 }
 
 TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
-    static int magic = 0;
-    COmenHooks hooks;
-    hooks.ownedTreasureKinds = [] { return 3; };
-    hooks.unknownBlessingCount = [](int deity) { return deity == 6 ? 0 : 2; };
-    hooks.changeMagic = [](int delta) { magic += delta; };
-    SetOmenHooks(hooks);
+    ScriptTreasureOwned = [](int kind) { return kind == 4 || kind == 9 || kind == 120; };
     using Queue = std::vector<std::pair<int32_t, int16_t>>;
     struct Case {
         int year, easy, previous;
@@ -295,7 +288,7 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
         ScriptGameDate = static_cast<int16_t>(11 * c.year + 10);
         YearOmen = static_cast<int16_t>(c.previous);
         random.draws = c.draws;
-        magic = 0;
+        clan.magic = 0;
         EXPECT_EQ(DrawYearOmen(), c.code) << c.code;
         EXPECT_EQ(ScriptVarGetInt(361), c.code);
         Queue queued;
@@ -303,8 +296,9 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
         EXPECT_EQ(queued, c.queued) << c.code;
         if (c.code == 47) { EXPECT_EQ(ScriptVarGetInt(553), 3); }
         if (c.previous == 56) { EXPECT_EQ(ScriptVarGetInt(551), 2); }
-        if (c.code == 69) { EXPECT_EQ(magic, 1); }
+        if (c.code == 69) { EXPECT_EQ(clan.magic, 1); }
     }
+    ScriptTreasureOwned = nullptr;
     ClearYearOmen();
     EXPECT_EQ(YearOmen, -1);
     EXPECT_EQ(ScriptVarGetInt(361), 0);
