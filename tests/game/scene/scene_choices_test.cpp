@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/scene/dice/dice.h"
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/scene/scene_choices.h"
 #include "game/scene/value/script_world.h"
@@ -121,6 +122,78 @@ TEST_F(SceneProgramTest, AccumulatorLoaders) {
     ScriptVarSetInt(70, 2);
     EXPECT_EQ(ConsumeCounter(70), 1);
     EXPECT_EQ(ScriptVarGetInt(70), 1);
+}
+
+}  // namespace
+}  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+TEST_F(SceneChoiceTest, ListRequestsOfDeitiesTreasuresAndPersons) {
+    clan.deityList = 1u << 3 | 1u << 12 | 1u << 20;
+    ASSERT_FALSE(Run("op 0x663 ( $60 #4096 ) end"));
+    EXPECT_EQ(scene.choiceKind, 4);
+    EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{3, 12, 20}));
+    ASSERT_FALSE(Run("op 0x663 ( $60 #1 ) end"));
+    EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{3, 20}));
+    EXPECT_EQ(hideDeity12, 1);
+
+    ScriptTreasureOwned = [](int kind) { return kind == 5 || kind == 133; };
+    ASSERT_FALSE(Run("op 0x66E $60 end"));
+    EXPECT_EQ(scene.choiceKind, 7);
+    EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{5, 133}));
+    EXPECT_EQ(scene.choiceMaximum, 100);
+    ASSERT_FALSE(Run("op 0x66D $60 end"));
+    EXPECT_EQ(scene.choiceKind, 6);
+    ScriptTreasureOwned = nullptr;
+
+    // A person choice first lets the screen show the text written before it.
+    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    scene.SetOutputBits(1);
+    scene.AppendSceneText("Before.");
+    screen.states.clear();
+    ASSERT_FALSE(Run("op 0x667 ( $60 $62 ) $50 = #1 end"));
+    EXPECT_EQ(scene.State(), 10u);
+    CScene::ClearTexts();
+    scene.Interpreter().Resume();  // the request itself runs again
+    EXPECT_EQ(scene.State(), 4u);
+    EXPECT_EQ(scene.choiceKind, 5);
+    EXPECT_EQ(scene.choiceList, std::vector<int16_t>{2});
+    EXPECT_EQ(screen.states, (std::vector<uint32_t>{10, 4}));
+    scene.Interpreter().Resume();
+    EXPECT_EQ(ScriptVarGetInt(50), 1);
+}
+
+TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
+    leaderPickRequested = 0;
+    ASSERT_FALSE(Run("op 0x618 #4 end"));
+    EXPECT_EQ(ScriptVarGetInt(8), 4);
+    EXPECT_EQ(leaderPickRequested, 1);
+    EXPECT_EQ(scene.State(), 7u);
+    EXPECT_EQ(scene.choiceList.size(), 2u);  // the candidates for job 4
+    EXPECT_EQ(ScriptAccumulator.CountMembers(), 2);
+
+    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    screen.states.clear();
+    EXPECT_TRUE(Run("op 0x73D $62 op 0x208 end"));
+    EXPECT_EQ(clan.reserved, 2);
+    EXPECT_STREQ(scene.secondShortText, "scene052");
+    EXPECT_EQ(screen.states, (std::vector<uint32_t>{9, 12}));
+    EXPECT_EQ(scene.State(), 9u);
+
+    ScriptVarSetInt(109, 1);
+    ScriptVarSetInt(107, 2);
+    ScriptVarSetInt(83, 3);
+    ScriptVarSetInt(80, 4);
+    scene.responses.Append()->active = 1;
+    scene.responseChosen = 1;
+    scene.SetOutputBits(2);
+    scene.AppendSceneText("Old text.");
+    EXPECT_TRUE(Run("op 0xA00 $51 = op 0x616 end"));
+    EXPECT_EQ(scene.responses.ActiveCount(), 0);
+    EXPECT_STREQ(CScene::SceneText(), "No Scene Text");
+    EXPECT_EQ(ScriptVarGetInt(51), 10);
 }
 
 }  // namespace
