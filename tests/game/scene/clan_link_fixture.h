@@ -30,6 +30,8 @@ public:
         return it == contacts.end() ? 0 : it->second;
     }
     int FeudCount() const override { return feuds; }
+    int AttitudeTo(int clan) override { return attitudes[clan]; }
+    int ProsperityScore() const override { return prosperity; }
     int PersonWithTrait(uint32_t) const override { return traitPerson; }
     bool RingSeat(int seat, CAdvisor& out) const override {
         if (seat > static_cast<int>(ring.size()) || ring[seat - 1].id == 0) return false;
@@ -71,7 +73,8 @@ public:
     void ReservePerson(int16_t id) override { reserved = id; }
 
     int magic = 0, cows = 0, goods = 0, horses = 0, weaponthanes = 0, tribe = 0, standing = 0, feuds = 0;
-    int traitPerson = 0;
+    int traitPerson = 0, prosperity = 0;
+    std::map<int, int> attitudes;
     uint32_t deityList = 0;
     std::map<int, int32_t> contacts;
     std::map<int, CClanState> clans;

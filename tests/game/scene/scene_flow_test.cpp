@@ -23,6 +23,8 @@ const char* const kFlowSource = R"(
 .table 21 always
 .table 30 always
 .table 245 always
+.table 683 always
+.table 1466 always
 .scene 1
     end
 .scene 10
@@ -51,6 +53,7 @@ protected:
         ScriptResetAllVars();
         ClearPendingScenes();
         ScenePicking = {};
+        ClearScenesSeenEver();
         YearOmen = -1;
         ScriptGameDate = kNewGameDate;
         GameCalendar = {};
@@ -302,6 +305,204 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
     ClearYearOmen();
     EXPECT_EQ(YearOmen, -1);
     EXPECT_EQ(ScriptVarGetInt(361), 0);
+}
+
+TEST_F(SceneFlowTest, DueAttacksNameTheirTargetAndLeaveTheQueue) {
+    WorldScope world;
+    EXPECT_FALSE(PrepareDueAttack(nullptr));
+    QueuePendingMission(kMissionRaid, 0, -2, 120);
+    QueuePendingMission(kMissionCattleRaid, 0, 3, 50);
+    EXPECT_TRUE(PrepareDueAttack(&PendingScenes()[0]));
+    EXPECT_EQ(ScriptVarGetInt(33), -2);
+    EXPECT_EQ(ScriptVars[129].TribeIndex(), 2);
+    EXPECT_EQ(clan.objective, 120);
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_FALSE(PrepareDueAttack(&PendingScenes()[0]));  // the raid is not spotted
+    EXPECT_EQ(ScriptVars[33].ClanIndex(), 3);
+    EXPECT_EQ(clan.objective, 0);
+    EXPECT_TRUE(PendingScenes().empty());
+}
+
+TEST_F(SceneFlowTest, OnceOnlyScenesAndMythwalks) {
+    QueueSceneOnce(300, 2);
+    QueueSceneOnce(300, 2);
+    EXPECT_EQ(Queued(300), 1);
+    ClearPendingScenes();  // a new game: the flag outlives it
+    QueueSceneOnce(300, 2);
+    EXPECT_EQ(Queued(300), 0);
+    struct Case {
+        int n;
+        int32_t scene;
+    } const cases[] = {{2, 1586}, {1, 0}, {0, 0}, {10, 0}};
+    for (const Case& c : cases) EXPECT_EQ(MythwalkSceneIfAvailable(c.n), c.scene) << c.n;
+}
+
+TEST_F(SceneFlowTest, SacredTimeRulesOfThePlayersClan) {
+    WorldScope world;
+    clan.persons = {Advisor(2, "Harmast")};
+    struct Case {
+        int entry;  // 0-based place in the list
+        int tribe, contact34, contact31, feuds, weaponthanes, standing, traitPerson;
+        int32_t pick;
+    } const cases[] = {
+        {15, 0, 0, 1, 0, 0, 0, 0, 206},  {16, 0, 0, 1, 0, 0, 0, 0, 0},    {16, 3, 0, 1, 0, 0, 0, 0, 207},
+        {20, 0, 2, 1, 0, 0, 0, 0, 211},  {20, 0, 1, 1, 0, 0, 0, 0, 0},    {29, 0, 0, 1, 0, 0, 0, 0, 0},
+        {29, 0, 0, 1, 1, 0, 0, 0, 220},  {39, 0, 0, 1, 0, 0, 0, 0, 0},    {39, 0, 0, 1, 0, 5, 0, 0, 232},
+        {49, 0, 0, 1, 0, 0, 7, 0, 242},  {49, 0, 0, 1, 0, 0, -7, 0, 243}, {49, 0, 0, 1, 0, 0, 3, 0, 0},
+        {50, 0, 0, 1, 0, 0, 6, 0, 242},  {53, 0, 0, 0, 0, 0, 0, 0, 209},  {53, 0, 0, 1, 0, 0, 0, 0, 1685},
+        {54, 0, 0, 1, 0, 0, 0, 0, 0},    {54, 0, 0, 1, 0, 0, 0, 2, 1683}, {9, 0, 0, 1, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ScenePicking.previousSacredTimePick = 0;
+        for (int k = 0; k < SacredTimeListLength(); ++k) SacredTimeUsed()[k] = 0;
+        clan.tribe = c.tribe;
+        clan.contacts = {{34, c.contact34}, {31, c.contact31}};
+        clan.feuds = c.feuds;
+        clan.weaponthanes = c.weaponthanes;
+        clan.standing = c.standing;
+        clan.traitPerson = c.traitPerson;
+        random.Rolls({c.entry + 1});
+        EXPECT_EQ(PickSacredTimeScene(), c.pick) << SacredTimeListEntry(c.entry) << " " << c.standing;
+        EXPECT_EQ(SacredTimeUsed()[c.entry], c.pick != 0) << c.entry;
+    }
+    EXPECT_EQ(ScriptVars[657].PersonIndex(), 2);
+}
+
+TEST_F(SceneFlowTest, PersonScenes) {
+    clan.persons = {Advisor(2, "Harmast")};
+    EXPECT_EQ(PickPersonScene(), 0);  // nobody in variable 265
+    ScriptVars[265] = Ref(kScriptPersonTag, 2);
+    ScriptVarSetInt(1349, 1);
+    EXPECT_EQ(PickPersonScene(), 0);
+    ScriptVarSetInt(1349, 0);
+    ScriptVarSetInt(1348, 3);
+    ScriptVarSetInt(278, 1);
+    clan.prosperity = 5;
+    EXPECT_EQ(PickPersonScene(), 1721);
+    clan.prosperity = 4;
+    random.Rolls({4, 2});
+    EXPECT_EQ(PickPersonScene(), 1717);
+    EXPECT_EQ(ScriptVarGetInt(277), 4);
+    Plays(476) = 1;
+    random.Rolls({4, 2});
+    EXPECT_EQ(PickPersonScene(), 0);
+    random.Rolls({5, 1});  // 697 not yet seen: the first variant
+    EXPECT_EQ(PickPersonScene(), 1717);
+    EXPECT_EQ(ScriptVarGetInt(277), 1);
+    EXPECT_TRUE(SceneSeenEver(697));
+    clan.persons[0].available = false;
+    EXPECT_EQ(PickPersonScene(), 0);
+}
+
+TEST_F(SceneFlowTest, SeasonalAttemptsOfThePlayersClan) {
+    // Eleven refused draws bring the pick to attempt 11.
+    auto refusedAttempts = [this] {
+        for (int a = 0; a < 11; ++a) random.Rolls({1});
+    };
+    refusedAttempts();
+    random.Rolls({1, 2, 1, 1, 4});  // 11: scene 697 (not eligible); 12: the fourth tribeless scene
+    EXPECT_EQ(PickSeasonalScene(), 1466);
+    EXPECT_TRUE(SceneSeenEver(697));
+
+    ScriptVarSetInt(168, 3);
+    clan.attitudes[29] = -80;
+    refusedAttempts();
+    random.Rolls({1, 2, 1, 2, 1, 2, 1, 1});  // 11: 697 seen; 12 and 13 pass; 14: a hostile clan
+    EXPECT_EQ(PickSeasonalScene(), 683);
+}
+
+TEST_F(SceneFlowTest, SacredTimeSceneOfARandomClan) {
+    WorldScope world;
+    clan.clans[1] = {true, 0, false, 1};
+    clan.clans[5] = {true, 1, false, 0};
+    clan.clans[6] = {true, 1, true, 2};
+    clan.clans[7] = {true, 2, false, 0};
+    struct Case {
+        int clanDrawn;
+        int32_t scene;
+    } const cases[] = {{5, 189}, {6, 190}, {7, 0}, {1, 0}};
+    for (const Case& c : cases) {
+        ClearPendingScenes();
+        ScriptGameDate = 11 * 1331 + 10;
+        random.draws = {1, c.clanDrawn - 1, 7};
+        AdvanceTime(1);
+        if (c.scene == 0) {
+            EXPECT_TRUE(PendingScenes().empty()) << c.clanDrawn;
+            continue;
+        }
+        ASSERT_EQ(PendingScenes().size(), 1u);
+        EXPECT_EQ(PendingScenes()[0].id, c.scene);
+        EXPECT_EQ(PendingScenes()[0].countdown, 6);
+    }
+    EXPECT_EQ(ScriptVars[438].ClanIndex(), 5);
+    EXPECT_EQ(ScriptVars[439].TribeIndex(), 2);
+}
+
+TEST_F(SceneFlowTest, PendingSectionRoundTripAndRefusals) {
+    Status(40) = 3;
+    Plays(40) = 2;
+    QueueScene(300, 4);
+    CMissionInfo m;
+    m.leader = 2;
+    m.target = -3;
+    m.travelTime = 2;
+    m.purpose = 0x204;
+    m.destX = 17;
+    QueueMissionEntry(kMissionCaravan, m);
+    ScenePicking.previousSacredTimePick = 245;
+    ScenePicking.previousSeasonalPick = 21;
+    SacredTimeUsed()[56] = 1;
+    auto write = [](auto body) {
+        zu::FILE* f = zu::fopen("ram://pending.sav", "w");
+        ASSERT_NE(f, nullptr);
+        SaveFileBind(f);
+        body();
+        SaveFileBind(nullptr);
+        zu::fclose(f);
+    };
+    auto read = [] {
+        zu::FILE* f = zu::fopen("ram://pending.sav", "r");
+        EXPECT_NE(f, nullptr);
+        SaveFileBind(f);
+        int32_t code = 0;
+        try {
+            LoadPendingScenes();
+        } catch (int32_t thrown) {
+            code = thrown;
+        }
+        SaveFileBind(nullptr);
+        zu::fclose(f);
+        return code;
+    };
+    write(SavePendingScenes);
+    ClearPendingScenes();
+    ScenePicking = {};
+    SacredTimeUsed()[56] = 0;
+    ASSERT_EQ(read(), 0);
+    EXPECT_EQ(Status(40), 3);
+    EXPECT_EQ(Plays(40), 2);
+    EXPECT_EQ(Status(300), kStatusQueued);
+    ASSERT_EQ(PendingScenes().size(), 2u);
+    EXPECT_EQ(PendingScenes()[0].id, 300);
+    EXPECT_EQ(PendingScenes()[0].countdown, 4);
+    const CPendingScene& caravan = PendingScenes()[1];
+    EXPECT_EQ(caravan.kind, kMissionCaravan);
+    EXPECT_EQ(caravan.countdown, 2);
+    EXPECT_EQ(caravan.Target(), -3);
+    EXPECT_EQ(caravan.mission.purpose, 0x204);
+    EXPECT_EQ(caravan.mission.destX, 17);
+    EXPECT_EQ(ScenePicking.previousSacredTimePick, 245);
+    EXPECT_EQ(ScenePicking.previousSeasonalPick, 21);
+    EXPECT_EQ(SacredTimeUsed()[56], 1);
+
+    // A scene count the arrays cannot take, and a list of another length.
+    write([] { SaveFileWriteShort(static_cast<int16_t>(SceneCount() + 1)); });
+    EXPECT_EQ(read(), SaveCode("scen"));
+    write([] {
+        SaveFileWriteShort(static_cast<int16_t>(SceneCount()));
+        SaveFileWriteShort(50);
+    });
+    EXPECT_EQ(read(), SaveCode("rumo"));
 }
 
 struct RecordingScreen : CStoryScreen {
