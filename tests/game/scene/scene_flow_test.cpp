@@ -6,6 +6,7 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/saga/saga_log.h"
 #include "game/scene/scene/scene_choices.h"
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/clan_link_fixture.h"
@@ -302,6 +303,11 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
         if (c.code == 69) { EXPECT_EQ(clan.magic, 1); }
     }
     ScriptTreasureOwned = nullptr;
+    SetOmenTexts({"Failed.", "None.", "Good year."});
+    EXPECT_STREQ(OmenText(), "");  // content without the text of the last code
+    YearOmen = 0;
+    EXPECT_STREQ(OmenText(), "Good year.");
+    SetOmenTexts({});
     ClearYearOmen();
     EXPECT_EQ(YearOmen, -1);
     EXPECT_EQ(ScriptVarGetInt(361), 0);
@@ -538,6 +544,19 @@ TEST_F(SceneFlowTest, AScriptedSceneOnARecordingScreen) {
     EXPECT_EQ(ScriptVarGetInt(51), 2);
     EXPECT_EQ(screen.states, (std::vector<uint32_t>{4, 0}));
     EXPECT_EQ(Plays(40), 2);
+
+    // A new scene closes the saga's entry, unless variable 302 asks to keep it open.
+    SagaClear();
+    SagaAppend(1329, "Deed.");
+    ScriptVarSetBool(302, true);
+    scene.StartScene(40);
+    EXPECT_EQ(SagaEntries().size(), 1u);
+    EXPECT_EQ(ScriptVarGetInt(302), 0);
+    scene.StartScene(40);
+    scene.StartScene(40);
+    ASSERT_EQ(SagaEntries().size(), 2u);
+    EXPECT_EQ(SagaEntries()[1].text, "\n\n");
+    SagaClear();
 
     // Numbers outside the scene file run nothing and touch no per-scene array.
     for (int32_t bad : {0, -3, 1761, 40000}) {
