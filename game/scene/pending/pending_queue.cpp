@@ -1,6 +1,7 @@
 #include "game/scene/pending/pending_queue.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "game/scene/dice/dice.h"
 #include "game/scene/calendar/game_calendar.h"
@@ -130,7 +131,9 @@ const CPendingScene* TakeDuePendingEntry(int apply) {
 }
 
 bool PrepareDueAttack(const CPendingScene* entry) {
-    if (!entry) return false;
+    if (!entry || g_queue.empty() || entry < g_queue.data() || entry >= g_queue.data() + g_queue.size()) return false;
+    // By place: the clan rules below may queue more and move the array.
+    const size_t place = static_cast<size_t>(entry - g_queue.data());
     const CPendingScene e = *entry;
     const int16_t t = e.Target();
     if (t < 0) {
@@ -149,11 +152,7 @@ bool PrepareDueAttack(const CPendingScene* entry) {
         ClanLink().SetRequestedObjective(e.strength);
     }
     // The entry itself, not merely one with the same id: events and raids all have id 0.
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it)
-        if (&*it == entry) {
-            g_queue.erase(it);
-            break;
-        }
+    g_queue.erase(g_queue.begin() + static_cast<std::ptrdiff_t>(place));
     return result;
 }
 
