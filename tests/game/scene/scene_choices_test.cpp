@@ -198,3 +198,24 @@ TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
 
 }  // namespace
 }  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+TEST_F(SceneChoiceTest, APersonChoiceAssignedToATargetWaitsForTheTextBeforeIt) {
+    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    scene.SetOutputBits(1);
+    scene.AppendSceneText("Before.");
+    ASSERT_FALSE(Run("$51 = op 0x667 ( $60 $62 ) $50 = #1 end"));
+    EXPECT_EQ(scene.State(), 10u);
+    CScene::ClearTexts();
+    scene.Interpreter().Resume();
+    EXPECT_EQ(scene.State(), 4u);
+    ScriptSetInt(7);  // the screen's answer
+    scene.Interpreter().Resume();
+    EXPECT_EQ(ScriptVarGetInt(51), 7);
+    EXPECT_EQ(ScriptVarGetInt(50), 1);
+}
+
+}  // namespace
+}  // namespace scene_test
