@@ -2,6 +2,7 @@
 // on, a report of the start through the debug output, and the exit code.
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
+#include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/world/world_content.h"
 
 namespace {
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     // The world's names, from the data folder through the game's file layer.
     if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
     else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+    // The scene flow reaches the clan model through its link from the first scene on.
+    InstallSceneFlow();
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;

@@ -224,7 +224,8 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
 }
 
 uint32_t CSceneInterpreter::RunBuiltin(uint16_t word, uint32_t next) {
-    if (word >= 0x201 && word <= 0x260) return RunStatement(word, next);
+    // A statement word that a rule of its own has registered (0x208) goes to that rule.
+    if (word >= 0x201 && word <= 0x260 && !g_builtins[word & 0xFFF]) return RunStatement(word, next);
     if (SceneBuiltin builtin = g_builtins[word & 0xFFF]) return builtin(*this, word, next);
     return RunValueBuiltin(word, next);
 }

@@ -47,6 +47,8 @@ public:
     void SetScene(CScene* scene) { scene_ = scene; }
     CScene* Scene() const { return scene_; }
     void ResetForScene();
+    // Forgets an operator interrupted by a choice, so that the answer stands alone.
+    void ClearPendingOperator() { pendingLeft_ = pendingOp_ = 0; }
     // Forgets suspended frames and any interrupted operator.
     void DropFrames();
     // Runs a frame from start; returns the depth after it. A suspension passes on

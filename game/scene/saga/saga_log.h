@@ -10,5 +10,7 @@ struct SagaEntry {
 };
 
 void SagaAppend(int year, const std::string& text);
+// Ends the open entry with a blank line; nothing when nothing was written since.
+void SagaCloseEntry();
 const std::vector<SagaEntry>& SagaEntries();
 void SagaClear();

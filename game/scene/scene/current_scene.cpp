@@ -1,10 +1,15 @@
 #include "game/scene/scene/current_scene.h"
 
+#include "game/scene/dice/dice.h"
+#include "game/scene/file/scene_file.h"
+#include "game/scene/pending/pending_queue.h"
 #include "game/scene/saga/saga_log.h"
+#include "game/scene/vars/script_vars.h"
 
 namespace {
 
 CScene* g_current = nullptr;
+CStoryScreen* g_screen = nullptr;
 std::string g_sceneText, g_outcomeText;
 
 void AppendWithSpace(std::string& to, const std::string& text) {
@@ -17,6 +22,15 @@ void AppendWithSpace(std::string& to, const std::string& text) {
 
 int32_t CurrentSceneNumber = 0;
 CScene* CurrentScene() { return g_current; }
+void SetStoryScreen(CStoryScreen* screen) { g_screen = screen; }
+void TellStoryScreen(uint32_t state) {
+    if (g_screen) g_screen->newChoice(state);
+}
+
+void CScene::SetState(uint32_t state) {
+    state_ = state;
+    if (g_screen) g_screen->newChoice(state);
+}
 
 void CResponseList::Reset() {
     activeCount_ = 0;
@@ -92,4 +106,123 @@ const char* CScene::ResponseText() { return g_outcomeText.c_str(); }
 void CScene::ClearTexts() {
     g_sceneText.clear();
     g_outcomeText.clear();
+}
+
+void CScene::RunFrom(uint16_t start) {
+    try {
+        interpreter_.Run(start, 0);
+    } catch (uint16_t) {
+        // suspended or jumped: the interpreter keeps its frames
+    }
+}
+
+void CScene::StartScene(int32_t n) {
+    if (ScriptVarGetInt(302) != 0)
+        ScriptVarSetBool(302, false);
+    else
+        SagaCloseEntry();
+    sceneNumber = n;
+    secondShortText[0] = 0;
+    sceneFlag = 0;
+    outputBits_ = 2;
+    state_ = 0;
+    responseChosen = 0;
+    responses.Reset();
+    advice.Reset();
+    if (ScriptVarGetInt(170) != 0)
+        ScriptVarSetBool(170, false);
+    else
+        g_sceneText.clear();
+    interpreter_.SetScene(this);
+    interpreter_.SetCode(code_.get(), kSceneCodeWords);
+    interpreter_.ResetForScene();
+    CurrentSceneNumber = n;
+    // Numbers from code words and saves index the per-scene arrays only inside the file.
+    if (n < 1 || n > SceneCount() || ReadSceneCode(n, code_.get()) < 0) return;
+    SceneStatus()[n - 1] = kStatusQueued;
+    RunFrom(0);
+    ComposeAdvisorAnswers();
+    ++ScenePlayCounts()[n - 1];
+    if (const int32_t v = ScriptVarGetInt(206)) {
+        ScriptVarSetInt(235, v);
+        ScriptVarSetInt(206, 0);
+    }
+    magicAtStart = static_cast<int16_t>(ClanLink().Magic());
+}
+
+void CScene::FinishScene() {
+    CurrentSceneNumber = 0;
+    ScriptVarSetInt(126, 0);
+    ScriptVarSetBool(208, false);
+    const int fall = magicAtStart - ClanLink().Magic();
+    if (ScriptTreasureOwned && ScriptTreasureOwned(103) && fall > 0 && !IsScenePending(371)) {
+        ScriptVarSetInt(540, RollDie(fall));
+        QueueScene(371, 1);
+    }
+}
+
+const char* CScene::ChoicePrompt() { return choicePrompt.c_str(); }
+
+void CScene::AfterRun() {
+    if (state_ == 3) {
+        ComposeAdvisorAnswers();
+        if (g_screen) g_screen->newChoice(3);
+    } else if (state_ == 2) {
+        const CPendingScene* due = nullptr;
+        if (FindDueEntry(due) < 0 && due && (due->kind == 1 || due->kind == -3) && g_screen) g_screen->newChoice(2);
+    } else if (state_ == 0) {
+        if (g_outcomeText.empty())
+            SetState(0);
+        else
+            SetState(1);
+        ScriptVarSetInt(235, 0);
+    }
+}
+
+void CScene::ChooseResponse(int k) {
+    outputBits_ = 1;
+    g_outcomeText.clear();
+    state_ = 0;
+    responseChosen = 1;
+    advice.MarkForReset();
+    if (CResponse* r = responses.NthActiveResponse(k)) {
+        r->active = 0;
+        RunFrom(r->codeIndex);
+    }
+    const uint32_t s = state_;
+    if (interpreter_.Depth() > 0 && s != 4 && s != 5 && s != 6 && s != 7 && s != 10) {
+        try {
+            interpreter_.Resume();
+        } catch (uint16_t) {
+        }
+    }
+    AfterRun();
+}
+
+void CScene::Continue() {
+    if (state_ != 2 || responses.ActiveCount() > 0) {
+        outputBits_ = 1;
+        g_outcomeText.clear();
+        state_ = 0;
+        try {
+            interpreter_.Resume();
+        } catch (uint16_t) {
+        }
+    }
+    AfterRun();
+}
+
+int CScene::ResetChoice() {
+    responses.Reset();
+    if (!responseChosen) return 0;
+    g_sceneText.clear();
+    outputBits_ = 3;
+    return 3;
+}
+
+std::string CScene::ActiveResponseText(int k) {
+    const CResponse* r = responses.NthActiveResponse(k);
+    if (!r) return "Internal Error -- Active response not found";
+    if (r->text.empty()) return "Internal Error -- Active response had 0 length";
+    return r->text;
 }

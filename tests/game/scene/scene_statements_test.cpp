@@ -121,10 +121,10 @@ TEST_F(SceneStatementTest, QueuedRaidsNameAClanOrATribe) {
     ASSERT_EQ(PendingScenes().size(), 3u);
     const CPendingScene& clan = PendingScenes()[0];
     EXPECT_EQ(clan.kind, kPendingRaidOnPlayer);
-    EXPECT_EQ(clan.target, 3);
+    EXPECT_EQ(clan.Target(), 3);
     EXPECT_EQ(clan.strength, 100);
     EXPECT_EQ(clan.countdown, 10);  // to the end of the year
-    EXPECT_EQ(PendingScenes()[1].target, -2);
+    EXPECT_EQ(PendingScenes()[1].Target(), -2);
     EXPECT_EQ(PendingScenes()[1].countdown, 2);
     EXPECT_EQ(recorder.reminded, kYearStart);
 }

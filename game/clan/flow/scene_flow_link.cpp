@@ -1,0 +1,127 @@
+#include "game/clan/flow/scene_flow_link.h"
+
+#include <algorithm>
+
+#include "game/clan/record/clan.h"
+#include "game/clan/world/world_content.h"
+#include "game/scene/pending/mission_info.h"
+#include "game/scene/scene/scene_choices.h"
+#include "game/scene/value/clan_link.h"
+
+namespace {
+
+void FillAdvisor(int16_t id, const CPerson& p, CAdvisor& out) {
+    out.id = id;
+    out.name = p.name;
+    out.deityMask = p.deityMask;
+    out.traits = p.traits;
+    for (int k = 1; k <= 7; ++k) out.ratings[k - 1] = p.SkillRating(k);
+    out.age = p.age;
+    out.alive = p.deathStage == 0;
+    out.available = p.IsAvailableAtHome();
+}
+
+class ClanFlowLink : public CClanLink {
+public:
+    int Magic() const override { return Player() ? Player()->magic : 0; }
+    int Cows() const override { return Player() ? Player()->cows : 0; }
+    int Goods() const override { return Player() ? Player()->goods : 0; }
+    int Horses() const override { return Player() ? Player()->horses : 0; }
+    int Weaponthanes() const override { return Player() ? Player()->weaponthanes.Total() : 0; }
+    int Tribe() const override { return Player() ? Player()->tribe : 0; }
+    int Standing() const override { return Player() ? Player()->standing : 0; }
+    int WoundedAndSick() const override {
+        return Player() ? Player()->SickCount(true) + Player()->WoundedCount(true) : 0;
+    }
+    int32_t ContactWith(int clan) const override {
+        if (!Player()) return 0;
+        auto it = Player()->relations.find(static_cast<int16_t>(clan));
+        return it == Player()->relations.end() ? 0 : it->second.contact;
+    }
+    int AttitudeTo(int clan) override {
+        return Player() ? Player()->relations[static_cast<int16_t>(clan)].attitude : 0;
+    }
+    int FeudCount() const override {
+        int n = 0;
+        for (const auto& [index, relation] : Player() ? Player()->relations : kNoRelations)
+            n += relation.feud != 0 && IsActive(index) ? 1 : 0;
+        return n;
+    }
+    int StrongestContactClan() const override {
+        int best = 0, bestStrength = -1;
+        for (const auto& [index, relation] : Player() ? Player()->relations : kNoRelations) {
+            if (relation.contact == 0 || index < 1 || index > ClanCount()) continue;
+            CClan* c = ClanByIndex(index);
+            if (!c->active || c->kind == kFactionClanKind) continue;
+            const int strength = 5 * c->weaponthanes.Total() + c->AvailableFootmen(6);
+            if (strength > bestStrength) best = index, bestStrength = strength;
+        }
+        return best;
+    }
+    int PersonWithTrait(uint32_t traits) const override {
+        if (!Player()) return 0;
+        const int16_t ring = Player()->RingMemberWithTrait(traits);
+        return ring ? ring : Player()->PersonWithTrait(traits);
+    }
+    bool RingSeat(int seat, CAdvisor& out) const override {
+        if (!Player() || seat < 1 || seat > kRingSeats) return false;
+        return PersonById(Player()->ring[seat - 1], out);
+    }
+    bool PersonById(int id, CAdvisor& out) const override {
+        const CPerson* p = Player() ? Player()->Person(id) : nullptr;
+        if (!p) return false;
+        FillAdvisor(static_cast<int16_t>(id), *p, out);
+        return true;
+    }
+    const char* PersonName(int clan, int id, uint16_t* sex) const override {
+        CClan* c = ClanByIndex(clan);
+        const CPerson* p = c ? c->Person(id) : nullptr;
+        if (!p) return nullptr;
+        *sex = static_cast<uint16_t>(p->sex);
+        return p->name.c_str();
+    }
+    int KingSeat() const override {
+        if (!Player() || !Player()->holdsKingship) return 0;
+        for (int s = 0; s < kRingSeats; ++s)
+            if (Player()->ring[s] >= 1 && Player()->ring[s] == Player()->kingPerson) return s + 1;
+        return 0;
+    }
+    std::string DeityName(int deity) const override { return WorldDeityName(deity); }
+    bool ClanStateOf(int clan, CClanState& out) const override {
+        if (clan < 1 || clan > ClanCount()) return false;
+        const CClan* c = ClanByIndex(clan);
+        out = {c->active, c->kind, c->holdsKingship, c->tribe};
+        return true;
+    }
+
+    void ChangeMagic(int delta) override {
+        if (Player()) Player()->SetMagic(static_cast<int16_t>(Player()->magic + delta));
+    }
+    void PayOffering(int cows, int goods, int thralls) override {
+        CClan* c = Player();
+        if (!c) return;
+        const int left = c->cows - cows;
+        if (left >= 0 && left <= 32000) c->cows = static_cast<int16_t>(left);
+        c->SetGoods(c->goods - goods);
+        (void)thralls;  // sacrificing thralls is a management action the clan model has yet to gain
+    }
+    void ChooseLeaderCandidates(int job, CScriptValue& out) override {
+        if (Player()) Player()->ChooseLeaderFor(job);
+        out = CandidateSet();
+    }
+    void ReservePerson(int16_t id) override { ReservedPersonId() = id; }
+
+private:
+    static CClan* Player() { return PlayerClan(); }
+    static bool IsActive(int index) { return index >= 1 && index <= ClanCount() && ClanByIndex(index)->active; }
+    static inline const ClanRelationMap kNoRelations{};
+};
+
+ClanFlowLink g_link;
+
+}  // namespace
+
+void InstallSceneFlow() {
+    SetClanLink(&g_link);
+    InstallChoiceBuiltins();
+}

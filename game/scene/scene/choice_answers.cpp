@@ -1,0 +1,95 @@
+// The player's answers to the scene's choices, turned into the accumulator the suspended code
+// reads when it resumes, and the missions the map and dialog screens send off.
+#include <algorithm>
+#include <cmath>
+
+#include "game/scene/interp/script_loaders.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/scene/current_scene.h"
+#include "game/scene/value/script_world.h"
+#include "game/scene/vars/script_vars.h"
+
+namespace {
+int Var(int16_t n) { return ScriptVarGetInt(n); }
+int16_t VarShort(int16_t n) { return ScriptVars[n].ToShort(); }
+}  // namespace
+
+void CScene::ApplyChoiceAnswer(int a) {
+    if (a < 0) {
+        ScriptSetInt(Var(144));
+        interpreter_.ClearPendingOperator();
+        return;
+    }
+    switch (choiceKind) {
+    case 1: ScriptLoadClan(static_cast<int16_t>(a)); break;
+    case 3: ScriptLoadTribe(static_cast<int16_t>(a)); break;
+    case 4:
+        ScriptSetInt(a >= 0 && a < 31 ? 1 << a : 0);
+        ScriptAccumulator.SetText(ClanLink().DeityName(a));
+        break;
+    case 5: ScriptLoadPerson(kScriptPlayerClan, static_cast<int16_t>(a)); break;
+    case 6:
+        ScriptSetInt(a);
+        ScriptAccumulator.SetText(ScriptWorld().TreasureName(a));
+        break;
+    case 16:
+        ScriptVarSetInt(87, 0);
+        ScriptVarSetInt(89, a);
+        ScriptSetInt(a);
+        break;
+    case 10:
+    case 22: {
+        const int thralls = Var(90);
+        ClanLink().PayOffering(Var(85), Var(88), thralls > 0 ? thralls : 0);
+        if (thralls > 0) QueueScene(147, 0);
+        ScriptSetInt(Var(88) + 10 * thralls + Var(85));
+        break;
+    }
+    case 12: ScriptSetInt(Var(85) + Var(88)); break;
+    case 13:
+    case 20: ScriptSetInt(static_cast<int32_t>(std::trunc(0.5 * Var(127) + Var(85) + Var(88)))); break;
+    case 15:
+    case 23: ScriptSetInt((ScriptVars[87] + ScriptVars[89]).ToInt()); break;
+    case 24: ScriptSetInt(Var(88) + 4 * Var(128) + Var(85)); break;
+    default: ScriptSetInt(a);
+    }
+}
+
+void CScene::SetAccumulatorFromSelection(const std::vector<int>& positions) {
+    ScriptSetInt(0);
+    for (int p : positions) {
+        // Positions come from the screen: only those inside the offered list count.
+        if (p < 1 || p > static_cast<int>(choiceList.size())) continue;
+        const int16_t item = choiceList[static_cast<size_t>(p - 1)];
+        if (choiceKind == 2)
+            ScriptAccumulator.AddClan(item);
+        else if (choiceKind == 7)
+            ScriptAccumulator.AddMember(static_cast<int32_t>(kScriptTreasureTag) << 16 | static_cast<uint16_t>(item));
+    }
+}
+
+void CScene::StartMission(int32_t kind) {
+    CMissionInfo m;
+    m.Clear();
+    m.leader = VarShort(12);
+    m.target = VarShort(33);
+    m.purpose = VarShort(7);
+    m.travelTime = 1;
+    m.weaponthanes = VarShort(89);
+    m.horses = static_cast<int16_t>(std::min<int>(VarShort(89), ClanLink().Horses()));
+    m.footmen = VarShort(87);
+    if (kind == kMissionEmissary) {
+        m.cows = VarShort(85);
+        m.food = VarShort(127);
+        m.goods = VarShort(88);
+        m.tradeHorses = VarShort(128);
+    } else if (kind == kMissionCaravan) {
+        m.caravanType = VarShort(3);
+    } else if (kind == kMissionExploration) {
+        m.purpose = 1;
+        m.exploreZone = m.travelTime = VarShort(20);
+        m.destX = VarShort(24);
+        m.destY = VarShort(25);
+    }
+    if (ClanLink().DispatchMission(kind, m)) QueueMissionEntry(kind, m);
+}

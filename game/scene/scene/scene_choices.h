@@ -1,0 +1,15 @@
+// The scene code's requests to the player: each fills the current scene's choice fields,
+// tells the story screen, and suspends the scene until the screen has stored the answer.
+#pragma once
+
+#include <cstdint>
+
+// The player clan's counts that limit amount choices come through the clan link.
+extern uint8_t battleRequested;
+extern uint8_t leaderPickRequested;
+extern int16_t battleParameter;
+// Deity 12 stays out of the player's deity list while set.
+extern uint8_t hideDeity12;
+
+// Registers the choice requests, and the threat total of the loaders, with the interpreter.
+void InstallChoiceBuiltins();

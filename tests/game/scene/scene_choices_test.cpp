@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "game/scene/dice/dice.h"
+#include "game/scene/interp/script_loaders.h"
+#include "game/scene/scene/scene_choices.h"
+#include "game/scene/value/script_world.h"
+#include "tests/game/scene/clan_link_fixture.h"
+#include "tests/game/scene/scene_fixture.h"
+
+namespace scene_test {
+namespace {
+
+struct RecordingScreen : CStoryScreen {
+    void newChoice(uint32_t state) override { states.push_back(state); }
+    std::vector<uint32_t> states;
+};
+
+class SceneChoiceTest : public SceneProgramTest {
+protected:
+    SceneChoiceTest() {
+        InstallChoiceBuiltins();
+        clan.cows = 250;
+        clan.goods = 90;
+        SetStoryScreen(&screen);
+        ScriptVarSetText(60, "How many?");
+        ScriptVarSetText(61, "second");
+    }
+    ~SceneChoiceTest() override {
+        SetStoryScreen(nullptr);
+    }
+    TestClanLink clan;
+    RecordingScreen screen;
+};
+
+TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
+    struct Case {
+        const char* source;
+        int kind, reportedKind, minimum, maximum;
+        const char* text2;
+    } const cases[] = {
+        {"op 0x660 $60", 8, 8, 1, 250, ""},
+        {"op 0x665 $60", 9, 9, 1, 90, ""},
+        {"op 0x666 $60", 16, 16, 1, 0, ""},
+        {"op 0x664 $60", 11, 11, 1, 0, ""},
+        {"op 0x668 ( $60 $61 )", 19, 19, 0, 0, "second"},
+        {"op 0x669 ( $60 #2.5 #9 )", 14, 14, 2, 9, ""},
+        {"op 0x66B ( $60 #4 )", 10, 10, 1, 0, ""},
+        {"op 0x66B ( $60 #3 )", 22, 12, 1, 0, ""},
+        {"op 0x66B ( $60 #-1390 )", 24, 24, 1, 0, ""},
+        {"op 0x671 $60", 12, 12, 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        scene.choiceMinimum = scene.choiceMaximum = 0;
+        scene.choiceText2.clear();
+        scene.choicePrompt.clear();
+        screen.states.clear();
+        ScriptVarSetInt(90, 7);
+        ScriptVarSetInt(127, 7);
+        const std::string source = std::string(c.source) + " $50 = #1 end";
+        ASSERT_FALSE(Run(source)) << c.source;
+        EXPECT_EQ(scene.choiceKind, c.kind) << c.source;
+        EXPECT_EQ(scene.ChoiceKind(), c.reportedKind) << c.source;
+        EXPECT_EQ(scene.choiceMinimum, c.minimum) << c.source;
+        EXPECT_EQ(scene.choiceMaximum, c.maximum) << c.source;
+        EXPECT_EQ(scene.choiceText2, c.text2) << c.source;
+        EXPECT_EQ(scene.choicePrompt, "How many?") << c.source;
+        EXPECT_EQ(screen.states, std::vector<uint32_t>{4}) << c.source;
+        EXPECT_EQ(scene.State(), 4u);
+        EXPECT_EQ(ScriptVarGetInt(90), c.kind == 10 ? 7 : (c.kind == 22 || c.kind == 24 ? 0 : 7)) << c.source;
+        EXPECT_EQ(ScriptVarGetInt(127), c.kind == 12 ? 0 : 7) << c.source;
+        EXPECT_EQ(ScriptVarGetInt(50), 0);
+        scene.Interpreter().Resume();
+        EXPECT_EQ(ScriptVarGetInt(50), 1) << c.source;  // the scene goes on after the request
+        ScriptVarSetInt(50, 0);
+    }
+}
+
+TEST_F(SceneChoiceTest, BattlesAndQuietStates) {
+    battleRequested = 0;
+    ASSERT_FALSE(Run("op 0x619 ( #5 #0 ) end"));
+    EXPECT_EQ(ScriptVarGetInt(33), 5);
+    EXPECT_EQ(ScriptVarGetInt(96), 1);
+    EXPECT_EQ(battleRequested, 1);
+    EXPECT_EQ(screen.states, std::vector<uint32_t>{5});
+    ASSERT_FALSE(Run("op 0x617 ( #5 #3 ) end"));
+    EXPECT_EQ(battleParameter, 3);
+    EXPECT_EQ(ScriptVarGetInt(96), 3);
+    EXPECT_EQ(scene.State(), 6u);
+    screen.states.clear();
+    EXPECT_TRUE(Run("op 0x728 #12 op 0xA02 end"));
+    EXPECT_EQ(scene.choiceParameter, 12);
+    EXPECT_EQ(scene.State(), 3u);
+    EXPECT_TRUE(screen.states.empty());
+}
+
+}  // namespace
+}  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+TEST_F(SceneChoiceTest, ClanListsCapTheMaximumAtTheList) {
+    ScriptVars[62] = Clans({2, 5, 7});
+    ASSERT_FALSE(Run("op 0x662 ( $60 $62 #1 #9 ) end"));
+    EXPECT_EQ(scene.choiceKind, 2);
+    EXPECT_EQ(scene.choiceList.size(), 3u);
+    EXPECT_EQ(scene.choiceMinimum, 1);
+    EXPECT_EQ(scene.choiceMaximum, 3);
+}
+
+TEST_F(SceneProgramTest, AccumulatorLoaders) {
+    ScriptLoadClan(0);
+    EXPECT_EQ(ScriptAccumulator.ToInt(), 0);
+    ScriptLoadClan(static_cast<int16_t>(ScriptWorld().ClanCount() + 1));
+    EXPECT_EQ(ScriptAccumulator.ClanIndex(), 0);
+    ScriptLoadClan(2);
+    EXPECT_EQ(ScriptAccumulator.ClanIndex(), 2);
+    ScriptLoadTribe(-3);
+    EXPECT_EQ(ScriptAccumulator.ToInt(), -3);
+    ScriptVarSetDouble(70, 0.5);
+    EXPECT_EQ(ConsumeCounter(70), 0);
+    ScriptVarSetInt(70, 2);
+    EXPECT_EQ(ConsumeCounter(70), 1);
+    EXPECT_EQ(ScriptVarGetInt(70), 1);
+}
+
+}  // namespace
+}  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+TEST_F(SceneChoiceTest, ListRequestsOfDeitiesTreasuresAndPersons) {
+    clan.deityList = 1u << 3 | 1u << 12 | 1u << 20;
+    ASSERT_FALSE(Run("op 0x663 ( $60 #4096 ) end"));
+    EXPECT_EQ(scene.choiceKind, 4);
+    EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{3, 12, 20}));
+    ASSERT_FALSE(Run("op 0x663 ( $60 #1 ) end"));
+    EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{3, 20}));
+    EXPECT_EQ(hideDeity12, 1);
+
+    ScriptTreasureOwned = [](int kind) { return kind == 5 || kind == 133; };
+    ASSERT_FALSE(Run("op 0x66E $60 end"));
+    EXPECT_EQ(scene.choiceKind, 7);
+    EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{5, 133}));
+    EXPECT_EQ(scene.choiceMaximum, 100);
+    ASSERT_FALSE(Run("op 0x66D $60 end"));
+    EXPECT_EQ(scene.choiceKind, 6);
+    ScriptTreasureOwned = nullptr;
+
+    // A person choice first lets the screen show the text written before it.
+    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    scene.SetOutputBits(1);
+    scene.AppendSceneText("Before.");
+    screen.states.clear();
+    ASSERT_FALSE(Run("op 0x667 ( $60 $62 ) $50 = #1 end"));
+    EXPECT_EQ(scene.State(), 10u);
+    CScene::ClearTexts();
+    scene.Interpreter().Resume();  // the request itself runs again
+    EXPECT_EQ(scene.State(), 4u);
+    EXPECT_EQ(scene.choiceKind, 5);
+    EXPECT_EQ(scene.choiceList, std::vector<int16_t>{2});
+    EXPECT_EQ(screen.states, (std::vector<uint32_t>{10, 4}));
+    scene.Interpreter().Resume();
+    EXPECT_EQ(ScriptVarGetInt(50), 1);
+}
+
+TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
+    leaderPickRequested = 0;
+    ASSERT_FALSE(Run("op 0x618 #4 end"));
+    EXPECT_EQ(ScriptVarGetInt(8), 4);
+    EXPECT_EQ(leaderPickRequested, 1);
+    EXPECT_EQ(scene.State(), 7u);
+    EXPECT_EQ(scene.choiceList.size(), 2u);  // the candidates for job 4
+    EXPECT_EQ(ScriptAccumulator.CountMembers(), 2);
+
+    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    screen.states.clear();
+    EXPECT_TRUE(Run("op 0x73D $62 op 0x208 end"));
+    EXPECT_EQ(clan.reserved, 2);
+    EXPECT_STREQ(scene.secondShortText, "scene052");
+    EXPECT_EQ(screen.states, (std::vector<uint32_t>{9, 12}));
+    EXPECT_EQ(scene.State(), 9u);
+
+    ScriptVarSetInt(109, 1);
+    ScriptVarSetInt(107, 2);
+    ScriptVarSetInt(83, 3);
+    ScriptVarSetInt(80, 4);
+    scene.responses.Append()->active = 1;
+    scene.responseChosen = 1;
+    scene.SetOutputBits(2);
+    scene.AppendSceneText("Old text.");
+    EXPECT_TRUE(Run("op 0xA00 $51 = op 0x616 end"));
+    EXPECT_EQ(scene.responses.ActiveCount(), 0);
+    EXPECT_STREQ(CScene::SceneText(), "No Scene Text");
+    EXPECT_EQ(ScriptVarGetInt(51), 10);
+}
+
+}  // namespace
+}  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+TEST_F(SceneChoiceTest, APersonChoiceAssignedToATargetWaitsForTheTextBeforeIt) {
+    ScriptVars[62] = Ref(kScriptPersonTag, 2);
+    scene.SetOutputBits(1);
+    scene.AppendSceneText("Before.");
+    ASSERT_FALSE(Run("$51 = op 0x667 ( $60 $62 ) $50 = #1 end"));
+    EXPECT_EQ(scene.State(), 10u);
+    CScene::ClearTexts();
+    scene.Interpreter().Resume();
+    EXPECT_EQ(scene.State(), 4u);
+    ScriptSetInt(7);  // the screen's answer
+    scene.Interpreter().Resume();
+    EXPECT_EQ(ScriptVarGetInt(51), 7);
+    EXPECT_EQ(ScriptVarGetInt(50), 1);
+}
+
+}  // namespace
+}  // namespace scene_test
