@@ -5,102 +5,17 @@
 #include <string>
 
 #include "framework/ostrel/src/common/microedition/io/http_connection.h"
-#include "tests/engine/core/fake_api.h"
-#include "tests/framework/framework_fixture.h"
+#include "tests/framework/net/net_fixture.h"
 
 namespace qmt::microedition::io {
 namespace {
 
-int64_t gNow = 1000;
-int64_t NowMs() { return gNow; }
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
-
-class NetEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        api_.Set("k7qMallocBase", &HeapAlloc).Set("k7qReallocBase", &HeapRealloc).Set("k7qFreeBase", &HeapFree);
-        api_.Set("k7qTimerGetMs", &NowMs);
-        api_.Bind();
-    }
-
-private:
-    zu::test::FakeApi api_;
-};
-
-[[maybe_unused]] testing::Environment* const g_environment =
-    testing::AddGlobalTestEnvironment(new NetEnvironment);
-
 using lang::DString;
 using lang::DStringPtr;
-
-// Socket input that hands out a script, a slice per poll.
-class ScriptedIn final : public qmt::io::DInputStream {
-public:
-    std::string data;
-    size_t pos = 0;
-    int32_t available() override { return static_cast<int32_t>(data.size() - pos); }
-    using qmt::io::DInputStream::read;
-    int32_t read(void* dst, int32_t n) override {
-        const int32_t got = std::min<int32_t>(n, available());
-        if (got == 0) return -1;
-        memcpy(dst, data.data() + pos, got);
-        pos += got;
-        return got;
-    }
-    int32_t read(const lang::DbyteArrayPtr& a, int32_t off, int32_t n) override {
-        return read(a->data() + off, n);
-    }
-    int32_t read() override { return pos < data.size() ? static_cast<unsigned char>(data[pos++]) : -1; }
-    void close() override {}
-    void reset() override {}
-    int64_t skip(int64_t) override { return 0; }
-    int64_t getPosition() override { return -1; }
-};
-
-class SentOut final : public qmt::io::DOutputStream {
-public:
-    std::string bytes;
-    using qmt::io::DOutputStream::write;
-    void write(const lang::DbyteArrayPtr& a, int32_t off, int32_t n) override {
-        bytes.append(reinterpret_cast<const char*>(a->data()) + off, n);
-    }
-    void write(int32_t b) override { bytes.push_back(static_cast<char>(b)); }
-    void flush() override {}
-    void close() override {}
-};
-
-struct FakeSocket final : DSocketConnection {
-    static inline FakeSocket* last = nullptr;
-    static inline std::string lastUrl;
-    lang::DPtr<ScriptedIn> in{new ScriptedIn};
-    lang::DPtr<SentOut> out{new SentOut};
-    int32_t state = 2;
-    int32_t getState() override { return state; }
-    void close() override { state = 0; }
-    qmt::io::DInputStream* openInputStream() override { return in.get(); }
-    qmt::io::DOutputStream* openOutputStream() override { return out.get(); }
-    static DSocketConnection* open(const DStringPtr& url, int32_t, bool) {
-        lastUrl.clear();
-        for (int i = 0; i < url->length(); ++i) lastUrl.push_back(static_cast<char>(url->charAt(i)));
-        return last = new FakeSocket;
-    }
-};
-
-DStringPtr S(const char* t) { return DStringPtr(new DString(t)); }
-
-std::string text(const DStringPtr& s) {
-    std::string r;
-    for (int i = 0; s && i < s->length(); ++i) r.push_back(static_cast<char>(s->charAt(i)));
-    return r;
-}
-
-DHttpConnectionPtr openHttp(const char* url) {
-    DSocketConnection::setOpener(&FakeSocket::open);
-    DConnectionPtr c = DConnection::open(S(url), 3, true);
-    return DHttpConnectionPtr(static_cast<DHttpConnection*>(c.raw()));
-}
+using test::FakeSocket;
+using test::openHttp;
+using test::S;
+using test::text;
 
 // Sends, then feeds the reply and polls until the headers are done.
 bool converse(const DHttpConnectionPtr& c, const std::string& reply) {
@@ -140,7 +55,6 @@ TEST(HttpConnection, UrlsGiveHostPortAndPath) {
     EXPECT_EQ(test::raisedCode([] { openHttp("http://:80/"); }), lang::DIllegalArgumentException);
     EXPECT_EQ(test::raisedCode([] { openHttp("http://h:x/"); }), lang::DNumberFormatException);
     EXPECT_FALSE(DConnection::open(S("ftp://h/"), 3, true));
-    EXPECT_FALSE(DConnection::open(S("sms://+123"), 3, true));
 }
 
 TEST(HttpConnection, ExactRequestBytes) {
@@ -265,9 +179,9 @@ TEST(HttpConnection, CallsOutOfOrder) {
     c->sendRequest();
     EXPECT_FALSE(c->pollResponse());  // nothing arrived, idle clock starts
     EXPECT_EQ(test::raisedCode([&] { c->openInputStream(); }), lang::DIllegalStateException);
-    gNow += DHttpConnection::kIdleTimeoutMs;
+    test::NetPlatform::now += DHttpConnection::kIdleTimeoutMs;
     EXPECT_FALSE(c->pollResponse());  // exactly the limit is not yet a time-out
-    gNow += 1;
+    test::NetPlatform::now += 1;
     EXPECT_TRUE(c->pollResponse());
     EXPECT_EQ(c->phase(), DHttpConnection::kFailed);
 }

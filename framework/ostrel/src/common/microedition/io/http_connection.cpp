@@ -14,8 +14,6 @@ using lang::throwException;
 
 namespace {
 
-DSocketConnection::Opener gOpener = nullptr;
-
 int64_t nowMs() { return lang::DSystem::currentTimeMillis(false); }
 
 // A unit that becomes CR or LF once cut to its low byte would split the request.
@@ -38,20 +36,6 @@ void checkRange(const lang::DbyteArrayPtr& array, int32_t offset, int32_t length
 }
 
 }  // namespace
-
-void DSocketConnection::setOpener(Opener opener) { gOpener = opener; }
-DSocketConnection::Opener DSocketConnection::opener() { return gOpener; }
-
-DConnectionPtr DConnection::open(const DStringPtr& url, int32_t mode, bool timeouts) {
-    if (!url) throwException(lang::DNullPointerException);
-    // There is no message extension on this platform: sms:// opens nothing.
-    if (url->startsWith(DStringPtr(new DString(u"sms://")))) return nullptr;
-    if (url->startsWith(DStringPtr(new DString(u"socket://"))))
-        return gOpener ? DConnectionPtr(gOpener(url, mode, timeouts)) : nullptr;
-    if (url->startsWith(DStringPtr(new DString(u"http://"))))
-        return DConnectionPtr(new DHttpConnection(url, mode, timeouts));
-    return nullptr;
-}
 
 DStringPtr DHttpConnection::GET() { return DStringPtr(new DString(u"GET")); }
 DStringPtr DHttpConnection::POST() { return DStringPtr(new DString(u"POST")); }
@@ -110,7 +94,8 @@ qmt::io::DByteArrayOutputStream* DHttpConnection::openOutputStream() { return bo
 
 void DHttpConnection::sendRequest() {
     if (!socket_ || socket_->getState() != 2) throwException(lang::DIOException);
-    qmt::io::DOutputStream* out = socket_->openOutputStream();
+    qmt::io::DOutputStreamPtr held(socket_->openOutputStream());
+    qmt::io::DOutputStream* out = held.get();
     writeText(out, method_ + u" " + path_ + u" HTTP/1.1\r\n");
     for (util::DEnumerationPtr keys = requestHeaders_->keys(); keys->hasMoreElements();) {
         auto* key = static_cast<DString*>(keys->nextElement());
@@ -267,13 +252,28 @@ qmt::io::DInputStream* DHttpConnection::openInputStream() {
     DStringPtr te = getHeaderField(DStringPtr(new DString(u"Transfer-Encoding")));
     if (!reply_) {
         auto* http = new DHttpInputStream(this, socketIn_.get(), buffer_.get(), url_);
+        plainReply_ = http;
         if (te && te->equalsIgnoreCase(u"chunked"))
-            reply_ = new DChunkedInputStream(http);
+            reply_ = chunkedReply_ = new DChunkedInputStream(http);
         else
             reply_ = http;
     }
     return reply_.raw();
 }
+
+bool DHttpConnection::isBodyComplete() {
+    if (chunkedReply_) return chunkedReply_->atEnd();
+    if (!plainReply_ || state_ != kDone) return false;
+    int64_t length = -1;
+    try {
+        length = getLength();
+    } catch (const lang::DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
+    return length >= 0 && plainReply_->delivered() >= length;
+}
+
+bool DHttpConnection::isBodyMalformed() const { return chunkedReply_ && chunkedReply_->hasError(); }
 
 qmt::io::DDataInputStream* DHttpConnection::openDataInputStream() {
     qmt::io::DInputStream* in = openInputStream();
@@ -308,6 +308,7 @@ int32_t DHttpInputStream::read(void* dst, int32_t n) {
         if (more > 0) got += more;
     }
     if (lang::DObjectPtr o = owner_.get()) static_cast<DHttpConnection*>(o.get())->noteActivity();
+    delivered_ += got;
     return got == 0 ? -1 : got;
 }
 
@@ -317,8 +318,9 @@ int32_t DHttpInputStream::read(const lang::DbyteArrayPtr& array, int32_t offset,
 }
 
 int32_t DHttpInputStream::read() {
-    if (buffer_ && buffer_->getCount() > 0) return buffer_->readByte() & 0xFF;
-    return in_ ? in_->read() : -1;
+    const int32_t b = buffer_ && buffer_->getCount() > 0 ? buffer_->readByte() & 0xFF : in_ ? in_->read() : -1;
+    if (b >= 0) ++delivered_;
+    return b;
 }
 
 void DHttpInputStream::close() {

@@ -5,35 +5,14 @@
 #include <cstdint>
 
 #include "framework/ostrel/src/common/io/streams.h"
+#include "framework/ostrel/src/common/microedition/io/socket_connection.h"
 #include "framework/ostrel/src/common/util/cyclic_buf.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 
 namespace qmt::microedition::io {
 
-class DConnection : public lang::DObject {
-public:
-    QMT_CLASS_NAME(DConnection)
-    virtual int32_t getState() = 0;
-    virtual void close() = 0;
-
-    // "sms://", "socket://" or "http://" by prefix; null for any other scheme.
-    static lang::DPtr<DConnection> open(const lang::DStringPtr& url, int32_t mode, bool timeouts);
-};
-using DConnectionPtr = lang::DPtr<DConnection>;
-
-// A stream socket: state 1 connecting, 2 connected, 0 closed or failed.
-class DSocketConnection : public DConnection {
-public:
-    QMT_CLASS_NAME(DSocketConnection)
-    virtual qmt::io::DInputStream* openInputStream() = 0;
-    virtual qmt::io::DOutputStream* openOutputStream() = 0;
-
-    // The module's socket layer registers how "socket://" URLs are opened.
-    using Opener = DSocketConnection* (*)(const lang::DStringPtr& url, int32_t mode, bool timeouts);
-    static void setOpener(Opener opener);
-    static Opener opener();
-};
-using DSocketConnectionPtr = lang::DPtr<DSocketConnection>;
+class DHttpInputStream;
+class DChunkedInputStream;
 
 class DHttpConnection final : public DConnection {
 public:
@@ -64,6 +43,12 @@ public:
     static lang::DStringPtr GET();
     static lang::DStringPtr POST();
 
+    // The body has provably arrived whole: a chunked body's last chunk, or Content-Length
+    // bytes of a plain one. A server that keeps the connection open then ends nothing.
+    bool isBodyComplete();
+    // A chunked body that broke off in its framing.
+    bool isBodyMalformed() const;
+
     int32_t phase() const { return state_; }
     const lang::DStringPtr& host() const { return host_; }
     int32_t port() const { return port_; }
@@ -93,6 +78,9 @@ private:
     lang::DPtr<qmt::io::DInputStream> socketIn_;
     util::DCyclicBufPtr buffer_;
     lang::DPtr<qmt::io::DInputStream> reply_;
+    // The two kinds of reply_ (owned through it).
+    DHttpInputStream* plainReply_ = nullptr;
+    DChunkedInputStream* chunkedReply_ = nullptr;
     int32_t state_ = kSetUp;
     int32_t headerBytes_ = 0;
     int64_t lastActivity_ = -1;
@@ -115,9 +103,11 @@ public:
     int64_t skip(int64_t) override { return 0; }
     int64_t getPosition() override { return -1; }
     lang::DStringPtr getName() override { return name_; }
+    int64_t delivered() const { return delivered_; }
 
 private:
     lang::DPtr<qmt::io::DInputStream> in_;
+    int64_t delivered_ = 0;
     util::DCyclicBufPtr buffer_;
     lang::DStringPtr name_;
     lang::DWeakPointer owner_;
@@ -140,6 +130,7 @@ public:
     int64_t getPosition() override { return -1; }
     lang::DStringPtr getName() override { return inner_ ? inner_->getName() : nullptr; }
     bool hasError() const { return error_; }
+    bool atEnd() const { return lastChunk_ && remaining_ == 0; }
 
 private:
     bool readChunkSize();
