@@ -1,5 +1,8 @@
 #include <cstdlib>
 
+#include "api/k7q_hash.h"
+#include "engine/core/ext_stubs.h"
+
 #include "tests/engine/core/fake_api.h"
 #include "tests/framework/net/net_fixture.h"
 
@@ -36,7 +39,10 @@ int Connect(k7qSocket, const K7qInetAddress* a, k7qSocketCallback c, void* u) {
     P::connectedTo = *a;
     P::connectCallback = c;
     P::connectUser = u;
-    if (P::connectAnswer == 0) return 0;
+    if (P::connectAnswer == 0) {
+        P::connectPosted = true;  // the platform reports even an immediate connect later
+        return 0;
+    }
     P::error = K7Q_SOCKET_ERR_INPROGRESS;
     return 1;
 }
@@ -74,6 +80,10 @@ int32_t Send(k7qSocket, const void* b, int32_t n, int32_t) {
 // A yield runs the readiness callbacks that are due, each once.
 int64_t Yield(int32_t) {
     ++P::yields;
+    if (P::connectPosted) {
+        P::connectPosted = false;
+        P::connectDone(true);
+    }
     if (P::writable && P::sendRoom > 0) {
         k7qSocketCallback c = P::writable;
         P::writable = nullptr;
@@ -86,6 +96,30 @@ int64_t Yield(int32_t) {
     }
     return 0;
 }
+int32_t SmsRegister(int32_t type, const void* f, void* u) {
+    P::smsCalls += "register" + std::to_string(type) + ";";
+    P::smsReceive = reinterpret_cast<int32_t (*)(const void*, void*)>(const_cast<void*>(f));
+    P::smsUser = u;
+    return 0;
+}
+int32_t SmsUnRegister(int32_t type, const void*) {
+    P::smsCalls += "unregister" + std::to_string(type) + ";";
+    P::smsReceive = nullptr;
+    return 0;
+}
+int32_t SmsStart() { return P::smsCalls += "start;", 0; }
+void SmsStop() { P::smsCalls += "stop;"; }
+int32_t SmsSlot2() { return 0; }
+int ExtGetHash(uint32_t hash, void* target, uint32_t size) {
+    if (hash != k7q::Djb2Folded("k7qSMS") || !P::smsPresent) return 1;
+    void* const table[] = {reinterpret_cast<void*>(&SmsRegister), reinterpret_cast<void*>(&SmsUnRegister),
+                           reinterpret_cast<void*>(&SmsSlot2), reinterpret_cast<void*>(&SmsStart),
+                           reinterpret_cast<void*>(&SmsStop)};
+    std::memcpy(target, table, std::min<size_t>(size, sizeof(table)));
+    return 0;
+}
+int AssertShow(int, const char*) { return 0; }
+
 uint32_t Htonl(uint32_t v) { return __builtin_bswap32(v); }
 uint16_t Htons(uint16_t v) { return __builtin_bswap16(v); }
 int Aton(uint32_t* out, const char* text) {
@@ -118,7 +152,9 @@ public:
             .Set("k7qDeviceYieldUntilEvent", &Yield)
             .Set("k7qInetHtonl", &Htonl)
             .Set("k7qInetHtons", &Htons)
-            .Set("k7qInetAton", &Aton);
+            .Set("k7qInetAton", &Aton)
+            .Set("k7qExtGetHash", &ExtGetHash)
+            .Set("k7qDebugAssertShow", &AssertShow);
         api_.Bind();
     }
 
@@ -141,12 +177,18 @@ void NetPlatform::reset() {
     sent.clear();
     sendRoom = 1 << 30;
     connectAnswer = 0;
+    connectPosted = false;
     connectedTo = {};
     connectCallback = readable = writable = nullptr;
     connectUser = readableUser = writableUser = nullptr;
     error = 0;
     yields = 0;
+    smsPresent = false;
+    smsCalls.clear();
+    smsReceive = nullptr;
+    smsUser = nullptr;
     zu::SocketsReset();
+    zu::ExtStubsReset();
 }
 
 void NetPlatform::answerLookup(size_t i, const uint8_t* ipv4) {

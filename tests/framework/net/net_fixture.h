@@ -41,6 +41,7 @@ struct NetPlatform {
     static inline std::string sent;
     static inline int32_t sendRoom = 1 << 30;
     static inline int32_t connectAnswer = 0;  // 0 at once, 1 in progress (until connectDone)
+    static inline bool connectPosted = false;
     static inline K7qInetAddress connectedTo{};
     static inline k7qSocketCallback connectCallback = nullptr, readable = nullptr, writable = nullptr;
     static inline void* connectUser = nullptr;
@@ -48,6 +49,12 @@ struct NetPlatform {
     static inline void* writableUser = nullptr;
     static inline int32_t error = 0;
     static inline int yields = 0;
+
+    // The SMS extension: present or missing, and the calls it saw.
+    static inline bool smsPresent = false;
+    static inline std::string smsCalls;
+    static inline int32_t (*smsReceive)(const void* record, void* user) = nullptr;
+    static inline void* smsUser = nullptr;
 
     static void reset();
 
@@ -82,6 +89,12 @@ inline std::string bytes(const lang::DbyteArrayPtr& a) {
 
 // One frame: the scheduler's tasks run once.
 inline void frame() { util::DTaskScheduler::getInstance()->run(); }
+// Frames until the condition holds; false after n.
+template <class F>
+bool framesUntil(F&& done, int n = 20) {
+    for (int i = 0; i < n && !done(); ++i) frame();
+    return done();
+}
 
 // Socket input that hands out a script.
 class ScriptedIn final : public qmt::io::DInputStream {
@@ -133,9 +146,9 @@ struct FakeSocket final : microedition::io::DSocketConnection {
     void close() override { state = 0; }
     qmt::io::DInputStream* openInputStream() override { return in.get(); }
     qmt::io::DOutputStream* openOutputStream() override { return out.get(); }
-    static DSocketConnection* open(const lang::DStringPtr& url, int32_t, bool) {
+    static lang::DPtr<DSocketConnection> open(const lang::DStringPtr& url, int32_t, bool) {
         lastUrl = text(url);
-        return last = new FakeSocket;
+        return lang::DPtr<DSocketConnection>(last = new FakeSocket);
     }
 };
 

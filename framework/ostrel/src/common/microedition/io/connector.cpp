@@ -12,9 +12,9 @@ using lang::DStringPtr;
 DConnectionPtr DConnection::open(const DStringPtr& url, int32_t mode, bool timeouts) {
     if (!url) lang::throwException(lang::DNullPointerException);
     if (url->startsWith(DStringPtr(new DString(u"sms://"))))
-        return DConnectionPtr(wireless::messaging::DMessageConnection::open(url, mode, timeouts));
+        return wireless::messaging::DMessageConnection::open(url, mode, timeouts);
     if (url->startsWith(DStringPtr(new DString(u"socket://"))))
-        return DConnectionPtr(DSocketConnection::opener()(url, mode, timeouts));
+        return DSocketConnection::opener()(url, mode, timeouts);
     if (url->startsWith(DStringPtr(new DString(u"http://"))))
         return DConnectionPtr(new DHttpConnection(url, mode, timeouts));
     return nullptr;

@@ -57,7 +57,7 @@ public:
     QMT_CLASS_NAME(DHttpBufferedRequest)
     static constexpr int32_t kReadChunk = 1024;
     // A body past this ends the request as a bad reply instead of growing without end.
-    static constexpr int32_t kMaxBodyBytes = 16 * 1024 * 1024;
+    static constexpr int32_t kMaxBodyBytes = 4 * 1024 * 1024;
 
     DHttpBufferedRequest();
     // The caller gets the events 0 and 2.

@@ -72,7 +72,7 @@ DSocketConnection::~DSocketConnection() {
     lookup_ = nullptr;
 }
 
-DSocketConnection* DSocketConnection::open(const DStringPtr& url, int32_t mode, bool timeouts) {
+lang::DPtr<DSocketConnection> DSocketConnection::open(const DStringPtr& url, int32_t mode, bool timeouts) {
     if (!url || !url->startsWith(DStringPtr(new DString(u"socket://")))) throwException(lang::DIllegalArgumentException);
     DStringPtr rest;
     try {
@@ -88,7 +88,7 @@ DSocketConnection* DSocketConnection::open(const DStringPtr& url, int32_t mode, 
     c->host_ = rest->substring(0, colon);
     c->portText_ = rest->substring(colon + 1);
     if (!c->connect()) throwException(lang::DIOException);
-    return c.detach();
+    return c;
 }
 
 bool DSocketConnection::connect() {

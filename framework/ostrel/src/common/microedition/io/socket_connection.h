@@ -28,11 +28,11 @@ public:
 
     // DIllegalArgumentException for a bad URL, DIOException when the port is no number or
     // the connection cannot be set up.
-    static DSocketConnection* open(const lang::DStringPtr& url, int32_t mode, bool timeouts);
+    static lang::DPtr<DSocketConnection> open(const lang::DStringPtr& url, int32_t mode, bool timeouts);
 
     // How DConnection::open opens "socket://" URLs: open above, unless a test puts a
     // scripted connection in its place.
-    using Opener = DSocketConnection* (*)(const lang::DStringPtr& url, int32_t mode, bool timeouts);
+    using Opener = lang::DPtr<DSocketConnection> (*)(const lang::DStringPtr& url, int32_t mode, bool timeouts);
     static void setOpener(Opener opener);
     static Opener opener();
 

@@ -12,12 +12,11 @@ DMessageConnection::~DMessageConnection() {
     setMessageListener(nullptr);
 }
 
-DMessageConnection* DMessageConnection::open(const DStringPtr& url, int32_t, bool) {
-    auto* c = new DMessageConnection;
-    lang::DPtr<DMessageConnection> hold(c);
+lang::DPtr<DMessageConnection> DMessageConnection::open(const DStringPtr& url, int32_t, bool) {
+    lang::DPtr<DMessageConnection> c(new DMessageConnection);
     const int at = url->indexOf(u"//", 0);
     c->address_ = at >= 0 ? url->substring(at + 2) : url;
-    return hold.detach();
+    return c;
 }
 
 void DMessageConnection::setMessageListener(const lang::DPtr<DMessageListener>& listener) {

@@ -44,7 +44,7 @@ public:
     ~DMessageConnection() override;
 
     // The address is the text after the first "//"; mode and flag are not used.
-    static DMessageConnection* open(const lang::DStringPtr& url, int32_t mode, bool timeouts);
+    static lang::DPtr<DMessageConnection> open(const lang::DStringPtr& url, int32_t mode, bool timeouts);
 
     int32_t getState() override { return 0; }
     void close() override { setMessageListener(nullptr); }
