@@ -96,6 +96,11 @@ TEST_F(SocketConnection, ANameConnectsAfterItsLookup) {
     open("socket://dropped.test:7");
     EXPECT_EQ(NetPlatform::cancels, 2);
     EXPECT_EQ(net::ResolveAsyncRequest::queuedLookups(), 0);
+    // The platform refuses to look up: closed at once.
+    NetPlatform::lookupAnswer = 1;
+    DSocketConnectionPtr refused = open("socket://busy.test:7");
+    EXPECT_EQ(refused->getState(), DSocketConnection::kClosed);
+    EXPECT_FALSE(refused->lookupRunning());
 }
 
 TEST_F(SocketConnection, OutputGrowsAndThePumpSendsAsTheSocketTakesIt) {

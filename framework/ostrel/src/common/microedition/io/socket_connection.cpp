@@ -118,6 +118,8 @@ bool DSocketConnection::connect() {
         setState(kClosed);
         return false;
     }
+    // A lookup the platform refused has answered already.
+    if (!lookup_->isPending()) lookup_ = nullptr;
     return true;
 }
 
