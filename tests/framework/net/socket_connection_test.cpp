@@ -154,7 +154,8 @@ TEST_F(SocketConnection, ThePeerClosingAfterTenBytes) {
     EXPECT_EQ(in->read(b, 5), 5);
     EXPECT_EQ(in->read(b, 5), 5);
     EXPECT_EQ(in->read(b, 5), -1);
-    EXPECT_EQ(raised([&] { c->openOutputStream()->write('x'); }), lang::DIOException);
+    qmt::io::DOutputStreamPtr out(c->openOutputStream());
+    EXPECT_EQ(raised([&] { out->write('x'); }), lang::DIOException);
     in->close();
     EXPECT_EQ(in->read(b, 1), -1);
     EXPECT_EQ(raised([&] { in->available(); }), lang::DNullPointerException);

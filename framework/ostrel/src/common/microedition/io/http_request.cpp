@@ -1,5 +1,7 @@
 #include "framework/ostrel/src/common/microedition/io/http_request.h"
 
+#include <cstring>
+
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/velkaro/system.h"
 
@@ -93,22 +95,33 @@ void DHttpBufferedRequest::onEvent(DHttpRequest* request, int32_t event, int32_t
     if (event == kBytes) {
         qmt::io::DDataInputStreamPtr in = request->replyStream();
         int32_t n = in ? in->available() : 0;
-        while (n > 0) {
-            const int32_t want = n < kReadChunk ? n : kReadChunk;
+        if (n > kMaxBodyBytes - body_->size()) n = kMaxBodyBytes - body_->size() + 1;
+        // The body grows once per event, not once per read: its stream copies itself on
+        // every growth.
+        lang::DbyteArrayPtr arrived(new lang::DbyteArray(n > 0 ? n : 0));
+        int32_t taken = 0;
+        bool failed = false;
+        while (taken < n) {
+            const int32_t want = n - taken < kReadChunk ? n - taken : kReadChunk;
             const int32_t got = in->read(readBuffer_, 0, want);
-            if (got < 0 || body_->size() > kMaxBodyBytes - (got > 0 ? got : 0)) {
-                // Ended here, the request would be stepped without a connection: the caller
-                // hears of it as of any bad reply.
-                request->cancel();
-                event = kFailed;
-                error = kBadReply;
+            if (got < 0) {
+                failed = true;
                 break;
             }
             if (got == 0) break;
-            body_->write(readBuffer_, 0, got);
-            n -= got;
+            std::memcpy(arrived->data() + taken, readBuffer_->data(), static_cast<size_t>(got));
+            taken += got;
         }
-        if (event == kBytes) return;
+        if (failed || body_->size() + taken > kMaxBodyBytes) {
+            // Ended here, the request would be stepped without a connection: the caller
+            // hears of it as of any bad reply.
+            request->cancel();
+            event = kFailed;
+            error = kBadReply;
+        } else {
+            if (taken > 0) body_->write(arrived, 0, taken);
+            return;
+        }
     }
     if (!caller_.isSet()) return;
     try {
