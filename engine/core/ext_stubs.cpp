@@ -175,6 +175,12 @@ void k8qSharedPropertiesWrite(const char* buffer, int32_t length) {
     ExtCall<void>(kExtSharedProperties, 1, buffer, length);
 }
 int32_t k8qSharedPropertiesGetSize() { return ExtCall<int32_t>(kExtSharedProperties, 2); }
+int32_t k7qSMSRegister(int32_t type, const void* function, void* userData) {
+    return ExtCall<int32_t>(kExtSMS, 0, type, function, userData);
+}
+int32_t k7qSMSUnRegister(int32_t type, const void* function) { return ExtCall<int32_t>(kExtSMS, 1, type, function); }
+int32_t k7qSMSStart() { return ExtCall<int32_t>(kExtSMS, 3); }
+void k7qSMSStop() { ExtCall<void>(kExtSMS, 4); }
 int64_t k8qDeviceInfoGetFreeSpace(int32_t external) { return ExtCall<int64_t>(kExtDeviceInfo, 8, external); }
 bool k8qDeviceInfoAvailable() { return ExtAvailable(kExtDeviceInfo); }
 int32_t k7qDialogRegister(int32_t type, const void* function, void* userData) {

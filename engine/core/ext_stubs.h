@@ -88,6 +88,12 @@ struct DialogRecord {
 int32_t k7qDialogRegister(int32_t type, const void* function, void* userData);
 int32_t k7qDialogUnRegister(int32_t type, const void* function);
 int32_t k7qDialogShow(const DialogRecord* record);
+// The SMS extension (not delivered here): register (0 on success) and unregister a receive
+// function for a message type, and the calls after registering and before unregistering.
+int32_t k7qSMSRegister(int32_t type, const void* function, void* userData);
+int32_t k7qSMSUnRegister(int32_t type, const void* function);
+int32_t k7qSMSStart();
+void k7qSMSStop();
 int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData);
 
 }  // namespace zu

@@ -64,6 +64,7 @@ void OnConnect(k7qSocket, void* result, void* user) {
     auto* e = static_cast<SocketEntry*>(user);
     if (result && *static_cast<const uint32_t*>(result) != 0) {
         e->connectState = 2;
+        if (e->writableWaiter) *e->writableWaiter = true;
         return;
     }
     e->connectState = 1;
@@ -283,7 +284,8 @@ int poll(PollRecord* records, unsigned count, int timeoutMs) {
             else e->readableWaiter = &ready;
         }
         if (records[i].events & 4) {
-            if (e->writable) ready = true;
+            // A refused connect never becomes writable: it answers as an error.
+            if (e->writable || e->connectState == 2) ready = true;
             else e->writableWaiter = &ready;
         }
     }
@@ -311,6 +313,7 @@ int poll(PollRecord* records, unsigned count, int timeoutMs) {
             e.readableWaiter = e.writableWaiter = nullptr;
             if ((records[i].events & 1) && e.readable) records[i].revents |= 1;
             if ((records[i].events & 4) && e.writable) records[i].revents |= 4;
+            if ((records[i].events & 4) && e.connectState == 2) records[i].revents |= 8;
         }
         if (fd == 0 && (records[i].events & 1) && ConsoleInputWaiting()) records[i].revents |= 1;
         if (records[i].revents) ++answered;

@@ -23,6 +23,8 @@ struct Script {
     void* readableUser = nullptr;
     int32_t connectAnswer = 0;
     int32_t connectError = 0;
+    k7qSocketCallback connectCallback = nullptr;
+    void* connectUser = nullptr;
     K7qInetAddress lastAddress{};
     std::string sent;
     int32_t sendLimit = 1 << 30;
@@ -59,8 +61,10 @@ int Readable(k7qSocket, k7qSocketCallback c, void* u) {
     g.readableUser = u;
     return 0;
 }
-int Connect(k7qSocket, const K7qInetAddress* a, k7qSocketCallback, void*) {
+int Connect(k7qSocket, const K7qInetAddress* a, k7qSocketCallback c, void* u) {
     g.lastAddress = *a;
+    g.connectCallback = c;
+    g.connectUser = u;
     g.error = g.connectError;
     return g.connectAnswer;
 }
@@ -199,6 +203,14 @@ TEST_F(Sockets, NonBlockingConnectInProgress) {
     Errno() = 0;
     EXPECT_EQ(connect(fd_, &a, sizeof(a)), -1);
     EXPECT_EQ(Errno(), kEINPROGRESS);
+    PollRecord r{fd_, 4, 0};
+    EXPECT_EQ(poll(&r, 1, 0), 0) << "still connecting";
+    // The platform reports the connect refused: poll answers the error bit.
+    const uint32_t failed = 1;
+    ASSERT_NE(g.connectCallback, nullptr);
+    g.connectCallback(kSocket, const_cast<uint32_t*>(&failed), g.connectUser);
+    EXPECT_EQ(poll(&r, 1, 0), 1);
+    EXPECT_EQ(r.revents, 8);
 }
 
 TEST_F(Sockets, PartialSendAnswersItsCount) {

@@ -144,6 +144,15 @@ DObject* WeakReferenceTable::lookup(uint32_t id) const {
     return s.object;
 }
 
+PlainDelegate2 WeakDelegate::fromFunction(PlainFunction2 f) noexcept {
+    if (!f) return {};
+    return {reinterpret_cast<DObject*>(reinterpret_cast<void*>(f)), &callPlainFunction, 0};
+}
+
+int32_t WeakDelegate::callPlainFunction(DObject* target, void* a, void* b) {
+    return reinterpret_cast<PlainFunction2>(reinterpret_cast<void*>(target))(a, b);
+}
+
 DObjectPtr lockWeakTarget(uint32_t weakId) {
     DObject* target = WeakReferenceTable::instance().lookup(weakId);
     if (!target) throwException(DNullWeakPointerException);

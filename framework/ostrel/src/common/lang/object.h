@@ -309,9 +309,43 @@ private:
 // The counted target of a weak id; DNullWeakPointerException when it died.
 DObjectPtr lockWeakTarget(uint32_t weakId);
 
+// A call with arguments bound weakly to its target: {target, function, weak id}. Without
+// a weak id the call goes straight through (also with a null target, for plain functions);
+// a dead target raises DNullWeakPointerException and a live one is held while it runs.
+template <class Signature>
+struct WeakDelegateOf;
+template <class R, class... A>
+struct WeakDelegateOf<R(A...)> {
+    DObject* target = nullptr;
+    R (*function)(DObject*, A...) = nullptr;
+    uint32_t weakId = 0;
+
+    template <auto Method, class T>
+    static WeakDelegateOf bind(T* target) {
+        return {target, [](DObject* o, A... a) -> R { return (static_cast<T*>(o)->*Method)(a...); },
+                target ? target->weakPointer().id() : 0};
+    }
+    // A target or a function: an empty delegate is skipped by its callers.
+    bool isSet() const noexcept { return target || function; }
+    R invoke(A... a) const {
+        if (!weakId) return function(target, a...);
+        DObjectPtr hold = lockWeakTarget(weakId);
+        return function(target, a...);
+    }
+};
+
+// A plain function of two word-sized arguments, carried by a delegate as its target.
+using PlainFunction2 = int32_t (*)(void*, void*);
+using PlainDelegate2 = WeakDelegateOf<int32_t(void*, void*)>;
+
 // A call bound weakly to its target: {target, function, weak id of the target}. Bind
 // with a member function: WeakDelegate::bind<&Task::run>(task).
 struct WeakDelegate {
+    // {f, callPlainFunction, 0}; all zero for null.
+    static PlainDelegate2 fromFunction(PlainFunction2 f) noexcept;
+    // The method of such a delegate: calls the function its target holds.
+    static int32_t callPlainFunction(DObject* target, void* a, void* b);
+
     DObject* target = nullptr;
     void (*function)(DObject*) = nullptr;
     uint32_t weakId = 0;

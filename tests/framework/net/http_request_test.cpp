@@ -1,0 +1,260 @@
+#include <string>
+#include <vector>
+
+#include "framework/ostrel/src/common/microedition/io/async_http_request.h"
+#include "tests/framework/net/net_fixture.h"
+
+namespace qmt::microedition::io {
+namespace {
+
+using test::FakeSocket;
+using test::frame;
+using test::NetPlatform;
+using test::openHttp;
+using test::raised;
+using test::S;
+
+// The events a request reported, as "event/error".
+class Recorder final : public lang::DObject {
+public:
+    void onEvent(DHttpRequest*, int32_t event, int32_t error) {
+        events.push_back(std::to_string(event) + "/" + std::to_string(error));
+    }
+    std::vector<std::string> events;
+    bool ended() const {
+        return !events.empty() && (events.back()[0] == '0' || events.back()[0] == '2');
+    }
+};
+using Events = std::vector<std::string>;
+
+class HttpRequest : public test::NetTest {
+protected:
+    // A buffered request on a connection whose socket stands; the first poll sends.
+    void startBuffered() {
+        connection = openHttp("http://h/");
+        request->start(connection, HttpEventDelegate::bind<&Recorder::onEvent>(recorder.raw()));
+        request->poll();
+        ASSERT_TRUE(request->isRequestSent());
+    }
+    // Polls until the request ended (or n polls), advancing the clock by step each time.
+    void pollToEnd(int n = 50, int64_t step = 0) {
+        for (int i = 0; i < n && !recorder->ended(); ++i) {
+            NetPlatform::now += step;
+            request->poll();
+        }
+    }
+    FakeSocket* socket() { return FakeSocket::last; }
+
+    lang::DPtr<Recorder> recorder{new Recorder};
+    DHttpBufferedRequestPtr request{new DHttpBufferedRequest};
+    DHttpConnectionPtr connection;
+};
+
+TEST_F(HttpRequest, StartAndPollOutOfOrder) {
+    EXPECT_EQ(raised([&] { request->poll(); }), lang::DIllegalStateException);
+    EXPECT_EQ(raised([&] { request->start(nullptr, {}); }), lang::DIllegalArgumentException);
+    startBuffered();
+    EXPECT_EQ(raised([&] { request->start(connection, {}); }), lang::DIllegalStateException);
+    request->cancel();
+    EXPECT_FALSE(request->isStarted());
+    EXPECT_EQ(raised([&] { request->poll(); }), lang::DIllegalStateException);
+    EXPECT_TRUE(recorder->events.empty()) << "cancel sends no event";
+}
+
+TEST_F(HttpRequest, ConnectTimeOutAndASocketThatClosedFirst) {
+    connection = openHttp("http://h/");
+    socket()->state = DSocketConnection::kOpening;
+    request->start(connection, HttpEventDelegate::bind<&Recorder::onEvent>(recorder.raw()));
+    request->poll();  // the connect clock starts
+    NetPlatform::now += DHttpRequest::kConnectTimeoutMs;
+    request->poll();
+    EXPECT_TRUE(recorder->events.empty()) << "exactly the limit is not yet a time-out";
+    NetPlatform::now += 1;
+    request->poll();
+    EXPECT_EQ(recorder->events, (Events{"0/2"}));
+    EXPECT_FALSE(request->isStarted()) << "cancelled before the event";
+
+    lang::DPtr<Recorder> second(new Recorder);
+    DHttpBufferedRequestPtr refused(new DHttpBufferedRequest);
+    DHttpConnectionPtr c = openHttp("http://h/");
+    socket()->state = DSocketConnection::kClosed;
+    refused->start(c, HttpEventDelegate::bind<&Recorder::onEvent>(second.raw()));
+    refused->poll();
+    EXPECT_EQ(second->events, (Events{"0/3"}));
+}
+
+TEST_F(HttpRequest, Replies) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool socketCloses;
+        Events events;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"plain, closed", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody", true, {"2/0"}, "body"},
+        {"206 like 200", "HTTP/1.1 206 Partial\r\n\r\nbody", true, {"2/0"}, "body"},
+        {"404 with a body", "HTTP/1.1 404 Not Found\r\n\r\nbody", true, {"0/1"}, ""},
+        {"redirect", "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n", true, {"0/1"}, ""},
+        {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true, {"2/0"}, ""},
+        {"malformed", "HTTP/1.1 200 OK\r\nNoColon\r\n\r\n", true, {"0/1"}, ""},
+        // A kept-open connection ends where the body provably ends.
+        {"chunked, kept open", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false,
+         {"2/0"}, "abc"},
+        {"length, kept open", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", false, {"2/0"}, "abc"},
+        // A broken chunk frame is no success, also when the socket then closes.
+        {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY", true, {"0/1"}, "abc"},
+    };
+    for (const Case& k : cases) {
+        recorder = new Recorder;
+        request = new DHttpBufferedRequest;
+        startBuffered();
+        socket()->in->data = k.reply;
+        if (k.socketCloses) socket()->state = DSocketConnection::kClosed;
+        pollToEnd();
+        EXPECT_EQ(recorder->events, k.events) << k.name;
+        EXPECT_EQ(test::bytes(request->getBody()), k.body) << k.name;
+    }
+}
+
+TEST_F(HttpRequest, ABodyInPiecesAndAnIdleKeptOpenConnection) {
+    startBuffered();
+    socket()->in->data = "HTTP/1.1 200 OK\r\n\r\nab";
+    pollToEnd(5);
+    EXPECT_EQ(test::bytes(request->getBody()), "ab");
+    socket()->in->data += "cd";
+    pollToEnd(5);
+    EXPECT_TRUE(recorder->events.empty()) << "the bytes events stay inside";
+    EXPECT_EQ(test::bytes(request->getBody()), "abcd");
+    // No length and the server keeps the connection: only the idle time-out ends it.
+    pollToEnd(100, 1000);
+    EXPECT_EQ(recorder->events, (Events{"0/2"}));
+    EXPECT_EQ(test::bytes(request->getBody()), "abcd") << "the body stays after the end";
+}
+
+TEST_F(HttpRequest, AnOversizedBodyEndsAsABadReply) {
+    startBuffered();
+    socket()->in->data = "HTTP/1.1 200 OK\r\n\r\n" + std::string(DHttpBufferedRequest::kMaxBodyBytes + 1, 'x');
+    pollToEnd();
+    EXPECT_EQ(recorder->events, (Events{"0/1"}));
+    EXPECT_FALSE(request->isStarted());
+    EXPECT_LE(request->getBody()->length(), DHttpBufferedRequest::kMaxBodyBytes);
+}
+
+TEST_F(HttpRequest, ADeadCallerLosesItsEventsQuietly) {
+    startBuffered();
+    socket()->in->data = "HTTP/1.1 200 OK\r\n\r\nbody";
+    socket()->state = DSocketConnection::kClosed;
+    recorder = nullptr;
+    for (int i = 0; i < 5 && request->isStarted(); ++i) request->poll();
+    EXPECT_FALSE(request->isStarted());
+    EXPECT_EQ(test::bytes(request->getBody()), "body");
+}
+
+// The queued requests.
+std::string g_log;
+
+class Caller final : public lang::DObject {
+public:
+    void body(const lang::DbyteArrayPtr& b, const lang::DObjectPtr& user) {
+        g_log += "body(" + test::bytes(b) + (user ? ",user" : "") + ");";
+    }
+    void stream(const qmt::io::DDataInputStreamPtr& in, int32_t status, const lang::DObjectPtr&) {
+        g_log += "stream(" + std::string(in ? "in" : "null") + "," + std::to_string(status) + ");";
+        if (status == 1 && raiseOnBytes) lang::throwException(lang::DIOException);
+        char b[64];
+        while (in && in->available() > 0) in->read(b, sizeof b);
+    }
+    bool raiseOnBytes = false;
+};
+
+class AsyncHttp : public test::NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        g_log.clear();
+    }
+    void TearDown() override { queue->cancelAll(0, false); }
+    lang::DPtr<DAsyncHttpBufferedRequest> buffered(const char* url) {
+        return new DAsyncHttpBufferedRequest(S(url), DAsyncHttpBufferedRequest::Callback::bind<&Caller::body>(caller.raw()),
+                                             user, nullptr);
+    }
+    // Frames until the current fake socket has the request, then hands it the reply.
+    void reply(const std::string& text, bool close = true) {
+        ASSERT_TRUE(test::framesUntil([] { return FakeSocket::last && !FakeSocket::last->out->bytes.empty(); }));
+        FakeSocket::last->in->data = text;
+        if (close) FakeSocket::last->state = DSocketConnection::kClosed;
+    }
+
+    test::ScriptedSockets scripted;
+    lang::DPtr<Caller> caller{new Caller};
+    lang::DObjectPtr user{new lang::DObject};
+    util::AsyncRequestQueuePtr queue{new util::AsyncRequestQueue};
+};
+
+TEST_F(AsyncHttp, BufferedRequestsRunInTurnWithTheirHeaders) {
+    auto first = buffered("http://one.test/a");
+    util::DHashtablePtr headers(new util::DHashtable(11, 75));
+    headers->put(lang::DObjectPtr(S("X-Key").raw()), lang::DObjectPtr(S("v").raw()));
+    first->setRequestHeaders(headers);
+    queue->add(util::AsyncRequestPtr(first.raw()));
+    queue->add(util::AsyncRequestPtr(buffered("http://two.test/b").raw()));
+    EXPECT_EQ(FakeSocket::lastUrl, "socket://one.test:80") << "only the first runs";
+    reply("HTTP/1.1 200 OK\r\n\r\nfirst");
+    const std::string sent = FakeSocket::last->out->bytes;
+    EXPECT_EQ(sent.substr(0, 17), "GET /a HTTP/1.1\r\n");
+    EXPECT_NE(sent.find("\r\nConnection: close\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\r\nX-Key: v\r\n"), std::string::npos) << sent;
+    ASSERT_TRUE(test::framesUntil([] { return !g_log.empty(); }));
+    EXPECT_EQ(g_log, "body(first,user);");
+    EXPECT_EQ(FakeSocket::lastUrl, "socket://two.test:80") << "the finish started the next";
+    reply("HTTP/1.1 500 Oops\r\n\r\n");
+    ASSERT_TRUE(test::framesUntil([] { return g_log.size() > 17; }));
+    EXPECT_EQ(g_log, "body(first,user);body((null),user);");
+    EXPECT_TRUE(queue->isEmpty());
+    frame();
+    EXPECT_EQ(util::DTaskScheduler::getInstance()->taskCount(), 0) << "no step task is left behind";
+}
+
+TEST_F(AsyncHttp, StreamedRequestAndACallerThatGivesUp) {
+    auto streamed = [&](const char* url) {
+        return util::AsyncRequestPtr(new DAsyncHttpRequest(
+            S(url), DAsyncHttpRequest::Callback::bind<&Caller::stream>(caller.raw()), nullptr, nullptr));
+    };
+    queue->add(streamed("http://one.test/"));
+    queue->add(streamed("http://two.test/"));
+    reply("HTTP/1.1 200 OK\r\n\r\nab");
+    ASSERT_TRUE(test::framesUntil([] { return g_log.find("2)") != std::string::npos; }));
+    EXPECT_EQ(g_log, "stream(in,1);stream(null,2);");
+    g_log.clear();
+    caller->raiseOnBytes = true;
+    reply("HTTP/1.1 200 OK\r\n\r\nab", false);
+    ASSERT_TRUE(test::framesUntil([] { return !g_log.empty(); }));
+    EXPECT_TRUE(queue->isEmpty()) << "the queue moved on at once";
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(g_log, "stream(in,1);") << "and the transfer stopped";
+}
+
+TEST_F(AsyncHttp, NoUrlOrABadOneFailsWithoutHoldingTheQueue) {
+    util::AsyncRequestPtr none(new DAsyncHttpBufferedRequest(nullptr, {}, nullptr, nullptr));
+    EXPECT_EQ(raised([&] { queue->add(none); }), lang::DIllegalStateException);
+    EXPECT_TRUE(queue->isEmpty());
+    EXPECT_EQ(raised([&] { queue->add(util::AsyncRequestPtr(buffered("http://h:port/").raw())); }),
+              lang::DNumberFormatException);
+    EXPECT_TRUE(queue->isEmpty());
+    queue->add(util::AsyncRequestPtr(buffered("http://ok.test/").raw()));
+    EXPECT_EQ(FakeSocket::lastUrl, "socket://ok.test:80");
+}
+
+TEST_F(AsyncHttp, CancelledRequestsSayNothing) {
+    queue->add(util::AsyncRequestPtr(buffered("http://one.test/").raw()));
+    queue->add(util::AsyncRequestPtr(buffered("http://two.test/").raw()));
+    frame();
+    queue->cancelAll(0, false);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(g_log, "");
+    EXPECT_EQ(util::DTaskScheduler::getInstance()->taskCount(), 0);
+}
+
+}  // namespace
+}  // namespace qmt::microedition::io
