@@ -337,7 +337,6 @@ const char* ZuGLExtensionName(int32_t index) {
     void ZuGL##name params {                                                        \
         if (auto call = reinterpret_cast<decltype(&::gl##name)>(Fetched("gl" #name))) call args; \
     }
-ZU_GL_CALL_THROUGH(ProgramBinaryOES, (GLuint p, GLenum f, const void* b, GLint n), (p, f, b, n))
 ZU_GL_CALL_THROUGH(TexStorage3DMultisampleOES,
                    (GLenum t, GLsizei s, GLenum f, GLsizei w, GLsizei h, GLsizei d, GLboolean x),
                    (t, s, f, w, h, d, x))
@@ -349,5 +348,12 @@ ZU_GL_CALL_THROUGH(ColorMaskiEXT, (GLuint i, GLboolean r, GLboolean g, GLboolean
 ZU_GL_CALL_THROUGH(TexBufferEXT, (GLenum t, GLenum f, GLuint b), (t, f, b))
 ZU_GL_CALL_THROUGH(TexBufferRangeEXT, (GLenum t, GLenum f, GLuint b, GLintptr o, GLsizeiptr s), (t, f, b, o, s))
 #undef ZU_GL_CALL_THROUGH
+
+namespace gl {
+void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length) {
+    if (auto call = reinterpret_cast<decltype(&::glProgramBinaryOES)>(Fetched("glProgramBinaryOES")))
+        call(glName, format, binary, length);
+}
+}  // namespace gl
 
 }  // namespace zu

@@ -146,7 +146,12 @@ void ZuGLTexBufferRangeEXT(GLenum target, GLenum format, GLuint buffer, GLintptr
 GLuint ZuGLTextureBindName(GLenum target, GLuint texture);
 void ZuGLNoteCurrentProgram(GLuint program);
 void ZuGLDeleteProgramObject(GLuint program);
-// Precompiled shader binaries ([GL] PreCompileShaderBinaries...).
+void ZuGLNoteBoundPipeline(GLuint pipeline);
+// Precompiled shader binaries ([GL] PreCompileShaderBinaries...): the tool run for a shader,
+// the load of its cache file, and whether compiling is skipped.
+constexpr GLenum kZuGLShaderToolError = 0x5BA;
+void ZuGLPrecompileShader(GLuint shader);
+void ZuGLLoadShaderBinaryFile(GLuint shader);
 bool ZuGLTryPrecompiled(GLuint shader);
 bool ZuGLShaderCompilerQuery(GLenum name, GLint* value);
 // The cache file of a merged source; false when the folder setting is empty or it does not fit.

@@ -49,6 +49,10 @@ void Release(int32_t kind, GLuint name);
 
 // Shader and program records (gl_shaders.cpp).
 void FreeShaderObjectRecord(int32_t kind, void* record);
+// A shader's strings joined, terminated, in heap 6 (ZuGLFreeRecord); null when it has none.
+char* MergedShaderSource(GLuint shader, size_t* length, GLenum* type);
+// glProgramBinaryOES of the extension table, with a GL name; nothing without the extension.
+void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length);
 void ShaderTablesTerminate();
 void ShaderTablesResume();
 

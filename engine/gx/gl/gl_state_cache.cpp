@@ -819,7 +819,8 @@ void ZuGLUseProgram(GLuint program) {
 
 void ZuGLBindProgramPipeline(GLuint pipeline) {
     if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->pipeline}, {static_cast<int32_t>(pipeline)})) return;
-    ZU_DRIVER(glBindProgramPipeline)(pipeline);
+    ZuGLNoteBoundPipeline(pipeline);
+    ZU_DRIVER(glBindProgramPipeline)(gl::MapName(gl::kPipelineTable, pipeline));
 }
 
 void ZuGLBindVertexArray(GLuint array) {
