@@ -350,6 +350,8 @@ ZU_GL_CALL_THROUGH(TexBufferRangeEXT, (GLenum t, GLenum f, GLuint b, GLintptr o,
 #undef ZU_GL_CALL_THROUGH
 
 namespace gl {
+void* FetchedFunction(const char* name) { return Fetched(name); }
+
 void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length) {
     if (auto call = reinterpret_cast<decltype(&::glProgramBinaryOES)>(Fetched("glProgramBinaryOES")))
         call(glName, format, binary, length);

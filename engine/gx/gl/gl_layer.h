@@ -147,6 +147,12 @@ GLuint ZuGLTextureBindName(GLenum target, GLuint texture);
 void ZuGLNoteCurrentProgram(GLuint program);
 void ZuGLDeleteProgramObject(GLuint program);
 void ZuGLNoteBoundPipeline(GLuint pipeline);
+// Buffers and renderbuffers: the GL name a bind uses (the record learns its target), the
+// indexed bindings kept for a resume, deletion through the tables.
+GLuint ZuGLBufferBindName(GLenum target, GLuint buffer);
+void ZuGLNoteIndexedBuffer(GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size);
+void ZuGLDeleteBufferObjects(GLsizei n, const GLuint* buffers);
+void ZuGLDeleteRenderbufferObjects(GLsizei n, const GLuint* renderbuffers);
 // Precompiled shader binaries ([GL] PreCompileShaderBinaries...): the tool run for a shader,
 // the load of its cache file, and whether compiling is skipped.
 constexpr GLenum kZuGLShaderToolError = 0x5BA;

@@ -109,6 +109,7 @@ void ObjectTablesSuspend() {
         e.glName = 0;
     }
     ZU_DRIVER(glPixelStorei)(GL_UNPACK_ALIGNMENT, 4);
+    KindTablesSuspend();
 }
 
 void ObjectTablesResume() {
@@ -117,6 +118,8 @@ void ObjectTablesResume() {
     for (uint32_t i = 1; i < textures.Size(); ++i)
         if (textures[i].live && textures[i].record) Remake(textures[i]);
     ZU_DRIVER(glPixelStorei)(GL_UNPACK_ALIGNMENT, Layer().unpackAlignment);
+    KindTablesResume();
+    FramebuffersResume();
 }
 
 }  // namespace zu::gl

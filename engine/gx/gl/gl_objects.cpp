@@ -85,7 +85,8 @@ TextureRecord* NewTextureRecord() {
 void FreeRecordOf(int32_t kind, ObjectEntry& e) {
     if (!e.record) return;
     if (kind == kTextureTable) FreeTextureRecord(e.record);
-    else FreeShaderObjectRecord(kind, e.record);
+    else if (kind >= kShaderTable) FreeShaderObjectRecord(kind, e.record);
+    else FreeObjectRecord(kind, e.record);
     e.record = nullptr;
 }
 
@@ -211,6 +212,7 @@ uint32_t ImageSize(uint32_t width, uint32_t height, uint32_t pixelSize, int32_t 
 void ObjectTablesInit() {
     ZuGLHeapScope scope;
     std::memset(g_bound, 0, sizeof g_bound);
+    KindBindingsReset();
     for (auto& t : g_tables) {
         t.SetSize(0);
         t.Reserve(150);
@@ -221,6 +223,7 @@ void ObjectTablesInit() {
 void ObjectTablesTerminate() {
     ZuGLHeapScope scope;
     ShaderTablesTerminate();
+    KindTablesTerminate();
     for (int32_t k = 0; k < kObjectTableCount; ++k) {
         CZuArray<ObjectEntry>& t = g_tables[k];
         for (uint32_t i = 1; i < t.Size(); ++i) {
@@ -421,10 +424,12 @@ void ZuGLFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget
             gl::DropLevels(*r);
             r->hasLevels = had;
         }
+    gl::NoteAttachment(target, attachment, textarget, texture, level, 0);
     ZU_DRIVER(glFramebufferTexture2D)(target, attachment, textarget, gl::MapName(gl::kTextureTable, texture), level);
 }
 
 void ZuGLFramebufferTextureLayer(GLenum target, GLenum attachment, GLuint texture, GLint level, GLint layer) {
+    gl::NoteAttachment(target, attachment, gl::kAttachLayer, texture, level, layer);
     ZU_DRIVER(glFramebufferTextureLayer)(target, attachment, gl::MapName(gl::kTextureTable, texture), level, layer);
 }
 

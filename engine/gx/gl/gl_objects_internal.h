@@ -47,6 +47,20 @@ void* Record(int32_t kind, GLuint name);
 GLuint Allocate(int32_t kind, GLuint glName);
 void Release(int32_t kind, GLuint name);
 
+// An extension function fetched at start-up or resume; null when absent.
+void* FetchedFunction(const char* name);
+
+// Samplers, buffers, framebuffers, renderbuffers and queries (gl_object_kinds.cpp).
+void FreeObjectRecord(int32_t kind, void* record);
+constexpr GLenum kAttachLayered = 1, kAttachLayer = 0;
+// Kind: GL_RENDERBUFFER, a texture target, kAttachLayered or kAttachLayer.
+void NoteAttachment(GLenum target, GLenum attachment, GLenum kind, GLuint name, GLint level, GLint layer);
+void KindTablesSuspend();
+void KindTablesResume();
+void FramebuffersResume();
+void KindBindingsReset();
+void KindTablesTerminate();
+
 // Shader and program records (gl_shaders.cpp).
 void FreeShaderObjectRecord(int32_t kind, void* record);
 // A shader's strings joined, terminated, in heap 6 (ZuGLFreeRecord); null when it has none.
