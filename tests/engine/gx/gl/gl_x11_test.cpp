@@ -260,5 +260,65 @@ TEST_F(GlLayerX11, ObjectsSurviveASuspendWithTheirContents) {
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Under GL ES 3: a framebuffer with a renderbuffer, a buffer with its data (and a part
+// written later), and a sampler bound to a unit come back with the same names.
+TEST_F(GlLayerX11, SurfacesBuffersAndSamplersSurviveASuspend) {
+    StartLayer("SysGlesVersion = 3\n", true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    GlRecorder& rec = GlRecorder::Get();
+    GLuint rb = 0, fbo = 0, buffer = 0, sampler = 0;
+    ZuGLGenRenderbuffers(1, &rb);
+    ZuGLBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ZuGLRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 4, 3);
+    ZuGLGenFramebuffers(1, &fbo);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    ZuGLFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, patch[4] = {40, 41, 42, 43};
+    ZuGLGenBuffers(1, &buffer);
+    ZuGLBindBuffer(GL_ARRAY_BUFFER, buffer);
+    ZuGLBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
+    ZuGLBufferSubData(GL_ARRAY_BUFFER, 4, sizeof patch, patch);
+    ZuGLBindBuffer(GL_ARRAY_BUFFER, 0);
+    ZuGLGenSamplers(1, &sampler);
+    ZuGLSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    ZuGLBindSampler(1, sampler);
+    ASSERT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    rec.Suspend();
+    rec.Resume();
+    ASSERT_NE(ZuGLGetEGLContext(), EGL_NO_CONTEXT);
+    EXPECT_TRUE(ZuGLIsFramebuffer(fbo));
+    EXPECT_TRUE(ZuGLIsRenderbuffer(rb));
+    EXPECT_NE(gl::MapName(gl::kRboTable, rb), 0u);
+
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    EXPECT_EQ(ZU_DRIVER(glCheckFramebufferStatus)(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GLint attached = 0, width = 0;
+    ZU_DRIVER(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    EXPECT_EQ(GLuint(attached), gl::MapName(gl::kRboTable, rb));
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ZuGLBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ZU_DRIVER(glGetRenderbufferParameteriv)(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    EXPECT_EQ(width, 4);
+
+    ZuGLBindBuffer(GL_ARRAY_BUFFER, buffer);
+    auto* mapped = static_cast<const uint8_t*>(ZU_DRIVER(glMapBufferRange)(GL_ARRAY_BUFFER, 0, 12, GL_MAP_READ_BIT));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(mapped, mapped + 12),
+              (std::vector<uint8_t>{1, 2, 3, 4, 40, 41, 42, 43, 9, 10, 11, 12}));
+    ZU_DRIVER(glUnmapBuffer)(GL_ARRAY_BUFFER);
+
+    GLint filter = 0, bound = 0;
+    ZU_DRIVER(glGetSamplerParameteriv)(gl::MapName(gl::kSamplerTable, sampler), GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_NEAREST);
+    ZU_DRIVER(glActiveTexture)(GL_TEXTURE1);
+    ZU_DRIVER(glGetIntegerv)(GL_SAMPLER_BINDING, &bound);
+    ZU_DRIVER(glActiveTexture)(GL_TEXTURE0);
+    EXPECT_EQ(GLuint(bound), gl::MapName(gl::kSamplerTable, sampler));
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace zu::test
