@@ -126,6 +126,28 @@ TEST_F(GlPrecompiled, CompileRunsTheToolAndKeepsItsOutputUnderTheSourceKey) {
     ZuGLDeleteShader(shader);
 }
 
+TEST_F(GlPrecompiled, WithoutVirtualNamesTheSourcesAreKeptByGlName) {
+    GlLayerTest::TearDown();
+    GlLayerTest::SetUp();
+    g_api[kApi_k7qExtGetHash].function = reinterpret_cast<void (*)()>(&ExtGetHash);
+    Rec().Answer(kApi_glCreateShader, &CreateShader);
+    Rec().Answer(kApi_glGetError, &NoError);
+    Set("CacheShaders", "0");
+    Set("ConsistentHandles", "0");
+    Set("PreCompileShaderBinariesOutputDir", "ram://shaders");
+    g_nextGlName = 0x7000;  // far past any table
+    ASSERT_TRUE(StartFake());
+    ASSERT_EQ(ZuGLGetInt(kZuGLConsistentHandles), 0);
+    g_commands.clear();
+    ZuGLGetError();
+    GLuint shader = CompiledShader();
+    EXPECT_GE(shader, 0x7000u) << "GL's own name";
+    EXPECT_EQ(g_commands.size(), 1u);
+    EXPECT_EQ(Read(CacheFile()).substr(4), kMerged);
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ZuGLDeleteShader(shader);
+}
+
 TEST_F(GlPrecompiled, LoadingUsesTheCacheFileAndSkipsCompiling) {
     Set("PreCompileShaderBinaries", "0");
     Set("LoadPreCompiledShaderBinaries", "1");
