@@ -21,7 +21,7 @@ struct ShaderRecord {
     bool compiled = false;
 };
 
-constexpr int32_t kAttachPlaces = 6, kAttribBindings = 32;
+constexpr int32_t kAttachPlaces = 6, kAttribBindings = 32, kMaxVaryings = 64;
 
 // A uniform value: the setter that sent it (its API index), its element count and values.
 struct UniformSlot {
@@ -38,6 +38,9 @@ struct ProgramRecord {
     int32_t uniformCount = 0;
     Blob binary;
     GLenum binaryFormat = 0;
+    Blob varyings;  // the names one after another, each with its terminator
+    GLsizei varyingCount = 0;
+    GLenum varyingMode = 0;
 };
 
 // Stages in the order they are bound again: vertex, fragment, compute, geometry, tessellation
@@ -189,6 +192,7 @@ void FreeShaderObjectRecord(int32_t kind, void* record) {
         for (Blob& b : p->attrib) ZuGLFreeRecord(b.data);
         FreeUniforms(*p);
         ZuGLFreeRecord(p->binary.data);
+        ZuGLFreeRecord(p->varyings.data);
         GLuint shaders[kAttachPlaces];
         std::memcpy(shaders, p->shader, sizeof shaders);
         std::memset(p->shader, 0, sizeof p->shader);
@@ -272,6 +276,12 @@ void ShaderTablesResume() {
             if (p->attrib[a].data)
                 ZU_DRIVER(glBindAttribLocation)(glName, static_cast<GLuint>(a),
                                                 reinterpret_cast<const char*>(p->attrib[a].data));
+        if (p->varyingCount > 0) {
+            const char* names[kMaxVaryings];
+            const char* at = reinterpret_cast<const char*>(p->varyings.data);
+            for (GLsizei v = 0; v < p->varyingCount; ++v, at += std::strlen(at) + 1) names[v] = at;
+            ZU_DRIVER(glTransformFeedbackVaryings)(glName, p->varyingCount, names, p->varyingMode);
+        }
         if (!p->linked) continue;
         if (!p->binary.data) ZU_DRIVER(glLinkProgram)(glName);
         ZU_DRIVER(glUseProgram)(glName);
@@ -430,6 +440,28 @@ void ZuGLBindAttribLocation(GLuint program, GLuint index, const GLchar* name) {
     if (gl::ProgramRecord* p = gl::CacheShaders() ? gl::Program(program) : nullptr; p && name && index < 32)
         gl::BlobSet(p->attrib[index], name, std::strlen(name) + 1);
     ZU_DRIVER(glBindAttribLocation)(gl::MapName(gl::kProgramTable, program), index, name);
+}
+
+void ZuGLTransformFeedbackVaryings(GLuint program, GLsizei count, const GLchar* const* varyings, GLenum mode) {
+    gl::ProgramRecord* p = gl::CacheShaders() ? gl::Program(program) : nullptr;
+    if (p && varyings && count >= 0 && count <= gl::kMaxVaryings) {
+        size_t total = 0;
+        for (GLsizei i = 0; i < count; ++i) total += (varyings[i] ? std::strlen(varyings[i]) : 0) + 1;
+        gl::Blob block;
+        if (gl::BlobSet(block, nullptr, total)) {
+            size_t at = 0;
+            for (GLsizei i = 0; i < count; ++i) {
+                size_t l = varyings[i] ? std::strlen(varyings[i]) : 0;
+                if (l) std::memcpy(block.data + at, varyings[i], l);
+                at += l + 1;
+            }
+            ZuGLFreeRecord(p->varyings.data);
+            p->varyings = block;
+            p->varyingCount = count;
+            p->varyingMode = mode;
+        }
+    }
+    ZU_DRIVER(glTransformFeedbackVaryings)(gl::MapName(gl::kProgramTable, program), count, varyings, mode);
 }
 
 void ZuGLLinkProgram(GLuint program) {

@@ -261,7 +261,8 @@ TEST_F(GlLayerX11, ObjectsSurviveASuspendWithTheirContents) {
 }
 
 // Under GL ES 3: a framebuffer with a renderbuffer, a buffer with its data (and a part
-// written later), and a sampler bound to a unit come back with the same names.
+// written later), a sampler bound to a unit and a program's captured varyings come back
+// with the same names.
 TEST_F(GlLayerX11, SurfacesBuffersAndSamplersSurviveASuspend) {
     StartLayer("SysGlesVersion = 3\n", true);
     if (IsSkipped() || HasFatalFailure()) return;
@@ -283,6 +284,20 @@ TEST_F(GlLayerX11, SurfacesBuffersAndSamplersSurviveASuspend) {
     ZuGLGenSamplers(1, &sampler);
     ZuGLSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     ZuGLBindSampler(1, sampler);
+    // A program that captures one varying.
+    const char* vs = "#version 300 es\nout float v; void main() { v = 1.0; gl_Position = vec4(0.0); }";
+    const char* fs = "#version 300 es\nprecision mediump float; in float v; out vec4 c; void main() { c = vec4(v); }";
+    GLuint vsh = ZuGLCreateShader(GL_VERTEX_SHADER), fsh = ZuGLCreateShader(GL_FRAGMENT_SHADER);
+    ZuGLShaderSource(vsh, 1, &vs, nullptr);
+    ZuGLShaderSource(fsh, 1, &fs, nullptr);
+    ZuGLCompileShader(vsh);
+    ZuGLCompileShader(fsh);
+    GLuint capture = ZuGLCreateProgram();
+    ZuGLAttachShader(capture, vsh);
+    ZuGLAttachShader(capture, fsh);
+    const char* varying = "v";
+    ZuGLTransformFeedbackVaryings(capture, 1, &varying, GL_INTERLEAVED_ATTRIBS);
+    ZuGLLinkProgram(capture);
     ASSERT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     rec.Suspend();
@@ -317,6 +332,11 @@ TEST_F(GlLayerX11, SurfacesBuffersAndSamplersSurviveASuspend) {
     ZU_DRIVER(glGetIntegerv)(GL_SAMPLER_BINDING, &bound);
     ZU_DRIVER(glActiveTexture)(GL_TEXTURE0);
     EXPECT_EQ(GLuint(bound), gl::MapName(gl::kSamplerTable, sampler));
+    GLint varyings = 0, linked = 0;
+    ZuGLGetProgramiv(capture, GL_LINK_STATUS, &linked);
+    ZuGLGetProgramiv(capture, GL_TRANSFORM_FEEDBACK_VARYINGS, &varyings);
+    EXPECT_EQ(linked, GL_TRUE);
+    EXPECT_EQ(varyings, 1);
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
