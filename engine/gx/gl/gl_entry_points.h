@@ -18,6 +18,11 @@ namespace zu {
         &gl::MapFirst<gl::kind, decltype(::gl##name), ZU_DRIVER(gl##name)>::Call;
 #define ZU_GL_DECLARE_PROGRAM(name) ZU_GL_DECLARE_MAPPED(name, kProgramTable)
 #define ZU_GL_DECLARE_SHADER(name) ZU_GL_DECLARE_MAPPED(name, kShaderTable)
+#define ZU_GL_DECLARE_SAMPLER(name) ZU_GL_DECLARE_MAPPED(name, kSamplerTable)
+#define ZU_GL_DECLARE_BUFFER(name) ZU_GL_DECLARE_MAPPED(name, kVboTable)
+#define ZU_GL_DECLARE_RENDERBUFFER(name) ZU_GL_DECLARE_MAPPED(name, kRboTable)
+#define ZU_GL_DECLARE_QUERY(name) ZU_GL_DECLARE_MAPPED(name, kQueryTable)
+#define ZU_GL_DECLARE_PIPELINE(name) ZU_GL_DECLARE_MAPPED(name, kPipelineTable)
 #define ZU_GL_ENTRY(name, kind) ZU_GL_DECLARE_##kind(name)
 #include "engine/gx/gl/gl_entries.def"
 #undef ZU_GL_DECLARE_OWN
@@ -25,6 +30,11 @@ namespace zu {
 #undef ZU_GL_DECLARE_OBJECT
 #undef ZU_GL_DECLARE_PROGRAM
 #undef ZU_GL_DECLARE_SHADER
+#undef ZU_GL_DECLARE_SAMPLER
+#undef ZU_GL_DECLARE_BUFFER
+#undef ZU_GL_DECLARE_RENDERBUFFER
+#undef ZU_GL_DECLARE_QUERY
+#undef ZU_GL_DECLARE_PIPELINE
 #undef ZU_GL_DECLARE_MAPPED
 
 namespace gl {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/gx/gl/gl_objects_internal.h"
 #include "engine/gx/gl/gl_state_record.h"
 
 namespace zu {
@@ -176,8 +177,8 @@ gl::DrawBufferBlend* DrawBuffer(GLuint index) {
     return r && index < static_cast<GLuint>(r->drawBufferCount) ? &r->drawBuffer[index] : nullptr;
 }
 
-// Wrappers with a behaviour of their own; the others forward by name (object names pass
-// through unchanged until the object tables map them).
+// Wrappers with a behaviour of their own; the others forward by name. The timer-query
+// entries keep GL's own names: no core query entry shares them.
 void EnableiEXT(GLenum target, GLuint index) {
     if (gl::DrawBufferBlend* d = DrawBuffer(index); d && target == GL_BLEND && !gl::Store({&d->enabled}, {1})) return;
     ZU_GL_DRIVER_EXT(glEnableiEXT)(target, index);
@@ -252,6 +253,33 @@ void DebugMessageCallbackKHR(GLDEBUGPROCKHR callback, const void* user) {
     ZU_GL_DRIVER_EXT(glDebugMessageCallbackKHR)(callback, user);
 }
 
+// Entries naming objects: the names go through their tables.
+void SamplerParameterIivEXT(GLuint sampler, GLenum name, const GLint* values) {
+    ZU_GL_DRIVER_EXT(glSamplerParameterIivEXT)(gl::MapName(gl::kSamplerTable, sampler), name, values);
+}
+void SamplerParameterIuivEXT(GLuint sampler, GLenum name, const GLuint* values) {
+    ZU_GL_DRIVER_EXT(glSamplerParameterIuivEXT)(gl::MapName(gl::kSamplerTable, sampler), name, values);
+}
+void GetSamplerParameterIivEXT(GLuint sampler, GLenum name, GLint* values) {
+    ZU_GL_DRIVER_EXT(glGetSamplerParameterIivEXT)(gl::MapName(gl::kSamplerTable, sampler), name, values);
+}
+void GetSamplerParameterIuivEXT(GLuint sampler, GLenum name, GLuint* values) {
+    ZU_GL_DRIVER_EXT(glGetSamplerParameterIuivEXT)(gl::MapName(gl::kSamplerTable, sampler), name, values);
+}
+void FramebufferTextureEXT(GLenum target, GLenum attachment, GLuint texture, GLint level) {
+    gl::NoteAttachment(target, attachment, gl::kAttachLayered, texture, level, 0);
+    ZU_GL_DRIVER_EXT(glFramebufferTextureEXT)(target, attachment, gl::MapName(gl::kTextureTable, texture), level);
+}
+GLuint ImageName(GLuint name, GLenum target) {
+    return gl::MapName(target == GL_RENDERBUFFER ? gl::kRboTable : gl::kTextureTable, name);
+}
+void CopyImageSubDataEXT(GLuint src, GLenum srcTarget, GLint srcLevel, GLint srcX, GLint srcY, GLint srcZ, GLuint dst,
+                         GLenum dstTarget, GLint dstLevel, GLint dstX, GLint dstY, GLint dstZ, GLsizei w, GLsizei h,
+                         GLsizei d) {
+    ZU_GL_DRIVER_EXT(glCopyImageSubDataEXT)(ImageName(src, srcTarget), srcTarget, srcLevel, srcX, srcY, srcZ,
+                                            ImageName(dst, dstTarget), dstTarget, dstLevel, dstX, dstY, dstZ, w, h, d);
+}
+
 struct WrapperRow {
     const char* name;
     void* wrapper;
@@ -269,6 +297,12 @@ const WrapperRow kWrappers[] = {
     {"glPatchParameteriEXT", reinterpret_cast<void*>(&PatchParameteriEXT)},
     {"glPrimitiveBoundingBoxEXT", reinterpret_cast<void*>(&PrimitiveBoundingBoxEXT)},
     {"glDebugMessageCallbackKHR", reinterpret_cast<void*>(&DebugMessageCallbackKHR)},
+    {"glSamplerParameterIivEXT", reinterpret_cast<void*>(&SamplerParameterIivEXT)},
+    {"glSamplerParameterIuivEXT", reinterpret_cast<void*>(&SamplerParameterIuivEXT)},
+    {"glGetSamplerParameterIivEXT", reinterpret_cast<void*>(&GetSamplerParameterIivEXT)},
+    {"glGetSamplerParameterIuivEXT", reinterpret_cast<void*>(&GetSamplerParameterIuivEXT)},
+    {"glFramebufferTextureEXT", reinterpret_cast<void*>(&FramebufferTextureEXT)},
+    {"glCopyImageSubDataEXT", reinterpret_cast<void*>(&CopyImageSubDataEXT)},
     ZU_GL_EXT_WRAPPED(ZU_GL_EXT_FORWARD_ROW)};
 
 void* Fetched(const char* name) {
@@ -337,7 +371,6 @@ const char* ZuGLExtensionName(int32_t index) {
     void ZuGL##name params {                                                        \
         if (auto call = reinterpret_cast<decltype(&::gl##name)>(Fetched("gl" #name))) call args; \
     }
-ZU_GL_CALL_THROUGH(ProgramBinaryOES, (GLuint p, GLenum f, const void* b, GLint n), (p, f, b, n))
 ZU_GL_CALL_THROUGH(TexStorage3DMultisampleOES,
                    (GLenum t, GLsizei s, GLenum f, GLsizei w, GLsizei h, GLsizei d, GLboolean x),
                    (t, s, f, w, h, d, x))
@@ -346,8 +379,18 @@ ZU_GL_CALL_THROUGH(DisableiEXT, (GLenum t, GLuint i), (t, i))
 ZU_GL_CALL_THROUGH(BlendEquationSeparateiEXT, (GLuint i, GLenum r, GLenum a), (i, r, a))
 ZU_GL_CALL_THROUGH(BlendFuncSeparateiEXT, (GLuint i, GLenum a, GLenum b, GLenum c, GLenum d), (i, a, b, c, d))
 ZU_GL_CALL_THROUGH(ColorMaskiEXT, (GLuint i, GLboolean r, GLboolean g, GLboolean b, GLboolean a), (i, r, g, b, a))
-ZU_GL_CALL_THROUGH(TexBufferEXT, (GLenum t, GLenum f, GLuint b), (t, f, b))
-ZU_GL_CALL_THROUGH(TexBufferRangeEXT, (GLenum t, GLenum f, GLuint b, GLintptr o, GLsizeiptr s), (t, f, b, o, s))
+ZU_GL_CALL_THROUGH(TexBufferEXT, (GLenum t, GLenum f, GLuint b), (t, f, gl::MapName(gl::kVboTable, b)))
+ZU_GL_CALL_THROUGH(TexBufferRangeEXT, (GLenum t, GLenum f, GLuint b, GLintptr o, GLsizeiptr s),
+                   (t, f, gl::MapName(gl::kVboTable, b), o, s))
 #undef ZU_GL_CALL_THROUGH
+
+namespace gl {
+void* FetchedFunction(const char* name) { return Fetched(name); }
+
+void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length) {
+    if (auto call = reinterpret_cast<decltype(&::glProgramBinaryOES)>(Fetched("glProgramBinaryOES")))
+        call(glName, format, binary, length);
+}
+}  // namespace gl
 
 }  // namespace zu

@@ -146,7 +146,18 @@ void ZuGLTexBufferRangeEXT(GLenum target, GLenum format, GLuint buffer, GLintptr
 GLuint ZuGLTextureBindName(GLenum target, GLuint texture);
 void ZuGLNoteCurrentProgram(GLuint program);
 void ZuGLDeleteProgramObject(GLuint program);
-// Precompiled shader binaries ([GL] PreCompileShaderBinaries...).
+void ZuGLNoteBoundPipeline(GLuint pipeline);
+// Buffers and renderbuffers: the GL name a bind uses (the record learns its target), the
+// indexed bindings kept for a resume, deletion through the tables.
+GLuint ZuGLBufferBindName(GLenum target, GLuint buffer);
+void ZuGLNoteIndexedBuffer(GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size);
+void ZuGLDeleteBufferObjects(GLsizei n, const GLuint* buffers);
+void ZuGLDeleteRenderbufferObjects(GLsizei n, const GLuint* renderbuffers);
+// Precompiled shader binaries ([GL] PreCompileShaderBinaries...): the tool run for a shader,
+// the load of its cache file, and whether compiling is skipped.
+constexpr GLenum kZuGLShaderToolError = 0x5BA;
+void ZuGLPrecompileShader(GLuint shader);
+void ZuGLLoadShaderBinaryFile(GLuint shader);
 bool ZuGLTryPrecompiled(GLuint shader);
 bool ZuGLShaderCompilerQuery(GLenum name, GLint* value);
 // The cache file of a merged source; false when the folder setting is empty or it does not fit.

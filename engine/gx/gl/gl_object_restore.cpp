@@ -25,8 +25,21 @@ void StorePixel(const TextureRecord& r, const uint8_t* rgba, uint8_t* out) {
     std::memcpy(out, &v, 2);
 }
 
+// A storage texture drawn into has no format of its own yet: the sized format names it.
+void FormatFromStorage(TextureRecord& r) {
+    if (!r.storage || r.format != 0) return;
+    switch (r.internalFormat) {
+        case GL_RGBA8: r.format = GL_RGBA, r.type = GL_UNSIGNED_BYTE; break;
+        case GL_RGB8: r.format = GL_RGB, r.type = GL_UNSIGNED_BYTE; break;
+        case GL_RGBA4: r.format = GL_RGBA, r.type = GL_UNSIGNED_SHORT_4_4_4_4; break;
+        case GL_RGB565: r.format = GL_RGB, r.type = GL_UNSIGNED_SHORT_5_6_5; break;
+        default: break;
+    }
+}
+
 void ReadBack(GLuint glName, TextureRecord& r) {
-    if (r.cube || r.target != GL_TEXTURE_2D || !ReadBackFormat(r) || r.width == 0 || r.height == 0) {
+    FormatFromStorage(r);
+    if (r.compressed || r.cube || r.target != GL_TEXTURE_2D || !ReadBackFormat(r) || r.width == 0 || r.height == 0) {
         k7qDebugErrorPrintf("GL layer: texture of format 0x%x/0x%x cannot be read back; it keeps what it holds",
                             r.format, r.type);
         return;
@@ -77,18 +90,53 @@ constexpr GLenum kParameterOrder[kTextureParameterCount] = {
     GL_TEXTURE_SWIZZLE_G,  GL_TEXTURE_SWIZZLE_B,    GL_TEXTURE_SWIZZLE_A,      GL_TEXTURE_SRGB_DECODE_EXT,
     GL_TEXTURE_BORDER_COLOR_EXT, GL_GENERATE_MIPMAP};
 
+bool ThreeDimensional(GLenum target) {
+    return target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY_EXT;
+}
+
+void MakeStorage(const TextureRecord& r) {
+    auto w = GLsizei(r.width), h = GLsizei(r.height), d = GLsizei(r.depth);
+    auto format = GLenum(r.internalFormat);
+    if (r.target == GL_TEXTURE_2D_MULTISAMPLE)
+        ZU_DRIVER(glTexStorage2DMultisample)(r.target, r.samples, format, w, h, r.fixedLocations);
+    else if (ThreeDimensional(r.target)) ZU_DRIVER(glTexStorage3D)(r.target, r.levels, format, w, h, d);
+    else ZU_DRIVER(glTexStorage2D)(r.target, r.levels, format, w, h);
+}
+
+// One kept level sent again: into the storage, or as an image of its own.
+void SendLevel(const TextureRecord& r, GLenum target, int32_t level, const Blob& b) {
+    auto w = GLsizei(LevelExtent(r.width, level)), h = GLsizei(LevelExtent(r.height, level));
+    auto d = GLsizei(LevelDepth(r, level));
+    auto size = GLsizei(b.size);
+    auto format = GLenum(r.internalFormat);
+    bool three = ThreeDimensional(r.target);
+    if (r.storage && r.compressed) {
+        if (three) ZU_DRIVER(glCompressedTexSubImage3D)(target, level, 0, 0, 0, w, h, d, format, size, b.data);
+        else ZU_DRIVER(glCompressedTexSubImage2D)(target, level, 0, 0, w, h, format, size, b.data);
+    } else if (r.storage) {
+        if (three) ZU_DRIVER(glTexSubImage3D)(target, level, 0, 0, 0, w, h, d, r.format, r.type, b.data);
+        else ZU_DRIVER(glTexSubImage2D)(target, level, 0, 0, w, h, r.format, r.type, b.data);
+    } else if (r.compressed) {
+        if (three) ZU_DRIVER(glCompressedTexImage3D)(target, level, format, w, h, d, 0, size, b.data);
+        else ZU_DRIVER(glCompressedTexImage2D)(target, level, format, w, h, 0, size, b.data);
+    } else if (three) {
+        ZU_DRIVER(glTexImage3D)(target, level, r.internalFormat, w, h, d, 0, r.format, r.type, b.data);
+    } else {
+        ZU_DRIVER(glTexImage2D)(target, level, r.internalFormat, w, h, 0, r.format, r.type, b.data);
+    }
+}
+
 void Remake(ObjectEntry& e) {
     auto& r = *static_cast<TextureRecord*>(e.record);
     ZU_DRIVER(glGenTextures)(1, &e.glName);
     ZU_DRIVER(glPixelStorei)(GL_UNPACK_ALIGNMENT, r.alignment > 0 ? r.alignment : 4);
     ZU_DRIVER(glBindTexture)(r.target, e.glName);
+    if (r.storage && r.hasLevels) MakeStorage(r);
     for (int32_t face = 0; face < (r.cube ? kTextureFaces : 1); ++face)
-        for (int32_t level = 0; level < kTextureLevels; ++level) {
+        for (int32_t level = 0; level < r.levels && level < kTextureLevels; ++level) {
             const Blob& b = r.level[face][level];
             if (!b.data) continue;
-            GLenum target = r.cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r.target;
-            ZU_DRIVER(glTexImage2D)(target, level, r.internalFormat, GLsizei(std::max<uint32_t>(1, r.width >> level)),
-                                    GLsizei(std::max<uint32_t>(1, r.height >> level)), 0, r.format, r.type, b.data);
+            SendLevel(r, r.cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r.target, level, b);
         }
     for (int32_t i = 0; i < kTextureParameterCount; ++i)
         if (kParameterOrder[i] != GL_GENERATE_MIPMAP || !Layer().es2)
@@ -109,6 +157,7 @@ void ObjectTablesSuspend() {
         e.glName = 0;
     }
     ZU_DRIVER(glPixelStorei)(GL_UNPACK_ALIGNMENT, 4);
+    KindTablesSuspend();
 }
 
 void ObjectTablesResume() {
@@ -117,6 +166,8 @@ void ObjectTablesResume() {
     for (uint32_t i = 1; i < textures.Size(); ++i)
         if (textures[i].live && textures[i].record) Remake(textures[i]);
     ZU_DRIVER(glPixelStorei)(GL_UNPACK_ALIGNMENT, Layer().unpackAlignment);
+    KindTablesResume();
+    FramebuffersResume();
 }
 
 }  // namespace zu::gl

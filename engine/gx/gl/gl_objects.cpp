@@ -52,10 +52,6 @@ int32_t TextureSlot(GLenum target) {
     }
 }
 
-bool IsCubeFace(GLenum target) {
-    return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
-}
-GLenum BindTarget(GLenum target) { return IsCubeFace(target) ? GL_TEXTURE_CUBE_MAP : target; }
 
 int32_t Unit() {
     int32_t u = Layer().activeUnit;
@@ -68,6 +64,15 @@ TextureRecord* BoundTexture(GLenum target) {
 }
 
 bool Setting(int32_t index) { return Layer().settings[index] != 0; }
+}  // namespace
+
+bool IsCubeFace(GLenum target) {
+    return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+}
+GLenum BindTarget(GLenum target) { return IsCubeFace(target) ? GL_TEXTURE_CUBE_MAP : target; }
+TextureRecord* CachedBoundTexture(GLenum target) { return Setting(kZuGLCacheTextures) ? BoundTexture(target) : nullptr; }
+
+namespace {
 
 void FreeTextureRecord(void* p) {
     auto* r = static_cast<TextureRecord*>(p);
@@ -85,7 +90,8 @@ TextureRecord* NewTextureRecord() {
 void FreeRecordOf(int32_t kind, ObjectEntry& e) {
     if (!e.record) return;
     if (kind == kTextureTable) FreeTextureRecord(e.record);
-    else FreeShaderObjectRecord(kind, e.record);
+    else if (kind >= kShaderTable) FreeShaderObjectRecord(kind, e.record);
+    else FreeObjectRecord(kind, e.record);
     e.record = nullptr;
 }
 
@@ -211,6 +217,7 @@ uint32_t ImageSize(uint32_t width, uint32_t height, uint32_t pixelSize, int32_t 
 void ObjectTablesInit() {
     ZuGLHeapScope scope;
     std::memset(g_bound, 0, sizeof g_bound);
+    KindBindingsReset();
     for (auto& t : g_tables) {
         t.SetSize(0);
         t.Reserve(150);
@@ -221,6 +228,7 @@ void ObjectTablesInit() {
 void ObjectTablesTerminate() {
     ZuGLHeapScope scope;
     ShaderTablesTerminate();
+    KindTablesTerminate();
     for (int32_t k = 0; k < kObjectTableCount; ++k) {
         CZuArray<ObjectEntry>& t = g_tables[k];
         for (uint32_t i = 1; i < t.Size(); ++i) {
@@ -300,27 +308,8 @@ GLuint ZuGLTextureBindName(GLenum target, GLuint texture) {
 
 void ZuGLTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
                     GLenum format, GLenum type, const void* pixels) {
-    gl::TextureRecord* r = gl::Setting(kZuGLCacheTextures) ? gl::BoundTexture(target) : nullptr;
-    if (r && level >= 0 && level < gl::kTextureLevels && width >= 0 && height >= 0) {
-        bool cube = gl::IsCubeFace(target);
-        if (r->hasLevels && (r->cube != cube || r->target != gl::BindTarget(target))) gl::DropLevels(*r);
-        r->target = gl::BindTarget(target);
-        r->cube = cube;
-        if (level == 0 || r->width == 0) {
-            r->width = static_cast<uint32_t>(width) << level;
-            r->height = static_cast<uint32_t>(height) << level;
-            r->internalFormat = internalFormat;
-            r->format = format;
-            r->type = type;
-        }
-        r->alignment = Layer().unpackAlignment;
-        r->hasLevels = true;
-        uint32_t pixel = gl::PixelSize(format, type);
-        uint32_t size = gl::ImageSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height), pixel, r->alignment);
-        int32_t face = cube ? static_cast<int32_t>(target - GL_TEXTURE_CUBE_MAP_POSITIVE_X) : 0;
-        if (pixel == 0) k7qDebugErrorPrintf("GL layer: texture format 0x%x/0x%x is not kept", format, type);
-        else gl::BlobSet(r->level[face][level], pixels, size);
-    }
+    if (gl::TextureRecord* r = gl::CachedBoundTexture(target))
+        gl::KeepImage(*r, target, level, internalFormat, width, height, 1, format, type, pixels, -1);
     ZU_DRIVER(glTexImage2D)(target, level, internalFormat, width, height, border, format, type, pixels);
     if (Layer().rendererQuirk != 0 && (target == GL_TEXTURE_2D || gl::IsCubeFace(target)) &&
         (type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1 ||
@@ -331,23 +320,8 @@ void ZuGLTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei wi
 
 void ZuGLTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                        GLenum type, const void* pixels) {
-    gl::TextureRecord* r = gl::Setting(kZuGLCacheTextures) ? gl::BoundTexture(target) : nullptr;
-    if (r && pixels && level >= 0 && level < gl::kTextureLevels && x >= 0 && y >= 0) {
-        int32_t face = gl::IsCubeFace(target) ? static_cast<int32_t>(target - GL_TEXTURE_CUBE_MAP_POSITIVE_X) : 0;
-        gl::Blob& b = r->level[face][level];
-        uint32_t pixel = gl::PixelSize(r->format, r->type);
-        uint32_t levelW = std::max<uint32_t>(1, r->width >> level), levelH = std::max<uint32_t>(1, r->height >> level);
-        if (b.data && pixel != 0 && pixel == gl::PixelSize(format, type)) {
-            uint32_t dstRow = gl::ImageSize(levelW, 1, pixel, r->alignment);
-            uint32_t srcRow = gl::ImageSize(static_cast<uint32_t>(width), 1, pixel, Layer().unpackAlignment);
-            auto* src = static_cast<const uint8_t*>(pixels);
-            for (int32_t row = 0; row < height && uint32_t(y + row) < levelH; ++row) {
-                uint32_t w = std::min<uint32_t>(static_cast<uint32_t>(width), levelW - std::min<uint32_t>(levelW, x));
-                size_t at = size_t(y + row) * dstRow + size_t(x) * pixel;
-                if (at + size_t(w) * pixel <= b.size) std::memcpy(b.data + at, src + size_t(row) * srcRow, size_t(w) * pixel);
-            }
-        }
-    }
+    if (gl::TextureRecord* r = gl::CachedBoundTexture(target))
+        gl::KeepSubImage2D(*r, target, level, x, y, width, height, format, type, pixels);
     ZU_DRIVER(glTexSubImage2D)(target, level, x, y, width, height, format, type, pixels);
 }
 
@@ -421,10 +395,12 @@ void ZuGLFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget
             gl::DropLevels(*r);
             r->hasLevels = had;
         }
+    gl::NoteAttachment(target, attachment, textarget, texture, level, 0);
     ZU_DRIVER(glFramebufferTexture2D)(target, attachment, textarget, gl::MapName(gl::kTextureTable, texture), level);
 }
 
 void ZuGLFramebufferTextureLayer(GLenum target, GLenum attachment, GLuint texture, GLint level, GLint layer) {
+    gl::NoteAttachment(target, attachment, gl::kAttachLayer, texture, level, layer);
     ZU_DRIVER(glFramebufferTextureLayer)(target, attachment, gl::MapName(gl::kTextureTable, texture), level, layer);
 }
 

@@ -29,7 +29,12 @@ struct TextureRecord {
     GLenum target = GL_TEXTURE_2D;
     bool cube = false;
     bool hasLevels = false, mipmaps = false, readBack = false;
-    uint32_t width = 0, height = 0;
+    // How the image came: glTexImage (12 levels) or glTexStorage (its level count).
+    bool compressed = false, storage = false;
+    int32_t levels = kTextureLevels;
+    uint32_t width = 0, height = 0, depth = 1;
+    GLsizei samples = 0;
+    GLboolean fixedLocations = GL_TRUE;
     GLint internalFormat = 0;
     GLenum format = 0, type = 0;
     int32_t alignment = 4;
@@ -37,6 +42,20 @@ struct TextureRecord {
     Tagged parameter[kTextureParameterCount];
 };
 void DropLevels(TextureRecord& r);
+// The record of the texture bound to the active unit for a target (cube faces count as the
+// cube map); null without one or without CacheTextures.
+TextureRecord* CachedBoundTexture(GLenum target);
+bool IsCubeFace(GLenum target);
+GLenum BindTarget(GLenum target);
+// Size of a level; 3D textures shrink in depth too, arrays keep their layers.
+uint32_t LevelExtent(uint32_t size, int32_t level);
+uint32_t LevelDepth(const TextureRecord& r, int32_t level);
+// Keeps one level of an image call (compressedSize < 0 for uncompressed data); false when the
+// record cannot hold it.
+void KeepImage(TextureRecord& r, GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+               GLsizei depth, GLenum format, GLenum type, const void* pixels, GLsizei compressedSize);
+void KeepSubImage2D(TextureRecord& r, GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
+                    GLenum format, GLenum type, const void* pixels);
 uint32_t PixelSize(GLenum format, GLenum type);
 uint32_t ImageSize(uint32_t width, uint32_t height, uint32_t pixelSize, int32_t alignment);
 
@@ -47,8 +66,26 @@ void* Record(int32_t kind, GLuint name);
 GLuint Allocate(int32_t kind, GLuint glName);
 void Release(int32_t kind, GLuint name);
 
+// An extension function fetched at start-up or resume; null when absent.
+void* FetchedFunction(const char* name);
+
+// Samplers, buffers, framebuffers, renderbuffers and queries (gl_object_kinds.cpp).
+void FreeObjectRecord(int32_t kind, void* record);
+constexpr GLenum kAttachLayered = 1, kAttachLayer = 0;
+// Kind: GL_RENDERBUFFER, a texture target, kAttachLayered or kAttachLayer.
+void NoteAttachment(GLenum target, GLenum attachment, GLenum kind, GLuint name, GLint level, GLint layer);
+void KindTablesSuspend();
+void KindTablesResume();
+void FramebuffersResume();
+void KindBindingsReset();
+void KindTablesTerminate();
+
 // Shader and program records (gl_shaders.cpp).
 void FreeShaderObjectRecord(int32_t kind, void* record);
+// A shader's strings joined, terminated, in heap 6 (ZuGLFreeRecord); null when it has none.
+char* MergedShaderSource(GLuint shader, size_t* length, GLenum* type);
+// glProgramBinaryOES of the extension table, with a GL name; nothing without the extension.
+void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length);
 void ShaderTablesTerminate();
 void ShaderTablesResume();
 

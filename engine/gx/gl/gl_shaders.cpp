@@ -6,6 +6,7 @@
 
 #include "engine/core/objects/managed.h"
 #include "engine/gx/gl/gl_objects_internal.h"
+#include "engine/gx/gl/gl_state_record.h"
 
 namespace zu::gl {
 namespace {
@@ -20,7 +21,7 @@ struct ShaderRecord {
     bool compiled = false;
 };
 
-constexpr int32_t kAttachPlaces = 6, kAttribBindings = 32;
+constexpr int32_t kAttachPlaces = 6, kAttribBindings = 32, kMaxVaryings = 64;
 
 // A uniform value: the setter that sent it (its API index), its element count and values.
 struct UniformSlot {
@@ -35,7 +36,24 @@ struct ProgramRecord {
     bool linked = false;
     UniformSlot* uniform = nullptr;
     int32_t uniformCount = 0;
+    Blob binary;
+    GLenum binaryFormat = 0;
+    Blob varyings;  // the names one after another, each with its terminator
+    GLsizei varyingCount = 0;
+    GLenum varyingMode = 0;
 };
+
+// Stages in the order they are bound again: vertex, fragment, compute, geometry, tessellation
+// control and evaluation.
+constexpr GLbitfield kStageBits[] = {1, 2, 32, 4, 8, 16};
+constexpr int32_t kStages = 6;
+
+struct PipelineRecord {
+    GLuint stage[kStages] = {};
+    GLuint active = 0;
+};
+
+GLuint g_boundPipeline = 0;
 
 GLuint g_currentProgram = 0;
 
@@ -48,7 +66,23 @@ T* NewRecord(const char* what) {
     return r;
 }
 
-ShaderRecord* Shader(GLuint name) { return static_cast<ShaderRecord*>(Record(kShaderTable, name)); }
+// Without virtual names a shader's record sits here under its GL name: the sources are
+// still needed by the precompiled binaries, and a GL name is no index into the table.
+CZuArray<ObjectEntry> g_byGlName;
+
+ObjectEntry* ByGlName(GLuint glName) {
+    for (uint32_t i = 0; glName != 0 && i < g_byGlName.Size(); ++i)
+        if (g_byGlName[i].glName == glName) return &g_byGlName[i];
+    return nullptr;
+}
+
+ShaderRecord* Shader(GLuint name) {
+    if (!VirtualNames()) {
+        ObjectEntry* e = ByGlName(name);
+        return e ? static_cast<ShaderRecord*>(e->record) : nullptr;
+    }
+    return static_cast<ShaderRecord*>(Record(kShaderTable, name));
+}
 ProgramRecord* Program(GLuint name) { return static_cast<ProgramRecord*>(Record(kProgramTable, name)); }
 
 void FreeUniforms(ProgramRecord& p) {
@@ -105,10 +139,11 @@ size_t MergedLength(const ShaderRecord& r) {
     return n;
 }
 
-void SendSource(GLuint glName, const ShaderRecord& r) {
+// The strings one after another, terminated; freed with ZuGLFreeRecord.
+char* Merge(const ShaderRecord& r, size_t* length) {
     size_t n = MergedLength(r);
     char* merged = static_cast<char*>(ZuGLAllocRecord(n + 1, "merged shader source"));
-    if (!merged) return;
+    if (!merged) return nullptr;
     const char* s = reinterpret_cast<const char*>(r.strings.data);
     size_t at = 0;
     for (int32_t i = 0; s && i < r.count; ++i) {
@@ -118,12 +153,26 @@ void SendSource(GLuint glName, const ShaderRecord& r) {
         s += l + 1;
     }
     merged[at] = 0;
+    if (length) *length = at;
+    return merged;
+}
+
+void SendSource(GLuint glName, const ShaderRecord& r) {
+    char* merged = Merge(r, nullptr);
+    if (!merged) return;
     const char* one = merged;
     ZU_DRIVER(glShaderSource)(glName, 1, &one, nullptr);
     ZuGLFreeRecord(merged);
 }
 
+bool ConfigOn(const char* key) {
+    int32_t value = 0;
+    return api::k7qConfigGetInt("gl", key, &value) == 0 && value != 0;
+}
+
 void Compile(GLuint name) {
+    int32_t os = api::k7qDeviceGetInt(0);
+    if ((os == 3 || os == 5 || os == 13) && ConfigOn("PreCompileShaderBinaries")) ZuGLPrecompileShader(name);
     if (ShaderRecord* r = CacheShaders() ? Shader(name) : nullptr) r->compiled = true;
     if (ZuGLTryPrecompiled(name)) return;
     ZU_DRIVER(glCompileShader)(MapName(kShaderTable, name));
@@ -142,6 +191,8 @@ void FreeShaderObjectRecord(int32_t kind, void* record) {
         auto* p = static_cast<ProgramRecord*>(record);
         for (Blob& b : p->attrib) ZuGLFreeRecord(b.data);
         FreeUniforms(*p);
+        ZuGLFreeRecord(p->binary.data);
+        ZuGLFreeRecord(p->varyings.data);
         GLuint shaders[kAttachPlaces];
         std::memcpy(shaders, p->shader, sizeof shaders);
         std::memset(p->shader, 0, sizeof p->shader);
@@ -151,8 +202,21 @@ void FreeShaderObjectRecord(int32_t kind, void* record) {
     ZuGLFreeRecord(record);
 }
 
+char* MergedShaderSource(GLuint shader, size_t* length, GLenum* type) {
+    const ShaderRecord* r = Shader(shader);
+    if (!r) return nullptr;
+    if (type) *type = r->type;
+    return Merge(*r, length);
+}
+
 void ShaderTablesTerminate() {
     g_currentProgram = 0;
+    g_boundPipeline = 0;
+    for (uint32_t i = 0; i < g_byGlName.Size(); ++i) {
+        if (g_byGlName[i].glName) ZU_DRIVER(glDeleteShader)(g_byGlName[i].glName);
+        FreeShaderObjectRecord(kShaderTable, g_byGlName[i].record);
+    }
+    g_byGlName.SetCapacity(0);
     for (int32_t kind : {kPipelineTable, kProgramTable, kShaderTable}) {
         CZuArray<ObjectEntry>& t = Table(kind);
         for (uint32_t i = 1; i < t.Size(); ++i) {
@@ -172,10 +236,13 @@ void ShaderTablesSuspend() {
         CZuArray<ObjectEntry>& t = Table(kind);
         for (uint32_t i = 1; i < t.Size(); ++i) {
             if (!t[i].live) continue;
-            // The context is going: every GL name is stale, recorded or not.
-            if (!t[i].record && t[i].glName) {
+            // The context is going: every GL name is stale, recorded or not. Shaders always
+            // hold their sources; only CacheShaders makes them rebuilt.
+            bool kept = t[i].record && (kind != kShaderTable || CacheShaders());
+            if (!kept && t[i].glName) {
                 if (kind == kShaderTable) ZU_DRIVER(glDeleteShader)(t[i].glName);
                 else if (kind == kProgramTable) ZU_DRIVER(glDeleteProgram)(t[i].glName);
+                else ZU_DRIVER(glDeleteProgramPipelines)(1, &t[i].glName);
             }
             t[i].glName = 0;
         }
@@ -186,7 +253,7 @@ void ShaderTablesResume() {
     CZuArray<ObjectEntry>& shaders = Table(kShaderTable);
     for (uint32_t i = 1; i < shaders.Size(); ++i) {
         auto* r = static_cast<ShaderRecord*>(shaders[i].record);
-        if (!shaders[i].live || !r) continue;
+        if (!shaders[i].live || !r || !CacheShaders()) continue;
         shaders[i].glName = ZU_DRIVER(glCreateShader)(r->type);
         if (r->binary.data) {
             ZU_DRIVER(glShaderBinary)(1, &shaders[i].glName, r->binaryFormat, r->binary.data,
@@ -203,17 +270,36 @@ void ShaderTablesResume() {
         GLuint glName = programs[i].glName = ZU_DRIVER(glCreateProgram)();
         for (GLuint s : p->shader)
             if (s) ZU_DRIVER(glAttachShader)(glName, MapName(kShaderTable, s));
+        if (p->binary.data)
+            ProgramBinaryDriver(glName, p->binaryFormat, p->binary.data, static_cast<GLint>(p->binary.size));
         for (int32_t a = 0; a < kAttribBindings; ++a)
             if (p->attrib[a].data)
                 ZU_DRIVER(glBindAttribLocation)(glName, static_cast<GLuint>(a),
                                                 reinterpret_cast<const char*>(p->attrib[a].data));
+        if (p->varyingCount > 0) {
+            const char* names[kMaxVaryings];
+            const char* at = reinterpret_cast<const char*>(p->varyings.data);
+            for (GLsizei v = 0; v < p->varyingCount; ++v, at += std::strlen(at) + 1) names[v] = at;
+            ZU_DRIVER(glTransformFeedbackVaryings)(glName, p->varyingCount, names, p->varyingMode);
+        }
         if (!p->linked) continue;
-        ZU_DRIVER(glLinkProgram)(glName);
+        if (!p->binary.data) ZU_DRIVER(glLinkProgram)(glName);
         ZU_DRIVER(glUseProgram)(glName);
         for (int32_t u = 0; u < p->uniformCount; ++u)
             if (p->uniform[u].setter) SendUniform(u, p->uniform[u]);
     }
+    CZuArray<ObjectEntry>& pipelines = Table(kPipelineTable);
+    for (uint32_t i = 1; i < pipelines.Size(); ++i) {
+        auto* r = static_cast<PipelineRecord*>(pipelines[i].record);
+        if (!pipelines[i].live || !r) continue;
+        ZU_DRIVER(glGenProgramPipelines)(1, &pipelines[i].glName);
+        for (int32_t k = 0; k < kStages; ++k)
+            if (r->stage[k])
+                ZU_DRIVER(glUseProgramStages)(pipelines[i].glName, kStageBits[k], MapName(kProgramTable, r->stage[k]));
+        if (r->active) ZU_DRIVER(glActiveShaderProgram)(pipelines[i].glName, MapName(kProgramTable, r->active));
+    }
     ZU_DRIVER(glUseProgram)(MapName(kProgramTable, g_currentProgram));
+    if (g_boundPipeline) ZU_DRIVER(glBindProgramPipeline)(MapName(kPipelineTable, g_boundPipeline));
 }
 
 }  // namespace zu::gl
@@ -224,17 +310,23 @@ using gl::Layer;
 
 GLuint ZuGLCreateShader(GLenum type) {
     GLuint glName = ZU_DRIVER(glCreateShader)(type);
-    if (!gl::VirtualNames() || glName == 0) return glName;
+    if (glName == 0) return 0;
+    // Every shader keeps its sources: the precompiled binaries are keyed by them.
+    auto* r = gl::NewRecord<gl::ShaderRecord>("shader record");
+    if (r) r->type = type;
+    if (!gl::VirtualNames()) {
+        ZuGLHeapScope scope;
+        if (r && gl::g_byGlName.PushBack(gl::ObjectEntry{glName, r, true}) == uint32_t(-1))
+            gl::FreeShaderObjectRecord(gl::kShaderTable, r);
+        return glName;
+    }
     GLuint name = gl::Allocate(gl::kShaderTable, glName);
     if (name == 0) {
+        if (r) gl::FreeShaderObjectRecord(gl::kShaderTable, r);
         ZU_DRIVER(glDeleteShader)(glName);
         return 0;
     }
-    if (gl::CacheShaders())
-        if (auto* r = gl::NewRecord<gl::ShaderRecord>("shader record")) {
-            r->type = type;
-            gl::Entry(gl::kShaderTable, name)->record = r;
-        }
+    gl::Entry(gl::kShaderTable, name)->record = r;
     return name;
 }
 
@@ -261,7 +353,7 @@ GLboolean ZuGLIsProgram(GLuint program) {
 }
 
 void ZuGLShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
-    gl::ShaderRecord* r = gl::CacheShaders() ? gl::Shader(shader) : nullptr;
+    gl::ShaderRecord* r = gl::Shader(shader);
     int32_t merge = 0;
     api::k7qConfigGetInt("gl", "MergeShaderStringArrays", &merge);
     if ((r || merge) && count > 0 && strings) {
@@ -312,8 +404,13 @@ void ZuGLShaderBinary(GLsizei count, const GLuint* shaders, GLenum format, const
 }
 
 void ZuGLDeleteShader(GLuint shader) {
-    if (!gl::VirtualNames()) return ZU_DRIVER(glDeleteShader)(shader);
-    gl::Unref(shader);
+    if (gl::VirtualNames()) return gl::Unref(shader);
+    if (gl::ObjectEntry* e = gl::ByGlName(shader)) {
+        gl::FreeShaderObjectRecord(gl::kShaderTable, e->record);
+        *e = gl::g_byGlName[gl::g_byGlName.Size() - 1];
+        gl::g_byGlName.SetSize(gl::g_byGlName.Size() - 1);
+    }
+    ZU_DRIVER(glDeleteShader)(shader);
 }
 
 void ZuGLAttachShader(GLuint program, GLuint shader) {
@@ -345,6 +442,28 @@ void ZuGLBindAttribLocation(GLuint program, GLuint index, const GLchar* name) {
     ZU_DRIVER(glBindAttribLocation)(gl::MapName(gl::kProgramTable, program), index, name);
 }
 
+void ZuGLTransformFeedbackVaryings(GLuint program, GLsizei count, const GLchar* const* varyings, GLenum mode) {
+    gl::ProgramRecord* p = gl::CacheShaders() ? gl::Program(program) : nullptr;
+    if (p && varyings && count >= 0 && count <= gl::kMaxVaryings) {
+        size_t total = 0;
+        for (GLsizei i = 0; i < count; ++i) total += (varyings[i] ? std::strlen(varyings[i]) : 0) + 1;
+        gl::Blob block;
+        if (gl::BlobSet(block, nullptr, total)) {
+            size_t at = 0;
+            for (GLsizei i = 0; i < count; ++i) {
+                size_t l = varyings[i] ? std::strlen(varyings[i]) : 0;
+                if (l) std::memcpy(block.data + at, varyings[i], l);
+                at += l + 1;
+            }
+            ZuGLFreeRecord(p->varyings.data);
+            p->varyings = block;
+            p->varyingCount = count;
+            p->varyingMode = mode;
+        }
+    }
+    ZU_DRIVER(glTransformFeedbackVaryings)(gl::MapName(gl::kProgramTable, program), count, varyings, mode);
+}
+
 void ZuGLLinkProgram(GLuint program) {
     ZU_DRIVER(glLinkProgram)(gl::MapName(gl::kProgramTable, program));
     if (gl::ProgramRecord* p = gl::CacheShaders() ? gl::Program(program) : nullptr) {
@@ -354,6 +473,70 @@ void ZuGLLinkProgram(GLuint program) {
 }
 
 void ZuGLNoteCurrentProgram(GLuint program) { gl::g_currentProgram = program; }
+
+void ZuGLProgramBinaryOES(GLuint program, GLenum format, const void* binary, GLint length) {
+    GLuint glName = gl::MapName(gl::kProgramTable, program);
+    gl::ProgramBinaryDriver(glName, format, binary, length);
+    gl::ProgramRecord* p = gl::CacheShaders() ? gl::Program(program) : nullptr;
+    if (!p || !binary || length <= 0) return;
+    if (!gl::BlobSet(p->binary, binary, size_t(length))) return;
+    p->binaryFormat = format;
+    GLint linked = GL_FALSE;
+    ZU_DRIVER(glGetProgramiv)(glName, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) return;
+    p->linked = true;
+    gl::RebuildUniforms(program);
+}
+
+// Pipelines.
+
+void ZuGLGenProgramPipelines(GLsizei n, GLuint* pipelines) {
+    if (!gl::VirtualNames()) return ZU_DRIVER(glGenProgramPipelines)(n, pipelines);
+    for (GLsizei i = 0; i < n; ++i) {
+        GLuint glName = 0;
+        ZU_DRIVER(glGenProgramPipelines)(1, &glName);
+        GLuint name = gl::Allocate(gl::kPipelineTable, glName);
+        if (name == 0) ZU_DRIVER(glDeleteProgramPipelines)(1, &glName);
+        else if (gl::CacheShaders())
+            gl::Entry(gl::kPipelineTable, name)->record = gl::NewRecord<gl::PipelineRecord>("pipeline record");
+        pipelines[i] = name;
+    }
+}
+
+void ZuGLDeleteProgramPipelines(GLsizei n, const GLuint* pipelines) {
+    for (GLsizei i = 0; i < n; ++i) {
+        if (pipelines[i] == 0) continue;
+        if (gl::g_boundPipeline == pipelines[i]) gl::g_boundPipeline = 0;
+        if (gl::StateRecord* r = Layer().record; r && r->pipeline == static_cast<int32_t>(pipelines[i])) r->pipeline = 0;
+        if (!gl::VirtualNames()) continue;
+        gl::ObjectEntry* e = gl::Entry(gl::kPipelineTable, pipelines[i]);
+        if (!e || !e->live) continue;
+        if (e->glName) ZU_DRIVER(glDeleteProgramPipelines)(1, &e->glName);
+        gl::Release(gl::kPipelineTable, pipelines[i]);
+    }
+    if (!gl::VirtualNames()) ZU_DRIVER(glDeleteProgramPipelines)(n, pipelines);
+}
+
+GLboolean ZuGLIsProgramPipeline(GLuint pipeline) {
+    if (!gl::VirtualNames()) return ZU_DRIVER(glIsProgramPipeline)(pipeline);
+    return gl::MapName(gl::kPipelineTable, pipeline) ? GL_TRUE : GL_FALSE;
+}
+
+void ZuGLNoteBoundPipeline(GLuint pipeline) { gl::g_boundPipeline = pipeline; }
+
+void ZuGLUseProgramStages(GLuint pipeline, GLbitfield stages, GLuint program) {
+    if (auto* r = gl::CacheShaders() ? static_cast<gl::PipelineRecord*>(gl::Record(gl::kPipelineTable, pipeline)) : nullptr)
+        for (int32_t k = 0; k < gl::kStages; ++k)
+            if (stages & gl::kStageBits[k]) r->stage[k] = program;
+    ZU_DRIVER(glUseProgramStages)(gl::MapName(gl::kPipelineTable, pipeline), stages,
+                                  gl::MapName(gl::kProgramTable, program));
+}
+
+void ZuGLActiveShaderProgram(GLuint pipeline, GLuint program) {
+    if (auto* r = gl::CacheShaders() ? static_cast<gl::PipelineRecord*>(gl::Record(gl::kPipelineTable, pipeline)) : nullptr)
+        r->active = program;
+    ZU_DRIVER(glActiveShaderProgram)(gl::MapName(gl::kPipelineTable, pipeline), gl::MapName(gl::kProgramTable, program));
+}
 
 void ZuGLDeleteProgramObject(GLuint program) {
     if (gl::g_currentProgram == program) gl::g_currentProgram = 0;
@@ -370,19 +553,10 @@ bool ZuGLShaderCompilerQuery(GLenum name, GLint* value) {
         return true;
     }
     if (name != GL_SHADER_COMPILER) return false;
-    int32_t simulate = 0, load = 0;
-    api::k7qConfigGetInt("gl", "SimulateNoShaderCompiler", &simulate);
-    api::k7qConfigGetInt("gl", "LoadPreCompiledShaderBinaries", &load);
-    if (simulate) *value = 0;
-    else if (load) *value = 1;
+    if (gl::ConfigOn("SimulateNoShaderCompiler")) *value = 0;
+    else if (gl::ConfigOn("LoadPreCompiledShaderBinaries")) *value = 1;
     else return false;
     return true;
-}
-
-bool ZuGLTryPrecompiled(GLuint) {
-    int32_t simulate = 0;
-    api::k7qConfigGetInt("gl", "SimulateNoShaderCompiler", &simulate);
-    return simulate != 0;
 }
 
 }  // namespace zu
@@ -395,7 +569,12 @@ namespace {
 enum UniformKind : uint32_t { kUniformFloat = 1, kUniformInt = 2, kUniformMatrix = 3 };
 constexpr uint32_t UniformCode(UniformKind kind, uint32_t n) { return kind << 4 | n; }
 
-GLuint CurrentProgramRecordName() { return g_currentProgram; }
+// With no program in use, uniforms go to the bound pipeline's active program.
+GLuint CurrentProgramRecordName() {
+    if (g_currentProgram) return g_currentProgram;
+    auto* r = static_cast<PipelineRecord*>(Record(kPipelineTable, g_boundPipeline));
+    return r ? r->active : 0;
+}
 
 void Keep(GLint location, UniformKind kind, uint32_t n, GLsizei count, const void* values) {
     if (location < 0 || count <= 0 || !values || !CacheShaders()) return;

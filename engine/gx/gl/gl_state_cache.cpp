@@ -685,7 +685,7 @@ void ZuGLBindVertexBuffer(GLuint binding, GLuint buffer, GLintptr offset, GLsize
         b.offset = offset;
         b.stride = stride;
     }
-    ZU_DRIVER(glBindVertexBuffer)(binding, buffer, offset, stride);
+    ZU_DRIVER(glBindVertexBuffer)(binding, gl::MapName(gl::kVboTable, buffer), offset, stride);
 }
 
 void ZuGLVertexBindingDivisor(GLuint binding, GLuint divisor) {
@@ -770,7 +770,7 @@ void ZuGLBindBuffer(GLenum target, GLuint buffer) {
     if (t >= 0) Layer().buffers[t] = buffer;
     if (gl::StateRecord* r = gl::Record(); r && t >= 0 && !gl::Store({&r->buffer[t]}, {static_cast<int32_t>(buffer)}))
         return;
-    ZU_DRIVER(glBindBuffer)(target, buffer);
+    ZU_DRIVER(glBindBuffer)(target, ZuGLBufferBindName(target, buffer));
 }
 
 void ZuGLBindBufferBase(GLenum target, GLuint index, GLuint buffer) {
@@ -780,26 +780,29 @@ void ZuGLBindBufferBase(GLenum target, GLuint index, GLuint buffer) {
         if (target == GL_UNIFORM_BUFFER && index < static_cast<GLuint>(gl::kMaxDrawBuffers))
             r->indexedUniform[index] = static_cast<int32_t>(buffer);
     }
-    ZU_DRIVER(glBindBufferBase)(target, index, buffer);
+    ZuGLNoteIndexedBuffer(target, index, buffer, 0, -1);
+    ZU_DRIVER(glBindBufferBase)(target, index, gl::MapName(gl::kVboTable, buffer));
 }
 
 void ZuGLBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size) {
     if (int32_t t = gl::BufferTargetIndex(target); t >= 0) Layer().buffers[t] = buffer;
     if (gl::StateRecord* r = gl::Record())
         if (int32_t t = gl::BufferTargetIndex(target); t >= 0) r->buffer[t] = static_cast<int32_t>(buffer);
-    ZU_DRIVER(glBindBufferRange)(target, index, buffer, offset, size);
+    ZuGLNoteIndexedBuffer(target, index, buffer, offset, size);
+    ZU_DRIVER(glBindBufferRange)(target, index, gl::MapName(gl::kVboTable, buffer), offset, size);
 }
 
 void ZuGLBindFramebuffer(GLenum target, GLuint framebuffer) {
     gl::LayerState& s = Layer();
-    if (target == GL_READ_FRAMEBUFFER) return ZU_DRIVER(glBindFramebuffer)(target, framebuffer);
+    if (target == GL_READ_FRAMEBUFFER)
+        return ZU_DRIVER(glBindFramebuffer)(target, gl::MapName(gl::kFboTable, framebuffer));
     bool leaving = s.fboBound;
     s.framebuffer = framebuffer;
     s.fboBound = framebuffer != 0;
     if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->framebuffer}, {static_cast<int32_t>(framebuffer)}))
         return;
     if (leaving && (s.framebufferSettings & gl::kFinishOnFboBind)) ZU_DRIVER(glFinish)();
-    ZU_DRIVER(glBindFramebuffer)(target, framebuffer);
+    ZU_DRIVER(glBindFramebuffer)(target, gl::MapName(gl::kFboTable, framebuffer));
     if (s.framebufferSettings & gl::kAlphaInFrameBuffer)
         ZuGLColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
 }
@@ -808,7 +811,7 @@ void ZuGLBindRenderbuffer(GLenum target, GLuint renderbuffer) {
     Layer().renderbuffer = renderbuffer;
     if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->renderbuffer}, {static_cast<int32_t>(renderbuffer)}))
         return;
-    ZU_DRIVER(glBindRenderbuffer)(target, renderbuffer);
+    ZU_DRIVER(glBindRenderbuffer)(target, gl::MapName(gl::kRboTable, renderbuffer));
 }
 
 void ZuGLUseProgram(GLuint program) {
@@ -819,7 +822,8 @@ void ZuGLUseProgram(GLuint program) {
 
 void ZuGLBindProgramPipeline(GLuint pipeline) {
     if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->pipeline}, {static_cast<int32_t>(pipeline)})) return;
-    ZU_DRIVER(glBindProgramPipeline)(pipeline);
+    ZuGLNoteBoundPipeline(pipeline);
+    ZU_DRIVER(glBindProgramPipeline)(gl::MapName(gl::kPipelineTable, pipeline));
 }
 
 void ZuGLBindVertexArray(GLuint array) {
@@ -854,7 +858,7 @@ void ZuGLDeleteBuffers(GLsizei n, const GLuint* buffers) {
             for (gl::VertexBinding& vb : r->vao[r->currentVao].binding)
                 if (vb.buffer == b) vb = gl::VertexBinding{};
     }
-    ZU_DRIVER(glDeleteBuffers)(n, buffers);
+    ZuGLDeleteBufferObjects(n, buffers);
 }
 
 void ZuGLDeleteVertexArrays(GLsizei n, const GLuint* arrays) {
@@ -881,7 +885,7 @@ void ZuGLDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) {
         for (GLsizei i = 0; i < n; ++i)
             if (renderbuffers[i] != 0 && r->renderbuffer == static_cast<int32_t>(renderbuffers[i])) r->renderbuffer = 0;
     }
-    ZU_DRIVER(glDeleteRenderbuffers)(n, renderbuffers);
+    ZuGLDeleteRenderbufferObjects(n, renderbuffers);
 }
 
 }  // namespace zu

@@ -260,5 +260,151 @@ TEST_F(GlLayerX11, ObjectsSurviveASuspendWithTheirContents) {
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Under GL ES 3: a framebuffer with a renderbuffer, a buffer with its data (and a part
+// written later), a sampler bound to a unit and a program's captured varyings come back
+// with the same names.
+TEST_F(GlLayerX11, SurfacesBuffersAndSamplersSurviveASuspend) {
+    StartLayer("SysGlesVersion = 3\n", true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    GlRecorder& rec = GlRecorder::Get();
+    GLuint rb = 0, fbo = 0, buffer = 0, sampler = 0;
+    ZuGLGenRenderbuffers(1, &rb);
+    ZuGLBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ZuGLRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 4, 3);
+    ZuGLGenFramebuffers(1, &fbo);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    ZuGLFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, patch[4] = {40, 41, 42, 43};
+    ZuGLGenBuffers(1, &buffer);
+    ZuGLBindBuffer(GL_ARRAY_BUFFER, buffer);
+    ZuGLBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
+    ZuGLBufferSubData(GL_ARRAY_BUFFER, 4, sizeof patch, patch);
+    ZuGLBindBuffer(GL_ARRAY_BUFFER, 0);
+    ZuGLGenSamplers(1, &sampler);
+    ZuGLSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    ZuGLBindSampler(1, sampler);
+    // A program that captures one varying.
+    const char* vs = "#version 300 es\nout float v; void main() { v = 1.0; gl_Position = vec4(0.0); }";
+    const char* fs = "#version 300 es\nprecision mediump float; in float v; out vec4 c; void main() { c = vec4(v); }";
+    GLuint vsh = ZuGLCreateShader(GL_VERTEX_SHADER), fsh = ZuGLCreateShader(GL_FRAGMENT_SHADER);
+    ZuGLShaderSource(vsh, 1, &vs, nullptr);
+    ZuGLShaderSource(fsh, 1, &fs, nullptr);
+    ZuGLCompileShader(vsh);
+    ZuGLCompileShader(fsh);
+    GLuint capture = ZuGLCreateProgram();
+    ZuGLAttachShader(capture, vsh);
+    ZuGLAttachShader(capture, fsh);
+    const char* varying = "v";
+    ZuGLTransformFeedbackVaryings(capture, 1, &varying, GL_INTERLEAVED_ATTRIBS);
+    ZuGLLinkProgram(capture);
+    ASSERT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    rec.Suspend();
+    rec.Resume();
+    ASSERT_NE(ZuGLGetEGLContext(), EGL_NO_CONTEXT);
+    EXPECT_TRUE(ZuGLIsFramebuffer(fbo));
+    EXPECT_TRUE(ZuGLIsRenderbuffer(rb));
+    EXPECT_NE(gl::MapName(gl::kRboTable, rb), 0u);
+
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    EXPECT_EQ(ZU_DRIVER(glCheckFramebufferStatus)(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GLint attached = 0, width = 0;
+    ZU_DRIVER(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    EXPECT_EQ(GLuint(attached), gl::MapName(gl::kRboTable, rb));
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ZuGLBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ZU_DRIVER(glGetRenderbufferParameteriv)(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    EXPECT_EQ(width, 4);
+
+    ZuGLBindBuffer(GL_ARRAY_BUFFER, buffer);
+    auto* mapped = static_cast<const uint8_t*>(ZU_DRIVER(glMapBufferRange)(GL_ARRAY_BUFFER, 0, 12, GL_MAP_READ_BIT));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(mapped, mapped + 12),
+              (std::vector<uint8_t>{1, 2, 3, 4, 40, 41, 42, 43, 9, 10, 11, 12}));
+    ZU_DRIVER(glUnmapBuffer)(GL_ARRAY_BUFFER);
+
+    GLint filter = 0, bound = 0;
+    ZU_DRIVER(glGetSamplerParameteriv)(gl::MapName(gl::kSamplerTable, sampler), GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_NEAREST);
+    ZU_DRIVER(glActiveTexture)(GL_TEXTURE1);
+    ZU_DRIVER(glGetIntegerv)(GL_SAMPLER_BINDING, &bound);
+    ZU_DRIVER(glActiveTexture)(GL_TEXTURE0);
+    EXPECT_EQ(GLuint(bound), gl::MapName(gl::kSamplerTable, sampler));
+    GLint varyings = 0, linked = 0;
+    ZuGLGetProgramiv(capture, GL_LINK_STATUS, &linked);
+    ZuGLGetProgramiv(capture, GL_TRANSFORM_FEEDBACK_VARYINGS, &varyings);
+    EXPECT_EQ(linked, GL_TRUE);
+    EXPECT_EQ(varyings, 1);
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Under GL ES 3: a storage texture filled by a sub-image, a 3D texture and a compressed
+// texture come back with their pixels.
+TEST_F(GlLayerX11, StorageThreeDAndCompressedTexturesSurviveASuspend) {
+    StartLayer("SysGlesVersion = 3\n", true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    GlRecorder& rec = GlRecorder::Get();
+    const uint8_t quad[2 * 2 * 4] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
+    const uint8_t cube[2 * 2 * 2 * 4] = {1, 2,  3,  255, 4,  5,  6,  255, 7,  8,  9,  255, 10, 11, 12, 255,
+                                         13, 14, 15, 255, 16, 17, 18, 255, 19, 20, 21, 255, 22, 23, 24, 255};
+    const uint8_t block[8] = {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0};
+    GLuint storage = 0, volume = 0, packed = 0;
+    ZuGLGenTextures(1, &storage);
+    ZuGLBindTexture(GL_TEXTURE_2D, storage);
+    ZuGLTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 2, 2);
+    ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, quad);
+    ZuGLGenTextures(1, &volume);
+    ZuGLBindTexture(GL_TEXTURE_3D, volume);
+    ZuGLTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, cube);
+    ZuGLTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    ZuGLGenTextures(1, &packed);
+    ZuGLBindTexture(GL_TEXTURE_2D, packed);
+    ZuGLCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB8_ETC2, 4, 4, 0, sizeof block, block);
+    ZuGLTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    ZuGLTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    ZuGLBindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A texture layer through a framebuffer; the compressed one drawn, as it cannot be a target.
+    auto layer = [](GLuint texture, GLint z, int w, int h) {
+        GLuint fbo = 0;
+        ZU_DRIVER(glGenFramebuffers)(1, &fbo);
+        ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, fbo);
+        if (z < 0)
+            ZU_DRIVER(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                              gl::MapName(gl::kTextureTable, texture), 0);
+        else
+            ZU_DRIVER(glFramebufferTextureLayer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                 gl::MapName(gl::kTextureTable, texture), 0, z);
+        std::vector<uint8_t> out(size_t(w) * h * 4);
+        ZU_DRIVER(glReadPixels)(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        ZU_DRIVER(glDeleteFramebuffers)(1, &fbo);
+        return out;
+    };
+    auto drawn = [](GLuint texture) {
+        ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        ZU_DRIVER(glViewport)(0, 0, api::k7qSurfaceGetInt(4), api::k7qSurfaceGetInt(5));
+        ZU_DRIVER(glActiveTexture)(GL_TEXTURE0);
+        ZU_DRIVER(glBindTexture)(GL_TEXTURE_2D, gl::MapName(gl::kTextureTable, texture));
+        ZuGLDrawQuad(0, 0, 4, 4, 0, 0, 1, 1, 255, 255, 255, 255);
+        std::vector<uint8_t> out(4 * 4 * 4);
+        ZU_DRIVER(glReadPixels)(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    };
+    std::vector<uint8_t> packedBefore = drawn(packed);
+    ASSERT_NE(packedBefore, drawn(0)) << "the block draws something other than no texture";
+
+    rec.Suspend();
+    rec.Resume();
+    ASSERT_NE(ZuGLGetEGLContext(), EGL_NO_CONTEXT);
+    EXPECT_EQ(layer(storage, -1, 2, 2), std::vector<uint8_t>(quad, quad + sizeof quad));
+    EXPECT_EQ(layer(volume, 1, 2, 2), std::vector<uint8_t>(cube + 16, cube + 32)) << "the second slice";
+    EXPECT_EQ(drawn(packed), packedBefore);
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace zu::test
