@@ -4,6 +4,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "engine/gx/gl/gl_texture_binding.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/pvr_container.h"
@@ -65,8 +66,7 @@ int32_t pow2(int32_t n) {
 }
 
 int32_t boundTexture2D() {
-    GLint name = 0;
-    zu::ZuGLGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    const GLint name = zu::ZuGLGetTextureBinding2D();
     if (zu::ZuGLGetError() != GL_NO_ERROR) return -1;
     if (name != 0 && !zu::ZuGLIsTexture(static_cast<GLuint>(name))) return -1;
     return name;
