@@ -8,6 +8,7 @@
 #include "engine/gx/gl/gl_layer.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::lcdui {
@@ -48,7 +49,9 @@ struct LiveNames {
     int32_t size() const { return table ? table->size() : 0; }
 };
 
-LiveNames g_shaders, g_programs;
+Lasting<LiveNames> g_shadersHolder, g_programsHolder;
+LiveNames& g_shaders = *g_shadersHolder;
+LiveNames& g_programs = *g_programsHolder;
 int32_t g_versionMajor = -1;
 
 void deleteShader(uint32_t shader) {
@@ -290,8 +293,11 @@ public:
     DProgram* program;  // not counted
 };
 
-util::DHashtablePtr g_registry;
-lang::DStringPtr g_vertexSource, g_fragmentSource;
+Lasting<util::DHashtablePtr> g_registryHolder;
+Lasting<lang::DStringPtr> g_vertexHolder, g_fragmentHolder;
+util::DHashtablePtr& g_registry = *g_registryHolder;
+lang::DStringPtr& g_vertexSource = *g_vertexHolder;
+lang::DStringPtr& g_fragmentSource = *g_fragmentHolder;
 
 void unregister(lang::DObject*, DProgram* program) {
     if (!g_registry) return;

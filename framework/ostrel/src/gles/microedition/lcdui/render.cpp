@@ -5,6 +5,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 
 namespace qmt::microedition::lcdui {
 
@@ -37,7 +38,8 @@ void setEnabled(GLenum cap, bool on) {
         zu::ZuGLDisable(cap);
 }
 
-DRenderPtr g_renderer;
+Lasting<DRenderPtr> g_rendererHolder;
+DRenderPtr& g_renderer = *g_rendererHolder;
 
 DMaterialPtr rendererMaterial() {
     DMaterialPtr m(new DMaterial());

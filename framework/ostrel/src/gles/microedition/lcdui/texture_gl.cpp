@@ -7,6 +7,7 @@
 #include "engine/gx/gl/gl_texture_binding.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/pvr_container.h"
 
 namespace qmt::microedition::lcdui {
@@ -33,8 +34,10 @@ constexpr UploadFormat kUploadFormats[] = {
 
 // GL texture names handed out by genTextures, each to one shared DInteger(0); made on first
 // use and dropped with the last name.
-util::DHashtablePtr g_liveNames;
-lang::DIntegerPtr g_liveValue;
+Lasting<util::DHashtablePtr> g_liveNamesHolder;
+Lasting<lang::DIntegerPtr> g_liveValueHolder;
+util::DHashtablePtr& g_liveNames = *g_liveNamesHolder;
+lang::DIntegerPtr& g_liveValue = *g_liveValueHolder;
 
 void drainGLErrors() {
     for (int i = 0; i < 64 && zu::ZuGLGetError() != GL_NO_ERROR; ++i) {

@@ -3,11 +3,13 @@
 #include "engine/core/api.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 
 namespace qmt::microedition::lcdui {
 namespace {
 
-util::DHashtablePtr g_cache;
+Lasting<util::DHashtablePtr> g_cacheHolder;
+util::DHashtablePtr& g_cache = *g_cacheHolder;
 
 // Heap 0 for everything a texture allocates, the caller's heap again on the way out.
 class TextureHeap {
