@@ -34,7 +34,7 @@ Bytes Write(const Header& h, const Bytes& data) {
 bool ParseArguments(const std::vector<std::string>& args, Header* header, Bytes* data, std::string* output,
                     std::string* error) {
     if (args.empty()) {
-        *error = "usage: pvrwrite OUTPUT --width W --height H --type T [--bits B] [--mipmaps N] [--twiddled] "
+        *error = "usage: pvr_write OUTPUT --width W --height H --type T [--bits B] [--mipmaps N] [--twiddled] "
                  "[--alpha-mask M] [--content W H] [--header 44|52] (--data FILE | --fill BYTE COUNT)";
         return false;
     }

@@ -31,7 +31,7 @@ struct Header {
 
 Bytes Write(const Header& header, const Bytes& data);
 
-// The command line: pvrwrite OUTPUT [options]; false with a message for bad arguments.
+// The command line: pvr_write OUTPUT [options]; false with a message for bad arguments.
 bool ParseArguments(const std::vector<std::string>& args, Header* header, Bytes* data, std::string* output,
                     std::string* error);
 
