@@ -3,6 +3,7 @@
 // failures, the binary path where no compiler is, and the GL_VERSION parse.
 #include "framework/ostrel/src/gles/microedition/lcdui/material.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/program.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/render.h"
 #include "tests/framework/framework_fixture.h"
 #include "tests/framework/gles/gles_fixture.h"
 
@@ -162,6 +163,18 @@ TEST_F(ProgramNoCompiler, SourcesRefusedBinariesLoaded) {
                                                       DProgramManager::getFragmentBinary(), 1234);
               }),
               lang::DUnsupportedOperationException);
+}
+
+TEST_F(ProgramTest, PlatformTwentyFiveBuildsTheRendererFromBinaries) {
+    void (*saved)() = zu::g_api[zu::kApi_k7qDeviceGetInt].function;
+    zu::g_api[zu::kApi_k7qDeviceGetInt].function =
+        reinterpret_cast<void (*)()>(+[](int32_t property) -> int32_t { return property == 0 ? 25 : 0; });
+    EXPECT_FALSE(DProgram::isCompilerAvailable()) << "platform type 13";
+    microedition::lcdui::DRender::create(0, true);
+    EXPECT_EQ(Gl().binaryFormats, (std::vector<GLenum>{37808, 37808}));
+    EXPECT_EQ(Rec().Count("glShaderSource"), 0);
+    microedition::lcdui::DRender::shutdown();
+    zu::g_api[zu::kApi_k7qDeviceGetInt].function = saved;
 }
 
 }  // namespace

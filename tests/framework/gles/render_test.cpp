@@ -149,6 +149,12 @@ TEST_F(RenderTest, TargetsRebindAfterARotationAndReadBackIsBounded) {
     ASSERT_EQ(g_lastMatrix.size(), 16u);
     EXPECT_NEAR(g_lastMatrix[1], -2.0f / 640, 1e-6) << "turned a quarter with the display";
     EXPECT_EQ(r_->getRotation(), 1);
+    DRenderTargetGLPtr picture = DRenderTargetGL::create(64, 32, false);
+    ASSERT_TRUE(picture);
+    r_->setRenderTarget(picture);
+    EXPECT_FLOAT_EQ(g_lastMatrix[0], 2.0f / 64) << "an off-screen picture stays upright";
+    EXPECT_FLOAT_EQ(g_lastMatrix[1], 0);
+    r_->setRenderTarget(screen_);
 
     uint8_t out[16];
     struct Case {
