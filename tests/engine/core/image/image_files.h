@@ -14,6 +14,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "tools/pvrwrite/pvr_writer.h"
+
 namespace zu::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -207,11 +209,14 @@ inline Bytes Jpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality
 
 inline Bytes Pvr2(uint32_t width, uint32_t height, uint32_t mips, uint32_t flags, uint32_t bits, uint32_t alphaMask,
                   const Bytes& data) {
-    Bytes b;
-    for (uint32_t v : {52u, height, width, mips, flags, uint32_t(data.size()), bits, 0u, 0u, 0u, alphaMask, 0x21525650u, 1u})
-        Le32(b, v);
-    Append(b, data);
-    return b;
+    pvrwrite::Header h;
+    h.width = width;
+    h.height = height;
+    h.mipmaps = mips;
+    h.flags = flags;
+    h.bits = bits;
+    h.alpha = alphaMask;
+    return pvrwrite::Write(h, data);
 }
 
 inline Bytes Pvr3(uint32_t low, uint32_t high, uint32_t space, uint32_t channel, uint32_t width, uint32_t height,

@@ -1,0 +1,158 @@
+// The framework's drawing layer: 10 000 quads of one texture per frame through the batch
+// renderer on the fake GL (the draw itself reaches the launcher's do-nothing stubs) against
+// copying their 6 x 32 bytes each with memcpy; and a padded 1000 x 600 upload on Mesa's
+// llvmpipe (a surfaceless EGL context of the benchmark's own, adopted by the GL layer)
+// against glTexImage2D without data followed by glTexSubImage2D of the picture. Ratios.
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "engine/gx/gl/gl_layer.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/render.h"
+#include "tests/support/engine_host.h"
+#include "tests/support/fake_gles.h"
+
+namespace {
+
+using namespace qmt::microedition::lcdui;
+
+constexpr int kQuads = 10000;
+DVertex g_quad[6];
+DTextureGLPtr g_texture;
+std::vector<uint8_t> g_pixels(1000 * 600 * 4, 0x7f);
+
+void QuadBatch(benchmark::State& state) {
+    DRenderPtr r = DRender::get();
+    for (auto _ : state) {
+        for (int i = 0; i < kQuads; ++i) r->addVertices(g_texture, g_quad, 6, kPrimTriangles);
+        r->flush();
+    }
+}
+
+void QuadMemcpy(benchmark::State& state) {
+    std::vector<DVertex> buffer(kQuads * 6);
+    for (auto _ : state) {
+        for (int i = 0; i < kQuads; ++i) std::memcpy(buffer.data() + i * 6, g_quad, sizeof g_quad);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void PaddedUpload(benchmark::State& state) {
+    DTextureGLPtr t(new DTextureGL());
+    for (auto _ : state) {
+        t->upload(kPixelRGBA8888, 1000, 600, g_pixels.data());
+        zu::ZuGLFinish();
+    }
+}
+
+void TexImageThenSubImage(benchmark::State& state) {
+    for (auto _ : state) {
+        GLuint name = 0;
+        zu::ZuGLGenTextures(1, &name);
+        zu::ZuGLBindTexture(GL_TEXTURE_2D, name);
+        zu::ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1024, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        zu::ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1000, 600, GL_RGBA, GL_UNSIGNED_BYTE, g_pixels.data());
+        zu::ZuGLFinish();
+        zu::ZuGLDeleteTextures(1, &name);
+    }
+}
+
+// The batch on the fake GL: the renderer is made there, the recorder then steps aside.
+bool StartFake() {
+    zu::test::GlRecorder& rec = zu::test::GlRecorder::Get();
+    rec.Install();
+    zu::test::InstallFakeGl(rec);
+    zu::test::FakeGl::Get().uniforms = {{"proj", 1, GL_FLOAT_MAT4, 0}, {"textures0", 1, GL_SAMPLER_2D, 1}};
+    rec.FakeContext(0x200, "OpenGL ES 2.0 fake");
+    rec.AnswerSurface(640, 480);
+    if (!zu::ZuGLInit()) return false;
+    DRender::create(0, true);
+    DRender::get()->setRenderTarget(DRenderTargetGL::createScreenTarget(640, 480, 0));
+    const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    g_texture = DTextureGL::create(kPixelRGBA8888, 2, 2, white);
+    for (int i = 0; i < 6; ++i) g_quad[i] = DVertex{float(i), float(i), 0, 255, 255, 255, 255, 0, 0, 0, 0};
+    rec.Uninstall();
+    return true;
+}
+
+void StopFake() {
+    g_texture = nullptr;
+    DRender::shutdown();
+    zu::ZuGLTerminate();
+}
+
+int32_t GlVersion(int32_t property) { return property == 0 ? 0x200 : 0; }
+
+// Mesa's EGL and GL ES in the module's table, and a current surfaceless context for the
+// layer to adopt; false where Mesa cannot give one.
+bool StartMesa() {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+    void* gles = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!egl || !gles) return false;
+#define K7Q_GLES_ENTRY(name, mask, binding)                                                   \
+    if (void* f = dlsym(#name[0] == 'e' ? egl : gles, #name))                                 \
+        zu::g_api[zu::kApi_##name].function = reinterpret_cast<void (*)()>(f);
+#include "launcher/host/gl/gles_entries.def"
+    zu::g_api[zu::kApi_k7qGLGetInt].function = reinterpret_cast<void (*)()>(&GlVersion);
+    auto proc = reinterpret_cast<decltype(&eglGetProcAddress)>(dlsym(egl, "eglGetProcAddress"));
+    auto platformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(proc("eglGetPlatformDisplayEXT"));
+    if (!platformDisplay) return false;
+    EGLDisplay display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    auto fn = [&](const char* name) { return dlsym(egl, name); };
+    auto initialize = reinterpret_cast<decltype(&eglInitialize)>(fn("eglInitialize"));
+    auto bindApi = reinterpret_cast<decltype(&eglBindAPI)>(fn("eglBindAPI"));
+    auto choose = reinterpret_cast<decltype(&eglChooseConfig)>(fn("eglChooseConfig"));
+    auto pbuffer = reinterpret_cast<decltype(&eglCreatePbufferSurface)>(fn("eglCreatePbufferSurface"));
+    auto context = reinterpret_cast<decltype(&eglCreateContext)>(fn("eglCreateContext"));
+    auto makeCurrent = reinterpret_cast<decltype(&eglMakeCurrent)>(fn("eglMakeCurrent"));
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !initialize(display, &major, &minor) || !bindApi(EGL_OPENGL_ES_API)) return false;
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!choose(display, attributes, &config, 1, &count) || count < 1) return false;
+    const EGLint size[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+    EGLSurface surface = pbuffer(display, config, size);
+    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext ctx = context(display, config, EGL_NO_CONTEXT, version);
+    if (surface == EGL_NO_SURFACE || ctx == EGL_NO_CONTEXT || !makeCurrent(display, surface, surface, ctx)) return false;
+    return zu::ZuGLInit();
+}
+
+}  // namespace
+
+BENCHMARK(QuadBatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QuadMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaddedUpload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexImageThenSubImage)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/qmt_gles_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    if (!zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize = 0x4000000\nMemSize6 = 0x400000\n")) return 1;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    if (!StartFake()) return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter, "Quad.*");
+    StopFake();
+    if (StartMesa()) {
+        benchmark::RunSpecifiedBenchmarks(&reporter, ".*Upload|TexImage.*");
+        zu::ZuGLTerminate();
+    } else {
+        std::printf("no surfaceless Mesa context: the upload is not measured\n");
+    }
+    reporter.PrintTimeRatio("QuadBatch", "QuadMemcpy");
+    reporter.PrintTimeRatio("PaddedUpload", "TexImageThenSubImage");
+    rmdir(pattern);
+    return 0;
+}
