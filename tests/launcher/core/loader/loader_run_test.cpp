@@ -115,6 +115,17 @@ TEST_F(LoaderRun, PushNextRunsAgainWithTheExitCodeAndAppendedSettings) {
     EXPECT_TRUE(run.Has("second run 11")) << run.output;
 }
 
+// The loader shows the splash of the first application; one pushed after it gets none.
+TEST_F(LoaderRun, OnlyTheFirstApplicationOfTheProcessHasASplash) {
+    AddModule("again");
+    Write("k7q.ekv", "[K7Q]\nSplashScreenFile = \"missing.jpg\"\nSplashScreenWidth = \"8\"\nSplashScreenHeight = \"8\"\n");
+    LaunchResult run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.Count("test module 4.40 running"), 2u) << run.output;
+    EXPECT_EQ(run.Count("Splashscreen not found: missing.jpg.  Is this file included in your assets?"), 1u)
+        << run.output;
+}
+
 // A crash is printed once, logged, and ends only the application's run; an overflow of the
 // application's stack is named as such.
 TEST_F(LoaderRun, CrashesWriteACrashLogAndTheLauncherEndsCleanly) {
