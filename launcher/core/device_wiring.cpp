@@ -31,6 +31,7 @@
 #include "launcher/media/video/mf_player.h"
 #include "launcher/media/video/video_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
+#include "launcher/graphics/splash/splash.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/gl/gl_device.h"
 
@@ -129,6 +130,7 @@ void DeviceWiringInstall() {
     DeviceSetServices(services);
     UiThreadSetMessageHandler(UiMessage);
     LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
+    LoaderSetSplashHooks({SplashPrepare, SplashQueueBuild, SplashQueueUpdate, SplashQueueRun});
     DebugSetErrorDispatch(CallbackDebugErrorOffer);
     BuiltinExtensionsInstall();
 }

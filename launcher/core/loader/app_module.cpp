@@ -82,6 +82,7 @@ AppModule* ModuleLoad(const char* name) {
         return nullptr;
     }
     VersionCheck(handle);
+    if (LoaderSplashHooksGet().update) LoaderSplashHooksGet().update();
     auto* module = static_cast<AppModule*>(LoaderHeapAlloc(sizeof(AppModule)));
     if (!module) {
         k7qEdkLibraryClose(handle);

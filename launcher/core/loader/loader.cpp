@@ -132,6 +132,7 @@ int InitialisationBody(const char* dataFolder) {
     StackSwitchSettingsRead();
     StackSwitchInstallThreadHooks();
     if (SubsystemsStart(0xFFFFFFFFu & ~kSubsystemMemory) != 0) return 1;
+    if (LoaderSplashHooksGet().prepare) LoaderSplashHooksGet().prepare();
     DebugSettingsRead();
     return 0;
 }
@@ -170,10 +171,13 @@ int ExecStackCount() { return g_count; }
 
 namespace {
 LoaderSurfaceHooks g_surfaceHooks{};
+LoaderSplashHooks g_splashHooks{};
 }  // namespace
 
 void LoaderSetSurfaceHooks(const LoaderSurfaceHooks& hooks) { g_surfaceHooks = hooks; }
 const LoaderSurfaceHooks& LoaderSurfaceHooksGet() { return g_surfaceHooks; }
+void LoaderSetSplashHooks(const LoaderSplashHooks& hooks) { g_splashHooks = hooks; }
+const LoaderSplashHooks& LoaderSplashHooksGet() { return g_splashHooks; }
 
 int FindModule(char* name, size_t size) {
     const char* sections[] = {"K7Q", "Loader", nullptr};
@@ -304,12 +308,14 @@ int ExecRunLoop() {
     while (g_count > 0) {
         if (!first && LoaderInit(g_stack[0].dataDir) != 0) return 0;
         first = false;
+        if (g_splashHooks.build) g_splashHooks.build();
         AppModule* module = ModuleLoad(g_stack[0].path);
         if (!module) {
             ShutDownDevices();
             PopEntry();
             continue;
         }
+        if (g_splashHooks.run) g_splashHooks.run();
         if (LoaderSurfaceHooksGet().resetBlit) LoaderSurfaceHooksGet().resetBlit();
         if (SubsystemsStart(kSubsystemMemory) != 0) {
             if (OutOfMemoryFlag()) {

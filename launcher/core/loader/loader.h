@@ -33,4 +33,16 @@ struct LoaderSurfaceHooks {
 void LoaderSetSurfaceHooks(const LoaderSurfaceHooks& hooks);
 const LoaderSurfaceHooks& LoaderSurfaceHooksGet();
 
+// The splash screens, provided by the launcher's graphics: prepared at the end of each
+// initialisation, queued before a module loads, stepped once when it has loaded and run to
+// their end before the memory device starts. Null members do nothing.
+struct LoaderSplashHooks {
+    void (*prepare)();
+    void (*build)();
+    void (*update)();
+    void (*run)();
+};
+void LoaderSetSplashHooks(const LoaderSplashHooks& hooks);
+const LoaderSplashHooks& LoaderSplashHooksGet();
+
 }  // namespace k7q

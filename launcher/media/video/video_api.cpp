@@ -12,6 +12,7 @@
 #include "launcher/media/audio/audio_device.h"
 #include "launcher/media/mediadevice/media_call.h"
 #include "launcher/media/probe/media_probe.h"
+#include "launcher/media/video/picture_display.h"
 #include "launcher/media/video/video_device.h"
 #include "launcher/media/video/video_internal.h"
 
@@ -180,11 +181,7 @@ int k7qVideoPlay(const char* name, int32_t repeat, int32_t x, int32_t y, int32_t
     }
     if (format != kVideoFormatPicture && SubsystemIsEnabled(kSubsystemAudio)) k7qAudioStop();
     k7qVideoStop();
-    // Pictures are drawn by the picture display, which is not part of this device yet.
-    if (format == kVideoFormatPicture) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_UNSUPPORTED, 1);
-        return 1;
-    }
+    if (format == kVideoFormatPicture) return VideoShowPictureFile(name, repeat, x, y, width, height);
     VideoRegisterResize();
     return OnUi([&] { return VideoStartPlayback(path, repeat, x, y, width, height); }).Record();
 }
@@ -205,10 +202,7 @@ int k7qVideoPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat, i
     if (format == 0) return 1;
     if (format != kVideoFormatPicture && SubsystemIsEnabled(kSubsystemAudio)) AudioStopCurrent();
     StopAndNotify();
-    if (format == kVideoFormatPicture) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_UNSUPPORTED, 1);
-        return 1;
-    }
+    if (format == kVideoFormatPicture) return VideoShowPictureBuffer(bytes, length, repeat, x, y, width, height);
     return OnUi([&] { return VideoStartBufferPlayback(bytes, length, repeat, x, y, width, height); }).Record();
 }
 

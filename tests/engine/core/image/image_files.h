@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include "tools/pvrwrite/pvr_writer.h"
+#include "tests/support/jpeg_writer.h"
 
 namespace zu::test {
 
@@ -182,29 +183,13 @@ inline void PngChunk(Bytes& b, const char* type, const Bytes& data) {
 }
 
 inline Bytes Jpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality = 95) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = width;
-    c.image_height = height;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < height) {
-        JSAMPROW row = const_cast<uint8_t*>(rgb.data()) + size_t(c.next_scanline) * width * 3;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes out(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    free(mem);
-    return out;
+    k7q::test::JpegSpec spec;
+    spec.width = static_cast<int>(width);
+    spec.height = static_cast<int>(height);
+    spec.quality = quality;
+    return k7q::test::JpegWrite(spec, [&](int x, int y, uint8_t* p) {
+        std::memcpy(p, rgb.data() + (size_t(y) * width + size_t(x)) * 3, 3);
+    });
 }
 
 inline Bytes Pvr2(uint32_t width, uint32_t height, uint32_t mips, uint32_t flags, uint32_t bits, uint32_t alphaMask,

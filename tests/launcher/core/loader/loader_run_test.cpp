@@ -4,12 +4,14 @@
 #include <elf.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "launcher/host/host_library.h"
+#include "tests/support/jpeg_writer.h"
 #include "tests/support/launch.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +115,34 @@ TEST_F(LoaderRun, PushNextRunsAgainWithTheExitCodeAndAppendedSettings) {
     EXPECT_TRUE(run.Has("previous exit 0, bits 0")) << run.output;
     EXPECT_TRUE(run.Has("previous exit 3, bits 0")) << run.output;
     EXPECT_TRUE(run.Has("second run 11")) << run.output;
+}
+
+// The loader shows the splash of the first application; one pushed after it gets none.
+TEST_F(LoaderRun, OnlyTheFirstApplicationOfTheProcessHasASplash) {
+    AddModule("again");
+    Write("k7q.ekv", "[K7Q]\nSplashScreenFile = \"missing.jpg\"\nSplashScreenWidth = \"8\"\nSplashScreenHeight = \"8\"\n");
+    LaunchResult run = Run();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.Count("test module 4.40 running"), 2u) << run.output;
+    EXPECT_EQ(run.Count("Splashscreen not found: missing.jpg.  Is this file included in your assets?"), 1u)
+        << run.output;
+}
+
+// Without a display the splash draws into the surface in memory and still waits its time.
+TEST_F(LoaderRun, AHeadlessSplashWaitsOutItsMinimumTime) {
+    AddModule("v4_40");
+    const std::vector<uint8_t> picture = k7q::test::JpegGradient(64, 32);
+    std::ofstream(folder / "splash.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+    Write("k7q.ekv", "[K7Q]\nSplashScreenFile = \"splash.jpg\"\nSplashScreenWidth = \"64\"\n"
+                     "SplashScreenHeight = \"32\"\nSplashScreenMinTime = 400\n");
+    const auto start = std::chrono::steady_clock::now();
+    LaunchResult run = Run();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has("test module 4.40 running")) << run.output;
+    EXPECT_FALSE(run.Has("Splashscreen")) << run.output;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(400));
 }
 
 // A crash is printed once, logged, and ends only the application's run; an overflow of the
