@@ -45,13 +45,13 @@ TEST(GxStages, OptionsCapabilityAndPreferenceGiveTheSelection) {
         const char *raster, *transform, *lighting;
         uint8_t capability, effective, swRaster, swTransform, swLighting;
     } cases[] = {
-        {"", "", "", 0xfc, 0x9c, 0, 1, 1},           // defaults: HW raster, SW transform and lighting
+        {"", "", "", 0xfc, 0x8c, 0, 1, 1},           // defaults: HW raster, SW transform and lighting
         {"SW", "", "", 0xfc, 0x1c, 1, 1, 1},         // SW raster: all software
-        {"hw", "HW", "", 0xfc, 0xbc, 0, 0, 1},       // HW transform with HW raster
+        {"hw", "HW", "", 0xfc, 0xa8, 0, 0, 1},       // HW transform with HW raster
         {"SW", "HW", "HW", 0xfc, 0x1c, 1, 1, 1},     // SW raster wins over the rest
         {"HW", "HW", "HW", 0x1c, 0x1c, 1, 1, 1},     // no GL: software whatever is asked
-        {"SW or HW", "", "", 0xfc, 0x9c, 0, 1, 1},   // "OR" permits hardware only
-        {"HW or SW", "HW", "HW", 0xfc, 0xfc, 0, 0, 0},
+        {"SW or HW", "", "", 0xfc, 0x8c, 0, 1, 1},   // "OR" permits hardware only
+        {"HW or SW", "HW", "HW", 0xfc, 0xe0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         ZuGxMasks m;
@@ -144,7 +144,7 @@ protected:
 TEST_F(GxContextTest, HardwareIsChosenOnGlAndTheSlotsComeFromTheCandidates) {
     StartOnFakeGL();
     ASSERT_NE(g_zuGx, nullptr);
-    EXPECT_EQ(g_zuGx->capability, 0x9c);
+    EXPECT_EQ(g_zuGx->capability, 0x8c);  // "HW" permits no software rasteriser
     EXPECT_EQ(g_zuGx->selSwRaster, 0);
     EXPECT_EQ(g_zuGx->backEndKind, 3);
     EXPECT_TRUE(g_zuGx->quirks & kZuGxTBDR);
