@@ -27,6 +27,8 @@
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
+#include "launcher/media/video/mf_player.h"
+#include "launcher/media/video/video_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/gl/gl_device.h"
@@ -46,7 +48,6 @@ struct Wiring {
 // The loader starts the surface itself once the settings are read; its row only stops it.
 int SurfaceRowStart() { return 0; }
 
-// Devices not listed (video) are null devices until their own code exists.
 constexpr Wiring kWiring[] = {
     {kSubsystemCallbacks, CallbackDeviceStart, CallbackDeviceStop},
     {kSubsystemFile, FileSystemInit, FileSystemTerminate},
@@ -64,6 +65,7 @@ constexpr Wiring kWiring[] = {
     {kSubsystemSocket, SocketDeviceStart, SocketDeviceStop},
     {kSubsystemSound, SoundInit, SoundTerminate},
     {kSubsystemAudio, AudioStart, AudioTerminate},
+    {kSubsystemVideo, VideoStart, VideoTerminate},
     {kSubsystemSurface, SurfaceRowStart, SurfaceStopDevice},
     {kSubsystemKeyboard, KeyboardStart, KeyboardStop},
     {kSubsystemPointer, PointerStart, PointerStop},
@@ -91,16 +93,19 @@ int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersio
 void MediaPauseForApp() {
     SoundSuspend();
     AudioSuspend();
+    VideoSuspend();
 }
 void MediaResumeForApp() {
     SoundResume();
     AudioResumeAfterSuspend();
+    VideoResumeAfterSuspend();
 }
 
 // Until the main window exists and its procedure takes the UI thread's messages, media
-// graph events are the only ones.
+// graph and player events are the only ones.
 void UiMessage(const host::MailMessage& m) {
     if (m.message == kUiMessageMediaEvent) MediaGraphEventDeliver(m.a, m.b);
+    if (m.message == kMsgMediaPlayer) MFPlayerEventDeliver(m.a, m.b);
 }
 
 }  // namespace
@@ -110,6 +115,7 @@ void DeviceWiringInstall() {
     DeviceServices services{};
     services.socketUpdate = SocketPoll;
     services.vibraUpdate = VibraUpdate;
+    services.videoUpdate = VideoUpdate;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
     services.soundUpdate = SoundTick;

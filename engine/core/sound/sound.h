@@ -127,7 +127,7 @@ public:
     ~CZuSoundManager();
     void Update();
     void Stop(SoundInstance* instance);
-    // Stops and releases at once every instance that plays the spec, the data or counts in
+    // Stops and releases at once every instance that plays the sound spec, the sound data or counts in
     // the group, so that none outlives what it reads.
     void StopUsers(const CZuSoundSpec* spec, const CZuSoundData* data, const CZuSoundGroup* group);
 

@@ -1,4 +1,4 @@
-// The sound resources: their group-binary forms, the spec's references resolved by name,
+// The sound resources: their group-binary forms, a sound spec's references resolved by name,
 // and the class factory's entries for them.
 #include <cstring>
 

@@ -6,17 +6,26 @@
 #pragma once
 
 #include "engine/gx/gl/gl_driver.h"
+#include "engine/gx/gl/gl_objects.h"
 
 namespace zu {
 
 #define ZU_GL_DECLARE_OWN(name) decltype(::gl##name) ZuGL##name;
 #define ZU_GL_DECLARE_PASS(name) inline constexpr auto* ZuGL##name = ZU_DRIVER(gl##name);
 #define ZU_GL_DECLARE_OBJECT(name) ZU_GL_DECLARE_PASS(name)
+#define ZU_GL_DECLARE_MAPPED(name, kind) \
+    inline constexpr auto* ZuGL##name =  \
+        &gl::MapFirst<gl::kind, decltype(::gl##name), ZU_DRIVER(gl##name)>::Call;
+#define ZU_GL_DECLARE_PROGRAM(name) ZU_GL_DECLARE_MAPPED(name, kProgramTable)
+#define ZU_GL_DECLARE_SHADER(name) ZU_GL_DECLARE_MAPPED(name, kShaderTable)
 #define ZU_GL_ENTRY(name, kind) ZU_GL_DECLARE_##kind(name)
 #include "engine/gx/gl/gl_entries.def"
 #undef ZU_GL_DECLARE_OWN
 #undef ZU_GL_DECLARE_PASS
 #undef ZU_GL_DECLARE_OBJECT
+#undef ZU_GL_DECLARE_PROGRAM
+#undef ZU_GL_DECLARE_SHADER
+#undef ZU_GL_DECLARE_MAPPED
 
 namespace gl {
 inline constexpr uint32_t kEntryCount = 0

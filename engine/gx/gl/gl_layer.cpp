@@ -125,6 +125,7 @@ bool ZuGLInit() {
     ZuGLRefreshVirtualScreen();
     s.screenSizeRegistered =
         api::k7qSurfaceRegister(1, reinterpret_cast<const void*>(&gl::OnScreenSize), nullptr) == 0;
+    gl::ObjectTablesInit();
     ZuGLCreateBlitProgram();
     ZuGLCreateStateCache();
     s.glDown = false;
@@ -146,6 +147,7 @@ void ZuGLTerminate() {
         s.screenSizeRegistered = false;
     }
     ZuGLDestroyBlitProgram();
+    gl::ObjectTablesTerminate();
     ZuGLDestroyStateCache();
     ZuGLReleaseEGL(false);
     s.glDown = true;
@@ -265,6 +267,7 @@ void ZuGLSuspend() {
         fresh->~StateRecord();
         ZuGLFreeRecord(fresh);
     }
+    gl::ObjectTablesSuspend();
     if (s.angle) {
         ZuGLClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
@@ -273,6 +276,8 @@ void ZuGLSuspend() {
         if (!s.es2) ZU_DRIVER(glDisable)(GL_TEXTURE_2D);
         ZuGLDrawQuad(0, 0, api::k7qSurfaceGetInt(4), api::k7qSurfaceGetInt(5), 0, 0, 1, 1, 0, 0, 0, 0);
     }
+    // The blit program served the read-back and the clear above; now programs may go.
+    gl::ShaderTablesSuspend();
     if (s.rendererQuirk != 0) ZuGLSwapBuffers();
     ZuGLReleaseEGL(true);
     s.glDown = true;
@@ -288,6 +293,7 @@ bool ZuGLResume() {
         return false;
     }
     ZuGLLoadExtensions();
+    gl::ObjectTablesResume();
     gl::NotifyListeners(1);
     if (s.record) {
         gl::StateRecordApply(*s.record);

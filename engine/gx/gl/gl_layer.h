@@ -141,6 +141,16 @@ void ZuGLBlendFuncSeparateiEXT(GLuint index, GLenum srcRgb, GLenum dstRgb, GLenu
 void ZuGLColorMaskiEXT(GLuint index, GLboolean r, GLboolean g, GLboolean b, GLboolean a);
 void ZuGLTexBufferEXT(GLenum target, GLenum format, GLuint buffer);
 void ZuGLTexBufferRangeEXT(GLenum target, GLenum format, GLuint buffer, GLintptr offset, GLsizeiptr size);
+// Object names: the GL name a bind of the application's texture uses (made on first bind);
+// the program made current; a program's deletion through its table.
+GLuint ZuGLTextureBindName(GLenum target, GLuint texture);
+void ZuGLNoteCurrentProgram(GLuint program);
+void ZuGLDeleteProgramObject(GLuint program);
+// Precompiled shader binaries ([GL] PreCompileShaderBinaries...).
+bool ZuGLTryPrecompiled(GLuint shader);
+bool ZuGLShaderCompilerQuery(GLenum name, GLint* value);
+// The cache file of a merged source; false when the folder setting is empty or it does not fit.
+bool ZuGLShaderBinaryPath(const char* source, char* path, size_t size);
 // True when the space-separated list holds the token exactly.
 bool ZuGLHasToken(const char* list, const char* token);
 

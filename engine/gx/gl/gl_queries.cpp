@@ -33,6 +33,7 @@ bool Known(GLenum name, GLint* out) {
 
 void ZuGLGetIntegerv(GLenum name, GLint* out) {
     if (!out) return ZU_DRIVER(glGetIntegerv)(name, out);
+    if (ZuGLShaderCompilerQuery(name, out)) return;
     if (name == GL_VIEWPORT) {
         for (int32_t i = 0; i < 4; ++i) out[i] = Layer().viewport[i];
         return;
@@ -56,6 +57,10 @@ void ZuGLGetFloatv(GLenum name, GLfloat* out) {
 
 void ZuGLGetBooleanv(GLenum name, GLboolean* out) {
     if (!out) return ZU_DRIVER(glGetBooleanv)(name, out);
+    if (GLint v = 0; name == GL_SHADER_COMPILER && ZuGLShaderCompilerQuery(name, &v)) {
+        *out = v ? GL_TRUE : GL_FALSE;
+        return;
+    }
     if (name == GL_VIEWPORT) {
         for (int32_t i = 0; i < 4; ++i) out[i] = Layer().viewport[i] != 0 ? GL_TRUE : GL_FALSE;
         return;

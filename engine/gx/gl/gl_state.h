@@ -67,6 +67,7 @@ struct LayerState {
     GLint viewport[4] = {}, scissor[4] = {};
     GLuint buffers[kBufferTargetCount] = {};
     int32_t activeUnit = 0;
+    int32_t unpackAlignment = 4;
 
     StateRecord* record = nullptr;
     bool cacheOn = false;

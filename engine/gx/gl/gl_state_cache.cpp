@@ -434,6 +434,7 @@ void ZuGLHint(GLenum target, GLenum mode) {
 }
 
 void ZuGLPixelStorei(GLenum name, GLint value) {
+    if (name == GL_UNPACK_ALIGNMENT) Layer().unpackAlignment = value;
     if (gl::StateRecord* r = gl::Record()) {
         int32_t i = gl::IndexOf(gl::kPixelStoreNames, name);
         if (i >= 0 && !gl::Store({&r->pixelStore[i]}, {value})) return;
@@ -761,7 +762,7 @@ void ZuGLBindTexture(GLenum target, GLuint texture) {
         int32_t t = gl::TextureTargetIndex(target);
         if (t >= 0 && !gl::Store({&u->bound[t]}, {static_cast<int32_t>(texture)})) return;
     }
-    ZU_DRIVER(glBindTexture)(target, texture);
+    ZU_DRIVER(glBindTexture)(target, ZuGLTextureBindName(target, texture));
 }
 
 void ZuGLBindBuffer(GLenum target, GLuint buffer) {
@@ -812,7 +813,8 @@ void ZuGLBindRenderbuffer(GLenum target, GLuint renderbuffer) {
 
 void ZuGLUseProgram(GLuint program) {
     if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->program}, {static_cast<int32_t>(program)})) return;
-    ZU_DRIVER(glUseProgram)(program);
+    ZuGLNoteCurrentProgram(program);
+    ZU_DRIVER(glUseProgram)(gl::MapName(gl::kProgramTable, program));
 }
 
 void ZuGLBindProgramPipeline(GLuint pipeline) {
@@ -871,7 +873,7 @@ void ZuGLDeleteVertexArrays(GLsizei n, const GLuint* arrays) {
 void ZuGLDeleteProgram(GLuint program) {
     if (gl::StateRecord* r = Layer().record; r && program != 0 && r->program == static_cast<int32_t>(program))
         r->program = 0;
-    ZU_DRIVER(glDeleteProgram)(program);
+    ZuGLDeleteProgramObject(program);
 }
 
 void ZuGLDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) {

@@ -26,6 +26,7 @@
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_api.h"
+#include "launcher/media/video/video_device.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/gl/gl_device.h"
 #include "launcher/graphics/gl/gl_entries.h"

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,9 @@ constexpr char kFragmentSource[] =
 static_assert(sizeof kFragmentSource - 1 == 371);
 
 constexpr GLushort kIndices[6] = {0, 1, 2, 0, 2, 3};
+constexpr int32_t kPlayerStatusStopped = 1;
+
+std::atomic<int32_t (*)()> g_status{nullptr};
 
 }  // namespace
 
@@ -70,6 +74,13 @@ void GlSurfaceBlit::SetVideoFrame(const void* pixels, uint32_t width, uint32_t h
         pixels_[i] = pixels_[i + 2];
         pixels_[i + 2] = blue;
     }
+}
+
+bool GlSurfaceBlit::FirstPixel(uint8_t out[4]) {
+    std::lock_guard guard(lock_);
+    if (!pixels_ || width_ == 0 || height_ == 0) return false;
+    std::memcpy(out, pixels_, 4);
+    return true;
 }
 
 void GlSurfaceBlit::SetVideoRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -149,10 +160,16 @@ void GlSurfaceBlit::CreateProgram() {
     samplerLocation_ = K7Q_GLES(glGetUniformLocation)(program_, "s_texture");
 }
 
-// No video player exists here to report a stopped video: a frame is drawn until released.
+void GlSurfaceBlit::SetStatusSource(int32_t (*status)()) { g_status = status; }
+
+// Without a player nothing reports a stopped video: a frame is drawn until released.
 void GlSurfaceBlit::Draw() {
     std::lock_guard guard(lock_);
     if (!pixels_) return;
+    if (int32_t (*status)() = g_status.load(); status && status() == kPlayerStatusStopped) {
+        ReleaseLocked();
+        return;
+    }
     if (!texture_) CreateProgram();
     GLint savedTexture = 0, savedProgram = 0;
     K7Q_GLES(glGetIntegerv)(GL_TEXTURE_BINDING_2D, &savedTexture);
@@ -178,6 +195,10 @@ void GlSurfaceBlit::Draw() {
 
 void GlSurfaceBlit::Release() {
     std::lock_guard guard(lock_);
+    ReleaseLocked();
+}
+
+void GlSurfaceBlit::ReleaseLocked() {
     if (!pixels_) return;
     // Nothing was made in GL before the first draw.
     if (texture_) {

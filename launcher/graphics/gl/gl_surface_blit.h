@@ -23,10 +23,15 @@ public:
     void SetVideoRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Draw();
     void Release();
+    // The video player's status, asked at each draw: a stopped player's frame is released
+    // instead of drawn. Installed by the player.
+    static void SetStatusSource(int32_t (*status)());
 
     // For tests.
     const Vertex* Vertices() const { return vertices_; }
     const uint8_t* PixelCopy() const { return pixels_; }
+    // The first pixel of the copy under the lock, while frames arrive; false when none.
+    bool FirstPixel(uint8_t out[4]);
     uint32_t Texture() const { return texture_; }
     uint32_t Program() const { return program_; }
 
@@ -37,6 +42,7 @@ private:
     void UpdateQuad();
     void CreateProgram();
     void FreePixels();
+    void ReleaseLocked();
 
     uint32_t texture_ = 0;
     uint32_t program_ = 0;

@@ -11,6 +11,7 @@
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/graphics/window/window_input.h"
 #include "launcher/media/mediadevice/media_device.h"
+#include "launcher/media/video/mf_player.h"
 
 namespace k7q {
 namespace {
@@ -188,6 +189,9 @@ intptr_t MainWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, in
             break;
         case kMsgMediaGraph:
             MediaGraphEventDeliver(wParam, static_cast<uintptr_t>(lParam));
+            break;
+        case kMsgMediaPlayer:
+            MFPlayerEventDeliver(wParam, static_cast<uintptr_t>(lParam));
             break;
         default:
             break;

@@ -1,6 +1,7 @@
-// The GStreamer graph: playbin over the file's URI, audio only, with its soft volume. Sound
-// for the mixer leaves through an appsink converted to the mixer's format; without the
-// mixer it goes to the ALSA sink, or to a fakesink that keeps the clock's pace.
+// The GStreamer graph: playbin over the file's URI with its soft volume, sound only unless
+// its pictures get an output. Sound for the mixer leaves through an appsink converted to the
+// mixer's format; without the mixer it goes to the ALSA sink, or to a fakesink that keeps the
+// clock's pace.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/pbutils/missing-plugins.h>
@@ -9,50 +10,15 @@
 #include <mutex>
 #include <string>
 
+#include "launcher/host/media/gst_common.h"
 #include "launcher/host/media/media_graph.h"
 
 namespace k7q::host {
 namespace {
 
+constexpr int kPlayFlagVideo = 0x1;
 constexpr int kPlayFlagAudio = 0x2;
 constexpr int kPlayFlagSoftVolume = 0x10;
-
-bool GstReady() {
-    static const bool ready = [] {
-        GError* error = nullptr;
-        bool ok = gst_init_check(nullptr, nullptr, &error);
-        if (error) g_error_free(error);
-        return ok;
-    }();
-    return ready;
-}
-
-// A sink for playbin that hands converted frames to out.write.
-GstElement* MixerSinkBin(const MediaSoundOut& out, GstElement** appsink) {
-    std::string description =
-        "audioconvert ! audioresample ! capsfilter caps=audio/x-raw,format=S16LE,layout=interleaved,rate=" +
-        std::to_string(out.rate) + ",channels=" + std::to_string(out.channels) + " ! appsink name=mix sync=true";
-    GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
-    if (error) g_error_free(error);
-    if (!bin) return nullptr;
-    *appsink = gst_bin_get_by_name(GST_BIN(bin), "mix");
-    return bin;
-}
-
-// The ALSA sink when a playback device opens, else a fakesink paced by the clock.
-GstElement* HostSink() {
-    if (GstElement* alsa = gst_element_factory_make("alsasink", nullptr)) {
-        if (gst_element_set_state(alsa, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
-            gst_element_set_state(alsa, GST_STATE_NULL);
-            return alsa;
-        }
-        gst_object_unref(alsa);
-    }
-    GstElement* fake = gst_element_factory_make("fakesink", nullptr);
-    if (fake) g_object_set(fake, "sync", TRUE, nullptr);
-    return fake;
-}
 
 GstState ToGst(MediaGraphState s) {
     switch (s) {
@@ -67,13 +33,9 @@ class GstMediaGraph final : public MediaGraph {
 public:
     ~GstMediaGraph() override {
         SetNotify(nullptr, 0);
-        if (pipeline_) {
-            gst_element_set_state(pipeline_, GST_STATE_NULL);
-            if (bus_) gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
-            gst_object_unref(pipeline_);
-        }
-        if (bus_) gst_object_unref(bus_);
+        GstPipelineDestroy(pipeline_, bus_);
         if (appsink_) gst_object_unref(appsink_);
+        if (size_) gst_object_unref(size_);
     }
 
     bool Build(const char* hostPath, const MediaSoundOut& out) override {
@@ -88,7 +50,7 @@ public:
             return false;
         }
         out_ = out;
-        GstElement* sink = out.write ? MixerSinkBin(out, &appsink_) : HostSink();
+        GstElement* sink = out.write ? GstMixerSinkBin(out, &appsink_) : GstHostSink();
         if (!sink || (out.write && !appsink_)) {
             if (sink) gst_object_unref(sink);
             g_free(uri);
@@ -108,9 +70,7 @@ public:
 
     int Render(int32_t timeoutMs) override {
         if (!pipeline_) return kMediaRenderFailed;
-        GstStateChangeReturn r = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-        if (r == GST_STATE_CHANGE_ASYNC)
-            r = gst_element_get_state(pipeline_, nullptr, nullptr, static_cast<GstClockTime>(timeoutMs) * GST_MSECOND);
+        const GstStateChangeReturn r = GstPreroll(pipeline_, timeoutMs);
         if (r == GST_STATE_CHANGE_SUCCESS || r == GST_STATE_CHANGE_NO_PREROLL) return 0;
         std::lock_guard<std::mutex> guard(lock_);
         return unsupported_ ? kMediaRenderUnsupported : kMediaRenderFailed;
@@ -133,9 +93,7 @@ public:
 
     void Seek(int64_t ms) override {
         if (pipeline_ && ms >= 0)
-            gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
-                                    static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                    ms * GST_MSECOND);
+            GstSeekMs(pipeline_, ms);
     }
 
     int64_t PositionMs() override {
@@ -149,6 +107,22 @@ public:
         if (!pipeline_ || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &t) || t < 0) return 0;
         return t / GST_MSECOND;
     }
+
+    bool AddVideoOutput(void* display, uintptr_t window, int32_t width, int32_t height) override {
+        if (!pipeline_) return false;
+        GstElement* video = nullptr;
+        if (display && window) {
+            video = GstWindowSinkBin(display, window, width, height, &size_);
+        } else if ((video = gst_element_factory_make("fakesink", nullptr))) {
+            g_object_set(video, "sync", TRUE, nullptr);
+        }
+        if (!video) return false;
+        g_object_set(pipeline_, "flags", kPlayFlagVideo | kPlayFlagAudio | kPlayFlagSoftVolume, "video-sink", video,
+                     nullptr);
+        return true;
+    }
+
+    void SetVideoSize(int32_t width, int32_t height) override { GstSetPictureSize(size_, width, height); }
 
     void SetGain(double gain) override {
         if (pipeline_) g_object_set(pipeline_, "volume", gain < 0 ? 0.0 : gain > 1 ? 1.0 : gain, nullptr);
@@ -175,13 +149,6 @@ private:
         return MediaStateChange::kDone;
     }
 
-    static bool Unsupported(const GError* e) {
-        if (e->domain == GST_STREAM_ERROR)
-            return e->code == GST_STREAM_ERROR_CODEC_NOT_FOUND || e->code == GST_STREAM_ERROR_TYPE_NOT_FOUND ||
-                   e->code == GST_STREAM_ERROR_WRONG_TYPE || e->code == GST_STREAM_ERROR_FORMAT;
-        return e->domain == GST_CORE_ERROR && e->code == GST_CORE_ERROR_MISSING_PLUGIN;
-    }
-
     // Runs on the thread that posts the message; keeps only what the devices look at.
     static GstBusSyncReply BusMessage(GstBus*, GstMessage* message, gpointer self) {
         auto* g = static_cast<GstMediaGraph*>(self);
@@ -195,7 +162,7 @@ private:
         case GST_MESSAGE_ERROR: {
             GError* error = nullptr;
             gst_message_parse_error(message, &error, nullptr);
-            if (error && Unsupported(error)) g->unsupported_ = true;
+            if (error && GstErrorIsUnsupported(error)) g->unsupported_ = true;
             if (error) g_error_free(error);
             event = MediaGraphEvent::kErrorAbort;
             break;
@@ -211,23 +178,12 @@ private:
     }
 
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer self) {
-        auto* g = static_cast<GstMediaGraph*>(self);
-        GstSample* sample = gst_app_sink_pull_sample(sink);
-        if (!sample) return GST_FLOW_OK;
-        GstMapInfo map;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            const int32_t frameBytes = 2 * g->out_.channels;
-            g->out_.write(g->out_.data, reinterpret_cast<const int16_t*>(map.data),
-                          static_cast<int32_t>(map.size / frameBytes));
-            gst_buffer_unmap(buffer, &map);
-        }
-        gst_sample_unref(sample);
-        return GST_FLOW_OK;
+        return GstMixerNewSample(GST_ELEMENT(sink), static_cast<GstMediaGraph*>(self)->out_);
     }
 
     GstElement* pipeline_ = nullptr;
     GstElement* appsink_ = nullptr;
+    GstElement* size_ = nullptr;
     GstBus* bus_ = nullptr;
     MediaSoundOut out_{};
     std::mutex lock_;

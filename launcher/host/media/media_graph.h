@@ -42,6 +42,11 @@ public:
     // Milliseconds; 0 when not known.
     virtual int64_t PositionMs() = 0;
     virtual int64_t DurationMs() = 0;
+    // Plays the file's pictures too (before Render): into the native window of the display
+    // (an X display), fitted into width x height; without either they are discarded at the
+    // clock's pace. False when the pictures' sink cannot be made.
+    virtual bool AddVideoOutput(void* display, uintptr_t window, int32_t width, int32_t height) = 0;
+    virtual void SetVideoSize(int32_t width, int32_t height) = 0;
     // Linear gain 0 to 1.
     virtual void SetGain(double gain) = 0;
     // notify(token) runs once for each queued event; null detaches: it has returned and runs

@@ -10,6 +10,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/os_thread_call.h"
 #include "launcher/media/audio/audio_internal.h"
+#include "launcher/media/mediadevice/media_call.h"
 #include "launcher/media/probe/media_probe.h"
 
 namespace k7q {
@@ -26,37 +27,6 @@ bool Unavailable() {
     return true;
 }
 
-// The play, buffer play and stop calls of the game: stop notifications raised inside are
-// delivered before the call returns.
-class MediaCall {
-public:
-    MediaCall() : state_(ThreadErrorStateGet()) {
-        if (!state_) return;
-        outer_ = state_->mediaCall;
-        state_->mediaCall = true;
-    }
-    ~MediaCall() {
-        if (state_) state_->mediaCall = outer_;
-    }
-
-private:
-    ThreadErrorState* state_;
-    bool outer_ = false;
-};
-
-// The media-play flag for the length of a play call.
-class PlayCall {
-public:
-    PlayCall() : owned_(MediaPlayBegin()) {}
-    ~PlayCall() {
-        if (owned_) MediaPlayEnd();
-    }
-    bool Owned() const { return owned_; }
-
-private:
-    bool owned_;
-};
-
 int32_t StatusOf(int32_t state) {
     switch (state) {
     case kMediaPlaying: return K7Q_AUDIO_PLAYING;
@@ -64,12 +34,6 @@ int32_t StatusOf(int32_t state) {
     case kMediaFailed: return K7Q_AUDIO_FAILED;
     default: return K7Q_AUDIO_STOPPED;
     }
-}
-
-void StopCurrent() {
-    const bool wasPlaying = k7qAudioIsPlaying();
-    ThreadRunOnOS(AudioStopOnUi, 0);
-    if (wasPlaying && !k7qAudioIsPlaying()) AudioNotifyStop(Audio().currentChannel);
 }
 
 int32_t OpenInternal(const char* name) {
@@ -111,6 +75,12 @@ int PauseOrResume(uintptr_t resume) {
 }
 
 }  // namespace
+
+void AudioStopCurrent() {
+    const bool wasPlaying = k7qAudioIsPlaying();
+    ThreadRunOnOS(AudioStopOnUi, 0);
+    if (wasPlaying && !k7qAudioIsPlaying()) AudioNotifyStop(Audio().currentChannel);
+}
 
 int32_t AudioFormatSniff(const uint8_t* b, size_t length) {
     if (length < kSniffBytes) return 0;
@@ -237,7 +207,7 @@ int k7qAudioPlay(const char* name, int32_t repeat) {
         return 1;
     }
     MediaCall call;
-    StopCurrent();
+    AudioStopCurrent();
     if (!name) {
         ErrorRecord(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
         return 1;
@@ -280,7 +250,7 @@ int k7qAudioPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat) {
         return 1;
     }
     MediaCall call;
-    StopCurrent();
+    AudioStopCurrent();
     if (!bytes || length < kSniffBytes) {
         ErrorRecord(kAudio, K7Q_AUDIO_ERR_PARAM, 1);
         return 1;
@@ -320,7 +290,7 @@ int k7qAudioResume() {
 void k7qAudioStop() {
     if (Unavailable()) return;
     MediaCall call;
-    StopCurrent();
+    AudioStopCurrent();
 }
 
 }  // namespace k7q

@@ -68,6 +68,8 @@ int k7qAudioPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat);
 int k7qAudioPause();
 int k7qAudioResume();
 void k7qAudioStop();
+// Stops the current channel's track (raising its stop notification) with no checks.
+void AudioStopCurrent();
 
 // The format of a file's first 32 bytes (0: not known).
 int32_t AudioFormatSniff(const uint8_t* bytes, size_t length);

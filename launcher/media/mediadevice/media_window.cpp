@@ -30,10 +30,8 @@ WindowHandle ParentOf(WindowHandle window) {
 
 }  // namespace
 
-void MediaWindowRegisterClass() {
-    static const bool registered = WindowClassRegister(kMediaWindowClass, MediaWindowProc);
-    (void)registered;
-}
+// Registered again after the window classes were reset; a second registration only fails.
+void MediaWindowRegisterClass() { WindowClassRegister(kMediaWindowClass, MediaWindowProc); }
 
 intptr_t MediaWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {

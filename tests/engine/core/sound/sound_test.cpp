@@ -171,7 +171,7 @@ TEST_F(SoundTest, GroupLimitRefusesOrSteals) {
             EXPECT_EQ(group.playing, 1);
         }
         std::fill(mix.busy.begin(), mix.busy.end(), false);
-    }  // the spec's destructor stops what is left
+    }  // the CZuSoundSpec destructor stops what is left
     EXPECT_EQ(g_soundManager->inUseCount, 0u);
 }
 

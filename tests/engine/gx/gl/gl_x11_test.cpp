@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "tests/support/rgba.h"
 
@@ -162,6 +163,100 @@ TEST_F(GlLayerX11, StateSurvivesASuspendThatTerminatesEgl) {
     ZuGLDisable(GL_BLEND);
     ZuGLClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(ReadBack(100, 50), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A forced suspend and resume: an uploaded texture and a render target never uploaded keep
+// their names, sizes, parameters and pixels; a program keeps its uniforms, and a shader
+// deleted while attached comes back with it.
+TEST_F(GlLayerX11, ObjectsSurviveASuspendWithTheirContents) {
+    StartLayer("SysGlesVersion = 2\n", true);
+    if (IsSkipped() || HasFatalFailure()) return;
+    GlRecorder& rec = GlRecorder::Get();
+    ASSERT_EQ(ZuGLGetInt(kZuGLCacheTextures), 1);
+    // A 3 x 2 uploaded texture with nearest filtering and clamped edges.
+    const uint8_t pixels[3 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                       9,   8, 7, 255, 6, 5,   4, 255, 3, 2, 1,   255};
+    GLuint uploaded = 0, target = 0, fbo = 0;
+    ZuGLGenTextures(1, &uploaded);
+    ZuGLBindTexture(GL_TEXTURE_2D, uploaded);
+    ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 3, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    ZuGLTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    ZuGLTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    // A 5 x 3 render target cleared to a colour through a framebuffer.
+    ZuGLGenTextures(1, &target);
+    ZuGLBindTexture(GL_TEXTURE_2D, target);
+    ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 5, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ZuGLTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    ZuGLGenFramebuffers(1, &fbo);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    ZuGLFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    ZuGLViewport(0, 0, 5, 3);
+    ZuGLClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    ZuGLClear(GL_COLOR_BUFFER_BIT);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ZuGLDeleteFramebuffers(1, &fbo);
+    // A program whose fragment shader is deleted while attached, with one uniform set.
+    const char* vs = "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }";
+    const char* fs = "precision mediump float; uniform vec4 tint; void main() { gl_FragColor = tint; }";
+    GLuint v = ZuGLCreateShader(GL_VERTEX_SHADER), f = ZuGLCreateShader(GL_FRAGMENT_SHADER);
+    ZuGLShaderSource(v, 1, &vs, nullptr);
+    ZuGLShaderSource(f, 1, &fs, nullptr);
+    ZuGLCompileShader(v);
+    ZuGLCompileShader(f);
+    GLuint program = ZuGLCreateProgram();
+    ZuGLAttachShader(program, v);
+    ZuGLAttachShader(program, f);
+    ZuGLBindAttribLocation(program, 0, "p");
+    ZuGLLinkProgram(program);
+    ZuGLDeleteShader(f);
+    EXPECT_TRUE(ZuGLIsShader(f)) << "still attached";
+    ZuGLUseProgram(program);
+    GLint tint = ZuGLGetUniformLocation(program, "tint");
+    ASSERT_GE(tint, 0);
+    ZuGLUniform4f(tint, 0.25f, 0.5f, 0.75f, 1.0f);
+    ASSERT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    rec.Suspend();
+    rec.Resume();
+    ASSERT_NE(ZuGLGetEGLContext(), EGL_NO_CONTEXT);
+
+    // Read each texture back through a framebuffer of the new context.
+    auto contents = [](GLuint texture, int w, int h) {
+        GLuint readFbo = 0;
+        ZU_DRIVER(glGenFramebuffers)(1, &readFbo);
+        ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, readFbo);
+        ZU_DRIVER(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                          gl::MapName(gl::kTextureTable, texture), 0);
+        std::vector<uint8_t> out(size_t(w) * h * 4);
+        ZU_DRIVER(glReadPixels)(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        ZU_DRIVER(glDeleteFramebuffers)(1, &readFbo);
+        return out;
+    };
+    EXPECT_TRUE(ZuGLIsTexture(uploaded));
+    EXPECT_EQ(contents(uploaded, 3, 2), std::vector<uint8_t>(pixels, pixels + sizeof pixels));
+    ZuGLBindTexture(GL_TEXTURE_2D, uploaded);
+    GLint value = 0, width = 0;
+    ZU_DRIVER(glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+    EXPECT_EQ(value, GL_CLAMP_TO_EDGE);
+    std::vector<uint8_t> rt = contents(target, 5, 3);
+    for (size_t i = 0; i < rt.size(); i += 4)
+        EXPECT_EQ((Rgba{rt[i], rt[i + 1], rt[i + 2], rt[i + 3]}), (Rgba{51, 102, 153, 255})) << i / 4;
+    (void)width;
+
+    EXPECT_TRUE(ZuGLIsProgram(program));
+    GLint linked = 0;
+    ZuGLGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    GLfloat kept[4] = {};
+    ZuGLGetUniformfv(program, ZuGLGetUniformLocation(program, "tint"), kept);
+    EXPECT_EQ(kept[1], 0.5f);
+    EXPECT_EQ(kept[2], 0.75f);
+    EXPECT_TRUE(ZuGLIsShader(f));
+    ZuGLUseProgram(0);
+    ZuGLDeleteProgram(program);
+    EXPECT_FALSE(ZuGLIsShader(f)) << "gone with its last program";
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -8,16 +8,33 @@
 #include <memory>
 #include <string>
 
+#include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/device_wiring.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/window/window_system.h"
 
 namespace k7q::testing {
+
+// The calling thread as an application thread, so that it can register notifications.
+struct AppThreadScope {
+    AppThreadRecord app{};
+    ThreadRecord* record;
+    AppThreadScope() {
+        record = ThreadRecordGet() ? ThreadRecordGet() : ThreadRecordCreate();
+        record->appThread = &app;
+        app.perThread = record;
+    }
+    ~AppThreadScope() {
+        CallbackThreadDetach(&app);
+        record->appThread = nullptr;
+    }
+};
 
 class GraphicsTest : public ::testing::Test {
 protected:

@@ -145,20 +145,7 @@ TEST_F(Surface, ResizeRecreatesTheBufferAtTheNextShow) {
     EXPECT_EQ(k7qSurfaceGetInt(0), 400);
 }
 
-// The calling thread as an application thread, so that it can register notifications.
-struct AppThreadScope {
-    AppThreadRecord app{};
-    ThreadRecord* record;
-    AppThreadScope() {
-        record = ThreadRecordGet() ? ThreadRecordGet() : ThreadRecordCreate();
-        record->appThread = &app;
-        app.perThread = record;
-    }
-    ~AppThreadScope() {
-        CallbackThreadDetach(&app);
-        record->appThread = nullptr;
-    }
-};
+using testing::AppThreadScope;
 
 K7qSurfaceBlitInfo g_blit;
 K7qSurfaceSizeInfo g_size;

@@ -10,6 +10,7 @@
 
 #include "launcher/media/sound/sound_device.h"
 #include "tests/launcher/media/audio/audio_fixture.h"
+#include "tests/launcher/media/support/gst_pipelines.h"
 
 using namespace k7q;
 using namespace k7q::test;
@@ -39,33 +40,6 @@ std::vector<uint8_t> ToneWav(double seconds) {
 std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool HasElements(std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        GstElementFactory* f = gst_element_factory_find(n);
-        if (!f) return false;
-        gst_object_unref(f);
-    }
-    return true;
-}
-
-// Runs a gst-launch style pipeline to its end, at most 20 s.
-bool RunPipeline(const std::string& description) {
-    GError* error = nullptr;
-    GstElement* p = gst_parse_launch(description.c_str(), &error);
-    if (error) g_error_free(error);
-    if (!p) return false;
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-    if (m) gst_message_unref(m);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    return ok;
 }
 
 class AudioPlayback : public AudioDeviceTest {

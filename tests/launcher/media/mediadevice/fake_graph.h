@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/host/media/media_graph.h"
@@ -19,6 +20,7 @@ struct FakeScript {
     host::MediaStateChange wait = host::MediaStateChange::kDone;
     int64_t position = 1234;
     int64_t duration = 5000;
+    bool videoOk = true;
 };
 
 class FakeGraph final : public host::MediaGraph {
@@ -54,6 +56,22 @@ public:
     int64_t DurationMs() override {
         std::lock_guard<std::mutex> g(lock_);
         return script_.duration;
+    }
+    bool AddVideoOutput(void*, uintptr_t window, int32_t width, int32_t height) override {
+        std::lock_guard<std::mutex> g(lock_);
+        videoWindow_ = window;
+        videoSize_[0] = width;
+        videoSize_[1] = height;
+        return script_.videoOk;
+    }
+    void SetVideoSize(int32_t width, int32_t height) override {
+        std::lock_guard<std::mutex> g(lock_);
+        videoSize_[0] = width;
+        videoSize_[1] = height;
+    }
+    std::pair<int32_t, int32_t> VideoSize() {
+        std::lock_guard<std::mutex> g(lock_);
+        return {videoSize_[0], videoSize_[1]};
     }
     void SetGain(double gain) override {
         std::lock_guard<std::mutex> g(lock_);
@@ -110,6 +128,8 @@ private:
     std::vector<host::MediaGraphState> states_;
     std::vector<int64_t> seeks_;
     double gain_ = -1;
+    uintptr_t videoWindow_ = 0;
+    int32_t videoSize_[2] = {};
     host::MediaNotifyFn notify_ = nullptr;
     uintptr_t token_ = 0;
     std::deque<host::MediaGraphEvent> events_;

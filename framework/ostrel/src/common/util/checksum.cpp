@@ -85,6 +85,13 @@ lang::DintArrayPtr buildCrcTable() {
     return table;
 }
 
+uint32_t updateCrc(const lang::DintArray& table, uint32_t value, const signed char* bytes, int n) {
+    const auto* t = reinterpret_cast<const uint32_t*>(table.data());
+    uint32_t c = ~value;
+    for (int i = 0; i < n; ++i) c = t[(c ^ static_cast<uint8_t>(bytes[i])) & 0xff] ^ (c >> 8);
+    return ~c;
+}
+
 void initCrc32Globals() {
     crcTable = buildCrcTable();
     static constexpr char16_t kAlphabet[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -106,10 +113,7 @@ int64_t crc32Of(const lang::DbyteArrayPtr& bytes) {
 void CRC32::update(const signed char* bytes, int n) {
     if (n <= 0) return;
     if (!crcTable) lang::throwNullPointerException("CRC32");
-    const auto* table = reinterpret_cast<const uint32_t*>(crcTable->data());
-    uint32_t c = ~value_;
-    for (int i = 0; i < n; ++i) c = table[(c ^ static_cast<uint8_t>(bytes[i])) & 0xff] ^ (c >> 8);
-    value_ = ~c;
+    value_ = updateCrc(*crcTable, value_, bytes, n);
 }
 void CRC32::update(const lang::DbyteArrayPtr& bytes) {
     if (!bytes) lang::throwNullPointerException("CRC32");

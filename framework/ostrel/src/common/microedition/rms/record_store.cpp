@@ -121,6 +121,34 @@ int32_t parseRecords(const DbyteArrayPtr& bytes, const util::DHashtablePtr& reco
     return nextId;
 }
 
+void ensureFolder() {
+    if (!g_folder) {
+        g_folderName = DStringPtr(u"rms");
+        g_folder = DFile::forPath(g_folderName);
+    }
+    if (!g_folder->exists() && !g_folder->mkdir()) throwException(lang::DRecordStoreException);
+}
+
+// The whole file goes to a temporary file first, which then replaces the old one: a failure
+// before the rename leaves the old file as it was.
+void writeStoreFile(const DStringPtr& name, const DbyteArrayPtr& bytes) {
+    DFilePtr file = DFile::forPath(storePath(name));
+    DFilePtr temp = DFile::forPath(tempPath(name));
+    if (temp->exists()) temp->remove();
+    io::DFileOutputStreamPtr stream = io::DFileOutputStream::open(tempPath(name), false);
+    try {
+        stream->write(bytes);
+        stream->flush();
+        stream->close();
+    } catch (const DExceptionBase&) {
+        stream->close();
+        temp->remove();
+        throw;
+    }
+    if (file->exists() && !file->remove()) throwException(lang::DIOException);
+    if (!temp->renameTo(file)) throwException(lang::DIOException);
+}
+
 }  // namespace
 
 DRecordStore::DRecordStore(const DStringPtr& name, const util::DHashtablePtr& records, int32_t nextId)
@@ -134,11 +162,7 @@ DRecordStorePtr DRecordStore::openRecordStore(const DStringPtr& name, bool creat
             return DRecordStorePtr(g_open.items[i]);
         }
     }
-    if (!g_folder) {
-        g_folderName = DStringPtr(u"rms");
-        g_folder = DFile::forPath(g_folderName);
-    }
-    if (!g_folder->exists() && !g_folder->mkdir()) throwException(lang::DRecordStoreException);
+    ensureFolder();
 
     // A save cut off between removing the old file and renaming the new one left only the
     // new one: finish it.
@@ -177,8 +201,6 @@ void DRecordStore::closeRecordStore() {
     }
 }
 
-// The whole file goes to a temporary file first, which then replaces the old one: a failure
-// before the rename leaves the old file as it was.
 void DRecordStore::save() {
     io::DByteArrayOutputStreamPtr buffer(new io::DByteArrayOutputStream);
     io::DDataOutputStreamPtr out(new io::DDataOutputStream(io::DOutputStreamPtr(buffer)));
@@ -190,24 +212,29 @@ void DRecordStore::save() {
         out->writeInt(record->length());
         out->write(DbyteArrayPtr(record));
     }
-    DbyteArrayPtr bytes = buffer->toByteArray();
+    writeStoreFile(name_, buffer->toByteArray());
+    out->close();
+}
 
-    DFilePtr file = DFile::forPath(storePath(name_));
-    DFilePtr temp = DFile::forPath(tempPath(name_));
-    if (temp->exists()) temp->remove();
-    io::DFileOutputStreamPtr stream = io::DFileOutputStream::open(tempPath(name_), false);
+void DRecordStore::replaceRecordStore(const DStringPtr& name, const DbyteArrayPtr& bytes) {
+    if (!name || !usableName(name)) throwException(lang::DIllegalArgumentException);
+    if (!bytes) lang::throwNullPointerException();
+    for (int i = 0; i < g_open.count; ++i)
+        if (g_open.items[i]->name_->equals(name)) throwException(lang::DRecordStoreException);
+    ensureFolder();
+    io::DByteArrayOutputStreamPtr buffer(new io::DByteArrayOutputStream);
+    io::DDataOutputStreamPtr out(new io::DDataOutputStream(io::DOutputStreamPtr(buffer)));
+    out->writeInt(-1);
+    out->writeInt(1);
+    out->writeInt(1);
+    out->writeInt(bytes->length());
+    out->write(bytes);
     try {
-        stream->write(bytes);
-        stream->flush();
-        stream->close();
-    } catch (const DExceptionBase&) {
-        stream->close();
-        temp->remove();
+        writeStoreFile(name, buffer->toByteArray());
+    } catch (const DExceptionBase& e) {
+        if (e.isFramework()) throwException(lang::DRecordStoreException);
         throw;
     }
-    if (file->exists() && !file->remove()) throwException(lang::DIOException);
-    if (!temp->renameTo(file)) throwException(lang::DIOException);
-    out->close();
 }
 
 void DRecordStore::deleteRecordStore(const DStringPtr& name) {

@@ -26,6 +26,10 @@ public:
     static DRecordStorePtr openRecordStore(const lang::DStringPtr& name, bool create);
     // Only for a store that is not open.
     static void deleteRecordStore(const lang::DStringPtr& name);
+    // The store becomes exactly one record, id 1, holding bytes; written whole beside the old
+    // file and renamed over it, so a failure (DRecordStoreException) keeps the old content.
+    // Only for a store that is not open.
+    static void replaceRecordStore(const lang::DStringPtr& name, const lang::DbyteArrayPtr& bytes);
     // Forgets the open stores without saving them (framework shutdown).
     static void releaseStatics();
 
