@@ -8,6 +8,8 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_state.h"
 #include "engine/gx/gl/gl_layer.h"
 
@@ -295,6 +297,7 @@ void ZuGxInit() {
     c->meanFrameTime = 4096000;
     c->farZ = -1;
     if (GxInt("LegacyMaterialDefaults", 0)) c->flags2 |= 0x4000;
+    ZuGxCreateMaterials();
 
     c->sequentialCount = GxInt("UnIndexedStreamMax", 2048);
     if (c->sequentialCount > 0) {
@@ -336,6 +339,8 @@ void ZuGxInit() {
     int32_t animating = 0;
     if (GxHas("NumAnimatingMaterials", &animating)) {
         c->numAnimatingMaterials = animating;
+        if (animating > 0 && static_cast<uint32_t>(animating) > c->animating->Capacity())
+            c->animating->Reserve(static_cast<uint32_t>(animating));
         c->flags2 |= 0x100;
     }
     if (GxInt("DrawPriorityFIFO", 0)) c->modeFlags |= 0x2000000;
@@ -360,6 +365,7 @@ void ZuGxInit() {
     Install(kZuGxSwLighting);
     Install(kZuGxSwRaster);
     Install(kZuGxHwRaster);
+    if (c->modeFlags & kZuGxCapHwRaster) ZuGxInstallGLTextureHooks();
     SelectBackEnds();
 }
 
@@ -373,8 +379,10 @@ void ZuGxTerminate() {
     g_backEndStarted = false;
     std::free(c->printChars);
     std::free(c->printEntries);
+    ZuGxDestroyMaterials();
     std::free(c->frameData);
     std::free(c);
+    g_zuTexHwHooks = {};
     g_zuGx = nullptr;
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));
     std::memset(g_zuGxCandidates, 0, sizeof(g_zuGxCandidates));

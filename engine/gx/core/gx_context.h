@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include "engine/core/objects/zu_array.h"
+
 namespace zu {
+
+class CZuMaterial;
 
 // Dispatch slots; every hook is called through its slot with the signature of its Part.
 enum ZuGxSlot : int32_t {
@@ -97,6 +101,15 @@ struct CZuGxContext {
     int16_t zOffsetBase, zOffset;
     int16_t brightness;
     int32_t farZ;
+
+    // Materials (gx_material.cpp).
+    CZuMaterial* defaultMaterial;
+    CZuMaterial* secondMaterial;
+    CZuMaterial* currentMaterial;
+    CZuMaterial* lockedMaterial;
+    CZuArray<CZuMaterial*>* animating;
+    int16_t uvOffset[2][2];
+    uint32_t textureCount;  // successive NoTextureUpload colours
 
     // Per-frame data buffer.
     uint8_t* frameData;

@@ -5,6 +5,7 @@
 
 #include "engine/core/api.h"
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_material.h"
 #include "engine/gx/gl/gl_layer.h"
 
 namespace zu {
@@ -33,6 +34,7 @@ void ZuGxResetState() {
     c.rotation = api::k7qSurfaceGetInt(11) & 3;
     c.brightness = 10;
     c.clearColour[0] = 128, c.clearColour[1] = 128, c.clearColour[2] = 255, c.clearColour[3] = 255;
+    ZuGxResetAnimatingMaterials();
     if (c.screenOrientAutoHandled) {
         api::k7qSurfaceSetup(0x422, 0, 0, 4);
         c.rotation = api::k7qSurfaceGetInt(11) & 3;
