@@ -44,6 +44,12 @@ bool LoadFailed(const CZuTexture& t, const char* what) {
     return false;
 }
 
+// Rows that the texels cannot hold would send every reader past the buffer.
+bool PitchFits(const CZuImage& im) {
+    if (!im.format || ZuImageFormatIsCompressed(im.format)) return true;
+    return im.pitch >= (uint64_t(GetFormatTexelBits(im.format)) * im.width + 7) / 8;
+}
+
 }  // namespace
 
 void ZuGxSetTextureLookupHook(int32_t index, ZuTextureLookup hook) {
@@ -112,7 +118,7 @@ void CZuTexture::Serialise() {
         } else {
             image.Serialise();
         }
-        if (reading && ZuSerialiseFailed()) return (void)LoadFailed(*this, "image");
+        if (reading && (ZuSerialiseFailed() || !PitchFits(image))) return (void)LoadFailed(*this, "image");
     }
     bool hasMips = mipmaps != nullptr;
     ZuSerialiseBool(&hasMips);
@@ -131,7 +137,7 @@ void CZuTexture::Serialise() {
             if (!present) continue;
             if (reading) mipmaps[i] = new CZuImage();
             mipmaps[i]->Serialise();
-            if (reading && ZuSerialiseFailed()) return (void)LoadFailed(*this, "mipmap image");
+            if (reading && (ZuSerialiseFailed() || !PitchFits(*mipmaps[i]))) return (void)LoadFailed(*this, "mipmap image");
         }
     }
     if (AtLeast(0x30502) && (flags & kTexOwnsTable)) {

@@ -180,11 +180,11 @@ bool ZuGxPrepareGLUpload(CZuTexture* t, int32_t maxSize, ZuGLUploadPlan* plan) {
     bool keyed = Keyed(image);
     bool translucent = (t->flags & kTexTranslucent) || keyed || image.HasAlphaBelow(255);
     int32_t f = GLFormatFor(*t, translucent);
-    const GLFormatRow* row = GLRow(f);
-    if (!row) return false;
-    plan->glFormat = row->glFormat;
-    plan->glType = row->glType;
-    plan->paletted = row->paletteEntries != 0;
+    const GLFormatRow* glRow = GLRow(f);
+    if (!glRow) return false;
+    plan->glFormat = glRow->glFormat;
+    plan->glType = glRow->glType;
+    plan->paletted = glRow->paletteEntries != 0;
     plan->uploadFormat = f;
     if (plan->paletted) t->flags |= kTexNoMipmaps;
     bool mipmaps = !(t->flags & kTexNoMipmaps) && !(t->flags & kTexCubeMap);
@@ -219,19 +219,24 @@ bool ZuGxPrepareGLUpload(CZuTexture* t, int32_t maxSize, ZuGLUploadPlan* plan) {
     if (plan->paletted) {
         // The palette (888 and 8888 entries byte-reversed), then the indices (16-entry
         // palettes with each byte's nibbles swapped).
-        uint32_t paletteBytes = out.GetPaletteBytes(), texelBytes = out.GetDataSize();
+        uint32_t row = (out.GetTexelBits() * out.width + 7) / 8;
+        uint32_t paletteBytes = out.GetPaletteBytes(), texelBytes = row * out.height;
         plan->blockBytes = paletteBytes + texelBytes;
         plan->block = static_cast<uint8_t*>(malloc(plan->blockBytes));
         if (!plan->block) return false;
-        uint32_t entry = paletteBytes / row->paletteEntries;
+        bool swapNibbles = glRow->paletteEntries == 16;
+        uint32_t entry = paletteBytes / glRow->paletteEntries;
         const uint8_t* pal = static_cast<const uint8_t*>(out.palette);
         for (uint32_t i = 0; i < paletteBytes; i += entry)
             for (uint32_t b = 0; b < entry; ++b)
                 plan->block[i + b] = entry >= 3 ? pal[i + entry - 1 - b] : pal[i + b];
-        const uint8_t* idx = static_cast<const uint8_t*>(out.texels);
-        for (uint32_t i = 0; i < texelBytes; ++i)
-            plan->block[paletteBytes + i] =
-                row->paletteEntries == 16 ? static_cast<uint8_t>((idx[i] << 4) | (idx[i] >> 4)) : idx[i];
+        // GL takes the rows tightly packed.
+        uint8_t* indices = plan->block + paletteBytes;
+        for (uint32_t y = 0; y < out.height; ++y) {
+            const uint8_t* in = static_cast<const uint8_t*>(out.texels) + size_t(y) * out.pitch;
+            for (uint32_t i = 0; i < row; ++i)
+                indices[y * row + i] = swapNibbles ? static_cast<uint8_t>((in[i] << 4) | (in[i] >> 4)) : in[i];
+        }
         return true;
     }
 
