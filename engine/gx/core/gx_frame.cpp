@@ -131,15 +131,6 @@ void ZuGxPrintString(int32_t x, int32_t y, const char* text, bool wrap) {
     c.printPending = true;
 }
 
-void ZuGxPrintDraw() {
-    CZuGxContext& c = *g_zuGx;
-    if (c.printCount == 0 || c.printDrawing) return;
-    // The glyphs are drawn by the rasterisers, which come with their own code; the list
-    // ends with the drawing either way.
-    c.printCount = 0;
-    c.printUsed = 0;
-}
-
 void ZuGxReadSurfaceInfo() {
     CZuGxContext& c = *g_zuGx;
     c.surfaceWidth = api::k7qSurfaceGetInt(0);
