@@ -253,7 +253,7 @@ bool ZuGxPrepareGLUpload(CZuTexture* t, int32_t maxSize, ZuGLUploadPlan* plan) {
         plan->chain = static_cast<uint8_t*>(malloc(plan->chainBytes));
         plan->chainOnHeap = true;
     }
-    if (!plan->chain || !ZuImageBuildMipLevels(&out, static_cast<uint32_t>(count), plan->chain, true)) return true;
+    if (!plan->chain || !ZuImageBuildMipLevels(&out, static_cast<uint32_t>(count), plan->chain, (t->flags & kTexTranslucent) != 0)) return true;
     plan->levelCount = static_cast<uint32_t>(count);
     plan->firstLevel = first < plan->levelCount ? first : plan->levelCount - 1;
     return true;
