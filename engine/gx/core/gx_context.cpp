@@ -288,6 +288,8 @@ void ZuGxSetBrightness(int16_t level) {
 void ZuGxInit() {
     if (g_initCount++ > 0) return;
     ZuUtilInit();
+    ZuClassFactoryAddType<CZuMaterial>("CZuMaterial");
+    ZuClassFactoryAddType<CZuTexture>("CZuTexture");
     CZuGxContext* c = static_cast<CZuGxContext*>(std::calloc(1, sizeof(CZuGxContext)));
     g_zuGx = c;
     c->bucket = ZuMemBucketGetCurrent();
@@ -386,6 +388,8 @@ void ZuGxTerminate() {
     g_zuGx = nullptr;
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));
     std::memset(g_zuGxCandidates, 0, sizeof(g_zuGxCandidates));
+    ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
+    ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
     ZuUtilTerminate();
 }
 

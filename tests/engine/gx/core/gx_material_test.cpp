@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/objects/managed.h"
+#include "engine/core/resources/res_group.h"
 #include "engine/core/serial/serialise.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
@@ -215,6 +216,32 @@ TEST_F(Material, SetMaterialFillsTheRegistersUnlessLocked) {
     ZuGxLockMaterial(nullptr);
     ZuGxSetMaterial(&a);
     EXPECT_EQ(g_zuGx->currentMaterial, &a);
+}
+
+TEST_F(Material, GroupFromTheWriterToolResolvesItsTexture) {
+    ZuResManagerInit();
+    groupbin::Group g;
+    std::string error;
+    ASSERT_TRUE(groupbin::ParseGroupText("group gx\n"
+                                         "texture panel_tex format RGB_565 width 4 height 4 fill 0xf800\n"
+                                         "material panel tex0 panel_tex blend 1 diffuse 0xff8080ff\n",
+                                         &g, &error))
+        << error;
+    groupbin::Bytes bytes = groupbin::WriteGroup(g, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    Put(base_ / "rom" / "gxgroup.bin", std::string(bytes.begin(), bytes.end()));
+    CZuResGroup* group = ZuResManager()->LoadGroup("gxgroup", false);
+    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+    auto* m = static_cast<CZuMaterial*>(group->GetResNamed("panel", "CZuMaterial", 0));
+    auto* t = static_cast<CZuTexture*>(group->GetResNamed("panel_tex", "CZuTexture", 0));
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(m->textures[0], t);
+    EXPECT_EQ(m->GetAlphaBlend(), 1u);
+    EXPECT_EQ(m->diffuse, 0xff8080ffu);
+    EXPECT_EQ(t->image.width, 4);
+    EXPECT_TRUE(t->IsUploaded());
+    ZuResManagerTerminate();
 }
 
 TEST(MaterialKinds, PaletteLightingKindFromTheFormat) {
