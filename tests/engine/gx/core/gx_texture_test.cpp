@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/crt/crt.h"
 #include "engine/core/serial/serialise.h"
 #include "engine/gx/core/gx_texture.h"
 #include "tests/engine/gx/core/gx_fixture.h"
@@ -287,6 +288,41 @@ TEST_F(Texture, AlphaClassification) {
     EXPECT_TRUE(alpha->flags & kTexTranslucent);
     delete opaque;
     delete alpha;
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+CZuTexture* g_source;
+CZuTexture* FirstHook(CZuTexture*) { return nullptr; }
+CZuTexture* SecondHook(CZuTexture*) { return g_source; }
+
+TEST_F(Texture, SharedTexelsComeFromTheLookupHooks) {
+    StartHardware();
+    g_source = Make(PALETTE4_RGB_565, 4, 4, 0x21);
+    g_source->SetModifiable(true);
+    CZuTexture* t = Make(PALETTE4_RGB_565, 4, 4, 0);
+    t->image.FreeBuffers();
+    t->image.SetBuffers(nullptr, 0, nullptr);  // a palette of its own, no texels
+    std::memset(t->image.palette, 0x44, t->image.GetPaletteBytes());
+    zu::free(t->image.texels);
+    t->image.texels = nullptr;
+    t->image.flags &= ~kImageOwnsTexels;
+    t->flags |= kTexShared | kTexModifiable;
+    ZuGxSetTextureLookupHook(0, &FirstHook);
+    ZuGxSetTextureLookupHook(1, &SecondHook);
+    t->Resolve();
+    ZuGxSetTextureLookupHook(0, nullptr);
+    ZuGxSetTextureLookupHook(1, nullptr);
+    EXPECT_TRUE(g_source->IsUploaded());  // the source goes first
+    EXPECT_TRUE(t->IsUploaded());
+    ASSERT_NE(t->image.texels, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(t->image.texels)[0], 0x21);
+    delete t;
+    delete g_source;
 }
 
 }  // namespace
