@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/groupbin/group_writer.h"
+#include "tools/groupbin/gx_records.h"
 
 namespace groupbin {
 
@@ -185,6 +186,12 @@ bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
                     return std::string("bad field '" + t[i] + "' (u8: u16: u32: i32: f32: str: hash: hex:)");
                 }
             }
+            g->lists.back().resources.push_back(r);
+        } else if (word == "material" || word == "texture") {
+            Resource r;
+            std::string error = word == "material" ? MaterialStatement(t, g->version, &r) : TextureStatement(t, g->version, &r);
+            if (!error.empty()) return error;
+            if (g->lists.empty() || g->lists.back().className != r.className) g->lists.push_back({r.className, {}});
             g->lists.back().resources.push_back(r);
         } else {
             return std::string("unknown statement '" + word + "'");

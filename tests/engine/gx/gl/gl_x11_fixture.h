@@ -1,15 +1,12 @@
-// The engine GL layer on Mesa's software renderer under a private Xvfb, through the
-// launcher's real table with the recording table between; skipped where Xvfb cannot start.
+// The engine GL layer started on Mesa's software renderer under a private Xvfb, through the
+// launcher's real table with the recording table between. Skipped where Xvfb cannot start.
 #pragma once
-
-#include "tests/launcher/graphics/support/x11_fixture.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
-
-#include "tests/support/rgba.h"
 
 #include "engine/core/ext_stubs.h"
 #include "engine/gx/gl/gl_layer.h"
@@ -18,9 +15,13 @@
 #include "launcher/core/memory/memory_api.h"
 #include "launcher/graphics/gl/gl_device.h"
 #include "launcher/graphics/gl/gl_entries.h"
+#include "tests/launcher/graphics/support/x11_fixture.h"
 #include "tests/support/gl_recorder.h"
+#include "tests/support/rgba.h"
 
 namespace zu::test {
+
+using k7q::test::Rgba;
 
 // Mesa unloads its software driver at eglTerminate; kept loaded, the records it leaves for
 // the process's life stay attributed to it (and to the sanitizer's Mesa suppressions).
@@ -64,8 +65,8 @@ protected:
         if (table_.funcs) k7q::SystemApiTableFree(&table_);
         k7q::testing::X11Test::TearDown();
     }
-    static k7q::test::Rgba ReadBack(int x, int y) {
-        k7q::test::Rgba c{};
+    static Rgba ReadBack(int x, int y) {
+        Rgba c{};
         ZuGLReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &c);
         return c;
     }

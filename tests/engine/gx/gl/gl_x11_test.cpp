@@ -4,6 +4,8 @@
 // really terminates EGL. Skipped where Xvfb cannot start.
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
+#include <vector>
+
 namespace zu::test {
 namespace {
 

@@ -1,0 +1,209 @@
+// The graphics library's one global context: start-up and shut-down, the [GX] settings, the
+// choice of hardware or software component per pipeline stage, the dispatch table every
+// drawing call goes through, and the frame boundary (flush, swap, frame-rate and debug text).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/objects/zu_array.h"
+
+namespace zu {
+
+class CZuMaterial;
+
+// Dispatch slots; every hook is called through its slot with the signature of its Part.
+enum ZuGxSlot : int32_t {
+    kZuGxStreamHook0 = 0,
+    kZuGxLightingHookA = 5,
+    kZuGxLightingHookB,
+    kZuGxClearHook,
+    kZuGxDrawPrimsHook,
+    kZuGxFlushHook,
+    kZuGxSwapHook,
+    kZuGxMaterialHook,
+    kZuGxSpareHook,
+    kZuGxSlotCount
+};
+using ZuGxHook = void (*)();
+using ZuGxClearFn = void (*)(uint32_t flags);
+
+// Components and their candidate tables, filled by each component's installer:
+// software transform {DrawPrims, 5 stream setters}, hardware transform {5 setters, DrawPrims},
+// lighting {hook A, hook B}, software rasteriser {clear, DrawPrims, flush, swap, no-op, no-op},
+// hardware rasteriser {clear, swap, material, no-op, GL ES 1 flush, GL ES 2 flush}.
+enum ZuGxComponent : int32_t {
+    kZuGxSwTransform = 0,
+    kZuGxHwTransform,
+    kZuGxSwLighting,
+    kZuGxHwLighting,
+    kZuGxSwRaster,
+    kZuGxHwRaster,
+    kZuGxComponentCount
+};
+inline constexpr int32_t kZuGxCandidateCount = 6;
+
+// Capability bits.
+inline constexpr uint8_t kZuGxCapSwTransform = 0x04, kZuGxCapSwLighting = 0x08, kZuGxCapSwRaster = 0x10,
+                         kZuGxCapHwTransform = 0x20, kZuGxCapHwLighting = 0x40, kZuGxCapHwRaster = 0x80;
+
+// GL quirk bits.
+enum ZuGxQuirk : uint32_t {
+    kZuGxAllowCTISurfaces = 0x1,
+    kZuGxAllowEGLSurfaces = 0x2,
+    kZuGxAllowFBOSurfaces = 0x4,
+    kZuGxNoMakeCurrentAfterSwap = 0x8,
+    kZuGxFlushTexturesOnResume = 0x10,
+    kZuGxRGBAUpload = 0x20,
+    kZuGxGlesDepthBuffFixedPoint = 0x40,
+    kZuGxPower2Surfaces = 0x80,
+    kZuGxRGB888Surfaces = 0x100,
+    kZuGxCompileShaders = 0x200,
+    kZuGxAlphaBlendInFF = 0x400,
+    kZuGxTBDR = 0x1000,
+    kZuGxPersistentDepth = 0x2000,
+    kZuGxFaceSwapQuirk = 0x4000,
+};
+
+struct ZuGxFlushCallback {
+    int32_t key;
+    void (*callback)();
+};
+
+struct ZuGxPrintEntry {
+    int32_t x, y;
+    const char* text;
+    uint8_t wrap;
+};
+
+struct CZuGxContext {
+    uint32_t modeFlags;
+    uint32_t flags2;
+    int32_t backEndKind;
+    uint8_t capability;
+    uint8_t selSwRaster, selSwTransform, selSwLighting;
+    uint32_t quirks;
+    bool osIdIs3;
+
+    // Display.
+    int32_t surfaceWidth, surfaceHeight, surfacePitch, pixelType;
+    void* pixels;
+    int32_t screenWidth, screenHeight;
+    int32_t rotation, requestedRotation, deferredRotation;
+    int32_t heightShift;
+    int32_t invWidth32, invHeight32, width4, height4;
+    int16_t clip[4];
+    bool displayChanged;
+    int32_t changeEvent[5];
+
+    // Colours.
+    uint8_t clearColour[4];
+    uint32_t emissive, ambient, diffuse;
+    int16_t zOffsetBase, zOffset;
+    int16_t brightness;
+    int32_t farZ;
+
+    // Materials (gx_material.cpp).
+    CZuMaterial* defaultMaterial;
+    CZuMaterial* secondMaterial;
+    CZuMaterial* currentMaterial;
+    CZuMaterial* lockedMaterial;
+    CZuArray<CZuMaterial*>* animating;
+    int16_t uvOffset[2][2];
+    uint32_t textureCount;  // successive NoTextureUpload colours
+
+    // Per-frame data buffer.
+    uint8_t* frameData;
+    uint32_t frameDataSize;
+    uint32_t frameCursor;
+
+    // Settings.
+    int32_t numSlotsFront, numSlotsBack;
+    uint32_t depthCompare;
+    int32_t screenOrientAutoHandled;
+    int32_t useRgbLighting, colourReduction, colourReductionDump;
+    int32_t noTextureUpload, uploadStreams, keepStreamData;
+    int32_t vertCacheSize;
+    int32_t numAnimatingMaterials;
+    uint16_t* sequentialIndices;
+    int32_t sequentialCount;
+
+    // Counters.
+    uint16_t flushCount;
+    uint32_t frameCount;
+    int64_t lastSampleMs;
+    uint32_t meanFrameTime;
+    int32_t primitiveCount;
+
+    ZuGxFlushCallback flushCallbacks[20];
+    bool printPending;
+
+    // Debug text.
+    char* printChars;
+    int32_t printNumChars, printUsed;
+    ZuGxPrintEntry* printEntries;
+    int32_t printNumStrings, printCount;
+    bool printDrawing;
+
+    int32_t bucket;
+    bool glStarted;
+};
+
+extern CZuGxContext* g_zuGx;
+extern ZuGxHook g_zuGxDispatch[kZuGxSlotCount];
+extern ZuGxHook g_zuGxCandidates[kZuGxComponentCount][kZuGxCandidateCount];
+
+void ZuGxInit();
+void ZuGxTerminate();
+int32_t ZuGxInitCount();
+
+// Components that exist in this build; ZuGxInit installs the provided ones that the
+// capability mask permits. A null table withdraws one.
+void ZuGxProvideComponent(ZuGxComponent kind, const ZuGxHook* entries);
+
+// Capability detection, in pieces that need no device.
+struct ZuGxMasks {
+    uint8_t permitted = 0, preferred = 0;
+};
+void ZuGxParseOption(const char* text, const char* fallback, uint8_t swBit, uint8_t hwBit, ZuGxMasks* masks);
+// Renderer tests; false when the device's hardware is refused.
+bool ZuGxRendererQuirks(const char* vendor, const char* renderer, int32_t osId, bool allowPixelFlinger,
+                        uint32_t* quirks, uint8_t* preferred);
+struct ZuGxStages {
+    uint8_t effective = 0;
+    uint8_t swRaster = 1, swTransform = 1, swLighting = 1;
+};
+ZuGxStages ZuGxChooseStages(uint8_t capability, ZuGxMasks masks);
+
+void ZuGxSetColClear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void ZuGxClear(uint32_t flags);
+void ZuGxFlush();
+void ZuGxSwapBuffers();
+void ZuGxResetFrame();
+void ZuGxResetState();
+
+// Takes bytes from the per-frame buffer; null when it has no room.
+void* ZuGxFrameAlloc(uint32_t bytes);
+
+void ZuGxAddFlushCallback(void (*callback)());
+void ZuGxRemoveFlushCallback(void (*callback)());
+void ZuGxRunFlushCallbacks(int32_t key);
+
+void ZuGxPrintString(int32_t x, int32_t y, const char* text, bool wrap);
+void ZuGxPrintDraw();
+// The frame-rate text for a mean frame time in 1/4096 ms.
+void ZuGxFrameRateText(uint32_t meanFrameTime, char* out, uint32_t size);
+
+void ZuGxSetBrightness(int16_t level);
+// The brightness level that DispBright selects.
+int16_t ZuGxBrightnessFromSetting(int32_t value);
+
+void ZuGxReadSurfaceInfo();
+void ZuGxApplySurfaceInfo();
+void ZuGxSetScreenRotation(int32_t r);
+void ZuGxRequestScreenRotation(int32_t r);
+void ZuGxCheckDisplayChange();
+int32_t ZuGxInverseRotation(int32_t r);
+void ZuGxRotateRect(int16_t* rect, int32_t r, int32_t w, int32_t h);
+uint32_t ZuGxScaleColour(uint32_t colour, int32_t factor);
+
+}  // namespace zu

@@ -1,0 +1,297 @@
+// The hardware back end's texture part: the formats GL takes, the conversion into them, the
+// power-of-two rule, the mip chain and the filters, all through the engine GL layer.
+#include <cstring>
+#include <iterator>
+
+#include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_texture.h"
+#include "engine/gx/gl/gl_layer.h"
+
+namespace zu {
+
+namespace {
+
+struct GLFormatRow {
+    int32_t format;
+    uint32_t glFormat, glType, paletteEntries;
+};
+constexpr GLFormatRow kGLFormats[] = {
+    {RGB_565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 0},
+    {RGBA_4444, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 0},
+    {RGBA_5551, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 0},
+    {BGR_888, GL_RGB, GL_UNSIGNED_BYTE, 0},
+    {ABGR_8888, GL_RGBA, GL_UNSIGNED_BYTE, 0},
+    {A_8, GL_ALPHA, GL_UNSIGNED_BYTE, 0},
+    {PALETTE4_RGB_888, GL_PALETTE4_RGB8_OES, 0, 16},
+    {PALETTE4_RGBA_8888, GL_PALETTE4_RGBA8_OES, 0, 16},
+    {PALETTE4_RGB_565, GL_PALETTE4_R5_G6_B5_OES, 0, 16},
+    {PALETTE4_RGBA_4444, GL_PALETTE4_RGBA4_OES, 0, 16},
+    {PALETTE4_RGBA_5551, GL_PALETTE4_RGB5_A1_OES, 0, 16},
+    {PALETTE8_RGB_888, GL_PALETTE8_RGB8_OES, 0, 256},
+    {PALETTE8_RGBA_8888, GL_PALETTE8_RGBA8_OES, 0, 256},
+    {PALETTE8_RGB_565, GL_PALETTE8_R5_G6_B5_OES, 0, 256},
+    {PALETTE8_RGBA_4444, GL_PALETTE8_RGBA4_OES, 0, 256},
+    {PALETTE8_RGBA_5551, GL_PALETTE8_RGB5_A1_OES, 0, 256},
+};
+
+// Formats GL cannot take, and what they go to GL as.
+constexpr int32_t kGLSubstitutes[][2] = {
+    {RGB_332, RGB_565}, {BGR_233, RGB_565}, {BGR_565, RGB_565}, {ABGR_4444, RGBA_4444},
+    {ABGR_1555, RGBA_5551}, {RGB_888, BGR_888}, {RGBA_6666, ABGR_8888}, {ABGR_6666, ABGR_8888},
+    {RGBA_8888, ABGR_8888}, {RGBA_AAA2, ABGR_8888}, {ABGR_2AAA, ABGR_8888}, {ARGB_8888, ABGR_8888},
+    {A5_PALETTE3_BGR_555, ABGR_8888}, {A3_PALETTE5_BGR_555, ABGR_8888},
+    {PALETTE4_ABGR_1555, PALETTE4_RGBA_5551}, {PALETTE4_BGR555, PALETTE4_RGBA_5551},
+    {PALETTE8_ABGR_1555, PALETTE8_RGBA_5551}, {PALETTE7_ABGR_1555, PALETTE8_RGBA_5551},
+    {PALETTE6_ABGR_1555, PALETTE8_RGBA_5551}, {PALETTE5_ABGR_1555, PALETTE8_RGBA_5551},
+    {PALETTE8_BGR555, PALETTE8_RGBA_5551},
+};
+
+// The direct form of a GL palette format's entries, and the alpha form of direct formats.
+constexpr int32_t kGLExpanded[][2] = {
+    {PALETTE4_RGB_888, BGR_888},   {PALETTE4_RGBA_8888, ABGR_8888}, {PALETTE4_RGB_565, RGB_565},
+    {PALETTE4_RGBA_4444, RGBA_4444}, {PALETTE4_RGBA_5551, RGBA_5551}, {PALETTE8_RGB_888, BGR_888},
+    {PALETTE8_RGBA_8888, ABGR_8888}, {PALETTE8_RGB_565, RGB_565},   {PALETTE8_RGBA_4444, RGBA_4444},
+    {PALETTE8_RGBA_5551, RGBA_5551},
+};
+
+const GLFormatRow* GLRow(int32_t format) {
+    for (const GLFormatRow& r : kGLFormats)
+        if (r.format == format) return &r;
+    return nullptr;
+}
+
+int32_t Lookup(const int32_t (*table)[2], size_t n, int32_t format) {
+    for (size_t i = 0; i < n; ++i)
+        if (table[i][0] == format) return table[i][1];
+    return format;
+}
+
+uint32_t Pow2(uint32_t v) {
+    uint32_t p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+uint8_t SizeShift(uint32_t v) {
+    uint32_t log = 0;
+    while ((1u << log) < v) ++log;
+    return static_cast<uint8_t>(16 - log);
+}
+
+uint32_t Mode() { return g_zuGx ? g_zuGx->modeFlags : 0; }
+
+int32_t BackEndKind() { return g_zuGx && g_zuGx->backEndKind ? g_zuGx->backEndKind : 3; }
+
+bool Keyed(const CZuImage& image) { return image.UsesColourKey() && image.HasColourKey(); }
+
+// The format GL receives for an image.
+int32_t GLFormatFor(const CZuTexture& t, bool translucent) {
+    bool forced = t.hwFormat != 0;
+    int32_t f = Lookup(kGLSubstitutes, std::size(kGLSubstitutes), forced ? t.hwFormat : t.image.format);
+    if (!forced) {
+        f = Lookup(kGLExpanded, std::size(kGLExpanded), f);
+        if (translucent && f == RGB_565) f = RGBA_4444;
+        if (translucent && f == BGR_888) f = ABGR_8888;
+    }
+    // What no row takes goes through the lossless direct form.
+    if (!GLRow(f) && !ZuImageFormatIsCompressed(f)) f = ABGR_8888;
+    return f;
+}
+
+void ApplyLevel0(const ZuGLUploadPlan& plan, uint32_t level, uint32_t w, uint32_t h, const void* texels) {
+    ZuGLTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(plan.glFormat), static_cast<GLsizei>(w),
+                   static_cast<GLsizei>(h), 0, plan.glFormat, plan.glType, texels);
+}
+
+void HwCreate(CZuTexture* t) { t->glName = 0xffffffffu; }
+
+void HwDestroy(CZuTexture* t) {
+    if ((t->flags & kTexGLName) && t->glName != 0xffffffffu) ZuGLDeleteTextures(1, &t->glName);
+    t->glName = 0xffffffffu;
+    t->flags &= ~kTexGLName;
+}
+
+void UploadPlaceholder(CZuTexture* t, CZuImage* work) {
+    static constexpr uint8_t kColours[7][3] = {{0, 0, 255}, {0, 255, 0},   {255, 0, 0},    {255, 0, 255},
+                                               {255, 255, 0}, {0, 255, 255}, {255, 255, 255}};
+    uint32_t i = g_zuGx ? g_zuGx->textureCount++ % 7 : 0;
+    ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, kColours[i]);
+    t->flags |= kTexGLName;
+    work->format = BGR_888;
+}
+
+void HwUpload(CZuTexture* t, CZuImage* work) {
+    ZuGLActiveTexture(GL_TEXTURE0);
+    ZuGLBindTexture(GL_TEXTURE_2D, 0);
+    if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);
+    if (t->flags & kTexCubeMap) return;  // cube maps have their own upload
+    ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+    if (g_zuGx && g_zuGx->noTextureUpload) return UploadPlaceholder(t, work);
+    t->flags |= kTexGLName;
+    int32_t source = t->hwFormat ? t->hwFormat : t->image.format;
+    if (ZuImageFormatIsCompressed(source)) {
+        // No handler for compressed data exists in this build. The name and the uploaded
+        // flag stay, so the texture is not tried again every frame.
+        k7qDebugErrorPrintf("Texture 0x%08x: no handler uploads compressed format %d", t->NameHash(), source);
+        work->format = 0;
+        return;
+    }
+    GLint maxSize = 0;
+    ZuGLGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ZuGLUploadPlan plan;
+    if (!ZuGxPrepareGLUpload(t, maxSize, &plan)) {
+        work->format = 0;
+        return;
+    }
+    ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (plan.paletted) {
+        ZuGLCompressedTexImage2D(GL_TEXTURE_2D, 0, plan.glFormat, plan.level0.width, plan.level0.height, 0,
+                                 static_cast<GLsizei>(plan.blockBytes), plan.block);
+    } else {
+        // Our direct formats already hold their bytes in GL's order (red first), so RGBA
+        // data needs no reordering around the upload.
+        uint32_t w = plan.level0.width, h = plan.level0.height;
+        const uint8_t* p = plan.chain;
+        for (uint32_t level = 0; level < plan.levelCount; ++level) {
+            uint32_t lw = w >> level ? w >> level : 1, lh = h >> level ? h >> level : 1;
+            const void* texels = level == 0 ? plan.level0.texels : p;
+            if (level >= plan.firstLevel) ApplyLevel0(plan, level - plan.firstLevel, lw, lh, texels);
+            if (level > 0) p += plan.level0.GetMipBytes(level);
+        }
+    }
+    uint32_t gw = plan.level0.width >> plan.firstLevel, gh = plan.level0.height >> plan.firstLevel;
+    t->sizeShift[0] = SizeShift(gw ? gw : 1);
+    t->sizeShift[1] = SizeShift(gh ? gh : 1);
+    work->format = plan.uploadFormat;
+    ZuGxReleaseGLUpload(&plan);
+    t->flags |= kTexUploaded;  // the filter state is for uploaded textures
+    t->ApplyFilterState();
+    t->flags &= ~kTexUploaded;
+}
+
+}  // namespace
+
+bool ZuGxPrepareGLUpload(CZuTexture* t, int32_t maxSize, ZuGLUploadPlan* plan) {
+    const CZuImage& image = t->image;
+    if (!image.texels || !image.width || !image.height) return false;
+    bool keyed = Keyed(image);
+    bool translucent = (t->flags & kTexTranslucent) || keyed || image.HasAlphaBelow(255);
+    int32_t f = GLFormatFor(*t, translucent);
+    const GLFormatRow* glRow = GLRow(f);
+    if (!glRow) return false;
+    plan->glFormat = glRow->glFormat;
+    plan->glType = glRow->glType;
+    plan->paletted = glRow->paletteEntries != 0;
+    plan->uploadFormat = f;
+    if (plan->paletted) t->flags |= kTexNoMipmaps;
+    bool mipmaps = !(t->flags & kTexNoMipmaps) && !(t->flags & kTexCubeMap);
+
+    uint32_t w = image.width, h = image.height;
+    bool keepSize = BackEndKind() == 3 && !mipmaps && (t->flags & kTexClamp);
+    if (!keepSize) w = Pow2(w), h = Pow2(h);
+    uint32_t first = 0;
+    if (mipmaps) {
+        int32_t offset = 0;
+        api::k7qConfigGetInt("GX", "GLMipmapOffset", &offset);
+        first = offset > 0 ? static_cast<uint32_t>(offset) : 0;
+    }
+    if (maxSize > 0) {
+        while ((w >> first) > uint32_t(maxSize) || (h >> first) > uint32_t(maxSize)) ++first;
+        // Without a chain the size is cut at once.
+        if (!mipmaps) w >>= first, h >>= first, first = 0;
+    }
+
+    CZuImage& out = plan->level0;
+    if (f == image.format && w == image.width && h == image.height &&
+        image.pitch == ZuImageComputePitch(f, image.width) && !keyed) {
+        out.ShareData(image);
+    } else {
+        out.flags = image.flags & (kImageHasAlpha | kImageNoColourKey);
+        if (!out.SetSize(f, w, h)) return false;
+        if (!image.ConvertInto(&out, nullptr, 0, nullptr, 0)) return false;
+        if (keyed && ZuImageFormatRow(f).alpha) out.MakeTransparent(0, 255, 0, 255);
+    }
+    if (!plan->paletted && out.HasAlphaBelow(255)) t->flags |= kTexTranslucent;
+
+    if (plan->paletted) {
+        // The palette (888 and 8888 entries byte-reversed), then the indices (16-entry
+        // palettes with each byte's nibbles swapped).
+        uint32_t row = (out.GetTexelBits() * out.width + 7) / 8;
+        uint32_t paletteBytes = out.GetPaletteBytes(), texelBytes = row * out.height;
+        plan->blockBytes = paletteBytes + texelBytes;
+        plan->block = static_cast<uint8_t*>(malloc(plan->blockBytes));
+        if (!plan->block) return false;
+        bool swapNibbles = glRow->paletteEntries == 16;
+        uint32_t entry = paletteBytes / glRow->paletteEntries;
+        const uint8_t* pal = static_cast<const uint8_t*>(out.palette);
+        for (uint32_t i = 0; i < paletteBytes; i += entry)
+            for (uint32_t b = 0; b < entry; ++b)
+                plan->block[i + b] = entry >= 3 ? pal[i + entry - 1 - b] : pal[i + b];
+        // GL takes the rows tightly packed.
+        uint8_t* indices = plan->block + paletteBytes;
+        for (uint32_t y = 0; y < out.height; ++y) {
+            const uint8_t* in = static_cast<const uint8_t*>(out.texels) + size_t(y) * out.pitch;
+            for (uint32_t i = 0; i < row; ++i)
+                indices[y * row + i] = swapNibbles ? static_cast<uint8_t>((in[i] << 4) | (in[i] >> 4)) : in[i];
+        }
+        return true;
+    }
+
+    if ((t->flags & kTexTranslucent) && !(image.flags & kImageHasAlpha)) {
+        if (out.texels == image.texels) out.MakeOwned(kImageOwnsTexels);
+        out.FillTransparentColours(128, 2);
+    }
+    if (!mipmaps) return true;
+    int32_t count = -1;
+    plan->chainBytes = ZuImageMipLevelBytes(&out, &count);
+    if (count <= 1) return true;
+    plan->chain = static_cast<uint8_t*>(ZuGxFrameAlloc(plan->chainBytes));
+    if (!plan->chain) {
+        plan->chain = static_cast<uint8_t*>(malloc(plan->chainBytes));
+        plan->chainOnHeap = true;
+    }
+    if (!plan->chain || !ZuImageBuildMipLevels(&out, static_cast<uint32_t>(count), plan->chain, (t->flags & kTexTranslucent) != 0)) return true;
+    plan->levelCount = static_cast<uint32_t>(count);
+    plan->firstLevel = first < plan->levelCount ? first : plan->levelCount - 1;
+    return true;
+}
+
+void ZuGxReleaseGLUpload(ZuGLUploadPlan* plan) {
+    if (plan->chainOnHeap) free(plan->chain);
+    free(plan->block);
+    plan->chain = plan->block = nullptr;
+    plan->chainOnHeap = false;
+}
+
+bool ZuGxGLChangeLevel0(CZuTexture* t, const void* texels, int32_t format) {
+    const GLFormatRow* row = GLRow(format);
+    uint32_t w = t->image.width, h = t->image.height;
+    if (!row || row->paletteEntries || t->mipmaps || !(t->flags & kTexNoMipmaps) || Pow2(w) != w || Pow2(h) != h ||
+        t->hwFormat != format || !(t->flags & kTexGLName))
+        return false;
+    ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+    ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ZuGLTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(row->glFormat), static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                   0, row->glFormat, row->glType, texels);
+    return true;
+}
+
+void CZuTexture::ApplyFilterState(bool force) {
+    if (!force && (!(Mode() & kZuGxCapHwRaster) || !IsUploaded())) return;
+    GLenum target = (flags & kTexCubeMap) ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    ZuGLBindTexture(target, glName);
+    if (BackEndKind() == 2 && ZuGLVersion() > 0x100) ZuGLTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
+    bool filter = !(flags & kTexNoFiltering), mip = !(flags & kTexNoMipmaps);
+    bool trilinear = Mode() & 0x40000;
+    GLint min = filter ? (mip ? (trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_LINEAR)
+                       : (mip ? (trilinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : GL_NEAREST);
+    ZuGLTexParameteri(target, GL_TEXTURE_MIN_FILTER, min);
+    ZuGLTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
+}
+
+void ZuGxInstallGLTextureHooks() { g_zuTexHwHooks = {&HwCreate, &HwUpload, &HwDestroy}; }
+
+}  // namespace zu

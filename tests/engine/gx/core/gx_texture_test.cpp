@@ -1,0 +1,329 @@
+// Textures: the stored form, file loading with mipmap files, the GL formats and sizes given
+// to GL, the upload's side effects and the failures that must not pass as success.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/crt/crt.h"
+#include "engine/core/serial/serialise.h"
+#include "engine/gx/core/gx_texture.h"
+#include "tests/engine/gx/core/gx_fixture.h"
+#include "tools/groupbin/gx_records.h"
+
+namespace zu::test {
+namespace {
+
+struct TexCall {
+    bool compressed;
+    GLint level;
+    GLenum internal;
+    GLsizei w, h;
+    GLenum format, type;
+    std::vector<uint8_t> texels;
+};
+std::vector<TexCall> g_tex;
+GLuint g_nextName = 10;
+
+void TexImage(GLenum, GLint level, GLint internal, GLsizei w, GLsizei h, GLint, GLenum format, GLenum type,
+              const void* texels) {
+    TexCall c{false, level, GLenum(internal), w, h, format, type, {}};
+    if (texels && w == 1 && h == 1) c.texels.assign(static_cast<const uint8_t*>(texels), static_cast<const uint8_t*>(texels) + 3);
+    g_tex.push_back(c);
+}
+void CompressedTexImage(GLenum, GLint level, GLenum internal, GLsizei w, GLsizei h, GLint, GLsizei size,
+                        const void* data) {
+    TexCall c{true, level, internal, w, h, 0, 0, {}};
+    c.texels.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    g_tex.push_back(c);
+}
+void GenNames(GLsizei n, GLuint* names) {
+    for (GLsizei i = 0; i < n; ++i) names[i] = g_nextName++;
+}
+
+// A texture of a format, its texels all one byte value.
+CZuTexture* Make(int32_t format, uint32_t w, uint32_t h, uint8_t fill = 0x5a) {
+    auto* t = new CZuTexture();
+    CZuImage im;
+    EXPECT_TRUE(im.SetSize(format, w, h));
+    im.SetBuffers(nullptr, 0, nullptr);
+    std::memset(im.texels, fill, im.GetDataSize());
+    if (im.palette) std::memset(im.palette, 0x33, im.GetPaletteBytes());
+    t->CopyFromImage(im);
+    return t;
+}
+
+class Texture : public GxTest {
+protected:
+    void SetUp() override {
+        GxTest::SetUp();
+        g_tex.clear();
+        Rec().Answer(kApi_glTexImage2D, &TexImage);
+        Rec().Answer(kApi_glCompressedTexImage2D, &CompressedTexImage);
+        Rec().Answer(kApi_glGenTextures, &GenNames);
+    }
+    bool Read(CZuTexture& t, const groupbin::Bytes& fields, uint32_t version) {
+        std::string bytes(4, '\0');
+        bytes += std::string(fields.begin(), fields.end());
+        BeginRead(bytes, version);
+        t.Serialise();
+        bool ok = !ZuSerialiseFailed();
+        ZuSerialiseClose();
+        return ok;
+    }
+};
+
+TEST_F(Texture, GlFormatPerImageFormat) {
+    StartHardware();
+    struct Case {
+        int32_t format, forced;
+        bool compressed;
+        GLenum internal, type;
+    } cases[] = {
+        {RGB_565, 0, false, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+        {RGBA_4444, 0, false, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+        {RGBA_5551, 0, false, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+        {BGR_888, 0, false, GL_RGB, GL_UNSIGNED_BYTE},
+        {ABGR_8888, 0, false, GL_RGBA, GL_UNSIGNED_BYTE},
+        {A_8, 0, false, GL_ALPHA, GL_UNSIGNED_BYTE},
+        {ABGR_1555, 0, false, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+        {RGB_888, 0, false, GL_RGB, GL_UNSIGNED_BYTE},
+        {ARGB_8888, 0, false, GL_RGBA, GL_UNSIGNED_BYTE},
+        {PALETTE4_RGB_565, 0, false, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+        {PALETTE4_RGB_565, PALETTE4_RGB_565, true, GL_PALETTE4_R5_G6_B5_OES, 0},
+        {PALETTE8_RGB_888, PALETTE8_RGB_888, true, GL_PALETTE8_RGB8_OES, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        g_tex.clear();
+        CZuTexture* t = Make(c.format, 4, 4);
+        t->hwFormat = static_cast<uint8_t>(c.forced);
+        t->Upload();
+        ASSERT_FALSE(g_tex.empty());
+        EXPECT_EQ(g_tex[0].compressed, c.compressed);
+        EXPECT_EQ(g_tex[0].internal, c.internal);
+        if (!c.compressed) {
+            EXPECT_EQ(g_tex[0].type, c.type);
+        }
+        if (c.compressed) {
+            EXPECT_EQ(g_tex.size(), 1u);  // mipmapping is forced off
+            EXPECT_TRUE(t->flags & kTexNoMipmaps);
+        } else {
+            EXPECT_EQ(g_tex.size(), 3u);  // 4x4, 2x2, 1x1
+        }
+        EXPECT_TRUE(t->IsUploaded());
+        EXPECT_EQ(t->image.texels, nullptr);  // not kept
+        delete t;
+    }
+}
+
+TEST_F(Texture, PaletteBlockIsReorderedForGl) {
+    StartHardware();
+    CZuTexture* t = Make(PALETTE4_RGB_888, 2, 2, 0x12);
+    uint8_t* pal = static_cast<uint8_t*>(t->image.palette);
+    pal[0] = 1, pal[1] = 2, pal[2] = 3;
+    t->hwFormat = PALETTE4_RGB_888;
+    t->Upload();
+    ASSERT_EQ(g_tex.size(), 1u);
+    const std::vector<uint8_t>& b = g_tex[0].texels;
+    ASSERT_EQ(b.size(), 48u + 2);
+    EXPECT_EQ(b[0], 3);
+    EXPECT_EQ(b[2], 1);
+    EXPECT_EQ(b[48], 0x21);  // nibbles swapped
+    delete t;
+}
+
+TEST_F(Texture, PowerOfTwoSizesAndTheMipChain) {
+    StartHardware();
+    CZuTexture* t = Make(RGB_565, 100, 60);
+    t->Upload();
+    ASSERT_EQ(g_tex.size(), 8u);
+    EXPECT_EQ(g_tex[0].w, 128);
+    EXPECT_EQ(g_tex[0].h, 64);
+    EXPECT_EQ(g_tex[7].level, 7);
+    EXPECT_EQ(g_tex[7].w, 1);
+    EXPECT_EQ(g_tex[7].h, 1);
+    EXPECT_EQ(t->sizeShift[0], 16 - 7);
+    EXPECT_EQ(t->sizeShift[1], 16 - 6);
+    delete t;
+
+    g_tex.clear();
+    t = Make(RGB_565, 100, 60);
+    t->SetMipMapping(false);
+    t->SetClamping(true);
+    t->Upload();
+    ASSERT_EQ(g_tex.size(), 1u);
+    EXPECT_EQ(g_tex[0].w, 100);  // GL ES 2 takes it clamped without mipmaps
+    EXPECT_EQ(g_tex[0].h, 60);
+    delete t;
+}
+
+TEST_F(Texture, CompressedWithoutAHandlerIsReportedAndNotRetried) {
+    StartHardware();
+    CZuTexture* t = Make(RGB_565, 4, 4);
+    t->image.format = ETC;
+    t->image.dataSize = 8;
+    t->Upload();
+    EXPECT_TRUE(ErrorSeen("compressed format 39"));
+    EXPECT_TRUE(g_tex.empty());
+    EXPECT_EQ(t->hwFormat, 0);
+    EXPECT_TRUE(t->IsUploaded());
+    EXPECT_TRUE(t->flags & kTexGLName);
+    delete t;
+}
+
+TEST_F(Texture, ModifiableKeepsTheImageUntilCleared) {
+    StartHardware();
+    CZuTexture* t = Make(RGB_565, 8, 8);
+    t->SetModifiable(true);
+    t->SetMipMapping(false);
+    t->Upload();
+    ASSERT_NE(t->image.texels, nullptr);
+    t->SetModifiable(true);  // after upload: nothing
+    g_tex.clear();
+    std::vector<uint16_t> texels(64, 0xf800);
+    t->ChangeTexels(texels.data(), RGB_565);
+    ASSERT_EQ(g_tex.size(), 1u);  // level 0 again, no full upload
+    EXPECT_EQ(g_tex[0].level, 0);
+    EXPECT_EQ(static_cast<uint16_t*>(t->image.texels)[5], 0xf800);
+    t->SetModifiable(false);
+    EXPECT_EQ(t->image.texels, nullptr);
+    delete t;
+}
+
+TEST_F(Texture, NoTextureUploadCyclesThroughColours) {
+    StartHardware();
+    g_zuGx->noTextureUpload = 1;
+    CZuTexture* a = Make(RGB_565, 4, 4);
+    CZuTexture* b = Make(RGB_565, 4, 4);
+    a->Upload();
+    b->Upload();
+    ASSERT_EQ(g_tex.size(), 2u);
+    EXPECT_EQ(g_tex[0].texels, (std::vector<uint8_t>{0, 0, 255}));
+    EXPECT_EQ(g_tex[1].texels, (std::vector<uint8_t>{0, 255, 0}));
+    delete a;
+    delete b;
+}
+
+TEST_F(Texture, StoredFormReadsMipmapsAndOldFlags) {
+    StartSoftware();
+    groupbin::TextureRecord r;
+    r.flags = 0x40002;  // upload on load off, flag 2 set
+    r.image = {RGB_565, 0, 2, 2, 4, groupbin::Bytes(8, 0x11), {}};
+    r.hasMipmaps = true;
+    r.mipmaps.push_back(std::nullopt);
+    r.mipmaps.push_back(groupbin::ImageRecord{RGB_565, 0, 1, 1, 2, groupbin::Bytes(2, 0x22), {}});
+    for (uint32_t version : {0x30405u, 0x30702u}) {
+        SCOPED_TRACE(version);
+        CZuTexture t;
+        ASSERT_TRUE(Read(t, groupbin::TextureBytes(r, version), version));
+        EXPECT_EQ(t.flags & kTexOld, version < 0x30409 ? 0u : kTexOld);
+        EXPECT_TRUE(t.flags & kTexPaletteStore);
+        EXPECT_TRUE(t.flags & kTexSoftware);  // from the constructed object
+        EXPECT_EQ(t.image.width, 2);
+        ASSERT_EQ(t.mipCount, 2u);
+        EXPECT_EQ(t.mipmaps[0], nullptr);
+        ASSERT_NE(t.mipmaps[1], nullptr);
+        EXPECT_EQ(static_cast<uint8_t*>(t.mipmaps[1]->texels)[0], 0x22);
+    }
+}
+
+TEST_F(Texture, BadStoredFormsFailTheLoad) {
+    StartSoftware();
+    groupbin::TextureRecord r;
+    r.flags = 0;
+    r.image = {RGB_565, 0, 4, 2, 4, groupbin::Bytes(8, 0), {}};  // rows shorter than 4 texels
+    CZuTexture a;
+    EXPECT_FALSE(Read(a, groupbin::TextureBytes(r, 0x30702), 0x30702));
+    EXPECT_TRUE(ErrorSeen("bad image"));
+    r.image.pitch = 8;
+    r.image.texels.assign(16, 0);
+    r.hasMipmaps = true;
+    r.mipmaps.resize(40);
+    CZuTexture b;
+    EXPECT_FALSE(Read(b, groupbin::TextureBytes(r, 0x30702), 0x30702));
+    EXPECT_TRUE(ErrorSeen("bad mipmap count"));
+}
+
+std::string Tga(uint16_t w, uint16_t h) {
+    std::string s(18, '\0');
+    s[2] = 2;
+    s[12] = char(w), s[13] = char(w >> 8), s[14] = char(h), s[15] = char(h >> 8);
+    s[16] = 24;
+    s += std::string(size_t(w) * h * 3, '\x40');
+    return s;
+}
+
+TEST_F(Texture, LoadFromFileFindsMipmapFiles) {
+    StartSoftware();
+    Put(base_ / "rom" / "wall.tga", Tga(16, 16));
+    Put(base_ / "rom" / "wall_mm1.tga", Tga(8, 8));
+    Put(base_ / "rom" / "wall_mm3.tga", Tga(2, 2));
+    CZuTexture t;
+    t.LoadFromFile("rom://wall.tga");
+    EXPECT_EQ(t.image.width, 16);
+    EXPECT_EQ(t.image.format, BGR_888);
+    ASSERT_EQ(t.mipCount, 4u);  // 8, 4, 2, 1
+    ASSERT_NE(t.mipmaps[0], nullptr);
+    EXPECT_EQ(t.mipmaps[0]->width, 8);
+    EXPECT_EQ(t.mipmaps[1], nullptr);
+    ASSERT_NE(t.mipmaps[2], nullptr);
+    EXPECT_EQ(t.mipmaps[2]->width, 2);
+    EXPECT_EQ(t.mipmaps[3], nullptr);
+
+    CZuTexture missing;
+    missing.LoadFromFile("rom://absent.tga");
+    EXPECT_EQ(missing.image.format, ABGR_1555);
+    EXPECT_EQ(missing.image.width, 1);
+    EXPECT_EQ(*static_cast<uint16_t*>(missing.image.texels), 0xFFFF);
+}
+
+TEST_F(Texture, AlphaClassification) {
+    StartSoftware();
+    CZuTexture* opaque = Make(RGB_565, 2, 2);
+    opaque->ClassifyAlpha();
+    EXPECT_TRUE(opaque->flags & kTexOpaque);
+    CZuTexture* alpha = Make(ABGR_8888, 2, 2);
+    alpha->ClassifyAlpha();
+    EXPECT_TRUE(alpha->flags & kTexTranslucent);
+    delete opaque;
+    delete alpha;
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+CZuTexture* g_source;
+CZuTexture* FirstHook(CZuTexture*) { return nullptr; }
+CZuTexture* SecondHook(CZuTexture*) { return g_source; }
+
+TEST_F(Texture, SharedTexelsComeFromTheLookupHooks) {
+    StartHardware();
+    g_source = Make(PALETTE4_RGB_565, 4, 4, 0x21);
+    g_source->SetModifiable(true);
+    CZuTexture* t = Make(PALETTE4_RGB_565, 4, 4, 0);
+    t->image.FreeBuffers();
+    t->image.SetBuffers(nullptr, 0, nullptr);  // a palette of its own, no texels
+    std::memset(t->image.palette, 0x44, t->image.GetPaletteBytes());
+    zu::free(t->image.texels);
+    t->image.texels = nullptr;
+    t->image.flags &= ~kImageOwnsTexels;
+    t->flags |= kTexShared | kTexModifiable;
+    ZuGxSetTextureLookupHook(0, &FirstHook);
+    ZuGxSetTextureLookupHook(1, &SecondHook);
+    t->Resolve();
+    ZuGxSetTextureLookupHook(0, nullptr);
+    ZuGxSetTextureLookupHook(1, nullptr);
+    EXPECT_TRUE(g_source->IsUploaded());  // the source goes first
+    EXPECT_TRUE(t->IsUploaded());
+    ASSERT_NE(t->image.texels, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(t->image.texels)[0], 0x21);
+    delete t;
+    delete g_source;
+}
+
+}  // namespace
+}  // namespace zu::test

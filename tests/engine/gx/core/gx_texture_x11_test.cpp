@@ -1,0 +1,68 @@
+// A texture uploaded through the graphics library on Mesa under Xvfb, drawn and read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_texture.h"
+#include "tests/engine/gx/gl/gl_x11_fixture.h"
+
+namespace zu::test {
+namespace {
+
+void Nothing() {}
+
+class GxTextureX11 : public GlLayerX11 {
+protected:
+    void TearDown() override {
+        while (ZuGxInitCount() > 0) ZuGxTerminate();
+        GlLayerX11::TearDown();
+    }
+};
+
+TEST_F(GxTextureX11, TexelsReadBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer's exit-time tracer crashes in this process after Mesa ran (not a leak
+    // report); the normal build runs the read-back.
+    GTEST_SKIP() << "leak tracer crash under ASan";
+#endif
+    StartLayer("SysGlesVersion = 2\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    static const ZuGxHook kTable[kZuGxCandidateCount] = {&Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing};
+    for (int32_t k = 0; k < kZuGxComponentCount; ++k) ZuGxProvideComponent(ZuGxComponent(k), kTable);
+    ZuGxInit();
+    ASSERT_TRUE(g_zuGx->modeFlags & 0x400) << "hardware rasterisation on Mesa";
+
+    // Red, green, blue and white in RGB_565, GL's own packing.
+    auto* t = new CZuTexture();
+    const uint16_t texels[4] = {0xf800, 0x07e0, 0x001f, 0xffff};
+    CZuImage im;
+    ASSERT_TRUE(im.SetSize(RGB_565, 2, 2));
+    im.SetBuffers(nullptr, 0, nullptr);
+    std::memcpy(im.texels, texels, sizeof(texels));
+    t->CopyFromImage(im);
+    t->SetMipMapping(false);
+    t->SetFiltering(false);
+    t->Upload();
+    ASSERT_TRUE(t->IsUploaded());
+    EXPECT_EQ(t->hwFormat, RGB_565);
+
+    ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+    ZuGLDrawQuad(0, 0, 200, 100, 0, 0, 1, 1, 255, 255, 255, 255);
+    std::vector<Rgba> seen = {ReadBack(50, 25), ReadBack(150, 25), ReadBack(50, 75), ReadBack(150, 75)};
+    std::vector<Rgba> expected = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    auto less = [](const Rgba& a, const Rgba& b) {
+        return std::tie(a.r, a.g, a.b, a.a) < std::tie(b.r, b.g, b.b, b.a);
+    };
+    std::sort(seen.begin(), seen.end(), less);
+    std::sort(expected.begin(), expected.end(), less);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    delete t;
+}
+
+}  // namespace
+}  // namespace zu::test
