@@ -138,6 +138,8 @@ int stat(const char* path, StatRecord* out);
 int fstat(int fd, StatRecord* out);
 int mkdir(const char* path);
 int remove(const char* path);
+// Both on one drive; fails when newPath exists.
+int rename(const char* path, const char* newPath);
 inline int unlink(const char* path) { return remove(path); }
 
 struct DirEntry {

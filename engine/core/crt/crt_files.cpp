@@ -239,6 +239,13 @@ int remove(const char* rawPath) {
     return api::k7qFileDelete(path);
 }
 
+int rename(const char* rawPath, const char* rawNewPath) {
+    char path[kPathMax], newPath[kPathMax];
+    PathResolve(rawPath, path);
+    PathResolve(rawNewPath, newPath);
+    return api::k7qFileRename(path, newPath) == 0 ? 0 : -1;
+}
+
 DIR* opendir(const char* rawPath) {
     char path[kPathMax];
     PathResolve(rawPath, path);

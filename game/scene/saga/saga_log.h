@@ -1,16 +1,50 @@
-// The saga: the story so far, one entry per line of text under the year it happened.
+// The saga: the clan's chronicle, sentences under the year they happened. The working text
+// has the form of the saved copy: the UTF-8 mark, "Ancient Lore" (year 1328), then for each
+// later year a blank line, the year as four digits and its text. The start of each year's
+// heading is remembered so that the saga screen can show one year at a time.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
-#include <vector>
 
-struct SagaEntry {
-    int year;
-    std::string text;
+class CSagaLog {
+public:
+    static constexpr int kYears = 500;
+    static constexpr int16_t kLoreYear = 1328;
+
+    CSagaLog() { Reset(); }
+    void Reset();
+    // Year 0 appends to the current year.
+    void Append(const std::string& text, int year);
+    // Ends the open entry with a blank line; nothing when nothing was written since.
+    void CloseEntry();
+    // From the year's heading to the next one, trailing line ends removed; "" for a year
+    // without a heading.
+    std::string YearText(int year) const;
+    bool SaveToText(const char* name) const;
+    // A failed load leaves the working saga as it was.
+    bool LoadFromText(const char* name);
+
+    const std::string& WorkingText() const { return text_; }
+    int16_t FirstYear() const { return firstYear_; }
+    int16_t LastYear() const { return lastYear_; }
+
+private:
+    void Write(const std::string& text) { text_ += text; }
+    int32_t OffsetOf(int year) const;
+
+    std::string text_;
+    int16_t firstYear_ = 0;
+    int16_t lastYear_ = 0;
+    bool entryClosed_ = true;
+    bool atBoundary_ = true;
+    std::array<int32_t, kYears> offsets_{};
 };
 
+CSagaLog& SagaLog();
+
+// The scene's shorthands over the one saga of the run.
 void SagaAppend(int year, const std::string& text);
-// Ends the open entry with a blank line; nothing when nothing was written since.
 void SagaCloseEntry();
-const std::vector<SagaEntry>& SagaEntries();
 void SagaClear();

@@ -6,13 +6,26 @@
 namespace {
 
 zu::FILE* g_file = nullptr;
+std::string* g_memory = nullptr;
+size_t g_memoryPos = 0;
 
 void WriteBytes(const void* bytes, size_t n) {
+    if (g_memory) {
+        g_memory->append(static_cast<const char*>(bytes), n);
+        return;
+    }
     if (!g_file || zu::fwrite(bytes, 1, n, g_file) != n) throw SaveCode("writ");
 }
 
-// Missing bytes read as 0.
+// Bytes in memory that end early are refused rather than read on as zeros.
 void ReadBytes(void* out, size_t n) {
+    if (g_memory) {
+        if (g_memory->size() - g_memoryPos < n) throw SaveCode("read");
+        std::memcpy(out, g_memory->data() + g_memoryPos, n);
+        g_memoryPos += n;
+        return;
+    }
+    // Files still read missing bytes as 0 (older section fixtures end early).
     auto* p = static_cast<uint8_t*>(out);
     size_t got = g_file ? zu::fread(p, 1, n, g_file) : 0;
     for (size_t i = got; i < n; ++i) p[i] = 0;
@@ -37,7 +50,18 @@ T ReadLittle() {
 
 }  // namespace
 
-void SaveFileBind(zu::FILE* file) { g_file = file; }
+void SaveFileBind(zu::FILE* file) {
+    g_file = file;
+    g_memory = nullptr;
+}
+
+void SaveFileBindMemory(std::string* bytes) {
+    g_file = nullptr;
+    g_memory = bytes;
+    g_memoryPos = 0;
+}
+
+bool SaveFileAtEnd() { return g_memory ? g_memoryPos == g_memory->size() : g_file && zu::fgetc(g_file) < 0; }
 zu::FILE* SaveFileCurrent() { return g_file; }
 
 void SaveFileWriteShort(int16_t value) { WriteLittle(value); }

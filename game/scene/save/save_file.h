@@ -1,7 +1,7 @@
 // The primitives of the save file, over the one save file that is open at a time: little-
 // endian numbers, bools written 0xFF/0x00 and read as true when not 0, texts as a u16 byte
 // count and the bytes (a read text ends at its first zero byte). Errors are thrown as the
-// 32-bit four-letter code (SaveCode("writ")); short reads are not detected.
+// 32-bit four-letter code (SaveCode("writ")); a read past the end of bytes in memory throws 'read'.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,10 @@ constexpr int32_t SaveCode(const char (&code)[5]) {
 // The open save file (nullptr: none).
 void SaveFileBind(zu::FILE* file);
 zu::FILE* SaveFileCurrent();
+// Reads from or appends to bytes in memory instead of a file (the whole game is encoded at
+// once, so that a failed save or load can leave things as they were).
+void SaveFileBindMemory(std::string* bytes);
+bool SaveFileAtEnd();
 
 void SaveFileWriteShort(int16_t value);
 void SaveFileWriteInt(int32_t value);

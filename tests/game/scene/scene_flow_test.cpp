@@ -550,12 +550,11 @@ TEST_F(SceneFlowTest, AScriptedSceneOnARecordingScreen) {
     SagaAppend(1329, "Deed.");
     ScriptVarSetBool(302, true);
     scene.StartScene(40);
-    EXPECT_EQ(SagaEntries().size(), 1u);
+    const std::string deed = SagaLog().WorkingText();
     EXPECT_EQ(ScriptVarGetInt(302), 0);
     scene.StartScene(40);
     scene.StartScene(40);
-    ASSERT_EQ(SagaEntries().size(), 2u);
-    EXPECT_EQ(SagaEntries()[1].text, "\n\n");
+    EXPECT_EQ(SagaLog().WorkingText(), deed + " \n\n");
     SagaClear();
 
     // Numbers outside the scene file run nothing and touch no per-scene array.

@@ -40,9 +40,7 @@ TEST_F(SceneStatementTest, TextsGoToTheSceneAndTheSaga) {
     ScriptGameDate = 14629;
     Run(R"(text "One" text "two.\n" text "Three" saga "In the saga" text_saga "Both" end)");
     EXPECT_STREQ(CScene::SceneText(), "One two.\nThree Both");
-    ASSERT_EQ(SagaEntries().size(), 2u);
-    EXPECT_EQ(SagaEntries()[0].year, 1329);
-    EXPECT_EQ(SagaEntries()[1].text, "Both");
+    EXPECT_EQ(SagaLog().YearText(1329), "1329\nIn the saga Both");
     CScene::ClearTexts();
     EXPECT_STREQ(CScene::SceneText(), "No Scene Text");
 }
