@@ -94,6 +94,21 @@ public:
         return true;
     }
 
+    int DeityLevel(int mystery) const override {
+        const CPlayerClan* p = ThePlayerClan();
+        return p && mystery >= 1 && mystery <= 15 ? p->mysteryLevel[mystery] : 0;
+    }
+    uint32_t DeityListMask() const override { return ThePlayerClan() ? ThePlayerClan()->deityList : 0; }
+    int UnknownBlessingCount(int deity) const override {
+        return Player() ? Player()->UnknownBlessingCount(static_cast<int16_t>(deity)) : 0;
+    }
+    void SeasonUpdate(int units) override {
+        for (size_t i = 0; i < Clans().size(); ++i) Clans()[i]->SeasonUpdate(static_cast<int16_t>(units));
+    }
+    void SeasonalAction() override {
+        for (size_t i = 0; i < Clans().size(); ++i) Clans()[i]->SeasonalAction();
+    }
+
     void ChangeMagic(int delta) override {
         if (Player()) Player()->SetMagic(static_cast<int16_t>(Player()->magic + delta));
     }

@@ -203,8 +203,71 @@ public:
     // How hard this clan considers raiding the player in the season (1..6): 2, 5 or 0.
     int16_t SeasonalRaidStrength(int season) const;
 
-    // Holy places and blessings as far as the set-up and the ratings need them.
+    // Holy places and blessings. Deities are 1..20; levels 0 none, 1 shrine, 2 temple,
+    // 3 great temple, 4 other holy place.
     bool HasBlessing(int deity, int position, int slot) const;
+    int16_t TempleLevel(int d) const;
+    virtual void SetTempleLevel(int d, int level);
+    void RaiseHolyPlace(int d);
+    // 1 can raise; 0 not allowed; -1 too few goods; -2 upkeep beyond support; -3 too few
+    // known blessings.
+    int16_t CanRaiseHolyPlace(int d);
+    int16_t HolyPlaceUpkeepTotal() const;
+    int16_t HolyPlaceSupport();
+    int16_t KnownPositionBlessings(int d, int mode) const;
+    int16_t BlessingState(int d, int slot);
+    bool IsBlessingActive(int d, int slot) const;
+    bool IsPositionSacrificeActive(int deityLessOne, int position) const;
+    int16_t ActiveBlessingCount(int d) const;
+    bool RecentlySacrificed(int d) const;
+    bool CanLearnFromDeity(int d);
+    // A sacrifice's months of grace: the countdown stops at 255 instead of wrapping.
+    void ExtendBlessing(int d, int slot, int units);
+    void ClearClanFlags();
+    // How many points the clan can put into Sacred Time magic area 1..12 this year.
+    int16_t MagicAreaPoints(int area);
+    // Blessing lists of the magic screens (groups 1..7; group 6 lists the Mythwalks).
+    int16_t KnowledgeAtPosition(uint32_t deity, int16_t position) const;
+    const char* NthGroupBlessingText(int32_t group, int16_t n, int16_t mode);
+    const char* GroupBlessingList(int32_t group, int16_t mode);
+    int16_t UnknownBlessingCount(int16_t deity) const;
+
+    // The season update and the land, herd and work rules that advisors and screens share.
+    virtual void SeasonUpdate(int16_t units);
+    // Cattle the pasture carries, pigs and sheep: derived from the cows and the land.
+    void LivestockSplit(int16_t* cattleKept, int16_t* pigs, int16_t* sheep) const;
+    int16_t CattleKept() const;
+    int16_t PigCount() const;
+    int16_t SheepCount() const;
+    int16_t PastureNeeded() const;
+    int16_t ManureYield() const;
+    int16_t OxenNeeded(bool ignoreBlessing) const;
+    int16_t CropWorkNeed(bool ignoreBlessing) const;
+    int16_t HerdWorkNeed(bool ignoreBlessing) const;
+    int16_t CropWorkers() const;
+    int16_t HerdWorkers() const;
+    void HarvestStep();
+    void ResetHarvestFactor() { harvestFactor = 1.0; }
+    int16_t HarvestEstimate();
+    int16_t HerdFoodEstimate();
+    int16_t HuntEstimate();
+    void CheckCollapse();
+    bool HasSpareCattle();
+    bool NeedsWeaponthanes();
+    bool HerdIsSmall();
+    int16_t FoodNeedUntilHarvest();
+    // Yields of a season (food), and the regrowth of the clans the player does not lead.
+    int16_t HarvestYield();
+    int16_t HerdYield();
+    int16_t HuntYield();
+    void RegrowPeople();
+    // The economy: trade routes, crafts, holy-place upkeep and the other clans' choices.
+    int16_t TradeRouteCapacity();
+    double GoodsIncome();
+    virtual void TradeRoutesUpkeep(int32_t season);
+    virtual void HolyPlaceUpkeep() {}
+    void SpendMagic();
+    void OtherClanDecisions();
 
     // Population groups and counts.
     int16_t ChildCount() const;
@@ -379,7 +442,24 @@ public:
     void LoseFood(int16_t n) override;
     int16_t ChangeGoods(int16_t n) override;
     void ThrallsChanged() override;
-    void SeasonalAction() override {}
+    void SeasonalAction() override;
+    void SeasonUpdate(int16_t units) override;
+    void SetTempleLevel(int d, int level) override;
+    void SetMagic(int16_t v) override;
+    bool CanRaiseDeityLevel(int16_t m) override;
+    void AddDeityToList(uint32_t mask) override;
+    void AdvanceDeityLevel(int16_t m) override;
+    int16_t GrantDeityKnowledge(int deityMask, int count) override;
+    void HolyPlaceUpkeep() override;
+    // The deity list (deity 12 left out while hidden), its names one per line, its n-th row.
+    std::vector<int16_t> DeityListIds() const;
+    const char* DeityListText() const;
+    int16_t DeityAtListRow(int n) const;
+    void SetMythwalkDone(int k, bool value);
+    void ReportMysteryProgress();
+    void ReportHolyPlaceProgress();
+    // 1..6: how well the ring keeps the clan in order.
+    int16_t RingHarmony();
     int16_t HomeZone(int16_t zoneHint, int extraZones, bool newGame) override;
     int16_t LeaderRating() override;
     int16_t LeaderRating2() override;
@@ -433,6 +513,13 @@ public:
     int16_t startExploredHexes = 0;
 
 private:
+    void YearStartTotals();
+    void SacredTimeMagic();
+    void SeasonMoods();
+    void LandFollowsWorkers();
+    void HarvestReport();
+    void ApplyYearlyRelations();
+    void SituationScenes();
     void SavePlayerPart() const;
     void LoadPlayerPart();
 };

@@ -1,5 +1,6 @@
 #include "game/clan/world/world_content.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
@@ -9,7 +10,8 @@ namespace {
 WorldContent g_world;
 std::string g_error;
 
-enum class Entry { Pairs, Pair, Names, Stems };
+// Keyed: "deity/slot | text" for blessing slot 0..3 of deity 1..20, each key once.
+enum class Entry { Pairs, Pair, Names, Stems, Keyed };
 
 struct Section {
     const char* name;
@@ -17,6 +19,7 @@ struct Section {
     size_t count;  // 0: one or more
     std::vector<WorldNamePair> WorldContent::*pairs;
     std::vector<std::string> WorldContent::*names;
+    bool optional = false;  // an absent section leaves its table empty
 };
 
 const Section kSections[] = {
@@ -33,6 +36,9 @@ const Section kSections[] = {
     {"treasure_descriptions", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureDescriptions},
     {"tribe_names", Entry::Names, WorldContent::kTribeNames, nullptr, &WorldContent::tribeNames},
     {"clan_descriptions", Entry::Names, WorldContent::kClanDescriptions, nullptr, &WorldContent::clanDescriptions},
+    {"blessing_names", Entry::Keyed, 0, nullptr, &WorldContent::blessingNames, true},
+    {"blessing_descriptions", Entry::Keyed, 0, nullptr, &WorldContent::blessingDescriptions, true},
+    {"mythwalk_names", Entry::Names, WorldContent::kMythwalkNames, nullptr, &WorldContent::mythwalkNames, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 
@@ -79,6 +85,26 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
     for (size_t i = 0; i < kSectionCount; ++i) {
         const Section& s = kSections[i];
         const std::vector<std::string>& entries = lines[i];
+        if (s.optional && entries.empty()) continue;
+        if (s.entry == Entry::Keyed) {
+            std::vector<std::string>& table = w.*s.names;
+            table.assign(WorldContent::kBlessingSlots, "");
+            for (const std::string& e : entries) {
+                int d = 0, slot = -1;
+                char end = 0;
+                const size_t bar = e.find('|');
+                const std::string text = bar == std::string::npos ? "" : Trim(e.substr(bar + 1));
+                const bool ok = bar != std::string::npos && std::sscanf(e.substr(0, bar).c_str(), "%d/%d %c", &d, &slot, &end) == 2 &&
+                                d >= 1 && d <= 20 && slot >= 0 && slot <= 3 && !text.empty();
+                std::string& entry = ok ? table[static_cast<size_t>((d - 1) * 4 + slot)] : table[0];
+                if (!ok || !entry.empty()) {
+                    error = std::string("section ") + s.name + ": bad or repeated entry \"" + e + "\"";
+                    return false;
+                }
+                entry = text;
+            }
+            continue;
+        }
         if (s.count ? entries.size() != s.count : entries.empty()) {
             error = std::string("section ") + s.name + " holds " + std::to_string(entries.size()) +
                     " entries, not " + (s.count ? std::to_string(s.count) : std::string("one or more"));
@@ -142,4 +168,20 @@ const char* WorldDeityName(int deity) {
 const char* WorldTreasureName(int kind) {
     if (kind < 1 || kind > static_cast<int>(g_world.treasureNames.size())) return "";
     return g_world.treasureNames[kind - 1].c_str();
+}
+
+namespace {
+const char* BlessingText(const std::vector<std::string>& table, int deity, int slot) {
+    if (deity < 1 || deity > 20 || slot < 0 || slot > 3 || table.empty()) return "";
+    return table[static_cast<size_t>((deity - 1) * 4 + slot)].c_str();
+}
+}  // namespace
+
+const char* WorldBlessingName(int deity, int slot) { return BlessingText(g_world.blessingNames, deity, slot); }
+const char* WorldBlessingDescription(int deity, int slot) {
+    return BlessingText(g_world.blessingDescriptions, deity, slot);
+}
+const char* WorldMythwalkName(int k) {
+    if (k < 1 || k > static_cast<int>(g_world.mythwalkNames.size())) return "";
+    return g_world.mythwalkNames[static_cast<size_t>(k - 1)].c_str();
 }

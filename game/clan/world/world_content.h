@@ -18,7 +18,8 @@ struct WorldContent {
     static constexpr size_t kClanNames = 67, kFactionNames = 18, kClan31Names = 5,
                             kFemaleNames = 50, kMaleNames = 144, kDeityNames = 20,
                             kTreasureNames = 133, kTribeNames = 10,
-                            kClanDescriptions = 44, kStemMax = 11;
+                            kClanDescriptions = 44, kStemMax = 11,
+                            kBlessingSlots = 80, kMythwalkNames = 9;
 
     std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
     std::vector<WorldNamePair> factionNames;  // clans 27..44
@@ -34,6 +35,9 @@ struct WorldContent {
     std::vector<std::string> tribeNames;
     // What each of clans 1..44 is known for (a special faction's line stands alone).
     std::vector<std::string> clanDescriptions;
+    // Optional: the blessings of deity d's slot s at (d - 1) x 4 + s (empty where the deity
+    // has none), their longer descriptions, and the names of Mythwalks 1..9.
+    std::vector<std::string> blessingNames, blessingDescriptions, mythwalkNames;
 };
 
 // Parses the text form (described at the top of the sample file). A section with the wrong
@@ -54,3 +58,7 @@ void SetWorldContent(WorldContent content);
 // for any other kind or one the content lacks).
 const char* WorldDeityName(int deity);
 const char* WorldTreasureName(int kind);
+// Blessing slot 0..3 of deity 1..20 and Mythwalk 1..9; empty when the content lacks them.
+const char* WorldBlessingName(int deity, int slot);
+const char* WorldBlessingDescription(int deity, int slot);
+const char* WorldMythwalkName(int k);

@@ -1,5 +1,7 @@
 #include "game/scene/dice/dice.h"
 
+#include <cstdint>
+
 #include "game/scene/random/script_random.h"
 #include "game/scene/vars/script_vars.h"
 
@@ -23,6 +25,14 @@ int RollDice(int count, int sides) {
 }
 
 int RollDiceIf(int count, int sides) { return count == 0 || sides == 0 ? 0 : RollDice(count, sides); }
+
+int CountSuccesses(int a, double p, int b) {
+    const int16_t n = static_cast<int16_t>(a * b);
+    const int16_t t = static_cast<int16_t>(static_cast<int32_t>(p * 10000));
+    int hits = 0;
+    for (int i = 0; i < n; ++i) hits += ScriptRand() % 10000 + 1 < t;
+    return hits;
+}
 
 bool OpposedRoll(int a, int b, int& margin, int ra, int rb) {
     const int A = a + 2, B = b;

@@ -1,0 +1,16 @@
+#include "game/clan/magic/achievement_progress.h"
+
+namespace {
+int g_progress[kAchievements] = {};
+}
+
+int ReportAchievement(int index, int percent) {
+    if (index >= 0 && index < kAchievements && percent > g_progress[index]) g_progress[index] = percent;
+    return percent;
+}
+
+int AchievementProgress(int index) { return index >= 0 && index < kAchievements ? g_progress[index] : 0; }
+
+void ClearAchievementProgress() {
+    for (int& p : g_progress) p = 0;
+}
