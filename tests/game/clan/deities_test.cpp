@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "game/clan/magic/achievement_progress.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+class DeityTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        ClearAchievementProgress();
+        YearOmen = -1;
+        MakeWorld(3);
+        player = ThePlayerClan();
+        other = ClanByIndex(2);
+    }
+    CPlayerClan* player = nullptr;
+    CClan* other = nullptr;
+};
+
+TEST_F(DeityTest, MysteriesRiseInLevels) {
+    player->mysteryLevel[5] = 1;
+    player->AdvanceDeityLevel(5);
+    EXPECT_EQ(player->mysteryLevel[5], 2);
+    player->AdvanceDeityLevel(5);
+    EXPECT_EQ(player->mysteryLevel[5], 4);
+    player->AdvanceDeityLevel(5);
+    EXPECT_EQ(player->mysteryLevel[5], 4);
+    player->mysteryLevel[7] = 2;
+    player->AdvanceDeityLevel(7);
+    EXPECT_EQ(player->mysteryLevel[7], 2) << "only 5 and 13..15 reach 4";
+    EXPECT_FALSE(player->CanRaiseDeityLevel(16));
+    for (int m = 1; m <= 15; ++m) player->mysteryLevel[m] = m == 5 || m >= 13 ? 4 : 2;
+    EXPECT_FALSE(player->CanRaiseDeityLevel(0));
+    player->mysteryLevel[14] = 2;
+    EXPECT_TRUE(player->CanRaiseDeityLevel(0));
+}
+
+TEST_F(DeityTest, KnowledgeGrants) {
+    player->mysteryLevel[9] = 2, player->mysteryLevel[5] = 1;
+    EXPECT_EQ(player->GrantDeityKnowledge(0x8000, 2), 0);
+    EXPECT_EQ(player->mysteryLevel[5], 1) << "deity 15 grants only one at a time";
+    EXPECT_EQ(player->GrantDeityKnowledge(0x8000, 1), 5);
+    EXPECT_EQ(player->mysteryLevel[5], 2);
+    player->mysteryLevel[13] = 1;
+    EXPECT_EQ(player->GrantDeityKnowledge(0x20, 1), 13);
+    EXPECT_EQ(player->mysteryLevel[13], 2);
+    // Losing mysteries drops those learned back to 1.
+    for (int m : {9, 13, 15, 5, 14}) player->mysteryLevel[m] = 2;
+    player->GrantDeityKnowledge(0, -10);
+    for (int m : {9, 13, 15, 5, 14}) EXPECT_EQ(player->mysteryLevel[m], 1) << m;
+}
+
+TEST_F(DeityTest, DeityListAndMythwalks) {
+    player->deityList = DeityBit(3) | DeityBit(12) | DeityBit(7);
+    EXPECT_EQ(player->DeityListIds(), (std::vector<int16_t>{3, 7, 12}));
+    EXPECT_EQ(player->DeityAtListRow(2), 7);
+    EXPECT_EQ(player->DeityAtListRow(4), 0);
+    player->blessingKnowledge[19][1] = 0;
+    player->AddDeityToList(DeityBit(20));
+    EXPECT_EQ(player->blessingKnowledge[19][1], 1);
+    EXPECT_TRUE(player->deityList & DeityBit(20));
+    player->SetMythwalkDone(10, true);
+    EXPECT_TRUE(player->mythwalkDone[9]);
+    EXPECT_EQ(AchievementProgress(6), 0) << "Mythwalk 10 does not count";
+    player->SetMythwalkDone(1, true);
+    player->SetMythwalkDone(2, true);
+    EXPECT_EQ(AchievementProgress(6), 22);
+    EXPECT_EQ(player->lastMythwalkDate, ScriptGameDate);
+    // Holy-places progress leaves deities 2, 7 and 12 out; none left reports 0.
+    player->deityList = DeityBit(2) | DeityBit(7);
+    player->ReportHolyPlaceProgress();
+    EXPECT_EQ(AchievementProgress(33), 0);
+    player->deityList = DeityBit(3) | DeityBit(4);
+    player->shrineMask = DeityBit(4);
+    player->ReportHolyPlaceProgress();
+    EXPECT_EQ(AchievementProgress(33), 50);
+}
+
+TEST_F(DeityTest, MagicAreaPoints) {
+    struct Row {
+        const char* what;
+        bool playerClan;
+        int16_t clanType;
+        int area;
+        int omen;
+        int points;
+    } rows[] = {
+        {"war for another clan of type 1", false, 1, 10, -1, 2},
+        {"births with every worshipper", false, 1, 1, -1, 2},
+        {"diplomacy", false, 0, 3, -1, 3},
+        {"the player's mysteries as a war clan", true, 0, 7, -1, 0},
+        {"the player's crops in a bad omen", true, 1, 2, 71, 0},
+        {"the player's health", true, 1, 4, -1, 1},
+        {"destiny outside a tribe", false, 1, 11, -1, 0},
+        {"an unknown area", true, 1, 13, -1, 1},
+    };
+    for (const Row& r : rows) {
+        CClan* c = r.playerClan ? static_cast<CClan*>(player) : other;
+        c->clanType = r.clanType;
+        YearOmen = static_cast<int16_t>(r.omen);
+        EXPECT_EQ(c->MagicAreaPoints(r.area), r.points) << r.what;
+    }
+    YearOmen = -1;
+    // Herds for the player without worshippers and base 0: only in year 1329 with var 257.
+    player->clanType = 0;
+    EXPECT_EQ(player->MagicAreaPoints(5), 0);
+    ScriptVarSetBool(257, true);
+    EXPECT_EQ(player->MagicAreaPoints(5), 1);
+}
+
+TEST_F(DeityTest, BlessingLists) {
+    WorldContent w = World();
+    std::string error;
+    ASSERT_TRUE(ParseWorldContent(SampleWorldText() + "[blessing_names]\n9/0 | Trade\n9/1 | Roads\n9/2 | Caravans\n"
+                                                      "9/3 | Coins\n6/1 | Rain\n",
+                                  w, error))
+        << error;
+    SetWorldContent(w);
+    player->deityList = DeityBit(9);
+    for (int s = 0; s < 4; ++s) player->blessingKnowledge[8][s] = 0;
+    EXPECT_STREQ(player->GroupBlessingList(3, 2), "Roads\rTrade\rCaravans\rCoins");
+    EXPECT_STREQ(player->GroupBlessingList(3, 1), "");
+    player->blessingKnowledge[8][2] = 1;
+    EXPECT_STREQ(player->GroupBlessingList(3, 1), "Caravans");
+    EXPECT_STREQ(player->GroupBlessingList(3, 0), "") << "known but not in force";
+    player->blessingCountdown[8][2] = 3;
+    EXPECT_STREQ(player->GroupBlessingList(3, 0), "Caravans");
+    // Deity 6 is not listed: whatever the clan knows, it shows nowhere.
+    player->blessingKnowledge[5][1] = 1;
+    EXPECT_STREQ(player->GroupBlessingList(1, 1), "");
+    EXPECT_EQ(player->UnknownBlessingCount(2), 0);
+    EXPECT_EQ(player->UnknownBlessingCount(9), 3);
+    player->deityList = DeityBit(9) | DeityBit(7);
+    EXPECT_EQ(player->UnknownBlessingCount(0), 3) << "deity 7 is left out";
+    EXPECT_EQ(player->KnowledgeAtPosition(9, 3), 1);
+    EXPECT_EQ(player->KnowledgeAtPosition(2, 1), -1);
+    EXPECT_EQ(player->KnowledgeAtPosition(9, 5), 0);
+}
+
+}  // namespace
+}  // namespace clan_test

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/scene/calendar/game_calendar.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+// Dates of the unit being left: the update enters the unit after it.
+constexpr int16_t kYear1331 = 1331 * 11;
+constexpr int16_t kLeavingSeason4 = kYear1331 + 6;  // enters unit 7: season 4, second unit
+constexpr int16_t kEnteringSacredTime = kYear1331 + 9;
+
+class SeasonUpdateTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        ClearPendingQueue();
+        YearOmen = -1;
+        GameCalendar.forecast = 4;
+        GameCalendar.gameLength = 1;
+        MakeWorld(31);
+        player = ThePlayerClan();
+        ScriptGameDate = kLeavingSeason4;
+    }
+    void TearDown() override {
+        ClearPendingQueue();
+        ClanTest::TearDown();
+    }
+    // A clan stripped to n healthy farmers: no land, herds, goods, children, crafts or holy
+    // places, so that a step under test is the only one that changes anything.
+    static void Strip(CClan& c, int16_t farmers) {
+        c.crafters = c.weaponthanes = c.hunters = c.nobles = c.thralls = {};
+        c.farmers = {farmers, 0, 0, 0};
+        for (int16_t& k : c.children) k = 0;
+        c.cows = c.horses = c.fields = c.pasture = c.wildLand = c.goods = c.food = 0;
+        c.sowing = c.manure = c.harvestWork = c.magic = c.mood = 0;
+        for (int i = 2; i < 7; ++i) c.crafts[i] = -1;
+        c.shrineMask = c.templeMask = c.greatTempleMask = c.otherHolyPlaceMask = 0;
+        std::memset(c.templeBlessing, 0, sizeof c.templeBlessing);
+        std::memset(c.blessingCountdown, 0, sizeof c.blessingCountdown);
+        std::memset(c.clanFlags, 0, sizeof c.clanFlags);
+    }
+    // The common update of the player's clan, without its own rules around it.
+    void CommonUpdate(int16_t units = 1) { player->CClan::SeasonUpdate(units); }
+    int Adults() { return player->TotalPopulation(); }
+
+    CPlayerClan* player = nullptr;
+};
+
+TEST_F(SeasonUpdateTest, FamineKillsHalfTheShortfallLessOne) {
+    // 110 people need 10 food a unit.
+    struct Row {
+        int16_t food, children;
+        int dead, childrenDead, sick;
+    } rows[] = {{9, 0, 0, 0, 1}, {8, 0, 0, 0, 2}, {0, 0, 4, 0, 6}, {0, 4, 2, 2, 6}};
+    for (const Row& r : rows) {
+        Strip(*player, static_cast<int16_t>(110 - r.children));
+        player->children[5] = r.children;
+        player->food = r.food;
+        CommonUpdate();
+        EXPECT_EQ(player->food, 0);
+        EXPECT_EQ(Adults(), 110 - r.children - r.dead) << r.food;
+        EXPECT_EQ(player->ChildCount(), r.children - r.childrenDead) << r.food;
+        EXPECT_EQ(player->farmers.sick, r.sick) << r.food;
+        EXPECT_EQ(player->mood, -r.dead - r.childrenDead);
+        EXPECT_TRUE(IsScenePending(68));
+        EXPECT_EQ(ScriptVarGetInt(238), r.dead + r.childrenDead);
+        ClearPendingQueue();
+    }
+}
+
+TEST_F(SeasonUpdateTest, OvergrazingTakesAtLeastOneOfEach) {
+    struct Row {
+        int16_t cows, horses, pasture;
+        int cowsLost, horsesLost;
+        const char* text;
+    } rows[] = {
+        {1200, 72, 42, 0, 0, ""},  // the pasture exactly meets the need
+        {110, 72, 0, 10, 6, "10 cows and 6 horses"},
+        {5, 40, 0, 1, 3, "1 cow and 3 horses"},
+        {0, 40, 0, 0, 3, "3 horses"},
+    };
+    for (const Row& r : rows) {
+        Strip(*player, 110);
+        player->food = 500;
+        player->cows = r.cows, player->horses = r.horses, player->pasture = r.pasture;
+        ScriptVarSetText(358, "");
+        CommonUpdate();
+        EXPECT_EQ(r.cows - player->cows, r.cowsLost) << r.cows;
+        EXPECT_EQ(r.horses - player->horses, r.horsesLost) << r.cows;
+        EXPECT_EQ(ScriptVars[358].OwnText(), r.text);
+        EXPECT_EQ(IsScenePending(49), r.horsesLost > 0);
+        ClearPendingQueue();
+    }
+}
+
+TEST_F(SeasonUpdateTest, FoodSpoilsByItsShareOfTheHeadCount) {
+    // After the 10 food eaten: above 3H spoils at 0.36 a year, above 2H at 0.26, else 0.16;
+    // below H / 4 at 0.035.
+    struct Row {
+        int16_t food, left;
+    } rows[] = {{1000, 958}, {300, 284}, {100, 89}, {30, 20}};
+    for (const Row& r : rows) {
+        Strip(*player, 110);
+        player->food = r.food;
+        CommonUpdate();
+        EXPECT_EQ(player->food, r.left) << r.food;
+    }
+}
+
+TEST_F(SeasonUpdateTest, SacredTimeMagicFromTheHeadCount) {
+    // The scale is continuous at 900 (875 points either side). The player's clan with an
+    // empty ring loses a point of it.
+    struct Row {
+        int16_t heads;
+        int magic;
+    } rows[] = {{800, 7}, {850, 7}, {900, 7}, {901, 7}, {1000, 8}, {1400, 10}};
+    ScriptGameDate = kEnteringSacredTime;
+    for (const Row& r : rows) {
+        Strip(*player, r.heads);
+        player->food = 3000;
+        CommonUpdate();
+        EXPECT_EQ(player->magic, r.magic) << r.heads;
+    }
+}
+
+TEST_F(SeasonUpdateTest, ClansThatTheUpdatePassesBy) {
+    CClan* inactive = ClanByIndex(20);
+    ASSERT_FALSE(inactive->active);
+    const int16_t food = inactive->food, cows = inactive->cows;
+    inactive->SeasonUpdate(1);
+    EXPECT_EQ(inactive->food, food);
+    EXPECT_EQ(inactive->cows, cows);
+    // A special faction only regrows: one wounded weaponthane heals in a season.
+    CClan* faction = ClanByIndex(30);
+    faction->weaponthanes = {9, 0, 0, 1};
+    faction->farmers = {500, 0, 0, 0};
+    const int16_t factionFood = faction->food, factionGoods = faction->goods;
+    faction->SeasonUpdate(1);
+    EXPECT_EQ(faction->weaponthanes.healthy, 10);
+    EXPECT_EQ(faction->weaponthanes.wounded, 0);
+    EXPECT_EQ(faction->farmers.healthy, 500);
+    EXPECT_EQ(faction->food, factionFood);
+    EXPECT_EQ(faction->goods, factionGoods);
+}
+
+TEST_F(SeasonUpdateTest, FirstYearPersonsDoNotAge) {
+    Strip(*player, 200);
+    player->food = 500;
+    player->persons.push_back(MakePerson(1, "Old", 'm', DeityBit(15), {1, 1, 1, 1, 1, 1, 1}));
+    player->Person(1)->age = 90;
+    ScriptGameDate = 14629 + 6;
+    CommonUpdate();
+    EXPECT_EQ(player->Person(1)->age, 90);
+}
+
+TEST_F(SeasonUpdateTest, NewAdultsFillTheGroupsThatHaveRoom) {
+    CClan& c = *ClanByIndex(2);
+    Strip(c, 0);
+    c.wildLand = 40;  // room for 10 hunters
+    c.hunters.healthy = 10;
+    c.GrowPopulation(50);
+    EXPECT_EQ(c.hunters.healthy, 10) << "no room, no hunters";
+    EXPECT_EQ(c.farmers.healthy + c.nobles.healthy + c.crafters.healthy, 50);
+    // Room is tested once for the whole call.
+    c.hunters.healthy = 9;
+    c.GrowPopulation(300);
+    EXPECT_GT(c.hunters.healthy, 10);
+}
+
+TEST_F(SeasonUpdateTest, HarvestFollowsTheForecast) {
+    CClan& c = *ClanByIndex(2);
+    Strip(c, 0);
+    EXPECT_EQ(c.HarvestYield(), 0) << "no fields, no harvest";
+    c.fields = 100, c.sowing = 500, c.manure = 200, c.harvestWork = 250, c.harvestFactor = 1.0;
+    struct Row {
+        int16_t forecast;
+        int yield;
+    } rows[] = {{7, 1002}, {4, 696}, {1, 390}};
+    for (const Row& r : rows) {
+        GameCalendar.forecast = r.forecast;
+        EXPECT_EQ(c.HarvestYield(), r.yield) << r.forecast;
+    }
+    c.harvestWork = 125;  // half the work: half the harvest
+    GameCalendar.forecast = 4;
+    EXPECT_EQ(c.HarvestYield(), 348);
+}
+
+TEST_F(SeasonUpdateTest, HerdsAndHunt) {
+    CClan& c = *ClanByIndex(2);
+    Strip(c, 0);
+    c.cows = 800, c.horses = 50, c.pasture = 55, c.wildLand = 80;
+    EXPECT_EQ(c.CattleKept(), 800);
+    EXPECT_EQ(c.SheepCount(), 1600);
+    EXPECT_EQ(c.PigCount(), 1600);
+    EXPECT_EQ(c.PastureNeeded(), 6 + 1 + 20);
+    EXPECT_EQ(c.HerdYield(), 137);
+    c.pasture = 10;
+    EXPECT_EQ(c.CattleKept(), 296);
+    c.wildLand = 10;
+    EXPECT_EQ(c.PigCount(), 700);
+    c.hunters.healthy = 8;
+    c.wildLand = 80;
+    // Other clans always count a worshipper of the hunting deity.
+    EXPECT_EQ(c.HuntYield(), static_cast<int>(8 * 2.5 * 0.8 + 3 + 0.5));
+}
+
+}  // namespace
+}  // namespace clan_test
