@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/value/clan_link.h"
 #include "tests/game/clan/clan_fixture.h"
 
 namespace clan_test {
@@ -140,6 +142,24 @@ TEST_F(DeityTest, BlessingLists) {
     EXPECT_EQ(player->KnowledgeAtPosition(9, 3), 1);
     EXPECT_EQ(player->KnowledgeAtPosition(2, 1), -1);
     EXPECT_EQ(player->KnowledgeAtPosition(9, 5), 0);
+}
+
+}  // namespace
+}  // namespace clan_test
+
+namespace clan_test {
+namespace {
+
+TEST_F(DeityTest, TheSceneFlowSeesTheDeities) {
+    InstallSceneFlow();
+    player->deityList = DeityBit(9) | DeityBit(4);
+    player->mysteryLevel[6] = 2;
+    for (int s = 0; s < 4; ++s) player->blessingKnowledge[8][s] = s == 0 ? 1 : 0;
+    EXPECT_EQ(ClanLink().DeityListMask(), DeityBit(9) | DeityBit(4));
+    EXPECT_EQ(ClanLink().DeityLevel(6), 2);
+    EXPECT_EQ(ClanLink().DeityLevel(16), 0);
+    EXPECT_EQ(ClanLink().UnknownBlessingCount(9), 3);
+    SetClanLink(nullptr);
 }
 
 }  // namespace
