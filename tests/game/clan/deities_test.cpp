@@ -116,22 +116,17 @@ TEST_F(DeityTest, MagicAreaPoints) {
 }
 
 TEST_F(DeityTest, BlessingLists) {
-    WorldContent w = World();
-    std::string error;
-    ASSERT_TRUE(ParseWorldContent(SampleWorldText() + "[blessing_names]\n9/0 | Trade\n9/1 | Roads\n9/2 | Caravans\n"
-                                                      "9/3 | Coins\n6/1 | Rain\n",
-                                  w, error))
-        << error;
-    SetWorldContent(w);
     player->deityList = DeityBit(9);
     for (int s = 0; s < 4; ++s) player->blessingKnowledge[8][s] = 0;
-    EXPECT_STREQ(player->GroupBlessingList(3, 2), "Roads\rTrade\rCaravans\rCoins");
+    EXPECT_STREQ(player->GroupBlessingList(3, 2), "Good Bargain\rOpen Roads\rFull Caravans\rHonest Scales");
     EXPECT_STREQ(player->GroupBlessingList(3, 1), "");
     player->blessingKnowledge[8][2] = 1;
-    EXPECT_STREQ(player->GroupBlessingList(3, 1), "Caravans");
+    EXPECT_STREQ(player->GroupBlessingList(3, 1), "Full Caravans");
     EXPECT_STREQ(player->GroupBlessingList(3, 0), "") << "known but not in force";
     player->blessingCountdown[8][2] = 3;
-    EXPECT_STREQ(player->GroupBlessingList(3, 0), "Caravans");
+    EXPECT_STREQ(player->GroupBlessingList(3, 0), "Full Caravans");
+    EXPECT_STREQ(player->NthGroupBlessingText(3, 1, 0), "the blessing of full caravans (Trader)");
+    EXPECT_STREQ(player->NthGroupBlessingText(3, 2, 0), "");
     // Deity 6 is not listed: whatever the clan knows, it shows nowhere.
     player->blessingKnowledge[5][1] = 1;
     EXPECT_STREQ(player->GroupBlessingList(1, 1), "");

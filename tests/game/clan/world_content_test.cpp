@@ -31,6 +31,8 @@ TEST_F(ClanTest, MissingWorldFileIsReportedAndKeepsTheContent) {
 
 TEST(WorldContentText, BadTextsAreRefused) {
     const std::string good = SampleWorldText();
+    // The sample without its optional sections, to which cases add their own.
+    const std::string bare = good.substr(0, good.find("\n; Blessings of the deities"));
     auto replaced = [&](const std::string& from, const std::string& to) {
         std::string t = good;
         size_t at = t.find(from);
@@ -52,6 +54,13 @@ TEST(WorldContentText, BadTextsAreRefused) {
         {"empty plural", replaced("[clan7_name]\n", "[clan7_name]\nA |\n"), "clan7_name"},
         {"plural in a name list", replaced("[chief_names]\n", "[chief_names]\nA | B\n"), "bad entry"},
         {"eleven tribe names", replaced("[tribe_names]\n", "[tribe_names]\nExtra\n"), "tribe_names holds 11"},
+        {"blessing names", bare + "[blessing_names]\n9/0 | Trade\n20/3 | Last\n", nullptr},
+        {"blessing of deity 21", bare + "[blessing_names]\n21/0 | Odd\n", "blessing_names"},
+        {"blessing slot 4", bare + "[blessing_descriptions]\n9/4 | Odd\n", "blessing_descriptions"},
+        {"blessing named twice", bare + "[blessing_names]\n9/0 | A\n9/0 | B\n", "repeated entry"},
+        {"blessing without a name", bare + "[blessing_names]\n9/0 |\n", "bad"},
+        {"blessing key with more", bare + "[blessing_names]\n9/0x | A\n", "bad"},
+        {"eight mythwalks", bare + "[mythwalk_names]\nA\nB\nC\nD\nE\nF\nG\nH\n", "mythwalk_names holds 8"},
     };
     for (const Case& c : cases) {
         WorldContent w;
