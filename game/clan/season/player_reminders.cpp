@@ -5,16 +5,10 @@
 #include "game/clan/record/tribe.h"
 #include "game/clan/season/season_rules.h"
 #include "game/scene/calendar/game_calendar.h"
-#include "game/scene/file/scene_file.h"
 
 using namespace season;
 
 namespace {
-
-bool NeverPlayed(int32_t scene) {
-    const int16_t* plays = ScenePlayCounts();
-    return !plays || plays[scene] == 0;
-}
 
 // The reminder of a lasting state: since is set when the state starts; once it has lasted
 // more than limit units the scene goes out and the count starts again.

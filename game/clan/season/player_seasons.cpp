@@ -6,16 +6,10 @@
 #include "game/clan/record/tribe.h"
 #include "game/clan/season/season_rules.h"
 #include "game/scene/calendar/game_calendar.h"
-#include "game/scene/file/scene_file.h"
 
 using namespace season;
 
 namespace {
-
-bool NeverPlayed(int32_t scene) {
-    const int16_t* plays = ScenePlayCounts();
-    return !plays || plays[scene] == 0;
-}
 
 void AddTo(int16_t& v, int delta) { v = Sat16(v + delta); }
 

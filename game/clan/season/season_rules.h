@@ -5,6 +5,7 @@
 
 #include "game/clan/record/clan.h"
 #include "game/scene/dice/dice.h"
+#include "game/scene/file/scene_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/pending/pending_queue.h"
@@ -27,5 +28,10 @@ inline bool Owns(const CClan& c, int treasure) { return c.treasures.TreasureOwne
 // Head count: adults and children.
 inline int HeadCount(CClan& c) { return c.TotalPopulation() + c.ChildCount(); }
 inline int SeasonOfDate(int date) { return date % 11 / 2 + 1; }
+// Play counts are kept at index scene - 1.
+inline bool NeverPlayed(int32_t scene) {
+    const int16_t* plays = ScenePlayCounts();
+    return !plays || scene < 1 || scene > SceneCount() || plays[scene - 1] == 0;
+}
 
 }  // namespace season
