@@ -41,7 +41,9 @@ void SeasonWork(CClan& c, int s, int t, int units) {
         c.HarvestStep();
         if (units == 2) c.HarvestStep();
         if (firstUnit && c.IsPlayer() && Var(1064) > 0) {
-            c.GainFood(static_cast<int16_t>(-Var(1064)));
+            // A loss of food beyond the store is dropped, like every change that would leave it
+            // below zero.
+            if (c.food - Var(1064) >= 0) c.GainFood(static_cast<int16_t>(-Var(1064)));
             ScriptVarSetInt(1064, 0);
         }
         if (units == 2) {

@@ -1,6 +1,6 @@
 #include "game/clan/world/world_content.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
@@ -90,12 +90,17 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             std::vector<std::string>& table = w.*s.names;
             table.assign(WorldContent::kBlessingSlots, "");
             for (const std::string& e : entries) {
-                int d = 0, slot = -1;
-                char end = 0;
                 const size_t bar = e.find('|');
+                const std::string key = Trim(e.substr(0, bar));
                 const std::string text = bar == std::string::npos ? "" : Trim(e.substr(bar + 1));
-                const bool ok = bar != std::string::npos && std::sscanf(e.substr(0, bar).c_str(), "%d/%d %c", &d, &slot, &end) == 2 &&
-                                d >= 1 && d <= 20 && slot >= 0 && slot <= 3 && !text.empty();
+                int d = 0, slot = -1;
+                const char* end = key.data() + key.size();
+                auto [afterDeity, e1] = std::from_chars(key.data(), end, d);
+                const bool slash = e1 == std::errc() && afterDeity < end && *afterDeity == '/';
+                auto [afterSlot, e2] = slash ? std::from_chars(afterDeity + 1, end, slot)
+                                             : std::from_chars_result{end, std::errc::invalid_argument};
+                const bool ok = bar != std::string::npos && slash && e2 == std::errc() && afterSlot == end && d >= 1 &&
+                                d <= 20 && slot >= 0 && slot <= 3 && !text.empty();
                 std::string& entry = ok ? table[static_cast<size_t>((d - 1) * 4 + slot)] : table[0];
                 if (!ok || !entry.empty()) {
                     error = std::string("section ") + s.name + ": bad or repeated entry \"" + e + "\"";

@@ -129,6 +129,41 @@ TEST_F(SeasonUpdateTest, SacredTimeMagicFromTheHeadCount) {
     }
 }
 
+TEST_F(SeasonUpdateTest, TreasuresNeverTakeWhatIsNotThere) {
+    // Treasure 83 moves three children a cohort up; a cohort of two gives its two.
+    ScriptGameDate = kEnteringSacredTime;
+    Strip(*player, 300);
+    player->food = 3000;
+    player->treasures.AddTreasure(83);
+    player->children[12] = 2;
+    player->children[3] = 5;
+    CommonUpdate();
+    for (int16_t k : player->children) EXPECT_GE(k, 0);
+    EXPECT_EQ(player->children[13], 0);
+    EXPECT_EQ(player->children[14], 2);
+    EXPECT_EQ(player->children[4] + player->children[5], 5);
+    // Treasure 23 adds to a herd that is short, and takes nothing from one that is not.
+    ScriptGameDate = kLeavingSeason4;
+    Strip(*player, 110);
+    player->food = 500;
+    player->treasures.AddTreasure(23);
+    player->fields = 100;  // the oxen fall short, the cows do not
+    player->cows = 400, player->pasture = 100;
+    CommonUpdate();
+    EXPECT_EQ(player->cows, 400);
+    player->cows = 50;
+    CommonUpdate();
+    EXPECT_EQ(player->cows, 51);
+    // A loss of food beyond the store is dropped.
+    ScriptGameDate = kYear1331 + 3;  // entering the first unit of season 3
+    Strip(*player, 110);
+    player->food = 100;
+    ScriptVarSetInt(1064, 500);
+    CommonUpdate();
+    EXPECT_GE(player->food, 0);
+    EXPECT_EQ(ScriptVarGetInt(1064), 0);
+}
+
 TEST_F(SeasonUpdateTest, ClansThatTheUpdatePassesBy) {
     CClan* inactive = ClanByIndex(20);
     ASSERT_FALSE(inactive->active);
