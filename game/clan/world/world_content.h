@@ -4,6 +4,8 @@
 // the game's file layer once at start; until it is read every table is empty.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,25 @@ struct WorldNamePair {
     std::string plural;  // the singular when the file gives none
 };
 
+// One person of the new game's fixed starting lists: 'name | sex | age | stem | kind |
+// deities | trait bits | seven skills' in the file, "*" for a drawn name.
+struct WorldPersonRow {
+    std::string name;  // empty: drawn at the start
+    char sex = 'm';
+    int16_t age = 0;
+    std::string stem;
+    int16_t kind = 0;
+    uint32_t deityMask = 0;
+    uint32_t traits = 0;
+    double skills[7] = {};
+};
+
 struct WorldContent {
     static constexpr size_t kClanNames = 67, kFactionNames = 18, kClan31Names = 5,
                             kFemaleNames = 50, kMaleNames = 144, kDeityNames = 20,
                             kTreasureNames = 133, kTribeNames = 10,
-                            kClanDescriptions = 44, kStemMax = 11;
+                            kClanDescriptions = 44, kStemMax = 11, kCommonPersons = 4,
+                            kStandardPersons = 15, kSecondPersons = 20, kSpecialPersons = 2;
 
     std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
     std::vector<WorldNamePair> factionNames;  // clans 27..44
@@ -34,6 +50,12 @@ struct WorldContent {
     std::vector<std::string> tribeNames;
     // What each of clans 1..44 is known for (a special faction's line stands alone).
     std::vector<std::string> clanDescriptions;
+    // The new game's persons: the common list, the standard clan's and the second fixed
+    // clan's own lists, and the two special magic persons (name and portrait stem).
+    std::vector<WorldPersonRow> commonPersons, standardPersons, secondPersons;
+    std::vector<WorldNamePair> specialPersons;
+    // The ancient lore's paragraphs and sentences by key ('key | text').
+    std::map<std::string, std::string> lore;
 };
 
 // Parses the text form (described at the top of the sample file). A section with the wrong
@@ -54,3 +76,5 @@ void SetWorldContent(WorldContent content);
 // for any other kind or one the content lacks).
 const char* WorldDeityName(int deity);
 const char* WorldTreasureName(int kind);
+// The lore text of that key; "" when the content lacks it.
+const std::string& WorldLore(const std::string& key);

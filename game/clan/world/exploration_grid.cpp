@@ -1,0 +1,54 @@
+#include "game/clan/world/exploration_grid.h"
+
+#include "game/clan/world/map_model.h"
+
+namespace {
+
+bool g_cells[kExplorationRows][kExplorationColumns];
+uint8_t g_updateFlag = 1;
+uint8_t g_dirty = 0;
+
+bool Inside(int row, int column) {
+    return row >= 0 && row < kExplorationRows && column >= 0 && column < kExplorationColumns;
+}
+
+}  // namespace
+
+bool ExplorationCell(int row, int column) { return Inside(row, column) && g_cells[row][column]; }
+
+void SetExplorationCell(int row, int column, bool explored) {
+    if (Inside(row, column)) g_cells[row][column] = explored;
+}
+
+void ClearExplorationCell(int row, int column) {
+    SetExplorationCell(row, column, false);
+    // The map screen redraws cleared cells with its next frame.
+    g_dirty = 1;
+}
+
+void pixelToHex(int x, int y, int& column, int& row) {
+    row = (y - 4) / 26;
+    column = (x + 15 * (row & 1) - 4) / 30;
+}
+
+void markPlacesExplored(const CShortList& zones) {
+    for (int16_t zone : zones.Items())
+        if (const CMapZone* z = MapZone(zone)) {
+            int column, row;
+            pixelToHex(z->x, z->y, column, row);
+            SetExplorationCell(row, column, true);
+        }
+    g_dirty = 1;
+}
+
+int16_t countExploredHexes() {
+    int16_t n = 0;
+    for (const auto& row : g_cells)
+        for (bool cell : row) n = static_cast<int16_t>(n + cell);
+    return n;
+}
+
+void SetMapUpdateFlag(uint8_t flag) { g_updateFlag = flag; }
+uint8_t MapUpdateFlag() { return g_updateFlag; }
+void markMapDirty(uint8_t flag) { g_dirty = flag; }
+uint8_t MapDirtyFlag() { return g_dirty; }
