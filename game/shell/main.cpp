@@ -24,9 +24,10 @@ int main(int argc, char** argv) {
     // The scene flow reaches the clan model through its link from the first scene on.
     InstallSceneFlow();
     // The game object starts a new game when it is built. Until the introduction screens ask
-    // the player how the clan begins, it begins as the standard clan.
+    // the player, the world is set up with their first answers: easy, a normal game.
     ResetGameState();
-    SetupNewGameWorld(1);
+    ThePlayerClan()->SetStartingWealth(1);
+    SetupNewGameWorld(0);
     zu::printf("WyMR_PC: new game with %d clans, the player's clan %s\n", ClanCount(), PlayerClan()->name.c_str());
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);

@@ -1,6 +1,9 @@
 #include "game/clan/world/exploration_grid.h"
 
+#include <algorithm>
+
 #include "game/clan/world/map_model.h"
+#include "game/scene/save/save_file.h"
 
 namespace {
 
@@ -46,6 +49,20 @@ int16_t countExploredHexes() {
     for (const auto& row : g_cells)
         for (bool cell : row) n = static_cast<int16_t>(n + cell);
     return n;
+}
+
+void SaveExplorationGrid() {
+    for (const auto& row : g_cells)
+        for (bool cell : row) SaveFileWriteBool(cell);
+}
+
+void LoadExplorationGrid() {
+    bool cells[kExplorationRows][kExplorationColumns];
+    for (auto& row : cells)
+        for (bool& cell : row) cell = SaveFileReadBool();
+    // Only a whole grid replaces the current one.
+    std::copy(&cells[0][0], &cells[0][0] + kExplorationRows * kExplorationColumns, &g_cells[0][0]);
+    g_dirty = 1;
 }
 
 void SetMapUpdateFlag(uint8_t flag) { g_updateFlag = flag; }

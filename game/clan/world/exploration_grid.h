@@ -19,6 +19,10 @@ void pixelToHex(int x, int y, int& column, int& row);
 void markPlacesExplored(const CShortList& zones);
 int16_t countExploredHexes();
 
+// The grid's section of the save file: the cells row by row, one bool each.
+void SaveExplorationGrid();
+void LoadExplorationGrid();
+
 // The map screen's flags: updates on or off, and whether it must redraw.
 void SetMapUpdateFlag(uint8_t flag);
 uint8_t MapUpdateFlag();
