@@ -178,7 +178,9 @@ void ResetGameState() {
 }
 
 void NewGame() {
-    if (NewGameState.worldSetUp) return;
+    // A second player's clan would take a computer clan's place in the registry: a new game
+    // starts from the reset, not over a game that exists.
+    if (NewGameState.worldSetUp || PlayerClan()) return;
     ScriptSrand(static_cast<uint32_t>(zu::time(nullptr)));
     new CPlayerClan(true);
     InitNewGameVariables();

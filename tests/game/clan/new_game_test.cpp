@@ -98,6 +98,9 @@ TEST_F(NewGameTest, ResetStartsTheGameWithThePlayersClanAndTheStartingVariables)
     EXPECT_TRUE(IsScenePending(336) && IsScenePending(583) && IsScenePending(594));
     EXPECT_EQ(TreasurePoolCount(), 25);
     EXPECT_FALSE(NewGameState.worldSetUp);
+    // Only a reset makes room for another player's clan.
+    NewGame();
+    EXPECT_EQ(ClanCount(), 1);
 }
 
 TEST_F(NewGameTest, SetupCreatesTheWorldsClansTribeAndRelations) {
