@@ -3,6 +3,8 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 #include "game/clan/flow/scene_flow_link.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 
 namespace {
@@ -21,6 +23,12 @@ int main(int argc, char** argv) {
     else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
     // The scene flow reaches the clan model through its link from the first scene on.
     InstallSceneFlow();
+    // The game object starts a new game when it is built. Until the introduction screens ask
+    // the player, the world is set up with their first answers: easy, a normal game.
+    ResetGameState();
+    ThePlayerClan()->SetStartingWealth(1);
+    SetupNewGameWorld(0);
+    zu::printf("WyMR_PC: new game with %d clans, the player's clan %s\n", ClanCount(), PlayerClan()->name.c_str());
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;

@@ -99,6 +99,8 @@ public:
     void SetFeud(int16_t clan, int16_t value);
     void SetContact(int16_t clan, int32_t value);
     void SetAttitude(int16_t clan, int16_t value) { Relation(clan).attitude = value; }
+    bool IsAlliedWith(int16_t clan) { return Relation(clan).alliance > 0; }
+    bool IsFeudingWith(int16_t clan) { return Relation(clan).feud > 0; }
     int16_t FavorsOwedBy(int16_t clan);
     int16_t FavorsWeOwe(int16_t clan);
     int16_t TributeReceived(int16_t clan);
@@ -466,6 +468,11 @@ public:
     void GrowPopulation(int16_t n) override;
     void SetYearsAsClanType(int16_t v) { yearsAsClanType = v; }
     void SetStartingClanType(int16_t t) { startingClanType = clanType = t; }
+    // The new game's set-up from the player's answers (clan_setup.cpp).
+    void SetStartingWealth(int16_t choice) override;
+    void SetNamesFromTable();
+    void ApplyClanHistory(int16_t b);
+    void CreateStartingPersons(int mode);
 
     std::string adviceTexts[kRingSeats];
     int16_t dawnAnswer = 0;

@@ -13,6 +13,10 @@ bool Open(const CMapZone& z) { return !(z.flags & CMapZone::kClosed); }
 CMapModel& MapModel() { return g_map; }
 void SetMapModel(CMapModel model) { g_map = std::move(model); }
 
+void ResetMapState() {
+    for (CMapZone& z : g_map.zones) z.owner = 0;
+}
+
 CMapZone* MapZone(int zone) {
     if (zone < 0 || zone >= static_cast<int>(g_map.zones.size())) return nullptr;
     return &g_map.zones[static_cast<size_t>(zone)];

@@ -33,6 +33,8 @@ struct CMapModel {
 CMapModel& MapModel();
 // Replaces the map (an empty model removes it).
 void SetMapModel(CMapModel model);
+// A new game's map: every zone without an owner.
+void ResetMapState();
 
 // The zone record, or null outside the table.
 CMapZone* MapZone(int zone);

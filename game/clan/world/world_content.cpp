@@ -10,8 +10,9 @@ namespace {
 WorldContent g_world;
 std::string g_error;
 
-// Keyed: "deity/slot | text" for blessing slot 0..3 of deity 1..20, each key once.
-enum class Entry { Pairs, Pair, Names, Stems, Keyed };
+// Blessings: "deity/slot | text" for blessing slot 0..3 of deity 1..20, each key once.
+// Keyed: "key | text", each key once.
+enum class Entry { Pairs, Pair, Names, Stems, Persons, Keyed, Blessings };
 
 struct Section {
     const char* name;
@@ -19,6 +20,7 @@ struct Section {
     size_t count;  // 0: one or more
     std::vector<WorldNamePair> WorldContent::*pairs;
     std::vector<std::string> WorldContent::*names;
+    std::vector<WorldPersonRow> WorldContent::*persons = nullptr;
     bool optional = false;  // an absent section leaves its table empty
 };
 
@@ -36,9 +38,14 @@ const Section kSections[] = {
     {"treasure_descriptions", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureDescriptions},
     {"tribe_names", Entry::Names, WorldContent::kTribeNames, nullptr, &WorldContent::tribeNames},
     {"clan_descriptions", Entry::Names, WorldContent::kClanDescriptions, nullptr, &WorldContent::clanDescriptions},
-    {"blessing_names", Entry::Keyed, 0, nullptr, &WorldContent::blessingNames, true},
-    {"blessing_descriptions", Entry::Keyed, 0, nullptr, &WorldContent::blessingDescriptions, true},
-    {"mythwalk_names", Entry::Names, WorldContent::kMythwalkNames, nullptr, &WorldContent::mythwalkNames, true},
+    {"common_persons", Entry::Persons, WorldContent::kCommonPersons, nullptr, nullptr, &WorldContent::commonPersons},
+    {"standard_persons", Entry::Persons, WorldContent::kStandardPersons, nullptr, nullptr, &WorldContent::standardPersons},
+    {"second_persons", Entry::Persons, WorldContent::kSecondPersons, nullptr, nullptr, &WorldContent::secondPersons},
+    {"special_persons", Entry::Pairs, WorldContent::kSpecialPersons, &WorldContent::specialPersons, nullptr},
+    {"lore", Entry::Keyed, 0, nullptr, nullptr},
+    {"blessing_names", Entry::Blessings, 0, nullptr, &WorldContent::blessingNames, nullptr, true},
+    {"blessing_descriptions", Entry::Blessings, 0, nullptr, &WorldContent::blessingDescriptions, nullptr, true},
+    {"mythwalk_names", Entry::Names, WorldContent::kMythwalkNames, nullptr, &WorldContent::mythwalkNames, nullptr, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 
@@ -47,6 +54,52 @@ std::string Trim(const std::string& s) {
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
     return s.substr(a, b - a);
+}
+
+std::vector<std::string> Split(const std::string& s, char by) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t at; (at = s.find(by, from)) != std::string::npos; from = at + 1) out.push_back(Trim(s.substr(from, at - from)));
+    out.push_back(Trim(s.substr(from)));
+    return out;
+}
+
+template <typename T>
+bool Number(const std::string& s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [at, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && at == end;
+}
+
+// Space-separated bit numbers 0..30 into a mask; "-" for none.
+bool Bits(const std::string& s, int low, uint32_t& mask) {
+    mask = 0;
+    if (s == "-") return true;
+    for (const std::string& w : Split(s, ' ')) {
+        int bit = -1;
+        if (w.empty()) continue;
+        if (!Number(w, bit) || bit < low || bit > 30) return false;
+        mask |= 1u << bit;
+    }
+    return mask != 0;
+}
+
+bool ParsePerson(const std::string& line, WorldPersonRow& p) {
+    const std::vector<std::string> f = Split(line, '|');
+    if (f.size() != 8 || f[0].empty() || f[1].size() != 1) return false;
+    p.name = f[0] == "*" ? "" : f[0];
+    p.sex = f[1][0];
+    p.stem = f[3];
+    std::vector<std::string> skills;
+    for (const std::string& w : Split(f[7], ' '))
+        if (!w.empty()) skills.push_back(w);
+    if ((p.sex != 'm' && p.sex != 'f') || !Number(f[2], p.age) || p.age < 1 || p.stem.empty() ||
+        p.stem.size() > WorldContent::kStemMax || !Number(f[4], p.kind) || !Bits(f[5], 1, p.deityMask) ||
+        !Bits(f[6], 0, p.traits) || skills.size() != 7)
+        return false;
+    for (size_t i = 0; i < 7; ++i)
+        if (!Number(skills[i], p.skills[i]) || p.skills[i] < 0 || p.skills[i] > 10) return false;
+    return true;
 }
 
 }  // namespace
@@ -86,7 +139,7 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
         const Section& s = kSections[i];
         const std::vector<std::string>& entries = lines[i];
         if (s.optional && entries.empty()) continue;
-        if (s.entry == Entry::Keyed) {
+        if (s.entry == Entry::Blessings) {
             std::vector<std::string>& table = w.*s.names;
             table.assign(WorldContent::kBlessingSlots, "");
             for (const std::string& e : entries) {
@@ -116,14 +169,27 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             return false;
         }
         for (const std::string& e : entries) {
+            if (s.entry == Entry::Persons) {
+                WorldPersonRow row;
+                if (!ParsePerson(e, row)) {
+                    error = std::string("section ") + s.name + ": bad person \"" + e + "\"";
+                    return false;
+                }
+                (w.*s.persons).push_back(row);
+                continue;
+            }
             WorldNamePair pair;
             size_t bar = e.find('|');
             pair.singular = Trim(e.substr(0, bar));
             pair.plural = bar == std::string::npos ? pair.singular : Trim(e.substr(bar + 1));
-            bool pairs = s.entry == Entry::Pairs || s.entry == Entry::Pair;
+            bool pairs = s.entry == Entry::Pairs || s.entry == Entry::Pair || s.entry == Entry::Keyed;
             if (pair.singular.empty() || pair.plural.empty() || (!pairs && bar != std::string::npos) ||
                 (s.entry == Entry::Stems && pair.singular.size() > WorldContent::kStemMax)) {
                 error = std::string("section ") + s.name + ": bad entry \"" + e + "\"";
+                return false;
+            }
+            if (s.entry == Entry::Keyed && (bar == std::string::npos || !w.lore.emplace(pair.singular, pair.plural).second)) {
+                error = std::string("section ") + s.name + ": missing text or repeated key \"" + e + "\"";
                 return false;
             }
             if (s.pairs) (w.*s.pairs).push_back(pair);
@@ -133,6 +199,11 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
     }
     const std::vector<std::string>& stems = lines[6];
     w.craftStem = stems[0], w.farmStem = stems[1], w.trickStem = stems[2];
+    for (const WorldNamePair& p : w.specialPersons)
+        if (p.plural.size() > WorldContent::kStemMax) {
+            error = "section special_persons: stem too long \"" + p.plural + "\"";
+            return false;
+        }
     out = std::move(w);
     return true;
 }
@@ -168,6 +239,12 @@ void SetWorldContent(WorldContent content) { g_world = std::move(content); }
 const char* WorldDeityName(int deity) {
     if (deity < 1 || deity > static_cast<int>(g_world.deityNames.size())) return "none";
     return g_world.deityNames[deity - 1].c_str();
+}
+
+const std::string& WorldLore(const std::string& key) {
+    static const std::string kNone;
+    auto it = g_world.lore.find(key);
+    return it == g_world.lore.end() ? kNone : it->second;
 }
 
 const char* WorldTreasureName(int kind) {

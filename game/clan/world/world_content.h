@@ -4,6 +4,8 @@
 // the game's file layer once at start; until it is read every table is empty.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,26 @@ struct WorldNamePair {
     std::string plural;  // the singular when the file gives none
 };
 
+// One person of the new game's fixed starting lists: 'name | sex | age | stem | kind |
+// deities | trait bits | seven skills' in the file, "*" for a drawn name.
+struct WorldPersonRow {
+    std::string name;  // empty: drawn at the start
+    char sex = 'm';
+    int16_t age = 0;
+    std::string stem;
+    int16_t kind = 0;
+    uint32_t deityMask = 0;
+    uint32_t traits = 0;
+    double skills[7] = {};
+};
+
 struct WorldContent {
     static constexpr size_t kClanNames = 67, kFactionNames = 18, kClan31Names = 5,
                             kFemaleNames = 50, kMaleNames = 144, kDeityNames = 20,
                             kTreasureNames = 133, kTribeNames = 10,
                             kClanDescriptions = 44, kStemMax = 11,
-                            kBlessingSlots = 80, kMythwalkNames = 9;
+                            kBlessingSlots = 80, kMythwalkNames = 9, kCommonPersons = 4,
+                            kStandardPersons = 15, kSecondPersons = 20, kSpecialPersons = 2;
 
     std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
     std::vector<WorldNamePair> factionNames;  // clans 27..44
@@ -38,6 +54,12 @@ struct WorldContent {
     // Optional: the blessings of deity d's slot s at (d - 1) x 4 + s (empty where the deity
     // has none), their longer descriptions, and the names of Mythwalks 1..9.
     std::vector<std::string> blessingNames, blessingDescriptions, mythwalkNames;
+    // The new game's persons: the common list, the standard clan's and the second fixed
+    // clan's own lists, and the two special magic persons (name and portrait stem).
+    std::vector<WorldPersonRow> commonPersons, standardPersons, secondPersons;
+    std::vector<WorldNamePair> specialPersons;
+    // The ancient lore's paragraphs and sentences by key ('key | text').
+    std::map<std::string, std::string> lore;
 };
 
 // Parses the text form (described at the top of the sample file). A section with the wrong
@@ -62,3 +84,5 @@ const char* WorldTreasureName(int kind);
 const char* WorldBlessingName(int deity, int slot);
 const char* WorldBlessingDescription(int deity, int slot);
 const char* WorldMythwalkName(int k);
+// The lore text of that key; "" when the content lacks it.
+const std::string& WorldLore(const std::string& key);

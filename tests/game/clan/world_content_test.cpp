@@ -19,6 +19,16 @@ TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
     EXPECT_STRNE(WorldDeityName(20), "none");
     EXPECT_STREQ(WorldDeityName(0), "none");
     EXPECT_STREQ(WorldTreasureName(134), "");
+    EXPECT_EQ(w.standardPersons.size(), WorldContent::kStandardPersons);
+    EXPECT_EQ(w.secondPersons.size(), WorldContent::kSecondPersons);
+    const WorldPersonRow& orlaf = w.commonPersons[0];
+    EXPECT_EQ(orlaf.name, "Orlaf");
+    EXPECT_EQ(orlaf.deityMask, DeityBit(15));
+    EXPECT_EQ(orlaf.traits, 1u << 8 | 1u << 12);
+    EXPECT_DOUBLE_EQ(orlaf.skills[4], 5.4);
+    EXPECT_EQ(w.secondPersons[0].name, "") << "'*' draws the name";
+    EXPECT_EQ(WorldLore("strangers3").empty(), false);
+    EXPECT_EQ(WorldLore("no such key"), "");
     // A pair without a plural uses its singular.
     for (const WorldNamePair& p : w.clanNames) EXPECT_FALSE(p.plural.empty()) << p.singular;
 }
@@ -61,6 +71,14 @@ TEST(WorldContentText, BadTextsAreRefused) {
         {"blessing without a name", bare + "[blessing_names]\n9/0 |\n", "bad"},
         {"blessing key with more", bare + "[blessing_names]\n9/0x | A\n", "bad"},
         {"eight mythwalks", bare + "[mythwalk_names]\nA\nB\nC\nD\nE\nF\nG\nH\n", "mythwalk_names holds 8"},
+        {"person of a third sex", replaced("Orlaf | m |", "Orlaf | x |"), "bad person"},
+        {"person with six skills", replaced("5.4 2.4 2.4", "5.4 2.4"), "bad person"},
+        {"person of deity 0", replaced("Orlaf | m | 44 | noble2 | 7 | 15", "Orlaf | m | 44 | noble2 | 7 | 0"), "bad person"},
+        {"person with trait bit 31", replaced("| 7 | 15 | 8 12 |", "| 7 | 15 | 8 31 |"), "bad person"},
+        {"a missing starting person", replaced("Torvald | m |", "; Torvald | m |"), "standard_persons holds 14"},
+        {"repeated lore key", replaced("[lore]\n", "[lore]\ndawn1 | Again.\n"), "repeated key"},
+        {"lore without its text", replaced("[lore]\n", "[lore]\nlonely\n"), "missing text"},
+        {"special stem too long", replaced("Aslaug | magic3", "Aslaug | twelve_chars"), "stem too long"},
     };
     for (const Case& c : cases) {
         WorldContent w;

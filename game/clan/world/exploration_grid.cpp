@@ -1,0 +1,71 @@
+#include "game/clan/world/exploration_grid.h"
+
+#include <algorithm>
+
+#include "game/clan/world/map_model.h"
+#include "game/scene/save/save_file.h"
+
+namespace {
+
+bool g_cells[kExplorationRows][kExplorationColumns];
+uint8_t g_updateFlag = 1;
+uint8_t g_dirty = 0;
+
+bool Inside(int row, int column) {
+    return row >= 0 && row < kExplorationRows && column >= 0 && column < kExplorationColumns;
+}
+
+}  // namespace
+
+bool ExplorationCell(int row, int column) { return Inside(row, column) && g_cells[row][column]; }
+
+void SetExplorationCell(int row, int column, bool explored) {
+    if (Inside(row, column)) g_cells[row][column] = explored;
+}
+
+void ClearExplorationCell(int row, int column) {
+    SetExplorationCell(row, column, false);
+    // The map screen redraws cleared cells with its next frame.
+    g_dirty = 1;
+}
+
+void pixelToHex(int x, int y, int& column, int& row) {
+    row = (y - 4) / 26;
+    column = (x + 15 * (row & 1) - 4) / 30;
+}
+
+void markPlacesExplored(const CShortList& zones) {
+    for (int16_t zone : zones.Items())
+        if (const CMapZone* z = MapZone(zone)) {
+            int column, row;
+            pixelToHex(z->x, z->y, column, row);
+            SetExplorationCell(row, column, true);
+        }
+    g_dirty = 1;
+}
+
+int16_t countExploredHexes() {
+    int16_t n = 0;
+    for (const auto& row : g_cells)
+        for (bool cell : row) n = static_cast<int16_t>(n + cell);
+    return n;
+}
+
+void SaveExplorationGrid() {
+    for (const auto& row : g_cells)
+        for (bool cell : row) SaveFileWriteBool(cell);
+}
+
+void LoadExplorationGrid() {
+    bool cells[kExplorationRows][kExplorationColumns];
+    for (auto& row : cells)
+        for (bool& cell : row) cell = SaveFileReadBool();
+    // Only a whole grid replaces the current one.
+    std::copy(&cells[0][0], &cells[0][0] + kExplorationRows * kExplorationColumns, &g_cells[0][0]);
+    g_dirty = 1;
+}
+
+void SetMapUpdateFlag(uint8_t flag) { g_updateFlag = flag; }
+uint8_t MapUpdateFlag() { return g_updateFlag; }
+void markMapDirty(uint8_t flag) { g_dirty = flag; }
+uint8_t MapDirtyFlag() { return g_dirty; }

@@ -1,0 +1,30 @@
+// Which hexes of the map the player's clan has explored: 32 rows of 27 cells in an offset
+// hex layout (odd rows shifted half a cell). The map screen draws from it and redraws when
+// the dirty flag is set; a new game clears it and marks the clans' home zones.
+#pragma once
+
+#include <cstdint>
+
+#include "game/clan/record/short_list.h"
+
+constexpr int kExplorationRows = 32, kExplorationColumns = 27;
+
+// Outside the grid: false, and setting it does nothing.
+bool ExplorationCell(int row, int column);
+void SetExplorationCell(int row, int column, bool explored);
+// Sets the cell to unexplored and asks the map for a redraw of it.
+void ClearExplorationCell(int row, int column);
+void pixelToHex(int x, int y, int& column, int& row);
+// The hex under each zone's label becomes explored; the map is marked for redraw.
+void markPlacesExplored(const CShortList& zones);
+int16_t countExploredHexes();
+
+// The grid's section of the save file: the cells row by row, one bool each.
+void SaveExplorationGrid();
+void LoadExplorationGrid();
+
+// The map screen's flags: updates on or off, and whether it must redraw.
+void SetMapUpdateFlag(uint8_t flag);
+uint8_t MapUpdateFlag();
+void markMapDirty(uint8_t flag);
+uint8_t MapDirtyFlag();

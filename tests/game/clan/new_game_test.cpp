@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/tribe.h"
+#include "game/clan/world/exploration_grid.h"
+#include "game/scene/calendar/game_calendar.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/saga/saga_log.h"
+#include "game/scene/save/save_file.h"
+#include "tests/game/clan/clan_fixture.h"
+#include "game/clan/world/map_model.h"
+
+namespace clan_test {
+namespace {
+
+// The clock seeds every new game; this sequence starts from one fixed seed instead.
+class FixedSeedRandom : public ScriptedRandom {
+public:
+    void Seed(uint32_t) override { CRandom15::Seed(77); }
+};
+
+class NewGameTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        SetScriptRandom(&fixed);
+    }
+    void TearDown() override {
+        SetMapModel(CMapModel());
+        ClanTest::TearDown();
+    }
+
+    // Zone 0 is the player's home with twelve zones around it; clans 2..6 live far away on
+    // a long chain of zones that also leaves room for every other clan.
+    static void MakeStarMap() {
+        CMapModel m;
+        m.zones.resize(170);
+        for (size_t i = 0; i < m.zones.size(); ++i) {
+            m.zones[i].name = "zone" + std::to_string(i);
+            m.zones[i].x = static_cast<int16_t>(10 * i);
+        }
+        auto link = [&m](size_t a, size_t b) {
+            m.zones[a].next.push_back(static_cast<int16_t>(b));
+            m.zones[b].next.push_back(static_cast<int16_t>(a));
+        };
+        for (size_t i = 1; i <= 12; ++i) link(0, i);
+        for (size_t i = 14; i < m.zones.size(); ++i) link(i - 1, i);
+        m.homeNames[1] = "zone0";
+        for (int16_t c = 2; c <= 6; ++c) m.homeNames[c] = "zone" + std::to_string(10 + 20 * c);
+        SetMapModel(std::move(m));
+    }
+    static bool InStar(const CClan* c) { return !c->zones.Empty() && c->zones[0] >= 1 && c->zones[0] <= 12; }
+
+    static void StartGame(int16_t choice, int difficulty = 0) {
+        ResetGameState();
+        if (difficulty) ScriptVarSetInt(168, difficulty);
+        SetupNewGameWorld(choice);
+    }
+
+    // Everything a new game sets up, in the save file's encoding, and the saga.
+    static std::string Snapshot() {
+        std::string bytes;
+        SaveFileBindMemory(&bytes);
+        SaveAllClans();
+        SaveTribes();
+        SaveScriptVars();
+        SavePendingScenes();
+        SavePersonPools();
+        SaveTreasurePool();
+        SaveFileBindMemory(nullptr);
+        return bytes + SagaLog().WorkingText() + std::to_string(GameCalendar.forecast) +
+               std::to_string(countExploredHexes());
+    }
+
+    FixedSeedRandom fixed;
+};
+
+TEST_F(NewGameTest, ResetStartsTheGameWithThePlayersClanAndTheStartingVariables) {
+    ResetGameState();
+    EXPECT_EQ(ClanCount(), 1);
+    ASSERT_NE(ThePlayerClan(), nullptr);
+    EXPECT_EQ(ScriptGameDate, 14629);
+    EXPECT_GE(GameCalendar.forecast, 1);
+    EXPECT_LE(GameCalendar.forecast, 7);
+    EXPECT_EQ(GameCalendar.previousForecast, -1);
+    EXPECT_EQ(YearOmen, -1);
+    EXPECT_EQ(GameCalendar.gameLength, 1);
+    // Variable 76 tells the game length, also right after the reset.
+    EXPECT_EQ(ScriptVarGetInt(kVarGameLength), 1);
+    const int32_t values[][2] = {{275, 5}, {281, 10}, {284, 2}, {279, 15}, {287, 30}, {271, 40}, {270, 60},
+                                 {95, 1},  {293, 3},  {131, 1}, {172, 2},  {288, 10}, {297, 4},  {256, -1030}};
+    for (const auto& [var, value] : values) EXPECT_EQ(ScriptVarGetInt(static_cast<int16_t>(var)), value) << var;
+    EXPECT_DOUBLE_EQ(ScriptVars[296].ToDouble(), 0.5);
+    EXPECT_EQ(ScriptVars[178].OwnText(), "\n");
+    EXPECT_EQ(std::vector<int16_t>(std::begin(NewGameState.setupAnswers), std::end(NewGameState.setupAnswers)),
+              (std::vector<int16_t>{2, 8, 2, 1, 1, 2, 6, 1, 2, 1, 1, 2}));
+    EXPECT_TRUE(IsScenePending(336) && IsScenePending(583) && IsScenePending(594));
+    EXPECT_EQ(TreasurePoolCount(), 25);
+    EXPECT_FALSE(NewGameState.worldSetUp);
+    // Only a reset makes room for another player's clan.
+    NewGame();
+    EXPECT_EQ(ClanCount(), 1);
+}
+
+TEST_F(NewGameTest, SetupCreatesTheWorldsClansTribeAndRelations) {
+    StartGame(1);
+    ASSERT_EQ(ClanCount(), 44);
+    for (int c = 1; c <= 44; ++c) EXPECT_EQ(ClanByIndex(c)->index, c);
+    const int clanVars[][2] = {{133, 5}, {146, 7}, {28, 8}, {39, 17}, {48, 26}, {49, 27}, {141, 28}, {221, 37}, {59, 44}};
+    for (const auto& [var, clan] : clanVars)
+        EXPECT_EQ(ScriptVarGetInt(static_cast<int16_t>(var)), kScriptClanTag << 16 | clan) << var;
+    EXPECT_EQ(ScriptVarGetInt(62), 0x7FF40001);
+    EXPECT_EQ(ScriptVars[62].OwnText(), "Haldrun");
+    for (int c = 2; c <= 6; ++c) EXPECT_EQ(ClanByIndex(c)->tribe, 1) << c;
+    EXPECT_EQ(ScriptVars[34].ClanIndex(), 1);
+    EXPECT_EQ(ScriptVars[34].OwnText(), PlayerClan()->name);
+
+    CPlayerClan& p = *ThePlayerClan();
+    const int contacts[][2] = {{2, 2}, {26, 2}, {7, 0}, {20, 0}, {27, 1}, {44, 1}, {28, 0}};
+    for (const auto& [clan, contact] : contacts) EXPECT_EQ(p.Relation(clan).contact, contact) << clan;
+    // Without a map no clan is nearby: one enemy, one ally (difficulty 0) and the rest rolled.
+    int feuds = 0, allies = 0, routes = 0;
+    for (int16_t c = 8; c <= 26; ++c) {
+        const CClanRelation& r = p.Relation(c);
+        if (p.IsFeudingWith(c)) {
+            ++feuds;
+            EXPECT_GE(r.attitude, -33);
+            EXPECT_LE(r.attitude, -26);
+        } else if (p.IsAlliedWith(c)) {
+            ++allies;
+            EXPECT_GE(r.attitude, 26);
+            EXPECT_LE(r.attitude, 33);
+        } else if (c != 20) {
+            EXPECT_GE(r.attitude, -18) << c;
+            EXPECT_LE(r.attitude, 20) << c;
+            EXPECT_GE(r.resentment, 0);
+            EXPECT_LE(r.resentment, 2);
+        }
+        routes += r.tradeRoute;
+    }
+    EXPECT_EQ(feuds, 1);
+    EXPECT_EQ(allies, 1);
+    EXPECT_GE(routes, 1);
+    EXPECT_LE(routes, 2);
+    EXPECT_EQ(p.Relation(34).attitude, -10);
+    EXPECT_EQ(p.Relation(42).attitude, -10);
+    EXPECT_TRUE(ScriptVars[831].IsTrue());
+    EXPECT_EQ(ScriptVarGetInt(232), 4);
+}
+
+TEST_F(NewGameTest, StandardClanStartsWithMediumWealthTheFixedPersonsAndTheRing) {
+    StartGame(1);
+    const CPlayerClan& p = *ThePlayerClan();
+    EXPECT_EQ(p.name, World().clanNames[static_cast<size_t>(NamePool()[0])].singular);
+    EXPECT_EQ(p.food, 525);
+    EXPECT_EQ(p.cows, 760);
+    EXPECT_EQ(p.goods, 120);
+    EXPECT_EQ(ScriptVarGetInt(305), 1);
+    EXPECT_EQ(p.nobles.healthy, 8);
+    ASSERT_EQ(p.PersonCount(), 4 + 15 + 3);
+    EXPECT_EQ(p.Person(1)->name, "Orlaf");
+    EXPECT_EQ(p.Person(5)->name, "Harvald");
+    for (int s = 1; s <= kRingSeats; ++s) {
+        EXPECT_EQ(p.ring[s - 1], s);
+        EXPECT_EQ(p.Person(s)->ringSeat, s);
+    }
+    // The three special persons: never living, never on the ring, named by three variables.
+    const int16_t specialVars[] = {194, 265, 1351};
+    const char* names[] = {"Ysmerel", "Aslaug", "Hervor"};
+    for (int i = 0; i < 3; ++i) {
+        const CPerson& s = *p.Person(20 + i);
+        EXPECT_EQ(s.name, names[i]);
+        EXPECT_FALSE(s.IsLiving());
+        EXPECT_EQ(s.ringSeat, -1);
+        EXPECT_EQ(ScriptVars[specialVars[i]].PersonIndex(), 20 + i);
+    }
+    EXPECT_EQ(p.Person(20)->kind, 10);
+    EXPECT_TRUE(p.Person(20)->Worships(19));
+    EXPECT_NE(SagaLog().WorkingText().find("Ancient Lore\n"), std::string::npos);
+    EXPECT_NE(SagaLog().WorkingText().find(WorldLore("strangers2")), std::string::npos);
+    EXPECT_TRUE(IsScenePending(247) && IsScenePending(768));
+}
+
+TEST_F(NewGameTest, PersonListsFollowTheSetupMode) {
+    struct Case {
+        int16_t choice;
+        int difficulty;
+        int persons;
+        const char* sixth;  // null: drawn
+    } cases[] = {
+        {3, 0, 20 + 4 + 3, "Hrolf"},
+        {0, 3, 18 + 3, nullptr},
+        {0, 1, 22 + 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        StartGame(c.choice, c.difficulty);
+        const CPlayerClan& p = *ThePlayerClan();
+        ASSERT_EQ(p.PersonCount(), c.persons) << c.choice;
+        if (c.sixth) {
+            EXPECT_EQ(p.Person(6)->name, c.sixth);
+        }
+        std::vector<int16_t> seated;
+        for (int s = 1; s <= kRingSeats; ++s) {
+            const CPerson* m = p.Person(p.ring[s - 1]);
+            ASSERT_NE(m, nullptr) << c.choice << " seat " << s;
+            EXPECT_TRUE(m->IsLiving());
+            EXPECT_EQ(m->ringSeat, s);
+            seated.push_back(p.ring[s - 1]);
+        }
+        std::sort(seated.begin(), seated.end());
+        EXPECT_EQ(std::unique(seated.begin(), seated.end()), seated.end()) << c.choice;
+        for (int id = p.PersonCount() - 2; id <= p.PersonCount(); ++id) EXPECT_EQ(p.Person(id)->ringSeat, -1);
+    }
+}
+
+TEST_F(NewGameTest, StartingWealthByDifficulty) {
+    struct Case {
+        int16_t choice;
+        int food, fortifications, cows, goods, v80, v83, v168, v305;
+    } cases[] = {
+        {1, 550, 8, 800, 140, 2, 1, 1, 2},
+        {2, 525, 1, 760, 120, 3, 2, 2, 1},
+        {3, 500, 0, 720, 100, 3, 3, 3, 0},
+        {7, 500, 0x11, 800, 100, 0, 0, 7, -4},
+    };
+    for (const Case& c : cases) {
+        ResetGameState();
+        CPlayerClan& p = *ThePlayerClan();
+        p.SetStartingWealth(c.choice);
+        EXPECT_EQ(p.food, c.food) << c.choice;
+        EXPECT_EQ(p.fortifications, c.fortifications) << c.choice;
+        EXPECT_EQ(p.cows, c.cows) << c.choice;
+        EXPECT_EQ(p.goods, c.goods) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(80), c.v80) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(83), c.v83) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(168), c.v168) << c.choice;
+        EXPECT_EQ(ScriptVarGetInt(305), c.v305) << c.choice;
+    }
+}
+
+TEST_F(NewGameTest, HistoryAnswersShapeTheClan) {
+    struct Case {
+        int16_t mainDeity, dawn, event;
+        int enemies, difficulty;
+        uint32_t temples;
+        int mystery;  // set to 2
+        int hostile;  // clan whose attitude becomes e
+        int attitude;
+    } cases[] = {
+        {5, 2, 1, 2, 3, DeityBit(5), 13, 31, -12},
+        {6, 5, 7, 1, 2, DeityBit(6), 15, 41, -7},
+        {15, 6, 3, 4, 0, DeityBit(15), 9, 37, -4},
+        {15, 3, 3, 3, 0, 0, 9, 27, -4},
+    };
+    for (const Case& c : cases) {
+        ResetGameState();
+        CreateWorldClans(1);
+        CPlayerClan& p = *ThePlayerClan();
+        p.mainDeity = c.mainDeity, p.dawnAnswer = c.dawn, p.earliestEvent = c.event;
+        ScriptVarSetInt(131, c.enemies);
+        ScriptVarSetInt(168, c.difficulty);
+        const int crafters = p.crafters.healthy;
+        p.ApplyClanHistory(1);
+        EXPECT_EQ(p.templeMask, c.temples) << c.mainDeity;
+        EXPECT_EQ(p.mysteryLevel[c.mystery], 2) << c.mainDeity;
+        EXPECT_EQ(p.Relation(c.hostile).attitude, c.attitude) << c.mainDeity;
+        EXPECT_EQ(p.swordTradition, c.dawn == 2 || c.mainDeity == 5 ? 0 : 1) << c.mainDeity;
+        EXPECT_EQ(p.crafters.healthy, crafters + (c.event == 7 ? 5 : 0));
+        // The main deity has a temple or a shrine; the dawn answer's deity has its shrine.
+        EXPECT_TRUE(((p.templeMask | p.shrineMask) & DeityBit(c.mainDeity)) != 0) << c.mainDeity;
+        const std::string& lore = SagaLog().WorkingText();
+        EXPECT_NE(lore.find(WorldLore("deity" + std::to_string(c.mainDeity))), std::string::npos);
+        EXPECT_NE(lore.find(WorldLore("dawn" + std::to_string(c.dawn))), std::string::npos);
+        EXPECT_NE(lore.find(WorldLore("event" + std::to_string(c.event))), std::string::npos);
+    }
+}
+
+TEST_F(NewGameTest, ResettingTwiceGivesTheSameGame) {
+    MakeStarMap();
+    StartGame(1);
+    const std::string first = Snapshot();
+    StartGame(1);
+    EXPECT_EQ(Snapshot(), first);
+    // A second set-up of the same world changes nothing.
+    SetupNewGameWorld(1);
+    NewGame();
+    EXPECT_EQ(ClanCount(), 44);
+    EXPECT_EQ(Snapshot(), first);
+}
+
+TEST_F(NewGameTest, NeighboursArePlacedAroundThePlayerAndFeudByDifficulty) {
+    MakeStarMap();
+    struct Case {
+        int difficulty, nearFeuds;
+    } cases[] = {{0, 1}, {3, 2}};
+    for (const Case& c : cases) {
+        StartGame(1, c.difficulty);
+        CPlayerClan& p = *ThePlayerClan();
+        EXPECT_EQ(p.zones[0], 0);
+        int placed = 0, nearFeuds = 0;
+        for (int16_t k = 8; k <= 26; ++k)
+            if (InStar(ClanByIndex(k)) && p.Relation(k).nearby) {
+                ++placed;
+                nearFeuds += p.IsFeudingWith(k);
+            }
+        EXPECT_GE(placed, 2) << c.difficulty;
+        EXPECT_EQ(nearFeuds, c.nearFeuds) << c.difficulty;
+        EXPECT_GT(p.startExploredHexes, 0);
+        EXPECT_EQ(p.startExploredHexes, countExploredHexes());
+    }
+}
+
+TEST_F(NewGameTest, TutorialStartPlacesClan18FirstAndSetsItsRelations) {
+    MakeStarMap();
+    StartGame(4);
+    CPlayerClan& p = *ThePlayerClan();
+    EXPECT_TRUE(GameCalendar.forecast == 7 || GameCalendar.forecast == 8) << GameCalendar.forecast;
+    // The first free zone around the player's land goes to clan 18.
+    ASSERT_TRUE(InStar(ClanByIndex(18)));
+    for (int z = 1; z < ClanByIndex(18)->zones[0]; ++z) EXPECT_NE(zoneOwner(z), 0) << z;
+    EXPECT_EQ(tutorialStart, 1);
+    EXPECT_TRUE(ScriptVars[257].IsTrue());
+    EXPECT_EQ(ScriptVarGetInt(168), 1);
+    EXPECT_EQ(p.Relation(18).attitude, 15);
+    EXPECT_EQ(p.Relation(18).favors, 2);
+    EXPECT_EQ(p.Relation(23).attitude, -15);
+    EXPECT_FALSE(p.IsFeudingWith(18) || p.IsFeudingWith(23));
+    EXPECT_EQ(p.Relation(34).contact, 2);
+    int owing = 0;
+    for (int k = 2; k <= 17; ++k) owing += p.Relation(k).favors > 0;
+    EXPECT_LE(owing, 4);
+    ResetGameState();
+    EXPECT_EQ(tutorialStart, 0);
+}
+
+TEST_F(NewGameTest, KingshipOfThePlayersTribe) {
+    MakeStarMap();
+    for (int16_t choice : {1, 2}) {
+        StartGame(choice);
+        const CTribe* t = PlayerTribe();
+        ASSERT_NE(t, nullptr) << choice;
+        if (choice == 2) {
+            EXPECT_EQ(t->kingClan, 1);
+            EXPECT_EQ(ThePlayerClan()->kingPerson, 1);
+            EXPECT_TRUE(ScriptVars[233].IsTrue());
+        } else {
+            ASSERT_GT(t->members.size(), 1u);
+            EXPECT_NE(t->kingClan, 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace clan_test
