@@ -661,35 +661,37 @@ bool jngReadRow(JngContext* c, uint8_t* out) {
 
     const size_t w = width(c);
     const size_t colourBytes = size_t(jngGetComponents(c)) * size_t(jngGetSampleBytes(c));
-    const int alphaOut = jngGetAlphaBytes(c);
+    const size_t alphaOut = size_t(jngGetAlphaBytes(c));
     const int depth = sourceAlphaDepth(c);
-    const int sourceBytes = alphaSampleBytes(c);
-    const bool asStored = c->alphaDepth == 0 || c->alphaDepth == depth;
-    const uint32_t scale = depth == 1 ? 255 : depth == 2 ? 85 : depth == 4 ? 17 : 1;
-    uint8_t* p = out;
-    for (size_t x = 0; x < w; ++x) {
-        uint8_t alpha[2] = {0, 0};
-        if (alphaOut) {
-            const uint8_t* a = s->alphaRow + x * size_t(sourceBytes);
-            if (asStored) {
-                std::memcpy(alpha, a, size_t(sourceBytes));
-            } else if (depth == 16) {
+    // Alpha samples in their output form, in place: widening to 8 bits and taking the high
+    // byte of 16-bit samples both keep one byte a sample within the row.
+    if (alphaOut == 1 && c->alphaDepth == 8 && depth != 8) {
+        uint8_t* a = s->alphaRow;
+        if (depth == 16) {
+            for (size_t x = 0; x < w; ++x) {
                 uint16_t v;
-                std::memcpy(&v, a, 2);
-                alpha[0] = uint8_t(v >> 8);
-            } else {
-                alpha[0] = uint8_t(a[0] * scale);
+                std::memcpy(&v, a + 2 * x, 2);
+                a[x] = uint8_t(v >> 8);
             }
+        } else {
+            const uint32_t scale = depth == 1 ? 255 : depth == 2 ? 85 : 17;
+            for (size_t x = 0; x < w; ++x) a[x] = uint8_t(a[x] * scale);
         }
-        if (c->alphaFirst) {
-            std::memcpy(p, alpha, size_t(alphaOut));
-            p += alphaOut;
+    }
+    const uint8_t* colour = s->colourRow;
+    const uint8_t* alpha = s->alphaRow;
+    uint8_t* p = out;
+    if (alphaOut == 0) {
+        std::memcpy(p, colour, w * colourBytes);
+    } else if (alphaOut == 1 && colourBytes == 3 && !c->alphaFirst) {
+        for (size_t x = 0; x < w; ++x, p += 4, colour += 3) {
+            p[0] = colour[0], p[1] = colour[1], p[2] = colour[2], p[3] = alpha[x];
         }
-        std::memcpy(p, s->colourRow + x * colourBytes, colourBytes);
-        p += colourBytes;
-        if (!c->alphaFirst) {
-            std::memcpy(p, alpha, size_t(alphaOut));
-            p += alphaOut;
+    } else {
+        for (size_t x = 0; x < w; ++x) {
+            if (c->alphaFirst) p = static_cast<uint8_t*>(std::memcpy(p, alpha + x * alphaOut, alphaOut)) + alphaOut;
+            p = static_cast<uint8_t*>(std::memcpy(p, colour + x * colourBytes, colourBytes)) + colourBytes;
+            if (!c->alphaFirst) p = static_cast<uint8_t*>(std::memcpy(p, alpha + x * alphaOut, alphaOut)) + alphaOut;
         }
     }
     ++s->rowsDelivered;

@@ -13,13 +13,6 @@ DPixelBuffer* newRecord() {
     return p ? ::new (p) DPixelBuffer() : nullptr;
 }
 
-// Rows in memory order; the ints of an RGBA8888 row are read as little-endian words.
-uint32_t readPixel(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void writeWord(uint8_t* p, uint16_t w) { std::memcpy(p, &w, 2); }
-
 }  // namespace
 
 int32_t DPixelBuffer::bytesPerPixel(uint32_t format) {
@@ -89,15 +82,16 @@ DPixelBuffer* DPixelBuffer::convert(const DPixelBuffer* buffer, uint32_t format)
     if (buffer->format != kPixelRGBA8888 || (format != kPixelRGB565 && format != kPixelRGBA5551)) return nullptr;
     DPixelBuffer* out = create(buffer->width, buffer->height, format);
     if (!out) return nullptr;
+    // Red sits in the lowest byte in both directions; any of the top five alpha bits makes
+    // the pixel visible. One loop per target keeps the rows free of branches.
     for (int32_t y = 0; y < buffer->height; ++y) {
         const uint8_t* src = buffer->data + int64_t(y) * buffer->stride;
-        uint8_t* dst = out->data + int64_t(y) * out->stride;
-        for (int32_t x = 0; x < buffer->width; ++x, src += 4, dst += 2) {
-            const uint32_t s = readPixel(src);
-            const uint32_t r = s & 0xFF, g = (s >> 8) & 0xFF, b = (s >> 16) & 0xFF;
-            // Red sits in the lowest byte in both directions; any of the top five alpha bits
-            // makes the pixel visible.
-            writeWord(dst, format == kPixelRGB565 ? packRGB565(r, g, b) : packRGBA5551(r, g, b, (s >> 27) != 0));
+        auto* dst = reinterpret_cast<uint16_t*>(out->data + int64_t(y) * out->stride);
+        if (format == kPixelRGB565) {
+            for (int32_t x = 0; x < buffer->width; ++x, src += 4) dst[x] = packRGB565(src[0], src[1], src[2]);
+        } else {
+            for (int32_t x = 0; x < buffer->width; ++x, src += 4)
+                dst[x] = packRGBA5551(src[0], src[1], src[2], src[3] >= 8);
         }
     }
     return out;
