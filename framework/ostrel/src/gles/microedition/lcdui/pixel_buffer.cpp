@@ -8,9 +8,24 @@ namespace qmt::microedition::lcdui {
 
 namespace {
 
-DPixelBuffer* newRecord() {
-    void* p = zu::malloc(sizeof(DPixelBuffer));
-    return p ? ::new (p) DPixelBuffer() : nullptr;
+// A record owning a new block of height x stride bytes; null when either cannot be had.
+DPixelBuffer* newBuffer(int32_t width, int32_t height, int64_t stride, uint32_t format) {
+    const int64_t bytes = stride * height;
+    if (stride > INT32_MAX || bytes > INT32_MAX) return nullptr;
+    void* record = zu::malloc(sizeof(DPixelBuffer));
+    if (!record) return nullptr;
+    auto* b = ::new (record) DPixelBuffer();
+    b->data = static_cast<uint8_t*>(zu::malloc(static_cast<size_t>(bytes)));
+    if (!b->data) {
+        zu::free(b);
+        return nullptr;
+    }
+    b->width = width;
+    b->height = height;
+    b->stride = static_cast<int32_t>(stride);
+    b->format = format;
+    b->ownsData = true;
+    return b;
 }
 
 }  // namespace
@@ -33,22 +48,7 @@ int64_t DPixelBuffer::allocatedStride(int32_t width, uint32_t format) {
 
 DPixelBuffer* DPixelBuffer::create(int32_t width, int32_t height, uint32_t format) {
     if (bytesPerPixel(format) == 0 || width <= 0 || height <= 0) return nullptr;
-    const int64_t stride = allocatedStride(width, format);
-    const int64_t bytes = stride * height;
-    if (stride > INT32_MAX || bytes > INT32_MAX) return nullptr;
-    DPixelBuffer* b = newRecord();
-    if (!b) return nullptr;
-    b->data = static_cast<uint8_t*>(zu::malloc(static_cast<size_t>(bytes)));
-    if (!b->data) {
-        zu::free(b);
-        return nullptr;
-    }
-    b->width = width;
-    b->height = height;
-    b->stride = static_cast<int32_t>(stride);
-    b->format = format;
-    b->ownsData = true;
-    return b;
+    return newBuffer(width, height, allocatedStride(width, format), format);
 }
 
 bool DPixelBuffer::valid() const {
@@ -58,21 +58,8 @@ bool DPixelBuffer::valid() const {
 
 DPixelBuffer* DPixelBuffer::copy(const DPixelBuffer* buffer) {
     if (!buffer || !buffer->valid()) return nullptr;
-    const int64_t bytes = int64_t(buffer->stride) * buffer->height;
-    if (bytes > INT32_MAX) return nullptr;
-    DPixelBuffer* b = newRecord();
-    if (!b) return nullptr;
-    b->data = static_cast<uint8_t*>(zu::malloc(static_cast<size_t>(bytes)));
-    if (!b->data) {
-        zu::free(b);
-        return nullptr;
-    }
-    std::memcpy(b->data, buffer->data, static_cast<size_t>(bytes));
-    b->width = buffer->width;
-    b->height = buffer->height;
-    b->stride = buffer->stride;
-    b->format = buffer->format;
-    b->ownsData = true;
+    DPixelBuffer* b = newBuffer(buffer->width, buffer->height, buffer->stride, buffer->format);
+    if (b) std::memcpy(b->data, buffer->data, size_t(buffer->stride) * size_t(buffer->height));
     return b;
 }
 
