@@ -278,6 +278,14 @@ TEST_F(JngReaderTest, ColourFromOneChunkOrManyIsTheSame) {
     Outcome a = Read(Jng(one, Ramp(8))), b = Read(Jng(many, Ramp(8)));
     ASSERT_EQ(a.rows, 3u);
     EXPECT_EQ(a.pixels, b.pixels);
+
+    // JPEG alpha comes as 8-bit samples whatever depth the header names: widening it
+    // would wrap them.
+    jngwrite::Options shallow = Colour(1, 8);
+    Outcome c = Read(Jng(shallow, std::vector<uint16_t>(12, 255)), kJngCheckCriticalCrc,
+                     [](JngContext* j) { EXPECT_TRUE(jngSetAlphaDepth(j, 8)); });
+    ASSERT_EQ(c.rows, 3u);
+    EXPECT_EQ(c.pixels[1][3], 255);
 }
 
 TEST_F(JngReaderTest, AllocationFailuresFreeEverything) {
