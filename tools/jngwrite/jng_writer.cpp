@@ -38,8 +38,9 @@ Bytes FilteredAlpha(const Options& o, const std::vector<uint16_t>& alpha) {
     Bytes out, prior(rowBytes, 0);
     for (uint32_t y = 0; y < o.height; ++y) {
         Bytes row(rowBytes, 0);
-        // Depth 0 makes rows of the filter byte alone.
-        for (uint32_t x = 0; depth > 0 && x < o.width; ++x) {
+        // Rows of depths PNG has no samples for (0, 12, ...) stay zero.
+        const bool samples = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        for (uint32_t x = 0; samples && x < o.width; ++x) {
             const uint16_t v = alpha[size_t(y) * o.width + x];
             if (depth == 16) {
                 row[2 * x] = uint8_t(v >> 8), row[2 * x + 1] = uint8_t(v);
