@@ -168,6 +168,36 @@ TEST_F(Archives, OpenFromAFileAndFromTheDefaultArchive) {
     DArchive::setDefaultArchive(nullptr);
 }
 
+TEST_F(Archives, DefaultArchiveSwapHoldsTheNewOneFirst) {
+    // An archive that counts its destructions and what the default is while it goes.
+    struct Counted final : DArchive {
+        Counted(int* gone, DArchive** seen) : gone(gone), seen(seen) {}
+        ~Counted() override {
+            ++*gone;
+            *seen = DArchive::getDefaultArchive().raw();
+        }
+        DInputStreamPtr getEntryStream(const DStringPtr&) override { return nullptr; }
+        bool contains(const DStringPtr&) override { return false; }
+        int32_t getEntrySize(const DStringPtr&) override { return -1; }
+        lang::DStringArrayPtr getEntryNames() override { return nullptr; }
+        void openArchive(const DInputStreamPtr&, const DStringPtr&) override {}
+        int* gone;
+        DArchive** seen;
+    };
+    int goneA = 0, goneB = 0;
+    DArchive* seen = nullptr;
+    DArchive* a = new Counted(&goneA, &seen);
+    DArchive::setDefaultArchive(DArchivePtr(a));
+    DArchive::setDefaultArchive(DArchive::getDefaultArchive());
+    EXPECT_EQ(goneA, 0) << "the same archive again stays alive";
+    DArchive* b = new Counted(&goneB, &seen);
+    DArchive::setDefaultArchive(DArchivePtr(b));
+    EXPECT_EQ(goneA, 1);
+    EXPECT_EQ(seen, b) << "the old one goes after the new one is held";
+    DArchive::setDefaultArchive(nullptr);
+    EXPECT_EQ(goneB, 1);
+}
+
 // Archives made by the 7-Zip tool when it is installed: a larger LZMA entry and names in
 // sub-folders.
 TEST_F(Archives, SevenZipToolArchivesRead) {

@@ -140,6 +140,26 @@ TEST_F(StringManagerTest, LookupsNumbersCaseAndTables) {
     EXPECT_EQ(manager_->getTable()->size(), 2);
 }
 
+TEST_F(StringManagerTest, ResetEmptiesTheTableAndTakesTheMode) {
+    locator_->files["r.txt"] = "a=1\n";
+    locator_->files["r"] = "a=2\n";
+    load(u"r", 0);
+    manager_->setUpperCaseValues(true);
+    const DHashtablePtr before = manager_->getTable();
+    manager_->reset(0);
+    EXPECT_NE(manager_->getTable().raw(), before.raw()) << "a new table";
+    EXPECT_EQ(manager_->getTable()->size(), 0);
+    EXPECT_EQ(before->size(), 1) << "the old table is left as it was";
+    load(u"r", 0);
+    EXPECT_EQ(get(u"a"), u"2") << "mode 0 opens the name as given";
+    manager_->reset(1);
+    load(u"r", 0);
+    EXPECT_EQ(get(u"a"), u"1") << "mode 1 adds \".txt\"";
+    locator_->files["w.txt"] = "w=low\n";
+    load(u"w", 0);
+    EXPECT_EQ(get(u"w"), u"low") << "upper-case values are off again";
+}
+
 TEST(StringSplitTest, Table) {
     struct Row {
         const char16_t *text, *separator;

@@ -147,7 +147,8 @@ inline Bytes Gif(uint32_t width, uint32_t height, const std::vector<uint32_t>& r
 
 // PNG through libpng: rows of packed samples.
 inline Bytes Png(uint32_t width, uint32_t height, int colourType, int depth, const std::vector<Bytes>& rows,
-                 const std::vector<uint32_t>& palette = {}, const Bytes& trns = {}) {
+                 const std::vector<uint32_t>& palette = {}, const Bytes& trns = {},
+                 int interlace = PNG_INTERLACE_NONE) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -158,7 +159,7 @@ inline Bytes Png(uint32_t width, uint32_t height, int colourType, int depth, con
             o->insert(o->end(), data, data + n);
         },
         [](png_structp) {});
-    png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, width, height, depth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     // Every filter kind, so the unfiltering is exercised.
     png_set_filter(png, 0, PNG_ALL_FILTERS);
@@ -167,7 +168,10 @@ inline Bytes Png(uint32_t width, uint32_t height, int colourType, int depth, con
     if (!pal.empty()) png_set_PLTE(png, info, pal.data(), int(pal.size()));
     if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
     png_write_info(png, info);
-    for (const Bytes& r : rows) png_write_row(png, r.data());
+    // Interlaced files take every row once per pass.
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (const Bytes& r : rows) png_write_row(png, r.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;

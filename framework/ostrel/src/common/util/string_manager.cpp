@@ -142,16 +142,21 @@ private:
     int32_t pending_ = -1;
 };
 
-DStringManager::DStringManager(int addTxtExtension)
-    : addTxtExtension_(addTxtExtension != 0), table_(new DHashtable(11, 75)) {}
+DStringManager::DStringManager(int addTxtExtension) { reset(addTxtExtension); }
 
-DStringManager::DStringManager(const DHashtablePtr& table, bool copy) : addTxtExtension_(false) {
-    if (!copy) {
+DStringManager::DStringManager(const DHashtablePtr& table, bool copy) {
+    reset(0);
+    if (copy)
+        putAll(table, true);
+    else
         table_ = table;
-        return;
-    }
+}
+
+void DStringManager::reset(int mode) {
+    separator_ = u'=';
+    addTxtExtension_ = mode != 0;
+    upperCaseValues_ = false;
     table_ = new DHashtable(11, 75);
-    putAll(table, true);
 }
 
 void DStringManager::load(const DStringPtr& name, int encoding, bool replace, bool upperCaseKeys) {

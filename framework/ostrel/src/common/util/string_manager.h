@@ -22,6 +22,9 @@ public:
     DStringManager(const DHashtablePtr& table, bool copy);
     QMT_CLASS_NAME(DStringManager)
 
+    // Back to the state of a new manager: separator '=', the mode (the ".txt" extension for
+    // names without one), upper-case values off and a new empty table.
+    void reset(int mode);
     void setResourceLocator(const io::DResourceLocatorPtr& locator) { locator_ = locator; }
     void setUpperCaseValues(bool upper) { upperCaseValues_ = upper; }
 
@@ -51,7 +54,7 @@ private:
     lang::DStringPtr folderOfBase() const;
 
     char16_t separator_ = u'=';
-    bool addTxtExtension_;
+    bool addTxtExtension_ = false;
     DHashtablePtr table_;
     lang::DStringPtr baseName_;
     bool upperCaseValues_ = false;

@@ -7,6 +7,7 @@
 #include "engine/gx/gl/gl_texture_binding.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/image_decode.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/pvr_container.h"
 
@@ -229,10 +230,21 @@ void DTextureGL::load(const io::DInputStreamPtr& stream) {
         name_ = streamName;
         return;
     }
-    // Pictures other than PVR containers belong to the image decoder, which this build
-    // does not reach yet.
-    restoreTexture2D(bound);
-    throwException(lang::DIllegalArgumentException);
+    DPixelBufferHolder picture(size > 0 ? decodeImage(data, data + size - 1) : nullptr);
+    if (!picture) {
+        restoreTexture2D(bound);
+        throwException(lang::DIllegalArgumentException);
+    }
+    // The upload takes packed rows; L8 pictures come with rows padded to four bytes.
+    DPixelBuffer& p = *picture;
+    const int32_t packed = p.width * DPixelBuffer::bytesPerPixel(p.format);
+    if (p.stride != packed) {
+        for (int32_t y = 1; y < p.height; ++y)
+            std::memmove(p.data + int64_t(y) * packed, p.data + int64_t(y) * p.stride, size_t(packed));
+        p.stride = packed;
+    }
+    upload(static_cast<int32_t>(p.format), p.width, p.height, p.data);
+    name_ = streamName;
 }
 
 void DTextureGL::genTextures(int32_t count, uint32_t* names) {
