@@ -118,7 +118,12 @@ void* CZuUIPropertySet::operator new(size_t size) { return ElementAlloc(size); }
 void CZuUIPropertySet::operator delete(void* p) { free(p); }
 
 void CZuUIPropertySet::Serialise() {
+    // A parent found through the style is not stored: read back, it would be looked up as a
+    // plain set's name and could stand in for the style.
+    CZuPropertySet* styled = !ZuSerialiseIsReading() && style_.IsSet() ? CZuPropertySet::GetParent() : nullptr;
+    if (styled) SetParent(nullptr);
     CZuPropertySet::Serialise();
+    if (styled) SetParent(styled);
     style_.Serialise();
 }
 
