@@ -97,5 +97,30 @@ TEST_F(UIInit, ServicesOfTheStartedLibrary) {
     EXPECT_EQ(ZuClassFactoryCreateByName("CZuUIButton"), nullptr);
 }
 
+int32_t g_pointer = 0, g_keyboard = 0;
+int32_t FakePointer(int32_t) { return g_pointer; }
+int32_t FakeKeyboard(int32_t p) { return p == 2 ? g_keyboard : 0; }
+
+TEST_F(UIInit, FocusShowsWithoutPointerOrWhenTheKeyboardAsks) {
+    ZuUITerminate();
+    auto savedPointer = g_api[kApi_k7qPointerGetInt].function;
+    auto savedKeyboard = g_api[kApi_k7qKeyboardGetInt].function;
+    g_api[kApi_k7qPointerGetInt].function = reinterpret_cast<void (*)()>(&FakePointer);
+    g_api[kApi_k7qKeyboardGetInt].function = reinterpret_cast<void (*)()>(&FakeKeyboard);
+    struct Case {
+        int32_t pointer, keyboard;
+        bool show;
+    } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, false}, {1, 1, true}};
+    for (const Case& c : cases) {
+        g_pointer = c.pointer;
+        g_keyboard = c.keyboard;
+        ZuUIInit();
+        EXPECT_EQ(ZuUIGetShowFocus(), c.show) << c.pointer << c.keyboard;
+        ZuUITerminate();
+    }
+    g_api[kApi_k7qPointerGetInt].function = savedPointer;
+    g_api[kApi_k7qKeyboardGetInt].function = savedKeyboard;
+}
+
 }  // namespace
 }  // namespace zu::test
