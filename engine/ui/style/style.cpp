@@ -50,8 +50,7 @@ void CZuUIStyle::AssignDeep(const CZuUIStyle& other) {
     if (!other.inline_) return;
     inline_ = NewSet();
     CZuUIPropertySet::AddRef(inline_);
-    inline_->DuplicateFrom(*other.inline_);
-    inline_->Style().AssignDeep(other.inline_->Style());
+    inline_->DuplicateFrom(*other.inline_);  // values copied, the style shared
 }
 
 void CZuUIStyle::SetInline(CZuUIPropertySet* set) {
