@@ -15,6 +15,8 @@ struct Reader {
     const std::vector<std::string>& tokens;
     size_t next = 0;
     std::string* error;
+    const Resources* context = nullptr;
+    int depth = 0;  // of inline sets inside inline sets
 
     bool Fail(const std::string& why) {
         if (error) *error = why;
@@ -70,6 +72,34 @@ const char* const kEnums[] = {"ZuUIAlignmentH", "ZuUIAlignmentV", "ZuUIFocusWrap
                               "CZuUITextInput::EKeyboardLayout"};
 
 bool Encode(const std::string& type, Reader& r, uint32_t version, Bytes& out);
+bool EncodeSetIn(const PropertySet& set, uint32_t version, Bytes* out, Reader& r);
+
+// name hash, has-inline byte, then the inline set as a whole object (its own name hash first).
+bool PutStyle(const std::string& name, bool isInline, Reader& r, uint32_t version, Bytes& out) {
+    groupbin::PutU32(out, NameHash(name));
+    out.push_back(isInline);
+    if (!isInline) return true;
+    const PropertySet* set = nullptr;
+    if (r.context)
+        for (const PropertySet& s : r.context->inlines)
+            if (s.name == name) set = &s;
+    if (!set) return r.Fail("no inline set '" + name + "'");
+    if (r.depth >= 16) return r.Fail("inline sets nest too deep at '" + name + "'");
+    groupbin::PutU32(out, NameHash(name));
+    ++r.depth;
+    bool ok = EncodeSetIn(*set, version, &out, r);
+    --r.depth;
+    return ok;
+}
+
+// A style: a name ("-" none), or "inline NAME" for a style owning the inline set NAME.
+bool EncodeStyle(Reader& r, uint32_t version, Bytes& out) {
+    std::string t;
+    if (!r.Take(&t)) return false;
+    bool isInline = t == "inline";
+    if (isInline && !r.Take(&t)) return false;
+    return PutStyle(t, isInline, r, version, out);
+}
 
 bool EncodeList(const std::string& element, Reader& r, uint32_t version, Bytes& out) {
     std::string open;
@@ -122,6 +152,7 @@ bool Encode(const std::string& type, Reader& r, uint32_t version, Bytes& out) {
         groupbin::PutU32(out, NameHash(t));
         return true;
     }
+    if (type == "CZuUIStyle") return EncodeStyle(r, version, out);
     if (type == "bool") {
         if (!r.Take(&t)) return false;
         if (t != "true" && t != "false" && t != "1" && t != "0") return r.Fail("a bool is true or false");
@@ -191,25 +222,17 @@ bool Encode(const std::string& type, Reader& r, uint32_t version, Bytes& out) {
 }
 
 bool EncodeRecord(const std::string& name, const std::string& type, const std::vector<std::string>& value,
-                  uint32_t version, Bytes* out, std::string* error) {
+                  uint32_t version, Bytes* out, Reader& outer) {
     groupbin::PutU32(*out, groupbin::Hash(name));
     groupbin::PutU32(*out, groupbin::Hash(type));
-    if (EncodeValue(type, value, version, out, error)) return true;
-    if (error) *error = name + ": " + *error;
+    Reader r{value, 0, outer.error, outer.context, outer.depth};
+    if (Encode(type, r, version, *out) && (r.next == value.size() || r.Fail("too many values for " + type)))
+        return true;
+    if (outer.error) *outer.error = name + ": " + *outer.error;
     return false;
 }
 
-}  // namespace
-
-bool EncodeValue(const std::string& type, const std::vector<std::string>& tokens, uint32_t version, Bytes* out,
-                 std::string* error) {
-    Reader r{tokens, 0, error};
-    if (!Encode(type, r, version, *out)) return false;
-    if (r.next != tokens.size()) return r.Fail("too many values for " + type);
-    return true;
-}
-
-bool EncodeSet(const PropertySet& set, uint32_t version, Bytes* out, std::string* error) {
+bool EncodeSetIn(const PropertySet& set, uint32_t version, Bytes* out, Reader& r) {
     groupbin::PutU32(*out, NameHash(set.parent));
     groupbin::PutU32(*out, set.bindingClass.empty() ? 0 : groupbin::Hash(set.bindingClass));
     out->insert(out->end(), set.bindingData.begin(), set.bindingData.end());
@@ -220,24 +243,67 @@ bool EncodeSet(const PropertySet& set, uint32_t version, Bytes* out, std::string
         return groupbin::Hash(a->name) < groupbin::Hash(b->name);
     });
     for (size_t i = 1; i < sorted.size(); ++i)
-        if (groupbin::Hash(sorted[i]->name) == groupbin::Hash(sorted[i - 1]->name)) {
-            if (error) *error = "set " + set.name + ": property " + sorted[i]->name + " given twice";
-            return false;
-        }
-    if (sorted.size() > 0xffff) {
-        if (error) *error = "set " + set.name + ": too many properties";
-        return false;
-    }
+        if (groupbin::Hash(sorted[i]->name) == groupbin::Hash(sorted[i - 1]->name))
+            return r.Fail("set " + set.name + ": property " + sorted[i]->name + " given twice");
+    if (sorted.size() > 0xffff) return r.Fail("set " + set.name + ": too many properties");
     PutU16(*out, uint16_t(sorted.size()));
     for (const Property* p : sorted)
-        if (!EncodeRecord(p->name, p->type, p->value, version, out, error)) return false;
+        if (!EncodeRecord(p->name, p->type, p->value, version, out, r)) return false;
+    return !set.ui || PutStyle(set.style, set.styleInline, r, version, *out);
+}
+
+}  // namespace
+
+bool EncodeValue(const std::string& type, const std::vector<std::string>& tokens, uint32_t version, Bytes* out,
+                 std::string* error, const Resources* context) {
+    Reader r{tokens, 0, error, context};
+    if (!Encode(type, r, version, *out)) return false;
+    if (r.next != tokens.size()) return r.Fail("too many values for " + type);
     return true;
+}
+
+bool EncodeSet(const PropertySet& set, uint32_t version, Bytes* out, std::string* error, const Resources* context) {
+    const std::vector<std::string> none;
+    Reader r{none, 0, error, context};
+    return EncodeSetIn(set, version, out, r);
+}
+
+bool EncodeStylesheet(const Stylesheet& sheet, uint32_t version, Bytes* out, std::string* error,
+                      const Resources* context) {
+    groupbin::PutU32(*out, NameHash(sheet.parent));
+    // The sets as a managed list: count, then per set its class hash and the whole object.
+    groupbin::PutU32(*out, uint32_t(sheet.sets.size()));
+    for (const PropertySet& s : sheet.sets) {
+        groupbin::PutU32(*out, groupbin::Hash("CZuUIPropertySet"));
+        groupbin::PutU32(*out, NameHash(s.name));
+        PropertySet ui = s;
+        ui.ui = true;
+        if (!EncodeSet(ui, version, out, error, context)) return false;
+    }
+    return true;
+}
+
+std::string UIDefineType(const std::string& name) {
+    struct Row {
+        const char* type;
+        const char* name;
+    };
+    static const Row kDefines[] = {
+#define ZU_UI_DEFINE(TYPE, TYPE_NAME, NAME, ...) {TYPE_NAME, NAME},
+#include "engine/ui/ui_defines.def"
+#undef ZU_UI_DEFINE
+    };
+    for (const Row& d : kDefines)
+        if (name == d.name) return d.type;
+    return "";
 }
 
 bool EncodeDefine(const Define& d, uint32_t version, Bytes* out, std::string* error) {
     groupbin::PutU32(*out, groupbin::Hash(d.type));
     out->push_back(d.hasDefault);
-    return !d.hasDefault || EncodeRecord(d.name, d.type, d.value, version, out, error);
+    const std::vector<std::string> none;
+    Reader r{none, 0, error};
+    return !d.hasDefault || EncodeRecord(d.name, d.type, d.value, version, out, r);
 }
 
 bool BuildGroup(const Resources& res, groupbin::Group* g, std::string* error) {
@@ -254,11 +320,22 @@ bool BuildGroup(const Resources& res, groupbin::Group* g, std::string* error) {
         }
         g->lists.push_back(std::move(list));
     }
-    if (!res.sets.empty()) {
-        groupbin::List list{"CZuPropertySet", {}};
+    for (bool ui : {false, true}) {
+        const char* cls = ui ? "CZuUIPropertySet" : "CZuPropertySet";
+        groupbin::List list{cls, {}};
         for (const PropertySet& s : res.sets) {
-            groupbin::Resource r{"CZuPropertySet", s.name, {}, false};
-            if (!EncodeSet(s, res.version, &r.data, error)) return false;
+            if (s.ui != ui) continue;
+            groupbin::Resource r{cls, s.name, {}, false};
+            if (!EncodeSet(s, res.version, &r.data, error, &res)) return false;
+            list.resources.push_back(std::move(r));
+        }
+        if (!list.resources.empty()) g->lists.push_back(std::move(list));
+    }
+    if (!res.sheets.empty()) {
+        groupbin::List list{"CZuUIStylesheet", {}};
+        for (const Stylesheet& s : res.sheets) {
+            groupbin::Resource r{"CZuUIStylesheet", s.name, {}, false};
+            if (!EncodeStylesheet(s, res.version, &r.data, error, &res)) return false;
             list.resources.push_back(std::move(r));
         }
         g->lists.push_back(std::move(list));

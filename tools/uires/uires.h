@@ -24,6 +24,18 @@ struct PropertySet {
     std::string bindingClass;  // empty: none
     groupbin::Bytes bindingData;
     std::vector<Property> properties;
+    // A UI property set ("CZuUIPropertySet") carries a style after the set: the name of
+    // the set it inherits from, or an inline set of that name (Resources::inlines).
+    bool ui = false;
+    std::string style;  // empty: none
+    bool styleInline = false;
+};
+
+// A stylesheet: UI property sets looked up by name, falling back to the parent sheet.
+struct Stylesheet {
+    std::string name;
+    std::string parent;  // empty: none
+    std::vector<PropertySet> sets;
 };
 
 struct Define {
@@ -39,17 +51,27 @@ struct Resources {
     uint32_t flags = 0;
     std::vector<PropertySet> sets;
     std::vector<Define> defines;
+    // UI sets that styles own ("inline NAME" in a style value), written only inside them.
+    std::vector<PropertySet> inlines;
+    std::vector<Stylesheet> sheets;
 };
 
 // The stored form of one value; false with a reason when the type is unknown or the
-// tokens do not fit it.
+// tokens do not fit it. Styles find their inline sets in context.
 bool EncodeValue(const std::string& type, const std::vector<std::string>& tokens, uint32_t version,
-                 groupbin::Bytes* out, std::string* error);
-// A set's or a define's data after its name hash; properties in ascending name hash.
-bool EncodeSet(const PropertySet& set, uint32_t version, groupbin::Bytes* out, std::string* error);
+                 groupbin::Bytes* out, std::string* error, const Resources* context = nullptr);
+// A set's or a define's data after its name hash; properties in ascending name hash, then
+// a UI set's style.
+bool EncodeSet(const PropertySet& set, uint32_t version, groupbin::Bytes* out, std::string* error,
+               const Resources* context = nullptr);
+bool EncodeStylesheet(const Stylesheet& sheet, uint32_t version, groupbin::Bytes* out, std::string* error,
+                      const Resources* context = nullptr);
+// The type name of a UI property define, empty for a name the UI does not define.
+std::string UIDefineType(const std::string& name);
 bool EncodeDefine(const Define& define, uint32_t version, groupbin::Bytes* out, std::string* error);
 
-// The group: a list "CZuPropertyDefine" and a list "CZuPropertySet" (each only when used).
+// The group: lists "CZuPropertyDefine", "CZuPropertySet", "CZuUIPropertySet" and
+// "CZuUIStylesheet" (each only when used).
 bool BuildGroup(const Resources& resources, groupbin::Group* group, std::string* error);
 // The text form (README.md); false with a line-numbered error.
 bool ParseText(std::string_view text, Resources* out, std::string* error);

@@ -323,6 +323,15 @@ void CZuFVec3::Normalise() {
     z *= f;
 }
 
+CZuVec2 CZuMat2D::TransformVector(CZuVec2 v) const {
+    return {int32_t((int64_t(v.x) * m00 + int64_t(v.y) * m10) >> 12), int32_t((int64_t(v.x) * m01 + int64_t(v.y) * m11) >> 12)};
+}
+
+CZuVec2 CZuMat2D::TransformPoint(CZuVec2 p) const {
+    CZuVec2 v = TransformVector(p);
+    return {v.x + translation.x, v.y + translation.y};
+}
+
 void CZuMat2D::GetInverse(CZuMat2D* out) const {
     if (m00 == 4096 && m01 == 0 && m10 == 0 && m11 == 4096) {
         *out = CZuMat2D{4096, 0, 0, 4096, {-translation.x, -translation.y}};

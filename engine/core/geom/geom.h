@@ -56,10 +56,15 @@ struct CZuFVec3 {
     void Normalise();
 };
 
+// Points are row vectors: x' = (x m00 + y m10) >> 12, y' = (x m01 + y m11) >> 12.
 struct CZuMat2D {
     int32_t m00, m01, m10, m11;
     CZuVec2 translation;
     void GetInverse(CZuMat2D* out) const;
+    // The 2 x 2 part of another matrix with a translation of its own.
+    static CZuMat2D FromPart(const CZuMat2D& part, CZuVec2 t) { return {part.m00, part.m01, part.m10, part.m11, t}; }
+    CZuVec2 TransformVector(CZuVec2 v) const;
+    CZuVec2 TransformPoint(CZuVec2 p) const;
 };
 
 struct CZuMat {

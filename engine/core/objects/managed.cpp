@@ -149,10 +149,10 @@ bool CZuManagedList::Serialise() {
     ZuSerialiseUInt32(&count);
     bool reading = ZuSerialiseIsReading();
     if (reading) {
-        if (ZuSerialiseFailed() || !SetSize(count)) {
-            ZuSerialiseSetFailed();
-            return false;
-        }
+        // The stored count is not trusted: entries are appended as they are read, so a
+        // count that the bytes cannot hold ends in a failed read, not a huge allocation.
+        if (ZuSerialiseFailed()) return false;
+        SetSize(0);
     }
     for (uint32_t i = 0; i < count; ++i) {
         if (!reading) {
@@ -178,7 +178,11 @@ bool CZuManagedList::Serialise() {
             return false;
         }
         o->Serialise();
-        (*this)[i] = o;
+        if (PushBack(o) == uint32_t(-1)) {
+            delete o;
+            ZuSerialiseSetFailed();
+            return false;
+        }
     }
     return true;
 }

@@ -36,6 +36,12 @@ CZuUIPropertyBucketScope::CZuUIPropertyBucketScope() : saved_(ZuMemBucketGetCurr
 CZuUIPropertyBucketScope::~CZuUIPropertyBucketScope() {
     if (g_propertyBucket >= 0) ZuMemBucketSet(saved_);
 }
+CZuUIElementBucketScope::CZuUIElementBucketScope() : saved_(ZuMemBucketGetCurrent()) {
+    if (g_elementBucket >= 0) ZuMemBucketSet(g_elementBucket);
+}
+CZuUIElementBucketScope::~CZuUIElementBucketScope() {
+    if (g_elementBucket >= 0) ZuMemBucketSet(saved_);
+}
 
 void* CZuPropertyBase::operator new(size_t size) { return BucketAlloc(size); }
 void CZuPropertyBase::operator delete(void* p) { free(p); }

@@ -24,6 +24,16 @@ private:
     int32_t saved_;
 };
 
+// Makes the element bucket current for a scope.
+class CZuUIElementBucketScope {
+public:
+    CZuUIElementBucketScope();
+    ~CZuUIElementBucketScope();
+
+private:
+    int32_t saved_;
+};
+
 // Reads an element count for a list; a negative one fails the read.
 bool ZuSerialiseCount(int32_t* count);
 

@@ -1,5 +1,8 @@
 #include "engine/ui/property/ui_property_types.h"
 
+#include "engine/ui/signal/element_signal.h"
+#include "engine/ui/style/style.h"
+
 namespace zu {
 
 void ZuSerialiseFormDimension(CZuUILayoutFormDimension* d) {
@@ -15,6 +18,7 @@ void ZuUIRegisterPropertyTypes() {
     ZuPropertyRegister<ZuUIAlignmentV>();
     ZuPropertyRegister<ZuUIFocusWrapMode>();
     ZuPropertyRegister<CZuUIRect>();
+    ZuPropertyRegister<CZuUIStyle>();
     ZuPropertyRegister<CZuPropertyPtr<CZuTexture>>();
     ZuPropertyRegister<CZuPropertyPtr<CZuMaterial>>();
     ZuPropertyRegister<CZuPropertyPtr<CZuGxFont>>();
@@ -30,9 +34,11 @@ void ZuUIRegisterPropertyTypes() {
     ZuPropertyRegister<CZuPropertyPtr<CZuUIPickerViewItemSource>>();
     ZuPropertyRegister<CZuPropertyPtr<CZuUITableViewItemSource>>();
     ZuPropertyRegister<CZuPropertyEventHandlerList>();
+    ZuPropertyRegister<CZuUIStyleList>();
     ZuPropertyRegister<CZuPropertyInt32List>();
     ZuPropertyRegister<ZuUISoftKeyType>();
     ZuPropertyRegister<ZuUIKeyboardLayout>();
+    ZuUIRegisterSignalTypes();
 }
 
 bool CZuPropertySet::GetPropertyAlignH(const char* n, ZuUIAlignmentH* out, bool e, bool s) { return GetProperty(n, out, e, s); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/ui/geometry/ui_rect.h"
 #include "engine/ui/property/property.h"
 
 namespace zu {
@@ -15,12 +16,6 @@ enum ZuUIFocusWrapMode : int32_t { kZuUIWrapNone = 0, kZuUIWrap = 1, kZuUIWrapSt
 // The soft key's type and the text input's keyboard layout (0 text, 1 URL, 2 e-mail).
 enum ZuUISoftKeyType : int32_t {};
 enum ZuUIKeyboardLayout : int32_t { kZuUIKeyboardText = 0, kZuUIKeyboardUrl = 1, kZuUIKeyboardEmail = 2 };
-
-struct CZuUIRect {
-    int32_t x = 0, y = 0, w = 0, h = 0;
-    void Set(int32_t px, int32_t py, int32_t pw, int32_t ph) { x = px, y = py, w = pw, h = ph; }
-    bool operator==(const CZuUIRect&) const = default;
-};
 
 // An edge of a form-layout item: an offset (1/4096 design units) from an edge of the
 // target item (name hash; 0 the form), edge 0 the same kind as this one, 1 to 4 left, top,
@@ -71,8 +66,8 @@ ZU_PROPERTY_POINTER(CZuUITableViewItemSource, "CZuUITableViewItemSource", nullpt
 using CZuPropertyInt32List = CZuPropertyList<int32_t>;
 using CZuPropertyEventHandlerList = CZuPropertyList<CZuPropertyPtr<CZuUIElementEventHandler>>;
 
-// Registers the types above in the registry's order for the UI library (after the core
-// types; styles and signals join them later).
+// Registers the UI library's 32 types in the registry's order (after the core types): those
+// above with styles, style lists and the signal types among them.
 void ZuUIRegisterPropertyTypes();
 
 // Text layout takes 0 and 1 as they are and anything else as 2.

@@ -57,6 +57,11 @@ TEST(UiRes, BadSourcesNameTheLine) {
         {"group g\nset s\nprop a CZuPropertyList<int32> [ 1\n", "line 3: a list ends with ']'"},
         {"group g\ndefine a bool maybe\n", "line 2: a bool is true or false"},
         {"version 3\n", "line 1: version wants"},
+        {"group g\nuiset s inline nowhere\n", "line 2: no inline set 'nowhere'"},
+        {"group g\ninline a inline a\n", "line 2: no inline set 'a'"},
+        {"group g\nuiset s sheet later\n", "line 2: no sheet 'later'"},
+        {"group g\nset s style x\n", "line 2: unknown option 'style'"},
+        {"group g\nset s\nprop slot two\n", "line 3: 'two' is no number"},
     };
     for (const Case& c : cases) {
         uires::Resources res;
@@ -71,6 +76,41 @@ TEST(UiRes, BadSourcesNameTheLine) {
     ASSERT_TRUE(uires::ParseText("group g\nset s\nprop a int32 1\nprop A int32 2\n", &res, &error)) << error;
     EXPECT_FALSE(uires::BuildGroup(res, &g, &error));
     EXPECT_NE(error.find("given twice"), std::string::npos) << error;
+}
+
+TEST(UiRes, StylesInlineSetsAndDefinedTypes) {
+    uires::Resources res;
+    std::string error;
+    ASSERT_TRUE(uires::ParseText("group g\ninline a style base\nprop slot 7\n"
+                                 "uiset s inline a\nprop selection 2\nprop background CZuUIStyle -\n",
+                                 &res, &error))
+        << error;
+    ASSERT_EQ(res.sets.size(), 1u);
+    EXPECT_EQ(res.sets[0].properties[0].type, "int32");  // from the UI's defines
+    groupbin::Bytes out;
+    ASSERT_TRUE(uires::EncodeValue("CZuUIStyle", {"base"}, 0x30702, &out, &error));
+    EXPECT_EQ(Hex(out), Hex(groupbin::Bytes{out.begin(), out.begin() + 4}) + "00");
+    out.clear();
+    ASSERT_TRUE(uires::EncodeValue("CZuUIStyle", {"inline", "a"}, 0x30702, &out, &error, &res)) << error;
+    // name, has-inline, then the inline set: its name, no parent, no binding, one property, its style.
+    groupbin::Bytes want;
+    groupbin::PutU32(want, groupbin::Hash("a"));
+    want.push_back(1);
+    groupbin::PutU32(want, groupbin::Hash("a"));
+    groupbin::PutU32(want, 0);
+    groupbin::PutU32(want, 0);
+    groupbin::PutU16(want, 1);
+    groupbin::PutU32(want, groupbin::Hash("slot"));
+    groupbin::PutU32(want, groupbin::Hash("int32"));
+    groupbin::PutU32(want, 7);
+    groupbin::PutU32(want, groupbin::Hash("base"));
+    want.push_back(0);
+    EXPECT_EQ(Hex(out), Hex(want));
+    // An inline set that holds itself is refused.
+    res.inlines[0].properties.push_back({"focus", "CZuUIStyle", {"inline", "a"}});
+    groupbin::Group g;
+    EXPECT_FALSE(uires::BuildGroup(res, &g, &error));
+    EXPECT_NE(error.find("too deep"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The current stylesheet of the UI, and the one waiting to become current at the start of
+// the next view update.
+#pragma once
+
+#include "engine/ui/style/style.h"
+
+namespace zu {
+
+class CZuUIStyleManager {
+public:
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+    // Makes sheet current and re-resolves every UI property set from it.
+    void SetStylesheet(CZuUIStylesheet* sheet);
+    void SetPendingStylesheet(CZuUIStylesheet* sheet) { pending_ = sheet; }
+    void ApplyPending();
+    CZuUIStylesheet* Current() const { return current_; }
+    CZuUIStylesheet* Pending() const { return pending_; }
+    CZuPropertySet* FindPropertySet(const CZuUIStyle& style);
+
+private:
+    CZuUIStylesheet* current_ = nullptr;
+    CZuUIStylesheet* pending_ = nullptr;
+};
+
+// The single manager, between ZuUIInit and ZuUITerminate; null outside.
+CZuUIStyleManager* ZuUIStyleManager();
+void ZuUICreateStyleManager();
+void ZuUIDestroyStyleManager();
+
+}  // namespace zu
