@@ -1,3 +1,6 @@
+#include <fstream>
+#include <iterator>
+
 #include "tests/sdk/core/settings_fixture.h"
 
 namespace qmt::test {
@@ -227,6 +230,34 @@ TEST_F(Languages, OneLanguageAndPerLanguageFiles) {
     EXPECT_EQ(setting("X_de"), "late");
     Strings::setLanguage(1);
     EXPECT_EQ(setting("X"), "<null>");
+}
+
+}  // namespace
+}  // namespace qmt::test
+
+namespace qmt::test {
+namespace {
+
+// The sample data's settings resource starts the SDK: API level, identifiers, languages and
+// the texts of each language.
+TEST_F(Languages, SampleDataSettingsResource) {
+    std::ifstream in(BKSDK_SAMPLE_SETTINGS, std::ios::binary);
+    ASSERT_TRUE(in) << BKSDK_SAMPLE_SETTINGS;
+    locator_->files[utf8(Strings::settingsResourceName())] = Bytes(std::istreambuf_iterator<char>(in), {});
+    FakePlatform::deviceTexts[20] = "de_DE";
+    Strings::loadSettings(nullptr, false);
+    EXPECT_EQ(BKLib::getIntProperty(str("APILEVEL"), -999), 12);
+    EXPECT_EQ(setting("version"), "1.0.0");
+    EXPECT_NE(BKLib::getGameId(), 0);
+    EXPECT_EQ(utf8(BKLib::getLanguageCode()), "de");
+    EXPECT_EQ(setting("QC-T-0"), "<null>");
+    Strings::setLanguage(-1);
+    EXPECT_EQ(utf8(BKLib::getProperty(Strings::textKey(0))), "Anmelden");
+    EXPECT_EQ(utf8(BKLib::getProperty(Strings::textKey(14))), "Bitte alle Felder ausf\xC3\xBCllen.");
+    Strings::setLanguage(0);
+    EXPECT_EQ(utf8(BKLib::getProperty(Strings::textKey(0))), "Sign in");
+    for (int n : Strings::kTextKeyNumbers) EXPECT_TRUE(BKLib::getProperty(Strings::textKey(n))) << n;
+    EXPECT_EQ(utf8(Strings::textKey(33)), "QC-T-33");
 }
 
 }  // namespace
