@@ -111,6 +111,8 @@ public:
     static void putStoredBool(const lang::DStringPtr& key, bool value);
     static void saveStoredProperties();
     static void loadStoredProperties();
+    // The table from the store's record (null: none); keeps what reads before a fault.
+    static void readStoredProperties(const lang::DPtr<DataInputStreamEx>& in);
     static bool isStoreSaved() { return storeSaved; }
     static void saveRuntimeStore();
     static void loadRuntimeStore();

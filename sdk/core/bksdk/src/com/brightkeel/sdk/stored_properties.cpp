@@ -94,11 +94,16 @@ void BKLib::saveStoredProperties() {
 }
 
 void BKLib::loadStoredProperties() {
-    DataInputStreamExPtr in;
+    DataInputStreamExPtr in = Utils::readRecordStore(getPropertiesStoreName());
+    readStoredProperties(in);
+    Utils::closeQuietly(qmt::io::DInputStreamPtr(in));
+}
+
+void BKLib::readStoredProperties(const DataInputStreamExPtr& in) {
     try {
-        in = Utils::readRecordStore(getPropertiesStoreName());
         table().clear();
         storeSaved = true;
+        // The count is outside data: entries are read one by one, never reserved up front.
         const int32_t n = in->readXInt()->get();
         for (int32_t i = 0; i < n; ++i) {
             const DStringPtr key = in->readMaskedString();
@@ -108,7 +113,6 @@ void BKLib::loadStoredProperties() {
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
-    Utils::closeQuietly(qmt::io::DInputStreamPtr(in));
 }
 
 void BKLib::saveRuntimeStore() {
