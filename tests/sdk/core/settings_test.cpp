@@ -262,3 +262,45 @@ TEST_F(Languages, SampleDataSettingsResource) {
 
 }  // namespace
 }  // namespace qmt::test
+
+namespace qmt::test {
+namespace {
+
+// The reply handler in-process: the value ends at the second ": ", ": v" carries nothing, a
+// truncated reply applies what came before, and every body is cached whole.
+TEST_F(Records, ServerConstantsReplies) {
+    struct Case {
+        std::string body;  // the writer's text source, then raw bytes
+        std::string a, ok;
+        int cached;  // bytes in the cache
+    };
+    const Case cases[] = {
+        {"a: b: c\n: v\n", "b", "<null>", 14},
+        {"ok: 1\n", "<null>", "1", 7},
+        {"", "<null>", "<null>", 0},
+    };
+    for (const Case& c : cases) {
+        Strings::settings->clear();
+        Strings::onConstantsReply(records(c.body));
+        EXPECT_EQ(setting("a"), c.a);
+        EXPECT_EQ(setting("ok"), c.ok);
+        EXPECT_EQ(setting(""), "<null>");
+        EXPECT_EQ(bk::Utils::readRecordStore(str("NPD_199502"))->available(), c.cached);
+    }
+    Bytes cut = bytesOf(records("ok: 1\nlost: 2\n"));
+    cut.pop_back();
+    Strings::settings->clear();
+    Strings::onConstantsReply(arrayOf(cut));
+    EXPECT_EQ(setting("ok") + setting("lost"), "1<null>");
+    EXPECT_EQ(bk::Utils::readRecordStore(str("NPD_199502"))->available(), static_cast<int>(cut.size()));
+    // A failed request changes nothing.
+    Strings::onConstantsReply(nullptr);
+    EXPECT_EQ(bk::Utils::readRecordStore(str("NPD_199502"))->available(), static_cast<int>(cut.size()));
+    Strings::loadCachedConstants();
+    EXPECT_EQ(setting("ok"), "1");
+    EXPECT_EQ(utf8(Strings::constantsUrl()),
+              "http://api.brightkeel.invalid/external/api/game/get_constants?game_id=0&prov_id=0");
+}
+
+}  // namespace
+}  // namespace qmt::test
