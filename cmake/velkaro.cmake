@@ -23,3 +23,19 @@ function(k7q_test name)
     K7Q_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
+
+# k7q_test_module(TEST TARGET OUTPUT SOURCES src... LIBS lib... DEFINE VAR) builds a game
+# module for an end-to-end test that runs it in the real launcher: tests/modules/OUTPUT.q86,
+# exporting what a game module exports, its path handed to TEST as the definition VAR.
+function(k7q_test_module test target output)
+  cmake_parse_arguments(M "" "DEFINE" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/engine/core/module_entry.cpp ${M_SOURCES})
+  target_link_libraries(${target} PRIVATE ${M_LIBS})
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/engine/core/module.map -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${output} SUFFIX ".q86"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/modules
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(${test} ${target} k7q_release)
+  target_compile_definitions(${test} PRIVATE ${M_DEFINE}="${CMAKE_BINARY_DIR}/tests/modules/${output}.q86")
+endfunction()

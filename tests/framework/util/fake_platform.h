@@ -21,7 +21,8 @@ struct FakePlatform {
     static inline std::string errorText;
     // Device information; an empty text is "none".
     static inline bool deviceInfoPresent = true;
-    static inline std::string deviceId, operatorCode, sdCardPath, packageName;
+    static inline std::string deviceId, operatorCode, sdCardPath, packageName, systemId;
+    static inline std::string connectionInfo = "1;0;WIFI;0;";
     static inline int64_t deviceCrc = 0;
     // Shared store: the blob handed out, its reported size, the read's result, the last write.
     static inline std::string blob;
@@ -44,7 +45,8 @@ struct FakePlatform {
         glExtensions = nullptr;
         errorText.clear();
         deviceInfoPresent = true;
-        deviceId = operatorCode = sdCardPath = packageName = "";
+        deviceId = operatorCode = sdCardPath = packageName = systemId = "";
+        connectionInfo = "1;0;WIFI;0;";
         deviceCrc = 0;
         blob.clear();
         blobSize = -1;
@@ -58,7 +60,9 @@ struct FakePlatform {
         shownId = 0;
         zu::ExtStubsReset();
     }
-    static zu::test::FakeApi& install(zu::test::FakeApi& api) {
+    // Into a fake table, or any holder of table entries that sets them by name.
+    template <class Api>
+    static Api& install(Api& api) {
         return api.Set("k7qDeviceGetString", &DeviceGetString)
             .Set("k7qDeviceGetInt", &DeviceGetInt)
             .Set("k7qGLGetInt", &GLGetInt)
@@ -88,13 +92,14 @@ private:
     static int32_t Id(char* b, int32_t n) { return Text(deviceId, b, n); }
     static int32_t Operator(char* b, int32_t n) { return Text(operatorCode, b, n); }
     static int32_t Package(char* b, int32_t n) { return Text(packageName, b, n); }
+    static int32_t SystemId(char* b, int32_t n) { return Text(systemId, b, n); }
     static bool Connected() { return true; }
     static int64_t FreeSpace(int32_t external) { return external ? -1 : int64_t{5} << 32; }
     static int32_t None(char*, int32_t) { return 0; }
     static int32_t Manifest(const char* name, char* b, int32_t n) {
         return std::strcmp(name, "store") == 0 ? Text("gplay", b, n) : 0;
     }
-    static const char* ConnectionInfo() { return "1;0;WIFI;0;"; }
+    static const char* ConnectionInfo() { return connectionInfo.c_str(); }
 
     static int32_t Read(char* buffer, int32_t length) {
         std::memcpy(buffer, blob.data(), std::min<size_t>(static_cast<size_t>(length), blob.size()));
@@ -129,7 +134,7 @@ private:
     static int ExtGetHash(uint32_t hash, void* target, uint32_t size) {
         if (hash == k7q::Djb2Folded("k8qDeviceInfo") && deviceInfoPresent) {
             fill(target, size, &Minus1, &Minus1, &SdCard, &Crc, &Id, &Operator, &Package, &Connected, &FreeSpace,
-                 &None, &None, &Manifest, &ConnectionInfo);
+                 &SystemId, &None, &Manifest, &ConnectionInfo);
             return 0;
         }
         if (hash == k7q::Djb2Folded("k7qDialog") && dialogPresent) {

@@ -172,7 +172,8 @@ TEST(BKLibTest, PauseListenersAddOnceAndRemove) {
     bk::BKLib::clearPauseListeners();
 
     bk::BKLib::initConstants();
-    EXPECT_EQ(utf8(bk::BKLib::trueWord), "yes");
+    EXPECT_EQ(utf8(bk::BKLib::truthWordA), "1");
+    EXPECT_EQ(utf8(bk::BKLib::truthWordB), "true");
     EXPECT_EQ(utf8(bk::BKLib::settingNames->elementAt(5)), "version");
     EXPECT_TRUE(bk::BKLib::getPName().isNull());
     EXPECT_TRUE(bk::BKLib::isGuiMissing());

@@ -39,9 +39,9 @@ void BKLib::initConstants() {
     storedProperties = new qmt::util::DHashtable(11, 75);
     firstRunSeed = new XInt(0);
     maskingInteger = new XInt(0);
-    // "yes", "no", "bkprop_"
-    trueWord = fromBytes({0x53, 0x4F, 0x59});
-    falseWord = fromBytes({0x44, 0x45});
+    // "1", "true", "bkprop_"
+    truthWordA = fromBytes({0x1B});
+    truthWordB = fromBytes({0x5E, 0x58, 0x5F, 0x4F});
     propertiesStorePrefix = fromBytes({0x48, 0x41, 0x5A, 0x58, 0x45, 0x5A, 0x75});
     settingNames = new lang::DStringArray(kSettingNameCount);
     // "GAME_ID", "PORT_ID", "PROD_ID", "PROV_ID", "PLATF_ID", "version"; the rest Utils fills.
@@ -59,8 +59,8 @@ void BKLib::releaseStatics() {
     maskingInteger = nullptr;
     firstRunSeed = nullptr;
     storedProperties = nullptr;
-    trueWord = nullptr;
-    falseWord = nullptr;
+    truthWordA = nullptr;
+    truthWordB = nullptr;
     propertiesStorePrefix = nullptr;
     settingNames = nullptr;
     appProperties = nullptr;

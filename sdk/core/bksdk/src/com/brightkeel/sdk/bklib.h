@@ -14,6 +14,9 @@
 
 namespace com::brightkeel::sdk {
 
+class DataInputStreamEx;
+class DataOutputStreamEx;
+
 // One-argument weak delegate: true on pause, false on resume.
 using PauseListener = lang::WeakDelegate1<bool>;
 
@@ -40,11 +43,16 @@ public:
     static inline XIntPtr maskingInteger;
     static inline bool firstRun = true;
     static inline bool settingFlagsDisabled = true;
+    // Settings: the unit that getTextProperty turns into a line feed (0: none).
+    static inline char16_t lineBreak = 0;
+    // Stored properties: false after a change until the next load or successful save.
+    static inline bool storeSaved = false;
 
     // initConstants' stored-properties table, first-run seed and constant texts.
     static inline lang::DPtr<qmt::util::DHashtable> storedProperties;
     static inline XIntPtr firstRunSeed;
-    static inline lang::DStringPtr trueWord, falseWord, propertiesStorePrefix;
+    // The two texts that read as true in the stored properties ("1" is one of them).
+    static inline lang::DStringPtr truthWordA, truthWordB, propertiesStorePrefix;
     static inline lang::DStringArrayPtr settingNames;
 
     static bool isInitialized() { return initialized; }
@@ -69,6 +77,48 @@ public:
     static void removePauseListener(const PauseListener& listener);
     static const std::vector<PauseListener>& pauseListeners() { return listeners_; }
     static void clearPauseListeners() { listeners_.clear(); }
+
+    // Settings (settings.cpp). Every getter but getSettings, setProperty and
+    // hasLanguageChoice raises DNullPointerException while there is no settings table.
+    static lang::DStringPtr getProperty(const lang::DStringPtr& key);
+    static lang::DStringPtr getPropertyOr(const lang::DStringPtr& key, const lang::DStringPtr& defaultValue);
+    static int32_t getIntProperty(const lang::DStringPtr& key, int32_t defaultValue);
+    // True for exactly "1" or "true".
+    static bool getBoolProperty(const lang::DStringPtr& key, bool defaultValue);
+    // Line-break units turned into line feeds.
+    static lang::DStringPtr getTextProperty(const lang::DStringPtr& key);
+    static lang::DObjectPtr getObjectProperty(const lang::DStringPtr& key);
+    static lang::DPtr<qmt::util::DHashtable> getSettings();
+    static void setProperty(const lang::DStringPtr& key, const lang::DObjectPtr& value);
+    // Null before the language table exists; DIndexOutOfBoundsException for a current index
+    // outside the codes.
+    static lang::DStringPtr getLanguageCode();
+    static bool hasLanguageChoice();
+    static bool isLanguageLoaded();
+    // The current language index as one big-endian int; a stored index outside the codes
+    // reads as 0.
+    static void readLanguage(const lang::DPtr<DataInputStreamEx>& in);
+    static void writeLanguage(const lang::DPtr<DataOutputStreamEx>& out);
+
+    // Stored properties and the runtime store (stored_properties.cpp). The table operations
+    // raise DNullPointerException while there is no table; loads and saves never raise.
+    static lang::DStringPtr getStoredProperty(const lang::DStringPtr& key);
+    static int32_t getStoredInt(const lang::DStringPtr& key, int32_t defaultValue);
+    static bool getStoredBool(const lang::DStringPtr& key, bool defaultValue);
+    // Null removes the key.
+    static void putStoredProperty(const lang::DStringPtr& key, const lang::DStringPtr& value);
+    static void putStoredInt(const lang::DStringPtr& key, int32_t value);
+    static void putStoredBool(const lang::DStringPtr& key, bool value);
+    static void saveStoredProperties();
+    static void loadStoredProperties();
+    // The table from the store's record (null: none); keeps what reads before a fault.
+    static void readStoredProperties(const lang::DPtr<DataInputStreamEx>& in);
+    static bool isStoreSaved() { return storeSaved; }
+    static void saveRuntimeStore();
+    static void loadRuntimeStore();
+    // "bk" and the game id; the properties store's name has our prefix before it.
+    static lang::DStringPtr getStoreName();
+    static lang::DStringPtr getPropertiesStoreName();
 
     // Resets the descriptor texts and builds the masking integer, the stored-properties table
     // and the constant texts.

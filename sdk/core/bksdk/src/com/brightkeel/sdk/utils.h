@@ -1,5 +1,6 @@
 // The SDK's Utils: a singleton holding the hex digits, the one random generator, the last
-// frame time and the input lock, and static codecs, XOR masking and record-store blobs.
+// frame time and the input lock; static codecs, XOR masking and record-store blobs; text and
+// number tools; and what the SDK asks of the device.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,9 @@
 #include "framework/ostrel/src/common/io/streams.h"
 #include "framework/ostrel/src/common/lang/array.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
+#include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/random.h"
+#include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 
 namespace com::brightkeel::sdk {
@@ -56,6 +59,49 @@ public:
     static void closeQuietly(const qmt::io::DInputStreamPtr& stream);
     // Through the SDK's resource locator; a missing resource raises a plain DIOException.
     static qmt::io::DInputStreamPtr getResourceAsStream(const lang::DStringPtr& name);
+
+    // Text and number tools (text_utils.cpp). Parsing answers the default for anything that
+    // is not a number: decimal with an optional "-", or hexadecimal after a lower-case "0x".
+    static int32_t parseInt(const lang::DStringPtr& text, int32_t defaultValue);
+    static int64_t parseLong(const lang::DStringPtr& text, int64_t defaultValue);
+    // n separators give n + 1 parts, empty ones included.
+    static lang::DStringArrayPtr split(const lang::DStringPtr& text, char16_t separator);
+    // Left to right, resuming after each replacement; an empty or null target changes nothing.
+    static lang::DStringPtr replaceAll(const lang::DStringPtr& text, const lang::DStringPtr& target,
+                                       const lang::DStringPtr& replacement);
+    static lang::DStringPtr blankToNull(const lang::DStringPtr& s);
+    static lang::DStringArrayPtr vectorToStringArray(const qmt::util::DVectorPtr& v);
+    // Percent-encoded UTF-8 of the text; letters, digits and - _ . ! ~ * ' ( ) stay.
+    static lang::DStringPtr urlEncode(const lang::DStringPtr& s);
+    // The caller's pairs first, then the SDK's markers ("[game_id]", "[device_id]", ...).
+    static lang::DStringPtr expandTemplate(const lang::DStringPtr& text, const qmt::util::DHashtablePtr& pairs,
+                                           bool standardKeys);
+    static lang::DStringPtr objectToString(const lang::DObject* o);
+    static void logHashtable(const qmt::util::DHashtablePtr& table, const lang::DStringPtr& prefix);
+
+    // What the SDK asks of the device (device_info.cpp).
+    struct NetworkConnectionInfo;
+    // The stored id when it has 2 units or more; else the platform's, stored and saved.
+    static lang::DStringPtr getDeviceId();
+    static lang::DStringPtr getSystemLanguage();
+    static lang::DStringPtr getPhoneSysId();
+    // The plain name, the raw-data name for Unity builds, then the name in the graphics set
+    // that suits the screen.
+    static lang::DStringArrayPtr getResourceCandidates(const lang::DStringPtr& name);
+    // Null unless the platform describes its connection in five parts or more.
+    static lang::DPtr<NetworkConnectionInfo> getNetworkConnectionInfo();
+};
+
+// "connected;type;type name;subtype;subtype name" as the platform describes it.
+struct Utils::NetworkConnectionInfo final : lang::DObject {
+    QMT_CLASS_NAME(NetworkConnectionInfo)
+    bool connected = false;
+    // 0 or 1 as given; anything else 2.
+    int32_t type = 0;
+    lang::DStringPtr typeName;
+    // -1 when not a number.
+    int32_t subtype = 0;
+    lang::DStringPtr subtypeName;
 };
 
 }  // namespace com::brightkeel::sdk

@@ -1,0 +1,77 @@
+// The SDK's Strings module: the settings table and the language table, the readers of the
+// settings record format, the language choice with its texts, and the server constants.
+//
+// Record format, shared by the settings resource, the strings resources and the server
+// constants: records back to back, no header, each a big-endian u16 byte count and that
+// many bytes of modified UTF-8 holding "key:" + one separator unit + value, taken as they
+// stand. A masked record (settings resource) holds instead upper-case hex pairs of those
+// bytes XORed with the low 8 bits of the masking key.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ostrel/src/common/io/streams.h"
+#include "framework/ostrel/src/common/lang/array.h"
+#include "framework/ostrel/src/common/lang/dstring.h"
+#include "framework/ostrel/src/common/util/async_request.h"
+#include "framework/ostrel/src/common/util/hashtable.h"
+
+namespace com::brightkeel::sdk {
+
+namespace lang = qmt::lang;
+
+class Strings {
+public:
+    // Rows of the language table.
+    enum LanguageRow { kCodes = 0, kNames = 1, kFlags = 2 };
+    // Key numbers of the texts the SDK itself shows ("QC-T-" + number).
+    static constexpr int kTextKeyNumbers[] = {0, 1, 2, 3, 4, 5, 7, 13, 14, 15, 17, 26, 27, 41};
+    // The settings key of the server-constants host, and the host used when it is absent.
+    static constexpr const char16_t* kServiceHostKey = u"SERVICE_HOST";
+    static constexpr const char16_t* kDefaultServiceHost = u"api.brightkeel.invalid";
+    // The record store that caches the last server-constants reply.
+    static constexpr const char16_t* kConstantsStore = u"NPD_199502";
+
+    // Class state; init makes it, release drops it. The current index and the loaded flag
+    // outlive a release.
+    static inline lang::DPtr<qmt::util::DHashtable> settings;
+    static inline lang::DObjectArrayPtr languageTable;
+    static inline int32_t currentLanguage = 0;
+    static inline bool languageLoaded = false;
+    static inline lang::DStringPtr stringsBaseName;
+    static inline bool perLanguageFiles = false;
+    static inline qmt::util::AsyncRequestQueuePtr requestQueue;
+
+    // The request queue, the text keys, the settings resource name, an empty settings table
+    // and an empty language table.
+    static void init();
+    static void release();
+    // "QC-T-" + number; the SDK's own keys are built once by init.
+    static lang::DStringPtr textKey(int number);
+    static lang::DStringPtr settingsResourceName();
+    // A row of the language table, or null.
+    static lang::DStringArrayPtr languageRow(LanguageRow row);
+
+    // Start-up: the settings resource up to "eop", the cached constants, the descriptor.
+    static void loadSettings(const lang::DStringPtr& baseName, bool perLanguageFiles);
+    // Puts the records of the stream into the settings table. A suffix keeps only keys that
+    // end with it (without it); a start key skips everything before it; an end key stops
+    // after it. Any framework exception ends the reading quietly.
+    static void readRecords(const qmt::io::DInputStreamPtr& stream, const lang::DStringPtr& suffix,
+                            const lang::DStringPtr& startKey, const lang::DStringPtr& endKey, bool masked);
+    // The same over a named resource; a missing one raises DIOException.
+    static void loadResource(const lang::DStringPtr& name, const lang::DStringPtr& suffix,
+                             const lang::DStringPtr& startKey, const lang::DStringPtr& endKey, bool masked);
+    // Identifiers, line break and language table from the loaded settings.
+    static void parseDescriptor();
+    // -1: the current language. Loads that language's settings and texts.
+    static void setLanguage(int32_t index);
+
+    // Server constants (constants.cpp): queued, fire and forget.
+    static lang::DStringPtr constantsUrl();
+    static void requestConstants();
+    static void onConstantsReply(const lang::DbyteArrayPtr& body);
+    static void loadCachedConstants();
+};
+
+}  // namespace com::brightkeel::sdk
