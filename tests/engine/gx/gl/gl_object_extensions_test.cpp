@@ -40,6 +40,9 @@ void TexParameterIiv(GLenum, GLenum name, const GLint* v) { Note("glTexParameter
 void SamplerParameterIuiv(GLuint sampler, GLenum name, const GLuint* v) {
     Note("glSamplerParameterIuivEXT", {sampler, name, v[0], v[3]});
 }
+void FramebufferTexture(GLenum, GLenum, GLuint texture, GLint level) {
+    Note("glFramebufferTextureEXT", {texture, level});
+}
 void BeginQuery(GLenum, GLuint id) { Note("begin", {id}); }
 void QueryCounter(GLuint id, GLenum) { Note("counter", {id}); }
 void QueryObjectui64(GLuint id, GLenum, GLuint64* out) {
@@ -59,6 +62,7 @@ __eglMustCastToProperFunctionPointerType ProcAddress(const char* name) {
         {"glTexStorage3DMultisampleOES", reinterpret_cast<void*>(&Storage3DMultisample)},
         {"glTexParameterIivEXT", reinterpret_cast<void*>(&TexParameterIiv)},
         {"glSamplerParameterIuivEXT", reinterpret_cast<void*>(&SamplerParameterIuiv)},
+        {"glFramebufferTextureEXT", reinterpret_cast<void*>(&FramebufferTexture)},
         {"glGenQueriesEXT", reinterpret_cast<void*>(&GenNames)},
         {"glDeleteQueriesEXT", reinterpret_cast<void*>(&DeleteNames)},
         {"glBeginQueryEXT", reinterpret_cast<void*>(&BeginQuery)},
@@ -129,7 +133,7 @@ protected:
 TEST_F(GlObjectExtensions, TextureAndSamplerExtensionCallsComeBackAfterAResume) {
     ASSERT_TRUE(StartFake(0x300, 640, 480,
                           "GL_EXT_texture_buffer GL_EXT_texture_border_clamp "
-                          "GL_OES_texture_storage_multisample_2d_array"));
+                          "GL_OES_texture_storage_multisample_2d_array GL_EXT_geometry_shader"));
     ZuGLSetStateCacheOn(false);
     GLuint buffer = 0, textures[4] = {}, sampler = 0;
     ZuGLGenBuffers(1, &buffer);
@@ -151,6 +155,11 @@ TEST_F(GlObjectExtensions, TextureAndSamplerExtensionCallsComeBackAfterAResume) 
     const GLuint unsignedBorder[4] = {5, 6, 7, 8};
     Proc<void(GLuint, GLenum, const GLuint*)>("glSamplerParameterIuivEXT")(sampler, GL_TEXTURE_BORDER_COLOR_EXT,
                                                                            unsignedBorder);
+    GLuint fbo = 0;
+    ZuGLGenFramebuffers(1, &fbo);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    Proc<void(GLenum, GLenum, GLuint, GLint)>("glFramebufferTextureEXT")(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                                         textures[3], 1);
     long long glBuffer = gl::MapName(gl::kVboTable, buffer);
     EXPECT_TRUE(Called("glTexBufferRangeEXT" + Join({GL_R32F, glBuffer, 16, 64}))) << "the buffer's GL name";
     EXPECT_TRUE(Called("glTexBufferEXT" + Join({GL_RGBA8, glBuffer}))) << "mapped once, not twice";
@@ -164,6 +173,8 @@ TEST_F(GlObjectExtensions, TextureAndSamplerExtensionCallsComeBackAfterAResume) 
     EXPECT_TRUE(Called("glTexParameterIivEXT" + Join({GL_TEXTURE_BORDER_COLOR_EXT, 1, 4})));
     EXPECT_TRUE(Called("glSamplerParameterIuivEXT" +
                        Join({gl::MapName(gl::kSamplerTable, sampler), GL_TEXTURE_BORDER_COLOR_EXT, 5, 8})));
+    EXPECT_TRUE(Called("glFramebufferTextureEXT" + Join({gl::MapName(gl::kTextureTable, textures[3]), 1})))
+        << "the layered attachment with the texture's new GL name";
 }
 
 TEST_F(GlObjectExtensions, TimerQueriesShareTheQueryTable) {
