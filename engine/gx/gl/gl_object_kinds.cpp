@@ -155,8 +155,9 @@ void ApplyKeptParameter(GLenum target, GLuint sampler, GLenum name, const Tagged
     }
 }
 
-void KeepSamplerParameter(GLuint sampler, GLenum name, int32_t tag, const void* values) {
-    if (!Setting(kZuGLCacheTextures) || !values || !VirtualNames()) return;
+void KeepSamplerParameter(GLuint sampler, GLenum name, int32_t tag, const void* values, bool scalar) {
+    if (!Setting(kZuGLCacheTextures) || !values || !VirtualNames() || (scalar && name == GL_TEXTURE_BORDER_COLOR_EXT))
+        return;
     ObjectEntry* e = Entry(kSamplerTable, sampler);
     if (!e || !e->live) return;
     if (!e->record) e->record = NewRecord<SamplerRecord>("sampler record");
@@ -178,7 +179,8 @@ void ReadDefaultFramebuffer() {
     LayerState& s = Layer();
     s.defaultFramebuffer = 0;
     if (!s.es2 && !ZuGLHasExtension(14)) return;
-    while (ZU_DRIVER(glGetError)() != GL_NO_ERROR) {
+    // Errors left from before are not the query's (bounded: a lost context keeps answering).
+    for (int32_t i = 0; i < 16 && ZU_DRIVER(glGetError)() != GL_NO_ERROR; ++i) {
     }
     GLint name = 0;
     ZU_DRIVER(glGetIntegerv)(GL_FRAMEBUFFER_BINDING, &name);
@@ -367,11 +369,11 @@ void ZuGLBindSampler(GLuint unit, GLuint sampler) {
 }
 
 void ZuGLSamplerParameteri(GLuint sampler, GLenum name, GLint value) {
-    gl::KeepSamplerParameter(sampler, name, gl::kTagFixed, &value);
+    gl::KeepSamplerParameter(sampler, name, gl::kTagFixed, &value, true);
     ZU_DRIVER(glSamplerParameteri)(gl::MapName(gl::kSamplerTable, sampler), name, value);
 }
 void ZuGLSamplerParameterf(GLuint sampler, GLenum name, GLfloat value) {
-    gl::KeepSamplerParameter(sampler, name, gl::kTagFloat, &value);
+    gl::KeepSamplerParameter(sampler, name, gl::kTagFloat, &value, true);
     ZU_DRIVER(glSamplerParameterf)(gl::MapName(gl::kSamplerTable, sampler), name, value);
 }
 void ZuGLSamplerParameteriv(GLuint sampler, GLenum name, const GLint* values) {

@@ -99,10 +99,11 @@ void FreeRecordOf(int32_t kind, ObjectEntry& e) {
 
 bool VirtualNames() { return Layer().settings[kZuGLConsistentHandles] != 0; }
 
-void KeepTextureParameter(GLenum target, GLenum name, int32_t tag, const void* values) {
+void KeepTextureParameter(GLenum target, GLenum name, int32_t tag, const void* values, bool scalar) {
     TextureRecord* r = CachedBoundTexture(target);
     int32_t i = TextureParameterIndex(name);
-    if (r && i >= 0 && values) TagSet(r->parameter[i], name, tag, values);
+    if (r && i >= 0 && values && !(scalar && name == GL_TEXTURE_BORDER_COLOR_EXT))
+        TagSet(r->parameter[i], name, tag, values);
 }
 
 CZuArray<ObjectEntry>& Table(int32_t kind) { return g_tables[kind]; }
@@ -355,11 +356,11 @@ void ZuGLCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint
 }
 
 void ZuGLTexParameteri(GLenum target, GLenum name, GLint value) {
-    gl::KeepTextureParameter(target, name, gl::kTagFixed, &value);
+    gl::KeepTextureParameter(target, name, gl::kTagFixed, &value, true);
     ZU_DRIVER(glTexParameteri)(target, name, value);
 }
 void ZuGLTexParameterf(GLenum target, GLenum name, GLfloat value) {
-    gl::KeepTextureParameter(target, name, gl::kTagFloat, &value);
+    gl::KeepTextureParameter(target, name, gl::kTagFloat, &value, true);
     ZU_DRIVER(glTexParameterf)(target, name, value);
 }
 void ZuGLTexParameteriv(GLenum target, GLenum name, const GLint* values) {
@@ -373,7 +374,7 @@ void ZuGLTexParameterfv(GLenum target, GLenum name, const GLfloat* values) {
 // GL ES 1's fixed-point forms: enum values pass unscaled, and ES 1 has no LOD parameters,
 // so they replay through the integer call.
 void ZuGLTexParameterx(GLenum target, GLenum name, GLfixed value) {
-    gl::KeepTextureParameter(target, name, gl::kTagFixed, &value);
+    gl::KeepTextureParameter(target, name, gl::kTagFixed, &value, true);
     ZU_DRIVER(glTexParameterx)(target, name, value);
 }
 void ZuGLTexParameterxv(GLenum target, GLenum name, const GLfixed* values) {

@@ -78,8 +78,9 @@ inline void TagSet(Tagged& t, GLenum name, int32_t tag, const void* values) {
     std::memcpy(t.v.i, values, name == GL_TEXTURE_BORDER_COLOR_EXT ? 16 : 4);
 }
 // Under CacheTextures: a parameter of the bound texture of a target, or of a sampler.
-void KeepTextureParameter(GLenum target, GLenum name, int32_t tag, const void* values);
-void KeepSamplerParameter(GLuint sampler, GLenum name, int32_t tag, const void* values);
+// A scalar call holds one value, so it keeps no border colour (GL refuses that anyway).
+void KeepTextureParameter(GLenum target, GLenum name, int32_t tag, const void* values, bool scalar = false);
+void KeepSamplerParameter(GLuint sampler, GLenum name, int32_t tag, const void* values, bool scalar = false);
 // Sends a kept parameter again through the variant that set it, to a texture target or,
 // with target 0, to a sampler's GL name.
 void ApplyKeptParameter(GLenum target, GLuint sampler, GLenum name, const Tagged& t);

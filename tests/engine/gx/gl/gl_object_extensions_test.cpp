@@ -152,6 +152,8 @@ TEST_F(GlObjectExtensions, TextureAndSamplerExtensionCallsComeBackAfterAResume) 
     ZuGLBindTexture(GL_TEXTURE_2D, textures[3]);
     const GLint border[4] = {1, 2, 3, 4};
     Proc<void(GLenum, GLenum, const GLint*)>("glTexParameterIivEXT")(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR_EXT, border);
+    // One value cannot be a border colour: GL refuses it, and the record keeps the four above.
+    ZuGLTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR_EXT, 9);
     const GLuint unsignedBorder[4] = {5, 6, 7, 8};
     Proc<void(GLuint, GLenum, const GLuint*)>("glSamplerParameterIuivEXT")(sampler, GL_TEXTURE_BORDER_COLOR_EXT,
                                                                            unsignedBorder);
