@@ -383,6 +383,7 @@ void ZuGxTerminate() {
     std::free(c->printEntries);
     ZuGxDestroyMaterials();
     std::free(c->frameData);
+    ZuGxFreeOrderingTables();
     std::free(c);
     g_zuTexHwHooks = {};
     g_zuGx = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/objects/zu_array.h"
+#include "engine/gx/core/gx_ordering_table.h"
 
 namespace zu {
 
@@ -110,6 +111,9 @@ struct CZuGxContext {
     CZuArray<CZuMaterial*>* animating;
     int16_t uvOffset[2][2];
     uint32_t textureCount;  // successive NoTextureUpload colours
+
+    // The software back end's record buffer and ordering tables.
+    ZuGxOrderingTables ot;
 
     // Per-frame data buffer.
     uint8_t* frameData;

@@ -22,6 +22,7 @@ void* ZuGxFrameAlloc(uint32_t bytes) {
 
 void ZuGxResetFrame() {
     if (!g_zuGx) return;
+    ZuGxResetOrderingTables();
     g_zuGx->frameCursor = 0;
     g_zuGx->primitiveCount = 0;
 }

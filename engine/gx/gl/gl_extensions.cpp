@@ -177,8 +177,7 @@ gl::DrawBufferBlend* DrawBuffer(GLuint index) {
     return r && index < static_cast<GLuint>(r->drawBufferCount) ? &r->drawBuffer[index] : nullptr;
 }
 
-// Wrappers with a behaviour of their own; the others forward by name. The timer-query
-// entries keep GL's own names: no core query entry shares them.
+// Wrappers with a behaviour of their own; the others forward by name.
 void EnableiEXT(GLenum target, GLuint index) {
     if (gl::DrawBufferBlend* d = DrawBuffer(index); d && target == GL_BLEND && !gl::Store({&d->enabled}, {1})) return;
     ZU_GL_DRIVER_EXT(glEnableiEXT)(target, index);
@@ -253,13 +252,48 @@ void DebugMessageCallbackKHR(GLDEBUGPROCKHR callback, const void* user) {
     ZU_GL_DRIVER_EXT(glDebugMessageCallbackKHR)(callback, user);
 }
 
-// Entries naming objects: the names go through their tables.
+// Entries naming objects: the names go through their tables; those that fill an object
+// keep what they put into its record.
 void SamplerParameterIivEXT(GLuint sampler, GLenum name, const GLint* values) {
+    gl::KeepSamplerParameter(sampler, name, gl::kTagIntegerEXT, values);
     ZU_GL_DRIVER_EXT(glSamplerParameterIivEXT)(gl::MapName(gl::kSamplerTable, sampler), name, values);
 }
 void SamplerParameterIuivEXT(GLuint sampler, GLenum name, const GLuint* values) {
+    gl::KeepSamplerParameter(sampler, name, gl::kTagUnsignedEXT, values);
     ZU_GL_DRIVER_EXT(glSamplerParameterIuivEXT)(gl::MapName(gl::kSamplerTable, sampler), name, values);
 }
+void TexParameterIivEXT(GLenum target, GLenum name, const GLint* values) {
+    gl::KeepTextureParameter(target, name, gl::kTagIntegerEXT, values);
+    ZU_GL_DRIVER_EXT(glTexParameterIivEXT)(target, name, values);
+}
+void TexParameterIuivEXT(GLenum target, GLenum name, const GLuint* values) {
+    gl::KeepTextureParameter(target, name, gl::kTagUnsignedEXT, values);
+    ZU_GL_DRIVER_EXT(glTexParameterIuivEXT)(target, name, values);
+}
+void TexStorage3DMultisampleOES(GLenum target, GLsizei samples, GLenum format, GLsizei w, GLsizei h, GLsizei d,
+                                GLboolean fixed) {
+    gl::KeepStorage(target, 1, format, w, h, d, samples, fixed);
+    ZU_GL_DRIVER_EXT(glTexStorage3DMultisampleOES)(target, samples, format, w, h, d, fixed);
+}
+void TexBufferEXT(GLenum target, GLenum format, GLuint buffer) {
+    gl::KeepTextureBuffer(target, format, buffer, 0, -1);
+    ZU_GL_DRIVER_EXT(glTexBufferEXT)(target, format, gl::MapName(gl::kVboTable, buffer));
+}
+void TexBufferRangeEXT(GLenum target, GLenum format, GLuint buffer, GLintptr offset, GLsizeiptr size) {
+    gl::KeepTextureBuffer(target, format, buffer, offset, size);
+    ZU_GL_DRIVER_EXT(glTexBufferRangeEXT)(target, format, gl::MapName(gl::kVboTable, buffer), offset, size);
+}
+// Timer queries share the core query table.
+void EndQueryEXT(GLenum target) { gl::Queries().end(target); }
+void GetQueryivEXT(GLenum target, GLenum name, GLint* values) { gl::Queries().getiv(target, name, values); }
+void GetQueryObjectuivEXT(GLuint id, GLenum name, GLuint* values) {
+    gl::Queries().getObjectuiv(gl::MapName(gl::kQueryTable, id), name, values);
+}
+template <typename F, F* Driver>
+void* QueryMapped() {
+    return reinterpret_cast<void*>(&gl::MapFirst<gl::kQueryTable, F, Driver>::Call);
+}
+#define ZU_GL_QUERY_MAPPED(name) QueryMapped<decltype(::name), ZU_GL_DRIVER_EXT(name)>()
 void GetSamplerParameterIivEXT(GLuint sampler, GLenum name, GLint* values) {
     ZU_GL_DRIVER_EXT(glGetSamplerParameterIivEXT)(gl::MapName(gl::kSamplerTable, sampler), name, values);
 }
@@ -298,6 +332,22 @@ const WrapperRow kWrappers[] = {
     {"glPrimitiveBoundingBoxEXT", reinterpret_cast<void*>(&PrimitiveBoundingBoxEXT)},
     {"glDebugMessageCallbackKHR", reinterpret_cast<void*>(&DebugMessageCallbackKHR)},
     {"glSamplerParameterIivEXT", reinterpret_cast<void*>(&SamplerParameterIivEXT)},
+    {"glTexParameterIivEXT", reinterpret_cast<void*>(&TexParameterIivEXT)},
+    {"glTexParameterIuivEXT", reinterpret_cast<void*>(&TexParameterIuivEXT)},
+    {"glTexStorage3DMultisampleOES", reinterpret_cast<void*>(&TexStorage3DMultisampleOES)},
+    {"glTexBufferEXT", reinterpret_cast<void*>(&TexBufferEXT)},
+    {"glTexBufferRangeEXT", reinterpret_cast<void*>(&TexBufferRangeEXT)},
+    {"glGenQueriesEXT", reinterpret_cast<void*>(&ZuGLGenQueries)},
+    {"glDeleteQueriesEXT", reinterpret_cast<void*>(&ZuGLDeleteQueries)},
+    {"glIsQueryEXT", reinterpret_cast<void*>(&ZuGLIsQuery)},
+    {"glBeginQueryEXT", reinterpret_cast<void*>(&ZuGLBeginQuery)},
+    {"glEndQueryEXT", reinterpret_cast<void*>(&EndQueryEXT)},
+    {"glGetQueryivEXT", reinterpret_cast<void*>(&GetQueryivEXT)},
+    {"glGetQueryObjectuivEXT", reinterpret_cast<void*>(&GetQueryObjectuivEXT)},
+    {"glQueryCounterEXT", ZU_GL_QUERY_MAPPED(glQueryCounterEXT)},
+    {"glGetQueryObjectivEXT", ZU_GL_QUERY_MAPPED(glGetQueryObjectivEXT)},
+    {"glGetQueryObjecti64vEXT", ZU_GL_QUERY_MAPPED(glGetQueryObjecti64vEXT)},
+    {"glGetQueryObjectui64vEXT", ZU_GL_QUERY_MAPPED(glGetQueryObjectui64vEXT)},
     {"glSamplerParameterIuivEXT", reinterpret_cast<void*>(&SamplerParameterIuivEXT)},
     {"glGetSamplerParameterIivEXT", reinterpret_cast<void*>(&GetSamplerParameterIivEXT)},
     {"glGetSamplerParameterIuivEXT", reinterpret_cast<void*>(&GetSamplerParameterIuivEXT)},
@@ -379,13 +429,12 @@ ZU_GL_CALL_THROUGH(DisableiEXT, (GLenum t, GLuint i), (t, i))
 ZU_GL_CALL_THROUGH(BlendEquationSeparateiEXT, (GLuint i, GLenum r, GLenum a), (i, r, a))
 ZU_GL_CALL_THROUGH(BlendFuncSeparateiEXT, (GLuint i, GLenum a, GLenum b, GLenum c, GLenum d), (i, a, b, c, d))
 ZU_GL_CALL_THROUGH(ColorMaskiEXT, (GLuint i, GLboolean r, GLboolean g, GLboolean b, GLboolean a), (i, r, g, b, a))
-ZU_GL_CALL_THROUGH(TexBufferEXT, (GLenum t, GLenum f, GLuint b), (t, f, gl::MapName(gl::kVboTable, b)))
-ZU_GL_CALL_THROUGH(TexBufferRangeEXT, (GLenum t, GLenum f, GLuint b, GLintptr o, GLsizeiptr s),
-                   (t, f, gl::MapName(gl::kVboTable, b), o, s))
+ZU_GL_CALL_THROUGH(TexBufferEXT, (GLenum t, GLenum f, GLuint b), (t, f, b))
+ZU_GL_CALL_THROUGH(TexBufferRangeEXT, (GLenum t, GLenum f, GLuint b, GLintptr o, GLsizeiptr s), (t, f, b, o, s))
 #undef ZU_GL_CALL_THROUGH
 
 namespace gl {
-void* FetchedFunction(const char* name) { return Fetched(name); }
+void* DriverExtension(const char* name) { return reinterpret_cast<void*>(ZU_DRIVER(eglGetProcAddress)(name)); }
 
 void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length) {
     if (auto call = reinterpret_cast<decltype(&::glProgramBinaryOES)>(Fetched("glProgramBinaryOES")))

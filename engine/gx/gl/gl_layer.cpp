@@ -126,6 +126,7 @@ bool ZuGLInit() {
     s.screenSizeRegistered =
         api::k7qSurfaceRegister(1, reinterpret_cast<const void*>(&gl::OnScreenSize), nullptr) == 0;
     gl::ObjectTablesInit();
+    gl::ReadDefaultFramebuffer();
     ZuGLCreateBlitProgram();
     ZuGLCreateStateCache();
     s.glDown = false;
@@ -293,6 +294,8 @@ bool ZuGLResume() {
         return false;
     }
     ZuGLLoadExtensions();
+    // Read before any framebuffer object is made again, while GL's own is bound.
+    gl::ReadDefaultFramebuffer();
     gl::ObjectTablesResume();
     gl::NotifyListeners(1);
     if (s.record) {

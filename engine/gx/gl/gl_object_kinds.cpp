@@ -78,12 +78,6 @@ T* NewRecord(const char* what) {
     return r;
 }
 
-template <typename V>
-void TagSet(Tagged& t, int32_t tag, int32_t count, const V* values) {
-    t.tag = tag;
-    for (int32_t i = 0; i < count && i < 4; ++i) std::memcpy(&t.v.i[i], &values[i], 4);
-}
-
 using GenFunction = void (*)(GLsizei, GLuint*);
 using DeleteFunction = void (*)(GLsizei, const GLuint*);
 
@@ -129,17 +123,75 @@ BufferRecord* BoundBuffer(GLenum target) {
     return RecordOf<BufferRecord>(kVboTable, Layer().buffers[t]);
 }
 
-void ApplySamplerParameter(GLuint glName, GLenum name, const Tagged& t) {
-    if (t.tag == kTagFloat) ZU_DRIVER(glSamplerParameterfv)(glName, name, t.v.f);
-    else if (t.tag != 0) ZU_DRIVER(glSamplerParameteriv)(glName, name, t.v.i);
-}
-
 void FreeKindRecord(int32_t kind, void* record) {
     if (kind == kVboTable) ZuGLFreeRecord(static_cast<BufferRecord*>(record)->data.data);
     ZuGLFreeRecord(record);
 }
 
 }  // namespace
+
+void ApplyKeptParameter(GLenum target, GLuint sampler, GLenum name, const Tagged& t) {
+    switch (t.tag) {
+        case kTagFloat:
+            if (target) ZU_DRIVER(glTexParameterfv)(target, name, t.v.f);
+            else ZU_DRIVER(glSamplerParameterfv)(sampler, name, t.v.f);
+            break;
+        case kTagFixed:
+            if (target) ZU_DRIVER(glTexParameteriv)(target, name, t.v.i);
+            else ZU_DRIVER(glSamplerParameteriv)(sampler, name, t.v.i);
+            break;
+        case kTagIntegerEXT:
+            if (auto f = ZU_GL_RAW_EXT(glTexParameterIivEXT); target && f) f(target, name, t.v.i);
+            if (auto f = ZU_GL_RAW_EXT(glSamplerParameterIivEXT); !target && f) f(sampler, name, t.v.i);
+            break;
+        case kTagUnsignedEXT: {
+            GLuint v[4];
+            std::memcpy(v, t.v.i, sizeof v);
+            if (auto f = ZU_GL_RAW_EXT(glTexParameterIuivEXT); target && f) f(target, name, v);
+            if (auto f = ZU_GL_RAW_EXT(glSamplerParameterIuivEXT); !target && f) f(sampler, name, v);
+            break;
+        }
+        default: break;
+    }
+}
+
+void KeepSamplerParameter(GLuint sampler, GLenum name, int32_t tag, const void* values, bool scalar) {
+    if (!Setting(kZuGLCacheTextures) || !values || !VirtualNames() || (scalar && name == GL_TEXTURE_BORDER_COLOR_EXT))
+        return;
+    ObjectEntry* e = Entry(kSamplerTable, sampler);
+    if (!e || !e->live) return;
+    if (!e->record) e->record = NewRecord<SamplerRecord>("sampler record");
+    auto* r = static_cast<SamplerRecord*>(e->record);
+    for (int32_t i = 0; r && i < kSamplerParameterCount; ++i)
+        if (kSamplerParameters[i] == name) TagSet(r->parameter[i], name, tag, values);
+}
+
+QueryDriver Queries() {
+    if (!Layer().es3 && ZuGLHasExtension(88))
+        return {ZU_GL_RAW_EXT(glGenQueriesEXT),  ZU_GL_RAW_EXT(glDeleteQueriesEXT), ZU_GL_RAW_EXT(glIsQueryEXT),
+                ZU_GL_RAW_EXT(glBeginQueryEXT),  ZU_GL_RAW_EXT(glEndQueryEXT),      ZU_GL_RAW_EXT(glGetQueryivEXT),
+                ZU_GL_RAW_EXT(glGetQueryObjectuivEXT)};
+    return {ZU_DRIVER(glGenQueries), ZU_DRIVER(glDeleteQueries), ZU_DRIVER(glIsQuery),        ZU_DRIVER(glBeginQuery),
+            ZU_DRIVER(glEndQuery),   ZU_DRIVER(glGetQueryiv),    ZU_DRIVER(glGetQueryObjectuiv)};
+}
+
+void ReadDefaultFramebuffer() {
+    LayerState& s = Layer();
+    s.defaultFramebuffer = 0;
+    if (!s.es2 && !ZuGLHasExtension(14)) return;
+    // Errors left from before are not the query's (bounded: a lost context keeps answering).
+    for (int32_t i = 0; i < 16 && ZU_DRIVER(glGetError)() != GL_NO_ERROR; ++i) {
+    }
+    GLint name = 0;
+    ZU_DRIVER(glGetIntegerv)(GL_FRAMEBUFFER_BINDING, &name);
+    // A driver that does not know the query raises an error: its default is 0.
+    if (ZU_DRIVER(glGetError)() == GL_NO_ERROR) s.defaultFramebuffer = GLuint(name);
+}
+
+GLuint FramebufferGLName(GLuint framebuffer) {
+    GLuint glName = MapName(kFboTable, framebuffer);
+    return glName ? glName : Layer().defaultFramebuffer;
+}
 
 void FreeObjectRecord(int32_t kind, void* record) {
     if (record) FreeKindRecord(kind, record);
@@ -172,7 +224,7 @@ void KindTablesSuspend() {
                     case kVboTable: ZU_DRIVER(glDeleteBuffers)(1, &e.glName); break;
                     case kFboTable: ZU_DRIVER(glDeleteFramebuffers)(1, &e.glName); break;
                     case kRboTable: ZU_DRIVER(glDeleteRenderbuffers)(1, &e.glName); break;
-                    default: ZU_DRIVER(glDeleteQueries)(1, &e.glName); break;
+                    default: Queries().del(1, &e.glName); break;
                 }
             }
             e.glName = 0;
@@ -189,7 +241,7 @@ void KindTablesResume() {
         if (!samplers[i].live || !r) continue;
         ZU_DRIVER(glGenSamplers)(1, &samplers[i].glName);
         for (int32_t p = 0; p < kSamplerParameterCount; ++p)
-            ApplySamplerParameter(samplers[i].glName, kSamplerParameters[p], r->parameter[p]);
+            ApplyKeptParameter(0, samplers[i].glName, kSamplerParameters[p], r->parameter[p]);
     }
     CZuArray<ObjectEntry>& buffers = Table(kVboTable);
     for (uint32_t i = 1; i < buffers.Size(); ++i) {
@@ -222,8 +274,9 @@ void KindTablesResume() {
     }
     // Queries do not keep results over a context loss; their names get fresh objects.
     CZuArray<ObjectEntry>& queries = Table(kQueryTable);
-    for (uint32_t i = 1; s.es3 && i < queries.Size(); ++i)
-        if (queries[i].live) ZU_DRIVER(glGenQueries)(1, &queries[i].glName);
+    bool haveQueries = s.es3 || ZuGLHasExtension(88);
+    for (uint32_t i = 1; haveQueries && i < queries.Size(); ++i)
+        if (queries[i].live) Queries().gen(1, &queries[i].glName);
 }
 
 void FramebuffersResume() {
@@ -242,8 +295,7 @@ void FramebuffersResume() {
                 ZU_DRIVER(glFramebufferTextureLayer)(a.target, a.attachment, MapName(kTextureTable, a.name), a.level,
                                                      a.layer);
             } else if (a.kind == kAttachLayered) {
-                if (auto call = reinterpret_cast<decltype(&::glFramebufferTextureEXT)>(
-                        FetchedFunction("glFramebufferTextureEXT")))
+                if (auto call = ZU_GL_RAW_EXT(glFramebufferTextureEXT))
                     call(a.target, a.attachment, MapName(kTextureTable, a.name), a.level);
             } else {
                 ZU_DRIVER(glFramebufferTexture2D)(a.target, a.attachment, a.kind, MapName(kTextureTable, a.name),
@@ -251,7 +303,7 @@ void FramebuffersResume() {
             }
         }
     }
-    ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, MapName(kFboTable, s.framebuffer));
+    ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, FramebufferGLName(s.framebuffer));
     ZU_DRIVER(glBindRenderbuffer)(GL_RENDERBUFFER, MapName(kRboTable, s.renderbuffer));
     for (int32_t u = 0; s.es3 && u < kMaxUnits; ++u)
         if (g_unitSampler[u]) ZU_DRIVER(glBindSampler)(GLuint(u), MapName(kSamplerTable, g_unitSampler[u]));
@@ -281,7 +333,7 @@ void KindTablesTerminate() {
                 case kVboTable: ZU_DRIVER(glDeleteBuffers)(1, &t[i].glName); break;
                 case kFboTable: ZU_DRIVER(glDeleteFramebuffers)(1, &t[i].glName); break;
                 case kRboTable: ZU_DRIVER(glDeleteRenderbuffers)(1, &t[i].glName); break;
-                default: ZU_DRIVER(glDeleteQueries)(1, &t[i].glName); break;
+                default: Queries().del(1, &t[i].glName); break;
             }
             t[i].glName = 0;
         }
@@ -316,34 +368,20 @@ void ZuGLBindSampler(GLuint unit, GLuint sampler) {
     ZU_DRIVER(glBindSampler)(unit, gl::MapName(gl::kSamplerTable, sampler));
 }
 
-namespace {
-template <typename V>
-void KeepSamplerParameter(GLuint sampler, GLenum name, int32_t tag, const V* values) {
-    if (!gl::Setting(kZuGLCacheTextures) || !values || !gl::VirtualNames()) return;
-    gl::ObjectEntry* e = gl::Entry(gl::kSamplerTable, sampler);
-    if (!e || !e->live) return;
-    if (!e->record) e->record = gl::NewRecord<gl::SamplerRecord>("sampler record");
-    auto* r = static_cast<gl::SamplerRecord*>(e->record);
-    for (int32_t i = 0; r && i < gl::kSamplerParameterCount; ++i)
-        if (gl::kSamplerParameters[i] == name)
-            gl::TagSet(r->parameter[i], tag, name == GL_TEXTURE_BORDER_COLOR_EXT ? 4 : 1, values);
-}
-}  // namespace
-
 void ZuGLSamplerParameteri(GLuint sampler, GLenum name, GLint value) {
-    KeepSamplerParameter(sampler, name, gl::kTagFixed, &value);
+    gl::KeepSamplerParameter(sampler, name, gl::kTagFixed, &value, true);
     ZU_DRIVER(glSamplerParameteri)(gl::MapName(gl::kSamplerTable, sampler), name, value);
 }
 void ZuGLSamplerParameterf(GLuint sampler, GLenum name, GLfloat value) {
-    KeepSamplerParameter(sampler, name, gl::kTagFloat, &value);
+    gl::KeepSamplerParameter(sampler, name, gl::kTagFloat, &value, true);
     ZU_DRIVER(glSamplerParameterf)(gl::MapName(gl::kSamplerTable, sampler), name, value);
 }
 void ZuGLSamplerParameteriv(GLuint sampler, GLenum name, const GLint* values) {
-    KeepSamplerParameter(sampler, name, gl::kTagFixed, values);
+    gl::KeepSamplerParameter(sampler, name, gl::kTagFixed, values);
     ZU_DRIVER(glSamplerParameteriv)(gl::MapName(gl::kSamplerTable, sampler), name, values);
 }
 void ZuGLSamplerParameterfv(GLuint sampler, GLenum name, const GLfloat* values) {
-    KeepSamplerParameter(sampler, name, gl::kTagFloat, values);
+    gl::KeepSamplerParameter(sampler, name, gl::kTagFloat, values);
     ZU_DRIVER(glSamplerParameterfv)(gl::MapName(gl::kSamplerTable, sampler), name, values);
 }
 
@@ -457,14 +495,15 @@ void ZuGLFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbTarg
 // Queries.
 
 void ZuGLGenQueries(GLsizei n, GLuint* ids) {
-    gl::Generate<gl::SamplerRecord>(gl::kQueryTable, ZU_DRIVER(glGenQueries), ZU_DRIVER(glDeleteQueries), false, n, ids);
+    gl::QueryDriver q = gl::Queries();
+    gl::Generate<gl::SamplerRecord>(gl::kQueryTable, q.gen, q.del, false, n, ids);
 }
 
-void ZuGLDeleteQueries(GLsizei n, const GLuint* ids) { gl::Delete(gl::kQueryTable, ZU_DRIVER(glDeleteQueries), n, ids); }
+void ZuGLDeleteQueries(GLsizei n, const GLuint* ids) { gl::Delete(gl::kQueryTable, gl::Queries().del, n, ids); }
 
-GLboolean ZuGLIsQuery(GLuint id) { return gl::IsLive(gl::kQueryTable, ZU_DRIVER(glIsQuery), id); }
+GLboolean ZuGLIsQuery(GLuint id) { return gl::IsLive(gl::kQueryTable, gl::Queries().is, id); }
 
-void ZuGLBeginQuery(GLenum target, GLuint id) { ZU_DRIVER(glBeginQuery)(target, gl::MapName(gl::kQueryTable, id)); }
+void ZuGLBeginQuery(GLenum target, GLuint id) { gl::Queries().begin(target, gl::MapName(gl::kQueryTable, id)); }
 
 // Image units (GL ES 3.1).
 

@@ -78,17 +78,25 @@ void ReadBack(GLuint glName, TextureRecord& r) {
     ZuGLFreeRecord(tile);
 }
 
-void ApplyParameter(GLenum target, GLenum name, const Tagged& t) {
-    if (t.tag == kTagFloat) ZU_DRIVER(glTexParameterfv)(target, name, t.v.f);
-    else if (t.tag != 0) ZU_DRIVER(glTexParameteriv)(target, name, t.v.i);
-}
-
 constexpr GLenum kParameterOrder[kTextureParameterCount] = {
     GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER,   GL_TEXTURE_WRAP_S,         GL_TEXTURE_WRAP_T,
     GL_TEXTURE_WRAP_R,     GL_TEXTURE_MIN_LOD,      GL_TEXTURE_MAX_LOD,        GL_TEXTURE_BASE_LEVEL,
     GL_TEXTURE_MAX_LEVEL,  GL_TEXTURE_COMPARE_MODE, GL_TEXTURE_COMPARE_FUNC,   GL_TEXTURE_SWIZZLE_R,
     GL_TEXTURE_SWIZZLE_G,  GL_TEXTURE_SWIZZLE_B,    GL_TEXTURE_SWIZZLE_A,      GL_TEXTURE_SRGB_DECODE_EXT,
     GL_TEXTURE_BORDER_COLOR_EXT, GL_GENERATE_MIPMAP};
+static_assert(kParameterOrder[kTextureParameterCount - 1] == GL_GENERATE_MIPMAP);
+
+// A buffer texture gets its buffer once the buffers exist again.
+void AttachBuffer(const ObjectEntry& e) {
+    auto& r = *static_cast<const TextureRecord*>(e.record);
+    GLuint buffer = MapName(kVboTable, r.buffer);
+    ZU_DRIVER(glBindTexture)(r.target, e.glName);
+    if (r.bufferSize < 0) {
+        if (auto call = ZU_GL_RAW_EXT(glTexBufferEXT)) call(r.target, r.bufferFormat, buffer);
+    } else if (auto call = ZU_GL_RAW_EXT(glTexBufferRangeEXT)) {
+        call(r.target, r.bufferFormat, buffer, r.bufferOffset, r.bufferSize);
+    }
+}
 
 bool ThreeDimensional(GLenum target) {
     return target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY_EXT;
@@ -97,7 +105,10 @@ bool ThreeDimensional(GLenum target) {
 void MakeStorage(const TextureRecord& r) {
     auto w = GLsizei(r.width), h = GLsizei(r.height), d = GLsizei(r.depth);
     auto format = GLenum(r.internalFormat);
-    if (r.target == GL_TEXTURE_2D_MULTISAMPLE)
+    if (r.target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
+        if (auto call = ZU_GL_RAW_EXT(glTexStorage3DMultisampleOES))
+            call(r.target, r.samples, format, w, h, d, r.fixedLocations);
+    } else if (r.target == GL_TEXTURE_2D_MULTISAMPLE)
         ZU_DRIVER(glTexStorage2DMultisample)(r.target, r.samples, format, w, h, r.fixedLocations);
     else if (ThreeDimensional(r.target)) ZU_DRIVER(glTexStorage3D)(r.target, r.levels, format, w, h, d);
     else ZU_DRIVER(glTexStorage2D)(r.target, r.levels, format, w, h);
@@ -131,6 +142,10 @@ void Remake(ObjectEntry& e) {
     ZU_DRIVER(glGenTextures)(1, &e.glName);
     ZU_DRIVER(glPixelStorei)(GL_UNPACK_ALIGNMENT, r.alignment > 0 ? r.alignment : 4);
     ZU_DRIVER(glBindTexture)(r.target, e.glName);
+    // GL ES 1.1 makes the mipmaps as each level 0 arrives, so the switch goes first.
+    const Tagged& generate = r.parameter[kTextureParameterCount - 1];
+    if (!Layer().es2 && Layer().version >= 0x101 && generate.tag != 0)
+        ApplyKeptParameter(r.target, 0, GL_GENERATE_MIPMAP, generate);
     if (r.storage && r.hasLevels) MakeStorage(r);
     for (int32_t face = 0; face < (r.cube ? kTextureFaces : 1); ++face)
         for (int32_t level = 0; level < r.levels && level < kTextureLevels; ++level) {
@@ -138,9 +153,8 @@ void Remake(ObjectEntry& e) {
             if (!b.data) continue;
             SendLevel(r, r.cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : r.target, level, b);
         }
-    for (int32_t i = 0; i < kTextureParameterCount; ++i)
-        if (kParameterOrder[i] != GL_GENERATE_MIPMAP || !Layer().es2)
-            ApplyParameter(r.target, kParameterOrder[i], r.parameter[i]);
+    for (int32_t i = 0; i < kTextureParameterCount - 1; ++i)
+        ApplyKeptParameter(r.target, 0, kParameterOrder[i], r.parameter[i]);
     if (r.mipmaps) ZU_DRIVER(glGenerateMipmap)(r.target);
 }
 
@@ -167,6 +181,10 @@ void ObjectTablesResume() {
         if (textures[i].live && textures[i].record) Remake(textures[i]);
     ZU_DRIVER(glPixelStorei)(GL_UNPACK_ALIGNMENT, Layer().unpackAlignment);
     KindTablesResume();
+    for (uint32_t i = 1; i < textures.Size(); ++i) {
+        const ObjectEntry& e = textures[i];
+        if (e.live && e.record && static_cast<const TextureRecord*>(e.record)->bufferTexture) AttachBuffer(e);
+    }
     FramebuffersResume();
 }
 

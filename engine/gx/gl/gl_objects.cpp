@@ -99,6 +99,13 @@ void FreeRecordOf(int32_t kind, ObjectEntry& e) {
 
 bool VirtualNames() { return Layer().settings[kZuGLConsistentHandles] != 0; }
 
+void KeepTextureParameter(GLenum target, GLenum name, int32_t tag, const void* values, bool scalar) {
+    TextureRecord* r = CachedBoundTexture(target);
+    int32_t i = TextureParameterIndex(name);
+    if (r && i >= 0 && values && !(scalar && name == GL_TEXTURE_BORDER_COLOR_EXT))
+        TagSet(r->parameter[i], name, tag, values);
+}
+
 CZuArray<ObjectEntry>& Table(int32_t kind) { return g_tables[kind]; }
 
 ObjectEntry* Entry(int32_t kind, GLuint name) {
@@ -348,34 +355,31 @@ void ZuGLCopyTexSubImage2D(GLenum target, GLint level, GLint xo, GLint yo, GLint
     ZU_DRIVER(glCopyTexSubImage2D)(target, level, xo, yo, x, y, width, height);
 }
 
-namespace {
-template <typename T>
-void KeepParameter(GLenum target, GLenum name, const T* values) {
-    gl::TextureRecord* r = gl::Setting(kZuGLCacheTextures) ? gl::BoundTexture(target) : nullptr;
-    int32_t i = gl::TextureParameterIndex(name);
-    if (!r || i < 0 || !values) return;
-    bool tagOn = Layer().cacheOn;
-    Layer().cacheOn = true;  // the tagged store keeps the value whatever the state cache does
-    gl::StoreTagged(r->parameter[i], name == GL_TEXTURE_BORDER_COLOR_EXT ? 4 : 1, values);
-    Layer().cacheOn = tagOn;
-}
-}  // namespace
-
 void ZuGLTexParameteri(GLenum target, GLenum name, GLint value) {
-    KeepParameter(target, name, &value);
+    gl::KeepTextureParameter(target, name, gl::kTagFixed, &value, true);
     ZU_DRIVER(glTexParameteri)(target, name, value);
 }
 void ZuGLTexParameterf(GLenum target, GLenum name, GLfloat value) {
-    KeepParameter(target, name, &value);
+    gl::KeepTextureParameter(target, name, gl::kTagFloat, &value, true);
     ZU_DRIVER(glTexParameterf)(target, name, value);
 }
 void ZuGLTexParameteriv(GLenum target, GLenum name, const GLint* values) {
-    KeepParameter(target, name, values);
+    gl::KeepTextureParameter(target, name, gl::kTagFixed, values);
     ZU_DRIVER(glTexParameteriv)(target, name, values);
 }
 void ZuGLTexParameterfv(GLenum target, GLenum name, const GLfloat* values) {
-    KeepParameter(target, name, values);
+    gl::KeepTextureParameter(target, name, gl::kTagFloat, values);
     ZU_DRIVER(glTexParameterfv)(target, name, values);
+}
+// GL ES 1's fixed-point forms: enum values pass unscaled, and ES 1 has no LOD parameters,
+// so they replay through the integer call.
+void ZuGLTexParameterx(GLenum target, GLenum name, GLfixed value) {
+    gl::KeepTextureParameter(target, name, gl::kTagFixed, &value, true);
+    ZU_DRIVER(glTexParameterx)(target, name, value);
+}
+void ZuGLTexParameterxv(GLenum target, GLenum name, const GLfixed* values) {
+    gl::KeepTextureParameter(target, name, gl::kTagFixed, values);
+    ZU_DRIVER(glTexParameterxv)(target, name, values);
 }
 
 void ZuGLGenerateMipmap(GLenum target) {

@@ -29,6 +29,10 @@ bool VirtualNames();
 GLuint MapName(int32_t kind, GLuint name);
 // The application name of a GL name (0 when none).
 GLuint UnmapName(int32_t kind, GLuint glName);
+// The GL name a framebuffer name binds: name 0 is the default framebuffer, whose GL name
+// is read at start-up and at every resume (ReadDefaultFramebuffer).
+GLuint FramebufferGLName(GLuint framebuffer);
+void ReadDefaultFramebuffer();
 
 void ObjectTablesInit();
 void ObjectTablesTerminate();

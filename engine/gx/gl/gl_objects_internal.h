@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/objects/zu_array.h"
 #include "engine/gx/gl/gl_objects.h"
@@ -38,6 +39,12 @@ struct TextureRecord {
     GLint internalFormat = 0;
     GLenum format = 0, type = 0;
     int32_t alignment = 4;
+    // A buffer texture's buffer (application name) and range (size -1: the whole buffer).
+    bool bufferTexture = false;
+    GLenum bufferFormat = 0;
+    GLuint buffer = 0;
+    GLintptr bufferOffset = 0;
+    GLsizeiptr bufferSize = -1;
     Blob level[kTextureFaces][kTextureLevels];
     Tagged parameter[kTextureParameterCount];
 };
@@ -57,6 +64,44 @@ void KeepImage(TextureRecord& r, GLenum target, GLint level, GLint internalForma
 void KeepSubImage2D(TextureRecord& r, GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
                     GLenum format, GLenum type, const void* pixels);
 uint32_t PixelSize(GLenum format, GLenum type);
+// glTexStorage* of the bound texture kept (levels 1 for the multisample calls).
+void KeepStorage(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei w, GLsizei h, GLsizei d,
+                 GLsizei samples, GLboolean fixed);
+void KeepTextureBuffer(GLenum target, GLenum format, GLuint buffer, GLintptr offset, GLsizeiptr size);
+
+// Parameter variants beyond Tagged's integer and float: the border-clamp extension's pure
+// integer calls, replayed through the same calls.
+constexpr int32_t kTagIntegerEXT = 3, kTagUnsignedEXT = 4;
+// Keeps a parameter's 4-byte values (four for the border colour, else one) with its variant.
+inline void TagSet(Tagged& t, GLenum name, int32_t tag, const void* values) {
+    t.tag = tag;
+    std::memcpy(t.v.i, values, name == GL_TEXTURE_BORDER_COLOR_EXT ? 16 : 4);
+}
+// Under CacheTextures: a parameter of the bound texture of a target, or of a sampler.
+// A scalar call holds one value, so it keeps no border colour (GL refuses that anyway).
+void KeepTextureParameter(GLenum target, GLenum name, int32_t tag, const void* values, bool scalar = false);
+void KeepSamplerParameter(GLuint sampler, GLenum name, int32_t tag, const void* values, bool scalar = false);
+// Sends a kept parameter again through the variant that set it, to a texture target or,
+// with target 0, to a sampler's GL name.
+void ApplyKeptParameter(GLenum target, GLuint sampler, GLenum name, const Tagged& t);
+
+// The driver's own extension function, asked of EGL at each call: the restore sends GL
+// names, which the layer's wrappers (what the extension table holds) would map again.
+void* DriverExtension(const char* name);
+#define ZU_GL_RAW_EXT(name) reinterpret_cast<decltype(&::name)>(::zu::gl::DriverExtension(#name))
+
+// The query functions: the core ones with ES 3, else the timer-query extension's.
+struct QueryDriver {
+    void (*gen)(GLsizei, GLuint*);
+    void (*del)(GLsizei, const GLuint*);
+    GLboolean (*is)(GLuint);
+    void (*begin)(GLenum, GLuint);
+    void (*end)(GLenum);
+    void (*getiv)(GLenum, GLenum, GLint*);
+    void (*getObjectuiv)(GLuint, GLenum, GLuint*);
+};
+QueryDriver Queries();
+
 uint32_t ImageSize(uint32_t width, uint32_t height, uint32_t pixelSize, int32_t alignment);
 
 CZuArray<ObjectEntry>& Table(int32_t kind);
@@ -65,9 +110,6 @@ void* Record(int32_t kind, GLuint name);
 // A free entry (or a new one) holding the GL name; 0 when the table cannot grow.
 GLuint Allocate(int32_t kind, GLuint glName);
 void Release(int32_t kind, GLuint name);
-
-// An extension function fetched at start-up or resume; null when absent.
-void* FetchedFunction(const char* name);
 
 // Samplers, buffers, framebuffers, renderbuffers and queries (gl_object_kinds.cpp).
 void FreeObjectRecord(int32_t kind, void* record);

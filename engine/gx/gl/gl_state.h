@@ -63,6 +63,7 @@ struct LayerState {
     GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
     GLuint framebuffer = 0, renderbuffer = 0;
     bool fboBound = false;
+    GLuint defaultFramebuffer = 0;  // GL's name of the window's framebuffer
     GLenum matrixMode = GL_MODELVIEW;
     GLint viewport[4] = {}, scissor[4] = {};
     GLuint buffers[kBufferTargetCount] = {};

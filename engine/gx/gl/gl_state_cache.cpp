@@ -794,15 +794,14 @@ void ZuGLBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr of
 
 void ZuGLBindFramebuffer(GLenum target, GLuint framebuffer) {
     gl::LayerState& s = Layer();
-    if (target == GL_READ_FRAMEBUFFER)
-        return ZU_DRIVER(glBindFramebuffer)(target, gl::MapName(gl::kFboTable, framebuffer));
+    if (target == GL_READ_FRAMEBUFFER) return ZU_DRIVER(glBindFramebuffer)(target, gl::FramebufferGLName(framebuffer));
     bool leaving = s.fboBound;
     s.framebuffer = framebuffer;
     s.fboBound = framebuffer != 0;
     if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->framebuffer}, {static_cast<int32_t>(framebuffer)}))
         return;
     if (leaving && (s.framebufferSettings & gl::kFinishOnFboBind)) ZU_DRIVER(glFinish)();
-    ZU_DRIVER(glBindFramebuffer)(target, gl::MapName(gl::kFboTable, framebuffer));
+    ZU_DRIVER(glBindFramebuffer)(target, gl::FramebufferGLName(framebuffer));
     if (s.framebufferSettings & gl::kAlphaInFrameBuffer)
         ZuGLColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
 }

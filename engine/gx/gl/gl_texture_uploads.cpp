@@ -54,6 +54,8 @@ void CopyBox(TextureRecord& r, int32_t face, GLint level, GLint x, GLint y, GLin
         }
 }
 
+}  // namespace
+
 void KeepStorage(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei w, GLsizei h, GLsizei d,
                  GLsizei samples, GLboolean fixed) {
     TextureRecord* r = CachedBoundTexture(target);
@@ -69,7 +71,16 @@ void KeepStorage(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei w
     r->alignment = Layer().unpackAlignment;
 }
 
-}  // namespace
+void KeepTextureBuffer(GLenum target, GLenum format, GLuint buffer, GLintptr offset, GLsizeiptr size) {
+    TextureRecord* r = CachedBoundTexture(target);
+    if (!r) return;
+    r->target = target;
+    r->bufferTexture = true;
+    r->bufferFormat = format;
+    r->buffer = buffer;
+    r->bufferOffset = offset;
+    r->bufferSize = size;
+}
 
 void KeepImage(TextureRecord& r, GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                GLsizei depth, GLenum format, GLenum type, const void* pixels, GLsizei compressedSize) {
