@@ -121,7 +121,7 @@ void SelectLighting(bool hardware) {
 }
 
 void Install(ZuGxComponent kind, int32_t variant = -1) {
-    const ZuGxHook* entries = g_provided[kind];
+    const ZuGxHook* entries = g_provided[kind] ? g_provided[kind] : ZuGxGeometryComponent(kind);
     if (!entries || !(g_zuGx->capability & kComponentBit[kind])) return;
     for (int32_t i = 0; i < kZuGxCandidateCount; ++i) g_zuGxCandidates[kind][i] = entries[i];
     (void)variant;
@@ -353,6 +353,7 @@ void ZuGxInit() {
     if (c->capability & kZuGxCapSwTransform) {
         c->vertCacheSize = GxInt("VertCacheSize", 2048);
         if (c->capability & kZuGxCapHwRaster) c->vertCacheSize = GxInt("VertCacheSizeHW", c->vertCacheSize);
+        ZuGxSetVertCacheSize(c->vertCacheSize);
     }
     int32_t dataSize = GxInt("DataCacheSize", 0x4000);
     if (c->capability & kZuGxCapHwRaster) dataSize = GxInt("DataCacheSizeHW", dataSize);
@@ -383,6 +384,7 @@ void ZuGxTerminate() {
     std::free(c->printEntries);
     ZuGxDestroyMaterials();
     std::free(c->frameData);
+    ZuGxFreeVertCache();
     std::free(c);
     g_zuTexHwHooks = {};
     g_zuGx = nullptr;

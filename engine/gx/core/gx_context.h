@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/objects/zu_array.h"
+#include "engine/gx/stream/gx_transform.h"
 
 namespace zu {
 
@@ -146,6 +147,10 @@ struct CZuGxContext {
 
     int32_t bucket;
     bool glStarted;
+
+    // Geometry (engine/gx/stream).
+    ZuGxStreamState streams;
+    ZuGxTransformState xf;
 };
 
 extern CZuGxContext* g_zuGx;

@@ -24,6 +24,7 @@ void ZuGxResetFrame() {
     if (!g_zuGx) return;
     g_zuGx->frameCursor = 0;
     g_zuGx->primitiveCount = 0;
+    ZuGxResetStreamFrame();
 }
 
 void ZuGxResetState() {
@@ -31,6 +32,8 @@ void ZuGxResetState() {
     ZuGxResetFrame();
     c.flags2 &= ~0x10u;
     c.modeFlags = (c.modeFlags & 0x7fc) | 0x380000;
+    ZuGxResetStreams();
+    ZuGxResetTransforms();
     c.rotation = api::k7qSurfaceGetInt(11) & 3;
     c.brightness = 10;
     c.clearColour[0] = 128, c.clearColour[1] = 128, c.clearColour[2] = 255, c.clearColour[3] = 255;
@@ -152,6 +155,7 @@ void ZuGxApplySurfaceInfo() {
     c.invHeight32 = sh ? 0x1000000 / (sh * 32) : 0;
     c.width4 = sw * 4;
     c.height4 = sh * 4;
+    if (sw && sh) ZuGxSetViewport(0, 0, sw, sh);
 }
 
 void ZuGxSetScreenRotation(int32_t r) {
@@ -165,6 +169,8 @@ void ZuGxSetScreenRotation(int32_t r) {
         c.screenHeight = w;
     }
     c.rotation = r;
+    ZuGxSetViewport(0, 0, c.screenWidth, c.screenHeight);
+    ZuGxUpdateViewport();
 }
 
 void ZuGxRequestScreenRotation(int32_t r) {
