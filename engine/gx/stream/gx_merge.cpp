@@ -52,8 +52,10 @@ T* Take(int32_t count) {
 
 template <typename T>
 void Append(T* out, const ZuGxBatch& b, int32_t which, int32_t count, const T& missing) {
-    const T* in = static_cast<const T*>(Plain(b, which));
-    for (int32_t i = 0; i < count; ++i) out[i] = in ? in[i] : missing;
+    if (const T* in = static_cast<const T*>(Plain(b, which)))
+        std::memcpy(out, in, sizeof(T) * size_t(count));
+    else
+        for (int32_t i = 0; i < count; ++i) out[i] = missing;
 }
 
 // A batch's normal-like stream rotated by its orthonormalised draw matrix.
