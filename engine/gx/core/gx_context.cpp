@@ -9,6 +9,7 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_print.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_state.h"
 #include "engine/gx/gl/gl_layer.h"
@@ -378,6 +379,7 @@ void ZuGxTerminate() {
     ZuScopedBucket bucket(c->bucket);
     std::free(c->sequentialIndices);
     if (c->screenOrientAutoHandled) api::k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(&SurfaceChanged));
+    ZuGxFreeDebugFont();
     if (c->glStarted) ZuGLTerminate();
     g_backEndStarted = false;
     std::free(c->printChars);
