@@ -189,5 +189,20 @@ TEST(GxStreamBuffer, GLTypeComponentsAndPointer) {
     EXPECT_EQ(f.GetGLType(), uint32_t(GL_FLOAT));
 }
 
+TEST_F(GxStreamTest, StreamBufferDrawHelpers) {
+    StartGl();
+    const uint16_t indices[3] = {0, 1, 2};
+    CZuGxStreamBuffer in{}, none{};
+    in.Init(0x3 | (1 << 11), 2, indices, 3);
+    Rec().ResetCounts();
+    in.DrawIndexed(GL_TRIANGLES, 3);
+    none.DrawIndexed(GL_TRIANGLES, 3);
+    none.SetAttribPointer(0, false);  // neither buffer nor data: nothing
+    in.SetAttribPointer(1, true);
+    EXPECT_EQ(Rec().Count("glDrawElements"), 1);
+    EXPECT_EQ(Rec().Count("glDrawArrays"), 1);
+    EXPECT_EQ(Rec().Count("glVertexAttribPointer"), 1);
+}
+
 }  // namespace
 }  // namespace zu::test

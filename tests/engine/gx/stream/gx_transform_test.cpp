@@ -31,6 +31,56 @@ TEST_F(GxStreamTest, FrustumEdgesOn320By480) {
     }
 }
 
+TEST_F(GxStreamTest, EveryKindTransformsLikeTheModelSpaceStream) {
+    StartSoftware(320, 480);
+    const CZuSVec3 v16[1] = {{40, -30, 200}};
+    const CZuVec3 v32[1] = {{40, -30, 200}};
+    struct {
+        const char* name;
+        void (*set)(const CZuSVec3*, const CZuVec3*);
+    } const kinds[] = {
+        {"model space", [](const CZuSVec3* a, const CZuVec3*) { ZuGxSetVertStreamModelSpace(a, 1); }},
+        {"view space", [](const CZuSVec3* a, const CZuVec3*) { ZuGxSetVertStreamViewSpace(a, 1); }},
+        {"camera space", [](const CZuSVec3* a, const CZuVec3*) { ZuGxSetVertStreamCameraSpace(a, 1); }},
+        {"camera space 32", [](const CZuSVec3*, const CZuVec3* b) { ZuGxSetVertStreamCameraSpace32(b, 1); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ZuGxResetVertCache();
+        k.set(v16, v32);
+        const ZuGxTransformedVertex& o = *C().streams.current;
+        EXPECT_EQ(o.x, 1023);
+        EXPECT_EQ(o.y, -512);
+        EXPECT_EQ(o.z, 5118);
+        EXPECT_EQ(o.flags, kZuGxNeedsProjection);
+        EXPECT_EQ(o.frameTag, C().flushCount);
+    }
+    C().xf.cameraOffset.x = 10;
+    ZuGxSetVertStreamCameraSpace(v16, 1);
+    EXPECT_EQ(C().streams.current->x, 1279);
+}
+
+int32_t g_handedType = -1, g_handedCount = 0;
+void HandOff(int32_t type, const uint16_t*, int32_t count) { g_handedType = type, g_handedCount = count; }
+
+TEST_F(GxStreamTest, SoftwareRasterisationHandsDrawsToItsBuilder) {
+    static const ZuGxHook kRaster[kZuGxCandidateCount] = {&GxNothing, reinterpret_cast<ZuGxHook>(&HandOff),
+                                                          &GxNothing, &GxNothing, &GxNothing, &GxNothing};
+    ZuGxProvideComponent(kZuGxSwRaster, kRaster);
+    StartSoftware(320, 480);
+    const CZuSVec2 v[3] = {{0, 0}, {0, 9}, {9, 0}};
+    ZuGxSetVertStreamScreenSpace(v, 3, 3);
+    ZuGxDrawPrims(kZuGxTriangleFan, nullptr, 3);
+    EXPECT_EQ(g_handedType, kZuGxTriangleFan);
+    EXPECT_EQ(g_handedCount, 3);
+    // Nothing with a zero count, or while the material's texture is not uploaded.
+    g_handedType = -1;
+    ZuGxDrawPrims(kZuGxTriangleFan, nullptr, 0);
+    C().flags2 |= kZuGxFlag2NoDraw;
+    ZuGxDrawPrims(kZuGxTriangleFan, nullptr, 3);
+    EXPECT_EQ(g_handedType, -1);
+}
+
 TEST_F(GxStreamTest, ScreenSpaceVertexOnTheSoftwareRasteriser) {
     StartSoftware(320, 480);
     const CZuSVec2 v[1] = {{10, 20}};
