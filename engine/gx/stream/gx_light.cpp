@@ -165,7 +165,10 @@ const CZuColour* ZuGxLightSW(CZuMaterial* m) {
         Rgba vc = own ? Bytes(colours[v]) : Rgba{};
         const CZuSVec3* nv = s.normals && v < s.normalCount ? s.normals + v : nullptr;
         if (vectors) {
-            const CZuSVec3 &t = s.tangents[v], &b = s.bitangents[v];
+            // Tangent frames are per vertex, like the normals.
+            const CZuSVec3 zero{0, 0, 0};
+            bool frame = v < s.normalCount;
+            const CZuSVec3 &t = frame ? s.tangents[v] : zero, &b = frame ? s.bitangents[v] : zero;
             int32_t r, g, bl;
             if (preset == 1) {
                 int32_t d = own ? vc.c[0] : di.c[0];
@@ -198,7 +201,7 @@ const CZuColour* ZuGxLightSW(CZuMaterial* m) {
         }
         if (intensity) acc[1] = acc[2] = acc[0], acc[3] = own ? vc.c[3] : 255;
         if (blend == 1) acc[3] = 128;
-        if (fog) {
+        if (fog && v < s.vertCount) {
             int32_t z = s.current[v].z;
             int64_t factor = z < x.fogScaledNear ? 0x1000000
                              : z < x.fogScaledFar ? int64_t(x.fogScaledFar - z) * x.fogFactor

@@ -151,6 +151,13 @@ void EndDraw() {
     s.noColours = false;
 }
 
+// Indices past the stream would read past the caller's arrays.
+bool InRange(const uint16_t* indices, int32_t count, int32_t vertices) {
+    for (int32_t i = 0; i < count; ++i)
+        if (indices[i] >= vertices) return false;
+    return true;
+}
+
 const uint16_t* Sequential(int32_t count) {
     const CZuGxContext& c = *g_zuGx;
     if (count > c.sequentialCount) {
@@ -165,7 +172,9 @@ void ExpandSprites(const uint16_t* indices, int32_t count) {
     ZuGxStreamState& s = c.streams;
     const auto* pos = static_cast<const CZuSVec2*>(s.verts);
     const CZuSVec2* uv = s.uvs[0];
-    if (!pos || !uv || count > 0x3fff) return;
+    if (!pos || !uv) return;
+    // Four corners a sprite, under 16-bit indices.
+    if (count > 0x3fff || !InRange(indices, count, s.vertCount)) return ZuGxReportDroppedDraw();
     CZuTexture* t = Material()->textures[0];
     int32_t tw = t ? int32_t(t->image.width) : 0, th = t ? int32_t(t->image.height) : 0;
     const CZuSVec3* normals = s.normals;
@@ -251,7 +260,7 @@ bool Triangulate(const uint16_t*& indices, int32_t& count, int32_t& type, bool t
     const ZuGxStreamState& s = S();
     int32_t outCount = 0;
     bool fan = false;
-    bool readable = transformed ? s.current != nullptr : s.verts != nullptr;
+    bool readable = (transformed ? s.current != nullptr : s.verts != nullptr) && InRange(indices, count, s.vertCount);
     uint16_t* list = readable ? ZuGxTriangulatePolygons(indices, count, transformed ? &ProjectClipSpace : &ProjectUntransformed,
                                                         nullptr, &outCount, &fan)
                               : nullptr;
@@ -325,14 +334,19 @@ struct Decomposer {
     CZuMaterial* m;
     const CZuColour* lit;
     int32_t cull;  // 0 back only, 1 front only, 2 all
+    int32_t vertices;
     ZuGxBatch* batch = nullptr;
     uint16_t* out = nullptr;
     int32_t room = 0;
     bool failed = false;
 
+    // Outside the view, or an index past the stream.
     bool Outside(std::initializer_list<uint16_t> ids) const {
         uint16_t f = kZuGxClipOutside;
-        for (uint16_t i : ids) f &= v[i].flags;
+        for (uint16_t i : ids) {
+            if (i >= vertices) return true;
+            f &= v[i].flags;
+        }
         return f != 0;
     }
     bool Pass(bool faces) const { return cull == 2 || (cull == 1 ? faces : !faces); }
@@ -394,7 +408,7 @@ void ZuGxDrawPrimsSWTransform(int32_t type, const uint16_t* indices, int32_t cou
     const CZuColour* lit = PrepareColours(m, indices, count);
     if (type == kZuGxPolygonList && !Triangulate(indices, count, type, true)) return EndDraw();
     int32_t cullMode = m->GetCullMode();
-    Decomposer d{s.current, m, lit, cullMode};
+    Decomposer d{s.current, m, lit, cullMode, s.vertCount};
     const uint16_t* i = indices;
     switch (type) {
         case kZuGxTriangleList:

@@ -28,6 +28,7 @@ TEST_F(GxStreamTest, IndexTablesPerTypeOverTransformedVertices) {
         {"triangle with two equal indices", kZuGxTriangleList, {0, 0, 1, 0, 1, 2, 2, 3, 2}, 9, {{0, 1, 2}}},
         {"quad list entry (a, b, c, a)", kZuGxQuadList, {0, 1, 2, 0, 4, 5, 6, 7}, 8, {{4, 5, 7}, {7, 5, 6}}},
         {"strip quad with b = d", kZuGxQuadStrip, {0, 1, 2, 1}, 4, {}},
+        {"index past the stream", kZuGxTriangleList, {0, 1, 9, 0, 1, 2}, 6, {{0, 1, 2}}},
     };
     StartGl();
     for (const IndexCase& t : cases) {
