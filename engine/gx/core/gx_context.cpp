@@ -97,12 +97,14 @@ void SelectTransform(bool hardware) {
     if (hardware && (c.modeFlags & 0x400)) {
         if (!(c.modeFlags & 0x100)) ZuGxFlush();
         c.modeFlags |= 0x100;
+        ZuGxReloadView();
         CopyCandidates(kZuGxHwTransform, 0, 5, kZuGxStreamHook0);
         g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxHwTransform][5];
         return;
     }
     if (c.modeFlags & 0x100) ZuGxFlush();
     c.modeFlags &= ~0x100u;
+    if (c.modeFlags & kZuGxCapHwTransform) ZuGxReloadView();
     CopyCandidates(kZuGxSwTransform, 1, 5, kZuGxStreamHook0);
     if (c.modeFlags & 0x400) g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxSwTransform][0];
 }

@@ -254,8 +254,7 @@ void ZuGxResetTransforms() {
     x.lightAmbient = x.lightDiffuse = x.lightSpecular = {255, 255, 255, 255};
     g_zuGx->flags2 &= ~(kZuGxFlag2PositionOnly | kZuGxFlag2PrevPositionOnly);
     ZuGxFogOff();
-    UpdateModelView(false);
-    UpdateViewSpace();
+    ZuGxReloadView();
 }
 
 void ZuGxSetModelMatrix(const CZuMat& m, bool positionOnly) {
@@ -361,6 +360,10 @@ void ZuGxUpdateProjection() {
     x.scaledNear = nearProduct < 20480 ? 5 : nearProduct >> 12;
     x.scaledFar = (x.farZ * x.zScale) >> 12;
     // The scales changed: derive the projected matrices again.
+    ZuGxReloadView();
+}
+
+void ZuGxReloadView() {
     UpdateModelView(false);
     UpdateViewSpace();
 }

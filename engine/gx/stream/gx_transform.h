@@ -50,6 +50,9 @@ void ZuGxSetModelMatrixFloat(const CZuFMat& m);
 void ZuGxSetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void ZuGxUpdateViewport();
 void ZuGxUpdateProjection();
+// The model-view and projected matrices again from the current ones, in the form the chosen
+// transform needs (the precise ones with the hardware transform).
+void ZuGxReloadView();
 void ZuGxSetClipRect(int32_t x, int32_t y, int32_t width, int32_t height);
 void ZuGxGetClipRect(int16_t* out);
 void ZuGxSetClipRectFullScreen();

@@ -79,6 +79,11 @@ TEST_F(GxStreamTest, SoftwareEnvironmentBytesPerRotation) {
 
 TEST_F(GxHwTransformTest, BatchMatricesUnderTheHardwareTransform) {
     StartGl();
+    ZuGxSetVertStreamModelSpace(kPoints, 2);
+    ZuGxDrawPrims(kZuGxLineList, nullptr, 2);
+    ASSERT_EQ(Batches().size(), 1u);
+    EXPECT_FLOAT_EQ(Batches()[0]->drawMatrix[0], 1.0f);  // the view reloaded when the transform was chosen
+    ZuGxResetFrame();
     CZuMat model;
     model.SetScaledIdentity(4096);
     model.m[0][0] = 2048;
