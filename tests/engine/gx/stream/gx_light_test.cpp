@@ -10,23 +10,34 @@ namespace {
 const CZuSVec3 kPoints[2] = {{0, 0, 100}, {10, 0, 100}};
 const CZuSVec3 kNormals[2] = {{4096, 0, 0}, {0, 4096, 0}};
 
-TEST_F(GxStreamTest, LightVectorEncodingOfTheDualTextureEffect) {
+TEST_F(GxStreamTest, LightVectorEncodingOfTheDualTextureEffects) {
     StartGl();
-    CZuMaterial& m = UseMaterial();
-    m.SetEffectPreset(1);
-    C().ambient = 0, C().diffuse = 0xff808080;
-    C().xf.lightDir[0] = -2048, C().xf.lightDir[2] = -3547;
     const CZuSVec3 t[2] = {{4096, 0, 0}, {4096, 0, 0}}, b[2] = {{0, 4096, 0}, {0, 4096, 0}},
                    n[2] = {{0, 0, 4096}, {0, 0, 4096}};
-    ZuGxSetVertStreamModelSpace(kPoints, 2);
-    ZuGxSetNormStream(n, 2);
-    ZuGxSetTangentStreams(t, b);
-    ZuGxDrawPrims(kZuGxLineList, nullptr, 2);
-    auto batches = Batches();
-    ASSERT_EQ(batches.size(), 1u);
-    const auto* c = static_cast<const CZuColour*>(batches[0]->streams[kZuGxBatchColours]);
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c[0], (CZuColour{160, 128, 183, 0}));  // 128 + T.L, B.L and N.L, each x 128 >> 13
+    // Preset 1: 128 + T.L, B.L and N.L, each times the diffuse red 128 >> 13. Preset 6: the
+    // specular red 200 instead, and a half vector facing away from N.
+    struct {
+        uint32_t preset;
+        CZuColour expected;
+    } const cases[] = {{1, {160, 128, 183, 0}}, {6, {178, 128, 128, 0}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.preset);
+        ZuGxResetFrame();
+        CZuMaterial& m = UseMaterial();
+        m.SetEffectPreset(k.preset);
+        m.specular = 0x040000c8;
+        C().ambient = 0, C().diffuse = 0xff808080;
+        C().xf.lightDir[0] = -2048, C().xf.lightDir[2] = -3547;
+        ZuGxSetVertStreamModelSpace(kPoints, 2);
+        ZuGxSetNormStream(n, 2);
+        ZuGxSetTangentStreams(t, b);
+        ZuGxDrawPrims(kZuGxLineList, nullptr, 2);
+        auto batches = Batches();
+        ASSERT_EQ(batches.size(), 1u);
+        const auto* c = static_cast<const CZuColour*>(batches[0]->streams[kZuGxBatchColours]);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c[0], k.expected);
+    }
 }
 
 TEST_F(GxStreamTest, GlLightingCopiesColoursWithHalfAlpha) {
