@@ -13,7 +13,8 @@ namespace zu {
 void* ZuGxFrameAlloc(uint32_t bytes) {
     CZuGxContext* c = g_zuGx;
     if (!c || !c->frameData) return nullptr;
-    uint32_t size = (bytes + 3u) & ~3u;
+    // Multiples of 8, not 4: records here hold 64-bit pointers.
+    uint32_t size = (bytes + 7u) & ~7u;
     if (size < bytes || size > c->frameDataSize - c->frameCursor) return nullptr;
     void* p = c->frameData + c->frameCursor;
     c->frameCursor += size;
