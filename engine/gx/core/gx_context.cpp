@@ -9,6 +9,7 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_print.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_state.h"
 #include "engine/gx/gl/gl_layer.h"
@@ -96,12 +97,14 @@ void SelectTransform(bool hardware) {
     if (hardware && (c.modeFlags & 0x400)) {
         if (!(c.modeFlags & 0x100)) ZuGxFlush();
         c.modeFlags |= 0x100;
+        ZuGxReloadView();
         CopyCandidates(kZuGxHwTransform, 0, 5, kZuGxStreamHook0);
         g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxHwTransform][5];
         return;
     }
     if (c.modeFlags & 0x100) ZuGxFlush();
     c.modeFlags &= ~0x100u;
+    if (c.modeFlags & kZuGxCapHwTransform) ZuGxReloadView();
     CopyCandidates(kZuGxSwTransform, 1, 5, kZuGxStreamHook0);
     if (c.modeFlags & 0x400) g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxSwTransform][0];
 }
@@ -121,7 +124,7 @@ void SelectLighting(bool hardware) {
 }
 
 void Install(ZuGxComponent kind, int32_t variant = -1) {
-    const ZuGxHook* entries = g_provided[kind];
+    const ZuGxHook* entries = g_provided[kind] ? g_provided[kind] : ZuGxGeometryComponent(kind);
     if (!entries || !(g_zuGx->capability & kComponentBit[kind])) return;
     for (int32_t i = 0; i < kZuGxCandidateCount; ++i) g_zuGxCandidates[kind][i] = entries[i];
     (void)variant;
@@ -353,6 +356,7 @@ void ZuGxInit() {
     if (c->capability & kZuGxCapSwTransform) {
         c->vertCacheSize = GxInt("VertCacheSize", 2048);
         if (c->capability & kZuGxCapHwRaster) c->vertCacheSize = GxInt("VertCacheSizeHW", c->vertCacheSize);
+        ZuGxSetVertCacheSize(c->vertCacheSize);
     }
     int32_t dataSize = GxInt("DataCacheSize", 0x4000);
     if (c->capability & kZuGxCapHwRaster) dataSize = GxInt("DataCacheSizeHW", dataSize);
@@ -377,6 +381,7 @@ void ZuGxTerminate() {
     ZuScopedBucket bucket(c->bucket);
     std::free(c->sequentialIndices);
     if (c->screenOrientAutoHandled) api::k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(&SurfaceChanged));
+    ZuGxFreeDebugFont();
     if (c->glStarted) ZuGLTerminate();
     g_backEndStarted = false;
     std::free(c->printChars);
@@ -384,6 +389,7 @@ void ZuGxTerminate() {
     ZuGxDestroyMaterials();
     std::free(c->frameData);
     ZuGxFreeOrderingTables();
+    ZuGxFreeVertCache();
     std::free(c);
     g_zuTexHwHooks = {};
     g_zuGx = nullptr;

@@ -7,6 +7,7 @@
 
 #include "engine/core/objects/zu_array.h"
 #include "engine/gx/core/gx_ordering_table.h"
+#include "engine/gx/stream/gx_transform.h"
 
 namespace zu {
 
@@ -150,6 +151,10 @@ struct CZuGxContext {
 
     int32_t bucket;
     bool glStarted;
+
+    // Geometry (engine/gx/stream).
+    ZuGxStreamState streams;
+    ZuGxTransformState xf;
 };
 
 extern CZuGxContext* g_zuGx;

@@ -13,7 +13,8 @@ namespace zu {
 void* ZuGxFrameAlloc(uint32_t bytes) {
     CZuGxContext* c = g_zuGx;
     if (!c || !c->frameData) return nullptr;
-    uint32_t size = (bytes + 3u) & ~3u;
+    // Multiples of 8, not 4: records here hold 64-bit pointers.
+    uint32_t size = (bytes + 7u) & ~7u;
     if (size < bytes || size > c->frameDataSize - c->frameCursor) return nullptr;
     void* p = c->frameData + c->frameCursor;
     c->frameCursor += size;
@@ -25,6 +26,7 @@ void ZuGxResetFrame() {
     ZuGxResetOrderingTables();
     g_zuGx->frameCursor = 0;
     g_zuGx->primitiveCount = 0;
+    ZuGxResetStreamFrame();
 }
 
 void ZuGxResetState() {
@@ -32,6 +34,8 @@ void ZuGxResetState() {
     ZuGxResetFrame();
     c.flags2 &= ~0x10u;
     c.modeFlags = (c.modeFlags & 0x7fc) | 0x380000;
+    ZuGxResetStreams();
+    ZuGxResetTransforms();
     c.rotation = api::k7qSurfaceGetInt(11) & 3;
     c.brightness = 10;
     c.clearColour[0] = 128, c.clearColour[1] = 128, c.clearColour[2] = 255, c.clearColour[3] = 255;
@@ -153,6 +157,7 @@ void ZuGxApplySurfaceInfo() {
     c.invHeight32 = sh ? 0x1000000 / (sh * 32) : 0;
     c.width4 = sw * 4;
     c.height4 = sh * 4;
+    if (sw && sh) ZuGxSetViewport(0, 0, sw, sh);
 }
 
 void ZuGxSetScreenRotation(int32_t r) {
@@ -166,6 +171,8 @@ void ZuGxSetScreenRotation(int32_t r) {
         c.screenHeight = w;
     }
     c.rotation = r;
+    ZuGxSetViewport(0, 0, c.screenWidth, c.screenHeight);
+    ZuGxUpdateViewport();
 }
 
 void ZuGxRequestScreenRotation(int32_t r) {

@@ -1,0 +1,54 @@
+// The candidate tables of the transform and lighting components, in the order the context
+// copies them into its dispatch slots.
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/stream/gx_stream.h"
+#include "engine/gx/stream/gx_transform.h"
+
+namespace zu {
+
+namespace {
+
+template <int32_t Kind>
+void Record(const void* verts, int32_t count) {
+    ZuGxRecordVertStream(Kind, verts, count, 0);
+}
+void RecordScreen(const CZuSVec2* verts, int32_t count, int32_t shift) {
+    ZuGxRecordVertStream(kZuGxScreenSpace, verts, count, shift);
+}
+template <int32_t Kind>
+void Transform(const void* verts, int32_t count) {
+    ZuGxTransformVertStream(Kind, verts, count, 0);
+}
+void TransformScreen(const CZuSVec2* verts, int32_t count, int32_t shift) {
+    ZuGxTransformVertStream(kZuGxScreenSpace, verts, count, shift);
+}
+void NoLighting(const ZuGxBatch*) {}
+
+template <typename F>
+ZuGxHook H(F f) {
+    return reinterpret_cast<ZuGxHook>(f);
+}
+
+// Slots 0-4 take kinds 0, 1, 2, 4 and 3: the screen-space form is the fifth.
+const ZuGxHook kSwTransform[kZuGxCandidateCount] = {
+    H(&ZuGxDrawPrimsSWTransform),           H(&Transform<kZuGxViewSpace>), H(&Transform<kZuGxModelSpace>),
+    H(&Transform<kZuGxCameraSpace>), H(&Transform<kZuGxCameraSpace32>), H(&TransformScreen)};
+const ZuGxHook kHwTransform[kZuGxCandidateCount] = {
+    H(&Record<kZuGxViewSpace>),   H(&Record<kZuGxModelSpace>), H(&Record<kZuGxCameraSpace>),
+    H(&Record<kZuGxCameraSpace32>), H(&RecordScreen),          H(&ZuGxDrawPrimsHW)};
+const ZuGxHook kSwLighting[kZuGxCandidateCount] = {H(&ZuGxLightSW), H(&NoLighting)};
+const ZuGxHook kHwLighting[kZuGxCandidateCount] = {H(&ZuGxLightHW), H(&ZuGxLightBatchGLES1)};
+
+}  // namespace
+
+const ZuGxHookFn* ZuGxGeometryComponent(int32_t component) {
+    switch (component) {
+        case kZuGxSwTransform: return kSwTransform;
+        case kZuGxHwTransform: return kHwTransform;
+        case kZuGxSwLighting: return kSwLighting;
+        case kZuGxHwLighting: return kHwLighting;
+        default: return nullptr;
+    }
+}
+
+}  // namespace zu
