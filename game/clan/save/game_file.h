@@ -1,7 +1,9 @@
 // The saved game: one binary file of the whole game state, name + ".wymr", and the saga as
 // text beside it, name + ".txt". The file: the magic 'Tirn' (bytes "nriT"), the version (2;
-// 0 and 1 are still read), a build constant, the omen, the forecasts, the game length and
-// the date, then the sections in the order of the table below, and 'Tirn' again.
+// 0 and 1 are still read), a build constant, the omen, the previous forecast, the game length,
+// the date and the harvest forecast; then the variables, the explored hexes, the treasure
+// pool, the person pools, the clans, the tribes, the scenes and pending queue and the map's
+// owners; and 'Tirn' again (GameFileSections holds them in that order).
 // It lives with the clan model because it writes every layer's state, the clans' among them.
 //
 // A save is made in memory and then replaces the file, so a failed save leaves the previous

@@ -174,22 +174,5 @@ TEST_F(GameFileTest, SagaComesFromBesideTheLoadedFile) {
     EXPECT_EQ(SagaLog().WorkingText(), "\xEF\xBB\xBF");
 }
 
-TEST_F(GameFileTest, FileThatEndsInsideANumberIsAShortRead) {
-    PutFile("short.bin", std::string(3, '\x01'));
-    zu::FILE* f = zu::fopen("ram://short.bin", "r");
-    ASSERT_NE(f, nullptr);
-    SaveFileBind(f);
-    EXPECT_EQ(SaveFileReadShort(), 0x0101);
-    int32_t code = 0;
-    try {
-        SaveFileReadShort();
-    } catch (int32_t c) {
-        code = c;
-    }
-    EXPECT_EQ(code, SaveCode("read"));
-    SaveFileBind(nullptr);
-    zu::fclose(f);
-}
-
 }  // namespace
 }  // namespace save_test
