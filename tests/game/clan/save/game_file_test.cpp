@@ -161,6 +161,14 @@ TEST_F(GameFileTest, FailedSaveKeepsThePreviousFiles) {
     EXPECT_EQ(File("Save/one.wymr"), game);
     EXPECT_EQ(File("Save/one.txt"), saga);
     EXPECT_FALSE(SaveGameFile("ram://Nowhere/one"));
+    // Once the way is clear the new save replaces the old one and nothing is left beside it.
+    std::filesystem::remove_all(base_ / "ram/Save/one.wymr.tmp");
+    ASSERT_TRUE(SaveGameFile("ram://Save/one"));
+    EXPECT_EQ(File("Save/one.wymr"), GameFileBytes());
+    EXPECT_EQ(File("Save/one.txt"), SagaLog().SavedText());
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(base_ / "ram/Save")) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);
 }
 
 TEST_F(GameFileTest, SagaComesFromBesideTheLoadedFile) {
