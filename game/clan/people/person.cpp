@@ -451,6 +451,7 @@ void LoadClanPersons(CClan& clan) {
     clan.persons.clear();
     int n = static_cast<uint16_t>(SaveFileReadShort());
     if (n > kMaxPersons) throw SaveCode("frmt");
+    SaveFileRequire(static_cast<size_t>(n), sizeof(CPerson::skills));  // a record holds at least its skills
     clan.persons.resize(static_cast<size_t>(n));
     for (CPerson& p : clan.persons) p.Load();
 }

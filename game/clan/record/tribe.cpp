@@ -324,6 +324,7 @@ void LoadTribes() {
         t->scriptValue = SaveFileReadShort();
         for (std::vector<TribeMember>* list : {&t->members, &t->formerMembers}) {
             const int count = static_cast<uint16_t>(SaveFileReadShort());
+            SaveFileRequire(static_cast<size_t>(count), 4);
             list->resize(static_cast<size_t>(count));
             for (TribeMember& m : *list) m.clan = SaveFileReadShort(), m.date = SaveFileReadShort();
         }

@@ -29,6 +29,8 @@ void ClearExplorationCell(int row, int column) {
     g_dirty = 1;
 }
 
+void ClearExplorationGrid() { std::fill(&g_cells[0][0], &g_cells[0][0] + kExplorationRows * kExplorationColumns, false); }
+
 void pixelToHex(int x, int y, int& column, int& row) {
     row = (y - 4) / 26;
     column = (x + 15 * (row & 1) - 4) / 30;

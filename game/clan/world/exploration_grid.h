@@ -14,6 +14,8 @@ bool ExplorationCell(int row, int column);
 void SetExplorationCell(int row, int column, bool explored);
 // Sets the cell to unexplored and asks the map for a redraw of it.
 void ClearExplorationCell(int row, int column);
+// Every cell unexplored (no redraw asked).
+void ClearExplorationGrid();
 void pixelToHex(int x, int y, int& column, int& row);
 // The hex under each zone's label becomes explored; the map is marked for redraw.
 void markPlacesExplored(const CShortList& zones);

@@ -1,6 +1,7 @@
 #include "game/clan/world/map_model.h"
 
 #include "game/scene/dice/dice.h"
+#include "game/scene/save/save_file.h"
 
 namespace {
 
@@ -107,4 +108,14 @@ int16_t chooseFreeZone(int start, int, int kind) {
 std::string HomeZoneName(int clan) {
     auto it = g_map.homeNames.find(static_cast<int16_t>(clan));
     return it == g_map.homeNames.end() ? std::string() : it->second;
+}
+
+void SaveMapState() {
+    SaveFileWriteShort(static_cast<int16_t>(g_map.zones.size()));
+    for (const CMapZone& z : g_map.zones) SaveFileWriteShort(z.owner);
+}
+
+void LoadMapState() {
+    if (SaveFileReadShort() != static_cast<int16_t>(g_map.zones.size())) throw SaveCode("frmt");
+    for (CMapZone& z : g_map.zones) z.owner = SaveFileReadShort();
 }

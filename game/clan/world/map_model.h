@@ -58,3 +58,8 @@ int16_t zonesNamed(const std::string& name, bool unownedOnly);
 int16_t chooseFreeZone(int start, int sizeValue, int kind);
 // The fixed home name of a clan, empty when the map gives it none.
 std::string HomeZoneName(int clan);
+
+// The map section of the save file: the zone count, then each zone's owner. A load refuses
+// ('frmt') a count other than the map's own.
+void SaveMapState();
+void LoadMapState();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
+#include "game/scene/save/save_file.h"
 
 namespace {
 
@@ -88,25 +89,20 @@ std::string CSagaLog::YearText(int year) const {
     return out;
 }
 
-bool CSagaLog::SaveToText(const char* name) const {
-    zu::FILE* f = zu::fopen(name, "w");
-    if (!f) return false;
+std::string CSagaLog::SavedText() const {
     std::string out = kMark;
     for (int year = firstYear_; firstYear_ != 0 && year <= lastYear_; ++year) {
         if (year != firstYear_) out += kSeparator;
         out += YearText(year);
     }
-    bool ok = zu::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return zu::fclose(f) == 0 && ok;
+    return out;
 }
 
+bool CSagaLog::SaveToText(const char* name) const { return SaveFileReplace(name, SavedText()); }
+
 bool CSagaLog::LoadFromText(const char* name) {
-    zu::FILE* f = zu::fopen(name, "r");
-    if (!f) return false;
     std::string in;
-    char chunk[4096];
-    for (size_t n; (n = zu::fread(chunk, 1, sizeof(chunk), f)) > 0;) in.append(chunk, n);
-    zu::fclose(f);
+    if (!SaveFileReadAll(name, in)) return false;
 
     size_t pos = in.compare(0, 3, kMark) == 0 ? 3 : 0;
     if (in.size() < pos + 13 || in.compare(pos, 4, "Anci") != 0 ||

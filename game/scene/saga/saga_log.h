@@ -22,6 +22,8 @@ public:
     // From the year's heading to the next one, trailing line ends removed; "" for a year
     // without a heading.
     std::string YearText(int year) const;
+    // The saved copy's text; SaveToText replaces the named file with it.
+    std::string SavedText() const;
     bool SaveToText(const char* name) const;
     // A failed load leaves the working saga as it was.
     bool LoadFromText(const char* name);

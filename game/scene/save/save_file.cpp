@@ -17,7 +17,7 @@ void WriteBytes(const void* bytes, size_t n) {
     if (!g_file || zu::fwrite(bytes, 1, n, g_file) != n) throw SaveCode("writ");
 }
 
-// Bytes in memory that end early are refused rather than read on as zeros.
+// Bytes that end early are refused rather than read on as zeros.
 void ReadBytes(void* out, size_t n) {
     if (g_memory) {
         if (g_memory->size() - g_memoryPos < n) throw SaveCode("read");
@@ -25,10 +25,7 @@ void ReadBytes(void* out, size_t n) {
         g_memoryPos += n;
         return;
     }
-    // Files still read missing bytes as 0 (older section fixtures end early).
-    auto* p = static_cast<uint8_t*>(out);
-    size_t got = g_file ? zu::fread(p, 1, n, g_file) : 0;
-    for (size_t i = got; i < n; ++i) p[i] = 0;
+    if (!g_file || zu::fread(out, 1, n, g_file) != n) throw SaveCode("read");
 }
 
 template <typename T>
@@ -59,6 +56,10 @@ void SaveFileBindMemory(std::string* bytes) {
     g_file = nullptr;
     g_memory = bytes;
     g_memoryPos = 0;
+}
+
+void SaveFileRequire(size_t count, size_t bytesEach) {
+    if (g_memory && (g_memory->size() - g_memoryPos) / bytesEach < count) throw SaveCode("read");
 }
 
 bool SaveFileAtEnd() { return g_memory ? g_memoryPos == g_memory->size() : g_file && zu::fgetc(g_file) < 0; }
@@ -106,4 +107,33 @@ double SaveFileReadDouble() {
     double value;
     std::memcpy(&value, bytes, sizeof(value));
     return value;
+}
+
+bool SaveFileReadAll(const char* name, std::string& out) {
+    zu::FILE* f = zu::fopen(name, "r");
+    if (!f) return false;
+    out.clear();
+    char chunk[4096];
+    for (size_t n; (n = zu::fread(chunk, 1, sizeof(chunk), f)) > 0;) out.append(chunk, n);
+    const bool ok = !zu::ferror(f);
+    zu::fclose(f);
+    return ok;
+}
+
+bool SaveFileReplace(const std::string& name, const std::string& bytes) {
+    const std::string temporary = name + ".tmp", old = name + ".old";
+    zu::remove(temporary.c_str());
+    zu::FILE* f = zu::fopen(temporary.c_str(), "w");
+    if (!f) return false;
+    bool ok = zu::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = zu::fclose(f) == 0 && ok;
+    // The rename refuses an existing target: the old file steps aside until the new one is in.
+    zu::remove(old.c_str());
+    const bool hadOld = ok && zu::rename(name.c_str(), old.c_str()) == 0;
+    if (ok && zu::rename(temporary.c_str(), name.c_str()) != 0) {
+        if (hadOld) zu::rename(old.c_str(), name.c_str());
+        ok = false;
+    }
+    zu::remove(ok ? old.c_str() : temporary.c_str());
+    return ok;
 }

@@ -1,7 +1,7 @@
 // The primitives of the save file, over the one save file that is open at a time: little-
 // endian numbers, bools written 0xFF/0x00 and read as true when not 0, texts as a u16 byte
 // count and the bytes (a read text ends at its first zero byte). Errors are thrown as the
-// 32-bit four-letter code (SaveCode("writ")); a read past the end of bytes in memory throws 'read'.
+// 32-bit four-letter code (SaveCode("writ")); a read past the end of the bytes throws 'read'.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,9 @@ zu::FILE* SaveFileCurrent();
 // once, so that a failed save or load can leave things as they were).
 void SaveFileBindMemory(std::string* bytes);
 bool SaveFileAtEnd();
+// Before a list is made from a count read from the bytes: throws 'read' when the bytes left
+// in memory cannot hold count items of at least bytesEach bytes.
+void SaveFileRequire(size_t count, size_t bytesEach);
 
 void SaveFileWriteShort(int16_t value);
 void SaveFileWriteInt(int32_t value);
@@ -38,3 +41,8 @@ void SaveFileWriteBytes(const void* bytes, size_t n);
 void SaveFileReadBytes(void* out, size_t n);
 void SaveFileWriteDouble(double value);
 double SaveFileReadDouble();
+
+// Whole files through the C library layer. The replacing write goes to name + ".tmp" and is
+// renamed into place, so a failed write leaves the old file as it was.
+bool SaveFileReadAll(const char* name, std::string& out);
+bool SaveFileReplace(const std::string& name, const std::string& bytes);

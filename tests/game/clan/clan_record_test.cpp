@@ -263,10 +263,16 @@ TEST_F(ClanTest, RecordSaveBytes) {
 }
 
 TEST_F(ClanTest, VersionOneCraftsAreBytes) {
-    // A clans section of one clan in the version-1 form: the crafts as seven bytes.
+    // A clans section of one clan in the version-1 form: the crafts as seven bytes. The
+    // player's clan goes on with its own part, here that of a new one.
+    CPlayerClan& fresh = *new CPlayerClan(false);
+    const std::vector<uint8_t> full = Written([&] { fresh.Save(); });
+    const size_t common = Written([&] { fresh.CClan::Save(); }).size();
+    ResetClans();
     Golden section;
     section.u16(1);
     for (uint8_t b : GoldenBytes(true)) section.u8(b);
+    for (size_t i = common; i < full.size(); ++i) section.u8(full[i]);
     section.u16(0).u16(-1).u16(0).u16(0);
     for (uint8_t b : Written([] { CScriptValue().Save(); })) section.u8(b);
     section.u16(0);

@@ -1,0 +1,121 @@
+#include "game/clan/save/game_file.h"
+
+#include "game/clan/people/person.h"
+#include "game/clan/record/clan.h"
+#include "game/clan/record/tribe.h"
+#include "game/clan/world/exploration_grid.h"
+#include "game/clan/world/map_model.h"
+#include "game/scene/calendar/game_calendar.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/saga/saga_log.h"
+#include "game/scene/save/save_file.h"
+#include "game/scene/vars/script_vars.h"
+
+namespace {
+
+constexpr int32_t kMagic = SaveCode("Tirn");
+constexpr char kExtension[] = ".wymr";
+
+// The version of the file being read.
+int16_t g_version = kGameFileVersion;
+
+void SaveHeader() {
+    SaveFileWriteInt(kMagic);
+    SaveFileWriteInt(kGameFileVersion);
+    SaveFileWriteInt(kGameFileBuild);
+    for (int16_t v : {YearOmen, GameCalendar.previousForecast, GameCalendar.gameLength, ScriptGameDate,
+                      GameCalendar.forecast})
+        SaveFileWriteShort(v);
+}
+
+void LoadHeader() {
+    if (SaveFileReadInt() != kMagic) throw SaveCode("cook");
+    const uint32_t version = static_cast<uint32_t>(SaveFileReadInt());
+    if (version > kGameFileVersion) throw SaveCode("vers");
+    g_version = static_cast<int16_t>(version);
+    SaveFileReadInt();  // the build that wrote it
+    for (int16_t* v : {&YearOmen, &GameCalendar.previousForecast, &GameCalendar.gameLength, &ScriptGameDate,
+                       &GameCalendar.forecast})
+        *v = SaveFileReadShort();
+}
+
+void SaveTrailer() { SaveFileWriteInt(kMagic); }
+void LoadTrailer() {
+    if (SaveFileReadInt() != kMagic) throw SaveCode("tail");
+}
+
+constexpr GameFileSection kSections[] = {
+    {"header", SaveHeader, LoadHeader},
+    {"script variables", SaveScriptVars, LoadScriptVars},
+    {"exploration", SaveExplorationGrid, LoadExplorationGrid},
+    {"treasures", SaveTreasurePool, [] { LoadTreasurePool(g_version); }},
+    {"persons", SavePersonPools, LoadPersonPools},
+    {"clans", SaveAllClans, [] { LoadAllClans(g_version); }},
+    {"tribes", SaveTribes, LoadTribes},
+    {"scenes", SavePendingScenes, LoadPendingScenes},
+    {"map", SaveMapState, LoadMapState},
+    {"trailer", SaveTrailer, LoadTrailer},
+};
+
+// Reads one section, or every section in order; 0 or the code that stopped it.
+int32_t Decode(std::string bytes, const GameFileSection* first, const GameFileSection* end) {
+    SaveFileBindMemory(&bytes);
+    int32_t code = 0;
+    try {
+        for (const GameFileSection* s = first; s != end; ++s) s->load();
+    } catch (int32_t c) {
+        code = c;
+    }
+    SaveFileBindMemory(nullptr);
+    return code;
+}
+
+}  // namespace
+
+std::span<const GameFileSection> GameFileSections() { return kSections; }
+
+std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
+    std::string bytes;
+    SaveFileBindMemory(&bytes);
+    if (sectionEnds) sectionEnds->clear();
+    for (const GameFileSection& s : kSections) {
+        s.save();
+        if (sectionEnds) sectionEnds->push_back(bytes.size());
+    }
+    SaveFileBindMemory(nullptr);
+    return bytes;
+}
+
+int32_t ReadGameFileBytes(const std::string& bytes) {
+    std::vector<size_t> ends;
+    const std::string before = GameFileBytes(&ends);
+    const int32_t code = Decode(bytes, std::begin(kSections), std::end(kSections));
+    if (code == 0) return 0;
+    // Section by section, so that a state that one reader would refuse (no clans yet) still
+    // comes back whole in the others.
+    size_t start = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        Decode(before.substr(start, ends[i] - start), &kSections[i], &kSections[i] + 1);
+        start = ends[i];
+    }
+    return code;
+}
+
+bool SaveGameFile(const char* name) {
+    const std::string base = name;
+    // The saga only goes beside a game file that was written, so the two stay a pair.
+    return SaveFileReplace(base + kExtension, GameFileBytes()) && SagaLog().SaveToText((base + ".txt").c_str());
+}
+
+bool LoadGameFile(const char* name) {
+    std::string bytes;
+    if (!SaveFileReadAll(name, bytes) || ReadGameFileBytes(bytes) != 0) return false;
+    std::string saga = name;
+    const size_t n = sizeof(kExtension) - 1;
+    if (saga.size() >= n && saga.compare(saga.size() - n, n, kExtension) == 0) saga.resize(saga.size() - n);
+    // A game without its saga starts an empty one rather than keep another game's.
+    if (!SagaLog().LoadFromText((saga + ".txt").c_str())) SagaLog().Reset();
+    return true;
+}

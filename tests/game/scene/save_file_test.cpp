@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "game/scene/save/save_file.h"
+#include "tests/game/scene/game_file_fixture.h"
+
+namespace scene_test {
+namespace {
+
+int32_t CodeOf(void (*read)()) {
+    try {
+        read();
+    } catch (int32_t c) {
+        return c;
+    }
+    return 0;
+}
+
+TEST(SaveFileTest, PrimitivesReadAsStored) {
+    std::string bytes = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x02, 0x00, 4, 0, 'a', 'b', 0, 'c', 1};
+    SaveFileBindMemory(&bytes);
+    EXPECT_EQ(SaveFileReadShort(), 0x1234);
+    EXPECT_EQ(SaveFileReadInt(), 0x12345678);
+    EXPECT_TRUE(SaveFileReadBool());  // any byte but 0
+    EXPECT_FALSE(SaveFileReadBool());
+    EXPECT_EQ(SaveFileReadString(), "ab");  // a text ends at its first zero byte
+    EXPECT_EQ(CodeOf([] { SaveFileReadShort(); }), SaveCode("read"));
+    EXPECT_EQ(CodeOf([] { SaveFileRequire(2, 1); }), SaveCode("read"));
+    SaveFileRequire(1, 1);
+
+    std::string out;
+    SaveFileBindMemory(&out);
+    SaveFileWriteBool(true);
+    SaveFileWriteBool(false);
+    SaveFileWriteString("ab");
+    SaveFileWriteShort(-2);
+    SaveFileBindMemory(nullptr);
+    EXPECT_EQ(out, std::string("\xFF\x00\x02\x00" "ab\xFE\xFF", 8));
+}
+
+TEST_F(GameFileTest, FileThatEndsInsideANumberIsAShortRead) {
+    Put(base_ / "ram/short.bin", "\x01\x01\x01");
+    zu::FILE* f = zu::fopen("ram://short.bin", "r");
+    ASSERT_NE(f, nullptr);
+    SaveFileBind(f);
+    EXPECT_EQ(SaveFileReadShort(), 0x0101);
+    EXPECT_EQ(CodeOf([] { SaveFileReadShort(); }), SaveCode("read"));
+    SaveFileBind(nullptr);
+    zu::fclose(f);
+}
+
+}  // namespace
+}  // namespace scene_test
