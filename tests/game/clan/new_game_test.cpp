@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/clan/newgame/new_game.h"
+#include "game/clan/save/game_file.h"
 #include "game/clan/record/tribe.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/scene/calendar/game_calendar.h"
@@ -349,6 +352,25 @@ TEST_F(NewGameTest, KingshipOfThePlayersTribe) {
             EXPECT_NE(t->kingClan, 1);
         }
     }
+}
+
+TEST_F(NewGameTest, ANewGameSavesAndLoadsByteIdentical) {
+    MakeStarMap();
+    StartGame(1);
+    std::filesystem::create_directories(base_ / "ram/Save");
+    ASSERT_TRUE(SaveGameFile("ram://Save/new"));
+    const std::string game = Get(base_ / "ram/Save/new.wymr"), saga = Get(base_ / "ram/Save/new.txt");
+    const std::string saved = SagaLog().SavedText();
+    const auto persons = ThePlayerClan()->PersonCount();
+    // Over a different new game, the loaded one comes back whole and saves the same bytes.
+    StartGame(2);
+    ASSERT_TRUE(LoadGameFile("ram://Save/new.wymr"));
+    EXPECT_EQ(ClanCount(), 44);
+    EXPECT_EQ(ThePlayerClan()->PersonCount(), persons);
+    EXPECT_EQ(SagaLog().SavedText(), saved);
+    ASSERT_TRUE(SaveGameFile("ram://Save/again"));
+    EXPECT_EQ(Get(base_ / "ram/Save/again.wymr"), game);
+    EXPECT_EQ(Get(base_ / "ram/Save/again.txt"), saga);
 }
 
 }  // namespace
