@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/ui/property/property_fixture.h"
-#include "tools/uires/uires.h"
+#include "tests/engine/ui/uires_group.h"
 
 namespace zu::test {
 namespace {
@@ -10,11 +10,7 @@ class UiResRoundTrip : public PropertyTest {
 protected:
     // Writes the text's group as NAME.bin and loads it.
     CZuResGroup* Load(const char* name, const std::string& text, uires::Resources* res) {
-        std::string error;
-        groupbin::Group g;
-        EXPECT_TRUE(uires::ParseText(text, res, &error)) << error;
-        EXPECT_TRUE(uires::BuildGroup(*res, &g, &error)) << error;
-        groupbin::Bytes bytes = groupbin::WriteGroup(g, &error);
+        groupbin::Bytes bytes = UiresGroupBytes(text, res);
         PutBytes(std::string(name) + ".bin", bytes);
         return M().LoadGroup(name, false);
     }

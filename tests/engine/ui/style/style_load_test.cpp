@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/ui/ui_fixture.h"
-#include "tools/uires/uires.h"
+#include "tests/engine/ui/uires_group.h"
 
 namespace zu::test {
 namespace {
@@ -9,11 +9,7 @@ namespace {
 class StyleLoad : public UITest {
 protected:
     CZuResGroup* Load(const char* name, const std::string& text, uires::Resources* res) {
-        std::string error;
-        groupbin::Group g;
-        EXPECT_TRUE(uires::ParseText(text, res, &error)) << error;
-        EXPECT_TRUE(uires::BuildGroup(*res, &g, &error)) << error;
-        groupbin::Bytes bytes = groupbin::WriteGroup(g, &error);
+        groupbin::Bytes bytes = UiresGroupBytes(text, res);
         Put(base_ / "rom" / (std::string(name) + ".bin"), std::string(bytes.begin(), bytes.end()));
         return ZuResManager()->LoadGroup(name, false);
     }
