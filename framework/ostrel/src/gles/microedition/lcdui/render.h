@@ -75,6 +75,7 @@ public:
     // The batch, for the tests of its growth.
     int32_t bufferCapacity() const { return capacity; }
     int32_t bufferCount() const { return count; }
+    const DVertex* bufferData() const { return vertexData; }
     DRenderTargetGLPtr getRenderTarget() const { return target; }
 
 protected:
