@@ -227,6 +227,16 @@ TEST_F(GraphicsTest, PixelArraysCheckTheirRowsBeforeDrawing) {
     Gl().draws.clear();
     EXPECT_EQ(Code([&] { g_->drawRGB(data, 8, -4, 0, 0, 4, 3, false); }), 0u) << "rows may run backwards";
     EXPECT_EQ(Gl().draws, (std::vector<std::pair<GLenum, GLsizei>>{{GL_TRIANGLES, 6}})) << "drawn, then flushed";
+
+    // A mutable image draws through a context of its own, never onto itself.
+    const DImagePtr canvas = DImage::createImage(8, 4);
+    const DGraphicsPtr own = canvas->getGraphics();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->getClipWidth(), 8);
+    EXPECT_EQ(own->getClipHeight(), 4);
+    EXPECT_EQ(Code([&] { own->drawRegion(canvas, 0, 0, 8, 4, 0, 0, 0, 0); }), lang::DIllegalArgumentException);
+    g_->drawRegion(canvas, 0, 0, 8, 4, 0, 0, 0, 0);
+    EXPECT_EQ(r_->bufferCount(), 6) << "onto another target it draws";
     DImage::clearFactory();
 }
 

@@ -1,5 +1,6 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/image.h"
 
+#include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image_factory.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/pixel_buffer.h"
@@ -44,8 +45,8 @@ DImagePtr DImage::createRGBImage(const lang::DintArrayPtr& array, int32_t width,
 
 DGraphicsPtr DImageGLES::getGraphics() {
     if (!mutable_) throwException(lang::DIllegalStateException);
-    // The graphics context over the render target is not part of this build yet.
-    throwException(lang::DUnsupportedOperationException);
+    // The texture rides along as the owner so that it outlives every context drawing into it.
+    return DGraphicsPtr(new DGraphicsGLES(renderTarget, texture));
 }
 
 int32_t DImageGLES::getHeight() {
