@@ -84,6 +84,8 @@ bool CBattleSide::OwnsTreasure(int kind) const { return clan && clan->treasures.
 
 int16_t CBattleSide::ClanType() const { return clan ? clan->clanType : 1; }
 
+std::string CBattleSide::Name() const { return clan ? clan->name : std::string(ScriptVars[33].Text()); }
+
 void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t weaponthanes_, int16_t followers_,
                        int16_t magic_, int16_t sacrifices_, int16_t objective_, int32_t tactic_,
                        int16_t strengthBonus_, int16_t weaponthaneBonus_) {

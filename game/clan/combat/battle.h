@@ -90,6 +90,8 @@ struct CBattleSide {
     bool HasBlessing(int deity, int position, int slot) const;
     bool OwnsTreasure(int kind) const;
     int16_t ClanType() const;
+    // The clan's name; a side without a clan is the raider the scene named (variable 33).
+    std::string Name() const;
     // A travelling party (-5, -6) has no clan record.
     bool IsParty() const { return clan == nullptr; }
 };

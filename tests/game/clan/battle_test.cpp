@@ -93,6 +93,9 @@ TEST_F(BattleTest, InitOfHomeSidesPartiesAndSacrifices) {
     EXPECT_LE(p.leaderRating2, 5);
     EXPECT_EQ(p.magic, 3);  // a party brings two more
     EXPECT_EQ(p.ClanType(), 1);
+    ScriptVarSetValueWithText(33, -3, "Wolf Raiders");
+    EXPECT_EQ(p.Name(), "Wolf Raiders");
+    EXPECT_EQ(s.Name(), player->name);
     EXPECT_TRUE(p.HasBlessing(8, 4, 3));
     // Mode 1 counts weaponthanes double (blessed) and skirmishing footmen up to 50 hunters.
     EXPECT_EQ(p.Strength(0), 12 + 5 * 3);
