@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/clan/combat/battle.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan_relation.h"
 #include "game/clan/record/short_list.h"
@@ -473,9 +474,13 @@ public:
     void SetNamesFromTable();
     void ApplyClanHistory(int16_t b);
     void CreateStartingPersons(int mode);
+    // A scene's casualties on side -1 (theirs) or 1 (ours); n of 1000 or more kills n % 1000.
+    void ScriptCasualties(int side, int32_t n);
 
     std::string adviceTexts[kRingSeats];
     int16_t dawnAnswer = 0;
+    // Reused by every battle; not saved.
+    CBattle battle;
     int16_t battleType = 0;
     int16_t ringGapSince = 0;
     int16_t chiefSeatGapSince = 0;
