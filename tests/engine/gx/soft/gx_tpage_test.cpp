@@ -23,6 +23,17 @@ protected:
         ZuGxCreateTPageManager();
         return *g_zuGxTPages;
     }
+    // A placed texture of w units x h rows.
+    static ZuGxTPagePlacement Placed(uint16_t w, uint16_t h, bool mipmapped) {
+        ZuGxTPagePlacement t;
+        t.width = w;
+        t.height = h;
+        uint32_t x = 0, y = 0;
+        EXPECT_TRUE(ZuGxTPageAlloc(w, h, mipmapped, &t.page, &x, &y));
+        t.u = uint16_t(x);
+        t.v = uint16_t(y);
+        return t;
+    }
     static bool Overlap(const ZuGxRect16& a, const ZuGxRect16& b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     }
@@ -32,6 +43,34 @@ class GxThreePagesTest : public GxTPageTest {
 protected:
     std::string Gx() const override { return "NumTPages = 3\nNumPalettes16 = 1\n"; }
 };
+
+class GxUnrecordedPagesTest : public GxTPageTest {
+protected:
+    std::string Gx() const override { return "MaxTexturesPerTPage = 0\n"; }
+};
+
+TEST_F(GxUnrecordedPagesTest, FreedRectanglesOnlyMergeBack) {
+    CZuGxTPageManager& m = Manager();
+    ZuGxTPagePlacement t = Placed(32, 32, true);
+    EXPECT_TRUE(m.pages[0].placed.empty());
+    EXPECT_EQ(m.pages[0].inOrder, -1);
+    ZuGxTPageFree(t);
+    EXPECT_EQ(m.pages[0].freeRects, (std::vector<ZuGxRect16>{{0, 0, 128, 256}}));
+    EXPECT_FALSE(m.pages[0].needsCompaction);
+}
+
+TEST_F(GxTPageTest, UnknownRectanglesAndOutsideReadsAreRefused) {
+    CZuGxTPageManager& m = Manager();
+    ZuGxTPagePlacement t = Placed(32, 32, true);
+    const std::vector<ZuGxRect16> before = m.pages[0].freeRects;
+    ZuGxTPagePlacement other = t;
+    other.u = 64;  // never placed there
+    ZuGxTPageFree(other);
+    EXPECT_EQ(m.pages[0].freeRects, before);
+    EXPECT_EQ(m.pages[0].placed.size(), 1u);
+    other.u = 120;  // runs past the page
+    EXPECT_EQ(ZuGxTPageReadTexels(other), nullptr);
+}
 
 TEST_F(GxTPageTest, DefaultsAndTheFirstPlacementCutHorizontally) {
     CZuGxTPageManager& m = Manager();
@@ -151,13 +190,7 @@ TEST_F(GxTPageTest, RandomPlacingAndFreeingNeverOverlaps) {
 
 TEST_F(GxTPageTest, TexelsGoInAndOutWithThePageStride) {
     CZuGxTPageManager& m = Manager();
-    ZuGxTPagePlacement t;
-    t.width = 3;
-    t.height = 2;
-    uint32_t x = 0, y = 0;
-    ASSERT_TRUE(ZuGxTPageAlloc(t.width, t.height, false, &t.page, &x, &y));
-    t.u = uint16_t(x);
-    t.v = uint16_t(y);
+    ZuGxTPagePlacement t = Placed(3, 2, false);
     const uint16_t data[6] = {1, 2, 3, 4, 5, 6};
     ZuGxTPageWriteTexels(t, data);
     EXPECT_EQ(m.pages[size_t(t.page)].texels[(t.v + 1) * 128 + t.u + 2], 6);
