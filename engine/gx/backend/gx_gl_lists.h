@@ -53,4 +53,9 @@ bool ZuGxGLImplicitAlphaTest(const CZuMaterial& material);
 // outside the table, no room for the used-material record) is not drawn.
 void ZuGxGLAddBatch(ZuGxBatch* batch);
 
+// glViewport's rectangle (x, y, width, height) for the context's viewport, rotation and
+// surface; y runs up unless a render surface is current.
+void ZuGxGLViewportRect(int32_t out[4]);
+void ZuGxGLSetViewport();
+
 }  // namespace zu

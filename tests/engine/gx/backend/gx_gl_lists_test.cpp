@@ -2,6 +2,7 @@
 // modes, and what the frame reset clears.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,30 @@ TEST_F(GxGLListsTest, SecondStageWithoutUVsReadsTheFirstAndMaterialsLeaveTheUsed
     EXPECT_EQ(L().used.next->next, &L().used);
     m.textures[1] = nullptr;
     ZuGxResetFrame();  // reads no freed material (ASan)
+}
+
+TEST_F(GxGLListsTest, ViewportPerRotationWithYUpAndUnderARenderSurface) {
+    ASSERT_EQ(C().surfaceWidth, 640);
+    ASSERT_EQ(C().surfaceHeight, 480);
+    // A 200 x 100 viewport centred on (150, 80): corner (50, 30).
+    C().xf.vpWidth = 200, C().xf.vpHeight = 100, C().xf.vpCentreX = 150 * 8, C().xf.vpCentreY = 80 * 8;
+    struct Case {
+        int32_t rotation;
+        bool surface;
+        std::array<int32_t, 4> rect;
+    } cases[] = {
+        {0, false, {50, 350, 200, 100}}, {0, true, {50, 30, 200, 100}},   {1, false, {510, 230, 100, 200}},
+        {1, true, {510, 50, 100, 200}},  {2, false, {390, 30, 200, 100}}, {2, true, {390, 350, 200, 100}},
+        {3, false, {30, 50, 100, 200}},  {3, true, {30, 230, 100, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation * 2 + c.surface);
+        C().rotation = c.rotation;
+        C().flags2 = c.surface ? C().flags2 | 0x200 : C().flags2 & ~0x200u;
+        std::array<int32_t, 4> r{};
+        ZuGxGLViewportRect(r.data());
+        EXPECT_EQ(r, c.rect);
+    }
 }
 
 }  // namespace
