@@ -153,6 +153,8 @@ void SelectBackEnds() {
                 if (api::k7qDebugIsDebuggerPresent()) __builtin_trap();
                 std::exit(-1);
             }
+        } else {
+            ZuGxGLCreateLists();
         }
     }
     c.selSwRaster = Available(c.selSwRaster, kZuGxCapSwRaster, kZuGxCapHwRaster);
@@ -382,6 +384,7 @@ void ZuGxTerminate() {
     std::free(c->sequentialIndices);
     if (c->screenOrientAutoHandled) api::k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(&SurfaceChanged));
     ZuGxFreeDebugFont();
+    ZuGxGLFreeLists();
     if (c->glStarted) ZuGLTerminate();
     g_backEndStarted = false;
     std::free(c->printChars);

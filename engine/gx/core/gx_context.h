@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/objects/zu_array.h"
+#include "engine/gx/backend/gx_gl_lists.h"
 #include "engine/gx/core/gx_ordering_table.h"
 #include "engine/gx/stream/gx_transform.h"
 
@@ -155,6 +156,9 @@ struct CZuGxContext {
     // Geometry (engine/gx/stream).
     ZuGxStreamState streams;
     ZuGxTransformState xf;
+
+    // The GL back end's draw lists.
+    ZuGxGLLists gl;
 };
 
 extern CZuGxContext* g_zuGx;

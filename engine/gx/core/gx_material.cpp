@@ -48,7 +48,10 @@ CZuMaterial::CZuMaterial() {
         MakeDefaults();
 }
 
-CZuMaterial::~CZuMaterial() { DropAnim(); }
+CZuMaterial::~CZuMaterial() {
+    if (flags & kMatDrawn) ZuGxGLForgetMaterial(this);
+    DropAnim();
+}
 
 bool CZuMaterial::InFrameBuffer() const {
     if (!g_zuGx || !g_zuGx->frameData) return false;

@@ -76,7 +76,7 @@ public:
     int16_t zOffsetHw = 0;
     uint32_t emissive = 0, ambient = 0, diffuse = 0, specular = 0;
     CZuTexture* textures[4] = {};
-    uint32_t frameLinks[3] = {};
+    void* frameLinks[3] = {};  // this frame's last batch per GL list kind
     ZuMaterialAnim* anim = nullptr;
     int16_t uvOffset[2][2] = {};
     CZuResource* technique = nullptr;

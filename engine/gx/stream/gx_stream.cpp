@@ -20,11 +20,6 @@ void CallSlot(int32_t slot, A... args) {
     if (ZuGxHook hook = g_zuGxDispatch[slot]) reinterpret_cast<Fn>(hook)(args...);
 }
 
-void EmptyDrawList() {
-    ZuGxListNode& head = S().drawList;
-    head.prev = head.next = &head;
-}
-
 }  // namespace
 
 // Records the stream; with the software transform it is transformed at once, with the
@@ -102,13 +97,12 @@ void ZuGxResetStreams() {
     std::memset(&s, 0, sizeof(s));
     s.cache = cache, s.cacheSize = size;
     s.minIndex = s.maxIndex = 0xffff;
-    EmptyDrawList();
 }
 
 void ZuGxResetStreamFrame() {
     ZuGxResetVertCache();
     S().dropped = 0;
-    EmptyDrawList();
+    ZuGxGLResetLists();
 }
 
 void ZuGxSetVertCacheSize(int32_t count) {
@@ -151,14 +145,6 @@ void* ZuGxDrawAlloc(uint32_t bytes) {
 void ZuGxReportDroppedDraw() {
     if (S().dropped++ == 0)
         k7qDebugErrorPrintf("ZuGx: a draw did not fit in the frame's buffers (DataCacheSize, VertCacheSize) and was dropped");
-}
-
-void ZuGxGLAddBatch(ZuGxBatch* batch) {
-    ZuGxListNode& head = S().drawList;
-    batch->header.prev = head.prev;
-    batch->header.next = &head;
-    head.prev->next = &batch->header;
-    head.prev = &batch->header;
 }
 
 int32_t ZuGxCubeMapGetSize() { return 232; }

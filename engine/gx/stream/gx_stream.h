@@ -163,7 +163,6 @@ struct ZuGxStreamState {
 
     // Draws dropped for want of room in this frame; the first one is reported.
     int32_t dropped;
-    ZuGxListNode drawList;
 };
 
 // Stream setters (through StreamHook0 .. StreamHook4).
@@ -208,9 +207,6 @@ inline constexpr int32_t kZuGxEarClipAttempts = 7937;
 bool ZuGxMergeBatchIndices(ZuGxBatch* first, ZuGxListNode* end, ZuGxBatch* target);
 bool ZuGxMergeBatches(ZuGxBatch** first, ZuGxListNode* end, ZuGxBatch** out);
 
-// Files a batch into the draw list, in submission order (the back end sorts at flush).
-void ZuGxGLAddBatch(ZuGxBatch* batch);
-
 // Transformed-vertex buffer.
 void ZuGxSetVertCacheSize(int32_t count);
 void ZuGxFreeVertCache();
@@ -226,7 +222,7 @@ void ZuGxRecordVertStream(int32_t kind, const void* verts, int32_t count, int32_
 void ZuGxTransformVertStream(int32_t kind, const void* verts, int32_t count, int32_t shift);
 
 void ZuGxResetStreams();
-// Frame reset: the transformed-vertex buffer, the draw list and the dropped-draw report.
+// Frame reset: the transformed-vertex buffer, the draw lists and the dropped-draw report.
 void ZuGxResetStreamFrame();
 int32_t ZuGxCubeMapGetSize();
 

@@ -45,8 +45,16 @@ protected:
     static CZuGxContext& C() { return *g_zuGx; }
     static std::vector<ZuGxBatch*> Batches() {
         std::vector<ZuGxBatch*> out;
-        ZuGxListNode* head = &C().streams.drawList;
-        for (ZuGxListNode* n = head->next; n != head; n = n->next) out.push_back(reinterpret_cast<ZuGxBatch*>(n));
+        ZuGxGLLists& l = C().gl;
+        auto walk = [&](ZuGxListNode* head) {
+            for (ZuGxListNode* n = head->next; n != head; n = n->next) out.push_back(reinterpret_cast<ZuGxBatch*>(n));
+        };
+        // In drawing order: opaque, alpha-tested, back slots, blended, front slots.
+        walk(&l.opaque);
+        walk(&l.alphaTested);
+        for (int32_t i = l.backCount - 1; i >= 0; --i) walk(&l.back[i]);
+        walk(&l.blended);
+        for (int32_t i = l.frontCount - 1; i >= 0; --i) walk(&l.front[i]);
         return out;
     }
     static const uint16_t* Indices(const ZuGxBatch* b) {
