@@ -199,6 +199,8 @@ public:
         case 40: c.hunters.healthy = vp; break;
         case 44: c.standing = v; break;
         case 45: p->SetContact(idx, v); break;
+        case 46: c.RecordRaidMade(static_cast<int16_t>(acc.ClanIndex()), -4, 0); break;
+        case 47: c.RecordRaidSuffered(static_cast<int16_t>(acc.ClanIndex()), -4, 0); break;
         case 49: rel().counter49 = vp; break;
         case 52: c.mood = v; break;
         case 53: c.farmersMood = v; break;
