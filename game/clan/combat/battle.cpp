@@ -1,5 +1,6 @@
 #include "game/clan/combat/battle.h"
 
+#include "game/clan/combat/raid_rules.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/scene/current_scene.h"
@@ -492,7 +493,7 @@ bool CBattle::PickBattleEvent() {
         forcedEvent = 0;
     } else {
         const bool ordinary = IsOrdinary(theirs);
-        const int16_t ally = static_cast<int16_t>(ScriptVars[98].ClanIndex());
+        const int16_t ally = ScriptClanIndex(ScriptVars[98]);
         CShortList codes;
         auto add = [&codes](int16_t code, int times = 1) {
             for (int i = 0; i < times; ++i) codes.Add(code);

@@ -19,8 +19,8 @@
 namespace {
 
 CClan* RaidTarget() {
-    const int c = ScriptVars[33].ClanIndex() ? ScriptVars[33].ClanIndex() : ScriptVarGetInt(33);
-    return c > 0 && c <= ClanCount() ? ClanByIndex(c) : nullptr;
+    const int c = ScriptClanIndex(ScriptVars[33]);
+    return c > 0 ? ClanByIndex(c) : nullptr;
 }
 
 void AddMood(int16_t& mood, int delta) { mood = Sat16(mood + delta); }
@@ -128,7 +128,7 @@ std::string RaidBriefingText(CPlayerClan& player) {
     RaidForces& f = TheRaidForces();
     f.allyFootmen = f.allyWeaponthanes = 0;
     std::string screen, saga;
-    const int16_t ally = static_cast<int16_t>(ScriptVars[98].ClanIndex() ? ScriptVars[98].ClanIndex() : ScriptVarGetInt(98));
+    const int16_t ally = ScriptClanIndex(ScriptVars[98]);
     const int season = GameSeason();
     if (ally <= 0 || ally == player.index || ally > ClanCount()) {
         ScriptVarSetInt(98, 0);

@@ -34,6 +34,12 @@ void ResetBattleVariables() {
     for (int16_t v : {334, 214, 323}) ScriptVarSetBool(v, false);
 }
 
+int16_t ScriptClanIndex(const CScriptValue& v) {
+    if (v.ClanIndex()) return static_cast<int16_t>(v.ClanIndex());
+    const int n = v.IsNumber() ? v.ToInt() : 0;
+    return static_cast<int16_t>(n >= 1 && n <= ClanCount() ? n : 0);
+}
+
 CShortList KnownClansBetween(const CClan& a, const CClan& b) {
     const CShortList both = neighbourZones(a.zones).Intersect(neighbourZones(b.zones));
     CShortList out;
@@ -250,8 +256,8 @@ struct Raider {
 };
 Raider CurrentRaider() {
     Raider r;
-    const int c = ScriptVars[33].ClanIndex() ? ScriptVars[33].ClanIndex() : ScriptVarGetInt(33);
-    if (c > 0 && c <= ClanCount()) {
+    const int c = ScriptClanIndex(ScriptVars[33]);
+    if (c > 0) {
         r.clan = ClanByIndex(c);
     } else {
         const int t = ScriptVars[129].TribeIndex();
@@ -377,11 +383,11 @@ void CClan::FightDefence(int16_t magicChosen, int16_t sacrifices, int16_t object
     if (tribeRaid) {
         const int t = ScriptVarGetInt(33) < 0 ? -ScriptVarGetInt(33) : ScriptVars[33].TribeIndex();
         ScriptLoadTribe(static_cast<int16_t>(t));
-        ScriptVars[33] = ScriptAccumulator;
+        if (ScriptAccumulator.TribeIndex()) ScriptVars[33] = ScriptAccumulator;
         theirIndex = -5;
     } else {
-        theirIndex = static_cast<int16_t>(ScriptVars[33].ClanIndex() ? ScriptVars[33].ClanIndex() : ScriptVarGetInt(33));
-        if (theirIndex <= 0 || theirIndex > ClanCount()) return;
+        theirIndex = ScriptClanIndex(ScriptVars[33]);
+        if (theirIndex <= 0) return;
         if (theirIndex == 37) {
             b.ours.bonus = Sat16(b.ours.bonus + ScriptVarGetInt(220));
             ScriptVarSetInt(220, 0);

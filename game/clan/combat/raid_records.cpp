@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/clan/combat/raid_rules.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
@@ -113,8 +114,8 @@ const char* CClan::BattleBackground(int battleType) {
         if (n >= 40) return swords ? "scene043L" : "scene042l";
         return swords ? "scene043m" : "scene042m";
     }
-    const int enemy = ScriptVars[33].ClanIndex() ? ScriptVars[33].ClanIndex() : ScriptVarGetInt(33);
-    if (enemy <= 0 || ScriptVars[33].TribeIndex()) return "R134fullscreen";
+    const int enemy = ScriptClanIndex(ScriptVars[33]);
+    if (enemy <= 0) return "R134fullscreen";
     switch (enemy) {
     case 29: return "scene035";
     case 31: case 32: return "scene050";

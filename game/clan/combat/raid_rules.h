@@ -25,6 +25,9 @@ int16_t& RaidsOnPlayerThisSeason();
 // Variables a battle reports through, cleared before each.
 void ResetBattleVariables();
 
+// The clan a script value names: a clan reference or a clan number; 0 for anything else.
+int16_t ScriptClanIndex(const CScriptValue& v);
+
 // Clans whose zones lie where both clans' neighbourhoods meet and that the player knows.
 CShortList KnownClansBetween(const CClan& a, const CClan& b);
 

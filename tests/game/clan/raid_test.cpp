@@ -1,0 +1,390 @@
+// Raids on the fixture world: the defence and the player's raids end to end, and the rules
+// around them (losses, records, captives, pictures, treasures, other clans' decisions).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/clan/combat/raid_rules.h"
+#include "game/clan/magic/achievement_progress.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/scene/interp/script_loaders.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/scene/scene_choices.h"
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+class RaidTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        ClearPendingQueue();
+        ClearAchievementProgress();
+        YearOmen = -1;
+        battleParameter = 0;
+        TheRaidForces() = RaidForces();
+        MakeWorld(4);
+        ClearPendingQueue();
+        player = ThePlayerClan();
+        other = ClanByIndex(2);
+        for (CClan* c : Clans()) {
+            for (auto& d : c->templeBlessing)
+                for (uint8_t& b : d) b = 0;
+            for (auto& d : c->blessingCountdown)
+                for (uint8_t& b : d) b = 0;
+        }
+        ScriptVarSetBool(345, true);  // no battle events unless a test wants them
+        ScriptGameDate = 1335 * 11 + 4;  // third year, season 3
+    }
+    void TearDown() override {
+        ClearPendingQueue();
+        ClanTest::TearDown();
+    }
+    void TargetClan(int c) {
+        ScriptLoadClan(static_cast<int16_t>(c));
+        ScriptVars[33] = ScriptAccumulator;
+    }
+    CPlayerClan* player = nullptr;
+    CClan* other = nullptr;
+};
+
+TEST_F(RaidTest, BattleLossesComeFromTheFirstGroupWithPeople) {
+    struct Case {
+        int16_t farmers, hunters, crafters;
+        int16_t fk, fw;
+        int16_t farmersAfter, huntersAfter, craftersAfter, woundedFarmers, woundedHunters;
+    } cases[] = {
+        {10, 5, 5, 3, 2, 5, 5, 5, 2, 0},
+        {2, 5, 5, 3, 1, 0, 3, 5, 0, 1},  // the farmers die first, then hunters
+        {0, 0, 4, 2, 1, 0, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        other->farmers = {c.farmers, 0, 0, 0};
+        other->hunters = {c.hunters, 0, 0, 0};
+        other->crafters = {c.crafters, 0, 0, 0};
+        other->weaponthanes = {10, 0, 0, 0};
+        other->BattleLosses1(6, c.fw, c.fk, 2, 3, player, false);
+        EXPECT_EQ(other->farmers.healthy, c.farmersAfter);
+        EXPECT_EQ(other->hunters.healthy, c.huntersAfter);
+        EXPECT_EQ(other->crafters.healthy, c.craftersAfter);
+        EXPECT_EQ(other->farmers.wounded, c.woundedFarmers);
+        EXPECT_EQ(other->hunters.wounded, c.woundedHunters);
+        EXPECT_EQ(other->weaponthanes.healthy, 5);
+        EXPECT_EQ(other->weaponthanes.wounded, 2);
+    }
+    // Negative counts change nothing; the player's tally counts the dead.
+    other->BattleLosses1(6, -1, 5, 0, 0, player, false);
+    EXPECT_EQ(other->weaponthanes.healthy, 5);
+    const int16_t before = player->battlesThisYear;
+    player->BattleLosses1(5, 0, 2, 0, 1, other, true);
+    EXPECT_EQ(player->battlesThisYear, before + 3);
+}
+
+TEST_F(RaidTest, MilitaryTests) {
+    other->farmers = {100, 0, 0, 0};
+    other->weaponthanes = {7, 0, 0, 1};
+    other->thralls = {8, 0, 0, 3};
+    other->horses = 21;
+    EXPECT_TRUE(other->FewFarmersPerWeaponthane());   // 100 < 105
+    EXPECT_TRUE(other->FarmersBelowWeaponthanes18());
+    EXPECT_FALSE(other->FarmersOutnumberWeaponthanes());  // 100 <= 288
+    EXPECT_TRUE(other->FarmersBelowThralls10());
+    EXPECT_TRUE(other->HasManyThralls());
+    EXPECT_EQ(other->HalfWeaponthanes(), 4);
+    EXPECT_EQ(other->HalfWeaponthanesDown(), 3);
+    EXPECT_EQ(other->MilitaryStrength(), other->AvailableFootmen(6) + 35);
+    EXPECT_EQ(other->IsLargeClan(), other->PeopleCount() > 1200);
+}
+
+TEST_F(RaidTest, RaidRecordsReportStreaks) {
+    player->RecordRaidMade(2, -4, 0);
+    EXPECT_EQ(player->raidsMade.size(), 1u);
+    EXPECT_EQ(AchievementProgress(22), 0);
+    for (int i = 1; i <= 6; ++i) player->RecordRaidMade(2, -4, 1);
+    EXPECT_EQ(AchievementProgress(22), 100);
+    EXPECT_EQ(AchievementProgress(23), 60);
+    player->RecordRaidMade(3, -9, 1);  // a cattle raid does not break the raid run
+    EXPECT_EQ(AchievementProgress(20), 20);
+    EXPECT_EQ(player->lastRaidMade.clan, 3);
+    player->RecordRaidSuffered(2, -4, -1);
+    EXPECT_EQ(player->lastRaidSuffered.result, -1);
+    player->Relation(2).grievance = 1;
+    player->LowerGrievance(2, 3);
+    EXPECT_EQ(player->Grievance(2), 0);
+}
+
+TEST_F(RaidTest, KeepingCaptivesWithoutTheCustom) {
+    player->keepsThralls = false;
+    player->magic = 10;
+    const int16_t thralls = player->thralls.healthy;
+    TargetClan(2);
+    ScriptVars[319] = ScriptVars[33];
+    ScriptVarSetInt(150, 1);
+    player->DecideCaptives(4);
+    EXPECT_EQ(player->thralls.healthy, thralls + 1);
+    EXPECT_EQ(player->magic, 9);
+    EXPECT_TRUE(IsScenePending(16));
+    EXPECT_TRUE(other->enslaved);
+    // Ransom: five goods a head.
+    ScriptVarSetInt(150, 4);
+    player->goods = 100;
+    other->goods = 100;
+    player->DecideCaptives(3);
+    EXPECT_EQ(player->goods, 120);
+    EXPECT_EQ(other->goods, 80);
+    EXPECT_EQ(ScriptVarGetInt(88), 20);
+}
+
+TEST_F(RaidTest, BackgroundsAndPictures) {
+    struct Case {
+        int men;
+        int16_t sword;
+        const char* picture;
+    } cases[] = {{14, 0, "scene042s"}, {15, 0, "scene042m"}, {15, 1, "scene043m"}, {40, 0, "scene042l"},
+                 {40, 1, "scene043L"}};
+    for (const Case& c : cases) {
+        ScriptVarSetInt(87, c.men - 5);
+        ScriptVarSetInt(89, 5);
+        player->swordTradition = c.sword;
+        EXPECT_STREQ(player->BattleBackground(5), c.picture) << c.men;
+    }
+    ScriptVarSetInt(33, -2);
+    EXPECT_STREQ(player->BattleBackground(6), "R134fullscreen");
+
+    player->battleType = 5;
+    player->SetBattlePictures(34, 1, kKillMany, kDriveOff);
+    EXPECT_EQ(player->outcomePicture, 24);
+    EXPECT_EQ(player->resultPicture, 18);
+    EXPECT_STREQ(player->ResultPictureName(), "outcome18.jpg");
+    ScriptVarSetInt(122, 30);
+    ScriptVarSetInt(118, 30);
+    player->SetBattlePictures(5, -1, kPlunder, kPlunder);
+    EXPECT_EQ(player->outcomePicture, 35);  // more than 48 dead
+    EXPECT_EQ(player->resultPicture, 46);
+    player->SetUndecidedPictures(37);
+    EXPECT_EQ(player->outcomePicture, 34);
+    EXPECT_EQ(player->resultPicture, 47);
+    EXPECT_STREQ(player->EliteName(34), "Elite Horsemen");
+    EXPECT_STREQ(player->CommonName(5), "");
+}
+
+TEST_F(RaidTest, BattleTreasures) {
+    for (int k = 1; k <= 133; ++k) player->LoseTreasure(static_cast<int16_t>(k));
+    ScriptVarSetInt(301, 7);
+    ScriptVarSetInt(326, 7);
+    CBattle& b = player->battle;
+    player->UseTreasureInBattle(0, b.ours, b.theirs);
+    EXPECT_EQ(ScriptVarGetInt(301), 0);
+    EXPECT_EQ(ScriptVarGetInt(326), 0);
+    player->GainTreasure(39);
+    player->GainTreasure(10);
+    player->GainTreasure(15);  // not a battle treasure
+    EXPECT_EQ(player->BattleTreasureCount(), 2);
+    EXPECT_EQ(player->NthTreasureId(1), 10);
+    EXPECT_EQ(player->NthTreasureId(2), 39);
+    EXPECT_EQ(player->NthTreasureId(3), 0);
+    b.ours.Init(1, true, 20, 5, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+    b.theirs.Init(2, false, 30, 9, 0, 0, 0, kPlunder, kCharge, 0, 0);
+    player->UseTreasureInBattle(2, b.ours, b.theirs);
+    EXPECT_EQ(b.theirs.footmen, 20);
+    EXPECT_EQ(b.theirs.weaponthanes, 6);
+    EXPECT_FALSE(player->treasures.TreasureOwned(39));  // always used up
+    EXPECT_TRUE(ScriptVars[301].HasText());
+    EXPECT_TRUE(ScriptVars[326].HasText());
+}
+
+TEST_F(RaidTest, AForcedLossIsCarriedOut) {
+    CBattle& b = player->battle;
+    for (int seed : {1, 2, 3, 4}) {
+        dice.Seed(seed);
+        b.ours.Init(1, false, 300, 40, 0, 0, 0, kPlunder, kCharge, 0, 0);
+        b.theirs.Init(2, true, 5, 1, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+        b.forcedWin = -1;
+        b.Clash();
+        EXPECT_EQ(b.result, kBattleLost) << seed;  // charge against charge: the lost record
+        EXPECT_EQ(ScriptVarGetInt(143), 27);
+    }
+}
+
+TEST_F(RaidTest, BattleEvents) {
+    CBattle& b = player->battle;
+    ScriptVarSetBool(345, false);
+    player->persons.push_back(MakePerson(1, "Vasha", 'f', 0, {1, 1, 5, 1, 1, 1, 1}));
+    b.raidKind = -9;
+    b.ours.Init(1, true, 20, 30, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+    b.theirs.Init(2, false, 20, 30, 0, 0, 0, kPlunder, kCharge, 0, 0);
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(b.PickBattleEvent());  // a cattle raid
+    b.forcedEvent = 39;
+    b.raidKind = -4;
+    EXPECT_TRUE(b.PickBattleEvent());
+    EXPECT_EQ(b.event, 39);
+    EXPECT_EQ(b.forcedEvent, 0);
+    EXPECT_NE(player->Person(b.eventPerson), nullptr);
+    // A travelling party is never interrupted.
+    b.theirs.Init(-5, false, 20, 30, 0, 0, 0, kPlunder, kCharge, 0, 0);
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(b.PickBattleEvent());
+}
+
+TEST_F(RaidTest, TribeRaidThatWinsTakesAllThralls) {
+    ScriptVarSetInt(33, -1);
+    ScriptLoadTribe(1);
+    ScriptVars[129] = ScriptAccumulator;
+    player->thralls = {12, 0, 0, 0};
+    player->weaponthanes = {1, 0, 0, 0};
+    const std::string text = player->BattleBriefing(6);
+    EXPECT_EQ(text.rfind("We're being raided by the ", 0), 0u) << text;
+    EXPECT_NE(text.find(" footmen."), std::string::npos) << text;
+    EXPECT_GE(TheRaidForces().theirFootmen, 410);
+    EXPECT_EQ(TheRaidForces().theirMagic, 5);
+    // A handful of fyrd against hundreds: the tribe's strength is more than six times ours.
+    ScriptVarSetInt(87, 5);
+    ScriptVarSetInt(89, 1);
+    ScriptVarSetInt(84, 0);
+    player->FightDefence(0, 0, kDriveOff, kCharge, 0);
+    const CBattle& b = player->battle;
+    EXPECT_EQ(b.result, kBattleLost);
+    EXPECT_TRUE(b.finished);
+    EXPECT_EQ(b.theirs.clan, nullptr);
+    EXPECT_EQ(player->thralls.healthy, 0);
+    EXPECT_EQ(ScriptVarGetInt(324), 12);
+    EXPECT_TRUE(IsScenePending(2));
+    ASSERT_FALSE(player->raidsSuffered.empty());
+    EXPECT_EQ(player->raidsSuffered.back().result, -1);
+    EXPECT_LT(player->raidStreak, 0);
+    // Applying the results again changes nothing.
+    const size_t records = player->raidsSuffered.size();
+    EXPECT_FALSE(player->DefenceResults());
+    EXPECT_EQ(player->raidsSuffered.size(), records);
+}
+
+TEST_F(RaidTest, UndecidedDefenceChangesNoBalance) {
+    TargetClan(2);
+    player->Relation(2).raidStreak = 3;
+    CBattle& b = player->battle;
+    player->battleType = 6;
+    b.ours.Init(1, true, 20, 5, 0, 0, 0, kDriveOff, kEvade, 0, 0);
+    b.theirs.Init(2, false, 20, 5, 0, 0, 0, kPlunder, kEvade, 0, 0);
+    b.finished = false;
+    b.result = kBattleUndecided;
+    const int16_t cows = player->cows;
+    EXPECT_FALSE(player->DefenceResults());
+    EXPECT_TRUE(IsScenePending(3));
+    EXPECT_FALSE(IsScenePending(2));
+    EXPECT_EQ(player->Relation(2).raidStreak, 0);
+    EXPECT_EQ(player->cows, cows);
+    EXPECT_EQ(player->raidsSuffered.back().result, 0);
+    EXPECT_EQ(other->lastRaidMade.clan, 1);
+}
+
+TEST_F(RaidTest, RaidCheckRefusals) {
+    TargetClan(2);
+    player->Relation(2).nearby = true;
+    player->weaponthanes = {10, 0, 0, 0};
+    struct Case {
+        int footmen, weaponthanes, followers, screenKind;
+        int32_t scene;  // 0: the raid may go
+    } cases[] = {
+        {40, 2, 0, 5, 0},   {40, 1, 0, 5, 10},  // 45 is too small for a raid
+        {40, 0, 0, 5, 10},                      // no weaponthanes sent though the clan has some
+        {10, 1, 0, 12, 0},  {3, 1, 0, 12, 10},  // fewer than five men
+        {40, 2, 41, 5, 10},                     // more followers than footmen
+    };
+    ScriptGameDate = 1335 * 11 + 2;  // second season: no harvest or sowing refusals
+    for (const Case& c : cases) {
+        ClearPendingQueue();
+        ScriptVarSetInt(87, c.footmen);
+        ScriptVarSetInt(89, c.weaponthanes);
+        ScriptVarSetInt(84, c.followers);
+        EXPECT_EQ(player->RaidCheck(c.screenKind), c.scene == 0) << c.footmen << "/" << c.weaponthanes;
+        if (c.scene) {
+            EXPECT_TRUE(IsScenePending(c.scene));
+        }
+    }
+}
+
+TEST_F(RaidTest, PlayerRaidPlundersAWeakTarget) {
+    ScriptGameDate = 1335 * 11 + 2;
+    TargetClan(2);
+    other->weaponthanes = {2, 0, 0, 0};
+    other->farmers = {20, 0, 0, 0};
+    other->hunters = {0, 0, 0, 0};
+    other->crafters = {0, 0, 0, 0};
+    other->cows = 300;
+    other->goods = 300;
+    player->food = 30000;  // plunder is goods, not food
+    player->weaponthanes = {60, 0, 0, 0};
+    ScriptVarSetInt(87, 300);
+    ScriptVarSetInt(89, 50);
+    ScriptVarSetInt(84, 0);
+    const std::string text = player->BattleBriefing(5);
+    EXPECT_NE(text.find(" footmen are facing "), std::string::npos) << text;
+    const int16_t cows = player->cows, goods = player->goods;
+    player->RunRaid(0, 0, kPlunder, kCharge, 0);
+    const CBattle& b = player->battle;
+    EXPECT_EQ(b.result, kBattleWon);
+    EXPECT_TRUE(b.finished);
+    EXPECT_EQ(player->battleType, 5);
+    EXPECT_EQ(player->cows, cows + ScriptVarGetInt(85));
+    EXPECT_EQ(player->goods, goods + ScriptVarGetInt(88));
+    EXPECT_GT(ScriptVarGetInt(85) + ScriptVarGetInt(88), 0);
+    // Their sacrifices before the fight cost a cow each.
+    EXPECT_GE(other->cows, 298 - ScriptVarGetInt(85));
+    EXPECT_LE(other->cows, 300 - ScriptVarGetInt(85));
+    ASSERT_FALSE(player->raidsMade.empty());
+    EXPECT_EQ(player->raidsMade.back().clan, 2);
+    EXPECT_EQ(player->raidsMade.back().result, 1);
+    EXPECT_EQ(other->lastRaidSuffered.clan, 1);
+    EXPECT_TRUE(IsScenePending(2));
+    EXPECT_EQ(player->Relation(2).attitude, -10);
+    EXPECT_TRUE(player->CanUseBattleMagic());      // a raid was made lately
+}
+
+TEST_F(RaidTest, OtherClansDecideOnRaids) {
+    CClan* c = ClanByIndex(3);
+    c->weaponthanes = {20, 0, 0, 0};
+    c->farmers = {600, 0, 0, 0};
+    CClanRelation& r = player->Relation(3);
+    r.grievance = 40;  // a chance beyond the die
+    r.nearby = false;
+    ScriptVarSetBool(257, true);
+    c->ConsiderRaidingPlayer(2);
+    EXPECT_TRUE(PendingScenes().empty());
+    ScriptVarSetBool(257, false);
+    RaidsOnPlayerThisSeason() = 0;
+    c->ConsiderRaidingPlayer(2);
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].kind, -4);  // not nearby: a full raid
+    EXPECT_EQ(PendingScenes()[0].Target(), 3);
+    EXPECT_EQ(RaidsOnPlayerThisSeason(), 1);
+    // Too weak to raid: it recruits instead.
+    ClearPendingQueue();
+    c->weaponthanes = {4, 0, 0, 0};
+    c->ConsiderRaidingPlayer(2);
+    EXPECT_TRUE(PendingScenes().empty());
+    EXPECT_EQ(c->weaponthanes.healthy, 5);
+}
+
+TEST_F(RaidTest, SpottingAndDefendingForce) {
+    player->weaponthanes = {20, 0, 0, 0};
+    battleParameter = 150;  // a large raid is always seen
+    int16_t warner = 5;
+    EXPECT_EQ(player->SpotsRaid(30, 2, warner), 100);
+    EXPECT_EQ(warner, 0);
+    battleParameter = 0;
+    int16_t w, f, fo, m;
+    player->magic = 9;
+    player->DefendingForce(-4, false, w, f, fo, m);
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(m, 2);
+    player->DefendingForce(-9, true, w, f, fo, m);
+    EXPECT_EQ(w, 10);
+    EXPECT_LE(m, 2);
+    other->magic = 7;
+    EXPECT_GE(other->RaidersMagic(5), 4);
+    EXPECT_LE(other->magic, 3);
+}
+
+}  // namespace
+}  // namespace clan_test
