@@ -1,7 +1,6 @@
 // A clan's side of the battle rules: the killed and wounded of a fight taken from its
 // population groups, and the small tests of its military and population balance.
-#include <cstdio>
-
+#include "engine/core/crt/crt.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/file/scene_file.h"
@@ -58,7 +57,7 @@ void CClan::BattleLosses1(int16_t, int16_t footmenWounded, int16_t footmenKilled
 void CPlayerClan::BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t footmenKilled,
                                 int16_t weaponthanesWounded, int16_t weaponthanesKilled, CClan* enemy, bool won) {
     auto trace = [&] {
-        std::printf("CPlayerClan::BattleLosses1: %d, %d, %d, %d, %d, %d\n", kind, footmenWounded, footmenKilled,
+        zu::printf("CPlayerClan::BattleLosses1: %d, %d, %d, %d, %d, %d\n", kind, footmenWounded, footmenKilled,
                     weaponthanesWounded, weaponthanesKilled, won ? 1 : 0);
     };
     trace();

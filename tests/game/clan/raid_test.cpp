@@ -5,13 +5,17 @@
 #include <string>
 
 #include "game/clan/combat/raid_rules.h"
+#include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/clan/newgame/new_game.h"
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/scene/scene_choices.h"
+#include "game/scene/value/clan_link.h"
 #include "tests/game/clan/clan_fixture.h"
+#include "tools/sceneasm/sceneasm.h"
 
 namespace clan_test {
 namespace {
@@ -384,6 +388,49 @@ TEST_F(RaidTest, SpottingAndDefendingForce) {
     other->magic = 7;
     EXPECT_GE(other->RaidersMagic(5), 4);
     EXPECT_LE(other->magic, 3);
+}
+
+TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
+    InstallSceneFlow();
+    CScene scene;
+    auto run = [&scene](const std::string& source) {
+        sceneasm::SceneImage image;
+        std::string error;
+        ASSERT_TRUE(sceneasm::Assemble(".scene 1\n" + source, image, error)) << error;
+        std::copy(image.scenes[1].begin(), image.scenes[1].end(), scene.Code());
+        scene.Interpreter().ResetForScene();
+        scene.Interpreter().Run(0, 0);
+    };
+    TargetClan(2);
+    ScriptVars[319] = ScriptVars[33];
+    ScriptVarSetInt(150, 4);
+    player->goods = 100;
+    run("op 0x72B #3 end");  // ransom
+    EXPECT_EQ(player->goods, 120);
+    run("op 0x740 #1 $33 #1 #1 end");  // a won cattle raid on clan 2
+    ASSERT_FALSE(player->raidsMade.empty());
+    EXPECT_EQ(player->raidsMade.back().kind, -9);
+    EXPECT_EQ(player->raidsMade.back().result, 1);
+    run("op 0x740 #-1 $33 #0 #0 end");
+    EXPECT_EQ(player->lastRaidSuffered.result, -1);
+    player->battle.finished = true;
+    player->battle.result = kBattleWon;
+    player->battleType = 6;
+    run("op 0x72A end");
+    EXPECT_TRUE(ScriptAccumulator.IsTrue());
+
+    // The pending queue's raid entries ask the player's clan through the link.
+    const int size = ClanLink().RaidPartySize();
+    EXPECT_GE(size, 20);
+    EXPECT_LE(size, 22);
+    battleParameter = 150;
+    EXPECT_TRUE(ClanLink().SpotsRaid(60, 2));
+    ClanLink().SetRequestedObjective(3);
+    EXPECT_EQ(battleParameter, 3);
+    RaidsOnPlayerThisSeason() = 2;
+    ClanLink().ResetRaidsOnPlayer();
+    EXPECT_EQ(RaidsOnPlayerThisSeason(), 0);
+    SetClanLink(nullptr);
 }
 
 }  // namespace
