@@ -137,6 +137,7 @@ void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t
     if (clan) {
         clan->SetMagic(static_cast<int16_t>(clan->magic - magic));
         magic = Sat16(magic + clan->clanFlags[9]);
+        if (home && !clan->CanUseBattleMagic()) magic = 0;
     } else {
         magic = Sat16(magic + 2);
     }

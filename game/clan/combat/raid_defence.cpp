@@ -398,8 +398,7 @@ void CClan::FightDefence(int16_t magicChosen, int16_t sacrifices, int16_t object
         }
         if (theirIndex == ScriptVars[661].ClanIndex()) b.ours.bonus = Sat16(b.ours.bonus + 10);
         if (theirIndex == 34 && Relation(34).contact == 0 && !ScriptVars[257].IsTrue()) QueueScene(246, static_cast<int16_t>(RollDie(2)));
-        CClan* raider = ClanByIndex(theirIndex);
-        if (raider->Relation(index).contact < 1) raider->SetContact(index, 1);
+        if (Relation(theirIndex).contact < 1) SetContact(theirIndex, 1);
     }
     b.theirs.Init(theirIndex, false, f.theirFootmen, f.theirWeaponthanes, f.theirFollowers, f.theirMagic, -1,
                   kPlunder, kCharge, 0, 0);

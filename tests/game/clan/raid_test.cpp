@@ -390,6 +390,24 @@ TEST_F(RaidTest, SpottingAndDefendingForce) {
     EXPECT_LE(other->magic, 3);
 }
 
+TEST_F(RaidTest, BattleMagicWaitsForARaid) {
+    ScriptGameDate = 1340 * 11 + 2;
+    player->clanType = 1;
+    player->clanFlags[9] = 0;
+    player->magic = 10;
+    player->raidsMade.clear();
+    EXPECT_FALSE(player->CanUseBattleMagic());
+    CBattle& b = player->battle;
+    b.ours.Init(1, true, 20, 5, 0, 3, 0, kDriveOff, kCharge, 0, 0);
+    EXPECT_EQ(b.ours.magic, 0);  // committed, and spent for nothing
+    EXPECT_EQ(player->magic, 7);
+    player->RecordRaidMade(2, -4, 1);
+    EXPECT_TRUE(player->CanUseBattleMagic());
+    ScriptGameDate = 1340 * 11 + 2 + 44;  // four years later
+    EXPECT_FALSE(player->CanUseBattleMagic());
+    EXPECT_TRUE(ClanByIndex(2)->CanUseBattleMagic());
+}
+
 TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
     InstallSceneFlow();
     CScene scene;
