@@ -15,6 +15,7 @@
 #include "game/scene/scene/scene_choices.h"
 #include "game/scene/value/clan_link.h"
 #include "tests/game/clan/clan_fixture.h"
+#include "tests/game/clan/map_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
 
 namespace clan_test {
@@ -44,6 +45,8 @@ protected:
     }
     void TearDown() override {
         ClearPendingQueue();
+        ResetMapState();
+        SetMapModel(CMapModel());
         ClanTest::TearDown();
     }
     void TargetClan(int c) {
@@ -406,6 +409,38 @@ TEST_F(RaidTest, BattleMagicWaitsForARaid) {
     ScriptGameDate = 1340 * 11 + 2 + 44;  // four years later
     EXPECT_FALSE(player->CanUseBattleMagic());
     EXPECT_TRUE(ClanByIndex(2)->CanUseBattleMagic());
+}
+
+TEST_F(RaidTest, OnTheMap) {
+    // Zone 0 is ours, 1 and 2 the target's, 3 a neighbour's between us and the target.
+    MakeMap({{1, {1, 3}}, {2, {2, 3}}, {2, {}}, {3, {}}});
+    player->Relation(3).contact = 2;
+    player->Relation(3).adjacent = true;
+    player->Relation(3).alliance = 1;
+    int16_t warner = 0;
+    EXPECT_TRUE(player->FindWarner(2, warner));
+    EXPECT_EQ(warner, 3);
+    EXPECT_EQ(player->SpotsRaid(40, 2, warner), 102);
+    player->Relation(2).nearby = true;  // a neighbour's raid comes unannounced
+    EXPECT_FALSE(player->FindWarner(2, warner));
+
+    // A won raid to seize land takes one of the target's two zones.
+    TargetClan(2);
+    NewGameState.developerSwitch = true;
+    CBattle& b = player->battle;
+    player->battleType = 5;
+    b.ours.Init(1, false, 100, 20, 0, 0, 0, kSeizeLand, kCharge, 0, 0);
+    b.theirs.Init(2, true, 30, 5, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+    b.theirs.footmenKilled = 5;
+    b.finished = false;
+    b.result = kBattleWon;
+    const int16_t pasture = player->pasture;
+    EXPECT_TRUE(player->RaidResults());
+    NewGameState.developerSwitch = false;
+    EXPECT_EQ(ScriptVarGetInt(320), 1);
+    EXPECT_EQ(player->pasture, pasture + 60);
+    EXPECT_EQ(other->zones.Size(), 1);
+    EXPECT_EQ(player->zones.Size(), 2);
 }
 
 TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
