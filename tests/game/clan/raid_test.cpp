@@ -443,6 +443,39 @@ TEST_F(RaidTest, OnTheMap) {
     EXPECT_EQ(player->zones.Size(), 2);
 }
 
+TEST_F(RaidTest, ARaidFromTheSeasonTurnToTheResults) {
+    InstallSceneFlow();
+    for (CClan* c : Clans()) {
+        if (c->IsPlayer()) continue;
+        c->active = true;
+        c->weaponthanes = {20, 0, 0, 0};
+        c->farmers = {600, 0, 0, 0};
+        player->Relation(c->index).grievance = c->index == 3 ? 40 : 0;
+        player->Relation(c->index).attitude = c->index == 3 ? -60 : 60;
+    }
+    ScriptGameDate = 1335 * 11 + 2;  // the second season: the stronger seasonal action
+    ClanLink().SeasonalAction();
+    const CPendingScene* due = nullptr;
+    for (const CPendingScene& e : PendingScenes())
+        if ((e.kind == -4 || e.kind == -9) && e.Target() == 3) due = &e;
+    ASSERT_NE(due, nullptr);
+    const int32_t kind = due->kind;
+    PrepareDueAttack(due);
+    EXPECT_EQ(ScriptVars[33].ClanIndex(), 3);
+    const std::string briefing = player->BattleBriefing(kind == -9 ? 13 : 6);
+    EXPECT_NE(briefing.find(ClanByIndex(3)->pluralName), std::string::npos) << briefing;
+    player->FightDefence(0, 0, kDriveOff, kManeuver, 0);
+    const CBattle& b = player->battle;
+    EXPECT_TRUE(b.finished);
+    EXPECT_EQ(b.theirs.clanIndex, 3);
+    ASSERT_FALSE(player->raidsSuffered.empty());
+    EXPECT_EQ(player->raidsSuffered.back().clan, 3);
+    EXPECT_EQ(ClanByIndex(3)->lastRaidMade.clan, 1);
+    EXPECT_TRUE(IsScenePending(b.result == kBattleUndecided ? 3 : 2));
+    EXPECT_NE(player->outcomePicture, 0);
+    SetClanLink(nullptr);
+}
+
 TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
     InstallSceneFlow();
     CScene scene;
