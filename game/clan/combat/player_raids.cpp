@@ -434,6 +434,7 @@ bool CClan::RaidResults() {
     }
     RemovePendingScene(493);
     b.finished = true;
+    b.forcedWin = 0;
     return won;
 }
 

@@ -569,6 +569,8 @@ bool CClan::DefenceResults() {
     if (r) r->lastRaidMade = {index, -4, ScriptGameDate, recorded};
     SetBattlePictures(r ? r->index : -5, recorded, b.ours.objective, b.theirs.objective);
     b.finished = true;
+    // A forced clash belongs to the battle that forced it, not to every later one.
+    b.forcedWin = 0;
     return won;
 }
 

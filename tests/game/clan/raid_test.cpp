@@ -328,10 +328,13 @@ TEST_F(RaidTest, PlayerRaidPlundersAWeakTarget) {
     const std::string text = player->BattleBriefing(5);
     EXPECT_NE(text.find(" footmen are facing "), std::string::npos) << text;
     const int16_t cows = player->cows, goods = player->goods;
+    ScriptVarSetInt(136, 2);  // a scene forces the next two clashes
     player->RunRaid(0, 0, kPlunder, kCharge, 0);
+    EXPECT_EQ(ScriptVarGetInt(136), 1);
     const CBattle& b = player->battle;
     EXPECT_EQ(b.result, kBattleWon);
     EXPECT_TRUE(b.finished);
+    EXPECT_EQ(b.forcedWin, 0);
     EXPECT_EQ(player->battleType, 5);
     EXPECT_EQ(player->cows, cows + ScriptVarGetInt(85));
     EXPECT_EQ(player->goods, goods + ScriptVarGetInt(88));
