@@ -28,7 +28,10 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
         index == ScriptVars[375].ClanIndex() || (ordinary && ScriptVars[104].IsTrue()) ||
         (index == 26 && ScriptVarGetInt(199) > 0) || (index == 34 && ScriptVarGetInt(771) > 0))
         return;
-    CClanRelation& rel = P->Relation(index);
+    // Read without creating: most clans have no record with the player yet.
+    static const CClanRelation kNone{};
+    const auto found = P->relations.find(index);
+    const CClanRelation& rel = found == P->relations.end() ? kNone : found->second;
     const int difficulty = ScriptVarGetInt(168);
     int limit = 1332;
     bool early = true;
@@ -52,9 +55,9 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     h -= P->FortificationRating(0) / 2;
     if (index == ScriptVars[889].ClanIndex()) h += 25;
     h += 7 * rel.grievance - (2 * rel.attitude) / 3;
-    if (P->IsAlliedWith(index)) h -= 18;
+    if (rel.alliance > 0) h -= 18;
     else if (rel.tradeRoute) h -= 5;
-    if (P->IsFeudingWith(index)) h += 5;
+    if (rel.feud > 0) h += 5;
     if (enslaved) h += 10;
     if (P->weaponthanes.healthy < 5) h += 5;
     const int footmen = AvailableFootmen(5);
@@ -79,7 +82,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
         raidKind = -4;
     } else {
         const int r = RollDie(3);
-        if (r != 1 && !P->IsAlliedWith(index) && !(rel.tradeRoute && r == 2) && !(P->tribe > 0 && tribe == P->tribe))
+        if (r != 1 && !(rel.alliance > 0) && !(rel.tradeRoute && r == 2) && !(P->tribe > 0 && tribe == P->tribe))
             raidKind = -4;
     }
     if (raidKind == -4 && YearOmen == 16) ClearYearOmen();

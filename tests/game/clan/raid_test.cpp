@@ -479,6 +479,29 @@ TEST_F(RaidTest, ARaidFromTheSeasonTurnToTheResults) {
     SetClanLink(nullptr);
 }
 
+TEST_F(RaidTest, ThreeVictoriesOverOneClanTellAStoryOnce) {
+    player->RecordRaidMade(2, -4, 1);
+    player->RecordRaidMade(2, -9, -1);  // cattle raids do not count
+    player->RecordRaidMade(2, -4, 1);
+    player->CheckRepeatedRaids(2);
+    EXPECT_FALSE(IsScenePending(1624));
+    player->RecordRaidMade(2, -4, 1);
+    player->CheckRepeatedRaids(2);
+    EXPECT_TRUE(IsScenePending(1624));
+    EXPECT_EQ(ScriptVars[310].ClanIndex(), 2);
+    player->CheckRepeatedRaids(2);
+    int queued = 0;
+    for (const CPendingScene& e : PendingScenes()) queued += e.id == 1624;
+    EXPECT_EQ(queued, 1);
+    // A defeat by that clan since the third victory voids the count.
+    ClearPendingQueue();
+    ScriptVarSetInt(310, 0);
+    ScriptGameDate = static_cast<int16_t>(ScriptGameDate + 1);
+    player->RecordRaidSuffered(2, -4, -1);
+    player->CheckRepeatedRaids(2);
+    EXPECT_FALSE(IsScenePending(1624));
+}
+
 TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
     InstallSceneFlow();
     CScene scene;

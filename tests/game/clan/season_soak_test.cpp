@@ -64,8 +64,8 @@ protected:
 TEST_F(SeasonSoakTest, HundredYearsStayInRangeAndRepeat) {
     // World hashes at the end of every tenth year, recorded from this run; a change of the
     // rules or of the new clans' set-up changes them, and they are recorded again.
-    static constexpr uint32_t kTrace[10] = {0xAC7F9F50u, 0xF7177F91u, 0xF89CC9E7u, 0x88FFCD74u, 0x57D10BEFu,
-                                            0xE7390A67u, 0xDF3D1F9Cu, 0xF2D89E7Cu, 0xB51383C3u, 0xAEFDB761u};
+    static constexpr uint32_t kTrace[10] = {0x37ADF60Eu, 0xDAC9F07Du, 0x0C5D5746u, 0x57F6F8E2u, 0x33D82DBAu,
+                                            0x793464B2u, 0x090EAD9Fu, 0xCBE7216Cu, 0x4494F201u, 0x475AF0BBu};
     uint32_t got[10] = {};
     for (int year = 1; year <= 100; ++year) {
         for (int unit = 0; unit < 11; ++unit) Turn();
