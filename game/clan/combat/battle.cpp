@@ -1,7 +1,9 @@
 #include "game/clan/combat/battle.h"
 
+#include "game/clan/combat/raid_rules.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/dice/dice.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 
 namespace {
@@ -135,6 +137,7 @@ void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t
     if (clan) {
         clan->SetMagic(static_cast<int16_t>(clan->magic - magic));
         magic = Sat16(magic + clan->clanFlags[9]);
+        if (home && !clan->CanUseBattleMagic()) magic = 0;
     } else {
         magic = Sat16(magic + 2);
     }
@@ -257,7 +260,8 @@ bool CBattle::Clash() {
         s->bonus = Sat16(s->bonus + r);
         s->magicRoll = Sat16(s->magicRoll + r);
     }
-    const bool counted = won || forcedWin == 1;
+    // A forced loss is carried out like a forced win rather than fought normally.
+    const bool counted = forcedWin == -1 ? false : won || forcedWin == 1;
     const ClashOutcome& outcome = counted ? entry.won : entry.lost;
     result = outcome.next == -100 ? kBattleUndecided : counted ? kBattleWon : kBattleLost;
     double ourFactor = outcome.ourFactor, theirFactor = outcome.theirFactor;
@@ -352,6 +356,7 @@ int16_t CBattle::Fight() {
     stage = 101;
     if (Clash()) {
         if (PickBattleEvent()) return kBattleInterrupted;
+        forcedEvent = 0;
         if (treasure != 62) {
             stage = 109;
             FightForObjective();
@@ -447,4 +452,84 @@ void CPlayerClan::ScriptCasualties(int side, int32_t n) {
     int hits = n >= 1000 ? n % 1000 : n;
     if (side == 1) hits -= ScriptVarGetInt(354);
     s->TakeCasualties(Sat16(hits), n >= 1000 ? kAllLethal : kThirdLethal, false);
+}
+
+bool CBattle::PickBattleEvent() {
+    if (treasure != 0 || CurrentSceneNumber != 0) return false;
+    CClan* us = ours.clan;
+    if (!us) return false;
+    const int sum = ours.weaponthanes + theirs.weaponthanes;
+    int chance = sum + 5 + sum / 2;
+    static constexpr int kTempleChance[4] = {0, 2, 5, 10};
+    const int level = us->TempleLevel(8);
+    if (level >= 1 && level <= 3) chance += kTempleChance[level];
+    const int16_t chief = ScriptVars[366].IsTrue() || ScriptVars[717].IsTrue() ? us->EnsureChief() : 0;
+    const int16_t warLeader = us->EnsureWarLeader();
+    CShortList first, second;
+    for (int id = 1; id <= us->PersonCount(); ++id) {
+        const CPerson* p = us->Person(id);
+        if (!p || !p->IsAvailableAtHome() || (chief && id == chief)) continue;
+        if ((p->deityMask & 0x20050) && id != warLeader) second.Add(static_cast<int16_t>(id));
+        if (!(p->deityMask & 0x200d0)) {
+            if (p->Skill(3) >= 3) first.Add(static_cast<int16_t>(id));
+            if (p->Skill(3) >= 6 || p->Skill(5) >= 6) chance += 5;
+        }
+    }
+    if (const CPerson* leader = us->Person(warLeader); leader && (leader->traits & 8)) chance += 5;
+    if (raidKind == -9) chance -= 1000;
+    if (ScriptVars[257].IsTrue()) {
+        if (theirs.clanIndex == 34) forcedEvent = 35;
+        else chance = 0;
+    }
+    if (forcedEvent) chance += 100;
+    if (first.Empty() || ScriptVarGetInt(301) != 0 || ScriptVarGetInt(326) != 0 || IsPartyIndex(theirs.clanIndex) ||
+        ScriptVars[345].IsTrue())
+        chance = 0;
+    if (RollDie(100) > chance) return false;
+    eventPerson = static_cast<uint16_t>(first.RandomElement());
+    const CPerson* person = us->Person(eventPerson);
+    const bool worships8 = person && (person->deityMask & (1u << 8));
+    if (forcedEvent) {
+        event = forcedEvent;
+        forcedEvent = 0;
+    } else {
+        const bool ordinary = IsOrdinary(theirs);
+        const int16_t ally = ScriptClanIndex(ScriptVars[98]);
+        CShortList codes;
+        auto add = [&codes](int16_t code, int times = 1) {
+            for (int i = 0; i < times; ++i) codes.Add(code);
+        };
+        if (ally > 0 && ordinary) add(18);
+        if (ally <= 0 && ordinary) {
+            if (theirs.home && theirs.clanIndex != 21 && theirs.clanIndex != 24) add(26, theirs.clanIndex == 9 ? 2 : 1);
+            if (theirs.tactic == kCharge) add(28), add(44);
+        }
+        if (worships8 && ordinary) add(30);
+        if (theirs.clanIndex == 34 && PlayerClan()->Relation(34).counter91 > 1) add(29, 3), add(35, 2);
+        if (ordinary && PlayerFeudsWith(theirs)) add(39);
+        if (theirs.clanIndex == 41) add(41);
+        if (ordinary) {
+            if (ours.tactic == kSkirmish && !worships8) add(42);
+            add(21);
+            if (RollDie(2) == 1) add(27);
+            if (RollDie(2) == 1) add(33);
+            add(34);
+            add(37, 6);
+            add(43);
+            if (theirs.objective == kPlunder && (PlayerClan()->fortifications & 1)) add(24);
+            if (!second.Empty() && ours.followers > 0) add(22);
+        }
+        if (codes.Empty()) return false;
+        int32_t code = codes.RandomElement();
+        if (code == event) code = codes.RandomElement();
+        event = code;
+    }
+    if (event == 22 && !second.Empty()) eventPerson = static_cast<uint16_t>(second.RandomElement());
+    if (event == 37) {
+        const int roll = presetEventRoll ? presetEventRoll : RollDie(10);
+        presetEventRoll = 0;
+        ScriptVarSetInt(349, roll);
+        if (roll == 4 || roll >= 6) event = 38;
+    }
+    return true;
 }

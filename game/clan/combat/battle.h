@@ -102,6 +102,7 @@ public:
     CBattleSide theirs;
     bool finished = false;
     uint16_t treasure = 0;
+    // 1: the clash counts as won whatever the roll; -1: as lost.
     int32_t forcedWin = 0;
     uint16_t eventPerson = 0;
     int32_t event = 0;
@@ -124,6 +125,11 @@ public:
     bool Clash();
     void FightForObjective();
     void ApplyCasualties(double ourFactor, double theirFactor, bool isClash, bool exposeFollowers);
-    // Events are not drawn yet: the battle always runs on.
-    bool PickBattleEvent() { return false; }
+    // The remarkable moment that may interrupt the battle after the clash.
+    bool PickBattleEvent();
+
+    // An event a scene or the tutorial forces on the next battle, 0 none.
+    int32_t forcedEvent = 0;
+    // The roll of event 37 that the battle screen left, 0 none.
+    int16_t presetEventRoll = 0;
 };

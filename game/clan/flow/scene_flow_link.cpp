@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/clan/combat/raid_rules.h"
+#include "game/clan/flow/battle_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/mission_info.h"
@@ -120,6 +122,14 @@ public:
         c->SetGoods(c->goods - goods);
         (void)thralls;  // sacrificing thralls is a management action the clan model has yet to gain
     }
+    int RaidPartySize() override { return Player() ? Player()->RaidPartySize() : 0; }
+    void ResetRaidsOnPlayer() override { RaidsOnPlayerThisSeason() = 0; }
+    bool SpotsRaid(int raiders, int target) override {
+        if (!Player() || target < 1 || target > ClanCount()) return false;
+        int16_t warner = 0;
+        return Player()->SpotsRaid(raiders, static_cast<int16_t>(target), warner) != 0;
+    }
+    void SetRequestedObjective(int16_t objective) override { battleParameter = objective; }
     void ChooseLeaderCandidates(int job, CScriptValue& out) override {
         if (Player()) Player()->ChooseLeaderFor(job);
         out = CandidateSet();
@@ -139,4 +149,5 @@ ClanFlowLink g_link;
 void InstallSceneFlow() {
     SetClanLink(&g_link);
     InstallChoiceBuiltins();
+    InstallBattleBuiltins();
 }

@@ -90,6 +90,12 @@ public:
     virtual int16_t HomeZone(int16_t zoneHint, int extraZones, bool newGame);
     virtual int16_t LeaderRating();
     virtual int16_t LeaderRating2();
+    // kind 5: the clan attacked; 6: it defended; 0: a mission's losses. Negative counts
+    // change nothing.
+    virtual void BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t footmenKilled, int16_t weaponthanesWounded,
+                               int16_t weaponthanesKilled, CClan* enemy, bool won);
+    // Whether a raid by raiderIndex on this clan is reported in time, and by which clan.
+    virtual bool FindWarner(int16_t raiderIndex, int16_t& warner);
     virtual void GrowPopulation(int16_t n);
     void AddZone(int16_t zone);
     void MapPosition(int16_t& x, int16_t& y) const;
@@ -292,6 +298,71 @@ public:
     bool KillAdults(int16_t n, bool withWeaponthanes);
     bool WoundAdults(int16_t n);
 
+    // Military and population tests.
+    int16_t PeopleCount();
+    bool IsLargeClan() { return PeopleCount() > 1200; }
+    bool HasSpareHorses() const;
+    bool HasManyThralls() const { return thralls.Total() > 10; }
+    bool FewFarmersPerWeaponthane() const { return farmers.healthy < weaponthanes.healthy * 15; }
+    bool FarmersOutnumberWeaponthanes() const { return farmers.Total() > weaponthanes.Total() * 36; }
+    bool FarmersBelowWeaponthanes18() const { return farmers.healthy < weaponthanes.healthy * 18; }
+    bool FarmersBelowThralls10() const { return farmers.healthy < thralls.Total() * 10; }
+    int16_t MilitaryStrength() { return Sat16(AvailableFootmen(6) + 5 * weaponthanes.healthy); }
+    int16_t HalfWeaponthanes() const { return static_cast<int16_t>((weaponthanes.healthy + 1) / 2); }
+    int16_t HalfWeaponthanesDown() const { return static_cast<int16_t>(weaponthanes.healthy / 2); }
+
+    // Raids: the forces, the spotting and the outcome (raid_defence.cpp, player_raids.cpp).
+    int16_t RaidersMagic(int kind);
+    int16_t RaidPartySize();
+    int16_t RaidStrengthShare(int kind);
+    // 100 spotted, 102 warned by a friend (warner set), 0 not spotted.
+    int32_t SpotsRaid(int raiders, int16_t raiderIndex, int16_t& warner);
+    void DefendingForce(int raidKind, bool spotted, int16_t& weaponthanes, int16_t& footmen, int16_t& followers,
+                        int16_t& magic);
+    bool CanUseBattleMagic();
+    // Kinds 6 and 13: a defence (13 against a cattle raid); any other: the player's raid.
+    std::string BattleBriefing(int kind);
+    void FightDefence(int16_t magic, int16_t sacrifices, int16_t objective, int32_t tactic, int16_t treasureIndex);
+    bool DefenceResults();
+    bool FinishBattle();
+    void ShowBattleEvent();
+    void TakeLoot(CBattleSide& loser, CBattleSide& winner, bool winnerHasNoClan);
+    // screenKind 12: a cattle raid; 5: a raid. Queues the scene that explains a refusal.
+    bool RaidCheck(int screenKind);
+    bool CattleRaidSpotted();
+    void RunRaid(int16_t magic, int16_t sacrifices, int16_t objective, int32_t tactic, int16_t treasureIndex);
+    bool RaidResults();
+    void CheckRepeatedRaids(int16_t clan);
+    void ConsiderRaidingPlayer(int actionKind);
+
+    // Battle treasures, the n-th (from 1) owned in ascending kind order.
+    int16_t NthTreasureId(int n) const;
+    int16_t BattleTreasureCount() const;
+    const char* NthBattleTreasureName(int n) const;
+    const char* BattleTreasureList() const;
+    void UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBattleSide& theirSide);
+
+    // Captives, raid records and battle pictures.
+    void DecideCaptives(int16_t choice);
+    void RecordRaidMade(int16_t clan, int32_t kind, int32_t result);
+    void RecordRaidSuffered(int16_t clan, int32_t kind, int32_t result);
+    int16_t RaidStreakWith(int16_t clan) { return Relation(clan).raidStreak; }
+    int16_t Grievance(int16_t clan) { return Relation(clan).grievance; }
+    void LowerGrievance(int16_t clan, int16_t n);
+    int16_t FavorsOf(int16_t clan) { return Relation(clan).favors; }
+    void SetFavors(int16_t clan, int16_t n) { Relation(clan).favors = n; }
+    const char* BattleBackground(int battleType);
+    const char* OutcomePictureName() const;
+    const char* ResultPictureName() const;
+    void SetBattlePictures(int16_t enemy, int32_t result, int16_t ourObjective, int16_t theirObjective);
+    void SetUndecidedPictures(int16_t enemy);
+    void SetEnemyPicture(int16_t enemy);
+    const char* EliteName(int16_t enemy) const;
+    const char* CommonName(int16_t enemy) const;
+    // Not saved.
+    int16_t outcomePicture = 0;
+    int16_t resultPicture = 0;
+
     // Persons, ring and leaders.
     CPerson* Person(int n);
     const CPerson* Person(int n) const;
@@ -476,6 +547,12 @@ public:
     void CreateStartingPersons(int mode);
     // A scene's casualties on side -1 (theirs) or 1 (ours); n of 1000 or more kills n % 1000.
     void ScriptCasualties(int side, int32_t n);
+    void BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t footmenKilled, int16_t weaponthanesWounded,
+                       int16_t weaponthanesKilled, CClan* enemy, bool won) override;
+    bool FindWarner(int16_t raiderIndex, int16_t& warner) override;
+    int16_t CaptivesHeldOf(int16_t clan) { return Relation(clan).captivesTaken; }
+    // 0..6: the shortages that weigh on the clan.
+    int TroubleCount();
 
     std::string adviceTexts[kRingSeats];
     int16_t dawnAnswer = 0;
@@ -543,6 +620,9 @@ CScriptAttributes* ClanScriptAttributes();
 
 // A clan reference carrying the clan's name (a special faction's plural name for clan 37).
 CScriptValue ClanReference(int clan);
+
+// The thirteen kinds a battle screen offers.
+bool IsBattleTreasure(int n);
 
 // The game-wide pool of treasures still to be found.
 void ResetTreasurePool();

@@ -58,7 +58,7 @@ public:
         case 1: acc.AssignText(Article(c.name)); break;
         case 2: acc.AssignBool(c.HasBlessing(1, 1, 1)); break;
         case 3: acc.AssignText(c.WeaponWord()); break;
-        case 4: acc.AssignShort(Sat16(c.AvailableFootmen(6) + 5 * c.weaponthanes.healthy)); break;
+        case 4: acc.AssignShort(c.MilitaryStrength()); break;
         case 5: acc.AssignShort(Limit75(rel().attitude)); break;
         case 7: acc.AssignBool(c.scriptFlag); break;
         case 8: acc.AssignShort(rel().captivesTaken); break;
@@ -112,7 +112,7 @@ public:
         case 65: acc.AssignShort(static_cast<int16_t>(c.weaponthanes.healthy / 2)); break;
         case 66: acc.AssignShort(c.pasture); break;
         case 67: acc.AssignText(c.pluralName); break;
-        case 68: acc.AssignShort(Sat16(c.TotalPopulation() + c.ChildCount())); break;
+        case 68: acc.AssignShort(c.PeopleCount()); break;
         case 69: acc.AssignShort(c.magic); break;
         case 70: acc.AssignText(c.MissileWord()); break;
         case 71:
@@ -199,6 +199,8 @@ public:
         case 40: c.hunters.healthy = vp; break;
         case 44: c.standing = v; break;
         case 45: p->SetContact(idx, v); break;
+        case 46: c.RecordRaidMade(static_cast<int16_t>(acc.ClanIndex()), -4, 0); break;
+        case 47: c.RecordRaidSuffered(static_cast<int16_t>(acc.ClanIndex()), -4, 0); break;
         case 49: rel().counter49 = vp; break;
         case 52: c.mood = v; break;
         case 53: c.farmersMood = v; break;

@@ -22,8 +22,6 @@ Pool g_pool;
 
 constexpr int kBattleTreasures[] = {8, 10, 20, 21, 31, 39, 50, 55, 62, 79, 105, 113, 122};
 
-bool IsBattleTreasure(int n) { return std::find(std::begin(kBattleTreasures), std::end(kBattleTreasures), n) != std::end(kBattleTreasures); }
-
 void QueueOnce(int32_t scene, int countdown) {
     if (!IsScenePending(scene)) QueueScene(scene, static_cast<int16_t>(countdown));
 }
@@ -74,6 +72,10 @@ void ApplyReversible(CClan& clan, int16_t n, int sign) {
 }
 
 }  // namespace
+
+bool IsBattleTreasure(int n) {
+    return std::find(std::begin(kBattleTreasures), std::end(kBattleTreasures), n) != std::end(kBattleTreasures);
+}
 
 void CClan::GainTreasure(int16_t n) {
     treasures.AddTreasure(n);

@@ -160,4 +160,3 @@ int16_t CClan::SeasonalRaidStrength(int season) const {
     return 0;
 }
 
-void CClan::SeasonalAction() {}

@@ -126,6 +126,8 @@ void CPlayerClan::SituationScenes() {
     if (weaponthanes.healthy > 1 && RollDie(2) == 1) {
         const int allFarmers = farmers.Total();
         if (below(weaponthanesMood, -64, -84, -44) && IsSceneAvailable(711)) return QueueScene(711, 0);
+        const int season = GameSeason();
+        if (!CanUseBattleMagic() && IsSceneAvailable(494) && season != 1 && season != 3) return QueueScene(493, 0);
         if (below(weaponthanesMood, -89, -109, -69) && IsSceneAvailable(627)) return QueueScene(626, 0);
         if (weaponthanes.healthy > 2 && weaponthanesMood < 0 && farmersMood - weaponthanesMood > 12 &&
             IsSceneAvailable(616))

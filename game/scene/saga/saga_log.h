@@ -19,6 +19,8 @@ public:
     void Append(const std::string& text, int year);
     // Ends the open entry with a blank line; nothing when nothing was written since.
     void CloseEntry();
+    // The next append starts a new entry without the blank line that CloseEntry writes.
+    void MarkEntryClosed() { entryClosed_ = true; }
     // From the year's heading to the next one, trailing line ends removed; "" for a year
     // without a heading.
     std::string YearText(int year) const;

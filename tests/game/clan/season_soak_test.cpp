@@ -64,8 +64,8 @@ protected:
 TEST_F(SeasonSoakTest, HundredYearsStayInRangeAndRepeat) {
     // World hashes at the end of every tenth year, recorded from this run; a change of the
     // rules or of the new clans' set-up changes them, and they are recorded again.
-    static constexpr uint32_t kTrace[10] = {0x88CECE90u, 0xFBF6ACDEu, 0x3AF2F371u, 0x066C44E6u, 0x5BB291E2u,
-                                            0xB5C3766Eu, 0x795BB008u, 0x068E35B2u, 0x6F63878Du, 0x144481F1u};
+    static constexpr uint32_t kTrace[10] = {0x37ADF60Eu, 0xDAC9F07Du, 0x0C5D5746u, 0x57F6F8E2u, 0x33D82DBAu,
+                                            0x793464B2u, 0x090EAD9Fu, 0xCBE7216Cu, 0x4494F201u, 0x475AF0BBu};
     uint32_t got[10] = {};
     for (int year = 1; year <= 100; ++year) {
         for (int unit = 0; unit < 11; ++unit) Turn();

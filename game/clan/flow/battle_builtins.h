@@ -1,0 +1,4 @@
+// The scene code's operations on the current battle and its records.
+#pragma once
+
+void InstallBattleBuiltins();
