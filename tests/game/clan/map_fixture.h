@@ -2,8 +2,8 @@
 // model's own reader: zones with owners and neighbour lists, one pixel each, in a row.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
 
@@ -14,12 +14,17 @@
 
 namespace clan_test {
 
-// Writes the map and loads it as the game's zone table.
+// Writes the map and loads it as the game's zone table. A fixture the writer or the reader
+// refuses is a broken test (the fuzz targets share it, so no test framework here): stop.
 inline void LoadTestMap(const mapbuild::Map& map) {
     std::string error;
     const std::string bytes = mapbuild::Write(map, error);
-    ASSERT_TRUE(error.empty()) << error;
-    ASSERT_TRUE(loadMapBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "test map")) << MapLoadError();
+    if (error.empty() && !loadMapBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "test map"))
+        error = MapLoadError();
+    if (!error.empty()) {
+        std::fprintf(stderr, "test map refused: %s\n", error.c_str());
+        std::abort();
+    }
 }
 
 inline void ClearTestMap() { mapZones.clear(); }
