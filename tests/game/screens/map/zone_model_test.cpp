@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "game/clan/newgame/new_game.h"
 #include "game/clan/save/game_file.h"
 #include "game/screens/map/known_clans.h"
 #include "game/screens/map/zone_model.h"
@@ -407,6 +411,48 @@ TEST_F(ZoneModelTest, OwnersTravelInTheSavedGame) {
     EXPECT_EQ(ReadGameFileBytes(saved), SaveCode("frmt"));
     EXPECT_EQ(zoneOwner(2), 9);
     EXPECT_EQ(zoneOwner(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string SampleRegionText() {
+    std::ifstream in(std::string(K7Q_TEST_SOURCE_DIR) + "/data/map/region.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The sample region: every home the world content names is one zone, and a new game over it
+// settles the world's clans on land of their own.
+TEST_F(ZoneModelTest, SampleRegionTakesANewGame) {
+    mapbuild::Map m;
+    std::string error;
+    ASSERT_TRUE(mapbuild::Parse(SampleRegionText(), m, error)) << error;
+    LoadTestMap(m);
+    for (const auto& [clan, name] : World().homeZones) {
+        int named = 0;
+        for (const CMapZone& z : mapZones) named += z.name == name;
+        EXPECT_EQ(named, 1) << clan << " " << name;
+    }
+    int other = 0;
+    for (const CMapZone& z : mapZones) other += z.Has(CMapZone::kOtherKind);
+    EXPECT_GT(other, 0);
+    ResetGameState();
+    ThePlayerClan()->SetStartingWealth(1);
+    SetupNewGameWorld(0);
+    ASSERT_EQ(ClanCount(), 44);
+    EXPECT_EQ(MapZone(PlayerClan()->zones[0])->name, "Stonehollow");
+    int placed = 0;
+    for (int c = 1; c <= ClanCount(); ++c) {
+        const CClan& clan = *ClanByIndex(c);
+        placed += !clan.zones.Empty();
+        for (int16_t z : clan.zones.Items()) EXPECT_EQ(zoneOwner(z), c) << c;
+    }
+    // All but 7 and 20 (not placed at a new game) and the factions without a place.
+    EXPECT_EQ(placed, 29);
+    EXPECT_FALSE(PlayerClan()->AdjacentClans().Empty());
 }
 
 }  // namespace
