@@ -6,6 +6,7 @@
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
+#include "game/screens/map/zone_model.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     // The world's names, from the data folder through the game's file layer.
     if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
     else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+    // The game object loads the region's map once; a game without it has no land to hand out.
+    if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
     // The scene flow reaches the clan model through its link from the first scene on.
     InstallSceneFlow();
     // The game object starts a new game when it is built. Until the introduction screens ask
@@ -28,7 +31,10 @@ int main(int argc, char** argv) {
     ResetGameState();
     ThePlayerClan()->SetStartingWealth(1);
     SetupNewGameWorld(0);
-    zu::printf("WyMR_PC: new game with %d clans, the player's clan %s\n", ClanCount(), PlayerClan()->name.c_str());
+    int placed = 0;
+    for (int c = 1; c <= ClanCount(); ++c) placed += !ClanByIndex(c)->zones.Empty();
+    zu::printf("WyMR_PC: new game with %d clans (%d on the map), the player's clan %s\n", ClanCount(), placed,
+               PlayerClan()->name.c_str());
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;

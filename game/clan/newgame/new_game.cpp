@@ -8,7 +8,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include "game/clan/world/exploration_grid.h"
-#include "game/clan/world/map_model.h"
+#include "game/screens/map/zone_model.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/omen/year_omen.h"
@@ -61,7 +61,7 @@ void PlaceNeighbours(CPlayerClan& player, int16_t choice, int b) {
     int f = b == 3 ? 2 : 1;
     bool first = true;
     for (int16_t zone : around.Items()) {
-        if (zoneOwner(zone) != 0 || ZoneClosed(zone) || !ZoneCanTakeClan(zone)) continue;
+        if (zoneOwner(zone) != 0 || MapZone(zone)->Has(CMapZone::kReserved) || !hasFreeNeighbour(zone)) continue;
         int16_t c = 18;
         if (!first || choice != 4)
             c = DrawClan([](int k) { return k == 20; }, [](int k) { return ClanByIndex(k)->zones.Empty(); });
@@ -85,7 +85,7 @@ void PlaceRemainingClans() {
     int16_t z14 = -1;
     const CShortList land = c14->zones.Empty() ? CShortList() : clanLandZones(c14->zones[0]);
     for (int16_t z : land.Items())
-        if (!ZoneClosed(z) && zoneOwner(z) == 0) {
+        if (!MapZone(z)->Has(CMapZone::kReserved) && zoneOwner(z) == 0) {
             z14 = z;
             break;
         }
@@ -165,7 +165,7 @@ void ResetGameState() {
     ClearPendingScenes();
     ScenePicking = {};
     ResetClans();
-    ResetMapState();
+    resetMapState();
     // The portrait, template and trait pools belong to the game like the name stamps: a
     // new game must not start from the previous game's pools.
     ResetNamePools();

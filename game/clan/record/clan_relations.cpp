@@ -4,7 +4,7 @@
 
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
-#include "game/clan/world/map_model.h"
+#include "game/screens/map/zone_model.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
@@ -246,7 +246,7 @@ CShortList CClan::NearbyClans() const {
     CShortList out = AdjacentClans();
     CShortList around = zones;
     for (int16_t c : out.Items()) around.AppendList(ClanByIndex(c)->zones);
-    // zoneOwner answers 0 for a closed zone, so closed zones add nobody.
+    // A reserved zone counts like any other: its owner is the one stored.
     AddOwnersNextTo(around, index, out);
     out.SortUnique();
     return out;
@@ -270,14 +270,14 @@ bool CClan::SeizeZone(int16_t clan) {
     for (int16_t z : other->zones.Items())
         if (ours.Contains(z)) next.Add(z);
     int16_t cx, cy;
-    zoneLabelCentre(zones, cx, cy);
+    zonesCentre(zones, cx, cy);
     auto closest = [&](const CShortList& list) {
         int16_t best = list[0];
         long bestD = -1;
         for (int16_t z : list.Items()) {
             const CMapZone* m = MapZone(z);
             if (!m) continue;
-            const long dx = m->x - cx, dy = m->y - cy, d = dx * dx + dy * dy;
+            const long dx = m->labelX - cx, dy = m->labelY - cy, d = dx * dx + dy * dy;
             if (bestD < 0 || d < bestD) bestD = d, best = z;
         }
         return best;

@@ -1,7 +1,8 @@
 // A clan's land on the map, its leaders' fighting ratings, the share of new adults and its
 // trade level.
 #include "game/clan/record/clan.h"
-#include "game/clan/world/map_model.h"
+#include "game/clan/world/world_content.h"
+#include "game/screens/map/zone_model.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
@@ -18,14 +19,14 @@ int16_t NamedZone(int clan) {
 void CClan::AddZone(int16_t zone) {
     if (zone < 0) return;
     zones.Add(zone);
-    SetZoneOwner(zone, index);
+    if (CMapZone* z = MapZone(zone)) z->owner = index;
 }
 
-void CClan::MapPosition(int16_t& x, int16_t& y) const { zoneLabelCentre(zones, x, y); }
+void CClan::MapPosition(int16_t& x, int16_t& y) const { zonesCentre(zones, x, y); }
 
 bool CClan::HasMarkedZone() const {
     for (int16_t z : zones.Items())
-        if (const CMapZone* m = MapZone(z); m && (m->marks & CMapZone::kMarker)) return true;
+        if (const CMapZone* m = MapZone(z); m && m->Has(CMapZone::kMarker)) return true;
     return false;
 }
 
@@ -33,25 +34,28 @@ int16_t CClan::HomeZone(int16_t zoneHint, int extraZones, bool newGame) {
     if (!zones.Empty()) return zones[0];
     int16_t z = -1;
     if (index == 29 || index == 32 || index == 34 || index == 37 || index == 31) {
-        z = index == 31 && newGame ? chooseFreeZone(-1, 128, 0) : NamedZone(index);
+        z = index == 31 && newGame ? chooseFreeZone(-1, 0) : NamedZone(index);
         AddZone(z);
         return z;
     }
     if (kind == kFactionClanKind || ((index == 7 || index == 20) && !newGame)) return -1;
     if (IsPlayer()) z = NamedZone(index);
-    else if (index <= 6) z = NamedZone(index) >= 0 ? NamedZone(index) : chooseFreeZone(-1, 256, 1);
-    else z = zoneHint >= 0 ? zoneHint : chooseFreeZone(-1, 256, index < 45 ? 1 : 2);
+    else if (index <= 6) {
+        z = NamedZone(index);
+        if (z < 0) z = chooseFreeZone(-1, 1);
+    }
+    else z = zoneHint >= 0 ? zoneHint : chooseFreeZone(-1, index < 45 ? 1 : 2);
     if (z < 0) {
         harvestFactor = 1.0;
         return -1;
     }
     AddZone(z);
-    const int16_t next = chooseFreeZone(z, 128, 0);
+    const int16_t next = chooseFreeZone(z, 0);
     if (next >= 0) {
         AddZone(next);
         z = next;
         if (index > 6 && extraZones > 2 && RollDie(2) == 1) {
-            const int16_t more = chooseFreeZone(next, 128, 0);
+            const int16_t more = chooseFreeZone(next, 0);
             if (more >= 0) AddZone(more), z = more;
         }
     }
@@ -63,16 +67,16 @@ int16_t CPlayerClan::HomeZone(int16_t zoneHint, int extraZones, bool newGame) {
     int16_t z = CClan::HomeZone(zoneHint, extraZones, newGame);
     if (landClaim == 2) wildLand = Sat16(wildLand + 50);
     if (landClaim != 3 && landClaim != 4) return z;
-    z = chooseFreeZone(z, 256, 0);
+    z = chooseFreeZone(z, 0);
     AddZone(z);
     wildLand = Sat16(wildLand + 100);
     if (landClaim == 4) {
-        const int16_t again = chooseFreeZone(zones.Empty() ? 0 : zones[0], 256, 0);
+        const int16_t again = chooseFreeZone(zones.Empty() ? 0 : zones[0], 0);
         if (again >= 0) {
             z = again;
             AddZone(z);
         } else {
-            z = chooseFreeZone(z, 256, 0);
+            z = chooseFreeZone(z, 0);
             AddZone(z);
         }
         wildLand = Sat16(wildLand + 100);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/clan/world/map_model.h"
+#include "game/screens/map/zone_model.h"
 #include "game/scene/save/save_file.h"
 
 namespace {
@@ -40,7 +40,7 @@ void markPlacesExplored(const CShortList& zones) {
     for (int16_t zone : zones.Items())
         if (const CMapZone* z = MapZone(zone)) {
             int column, row;
-            pixelToHex(z->x, z->y, column, row);
+            pixelToHex(z->labelX, z->labelY, column, row);
             SetExplorationCell(row, column, true);
         }
     g_dirty = 1;

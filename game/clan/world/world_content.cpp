@@ -12,7 +12,8 @@ std::string g_error;
 
 // Blessings: "deity/slot | text" for blessing slot 0..3 of deity 1..20, each key once.
 // Keyed: "key | text", each key once.
-enum class Entry { Pairs, Pair, Names, Stems, Persons, Keyed, Blessings };
+// Homes: "clan | zone name" for clan 1..127, each clan once.
+enum class Entry { Pairs, Pair, Names, Stems, Persons, Keyed, Blessings, Homes };
 
 struct Section {
     const char* name;
@@ -46,6 +47,7 @@ const Section kSections[] = {
     {"blessing_names", Entry::Blessings, 0, nullptr, &WorldContent::blessingNames, nullptr, true},
     {"blessing_descriptions", Entry::Blessings, 0, nullptr, &WorldContent::blessingDescriptions, nullptr, true},
     {"mythwalk_names", Entry::Names, WorldContent::kMythwalkNames, nullptr, &WorldContent::mythwalkNames, nullptr, true},
+    {"home_zones", Entry::Homes, 0, nullptr, nullptr, nullptr, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 
@@ -163,6 +165,18 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             }
             continue;
         }
+        if (s.entry == Entry::Homes) {
+            for (const std::string& e : entries) {
+                const std::vector<std::string> f = Split(e, '|');
+                int clan = 0;
+                if (f.size() != 2 || !Number(f[0], clan) || clan < 1 || clan > 127 || f[1].empty() ||
+                    f[1].size() > 99 || !w.homeZones.emplace(static_cast<int16_t>(clan), f[1]).second) {
+                    error = std::string("section ") + s.name + ": bad or repeated entry \"" + e + "\"";
+                    return false;
+                }
+            }
+            continue;
+        }
         if (s.count ? entries.size() != s.count : entries.empty()) {
             error = std::string("section ") + s.name + " holds " + std::to_string(entries.size()) +
                     " entries, not " + (s.count ? std::to_string(s.count) : std::string("one or more"));
@@ -245,6 +259,11 @@ const std::string& WorldLore(const std::string& key) {
     static const std::string kNone;
     auto it = g_world.lore.find(key);
     return it == g_world.lore.end() ? kNone : it->second;
+}
+
+std::string HomeZoneName(int clan) {
+    auto it = g_world.homeZones.find(static_cast<int16_t>(clan));
+    return it == g_world.homeZones.end() ? std::string() : it->second;
 }
 
 const char* WorldTreasureName(int kind) {

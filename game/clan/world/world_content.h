@@ -60,6 +60,8 @@ struct WorldContent {
     std::vector<WorldNamePair> specialPersons;
     // The ancient lore's paragraphs and sentences by key ('key | text').
     std::map<std::string, std::string> lore;
+    // Optional: the name of the map zone that is a clan's fixed home ('clan | zone name').
+    std::map<int16_t, std::string> homeZones;
 };
 
 // Parses the text form (described at the top of the sample file). A section with the wrong
@@ -86,3 +88,5 @@ const char* WorldBlessingDescription(int deity, int slot);
 const char* WorldMythwalkName(int k);
 // The lore text of that key; "" when the content lacks it.
 const std::string& WorldLore(const std::string& key);
+// The fixed home zone's name of a clan; empty when the content names none.
+std::string HomeZoneName(int clan);

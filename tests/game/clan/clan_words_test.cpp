@@ -1,6 +1,6 @@
 #include <string>
 
-#include "game/clan/world/map_model.h"
+#include "tests/game/clan/map_fixture.h"
 #include "tests/game/clan/clan_fixture.h"
 
 using clan_test::ClanTest;
@@ -40,13 +40,12 @@ TEST_F(ClanTest, MarketAndMarkedZones) {
     EXPECT_STREQ(ClanByIndex(23)->MarketText(), "Weekly");
     EXPECT_STREQ(ClanByIndex(2)->MarketText(), "Seasonal");
 
-    CMapModel m;
-    m.zones.resize(2);
-    m.zones[1].marks = CMapZone::kMarker;
-    SetMapModel(m);
+    mapbuild::Map m = clan_test::RowMap(2);
+    m.zones[1].attributes = CMapZone::kMarker;
+    clan_test::LoadTestMap(m);
     p.AddZone(0);
     EXPECT_FALSE(p.HasMarkedZone());
     p.AddZone(1);
     EXPECT_TRUE(p.HasMarkedZone());
-    SetMapModel(CMapModel());
+    clan_test::ClearTestMap();
 }

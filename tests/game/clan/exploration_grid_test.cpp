@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/clan/world/exploration_grid.h"
-#include "game/clan/world/map_model.h"
+#include "tests/game/clan/map_fixture.h"
 #include "game/scene/save/save_file.h"
 
 namespace {
@@ -24,12 +24,11 @@ TEST(ExplorationGrid, PixelsToHexesWithOddRowsShifted) {
 }
 
 TEST(ExplorationGrid, PlacesMarkTheHexUnderTheirLabelWithinTheGrid) {
-    CMapModel m;
-    m.zones.resize(3);
-    m.zones[0].x = 40, m.zones[0].y = 10;  // column 1, row 0
-    m.zones[1].x = 45, m.zones[1].y = 12;  // the same hex
-    m.zones[2].x = 5000, m.zones[2].y = 5000;  // outside the grid
-    SetMapModel(m);
+    mapbuild::Map m;
+    m.zones = {mapbuild::BoxZone("a", 40, 10, 1, 1),  // column 1, row 0
+               mapbuild::BoxZone("b", 45, 12, 1, 1),  // the same hex
+               mapbuild::BoxZone("c", 5000, 5000, 1, 1)};  // outside the grid
+    clan_test::LoadTestMap(m);
     ClearGrid();
     CShortList zones;
     for (int16_t z : {0, 1, 2, 7}) zones.Add(z);
@@ -38,7 +37,7 @@ TEST(ExplorationGrid, PlacesMarkTheHexUnderTheirLabelWithinTheGrid) {
     EXPECT_EQ(countExploredHexes(), 1);
     EXPECT_TRUE(ExplorationCell(0, 1));
     EXPECT_EQ(MapDirtyFlag(), 1);
-    SetMapModel(CMapModel());
+    clan_test::ClearTestMap();
 }
 
 TEST(ExplorationGrid, SaveFormRoundTripsAndAShortOneChangesNothing) {

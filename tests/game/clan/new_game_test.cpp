@@ -12,7 +12,7 @@
 #include "game/scene/saga/saga_log.h"
 #include "game/scene/save/save_file.h"
 #include "tests/game/clan/clan_fixture.h"
-#include "game/clan/world/map_model.h"
+#include "tests/game/clan/map_fixture.h"
 
 namespace clan_test {
 namespace {
@@ -30,28 +30,20 @@ protected:
         SetScriptRandom(&fixed);
     }
     void TearDown() override {
-        SetMapModel(CMapModel());
+        ClearTestMap();
         ClanTest::TearDown();
     }
 
     // Zone 0 is the player's home with twelve zones around it; clans 2..6 live far away on
     // a long chain of zones that also leaves room for every other clan.
     static void MakeStarMap() {
-        CMapModel m;
-        m.zones.resize(170);
-        for (size_t i = 0; i < m.zones.size(); ++i) {
-            m.zones[i].name = "zone" + std::to_string(i);
-            m.zones[i].x = static_cast<int16_t>(10 * i);
-        }
-        auto link = [&m](size_t a, size_t b) {
-            m.zones[a].next.push_back(static_cast<int16_t>(b));
-            m.zones[b].next.push_back(static_cast<int16_t>(a));
-        };
-        for (size_t i = 1; i <= 12; ++i) link(0, i);
-        for (size_t i = 14; i < m.zones.size(); ++i) link(i - 1, i);
-        m.homeNames[1] = "zone0";
-        for (int16_t c = 2; c <= 6; ++c) m.homeNames[c] = "zone" + std::to_string(10 + 20 * c);
-        SetMapModel(std::move(m));
+        mapbuild::Map m = RowMap(182);
+        // Each zone around the home has land of its own behind it, so a clan can settle there.
+        for (int i = 1; i <= 12; ++i) Link(m, 0, i), Link(m, i, 169 + i);
+        for (int i = 14; i < 170; ++i) Link(m, i - 1, i);
+        LoadTestMap(m);
+        SetHomeZoneName(1, "zone0");
+        for (int16_t c = 2; c <= 6; ++c) SetHomeZoneName(c, "zone" + std::to_string(10 + 20 * c));
     }
     static bool InStar(const CClan* c) { return !c->zones.Empty() && c->zones[0] >= 1 && c->zones[0] <= 12; }
 

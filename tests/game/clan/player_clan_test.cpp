@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "game/clan/world/map_model.h"
+#include "tests/game/clan/map_fixture.h"
 #include "game/scene/interp/script_attributes.h"
 #include "game/scene/pending/pending_queue.h"
 #include "tests/game/clan/clan_fixture.h"
@@ -93,18 +93,12 @@ TEST_F(PlayerClanTest, OverridesDifferFromTheBase) {
 }
 
 TEST_F(PlayerClanTest, HomeZoneByTheLandClaim) {
-    CMapModel m;
-    for (int i = 0; i < 4; ++i) {
-        CMapZone z;
-        z.name = "zone" + std::to_string(i);
-        if (i > 0) z.next.push_back(static_cast<int16_t>(i - 1));
-        if (i < 3) z.next.push_back(static_cast<int16_t>(i + 1));
-        m.zones.push_back(z);
-    }
-    SetMapModel(m);
+    mapbuild::Map m = RowMap(4);
+    for (int i = 1; i < 4; ++i) Link(m, i - 1, i);
+    LoadTestMap(m);
     EXPECT_EQ(player->HomeZone(-1, 3, true), -1);  // the map names no home
-    m.homeNames[1] = "zone0";
-    SetMapModel(m);
+    SetHomeZoneName(1, "zone0");
+    LoadTestMap(m);
     player->landClaim = 3;
     player->wildLand = 80;
     EXPECT_EQ(player->HomeZone(-1, 3, true), 2);
@@ -113,7 +107,7 @@ TEST_F(PlayerClanTest, HomeZoneByTheLandClaim) {
     EXPECT_EQ(zoneOwner(2), 1);
     player->landClaim = 1;
     EXPECT_EQ(player->HomeZone(-1, 3, true), 0);  // a clan with land keeps its first zone
-    SetMapModel(CMapModel());
+    ClearTestMap();
 }
 
 TEST_F(PlayerClanTest, PlayerPartRoundTrips) {

@@ -17,11 +17,11 @@ protected:
         MakeWorld(8);
         ClearPendingQueue();
         // Zone 4 is closed: clan 5 behind it is no neighbour of ours.
-        MakeMap({{1, {1, 2}}, {2, {3}}, {3, {4}}, {4, {}}, {0, {5}, CMapZone::kClosed}, {5, {}}, {6, {}}});
+        MakeMap({{1, {1, 2}}, {2, {3}}, {3, {4}}, {4, {}}, {0, {5}, CMapZone::kReserved}, {5, {}}, {6, {}}});
         player = PlayerClan();
     }
     void TearDown() override {
-        SetMapModel(CMapModel());
+        ClearTestMap();
         ClearPendingQueue();
         ClanTest::TearDown();
     }

@@ -3,6 +3,7 @@
 #include "game/clan/record/tribe.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
+#include "tests/game/clan/map_fixture.h"
 
 namespace clan_test {
 namespace {
@@ -14,7 +15,7 @@ protected:
         MakeWorld(12);
     }
     void TearDown() override {
-        SetMapModel(CMapModel());
+        ClearTestMap();
         ClanTest::TearDown();
     }
 };
@@ -113,7 +114,7 @@ TEST_F(TribeTest, FormTribesFromASeedNextToATribe) {
     EXPECT_NE(t->name, "");
 
     // Without a map the last pass founds a tribe of three among all free clans.
-    SetMapModel(CMapModel());
+    ClearTestMap();
     const int16_t next = FormTribes();
     ASSERT_NE(next, 0);
     EXPECT_EQ(TribeById(next)->members.size(), 3u);

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "game/clan/save/game_file.h"
-#include "game/clan/world/map_model.h"
+#include "game/screens/map/zone_model.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/save/mid_game.h"
 #include "tests/game/clan/save/save_walker.h"
@@ -37,7 +37,7 @@ protected:
         ClearTribes();
         ClearPendingScenes();
         CloseSceneFile();
-        SetMapModel(CMapModel());
+        clan_test::ClearTestMap();
         ClearExplorationGrid();
         SagaLog().Reset();
         YearOmen = -1;
@@ -63,7 +63,7 @@ TEST_F(GameFileTest, SaveLoadSaveIsByteIdentical) {
     ClearTribes();
     ClearPendingScenes();
     ClearExplorationGrid();
-    ResetMapState();
+    resetMapState();
     ScriptResetAllVars();
     SagaLog().Reset();
     YearOmen = -1;

@@ -23,7 +23,7 @@ inline void MakeMidGame() {
     FillNamePool(false);
     new CPlayerClan(true);
     for (int i = 2; i <= 44; ++i) new CClan(true);
-    clan_test::MakeMap({{1, {1, 2}}, {1, {3}}, {2, {4}}, {3, {5}}, {0, {5}}, {0, {}, CMapZone::kClosed}});
+    clan_test::MakeMap({{1, {1, 2}}, {1, {3}}, {2, {4}}, {3, {5}}, {0, {5}}, {0, {}, CMapZone::kReserved}});
     for (int i = 0; i < 6; ++i) PlayerClan()->AddRandomPerson();
     ClanByIndex(5)->EnsureChief();
     PlayerClan()->Relation(3).attitude = -20;
