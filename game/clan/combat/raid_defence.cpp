@@ -5,7 +5,7 @@
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/record/tribe.h"
-#include "game/clan/world/map_model.h"
+#include "game/screens/map/zone_model.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/dice/dice.h"

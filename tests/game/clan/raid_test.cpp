@@ -45,8 +45,7 @@ protected:
     }
     void TearDown() override {
         ClearPendingQueue();
-        ResetMapState();
-        SetMapModel(CMapModel());
+        ClearTestMap();
         ClanTest::TearDown();
     }
     void TargetClan(int c) {
