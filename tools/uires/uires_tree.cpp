@@ -23,10 +23,19 @@ bool PutSet(const Resources& res, const std::string& name, const PropertySet& se
     return EncodeSet(ui, res.version, out, error, &res);
 }
 
-bool PutItem(const Resources& res, size_t i, Bytes* out, std::string* error, int depth) {
-    if (depth > 64) return Fail(error, "layouts nest too deep at '" + res.items[i].name + "'");
+// The item a container holds, -1 for none.
+int ChildOf(const Resources& res, size_t container) {
+    for (size_t j = 0; j < res.items.size(); ++j)
+        if (res.items[j].owner == int(container)) return int(j);
+    return -1;
+}
+
+// Class hash, name hash, data. A container that holds an item goes by that item's name
+// (its set keeps its own).
+bool PutItem(const Resources& res, size_t i, Bytes* out, std::string* error) {
     groupbin::PutU32(*out, groupbin::Hash(res.items[i].className));
-    groupbin::PutU32(*out, groupbin::Hash(res.items[i].name));
+    int child = LayoutItemKind(res.items[i].className) == ItemKind::kContainer ? ChildOf(res, i) : -1;
+    groupbin::PutU32(*out, groupbin::Hash(res.items[child < 0 ? i : size_t(child)].name));
     return EncodeLayoutItem(res, i, out, error);
 }
 
@@ -50,7 +59,7 @@ bool EncodeLayoutItem(const Resources& res, size_t index, Bytes* out, std::strin
                 if (res.items[j].owner == int(index)) containers.push_back(j);
             groupbin::PutU32(*out, uint32_t(containers.size()));
             for (size_t j : containers)
-                if (!PutItem(res, j, out, error, 0)) return false;
+                if (!PutItem(res, j, out, error)) return false;
             return true;
         }
         case ItemKind::kContainer: {
@@ -64,7 +73,7 @@ bool EncodeLayoutItem(const Resources& res, size_t index, Bytes* out, std::strin
                 groupbin::PutU32(*out, 0);
                 return true;
             }
-            return PutItem(res, size_t(child), out, error, 0);
+            return PutItem(res, size_t(child), out, error);
         }
         case ItemKind::kSpacer: return true;
         default: return Fail(error, "unknown layout class '" + item.className + "'");
@@ -89,7 +98,7 @@ bool EncodeElement(const Resources& res, size_t index, Bytes* out, std::string* 
         if (res.items[j].element == int(index)) layout = int(j);
     if (layout < 0)
         groupbin::PutU32(*out, 0);
-    else if (!PutItem(res, size_t(layout), out, error, 0))
+    else if (!PutItem(res, size_t(layout), out, error))
         return false;
     // The focus handler, then the event handlers: name hashes only.
     const Handler* focus = nullptr;

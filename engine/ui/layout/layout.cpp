@@ -182,6 +182,8 @@ void CZuUILayoutItemContainer::CopyTo(CZuUILayoutItem* dst) const {
     c->alignH_ = alignH_;
     c->alignV_ = alignV_;
     c->border_ = border_;
+    // A parent borrowed from this child at activation is not the copy's.
+    if (child_ && c->properties_.CZuPropertySet::GetParent() == &child_->Properties()) c->properties_.SetParent(nullptr);
     if (child_) c->SetChild(child_->Clone());
 }
 
