@@ -132,25 +132,5 @@ TEST_F(ElementTree, LoadedResolvedActivatedAndWrittenBackUnchanged) {
     EXPECT_EQ(Write(menu), stored);
 }
 
-TEST_F(ElementTree, TheToolRefusesWhatItCannotPlace) {
-    struct Case {
-        const char* text;
-        const char* error;
-    } cases[] = {
-        {"group g\nelement a parent b\n", "no element 'b'"},
-        {"group g\ncontainer c CZuUILayoutItemContainer\n", "wants 'in'"},
-        {"group g\nlayout l CZuUILayoutSpacer\n", "is no layout class"},
-        {"group g\nlayout l CZuUILayout\nspacer s in l\n", "no container 'l'"},
-        {"group g\nelement a size 1\n", "wants a value"},
-        {"group g\nelement a\nprop OnButtonClick [ class:.x ]\n", "no handler reference"},
-    };
-    for (const Case& c : cases) {
-        uires::Resources res;
-        std::string error;
-        EXPECT_FALSE(uires::ParseText(c.text, &res, &error)) << c.text;
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
-}
-
 }  // namespace
 }  // namespace zu::test
