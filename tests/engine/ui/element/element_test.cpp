@@ -367,6 +367,39 @@ TEST_F(ElementTest, ACloneIsEqualButInactive) {
     EXPECT_EQ(ZuUICloneElementResource("absent", nullptr), nullptr);
 }
 
+// Answers "slot" itself and counts its switching.
+class SlotBinding : public CZuUIElementPropertyBinding {
+public:
+    const char* GetClassName() const override { return "SlotBinding"; }
+    void Activate(bool on) override { ++(on ? ons : offs); }
+    bool GetValue(CZuPropertyBase* p) override {
+        return p->NameHash() == ZuStringHash("slot") && (ZuPropertyWrite(p, int32_t(42)), true);
+    }
+    int ons = 0, offs = 0;
+};
+
+TEST_F(ElementTest, ABindingSetByCodeAnswersFirstAndFollowsActivation) {
+    ZuClassFactoryAddType<SlotBinding>("SlotBinding");
+    std::unique_ptr<CZuUIElement> e(Named("bound"));
+    auto* binding = new SlotBinding();
+    e->SetPropertyBinding(binding);
+    EXPECT_EQ(binding->GetElement(), e.get());
+    e->Properties().SetProperty("slot", int32_t(5));
+    e->SetActive(true);
+    EXPECT_EQ(binding->ons, 1);
+    EXPECT_EQ(e->GetSlot(), 42);
+    std::unique_ptr<CZuUIElement> copy(e->Clone());
+    auto* copied = dynamic_cast<SlotBinding*>(copy->GetPropertyBinding());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetElement(), copy.get());
+    e->SetActive(false);
+    EXPECT_EQ(binding->offs, 1);
+    EXPECT_EQ(e->GetPropertyBinding(), binding);  // set by code: kept
+    e->SetPropertyBinding(nullptr);
+    EXPECT_EQ(e->GetPropertyBinding(), nullptr);
+    ZuClassFactoryRemove(ZuStringHash("SlotBinding"));
+}
+
 TEST_F(ElementTest, DestructionClearsReferencesAndLeavesTheLayout) {
     CZuUIElement* e = Named("gone");
     CZuUIElementRef ref(e);
