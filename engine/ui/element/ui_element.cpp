@@ -310,6 +310,25 @@ CZuUIRect CZuUIElement::GetFrame() const {
     return box;
 }
 
+CZuVec2 CZuUIElement::GetScreenPos(CZuVec2 point) const {
+    CZuVec2 p{pos_.x + point.x, pos_.y + point.y};
+    if (!parent_) return p;
+    CZuMat2D up;
+    parent_->GetWorldTransform(&up);
+    return up.TransformPoint(p);
+}
+
+void CZuUIElement::MoveByScreenDelta(CZuVec2 base, CZuVec2 delta) {
+    CZuVec2 d = delta;
+    if (parent_) {
+        CZuMat2D up, inverse;
+        parent_->GetWorldTransform(&up);
+        up.GetInverse(&inverse);
+        d = inverse.TransformVector(delta);
+    }
+    SetPos({base.x + d.x, base.y + d.y}, false);
+}
+
 void CZuUIElement::InvalidateLayout() {
     for (CZuUIElement* e = this; e;) {
         e->stateFlags_ |= kLayoutDirty;
@@ -322,8 +341,7 @@ void CZuUIElement::InvalidateLayout() {
 }
 
 void CZuUIElement::GetWorldTransform(CZuMat2D* out) const {
-    CZuMat2D m = ZuMat2DIdentity;
-    m.translation = pos_;
+    CZuMat2D m{4096, 0, 0, 4096, pos_};
     if (transform_) m = Combine(*transform_, m);
     if (parent_) {
         CZuMat2D up;

@@ -143,6 +143,10 @@ public:
     void SetSize(CZuVec2 size, bool invalidate);
     void SetSizeConstrained(CZuVec2 size);
     CZuUIRect GetFrame() const;
+    // point (from the top-left corner, own transform left out) in screen space.
+    CZuVec2 GetScreenPos(CZuVec2 point) const;
+    // Places the element at base moved by a screen-space delta turned into the parent's space.
+    void MoveByScreenDelta(CZuVec2 base, CZuVec2 delta);
     void InvalidateLayout();
     const CZuMat2D& GetTransform() const { return transform_ ? *transform_ : ZuMat2DIdentity; }
     bool HasTransform() const { return transform_ != nullptr; }

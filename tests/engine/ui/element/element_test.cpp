@@ -400,6 +400,24 @@ TEST_F(ElementTest, ABindingSetByCodeAnswersFirstAndFollowsActivation) {
     ZuClassFactoryRemove(ZuStringHash("SlotBinding"));
 }
 
+TEST_F(ElementTest, ScreenPositionsGoThroughTheParentsTransforms) {
+    std::unique_ptr<CZuUIElement> root(Named("root"));
+    root->SetPos({100, 50}, false);
+    CZuMat2D quarter = {0, 4096, -4096, 0, {0, 0}};  // (x, y) -> (-y, x)
+    root->SetTransform(quarter);
+    CZuUIElement* child = Named("child");
+    root->AddChild(child);
+    child->SetPos({10, 0}, false);
+    EXPECT_EQ(child->GetScreenPos({0, 0}), (CZuVec2{100, 60}));
+    CZuMat2D world;
+    child->GetWorldTransform(&world);
+    EXPECT_EQ(world.TransformPoint({0, 0}), (CZuVec2{100, 60}));
+    // Moving right on the screen is moving down in the turned parent.
+    child->MoveByScreenDelta({10, 0}, {0, -5});
+    EXPECT_EQ(child->GetPos(), (CZuVec2{5, 0}));
+    EXPECT_EQ(child->GetScreenPos({0, 0}), (CZuVec2{100, 55}));
+}
+
 TEST_F(ElementTest, DestructionClearsReferencesAndLeavesTheLayout) {
     CZuUIElement* e = Named("gone");
     CZuUIElementRef ref(e);
