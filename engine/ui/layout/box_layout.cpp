@@ -108,7 +108,11 @@ void ZuUIBoxLayout::Activate() {
 }
 
 void ZuUIBoxLayout::SortByOrder() {
-    auto order = [this](uint32_t i) { return static_cast<ZuUIBoxLayoutItem*>(GetItem(i))->GetOrder(); };
+    // Stored layouts may hold plain containers: they sort as order 0.
+    auto order = [this](uint32_t i) {
+        auto* item = dynamic_cast<ZuUIBoxLayoutItem*>(GetItem(i));
+        return item ? item->GetOrder() : int16_t(0);
+    };
     for (bool swapped = true; swapped && items_.Size() >= 2;) {
         swapped = false;
         for (uint32_t i = 0; i + 1 < items_.Size(); ++i) {

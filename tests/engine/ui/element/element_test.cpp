@@ -297,6 +297,7 @@ TEST_F(ElementTest, RemovingTheFocusPathHandsTheFocusToTheParent) {
     parent->RemoveChild(child);
     EXPECT_TRUE(host.focusCalls.empty());
     EXPECT_EQ(parent->GetFocusChild(), nullptr);
+    host.focused = nullptr;  // the view tracks its focus in a reference that deletion clears
     delete child;
 }
 
