@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/ui/element/element_binding.h"
 #include "engine/ui/focus/focus_handler.h"
@@ -417,6 +419,36 @@ TEST_F(ElementTest, ScreenPositionsGoThroughTheParentsTransforms) {
     child->MoveByScreenDelta({10, 0}, {0, -5});
     EXPECT_EQ(child->GetPos(), (CZuVec2{5, 0}));
     EXPECT_EQ(child->GetScreenPos({0, 0}), (CZuVec2{100, 55}));
+}
+
+// Writes down what it is shown, in order.
+class TraceVisitor : public CZuUIElementVisitor {
+public:
+    void VisitElement(CZuUIElement* e) override { trace.push_back("element " + Name(e)); }
+    void VisitContainer(CZuUILayoutItemContainer* c) override {
+        trace.push_back("container");
+        c->Accept(this);
+    }
+    void VisitLayoutItem(CZuUILayoutItem* item) override {
+        trace.push_back("item");
+        if (item) item->Accept(this);
+    }
+    void VisitLayoutElement(CZuUIElement* e) override { trace.push_back("placed " + Name(e)); }
+    static std::string Name(CZuUIElement* e) { return e && e->NameHash() == ZuStringHash("a") ? "a" : "b"; }
+    std::vector<std::string> trace;
+};
+
+TEST_F(ElementTest, VisitorsSeeTheLayoutBeforeTheChildren) {
+    std::unique_ptr<CZuUIElement> root(Named("root"));
+    CZuUIElement* a = Named("a");
+    root->AddChild(a);
+    root->AddChild(Named("b"));
+    auto* layout = new CZuUILayout();
+    layout->AddElement(a, 0, 0, {0, 0});
+    root->SetLayout(layout);
+    TraceVisitor v;
+    root->Accept(&v);
+    EXPECT_EQ(v.trace, (std::vector<std::string>{"container", "item", "placed a", "element a", "element b"}));
 }
 
 TEST_F(ElementTest, DestructionClearsReferencesAndLeavesTheLayout) {
