@@ -121,6 +121,35 @@ bool EncodeList(const std::string& element, Reader& r, uint32_t version, Bytes& 
     return true;
 }
 
+// A signal's handler references in brackets, each "HANDLER", "OWNER.HANDLER" or
+// "class:CLASS.HANDLER": int32 count, then per reference a match-class byte and the owner's
+// and the handler's hashes.
+bool EncodeSignal(Reader& r, Bytes& out) {
+    std::string open;
+    if (!r.Take(&open)) return false;
+    if (open != "[") return r.Fail("a signal's references start with '['");
+    Bytes refs;
+    int32_t count = 0;
+    while (true) {
+        std::string t;
+        if (!r.Take(&t)) return r.Fail("a signal's references end with ']'");
+        if (t == "]") break;
+        bool matchClass = t.compare(0, 6, "class:") == 0;
+        if (matchClass) t = t.substr(6);
+        size_t dot = t.rfind('.');
+        std::string owner = dot == std::string::npos ? "" : t.substr(0, dot);
+        std::string handler = dot == std::string::npos ? t : t.substr(dot + 1);
+        if (handler.empty() || (matchClass && owner.empty())) return r.Fail("'" + t + "' is no handler reference");
+        refs.push_back(!owner.empty() && matchClass);
+        groupbin::PutU32(refs, owner.empty() ? 0 : groupbin::Hash(owner));
+        groupbin::PutU32(refs, groupbin::Hash(handler));
+        ++count;
+    }
+    PutI32(out, count);
+    out.insert(out.end(), refs.begin(), refs.end());
+    return true;
+}
+
 bool Encode(const std::string& type, Reader& r, uint32_t version, Bytes& out) {
     long long n = 0;
     std::string t;
@@ -215,6 +244,7 @@ bool Encode(const std::string& type, Reader& r, uint32_t version, Bytes& out) {
         PutEnum(out, uint32_t(n), version);
         return true;
     }
+    if (type.compare(0, 7, "Signal_") == 0) return EncodeSignal(r, out);
     const std::string prefix = "CZuPropertyList<";
     if (type.size() > prefix.size() + 1 && type.compare(0, prefix.size(), prefix) == 0 && type.back() == '>')
         return EncodeList(type.substr(prefix.size(), type.size() - prefix.size() - 1), r, version, out);
@@ -340,6 +370,26 @@ bool BuildGroup(const Resources& res, groupbin::Group* g, std::string* error) {
         }
         g->lists.push_back(std::move(list));
     }
+    // Elements and layouts that nothing owns, and handlers of no element.
+    groupbin::List elements{"CZuUIElement", {}}, layouts{"CZuUILayout", {}};
+    for (size_t i = 0; i < res.elements.size(); ++i) {
+        if (res.elements[i].parent >= 0) continue;
+        groupbin::Resource r{res.elements[i].className, res.elements[i].name, {}, false};
+        if (!EncodeElement(res, i, &r.data, error)) return false;
+        elements.resources.push_back(std::move(r));
+    }
+    for (size_t i = 0; i < res.items.size(); ++i) {
+        const LayoutItem& item = res.items[i];
+        if (item.owner >= 0 || item.element >= 0 || LayoutItemKind(item.className) != ItemKind::kLayout) continue;
+        groupbin::Resource r{item.className, item.name, {}, false};
+        if (!EncodeLayoutItem(res, i, &r.data, error)) return false;
+        layouts.resources.push_back(std::move(r));
+    }
+    groupbin::List focus{"CZuUIFocusHandler", {}}, handlers{"CZuUIElementEventHandler", {}};
+    for (const Handler& h : res.handlers)
+        if (h.element < 0) (h.focus ? focus : handlers).resources.push_back({h.className, h.name, {}, false});
+    for (groupbin::List* l : {&elements, &layouts, &focus, &handlers})
+        if (!l->resources.empty()) g->lists.push_back(std::move(*l));
     return true;
 }
 

@@ -45,6 +45,39 @@ struct Define {
     std::vector<std::string> value;
 };
 
+// An element of any class (the game's element classes share the element's stored form).
+// Elements without a parent are resources of the group; the others are children of the
+// element at index parent (earlier in the list), in declaration order.
+struct Element {
+    std::string className = "CZuUIElement";
+    std::string name;
+    int parent = -1;
+    int32_t size[2] = {0, 0};
+    int32_t pos[2] = {0, 0};
+    PropertySet set;  // a UI set named like the element
+};
+
+// A layout, a layout-item container or a spacer. owner is the index of the layout a
+// container belongs to or of the container a nested layout or spacer fills; element the
+// index of the element whose own layout this is. With neither, a layout is a resource of
+// the group (for "layout" properties). Containers hold elements by name: they are named
+// like the element they place and store no child for it.
+struct LayoutItem {
+    std::string className;
+    std::string name;
+    int owner = -1;
+    int element = -1;
+    PropertySet set;
+};
+
+// A focus handler or event handler: its own only (element -1) a resource of the group.
+struct Handler {
+    std::string className;
+    std::string name;
+    bool focus = false;
+    int element = -1;
+};
+
 struct Resources {
     uint32_t version = 0x30702;  // of the group binary; older than 3.4.5 stores enums in 16 bits
     std::string group;
@@ -54,6 +87,9 @@ struct Resources {
     // UI sets that styles own ("inline NAME" in a style value), written only inside them.
     std::vector<PropertySet> inlines;
     std::vector<Stylesheet> sheets;
+    std::vector<Element> elements;
+    std::vector<LayoutItem> items;
+    std::vector<Handler> handlers;
 };
 
 // The stored form of one value; false with a reason when the type is unknown or the
@@ -70,8 +106,17 @@ bool EncodeStylesheet(const Stylesheet& sheet, uint32_t version, groupbin::Bytes
 std::string UIDefineType(const std::string& name);
 bool EncodeDefine(const Define& define, uint32_t version, groupbin::Bytes* out, std::string* error);
 
+// An element's stored form after its name hash: its children, size, position, set,
+// layout, focus handler and event handlers.
+bool EncodeElement(const Resources& res, size_t index, groupbin::Bytes* out, std::string* error);
+// A layout item's stored form after its name hash.
+bool EncodeLayoutItem(const Resources& res, size_t index, groupbin::Bytes* out, std::string* error);
+enum class ItemKind { kLayout, kContainer, kSpacer, kUnknown };
+ItemKind LayoutItemKind(const std::string& className);
+
 // The group: lists "CZuPropertyDefine", "CZuPropertySet", "CZuUIPropertySet" and
-// "CZuUIStylesheet" (each only when used).
+// "CZuUIStylesheet", "CZuUIElement", "CZuUILayout", "CZuUIFocusHandler" and
+// "CZuUIElementEventHandler" (each only when used).
 bool BuildGroup(const Resources& resources, groupbin::Group* group, std::string* error);
 // The text form (README.md); false with a line-numbered error.
 bool ParseText(std::string_view text, Resources* out, std::string* error);

@@ -1,9 +1,24 @@
 // The text form of UI resources: one statement a line, "#" starts a comment.
+#include <cstdint>
 #include <string>
 
 #include "tools/uires/uires.h"
 
 namespace uires {
+
+namespace {
+// The last element or layout item of that name, -1 when none.
+int FindElement(const Resources& res, const std::string& name) {
+    for (size_t i = res.elements.size(); i-- > 0;)
+        if (res.elements[i].name == name) return int(i);
+    return -1;
+}
+int FindItem(const Resources& res, const std::string& name) {
+    for (size_t i = res.items.size(); i-- > 0;)
+        if (res.items[i].name == name) return int(i);
+    return -1;
+}
+}  // namespace
 
 bool ParseText(std::string_view text, Resources* res, std::string* error) {
     *res = Resources();
@@ -78,6 +93,90 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
         } else if (word == "sheet") {
             if (t.size() != 2 && !(t.size() == 4 && t[2] == "parent")) return "sheet wants NAME [parent NAME]";
             res->sheets.push_back({t[1], t.size() == 4 ? t[3] : "", {}});
+            current = nullptr;
+        } else if (word == "element") {
+            // element NAME [class CLASS] [parent ELEMENT] [size W H] [pos X Y] [style NAME | inline NAME]
+            if (t.size() < 2) return "element wants NAME [OPTION VALUE...]...";
+            Element e;
+            e.name = t[1];
+            e.set.ui = true;
+            for (size_t i = 2; i < t.size(); i += 2) {
+                const std::string& o = t[i];
+                bool pair = o == "size" || o == "pos";
+                if (i + (pair ? 2 : 1) >= t.size()) return "option " + o + " wants a value";
+                if (o == "class") {
+                    e.className = t[i + 1];
+                } else if (o == "parent") {
+                    e.parent = FindElement(*res, t[i + 1]);
+                    if (e.parent < 0) return "no element '" + t[i + 1] + "' before this one";
+                } else if (pair) {
+                    long long x = 0, y = 0;
+                    if (!groupbin::Number(t[i + 1], &x) || !groupbin::Number(t[i + 2], &y) || x < INT32_MIN ||
+                        x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
+                        return o + " wants two numbers";
+                    int32_t* into = o == "size" ? e.size : e.pos;
+                    into[0] = int32_t(x);
+                    into[1] = int32_t(y);
+                    ++i;
+                } else if (o == "style" || o == "inline") {
+                    e.set.style = t[i + 1];
+                    e.set.styleInline = o == "inline";
+                } else {
+                    return "unknown option '" + o + "'";
+                }
+            }
+            res->elements.push_back(std::move(e));
+            current = &res->elements.back().set;
+        } else if (word == "layout" || word == "container" || word == "spacer") {
+            // layout NAME CLASS [of ELEMENT | in CONTAINER]; container NAME CLASS in LAYOUT;
+            // spacer NAME in CONTAINER; each [style NAME | inline NAME].
+            if (t.size() < (word == "spacer" ? 2u : 3u)) return word + " wants NAME" + (word == "spacer" ? "" : " CLASS");
+            LayoutItem item;
+            item.name = t[1];
+            item.className = word == "spacer" ? "CZuUILayoutSpacer" : t[2];
+            ItemKind want = word == "layout" ? ItemKind::kLayout : word == "container" ? ItemKind::kContainer : ItemKind::kSpacer;
+            if (LayoutItemKind(item.className) != want) return "'" + item.className + "' is no " + word + " class";
+            item.set.ui = true;
+            for (size_t i = word == "spacer" ? 2 : 3; i < t.size(); i += 2) {
+                const std::string& o = t[i];
+                if (i + 1 >= t.size()) return "option " + o + " wants a value";
+                if (o == "of" && word == "layout") {
+                    item.element = FindElement(*res, t[i + 1]);
+                    if (item.element < 0) return "no element '" + t[i + 1] + "' before this layout";
+                } else if (o == "in") {
+                    item.owner = FindItem(*res, t[i + 1]);
+                    ItemKind owner = item.owner < 0 ? ItemKind::kUnknown : LayoutItemKind(res->items[size_t(item.owner)].className);
+                    if (owner != (word == "container" ? ItemKind::kLayout : ItemKind::kContainer))
+                        return "no " + std::string(word == "container" ? "layout" : "container") + " '" + t[i + 1] + "' before this";
+                } else if (o == "style" || o == "inline") {
+                    item.set.style = t[i + 1];
+                    item.set.styleInline = o == "inline";
+                } else {
+                    return "unknown option '" + o + "'";
+                }
+            }
+            if (word != "layout" && item.owner < 0) return word + " wants 'in' its owner";
+            res->items.push_back(std::move(item));
+            current = &res->items.back().set;
+        } else if (word == "focushandler" || word == "eventhandler") {
+            // focushandler NAME [class CLASS] [of ELEMENT], likewise eventhandler.
+            if (t.size() < 2) return word + " wants NAME";
+            Handler h;
+            h.name = t[1];
+            h.focus = word == "focushandler";
+            h.className = h.focus ? "CZuUIFocusHandler" : "CZuUIElementEventHandler";
+            for (size_t i = 2; i < t.size(); i += 2) {
+                if (i + 1 >= t.size()) return "option " + t[i] + " wants a value";
+                if (t[i] == "class") {
+                    h.className = t[i + 1];
+                } else if (t[i] == "of") {
+                    h.element = FindElement(*res, t[i + 1]);
+                    if (h.element < 0) return "no element '" + t[i + 1] + "' before this handler";
+                } else {
+                    return "unknown option '" + t[i] + "'";
+                }
+            }
+            res->handlers.push_back(std::move(h));
             current = nullptr;
         } else if (word == "prop") {
             if (!current) return "prop comes after a set";

@@ -35,6 +35,11 @@ void CZuUIElementRef::ClearAll() {
     list.Clear();  // frees the storage too: the library is stopping
 }
 
+void CZuUIElementRef::ClearFor(const CZuUIElement* element) {
+    for (CZuUIElementRef* r : Tracked())
+        if (r->element_ == element) r->element_ = nullptr;
+}
+
 void CZuUIElementRef::Reserve(uint32_t count) {
     CZuUIElementBucketScope scope;
     Tracked().Reserve(count);

@@ -22,6 +22,8 @@ public:
 
     // Sets every tracked reference to null and empties the list.
     static void ClearAll();
+    // Sets every reference that points at element to null (the element is going).
+    static void ClearFor(const CZuUIElement* element);
     static void Reserve(uint32_t count);
     static uint32_t TrackedCount();
 

@@ -62,6 +62,12 @@ TEST(UiRes, BadSourcesNameTheLine) {
         {"group g\nuiset s sheet later\n", "line 2: no sheet 'later'"},
         {"group g\nset s style x\n", "line 2: unknown option 'style'"},
         {"group g\nset s\nprop slot two\n", "line 3: 'two' is no number"},
+        {"group g\nelement a parent b\n", "line 2: no element 'b'"},
+        {"group g\ncontainer c CZuUILayoutItemContainer\n", "line 2: container wants 'in'"},
+        {"group g\nlayout l CZuUILayoutSpacer\n", "line 2: 'CZuUILayoutSpacer' is no layout class"},
+        {"group g\nlayout l CZuUILayout\nspacer s in l\n", "line 3: no container 'l'"},
+        {"group g\nelement a size 1\n", "line 2: option size wants a value"},
+        {"group g\nelement a\nprop OnButtonClick [ class:.x ]\n", "line 3: '.x' is no handler reference"},
     };
     for (const Case& c : cases) {
         uires::Resources res;
