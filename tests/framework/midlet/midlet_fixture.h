@@ -13,6 +13,7 @@
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/velkaro/system.h"
+#include "tests/framework/framework_fixture.h"
 #include "tests/framework/gles/gles_fixture.h"
 
 namespace qmt::test {
