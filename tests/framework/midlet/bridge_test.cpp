@@ -67,6 +67,21 @@ TEST_F(Bridge, ARunningMidletIsTickedPaintedPausedAndResumed) {
     EXPECT_EQ(std::count(s.calls.begin(), s.calls.end(), "tick 40"), 3);
 }
 
+void RenderbufferSize(GLenum, GLenum name, GLint* value) { *value = name == GL_RENDERBUFFER_WIDTH ? 1024 : 768; }
+
+TEST_F(Bridge, ASizedRenderReplacesTheTargetSizeAndAGlErrorRefusesTheFrame) {
+    ASSERT_EQ(Init(), 0);
+    Rec().Answer(zu::kApi_glGetRenderbufferParameteriv, &RenderbufferSize);
+    EXPECT_EQ(gameEngineRender(320, 240), 0);
+    const lcdui::DRenderTargetGLPtr t = GameEngine::getInstance()->getScreenTarget();
+    EXPECT_EQ(std::vector<int32_t>({t->logicalWidth, t->logicalHeight, t->bufferWidth, t->bufferHeight}),
+              std::vector<int32_t>({320, 240, 1024, 768}));
+    Rec().Answer(zu::kApi_glGetError, +[]() -> GLenum { return GL_INVALID_ENUM; });
+    EXPECT_EQ(gameEngineRender(0, 0), int32_t(lang::DIllegalStateException));
+    EXPECT_EQ(std::count(TheScript().calls.begin(), TheScript().calls.end(), "paint"), 1);
+    EXPECT_NE(GameEngine::getInstance(), nullptr);
+}
+
 TEST_F(Bridge, AMidletStoppedAtStartIsNeverDriven) {
     TheScript().stopOnStart = true;
     ASSERT_EQ(Init(), 0);
