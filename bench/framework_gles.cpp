@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/fake_renderer.h"
 #include "bench/ratio_reporter.h"
 #include "engine/gx/gl/gl_layer.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
@@ -65,21 +66,12 @@ void TexImageThenSubImage(benchmark::State& state) {
     }
 }
 
-// The batch on the fake GL: the renderer is made there, the recorder then steps aside.
 bool StartFake() {
-    zu::test::GlRecorder& rec = zu::test::GlRecorder::Get();
-    rec.Install();
-    zu::test::InstallFakeGl(rec);
-    zu::test::FakeGl::Get().uniforms = {{"proj", 1, GL_FLOAT_MAT4, 0}, {"textures0", 1, GL_SAMPLER_2D, 1}};
-    rec.FakeContext(0x200, "OpenGL ES 2.0 fake");
-    rec.AnswerSurface(640, 480);
-    if (!zu::ZuGLInit()) return false;
-    DRender::create(0, true);
-    DRender::get()->setRenderTarget(DRenderTargetGL::createScreenTarget(640, 480, 0));
+    if (!bench::StartFakeRenderer(640, 480)) return false;
     const uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     g_texture = DTextureGL::create(kPixelRGBA8888, 2, 2, white);
     for (int i = 0; i < 6; ++i) g_quad[i] = DVertex{float(i), float(i), 0, 255, 255, 255, 255, 0, 0, 0, 0};
-    rec.Uninstall();
+    bench::EndFakeRendererSetUp();
     return true;
 }
 

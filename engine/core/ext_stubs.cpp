@@ -193,5 +193,8 @@ int32_t k7qDialogShow(const DialogRecord* record) { return ExtCall<int32_t>(kExt
 int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData) {
     return ExtCall<int32_t>(kExtFacebook, 25, request, callback, userData);
 }
+int32_t k7qOSExecRun(const char* text, uint8_t exitFlag) { return ExtCall<int32_t>(kExtOSExec, 0, text, exitFlag); }
+bool k8qPlatformUtilsAvailable() { return ExtAvailable(kExtPlatformUtils); }
+int32_t k8qPlatformUtilsOpenUrl(const char* url) { return ExtCall<int32_t>(kExtPlatformUtils, 0, url); }
 
 }  // namespace zu

@@ -95,5 +95,12 @@ int32_t k7qSMSUnRegister(int32_t type, const void* function);
 int32_t k7qSMSStart();
 void k7qSMSStop();
 int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData);
+// The OS-execution extension: 0 when the system took the command line or link; 1 when the
+// extension is missing.
+int32_t k7qOSExecRun(const char* text, uint8_t exitFlag);
+// The platform-utilities extension (not delivered here): a silent availability check, and
+// the open-URL call (1 when handed on).
+bool k8qPlatformUtilsAvailable();
+int32_t k8qPlatformUtilsOpenUrl(const char* url);
 
 }  // namespace zu

@@ -240,5 +240,38 @@ TEST_F(GraphicsTest, PixelArraysCheckTheirRowsBeforeDrawing) {
     DImage::clearFactory();
 }
 
+TEST_F(GraphicsTest, FontsMeasureOnlyEmptyTextAndStringsAreNotDrawn) {
+    struct Size {
+        int32_t size, height;
+    };
+    for (const Size& k : {Size{0, 24}, Size{8, 22}, Size{16, 26}, Size{5, 24}})
+        EXPECT_EQ(DFont::getFont(0, 0, k.size)->getHeight(), k.height) << k.size;
+    const DFontPtr a = DFont::getDefaultFont(), b = DFont::getDefaultFont();
+    EXPECT_NE(a.raw(), b.raw()) << "a new font each call";
+    EXPECT_EQ(a->getHeight(), 22);
+    EXPECT_EQ(a->stringWidth(lang::DStringPtr(u"")), 0);
+    EXPECT_EQ(a->charsWidth(u""), 0);
+    EXPECT_EQ(Code([&] { a->stringWidth(lang::DStringPtr(u"A")); }), lang::DUnsupportedOperationException);
+    EXPECT_EQ(Code([&] { a->charsWidth(u"A"); }), lang::DUnsupportedOperationException);
+    EXPECT_EQ(Code([&] { a->stringWidth(nullptr); }), lang::DNullPointerException);
+    EXPECT_EQ(Code([&] { a->reserved0(); }), lang::DUnsupportedOperationException);
+
+    // The context starts with the default font and gets it back on reset.
+    ASSERT_NE(g_->getFont(), nullptr);
+    EXPECT_EQ(g_->getFont()->getSize(), 8);
+    g_->setFont(DFont::getFont(0, 0, 16));
+    g_->reset();
+    EXPECT_EQ(g_->getFont()->getSize(), 8);
+    EXPECT_EQ(Code([&] { g_->drawString(lang::DStringPtr(u""), 5, 5, kAnchorBaseline | kAnchorHCenter); }), 0u);
+    EXPECT_EQ(Code([&] { g_->drawString(lang::DStringPtr(u"Hi"), 5, 5, kAnchorTop | kAnchorLeft); }),
+              lang::DUnsupportedOperationException);
+    g_->setClip(0, 0, 0, 0);
+    EXPECT_EQ(Code([&] { g_->drawString(lang::DStringPtr(u"Hi"), 5, 5, 0); }), 0u) << "an empty clip draws nothing";
+    g_->reset();
+    g_->setFont(nullptr);
+    EXPECT_EQ(Code([&] { g_->drawString(lang::DStringPtr(u"Hi"), 5, 5, 0); }), 0u) << "no font, nothing";
+    EXPECT_EQ(r_->bufferCount(), 0);
+}
+
 }  // namespace
 }  // namespace qmt::test

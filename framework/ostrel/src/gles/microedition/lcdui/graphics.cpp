@@ -66,7 +66,7 @@ DImageGLES& glesImage(const DImagePtr& image) {
 }  // namespace
 
 DGraphicsGLES::DGraphicsGLES(const DRenderTargetGLPtr& target_, const lang::DObjectPtr& owner_)
-    : render(DRender::get()), target(target_), owner(owner_) {
+    : font(DFont::getDefaultFont()), render(DRender::get()), target(target_), owner(owner_) {
     if (!target) lang::throwNullPointerException("DRenderTargetGL");
     if (!render) lang::throwNullPointerException("DRender");
     clipWidth = target->logicalWidth;
@@ -77,6 +77,7 @@ DGraphicsGLES::~DGraphicsGLES() {
     owner = nullptr;
     target = nullptr;
     render = nullptr;
+    font = nullptr;
 }
 
 void DGraphicsGLES::reserved0() { throwException(lang::DUnsupportedOperationException); }
@@ -121,6 +122,7 @@ void DGraphicsGLES::clipRect(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void DGraphicsGLES::reset() {
+    font = DFont::getDefaultFont();
     translateX = translateY = 0;
     clipX = clipY = 0;
     clipWidth = target->logicalWidth;
@@ -209,6 +211,28 @@ void DGraphicsGLES::drawImageAlpha(const DImagePtr& image, int32_t x, int32_t y,
     }
     imageTint = savedTint;
     color = savedColour;
+}
+
+void DGraphicsGLES::drawString(const lang::DStringPtr& text, int32_t x, int32_t y, int32_t anchor) {
+    if (clipEmpty() || !font) return;
+    const int32_t width = font->stringWidth(text), height = font->getHeight();
+    x += translateX;
+    y += translateY;
+    if (!(anchor & kAnchorLeft)) {
+        if (anchor & kAnchorRight)
+            x -= width;
+        else if (anchor & kAnchorHCenter)
+            x -= width >> 1;
+    }
+    if (!(anchor & kAnchorTop)) {
+        if (anchor & kAnchorBottom)
+            y -= height;
+        else if (anchor & kAnchorVCenter)
+            y -= height >> 1;
+        else if (anchor & kAnchorBaseline)
+            y -= font->getBaseline();
+    }
+    if (text->length() > 0) throwException(lang::DUnsupportedOperationException);
 }
 
 void DGraphicsGLES::drawRegion(const DImagePtr& image, int32_t sx, int32_t sy, int32_t sw, int32_t sh,

@@ -11,6 +11,7 @@
 #include "framework/ostrel/src/common/lang/array.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
+#include "framework/ostrel/src/velkaro/microedition/lcdui/font.h"
 
 namespace qmt::microedition::lcdui {
 
@@ -44,6 +45,7 @@ public:
     virtual void reserved2() = 0;
     virtual void reserved3() = 0;
     virtual void reserved4() = 0;
+    virtual void drawString(const lang::DStringPtr& text, int32_t x, int32_t y, int32_t anchor) = 0;
     virtual void drawRegion(const DImagePtr& image, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
                             int32_t transform, int32_t x, int32_t y, int32_t anchor) = 0;
     virtual void fillRect(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
@@ -65,6 +67,8 @@ public:
     virtual int32_t getClipHeight() = 0;
     virtual void setClip(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
     virtual void clipRect(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+    virtual DFontPtr getFont() = 0;
+    virtual void setFont(const DFontPtr& font) = 0;
     virtual int32_t getColor() = 0;
     virtual void setColorRGB(int32_t r, int32_t g, int32_t b) = 0;
     virtual void setColor(int32_t rgb) = 0;
@@ -104,6 +108,9 @@ public:
     void reserved2() override;
     void reserved3() override;
     void reserved4() override;
+    // Measures and anchors; a non-empty text then raises DUnsupportedOperationException:
+    // this context draws no characters.
+    void drawString(const lang::DStringPtr& text, int32_t x, int32_t y, int32_t anchor) override;
     void drawRegion(const DImagePtr& image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t transform,
                     int32_t x, int32_t y, int32_t anchor) override;
     void fillRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
@@ -125,6 +132,8 @@ public:
     int32_t getClipHeight() override { return clipHeight; }
     void setClip(int32_t x, int32_t y, int32_t w, int32_t h) override;
     void clipRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
+    DFontPtr getFont() override { return font; }
+    void setFont(const DFontPtr& f) override { font = f; }
     int32_t getColor() override { return int32_t(color & 0xFFFFFFu); }
     void setColorRGB(int32_t r, int32_t g, int32_t b) override;
     void setColor(int32_t rgb) override { color = uint32_t(rgb) | 0xFF000000u; }
@@ -163,6 +172,7 @@ private:
     void arc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t arc, bool filled);
     bool clipEmpty() const { return clipWidth <= 0 || clipHeight <= 0; }
 
+    DFontPtr font;
     uint32_t color = 0xFF000000u;
     int32_t translateX = 0, translateY = 0;
     DRenderPtr render;

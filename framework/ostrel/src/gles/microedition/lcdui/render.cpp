@@ -85,6 +85,8 @@ DRenderPtr DRender::get() {
     return g_renderer;
 }
 
+bool DRender::exists() { return bool(g_renderer); }
+
 void DRender::shutdown() {
     if (!g_renderer) return;
     DRenderPtr r = g_renderer;

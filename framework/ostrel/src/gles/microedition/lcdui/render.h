@@ -59,6 +59,7 @@ public:
     static void create(int32_t rotation, bool programmable);
     // DIllegalStateException before create.
     static DRenderPtr get();
+    static bool exists();
     static void shutdown();
 
     void setRenderTarget(const DRenderTargetGLPtr& target);

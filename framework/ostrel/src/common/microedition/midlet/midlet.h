@@ -1,0 +1,50 @@
+// DMIDlet: the application object that the bridge creates, starts, ticks, pauses, resumes
+// and destroys; DDrawableMIDlet is one that paints once per rendered frame. The running
+// flag is 1 from construction until the application ends itself. The newest MIDlet is the
+// framework's current one. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ostrel/src/common/lang/dstring.h"
+
+namespace qmt::microedition::midlet {
+
+class DMIDlet;
+using DMIDletPtr = lang::DPtr<DMIDlet>;
+
+class DMIDlet : public lang::DObject {
+public:
+    // Becomes the current MIDlet, releasing the previous holder.
+    DMIDlet();
+    ~DMIDlet() override;
+    QMT_CLASS_NAME(DMIDlet)
+
+    virtual void destroyApp(bool unconditional) = 0;
+    virtual void pauseApp() = 0;
+    virtual void resumeApp() {}
+    virtual void startApp() = 0;
+    virtual void tick(int32_t elapsedMs) = 0;
+    virtual lang::DStringPtr getAppProperty(const lang::DStringPtr&) { return nullptr; }
+
+    // Opens the URL through the OS: a text without "://" as an http link, "sapps://" as the
+    // store's product page. True when the system took it.
+    bool platformRequest(const lang::DStringPtr& url);
+    bool openUrlWithPlatformUtils(const lang::DStringPtr& url);
+    // The text platformRequest hands on (null for null).
+    static lang::DStringPtr requestText(const lang::DStringPtr& url);
+
+    static DMIDletPtr getCurrent();
+    static void releaseCurrent();
+
+    int32_t running = 1;
+};
+
+class DDrawableMIDlet : public DMIDlet {
+public:
+    QMT_CLASS_NAME(DDrawableMIDlet)
+    virtual void paint() = 0;
+};
+using DDrawableMIDletPtr = lang::DPtr<DDrawableMIDlet>;
+
+}  // namespace qmt::microedition::midlet
