@@ -395,5 +395,96 @@ TEST_F(GxGLBackEndTest, FlushDrawsTheListsInOrderWithTheirDepthState) {
     EXPECT_EQ(Rec().Count("glDrawElements") + Rec().Count("glDrawArrays"), 0);
 }
 
+// The fixed-function state each draw of a list saw.
+struct FixedDraw {
+    bool fog, normals, colours, texCoords, colourMaterial;
+    int32_t fogStart, fogEnd, colourAlpha;
+};
+std::vector<FixedDraw>& FixedDraws() {
+    static std::vector<FixedDraw> draws;
+    return draws;
+}
+void RecordFixedDraw() {
+    const gl::StateRecord& r = *gl::Layer().record;
+    auto on = [&](GLenum c) { return r.capability[gl::CapabilityIndex(c)] != 0; };
+    FixedDraws().push_back({on(GL_FOG), r.clientArray[1] != 0, r.clientArray[2] != 0, r.unit[0].coordArray != 0,
+                            on(GL_COLOR_MATERIAL), r.fogStart.v.i[0], r.fogEnd.v.i[0], r.colour.v.i[3]});
+}
+
+class GxGLFixedDrawerTest : public GxGLBackEndTest {
+protected:
+    std::string Gx() const override { return "Transform = HW\nLighting = HW\n"; }
+};
+
+TEST_F(GxGLFixedDrawerTest, FogNormalsColoursAndCoordinatesPerBatch) {
+    Start(0x101);
+    ASSERT_EQ(g_zuGx->modeFlags & 0x300, 0x300u);
+    Rec().Answer(kApi_glDrawElements, +[](GLenum, GLsizei, GLenum, const void*) { RecordFixedDraw(); });
+    g_zuGx->xf.fogNear = 100, g_zuGx->xf.fogFar = 1000;
+    static const CZuSVec3 kCorners[3] = {{0, 0, 100}, {10, 0, 100}, {0, 10, 100}};
+    static const CZuSVec3 kNormals[3] = {{0, 0, -4096}, {0, 0, -4096}, {0, 0, -4096}};
+    static const CZuColour kColours[3] = {};
+    static const uint16_t kIndices[3] = {0, 1, 2};
+    CZuTexture& texture = NewTexture();
+    CZuMaterial& plain = NewMaterial();
+    CZuMaterial& other = NewMaterial();  // keeps the two normal batches from merging
+    CZuMaterial& half = NewMaterial();
+    half.SetAlphaBlend(1);
+    CZuMaterial& textured = NewMaterial();
+    textured.textures[0] = &texture;
+    const struct {
+        const char* name;
+        CZuMaterial* material;
+        uint32_t modeFlags;
+        bool normals, colours;
+        FixedDraw expected;
+    } cases[] = {
+        {"fogged, coloured", &plain, kZuGxModeFog, false, true, {true, false, true, false, true, 100 << 16, 1000 << 16, 0}},
+        {"unfogged, half alpha", &half, 0, false, false, {false, false, false, false, false, 0, 0, 0x8000}},
+        {"diffuse light with normals", &plain, kZuGxModeDiffuse, true, false, {false, true, false, false, false, 0, 0, 0x10000}},
+        {"normals without a light", &other, 0, true, false, {false, false, false, false, false, 0, 0, 0x10000}},
+        {"texture without coordinates", &textured, 0, false, false, {false, false, false, true, false, 0, 0, 0x10000}},
+    };
+    std::vector<std::unique_ptr<ZuGxBatch>> batches;
+    ZuGxListNode head;
+    head.prev = head.next = &head;
+    for (const auto& c : cases) {
+        batches.push_back(std::make_unique<ZuGxBatch>());
+        ZuGxBatch& b = *batches.back();
+        b = {};
+        b.material = c.material, b.kind = kZuGxModelSpace, b.type = kZuGxTriangleList, b.farZ = -1;
+        b.modeFlags = g_zuGx->modeFlags | c.modeFlags;
+        b.drawMatrix[0] = b.drawMatrix[4] = b.drawMatrix[8] = 1;
+        b.vertexCount = 3, b.indexCount = 3, b.minIndex = 0, b.maxIndex = 2;
+        b.streams[kZuGxBatchVerts] = kCorners;
+        b.streams[kZuGxBatchIndices] = kIndices;
+        if (c.normals) b.streams[kZuGxBatchNormals] = kNormals;
+        if (c.colours) b.streams[kZuGxBatchColours] = kColours;
+        b.header.prev = head.prev, b.header.next = &head;
+        head.prev->next = &b.header, head.prev = &b.header;
+    }
+    FixedDraws().clear();
+    ZuGxGLDrawListFixed(&head);
+    ASSERT_EQ(FixedDraws().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const FixedDraw& seen = FixedDraws()[i];
+        const FixedDraw& want = cases[i].expected;
+        EXPECT_EQ(seen.fog, want.fog);
+        EXPECT_EQ(seen.normals, want.normals);
+        EXPECT_EQ(seen.colours, want.colours);
+        EXPECT_EQ(seen.colourMaterial, want.colourMaterial);
+        EXPECT_EQ(seen.texCoords, want.texCoords);
+        if (want.fog) {
+            EXPECT_EQ(seen.fogStart, want.fogStart);
+            EXPECT_EQ(seen.fogEnd, want.fogEnd);
+        }
+        if (!want.colours) {
+            EXPECT_EQ(seen.colourAlpha, want.colourAlpha);
+        }
+    }
+    EXPECT_FALSE(On(GL_FOG)) << "off after the pass";
+}
+
 }  // namespace
 }  // namespace zu::test
