@@ -3,9 +3,9 @@
 
 namespace zu {
 
+ZuGxGLBackEnd g_zuGxGL;  // until the back end's own lands
+
 void ZuGxGLDrawListProg(ZuGxListNode*) {}
-void ZuGxGLShaderInit() {}
-void ZuGxGLShaderTerminate() {}
 void ZuGxGLResetAttribCache() {}
 
 }  // namespace zu

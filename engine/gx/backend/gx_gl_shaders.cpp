@@ -10,6 +10,7 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/objects/managed.h"
 #include "engine/core/serial/serialise.h"
+#include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/backend/gx_gl_shader_key.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
@@ -188,7 +189,7 @@ void ZuGxBuildShaderEnvironment(const char* userSetting, const char* renderer, c
 
 // ---- start-up ----
 
-void ZuGxShaderStartup() {
+void ZuGxGLShaderInit() {
     if (g_state.started) return;
     g_state.shaders = new CZuGxShaderCache();
     g_state.programs = new CZuGxProgramCache();
@@ -202,6 +203,7 @@ void ZuGxShaderStartup() {
     g_state.pool = poolBytes ? static_cast<uint8_t*>(std::calloc(size_t(poolBytes), 1)) : nullptr;
     g_state.poolCursor = g_state.pool;
     g_state.poolRemaining = g_state.pool ? uint32_t(poolBytes) : 0;
+    ZuGLGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_zuGxGL.defaultFramebuffer);
     ZuGLAddContextListener(0, &OnContextLost, nullptr);
     g_state.started = true;
 }
@@ -211,7 +213,7 @@ void ZuGxShaderClearCaches() {
     if (g_state.shaders) g_state.shaders->Clear();
 }
 
-void ZuGxShaderTerminate() {
+void ZuGxGLShaderTerminate() {
     if (!g_state.started) return;
     ZuGLRemoveContextListener(0, &OnContextLost);
     ZuGxShaderClearCaches();
@@ -289,8 +291,11 @@ void ZuGxShaderLoadBinary(GLuint shader, const char* const* sources) {
 }
 
 GLuint ZuGxShaderBuild(const ZuGxBatch* batch, uint32_t shaderType) {
+    return ZuGxShaderBuildKey(ZuGxShaderComputeKey(batch, shaderType), shaderType);
+}
+
+GLuint ZuGxShaderBuildKey(uint32_t key, uint32_t shaderType) {
     static char defines[2][kZuGxDefineTextSize];
-    const uint32_t key = ZuGxShaderComputeKey(batch, shaderType);
     const GLuint shader = ZuGLCreateShader(shaderType);
     char* text = defines[shaderType == GL_FRAGMENT_SHADER ? 1 : 0];
     ZuGxShaderWriteDefines(key, text, kZuGxDefineTextSize);

@@ -163,15 +163,16 @@ void ZuGxBuildShaderEnvironment(const char* userSetting, const char* renderer, c
 // The GPU line of a renderer string ("" when none applies).
 const char* ZuGxGpuLine(const char* renderer);
 
-// Start-up on back-end kind 3, and the end of it (both caches cleared and destroyed).
-void ZuGxShaderStartup();
-void ZuGxShaderTerminate();
+// Start-up on back-end kind 3 and its end are ZuGxGLShaderInit and ZuGxGLShaderTerminate
+// (gx_gl_drawers.h).
 // Both caches emptied and their objects deleted (GL context loss).
 void ZuGxShaderClearCaches();
 
 bool ZuGxShaderCompile(const char* name, GLuint shader, const char* const* sources);
 void ZuGxShaderLoadBinary(GLuint shader, const char* const* sources);
 GLuint ZuGxShaderBuild(const ZuGxBatch* batch, uint32_t shaderType);
+// The built-in shader of a key, entered in the shader cache.
+GLuint ZuGxShaderBuildKey(uint32_t key, uint32_t shaderType);
 GLuint ZuGxProgramLink(GLuint program, GLuint vertexShader, GLuint fragmentShader);
 // The program record is filled and its shadows carved from the pool while it lasts.
 void ZuGxProgramFillRecord(ZuGxProgramRecord* record, GLuint program);
