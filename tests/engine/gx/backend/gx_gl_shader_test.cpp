@@ -1,5 +1,5 @@
 // Feature keys and define texts of the built-in shaders for sample materials, the shader
-// environment, and the object caches' eviction.
+// environment, shader binaries, and the object caches' eviction.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -197,6 +197,71 @@ TEST_F(GxShaderKeyTest, EveryDefineTogetherStaysWithinTheBuffer) {
     char small[20];
     ZuGxShaderWriteDefines(0xffffffffu, small, sizeof small);
     EXPECT_EQ(std::string(small), "#define FRAGMENT \n#");
+}
+
+struct Binary {
+    GLenum format;
+    std::string data;
+};
+std::vector<Binary> g_binaries;
+void ShaderBinary(GLsizei count, const GLuint*, GLenum format, const void* data, GLsizei length) {
+    if (count == 1) g_binaries.push_back({format, std::string(static_cast<const char*>(data), size_t(length))});
+}
+
+TEST_F(GxShaderKeyTest, ShaderBinariesLoadByTheHashOfTheirStringsAndTheCountIsChecked) {
+    g_binaries.clear();
+    Rec().Answer(kApi_glShaderBinary, &ShaderBinary);
+    const char* const sources[] = {"first ", "second", nullptr};
+    char name[40];
+    std::snprintf(name, sizeof name, "shader_bin/%08x.bin", ZuStringHashContinue("second", ZuStringHashContinue("first ", 0)));
+    auto file = [&](uint32_t count, const std::string& data) {
+        std::string bytes = {char(0x64), char(0x8d), 0, 0};
+        for (int i = 0; i < 4; ++i) bytes += char((count >> (8 * i)) & 0xff);
+        Put(base_ / "rom" / name, bytes + data);
+    };
+    struct Case {
+        const char* what;
+        uint32_t count;
+        std::string data;
+        bool loads;
+    } cases[] = {
+        {"whole", 5, "bytes", true},
+        {"count past the end", 0x7ffffff0u, "bytes", false},
+        {"one byte short", 6, "bytes", false},
+        {"empty", 0, "", false},
+    };
+    ZuSerialiseOpen("ram://other.bin", 2);  // a serialisation in progress is left as it was
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_binaries.clear();
+        EngineErrors().clear();
+        file(c.count, c.data);
+        ZuGxShaderLoadBinary(1, sources);
+        EXPECT_EQ(std::string(ZuSerialiseStateGet().path), "ram://other.bin");
+        EXPECT_FALSE(ZuSerialiseIsReading());
+        if (c.loads) {
+            ASSERT_EQ(g_binaries.size(), 1u);
+            EXPECT_EQ(g_binaries[0].format, 0x8d64u);
+            EXPECT_EQ(g_binaries[0].data, c.data);
+            EXPECT_FALSE(ErrorSeen("Could not load shader binary"));
+        } else {
+            EXPECT_TRUE(g_binaries.empty());
+            EXPECT_TRUE(ErrorSeen(std::string("Could not load shader binary ") + name));
+        }
+    }
+    ZuSerialiseClose();
+
+    // Without a compiler the built-in path loads the binary of the environment and its lines.
+    C().quirks &= ~kZuGxCompileShaders;
+    g_binaries.clear();
+    ZuGxShaders().environment[0] = 0;
+    std::snprintf(name, sizeof name, "shader_bin/%08x.bin",
+                  ZuStringHashContinue("second", ZuStringHashContinue("first ", ZuStringHashContinue("", 0))));
+    file(5, "bytes");
+    Rec().ResetCounts();
+    EXPECT_TRUE(ZuGxShaderCompile("default", 1, sources));
+    EXPECT_EQ(g_binaries.size(), 1u);
+    EXPECT_EQ(Rec().Count("glCompileShader"), 0);
 }
 
 TEST(GxShaderEnvironment, GpuLineByRendererAndTheSettingCutToFit) {
