@@ -5,7 +5,5 @@ namespace zu {
 
 ZuGxGLBackEnd g_zuGxGL;  // until the back end's own lands
 
-void ZuGxGLDrawListProg(ZuGxListNode*) {}
-void ZuGxGLResetAttribCache() {}
 
 }  // namespace zu
