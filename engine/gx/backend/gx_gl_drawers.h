@@ -24,6 +24,9 @@ struct ZuGxGLBackEnd {
     bool depthKnownClear;  // the depth buffer is known clear since the last present
     bool viewportChanged;  // a full-surface batch replaced the context viewport
     int32_t defaultFramebuffer;
+    int32_t textureStages;
+    int32_t maxVertexAttribs;  // kind 3
+    uint32_t pendingClear;     // bit 0 colour, bit 1 depth, done at the next flush
 };
 extern ZuGxGLBackEnd g_zuGxGL;
 inline CZuTexture* const kZuGxGLStageInvalid = reinterpret_cast<CZuTexture*>(~uintptr_t{0});

@@ -7,6 +7,7 @@
 namespace zu {
 
 struct ZuGxBatch;
+struct CZuGxStreamBuffer;
 
 struct ZuGxTexMatrix {
     int16_t offset[2];   // 12-bit fraction, last applied
@@ -37,5 +38,17 @@ void ZuGxGLSetProjectionFixed(bool orthographic, bool screenSpace);
 // Screen-space batches clip by their rectangle and draw over the whole surface; others get
 // the context viewport back.
 void ZuGxGLBatchScissorViewport(const ZuGxBatch* batch);
+
+// Stream formats: GL type code in bits 0-3, component count in bits 11-13.
+constexpr uint16_t ZuGxGLFormat(uint32_t glType, int32_t components) {
+    return uint16_t((glType - 0x1400) | (components << 11));
+}
+// A batch's stream as a stream buffer: its own when its stream flag says so, else the plain
+// array wrapped in temp with the format; null when the batch has none.
+const CZuGxStreamBuffer* ZuGxGLBatchStream(const ZuGxBatch& batch, int32_t which, uint16_t format, uint16_t stride,
+                                           uint32_t count, CZuGxStreamBuffer* temp);
+
+// The GL model-view matrix of a batch on GL ES 1.x, and its vertex pointer.
+void ZuGxGLSetModelMatrixFixed(const ZuGxBatch* batch);
 
 }  // namespace zu

@@ -8,6 +8,7 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
+#include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_print.h"
 #include "engine/gx/core/gx_texture.h"
@@ -24,6 +25,7 @@ namespace {
 
 int32_t g_initCount = 0;
 bool g_backEndStarted = false;
+bool g_glBackEnd = false;  // ZuGxGLInit ran; its terminate stops the GL layer
 const ZuGxHook* g_provided[kZuGxComponentCount];
 
 // Capability bit of each component, in component order.
@@ -124,7 +126,9 @@ void SelectLighting(bool hardware) {
 }
 
 void Install(ZuGxComponent kind, int32_t variant = -1) {
-    const ZuGxHook* entries = g_provided[kind] ? g_provided[kind] : ZuGxGeometryComponent(kind);
+    const ZuGxHook* entries = g_provided[kind]            ? g_provided[kind]
+                              : kind == kZuGxHwRaster ? ZuGxGLComponent()
+                                                      : ZuGxGeometryComponent(kind);
     if (!entries || !(g_zuGx->capability & kComponentBit[kind])) return;
     for (int32_t i = 0; i < kZuGxCandidateCount; ++i) g_zuGxCandidates[kind][i] = entries[i];
     (void)variant;
@@ -154,7 +158,8 @@ void SelectBackEnds() {
                 std::exit(-1);
             }
         } else {
-            ZuGxGLCreateLists();
+            ZuGxGLInit();
+            g_glBackEnd = true;
         }
     }
     c.selSwRaster = Available(c.selSwRaster, kZuGxCapSwRaster, kZuGxCapHwRaster);
@@ -384,8 +389,9 @@ void ZuGxTerminate() {
     std::free(c->sequentialIndices);
     if (c->screenOrientAutoHandled) api::k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(&SurfaceChanged));
     ZuGxFreeDebugFont();
-    ZuGxGLFreeLists();
-    if (c->glStarted) ZuGLTerminate();
+    if (g_glBackEnd) ZuGxGLTerminate();
+    else if (c->glStarted) ZuGLTerminate();
+    g_glBackEnd = false;
     g_backEndStarted = false;
     std::free(c->printChars);
     std::free(c->printEntries);
