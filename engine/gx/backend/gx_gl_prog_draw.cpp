@@ -74,7 +74,7 @@ uint32_t Mode(int32_t type) {
 
 }  // namespace
 
-int32_t ZuGxGLMaxVertexAttribs() { return ZuGxShaders().maxAttribs; }
+int32_t ZuGxGLMaxVertexAttribs() { return g_zuGxGL.maxVertexAttribs; }
 
 void ZuGxGLResetAttribCache() { std::memset(g_bindings, 0, sizeof g_bindings); }
 

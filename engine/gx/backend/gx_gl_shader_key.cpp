@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/backend/gx_gl_lists.h"
 #include "engine/gx/backend/gx_gl_shaders.h"
 #include "engine/gx/core/gx_context.h"
@@ -38,7 +39,7 @@ const char* ZuGxShaderBitName(int32_t bit) {
 
 void ZuGxShaderSetFastFog(bool on) { g_fastFog = on; }
 
-int32_t ZuGxShaderStageCount() { return ZuGxShaders().stages; }
+int32_t ZuGxShaderStageCount() { return g_zuGxGL.textureStages; }
 
 uint32_t ZuGxShaderComputeKey(const ZuGxBatch* batch, uint32_t shaderType) {
     const CZuMaterial& m = *batch->material;

@@ -220,9 +220,7 @@ void ZuGxGLShaderTerminate() {
     delete g_state.programs;
     delete g_state.shaders;
     std::free(g_state.pool);
-    const int32_t stages = g_state.stages, attribs = g_state.maxAttribs;
     g_state = {};
-    g_state.stages = stages, g_state.maxAttribs = attribs;
 }
 
 // ---- compile, load, link ----

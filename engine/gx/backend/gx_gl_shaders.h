@@ -150,9 +150,6 @@ struct ZuGxShaderState {
     uint8_t* pool;
     uint8_t* poolCursor;
     uint32_t poolRemaining;
-    // Texture stages and vertex attributes of the context (the back end's start-up).
-    int32_t stages;
-    int32_t maxAttribs;
     bool started;
 };
 ZuGxShaderState& ZuGxShaders();

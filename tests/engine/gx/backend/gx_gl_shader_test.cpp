@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/backend/gx_gl_shader_key.h"
 #include "engine/gx/backend/gx_gl_shaders.h"
 #include "engine/gx/core/gx_material.h"
@@ -20,13 +21,13 @@ protected:
     void SetUp() override {
         GxStreamTest::SetUp();
         StartHardware();
-        stages_ = ZuGxShaders().stages;
-        ZuGxShaders().stages = 4;
+        stages_ = g_zuGxGL.textureStages;
+        g_zuGxGL.textureStages = 4;
         C().quirks &= ~kZuGxAlphaBlendInFF;
         translucent_.flags |= kTexTranslucent;
     }
     void TearDown() override {
-        ZuGxShaders().stages = stages_;
+        g_zuGxGL.textureStages = stages_;
         ZuGxShaderSetFastFog(false);
         GxStreamTest::TearDown();
     }
@@ -97,7 +98,7 @@ TEST_F(GxShaderKeyTest, SampleMaterialsGiveTheirDefineTexts) {
     EXPECT_EQ(Fragment(Batch(dual, {kZuGxBatchUV0, kZuGxBatchUV1})),
               "#define FRAGMENT \n#define UV0_STREAM \n#define TEX0 \n#define BLEND 1\n#define EFFECT_PRESET 7\n");
     dual.SetEffectPreset(0);
-    ZuGxShaders().stages = 1;
+    g_zuGxGL.textureStages = 1;
     EXPECT_EQ(Fragment(Batch(dual, {kZuGxBatchUV0, kZuGxBatchUV1})),
               "#define FRAGMENT \n#define UV0_STREAM \n#define UV1_STREAM \n#define TEX0 \n#define BLEND 1\n");
 }

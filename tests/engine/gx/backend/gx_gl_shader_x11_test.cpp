@@ -28,11 +28,9 @@ protected:
         ZuGxInit();
         ASSERT_EQ(g_zuGx->backEndKind, 3);
         ASSERT_TRUE(g_zuGx->quirks & kZuGxCompileShaders) << "Mesa reports a compiler";
-        ZuGxGLShaderInit();
-        ZuGxShaders().stages = 2;
+        ASSERT_TRUE(ZuGxShaders().started) << "the back end's start-up made the caches";
     }
     void TearDown() override {
-        ZuGxGLShaderTerminate();
         ZuGxShaderSetFastFog(false);
         while (ZuGxInitCount() > 0) ZuGxTerminate();
         GlLayerX11::TearDown();
