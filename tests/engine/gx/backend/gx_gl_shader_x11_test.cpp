@@ -10,6 +10,7 @@
 #include "engine/gx/backend/gx_gl_shader_key.h"
 #include "engine/gx/backend/gx_gl_shaders.h"
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_material.h"
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
 namespace zu::test {
@@ -19,8 +20,8 @@ void Nothing() {}
 
 class GxShaderX11 : public GlLayerX11 {
 protected:
-    void Start(const std::string& gx = "") {
-        StartLayer("SysGlesVersion = 3\n[GX]\n" + gx);
+    void Start(const std::string& gx = "", const std::string& k7q = "") {
+        StartLayer("SysGlesVersion = 3\n" + k7q + "[GX]\n" + gx);
         if (IsSkipped() || HasFatalFailure()) return;
         static const ZuGxHook kTable[kZuGxCandidateCount] = {&Nothing, &Nothing, &Nothing,
                                                              &Nothing, &Nothing, &Nothing};
@@ -133,6 +134,59 @@ TEST_F(GxShaderX11, RecordsFindTheirUniformsUntilThePoolRunsOut) {
     EXPECT_EQ(second.shadow[kUniPMVMat], nullptr) << "the pool is used up";
     EXPECT_EQ(second.shadow[kUniMaterialAmbient], nullptr);
     EXPECT_EQ(ZuGxShaders().poolRemaining, 0u) << "the last 4 bytes went to the sampler";
+}
+
+TEST_F(GxShaderX11, ProgramsAreCachedByKeyAndDroppedWithTheContext) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran";
+#endif
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    CZuMaterial m;
+    m.SetAlphaBlend(0);
+    const int colours = 0;
+    ZuGxBatch b{};
+    b.material = &m;
+    b.streams[kZuGxBatchColours] = &colours;
+    GLuint first = 0, again = 0;
+    ZuGxProgramRecord *record = nullptr, *same = nullptr;
+    ASSERT_TRUE(ZuGxSelectProgram(&b, &first, &record));
+    GlRecorder::Get().ResetCounts();
+    ASSERT_TRUE(ZuGxSelectProgram(&b, &again, &same));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(same, record);
+    EXPECT_EQ(GlRecorder::Get().Count("glCreateProgram") + GlRecorder::Get().Count("glCreateShader"), 0)
+        << "found by its key";
+    EXPECT_EQ(ZuGxShaders().programs->Count(), 1);
+    EXPECT_EQ(ZuGxShaders().shaders->Count(), 2);
+    ASSERT_TRUE(GlRecorder::Get().SuspendRegistered());
+    GlRecorder::Get().Suspend();
+    EXPECT_EQ(ZuGxShaders().programs->Count(), 0) << "context loss empties both caches";
+    EXPECT_EQ(ZuGxShaders().shaders->Count(), 0);
+    GlRecorder::Get().Resume();
+}
+
+TEST_F(GxShaderX11, AFullProgramCacheEvictsAndReusesTheEntrysShadows) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran";
+#endif
+    // The layer keeps every live shader's source in heap 6.
+    Start("ShaderUniformShadowMem = 100000\n", "MemSize6 = 0x800000\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    CZuGxProgramCache& cache = *ZuGxShaders().programs;
+    auto add = [&](uint32_t n) {
+        const uint32_t key = Value(n & 15, kZuGxKeyEffectShift) | Value(n >> 4, kZuGxKeyBlendShift) | kZuGxKeyColour;
+        return cache.Insert(key, Program(key));
+    };
+    for (uint32_t n = 0; n < 200; ++n) add(n);
+    ASSERT_EQ(cache.Count(), 200);
+    const uint32_t left = ZuGxShaders().poolRemaining;
+    GlRecorder::Get().ResetCounts();
+    EXPECT_EQ(add(200), 0) << "the oldest entry";
+    EXPECT_EQ(add(201), 1);
+    EXPECT_EQ(GlRecorder::Get().Count("glDeleteProgram"), 2) << "the evicted programs are deleted";
+    EXPECT_EQ(ZuGxShaders().poolRemaining, left) << "their shadows serve the new programs";
+    EXPECT_NE(cache.RecordAt(1).shadow[kUniPMVMat], nullptr);
 }
 
 }  // namespace
