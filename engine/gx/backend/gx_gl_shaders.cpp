@@ -269,15 +269,15 @@ void ZuGxShaderLoadBinary(GLuint shader, const char* const* sources) {
         ZuSerialiseUInt32(&bytes);
         // The count comes from the file: it must lie within the file before anything is taken.
         const int64_t size = api::k7qFileGetSize(file);
-        if (!ZuSerialiseFailed() && bytes > 0 && int64_t(bytes) <= size - 8) {
-            if (auto* data = static_cast<uint8_t*>(std::malloc(bytes))) {
-                ZuSerialiseUInt8(data, bytes);
-                if (!ZuSerialiseFailed()) {
-                    ZuGLShaderBinary(1, &shader, format, data, GLsizei(bytes));
-                    loaded = true;
-                }
-                std::free(data);
+        if (!ZuSerialiseFailed() && int64_t(bytes) <= size - 8) {
+            static uint8_t none;
+            uint8_t* data = bytes ? static_cast<uint8_t*>(std::malloc(bytes)) : &none;
+            if (data && bytes) ZuSerialiseUInt8(data, bytes);
+            if (data && !ZuSerialiseFailed()) {
+                ZuGLShaderBinary(1, &shader, format, data, GLsizei(bytes));
+                loaded = true;
             }
+            if (data != &none) std::free(data);
         }
         ZuSerialiseClose();
     }

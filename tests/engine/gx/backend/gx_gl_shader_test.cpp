@@ -229,7 +229,7 @@ TEST_F(GxShaderKeyTest, ShaderBinariesLoadByTheHashOfTheirStringsAndTheCountIsCh
         {"whole", 5, "bytes", true},
         {"count past the end", 0x7ffffff0u, "bytes", false},
         {"one byte short", 6, "bytes", false},
-        {"empty", 0, "", false},
+        {"empty", 0, "", true},
     };
     ZuSerialiseOpen("ram://other.bin", 2);  // a serialisation in progress is left as it was
     for (const Case& c : cases) {
@@ -250,6 +250,12 @@ TEST_F(GxShaderKeyTest, ShaderBinariesLoadByTheHashOfTheirStringsAndTheCountIsCh
             EXPECT_TRUE(ErrorSeen(std::string("Could not load shader binary ") + name));
         }
     }
+    g_binaries.clear();
+    EngineErrors().clear();
+    Put(base_ / "rom" / name, std::string(6, '\x01'));  // cut inside the count
+    ZuGxShaderLoadBinary(1, sources);
+    EXPECT_TRUE(g_binaries.empty());
+    EXPECT_TRUE(ErrorSeen("Could not load shader binary"));
     ZuSerialiseClose();
 
     // Without a compiler the built-in path loads the binary of the environment and its lines.
