@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/mesa_context.h"
 #include "bench/ratio_reporter.h"
 #include "engine/gx/gl/gl_layer.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
@@ -94,39 +95,7 @@ int32_t GlVersion(int32_t property) { return property == 0 ? 0x200 : 0; }
 // Mesa's EGL and GL ES in the module's table, and a current surfaceless context for the
 // layer to adopt; false where Mesa cannot give one.
 bool StartMesa() {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("EGL_PLATFORM", "surfaceless", 1);
-    void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-    void* gles = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_GLOBAL);
-    if (!egl || !gles) return false;
-#define K7Q_GLES_ENTRY(name, mask, binding)                                                   \
-    if (void* f = dlsym(#name[0] == 'e' ? egl : gles, #name))                                 \
-        zu::g_api[zu::kApi_##name].function = reinterpret_cast<void (*)()>(f);
-#include "launcher/host/gl/gles_entries.def"
-    zu::g_api[zu::kApi_k7qGLGetInt].function = reinterpret_cast<void (*)()>(&GlVersion);
-    auto proc = reinterpret_cast<decltype(&eglGetProcAddress)>(dlsym(egl, "eglGetProcAddress"));
-    auto platformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(proc("eglGetPlatformDisplayEXT"));
-    if (!platformDisplay) return false;
-    EGLDisplay display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    auto fn = [&](const char* name) { return dlsym(egl, name); };
-    auto initialize = reinterpret_cast<decltype(&eglInitialize)>(fn("eglInitialize"));
-    auto bindApi = reinterpret_cast<decltype(&eglBindAPI)>(fn("eglBindAPI"));
-    auto choose = reinterpret_cast<decltype(&eglChooseConfig)>(fn("eglChooseConfig"));
-    auto pbuffer = reinterpret_cast<decltype(&eglCreatePbufferSurface)>(fn("eglCreatePbufferSurface"));
-    auto context = reinterpret_cast<decltype(&eglCreateContext)>(fn("eglCreateContext"));
-    auto makeCurrent = reinterpret_cast<decltype(&eglMakeCurrent)>(fn("eglMakeCurrent"));
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !initialize(display, &major, &minor) || !bindApi(EGL_OPENGL_ES_API)) return false;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!choose(display, attributes, &config, 1, &count) || count < 1) return false;
-    const EGLint size[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-    EGLSurface surface = pbuffer(display, config, size);
-    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext ctx = context(display, config, EGL_NO_CONTEXT, version);
-    if (surface == EGL_NO_SURFACE || ctx == EGL_NO_CONTEXT || !makeCurrent(display, surface, surface, ctx)) return false;
-    return zu::ZuGLInit();
+    return bench::StartMesaContext("libGLESv2.so.2", EGL_OPENGL_ES2_BIT, 2, 16, 16, &GlVersion) && zu::ZuGLInit();
 }
 
 }  // namespace

@@ -107,11 +107,15 @@ protected:
 #define SKIP_UNDER_ASAN() (void)0
 #endif
 
-TEST_F(GxGLX11, BlendedTexturedQuadInEveryRotationOnGlEs1) {
+// The software transform projects the corners itself; the hardware one leaves them to GL.
+class GxGLX11Transform : public GxGLX11, public testing::WithParamInterface<const char*> {};
+
+TEST_P(GxGLX11Transform, BlendedTexturedQuadInEveryRotationOnGlEs1) {
     SKIP_UNDER_ASAN();
-    StartGx("1");
+    StartGx("1", std::string("Transform = ") + GetParam() + "\n");
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(g_zuGx->backEndKind, 2);
+    ASSERT_EQ((g_zuGx->modeFlags & 0x100) != 0, std::string(GetParam()) == "HW");
     CZuMaterial& m = Material(1);
     m.textures[0] = Texture();
     for (int32_t r = 0; r < 4; ++r) {
@@ -140,6 +144,34 @@ TEST_F(GxGLX11, BlendedTexturedQuadInEveryRotationOnGlEs1) {
     }
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_P(GxGLX11Transform, ModelSpaceQuadInFrontOfTheCamera) {
+    SKIP_UNDER_ASAN();
+    StartGx("1", std::string("Transform = ") + GetParam() + "\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    CZuMaterial& m = Material(0);
+    ZuGxSetColClear(0, 0, 0, 255);
+    ZuGxClear(3);
+    ZuGxSetMaterial(&m);
+    const CZuSVec3 corners[4] = {{-100, -100, 1000}, {-100, 100, 1000}, {100, -100, 1000}, {100, 100, 1000}};
+    const CZuColour red = {255, 0, 0, 255};
+    const CZuColour colours[4] = {red, red, red, red};
+    static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+    ZuGxSetVertStreamModelSpace(corners, 4);
+    ZuGxSetColStream(colours, 4);
+    ZuGxDrawPrims(kZuGxTriangleList, kQuad, 6);
+    ZuGxFlush();
+    // 200 units wide at 1000 ahead with the perspective multiplier 160: 32 pixels, either way.
+    const struct {
+        int x, y;
+        bool inside;
+    } probes[] = {{100, 50, true}, {114, 50, true}, {119, 50, false}, {86, 50, true}, {81, 50, false},
+                  {100, 64, true}, {100, 69, false}, {100, 36, true}, {100, 31, false}, {2, 2, false}};
+    for (const auto& p : probes)
+        EXPECT_EQ(ReadBack(p.x, p.y), (p.inside ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 255})) << p.x << ", " << p.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, GxGLX11Transform, testing::Values("SW", "HW"));
 
 TEST_F(GxGLX11, AlphaTestModeOneDiscardsEverything) {
     SKIP_UNDER_ASAN();
