@@ -150,7 +150,7 @@ void SendLights(const ZuGxBatch* b, const ZuGxProgramRecord& r) {
     const bool modelAxes = (c.modeFlags & kModeHwTransform) && b->kind != kZuGxViewSpace;
     const Vec3 light{b->lightDir[0] / 4096.0f, b->lightDir[1] / 4096.0f, b->lightDir[2] / 4096.0f};
     Vec3 dir{-light.x, -light.y, -light.z};
-    if (modelAxes) {
+    if (modelAxes && r.uniform[kUniDiffuseDir] >= 0) {
         float basis[3][3];
         Orthonormal(b->modelMatrix, basis);
         dir = {Dot(basis[0], dir), Dot(basis[1], dir), Dot(basis[2], dir)};
@@ -201,15 +201,17 @@ void SendMatrices(const ZuGxBatch* b, const ZuGxProgramRecord& r) {
         m[15] = 1;
         Send(r, kUniMVMat, m);
     }
-    float basis[3][3];
-    Orthonormal(b->drawMatrix, basis);
-    Send(r, kUniMVRotMat, &basis[0][0], 9);
+    if (r.uniform[kUniMVRotMat] >= 0) {
+        float basis[3][3];
+        Orthonormal(b->drawMatrix, basis);
+        Send(r, kUniMVRotMat, &basis[0][0], 9);
+    }
     Send(r, kUniModelRotMat, b->modelMatrix, 9);
     Send(r, kUniModelPos, b->modelMatrix + 9, 3);
     Send(r, kUniCamPos, b->viewMatrix + 9, 3);
     const float* view = b->viewMatrix + 9;
     float eye[3] = {view[0], view[1], view[2]};
-    if (b->kind == kZuGxModelSpace) {
+    if (b->kind == kZuGxModelSpace && r.uniform[kUniEyePos] >= 0) {
         const Vec3 rel{view[0] - b->modelMatrix[9], view[1] - b->modelMatrix[10], view[2] - b->modelMatrix[11]};
         float model[3][3];
         Orthonormal(b->modelMatrix, model);

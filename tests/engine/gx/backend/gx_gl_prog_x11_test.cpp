@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/gx/backend/gx_gl_drawers.h"
@@ -201,6 +202,37 @@ TEST_F(GxProgX11, AttributesOnlyWhereTheProgramHasThem) {
     Draw();
     EXPECT_EQ(enabled(), (std::vector<int32_t>{1, 1, 0, 0, 0, 0, 0, 0, 0})) << "the colours are never bound";
     EXPECT_EQ(GlRecorder::Get().Count("glDrawElements"), 1);
+}
+
+// Perspective through both transforms: 200 units wide at 1000 ahead with the perspective
+// multiplier 160 cover 32 pixels around the centre of the 200 x 100 surface.
+TEST_F(GxProgX11, ModelSpaceQuadInFrontOfTheCameraThroughEitherTransform) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    for (const char* transform : {"SW", "HW"}) {
+        SCOPED_TRACE(transform);
+        Start(std::string("Transform = ") + transform + "\n");
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(bool(g_zuGx->modeFlags & 0x100), std::string(transform) == "HW");
+        material_->SetAlphaBlend(0);
+        material_->textures[0] = nullptr;
+        ZuGxSetColClear(0, 0, 0, 255);
+        ZuGxClear(3);
+        ZuGxSetMaterial(material_.get());
+        const CZuSVec3 corners[4] = {{-100, -100, 1000}, {-100, 100, 1000}, {100, -100, 1000}, {100, 100, 1000}};
+        static const CZuColour kGreen[4] = {{0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}};
+        static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+        ZuGxSetVertStreamModelSpace(corners, 4);
+        ZuGxSetColStream(kGreen, 4);
+        ZuGxDrawPrims(kZuGxTriangleList, kQuad, 6);
+        ZuGxFlush();
+        for (auto [x, y, inside] : {std::tuple{100, 50, true}, {114, 50, true}, {119, 50, false}, {86, 50, true},
+                                    {81, 50, false}, {100, 64, true}, {100, 69, false}, {100, 36, true},
+                                    {100, 31, false}}) {
+            EXPECT_EQ(ReadBack(x, y), (inside ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255})) << x << ", " << y;
+        }
+        TearDown();
+        started_ = false;
+    }
 }
 
 std::vector<GLsizei> g_matrixCounts;
