@@ -141,7 +141,9 @@ void ZuGxGLDrawListProg(ZuGxListNode* head) {
         if (!ZuGxSelectProgram(b, &program, &record)) continue;
         const uint32_t fog = b->modeFlags & kZuGxModeFog;
         if (b->material != lastMaterial || fog != lastFog) {
-            ZuGxSetMaterialHW(b->material);
+            // Through the material slot, which holds ZuGxSetMaterialHW on this back end.
+            if (ZuGxHook set = g_zuGxDispatch[kZuGxMaterialHook])
+                reinterpret_cast<void (*)(CZuMaterial*)>(set)(b->material);
             lastMaterial = b->material, lastFog = fog;
         }
         ZuGxGLSetDepthRange(b);

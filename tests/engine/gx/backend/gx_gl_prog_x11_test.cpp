@@ -235,6 +235,40 @@ TEST_F(GxProgX11, ModelSpaceQuadInFrontOfTheCameraThroughEitherTransform) {
     }
 }
 
+int g_materialCalls = 0;
+void CountMaterial(CZuMaterial* m) {
+    ++g_materialCalls;
+    ZuGxSetMaterialHW(m);
+}
+
+TEST_F(GxProgX11, AMaterialIsAppliedAgainOnlyWhenItOrTheFogFlagChanges) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(g_zuGxDispatch[kZuGxMaterialHook], reinterpret_cast<ZuGxHook>(&ZuGxSetMaterialHW));
+    g_zuGxDispatch[kZuGxMaterialHook] = reinterpret_cast<ZuGxHook>(&CountMaterial);
+    static const CZuSVec2 kCorners[4] = {{0, 0}, {20, 0}, {0, 20}, {20, 20}};
+    static const uint16_t kStrip[4] = {0, 1, 2, 3};
+    auto strip = [] {
+        ZuGxSetVertStreamScreenSpace(kCorners, 4, 3);
+        ZuGxDrawPrims(kZuGxTriangleStrip, kStrip, 4);
+    };
+    ZuGxSetMaterial(material_.get());
+    g_materialCalls = 0;
+    strip();
+    strip();
+    ZuGxFlush();
+    EXPECT_EQ(g_materialCalls, 1) << "two batches, one material";
+    g_materialCalls = 0;
+    strip();
+    g_zuGx->modeFlags |= kZuGxModeFog;
+    strip();
+    ZuGxFlush();
+    g_zuGx->modeFlags &= ~kZuGxModeFog;
+    EXPECT_EQ(g_materialCalls, 2) << "the fog flag changed";
+    g_zuGxDispatch[kZuGxMaterialHook] = reinterpret_cast<ZuGxHook>(&ZuGxSetMaterialHW);
+}
+
 std::vector<GLsizei> g_matrixCounts;
 void RecordMatrices(GLint, GLsizei count, GLboolean, const GLfloat*) { g_matrixCounts.push_back(count); }
 
