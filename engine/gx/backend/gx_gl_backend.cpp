@@ -154,10 +154,13 @@ void DrawBrightness() {
             const uint8_t grey = uint8_t((8 - level) * 8);
             colour = {grey, grey, grey, 0xFF};
         }
+        CZuMaterial* previous = c.currentMaterial;
         ZuGxSetMaterial(m);
         const CZuColour corners[4] = {colour, colour, colour, colour};
         ZuGxDrawRectColoured({0, 0}, {int16_t(c.screenWidth), int16_t(c.screenHeight)}, corners);
         ZuGxFlush();
+        // The overlay's material lives in frame memory that the next frame reuses.
+        ZuGxSetMaterial(previous);
     }
     c.modeFlags |= lights;
 }

@@ -223,7 +223,10 @@ TEST_F(GxGLX11, BrightnessOverlayPerLevel) {
         SCOPED_TRACE(c.level);
         ZuGxSetBrightness(c.level);
         OverlayDraws().clear();
+        CZuMaterial& game = Material(0);
+        ZuGxSetMaterial(&game);
         ZuGxSwapBuffers();
+        EXPECT_EQ(g_zuGx->currentMaterial, &game) << "the game's material stays current";
         ASSERT_EQ(OverlayDraws().size(), c.draws);
         if (!c.draws) continue;
         EXPECT_EQ(OverlayDraws()[0].source, c.source);
