@@ -37,7 +37,7 @@ void ZuGxGLBindAttributes(const ZuGxBatch* batch, const ZuGxProgramRecord& recor
 // its last one; false (the batch as it was) when nothing needs it or the frame has no room.
 bool ZuGxExpandFlatShaded(ZuGxBatch* batch);
 
-// The texture stages and vertex attributes the back end found at start-up.
+// The vertex attributes the back end found at start-up.
 int32_t ZuGxGLMaxVertexAttribs();
 
 }  // namespace zu

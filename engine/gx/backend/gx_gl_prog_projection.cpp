@@ -79,8 +79,12 @@ void ZuGxGLSetProjectionProg(const ZuGxBatch* b, float zFactor) {
     } else if (c.modeFlags & kModeHwTransform) {
         const uint16_t nearZ = uint16_t(x.nearZ);
         const int64_t perspective = x.perspective ? x.perspective : 1;
-        const float hx = float((uint64_t(uint32_t(x.vpWidth)) << 15) * uint64_t(uint32_t(x.nearZ)) / uint64_t(perspective)) / 65536.0f;
-        const float hy = float((uint64_t(uint32_t(x.vpHeight)) << 15) * uint64_t(uint32_t(x.nearZ)) / uint64_t(perspective)) / 65536.0f;
+        // Half extents at the near plane, 16.16 from 64-bit products.
+        auto half = [&](int32_t size) {
+            const uint64_t product = (uint64_t(uint32_t(size)) << 15) * uint64_t(uint32_t(x.nearZ));
+            return float(product / uint64_t(perspective)) / 65536.0f;
+        };
+        const float hx = half(x.vpWidth), hy = half(x.vpHeight);
         const float n = float(uint16_t(Unscaled(x.scaledNear))), f = float(uint16_t(x.farZ));
         Diagonal(p, hx ? nearZ / hx : 0, hy ? nearZ / hy : 0, f != n ? -(f + n) / (f - n) : 0);
         p.t[2] = f != n ? -zFactor * 2 * f * n / (f - n) : 0;

@@ -124,7 +124,8 @@ void SendDisplay(const ZuGxProgramRecord& r) {
         {0, iw, 0, ih, 0, 0.000001f, 0, 0, 1},
     };
     Send(r, kUniDisplayRotScaleMat, rot[c.rotation & 3]);
-    const float config[2] = {(c.modeFlags & kModeHwTransform) ? 1.0f : 0.0f, (c.modeFlags & kModeHwLighting) ? 1.0f : 0.0f};
+    const float config[2] = {(c.modeFlags & kModeHwTransform) ? 1.0f : 0.0f,
+                             (c.modeFlags & kModeHwLighting) ? 1.0f : 0.0f};
     Send(r, kUniPipelineConfig, config);
 }
 
@@ -142,8 +143,8 @@ void SendLights(const ZuGxBatch* b, const ZuGxProgramRecord& r) {
     SendColour(r, kUniAmbient, b->lightAmbient);
     SendColour(r, kUniDiffuse, b->lightDiffuse);
     SendColour(r, kUniSpecular, b->lightSpecular);
-    const CZuColour spec = Bytes(m.specular);
-    const float specular[4] = {spec.r / 255.0f, spec.g / 255.0f, spec.b / 255.0f, float(spec.a)};
+    const CZuColour shine = Bytes(m.specular);
+    const float specular[4] = {shine.r / 255.0f, shine.g / 255.0f, shine.b / 255.0f, float(shine.a)};
     Send(r, kUniMaterialSpecular, specular);
 
     // In the model's axes when the hardware transform draws anything but view space.

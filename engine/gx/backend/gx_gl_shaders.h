@@ -72,7 +72,16 @@ enum ZuGxAttribute : int32_t {
 };
 
 // How a uniform goes to GL: its name, the floats of its shadow and its upload form.
-enum ZuGxUniformForm : uint8_t { kFormFloat, kFormVec2, kFormVec3, kFormVec4, kFormMat3, kFormMat4, kFormInt, kFormIVec2 };
+enum ZuGxUniformForm : uint8_t {
+    kFormFloat,
+    kFormVec2,
+    kFormVec3,
+    kFormVec4,
+    kFormMat3,
+    kFormMat4,
+    kFormInt,
+    kFormIVec2
+};
 struct ZuGxUniformInfo {
     const char* name;
     uint16_t floats;

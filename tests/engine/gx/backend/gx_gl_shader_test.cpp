@@ -214,7 +214,8 @@ TEST_F(GxShaderKeyTest, ShaderBinariesLoadByTheHashOfTheirStringsAndTheCountIsCh
     Rec().Answer(kApi_glShaderBinary, &ShaderBinary);
     const char* const sources[] = {"first ", "second", nullptr};
     char name[40];
-    std::snprintf(name, sizeof name, "shader_bin/%08x.bin", ZuStringHashContinue("second", ZuStringHashContinue("first ", 0)));
+    std::snprintf(name, sizeof name, "shader_bin/%08x.bin",
+                  ZuStringHashContinue("second", ZuStringHashContinue("first ", 0)));
     auto file = [&](uint32_t count, const std::string& data) {
         std::string bytes = {char(0x64), char(0x8d), 0, 0};
         for (int i = 0; i < 4; ++i) bytes += char((count >> (8 * i)) & 0xff);
