@@ -269,6 +269,20 @@ TEST_F(GxProgX11, AMaterialIsAppliedAgainOnlyWhenItOrTheFogFlagChanges) {
     g_zuGxDispatch[kZuGxMaterialHook] = reinterpret_cast<ZuGxHook>(&ZuGxSetMaterialHW);
 }
 
+TEST_F(GxProgX11, BrightnessOverlayDrawsThroughTheProgrammableDrawer) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (auto [level, draws] : {std::pair<int16_t, int>{10, 0}, {8, 1}, {0, 1}, {15, 1}}) {
+        SCOPED_TRACE(level);
+        ZuGxSetBrightness(level);
+        GlRecorder::Get().ResetCounts();
+        ZuGxSwapBuffers();
+        EXPECT_EQ(GlRecorder::Get().Count("glDrawElements"), draws);
+    }
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 std::vector<GLsizei> g_matrixCounts;
 void RecordMatrices(GLint, GLsizei count, GLboolean, const GLfloat*) { g_matrixCounts.push_back(count); }
 
