@@ -393,6 +393,18 @@ TEST_F(GxGLBackEndTest, FlushDrawsTheListsInOrderWithTheirDepthState) {
     EXPECT_TRUE(SeenDraws().empty());
     EXPECT_EQ(Rec().Count("glClear"), 1);
     EXPECT_EQ(Rec().Count("glDrawElements") + Rec().Count("glDrawArrays"), 0);
+
+    // A depth buffer known clear since the present is not cleared again.
+    static GLbitfield mask = 0;
+    Rec().Answer(kApi_glClear, +[](GLbitfield m) { mask = m; });
+    g_zuGxGL.depthKnownClear = true;
+    ZuGxClear(3);
+    ZuGxFlush();
+    EXPECT_EQ(mask, GLbitfield(GL_COLOR_BUFFER_BIT));
+    g_zuGxGL.depthKnownClear = false;
+    ZuGxClear(3);
+    ZuGxFlush();
+    EXPECT_EQ(mask, GLbitfield(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 }
 
 // The fixed-function state each draw of a list saw.
