@@ -35,15 +35,7 @@ bool SameVertexData(const ZuGxBatch& a, const ZuGxBatch& b) {
     return true;
 }
 
-// A stream's elements as a plain array: the array, or a buffer's client memory.
-const void* Plain(const ZuGxBatch& b, int32_t which) {
-    const void* p = b.streams[which];
-    if (p && ((b.streamFlags >> which) & 1)) {
-        const auto* buffer = static_cast<const CZuGxStreamBuffer*>(p);
-        return buffer->glBuffer ? nullptr : buffer->data;
-    }
-    return p;
-}
+const void* Plain(const ZuGxBatch& b, int32_t which) { return ZuGxBatchPlainStream(b, which); }
 
 template <typename T>
 T* Take(int32_t count) {
@@ -84,6 +76,15 @@ void Replace(ZuGxListNode* first, ZuGxListNode* after, ZuGxListNode* with) {
 }
 
 }  // namespace
+
+const void* ZuGxBatchPlainStream(const ZuGxBatch& b, int32_t which) {
+    const void* p = b.streams[which];
+    if (p && ((b.streamFlags >> which) & 1)) {
+        const auto* buffer = static_cast<const CZuGxStreamBuffer*>(p);
+        return buffer->glBuffer ? nullptr : buffer->data;
+    }
+    return p;
+}
 
 bool ZuGxMergeBatchIndices(ZuGxBatch* first, ZuGxListNode* end, ZuGxBatch* target) {
     if (first->type != kZuGxTriangleList || ((first->streamFlags >> kZuGxBatchIndices) & 1) ||

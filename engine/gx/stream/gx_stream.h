@@ -203,6 +203,9 @@ uint16_t* ZuGxTriangulatePolygons(const uint16_t* indices, int32_t count, ZuGxPo
 bool ZuGxEarClip(const ZuGxPolygonXY* corners, int32_t n, uint16_t* out, int32_t* scratch);
 inline constexpr int32_t kZuGxEarClipAttempts = 7937;
 
+// A stream's elements as a plain array: the array, or a buffer's client memory (null for
+// one held only by GL).
+const void* ZuGxBatchPlainStream(const ZuGxBatch& batch, int32_t which);
 // Batch merging for the GL back end.
 bool ZuGxMergeBatchIndices(ZuGxBatch* first, ZuGxListNode* end, ZuGxBatch* target);
 bool ZuGxMergeBatches(ZuGxBatch** first, ZuGxListNode* end, ZuGxBatch** out);
