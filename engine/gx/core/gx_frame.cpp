@@ -93,7 +93,7 @@ void ZuGxRunFlushCallbacks(int32_t key) {
 
 void ZuGxFlush() {
     CZuGxContext& c = *g_zuGx;
-    if (c.printPending || c.frameCursor != 0) {
+    if (c.printPending || c.frameDrawn || c.frameCursor != 0) {
         ZuGxRunFlushCallbacks(1);
         if (ZuGxHook hook = g_zuGxDispatch[kZuGxFlushHook]) hook();
     } else {
@@ -101,6 +101,7 @@ void ZuGxFlush() {
     }
     ++c.flushCount;
     c.printPending = false;
+    c.frameDrawn = false;
 }
 
 void ZuGxFrameRateText(uint32_t t, char* out, uint32_t size) {
