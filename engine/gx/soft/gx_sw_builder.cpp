@@ -320,7 +320,13 @@ void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count)
     if (d.textured && (m->flags & kMatUnlit)) {
         d.constant = 0xFFFFFFFF;
     } else if (ZuGxHook hook = g_zuGxDispatch[kZuGxLightingHookA]) {
+        // The lighting reads which vertices this draw uses.
+        s.drawIndices = indices;
+        s.drawCount = uint16_t(count);
+        s.noColours = false;
         d.colours = reinterpret_cast<ZuGxLightingFnA>(hook)(m);
+        // No lit colours: the stream's own serve as they are.
+        if (!d.colours && s.colours && !s.noColours) d.colours = s.colours;
     }
     d.gouraud = !(m->flags & (kMatFlat | kMatUnlit)) && d.colours && (s.colours || s.normals);
     if (d.textured && s.normals) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "engine/gx/core/gx_texture.h"
 
 #include "tests/engine/gx/soft/gx_sw_fixture.h"
 
@@ -164,6 +167,39 @@ TEST_F(GxSwBuilderTest, NewClipRectangleInASlotPutsAClipCommandBetween) {
     const ZuSwDrawn& clip = ZuSwStandInDrawn()[1];
     EXPECT_EQ(clip.kind & 0xfff, uint32_t(g_zuGx->clip[0]));
     EXPECT_EQ(clip.record[2], ZuSwWord(uint32_t(g_zuGx->clip[2]) | uint32_t(g_zuGx->clip[3]) << 16));
+}
+
+TEST_F(GxSwBuilderTest, TexturedGouraudRecordCarriesColoursUVsAndTheMaterial) {
+    Start();
+    CZuTexture texture;
+    texture.image.width = 32, texture.image.height = 16;
+    texture.flags |= kTexUploaded;
+    CZuMaterial& m = UseMaterial();
+    m.textures[0] = &texture;
+    m.SetAlphaBlend(2);
+    ZuGxSetMaterial(&m);
+    Screen(kFront);
+    const CZuSVec2 uvs[3] = {{0, 0}, {4096, 0}, {0, 4096}};
+    const CZuColour colours[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    ZuGxSetUVStream(uvs, 0);
+    ZuGxSetColStream(colours, 3);
+    ZuGxDrawPrims(kZuGxTriangleList, nullptr, 3);
+    auto records = In(C().ot.front[0]);
+    m.textures[0] = nullptr;
+    ASSERT_EQ(records.size(), 1u);
+    ZuSwWord* r = records[0];
+    EXPECT_EQ(uint32_t(r[1]), 0x4A000000u | 0x180000u | 2u << 5);
+    EXPECT_EQ(C().ot.recordCursor - reinterpret_cast<uint8_t*>(r), ptrdiff_t(12 * sizeof(ZuSwWord)));
+    const auto* sw = reinterpret_cast<const ZuSwMaterial*>(r[2]);
+    EXPECT_EQ(sw->uScale, 32);
+    EXPECT_EQ(sw->vScale, 16);
+    for (int32_t k = 0; k < 3; ++k) {
+        uint32_t c;
+        std::memcpy(&c, &colours[k], 4);
+        EXPECT_EQ(r[3 + 3 * k], ZuSwWord(c));
+        EXPECT_EQ(r[4 + 3 * k], V(k));
+        EXPECT_EQ(r[5 + 3 * k], ZuSwWord(uint16_t(uvs[k].x) | uint32_t(uint16_t(uvs[k].y)) << 16));
+    }
 }
 
 class GxSwBucketShift : public GxSwSettingsTest {};
