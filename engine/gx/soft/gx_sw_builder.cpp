@@ -6,6 +6,7 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/soft/gx_sw_pipeline.h"
+#include "engine/gx/soft/gx_texture_sw.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "engine/gx/stream/gx_transform.h"
 
@@ -341,13 +342,16 @@ void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count)
     d.screen = s.vertKind == kZuGxScreenSpace;
     d.kindBits = (rgb ? kZuSwKindRgbLit : 0) | uint32_t(ZuGxMaterialBlendMode(m) & 7) << kZuSwBlendShift;
     if (!d.screen) d.kindBits |= ZuGxDepthCueBits();
-    if (d.textured) {
+    if (d.textured && m->textures[0]->swObject) {
+        d.material = &static_cast<ZuGxSwTexture*>(m->textures[0]->swObject)->material;
+    } else if (d.textured) {
+        // Not placed by the software upload: a frame's material from the image itself.
         const CZuTexture* t = m->textures[0];
         ZuSwWord* w = ZuGxAllocRecord(int32_t((sizeof(ZuSwMaterial) + sizeof(ZuSwWord) - 1) / sizeof(ZuSwWord)));
         if (!w) return;
         d.material = reinterpret_cast<ZuSwMaterial*>(w);
         *d.material = ZuSwMaterial{t->flags, t->image.height, t->image.width, t->sw.area ? t->sw.area : t->image.texels,
-                                   t->swFormat, t->paletteLighting};
+                                   ZuSwTexelKindOf(t->swFormat), t->paletteLighting};
     }
     if (d.screen) {
         bool back = s.screenSlot < 0;

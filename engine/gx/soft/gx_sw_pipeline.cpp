@@ -7,7 +7,9 @@
 #include "engine/core/crt/crt.h"
 #include "engine/gx/soft/gx_palette_cache.h"
 #include "engine/gx/soft/gx_sw_builder.h"
+#include "engine/gx/soft/gx_texture_sw.h"
 #include "engine/gx/soft/gx_tpage.h"
+#include "engine/gx/core/gx_texture.h"
 
 namespace zu {
 
@@ -133,6 +135,7 @@ void ZuGxInitSWSettings() {
     if (!s.started) {
         s.started = true;
         ZuGxCreateTPageManager();
+        ZuGxInstallTextureHooksSW();
         ZuGxSwSettings& k = s.settings;
         k.polyBufferSize = SwInt("PolyBufferSize", 0x8000);
         k.polyOTSize = SwInt("PolyOTSize", 4096);
@@ -202,6 +205,7 @@ void ZuGxTerminateSW() {
         std::free(g_zuSw.perPixel);
         ZuGxFreeOrderingTables();
         ZuGxDestroyTPageManager();
+        g_zuTexSwHooks = ZuTextureHooks{};
     }
     std::free(s.reciprocals);
     s = ZuGxSwState{};
