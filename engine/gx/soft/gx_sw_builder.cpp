@@ -1,6 +1,7 @@
 #include "engine/gx/soft/gx_sw_builder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/gx/core/gx_material.h"
@@ -303,6 +304,67 @@ bool ZuGxIsGrey(uint32_t colour) {
     return r == g && g == b;
 }
 
+void ZuGxUpdateTintRamp(CZuTexture* t, const CZuMaterial* m) {
+    if (!t || !m || !t->paletteLighting) return;
+    uint32_t c = m->ambient;
+    if (ZuGxIsGrey(c)) {
+        if ((c & 0xff) == 255 && t->table32) t->SetTable32(nullptr, false);
+        else return;
+    } else if (t->table32 && t->table32[31] == c) {
+        return;
+    } else {
+        auto* ramp = static_cast<uint32_t*>(std::malloc(32 * sizeof(uint32_t)));
+        if (!ramp) return;
+        for (int32_t i = 0; i < 31; ++i) ramp[i] = ZuGxScaleColour(c, 4096 - 128 * (31 - i));
+        ramp[31] = c;
+        t->SetTable32(ramp, true);
+    }
+    auto* e = static_cast<ZuGxPaletteEntry*>(t->paletteLighting);
+    if (auto* sw = static_cast<ZuGxSwTexture*>(t->swObject)) sw->source.tintRamp = t->table32;
+    // Every level changes with the ramp, whatever the source colours do.
+    if (e->memory) ZuGxBuildLitPalette(e, false);
+}
+
+void ZuGxDrawSpritesSW(const uint16_t* indices, int32_t count) {
+    CZuGxContext& c = *g_zuGx;
+    ZuGxStreamState& s = c.streams;
+    const auto* pos = static_cast<const CZuSVec2*>(s.verts);
+    const CZuSVec2* uv = s.uvs[0];
+    CZuMaterial* m = s.overrideMaterial ? s.overrideMaterial : c.currentMaterial;
+    if (!pos || !uv || !m || count <= 0 || count > 0x3fff) return;
+    const CZuTexture* t = m->textures[0];
+    int32_t tw = t ? t->image.width : 0, th = t ? t->image.height : 0, shift = s.screenShift + 9;
+    const CZuSVec3* normals = s.normals;
+    const CZuColour* colours = s.colours;
+    auto* corners = static_cast<CZuSVec2*>(ZuGxDrawAlloc(uint32_t(count) * 4 * sizeof(CZuSVec2)));
+    auto* uvs = static_cast<CZuSVec2*>(ZuGxDrawAlloc(uint32_t(count) * 4 * sizeof(CZuSVec2)));
+    auto* n4 = normals ? static_cast<CZuSVec3*>(ZuGxDrawAlloc(uint32_t(count) * 4 * sizeof(CZuSVec3))) : nullptr;
+    auto* c4 = colours ? static_cast<CZuColour*>(ZuGxDrawAlloc(uint32_t(count) * 4 * sizeof(CZuColour))) : nullptr;
+    if (!corners || !uvs || (normals && !n4) || (colours && !c4)) return;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t k = indices[i];
+        if (k >= s.vertCount) return;
+        int32_t x = pos[k].x, y = pos[k].y;
+        CZuSVec2 a = uv[size_t(k) * 2], b = uv[size_t(k) * 2 + 1];
+        int32_t w = (std::abs(b.x - a.x) * tw) >> shift, h = (std::abs(b.y - a.y) * th) >> shift;
+        CZuSVec2* q = corners + i * 4;
+        q[0] = {int16_t(x), int16_t(y)}, q[1] = {int16_t(x), int16_t(y + h)};
+        q[2] = {int16_t(x + w), int16_t(y + h)}, q[3] = {int16_t(x + w), int16_t(y)};
+        CZuSVec2* u = uvs + i * 4;
+        u[0] = {a.x, a.y}, u[1] = {a.x, b.y}, u[2] = {b.x, b.y}, u[3] = {b.x, a.y};
+        for (int32_t j = 0; j < 4; ++j) {
+            if (n4) n4[i * 4 + j] = normals[k];
+            if (c4) c4[i * 4 + j] = colours[k];
+        }
+    }
+    int32_t screenShift = s.screenShift;
+    ZuGxSetVertStreamScreenSpace(corners, count * 4, screenShift == 3 ? 3 : 0);
+    ZuGxSetUVStream(uvs, 0);
+    if (n4) ZuGxSetNormStream(n4, count * 4);
+    if (c4) ZuGxSetColStream(c4, count * 4);
+    ZuGxDrawPrimsSWRaster(kZuGxQuadList, nullptr, count * 4);
+}
+
 void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count) {
     CZuGxContext& c = *g_zuGx;
     ZuGxStreamState& s = c.streams;
@@ -314,6 +376,31 @@ void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count)
     }
     for (int32_t i = 0; i < count; ++i)
         if (indices[i] >= s.vertCount) return;
+    if ((type == kZuGxQuadList || type == kZuGxQuadStrip) && s.colours && (m->flags & kMatFlat) &&
+        !(m->flags & kMatUnlit)) {
+        // Quads get one flat colour: when a pair of colours differs, triangles keep both.
+        int32_t pairs = std::min(type == kZuGxQuadList ? count / 4 : (count - 2) / 2, s.colourCount / 2);
+        bool differ = false;
+        for (int32_t k = 0; k < pairs && !differ; ++k) differ = !(s.colours[2 * k] == s.colours[2 * k + 1]);
+        if (differ && type == kZuGxQuadStrip) {
+            type = kZuGxTriangleStrip;
+        } else if (differ) {
+            int32_t quads = count / 4;
+            auto* list = static_cast<uint16_t*>(ZuGxFrameAlloc(uint32_t(quads) * 6 * sizeof(uint16_t)));
+            if (!list) return;
+            for (int32_t q = 0; q < quads; ++q) {
+                const uint16_t* i = indices + q * 4;
+                uint16_t* o = list + q * 6;
+                o[0] = i[0], o[1] = i[1], o[2] = i[3], o[3] = i[3], o[4] = i[1], o[5] = i[2];
+            }
+            indices = list, count = quads * 6, type = kZuGxTriangleList;
+        }
+    }
+    if (type == kZuGxSpriteList && ((c.rotation & 3) || g_zuGxSw.halfResShift)) {
+        ZuGxDrawSpritesSW(indices, count);
+        return;
+    }
+    if ((c.modeFlags & kZuGxModeTint) && m->textures[0]) ZuGxUpdateTintRamp(m->textures[0], m);
     Draw d{};
     d.c = &c, d.s = &s, d.v = s.current;
     d.textured = m->textures[0] != nullptr;

@@ -10,6 +10,7 @@
 namespace zu {
 
 class CZuMaterial;
+class CZuTexture;
 
 // Polygon record layout of one set-up mode, in words.
 struct ZuGxRecordLayout {
@@ -39,6 +40,10 @@ uint32_t ZuGxDepthCueBits();
 int32_t ZuGxMaterialBlendMode(const CZuMaterial* material);
 bool ZuGxIsGrey(uint32_t colour);
 
+// Keeps a palettised texture's tint ramp in step with the material's ambient colour.
+void ZuGxUpdateTintRamp(CZuTexture* texture, const CZuMaterial* material);
 void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count);
+// Sprites as quads, for a rotated display or half resolution.
+void ZuGxDrawSpritesSW(const uint16_t* indices, int32_t count);
 
 }  // namespace zu

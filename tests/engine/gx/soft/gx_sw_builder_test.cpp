@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/soft/gx_palette_cache.h"
 
 #include "tests/engine/gx/soft/gx_sw_fixture.h"
 
@@ -200,6 +201,46 @@ TEST_F(GxSwBuilderTest, TexturedGouraudRecordCarriesColoursUVsAndTheMaterial) {
         EXPECT_EQ(r[4 + 3 * k], V(k));
         EXPECT_EQ(r[5 + 3 * k], ZuSwWord(uint16_t(uvs[k].x) | uint32_t(uint16_t(uvs[k].y)) << 16));
     }
+}
+
+TEST_F(GxSwBuilderTest, FlatQuadsTurnIntoTrianglesOnlyWhenAPairOfColoursDiffers) {
+    Start();
+    for (bool differ : {false, true}) {
+        CZuMaterial& m = UseMaterial();
+        m.flags |= kMatFlat;
+        Screen({{10, 10}, {10, 20}, {20, 20}, {20, 10}, {30, 10}, {30, 20}, {40, 20}, {40, 10}});
+        CZuColour colours[8];
+        for (CZuColour& c : colours) c = {200, 100, 50, 255};
+        if (differ) colours[3] = {1, 2, 3, 255};
+        ZuGxSetColStream(colours, 8);
+        ZuGxDrawPrims(kZuGxQuadList, nullptr, 8);
+        auto records = In(C().ot.front[0]);
+        ASSERT_EQ(records.size(), differ ? 4u : 2u);
+        EXPECT_EQ(uint32_t(records[0][1]) & 0x1F80000u, differ ? 0x180000u : 0x200000u);
+        ZuGxResetFrame();
+    }
+}
+
+TEST_F(GxSwBuilderTest, WhiteMaterialRemovesATintRampAndGreyKeepsIt) {
+    Start();
+    CZuTexture texture;
+    uint16_t colours[16] = {0, 0x7fff};
+    ZuGxPaletteSource source{colours, nullptr};
+    texture.paletteLighting = ZuGxPaletteCacheGetEntry(77, &source, 16, false);
+    CZuMaterial m;
+    m.ambient = 0xff2080c0;  // not grey: a ramp ending in the colour
+    ZuGxUpdateTintRamp(&texture, &m);
+    ASSERT_NE(texture.table32, nullptr);
+    EXPECT_EQ(texture.table32[31], 0xff2080c0u);
+    EXPECT_EQ(texture.table32[0], ZuGxScaleColour(0xff2080c0u, 128));
+    m.ambient = 0xff808080;  // grey: kept
+    ZuGxUpdateTintRamp(&texture, &m);
+    EXPECT_NE(texture.table32, nullptr);
+    m.ambient = 0xffffffff;  // white: removed
+    ZuGxUpdateTintRamp(&texture, &m);
+    EXPECT_EQ(texture.table32, nullptr);
+    ZuGxPaletteCacheReleaseEntry(static_cast<ZuGxPaletteEntry*>(texture.paletteLighting));
+    texture.paletteLighting = nullptr;
 }
 
 class GxSwBucketShift : public GxSwSettingsTest {};
