@@ -7,6 +7,7 @@
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "engine/gx/soft/gx_sw_pipeline.h"
 
 namespace zu {
 
@@ -118,6 +119,7 @@ void ZuGxSwapBuffers() {
         ZuGxPrintString(0, 0, text, true);
         ZuGxPrintDraw();
     }
+    if (c.selSwRaster && (c.modeFlags & kZuGxCapSwRaster)) ZuGxDrawCursor();
     if (ZuGxHook hook = g_zuGxDispatch[kZuGxSwapHook]) hook();
     if (++c.frameCount % 10 == 0) {
         int64_t now = api::k7qTimerGetMs();

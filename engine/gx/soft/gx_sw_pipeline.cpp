@@ -5,7 +5,9 @@
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
+#include "engine/gx/core/gx_material.h"
 #include "engine/gx/soft/gx_palette_cache.h"
+#include "engine/gx/stream/gx_stream.h"
 #include "engine/gx/soft/gx_sw_builder.h"
 #include "engine/gx/soft/gx_texture_sw.h"
 #include "engine/gx/soft/gx_tpage.h"
@@ -154,6 +156,7 @@ void ZuGxInitSWSettings() {
         ZuGxAllocOrderingTables(words, k.polyOTSize, c.numSlotsFront, c.numSlotsBack);
     }
     ZuGxInitSWRaster();
+    ZuGxReadCursorSettings();
     ZuGxSetPaletteBrightness(c.brightness);
 }
 
@@ -473,6 +476,35 @@ void ZuGxSwapSW() {
     const ZuSwRasterTarget& t = g_zuSw.target;
     g_zuGxSw.surfaceChanged = api::k7qSurfacePtr() != c.pixels || api::k7qSurfaceGetInt(0) != t.width ||
                               api::k7qSurfaceGetInt(2) != c.surfacePitch;
+}
+
+// ---- cursor -----------------------------------------------------------------------------------
+
+void ZuGxReadCursorSettings() {
+    g_zuGxSw.settings.drawCursor = SwInt("DrawCursor", 0);
+    g_zuGxSw.settings.cursorSize = SwInt("CursorSize", 3);
+}
+
+void ZuGxDrawCursor() {
+    if (!g_zuGxSw.settings.drawCursor || !g_zuGx) return;
+    CZuMaterial* m = ZuGxAllocFrameMaterial();
+    if (!m) return;
+    m->ambient = 0x64FF0000;  // blue, alpha 100
+    m->SetAlphaBlend(1);
+    CZuMaterial* previous = g_zuGx->currentMaterial;
+    ZuGxSetMaterial(m);
+    int32_t s = g_zuGx->screenWidth * g_zuGxSw.settings.cursorSize;
+    int32_t d = s / 100, e = d / 4, thick = s / 1000, half = s / 2000;
+    int32_t x = api::k7qPointerGetX(), y = api::k7qPointerGetY();
+    auto rect = [](int32_t px, int32_t py, int32_t w, int32_t h) {
+        ZuGxDrawRect(CZuSVec2{int16_t(px), int16_t(py)}, CZuSVec2{int16_t(w), int16_t(h)});
+    };
+    rect(x - d, y - half, d - e, thick);
+    rect(x + e, y - half, d - e, thick);
+    rect(x - half, y - d, thick, d - e);
+    rect(x - half, y + e, thick, d - e);
+    ZuGxFlush();
+    if (previous) ZuGxSetMaterial(previous);
 }
 
 // ---- half resolution --------------------------------------------------------------------------

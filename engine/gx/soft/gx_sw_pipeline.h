@@ -63,6 +63,9 @@ const uint8_t* ZuGxBrightnessRamp(int32_t level);
 void ZuGxBuildEnvTable();
 void ZuGxFreeEnvTable();
 void ZuGxSetHalfResMode(int32_t mode);
+void ZuGxReadCursorSettings();
+// A cross-hair at the pointer when [GX] DrawCursor is set.
+void ZuGxDrawCursor();
 void ZuGxYieldSW();
 
 // Ordering-table operations over bucket runs.

@@ -21,7 +21,12 @@ protected:
         ZuGxProvideComponent(kZuGxSwRaster, nullptr);
         Surface().assign(size_t(kPitch) * kHeight, 0);
         shows_ = 0;
-        for (uint32_t i : {kApi_k7qSurfacePtr, kApi_k7qSurfaceGetInt, kApi_k7qSurfaceShow}) saved_[i] = g_api[i].function;
+        for (uint32_t i : {kApi_k7qSurfacePtr, kApi_k7qSurfaceGetInt, kApi_k7qSurfaceShow, kApi_k7qPointerGetX,
+                           kApi_k7qPointerGetY})
+            saved_[i] = g_api[i].function;
+        // The pointer rests in the middle of the surface.
+        g_api[kApi_k7qPointerGetX].function = reinterpret_cast<void (*)()>(+[]() -> int32_t { return kWidth / 2; });
+        g_api[kApi_k7qPointerGetY].function = reinterpret_cast<void (*)()>(+[]() -> int32_t { return kHeight / 2; });
         g_api[kApi_k7qSurfacePtr].function = reinterpret_cast<void (*)()>(&SurfacePtr);
         g_api[kApi_k7qSurfaceGetInt].function = reinterpret_cast<void (*)()>(&SurfaceGetInt);
         g_api[kApi_k7qSurfaceShow].function = reinterpret_cast<void (*)()>(&SurfaceShow);

@@ -204,3 +204,22 @@ TEST_F(GxSwTest, HalfResolutionHalvesTheTargetAndDoublesLinesBack) {
 
 }  // namespace
 }  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+class GxSwCursor : public GxSwSettingsTest {};
+
+TEST_P(GxSwCursor, CrossHairIsFourRectanglesBeforeTheSwap) {
+    Start();
+    ZuSwStandInForget();
+    ZuGxSwapBuffers();
+    int32_t drawn = 0;
+    for (const ZuSwDrawn& d : ZuSwStandInDrawn()) drawn += d.handler != ZuSwHandlerOf(kZuSwKindClip);
+    EXPECT_EQ(drawn, std::string(GetParam()).empty() ? 0 : 4);
+    EXPECT_EQ(shows_, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Keys, GxSwCursor, ::testing::Values("DrawCursor=1\nCursorSize=50\n", ""));
+
+}  // namespace
+}  // namespace zu::test
