@@ -257,3 +257,36 @@ INSTANTIATE_TEST_SUITE_P(Shift, GxSwBucketShift, ::testing::Values("OTBucketShif
 
 }  // namespace
 }  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+class GxSwEnvMap : public GxSwSettingsTest {};
+
+TEST_P(GxSwEnvMap, EnvironmentRecordsOnlyWithTheTable) {
+    Start();
+    bool table = std::string(GetParam()).empty();
+    EXPECT_EQ(g_zuSw.envTable != nullptr, table);
+    CZuTexture texture;
+    texture.flags |= kTexUploaded;
+    CZuMaterial& m = UseMaterial();
+    m.textures[0] = &texture;
+    m.SetEffectPreset(3);
+    ZuGxSetMaterial(&m);
+    const std::vector<CZuSVec2> points = {{10, 10}, {10, 20}, {20, 10}};
+    const CZuSVec3 normals[3] = {{0, 0, 4096}, {0, 4096, 0}, {4096, 0, 0}};
+    const CZuSVec2 uvs[3] = {};
+    ZuGxSetVertStreamScreenSpace(points.data(), 3, 3);
+    ZuGxSetUVStream(uvs, 0);
+    ZuGxSetNormStream(normals, 3);
+    ZuGxDrawPrims(kZuGxTriangleList, nullptr, 3);
+    m.textures[0] = nullptr;
+    ZuGxOTBucket b = g_zuGx->ot.front[0];
+    ASSERT_FALSE(b & 1);
+    uint32_t kind = uint32_t(reinterpret_cast<ZuSwWord*>(b)[1]);
+    EXPECT_EQ(kind & 0x58000000u, table ? 0x58000000u : 0x48000000u);
+}
+INSTANTIATE_TEST_SUITE_P(Keys, GxSwEnvMap, ::testing::Values("", "UseEnvMap=0\n"));
+
+}  // namespace
+}  // namespace zu::test
