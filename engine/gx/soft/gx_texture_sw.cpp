@@ -35,7 +35,7 @@ void Release(CZuTexture* t) {
     t->paletteLighting = nullptr;
     // The manager keeps unused palettes for reuse.
     if (sw->placement.clut && sw->placement.clut->uses > 0) --sw->placement.clut->uses;
-    if (sw->placement.page >= 0) ZuGxTPageFree(sw->placement);
+    if (sw->placed) ZuGxTPageFree(sw->placement);
     delete sw;
     t->swObject = nullptr;
 }
@@ -104,9 +104,23 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
     ZuGxTPagePlacement& p = sw->placement;
     p.width = uint16_t(units), p.height = work->height;
     p.kind = ZuSwTexelKindOf(work->format);
-    uint32_t x = 0, y = 0;
-    if (!ZuGxTPageAlloc(units, work->height, !(t->flags & kTexNoMipmaps), &p.page, &x, &y)) return;
-    p.u = uint16_t(x), p.v = uint16_t(y);
+    CZuTexture* shared = (t->flags & kTexShared) ? t->LookUpShared() : nullptr;
+    const ZuGxSwTexture* from = shared && shared != t ? Sw(shared) : nullptr;
+    if (from && from->placement.page >= 0) {
+        // The source's texels serve: its rectangle and levels, this texture's own palette.
+        const ZuGxTPagePlacement& q = from->placement;
+        p.page = q.page, p.u = q.u, p.v = q.v, p.levels = q.levels;
+        std::memcpy(p.levelData, q.levelData, sizeof(p.levelData));
+        std::memcpy(p.levelStride, q.levelStride, sizeof(p.levelStride));
+        t->flags = (t->flags & ~(kTexPage | 0x2u | kTexTranslucent | kTexOpaque)) |
+                   (shared->flags & (0x2u | kTexTranslucent | kTexOpaque));
+    } else {
+        uint32_t x = 0, y = 0;
+        if (!ZuGxTPageAlloc(units, work->height, !(t->flags & kTexNoMipmaps), &p.page, &x, &y)) return;
+        p.u = uint16_t(x), p.v = uint16_t(y);
+        sw->placed = true;
+        t->flags |= kTexPage;
+    }
     const ZuGxTPage& page = g_zuGxTPages->pages[size_t(p.page)];
 
     if (palettised && work->palette) {
@@ -120,6 +134,11 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
             auto key = uint32_t(reinterpret_cast<uintptr_t>(p.clut) >> 4);
             t->paletteLighting = ZuGxPaletteCacheGetEntry(key, &sw->source, LitColours(n), false);
         }
+    }
+    if (!sw->placed) {
+        sw->material = ZuSwMaterial{t->flags, int32_t(work->height), int32_t(work->width), p.levelData[0], p.kind,
+                                    t->paletteLighting};
+        return;
     }
     // Rows of the work image may be padded; the page takes whole units.
     uint32_t rowBytes = units * 2;

@@ -17,6 +17,7 @@ struct ZuGxSwTexture {
     ZuGxTPagePlacement placement;
     ZuSwMaterial material{};
     ZuGxPaletteSource source{};
+    bool placed = false;  // false: the texels are a shared source's
 };
 
 // The software format an image of this texture is converted to; -1 for the placeholder of a

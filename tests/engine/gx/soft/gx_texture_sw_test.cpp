@@ -15,13 +15,15 @@ namespace {
 
 class GxTextureSwTest : public GxSwTest {
 protected:
-    std::unique_ptr<CZuTexture> Make(int32_t format, uint32_t w, uint32_t h, uint8_t fill, uint16_t firstColour = 0x8000) {
+    std::unique_ptr<CZuTexture> Make(int32_t format, uint32_t w, uint32_t h, uint8_t fill, uint16_t firstColour = 0x8000,
+                                     bool shared = false) {
         texels_.emplace_back(size_t(w) * h * 2, fill);
         palettes_.emplace_back(256, uint16_t(0x8000 | 0x1234));
         palettes_.back()[0] = firstColour;
         auto t = std::make_unique<CZuTexture>();
         t->CreateImage(w, h, format, 0, texels_.back().data(),
                        GetFormatPaletteSize(format) ? palettes_.back().data() : nullptr);
+        if (shared) t->flags |= kTexShared;
         t->Upload();
         return t;
     }
@@ -72,6 +74,28 @@ TEST_F(GxTextureSwTest, PalettisedTextureIsPlacedWithASharedPaletteAndALitEntry)
     EXPECT_EQ(entry->references, 1);
     a.reset();
     EXPECT_TRUE(g_zuGxPaletteCache->entries.empty());
+}
+
+CZuTexture* g_source = nullptr;
+
+TEST_F(GxTextureSwTest, SharedTexelsUseTheSourcesRectangleAndTheirOwnPalette) {
+    Start();
+    auto source = Make(PALETTE4_ABGR_1555, 32, 32, 0x33);
+    g_source = source.get();
+    ZuGxSetTextureLookupHook(1, [](CZuTexture* t) { return t == g_source ? nullptr : g_source; });
+    auto copy = Make(PALETTE4_ABGR_1555, 32, 32, 0x44, 0x8001, true);
+    ZuGxSetTextureLookupHook(1, nullptr);
+    const ZuGxTPagePlacement &a = Sw(*source).placement, &b = Sw(*copy).placement;
+    EXPECT_EQ(b.page, a.page);
+    EXPECT_EQ(b.u, a.u);
+    EXPECT_EQ(b.v, a.v);
+    EXPECT_FALSE(copy->flags & kTexPage);
+    EXPECT_NE(b.clut, a.clut);  // palettes differ
+    EXPECT_EQ(*b.levelData[0], 0x33);
+    size_t freeRects = g_zuGxTPages->pages[size_t(a.page)].freeRects.size();
+    copy.reset();
+    EXPECT_EQ(g_zuGxTPages->pages[size_t(a.page)].freeRects.size(), freeRects);  // the source keeps its room
+    g_source = nullptr;
 }
 
 TEST_F(GxTextureSwTest, MipChainAveragesLevelZero) {
