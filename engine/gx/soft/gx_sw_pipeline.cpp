@@ -315,8 +315,11 @@ void ZuGxFreeEnvTable() {
 // ---- ordering tables --------------------------------------------------------------------------
 
 ZuSwWord* ZuGxAllocRecord(int32_t words) {
-    if (!g_zuGx || !g_zuGx->ot.block || g_zuGxSw.recordsFull) return nullptr;
+    if (!g_zuGx || !g_zuGx->ot.block) return nullptr;
     ZuGxOrderingTables& t = g_zuGx->ot;
+    // A frame reset rewinds the cursor: the next frame records again.
+    if (g_zuGxSw.recordsFull && t.recordCursor == t.records) g_zuGxSw.recordsFull = false;
+    if (g_zuGxSw.recordsFull) return nullptr;
     size_t bytes = size_t(words) * sizeof(ZuSwWord);
     if (size_t(t.records + t.recordBytes - t.recordCursor) < bytes) {
         g_zuGxSw.recordsFull = true;

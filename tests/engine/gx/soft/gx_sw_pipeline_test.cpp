@@ -186,6 +186,10 @@ TEST_F(GxSwTest, FullRecordBufferStopsTheFrameAndIsReportedOnce) {
     EXPECT_TRUE(g_zuGxSw.recordsFullReported);
     ZuGxFlush();
     EXPECT_NE(ZuGxAllocRecord(16), nullptr);
+    while (ZuGxAllocRecord(16)) {
+    }
+    ZuGxResetFrame();  // a reset without a flush starts the next frame too
+    EXPECT_NE(ZuGxAllocRecord(16), nullptr);
 }
 
 TEST_F(GxSwTest, HalfResolutionHalvesTheTargetAndDoublesLinesBack) {
