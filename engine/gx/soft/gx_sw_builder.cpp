@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/soft/gx_sw_pipeline.h"
@@ -313,7 +314,8 @@ void ZuGxUpdateTintRamp(CZuTexture* t, const CZuMaterial* m) {
     } else if (t->table32 && t->table32[31] == c) {
         return;
     } else {
-        auto* ramp = static_cast<uint32_t*>(std::malloc(32 * sizeof(uint32_t)));
+        // The texture frees an owned table through the module's allocator.
+        auto* ramp = static_cast<uint32_t*>(zu::malloc(32 * sizeof(uint32_t)));
         if (!ramp) return;
         for (int32_t i = 0; i < 31; ++i) ramp[i] = ZuGxScaleColour(c, 4096 - 128 * (31 - i));
         ramp[31] = c;
