@@ -244,6 +244,12 @@ void ZuGxSetRasterTargetFromSurface() {
     s.surfaceChanged = false;
 }
 
+void ZuGxGetRasterTarget(int32_t* width, int32_t* height, int32_t* pitch, void** pixels, int32_t* pixelType) {
+    const ZuSwRasterTarget& t = g_zuSw.target;
+    *width = t.width, *height = t.height, *pitch = t.pitch, *pixels = t.pixels;
+    *pixelType = t.bytesPerPixel << 4;
+}
+
 void ZuGxSetRasterClip(uint32_t packedXY, int32_t width, int32_t height) {
     ZuSwRasterTarget& t = g_zuSw.target;
     t.clip[0] = int32_t(packedXY & 0xfff), t.clip[1] = int32_t(packedXY >> 12);

@@ -55,6 +55,8 @@ void ZuGxInstallSpanTable();
 
 void ZuGxSetRasterTarget(int32_t width, int32_t height, int32_t pitch, int32_t pixelType, void* pixels);
 void ZuGxSetRasterTargetFromSurface();
+// Width, height, pitch, pixels and the pixel-type field (bytes per pixel << 4).
+void ZuGxGetRasterTarget(int32_t* width, int32_t* height, int32_t* pitch, void** pixels, int32_t* pixelType);
 void ZuGxSetRasterClip(uint32_t packedXY, int32_t width, int32_t height);
 void ZuGxClearRaster(const uint8_t* colour, bool immediate);
 void ZuGxSetPaletteBrightness(int32_t level);

@@ -53,6 +53,14 @@ TEST_F(GxSwTest, RasterTargetComesFromTheLaunchersSurface) {
     EXPECT_EQ(t.bytesPerPixel, 2);
     EXPECT_EQ(t.pitchPixels, kPitch / 2);
     EXPECT_EQ(t.clip[2], t.width);
+    int32_t w = 0, h = 0, pitch = 0, type = 0;
+    void* pixels = nullptr;
+    ZuGxGetRasterTarget(&w, &h, &pitch, &pixels, &type);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_EQ(pitch, kPitch);
+    EXPECT_EQ(type, 0x20);
+    EXPECT_EQ(pixels, Surface().data());
     EXPECT_NE(g_zuSw.perPixel, nullptr);
     EXPECT_EQ(g_zuGxDispatch[kZuGxFlushHook], reinterpret_cast<ZuGxHook>(&ZuGxFlushSW));
     ZuGxSwapBuffers();
