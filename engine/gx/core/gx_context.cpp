@@ -14,6 +14,7 @@
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_state.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "engine/gx/soft/gx_sw_pipeline.h"
 
 namespace zu {
 
@@ -126,8 +127,9 @@ void SelectLighting(bool hardware) {
 }
 
 void Install(ZuGxComponent kind, int32_t variant = -1) {
-    const ZuGxHook* entries = g_provided[kind]            ? g_provided[kind]
+    const ZuGxHook* entries = g_provided[kind]              ? g_provided[kind]
                               : kind == kZuGxHwRaster ? ZuGxGLComponent()
+                              : kind == kZuGxSwRaster ? ZuGxSwRasterComponent()
                                                       : ZuGxGeometryComponent(kind);
     if (!entries || !(g_zuGx->capability & kComponentBit[kind])) return;
     for (int32_t i = 0; i < kZuGxCandidateCount; ++i) g_zuGxCandidates[kind][i] = entries[i];
@@ -379,6 +381,7 @@ void ZuGxInit() {
     Install(kZuGxSwRaster);
     Install(kZuGxHwRaster);
     if (c->modeFlags & kZuGxCapHwRaster) ZuGxInstallGLTextureHooks();
+    if (c->modeFlags & kZuGxCapSwRaster) ZuGxInitSWSettings();
     SelectBackEnds();
 }
 
@@ -397,6 +400,7 @@ void ZuGxTerminate() {
     std::free(c->printEntries);
     ZuGxDestroyMaterials();
     std::free(c->frameData);
+    ZuGxTerminateSW();
     ZuGxFreeOrderingTables();
     ZuGxFreeVertCache();
     std::free(c);

@@ -142,6 +142,7 @@ struct CZuGxContext {
 
     ZuGxFlushCallback flushCallbacks[20];
     bool printPending;
+    bool frameDrawn;  // a clear or a record is waiting for the flush
 
     // Debug text.
     char* printChars;

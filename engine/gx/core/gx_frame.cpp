@@ -7,6 +7,7 @@
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "engine/gx/soft/gx_sw_pipeline.h"
 
 namespace zu {
 
@@ -93,7 +94,7 @@ void ZuGxRunFlushCallbacks(int32_t key) {
 
 void ZuGxFlush() {
     CZuGxContext& c = *g_zuGx;
-    if (c.printPending || c.frameCursor != 0) {
+    if (c.printPending || c.frameDrawn || c.frameCursor != 0) {
         ZuGxRunFlushCallbacks(1);
         if (ZuGxHook hook = g_zuGxDispatch[kZuGxFlushHook]) hook();
     } else {
@@ -101,6 +102,7 @@ void ZuGxFlush() {
     }
     ++c.flushCount;
     c.printPending = false;
+    c.frameDrawn = false;
 }
 
 void ZuGxFrameRateText(uint32_t t, char* out, uint32_t size) {
@@ -117,6 +119,7 @@ void ZuGxSwapBuffers() {
         ZuGxPrintString(0, 0, text, true);
         ZuGxPrintDraw();
     }
+    if (c.selSwRaster && (c.modeFlags & kZuGxCapSwRaster)) ZuGxDrawCursor();
     if (ZuGxHook hook = g_zuGxDispatch[kZuGxSwapHook]) hook();
     if (++c.frameCount % 10 == 0) {
         int64_t now = api::k7qTimerGetMs();

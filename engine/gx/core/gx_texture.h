@@ -108,8 +108,10 @@ public:
     uint8_t sizeShift[2] = {};
     int16_t uvScale[2] = {4096, 4096};
 
-private:
+    // The texture whose texels this one shares, through the installed lookup hooks.
     CZuTexture* LookUpShared();
+
+private:
     void ApplySharedTexels();
     bool FreesDataAfterUpload() const;
 };

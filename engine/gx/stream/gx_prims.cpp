@@ -314,10 +314,7 @@ void ZuGxDrawPrimsHW(int32_t type, const uint16_t* indices, int32_t count) {
     EndDraw();
 }
 
-namespace {
-
-// Facing of a triangle over transformed vertices (64-bit, coordinates shifted by 2).
-bool Faces(const ZuGxTransformedVertex& a, const ZuGxTransformedVertex& b, const ZuGxTransformedVertex& c) {
+bool ZuGxTriangleFaces(const ZuGxTransformedVertex& a, const ZuGxTransformedVertex& b, const ZuGxTransformedVertex& c) {
     int64_t A[3] = {a.x >> 2, a.y >> 2, a.z >> 2}, B[3] = {b.x >> 2, b.y >> 2, b.z >> 2},
             C[3] = {c.x >> 2, c.y >> 2, c.z >> 2};
     int64_t u[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]}, v[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
@@ -327,6 +324,12 @@ bool Faces(const ZuGxTransformedVertex& a, const ZuGxTransformedVertex& b, const
     // 64-bit arithmetic, wrapping as the fixed-point pipeline always has.
     uint64_t d = uint64_t(n[0]) * uint64_t(A[0]) + uint64_t(n[1]) * uint64_t(A[1]) + uint64_t(n[2]) * uint64_t(A[2]);
     return int64_t(d) >= 0;
+}
+
+namespace {
+
+bool Faces(const ZuGxTransformedVertex& a, const ZuGxTransformedVertex& b, const ZuGxTransformedVertex& c) {
+    return ZuGxTriangleFaces(a, b, c);
 }
 
 struct Decomposer {

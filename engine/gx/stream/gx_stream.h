@@ -184,6 +184,9 @@ void ZuGxDrawPrims(int32_t type, const uint16_t* indices, int32_t count);
 void ZuGxDrawPrimsHW(int32_t type, const uint16_t* indices, int32_t count);
 void ZuGxDrawPrimsSWTransform(int32_t type, const uint16_t* indices, int32_t count);
 
+// Facing of a triangle over transformed vertices (64-bit, coordinates shifted by 2).
+bool ZuGxTriangleFaces(const ZuGxTransformedVertex& a, const ZuGxTransformedVertex& b, const ZuGxTransformedVertex& c);
+
 void ZuGxDrawRect(CZuSVec2 pos, CZuSVec2 size);
 void ZuGxDrawRectUV(CZuSVec2 pos, CZuSVec2 size, CZuSVec2 uvPos, CZuSVec2 uvSize);
 void ZuGxDrawRectColoured(CZuSVec2 pos, CZuSVec2 size, const CZuColour* colours);

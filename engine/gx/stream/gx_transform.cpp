@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/soft/gx_sw_builder.h"
 
 namespace zu {
 
@@ -359,6 +360,8 @@ void ZuGxUpdateProjection() {
     int32_t nearProduct = x.nearZ * x.zScale;
     x.scaledNear = nearProduct < 20480 ? 5 : nearProduct >> 12;
     x.scaledFar = (x.farZ * x.zScale) >> 12;
+    ZuGxUpdateDepthMapping(x.nearZ, x.farZ);
+    x.lastBucketDepth = g_zuGxDepth.lastBucketDepth;
     // The scales changed: derive the projected matrices again.
     ZuGxReloadView();
 }

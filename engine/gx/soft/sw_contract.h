@@ -1,0 +1,94 @@
+// What the graphics library's software pipeline and the span rasteriser share: the primitive
+// record words, the material a textured record points to, the raster target and tables the
+// rasteriser reads, and the rasteriser's entry points that the pipeline calls.
+//
+// Records keep their historical word order, but every word is pointer-sized so that links,
+// vertex and texture words hold real pointers on 64-bit; 32-bit values sit in a word's low half.
+#pragma once
+
+#include <cstdint>
+
+namespace zu {
+
+using ZuSwWord = uintptr_t;
+// An odd link ends a bucket's list; an empty bucket holds the same value.
+inline constexpr ZuSwWord kZuSwEnd = 0xFFFFFF;
+
+// Kind word: handler index in bits 25-31.
+inline constexpr uint32_t kZuSwHandlerShift = 25;
+inline constexpr uint32_t kZuSwKindGouraudLine = 1u << kZuSwHandlerShift;
+inline constexpr uint32_t kZuSwKindSprite = 20u << kZuSwHandlerShift;
+inline constexpr uint32_t kZuSwKindClip = 48u << kZuSwHandlerShift;
+inline constexpr uint32_t kZuSwKindRgbLit = 0x4000000;
+inline constexpr uint32_t kZuSwKindFixedFar = 1u << 18;
+inline constexpr uint32_t kZuSwVertexCountShift = 19;
+inline constexpr uint32_t kZuSwBlendShift = 5;
+inline constexpr uint32_t kZuSwDepthCueShift = 9;
+inline constexpr int32_t kZuSwHandlerCount = 128;
+
+inline uint32_t ZuSwKindOf(const ZuSwWord* record) { return uint32_t(record[1]); }
+inline int32_t ZuSwHandlerOf(uint32_t kind) { return int32_t(kind >> kZuSwHandlerShift); }
+
+// The texture word of a textured record.
+struct ZuSwMaterial {
+    uint32_t flags;
+    int32_t vScale, uScale;
+    const void* texture;  // level-0 texels
+    uint32_t format;      // ZuSwTexelKind
+    const void* palette;  // ZuGxPaletteEntry of a palettised texture, else null
+};
+
+// A palette-lighting entry as the rasteriser reads it: `memory` holds 32 lit levels of
+// `colours` RGB565 values followed by the 32-byte copy of the source (one level when unlit).
+struct ZuGxPaletteEntry {
+    uint32_t key;
+    uint16_t* memory;
+    int16_t transparentWord;
+    int16_t age;
+    int16_t transparentKind;
+    int16_t unlitOffset;
+    uint16_t references;
+    uint8_t shift;
+    uint8_t builds;
+    const void* source;
+    int32_t kind;
+};
+// Gives an entry without memory its lit palette; 1 when memory came from an entry in use this
+// frame. The caller still tests `memory`: the build can end without any.
+int32_t ZuGxPaletteCacheBuildEntry(ZuGxPaletteEntry* entry);
+
+struct ZuSwRasterTarget {
+    int32_t width, height, pitch, bytesPerPixel;
+    int32_t pitchPixels, halfPitchPixels;
+    uint8_t* pixels;
+    int32_t clip[4];  // x0, y0, x1, y1
+};
+
+// Everything the pipeline hands to the rasteriser.
+struct ZuSwShared {
+    ZuSwRasterTarget target;
+    int32_t pixelBudget, pixelBudgetReload;
+    const int32_t* reciprocals;  // 0x8000 entries, 0x40000000 / i
+    uint8_t* table4096;
+    uint32_t* perPixel;  // width x height, zeroed by every clear
+    int32_t* envTable;   // 128 x 128, or null
+    const uint16_t* lighting;
+    bool dither4;
+    int32_t counters[2];
+};
+extern ZuSwShared g_zuSw;
+
+using ZuSwRecordHandler = void (*)(int32_t, int32_t, int32_t index, ZuSwWord* kindWord);
+extern ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount];
+
+// The rasteriser's side.
+void ZuSwInstallSpanTable(bool dither4, bool envMap);
+void ZuSwBuildEnvMapTable(int32_t* table, int32_t width, int32_t height, int32_t pitchPixels);
+void ZuSwAllocBuffers();
+void ZuSwFreeBuffers();
+void ZuSwStart();
+void ZuSwBuildMipLevel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t key, const void* texels,
+                       void* level, int32_t stride0, int32_t levelStride, int32_t f, const uint16_t* palette,
+                       int32_t bits);
+
+}  // namespace zu
