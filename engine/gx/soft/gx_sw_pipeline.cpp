@@ -468,6 +468,7 @@ void ZuGxFlushSW() {
     ZuGxInsertSlotClips(c.ot.current.slots[0], c.ot.current.slotCount[0]);
     ZuGxSelectWholeOT();
     ZuGxDrawAllOrClear();
+    ZuGxPrintDraw();  // over the frame just drawn
     ZuGxSelectOT();
     ZuGxResetFrame();
     int32_t deferred = c.deferredRotation;

@@ -45,7 +45,7 @@ protected:
             case 0: case 4: return kWidth;
             case 1: case 5: return kHeight;
             case 2: return kPitch;
-            case 3: return 0x20;
+            case 3: return 0x422;  // the software surface: 565
             default: return 0;
         }
     }

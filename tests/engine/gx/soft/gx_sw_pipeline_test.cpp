@@ -67,6 +67,18 @@ TEST_F(GxSwTest, RasterTargetComesFromTheLaunchersSurface) {
     EXPECT_EQ(shows_, 1);
 }
 
+TEST_F(GxSwTest, FlushDrawsTheQueuedDebugTextIntoTheSurface) {
+    Start();
+    std::fill(Surface().begin(), Surface().end(), 0);
+    ZuGxPrintString(0, 0, "|", false);  // '|' has its centre column set on every row
+    ZuGxFlush();
+    int lit = 0;
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 6; ++x) lit += (Surface()[y * kPitch + 2 * x] | Surface()[y * kPitch + 2 * x + 1]) != 0;
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(g_zuGx->printCount, 0);
+}
+
 TEST_F(GxSwTest, WholeTableDrawsBackSlotsThen3DLastToFirstThenFrontSlotsInSubmissionOrder) {
     Start();
     ZuGxOrderingTables& ot = g_zuGx->ot;
