@@ -13,10 +13,6 @@
 namespace zu::gl {
 namespace {
 
-const char* const kTableNames[kObjectTableCount] = {
-    "Texture", "Sampler", "VBO", "FrameBufferObject", "RenderBufferObject", "Query",
-    "VAO",     "Feedback", "Shader", "Program", "Pipeline"};
-
 CZuArray<ObjectEntry> g_tables[kObjectTableCount];
 
 // A name bound before it was generated grows its table up to it; far beyond, it is refused.

@@ -60,8 +60,8 @@ void ApplyUnits(const StateRecord& r) {
         }
         for (auto [slot, name] : {std::pair{&e.rgbScale, GL_RGB_SCALE}, std::pair{&e.alphaScale, GL_ALPHA_SCALE}})
             SendTagged(
-                *slot, [name](const float* f) { ZuGLTexEnvf(GL_TEXTURE_ENV, name, f[0]); },
-                [name](const int32_t* i) { ZuGLTexEnvx(GL_TEXTURE_ENV, name, i[0]); });
+                *slot, [name = name](const float* f) { ZuGLTexEnvf(GL_TEXTURE_ENV, name, f[0]); },
+                [name = name](const int32_t* i) { ZuGLTexEnvx(GL_TEXTURE_ENV, name, i[0]); });
         SendTagged(
             e.colour, [](const float* f) { ZuGLTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f); },
             [](const int32_t* i) { ZuGLTexEnvxv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, i); });
@@ -117,15 +117,15 @@ void ApplyFixedFunction(const StateRecord& r) {
                                   std::pair{&light.specular, GL_SPECULAR}, std::pair{&light.position, GL_POSITION},
                                   std::pair{&light.spotDirection, GL_SPOT_DIRECTION}})
             SendTagged(
-                *slot, [&](const float* f) { ZuGLLightfv(id, name, f); },
-                [&](const int32_t* i) { ZuGLLightxv(id, name, i); });
+                *slot, [&, name = name](const float* f) { ZuGLLightfv(id, name, f); },
+                [&, name = name](const int32_t* i) { ZuGLLightxv(id, name, i); });
         for (auto [slot, name] :
              {std::pair{&light.spotExponent, GL_SPOT_EXPONENT}, std::pair{&light.spotCutoff, GL_SPOT_CUTOFF},
               std::pair{&light.constant, GL_CONSTANT_ATTENUATION}, std::pair{&light.linear, GL_LINEAR_ATTENUATION},
               std::pair{&light.quadratic, GL_QUADRATIC_ATTENUATION}})
             SendTagged(
-                *slot, [&](const float* f) { ZuGLLightf(id, name, f[0]); },
-                [&](const int32_t* i) { ZuGLLightx(id, name, i[0]); });
+                *slot, [&, name = name](const float* f) { ZuGLLightf(id, name, f[0]); },
+                [&, name = name](const int32_t* i) { ZuGLLightx(id, name, i[0]); });
     }
     SendTagged(
         r.lightModelTwoSide, [](const float* f) { ZuGLLightModelf(GL_LIGHT_MODEL_TWO_SIDE, f[0]); },
@@ -137,8 +137,8 @@ void ApplyFixedFunction(const StateRecord& r) {
                               std::pair{&r.materialSpecular, GL_SPECULAR}, std::pair{&r.materialEmission, GL_EMISSION},
                               std::pair{&r.materialShininess, GL_SHININESS}})
         SendTagged(
-            *slot, [&](const float* f) { ZuGLMaterialfv(GL_FRONT_AND_BACK, name, f); },
-            [&](const int32_t* i) { ZuGLMaterialxv(GL_FRONT_AND_BACK, name, i); });
+            *slot, [&, name = name](const float* f) { ZuGLMaterialfv(GL_FRONT_AND_BACK, name, f); },
+            [&, name = name](const int32_t* i) { ZuGLMaterialxv(GL_FRONT_AND_BACK, name, i); });
     SendTagged(
         r.colour, [](const float* f) { ZuGLColor4f(f[0], f[1], f[2], f[3]); },
         [](const int32_t* i) { ZuGLColor4x(i[0], i[1], i[2], i[3]); });
@@ -148,7 +148,7 @@ void ApplyFixedFunction(const StateRecord& r) {
     for (auto [slot, name] : {std::pair{&r.fogDensity, GL_FOG_DENSITY}, std::pair{&r.fogStart, GL_FOG_START},
                               std::pair{&r.fogEnd, GL_FOG_END}})
         SendTagged(
-            *slot, [&](const float* f) { ZuGLFogf(name, f[0]); }, [&](const int32_t* i) { ZuGLFogx(name, i[0]); });
+            *slot, [&, name = name](const float* f) { ZuGLFogf(name, f[0]); }, [&, name = name](const int32_t* i) { ZuGLFogx(name, i[0]); });
     ZuGLFogx(GL_FOG_MODE, r.fogMode);
     SendTagged(
         r.fogColour, [](const float* f) { ZuGLFogfv(GL_FOG_COLOR, f); },

@@ -85,7 +85,7 @@ void CPlayerClan::HolyPlaceUpkeep() {
     ScriptVarSetInt(369, cowsDue);
     ScriptVarSetInt(370, goodsDue);
     if (CattleKept() < cowsDue || goods < goodsDue) {
-        auto pick = [this](uint32_t mask) {
+        auto pick = [](uint32_t mask) {
             CShortList found;
             for (int16_t d = 1; d <= kDeities; ++d)
                 if (mask & DeityBit(d)) found.Add(d);

@@ -76,7 +76,6 @@ private:
     DZipEndOfCentralDirectoryHeader endOfCentralDirectory_;
     DInputStreamPtr source_;
     DDataInputStreamPtr data_;
-    int64_t sourceSize_ = 0;
 };
 
 class D7zipArchive final : public DArchive {

@@ -71,8 +71,8 @@ private:
     lang::DStringPtr url_, host_, path_;
     int32_t port_ = 80;
     util::DHashtablePtr requestHeaders_;
-    int32_t mode_;
-    bool timeouts_;
+    [[maybe_unused]] int32_t mode_;
+    [[maybe_unused]] bool timeouts_;
     qmt::io::DByteArrayOutputStreamPtr body_;
     DSocketConnectionPtr socket_;
     lang::DPtr<qmt::io::DInputStream> socketIn_;
