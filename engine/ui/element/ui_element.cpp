@@ -52,18 +52,6 @@ uint32_t SignalBaseHash() {
 
 const CZuUIDelegateRegistry* Registry() { return g_host ? g_host->DelegateRegistry() : nullptr; }
 
-// Combines a then b for row vectors: p (A B) + (tA B + tB).
-CZuMat2D Combine(const CZuMat2D& a, const CZuMat2D& b) {
-    auto mul = [](int32_t x, int32_t y, int32_t z, int32_t w) { return int32_t((int64_t(x) * y + int64_t(z) * w) >> 12); };
-    CZuMat2D r;
-    r.m00 = mul(a.m00, b.m00, a.m01, b.m10);
-    r.m01 = mul(a.m00, b.m01, a.m01, b.m11);
-    r.m10 = mul(a.m10, b.m00, a.m11, b.m10);
-    r.m11 = mul(a.m10, b.m01, a.m11, b.m11);
-    r.translation = b.TransformPoint(a.translation);
-    return r;
-}
-
 // One animated or styled value: the latest set at or before the context time that has the
 // property, mixed towards the next later one; written into the target set when the
 // current set does not already hold it. Answers whether a value was found.
@@ -342,26 +330,13 @@ void CZuUIElement::InvalidateLayout() {
 
 void CZuUIElement::GetWorldTransform(CZuMat2D* out) const {
     CZuMat2D m{4096, 0, 0, 4096, pos_};
-    if (transform_) m = Combine(*transform_, m);
+    if (transform_) m = ZuMat2DCombine(*transform_, m);
     if (parent_) {
         CZuMat2D up;
         parent_->GetWorldTransform(&up);
-        m = Combine(m, up);
+        m = ZuMat2DCombine(m, up);
     }
     *out = m;
-}
-
-void CZuUIElement::Measure(CZuVec2* out, CZuVec2 available) {
-    CZuVec2 m{0, 0};
-    if (layout_) layout_->Measure(&m, available);
-    *out = m;
-}
-
-void CZuUIElement::Arrange(CZuVec2 pos, CZuVec2 size) {
-    SetPos(pos, false);
-    SetSize(size, false);
-    if (layout_) layout_->Arrange({0, 0}, size_);
-    stateFlags_ &= uint16_t(~kLayoutDirty);
 }
 
 void CZuUIElement::ReplaceTransform(CZuMat2D* matrix) {
