@@ -10,6 +10,9 @@ namespace zu {
 
 namespace {
 
+// Not the engine's global: that one is only set once the geometry tables are built.
+constexpr CZuMat2D kIdentity{4096, 0, 0, 4096, {0, 0}};
+
 // Visits the visible children in draw order (ascending slot, child order among equals) or
 // in the reverse of it; stops when f answers true.
 template <typename F>
@@ -155,13 +158,13 @@ CZuUIElement* CZuUIElement::GetElementAt(CZuVec2 point) {
 }
 
 void CZuUIElement::FindElementsInRect(CZuArray<CZuUIElement*>* list, const CZuUIRect& rect) {
-    FindElementsFrom(list, rect, ZuMat2DIdentity, nullptr);
+    FindElementsFrom(list, rect, kIdentity, nullptr);
 }
 
 void CZuUIElement::FindElementsFrom(CZuArray<CZuUIElement*>* list, const CZuUIRect& rect, const CZuMat2D& parentWorld,
                                     const CZuUIRect* clip) {
     if (!IsVisible()) return;
-    CZuMat2D own = transform_ ? *transform_ : ZuMat2DIdentity;
+    CZuMat2D own = transform_ ? *transform_ : kIdentity;
     own.translation = {own.translation.x + pos_.x, own.translation.y + pos_.y};
     CZuMat2D world = ZuMat2DCombine(own, parentWorld);
     CZuUIRect ownRect(0, 0, size_.x, size_.y);

@@ -8,6 +8,9 @@ namespace zu {
 
 namespace {
 
+// Not the engine's global: that one is only set once the geometry tables are built.
+constexpr CZuMat2D kIdentity{4096, 0, 0, 4096, {0, 0}};
+
 constexpr int32_t kStackPoints = 64;
 
 int32_t Det(const CZuMat2D& m) {
@@ -167,8 +170,8 @@ void ZuUIClipIntersect(ZuUIClipRegion* out, const ZuUIClipRegion& a, const ZuUIC
             *out = r;
             return;
         }
-        const CZuMat2D& ma = a.matrix ? *a.matrix : ZuMat2DIdentity;
-        const CZuMat2D& mb = b.matrix ? *b.matrix : ZuMat2DIdentity;
+        const CZuMat2D& ma = a.matrix ? *a.matrix : kIdentity;
+        const CZuMat2D& mb = b.matrix ? *b.matrix : kIdentity;
         if (SamePart(ma, mb)) {
             CZuUIRect r = b.rect;
             if (!(ma.translation == mb.translation)) {
