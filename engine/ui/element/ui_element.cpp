@@ -107,6 +107,20 @@ bool ApplyOne(const ZuUIPropertyApplyContext& c, const char* name, T* value, boo
 void ZuUISetElementHost(IZuUIElementHost* host) { g_host = host; }
 IZuUIElementHost* ZuUIGetElementHost() { return g_host; }
 
+bool IZuUIElementHost::IsReachable(CZuUIElement* element) { return ZuUIIsReachableFrom(element, nullptr); }
+
+bool ZuUIIsReachableFrom(CZuUIElement* element, CZuUIElement* top) {
+    if (!element) return false;
+    auto isTop = [top](CZuUIElement* e) { return top ? e == top : !e->GetParent(); };
+    if (isTop(element)) return true;
+    if (!element->IsActive()) return false;
+    for (CZuUIElement* e = element; e; e = e->GetParent()) {
+        if (!e->IsVisible()) return false;
+        if (isTop(e)) return true;
+    }
+    return false;
+}
+
 void* ZuUIAlloc(size_t size) {
     CZuUIElementBucketScope scope;
     return malloc(size);
