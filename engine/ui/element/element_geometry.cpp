@@ -37,11 +37,6 @@ bool ForEachDrawn(const CZuArray<CZuUIElement*>& children, bool reverse, F f) {
     }
 }
 
-CZuUIRect BoxUnder(const CZuUIRect& r, const CZuMat2D& m) {
-    CZuUIRect box(m.TransformPoint(r.GetCorner(0)), CZuVec2{0, 0});
-    for (int32_t i = 1; i < 4; ++i) box.UnionPoint(m.TransformPoint(r.GetCorner(i)));
-    return box;
-}
 
 bool Unbounded(const CZuUIRect& r) { return r.w == kZuUIUnbounded || r.h == kZuUIUnbounded; }
 
@@ -101,7 +96,7 @@ void CZuUIElement::GetDrawRect(CZuUIRect* out) const {
     } else if (GetBoolFlag(kClipped)) {
         b.Intersect(own);
     }
-    if (transform_) b = BoxUnder(b, *transform_);
+    if (transform_) b = b.BoundsUnder(*transform_);
     b.x += pos_.x;
     b.y += pos_.y;
     *out = b;
@@ -170,7 +165,7 @@ void CZuUIElement::FindElementsFrom(CZuArray<CZuUIElement*>* list, const CZuUIRe
     CZuUIRect ownRect(0, 0, size_.x, size_.y);
     CZuUIRect myClip;
     if (GetBoolFlag(kClipped)) {
-        myClip = BoxUnder(ownRect, world);
+        myClip = ownRect.BoundsUnder(world);
         if (clip) myClip.Intersect(*clip);
         if (myClip.IsEmpty()) return;
         clip = &myClip;
@@ -180,7 +175,7 @@ void CZuUIElement::FindElementsFrom(CZuArray<CZuUIElement*>* list, const CZuUIRe
     CZuUIRect b;
     GetDrawBounds(&b);
     if (Unbounded(b)) b = ownRect;
-    CZuUIRect screen = BoxUnder(b, world);
+    CZuUIRect screen = b.BoundsUnder(world);
     if (clip) screen.Intersect(*clip);
     if (!screen.IsEmpty() && screen.Overlaps(rect) && !screen.ContainsRect(rect)) list->PushBack(this);
     for (uint32_t i = 0; i < children_.Size(); ++i) children_[i]->FindElementsFrom(list, rect, world, clip);

@@ -303,10 +303,7 @@ void CZuUIElement::SetSizeConstrained(CZuVec2 size) {
 
 CZuUIRect CZuUIElement::GetFrame() const {
     if (!transform_) return CZuUIRect(pos_, size_);
-    CZuUIRect box(transform_->TransformPoint({0, 0}), CZuVec2{0, 0});
-    box.UnionPoint(transform_->TransformPoint({size_.x, 0}));
-    box.UnionPoint(transform_->TransformPoint({0, size_.y}));
-    box.UnionPoint(transform_->TransformPoint(size_));
+    CZuUIRect box = CZuUIRect(CZuVec2{0, 0}, size_).BoundsUnder(*transform_);
     box.x += pos_.x;
     box.y += pos_.y;
     return box;

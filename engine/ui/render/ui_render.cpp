@@ -18,11 +18,6 @@ T* Take(uint32_t count = 1) {
     return static_cast<T*>(ZuGxDrawAlloc(uint32_t(sizeof(T)) * count));
 }
 
-CZuUIRect BoxUnder(const CZuUIRect& r, const CZuMat2D& m) {
-    CZuUIRect box(m.TransformPoint(r.GetCorner(0)), CZuVec2{0, 0});
-    for (int32_t i = 1; i < 4; ++i) box.UnionPoint(m.TransformPoint(r.GetCorner(i)));
-    return box;
-}
 
 bool HasArea(const CZuUIRect& r) { return r.w > 0 && r.h > 0; }
 
@@ -107,7 +102,7 @@ class ImagePrimitive : public CZuUIPrimitive {
 public:
     CZuMaterial* GetMaterial() const override { return material; }
     void GetBounds(CZuUIRect* out) const override {
-        *out = BoxUnder(rect.Scaled(3), transform);
+        *out = rect.Scaled(3).BoundsUnder(transform);
         CZuUIRect c = clip.rect;
         if (clip.isRect && clip.matrix) {
             CZuVec2 p[4];
