@@ -354,4 +354,15 @@ void CZuMat2D::GetInverse(CZuMat2D* out) const {
     *out = r;
 }
 
+CZuColour CZuColour::Modulate(CZuColour a, CZuColour b) {
+    auto ch = [](uint8_t x, uint8_t y) { return uint8_t(((x == 0 ? 0 : x + 1) * y) >> 8); };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
+}
+
+CZuMat2D ZuMat2DCombine(const CZuMat2D& a, const CZuMat2D& b) {
+    auto mul = [](int32_t x, int32_t y, int32_t z, int32_t w) { return int32_t((int64_t(x) * y + int64_t(z) * w) >> 12); };
+    return {mul(a.m00, b.m00, a.m01, b.m10), mul(a.m00, b.m01, a.m01, b.m11), mul(a.m10, b.m00, a.m11, b.m10),
+            mul(a.m10, b.m01, a.m11, b.m11), b.TransformPoint(a.translation)};
+}
+
 }  // namespace zu

@@ -26,6 +26,8 @@ struct CZuSVec2 {
 struct CZuColour {
     uint8_t r, g, b, a;
     bool operator==(const CZuColour&) const = default;
+    // a applied to b: per channel (a == 0 ? 0 : a + 1) * b >> 8.
+    static CZuColour Modulate(CZuColour a, CZuColour b);
 };
 // By index: black, white, grey, red, green, blue, magenta, cyan, yellow, all opaque.
 extern const CZuColour ZuColourTable[9];
@@ -66,6 +68,8 @@ struct CZuMat2D {
     CZuVec2 TransformVector(CZuVec2 v) const;
     CZuVec2 TransformPoint(CZuVec2 p) const;
 };
+// a applied first, then b.
+CZuMat2D ZuMat2DCombine(const CZuMat2D& a, const CZuMat2D& b);
 
 struct CZuMat {
     int32_t m[3][3];

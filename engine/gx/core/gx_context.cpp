@@ -310,6 +310,7 @@ void ZuGxInit() {
     c->lastSampleMs = api::k7qTimerGetMs();
     c->meanFrameTime = 4096000;
     c->farZ = -1;
+    c->uiBatchSetting = 3;
     if (GxInt("LegacyMaterialDefaults", 0)) c->flags2 |= 0x4000;
     ZuGxCreateMaterials();
 

@@ -139,6 +139,8 @@ struct CZuGxContext {
     int64_t lastSampleMs;
     uint32_t meanFrameTime;
     int32_t primitiveCount;
+    // Saved and cleared by a UI render pass in 3D mode, restored by its flush.
+    int32_t uiBatchSetting;
 
     ZuGxFlushCallback flushCallbacks[20];
     bool printPending;

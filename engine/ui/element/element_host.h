@@ -20,7 +20,13 @@ public:
     virtual bool MoveFocus(CZuUIElement* from, int32_t direction) = 0;
     virtual const CZuUIDelegateRegistry* DelegateRegistry() = 0;
     virtual bool SendEvent(CZuEvent* event) = 0;
+    // Active and visible up to the modal root or the root.
+    virtual bool IsReachable(CZuUIElement* element);
 };
+
+// element is reachable below top (null: the top of its tree): active, and visible on the
+// way up until top, that one included. top itself is always reachable.
+bool ZuUIIsReachableFrom(CZuUIElement* element, CZuUIElement* top);
 
 void ZuUISetElementHost(IZuUIElementHost* host);
 IZuUIElementHost* ZuUIGetElementHost();

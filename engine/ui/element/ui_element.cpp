@@ -52,18 +52,6 @@ uint32_t SignalBaseHash() {
 
 const CZuUIDelegateRegistry* Registry() { return g_host ? g_host->DelegateRegistry() : nullptr; }
 
-// Combines a then b for row vectors: p (A B) + (tA B + tB).
-CZuMat2D Combine(const CZuMat2D& a, const CZuMat2D& b) {
-    auto mul = [](int32_t x, int32_t y, int32_t z, int32_t w) { return int32_t((int64_t(x) * y + int64_t(z) * w) >> 12); };
-    CZuMat2D r;
-    r.m00 = mul(a.m00, b.m00, a.m01, b.m10);
-    r.m01 = mul(a.m00, b.m01, a.m01, b.m11);
-    r.m10 = mul(a.m10, b.m00, a.m11, b.m10);
-    r.m11 = mul(a.m10, b.m01, a.m11, b.m11);
-    r.translation = b.TransformPoint(a.translation);
-    return r;
-}
-
 // One animated or styled value: the latest set at or before the context time that has the
 // property, mixed towards the next later one; written into the target set when the
 // current set does not already hold it. Answers whether a value was found.
@@ -118,6 +106,20 @@ bool ApplyOne(const ZuUIPropertyApplyContext& c, const char* name, T* value, boo
 
 void ZuUISetElementHost(IZuUIElementHost* host) { g_host = host; }
 IZuUIElementHost* ZuUIGetElementHost() { return g_host; }
+
+bool IZuUIElementHost::IsReachable(CZuUIElement* element) { return ZuUIIsReachableFrom(element, nullptr); }
+
+bool ZuUIIsReachableFrom(CZuUIElement* element, CZuUIElement* top) {
+    if (!element) return false;
+    auto isTop = [top](CZuUIElement* e) { return top ? e == top : !e->GetParent(); };
+    if (isTop(element)) return true;
+    if (!element->IsActive()) return false;
+    for (CZuUIElement* e = element; e; e = e->GetParent()) {
+        if (!e->IsVisible()) return false;
+        if (isTop(e)) return true;
+    }
+    return false;
+}
 
 void* ZuUIAlloc(size_t size) {
     CZuUIElementBucketScope scope;
@@ -301,10 +303,7 @@ void CZuUIElement::SetSizeConstrained(CZuVec2 size) {
 
 CZuUIRect CZuUIElement::GetFrame() const {
     if (!transform_) return CZuUIRect(pos_, size_);
-    CZuUIRect box(transform_->TransformPoint({0, 0}), CZuVec2{0, 0});
-    box.UnionPoint(transform_->TransformPoint({size_.x, 0}));
-    box.UnionPoint(transform_->TransformPoint({0, size_.y}));
-    box.UnionPoint(transform_->TransformPoint(size_));
+    CZuUIRect box = CZuUIRect(CZuVec2{0, 0}, size_).BoundsUnder(*transform_);
     box.x += pos_.x;
     box.y += pos_.y;
     return box;
@@ -342,26 +341,13 @@ void CZuUIElement::InvalidateLayout() {
 
 void CZuUIElement::GetWorldTransform(CZuMat2D* out) const {
     CZuMat2D m{4096, 0, 0, 4096, pos_};
-    if (transform_) m = Combine(*transform_, m);
+    if (transform_) m = ZuMat2DCombine(*transform_, m);
     if (parent_) {
         CZuMat2D up;
         parent_->GetWorldTransform(&up);
-        m = Combine(m, up);
+        m = ZuMat2DCombine(m, up);
     }
     *out = m;
-}
-
-void CZuUIElement::Measure(CZuVec2* out, CZuVec2 available) {
-    CZuVec2 m{0, 0};
-    if (layout_) layout_->Measure(&m, available);
-    *out = m;
-}
-
-void CZuUIElement::Arrange(CZuVec2 pos, CZuVec2 size) {
-    SetPos(pos, false);
-    SetSize(size, false);
-    if (layout_) layout_->Arrange({0, 0}, size_);
-    stateFlags_ &= uint16_t(~kLayoutDirty);
 }
 
 void CZuUIElement::ReplaceTransform(CZuMat2D* matrix) {

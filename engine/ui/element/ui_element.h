@@ -25,7 +25,7 @@ class CZuUILayoutItemContainer;
 class CZuUIElementItem;
 class CZuUIFocusHandler;
 class CZuUIElementPropertyBinding;
-class CZuUIRenderContext;
+class ZuUIRenderContext;
 class CZuResGroup;
 struct ZuUIDebugRect;
 class CZuUIElement;
@@ -81,11 +81,11 @@ public:
 
     // The element's own slots, in order.
     virtual void Update(int32_t deltaMs);
-    virtual void Render(CZuUIRenderContext* parent) {}
+    virtual void Render(ZuUIRenderContext* parent);
     virtual void ApplyPropertySet(const ZuUIPropertyApplyContext& context);
     virtual void Accept(CZuUIElementVisitor* visitor);
-    virtual void FindElementsInRect(CZuArray<CZuUIElement*>* list, const CZuUIRect& rect) {}
-    virtual CZuUIElement* GetElementAt(CZuVec2 point) { return nullptr; }
+    virtual void FindElementsInRect(CZuArray<CZuUIElement*>* list, const CZuUIRect& rect);
+    virtual CZuUIElement* GetElementAt(CZuVec2 point);
     virtual void CopyTo(CZuUIElement* other) const;
     virtual void GetWorldTransform(CZuMat2D* out) const;
     virtual void Measure(CZuVec2* out, CZuVec2 available);
@@ -93,7 +93,7 @@ public:
     virtual bool IsFocusable() const { return false; }
     virtual bool CanTakeFocus() const { return IsFocusable() || focusHandler_; }
     virtual CZuUIElement* GetFocusTarget();
-    virtual void ApplyRenderState(CZuUIRenderContext* context) {}
+    virtual void ApplyRenderState(ZuUIRenderContext* context);
     virtual void DebugRender(ZuUIDebugRect* renderer);
     virtual void Activate(bool on);
     virtual void OnUpdate(int32_t deltaMs) {}
@@ -107,7 +107,7 @@ public:
     virtual bool HandleFocus(CZuUIEventFocus* event) { return false; }
     virtual bool HandleLayout(CZuUIEventLayout* event) { return false; }
     virtual void OnPropertyChanged(uint32_t nameHash);
-    virtual void RenderContents(CZuUIRenderContext* context) {}
+    virtual void RenderContents(ZuUIRenderContext* context) {}
     virtual bool ContainsPoint(CZuVec2 point) const { return false; }
     virtual void GetDrawBounds(CZuUIRect* out) const { *out = CZuUIRect(0, 0, kZuUIUnbounded, kZuUIUnbounded); }
     virtual void MeasureContent(CZuVec2* out, CZuVec2 available) { *out = {0, 0}; }
@@ -148,6 +148,12 @@ public:
     // Places the element at base moved by a screen-space delta turned into the parent's space.
     void MoveByScreenDelta(CZuVec2 base, CZuVec2 delta);
     void InvalidateLayout();
+    // Measure within available, no larger than it; arrange at pos; then a layout event.
+    void LayoutWithin(CZuVec2 pos, CZuVec2 available);
+    // The draw bounds in parent space.
+    void GetDrawRect(CZuUIRect* out) const;
+    // The union of the children's draw rectangles in own space.
+    void GetChildrenDrawBounds(CZuUIRect* out) const;
     const CZuMat2D& GetTransform() const { return transform_ ? *transform_ : ZuMat2DIdentity; }
     bool HasTransform() const { return transform_ != nullptr; }
     void SetTransform(const CZuMat2D& matrix);
@@ -245,6 +251,8 @@ private:
     void ConnectSignals();
     void DeleteSignals();
     void ReplaceTransform(CZuMat2D* matrix);
+    void FindElementsFrom(CZuArray<CZuUIElement*>* list, const CZuUIRect& rect, const CZuMat2D& parentWorld,
+                          const CZuUIRect* clip);
 
     CZuUIElement* parent_ = nullptr;
     CZuArray<CZuUIElement*> children_;

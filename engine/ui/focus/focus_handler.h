@@ -1,6 +1,6 @@
-// The base focus handler that elements own and clone from their "focusHandler" property.
-// Choosing among candidates needs the view's reachability test; until handlers choose,
-// the base answers no target.
+// Focus handlers decide which element inside their container takes the focus: the first
+// candidate (or the focused one) when focus moves in, the next in tab order or the nearest
+// in a direction on a key. Candidates are the reachable focus targets under the container.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ public:
     const char* GetClassName() const override { return "CZuUIFocusHandler"; }
     void AddMenuItems(CZuMenu*) override {}
 
-    virtual CZuUIElement* GetFocusTarget(CZuUIElement* container) { return nullptr; }
+    virtual CZuUIElement* GetFocusTarget(CZuUIElement* container);
     virtual CZuUIElement* GetNextFocus(CZuUIElement* container, CZuUIElement* current, int32_t direction) {
         return nullptr;
     }
@@ -30,5 +30,20 @@ public:
 
     CZuUIFocusHandler* Clone() const;
 };
+
+class CZuUIFocusHandlerTab : public CZuUIFocusHandler {
+public:
+    const char* GetClassName() const override { return "CZuUIFocusHandlerTab"; }
+    CZuUIElement* GetNextFocus(CZuUIElement* container, CZuUIElement* current, int32_t direction) override;
+};
+
+class CZuUIFocusHandler2D : public CZuUIFocusHandler {
+public:
+    const char* GetClassName() const override { return "CZuUIFocusHandler2D"; }
+    CZuUIElement* GetNextFocus(CZuUIElement* container, CZuUIElement* current, int32_t direction) override;
+};
+
+// The container's wrap mode for a direction (0 left .. 3 down); 1 when unset, 0 for 4.
+int32_t ZuUIFocusWrapModeOf(CZuUIElement* container, int32_t direction);
 
 }  // namespace zu

@@ -56,6 +56,12 @@ CZuVec2 CZuUIRect::GetCorner(int32_t which) const {
     }
 }
 
+CZuUIRect CZuUIRect::BoundsUnder(const CZuMat2D& m) const {
+    CZuUIRect box(m.TransformPoint(GetCorner(0)), CZuVec2{0, 0});
+    for (int32_t i = 1; i < 4; ++i) box.UnionPoint(m.TransformPoint(GetCorner(i)));
+    return box;
+}
+
 void CZuUIRect::Inflate(int32_t n) {
     int32_t c = std::max(2 * n, -w), d = std::max(2 * n, -h);
     Set(x - c / 2, y - d / 2, w + c, h + d);

@@ -28,6 +28,8 @@ struct CZuUIRect {
     bool ContainsPoint(CZuVec2 p) const { return x <= p.x && p.x < x + w && y <= p.y && p.y < y + h; }
     // 0 top-left, 1 bottom-left, 2 bottom-right, 3 top-right; (0, 0) for any other.
     CZuVec2 GetCorner(int32_t which) const;
+    // The axis-aligned box around this rectangle's corners under m.
+    CZuUIRect BoundsUnder(const CZuMat2D& m) const;
     // Grows by n on every side, never below zero size.
     void Inflate(int32_t n);
     bool operator==(const CZuUIRect&) const = default;

@@ -1,0 +1,460 @@
+#include "engine/ui/render/ui_render.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/stream/gx_stream.h"
+
+namespace zu {
+
+namespace {
+
+constexpr uint32_t kModeHwRaster = 0x80, kModeDrawPriorityFIFO = 0x2000000;
+
+template <typename T>
+T* Take(uint32_t count = 1) {
+    return static_cast<T*>(ZuGxDrawAlloc(uint32_t(sizeof(T)) * count));
+}
+
+
+bool HasArea(const CZuUIRect& r) { return r.w > 0 && r.h > 0; }
+
+}  // namespace
+
+// --- primitives
+
+class CZuUIPrimitive {
+public:
+    virtual ~CZuUIPrimitive() = default;
+    virtual CZuMaterial* GetMaterial() const = 0;
+    virtual void GetBounds(CZuUIRect* out) const = 0;
+    virtual int32_t GetVertexCount() const = 0;
+    virtual int32_t GetIndexCount(int32_t type) const = 0;
+    virtual void Prepare() = 0;
+    struct Streams {
+        CZuSVec2* screen;
+        CZuSVec3* camera;
+        CZuSVec3* normals;
+        CZuSVec2* uvs;
+        CZuColour* colours;
+        uint16_t* indices;
+        int32_t vertices;  // written so far in this batch
+        int32_t indexCount;
+    };
+    virtual void WriteVertices(int32_t type, int32_t mode, const ZuUITransformRecord* record, Streams* s) = 0;
+    virtual void DebugDraw() {}
+
+    int32_t transformRecord = 0x7fffffff;
+    ZuUIClipRegion clip;
+    CZuMat2D transform{};
+    CZuColour colour{};
+};
+
+namespace {
+
+int32_t RegionVertices(const ZuUIClipRegion& r) {
+    if (r.IsEmpty()) return 0;
+    return r.isRect ? 4 : r.count;
+}
+
+int32_t RegionIndices(const ZuUIClipRegion& r, int32_t type) {
+    int32_t n = RegionVertices(r);
+    if (n == 0) return 0;
+    return type == kZuGxPolygonList ? n + 1 : 3 * (n - 2);
+}
+
+// The fraction of d along an axis of squared length len2, 12-bit.
+int32_t AxisFraction(int64_t d, int64_t len2) {
+    if (d == 0 || len2 == 0) return 0;
+    if (d == len2) return 4096;
+    d = std::clamp<int64_t>(d, 0, len2);
+    if (len2 <= 4096) return int32_t(d * 4096 / len2);
+    if (len2 <= 0x1000000) return int32_t((d << 6) / (len2 >> 6));
+    return int32_t(d / (len2 >> 12));
+}
+
+void WriteIndices(uint16_t* out, int32_t base, int32_t n, int32_t type) {
+    if (type == kZuGxPolygonList) {
+        for (int32_t i = 0; i < n; ++i) out[i] = uint16_t(base + i);
+        out[n] = uint16_t(base + n - 1);
+        return;
+    }
+    // Zig-zag: the open edge (back, front) advances at the back and the front in turn.
+    int32_t back = 0, front = 2, hi = n - 1, k = 0;
+    auto tri = [&](int32_t i, int32_t j, int32_t l) {
+        out[k++] = uint16_t(base + i), out[k++] = uint16_t(base + j), out[k++] = uint16_t(base + l);
+    };
+    tri(0, 1, 2);
+    for (int32_t t = 1; t < n - 2; ++t) {
+        if (t & 1) {
+            tri(hi, back, front);
+            back = hi--;
+        } else {
+            tri(back, front, front + 1);
+            ++front;
+        }
+    }
+}
+
+class ImagePrimitive : public CZuUIPrimitive {
+public:
+    CZuMaterial* GetMaterial() const override { return material; }
+    void GetBounds(CZuUIRect* out) const override {
+        *out = rect.Scaled(3).BoundsUnder(transform);
+        CZuUIRect c = clip.rect;
+        if (clip.isRect && clip.matrix) {
+            CZuVec2 p[4];
+            clip.GetPoints(p, 4);
+            c = CZuUIRect(p[0], CZuVec2{0, 0});
+            for (int i = 1; i < 4; ++i) c.UnionPoint(p[i]);
+        }
+        out->Intersect(c);
+    }
+    int32_t GetVertexCount() const override { return RegionVertices(clipped); }
+    int32_t GetIndexCount(int32_t type) const override { return RegionIndices(clipped, type); }
+    void Prepare() override {
+        ZuUIClipRegion own;
+        ZuUIClipFromRect(&own, rect.Scaled(3), &transform);
+        ZuUIClipIntersect(&clipped, own, clip);
+    }
+    void WriteVertices(int32_t type, int32_t mode, const ZuUITransformRecord*, Streams* s) override {
+        CZuVec2 pts[64];
+        CZuVec2* p = pts;
+        int32_t n = RegionVertices(clipped);
+        if (n == 0) return;
+        if (n > 64) {
+            p = Take<CZuVec2>(uint32_t(n));
+            if (!p) return;
+        }
+        clipped.GetPoints(p, n);
+        CZuVec2 o = transform.TransformPoint({rect.x << 3, rect.y << 3});
+        CZuVec2 u = transform.TransformVector({rect.w << 3, 0}), v = transform.TransformVector({0, rect.h << 3});
+        int64_t uu = int64_t(u.x) * u.x + int64_t(u.y) * u.y, vv = int64_t(v.x) * v.x + int64_t(v.y) * v.y;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t k = s->vertices + i;
+            int64_t dx = p[i].x - o.x, dy = p[i].y - o.y;
+            int32_t fu = AxisFraction(dx * u.x + dy * u.y, uu), fv = AxisFraction(dx * v.x + dy * v.y, vv);
+            s->uvs[k] = {int16_t(uv0.x + ((int32_t(uv1.x) - uv0.x) * fu >> 12)),
+                         int16_t(uv0.y + ((int32_t(uv1.y) - uv0.y) * fv >> 12))};
+            s->colours[k] = colour;
+            if (mode == kZuUIScreenMode) {
+                s->screen[k] = {int16_t(p[i].x), int16_t(p[i].y)};
+            } else {
+                // Identity camera record: the vertex keeps its screen place.
+                s->camera[k] = {int16_t(p[i].x), int16_t(p[i].y), 0};
+                s->normals[k] = {0, 0, -4096};
+            }
+        }
+        WriteIndices(s->indices + s->indexCount, s->vertices, n, type);
+        s->vertices += n;
+        s->indexCount += RegionIndices(clipped, type);
+    }
+
+    CZuMaterial* material = nullptr;
+    CZuUIRect rect;
+    CZuSVec2 uv0{}, uv1{};
+    ZuUIClipRegion clipped;
+};
+
+struct RectNode {
+    CZuUIRect r;
+    RectNode* a = nullptr;
+    RectNode* b = nullptr;
+};
+
+struct PrimLink {
+    CZuUIPrimitive* prim;
+    PrimLink* next;
+};
+
+struct Batch {
+    CZuMaterial* material;
+    PrimLink* first = nullptr;
+    PrimLink* last = nullptr;
+    RectNode root;
+    Batch* next = nullptr;
+};
+
+struct MaterialNode {
+    uint64_t key;
+    CZuMaterial* material;
+    MaterialNode* prev;
+    MaterialNode* next;
+};
+
+bool Overlaps(const RectNode* n, const CZuUIRect& b) {
+    if (!n->r.Overlaps(b)) return false;
+    if (!n->a && !n->b) return true;
+    return (n->a && Overlaps(n->a, b)) || (n->b && Overlaps(n->b, b));
+}
+
+int64_t Area(CZuUIRect r, const CZuUIRect& o) {
+    r.Union(o);
+    return int64_t(r.w) * r.h;
+}
+
+bool Insert(RectNode* n, const CZuUIRect& r) {
+    if (n->r.IsEmpty() || r.ContainsRect(n->r)) {
+        n->r = r;
+        n->a = n->b = nullptr;
+        return true;
+    }
+    if (!n->a && !n->b) {
+        if (n->r.ContainsRect(r)) return true;
+        RectNode* a = Take<RectNode>();
+        RectNode* b = Take<RectNode>();
+        if (!a || !b) return false;
+        *a = RectNode{n->r, nullptr, nullptr};
+        *b = RectNode{r, nullptr, nullptr};
+        n->a = a, n->b = b;
+    } else {
+        RectNode* child = Area(n->a->r, r) < Area(n->b->r, r) ? n->a : n->b;
+        if (!Insert(child, r)) return false;
+    }
+    n->r.Union(r);
+    return true;
+}
+
+ZuUIRenderStats g_stats;
+
+}  // namespace
+
+struct ZuUIBatchList {
+    int32_t mode;
+    ZuUITransformRecord* records;
+    int32_t recordCount;
+    Batch* first;
+    Batch* last;
+    MaterialNode* head;
+    MaterialNode* tail;
+    int32_t savedSetting;
+
+    void Add(CZuUIPrimitive* p);
+};
+
+namespace {
+ZuUIBatchList* g_pass = nullptr;  // the render pass being built, for the frame materials
+}
+
+void ZuUIBatchList::Add(CZuUIPrimitive* p) {
+    CZuUIRect b;
+    p->GetBounds(&b);
+    if (!HasArea(b)) return;
+    int32_t vw = g_zuGx ? g_zuGx->screenWidth : 0, vh = g_zuGx ? g_zuGx->screenHeight : 0;
+    if (b.x >= vw * 8 || b.x + b.w <= 0 || b.y >= vh * 8 || b.y + b.h <= 0) return;
+    CZuMaterial* m = p->GetMaterial();
+    Batch* candidate = nullptr;
+    for (Batch* t = first; t; t = t->next) {
+        if (candidate) {
+            if (Overlaps(&t->root, b)) candidate = t->material == m ? t : nullptr;
+        } else if (t->material == m) {
+            candidate = t;
+        }
+    }
+    PrimLink* link = Take<PrimLink>();
+    if (!link) return void(++g_stats.dropped);
+    if (!candidate) {
+        candidate = Take<Batch>();
+        if (!candidate) return void(++g_stats.dropped);
+        new (candidate) Batch{m, nullptr, nullptr, RectNode{}, nullptr};
+        (last ? last->next : first) = candidate;
+        last = candidate;
+        ++g_stats.batches;
+    }
+    if (!Insert(&candidate->root, b)) return void(++g_stats.dropped);
+    p->transformRecord = 0;
+    *link = {p, nullptr};
+    (candidate->last ? candidate->last->next : candidate->first) = link;
+    candidate->last = link;
+    ++g_stats.primitives;
+}
+
+// --- colours and contexts
+
+void ZuUIRenderContext::InitRoot(const CZuUIRect& rect, const ZuUITransformRecord* record, int32_t mode) {
+    *this = ZuUIRenderContext{};
+    isRoot = 1;
+    auto* list = Take<ZuUIBatchList>();
+    auto* records = Take<ZuUITransformRecord>();
+    clip = Take<ZuUIClipRegion>();
+    if (!list || !records || !clip) {
+        clip = nullptr;  // nothing of this pass is drawn
+        return;
+    }
+    ZuUIClipFromRect(clip, rect.Scaled(3), nullptr);
+    records[0] = record ? *record : ZuUITransformRecord{ZuMatIdentity};
+    *list = ZuUIBatchList{mode, records, 1, nullptr, nullptr, nullptr, nullptr, 0};
+    if (g_zuGx) {
+        list->savedSetting = g_zuGx->uiBatchSetting;
+        if (mode != kZuUIScreenMode) {
+            g_zuGx->uiBatchSetting = 0;
+            if (!(g_zuGx->modeFlags & kModeHwRaster)) g_zuGx->modeFlags |= kModeDrawPriorityFIFO;
+        }
+        if (g_zuGx->secondMaterial) g_zuGx->secondMaterial->flags &= ~0x80u;
+    }
+    batches = list;
+    g_pass = list;
+    g_stats = ZuUIRenderStats{};
+}
+
+void ZuUIRenderContext::Derive(const ZuUIRenderContext& parent) {
+    transformRecord = parent.transformRecord;
+    batches = parent.batches;
+    transform = parent.transform;
+    colour = parent.colour;
+    modulation = parent.modulation;
+    isRoot = 0;
+    clip = parent.clip ? Take<ZuUIClipRegion>() : nullptr;
+    if (clip) *clip = *parent.clip;
+}
+
+void ZuUIRenderContext::Translate(CZuVec2 pos) {
+    transform.translation = transform.TransformPoint({pos.x * 8, pos.y * 8});
+}
+
+void ZuUIRenderContext::ApplyTransform(const CZuMat2D& matrix) {
+    CZuMat2D m = matrix;
+    m.translation = {m.translation.x * 8, m.translation.y * 8};
+    transform = ZuMat2DCombine(m, transform);
+}
+
+void ZuUIRenderContext::ClipToRect(const CZuUIRect& rect) {
+    if (!clip) return;
+    ZuUIClipRegion r;
+    ZuUIClipFromRect(&r, rect.Scaled(3), &transform);
+    ZuUIClipIntersect(clip, *clip, r);
+}
+
+void ZuUIRenderContext::Modulate(CZuColour c) { modulation = CZuColour::Modulate(c, modulation); }
+
+CZuColour ZuUIRenderContext::GetVertexColour(CZuColour c, bool useCurrent) const {
+    return CZuColour::Modulate(useCurrent ? CZuColour::Modulate(c, colour) : c, modulation);
+}
+
+CZuMat2D ZuUIRenderContext::GetPixelTransform() const {
+    CZuMat2D m = transform;
+    m.translation = {m.translation.x >> 3, m.translation.y >> 3};
+    return m;
+}
+
+void ZuUIRenderContext::AddImage(CZuMaterial* material, CZuTexture* texture, const CZuUIRect& rect, CZuSVec2 uv0,
+                                 CZuSVec2 uv1, CZuColour c, bool useCurrent) {
+    if (!batches || !clip || int64_t(rect.w) * rect.h <= 0 || rect.w < 0) return;
+    if (!material) {
+        auto in = [](int16_t v) { return v >= 0 && v <= 4096; };
+        bool clamp = in(uv0.x) && in(uv0.y) && in(uv1.x) && in(uv1.y);
+        material = ZuUIGetFrameMaterial(texture, clamp, 4, false, 0);
+        if (!material) return void(++g_stats.dropped);
+    }
+    void* mem = Take<ImagePrimitive>();
+    if (!mem) return void(++g_stats.dropped);
+    auto* p = new (mem) ImagePrimitive();
+    p->clip = *clip;
+    p->transform = transform;
+    p->colour = GetVertexColour(c, useCurrent);
+    p->material = material;
+    p->rect = rect;
+    p->uv0 = uv0;
+    p->uv1 = uv1;
+    batches->Add(p);
+}
+
+void ZuUIRenderContext::Flush() {
+    ZuUIBatchList* list = batches;
+    if (!list) return;
+    bool hw = g_zuGx && (g_zuGx->modeFlags & kModeHwRaster);
+    int32_t type = hw ? kZuGxTriangleList : kZuGxPolygonList;
+    bool screen = list->mode == kZuUIScreenMode;
+    for (Batch* b = list->first; b; b = b->next) {
+        int32_t nv = 0, ni = 0;
+        for (PrimLink* l = b->first; l; l = l->next) {
+            l->prim->Prepare();
+            nv += l->prim->GetVertexCount();
+            ni += l->prim->GetIndexCount(type);
+        }
+        if (nv == 0 || ni == 0) continue;
+        if (nv > 0xffff) {
+            ZuGxReportDroppedDraw();  // indices are 16 bits
+            continue;
+        }
+        CZuUIPrimitive::Streams s{};
+        if (screen) {
+            s.screen = Take<CZuSVec2>(uint32_t(nv));
+        } else {
+            s.camera = Take<CZuSVec3>(uint32_t(nv));
+            s.normals = Take<CZuSVec3>(uint32_t(nv));
+        }
+        s.uvs = Take<CZuSVec2>(uint32_t(nv));
+        s.colours = Take<CZuColour>(uint32_t(nv));
+        s.indices = Take<uint16_t>(uint32_t(ni));
+        if (!(screen ? s.screen != nullptr : s.camera && s.normals) || !s.uvs || !s.colours || !s.indices) {
+            ++g_stats.dropped;
+            continue;
+        }
+        for (PrimLink* l = b->first; l; l = l->next)
+            l->prim->WriteVertices(type, list->mode, &list->records[l->prim->transformRecord], &s);
+        ZuGxSetMaterial(b->material);
+        if (screen) {
+            ZuGxSetVertStreamScreenSpace(s.screen, s.vertices, 0);
+        } else {
+            ZuGxSetVertStreamCameraSpace(s.camera, s.vertices);
+            ZuGxSetNormStream(s.normals, s.vertices);
+        }
+        ZuGxSetUVStream(s.uvs, 0);
+        ZuGxSetColStream(s.colours, s.vertices);
+        if (g_zuGx && !(g_zuGx->flags2 & kZuGxFlag2NoDraw)) ZuGxDrawPrims(type, s.indices, s.indexCount);
+        if (g_zuGx) {
+            int32_t dropped = g_zuGx->streams.dropped;
+            ZuGxResetStreams();
+            g_zuGx->streams.dropped = dropped;
+        }
+    }
+    list->first = list->last = nullptr;
+    list->head = list->tail = nullptr;
+    if (g_zuGx) g_zuGx->uiBatchSetting = list->savedSetting;
+    if (g_pass == list) g_pass = nullptr;
+}
+
+// --- frame materials
+
+uint64_t ZuUIFrameMaterialKey(CZuTexture* texture, bool clamp, int32_t blendMode, bool smooth, int32_t mode) {
+    uint32_t low = uint32_t(mode & 3) | (smooth ? 0u : 0x4u) | (clamp ? 0x100u : 0u) | (uint32_t(blendMode) << 16);
+    return (uint64_t(reinterpret_cast<uintptr_t>(texture)) << 32) | low;
+}
+
+CZuMaterial* ZuUIGetFrameMaterial(CZuTexture* texture, bool clamp, int32_t blendMode, bool smooth, int32_t mode) {
+    ZuUIBatchList* list = g_pass;
+    if (!list) return nullptr;
+    uint64_t key = ZuUIFrameMaterialKey(texture, clamp, blendMode, smooth, mode);
+    bool fromHead = !list->head || key - list->head->key <= list->tail->key - key || key < list->head->key;
+    // The node before which key belongs (null: at the end).
+    MaterialNode* at = nullptr;
+    if (fromHead) {
+        at = list->head;
+        while (at && at->key < key) at = at->next;
+    } else {
+        MaterialNode* n = list->tail;
+        while (n && n->key > key) at = n, n = n->prev;
+        if (n && n->key == key) return n->material;
+    }
+    if (at && at->key == key) return at->material;
+    MaterialNode* node = Take<MaterialNode>();
+    CZuMaterial* m = node ? ZuGxAllocFrameMaterial() : nullptr;
+    if (!m) return nullptr;
+    m->textures[0] = texture;
+    m->SetAlphaBlend(uint32_t(blendMode));
+    if (!smooth || mode == 2) m->flags |= kMatFlat;
+    m->flags = (m->flags & ~0x3u) | uint32_t(mode & 3);
+    m->SetClampStage0(clamp);
+    MaterialNode* prev = at ? at->prev : list->tail;
+    *node = {key, m, prev, at};
+    (prev ? prev->next : list->head) = node;
+    (at ? at->prev : list->tail) = node;
+    return m;
+}
+
+ZuUIRenderStats ZuUIGetRenderStats() { return g_stats; }
+
+}  // namespace zu

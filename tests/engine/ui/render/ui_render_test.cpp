@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/stream/gx_stream.h"
+#include "engine/ui/render/ui_render.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+namespace zu::test {
+namespace {
+
+// One draw as the graphics library received it.
+struct Draw {
+    CZuMaterial* material;
+    int32_t type;
+    std::vector<CZuSVec2> screen;
+    std::vector<CZuSVec3> camera;
+    std::vector<CZuSVec2> uvs;
+    std::vector<CZuColour> colours;
+    std::vector<uint16_t> indices;
+};
+std::vector<Draw>& Draws() {
+    static std::vector<Draw> d;
+    return d;
+}
+std::vector<CZuSVec2> g_screen;
+std::vector<CZuSVec3> g_camera;
+void CaptureScreen(const CZuSVec2* v, int32_t n, int32_t) { g_screen.assign(v, v + n); }
+void CaptureCamera(const void* v, int32_t n) {
+    auto* p = static_cast<const CZuSVec3*>(v);
+    g_camera.assign(p, p + n);
+}
+void CaptureDraw(int32_t type, const uint16_t* idx, int32_t count) {
+    const ZuGxStreamState& s = g_zuGx->streams;
+    size_t n = std::max(g_screen.size(), g_camera.size());
+    Draw d{g_zuGx->currentMaterial, type, g_screen, g_camera, {s.uvs[0], s.uvs[0] + n}, {s.colours, s.colours + n},
+           {idx, idx + count}};
+    Draws().push_back(d);
+    g_screen.clear();
+    g_camera.clear();
+}
+
+class UIRender : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        Draws().clear();
+        g_zuGxDispatch[kZuGxStreamHook0 + 4] = reinterpret_cast<ZuGxHook>(&CaptureScreen);
+        g_zuGxDispatch[kZuGxStreamHook0 + 2] = reinterpret_cast<ZuGxHook>(&CaptureCamera);
+        g_zuGxDispatch[kZuGxDrawPrimsHook] = reinterpret_cast<ZuGxHook>(&CaptureDraw);
+        g_zuGx->screenWidth = 320;
+        g_zuGx->screenHeight = 240;
+        g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
+        for (auto& m : mats_) m = new CZuMaterial();
+    }
+    void TearDown() override {
+        ZuGxResetFrame();
+        for (auto* m : mats_) delete m;
+        UITest::TearDown();
+    }
+    void Hardware(bool on) { g_zuGx->modeFlags = on ? g_zuGx->modeFlags | 0x80 : g_zuGx->modeFlags & ~0x80u; }
+    void Root(int32_t mode = kZuUIScreenMode) { root_.InitRoot(CZuUIRect(0, 0, 320, 240), nullptr, mode); }
+    void Image(ZuUIRenderContext& c, int m, CZuUIRect r) {
+        c.AddImage(mats_[m], nullptr, r, {0, 0}, {4096, 4096}, {255, 255, 255, 255}, false);
+    }
+    ZuUIRenderContext root_;
+    CZuMaterial* mats_[3];
+};
+
+TEST_F(UIRender, BatchesJoinTheEarliestBatchNothingOverlapsAfter) {
+    struct Case {
+        const char* what;
+        CZuUIRect middle;
+        std::vector<int> drawnMaterials;
+    } cases[] = {
+        {"middle apart: one batch for A", CZuUIRect(100, 0, 10, 10), {0, 1}},
+        {"middle over the last: a new batch after it", CZuUIRect(45, 0, 10, 10), {0, 1, 0}},
+        {"touching edges do not overlap", CZuUIRect(50, 0, 10, 10), {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Draws().clear();
+        Root();
+        Image(root_, 0, CZuUIRect(0, 0, 10, 10));
+        Image(root_, 1, c.middle);
+        Image(root_, 0, CZuUIRect(40, 0, 10, 10));
+        root_.Flush();
+        std::vector<int> got;
+        for (const Draw& d : Draws()) got.push_back(int(std::find(mats_, mats_ + 3, d.material) - mats_));
+        EXPECT_EQ(got, c.drawnMaterials) << c.what;
+        ZuGxResetFrame();
+    }
+}
+
+TEST_F(UIRender, RectangleWritesCornersUVsAndIndicesPerRasteriser) {
+    for (bool hw : {false, true}) {
+        Draws().clear();
+        Hardware(hw);
+        Root();
+        ZuUIRenderContext c;
+        c.Derive(root_);
+        c.Translate({10, 20});
+        c.Modulate({127, 255, 255, 0});
+        c.AddImage(mats_[0], nullptr, CZuUIRect(0, 0, 4, 2), {0, 0}, {4096, 2048}, {255, 255, 255, 255}, false);
+        root_.Flush();
+        ASSERT_EQ(Draws().size(), 1u) << hw;
+        const Draw& d = Draws()[0];
+        EXPECT_EQ(d.screen, (std::vector<CZuSVec2>{{80, 160}, {80, 176}, {112, 176}, {112, 160}}));
+        EXPECT_EQ(d.uvs, (std::vector<CZuSVec2>{{0, 0}, {0, 2048}, {4096, 2048}, {4096, 0}}));
+        EXPECT_EQ(d.colours[0], (CZuColour{127, 255, 255, 0}));
+        if (hw) {
+            EXPECT_EQ(d.type, kZuGxTriangleList);
+            EXPECT_EQ(d.indices, (std::vector<uint16_t>{0, 1, 2, 3, 0, 2}));
+        } else {
+            EXPECT_EQ(d.type, kZuGxPolygonList);
+            EXPECT_EQ(d.indices, (std::vector<uint16_t>{0, 1, 2, 3, 3}));
+        }
+        ZuGxResetFrame();
+    }
+}
+
+TEST_F(UIRender, RotatedClipCutsToTheTurnedRectangle) {
+    Hardware(true);
+    Root();
+    ZuUIRenderContext parent;
+    parent.Derive(root_);
+    parent.Translate({100, 100});
+    // An eighth of a turn: the clip is a diamond, not its bounding box.
+    CZuMat2D turn{2896, 2896, -2896, 2896, {0, 0}};
+    parent.ApplyTransform(turn);
+    parent.ClipToRect(CZuUIRect(0, 0, 20, 20));
+    ASSERT_FALSE(parent.IsClippedAway());
+    ZuUIRenderContext child;
+    child.Derive(parent);
+    child.ApplyTransform(CZuMat2D{2896, -2896, 2896, 2896, {0, 0}});  // back upright
+    child.AddImage(mats_[0], nullptr, CZuUIRect(-30, -30, 60, 60), {0, 0}, {4096, 4096}, {255, 255, 255, 255}, false);
+    root_.Flush();
+    ASSERT_EQ(Draws().size(), 1u);
+    const Draw& d = Draws()[0];
+    ASSERT_EQ(d.screen.size(), 4u);  // the diamond itself
+    for (CZuSVec2 p : d.screen) {
+        // Each corner lies on the diamond of 20 pixel sides hanging from (100, 100).
+        int32_t dx = p.x - 800, dy = p.y - (800 + 113);
+        EXPECT_LE(std::abs(dx) + std::abs(dy), 116) << p.x << "," << p.y;
+        EXPECT_GE(std::abs(dx) + std::abs(dy), 110) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(d.indices.size(), 6u);
+    // The image's texture corners follow the cut: every UV lies inside the image.
+    for (CZuSVec2 uv : d.uvs) EXPECT_TRUE(uv.x >= 0 && uv.x <= 4096 && uv.y >= 0 && uv.y <= 4096);
+}
+
+TEST_F(UIRender, PolygonOfManyVerticesIsZigZagged) {
+    Hardware(true);
+    Root();
+    ZuUIRenderContext c;
+    c.Derive(root_);
+    c.Translate({50, 50});
+    c.ApplyTransform(CZuMat2D{2896, 2896, -2896, 2896, {0, 0}});
+    c.ClipToRect(CZuUIRect(-10, -10, 20, 20));
+    ZuUIRenderContext upright;
+    upright.Derive(c);
+    upright.ApplyTransform(CZuMat2D{2896, -2896, 2896, 2896, {0, 0}});
+    // A square smaller than the diamond's reach but with corners outside it: an octagon.
+    upright.AddImage(mats_[0], nullptr, CZuUIRect(-12, -12, 24, 24), {0, 0}, {4096, 4096}, {255, 255, 255, 255}, false);
+    root_.Flush();
+    ASSERT_EQ(Draws().size(), 1u);
+    ASSERT_EQ(Draws()[0].screen.size(), 8u);
+    EXPECT_EQ(Draws()[0].indices,
+              (std::vector<uint16_t>{0, 1, 2, 7, 0, 2, 7, 2, 3, 6, 7, 3, 6, 3, 4, 5, 6, 4}));
+}
+
+TEST_F(UIRender, NothingDrawnForEmptyOffScreenOrClippedAway) {
+    Root();
+    Image(root_, 0, CZuUIRect(320, 0, 10, 10));   // just right of the screen
+    Image(root_, 0, CZuUIRect(0, -10, 10, 10));   // just above
+    Image(root_, 0, CZuUIRect(5, 5, 0, 10));      // no area
+    ZuUIRenderContext c;
+    c.Derive(root_);
+    c.ClipToRect(CZuUIRect(0, 0, 0, 0));
+    EXPECT_TRUE(c.IsClippedAway());
+    Image(c, 0, CZuUIRect(0, 0, 10, 10));
+    EXPECT_EQ(ZuUIGetRenderStats().primitives, 0);
+    root_.Flush();
+    EXPECT_TRUE(Draws().empty());
+}
+
+TEST_F(UIRender, ClipPolygonBelowThreeVerticesIsEmpty) {
+    ZuUIClipRegion square, diamond, out;
+    ZuUIClipFromRect(&square, CZuUIRect(0, 0, 80, 80), nullptr);
+    // A diamond off the square's top-right corner: the boxes overlap, the shapes do not.
+    CZuMat2D apart{2896, 2896, -2896, 2896, {120, -96}};
+    ZuUIClipFromRect(&diamond, CZuUIRect(0, 0, 80, 80), &apart);
+    ZuUIClipIntersect(&out, square, diamond);
+    EXPECT_TRUE(out.IsEmpty());
+    CZuMat2D over{2896, 2896, -2896, 2896, {40, -20}};
+    ZuUIClipFromRect(&diamond, CZuUIRect(0, 0, 80, 80), &over);
+    ZuUIClipIntersect(&out, square, diamond);
+    EXPECT_FALSE(out.IsEmpty());
+    EXPECT_EQ(out.isRect, 0);
+    EXPECT_GE(out.count, 3);
+    CZuMat2D zero{0, 0, 0, 0, {0, 0}};
+    ZuUIClipFromRect(&out, CZuUIRect(0, 0, 8, 8), &zero);
+    EXPECT_TRUE(out.IsEmpty());
+}
+
+TEST_F(UIRender, FullBufferDropsPrimitivesWithoutWritingPast) {
+    Root();
+    g_zuGx->frameDataSize = g_zuGx->frameCursor + 2000;  // room for a few primitives only
+    for (int i = 0; i < 200; ++i) Image(root_, i & 1, CZuUIRect(i, 0, 1, 1));
+    ZuUIRenderStats s = ZuUIGetRenderStats();
+    EXPECT_GT(s.dropped, 0);
+    EXPECT_LT(s.primitives, 200);
+    root_.Flush();
+    EXPECT_LE(g_zuGx->frameCursor, g_zuGx->frameDataSize);
+}
+
+TEST_F(UIRender, ThreeDModeKeepsScreenPlacesAndRestoresTheSetting) {
+    uint32_t fifo = g_zuGx->modeFlags & 0x2000000;
+    Hardware(false);
+    Root(2);
+    EXPECT_EQ(g_zuGx->uiBatchSetting, 0);
+    EXPECT_TRUE(g_zuGx->modeFlags & 0x2000000);
+    Image(root_, 0, CZuUIRect(1, 2, 3, 4));
+    root_.Flush();
+    EXPECT_EQ(g_zuGx->uiBatchSetting, 3);
+    ASSERT_EQ(Draws().size(), 1u);
+    ASSERT_EQ(Draws()[0].camera.size(), 4u);
+    EXPECT_EQ(Draws()[0].camera[0].x, 8);
+    EXPECT_EQ(Draws()[0].camera[2].y, 48);
+    g_zuGx->modeFlags = (g_zuGx->modeFlags & ~0x2000000u) | fifo;
+}
+
+TEST_F(UIRender, FrameMaterialsAreSharedByKey) {
+    Root();
+    auto* t1 = reinterpret_cast<CZuTexture*>(0x1000);
+    auto* t2 = reinterpret_cast<CZuTexture*>(0x2000);
+    CZuMaterial* a = ZuUIGetFrameMaterial(t2, true, 4, false, 0);
+    CZuMaterial* b = ZuUIGetFrameMaterial(t1, true, 4, false, 0);
+    CZuMaterial* c = ZuUIGetFrameMaterial(t2, false, 4, false, 0);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(ZuUIGetFrameMaterial(t2, true, 4, false, 0), a);
+    EXPECT_EQ(ZuUIGetFrameMaterial(t1, true, 4, false, 0), b);
+    EXPECT_EQ(ZuUIGetFrameMaterial(t2, false, 4, false, 0), c);
+    EXPECT_EQ(a->textures[0], t2);
+    EXPECT_TRUE(a->GetClampStage0());
+    EXPECT_TRUE(a->flags & kMatFlat);
+    EXPECT_EQ(a->GetAlphaBlend(), 4u);
+    EXPECT_EQ(ZuUIFrameMaterialKey(t1, true, 4, false, 2), (uint64_t(0x1000) << 32) | 0x40106);
+    root_.Flush();
+    EXPECT_EQ(ZuUIGetFrameMaterial(t1, true, 4, false, 0), nullptr);  // no pass
+}
+
+TEST(UIColour, ModulateAppliesTheFirstOperand) {
+    EXPECT_EQ(CZuColour::Modulate({0, 255, 127, 255}, {200, 200, 200, 10}), (CZuColour{0, 200, 100, 10}));
+}
+
+}  // namespace
+}  // namespace zu::test
