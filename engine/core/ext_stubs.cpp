@@ -202,6 +202,11 @@ int32_t k8qBKOfferwallUIRegister(int32_t event, const void* function, void* user
     return ExtCall<int32_t>(kExtBKOfferwallUI, 0, event, function, userData);
 }
 int32_t k8qBKOfferwallUIShow(const char* text) { return ExtCall<int32_t>(kExtBKOfferwallUI, 1, text); }
+int32_t k8qReadStringGetError() { return ExtCall<int32_t>(kExtReadString, 1); }
+int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t flags, const void* callback,
+                                  void* userData) {
+    return ExtCall<int32_t>(kExtReadString, 2, title, text, flags, callback, userData);
+}
 bool k8qPlatformUtilsAvailable() { return ExtAvailable(kExtPlatformUtils); }
 int32_t k8qPlatformUtilsOpenUrl(const char* url) { return ExtCall<int32_t>(kExtPlatformUtils, 0, url); }
 

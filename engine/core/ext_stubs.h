@@ -107,6 +107,11 @@ bool k7qOSExecAvailable();
 bool k8qBKOfferwallUIAvailable();
 int32_t k8qBKOfferwallUIRegister(int32_t event, const void* function, void* userData);
 int32_t k8qBKOfferwallUIShow(const char* text);
+// The text-entry extension: the last start's error, and the start of an input box (0 when
+// it opened; the callback then gets the text, or null, and the user data).
+int32_t k8qReadStringGetError();
+int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t flags, const void* callback,
+                                  void* userData);
 // The platform-utilities extension (not delivered here): a silent availability check, and
 // the open-URL call (1 when handed on).
 bool k8qPlatformUtilsAvailable();
