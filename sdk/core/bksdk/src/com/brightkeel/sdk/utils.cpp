@@ -47,6 +47,7 @@ void Utils::init() {
 }
 
 void Utils::releaseStatics() {
+    releaseMidlet();
     g_instance = nullptr;
     PlatformUtils::releaseInstance();
 }
