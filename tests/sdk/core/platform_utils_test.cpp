@@ -69,10 +69,45 @@ TEST_F(PlatformUtilsTest, MailtoUrlEncodesEachPart) {
     }
 }
 
-TEST_F(PlatformUtilsTest, SingleInstanceAndNoKindsBuiltIn) {
+// A kind with a fixed answer, or one that raises.
+class Kind final : public bk::socialnetwork::ISubNetworkType {
+public:
+    Kind(const char16_t* name, int answer) : name_(name), answer_(answer) {}
+    lang::DStringPtr getName() const override { return lang::DStringPtr(name_); }
+    bool isSupported() override {
+        if (answer_ < 0) lang::throwException(lang::DIllegalStateException);
+        return answer_ == 1;
+    }
+
+private:
+    const char16_t* name_;
+    int answer_;
+};
+
+TEST_F(PlatformUtilsTest, KindsInOrderNoneSupportedWithoutTheirModules) {
     bk::PlatformUtilsPtr a = PlatformUtils::getInstance();
     EXPECT_EQ(a.raw(), PlatformUtils::getInstance().raw());
-    EXPECT_EQ(a->getSubNetworkTypes()->size(), 0);
+    bk::BKLib::initSubNetworks();
+    std::string names;
+    for (int i = 0; i < bk::BKLib::registeredTypes->size(); ++i)
+        names += utf8(static_cast<bk::socialnetwork::ISubNetworkType*>(bk::BKLib::registeredTypes->elementAt(i))
+                          ->getName()) + ";";
+    EXPECT_EQ(names, "Quillcrest;VKontakte;GooglePlayGames;Facebook;GameCenter;");
+    EXPECT_EQ(bk::BKLib::getSupportedSubNetworkTypes()->length(), 0);
+    bk::BKLib::releaseSubNetworks();
+    EXPECT_EQ(bk::BKLib::getSupportedSubNetworkTypes()->length(), 0);
+}
+
+TEST_F(PlatformUtilsTest, SupportedKindsSkipUnsupportedAndRaisingOnes) {
+    util::DVectorPtr kinds(new util::DVector());
+    for (auto [name, answer] : {std::pair{u"a", 1}, {u"b", 0}, {u"c", -1}, {u"d", 1}})
+        kinds->addElement(lang::DObjectPtr(new Kind(name, answer)));
+    bk::BKLib::registeredTypes = kinds;
+    bk::SubNetworkTypeArray supported = bk::BKLib::getSupportedSubNetworkTypes();
+    ASSERT_EQ(supported->length(), 2);
+    EXPECT_EQ(utf8(supported->elementAt(0)->getName()), "a");
+    EXPECT_EQ(utf8(supported->elementAt(1)->getName()), "d");
+    bk::BKLib::releaseSubNetworks();
 }
 
 // Missing first, then through the recording extensions: registration is once per process.

@@ -1,6 +1,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
 
 #include "engine/core/ext_stubs.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
 namespace com::brightkeel::sdk {
@@ -45,8 +46,13 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
-    // The network kinds come with the social-network modules; none is built in yet.
-    return qmt::util::DVectorPtr(new qmt::util::DVector());
+    // The network modules are not part of this build: their kinds answer "not supported".
+    static constexpr const char16_t* kKinds[] = {u"Quillcrest", u"VKontakte", u"GooglePlayGames", u"Facebook",
+                                                 u"GameCenter"};
+    qmt::util::DVectorPtr kinds(new qmt::util::DVector());
+    for (const char16_t* name : kKinds)
+        kinds->addElement(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(name)));
+    return kinds;
 }
 
 bool PlatformUtilsImpl::isOfferwallAvailable() { return zu::k8qBKOfferwallUIAvailable(); }
