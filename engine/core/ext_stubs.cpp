@@ -194,6 +194,19 @@ int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userDa
     return ExtCall<int32_t>(kExtFacebook, 25, request, callback, userData);
 }
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag) { return ExtCall<int32_t>(kExtOSExec, 0, text, exitFlag); }
+bool k7qClipboardAvailable() { return ExtAvailable(kExtClipboard); }
+int32_t k7qClipboardSetText(const char* text) { return ExtCall<int32_t>(kExtClipboard, 2, text); }
+bool k7qOSExecAvailable() { return ExtAvailable(kExtOSExec); }
+bool k8qBKOfferwallUIAvailable() { return ExtAvailable(kExtBKOfferwallUI); }
+int32_t k8qBKOfferwallUIRegister(int32_t event, const void* function, void* userData) {
+    return ExtCall<int32_t>(kExtBKOfferwallUI, 0, event, function, userData);
+}
+int32_t k8qBKOfferwallUIShow(const char* text) { return ExtCall<int32_t>(kExtBKOfferwallUI, 1, text); }
+int32_t k8qReadStringGetError() { return ExtCall<int32_t>(kExtReadString, 1); }
+int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t flags, const void* callback,
+                                  void* userData) {
+    return ExtCall<int32_t>(kExtReadString, 2, title, text, flags, callback, userData);
+}
 bool k8qPlatformUtilsAvailable() { return ExtAvailable(kExtPlatformUtils); }
 int32_t k8qPlatformUtilsOpenUrl(const char* url) { return ExtCall<int32_t>(kExtPlatformUtils, 0, url); }
 

@@ -98,6 +98,20 @@ int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userDa
 // The OS-execution extension: 0 when the system took the command line or link; 1 when the
 // extension is missing.
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag);
+// The clipboard (slot 2 sets a NUL-terminated UTF-8 text; 1 when missing), the OS-execution
+// extension's silent presence check, and the offer wall (not delivered here): register a
+// callback for an event (1 when missing) and show with a text (1 when shown, 0 when missing).
+bool k7qClipboardAvailable();
+int32_t k7qClipboardSetText(const char* text);
+bool k7qOSExecAvailable();
+bool k8qBKOfferwallUIAvailable();
+int32_t k8qBKOfferwallUIRegister(int32_t event, const void* function, void* userData);
+int32_t k8qBKOfferwallUIShow(const char* text);
+// The text-entry extension: the last start's error, and the start of an input box (0 when
+// it opened; the callback then gets the text, or null, and the user data).
+int32_t k8qReadStringGetError();
+int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t flags, const void* callback,
+                                  void* userData);
 // The platform-utilities extension (not delivered here): a silent availability check, and
 // the open-URL call (1 when handed on).
 bool k8qPlatformUtilsAvailable();

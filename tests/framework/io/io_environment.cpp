@@ -18,6 +18,9 @@ void* HeapAlloc(size_t n) { return std::malloc(n); }
 void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
 void HeapFree(void* p) { std::free(p); }
 
+int64_t (*realClock)() = nullptr;
+int64_t Clock() { return qmt::test::fakeClockMs >= 0 ? qmt::test::fakeClockMs : realClock(); }
+
 // The launcher's table with the memory entries on the C heap: the framework's pools live as
 // long as the process, longer than any heap of the memory device.
 class IoEnvironment : public testing::Environment {
@@ -40,6 +43,10 @@ public:
                 if (name == "k7qMallocBase") replace(k7q::kSystemApiHashes[n], &HeapAlloc);
                 if (name == "k7qReallocBase") replace(k7q::kSystemApiHashes[n], &HeapRealloc);
                 if (name == "k7qFreeBase") replace(k7q::kSystemApiHashes[n], &HeapFree);
+                if (name == "k7qTimerGetMs" && table_.hashes[i] == k7q::kSystemApiHashes[n]) {
+                    realClock = reinterpret_cast<int64_t (*)()>(funcs_[i]);
+                    funcs_[i] = reinterpret_cast<k7q::SystemApiFunction>(&Clock);
+                }
             }
         }
         bound_ = table_;

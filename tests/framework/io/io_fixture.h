@@ -23,6 +23,9 @@ namespace qmt::test {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// Tests that drive the clock set the millisecond time here; negative keeps the launcher's.
+inline int64_t fakeClockMs = -1;
+
 // The code of the framework exception that f raises, or 0 when it raises none.
 template <class F>
 uint32_t raised(F&& f) {

@@ -37,6 +37,14 @@ struct FakePlatform {
     static inline int dialogRegistrations = 0;
     static inline std::string shownMessage, shownTitle, shownButtons;
     static inline int32_t shownId = 0;
+    // Text-entry extension: absent unless asked for; the start's answer, its error and the
+    // last request.
+    static inline bool readStringPresent = false;
+    static inline int32_t readStringAnswer = 0, readStringError = 0;
+    static inline std::string askedTitle, askedText;
+    static inline uint32_t askedFlags = 0;
+    static inline int32_t (*entered)(void*, void*) = nullptr;
+    static inline void* enteredUser = nullptr;
 
     static void reset() {
         deviceTexts.clear();
@@ -58,6 +66,12 @@ struct FakePlatform {
         dialogRegistrations = 0;
         shownMessage = shownTitle = shownButtons = "";
         shownId = 0;
+        readStringPresent = false;
+        readStringAnswer = readStringError = 0;
+        askedTitle = askedText = "";
+        askedFlags = 0;
+        entered = nullptr;
+        enteredUser = nullptr;
         zu::ExtStubsReset();
     }
     // Into a fake table, or any holder of table entries that sets them by name.
@@ -126,6 +140,16 @@ private:
         return 0;
     }
 
+    static int32_t ReadStringError() { return readStringError; }
+    static int32_t ReadStringShow(const char* title, const char* text, uint32_t flags, const void* f, void* user) {
+        askedTitle = title;
+        askedText = text;
+        askedFlags = flags;
+        entered = reinterpret_cast<int32_t (*)(void*, void*)>(const_cast<void*>(f));
+        enteredUser = user;
+        return readStringAnswer;
+    }
+
     template <class... F>
     static void fill(void* target, uint32_t size, F... functions) {
         void* const table[] = {reinterpret_cast<void*>(functions)...};
@@ -139,6 +163,10 @@ private:
         }
         if (hash == k7q::Djb2Folded("k7qDialog") && dialogPresent) {
             fill(target, size, &Minus1, &Minus1, &DialogRegister, &DialogUnRegister, &DialogShow);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k8qReadString") && readStringPresent) {
+            fill(target, size, &Minus1, &ReadStringError, &ReadStringShow, &Minus1);
             return 0;
         }
         if (hash == k7q::Djb2Folded("k8qSharedProperties")) {

@@ -2,7 +2,37 @@
 
 #include <memory>
 
+#include "engine/core/ext_stubs.h"
+#include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/velkaro/system.h"
+
 namespace qmt::microedition::lcdui {
+
+bool DReadStringDialog::show(const lang::DStringPtr& title, const lang::DStringPtr& text, int32_t flags,
+                             const Delegate& delegate, const lang::DObjectPtr& userData) {
+    if (!title || !text || !delegate.isSet()) lang::throwException(lang::DIllegalArgumentException);
+    lang::DbyteArrayPtr title8 = title->getBytesUTF8(true);
+    lang::DbyteArrayPtr text8 = text->getBytesUTF8(true);
+    switch (lang::DSystem::getPlatformType()) {
+        case 7: case 10: case 12: case 13:
+            // The OS prompt and the web page of those platforms are not built here.
+            return false;
+        default: break;
+    }
+    auto record = std::make_unique<Completion>(delegate, userData);
+    if (zu::k8qReadStringShowInputBox(reinterpret_cast<const char*>(title8->data()),
+                                      reinterpret_cast<const char*>(text8->data()), static_cast<uint32_t>(flags),
+                                      reinterpret_cast<const void*>(&onTextEntered), record.get()) == 0) {
+        record.release();  // the callback owns it now
+        return true;
+    }
+    record.reset();
+    switch (zu::k8qReadStringGetError()) {
+        case 1: lang::throwException(lang::DIllegalArgumentException);
+        case 3: return false;
+        default: lang::throwException(lang::DIllegalStateException);
+    }
+}
 
 int32_t DReadStringDialog::onTextEntered(void* text, void* completion) {
     // Owned from here on: freed after the delegate ran or while an exception passes.

@@ -27,6 +27,11 @@ public:
         lang::DObjectPtr userData;
     };
 
+    // One line of text from the player, reported later to the delegate. flags bit 0 asks
+    // for a password field. False when the platform refused for want of resources.
+    static bool show(const lang::DStringPtr& title, const lang::DStringPtr& text, int32_t flags,
+                     const Delegate& delegate, const lang::DObjectPtr& userData);
+
     // The platform's completion callback: text is NUL-terminated UTF-8 or null, completion
     // the record, which it frees also while an exception passes. Always 0.
     static int32_t onTextEntered(void* text, void* completion);

@@ -53,6 +53,7 @@ void BKLib::initConstants() {
 }
 
 void BKLib::releaseStatics() {
+    releaseSubNetworks();
     pname = nullptr;
     langId = nullptr;
     appVersion = nullptr;

@@ -10,6 +10,8 @@
 #include "framework/ostrel/src/common/lang/array.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "framework/ostrel/src/common/util/vector.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/xint.h"
 
 namespace com::brightkeel::sdk {
@@ -54,6 +56,13 @@ public:
     // The two texts that read as true in the stored properties ("1" is one of them).
     static inline lang::DStringPtr truthWordA, truthWordB, propertiesStorePrefix;
     static inline lang::DStringArrayPtr settingNames;
+
+    // The network kinds of this platform, fixed at start (sub_networks.cpp).
+    static inline qmt::util::DVectorPtr registeredTypes;
+    static void initSubNetworks();
+    // The registered kinds that answer supported, in order; a kind that raises is left out.
+    static SubNetworkTypeArray getSupportedSubNetworkTypes();
+    static void releaseSubNetworks();
 
     static bool isInitialized() { return initialized; }
     static bool isWapEnabled() { return wapEnabled; }

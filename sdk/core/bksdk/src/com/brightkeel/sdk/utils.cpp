@@ -7,6 +7,7 @@
 #include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
 
 namespace com::brightkeel::sdk {
 
@@ -45,7 +46,11 @@ void Utils::init() {
     u->lockStartTime = 0;
 }
 
-void Utils::releaseStatics() { g_instance = nullptr; }
+void Utils::releaseStatics() {
+    releaseMidlet();
+    g_instance = nullptr;
+    PlatformUtils::releaseInstance();
+}
 
 bool Utils::isInputLocked() {
     UtilsPtr u = getInstance();

@@ -13,6 +13,13 @@
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 
+namespace qmt::microedition::lcdui {
+class DGraphics;
+}
+namespace qmt::microedition::midlet {
+class DMIDlet;
+}
+
 namespace com::brightkeel::sdk {
 
 class Utils;
@@ -34,6 +41,22 @@ public:
     static void init();
     static void releaseStatics();
     static bool isInputLocked();
+
+    // Frame and input hooks (utils_hooks.cpp). Before SDK start and after its stop they do
+    // nothing and answer false; the SDK's screens and adverts get the first look at input.
+    static void setMidlet(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet);
+    static void releaseMidlet();
+    // False while "Wap_Java" is off; DNullPointerException with it on but no MIDlet stored.
+    static bool platformRequest(const lang::DStringPtr& url);
+    static bool openUrlWithPlatformUtils(const lang::DStringPtr& url);
+    // True while input is locked.
+    static bool onUpdate(int32_t elapsedMs);
+    static void onPaint(qmt::microedition::lcdui::DGraphics* g);
+    // Types 0 pressed, 1 released, 2 dragged or repeated; true when consumed.
+    static bool onPointerEvent(int32_t type, int32_t x, int32_t y);
+    static bool containsPoint(int32_t x, int32_t y);
+    static bool onKeyEvent(int32_t type, int32_t key);
+    static bool acceptsKey(int32_t key);
 
     // Modified UTF-8 after a 16-bit big-endian count (its low 16 bits); null reads as "".
     static lang::DbyteArrayPtr stringToBytes(const lang::DStringPtr& s, bool withLength);

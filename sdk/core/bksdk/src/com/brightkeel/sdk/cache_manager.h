@@ -1,0 +1,31 @@
+// The SDK's static door to the downloadable-resource cache: one implementation between
+// init and release; every other request without it is refused.
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
+
+namespace com::brightkeel::sdk {
+
+class CacheManager {
+public:
+    // Once per SDK start; later calls do nothing.
+    static void init();
+    // DNullPointerException without an implementation.
+    static void release();
+    // The rest raise DIllegalStateException without an implementation.
+    static void pause();
+    static void resume();
+    static bool isReady(int32_t number, const lang::DStringPtr& first, const lang::DStringPtr& second);
+    static lang::DStringPtr getCacheDir();
+    static void request(int32_t number, const lang::DStringPtr& first, const lang::DStringPtr& second, int32_t a,
+                        int32_t b, int32_t c, int32_t d);
+    static bool exists() { return static_cast<bool>(impl_); }
+
+private:
+    static CacheManagerImpl& current();
+    static inline CacheManagerImplPtr impl_;
+};
+
+}  // namespace com::brightkeel::sdk

@@ -1,0 +1,84 @@
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
+
+#include "engine/core/ext_stubs.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+
+namespace com::brightkeel::sdk {
+
+using lang::DString;
+using lang::DStringPtr;
+
+namespace {
+
+DStringPtr orEmpty(const DStringPtr& s) { return s ? s : DStringPtr(new DString("")); }
+
+const char* utf8Of(const lang::DbyteArrayPtr& bytes) { return reinterpret_cast<const char*>(bytes->data()); }
+
+}  // namespace
+
+PlatformUtilsPtr PlatformUtils::getInstance() {
+    if (!instance_) instance_ = PlatformUtilsPtr(new PlatformUtilsImpl());
+    return instance_;
+}
+
+void PlatformUtils::releaseInstance() { instance_ = nullptr; }
+
+bool PlatformUtilsImpl::isClipboardAvailable() { return zu::k7qClipboardAvailable(); }
+
+void PlatformUtilsImpl::copyToClipboard(const DStringPtr& text) {
+    if (!isClipboardAvailable()) return;
+    zu::k7qClipboardSetText(utf8Of(orEmpty(text)->getBytesUTF8(true)));
+}
+
+bool PlatformUtilsImpl::isMailAvailable() { return zu::k7qOSExecAvailable(); }
+
+DStringPtr PlatformUtilsImpl::mailtoUrl(const DStringPtr& to, const DStringPtr& subject, const DStringPtr& body) {
+    auto e = [](const DStringPtr& x) { return x ? Utils::urlEncode(x) : DStringPtr(new DString("")); };
+    DStringPtr url = DStringPtr(new DString("mailto:")) + e(to);
+    url = url + u"?subject=" + e(subject);
+    return url + u"&body=" + e(body);
+}
+
+void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject, const DStringPtr& body) {
+    if (!isMailAvailable()) return;
+    zu::k7qOSExecRun(utf8Of(mailtoUrl(to, subject, body)->getBytesUTF8(true)), 0);
+}
+
+qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
+    // The network modules are not part of this build: their kinds answer "not supported".
+    static constexpr const char16_t* kKinds[] = {u"Quillcrest", u"VKontakte", u"GooglePlayGames", u"Facebook",
+                                                 u"GameCenter"};
+    qmt::util::DVectorPtr kinds(new qmt::util::DVector());
+    for (const char16_t* name : kKinds)
+        kinds->addElement(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(name)));
+    return kinds;
+}
+
+bool PlatformUtilsImpl::isOfferwallAvailable() { return zu::k8qBKOfferwallUIAvailable(); }
+
+bool PlatformUtilsImpl::showOfferwall(const DStringPtr& text, const lang::WeakDelegate& closed,
+                                      const TextDelegate& result) {
+    if (!isOfferwallAvailable()) return false;
+    closed_ = closed;
+    result_ = result;
+    if (!registered_) {
+        zu::k8qBKOfferwallUIRegister(0, reinterpret_cast<const void*>(&onOfferwallClosed), nullptr);
+        zu::k8qBKOfferwallUIRegister(1, reinterpret_cast<const void*>(&onOfferwallResult), nullptr);
+        registered_ = true;
+    }
+    return zu::k8qBKOfferwallUIShow(utf8Of(orEmpty(text)->getBytesUTF8(true))) == 1;
+}
+
+int32_t PlatformUtilsImpl::onOfferwallClosed(void*, void*) {
+    if (closed_.target || closed_.function) closed_.invoke();
+    return 0;
+}
+
+int32_t PlatformUtilsImpl::onOfferwallResult(void* data, void*) {
+    if (result_.target || result_.function)
+        result_.invoke(DString::fromUTF8(data ? static_cast<const char*>(data) : ""));
+    return 0;
+}
+
+}  // namespace com::brightkeel::sdk
