@@ -173,7 +173,8 @@ void CZuGxFont::Serialise() {
     if (ZuSerialiseFailed() || copySource) return;
 
     ZuSerialiseUInt16(&defaultGlyph);
-    int32_t mapType = charMap ? charMap->GetType() : 0;
+    // Older data knows only the paged map.
+    int32_t mapType = charMap && AtLeast(0x30405) ? charMap->GetType() : 0;
     if (AtLeast(0x30405)) ZuSerialiseInt32(&mapType);
     if (reading) {
         delete charMap;

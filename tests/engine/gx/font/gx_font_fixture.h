@@ -7,6 +7,7 @@
 
 #include "engine/gx/font/gx_font.h"
 #include "engine/gx/font/gx_font_text.h"
+#include "tests/engine/gx/core/gx_fixture.h"
 
 namespace zu::test {
 
@@ -35,14 +36,20 @@ inline std::unique_ptr<CZuGxFont> MakeFixedFont(bool utf8 = true) {
     return font;
 }
 
-// Lays out text in a box of w x h with the given flags and horizontal alignment.
-inline void Lay(CZuGxFontPreparedData* d, CZuGxFont* font, const char* text, int16_t w, int16_t h = 1000,
-                uint32_t flags = 0, int32_t alignH = 0) {
+// The reset state with a font and a w x h box.
+inline ZuGxFontState& StateFor(CZuGxFont* font, int16_t w, int16_t h) {
     ZuGxFontResetState();
     ZuGxFontState& s = ZuGxFontGetState();
     s.font = font;
     s.width = w;
     s.height = h;
+    return s;
+}
+
+// Lays out text in a box of w x h with the given flags and horizontal alignment.
+inline void Lay(CZuGxFontPreparedData* d, CZuGxFont* font, const char* text, int16_t w, int16_t h = 1000,
+                uint32_t flags = 0, int32_t alignH = 0) {
+    ZuGxFontState& s = StateFor(font, w, h);
     s.flags = flags;
     s.alignH = alignH;
     ZuGxFontPrepareText(d, text, -1);
@@ -53,5 +60,24 @@ inline std::vector<int32_t> LineStarts(const CZuGxFontPreparedData& d) {
     for (int32_t line = 1; line < d.GetNumLines(); ++line) out.push_back(d.GetLineFirstChar(line));
     return out;
 }
+
+// The engine bound, with the fixed font and a prepared data.
+class FontTest : public GxTest {
+protected:
+    void SetUp() override {
+        GxTest::SetUp();
+        font_ = MakeFixedFont();
+        data_ = std::make_unique<CZuGxFontPreparedData>();
+    }
+    void TearDown() override {
+        data_->Free();
+        data_.reset();
+        font_.reset();
+        ZuGxFontGetState() = ZuGxFontState{};
+        GxTest::TearDown();
+    }
+    std::unique_ptr<CZuGxFont> font_;
+    std::unique_ptr<CZuGxFontPreparedData> data_;
+};
 
 }  // namespace zu::test

@@ -1,28 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "tests/engine/gx/core/gx_fixture.h"
 #include "tests/engine/gx/font/gx_font_fixture.h"
 
 namespace zu::test {
 namespace {
 
-class FontLayout : public GxTest {
-protected:
-    void SetUp() override {
-        GxTest::SetUp();
-        font_ = MakeFixedFont();
-        data_ = std::make_unique<CZuGxFontPreparedData>();
-    }
-    void TearDown() override {
-        data_->Free();
-        data_.reset();
-        font_.reset();
-        ZuGxFontGetState() = ZuGxFontState{};
-        GxTest::TearDown();
-    }
-    std::unique_ptr<CZuGxFont> font_;
-    std::unique_ptr<CZuGxFontPreparedData> data_;
-};
+using FontLayout = FontTest;
 
 TEST_F(FontLayout, NewLineAtTheEndOpensAnEmptyLine) {
     Lay(data_.get(), font_.get(), "AB\n", 100, 2 * kLine);
@@ -105,11 +88,7 @@ TEST_F(FontLayout, RightAlignment) {
 }
 
 TEST_F(FontLayout, VerticalCentringMovesEveryLine) {
-    ZuGxFontResetState();
-    ZuGxFontState& s = ZuGxFontGetState();
-    s.font = font_.get();
-    s.width = 100;
-    s.height = 5;
+    ZuGxFontState& s = StateFor(font_.get(), 100, 5);
     s.alignV = 1;
     ZuGxFontPrepareText(data_.get(), "a\nb", -1);
     // (5 - 20) / 2 truncates toward zero: -7.
@@ -143,11 +122,7 @@ TEST_F(FontLayout, RightToLeftMirrorsEachLine) {
 TEST_F(FontLayout, KerningAndSpacingMoveThePen) {
     font_->glyphs[font_->GetGlyphIndex('A')].flags = 1;
     font_->kerning.PushBack({font_->GetGlyphIndex('A'), font_->GetGlyphIndex('V'), -3});
-    ZuGxFontResetState();
-    ZuGxFontState& s = ZuGxFontGetState();
-    s.font = font_.get();
-    s.width = 100;
-    s.height = 100;
+    ZuGxFontState& s = StateFor(font_.get(), 100, 100);
     s.charSpacing = 1;
     ZuGxFontPrepareText(data_.get(), "AVA", -1);
     EXPECT_EQ(data_->chars[1].x, kAdvance - 3 + 1);
