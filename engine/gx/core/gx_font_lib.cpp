@@ -2,7 +2,10 @@
 
 #include "engine/core/api.h"
 #include "engine/core/objects/managed.h"
+#include "engine/gx/core/gx_context.h"
 #include "engine/gx/font/gx_font.h"
+#include "engine/gx/font/gx_font_cache.h"
+#include "engine/gx/font/gx_font_tt.h"
 #include "engine/gx/font/gx_font_text.h"
 
 namespace zu {
@@ -26,7 +29,10 @@ void ZuGxFontInit() {
     g_work = new CZuGxFontPreparedData();
     g_work->Reserve(512, 20);
     ZuGxFontResetState();
+    ZuGxFontSetTTRenderer(ZuGxFontCreateTTRenderer());
     ZuClassFactoryAddType<CZuGxFont>("CZuGxFont");
+    ZuClassFactoryAddType<CZuGxFontTTFont>("CZuGxFontTTFont");
+    if (g_zuGx) ZuGxAddFlushCallback(&ZuGxFontUpdateGlyphCaches);
     g_settings = ZuGxFontSettings{};
     g_settings.textureMaxSize = SizeKey("TextureMaxSize", 0);
     g_settings.cacheTextureMaxSize = SizeKey("CacheTextureMaxSize", 256);
@@ -42,6 +48,10 @@ void ZuGxFontTerminate() {
     g_work = nullptr;
     ZuGxFontGetState() = ZuGxFontState{};
     ZuClassFactoryRemove(ZuStringHash("CZuGxFont"));
+    ZuClassFactoryRemove(ZuStringHash("CZuGxFontTTFont"));
+    if (g_zuGx) ZuGxRemoveFlushCallback(&ZuGxFontUpdateGlyphCaches);
+    delete ZuGxFontTTRenderer();
+    ZuGxFontSetTTRenderer(nullptr);
 }
 
 int32_t ZuGxFontInitCount() { return g_fontCount; }

@@ -4,7 +4,11 @@
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/gx/core/gx_font_lib.h"
+#include "engine/gx/font/gx_font_cache.h"
 #include "engine/gx/font/gx_font_text.h"
+#include "engine/gx/font/gx_font_tt.h"
 
 namespace zu {
 
@@ -79,10 +83,56 @@ CZuGxFont::~CZuGxFont() {
         ReleaseTexture(page.texture);
     }
     delete charMap;
+    delete glyphCache;
+    if (face && ZuGxFontTTRenderer()) ZuGxFontTTRenderer()->CloseFace(face);
+}
+
+uint16_t CZuGxFont::AddTrueTypeGlyph(uint32_t character) {
+    CZuGxFontTTFontRenderer* r = ZuGxFontTTRenderer();
+    if (!r || !face || !charMap) return kZuGxFontNoGlyph;
+    ZuGxFontGlyph g = r->GetGlyph(face, character);
+    if (ZuGxFontTTCharacter(g) == 0 || glyphs.Size() >= kMaxGlyphs) {
+        charMap->Add(character, kZuGxFontNoGlyph);
+        return kZuGxFontNoGlyph;
+    }
+    g.a = CZuGxFontGlyphCache::kEmpty;
+    uint16_t index = uint16_t(glyphs.PushBack(g));
+    charMap->Add(character, index);
+    return index;
+}
+
+void CZuGxFont::InitTrueType() {
+    CZuGxFontTTFontRenderer* r = ZuGxFontTTRenderer();
+    if (r && ttFont) {
+        face = ttFont->path ? r->OpenFaceFile(ttFont->path, pointSize)
+                            : r->OpenFaceMemory(ttFont->data, ttFont->dataSize, pointSize);
+    }
+    delete charMap;
+    charMap = new CZuGxFontLinearMap();
+    ZuGxFontCellSize cell = face ? r->GetCellSize(face) : ZuGxFontCellSize{2, 1};
+    lineHeight = uint16_t(cell.height);
+    if (face) lineSpacing += r->GetLineHeight(face) - cell.height;
+    fontFlags = kZuGxFontUtf8;
+    glyphs.SetSize(0);
+    uint16_t space = AddTrueTypeGlyph(' ');
+    AddTrueTypeGlyph(10);
+    if (space == kZuGxFontNoGlyph) {  // no face: one empty glyph stands for everything
+        glyphs.SetSize(0);
+        space = uint16_t(glyphs.PushBack(ZuGxFontGlyph{}));
+    }
+    defaultGlyph = space;
+    blankGlyph = int16_t(space);
+    delete glyphCache;
+    glyphCache = new CZuGxFontGlyphCache(this);
+    glyphCache->InitTrueType(cell.width, cacheCells);
+    cacheTexture = glyphCache->texture;
+    cacheMaterial = glyphCache->material;
+    kerning.Reserve(1024);
 }
 
 uint16_t CZuGxFont::GetGlyphIndex(uint32_t character) {
     uint16_t g = charMap ? charMap->Lookup(character) : kZuGxFontNoGlyph;
+    if (g == kZuGxFontNoGlyph && ttFont) g = AddTrueTypeGlyph(character);
     if (g < glyphs.Size()) return g;
     // Unknown, or an entry past the glyph records: the default glyph, and the blank one when
     // the default itself is out of range.
@@ -95,7 +145,12 @@ int32_t CZuGxFont::GetKerning(uint16_t first, uint16_t second) {
     if (!a || !(a->flags & 1)) return 0;
     for (const ZuGxFontKerningPair& p : kerning)
         if (p.first == first && p.second == second) return p.amount;
-    return 0;
+    CZuGxFontTTFontRenderer* r = ZuGxFontTTRenderer();
+    const ZuGxFontGlyph* b = Glyph(second);
+    if (!ttFont || !face || !r || !b || !ZuGxFontGetSettings().ttfKerning) return 0;
+    int32_t amount = r->GetKerning(face, *a, *b);
+    kerning.PushBack({first, second, int16_t(amount)});
+    return amount;
 }
 
 int32_t CZuGxFont::GetNumMaterials() const { return glyphCache ? 1 : int32_t(pages.Size()); }
@@ -110,7 +165,13 @@ void CZuGxFont::AddBlankGlyph() {
     if (pages.Size() > 0) ++pages[pages.Size() - 1].endGlyph;
 }
 
-void CZuGxFont::Resolve() {}
+void CZuGxFont::Resolve() {
+    if (!ttFontHash) return;
+    auto* field = reinterpret_cast<CZuResource*>(uintptr_t(ttFontHash));
+    ZuResManagerResolveHash(&field, "CZuGxFontTTFont", 0);
+    ttFont = static_cast<CZuGxFontTTFont*>(field);
+    InitTrueType();
+}
 
 void CZuGxFont::Serialise() {
     CZuManaged::Serialise();

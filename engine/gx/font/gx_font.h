@@ -61,6 +61,10 @@ public:
     const ZuGxFontGlyph* Glyph(uint16_t glyph) const {
         return glyph < glyphs.Size() ? &glyphs[glyph] : nullptr;
     }
+    // Opens the face and sets up the map, glyphs and cache of a TrueType font.
+    void InitTrueType();
+    // Asks the renderer for a character's glyph and enters the answer in the map.
+    uint16_t AddTrueTypeGlyph(uint32_t character);
     // Appends the empty glyph that spaces and unknown sequences draw with.
     void AddBlankGlyph();
 
