@@ -160,6 +160,24 @@ CZuMaterial* CZuGxFont::GetMaterial(int32_t page) const {
     return page >= 0 && uint32_t(page) < pages.Size() ? pages[uint32_t(page)].material : nullptr;
 }
 
+CZuGxFont::GlyphRect CZuGxFont::GetGlyphRect(uint16_t glyph) {
+    const ZuGxFontGlyph* g = Glyph(glyph);
+    if (!g) return {0, 0, 0, 0};
+    if (glyphCache) {
+        ZuGxFontGlyphRect r = glyphCache->LookupGlyph(glyph);
+        return {r.advance, r.width, r.u, r.v};
+    }
+    return {g->advance, g->a, g->b, g->c};
+}
+
+int32_t CZuGxFont::PageOf(uint16_t glyph) const {
+    if (glyph >= glyphs.Size()) return -1;
+    if (glyphCache) return 0;
+    for (uint32_t p = 0; p < pages.Size(); ++p)
+        if (glyph < pages[p].endGlyph) return int32_t(p);
+    return -1;
+}
+
 void CZuGxFont::AddBlankGlyph() {
     blankGlyph = int16_t(glyphs.PushBack(ZuGxFontGlyph{}));
     if (pages.Size() > 0) ++pages[pages.Size() - 1].endGlyph;
@@ -195,7 +213,7 @@ void CZuGxFont::Serialise() {
         ZuSerialiseUInt32(&copySource);
         ZuSerialiseUInt8(tint, 4);
     }
-    // Stored glyph caches (1-bit glyph stores) and old shared page texels are not read here.
+    // Old shared page texels (data before 0x30405) are not looked up here.
     if (!copySource) {
         if (AtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
         uint32_t pageCount = pages.Size();
@@ -272,11 +290,17 @@ void CZuGxFont::Serialise() {
         }
     }
     if (AtLeast(0x30201)) {
-        bool hasCache = false;
+        bool hasCache = glyphCache != nullptr;
         ZuSerialiseBool(&hasCache);
-        if (hasCache && reading) {
-            ZuSerialiseSetFailed();
-            return;
+        if (hasCache) {
+            if (reading) {
+                delete glyphCache;
+                glyphCache = new CZuGxFontGlyphCache(this);
+            }
+            glyphCache->Serialise();
+            if (ZuSerialiseFailed()) return;
+            cacheTexture = glyphCache->texture;
+            cacheMaterial = glyphCache->material;
         }
     }
     if (AtLeast(0x30405)) SerialiseKerning(&kerning);

@@ -61,6 +61,13 @@ public:
     const ZuGxFontGlyph* Glyph(uint16_t glyph) const {
         return glyph < glyphs.Size() ? &glyphs[glyph] : nullptr;
     }
+    struct GlyphRect {
+        int32_t advance, width, u, v;  // 1/4096 of the texture
+    };
+    // Where a glyph lies in its page, or in the glyph cache (empty while the cache is full).
+    GlyphRect GetGlyphRect(uint16_t glyph);
+    // The page holding a glyph (0 for cached glyphs), or -1.
+    int32_t PageOf(uint16_t glyph) const;
     // Opens the face and sets up the map, glyphs and cache of a TrueType font.
     void InitTrueType();
     // Asks the renderer for a character's glyph and enters the answer in the map.

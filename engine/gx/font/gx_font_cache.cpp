@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/crt/crt.h"
 #include "engine/core/image/image.h"
 #include "engine/core/serial/serialise.h"
 #include "engine/gx/core/gx_context.h"
@@ -147,7 +148,9 @@ void CZuGxFontGlyphCache::BuildTexture(bool trueType) {
     delete texture;
     delete material;
     texture = new CZuTexture();
-    texture->CreateImage(uint32_t(width), uint32_t(height), format, uint32_t(pitch_), texels_.Data(),
+    // The image owns its own copy; ours is what the glyphs are rendered into.
+    void* image = calloc(size_t(pitch_) * size_t(height), 1);
+    texture->CreateImage(uint32_t(width), uint32_t(height), format, uint32_t(pitch_), image,
                          format == RGBA_4444 ? nullptr : palette_);
     texture->SetModifiable(true);
     texture->SetMipMapping(mipmaps);

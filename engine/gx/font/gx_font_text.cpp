@@ -4,6 +4,7 @@
 
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/font/gx_font.h"
+#include "engine/gx/font/gx_font_cache.h"
 
 namespace zu {
 
@@ -267,6 +268,41 @@ void Align(CZuGxFontPreparedData* d, bool rtl, int32_t wrapW, int32_t wrapH) {
 }  // namespace
 
 ZuGxFontState& ZuGxFontGetState() { return g_state; }
+
+int32_t ZuGxFontGetCharQuads(CZuGxFontPreparedData* d, int32_t line, int32_t page, int16_t** uv,
+                             uint16_t** indices) {
+    *uv = nullptr;
+    *indices = nullptr;
+    CZuGxFont* font = d ? d->font : nullptr;
+    if (!font || d->chars.Size() == 0) return 0;
+    int32_t first = 0, last = int32_t(d->chars.Size()) - 1;
+    if (line >= 0) {  // one line only
+        if (line >= d->GetNumLines()) return 0;
+        first = d->GetLineFirstChar(line);
+        last = d->GetLineLastChar(line);
+    }
+    int32_t room = last - first + 1;
+    auto* quads = static_cast<int16_t*>(ZuGxFrameAlloc(uint32_t(room) * 8 * sizeof(int16_t)));
+    auto* out = static_cast<uint16_t*>(ZuGxFrameAlloc(uint32_t(room) * sizeof(uint16_t)));
+    if (!quads || !out) return 0;
+    int32_t glyphHeight = font->glyphCache ? font->glyphCache->vStep
+                          : uint32_t(page) < font->pages.Size() ? font->pages[uint32_t(page)].glyphHeight
+                                                                : 0;
+    int32_t n = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        uint16_t g = d->chars[uint32_t(i)].glyph;
+        if (font->PageOf(g) != page) continue;
+        CZuGxFont::GlyphRect r = font->GetGlyphRect(g);
+        int16_t u = int16_t(r.u), v = int16_t(r.v), w = int16_t(r.width), h = int16_t(glyphHeight);
+        int16_t* q = quads + n * 8;
+        const int16_t corners[8] = {u, v, u, int16_t(v + h), int16_t(u + w), int16_t(v + h), int16_t(u + w), v};
+        std::memcpy(q, corners, sizeof(corners));
+        out[n++] = uint16_t(i);
+    }
+    *uv = quads;
+    *indices = out;
+    return n;
+}
 
 void ZuGxFontResetState() {
     ZuGxFontState fresh;

@@ -73,6 +73,11 @@ int32_t ZuGxFontDecode(const uint8_t* text, int32_t end, int32_t* at, int32_t en
 // length -1: up to the terminating zero.
 void ZuGxFontPrepareText(CZuGxFontPreparedData* data, const char* text, int32_t length);
 
+// Writes into the frame buffer the texture quads (four u, v pairs each) of the characters on
+// the given page and, into *indices, their character indices; answers their count.
+int32_t ZuGxFontGetCharQuads(CZuGxFontPreparedData* data, int32_t line, int32_t page, int16_t** uv,
+                             uint16_t** indices);
+
 // Whether a line may break between c and the character after it.
 bool ZuGxFontCanBreak(uint32_t c, uint32_t next, bool atEnd);
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/core/image/image.h"
 #include "engine/core/serial/serialise.h"
+#include "engine/gx/font/gx_font_cache.h"
 #include "tests/engine/gx/font/gx_font_fixture.h"
 
 namespace zu::test {
@@ -228,6 +230,50 @@ TEST_F(FontStored, GlyphCountBeyondTheIndicesFailsTheLoad) {
     bytes.replace(at, 4, std::string("\x00\x00\x01\x00", 4));
     CZuGxFont back;
     EXPECT_FALSE(Read(&back, bytes, 0));
+}
+
+TEST_F(FontStored, GlyphStoreFontRoundTrip) {
+    auto* cache = new CZuGxFontGlyphCache(font_.get());
+    cache->capacity = 4;
+    cache->cellWidth = 8;
+    cache->glyphColour = 0x8421;
+    cache->store = new ZuGxFontGlyphStore();
+    cache->store->wordsPerRow = 1;
+    cache->store->rows = 2;
+    cache->store->words.PushBack(0x12345678);
+    cache->store->words.PushBack(0x9abcdef0);
+    font_->glyphCache = cache;
+    std::string bytes = Write(font_.get(), 0);
+    CZuGxFont back;
+    ASSERT_TRUE(Read(&back, bytes, 0));
+    ASSERT_NE(back.glyphCache, nullptr);
+    ASSERT_NE(back.glyphCache->store, nullptr);
+    EXPECT_EQ(back.glyphCache->store->words[1], 0x9abcdef0u);
+    EXPECT_EQ(back.glyphCache->glyphColour, 0x8421);
+    EXPECT_EQ(back.glyphCache->format, PALETTE4_ABGR_4444);
+    EXPECT_EQ(back.cacheTexture, back.glyphCache->texture);
+    EXPECT_EQ(back.GetMaterial(0), back.glyphCache->material);
+    // A store larger than its data fails before anything is allocated for it.
+    size_t at = bytes.find(std::string("\x01\x00\x00\x00\x02\x00\x00\x00", 8));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, std::string("\xff\xff\x00\x00\xff\xff\x00\x00", 8));
+    CZuGxFont bad;
+    EXPECT_FALSE(Read(&bad, bytes, 0));
+}
+
+TEST_F(FontText, CharQuadsOfAPage) {
+    StartSoftware();
+    font_->pages.PushBack({nullptr, nullptr, uint16_t(font_->GlyphCount()), 512});
+    for (ZuGxFontGlyph& g : font_->glyphs) g = {g.advance, g.flags, 100, 200, 300};
+    StateFor(font_.get(), 1000, 100);
+    ZuGxFontPrepareText(data_.get(), "ab", -1);
+    int16_t* uv = nullptr;
+    uint16_t* indices = nullptr;
+    ASSERT_EQ(ZuGxFontGetCharQuads(data_.get(), -1, 0, &uv, &indices), 2);
+    EXPECT_EQ(indices[1], 1);
+    const int16_t quad[8] = {200, 300, 200, 812, 300, 812, 300, 300};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(uv[8 + i], quad[i]) << i;
+    EXPECT_EQ(ZuGxFontGetCharQuads(data_.get(), -1, 1, &uv, &indices), 0);
 }
 
 }  // namespace
