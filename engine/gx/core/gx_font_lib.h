@@ -1,5 +1,5 @@
-// The font library's start and stop, and the work arrays that text layout fills. Fonts
-// themselves (loading, layout, drawing) are not in this build yet: start and stop only count.
+// The font library's start and stop, its [GxFont] settings, and the work arrays that text
+// layout fills.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,17 @@ namespace zu {
 void ZuGxFontInit();
 void ZuGxFontTerminate();
 int32_t ZuGxFontInitCount();
+
+struct ZuGxFontSettings {
+    int32_t textureMaxSize = 0;  // read and checked, used by nothing yet
+    int32_t cacheTextureMaxSize = 256;
+    bool ttfKerning = false;
+};
+const ZuGxFontSettings& ZuGxFontGetSettings();
+
+class CZuGxFontPreparedData;
+// The library's own prepared data, between init and terminate.
+CZuGxFontPreparedData* ZuGxFontWorkData();
 
 struct ZuGxFontChar {
     uint16_t glyph, advance;

@@ -1,0 +1,310 @@
+#include "engine/gx/font/gx_font.h"
+
+#include "engine/core/serial/serialise.h"
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_texture.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/gx/core/gx_font_lib.h"
+#include "engine/gx/font/gx_font_cache.h"
+#include "engine/gx/font/gx_font_text.h"
+#include "engine/gx/font/gx_font_tt.h"
+
+namespace zu {
+
+namespace {
+
+constexpr uint32_t kMaxPages = 256;
+constexpr uint32_t kMaxGlyphs = 0xFFFF;  // indices are u16 and one is added at load
+constexpr uint32_t kMaxKerningPairs = 0x100000;
+
+bool AtLeast(uint32_t version) {
+    uint32_t v = ZuSerialiseGetVersion();
+    return v == 0 || v >= version;
+}
+
+// Reads a count and refuses it above the limit; the stream is then marked failed.
+bool CountOk(uint32_t* count, uint32_t limit) {
+    ZuSerialiseUInt32(count);
+    if (ZuSerialiseFailed()) return false;
+    if (ZuSerialiseIsReading() && *count > limit) {
+        ZuSerialiseSetFailed();
+        return false;
+    }
+    return true;
+}
+
+void SerialiseKerning(CZuArray<ZuGxFontKerningPair>* pairs) {
+    uint32_t count = pairs->Size();
+    if (!CountOk(&count, kMaxKerningPairs)) return;
+    if (ZuSerialiseIsReading()) pairs->SetSize(0);
+    for (uint32_t i = 0; i < count; ++i) {
+        ZuGxFontKerningPair p = ZuSerialiseIsReading() ? ZuGxFontKerningPair{} : (*pairs)[i];
+        ZuSerialiseUInt16(&p.first);
+        ZuSerialiseUInt16(&p.second);
+        ZuSerialiseInt16(&p.amount, 1, 16);
+        if (ZuSerialiseFailed()) return;
+        if (ZuSerialiseIsReading()) pairs->PushBack(p);
+    }
+}
+
+void ReleaseTexture(CZuTexture* texture) {
+    if (!texture) return;
+    if (texture->refCount == 0)
+        delete texture;
+    else
+        --texture->refCount;
+}
+
+}  // namespace
+
+void ZuGxFontSetupPageMaterial(CZuMaterial* material, CZuTexture* page, bool smooth) {
+    bool legacy = g_zuGx && (g_zuGx->flags2 & 0x4000);
+    material->emissive = 0xffffffff;
+    material->ambient = material->diffuse = legacy ? 0xff000000 : 0;
+    material->textures[0] = page;
+    material->flags = (material->flags & ~uint32_t(3)) | kMatFlat | kMatSoftwarePass;
+    if (smooth) {
+        material->SetAlphaBlend(4);
+        material->SetFiltering(true);
+        material->SetAlphaTest(7);
+        material->alphaRef = 64;
+    } else {
+        material->SetAlphaBlend(5);
+        material->SetFiltering(false);
+    }
+}
+
+CZuGxFont::~CZuGxFont() {
+    ZuGxFontState& state = ZuGxFontGetState();
+    if (state.font == this) state.font = nullptr;
+    for (ZuGxFontPage& page : pages) {
+        delete page.material;
+        ReleaseTexture(page.texture);
+    }
+    delete charMap;
+    delete glyphCache;
+    if (face && ZuGxFontTTRenderer()) ZuGxFontTTRenderer()->CloseFace(face);
+}
+
+uint16_t CZuGxFont::AddTrueTypeGlyph(uint32_t character) {
+    CZuGxFontTTFontRenderer* r = ZuGxFontTTRenderer();
+    if (!r || !face || !charMap) return kZuGxFontNoGlyph;
+    ZuGxFontGlyph g = r->GetGlyph(face, character);
+    if (ZuGxFontTTCharacter(g) == 0 || glyphs.Size() >= kMaxGlyphs) {
+        charMap->Add(character, kZuGxFontNoGlyph);
+        return kZuGxFontNoGlyph;
+    }
+    g.a = CZuGxFontGlyphCache::kEmpty;
+    uint16_t index = uint16_t(glyphs.PushBack(g));
+    charMap->Add(character, index);
+    return index;
+}
+
+void CZuGxFont::InitTrueType() {
+    CZuGxFontTTFontRenderer* r = ZuGxFontTTRenderer();
+    if (r && ttFont) {
+        face = ttFont->path ? r->OpenFaceFile(ttFont->path, pointSize)
+                            : r->OpenFaceMemory(ttFont->data, ttFont->dataSize, pointSize);
+    }
+    delete charMap;
+    charMap = new CZuGxFontLinearMap();
+    ZuGxFontCellSize cell = face ? r->GetCellSize(face) : ZuGxFontCellSize{2, 1};
+    lineHeight = uint16_t(cell.height);
+    if (face) lineSpacing += r->GetLineHeight(face) - cell.height;
+    fontFlags = kZuGxFontUtf8;
+    glyphs.SetSize(0);
+    uint16_t space = AddTrueTypeGlyph(' ');
+    AddTrueTypeGlyph(10);
+    if (space == kZuGxFontNoGlyph) {  // no face: one empty glyph stands for everything
+        glyphs.SetSize(0);
+        space = uint16_t(glyphs.PushBack(ZuGxFontGlyph{}));
+    }
+    defaultGlyph = space;
+    blankGlyph = int16_t(space);
+    delete glyphCache;
+    glyphCache = new CZuGxFontGlyphCache(this);
+    glyphCache->InitTrueType(cell.width, cacheCells);
+    cacheTexture = glyphCache->texture;
+    cacheMaterial = glyphCache->material;
+    kerning.Reserve(1024);
+}
+
+uint16_t CZuGxFont::GetGlyphIndex(uint32_t character) {
+    uint16_t g = charMap ? charMap->Lookup(character) : kZuGxFontNoGlyph;
+    if (g == kZuGxFontNoGlyph && ttFont) g = AddTrueTypeGlyph(character);
+    if (g < glyphs.Size()) return g;
+    // Unknown, or an entry past the glyph records: the default glyph, and the blank one when
+    // the default itself is out of range.
+    if (defaultGlyph < glyphs.Size()) return defaultGlyph;
+    return blankGlyph >= 0 && uint32_t(blankGlyph) < glyphs.Size() ? uint16_t(blankGlyph) : kZuGxFontNoGlyph;
+}
+
+int32_t CZuGxFont::GetKerning(uint16_t first, uint16_t second) {
+    const ZuGxFontGlyph* a = Glyph(first);
+    if (!a || !(a->flags & 1)) return 0;
+    for (const ZuGxFontKerningPair& p : kerning)
+        if (p.first == first && p.second == second) return p.amount;
+    CZuGxFontTTFontRenderer* r = ZuGxFontTTRenderer();
+    const ZuGxFontGlyph* b = Glyph(second);
+    if (!ttFont || !face || !r || !b || !ZuGxFontGetSettings().ttfKerning) return 0;
+    int32_t amount = r->GetKerning(face, *a, *b);
+    kerning.PushBack({first, second, int16_t(amount)});
+    return amount;
+}
+
+int32_t CZuGxFont::GetNumMaterials() const { return glyphCache ? 1 : int32_t(pages.Size()); }
+
+CZuMaterial* CZuGxFont::GetMaterial(int32_t page) const {
+    if (glyphCache) return cacheMaterial;
+    return page >= 0 && uint32_t(page) < pages.Size() ? pages[uint32_t(page)].material : nullptr;
+}
+
+CZuGxFont::GlyphRect CZuGxFont::GetGlyphRect(uint16_t glyph) {
+    const ZuGxFontGlyph* g = Glyph(glyph);
+    if (!g) return {0, 0, 0, 0};
+    if (glyphCache) {
+        ZuGxFontGlyphRect r = glyphCache->LookupGlyph(glyph);
+        return {r.advance, r.width, r.u, r.v};
+    }
+    return {g->advance, g->a, g->b, g->c};
+}
+
+int32_t CZuGxFont::PageOf(uint16_t glyph) const {
+    if (glyph >= glyphs.Size()) return -1;
+    if (glyphCache) return 0;
+    for (uint32_t p = 0; p < pages.Size(); ++p)
+        if (glyph < pages[p].endGlyph) return int32_t(p);
+    return -1;
+}
+
+void CZuGxFont::AddBlankGlyph() {
+    blankGlyph = int16_t(glyphs.PushBack(ZuGxFontGlyph{}));
+    if (pages.Size() > 0) ++pages[pages.Size() - 1].endGlyph;
+}
+
+void CZuGxFont::Resolve() {
+    if (!ttFontHash) return;
+    auto* field = reinterpret_cast<CZuResource*>(uintptr_t(ttFontHash));
+    ZuResManagerResolveHash(&field, "CZuGxFontTTFont", 0);
+    ttFont = static_cast<CZuGxFontTTFont*>(field);
+    InitTrueType();
+}
+
+void CZuGxFont::Serialise() {
+    CZuManaged::Serialise();
+    if (ZuSerialiseFailed()) return;
+    bool reading = ZuSerialiseIsReading();
+    if (AtLeast(0x30605)) {
+        bool trueType = ttFontHash != 0;
+        ZuSerialiseBool(&trueType);
+        if (trueType) {
+            ZuSerialiseUInt32(&ttFontHash);
+            ZuSerialiseInt32(&pointSize);
+            ZuSerialiseInt32(&cacheCells);
+            ZuSerialiseUInt8(&descent, 1, 7);
+            ZuSerialiseInt8(&charSpacing, 1, 7);
+            ZuSerialiseInt32(&lineSpacing);
+            SerialiseKerning(&kerning);
+            return;
+        }
+    }
+    if (AtLeast(0x30405)) {
+        ZuSerialiseUInt32(&copySource);
+        ZuSerialiseUInt8(tint, 4);
+    }
+    // Old shared page texels (data before 0x30405) are not looked up here.
+    if (!copySource) {
+        if (AtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
+        uint32_t pageCount = pages.Size();
+        if (AtLeast(0x30201)) {
+            if (!CountOk(&pageCount, kMaxPages)) return;
+        } else {
+            pageCount = 1;
+        }
+        if (reading) pages.SetSize(pageCount);
+        for (ZuGxFontPage& page : pages) {
+            if (reading) page.texture = new CZuTexture();
+            page.texture->Serialise();
+            if (ZuSerialiseFailed()) return;
+            if (reading) {
+                bool oneBit = AtLeast(0x30503) ? (fontFlags & kZuGxFontOneBit)
+                                               : page.texture->image.format == PALETTE4_ABGR_1555 ||
+                                                     (!AtLeast(0x30405) && page.texture->image.format == PALETTE4_RGBA_8888);
+                page.material = new CZuMaterial();
+                ZuGxFontSetupPageMaterial(page.material, page.texture, !oneBit);
+            }
+        }
+        ZuSerialiseUInt16(&lineHeight);
+        if (!AtLeast(0x30405)) {
+            uint16_t dropped = 0;
+            ZuSerialiseUInt16(&dropped);
+        }
+        for (ZuGxFontPage& page : pages) {
+            ZuSerialiseUInt16(&page.glyphHeight);
+            if (AtLeast(0x30201)) ZuSerialiseUInt16(&page.endGlyph);
+        }
+        if (!AtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
+    }
+    ZuSerialiseUInt8(&descent, 1, 7);
+    if (AtLeast(0x30101)) ZuSerialiseInt8(&charSpacing, 1, 7);
+    if (AtLeast(0x30405)) ZuSerialiseInt32(&lineSpacing);
+    if (ZuSerialiseFailed() || copySource) return;
+
+    ZuSerialiseUInt16(&defaultGlyph);
+    // Older data knows only the paged map.
+    int32_t mapType = charMap && AtLeast(0x30405) ? charMap->GetType() : 0;
+    if (AtLeast(0x30405)) ZuSerialiseInt32(&mapType);
+    if (reading) {
+        delete charMap;
+        charMap = ZuGxFontCreateCharMap(mapType);
+        if (!charMap) {
+            ZuSerialiseSetFailed();
+            return;
+        }
+    }
+    if (charMap) charMap->Serialise();
+    if (ZuSerialiseFailed()) return;
+
+    // The stored glyph records exclude the blank glyph appended at load.
+    uint32_t stored = glyphs.Size();
+    if (!reading && blankGlyph >= 0 && uint32_t(blankGlyph) + 1 == stored) --stored;
+    if (!CountOk(&stored, kMaxGlyphs - 1)) return;
+    if (reading) glyphs.SetSize(stored);
+    for (uint32_t i = 0; i < stored; ++i) {
+        ZuGxFontGlyph& g = glyphs[i];
+        ZuSerialiseUInt8(&g.advance);
+        ZuSerialiseUInt16(&g.a);
+        ZuSerialiseUInt16(&g.b);
+        ZuSerialiseUInt16(&g.c);
+        if (AtLeast(0x30405)) ZuSerialiseUInt8(&g.flags);
+        if (ZuSerialiseFailed()) return;
+    }
+    if (!AtLeast(0x30201) && pages.Size() > 0) pages[0].endGlyph = uint16_t(stored);
+    if (!AtLeast(0x30405)) {
+        uint32_t count = 0;
+        if (!CountOk(&count, kMaxGlyphs)) return;
+        for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) {
+            uint16_t dropped = 0;
+            ZuSerialiseUInt16(&dropped);
+        }
+    }
+    if (AtLeast(0x30201)) {
+        bool hasCache = glyphCache != nullptr;
+        ZuSerialiseBool(&hasCache);
+        if (hasCache) {
+            if (reading) {
+                delete glyphCache;
+                glyphCache = new CZuGxFontGlyphCache(this);
+            }
+            glyphCache->Serialise();
+            if (ZuSerialiseFailed()) return;
+            cacheTexture = glyphCache->texture;
+            cacheMaterial = glyphCache->material;
+        }
+    }
+    if (AtLeast(0x30405)) SerialiseKerning(&kerning);
+    if (reading && !ZuSerialiseFailed()) AddBlankGlyph();
+}
+
+}  // namespace zu

@@ -1,0 +1,183 @@
+#include "engine/gx/font/gx_font_maps.h"
+
+#include <cstring>
+
+#include "engine/core/serial/serialise.h"
+
+namespace zu {
+
+namespace {
+constexpr uint32_t kPageSize = 256;
+// Character codes are at most 21 bits, so no stored map can name more pages.
+constexpr uint32_t kMaxPages = 0x200000 >> 8;
+constexpr uint32_t kMaxRanges = 0x200000;
+
+uint16_t* NewPage() {
+    auto* page = new uint16_t[kPageSize];
+    std::memset(page, 0xFF, kPageSize * sizeof(uint16_t));
+    return page;
+}
+}  // namespace
+
+CZuGxFontCharMap::~CZuGxFontCharMap() { FreePages(); }
+
+void CZuGxFontCharMap::FreePages() {
+    for (uint16_t* page : pages_) delete[] page;
+    pages_.Clear();
+}
+
+void CZuGxFontCharMap::Add(uint32_t character, uint16_t glyph) {
+    // Only page 0 is ever filled this way (single-byte fonts).
+    if (pages_.Size() == 0) pages_.PushBack(nullptr);
+    if (!pages_[0]) pages_[0] = NewPage();
+    pages_[0][character & 0xFF] = glyph;
+}
+
+uint16_t CZuGxFontCharMap::Lookup(uint32_t character) {
+    uint32_t page = character >> 8;
+    if (page >= pages_.Size() || !pages_[page]) return kZuGxFontNoGlyph;
+    return pages_[page][character & 0xFF];
+}
+
+bool CZuGxFontCharMap::Contains(uint32_t character) { return Lookup(character) != kZuGxFontNoGlyph; }
+
+CZuGxFontCharMapBase* CZuGxFontCharMap::Clone() const {
+    auto* copy = new CZuGxFontCharMap();
+    for (uint16_t* page : pages_) {
+        uint16_t* p = nullptr;
+        if (page) {
+            p = NewPage();
+            std::memcpy(p, page, kPageSize * sizeof(uint16_t));
+        }
+        copy->pages_.PushBack(p);
+    }
+    return copy;
+}
+
+void CZuGxFontCharMap::Serialise() {
+    bool reading = ZuSerialiseIsReading();
+    uint32_t count = pages_.Size();
+    ZuSerialiseUInt32(&count);
+    if (reading) {
+        FreePages();
+        if (ZuSerialiseFailed() || count > kMaxPages) {
+            ZuSerialiseSetFailed();
+            return;
+        }
+        pages_.SetSize(count);
+    }
+    for (uint32_t group = 0; group < count; group += 32) {
+        uint32_t present = 0;
+        for (uint32_t i = group; i < count && i < group + 32; ++i)
+            if (pages_[i]) present |= 1u << (i - group);
+        ZuSerialiseUInt32(&present);
+        if (ZuSerialiseFailed()) return;
+        for (uint32_t i = group; i < count && i < group + 32; ++i) {
+            if (!(present & (1u << (i - group)))) continue;
+            if (reading) pages_[i] = NewPage();
+            uint16_t* page = pages_[i];
+            uint32_t mask[8] = {};
+            for (uint32_t c = 0; c < kPageSize; ++c)
+                if (page[c] != kZuGxFontNoGlyph) mask[c >> 5] |= 1u << (c & 31);
+            ZuSerialiseUInt32(mask, 8);
+            if (ZuSerialiseFailed()) return;
+            for (uint32_t c = 0; c < kPageSize; ++c)
+                if (mask[c >> 5] & (1u << (c & 31))) ZuSerialiseUInt16(&page[c]);
+            if (ZuSerialiseFailed()) return;
+        }
+    }
+}
+
+bool CZuGxFontRangeMap::InRange(uint32_t i, uint32_t character) const {
+    const ZuGxFontRange& r = ranges_[i];
+    return character >= r.firstChar && character - r.firstChar < r.count;
+}
+
+void CZuGxFontRangeMap::Add(uint32_t character, uint16_t glyph) {
+    if (ranges_.Size() > 0) {
+        ZuGxFontRange& last = ranges_[ranges_.Size() - 1];
+        if (last.count < 0xFFFF && character == last.firstChar + last.count &&
+            glyph == uint16_t(last.firstGlyph + last.count)) {
+            ++last.count;
+            return;
+        }
+    }
+    ranges_.PushBack({glyph, 1, character});
+}
+
+uint16_t CZuGxFontRangeMap::Lookup(uint32_t character) {
+    uint32_t n = ranges_.Size();
+    if (n == 0) return kZuGxFontNoGlyph;
+    if (current_ >= n) current_ = 0;
+    uint32_t found = n;
+    if (InRange(current_, character)) {
+        found = current_;
+    } else if (InRange(0, character)) {
+        found = 0;
+    } else if (character > ranges_[current_].firstChar) {
+        for (uint32_t i = current_ + 1; i < n && ranges_[i].firstChar <= character; ++i)
+            if (InRange(i, character)) found = i;
+    } else {
+        for (uint32_t i = current_; i-- > 0;) {
+            if (InRange(i, character)) {
+                found = i;
+                break;
+            }
+            if (ranges_[i].firstChar + ranges_[i].count <= character) break;
+        }
+    }
+    if (found == n) return kZuGxFontNoGlyph;
+    current_ = found;
+    return uint16_t(ranges_[found].firstGlyph + (character - ranges_[found].firstChar));
+}
+
+CZuGxFontCharMapBase* CZuGxFontRangeMap::Clone() const {
+    auto* copy = new CZuGxFontRangeMap();
+    copy->ranges_ = ranges_;
+    return copy;
+}
+
+void CZuGxFontRangeMap::Serialise() {
+    uint32_t count = ranges_.Size();
+    ZuSerialiseUInt32(&count);
+    if (ZuSerialiseIsReading()) {
+        current_ = 0;
+        ranges_.Clear();
+        if (ZuSerialiseFailed() || count > kMaxRanges) {
+            ZuSerialiseSetFailed();
+            return;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        ZuGxFontRange r = ZuSerialiseIsReading() ? ZuGxFontRange{} : ranges_[i];
+        ZuSerialiseUInt16(&r.firstGlyph);
+        ZuSerialiseUInt16(&r.count);
+        ZuSerialiseUInt32(&r.firstChar);
+        if (ZuSerialiseFailed()) return;
+        if (ZuSerialiseIsReading()) ranges_.PushBack(r);
+    }
+}
+
+void CZuGxFontLinearMap::Add(uint32_t character, uint16_t glyph) {
+    if (glyph == kZuGxFontNoGlyph)
+        missing_.PushBack(character);
+    else
+        known_.PushBack(character);
+}
+
+uint16_t CZuGxFontLinearMap::Lookup(uint32_t character) {
+    int32_t at = known_.Find(character);
+    if (at >= 0) return uint16_t(at);
+    return missing_.Find(character) >= 0 ? 0 : kZuGxFontNoGlyph;
+}
+
+CZuGxFontCharMapBase* ZuGxFontCreateCharMap(int32_t type) {
+    switch (type) {
+    case 0: return new CZuGxFontCharMap();
+    case 1: return new CZuGxFontRangeMap();
+    case 2: return new CZuGxFontLinearMap();
+    default: return nullptr;
+    }
+}
+
+}  // namespace zu

@@ -1,0 +1,430 @@
+#include "engine/gx/font/gx_font_text.h"
+
+#include <cstring>
+
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/font/gx_font.h"
+#include "engine/gx/font/gx_font_cache.h"
+
+namespace zu {
+
+namespace {
+
+ZuGxFontState g_state;
+
+bool InRange(uint32_t c, uint32_t first, uint32_t last) { return c >= first && c <= last; }
+
+bool IsNewLine(uint32_t c) { return c == 10 || c == 0x2028 || c == 0x2029; }
+
+// Direction marks and interlinear annotation controls take no place in the text.
+bool IsSkipped(uint32_t c) {
+    return c == 0x200E || c == 0x200F || InRange(c, 0x202A, 0x202E) || InRange(c, 0xFFF9, 0xFFFB);
+}
+
+bool IsVisible(uint32_t c) { return c > 32 && c != 0x3000; }
+
+bool IsCjk(uint32_t c) {
+    return InRange(c, 0x3000, 0x30FF) || InRange(c, 0x4E00, 0x9FFF) || InRange(c, 0xFF00, 0xFFFD);
+}
+
+// Closing punctuation and small kana: no line may start with them.
+constexpr uint16_t kNoLineStart[] = {
+    0x2019, 0x201D, 0x2026, 0x3000, 0x3001, 0x3002, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011,
+    0x3015, 0x30FB, 0x30FC, 0xFF01, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1E, 0xFF1F, 0xFF3D, 0xFF5D,
+    0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x30A1, 0x30A3,
+    0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30F5, 0x30F6,
+};
+static_assert(sizeof(kNoLineStart) / sizeof(kNoLineStart[0]) == 42);
+
+bool IsNoLineStart(uint32_t c) {
+    uint32_t block = c >> 8;
+    if (block != 0x20 && block != 0x30 && block != 0xFF) return false;
+    for (uint16_t n : kNoLineStart)
+        if (n == c) return true;
+    return false;
+}
+
+// Break characters that stay at the end of the line they end.
+bool IsTrailingBreak(uint32_t c) { return c == 32 || IsNewLine(c) || c == 0x3000 || c == 0x30FB || c == 0x3001; }
+
+int32_t DecodeUtf8(const uint8_t* text, int32_t end, int32_t* at) {
+    uint32_t lead = text[*at];
+    if (lead < 0x80) {
+        ++*at;
+        return int32_t(lead);
+    }
+    int32_t more;
+    uint32_t value;
+    if (lead >= 0xF0) {
+        more = 3;
+        value = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        more = 2;
+        value = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        more = 1;
+        value = lead & 0x1F;
+    } else {
+        return -1;
+    }
+    // A sequence cut by the end of the text or by a byte that does not continue it ends the
+    // text, as a stray continuation byte does.
+    if (end - *at <= more) return -1;
+    for (int32_t k = 1; k <= more; ++k) {
+        uint32_t b = text[*at + k];
+        if ((b & 0xC0) != 0x80) return -1;
+        value = (value << 6) | (b & 0x3F);
+    }
+    *at += more + 1;
+    return int32_t(value);
+}
+
+int32_t TextEnd(const uint8_t* text, int32_t length, int32_t encoding) {
+    if (length >= 0) return length;
+    int32_t n = 0;
+    if (encoding == kZuGxEncoding16) {
+        while (text[n] || text[n + 1]) n += 2;
+        return n;
+    }
+    return int32_t(std::strlen(reinterpret_cast<const char*>(text)));
+}
+
+void AppendDecoded(CZuArray<uint32_t>* codes, const uint8_t* text, int32_t end, int32_t encoding) {
+    int32_t at = 0;
+    for (;;) {
+        int32_t c = ZuGxFontDecode(text, end, &at, encoding);
+        if (c < 0) return;
+        codes->PushBack(uint32_t(c));
+    }
+}
+
+// The characters of the text, with "{name}" sequences replaced by the callback's text.
+void Collect(CZuArray<uint32_t>* codes, const uint8_t* text, int32_t end, int32_t encoding) {
+    const ZuGxFontState& s = g_state;
+    int32_t at = 0;
+    for (;;) {
+        int32_t start = at;
+        int32_t c = ZuGxFontDecode(text, end, &at, encoding);
+        if (c < 0) return;
+        if (c != '{' || !s.substitute) {
+            codes->PushBack(uint32_t(c));
+            continue;
+        }
+        int32_t after = at;
+        if (ZuGxFontDecode(text, end, &after, encoding) == '{') {
+            codes->PushBack('{');
+            at = after;
+            continue;
+        }
+        const void* close = std::memchr(text + at, '}', size_t(end - at));
+        if (!close) {  // no closing brace before the end: an ordinary character
+            codes->PushBack('{');
+            continue;
+        }
+        int32_t closeAt = int32_t(static_cast<const uint8_t*>(close) - text);
+        const char* replaced =
+            s.substitute(reinterpret_cast<const char*>(text + start + 1), closeAt - start - 1, s.substituteContext);
+        if (replaced) {
+            int32_t e = encoding == kZuGxEncoding16 ? kZuGxEncodingSingleByte : encoding;
+            AppendDecoded(codes, reinterpret_cast<const uint8_t*>(replaced), int32_t(std::strlen(replaced)), e);
+        }
+        at = closeAt + 1;
+    }
+}
+
+struct Layout {
+    CZuGxFontPreparedData* d;
+    CZuArray<uint32_t>* codes;
+    int32_t wrapW, lineStep, lineHeight;
+    uint32_t flags;
+    uint16_t blank;
+
+    ZuGxFontChar& At(int32_t i) { return d->chars[uint32_t(i)]; }
+    uint32_t Code(int32_t i) { return (*codes)[uint32_t(i)]; }
+    int32_t N() { return int32_t(d->chars.Size()); }
+    int32_t End(int32_t i) { return At(i).x + At(i).advance; }
+    bool CanBreakAfter(int32_t k) { return ZuGxFontCanBreak(Code(k), k + 1 < N() ? Code(k + 1) : 0, k + 1 >= N()); }
+    int32_t LineWidth(int32_t first, int32_t last) {
+        int32_t w = 0;
+        for (int32_t j = first; j < last; ++j)
+            if (IsVisible(Code(j)) && End(j) > w) w = End(j);
+        return w;
+    }
+    void Truncate(int32_t n) {
+        d->chars.SetSize(uint32_t(n));
+        codes->SetSize(uint32_t(n));
+    }
+    void Wrap(int32_t startY);
+};
+
+void Layout::Wrap(int32_t startY) {
+    int32_t lineStart = 0, lineY = startY, width = 0;
+    bool endedWithNewLine = false;
+    for (;;) {
+        int32_t n = N(), i = -1;
+        for (int32_t j = lineStart; j < n; ++j) {
+            if (IsNewLine(Code(j)) || (IsVisible(Code(j)) && End(j) > wrapW)) {
+                i = j;
+                break;
+            }
+        }
+        if (i < 0) break;
+        if (flags & kZuGxTextOneLine) {
+            Truncate(i + 1);
+            break;
+        }
+        int32_t lineEnd, next;
+        if (IsNewLine(Code(i))) {
+            lineEnd = next = i + 1;
+            endedWithNewLine = next == n;
+        } else if (i == lineStart && At(i).advance > wrapW && !(flags & kZuGxTextWholeWords)) {
+            lineEnd = next = i + 1;
+        } else if (flags & kZuGxTextCutAtNewLine) {
+            lineEnd = next = i + 1;
+            while (next < n && !IsNewLine(Code(next))) ++next;
+            if (next < n) ++next;
+        } else if (flags & kZuGxTextBreakAnywhere) {
+            lineEnd = next = i;
+        } else {
+            int32_t k = i - 1;
+            while (k >= lineStart && !CanBreakAfter(k)) --k;
+            if (k >= lineStart) {
+                next = k + 1;
+                while (next < n && IsTrailingBreak(Code(next))) ++next;
+                lineEnd = next;
+            } else if (flags & kZuGxTextWholeWords) {
+                int32_t j = i;
+                while (j + 1 < n && !CanBreakAfter(j)) ++j;
+                next = j + 1;
+                while (next < n && IsTrailingBreak(Code(next))) ++next;
+                lineEnd = next;
+            } else if (End(i) - At(lineStart).x < wrapW) {
+                lineEnd = next = lineStart;
+            } else {
+                lineEnd = next = i;
+            }
+        }
+        // A line that would start where this one did, at the same place, must take something.
+        if (next <= lineStart && At(lineStart).x <= 0) lineEnd = next = i + 1;
+        int32_t ended = LineWidth(lineStart, lineEnd);
+        if (ended > width) width = ended;
+        int32_t endX = lineEnd > lineStart ? End(lineEnd - 1) : 0;
+        for (int32_t j = lineEnd; j < next; ++j) At(j) = {blank, 0, int16_t(endX), int16_t(lineY)};
+        if (next >= n && !endedWithNewLine) {
+            lineStart = n;
+            break;
+        }
+        lineY += lineStep;
+        if (next < n) {
+            int32_t dx = At(next).x;
+            for (int32_t j = next; j < n; ++j) {
+                At(j).x = int16_t(At(j).x - dx);
+                At(j).y = int16_t(At(j).y + lineStep);
+            }
+        }
+        d->lineStarts.PushBack(uint16_t(next));
+        lineStart = next;
+        if (next >= n) break;
+    }
+    int32_t n = N();
+    int32_t last = LineWidth(lineStart, n);
+    d->width = int16_t(last > width ? last : width);
+    d->height = int16_t(lineY + lineHeight);
+    if (endedWithNewLine || n == 0) {
+        d->endX = 0;
+        d->endY = lineY;
+    } else {
+        d->endX = End(n - 1);
+        d->endY = At(n - 1).y;
+    }
+}
+
+void Align(CZuGxFontPreparedData* d, bool rtl, int32_t wrapW, int32_t wrapH) {
+    const ZuGxFontState& s = g_state;
+    int32_t a = s.alignH == 3 ? (rtl ? 2 : 0) : s.alignH;
+    int32_t lines = d->GetNumLines();
+    for (int32_t line = 0; line < lines; ++line) {
+        int32_t f = d->GetLineFirstChar(line), l = d->GetLineLastChar(line);
+        if (l < f) continue;
+        ZuGxFontChar* c = d->chars.Data();
+        if (a != 0) {
+            int32_t space = (line == 0 ? s.startX : c[f].x) + wrapW - (c[l].x + c[l].advance);
+            if (a == 1) space /= 2;
+            if (space > 0)
+                for (int32_t j = f; j <= l; ++j) c[j].x = int16_t(c[j].x + space);
+        }
+        if (rtl) {
+            int32_t twiceMiddle = ((c[f].x + c[l].x + c[l].advance) / 2) * 2;
+            for (int32_t j = f; j <= l; ++j) c[j].x = int16_t(twiceMiddle - c[j].advance - c[j].x);
+        }
+    }
+    if (s.alignV != 0) {
+        int32_t dy = wrapH + s.startY - d->height;
+        if (s.alignV == 1) dy /= 2;
+        for (ZuGxFontChar& c : d->chars) c.y = int16_t(c.y + dy);
+    }
+}
+
+}  // namespace
+
+ZuGxFontState& ZuGxFontGetState() { return g_state; }
+
+int32_t ZuGxFontGetCharQuads(CZuGxFontPreparedData* d, int32_t line, int32_t page, int16_t** uv,
+                             uint16_t** indices) {
+    *uv = nullptr;
+    *indices = nullptr;
+    CZuGxFont* font = d ? d->font : nullptr;
+    if (!font || d->chars.Size() == 0) return 0;
+    int32_t first = 0, last = int32_t(d->chars.Size()) - 1;
+    if (line >= 0) {  // one line only
+        if (line >= d->GetNumLines()) return 0;
+        first = d->GetLineFirstChar(line);
+        last = d->GetLineLastChar(line);
+    }
+    int32_t room = last - first + 1;
+    auto* quads = static_cast<int16_t*>(ZuGxFrameAlloc(uint32_t(room) * 8 * sizeof(int16_t)));
+    auto* out = static_cast<uint16_t*>(ZuGxFrameAlloc(uint32_t(room) * sizeof(uint16_t)));
+    if (!quads || !out) return 0;
+    int32_t glyphHeight = font->glyphCache ? font->glyphCache->vStep
+                          : uint32_t(page) < font->pages.Size() ? font->pages[uint32_t(page)].glyphHeight
+                                                                : 0;
+    int32_t n = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        uint16_t g = d->chars[uint32_t(i)].glyph;
+        if (font->PageOf(g) != page) continue;
+        CZuGxFont::GlyphRect r = font->GetGlyphRect(g);
+        int16_t u = int16_t(r.u), v = int16_t(r.v), w = int16_t(r.width), h = int16_t(glyphHeight);
+        int16_t* q = quads + n * 8;
+        const int16_t corners[8] = {u, v, u, int16_t(v + h), int16_t(u + w), int16_t(v + h), int16_t(u + w), v};
+        std::memcpy(q, corners, sizeof(corners));
+        out[n++] = uint16_t(i);
+    }
+    *uv = quads;
+    *indices = out;
+    return n;
+}
+
+void ZuGxFontResetState() {
+    ZuGxFontState fresh;
+    fresh.charSpacing = g_state.charSpacing;
+    fresh.lineSpacing = g_state.lineSpacing;
+    if (g_zuGx) {
+        fresh.width = int16_t(g_zuGx->screenWidth);
+        fresh.height = int16_t(g_zuGx->screenHeight);
+    }
+    g_state = fresh;
+}
+
+int32_t ZuGxFontDecode(const uint8_t* text, int32_t end, int32_t* at, int32_t encoding) {
+    if (*at >= end) return -1;
+    switch (encoding) {
+    case kZuGxEncodingSingleByte: return text[(*at)++];
+    case kZuGxEncoding16: {
+        if (end - *at < 2) return -1;
+        int32_t c = text[*at] | (text[*at + 1] << 8);
+        *at += 2;
+        return c;
+    }
+    case kZuGxEncodingUtf8: return DecodeUtf8(text, end, at);
+    default: return -1;
+    }
+}
+
+bool ZuGxFontCanBreak(uint32_t c, uint32_t next, bool atEnd) {
+    if (c == 32) return atEnd || next == 0 || next > 127 || !std::strchr("!$%,-.:;?", int(next));
+    if (IsNewLine(c) || c == 0x3000 || c == '-') return true;
+    if (atEnd || !(IsCjk(c) || IsCjk(next))) return false;
+    if (c == 0x3001 || c == 0x3002 || c == 0xFF0C || c == 0xFF0E) return true;
+    if (IsNoLineStart(next)) return false;
+    return !InRange(c, 0x2011, 0x20CF) && !InRange(next, 0x2011, 0x20CF);
+}
+
+CZuGxFontPreparedData::Rect CZuGxFontPreparedData::GetCharRect(int32_t index) const {
+    const ZuGxFontChar& c = chars[uint32_t(index)];
+    return {c.x, c.y, c.advance, font ? font->lineHeight : 0};
+}
+
+void CZuGxFontPreparedData::Clear() {
+    chars.SetSize(0);
+    lineStarts.SetSize(0);
+    width = height = 0;
+    endX = endY = 0;
+}
+
+void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t length) {
+    ZuGxFontState& s = g_state;
+    CZuGxFont* font = s.font;
+    if (!font || !d || !text) return;
+    d->Clear();
+    d->font = font;
+    int32_t encoding = s.encoding;
+    if (encoding == kZuGxEncodingUtf8 && !(font->fontFlags & kZuGxFontUtf8)) encoding = kZuGxEncodingSingleByte;
+    auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    CZuArray<uint32_t> raw;
+    Collect(&raw, bytes, TextEnd(bytes, length, encoding), encoding);
+
+    bool rtl = raw.Size() > 0 && (raw[0] == 0x200F || raw[0] == 0x202B || raw[0] == 0x202E);
+    uint16_t newLine = font->charMap ? font->charMap->Lookup(10) : kZuGxFontNoGlyph;
+    if (!font->Glyph(newLine)) newLine = 0xFFFE;
+    bool tabular = s.flags & kZuGxTextTabularDigits;
+    const ZuGxFontGlyph* zero = font->Glyph(font->GetGlyphIndex('0'));
+    int32_t zeroAdvance = zero ? zero->advance : 0;
+
+    CZuArray<uint32_t> codes;
+    int32_t x = s.startX, y = s.startY;
+    bool hasLineEnd = false, prevKnown = false;
+    uint16_t prev = 0;
+    for (uint32_t c : raw) {
+        if (IsSkipped(c)) continue;
+        uint16_t g = font->GetGlyphIndex(c);
+        const ZuGxFontGlyph* rec = font->Glyph(g);
+        int32_t advance = rec ? rec->advance : 0;
+        if (prevKnown) x += (rec ? (rtl ? font->GetKerning(g, prev) : font->GetKerning(prev, g)) : 0) + s.charSpacing;
+        if (IsNewLine(c)) {
+            g = newLine;
+            advance = 0;
+            hasLineEnd = true;
+        }
+        ZuGxFontChar out{g, uint16_t(advance), int16_t(x), int16_t(y)};
+        if (tabular && c >= '1' && c <= '9') {
+            int32_t inset = (zeroAdvance - advance) / 2;
+            out.x = int16_t(x + inset);
+            out.advance = uint16_t(zeroAdvance - inset);
+            x += zeroAdvance;
+        } else {
+            x += advance;
+        }
+        d->chars.PushBack(out);
+        codes.PushBack(c);
+        prevKnown = font->Glyph(g) != nullptr;
+        prev = g;
+    }
+
+    int32_t scaleX = s.scaleX > 0 ? s.scaleX : 4096, scaleY = s.scaleY > 0 ? s.scaleY : 4096;
+    int32_t wrapW = int32_t(int64_t(s.width) * 4096 / scaleX);
+    int32_t wrapH = int32_t(int64_t(s.height) * 4096 / scaleY);
+    uint16_t blank = font->blankGlyph >= 0 ? uint16_t(font->blankGlyph) : kZuGxFontNoGlyph;
+    int32_t n = int32_t(d->chars.Size());
+    if (n == 0) {
+        d->endX = s.startX;
+        d->endY = s.startY;
+        return;
+    }
+    Layout layout{d, &codes, wrapW, font->lineHeight + s.lineSpacing, font->lineHeight, s.flags, blank};
+    if (hasLineEnd || layout.End(n - 1) > wrapW) {
+        layout.Wrap(s.startY);
+    } else {
+        d->width = int16_t(layout.End(n - 1));
+        d->height = int16_t(d->chars[uint32_t(n - 1)].y + font->lineHeight);
+        d->endX = layout.End(n - 1);
+        d->endY = d->chars[uint32_t(n - 1)].y;
+    }
+    for (uint32_t j = 0; j < d->chars.Size(); ++j) {
+        if (IsVisible(codes[j])) continue;
+        d->chars[j].advance = 0;
+        d->chars[j].glyph = blank;
+    }
+    Align(d, rtl, wrapW, wrapH);
+}
+
+}  // namespace zu
