@@ -180,5 +180,33 @@ TEST_F(MissionTest, EmissaryGiftRaisesOurOwnRelationWithTheTarget) {
     EXPECT_GE(player->Relation(2).contact, 3);
 }
 
+TEST_F(MissionTest, WaylaidEmissaryCanGoOnAndIsDueAtOnce) {
+    CMissionInfo m = Party(2);
+    m.purpose = 3;
+    m.cows = 12;
+    ASSERT_TRUE(player->DispatchMission(kMissionEmissary, m));
+    m.travelTime = 0;
+    QueueMissionEntry(kMissionEmissary, m);
+    ScriptVarSetInt(80, 50);  // far too dangerous
+    const CPendingScene* due = TakeDuePendingEntry(1);
+    ASSERT_NE(due, nullptr);
+    EXPECT_TRUE(due->id == 140 || due->id == 145) << due->id;
+    EXPECT_EQ(due->kind, -2);
+    EXPECT_EQ(ScriptVarGetInt(85), 12);
+    EXPECT_EQ(InterruptedMission().kind, kMissionEmissary);
+    ClearPendingQueue();
+
+    player->ResumeMission();
+    EXPECT_TRUE(InterruptedMission().resumed);
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].countdown, -50);
+    EXPECT_EQ(player->weaponthanes.healthy, 7);
+    dice.Die(10);  // the danger is gone for a resumed party
+    due = TakeDuePendingEntry(1);
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->id, 81);
+    EXPECT_FALSE(InterruptedMission().resumed);
+}
+
 }  // namespace
 }  // namespace clan_test
