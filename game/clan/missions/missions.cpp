@@ -268,6 +268,8 @@ void CClan::MissionReturns(CPendingScene& entry) {
             becomes(141, -2);
         } else if (unreliable) {
             becomes(135, -2);
+        } else {
+            TradeResults(entry);
         }
         return;
     }

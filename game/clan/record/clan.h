@@ -188,6 +188,7 @@ public:
     int16_t MarketLevel();
     const char* MarketText();
     // What the clan can give in trade (the two wandering clans always give the same).
+    int16_t SpareCows();
     int16_t SpareFood();
     int16_t SpareGoods() const;
     int16_t SpareHorses() const;
@@ -327,6 +328,8 @@ public:
     void ResumeMission();
     // One of the quiet-journey scenes, unless the one drawn was played before.
     void RandomQuietReport(CPendingScene& entry);
+    // A caravan arrived (or not): the market, the buying and the text in variable 156.
+    void TradeResults(CPendingScene& entry);
 
     // Raids: the forces, the spotting and the outcome (raid_defence.cpp, player_raids.cpp).
     int16_t RaidersMagic(int kind);

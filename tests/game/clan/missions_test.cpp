@@ -208,5 +208,44 @@ TEST_F(MissionTest, WaylaidEmissaryCanGoOnAndIsDueAtOnce) {
     EXPECT_FALSE(InterruptedMission().resumed);
 }
 
+TEST_F(MissionTest, CaravanTradeTellsWhatWasTraded) {
+    struct Case {
+        const char* what;
+        int32_t purpose;
+        int16_t cows, food, goods;
+        int16_t theirFood, theirGoods;
+        const char* text;
+    } cases[] = {
+        {"goods for cows", 4 | 32, 10, 0, 0, 500, 100, "We traded 10 cattle for 10 cows worth of goods."},
+        {"horses wanted, too little value", 64 | 128, 0, 0, 3, 500, 100,
+         "We traded 3 cows worth of goods for 3 cows worth of goods."},
+        {"nothing to buy", 4 | 8 | 32, 5, 0, 0, 0, 10,
+         "We weren't able to trade at all. They couldn't spare any food. They had no surplus trade goods."},
+    };
+    CClan* target = ClanByIndex(2);
+    for (const Case& c : cases) {
+        target->food = c.theirFood;
+        target->goods = c.theirGoods;
+        target->horses = 100;
+        target->weaponthanes = {0, 0, 0, 0};
+        player->cows = 200, player->goods = 100;
+        CPendingScene entry;
+        entry.kind = kMissionCaravan;
+        entry.mission = Party(2);
+        entry.mission.purpose = c.purpose;
+        entry.mission.cows = c.cows;
+        entry.mission.food = c.food;
+        entry.mission.goods = c.goods;
+        dice.queue.clear();
+        dice.Die(1);  // safe passage
+        dice.Die(2), dice.Die(1);  // the bargaining won by 1
+        player->TradeResults(entry);
+        EXPECT_EQ(entry.id, 136) << c.what;
+        EXPECT_STREQ(ScriptVars[156].Text(), c.text) << c.what;
+    }
+    // Nothing bought: the cargo came home.
+    EXPECT_EQ(player->cows, 205);
+}
+
 }  // namespace
 }  // namespace clan_test
