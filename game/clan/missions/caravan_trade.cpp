@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/clan/combat/raid_rules.h"
+#include "game/clan/missions/mission_rules.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
@@ -19,10 +19,7 @@ namespace {
 
 constexpr int32_t kWantsCattle = 2, kWantsFood = 8, kWantsGoods = 32, kWantsHorses = 128, kGiftExchange = 0x600;
 
-void AddGuarded(int16_t& v, int delta) {
-    const int r = v + delta;
-    if (r >= 0 && r <= 32000) v = static_cast<int16_t>(r);
-}
+using mission::AddGuarded;
 
 struct Lot {
     int cows = 0, food = 0, goods = 0, horses = 0;
@@ -63,18 +60,13 @@ void CClan::TradeResults(CPendingScene& entry) {
     ScriptVarSetInt(411, info.caravanType);
     ScriptVarSetInt(184, info.purpose);
 
-    const int32_t v413 = ScriptVarGetInt(413);
-    const int danger = ScriptVarGetInt(80) + (v413 != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
-    if (info.footmen + info.weaponthanes - danger < RollDie(10)) {
-        const bool shielded = treasures.TreasureOwned(78) && v413 == 0 && (RollDie(3) == 1 || season::NeverPlayed(138));
+    if (info.footmen + info.weaponthanes - mission::PassageDanger(info) < RollDie(10)) {
+        const bool shielded = treasures.TreasureOwned(78) && ScriptVarGetInt(413) == 0 &&
+                              (RollDie(3) == 1 || season::NeverPlayed(138));
         if (shielded) {
             if (season::NeverPlayed(138)) QueueScene(138, 0);
         } else {
-            const CShortList between = KnownClansBetween(*this, *target);
-            const int f = FeudCount();
-            const int w = between.Size() == 0 || v413 == 66 ? f - 100 : v413 == 67 ? f + 100 : f;
-            if (RollDie(9) < w) {
-                const int16_t robber = LeastLiked(between);
+            if (const int16_t robber = mission::Waylayer(*this, *target)) {
                 if (CClan* r = ClanByIndex(robber)) {
                     AddGuarded(r->cows, info.cows);
                     AddGuarded(r->food, info.food);
@@ -97,12 +89,8 @@ void CClan::TradeResults(CPendingScene& entry) {
     markPlacesExplored(target->zones);
 
     if (info.purpose & kGiftExchange) {
-        if (info.treasure) {
-            ScriptVars[159].AssignInt(static_cast<int32_t>(kScriptTreasureTag) << 16 | info.treasure);
-            GainTreasure(info.treasure);
-        } else {
-            ScriptVarSetInt(159, 0);
-        }
+        mission::SetTreasureVariable(159, info.treasure);
+        if (info.treasure) GainTreasure(info.treasure);
         if (IsHerdlessFactionIndex(info.target)) becomes(98, -2);
         else becomes(97, 1);
         static constexpr int16_t kTreasureVars[4][3] = {{34, 963, 3}, {38, 964, 4}, {112, 961, 1}, {125, 962, 2}};

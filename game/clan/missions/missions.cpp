@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/clan/combat/raid_rules.h"
+#include "game/clan/missions/mission_rules.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
@@ -19,11 +20,7 @@ constexpr int16_t kStatusExploring = 13, kStatusTrading = 16, kStatusEmissary = 
 
 bool Flag(int n) { return ScriptVarGetInt(static_cast<int16_t>(n)) != 0; }
 
-// Cows and food stay in 0..32000; the change is dropped when it would leave that range.
-void AddGuarded(int16_t& v, int delta) {
-    const int r = v + delta;
-    if (r >= 0 && r <= 32000) v = static_cast<int16_t>(r);
-}
+using mission::AddGuarded;
 
 // The cargo as the scenes read it.
 void SetCargoVariables(int cows, int food, int goods, int horses) {
@@ -63,6 +60,27 @@ int16_t NthOwnedTreasure(const CClan& c, int n) {
 
 }  // namespace
 
+namespace mission {
+
+int PassageDanger(const CMissionInfo& info) {
+    return ScriptVarGetInt(80) + (ScriptVarGetInt(413) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
+}
+
+int16_t Waylayer(CClan& player, CClan& target) {
+    const CShortList between = KnownClansBetween(player, target);
+    const int f = player.FeudCount();
+    const int32_t v413 = ScriptVarGetInt(413);
+    const int w = between.Size() == 0 || v413 == 66 ? f - 100 : v413 == 67 ? f + 100 : f;
+    return RollDie(9) < w ? player.LeastLiked(between) : 0;
+}
+
+void SetTreasureVariable(int16_t n, int16_t treasure) {
+    if (treasure) ScriptVars[n].AssignInt(static_cast<int32_t>(kScriptTreasureTag) << 16 | treasure);
+    else ScriptVarSetInt(n, 0);
+}
+
+}  // namespace mission
+
 CInterruptedMission& InterruptedMission() {
     static CInterruptedMission record;
     return record;
@@ -75,12 +93,8 @@ void CClan::MissionWaylaid(int32_t kind, const CMissionInfo& info) {
     ScriptVarSetInt(87, info.footmen);
     ScriptVarSetInt(89, info.weaponthanes);
     SetCargoVariables(info.cows, info.food, info.goods, info.tradeHorses);
-    if (info.treasure) {
-        ScriptVars[159].AssignInt(static_cast<int32_t>(kScriptTreasureTag) << 16 | info.treasure);
-        GainTreasure(info.treasure);
-    } else {
-        ScriptVarSetInt(159, 0);
-    }
+    mission::SetTreasureVariable(159, info.treasure);
+    if (info.treasure) GainTreasure(info.treasure);
 }
 
 void CClan::ResumeMission() {
@@ -285,16 +299,11 @@ void CClan::MissionReturns(CPendingScene& entry) {
         becomes(101, -2);
         return;
     }
-    const int danger = ScriptVarGetInt(80) + (ScriptVarGetInt(413) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
     CClan* target = info.target >= 1 && info.target <= ClanCount() ? ClanByIndex(info.target) : nullptr;
-    if (!target || (info.footmen + info.weaponthanes - danger < RollDie(10) && !Flag(257))) {
-        const CShortList between = target ? KnownClansBetween(*this, *target) : CShortList();
-        const int f = FeudCount();
-        int w = f - 100;
-        const int32_t v413 = ScriptVarGetInt(413);
-        if (between.Size() > 0 && v413 != 66) w = v413 == 67 ? f + 100 : f;
-        if (RollDie(9) < w) {
-            ScriptLoadClan(LeastLiked(between));
+    if (!target || (info.footmen + info.weaponthanes - mission::PassageDanger(info) < RollDie(10) && !Flag(257))) {
+        const int16_t waylayer = target ? mission::Waylayer(*this, *target) : 0;
+        if (waylayer) {
+            ScriptLoadClan(waylayer);
             ScriptVars[97] = ScriptAccumulator;
             becomes(145, -2);
         } else {
