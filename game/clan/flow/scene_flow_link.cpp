@@ -124,6 +124,12 @@ public:
     }
     int RaidPartySize() override { return Player() ? Player()->RaidPartySize() : 0; }
     void ResetRaidsOnPlayer() override { RaidsOnPlayerThisSeason() = 0; }
+    bool DispatchMission(int32_t kind, CMissionInfo& info) override {
+        return Player() && Player()->DispatchMission(kind, info);
+    }
+    void MissionReturns(CPendingScene& entry) override {
+        if (Player()) Player()->MissionReturns(entry);
+    }
     bool SpotsRaid(int raiders, int target) override {
         if (!Player() || target < 1 || target > ClanCount()) return false;
         int16_t warner = 0;

@@ -1,5 +1,7 @@
 #include "game/clan/record/clan.h"
 
+#include <algorithm>
+
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/clan/record/tribe.h"
@@ -163,6 +165,12 @@ int16_t CClan::SpareFood() {
     if (Wanderers(*this)) return 20;
     return NotBelowZero(food + ScriptVarGetInt(305) * 25 - TotalPopulation() - ChildCount() - nobles.Total() -
                         NobleCount(5) - weaponthanes.Total());
+}
+
+int16_t CClan::SpareCows() {
+    if (Wanderers(*this)) return 0;
+    const int heads = TotalPopulation() + ChildCount();
+    return NotBelowZero(CattleKept() - std::max(static_cast<int>(heads * 0.9), fields * 2));
 }
 
 int16_t CClan::SpareGoods() const { return Wanderers(*this) ? 20 : NotBelowZero(goods - 15); }

@@ -15,6 +15,8 @@
 #include "game/clan/record/clan_relation.h"
 #include "game/clan/record/short_list.h"
 #include "game/clan/record/treasure_set.h"
+#include "game/scene/pending/mission_info.h"
+#include "game/scene/pending/pending_queue.h"
 #include "game/scene/value/script_value.h"
 
 constexpr int16_t Sat16(int v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
@@ -186,6 +188,7 @@ public:
     int16_t MarketLevel();
     const char* MarketText();
     // What the clan can give in trade (the two wandering clans always give the same).
+    int16_t SpareCows();
     int16_t SpareFood();
     int16_t SpareGoods() const;
     int16_t SpareHorses() const;
@@ -310,6 +313,23 @@ public:
     int16_t MilitaryStrength() { return Sat16(AvailableFootmen(6) + 5 * weaponthanes.healthy); }
     int16_t HalfWeaponthanes() const { return static_cast<int16_t>((weaponthanes.healthy + 1) / 2); }
     int16_t HalfWeaponthanesDown() const { return static_cast<int16_t>(weaponthanes.healthy / 2); }
+
+    // Missions (missions.cpp): what the mission screens propose, the party leaving and coming back.
+    int16_t SuggestedFootmen(int kind);
+    int16_t SuggestedWeaponthanes(int kind) const;
+    bool IsHerdlessFaction() const { return IsHerdlessFactionIndex(index); }
+    static bool IsHerdlessFactionIndex(int clan) { return clan == 31 || clan == 32; }
+    bool SameTribe(int16_t clan);
+    // False when the return entry was already queued here (lost or failed at departure).
+    bool DispatchMission(int32_t kind, CMissionInfo& info);
+    void MissionReturns(CPendingScene& entry);
+    // Keeps a waylaid party for the fight and for going on; its cargo goes to the scene.
+    void MissionWaylaid(int32_t kind, const CMissionInfo& info);
+    void ResumeMission();
+    // One of the quiet-journey scenes, unless the one drawn was played before.
+    void RandomQuietReport(CPendingScene& entry);
+    // A caravan arrived (or not): the market, the buying and the text in variable 156.
+    void TradeResults(CPendingScene& entry);
 
     // Raids: the forces, the spotting and the outcome (raid_defence.cpp, player_raids.cpp).
     int16_t RaidersMagic(int kind);
@@ -613,6 +633,14 @@ private:
     void LoadPlayerPart();
 };
 CPlayerClan* ThePlayerClan();
+
+// The last mission waylaid on its way.
+struct CInterruptedMission {
+    int32_t kind = 0;
+    CMissionInfo info;
+    bool resumed = false;
+};
+CInterruptedMission& InterruptedMission();
 
 // The attribute tables that scene code reads and writes; installed while clans exist.
 class CScriptAttributes;

@@ -126,7 +126,7 @@ const CPendingScene* TakeDuePendingEntry(int apply) {
         entry.kind = 1;
     }
     if (apply == 1 && (entry.kind == kMissionEmissary || entry.kind == kMissionCaravan || entry.kind == kMissionExploration))
-        ClanLink().MissionReturns(entry.kind, entry.mission);
+        ClanLink().MissionReturns(entry);
     return &entry;
 }
 

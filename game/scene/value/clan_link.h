@@ -10,6 +10,7 @@
 #include "game/scene/value/script_value.h"
 
 struct CMissionInfo;
+struct CPendingScene;
 
 // One of the player clan's persons as the advisors' answers and the person scenes see it.
 struct CAdvisor {
@@ -82,7 +83,8 @@ public:
     virtual void ResetRaidsOnPlayer() {}
     virtual void PayOffering(int, int, int) {}  // cows, goods, thralls sacrificed
     virtual bool DispatchMission(int32_t, CMissionInfo&) { return false; }
-    virtual void MissionReturns(int32_t, CMissionInfo&) {}
+    // Turns the due entry into the scene that tells how the party fared.
+    virtual void MissionReturns(CPendingScene&) {}
     virtual bool SpotsRaid(int, int) { return false; }  // raiders, target
     virtual void SetRequestedObjective(int16_t) {}
     // Chooses the candidates for a job into out.

@@ -1,0 +1,23 @@
+// What the missions' return rules share: guarded herd counts and the dangers of the road.
+#pragma once
+
+#include <cstdint>
+
+#include "game/clan/record/clan.h"
+
+namespace mission {
+
+// Cows and food stay in 0..32000; the change is dropped when it would leave that range.
+inline void AddGuarded(int16_t& v, int delta) {
+    const int r = v + delta;
+    if (r >= 0 && r <= 32000) v = static_cast<int16_t>(r);
+}
+
+// The danger a party's escort must beat on the road; a resumed party is past it.
+int PassageDanger(const CMissionInfo& info);
+// The clan between us and the target that waylays the party, or 0 when it is only attacked.
+int16_t Waylayer(CClan& player, CClan& target);
+// A treasure reference into the variable, or 0.
+void SetTreasureVariable(int16_t n, int16_t treasure);
+
+}  // namespace mission

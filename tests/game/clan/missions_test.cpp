@@ -1,0 +1,251 @@
+// Missions of the player's clan on the fixture world: the proposed parties, the party leaving
+// with its cargo, the failures at departure and the emissary's return through the queue.
+#include <gtest/gtest.h>
+
+#include "game/clan/flow/scene_flow_link.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/value/clan_link.h"
+#include "tests/game/clan/clan_fixture.h"
+
+namespace clan_test {
+namespace {
+
+class MissionTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        ClearPendingQueue();
+        YearOmen = -1;
+        MakeWorld(4);
+        ClearPendingQueue();
+        InstallSceneFlow();
+        player = ThePlayerClan();
+        player->persons.clear();
+        player->persons.push_back(MakePerson(1, "Leader", 'm', 0, {3, 3, 3, 3, 3, 3, 3}));
+        player->weaponthanes = {10, 0, 0, 0};
+        player->farmers = {40, 0, 0, 0};
+        player->cows = 200;
+        player->food = 300;
+        player->goods = 100;
+        player->horses = 30;
+        ScriptGameDate = 1335 * 11 + 4;  // season 3: no departure failures
+    }
+    void TearDown() override {
+        ClearPendingQueue();
+        SetClanLink(nullptr);
+        ClanTest::TearDown();
+    }
+    CMissionInfo Party(int16_t target) {
+        CMissionInfo m;
+        m.leader = 1;
+        m.target = target;
+        m.travelTime = 1;
+        m.weaponthanes = 3;
+        m.footmen = 5;
+        return m;
+    }
+    CPlayerClan* player = nullptr;
+};
+
+TEST_F(MissionTest, ProposedPartiesFollowTheMissionKind) {
+    struct Case {
+        int kind;
+        int16_t weaponthanes, farmers, footmen, thanes;
+    } cases[] = {
+        {kMissionExploration, 10, 40, 10, 1}, {kMissionCaravan, 10, 40, 9, 2}, {kMissionEmissary, 10, 40, 5, 3},
+        {kMissionEmissary, 1, 6, 3, 1},       {kMissionRaid, 10, 40, -1, 8},   {kMissionCattleRaid, 20, 40, -1, 9},
+        {0, 10, 40, 0, 0},
+    };
+    for (const Case& c : cases) {
+        player->weaponthanes = {c.weaponthanes, 0, 0, 0};
+        player->farmers = {c.farmers, 0, 0, 0};
+        if (c.footmen >= 0) {
+            EXPECT_EQ(player->SuggestedFootmen(c.kind), c.footmen) << c.kind;
+        }
+        EXPECT_EQ(player->SuggestedWeaponthanes(c.kind), c.thanes) << c.kind;
+    }
+    EXPECT_TRUE(CClan::IsHerdlessFactionIndex(31));
+    EXPECT_TRUE(CClan::IsHerdlessFactionIndex(32));
+    EXPECT_FALSE(CClan::IsHerdlessFactionIndex(30));
+}
+
+TEST_F(MissionTest, CaravanTakesItsCargoByOfferAndSize) {
+    struct Case {
+        int32_t purpose, type;
+        int16_t cows, food, goods, horses;
+    } cases[] = {
+        {4 | 16 | 64 | 256 | 2, 1, 25, 25, 20, 4},
+        {4 | 64 | 32, 3, 100, 0, 80, 0},
+        {16 | 256 | 8, 2, 0, 50, 0, 8},
+        {4 | 16, 3, 0, 0, 0, 0},  // wants nothing: carries nothing
+        {0x200 | 4, 1, 0, 0, 0, 0},  // a gift exchange
+    };
+    for (const Case& c : cases) {
+        player->cows = 200, player->food = 300, player->goods = 100, player->horses = 30;
+        player->weaponthanes = {10, 0, 0, 0};
+        player->farmers = {40, 0, 0, 0};
+        CMissionInfo m = Party(2);
+        m.purpose = c.purpose;
+        m.caravanType = c.type;
+        EXPECT_TRUE(player->DispatchMission(kMissionCaravan, m));
+        EXPECT_EQ(m.cows, c.cows) << c.purpose;
+        EXPECT_EQ(m.food, c.food) << c.purpose;
+        EXPECT_EQ(m.goods, c.goods) << c.purpose;
+        EXPECT_EQ(m.tradeHorses, c.horses) << c.purpose;
+        EXPECT_EQ(player->cows, 200 - c.cows);
+        EXPECT_EQ(player->goods, 100 - c.goods);
+        EXPECT_EQ(player->horses, 30 - c.horses);
+        EXPECT_EQ(player->weaponthanes.healthy, 7);
+        EXPECT_EQ(player->farmers.healthy, 35);
+        EXPECT_EQ(player->Person(1)->status, 16);
+    }
+    EXPECT_TRUE(PendingScenes().empty());
+}
+
+TEST_F(MissionTest, EmissaryInTheFourthSeasonCanFailBeforeLeaving) {
+    ScriptGameDate = 1335 * 11 + 6;
+    CMissionInfo m = Party(2);
+    m.purpose = 3;
+    m.cows = 20;
+    dice.Die(1);
+    EXPECT_FALSE(ClanLink().DispatchMission(kMissionEmissary, m));
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].countdown, 0);
+    EXPECT_EQ(PendingScenes()[0].mission.purpose, -1);
+    EXPECT_EQ(player->cows, 180);
+
+    const CPendingScene* due = TakeDuePendingEntry(1);
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->id, 142);
+    EXPECT_EQ(due->kind, -2);
+    EXPECT_EQ(player->cows, 200);
+    EXPECT_EQ(player->weaponthanes.healthy, 10);
+    EXPECT_EQ(player->farmers.healthy, 40);
+    EXPECT_EQ(player->Person(1)->status, kPersonHome);
+}
+
+TEST_F(MissionTest, EmissaryNeverCarriesTreasure16) {
+    player->treasures = TreasureSet();
+    player->GainTreasure(16);
+    player->GainTreasure(20);
+    for (int n : {1, 2}) {
+        CMissionInfo m = Party(2);
+        ScriptVarSetInt(20, n);
+        EXPECT_TRUE(player->DispatchMission(kMissionEmissary, m));
+        EXPECT_EQ(m.treasure, n == 1 ? 0 : 20);
+    }
+    EXPECT_TRUE(player->treasures.TreasureOwned(16));
+    EXPECT_FALSE(player->treasures.TreasureOwned(20));
+}
+
+TEST_F(MissionTest, GuidedExplorationTakesTwoSeasonsAndIsNeverLostAtDeparture) {
+    ScriptVarSetBool(257, true);
+    CMissionInfo m = Party(0);
+    m.purpose = 1;
+    m.travelTime = 5;
+    m.destX = 900;
+    dice.Die(1);
+    EXPECT_TRUE(player->DispatchMission(kMissionExploration, m));
+    EXPECT_EQ(m.travelTime, 2);
+    EXPECT_EQ(m.purpose, 1);
+    EXPECT_TRUE(PendingScenes().empty());
+}
+
+TEST_F(MissionTest, EmissaryGiftRaisesOurOwnRelationWithTheTarget) {
+    CClan* target = ClanByIndex(2);
+    player->treasures = TreasureSet();
+    target->treasures = TreasureSet();
+    player->GainTreasure(20);
+    ScriptVarSetInt(20, 1);
+    CMissionInfo m = Party(2);
+    m.purpose = 3;
+    m.cows = 10;
+    player->Relation(2).attitude = 0;
+    const int16_t theirCows = target->cows;
+    ASSERT_TRUE(ClanLink().DispatchMission(kMissionEmissary, m));
+    m.travelTime = 0;  // due this turn
+    QueueMissionEntry(kMissionEmissary, m);
+    dice.Die(1);  // safe passage
+    const CPendingScene* due = TakeDuePendingEntry(1);
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->id, 81);
+    EXPECT_EQ(due->kind, 1);
+    EXPECT_EQ(ScriptVarGetInt(183), 60);
+    EXPECT_EQ(target->cows, theirCows + 10);
+    EXPECT_TRUE(target->treasures.TreasureOwned(20));
+    // The goodwill is ours toward them (the gain is at least 60 / 10 - margin, and the gift adds 15).
+    EXPECT_GE(player->Relation(2).attitude, 15 - 5);
+    EXPECT_EQ(target->relations.count(2), 0u);
+    EXPECT_GE(player->Relation(2).contact, 3);
+}
+
+TEST_F(MissionTest, WaylaidEmissaryCanGoOnAndIsDueAtOnce) {
+    CMissionInfo m = Party(2);
+    m.purpose = 3;
+    m.cows = 12;
+    ASSERT_TRUE(player->DispatchMission(kMissionEmissary, m));
+    m.travelTime = 0;
+    QueueMissionEntry(kMissionEmissary, m);
+    ScriptVarSetInt(80, 50);  // far too dangerous
+    const CPendingScene* due = TakeDuePendingEntry(1);
+    ASSERT_NE(due, nullptr);
+    EXPECT_TRUE(due->id == 140 || due->id == 145) << due->id;
+    EXPECT_EQ(due->kind, -2);
+    EXPECT_EQ(ScriptVarGetInt(85), 12);
+    EXPECT_EQ(InterruptedMission().kind, kMissionEmissary);
+    ClearPendingQueue();
+
+    player->ResumeMission();
+    EXPECT_TRUE(InterruptedMission().resumed);
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].countdown, -50);
+    EXPECT_EQ(player->weaponthanes.healthy, 7);
+    dice.Die(10);  // the danger is gone for a resumed party
+    due = TakeDuePendingEntry(1);
+    ASSERT_NE(due, nullptr);
+    EXPECT_EQ(due->id, 81);
+    EXPECT_FALSE(InterruptedMission().resumed);
+}
+
+TEST_F(MissionTest, CaravanTradeTellsWhatWasTraded) {
+    struct Case {
+        const char* what;
+        int32_t purpose;
+        int16_t cows, food, goods;
+        int16_t theirFood, theirGoods;
+        const char* text;
+    } cases[] = {
+        {"goods for cows", 4 | 32, 10, 0, 0, 500, 100, "We traded 10 cattle for 10 cows worth of goods."},
+        {"horses wanted, too little value", 64 | 128, 0, 0, 3, 500, 100,
+         "We traded 3 cows worth of goods for 3 cows worth of goods."},
+        {"nothing to buy", 4 | 8 | 32, 5, 0, 0, 0, 10,
+         "We weren't able to trade at all. They couldn't spare any food. They had no surplus trade goods."},
+    };
+    CClan* target = ClanByIndex(2);
+    for (const Case& c : cases) {
+        target->food = c.theirFood;
+        target->goods = c.theirGoods;
+        target->horses = 100;
+        target->weaponthanes = {0, 0, 0, 0};
+        player->cows = 200, player->goods = 100;
+        CPendingScene entry;
+        entry.kind = kMissionCaravan;
+        entry.mission = Party(2);
+        entry.mission.purpose = c.purpose;
+        entry.mission.cows = c.cows;
+        entry.mission.food = c.food;
+        entry.mission.goods = c.goods;
+        dice.queue.clear();
+        dice.Die(1);  // safe passage
+        dice.Die(2), dice.Die(1);  // the bargaining won by 1
+        player->TradeResults(entry);
+        EXPECT_EQ(entry.id, 136) << c.what;
+        EXPECT_STREQ(ScriptVars[156].Text(), c.text) << c.what;
+    }
+    // Nothing bought: the cargo came home.
+    EXPECT_EQ(player->cows, 205);
+}
+
+}  // namespace
+}  // namespace clan_test
