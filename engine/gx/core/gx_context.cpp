@@ -9,6 +9,7 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
+#include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_print.h"
 #include "engine/gx/core/gx_texture.h"
@@ -379,6 +380,7 @@ void ZuGxInit() {
     Install(kZuGxSwRaster);
     Install(kZuGxHwRaster);
     if (c->modeFlags & kZuGxCapHwRaster) ZuGxInstallGLTextureHooks();
+    ZuGxCreateCompressionHandlers();
     SelectBackEnds();
 }
 
@@ -396,6 +398,7 @@ void ZuGxTerminate() {
     std::free(c->printChars);
     std::free(c->printEntries);
     ZuGxDestroyMaterials();
+    ZuGxDeleteCompressionHandlers();
     std::free(c->frameData);
     ZuGxFreeOrderingTables();
     ZuGxFreeVertCache();

@@ -5,6 +5,7 @@
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
+#include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_layer.h"
@@ -123,6 +124,30 @@ void UploadPlaceholder(CZuTexture* t, CZuImage* work) {
     work->format = BGR_888;
 }
 
+// A failed upload keeps the name and the uploaded flag, so it is not tried every frame.
+void UploadCompressed(CZuTexture* t, CZuImage* work) {
+    const auto* block = static_cast<const uint8_t*>(t->image.texels);
+    uint32_t bytes = block ? t->image.GetDataSize() : 0;
+    int32_t format = t->image.format;
+    if (format == COMPRESSED && bytes >= 2) format = block[0] | block[1] << 8;
+    work->format = 0;
+    CZuGxCompressionHandler* handler = ZuGxFindCompressionHandler(format);
+    if (!handler) {
+        k7qDebugErrorPrintf("Texture 0x%08x: no handler uploads compressed format %d", t->NameHash(), format);
+        return;
+    }
+    if (!handler->Upload(t, GL_TEXTURE_2D, block, bytes)) {
+        k7qDebugErrorPrintf("Texture 0x%08x: compressed upload refused", t->NameHash());
+        return;
+    }
+    t->sizeShift[0] = SizeShift(t->image.width ? t->image.width : 1);
+    t->sizeShift[1] = SizeShift(t->image.height ? t->image.height : 1);
+    work->format = t->image.format;
+    t->flags |= kTexUploaded;
+    t->ApplyFilterState();
+    t->flags &= ~kTexUploaded;
+}
+
 void HwUpload(CZuTexture* t, CZuImage* work) {
     ZuGLActiveTexture(GL_TEXTURE0);
     ZuGLBindTexture(GL_TEXTURE_2D, 0);
@@ -132,13 +157,7 @@ void HwUpload(CZuTexture* t, CZuImage* work) {
     if (g_zuGx && g_zuGx->noTextureUpload) return UploadPlaceholder(t, work);
     t->flags |= kTexGLName;
     int32_t source = t->hwFormat ? t->hwFormat : t->image.format;
-    if (ZuImageFormatIsCompressed(source)) {
-        // No handler for compressed data exists in this build. The name and the uploaded
-        // flag stay, so the texture is not tried again every frame.
-        k7qDebugErrorPrintf("Texture 0x%08x: no handler uploads compressed format %d", t->NameHash(), source);
-        work->format = 0;
-        return;
-    }
+    if (ZuImageFormatIsCompressed(source)) return UploadCompressed(t, work);
     GLint maxSize = 0;
     ZuGLGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     ZuGLUploadPlan plan;
