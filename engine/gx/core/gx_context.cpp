@@ -10,6 +10,7 @@
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/core/gx_compression.h"
+#include "engine/gx/core/gx_cube_map.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_print.h"
 #include "engine/gx/core/gx_texture.h"
@@ -381,6 +382,7 @@ void ZuGxInit() {
     Install(kZuGxHwRaster);
     if (c->modeFlags & kZuGxCapHwRaster) ZuGxInstallGLTextureHooks();
     ZuGxCreateCompressionHandlers();
+    ZuClassFactoryAddType<CZuGxCubeMap>("CZuGxCubeMap");
     SelectBackEnds();
 }
 
@@ -407,6 +409,7 @@ void ZuGxTerminate() {
     g_zuGx = nullptr;
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));
     std::memset(g_zuGxCandidates, 0, sizeof(g_zuGxCandidates));
+    ZuClassFactoryRemove(ZuStringHash("CZuGxCubeMap"));
     ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
     ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
     ZuUtilTerminate();
