@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_texture.h"
 #include "tests/engine/gx/core/gx_fixture.h"
+#include "tests/engine/gx/core/gx_upload_recorder.h"
 #include "tools/ctexwrite/ctex_writer.h"
 
 namespace zu::test {
@@ -18,54 +18,18 @@ namespace {
 
 using ctexwrite::Bytes;
 
-struct Call {
-    bool compressed;
-    GLint level;
-    GLenum internal;
-    GLsizei w, h;
-    std::vector<uint8_t> data;
-};
-std::vector<Call> g_calls;
-
-void TexImage(GLenum, GLint level, GLint internal, GLsizei w, GLsizei h, GLint, GLenum, GLenum, const void* texels) {
-    const auto* p = static_cast<const uint8_t*>(texels);
-    g_calls.push_back({false, level, GLenum(internal), w, h, std::vector<uint8_t>(p, p + 4 * w * h)});
-}
-void CompressedTexImage(GLenum, GLint level, GLenum internal, GLsizei w, GLsizei h, GLint, GLsizei size,
-                        const void* data) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    g_calls.push_back({true, level, internal, w, h, std::vector<uint8_t>(p, p + size)});
-}
-
-// A texture holding the block as a loaded compressed image does.
-CZuTexture* FromBlock(const Bytes& block) {
-    auto* t = new CZuTexture();
-    size_t n = std::max(block.size(), sizeof(ZuCompressedRecord));
-    auto* record = static_cast<ZuCompressedRecord*>(zu::malloc(n));
-    std::memset(record, 0, n);
-    std::memcpy(record, block.data(), block.size());
-    t->image.AttachCompressed(record);
-    t->image.dataSize = uint32_t(block.size());
-    return t;
-}
-
 Bytes Payload(size_t size, uint8_t fill) { return Bytes(size, fill); }
 
 class Compression : public GxTest {
 protected:
     void SetUp() override {
         GxTest::SetUp();
-        g_calls.clear();
-        Rec().Answer(kApi_glTexImage2D, &TexImage);
-        Rec().Answer(kApi_glCompressedTexImage2D, &CompressedTexImage);
+        RecordUploads(Rec());
     }
     void Start(const std::string& extensions) {
         Rec().FakeContext(0x200, "OpenGL ES 2.0 fake", extensions);
         Rec().AnswerSurface(640, 480);
         ZuGxInit();
-    }
-    size_t CompressedCalls() const {
-        return size_t(std::count_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.compressed; }));
     }
 };
 
@@ -108,13 +72,13 @@ TEST_F(CompressionMipOffset, OffsetDropsTheFirstLevel) {
     CZuTexture* t = FromBlock(ctexwrite::Write(h, levels));
     t->SetMipMapping(true);
     t->Upload();
-    ASSERT_EQ(g_calls.size(), 8u);
+    ASSERT_EQ(Uploads().size(), 8u);
     for (uint32_t i = 0; i < 8; ++i) {
-        EXPECT_TRUE(g_calls[i].compressed);
-        EXPECT_EQ(g_calls[i].level, GLint(i));
-        EXPECT_EQ(g_calls[i].w, GLsizei(128u >> i));
-        EXPECT_EQ(g_calls[i].internal, ctexwrite::kGlPvrtc4Rgb);
-        EXPECT_EQ(g_calls[i].data, levels[i + 1]) << i;
+        EXPECT_TRUE(Uploads()[i].compressed);
+        EXPECT_EQ(Uploads()[i].level, GLint(i));
+        EXPECT_EQ(Uploads()[i].w, GLsizei(128u >> i));
+        EXPECT_EQ(Uploads()[i].internal, ctexwrite::kGlPvrtc4Rgb);
+        EXPECT_EQ(Uploads()[i].data, levels[i + 1]) << i;
     }
     EXPECT_EQ(t->hwFormat, COMPRESSED);
     delete t;
@@ -128,14 +92,14 @@ TEST_F(Compression, MissingFamilyShowsThePlaceholder) {
     h.width = h.height = 4;
     CZuTexture* t = FromBlock(ctexwrite::Write(h, {ctexwrite::Etc1Block({255, 0, 0})}));
     t->Upload();
-    ASSERT_EQ(g_calls.size(), 2u);
+    ASSERT_EQ(Uploads().size(), 2u);
     const uint8_t checks[16] = {0xff, 0xff, 0xff, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0xff, 0xff, 0xff, 0x80};
-    EXPECT_FALSE(g_calls[0].compressed);
-    EXPECT_EQ(g_calls[0].w, 2);
-    EXPECT_EQ(g_calls[0].internal, GLenum(GL_RGBA));
-    EXPECT_EQ(g_calls[0].data, std::vector<uint8_t>(checks, checks + 16));
-    EXPECT_EQ(g_calls[1].level, 1);
-    EXPECT_EQ(g_calls[1].w, 1);
+    EXPECT_FALSE(Uploads()[0].compressed);
+    EXPECT_EQ(Uploads()[0].w, 2);
+    EXPECT_EQ(Uploads()[0].internal, GLenum(GL_RGBA));
+    EXPECT_EQ(Uploads()[0].data, std::vector<uint8_t>(checks, checks + 16));
+    EXPECT_EQ(Uploads()[1].level, 1);
+    EXPECT_EQ(Uploads()[1].w, 1);
     EXPECT_TRUE(t->flags & kTexGLName);
     delete t;
 }
@@ -153,10 +117,10 @@ TEST_F(Compression, AngleDxt5AloneUploads) {
     CZuTexture* t = FromBlock(block);
     t->SetMipMapping(false);
     t->Upload();
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_TRUE(g_calls[0].compressed);
-    EXPECT_EQ(g_calls[0].internal, ctexwrite::kGlDxt5);
-    EXPECT_EQ(g_calls[0].data, level);
+    ASSERT_EQ(Uploads().size(), 1u);
+    EXPECT_TRUE(Uploads()[0].compressed);
+    EXPECT_EQ(Uploads()[0].internal, ctexwrite::kGlDxt5);
+    EXPECT_EQ(Uploads()[0].data, level);
     delete t;
 }
 
@@ -180,7 +144,7 @@ TEST_F(Compression, CorruptHeadersReachNoGl) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_calls.clear();
+        Uploads().clear();
         ctexwrite::Header h;
         h.format = DXT1;
         h.kind = c.kind;
@@ -193,7 +157,7 @@ TEST_F(Compression, CorruptHeadersReachNoGl) {
         block.resize(block.size() - std::min(c.cut, block.size()));
         CZuTexture* t = FromBlock(block);
         t->Upload();
-        EXPECT_TRUE(g_calls.empty());
+        EXPECT_TRUE(Uploads().empty());
         EXPECT_TRUE(ErrorSeen(c.error));
         EXPECT_EQ(t->hwFormat, 0);
         EXPECT_TRUE(t->IsUploaded());  // not tried again every frame
