@@ -195,6 +195,8 @@ int32_t UploadCube(CZuTexture* t) {
         return im.format;
     }
     ZuGLBindTexture(GL_TEXTURE_CUBE_MAP, t->glName);
+    // Direct faces go without a chain; mipmap filters would leave the cube incomplete.
+    if (!compressed) t->flags |= kTexNoMipmaps;
     int32_t format = im.format;
     for (uint32_t k = 0; k < kZuCubeFaces; ++k) {
         GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + k;

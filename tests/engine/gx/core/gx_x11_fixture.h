@@ -17,8 +17,8 @@ protected:
         while (ZuGxInitCount() > 0) ZuGxTerminate();
         GlLayerX11::TearDown();
     }
-    void StartGx() {
-        StartLayer("SysGlesVersion = 2\n");
+    void StartGx(const char* settings = "SysGlesVersion = 2\n") {
+        StartLayer(settings);
         if (IsSkipped() || HasFatalFailure()) return;
         static const ZuGxHook kTable[kZuGxCandidateCount] = {&GxX11Nothing, &GxX11Nothing, &GxX11Nothing,
                                                              &GxX11Nothing, &GxX11Nothing, &GxX11Nothing};
