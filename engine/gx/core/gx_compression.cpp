@@ -70,12 +70,14 @@ public:
 
 CZuGxCompressionHandler* g_handlers[kZuCompressionFamilyCount] = {};
 
-void UploadPlaceholder(CZuTexture* t) {
+// A cube face takes the checks on its own target: binding the cube's name as 2D would fail.
+void UploadPlaceholder(CZuTexture* t, uint32_t target) {
     static constexpr uint32_t kChecks[4] = {0x80ffffffu, 0x80000000u, 0x80000000u, 0x80ffffffu};
     if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);
-    ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
-    ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kChecks);
-    ZuGLTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kChecks);
+    bool face = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+    if (!face) target = GL_TEXTURE_2D, ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+    ZuGLTexImage2D(target, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kChecks);
+    ZuGLTexImage2D(target, 1, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kChecks);
 }
 
 // The header as far as the block holds it (the short header ends after ten sizes).
@@ -116,7 +118,7 @@ bool CZuGxCompressionHandler::Upload(CZuTexture* t, uint32_t target, const uint8
     if (!block || !ZuGxCheckCompressedBlock(block, bytes)) return false;
     ZuCompressedRecord h = ReadHeader(block, bytes);
     bool supported = IsSupported(h.format);
-    if (!supported) UploadPlaceholder(t);
+    if (!supported) UploadPlaceholder(t, target);
     else ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (h.levels == 0) return true;
     uint32_t first = 0;

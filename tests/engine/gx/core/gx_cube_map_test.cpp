@@ -168,6 +168,17 @@ TEST_F(CubeMap, CompressedFacesAreSixBlocksWalkedInsideTheData) {
     EXPECT_EQ(Uploads().size(), 2u);
     EXPECT_EQ(t->hwFormat, 0);
     delete t;
+
+    // Without the family each face shows the checks on its own target.
+    ZuGxTerminate();
+    Uploads().clear();
+    Rec().FakeContext(0x200, "OpenGL ES 2.0 fake", "");
+    ZuGxInit();
+    t = ZuGxBuildCubeTexture(faces, "dxt");
+    t->Upload();
+    ASSERT_EQ(Uploads().size(), 12u);
+    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(Uploads()[i].target, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i / 2));
+    delete t;
 }
 
 }  // namespace
