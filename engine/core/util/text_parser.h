@@ -41,6 +41,8 @@ public:
     CZuManaged* ObjectAtLevel(int32_t n) const;
 
     char token[256] = {};
+    // The file being parsed, for objects that find their own files beside it; may be null.
+    const char* path = nullptr;
 
 private:
     struct Source {

@@ -9,6 +9,8 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
+#include "engine/gx/core/gx_compression.h"
+#include "engine/gx/core/gx_cube_map.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_print.h"
 #include "engine/gx/core/gx_texture.h"
@@ -383,6 +385,8 @@ void ZuGxInit() {
     Install(kZuGxHwRaster);
     if (c->modeFlags & kZuGxCapHwRaster) ZuGxInstallGLTextureHooks();
     if (c->modeFlags & kZuGxCapSwRaster) ZuGxInitSWSettings();
+    ZuGxCreateCompressionHandlers();
+    ZuClassFactoryAddType<CZuGxCubeMap>("CZuGxCubeMap");
     SelectBackEnds();
 }
 
@@ -400,6 +404,7 @@ void ZuGxTerminate() {
     std::free(c->printChars);
     std::free(c->printEntries);
     ZuGxDestroyMaterials();
+    ZuGxDeleteCompressionHandlers();
     std::free(c->frameData);
     ZuGxTerminateSW();
     ZuGxFreeOrderingTables();
@@ -409,6 +414,7 @@ void ZuGxTerminate() {
     g_zuGx = nullptr;
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));
     std::memset(g_zuGxCandidates, 0, sizeof(g_zuGxCandidates));
+    ZuClassFactoryRemove(ZuStringHash("CZuGxCubeMap"));
     ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
     ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
     ZuUtilTerminate();

@@ -134,6 +134,8 @@ struct ZuGLUploadPlan {
 };
 // Converts, sizes and builds the mip chain; false when the format cannot go to GL directly.
 bool ZuGxPrepareGLUpload(CZuTexture* texture, int32_t maxSize, ZuGLUploadPlan* plan);
+// The same for an image standing for the texture's (a face of a cube map).
+bool ZuGxPrepareGLUpload(CZuTexture* texture, const CZuImage& image, int32_t maxSize, ZuGLUploadPlan* plan);
 void ZuGxReleaseGLUpload(ZuGLUploadPlan* plan);
 // Re-specifies level 0 of an uploaded texture that GL takes as it is (no mipmaps, power-of-two
 // sizes); false when a full upload is needed.

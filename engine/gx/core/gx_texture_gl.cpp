@@ -5,7 +5,9 @@
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
+#include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_cube_map.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_layer.h"
 
@@ -87,9 +89,9 @@ int32_t BackEndKind() { return g_zuGx && g_zuGx->backEndKind ? g_zuGx->backEndKi
 bool Keyed(const CZuImage& image) { return image.UsesColourKey() && image.HasColourKey(); }
 
 // The format GL receives for an image.
-int32_t GLFormatFor(const CZuTexture& t, bool translucent) {
+int32_t GLFormatFor(const CZuTexture& t, const CZuImage& image, bool translucent) {
     bool forced = t.hwFormat != 0;
-    int32_t f = Lookup(kGLSubstitutes, std::size(kGLSubstitutes), forced ? t.hwFormat : t.image.format);
+    int32_t f = Lookup(kGLSubstitutes, std::size(kGLSubstitutes), forced ? t.hwFormat : image.format);
     if (!forced) {
         f = Lookup(kGLExpanded, std::size(kGLExpanded), f);
         if (translucent && f == RGB_565) f = RGBA_4444;
@@ -100,8 +102,9 @@ int32_t GLFormatFor(const CZuTexture& t, bool translucent) {
     return f;
 }
 
-void ApplyLevel0(const ZuGLUploadPlan& plan, uint32_t level, uint32_t w, uint32_t h, const void* texels) {
-    ZuGLTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(plan.glFormat), static_cast<GLsizei>(w),
+void ApplyLevel0(GLenum target, const ZuGLUploadPlan& plan, uint32_t level, uint32_t w, uint32_t h,
+                 const void* texels) {
+    ZuGLTexImage2D(target, static_cast<GLint>(level), static_cast<GLint>(plan.glFormat), static_cast<GLsizei>(w),
                    static_cast<GLsizei>(h), 0, plan.glFormat, plan.glType, texels);
 }
 
@@ -123,32 +126,37 @@ void UploadPlaceholder(CZuTexture* t, CZuImage* work) {
     work->format = BGR_888;
 }
 
-void HwUpload(CZuTexture* t, CZuImage* work) {
-    ZuGLActiveTexture(GL_TEXTURE0);
-    ZuGLBindTexture(GL_TEXTURE_2D, 0);
-    if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);
-    if (t->flags & kTexCubeMap) return;  // cube maps have their own upload
-    ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
-    if (g_zuGx && g_zuGx->noTextureUpload) return UploadPlaceholder(t, work);
-    t->flags |= kTexGLName;
-    int32_t source = t->hwFormat ? t->hwFormat : t->image.format;
-    if (ZuImageFormatIsCompressed(source)) {
-        // No handler for compressed data exists in this build. The name and the uploaded
-        // flag stay, so the texture is not tried again every frame.
-        k7qDebugErrorPrintf("Texture 0x%08x: no handler uploads compressed format %d", t->NameHash(), source);
-        work->format = 0;
-        return;
+// One compressed block to the target; false (reported) when nothing took it.
+bool UploadBlock(CZuTexture* t, GLenum target, int32_t format, const uint8_t* block, uint32_t bytes) {
+    if (format == COMPRESSED) format = block && bytes >= 2 ? block[0] | block[1] << 8 : 0;
+    CZuGxCompressionHandler* handler = ZuGxFindCompressionHandler(format);
+    if (!handler) {
+        k7qDebugErrorPrintf("Texture 0x%08x: no handler uploads compressed format %d", t->NameHash(), format);
+        return false;
+    }
+    if (!handler->Upload(t, target, block, bytes)) {
+        k7qDebugErrorPrintf("Texture 0x%08x: compressed upload refused", t->NameHash());
+        return false;
+    }
+    return true;
+}
+
+// An image to the bound target: the format GL received, or 0.
+int32_t UploadImage(CZuTexture* t, const CZuImage& image, GLenum target) {
+    if (ZuImageFormatIsCompressed(image.format)) {
+        const auto* block = static_cast<const uint8_t*>(image.texels);
+        if (!UploadBlock(t, target, image.format, block, block ? image.GetDataSize() : 0)) return 0;
+        t->sizeShift[0] = SizeShift(image.width ? image.width : 1);
+        t->sizeShift[1] = SizeShift(image.height ? image.height : 1);
+        return image.format;
     }
     GLint maxSize = 0;
     ZuGLGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     ZuGLUploadPlan plan;
-    if (!ZuGxPrepareGLUpload(t, maxSize, &plan)) {
-        work->format = 0;
-        return;
-    }
+    if (!ZuGxPrepareGLUpload(t, image, maxSize, &plan)) return 0;
     ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (plan.paletted) {
-        ZuGLCompressedTexImage2D(GL_TEXTURE_2D, 0, plan.glFormat, plan.level0.width, plan.level0.height, 0,
+        ZuGLCompressedTexImage2D(target, 0, plan.glFormat, plan.level0.width, plan.level0.height, 0,
                                  static_cast<GLsizei>(plan.blockBytes), plan.block);
     } else {
         // Our direct formats already hold their bytes in GL's order (red first), so RGBA
@@ -158,15 +166,70 @@ void HwUpload(CZuTexture* t, CZuImage* work) {
         for (uint32_t level = 0; level < plan.levelCount; ++level) {
             uint32_t lw = w >> level ? w >> level : 1, lh = h >> level ? h >> level : 1;
             const void* texels = level == 0 ? plan.level0.texels : p;
-            if (level >= plan.firstLevel) ApplyLevel0(plan, level - plan.firstLevel, lw, lh, texels);
+            if (level >= plan.firstLevel) ApplyLevel0(target, plan, level - plan.firstLevel, lw, lh, texels);
             if (level > 0) p += plan.level0.GetMipBytes(level);
         }
     }
     uint32_t gw = plan.level0.width >> plan.firstLevel, gh = plan.level0.height >> plan.firstLevel;
     t->sizeShift[0] = SizeShift(gw ? gw : 1);
     t->sizeShift[1] = SizeShift(gh ? gh : 1);
-    work->format = plan.uploadFormat;
+    int32_t format = plan.uploadFormat;
     ZuGxReleaseGLUpload(&plan);
+    return format;
+}
+
+// A cube map on GL ES 2 and up; GL ES 1 takes the stacked faces as one 2D texture (the
+// first face alone when compressed).
+int32_t UploadCube(CZuTexture* t) {
+    t->SetClamping(true);
+    const CZuImage& im = t->image;
+    bool compressed = ZuImageFormatIsCompressed(im.format);
+    const uint8_t* block = nullptr;
+    uint32_t bytes = 0;
+    if (BackEndKind() != 3) {
+        t->flags &= ~kTexCubeMap;
+        ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+        if (!compressed) return UploadImage(t, im, GL_TEXTURE_2D);
+        if (!ZuGxCubeFaceBlock(im, 0, &block, &bytes) || !UploadBlock(t, GL_TEXTURE_2D, COMPRESSED, block, bytes))
+            return 0;
+        return im.format;
+    }
+    ZuGLBindTexture(GL_TEXTURE_CUBE_MAP, t->glName);
+    // Direct faces go without a chain; mipmap filters would leave the cube incomplete.
+    if (!compressed) t->flags |= kTexNoMipmaps;
+    int32_t format = im.format;
+    for (uint32_t k = 0; k < kZuCubeFaces; ++k) {
+        GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + k;
+        if (compressed) {
+            if (!ZuGxCubeFaceBlock(im, k, &block, &bytes) || !UploadBlock(t, target, COMPRESSED, block, bytes))
+                format = 0;
+            continue;
+        }
+        CZuImage face;
+        face.ShareData(im);
+        face.height = uint16_t(im.height / kZuCubeFaces);
+        face.texels = static_cast<uint8_t*>(im.texels) + size_t(k) * face.height * im.pitch;
+        int32_t got = UploadImage(t, face, target);
+        if (!got) format = 0;
+        else if (format) format = got;
+    }
+    return format;
+}
+
+void HwUpload(CZuTexture* t, CZuImage* work) {
+    ZuGLActiveTexture(GL_TEXTURE0);
+    ZuGLBindTexture(GL_TEXTURE_2D, 0);
+    if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);
+    bool cube = t->flags & kTexCubeMap;
+    if (!cube) ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+    if (g_zuGx && g_zuGx->noTextureUpload) {
+        if (!cube) UploadPlaceholder(t, work);
+        return;
+    }
+    t->flags |= kTexGLName;
+    // A failed upload keeps the name and the uploaded flag, so it is not tried every frame.
+    work->format = cube ? UploadCube(t) : UploadImage(t, t->image, GL_TEXTURE_2D);
+    if (!work->format) return;
     t->flags |= kTexUploaded;  // the filter state is for uploaded textures
     t->ApplyFilterState();
     t->flags &= ~kTexUploaded;
@@ -175,11 +238,14 @@ void HwUpload(CZuTexture* t, CZuImage* work) {
 }  // namespace
 
 bool ZuGxPrepareGLUpload(CZuTexture* t, int32_t maxSize, ZuGLUploadPlan* plan) {
-    const CZuImage& image = t->image;
+    return ZuGxPrepareGLUpload(t, t->image, maxSize, plan);
+}
+
+bool ZuGxPrepareGLUpload(CZuTexture* t, const CZuImage& image, int32_t maxSize, ZuGLUploadPlan* plan) {
     if (!image.texels || !image.width || !image.height) return false;
     bool keyed = Keyed(image);
     bool translucent = (t->flags & kTexTranslucent) || keyed || image.HasAlphaBelow(255);
-    int32_t f = GLFormatFor(*t, translucent);
+    int32_t f = GLFormatFor(*t, image, translucent);
     const GLFormatRow* glRow = GLRow(f);
     if (!glRow) return false;
     plan->glFormat = glRow->glFormat;

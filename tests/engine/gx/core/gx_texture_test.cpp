@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/crt/crt.h"
@@ -161,10 +162,10 @@ TEST_F(Texture, PowerOfTwoSizesAndTheMipChain) {
 TEST_F(Texture, CompressedWithoutAHandlerIsReportedAndNotRetried) {
     StartHardware();
     CZuTexture* t = Make(RGB_565, 4, 4);
-    t->image.format = ETC;
+    t->image.format = ETC2;
     t->image.dataSize = 8;
     t->Upload();
-    EXPECT_TRUE(ErrorSeen("compressed format 39"));
+    EXPECT_TRUE(ErrorSeen("compressed format " + std::to_string(ETC2)));
     EXPECT_TRUE(g_tex.empty());
     EXPECT_EQ(t->hwFormat, 0);
     EXPECT_TRUE(t->IsUploaded());

@@ -8,20 +8,12 @@
 
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_texture.h"
-#include "tests/engine/gx/gl/gl_x11_fixture.h"
+#include "tests/engine/gx/core/gx_x11_fixture.h"
 
 namespace zu::test {
 namespace {
 
-void Nothing() {}
-
-class GxTextureX11 : public GlLayerX11 {
-protected:
-    void TearDown() override {
-        while (ZuGxInitCount() > 0) ZuGxTerminate();
-        GlLayerX11::TearDown();
-    }
-};
+class GxTextureX11 : public GxX11 {};
 
 TEST_F(GxTextureX11, TexelsReadBack) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,12 +21,8 @@ TEST_F(GxTextureX11, TexelsReadBack) {
     // report); the normal build runs the read-back.
     GTEST_SKIP() << "leak tracer crash under ASan";
 #endif
-    StartLayer("SysGlesVersion = 2\n");
+    StartGx();
     if (IsSkipped() || HasFatalFailure()) return;
-    static const ZuGxHook kTable[kZuGxCandidateCount] = {&Nothing, &Nothing, &Nothing, &Nothing, &Nothing, &Nothing};
-    for (int32_t k = 0; k < kZuGxComponentCount; ++k) ZuGxProvideComponent(ZuGxComponent(k), kTable);
-    ZuGxInit();
-    ASSERT_TRUE(g_zuGx->modeFlags & 0x400) << "hardware rasterisation on Mesa";
 
     // Red, green, blue and white in RGB_565, GL's own packing.
     auto* t = new CZuTexture();
