@@ -11,15 +11,19 @@ namespace {
 
 int16_t NamedZone(int clan) {
     const std::string name = HomeZoneName(clan);
-    return name.empty() ? -1 : zonesNamed(name, false);
+    // A home another clan took first (as extra land of its own) stays with that clan.
+    return name.empty() ? -1 : zonesNamed(name, true);
 }
 
 }  // namespace
 
 void CClan::AddZone(int16_t zone) {
     if (zone < 0) return;
+    CMapZone* z = MapZone(zone);
+    // A zone has one holder: the one it passes from lets go of it.
+    if (z && z->owner > 0 && z->owner != index && z->owner <= ClanCount()) ClanByIndex(z->owner)->zones.RemoveAll(zone);
     zones.Add(zone);
-    if (CMapZone* z = MapZone(zone)) z->owner = index;
+    if (z) z->owner = index;
 }
 
 void CClan::MapPosition(int16_t& x, int16_t& y) const { zonesCentre(zones, x, y); }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/save/game_file.h"
@@ -439,20 +440,31 @@ TEST_F(ZoneModelTest, SampleRegionTakesANewGame) {
     int other = 0;
     for (const CMapZone& z : mapZones) other += z.Has(CMapZone::kOtherKind);
     EXPECT_GT(other, 0);
-    ResetGameState();
-    ThePlayerClan()->SetStartingWealth(1);
-    SetupNewGameWorld(0);
-    ASSERT_EQ(ClanCount(), 44);
-    EXPECT_EQ(MapZone(PlayerClan()->zones[0])->name, "Stonehollow");
-    int placed = 0;
-    for (int c = 1; c <= ClanCount(); ++c) {
-        const CClan& clan = *ClanByIndex(c);
-        placed += !clan.zones.Empty();
-        for (int16_t z : clan.zones.Items()) EXPECT_EQ(zoneOwner(z), c) << c;
+    // The new game seeds the dice from the clock; a run of fixed seeds covers the draws
+    // where a zone was handed to two clans.
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        LoadTestMap(m);
+        ResetGameState();
+        dice.Seed(seed);
+        ThePlayerClan()->SetStartingWealth(1);
+        SetupNewGameWorld(0);
+        ASSERT_EQ(ClanCount(), 44);
+        EXPECT_EQ(MapZone(PlayerClan()->zones[0])->name, "Stonehollow");
+        int placed = 0;
+        std::vector<int> listed(mapZones.size());
+        for (int c = 1; c <= ClanCount(); ++c) {
+            const CClan& clan = *ClanByIndex(c);
+            placed += !clan.zones.Empty();
+            for (int16_t z : clan.zones.Items()) {
+                EXPECT_EQ(zoneOwner(z), c) << "seed " << seed;
+                ++listed[static_cast<size_t>(z)];
+            }
+        }
+        for (const CMapZone& z : mapZones) EXPECT_EQ(listed[static_cast<size_t>(z.index)], z.owner != 0) << seed;
+        // All but 7 and 20 (not placed at a new game) and the factions without a place.
+        EXPECT_EQ(placed, 29) << "seed " << seed;
+        EXPECT_FALSE(PlayerClan()->AdjacentClans().Empty());
     }
-    // All but 7 and 20 (not placed at a new game) and the factions without a place.
-    EXPECT_EQ(placed, 29);
-    EXPECT_FALSE(PlayerClan()->AdjacentClans().Empty());
 }
 
 }  // namespace
