@@ -11,8 +11,9 @@ namespace {
 
 int16_t NamedZone(int clan) {
     const std::string name = HomeZoneName(clan);
-    // A home another clan took first (as extra land of its own) stays with that clan.
-    return name.empty() ? -1 : zonesNamed(name, true);
+    // A fixed home stays the clan's even when a clan set up earlier took it as extra land:
+    // AddZone takes it back from that clan.
+    return name.empty() ? -1 : zonesNamed(name, false);
 }
 
 }  // namespace

@@ -450,6 +450,10 @@ TEST_F(ZoneModelTest, SampleRegionTakesANewGame) {
         SetupNewGameWorld(0);
         ASSERT_EQ(ClanCount(), 44);
         EXPECT_EQ(MapZone(PlayerClan()->zones[0])->name, "Stonehollow");
+        for (const auto& [clan, name] : World().homeZones)
+            if (clan <= ClanCount() && !ClanByIndex(clan)->zones.Empty()) {
+                EXPECT_EQ(MapZone(ClanByIndex(clan)->zones[0])->name, name) << "seed " << seed << " clan " << clan;
+            }
         int placed = 0;
         std::vector<int> listed(mapZones.size());
         for (int c = 1; c <= ClanCount(); ++c) {
