@@ -3,6 +3,7 @@
 // generator as the battle took on average.
 #include <benchmark/benchmark.h>
 
+#include "bench/clan_world.h"
 #include "bench/ratio_reporter.h"
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/people/person.h"
@@ -17,31 +18,12 @@
 
 namespace {
 
-class CountingRandom : public CRandom15 {
-public:
-    int Next() override {
-        ++draws;
-        return CRandom15::Next();
-    }
-    long draws = 0;
-};
-
-CountingRandom g_random;
+bench::CountingRandom g_random;
 double g_drawsPerTribeRaid = 0, g_drawsPerCattleRaid = 0;
 
 void NewWorld() {
-    SetScriptRandom(&g_random);
-    g_random.Seed(1234);
-    ScriptResetAllVars();
-    ResetClans();
-    ResetPersonPools();
-    ResetNamePools();
-    ClearPendingQueue();
-    ResetCalendar();
     SagaClear();
-    FillNamePool(false);
-    new CPlayerClan(true);
-    for (int i = 2; i <= 44; ++i) new CClan(true);
+    bench::NewClanWorld(g_random);
     ScriptGameDate = 1335 * 11 + 2;
 }
 

@@ -4,6 +4,7 @@
 // under callgrind: valgrind --tool=callgrind build/bench/bench_clan_seasons --benchmark_filter=WorldTurn
 #include <benchmark/benchmark.h>
 
+#include "bench/clan_world.h"
 #include "bench/ratio_reporter.h"
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/people/person.h"
@@ -17,30 +18,11 @@
 
 namespace {
 
-class CountingRandom : public CRandom15 {
-public:
-    int Next() override {
-        ++draws;
-        return CRandom15::Next();
-    }
-    long draws = 0;
-};
-
-CountingRandom g_random;
+bench::CountingRandom g_random;
 double g_drawsPerTurn = 0;
 
 void NewWorld() {
-    SetScriptRandom(&g_random);
-    g_random.Seed(1234);
-    ScriptResetAllVars();
-    ResetClans();
-    ResetPersonPools();
-    ResetNamePools();
-    ClearPendingQueue();
-    ResetCalendar();
-    FillNamePool(false);
-    new CPlayerClan(true);
-    for (int i = 2; i <= 44; ++i) new CClan(true);
+    bench::NewClanWorld(g_random);
     InstallSceneFlow();
 }
 
