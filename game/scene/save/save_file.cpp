@@ -109,7 +109,23 @@ double SaveFileReadDouble() {
     return value;
 }
 
+namespace {
+
+// A crash between the two renames of SaveFileReplace leaves only the ".old" copy: it is the
+// last good file, so it takes its name back before anything reads or replaces it.
+void RestoreSteppedAside(const std::string& name) {
+    if (zu::FILE* f = zu::fopen(name.c_str(), "r")) {
+        zu::fclose(f);
+        return;
+    }
+    const std::string old = name + ".old";
+    zu::rename(old.c_str(), name.c_str());
+}
+
+}  // namespace
+
 bool SaveFileReadAll(const char* name, std::string& out) {
+    RestoreSteppedAside(name);
     zu::FILE* f = zu::fopen(name, "r");
     if (!f) return false;
     out.clear();
@@ -122,6 +138,7 @@ bool SaveFileReadAll(const char* name, std::string& out) {
 
 bool SaveFileReplace(const std::string& name, const std::string& bytes) {
     const std::string temporary = name + ".tmp", old = name + ".old";
+    RestoreSteppedAside(name);
     zu::remove(temporary.c_str());
     zu::FILE* f = zu::fopen(temporary.c_str(), "w");
     if (!f) return false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/scene/save/save_file.h"
 #include "tests/game/scene/game_file_fixture.h"
 
@@ -46,6 +48,26 @@ TEST_F(GameFileTest, FileThatEndsInsideANumberIsAShortRead) {
     EXPECT_EQ(CodeOf([] { SaveFileReadShort(); }), SaveCode("read"));
     SaveFileBind(nullptr);
     zu::fclose(f);
+}
+
+// A crash between the renames leaves only "name.old": reading and replacing both take it back.
+TEST_F(GameFileTest, CopySteppedAsideByAnInterruptedReplaceIsRestored) {
+    Put(base_ / "ram/game.old", "last good");
+    std::string bytes;
+    ASSERT_TRUE(SaveFileReadAll("ram://game", bytes));
+    EXPECT_EQ(bytes, "last good");
+    EXPECT_FALSE(std::filesystem::exists(base_ / "ram/game.old"));
+
+    // A replace that cannot write keeps the restored copy rather than losing it.
+    std::filesystem::rename(base_ / "ram/game", base_ / "ram/game.old");
+    std::filesystem::create_directories(base_ / "ram/game.tmp/keep");
+    EXPECT_FALSE(SaveFileReplace("ram://game", "new"));
+    EXPECT_EQ(Get(base_ / "ram/game"), "last good");
+
+    std::filesystem::remove_all(base_ / "ram/game.tmp");
+    EXPECT_TRUE(SaveFileReplace("ram://game", "new"));
+    EXPECT_EQ(Get(base_ / "ram/game"), "new");
+    EXPECT_FALSE(std::filesystem::exists(base_ / "ram/game.old"));
 }
 
 }  // namespace
