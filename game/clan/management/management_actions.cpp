@@ -136,10 +136,7 @@ void CPlayerClan::HoldFeast(int16_t size) {
     }
     mood = Add(mood, b);
     if (Owns(*this, 133)) mood = Add(mood, 2);
-    const int16_t heads = Sat16(crafters.healthy + farmers.healthy + weaponthanes.healthy + hunters.healthy +
-                                NobleCount(0) + nobles.healthy + thralls.healthy + SickCount(true) +
-                                WoundedCount(true) + ChildCount());
-    const double q = (b + k) * heads / 294.0;
+    const double q = (b + k) * PeopleCount() / 294.0;
     int u = static_cast<int>(std::trunc(3 * q));
     if (u > food) {
         // What the stores lack is slaughtered.
