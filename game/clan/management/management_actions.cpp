@@ -61,7 +61,7 @@ void CPlayerClan::ManageWeaponthanes(int16_t newTotal, bool fromFarmers, bool fr
         if (before < 15) weaponthanesMood = Add(weaponthanesMood, d);
         SetWeaponthanes(newTotal);
         if (severancePay) {
-            // Paid in full, the rest part without a grudge; what cannot be paid leaves one.
+            // Paid in full, those who stay bear no grudge; a part payment empties the stores and they do.
             if (goods >= -d) {
                 SetGoods(goods + d);
                 return;
