@@ -80,16 +80,3 @@ void CPlayerClan::BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t fo
     trace();
     CClan::BattleLosses1(kind, footmenWounded, footmenKilled, weaponthanesWounded, weaponthanesKilled, enemy, won);
 }
-
-int CPlayerClan::TroubleCount() {
-    const int16_t heads = PeopleCount();
-    const int16_t yearly = static_cast<int16_t>(HarvestEstimate() + HerdFoodEstimate() + HuntEstimate());
-    int n = 0;
-    n += food < FoodNeedUntilHarvest() || yearly < heads;
-    n += HerdIsSmall();
-    n += weaponthanes.healthy < 6;
-    n += goods < 25;
-    n += farmers.healthy < 200;
-    n += magic < -6;
-    return n;
-}

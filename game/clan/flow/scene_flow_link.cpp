@@ -32,6 +32,8 @@ public:
     int Weaponthanes() const override { return Player() ? Player()->weaponthanes.Total() : 0; }
     int Tribe() const override { return Player() ? Player()->tribe : 0; }
     int Standing() const override { return Player() ? Player()->standing : 0; }
+    int ProsperityScore() const override { return ThePlayerClan() ? ThePlayerClan()->ProsperityScore() : 0; }
+    int ProblemCount() const override { return ThePlayerClan() ? ThePlayerClan()->TroubleCount() : 0; }
     int WoundedAndSick() const override {
         return Player() ? Player()->SickCount(true) + Player()->WoundedCount(true) : 0;
     }
@@ -120,7 +122,7 @@ public:
         const int left = c->cows - cows;
         if (left >= 0 && left <= 32000) c->cows = static_cast<int16_t>(left);
         c->SetGoods(c->goods - goods);
-        (void)thralls;  // sacrificing thralls is a management action the clan model has yet to gain
+        if (CPlayerClan* p = ThePlayerClan()) p->SacrificeThralls(static_cast<int16_t>(thralls));
     }
     int RaidPartySize() override { return Player() ? Player()->RaidPartySize() : 0; }
     void ResetRaidsOnPlayer() override { RaidsOnPlayerThisSeason() = 0; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/clan/record/clan.h"
+#include "game/clan/record/tribe.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
@@ -451,6 +452,10 @@ void CClan::KingName(std::string& text, int16_t& sex) {
         return;
     }
     // The king of another clan's tribe is the tribe's to name.
+    if (const CTribe* t = TribeById(tribe)) {
+        text = t->KingName(sex);
+        return;
+    }
     text = "(invalid king)";
     sex = 1;
 }

@@ -196,6 +196,8 @@ public:
     // Words and texts, composed in the shared text buffer (copy before the next use).
     const char* MoodWord() const;
     const char* ClanTypeText() const;
+    // "War clan.", "Balanced clan." or "Peace clan." for types 0..2, else empty.
+    static const char* ClanTypeName(int t);
     const char* WeaponWord() const;
     const char* MissileWord() const;
     // Built: one name per line in bit order; missing: the same for those not built, the
@@ -571,8 +573,43 @@ public:
                        int16_t weaponthanesKilled, CClan* enemy, bool won) override;
     bool FindWarner(int16_t raiderIndex, int16_t& warner) override;
     int16_t CaptivesHeldOf(int16_t clan) { return Relation(clan).captivesTaken; }
-    // 0..6: the shortages that weigh on the clan.
+    // Management actions of the screens (management/management_actions.cpp).
+    void ManageWeaponthanes(int16_t newTotal, bool fromFarmers, bool fromOutside, bool offerGifts, bool severancePay);
+    // choice 1 adopt them as farmers, 2 send them away, any other: they decide.
+    void FreeThralls(int16_t newTotal, int16_t choice);
+    // group 1 farmers, 2 weaponthanes, any other both; gives the goods left.
+    int16_t GiveGifts(int16_t amount, int16_t group);
+    // size 1..3; 10 more when the neighbours are invited.
+    void HoldFeast(int16_t size);
+    // sources: 1 neighbours, 2 any clan, 4 and 16 the screen's other two, 8 the tribe.
+    void RecruitFarmers(int16_t sources);
+    void SacrificeThralls(int16_t n);
+    void SetClanType(int16_t t) override;
+    // Person ids for seats 1..7, -1 empty.
+    void SetRing(const int16_t (&seats)[kRingSeats]);
+
+    // Reports (management/clan_reports.cpp), composed in the shared text buffer unless said.
+    const char* FarmersMoraleWord() const;  // a constant text
+    const char* WeaponthanesMoraleWord() const;  // a constant text
+    const char* CaravansText();
+    const char* EmissaryText();
+    const char* ExplorersText();
+    const char* KingText();
+    const char* TradeGoodsText() const;
+    // Also writes the omen's sentence to the saga once a year and moves some omen codes on.
+    const char* HarvestForecastText();
+    // The n-th latest raid (1..5); 0 when there is none.
+    int16_t RaidMadeResult(int n) const;
+    int16_t RaidSufferedResult(int n) const;
+    const char* RaidsMadeText() const;
+    const char* RaidsSufferedText() const;
+    const char* SacredTimeReport();
+    const char* StatusLine() const;
+    // Scores (management/clan_scores.cpp). 0..6: the shortages that weigh on the clan.
     int TroubleCount();
+    // 0..10: the good conditions.
+    int ProsperityScore();
+    int LandSize() const;
 
     std::string adviceTexts[kRingSeats];
     int16_t dawnAnswer = 0;
@@ -633,6 +670,8 @@ private:
     void LoadPlayerPart();
 };
 CPlayerClan* ThePlayerClan();
+// 0 for the best morale .. 8 for the worst.
+int MoraleWordIndex(int16_t v);
 
 // The last mission waylaid on its way.
 struct CInterruptedMission {

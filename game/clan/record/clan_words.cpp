@@ -46,11 +46,15 @@ const char* CClan::MoodWord() const {
     return InBuffer("reserved");
 }
 
-const char* CClan::ClanTypeText() const {
+const char* CClan::ClanTypeName(int t) {
     static constexpr const char* kTypes[] = {"War clan.", "Balanced clan.", "Peace clan."};
+    return t >= 0 && t <= 2 ? kTypes[t] : "";
+}
+
+const char* CClan::ClanTypeText() const {
     CTextBuffer& b = SharedTextBuffer();
     b.Assign("This is a ");
-    if (clanType >= 0 && clanType <= 2) b.Append(kTypes[clanType]);
+    b.Append(ClanTypeName(clanType));
     return b.Text();
 }
 
