@@ -1,11 +1,20 @@
-// The network kinds fixed at SDK start from the platform utilities' list.
+// The network kinds fixed at SDK start from the platform utilities' list, and the social-network
+// module's shared queues, user registry and action defaults made and dropped with them.
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/socialnetwork/network_statics.h"
 
 namespace com::brightkeel::sdk {
 
-void BKLib::initSubNetworks() { registeredTypes = PlatformUtils::getInstance()->getSubNetworkTypes(); }
+void BKLib::initSubNetworks() {
+    registeredTypes = Utils::getSubNetworkTypes();
+    socialnetwork::ActionQueue::init();
+    socialnetwork::User::createRegistry();
+    socialnetwork::ActionParams::setDefaultShowProgress(true);
+    socialnetwork::ActionParams::setDefaultShowErrorDialog(true);
+}
 
 SubNetworkTypeArray BKLib::getSupportedSubNetworkTypes() {
     std::vector<socialnetwork::ISubNetworkType*> kept;
@@ -22,6 +31,10 @@ SubNetworkTypeArray BKLib::getSupportedSubNetworkTypes() {
     return out;
 }
 
-void BKLib::releaseSubNetworks() { registeredTypes = nullptr; }
+void BKLib::releaseSubNetworks() {
+    registeredTypes = nullptr;
+    socialnetwork::User::clearRegistry();
+    socialnetwork::ActionQueue::shutdown();
+}
 
 }  // namespace com::brightkeel::sdk
