@@ -7,6 +7,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "tests/sdk/core/sdk_fixture.h"
+#include "tests/sdk/fake_gui.h"
 
 namespace qmt::test {
 namespace {
@@ -15,32 +16,6 @@ using bk::BKLib;
 using bk::ServerAd;
 using bk::Utils;
 using microedition::lcdui::DGraphics;
-
-// Every call lands in one log, GUI and adverts alike, so that the order shows.
-std::string g_log;
-
-class FakeGui final : public bk::gui::GUI {
-public:
-    void setUp(int32_t, int32_t) override {}
-    void refreshTexts() override {}
-    void update(int32_t ms) override {
-        g_log += "gui.update(" + std::to_string(ms) + ") ";
-        if (raiseInUpdate) lang::throwException(lang::DIllegalStateException);
-    }
-    void paint(DGraphics*) override { g_log += "gui.paint "; }
-    void paintLocked(DGraphics*) override { g_log += "gui.locked "; }
-    bool isActive() override { return active; }
-    bool containsPoint(int32_t, int32_t) override { return g_log += "gui.contains ", takes; }
-    bool pointerEvent(int32_t type, int32_t, int32_t) override {
-        return g_log += "gui.pointer(" + std::to_string(type) + ") ", takes;
-    }
-    bool keyEvent(int32_t type, int32_t key) override {
-        return g_log += "gui.key(" + std::to_string(type) + "," + std::to_string(key) + ") ", takes;
-    }
-    bool active = true;
-    bool takes = false;
-    bool raiseInUpdate = false;
-};
 
 class FakeAd final : public ServerAd {
 public:
