@@ -71,6 +71,14 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     midlet_->tick(40);
     EXPECT_NE(bk::Utils::getInstance()->lastUpdateTime, 5);
     midlet_->paint();
+    // Pause saves the stored properties (start saved them once with the device id); pause
+    // and resume reach the cache.
+    fs::remove(ram() / "rms" / "bkprop_bk4017");
+    midlet_->pauseApp();
+    midlet_->pauseApp();
+    EXPECT_TRUE(fs::exists(ram() / "rms" / "bkprop_bk4017"));
+    midlet_->resumeApp();
+    midlet_->resumeApp();
 
     midlet_->destroyApp(true);
     EXPECT_FALSE(BKLib::isInitialized());

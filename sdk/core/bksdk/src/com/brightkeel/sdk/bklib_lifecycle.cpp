@@ -2,6 +2,7 @@
 // Modules that this build does not carry (player profile and profile manager, analytics,
 // the advert images' cache, server articles) have no step here yet.
 #include "engine/core/crt/crt.h"
+#include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/velkaro/system.h"
@@ -116,6 +117,7 @@ void BKLib::stop() {
     Strings::release();
     DataOutputStreamEx::releaseNullMarker();
     CRC32::releaseTables();
+    qmt::gamelib::DLangInfo::release();
 }
 
 bool BKLib::tick(int32_t elapsedMs) { return Utils::onUpdate(elapsedMs); }
