@@ -75,6 +75,7 @@ TEST_F(TextEntryRoutes, RouteByPlatformType) {
         {14, true, "x", "box", {}},
         {23, true, "Ulf", "prompt", {"Ulf"}},
         {25, true, nullptr, "prompt", {"Ragnar"}},  // cancelled: the initial text
+        {25, true, "", "prompt", {"Ragnar"}},
         {26, false, nullptr, "page", {}},
     };
     for (const Case& c : cases) {
@@ -92,8 +93,12 @@ TEST_F(TextEntryRoutes, RouteByPlatformType) {
         EXPECT_EQ(FakePlatform::prompts, route == "prompt" ? 1 : 0) << c.osId;
         EXPECT_EQ(FakePlatform::webCalls, route == "page" ? kOpened : Calls{}) << c.osId;
         EXPECT_EQ(entry_->got, c.got) << c.osId;
+        if (route == "prompt") {
+            EXPECT_EQ(FakePlatform::promptedTitle + "|" + FakePlatform::promptedText + "|" +
+                          std::to_string(FakePlatform::promptedFlags),
+                      "Name|Ragnar|1");
+        }
     }
-    EXPECT_EQ(FakePlatform::promptedFlags, 0u) << "the last prompt case was reset";
 }
 
 TEST_F(TextEntryRoutes, PageIsWrittenOnceAndAsksForItsData) {

@@ -18,12 +18,11 @@ bool DReadStringDialog::show(const lang::DStringPtr& title, const lang::DStringP
     switch (lang::DSystem::getPlatformType()) {
         case 7: case 10: case 12: case 13:
             if (zu::k7qOSReadStringAvailable()) {
-                // A cancelled prompt completes with the initial text.
+                // A cancelled or empty prompt completes with the initial text.
+                const char* initial = reinterpret_cast<const char*>(text8->data());
                 const char* answer = zu::k7qOSReadStringPrompt(reinterpret_cast<const char*>(title8->data()),
-                                                               reinterpret_cast<const char*>(text8->data()),
-                                                               static_cast<uint32_t>(flags));
-                onTextEntered(const_cast<char*>(answer ? answer : reinterpret_cast<const char*>(text8->data())),
-                              record.release());
+                                                               initial, static_cast<uint32_t>(flags));
+                onTextEntered(const_cast<char*>(answer && *answer ? answer : initial), record.release());
             } else {
                 DReadStringPage::start(title, text, flags, std::move(record));
             }
