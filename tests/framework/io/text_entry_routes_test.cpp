@@ -71,8 +71,8 @@ TEST_F(TextEntryRoutes, RouteByPlatformType) {
         const char* route;  // "box", "prompt" or "page"
         std::vector<std::string> got;
     } cases[] = {
-        {3, true, "x", "box", {}},
-        {14, true, "x", "box", {}},
+        {3, true, "x", "box", {"typed"}},
+        {14, true, "x", "box", {"typed"}},
         {23, true, "Ulf", "prompt", {"Ulf"}},
         {25, true, nullptr, "prompt", {"Ragnar"}},  // cancelled: the initial text
         {25, true, "", "prompt", {"Ragnar"}},
@@ -92,6 +92,8 @@ TEST_F(TextEntryRoutes, RouteByPlatformType) {
         EXPECT_EQ(FakePlatform::askedTitle, route == "box" ? "Name" : "") << c.osId;
         EXPECT_EQ(FakePlatform::prompts, route == "prompt" ? 1 : 0) << c.osId;
         EXPECT_EQ(FakePlatform::webCalls, route == "page" ? kOpened : Calls{}) << c.osId;
+        // The box answers when it closes.
+        if (route == "box") FakePlatform::entered(const_cast<char*>("typed"), FakePlatform::enteredUser);
         EXPECT_EQ(entry_->got, c.got) << c.osId;
         if (route == "prompt") {
             EXPECT_EQ(FakePlatform::promptedTitle + "|" + FakePlatform::promptedText + "|" +
