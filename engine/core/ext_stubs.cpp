@@ -202,6 +202,26 @@ int32_t k8qBKOfferwallUIRegister(int32_t event, const void* function, void* user
     return ExtCall<int32_t>(kExtBKOfferwallUI, 0, event, function, userData);
 }
 int32_t k8qBKOfferwallUIShow(const char* text) { return ExtCall<int32_t>(kExtBKOfferwallUI, 1, text); }
+int32_t k7qWebViewCreate(int32_t modal) { return ExtCall<int32_t>(kExtWebView, 2, modal); }
+int32_t k7qWebViewNavigate(int32_t view, const char* url) { return ExtCall<int32_t>(kExtWebView, 3, view, url); }
+int32_t k7qWebViewDestroy(int32_t view) { return ExtCall<int32_t>(kExtWebView, 6, view); }
+int32_t k7qWebViewRegister(int32_t type, const void* function, void* userData, int32_t view) {
+    return ExtCall<int32_t>(kExtWebView, 7, type, function, userData, view);
+}
+int32_t k7qWebViewUnRegister(int32_t type, const void* function, int32_t view) {
+    return ExtCall<int32_t>(kExtWebView, 8, type, function, view);
+}
+int32_t k7qWebViewHide(int32_t view) { return ExtCall<int32_t>(kExtWebView, 9, view); }
+int32_t k7qWebViewShow(int32_t view, int32_t x, int32_t y, int32_t width, int32_t height, int32_t spare) {
+    return ExtCall<int32_t>(kExtWebView, 10, view, x, y, width, height, spare);
+}
+int32_t k7qWebViewSendJavaScript(int32_t view, const char* script) {
+    return ExtCall<int32_t>(kExtWebView, 12, view, script);
+}
+bool k7qOSReadStringAvailable() { return ExtAvailable(kExtOSReadString); }
+const char* k7qOSReadStringPrompt(const char* title, const char* text, uint32_t flags) {
+    return ExtCall<const char*>(kExtOSReadString, 3, title, text, flags);
+}
 int32_t k8qReadStringGetError() { return ExtCall<int32_t>(kExtReadString, 1); }
 int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t flags, const void* callback,
                                   void* userData) {

@@ -112,6 +112,21 @@ int32_t k8qBKOfferwallUIShow(const char* text);
 int32_t k8qReadStringGetError();
 int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t flags, const void* callback,
                                   void* userData);
+// The web view (not delivered here): a view made modal or not (0 when missing), callbacks
+// registered per type (3 a navigation asked for, with the URL as NUL-terminated UTF-8; 1 the
+// page finished loading), and the view's operations (1 when missing).
+int32_t k7qWebViewCreate(int32_t modal);
+int32_t k7qWebViewNavigate(int32_t view, const char* url);
+int32_t k7qWebViewDestroy(int32_t view);
+int32_t k7qWebViewRegister(int32_t type, const void* function, void* userData, int32_t view);
+int32_t k7qWebViewUnRegister(int32_t type, const void* function, int32_t view);
+int32_t k7qWebViewHide(int32_t view);
+int32_t k7qWebViewShow(int32_t view, int32_t x, int32_t y, int32_t width, int32_t height, int32_t spare);
+int32_t k7qWebViewSendJavaScript(int32_t view, const char* script);
+// The OS text prompt: a silent presence check, and the prompt, which answers the entered
+// NUL-terminated UTF-8 text (owned by the extension) or null when cancelled or missing.
+bool k7qOSReadStringAvailable();
+const char* k7qOSReadStringPrompt(const char* title, const char* text, uint32_t flags);
 // The platform-utilities extension (not delivered here): a silent availability check, and
 // the open-URL call (1 when handed on).
 bool k8qPlatformUtilsAvailable();

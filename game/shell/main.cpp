@@ -2,6 +2,7 @@
 // on, a report of the start through the debug output, and the exit code.
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
+#include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/record/clan.h"
@@ -10,7 +11,22 @@
 
 namespace {
 
+// The key the SDK's masked settings resource was written with.
+constexpr int32_t kMaskingValue = 32;
+
 void OnCrash(int) { zu::printf("WyMR_PC: memory exception\n"); }
+
+// The framework and the SDK for one frame. Until the shell brings up its GL context and
+// frame loop, the bridge runs without rendering, so it starts the same with and without a
+// display.
+void RunFrameworkFrame() {
+    const int32_t started = gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskingValue, 0, true);
+    zu::printf("WyMR_PC: framework start answered %d\n", started);
+    if (started != 0) return;
+    gameEngineUpdate(40);
+    gameEngineRender(0, 0);
+    zu::printf("WyMR_PC: framework shutdown answered %d\n", gameEngineShutdown());
+}
 
 }  // namespace
 
@@ -35,6 +51,7 @@ int main(int argc, char** argv) {
     for (int c = 1; c <= ClanCount(); ++c) placed += !ClanByIndex(c)->zones.Empty();
     zu::printf("WyMR_PC: new game with %d clans (%d on the map), the player's clan %s\n", ClanCount(), placed,
                PlayerClan()->name.c_str());
+    RunFrameworkFrame();
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;

@@ -11,12 +11,9 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"
 #include "tests/framework/io/io_fixture.h"
+#include "tests/support/c_heap_table.h"
 
 namespace {
-
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
 
 int64_t (*realClock)() = nullptr;
 int64_t Clock() { return qmt::test::fakeClockMs >= 0 ? qmt::test::fakeClockMs : realClock(); }
@@ -33,22 +30,11 @@ public:
                                   k7q::CompressionDeviceStop);
         ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemCompression), 0);
         ASSERT_TRUE(k7q::SystemApiTableFill(&table_));
-        funcs_.assign(table_.funcs, table_.funcs + table_.count);
-        for (uint32_t i = 0; i < table_.count; ++i) {
-            auto replace = [&](uint32_t hash, auto* f) {
-                if (table_.hashes[i] == hash) funcs_[i] = reinterpret_cast<k7q::SystemApiFunction>(f);
-            };
-            for (uint32_t n = 0; n < k7q::kSystemApiModuleCount; ++n) {
-                std::string name = k7q::kSystemApiNames[n];
-                if (name == "k7qMallocBase") replace(k7q::kSystemApiHashes[n], &HeapAlloc);
-                if (name == "k7qReallocBase") replace(k7q::kSystemApiHashes[n], &HeapRealloc);
-                if (name == "k7qFreeBase") replace(k7q::kSystemApiHashes[n], &HeapFree);
-                if (name == "k7qTimerGetMs" && table_.hashes[i] == k7q::kSystemApiHashes[n]) {
-                    realClock = reinterpret_cast<int64_t (*)()>(funcs_[i]);
-                    funcs_[i] = reinterpret_cast<k7q::SystemApiFunction>(&Clock);
-                }
-            }
-        }
+        funcs_ = k7q::testing::WithCHeap(table_, [](const std::string& name, k7q::SystemApiFunction& f) {
+            if (name != "k7qTimerGetMs") return;
+            realClock = reinterpret_cast<int64_t (*)()>(f);
+            f = reinterpret_cast<k7q::SystemApiFunction>(&Clock);
+        });
         bound_ = table_;
         bound_.funcs = funcs_.data();
         zu::ApiBind(&bound_);

@@ -1,16 +1,41 @@
 // A fake device for the system services: device texts, the OS id, GL answers, the error
-// display, and the device-information and shared-properties extensions, all set by the test.
+// display, and the device-information, shared-properties, text-entry, OS-prompt and web-view
+// extensions, all set by the test; and a patch of the module's bound table by name.
 #pragma once
 
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/k7q_hash.h"
+#include "engine/core/api.h"
 #include "engine/core/ext_stubs.h"
 #include "tests/engine/core/fake_api.h"
 
 namespace qmt::test {
+
+// Entries of the module's bound table replaced by name, put back on destruction.
+class ApiPatch {
+public:
+    template <class F>
+    ApiPatch& Set(const char* name, F* function) {
+        for (auto& record : zu::g_api)
+            if (record.name && std::strcmp(record.name, name) == 0) {
+                saved_.emplace_back(&record, record.function);
+                record.function = reinterpret_cast<void (*)()>(function);
+            }
+        return *this;
+    }
+    ~ApiPatch() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) it->first->function = it->second;
+        zu::ExtStubsReset();
+    }
+
+private:
+    std::vector<std::pair<zu::ApiBindRecord*, void (*)()>> saved_;
+};
 
 struct FakePlatform {
     static inline std::map<int, std::string> deviceTexts;
@@ -45,6 +70,18 @@ struct FakePlatform {
     static inline uint32_t askedFlags = 0;
     static inline int32_t (*entered)(void*, void*) = nullptr;
     static inline void* enteredUser = nullptr;
+    // OS prompt: absent unless asked for; its answer (null: cancelled) and the last prompt.
+    static inline bool osPromptPresent = false;
+    static inline const char* osPromptAnswer = nullptr;
+    static inline std::string promptedTitle, promptedText;
+    static inline uint32_t promptedFlags = 0;
+    static inline int prompts = 0;
+    // Web view: absent unless asked for; the handle it makes, every call in order, and the
+    // registered callbacks by type with their user data.
+    static inline bool webViewPresent = false;
+    static inline int32_t webViewHandle = 7;
+    static inline std::vector<std::string> webCalls;
+    static inline std::map<int32_t, std::pair<int32_t (*)(void*, void*), void*>> webCallbacks;
 
     static void reset() {
         deviceTexts.clear();
@@ -72,6 +109,15 @@ struct FakePlatform {
         askedFlags = 0;
         entered = nullptr;
         enteredUser = nullptr;
+        osPromptPresent = false;
+        osPromptAnswer = nullptr;
+        promptedTitle = promptedText = "";
+        promptedFlags = 0;
+        prompts = 0;
+        webViewPresent = false;
+        webViewHandle = 7;
+        webCalls.clear();
+        webCallbacks.clear();
         zu::ExtStubsReset();
     }
     // Into a fake table, or any holder of table entries that sets them by name.
@@ -150,6 +196,33 @@ private:
         return readStringAnswer;
     }
 
+    static const char* Prompt(const char* title, const char* text, uint32_t flags) {
+        promptedTitle = title;
+        promptedText = text;
+        promptedFlags = flags;
+        ++prompts;
+        return osPromptAnswer;
+    }
+
+    static int32_t Call(const std::string& call) { return webCalls.push_back(call), 0; }
+    static int32_t WebCreate(int32_t modal) { return Call("create " + std::to_string(modal)), webViewHandle; }
+    static int32_t WebNavigate(int32_t v, const char* url) { return Call("navigate " + std::to_string(v) + " " + url); }
+    static int32_t WebDestroy(int32_t v) { return Call("destroy " + std::to_string(v)); }
+    static int32_t WebRegister(int32_t type, const void* f, void* user, int32_t v) {
+        webCallbacks[type] = {reinterpret_cast<int32_t (*)(void*, void*)>(const_cast<void*>(f)), user};
+        return Call("register " + std::to_string(type) + " " + std::to_string(v));
+    }
+    static int32_t WebUnRegister(int32_t type, const void*, int32_t v) {
+        webCallbacks.erase(type);
+        return Call("unregister " + std::to_string(type) + " " + std::to_string(v));
+    }
+    static int32_t WebHide(int32_t v) { return Call("hide " + std::to_string(v)); }
+    static int32_t WebShow(int32_t v, int32_t x, int32_t y, int32_t w, int32_t h, int32_t) {
+        return Call("show " + std::to_string(v) + " " + std::to_string(x) + "," + std::to_string(y) + "," +
+                    std::to_string(w) + "x" + std::to_string(h));
+    }
+    static int32_t WebScript(int32_t v, const char* script) { return Call("script " + std::to_string(v) + " " + script); }
+
     template <class... F>
     static void fill(void* target, uint32_t size, F... functions) {
         void* const table[] = {reinterpret_cast<void*>(functions)...};
@@ -167,6 +240,15 @@ private:
         }
         if (hash == k7q::Djb2Folded("k8qReadString") && readStringPresent) {
             fill(target, size, &Minus1, &ReadStringError, &ReadStringShow, &Minus1);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k7qOSReadString") && osPromptPresent) {
+            fill(target, size, &Minus1, &Minus1, &Minus1, &Prompt);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k7qWebView") && webViewPresent) {
+            fill(target, size, &Minus1, &Minus1, &WebCreate, &WebNavigate, &Minus1, &Minus1, &WebDestroy, &WebRegister,
+                 &WebUnRegister, &WebHide, &WebShow, &Minus1, &WebScript);
             return 0;
         }
         if (hash == k7q::Djb2Folded("k8qSharedProperties")) {

@@ -66,7 +66,7 @@ TEST_F(ReadStringTest, ExtensionStartAndItsErrors) {
     EXPECT_EQ(user->referenceCount(), 1);
 }
 
-TEST_F(ReadStringTest, RefusedArgumentsAndUnbuiltRoutes) {
+TEST_F(ReadStringTest, RefusedArguments) {
     lang::DPtr<Entry> entry(new Entry);
     const auto bound = DReadStringDialog::Delegate::bind<&Entry::entered>(entry.raw());
     FakePlatform::readStringPresent = true;
@@ -76,8 +76,6 @@ TEST_F(ReadStringTest, RefusedArgumentsAndUnbuiltRoutes) {
               lang::DIllegalArgumentException);
     EXPECT_EQ(test::raisedCode([&] { DReadStringDialog::show(text("x"), text("y"), 0, {}, nullptr); }),
               lang::DIllegalArgumentException);
-    FakePlatform::osId = 23;  // a platform of the OS prompt and web page
-    EXPECT_FALSE(DReadStringDialog::show(text("x"), text("y"), 0, bound, nullptr));
     EXPECT_EQ(FakePlatform::askedTitle, "");
 }
 

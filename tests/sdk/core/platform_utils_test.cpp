@@ -94,6 +94,10 @@ TEST_F(PlatformUtilsTest, KindsInOrderNoneSupportedWithoutTheirModules) {
                           ->getName()) + ";";
     EXPECT_EQ(names, "Quillcrest;VKontakte;GooglePlayGames;Facebook;GameCenter;");
     EXPECT_EQ(bk::BKLib::getSupportedSubNetworkTypes()->length(), 0);
+    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("Facebook")), nullptr);
+    // One object per kind, whoever asks.
+    util::DVectorPtr again = bk::Utils::getSubNetworkTypes();
+    for (int i = 0; i < again->size(); ++i) EXPECT_EQ(again->elementAt(i), bk::BKLib::registeredTypes->elementAt(i));
     bk::BKLib::releaseSubNetworks();
     EXPECT_EQ(bk::BKLib::getSupportedSubNetworkTypes()->length(), 0);
 }
@@ -107,6 +111,9 @@ TEST_F(PlatformUtilsTest, SupportedKindsSkipUnsupportedAndRaisingOnes) {
     ASSERT_EQ(supported->length(), 2);
     EXPECT_EQ(utf8(supported->elementAt(0)->getName()), "a");
     EXPECT_EQ(utf8(supported->elementAt(1)->getName()), "d");
+    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("d")), supported->elementAt(1));
+    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("b")), nullptr) << "only supported kinds";
+    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(nullptr), nullptr);
     bk::BKLib::releaseSubNetworks();
 }
 

@@ -19,27 +19,6 @@
 
 namespace qmt::test {
 
-// Entries of the module's bound table replaced by name, put back on destruction.
-class ApiPatch {
-public:
-    template <class F>
-    ApiPatch& Set(const char* name, F* function) {
-        for (auto& record : zu::g_api)
-            if (record.name && std::strcmp(record.name, name) == 0) {
-                saved_.emplace_back(&record, record.function);
-                record.function = reinterpret_cast<void (*)()>(function);
-            }
-        return *this;
-    }
-    ~ApiPatch() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) it->first->function = it->second;
-        zu::ExtStubsReset();
-    }
-
-private:
-    std::vector<std::pair<zu::ApiBindRecord*, void (*)()>> saved_;
-};
-
 class SettingsTest : public SdkTest {
 protected:
     static constexpr int kMaskKey = 32;

@@ -15,6 +15,8 @@ public:
     using Handler = lang::WeakDelegateOf<void(const lang::DStringPtr&, const util::DHashtablePtr&)>;
 
     explicit DWebView(const Handler& handler) : handler(handler), url(new lang::DString("")) {}
+    // A new web view of the platform with that command handler.
+    static lang::DPtr<DWebView> create(const Handler& handler);
 
     virtual void open(int32_t x, int32_t y, int32_t width, int32_t height, const lang::DStringPtr& url);
     virtual void show(int32_t x, int32_t y, int32_t width, int32_t height) = 0;

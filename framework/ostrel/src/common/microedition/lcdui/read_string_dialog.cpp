@@ -4,6 +4,7 @@
 
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_page.h"
 #include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::lcdui {
@@ -13,13 +14,21 @@ bool DReadStringDialog::show(const lang::DStringPtr& title, const lang::DStringP
     if (!title || !text || !delegate.isSet()) lang::throwException(lang::DIllegalArgumentException);
     lang::DbyteArrayPtr title8 = title->getBytesUTF8(true);
     lang::DbyteArrayPtr text8 = text->getBytesUTF8(true);
+    auto record = std::make_unique<Completion>(delegate, userData);
     switch (lang::DSystem::getPlatformType()) {
         case 7: case 10: case 12: case 13:
-            // The OS prompt and the web page of those platforms are not built here.
-            return false;
+            if (zu::k7qOSReadStringAvailable()) {
+                // A cancelled or empty prompt completes with the initial text.
+                const char* initial = reinterpret_cast<const char*>(text8->data());
+                const char* answer = zu::k7qOSReadStringPrompt(reinterpret_cast<const char*>(title8->data()),
+                                                               initial, static_cast<uint32_t>(flags));
+                onTextEntered(const_cast<char*>(answer && *answer ? answer : initial), record.release());
+            } else {
+                DReadStringPage::start(title, text, flags, std::move(record));
+            }
+            return true;
         default: break;
     }
-    auto record = std::make_unique<Completion>(delegate, userData);
     if (zu::k8qReadStringShowInputBox(reinterpret_cast<const char*>(title8->data()),
                                       reinterpret_cast<const char*>(text8->data()), static_cast<uint32_t>(flags),
                                       reinterpret_cast<const void*>(&onTextEntered), record.get()) == 0) {

@@ -28,7 +28,9 @@ public:
     };
 
     // One line of text from the player, reported later to the delegate. flags bit 0 asks
-    // for a password field. False when the platform refused for want of resources.
+    // for a password field. Platforms of the OS prompt answer at once, or through the web
+    // page where the prompt is missing; the others ask the text-entry extension. False
+    // when the extension refused for want of resources.
     static bool show(const lang::DStringPtr& title, const lang::DStringPtr& text, int32_t flags,
                      const Delegate& delegate, const lang::DObjectPtr& userData);
 

@@ -1,8 +1,10 @@
-// The game's MIDlet for the bridge. The SDK MIDlet that starts the SDK is not built yet:
-// until it is, there is no MIDlet, and gameEngineInit answers DNullPointerException's code.
+// The game's MIDlet for the bridge: the SDK's.
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 
-qmt::microedition::midlet::DDrawableMIDletPtr createApplicationMidlet(const qmt::lang::DStringPtr&, int8_t, int32_t,
-                                                                      int32_t, int32_t, bool) {
-    return nullptr;
+qmt::microedition::midlet::DDrawableMIDletPtr createApplicationMidlet(const qmt::lang::DStringPtr& text, int8_t p1,
+                                                                      int32_t p2, int32_t p3, int32_t p4,
+                                                                      bool noRender) {
+    return qmt::microedition::midlet::DDrawableMIDletPtr(
+        com::brightkeel::sdk::BKMidlet::createMidlet(text, p1, p2, p3, p4, noRender).raw());
 }

@@ -10,15 +10,18 @@ bool sameListener(const PauseListener& a, const PauseListener& b) {
     return a.target == b.target && a.function == b.function;
 }
 
-// Built from byte lists so that the texts do not stand in the binary as they read.
-lang::DStringPtr fromBytes(std::initializer_list<uint8_t> bytes) {
-    char16_t units[32];
-    int n = 0;
-    for (uint8_t b : bytes) units[n++] = static_cast<char16_t>(b ^ 0x2A);
-    return lang::DString::fromUnits(units, n);
-}
+lang::DStringPtr fromBytes(std::initializer_list<uint8_t> bytes) { return BKLib::builtInText(bytes); }
 
 }  // namespace
+
+// Built from byte lists so that the texts do not stand in the binary as they read.
+lang::DStringPtr BKLib::builtInText(std::initializer_list<uint8_t> bytes) {
+    char16_t units[32];
+    int n = 0;
+    for (uint8_t b : bytes)
+        if (n < 32) units[n++] = static_cast<char16_t>(b ^ 0x2A);
+    return lang::DString::fromUnits(units, n);
+}
 
 void BKLib::addPauseListener(const PauseListener& listener) {
     for (const PauseListener& l : listeners_)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "framework/ostrel/src/common/io/resource_locator.h"
@@ -11,8 +12,13 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/vector.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/xint.h"
+
+namespace qmt::microedition::midlet {
+class DMIDlet;
+}
 
 namespace com::brightkeel::sdk {
 
@@ -39,7 +45,7 @@ public:
     static inline lang::DStringPtr pname, langId;
     static inline int32_t screenWidth = 0, screenHeight = 0;
     static inline lang::DStringPtr appVersion;
-    static inline lang::DObjectPtr gui;
+    static inline gui::GUIPtr gui;
     static inline lang::DPtr<qmt::util::DHashtable> appProperties;
     static inline qmt::io::DResourceLocatorPtr resourceLocator;
     static inline XIntPtr maskingInteger;
@@ -76,9 +82,34 @@ public:
     static lang::DStringPtr getLangId() { return langId; }
     static lang::DStringPtr getAppVersion() { return appVersion; }
     static lang::DStringPtr getSdkVersion() { return lang::DStringPtr(kSdkVersion); }
-    static lang::DObjectPtr getGUI() { return gui; }
+    static gui::GUIPtr getGUI() { return gui; }
     static bool isGuiMissing() { return gui.isNull(); }
     static qmt::io::DResourceLocatorPtr getResourceLocator() { return resourceLocator; }
+
+    // Start-up in its fixed order; a failing step ends it there and keeps what was done.
+    // DIllegalStateException for a second start (also after stop) or without properties.
+    static void init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
+                     const qmt::io::DResourceLocatorPtr& locator,
+                     const lang::DPtr<qmt::util::DHashtable>& properties, int32_t width, int32_t height,
+                     const lang::DStringPtr& stringsBaseName, bool perLanguageFiles, int32_t achievementCount,
+                     int32_t dataVersion, int32_t maskingParameter, const gui::GUIPtr& gui);
+    static void checkNotInitialized();
+    // DIllegalArgumentException unless the settings declare kApiLevel.
+    static void checkApiLevel();
+    // Once; DIllegalStateException before a language is loaded.
+    static void postStart();
+    static void notifyPause();
+    static void notifyResume();
+    // DNullPointerException when start-up ended before the cache manager existed.
+    static void stop();
+
+    // The MIDlet's and the canvas's doors to the SDK hooks.
+    static bool tick(int32_t elapsedMs);
+    static void paint(qmt::microedition::lcdui::DGraphics* g);
+    static bool pointerEvent(int32_t type, int32_t x, int32_t y);
+    static bool containsPoint(int32_t x, int32_t y);
+    static bool keyEvent(int32_t type, int32_t key);
+    static bool acceptsKey(int32_t type, int32_t key);
 
     // Appends unless an equal one (same target and function) is listed.
     static void addPauseListener(const PauseListener& listener);
@@ -128,6 +159,9 @@ public:
     // "bk" and the game id; the properties store's name has our prefix before it.
     static lang::DStringPtr getStoreName();
     static lang::DStringPtr getPropertiesStoreName();
+
+    // A text built into the program as a masked byte list (at most 32 units).
+    static lang::DStringPtr builtInText(std::initializer_list<uint8_t> bytes);
 
     // Resets the descriptor texts and builds the masking integer, the stored-properties table
     // and the constant texts.

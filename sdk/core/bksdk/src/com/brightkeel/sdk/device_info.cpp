@@ -5,6 +5,7 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
 namespace com::brightkeel::sdk {
@@ -59,6 +60,8 @@ lang::DStringArrayPtr Utils::getResourceCandidates(const DStringPtr& name) {
     out->setElementAt(out->length() - 1, (set->folder + (u"/" + plain)).raw());
     return out;
 }
+
+qmt::util::DVectorPtr Utils::getSubNetworkTypes() { return PlatformUtils::getInstance()->getSubNetworkTypes(); }
 
 lang::DPtr<Utils::NetworkConnectionInfo> Utils::getNetworkConnectionInfo() {
     const DStringPtr text = DSystem::getProperty(DStringPtr(u"connection.info"));

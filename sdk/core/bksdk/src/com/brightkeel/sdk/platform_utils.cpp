@@ -1,5 +1,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
 
+#include <vector>
+
 #include "engine/core/ext_stubs.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
@@ -47,11 +49,17 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
     // The network modules are not part of this build: their kinds answer "not supported".
+    // Each kind is one object for the whole process, made on first use.
     static constexpr const char16_t* kKinds[] = {u"Quillcrest", u"VKontakte", u"GooglePlayGames", u"Facebook",
                                                  u"GameCenter"};
+    static auto* const held = [] {
+        auto* objects = new std::vector<lang::DObjectPtr>;
+        for (const char16_t* name : kKinds)
+            objects->push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(name)));
+        return objects;
+    }();
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
-    for (const char16_t* name : kKinds)
-        kinds->addElement(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(name)));
+    for (const lang::DObjectPtr& kind : *held) kinds->addElement(kind);
     return kinds;
 }
 

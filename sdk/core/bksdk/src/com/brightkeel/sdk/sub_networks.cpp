@@ -1,11 +1,20 @@
-// The network kinds fixed at SDK start from the platform utilities' list.
+// The network kinds fixed at SDK start from the platform utilities' list, and the social-network
+// module's shared queues, user registry and action defaults made and dropped with them.
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/socialnetwork/network_statics.h"
 
 namespace com::brightkeel::sdk {
 
-void BKLib::initSubNetworks() { registeredTypes = PlatformUtils::getInstance()->getSubNetworkTypes(); }
+void BKLib::initSubNetworks() {
+    registeredTypes = Utils::getSubNetworkTypes();
+    socialnetwork::ActionQueue::init();
+    socialnetwork::User::createRegistry();
+    socialnetwork::ActionParams::setDefaultShowProgress(true);
+    socialnetwork::ActionParams::setDefaultShowErrorDialog(true);
+}
 
 SubNetworkTypeArray BKLib::getSupportedSubNetworkTypes() {
     std::vector<socialnetwork::ISubNetworkType*> kept;
@@ -22,6 +31,20 @@ SubNetworkTypeArray BKLib::getSupportedSubNetworkTypes() {
     return out;
 }
 
-void BKLib::releaseSubNetworks() { registeredTypes = nullptr; }
+SubNetworkTypeArray socialnetwork::SubNetworkType::getSupportedTypes() { return BKLib::getSupportedSubNetworkTypes(); }
+
+socialnetwork::ISubNetworkType* socialnetwork::SubNetworkType::findById(const lang::DStringPtr& id) {
+    if (!id) return nullptr;
+    const SubNetworkTypeArray kinds = getSupportedTypes();
+    for (int i = 0; i < kinds->length(); ++i)
+        if (kinds->elementAt(i)->getName()->equals(id)) return kinds->elementAt(i);
+    return nullptr;
+}
+
+void BKLib::releaseSubNetworks() {
+    registeredTypes = nullptr;
+    socialnetwork::User::clearRegistry();
+    socialnetwork::ActionQueue::shutdown();
+}
 
 }  // namespace com::brightkeel::sdk

@@ -44,6 +44,25 @@ void Utils::init() {
     u->lastUpdateTime = now;
     u->inputLockReleased = 255;
     u->lockStartTime = 0;
+    // The request retry delays in milliseconds, under "RTRYD".
+    static constexpr int64_t kRetryDelays[kRetryDelayCount] = {500,   1000,  2000,   4000,   8000,   15000,
+                                                               30000, 60000, 120000, 300000, 600000, 1800000};
+    lang::DdlongArrayPtr delays(new lang::DdlongArray(kRetryDelayCount));
+    for (int i = 0; i < kRetryDelayCount; ++i) delays->data()[i] = kRetryDelays[i];
+    BKLib::setProperty(BKLib::builtInText({0x78, 0x7E, 0x78, 0x73, 0x6E}), lang::DObjectPtr(delays.raw()));
+    // "LANG_ID", "PNAME", "APILEVEL", "Wap_Java", "lang_list", "df_usage" after the six of
+    // initConstants.
+    const std::initializer_list<uint8_t> names[] = {{0x66, 0x6B, 0x64, 0x6D, 0x75, 0x63, 0x6E},
+                                                    {0x7A, 0x64, 0x6B, 0x67, 0x6F},
+                                                    {0x6B, 0x7A, 0x63, 0x66, 0x6F, 0x7C, 0x6F, 0x66},
+                                                    {0x7D, 0x4B, 0x5A, 0x75, 0x60, 0x4B, 0x5C, 0x4B},
+                                                    {0x46, 0x4B, 0x44, 0x4D, 0x75, 0x46, 0x43, 0x59, 0x5E},
+                                                    {0x4E, 0x4C, 0x75, 0x5F, 0x59, 0x4B, 0x4D, 0x4F}};
+    if (!BKLib::settingNames) lang::throwNullPointerException("BKLib");
+    for (int i = 0; i < 6; ++i) {
+        if (kUtilsNamesAt + i >= BKLib::settingNames->length()) lang::throwException(lang::DIndexOutOfBoundsException);
+        BKLib::settingNames->setElementAt(kUtilsNamesAt + i, BKLib::builtInText(names[i]).raw());
+    }
 }
 
 void Utils::releaseStatics() {

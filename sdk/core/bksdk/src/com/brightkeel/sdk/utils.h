@@ -37,7 +37,11 @@ public:
 
     // Made on first use, uninitialised until init.
     static UtilsPtr getInstance();
-    // Digits, a generator seeded with the current time, the frame time; no input lock.
+    // The built-in setting's length and where init's six setting names go.
+    static constexpr int kRetryDelayCount = 12;
+    static constexpr int kUtilsNamesAt = 6;
+    // Digits, a generator seeded with the current time, the frame time, no input lock; the
+    // built-in setting and six setting names. Needs the settings table and initConstants.
     static void init();
     static void releaseStatics();
     static bool isInputLocked();
@@ -111,6 +115,8 @@ public:
     // The plain name, the raw-data name for Unity builds, then the name in the graphics set
     // that suits the screen.
     static lang::DStringArrayPtr getResourceCandidates(const lang::DStringPtr& name);
+    // The platform utilities' list of network kinds, new on each call.
+    static qmt::util::DVectorPtr getSubNetworkTypes();
     // Null unless the platform describes its connection in five parts or more.
     static lang::DPtr<NetworkConnectionInfo> getNetworkConnectionInfo();
 };

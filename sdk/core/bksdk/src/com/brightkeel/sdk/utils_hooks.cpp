@@ -1,10 +1,11 @@
-// The SDK's stored MIDlet and its frame and input hooks. The SDK screens and server adverts
-// are not part of this build: no GUI object answers the hooks, and no advert is shown, so
-// each hook answers as it does for "no GUI installed".
+// The SDK's stored MIDlet and its frame and input hooks: the server adverts and the SDK GUI
+// get the first look at input, kind-1 adverts before the GUI and kind-0 adverts after it.
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/velkaro/system.h"
+#include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
 namespace com::brightkeel::sdk {
@@ -22,8 +23,6 @@ DMIDlet& midletForUrls() {
     if (!storedMidlet()) lang::throwNullPointerException("Utils");
     return *storedMidlet().raw();
 }
-
-bool guiInstalled() { return static_cast<bool>(BKLib::gui); }
 
 }  // namespace
 
@@ -44,10 +43,12 @@ bool Utils::openUrlWithPlatformUtils(const lang::DStringPtr& url) {
     return midletForUrls().openUrlWithPlatformUtils(url);
 }
 
-bool Utils::onUpdate(int32_t) {
+bool Utils::onUpdate(int32_t elapsedMs) {
     if (!BKLib::isInitialized()) return false;
     try {
         getInstance()->lastUpdateTime = lang::DSystem::currentTimeMillis(true);
+        ServerAd::updateAll();
+        if (gui::GUIPtr screens = BKLib::gui; screens && screens->isActive()) screens->update(elapsedMs);
         return isInputLocked();
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
@@ -55,26 +56,49 @@ bool Utils::onUpdate(int32_t) {
     }
 }
 
+// Kind-0 adverts lie under the SDK screens, kind-1 adverts over them.
 void Utils::onPaint(qmt::microedition::lcdui::DGraphics* g) {
-    // Adverts and screens paint only over an installed GUI.
-    if (!BKLib::isInitialized() || !guiInstalled() || !g) return;
+    gui::GUIPtr screens = BKLib::gui;
+    if (!BKLib::isInitialized() || !screens || !g) return;
+    try {
+        ServerAd::paintAll(g, 0);
+        if (isInputLocked()) screens->paintLocked(g);
+        if (screens->isActive()) screens->paint(g);
+        ServerAd::paintAll(g, 1);
+    } catch (const lang::DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
 }
 
-bool Utils::onPointerEvent(int32_t, int32_t, int32_t) {
-    if (!BKLib::isInitialized() || !guiInstalled()) return false;
-    return isInputLocked();
+bool Utils::onPointerEvent(int32_t type, int32_t x, int32_t y) {
+    gui::GUIPtr screens = BKLib::gui;
+    if (!BKLib::isInitialized() || !screens) return false;
+    const bool released = type == 1;
+    if (ServerAd::dispatchPointer(x, y, 1, released)) return true;
+    if (screens->isActive() && screens->pointerEvent(type, x, y)) return true;
+    return ServerAd::dispatchPointer(x, y, 0, released) || isInputLocked();
 }
 
-bool Utils::containsPoint(int32_t, int32_t) {
+bool Utils::containsPoint(int32_t x, int32_t y) {
     if (!BKLib::isInitialized()) return false;
+    if (ServerAd::dispatchPointer(x, y, ServerAd::kAnyKind, false)) return true;
+    gui::GUIPtr screens = BKLib::gui;
+    if (screens && screens->isActive()) return screens->containsPoint(x, y);
     return isInputLocked();
 }
 
-bool Utils::onKeyEvent(int32_t, int32_t) {
-    if (!BKLib::isInitialized() || !guiInstalled()) return false;
+bool Utils::onKeyEvent(int32_t type, int32_t key) {
+    gui::GUIPtr screens = BKLib::gui;
+    if (!BKLib::isInitialized() || !screens) return false;
+    if (screens->isActive()) return screens->keyEvent(type, key);
     return isInputLocked();
 }
 
-bool Utils::acceptsKey(int32_t) { return false; }
+// The canvas's key code is not passed on.
+bool Utils::acceptsKey(int32_t) {
+    gui::GUIPtr screens = BKLib::gui;
+    if (!BKLib::isInitialized() || !screens) return false;
+    return screens->isActive() && screens->keyEvent(0, -1);
+}
 
 }  // namespace com::brightkeel::sdk

@@ -32,3 +32,16 @@ private:
 namespace com::brightkeel::sdk {
 using SubNetworkTypeArray = qmt::lang::DArrayOfPtr<socialnetwork::ISubNetworkType>;
 }
+
+namespace com::brightkeel::sdk::socialnetwork {
+
+// The networks' view of the kinds fixed at SDK start.
+class SubNetworkType {
+public:
+    // The registered kinds that answer supported, in order (empty before SDK start).
+    static SubNetworkTypeArray getSupportedTypes();
+    // The supported kind of that id (its name), or null; null for a null id.
+    static ISubNetworkType* findById(const lang::DStringPtr& id);
+};
+
+}  // namespace com::brightkeel::sdk::socialnetwork

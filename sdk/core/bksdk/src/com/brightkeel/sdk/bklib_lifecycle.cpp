@@ -1,0 +1,130 @@
+// The SDK's start and stop sequences, pause and resume, and the forwarders to the hooks.
+// Modules that this build does not carry (player profile and profile manager, analytics,
+// the advert images' cache, server articles) have no step here yet.
+#include "engine/core/crt/crt.h"
+#include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
+#include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/common/microedition/midlet/midlet.h"
+#include "framework/ostrel/src/velkaro/system.h"
+#include "sdk/content/serverad/server_ad.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+
+namespace com::brightkeel::sdk {
+
+namespace {
+
+lang::DStringPtr text(const char16_t* t) { return lang::DStringPtr(t); }
+
+// Listeners whose target and function are both null are skipped.
+void callListener(const PauseListener& l, bool paused) {
+    if (l.target || l.function) l.invoke(paused);
+}
+
+}  // namespace
+
+void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
+                 const qmt::io::DResourceLocatorPtr& locator, const lang::DPtr<qmt::util::DHashtable>& properties,
+                 int32_t width, int32_t height, const lang::DStringPtr& stringsBaseName, bool perLanguageFiles,
+                 int32_t, int32_t, int32_t maskingParameter, const gui::GUIPtr& newGui) {
+    zu::printf("pelsk %ls-%d-%ls \n", L"1.3.0", kApiLevel, L"96");
+    listeners_.clear();
+    CRC32::initTables();
+    DataOutputStreamEx::initNullMarker();
+    initConstants();
+    Strings::init();
+    gui = newGui;
+    appProperties = properties;
+    resourceLocator = locator;
+    Utils::init();
+    Utils::setMidlet(midlet);
+    checkNotInitialized();
+    screenWidth = width;
+    screenHeight = height;
+    if (!maskingInteger) lang::throwNullPointerException("XInt");
+    maskingInteger->set(maskingParameter);
+    Strings::loadSettings(stringsBaseName, perLanguageFiles);
+    appVersion = getPropertyOr(text(u"version"), text(u"1.0.0"));
+    loadStoredProperties();
+    checkApiLevel();
+    loadRuntimeStore();
+    initSubNetworks();
+    const bool bkOnly = lang::DSystem::getPlatformType() == 13;
+    setProperty(text(u"ANALYTICS_AGENTS"), lang::DObjectPtr(text(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
+    CacheManager::init();
+    initialized = true;
+    initializedOnce = true;
+    const lang::DStringPtr id = Utils::getDeviceId();
+    const lang::DStringPtr idText = Utils::objectToString(id.raw());
+    const lang::DbyteArrayPtr id8 = idText->getBytesUTF8(true);
+    zu::printf("pelsk aid %d \n", gameId);
+    zu::printf("pelsk did %s \n", reinterpret_cast<const char*>(id8->data()));
+}
+
+void BKLib::checkNotInitialized() {
+    if (initialized || initializedOnce || !appProperties) lang::throwException(lang::DIllegalStateException);
+}
+
+void BKLib::checkApiLevel() {
+    const int32_t level = getIntProperty(text(u"APILEVEL"), -999);
+    if (level != kApiLevel) {
+        zu::printf("Wrong 'pelsk' ver: %d (%d)\n", level, kApiLevel);
+        zu::k7qDebugErrorPrintf("ERROR: 'pelsk' ver=%d", level);
+        lang::throwException(lang::DIllegalArgumentException);
+    }
+    putStoredInt(text(u"LAST_LIB_AL"), kApiLevel);
+    putStoredProperty(text(u"LAST_LIB_VER"), text(kSdkVersion));
+    putStoredProperty(text(u"LAST_APP_VER"), appVersion);
+}
+
+void BKLib::postStart() {
+    if (postStartDone) return;
+    if (!isLanguageLoaded()) lang::throwException(lang::DIllegalStateException);
+    // Without a current profile there is no automatic login and no constants request.
+    postStartDone = true;
+}
+
+void BKLib::notifyPause() {
+    const std::vector<PauseListener> listeners = listeners_;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) callListener(*it, true);
+    CacheManager::pause();
+}
+
+void BKLib::notifyResume() {
+    CacheManager::resume();
+    const std::vector<PauseListener> listeners = listeners_;
+    for (const PauseListener& l : listeners) callListener(l, false);
+}
+
+void BKLib::stop() {
+    listeners_.clear();
+    CacheManager::release();
+    if (initialized) {
+        saveStoredProperties();
+        saveRuntimeStore();
+        initialized = false;
+    }
+    ServerAd::releaseAll();
+    releaseSubNetworks();
+    Utils::releaseStatics();
+    postStartDone = false;
+    gui = nullptr;
+    releaseStatics();
+    Strings::release();
+    DataOutputStreamEx::releaseNullMarker();
+    CRC32::releaseTables();
+    qmt::gamelib::DLangInfo::release();
+}
+
+bool BKLib::tick(int32_t elapsedMs) { return Utils::onUpdate(elapsedMs); }
+void BKLib::paint(qmt::microedition::lcdui::DGraphics* g) { Utils::onPaint(g); }
+bool BKLib::pointerEvent(int32_t type, int32_t x, int32_t y) { return Utils::onPointerEvent(type, x, y); }
+bool BKLib::containsPoint(int32_t x, int32_t y) { return Utils::containsPoint(x, y); }
+bool BKLib::keyEvent(int32_t type, int32_t key) { return Utils::onKeyEvent(type, key); }
+bool BKLib::acceptsKey(int32_t, int32_t key) { return Utils::acceptsKey(key); }
+
+}  // namespace com::brightkeel::sdk

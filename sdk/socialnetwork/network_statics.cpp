@@ -1,0 +1,32 @@
+#include "sdk/socialnetwork/network_statics.h"
+
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+
+namespace com::brightkeel::sdk::socialnetwork {
+
+void ActionQueue::init() {
+    pendingActions = new qmt::util::DVector(kCapacity);
+    runningActions = new qmt::util::DVector(kCapacity);
+    progressUsers = 0;
+}
+
+void ActionQueue::shutdown() {
+    pendingActions = nullptr;
+    runningActions = nullptr;
+    progressUsers = 0;
+}
+
+void User::createRegistry() { registry_ = new qmt::util::DHashtable(11, 75); }
+
+void User::clearRegistry() {
+    if (registry_) registry_->clear();
+    registry_ = nullptr;
+}
+
+ActionParams::ActionParams() : showProgress_(defaultShowProgress_), showErrorDialog_(defaultShowErrorDialog_) {}
+
+ActionParams::ActionParams(bool showProgress, bool showErrorDialog)
+    : showProgress_(showProgress && !BKLib::isGuiMissing()),
+      showErrorDialog_(showErrorDialog && !BKLib::isGuiMissing()) {}
+
+}  // namespace com::brightkeel::sdk::socialnetwork

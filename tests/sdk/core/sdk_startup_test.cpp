@@ -1,0 +1,138 @@
+#include <fstream>
+#include <iterator>
+
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
+#include "sdk/socialnetwork/network_statics.h"
+#include "tests/sdk/core/settings_fixture.h"
+
+namespace qmt::test {
+namespace {
+
+using bk::BKLib;
+using bk::BKMidlet;
+using bk::socialnetwork::ActionQueue;
+using bk::socialnetwork::User;
+
+// The SDK MIDlet without rendering, as the shell starts it, over the data folder's files.
+class SdkStartup : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        BKLib::initialized = BKLib::initializedOnce = BKLib::postStartDone = false;
+    }
+    void TearDown() override {
+        midlet_ = nullptr;
+        if (bk::CacheManager::exists()) bk::CacheManager::release();
+        BKLib::initialized = BKLib::initializedOnce = BKLib::postStartDone = false;
+        SettingsTest::TearDown();
+    }
+    void sampleSettings() {
+        std::ifstream in(BKSDK_SAMPLE_SETTINGS, std::ios::binary);
+        ASSERT_TRUE(in) << BKSDK_SAMPLE_SETTINGS;
+        put(rom() / utf8(bk::Strings::settingsResourceName()), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    void startMidlet() { midlet_ = BKMidlet::createMidlet(nullptr, 0, 16, 1, kMaskKey, true); }
+    int storeFiles() const {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& f : fs::recursive_directory_iterator(ram(), ec)) n += f.is_regular_file();
+        return n;
+    }
+    lang::DPtr<BKMidlet> midlet_;
+};
+
+TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
+    sampleSettings();
+    startMidlet();
+    ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    EXPECT_TRUE(midlet_->isStarted());
+    EXPECT_TRUE(BKLib::isInitialized());
+    EXPECT_TRUE(BKLib::postStartDone);
+    EXPECT_TRUE(BKLib::isGuiMissing());
+    EXPECT_EQ(BKLib::screenWidth, 0);
+    EXPECT_EQ(BKLib::getGameId(), 4017);
+    EXPECT_EQ(setting("ANALYTICS_AGENTS"), "Google;Flurry;BK;MAT;FB");
+    EXPECT_EQ(BKLib::getStoredInt(str("LAST_LIB_AL"), 0), 12);
+    EXPECT_EQ(utf8(BKLib::getStoredProperty(str("LAST_LIB_VER"))), "1.3.0");
+    EXPECT_EQ(utf8(lang::DStringPtr(BKLib::settingNames->elementAt(6))), "LANG_ID");
+    // The network kinds and the social-network statics, the cache and the Utils MIDlet.
+    ASSERT_TRUE(BKLib::registeredTypes);
+    EXPECT_EQ(BKLib::registeredTypes->size(), 5);
+    EXPECT_EQ(BKLib::getSupportedSubNetworkTypes()->length(), 0);
+    EXPECT_TRUE(ActionQueue::isStarted());
+    EXPECT_TRUE(User::registry());
+    EXPECT_FALSE(bk::socialnetwork::ActionParams(true, true).isShowProgress()) << "no GUI";
+    EXPECT_TRUE(bk::socialnetwork::ActionParams().isShowProgress());
+    EXPECT_TRUE(bk::CacheManager::exists());
+    EXPECT_EQ(BKLib::getResourceLocator().get(), static_cast<io::DResourceLocator*>(midlet_.raw()));
+    // The frame hook runs through the MIDlet's tick.
+    bk::Utils::getInstance()->lastUpdateTime = 5;
+    midlet_->tick(40);
+    EXPECT_NE(bk::Utils::getInstance()->lastUpdateTime, 5);
+    midlet_->paint();
+    // Pause saves the stored properties (start saved them once with the device id); pause
+    // and resume reach the cache.
+    fs::remove(ram() / "rms" / "bkprop_bk4017");
+    midlet_->pauseApp();
+    midlet_->pauseApp();
+    EXPECT_TRUE(fs::exists(ram() / "rms" / "bkprop_bk4017"));
+    midlet_->resumeApp();
+    midlet_->resumeApp();
+
+    midlet_->destroyApp(true);
+    EXPECT_FALSE(BKLib::isInitialized());
+    EXPECT_FALSE(bk::CacheManager::exists());
+    EXPECT_FALSE(ActionQueue::isStarted());
+    EXPECT_FALSE(User::registry());
+    EXPECT_FALSE(BKLib::registeredTypes);
+    EXPECT_FALSE(BKLib::getResourceLocator());
+    EXPECT_FALSE(BKMidlet::getInstance());
+    EXPECT_GE(storeFiles(), 2) << "both stores are written at stop";
+
+    // One start per process.
+    startMidlet();
+    EXPECT_EQ(raised([&] { midlet_->startApp(); }), lang::DIllegalStateException);
+    EXPECT_FALSE(midlet_->isStarted());
+    EXPECT_EQ(raised([&] { midlet_->destroyApp(true); }), lang::DNullPointerException);
+}
+
+TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
+    struct Case {
+        const char* line;
+    } cases[] = {{"APILEVEL: 11\n"}, {"APILEVEL: 13\n"}, {""}};
+    for (const Case& c : cases) {
+        BKLib::initialized = BKLib::initializedOnce = false;
+        Bytes bytes;
+        std::string error;
+        ASSERT_TRUE(bksettings::Compile(std::string("@mask 32\n") + c.line + "GAME_ID: 9\n@eop\n", &bytes, &error))
+            << error;
+        put(rom() / utf8(bk::Strings::settingsResourceName()), bytes);
+        startMidlet();
+        EXPECT_EQ(raised([&] { midlet_->startApp(); }), lang::DIllegalArgumentException) << c.line;
+        EXPECT_FALSE(midlet_->isStarted());
+        EXPECT_FALSE(BKLib::isInitialized());
+        EXPECT_EQ(BKLib::getGameId(), 9) << "the settings stay loaded";
+        // Pause before a finished start writes nothing; stop fails at the missing cache.
+        midlet_->pauseApp();
+        EXPECT_EQ(raised([&] { midlet_->destroyApp(true); }), lang::DNullPointerException) << c.line;
+        EXPECT_EQ(storeFiles(), 0) << c.line;
+    }
+}
+
+TEST_F(SdkStartup, ResourcesAreFoundByCandidateAndImageName) {
+    startMidlet();
+    put(rom() / "a.jpg", std::string("jpg"));
+    put(rom() / "b.png", std::string("png!"));
+    EXPECT_EQ(midlet_->getImageResourceAsStream(str("a"))->available(), 3);
+    EXPECT_EQ(midlet_->getImageResourceAsStream(str("b.png"))->available(), 4);
+    EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str("a.png")); }), lang::DIOException);
+    EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str("b.PNG")); }), lang::DIOException);
+    EXPECT_EQ(midlet_->getResourceSize(str("b.png")), 4);
+    EXPECT_EQ(midlet_->getResourceSize(str("none")), -1);
+    EXPECT_FALSE(midlet_->resourceExists(str("none")));
+    EXPECT_TRUE(midlet_->resourceExists(str("a.jpg")));
+}
+
+}  // namespace
+}  // namespace qmt::test
