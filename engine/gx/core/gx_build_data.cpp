@@ -150,29 +150,8 @@ bool PlacePart(CZuTexture* t, const ZuGxBuildPart& part) {
         tile.MakeTransparent(0, 255, 0, 255);
     ZuGLBindTexture(GL_TEXTURE_2D, page->glName);
     ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Pages made at load have no mipmaps and baked pages are not written to, so level 0 is all.
     WriteTiles(tile, x, y, w, h, glFormat, glType);
-    if (page->flags & kTexNoMipmaps) return true;
-    int32_t levels = -1;
-    uint32_t bytes = ZuImageMipLevelBytes(&tile, &levels);
-    std::vector<uint8_t> chain(bytes);
-    if (levels <= 1 || !ZuImageBuildMipLevels(&tile, uint32_t(levels), chain.data(), false)) return true;
-    const uint8_t* p = chain.data();
-    for (int32_t level = 1; level < levels; ++level) {
-        CZuImage mip;
-        uint32_t lw = 0, lh = 0;
-        tile.GetMipSize(uint32_t(level), &lw, &lh);
-        if (!mip.SetSize(tile.format, lw, lh)) break;
-        mip.pitch = uint16_t(tile.GetMipBytes(uint32_t(level)) / (lh ? lh : 1));
-        mip.texels = const_cast<uint8_t*>(p);
-        std::vector<uint8_t> copy;
-        const uint8_t* texels = TightRows(mip, &copy);
-        for (int32_t ty = 0; ty + int32_t(src.height) <= h; ty += src.height)
-            for (int32_t tx = 0; tx + int32_t(src.width) <= w; tx += src.width)
-                ZuGLTexSubImage2D(GL_TEXTURE_2D, level, (x + tx) >> level, (y + ty) >> level, int32_t(lw), int32_t(lh),
-                                  glFormat, glType, texels);
-        mip.texels = nullptr;
-        p += tile.GetMipBytes(uint32_t(level));
-    }
     return true;
 }
 
@@ -318,7 +297,8 @@ CZuMaterial* ZuGxBuildDataFindPart(CZuResGroupBuildData* data, const CZuMaterial
         for (CZuResource* m : data->materials)
             if (m->NameHash() == part->firstMaterial) page = static_cast<CZuMaterial*>(m);
         const CZuTexture* t = page ? page->textures[0] : nullptr;
-        if (!t) return nullptr;
+        // Without GL storage (software rasterisation) a made page stays empty.
+        if (!t || (!part->baked && !(t->flags & kTexGLName))) return nullptr;
         int64_t unitX = int64_t(t->image.width) * t->uvScale[0] >> 12;
         int64_t unitY = int64_t(t->image.height) * t->uvScale[1] >> 12;
         if (unitX <= 0 || unitY <= 0) return nullptr;

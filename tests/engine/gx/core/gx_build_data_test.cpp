@@ -76,7 +76,8 @@ class BuildData : public GxTest {
 protected:
     void SetUp() override {
         GxTest::SetUp();
-        StartHardware();
+        if (Hardware()) StartHardware();
+        else StartSoftware();
         RecordUploads(Rec());
         SubImages().clear();
         Rec().Answer(kApi_glTexSubImage2D, &RecordSubImage);
@@ -105,6 +106,12 @@ protected:
         return ZuResManager()->LoadGroup("atlas", false);
     }
     static uint32_t GroupHash() { return ZuStringHash("atlasgrp"); }
+    virtual bool Hardware() const { return true; }
+};
+
+class BuildDataSoftware : public BuildData {
+protected:
+    bool Hardware() const override { return false; }
 };
 
 TEST_F(BuildData, StoredFormRoundTripsAtItsVersions) {
@@ -255,6 +262,17 @@ TEST_F(BuildData, FindPartGivesThePageMaterialAndTheRectangle) {
         EXPECT_EQ(ZuResManager()->FindBuildDataForMaterial(plain, &r), nullptr);
         ZuResManager()->DestroyGroup(group);
     }
+}
+
+TEST_F(BuildDataSoftware, EmptyPagesDoNotStandForMaterials) {
+    CZuResGroup* group = Load(Parse(kAtlas));
+    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+    auto* panel = static_cast<CZuMaterial*>(group->GetResNamed("panel", "CZuMaterial", 0));
+    ASSERT_NE(panel, nullptr);
+    ZuResPartRect r = {};
+    EXPECT_EQ(ZuResManager()->FindBuildDataForMaterial(panel, &r), nullptr);
+    EXPECT_TRUE(SubImages().empty());
+    ZuResManager()->DestroyGroup(group);
 }
 
 TEST_F(BuildData, BakedPageRepeatsItsEdgesIntoTheBorder) {
