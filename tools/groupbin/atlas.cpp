@@ -64,6 +64,54 @@ void SetTexel(ImageRecord& im, uint32_t bytes, uint32_t x, uint32_t y, uint32_t 
     for (uint32_t b = 0; b < bytes; ++b) im.texels[size_t(y) * im.pitch + x * bytes + b] = uint8_t(v >> (8 * b));
 }
 
+// Channel layouts of the direct formats, as GL takes them: {shift, bits} for r, g, b, a of a
+// 16-bit value, or byte order for the 8-bit channel formats.
+struct Layout {
+    uint8_t format;
+    uint8_t shift[4], bits[4];
+};
+constexpr Layout kLayouts[] = {
+    {3, {11, 5, 0, 0}, {5, 6, 5, 0}},    {5, {12, 8, 4, 0}, {4, 4, 4, 4}},   {7, {11, 6, 1, 0}, {5, 5, 5, 1}},
+    {10, {0, 8, 16, 0}, {8, 8, 8, 0}},   {14, {0, 8, 16, 24}, {8, 8, 8, 8}},
+};
+
+const Layout* LayoutOf(uint8_t format) {
+    for (const Layout& l : kLayouts)
+        if (l.format == format) return &l;
+    return nullptr;
+}
+
+uint32_t ConvertTexel(uint32_t v, const Layout& from, const Layout& to) {
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        uint32_t x = 255;
+        if (from.bits[c]) {
+            uint32_t max = (1u << from.bits[c]) - 1;
+            x = ((v >> from.shift[c]) & max) * 255 / max;
+        }
+        if (to.bits[c]) out |= (x * ((1u << to.bits[c]) - 1) + 127) / 255 << to.shift[c];
+    }
+    return out;
+}
+
+// The source in the page's format; false when either is not a direct format.
+bool Converted(const ImageRecord& src, uint8_t format, ImageRecord* out) {
+    const Layout* from = LayoutOf(src.format);
+    const Layout* to = LayoutOf(format);
+    if (!from || !to) return false;
+    uint32_t inBytes = FormatTexelBits(src.format) / 8, outBytes = FormatTexelBits(format) / 8;
+    *out = ImageRecord{format, 0, src.width, src.height, uint16_t((src.width * outBytes + 1) & ~1u), {}, {}};
+    out->texels.assign(size_t(out->pitch) * src.height, 0);
+    for (uint32_t y = 0; y < src.height; ++y)
+        for (uint32_t x = 0; x < src.width; ++x) {
+            uint32_t v = 0;
+            for (uint32_t b = 0; b < inBytes; ++b) v |= uint32_t(src.texels[size_t(y) * src.pitch + x * inBytes + b]) << (8 * b);
+            v = ConvertTexel(v, *from, *to);
+            for (uint32_t b = 0; b < outBytes; ++b) out->texels[size_t(y) * out->pitch + x * outBytes + b] = uint8_t(v >> (8 * b));
+        }
+    return true;
+}
+
 // The source tiled inside the border, then each border strip repeats the nearest edge.
 void Compose(ImageRecord& page, const AtlasPart& p, const ImageRecord& src, uint32_t border) {
     uint32_t bytes = FormatTexelBits(page.format) / 8;
@@ -137,9 +185,10 @@ std::string FinishAtlas(Atlas& atlas, std::map<std::string, TextureRecord>& text
             im.pitch = uint16_t((w * bytes + 1) & ~1u);
             im.texels.assign(size_t(im.pitch) * h, 0);
             for (size_t i = 0; i < page.parts.size(); ++i) {
-                if (sources[i]->image.format != im.format)
-                    return "part '" + page.parts[i].texture + "' is not in its baked batch's format";
-                Compose(im, page.parts[i], sources[i]->image, batch.border);
+                ImageRecord source;
+                if (!Converted(sources[i]->image, im.format, &source))
+                    return "part '" + page.parts[i].texture + "' is not in a direct format";
+                Compose(im, page.parts[i], source, batch.border);
             }
         }
     }

@@ -283,8 +283,12 @@ TEST_F(BuildData, BakedPageRepeatsItsEdgesIntoTheBorder) {
     batch.baked = true;
     batch.pages.resize(1);
     batch.pages[0].parts.push_back({"a"});
+    batch.pages[0].parts.push_back({"red"});
     atlas.batches.push_back(batch);
-    std::map<std::string, groupbin::TextureRecord> textures = {{"a", Gradient(30, 30)}};
+    groupbin::TextureRecord red;
+    red.image = {14, 0, 4, 4, 16, {}, {}};
+    for (int i = 0; i < 16; ++i) red.image.texels.insert(red.image.texels.end(), {255, 0, 0, 255});
+    std::map<std::string, groupbin::TextureRecord> textures = {{"a", Gradient(30, 30)}, {"red", red}};
     ASSERT_EQ(groupbin::FinishAtlas(atlas, textures), "");
     const groupbin::ImageRecord& page = atlas.batches[0].pages[0].texture.image;
     ASSERT_EQ(page.width, 512);
@@ -294,7 +298,10 @@ TEST_F(BuildData, BakedPageRepeatsItsEdgesIntoTheBorder) {
     for (int32_t y = 0; y < 34; ++y)
         for (int32_t x = 0; x < 34; ++x)
             ASSERT_EQ(At(page.texels, page.pitch, x, y), clamp(x) + 64 * clamp(y)) << x << "," << y;
-    EXPECT_EQ(At(page.texels, page.pitch, 34, 0), 0);
+    // ABGR_8888 goes into the 16-bit page as RGB_565.
+    EXPECT_EQ(At(page.texels, page.pitch, 36, 2), 0xf800);
+    EXPECT_EQ(At(page.texels, page.pitch, 34, 0), 0xf800);
+    EXPECT_EQ(At(page.texels, page.pitch, 42, 0), 0);
     // The source is no longer stored and uploads on load.
     EXPECT_EQ(textures["a"].flags & 0x2000004u, 0x2000004u);
 
