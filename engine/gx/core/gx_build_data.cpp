@@ -29,7 +29,7 @@ bool AtLeast(uint32_t version) {
 }
 
 bool Fail(const char* what, uint32_t value) {
-    k7qDebugErrorPrintf("Texture build data: %s %u does not fit its block", what, value);
+    k7qDebugErrorPrintf("Texture build data: bad %s %u", what, value);
     ZuSerialiseSetFailed();
     return false;
 }
