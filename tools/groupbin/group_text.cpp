@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "tools/groupbin/atlas.h"
 #include "tools/groupbin/group_writer.h"
 #include "tools/groupbin/gx_records.h"
 
@@ -118,8 +121,27 @@ bool ParseLines(std::string_view text, std::string* error,
 
 bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
     *g = Group();
+    // Texture statements by name, with where their records sit, for the atlas to mark.
+    std::map<std::string, TextureRecord> textures;
+    std::map<std::string, Resource*> textureAt;
+    Atlas atlas;
+    bool atlasSeen = false;
+    auto finish = [&]() -> std::string {
+        if (g->name.empty()) return "no group statement";
+        if (!atlasSeen) return "";
+        std::string why = FinishAtlas(atlas, textures);
+        if (!why.empty()) return why;
+        for (auto& [name, record] : textures) textureAt[name]->data = TextureBytes(record, g->version);
+        g->atlas = std::make_shared<Atlas>(atlas);
+        return "";
+    };
     return ParseLines(text, error, [&](const std::vector<std::string>& t) -> std::string {
         const std::string& word = t[0];
+        if (word == "atlas" || word == "keep" || word == "batch" || word == "batchmaterial" || word == "page" ||
+            word == "part") {
+            atlasSeen = true;
+            return AtlasStatement(t, atlas);
+        }
         long long n = 0;
         if (word == "version") {
             if (t.size() != 2 || !Version(t[1], &g->version)) return std::string("version wants major.minor.revision");
@@ -189,15 +211,24 @@ bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
             g->lists.back().resources.push_back(r);
         } else if (word == "material" || word == "texture") {
             Resource r;
-            std::string error = word == "material" ? MaterialStatement(t, g->version, &r) : TextureStatement(t, g->version, &r);
+            TextureRecord record;
+            std::string error = word == "material" ? MaterialStatement(t, g->version, &r)
+                                                   : TextureStatement(t, g->version, &r, &record);
             if (!error.empty()) return error;
             if (g->lists.empty() || g->lists.back().className != r.className) g->lists.push_back({r.className, {}});
             g->lists.back().resources.push_back(r);
+            if (word == "texture") textures[t[1]] = record;
         } else {
             return std::string("unknown statement '" + word + "'");
         }
         return "";
-    }, [&] { return std::string(g->name.empty() ? "no group statement" : ""); });
+    }, [&] {
+        // Records stay put once every statement is read.
+        for (List& l : g->lists)
+            for (Resource& r : l.resources)
+                if (r.className == "CZuTexture" && textures.count(r.name)) textureAt[r.name] = &r;
+        return finish();
+    });
 }
 
 }  // namespace groupbin

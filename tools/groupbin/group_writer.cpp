@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/k7q_hash.h"
+#include "tools/groupbin/atlas.h"
 
 namespace groupbin {
 
@@ -100,7 +101,13 @@ Bytes WriteGroup(const Group& g, std::string* error) {
 
     size_t at = BeginBlock(out, "ResGroupMembers");
     PutString(out, g.name);
-    PutU32(out, g.flags);
+    PutU32(out, g.atlas ? g.flags | 0x4 : g.flags);
+    if (g.atlas) {
+        std::string why;
+        Bytes data = AtlasBytes(*g.atlas, g.version, g.name, &why);
+        if (data.empty()) return fail(why.c_str());
+        out.insert(out.end(), data.begin(), data.end());
+    }
     EndBlock(out, at);
 
     for (const RawBlock& b : g.extra) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ struct RawBlock {
     Bytes payload;
 };
 
+struct Atlas;
+
 struct Group {
     uint32_t version = 0x30702;
     uint16_t reserved = 0;
@@ -63,6 +66,7 @@ struct Group {
     bool optimised = false;
     std::vector<List> lists;
     std::vector<RawBlock> extra; // written right after the members block
+    std::shared_ptr<const Atlas> atlas;  // texture build data: in the members block, flag 0x4
 };
 
 // Empty with error set when the group cannot be written.

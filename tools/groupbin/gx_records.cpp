@@ -61,8 +61,8 @@ Bytes TextureBytes(const TextureRecord& t, uint32_t v) {
     PutU8(out, t.swFormat);
     PutU8(out, t.hwFormat);
     if (v >= 0x30501) {
-        PutU16(out, uint16_t(t.uvScale[0]));
-        PutU16(out, uint16_t(t.uvScale[1]));
+        PutU16(out, t.uvScale[0]);
+        PutU16(out, t.uvScale[1]);
     }
     if (!(t.flags & 0x2000000)) {
         if (t.flags & 0x1000) {
@@ -112,7 +112,7 @@ bool FormatNamed(const std::string& text, uint8_t* out) {
     return true;
 }
 
-std::string MaterialStatement(const std::vector<std::string>& t, uint32_t version, Resource* r) {
+std::string MaterialStatement(const std::vector<std::string>& t, uint32_t version, Resource* r, MaterialRecord* record) {
     if (t.size() < 2) return "material wants a name";
     MaterialRecord m;
     for (size_t i = 2; i < t.size(); ++i) {
@@ -156,10 +156,11 @@ std::string MaterialStatement(const std::vector<std::string>& t, uint32_t versio
         }
     }
     *r = Resource{"CZuMaterial", t[1], MaterialBytes(m, version), false};
+    if (record) *record = m;
     return "";
 }
 
-std::string TextureStatement(const std::vector<std::string>& t, uint32_t version, Resource* r) {
+std::string TextureStatement(const std::vector<std::string>& t, uint32_t version, Resource* r, TextureRecord* record) {
     if (t.size() < 2) return "texture wants a name";
     TextureRecord tex;
     ImageRecord& im = tex.image;
@@ -197,6 +198,7 @@ std::string TextureStatement(const std::vector<std::string>& t, uint32_t version
     for (uint32_t p = 0; p < uint32_t(im.width) * im.height; ++p)
         for (uint32_t b = 0; b < bytes; ++b) im.texels.push_back(filled ? uint8_t(fill >> (8 * b)) : 0);
     *r = Resource{"CZuTexture", t[1], TextureBytes(tex, version), false};
+    if (record) *record = tex;
     return "";
 }
 

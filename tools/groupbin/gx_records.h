@@ -37,7 +37,7 @@ void PutImage(Bytes& out, const ImageRecord& image, uint32_t version);
 struct TextureRecord {
     uint32_t flags = 0x304;
     uint8_t swFormat = 0, hwFormat = 0;
-    int16_t uvScale[2] = {4096, 4096};
+    uint16_t uvScale[2] = {4096, 4096};
     ImageRecord image;
     uint32_t sharedHash = 0;  // with flag 0x1000
     bool hasMipmaps = false;
@@ -52,7 +52,10 @@ uint32_t FormatTexelBits(uint8_t format);
 bool FormatNamed(const std::string& text, uint8_t* out);
 
 // The text statements "material NAME key value..." and "texture NAME key value..." (README).
-std::string MaterialStatement(const std::vector<std::string>& tokens, uint32_t version, Resource* out);
-std::string TextureStatement(const std::vector<std::string>& tokens, uint32_t version, Resource* out);
+// record, when given, receives what the statement describes.
+std::string MaterialStatement(const std::vector<std::string>& tokens, uint32_t version, Resource* out,
+                              MaterialRecord* record = nullptr);
+std::string TextureStatement(const std::vector<std::string>& tokens, uint32_t version, Resource* out,
+                             TextureRecord* record = nullptr);
 
 }  // namespace groupbin

@@ -91,7 +91,12 @@ void HandleMembers() {
     }
     g->buildData = g_resBuildDataHooks->create();
     g_resBuildDataHooks->serialise(g->buildData);
+    if (ZuSerialiseFailed()) {
+        ZuResFail("the build data of group %s is corrupt", name);
+        return;
+    }
     g_resResolving = g;
+    g_resBuildDataHooks->build(g->buildData, g);
     g->flags |= CZuResGroup::kBuildPending;
 }
 
@@ -355,7 +360,7 @@ CZuResource* ZuResCreateAndRead(uint32_t classHash) {
 
 void ZuResApplyBuildData(CZuResGroup* g) {
     if (!(g->flags & CZuResGroup::kBuildData) || !g->buildData) return;
-    // The graphics library adds the build data's materials and textures through its hooks.
+    if (g_resBuildDataHooks) g_resBuildDataHooks->apply(g->buildData, g);
     g->flags &= ~uint32_t(CZuResGroup::kBuildPending);
     g_resResolving = nullptr;
 }

@@ -324,6 +324,17 @@ CZuResource* CZuResManager::GetResNamed(const char* name, const char* className,
     return GetResHashed(ZuStringHash(name), className, flags | 1);
 }
 
+CZuResource* CZuResManager::FindBuildDataForMaterial(CZuResource* material, ZuResPartRect* out) {
+    if (!material || !g_resBuildDataHooks) return nullptr;
+    for (CZuResGroup* g : groups) {
+        if (!(g->flags & CZuResGroup::kBuildData) || !g->buildData) continue;
+        CZuResList* list = g->GetListNamed("CZuMaterial");
+        if (!list || list->resources.Find(material) < 0) continue;
+        if (CZuResource* page = g_resBuildDataHooks->findPart(g->buildData, material, out)) return page;
+    }
+    return nullptr;
+}
+
 void CZuResManager::AddGroup(CZuResGroup* group) {
     groups.PushBack(group);
     current = group;

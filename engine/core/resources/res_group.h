@@ -85,6 +85,9 @@ public:
     void AddGroup(CZuResGroup* group);
     void AddRes(const char* className, CZuResource* resource);
     bool SetBuildStyle(const char* style);
+    // The atlas page material that stands for a material of a group with build data, and the
+    // part's rectangle in the page's texture units; null when no loaded group has one.
+    CZuResource* FindBuildDataForMaterial(CZuResource* material, struct ZuResPartRect* out);
     const char* BuildStyleDirectory() const { return buildDir; }
 
     static void* operator new(size_t size);
@@ -114,13 +117,25 @@ bool ZuResUnregisterBlockHandler(uint32_t hash);
 bool ZuResSerialiseHeader();
 uint32_t ZuResSerialiseBlock();
 
+struct ZuResPartRect {
+    int32_t x, y, width, height;
+};
+
 // The graphics library's build data: without a reader, a group that carries some cannot load.
+// build runs once the record is read (pages, page materials, lookup), apply when the group's
+// resources are in (the page materials and textures join the group).
 struct ZuBuildDataHooks {
     CZuResGroupBuildData* (*create)();
     void (*serialise)(CZuResGroupBuildData* data);
+    void (*build)(CZuResGroupBuildData* data, CZuResGroup* group);
+    void (*apply)(CZuResGroupBuildData* data, CZuResGroup* group);
+    CZuResource* (*findPart)(CZuResGroupBuildData* data, CZuResource* material, ZuResPartRect* out);
     void (*destroy)(CZuResGroupBuildData* data);
 };
 void ZuResSetBuildDataHooks(const ZuBuildDataHooks* hooks);
+
+// Bytes left in the block being read, for readers that check their counts.
+int64_t ZuResBlockRemaining();
 
 // Why the last load failed, empty when it did not.
 const char* ZuResLastLoadError();

@@ -35,8 +35,6 @@ extern const ZuBuildDataHooks* g_resBuildDataHooks;
 CZuResource* ZuResCreateAndRead(uint32_t classHash);
 // Marks the running load as failed with a reason (the first reason is kept).
 void ZuResFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Bytes left in the block being read.
-int64_t ZuResBlockRemaining();
 void ZuResRegisterDefaultHandlers();
 void ZuResUnregisterDefaultHandlers();
 void ZuResApplyBuildData(CZuResGroup* group);

@@ -9,6 +9,7 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
+#include "engine/gx/core/gx_build_data.h"
 #include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_cube_map.h"
 #include "engine/gx/core/gx_material.h"
@@ -387,6 +388,8 @@ void ZuGxInit() {
     if (c->modeFlags & kZuGxCapSwRaster) ZuGxInitSWSettings();
     ZuGxCreateCompressionHandlers();
     ZuClassFactoryAddType<CZuGxCubeMap>("CZuGxCubeMap");
+    // Left in place at termination: groups read meanwhile still free their build data.
+    ZuGxInstallBuildDataHooks();
     SelectBackEnds();
 }
 

@@ -2,7 +2,7 @@
 // upload over the back ends' hooks, alpha classification and the texel and palette changes.
 //
 // Stored form after the name hash: flags (u32), software and hardware formats (u8 each), the
-// UV scales (2 x i16, from 0x30501); unless 0x2000000 the image (with 0x1000 only the
+// UV scales (2 x u16, from 0x30501); unless 0x2000000 the image (with 0x1000 only the
 // shared source's hash and the image header); has-mipmaps (u8), count (u32) and per entry
 // present (u8) and the image; from 0x30502 with 0x400 the 32-word table.
 #include "engine/gx/core/gx_texture.h"
@@ -110,7 +110,7 @@ void CZuTexture::Serialise() {
     }
     ZuSerialiseUInt8(&swFormat);
     ZuSerialiseUInt8(&hwFormat);
-    if (AtLeast(0x30501)) ZuSerialiseInt16(uvScale, 2);
+    if (AtLeast(0x30501)) ZuSerialiseUInt16(uvScale, 2);
     if (!(flags & kTexNoImage)) {
         if (flags & kTexShared) {
             ZuSerialiseUInt32(&sharedHash);

@@ -106,7 +106,7 @@ public:
     uint32_t sharedHash = 0;
     uint32_t glName = 0xffffffffu;
     uint8_t sizeShift[2] = {};
-    int16_t uvScale[2] = {4096, 4096};
+    uint16_t uvScale[2] = {4096, 4096};  // 12-bit fraction; page textures go past 1.0
 
     // The texture whose texels this one shares, through the installed lookup hooks.
     CZuTexture* LookUpShared();
@@ -140,6 +140,11 @@ void ZuGxReleaseGLUpload(ZuGLUploadPlan* plan);
 // Re-specifies level 0 of an uploaded texture that GL takes as it is (no mipmaps, power-of-two
 // sizes); false when a full upload is needed.
 bool ZuGxGLChangeLevel0(CZuTexture* texture, const void* texels, int32_t format);
+// The GL format and type of a direct image format; false for the others.
+bool ZuGxGLFormatOf(int32_t format, uint32_t* glFormat, uint32_t* glType);
+// Level 0 of the texture's image size and format, its texels left undefined; false when the
+// texture has no hardware part or GL takes its format only through a conversion.
+bool ZuGxGLCreateStorage(CZuTexture* texture);
 // The installer of the hardware rasteriser calls it.
 void ZuGxInstallGLTextureHooks();
 

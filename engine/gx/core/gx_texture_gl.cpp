@@ -5,6 +5,7 @@
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
+#include "engine/gx/core/gx_build_data.h"
 #include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_cube_map.h"
@@ -227,6 +228,7 @@ void HwUpload(CZuTexture* t, CZuImage* work) {
         return;
     }
     t->flags |= kTexGLName;
+    if (ZuGxBuildDataPlaceTexture(t, work)) return;
     // A failed upload keeps the name and the uploaded flag, so it is not tried every frame.
     work->format = cube ? UploadCube(t) : UploadImage(t, t->image, GL_TEXTURE_2D);
     if (!work->format) return;
@@ -356,6 +358,29 @@ void CZuTexture::ApplyFilterState(bool force) {
                        : (mip ? (trilinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : GL_NEAREST);
     ZuGLTexParameteri(target, GL_TEXTURE_MIN_FILTER, min);
     ZuGLTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
+}
+
+bool ZuGxGLFormatOf(int32_t format, uint32_t* glFormat, uint32_t* glType) {
+    const GLFormatRow* row = GLRow(format);
+    if (!row || row->paletteEntries) return false;
+    *glFormat = row->glFormat;
+    *glType = row->glType;
+    return true;
+}
+
+bool ZuGxGLCreateStorage(CZuTexture* t) {
+    uint32_t glFormat = 0, glType = 0;
+    if (!(t->flags & kTexHardware) || !ZuGxGLFormatOf(t->image.format, &glFormat, &glType)) return false;
+    if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);
+    t->flags |= kTexGLName;
+    ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+    ZuGLTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(glFormat), t->image.width, t->image.height, 0, glFormat,
+                   glType, nullptr);
+    t->sizeShift[0] = SizeShift(t->image.width ? t->image.width : 1);
+    t->sizeShift[1] = SizeShift(t->image.height ? t->image.height : 1);
+    t->hwFormat = static_cast<uint8_t>(t->image.format);
+    t->ApplyFilterState(true);
+    return true;
 }
 
 void ZuGxInstallGLTextureHooks() { g_zuTexHwHooks = {&HwCreate, &HwUpload, &HwDestroy}; }

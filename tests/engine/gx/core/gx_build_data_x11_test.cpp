@@ -1,0 +1,82 @@
+// A source texture tiled into its atlas page on Mesa under Xvfb, the page drawn and read back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/resources/res_group.h"
+#include "engine/gx/core/gx_build_data.h"
+#include "engine/gx/core/gx_texture.h"
+#include "tests/engine/gx/core/gx_x11_fixture.h"
+
+namespace zu::test {
+namespace {
+
+class GxBuildDataX11 : public GxX11 {};
+
+// Texel (x, y) of the 30 x 30 source: green 2y, blue x (RGB_565).
+uint16_t Source(uint32_t x, uint32_t y) { return uint16_t(x + 64 * y); }
+
+TEST_F(GxBuildDataX11, SourceInsideItsBorderReadsBackTexelForTexel) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran";
+#endif
+    StartGx();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ZuResManagerInit();
+    auto* group = new CZuResGroup();
+    group->SetName("atlasgrp");
+    group->flags = CZuResGroup::kBuildData | CZuResGroup::kBuildPending;
+    auto* data = new CZuResGroupBuildData();
+    data->batches.resize(1);
+    ZuGxBuildBatch& batch = data->batches[0];
+    batch.flags = kBuild16Bit;
+    batch.border = 2;
+    batch.pages.resize(1);
+    batch.pages[0].size[0] = batch.pages[0].size[1] = 512;
+    ZuGxBuildPart part;
+    part.source = ZuStringHash("a");
+    part.rect[2] = part.rect[3] = 34;
+    part.border = 2;
+    batch.pages[0].parts.push_back(part);
+    group->buildData = data;
+    ZuResManager()->AddGroup(group);
+    ZuGxBuildDataCreatePages(data, group->NameHash());
+    ZuGxBuildDataBuildLookup(data, group->NameHash());
+
+    auto* source = new CZuTexture();
+    source->SetName("a");
+    ASSERT_TRUE(source->image.SetSize(RGB_565, 30, 30));
+    source->image.SetBuffers(nullptr, 0, nullptr);
+    for (uint32_t y = 0; y < 30; ++y)
+        for (uint32_t x = 0; x < 30; ++x) source->image.SetTexelValue(x, y, Source(x, y));
+    source->Upload();
+    EXPECT_TRUE(source->IsUploaded());
+    EXPECT_EQ(source->hwFormat, RGB_565);
+
+    CZuTexture* page = batch.pages[0].texture;
+    ASSERT_NE(page, nullptr);
+    page->SetFiltering(false);
+    ZuGLBindTexture(GL_TEXTURE_2D, page->glName);
+    // The window shows page texels one to one.
+    ZuGLDrawQuad(0, 0, 200, 100, 0, 0, 200.0f / 512, 100.0f / 512, 255, 255, 255, 255);
+    std::vector<Rgba> seen(200 * 100);
+    ZuGLReadPixels(0, 0, 200, 100, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
+    auto matches = [&](bool flipped) {
+        for (uint32_t y = 0; y < 30; ++y)
+            for (uint32_t x = 0; x < 30; ++x) {
+                uint32_t row = flipped ? 99 - (y + 2) : y + 2;
+                const Rgba& c = seen[row * 200 + x + 2];
+                uint16_t v = Source(x, y);
+                if (c.r >> 3 != v >> 11 || c.g >> 2 != ((v >> 5) & 63) || c.b >> 3 != (v & 31)) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(matches(false) || matches(true));
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ZuResManager()->DestroyGroup(group);
+    delete source;
+    ZuResManagerTerminate();
+}
+
+}  // namespace
+}  // namespace zu::test
