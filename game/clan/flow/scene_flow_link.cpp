@@ -4,6 +4,7 @@
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/battle_builtins.h"
+#include "game/clan/flow/mission_sacrifice_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/mission_info.h"
@@ -120,7 +121,7 @@ public:
         const int left = c->cows - cows;
         if (left >= 0 && left <= 32000) c->cows = static_cast<int16_t>(left);
         c->SetGoods(c->goods - goods);
-        (void)thralls;  // sacrificing thralls is a management action the clan model has yet to gain
+        if (CPlayerClan* p = ThePlayerClan()) p->SacrificeThralls(static_cast<int16_t>(thralls));
     }
     int RaidPartySize() override { return Player() ? Player()->RaidPartySize() : 0; }
     void ResetRaidsOnPlayer() override { RaidsOnPlayerThisSeason() = 0; }
@@ -156,4 +157,5 @@ void InstallSceneFlow() {
     SetClanLink(&g_link);
     InstallChoiceBuiltins();
     InstallBattleBuiltins();
+    InstallMissionSacrificeBuiltins();
 }

@@ -7,6 +7,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
+#include "game/clan/world/explored_routes.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
@@ -66,12 +67,31 @@ int PassageDanger(const CMissionInfo& info) {
     return ScriptVarGetInt(80) + (ScriptVarGetInt(413) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
 }
 
-int16_t Waylayer(CClan& player, CClan& target) {
-    const CShortList between = KnownClansBetween(player, target);
-    const int f = player.FeudCount();
+int16_t Waylayer(CClan& player, CClan& target) { return WaylayerAmong(player, KnownClansBetween(player, target), 0); }
+
+int16_t WaylayerAmong(CClan& player, const CShortList& between, int feudOffset) {
+    const int f = player.FeudCount() + feudOffset;
     const int32_t v413 = ScriptVarGetInt(413);
     const int w = between.Size() == 0 || v413 == 66 ? f - 100 : v413 == 67 ? f + 100 : f;
     return RollDie(9) < w ? player.LeastLiked(between) : 0;
+}
+
+void MarkRouteTo(const CClan& from, const CClan& target) {
+    int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    from.MapPosition(x0, y0);
+    target.MapPosition(x1, y1);
+    markRouteExplored(x0, y0, x1, y1, 1);
+    markPlacesExplored(target.zones);
+    Achievements::reportExplorerProgress();
+}
+
+void SetWaylayerVariable(int16_t clan) {
+    if (clan) {
+        ScriptLoadClan(clan);
+        ScriptVars[97] = ScriptAccumulator;
+    } else {
+        ScriptVarSetInt(97, 0);
+    }
 }
 
 void SetTreasureVariable(int16_t n, int16_t treasure) {
@@ -272,10 +292,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
     ScriptLoadClan(info.target);
     ScriptVars[33] = ScriptAccumulator;
 
-    auto becomes = [&entry](int32_t scene, int32_t sceneKind) {
-        entry.id = scene;
-        entry.kind = sceneKind;
-    };
+    const auto becomes = [&entry](int32_t scene, int32_t sceneKind) { mission::Becomes(entry, scene, sceneKind); };
     if (kind == kMissionCaravan) {
         if (info.purpose == -1) {
             AddGuarded(cows, info.cows);
@@ -285,6 +302,10 @@ void CClan::MissionReturns(CPendingScene& entry) {
         } else {
             TradeResults(entry);
         }
+        return;
+    }
+    if (kind == kMissionExploration) {
+        ExplorationResults(entry);
         return;
     }
     if (kind != kMissionEmissary) return;
@@ -302,14 +323,8 @@ void CClan::MissionReturns(CPendingScene& entry) {
     CClan* target = info.target >= 1 && info.target <= ClanCount() ? ClanByIndex(info.target) : nullptr;
     if (!target || (info.footmen + info.weaponthanes - mission::PassageDanger(info) < RollDie(10) && !Flag(257))) {
         const int16_t waylayer = target ? mission::Waylayer(*this, *target) : 0;
-        if (waylayer) {
-            ScriptLoadClan(waylayer);
-            ScriptVars[97] = ScriptAccumulator;
-            becomes(145, -2);
-        } else {
-            ScriptVarSetInt(97, 0);
-            becomes(140, -2);
-        }
+        mission::SetWaylayerVariable(waylayer);
+        becomes(waylayer ? 145 : 140, -2);
         MissionWaylaid(kMissionEmissary, info);
         return;
     }
@@ -331,7 +346,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
         relation.attitude = static_cast<int16_t>(relation.attitude + 15);
     }
     relation.contact = std::max<int32_t>(relation.contact, 3);
-    markPlacesExplored(target->zones);
+    mission::MarkRouteTo(*this, *target);
     if (onRing) ScriptVarSetInt(206, 1);
 
     const bool feud = relation.feud > 0, favored = FavorsOf(info.target) > 0, herdless = IsHerdlessFactionIndex(info.target);
