@@ -34,13 +34,7 @@ class ExplorationTest : public ClanTest {
 protected:
     void SetUp() override {
         ClanTest::SetUp();
-        sceneasm::SceneImage image;
-        std::string error;
-        ASSERT_TRUE(sceneasm::Assemble(".scene 1\n end", image, error)) << error;
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(sceneasm::WriteSceneFile(image, bytes, error)) << error;
-        PutBytes("rom/WyMr/scenes.dat", bytes);
-        ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
+        LoadScenes(".scene 1\n end");
         ClearPendingScenes();
         YearOmen = -1;
         MakeWorld(4);
@@ -151,7 +145,7 @@ TEST_F(ExplorationTest, NamedPlacesChooseTheirScenes) {
     // The held route is the scene's to mark: from home (row 1) to Elkmoor's row 10 cell and around it.
     ClearExplorationGrid();
     HeldExploredRoute() = {true, 1, 1, 10, 10, 1};
-    MarkHeldExploredRoute();
+    RunSceneCode(" op 0x73A end");
     EXPECT_FALSE(HeldExploredRoute().held);
     EXPECT_TRUE(ExplorationCell(1, 1));
     EXPECT_TRUE(ExplorationCell(10, 10));
@@ -223,13 +217,7 @@ TEST_F(ExplorationTest, WaylaidPartyTakesLossesAndCanGoOn) {
 
     // The scene sends it on: the road is behind it now.
     InstallSceneFlow();
-    CScene scene;
-    sceneasm::SceneImage image;
-    std::string error;
-    ASSERT_TRUE(sceneasm::Assemble(".scene 1\n op 0x62E end", image, error)) << error;
-    std::copy(image.scenes[1].begin(), image.scenes[1].end(), scene.Code());
-    scene.Interpreter().ResetForScene();
-    scene.Interpreter().Run(0, 0);
+    RunSceneCode(" op 0x62E end");
     ASSERT_EQ(PendingScenes().size(), 1u);
     EXPECT_EQ(PendingScenes()[0].countdown, -50);
     dice.queue.clear();
