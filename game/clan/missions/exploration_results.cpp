@@ -23,15 +23,6 @@ constexpr const char* kOwnLands = "within our own lands";
 
 bool PlayedBefore(int32_t scene) { return !NeverPlayed(scene); }
 
-// The destination lies in one of the clan's zones, or a zone of the clan has its label there.
-bool IsKnownPlace(const CClan& c, int16_t destZone, int x, int y) {
-    for (int16_t z : c.zones.Items()) {
-        if (z == destZone) return true;
-        if (const CMapZone* m = MapZone(z); m && m->labelX == x && m->labelY == y) return true;
-    }
-    return false;
-}
-
 struct Finding {
     int32_t scene = 0;  // 0: nothing found yet
     bool hold = false;  // the scene marks the route itself
@@ -112,7 +103,7 @@ void CClan::ExplorationResults(CPendingScene& entry) {
     CMissionInfo& info = entry.mission;
     const auto becomes = [&entry](int32_t scene, int32_t sceneKind) { mission::Becomes(entry, scene, sceneKind); };
     const int16_t destZone = zoneAt(info.destX, info.destY);
-    const bool known = IsKnownPlace(*this, destZone, info.destX, info.destY);
+    const bool known = mission::IsKnownPlace(*this, info.destX, info.destY);
     if (known) {
         ScriptVarSetText(79, kOwnLands);
     } else {

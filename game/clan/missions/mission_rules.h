@@ -21,6 +21,8 @@ int16_t Waylayer(CClan& player, CClan& target);
 int16_t WaylayerAmong(CClan& player, const CShortList& between, int feudOffset);
 // A treasure reference into the variable, or 0.
 void SetTreasureVariable(int16_t n, int16_t treasure);
+// The map point lies in one of the clan's zones, or a zone of the clan has its label there.
+bool IsKnownPlace(const CClan& c, int x, int y);
 // A party reached the target clan: the road there and the target's lands become explored.
 void MarkRouteTo(const CClan& from, const CClan& target);
 // The clan that waylaid the party as the scenes read it (variable 97), or 0.

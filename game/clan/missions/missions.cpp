@@ -8,6 +8,7 @@
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/clan/world/explored_routes.h"
+#include "game/screens/map/zone_model.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
@@ -74,6 +75,15 @@ int16_t WaylayerAmong(CClan& player, const CShortList& between, int feudOffset) 
     const int32_t v413 = ScriptVarGetInt(413);
     const int w = between.Size() == 0 || v413 == 66 ? f - 100 : v413 == 67 ? f + 100 : f;
     return RollDie(9) < w ? player.LeastLiked(between) : 0;
+}
+
+bool IsKnownPlace(const CClan& c, int x, int y) {
+    const int16_t destZone = zoneAt(x, y);
+    for (int16_t z : c.zones.Items()) {
+        if (z == destZone) return true;
+        if (const CMapZone* m = MapZone(z); m && m->labelX == x && m->labelY == y) return true;
+    }
+    return false;
 }
 
 void MarkRouteTo(const CClan& from, const CClan& target) {
@@ -221,9 +231,16 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
         }
         if (treasures.TreasureOwned(42)) ++g;
         if (hunters.healthy < 12) g -= 2;
-        if (Flag(386)) g -= 10;
-        if (YearOmen == 60) g -= 100;
-        if (info.treasure == 38) SetMagic(static_cast<int16_t>(magic + 1));
+        // A party bound for the clan's own lands is hardly ever lost.
+        if (mission::IsKnownPlace(*this, info.destX, info.destY)) {
+            --info.travelTime;
+            g += 100;
+        } else {
+            if (YearOmen == 51) RemovePendingScene(405);
+            if (Flag(386)) g -= 10;
+            if (YearOmen == 60) g -= 100;
+            if (info.treasure == 38) SetMagic(static_cast<int16_t>(magic + 1));
+        }
         if (HasBlessing(19, 2, 1)) g += 7;
         if (const int32_t bonus = ScriptVarGetInt(179)) {
             g += bonus;

@@ -35,9 +35,9 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         LoadScenes(".scene 1\n end");
-        ClearPendingScenes();
         YearOmen = -1;
         MakeWorld(4);
+        ClearPendingScenes();
         InstallSceneFlow();
         mapbuild::Map m;
         for (size_t i = 0; i < std::size(kPlaces); ++i) {
@@ -197,6 +197,20 @@ TEST_F(ExplorationTest, KnownPlaceTellsOfACraft) {
     dice.queue.clear();
     dice.Die(1), dice.Die(5), dice.Die(2);
     EXPECT_EQ(Return(kHome).id, 102);
+}
+
+TEST_F(ExplorationTest, PartyForOurOwnLandsLeavesQuickerAndIsNotLost) {
+    CMissionInfo m;
+    m.leader = 1;
+    m.purpose = 1;
+    m.travelTime = 3;
+    m.footmen = 2;
+    Label(kHome, m.destX, m.destY);
+    dice.Die(101);  // a roll of 1 for any danger of 100 but its own lands' 100 more
+    EXPECT_TRUE(player->DispatchMission(kMissionExploration, m));
+    EXPECT_EQ(m.travelTime, 1);  // near, and known
+    EXPECT_EQ(m.purpose, 1);
+    EXPECT_TRUE(PendingScenes().empty());
 }
 
 TEST_F(ExplorationTest, WaylaidPartyTakesLossesAndCanGoOn) {
