@@ -178,6 +178,61 @@ TEST_F(SacrificeTest, AncestorsReadCursesAndTreasures) {
     EXPECT_EQ(Sacrifice(1, 0, 20, 1), done);
 }
 
+TEST_F(SacrificeTest, EffectsTellWhatTheDeityDid) {
+    CClan* other = ClanByIndex(2);
+    ScriptVars[33] = ClanReference(2);
+    player->thralls = {5, 0, 0, 0};
+    const std::string name = other->name, plural = other->pluralName;
+    struct Case {
+        int deity, slot;
+        int16_t target;
+        uint16_t goods;
+        std::initializer_list<int> rolls;  // the sacrifice's roll first
+        std::string text;
+    } cases[] = {
+        {4, 1, 0, 2, {1}, "Healer healed 3 of our wounded."},
+        {4, 0, 0, 10, {1}, "Healer cured all of our sick."},
+        {4, 3, 0, 10, {1}, "Tempers calmed somewhat."},
+        {7, 1, 0, 20, {1, 3}, "Trickster burned several " + name + " barns and steads."},
+        {11, 0, 1, 20, {1}, "The " + plural + " hold us in high regard. However, they remember several slights."},
+        {7, 0, 0, 20, {50}, "Trickster only laughed at our request."},
+        {1, 2, 0, 20, {50}, "Our ancestors said they did not wish to face their enemies."},
+    };
+    for (const Case& c : cases) {
+        player->weaponthanes = {10, 0, 2, 4};
+        player->mood = -10;
+        player->Relation(2).attitude = 40;
+        player->Relation(2).resentment = 2;
+        dice.queue.clear();
+        for (int r : c.rolls) dice.Die(r);
+        EXPECT_EQ(player->ResolveSacrifice(static_cast<int16_t>(c.deity), static_cast<int16_t>(c.slot), 0, c.goods, 0,
+                                           c.target, false),
+                  c.text);
+    }
+
+    // The cure and the healing reached the counts, and the harm soured clan 2.
+    player->weaponthanes = {10, 0, 2, 4};
+    dice.queue.clear();
+    dice.Die(1);
+    player->ResolveSacrifice(4, 0, 0, 10, 0, 0, false);
+    EXPECT_EQ(player->weaponthanes.sick, 0);
+    EXPECT_EQ(player->weaponthanes.healthy, 12);
+    dice.Die(1), dice.Die(3);
+    const int16_t goods = other->goods;
+    player->ResolveSacrifice(7, 1, 0, 20, 0, 0, false);
+    EXPECT_EQ(player->Relation(2).attitude, 30);
+    EXPECT_EQ(player->Relation(2).resentment, 3);
+    EXPECT_EQ(other->goods, std::max(0, goods - 20));
+
+    other->weaponthanes = {1, 0, 0, 0};
+    other->magic = 2;
+    dice.queue.clear();
+    dice.Die(1);
+    EXPECT_EQ(std::string(player->ResolveSacrifice(11, 0, 0, 20, 0, 2, false)),
+              "The " + plural + " can field 1 weaponthane and " + std::to_string(other->AvailableFootmen(6)) +
+                  " footmen. Their magic is adequate.");
+}
+
 TEST_F(SacrificeTest, LawgiverNamesTheDirestThreat) {
     struct Case {
         int32_t bandits, chaos, wolfmen, dead;
