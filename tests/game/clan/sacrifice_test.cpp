@@ -158,6 +158,12 @@ TEST_F(SacrificeTest, ThrallsGivenUpSickFirstAndAbhorred) {
     EXPECT_EQ(player->Relation(3).attitude, -13);
     EXPECT_EQ(player->Relation(3).resentment, 1);
     EXPECT_TRUE(IsScenePending(147));
+
+    // A scene's offering gives its thralls up the same way.
+    InstallSceneFlow();
+    ClanLink().PayOffering(0, 0, 3);
+    EXPECT_EQ(player->thralls.healthy, 1);
+    EXPECT_EQ(player->Relation(3).attitude, -26);
 }
 
 TEST_F(SacrificeTest, AncestorsReadCursesAndTreasures) {
