@@ -4,6 +4,7 @@
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/battle_builtins.h"
+#include "game/clan/flow/mission_sacrifice_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/mission_info.h"
@@ -158,4 +159,5 @@ void InstallSceneFlow() {
     SetClanLink(&g_link);
     InstallChoiceBuiltins();
     InstallBattleBuiltins();
+    InstallMissionSacrificeBuiltins();
 }

@@ -23,5 +23,7 @@ bool PositionNamed(int d, int position);
 int16_t MaxLevel(int d);
 // The deity of a deity bit, 0 when it names none.
 int DeityOfBit(uint32_t bit);
+// The mystery that learning from deity d can raise, 0 for none.
+int16_t RelatedMystery(int d);
 
 }  // namespace blessings

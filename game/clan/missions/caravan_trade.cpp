@@ -7,7 +7,6 @@
 #include "game/clan/missions/mission_rules.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/season/season_rules.h"
-#include "game/clan/world/exploration_grid.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
@@ -45,10 +44,7 @@ std::string LotText(const Lot& lot) {
 
 void CClan::TradeResults(CPendingScene& entry) {
     CMissionInfo& info = entry.mission;
-    auto becomes = [&entry](int32_t scene, int32_t sceneKind) {
-        entry.id = scene;
-        entry.kind = sceneKind;
-    };
+    const auto becomes = [&entry](int32_t scene, int32_t sceneKind) { mission::Becomes(entry, scene, sceneKind); };
     CPerson* leader = Person(info.leader);
     CClan* target = info.target >= 1 && info.target <= ClanCount() ? ClanByIndex(info.target) : nullptr;
     if (!leader || !target) {
@@ -74,19 +70,18 @@ void CClan::TradeResults(CPendingScene& entry) {
                     r->SetHorses(static_cast<int16_t>(r->horses + info.tradeHorses));
                     if (info.treasure) r->GainTreasure(info.treasure);
                 }
-                ScriptLoadClan(robber);
-                ScriptVars[97] = ScriptAccumulator;
+                mission::SetWaylayerVariable(robber);
                 info.treasure = 0;  // the robbers keep it
                 becomes(144, -12);
             } else {
-                ScriptVarSetInt(97, 0);
+                mission::SetWaylayerVariable(0);
                 becomes(139, -12);
             }
             MissionWaylaid(kMissionCaravan, info);
             return;
         }
     }
-    markPlacesExplored(target->zones);
+    mission::MarkRouteTo(*this, *target);
 
     if (info.purpose & kGiftExchange) {
         mission::SetTreasureVariable(159, info.treasure);

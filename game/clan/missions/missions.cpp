@@ -7,6 +7,8 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
+#include "game/clan/world/explored_routes.h"
+#include "game/screens/map/zone_model.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
@@ -66,12 +68,40 @@ int PassageDanger(const CMissionInfo& info) {
     return ScriptVarGetInt(80) + (ScriptVarGetInt(413) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
 }
 
-int16_t Waylayer(CClan& player, CClan& target) {
-    const CShortList between = KnownClansBetween(player, target);
-    const int f = player.FeudCount();
+int16_t Waylayer(CClan& player, CClan& target) { return WaylayerAmong(player, KnownClansBetween(player, target), 0); }
+
+int16_t WaylayerAmong(CClan& player, const CShortList& between, int feudOffset) {
+    const int f = player.FeudCount() + feudOffset;
     const int32_t v413 = ScriptVarGetInt(413);
     const int w = between.Size() == 0 || v413 == 66 ? f - 100 : v413 == 67 ? f + 100 : f;
     return RollDie(9) < w ? player.LeastLiked(between) : 0;
+}
+
+bool IsKnownPlace(const CClan& c, int x, int y) {
+    const int16_t destZone = zoneAt(x, y);
+    for (int16_t z : c.zones.Items()) {
+        if (z == destZone) return true;
+        if (const CMapZone* m = MapZone(z); m && m->labelX == x && m->labelY == y) return true;
+    }
+    return false;
+}
+
+void MarkRouteTo(const CClan& from, const CClan& target) {
+    int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    from.MapPosition(x0, y0);
+    target.MapPosition(x1, y1);
+    markRouteExplored(x0, y0, x1, y1, 1);
+    markPlacesExplored(target.zones);
+    Achievements::reportExplorerProgress();
+}
+
+void SetWaylayerVariable(int16_t clan) {
+    if (clan) {
+        ScriptLoadClan(clan);
+        ScriptVars[97] = ScriptAccumulator;
+    } else {
+        ScriptVarSetInt(97, 0);
+    }
 }
 
 void SetTreasureVariable(int16_t n, int16_t treasure) {
@@ -201,9 +231,16 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
         }
         if (treasures.TreasureOwned(42)) ++g;
         if (hunters.healthy < 12) g -= 2;
-        if (Flag(386)) g -= 10;
-        if (YearOmen == 60) g -= 100;
-        if (info.treasure == 38) SetMagic(static_cast<int16_t>(magic + 1));
+        // A party bound for the clan's own lands is hardly ever lost.
+        if (mission::IsKnownPlace(*this, info.destX, info.destY)) {
+            --info.travelTime;
+            g += 100;
+        } else {
+            if (YearOmen == 51) RemovePendingScene(405);
+            if (Flag(386)) g -= 10;
+            if (YearOmen == 60) g -= 100;
+            if (info.treasure == 38) SetMagic(static_cast<int16_t>(magic + 1));
+        }
         if (HasBlessing(19, 2, 1)) g += 7;
         if (const int32_t bonus = ScriptVarGetInt(179)) {
             g += bonus;
@@ -272,10 +309,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
     ScriptLoadClan(info.target);
     ScriptVars[33] = ScriptAccumulator;
 
-    auto becomes = [&entry](int32_t scene, int32_t sceneKind) {
-        entry.id = scene;
-        entry.kind = sceneKind;
-    };
+    const auto becomes = [&entry](int32_t scene, int32_t sceneKind) { mission::Becomes(entry, scene, sceneKind); };
     if (kind == kMissionCaravan) {
         if (info.purpose == -1) {
             AddGuarded(cows, info.cows);
@@ -285,6 +319,10 @@ void CClan::MissionReturns(CPendingScene& entry) {
         } else {
             TradeResults(entry);
         }
+        return;
+    }
+    if (kind == kMissionExploration) {
+        ExplorationResults(entry);
         return;
     }
     if (kind != kMissionEmissary) return;
@@ -302,14 +340,8 @@ void CClan::MissionReturns(CPendingScene& entry) {
     CClan* target = info.target >= 1 && info.target <= ClanCount() ? ClanByIndex(info.target) : nullptr;
     if (!target || (info.footmen + info.weaponthanes - mission::PassageDanger(info) < RollDie(10) && !Flag(257))) {
         const int16_t waylayer = target ? mission::Waylayer(*this, *target) : 0;
-        if (waylayer) {
-            ScriptLoadClan(waylayer);
-            ScriptVars[97] = ScriptAccumulator;
-            becomes(145, -2);
-        } else {
-            ScriptVarSetInt(97, 0);
-            becomes(140, -2);
-        }
+        mission::SetWaylayerVariable(waylayer);
+        becomes(waylayer ? 145 : 140, -2);
         MissionWaylaid(kMissionEmissary, info);
         return;
     }
@@ -331,7 +363,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
         relation.attitude = static_cast<int16_t>(relation.attitude + 15);
     }
     relation.contact = std::max<int32_t>(relation.contact, 3);
-    markPlacesExplored(target->zones);
+    mission::MarkRouteTo(*this, *target);
     if (onRing) ScriptVarSetInt(206, 1);
 
     const bool feud = relation.feud > 0, favored = FavorsOf(info.target) > 0, herdless = IsHerdlessFactionIndex(info.target);

@@ -332,6 +332,17 @@ public:
     void RandomQuietReport(CPendingScene& entry);
     // A caravan arrived (or not): the market, the buying and the text in variable 156.
     void TradeResults(CPendingScene& entry);
+    // An exploring party is back (or waylaid): what it found, as the entry's scene, and its route.
+    void ExplorationResults(CPendingScene& entry);
+
+    // Sacrifices (game/clan/sacrifice). The scripts' form picks the slot and offers the amounts
+    // of the sacrifice choice; the screen's form names them all and gets the result text back
+    // (shared text buffer). Slot 4 asks to learn from the deity.
+    void SacrificeForDefaultBlessing(uint32_t deityBit, bool forced);
+    const char* ResolveSacrifice(int16_t deity, int16_t slot, uint16_t cows, uint16_t goods, uint16_t thralls,
+                                 int16_t target, bool forced);
+    // The text of what was learned is left in the shared buffer (empty when nothing was).
+    void LearnFromDeity(int16_t deity);
 
     // Raids: the forces, the spotting and the outcome (raid_defence.cpp, player_raids.cpp).
     int16_t RaidersMagic(int kind);
@@ -572,6 +583,8 @@ public:
     void BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t footmenKilled, int16_t weaponthanesWounded,
                        int16_t weaponthanesKilled, CClan* enemy, bool won) override;
     bool FindWarner(int16_t raiderIndex, int16_t& warner) override;
+    // Gives up n thralls, the sick and wounded first.
+    void SacrificeThralls(int16_t n);
     int16_t CaptivesHeldOf(int16_t clan) { return Relation(clan).captivesTaken; }
     // Management actions of the screens (management/management_actions.cpp).
     void ManageWeaponthanes(int16_t newTotal, bool fromFarmers, bool fromOutside, bool offerGifts, bool severancePay);
@@ -583,7 +596,6 @@ public:
     void HoldFeast(int16_t size);
     // sources: 1 neighbours, 2 any clan, 4 and 16 the screen's other two, 8 the tribe.
     void RecruitFarmers(int16_t sources);
-    void SacrificeThralls(int16_t n);
     void SetClanType(int16_t t) override;
     // Person ids for seats 1..7, -1 empty.
     void SetRing(const int16_t (&seats)[kRingSeats]);

@@ -33,6 +33,12 @@ bool PositionNamed(int d, int position) {
 }
 int16_t MaxLevel(int d) { return ValidDeity(d) ? kMaxLevel[d - 1] : 0; }
 
+int16_t RelatedMystery(int d) {
+    static constexpr int16_t kRelatedMystery[kDeities + 1] = {0, 0, 0, 0, 11, 13, 15, 0, 6, 7, 0, 8,
+                                                              0, 0, 0, 9, 0, 14, 0, 0, 0};
+    return ValidDeity(d) ? kRelatedMystery[d] : 0;
+}
+
 int DeityOfBit(uint32_t bit) {
     for (int d = 1; d <= kDeities; ++d)
         if (bit & DeityBit(d)) return d;
@@ -257,9 +263,7 @@ bool CClan::CanLearnFromDeity(int d) {
         return false;
     }
     if (!ValidDeity(d)) return false;
-    static constexpr int16_t kRelatedMystery[kDeities + 1] = {0, 0, 0, 0, 11, 13, 15, 0, 6, 7, 0, 8,
-                                                              0, 0, 0, 9, 0, 14, 0, 0, 0};
-    if (kRelatedMystery[d] != 0 && CanRaiseDeityLevel(kRelatedMystery[d])) return true;
+    if (const int16_t m = RelatedMystery(d); m != 0 && CanRaiseDeityLevel(m)) return true;
     if (d == 15 && CanRaiseDeityLevel(5)) return true;
     if (d == mainDeity && CanRaiseDeityLevel(5)) return true;
     for (int s = 0; s < 4; ++s)

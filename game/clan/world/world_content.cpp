@@ -47,6 +47,8 @@ const Section kSections[] = {
     {"blessing_names", Entry::Blessings, 0, nullptr, &WorldContent::blessingNames, nullptr, true},
     {"blessing_descriptions", Entry::Blessings, 0, nullptr, &WorldContent::blessingDescriptions, nullptr, true},
     {"mythwalk_names", Entry::Names, WorldContent::kMythwalkNames, nullptr, &WorldContent::mythwalkNames, nullptr, true},
+    {"exploration_places", Entry::Names, WorldContent::kExplorationPlaces, nullptr, &WorldContent::explorationPlaces, nullptr, true},
+    {"mystery_names", Entry::Names, WorldContent::kMysteryNames, nullptr, &WorldContent::mysteryNames, nullptr, true},
     {"home_zones", Entry::Homes, 0, nullptr, nullptr, nullptr, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
@@ -285,4 +287,15 @@ const char* WorldBlessingDescription(int deity, int slot) {
 const char* WorldMythwalkName(int k) {
     if (k < 1 || k > static_cast<int>(g_world.mythwalkNames.size())) return "";
     return g_world.mythwalkNames[static_cast<size_t>(k - 1)].c_str();
+}
+
+int ExplorationPlaceOf(const std::string& zoneName) {
+    for (size_t i = 0; i < g_world.explorationPlaces.size(); ++i)
+        if (g_world.explorationPlaces[i] == zoneName) return static_cast<int>(i + 1);
+    return 0;
+}
+
+const char* WorldMysteryName(int k) {
+    if (k < 1 || k > static_cast<int>(g_world.mysteryNames.size())) return "";
+    return g_world.mysteryNames[static_cast<size_t>(k - 1)].c_str();
 }

@@ -34,7 +34,7 @@ struct WorldContent {
                             kFemaleNames = 50, kMaleNames = 144, kDeityNames = 20,
                             kTreasureNames = 133, kTribeNames = 10,
                             kClanDescriptions = 44, kStemMax = 11,
-                            kBlessingSlots = 80, kMythwalkNames = 9, kCommonPersons = 4,
+                            kBlessingSlots = 80, kMythwalkNames = 9, kExplorationPlaces = 12, kMysteryNames = 16, kCommonPersons = 4,
                             kStandardPersons = 15, kSecondPersons = 20, kSpecialPersons = 2;
 
     std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
@@ -54,6 +54,9 @@ struct WorldContent {
     // Optional: the blessings of deity d's slot s at (d - 1) x 4 + s (empty where the deity
     // has none), their longer descriptions, and the names of Mythwalks 1..9.
     std::vector<std::string> blessingNames, blessingDescriptions, mythwalkNames;
+    // Optional: the zone names of the twelve places an exploration tells apart, and the names
+    // of mysteries 1..16.
+    std::vector<std::string> explorationPlaces, mysteryNames;
     // The new game's persons: the common list, the standard clan's and the second fixed
     // clan's own lists, and the two special magic persons (name and portrait stem).
     std::vector<WorldPersonRow> commonPersons, standardPersons, secondPersons;
@@ -86,6 +89,9 @@ const char* WorldTreasureName(int kind);
 const char* WorldBlessingName(int deity, int slot);
 const char* WorldBlessingDescription(int deity, int slot);
 const char* WorldMythwalkName(int k);
+// The place 1..12 whose name the zone bears, 0 for none; the name of mystery 1..16 ("" when missing).
+int ExplorationPlaceOf(const std::string& zoneName);
+const char* WorldMysteryName(int k);
 // The lore text of that key; "" when the content lacks it.
 const std::string& WorldLore(const std::string& key);
 // The fixed home zone's name of a clan; empty when the content names none.

@@ -10,10 +10,13 @@
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
+#include "game/scene/file/scene_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/random/script_random.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/game_file_fixture.h"
+#include "tools/sceneasm/sceneasm.h"
 
 namespace clan_test {
 
@@ -96,6 +99,29 @@ protected:
         SaveFileBind(nullptr);
         zu::fclose(f);
         return code;
+    }
+
+    // Assembles the scene source into the game's scene file and opens it (play counts and
+    // statuses then exist for every scene number).
+    void LoadScenes(const std::string& source) {
+        sceneasm::SceneImage image;
+        std::string error;
+        ASSERT_TRUE(sceneasm::Assemble(source, image, error)) << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(sceneasm::WriteSceneFile(image, bytes, error)) << error;
+        PutBytes("rom/WyMr/scenes.dat", bytes);
+        ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat")) << SceneFileError();
+    }
+
+    // Runs the code of one scene (source without its .scene line) to its end.
+    static void RunSceneCode(const std::string& source) {
+        sceneasm::SceneImage image;
+        std::string error;
+        ASSERT_TRUE(sceneasm::Assemble(".scene 1\n" + source, image, error)) << error;
+        CScene scene;
+        std::copy(image.scenes[1].begin(), image.scenes[1].end(), scene.Code());
+        scene.Interpreter().ResetForScene();
+        scene.Interpreter().Run(0, 0);
     }
 
     ScriptedRandom dice;

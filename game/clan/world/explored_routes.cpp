@@ -1,0 +1,87 @@
+#include "game/clan/world/explored_routes.h"
+
+#include <cstdlib>
+
+#include "game/clan/magic/achievement_progress.h"
+#include "game/clan/record/clan.h"
+#include "game/clan/season/season_rules.h"
+#include "game/clan/world/exploration_grid.h"
+
+void markHexExplored(int row, int column, int radius) {
+    if (row < 0 || row >= kExplorationRows || column < 0 || column >= kExplorationColumns) return;
+    SetExplorationCell(row, column, true);
+    markMapDirty(1);
+    if (radius <= 0) return;
+    // The rows above and below meet a cell in two columns; odd rows are shifted half a cell left.
+    const int k = column - (row & 1);
+    markHexExplored(row - 1, k, radius - 1);
+    markHexExplored(row - 1, k + 1, radius - 1);
+    markHexExplored(row, column - 1, radius - 1);
+    markHexExplored(row, column + 1, radius - 1);
+    markHexExplored(row + 1, k, radius - 1);
+    markHexExplored(row + 1, k + 1, radius - 1);
+}
+
+void markLineExplored(int row0, int column0, int row1, int column1, int radius) {
+    const int dr = std::abs(row1 - row0), dc = std::abs(column1 - column0);
+    const int stepR = row1 < row0 ? -1 : 1, stepC = column1 < column0 ? -1 : 1;
+    int r = row0, c = column0;
+    if (dc < dr) {
+        int error = 2 * dc - dr;
+        for (int i = 0; i <= dr; ++i, r += stepR) {
+            markHexExplored(r, c, radius);
+            if (error >= 0) c += stepC, error += 2 * dc - 2 * dr;
+            else error += 2 * dc;
+        }
+    } else {
+        int error = 2 * dr - dc;
+        for (int i = 0; i <= dc; ++i, c += stepC) {
+            markHexExplored(r, c, radius);
+            if (error >= 0) r += stepR, error += 2 * dr - 2 * dc;
+            else error += 2 * dr;
+        }
+    }
+}
+
+void markRouteExplored(int x0, int y0, int x1, int y1, int radius) {
+    int c0, r0, c1, r1;
+    pixelToHex(x0, y0, c0, r0);
+    pixelToHex(x1, y1, c1, r1);
+    markLineExplored(r0, c0, r1, c1, radius);
+}
+
+CExploredRoute& HeldExploredRoute() {
+    static CExploredRoute route;
+    return route;
+}
+
+void MarkHeldExploredRoute() {
+    CExploredRoute& route = HeldExploredRoute();
+    if (route.held) markLineExplored(route.row0, route.column0, route.row1, route.column1, route.radius);
+    route.held = false;
+    Achievements::reportExplorerProgress();
+}
+
+namespace Achievements {
+
+void reportExplorerProgress() {
+    const auto set = [](int16_t n) { return ScriptVars[n].NotEqualsInt(0); };
+    const auto played = [](int32_t scene) { return !season::NeverPlayed(scene); };
+    const int markers = set(404) + set(393) + (played(851) || played(853)) + set(902) + set(387) + set(401) +
+                        set(396) + played(703);
+    const CPlayerClan* player = ThePlayerClan();
+    const int16_t start = player ? player->startExploredHexes : 0;
+    const int16_t gained = static_cast<int16_t>(countExploredHexes() - start);
+    const int16_t room = static_cast<int16_t>(kExplorationRows * kExplorationColumns - start);
+    int p;
+    if (gained >= room) {
+        p = 92 + markers;
+    } else {
+        const auto r = static_cast<int16_t>(static_cast<float>(gained) / static_cast<float>(room) * 117.64705882352942);
+        p = r <= 85 ? r : r - 8 + markers;
+    }
+    if (p > 100) ReportAchievement(19, 100);
+    else if (p >= 1) ReportAchievement(19, p);
+}
+
+}  // namespace Achievements

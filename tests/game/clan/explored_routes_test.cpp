@@ -1,0 +1,82 @@
+// Routes on the exploration grid and the explorer achievement they feed.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "game/clan/magic/achievement_progress.h"
+#include "game/clan/world/exploration_grid.h"
+#include "game/clan/world/explored_routes.h"
+#include "game/scene/vars/script_vars.h"
+
+namespace {
+
+std::set<std::pair<int, int>> Explored() {
+    std::set<std::pair<int, int>> cells;
+    for (int r = 0; r < kExplorationRows; ++r)
+        for (int c = 0; c < kExplorationColumns; ++c)
+            if (ExplorationCell(r, c)) cells.insert({r, c});
+    return cells;
+}
+
+TEST(ExploredRoutes, HexAreasStayInsideTheGrid) {
+    ClearExplorationGrid();
+    markMapDirty(0);
+    markHexExplored(0, 0, 1);
+    EXPECT_EQ(Explored(), (std::set<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(MapDirtyFlag(), 1);
+
+    // Odd rows lie half a cell to the left: their neighbours above and below are c - 1 and c.
+    ClearExplorationGrid();
+    markHexExplored(5, 10, 1);
+    EXPECT_EQ(Explored(), (std::set<std::pair<int, int>>{{4, 9}, {4, 10}, {5, 9}, {5, 10}, {5, 11}, {6, 9}, {6, 10}}));
+
+    ClearExplorationGrid();
+    markHexExplored(5, 26, 2);
+    for (const auto& [r, c] : Explored()) EXPECT_LE(c, 26);
+    EXPECT_EQ(Explored().size(), 13u);  // 19 of a whole area less the 6 beyond column 26
+    ClearExplorationGrid();
+    markHexExplored(-1, 3, 3);
+    EXPECT_TRUE(Explored().empty());
+}
+
+TEST(ExploredRoutes, LinesMarkEveryStepAndTheirWidth) {
+    ClearExplorationGrid();
+    markLineExplored(3, 4, 3, 4, 1);  // a single point: its area only
+    EXPECT_EQ(Explored().size(), 7u);
+
+    ClearExplorationGrid();
+    markLineExplored(2, 0, 2, 5, 0);
+    EXPECT_EQ(Explored(), (std::set<std::pair<int, int>>{{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}));
+
+    // Steep and backwards: one cell a row, the column following the error term.
+    ClearExplorationGrid();
+    markLineExplored(6, 2, 0, 0, 0);
+    EXPECT_EQ(Explored(), (std::set<std::pair<int, int>>{{6, 2}, {5, 2}, {4, 1}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}));
+
+    // Map points are turned into cells first.
+    ClearExplorationGrid();
+    markRouteExplored(4, 4, 64, 4, 0);
+    EXPECT_EQ(Explored(), (std::set<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}}));
+}
+
+TEST(ExploredRoutes, ExplorerProgressFollowsTheShareOfTheGrid) {
+    ScriptResetAllVars();
+    struct Case {
+        int cells;
+        bool markers;
+        int progress;
+    } cases[] = {{0, false, 0}, {432, false, 58}, {760, false, 95}, {760, true, 97}, {864, false, 92}, {864, true, 94}};
+    for (const Case& c : cases) {
+        ClearAchievementProgress();
+        ClearExplorationGrid();
+        for (int i = 0; i < c.cells; ++i) SetExplorationCell(i / kExplorationColumns, i % kExplorationColumns, true);
+        ScriptVarSetInt(404, c.markers ? 1 : 0);
+        ScriptVarSetInt(902, c.markers ? 1 : 0);
+        Achievements::reportExplorerProgress();
+        EXPECT_EQ(AchievementProgress(19), c.progress) << c.cells;
+    }
+    ScriptResetAllVars();
+}
+
+}  // namespace
