@@ -292,6 +292,17 @@ CZuResource* ZuResPlaceholder() { return &g_placeholder; }
 const char* ZuResLastLoadError() { return g_error; }
 void ZuResSetBuildDataHooks(const ZuBuildDataHooks* hooks) { g_resBuildDataHooks = hooks; }
 
+CZuMaterial* ZuResFindImageRegion(CZuMaterial* image, ZuResImageRegion* out) {
+    CZuResManager* m = ZuResManager();
+    if (!m || !image || !g_resBuildDataHooks || !g_resBuildDataHooks->findPart) return nullptr;
+    for (uint32_t i = 0; i < m->GetNumGroups(); ++i) {
+        CZuResGroup* g = m->GetGroup(i);
+        if (!g || !g->buildData) continue;
+        if (CZuMaterial* page = g_resBuildDataHooks->findPart(g->buildData, image, out)) return page;
+    }
+    return nullptr;
+}
+
 void ZuResSaveLoad(ZuResSavedLoad* saved) {
     saved->serial = ZuSerialiseStateGet();
     saved->context = g_context;

@@ -115,12 +115,22 @@ bool ZuResSerialiseHeader();
 uint32_t ZuResSerialiseBlock();
 
 // The graphics library's build data: without a reader, a group that carries some cannot load.
+class CZuMaterial;
+// Where an image packed into an atlas page lies, in 12-bit fractions of the page.
+struct ZuResImageRegion {
+    int32_t x, y, w, h;
+};
 struct ZuBuildDataHooks {
     CZuResGroupBuildData* (*create)();
     void (*serialise)(CZuResGroupBuildData* data);
     void (*destroy)(CZuResGroupBuildData* data);
+    // The page material holding image, or null (the hook itself may be null).
+    CZuMaterial* (*findPart)(CZuResGroupBuildData* data, CZuMaterial* image, ZuResImageRegion* out);
 };
 void ZuResSetBuildDataHooks(const ZuBuildDataHooks* hooks);
+// The image-region lookup across the loaded groups: the atlas page material and the region
+// of image in it, or null when no group packed it.
+CZuMaterial* ZuResFindImageRegion(CZuMaterial* image, ZuResImageRegion* out);
 
 // Why the last load failed, empty when it did not.
 const char* ZuResLastLoadError();
