@@ -57,6 +57,7 @@ public:
 
     // Rendering mode of the root context: 3 screen space, other values 3D.
     void SetRenderMode(int32_t mode) { renderMode_ = mode; }
+    int32_t GetRenderMode() const { return renderMode_; }
     bool IsBusy() const { return busy_; }
 
     // The element host.
