@@ -118,6 +118,19 @@ TEST_F(UIView, LayoutIsDeferredWhileBusyAndRenderFlushes) {
     EXPECT_EQ(view_->GetRoot()->GetSize(), (CZuVec2{320, 240}));
 }
 
+TEST_F(UIView, RemovingTheFocusedElementFocusesItsParent) {
+    CZuUIElement* box = Add(view_->GetRoot(), "box", CZuUIRect(0, 0, 100, 100));
+    Probe* a = Add(box, "a", CZuUIRect(0, 0, 10, 10), true);
+    view_->Reactivate();
+    view_->SetFocus(a);
+    ASSERT_EQ(view_->GetFocus(), a);
+    Log().clear();
+    delete a;
+    EXPECT_EQ(view_->GetFocus(), box);
+    EXPECT_EQ(view_->GetRoot()->GetFocusChild(), box);
+    EXPECT_EQ(box->GetFocusChild(), nullptr);
+}
+
 TEST(UIAnimClock, LoopsAndNeverDividesByZero) {
     struct Case {
         const char* what;
