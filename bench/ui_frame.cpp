@@ -74,6 +74,7 @@ void Frame(benchmark::State& state) {
         g_bytes = 0;
         controller->Update();
         view->Update(320);
+        view->Layout();
         view->Render();
         zu::ZuGxFlush();
     }
