@@ -1,5 +1,6 @@
 // The game's entry, until the game shell exists: the start-up steps that the engine relies
 // on, a report of the start through the debug output, and the exit code.
+#include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
@@ -8,6 +9,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/screens/map/zone_model.h"
+#include "game/shell/ui_frame.h"
 
 namespace {
 
@@ -52,6 +54,13 @@ int main(int argc, char** argv) {
     zu::printf("WyMR_PC: new game with %d clans (%d on the map), the player's clan %s\n", ClanCount(), placed,
                PlayerClan()->name.c_str());
     RunFrameworkFrame();
+    // The UI runs one frame until the screens exist to fill it.
+    if (StartGameUI()) {
+        int64_t last = zu::api::k7qTimerGetMs();
+        RunUIFrame(zu::api::k7qTimerGetMs() - last);
+        zu::printf("WyMR_PC: the UI ran a frame\n");
+        StopGameUI();
+    }
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;

@@ -325,7 +325,7 @@ CZuResource* CZuResManager::GetResNamed(const char* name, const char* className,
 }
 
 CZuResource* CZuResManager::FindBuildDataForMaterial(CZuResource* material, ZuResPartRect* out) {
-    if (!material || !g_resBuildDataHooks) return nullptr;
+    if (!material || !g_resBuildDataHooks || !g_resBuildDataHooks->findPart) return nullptr;
     for (CZuResGroup* g : groups) {
         if (!(g->flags & CZuResGroup::kBuildData) || !g->buildData) continue;
         CZuResList* list = g->GetListNamed("CZuMaterial");

@@ -38,14 +38,6 @@ void CZuUIRect::Normalise() {
     if (h < 0) y += h, h = -h;
 }
 
-bool CZuUIRect::Overlaps(const CZuUIRect& o) const {
-    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-}
-
-bool CZuUIRect::ContainsRect(const CZuUIRect& o) const {
-    return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
-}
-
 CZuVec2 CZuUIRect::GetCorner(int32_t which) const {
     switch (which) {
         case 0: return {x, y};

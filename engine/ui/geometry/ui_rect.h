@@ -23,8 +23,11 @@ struct CZuUIRect {
     void Union(const CZuUIRect& o);
     void UnionPoint(CZuVec2 p);
     void Normalise();
-    bool Overlaps(const CZuUIRect& o) const;
-    bool ContainsRect(const CZuUIRect& o) const;
+    // Inline: the batch lists test overlaps for every primitive against every batch.
+    bool Overlaps(const CZuUIRect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    bool ContainsRect(const CZuUIRect& o) const {
+        return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+    }
     bool ContainsPoint(CZuVec2 p) const { return x <= p.x && p.x < x + w && y <= p.y && p.y < y + h; }
     // 0 top-left, 1 bottom-left, 2 bottom-right, 3 top-right; (0, 0) for any other.
     CZuVec2 GetCorner(int32_t which) const;

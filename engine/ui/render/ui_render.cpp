@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_texture.h"
 #include "engine/gx/core/gx_material.h"
+#include "engine/gx/font/gx_font.h"
+#include "engine/gx/font/gx_font_text.h"
 #include "engine/gx/stream/gx_stream.h"
+#include "engine/ui/geometry/debug_outline.h"
 
 namespace zu {
 
@@ -98,19 +103,58 @@ void WriteIndices(uint16_t* out, int32_t base, int32_t n, int32_t type) {
     }
 }
 
+// The bounding box of a clip region, its matrix included.
+CZuUIRect RegionBounds(const ZuUIClipRegion& clip) {
+    if (!clip.isRect || !clip.matrix) return clip.rect;
+    CZuVec2 p[4];
+    clip.GetPoints(p, 4);
+    CZuUIRect c(p[0], CZuVec2{0, 0});
+    for (int i = 1; i < 4; ++i) c.UnionPoint(p[i]);
+    return c;
+}
+
+// Writes one clipped region of a textured rectangle (pixels, under transform, eighth-pixel
+// translation); texture coordinates come from projecting each vertex on the rectangle's axes.
+void WriteRegion(const ZuUIClipRegion& region, const CZuUIRect& rect, const CZuMat2D& transform, CZuSVec2 uv0,
+                 CZuSVec2 uv1, CZuColour colour, int32_t type, int32_t mode, CZuUIPrimitive::Streams* s) {
+    CZuVec2 pts[64];
+    CZuVec2* p = pts;
+    int32_t n = RegionVertices(region);
+    if (n == 0) return;
+    if (n > 64) {
+        p = Take<CZuVec2>(uint32_t(n));
+        if (!p) return;
+    }
+    region.GetPoints(p, n);
+    CZuVec2 o = transform.TransformPoint({rect.x << 3, rect.y << 3});
+    CZuVec2 u = transform.TransformVector({rect.w << 3, 0}), v = transform.TransformVector({0, rect.h << 3});
+    int64_t uu = int64_t(u.x) * u.x + int64_t(u.y) * u.y, vv = int64_t(v.x) * v.x + int64_t(v.y) * v.y;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t k = s->vertices + i;
+        int64_t dx = p[i].x - o.x, dy = p[i].y - o.y;
+        int32_t fu = AxisFraction(dx * u.x + dy * u.y, uu), fv = AxisFraction(dx * v.x + dy * v.y, vv);
+        s->uvs[k] = {int16_t(uv0.x + ((int32_t(uv1.x) - uv0.x) * fu >> 12)),
+                     int16_t(uv0.y + ((int32_t(uv1.y) - uv0.y) * fv >> 12))};
+        s->colours[k] = colour;
+        if (mode == kZuUIScreenMode) {
+            s->screen[k] = {int16_t(p[i].x), int16_t(p[i].y)};
+        } else {
+            // Identity camera record: the vertex keeps its screen place.
+            s->camera[k] = {int16_t(p[i].x), int16_t(p[i].y), 0};
+            s->normals[k] = {0, 0, -4096};
+        }
+    }
+    WriteIndices(s->indices + s->indexCount, s->vertices, n, type);
+    s->vertices += n;
+    s->indexCount += RegionIndices(region, type);
+}
+
 class ImagePrimitive : public CZuUIPrimitive {
 public:
     CZuMaterial* GetMaterial() const override { return material; }
     void GetBounds(CZuUIRect* out) const override {
         *out = rect.Scaled(3).BoundsUnder(transform);
-        CZuUIRect c = clip.rect;
-        if (clip.isRect && clip.matrix) {
-            CZuVec2 p[4];
-            clip.GetPoints(p, 4);
-            c = CZuUIRect(p[0], CZuVec2{0, 0});
-            for (int i = 1; i < 4; ++i) c.UnionPoint(p[i]);
-        }
-        out->Intersect(c);
+        out->Intersect(RegionBounds(clip));
     }
     int32_t GetVertexCount() const override { return RegionVertices(clipped); }
     int32_t GetIndexCount(int32_t type) const override { return RegionIndices(clipped, type); }
@@ -120,42 +164,71 @@ public:
         ZuUIClipIntersect(&clipped, own, clip);
     }
     void WriteVertices(int32_t type, int32_t mode, const ZuUITransformRecord*, Streams* s) override {
-        CZuVec2 pts[64];
-        CZuVec2* p = pts;
-        int32_t n = RegionVertices(clipped);
-        if (n == 0) return;
-        if (n > 64) {
-            p = Take<CZuVec2>(uint32_t(n));
-            if (!p) return;
-        }
-        clipped.GetPoints(p, n);
-        CZuVec2 o = transform.TransformPoint({rect.x << 3, rect.y << 3});
-        CZuVec2 u = transform.TransformVector({rect.w << 3, 0}), v = transform.TransformVector({0, rect.h << 3});
-        int64_t uu = int64_t(u.x) * u.x + int64_t(u.y) * u.y, vv = int64_t(v.x) * v.x + int64_t(v.y) * v.y;
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t k = s->vertices + i;
-            int64_t dx = p[i].x - o.x, dy = p[i].y - o.y;
-            int32_t fu = AxisFraction(dx * u.x + dy * u.y, uu), fv = AxisFraction(dx * v.x + dy * v.y, vv);
-            s->uvs[k] = {int16_t(uv0.x + ((int32_t(uv1.x) - uv0.x) * fu >> 12)),
-                         int16_t(uv0.y + ((int32_t(uv1.y) - uv0.y) * fv >> 12))};
-            s->colours[k] = colour;
-            if (mode == kZuUIScreenMode) {
-                s->screen[k] = {int16_t(p[i].x), int16_t(p[i].y)};
-            } else {
-                // Identity camera record: the vertex keeps its screen place.
-                s->camera[k] = {int16_t(p[i].x), int16_t(p[i].y), 0};
-                s->normals[k] = {0, 0, -4096};
-            }
-        }
-        WriteIndices(s->indices + s->indexCount, s->vertices, n, type);
-        s->vertices += n;
-        s->indexCount += RegionIndices(clipped, type);
+        WriteRegion(clipped, rect, transform, uv0, uv1, colour, type, mode, s);
     }
 
     CZuMaterial* material = nullptr;
     CZuUIRect rect;
     CZuSVec2 uv0{}, uv1{};
     ZuUIClipRegion clipped;
+};
+
+// The characters of a prepared text that lie on one of its font's materials.
+class TextPrimitive : public CZuUIPrimitive {
+public:
+    CZuMaterial* GetMaterial() const override { return text->font->GetMaterial(page); }
+    void GetBounds(CZuUIRect* out) const override {
+        *out = bounds.Scaled(3).BoundsUnder(transform);
+        out->Intersect(RegionBounds(clip));
+    }
+    int32_t GetVertexCount() const override {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i) n += RegionVertices(regions[i]);
+        return n;
+    }
+    int32_t GetIndexCount(int32_t type) const override {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i) n += RegionIndices(regions[i], type);
+        return n;
+    }
+    void Prepare() override {
+        count = 0;
+        uint16_t* which = nullptr;
+        int32_t n = ZuGxFontGetCharQuads(text, -1, page, &quads, &which);
+        if (n <= 0) return;
+        regions = Take<ZuUIClipRegion>(uint32_t(n));
+        rects = Take<CZuUIRect>(uint32_t(n));
+        if (!regions || !rects) return;
+        // A plain rectangle around the whole text needs no clipping per character.
+        bool inside = clip.isRect && !clip.matrix && clip.rect.ContainsRect(bounds.Scaled(3).BoundsUnder(transform));
+        for (int32_t i = 0; i < n; ++i) {
+            CZuGxFontPreparedData::Rect c = text->GetCharRect(which[i]);
+            rects[i] = CZuUIRect(c.x + origin.x, c.y + origin.y, c.width, c.height);
+            ZuUIClipRegion own;
+            ZuUIClipFromRect(&own, rects[i].Scaled(3), &transform);
+            if (inside) {
+                regions[i] = own;
+            } else {
+                ZuUIClipIntersect(&regions[i], own, clip);
+            }
+        }
+        count = n;
+    }
+    void WriteVertices(int32_t type, int32_t mode, const ZuUITransformRecord*, Streams* s) override {
+        for (int32_t i = 0; i < count; ++i) {
+            const int16_t* q = quads + i * 8;  // (u, v), (u, v + h), (u + w, v + h), (u + w, v)
+            WriteRegion(regions[i], rects[i], transform, {q[0], q[1]}, {q[4], q[5]}, colour, type, mode, s);
+        }
+    }
+
+    CZuGxFontPreparedData* text = nullptr;
+    CZuVec2 origin{};
+    CZuUIRect bounds;
+    int32_t page = 0;
+    ZuUIClipRegion* regions = nullptr;
+    CZuUIRect* rects = nullptr;
+    int16_t* quads = nullptr;
+    int32_t count = 0;
 };
 
 struct RectNode {
@@ -361,6 +434,85 @@ void ZuUIRenderContext::AddImage(CZuMaterial* material, CZuTexture* texture, con
     batches->Add(p);
 }
 
+CZuUIRect ZuUITextBounds(const CZuGxFontPreparedData& text, CZuVec2 origin) {
+    CZuUIRect r(origin, CZuVec2{0, 0});
+    bool any = false;
+    for (int32_t line = 0; line < text.GetNumLines(); ++line) {
+        int32_t first = text.GetLineFirstChar(line), last = text.GetLineLastChar(line);
+        if (first > last) continue;
+        for (int32_t i : {first, last}) {
+            CZuGxFontPreparedData::Rect c = text.GetCharRect(i);
+            CZuUIRect cr(c.x + origin.x, c.y + origin.y, c.width, c.height);
+            if (any) {
+                r.Union(cr);
+            } else {
+                r = cr;
+                any = true;
+            }
+        }
+    }
+    return r;
+}
+
+void ZuUIRenderContext::AddText(CZuGxFontPreparedData* text, CZuVec2 origin, CZuColour c, bool useCurrent) {
+    if (!batches || !clip || !text || !text->font) return;
+    CZuUIRect bounds = ZuUITextBounds(*text, origin);
+    CZuColour vertex = GetVertexColour(c, useCurrent);
+    for (int32_t page = 0; page < text->font->GetNumMaterials(); ++page) {
+        void* mem = Take<TextPrimitive>();
+        if (!mem) return void(++g_stats.dropped);
+        auto* p = new (mem) TextPrimitive();
+        p->clip = *clip;
+        p->transform = transform;
+        p->colour = vertex;
+        p->text = text;
+        p->origin = origin;
+        p->bounds = bounds;
+        p->page = page;
+        batches->Add(p);
+    }
+}
+
+namespace {
+// Outlines go straight to the graphics library: eighths of a pixel in screen mode, else
+// through the context's transform record.
+ZuUIOutlineDrawer OutlineDrawerFor(const ZuUIBatchList& list, int32_t record) {
+    if (list.mode == kZuUIScreenMode) return ZuUIOutlineDrawer(512);
+    return ZuUIOutlineDrawer(&list.records[record].matrix);
+}
+}  // namespace
+
+void ZuUIRenderContext::DrawOutline(const CZuUIRect& rect, CZuColour c, bool clipped) const {
+    if (!batches) return;
+    ZuUIOutlineDrawer drawer = OutlineDrawerFor(*batches, transformRecord);
+    if (!clipped || !clip) {
+        CZuUIRect box = rect.Scaled(3).BoundsUnder(transform);
+        CZuVec2 p[5] = {{box.x, box.y}, {box.x, box.y + box.h}, {box.x + box.w, box.y + box.h}, {box.x + box.w, box.y},
+                        {box.x, box.y}};
+        drawer.Draw(kZuUIPrimLineStrip, p, 5, c);
+        return;
+    }
+    ZuUIClipRegion own, r;
+    ZuUIClipFromRect(&own, rect.Scaled(3), &transform);
+    ZuUIClipIntersect(&r, own, *clip);
+    if (r.IsEmpty()) return;
+    CZuVec2 p[16];
+    int32_t n = r.GetPoints(p, 15);
+    if (n < 3) return;
+    p[n] = p[0];  // closed
+    drawer.Draw(kZuUIPrimLineStrip, p, n + 1, c);
+}
+
+void ZuUIRenderContext::DrawCorners(const CZuUIRect& rect, CZuColour c) const {
+    if (!batches) return;
+    CZuUIRect box = rect.Scaled(3).BoundsUnder(transform);
+    if (batches->mode == kZuUIScreenMode) {
+        ZuUIDrawCorners(box, c, 512);
+    } else {
+        ZuUIDrawCorners(box, c, batches->records[transformRecord].matrix);
+    }
+}
+
 void ZuUIRenderContext::Flush() {
     ZuUIBatchList* list = batches;
     if (!list) return;
@@ -453,6 +605,60 @@ CZuMaterial* ZuUIGetFrameMaterial(CZuTexture* texture, bool clamp, int32_t blend
     (prev ? prev->next : list->head) = node;
     (at ? at->prev : list->tail) = node;
     return m;
+}
+
+// --- image functions
+
+CZuSVec2 ZuUIGetTextureSize(const CZuMaterial* material) {
+    const CZuTexture* t = material ? material->textures[0] : nullptr;
+    if (!t) return {0, 0};
+    int32_t w = int32_t(t->image.width), h = int32_t(t->image.height);
+    if (material->flags & kMatStage0Direct) {
+        w = w * t->uvScale[0] >> 12;
+        h = h * t->uvScale[1] >> 12;
+    }
+    return {int16_t(w), int16_t(h)};
+}
+
+namespace {
+// The atlas page holding image and the image's region of it in 12-bit fractions, or null.
+CZuMaterial* FindImageRegion(CZuMaterial* image, ZuResPartRect* out) {
+    CZuResManager* m = ZuResManager();
+    return m ? static_cast<CZuMaterial*>(m->FindBuildDataForMaterial(image, out)) : nullptr;
+}
+
+CZuSVec2 OwnTextureSize(const CZuMaterial* image) {
+    const CZuTexture* t = image ? image->textures[0] : nullptr;
+    return t ? CZuSVec2{int16_t(t->image.width), int16_t(t->image.height)} : CZuSVec2{0, 0};
+}
+}  // namespace
+
+CZuSVec2 ZuUIGetImageSize(CZuMaterial* image) {
+    ZuResPartRect r{};
+    if (CZuMaterial* page = FindImageRegion(image, &r)) {
+        CZuSVec2 s = ZuUIGetTextureSize(page);
+        return {int16_t(s.x * r.width >> 12), int16_t(s.y * r.height >> 12)};
+    }
+    return OwnTextureSize(image);
+}
+
+ZuUIImagePlacement ZuUIGetImagePlacement(CZuMaterial* image) {
+    ZuResPartRect r{};
+    if (CZuMaterial* page = FindImageRegion(image, &r)) {
+        CZuSVec2 s = ZuUIGetTextureSize(page);
+        return {int16_t(s.x * r.x >> 12), int16_t(s.y * r.y >> 12), s.x, s.y};
+    }
+    CZuSVec2 s = OwnTextureSize(image);
+    return {0, 0, s.x, s.y};
+}
+
+CZuSVec2 ZuUIImageUV(CZuVec2 p, const ZuUIImagePlacement& at, bool fromOrigin) {
+    if (at.w <= 0 || at.h <= 0) return {int16_t(p.x), int16_t(p.y)};
+    int64_t x = p.x + (fromOrigin ? at.x : 0), y = p.y + (fromOrigin ? at.y : 0);
+    auto uv = [](int64_t n, int64_t extent) {
+        return int16_t(std::clamp<int64_t>((n * 4096 + extent - 1) / extent, -32768, 32767));
+    };
+    return {uv(x, at.w), uv(y, at.h)};
 }
 
 ZuUIRenderStats ZuUIGetRenderStats() { return g_stats; }

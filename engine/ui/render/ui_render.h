@@ -12,6 +12,7 @@
 
 namespace zu {
 
+class CZuGxFontPreparedData;
 class CZuMaterial;
 class CZuTexture;
 struct ZuUIBatchList;
@@ -67,7 +68,13 @@ public:
     // material a frame material of texture is used.
     void AddImage(CZuMaterial* material, CZuTexture* texture, const CZuUIRect& rect, CZuSVec2 uv0, CZuSVec2 uv1,
                   CZuColour c, bool useCurrent);
+    // One primitive per material of the text's font; text must live until Flush.
+    void AddText(CZuGxFontPreparedData* text, CZuVec2 origin, CZuColour c, bool useCurrent);
     void Flush();
+    // Debug outlines, drawn at once rather than batched: the box of rect under the
+    // transform, or with clip the part of it inside the clip region.
+    void DrawOutline(const CZuUIRect& rect, CZuColour c, bool clip) const;
+    void DrawCorners(const CZuUIRect& rect, CZuColour c) const;
     // The transform with its translation in pixels.
     CZuMat2D GetPixelTransform() const;
 
@@ -80,9 +87,25 @@ public:
     int32_t isRoot = 0;
 };
 
+// The union of the first and last character rectangles of every line, moved by origin; a
+// rectangle of zero size at origin when no line has characters.
+CZuUIRect ZuUITextBounds(const CZuGxFontPreparedData& text, CZuVec2 origin);
+
 // Finds or makes this pass's material for texture; null without a render pass or room.
 CZuMaterial* ZuUIGetFrameMaterial(CZuTexture* texture, bool clamp, int32_t blendMode, bool smooth, int32_t mode);
 uint64_t ZuUIFrameMaterialKey(CZuTexture* texture, bool clamp, int32_t blendMode, bool smooth, int32_t mode);
+
+// Image sizes for drawables, in pixels. The texture size of a material is its stage-0
+// texture's, scaled by the texture's extent factors when the material sets stage 0 directly.
+CZuSVec2 ZuUIGetTextureSize(const CZuMaterial* material);
+// An image packed into an atlas measures its region of the page; otherwise its own texture.
+CZuSVec2 ZuUIGetImageSize(CZuMaterial* image);
+struct ZuUIImagePlacement {
+    int16_t x, y, w, h;  // origin in the texture, then the texture's size
+};
+ZuUIImagePlacement ZuUIGetImagePlacement(CZuMaterial* image);
+// p (pixels, optionally from the placement's origin) as 12-bit texture coordinates.
+CZuSVec2 ZuUIImageUV(CZuVec2 p, const ZuUIImagePlacement& at, bool fromOrigin);
 
 // Counts of the current (or last flushed) pass, for tests and the benchmark.
 struct ZuUIRenderStats {

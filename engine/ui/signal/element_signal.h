@@ -74,6 +74,7 @@ public:
     // The first entry in registration order whose owner and handler fit.
     IDelegateQuery* Find(const ZuUISlotReference& ref) const;
     uint32_t Size() const { return entries_.Size(); }
+    IDelegateQuery* At(uint32_t i) const { return i < entries_.Size() ? entries_[i].delegate : nullptr; }
 
 private:
     CZuArray<Entry> entries_;

@@ -1,5 +1,7 @@
 #include "engine/ui/view/ui_controller.h"
 
+#include "engine/core/api.h"
+#include "engine/gx/core/gx_context.h"
 #include "engine/ui/element/ui_element.h"
 #include "engine/ui/event/ui_event.h"
 #include "engine/ui/view/ui_view.h"
@@ -8,6 +10,77 @@ namespace zu {
 
 namespace {
 CZuUIController* g_controller = nullptr;
+bool g_multiTouch = false;       // the pointer reported multi-touch when the controller was made
+bool g_primaryPressed = false;  // button 0 is down
+
+// The launcher's callbacks run during the yield: they only queue, with no target.
+int Queue(CZuEvent* event) {
+    if (g_controller) {
+        g_controller->QueueEvent(nullptr, event);
+    } else {
+        delete event;
+    }
+    return 0;
+}
+
+int OnKey(void* data, void*) {
+    auto* r = static_cast<const int32_t*>(data);
+    return r ? Queue(new CZuUIEventKey(r[0], r[1] != 0)) : 0;
+}
+
+int OnCharacter(void* data, void*) {
+    return data ? Queue(new CZuUIEventChar(*static_cast<const uint16_t*>(data))) : 0;
+}
+
+// Without multi-touch, touch 0 follows the primary button.
+int OnButton(void* data, void*) {
+    auto* r = static_cast<const int32_t*>(data);
+    if (!r) return 0;
+    CZuVec2 p = ZuUIMapDevicePosition(r[2], r[3]);
+    bool pressed = r[1] != 0;
+    Queue(new CZuUIEventClick(r[0], pressed, p));
+    if (r[0] == 0) {
+        g_primaryPressed = pressed;
+        if (!g_multiTouch) Queue(new CZuUIEventTouchPress(0, pressed, p));
+    }
+    return 0;
+}
+
+int OnMotion(void* data, void*) {
+    auto* r = static_cast<const int32_t*>(data);
+    if (!r) return 0;
+    CZuVec2 p = ZuUIMapDevicePosition(r[0], r[1]);
+    Queue(new CZuUIEventPointerMove(p));
+    if (!g_multiTouch && g_primaryPressed) Queue(new CZuUIEventTouchMove(0, p));
+    return 0;
+}
+
+int OnTouch(void* data, void*) {
+    auto* r = static_cast<const int32_t*>(data);
+    return r ? Queue(new CZuUIEventTouchPress(r[0], r[1] != 0, ZuUIMapDevicePosition(r[2], r[3]))) : 0;
+}
+
+int OnTouchMove(void* data, void*) {
+    auto* r = static_cast<const int32_t*>(data);
+    return r ? Queue(new CZuUIEventTouchMove(r[0], ZuUIMapDevicePosition(r[1], r[2]))) : 0;
+}
+
+template <typename F>
+const void* Fn(F f) {
+    return reinterpret_cast<const void*>(f);
+}
+}  // namespace
+
+CZuVec2 ZuUIMapDevicePosition(int32_t x, int32_t y) {
+    if (!g_zuGx) return {x, y};
+    int32_t r = ((g_zuGx->rotation - api::k7qSurfaceGetInt(11)) % 4 + 4) % 4;
+    int32_t w = g_zuGx->screenWidth, h = g_zuGx->screenHeight;
+    switch (r) {
+        case 1: return {y, h - x};
+        case 2: return {w - x, h - y};
+        case 3: return {w - y, x};
+        default: return {x, y};
+    }
 }
 
 CZuUIController* CZuUIController::Get() { return g_controller; }
@@ -15,14 +88,92 @@ CZuUIController* CZuUIController::Get() { return g_controller; }
 CZuUIController::CZuUIController() {
     g_controller = this;
     queue_.Reserve(32);
+    touches_.Reserve(8);
+    g_multiTouch = api::k7qPointerGetInt(4) == 1;
+    g_primaryPressed = false;
+    api::k7qKeyboardRegister(0, Fn(&OnKey), nullptr);
+    api::k7qPointerRegister(0, Fn(&OnButton), nullptr);
+    api::k7qPointerRegister(1, Fn(&OnMotion), nullptr);
+    if (g_multiTouch) {
+        api::k7qPointerRegister(2, Fn(&OnTouch), nullptr);
+        api::k7qPointerRegister(3, Fn(&OnTouchMove), nullptr);
+    }
 }
 
 CZuUIController::~CZuUIController() {
+    if (g_multiTouch) {
+        api::k7qPointerUnRegister(3, Fn(&OnTouchMove));
+        api::k7qPointerUnRegister(2, Fn(&OnTouch));
+    }
+    api::k7qPointerUnRegister(1, Fn(&OnMotion));
+    api::k7qPointerUnRegister(0, Fn(&OnButton));
+    api::k7qKeyboardUnRegister(0, Fn(&OnKey));
+    SetCharInputEnabled(false);
+    for (uint32_t i = 0; i < touches_.Size(); ++i) delete touches_[i].element;
     for (uint32_t i = 0; i < queue_.Size(); ++i) {
         delete queue_[i].event;
         delete queue_[i].target;
     }
     if (g_controller == this) g_controller = nullptr;
+}
+
+bool CZuUIController::SetCharInputEnabled(bool on) {
+    if (charInputOn_ == on) return true;
+    if (on) {
+        api::k7qKeyboardSetInt(4, 1);
+        if (api::k7qKeyboardGetInt(4) != 0) {
+            charInputOn_ = true;
+            api::k7qKeyboardRegister(1, Fn(&OnCharacter), nullptr);
+        }
+    } else {
+        api::k7qKeyboardUnRegister(1, Fn(&OnCharacter));
+        charInputOn_ = false;
+        api::k7qKeyboardSetInt(4, 0);
+    }
+    return charInputOn_ == on;
+}
+
+int32_t CZuUIController::FindTouch(int32_t touch) const {
+    for (uint32_t i = touches_.Size(); i-- > 0;)
+        if (touches_[i].id == touch) return int32_t(i);
+    return -1;
+}
+
+CZuUIElement* CZuUIController::GetTouchElement(int32_t touch) const {
+    int32_t i = FindTouch(touch);
+    return i < 0 ? nullptr : touches_[uint32_t(i)].element->Get();
+}
+
+void CZuUIController::SetTouch(int32_t touch, CZuVec2 p, CZuUIElement* e) {
+    int32_t i = FindTouch(touch);
+    if (!e) {
+        if (i >= 0) {
+            delete touches_[uint32_t(i)].element;
+            touches_.Erase(uint32_t(i), uint32_t(i) + 1);
+        }
+        return;
+    }
+    if (i >= 0) {
+        touches_[uint32_t(i)].pos = p;
+        *touches_[uint32_t(i)].element = e;
+        return;
+    }
+    auto* ref = new CZuUIElementRef(e);
+    if (touches_.PushBack({touch, p, ref}) == uint32_t(-1)) delete ref;  // the touch goes untracked
+}
+
+void CZuUIController::TouchOver(int32_t touch, CZuVec2 p, CZuUIElement* e) {
+    CZuUIElementRef old(GetTouchElement(touch));
+    SetTouch(touch, p, e);
+    if (old == e) return;
+    if (CZuUIElement* o = old.Get(); o && o->IsActive()) {
+        CZuUIEventTouchLeave leave(touch, o);
+        SendEvent(o, &leave);
+    }
+    if (e) {
+        CZuUIEventTouchEnter enter(touch, e);
+        SendEvent(e, &enter);
+    }
 }
 
 void CZuUIController::AddEventHandler(IZuUIEventHandler* handler) { globalHandlers_.PushBack(handler); }
@@ -99,6 +250,19 @@ CZuUIElement* CZuUIController::ChooseTarget(CZuEvent* event) {
             PointerOver(target, move->position);
             break;
         }
+        case kZuUIEventTouchPress: {
+            auto* press = static_cast<CZuUIEventTouchPress*>(event);
+            target = press->pressed ? (view ? view->GetElementAt(press->position) : nullptr)
+                                    : GetTouchElement(press->touch);
+            SetTouch(press->touch, press->position, press->pressed ? target : nullptr);
+            break;
+        }
+        case kZuUIEventTouchMove: {
+            auto* move = static_cast<CZuUIEventTouchMove*>(event);
+            target = view ? view->GetElementAt(move->position) : nullptr;
+            TouchOver(move->touch, move->position, target);
+            break;
+        }
         default:
             return nullptr;
     }
@@ -144,6 +308,21 @@ void CZuUIController::Update() {
         CZuUIView* view = CZuUIView::Get();
         PointerOver(view ? view->GetElementAt(pointerPos_) : nullptr, pointerPos_);
     }
+    // The records can change under the enter and leave handlers: walk a copy of them.
+    uint32_t count = touches_.Size();
+    if (count > 0) {
+        struct At {
+            int32_t id;
+            CZuVec2 pos;
+        };
+        CZuArray<At> at;
+        at.Reserve(count);
+        for (uint32_t i = 0; i < count; ++i) at.PushBack({touches_[i].id, touches_[i].pos});
+        CZuUIView* view = CZuUIView::Get();
+        for (uint32_t i = 0; i < at.Size(); ++i)
+            TouchOver(at[i].id, at[i].pos, view ? view->GetElementAt(at[i].pos) : nullptr);
+    }
+    if (charInputOn_ && api::k7qKeyboardGetInt(4) == 0) SetCharInputEnabled(false);
 }
 
 }  // namespace zu

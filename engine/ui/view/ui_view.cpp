@@ -27,8 +27,14 @@ CZuUIView::CZuUIView() {
 }
 
 CZuUIView::~CZuUIView() {
+    g_view = nullptr;
     root_.DestroyChildren();
     root_.SetActive(false);
+    while (IDelegateQuery* d = delegates_.At(0)) {
+        RemoveDelegate(d);
+        delete d;
+    }
+    animations_.StopAll(false);
     modalRoot_ = nullptr;
     if (ZuUIGetElementHost() == this) ZuUISetElementHost(nullptr);
     g_view = nullptr;
@@ -49,6 +55,7 @@ void CZuUIView::AddElementToLayout(CZuUIElement* element, int32_t alignH, int32_
 void CZuUIView::Update(int32_t deltaMs) {
     if (CZuUIStyleManager* styles = ZuUIStyleManager()) styles->ApplyPending();
     busy_ = true;
+    animations_.Update(deltaMs);
     root_.Update(deltaMs);
     root_.SetSize(GetScreenSize(), true);
     busy_ = false;
@@ -156,6 +163,32 @@ bool CZuUIView::MoveFocus(CZuUIElement* element, int32_t direction) {
 void CZuUIView::SetModalRoot(CZuUIElement* element, bool focus) {
     modalRoot_ = element;
     if (focus) FocusInto(element);
+}
+
+IDelegateQuery* CZuUIView::FindDelegate(CZuUIElement* element, bool matchClass, uint32_t ownerHash,
+                                        uint32_t handlerHash) {
+    ZuUISlotReference ref{matchClass, ownerHash, handlerHash};
+    if (ownerHash == 0) ref.matchClass = false;
+    return ZuUIFindDelegate(element, ref, &delegates_);
+}
+
+void CZuUIView::RemoveDelegate(IDelegateQuery* delegate) {
+    if (!delegate) return;
+    delegates_.Remove(delegate);
+    root_.RemoveSignalConnection(delegate);
+}
+
+void CZuUIView::RemoveDelegatesFor(const void* object) {
+    if (!object) return;
+    for (uint32_t i = 0; IDelegateQuery* d = delegates_.At(i);) {
+        if (d->GetTarget() != object) {
+            ++i;
+            continue;
+        }
+        RemoveDelegate(d);
+        delete d;
+    }
+    root_.RemoveConnectionsForTarget(object);
 }
 
 bool CZuUIView::SendEvent(CZuEvent* event) {

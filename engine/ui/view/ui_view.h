@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/ui/anim/ui_anim_player.h"
 #include "engine/ui/element/element_host.h"
 #include "engine/ui/element/ui_element.h"
 #include "engine/ui/geometry/ui_element_ref.h"
@@ -46,9 +47,17 @@ public:
     void AddDelegate(const char* className, const char* objectName, IDelegateQuery* delegate) {
         delegates_.Add(className, objectName, delegate);
     }
+    // The live signals of element and its ancestors first, then the registry.
+    IDelegateQuery* FindDelegate(CZuUIElement* element, bool matchClass, uint32_t ownerHash, uint32_t handlerHash);
+    // Unregisters delegate and disconnects it everywhere in the tree; the caller keeps it.
+    void RemoveDelegate(IDelegateQuery* delegate);
+    // Deletes every registered delegate and every live signal whose target is object.
+    void RemoveDelegatesFor(const void* object);
+    ZuUIAnimList& Animations() { return animations_; }
 
     // Rendering mode of the root context: 3 screen space, other values 3D.
     void SetRenderMode(int32_t mode) { renderMode_ = mode; }
+    int32_t GetRenderMode() const { return renderMode_; }
     bool IsBusy() const { return busy_; }
 
     // The element host.
@@ -67,6 +76,7 @@ private:
     CZuUILayout* rootLayout_ = nullptr;
     CZuUIElementRef modalRoot_;
     CZuUIDelegateRegistry delegates_;
+    ZuUIAnimList animations_;
 };
 
 // One step of a looping or running animation clock: elapsed grows by delta; t is the

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/stream/gx_stream.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/gx/core/gx_texture.h"
+#include "engine/gx/font/gx_font.h"
+#include "engine/gx/font/gx_font_text.h"
+#include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/render/ui_render.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -255,6 +261,223 @@ TEST_F(UIRender, FrameMaterialsAreSharedByKey) {
 
 TEST(UIColour, ModulateAppliesTheFirstOperand) {
     EXPECT_EQ(CZuColour::Modulate({0, 255, 127, 255}, {200, 200, 200, 10}), (CZuColour{0, 200, 100, 10}));
+}
+
+// Two pages: 'A' to 'D' on the first, 'a' to 'd' on the second; glyphs 8 wide, lines 10
+// high, each glyph 512 wide in its page and the line 1024 high.
+std::unique_ptr<CZuGxFont> TwoPageFont() {
+    auto font = std::make_unique<CZuGxFont>();
+    font->lineHeight = 10;
+    auto* map = new CZuGxFontRangeMap();
+    for (const char* run : {"ABCD", "abcd"}) {
+        for (int i = 0; i < 4; ++i) {
+            ZuGxFontGlyph g;
+            g.advance = 8;
+            g.a = 512;
+            g.b = uint16_t(512 * i);
+            map->Add(uint32_t(run[i]), uint16_t(font->glyphs.PushBack(g)));
+        }
+        ZuGxFontPage page;
+        page.material = new CZuMaterial();
+        page.endGlyph = uint16_t(font->glyphs.Size());
+        page.glyphHeight = 1024;
+        font->pages.PushBack(page);
+    }
+    font->charMap = map;
+    font->AddBlankGlyph();
+    return font;
+}
+
+class UIText : public UIRender {
+protected:
+    void SetUp() override {
+        UIRender::SetUp();
+        font_ = TwoPageFont();
+    }
+    void TearDown() override {
+        text_.Free();
+        font_.reset();
+        ZuGxFontGetState() = ZuGxFontState{};
+        UIRender::TearDown();
+    }
+    void Lay(const char* s) {
+        ZuGxFontResetState();
+        ZuGxFontGetState().font = font_.get();
+        ZuGxFontPrepareText(&text_, s, -1);
+    }
+    const Draw* DrawOf(int32_t page) const {
+        for (const Draw& d : Draws())
+            if (d.material == font_->GetMaterial(page)) return &d;
+        return nullptr;
+    }
+    std::unique_ptr<CZuGxFont> font_;
+    CZuGxFontPreparedData text_;
+};
+
+TEST_F(UIText, OneBatchPerFontPageWithAQuadPerVisibleCharacter) {
+    Hardware(true);
+    Lay("AB ab");
+    Root();
+    root_.AddText(&text_, {10, 20}, {255, 255, 255, 255}, false);
+    EXPECT_EQ(ZuUIGetRenderStats().primitives, 2);
+    root_.Flush();
+    ASSERT_EQ(Draws().size(), 2u);
+    const Draw* upper = DrawOf(0);
+    ASSERT_NE(upper, nullptr);
+    // 'A' at the origin, 'B' one advance on; eighths of a pixel.
+    EXPECT_EQ(upper->screen, (std::vector<CZuSVec2>{{80, 160}, {80, 240}, {144, 240}, {144, 160},
+                                                    {144, 160}, {144, 240}, {208, 240}, {208, 160}}));
+    EXPECT_EQ(upper->uvs, (std::vector<CZuSVec2>{{0, 0}, {0, 1024}, {512, 1024}, {512, 0},
+                                                 {512, 0}, {512, 1024}, {1024, 1024}, {1024, 0}}));
+    EXPECT_EQ(upper->indices, (std::vector<uint16_t>{0, 1, 2, 3, 0, 2, 4, 5, 6, 7, 4, 6}));
+    const Draw* lower = DrawOf(1);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_EQ(lower->screen.size(), 8u);  // the space draws nothing
+    EXPECT_EQ(lower->screen[0].x, (10 + 24) * 8);
+}
+
+TEST_F(UIText, CharactersAreCutByTheClip) {
+    Hardware(false);
+    Lay("AB");
+    Root();
+    ZuUIRenderContext c;
+    c.Derive(root_);
+    c.ClipToRect(CZuUIRect(0, 0, 12, 100));  // half of 'B'
+    c.AddText(&text_, {0, 0}, {255, 255, 255, 255}, false);
+    root_.Flush();
+    ASSERT_EQ(Draws().size(), 1u);
+    const Draw& d = Draws()[0];
+    ASSERT_EQ(d.screen.size(), 8u);
+    EXPECT_EQ(d.screen[6].x, 96);
+    EXPECT_EQ(d.uvs[6].x, 768);  // half of the glyph's texture span
+    EXPECT_EQ(d.indices.size(), 10u);
+    // A clip that misses the text drops it before batching.
+    Root();
+    ZuUIRenderContext away;
+    away.Derive(root_);
+    away.Translate({400, 0});
+    away.AddText(&text_, {0, 0}, {255, 255, 255, 255}, false);
+    EXPECT_EQ(ZuUIGetRenderStats().primitives, 0);
+    root_.Flush();
+}
+
+TEST_F(UIText, BoundsJoinTheEndsOfEveryLine) {
+    Lay("AB\nabc");  // the line end itself takes no room
+    CZuUIRect b = ZuUITextBounds(text_, {5, 5});
+    EXPECT_EQ(b, CZuUIRect(5, 5, 24, 20));
+    Lay("");
+    EXPECT_EQ(ZuUITextBounds(text_, {7, 9}), CZuUIRect(7, 9, 0, 0));
+}
+
+struct Line {
+    int32_t type;
+    std::vector<CZuSVec2> points;
+};
+std::vector<Line>& Lines() {
+    static std::vector<Line> l;
+    return l;
+}
+void CaptureLine(int32_t type, const uint16_t*, int32_t count) {
+    Lines().push_back({type, std::vector<CZuSVec2>(g_screen.begin(), g_screen.begin() + std::min<size_t>(count, g_screen.size()))});
+    g_screen.clear();
+}
+
+TEST_F(UIRender, OutlinesAreDrawnAtOnceInEighths) {
+    Lines().clear();
+    g_zuGxDispatch[kZuGxDrawPrimsHook] = reinterpret_cast<ZuGxHook>(&CaptureLine);
+    Root();
+    ZuUIRenderContext c;
+    c.Derive(root_);
+    c.Translate({10, 20});
+    c.DrawOutline(CZuUIRect(0, 0, 4, 2), {255, 0, 0, 255}, false);
+    c.ClipToRect(CZuUIRect(0, 0, 2, 2));
+    c.DrawOutline(CZuUIRect(0, 0, 4, 4), {255, 0, 0, 255}, true);
+    c.DrawCorners(CZuUIRect(0, 0, 4, 4), {255, 0, 0, 255});
+    ASSERT_EQ(Lines().size(), 3u);
+    EXPECT_EQ(Lines()[0].type, kZuUIPrimLineStrip);
+    EXPECT_EQ(Lines()[0].points, (std::vector<CZuSVec2>{{80, 160}, {80, 176}, {112, 176}, {112, 160}, {80, 160}}));
+    EXPECT_EQ(Lines()[1].points, (std::vector<CZuSVec2>{{80, 160}, {80, 176}, {96, 176}, {96, 160}, {80, 160}}));
+    EXPECT_EQ(Lines()[2].type, kZuUIPrimLineList);
+    EXPECT_EQ(Lines()[2].points.size(), 16u);
+    EXPECT_EQ(ZuUIGetRenderStats().primitives, 0);  // nothing entered the batches
+    root_.Flush();
+}
+
+TEST_F(UIRender, ImageSizesForDrawables) {
+    auto* own = new CZuTexture();
+    own->image.width = 64;
+    own->image.height = 32;
+    own->uvScale[0] = 2048;
+    CZuMaterial m;
+    m.textures[0] = own;
+    EXPECT_EQ(ZuUIGetTextureSize(&m), (CZuSVec2{64, 32}));
+    m.flags |= kMatStage0Direct;  // a page material: the texture's extent factors apply
+    EXPECT_EQ(ZuUIGetTextureSize(&m), (CZuSVec2{32, 32}));
+    EXPECT_EQ(ZuUIGetImageSize(&m), (CZuSVec2{64, 32}));  // no atlas: the own texture
+    ZuUIImagePlacement at = ZuUIGetImagePlacement(&m);
+    EXPECT_EQ(at.x, 0);
+    EXPECT_EQ(at.w, 64);
+    EXPECT_EQ(ZuUIGetTextureSize(nullptr), (CZuSVec2{0, 0}));
+
+    // An image packed into an atlas page measures its region of the page.
+    static CZuMaterial* s_page;
+    static CZuMaterial* s_image;
+    auto* pageTexture = new CZuTexture();
+    pageTexture->image.width = 256;
+    pageTexture->image.height = 128;
+    CZuMaterial page;
+    page.textures[0] = pageTexture;
+    s_page = &page;
+    s_image = &m;
+    static const ZuBuildDataHooks hooks = {
+        nullptr, nullptr, nullptr, nullptr,
+        [](CZuResGroupBuildData*, CZuResource* image, ZuResPartRect* out) -> CZuResource* {
+            if (image != s_image) return nullptr;
+            *out = {1024, 2048, 2048, 1024};
+            return s_page;
+        },
+        [](CZuResGroupBuildData*) {}};
+    ZuResSetBuildDataHooks(&hooks);
+    auto* group = new CZuResGroup();
+    group->buildData = reinterpret_cast<CZuResGroupBuildData*>(&page);  // any non-null record
+    group->flags |= CZuResGroup::kBuildData;
+    group->AddRes("CZuMaterial", &m);
+    ZuResManager()->AddGroup(group);
+    EXPECT_EQ(ZuUIGetImageSize(&m), (CZuSVec2{128, 32}));
+    at = ZuUIGetImagePlacement(&m);
+    EXPECT_EQ((std::vector<int>{at.x, at.y, at.w, at.h}), (std::vector<int>{64, 64, 256, 128}));
+    CZuMaterial stranger;
+    EXPECT_EQ(ZuUIGetImageSize(&stranger), (CZuSVec2{0, 0}));
+    group->buildData = nullptr;
+    group->GetListNamed("CZuMaterial")->resources.SetSize(0);  // m is not the group's to release
+    ZuResManager()->DestroyGroup(group);
+    ZuResSetBuildDataHooks(nullptr);
+    m.textures[0] = nullptr;
+    page.textures[0] = nullptr;
+    delete own;
+    delete pageTexture;
+}
+
+TEST(UIImageUV, TexelsRoundUpAndClamp) {
+    struct Case {
+        const char* what;
+        CZuVec2 p;
+        ZuUIImagePlacement at;
+        bool fromOrigin;
+        CZuSVec2 uv;
+    } cases[] = {
+        {"half way", {32, 16}, {0, 0, 64, 32}, false, {2048, 2048}},
+        {"from the origin", {32, 16}, {8, 0, 64, 32}, true, {2560, 2048}},
+        {"origin ignored", {32, 16}, {8, 0, 64, 32}, false, {2048, 2048}},
+        {"rounds up", {1, 1}, {0, 0, 3, 3}, false, {1366, 1366}},
+        {"clamped", {1000, -1000}, {0, 0, 64, 64}, false, {32767, -32768}},
+        {"no texture: unchanged", {5, 6}, {0, 0, 0, 32}, false, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        CZuSVec2 uv = ZuUIImageUV(c.p, c.at, c.fromOrigin);
+        EXPECT_EQ(uv.x, c.uv.x) << c.what;
+        EXPECT_EQ(uv.y, c.uv.y) << c.what;
+    }
 }
 
 }  // namespace

@@ -7,86 +7,10 @@
 #include "engine/ui/focus/focus_handler.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
-#include "tests/engine/ui/ui_fixture.h"
+#include "tests/engine/ui/view/view_fixture.h"
 
 namespace zu::test {
 namespace {
-
-std::vector<std::string>& Log() {
-    static std::vector<std::string> l;
-    return l;
-}
-
-// Records what reaches it; can be told to delete itself in its filter or handler.
-class Probe : public CZuUIElement {
-public:
-    explicit Probe(std::string n, bool focusable = false) : label(std::move(n)), focusable_(focusable) {}
-    bool IsFocusable() const override { return focusable_; }
-    bool ContainsPoint(CZuVec2 p) const override { return CZuUIRect(0, 0, GetSize().x, GetSize().y).ContainsPoint(p); }
-    bool FilterEvent(CZuEvent* e) override {
-        if (e->GetId() == watch) Log().push_back(label + " filter");
-        if (deleteInFilter && e->GetId() == watch) {
-            delete this;
-            return false;
-        }
-        return CZuUIElement::FilterEvent(e);
-    }
-    bool HandleEvent(CZuEvent* e) override {
-        uint32_t id = e->GetId();
-        if (id == kZuUIEventPointerEnter || id == kZuUIEventPointerLeave || id == kZuUIEventClick || id == watch ||
-            id == kZuUIEventFocus)
-            Log().push_back(label + " " + ZuUIEventName(id) + (id == kZuUIEventClick && static_cast<CZuUIEventClick*>(e)->pressed ? " down" : ""));
-        if (deleteInHandler && id == watch) {
-            delete this;
-            return false;
-        }
-        return CZuUIElement::HandleEvent(e);
-    }
-    std::string label;
-    uint32_t watch = 0;
-    bool deleteInFilter = false, deleteInHandler = false;
-
-private:
-    bool focusable_;
-};
-
-class Global : public IZuUIEventHandler {
-public:
-    bool FilterEvent(CZuEvent*) override { return false; }
-    bool HandleEvent(CZuEvent* e) override {
-        if (e->GetId() == watch) Log().push_back("global");
-        return false;
-    }
-    uint32_t watch = 0;
-};
-
-class UIView : public UITest {
-protected:
-    void SetUp() override {
-        UITest::SetUp();
-        Log().clear();
-        g_zuGx->screenWidth = 320;
-        g_zuGx->screenHeight = 240;
-        g_zuGx->xf.vpWidth = g_zuGx->xf.vpHeight = 0;
-        controller_ = new CZuUIController();
-        view_ = new CZuUIView();
-    }
-    void TearDown() override {
-        delete view_;
-        delete controller_;
-        UITest::TearDown();
-    }
-    Probe* Add(CZuUIElement* parent, const char* label, CZuUIRect r, bool focusable = false) {
-        auto* p = new Probe(label, focusable);
-        parent->AddChild(p);
-        p->SetPos({r.x, r.y}, false);
-        p->SetSize({r.w, r.h}, false);
-        return p;
-    }
-    void Click(bool down, CZuVec2 at) { controller_->QueueEvent(nullptr, new CZuUIEventClick(1, down, at)); }
-    CZuUIController* controller_ = nullptr;
-    CZuUIView* view_ = nullptr;
-};
 
 TEST_F(UIView, PressMoveReleaseSession) {
     Probe* a = Add(view_->GetRoot(), "A", CZuUIRect(0, 0, 50, 50));
@@ -192,6 +116,19 @@ TEST_F(UIView, LayoutIsDeferredWhileBusyAndRenderFlushes) {
     view_->Update(16);
     view_->Render();
     EXPECT_EQ(view_->GetRoot()->GetSize(), (CZuVec2{320, 240}));
+}
+
+TEST_F(UIView, RemovingTheFocusedElementFocusesItsParent) {
+    CZuUIElement* box = Add(view_->GetRoot(), "box", CZuUIRect(0, 0, 100, 100));
+    Probe* a = Add(box, "a", CZuUIRect(0, 0, 10, 10), true);
+    view_->Reactivate();
+    view_->SetFocus(a);
+    ASSERT_EQ(view_->GetFocus(), a);
+    Log().clear();
+    delete a;
+    EXPECT_EQ(view_->GetFocus(), box);
+    EXPECT_EQ(view_->GetRoot()->GetFocusChild(), box);
+    EXPECT_EQ(box->GetFocusChild(), nullptr);
 }
 
 TEST(UIAnimClock, LoopsAndNeverDividesByZero) {

@@ -1,0 +1,143 @@
+// A UI frame (controller update, view update and layout, render, flush) of 1000 image
+// elements over 5 materials, against memcpy of the bytes that the frame hands to the
+// graphics library; and relaying out after one leaf changed, against relaying out after
+// every element changed. Prints both ratios.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "engine/core/util/file_search.h"
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/stream/gx_stream.h"
+#include "engine/gx/stream/gx_transform.h"
+#include "engine/ui/element/ui_element.h"
+#include "engine/ui/render/ui_render.h"
+#include "engine/ui/ui_init.h"
+#include "engine/ui/view/ui_controller.h"
+#include "engine/ui/view/ui_view.h"
+#include "tests/support/engine_host.h"
+
+namespace {
+
+constexpr int kRows = 10, kColumns = 100, kMaterials = 5;
+
+zu::CZuMaterial* g_materials[kMaterials];
+std::vector<zu::CZuUIElement*> g_leaves;
+size_t g_bytes = 0;  // handed to the graphics library in the last frame
+
+class Tile : public zu::CZuUIElement {
+public:
+    explicit Tile(int m) : material_(g_materials[m]) {}
+    void RenderContents(zu::ZuUIRenderContext* c) override {
+        c->AddImage(material_, nullptr, zu::CZuUIRect(0, 0, GetSize().x, GetSize().y), {0, 0}, {4096, 4096},
+                    {255, 255, 255, 255}, false);
+    }
+
+private:
+    zu::CZuMaterial* material_;
+};
+
+void CountVertices(const void*, int32_t n, int32_t) { g_bytes += size_t(n) * (4 + 4 + 4); }
+void CountIndices(int32_t, const uint16_t*, int32_t n) { g_bytes += size_t(n) * 2; }
+
+void BuildTree(zu::CZuUIView* view) {
+    for (int r = 0; r < kRows; ++r) {
+        auto* row = new zu::CZuUIElement();
+        view->AddElement(row);
+        row->SetPos({0, r * 24}, false);
+        row->SetSize({1000, 24}, false);
+        for (int c = 0; c < kColumns; ++c) {
+            auto* tile = new Tile((r * kColumns + c) % kMaterials);
+            row->AddChild(tile);
+            tile->SetPos({c * 6, 2}, false);
+            tile->SetSize({8, 20}, false);
+            tile->SetSizeHint({8, 20});
+            g_leaves.push_back(tile);
+        }
+    }
+    view->GetRoot()->SetActive(false);
+    view->GetRoot()->SetActive(true);
+    view->Layout();
+}
+
+void Frame(benchmark::State& state) {
+    zu::CZuUIController* controller = zu::CZuUIController::Get();
+    zu::CZuUIView* view = zu::CZuUIView::Get();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        zu::ZuGxResetFrame();
+        bytes = g_bytes;
+        g_bytes = 0;
+        controller->Update();
+        view->Update(320);
+        view->Layout();
+        view->Render();
+        zu::ZuGxFlush();
+    }
+    g_bytes = bytes;
+    state.counters["bytes"] = double(bytes);
+    state.counters["batches"] = zu::ZuUIGetRenderStats().batches;
+}
+
+void Memcpy(benchmark::State& state) {
+    size_t n = g_bytes > 0 ? g_bytes : 1;
+    std::vector<char> from(n, 1), to(n);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), n);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Relayout(benchmark::State& state, bool all) {
+    zu::CZuUIView* view = zu::CZuUIView::Get();
+    for (auto _ : state) {
+        if (all) {
+            for (zu::CZuUIElement* leaf : g_leaves) leaf->InvalidateLayout();
+        } else {
+            g_leaves[g_leaves.size() / 2]->InvalidateLayout();
+        }
+        view->Layout();
+    }
+}
+void OneLeafRelayout(benchmark::State& state) { Relayout(state, false); }
+void FullRelayout(benchmark::State& state) { Relayout(state, true); }
+
+BENCHMARK(Frame);
+BENCHMARK(Memcpy);
+BENCHMARK(OneLeafRelayout);
+BENCHMARK(FullRelayout);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/zu_ui_frame_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    if (!zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize=67108864\n[GX]\nDataCacheSize=4194304\n")) return 1;
+    zu::ZuUtilInit();
+    zu::ZuUIInit();
+    zu::g_zuGx->screenWidth = 640;
+    zu::g_zuGx->screenHeight = 480;
+    zu::g_zuGx->flags2 &= ~zu::kZuGxFlag2NoDraw;
+    zu::g_zuGxDispatch[zu::kZuGxStreamHook0 + 4] = reinterpret_cast<zu::ZuGxHook>(&CountVertices);
+    zu::g_zuGxDispatch[zu::kZuGxDrawPrimsHook] = reinterpret_cast<zu::ZuGxHook>(&CountIndices);
+    for (auto*& m : g_materials) m = new zu::CZuMaterial();
+    auto* controller = new zu::CZuUIController();
+    auto* view = new zu::CZuUIView();
+    BuildTree(view);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTimeRatio("Frame", "Memcpy");
+    // The other way round, so that two decimals show it.
+    reporter.PrintTimeRatio("FullRelayout", "OneLeafRelayout");
+    delete view;
+    delete controller;
+    for (auto* m : g_materials) delete m;
+    zu::ZuUITerminate();
+    return 0;
+}
