@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "engine/core/image/image.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/font/gx_font_cache.h"
 #include "engine/gx/font/gx_font_tt.h"
 #include "tests/engine/gx/font/gx_font_fixture.h"
+#include "tests/engine/gx/font/gx_font_freetype.h"
 
 namespace zu::test {
 namespace {
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct SizeCase {
     int32_t capacity, cell, line, max;
@@ -116,39 +112,30 @@ TEST_F(FontTrueType, CachedGlyphsAreFreeTypeBitmapsInFourBits) {
     for (const char* p = text; *p; ++p) cache->LookupGlyph(font_->GetGlyphIndex(uint8_t(*p)));
     cache->UpdateFrame();
 
-    FT_Library lib;
-    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
-    FT_Face face;
-    ASSERT_EQ(FT_New_Face(lib, kDejaVu, 0, &face), 0);
-    FT_Set_Char_Size(face, 0, 8 * 64, 160, 160);
+    FreeTypeFace face(kDejaVu, 8);
+    ASSERT_TRUE(face.Ok());
     const auto* texels = static_cast<const uint8_t*>(cache->texture->image.texels);
     ASSERT_NE(texels, nullptr);
-    int32_t pitch = cache->width / 2;
+    int32_t pitch = cache->width / 2, cw = cache->cellWidth, lh = font_->lineHeight;
     for (const char* p = text; *p; ++p) {
         uint16_t g = font_->GetGlyphIndex(uint8_t(*p));
         uint32_t slot = font_->glyphs[g].a;
-        int32_t cx = int32_t(slot % uint32_t(cache->cellsPerRow)) * cache->cellWidth;
-        int32_t cy = int32_t(slot / uint32_t(cache->cellsPerRow)) * font_->lineHeight;
-        ASSERT_EQ(FT_Load_Char(face, uint8_t(*p), FT_LOAD_DEFAULT), 0);
-        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        int32_t ox = std::max(face->glyph->bitmap_left, 0);
-        int32_t oy = std::max(int32_t(face->size->metrics.ascender >> 6) - face->glyph->bitmap_top, 0);
+        int32_t cx = int32_t(slot % uint32_t(cache->cellsPerRow)) * cw;
+        int32_t cy = int32_t(slot / uint32_t(cache->cellsPerRow)) * lh;
+        std::vector<uint8_t> expected = face.Cell(uint8_t(*p), cw, lh);
+        ASSERT_EQ(expected.size(), size_t(cw * lh));
         int32_t lit = 0;
-        for (int32_t y = 0; y < int32_t(bm.rows); ++y) {
-            for (int32_t x = 0; x < int32_t(bm.width); ++x) {
-                int32_t tx = cx + ox + x, ty = cy + oy + y;
-                if (ox + x >= cache->cellWidth || oy + y >= font_->lineHeight) continue;
+        for (int32_t y = 0; y < lh; ++y) {
+            for (int32_t x = 0; x < cw; ++x) {
+                int32_t tx = cx + x, ty = cy + y;
                 uint8_t byte = texels[ty * pitch + (tx >> 1)];
                 uint8_t index = (tx & 1) ? byte >> 4 : byte & 0x0F;
-                EXPECT_EQ(index, bm.buffer[y * bm.pitch + x] >> 4) << *p << " " << x << "," << y;
+                EXPECT_EQ(index, expected[size_t(y * cw + x)]) << *p << " " << x << "," << y;
                 lit += index != 0;
             }
         }
         EXPECT_GT(lit, 10) << *p;
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
 }
 
 using FontGlyphStore = GxTest;
