@@ -237,6 +237,7 @@ void CZuGxFontGlyphCache::UpdateFrame() {
             slots[i].age = 1;
         }
         if (texture) texture->ChangeTexels(texels_.Data(), format);
+        for (CZuTexture* t : tinted) t->ChangeTexels(texels_.Data(), format);
         dirty = false;
     }
     for (Slot& s : slots)

@@ -2,6 +2,7 @@
 
 #include "engine/core/image/image.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/core/gx_context.h"
 #include "engine/gx/font/gx_font_cache.h"
 #include "engine/gx/font/gx_font_tt.h"
 #include "tests/engine/gx/font/gx_font_fixture.h"
@@ -136,6 +137,53 @@ TEST_F(FontTrueType, CachedGlyphsAreFreeTypeBitmapsInFourBits) {
         }
         EXPECT_GT(lit, 10) << *p;
     }
+}
+
+// On a (recorded) GL ES 2 context: the texture is re-specified once per flush that has new
+// glyphs, whatever their number, and not at all otherwise.
+class FontTrueTypeGL : public FontTrueType {
+protected:
+    void SetUp() override {
+        GxTest::SetUp();
+        StartHardware();
+        ZuGxFontInit();
+        tt_ = std::make_unique<CZuGxFontTTFont>();
+        tt_->SetPath(kDejaVu);
+        font_ = std::make_unique<CZuGxFont>();
+        font_->ttFont = tt_.get();
+        font_->pointSize = 8;
+        data_ = std::make_unique<CZuGxFontPreparedData>();
+    }
+    void TearDown() override {
+        data_->Free();
+        data_.reset();
+        FontTrueType::TearDown();
+    }
+    // Draws the text in a frame and flushes it; answers the texture uploads of the flush.
+    int Frame(const char* text) {
+        ZuGxFontResetState();
+        ZuGxFontState& s = ZuGxFontGetState();
+        s.font = font_.get();
+        s.width = 600, s.height = 400;
+        ZuGxFontPrepareText(data_.get(), text, -1);
+        ZuGxFontDrawPrepared(data_.get(), -1, -1);
+        Rec().ResetCounts();
+        ZuGxFlush();
+        ZuGxSwapBuffers();
+        return Rec().Count("glTexImage2D") + Rec().Count("glTexSubImage2D");
+    }
+    std::unique_ptr<CZuGxFontPreparedData> data_;
+};
+
+TEST_F(FontTrueTypeGL, OneTextureUpdatePerFlushWithNewGlyphs) {
+    font_->InitTrueType();
+    ASSERT_EQ(font_->glyphCache->format, RGBA_4444);
+    ASSERT_TRUE(font_->cacheTexture->IsUploaded());
+    EXPECT_EQ(Frame("Sphinx of black quartz"), 1);
+    EXPECT_EQ(font_->glyphCache->renders, 18);  // the distinct letters, space aside
+    EXPECT_EQ(Frame("quartz"), 0);
+    EXPECT_EQ(Frame("judge my vow"), 1);
+    EXPECT_EQ(font_->glyphCache->renders, 18 + 8);  // u and o were there already
 }
 
 using FontGlyphStore = GxTest;
