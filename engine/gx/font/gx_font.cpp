@@ -28,20 +28,21 @@ bool AtLeast(uint32_t version) {
     return v == 0 || v >= version;
 }
 
-// Reads a count and refuses it above the limit; the stream is then marked failed.
-bool CountOk(uint32_t* count, uint32_t limit) {
+// Reads a count and refuses it above the limit or when that many items of itemBytes would
+// not fit in the rest of the stream; the stream is then marked failed.
+bool CountOk(uint32_t* count, uint32_t limit, uint32_t itemBytes) {
     ZuSerialiseUInt32(count);
     if (ZuSerialiseFailed()) return false;
     if (ZuSerialiseIsReading() && *count > limit) {
         ZuSerialiseSetFailed();
         return false;
     }
-    return true;
+    return ZuGxFontStoredFits(*count, itemBytes);
 }
 
 void SerialiseKerning(CZuArray<ZuGxFontKerningPair>* pairs) {
     uint32_t count = pairs->Size();
-    if (!CountOk(&count, kMaxKerningPairs)) return;
+    if (!CountOk(&count, kMaxKerningPairs, 6)) return;
     if (ZuSerialiseIsReading()) pairs->SetSize(0);
     for (uint32_t i = 0; i < count; ++i) {
         ZuGxFontKerningPair p = ZuSerialiseIsReading() ? ZuGxFontKerningPair{} : (*pairs)[i];
@@ -316,7 +317,7 @@ void CZuGxFont::Serialise() {
         if (AtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
         uint32_t pageCount = pages.Size();
         if (AtLeast(0x30201)) {
-            if (!CountOk(&pageCount, kMaxPages)) return;
+            if (!CountOk(&pageCount, kMaxPages, 4)) return;  // a page texture's hash at least
         } else {
             pageCount = 1;
         }
@@ -379,7 +380,7 @@ void CZuGxFont::Serialise() {
     // The stored glyph records exclude the blank glyph appended at load.
     uint32_t stored = glyphs.Size();
     if (!reading && blankGlyph >= 0 && uint32_t(blankGlyph) + 1 == stored) --stored;
-    if (!CountOk(&stored, kMaxGlyphs - 1)) return;
+    if (!CountOk(&stored, kMaxGlyphs - 1, AtLeast(0x30405) ? 8 : 7)) return;
     if (reading) glyphs.SetSize(stored);
     for (uint32_t i = 0; i < stored; ++i) {
         ZuGxFontGlyph& g = glyphs[i];
@@ -393,7 +394,7 @@ void CZuGxFont::Serialise() {
     if (!AtLeast(0x30201) && pages.Size() > 0) pages[0].endGlyph = uint16_t(stored);
     if (!AtLeast(0x30405)) {
         uint32_t count = 0;
-        if (!CountOk(&count, kMaxGlyphs)) return;
+        if (!CountOk(&count, kMaxGlyphs, 2)) return;
         for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) {
             uint16_t dropped = 0;
             ZuSerialiseUInt16(&dropped);

@@ -34,9 +34,10 @@ TEST(FontCacheSize, Table) {
 
 class FontTrueType : public GxTest {
 protected:
+    virtual void Start() { StartSoftware(); }
     void SetUp() override {
         GxTest::SetUp();
-        StartSoftware();
+        Start();
         ZuGxFontInit();
         tt_ = std::make_unique<CZuGxFontTTFont>();
         tt_->SetPath(kDejaVu);
@@ -143,15 +144,9 @@ TEST_F(FontTrueType, CachedGlyphsAreFreeTypeBitmapsInFourBits) {
 // glyphs, whatever their number, and not at all otherwise.
 class FontTrueTypeGL : public FontTrueType {
 protected:
+    void Start() override { StartHardware(); }
     void SetUp() override {
-        GxTest::SetUp();
-        StartHardware();
-        ZuGxFontInit();
-        tt_ = std::make_unique<CZuGxFontTTFont>();
-        tt_->SetPath(kDejaVu);
-        font_ = std::make_unique<CZuGxFont>();
-        font_->ttFont = tt_.get();
-        font_->pointSize = 8;
+        FontTrueType::SetUp();
         data_ = std::make_unique<CZuGxFontPreparedData>();
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/font/gx_font_cache.h"
+#include "engine/gx/font/gx_font_tt.h"
 #include "tests/engine/gx/font/gx_font_fixture.h"
 
 namespace zu::test {
@@ -235,6 +236,27 @@ TEST_F(FontStored, GlyphCountBeyondTheIndicesFailsTheLoad) {
     bytes.replace(at, 4, std::string("\x00\x00\x01\x00", 4));
     CZuGxFont back;
     EXPECT_FALSE(Read(&back, bytes, 0));
+}
+
+TEST_F(FontStored, CountsPastTheEndOfTheStreamFailBeforeAllocating) {
+    std::string bytes = Write(font_.get(), 0);
+    uint32_t count = font_->GlyphCount() - 1;
+    size_t at = bytes.rfind(std::string(reinterpret_cast<const char*>(&count), 4));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, std::string("\x60\xea\x00\x00", 4));  // 60000 glyphs, a few bytes left
+    CZuGxFont back;
+    EXPECT_FALSE(Read(&back, bytes, 0));
+    EXPECT_EQ(back.glyphs.Capacity(), 0u);
+
+    CZuGxFontRangeMap ranges;
+    EXPECT_FALSE(Read(&ranges, std::string("\x00\x00\x10\x00", 4) + std::string(16, '\0'), 0));
+    EXPECT_EQ(ranges.Ranges().Capacity(), 0u);
+
+    // A font file's data size larger than the rest of the stream.
+    CZuGxFontTTFont tt;
+    std::string file = std::string(4, '\0') + std::string("\x00\x01\x00\x00\x10\x00", 6) + "abcd";
+    EXPECT_FALSE(Read(&tt, file, 0));
+    EXPECT_EQ(tt.data, nullptr);
 }
 
 TEST_F(FontStored, GlyphStoreFontRoundTrip) {
