@@ -1,6 +1,7 @@
 #include "engine/core/serial/serialise.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/api.h"
@@ -285,6 +286,13 @@ int32_t ZuSerialiseDetachFile() {
 }
 
 int64_t ZuSerialiseTell() { return g_state.file ? g_state.position : 0; }
+
+int64_t ZuSerialiseBytesLeft() {
+    if (!g_state.file || !g_state.reading) return INT64_MAX;
+    int64_t size = api::k7qFileGetSize(g_state.file);
+    if (size < 0) return INT64_MAX;
+    return size > g_state.position ? size - g_state.position : 0;
+}
 void ZuSerialiseSeek(int64_t position) {
     if (!g_state.file) return;
     if (g_state.buffer) {

@@ -62,6 +62,9 @@ int32_t ZuSerialiseDetachFile();
 
 // Platform file calls on the current file, for the readers that seek.
 int64_t ZuSerialiseTell();
+// Bytes from the read position to the end of the file being read; INT64_MAX when writing or
+// when the size is unknown. Readers bound stored counts by it before allocating.
+int64_t ZuSerialiseBytesLeft();
 void ZuSerialiseSeek(int64_t position);
 
 }  // namespace zu

@@ -1,5 +1,10 @@
 #include "engine/gx/font/gx_font.h"
 
+#include <cstring>
+#include <new>
+
+#include "engine/core/api.h"
+#include "engine/core/image/image.h"
 #include "engine/core/serial/serialise.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
@@ -23,20 +28,21 @@ bool AtLeast(uint32_t version) {
     return v == 0 || v >= version;
 }
 
-// Reads a count and refuses it above the limit; the stream is then marked failed.
-bool CountOk(uint32_t* count, uint32_t limit) {
+// Reads a count and refuses it above the limit or when that many items of itemBytes would
+// not fit in the rest of the stream; the stream is then marked failed.
+bool CountOk(uint32_t* count, uint32_t limit, uint32_t itemBytes) {
     ZuSerialiseUInt32(count);
     if (ZuSerialiseFailed()) return false;
     if (ZuSerialiseIsReading() && *count > limit) {
         ZuSerialiseSetFailed();
         return false;
     }
-    return true;
+    return ZuGxFontStoredFits(*count, itemBytes);
 }
 
 void SerialiseKerning(CZuArray<ZuGxFontKerningPair>* pairs) {
     uint32_t count = pairs->Size();
-    if (!CountOk(&count, kMaxKerningPairs)) return;
+    if (!CountOk(&count, kMaxKerningPairs, 6)) return;
     if (ZuSerialiseIsReading()) pairs->SetSize(0);
     for (uint32_t i = 0; i < count; ++i) {
         ZuGxFontKerningPair p = ZuSerialiseIsReading() ? ZuGxFontKerningPair{} : (*pairs)[i];
@@ -47,6 +53,23 @@ void SerialiseKerning(CZuArray<ZuGxFontKerningPair>* pairs) {
         if (ZuSerialiseIsReading()) pairs->PushBack(p);
     }
 }
+
+// The page index being read, for the old shared-texel lookup.
+uint32_t g_readingPage = 0;
+
+CZuGxFont* FindFont(uint32_t hash) {
+    CZuResManager* rm = ZuResManager();
+    return rm && hash ? static_cast<CZuGxFont*>(rm->GetResHashed(hash, "CZuGxFont", 0)) : nullptr;
+}
+
+// Old data names, in a page texture that shares texels, the font whose page at the same
+// index holds them.
+CZuTexture* OldSharedPage(CZuTexture* texture) {
+    CZuGxFont* font = FindFont(texture->sharedHash);
+    return font && g_readingPage < font->pages.Size() ? font->pages[g_readingPage].texture : nullptr;
+}
+
+uint32_t Tinted(uint32_t channel, uint8_t by) { return (channel * by) >> 8; }
 
 void ReleaseTexture(CZuTexture* texture) {
     if (!texture) return;
@@ -75,6 +98,77 @@ void ZuGxFontSetupPageMaterial(CZuMaterial* material, CZuTexture* page, bool smo
     }
 }
 
+CZuTexture* ZuGxFontTintTexture(CZuTexture* page, const uint8_t tint[4]) {
+    if (!page) return nullptr;
+    const CZuImage& from = page->image;
+    bool white = tint[0] == 0xFF && tint[1] == 0xFF && tint[2] == 0xFF && tint[3] == 0xFF;
+    if (white || !from.IsPalettised() || !from.texels || !from.palette) {
+        // Only palettes take a tint; the page's own texels are gone once it freed them.
+        if (!white) k7qDebugErrorPrintf("Font page 0x%08x cannot be tinted", page->NameHash());
+        ++page->refCount;
+        return page;
+    }
+    uint32_t bits = from.GetTexelBits();
+    int32_t wide = bits == 4 ? PALETTE4_RGBA_8888 : bits == 8 ? PALETTE8_RGBA_8888 : from.format;
+    auto* t = new CZuTexture();
+    CZuImage& im = t->image;
+    im.SetSize(wide, from.width, from.height);
+    im.SetBuffers(nullptr, 0, nullptr);
+    if (im.texels) std::memcpy(im.texels, from.texels, from.GetDataSize() < im.GetDataSize() ? from.GetDataSize() : im.GetDataSize());
+    const ZuFormatRow& row = ZuImageFormatRow(from.format);
+    for (uint32_t i = 0; im.palette && i < from.GetPaletteSize() && i < im.GetPaletteSize(); ++i) {
+        uint32_t c[4];
+        CZuImage::UnpackColour(from.GetPaletteValue(i), row, c);
+        uint32_t r = ZuImageConvertChannel(row.red, 8, c[0]), g = ZuImageConvertChannel(row.green, 8, c[1]);
+        uint32_t b = ZuImageConvertChannel(row.blue, 8, c[2]);
+        uint32_t a = row.alpha ? ZuImageConvertChannel(row.alpha, 8, c[3]) : 255;
+        im.SetPaletteValue(i, im.PackColour(Tinted(r, tint[3]), Tinted(g, tint[2]), Tinted(b, tint[1]), Tinted(a, tint[0])));
+    }
+    t->SetMipMapping(!(page->flags & kTexNoMipmaps));
+    t->SetFiltering(!(page->flags & kTexNoFiltering));
+    if (page->flags & kTexModifiable) t->SetModifiable(true);
+    t->Upload();
+    return t;
+}
+
+void CZuGxFont::BuildCopy(CZuGxFont* source) {
+    if (!source || source == this || source->copySource) {
+        k7qDebugErrorPrintf("Font 0x%08x: no source font 0x%08x to copy", NameHash(), copySource);
+        return;
+    }
+    lineHeight = source->lineHeight;
+    for (const ZuGxFontPage& from : source->pages) {
+        ZuGxFontPage page = from;
+        page.texture = ZuGxFontTintTexture(from.texture, tint);
+        page.material = new CZuMaterial();
+        if (from.material) page.material->CopyFrom(*from.material);
+        page.material->textures[0] = page.texture;
+        pages.PushBack(page);
+    }
+    delete charMap;
+    charMap = source->charMap ? source->charMap->Clone() : nullptr;
+    glyphs.Clear();
+    new (&glyphs) CZuArray<ZuGxFontGlyph>(source->glyphs.Data(), source->glyphs.Size(), source->glyphs.Capacity());
+    fontFlags = source->fontFlags;
+    defaultGlyph = source->defaultGlyph;
+    blankGlyph = source->blankGlyph;
+    if (CZuGxFontGlyphCache* cache = source->glyphCache) {
+        glyphCache = cache;
+        ownsCache = false;
+        CZuTexture* t = ZuGxFontTintTexture(cache->texture, tint);
+        if (t == cache->texture) {
+            --t->refCount;  // the cache deletes its texture itself
+        } else {
+            tintedCache = t;
+            cache->tinted.PushBack(t);
+        }
+        cacheTexture = t;
+        cacheMaterial = new CZuMaterial();
+        if (cache->material) cacheMaterial->CopyFrom(*cache->material);
+        cacheMaterial->textures[0] = t;
+    }
+}
+
 CZuGxFont::~CZuGxFont() {
     ZuGxFontState& state = ZuGxFontGetState();
     if (state.font == this) state.font = nullptr;
@@ -83,7 +177,13 @@ CZuGxFont::~CZuGxFont() {
         ReleaseTexture(page.texture);
     }
     delete charMap;
-    delete glyphCache;
+    if (ownsCache) {
+        delete glyphCache;
+    } else {
+        delete cacheMaterial;
+        if (tintedCache && glyphCache) glyphCache->tinted.RemoveValue(tintedCache);
+        delete tintedCache;
+    }
     if (face && ZuGxFontTTRenderer()) ZuGxFontTTRenderer()->CloseFace(face);
 }
 
@@ -213,20 +313,26 @@ void CZuGxFont::Serialise() {
         ZuSerialiseUInt32(&copySource);
         ZuSerialiseUInt8(tint, 4);
     }
-    // Old shared page texels (data before 0x30405) are not looked up here.
     if (!copySource) {
         if (AtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
         uint32_t pageCount = pages.Size();
         if (AtLeast(0x30201)) {
-            if (!CountOk(&pageCount, kMaxPages)) return;
+            if (!CountOk(&pageCount, kMaxPages, 4)) return;  // a page texture's hash at least
         } else {
             pageCount = 1;
         }
         if (reading) pages.SetSize(pageCount);
-        for (ZuGxFontPage& page : pages) {
+        bool oldShared = reading && !AtLeast(0x30405);
+        if (oldShared) ZuGxSetTextureLookupHook(0, &OldSharedPage);
+        for (uint32_t p = 0; p < pages.Size(); ++p) {
+            ZuGxFontPage& page = pages[p];
             if (reading) page.texture = new CZuTexture();
+            g_readingPage = p;
             page.texture->Serialise();
-            if (ZuSerialiseFailed()) return;
+            if (ZuSerialiseFailed()) {
+                if (oldShared) ZuGxSetTextureLookupHook(0, nullptr);
+                return;
+            }
             if (reading) {
                 bool oneBit = AtLeast(0x30503) ? (fontFlags & kZuGxFontOneBit)
                                                : page.texture->image.format == PALETTE4_ABGR_1555 ||
@@ -235,6 +341,7 @@ void CZuGxFont::Serialise() {
                 ZuGxFontSetupPageMaterial(page.material, page.texture, !oneBit);
             }
         }
+        if (oldShared) ZuGxSetTextureLookupHook(0, nullptr);
         ZuSerialiseUInt16(&lineHeight);
         if (!AtLeast(0x30405)) {
             uint16_t dropped = 0;
@@ -249,7 +356,11 @@ void CZuGxFont::Serialise() {
     ZuSerialiseUInt8(&descent, 1, 7);
     if (AtLeast(0x30101)) ZuSerialiseInt8(&charSpacing, 1, 7);
     if (AtLeast(0x30405)) ZuSerialiseInt32(&lineSpacing);
-    if (ZuSerialiseFailed() || copySource) return;
+    if (ZuSerialiseFailed()) return;
+    if (copySource) {
+        if (reading) BuildCopy(FindFont(copySource));
+        return;
+    }
 
     ZuSerialiseUInt16(&defaultGlyph);
     // Older data knows only the paged map.
@@ -269,7 +380,7 @@ void CZuGxFont::Serialise() {
     // The stored glyph records exclude the blank glyph appended at load.
     uint32_t stored = glyphs.Size();
     if (!reading && blankGlyph >= 0 && uint32_t(blankGlyph) + 1 == stored) --stored;
-    if (!CountOk(&stored, kMaxGlyphs - 1)) return;
+    if (!CountOk(&stored, kMaxGlyphs - 1, AtLeast(0x30405) ? 8 : 7)) return;
     if (reading) glyphs.SetSize(stored);
     for (uint32_t i = 0; i < stored; ++i) {
         ZuGxFontGlyph& g = glyphs[i];
@@ -283,7 +394,7 @@ void CZuGxFont::Serialise() {
     if (!AtLeast(0x30201) && pages.Size() > 0) pages[0].endGlyph = uint16_t(stored);
     if (!AtLeast(0x30405)) {
         uint32_t count = 0;
-        if (!CountOk(&count, kMaxGlyphs)) return;
+        if (!CountOk(&count, kMaxGlyphs, 2)) return;
         for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) {
             uint16_t dropped = 0;
             ZuSerialiseUInt16(&dropped);

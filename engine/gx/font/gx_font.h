@@ -96,7 +96,18 @@ public:
     CZuArray<ZuGxFontKerningPair> kerning;
     uint32_t copySource = 0;
     uint8_t tint[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    // A copy shares its source's glyph records and glyph cache; its tinted cache texture is
+    // its own.
+    bool ownsCache = true;
+    CZuTexture* tintedCache = nullptr;
+
+    // Builds a tinted copy of the font: pages, map, glyphs and cache from the source.
+    void BuildCopy(CZuGxFont* source);
 };
+
+// A texture with the page's texels and its palette multiplied by the tint (t0 alpha, t1
+// blue, t2 green, t3 red); the page itself, one use more, for a white tint.
+CZuTexture* ZuGxFontTintTexture(CZuTexture* page, const uint8_t tint[4]);
 
 // A font page (or glyph cache) material for the given page texture.
 void ZuGxFontSetupPageMaterial(CZuMaterial* material, CZuTexture* page, bool smooth);

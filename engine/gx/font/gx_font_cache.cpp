@@ -111,7 +111,7 @@ void CZuGxFontGlyphCache::Serialise() {
     if (ZuSerialiseFailed()) return;
     int64_t count = int64_t(store->wordsPerRow) * store->rows;
     if (reading) {
-        if (store->wordsPerRow < 0 || store->rows < 0 || count > kMaxStoreWords || cellWidth <= 0 ||
+        if (store->wordsPerRow < 0 || store->rows < 0 || count > kMaxStoreWords || !ZuGxFontStoredFits(uint64_t(count), 4) || cellWidth <= 0 ||
             cellWidth > 4096) {
             ZuSerialiseSetFailed();
             return;
@@ -237,6 +237,7 @@ void CZuGxFontGlyphCache::UpdateFrame() {
             slots[i].age = 1;
         }
         if (texture) texture->ChangeTexels(texels_.Data(), format);
+        for (CZuTexture* t : tinted) t->ChangeTexels(texels_.Data(), format);
         dirty = false;
     }
     for (Slot& s : slots)

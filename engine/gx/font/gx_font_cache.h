@@ -69,6 +69,8 @@ public:
     bool dirty = false;
     int32_t format = 0;
     int32_t renders = 0;  // glyphs rendered so far, for the curious
+    // Tinted copies of the texture (copy fonts' own), given the new texels with it.
+    CZuArray<CZuTexture*> tinted;
 
 private:
     void BuildTexture(bool trueType);

@@ -19,6 +19,14 @@ uint16_t* NewPage() {
 }
 }  // namespace
 
+bool ZuGxFontStoredFits(uint64_t count, uint64_t itemBytes) {
+    if (!ZuSerialiseIsReading()) return true;
+    int64_t left = ZuSerialiseBytesLeft();
+    if (left >= 0 && (itemBytes == 0 || count <= uint64_t(left) / itemBytes)) return true;
+    ZuSerialiseSetFailed();
+    return false;
+}
+
 CZuGxFontCharMap::~CZuGxFontCharMap() { FreePages(); }
 
 void CZuGxFontCharMap::FreePages() {
@@ -60,7 +68,8 @@ void CZuGxFontCharMap::Serialise() {
     ZuSerialiseUInt32(&count);
     if (reading) {
         FreePages();
-        if (ZuSerialiseFailed() || count > kMaxPages) {
+        // Every group of 32 pages stores at least its mask.
+        if (ZuSerialiseFailed() || count > kMaxPages || !ZuGxFontStoredFits((uint64_t(count) + 31) / 32, 4)) {
             ZuSerialiseSetFailed();
             return;
         }
@@ -143,7 +152,7 @@ void CZuGxFontRangeMap::Serialise() {
     if (ZuSerialiseIsReading()) {
         current_ = 0;
         ranges_.Clear();
-        if (ZuSerialiseFailed() || count > kMaxRanges) {
+        if (ZuSerialiseFailed() || count > kMaxRanges || !ZuGxFontStoredFits(count, 8)) {
             ZuSerialiseSetFailed();
             return;
         }

@@ -7,6 +7,10 @@
 
 namespace zu {
 
+// While reading: whether count stored items of at least itemBytes each fit in what is left of
+// the stream; when they do not, the stream is marked failed.
+bool ZuGxFontStoredFits(uint64_t count, uint64_t itemBytes);
+
 constexpr uint16_t kZuGxFontNoGlyph = 0xFFFF;
 
 class CZuGxFontCharMapBase {

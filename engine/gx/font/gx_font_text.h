@@ -73,6 +73,9 @@ int32_t ZuGxFontDecode(const uint8_t* text, int32_t end, int32_t* at, int32_t en
 // length -1: up to the terminating zero.
 void ZuGxFontPrepareText(CZuGxFontPreparedData* data, const char* text, int32_t length);
 
+// Draws count characters (-1: all) from first (-1: 0) with the current state.
+void ZuGxFontDrawPrepared(CZuGxFontPreparedData* data, int32_t first, int32_t count);
+
 // Writes into the frame buffer the texture quads (four u, v pairs each) of the characters on
 // the given page and, into *indices, their character indices; answers their count.
 int32_t ZuGxFontGetCharQuads(CZuGxFontPreparedData* data, int32_t line, int32_t page, int16_t** uv,

@@ -168,7 +168,7 @@ void CZuGxFontTTFont::Serialise() {
         int32_t length = reading ? 0 : int32_t(std::strlen(path) + 1);
         ZuSerialiseInt32(&length);
         if (reading) {
-            if (ZuSerialiseFailed() || length <= 0 || length > 4096) {
+            if (ZuSerialiseFailed() || length <= 0 || length > 4096 || !ZuGxFontStoredFits(uint32_t(length), 1)) {
                 ZuSerialiseSetFailed();
                 return;
             }
@@ -188,7 +188,7 @@ void CZuGxFontTTFont::Serialise() {
     int32_t size = int32_t(dataSize);
     ZuSerialiseInt32(&size);
     if (reading) {
-        if (ZuSerialiseFailed() || size <= 0 || size >= kMaxStoredSize) {
+        if (ZuSerialiseFailed() || size <= 0 || size >= kMaxStoredSize || !ZuGxFontStoredFits(uint32_t(size), 1)) {
             ZuSerialiseSetFailed();
             return;
         }

@@ -13,12 +13,10 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_state_record.h"
-#include "tests/engine/gx/gl/gl_x11_fixture.h"
+#include "tests/engine/gx/core/gx_x11_fixture.h"
 
 namespace zu::test {
 namespace {
-
-void Nothing() {}
 
 struct Point {
     int x, y;
@@ -31,12 +29,7 @@ protected:
     void StartGx(const char* version, const std::string& gx = "") {
         StartLayer(std::string("SysGlesVersion = ") + version + "\n[GX]\n" + gx);
         if (IsSkipped() || HasFatalFailure()) return;
-        static const ZuGxHook kNothing[kZuGxCandidateCount] = {&Nothing, &Nothing, &Nothing,
-                                                               &Nothing, &Nothing, &Nothing};
-        ZuGxProvideComponent(kZuGxSwRaster, kNothing);
-        ZuGxProvideComponent(kZuGxHwRaster, nullptr);
-        for (int32_t k : {kZuGxSwTransform, kZuGxHwTransform, kZuGxSwLighting, kZuGxHwLighting})
-            ZuGxProvideComponent(ZuGxComponent(k), ZuGxGeometryComponent(k));
+        ProvideGeometryComponents();
         ZuGxInit();
         ASSERT_TRUE(g_zuGx->modeFlags & 0x400) << "hardware rasterisation on Mesa";
     }

@@ -5,11 +5,22 @@
 #include <gtest/gtest.h>
 
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/stream/gx_stream.h"
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
 namespace zu::test {
 
 inline void GxX11Nothing() {}
+
+// The product's transform, lighting and GL back end, the software rasteriser doing nothing.
+inline void ProvideGeometryComponents() {
+    static const ZuGxHook kNothing[kZuGxCandidateCount] = {&GxX11Nothing, &GxX11Nothing, &GxX11Nothing,
+                                                           &GxX11Nothing, &GxX11Nothing, &GxX11Nothing};
+    ZuGxProvideComponent(kZuGxSwRaster, kNothing);
+    ZuGxProvideComponent(kZuGxHwRaster, nullptr);
+    for (int32_t k : {kZuGxSwTransform, kZuGxHwTransform, kZuGxSwLighting, kZuGxHwLighting})
+        ZuGxProvideComponent(ZuGxComponent(k), ZuGxGeometryComponent(k));
+}
 
 class GxX11 : public GlLayerX11 {
 protected:

@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "engine/core/image/image.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/core/gx_context.h"
 #include "engine/gx/font/gx_font_cache.h"
 #include "engine/gx/font/gx_font_tt.h"
 #include "tests/engine/gx/font/gx_font_fixture.h"
+#include "tests/engine/gx/font/gx_font_freetype.h"
 
 namespace zu::test {
 namespace {
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct SizeCase {
     int32_t capacity, cell, line, max;
@@ -37,9 +34,10 @@ TEST(FontCacheSize, Table) {
 
 class FontTrueType : public GxTest {
 protected:
+    virtual void Start() { StartSoftware(); }
     void SetUp() override {
         GxTest::SetUp();
-        StartSoftware();
+        Start();
         ZuGxFontInit();
         tt_ = std::make_unique<CZuGxFontTTFont>();
         tt_->SetPath(kDejaVu);
@@ -116,39 +114,71 @@ TEST_F(FontTrueType, CachedGlyphsAreFreeTypeBitmapsInFourBits) {
     for (const char* p = text; *p; ++p) cache->LookupGlyph(font_->GetGlyphIndex(uint8_t(*p)));
     cache->UpdateFrame();
 
-    FT_Library lib;
-    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
-    FT_Face face;
-    ASSERT_EQ(FT_New_Face(lib, kDejaVu, 0, &face), 0);
-    FT_Set_Char_Size(face, 0, 8 * 64, 160, 160);
+    FreeTypeFace face(kDejaVu, 8);
+    ASSERT_TRUE(face.Ok());
     const auto* texels = static_cast<const uint8_t*>(cache->texture->image.texels);
     ASSERT_NE(texels, nullptr);
-    int32_t pitch = cache->width / 2;
+    int32_t pitch = cache->width / 2, cw = cache->cellWidth, lh = font_->lineHeight;
     for (const char* p = text; *p; ++p) {
         uint16_t g = font_->GetGlyphIndex(uint8_t(*p));
         uint32_t slot = font_->glyphs[g].a;
-        int32_t cx = int32_t(slot % uint32_t(cache->cellsPerRow)) * cache->cellWidth;
-        int32_t cy = int32_t(slot / uint32_t(cache->cellsPerRow)) * font_->lineHeight;
-        ASSERT_EQ(FT_Load_Char(face, uint8_t(*p), FT_LOAD_DEFAULT), 0);
-        ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        int32_t ox = std::max(face->glyph->bitmap_left, 0);
-        int32_t oy = std::max(int32_t(face->size->metrics.ascender >> 6) - face->glyph->bitmap_top, 0);
+        int32_t cx = int32_t(slot % uint32_t(cache->cellsPerRow)) * cw;
+        int32_t cy = int32_t(slot / uint32_t(cache->cellsPerRow)) * lh;
+        std::vector<uint8_t> expected = face.Cell(uint8_t(*p), cw, lh);
+        ASSERT_EQ(expected.size(), size_t(cw * lh));
         int32_t lit = 0;
-        for (int32_t y = 0; y < int32_t(bm.rows); ++y) {
-            for (int32_t x = 0; x < int32_t(bm.width); ++x) {
-                int32_t tx = cx + ox + x, ty = cy + oy + y;
-                if (ox + x >= cache->cellWidth || oy + y >= font_->lineHeight) continue;
+        for (int32_t y = 0; y < lh; ++y) {
+            for (int32_t x = 0; x < cw; ++x) {
+                int32_t tx = cx + x, ty = cy + y;
                 uint8_t byte = texels[ty * pitch + (tx >> 1)];
                 uint8_t index = (tx & 1) ? byte >> 4 : byte & 0x0F;
-                EXPECT_EQ(index, bm.buffer[y * bm.pitch + x] >> 4) << *p << " " << x << "," << y;
+                EXPECT_EQ(index, expected[size_t(y * cw + x)]) << *p << " " << x << "," << y;
                 lit += index != 0;
             }
         }
         EXPECT_GT(lit, 10) << *p;
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
+}
+
+// On a (recorded) GL ES 2 context: the texture is re-specified once per flush that has new
+// glyphs, whatever their number, and not at all otherwise.
+class FontTrueTypeGL : public FontTrueType {
+protected:
+    void Start() override { StartHardware(); }
+    void SetUp() override {
+        FontTrueType::SetUp();
+        data_ = std::make_unique<CZuGxFontPreparedData>();
+    }
+    void TearDown() override {
+        data_->Free();
+        data_.reset();
+        FontTrueType::TearDown();
+    }
+    // Draws the text in a frame and flushes it; answers the texture uploads of the flush.
+    int Frame(const char* text) {
+        ZuGxFontResetState();
+        ZuGxFontState& s = ZuGxFontGetState();
+        s.font = font_.get();
+        s.width = 600, s.height = 400;
+        ZuGxFontPrepareText(data_.get(), text, -1);
+        ZuGxFontDrawPrepared(data_.get(), -1, -1);
+        Rec().ResetCounts();
+        ZuGxFlush();
+        ZuGxSwapBuffers();
+        return Rec().Count("glTexImage2D") + Rec().Count("glTexSubImage2D");
+    }
+    std::unique_ptr<CZuGxFontPreparedData> data_;
+};
+
+TEST_F(FontTrueTypeGL, OneTextureUpdatePerFlushWithNewGlyphs) {
+    font_->InitTrueType();
+    ASSERT_EQ(font_->glyphCache->format, RGBA_4444);
+    ASSERT_TRUE(font_->cacheTexture->IsUploaded());
+    EXPECT_EQ(Frame("Sphinx of black quartz"), 1);
+    EXPECT_EQ(font_->glyphCache->renders, 18);  // the distinct letters, space aside
+    EXPECT_EQ(Frame("quartz"), 0);
+    EXPECT_EQ(Frame("judge my vow"), 1);
+    EXPECT_EQ(font_->glyphCache->renders, 18 + 8);  // u and o were there already
 }
 
 using FontGlyphStore = GxTest;

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/core/image/image.h"
+#include "engine/core/resources/res_group.h"
 #include "engine/core/serial/serialise.h"
+#include "engine/core/util/file_search.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_texture.h"
 #include "engine/gx/font/gx_font_cache.h"
+#include "engine/gx/font/gx_font_tt.h"
 #include "tests/engine/gx/font/gx_font_fixture.h"
 
 namespace zu::test {
@@ -232,6 +238,27 @@ TEST_F(FontStored, GlyphCountBeyondTheIndicesFailsTheLoad) {
     EXPECT_FALSE(Read(&back, bytes, 0));
 }
 
+TEST_F(FontStored, CountsPastTheEndOfTheStreamFailBeforeAllocating) {
+    std::string bytes = Write(font_.get(), 0);
+    uint32_t count = font_->GlyphCount() - 1;
+    size_t at = bytes.rfind(std::string(reinterpret_cast<const char*>(&count), 4));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, std::string("\x60\xea\x00\x00", 4));  // 60000 glyphs, a few bytes left
+    CZuGxFont back;
+    EXPECT_FALSE(Read(&back, bytes, 0));
+    EXPECT_EQ(back.glyphs.Capacity(), 0u);
+
+    CZuGxFontRangeMap ranges;
+    EXPECT_FALSE(Read(&ranges, std::string("\x00\x00\x10\x00", 4) + std::string(16, '\0'), 0));
+    EXPECT_EQ(ranges.Ranges().Capacity(), 0u);
+
+    // A font file's data size larger than the rest of the stream.
+    CZuGxFontTTFont tt;
+    std::string file = std::string(4, '\0') + std::string("\x00\x01\x00\x00\x10\x00", 6) + "abcd";
+    EXPECT_FALSE(Read(&tt, file, 0));
+    EXPECT_EQ(tt.data, nullptr);
+}
+
 TEST_F(FontStored, GlyphStoreFontRoundTrip) {
     auto* cache = new CZuGxFontGlyphCache(font_.get());
     cache->capacity = 4;
@@ -259,6 +286,125 @@ TEST_F(FontStored, GlyphStoreFontRoundTrip) {
     bytes.replace(at, 8, std::string("\xff\xff\x00\x00\xff\xff\x00\x00", 8));
     CZuGxFont bad;
     EXPECT_FALSE(Read(&bad, bytes, 0));
+}
+
+// A 4 x 4 page of texels all `fill`, palette entry i = (200, 100, 50 + i, 255), texels kept.
+CZuTexture* PalettePage(uint8_t fill) {
+    auto* t = new CZuTexture();
+    CZuImage im;
+    EXPECT_TRUE(im.SetSize(PALETTE4_RGBA_8888, 4, 4));
+    im.SetBuffers(nullptr, 0, nullptr);
+    std::memset(im.texels, fill, im.GetDataSize());
+    for (uint32_t i = 0; i < 16; ++i) im.SetPaletteValue(i, im.PackColour(200, 100, 50 + i, 255));
+    t->CopyFromImage(im);
+    t->SetModifiable(true);
+    t->Upload();
+    return t;
+}
+
+// A source font "src" with one page, held by a resource group.
+class FontCopies : public FontStored {
+protected:
+    void TearDown() override {
+        if (ZuResManager()) ZuResManagerTerminate();
+        FontStored::TearDown();
+    }
+    CZuGxFont* Source() {
+        ZuResManagerInit();
+        // The stored forms here are read from the drives as they stand.
+        ZuFileSetSearchFolders(nullptr);
+        ZuFileSetWriteFolder(nullptr);
+        auto* group = new CZuResGroup();
+        ZuResManager()->AddGroup(group);
+        CZuGxFont* src = MakeFixedFont().release();
+        src->SetName("src");
+        CZuTexture* page = PalettePage(0x21);
+        auto* m = new CZuMaterial();
+        ZuGxFontSetupPageMaterial(m, page, true);
+        src->pages.PushBack({page, m, uint16_t(src->GlyphCount()), 4096});
+        group->AddRes("CZuGxFont", src);
+        return src;
+    }
+};
+
+TEST_F(FontCopies, TintedCopyMultipliesThePaletteAndSharesTheGlyphs) {
+    StartSoftware();
+    CZuGxFont* src = Source();
+    CZuGxFont writer;
+    writer.copySource = src->NameHash();
+    const uint8_t tint[4] = {0x80, 0xFF, 0x00, 0xFF};  // alpha, blue, green, red
+    std::memcpy(writer.tint, tint, 4);
+    std::string bytes = Write(&writer, 0);
+    CZuGxFont copy;
+    ASSERT_TRUE(Read(&copy, bytes, 0));
+    ASSERT_EQ(copy.pages.Size(), 1u);
+    CZuTexture* t = copy.pages[0].texture;
+    ASSERT_NE(t, src->pages[0].texture);
+    EXPECT_TRUE(t->IsUploaded());
+    const ZuFormatRow& row = ZuImageFormatRow(t->image.format);
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint32_t c[4];
+        CZuImage::UnpackColour(t->image.GetPaletteValue(i), row, c);
+        EXPECT_EQ(c[0], 200u * 255 >> 8) << i;
+        EXPECT_EQ(c[1], 0u) << i;
+        EXPECT_EQ(c[2], (50u + i) * 255 >> 8) << i;
+        EXPECT_EQ(c[3], 255u * 0x80 >> 8) << i;
+    }
+    ASSERT_NE(t->image.texels, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(t->image.texels)[0], 0x21);
+    EXPECT_EQ(copy.pages[0].material->textures[0], t);
+    EXPECT_NE(copy.pages[0].material, src->pages[0].material);
+    EXPECT_EQ(copy.glyphs.Data(), src->glyphs.Data());
+    EXPECT_EQ(copy.lineHeight, src->lineHeight);
+    EXPECT_EQ(copy.blankGlyph, src->blankGlyph);
+    EXPECT_EQ(copy.GetGlyphIndex('q'), src->GetGlyphIndex('q'));
+
+    // White: the source page itself, one use more while the copy lives.
+    std::memset(writer.tint, 0xFF, 4);
+    bytes = Write(&writer, 0);
+    {
+        CZuGxFont white;
+        ASSERT_TRUE(Read(&white, bytes, 0));
+        EXPECT_EQ(white.pages[0].texture, src->pages[0].texture);
+        EXPECT_EQ(src->pages[0].texture->refCount, 1);
+    }
+    EXPECT_EQ(src->pages[0].texture->refCount, 0);
+}
+
+TEST_F(FontCopies, CopyOfAnUnknownFontIsEmpty) {
+    StartSoftware();
+    Source();
+    CZuGxFont writer;
+    writer.copySource = ZuStringHash("nobody");
+    CZuGxFont copy;
+    ASSERT_TRUE(Read(&copy, Write(&writer, 0), 0));
+    EXPECT_EQ(copy.pages.Size(), 0u);
+    EXPECT_EQ(copy.GlyphCount(), 0u);
+    EXPECT_TRUE(ErrorSeen("no source font"));
+}
+
+TEST_F(FontCopies, OldDataTakesSharedPageTexelsFromTheNamedFont) {
+    StartHardware();  // shared texels are filled in for GL
+    CZuGxFont* src = Source();
+    auto* paged = new CZuGxFontCharMap();
+    for (uint32_t c = 32; c < 127; ++c) paged->Add(c, font_->charMap->Lookup(c));
+    delete font_->charMap;
+    font_->charMap = paged;
+    auto* page = new CZuTexture();
+    page->image.SetSize(PALETTE4_RGBA_8888, 4, 4);
+    page->image.SetBuffers(nullptr, 0, nullptr);
+    page->flags |= kTexShared | kTexModifiable;
+    page->sharedHash = src->NameHash();
+    auto* m = new CZuMaterial();
+    font_->pages.PushBack({page, m, uint16_t(font_->GlyphCount()), 4096});
+    std::string bytes = Write(font_.get(), 0x30404);
+    CZuGxFont back;
+    ASSERT_TRUE(Read(&back, bytes, 0x30404));
+    ASSERT_EQ(back.pages.Size(), 1u);
+    CZuTexture* t = back.pages[0].texture;
+    ASSERT_NE(t->image.texels, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(t->image.texels)[0], 0x21);
+    EXPECT_EQ(t->LookUpShared(), nullptr);  // the font loader's lookup ends with the load
 }
 
 TEST_F(FontText, CharQuadsOfAPage) {
