@@ -7,6 +7,7 @@
 // u, v with 16 fraction bits over texels x 16; colours and intensity << 20. The set-up's
 // 32-bit arithmetic wraps: products that may leave 32 bits are formed unsigned.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <vector>
@@ -412,6 +413,19 @@ struct Walk {
         one(l.t, r.t, s.blue, s.blueStep);
     }
 
+    // The attributes of one span or piece from its two ends.
+    void Attributes(const At& a, const At& b, int32_t count) {
+        switch (poly.kind) {
+            case kFlat: break;
+            case kGouraud: Channels(a.c, b.c, count); break;
+            default:
+                TexAffine(a, b, count, poly.perspective);
+                if (poly.kind == kLitTex) IntensitySpan(a.i, b.i);
+                if (poly.kind == kRgbTex) Channels(a.c, b.c, count);
+                break;
+        }
+    }
+
     void Span(const Edge& l, const Edge& r) {
         ZuSwSpanState& st = g_zuSwState;
         ZuSwSpan& s = st.span;
@@ -421,31 +435,110 @@ struct Walk {
         s.dest = row + (xl >> 3);
         E = 7 - (xl & 7);
         w = ZuSwRecip(int64_t(xr) - xl);
-        switch (poly.kind) {
-            case kFlat: break;
-            case kGouraud: {
-                At a = Values(l), b = Values(r);
-                Channels(a.c, b.c, count);
-                break;
-            }
-            case kEnv:
-            case kLitEnv: {
-                At a = Values(l), b = Values(r);
-                TexAffine(a, b, count, true);
-                EnvPair(l, r);
-                if (poly.kind == kLitEnv) IntensitySpan(a.i, b.i);
-                break;
-            }
-            default: {
-                At a = Values(l), b = Values(r);
-                TexAffine(a, b, count, poly.perspective);
-                if (poly.kind == kLitTex) IntensitySpan(a.i, b.i);
-                if (poly.kind == kRgbTex) Channels(a.c, b.c, count);
-                break;
-            }
+        if (poly.kind == kFlat) {
+            ZuSwChargeSpan(count + 16);
+            Draw(l.x >> 18);
+            return;
+        }
+        At a = Values(l), b = Values(r);
+        if (poly.kind == kEnv || poly.kind == kLitEnv) {
+            TexAffine(a, b, count, true);
+            EnvPair(l, r);
+            if (poly.kind == kLitEnv) IntensitySpan(a.i, b.i);
+        } else if ((poly.kind == kGouraud || poly.perspective) && Pieces(l, r, a, b, count)) {
+            ZuSwChargeSpan(count + 16);
+            return;
+        } else {
+            Attributes(a, b, count);
         }
         ZuSwChargeSpan(count + 16);
         Draw(l.x >> 18);
+    }
+
+    // A long span with a steep depth ratio drawn as affine pieces whose ends are correct.
+    bool Pieces(const Edge& l, const Edge& r, const At& a, const At& b, int32_t count) {
+        int32_t WL = l.W >> 4, WR = r.W >> 4;
+        if (count <= 11 || WL == WR) return false;
+        int32_t dW = WR - WL;
+        if (!((std::min(WL, WR) >> 2) < Mul(std::abs(dW) >> 3, (count + 8) >> 1))) return false;
+        int32_t dWx = Sgn(dW) * int32_t((int64_t(std::abs(dW)) * w) >> 23);
+        int32_t lengths[38];
+        int32_t pieces = PlanPieces(count, dWx, std::min(WL, WR), lengths);
+        if (!pieces) return false;
+        ZuSwSpan& s = g_zuSwState.span;
+        int32_t ZL = Dz(Shl(WL, 4));
+        int32_t Q = InterpolatedReciprocal(Shl(Dz(Shl(WR, 4)) - ZL, 4));
+        int32_t DU = (b.u >> 2) - (a.u >> 2), DV = (b.v >> 2) - (a.v >> 2), DI = b.i - a.i;
+        int32_t Dc[4] = {b.c[0] - a.c[0], b.c[1] - a.c[1], b.c[2] - a.c[2], b.c[3] - a.c[3]};
+        int32_t E0 = E, x = l.x >> 18;
+        uint16_t* dest = s.dest;
+        At start = a;
+        int32_t Wb = 0;
+        for (int32_t k = 0; k < pieces; ++k) {
+            int32_t m = lengths[k];
+            bool last = k + 1 == pieces;
+            At end = b;
+            int32_t distance;
+            if (k == 0) {
+                Wb = Add(Shl(WL, 4), int32_t((int64_t(dWx >> 1) * (E0 + 8 * m)) >> 2));
+                distance = E0 + 8 * m;
+            } else {
+                distance = 8 * m;
+            }
+            if (last) {
+                distance = (r.x >> 15) - (8 * x + 7);
+            } else {
+                if (k > 0) Wb = Add(Wb, Mul(dWx, m));
+                int64_t t = (int64_t(Dz(Wb) - ZL) * Q) >> 10;
+                end.u = Add(a.u & ~1, Mul(2, int32_t((int64_t(DU) * t) >> 29)));
+                end.v = Add(a.v & ~1, Mul(2, int32_t((int64_t(DV) * t) >> 29)));
+                end.i = Add(a.i, int32_t((int64_t(DI) * t) >> 30));
+                for (int32_t c = 0; c < 4; ++c) end.c[c] = Add(a.c[c], int32_t((int64_t(Dc[c]) * t) >> 30));
+            }
+            s.count = m, s.dest = dest;
+            E = k == 0 ? E0 : 0;
+            w = ZuSwRecip(distance);
+            Attributes(start, end, m);
+            Draw(x);
+            dest += m, x += m, start = end;
+        }
+        return true;
+    }
+
+    // Piece lengths from the near end by the square-root law, listed left to right; 0 when
+    // the span stays whole.
+    static int32_t PlanPieces(int32_t count, int32_t dWx, int32_t Wfar, int32_t* lengths) {
+        int32_t a = std::abs(dWx), idx = a >> 5;
+        int32_t r = idx < 32768 ? ZuSwRecip(idx) : ZuSwRecip(idx >> 5) >> 5;
+        int64_t h = (int64_t(Shl(Wfar, 4)) * r) >> 22, g = (int64_t(-a) * r) >> 22;
+        int32_t planned[38], n = 0, rest = count;
+        while (n < 37) {
+            int32_t A = std::max(8, (SquareRoot64(int32_t(h)) >> 11) - 12);
+            if (A >= rest) break;
+            if (2 * A > rest) A = rest >> 1;
+            planned[n++] = A, rest -= A, h += int64_t(A) * g;
+            if (rest <= 8) break;
+        }
+        if (!n) return 0;
+        g_zuSw.pixelBudget = Add(g_zuSw.pixelBudget, -16 * n);
+        planned[n++] = rest;
+        // Planned from the near end: the right one when W grows to the right.
+        for (int32_t k = 0; k < n; ++k) lengths[k] = dWx > 0 ? planned[n - 1 - k] : planned[k];
+        return n;
+    }
+
+    // floor(64 x sqrt(h)) as the 12-bit square-root table gives it.
+    static int32_t SquareRoot64(int32_t h) {
+        auto v = uint32_t(h);
+        auto entry = [](uint32_t i) { return uint32_t(std::sqrt(double(uint64_t(i) << 36))); };
+        int32_t zeros = v ? __builtin_clz(v) : 32;
+        if (zeros <= 21) {
+            int32_t s = (22 - zeros) & ~1;
+            uint32_t index = (v >> s) + (s > 0 ? (v >> (s - 1)) & 1 : 0);
+            return int32_t(entry(index) >> (12 - s / 2));
+        }
+        int32_t s = (zeros - 22) & ~1;
+        return int32_t((entry(v << s) >> (s / 2)) >> 12);
     }
 
     // Keeps the span inside the target; pixels left of it are stepped over.

@@ -160,6 +160,32 @@ TEST_F(SwPolygonTest, TriangleFansCoverEachPixelOnceAsTheFillRuleSays) {
     }
 }
 
+std::vector<int32_t> g_pieces;
+void Piece(const ZuSwSpan* s) {
+    if (s->dest - reinterpret_cast<uint16_t*>(g_zuSw.target.pixels) < g_zuSw.target.pitchPixels) g_pieces.push_back(s->count);
+}
+
+TEST_F(SwPolygonTest, SteepDepthSpansAreDrawnInPieces) {
+    g_zuSwSpanTable[24] = g_zuSwSpanTable[280] = &Piece;
+    g_pieces.clear();
+    // Near on the left, far on the right: a Gouraud quad whose rows all run 60 pixels.
+    ZuGxTransformedVertex *a = Vertex(0, 0, 640), *b = Vertex(0, 80, 640), *c = Vertex(480, 80, 2560),
+                          *d = Vertex(480, 0, 2560);
+    std::vector<ZuSwWord> r = {kZuSwEnd, ZuSwWord(33u << 25 | 4u << 19)};
+    for (auto* v : {a, b, c, d}) r.push_back(0xff00ff), r.push_back(reinterpret_cast<ZuSwWord>(v));
+    Run(r);
+    ASSERT_GT(g_pieces.size(), 2u);
+    EXPECT_LE(g_pieces.size(), 38u);
+    int32_t total = 0;
+    for (size_t i = 0; i < g_pieces.size(); ++i) {
+        total += g_pieces[i];
+        if (i + 2 < g_pieces.size()) {
+            EXPECT_GE(g_pieces[i], 8) << i;
+        }
+    }
+    EXPECT_EQ(total, 60);
+}
+
 int32_t g_yields = 0, g_drawnAtYield = -1;
 int64_t CountYield(int32_t ms) {
     EXPECT_EQ(ms, int32_t(0x80000000u));
