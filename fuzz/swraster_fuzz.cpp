@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t n = 1 + in.Take(1) % 12, modeBits = in.Take(2) & 0x1ff;
     ZuSwInstallSpanTable(modeBits & 1, true);
     World& w = world;
-    for (uint8_t& t : w.texels) t = uint8_t(in.Take(1));
+    uint32_t seed = in.Take(4) | 1;
+    for (uint8_t& t : w.texels) seed = seed * 1103515245u + 12345u, t = uint8_t(seed >> 16);
     w.material = ZuSwMaterial{in.Take(1), int32_t(in.Take(1)), int32_t(in.Take(1)), w.texels.data(), 1 + in.Take(1) % 7,
                               &w.entry};
     const void* level0 = w.texels.data();

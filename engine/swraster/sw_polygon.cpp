@@ -667,13 +667,15 @@ void Draw(ZuSwWord* header, Kind kind) {
     if (!poly.Gather(header)) return;
     ZuSwSpanState& st = g_zuSwState;
     ZuSwSpan& span = st.span;
-    uint32_t h = poly.header;
+    // The texel format is the material's: format bits in a header would pair a drawer with
+    // texels it was not made for.
+    uint32_t h = poly.header & ~7u;
     const ZuSwMaterial* m = poly.material;
     uint32_t format = m ? (m->format & 7) : 0, k100 = m && !(m->flags & 0x40) ? 0x100 : 0;
     int32_t s0 = 0, mode = 0;
     switch (kind) {
         case kFlat: mode = s0 = int32_t(h & 0x1ff); break;
-        case kGouraud: mode = s0 = int32_t((h & 0x1e7) | 0x18); break;
+        case kGouraud: mode = s0 = int32_t((h & 0x1e0) | 0x18); break;
         case kTex: mode = s0 = int32_t((h | ((h >> 22) & 0x10) | format | k100) & 0x1ff); break;
         case kLitTex: mode = s0 = int32_t((h | format | 0x8 | k100) & 0x1ff); break;
         case kRgbTex: mode = s0 = int32_t((h | format | 0x18 | k100) & 0x1ff); break;
@@ -683,6 +685,8 @@ void Draw(ZuSwWord* header, Kind kind) {
             mode = (s0 | ((m->flags & 2) ? 4 : 0)) & ~0x10;
             break;
     }
+    // Blocks 6 and 7 belong to sprites: no polygon is drawn with them.
+    if (((mode >> 5) & 7) >= 6) return;
     if (kind == kFlat) {
         const uint8_t* E = ZuSwChannelTable();
         uint32_t c = poly.colourWord;

@@ -124,9 +124,11 @@ void Sprite(ZuSwWord* h) {
     int32_t u = uint16_t(uv), v = uint16_t(uv >> 16), width = int16_t(wh), height = int16_t(wh >> 16);
     int32_t du = width < 0 ? -1 : 1, dv = height < 0 ? -1 : 1;
     width = std::abs(width), height = std::abs(height);
-    header |= m->format & 7;
+    header = (header & ~7u) | (m->format & 7);
     if (!(m->flags & 0x40)) header |= 0x100;
     int32_t mode = int32_t(header & 0x1ff);
+    // Slot 192 is chosen below, for palettes that suit it; the record never names it.
+    if (((mode >> 5) & 7) >= 6) return;
     int32_t x = (corner->sx + 3) >> 3, y = (corner->sy + 3) >> 3;
     const int32_t* r = target.clip;
     if (!(x >= r[0] && y >= r[1] && x + width <= r[2] && y + height <= r[3])) {
