@@ -1,6 +1,7 @@
 // The unblended drawers: every texel format under every lighting mode written straight into the
 // RGB565 frame, and the lit texel colour that the blending drawers share.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/swraster/sw_lit_texel.h"
 #include "engine/swraster/sw_raster.h"
@@ -26,6 +27,15 @@ void Flat(const ZuSwSpan* s) {
     uint16_t* d = s->dest;
     if constexpr (F >= 3 && F <= 6) {
         if (s->dv == 0 && level == 31) {
+            if constexpr (F == 4) {
+                // One texel a pixel without wrapping: the row is copied as it stands.
+                uint32_t columns = s->mask >> 20, first = (u >> 20) & columns;
+                if (s->du == 1 << 20 && first + uint32_t(s->count) - 1 <= columns) {
+                    const auto* row = static_cast<const uint16_t*>(s->texels) + ((v >> 13) & s->mask);
+                    std::memcpy(d, row + first, size_t(s->count) * 2);
+                    return;
+                }
+            }
             for (int32_t i = 0; i < s->count; ++i, u += uint32_t(s->du)) d[i] = FullIntensity<F>(s, ZuSwTexel<F>(s, u, v));
             return;
         }

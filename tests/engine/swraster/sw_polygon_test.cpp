@@ -160,6 +160,21 @@ TEST_F(SwPolygonTest, TriangleFansCoverEachPixelOnceAsTheFillRuleSays) {
     }
 }
 
+TEST_F(SwPolygonTest, HeaderFormatAndSpriteBlockBitsDrawNoForeignTexels) {
+    // Malformed headers found by fuzzing: an untextured polygon naming a texel format or the
+    // sprites' blend block 6.
+    CountSpans();
+    auto r = Flat({Vertex(0, 4), Vertex(0, 84), Vertex(80, 84)});
+    r[1] |= 3;
+    Run(r);
+    EXPECT_EQ(Counted(0, 5), 1);  // drawn as the flat fill it is
+    CountSpans();
+    g_zuSwSpanTable[192] = &Count;
+    r[1] = (r[1] & ~ZuSwWord(7)) | 0xc0;
+    Run(r);
+    EXPECT_EQ(Counted(0, 5), 0);
+}
+
 std::vector<int32_t> g_pieces;
 void Piece(const ZuSwSpan* s) {
     if (s->dest - reinterpret_cast<uint16_t*>(g_zuSw.target.pixels) < g_zuSw.target.pitchPixels) g_pieces.push_back(s->count);

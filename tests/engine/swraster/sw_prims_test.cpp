@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/gx/soft/gx_palette_cache.h"
 #include "tests/engine/swraster/sw_raster_fixture.h"
 
 namespace zu::test {
@@ -124,6 +125,53 @@ TEST_F(SwPrimsTest, SpriteWithoutAMaterialDrawsNothing) {
     auto r = Sprite(Vertex(0, 0), 0, 0, 8, 1, false);
     Run(r);
     for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(At(x, 0), 0);
+}
+
+TEST_F(SwPrimsTest, AffineTexturedQuadMapsTexelToPixel) {
+    MakeTexture();
+    Clear(0);
+    // 32 x 8 pixels over the whole 32 x 8 texture, at full intensity.
+    std::vector<ZuSwWord> r = {kZuSwEnd, ZuSwWord(36u << 25 | 4u << 19), 0xff, reinterpret_cast<ZuSwWord>(&material_)};
+    const int32_t corners[4][4] = {{0, 0, 0, 0}, {0, 64, 0, 4096}, {256, 64, 4096, 4096}, {256, 0, 4096, 0}};
+    for (const auto& c : corners) {
+        r.push_back(reinterpret_cast<ZuSwWord>(Vertex(c[0], c[1])));
+        r.push_back(ZuSwWord(uint32_t(c[2]) | uint32_t(c[3]) << 16));
+    }
+    Run(r);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 32; ++x) ASSERT_EQ(At(x, y), 0x100 * y + x + 1) << x << ", " << y;
+    EXPECT_EQ(At(32, 0), 0);
+}
+
+int32_t g_blits = 0;
+void Blit(const ZuSwSpan*) { ++g_blits; }
+
+TEST_F(SwPrimsTest, SmallUnmirroredPalettisedSpritesInsideTheirTextureTakeTheRowBlit) {
+    std::vector<uint8_t> texels(size_t(256) * 8, 0x21);
+    std::vector<uint16_t> colours(16 * 33, 0x1234);
+    ZuGxPaletteSource source{colours.data(), nullptr};
+    ZuGxPaletteEntry entry{};
+    entry.kind = 5, entry.transparentWord = -1, entry.memory = colours.data(), entry.source = &source;
+    material_ = ZuSwMaterial{0x40, 8, 32, texels.data(), 1, &entry};
+    const void* level0 = texels.data();
+    ZuSwSetMaterialLevels(&material_, 32, 8, 256, &level0, 1);
+    g_zuSwSpanTable[192] = &Blit;
+    struct Case {
+        int32_t u, width;
+        bool blit;
+    };
+    for (const Case& c : {Case{0, 16, true}, Case{16, 16, true}, Case{0, 17, false}, Case{20, -16, false},
+                          Case{20, 16, false}}) {
+        g_blits = 0;
+        auto r = Sprite(Vertex(0, 0), c.u, 0, c.width, 1);
+        Run(r);
+        EXPECT_EQ(g_blits > 0, c.blit) << c.u << " " << c.width;
+    }
+    entry.transparentWord = 0;  // colour 0 is see-through: the general drawer keys it
+    g_blits = 0;
+    auto r = Sprite(Vertex(0, 0), 0, 0, 16, 1);
+    Run(r);
+    EXPECT_EQ(g_blits, 0);
 }
 
 TEST_F(SwPrimsTest, ClipCommandSetsTheRectangle) {
