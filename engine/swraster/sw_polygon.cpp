@@ -633,23 +633,18 @@ struct Walk {
             }
             for (int32_t k = 1; k < count; ++k)
                 for (int32_t j = k; j > 0 && active[j]->x < active[j - 1]->x; --j) std::swap(active[j], active[j - 1]);
+            // Spans pair the edge where the winding rises to 1 with the one where it is 0 again.
+            auto reach = [&](int32_t& k, int32_t& winding, int32_t target) {
+                for (; k < count; ++k) {
+                    winding += (active[k]->flags & kDown) ? 1 : -1;
+                    if (winding == target) return k++;
+                }
+                return -1;
+            };
             for (int32_t k = 0; k < count;) {
-                int32_t winding = 0, left = -1, right = -1;
-                for (; k < count; ++k) {
-                    winding += (active[k]->flags & kDown) ? 1 : -1;
-                    if (winding == 1) {
-                        left = k++;
-                        break;
-                    }
-                }
+                int32_t winding = 0, left = reach(k, winding, 1);
                 if (left < 0) break;
-                for (; k < count; ++k) {
-                    winding += (active[k]->flags & kDown) ? 1 : -1;
-                    if (winding == 0) {
-                        right = k++;
-                        break;
-                    }
-                }
+                int32_t right = reach(k, winding, 0);
                 if (right < 0) break;
                 if (Drawn(active[left], active[right])) Span(*active[left], *active[right]);
             }

@@ -160,6 +160,16 @@ TEST_F(SwPolygonTest, TriangleFansCoverEachPixelOnceAsTheFillRuleSays) {
     }
 }
 
+TEST_F(SwPolygonTest, LibraryDrawsReachTheSurfaceAtTheFlush) {
+    Clear(0);
+    ZuGxDrawRect(CZuSVec2{8, 8}, CZuSVec2{16, 8});
+    ZuGxFlush();
+    EXPECT_NE(At(10, 10), 0);
+    EXPECT_NE(At(23, 15), 0);
+    EXPECT_EQ(At(24, 10), 0);
+    EXPECT_EQ(At(10, 16), 0);
+}
+
 TEST_F(SwPolygonTest, HeaderFormatAndSpriteBlockBitsDrawNoForeignTexels) {
     // Malformed headers found by fuzzing: an untextured polygon naming a texel format or the
     // sprites' blend block 6.
