@@ -66,8 +66,16 @@ void Walk(ZuGxOTBucket* bucket) {
         ZuSwWord* record = reinterpret_cast<ZuSwWord*>(link);
         link = record[0];
         ZuSwRecordHandler h = g_zuSwHandlers[ZuSwHandlerOf(ZuSwKindOf(record))];
-        if (h) h(0, 0, ZuSwHandlerOf(ZuSwKindOf(record)), record + 1);
+        if (h) h(record + 1);
     }
+}
+
+void EndFrame() {
+    ZuSwEndFrame();
+    ZuGxSwPendingTarget& p = g_zuGxSw.pendingTarget;
+    if (!p.pending) return;
+    p.pending = false;
+    ZuGxSetRasterTarget(p.width, p.height, p.pitch, p.pixelType, p.pixels);
 }
 
 void ApplyPendingClear() {
@@ -155,22 +163,27 @@ void ZuGxInitSWSettings() {
         uint32_t words = bytes / 4 * uint32_t(sizeof(ZuSwWord) / 4);
         ZuGxAllocOrderingTables(words, k.polyOTSize, c.numSlotsFront, c.numSlotsBack);
     }
-    ZuGxInitSWRaster();
+    if (!ZuGxInitSWRaster()) {
+        k7qDebugErrorPrintf("Software rasteriser: no memory for its work buffers");
+        c.modeFlags &= ~kZuGxCapSwRaster;
+        return;
+    }
     ZuGxReadCursorSettings();
     ZuGxSetPaletteBrightness(c.brightness);
 }
 
-void ZuGxInitSWRaster() {
+bool ZuGxInitSWRaster() {
     g_zuGxSw.settings.force4BitGouraudDither = SwInt("Force4BitGouraudDither", 0) != 0;
     std::free(g_zuSw.table4096);
     g_zuSw.table4096 = nullptr;
-    ZuGxRestartSWRaster();
+    if (!ZuGxRestartSWRaster()) return false;
     g_zuSw.table4096 = static_cast<uint8_t*>(std::calloc(4096, 1));
     ZuGxInstallSpanTable();
     ZuSwStart();
+    return true;
 }
 
-void ZuGxRestartSWRaster() {
+bool ZuGxRestartSWRaster() {
     ZuGxSwState& s = g_zuGxSw;
     ZuGxReadSurfaceInfo();
     ZuGxSetRasterTargetFromSurface();
@@ -185,8 +198,8 @@ void ZuGxRestartSWRaster() {
     if (SwHas("PixelsDrawnBeforeYield", &pixels)) k.pixelsDrawnBeforeYield = pixels < 16 ? 16 : pixels;
     g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload = k.pixelsDrawnBeforeYield;
     ZuGxPaletteCacheReleaseAll();
-    ZuSwAllocBuffers();
     g_zuSw.counters[0] = g_zuSw.counters[1] = 0;
+    return ZuSwAllocBuffers();
 }
 
 void ZuGxInstallSpanTable() {
@@ -218,6 +231,12 @@ void ZuGxTerminateSW() {
 // ---- raster target ----------------------------------------------------------------------------
 
 void ZuGxSetRasterTarget(int32_t width, int32_t height, int32_t pitch, int32_t pixelType, void* pixels) {
+    ZuGxSwState& s = g_zuGxSw;
+    if (ZuSwDrawing()) {
+        // Asked from a yield in the middle of a frame: the frame ends on the old target.
+        s.pendingTarget = ZuGxSwPendingTarget{true, width, height, pitch, pixelType, pixels};
+        return;
+    }
     ZuSwRasterTarget& t = g_zuSw.target;
     bool resized = width != t.width || height != t.height || pitch != t.pitch;
     t.width = width, t.height = height, t.pitch = pitch;
@@ -231,7 +250,6 @@ void ZuGxSetRasterTarget(int32_t width, int32_t height, int32_t pitch, int32_t p
         std::free(g_zuSw.perPixel);
         g_zuSw.perPixel = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), 4));
     }
-    ZuGxSwState& s = g_zuGxSw;
     if (g_zuSw.envTable && (width != s.envWidth || height != s.envHeight || pitch != s.envPitch)) ZuGxBuildEnvTable();
 }
 
@@ -365,6 +383,7 @@ void ZuGxMakeOTFifo(ZuGxOTBucket* buckets, int32_t count) {
 
 void ZuGxDrawOT(ZuGxOTBucket* buckets, bool forward, int32_t count) {
     ApplyPendingClear();
+    ZuSwBeginFrame();
     for (int32_t n = 0; buckets && n < count; ++n) {
         ZuGxOTBucket* b = buckets + (forward ? n : count - 1 - n);
         if (*b & 1) continue;
@@ -372,6 +391,7 @@ void ZuGxDrawOT(ZuGxOTBucket* buckets, bool forward, int32_t count) {
         *b = kZuSwEnd;
         Walk(&head);
     }
+    EndFrame();
     if (!g_zuGx) return;
     const ZuGxOTSelection& s = g_zuGx->ot.current;
     for (int32_t k = 0; k < 2; ++k)
@@ -381,7 +401,9 @@ void ZuGxDrawOT(ZuGxOTBucket* buckets, bool forward, int32_t count) {
 void ZuGxDrawOTForward(ZuGxOTBucket* buckets, bool forward) {
     const ZuGxOTSelection& s = g_zuGx->ot.current;
     int32_t count = buckets == s.buckets ? s.count : 0;
+    ZuSwBeginFrame();
     for (int32_t n = 0; n < count; ++n) Walk(buckets + (forward ? n : count - 1 - n));
+    EndFrame();
 }
 
 bool ZuGxInsertSlotClips(ZuGxSlotRecord* slots, int32_t count) {

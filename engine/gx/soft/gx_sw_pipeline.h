@@ -22,6 +22,12 @@ struct ZuGxSwSettings {
     int32_t drawCursor = 0, cursorSize = 3;
 };
 
+struct ZuGxSwPendingTarget {
+    bool pending = false;
+    int32_t width = 0, height = 0, pitch = 0, pixelType = 0;
+    void* pixels = nullptr;
+};
+
 struct ZuGxSwState {
     ZuGxSwSettings settings;
     bool started = false;  // the first start's allocations are done
@@ -37,6 +43,7 @@ struct ZuGxSwState {
     int32_t envWidth = 0, envHeight = 0, envPitch = 0;
     int32_t halfResMode = 2, halfResShift = 0;
     bool recordsFull = false, recordsFullReported = false;
+    ZuGxSwPendingTarget pendingTarget;
 };
 extern ZuGxSwState g_zuGxSw;
 
@@ -48,8 +55,9 @@ void ZuGxSwapSW();
 const ZuGxHook* ZuGxSwRasterComponent();
 
 void ZuGxInitSWSettings();
-void ZuGxInitSWRaster();
-void ZuGxRestartSWRaster();
+// False when the rasteriser's buffers could not be had.
+bool ZuGxInitSWRaster();
+bool ZuGxRestartSWRaster();
 void ZuGxTerminateSW();
 void ZuGxInstallSpanTable();
 

@@ -50,14 +50,22 @@ void BuildMips(ZuGxSwTexture& sw, uint32_t texelWidth, uint32_t bits, uint32_t k
     for (uint32_t f = 1; f < 8 && (texelWidth >> f) && (p.height >> f); ++f) {
         uint32_t stride = rowBytes >> f;
         uint8_t* level = page.mipArea + offset;
-        ZuSwBuildMipLevel(int32_t(p.u * perUnit), p.v, int32_t(texelWidth), p.height, key, page.texels, level,
-                          int32_t(rowBytes), int32_t(stride), int32_t(f), p.clutEntries, int32_t(bits));
+        ZuSwReduceImage(int32_t(p.u * perUnit), p.v, int32_t(texelWidth), p.height, key, page.texels, level,
+                        int32_t(rowBytes), int32_t(stride), int32_t(f), p.clutEntries, int32_t(bits));
         p.levelData[f] = level + size_t(p.v >> f) * stride + ((size_t(p.u) * 2) >> f);
         p.levelStride[f] = stride;
         p.levels = uint8_t(f + 1);
         uint32_t bytes = stride * (uint32_t(page.height) >> f);
         offset += bytes < 4 ? 4 : bytes;
     }
+}
+
+// The drawers' masks and texel pointers of every placed level.
+void SetLevels(ZuGxSwTexture& sw, uint32_t width, uint32_t height) {
+    const ZuGxTPagePlacement& p = sw.placement;
+    const void* levels[8] = {};
+    for (int32_t i = 0; i < 8 && i < p.levels; ++i) levels[i] = p.levelData[i];
+    ZuSwSetMaterialLevels(&sw.material, int32_t(width), int32_t(height), int32_t(p.levelStride[0]), levels, p.levels);
 }
 
 }  // namespace
@@ -138,6 +146,7 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
     if (!sw->placed) {
         sw->material = ZuSwMaterial{t->flags, int32_t(work->height), int32_t(work->width), p.levelData[0], p.kind,
                                     t->paletteLighting};
+        SetLevels(*sw, work->width, work->height);
         return;
     }
     // Rows of the work image may be padded; the page takes whole units.
@@ -156,6 +165,7 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
     BuildMips(*sw, work->width, bits, key);
     sw->material = ZuSwMaterial{t->flags, int32_t(work->height), int32_t(work->width), p.levelData[0], p.kind,
                                 t->paletteLighting};
+    SetLevels(*sw, work->width, work->height);
 }
 
 void ZuGxTextureDestroySW(CZuTexture* t) { Release(t); }

@@ -29,6 +29,13 @@ inline constexpr int32_t kZuSwHandlerCount = 128;
 inline uint32_t ZuSwKindOf(const ZuSwWord* record) { return uint32_t(record[1]); }
 inline int32_t ZuSwHandlerOf(uint32_t kind) { return int32_t(kind >> kZuSwHandlerShift); }
 
+// One mip level as the span drawers address it: bits 20-31 of the mask the level's width - 1,
+// the low bits (height - 1) x row length in the format's element.
+struct ZuSwMipLevel {
+    uint32_t mask;
+    const void* texels;
+};
+
 // The texture word of a textured record.
 struct ZuSwMaterial {
     uint32_t flags;
@@ -36,7 +43,15 @@ struct ZuSwMaterial {
     const void* texture;  // level-0 texels
     uint32_t format;      // ZuSwTexelKind
     const void* palette;  // ZuGxPaletteEntry of a palettised texture, else null
+    uint8_t rowShift = 0;  // level-0 rows are 256 << rowShift bytes apart
+    uint8_t maxLevel = 0;
+    uint8_t preLit = 0;
+    ZuSwMipLevel mip[8] = {};
 };
+// Fills rowShift, maxLevel and the mip table from the levels' texels; strides in bytes, level
+// L's stride being level 0's >> L.
+void ZuSwSetMaterialLevels(ZuSwMaterial* material, int32_t width, int32_t height, int32_t stride0,
+                           const void* const* levels, int32_t count);
 
 // A palette-lighting entry as the rasteriser reads it: `memory` holds 32 lit levels of
 // `colours` RGB565 values followed by the 32-byte copy of the source (one level when unlit).
@@ -78,17 +93,23 @@ struct ZuSwShared {
 };
 extern ZuSwShared g_zuSw;
 
-using ZuSwRecordHandler = void (*)(int32_t, int32_t, int32_t index, ZuSwWord* kindWord);
+// A handler gets the address of the record's header word (the word after the link).
+using ZuSwRecordHandler = void (*)(ZuSwWord* header);
 extern ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount];
 
 // The rasteriser's side.
 void ZuSwInstallSpanTable(bool dither4, bool envMap);
 void ZuSwBuildEnvMapTable(int32_t* table, int32_t width, int32_t height, int32_t pitchPixels);
-void ZuSwAllocBuffers();
+// False when a work buffer could not be had: the back end does not start.
+bool ZuSwAllocBuffers();
 void ZuSwFreeBuffers();
 void ZuSwStart();
-void ZuSwBuildMipLevel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t key, const void* texels,
-                       void* level, int32_t stride0, int32_t levelStride, int32_t f, const uint16_t* palette,
-                       int32_t bits);
+void ZuSwReduceImage(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const void* source,
+                     void* destination, int32_t sourcePitch, int32_t destinationPitch, int32_t level,
+                     const uint16_t* palette, int32_t bits);
+// True while the ordering-table walk draws: a yield in that time must not change the target.
+bool ZuSwDrawing();
+void ZuSwBeginFrame();
+void ZuSwEndFrame();
 
 }  // namespace zu

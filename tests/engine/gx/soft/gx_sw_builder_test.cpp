@@ -165,7 +165,7 @@ TEST_F(GxSwBuilderTest, NewClipRectangleInASlotPutsAClipCommandBetween) {
     std::vector<int32_t> handlers = Handlers();
     // The first triangle keeps the whole screen it started under.
     ASSERT_EQ(handlers, (std::vector<int32_t>{32, 48, 32}));
-    const ZuSwDrawn& clip = ZuSwStandInDrawn()[1];
+    const ZuSwDrawn& clip = RecordedDraws()[1];
     EXPECT_EQ(clip.kind & 0xfff, uint32_t(g_zuGx->clip[0]));
     EXPECT_EQ(clip.record[2], ZuSwWord(uint32_t(g_zuGx->clip[2]) | uint32_t(g_zuGx->clip[3]) << 16));
 }

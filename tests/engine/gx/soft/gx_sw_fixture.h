@@ -1,5 +1,6 @@
-// The graphics library on its own software rasteriser (the records go to the rasteriser's
-// recording stand-in), over a surface of 64 x 48 RGB565 pixels that the test owns.
+// The graphics library on its own software rasteriser, over a surface of 64 x 48 RGB565 pixels
+// that the test owns. Start() puts a recorder in front of every record handler: the records
+// are listed in drawing order and clip commands still set the clip rectangle.
 #pragma once
 
 #include <map>
@@ -8,10 +9,32 @@
 
 #include "engine/gx/soft/gx_sw_builder.h"
 #include "engine/gx/soft/gx_sw_pipeline.h"
-#include "engine/gx/soft/sw_standin.h"
 #include "tests/engine/gx/stream/gx_stream_fixture.h"
 
+namespace zu {
+void ZuSwSetClipRect(ZuSwWord* header);
+}
+
 namespace zu::test {
+
+struct ZuSwDrawn {
+    int32_t handler;
+    uint32_t kind;
+    const ZuSwWord* record;
+};
+inline std::vector<ZuSwDrawn>& RecordedDraws() {
+    static std::vector<ZuSwDrawn> drawn;
+    return drawn;
+}
+inline void ForgetDraws() { RecordedDraws().clear(); }
+inline void RecordDraw(ZuSwWord* header) {
+    int32_t index = ZuSwHandlerOf(uint32_t(*header));
+    RecordedDraws().push_back(ZuSwDrawn{index, uint32_t(*header), header - 1});
+    if (index == ZuSwHandlerOf(kZuSwKindClip)) ZuSwSetClipRect(header);
+}
+inline void RecordAllDraws() {
+    for (ZuSwRecordHandler& h : g_zuSwHandlers) h = &RecordDraw;
+}
 
 class GxSwTest : public GxStreamTest {
 protected:
@@ -58,12 +81,13 @@ protected:
     void Start() {
         ZuGxInit();
         UseMaterial();
-        ZuSwStandInForget();
+        RecordAllDraws();
+        ForgetDraws();
     }
     // Handler indices in drawing order.
     static std::vector<int32_t> Handlers() {
         std::vector<int32_t> out;
-        for (const ZuSwDrawn& d : ZuSwStandInDrawn()) out.push_back(d.handler);
+        for (const ZuSwDrawn& d : RecordedDraws()) out.push_back(d.handler);
         return out;
     }
     // A record of two words with a handler index, put at the head of a bucket.

@@ -189,7 +189,7 @@ TEST_F(GxSwTest, SlotClipCommandsAndTheViewportClipPrecedeTheirRecords) {
     ot.backSlots[0] = ZuGxSlotRecord{10 | 20 << 16, 30 | 40 << 16, 10 | 20 << 16, 30 | 40 << 16};
     Put(ot.table + 5, 20);
     ZuGxFlush();
-    const auto& drawn = ZuSwStandInDrawn();
+    const auto& drawn = RecordedDraws();
     ASSERT_EQ(Handlers(), (std::vector<int32_t>{48, 30, 48, 20}));
     EXPECT_EQ(drawn[0].kind, uint32_t(10 | (20 + 0x60000) << 12));
     EXPECT_EQ(drawn[0].record[2], ZuSwWord(30 | 40 << 16));
@@ -236,10 +236,10 @@ class GxSwCursor : public GxSwSettingsTest {};
 
 TEST_P(GxSwCursor, CrossHairIsFourRectanglesBeforeTheSwap) {
     Start();
-    ZuSwStandInForget();
+    ForgetDraws();
     ZuGxSwapBuffers();
     int32_t drawn = 0;
-    for (const ZuSwDrawn& d : ZuSwStandInDrawn()) drawn += d.handler != ZuSwHandlerOf(kZuSwKindClip);
+    for (const ZuSwDrawn& d : RecordedDraws()) drawn += d.handler != ZuSwHandlerOf(kZuSwKindClip);
     EXPECT_EQ(drawn, std::string(GetParam()).empty() ? 0 : 4);
     EXPECT_EQ(shows_, 1);
 }

@@ -108,9 +108,9 @@ TEST_F(GxTextureSwTest, MipChainAveragesLevelZero) {
     auto* level0 = reinterpret_cast<uint16_t*>(p.levelData[0]);
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) level0[size_t(y) * (p.levelStride[0] / 2) + x] = (x & 1) ? 0x001F : 0x0001;
-    ZuSwBuildMipLevel(p.u, p.v, 16, 16, 0xFFFFFFFFu, g_zuGxTPages->pages[size_t(p.page)].texels,
-                      g_zuGxTPages->pages[size_t(p.page)].mipArea, int32_t(p.levelStride[0]), int32_t(p.levelStride[1]), 1,
-                      nullptr, 16);
+    ZuSwReduceImage(p.u, p.v, 16, 16, 0xFFFFFFFFu, g_zuGxTPages->pages[size_t(p.page)].texels,
+                    g_zuGxTPages->pages[size_t(p.page)].mipArea, int32_t(p.levelStride[0]), int32_t(p.levelStride[1]), 1,
+                    nullptr, 16);
     EXPECT_EQ(reinterpret_cast<uint16_t*>(p.levelData[1])[0], 16);  // (1 + 31) / 2 red
     EXPECT_EQ(p.levelStride[1], p.levelStride[0] / 2);
 }
@@ -121,10 +121,10 @@ TEST_F(GxTextureSwTest, KeyTexelsWinTheirBlock) {
     uint8_t level0[2][2] = {{0, 0}, {0, 5}}, level1 = 0xEE;
     uint16_t palette[256] = {0, 0x1F};
     for (int32_t i = 2; i < 256; ++i) palette[i] = uint16_t(i * 97) & 0x7fff;
-    ZuSwBuildMipLevel(0, 0, 2, 2, 0, level0, &level1, 2, 1, 1, palette, 8);
+    ZuSwReduceImage(0, 0, 2, 2, 0, level0, &level1, 2, 1, 1, palette, 8);
     EXPECT_EQ(level1, 0);
     uint8_t mostly[2][2] = {{1, 1}, {1, 0}};
-    ZuSwBuildMipLevel(0, 0, 2, 2, 0, mostly, &level1, 2, 1, 1, palette, 8);
+    ZuSwReduceImage(0, 0, 2, 2, 0, mostly, &level1, 2, 1, 1, palette, 8);
     EXPECT_EQ(level1, 1);
 }
 

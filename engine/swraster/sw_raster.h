@@ -1,0 +1,135 @@
+// The span rasteriser's own state: the span record and the 512-slot drawer table, the set-up
+// vertices with their lists, clip routines, edges, lines and sprites. Single-threaded: the
+// ordering-table walk of the software back end is its only caller, one record at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gx/soft/sw_contract.h"
+
+namespace zu {
+
+// The record every drawer reads. The fields up to alphaStep keep their historical order;
+// paletteShift (log2 of the colours per shade level) follows the lit palette's own size.
+struct ZuSwSpan {
+    int32_t count;
+    uint16_t* dest;
+    uint32_t u, v;
+    int32_t du, dv;
+    uint32_t mask;
+    const void* texels;
+    const uint16_t* palette;
+    uint32_t colour;
+    int32_t colourStep;
+    uint32_t green;
+    int32_t greenStep;
+    uint32_t blue;
+    int32_t blueStep;
+    uint32_t alpha;
+    int32_t alphaStep;
+    int32_t paletteShift;
+};
+using ZuSwSpanDrawer = void (*)(const ZuSwSpan* span);
+
+inline constexpr int32_t kZuSwSpanSlots = 512;
+inline constexpr int32_t kZuSwMaxVertices = 64;
+inline constexpr uint16_t kZuSwDefaultPixel = 0xF100;
+
+extern ZuSwSpanDrawer g_zuSwSpanTable[kZuSwSpanSlots];
+
+// Per-polygon span state and the walkers' scan line.
+struct ZuSwSpanState {
+    ZuSwSpan span;
+    ZuSwSpanDrawer drawer;
+    int32_t mode;  // the polygon's span mode
+    int32_t keyOff;
+    int32_t scanLine;
+    int32_t mipLevel;
+    int32_t rowShift;
+};
+extern ZuSwSpanState g_zuSwState;
+
+void ZuSwSpanDefault(const ZuSwSpan* span);
+void ZuSwSpanEmpty(const ZuSwSpan* span);
+void ZuSwRowBlit4(const ZuSwSpan* span);
+// The 32 drawers of the unblended block; slot = format + 8 x lighting.
+ZuSwSpanDrawer ZuSwOpaqueDrawer(int32_t slot);
+// Slot 9 with Force4BitGouraudDither.
+void ZuSwSpanPal4GouraudDither(const ZuSwSpan* span);
+
+void ZuSwResetSpanTable();
+void ZuSwInstallSpansMono();
+void ZuSwInstallSpans565Mono();
+void ZuSwInstallSpans565Rgb();
+void ZuSwInstallSpans8888Mono();
+void ZuSwInstallSpans8888Rgb();
+void ZuSwInstallSpansPal4Mono();
+void ZuSwInstallSpansPal4Rgb();
+void ZuSwInstallSpansEnvMap();
+// Flat and Gouraud RGB of formats 0, 1, 2, 3, 5, 6 in blocks 0-4: the back end's own step.
+void ZuSwInstallSpansRgb();
+
+// The working vertex of set-up and clipping.
+struct ZuSwSetupVertex {
+    uint32_t colour;
+    int16_t sx, sy;
+    int32_t x, y, z;
+    uint16_t code;
+    int16_t u, v, s, t;
+};
+extern ZuSwSetupVertex* g_zuSwVertexBuffer;
+extern ZuSwSetupVertex* g_zuSwClipScratch;
+extern ZuSwSetupVertex* g_zuSwVertexList[kZuSwMaxVertices];
+extern int32_t g_zuSwCodeList[kZuSwMaxVertices];
+
+inline constexpr uint16_t kZuSwCodeOutside = 0x3f, kZuSwCodeScreen = 0x200, kZuSwCodeOrtho = 0x400;
+
+// What the clippers read of the graphics context.
+struct ZuSwView {
+    int32_t nearZ, farZ;  // the planes lie at 64 times these
+    int32_t scaleX, scaleY, viewportWidth, viewportHeight;
+    int32_t orientation;
+    int16_t centreX, centreY;
+};
+ZuSwView ZuSwCurrentView();
+
+int32_t ZuSwClipPolygon(int32_t mask, int32_t count, int32_t* codes, int32_t orCodes);
+int32_t ZuSwClipPolygonOrtho(int32_t mask, int32_t count, int32_t* codes, int32_t orCodes);
+int32_t ZuSwClipPolygon2D(int32_t mask, int32_t count, int32_t* codes, int32_t orCodes);
+int32_t ZuSwClipLine(int32_t* codes);
+int32_t ZuSwClipLineOrtho(int32_t* codes);
+int32_t ZuSwClipLine2D(int32_t* codes);
+
+uint8_t ZuSwFindNearestPaletteEntry(const uint16_t* palette, int32_t low, int32_t middle, int32_t high,
+                                    int32_t count);
+
+// Before a span: yields through the system when the budget is spent, then charges it.
+void ZuSwChargeSpan(int32_t charge);
+const uint8_t* ZuSwChannelTable();
+// The reciprocal table entry, the index kept inside the table.
+int32_t ZuSwRecip(int64_t i);
+
+void ZuSwPrimLine(ZuSwWord* header);
+void ZuSwPrimLineTwoColour(ZuSwWord* header);
+void ZuSwPrimSprite(ZuSwWord* header);
+void ZuSwSetClipRect(ZuSwWord* header);
+void ZuSwDrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, uint8_t half);
+void ZuSwDrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, uint8_t half);
+
+void ZuSwInstallPrimHandlers();
+void ZuSwEnableRgbTexPolygons();
+void ZuSwEnableEnvTexPolygons();
+void ZuSwSetupFlatPolygon(ZuSwWord* header);
+void ZuSwSetupGouraudPolygon(ZuSwWord* header);
+void ZuSwSetupTexPolygon(ZuSwWord* header);
+void ZuSwSetupLitTexPolygon(ZuSwWord* header);
+void ZuSwSetupRgbTexPolygon(ZuSwWord* header);
+void ZuSwSetupEnvTexPolygon(ZuSwWord* header);
+void ZuSwSetupLitEnvTexPolygon(ZuSwWord* header);
+
+// The palette a palettised draw reads, built and counted on first use; null when none.
+const uint16_t* ZuSwDrawPalette(const ZuSwMaterial* material, bool shaded, int32_t* shift);
+// Number of significant bits.
+inline int32_t ZuSwBitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
+
+}  // namespace zu

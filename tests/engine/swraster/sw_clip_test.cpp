@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/stream/gx_transform.h"
+#include "tests/engine/swraster/sw_raster_fixture.h"
+
+namespace zu::test {
+namespace {
+
+class SwClipTest : public SwRasterTest {
+protected:
+    void SetUp() override {
+        SwRasterTest::SetUp();
+        ZuGxTransformState& x = g_zuGx->xf;
+        x.scaledNear = 10, x.scaledFar = 1000, x.projMulX = 511, x.projMulY = 383;
+        x.rotCentreX = 256, x.rotCentreY = 192;
+        g_zuGx->rotation = 0;
+    }
+    // Camera-space vertices with their codes, as the graphics library computes them.
+    int32_t Put(const std::vector<std::array<int32_t, 3>>& points, bool screen = false) {
+        int32_t orCodes = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            ZuSwSetupVertex& v = g_zuSwVertexBuffer[i];
+            v = ZuSwSetupVertex{};
+            v.x = points[i][0], v.y = points[i][1], v.z = points[i][2];
+            if (screen) {
+                v.sx = int16_t(points[i][0]), v.sy = int16_t(points[i][1]);
+                const int32_t* r = g_zuSw.target.clip;
+                v.code = uint16_t(kZuSwCodeScreen | (v.sx > 8 * r[2] ? 4 : 0) | (v.sx < 8 * r[0] ? 8 : 0) |
+                                  (v.sy > 8 * r[3] ? 0x10 : 0) | (v.sy < 8 * r[1] ? 0x20 : 0));
+            } else {
+                int32_t z = v.z;
+                v.code = uint16_t((v.x > z ? 4 : 0) | (-v.x > z ? 8 : 0) | (v.y > z ? 0x10 : 0) | (-v.y > z ? 0x20 : 0) |
+                                  (z < 640 ? 1 : 0) | (z > 64000 ? 2 : 0));
+            }
+            v.u = int16_t(100 * i), v.colour = uint32_t(0x40 * i);
+            g_zuSwVertexList[i] = &v;
+            g_zuSwCodeList[i] = v.code;
+            orCodes |= v.code;
+        }
+        return orCodes;
+    }
+};
+
+TEST_F(SwClipTest, NearPlaneCutsATriangleIntoAQuadAsTheExactLineDoes) {
+    const std::vector<std::array<int32_t, 3>> p = {{-300, 100, 2000}, {300, -50, 2000}, {50, 20, 100}};
+    int32_t orCodes = Put(p);
+    int32_t n = ZuSwClipPolygon(3, 3, g_zuSwCodeList, orCodes);
+    ASSERT_EQ(n, 4);
+    int32_t created = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const ZuSwSetupVertex& v = *g_zuSwVertexList[i];
+        if (v.z != 640) continue;
+        ++created;
+        EXPECT_EQ(g_zuSwCodeList[i], 0);
+        // The edge from the inside vertex to (50, 20, 100), in doubles.
+        const auto& a = p[v.x < 0 ? 0 : 1];
+        double t = (640.0 - a[2]) / (100.0 - a[2]);
+        EXPECT_NEAR(v.x, a[0] + t * (50 - a[0]), 1.0);
+        EXPECT_NEAR(v.y, a[1] + t * (20 - a[1]), 1.0);
+        EXPECT_NEAR(v.u, (v.x < 0 ? 0 : 100) + t * (200 - (v.x < 0 ? 0 : 100)), 1.0);
+        // Projected at once.
+        EXPECT_NEAR(v.sx, 256 + std::trunc(v.x * 2048.0 / 640) * 511 / 4096, 1.0);
+    }
+    EXPECT_EQ(created, 2);
+}
+
+TEST_F(SwClipTest, SidePlaneCodesCarryToTheNextPass) {
+    // Crosses x = z and y = -z: the x cut first, its vertices carry only y bits.
+    int32_t orCodes = Put({{0, 0, 1000}, {3000, 0, 1000}, {0, -3000, 1000}});
+    int32_t n = ZuSwClipPolygon(1, 3, g_zuSwCodeList, orCodes);
+    ASSERT_GE(n, 3);
+    for (int32_t i = 0; i < n; ++i) {
+        const ZuSwSetupVertex& v = *g_zuSwVertexList[i];
+        EXPECT_LE(v.x, v.z + 2);
+        EXPECT_GE(v.y, -v.z - 2);
+    }
+}
+
+TEST_F(SwClipTest, SliverLeftOutsideAfterAPassIsGone) {
+    // Cut by the near plane, then wholly right of x = z.
+    int32_t orCodes = Put({{5000, 0, 1000}, {5000, 10, 100}, {5100, 0, 100}});
+    EXPECT_EQ(ZuSwClipPolygon(1, 3, g_zuSwCodeList, orCodes), 0);
+}
+
+TEST_F(SwClipTest, NearlyParallelSideEdgeMakesNoVertex) {
+    for (int32_t d : {-2, -1, 0, 1, 2}) {
+        // An edge along x = z whose denominator dz - dx is d.
+        int32_t orCodes = Put({{1000, 0, 1000}, {1000 + 500, 10, 1000 + 500 + d}});
+        g_zuSwCodeList[0] = 0, g_zuSwCodeList[1] = 4;
+        g_zuSwVertexList[0]->code = 0, g_zuSwVertexList[1]->code = 4;
+        EXPECT_EQ(ZuSwClipLine(g_zuSwCodeList), 0) << d;
+        (void)orCodes;
+    }
+}
+
+TEST_F(SwClipTest, ZeroDepthCutsDropThePrimitive) {
+    // With the near plane at depth 0 the cut vertices sit at depth 0: no projection, nothing traps.
+    int32_t orCodes = Put({{0, 0, 100}, {0, 0, 50}, {0, 0, 2000}});
+    g_zuGx->xf.scaledNear = 0;
+    for (int32_t i = 0; i < 3; ++i) g_zuSwCodeList[i] = i == 2 ? 0 : 1;
+    EXPECT_EQ(ZuSwClipPolygon(1, 3, g_zuSwCodeList, orCodes | 1), 0);  // the created vertex has depth 0
+}
+
+TEST_F(SwClipTest, OrientationOneTurnsCreatedVertices) {
+    g_zuGx->rotation = 1;
+    g_zuGx->xf.rotCentreX = g_zuGx->xf.rotCentreY = 0;
+    // Orthographic: px = 511 * x >> 13, py = 383 * y >> 13.
+    int32_t x = (10 << 13) / 511 + 1, y = (20 << 13) / 383 + 1;
+    Put({{x, y, 640 + 640}, {x, y, 0}});
+    for (int32_t i = 0; i < 2; ++i) g_zuSwVertexList[i]->code |= kZuSwCodeOrtho;
+    g_zuSwCodeList[0] = 0, g_zuSwCodeList[1] = 1;
+    ASSERT_EQ(ZuSwClipLineOrtho(g_zuSwCodeList), 2);
+    const ZuSwSetupVertex& v = *g_zuSwVertexList[1];
+    EXPECT_EQ(v.sx, -21);
+    EXPECT_EQ(v.sy, 10);
+}
+
+TEST_F(SwClipTest, ScreenCutsLandOnTheRectangleWithThePolygonsDepth) {
+    g_zuSw.target.clip[0] = 4;
+    int32_t orCodes = Put({{0, 8, 0}, {200, 8, 0}, {200, 200, 0}}, true);
+    g_zuSwVertexList[0]->z = 777;
+    int32_t n = ZuSwClipPolygon2D(1, 3, g_zuSwCodeList, orCodes);
+    ASSERT_GE(n, 3);
+    int32_t onEdge = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const ZuSwSetupVertex& v = *g_zuSwVertexList[i];
+        EXPECT_GE(v.sx, 32);
+        if (v.sx != 32) continue;
+        ++onEdge;
+        EXPECT_EQ(v.z, 777);
+        EXPECT_EQ(v.code, kZuSwCodeScreen);
+    }
+    EXPECT_EQ(onEdge, 2);
+}
+
+}  // namespace
+}  // namespace zu::test
