@@ -9,6 +9,7 @@
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
+#include "engine/gx/backend/gx_gl_technique.h"
 #include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_cube_map.h"
 #include "engine/gx/core/gx_material.h"
@@ -387,6 +388,7 @@ void ZuGxInit() {
     if (c->modeFlags & kZuGxCapSwRaster) ZuGxInitSWSettings();
     ZuGxCreateCompressionHandlers();
     ZuClassFactoryAddType<CZuGxCubeMap>("CZuGxCubeMap");
+    ZuClassFactoryAddType<CZuGxShaderTechnique>("CZuGxShaderTechnique");
     SelectBackEnds();
 }
 
@@ -415,6 +417,7 @@ void ZuGxTerminate() {
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));
     std::memset(g_zuGxCandidates, 0, sizeof(g_zuGxCandidates));
     ZuClassFactoryRemove(ZuStringHash("CZuGxCubeMap"));
+    ZuClassFactoryRemove(ZuStringHash("CZuGxShaderTechnique"));
     ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
     ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
     ZuUtilTerminate();
