@@ -6,6 +6,7 @@
 
 #include "tools/groupbin/group_writer.h"
 #include "tools/groupbin/gx_records.h"
+#include "tools/groupbin/technique_record.h"
 
 namespace groupbin {
 
@@ -187,9 +188,11 @@ bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
                 }
             }
             g->lists.back().resources.push_back(r);
-        } else if (word == "material" || word == "texture") {
+        } else if (word == "material" || word == "texture" || word == "technique") {
             Resource r;
-            std::string error = word == "material" ? MaterialStatement(t, g->version, &r) : TextureStatement(t, g->version, &r);
+            std::string error = word == "material"  ? MaterialStatement(t, g->version, &r)
+                                : word == "texture" ? TextureStatement(t, g->version, &r)
+                                                    : TechniqueStatement(t, &r);
             if (!error.empty()) return error;
             if (g->lists.empty() || g->lists.back().className != r.className) g->lists.push_back({r.className, {}});
             g->lists.back().resources.push_back(r);

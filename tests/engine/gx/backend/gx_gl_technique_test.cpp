@@ -12,6 +12,7 @@
 #include "engine/gx/backend/gx_gl_technique.h"
 #include "engine/gx/core/gx_material.h"
 #include "tests/engine/gx/stream/gx_stream_fixture.h"
+#include "tools/groupbin/technique_record.h"
 
 namespace zu::test {
 namespace {
@@ -111,10 +112,38 @@ TEST_F(Technique, StoredFormRoundTrips) {
         EXPECT_EQ(back.params[i]->type, t.params[i]->type);
         EXPECT_EQ(back.params[i]->count, t.params[i]->count);
         EXPECT_EQ(back.params[i]->flags, t.params[i]->flags);
-        if (t.params[i]->data)
+        if (t.params[i]->data) {
             EXPECT_EQ(std::memcmp(back.params[i]->data, t.params[i]->data, t.params[i]->count * t.params[i]->Elements() * 4), 0);
-        else
+        } else {
             EXPECT_EQ(back.params[i]->data, nullptr);
+        }
+    }
+}
+
+TEST_F(Technique, GroupWriterStoresWhatTheTextFormReads) {
+    std::string error;
+    EXPECT_TRUE(groupbin::TechniqueBytes(kText, &error).empty()) << "the writer refuses what the engine drops";
+    EXPECT_NE(error.find("unknown type 'colour'"), std::string::npos) << error;
+    std::string text = kText;
+    text.erase(text.find("param bad"), std::strlen("param bad colour 1 {1}\n"));
+    CZuGxShaderTechnique parsed;
+    Parse(parsed, text);
+    groupbin::Bytes bytes = groupbin::TechniqueBytes(text, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    bytes.insert(bytes.begin(), {0x34, 0x12, 0, 0});  // the name hash
+    CZuGxShaderTechnique stored;
+    ASSERT_TRUE(Read(std::string(bytes.begin(), bytes.end()), stored));
+    EXPECT_STREQ(stored.vertexSource, parsed.vertexSource);
+    EXPECT_STREQ(stored.fragmentSource, parsed.fragmentSource);
+    ASSERT_EQ(stored.params.Size(), parsed.params.Size());
+    for (uint32_t i = 0; i < parsed.params.Size(); ++i) {
+        const ZuGxTechniqueParam &a = *stored.params[i], &b = *parsed.params[i];
+        EXPECT_STREQ(a.name, b.name);
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_EQ(a.flags, b.flags);
+        if (b.data) {
+            EXPECT_EQ(std::memcmp(a.data, b.data, b.count * b.Elements() * 4), 0) << b.name;
+        }
     }
 }
 
