@@ -16,6 +16,7 @@
 #include "engine/gx/backend/gx_gl_technique.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_surface.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_entry_points.h"
 #include "engine/gx/stream/gx_stream.h"
@@ -182,6 +183,16 @@ struct ShaderEntry : Entry {
     }
 };
 
+struct SurfaceEntry : Entry {
+    int32_t width = 0, height = 0;
+    CZuGxSurface* surface() const { return static_cast<CZuGxSurface*>(object); }
+    void Save() override { surface()->Release(); }
+    void Restore() override {
+        if (CZuTexture* t = surface()->texture) t->ApplyFilterState(true);
+        surface()->Resize(width, height);
+    }
+};
+
 // Fills the entry's image copy; false when the memory for it cannot be had.
 bool MakeCopy(TextureEntry* e, CZuTexture* t) {
     if (t->flags & (kTexModifiable | kTexFreeUnlessHw)) return true;
@@ -321,6 +332,17 @@ void ZuGxContextShadowAddShader(CZuGxShaderTechnique* technique) {
     Replace(technique, e, "shader technique");
 }
 
+void ZuGxContextShadowAddSurface(CZuGxSurface* surface, int32_t width, int32_t height) {
+    if (!g_shadow.active || Restoring() || !surface) return;
+    ZuGxContextShadowMemScope scope;
+    auto* e = new (std::nothrow) SurfaceEntry;
+    if (e) {
+        e->object = surface;
+        e->width = width, e->height = height;
+    }
+    Replace(surface, e, "render surface");
+}
+
 void ZuGxContextShadowRemove(const void* object) {
     if (!g_shadow.active) return;
     ZuGxContextShadowMemScope scope;
@@ -401,7 +423,10 @@ void ZuGxContextShadowOnResume(void*, void*) {
                         break;
                     }
                 }
-            if (!superseded) ZuGxClear(3);
+            if (!superseded) {
+                ZuGxClear(3);
+                if (ZuGxCurrentSurface()) ZuGxSurfaceRestoreDefault();
+            }
         }
     }
     if (--s.restoreDepth == 0) s.restoreTarget = 0;
