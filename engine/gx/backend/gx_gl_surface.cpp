@@ -172,6 +172,29 @@ bool FboEnd(CZuGxSurface* s) {
 
 const ZuGxSurfaceHooks kFboHooks = {&FboBuild, &FboRecreate, &FboDestroy, &Nothing, &Nothing, &FboBegin, &FboEnd};
 
+// Copies the drawn region of the bound framebuffer into the texture. Mesa's software driver
+// answers glCopyTexSubImage2D from a window or pbuffer with black texels, so the pixels go
+// through a read-back instead; the texture's storage is RGBA bytes to take them as they come.
+void CopyDrawnRegion(CZuGxSurface* s, int32_t width, int32_t height) {
+    auto* pixels = static_cast<uint8_t*>(zu::malloc(size_t(width) * size_t(height) * 4));
+    if (!pixels) {
+        k7qDebugErrorPrintf("Render surface: no memory to copy %d x %d pixels", width, height);
+        return;
+    }
+    ZuGLReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    BindTexture(s->texture);
+    ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    zu::free(pixels);
+}
+
+void ByteStorage(CZuGxSurface* s) {
+    CZuTexture* t = s->texture;
+    t->hwFormat = uint8_t(ABGR_8888);
+    BindTexture(t);
+    ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s->hwWidth, s->hwHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    t->ApplyFilterState(true);
+}
+
 // EGL pbuffers.
 bool PbufferBuild(CZuGxSurface* s) {
     s->eglConfig = LayerConfig();
@@ -208,6 +231,7 @@ bool PbufferBuild(CZuGxSurface* s) {
     // The config is the layer's own, so its context serves and the textures are shared.
     s->eglContext = ZuGLGetEGLContext();
     if (!IsPowerOfTwo(s->hwWidth) || !IsPowerOfTwo(s->hwHeight)) t->flags |= kTexClampNpot;
+    if (s->kind == kZuSurfPbufferCopied) ByteStorage(s);
     return true;
 }
 
@@ -225,14 +249,13 @@ bool PbufferRecreate(CZuGxSurface* s) {
 void PbufferResolve(CZuGxSurface* s) {
     BindTexture(s->texture);
     if (s->kind == kZuSurfPbufferBound) {
-        if (!ZU_DRIVER(eglBindTexImage)(Display(), s->eglSurface, EGL_BACK_BUFFER))
-            k7qDebugErrorPrintf("Render surface: the pbuffer could not be bound as a texture (0x%04x)",
-                                unsigned(ZU_DRIVER(eglGetError)()));
-    } else {
-        const GLenum format = (s->flags & kZuSurfHasAlpha) ? GL_RGBA : GL_RGB;
-        ZuGLCopyTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, s->hwWidth, s->hwHeight, 0);
+        if (ZU_DRIVER(eglBindTexImage)(Display(), s->eglSurface, EGL_BACK_BUFFER)) return;
+        // A config that claims binding but refuses it (Mesa's does): copy from now on.
+        k7qDebugErrorPrintf("Render surface: the pbuffer could not be bound as a texture; it is copied instead");
+        s->kind = kZuSurfPbufferCopied;
+        ByteStorage(s);
     }
-    s->texture->ApplyFilterState(true);
+    CopyDrawnRegion(s, s->hwWidth, s->hwHeight);
 }
 
 void PbufferUnbind(CZuGxSurface* s) {
@@ -268,23 +291,11 @@ bool CopyBuild(CZuGxSurface* s) {
     f.scaled = true;
     s->flags |= kZuSurfKeepSize;
     SetScale(s, f);
-    CZuTexture* t = s->texture;
-    t->hwFormat = uint8_t(RGB_565);
-    BindTexture(t);
-    ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, s->hwWidth, s->hwHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
-    t->ApplyFilterState(true);
+    ByteStorage(s);
     return true;
 }
 
-void CopyResolve(CZuGxSurface* s) {
-    BindTexture(s->texture);
-    const int32_t w = s->GetVisibleWidth(), h = s->GetVisibleHeight();
-    if (C().osIdIs3) {
-        ZuGLCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, s->hwWidth, s->hwHeight, 0);
-    } else {
-        ZuGLCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
-    }
-}
+void CopyResolve(CZuGxSurface* s) { CopyDrawnRegion(s, s->GetVisibleWidth(), s->GetVisibleHeight()); }
 
 bool CopyBegin(CZuGxSurface* s) {
     if (!(s->flags & kZuSurfRedraw)) return true;
