@@ -18,12 +18,10 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_state_record.h"
-#include "tests/engine/gx/gl/gl_x11_fixture.h"
+#include "tests/engine/gx/core/gx_x11_fixture.h"
 
 namespace zu::test {
 namespace {
-
-void Idle() {}
 
 std::vector<std::string>& Errors() {
     static std::vector<std::string> errors;
@@ -39,11 +37,7 @@ protected:
     void Start(const std::string& gx = "") {
         StartLayer("SysGlesVersion = 3\n[GX]\n" + gx);
         if (IsSkipped() || HasFatalFailure()) return;
-        static const ZuGxHook kIdle[kZuGxCandidateCount] = {&Idle, &Idle, &Idle, &Idle, &Idle, &Idle};
-        ZuGxProvideComponent(kZuGxSwRaster, kIdle);
-        ZuGxProvideComponent(kZuGxHwRaster, nullptr);
-        for (int32_t k : {kZuGxSwTransform, kZuGxHwTransform, kZuGxSwLighting, kZuGxHwLighting})
-            ZuGxProvideComponent(ZuGxComponent(k), ZuGxGeometryComponent(k));
+        GxProvideGlComponents();
         ZuGxInit();
         ASSERT_EQ(g_zuGx->backEndKind, 3);
         Errors().clear();
@@ -106,12 +100,6 @@ protected:
     std::unique_ptr<CZuTexture> texture_;
     std::unique_ptr<CZuMaterial> material_;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_WITH_MESA_UNDER_ASAN() GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran"
-#else
-#define SKIP_WITH_MESA_UNDER_ASAN() (void)0
-#endif
 
 TEST_F(GxProgX11, BlendedTexturedQuadInEveryRotation) {
     SKIP_WITH_MESA_UNDER_ASAN();

@@ -12,29 +12,17 @@
 #include "engine/gx/core/gx_surface.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/stream/gx_stream.h"
-#include "tests/engine/gx/gl/gl_x11_fixture.h"
+#include "tests/engine/gx/core/gx_x11_fixture.h"
 
 namespace zu::test {
 namespace {
-
-void Idle() {}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_WITH_MESA_UNDER_ASAN() GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran"
-#else
-#define SKIP_WITH_MESA_UNDER_ASAN() (void)0
-#endif
 
 class SurfaceX11 : public GlLayerX11 {
 protected:
     void Start(const std::string& settings) {
         StartLayer(settings);
         if (IsSkipped() || HasFatalFailure()) return;
-        static const ZuGxHook kIdle[kZuGxCandidateCount] = {&Idle, &Idle, &Idle, &Idle, &Idle, &Idle};
-        ZuGxProvideComponent(kZuGxSwRaster, kIdle);
-        ZuGxProvideComponent(kZuGxHwRaster, nullptr);
-        for (int32_t k : {kZuGxSwTransform, kZuGxHwTransform, kZuGxSwLighting, kZuGxHwLighting})
-            ZuGxProvideComponent(ZuGxComponent(k), ZuGxGeometryComponent(k));
+        GxProvideGlComponents();
         ZuGxInit();
         ASSERT_TRUE(g_zuGx->modeFlags & 0x400);
         static const uint32_t kWhite = 0xffffffffu;

@@ -5,11 +5,29 @@
 #include <gtest/gtest.h>
 
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/stream/gx_stream.h"
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
 namespace zu::test {
 
 inline void GxX11Nothing() {}
+
+// The product's GL rasteriser and geometry components, with a software rasteriser that does
+// nothing, so that ZuGxInit picks the GL path.
+inline void GxProvideGlComponents() {
+    static const ZuGxHook kIdle[kZuGxCandidateCount] = {&GxX11Nothing, &GxX11Nothing, &GxX11Nothing,
+                                                        &GxX11Nothing, &GxX11Nothing, &GxX11Nothing};
+    ZuGxProvideComponent(kZuGxSwRaster, kIdle);
+    ZuGxProvideComponent(kZuGxHwRaster, nullptr);
+    for (int32_t k : {kZuGxSwTransform, kZuGxHwTransform, kZuGxSwLighting, kZuGxHwLighting})
+        ZuGxProvideComponent(ZuGxComponent(k), ZuGxGeometryComponent(k));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITH_MESA_UNDER_ASAN() GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran"
+#else
+#define SKIP_WITH_MESA_UNDER_ASAN() (void)0
+#endif
 
 class GxX11 : public GlLayerX11 {
 protected:
