@@ -44,15 +44,8 @@ protected:
         g_api[kApi_k7qDebugErrorShow].function = reinterpret_cast<void (*)()>(&CaptureError);
         // Red and green texels above blue and white (RGBA_8888 words, red in the top byte).
         static const uint32_t kTexels[4] = {0xff0000ffu, 0x00ff00ffu, 0x0000ffffu, 0xffffffffu};
-        CZuImage im;
-        ASSERT_TRUE(im.SetSize(RGBA_8888, 2, 2));
-        im.SetBuffers(nullptr, 0, nullptr);
-        std::memcpy(im.texels, kTexels, sizeof kTexels);
-        texture_ = std::make_unique<CZuTexture>();
-        texture_->CopyFromImage(im);
-        texture_->SetMipMapping(false);
-        texture_->SetFiltering(false);
-        texture_->Upload();
+        texture_ = GxTestTexture(kTexels, 2, 2);
+        ASSERT_TRUE(texture_);
         material_ = std::make_unique<CZuMaterial>();
         material_->SetCullMode(2);
         material_->SetAlphaBlend(1);

@@ -26,14 +26,8 @@ protected:
         ZuGxInit();
         ASSERT_TRUE(g_zuGx->modeFlags & 0x400);
         static const uint32_t kWhite = 0xffffffffu;
-        CZuImage im;
-        ASSERT_TRUE(im.SetSize(RGBA_8888, 1, 1));
-        im.SetBuffers(nullptr, 0, nullptr);
-        std::memcpy(im.texels, &kWhite, 4);
-        white_ = std::make_unique<CZuTexture>();
-        white_->CopyFromImage(im);
-        white_->SetMipMapping(false);
-        white_->Upload();
+        white_ = GxTestTexture(&kWhite, 1, 1);
+        ASSERT_TRUE(white_);
         material_ = std::make_unique<CZuMaterial>();
         material_->SetCullMode(2);
         material_->SetAlphaBlend(0);
@@ -46,19 +40,7 @@ protected:
         GlLayerX11::TearDown();
     }
     void Quad(int16_t x, int16_t y, int16_t w, int16_t h, CZuTexture* texture, CZuColour colour) {
-        material_->textures[0] = texture;
-        ZuGxSetMaterial(material_.get());
-        static CZuSVec2 corners[4], uvs[4] = {{0, 0}, {4096, 0}, {0, 4096}, {4096, 4096}};
-        static CZuColour colours[4];
-        const CZuSVec2 at[4] = {{x, y}, {int16_t(x + w), y}, {x, int16_t(y + h)}, {int16_t(x + w), int16_t(y + h)}};
-        std::memcpy(corners, at, sizeof at);
-        for (CZuColour& c : colours) c = colour;
-        static const uint16_t kStrip[4] = {0, 1, 2, 3};
-        ZuGxSetVertStreamScreenSpace(corners, 4, 3);
-        ZuGxSetUVStream(uvs, 0);
-        ZuGxSetColStream(colours, 4);
-        ZuGxDrawPrims(kZuGxTriangleStrip, kStrip, 4);
-        ZuGxFlush();
+        GxDrawQuad(material_.get(), texture, x, y, w, h, colour);
     }
     // Draws into a 64 x 64 surface, samples it onto the left half, and checks what came back.
     void DrawAndSample(int32_t wantKind) {

@@ -35,15 +35,8 @@ protected:
         ZuGxInit();
         ASSERT_TRUE(ZuGxContextShadowActive());
         static const uint32_t kTexels[4] = {0xff0000ffu, 0x00ff00ffu, 0x00ff00ffu, 0xff0000ffu};
-        CZuImage im;
-        ASSERT_TRUE(im.SetSize(RGBA_8888, 2, 2));
-        im.SetBuffers(nullptr, 0, nullptr);
-        std::memcpy(im.texels, kTexels, sizeof kTexels);
-        texture_ = std::make_unique<CZuTexture>();
-        texture_->CopyFromImage(im);
-        texture_->SetMipMapping(false);
-        texture_->SetFiltering(false);
-        texture_->Upload();
+        texture_ = GxTestTexture(kTexels, 2, 2);
+        ASSERT_TRUE(texture_);
         ASSERT_EQ(texture_->image.texels, nullptr) << "the texture keeps no image: only the shadow has it";
         technique_ = std::make_unique<CZuGxShaderTechnique>();
         CZuTextParser parser;
@@ -73,19 +66,7 @@ protected:
         GlLayerX11::TearDown();
     }
     void Quad(CZuMaterial* m, CZuTexture* t, int16_t x, int16_t y, int16_t w, int16_t h) {
-        m->textures[0] = t;
-        ZuGxSetMaterial(m);
-        static CZuSVec2 corners[4], uvs[4] = {{0, 0}, {4096, 0}, {0, 4096}, {4096, 4096}};
-        static const CZuColour kWhite[4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255},
-                                            {255, 255, 255, 255}};
-        const CZuSVec2 at[4] = {{x, y}, {int16_t(x + w), y}, {x, int16_t(y + h)}, {int16_t(x + w), int16_t(y + h)}};
-        std::memcpy(corners, at, sizeof at);
-        static const uint16_t kStrip[4] = {0, 1, 2, 3};
-        ZuGxSetVertStreamScreenSpace(corners, 4, 3);
-        ZuGxSetUVStream(uvs, 0);
-        ZuGxSetColStream(kWhite, 4);
-        ZuGxDrawPrims(kZuGxTriangleStrip, kStrip, 4);
-        ZuGxFlush();
+        GxDrawQuad(m, t, x, y, w, h, {255, 255, 255, 255});
     }
     // The frame read back on a grid.
     std::vector<Rgba> Frame() {
