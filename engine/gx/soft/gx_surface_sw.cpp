@@ -11,7 +11,7 @@ namespace zu {
 
 namespace {
 constexpr int32_t kMaxSide = 512;
-constexpr int32_t kPixel565 = 0x20;  // two bytes a pixel
+constexpr int32_t kPixel565 = 0x422;  // the display surface's type of 16-bit 565
 }  // namespace
 
 bool ZuGxSurfaceCreateSW(CZuGxSurface* s) {
