@@ -357,6 +357,8 @@ void CZuGxShaderTechnique::Serialise() {
 void CZuGxShaderTechnique::ReleaseProgram() {
     if (!programObject) return;
     ZuGxProgramObject& o = *programObject;
+    // After the graphics library stopped, the GL names died with its context.
+    if (!g_zuGx) o = ZuGxProgramObject{};
     if (o.program) {
         ZuGLDetachShader(o.program, o.vertex);
         ZuGLDetachShader(o.program, o.fragment);
