@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -145,6 +146,28 @@ TEST_F(Technique, GroupWriterStoresWhatTheTextFormReads) {
             EXPECT_EQ(std::memcmp(a.data, b.data, b.count * b.Elements() * 4), 0) << b.name;
         }
     }
+}
+
+TEST_F(Technique, GroupStatementReadsTheTechniqueFile) {
+    std::string text = kText;
+    text.erase(text.find("param bad"), std::strlen("param bad colour 1 {1}\n"));
+    const std::string path = ::testing::TempDir() + "glow_technique.txt";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    groupbin::Group group;
+    std::string error;
+    ASSERT_TRUE(groupbin::ParseGroupText("group fx\ntechnique glow \"" + path + "\"\n", &group, &error)) << error;
+    ASSERT_EQ(group.lists.size(), 1u);
+    EXPECT_EQ(group.lists[0].className, "CZuGxShaderTechnique");
+    EXPECT_EQ(group.lists[0].resources[0].name, "glow");
+    EXPECT_EQ(group.lists[0].resources[0].data, groupbin::TechniqueBytes(text, &error));
+    EXPECT_FALSE(groupbin::ParseGroupText("group fx\ntechnique glow /no/such/file\n", &group, &error));
+    EXPECT_NE(error.find("cannot read technique file"), std::string::npos) << error;
+    std::remove(path.c_str());
 }
 
 // Little-endian words of a stored technique with one parameter.
