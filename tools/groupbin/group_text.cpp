@@ -9,6 +9,7 @@
 #include "tools/groupbin/atlas.h"
 #include "tools/groupbin/group_writer.h"
 #include "tools/groupbin/gx_records.h"
+#include "tools/groupbin/technique_record.h"
 
 namespace groupbin {
 
@@ -209,11 +210,12 @@ bool ParseGroupText(std::string_view text, Group* g, std::string* error) {
                 }
             }
             g->lists.back().resources.push_back(r);
-        } else if (word == "material" || word == "texture") {
+        } else if (word == "material" || word == "texture" || word == "technique") {
             Resource r;
             TextureRecord record;
-            std::string error = word == "material" ? MaterialStatement(t, g->version, &r)
-                                                   : TextureStatement(t, g->version, &r, &record);
+            std::string error = word == "material"  ? MaterialStatement(t, g->version, &r)
+                                : word == "texture" ? TextureStatement(t, g->version, &r, &record)
+                                                    : TechniqueStatement(t, &r);
             if (!error.empty()) return error;
             if (g->lists.empty() || g->lists.back().className != r.className) g->lists.push_back({r.className, {}});
             g->lists.back().resources.push_back(r);

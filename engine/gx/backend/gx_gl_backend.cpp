@@ -6,6 +6,7 @@
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/gl/gl_context_shadow.h"
 #include "engine/gx/gl/gl_layer.h"
 
 namespace zu {
@@ -193,9 +194,13 @@ void ZuGxGLInit() {
     g_zuGxGL.mipmapOffset = GxSetting("GLMipmapOffset", 0);
     if (c.backEndKind == 3) ZuGxGLShaderInit();
     if (GxSetting("GL2FlatShading", 0)) c.flags2 |= 0x8000000;
+    ZuGxContextShadowInit();
 }
 
+void ZuGxGLSendInitialState() { InitialState(*g_zuGx); }
+
 void ZuGxGLTerminate() {
+    ZuGxContextShadowTerminate();
     ZuGxGLFreeLists();
     if (g_zuGx->backEndKind == 3) ZuGxGLShaderTerminate();
     ZuGLTerminate();

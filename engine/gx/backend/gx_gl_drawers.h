@@ -33,6 +33,8 @@ inline CZuTexture* const kZuGxGLStageInvalid = reinterpret_cast<CZuTexture*>(~ui
 
 // Start-up and shut-down of the hardware rasteriser; ZuGxGLInit runs once GL is up.
 void ZuGxGLInit();
+// The GL state the start-up sets, sent again after the context was re-created.
+void ZuGxGLSendInitialState();
 void ZuGxGLTerminate();
 
 // The back end's dispatch entries: clear, present, set material, spare (no-op) and the two flushes.

@@ -12,6 +12,7 @@
 #include "engine/core/serial/serialise.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/backend/gx_gl_shader_key.h"
+#include "engine/gx/backend/gx_gl_technique.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/gl/gl_layer.h"
@@ -338,8 +339,10 @@ bool ZuGxProgramCacheGet(const ZuGxBatch* batch, GLuint* program, ZuGxProgramRec
 }
 
 bool ZuGxSelectProgram(const ZuGxBatch* batch, GLuint* program, ZuGxProgramRecord** record) {
-    // Shader techniques are not built here: a material's technique draws with the built-in
-    // program, as it does with DisableCustomShaders.
+    if (CZuGxShaderTechnique* technique = ZuGxBatchTechnique(batch)) {
+        technique->Use(batch, program, record);
+        return true;
+    }
     if (!ZuGxProgramCacheGet(batch, program, record)) return false;
     ZuGLUseProgram(*program);
     return true;

@@ -12,7 +12,7 @@
 
 namespace zu {
 
-enum ZuGxUniform : int32_t {
+enum ZuGxUniformSlot : int32_t {
     kUniPMVMat = 0,
     kUniMVMat,
     kUniMVRotMat,

@@ -10,6 +10,7 @@
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/core/gx_build_data.h"
+#include "engine/gx/backend/gx_gl_technique.h"
 #include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_cube_map.h"
 #include "engine/gx/core/gx_material.h"
@@ -390,6 +391,7 @@ void ZuGxInit() {
     ZuClassFactoryAddType<CZuGxCubeMap>("CZuGxCubeMap");
     // Left in place at termination: groups read meanwhile still free their build data.
     ZuGxInstallBuildDataHooks();
+    ZuClassFactoryAddType<CZuGxShaderTechnique>("CZuGxShaderTechnique");
     SelectBackEnds();
 }
 
@@ -418,6 +420,7 @@ void ZuGxTerminate() {
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));
     std::memset(g_zuGxCandidates, 0, sizeof(g_zuGxCandidates));
     ZuClassFactoryRemove(ZuStringHash("CZuGxCubeMap"));
+    ZuClassFactoryRemove(ZuStringHash("CZuGxShaderTechnique"));
     ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
     ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
     ZuUtilTerminate();

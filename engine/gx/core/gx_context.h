@@ -155,6 +155,10 @@ struct CZuGxContext {
 
     int32_t bucket;
     bool glStarted;
+    // Set by context shadowing: drawn while a lost context is rebuilt (progress in 4096ths),
+    // and called when a suspend has saved what it needs.
+    void (*progressHook)(int32_t progress);
+    void (*suspendHook)();
 
     // Geometry (engine/gx/stream).
     ZuGxStreamState streams;

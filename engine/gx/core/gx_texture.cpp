@@ -15,6 +15,7 @@
 #include "engine/core/serial/serialise.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/gl/gl_context_shadow.h"
 
 namespace zu {
 
@@ -71,6 +72,7 @@ CZuTexture::CZuTexture() {
 }
 
 CZuTexture::~CZuTexture() {
+    ZuGxContextShadowRemove(this);
     if ((flags & kTexSoftware) && g_zuTexSwHooks.destroy) g_zuTexSwHooks.destroy(this);
     if ((flags & kTexHardware) && g_zuTexHwHooks.destroy) g_zuTexHwHooks.destroy(this);
     FreeImageData();
@@ -188,6 +190,7 @@ void CZuTexture::ApplySharedTexels() {
 void CZuTexture::Upload() {
     if (flags & kTexUploaded) return;
     if (flags & kTexShared) ApplySharedTexels();
+    if (flags & kTexHardware) ZuGxContextShadowAddTexture(this);
     CZuImage work[2];
     if ((flags & kTexSoftware) && g_zuTexSwHooks.upload) g_zuTexSwHooks.upload(this, &work[0]);
     if ((flags & kTexHardware) && g_zuTexHwHooks.upload) g_zuTexHwHooks.upload(this, &work[1]);

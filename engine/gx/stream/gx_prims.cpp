@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/gx/backend/gx_gl_technique.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
@@ -65,6 +66,8 @@ ZuGxBatch* NewBatch(CZuMaterial* material, int32_t type, const uint16_t* indices
     if (!b) return nullptr;
     std::memset(b, 0, sizeof(*b));
     b->material = s.overrideMaterial ? s.overrideMaterial : material;
+    if (b->material && b->material->technique)
+        static_cast<CZuGxShaderTechnique*>(b->material->technique)->CaptureInstanceParams(b);
     b->modeFlags = c.modeFlags;
     if (s.vertKind == kZuGxScreenSpace) b->modeFlags &= ~kZuGxModeOrtho;
     b->kind = s.vertKind;

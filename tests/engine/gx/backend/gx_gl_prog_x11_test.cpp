@@ -18,12 +18,10 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_state_record.h"
-#include "tests/engine/gx/gl/gl_x11_fixture.h"
+#include "tests/engine/gx/core/gx_x11_fixture.h"
 
 namespace zu::test {
 namespace {
-
-void Idle() {}
 
 std::vector<std::string>& Errors() {
     static std::vector<std::string> errors;
@@ -39,26 +37,15 @@ protected:
     void Start(const std::string& gx = "") {
         StartLayer("SysGlesVersion = 3\n[GX]\n" + gx);
         if (IsSkipped() || HasFatalFailure()) return;
-        static const ZuGxHook kIdle[kZuGxCandidateCount] = {&Idle, &Idle, &Idle, &Idle, &Idle, &Idle};
-        ZuGxProvideComponent(kZuGxSwRaster, kIdle);
-        ZuGxProvideComponent(kZuGxHwRaster, nullptr);
-        for (int32_t k : {kZuGxSwTransform, kZuGxHwTransform, kZuGxSwLighting, kZuGxHwLighting})
-            ZuGxProvideComponent(ZuGxComponent(k), ZuGxGeometryComponent(k));
+        ProvideGeometryComponents();
         ZuGxInit();
         ASSERT_EQ(g_zuGx->backEndKind, 3);
         Errors().clear();
         g_api[kApi_k7qDebugErrorShow].function = reinterpret_cast<void (*)()>(&CaptureError);
         // Red and green texels above blue and white (RGBA_8888 words, red in the top byte).
         static const uint32_t kTexels[4] = {0xff0000ffu, 0x00ff00ffu, 0x0000ffffu, 0xffffffffu};
-        CZuImage im;
-        ASSERT_TRUE(im.SetSize(RGBA_8888, 2, 2));
-        im.SetBuffers(nullptr, 0, nullptr);
-        std::memcpy(im.texels, kTexels, sizeof kTexels);
-        texture_ = std::make_unique<CZuTexture>();
-        texture_->CopyFromImage(im);
-        texture_->SetMipMapping(false);
-        texture_->SetFiltering(false);
-        texture_->Upload();
+        texture_ = GxTestTexture(kTexels, 2, 2);
+        ASSERT_TRUE(texture_);
         material_ = std::make_unique<CZuMaterial>();
         material_->SetCullMode(2);
         material_->SetAlphaBlend(1);
@@ -106,12 +93,6 @@ protected:
     std::unique_ptr<CZuTexture> texture_;
     std::unique_ptr<CZuMaterial> material_;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_WITH_MESA_UNDER_ASAN() GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran"
-#else
-#define SKIP_WITH_MESA_UNDER_ASAN() (void)0
-#endif
 
 TEST_F(GxProgX11, BlendedTexturedQuadInEveryRotation) {
     SKIP_WITH_MESA_UNDER_ASAN();

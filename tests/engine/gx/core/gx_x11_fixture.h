@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_texture.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
@@ -21,6 +26,44 @@ inline void ProvideGeometryComponents() {
     for (int32_t k : {kZuGxSwTransform, kZuGxHwTransform, kZuGxSwLighting, kZuGxHwLighting})
         ZuGxProvideComponent(ZuGxComponent(k), ZuGxGeometryComponent(k));
 }
+
+// An uploaded, unfiltered texture without mipmaps of RGBA_8888 words (red in the top byte).
+inline std::unique_ptr<CZuTexture> GxTestTexture(const uint32_t* texels, uint32_t width, uint32_t height) {
+    CZuImage im;
+    if (!im.SetSize(RGBA_8888, width, height)) return nullptr;
+    im.SetBuffers(nullptr, 0, nullptr);
+    std::memcpy(im.texels, texels, size_t(width) * height * 4);
+    auto texture = std::make_unique<CZuTexture>();
+    texture->CopyFromImage(im);
+    texture->SetMipMapping(false);
+    texture->SetFiltering(false);
+    texture->Upload();
+    return texture;
+}
+
+// A screen-space quad of one colour with UVs over the whole texture, drawn and flushed.
+inline void GxDrawQuad(CZuMaterial* material, CZuTexture* texture, int16_t x, int16_t y, int16_t w, int16_t h,
+                       CZuColour colour) {
+    material->textures[0] = texture;
+    ZuGxSetMaterial(material);
+    static CZuSVec2 corners[4], uvs[4] = {{0, 0}, {4096, 0}, {0, 4096}, {4096, 4096}};
+    static CZuColour colours[4];
+    const CZuSVec2 at[4] = {{x, y}, {int16_t(x + w), y}, {x, int16_t(y + h)}, {int16_t(x + w), int16_t(y + h)}};
+    std::memcpy(corners, at, sizeof at);
+    for (CZuColour& c : colours) c = colour;
+    static const uint16_t kStrip[4] = {0, 1, 2, 3};
+    ZuGxSetVertStreamScreenSpace(corners, 4, 3);
+    ZuGxSetUVStream(uvs, 0);
+    ZuGxSetColStream(colours, 4);
+    ZuGxDrawPrims(kZuGxTriangleStrip, kStrip, 4);
+    ZuGxFlush();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WITH_MESA_UNDER_ASAN() GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran"
+#else
+#define SKIP_WITH_MESA_UNDER_ASAN() (void)0
+#endif
 
 class GxX11 : public GlLayerX11 {
 protected:
