@@ -166,7 +166,7 @@ struct TextureEntry : Entry {
         CZuTexture* t = texture();
         const uint32_t software = t->flags & kTexSoftware;
         t->flags &= ~kTexSoftware;
-        const int16_t uv[2] = {t->uvScale[0], t->uvScale[1]};
+        const uint16_t uv[2] = {t->uvScale[0], t->uvScale[1]};
         if (copy && copy->texels) t->image.CopyFrom(*copy);
         if (CZuResManager* m = ZuResManager()) m->current = group;
         t->Upload();
