@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
         zu::printf("WyMR_PC: the UI ran a frame\n");
         StopGameUI();
     }
+    // The module is unloaded after main: the game's clans and tribes go with it.
+    ResetClans();
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;

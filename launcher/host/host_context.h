@@ -6,14 +6,19 @@
 
 namespace k7q::host {
 
-// A suspended context is just its saved stack pointer; the registers live on its stack.
-struct Context {
-    void* sp = nullptr;
-};
-
 // Runs on the new stack at the first switch into it. It must never return: it ends by
 // switching to another context.
 using ContextEntry = void (*)(void* argument);
+
+// A suspended context is its saved stack pointer; the registers live on its stack. The stack's
+// bounds and the entry are kept for the address sanitizer, which must be told of each switch.
+struct Context {
+    void* sp = nullptr;
+    const void* bottom = nullptr;
+    size_t size = 0;
+    ContextEntry entry = nullptr;
+    void* argument = nullptr;
+};
 
 // Prepares ctx to start entry(argument) on the stack [base, base + size).
 void ContextMake(Context* ctx, void* base, size_t size, ContextEntry entry, void* argument);
@@ -34,6 +39,7 @@ void k7q_host_call_on_stack(void* argument, void (*function)(void*), void* stack
 
 namespace k7q::host {
 
-inline void ContextSwitch(Context* from, Context* to) { k7q_host_context_switch(&from->sp, to->sp); }
+// Suspends from and resumes to.
+void ContextSwitch(Context* from, Context* to);
 
 }  // namespace k7q::host

@@ -49,17 +49,14 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
     // The network modules are not part of this build: their kinds answer "not supported".
-    // Each kind is one object for the whole process, made on first use.
+    // Each kind is one object while the platform utilities live, made on first use.
     static constexpr const char16_t* kKinds[] = {u"Quillcrest", u"VKontakte", u"GooglePlayGames", u"Facebook",
                                                  u"GameCenter"};
-    static auto* const held = [] {
-        auto* objects = new std::vector<lang::DObjectPtr>;
+    if (kinds_.empty())
         for (const char16_t* name : kKinds)
-            objects->push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(name)));
-        return objects;
-    }();
+            kinds_.push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(name)));
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
-    for (const lang::DObjectPtr& kind : *held) kinds->addElement(kind);
+    for (const lang::DObjectPtr& kind : kinds_) kinds->addElement(kind);
     return kinds;
 }
 

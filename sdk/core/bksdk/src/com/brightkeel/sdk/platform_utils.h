@@ -3,6 +3,8 @@
 // operation do nothing or answer false.
 #pragma once
 
+#include <vector>
+
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/object.h"
 #include "framework/ostrel/src/common/util/vector.h"
@@ -62,6 +64,8 @@ private:
     static inline TextDelegate result_;
     // Registration with the extension happens once per process; later calls swap delegates.
     static inline bool registered_ = false;
+    // The network kinds, made on first use and released with the platform utilities.
+    std::vector<lang::DObjectPtr> kinds_;
 };
 
 }  // namespace com::brightkeel::sdk
