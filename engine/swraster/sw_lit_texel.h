@@ -82,4 +82,15 @@ inline uint16_t ZuSwLitRgb(const ZuSwSpan* s, const uint16_t* S, uint32_t t, con
     }
 }
 
+// Full intensity without the table: the level-31 path of the flat drawers with dv = 0.
+// ARGB_8888 keeps six bits of green.
+template <int F>
+inline uint16_t ZuSwFullIntensity(const ZuSwSpan* s, uint32_t t) {
+    if constexpr (F == 3) return uint16_t((t & 31) << 11 | ((t >> 5) & 31) << 6 | ((t >> 10) & 31));
+    if constexpr (F == 4) return uint16_t(t);
+    if constexpr (F == 7) return uint16_t(((t >> 19) & 31) << 11 | ((t >> 10) & 63) << 5 | ((t >> 3) & 31));
+    uint32_t c = F == 5 ? s->palette[t] : t;
+    return uint16_t((c & 15) << 12 | ((c >> 4) & 15) << 7 | ((c >> 8) & 15) << 1);
+}
+
 }  // namespace zu

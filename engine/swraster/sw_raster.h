@@ -56,6 +56,9 @@ void ZuSwRowBlit4(const ZuSwSpan* span);
 ZuSwSpanDrawer ZuSwOpaqueDrawer(int32_t slot);
 // Slot 9 with Force4BitGouraudDither.
 void ZuSwSpanPal4GouraudDither(const ZuSwSpan* span);
+// The drawers of blending blocks 1-3 (half, additive, subtractive); dithered picks the
+// Force4BitGouraudDither drawer for slot 9 of the block.
+ZuSwSpanDrawer ZuSwBlendDrawer(int32_t block, int32_t slot, bool dithered = false);
 
 void ZuSwResetSpanTable();
 void ZuSwInstallSpansMono();

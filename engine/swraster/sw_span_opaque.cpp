@@ -10,15 +10,6 @@ namespace zu {
 
 namespace {
 
-// Full intensity without the table: the level-31 fast path of the flat drawers with dv = 0.
-template <int F>
-uint16_t FullIntensity(const ZuSwSpan* s, uint32_t t) {
-    if constexpr (F == 3) return uint16_t((t & 31) << 11 | ((t >> 5) & 31) << 6 | ((t >> 10) & 31));
-    if constexpr (F == 4) return uint16_t(t);
-    uint32_t c = F == 5 ? s->palette[t] : t;
-    return uint16_t((c & 15) << 12 | ((c >> 4) & 15) << 7 | ((c >> 8) & 15) << 1);
-}
-
 template <int F>
 void Flat(const ZuSwSpan* s) {
     const uint16_t* S = g_zuSw.lighting;
@@ -36,7 +27,7 @@ void Flat(const ZuSwSpan* s) {
                     return;
                 }
             }
-            for (int32_t i = 0; i < s->count; ++i, u += uint32_t(s->du)) d[i] = FullIntensity<F>(s, ZuSwTexel<F>(s, u, v));
+            for (int32_t i = 0; i < s->count; ++i, u += uint32_t(s->du)) d[i] = ZuSwFullIntensity<F>(s, ZuSwTexel<F>(s, u, v));
             return;
         }
     }

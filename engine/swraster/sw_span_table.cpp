@@ -21,12 +21,12 @@ void Put(int32_t slot, ZuSwSpanDrawer d) {
 
 int32_t Slot(int32_t block, int32_t lighting, int32_t format) { return block * kBlock + lighting * 8 + format; }
 
-// Unblended drawers of one format and lighting; the untextured empty slots of every blending
-// block. Blending blocks get their drawers elsewhere.
+// The drawers of one format and lighting in the unblended and blending blocks; the untextured
+// empty slots of every blending block.
 void PutOpaque(int32_t format, int32_t lighting) {
     Put(Slot(0, lighting, format), ZuSwOpaqueDrawer(lighting * 8 + format));
-    if (format == 0 && (lighting == 1 || lighting == 2))
-        for (int32_t block = 1; block <= 4; ++block) Put(Slot(block, lighting, 0), &ZuSwSpanEmpty);
+    for (int32_t block = 1; block <= 3; ++block) Put(Slot(block, lighting, format), ZuSwBlendDrawer(block, lighting * 8 + format));
+    if (format == 0 && (lighting == 1 || lighting == 2)) Put(Slot(4, lighting, 0), &ZuSwSpanEmpty);
 }
 
 }  // namespace
@@ -77,6 +77,7 @@ void ZuSwInstallSpans8888Rgb() { PutOpaque(7, 2), PutOpaque(7, 3); }
 void ZuSwInstallSpansPal4Mono() {
     PutOpaque(1, 0);
     Put(Slot(0, 1, 1), &ZuSwSpanPal4GouraudDither);
+    for (int32_t block = 1; block <= 3; ++block) Put(Slot(block, 1, 1), ZuSwBlendDrawer(block, 9, true));
 }
 void ZuSwInstallSpansPal4Rgb() { PutOpaque(1, 2), PutOpaque(1, 3); }
 

@@ -1,0 +1,197 @@
+// The blending drawers of blocks 1-3: the lit texel colour of the unblended block, averaged
+// with, added to or subtracted from the frame pixel on whole 16-bit or 32-bit words.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "engine/swraster/sw_lit_texel.h"
+#include "engine/swraster/sw_raster.h"
+
+namespace zu {
+
+namespace {
+
+// Walks a span's pixels, giving each one's lit colour and raw texel (the key tests the raw value).
+// Flat intensity at level 31 with dv = 0 skips the table as the unblended block does;
+// Full8888 takes ARGB_8888 along.
+template <int F, int L, bool Full8888, bool Dither>
+struct LitWalk {
+    const ZuSwSpan* s;
+    const uint16_t* S = g_zuSw.lighting;
+    uint32_t u, v, c, step = 0, g = 0, b = 0, y = 0;
+    ZuSwLight light{};
+    bool full = false;
+
+    explicit LitWalk(const ZuSwSpan* span) : s(span), u(span->u), v(span->v), c(span->colour) {
+        if constexpr (L == 1) step = (Dither || !(c & 0x80000000u)) ? uint32_t(s->colourStep) : 0;
+        if constexpr (L == 2) light = ZuSwFlatLight(c);
+        if constexpr (L == 3) c = (c & 0xffff) << 12, g = (s->green & 0xffff) << 12, b = (s->blue & 0xffff) << 12;
+        if constexpr (L == 0 && F >= 3 && (F <= 6 || Full8888)) full = s->dv == 0 && ((c >> 23) & 31) == 31;
+        if constexpr (Dither) y = uint32_t(g_zuSwState.scanLine) & 1;
+    }
+
+    uint16_t Next(const uint16_t* at, uint32_t* raw) {
+        uint16_t lit;
+        if constexpr (F == 0) {
+            *raw = 1;
+            if constexpr (L == 0) {
+                lit = uint16_t(c);
+            } else {
+                lit = uint16_t(((c >> 12) & 0xF800) | ((g >> 17) & 0x7E0) | (b >> 23));
+                c += uint32_t(s->colourStep), g += uint32_t(s->greenStep), b += uint32_t(s->blueStep);
+            }
+            return lit;
+        } else {
+            uint32_t t = ZuSwTexel<F>(s, u, v);
+            *raw = t;
+            if constexpr (L == 0) {
+                if constexpr (F >= 3 && (F <= 6 || Full8888))
+                    lit = full ? ZuSwFullIntensity<F>(s, t) : ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
+                else
+                    lit = ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
+            } else if constexpr (L == 1) {
+                int32_t level = int32_t((c >> 23) & 31);
+                if constexpr (Dither) {
+                    static constexpr uint32_t kThreshold[2][2] = {{0, 2}, {3, 1}};
+                    uint32_t x = uint32_t(reinterpret_cast<uintptr_t>(at) >> 1) & 1;
+                    // The lit palette has 32 levels: a raised 32 stays at 31.
+                    level = std::min(level + (((c >> 21) & 3) > kThreshold[y][x] ? 1 : 0), 31);
+                }
+                lit = ZuSwLitIntensity<F>(s, S, t, level);
+                c += step;
+            } else if constexpr (L == 2) {
+                lit = ZuSwLitRgb<F>(s, S, t, light);
+            } else {
+                lit = ZuSwLitRgb<F>(s, S, t, ZuSwAccumulatorLight(c, g, b));
+                c += uint32_t(s->colourStep), g += uint32_t(s->greenStep), b += uint32_t(s->blueStep);
+            }
+            u += uint32_t(s->du), v += uint32_t(s->dv);
+            return lit;
+        }
+    }
+};
+
+// Each rule works on one pixel in a 16-bit word or two in a 32-bit word (first pixel low); the
+// 64-bit sums keep the carry or borrow out of the second pixel's red.
+struct Half {
+    static constexpr bool kKeyed = true, kFull8888 = false;
+    static uint16_t One(uint32_t s, uint32_t d) { return uint16_t(((s + d) >> 1) ^ (((s >> 1) ^ (d >> 1)) & 0x410)); }
+    // The second pixel's blue also takes the first pixel's red carry.
+    static uint32_t Pair(uint32_t s, uint32_t d) {
+        uint64_t sum = uint64_t(s) + d;
+        return uint32_t((sum ^ ((s ^ d) & 0x08210820u)) >> 1);
+    }
+    // Flat RGB draws nothing under a tiny alpha; Gouraud RGB only with the key on and constant alpha.
+    template <int F, int L>
+    static bool Draws(const ZuSwSpan* s) {
+        if constexpr (F != 0 && L == 2) return (s->colour >> 27) != 0;
+        if constexpr (F != 0 && L == 3)
+            return g_zuSwState.keyOff != 0 || s->alphaStep != 0 || ((s->alpha >> 11) & 31) != 0;
+        return true;
+    }
+};
+
+struct Add {
+    static constexpr bool kKeyed = false, kFull8888 = true;
+    static uint64_t Saturate(uint64_t s, uint64_t d, uint64_t carryBits, uint64_t greenTops) {
+        uint64_t sum = s + d;
+        uint64_t carries = (s ^ d ^ sum) & carryBits;
+        uint64_t full = carries - (carries >> 5) + ((carries >> 6) & greenTops);
+        return (sum | full) - (carries & ~full);
+    }
+    static uint16_t One(uint32_t s, uint32_t d) { return uint16_t(Saturate(s, d, 0x10820u, 0x20u)); }
+    static uint32_t Pair(uint32_t s, uint32_t d) { return uint32_t(Saturate(s, d, 0x108210820ull, 0x200020ull)); }
+    template <int, int>
+    static bool Draws(const ZuSwSpan*) {
+        return true;
+    }
+};
+
+struct Sub {
+    static constexpr bool kKeyed = false, kFull8888 = false;
+    static uint64_t Saturate(uint64_t d, uint64_t s, uint64_t borrowBits, uint64_t greenTops) {
+        uint64_t x = d - s;
+        uint64_t borrows = (d ^ x ^ s) & borrowBits;
+        uint64_t m = borrows - (borrows >> 5) + ((borrows >> 6) & greenTops);
+        return (x & ~m) + (borrows & ~m);
+    }
+    static uint16_t One(uint32_t s, uint32_t d) { return uint16_t(Saturate(d, s, 0x10820u, 0x20u)); }
+    static uint32_t Pair(uint32_t s, uint32_t d) { return uint32_t(Saturate(d, s, 0x108210820ull, 0x200020ull)); }
+    template <int, int>
+    static bool Draws(const ZuSwSpan*) {
+        return true;
+    }
+};
+
+template <class Op, int F, int L, bool Pairs, bool Dither = false>
+void Blend(const ZuSwSpan* s) {
+    static_assert(!(Pairs && Op::kKeyed && F != 0), "keyed drawers write single pixels");
+    if (!Op::template Draws<F, L>(s)) return;
+    const bool keyed = Op::kKeyed && F != 0 && g_zuSwState.keyOff == 0;
+    LitWalk<F, L, Op::kFull8888, Dither> lit(s);
+    uint16_t* d = s->dest;
+    int32_t n = s->count;
+    auto one = [&](uint16_t* p) {
+        uint32_t raw;
+        uint16_t c = lit.Next(p, &raw);
+        if (!keyed || raw != 0) *p = Op::One(c, *p);
+    };
+    if constexpr (Pairs) {
+        if (reinterpret_cast<uintptr_t>(d) & 2) one(d++), --n;
+        for (; n >= 2; n -= 2, d += 2) {
+            uint32_t raw, w;
+            uint32_t c0 = lit.Next(d, &raw);
+            uint32_t c1 = lit.Next(d + 1, &raw);
+            std::memcpy(&w, d, 4);
+            w = Op::Pair(c0 | c1 << 16, w);
+            std::memcpy(d, &w, 4);
+        }
+        if (n) one(d);
+    } else {
+        for (int32_t i = 0; i < n; ++i) one(d + i);
+    }
+}
+
+template <class Op, uint32_t PairSlots, int Slot>
+constexpr ZuSwSpanDrawer Entry() {
+    constexpr int F = Slot & 7, L = Slot >> 3;
+    if constexpr (F == 0 && (L == 1 || L == 2))
+        return &ZuSwSpanEmpty;
+    else
+        return &Blend<Op, F, L, ((PairSlots >> Slot) & 1) != 0>;
+}
+
+template <class Op, uint32_t PairSlots, size_t... I>
+constexpr std::array<ZuSwSpanDrawer, 32> Block(std::index_sequence<I...>) {
+    return {Entry<Op, PairSlots, int(I)>()...};
+}
+
+constexpr uint32_t Bits(std::initializer_list<int> slots) {
+    uint32_t r = 0;
+    for (int s : slots) r |= 1u << s;
+    return r;
+}
+
+// Slots (format + 8 x lighting) that write two-pixel words.
+constexpr uint32_t kHalfPairs = Bits({24});
+constexpr uint32_t kAddPairs = Bits({1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 17, 23, 24});
+constexpr uint32_t kSubPairs = Bits({1, 10, 15, 24});
+
+constexpr auto kHalf = Block<Half, kHalfPairs>(std::make_index_sequence<32>());
+constexpr auto kAdd = Block<Add, kAddPairs>(std::make_index_sequence<32>());
+constexpr auto kSub = Block<Sub, kSubPairs>(std::make_index_sequence<32>());
+
+constexpr ZuSwSpanDrawer kDithered[3] = {&Blend<Half, 1, 1, false, true>, &Blend<Add, 1, 1, true, true>,
+                                         &Blend<Sub, 1, 1, false, true>};
+
+}  // namespace
+
+ZuSwSpanDrawer ZuSwBlendDrawer(int32_t block, int32_t slot, bool dithered) {
+    if (block < 1 || block > 3 || slot < 0 || slot >= 32) return &ZuSwSpanDefault;
+    if (dithered && slot == 9) return kDithered[block - 1];
+    const auto& table = block == 1 ? kHalf : block == 2 ? kAdd : kSub;
+    return table[size_t(slot)];
+}
+
+}  // namespace zu
