@@ -60,8 +60,7 @@ void BKStatistic::load() {
     try {
         qmt::io::DDataInputStreamPtr in(new qmt::io::DDataInputStream(qmt::io::DFileInputStream::open(name, false)));
         try {
-            int count = in->readInt();
-            for (int i = 0; i < count; ++i) s.events->addElement(StatisticEvent::readFrom(in));
+            readEvents(in, s.events);
         } catch (...) {
             in->close();
             throw;
@@ -70,6 +69,16 @@ void BKStatistic::load() {
     } catch (const lang::DExceptionBase& e) {
         if (!isIOFamily(e)) throw;
         s.events->removeAllElements();
+    }
+}
+
+void BKStatistic::readEvents(const qmt::io::DDataInputStreamPtr& in, const qmt::util::DVectorPtr& events) {
+    try {
+        int count = in->readInt();
+        for (int i = 0; i < count; ++i) events->addElement(StatisticEvent::readFrom(in));
+    } catch (const lang::DExceptionBase& e) {
+        if (!isIOFamily(e)) throw;
+        events->removeAllElements();
     }
 }
 

@@ -14,6 +14,8 @@ public:
     static bool initialised();
 
     static void load();
+    // Appends a queue's events; a damaged queue leaves the vector empty.
+    static void readEvents(const qmt::io::DDataInputStreamPtr& in, const qmt::util::DVectorPtr& events);
     static void save();
     // DIllegalStateException when initialised without a queue.
     static void addEvent(const lang::DStringPtr& type, const DStringArray2dPtr& pairs);
