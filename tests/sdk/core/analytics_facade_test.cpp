@@ -22,8 +22,15 @@ public:
         note("init");
     }
     void stop() override { note("stop"); }
-    void logEvent(const lang::DStringPtr& event, const analytics::DStringArray2dPtr&) override {
-        note("event " + utf8(event));
+    void logEvent(const lang::DStringPtr& event, const analytics::DStringArray2dPtr& pairs) override {
+        std::string text = "event " + utf8(event);
+        for (int i = 0; pairs && i < pairs->length(); ++i) {
+            auto* row = static_cast<lang::DStringArray*>(pairs->at(i).raw());
+            text += row ? " " + utf8(lang::DStringPtr(row->elementAt(0))) + "=" + utf8(lang::DStringPtr(row->elementAt(1)))
+                        : " <null>";
+        }
+        if (!pairs) text += " -";
+        note(text);
     }
     void flush() override { note("flush"); }
     void onPause() override { note("pause"); }
@@ -78,6 +85,8 @@ TEST_F(Facade, AgentListTable) {
 
 TEST_F(Facade, MissingListRaisesAndEventsOutsideARunReachNobody) {
     Analytics::logEvent(str("early"), nullptr);
+    EXPECT_EQ(raised([] { Analytics::init(); }), lang::DIllegalStateException);
+    EXPECT_FALSE(Analytics::agents());
     BKLib::setProperty(str("ANALYTICS_AGENTS"), str("Google"));
     Analytics::init();
     Analytics::init();  // keeps the first agents
@@ -99,7 +108,7 @@ TEST_F(Facade, FlushEventsPauseAndStopReachEnabledAgents) {
     BKLib::pauseListeners()[0].invoke(false);
     Analytics::stop();
     EXPECT_TRUE(BKLib::pauseListeners().empty());
-    EXPECT_EQ(journal, (std::vector<std::string>{"Google event news_show", "Google event app_start", "Google flush",
+    EXPECT_EQ(journal, (std::vector<std::string>{"Google event news_show -", "Google event app_start -", "Google flush",
                                                  "Google pause", "Google resume", "Google stop", "BK stop"}));
 }
 
@@ -132,8 +141,37 @@ TEST_F(Facade, InstallEventOnceAndOnlyWhenAnAgentTookIt) {
     journal.clear();
     Analytics::trackInstall();
     Analytics::trackInstall();
-    EXPECT_EQ(journal, (std::vector<std::string>{"Google event AppFirstStart"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"Google event AppFirstStart -"}));
     EXPECT_TRUE(BKLib::getStoredBool(str("INSTALL_EVENT_TRACKED"), false));
+}
+
+TEST_F(Facade, EventHelpersTable) {
+    start("Google");
+    const std::pair<const char*, const char*> cases[] = {
+        {"a=1,b=2", "Google event e a=1 b=2"},
+        {"5,x=y", "Google event e slot1=5 x=y"},
+        {"", "Google event e slot1="},
+        {"a=b=c", "Google event e a=b"},
+        {",x", "Google event e slot1= slot2=x"},
+        {"a=", "Google event e a="},
+    };
+    for (auto [text, want] : cases) {
+        journal.clear();
+        bk::Utils::logEvent(str("e"), str(text));
+        EXPECT_EQ(journal, std::vector<std::string>{want}) << text;
+    }
+    journal.clear();
+    bk::Utils::logEvent(str("e"), nullptr);
+    bk::Utils::logEvent(str(""), str("a=1"));
+    bk::Utils::logEvent(nullptr, str("a=1"));
+    bk::Utils::logEventTable(str("t"), util::DHashtablePtr(new util::DHashtable(11, 75)));
+    bk::Utils::log(2, nullptr, str("m"));
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[0], "Google event e -");
+    EXPECT_EQ(journal[1], "Google event t -");
+    EXPECT_EQ(journal[2].rfind("Google event debug ", 0), 0u);
+    for (const char* item : {" type=error", " tag=", " msg=m"})
+        EXPECT_NE(journal[2].find(item), std::string::npos) << item;
 }
 
 TEST_F(Facade, ProductAgentsAreAbsent) {

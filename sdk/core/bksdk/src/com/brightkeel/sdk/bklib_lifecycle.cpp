@@ -106,7 +106,7 @@ void BKLib::notifyResume() {
 void BKLib::stop() {
     Analytics::releaseStatics();
     Analytics::releasePending();
-    Analytics::logEvent(text(u"app_stop"), analytics::DStringArray2dPtr());
+    Utils::logEvent(text(u"app_stop"), lang::DStringPtr());
     Analytics::stop();
     listeners_.clear();
     CacheManager::release();
