@@ -42,7 +42,7 @@ const ExtInfo kExtInfo[kExtCount] = {
     ZU_EXT(k7qOSReadString, 4, true),    ZU_EXT(k7qOSExec, 2, true),
     ZU_EXT(k7qWindow, 18, false),        ZU_EXT(k7qClipboard, 4, true),
     ZU_EXT(k7qTest, 35, true),           ZU_EXT(k7qThread, 20, true),
-    ZU_EXT(k7qSMS, 5, false),
+    ZU_EXT(k7qSMS, 5, false),            ZU_EXT(Flurry, 13, false),
 };
 #undef ZU_EXT
 
@@ -91,6 +91,7 @@ const ExtDefault kExtDefaults[] = {
     R(kExtTest, 31, 1),
     R(kExtThread, 4, 0), R(kExtThread, 9, 0), R(kExtThread, 11, 1), R(kExtThread, 12, 1), R(kExtThread, 13, 1),
     R(kExtSMS, 0, 1), R(kExtSMS, 1, 1), R(kExtSMS, 3, 1), N(kExtSMS, 4),
+    N(kExtFlurry, 0), N(kExtFlurry, 1), N(kExtFlurry, 2), N(kExtFlurry, 4), N(kExtFlurry, 8),
 };
 #undef R
 #undef N
@@ -229,5 +230,11 @@ int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t 
 }
 bool k8qPlatformUtilsAvailable() { return ExtAvailable(kExtPlatformUtils); }
 int32_t k8qPlatformUtilsOpenUrl(const char* url) { return ExtCall<int32_t>(kExtPlatformUtils, 0, url); }
+bool FlurryLoad() { return ExtLoad(kExtFlurry); }
+void FlurryStart(const char* apiKey) { ExtCall<void>(kExtFlurry, 0, apiKey); }
+void FlurryEnd() { ExtCall<void>(kExtFlurry, 1); }
+void FlurryLogEvent(const char* name) { ExtCall<void>(kExtFlurry, 2, name); }
+void FlurryLogEventWithParams(const char* name, const char* pairs) { ExtCall<void>(kExtFlurry, 4, name, pairs); }
+void FlurrySetUserId(const char* id) { ExtCall<void>(kExtFlurry, 8, id); }
 
 }  // namespace zu

@@ -11,7 +11,7 @@ enum ExtId : int {
     kExtDialog, kExtFacebook, kExtGooglePlayGames, kExtIOSGameCenter, kExtWebView,
     kExtAndroidActivity, kExtDeviceInfo, kExtFacebookAppEvents, kExtGAnalytics, kExtBKOfferwallUI,
     kExtPlatformUtils, kExtReadString, kExtSharedProperties, kExtVkontakte, kExtOSReadString,
-    kExtOSExec, kExtWindow, kExtClipboard, kExtTest, kExtThread, kExtSMS, kExtCount
+    kExtOSExec, kExtWindow, kExtClipboard, kExtTest, kExtThread, kExtSMS, kExtFlurry, kExtCount
 };
 
 struct ExtInfo {
@@ -76,6 +76,14 @@ bool k8qDeviceInfoAvailable();
 int32_t k8qSharedPropertiesRead(char* buffer, int32_t length);
 void k8qSharedPropertiesWrite(const char* buffer, int32_t length);
 int32_t k8qSharedPropertiesGetSize();
+// The Flurry analytics extension (not delivered here): loud load, then forwarders without
+// results. Keys and user ids are 8-bit texts, event names and pair texts UTF-8.
+bool FlurryLoad();
+void FlurryStart(const char* apiKey);
+void FlurryEnd();
+void FlurryLogEvent(const char* name);
+void FlurryLogEventWithParams(const char* name, const char* pairs);
+void FlurrySetUserId(const char* id);
 // The dialog extension (not delivered here): a result callback (dialog id, button index)
 // and the show operation with one record per dialog.
 struct DialogRecord {

@@ -51,6 +51,16 @@ TEST_F(ExtStubs, MissingExtensionReportsOnceAndAnswersItsDefault) {
     EXPECT_EQ(g_asked[0], k7q::Djb2Folded("k7qFacebook"));
 }
 
+TEST_F(ExtStubs, MissingFlurryDoesNothingAndReportsOnce) {
+    EXPECT_FALSE(FlurryLoad());
+    FlurryStart("key");
+    FlurryLogEvent("e");
+    FlurryLogEventWithParams("e", "level|3|mode|hard");
+    FlurrySetUserId("u");
+    FlurryEnd();
+    EXPECT_EQ(g_asserts, std::vector<std::string>{"error loading extension: Flurry"});
+}
+
 TEST_F(ExtStubs, SilentCheckReportsNothingAndALaterForwarderReportsOnce) {
     EXPECT_FALSE(k8qDeviceInfoAvailable());
     EXPECT_TRUE(g_asserts.empty());

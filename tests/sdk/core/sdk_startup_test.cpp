@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/socialnetwork/network_statics.h"
@@ -53,6 +54,8 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     EXPECT_EQ(BKLib::screenWidth, 0);
     EXPECT_EQ(BKLib::getGameId(), 4017);
     EXPECT_EQ(setting("ANALYTICS_AGENTS"), "Google;Flurry;BK;MAT;FB");
+    ASSERT_TRUE(bk::Analytics::agents());
+    EXPECT_EQ(bk::Analytics::agents()->size(), 4);
     EXPECT_EQ(BKLib::getStoredInt(str("LAST_LIB_AL"), 0), 12);
     EXPECT_EQ(utf8(BKLib::getStoredProperty(str("LAST_LIB_VER"))), "1.3.0");
     EXPECT_EQ(utf8(lang::DStringPtr(BKLib::settingNames->elementAt(6))), "LANG_ID");
@@ -82,6 +85,7 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
 
     midlet_->destroyApp(true);
     EXPECT_FALSE(BKLib::isInitialized());
+    EXPECT_FALSE(bk::Analytics::agents());
     EXPECT_FALSE(bk::CacheManager::exists());
     EXPECT_FALSE(ActionQueue::isStarted());
     EXPECT_FALSE(User::registry());

@@ -1,12 +1,13 @@
 // The SDK's start and stop sequences, pause and resume, and the forwarders to the hooks.
-// Modules that this build does not carry (player profile and profile manager, analytics,
-// the advert images' cache, server articles) have no step here yet.
+// Modules that this build does not carry (player profile and profile manager, the
+// advert images' cache, server articles) have no step here yet.
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/content/serverad/server_ad.h"
+#include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
@@ -55,6 +56,8 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     initSubNetworks();
     const bool bkOnly = lang::DSystem::getPlatformType() == 13;
     setProperty(text(u"ANALYTICS_AGENTS"), lang::DObjectPtr(text(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
+    Analytics::init();
+    Analytics::trackInstall();
     CacheManager::init();
     initialized = true;
     initializedOnce = true;
@@ -101,6 +104,10 @@ void BKLib::notifyResume() {
 }
 
 void BKLib::stop() {
+    Analytics::releaseStatics();
+    Analytics::releasePending();
+    Utils::logEvent(text(u"app_stop"), lang::DStringPtr());
+    Analytics::stop();
     listeners_.clear();
     CacheManager::release();
     if (initialized) {

@@ -119,6 +119,14 @@ public:
     static qmt::util::DVectorPtr getSubNetworkTypes();
     // Null unless the platform describes its connection in five parts or more.
     static lang::DPtr<NetworkConnectionInfo> getNetworkConnectionInfo();
+
+    // Analytics events (analytics_events.cpp): a text of comma-separated name=value items,
+    // or a table, turned into pairs for the analytics facade. A null or empty name sends nothing.
+    static void logEvent(const lang::DStringPtr& name, const lang::DStringPtr& text);
+    static void logEventTable(const lang::DStringPtr& name, const qmt::util::DHashtablePtr& table);
+    // The SDK's own warnings, as the event "debug".
+    static void log(int32_t level, const lang::DStringPtr& tag, const lang::DStringPtr& message);
+    static lang::DStringPtr getLogLevelName(int32_t level);
 };
 
 // "connected;type;type name;subtype;subtype name" as the platform describes it.
