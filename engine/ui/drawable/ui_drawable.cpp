@@ -1,9 +1,11 @@
 #include "engine/ui/drawable/ui_drawable.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/font/gx_font.h"
 #include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/render/ui_render.h"
@@ -65,6 +67,8 @@ int32_t SplitAxis(int32_t pos, int32_t len, int32_t border, int32_t borderUV, in
 
 const char* const kImageAnimated[] = {"texture", "material", "uv0", "uv1"};
 const char* const kBorderAnimated[] = {"texture", "material", "uv0", "uv1", "border"};
+const char* const kTextAnimated[] = {"font", "caption", "alignH", "alignV"};
+constexpr int32_t kUnbounded = 32767;
 
 }  // namespace
 
@@ -214,6 +218,157 @@ void CZuUIDrawableBorder::Animate(const ZuUIPropertyApplyContext& context) {
     if (!AnimateImage(context, kBorderAnimated, 5)) return;
     CZuColour keep = colour;
     InitFromProperties(rect, context.locator->CurrentSet());
+    colour = keep;
+}
+
+CZuUIDrawableText::CZuUIDrawableText(CZuVec2 area, CZuPropertySet* set) {
+    InitFromProperties(area, set);
+    colour = ReadColour(set, "textColour", {255, 255, 255, 255});
+}
+
+CZuUIDrawableText::CZuUIDrawableText(CZuGxFont* f, const char* text, CZuVec2 area, int32_t h, int32_t v, bool one)
+    : caption(text) {
+    SetText(area, f, h, v, one);
+}
+
+CZuUIDrawableText::~CZuUIDrawableText() {
+    CZuUIElementBucketScope scope;
+    prepared.Free();
+}
+
+IZuUIDrawable* CZuUIDrawableText::Create(CZuUIElement*, CZuPropertySet* set) {
+    CZuUIElementBucketScope scope;
+    return new CZuUIDrawableText({0, 0}, set);
+}
+
+void CZuUIDrawableText::InitFromProperties(CZuVec2 area, CZuPropertySet* set) {
+    CZuGxFont* f = GetPointer<CZuGxFont>(set, "font", false);
+    // No caption hook is installed, so the caption is always the set's own.
+    CZuPropertyString text;
+    if (set && set->GetPropertyString("caption", &text, true, true)) caption = text;
+    else caption = CZuPropertyString();
+    ZuUIAlignmentH h = kZuUIAlignLeft;
+    bool hasH = set && set->GetPropertyAlignH("alignH", &h, true, true);
+    ZuUIAlignmentV v = kZuUIAlignTop;
+    if (set) set->GetPropertyAlignV("alignV", &v, false, true);
+    bool one = false;
+    if (set) set->GetProperty("oneLine", &one, false, true);
+    SetText(area, f, hasH ? ZuUIAlignmentForText(h) : 3, ZuUIAlignmentForText(v), one);
+}
+
+void CZuUIDrawableText::SetText(CZuVec2 area, CZuGxFont* f, int32_t h, int32_t v, bool one) {
+    pos = {0, 0};
+    colour = {255, 255, 255, 255};
+    font = f;
+    alignH = h;
+    alignV = v;
+    oneLine = one;
+    size = area;
+    LayoutText(&prepared, size, false);
+    MeasureExtents();
+}
+
+void CZuUIDrawableText::SetSize(CZuVec2 s) {
+    size = s;
+    LayoutText(&prepared, size, false);
+    MeasureExtents();
+}
+
+void CZuUIDrawableText::LayoutText(CZuGxFontPreparedData* out, CZuVec2 area, bool narrow) {
+    CZuUIElementBucketScope scope;
+    if (!font) {
+        out->Clear();
+        return;
+    }
+    ZuGxFontResetState();
+    ZuGxFontState& st = ZuGxFontGetState();
+    st.font = font;
+    st.x = st.y = 0;
+    st.width = int16_t(std::min(area.x, kUnbounded));
+    st.height = int16_t(std::min(area.y, kUnbounded));
+    st.alignH = alignH;
+    st.alignV = alignV;
+    if (oneLine) {
+        st.flags |= kZuGxTextCutAtNewLine;
+        if (narrow) st.flags |= kZuGxTextWholeWords;
+    }
+    ZuGxFontPrepareText(out, caption.Text(), -1);
+    ZuGxFontResetState();
+}
+
+void CZuUIDrawableText::MeasureExtents() {
+    CZuGxFontPreparedData scratch;
+    LayoutText(&scratch, {0, kUnbounded}, true);
+    minSize = {scratch.width, scratch.height};
+    LayoutText(&scratch, {kUnbounded, kUnbounded}, false);
+    naturalSize = {scratch.width, scratch.height};
+    CZuUIElementBucketScope scope;
+    scratch.Free();
+}
+
+void CZuUIDrawableText::Measure(CZuVec2* out, CZuVec2 available) {
+    if (minSize.x >= available.x) {
+        *out = minSize;
+    } else if (prepared.width == available.x && prepared.height == available.y) {
+        *out = available;
+    } else if (available.x < naturalSize.x) {
+        CZuGxFontPreparedData scratch;
+        LayoutText(&scratch, available, false);
+        *out = {available.x, scratch.height};
+        CZuUIElementBucketScope scope;
+        scratch.Free();
+    } else {
+        *out = naturalSize;
+    }
+}
+
+void CZuUIDrawableText::Render(ZuUIRenderContext* context) {
+    if (font) context->AddText(&prepared, pos, colour, false);
+}
+
+void CZuUIDrawableText::DebugRender(ZuUIDebugRect* renderer) {
+    renderer->Draw(CZuUIRect(pos, size), false, 0);
+    CZuUIRect caret;
+    GetCharRect(&caret, -1);
+    renderer->DrawCaret(caret);
+}
+
+void CZuUIDrawableText::GetRect(CZuUIRect* out) { *out = ZuUITextBounds(prepared, pos); }
+
+void CZuUIDrawableText::GetCharRect(CZuUIRect* out, int32_t index) {
+    if (index >= 0 && index < int32_t(prepared.chars.Size())) {
+        CZuGxFontPreparedData::Rect r = prepared.GetCharRect(index);
+        *out = CZuUIRect(r.x + pos.x, r.y + pos.y, r.width, r.height);
+        return;
+    }
+    int32_t lines = prepared.GetNumLines();
+    int32_t lineHeight = font ? font->lineHeight : 0;
+    int32_t dx = 0, dy = 0;
+    if (alignH != 0) {
+        dx = size.x;
+        if (lines > 0) {
+            const ZuGxFontChar& first = prepared.chars[uint32_t(prepared.GetLineFirstChar(lines - 1))];
+            const ZuGxFontChar& last = prepared.chars[uint32_t(prepared.GetLineLastChar(lines - 1))];
+            dx -= last.x + last.advance - first.x;
+        }
+        if (alignH == 1) dx /= 2;
+    }
+    if (alignV != 0) {
+        dy = size.y - (lines == 0 ? lineHeight : prepared.height);
+        if (alignV == 1) dy /= 2;
+    }
+    *out = CZuUIRect(prepared.endX + dx + pos.x, prepared.endY + dy + pos.y, 0, lineHeight);
+}
+
+void CZuUIDrawableText::Animate(const ZuUIPropertyApplyContext& context) {
+    CZuPropertySet* set = context.locator ? context.locator->CurrentSet() : nullptr;
+    if (!set) return;
+    if (HasOwn(set, "textColour")) colour = ReadColour(set, "textColour", colour);
+    bool changed = false;
+    for (const char* name : kTextAnimated) changed = changed || HasOwn(set, name);
+    if (!changed) return;
+    CZuColour keep = colour;
+    InitFromProperties(size, set);
     colour = keep;
 }
 

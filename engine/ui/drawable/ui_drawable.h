@@ -6,10 +6,13 @@
 #include <cstdint>
 
 #include "engine/core/geom/geom.h"
+#include "engine/gx/font/gx_font_text.h"
 #include "engine/ui/geometry/ui_rect.h"
+#include "engine/ui/property/property_values.h"
 
 namespace zu {
 
+class CZuGxFont;
 class CZuMaterial;
 class CZuPropertySet;
 class CZuTexture;
@@ -100,6 +103,47 @@ public:
     int16_t centreSpan[2] = {0, 0};
     CZuSVec2 borderUV{0, 0};
     bool shrinkDontCrop = false;
+};
+
+class CZuUIDrawableText : public IZuUIDrawable {
+public:
+    CZuUIDrawableText(CZuVec2 size, CZuPropertySet* set);
+    CZuUIDrawableText(CZuGxFont* font, const char* caption, CZuVec2 size, int32_t alignH, int32_t alignV, bool oneLine);
+    ~CZuUIDrawableText() override;
+    static IZuUIDrawable* Create(CZuUIElement* owner, CZuPropertySet* set);
+
+    void Render(ZuUIRenderContext* context) override;
+    void DebugRender(ZuUIDebugRect* renderer) override;
+    void Measure(CZuVec2* out, CZuVec2 available) override;
+    void Animate(const ZuUIPropertyApplyContext& context) override;
+    void SetPos(CZuVec2 p) override { pos = p; }
+    void SetSize(CZuVec2 s) override;
+    void SetColour(CZuColour c) override { colour = c; }
+    CZuVec2 GetPos() override { return pos; }
+    CZuVec2 GetSize() override { return size; }
+    CZuColour GetColour() override { return colour; }
+    void GetRect(CZuUIRect* out) override;
+    // A character's rectangle; past the text (or before it) the caret after the text.
+    virtual void GetCharRect(CZuUIRect* out, int32_t index);
+
+    void InitFromProperties(CZuVec2 area, CZuPropertySet* set);
+    // alignH and alignV are the text layer's codes.
+    void SetText(CZuVec2 area, CZuGxFont* font, int32_t alignH, int32_t alignV, bool oneLine);
+
+    CZuPropertyString caption;
+    CZuGxFont* font = nullptr;
+    int32_t alignH = 3, alignV = 0;
+    bool oneLine = false;
+    CZuVec2 pos{0, 0};
+    CZuColour colour{255, 255, 255, 255};
+    CZuGxFontPreparedData prepared;
+    CZuVec2 size{0, 0};
+    CZuVec2 minSize{0, 0};      // laid out at width 0
+    CZuVec2 naturalSize{0, 0};  // laid out without a width limit
+
+private:
+    void LayoutText(CZuGxFontPreparedData* out, CZuVec2 area, bool narrow);
+    void MeasureExtents();
 };
 
 }  // namespace zu

@@ -7,6 +7,7 @@
 #include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/style/drawable_registry.h"
+#include "tests/engine/ui/render/two_page_font.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace zu::test {
@@ -123,6 +124,86 @@ TEST_F(UIDrawable, KindsComeFromTheFactory) {
     set.SetPropertyUInt32("drawableType", ZuStringHash("border"));
     std::unique_ptr<IZuUIDrawable> named(ZuUICreateDrawable(nullptr, &set, "image"));
     EXPECT_NE(dynamic_cast<CZuUIDrawableBorder*>(named.get()), nullptr);
+}
+
+class UIDrawableText : public UIDrawable {
+protected:
+    void SetUp() override {
+        UIDrawable::SetUp();
+        font_ = TwoPageFont();
+    }
+    void TearDown() override {
+        font_.reset();
+        UIDrawable::TearDown();
+    }
+    std::unique_ptr<CZuGxFont> font_;
+};
+
+TEST_F(UIDrawableText, AlignmentCodesAndCaptionComeFromTheSet) {
+    CZuPropertySet set;
+    set.SetProperty("font", CZuPropertyPtr<CZuGxFont>{font_.get(), 0});
+    set.SetProperty("caption", CZuPropertyString("abcd"));
+    set.SetPropertyColour("textColour", {1, 2, 3, 4});
+    CZuUIDrawableText absent({100, 20}, &set);
+    EXPECT_EQ(absent.alignH, 3);  // the text layer's default, not left
+    EXPECT_EQ(absent.alignV, 0);
+    EXPECT_STREQ(absent.caption.Text(), "abcd");
+    EXPECT_EQ(absent.GetColour(), (CZuColour{1, 2, 3, 4}));
+    set.SetPropertyAlignH("alignH", kZuUIAlignCentre);
+    set.SetPropertyAlignV("alignV", kZuUIAlignBottom);
+    CZuUIDrawableText given({100, 20}, &set);
+    EXPECT_EQ(given.alignH, 1);
+    EXPECT_EQ(given.alignV, 2);
+}
+
+TEST_F(UIDrawableText, MeasureRules) {
+    CZuUIDrawableText text(font_.get(), "abcd abcd", {200, 50}, 0, 0, false);
+    // Without oneLine the narrowest layout breaks between any characters.
+    EXPECT_EQ(text.minSize.x, 8);
+    ASSERT_GT(text.naturalSize.x, 64);
+    EXPECT_EQ(text.naturalSize.y, 10);
+    struct Case {
+        const char* name;
+        CZuVec2 available, expected;
+    } cases[] = {
+        {"narrower than the narrowest layout gives it", {5, 50}, text.minSize},
+        {"between the widths takes the width and wraps", {40, 50}, {40, 20}},
+        {"wider than the text gives the natural size", {500, 50}, text.naturalSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZuVec2 out;
+        text.Measure(&out, c.available);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST_F(UIDrawableText, CaretFollowsTheTextAndMovesWithPos) {
+    CZuUIDrawableText text(font_.get(), "ab", {100, 20}, 0, 0, true);
+    text.SetPos({5, 7});
+    CZuUIRect caret, second;
+    text.GetCharRect(&caret, -1);
+    text.GetCharRect(&second, 1);
+    EXPECT_EQ(caret.w, 0);
+    EXPECT_EQ(caret.h, 10);
+    EXPECT_EQ(caret.x, 5 + 16);
+    EXPECT_EQ(caret.y, 7 + text.prepared.endY);
+    EXPECT_EQ(second.x, 5 + 8);
+    EXPECT_EQ(second.w, 8);
+    text.GetCharRect(&caret, 2);  // one past the end is the caret too
+    EXPECT_EQ(caret.x, 5 + 16);
+}
+
+TEST_F(UIDrawableText, WithoutFontNothingIsLaidOut) {
+    CZuPropertySet set;
+    set.SetProperty("caption", CZuPropertyString("abcd"));
+    std::unique_ptr<IZuUIDrawable> text(ZuUICreateDrawable(nullptr, &set, "text"));
+    auto* t = dynamic_cast<CZuUIDrawableText*>(text.get());
+    ASSERT_NE(t, nullptr);
+    CZuVec2 out{1, 1};
+    t->Measure(&out, {100, 100});
+    EXPECT_EQ(out, (CZuVec2{0, 0}));
+    EXPECT_EQ(t->prepared.chars.Size(), 0u);
 }
 
 }  // namespace
