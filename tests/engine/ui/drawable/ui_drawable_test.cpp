@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/font/gx_font_tt.h"
 #include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/style/drawable_registry.h"
@@ -204,6 +205,27 @@ TEST_F(UIDrawableText, WithoutFontNothingIsLaidOut) {
     t->Measure(&out, {100, 100});
     EXPECT_EQ(out, (CZuVec2{0, 0}));
     EXPECT_EQ(t->prepared.chars.Size(), 0u);
+}
+
+TEST_F(UIDrawable, TrueTypeCaptionWrapsWhereItNoLongerFits) {
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    CZuGxFontTTFont tt;
+    tt.SetPath(path);
+    CZuGxFont font;
+    font.ttFont = &tt;
+    font.pointSize = 12;
+    font.InitTrueType();
+    ASSERT_GT(font.lineHeight, 0);
+    CZuUIDrawableText text(&font, "Hello world", {400, 100}, 0, 0, false);
+    EXPECT_EQ(text.naturalSize.y, font.lineHeight);
+    EXPECT_GT(text.naturalSize.x, 40);
+    EXPECT_LT(text.minSize.x, text.naturalSize.x);
+    EXPECT_GT(text.minSize.y, text.naturalSize.y);
+    CZuVec2 out;
+    text.Measure(&out, {text.naturalSize.x, 100});
+    EXPECT_EQ(out, text.naturalSize);
+    text.Measure(&out, {text.naturalSize.x - 1, 100});
+    EXPECT_EQ(out, (CZuVec2{text.naturalSize.x - 1, 2 * font.lineHeight}));
 }
 
 }  // namespace
