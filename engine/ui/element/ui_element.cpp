@@ -5,6 +5,9 @@
 
 #include "engine/core/resources/res_group.h"
 #include "engine/core/serial/serialise.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_texture.h"
+#include "engine/gx/font/gx_font.h"
 #include "engine/ui/element/element_binding.h"
 #include "engine/ui/element/element_host.h"
 #include "engine/ui/focus/focus_handler.h"
@@ -678,6 +681,33 @@ void CZuUIElement::SetSizeHint(CZuVec2 v) {
 void CZuUIElement::SetStyle(const CZuUIStyle& style) {
     properties_.SetStyle(style);
     NotifyPropertyChanged(0);
+}
+
+bool CZuUIElement::SetPropertyFont(const char* name, CZuGxFont* font) {
+    return SetPropertyNotify(name, CZuPropertyPtr<CZuGxFont>{font, 0});
+}
+
+bool CZuUIElement::SetPropertyMaterial(const char* name, CZuMaterial* material) {
+    return SetPropertyNotify(name, CZuPropertyPtr<CZuMaterial>{material, 0});
+}
+
+bool CZuUIElement::SetPropertyTexture(const char* name, CZuTexture* texture) {
+    return SetPropertyNotify(name, CZuPropertyPtr<CZuTexture>{texture, 0});
+}
+
+CZuPropertySet* CZuUIElement::GetInlineStyle(const char* name) {
+    CZuUIStyle style;
+    bool changed = false;
+    if (!properties_.GetProperty(name, &style, true, false)) {
+        properties_.GetProperty(name, &style, true, true);
+        changed = true;
+    }
+    if (!style.HasInline()) {
+        style.MakeInline();
+        changed = true;
+    }
+    if (changed) properties_.SetProperty(name, style);
+    return style.GetInlineSet();
 }
 
 void CZuUIElement::NotifyPropertyChanged(uint32_t nameHash) {

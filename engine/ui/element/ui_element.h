@@ -221,6 +221,20 @@ public:
     bool GetPropertyVec2(const char* name, CZuVec2* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     bool GetPropertyBool(const char* name, bool* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     bool GetPropertyInt32(const char* name, int32_t* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    // Writes into the element's own set; a change reaches OnPropertyChanged while active.
+    template <typename T>
+    bool SetPropertyNotify(const char* name, const T& value) {
+        bool changed = properties_.SetProperty(name, value);
+        if (changed) NotifyPropertyChanged(ZuStringHash(name));
+        return changed;
+    }
+    bool SetPropertyString(const char* name, const char* text) { return SetPropertyNotify(name, CZuPropertyString(text)); }
+    bool SetPropertyFont(const char* name, CZuGxFont* font);
+    bool SetPropertyMaterial(const char* name, CZuMaterial* material);
+    bool SetPropertyTexture(const char* name, CZuTexture* texture);
+    // The inline set of the style property name, made the element's own (copied from the
+    // parents, made inline) first when needed, for the caller to edit.
+    CZuPropertySet* GetInlineStyle(const char* name);
 
     // Signals.
     void AddSignalHandler(const char* signalName, const char* handlerName, const char* ownerName, bool matchClass);

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/gx/core/gx_texture.h"
+#include "tests/engine/ui/element/element_fixture.h"
+
+namespace zu::test {
+namespace {
+
+class ChangeProbe : public CZuUIElement {
+public:
+    void OnPropertyChanged(uint32_t nameHash) override {
+        changes.push_back(nameHash);
+        CZuUIElement::OnPropertyChanged(nameHash);
+    }
+    std::vector<uint32_t> changes;
+};
+
+TEST_F(ElementTest, TypedSettersNotifyOnlyOnChangeWhileActive) {
+    auto probe = std::make_unique<ChangeProbe>();
+    EXPECT_TRUE(probe->SetPropertyString("caption", "idle"));
+    EXPECT_TRUE(probe->changes.empty());  // not active yet
+    probe->SetActive(true);
+    probe->changes.clear();
+    EXPECT_FALSE(probe->SetPropertyString("caption", "idle"));
+    EXPECT_TRUE(probe->SetPropertyString("caption", "busy"));
+    CZuTexture texture;
+    EXPECT_TRUE(probe->SetPropertyTexture("texture", &texture));
+    EXPECT_FALSE(probe->SetPropertyTexture("texture", &texture));
+    EXPECT_EQ(probe->changes, (std::vector<uint32_t>{ZuStringHash("caption"), ZuStringHash("texture")}));
+    probe->SetActive(false);
+}
+
+TEST_F(ElementTest, InlineStyleIsMadeOwnAndInlineOnce) {
+    std::unique_ptr<CZuUIElement> e(Named("button"));
+    CZuPropertySet* first = e->GetInlineStyle("buttonUp");
+    ASSERT_NE(first, nullptr);
+    first->SetPropertyColour("imageColour", {1, 2, 3, 4});
+    CZuPropertySet* again = e->GetInlineStyle("buttonUp");
+    EXPECT_EQ(again, first);
+    CZuUIStyle style;
+    ASSERT_TRUE(e->Properties().GetProperty("buttonUp", &style, true, false));
+    EXPECT_EQ(style.GetInlineSet(), first);
+}
+
+}  // namespace
+}  // namespace zu::test
