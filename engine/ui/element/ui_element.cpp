@@ -710,6 +710,52 @@ CZuPropertySet* CZuUIElement::GetInlineStyle(const char* name) {
     return style.GetInlineSet();
 }
 
+namespace {
+// The element's own list, else a private copy of the one its parents hold.
+CZuUIStyleList ReadStyleList(CZuUIPropertySet& set, const char* name, bool searchParents) {
+    CZuUIStyleList list;
+    if (set.GetProperty(name, &list, true, false)) return list;
+    if (searchParents && set.GetProperty(name, &list, true, true)) return list.DeepCopy();
+    return CZuUIStyleList();
+}
+
+void PadStyleList(CZuUIStyleList* list, uint32_t count) {
+    while (list->Size() < count) list->Append(CZuUIStyle());
+}
+}  // namespace
+
+CZuPropertySet* CZuUIElement::GetStyleListEntry(const char* name, uint32_t index, bool searchParents) {
+    CZuUIStyleList list = ReadStyleList(properties_, name, searchParents);
+    bool changed = false;
+    if (index < list.Size()) {
+        if (!list.Get(index)->HasInline()) {
+            list.GetMutable(index)->MakeInline();
+            changed = true;
+        }
+    } else {
+        PadStyleList(&list, index);
+        CZuUIStyle made;
+        made.MakeInline();
+        list.Append(made);
+        changed = true;
+    }
+    CZuUIStyle entry = *list.Get(index);  // shares the entry's inline set
+    if (changed) properties_.SetProperty(name, list);
+    return entry.GetInlineSet();
+}
+
+void CZuUIElement::SetStyleListEntry(const char* name, uint32_t index, const CZuUIStyle& style, bool searchParents) {
+    CZuUIStyleList list = ReadStyleList(properties_, name, searchParents);
+    if (index < list.Size()) {
+        *list.GetMutable(index) = style;
+    } else {
+        PadStyleList(&list, index);
+        list.Append(style);
+    }
+    properties_.SetProperty(name, list);
+    NotifyPropertyChanged(ZuStringHash(name));
+}
+
 void CZuUIElement::NotifyPropertyChanged(uint32_t nameHash) {
     if (IsActive() && !IsActivating()) OnPropertyChanged(nameHash);
 }

@@ -235,6 +235,10 @@ public:
     // The inline set of the style property name, made the element's own (copied from the
     // parents, made inline) first when needed, for the caller to edit.
     CZuPropertySet* GetInlineStyle(const char* name);
+    // The inline set of entry index of the style-list property name, padding the list with
+    // empty styles up to it; a changed list is written to the element's own set.
+    CZuPropertySet* GetStyleListEntry(const char* name, uint32_t index, bool searchParents);
+    void SetStyleListEntry(const char* name, uint32_t index, const CZuUIStyle& style, bool searchParents);
 
     // Signals.
     void AddSignalHandler(const char* signalName, const char* handlerName, const char* ownerName, bool matchClass);

@@ -45,5 +45,26 @@ TEST_F(ElementTest, InlineStyleIsMadeOwnAndInlineOnce) {
     EXPECT_EQ(style.GetInlineSet(), first);
 }
 
+TEST_F(ElementTest, StyleListEntriesArePaddedAndMadeInline) {
+    auto probe = std::make_unique<ChangeProbe>();
+    CZuPropertySet* third = probe->GetStyleListEntry("buttonStyles", 2, true);
+    ASSERT_NE(third, nullptr);
+    CZuUIStyleList list;
+    ASSERT_TRUE(probe->Properties().GetProperty("buttonStyles", &list, true, false));
+    ASSERT_EQ(list.Size(), 3u);
+    EXPECT_FALSE(list.Get(0)->IsSet());  // padding
+    EXPECT_EQ(list.GetMutable(2)->GetInlineSet(), third);
+    EXPECT_EQ(probe->GetStyleListEntry("buttonStyles", 2, true), third);  // already inline: kept
+
+    probe->SetActive(true);
+    probe->changes.clear();
+    probe->SetStyleListEntry("buttonStyles", 4, CZuUIStyle("named"), false);
+    ASSERT_TRUE(probe->Properties().GetProperty("buttonStyles", &list, true, false));
+    EXPECT_EQ(list.Size(), 5u);
+    EXPECT_EQ(*list.Get(4), CZuUIStyle("named"));
+    EXPECT_EQ(probe->changes, (std::vector<uint32_t>{ZuStringHash("buttonStyles")}));
+    probe->SetActive(false);
+}
+
 }  // namespace
 }  // namespace zu::test
