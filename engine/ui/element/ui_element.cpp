@@ -683,6 +683,28 @@ void CZuUIElement::SetStyle(const CZuUIStyle& style) {
     NotifyPropertyChanged(0);
 }
 
+namespace {
+template <typename C>
+bool ReadPointer(CZuUIElement* e, const char* name, C** out, bool useDefine) {
+    CZuPropertyPtr<C> p;
+    if (!e->GetProperty(name, &p, useDefine)) return false;
+    *out = dynamic_cast<C*>(p.object);
+    return true;
+}
+}  // namespace
+
+bool CZuUIElement::GetPropertyFont(const char* name, CZuGxFont** out, bool useDefine) {
+    return ReadPointer(this, name, out, useDefine);
+}
+
+bool CZuUIElement::GetPropertyMaterial(const char* name, CZuMaterial** out, bool useDefine) {
+    return ReadPointer(this, name, out, useDefine);
+}
+
+bool CZuUIElement::GetPropertyTexture(const char* name, CZuTexture** out, bool useDefine) {
+    return ReadPointer(this, name, out, useDefine);
+}
+
 bool CZuUIElement::SetPropertyFont(const char* name, CZuGxFont* font) {
     return SetPropertyNotify(name, CZuPropertyPtr<CZuGxFont>{font, 0});
 }

@@ -221,6 +221,12 @@ public:
     bool GetPropertyVec2(const char* name, CZuVec2* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     bool GetPropertyBool(const char* name, bool* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     bool GetPropertyInt32(const char* name, int32_t* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    bool GetPropertyString(const char* name, CZuPropertyString* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    bool GetPropertySVec2(const char* name, CZuSVec2* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    bool GetPropertyFont(const char* name, CZuGxFont** out, bool useDefine);
+    bool GetPropertyMaterial(const char* name, CZuMaterial** out, bool useDefine);
+    bool GetPropertyTexture(const char* name, CZuTexture** out, bool useDefine);
+    bool GetPropertyStyleList(const char* name, CZuUIStyleList* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     // Writes into the element's own set; a change reaches OnPropertyChanged while active.
     template <typename T>
     bool SetPropertyNotify(const char* name, const T& value) {

@@ -30,6 +30,12 @@ TEST_F(ElementTest, TypedSettersNotifyOnlyOnChangeWhileActive) {
     EXPECT_TRUE(probe->SetPropertyTexture("texture", &texture));
     EXPECT_FALSE(probe->SetPropertyTexture("texture", &texture));
     EXPECT_EQ(probe->changes, (std::vector<uint32_t>{ZuStringHash("caption"), ZuStringHash("texture")}));
+    CZuTexture* read = nullptr;
+    EXPECT_TRUE(probe->GetPropertyTexture("texture", &read, false));
+    EXPECT_EQ(read, &texture);
+    CZuPropertyString caption;
+    EXPECT_TRUE(probe->GetPropertyString("caption", &caption, false));
+    EXPECT_STREQ(caption.Text(), "busy");
     probe->SetActive(false);
 }
 
