@@ -4,6 +4,7 @@
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_font_lib.h"
+#include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/element/element_binding.h"
 #include "engine/ui/element/ui_element.h"
 #include "engine/ui/focus/focus_handler.h"

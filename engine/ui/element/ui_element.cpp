@@ -5,6 +5,9 @@
 
 #include "engine/core/resources/res_group.h"
 #include "engine/core/serial/serialise.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_texture.h"
+#include "engine/gx/font/gx_font.h"
 #include "engine/ui/element/element_binding.h"
 #include "engine/ui/element/element_host.h"
 #include "engine/ui/focus/focus_handler.h"
@@ -678,6 +681,101 @@ void CZuUIElement::SetSizeHint(CZuVec2 v) {
 void CZuUIElement::SetStyle(const CZuUIStyle& style) {
     properties_.SetStyle(style);
     NotifyPropertyChanged(0);
+}
+
+namespace {
+template <typename C>
+bool ReadPointer(CZuUIElement* e, const char* name, C** out, bool useDefine) {
+    CZuPropertyPtr<C> p;
+    if (!e->GetProperty(name, &p, useDefine)) return false;
+    *out = dynamic_cast<C*>(p.object);
+    return true;
+}
+}  // namespace
+
+bool CZuUIElement::GetPropertyFont(const char* name, CZuGxFont** out, bool useDefine) {
+    return ReadPointer(this, name, out, useDefine);
+}
+
+bool CZuUIElement::GetPropertyMaterial(const char* name, CZuMaterial** out, bool useDefine) {
+    return ReadPointer(this, name, out, useDefine);
+}
+
+bool CZuUIElement::GetPropertyTexture(const char* name, CZuTexture** out, bool useDefine) {
+    return ReadPointer(this, name, out, useDefine);
+}
+
+bool CZuUIElement::SetPropertyFont(const char* name, CZuGxFont* font) {
+    return SetPropertyNotify(name, CZuPropertyPtr<CZuGxFont>{font, 0});
+}
+
+bool CZuUIElement::SetPropertyMaterial(const char* name, CZuMaterial* material) {
+    return SetPropertyNotify(name, CZuPropertyPtr<CZuMaterial>{material, 0});
+}
+
+bool CZuUIElement::SetPropertyTexture(const char* name, CZuTexture* texture) {
+    return SetPropertyNotify(name, CZuPropertyPtr<CZuTexture>{texture, 0});
+}
+
+CZuPropertySet* CZuUIElement::GetInlineStyle(const char* name) {
+    CZuUIStyle style;
+    bool changed = false;
+    if (!properties_.GetProperty(name, &style, true, false)) {
+        properties_.GetProperty(name, &style, true, true);
+        changed = true;
+    }
+    if (!style.HasInline()) {
+        style.MakeInline();
+        changed = true;
+    }
+    if (changed) properties_.SetProperty(name, style);
+    return style.GetInlineSet();
+}
+
+namespace {
+// The element's own list, else a private copy of the one its parents hold.
+CZuUIStyleList ReadStyleList(CZuUIPropertySet& set, const char* name, bool searchParents) {
+    CZuUIStyleList list;
+    if (set.GetProperty(name, &list, true, false)) return list;
+    if (searchParents && set.GetProperty(name, &list, true, true)) return list.DeepCopy();
+    return CZuUIStyleList();
+}
+
+void PadStyleList(CZuUIStyleList* list, uint32_t count) {
+    while (list->Size() < count) list->Append(CZuUIStyle());
+}
+}  // namespace
+
+CZuPropertySet* CZuUIElement::GetStyleListEntry(const char* name, uint32_t index, bool searchParents) {
+    CZuUIStyleList list = ReadStyleList(properties_, name, searchParents);
+    bool changed = false;
+    if (index < list.Size()) {
+        if (!list.Get(index)->HasInline()) {
+            list.GetMutable(index)->MakeInline();
+            changed = true;
+        }
+    } else {
+        PadStyleList(&list, index);
+        CZuUIStyle made;
+        made.MakeInline();
+        list.Append(made);
+        changed = true;
+    }
+    CZuUIStyle entry = *list.Get(index);  // shares the entry's inline set
+    if (changed) properties_.SetProperty(name, list);
+    return entry.GetInlineSet();
+}
+
+void CZuUIElement::SetStyleListEntry(const char* name, uint32_t index, const CZuUIStyle& style, bool searchParents) {
+    CZuUIStyleList list = ReadStyleList(properties_, name, searchParents);
+    if (index < list.Size()) {
+        *list.GetMutable(index) = style;
+    } else {
+        PadStyleList(&list, index);
+        list.Append(style);
+    }
+    properties_.SetProperty(name, list);
+    NotifyPropertyChanged(ZuStringHash(name));
 }
 
 void CZuUIElement::NotifyPropertyChanged(uint32_t nameHash) {

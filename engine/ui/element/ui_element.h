@@ -221,6 +221,30 @@ public:
     bool GetPropertyVec2(const char* name, CZuVec2* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     bool GetPropertyBool(const char* name, bool* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     bool GetPropertyInt32(const char* name, int32_t* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    bool GetPropertyString(const char* name, CZuPropertyString* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    bool GetPropertySVec2(const char* name, CZuSVec2* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    bool GetPropertyFont(const char* name, CZuGxFont** out, bool useDefine);
+    bool GetPropertyMaterial(const char* name, CZuMaterial** out, bool useDefine);
+    bool GetPropertyTexture(const char* name, CZuTexture** out, bool useDefine);
+    bool GetPropertyStyleList(const char* name, CZuUIStyleList* out, bool useDefine) { return GetProperty(name, out, useDefine); }
+    // Writes into the element's own set; a change reaches OnPropertyChanged while active.
+    template <typename T>
+    bool SetPropertyNotify(const char* name, const T& value) {
+        bool changed = properties_.SetProperty(name, value);
+        if (changed) NotifyPropertyChanged(ZuStringHash(name));
+        return changed;
+    }
+    bool SetPropertyString(const char* name, const char* text) { return SetPropertyNotify(name, CZuPropertyString(text)); }
+    bool SetPropertyFont(const char* name, CZuGxFont* font);
+    bool SetPropertyMaterial(const char* name, CZuMaterial* material);
+    bool SetPropertyTexture(const char* name, CZuTexture* texture);
+    // The inline set of the style property name, made the element's own (copied from the
+    // parents, made inline) first when needed, for the caller to edit.
+    CZuPropertySet* GetInlineStyle(const char* name);
+    // The inline set of entry index of the style-list property name, padding the list with
+    // empty styles up to it; a changed list is written to the element's own set.
+    CZuPropertySet* GetStyleListEntry(const char* name, uint32_t index, bool searchParents);
+    void SetStyleListEntry(const char* name, uint32_t index, const CZuUIStyle& style, bool searchParents);
 
     // Signals.
     void AddSignalHandler(const char* signalName, const char* handlerName, const char* ownerName, bool matchClass);

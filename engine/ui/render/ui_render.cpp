@@ -642,14 +642,22 @@ CZuSVec2 ZuUIGetImageSize(CZuMaterial* image) {
     return OwnTextureSize(image);
 }
 
-ZuUIImagePlacement ZuUIGetImagePlacement(CZuMaterial* image) {
+CZuMaterial* ZuUIResolveImage(CZuMaterial* image, ZuUIImagePlacement* at) {
     ZuResPartRect r{};
     if (CZuMaterial* page = FindImageRegion(image, &r)) {
         CZuSVec2 s = ZuUIGetTextureSize(page);
-        return {int16_t(s.x * r.x >> 12), int16_t(s.y * r.y >> 12), s.x, s.y};
+        *at = {int16_t(s.x * r.x >> 12), int16_t(s.y * r.y >> 12), s.x, s.y};
+        return page;
     }
     CZuSVec2 s = OwnTextureSize(image);
-    return {0, 0, s.x, s.y};
+    *at = {0, 0, s.x, s.y};
+    return image;
+}
+
+ZuUIImagePlacement ZuUIGetImagePlacement(CZuMaterial* image) {
+    ZuUIImagePlacement at;
+    ZuUIResolveImage(image, &at);
+    return at;
 }
 
 CZuSVec2 ZuUIImageUV(CZuVec2 p, const ZuUIImagePlacement& at, bool fromOrigin) {

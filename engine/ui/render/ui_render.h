@@ -104,6 +104,8 @@ struct ZuUIImagePlacement {
     int16_t x, y, w, h;  // origin in the texture, then the texture's size
 };
 ZuUIImagePlacement ZuUIGetImagePlacement(CZuMaterial* image);
+// The material to bind for image (its atlas page, else image itself) and where image lies in it.
+CZuMaterial* ZuUIResolveImage(CZuMaterial* image, ZuUIImagePlacement* at);
 // p (pixels, optionally from the placement's origin) as 12-bit texture coordinates.
 CZuSVec2 ZuUIImageUV(CZuVec2 p, const ZuUIImagePlacement& at, bool fromOrigin);
 

@@ -12,6 +12,7 @@
 #include "engine/gx/font/gx_font_text.h"
 #include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/render/ui_render.h"
+#include "tests/engine/ui/render/two_page_font.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace zu::test {
@@ -263,30 +264,6 @@ TEST(UIColour, ModulateAppliesTheFirstOperand) {
     EXPECT_EQ(CZuColour::Modulate({0, 255, 127, 255}, {200, 200, 200, 10}), (CZuColour{0, 200, 100, 10}));
 }
 
-// Two pages: 'A' to 'D' on the first, 'a' to 'd' on the second; glyphs 8 wide, lines 10
-// high, each glyph 512 wide in its page and the line 1024 high.
-std::unique_ptr<CZuGxFont> TwoPageFont() {
-    auto font = std::make_unique<CZuGxFont>();
-    font->lineHeight = 10;
-    auto* map = new CZuGxFontRangeMap();
-    for (const char* run : {"ABCD", "abcd"}) {
-        for (int i = 0; i < 4; ++i) {
-            ZuGxFontGlyph g;
-            g.advance = 8;
-            g.a = 512;
-            g.b = uint16_t(512 * i);
-            map->Add(uint32_t(run[i]), uint16_t(font->glyphs.PushBack(g)));
-        }
-        ZuGxFontPage page;
-        page.material = new CZuMaterial();
-        page.endGlyph = uint16_t(font->glyphs.Size());
-        page.glyphHeight = 1024;
-        font->pages.PushBack(page);
-    }
-    font->charMap = map;
-    font->AddBlankGlyph();
-    return font;
-}
 
 class UIText : public UIRender {
 protected:

@@ -219,6 +219,9 @@ IZuUIDrawable* MakeImage(CZuUIElement*, CZuPropertySet*) {
 const char* Kind(IZuUIDrawable* d) { return d ? reinterpret_cast<TestDrawable*>(d)->kind : "none"; }
 
 TEST_F(Style, DrawableKindComesFromTheSetElseTheDefault) {
+    // A registry of stand-ins only, in place of the library's own kinds.
+    ZuUIDestroyDrawableRegistry();
+    ZuUICreateDrawableRegistry();
     ZuUIRegisterDrawableType("border", &MakeBorder);
     ZuUIRegisterDrawableType("image", &MakeImage);
     CZuUIPropertySet* typed = UISet("typed");
