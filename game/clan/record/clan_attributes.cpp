@@ -179,6 +179,9 @@ public:
         case 10:
             if (c.IsPlayer()) c.SetFirstSeat(vp);
             else if (vp == 0) c.RemoveFirstSeatPerson();
+            // Another clan's chief is renamed by the text; a bare number names nobody.
+            else if (acc.HasText())
+                if (CPerson* chief = c.Person(c.EnsureChief())) chief->SetName(acc.OwnText());
             break;
         case 15: c.SetChildTotal(vp); break;
         case 17: c.SetCrafters(vp); break;

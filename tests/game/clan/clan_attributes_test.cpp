@@ -82,6 +82,12 @@ TEST_F(ClanTest, ClanAttributeLoadsReadTheClan) {
     const CScriptValue chief = Load(10, 1);
     EXPECT_EQ(chief.PersonIndex(), c.EnsureChief());
     EXPECT_EQ(chief.OwnText(), c.Person(c.EnsureChief())->name);
+
+    ScriptAccumulator = CScriptValue(3, 0);  // a chief reference: its name goes to the chief
+    ScriptAccumulator.SetText("Hendrik");
+    ScriptStoreAccumulator(Word(10, 1));
+    EXPECT_EQ(c.Person(c.EnsureChief())->name, "Hendrik");
+    EXPECT_EQ(Load(10, 1).OwnText(), "Hendrik");
 }
 
 TEST_F(ClanTest, ClanIndicesOutsideTheWorldReachNothing) {
