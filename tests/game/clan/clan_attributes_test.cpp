@@ -2,6 +2,7 @@
 // model, with the limits stores apply.
 #include <string>
 
+#include "game/clan/record/tribe.h"
 #include "tests/game/clan/clan_fixture.h"
 
 using clan_test::ClanTest;
@@ -134,4 +135,27 @@ TEST_F(ClanTest, PersonAttributesOfThePlayersPeople) {
     ScriptVars[3] = PersonRef(9999, 0);  // no such person
     EXPECT_FALSE(Load(93, 3).IsTrue());
     Store(93, 3, 5);
+}
+
+TEST_F(ClanTest, TribeAttributesAndSets) {
+    MakeWorld(6);
+    CTribe* t = new CTribe("Ord");
+    t->AddClan(3);
+    t->AddClan(4);
+    ScriptVars[4] = CScriptValue(kScriptTribeTag << 16 | t->id, 0);
+    EXPECT_STREQ(Load(1, 4).Text(), "an");
+    EXPECT_EQ(Load(56, 4).OwnText(), "Ord");
+    EXPECT_EQ(Load(106, 4).ToDouble(), 2);
+    EXPECT_EQ(Load(105, 4).ClanIndex(), t->kingClan);
+    Store(5, 4, -12.5);
+    EXPECT_EQ(t->scriptValue, -13);
+    EXPECT_EQ(Load(5, 4).ToDouble(), -13);
+    EXPECT_EQ(Load(67, 4).TribeIndex(), t->id);
+
+    ScriptVars[5].Clear();
+    for (int c : {2, 3, 5}) ScriptVars[5].AddClan(c);
+    EXPECT_EQ(Load(106, 5).ToDouble(), 3);
+    EXPECT_FALSE(Load(56, 5).IsTrue());  // a set has no other attributes
+    ScriptVars[0] = ScriptVars[5];  // a set in variable 0 is no longer the player
+    EXPECT_EQ(Load(107, 0).ToDouble(), 3);
 }
