@@ -1,0 +1,58 @@
+// The scene code's clan sets on a small world: builders and filters through the interpreter.
+#include <vector>
+
+#include "game/clan/flow/scene_flow_link.h"
+#include "tests/game/clan/clan_fixture.h"
+
+using clan_test::ClanTest;
+
+namespace {
+
+// Runs one built-in word (with a variable operand where given) and gives the clans it leaves.
+std::vector<int> Clans(std::vector<uint16_t> code) {
+    CSceneInterpreter interp;
+    interp.SetCode(code.data(), code.size());
+    interp.EvalExpression(0);
+    std::vector<int> clans;
+    CScriptValue acc = ScriptAccumulator;
+    const int n = acc.CountMembers();
+    for (int k = 1; k <= n; ++k) clans.push_back(acc.Member(k) & 0xFFFF);
+    return clans;
+}
+
+}  // namespace
+
+TEST_F(ClanTest, ClanSetBuildersAndFilters) {
+    MakeWorld(6);
+    InstallSceneFlow();
+    CClan& p = *PlayerClan();
+    ClanByIndex(6)->kind = kFactionClanKind;
+    for (int c : {3, 4, 6}) p.Relation(c).contact = 1;
+    p.Relation(4).alliance = 1;
+    p.Relation(3).attitude = -10;
+    p.Relation(6).attitude = 20;
+    p.Relation(6).nearby = true;
+    p.Relation(5).nearby = true;
+
+    using V = std::vector<int>;
+    EXPECT_EQ(Clans({0x685}), (V{2, 3, 4, 5, 6}));
+    EXPECT_EQ(Clans({0x684}), (V{2, 3, 4, 5}));  // no special factions
+    EXPECT_EQ(Clans({0x687}), (V{3, 4, 6}));
+    EXPECT_EQ(Clans({0x686}), (V{3, 4}));
+    EXPECT_EQ(Clans({0x68B}), (V{5}));
+
+    ScriptVars[1].Clear();
+    for (int c : {2, 3, 4, 5, 6}) ScriptVars[1].AddClan(c);
+    const struct {
+        uint16_t opcode;
+        V clans;
+    } filters[] = {{0x6A1, {4}}, {0x6A5, {3}}, {0x6A6, {6}}, {0x6A8, {2, 3, 4}}, {0x6AA, {}}, {0x6AE, {2, 3, 4, 5, 6}}};
+    for (const auto& f : filters) EXPECT_EQ(Clans({f.opcode, 0x4001}), f.clans) << std::hex << f.opcode;
+    EXPECT_EQ(ScriptVars[1].CountMembers(), 5);  // the operand's variable keeps its members
+
+    ScriptVars[2] = ClanReference(4);  // a plain reference acts as a one-member set
+    EXPECT_EQ(Clans({0x6A1, 0x4002}), (V{4}));
+    ScriptVars[3] = CScriptValue();
+    ScriptVars[3].MakeSet();
+    EXPECT_EQ(Clans({0x6A1, 0x4003}), V{});
+}
