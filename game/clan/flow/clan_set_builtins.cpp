@@ -9,6 +9,12 @@ namespace {
 
 using ClanTest = bool (*)(CClan& player, CClan& c);
 
+// The chief's sex, 0 when there is none; other clans get a chief when they have none.
+int ChiefSex(CClan& c) {
+    const CPerson* chief = c.Person(c.EnsureChief());
+    return chief ? chief->sex : 0;
+}
+
 struct SetRule {
     uint16_t opcode;
     ClanTest test;
@@ -40,6 +46,8 @@ constexpr SetRule kFilters[] = {
     {0x6A7, [](CClan& p, CClan& c) { return p.Relation(c.index).resentment != 0; }},
     {0x6A8, [](CClan& p, CClan& c) { return !p.Relation(c.index).nearby; }},
     {0x6AA, [](CClan& p, CClan& c) { return p.Relation(c.index).feud > 0; }},
+    {0x6AB, [](CClan&, CClan& c) { return ChiefSex(c) == 2; }},
+    {0x6AC, [](CClan&, CClan& c) { return ChiefSex(c) == 1; }},
     {0x6AE, [](CClan& p, CClan& c) { return p.Relation(c.index).feud <= 0; }},
     {0x6AF, [](CClan& p, CClan& c) { return p.Relation(c.index).favors > 0; }},
     {0x6B1, [](CClan&, CClan& c) { return c.clanType == 2; }},

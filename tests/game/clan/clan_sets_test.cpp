@@ -50,6 +50,13 @@ TEST_F(ClanTest, ClanSetBuildersAndFilters) {
     for (const auto& f : filters) EXPECT_EQ(Clans({f.opcode, 0x4001}), f.clans) << std::hex << f.opcode;
     EXPECT_EQ(ScriptVars[1].CountMembers(), 5);  // the operand's variable keeps its members
 
+    for (int c : {2, 3, 4, 5, 6}) {
+        CClan& k = *ClanByIndex(c);
+        k.Person(k.EnsureChief())->sex = c % 2 ? 2 : 1;
+    }
+    EXPECT_EQ(Clans({0x6AB, 0x4001}), (V{3, 5}));
+    EXPECT_EQ(Clans({0x6AC, 0x4001}), (V{2, 4, 6}));
+
     ScriptVars[2] = ClanReference(4);  // a plain reference acts as a one-member set
     EXPECT_EQ(Clans({0x6A1, 0x4002}), (V{4}));
     ScriptVars[3] = CScriptValue();
