@@ -1,9 +1,11 @@
 #include "game/clan/flow/clan_set_builtins.h"
 
 #include "game/clan/record/clan.h"
+#include "game/clan/record/tribe.h"
 #include <vector>
 
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/interp/script_loaders.h"
 
 namespace {
 
@@ -104,9 +106,35 @@ uint32_t FilterSet(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     return next;
 }
 
+// A tribe's member clans other than the player's; a tribe that does not exist gives the number 0.
+void TribeMembers(int tribe, bool contactOnly) {
+    CClan* p = PlayerClan();
+    const CTribe* t = TribeById(tribe);
+    if (!p || !t) return ScriptSetInt(0);
+    CScriptValue out = EmptySet();
+    for (const TribeMember& m : t->members)
+        if (m.clan != p->index && m.clan >= 1 && m.clan <= ClanCount() && (!contactOnly || p->Relation(m.clan).contact != 0))
+            out.AddClan(m.clan);
+    ScriptAccumulator = out;
+}
+
+uint32_t TribeWithContact(CSceneInterpreter& interp, uint16_t, uint32_t next) {
+    next = interp.EvalExpression(next);
+    TribeMembers(ScriptAccumulator.ToShort(), true);
+    return next;
+}
+
+uint32_t PlayersTribe(CSceneInterpreter&, uint16_t, uint32_t next) {
+    CClan* p = PlayerClan();
+    TribeMembers(p ? p->tribe : 0, false);
+    return next;
+}
+
 }  // namespace
 
 void InstallClanSetBuiltins() {
+    SetSceneBuiltin(0x688, TribeWithContact);
+    SetSceneBuiltin(0x689, PlayersTribe);
     for (const SetRule& r : kBuilders) SetSceneBuiltin(r.opcode, BuildSet);
     for (const SetRule& r : kFromRelations) SetSceneBuiltin(r.opcode, BuildSet);
     for (const SetRule& r : kFilters) SetSceneBuiltin(r.opcode, FilterSet);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "game/clan/flow/scene_flow_link.h"
+#include "game/clan/record/tribe.h"
 #include "tests/game/clan/clan_fixture.h"
 
 using clan_test::ClanTest;
@@ -56,6 +57,17 @@ TEST_F(ClanTest, ClanSetBuildersAndFilters) {
     }
     EXPECT_EQ(Clans({0x6AB, 0x4001}), (V{3, 5}));
     EXPECT_EQ(Clans({0x6AC, 0x4001}), (V{2, 4, 6}));
+
+    EXPECT_EQ(Clans({0x689}), V{});
+    EXPECT_TRUE(ScriptAccumulator.EqualsInt(0));  // no tribe: the number 0
+    CTribe* t = new CTribe("Ord");
+    for (int16_t c : {1, 2, 3, 4}) t->AddClan(c);
+    EXPECT_EQ(Clans({0x689}), (V{2, 3, 4}));
+    ScriptVars[4].AssignShort(t->id);
+    EXPECT_EQ(Clans({0x688, 0x4004}), (V{3, 4}));  // only those with contact
+    ScriptVars[4].AssignShort(99);
+    Clans({0x688, 0x4004});
+    EXPECT_TRUE(ScriptAccumulator.EqualsInt(0));
 
     ScriptVars[2] = ClanReference(4);  // a plain reference acts as a one-member set
     EXPECT_EQ(Clans({0x6A1, 0x4002}), (V{4}));
