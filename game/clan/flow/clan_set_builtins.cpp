@@ -39,6 +39,7 @@ constexpr SetRule kFromRelations[] = {
     {0x68A, [](CClan& p, CClan& c) { return p.Relation(c.index).adjacent && c.kind != kFactionClanKind; }},
     {0x68B, [](CClan& p, CClan& c) { return p.Relation(c.index).nearby && c.kind != kFactionClanKind; }},
 };
+constexpr uint16_t kNearbyWeakest = 0x6A9;
 constexpr SetRule kFilters[] = {
     {0x6A0, [](CClan&, CClan& c) { return c.keepsThralls; }},
     {0x6A1, [](CClan& p, CClan& c) { return p.Relation(c.index).alliance > 0; }},
@@ -47,6 +48,7 @@ constexpr SetRule kFilters[] = {
     {0x6A6, [](CClan& p, CClan& c) { return p.Relation(c.index).attitude > 0; }},
     {0x6A7, [](CClan& p, CClan& c) { return p.Relation(c.index).resentment != 0; }},
     {0x6A8, [](CClan& p, CClan& c) { return !p.Relation(c.index).nearby; }},
+    {kNearbyWeakest, [](CClan& p, CClan& c) { return p.Relation(c.index).nearby; }},
     {0x6AA, [](CClan& p, CClan& c) { return p.Relation(c.index).feud > 0; }},
     {0x6AB, [](CClan&, CClan& c) { return ChiefSex(c) == 2; }},
     {0x6AC, [](CClan&, CClan& c) { return ChiefSex(c) == 1; }},
@@ -92,16 +94,25 @@ uint32_t BuildSet(CSceneInterpreter&, uint16_t opcode, uint32_t next) {
 uint32_t FilterSet(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     next = interp.EvalExpression(next);
     CScriptValue x = ScriptAccumulator;
-    CScriptValue out = EmptySet();
     CClan* p = PlayerClan();
     const ClanTest test = Find(kFilters, opcode);
+    std::vector<int> kept;
     const int n = x.CountMembers();
     for (int k = 1; p && k <= n; ++k) {
         const int32_t member = x.Member(k);
         if ((member >> 16 & 0xFFFF) != kScriptClanTag) continue;
         const int clan = member & 0xFFFF;
-        if (test(*p, *ClanByIndex(clan))) out.AddClan(clan);
+        if (test(*p, *ClanByIndex(clan))) kept.push_back(clan);
     }
+    // The nearby clans worth a scene: the three weakest.
+    while (opcode == kNearbyWeakest && kept.size() > 3) {
+        auto strongest = kept.begin();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (ClanByIndex(*it)->MilitaryStrength() > ClanByIndex(*strongest)->MilitaryStrength()) strongest = it;
+        kept.erase(strongest);
+    }
+    CScriptValue out = EmptySet();
+    for (int clan : kept) out.AddClan(clan);
     ScriptAccumulator = out;
     return next;
 }

@@ -75,3 +75,17 @@ TEST_F(ClanTest, ClanSetBuildersAndFilters) {
     ScriptVars[3].MakeSet();
     EXPECT_EQ(Clans({0x6A1, 0x4003}), V{});
 }
+
+TEST_F(ClanTest, NearbyClansKeepTheThreeWeakest) {
+    MakeWorld(7);
+    InstallSceneFlow();
+    CClan& p = *PlayerClan();
+    ScriptVars[1].Clear();
+    const int weaponthanes[] = {900, 0, 700, 1000, 200, 800};  // clans 2..7
+    for (int c = 2; c <= 7; ++c) {
+        p.Relation(c).nearby = true;
+        ClanByIndex(c)->weaponthanes.healthy = static_cast<int16_t>(weaponthanes[c - 2]);
+        ScriptVars[1].AddClan(c);
+    }
+    EXPECT_EQ(Clans({0x6A9, 0x4001}), (std::vector<int>{3, 4, 6}));
+}
