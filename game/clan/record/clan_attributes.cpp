@@ -60,6 +60,7 @@ public:
         case 3: acc.AssignText(c.WeaponWord()); break;
         case 4: acc.AssignShort(c.MilitaryStrength()); break;
         case 5: acc.AssignShort(Limit75(rel().attitude)); break;
+        case 6: acc.AssignBool(c.BlessingState(4, 2) == 1); break;
         case 7: acc.AssignBool(c.scriptFlag); break;
         case 8: acc.AssignShort(rel().captivesTaken); break;
         case 9: acc.AssignShort(c.cows); break;
@@ -85,9 +86,11 @@ public:
         case 33: acc.AssignBool(rel().tradeRoute); break;
         case 34: acc.AssignShort(c.horses); break;
         case 35: acc.AssignShort(c.weaponthanes.healthy); break;
+        case 37: acc.AssignShort(c.ActiveBlessingCount(8)); break;
         case 38: acc.AssignBool(c.HasBlessing(8, 3, 1)); break;
         case 39: acc.AssignBool(c.HasBlessing(8, 4, 3)); break;
         case 40: acc.AssignShort(c.hunters.healthy); break;
+        case 42: acc.AssignShort(c.HalfWeaponthanes()); break;
         case 43: acc.AssignBool(rel().nearby); break;
         case 44: acc.AssignShort(c.standing); break;
         case 45: acc.AssignInt(rel().contact); break;
@@ -176,6 +179,9 @@ public:
         case 10:
             if (c.IsPlayer()) c.SetFirstSeat(vp);
             else if (vp == 0) c.RemoveFirstSeatPerson();
+            // Another clan's chief is renamed by the text; a bare number names nobody.
+            else if (acc.HasText())
+                if (CPerson* chief = c.Person(c.EnsureChief())) chief->SetName(acc.OwnText());
             break;
         case 15: c.SetChildTotal(vp); break;
         case 17: c.SetCrafters(vp); break;

@@ -19,6 +19,10 @@ SceneBuiltin g_builtins[0x1000] = {};
 
 void SetSceneBuiltin(uint16_t opcode, SceneBuiltin builtin) { g_builtins[opcode & 0xFFF] = builtin; }
 
+bool HasSceneBuiltin(uint16_t opcode) {
+    return g_builtins[opcode & 0xFFF] != nullptr || CSceneInterpreter::IsValueBuiltin(opcode);
+}
+
 static bool IsOperator(uint16_t w) { return w >= kSceneOperatorFirst && w <= kSceneOperatorLast; }
 static int Precedence(uint16_t op) { return (op >> 4) & 0xF; }
 

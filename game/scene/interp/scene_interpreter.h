@@ -37,10 +37,15 @@ class CSceneInterpreter;
 using SceneBuiltin = uint32_t (*)(CSceneInterpreter& interp, uint16_t opcode, uint32_t next);
 // Opcodes 0x000-0xFFF; nullptr removes the entry.
 void SetSceneBuiltin(uint16_t opcode, SceneBuiltin builtin);
+// True when a built-in opcode (0x600 on) has its effect: registered, or one the interpreter
+// computes itself.
+bool HasSceneBuiltin(uint16_t opcode);
 
 class CSceneInterpreter {
 public:
     CSceneInterpreter();
+    // The built-ins that RunValueBuiltin computes without a registered rule.
+    static bool IsValueBuiltin(uint16_t word);
     // The code is not owned; words at or beyond size read 0xFFFF.
     void SetCode(const uint16_t* code, size_t size) { code_ = code, size_ = size; }
     // The scene that the statements fill (null: they read their operands and do nothing).

@@ -2,6 +2,12 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 
+bool CSceneInterpreter::IsValueBuiltin(uint16_t word) {
+    // Keep in step with the cases below.
+    return word == 0x600 || word == 0x601 || (word >= 0x608 && word <= 0x60E) || word == 0x682 ||
+           word == 0x68D || word == 0x68E || word == 0x745;
+}
+
 uint32_t CSceneInterpreter::RunValueBuiltin(uint16_t word, uint32_t next) {
     switch (word) {
     case 0x600:

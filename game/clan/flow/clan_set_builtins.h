@@ -1,0 +1,4 @@
+// The scene code's sets of clans: who the player knows, its allies, its feuds, and filters on them.
+#pragma once
+
+void InstallClanSetBuiltins();
