@@ -9,7 +9,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image_decode.h"
-#include "tests/engine/core/fake_api.h"
+#include "bench/malloc_heap.h"
 #include "tests/engine/core/image/image_files.h"
 #include "tools/jngwrite/jng_writer.h"
 
@@ -149,16 +149,12 @@ BENCHMARK_CAPTURE(Convert, To565, uint32_t(qmt::microedition::lcdui::kPixelRGB56
 BENCHMARK_CAPTURE(Convert, To5551, uint32_t(qmt::microedition::lcdui::kPixelRGBA5551));
 BENCHMARK(Memcpy);
 
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     zu::test::FakeApi api;
-    api.Set("k7qMallocBase", &HeapAlloc).Set("k7qReallocBase", &HeapRealloc).Set("k7qFreeBase", &HeapFree);
-    api.Bind();
+    bench::BindMallocHeap(api);
     MakePictures();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

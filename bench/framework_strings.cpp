@@ -12,7 +12,7 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
-#include "tests/engine/core/fake_api.h"
+#include "bench/malloc_heap.h"
 
 namespace {
 
@@ -100,9 +100,6 @@ BENCHMARK(U16StringHash);
 BENCHMARK(HashtablePutGet);
 BENCHMARK(UnorderedMapPutGet);
 
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
 
 }  // namespace
 
@@ -110,8 +107,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // The framework's memory over the C heap, as the launcher's heaps would serve it.
     zu::test::FakeApi api;
-    api.Set("k7qMallocBase", &HeapAlloc).Set("k7qReallocBase", &HeapRealloc).Set("k7qFreeBase", &HeapFree);
-    api.Bind();
+    bench::BindMallocHeap(api);
     MakeKeys();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,7 +6,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
-#include "tests/engine/core/fake_api.h"
+#include "bench/malloc_heap.h"
 
 namespace {
 
@@ -30,17 +30,13 @@ void ZlibCrc32(benchmark::State& state) {
 BENCHMARK(SdkCrc32);
 BENCHMARK(ZlibCrc32);
 
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     zu::test::FakeApi api;
-    api.Set("k7qMallocBase", &HeapAlloc).Set("k7qReallocBase", &HeapRealloc).Set("k7qFreeBase", &HeapFree);
-    api.Bind();
+    bench::BindMallocHeap(api);
     g_data = new qmt::lang::DbyteArray(kSize);
     for (int i = 0; i < kSize; ++i) g_data->data()[i] = static_cast<signed char>(i * 131 + (i >> 7));
     CRC32::initTables();

@@ -9,7 +9,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "sdk/core/analytics/src/common/analytics/BKAnalytics/statistic_event.h"
-#include "tests/engine/core/fake_api.h"
+#include "bench/malloc_heap.h"
 
 namespace {
 
@@ -51,9 +51,6 @@ void CJsonPrint(benchmark::State& state) {
 BENCHMARK(StatisticsToJson);
 BENCHMARK(CJsonPrint);
 
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
 
 lang::DStringArrayPtr row(const char16_t* name, const char16_t* value) {
     lang::DStringArrayPtr r(new lang::DStringArray(2));
@@ -67,8 +64,7 @@ lang::DStringArrayPtr row(const char16_t* name, const char16_t* value) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     zu::test::FakeApi api;
-    api.Set("k7qMallocBase", &HeapAlloc).Set("k7qReallocBase", &HeapRealloc).Set("k7qFreeBase", &HeapFree);
-    api.Bind();
+    bench::BindMallocHeap(api);
     for (int i = 0; i < kEvents; ++i) {
         analytics::DStringArray2dPtr pairs(new analytics::DStringArray2d(2));
         pairs.get()->at(0) = row(u"level", u"3");
