@@ -31,6 +31,7 @@ public:
     int Cows() const override { return Player() ? Player()->cows : 0; }
     int Goods() const override { return Player() ? Player()->goods : 0; }
     int Horses() const override { return Player() ? Player()->horses : 0; }
+    bool ShortOfHorses() const override { return Player() && Player()->ShortOfHorses(); }
     int Weaponthanes() const override { return Player() ? Player()->weaponthanes.Total() : 0; }
     int Tribe() const override { return Player() ? Player()->tribe : 0; }
     int Standing() const override { return Player() ? Player()->standing : 0; }

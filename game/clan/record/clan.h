@@ -270,6 +270,10 @@ public:
     bool NeedsWeaponthanes();
     bool HerdIsSmall();
     int16_t FoodNeedUntilHarvest();
+    // Clan tests the counsel, the scene code and the reports share.
+    bool IsOvercrowded();
+    bool HasFewChildren();
+    bool ShortOfHorses() const;
     // Yields of a season (food), and the regrowth of the clans the player does not lead.
     int16_t HarvestYield();
     int16_t HerdYield();

@@ -109,6 +109,21 @@ bool CClan::NeedsWeaponthanes() { return weaponthanes.healthy < 8 || weaponthane
 
 bool CClan::HerdIsSmall() { return HeadCount(*this) > cows * 1.2 || ManureYield() < OxenNeeded(true); }
 
+bool CClan::IsOvercrowded() {
+    // The pasture term wraps at 16 bits and the room is cut to 16 bits, as the clan
+    // screen always compared them.
+    const int16_t grazing = static_cast<int16_t>(static_cast<int>(pasture * 40));
+    const int16_t room = static_cast<int16_t>(static_cast<int>(grazing * 0.1 + fields * 7.2));
+    return HeadCount(*this) >= room;
+}
+
+bool CClan::HasFewChildren() { return ChildCount() * 3 <= HeadCount(*this); }
+
+bool CClan::ShortOfHorses() const {
+    const int riders = weaponthanes.Total() + (nobles.Total() + NobleCount(5)) / 2;
+    return horses <= riders;
+}
+
 int16_t CClan::HarvestEstimate() {
     const double f = fields;
     const double need = HasBlessing(3, 2, 1) ? f * 2.5 / 1.1 : f * 2.5;

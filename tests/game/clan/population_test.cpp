@@ -167,4 +167,28 @@ TEST_F(PopulationTest, ChildrenAndCrafters) {
 }
 
 }  // namespace
+TEST_F(PopulationTest, CrowdingChildrenAndHorses) {
+    // 12 adults, no persons.
+    struct Case {
+        int16_t pasture, fields, children, horses;
+        bool crowded, fewChildren, shortOfHorses;
+    } cases[] = {
+        // room = trunc(pasture*40*0.1 + fields*7.2): 0 + 7 = 7 <= 12 adults.
+        {0, 1, 0, 3, true, true, true},
+        // 40*0.1 + 14.4 = 18 > 16 heads; 4*3 <= 16; riders 2 + 3/2 = 3 < 4 horses.
+        {1, 2, 4, 4, false, true, false},
+        // 19 heads against room 18; 7 * 3 > 19.
+        {1, 2, 7, 3, true, false, true},
+        // pasture*40 wraps at 16 bits: 820*40 = 32800 -> -32736, room cut to 16 bits.
+        {820, 0, 0, 0, true, true, true},
+    };
+    for (const Case& k : cases) {
+        c->pasture = k.pasture, c->fields = k.fields, c->horses = k.horses;
+        c->children[0] = k.children;
+        EXPECT_EQ(c->IsOvercrowded(), k.crowded) << k.pasture << " " << k.fields << " " << k.children;
+        EXPECT_EQ(c->HasFewChildren(), k.fewChildren) << k.children;
+        EXPECT_EQ(c->ShortOfHorses(), k.shortOfHorses) << k.horses;
+    }
+}
+
 }  // namespace clan_test
