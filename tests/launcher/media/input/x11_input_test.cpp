@@ -35,6 +35,7 @@ protected:
     }
     void TearDown() override {
         DeviceCore().applicationRunning = false;
+        UiThreadStop();  // before the windows and the X server go
         Notices().clear();
         X11Test::TearDown();
     }
