@@ -1,6 +1,8 @@
 #include "game/clan/flow/contest_builtins.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
@@ -90,7 +92,9 @@ constexpr VariableBonus kKindVariables[] = {
 bool Owns(const CClan& p, int treasure) { return p.treasures.TreasureOwned(treasure); }
 bool Bears(const CClan& p, int treasure, int person) { return Owns(p, treasure) && p.treasures.Bearer(treasure) == person; }
 
-void RaiseModifier(int n) { ScriptRollModifier = Sat16(ScriptRollModifier + n); }
+// Variables that scenes add can hold any 32-bit value: sums are taken wide and held.
+int64_t Held(int64_t v, int64_t low, int64_t high) { return std::clamp(v, low, high); }
+void RaiseModifier(int64_t n) { ScriptRollModifier = static_cast<int16_t>(Held(ScriptRollModifier + n, INT16_MIN, INT16_MAX)); }
 
 // 1..5 for the five seasons, 6 for Sacred Time.
 int Season() { return (((ScriptGameDate % 11) + 11) % 11) / 2 + 1; }
@@ -101,10 +105,10 @@ void StoreRatedPerson(int16_t id) {
 }
 
 // How many clans stand with ours when the tribe is called on.
-int TribeStrength(CClan& p) {
-    int strength = 1;
+int64_t TribeStrength(CClan& p) {
+    int64_t strength = 1;
     if (const CTribe* t = TribeById(p.tribe)) {
-        strength = static_cast<int>(t->members.size());
+        strength = static_cast<int64_t>(t->members.size());
         if (ClanByIndex(7)->tribe == p.tribe) ++strength;
     }
     strength += ScriptVarGetInt(249);
@@ -113,8 +117,8 @@ int TribeStrength(CClan& p) {
 }
 
 // The ring's best at the key; the one who answers is that person, or anyone fit at home.
-int BestOfClan(CClan& p, const RatingRow* row) {
-    const int rating = row ? (p.*row->best)(-1) : TribeStrength(p);
+int64_t BestOfClan(CClan& p, const RatingRow* row) {
+    const int64_t rating = row ? (p.*row->best)(-1) : TribeStrength(p);
     int16_t who = LastBestPerson();
     if (who == -1) {
         CScriptValue fit;
@@ -130,8 +134,8 @@ bool IsRatingOperand(uint16_t w) {
     return (w & 0xF000) != 0 || (w >= 0x600 && w <= 0x60F) || w == 0x440 || w == kSceneOpenBracket;
 }
 
-int KeyBonus(CClan& p, int key) {
-    int plus = 0;
+int64_t KeyBonus(CClan& p, int key) {
+    int64_t plus = 0;
     for (const TreasureBonus& b : kRatingTreasures)
         if (b.key == key && Owns(p, b.treasure)) plus += b.plus;
     switch (key) {
@@ -180,18 +184,18 @@ uint32_t OurRating(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
         ScriptSetInt(0);
         return next;
     }
-    int rating;
+    int64_t rating;
     if (!named) {
         rating = BestOfClan(*p, row);
     } else if (const int id = ScriptAccumulator.PersonIndex(); id == 0) {
-        rating = static_cast<int16_t>(std::floor(ScriptAccumulator.ToDouble()));
+        rating = static_cast<int16_t>(static_cast<int64_t>(std::floor(ScriptAccumulator.ToDouble())));
     } else if (!p->Person(id)) {
         rating = 1;
     } else if (!row) {
         rating = BestOfClan(*p, row);
     } else {
         const CPerson& person = *p->Person(id);
-        rating = static_cast<int>(row->rating <= 7 ? person.SkillRating(row->rating) : person.Rating(row->rating));
+        rating = static_cast<int64_t>(row->rating <= 7 ? person.SkillRating(row->rating) : person.Rating(row->rating));
         StoreRatedPerson(static_cast<int16_t>(id));
         rating += Bears(*p, 26, id);
         if (key == 1596) rating += Bears(*p, 91, id);
@@ -205,7 +209,7 @@ uint32_t OurRating(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
         ScriptVarSetInt(891, ScriptVarGetInt(891) - 1);
         --rating;
     }
-    ScriptSetInt(rating);
+    ScriptSetInt(static_cast<int32_t>(Held(rating, INT32_MIN, INT32_MAX)));
     return next;
 }
 
