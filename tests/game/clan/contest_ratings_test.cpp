@@ -262,5 +262,22 @@ TEST_F(ContestTest, BonusesByContestKind) {
     EXPECT_EQ(ScriptRollModifier, -1);
 }
 
+TEST_F(ContestTest, TheKindsBonusCountsForOurSideOfTheRoll) {
+    // Fixed dice: our die 4 + 2 against their 7 gives 3 against 4; the kind's +4 from
+    // variable 1239 makes ours 5.
+    ScriptVarSetBool(539, true);
+    p->treasures.AddTreasure(76);
+    const uint16_t code[] = {0x644, 0x1004, 0x801, 0x64B, 0x1007, 0x400};
+    for (int bonus : {0, 4}) {
+        ScriptRollModifier = 0;
+        ScriptVarSetInt(1239, bonus);
+        CSceneInterpreter interp;
+        interp.SetCode(code, std::size(code));
+        interp.Run(0, 0);
+        EXPECT_EQ(ScriptAccumulator.EqualsInt(1), bonus > 0) << bonus;
+        EXPECT_EQ(ScriptVarGetInt(17), 1) << bonus;  // the margin
+    }
+}
+
 }  // namespace
 }  // namespace clan_test
