@@ -5,7 +5,9 @@
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/battle_builtins.h"
 #include "game/clan/flow/clan_set_builtins.h"
+#include "game/clan/flow/contest_builtins.h"
 #include "game/clan/flow/mission_sacrifice_builtins.h"
+#include "game/clan/flow/player_clan_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/mission_info.h"
@@ -163,4 +165,6 @@ void InstallSceneFlow() {
     InstallBattleBuiltins();
     InstallMissionSacrificeBuiltins();
     InstallClanSetBuiltins();
+    InstallPlayerClanBuiltins();
+    InstallContestBuiltins();
 }

@@ -1,0 +1,36 @@
+// Runs built-in words through the interpreter as one expression, as the built-in tests do.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/clan/record/clan.h"
+#include "game/scene/interp/scene_interpreter.h"
+
+namespace clan_test {
+
+// The words must make one expression that uses them all; an end word follows them, since a
+// contest rating without a person looks at the word after it.
+inline CScriptValue EvalWords(std::vector<uint16_t> code) {
+    const size_t size = code.size();
+    code.push_back(0x400);
+    CSceneInterpreter interp;
+    interp.SetCode(code.data(), code.size());
+    EXPECT_EQ(interp.EvalExpression(0), size);
+    return ScriptAccumulator;
+}
+
+// Members of a set (or the one reference) by index.
+inline std::vector<int> MemberIndices(CScriptValue v) {
+    std::vector<int> out;
+    const int n = v.CountMembers();
+    for (int k = 1; k <= n; ++k) out.push_back(v.Member(k) & 0xFFFF);
+    return out;
+}
+
+// Table rows change the clan before their case.
+using ClanSetter = void (*)(CClan&);
+inline void Unchanged(CClan&) {}
+
+}  // namespace clan_test
