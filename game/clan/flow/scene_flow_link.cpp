@@ -5,6 +5,7 @@
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/battle_builtins.h"
 #include "game/clan/flow/clan_set_builtins.h"
+#include "game/clan/flow/clan_world_builtins.h"
 #include "game/clan/flow/mission_sacrifice_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
@@ -163,4 +164,5 @@ void InstallSceneFlow() {
     InstallBattleBuiltins();
     InstallMissionSacrificeBuiltins();
     InstallClanSetBuiltins();
+    InstallClanWorldBuiltins();
 }
