@@ -6,6 +6,7 @@
 #include "game/clan/flow/battle_builtins.h"
 #include "game/clan/flow/clan_set_builtins.h"
 #include "game/clan/flow/contest_builtins.h"
+#include "game/clan/flow/clan_world_builtins.h"
 #include "game/clan/flow/mission_sacrifice_builtins.h"
 #include "game/clan/flow/player_clan_builtins.h"
 #include "game/clan/record/clan.h"
@@ -167,4 +168,5 @@ void InstallSceneFlow() {
     InstallClanSetBuiltins();
     InstallPlayerClanBuiltins();
     InstallContestBuiltins();
+    InstallClanWorldBuiltins();
 }

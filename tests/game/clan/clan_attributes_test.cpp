@@ -1,5 +1,6 @@
 // Scene code's attribute words over a small world: what loads and stores reach in the clan
 // model, with the limits stores apply.
+#include <functional>
 #include <string>
 
 #include "game/clan/record/tribe.h"
@@ -22,6 +23,23 @@ void Store(int attribute, int variable, double value) {
 }
 
 CScriptValue PersonRef(int id, uint16_t sex) { return CScriptValue(kScriptPersonTag << 16 | (id & 0xFFFF), sex); }
+
+// Clan 2 in variable 1, in a tribe with clan 3 as king, with a raid each way on record.
+class AttributeTableTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        MakeWorld(4);
+        tribe = new CTribe("Ord");
+        tribe->AddClan(3);
+        tribe->AddClan(2);
+        PlayerClan()->lastRaidMade.clan = 3;
+        PlayerClan()->lastRaidSuffered.clan = 4;
+        ScriptVars[1] = ClanReference(2);
+    }
+    CClan& Two() { return *ClanByIndex(2); }
+    CTribe* tribe = nullptr;
+};
 
 }  // namespace
 
@@ -158,4 +176,79 @@ TEST_F(ClanTest, TribeAttributesAndSets) {
     EXPECT_FALSE(Load(56, 5).IsTrue());  // a set has no other attributes
     ScriptVars[0] = ScriptVars[5];  // a set in variable 0 is no longer the player
     EXPECT_EQ(Load(107, 0).ToDouble(), 3);
+}
+
+// The rows beyond plain fields: read-only attributes refuse stores; stores go through the
+// clan model's rules.
+TEST_F(AttributeTableTest, ReadOnlyAttributesIgnoreStores) {
+    for (int a : {0, 1, 2, 3, 4, 6, 11, 16, 20, 24, 25, 27, 37, 42, 43, 48, 50, 65, 68, 70, 77, 78, 79, 87, 88, 107}) {
+        const double before = Load(a, 1).ToDouble();
+        const std::string text = Load(a, 1).OwnText();
+        Store(a, 1, 99);
+        EXPECT_EQ(Load(a, 1).ToDouble(), before) << a;
+        EXPECT_EQ(Load(a, 1).OwnText(), text) << a;
+    }
+}
+
+TEST_F(AttributeTableTest, StoresGoThroughTheClanRules) {
+    CClan& p = *PlayerClan();
+    const struct {
+        const char* name;
+        int attribute, variable;
+        double value;
+        std::function<bool()> holds;
+    } cases[] = {
+        {"children to a total", 15, 1, 7, [&] { return Two().ChildCount() == 7; }},
+        {"crafters", 17, 1, 12, [&] { return Two().crafters.healthy == 12; }},
+        {"weaponthanes", 35, 1, 9, [&] { return Two().weaponthanes.healthy == 9; }},
+        {"horses never negative", 34, 1, -4, [&] { return Two().horses == 0; }},
+        {"thralls", 76, 1, 6, [&] { return Two().thralls.healthy == 6; }},
+        {"goods", 29, 1, 55, [&] { return Two().goods == 55; }},
+        {"contact makes the clan active", 45, 1, 3,
+         [&] { return p.Relation(2).contact == 3 && Two().active; }},
+        {"a feud ends the alliance", 31, 1, 1,
+         [&] { return p.Relation(2).feud == 1 && p.Relation(2).alliance == 0; }},
+        {"favors", 59, 1, -6, [&] { return p.Relation(2).favors == -6; }},
+        {"the sixth craft opens", 32, 1, 2,
+         [&] { return Two().crafts[5] == 2; }},
+        {"nobles over those with a record", 57, 1, 0, [&] { return Two().nobles.healthy == 0; }},
+        {"sick people", 74, 1, 4, [&] { return Two().SickCount(true) == 4; }},
+        {"wounded people", 92, 1, 3, [&] { return Two().WoundedCount(true) == 3; }},
+        {"leaving the tribe", 80, 1, 0, [&] { return Two().tribe == 0 && !tribe->HasMember(2); }},
+        {"a raid made on record", 46, 1, 0, [&] { return Two().lastRaidMade.kind == -4; }},
+        {"king person", 104, 1, 5, [&] { return Two().kingPerson == 5; }},
+        {"magic", 69, 0, -2, [&] { return p.magic == -2; }},
+        {"wild land never negative", 90, 0, -7, [&] { return p.wildLand == 0; }},
+    };
+    Two().weaponthanes.healthy = 20;
+    for (const auto& c : cases) {
+        Store(c.attribute, c.variable, c.value);
+        EXPECT_TRUE(c.holds()) << c.name;
+    }
+
+    // Footmen can only be lost this way.
+    const int16_t footmen = Two().AvailableFootmen(6);
+    ASSERT_GT(footmen, 10);
+    Store(55, 1, footmen + 50);
+    EXPECT_EQ(Two().AvailableFootmen(6), footmen);
+    Store(55, 1, footmen / 2);
+    EXPECT_LT(Two().AvailableFootmen(6), footmen);
+
+    // Treasure 68 keeps the king's friction at 3.
+    Store(73, 1, 8);
+    EXPECT_EQ(Two().kingFriction, 8);
+    Two().treasures.AddTreasure(68);
+    Store(73, 1, 8);
+    EXPECT_EQ(Two().kingFriction, 3);
+
+    // The king clan of a tribe: through a clan or through the tribe itself.
+    tribe->AddClan(4);
+    ScriptAccumulator = ClanReference(4);
+    ScriptStoreAccumulator(Word(105, 1));  // clan 2 left its tribe above: no tribe, no change
+    EXPECT_EQ(tribe->kingClan, 3);
+    ScriptVars[2] = CScriptValue(kScriptTribeTag << 16 | tribe->id, 0);
+    ScriptAccumulator = ClanReference(4);
+    ScriptStoreAccumulator(Word(105, 2));
+    EXPECT_EQ(tribe->kingClan, 4);
+    EXPECT_EQ(Load(105, 2).ClanIndex(), 4);
 }
