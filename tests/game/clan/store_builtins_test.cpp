@@ -111,7 +111,7 @@ TEST_F(ClanTest, WeaponthanesAgainstTheLands) {
     InstallSceneFlow();
     CClan& p = *PlayerClan();
     using Setup = std::function<void(CClan&)>;
-    auto thanes = [](int16_t n, std::initializer_list<int16_t> zones) {
+    auto thanes = [](int16_t n, std::vector<int16_t> zones) {
         return [n, zones](CClan& c) {
             c.weaponthanes.healthy = n;
             for (int16_t z : zones) c.zones.Add(z);
