@@ -9,6 +9,9 @@
 #include "game/clan/flow/clan_world_builtins.h"
 #include "game/clan/flow/mission_sacrifice_builtins.h"
 #include "game/clan/flow/player_clan_builtins.h"
+#include "game/clan/flow/deity_builtins.h"
+#include "game/clan/flow/store_builtins.h"
+#include "game/clan/flow/treasure_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/mission_info.h"
@@ -169,4 +172,7 @@ void InstallSceneFlow() {
     InstallPlayerClanBuiltins();
     InstallContestBuiltins();
     InstallClanWorldBuiltins();
+    InstallTreasureBuiltins();
+    InstallDeityBuiltins();
+    InstallStoreBuiltins();
 }
