@@ -223,9 +223,9 @@ TEST_F(StatisticQueueTest, ReplyRules) {
     BKStatistic::init({});
     for (int i = 0; i < 3; ++i) BKStatistic::addEvent(str("e"), nullptr);
     at(0)->sent = at(1)->sent = true;
-    BKStatistic::applyReply(str("Error"));
+    BKStatistic::onSendResult(arrayOf(std::string("Error")), nullptr);
     EXPECT_EQ(queued(), 3);
-    BKStatistic::applyReply(str("0"));
+    BKStatistic::onSendResult(arrayOf(std::string("0")), nullptr);
     ASSERT_EQ(queued(), 1);
     EXPECT_FALSE(at(0)->sent);
     restart();
@@ -234,7 +234,8 @@ TEST_F(StatisticQueueTest, ReplyRules) {
 
 TEST_F(StatisticQueueTest, AnyReplyButZeroTrimsToTheNewestThousand) {
     BKStatistic::init({});
-    for (const char* reply : {static_cast<const char*>(nullptr), "Error"}) {
+    // No reply, another text, and bytes that are no UTF-8.
+    for (const char* reply : {static_cast<const char*>(nullptr), "Error", "\xff"}) {
         BKStatistic::removeEvents(false);
         for (int i = 0; i < 1500; ++i) {
             StatisticEventPtr e = StatisticEvent::create(str("e"), nullptr);
@@ -242,7 +243,7 @@ TEST_F(StatisticQueueTest, AnyReplyButZeroTrimsToTheNewestThousand) {
             e->sent = true;
             BKStatistic::events()->addElement(e);
         }
-        BKStatistic::applyReply(reply ? str(reply) : lang::DStringPtr());
+        BKStatistic::onSendResult(reply ? arrayOf(std::string(reply)) : lang::DbyteArrayPtr(), nullptr);
         ASSERT_EQ(queued(), 1000);
         EXPECT_EQ(at(0)->time, 500);
         EXPECT_TRUE(at(0)->sent);
