@@ -230,6 +230,28 @@ int32_t k8qReadStringShowInputBox(const char* title, const char* text, uint32_t 
 }
 bool k8qPlatformUtilsAvailable() { return ExtAvailable(kExtPlatformUtils); }
 int32_t k8qPlatformUtilsOpenUrl(const char* url) { return ExtCall<int32_t>(kExtPlatformUtils, 0, url); }
+bool k8qAndroidActivityAvailable() { return ExtAvailable(kExtAndroidActivity); }
+int32_t k8qAndroidActivityGetReferrer(char* buffer, int32_t length) {
+    return ExtCall<int32_t>(kExtAndroidActivity, 0, buffer, length);
+}
+void k8qGAnalyticsStartTracker(const char* trackingId, int32_t number) {
+    ExtCall<void>(kExtGAnalytics, 2, trackingId, number);
+}
+void k8qGAnalyticsStopTracker() { ExtCall<void>(kExtGAnalytics, 3); }
+void k8qGAnalyticsDispatch() { ExtCall<void>(kExtGAnalytics, 4); }
+void k8qGAnalyticsTrackView(const char* view) { ExtCall<void>(kExtGAnalytics, 7, view); }
+bool k8qFacebookAppEventsAvailable() { return ExtAvailable(kExtFacebookAppEvents); }
+void k8qFacebookAppEventsStart(const char* appId) { ExtCall<void>(kExtFacebookAppEvents, 0, appId); }
+void k8qFacebookAppEventsActivateApp() { ExtCall<void>(kExtFacebookAppEvents, 1); }
+void k8qFacebookAppEventsDeactivateApp() { ExtCall<void>(kExtFacebookAppEvents, 2); }
+void k8qFacebookAppEventsFlush() { ExtCall<void>(kExtFacebookAppEvents, 4); }
+void k8qFacebookAppEventsLogPurchase(const double* amount, const char* currency, int32_t count,
+                                     const FacebookAppEventsParam* pairs) {
+    ExtCall<void>(kExtFacebookAppEvents, 5, amount, currency, count, pairs);
+}
+void k8qFacebookAppEventsLogEvent(const char* name, int32_t count, const FacebookAppEventsParam* pairs) {
+    ExtCall<void>(kExtFacebookAppEvents, 6, name, count, pairs);
+}
 bool FlurryLoad() { return ExtLoad(kExtFlurry); }
 void FlurryStart(const char* apiKey) { ExtCall<void>(kExtFlurry, 0, apiKey); }
 void FlurryEnd() { ExtCall<void>(kExtFlurry, 1); }

@@ -76,6 +76,30 @@ bool k8qDeviceInfoAvailable();
 int32_t k8qSharedPropertiesRead(char* buffer, int32_t length);
 void k8qSharedPropertiesWrite(const char* buffer, int32_t length);
 int32_t k8qSharedPropertiesGetSize();
+// The install referrer (not delivered here): a silent availability check, and the
+// referrer's length in bytes with its NUL, copied when the buffer holds it (0 when missing).
+bool k8qAndroidActivityAvailable();
+int32_t k8qAndroidActivityGetReferrer(char* buffer, int32_t length);
+// The analytics extension: the tracker started with an id and the number 5, views, the
+// dispatch of pending hits and the tracker's stop; no results are used.
+void k8qGAnalyticsStartTracker(const char* trackingId, int32_t number);
+void k8qGAnalyticsStopTracker();
+void k8qGAnalyticsDispatch();
+void k8qGAnalyticsTrackView(const char* view);
+// Facebook's app events (not delivered here): pairs of NUL-terminated UTF-8 texts, either
+// pointer null. Missing, every call does nothing.
+struct FacebookAppEventsParam {
+    const char* name;
+    const char* value;
+};
+bool k8qFacebookAppEventsAvailable();
+void k8qFacebookAppEventsStart(const char* appId);
+void k8qFacebookAppEventsActivateApp();
+void k8qFacebookAppEventsDeactivateApp();
+void k8qFacebookAppEventsFlush();
+void k8qFacebookAppEventsLogPurchase(const double* amount, const char* currency, int32_t count,
+                                     const FacebookAppEventsParam* pairs);
+void k8qFacebookAppEventsLogEvent(const char* name, int32_t count, const FacebookAppEventsParam* pairs);
 // The Flurry analytics extension (not delivered here): loud load, then forwarders without
 // results. Keys and user ids are 8-bit texts, event names and pair texts UTF-8.
 bool FlurryLoad();

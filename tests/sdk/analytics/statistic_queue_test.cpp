@@ -8,6 +8,7 @@
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/analytics/src/common/analytics/BKAnalytics/bk_statistic.h"
 #include "tests/framework/io/io_fixture.h"
+#include "tests/sdk/analytics/analytics_rows.h"
 
 namespace qmt::test {
 namespace {
@@ -39,20 +40,6 @@ void putInt(Bytes& b, uint32_t v) {
 }
 void putLong(Bytes& b, uint64_t v) {
     for (int i = 7; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-lang::DStringArrayPtr row(lang::DStringPtr name, lang::DStringPtr value) {
-    lang::DStringArrayPtr r(new lang::DStringArray(2));
-    r[0] = name;
-    r[1] = value;
-    return r;
-}
-
-DStringArray2dPtr rows(std::initializer_list<lang::DStringArrayPtr> list) {
-    DStringArray2dPtr out(new DStringArray2d(static_cast<int>(list.size())));
-    int i = 0;
-    for (const auto& r : list) out.get()->at(i++) = r;
-    return out;
 }
 
 lang::DStringPtr u(const std::u16string& s) {
@@ -177,11 +164,11 @@ protected:
     static StatisticEvent* at(int i) { return static_cast<StatisticEvent*>(BKStatistic::events()->elementAt(i)); }
     void restart() {
         BKStatistic::shutdown();
-        BKStatistic::init(str("bkstat"));
+        BKStatistic::init({});
     }
     void putQueueFile(const Bytes& b) {
         // Found where the framework's file streams put it.
-        BKStatistic::init(str("bkstat"));
+        BKStatistic::init({});
         BKStatistic::save();
         BKStatistic::shutdown();
         int found = 0, temps = 0;
@@ -196,7 +183,7 @@ protected:
 
 TEST_F(StatisticQueueTest, EventsSurviveARestart) {
     BKStatistic::addEvent(str("lost"), nullptr);  // not initialised: dropped
-    BKStatistic::init(str("bkstat"));
+    BKStatistic::init({});
     EXPECT_EQ(queued(), 0);
     BKStatistic::addEvent(str("a"), rows({row(str("k"), str("v"))}));
     BKStatistic::addEvent(str("b"), nullptr);
@@ -226,19 +213,19 @@ TEST_F(StatisticQueueTest, BadFilesStartEmpty) {
     putInt(hugeCount, 0x7fffffff);
     for (const Bytes& b : {v3, cut, hugeCount}) {
         putQueueFile(b);
-        BKStatistic::init(str("bkstat"));
+        BKStatistic::init({});
         EXPECT_EQ(queued(), 0);
         BKStatistic::shutdown();
     }
 }
 
 TEST_F(StatisticQueueTest, ReplyRules) {
-    BKStatistic::init(str("bkstat"));
+    BKStatistic::init({});
     for (int i = 0; i < 3; ++i) BKStatistic::addEvent(str("e"), nullptr);
     at(0)->sent = at(1)->sent = true;
-    BKStatistic::applyReply(str("Error"));
+    BKStatistic::onSendResult(arrayOf(std::string("Error")), nullptr);
     EXPECT_EQ(queued(), 3);
-    BKStatistic::applyReply(str("0"));
+    BKStatistic::onSendResult(arrayOf(std::string("0")), nullptr);
     ASSERT_EQ(queued(), 1);
     EXPECT_FALSE(at(0)->sent);
     restart();
@@ -246,8 +233,9 @@ TEST_F(StatisticQueueTest, ReplyRules) {
 }
 
 TEST_F(StatisticQueueTest, AnyReplyButZeroTrimsToTheNewestThousand) {
-    BKStatistic::init(str("bkstat"));
-    for (const char* reply : {static_cast<const char*>(nullptr), "Error"}) {
+    BKStatistic::init({});
+    // No reply, another text, and bytes that are no UTF-8.
+    for (const char* reply : {static_cast<const char*>(nullptr), "Error", "\xff"}) {
         BKStatistic::removeEvents(false);
         for (int i = 0; i < 1500; ++i) {
             StatisticEventPtr e = StatisticEvent::create(str("e"), nullptr);
@@ -255,7 +243,7 @@ TEST_F(StatisticQueueTest, AnyReplyButZeroTrimsToTheNewestThousand) {
             e->sent = true;
             BKStatistic::events()->addElement(e);
         }
-        BKStatistic::applyReply(reply ? str(reply) : lang::DStringPtr());
+        BKStatistic::onSendResult(reply ? arrayOf(std::string(reply)) : lang::DbyteArrayPtr(), nullptr);
         ASSERT_EQ(queued(), 1000);
         EXPECT_EQ(at(0)->time, 500);
         EXPECT_TRUE(at(0)->sent);

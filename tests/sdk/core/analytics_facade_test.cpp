@@ -17,6 +17,7 @@ std::vector<std::string> journal;
 class RecordingAgent final : public analytics::AnalyticsAgent {
 public:
     using AnalyticsAgent::AnalyticsAgent;
+    using AnalyticsAgent::logEvent;
     void init(const util::DHashtablePtr& config) override {
         enabled = config->size() > 0 && !enabledOff;
         note("init");
@@ -174,12 +175,16 @@ TEST_F(Facade, EventHelpersTable) {
         EXPECT_NE(journal[2].find(item), std::string::npos) << item;
 }
 
-TEST_F(Facade, ProductAgentsAreAbsent) {
+TEST_F(Facade, ProductAgentsStayDisabledWithoutKeysOrStatistics) {
     Analytics::setAgentFactory(nullptr);
     start("Google;Flurry;BK;MAT;FB");
     EXPECT_EQ(names(), "Google;Flurry;BK;FB;");
-    for (int i = 0; i < Analytics::agents()->size(); ++i)
-        EXPECT_FALSE(static_cast<analytics::AnalyticsAgent*>(Analytics::agents()->elementAt(i))->enabled);
+    const char* classes[] = {"GoogleAnalyticsAgent", "FlurryAgent", "BKAnalyticsAgent", "FBAppEventsAgent"};
+    for (int i = 0; i < Analytics::agents()->size(); ++i) {
+        auto* agent = static_cast<analytics::AnalyticsAgent*>(Analytics::agents()->elementAt(i));
+        EXPECT_TRUE(agent->instanceOf(classes[i])) << classes[i];
+        EXPECT_FALSE(agent->enabled) << classes[i];
+    }
     Analytics::trackInstall();
     EXPECT_FALSE(BKLib::getStoredBool(str("INSTALL_EVENT_TRACKED"), false));
 }

@@ -1,5 +1,7 @@
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
@@ -99,6 +101,38 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     EXPECT_EQ(raised([&] { midlet_->startApp(); }), lang::DIllegalStateException);
     EXPECT_FALSE(midlet_->isStarted());
     EXPECT_EQ(raised([&] { midlet_->destroyApp(true); }), lang::DNullPointerException);
+}
+
+// Notes the events that reach it.
+class EventNames final : public analytics::AnalyticsAgent {
+public:
+    EventNames() : AnalyticsAgent(u"BK") {}
+    void init(const util::DHashtablePtr&) override { enabled = true; }
+    void stop() override {}
+    using AnalyticsAgent::logEvent;
+    void logEvent(const lang::DStringPtr& event, const analytics::DStringArray2dPtr& pairs) override {
+        seen.push_back(utf8(event) + (pairs ? " " + std::to_string(pairs->length()) : ""));
+    }
+    void flush() override { seen.push_back("flush"); }
+    static inline std::vector<std::string> seen;
+};
+
+TEST_F(SdkStartup, StartSendsTheInstallEventThenAppStartAndStopSendsAppStop) {
+    sampleSettings();
+    EventNames::seen.clear();
+    bk::Analytics::setAgentFactory([] {
+        util::DVectorPtr out(new util::DVector);
+        out->addElement(analytics::AnalyticsAgentPtr(new EventNames));
+        return out;
+    });
+    startMidlet();
+    ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    midlet_->destroyApp(true);
+    bk::Analytics::setAgentFactory(nullptr);
+    // app_start carries the connection text as one item and is a flush event; no device id
+    // here, so the start also reports it.
+    EXPECT_EQ(EventNames::seen,
+              (std::vector<std::string>{"AppFirstStart", "app_start 1", "flush", "debug 3", "app_stop"}));
 }
 
 TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {

@@ -1,6 +1,10 @@
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "sdk/core/analytics/src/common/analytics/BKAnalytics/bk_analytics_agent.h"
+#include "sdk/core/analytics/src/common/analytics/fb_app_events_agent.h"
+#include "sdk/core/analytics/src/common/analytics/google_analytics_agent.h"
+#include "sdk/core/analytics/src/velkaro/analytics/flurry/flurry_agent.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
@@ -14,14 +18,6 @@ using qmt::util::DHashtablePtr;
 using qmt::util::DVector;
 using qmt::util::DVectorPtr;
 
-// Each candidate is absent until its agent is built over a delivered extension or the
-// statistics upload, so init leaves it disabled.
-class AbsentAgent final : public analytics::AnalyticsAgent {
-public:
-    using AnalyticsAgent::AnalyticsAgent;
-};
-
-constexpr const char16_t* kCandidates[] = {u"Google", u"Flurry", u"BK", u"FB"};
 constexpr const char16_t* kFlushEvents[] = {u"app_start", u"iap_ok", u"banner_press"};
 
 struct FacadeState {
@@ -69,7 +65,10 @@ void Analytics::setAgentFactory(AgentFactory factory) { state().factory = std::m
 DVectorPtr Analytics::createAgents() {
     if (state().factory) return state().factory();
     DVectorPtr out(new DVector);
-    for (const char16_t* name : kCandidates) out->addElement(analytics::AnalyticsAgentPtr(new AbsentAgent(name)));
+    out->addElement(analytics::AnalyticsAgentPtr(new analytics::GoogleAnalyticsAgent));
+    out->addElement(analytics::AnalyticsAgentPtr(new analytics::FlurryAgent));
+    out->addElement(analytics::AnalyticsAgentPtr(new analytics::BKAnalyticsAgent));
+    out->addElement(analytics::AnalyticsAgentPtr(new analytics::FBAppEventsAgent));
     return out;
 }
 

@@ -1,6 +1,6 @@
-// An analytics agent as the facade sees it: a list name, an enabled flag set by init from
-// its configuration table, and the event operations. The platform agents whose extensions
-// are not delivered here stay disabled.
+// An analytics agent: a list name, an enabled flag that init sets from the agent's
+// configuration table, and the event operations that the facade calls while it is enabled
+// (init and stop always).
 #pragma once
 
 #include "framework/ostrel/src/common/lang/dstring.h"
@@ -14,15 +14,22 @@ public:
     explicit AnalyticsAgent(const char16_t* listName) : name(listName) {}
     QMT_CLASS_NAME(AnalyticsAgent)
 
-    virtual void init(const qmt::util::DHashtablePtr& config) { (void)config; }
-    virtual void stop() {}
-    virtual void logEvent(const lang::DStringPtr& event, const DStringArray2dPtr& pairs) {
-        (void)event;
-        (void)pairs;
-    }
-    virtual void flush() {}
+    virtual void init(const qmt::util::DHashtablePtr& config) = 0;
+    virtual void stop() = 0;
+    virtual void logEvent(const lang::DStringPtr& event, const DStringArray2dPtr& pairs) = 0;
+    virtual void logEvent(const lang::DStringPtr& event) { logEvent(event, DStringArray2dPtr()); }
+    virtual void logView(const lang::DStringPtr& view) { logEvent(view); }
+    // No agent uses it.
+    virtual void reserved(const lang::DObjectPtr&) {}
+    virtual void setUserId(const lang::DStringPtr&) {}
+    virtual void flush() = 0;
     virtual void onPause() {}
     virtual void onResume() {}
+
+    // A table value, or null.
+    static lang::DStringPtr configValue(const qmt::util::DHashtablePtr& config, const char16_t* key) {
+        return config ? lang::DStringPtr(static_cast<lang::DString*>(config->get(lang::DStringPtr(key)))) : nullptr;
+    }
 
     const lang::DStringPtr name;
     bool enabled = false;

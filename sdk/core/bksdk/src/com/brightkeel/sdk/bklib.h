@@ -102,6 +102,9 @@ public:
     static void notifyResume();
     // DNullPointerException when start-up ended before the cache manager existed.
     static void stop();
+    // "type/name;subtype/name" of the connection, "not_connected", or "" without one; "="
+    // and "," spelt out so that it can stand as a value of an event's item list.
+    static lang::DStringPtr getConnectionDescription();
 
     // The MIDlet's and the canvas's doors to the SDK hooks.
     static bool tick(int32_t elapsedMs);

@@ -58,11 +58,14 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     setProperty(text(u"ANALYTICS_AGENTS"), lang::DObjectPtr(text(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
     Analytics::init();
     Analytics::trackInstall();
+    Utils::logEvent(text(u"app_start"), getConnectionDescription());
     CacheManager::init();
     initialized = true;
     initializedOnce = true;
+    Analytics::clearPending();
     const lang::DStringPtr id = Utils::getDeviceId();
     const lang::DStringPtr idText = Utils::objectToString(id.raw());
+    if (!id || id->length() <= 3) Utils::log(1, text(u"bksdk"), u"bad DeviceID '" + idText + u"'");
     const lang::DbyteArrayPtr id8 = idText->getBytesUTF8(true);
     zu::printf("pelsk aid %d \n", gameId);
     zu::printf("pelsk did %s \n", reinterpret_cast<const char*>(id8->data()));
@@ -125,6 +128,17 @@ void BKLib::stop() {
     DataOutputStreamEx::releaseNullMarker();
     CRC32::releaseTables();
     qmt::gamelib::DLangInfo::release();
+}
+
+lang::DStringPtr BKLib::getConnectionDescription() {
+    const lang::DPtr<Utils::NetworkConnectionInfo> info = Utils::getNetworkConnectionInfo();
+    if (!info) return text(u"");
+    lang::DStringPtr d = info->connected ? lang::DStringPtr(u"") + info->type + u"/" +
+                                               Utils::objectToString(info->typeName.raw()) + u";" + info->subtype +
+                                               u"/" + Utils::objectToString(info->subtypeName.raw())
+                                         : text(u"not_connected");
+    d = Utils::replaceAll(d, text(u"="), text(u"equal"));
+    return Utils::replaceAll(d, text(u","), text(u"comma"));
 }
 
 bool BKLib::tick(int32_t elapsedMs) { return Utils::onUpdate(elapsedMs); }
