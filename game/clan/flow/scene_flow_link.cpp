@@ -4,8 +4,11 @@
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/battle_builtins.h"
+#include "game/clan/flow/calendar_builtins.h"
+#include "game/clan/flow/clan_harm_builtins.h"
 #include "game/clan/flow/clan_set_builtins.h"
 #include "game/clan/flow/mission_sacrifice_builtins.h"
+#include "game/clan/flow/person_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/mission_info.h"
@@ -163,4 +166,7 @@ void InstallSceneFlow() {
     InstallBattleBuiltins();
     InstallMissionSacrificeBuiltins();
     InstallClanSetBuiltins();
+    InstallPersonBuiltins();
+    InstallClanHarmBuiltins();
+    InstallCalendarBuiltins();
 }
