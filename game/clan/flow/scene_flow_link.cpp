@@ -7,6 +7,7 @@
 #include "game/clan/flow/calendar_builtins.h"
 #include "game/clan/flow/clan_harm_builtins.h"
 #include "game/clan/flow/clan_set_builtins.h"
+#include "game/clan/flow/map_builtins.h"
 #include "game/clan/flow/mission_sacrifice_builtins.h"
 #include "game/clan/flow/person_builtins.h"
 #include "game/clan/record/clan.h"
@@ -169,4 +170,5 @@ void InstallSceneFlow() {
     InstallPersonBuiltins();
     InstallClanHarmBuiltins();
     InstallCalendarBuiltins();
+    InstallMapBuiltins();
 }
