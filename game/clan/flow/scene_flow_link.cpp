@@ -4,6 +4,8 @@
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/battle_builtins.h"
+#include "game/clan/flow/calendar_builtins.h"
+#include "game/clan/flow/clan_harm_builtins.h"
 #include "game/clan/flow/clan_set_builtins.h"
 #include "game/clan/flow/contest_builtins.h"
 #include "game/clan/flow/clan_world_builtins.h"
@@ -12,6 +14,8 @@
 #include "game/clan/flow/deity_builtins.h"
 #include "game/clan/flow/store_builtins.h"
 #include "game/clan/flow/treasure_builtins.h"
+#include "game/clan/flow/map_builtins.h"
+#include "game/clan/flow/person_builtins.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/mission_info.h"
@@ -175,4 +179,8 @@ void InstallSceneFlow() {
     InstallTreasureBuiltins();
     InstallDeityBuiltins();
     InstallStoreBuiltins();
+    InstallPersonBuiltins();
+    InstallClanHarmBuiltins();
+    InstallCalendarBuiltins();
+    InstallMapBuiltins();
 }

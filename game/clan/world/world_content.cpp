@@ -1,5 +1,6 @@
 #include "game/clan/world/world_content.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -50,6 +51,7 @@ const Section kSections[] = {
     {"exploration_places", Entry::Names, WorldContent::kExplorationPlaces, nullptr, &WorldContent::explorationPlaces, nullptr, true},
     {"mystery_names", Entry::Names, WorldContent::kMysteryNames, nullptr, &WorldContent::mysteryNames, nullptr, true},
     {"home_zones", Entry::Homes, 0, nullptr, nullptr, nullptr, true},
+    {"tribe_route_places", Entry::Names, WorldContent::kTribeRoutePlaces, nullptr, &WorldContent::tribeRoutePlaces, nullptr, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 
@@ -287,6 +289,12 @@ const char* WorldBlessingDescription(int deity, int slot) {
 const char* WorldMythwalkName(int k) {
     if (k < 1 || k > static_cast<int>(g_world.mythwalkNames.size())) return "";
     return g_world.mythwalkNames[static_cast<size_t>(k - 1)].c_str();
+}
+
+const char* WorldTribeRoutePlace(int k) {
+    const auto& places = g_world.tribeRoutePlaces;
+    if (k < 0 || places.empty()) return "";
+    return places[std::min(static_cast<size_t>(k), places.size() - 1)].c_str();
 }
 
 int ExplorationPlaceOf(const std::string& zoneName) {

@@ -35,7 +35,7 @@ struct WorldContent {
                             kTreasureNames = 133, kTribeNames = 10,
                             kClanDescriptions = 44, kStemMax = 11,
                             kBlessingSlots = 80, kMythwalkNames = 9, kExplorationPlaces = 12, kMysteryNames = 16, kCommonPersons = 4,
-                            kStandardPersons = 15, kSecondPersons = 20, kSpecialPersons = 2;
+                            kStandardPersons = 15, kSecondPersons = 20, kSpecialPersons = 2, kTribeRoutePlaces = 7;
 
     std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
     std::vector<WorldNamePair> factionNames;  // clans 27..44
@@ -57,6 +57,8 @@ struct WorldContent {
     // Optional: the zone names of the twelve places an exploration tells apart, and the names
     // of mysteries 1..16.
     std::vector<std::string> explorationPlaces, mysteryNames;
+    // Optional: the zone names that the routes to the tribe's clans lead to, in their order.
+    std::vector<std::string> tribeRoutePlaces;
     // The new game's persons: the common list, the standard clan's and the second fixed
     // clan's own lists, and the two special magic persons (name and portrait stem).
     std::vector<WorldPersonRow> commonPersons, standardPersons, secondPersons;
@@ -89,6 +91,8 @@ const char* WorldTreasureName(int kind);
 const char* WorldBlessingName(int deity, int slot);
 const char* WorldBlessingDescription(int deity, int slot);
 const char* WorldMythwalkName(int k);
+// The zone name of tribe route k from 0 (the last name serves every k beyond it); "" when missing.
+const char* WorldTribeRoutePlace(int k);
 // The place 1..12 whose name the zone bears, 0 for none; the name of mystery 1..16 ("" when missing).
 int ExplorationPlaceOf(const std::string& zoneName);
 const char* WorldMysteryName(int k);

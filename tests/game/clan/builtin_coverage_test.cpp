@@ -1,5 +1,4 @@
-// Every built-in opcode of the scene code, and which of them still run as no-ops: a handler
-// that appears or goes away shows here.
+// Every built-in opcode of the scene code has its handler: one that goes away shows here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,15 +38,6 @@ constexpr uint16_t kBuiltinOpcodes[] = {
     0x741, 0x742, 0x743, 0x744, 0x745, 0x746, 0x747, 0x748, 0x749, 0x74A, 0xA00, 0xA01, 0xA02
 };
 
-// Not built yet: scene code that uses them goes on with the accumulator unchanged.
-constexpr uint16_t kStillWithoutHandler[] = {
-    0x620, 0x623, 0x624, 0x627, 0x634, 0x635, 0x636, 0x637, 0x639, 0x675, 0x676, 0x677, 0x678,
-    0x679, 0x67A, 0x67B, 0x67C, 0x67D, 0x67E, 0x67F, 0x680, 0x681, 0x683, 0x6EF, 0x702, 0x703,
-    0x704, 0x705, 0x706, 0x708, 0x709, 0x70A, 0x70B, 0x70D, 0x70F, 0x710, 0x712, 0x713, 0x714,
-    0x715, 0x716, 0x717, 0x719, 0x71A, 0x71C, 0x71D, 0x71E, 0x71F, 0x720, 0x726, 0x727, 0x729,
-    0x73B, 0x749, 0x74A
-};
-
 std::string Hex(const std::vector<uint16_t>& ops) {
     std::ostringstream s;
     s << std::hex << std::uppercase;
@@ -57,11 +47,10 @@ std::string Hex(const std::vector<uint16_t>& ops) {
 
 }  // namespace
 
-TEST(SceneBuiltinCoverage, OnlyTheListedOpcodesLackAHandler) {
+TEST(SceneBuiltinCoverage, EveryBuiltinOpcodeHasAHandler) {
     InstallSceneFlow();
     std::vector<uint16_t> missing;
     for (uint16_t op : kBuiltinOpcodes)
         if (!HasSceneBuiltin(op)) missing.push_back(op);
-    const std::vector<uint16_t> expected(std::begin(kStillWithoutHandler), std::end(kStillWithoutHandler));
-    EXPECT_EQ(Hex(missing), Hex(expected));
+    EXPECT_EQ(Hex(missing), "");
 }

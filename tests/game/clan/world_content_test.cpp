@@ -29,6 +29,8 @@ TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
     EXPECT_EQ(w.secondPersons[0].name, "") << "'*' draws the name";
     EXPECT_EQ(WorldLore("strangers3").empty(), false);
     EXPECT_EQ(WorldLore("no such key"), "");
+    ASSERT_EQ(w.tribeRoutePlaces.size(), WorldContent::kTribeRoutePlaces);
+    EXPECT_EQ(WorldTribeRoutePlace(9), w.tribeRoutePlaces[6]);  // the last serves every later route
     // A pair without a plural uses its singular.
     for (const WorldNamePair& p : w.clanNames) EXPECT_FALSE(p.plural.empty()) << p.singular;
 }

@@ -437,6 +437,8 @@ TEST_F(ZoneModelTest, SampleRegionTakesANewGame) {
         for (const CMapZone& z : mapZones) named += z.name == name;
         EXPECT_EQ(named, 1) << clan << " " << name;
     }
+    ASSERT_EQ(World().tribeRoutePlaces.size(), WorldContent::kTribeRoutePlaces);
+    for (const std::string& name : World().tribeRoutePlaces) EXPECT_GE(zonesNamed(name, false), 0) << name;
     int other = 0;
     for (const CMapZone& z : mapZones) other += z.Has(CMapZone::kOtherKind);
     EXPECT_GT(other, 0);

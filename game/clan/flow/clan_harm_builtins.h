@@ -1,0 +1,5 @@
+// Scene built-ins that move wealth from the player clan to another clan, hurt another clan's
+// people, wreck its fortifications, and move map zones between clans.
+#pragma once
+
+void InstallClanHarmBuiltins();
