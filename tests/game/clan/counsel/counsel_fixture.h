@@ -17,13 +17,14 @@
 namespace counsel_test {
 
 struct Member {
-    const char* name;
-    char sex;
-    uint32_t deities;
-    uint32_t traits;
+    const char* name = nullptr;  // null: an empty seat
+    char sex = 'm';
+    uint32_t deities = 0;
+    uint32_t traits = 0;
     // Animals, Bargaining, Combat, Custom, Leadership, Magic, Plants
-    std::vector<double> skills;
+    std::vector<double> skills = {};
 };
+constexpr Member kEmptySeat = {};
 
 constexpr uint32_t Traits(std::initializer_list<int> bits) {
     uint32_t m = 0;
@@ -61,7 +62,7 @@ protected:
         p->cows = 900;
         p->horses = 40;
         p->fields = 40;
-        p->pasture = 60;
+        p->pasture = 80;
         p->wildLand = 40;
         p->mood = p->farmersMood = p->weaponthanesMood = 30;
         p->mainDeity = 0;
