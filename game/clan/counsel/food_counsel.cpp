@@ -52,7 +52,7 @@ void CPlayerClan::AdviseFoodShortage() {
     const Farm farm(*this, f);
     f.EachFree([&](int s, const CPerson& p) {
         if (p.Worships(17)) f.Say(s, farm.oxenShort ? "shortage.d17_oxen_short" : "shortage.d17_last_resort");
-        else if (p.Worships(7) && OneIn(2)) f.Say(s, OneIn(2) ? "shortage.d7_mythwalk" : "shortage.d7_not_me");
+        else if (p.Worships(7)) f.Say(s, OneIn(2) ? "shortage.d7_mythwalk" : "shortage.d7_not_me");
     });
     const Best plants = f.BestOf(kPlants);
     if (Cut(plants.value) > 3) f.Say(plants.slot, farm.oxenShort ? "shortage.plants_dire" : "shortage.plants_slaughter");
@@ -177,7 +177,7 @@ void CPlayerClan::AdviseFood() {
     bool okOnce = false, cropOnce = false, herdOnce = false;
     f.EachFree([&](int s, const CPerson& p) {
         const char* line = nullptr;
-        if (Trait(p, 21) && OneIn(2)) line = OneIn(2) ? "food.t21_pasture" : "food.t21_early_fields";
+        if (Trait(p, 21)) line = OneIn(2) ? "food.t21_pasture" : "food.t21_early_fields";
         if (p.sex == 1 && Skill(p, kAnimals) > 2) {
             if (farm.foodShort) line = "food.stores_short";
             else if (farm.herdSmall) line = "food.not_enough_cattle";

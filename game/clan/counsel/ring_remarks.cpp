@@ -123,7 +123,7 @@ const char* RingRemarkText(int16_t code) {
 void CPlayerClan::AssignRingRemarks() {
     Frame f(*this);
     int ringBest[8] = {};
-    for (int k = 1; k <= 7; ++k) ringBest[k] = Cut(f.BestOf(k).value);
+    for (int k = 1; k <= 7; ++k) ringBest[k] = Cut(f.BestOf(k == kCustom ? kByCustom : k).value);
     bool kindOnRing[11] = {};
     for (int16_t id : ring)
         if (const CPerson* p = Person(id); p && p->kind >= 1 && p->kind <= 10) kindOnRing[p->kind] = true;

@@ -102,7 +102,7 @@ void CPlayerClan::AdviseCaravan() {
     int mostCows = 0, mostHorses = 0, mostFood = 0, mostGoods = 0;
     int cowsTop = 0, horsesTop = 0, foodTop = 0, goodsTop = 0;
     for (const auto& [c, r] : relations) {
-        if (r.contact <= 0 || c < 1 || c > ClanCount()) continue;
+        if (r.contact == 0 || c < 1 || c > ClanCount()) continue;
         const CClan* other = ClanByIndex(c);
         if (!other->active) continue;
         const bool faction = other->kind == kFactionClanKind;
