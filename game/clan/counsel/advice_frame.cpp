@@ -120,19 +120,21 @@ const char* CPlayerClan::AdviceText(int16_t member) {
     static std::string outside;
     const int slot = member - 1;
     // A member number outside the ring has no slot of its own: it answers with a stock phrase.
-    std::string& text = slot >= 0 && slot < kRingSeats ? adviceTexts[slot] : outside;
-    if (&text == &outside) outside.clear();
+    const bool inRing = slot >= 0 && slot < kRingSeats;
+    std::string& text = inRing ? adviceTexts[slot] : outside;
+    if (!inRing) outside.clear();
     if (text.empty()) {
         static constexpr const char* kStock[] = {"stock.1", "stock.2", "stock.3", "stock.4",
                                                  "stock.5", "stock.6", "stock.7"};
         const char* id = kStock[std::clamp(RollDie(7), 1, 7) - 1];
-        const CPerson* p = &text == &outside ? nullptr : Person(ring[slot]);
+        const CPerson* p = inRing ? Person(ring[slot]) : nullptr;
         if (p && counsel::Trait(*p, 6)) id = RollDie(2) == 1 ? "stock.hmm" : "stock.um";
         else if (p && counsel::Trait(*p, 8) && RollDie(2) == 1) id = "stock.dont_ask";
-        if (&text == &outside) outside = CounselText(id);
-        else {
+        if (inRing) {
             SetAdvice(CounselText(id), static_cast<int16_t>(slot));
             adviceLineIds[slot] = id;
+        } else {
+            outside = CounselText(id);
         }
     }
     ExpandSceneText(text);
