@@ -4,6 +4,7 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
+#include "game/clan/counsel/counsel_texts.h"
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/record/clan.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     // The world's names, from the data folder through the game's file layer.
     if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
     else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+    // The advisors' words, from the same folder; without them each line shows its id.
+    if (LoadCounselTexts()) zu::printf("WyMR_PC: counsel texts read from %s\n", kCounselTextFileName);
+    else zu::printf("WyMR_PC: %s\n", CounselTextError().c_str());
     // The game object loads the region's map once; a game without it has no land to hand out.
     if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
     // The scene flow reaches the clan model through its link from the first scene on.

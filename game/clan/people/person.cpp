@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "game/clan/counsel/ring_remarks.h"
 #include "game/clan/people/person_tables.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
@@ -405,7 +406,11 @@ void CPerson::Describe(int flags, std::string& out) const {
             out += WorldTreasureName(26);
         }
     }
-    // The advice line (flag 0x080) comes with the advisors' counsel, which owns its lines.
+    // With the advice flag: the ring remark the Reorganize dialog's counsel gave.
+    if ((flags & 0x080) && adviceLine != -1) {
+        out += "\n\n";
+        out += RingRemarkText(adviceLine);
+    }
 }
 
 void CPerson::Save() const {

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "game/clan/combat/battle.h"
+#include "game/clan/counsel/screen_kind.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan_relation.h"
 #include "game/clan/record/short_list.h"
 #include "game/clan/record/treasure_set.h"
 #include "game/scene/pending/mission_info.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/text/text_buffer.h"
 #include "game/scene/value/script_value.h"
 
 constexpr int16_t Sat16(int v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
@@ -627,7 +629,33 @@ public:
     int ProsperityScore();
     int LandSize() const;
 
+    // Advisors' counsel (game/clan/counsel): every management screen rebuilds the seven ring
+    // slots' lines on each refresh; a member left without one answers with a stock phrase.
+    void BuildAdvice(ScreenT kind, int16_t deity);
+    // member 1..7; never empty.
+    const char* AdviceText(int16_t member);
+    void SetAdvice(const char* text, int16_t slot);
+    void SetAdviceFromBuffer(const CTextBuffer& buffer, int16_t slot);
+    void AdviseOnBandits(bool always);
+    void AdviseClan();
+    void AdviseFarmers();
+    void AdviseThralls();
+    void AdviseFeast();
+    void AssignRingRemarks();
+    void AdviseFood();
+    void AdviseFoodShortage();
+    void AdviseSlaughter();
+    void AdviseHunters();
+    void AdviseRelations();
+    void AdviseEmissary();
+    void AdviseMoot();
+    void AdviseGifts();
+    void AdviseTrade();
+    void AdviseCaravan();
+
     std::string adviceTexts[kRingSeats];
+    // The counsel table's id of each slot's line ("" while it has none); not saved.
+    const char* adviceLineIds[kRingSeats] = {"", "", "", "", "", "", ""};
     int16_t dawnAnswer = 0;
     // Reused by every battle; not saved.
     CBattle battle;

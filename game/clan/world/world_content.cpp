@@ -226,23 +226,35 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
     return true;
 }
 
-bool LoadWorldContent(const char* path) {
+bool ReadGameTextFile(const char* path, std::string& text, std::string& error) {
     zu::FILE* f = zu::fopen(path, "r");
     if (!f) {
-        g_error = std::string("cannot open the world content file ") + path;
+        error = std::string("cannot open ") + path;
         return false;
     }
-    std::string text;
+    text.clear();
     char buffer[4096];
     size_t got;
-    // The file is small; anything past 1 MB is not ours.
+    // Our text files are small; anything past 1 MB is not ours.
     while ((got = zu::fread(buffer, 1, sizeof(buffer), f)) > 0 && text.size() < (1u << 20))
         text.append(buffer, got);
     zu::fclose(f);
+    if (text.size() >= (1u << 20)) {
+        error = std::string(path) + ": too large";
+        return false;
+    }
+    return true;
+}
+
+bool LoadWorldContent(const char* path) {
+    std::string text, error;
+    if (!ReadGameTextFile(path, text, error)) {
+        g_error = text.empty() ? std::string("cannot open the world content file ") + path : error;
+        return false;
+    }
     WorldContent w;
-    std::string error;
-    if (text.size() >= (1u << 20) || !ParseWorldContent(text, w, error)) {
-        g_error = std::string(path) + ": " + (error.empty() ? "too large" : error);
+    if (!ParseWorldContent(text, w, error)) {
+        g_error = std::string(path) + ": " + error;
         return false;
     }
     g_world = std::move(w);

@@ -74,6 +74,10 @@ struct WorldContent {
 // refuses the whole text: false, out untouched, error says where.
 bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& error);
 
+// Reads a text file of the data folder through the game's file layer; false with the reason
+// when it cannot be opened or is larger than 1 MB.
+bool ReadGameTextFile(const char* path, std::string& text, std::string& error);
+
 // Reads the file through the game's file layer and makes it the world's content; on failure
 // the content stays as it was and WorldContentError says why.
 bool LoadWorldContent(const char* path = kWorldContentFileName);

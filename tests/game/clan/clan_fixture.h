@@ -34,12 +34,14 @@ public:
     std::deque<int> queue;
 };
 
-inline std::string SampleWorldText() {
-    std::ifstream in(std::string(K7Q_TEST_SOURCE_DIR) + "/data/run/WyMr/world.txt", std::ios::binary);
+// A text file of the sample data folder, by its name there.
+inline std::string SampleDataText(const char* name) {
+    std::ifstream in(std::string(K7Q_TEST_SOURCE_DIR) + "/data/run/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
+inline std::string SampleWorldText() { return SampleDataText("WyMr/world.txt"); }
 
 class ClanTest : public scene_test::GameFileTest {
 protected:

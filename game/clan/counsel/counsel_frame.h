@@ -1,0 +1,69 @@
+// What every advice builder shares: the clan's derived quantities, the free ring members, the
+// ways a line finds its speaker, and the lines themselves (ids of the counsel text table).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "game/clan/counsel/counsel_texts.h"
+#include "game/clan/record/clan.h"
+
+namespace counsel {
+
+inline bool Trait(const CPerson& p, int n) { return (p.traits >> n & 1u) != 0; }
+inline double Skill(const CPerson& p, int k) { return p.SkillRating(k); }
+inline double Rate(const CPerson& p, int key) { return p.Rating(key); }
+inline int Cut(double v) { return static_cast<int>(v); }
+// 1 in n.
+bool OneIn(int n);
+std::string Num(long n);
+
+// The rating keys of the best-at-skill searches: 1..7 a skill, 12..18 the derived ratings,
+// and the Custom search's own ranking.
+constexpr int kByCustom = 100;
+
+struct Best {
+    int slot = -1;       // the chosen member's slot when it is free, else -1
+    int16_t person = -1;  // the chosen person, -1 for nobody
+    double value = 0;
+};
+
+class Frame {
+public:
+    explicit Frame(CPlayerClan& clan);
+
+    CPlayerClan& clan;
+    int population, adults, sick, wounded, foodNeed, seasonIndex, situation;
+
+    const CPerson* At(int slot) const { return clan.Person(clan.ring[slot]); }
+    const CPerson& Member(int slot) const { return *At(slot); }
+    bool Free(int slot) const { return !clan.advised[slot]; }
+
+    // A line of the table, its slots filled with the pieces, to the member of the slot.
+    void Say(int slot, const char* id, std::initializer_list<std::string> pieces = {});
+    // A line made of several table texts: the first id names it.
+    static std::string Text(const char* id, std::initializer_list<std::string> pieces = {});
+    void SayText(int slot, const char* id, const std::string& text);
+    // The best-at-skill search over the ring (it sets the chosen-person register).
+    Best BestOf(int key, int16_t leaveOut = -1);
+    // Each free member in slot order; f(slot, member).
+    template <typename F>
+    void EachFree(F f) {
+        for (int s = 0; s < kRingSeats; ++s)
+            if (Free(s)) f(s, Member(s));
+    }
+    // The lowest free member for which cond holds; -1 when none.
+    template <typename F>
+    int FirstFree(F cond) {
+        for (int s = 0; s < kRingSeats; ++s)
+            if (Free(s) && cond(Member(s))) return s;
+        return -1;
+    }
+    // Situation code of the year (-1 none).
+    bool Situation(int code) const { return situation == code; }
+};
+
+// "A, B and C", "A, B, and C" for more than two (the tribute sentence's joining).
+std::string JoinNames(const std::vector<std::string>& names);
+
+}  // namespace counsel

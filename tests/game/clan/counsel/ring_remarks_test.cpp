@@ -1,0 +1,114 @@
+#include "game/clan/counsel/ring_remarks.h"
+#include "game/scene/vars/script_vars.h"
+#include "tests/game/clan/counsel/counsel_fixture.h"
+
+namespace {
+
+using namespace counsel_test;
+
+struct Person {
+    const char* name;
+    int16_t kind;
+    int16_t age;
+    uint32_t deities;
+    uint32_t traits;
+    double skill;  // every stored skill
+    int16_t remark;
+};
+
+class RingRemarksTest : public CounselTest {
+protected:
+    // Adds the persons off the ring; ids follow the ring's.
+    void AddPersons(const std::vector<Person>& list) {
+        for (const Person& x : list) {
+            CPerson person = clan_test::MakePerson(1, x.name, 'm', x.deities, {});
+            person.kind = x.kind;
+            person.age = x.age;
+            person.traits = x.traits;
+            for (double& s : person.skills) s = x.skill;
+            p->persons.push_back(person);
+        }
+    }
+    void Check(const std::vector<Person>& list, int firstId) {
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(p->Person(firstId + static_cast<int>(i))->adviceLine, list[i].remark) << list[i].name;
+    }
+};
+
+TEST_F(RingRemarksTest, WithAChiefEachPersonSpeaksForItsKind) {
+    Ring({{"Chief", 'm', 0, 0, {3, 3, 3, 3, 3, 3, 3}}, {"Trick", 'm', Deities({7}), 0, {1, 1, 1, 1, 1, 1, 1}}});
+    p->Person(2)->age = 20;
+    const std::vector<Person> off = {
+        {"warrior, none on the ring", 10, 30, 0, 0, 1, 186},
+        {"noble of no class", 7, 30, 0, 0, 1, 192},
+        {"noble of class A", 7, 30, 0, Traits({0}), 1, 163},
+        {"young noble", 7, 19, 0, 0, 1, 166},
+        {"trickster candidate", 7, 20, Deities({7}), 0, 1, 45},
+        {"best magician", 6, 30, 0, 0, 5, 75},
+        {"farmer, none on the ring", 2, 30, 0, 0, 1, 100},
+        {"healer of a war clan", 3, 30, 0, Traits({16}), 1, 54},
+        {"equal to the ring's best", 6, 30, 0, 0, 3, 138},
+        {"unlisted kind", 9, 30, 0, 0, 1, 192},
+    };
+    AddPersons(off);
+    p->clanType = 0;
+    Advise(kScreenReorganize);
+    EXPECT_EQ(p->Person(1)->adviceLine, 192) << "the chief, a noble of no class";
+    EXPECT_EQ(p->Person(2)->adviceLine, 37) << "a trickster on the ring aged 20";
+    Check(off, 3);
+    for (const char* id : p->adviceLineIds) EXPECT_STREQ(id, "") << "the seven texts stay empty";
+}
+
+TEST_F(RingRemarksTest, AbsentSickGoneAndTheNamedPersons) {
+    Ring({{"Chief", 'm', 0, 0, {3, 3, 3, 3, 3, 3, 3}}});
+    AddPersons({{"away", 7, 30, 0, 0, 1, 0},
+                {"sick", 7, 30, 0, 0, 1, 1},
+                {"dead", 7, 30, 0, 0, 1, 77},
+                {"on a mission", 7, 30, 0, 0, 1, -1},
+                {"subject, young", 7, 16, 0, 0, 1, 35},
+                {"content", 7, 40, 0, 0, 1, 194}});
+    p->Person(2)->SetAbsentSeasons(2);
+    p->Person(3)->SetSickSeasons(1);
+    p->Person(4)->deathStage = 1;
+    p->Person(4)->adviceLine = 77;
+    p->Person(5)->status = 3;
+    p->Person(5)->adviceLine = 5;
+    ScriptVars[194].AssignInt(kScriptPersonTag << 16 | 6);
+    ScriptVars[265].AssignInt(kScriptPersonTag << 16 | 7);
+    Advise(kScreenReorganize);
+    const int16_t want[] = {0, 1, 77, -1, 35, 194};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(p->Person(2 + i)->adviceLine, want[i]) << "person " << 2 + i;
+    std::string text;
+    p->Person(2)->Describe(0x080, text);
+    EXPECT_NE(text.find("\n\n" + std::string(CounselText("remark.0"))), std::string::npos) << text;
+}
+
+TEST_F(RingRemarksTest, WithoutAChiefPersonsOfferThemselves) {
+    Ring({kEmptySeat, {"Seated", 'm', 0, 0, {3, 3, 3, 3, 3, 3, 3}}});
+    p->Person(1)->kind = 8;
+    const std::vector<Person> off = {
+        {"trickster of class A", 9, 30, 0, Traits({0}), 1, 27},
+        {"unlisted kind, no trait", 11, 30, 0, 0, 1, -1},
+        {"honour-seat saying", 11, 30, 0, Traits({18}), 1, 2},
+        {"warrior with treasure", 10, 30, 0, Traits({28}), 1, 29},
+        {"lawspeaker of the sagas", 5, 30, 0, Traits({10}), 1, 15},
+    };
+    AddPersons(off);
+    Advise(kScreenReorganize);
+    EXPECT_EQ(p->Person(1)->adviceLine, 26) << "a trader of no class";
+    Check(off, 2);
+}
+
+TEST_F(RingRemarksTest, EveryCodeHasWordsAndSharedCodesShareThem) {
+    for (int16_t code = 0; code < kRingRemarkCount; ++code) {
+        const std::string text = RingRemarkText(code);
+        EXPECT_TRUE(!text.empty() && text.rfind("remark.", 0) != 0) << code;
+    }
+    EXPECT_STREQ(RingRemarkText(104), RingRemarkText(97));
+    EXPECT_STREQ(RingRemarkText(189), RingRemarkText(183));
+    EXPECT_STREQ(RingRemarkText(192), "I'm happy enough where I am.");
+    EXPECT_STREQ(RingRemarkText(-1), "");
+    EXPECT_STREQ(RingRemarkText(195), "");
+}
+
+}  // namespace
