@@ -708,6 +708,9 @@ void Draw(ZuSwWord* header, Kind kind) {
     if (!poly.Edges()) return;
     st.mode = mode;
     st.drawer = g_zuSwSpanTable[mode];
+    // The environment block reads 1555 palettes and texels only: 4444 ones would index a
+    // palette they do not have, so they show the default fill as untextured ones do.
+    if ((kind == kEnv || kind == kLitEnv) && (format == 5 || format == 6)) st.drawer = &ZuSwSpanDefault;
     if (m) {
         bool spanLevels = poly.perspective || kind == kEnv || kind == kLitEnv;
         Walk walk{poly};
