@@ -1,6 +1,5 @@
 // The 512-slot drawer table: every slot starts with the default drawer, the install routines
 // fill it by texel format and lighting, and slot s + 256 always repeats slot s.
-#include <cstring>
 #include <initializer_list>
 
 #include "engine/swraster/sw_raster.h"
@@ -29,14 +28,6 @@ void PutOpaque(int32_t format, int32_t lighting) {
 }
 
 }  // namespace
-
-void ZuSwFillSpan(uint16_t* d, int32_t n, uint16_t colour) {
-    if (n <= 0) return;
-    if (reinterpret_cast<uintptr_t>(d) & 2) *d++ = colour, --n;
-    const uint32_t pair = uint32_t(colour) * 0x10001u;
-    for (int32_t i = 0; i + 1 < n; i += 2) std::memcpy(d + i, &pair, 4);
-    if (n & 1) d[n - 1] = colour;
-}
 
 void ZuSwSpanDefault(const ZuSwSpan* s) { ZuSwFillSpan(s->dest, s->count, kZuSwDefaultPixel); }
 
