@@ -700,7 +700,8 @@ void Draw(ZuSwWord* header, Kind kind) {
         int32_t f = s0 & 7;
         if (f == 1 || f == 2 || f == 5) {
             // Intensity lighting reads the shaded levels; RGB lighting and 4444 entries the source.
-            bool shaded = f != 5 && !(s0 & 0x10);
+            // The environment block reads intensity-lit palettes even under an RGB header.
+            bool shaded = f != 5 && !(mode & 0x10);
             span.palette = ZuSwDrawPalette(m, shaded, &span.paletteShift);
             if (!span.palette) return;
         }

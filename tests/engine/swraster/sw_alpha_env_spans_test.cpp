@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/gx/soft/gx_palette_cache.h"
 #include "tests/engine/swraster/sw_raster_fixture.h"
 #include "tests/engine/swraster/sw_span_cases.h"
 
@@ -487,6 +488,28 @@ TEST_F(SwBlendPolygonTest, EnvironmentPolygonsWithAndWithoutATable) {
             EXPECT_GT(drawn, 34 * 24) << c.what;
         }
     }
+}
+
+// An RGB-lit header still gives environment polygons the shaded palette their drawers read.
+TEST_F(SwBlendPolygonTest, RgbLitEnvironmentPolygonsReadTheShadedPalette) {
+    ZuSwInstallSpanTable(false, true);
+    int32_t* built = g_zuSw.envTable;
+    std::vector<int32_t> table(128 * 128, 0);
+    g_zuSw.envTable = table.data();
+    std::vector<uint8_t> texels(size_t(256) * 8, 7);
+    std::vector<uint16_t> shaded(33 * 256, 0x1082), plain(256, 0xFFFF);
+    ZuGxPaletteSource source{plain.data(), nullptr};
+    ZuGxPaletteEntry entry{};
+    entry.kind = 6, entry.transparentWord = -1, entry.memory = shaded.data(), entry.source = &source;
+    material_ = ZuSwMaterial{0x40, 8, 32, texels.data(), 2, &entry};
+    const void* level0 = texels.data();
+    ZuSwSetMaterialLevels(&material_, 32, 8, 256, &level0, 1);
+    Clear(0x8410);
+    auto r = Env(4, 4, 40, 30);
+    r[1] |= kZuSwKindRgbLit;
+    Run(r);
+    g_zuSw.envTable = built;
+    EXPECT_EQ(At(20, 16), EnvModel(0x1082, 0x8410));
 }
 
 }  // namespace
