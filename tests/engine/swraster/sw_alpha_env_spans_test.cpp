@@ -6,7 +6,6 @@
 #include <fstream>
 #include <random>
 
-#include "engine/gx/soft/gx_palette_cache.h"
 #include "tests/engine/swraster/sw_raster_fixture.h"
 #include "tests/engine/swraster/sw_span_cases.h"
 
@@ -340,9 +339,7 @@ protected:
         texels_.assign(size_t(128) * 8, 0);
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 32; ++x) texels_[size_t(y) * 128 + size_t(x)] = texel(x, y);
-        material_ = ZuSwMaterial{flags, 8, 32, texels_.data(), format, nullptr};
-        const void* level0 = texels_.data();
-        ZuSwSetMaterialLevels(&material_, 32, 8, 256, &level0, 1);
+        material_ = TestMaterial(texels_.data(), format, flags);
     }
     // A quad over pixels [x0, x1) x [y0, y1): header, then the words before and after each vertex.
     std::vector<ZuSwWord> Quad(uint32_t header, std::vector<ZuSwWord> head, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -499,11 +496,8 @@ TEST_F(SwBlendPolygonTest, RgbLitEnvironmentPolygonsReadTheShadedPalette) {
     std::vector<uint8_t> texels(size_t(256) * 8, 7);
     std::vector<uint16_t> shaded(33 * 256, 0x1082), plain(256, 0xFFFF);
     ZuGxPaletteSource source{plain.data(), nullptr};
-    ZuGxPaletteEntry entry{};
-    entry.kind = 6, entry.transparentWord = -1, entry.memory = shaded.data(), entry.source = &source;
-    material_ = ZuSwMaterial{0x40, 8, 32, texels.data(), 2, &entry};
-    const void* level0 = texels.data();
-    ZuSwSetMaterialLevels(&material_, 32, 8, 256, &level0, 1);
+    ZuGxPaletteEntry entry = TestPaletteEntry(6, shaded.data(), &source);
+    material_ = TestMaterial(texels.data(), 2, 0x40, &entry);
     Clear(0x8410);
     auto r = Env(4, 4, 40, 30);
     r[1] |= kZuSwKindRgbLit;
