@@ -3,6 +3,7 @@
 // before it combines it with the frame.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/swraster/sw_raster.h"
@@ -92,5 +93,65 @@ inline uint16_t ZuSwFullIntensity(const ZuSwSpan* s, uint32_t t) {
     uint32_t c = F == 5 ? s->palette[t] : t;
     return uint16_t((c & 15) << 12 | ((c >> 4) & 15) << 7 | ((c >> 8) & 15) << 1);
 }
+
+// Walks a span's pixels, giving each one's lit colour and raw texel (the key tests the raw value).
+// Flat intensity at level 31 with dv = 0 skips the table as the unblended block does;
+// Full8888 takes ARGB_8888 along.
+template <int F, int L, bool Full8888, bool Dither>
+struct ZuSwLitWalk {
+    const ZuSwSpan* s;
+    const uint16_t* S = g_zuSw.lighting;
+    uint32_t u, v, c, step = 0, g = 0, b = 0, y = 0;
+    ZuSwLight light{};
+    bool full = false;
+
+    explicit ZuSwLitWalk(const ZuSwSpan* span) : s(span), u(span->u), v(span->v), c(span->colour) {
+        if constexpr (L == 1) step = (Dither || !(c & 0x80000000u)) ? uint32_t(s->colourStep) : 0;
+        if constexpr (L == 2) light = ZuSwFlatLight(c);
+        if constexpr (L == 3) c = (c & 0xffff) << 12, g = (s->green & 0xffff) << 12, b = (s->blue & 0xffff) << 12;
+        if constexpr (L == 0 && F >= 3 && (F <= 6 || Full8888)) full = s->dv == 0 && ((c >> 23) & 31) == 31;
+        if constexpr (Dither) y = uint32_t(g_zuSwState.scanLine) & 1;
+    }
+
+    uint16_t Next(const uint16_t* at, uint32_t* raw) {
+        uint16_t lit;
+        if constexpr (F == 0) {
+            *raw = 1;
+            if constexpr (L == 0) {
+                lit = uint16_t(c);
+            } else {
+                lit = uint16_t(((c >> 12) & 0xF800) | ((g >> 17) & 0x7E0) | (b >> 23));
+                c += uint32_t(s->colourStep), g += uint32_t(s->greenStep), b += uint32_t(s->blueStep);
+            }
+            return lit;
+        } else {
+            uint32_t t = ZuSwTexel<F>(s, u, v);
+            *raw = t;
+            if constexpr (L == 0) {
+                if constexpr (F >= 3 && (F <= 6 || Full8888))
+                    lit = full ? ZuSwFullIntensity<F>(s, t) : ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
+                else
+                    lit = ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
+            } else if constexpr (L == 1) {
+                int32_t level = int32_t((c >> 23) & 31);
+                if constexpr (Dither) {
+                    static constexpr uint32_t kThreshold[2][2] = {{0, 2}, {3, 1}};
+                    uint32_t x = uint32_t(reinterpret_cast<uintptr_t>(at) >> 1) & 1;
+                    // The lit palette has 32 levels: a raised 32 stays at 31.
+                    level = std::min(level + (((c >> 21) & 3) > kThreshold[y][x] ? 1 : 0), 31);
+                }
+                lit = ZuSwLitIntensity<F>(s, S, t, level);
+                c += step;
+            } else if constexpr (L == 2) {
+                lit = ZuSwLitRgb<F>(s, S, t, light);
+            } else {
+                lit = ZuSwLitRgb<F>(s, S, t, ZuSwAccumulatorLight(c, g, b));
+                c += uint32_t(s->colourStep), g += uint32_t(s->greenStep), b += uint32_t(s->blueStep);
+            }
+            u += uint32_t(s->du), v += uint32_t(s->dv);
+            return lit;
+        }
+    }
+};
 
 }  // namespace zu

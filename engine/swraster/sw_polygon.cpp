@@ -700,7 +700,8 @@ void Draw(ZuSwWord* header, Kind kind) {
         int32_t f = s0 & 7;
         if (f == 1 || f == 2 || f == 5) {
             // Intensity lighting reads the shaded levels; RGB lighting and 4444 entries the source.
-            bool shaded = f != 5 && !(s0 & 0x10);
+            // The environment block reads intensity-lit palettes even under an RGB header.
+            bool shaded = f != 5 && !(mode & 0x10);
             span.palette = ZuSwDrawPalette(m, shaded, &span.paletteShift);
             if (!span.palette) return;
         }
@@ -708,6 +709,9 @@ void Draw(ZuSwWord* header, Kind kind) {
     if (!poly.Edges()) return;
     st.mode = mode;
     st.drawer = g_zuSwSpanTable[mode];
+    // The environment block reads 1555 palettes and texels only: 4444 ones would index a
+    // palette they do not have, so they show the default fill as untextured ones do.
+    if ((kind == kEnv || kind == kLitEnv) && (format == 5 || format == 6)) st.drawer = &ZuSwSpanDefault;
     if (m) {
         bool spanLevels = poly.perspective || kind == kEnv || kind == kLitEnv;
         Walk walk{poly};

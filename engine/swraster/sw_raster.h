@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/gx/soft/sw_contract.h"
 
@@ -50,15 +51,27 @@ struct ZuSwSpanState {
 extern ZuSwSpanState g_zuSwState;
 
 void ZuSwSpanDefault(const ZuSwSpan* span);
+// One colour over n pixels: a lone first pixel when dest is not 4-byte aligned, then words.
+// Inline: drawers call nothing.
+inline void ZuSwFillSpan(uint16_t* d, int32_t n, uint16_t colour) {
+    if (n <= 0) return;
+    if (reinterpret_cast<uintptr_t>(d) & 2) *d++ = colour, --n;
+    const uint32_t pair = uint32_t(colour) * 0x10001u;
+    for (int32_t i = 0; i + 1 < n; i += 2) std::memcpy(d + i, &pair, 4);
+    if (n & 1) d[n - 1] = colour;
+}
 void ZuSwSpanEmpty(const ZuSwSpan* span);
 void ZuSwRowBlit4(const ZuSwSpan* span);
 // The 32 drawers of the unblended block; slot = format + 8 x lighting.
 ZuSwSpanDrawer ZuSwOpaqueDrawer(int32_t slot);
 // Slot 9 with Force4BitGouraudDither.
 void ZuSwSpanPal4GouraudDither(const ZuSwSpan* span);
-// The drawers of blending blocks 1-3 (half, additive, subtractive); dithered picks the
+// The drawers of blending blocks 1-4 (half, additive, subtractive, alpha); dithered picks the
 // Force4BitGouraudDither drawer for slot 9 of the block.
 ZuSwSpanDrawer ZuSwBlendDrawer(int32_t block, int32_t slot, bool dithered = false);
+ZuSwSpanDrawer ZuSwAlphaDrawer(int32_t slot, bool dithered);
+// The environment-mapped drawers of block 5, slot = format + 8 x lighting (lighting 0 and 1).
+ZuSwSpanDrawer ZuSwEnvMapDrawer(int32_t slot);
 
 void ZuSwResetSpanTable();
 void ZuSwInstallSpansMono();

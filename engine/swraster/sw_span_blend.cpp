@@ -1,5 +1,6 @@
-// The blending drawers of blocks 1-3: the lit texel colour of the unblended block, averaged
-// with, added to or subtracted from the frame pixel on whole 16-bit or 32-bit words.
+// The blending drawers of blocks 1-3 and 5: the lit texel colour of the unblended block, averaged
+// with, added to or subtracted from the frame pixel on whole 16-bit or 32-bit words; the
+// environment-mapped block adds a quarter of a frame pixel looked up through its table.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -11,66 +12,6 @@
 namespace zu {
 
 namespace {
-
-// Walks a span's pixels, giving each one's lit colour and raw texel (the key tests the raw value).
-// Flat intensity at level 31 with dv = 0 skips the table as the unblended block does;
-// Full8888 takes ARGB_8888 along.
-template <int F, int L, bool Full8888, bool Dither>
-struct LitWalk {
-    const ZuSwSpan* s;
-    const uint16_t* S = g_zuSw.lighting;
-    uint32_t u, v, c, step = 0, g = 0, b = 0, y = 0;
-    ZuSwLight light{};
-    bool full = false;
-
-    explicit LitWalk(const ZuSwSpan* span) : s(span), u(span->u), v(span->v), c(span->colour) {
-        if constexpr (L == 1) step = (Dither || !(c & 0x80000000u)) ? uint32_t(s->colourStep) : 0;
-        if constexpr (L == 2) light = ZuSwFlatLight(c);
-        if constexpr (L == 3) c = (c & 0xffff) << 12, g = (s->green & 0xffff) << 12, b = (s->blue & 0xffff) << 12;
-        if constexpr (L == 0 && F >= 3 && (F <= 6 || Full8888)) full = s->dv == 0 && ((c >> 23) & 31) == 31;
-        if constexpr (Dither) y = uint32_t(g_zuSwState.scanLine) & 1;
-    }
-
-    uint16_t Next(const uint16_t* at, uint32_t* raw) {
-        uint16_t lit;
-        if constexpr (F == 0) {
-            *raw = 1;
-            if constexpr (L == 0) {
-                lit = uint16_t(c);
-            } else {
-                lit = uint16_t(((c >> 12) & 0xF800) | ((g >> 17) & 0x7E0) | (b >> 23));
-                c += uint32_t(s->colourStep), g += uint32_t(s->greenStep), b += uint32_t(s->blueStep);
-            }
-            return lit;
-        } else {
-            uint32_t t = ZuSwTexel<F>(s, u, v);
-            *raw = t;
-            if constexpr (L == 0) {
-                if constexpr (F >= 3 && (F <= 6 || Full8888))
-                    lit = full ? ZuSwFullIntensity<F>(s, t) : ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
-                else
-                    lit = ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
-            } else if constexpr (L == 1) {
-                int32_t level = int32_t((c >> 23) & 31);
-                if constexpr (Dither) {
-                    static constexpr uint32_t kThreshold[2][2] = {{0, 2}, {3, 1}};
-                    uint32_t x = uint32_t(reinterpret_cast<uintptr_t>(at) >> 1) & 1;
-                    // The lit palette has 32 levels: a raised 32 stays at 31.
-                    level = std::min(level + (((c >> 21) & 3) > kThreshold[y][x] ? 1 : 0), 31);
-                }
-                lit = ZuSwLitIntensity<F>(s, S, t, level);
-                c += step;
-            } else if constexpr (L == 2) {
-                lit = ZuSwLitRgb<F>(s, S, t, light);
-            } else {
-                lit = ZuSwLitRgb<F>(s, S, t, ZuSwAccumulatorLight(c, g, b));
-                c += uint32_t(s->colourStep), g += uint32_t(s->greenStep), b += uint32_t(s->blueStep);
-            }
-            u += uint32_t(s->du), v += uint32_t(s->dv);
-            return lit;
-        }
-    }
-};
 
 // Each rule works on one pixel in a 16-bit word or two in a 32-bit word (first pixel low); the
 // 64-bit sums keep the carry or borrow out of the second pixel's red.
@@ -129,7 +70,7 @@ void Blend(const ZuSwSpan* s) {
     static_assert(!(Pairs && Op::kKeyed && F != 0), "keyed drawers write single pixels");
     if (!Op::template Draws<F, L>(s)) return;
     const bool keyed = Op::kKeyed && F != 0 && g_zuSwState.keyOff == 0;
-    LitWalk<F, L, Op::kFull8888, Dither> lit(s);
+    ZuSwLitWalk<F, L, Op::kFull8888, Dither> lit(s);
     uint16_t* d = s->dest;
     int32_t n = s->count;
     auto one = [&](uint16_t* p) {
@@ -182,16 +123,64 @@ constexpr auto kHalf = Block<Half, kHalfPairs>(std::make_index_sequence<32>());
 constexpr auto kAdd = Block<Add, kAddPairs>(std::make_index_sequence<32>());
 constexpr auto kSub = Block<Sub, kSubPairs>(std::make_index_sequence<32>());
 
+// Block 5: the lit colour plus a quarter of the frame pixel that the environment table maps the
+// pixel's cell to, saturated. Without a table (UseEnvMap 0) the lit colour is drawn alone.
+template <int F, int L, bool Keyed, bool Mapped>
+void EnvLoop(const ZuSwSpan* s, const int32_t* table) {
+    const uint16_t* S = g_zuSw.lighting;
+    const uint16_t* frame = reinterpret_cast<const uint16_t*>(g_zuSw.target.pixels);
+    uint32_t u = s->u, v = s->v, c = s->colour;
+    // Bit 31: both ends in one level, nothing stepped.
+    const uint32_t step = L == 1 && !(c & 0x80000000u) ? uint32_t(s->colourStep) : 0;
+    // Cells are 7.9 fixed point and wrap every 128.
+    uint32_t row = (s->green & 0xffff) << 12, column = (s->blue & 0xffff) << 12;
+    uint16_t* d = s->dest;
+    for (int32_t i = 0; i < s->count; ++i) {
+        uint32_t t = ZuSwTexel<F>(s, u, v);
+        if (!Keyed || t != 0) {
+            uint16_t lit = ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
+            if constexpr (Mapped) {
+                uint32_t e = frame[table[((row >> 21) & 127) * 128 + ((column >> 21) & 127)]];
+                lit = Add::One(lit, (e >> 2) & 0x39E7);
+            }
+            d[i] = lit;
+        }
+        u += uint32_t(s->du), v += uint32_t(s->dv), c += step;
+        row += uint32_t(s->greenStep), column += uint32_t(s->blueStep);
+    }
+}
+
+template <int F, int L, bool Keyed>
+void EnvMapped(const ZuSwSpan* s) {
+    if (const int32_t* table = g_zuSw.envTable)
+        EnvLoop<F, L, Keyed, true>(s, table);
+    else
+        EnvLoop<F, L, Keyed, false>(s, nullptr);
+}
+
+// Format bits of block 5: 1, 2, 3 the 4-bit, 8-bit and ABGR_1555 texels, plus 4 with the key;
+// the 16-bit drawer always keys. Formats 0 and 4 have no drawer here.
+template <int L>
+constexpr ZuSwSpanDrawer kEnvMapped[8] = {&ZuSwSpanDefault,        &EnvMapped<1, L, false>, &EnvMapped<2, L, false>,
+                                          &EnvMapped<3, L, true>,  &ZuSwSpanDefault,        &EnvMapped<1, L, true>,
+                                          &EnvMapped<2, L, true>,  &EnvMapped<3, L, true>};
+
 constexpr ZuSwSpanDrawer kDithered[3] = {&Blend<Half, 1, 1, false, true>, &Blend<Add, 1, 1, true, true>,
                                          &Blend<Sub, 1, 1, false, true>};
 
 }  // namespace
 
 ZuSwSpanDrawer ZuSwBlendDrawer(int32_t block, int32_t slot, bool dithered) {
+    if (block == 4) return ZuSwAlphaDrawer(slot, dithered);
     if (block < 1 || block > 3 || slot < 0 || slot >= 32) return &ZuSwSpanDefault;
     if (dithered && slot == 9) return kDithered[block - 1];
     const auto& table = block == 1 ? kHalf : block == 2 ? kAdd : kSub;
     return table[size_t(slot)];
+}
+
+ZuSwSpanDrawer ZuSwEnvMapDrawer(int32_t slot) {
+    if (slot < 0 || slot >= 16) return &ZuSwSpanDefault;
+    return slot < 8 ? kEnvMapped<0>[slot] : kEnvMapped<1>[slot - 8];
 }
 
 }  // namespace zu

@@ -1,6 +1,5 @@
 // The 512-slot drawer table: every slot starts with the default drawer, the install routines
 // fill it by texel format and lighting, and slot s + 256 always repeats slot s.
-#include <cstring>
 #include <initializer_list>
 
 #include "engine/swraster/sw_raster.h"
@@ -25,21 +24,12 @@ int32_t Slot(int32_t block, int32_t lighting, int32_t format) { return block * k
 // empty slots of every blending block.
 void PutOpaque(int32_t format, int32_t lighting) {
     Put(Slot(0, lighting, format), ZuSwOpaqueDrawer(lighting * 8 + format));
-    for (int32_t block = 1; block <= 3; ++block) Put(Slot(block, lighting, format), ZuSwBlendDrawer(block, lighting * 8 + format));
-    if (format == 0 && (lighting == 1 || lighting == 2)) Put(Slot(4, lighting, 0), &ZuSwSpanEmpty);
+    for (int32_t block = 1; block <= 4; ++block) Put(Slot(block, lighting, format), ZuSwBlendDrawer(block, lighting * 8 + format));
 }
 
 }  // namespace
 
-void ZuSwSpanDefault(const ZuSwSpan* s) {
-    uint16_t* d = s->dest;
-    int32_t n = s->count;
-    if (n <= 0) return;
-    if (reinterpret_cast<uintptr_t>(d) & 2) *d++ = kZuSwDefaultPixel, --n;
-    const uint32_t pair = uint32_t(kZuSwDefaultPixel) * 0x10001u;
-    for (int32_t i = 0; i + 1 < n; i += 2) std::memcpy(d + i, &pair, 4);
-    if (n & 1) d[n - 1] = kZuSwDefaultPixel;
-}
+void ZuSwSpanDefault(const ZuSwSpan* s) { ZuSwFillSpan(s->dest, s->count, kZuSwDefaultPixel); }
 
 void ZuSwSpanEmpty(const ZuSwSpan*) {}
 
@@ -61,6 +51,9 @@ void ZuSwInstallSpansMono() {
     for (int32_t format : {0, 1, 2, 3, 5, 6})
         for (int32_t lighting : {0, 1}) PutOpaque(format, lighting);
     PutOpaque(0, 3);
+    // Flat RGB of the 4444 formats in the alpha block: the drawers the RGB step puts there too.
+    Put(Slot(4, 2, 5), ZuSwBlendDrawer(4, 21));
+    Put(Slot(4, 2, 6), ZuSwBlendDrawer(4, 22));
     Put(192, &ZuSwRowBlit4);
 }
 
@@ -77,12 +70,14 @@ void ZuSwInstallSpans8888Rgb() { PutOpaque(7, 2), PutOpaque(7, 3); }
 void ZuSwInstallSpansPal4Mono() {
     PutOpaque(1, 0);
     Put(Slot(0, 1, 1), &ZuSwSpanPal4GouraudDither);
-    for (int32_t block = 1; block <= 3; ++block) Put(Slot(block, 1, 1), ZuSwBlendDrawer(block, 9, true));
+    for (int32_t block = 1; block <= 4; ++block) Put(Slot(block, 1, 1), ZuSwBlendDrawer(block, 9, true));
 }
 void ZuSwInstallSpansPal4Rgb() { PutOpaque(1, 2), PutOpaque(1, 3); }
 
 void ZuSwInstallSpansEnvMap() {
     ZuSwInstallSpansMono();
+    for (int32_t lighting : {0, 1})
+        for (int32_t format : {1, 2, 3, 5, 6, 7}) Put(Slot(5, lighting, format), ZuSwEnvMapDrawer(lighting * 8 + format));
     ZuSwInstallSpans565Mono();
     if (g_zuSw.dither4) ZuSwInstallSpansPal4Mono();
     ZuSwInstallSpans8888Mono();

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "tests/engine/swraster/sw_raster_fixture.h"
+#include "tests/engine/swraster/sw_span_cases.h"
 
 namespace zu::test {
 namespace {
@@ -29,21 +30,8 @@ uint16_t Model(int32_t block, uint32_t s, uint32_t d, uint32_t carryIn = 0, uint
     return uint16_t(r << 11 | g << 5 | b);
 }
 
-// An untextured Gouraud RGB span whose three channels give the constant colour c.
-ZuSwSpan ConstantRgb(uint32_t c, uint16_t* dest, int32_t count) {
-    ZuSwSpan s{};
-    s.count = count, s.dest = dest;
-    s.colour = c & 0xF800, s.green = (c & 0x7E0) << 5, s.blue = (c & 31) << 11;
-    return s;
-}
-
 TEST_F(SwBlendSpanTest, RulesEqualThePerChannelModelOnBoundaryAndRandomPairs) {
-    std::vector<uint32_t> values = {0, 1, 0x1F, 0x10, 0x20, 0x7E0, 0x820, 0x0821, 0xF800, 0x8000, 0x7BEF, 0x8410, 0xFFFF, 0xFFDF, 0x841F};
-    std::mt19937 random(106);
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (uint32_t s : values)
-        for (uint32_t d : values) pairs.push_back({s, d});
-    for (int32_t i = 0; i < 3000; ++i) pairs.push_back({random() & 0xffff, random() & 0xffff});
+    auto pairs = ColourPairs(106, 3000);
     alignas(4) uint16_t frame[8];
     for (auto [s, d] : pairs) {
         for (int32_t offset : {0, 1}) {
@@ -98,39 +86,6 @@ TEST_F(SwBlendSpanTest, AveragedPairCarriesTheFirstRedIntoTheSecondBlue) {
     g_zuSwSpanTable[56](&s);
     EXPECT_EQ(frame[0], Model(kHalf, 0x8800, 0xF800));
     EXPECT_EQ(frame[1], Model(kHalf, 0x8800, 0x0001) + 1);
-}
-
-struct Texture {
-    std::vector<uint32_t> texels = std::vector<uint32_t>(16 * 256);
-    std::vector<uint16_t> palette = std::vector<uint16_t>(33 * 256);
-};
-
-// A random span over a 16 x 16 texture of the slot's format, as the walkers would hand it.
-ZuSwSpan RandomSpan(std::mt19937& random, Texture& t, int32_t slot, int32_t round, uint16_t* dest) {
-    int32_t f = slot & 7, mode = slot >> 3;
-    ZuSwSpan s{};
-    s.count = 1 + int32_t(random() % 33);
-    s.dest = dest + (round & 1);
-    s.u = random(), s.v = random();
-    s.du = int32_t(random() % 0x300000) - 0x180000;
-    s.dv = (round % 4 < 2) ? 0 : int32_t(random() % 0x40000) - 0x20000;
-    int32_t unit = f == 7 ? 4 : f == 3 || f == 4 || f == 6 ? 2 : 1;
-    s.mask = 15u << 20 | uint32_t(15 * (256 / unit));
-    s.texels = t.texels.data();
-    s.palette = t.palette.data();
-    s.paletteShift = f == 1 ? 4 : 8;
-    s.colour = random();
-    if (round % 3 == 0) s.colour |= 31u << 23;
-    if (mode == 1) s.colourStep = int32_t(random() % 0x200000) - 0x100000;
-    if (mode == 1 && round % 5 != 0) s.colour &= 0x0fffffff, s.colour |= 8u << 23;
-    if (mode == 3) {
-        s.colour &= 0x7fff, s.green = random() & 0x7fff, s.blue = random() & 0x7fff;
-        s.colourStep = int32_t(random() % 0x10000), s.greenStep = int32_t(random() % 0x10000);
-        s.blueStep = round % 4 == 0 ? 0 : int32_t(random() % 0x10000);
-    }
-    s.alpha = round % 7 == 0 ? 0x07ff : random() & 0xffff;
-    s.alphaStep = round % 2 ? 0 : int32_t(random() % 0x100);
-    return s;
 }
 
 // Whether the half-blend alpha gates let the span draw.

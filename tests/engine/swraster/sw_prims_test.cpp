@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/gx/soft/gx_palette_cache.h"
 #include "tests/engine/swraster/sw_raster_fixture.h"
 
 namespace zu::test {
@@ -21,9 +20,7 @@ protected:
         texels_.assign(size_t(128) * 8, 0);
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 32; ++x) texels_[size_t(y) * 128 + size_t(x)] = uint16_t(0x100 * y + x + 1);
-        material_ = ZuSwMaterial{0x40, 8, 32, texels_.data(), 4, nullptr};
-        const void* level0 = texels_.data();
-        ZuSwSetMaterialLevels(&material_, 32, 8, 256, &level0, 1);
+        material_ = TestMaterial(texels_.data(), 4);
     }
     std::vector<ZuSwWord> Sprite(ZuGxTransformedVertex* corner, int32_t u, int32_t v, int32_t w, int32_t h,
                                  bool withMaterial = true) {
@@ -150,11 +147,8 @@ TEST_F(SwPrimsTest, SmallUnmirroredPalettisedSpritesInsideTheirTextureTakeTheRow
     std::vector<uint8_t> texels(size_t(256) * 8, 0x21);
     std::vector<uint16_t> colours(16 * 33, 0x1234);
     ZuGxPaletteSource source{colours.data(), nullptr};
-    ZuGxPaletteEntry entry{};
-    entry.kind = 5, entry.transparentWord = -1, entry.memory = colours.data(), entry.source = &source;
-    material_ = ZuSwMaterial{0x40, 8, 32, texels.data(), 1, &entry};
-    const void* level0 = texels.data();
-    ZuSwSetMaterialLevels(&material_, 32, 8, 256, &level0, 1);
+    ZuGxPaletteEntry entry = TestPaletteEntry(5, colours.data(), &source);
+    material_ = TestMaterial(texels.data(), 1, 0x40, &entry);
     g_zuSwSpanTable[192] = &Blit;
     struct Case {
         int32_t u, width;

@@ -4,11 +4,26 @@
 
 #include <vector>
 
+#include "engine/gx/soft/gx_palette_cache.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "engine/swraster/sw_raster.h"
 #include "tests/engine/gx/soft/gx_sw_fixture.h"
 
 namespace zu::test {
+
+// A 32 x 8 texture's material over caller-owned texels (rows 256 bytes apart), one level.
+inline ZuSwMaterial TestMaterial(const void* texels, uint32_t format, uint32_t flags = 0x40, const void* palette = nullptr) {
+    ZuSwMaterial m{flags, 8, 32, texels, format, palette};
+    ZuSwSetMaterialLevels(&m, 32, 8, 256, &texels, 1);
+    return m;
+}
+
+// A palette-cache entry as the cache leaves it: lit levels in memory, the source colours beside.
+inline ZuGxPaletteEntry TestPaletteEntry(int32_t kind, uint16_t* lit, const ZuGxPaletteSource* source) {
+    ZuGxPaletteEntry e{};
+    e.kind = kind, e.transparentWord = -1, e.memory = lit, e.source = source;
+    return e;
+}
 
 class SwRasterTest : public GxSwTest {
 protected:
