@@ -16,10 +16,6 @@ const CZuColour ZuColourTable[9] = {{0, 0, 0, 255},     {255, 255, 255, 255}, {1
                                     {255, 0, 0, 255},   {0, 255, 0, 255},     {0, 0, 255, 255},
                                     {255, 0, 255, 255}, {0, 255, 255, 255},   {255, 255, 0, 255}};
 
-void CZuColour::SetFromTable(uint32_t index) {
-    if (index < sizeof(ZuColourTable) / sizeof(ZuColourTable[0])) *this = ZuColourTable[index];
-}
-
 namespace {
 
 int g_geomRefs = 0;

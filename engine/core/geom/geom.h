@@ -28,9 +28,6 @@ struct CZuColour {
     bool operator==(const CZuColour&) const = default;
     // a applied to b: per channel (a == 0 ? 0 : a + 1) * b >> 8.
     static CZuColour Modulate(CZuColour a, CZuColour b);
-    void Set(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) { r = red, g = green, b = blue, a = alpha; }
-    // An entry of ZuColourTable; an index outside it leaves the colour unchanged.
-    void SetFromTable(uint32_t index);
 };
 // By index: black, white, grey, red, green, blue, magenta, cyan, yellow, all opaque.
 extern const CZuColour ZuColourTable[9];

@@ -293,14 +293,6 @@ int64_t ZuSerialiseBytesLeft() {
     if (size < 0) return INT64_MAX;
     return size > g_state.position ? size - g_state.position : 0;
 }
-
-bool ZuSerialiseFits(uint64_t count, uint64_t itemBytes) {
-    if (!ZuSerialiseIsReading()) return true;
-    int64_t left = ZuSerialiseBytesLeft();
-    if (left >= 0 && (itemBytes == 0 || count <= uint64_t(left) / itemBytes)) return true;
-    ZuSerialiseSetFailed();
-    return false;
-}
 void ZuSerialiseSeek(int64_t position) {
     if (!g_state.file) return;
     if (g_state.buffer) {

@@ -65,9 +65,6 @@ int64_t ZuSerialiseTell();
 // Bytes from the read position to the end of the file being read; INT64_MAX when writing or
 // when the size is unknown. Readers bound stored counts by it before allocating.
 int64_t ZuSerialiseBytesLeft();
-// While reading: whether count items of itemBytes each can still be read; when not, the
-// read is marked failed (a stored count is checked before anything is made for it).
-bool ZuSerialiseFits(uint64_t count, uint64_t itemBytes);
 void ZuSerialiseSeek(int64_t position);
 
 }  // namespace zu

@@ -19,7 +19,13 @@ uint16_t* NewPage() {
 }
 }  // namespace
 
-bool ZuGxFontStoredFits(uint64_t count, uint64_t itemBytes) { return ZuSerialiseFits(count, itemBytes); }
+bool ZuGxFontStoredFits(uint64_t count, uint64_t itemBytes) {
+    if (!ZuSerialiseIsReading()) return true;
+    int64_t left = ZuSerialiseBytesLeft();
+    if (left >= 0 && (itemBytes == 0 || count <= uint64_t(left) / itemBytes)) return true;
+    ZuSerialiseSetFailed();
+    return false;
+}
 
 CZuGxFontCharMap::~CZuGxFontCharMap() { FreePages(); }
 

@@ -76,7 +76,8 @@ void CZuUIAnimation::Serialise() {
     }
     DeleteKeyFrames();
     // A count the remaining bytes cannot hold is damage: nothing is made for it.
-    if (ZuSerialiseFailed() || !ZuSerialiseFits(count, kMinKeyFrameBytes)) return;
+    if (ZuSerialiseFailed()) return;
+    if (uint64_t(count) > uint64_t(ZuSerialiseBytesLeft()) / kMinKeyFrameBytes) return ZuSerialiseSetFailed();
     for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) {
         auto* k = new CZuUIAnimKeyFrame();
         keyFrames.PushBack(k);
