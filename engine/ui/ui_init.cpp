@@ -4,6 +4,7 @@
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_font_lib.h"
+#include "engine/ui/anim/ui_animation.h"
 #include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/element/element_binding.h"
 #include "engine/ui/element/ui_element.h"
@@ -14,6 +15,10 @@
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/style/style_manager.h"
+#include "engine/ui/widget/ui_button.h"
+#include "engine/ui/widget/ui_checkbox.h"
+#include "engine/ui/widget/ui_label.h"
+#include "engine/ui/widget/ui_slider.h"
 
 namespace zu {
 

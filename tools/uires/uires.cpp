@@ -336,6 +336,27 @@ bool EncodeDefine(const Define& d, uint32_t version, Bytes* out, std::string* er
     return !d.hasDefault || EncodeRecord(d.name, d.type, d.value, version, out, r);
 }
 
+bool EncodeAnimation(const Resources& res, size_t index, Bytes* out, std::string* error) {
+    const Animation& a = res.animations[index];
+    groupbin::PutI32(*out, a.size[0]);
+    groupbin::PutI32(*out, a.size[1]);
+    for (size_t i = 1; i < a.keys.size(); ++i)
+        if (a.keys[i].time < a.keys[i - 1].time) {
+            if (error) *error = "animation " + a.name + ": keys out of time order";
+            return false;
+        }
+    groupbin::PutU32(*out, uint32_t(a.keys.size()));
+    for (const KeyFrame& k : a.keys) {
+        uint32_t h = NameHash(k.name);
+        groupbin::PutU32(*out, h);
+        groupbin::PutI32(*out, k.time);
+        // The key's set is named like the key.
+        groupbin::PutU32(*out, h);
+        if (!EncodeSet(k.set, res.version, out, error, &res)) return false;
+    }
+    return true;
+}
+
 bool BuildGroup(const Resources& res, groupbin::Group* g, std::string* error) {
     *g = groupbin::Group();
     g->version = res.version;
@@ -388,7 +409,13 @@ bool BuildGroup(const Resources& res, groupbin::Group* g, std::string* error) {
     groupbin::List focus{"CZuUIFocusHandler", {}}, handlers{"CZuUIElementEventHandler", {}};
     for (const Handler& h : res.handlers)
         if (h.element < 0) (h.focus ? focus : handlers).resources.push_back({h.className, h.name, {}, false});
-    for (groupbin::List* l : {&elements, &layouts, &focus, &handlers})
+    groupbin::List animations{"CZuUIAnimation", {}};
+    for (size_t i = 0; i < res.animations.size(); ++i) {
+        groupbin::Resource r{"CZuUIAnimation", res.animations[i].name, {}, false};
+        if (!EncodeAnimation(res, i, &r.data, error)) return false;
+        animations.resources.push_back(std::move(r));
+    }
+    for (groupbin::List* l : {&elements, &layouts, &focus, &handlers, &animations})
         if (!l->resources.empty()) g->lists.push_back(std::move(*l));
     return true;
 }

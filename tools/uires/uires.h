@@ -78,6 +78,21 @@ struct Handler {
     int element = -1;
 };
 
+// A key of an animation: its time (ms) and the UI set of values at that time.
+struct KeyFrame {
+    std::string name;  // empty: unnamed (hash 0)
+    int32_t time = 0;
+    PropertySet set;
+};
+
+// An animation resource: the size it was made for (unbounded by default) and its keys in
+// time order.
+struct Animation {
+    std::string name;
+    int32_t size[2] = {0x7fffffff, 0x7fffffff};
+    std::vector<KeyFrame> keys;
+};
+
 struct Resources {
     uint32_t version = 0x30702;  // of the group binary; older than 3.4.5 stores enums in 16 bits
     std::string group;
@@ -90,6 +105,7 @@ struct Resources {
     std::vector<Element> elements;
     std::vector<LayoutItem> items;
     std::vector<Handler> handlers;
+    std::vector<Animation> animations;
 };
 
 // The stored form of one value; false with a reason when the type is unknown or the
@@ -111,12 +127,15 @@ bool EncodeDefine(const Define& define, uint32_t version, groupbin::Bytes* out, 
 bool EncodeElement(const Resources& res, size_t index, groupbin::Bytes* out, std::string* error);
 // A layout item's stored form after its name hash.
 bool EncodeLayoutItem(const Resources& res, size_t index, groupbin::Bytes* out, std::string* error);
+// An animation's stored form after its name hash: size, key count, then per key its name
+// hash, time and UI set.
+bool EncodeAnimation(const Resources& res, size_t index, groupbin::Bytes* out, std::string* error);
 enum class ItemKind { kLayout, kContainer, kSpacer, kUnknown };
 ItemKind LayoutItemKind(const std::string& className);
 
 // The group: lists "CZuPropertyDefine", "CZuPropertySet", "CZuUIPropertySet" and
-// "CZuUIStylesheet", "CZuUIElement", "CZuUILayout", "CZuUIFocusHandler" and
-// "CZuUIElementEventHandler" (each only when used).
+// "CZuUIStylesheet", "CZuUIElement", "CZuUILayout", "CZuUIFocusHandler",
+// "CZuUIElementEventHandler" and "CZuUIAnimation" (each only when used).
 bool BuildGroup(const Resources& resources, groupbin::Group* group, std::string* error);
 // The text form (README.md); false with a line-numbered error.
 bool ParseText(std::string_view text, Resources* out, std::string* error);

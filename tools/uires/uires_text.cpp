@@ -127,6 +127,41 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
             }
             res->elements.push_back(std::move(e));
             current = &res->elements.back().set;
+        } else if (word == "animation") {
+            // animation NAME [size W H]
+            long long x = 0, y = 0;
+            bool sized = t.size() == 5 && t[2] == "size" && groupbin::Number(t[3], &x) && groupbin::Number(t[4], &y) &&
+                         x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX;
+            if (t.size() != 2 && !sized) return "animation wants NAME [size W H]";
+            Animation a;
+            a.name = t[1];
+            if (sized) a.size[0] = int32_t(x), a.size[1] = int32_t(y);
+            res->animations.push_back(std::move(a));
+            current = nullptr;
+        } else if (word == "key") {
+            // key TIME [name NAME] [style NAME | inline NAME]
+            if (res->animations.empty()) return "key comes after an animation";
+            long long ms = 0;
+            if (t.size() < 2 || !groupbin::Number(t[1], &ms) || ms < INT32_MIN || ms > INT32_MAX)
+                return "key wants TIME [OPTION VALUE]...";
+            KeyFrame k;
+            k.time = int32_t(ms);
+            k.set.ui = true;
+            for (size_t i = 2; i < t.size(); i += 2) {
+                if (i + 1 >= t.size()) return "option " + t[i] + " wants a value";
+                if (t[i] == "name") {
+                    k.name = t[i + 1];
+                } else if (t[i] == "style" || t[i] == "inline") {
+                    k.set.style = t[i + 1];
+                    k.set.styleInline = t[i] == "inline";
+                } else {
+                    return "unknown option '" + t[i] + "'";
+                }
+            }
+            std::vector<KeyFrame>& keys = res->animations.back().keys;
+            if (!keys.empty() && k.time < keys.back().time) return "keys come in time order";
+            keys.push_back(std::move(k));
+            current = &keys.back().set;
         } else if (word == "layout" || word == "container" || word == "spacer") {
             // layout NAME CLASS [of ELEMENT | in CONTAINER]; container NAME CLASS in LAYOUT;
             // spacer NAME in CONTAINER; each [style NAME | inline NAME].

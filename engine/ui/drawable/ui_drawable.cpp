@@ -9,7 +9,7 @@
 #include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/render/ui_render.h"
-#include "engine/ui/style/style_locator.h"
+#include "engine/ui/anim/ui_anim_value.h"
 
 namespace zu {
 
@@ -33,8 +33,6 @@ CZuColour ReadColour(CZuPropertySet* set, const char* name, CZuColour fallback) 
     if (!set || !set->GetProperty(name, &c, false, true)) return fallback;
     return c;
 }
-
-bool HasOwn(CZuPropertySet* set, const char* name) { return set && set->FindProperty(ZuStringHash(name), false); }
 
 // The part of a texture span a cell of screen width s shows, its full width being ref.
 int32_t ScaleSpan(int32_t span, int32_t s, int32_t ref, bool shrinkDontCrop) {
@@ -65,9 +63,6 @@ int32_t SplitAxis(int32_t pos, int32_t len, int32_t border, int32_t borderUV, in
     return n;
 }
 
-const char* const kImageAnimated[] = {"texture", "material", "uv0", "uv1"};
-const char* const kBorderAnimated[] = {"texture", "material", "uv0", "uv1", "border"};
-const char* const kTextAnimated[] = {"font", "caption", "alignH", "alignV"};
 constexpr int32_t kUnbounded = 32767;
 
 }  // namespace
@@ -138,21 +133,26 @@ void CZuUIDrawableImage::Measure(CZuVec2* out, CZuVec2) {
     *out = {base.x * std::abs(uv1.x - uv0.x) >> 12, base.y * std::abs(uv1.y - uv0.y) >> 12};
 }
 
-bool CZuUIDrawableImage::AnimateImage(const ZuUIPropertyApplyContext& context, const char* const* names, int32_t count) {
+bool CZuUIDrawableImage::AnimateImage(const ZuUIPropertyApplyContext& context, bool withBorder) {
+    CZuColour c;
+    bool changed = false;
+    if (ZuUIAnimatedValue(context, "imageColour", &c, &changed)) colour = c;
+    // Every value is followed, so none may be skipped once another has changed.
+    bool any = ZuUIAnimatedChange<CZuPropertyPtr<CZuTexture>>(context, "texture");
+    any |= ZuUIAnimatedChange<CZuPropertyPtr<CZuMaterial>>(context, "material");
+    any |= ZuUIAnimatedChange<CZuSVec2>(context, "uv0");
+    any |= ZuUIAnimatedChange<CZuSVec2>(context, "uv1");
+    if (withBorder) any |= ZuUIAnimatedChange<CZuSVec2>(context, "border");
     CZuPropertySet* set = context.locator ? context.locator->CurrentSet() : nullptr;
-    if (!set) return false;
-    if (HasOwn(set, "imageColour")) colour = ReadColour(set, "imageColour", colour);
-    for (int32_t i = 0; i < count; ++i)
-        if (HasOwn(set, names[i])) return true;
-    return false;
+    if (!any || !set) return false;
+    // Rebuilding resets the colour, which the animation may have just set.
+    CZuColour keep = colour;
+    InitFromProperties(rect, set);
+    colour = keep;
+    return true;
 }
 
-void CZuUIDrawableImage::Animate(const ZuUIPropertyApplyContext& context) {
-    if (!AnimateImage(context, kImageAnimated, 4)) return;
-    CZuColour keep = colour;
-    InitFromProperties(rect, context.locator->CurrentSet());
-    colour = keep;
-}
+void CZuUIDrawableImage::Animate(const ZuUIPropertyApplyContext& context) { AnimateImage(context, false); }
 
 CZuUIDrawableBorder::CZuUIDrawableBorder(CZuVec2 size, CZuPropertySet* set) {
     rect = CZuUIRect({0, 0}, size);
@@ -214,12 +214,7 @@ void CZuUIDrawableBorder::Render(ZuUIRenderContext* context) {
         context->AddImage(material, texture, cells[i].rect, cells[i].uv0, cells[i].uv1, colour, true);
 }
 
-void CZuUIDrawableBorder::Animate(const ZuUIPropertyApplyContext& context) {
-    if (!AnimateImage(context, kBorderAnimated, 5)) return;
-    CZuColour keep = colour;
-    InitFromProperties(rect, context.locator->CurrentSet());
-    colour = keep;
-}
+void CZuUIDrawableBorder::Animate(const ZuUIPropertyApplyContext& context) { AnimateImage(context, true); }
 
 CZuUIDrawableText::CZuUIDrawableText(CZuVec2 area, CZuPropertySet* set) {
     InitFromProperties(area, set);
@@ -361,15 +356,21 @@ void CZuUIDrawableText::GetCharRect(CZuUIRect* out, int32_t index) {
 }
 
 void CZuUIDrawableText::Animate(const ZuUIPropertyApplyContext& context) {
-    CZuPropertySet* set = context.locator ? context.locator->CurrentSet() : nullptr;
-    if (!set) return;
-    if (HasOwn(set, "textColour")) colour = ReadColour(set, "textColour", colour);
+    CZuColour c;
     bool changed = false;
-    for (const char* name : kTextAnimated) changed = changed || HasOwn(set, name);
-    if (!changed) return;
-    CZuColour keep = colour;
+    if (ZuUIAnimatedValue(context, "textColour", &c, &changed)) colour = c;
+    bool any = ZuUIAnimatedChange<CZuPropertyPtr<CZuGxFont>>(context, "font");
+    any |= ZuUIAnimatedChange<CZuPropertyString>(context, "caption");
+    any |= ZuUIAnimatedChange<ZuUIAlignmentH>(context, "alignH");
+    any |= ZuUIAnimatedChange<ZuUIAlignmentV>(context, "alignV");
+    CZuPropertySet* set = context.locator ? context.locator->CurrentSet() : nullptr;
+    if (!any || !set) return;
+    // The widget placed and tinted the text: a new layout keeps both.
+    CZuColour keepColour = colour;
+    CZuVec2 keepPos = pos;
     InitFromProperties(size, set);
-    colour = keep;
+    colour = keepColour;
+    pos = keepPos;
 }
 
 }  // namespace zu

@@ -75,9 +75,9 @@ protected:
     CZuUIDrawableImage() = default;
     // Reads "material", "texture", "uv0" and "uv1" (texels; uv1 defaults to the image size).
     void ReadImage(CZuPropertySet* set, CZuTexture** texture, CZuMaterial** material, CZuVec2* uv0, CZuVec2* uv1);
-    // Re-reads the animated image properties from the context's current set; true when
-    // one of the image's own (not its colour) was there.
-    bool AnimateImage(const ZuUIPropertyApplyContext& context, const char* const* names, int32_t count);
+    // Follows the animated image values (and the border's); a changed image, texture
+    // coordinate or border rebuilds from the locator's current set. True when rebuilt.
+    bool AnimateImage(const ZuUIPropertyApplyContext& context, bool withBorder);
 };
 
 // One cell of a nine-patch: its screen rectangle and 12-bit texture span.

@@ -14,7 +14,7 @@
 #include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/geometry/ui_element_ref.h"
 #include "engine/ui/layout/layout.h"
-#include "engine/ui/property/interpolate.h"
+#include "engine/ui/anim/ui_anim_value.h"
 #include "engine/ui/ui_objects.h"
 
 namespace zu {
@@ -54,56 +54,6 @@ uint32_t SignalBaseHash() {
 }
 
 const CZuUIDelegateRegistry* Registry() { return g_host ? g_host->DelegateRegistry() : nullptr; }
-
-// One animated or styled value: the latest set at or before the context time that has the
-// property, mixed towards the next later one; written into the target set when the
-// current set does not already hold it. Answers whether a value was found.
-struct Same {
-    template <typename T>
-    T operator()(const T& v) const { return v; }
-};
-
-template <typename T, typename Adjust = Same>
-bool ApplyOne(const ZuUIPropertyApplyContext& c, const char* name, T* value, bool* changed, Adjust adjust = {}) {
-    *changed = false;
-    CZuUIAnimDataLocator* loc = c.locator;
-    if (!loc) return false;
-    uint32_t h = ZuStringHash(name);
-    int32_t ta = 0, tb = 0;
-    CZuPropertyBase* pa = nullptr;
-    loc->ResetPrev();
-    for (CZuPropertySet* s; (s = loc->GetPrev(&ta)); loc->StepPrev())
-        if ((pa = s->FindProperty(h, true))) break;
-    T a{};
-    if (!pa || ta > c.time || !ZuPropertyRead(pa, &a)) return false;
-    T result = a;
-    if (ta != c.time) {
-        CZuPropertyBase* pb = nullptr;
-        loc->ResetNext();
-        for (CZuPropertySet* s; (s = loc->GetNext(&tb)); loc->StepNext())
-            if (tb > ta && (pb = s->FindProperty(h, true))) break;
-        T b{};
-        if (pb && ZuPropertyRead(pb, &b)) {
-            int32_t f = ta >= tb ? 4096 : ZuUIFraction(c.time, ta, tb);
-            if constexpr (std::is_same_v<T, bool>)
-                result = f > 4095 ? b : a;
-            else
-                result = ZuUIInterpolate(a, b, f);
-        }
-    }
-    result = adjust(result);
-    *value = result;
-    if (CZuPropertySet* current = loc->CurrentSet()) {
-        T held{};
-        CZuPropertyBase* p = current->FindProperty(h, true);
-        if (p && ZuPropertyRead(p, &held) && held == result) return true;
-    }
-    if (CZuPropertySet* target = loc->TargetSet()) {
-        target->SetProperty(name, result);
-        *changed = true;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -824,22 +774,22 @@ void CZuUIElement::OnPropertyChanged(uint32_t h) {
 
 void CZuUIElement::ApplyPropertySet(const ZuUIPropertyApplyContext& context) {
     bool changed = false, b = false;
-    if (ApplyOne(context, "visible", &b, &changed) && changed) SetVisible(b);
-    if (ApplyOne(context, "clipped", &b, &changed) && changed) SetClipped(b);
-    if (ApplyOne(context, "modulatesColour", &b, &changed) && changed) SetModulatesColour(b);
-    ApplyOne(context, "slot", &slot_, &changed);
-    ApplyOne(context, "colour", &colour_, &changed);
+    if (ZuUIAnimatedValue(context, "visible", &b, &changed) && changed) SetVisible(b);
+    if (ZuUIAnimatedValue(context, "clipped", &b, &changed) && changed) SetClipped(b);
+    if (ZuUIAnimatedValue(context, "modulatesColour", &b, &changed) && changed) SetModulatesColour(b);
+    ZuUIAnimatedValue(context, "slot", &slot_, &changed);
+    ZuUIAnimatedValue(context, "colour", &colour_, &changed);
     if (transform_ && !HasStateFlags(kTransformFromProperty)) return;
     CZuVec2 offset{0, 0};
     int32_t scale = 4096, rotation = 0;
     auto scaleOffset = [&context](CZuVec2 v) {
         return CZuVec2{int32_t(int64_t(v.x) * context.offsetScaleX >> 12), int32_t(int64_t(v.y) * context.offsetScaleY >> 12)};
     };
-    ApplyOne(context, "offset", &offset, &changed, scaleOffset);
+    ZuUIAnimatedValue(context, "offset", &offset, &changed, scaleOffset);
     bool any = changed;
-    ApplyOne(context, "scale", &scale, &changed);
+    ZuUIAnimatedValue(context, "scale", &scale, &changed);
     any = any || changed;
-    ApplyOne(context, "rotation", &rotation, &changed);
+    ZuUIAnimatedValue(context, "rotation", &rotation, &changed);
     any = any || changed;
     if (any) CreateTransformFromProperties();
 }

@@ -254,6 +254,15 @@ public:
     IDelegateQuery* FindSignalConnection(uint32_t handlerHash) const;
     uint32_t GetNumSignals() const { return signals_.Size(); }
     IDelegateQuery* GetSignal(uint32_t i) const { return i < signals_.Size() ? signals_[i] : nullptr; }
+    // Invokes the live signal named name with args; false when there is none of that
+    // name and signature.
+    template <typename... A>
+    bool EmitSignal(const char* name, A... args) {
+        auto* signal = dynamic_cast<IDelegateN<A...>*>(FindSignalConnection(ZuStringHash(name)));
+        if (!signal) return false;
+        signal->Invoke(args...);
+        return true;
+    }
 
     CZuUIElement* Clone() const;
 

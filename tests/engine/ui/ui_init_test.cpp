@@ -94,7 +94,14 @@ TEST_F(UIInit, ServicesOfTheStartedLibrary) {
     CZuManaged* sheet = ZuClassFactoryCreateByName("CZuUIStylesheet");
     ASSERT_NE(sheet, nullptr);
     delete sheet;
-    EXPECT_EQ(ZuClassFactoryCreateByName("CZuUIButton"), nullptr);
+    for (const char* name : {"CZuUIButton", "CZuUILabel", "CZuUIImage", "CZuUICheckbox", "CZuUISlider", "CZuUIAnimation",
+                             "CZuUIAnimKeyFrame"}) {
+        CZuManaged* made = ZuClassFactoryCreateByName(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->GetClassName(), name);
+        delete made;
+    }
+    EXPECT_EQ(ZuClassFactoryCreateByName("CZuUIRadioButton"), nullptr);
 }
 
 int32_t g_pointer = 0, g_keyboard = 0;

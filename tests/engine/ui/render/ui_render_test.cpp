@@ -12,51 +12,18 @@
 #include "engine/gx/font/gx_font_text.h"
 #include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/render/ui_render.h"
+#include "tests/engine/ui/render/draw_capture.h"
 #include "tests/engine/ui/render/two_page_font.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace zu::test {
 namespace {
 
-// One draw as the graphics library received it.
-struct Draw {
-    CZuMaterial* material;
-    int32_t type;
-    std::vector<CZuSVec2> screen;
-    std::vector<CZuSVec3> camera;
-    std::vector<CZuSVec2> uvs;
-    std::vector<CZuColour> colours;
-    std::vector<uint16_t> indices;
-};
-std::vector<Draw>& Draws() {
-    static std::vector<Draw> d;
-    return d;
-}
-std::vector<CZuSVec2> g_screen;
-std::vector<CZuSVec3> g_camera;
-void CaptureScreen(const CZuSVec2* v, int32_t n, int32_t) { g_screen.assign(v, v + n); }
-void CaptureCamera(const void* v, int32_t n) {
-    auto* p = static_cast<const CZuSVec3*>(v);
-    g_camera.assign(p, p + n);
-}
-void CaptureDraw(int32_t type, const uint16_t* idx, int32_t count) {
-    const ZuGxStreamState& s = g_zuGx->streams;
-    size_t n = std::max(g_screen.size(), g_camera.size());
-    Draw d{g_zuGx->currentMaterial, type, g_screen, g_camera, {s.uvs[0], s.uvs[0] + n}, {s.colours, s.colours + n},
-           {idx, idx + count}};
-    Draws().push_back(d);
-    g_screen.clear();
-    g_camera.clear();
-}
-
 class UIRender : public UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
-        Draws().clear();
-        g_zuGxDispatch[kZuGxStreamHook0 + 4] = reinterpret_cast<ZuGxHook>(&CaptureScreen);
-        g_zuGxDispatch[kZuGxStreamHook0 + 2] = reinterpret_cast<ZuGxHook>(&CaptureCamera);
-        g_zuGxDispatch[kZuGxDrawPrimsHook] = reinterpret_cast<ZuGxHook>(&CaptureDraw);
+        InstallDrawCapture();
         g_zuGx->screenWidth = 320;
         g_zuGx->screenHeight = 240;
         g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
