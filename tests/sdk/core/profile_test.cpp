@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
+#include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
 #include "tests/sdk/core/settings_fixture.h"
@@ -36,6 +37,7 @@ public:
     void onMoreGamesResult(int32_t code, const lang::DStringPtr&) override {
         journal.push_back("more games " + std::to_string(code));
     }
+    void onConstantsReceived(bool ok) override { journal.push_back(ok ? "constants ok" : "constants failed"); }
     void onInstallTime(int64_t t) override { journal.push_back("install " + std::to_string(t)); }
     Bytes gameData;
 };
@@ -310,6 +312,23 @@ TEST_F(Profiles, InstallTimeRepliesKeepTheEarliestTime) {
     set("REQ_APP_INST_T", "0");
     QCProfile::setInstallTime(1200000000);
     EXPECT_EQ(stored(), "1300000000");
+}
+
+TEST_F(Profiles, TheCurrentProfileHearsOfServerConstantsAndGivesTheStatisticsUserId) {
+    bk::Strings::onConstantsReply(arrayOf(Bytes{0, 4, 'a', ':', ' ', 'b'}));
+    EXPECT_TRUE(journal.empty());
+    ProfileManager::init();
+    ProfileManager::addPlayer(str("Ann"));
+    journal.clear();
+    bk::Strings::onConstantsReply(arrayOf(Bytes{0, 4, 'a', ':', ' ', 'b'}));
+    bk::Strings::onConstantsReply(arrayOf(Bytes{0, 9, 'a'}));
+    bk::Strings::onConstantsReply(lang::DbyteArrayPtr());
+    EXPECT_EQ(journal, (std::vector<std::string>{"constants ok", "constants failed", "constants failed"}));
+    // No player-service user signs in here: the statistics carry no user id.
+    set("BKANALYTICS_ENABLED", "1");
+    auto* id = static_cast<lang::DString*>(bk::Analytics::configurationFor(str("BK"))->get(str("USR_ID")));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->length(), 0);
 }
 
 }  // namespace
