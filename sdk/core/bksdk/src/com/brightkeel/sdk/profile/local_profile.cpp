@@ -1,5 +1,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/local_profile.h"
 
+#include <algorithm>
+
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
@@ -87,8 +89,9 @@ lang::DbyteArrayPtr LocalProfileImpl::mergeAchievementFlags(const lang::DbyteArr
     ensureFlags();
     if (incoming) {
         const int n = std::min(incoming->length(), achievementFlags->length());
-        for (int i = 0; i < n; ++i)
-            achievementFlags->data()[i] = static_cast<signed char>((achievementFlags->data()[i] | incoming->data()[i]) & 1);
+        signed char* local = achievementFlags->data();
+        // Only bit 0 of an incoming byte counts.
+        for (int i = 0; i < n; ++i) local[i] = static_cast<signed char>((local[i] | incoming->data()[i]) & 1);
     }
     return getAchievementFlags();
 }

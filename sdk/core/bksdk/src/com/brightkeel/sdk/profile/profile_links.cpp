@@ -21,7 +21,7 @@ constexpr char16_t kAppLinkPrefix[] = u"fb://profile/";
 constexpr char16_t kWebPrefix[] = u"https://www.facebook.com/";
 constexpr char16_t kBareWebPrefix[] = u"https://facebook.com/";
 constexpr char16_t kDefaultInstallUrl[] =
-    u"http://stat.bksdk.invalid/game/api/install_time?game_id=[game_id]&device_id=[device_id]&format=seconds";
+    u"http://statistics.brightkeel.invalid/game/api/install_time?game_id=[game_id]&device_id=[device_id]&format=seconds";
 constexpr int32_t kAppLinkPlatform = 6;
 
 bool russian() {

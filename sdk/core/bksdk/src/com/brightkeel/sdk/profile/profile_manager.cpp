@@ -1,5 +1,8 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "framework/ostrel/src/common/io/streams.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"

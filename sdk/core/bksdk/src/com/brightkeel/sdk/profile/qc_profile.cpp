@@ -61,7 +61,8 @@ void QCProfile::init(int32_t achievementCount, int32_t dataVersion) {
     LocalProfileImpl::setDataVersion(dataVersion);
     readFeatureFlags();
     profileStatics().moreGamesAddress = Utils::blankToNull(BKLib::getProperty(DStringPtr(kMoreGamesKey)));
-    profileStatics().installHook = BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false) ? &setInstallTime : nullptr;
+    const bool wanted = BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false);
+    profileStatics().installHook = wanted ? &setInstallTime : nullptr;
 }
 
 void QCProfile::shutdown() {
