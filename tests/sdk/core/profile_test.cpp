@@ -234,6 +234,7 @@ TEST_F(Profiles, FeatureFlagsWithoutAndWithACurrentProfile) {
     ProfileManager::init();
     ProfileManager::addPlayer(str("Ann"));
     // An unavailable player service clears the mask; mapped flags ask the empty network set.
+    EXPECT_TRUE(ProfileManager::getCurrentProfile()->isPlatformStarted());
     bk::profileStatics().featureMask = QCProfile::kSms;
     for (int64_t flag : {QCProfile::kSms, QCProfile::kAchievements, QCProfile::kBonuses, int64_t{0x3}})
         EXPECT_FALSE(QCProfile::isFeatureEnabled(flag)) << flag;
@@ -312,6 +313,35 @@ TEST_F(Profiles, InstallTimeRepliesKeepTheEarliestTime) {
     set("REQ_APP_INST_T", "0");
     QCProfile::setInstallTime(1200000000);
     EXPECT_EQ(stored(), "1300000000");
+}
+
+TEST_F(Profiles, PlatformStartsOnceAndItsPropertiesLiveInTheLocalStore) {
+    auto profile = makeProfile();
+    const bk::quillcrest::QuillcrestPlatformPtr inMemory = profile->getPlatform();
+    ASSERT_TRUE(inMemory);
+    inMemory->getProperties()->putBool(str("__atlgn_prcssng__"), true);
+    EXPECT_TRUE(inMemory->getProperties()->getBool(str("__atlgn_prcssng__"), false));
+    EXPECT_FALSE(profile->getLocalString(str("__atlgn_prcssng__")));
+
+    profile->initPlatform();
+    const bk::quillcrest::QuillcrestPlatformPtr started = profile->getPlatform();
+    EXPECT_NE(started.raw(), inMemory.raw());
+    profile->initPlatform();
+    EXPECT_EQ(profile->getPlatform().raw(), started.raw());
+    EXPECT_FALSE(started->isAvailable());
+    EXPECT_FALSE(started->getMainNetwork());
+    EXPECT_EQ(profile->getUserId(), -1);
+    EXPECT_EQ(utf8(profile->getUserEmail()), "");
+
+    bk::socialnetwork::PropertiesManagerPtr props = started->getProperties();
+    props->setString(str("k"), str("v"));
+    EXPECT_EQ(text(profile->getLocalProfile()->getRaw(str("_9dTyU89_k"))), "0v");
+    EXPECT_EQ(text(props->getString(str("k"))), "v");
+    profile->stopPlatform();
+    EXPECT_FALSE(started->getSubNetworkSet());
+    profile = nullptr;
+    EXPECT_EQ(text(props->getString(str("k"))), "<null>");
+    props->setString(str("k"), str("w"));
 }
 
 TEST_F(Profiles, TheCurrentProfileHearsOfServerConstantsAndGivesTheStatisticsUserId) {

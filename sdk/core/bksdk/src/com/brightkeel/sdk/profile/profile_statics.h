@@ -18,8 +18,6 @@ struct ProfileStatics {
     qmt::util::AsyncRequestQueuePtr requests;
     bool autoLoginTried = false;
     bool installRequested = false;
-    // The player service's install-time hook; set while "REQ_APP_INST_T" is on.
-    void (*installHook)(int64_t) = nullptr;
 };
 
 ProfileStatics& profileStatics();

@@ -44,6 +44,8 @@ QCProfile::QCProfile()
     : serviceAddress(new lang::DbyteArray(32, kServiceAddress)),
       profileKeyPrefix(u"_PP13145_"),
       adapter(new DelegateAdapter(this)),
+      platform(new quillcrest::QuillcrestPlatform(
+          socialnetwork::PropertiesManagerPtr(new socialnetwork::HashtablePropertiesManager(nullptr)))),
       localProfile(new LocalProfileImpl) {}
 
 QCProfile::~QCProfile() {
@@ -51,7 +53,11 @@ QCProfile::~QCProfile() {
     if (adapter) adapter->profile = nullptr;
 }
 
-lang::DPtr<lang::DObject> QCProfile::getPlatform() { return nullptr; }
+quillcrest::QuillcrestPlatformPtr QCProfile::getPlatform() { return platform; }
+
+// No user kind is built here, so no platform ever has a current user.
+int32_t QCProfile::getUserId() const { return -1; }
+DStringPtr QCProfile::getUserEmail() const { return DStringPtr(u""); }
 
 void QCProfile::writeServerData(const DataOutputStreamExPtr& out) { writeGameData(out); }
 void QCProfile::readServerData(const DataInputStreamExPtr& in, int32_t version) { readGameData(in, version); }
@@ -61,8 +67,8 @@ void QCProfile::init(int32_t achievementCount, int32_t dataVersion) {
     LocalProfileImpl::setDataVersion(dataVersion);
     readFeatureFlags();
     profileStatics().moreGamesAddress = Utils::blankToNull(BKLib::getProperty(DStringPtr(kMoreGamesKey)));
-    const bool wanted = BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false);
-    profileStatics().installHook = wanted ? &setInstallTime : nullptr;
+    if (BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false))
+        quillcrest::QuillcrestPlatform::setInstallTimeHook(&setInstallTime);
 }
 
 void QCProfile::shutdown() {
@@ -70,7 +76,7 @@ void QCProfile::shutdown() {
     LocalProfileImpl::releaseStatics();
     s.moreGamesAddress = nullptr;
     s.requests = nullptr;
-    s.installHook = nullptr;
+    quillcrest::QuillcrestPlatform::setInstallTimeHook(nullptr);
 }
 
 void QCProfile::resetOnceFlags() {
@@ -194,12 +200,12 @@ void QCProfile::readFeatureFlags() {
     }
 }
 
-bool QCProfile::isSubNetworkFeatureSupported(int32_t) { return false; }
-
 bool QCProfile::isFeatureEnabled(int64_t flag) {
-    if (ProfileManager::getCurrentProfile()) {
+    if (const QCProfilePtr current = ProfileManager::getCurrentProfile()) {
+        const socialnetwork::ExclusiveSubNetworkSetPtr set =
+            current->platform ? current->platform->getSubNetworkSet() : nullptr;
         for (const FeatureSetting& f : kFeatures)
-            if (f.flag == flag) return f.feature != 0 && isSubNetworkFeatureSupported(f.feature);
+            if (f.flag == flag) return f.feature != 0 && set && set->isFeatureSupported(f.feature);
         return false;
     }
     return (profileStatics().featureMask & flag) == flag;
@@ -207,8 +213,11 @@ bool QCProfile::isFeatureEnabled(int64_t flag) {
 
 void QCProfile::initPlatform() {
     if (platformStarted) return;
-    // The player-service client over an empty network set is unavailable.
-    profileStatics().featureMask = 0;
+    platform = new quillcrest::QuillcrestPlatform(
+        socialnetwork::PropertiesManagerPtr(new socialnetwork::QCProfilePropertiesManager(this)));
+    platform->setSubNetworkSet(socialnetwork::ExclusiveSubNetworkSetPtr(
+        new socialnetwork::ExclusiveSubNetworkSet(BKLib::getSupportedSubNetworkTypes())));
+    if (!platform->isAvailable()) profileStatics().featureMask = 0;
     platformStarted = true;
 }
 
@@ -223,6 +232,7 @@ void QCProfile::start() {
 }
 
 void QCProfile::stopPlatform() {
+    if (platformStarted && platform) platform->shutdown();
     platformStarted = false;
     onPlatformStopped();
 }
@@ -234,16 +244,20 @@ void QCProfile::autoLogin() {
     if (!BKLib::isWapEnabled() || !hasSubNetworkTypes() ||
         BKLib::getStoredBool(DStringPtr(u"WAS_LOGIN_BY_ANY_PROFILE"), false))
         return;
-    // The player-service network is not in this build's set: no login to start.
+    // The login needs the player-service network in the set; no network kind is built, so
+    // the set is always empty here.
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
 }
 
 void QCProfile::showDiscussion() {
-    // An empty network set shows nothing and reports nothing.
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    if (const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet()) set->showDiscussion();
 }
 
 void QCProfile::getBonuses(int32_t, bool, bool) {
-    // No main network: the result comes at once.
-    onBonusResult(nullptr, kNotPermitted);
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    // Without a main network the result comes at once; no network kind is built to start one.
+    if (!platform->getMainNetwork()) onBonusResult(nullptr, kNotPermitted);
 }
 
 void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t code) {
@@ -251,7 +265,8 @@ void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t cod
 }
 
 void QCProfile::activatePromocode(const DStringPtr&, bool ownCodeCheck, bool, bool) {
-    onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    if (!platform->getMainNetwork()) onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
 }
 
 void QCProfile::onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code) {
@@ -278,7 +293,8 @@ void QCProfile::getOwnPromocode(bool, bool, TextListener listener) {
         if (ownPromocodeListener) ownPromocodeListener(stored);
         return;
     }
-    onOwnPromocode(nullptr, kNotPermitted);
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    if (!platform->getMainNetwork()) onOwnPromocode(nullptr, kNotPermitted);
 }
 
 void QCProfile::onOwnPromocode(const DStringPtr& text, int32_t code) {

@@ -8,6 +8,7 @@
 
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/local_profile.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
 
 namespace com::brightkeel::sdk {
 
@@ -41,7 +42,7 @@ public:
     QMT_CLASS_NAME(QCProfile)
 
     // Hooks, in slot order.
-    virtual lang::DPtr<lang::DObject> getPlatform();                           // 1
+    virtual quillcrest::QuillcrestPlatformPtr getPlatform();                    // 1
     virtual void onResult2() {}                                                 // 2
     virtual void onResult3() {}                                                 // 3
     virtual void onSubmitAdDataResult() {}                                      // 4
@@ -98,9 +99,9 @@ public:
     void putLocalInt(const lang::DStringPtr& key, int32_t value, bool serverCopy);
     lang::DbyteArrayPtr getAchievementFlags();
 
-    // No player-service user is signed in in this build.
-    int32_t getUserId() const { return -1; }
-    lang::DStringPtr getUserEmail() const { return lang::DStringPtr(u""); }
+    // -1 and "" without a signed-in player-service user.
+    int32_t getUserId() const;
+    lang::DStringPtr getUserEmail() const;
 
     // The profile record and its slot store.
     bool writeProfile(const DataOutputStreamExPtr& out, bool serverCopy);
@@ -139,8 +140,6 @@ public:
     static void onInstallTimeReply(const lang::DbyteArrayPtr& reply);
     static void setInstallTime(int64_t seconds);
 
-    // The network answer of the profile's sub-network set to a feature; none in this build.
-    static bool isSubNetworkFeatureSupported(int32_t feature);
     // Once-per-process flags back to their state at load, for a fresh SDK start in one process.
     static void resetOnceFlags();
 
@@ -158,6 +157,7 @@ private:
     lang::DStringPtr profileKeyPrefix;
     lang::DPtr<DelegateAdapter> adapter;
     bool platformStarted = false;
+    quillcrest::QuillcrestPlatformPtr platform;
     LocalProfileImplPtr localProfile;
 };
 
