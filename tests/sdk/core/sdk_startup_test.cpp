@@ -6,6 +6,7 @@
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/socialnetwork/network_statics.h"
 #include "tests/sdk/core/settings_fixture.h"
 
@@ -70,6 +71,8 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     EXPECT_FALSE(bk::socialnetwork::ActionParams(true, true).isShowProgress()) << "no GUI";
     EXPECT_TRUE(bk::socialnetwork::ActionParams().isShowProgress());
     EXPECT_TRUE(bk::CacheManager::exists());
+    // The first run has no players yet; the game adds the first one.
+    EXPECT_EQ(bk::ProfileManager::getPlayerCount(), 0);
     EXPECT_EQ(BKLib::getResourceLocator().get(), static_cast<io::DResourceLocator*>(midlet_.raw()));
     // The frame hook runs through the MIDlet's tick.
     bk::Utils::getInstance()->lastUpdateTime = 5;
@@ -89,6 +92,7 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     EXPECT_FALSE(BKLib::isInitialized());
     EXPECT_FALSE(bk::Analytics::agents());
     EXPECT_FALSE(bk::CacheManager::exists());
+    EXPECT_EQ(raised([] { bk::ProfileManager::getPlayerCount(); }), lang::DNullPointerException);
     EXPECT_FALSE(ActionQueue::isStarted());
     EXPECT_FALSE(User::registry());
     EXPECT_FALSE(BKLib::registeredTypes);

@@ -9,10 +9,9 @@
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/velkaro/file.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "tests/sdk/loopback_module.h"
 
 namespace {
 
@@ -21,20 +20,10 @@ using com::brightkeel::sdk::BKLib;
 using com::brightkeel::sdk::Strings;
 using com::brightkeel::sdk::Utils;
 using lang::DStringPtr;
+using test::Narrow;
+using test::Text;
 
-std::string Setting(const char* key) {
-    char text[1024] = "";
-    if (zu::api::k7qConfigGetString("ConstantsTest", key, text) != 0) return "";
-    return text;
-}
-
-DStringPtr Text(const std::string& s) { return DStringPtr(new lang::DString(s.c_str())); }
-
-std::string Narrow(const DStringPtr& s) {
-    if (!s) return "(null)";
-    lang::DbyteArrayPtr b = s->getBytesUTF8(false);
-    return std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(b->length()));
-}
+std::string Setting(const char* key) { return test::ModuleSetting("ConstantsTest", key); }
 
 // Files of the data folder as the SDK's resources.
 struct Files final : lang::DObject, io::DResourceLocator {
@@ -54,12 +43,7 @@ void PrintSettings(const std::string& label) {
 }  // namespace
 
 int main(int, char**) {
-    BKLib::initConstants();
-    com::brightkeel::sdk::CRC32::initTables();
-    com::brightkeel::sdk::DataOutputStreamEx::initNullMarker();
-    Utils::init();
-    BKLib::maskingInteger->set(32);
-    Strings::init();
+    test::SdkStatics statics;
     lang::DPtr<Files> files(new Files);
     BKLib::resourceLocator = io::DResourceLocatorPtr(files.raw());
 
@@ -86,11 +70,5 @@ int main(int, char**) {
             PrintSettings("game " + id);
         }
     }
-    BKLib::resourceLocator = nullptr;
-    Strings::release();
-    Utils::releaseStatics();
-    com::brightkeel::sdk::DataOutputStreamEx::releaseNullMarker();
-    com::brightkeel::sdk::CRC32::releaseTables();
-    BKLib::releaseStatics();
     return 0;
 }

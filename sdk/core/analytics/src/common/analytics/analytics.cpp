@@ -1,11 +1,13 @@
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/analytics/src/common/analytics/BKAnalytics/bk_analytics_agent.h"
 #include "sdk/core/analytics/src/common/analytics/fb_app_events_agent.h"
 #include "sdk/core/analytics/src/common/analytics/google_analytics_agent.h"
 #include "sdk/core/analytics/src/velkaro/analytics/flurry/flurry_agent.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
 namespace com::brightkeel::sdk {
@@ -17,6 +19,13 @@ using qmt::util::DHashtable;
 using qmt::util::DHashtablePtr;
 using qmt::util::DVector;
 using qmt::util::DVectorPtr;
+
+// The current player's service id, "" without one.
+DStringPtr currentUserId() {
+    const com::brightkeel::sdk::QCProfilePtr profile = com::brightkeel::sdk::ProfileManager::getCurrentProfile();
+    const int32_t id = profile ? profile->getUserId() : -1;
+    return id > 0 ? qmt::lang::DInteger::toString(id) : DStringPtr(u"");
+}
 
 constexpr const char16_t* kFlushEvents[] = {u"app_start", u"iap_ok", u"banner_press"};
 
@@ -101,8 +110,7 @@ DHashtablePtr Analytics::configurationFor(const DStringPtr& agentName) {
         put(t, u"APP_VER", BKLib::getAppVersion());
         put(t, u"SDK_VER", BKLib::getSdkVersion());
         put(t, u"LANG", BKLib::getLanguageCode());
-        // No profile manager yet: no current player-service user.
-        put(t, u"USR_ID", u"");
+        put(t, u"USR_ID", currentUserId());
     } else if (agentName->equals(u"FB")) {
         DStringPtr appId = BKLib::getProperty(u"sn.fb.app_id");
         if (BKLib::getBoolProperty(u"FB_ANALYTICS_ENABLED", true) && appId && appId->length() > 0)

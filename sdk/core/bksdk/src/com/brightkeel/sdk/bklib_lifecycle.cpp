@@ -1,6 +1,6 @@
 // The SDK's start and stop sequences, pause and resume, and the forwarders to the hooks.
-// Modules that this build does not carry (player profile and profile manager, the
-// advert images' cache, server articles) have no step here yet.
+// Modules that this build does not carry (the advert images' cache, server articles) have
+// no step here yet.
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "framework/ostrel/src/common/lang/exception.h"
@@ -12,6 +12,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
@@ -31,7 +32,7 @@ void callListener(const PauseListener& l, bool paused) {
 void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
                  const qmt::io::DResourceLocatorPtr& locator, const lang::DPtr<qmt::util::DHashtable>& properties,
                  int32_t width, int32_t height, const lang::DStringPtr& stringsBaseName, bool perLanguageFiles,
-                 int32_t, int32_t, int32_t maskingParameter, const gui::GUIPtr& newGui) {
+                 int32_t achievementCount, int32_t dataVersion, int32_t maskingParameter, const gui::GUIPtr& newGui) {
     zu::printf("pelsk %ls-%d-%ls \n", L"1.3.0", kApiLevel, L"96");
     listeners_.clear();
     CRC32::initTables();
@@ -54,6 +55,8 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     checkApiLevel();
     loadRuntimeStore();
     initSubNetworks();
+    QCProfile::init(achievementCount, dataVersion);
+    ProfileManager::init();
     const bool bkOnly = lang::DSystem::getPlatformType() == 13;
     setProperty(text(u"ANALYTICS_AGENTS"), lang::DObjectPtr(text(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
     Analytics::init();
@@ -90,7 +93,14 @@ void BKLib::checkApiLevel() {
 void BKLib::postStart() {
     if (postStartDone) return;
     if (!isLanguageLoaded()) lang::throwException(lang::DIllegalStateException);
-    // Without a current profile there is no automatic login and no constants request.
+    try {
+        if (const QCProfilePtr profile = ProfileManager::getCurrentProfile()) {
+            profile->autoLogin();
+            Strings::requestConstants();
+        }
+    } catch (const lang::DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
     postStartDone = true;
 }
 
@@ -119,6 +129,8 @@ void BKLib::stop() {
         initialized = false;
     }
     ServerAd::releaseAll();
+    ProfileManager::shutdown();
+    QCProfile::shutdown();
     releaseSubNetworks();
     Utils::releaseStatics();
     postStartDone = false;

@@ -6,6 +6,7 @@
 #include "framework/ostrel/src/common/microedition/io/async_http_request.h"
 #include "framework/ostrel/src/common/util/string_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
@@ -37,7 +38,11 @@ void Strings::requestConstants() {
 }
 
 void Strings::onConstantsReply(const lang::DbyteArrayPtr& body) {
-    if (!body) return;
+    const bool success = body && readConstantsBody(body);
+    if (const QCProfilePtr profile = ProfileManager::getCurrentProfile()) profile->onConstantsReceived(success);
+}
+
+bool Strings::readConstantsBody(const lang::DbyteArrayPtr& body) {
     Utils::writeRecordStore(DStringPtr(kConstantsStore), body);
     const DStringPtr separator(u": ");
     try {
@@ -50,10 +55,11 @@ void Strings::onConstantsReply(const lang::DbyteArrayPtr& body) {
             const lang::DStringArrayPtr parts = qmt::util::DStringManager::split(record, separator);
             BKLib::setProperty(DStringPtr(parts->elementAt(0)), DObjectPtr(parts->elementAt(1)));
         }
+        return true;
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
+        return false;
     }
-    // The current player profile hears of the outcome here once profiles exist.
 }
 
 void Strings::loadCachedConstants() {

@@ -71,6 +71,8 @@ public:
     static lang::DStringPtr constantsUrl();
     static void requestConstants();
     static void onConstantsReply(const lang::DbyteArrayPtr& body);
+    // Caches and applies a reply body; false when it ended early.
+    static bool readConstantsBody(const lang::DbyteArrayPtr& body);
     static void loadCachedConstants();
 };
 

@@ -1,0 +1,324 @@
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/qc_profile.h"
+
+#include "framework/ostrel/src/common/io/streams.h"
+#include "framework/ostrel/src/common/lang/exception.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+
+namespace com::brightkeel::sdk {
+
+using lang::DExceptionBase;
+using lang::DStringPtr;
+
+namespace {
+
+constexpr signed char kServiceAddress[32] = {'b', 'k', 's', 'v', 'c', '.', 'k', '7', 'q', '.', 'i', 'n', 'v',
+                                             'a', 'l', 'i', 'd', '/', 'u', 'p', 'd', 'a', 't', 'e', 0};
+
+struct FeatureSetting {
+    int64_t flag;
+    const char16_t* key;  // null: not read from the settings
+    int32_t feature;      // sub-network feature, 0 for none
+};
+// Reading order: this table's, "BK-info" before "BK-edpass".
+constexpr FeatureSetting kFeatures[] = {
+    {QCProfile::kAchievements, u"BK-ach", 6},      {QCProfile::kScores, nullptr, 7},
+    {QCProfile::kContentDownload, u"BK-ugcd", 8},  {QCProfile::kContentUpload, u"BK-ugcu", 8},
+    {QCProfile::kSms, u"BK-sms", 0},               {QCProfile::kOnlineCard, u"BK-olcrd", 0},
+    {QCProfile::kInfo, u"BK-info", 0},             {QCProfile::kEditPassword, u"BK-edpass", 0},
+    {QCProfile::kProfileInfo, nullptr, 1},         {QCProfile::kDiscussion, nullptr, 2},
+    {QCProfile::kPromoEnter, u"BK-pcode_enter", 9}, {QCProfile::kPromoGet, u"BK-pcode_get", 10},
+    {QCProfile::kBonuses, u"BK-bonuses", 11},
+};
+
+}  // namespace
+
+ProfileStatics& profileStatics() {
+    static ProfileStatics s;
+    return s;
+}
+
+QCProfile::QCProfile()
+    : serviceAddress(new lang::DbyteArray(32, kServiceAddress)),
+      profileKeyPrefix(u"_PP13145_"),
+      adapter(new DelegateAdapter(this)),
+      platform(new quillcrest::QuillcrestPlatform(
+          socialnetwork::PropertiesManagerPtr(new socialnetwork::HashtablePropertiesManager(nullptr)))),
+      localProfile(new LocalProfileImpl) {}
+
+QCProfile::~QCProfile() {
+    // Pending results hold the adapter: they must not reach a dead profile.
+    if (adapter) adapter->profile = nullptr;
+}
+
+quillcrest::QuillcrestPlatformPtr QCProfile::getPlatform() { return platform; }
+
+// No user kind is built here, so no platform ever has a current user.
+int32_t QCProfile::getUserId() const { return -1; }
+DStringPtr QCProfile::getUserEmail() const { return DStringPtr(u""); }
+
+void QCProfile::writeServerData(const DataOutputStreamExPtr& out) { writeGameData(out); }
+void QCProfile::readServerData(const DataInputStreamExPtr& in, int32_t version) { readGameData(in, version); }
+
+void QCProfile::init(int32_t achievementCount, int32_t dataVersion) {
+    LocalProfileImpl::setAchievementCount(achievementCount);
+    LocalProfileImpl::setDataVersion(dataVersion);
+    readFeatureFlags();
+    profileStatics().moreGamesAddress = Utils::blankToNull(BKLib::getProperty(DStringPtr(kMoreGamesKey)));
+    if (BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false))
+        quillcrest::QuillcrestPlatform::setInstallTimeHook(&setInstallTime);
+}
+
+void QCProfile::shutdown() {
+    ProfileStatics& s = profileStatics();
+    LocalProfileImpl::releaseStatics();
+    s.moreGamesAddress = nullptr;
+    s.requests = nullptr;
+    quillcrest::QuillcrestPlatform::setInstallTimeHook(nullptr);
+}
+
+void QCProfile::resetOnceFlags() {
+    ProfileStatics& s = profileStatics();
+    s.autoLoginTried = false;
+    s.installRequested = false;
+    s.featureMask = 0;
+}
+
+int32_t QCProfile::getSlotIndex() const {
+    if (!localProfile) lang::throwNullPointerException("LocalProfileImpl");
+    return localProfile->getSlotIndex();
+}
+
+void QCProfile::setSlot(const DStringPtr& name, int32_t index) { localProfile->setSlot(name, index); }
+DStringPtr QCProfile::getLocalString(const DStringPtr& key) const { return localProfile->getString(key); }
+int32_t QCProfile::getLocalInt(const DStringPtr& key, int32_t d) const { return localProfile->getInt(key, d); }
+void QCProfile::putLocalString(const DStringPtr& key, const DStringPtr& value, bool serverCopy) {
+    localProfile->putString(key, value, serverCopy);
+}
+void QCProfile::putLocalInt(const DStringPtr& key, int32_t value, bool serverCopy) {
+    localProfile->putInt(key, value, serverCopy);
+}
+lang::DbyteArrayPtr QCProfile::getAchievementFlags() { return localProfile->getAchievementFlags(); }
+
+bool QCProfile::writeProfile(const DataOutputStreamExPtr& out, bool serverCopy) {
+    try {
+        out->writeInt(LocalProfileImpl::getDataVersion());
+        localProfile->save(out, serverCopy);
+        const lang::DbyteArrayPtr flags = localProfile->getAchievementFlags();
+        if (!flags) lang::throwNullPointerException("byte[]");
+        out->writeInt(flags->length());
+        out->write(flags, 0, flags->length());
+        if (serverCopy)
+            writeServerData(out);
+        else
+            writeGameData(out);
+        return true;
+    } catch (const DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+        return false;
+    }
+}
+
+bool QCProfile::readProfile(const DataInputStreamExPtr& in, bool serverCopy) {
+    if (!in) return false;
+    try {
+        const int32_t version = in->readInt();
+        localProfile->load(in);
+        const int32_t m = in->readInt();
+        if (m >= 1) {
+            lang::DbyteArrayPtr flags(new lang::DbyteArray(m));
+            in->readFully(flags);
+            mergeAchievementFlags(flags);
+        }
+        if (serverCopy)
+            readServerData(in, version);
+        else
+            readGameData(in, version);
+        return true;
+    } catch (const DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+        return false;
+    }
+}
+
+lang::DbyteArrayPtr QCProfile::toProfileBytes(bool serverCopy) {
+    qmt::io::DByteArrayOutputStreamPtr bytes(new qmt::io::DByteArrayOutputStream);
+    DataOutputStreamExPtr out(new DataOutputStreamEx(qmt::io::DOutputStreamPtr(bytes)));
+    if (!writeProfile(out, serverCopy)) return nullptr;
+    return bytes->toByteArray();
+}
+
+bool QCProfile::loadLocal(const DStringPtr& name, int32_t index) {
+    localProfile->setSlot(name, index);
+    const DataInputStreamExPtr in = Utils::readRecordStore(localProfile->getStoreName());
+    const bool ok = readProfile(in, false);
+    Utils::closeQuietly(qmt::io::DInputStreamPtr(in));
+    return ok;
+}
+
+void QCProfile::saveLocal() {
+    const lang::DbyteArrayPtr bytes = toProfileBytes(false);
+    if (bytes && bytes->length() >= 4) Utils::writeRecordStore(localProfile->getStoreName(), bytes);
+}
+
+lang::DbyteArrayPtr QCProfile::mergeAchievementFlags(const lang::DbyteArrayPtr& incoming) {
+    const lang::DbyteArrayPtr local = localProfile->getAchievementFlags();
+    if (incoming && local && local->length() > 0) {
+        for (int i = 0; i < incoming->length(); ++i) {
+            const signed char mine = i < local->length() ? local->data()[i] : 0;
+            if (i >= local->length() || mine != incoming->data()[i]) {
+                localProfile->putBool(DStringPtr(u"V3_PROFILE_ACH_SYNCD"), false, false);
+                break;
+            }
+        }
+    }
+    return localProfile->mergeAchievementFlags(incoming);
+}
+
+int64_t QCProfile::getFeatureMask() { return profileStatics().featureMask; }
+
+bool QCProfile::hasSubNetworkTypes() {
+    const SubNetworkTypeArray types = BKLib::getSupportedSubNetworkTypes();
+    return types && types->length() > 0;
+}
+
+void QCProfile::readFeatureFlags() {
+    if (!hasSubNetworkTypes()) return;
+    int64_t& mask = profileStatics().featureMask;
+    for (const FeatureSetting& f : kFeatures) {
+        if (!f.key) continue;
+        bool on;
+        if (f.flag == kSms) {
+            const DStringPtr v = BKLib::getProperty(DStringPtr(f.key));
+            on = v && v->trim()->length() > 0;
+        } else {
+            on = BKLib::getBoolProperty(DStringPtr(f.key), false);
+        }
+        mask = on ? (mask | f.flag) : (mask & ~f.flag);
+    }
+}
+
+bool QCProfile::isFeatureEnabled(int64_t flag) {
+    if (const QCProfilePtr current = ProfileManager::getCurrentProfile()) {
+        const socialnetwork::ExclusiveSubNetworkSetPtr set =
+            current->platform ? current->platform->getSubNetworkSet() : nullptr;
+        for (const FeatureSetting& f : kFeatures)
+            if (f.flag == flag) return f.feature != 0 && set && set->isFeatureSupported(f.feature);
+        return false;
+    }
+    return (profileStatics().featureMask & flag) == flag;
+}
+
+void QCProfile::initPlatform() {
+    if (platformStarted) return;
+    platform = new quillcrest::QuillcrestPlatform(
+        socialnetwork::PropertiesManagerPtr(new socialnetwork::QCProfilePropertiesManager(this)));
+    platform->setSubNetworkSet(socialnetwork::ExclusiveSubNetworkSetPtr(
+        new socialnetwork::ExclusiveSubNetworkSet(BKLib::getSupportedSubNetworkTypes())));
+    if (!platform->isAvailable()) profileStatics().featureMask = 0;
+    platformStarted = true;
+}
+
+void QCProfile::start() {
+    initPlatform();
+    onStarted();
+    ProfileStatics& s = profileStatics();
+    if (!s.installRequested && BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false)) {
+        s.installRequested = true;
+        requestInstallTime();
+    }
+}
+
+void QCProfile::stopPlatform() {
+    if (platformStarted && platform) platform->shutdown();
+    platformStarted = false;
+    onPlatformStopped();
+}
+
+void QCProfile::autoLogin() {
+    ProfileStatics& s = profileStatics();
+    if (s.autoLoginTried) return;
+    s.autoLoginTried = true;
+    if (!BKLib::isWapEnabled() || !hasSubNetworkTypes() ||
+        BKLib::getStoredBool(DStringPtr(u"WAS_LOGIN_BY_ANY_PROFILE"), false))
+        return;
+    // The login needs the player-service network in the set; no network kind is built, so
+    // the set is always empty here.
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+}
+
+void QCProfile::showDiscussion() {
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    if (const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet()) set->showDiscussion();
+}
+
+void QCProfile::getBonuses(int32_t, bool, bool) {
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    // Without a main network the result comes at once; no network kind is built to start one.
+    if (!platform->getMainNetwork()) onBonusResult(nullptr, kNotPermitted);
+}
+
+void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t code) {
+    if (code == 0 && bonus && bonus->size() > 0) onBonuses(bonus);
+}
+
+void QCProfile::activatePromocode(const DStringPtr&, bool ownCodeCheck, bool, bool) {
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    if (!platform->getMainNetwork()) onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
+}
+
+void QCProfile::onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code) {
+    bool success = code == 18;
+    if (code == 0 && data && data->size() > 0) {
+        success = true;
+        onBonuses(data);
+    }
+    if (!ownCodeCheck) {
+        if (promocodeResultListener) promocodeResultListener(code);
+        return;
+    }
+    if (success) {
+        BKLib::putStoredBool(DStringPtr(u"_PROMOC-ACTTD_"), true);
+        BKLib::saveStoredProperties();
+    }
+    if (promocodeActivatedListener) promocodeActivatedListener(success);
+}
+
+void QCProfile::getOwnPromocode(bool, bool, TextListener listener) {
+    ownPromocodeListener = std::move(listener);
+    const DStringPtr stored = BKLib::getStoredProperty(DStringPtr(u"_PROMOC_OWN_"));
+    if (stored) {
+        if (ownPromocodeListener) ownPromocodeListener(stored);
+        return;
+    }
+    if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    if (!platform->getMainNetwork()) onOwnPromocode(nullptr, kNotPermitted);
+}
+
+void QCProfile::onOwnPromocode(const DStringPtr& text, int32_t code) {
+    const bool ok = code == 0 && text && text->length() > 0;
+    if (ok) {
+        BKLib::putStoredProperty(DStringPtr(u"_PROMOC_OWN_"), text);
+        BKLib::saveStoredProperties();
+    }
+    if (ownPromocodeListener) ownPromocodeListener(ok ? text : DStringPtr());
+}
+
+void QCProfile::checkOwnPromocodeActivated(bool hideErrorDialog, bool hideProgress, BoolListener listener) {
+    promocodeActivatedListener = std::move(listener);
+    promoHideErrorDialog = hideErrorDialog;
+    promoHideProgress = hideProgress;
+    if (BKLib::getStoredBool(DStringPtr(u"_PROMOC-ACTTD_"), false)) {
+        if (promocodeActivatedListener) promocodeActivatedListener(true);
+        return;
+    }
+    lang::DPtr<DelegateAdapter> target = adapter;
+    getOwnPromocode(hideErrorDialog, hideProgress, [target](const DStringPtr& code) {
+        QCProfile* p = target->profile;
+        if (p && code) p->activatePromocode(code, true, p->promoHideErrorDialog, p->promoHideProgress);
+    });
+}
+
+}  // namespace com::brightkeel::sdk

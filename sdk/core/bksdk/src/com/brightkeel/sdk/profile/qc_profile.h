@@ -1,0 +1,164 @@
+// The SDK's player profile: the local store and its record, the result hooks the game
+// overrides (in the order the game's class relies on), feature flags, the platform's start
+// and stop, the automatic login, promo codes, bonuses and the outward links.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "framework/ostrel/src/common/util/hashtable.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/local_profile.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
+
+namespace com::brightkeel::sdk {
+
+class QCProfile;
+using QCProfilePtr = lang::DPtr<QCProfile>;
+
+class QCProfile : public lang::DObject {
+public:
+    // Results reach the profile through this object, so a result after it died is dropped.
+    class DelegateAdapter final : public lang::DObject {
+    public:
+        explicit DelegateAdapter(QCProfile* p) : profile(p) {}
+        QMT_CLASS_NAME(QCProfile::DelegateAdapter)
+        QCProfile* profile;
+    };
+
+    using TextListener = std::function<void(const lang::DStringPtr&)>;
+    using CodeListener = std::function<void(int32_t)>;
+    using BoolListener = std::function<void(bool)>;
+
+    // Feature flags.
+    static constexpr int64_t kAchievements = 0x1, kScores = 0x2, kContentDownload = 0x4, kContentUpload = 0x8,
+                             kSms = 0x10, kOnlineCard = 0x20, kEditPassword = 0x40, kProfileInfo = 0x80,
+                             kDiscussion = 0x100, kInfo = 0x200, kPromoEnter = 0x400, kPromoGet = 0x800,
+                             kBonuses = 0x1000;
+    // Sub-network result code for an operation that is not permitted.
+    static constexpr int32_t kNotPermitted = 1002;
+
+    QCProfile();
+    ~QCProfile() override;
+    QMT_CLASS_NAME(QCProfile)
+
+    // Hooks, in slot order.
+    virtual quillcrest::QuillcrestPlatformPtr getPlatform();                    // 1
+    virtual void onResult2() {}                                                 // 2
+    virtual void onResult3() {}                                                 // 3
+    virtual void onSubmitAdDataResult() {}                                      // 4
+    virtual void onSubmitServerScoresResult() {}                                // 5
+    virtual void onGetServerScoresResult() {}                                   // 6
+    virtual void onResult7() {}                                                 // 7
+    virtual void onRefreshResult() {}                                           // 8
+    virtual void onSyncAchievementsResult() {}                                  // 9
+    virtual void onIsServerSaveExistsResult() {}                                // 10
+    virtual void onSaveToServerResult() {}                                      // 11
+    virtual void onLoadFromServerResult() {}                                    // 12
+    virtual void onDeleteServerSaveResult() {}                                  // 13
+    virtual void onGetServerTimeResult() {}                                     // 14
+    virtual void onSyncToServerResult() {}                                      // 15
+    virtual void onResult16() {}                                                // 16
+    virtual void onResult17() {}                                                // 17
+    virtual void onResult18(int32_t, const lang::DStringPtr&) {}                // 18
+    virtual void onMoreGamesResult(int32_t, const lang::DStringPtr&) {}         // 19
+    virtual void onShowDiscussionResult(int32_t, const lang::DStringPtr&) {}    // 20
+    virtual void onResult21(int32_t, const lang::DStringPtr&) {}                // 21
+    virtual void onResult22(int32_t, const lang::DStringPtr&) {}                // 22
+    virtual void onPlatformStopped() {}                                         // 23
+    virtual void onHook24() {}                                                  // 24
+    virtual void writeServerData(const DataOutputStreamExPtr& out);             // 25
+    virtual void readServerData(const DataInputStreamExPtr& in, int32_t version);  // 26
+    virtual void onHook27() = 0;                                                // 27
+    virtual void onHook28() = 0;                                                // 28
+    virtual void onHook29() = 0;                                                // 29
+    virtual void onStarted() = 0;                                               // 30
+    virtual void writeGameData(const DataOutputStreamExPtr& out) = 0;           // 31
+    virtual void readGameData(const DataInputStreamExPtr& in, int32_t version) = 0;  // 32
+    virtual void onCacheLoaded(int32_t) {}                                      // 33
+    virtual void onConstantsReceived(bool) {}                                   // 34
+    virtual void onObjectHook35(const lang::DObjectPtr&) {}                     // 35
+    virtual void onBonuses(const qmt::util::DHashtablePtr&) {}                  // 36
+    virtual void onInstallTime(int64_t) {}                                      // 37
+    virtual void onHook38(int32_t, const lang::DObjectPtr&) {}                  // 38
+    virtual void onHook39(int32_t) {}                                           // 39
+    virtual void onListContentResult() {}                                       // 40
+    virtual void onDownloadContentResult() {}                                   // 41
+    virtual void onUploadContentResult() {}                                     // 42
+    virtual void onOpenContentResult() {}                                       // 43
+    virtual lang::DStringPtr getSettingFlags() { return lang::DStringPtr(); }   // 44
+
+    static void init(int32_t achievementCount, int32_t dataVersion);
+    static void shutdown();
+
+    const LocalProfileImplPtr& getLocalProfile() const { return localProfile; }
+    int32_t getSlotIndex() const;
+    void setSlot(const lang::DStringPtr& name, int32_t index);
+    lang::DStringPtr getLocalString(const lang::DStringPtr& key) const;
+    int32_t getLocalInt(const lang::DStringPtr& key, int32_t defaultValue) const;
+    void putLocalString(const lang::DStringPtr& key, const lang::DStringPtr& value, bool serverCopy);
+    void putLocalInt(const lang::DStringPtr& key, int32_t value, bool serverCopy);
+    lang::DbyteArrayPtr getAchievementFlags();
+
+    // -1 and "" without a signed-in player-service user.
+    int32_t getUserId() const;
+    lang::DStringPtr getUserEmail() const;
+
+    // The profile record and its slot store.
+    bool writeProfile(const DataOutputStreamExPtr& out, bool serverCopy);
+    bool readProfile(const DataInputStreamExPtr& in, bool serverCopy);
+    lang::DbyteArrayPtr toProfileBytes(bool serverCopy);
+    bool loadLocal(const lang::DStringPtr& name, int32_t index);
+    void saveLocal();
+    lang::DbyteArrayPtr mergeAchievementFlags(const lang::DbyteArrayPtr& incoming);
+
+    void initPlatform();
+    void start();
+    void stopPlatform();
+    void autoLogin();
+    bool isPlatformStarted() const { return platformStarted; }
+
+    void showDiscussion();
+    void getBonuses(int32_t id, bool hideErrorDialog, bool hideProgress);
+    void activatePromocode(const lang::DStringPtr& code, bool ownCodeCheck, bool hideErrorDialog, bool hideProgress);
+    void getOwnPromocode(bool hideErrorDialog, bool hideProgress, TextListener listener);
+    void checkOwnPromocodeActivated(bool hideErrorDialog, bool hideProgress, BoolListener listener);
+    void setPromocodeResultListener(CodeListener l) { promocodeResultListener = std::move(l); }
+
+    static bool isFeatureEnabled(int64_t flag);
+    static void readFeatureFlags();
+    static bool hasSubNetworkTypes();
+    static int64_t getFeatureMask();
+
+    // Links, the more-games page and the install time.
+    bool isSocialLinkEnabled(int32_t n);
+    void openSocialLink(int32_t n);
+    static lang::DStringPtr toFacebookAppLink(const lang::DStringPtr& address);
+    static bool isMoreGamesAvailable();
+    void openMoreGames();
+    static lang::DStringPtr expandLinkPlaceholders(const lang::DStringPtr& address);
+    static void requestInstallTime();
+    static void onInstallTimeReply(const lang::DbyteArrayPtr& reply);
+    static void setInstallTime(int64_t seconds);
+
+    // Once-per-process flags back to their state at load, for a fresh SDK start in one process.
+    static void resetOnceFlags();
+
+private:
+    void onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t code);
+    void onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code);
+    void onOwnPromocode(const lang::DStringPtr& text, int32_t code);
+
+    TextListener ownPromocodeListener;
+    CodeListener promocodeResultListener;
+    BoolListener promocodeActivatedListener;
+    bool promoHideErrorDialog = false;
+    bool promoHideProgress = false;
+    lang::DbyteArrayPtr serviceAddress;
+    lang::DStringPtr profileKeyPrefix;
+    lang::DPtr<DelegateAdapter> adapter;
+    bool platformStarted = false;
+    quillcrest::QuillcrestPlatformPtr platform;
+    LocalProfileImplPtr localProfile;
+};
+
+}  // namespace com::brightkeel::sdk
