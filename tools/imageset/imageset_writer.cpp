@@ -72,6 +72,7 @@ std::string NameTable(const ImageSet& set) {
 std::vector<uint32_t> AtlasPixels(const ImageSet& set) {
     const int32_t w = set.atlasWidth, h = set.atlasHeight;
     std::vector<uint32_t> px(size_t(w > 0 && h > 0 ? w * h : 0), 0);
+    if (set.pixels.size() == px.size()) px = set.pixels;
     for (const Region& r : set.regions) {
         if (r.colour == 0) continue;
         for (int32_t y = std::max<int32_t>(r.y, 0); y < std::min<int32_t>(r.y + r.height, h); ++y)
@@ -103,7 +104,7 @@ Bytes EncodePng(const std::vector<uint32_t>& argb, int32_t width, int32_t height
     return out;
 }
 
-bool Compile(const std::string& source, ImageSet* out, std::string* error) {
+bool Compile(const std::string& source, ImageSet* out, std::string* error) try {
     ImageSet set;
     std::istringstream lines(source);
     std::string line;
@@ -168,6 +169,7 @@ bool Compile(const std::string& source, ImageSet* out, std::string* error) {
         } else if (word == "font") {
             FontTrailer t;
             if (!(in >> t.text >> t.value)) return fail("font TEXT VALUE");
+            if (t.text == "\"\"") t.text.clear();
             set.trailer = t;
         } else if (word == "table") {
             std::string rest;
@@ -179,6 +181,9 @@ bool Compile(const std::string& source, ImageSet* out, std::string* error) {
     }
     *out = std::move(set);
     return true;
+} catch (const std::exception&) {
+    if (error) *error = "a number that does not read";
+    return false;
 }
 
 }  // namespace imageset

@@ -54,6 +54,8 @@ struct ImageSet {
     std::optional<FontTrailer> trailer;
     // Extra lines of the name table, as written.
     std::vector<std::string> tableLines;
+    // Atlas pixels (0xAARRGGBB, rows top first) under the painted regions; empty: clear.
+    std::vector<uint32_t> pixels;
 };
 
 Bytes EncodeBin(const ImageSet& set);
@@ -63,6 +65,14 @@ std::string NameTable(const ImageSet& set);
 std::vector<uint32_t> AtlasPixels(const ImageSet& set);
 // PNG bytes of RGBA pixels (0xAARRGGBB each) through libpng.
 Bytes EncodePng(const std::vector<uint32_t>& argb, int32_t width, int32_t height);
+
+// An image font: the glyphs of chars (UTF-32) drawn from a TrueType font with FreeType at
+// pixelSize, one region and one single-layer animation per glyph placed within the line,
+// the character table as the name table ("==" names the equals sign), and a trailer.
+bool BuildImageFont(const std::string& fontPath, int pixelSize, const std::u32string& chars, ImageSet* out,
+                    std::string* error);
+// UTF-8 to UTF-32; bytes that are not UTF-8 pass as themselves.
+std::u32string Utf32(const std::string& utf8);
 
 // A text source to an image set; false with a message naming the line.
 bool Compile(const std::string& source, ImageSet* out, std::string* error);

@@ -1,4 +1,6 @@
 // imageset_write SOURCE OUT_BASE: writes OUT_BASE.bin, OUT_BASE.txt and OUT_BASE.png.
+// imageset_write --font FONT.ttf PIXELS CHARS OUT_BASE: the same for an image font.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,24 +18,33 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: imageset_write SOURCE OUT_BASE\n";
+    const bool font = argc == 6 && std::string(argv[1]) == "--font";
+    if (argc != 3 && !font) {
+        std::cerr << "usage: imageset_write SOURCE OUT_BASE\n"
+                     "       imageset_write --font FONT.ttf PIXELS CHARS OUT_BASE\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "cannot read " << argv[1] << "\n";
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     imageset::ImageSet set;
     std::string error;
-    if (!imageset::Compile(text.str(), &set, &error)) {
-        std::cerr << argv[1] << ": " << error << "\n";
-        return 1;
+    if (font) {
+        if (!imageset::BuildImageFont(argv[2], std::atoi(argv[3]), imageset::Utf32(argv[4]), &set, &error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+    } else {
+        std::ifstream in(argv[1], std::ios::binary);
+        if (!in) {
+            std::cerr << "cannot read " << argv[1] << "\n";
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!imageset::Compile(text.str(), &set, &error)) {
+            std::cerr << argv[1] << ": " << error << "\n";
+            return 1;
+        }
     }
-    const std::string base = argv[2];
+    const std::string base = argv[argc - 1];
     const imageset::Bytes bin = imageset::EncodeBin(set);
     const std::string table = imageset::NameTable(set);
     const imageset::Bytes png = imageset::EncodePng(imageset::AtlasPixels(set), set.atlasWidth, set.atlasHeight);

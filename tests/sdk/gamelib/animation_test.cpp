@@ -110,14 +110,14 @@ TEST_F(AnimationTest, RectangleQueries) {
     using R = gamelib::DAnimationRect;
     EXPECT_EQ(m->getAnimation(0)->getFirstRect(), (R{0, 0, 0, 0})) << "first frame without a table";
     EXPECT_EQ(m->getAnimation(0)->getFrameRect(0, 1), (R{1, 2, 3, 4}));
-    EXPECT_EQ(CodeOf([&] { m->getAnimation(0)->getFrameRect(0, 2); }), lang::DIndexOutOfBoundsException);
-    EXPECT_EQ(CodeOf([&] { m->getAnimation(0)->getFrameRect(1, 1); }), lang::DArrayIndexOutOfBoundsException);
-    EXPECT_EQ(CodeOf([&] { m->getAnimation(1)->getRect(1); }), lang::DIndexOutOfBoundsException)
+    EXPECT_EQ(raisedCode([&] { m->getAnimation(0)->getFrameRect(0, 2); }), lang::DIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { m->getAnimation(0)->getFrameRect(1, 1); }), lang::DArrayIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { m->getAnimation(1)->getRect(1); }), lang::DIndexOutOfBoundsException)
         << "every frame tried";
     EXPECT_EQ(m->getAnimation(2)->getRect(1), (R{6, 7, 8, 9})) << "only the third frame has a second entry";
     EXPECT_EQ(m->getAnimation(3)->getFrameCount(), 2);
     EXPECT_EQ(m->getAnimationCount(), 4);
-    EXPECT_EQ(CodeOf([&] { m->getAnimation(3)->unsupported(); }), lang::DUnsupportedOperationException);
+    EXPECT_EQ(raisedCode([&] { m->getAnimation(3)->unsupported(); }), lang::DUnsupportedOperationException);
 }
 
 TEST_F(AnimationTest, DrawingAdvancesFramesByDurationAndSharedCounters) {

@@ -50,10 +50,10 @@ TEST_F(ImageFontTest, AdvancesAndStringWidths) {
     EXPECT_EQ(f->stringWidth(Str("AxB")), 30) << "a character without glyph adds nothing";
     EXPECT_EQ(f->glyphIndex(u'='), 2) << "\"==\" names the equals sign";
     EXPECT_EQ(f->glyphIndex(u'x'), -1);
-    EXPECT_EQ(CodeOf([&] { f->stringWidth(lang::DStringPtr()); }), lang::DNullPointerException);
-    EXPECT_EQ(CodeOf([&] { f->stringWidth(static_cast<const char16_t*>(nullptr)); }), lang::DNullPointerException);
+    EXPECT_EQ(raisedCode([&] { f->stringWidth(lang::DStringPtr()); }), lang::DNullPointerException);
+    EXPECT_EQ(raisedCode([&] { f->stringWidth(static_cast<const char16_t*>(nullptr)); }), lang::DNullPointerException);
     gamelib::ImageFont unloaded;
-    EXPECT_EQ(CodeOf([&] { unloaded.glyphIndex(u'A'); }), lang::DNullPointerException);
+    EXPECT_EQ(raisedCode([&] { unloaded.glyphIndex(u'A'); }), lang::DNullPointerException);
 }
 
 TEST_F(ImageFontTest, AnchorsPlaceTheLine) {
@@ -110,19 +110,50 @@ TEST_F(ImageFontTest, LoadFailures) {
     imageset::ImageSet set = Compiled(kFont);
     set.trailer = imageset::FontTrailer{"", 0};
     Install("empty", set);
-    EXPECT_EQ(CodeOf([&] { LoadFont("empty"); }), lang::DStringIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { LoadFont("empty"); }), lang::DStringIndexOutOfBoundsException);
 
     set.trailer.reset();
     Install("short", set);
-    EXPECT_EQ(CodeOf([&] { LoadFont("short"); }), 0u) << "a file that ends before the trailer";
+    EXPECT_EQ(raisedCode([&] { LoadFont("short"); }), 0u) << "a file that ends before the trailer";
 
     Install("notable", Compiled(kFont));
     locator_->files.erase("notable.txt");
-    EXPECT_EQ(CodeOf([&] { LoadFont("notable"); }), lang::DIOException);
+    EXPECT_EQ(raisedCode([&] { LoadFont("notable"); }), lang::DIOException);
 
     Install("noglyphs", Compiled("atlas 4 4\nregion 0 0 1 1\nfont x 1\n"));
     locator_->files["noglyphs.bin"] = locator_->files["noglyphs.bin"].substr(0, 10) + std::string("\0\0", 2);
-    EXPECT_EQ(CodeOf([&] { LoadFont("noglyphs"); }), lang::DIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { LoadFont("noglyphs"); }), lang::DIndexOutOfBoundsException);
+}
+
+}  // namespace
+}  // namespace qmt::test
+
+namespace qmt::test {
+namespace {
+
+// The writer's FreeType mode: a font drawn from DejaVu Sans loads and measures as its
+// glyph animations say.
+TEST_F(ImageFontTest, FontDrawnByTheWriterLoads) {
+    imageset::ImageSet set;
+    std::string error;
+    ASSERT_TRUE(imageset::BuildImageFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, U"AB=g", &set, &error))
+        << error;
+    Install("dejavu", set);
+    ImageFontPtr f = LoadFont("dejavu");
+    for (char16_t c : std::u16string(u"AB=g")) EXPECT_GE(f->glyphIndex(c), 0) << char(c);
+    EXPECT_EQ(f->glyphIndex(u'='), 2);
+    const int32_t a = f->imageManager->getAnimation(0)->width, b = f->imageManager->getAnimation(1)->width;
+    EXPECT_GT(a, 5);
+    EXPECT_EQ(f->spaceWidth, a);
+    EXPECT_EQ(f->stringWidth(Str("AB")), a + b + 2 * (a >> 3));
+    EXPECT_GT(f->height, 12) << "the descender of g reaches below the capitals";
+    EXPECT_LE(f->height, 20);
+    auto* atlas = static_cast<PixelImage*>(f->imageManager->atlas.raw());
+    const imageset::Region& r = set.regions[0];
+    int32_t covered = 0;
+    for (int32_t y = r.y; y < r.y + r.height; ++y)
+        for (int32_t x = r.x; x < r.x + r.width; ++x) covered += (uint32_t(atlas->pixel(x, y)) >> 24) > 128 ? 1 : 0;
+    EXPECT_GT(covered, 10) << "the glyph's pixels are in the atlas";
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ TEST_F(ImageSetTest, LoadsRegionsAnimationsAtlasAndNameTable) {
     EXPECT_EQ(m->getAnimationIndex(Str("idle")), 1);
     EXPECT_EQ(m->getAnimationIndex(Str("run")), -1);
     EXPECT_EQ(m->getAnimationIndex(Str("broken")), -1) << "a value that does not decode";
-    EXPECT_EQ(CodeOf([&] { m->getAnimation(2); }), DIndexOutOfBoundsException);
-    EXPECT_EQ(CodeOf([&] { m->getAnimation(-1); }), DIndexOutOfBoundsException);
-    EXPECT_EQ(CodeOf([&] { m->getImage(2); }), DIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { m->getAnimation(2); }), DIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { m->getAnimation(-1); }), DIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { m->getImage(2); }), DIndexOutOfBoundsException);
 
     locator_->files.erase("set.txt");
     m = Load("set");
@@ -81,12 +81,12 @@ TEST_F(ImageSetTest, FileCutAtEachBoundary) {
         SCOPED_TRACE(c.length);
         locator_->files["set.bin"] = std::string(full.begin(), full.begin() + std::ptrdiff_t(c.length));
         ImageManagerPtr m(new gamelib::ImageManager);
-        EXPECT_EQ(CodeOf([&] { m->load(Str("set"), nullptr); }), c.code);
+        EXPECT_EQ(raisedCode([&] { m->load(Str("set"), nullptr); }), c.code);
         if (c.code) continue;
         EXPECT_EQ(m->atlasWidth, 40) << "the atlas loads after a short file";
         if (c.animations < 0) {
-            EXPECT_EQ(CodeOf([&] { m->getAnimationCount(); }), DNullPointerException);
-            EXPECT_EQ(CodeOf([&] { m->getAnimation(0); }), DNullPointerException);
+            EXPECT_EQ(raisedCode([&] { m->getAnimationCount(); }), DNullPointerException);
+            EXPECT_EQ(raisedCode([&] { m->getAnimation(0); }), DNullPointerException);
             continue;
         }
         EXPECT_EQ(m->getAnimationCount(), c.animations);
@@ -98,21 +98,21 @@ TEST_F(ImageSetTest, FileCutAtEachBoundary) {
 
 TEST_F(ImageSetTest, MissingFilesAndBadIndicesFail) {
     Install("set", Compiled(kTwoAnimations));
-    EXPECT_EQ(CodeOf([&] { Load("other"); }), DIOException) << "no .bin";
+    EXPECT_EQ(raisedCode([&] { Load("other"); }), DIOException) << "no .bin";
     locator_->files.erase("set.png");
-    EXPECT_EQ(CodeOf([&] { Load("set"); }), DIOException) << "no atlas";
+    EXPECT_EQ(raisedCode([&] { Load("set"); }), DIOException) << "no atlas";
 
     imageset::ImageSet bad = Compiled(kTwoAnimations);
     bad.animations[1].frames[0].layers[0].region = 2;
     Install("bad", bad);
-    EXPECT_EQ(CodeOf([&] { Load("bad"); }), DIndexOutOfBoundsException) << "a layer's region outside the set";
+    EXPECT_EQ(raisedCode([&] { Load("bad"); }), DIndexOutOfBoundsException) << "a layer's region outside the set";
     bad.animations[1].frames[0].layers[0].region = int16_t(0x8001);
     Install("bad", bad);
-    EXPECT_EQ(CodeOf([&] { Load("bad"); }), 0u) << "only the low 15 bits select the region";
+    EXPECT_EQ(raisedCode([&] { Load("bad"); }), 0u) << "only the low 15 bits select the region";
 
     ImageManagerPtr m = Load("bad");
     lang::DPtr<RecordingGraphics> g(new RecordingGraphics);
-    EXPECT_EQ(CodeOf([&] { m->drawImage(g, 5, 0, 0, 0, 0, 0, 0); }), DIndexOutOfBoundsException);
+    EXPECT_EQ(raisedCode([&] { m->drawImage(g, 5, 0, 0, 0, 0, 0, 0); }), DIndexOutOfBoundsException);
 }
 
 TEST_F(ImageSetTest, AnchoredRegionStartsAtItsCorner) {

@@ -110,7 +110,7 @@ void ImageFont::drawString(const microedition::lcdui::DGraphicsPtr& g, const DSt
         const int32_t glyph = glyphIndex(c);
         if (glyph < 0) continue;
         imageManager->drawAnimationByIndex(g, glyph, x, y, 0, 0, 0, 255);
-        x += advance(c);
+        x += imageManager->animations[size_t(glyph)]->width + letterSpacing;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/gamelib/image_set_file.h"
 #include "sdk/core/bksdk/src/gamelib/transformed_quad.h"
 
 namespace qmt::gamelib {
@@ -62,6 +63,8 @@ void ImageManager::release() {
     nameTable = nullptr;
     animations.clear();
     animationsRead = false;
+    // A region held past its set answers DNullPointerException rather than reach freed memory.
+    for (const GameImagePtr& r : images) r->owner = nullptr;
     images.clear();
     atlasWidth = atlasHeight = 0;
 }
@@ -73,34 +76,20 @@ void ImageManager::load(const DStringPtr& setName, const DImageFontPtr& font) {
     if (raw.isNull()) throwException(lang::DIOException);
     name = setName;
     lang::DPtr<io::DDataInputStream> in(new io::DDataInputStream(raw));
-    const int32_t regionCount = in->readShort();
-    if (regionCount < 0) throwException(lang::DIOException);
-    images.reserve(size_t(regionCount));
-    std::vector<RegionSize> sizes;
-    sizes.reserve(size_t(regionCount));
-    for (int32_t i = 0; i < regionCount; ++i) {
+    ImageSetFile file;
+    readImageSetFile(in, font, file);
+    images.reserve(file.regions.size());
+    for (const RegionRecord& record : file.regions) {
         GameImagePtr r(new GameImage);
         r->owner = this;
-        r->x = in->readShort();
-        r->y = in->readShort();
-        r->width = in->readShort();
-        r->height = in->readShort();
-        sizes.push_back({r->width, r->height});
+        r->x = record.x;
+        r->y = record.y;
+        r->width = record.width;
+        r->height = record.height;
         images.push_back(r);
     }
-    try {
-        const int32_t animationCount = in->readShort();
-        if (animationCount < 0) throwException(lang::DIOException);
-        animations.assign(size_t(animationCount), nullptr);
-        animationsRead = true;
-        for (AnimationPtr& a : animations) {
-            a = new Animation;
-            a->read(*in, sizes);
-        }
-        if (!font.isNull()) font->readExtra(in);
-    } catch (const DExceptionBase& e) {
-        if (!e.is(lang::DEOFException)) throw;
-    }
+    animations = std::move(file.animations);
+    animationsRead = file.animationsRead;
     in->close();
 
     atlas = DImage::createImageFromStream(openImageResource(l, setName), 0, false);
@@ -234,7 +223,9 @@ int32_t ImageManager::drawAnimation(const DGraphicsPtr& graphics, const DAnimati
     DGraphics& g = *graphics;
     for (const AnimationFrameLayer& layer : f->layers) {
         if (layer.alpha == 0) continue;
-        const GameImagePtr& region = getImage(layer.regionIndex & 0x7FFF);
+        const size_t index = size_t(layer.regionIndex & 0x7FFF);
+        if (index >= images.size()) throwException(lang::DIndexOutOfBoundsException);
+        const GameImage* region = images[index].raw();
         if (layer.groupBits != 0 && (layer.groupBits & mask) == 0) continue;
         if (g.isImageTint()) {
             g.setARGBColor((uint32_t(layer.alpha) << 24) | (g.getARGBColor() & 0xFFFFFFu));
@@ -274,9 +265,10 @@ void ImageManager::drawTransformed(DGraphics& g, const DImagePtr& picture, const
     const int n = buildTransformedQuad(placed, float(r.width), float(r.height), clip, quad);
     if (n == 0) return;
 
+    // Only GL pictures have a texture to submit with.
     auto* gles = dynamic_cast<microedition::lcdui::DImageGLES*>(picture.get());
+    if (!gles || gles->texture.isNull()) return;
     microedition::lcdui::DRenderPtr render = microedition::lcdui::DRender::get();
-    if (!gles || gles->texture.isNull() || render.isNull()) return;
     microedition::lcdui::DTextureGL& texture = *gles->texture;
     texture.smoothing = false;
     const float tw = float(texture.textureWidth > 0 ? texture.textureWidth : 1);

@@ -1,10 +1,6 @@
 // One image set: the regions and animations of "N.bin", the atlas picture N and the name
 // table "N.txt", all opened through the SDK's resource locator, and the drawing of regions
 // and animations through a graphics context.
-//
-// N.bin, big-endian: regionCount (int16), regionCount records of x, y, width, height
-// (int16 each), animationCount (int16), the animation records, and for image fonts a
-// trailer. A file that ends after the regions keeps what was read.
 #pragma once
 
 #include <vector>
