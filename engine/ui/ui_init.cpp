@@ -11,6 +11,7 @@
 #include "engine/ui/focus/focus_handler.h"
 #include "engine/ui/geometry/ui_element_ref.h"
 #include "engine/ui/layout/box_layout.h"
+#include "engine/ui/layout/form_layout.h"
 #include "engine/ui/layout/grid_layout.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/signal/element_signal.h"
