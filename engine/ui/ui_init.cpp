@@ -20,6 +20,8 @@
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_checkbox.h"
 #include "engine/ui/widget/ui_label.h"
+#include "engine/ui/widget/ui_progress_bar.h"
+#include "engine/ui/widget/ui_radio_button.h"
 #include "engine/ui/widget/ui_slider.h"
 
 namespace zu {
