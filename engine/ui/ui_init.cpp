@@ -17,6 +17,7 @@
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/style/style_manager.h"
+#include "engine/ui/widget/ui_alert_dialog.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_checkbox.h"
 #include "engine/ui/widget/ui_label.h"

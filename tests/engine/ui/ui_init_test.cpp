@@ -95,7 +95,7 @@ TEST_F(UIInit, ServicesOfTheStartedLibrary) {
     ASSERT_NE(sheet, nullptr);
     delete sheet;
     for (const char* name : {"CZuUIButton", "CZuUILabel", "CZuUIImage", "CZuUICheckbox", "CZuUISlider", "CZuUIAnimation",
-                             "CZuUIAnimKeyFrame", "CZuUIRadioButton", "CZuUIProgressBar", "CZuUILayoutGrid",
+                             "CZuUIAnimKeyFrame", "CZuUIRadioButton", "CZuUIProgressBar", "CZuUIAlertDialog", "CZuUILayoutGrid",
                              "CZuUILayoutGrid::File", "CZuUILayoutGrid::Item", "CZuUILayoutForm", "CZuUILayoutForm::Item"}) {
         CZuManaged* made = ZuClassFactoryCreateByName(name);
         ASSERT_NE(made, nullptr) << name;
