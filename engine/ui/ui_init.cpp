@@ -11,13 +11,18 @@
 #include "engine/ui/focus/focus_handler.h"
 #include "engine/ui/geometry/ui_element_ref.h"
 #include "engine/ui/layout/box_layout.h"
+#include "engine/ui/layout/form_layout.h"
+#include "engine/ui/layout/grid_layout.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/style/style_manager.h"
+#include "engine/ui/widget/ui_alert_dialog.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_checkbox.h"
 #include "engine/ui/widget/ui_label.h"
+#include "engine/ui/widget/ui_progress_bar.h"
+#include "engine/ui/widget/ui_radio_button.h"
 #include "engine/ui/widget/ui_slider.h"
 
 namespace zu {

@@ -68,6 +68,7 @@ struct LayoutItem {
     int owner = -1;
     int element = -1;
     PropertySet set;
+    bool column = false;  // a grid track: a column, else a row
 };
 
 // A focus handler or event handler: its own only (element -1) a resource of the group.
@@ -130,7 +131,7 @@ bool EncodeLayoutItem(const Resources& res, size_t index, groupbin::Bytes* out, 
 // An animation's stored form after its name hash: size, key count, then per key its name
 // hash, time and UI set.
 bool EncodeAnimation(const Resources& res, size_t index, groupbin::Bytes* out, std::string* error);
-enum class ItemKind { kLayout, kContainer, kSpacer, kUnknown };
+enum class ItemKind { kLayout, kContainer, kSpacer, kTrack, kUnknown };
 ItemKind LayoutItemKind(const std::string& className);
 
 // The group: lists "CZuPropertyDefine", "CZuPropertySet", "CZuUIPropertySet" and

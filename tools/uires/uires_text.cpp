@@ -162,17 +162,23 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
             if (!keys.empty() && k.time < keys.back().time) return "keys come in time order";
             keys.push_back(std::move(k));
             current = &keys.back().set;
-        } else if (word == "layout" || word == "container" || word == "spacer") {
+        } else if (word == "layout" || word == "container" || word == "spacer" || word == "track") {
             // layout NAME CLASS [of ELEMENT | in CONTAINER]; container NAME CLASS in LAYOUT;
-            // spacer NAME in CONTAINER; each [style NAME | inline NAME].
-            if (t.size() < (word == "spacer" ? 2u : 3u)) return word + " wants NAME" + (word == "spacer" ? "" : " CLASS");
+            // spacer NAME in CONTAINER; track NAME column|row in GRID; each [style NAME | inline NAME].
+            bool spacer = word == "spacer", track = word == "track";
+            if (t.size() < (spacer ? 2u : 3u)) return word + " wants NAME" + (spacer ? "" : track ? " column|row" : " CLASS");
             LayoutItem item;
             item.name = t[1];
-            item.className = word == "spacer" ? "CZuUILayoutSpacer" : t[2];
-            ItemKind want = word == "layout" ? ItemKind::kLayout : word == "container" ? ItemKind::kContainer : ItemKind::kSpacer;
+            item.className = spacer ? "CZuUILayoutSpacer" : track ? "CZuUILayoutGrid::File" : t[2];
+            if (track && t[2] != "column" && t[2] != "row") return "a track is a column or a row";
+            item.column = track && t[2] == "column";
+            ItemKind want = word == "layout"      ? ItemKind::kLayout
+                            : word == "container" ? ItemKind::kContainer
+                            : track               ? ItemKind::kTrack
+                                                  : ItemKind::kSpacer;
             if (LayoutItemKind(item.className) != want) return "'" + item.className + "' is no " + word + " class";
             item.set.ui = true;
-            for (size_t i = word == "spacer" ? 2 : 3; i < t.size(); i += 2) {
+            for (size_t i = spacer ? 2 : 3; i < t.size(); i += 2) {
                 const std::string& o = t[i];
                 if (i + 1 >= t.size()) return "option " + o + " wants a value";
                 if (o == "of" && word == "layout") {
@@ -180,9 +186,13 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
                     if (item.element < 0) return "no element '" + t[i + 1] + "' before this layout";
                 } else if (o == "in") {
                     item.owner = FindItem(*res, t[i + 1]);
-                    ItemKind owner = item.owner < 0 ? ItemKind::kUnknown : LayoutItemKind(res->items[size_t(item.owner)].className);
-                    if (owner != (word == "container" ? ItemKind::kLayout : ItemKind::kContainer))
-                        return "no " + std::string(word == "container" ? "layout" : "container") + " '" + t[i + 1] + "' before this";
+                    const std::string& ownerClass = item.owner < 0 ? std::string() : res->items[size_t(item.owner)].className;
+                    ItemKind owner = item.owner < 0 ? ItemKind::kUnknown : LayoutItemKind(ownerClass);
+                    bool inLayout = word == "container" || track;
+                    if (owner != (inLayout ? ItemKind::kLayout : ItemKind::kContainer) ||
+                        (track && ownerClass != "CZuUILayoutGrid"))
+                        return "no " + std::string(track ? "grid" : inLayout ? "layout" : "container") + " '" + t[i + 1] +
+                               "' before this";
                 } else if (o == "style" || o == "inline") {
                     item.set.style = t[i + 1];
                     item.set.styleInline = o == "inline";

@@ -42,10 +42,23 @@ bool PutItem(const Resources& res, size_t i, Bytes* out, std::string* error) {
 }  // namespace
 
 ItemKind LayoutItemKind(const std::string& c) {
-    if (c == "CZuUILayout" || c == "CZuUILayoutVertical" || c == "CZuUILayoutHorizontal") return ItemKind::kLayout;
-    if (c == "CZuUILayoutItemContainer" || c == "CZuUILayoutVertical::Item" || c == "CZuUILayoutHorizontal::Item")
-        return ItemKind::kContainer;
-    if (c == "CZuUILayoutSpacer") return ItemKind::kSpacer;
+    static const struct {
+        const char* name;
+        ItemKind kind;
+    } kClasses[] = {{"CZuUILayout", ItemKind::kLayout},
+                    {"CZuUILayoutVertical", ItemKind::kLayout},
+                    {"CZuUILayoutHorizontal", ItemKind::kLayout},
+                    {"CZuUILayoutGrid", ItemKind::kLayout},
+                    {"CZuUILayoutForm", ItemKind::kLayout},
+                    {"CZuUILayoutItemContainer", ItemKind::kContainer},
+                    {"CZuUILayoutVertical::Item", ItemKind::kContainer},
+                    {"CZuUILayoutHorizontal::Item", ItemKind::kContainer},
+                    {"CZuUILayoutGrid::Item", ItemKind::kContainer},
+                    {"CZuUILayoutForm::Item", ItemKind::kContainer},
+                    {"CZuUILayoutSpacer", ItemKind::kSpacer},
+                    {"CZuUILayoutGrid::File", ItemKind::kTrack}};
+    for (const auto& row : kClasses)
+        if (c == row.name) return row.kind;
     return ItemKind::kUnknown;
 }
 
@@ -54,14 +67,30 @@ bool EncodeLayoutItem(const Resources& res, size_t index, Bytes* out, std::strin
     if (!PutSet(res, item.name, item.set, out, error)) return false;
     switch (LayoutItemKind(item.className)) {
         case ItemKind::kLayout: {
-            std::vector<size_t> containers;
-            for (size_t j = 0; j < res.items.size(); ++j)
-                if (res.items[j].owner == int(index)) containers.push_back(j);
-            groupbin::PutU32(*out, uint32_t(containers.size()));
-            for (size_t j : containers)
-                if (!PutItem(res, j, out, error)) return false;
+            // The containers; a grid then has its columns and its rows, each a list.
+            auto owned = [&](ItemKind kind, int column) {
+                std::vector<size_t> list;
+                for (size_t j = 0; j < res.items.size(); ++j)
+                    if (res.items[j].owner == int(index) && LayoutItemKind(res.items[j].className) == kind &&
+                        (column < 0 || res.items[j].column == (column == 1)))
+                        list.push_back(j);
+                return list;
+            };
+            std::vector<std::vector<size_t>> lists{owned(ItemKind::kContainer, -1)};
+            if (item.className == "CZuUILayoutGrid") {
+                lists.push_back(owned(ItemKind::kTrack, 1));
+                lists.push_back(owned(ItemKind::kTrack, 0));
+            } else if (!owned(ItemKind::kTrack, -1).empty()) {
+                return Fail(error, "only a grid has tracks: '" + item.name + "'");
+            }
+            for (const std::vector<size_t>& list : lists) {
+                groupbin::PutU32(*out, uint32_t(list.size()));
+                for (size_t j : list)
+                    if (!PutItem(res, j, out, error)) return false;
+            }
             return true;
         }
+        case ItemKind::kTrack: out->push_back(item.column ? 1 : 0); return true;
         case ItemKind::kContainer: {
             int child = -1;
             for (size_t j = 0; j < res.items.size(); ++j)

@@ -95,13 +95,14 @@ TEST_F(UIInit, ServicesOfTheStartedLibrary) {
     ASSERT_NE(sheet, nullptr);
     delete sheet;
     for (const char* name : {"CZuUIButton", "CZuUILabel", "CZuUIImage", "CZuUICheckbox", "CZuUISlider", "CZuUIAnimation",
-                             "CZuUIAnimKeyFrame"}) {
+                             "CZuUIAnimKeyFrame", "CZuUIRadioButton", "CZuUIProgressBar", "CZuUIAlertDialog", "CZuUILayoutGrid",
+                             "CZuUILayoutGrid::File", "CZuUILayoutGrid::Item", "CZuUILayoutForm", "CZuUILayoutForm::Item"}) {
         CZuManaged* made = ZuClassFactoryCreateByName(name);
         ASSERT_NE(made, nullptr) << name;
         EXPECT_STREQ(made->GetClassName(), name);
         delete made;
     }
-    EXPECT_EQ(ZuClassFactoryCreateByName("CZuUIRadioButton"), nullptr);
+    EXPECT_EQ(ZuClassFactoryCreateByName("CZuUITextField"), nullptr);
 }
 
 int32_t g_pointer = 0, g_keyboard = 0;

@@ -63,19 +63,7 @@ protected:
         Put(base_ / "rom" / "ui_tree.bin", std::string(bytes.begin(), bytes.end()));
         return ZuResManager()->LoadGroup("ui_tree", false);
     }
-    static std::string ToolBytes(const uires::Resources& res, const char* name) {
-        for (size_t i = 0; i < res.elements.size(); ++i) {
-            if (res.elements[i].name != name) continue;
-            groupbin::Bytes data;
-            std::string error;
-            EXPECT_TRUE(uires::EncodeElement(res, i, &data, &error)) << error;
-            std::string want;
-            U32(want, groupbin::Hash(name));
-            want.append(data.begin(), data.end());
-            return want;
-        }
-        return "";
-    }
+    static std::string ToolBytes(const uires::Resources& res, const char* name) { return UiresElementBytes(res, name); }
 };
 
 TEST_F(ElementTree, LoadedResolvedActivatedAndWrittenBackUnchanged) {
