@@ -112,6 +112,11 @@ void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
     case kScreenMoot: AdviseMoot(); break;
     case kScreenFarmer: AdviseFarmers(); break;
     case kScreenReorganize: AssignRingRemarks(); break;
+    case kScreenWar:
+    case kScreenFortify: AdviseWar(kind); break;
+    case kScreenCattleRaid: AdviseCattleRaid(); break;
+    case kScreenRaid: AdviseRaid(); break;
+    case kScreenWeaponthane: AdviseWeaponthanes(); break;
     default: break;
     }
 }

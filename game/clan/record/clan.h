@@ -652,6 +652,13 @@ public:
     void AdviseGifts();
     void AdviseTrade();
     void AdviseCaravan();
+    void AdviseWar(ScreenT kind);
+    // Gives the slot its line on the fortifications; false when the member has none.
+    bool AdviseFortifications(int16_t person, int16_t slot);
+    void AdviseRaidPromises();
+    void AdviseCattleRaid();
+    void AdviseRaid();
+    void AdviseWeaponthanes();
 
     std::string adviceTexts[kRingSeats];
     // The counsel table's id of each slot's line ("" while it has none); not saved.
