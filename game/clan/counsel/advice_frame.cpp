@@ -87,7 +87,6 @@ void CPlayerClan::SetAdvice(const char* text, int16_t slot) {
 void CPlayerClan::SetAdviceFromBuffer(const CTextBuffer& buffer, int16_t slot) { SetAdvice(buffer.Text(), slot); }
 
 void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
-    (void)deity;  // read by the magic screens' builders
     for (int s = 0; s < kRingSeats; ++s) {
         advised[s] = true;
         const CPerson* p = Person(ring[s]);
@@ -117,6 +116,9 @@ void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
     case kScreenCattleRaid: AdviseCattleRaid(); break;
     case kScreenRaid: AdviseRaid(); break;
     case kScreenWeaponthane: AdviseWeaponthanes(); break;
+    case kScreenMagic: AdviseMagic(); break;
+    case kScreenSendMythwalk: AdviseSendMythwalk(); break;
+    case kScreenBuild: AdviseBuild(deity); break;
     default: break;
     }
 }

@@ -659,6 +659,11 @@ public:
     void AdviseCattleRaid();
     void AdviseRaid();
     void AdviseWeaponthanes();
+    // mode 1: the Send Mythwalk dialog's; done is set once a leader has spoken of a Mythwalk.
+    void AdviseMythwalks(int16_t mode, bool& done);
+    void AdviseMagic();
+    void AdviseSendMythwalk();
+    void AdviseBuild(int16_t deity);
 
     std::string adviceTexts[kRingSeats];
     // The counsel table's id of each slot's line ("" while it has none); not saved.

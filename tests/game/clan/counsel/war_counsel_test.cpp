@@ -5,11 +5,8 @@ namespace {
 
 using namespace counsel_test;
 
-const std::vector<double> kPlain = {1, 1, 1, 1, 1, 1, 1};
-std::vector<double> With(int skill, double v, std::vector<double> s = kPlain) {
-    s[static_cast<size_t>(skill - 1)] = v;
-    return s;
-}
+const std::vector<double>& kPlain = kPlainSkills;
+std::vector<double> With(int skill, double v, std::vector<double> s = kPlainSkills) { return WithSkill(skill, v, s); }
 std::vector<double> Fighter(double combat) { return With(kCombat, combat); }
 
 class WarCounselTest : public CounselTest {
