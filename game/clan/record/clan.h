@@ -664,6 +664,8 @@ public:
     void AdviseMagic();
     void AdviseSendMythwalk();
     void AdviseBuild(int16_t deity);
+    // Draws the year's omen first when the year's report is still to come.
+    void AdviseSacredTime();
 
     std::string adviceTexts[kRingSeats];
     // The counsel table's id of each slot's line ("" while it has none); not saved.
