@@ -119,6 +119,7 @@ void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
     case kScreenMagic: AdviseMagic(); break;
     case kScreenSendMythwalk: AdviseSendMythwalk(); break;
     case kScreenBuild: AdviseBuild(deity); break;
+    case kScreenSacrifice: AdviseSacrifice(deity); break;
     case kScreenSacredTime: AdviseSacredTime(); break;
     default: break;
     }

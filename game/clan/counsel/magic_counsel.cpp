@@ -23,6 +23,19 @@ Devotion YearlyDevotion(const CClan& c) {
     return {Sat16(cows), Sat16(goods)};
 }
 
+const char* MysteriesLine() { return OneIn(2) ? "magic.mysteries_short" : "magic.mysteries_suffer"; }
+
+bool OmenBlessingLine(Frame& f, int slot, int situation, int deity, int position, int blessing, int alsoKnownBy) {
+    CPlayerClan& c = f.clan;
+    if (c.HasBlessing(deity, position, blessing)) return false;
+    const bool known = c.BlessingState(deity, blessing) != 0 || (alsoKnownBy >= 0 && c.BlessingState(deity, alsoKnownBy) != 0);
+    const std::string subject = Frame::Text(("magic.subject_" + std::to_string(situation)).c_str());
+    if (known) f.Say(slot, "magic.omen_ask", {subject, WorldDeityName(deity)});
+    else if (c.clanFlags[7] != 0) f.Say(slot, "magic.omen_learn", {subject, WorldDeityName(deity)});
+    else f.Say(slot, MysteriesLine());
+    return true;
+}
+
 }  // namespace counsel
 
 namespace {
@@ -96,7 +109,6 @@ void CPlayerClan::AdviseMagic() {
     Frame f(*this);
     const bool noTrickster = !RingHasWorshipper(DeityBit(7), false);
     const bool mysteriesAllotted = clanFlags[7] != 0;
-    const char* mysteriesLine = OneIn(2) ? "magic.mysteries_short" : "magic.mysteries_suffer";
 
     switch (f.situation) {
     case 0: f.Say(f.FirstFree([](const CPerson& p) { return p.Worships(7); }), "magic.d7_bees"); break;
@@ -208,16 +220,10 @@ void CPlayerClan::AdviseMagic() {
                         break;
                     }
                 if (position < 0) continue;
-            } else if (HasBlessing(row.deity, position, slot)) {
-                continue;
             }
-            const bool known = BlessingState(row.deity, slot) != 0 ||
-                               (row.alsoKnownBy >= 0 && BlessingState(row.deity, row.alsoKnownBy) != 0);
-            const std::string subject = Frame::Text(("magic.subject_" + std::to_string(row.situation)).c_str());
+            if (!OmenBlessingLine(f, s, row.situation, row.deity, position, slot, row.alsoKnownBy)) continue;
             omenOnce = true;
-            if (known) return f.Say(s, "magic.omen_ask", {subject, WorldDeityName(row.deity)});
-            if (mysteriesAllotted) return f.Say(s, "magic.omen_learn", {subject, WorldDeityName(row.deity)});
-            return f.Say(s, mysteriesLine);
+            return;
         }
         const bool trader = Skill(p, kBargaining) > 2;
         const char* line = nullptr;

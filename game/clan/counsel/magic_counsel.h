@@ -11,4 +11,11 @@ struct Devotion {
 };
 Devotion YearlyDevotion(const CClan& c);
 
+class Frame;
+// An omen that one blessing answers, for the member of the slot: ask the deity for it when the
+// blessing is known (also by a second slot, -1 none), learn it when mysteries magic is allotted,
+// else the mysteries line. False when the blessing is already in force.
+bool OmenBlessingLine(Frame& f, int slot, int situation, int deity, int position, int blessing, int alsoKnownBy = -1);
+const char* MysteriesLine();
+
 }  // namespace counsel

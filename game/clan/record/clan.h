@@ -664,6 +664,7 @@ public:
     void AdviseMagic();
     void AdviseSendMythwalk();
     void AdviseBuild(int16_t deity);
+    void AdviseSacrifice(int16_t deity);
     // Draws the year's omen first when the year's report is still to come.
     void AdviseSacredTime();
 
