@@ -345,25 +345,21 @@ void CPlayerClan::AdviseSendMythwalk() {
         if (!droughtOnce && drought >= 1 && Skill(p, kMagic) >= 2) {
             droughtOnce = true;
             f.Say(s, CanRaiseDeityLevel(9) ? "send.drought_known" : "send.drought_d15");
-            continue;
         }
-        if (Skill(p, kLeadership) >= 3.7) {
-            if (recently) {
-                if (!crisisOnce) crisisOnce = true, f.Say(s, "send.crisis_only");
-                continue;
-            }
-            if (!walksRun) {
+        if (f.Free(s) && Skill(p, kLeadership) >= 3.7) {
+            if (recently && !crisisOnce) {
+                crisisOnce = true;
+                f.Say(s, "send.crisis_only");
+            } else if (!recently && !walksRun) {
                 walksRun = true;
                 bool done = false;
                 AdviseMythwalks(1, done);
-                continue;
             }
         }
-        if (Skill(p, kMagic) >= 4) {
-            if (!questerOnce) {
-                questerOnce = true;
-                f.Say(s, recently ? "send.harder_after_quest" : "send.tough_and_wise");
-            }
+        if (!f.Free(s)) continue;
+        if (Skill(p, kMagic) >= 4 && !questerOnce) {
+            questerOnce = true;
+            f.Say(s, recently ? "send.harder_after_quest" : "send.tough_and_wise");
         } else if ((Skill(p, kLeadership) >= 3 || Trait(p, 29)) && tribe == 0) {
             if (!Walked(*this, 7)) f.Say(s, "send.tribe_first");
             else if (standing < 15) f.Say(s, "send.stature");

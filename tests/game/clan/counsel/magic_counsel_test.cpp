@@ -94,6 +94,20 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
     }
 }
 
+TEST_F(MagicCounselTest, SendMythwalkLeaderSpeaksOfTheTribeFoundingWalk) {
+    ScriptVarSetInt(231, 0);
+    ScriptVarSetInt(342, 0);
+    p->clanFlags[8] = 2;
+    Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)}, {"Bor", 'm', 0, 0, WithSkill(kMagic, 2)},
+          {"Cai", 'm', 0, 0, WithSkill(kLeadership, 3.7)}, {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3.7)}});
+    ExpectIds(Advise(kScreenSendMythwalk), {"send.good_chance", "send.fewer_deities", "mythwalk.found_tribe", "send.tribe_first"},
+              "no tribe yet");
+    // A Mythwalk made lately: the leader asks for a crisis first.
+    ScriptVarSetInt(231, 1);
+    ExpectIds(Advise(kScreenSendMythwalk), {"send.wait", "send.fewer_deities", "send.crisis_only", "send.tribe_first"},
+              "quested recently");
+}
+
 class BuildCounselTest : public MagicCounselTest {};
 
 TEST_F(BuildCounselTest, DevotionLineCountsEveryHolyPlace) {
