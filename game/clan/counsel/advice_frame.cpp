@@ -87,7 +87,6 @@ void CPlayerClan::SetAdvice(const char* text, int16_t slot) {
 void CPlayerClan::SetAdviceFromBuffer(const CTextBuffer& buffer, int16_t slot) { SetAdvice(buffer.Text(), slot); }
 
 void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
-    (void)deity;  // read by the magic screens' builders
     for (int s = 0; s < kRingSeats; ++s) {
         advised[s] = true;
         const CPerson* p = Person(ring[s]);
@@ -112,6 +111,16 @@ void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
     case kScreenMoot: AdviseMoot(); break;
     case kScreenFarmer: AdviseFarmers(); break;
     case kScreenReorganize: AssignRingRemarks(); break;
+    case kScreenWar:
+    case kScreenFortify: AdviseWar(kind); break;
+    case kScreenCattleRaid: AdviseCattleRaid(); break;
+    case kScreenRaid: AdviseRaid(); break;
+    case kScreenWeaponthane: AdviseWeaponthanes(); break;
+    case kScreenMagic: AdviseMagic(); break;
+    case kScreenSendMythwalk: AdviseSendMythwalk(); break;
+    case kScreenBuild: AdviseBuild(deity); break;
+    case kScreenSacrifice: AdviseSacrifice(deity); break;
+    case kScreenSacredTime: AdviseSacredTime(); break;
     default: break;
     }
 }

@@ -652,6 +652,21 @@ public:
     void AdviseGifts();
     void AdviseTrade();
     void AdviseCaravan();
+    void AdviseWar(ScreenT kind);
+    // Gives the slot its line on the fortifications; false when the member has none.
+    bool AdviseFortifications(int16_t person, int16_t slot);
+    void AdviseRaidPromises();
+    void AdviseCattleRaid();
+    void AdviseRaid();
+    void AdviseWeaponthanes();
+    // mode 1: the Send Mythwalk dialog's; done is set once a leader has spoken of a Mythwalk.
+    void AdviseMythwalks(int16_t mode, bool& done);
+    void AdviseMagic();
+    void AdviseSendMythwalk();
+    void AdviseBuild(int16_t deity);
+    void AdviseSacrifice(int16_t deity);
+    // Draws the year's omen first when the year's report is still to come.
+    void AdviseSacredTime();
 
     std::string adviceTexts[kRingSeats];
     // The counsel table's id of each slot's line ("" while it has none); not saved.

@@ -26,6 +26,13 @@ struct Member {
 };
 constexpr Member kEmptySeat = {};
 
+// Every skill 1, or one of them set apart.
+inline const std::vector<double> kPlainSkills = {1, 1, 1, 1, 1, 1, 1};
+inline std::vector<double> WithSkill(int skill, double v, std::vector<double> s = kPlainSkills) {
+    s[static_cast<size_t>(skill - 1)] = v;
+    return s;
+}
+
 constexpr uint32_t Traits(std::initializer_list<int> bits) {
     uint32_t m = 0;
     for (int b : bits) m |= 1u << b;

@@ -68,6 +68,8 @@ protected:
         ScriptVarSetInt(80, roll(-1, 7));
         YearOmen = static_cast<int16_t>(roll(-1, 61));
         ScriptGameDate = static_cast<int16_t>(1335 * 11 + roll(0, 10));
+        // The year's report is written: Sacred Time counsel draws no omen, which would be kept.
+        p->lastReportYear = 1335;
     }
     std::vector<uint8_t> Saved() {
         return Written([this] {

@@ -1,0 +1,177 @@
+#include "game/scene/vars/script_vars.h"
+#include "tests/game/clan/counsel/counsel_fixture.h"
+
+namespace {
+
+using namespace counsel_test;
+
+const std::vector<double>& kPlain = kPlainSkills;
+std::vector<double> With(int skill, double v, std::vector<double> s = kPlainSkills) { return WithSkill(skill, v, s); }
+
+class MagicCounselTest : public CounselTest {
+protected:
+    void SetUp() override {
+        CounselTest::SetUp();
+        // Every blessing known, so that no member speaks of the unknown ones.
+        for (auto& deity : p->blessingKnowledge)
+            for (int8_t& k : deity) k = 1;
+        p->magic = 5;
+    }
+    static bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+};
+
+TEST_F(MagicCounselTest, BestMagicianJudgesTheClanMagic) {
+    struct Case {
+        int16_t magic;
+        const char* line;
+    };
+    const Case cases[] = {{8, "magic.fairly_strong"},  {7, "magic.adequate"}, {4, "magic.adequate"},
+                          {3, "magic.poor"},           {1, "magic.poor"},     {0, "magic.depleted"},
+                          {-6, "magic.depleted"},      {-7, "magic.seriously_depleted"}};
+    for (const Case& c : cases) {
+        p->magic = c.magic;
+        Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', Deities({7}), 0, kPlain}});
+        ExpectIds(Advise(kScreenMagic), {c.line}, "magic points");
+        EXPECT_EQ(p->adviceTexts[0], CounselText(c.line)) << "a trickster sits on the ring";
+    }
+    Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}});
+    p->magic = 3;
+    Advise(kScreenMagic);
+    EXPECT_EQ(p->adviceTexts[0], std::string(CounselText("magic.poor")) + CounselText("magic.trickster_would_help"));
+}
+
+TEST_F(MagicCounselTest, EveryMemberWhoCanSpeakGetsALine) {
+    Ring({{"Ana", 'f', 0, 0, kPlain}, {"Bor", 'm', 0, 0, kPlain}, {"Cai", 'm', 0, 0, With(kMagic, 2)},
+          {"Dag", 'm', 0, 0, kPlain}, {"Eir", 'f', 0, 0, With(kLeadership, 3)}, {"Fro", 'm', 0, 0, kPlain},
+          {"Gud", 'm', 0, 0, kPlain}});
+    p->shrineMask = DeityBit(1) | DeityBit(3);
+    p->templeMask = DeityBit(9);
+    const std::vector<std::string> ids = Advise(kScreenMagic);
+    for (int s = 0; s < kRingSeats; ++s) EXPECT_TRUE(StartsWith(ids[s], "magic.")) << s << ": " << ids[s];
+    // Cai is the magician; the first of the others is the best at Animals: the holy places' cost.
+    EXPECT_EQ(ids[2], "magic.adequate");
+    EXPECT_EQ(ids[0], "magic.upkeep");
+    EXPECT_EQ(p->adviceTexts[0], "To maintain our temples, we're currently devoting 9 cows and 18 goods to the gods each year.");
+}
+
+TEST_F(MagicCounselTest, OmenAsksForTheBlessingItsDeityGives) {
+    YearOmen = 30;  // poor calving: deity 17's blessing of slot 0
+    struct Case {
+        int8_t known;
+        uint8_t mysteries;
+        const char* line;
+    };
+    const Case cases[] = {{1, 0, "magic.omen_ask"},
+                          {0, 1, "magic.omen_learn"},
+                          {0, 0, "magic.mysteries_short|magic.mysteries_suffer"}};
+    for (const Case& c : cases) {
+        p->blessingKnowledge[16][0] = c.known;
+        p->clanFlags[7] = c.mysteries;
+        Ring({{"Ana", 'f', Deities({7}), 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kAnimals, 3)},
+              {"Cai", 'm', 0, 0, With(kAnimals, 3)}});
+        ExpectIds(Advise(kScreenMagic), {"magic.adequate", "magic.upkeep", c.line}, "calving omen");
+    }
+    p->blessingKnowledge[16][0] = 1;
+    Advise(kScreenMagic);
+    EXPECT_NE(p->adviceTexts[2].find("poor calving"), std::string::npos) << p->adviceTexts[2];
+}
+
+TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
+    struct Case {
+        int v342, v231, quests, v225;
+        const char* line;
+    };
+    const Case cases[] = {{1, 0, 2, 0, "send.too_soon"},     {0, 1, 2, 0, "send.wait"},
+                          {0, 0, 0, 0, "send.unprepared"},   {0, 0, 2, 1, "send.good_omens"},
+                          {0, 0, 2, 0, "send.good_chance"},  {0, 0, 2, -1, "send.omens_against"}};
+    for (const Case& c : cases) {
+        ScriptVarSetInt(342, c.v342);
+        ScriptVarSetInt(231, c.v231);
+        ScriptVarSetInt(225, c.v225);
+        p->clanFlags[8] = static_cast<uint8_t>(c.quests);
+        Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kMagic, 2)}});
+        ExpectIds(Advise(kScreenSendMythwalk), {c.line, "send.fewer_deities"}, "send mythwalk");
+    }
+}
+
+TEST_F(MagicCounselTest, SendMythwalkLeaderSpeaksOfTheTribeFoundingWalk) {
+    ScriptVarSetInt(231, 0);
+    ScriptVarSetInt(342, 0);
+    p->clanFlags[8] = 2;
+    Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)}, {"Bor", 'm', 0, 0, WithSkill(kMagic, 2)},
+          {"Cai", 'm', 0, 0, WithSkill(kLeadership, 3.7)}, {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3.7)}});
+    ExpectIds(Advise(kScreenSendMythwalk), {"send.good_chance", "send.fewer_deities", "mythwalk.found_tribe", "send.tribe_first"},
+              "no tribe yet");
+    // A Mythwalk made lately: the leader asks for a crisis first.
+    ScriptVarSetInt(231, 1);
+    ExpectIds(Advise(kScreenSendMythwalk), {"send.wait", "send.fewer_deities", "send.crisis_only", "send.tribe_first"},
+              "quested recently");
+}
+
+class BuildCounselTest : public MagicCounselTest {};
+
+TEST_F(BuildCounselTest, DevotionLineCountsEveryHolyPlace) {
+    struct Case {
+        uint32_t shrines, temples, others;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "0 cows and 0 goods"},
+        {DeityBit(2), 0, 0, "2 cows and 4 goods"},
+        {0, 0, DeityBit(16), "5 cows and 0 goods"},
+        {DeityBit(2), DeityBit(9), 0, "7 cows and 14 goods"},
+    };
+    for (const Case& c : cases) {
+        p->shrineMask = c.shrines;
+        p->templeMask = c.temples;
+        p->otherHolyPlaceMask = c.others;
+        Ring({{"Ana", 'f', 0, 0, With(kAnimals, 3)}});
+        ExpectIds(Advise(kScreenBuild, 1), {"build.devotion"}, c.text);
+        EXPECT_EQ(p->adviceTexts[0], std::string("Just remember, we're currently devoting ") + c.text + " to the gods each year.");
+    }
+}
+
+TEST_F(BuildCounselTest, KeeperAndTheSelectedDeity) {
+    struct Case {
+        int16_t deity;
+        uint32_t shrines, greatTemples;
+        bool known;
+        const char* line;
+    };
+    const Case cases[] = {
+        {4, 0, 0, false, "build.keeper_learn"},
+        {4, DeityBit(4), 0, false, "build.keeper_learn"},
+        {4, 0, 0, true, "build.keeper_build_shrine"},
+        {4, DeityBit(4), 0, true, "build.keeper_temple"},
+        {4, 0, DeityBit(4), true, "build.keeper_keep_great"},
+    };
+    for (const Case& c : cases) {
+        for (int8_t& k : p->blessingKnowledge[c.deity - 1]) k = c.known ? 1 : 0;
+        p->shrineMask = c.shrines;
+        p->greatTempleMask = c.greatTemples;
+        Ring({{"Ana", 'f', 0, Traits({26}), kPlain}});
+        ExpectIds(Advise(kScreenBuild, c.deity), {c.line}, c.line);
+    }
+}
+
+TEST_F(BuildCounselTest, BadKingStoryIsToldOnce) {
+    p->templeMask = DeityBit(5);
+    Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kMagic, 3)}});
+    const std::vector<std::string> ids = Advise(kScreenBuild, 5);
+    EXPECT_EQ(ids[0], "build.bad_king");
+    EXPECT_TRUE(StartsWith(ids[1], "magic.")) << "the second magician is left to the Magic builder: " << ids[1];
+}
+
+TEST_F(BuildCounselTest, WarGodAtAGreatTempleInAPeaceClan) {
+    p->greatTempleMask = DeityBit(8);
+    p->clanType = 2;
+    Ring({{"Ana", 'm', 0, 0, {1, 1, 4, 3, 1, 1, 1}}, {"Bor", 'm', Deities({4}), 0, kPlain}, {"Cai", 'm', 0, 0, With(kCombat, 3)}});
+    ExpectIds(Advise(kScreenBuild, 8), {"build.d8_peace_clan", "build.d8_death"}, "great temple of the war god");
+    p->greatTempleMask = 0;
+    p->clanType = 1;
+    ExpectIds(Advise(kScreenBuild, 8), {"build.d8_shrine_warriors|build.d8_stronger", "build.d8_death",
+                                         "build.d8_shrine_warriors|build.d8_stronger"},
+              "no holy place");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "tests/game/clan/counsel/counsel_fixture.h"
+
+namespace {
+
+using namespace counsel_test;
+
+class SacrificeCounselTest : public CounselTest {
+protected:
+    void SetUp() override {
+        CounselTest::SetUp();
+        p->magic = 5;
+        p->lastReportYear = 1335;
+    }
+    // The magician, the leader whom the deity rows leave out, and two plain members.
+    void StandardRing(std::vector<double> third = kPlainSkills, std::vector<double> fourth = kPlainSkills,
+                      uint32_t fourthDeities = 0) {
+        Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)},
+              {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)},
+              {"Cai", 'm', 0, 0, third},
+              {"Dag", 'm', fourthDeities, 0, fourth}});
+    }
+    static bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+};
+
+TEST_F(SacrificeCounselTest, OfferingByDeityAndTheUnknownTrickster) {
+    struct Case {
+        int16_t deity;
+        const char* offer;
+    };
+    const Case cases[] = {{1, "sacrifice.offer_divination"}, {11, "sacrifice.offer_divination"}, {4, "sacrifice.offer_d4"},
+                          {7, "sacrifice.offer_d7"},         {9, "sacrifice.offer_seven|sacrifice.offer_seven_more"}};
+    for (const Case& c : cases) {
+        StandardRing(kPlainSkills, kPlainSkills, Deities({7}));
+        const std::vector<std::string> ids = Advise(kScreenSacrifice, c.deity);
+        ExpectIds(ids, {c.offer}, "offering");
+        EXPECT_TRUE(StartsWith(ids[1], "magic.")) << "the best leader is left to the Magic builder: " << ids[1];
+        if (c.deity == 7)
+            ExpectIds(ids, {c.offer, ids[1], "sacrifice.d7_no_trickster|sacrifice.d7_need_trickster",
+                            "sacrifice.d7_no_trickster|sacrifice.d7_need_trickster"},
+                      "no blessing of the trickster known");
+    }
+}
+
+TEST_F(SacrificeCounselTest, HealerRowsEndWithEveryoneWell) {
+    for (int8_t& k : p->blessingKnowledge[3]) k = 1;
+    StandardRing();
+    ExpectIds(Advise(kScreenSacrifice, 4), {"sacrifice.offer_d4", "magic.upkeep", "sacrifice.d4_all_well", "sacrifice.d4_all_well"}, "all well");
+}
+
+TEST_F(SacrificeCounselTest, OmenRowsShareOneOnceFlag) {
+    for (int8_t& k : p->blessingKnowledge[10]) k = 1;
+    YearOmen = 38;
+    StandardRing();
+    const std::vector<std::string> ids = Advise(kScreenSacrifice, 11);
+    EXPECT_EQ(ids[2], "magic.omen_ask");
+    EXPECT_NE(p->adviceTexts[2].find("harm to our reputation"), std::string::npos) << p->adviceTexts[2];
+    EXPECT_NE(ids[3], "magic.omen_ask") << "one omen line per build";
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "game/scene/vars/script_vars.h"
+#include "tests/game/clan/counsel/counsel_fixture.h"
+
+namespace {
+
+using namespace counsel_test;
+
+const std::vector<double>& kPlain = kPlainSkills;
+std::vector<double> With(int skill, double v, std::vector<double> s = kPlainSkills) { return WithSkill(skill, v, s); }
+std::vector<double> Fighter(double combat) { return With(kCombat, combat); }
+
+class WarCounselTest : public CounselTest {
+protected:
+    void SetUp() override {
+        CounselTest::SetUp();
+        // Early in the game battle magic works without a raid.
+        ScriptGameDate = 1331 * 11 + 2;
+        p->horses = 100;
+    }
+    void Near(int clan, bool feud) {
+        CClanRelation& r = p->Relation(clan);
+        r.contact = 1;
+        r.nearby = true;
+        r.feud = feud;
+        ClanByIndex(clan)->active = true;
+    }
+    void Season(int index) { ScriptGameDate = static_cast<int16_t>(1331 * 11 + 2 * index); }
+    static std::string Plural(int clan) { return ClanByIndex(clan)->pluralName; }
+};
+
+TEST_F(WarCounselTest, FortificationLineByWhatStands) {
+    Ring({{"Ana", 'f', 0, 0, Fighter(3)}, {"Bor", 'm', 0, 0, Fighter(2)}});
+    struct Case {
+        uint16_t mask;
+        const char* line;  // "" none; "a|b" either
+    };
+    const Case cases[] = {
+        {0, "fortify.watch_tower"},
+        {64, "fortify.stakes"},
+        {64 | 8, "fortify.ditch|fortify.stockade|fortify.ramparts"},
+        {64 | 8 | 1 | 16, "fortify.ramparts"},
+        {64 | 8 | 1 | 16 | 4, "fortify.stone_wall"},
+        {125, "fortify.formidable|fortify.no_need"},
+    };
+    for (const Case& c : cases) {
+        p->fortifications = c.mask;
+        p->BuildAdvice(kScreenMap, 0);
+        EXPECT_TRUE(p->AdviseFortifications(p->ring[0], 0)) << c.mask;
+        ExpectIds({p->adviceLineIds[0]}, {c.line}, "mask");
+        EXPECT_FALSE(p->AdviseFortifications(p->ring[1], 1)) << "Combat 2 is not enough";
+        EXPECT_FALSE(p->AdviseFortifications(p->ring[0], 0)) << "a member with a line gets no second";
+    }
+}
+
+TEST_F(WarCounselTest, FortifyDialogGivesTheFirstFortificationLine) {
+    Ring({{"Ana", 'f', 0, 0, kPlain}, {"Bor", 'm', 0, 0, Fighter(3)}, {"Cai", 'm', 0, 0, Fighter(3)}});
+    p->fortifications = 125 & ~64;
+    ExpectIds(Advise(kScreenFortify), {"", "fortify.watch_tower", "war.counter_raids|war.nothing_to_add"}, "fortify");
+    // On the War screen, every fortification built: only the last block speaks of it.
+    p->fortifications = 125;
+    Ring({{"Bor", 'm', 0, 0, {1, 1, 4, 1, 4, 1, 1}}, {"Ana", 'f', 0, 0, Fighter(3)}});
+    ExpectIds(Advise(kScreenWar), {"war.enough_warriors", "fortify.formidable|fortify.no_need"}, "all built");
+}
+
+TEST_F(WarCounselTest, WarLeaderWeighsWarriorsAgainstThePopulation) {
+    struct Case {
+        CPopulationGroup thanes;
+        int16_t mood;
+        const char* line;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {{20, 0, 0, 0}, 30, "war.enough_warriors", "and their morale is high."},
+        {{20, 0, 0, 0}, 0, "war.enough_warriors", "though I can't say much for their morale."},
+        {{5, 0, 0, 0}, 0, "war.too_few_warriors", " Furthermore, our warriors are not very happy."},
+        {{0, 0, 0, 0}, 0, "war.no_weaponthanes", "We must recruit some at once."},
+        {{0, 0, 2, 1}, 0, "war.recruit_and_heal", ""},
+    };
+    Ring({{"Ana", 'f', 0, 0, {1, 1, 4, 1, 4, 1, 1}}});
+    for (const Case& c : cases) {
+        p->weaponthanes = c.thanes;
+        p->weaponthanesMood = c.mood;
+        ExpectIds(Advise(kScreenWar), {c.line}, c.line);
+        const std::string& text = p->adviceTexts[0];
+        EXPECT_EQ(text.substr(text.size() - std::string(c.tail).size()), c.tail);
+    }
+    // 20 weaponthanes are too few for a population of 1320.
+    p->weaponthanes = {20, 0, 0, 0};
+    p->farmers = {1100, 0, 0, 0};
+    ExpectIds(Advise(kScreenWar), {"war.too_few_warriors"}, "large clan");
+}
+
+TEST_F(WarCounselTest, FeudsBySexSeasonAndCount) {
+    Near(2, true);
+    struct Case {
+        int season;
+        int feuds;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {1, 1, {"war.feud_one", "war.t2_raid_hated", "war.t3_raid", "", "", "war.plants_spare"}},
+        {0, 2, {"war.feuds_after_planting", "war.t2_raid_hated", "war.t3_raid", "", "", "war.plants_planting"}},
+        {2, 2, {"war.feuds_after_harvest", "war.t2_raid_hated", "war.t3_raid", "", "", "war.plants_harvest"}},
+        {3, 2, {"war.feuds", "war.t2_raid_hated", "war.t3_raid", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        Near(3, c.feuds == 2);
+        Season(c.season);
+        Ring({{"Ana", 'f', 0, 0, kPlain},
+              {"Bor", 'm', 0, Traits({2}), kPlain},
+              {"Cai", 'm', 0, Traits({30}), kPlain},
+              {"Dag", 'f', Deities({4}), 0, kPlain},
+              {"Eir", 'm', 0, Traits({13}), kPlain},
+              {"Fro", 'm', 0, 0, With(kPlants, 3)},
+              {"Gud", 'm', 0, 0, {1, 1, 2, 1, 3, 1, 1}}});
+        p->weaponthanes = {0, 0, 0, 0};
+        ExpectIds(Advise(kScreenWar), c.ids, "feuds");
+        if (c.feuds == 1) {
+            EXPECT_EQ(p->adviceTexts[0], "Let's not forget that we still have a feud with the " + Plural(2) +
+                                             "... This would be a good time to raid them.");
+            EXPECT_EQ(p->adviceTexts[1], "Let's raid the hated " + Plural(2) + ".");
+        }
+    }
+}
+
+TEST_F(WarCounselTest, RaidStreakLinesNeedTwoInARow) {
+    Ring({{"Ana", 'm', 0, Traits({2}), kPlain},
+          {"Bor", 'm', 0, Traits({8}), kPlain},
+          {"Cai", 'm', 0, Traits({5}), kPlain},
+          {"Dag", 'm', 0, 0, {1, 1, 1.5, 1, 3, 1, 1}}});
+    struct Case {
+        int16_t streak;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {3, {"war.t2_unstoppable", "", "war.t5_raid_back"}},
+        {1, {"", "", "war.t5_raid_back"}},
+        {-1, {"", "", "war.t5_raid_back"}},
+        {-3, {"", "war.t8_wrong", "war.t5_cursed"}},
+    };
+    for (const Case& c : cases) {
+        p->raidStreak = c.streak;
+        ExpectIds(Advise(kScreenWar), c.ids, "streak");
+    }
+    EXPECT_EQ(p->adviceTexts[2], "We've lost our last 3 battles. We must be cursed.");
+    EXPECT_EQ(p->adviceTexts[1], "We must be doing something wrong - we lost our last 3 battles.");
+}
+
+TEST_F(WarCounselTest, UnreachableRaiderAndTheLastRaider) {
+    Ring({{"Ana", 'm', 0, 0, Fighter(2)}, {"Bor", 'm', 0, Traits({27}), kPlain}, {"Cai", 'm', 0, 0, {1, 1, 1.5, 1, 4, 1, 1}}});
+    while (ClanCount() < 41) new CClan(true);
+    ClanByIndex(41)->pluralName = "Deep Folk";
+    p->lastRaidSuffered.clan = 41;
+    ExpectIds(Advise(kScreenWar), {"war.too_bad", "war.t27_told_you"}, "faction raider");
+    EXPECT_EQ(p->adviceTexts[0], "It's too bad that the Deep Folk live underground, where we cannot follow.");
+    EXPECT_EQ(p->adviceTexts[1], "I told you the Deep Folk were going to raid us!");
+}
+
+TEST_F(WarCounselTest, RaidPromisesNameTheClans) {
+    Ring({{"Ana", 'm', 0, 0, With(kLeadership, 3)}});
+    ScriptVars[309].MakeSet();
+    ScriptVars[309].AddClan(2);
+    ExpectIds(Advise(kScreenRaid), {"war.promised_one"}, "one");
+    EXPECT_EQ(p->adviceTexts[0], "We promised not to raid the " + ClanByIndex(2)->name + " clan.");
+    ScriptVars[314].MakeSet();
+    ScriptVars[314].AddClan(3);
+    ScriptVars[314].AddClan(4);
+    Advise(kScreenRaid);
+    const std::string text = p->adviceTexts[0];
+    EXPECT_EQ(text.rfind("We promised not to raid the ", 0), 0u) << text;
+    EXPECT_NE(text.find(", and "), std::string::npos) << text;
+    for (int c : {2, 3, 4}) EXPECT_NE(text.find(Plural(c)), std::string::npos) << text;
+}
+
+class RaidCounselTest : public WarCounselTest {
+protected:
+    void Rival(int clan, int16_t thanes, int16_t cows) {
+        Near(clan, false);
+        ClanByIndex(clan)->weaponthanes = {thanes, 0, 0, 0};
+        ClanByIndex(clan)->farmers = {0, 0, 0, 0};
+        ClanByIndex(clan)->cows = cows;
+    }
+};
+
+TEST_F(RaidCounselTest, CattleRaidNamesTheWeakestAndTheRichestHerds) {
+    Rival(2, 30, 100);
+    Rival(3, 5, 200);
+    Rival(4, 10, 900);
+    Ring({{"Ana", 'm', 0, 0, Fighter(4)},
+          {"Bor", 'm', 0, 0, {1, 1, 3, 1, 3, 1, 1}},
+          {"Cai", 'f', 0, 0, With(kAnimals, 3)},
+          {"Dag", 'm', Deities({7}), 0, kPlain},
+          {"Eir", 'm', Deities({7}), Traits({9}), kPlain}});
+    ExpectIds(Advise(kScreenCattleRaid),
+              {"cattle.weakest", "cattle.weakest", "cattle.largest_herds", "cattle.d7_moo", "cattle.t9_fewer_than_10"},
+              "cattle raid");
+    EXPECT_EQ(p->adviceTexts[0], "If we send too many warriors, they will be spotted and have to fight. The " + Plural(3) +
+                                     " are the weakest of the nearby clans.");
+    EXPECT_NE(p->adviceTexts[1].find(Plural(4)), std::string::npos) << p->adviceTexts[1];
+    EXPECT_EQ(p->adviceTexts[2], "The " + Plural(4) + " have the largest herds of cattle.");
+}
+
+TEST_F(RaidCounselTest, RaidDialogHelpByStrengthAndSeason) {
+    Rival(2, 5, 100);
+    CClanRelation& friends = p->Relation(5);
+    friends.contact = 1;
+    friends.favors = 2;
+    struct Case {
+        int16_t thanes;
+        int season;
+        bool favor;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {3, 2, true, {"raid.too_weak|raid.lose_and_die", "raid.weakest", "raid.help_refuse"}},
+        {3, 1, true, {"raid.too_weak|raid.lose_and_die", "raid.weakest", "raid.help_few_favor"}},
+        {8, 4, true, {"raid.enough_thanes|raid.strong_enough", "raid.weakest", "raid.help_strong_favor"}},
+        {8, 2, true, {"raid.enough_thanes|raid.strong_enough", "raid.weakest", "raid.help_decline"}},
+        {0, 2, true, {"raid.no_thanes_defend|raid.no_thanes_at_all", "raid.weakest", "raid.help_weak_favor"}},
+        {0, 2, false, {"raid.no_thanes_defend|raid.no_thanes_at_all", "raid.weakest", "raid.help_weak_ally"}},
+    };
+    for (const Case& c : cases) {
+        friends.favors = c.favor ? 2 : 0;
+        friends.alliance = c.favor ? 0 : 1;
+        p->weaponthanes = {c.thanes, 0, 0, 0};
+        Season(c.season);
+        Ring({{"Ana", 'm', 0, 0, Fighter(4)}, {"Bor", 'm', 0, 0, {1, 1, 1.5, 1, 4, 1, 1}}, {"Cai", 'f', 0, 0, kPlain}});
+        ExpectIds(Advise(kScreenRaid), c.ids, "raid help");
+    }
+    Ring({{"Ana", 'm', 0, 0, Fighter(4)}, {"Bor", 'm', 0, 0, {1, 1, 1.5, 1, 4, 1, 1}}, {"Cai", 'f', 0, 0, kPlain}});
+    p->weaponthanes = {0, 0, 0, 0};
+    friends.favors = 2;
+    friends.alliance = 0;
+    Advise(kScreenRaid);
+    EXPECT_EQ(p->adviceTexts[2], "The " + Plural(5) +
+                                     " owe us a favor. We could ask for help in a raid, if we care to admit how weak we've gotten.");
+}
+
+TEST_F(RaidCounselTest, WeaponthaneDialogBySizeOfTheForce) {
+    struct Case {
+        CPopulationGroup thanes;
+        int16_t farmers, horses;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {{5, 0, 0, 0}, 300, 100, {"thanes.too_few", "thanes.workers_needed|thanes.keep_farmers", ""}},
+        {{30, 0, 2, 1}, 300, 100, {"thanes.could_spare", "thanes.workers_needed|thanes.keep_farmers", "thanes.d4_we_have"}},
+        {{30, 0, 2, 1}, 1000, 100, {"thanes.enough", "thanes.workers_needed|thanes.keep_farmers", "thanes.d4_we_have"}},
+        {{30, 0, 0, 0}, 1000, 5, {"thanes.enough", "thanes.steeds_in_use", ""}},
+    };
+    for (const Case& c : cases) {
+        p->weaponthanes = c.thanes;
+        p->farmers = {c.farmers, 0, 0, 0};
+        p->horses = c.horses;
+        Ring({{"Ana", 'm', 0, 0, Fighter(4)}, {"Bor", 'f', 0, 0, With(kAnimals, 3)}, {"Cai", 'f', Deities({4}), 0, kPlain}});
+        ExpectIds(Advise(kScreenWeaponthane), c.ids, "weaponthanes");
+    }
+    p->weaponthanes = {30, 0, 2, 1};
+    p->horses = 100;
+    Advise(kScreenWeaponthane);
+    EXPECT_EQ(p->adviceTexts[2], "We have 1 wounded and 2 sick weaponthanes.");
+}
+
+}  // namespace
