@@ -16,41 +16,10 @@ namespace {
 
 using namespace qmt::microedition::lcdui;
 
-class GraphicsTest : public GlesTest {
+class GraphicsTest : public GlesDrawTest {
 protected:
-    void SetUp() override {
-        GlesTest::SetUp();
-        BuiltInUniforms();
-        DRender::create(0, true);
-        r_ = DRender::get();
-        screen_ = DRenderTargetGL::createScreenTarget(640, 480, 0);
-        g_ = DGraphicsGLESPtr(new DGraphicsGLES(screen_, nullptr));
-        Gl().draws.clear();
-    }
-    void TearDown() override {
-        g_ = nullptr;
-        screen_ = nullptr;
-        r_ = nullptr;
-        DRender::shutdown();
-        GlesTest::TearDown();
-    }
-    // An image of w x h over a 16 x 16 texture stored top row first.
-    static DImagePtr Image(int32_t w, int32_t h) {
-        std::vector<uint8_t> pixels(size_t(w * h * 4), 0xFF);
-        lang::DPtr<DImageGLES> image(new DImageGLES());
-        image->width = w;
-        image->height = h;
-        image->texture = DTextureGL::create(3, w, h, pixels.data());
-        image->texture->textureWidth = image->texture->textureHeight = 16;
-        image->texture->topRowFirst = true;
-        return DImagePtr(image.raw());
-    }
-    std::vector<DVertex> Batch() const {
-        return std::vector<DVertex>(r_->bufferData(), r_->bufferData() + r_->bufferCount());
-    }
-    DRenderPtr r_;
-    DRenderTargetGLPtr screen_;
-    DGraphicsGLESPtr g_;
+    // An image of w x h over a 16 x 16 texture.
+    static DImagePtr Image(int32_t w, int32_t h) { return TextureImage(w, h, 16, 16); }
 };
 
 uint32_t Code(const std::function<void()>& f) {

@@ -1,5 +1,6 @@
 #include "sdk/core/bksdk/src/gamelib/image_manager.h"
 
+#include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/gamelib/image_set_file.h"
@@ -256,9 +257,10 @@ void ImageManager::drawTransformed(DGraphics& g, const DImagePtr& picture, const
                      truncToInt(float(y) + m[5]), 0);
         return;
     }
+    // The clip is in target pixels, and so must the vertices be.
     Matrix3 placed = m;
-    placed[2] += float(x);
-    placed[5] += float(y);
+    placed[2] += float(x) + float(g.getTranslateX());
+    placed[5] += float(y) + float(g.getTranslateY());
     const float left = float(g.getClipX()), top = float(g.getClipY());
     const ClipBox clip{left, top, left + float(g.getClipWidth()), top + float(g.getClipHeight())};
     QuadVertex quad[kMaxTransformedVertices];
@@ -269,6 +271,9 @@ void ImageManager::drawTransformed(DGraphics& g, const DImagePtr& picture, const
     auto* gles = dynamic_cast<microedition::lcdui::DImageGLES*>(picture.get());
     if (!gles || gles->texture.isNull()) return;
     microedition::lcdui::DRenderPtr render = microedition::lcdui::DRender::get();
+    // The renderer may still point at another context's target, or at none yet.
+    if (auto* context = dynamic_cast<microedition::lcdui::DGraphicsGLES*>(&g))
+        render->setRenderTarget(context->getTarget());
     microedition::lcdui::DTextureGL& texture = *gles->texture;
     texture.smoothing = false;
     const float tw = float(texture.textureWidth > 0 ? texture.textureWidth : 1);
@@ -285,7 +290,7 @@ void ImageManager::drawTransformed(DGraphics& g, const DImagePtr& picture, const
                        uint8_t(argb),
                        uint8_t(argb >> 24),
                        (float(r.x) + q.u) / tw,
-                       (float(r.y) + q.v) / th,
+                       texture.topRowFirst ? (float(r.y) + q.v) / th : 1 - (float(r.y) + q.v) / th,
                        0,
                        0};
     }
