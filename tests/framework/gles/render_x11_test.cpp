@@ -5,6 +5,7 @@
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
+#include "tests/framework/gles/render_pixel.h"
 #include "tests/support/rgba.h"
 
 namespace qmt::test {
@@ -40,12 +41,7 @@ protected:
                         at(x0, y0, 0, 0), at(x1, y1, u, v), at(x0, y1, 0, v)};
         ASSERT_TRUE(r_->addVertices(t, q, 6, kPrimTriangles));
     }
-    Rgba Pixel(int x, int y) {
-        Rgba c{};
-        EXPECT_TRUE(r_->readPixels(x, y, 1, 1, &c));
-        c.a = 255;
-        return c;
-    }
+    Rgba Pixel(int x, int y) { return ReadPixel(*r_, x, y); }
     DRenderPtr r_;
     DRenderTargetGLPtr screen_;
 };
