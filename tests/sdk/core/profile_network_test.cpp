@@ -1,8 +1,11 @@
 // Promo codes and bonuses over a recording network put into the client's set: what the
 // profile asks the network, and how each answer reaches the game's hooks and listeners.
+// Also the app-link rewrite by platform type and refused links counting no visit.
 #include <string>
 #include <vector>
 
+#include "framework/ostrel/src/common/microedition/midlet/midlet.h"
+#include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
 #include "tests/sdk/core/settings_fixture.h"
@@ -188,6 +191,73 @@ TEST_F(ProfileNetwork, AnswersAfterTheProfileDiedAreDropped) {
     network->bonusObserver.notify({bonus("a")}, nullptr, 0);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(show(BKLib::getStoredProperty(str("_PROMOC_OWN_"))), "<null>");
+}
+
+class EventAgent final : public analytics::AnalyticsAgent {
+public:
+    using AnalyticsAgent::AnalyticsAgent;
+    using AnalyticsAgent::logEvent;
+    void init(const util::DHashtablePtr&) override { enabled = true; }
+    void stop() override {}
+    void logEvent(const lang::DStringPtr& event, const analytics::DStringArray2dPtr&) override {
+        heard.push_back("event " + utf8(event));
+    }
+    void flush() override {}
+    void onPause() override {}
+    void onResume() override {}
+};
+
+struct RefusingMidlet final : microedition::midlet::DMIDlet {
+    void destroyApp(bool) override {}
+    void pauseApp() override {}
+    void startApp() override {}
+    void tick(int32_t) override {}
+};
+
+TEST_F(ProfileNetwork, AppLinksOnPlatformSixOnlyAndRefusedLinksCountNothing) {
+    const struct {
+        int32_t osId;  // 14 is platform type 6
+        const char* address;
+        const char* want;
+    } cases[] = {
+        {14, "fb://profile/42", "https://www.facebook.com/42"},
+        {14, "https://facebook.com/page", "https://www.facebook.com/page"},
+        {14, "https://www.facebook.com/page", "https://www.facebook.com/page"},
+        {14, "http://other.invalid/x", "http://other.invalid/x"},
+        {3, "fb://profile/42", "fb://profile/42"},
+        {3, "https://facebook.com/page", "https://facebook.com/page"},
+        {13, "fb://profile/42", "fb://profile/42"},
+    };
+    for (const auto& c : cases) {
+        FakePlatform::osId = c.osId;
+        EXPECT_EQ(show(QCProfile::toFacebookAppLink(str(c.address))), c.want) << c.osId << " " << c.address;
+    }
+    FakePlatform::osId = 14;
+    EXPECT_EQ(show(QCProfile::toFacebookAppLink(nullptr)), "<null>");
+
+    bk::Analytics::setAgentFactory([] {
+        util::DVectorPtr out(new util::DVector);
+        out->addElement(analytics::AnalyticsAgentPtr(new EventAgent(u"Google")));
+        return out;
+    });
+    BKLib::setProperty(str("ANALYTICS_AGENTS"), str("Google"));
+    bk::Analytics::init();
+    bk::Utils::logEvent(str("probe"), nullptr);
+    BKLib::wapEnabled = true;
+    bk::Utils::setMidlet(lang::DPtr<microedition::midlet::DMIDlet>(new RefusingMidlet));
+    BKLib::setProperty(str("SSLST"), str("011"));
+    BKLib::setProperty(str("SSURL1"), str("fb://profile/42"));
+    BKLib::setProperty(str("SSURL2"), str("http://other.invalid/x"));
+    for (int32_t os : {14, 3}) {
+        FakePlatform::osId = os;
+        profile->openSocialLink(1);
+        profile->openSocialLink(2);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"event probe"}));
+    bk::Analytics::stop();
+    bk::Analytics::setAgentFactory(nullptr);
+    bk::Utils::releaseMidlet();
+    BKLib::wapEnabled = false;
 }
 
 }  // namespace
