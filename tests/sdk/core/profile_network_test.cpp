@@ -9,6 +9,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
 #include "tests/sdk/core/settings_fixture.h"
+#include "tests/sdk/fake_gui.h"
 
 namespace qmt::test {
 namespace {
@@ -159,9 +160,17 @@ TEST_F(ProfileNetwork, PromoCodeFlowsAnswerTheirListeners) {
 TEST_F(ProfileNetwork, ActionFlagsFollowTheHideArguments) {
     profile->activatePromocode(str("A"), false, false, false);
     own(false, true);
-    own(true, false);
-    // No SDK GUI in these tests clears both flags.
-    EXPECT_EQ(network->calls, (std::vector<std::string>{"activate A", "own", "own"}));
+    // Without an SDK GUI both flags are off.
+    EXPECT_EQ(network->calls, (std::vector<std::string>{"activate A", "own"}));
+    network->calls.clear();
+    BKLib::gui = new FakeGui;
+    profile->activatePromocode(str("A"), false, false, false);
+    profile->activatePromocode(str("B"), true, true, false);
+    own(false, true);
+    bk::profileStatics().featureMask = QCProfile::kBonuses;
+    profile->getBonuses(2, true, false);
+    BKLib::gui = nullptr;
+    EXPECT_EQ(network->calls, (std::vector<std::string>{"activate A P E", "check B P marker", "own E", "bonuses 2 P"}));
 }
 
 TEST_F(ProfileNetwork, BonusesArriveOneByOneWhenEnabled) {
