@@ -356,7 +356,9 @@ TEST_F(Profiles, TheCurrentProfileHearsOfServerConstantsAndGivesTheStatisticsUse
     EXPECT_EQ(journal, (std::vector<std::string>{"constants ok", "constants failed", "constants failed"}));
     // No player-service user signs in here: the statistics carry no user id.
     set("BKANALYTICS_ENABLED", "1");
-    auto* id = static_cast<lang::DString*>(bk::Analytics::configurationFor(str("BK"))->get(str("USR_ID")));
+    // Held so that the entry outlives the statement.
+    const util::DHashtablePtr config = bk::Analytics::configurationFor(str("BK"));
+    auto* id = static_cast<lang::DString*>(config->get(str("USR_ID")));
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->length(), 0);
 }

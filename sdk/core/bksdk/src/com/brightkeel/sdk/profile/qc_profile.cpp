@@ -10,6 +10,7 @@
 namespace com::brightkeel::sdk {
 
 using lang::DExceptionBase;
+using lang::DObjectPtr;
 using lang::DStringPtr;
 
 namespace {
@@ -254,19 +255,43 @@ void QCProfile::showDiscussion() {
     if (const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet()) set->showDiscussion();
 }
 
-void QCProfile::getBonuses(int32_t, bool, bool) {
+void QCProfile::getBonuses(int32_t id, bool hideErrorDialog, bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    // Without a main network the result comes at once; no network kind is built to start one.
-    if (!platform->getMainNetwork()) onBonusResult(nullptr, kNotPermitted);
+    const socialnetwork::SubNetworkPtr main = platform->getMainNetwork();
+    if (!main) return onBonusResult(nullptr, kNotPermitted);
+    if (id < 0 || !isFeatureEnabled(kBonuses)) return;
+    main->getBonuses(id, socialnetwork::BonusObserver::bind<&DelegateAdapter::onBonusesResult>(adapter.get()),
+                     socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);
+}
+
+void QCProfile::DelegateAdapter::onBonusesResult(const socialnetwork::BonusList& bonuses, const DObjectPtr&,
+                                                 int32_t code) {
+    if (!profile) return;
+    if (bonuses.empty()) return profile->onBonusResult(nullptr, code);
+    for (const qmt::util::DHashtablePtr& bonus : bonuses) profile->onBonusResult(bonus, code);
 }
 
 void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t code) {
     if (code == 0 && bonus && bonus->size() > 0) onBonuses(bonus);
 }
 
-void QCProfile::activatePromocode(const DStringPtr&, bool ownCodeCheck, bool, bool) {
+void QCProfile::activatePromocode(const DStringPtr& code, bool ownCodeCheck, bool hideErrorDialog,
+                                  bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    if (!platform->getMainNetwork()) onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
+    const socialnetwork::SubNetworkPtr main = platform->getMainNetwork();
+    if (!main) return onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
+    const auto observer = socialnetwork::PromoObserver::bind<&DelegateAdapter::onPromoResult>(adapter.get());
+    const socialnetwork::ActionParams params(!hideProgress, !hideErrorDialog);
+    // The marker tells the handler that the own code was being checked.
+    if (ownCodeCheck)
+        main->checkOwnPromocode(code, observer, params, DObjectPtr(new lang::DObject));
+    else
+        main->activatePromocode(code, observer, params, nullptr);
+}
+
+void QCProfile::DelegateAdapter::onPromoResult(const qmt::util::DHashtablePtr& data, const DObjectPtr& marker,
+                                               int32_t code) {
+    if (profile) profile->onPromoResult(data, marker != nullptr, code);
 }
 
 void QCProfile::onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code) {
@@ -286,7 +311,7 @@ void QCProfile::onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCode
     if (promocodeActivatedListener) promocodeActivatedListener(success);
 }
 
-void QCProfile::getOwnPromocode(bool, bool, TextListener listener) {
+void QCProfile::getOwnPromocode(bool hideErrorDialog, bool hideProgress, TextListener listener) {
     ownPromocodeListener = std::move(listener);
     const DStringPtr stored = BKLib::getStoredProperty(DStringPtr(u"_PROMOC_OWN_"));
     if (stored) {
@@ -294,7 +319,14 @@ void QCProfile::getOwnPromocode(bool, bool, TextListener listener) {
         return;
     }
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    if (!platform->getMainNetwork()) onOwnPromocode(nullptr, kNotPermitted);
+    const socialnetwork::SubNetworkPtr main = platform->getMainNetwork();
+    if (!main) return onOwnPromocode(nullptr, kNotPermitted);
+    main->getOwnPromocode(socialnetwork::TextObserver::bind<&DelegateAdapter::onOwnPromocodeResult>(adapter.get()),
+                          socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);
+}
+
+void QCProfile::DelegateAdapter::onOwnPromocodeResult(const DStringPtr& text, const DObjectPtr&, int32_t code) {
+    if (profile) profile->onOwnPromocode(text, code);
 }
 
 void QCProfile::onOwnPromocode(const DStringPtr& text, int32_t code) {

@@ -22,6 +22,9 @@ public:
     public:
         explicit DelegateAdapter(QCProfile* p) : profile(p) {}
         QMT_CLASS_NAME(QCProfile::DelegateAdapter)
+        void onBonusesResult(const socialnetwork::BonusList& bonuses, const lang::DObjectPtr& userData, int32_t code);
+        void onPromoResult(const qmt::util::DHashtablePtr& data, const lang::DObjectPtr& marker, int32_t code);
+        void onOwnPromocodeResult(const lang::DStringPtr& text, const lang::DObjectPtr& userData, int32_t code);
         QCProfile* profile;
     };
 
