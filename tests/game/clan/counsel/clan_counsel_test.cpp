@@ -6,12 +6,6 @@ namespace {
 
 using namespace counsel_test;
 
-const std::vector<double> kPlain = {1, 1, 1, 1, 1, 1, 1};
-std::vector<double> With(int skill, double v, std::vector<double> s = kPlain) {
-    s[static_cast<size_t>(skill - 1)] = v;
-    return s;
-}
-
 struct Scenario {
     const char* name;
     std::vector<Member> ring;
@@ -37,24 +31,24 @@ protected:
 TEST_F(ClanCounselTest, ClanScreenLinesBySeat) {
     Run(kScreenClan,
         {{"contented clan",
-          {{"Ana", 'f', Deities({1}), 0, With(kLeadership, 4)},
-           {"Bor", 'm', Deities({4}), 0, kPlain},
-           {"Cai", 'm', 0, Traits({12}), kPlain},
-           {"Dag", 'm', 0, Traits({30}), kPlain},
-           {"Eir", 'f', 0, 0, kPlain},
-           {"Fro", 'm', 0, 0, kPlain},
-           {"Gud", 'm', 0, Traits({24}), kPlain}},
+          {{"Ana", 'f', Deities({1}), 0, WithSkill(kLeadership, 4)},
+           {"Bor", 'm', Deities({4}), 0, kPlainSkills},
+           {"Cai", 'm', 0, Traits({12}), kPlainSkills},
+           {"Dag", 'm', 0, Traits({30}), kPlainSkills},
+           {"Eir", 'f', 0, 0, kPlainSkills},
+           {"Fro", 'm', 0, 0, kPlainSkills},
+           {"Gud", 'm', 0, Traits({24}), kPlainSkills}},
           nullptr,
           {"clan.mood_all", "clan.health_very_good", "clan.t12_more_women", "clan.t30_become_war", "clan.no_trader",
            "clan.no_trickster", "clan.t24_clan"}},
          {"no chief and a queen off the ring",
           {kEmptySeat,
-           {"Bor", 'm', 0, Traits({12}), kPlain},
-           {"Cai", 'm', 0, Traits({12}), kPlain},
-           {"Dag", 'm', 0, Traits({15}), kPlain},
-           {"Eir", 'f', 0, 0, kPlain},
+           {"Bor", 'm', 0, Traits({12}), kPlainSkills},
+           {"Cai", 'm', 0, Traits({12}), kPlainSkills},
+           {"Dag", 'm', 0, Traits({15}), kPlainSkills},
+           {"Eir", 'f', 0, 0, kPlainSkills},
            kEmptySeat,
-           {"Gud", 'm', 0, 0, With(kLeadership, 3)}},
+           {"Gud", 'm', 0, 0, WithSkill(kLeadership, 3)}},
           [](CPlayerClan& c) {
               c.persons.push_back(clan_test::MakePerson(1, "Queen", 'f', 0, {}));
               c.holdsKingship = true;
@@ -64,13 +58,13 @@ TEST_F(ClanCounselTest, ClanScreenLinesBySeat) {
           {"", "clan.honor_queen", "clan.chief_may_be_woman", "clan.chief_should_be_man", "clan.pick_chief|clan.needs_chief", "",
            "clan.mood_farmers_unhappy"}},
          {"a trickster chief, many sick and wounded, no children",
-          {{"Ana", 'f', Deities({7}), 0, kPlain},
-           {"Bor", 'm', 0, 0, With(kMagic, 3)},
-           {"Cai", 'm', 0, 0, kPlain},
-           {"Dag", 'm', 0, 0, kPlain},
-           {"Eir", 'f', 0, 0, kPlain},
-           {"Fro", 'm', 0, 0, kPlain},
-           {"Gud", 'm', 0, 0, kPlain}},
+          {{"Ana", 'f', Deities({7}), 0, kPlainSkills},
+           {"Bor", 'm', 0, 0, WithSkill(kMagic, 3)},
+           {"Cai", 'm', 0, 0, kPlainSkills},
+           {"Dag", 'm', 0, 0, kPlainSkills},
+           {"Eir", 'f', 0, 0, kPlainSkills},
+           {"Fro", 'm', 0, 0, kPlainSkills},
+           {"Gud", 'm', 0, 0, kPlainSkills}},
           [](CPlayerClan& c) {
               c.mainDeity = 5;
               c.farmers = {200, 0, 60, 60};
@@ -79,13 +73,13 @@ TEST_F(ClanCounselTest, ClanScreenLinesBySeat) {
           {"clan.mood_all", "clan.chief_out", "clan.many_wounded", "clan.many_sick", "clan.few_children", "clan.no_healer",
            "clan.no_trader"}},
          {"the trickster god's year and too few weaponthanes",
-          {{"Ana", 'f', Deities({1, 4, 9}), 0, With(kLeadership, 3)},
-           {"Bor", 'm', Deities({7}), 0, kPlain},
-           {"Cai", 'm', 0, 0, kPlain},
-           {"Dag", 'm', 0, 0, With(kCombat, 2)},
-           {"Eir", 'f', Deities({14}), 0, kPlain},
-           {"Fro", 'm', 0, Traits({27}), kPlain},
-           {"Gud", 'm', 0, Traits({6}), kPlain}},
+          {{"Ana", 'f', Deities({1, 4, 9}), 0, WithSkill(kLeadership, 3)},
+           {"Bor", 'm', Deities({7}), 0, kPlainSkills},
+           {"Cai", 'm', 0, 0, kPlainSkills},
+           {"Dag", 'm', 0, 0, WithSkill(kCombat, 2)},
+           {"Eir", 'f', Deities({14}), 0, kPlainSkills},
+           {"Fro", 'm', 0, Traits({27}), kPlainSkills},
+           {"Gud", 'm', 0, Traits({6}), kPlainSkills}},
           [](CPlayerClan& c) {
               YearOmen = 43;
               c.weaponthanes = {5, 0, 0, 0};
@@ -96,7 +90,7 @@ TEST_F(ClanCounselTest, ClanScreenLinesBySeat) {
 
 TEST_F(ClanCounselTest, ComposedClanLinesCarryNamesAndCounts) {
     p->mainDeity = 1;
-    Ring({kEmptySeat, {"Bor", 'm', 0, 0, kPlain}, {"Cai", 'm', 0, 0, With(kLeadership, 3)}});
+    Ring({kEmptySeat, {"Bor", 'm', 0, 0, kPlainSkills}, {"Cai", 'm', 0, 0, WithSkill(kLeadership, 3)}});
     p->persons.push_back(clan_test::MakePerson(1, "Queen", 'f', 0, {}));
     p->holdsKingship = true;
     p->kingPerson = static_cast<int16_t>(p->PersonCount());
@@ -104,27 +98,27 @@ TEST_F(ClanCounselTest, ComposedClanLinesCarryNamesAndCounts) {
     EXPECT_EQ(p->adviceTexts[1], "The people wonder why we don't honor our queen by giving her a position on the clan ring.");
     p->holdsKingship = false;
     p->farmers.sick = 1;
-    Ring({{"Ana", 'f', Deities({1, 4, 7, 9}), 0, With(kLeadership, 3)}, {"Bor", 'm', 0, Traits({27}), kPlain},
+    Ring({{"Ana", 'f', Deities({1, 4, 7, 9}), 0, WithSkill(kLeadership, 3)}, {"Bor", 'm', 0, Traits({27}), kPlainSkills},
           {"Cai"}, {"Dag"}, {"Eir"}, {"Fro"}, {"Gud"}});
     Advise(kScreenClan);
     EXPECT_EQ(p->adviceTexts[1], "I said we would have 1 sick person by now.");
 }
 
 TEST_F(ClanCounselTest, FarmerDialogLinesBySeat) {
-    auto herdsmen = [](const char* name) { return Member{name, 'm', 0, 0, With(kPlants, 3, With(kAnimals, 3))}; };
+    auto herdsmen = [](const char* name) { return Member{name, 'm', 0, 0, WithSkill(kPlants, 3, WithSkill(kAnimals, 3))}; };
     Run(kScreenFarmer,
         {{"short of farmers",
-          {herdsmen("Ana"), {"Bor", 'm', 0, 0, With(kLeadership, 3)}, {"Cai", 'm', 0, 0, With(kPlants, 3)},
-           {"Dag", 'm', 0, Traits({24}), kPlain}},
+          {herdsmen("Ana"), {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)}, {"Cai", 'm', 0, 0, WithSkill(kPlants, 3)},
+           {"Dag", 'm', 0, Traits({24}), kPlainSkills}},
           [](CPlayerClan& c) { c.farmers = {50, 0, 0, 5}; },
           {"farmers.need_recruit", "farmers.leader_short", "farmers.crop_loyal", "farmers.t24_recruit"}},
          {"short, many wounded",
-          {herdsmen("Ana"), {"Bor", 'm', Deities({7}), 0, With(kLeadership, 3)}},
+          {herdsmen("Ana"), {"Bor", 'm', Deities({7}), 0, WithSkill(kLeadership, 3)}},
           [](CPlayerClan& c) { c.farmers = {50, 0, 0, 200}; },
           {"farmers.need_heal", "farmers.leader_short"}},
          {"enough farmers",
-          {herdsmen("Ana"), {"Bor", 'm', 0, 0, With(kLeadership, 3)}, {"Cai", 'm', 0, 0, With(kPlants, 2)},
-           {"Dag", 'm', 0, 0, With(kAnimals, 2)}, {"Eir", 'f', 0, Traits({27}), kPlain}},
+          {herdsmen("Ana"), {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)}, {"Cai", 'm', 0, 0, WithSkill(kPlants, 2)},
+           {"Dag", 'm', 0, 0, WithSkill(kAnimals, 2)}, {"Eir", 'f', 0, Traits({27}), kPlainSkills}},
           nullptr,
           {"farmers.need_enough", "farmers.leader_enough", "farmers.crop_bounty", "farmers.herd_watched",
            "farmers.t27_told_enough"}}});
@@ -136,20 +130,20 @@ TEST_F(ClanCounselTest, FarmerDialogLinesBySeat) {
 TEST_F(ClanCounselTest, ThrallDialogLinesBySeat) {
     Run(kScreenThrall,
         {{"no thralls, ancestors kept none",
-          {{"Ana", 'f', 0, 0, With(kCustom, 3)},
-           {"Bor", 'm', 0, 0, With(kPlants, 3)},
-           {"Cai", 'm', 0, 0, With(kPlants, 3)},
-           {"Dag", 'm', 0, Traits({13}), kPlain},
-           {"Eir", 'f', 0, Traits({30}), kPlain},
-           {"Fro", 'm', 0, Traits({24}), kPlain}},
+          {{"Ana", 'f', 0, 0, WithSkill(kCustom, 3)},
+           {"Bor", 'm', 0, 0, WithSkill(kPlants, 3)},
+           {"Cai", 'm', 0, 0, WithSkill(kPlants, 3)},
+           {"Dag", 'm', 0, Traits({13}), kPlainSkills},
+           {"Eir", 'f', 0, Traits({30}), kPlainSkills},
+           {"Fro", 'm', 0, Traits({24}), kPlainSkills}},
           [](CPlayerClan& c) { c.keepsThralls = false; },
           {"thralls.free_all", "thralls.could_help", "thralls.more_farming", "thralls.t13_free", "thralls.t30_raid",
            "thralls.t24_freedom"}},
          {"many thralls kept since the old days",
-          {{"Ana", 'f', Deities({11}), 0, With(kCustom, 2)},
-           {"Bor", 'm', 0, 0, With(kCustom, 2.4)},
-           {"Cai", 'm', 0, Traits({9}), With(kAnimals, 3)},
-           {"Dag", 'm', 0, Traits({9}), kPlain}},
+          {{"Ana", 'f', Deities({11}), 0, WithSkill(kCustom, 2)},
+           {"Bor", 'm', 0, 0, WithSkill(kCustom, 2.4)},
+           {"Cai", 'm', 0, Traits({9}), WithSkill(kAnimals, 3)},
+           {"Dag", 'm', 0, Traits({9}), kPlainSkills}},
           [](CPlayerClan& c) {
               c.keepsThralls = true;
               c.thralls = {100, 0, 0, 0};
@@ -160,21 +154,21 @@ TEST_F(ClanCounselTest, ThrallDialogLinesBySeat) {
 TEST_F(ClanCounselTest, FeastDialogLeavesNobodyFree) {
     Run(kScreenFeast,
         {{"sickness in the clan",
-          {{"Ana", 'f', Deities({4}), 0, kPlain},
-           {"Bor", 'm', 0, 0, With(kLeadership, 3)},
-           {"Cai", 'm', 0, 0, With(kCustom, 3, With(kBargaining, 3))},
-           {"Dag", 'm', 0, 0, With(kCustom, 3, With(kBargaining, 3))},
-           {"Eir", 'f', Deities({15}), 0, kPlain},
-           {"Fro", 'm', 0, Traits({6}), kPlain},
-           {"Gud", 'm', 0, 0, With(kCombat, 4)}},
+          {{"Ana", 'f', Deities({4}), 0, kPlainSkills},
+           {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)},
+           {"Cai", 'm', 0, 0, WithSkill(kCustom, 3, WithSkill(kBargaining, 3))},
+           {"Dag", 'm', 0, 0, WithSkill(kCustom, 3, WithSkill(kBargaining, 3))},
+           {"Eir", 'f', Deities({15}), 0, kPlainSkills},
+           {"Fro", 'm', 0, Traits({6}), kPlainSkills},
+           {"Gud", 'm', 0, 0, WithSkill(kCombat, 4)}},
           [](CPlayerClan& c) { c.farmers = {300, 0, 40, 0}; },
           {"feast.d4_disease", "feast.not_healthy", "feast.invite_neighbors", "feast.invite_neighbors", "feast.d15_yes",
            "feast.t6_wondering", "feast.might_as_well"}},
          {"food just at the need, a calving year",
-          {{"Ana", 'f', Deities({15}), 0, kPlain},
-           {"Bor", 'm', 0, 0, With(kAnimals, 3, With(kPlants, 0))},
-           {"Cai", 'm', 0, 0, With(kAnimals, 3, With(kPlants, 0))},
-           {"Dag", 'm', Deities({14}), 0, kPlain}},
+          {{"Ana", 'f', Deities({15}), 0, kPlainSkills},
+           {"Bor", 'm', 0, 0, WithSkill(kAnimals, 3, WithSkill(kPlants, 0))},
+           {"Cai", 'm', 0, 0, WithSkill(kAnimals, 3, WithSkill(kPlants, 0))},
+           {"Dag", 'm', Deities({14}), 0, kPlainSkills}},
           [](CPlayerClan& c) {
               c.food = c.FoodNeedUntilHarvest();
               c.hunters = {2, 0, 0, 0};

@@ -6,12 +6,6 @@ namespace {
 
 using namespace counsel_test;
 
-const std::vector<double> kPlain = {1, 1, 1, 1, 1, 1, 1};
-std::vector<double> With(int skill, double v, std::vector<double> s = kPlain) {
-    s[static_cast<size_t>(skill - 1)] = v;
-    return s;
-}
-
 struct Scenario {
     const char* name;
     std::vector<Member> ring;
@@ -35,24 +29,24 @@ protected:
 TEST_F(FoodCounselTest, FoodScreenLinesBySeat) {
     Run(kScreenFood,
         {{"plenty of land, a short harvest",
-          {{"Ana", 'f', 0, 0, With(kPlants, 3)},
-           {"Bor", 'm', 0, 0, With(kAnimals, 3)},
-           {"Cai", 'm', 0, Traits({28}), kPlain},
-           {"Dag", 'm', Deities({14}), 0, kPlain},
-           {"Eir", 'f', 0, 0, With(kPlants, 2)},
-           {"Fro", 'm', 0, 0, With(kAnimals, 2)},
-           {"Gud", 'm', 0, 0, With(kPlants, 2)}},
+          {{"Ana", 'f', 0, 0, WithSkill(kPlants, 3)},
+           {"Bor", 'm', 0, 0, WithSkill(kAnimals, 3)},
+           {"Cai", 'm', 0, Traits({28}), kPlainSkills},
+           {"Dag", 'm', Deities({14}), 0, kPlainSkills},
+           {"Eir", 'f', 0, 0, WithSkill(kPlants, 2)},
+           {"Fro", 'm', 0, 0, WithSkill(kAnimals, 2)},
+           {"Gud", 'm', 0, 0, WithSkill(kPlants, 2)}},
           [](CPlayerClan& c) { c.treasures.AddTreasure(15); },
           {"food.cropland_room", "food.harvest_short_magic", "food.t28_treasure15", "food.d14_shrine", "food.cropland_work",
            "food.livestock_work", "food.nothing_to_add"}},
          {"stores run out first",
-          {{"Ana", 'f', 0, 0, With(kPlants, 4)},
-           {"Bor", 'm', 0, 0, With(kAnimals, 3)},
-           {"Cai", 'm', 0, 0, With(kBargaining, 3)},
-           {"Dag", 'm', 0, Traits({8}), kPlain},
-           {"Eir", 'f', 0, 0, With(kAnimals, 3)},
-           {"Fro", 'm', 0, Traits({27}), kPlain},
-           {"Gud", 'm', Deities({17}), 0, kPlain}},
+          {{"Ana", 'f', 0, 0, WithSkill(kPlants, 4)},
+           {"Bor", 'm', 0, 0, WithSkill(kAnimals, 3)},
+           {"Cai", 'm', 0, 0, WithSkill(kBargaining, 3)},
+           {"Dag", 'm', 0, Traits({8}), kPlainSkills},
+           {"Eir", 'f', 0, 0, WithSkill(kAnimals, 3)},
+           {"Fro", 'm', 0, Traits({27}), kPlainSkills},
+           {"Gud", 'm', Deities({17}), 0, kPlainSkills}},
           [](CPlayerClan& c) {
               c.food = 10;
               YearOmen = 30;
@@ -60,11 +54,11 @@ TEST_F(FoodCounselTest, FoodScreenLinesBySeat) {
           {"shortage.plants_slaughter", "shortage.animals_few", "shortage.trade", "shortage.t8_failed", "shortage.sit30_unknown",
            "shortage.t27_warned", "shortage.d17_last_resort"}},
          {"farmers short but thralls cover, grazing and forage tight, few horses",
-          {{"Ana", 'f', 0, 0, With(kPlants, 3)},
-           {"Bor", 'm', 0, 0, With(kAnimals, 2)},
-           {"Cai", 'm', 0, 0, kPlain},
-           {"Dag", 'm', 0, 0, With(kCombat, 2)},
-           {"Eir", 'f', 0, Traits({5}), kPlain}},
+          {{"Ana", 'f', 0, 0, WithSkill(kPlants, 3)},
+           {"Bor", 'm', 0, 0, WithSkill(kAnimals, 2)},
+           {"Cai", 'm', 0, 0, kPlainSkills},
+           {"Dag", 'm', 0, 0, WithSkill(kCombat, 2)},
+           {"Eir", 'f', 0, Traits({5}), kPlainSkills}},
           [](CPlayerClan& c) {
               c.farmers = {100, 0, 0, 0};
               c.thralls = {120, 0, 0, 0};
@@ -82,7 +76,7 @@ TEST_F(FoodCounselTest, FoodScreenLinesBySeat) {
 }
 
 TEST_F(FoodCounselTest, PastureBlockStopsAtTheFirstSilentMemberWhenTheHerdIsSmall) {
-    Ring({{"Ana", 'f', 0, 0, With(kPlants, 3)}, {"Bor", 'm', 0, 0, kPlain}, {"Cai", 'm', 0, 0, With(kAnimals, 3)}});
+    Ring({{"Ana", 'f', 0, 0, WithSkill(kPlants, 3)}, {"Bor", 'm', 0, 0, kPlainSkills}, {"Cai", 'm', 0, 0, WithSkill(kAnimals, 3)}});
     p->cows = 300;  // fewer than the people: the herd is small
     const std::vector<std::string> ids = Advise(kScreenFood);
     EXPECT_EQ(ids[1], "") << "too little Animals to speak of the herd";
@@ -92,13 +86,13 @@ TEST_F(FoodCounselTest, PastureBlockStopsAtTheFirstSilentMemberWhenTheHerdIsSmal
 TEST_F(FoodCounselTest, SlaughterDialogEndsWithTheFoodBuilder) {
     Run(kScreenSlaughter,
         {{"harvest may fall short, a poor barley year",
-          {{"Ana", 'f', 0, 0, With(kAnimals, 3)},
-           {"Bor", 'm', 0, 0, With(kAnimals, 2)},
-           {"Cai", 'm', Deities({7}), 0, kPlain},
-           {"Dag", 'm', Deities({7}), Traits({5}), kPlain},
-           {"Eir", 'f', 0, 0, With(kAnimals, 2)},
-           {"Fro", 'm', 0, 0, With(kPlants, 3)},
-           {"Gud", 'm', 0, 0, With(kAnimals, 2)}},
+          {{"Ana", 'f', 0, 0, WithSkill(kAnimals, 3)},
+           {"Bor", 'm', 0, 0, WithSkill(kAnimals, 2)},
+           {"Cai", 'm', Deities({7}), 0, kPlainSkills},
+           {"Dag", 'm', Deities({7}), Traits({5}), kPlainSkills},
+           {"Eir", 'f', 0, 0, WithSkill(kAnimals, 2)},
+           {"Fro", 'm', 0, 0, WithSkill(kPlants, 3)},
+           {"Gud", 'm', 0, 0, WithSkill(kAnimals, 2)}},
           [](CPlayerClan&) { YearOmen = 3; },
           {"slaughter.might_be_wise", "slaughter.herders_routine", "slaughter.d7_horse", "slaughter.t5_ruin",
            "slaughter.might_run_out", "slaughter.sit3_barley", "food.livestock_work"}}});
@@ -107,13 +101,13 @@ TEST_F(FoodCounselTest, SlaughterDialogEndsWithTheFoodBuilder) {
 TEST_F(FoodCounselTest, HunterDialogLinesBySeat) {
     Run(kScreenHunter,
         {{"room for more hunters",
-          {{"Ana", 'f', Deities({14}), 0, kPlain},
+          {{"Ana", 'f', Deities({14}), 0, kPlainSkills},
            {"Bor", 'm', 0, 0, {3, 1, 3, 1, 1, 1, 3}},
-           {"Cai", 'm', 0, Traits({26}), kPlain},
-           {"Dag", 'm', 0, 0, With(kLeadership, 3)},
-           {"Eir", 'f', 0, 0, With(kAnimals, 3)},
-           {"Fro", 'm', 0, 0, With(kLeadership, 3)},
-           {"Gud", 'm', 0, Traits({19}), kPlain}},
+           {"Cai", 'm', 0, Traits({26}), kPlainSkills},
+           {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3)},
+           {"Eir", 'f', 0, 0, WithSkill(kAnimals, 3)},
+           {"Fro", 'm', 0, 0, WithSkill(kLeadership, 3)},
+           {"Gud", 'm', 0, Traits({19}), kPlainSkills}},
           [](CPlayerClan& c) { c.hunters = {4, 0, 0, 0}; },
           {"hunters.d14_at_least", "hunters.room_few", "hunters.t26_shrine", "hunters.children_later", "hunters.workers_needed",
            "hunters.carls_bow", "hunters.win_battles"}},

@@ -8,12 +8,6 @@ namespace {
 
 using namespace counsel_test;
 
-const std::vector<double> kPlain = {1, 1, 1, 1, 1, 1, 1};
-std::vector<double> With(int skill, double v, std::vector<double> s = kPlain) {
-    s[static_cast<size_t>(skill - 1)] = v;
-    return s;
-}
-
 struct Known {
     int clan;
     int16_t attitude;
@@ -58,13 +52,13 @@ TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
     Run(kScreenRelations,
         {{"a friend, a feud and an ally, with tribute",
           {{2, 50, false, false, 0}, {3, -30, false, true, 0}, {4, 10, true, false, 0}},
-          {{"Ana", 'f', 0, 0, With(kLeadership, 3)},
-           {"Bor", 'm', 0, 0, With(kLeadership, 2)},
-           {"Cai", 'm', 0, Traits({22}), kPlain},
-           {"Dag", 'm', 0, Traits({11}), kPlain},
-           {"Eir", 'f', Deities({4}), 0, kPlain},
-           {"Fro", 'm', 0, 0, With(kLeadership, 1.6)},
-           {"Gud", 'm', 0, 0, With(kCustom, 1.5)}},
+          {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)},
+           {"Bor", 'm', 0, 0, WithSkill(kLeadership, 2)},
+           {"Cai", 'm', 0, Traits({22}), kPlainSkills},
+           {"Dag", 'm', 0, Traits({11}), kPlainSkills},
+           {"Eir", 'f', Deities({4}), 0, kPlainSkills},
+           {"Fro", 'm', 0, 0, WithSkill(kLeadership, 1.6)},
+           {"Gud", 'm', 0, 0, WithSkill(kCustom, 1.5)}},
           [](CPlayerClan&) {
               ScriptVars[311].MakeSet();
               ScriptVars[311].AddClan(2);
@@ -74,8 +68,8 @@ TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
            "relations.d4_end_feud", "relations.about_gifts", "relations.about_law"}},
          {"a freezing winter's situation line goes to one member only",
           {{2, 0, false, false, 0}},
-          {{"Ana", 'f', 0, 0, With(kLeadership, 3)}, {"Bor", 'm', 0, 0, With(kLeadership, 2.5)},
-           {"Cai", 'm', 0, 0, With(kLeadership, 2.5)}},
+          {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)}, {"Bor", 'm', 0, 0, WithSkill(kLeadership, 2.5)},
+           {"Cai", 'm', 0, 0, WithSkill(kLeadership, 2.5)}},
           [](CPlayerClan&) {
               YearOmen = 9;
               ScriptGameDate = 1335 * 11 + 6;
@@ -85,7 +79,7 @@ TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
 
 TEST_F(RelationsCounselTest, OneKnownClanIsBothFriendAndFoe) {
     Meet({{3, 5, false, false, 0}});
-    Ring({{"Ana", 'f', 0, 0, With(kLeadership, 3)}});
+    Ring({{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)}});
     Advise(kScreenRelations);
     EXPECT_EQ(p->adviceTexts[0], "Our best friends are the " + Plural(3) + ", and the " + Plural(3) + " hate us the most.");
     p->relations.clear();
@@ -104,13 +98,13 @@ TEST_F(RelationsCounselTest, EmissaryDialogLinesBySeat) {
     Run(kScreenEmissary,
         {{"a candidate, a feud and a debtor",
           {{2, 40, false, false, 0}, {3, -50, false, true, 0}, {4, 60, true, false, 0}, {5, 10, false, false, 3}},
-          {{"Ana", 'f', 0, 0, With(kCustom, 3, With(kBargaining, 3))},
-           {"Bor", 'm', 0, 0, With(kCustom, 2, With(kBargaining, 2))},
+          {{"Ana", 'f', 0, 0, WithSkill(kCustom, 3, WithSkill(kBargaining, 3))},
+           {"Bor", 'm', 0, 0, WithSkill(kCustom, 2, WithSkill(kBargaining, 2))},
            {"Cai", 'm', 0, 0, {3, 1, 3, 1, 1, 1, 3}},
-           {"Dag", 'm', Deities({4}), 0, kPlain},
-           {"Eir", 'f', 0, Traits({14}), kPlain},
-           {"Fro", 'm', 0, 0, With(kMagic, 3)},
-           {"Gud", 'm', 0, 0, kPlain}},
+           {"Dag", 'm', Deities({4}), 0, kPlainSkills},
+           {"Eir", 'f', 0, Traits({14}), kPlainSkills},
+           {"Fro", 'm', 0, 0, WithSkill(kMagic, 3)},
+           {"Gud", 'm', 0, 0, kPlainSkills}},
           [](CPlayerClan&) { ScriptVarSetInt(294, 0); },
           {"emissary.alliance_too_many", "emissary.low_esteem_feud", "bandits.safe", "emissary.d4_peace", "emissary.t14_repay",
            "emissary.learn_d9", ""}}});
@@ -122,12 +116,12 @@ TEST_F(RelationsCounselTest, MootDialogLinesBySeat) {
     Run(kScreenMoot,
         {{"an ordinary moot",
           {},
-          {{"Ana", 'f', 0, Traits({14}), kPlain},
-           {"Bor", 'm', Deities({15}), 0, kPlain},
-           {"Cai", 'm', 0, Traits({8}), kPlain},
-           {"Dag", 'm', 0, 0, With(kLeadership, 3)},
-           {"Eir", 'f', 0, 0, With(kLeadership, 3)},
-           {"Fro", 'm', 0, 0, With(kLeadership, 2.5)}},
+          {{"Ana", 'f', 0, Traits({14}), kPlainSkills},
+           {"Bor", 'm', Deities({15}), 0, kPlainSkills},
+           {"Cai", 'm', 0, Traits({8}), kPlainSkills},
+           {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3)},
+           {"Eir", 'f', 0, 0, WithSkill(kLeadership, 3)},
+           {"Fro", 'm', 0, 0, WithSkill(kLeadership, 2.5)}},
           nullptr,
           {"moot.t14_profit", "moot.d15_justice", "moot.t8_everybody_happy", "moot.pick", "moot.no_clan_throne",
            "relations.about_gifts"}}});
@@ -137,13 +131,13 @@ TEST_F(RelationsCounselTest, GiftsDialogLinesBySeat) {
     Run(kScreenGifts,
         {{"unhappy farmers, a year of harmony",
           {},
-          {{"Ana", 'f', 0, 0, With(kLeadership, 3)},
-           {"Bor", 'm', 0, Traits({24}), kPlain},
-           {"Cai", 'm', Deities({3}), 0, kPlain},
-           {"Dag", 'm', 0, Traits({23}), kPlain},
-           {"Eir", 'f', 0, Traits({23, 4}), kPlain},
-           {"Fro", 'm', 0, 0, With(kLeadership, 2.5)},
-           {"Gud", 'm', 0, 0, With(kCustom, 3)}},
+          {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)},
+           {"Bor", 'm', 0, Traits({24}), kPlainSkills},
+           {"Cai", 'm', Deities({3}), 0, kPlainSkills},
+           {"Dag", 'm', 0, Traits({23}), kPlainSkills},
+           {"Eir", 'f', 0, Traits({23, 4}), kPlainSkills},
+           {"Fro", 'm', 0, 0, WithSkill(kLeadership, 2.5)},
+           {"Gud", 'm', 0, 0, WithSkill(kCustom, 3)}},
           [](CPlayerClan& c) {
               c.farmersMood = 10;
               YearOmen = 39;
@@ -152,7 +146,7 @@ TEST_F(RelationsCounselTest, GiftsDialogLinesBySeat) {
            "gifts.pointless", "gifts.sit39_harmony"}},
          {"equal moods above 20",
           {},
-          {{"Ana", 'f', 0, 0, With(kLeadership, 3)}},
+          {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)}},
           nullptr,
           {"gifts.if_any_20"}}});
     EXPECT_EQ(p->adviceTexts[0], "If we give anything, it should be at least 20 cows worth of goods, to both farmers and warriors.");

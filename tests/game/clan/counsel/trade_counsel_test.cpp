@@ -6,12 +6,6 @@ namespace {
 
 using namespace counsel_test;
 
-const std::vector<double> kPlain = {1, 1, 1, 1, 1, 1, 1};
-std::vector<double> With(int skill, double v, std::vector<double> s = kPlain) {
-    s[static_cast<size_t>(skill - 1)] = v;
-    return s;
-}
-
 class TradeCounselTest : public CounselTest {
 protected:
     void Meet(int clan, int16_t cows, int16_t horses, int16_t food, int16_t goods) {
@@ -26,13 +20,13 @@ protected:
 };
 
 TEST_F(TradeCounselTest, TradeScreenLinesBySeat) {
-    Ring({{"Ana", 'f', 0, 0, With(kBargaining, 3)},
-          {"Bor", 'm', 0, 0, With(kBargaining, 2.5)},
-          {"Cai", 'm', 0, 0, With(kBargaining, 2.2)},
-          {"Dag", 'm', 0, Traits({28}), kPlain},
-          {"Eir", 'f', 0, Traits({30}), kPlain},
-          {"Fro", 'm', 0, 0, kPlain},
-          {"Gud", 'm', 0, Traits({8}), kPlain}});
+    Ring({{"Ana", 'f', 0, 0, WithSkill(kBargaining, 3)},
+          {"Bor", 'm', 0, 0, WithSkill(kBargaining, 2.5)},
+          {"Cai", 'm', 0, 0, WithSkill(kBargaining, 2.2)},
+          {"Dag", 'm', 0, Traits({28}), kPlainSkills},
+          {"Eir", 'f', 0, Traits({30}), kPlainSkills},
+          {"Fro", 'm', 0, 0, kPlainSkills},
+          {"Gud", 'm', 0, Traits({8}), kPlainSkills}});
     YearOmen = 12;
     ExpectIds(Advise(kScreenTrade),
               {"trade.permanent_route", "trade.sell_cattle",
@@ -58,13 +52,13 @@ TEST_F(TradeCounselTest, CaravanDialogNamesTheRichestClans) {
     Meet(2, 500, 50, 100, 10);
     Meet(3, 400, 80, 900, 900);
     Meet(4, 100, 10, 50, 50);
-    Ring({{"Ana", 'f', 0, 0, With(kBargaining, 3)},
-          {"Bor", 'm', 0, 0, With(kBargaining, 2)},
+    Ring({{"Ana", 'f', 0, 0, WithSkill(kBargaining, 3)},
+          {"Bor", 'm', 0, 0, WithSkill(kBargaining, 2)},
           {"Cai", 'm', 0, 0, {3, 1, 3, 1, 1, 1, 3}},
-          {"Dag", 'm', Deities({5}), 0, kPlain},
-          {"Eir", 'f', 0, 0, With(kMagic, 3)},
-          {"Fro", 'm', 0, Traits({21}), kPlain},
-          {"Gud", 'm', 0, 0, kPlain}});
+          {"Dag", 'm', Deities({5}), 0, kPlainSkills},
+          {"Eir", 'f', 0, 0, WithSkill(kMagic, 3)},
+          {"Fro", 'm', 0, Traits({21}), kPlainSkills},
+          {"Gud", 'm', 0, 0, kPlainSkills}});
     ExpectIds(Advise(kScreenCaravan),
               {"caravan.most_cows", "caravan.sell_buy_trade_goods", "bandits.safe", "caravan.sell_fine_horses",
                "caravan.learn_d9", "caravan.t21_traveling", ""},
@@ -82,7 +76,7 @@ TEST_F(TradeCounselTest, CaravanDialogNamesTheRichestClans) {
 }
 
 TEST_F(TradeCounselTest, CaravanWithPlentyOfEverythingNeedsNoTrade) {
-    Ring({{"Ana", 'f', 0, 0, With(kBargaining, 3)}, {"Bor", 'm', 0, 0, With(kBargaining, 2)}});
+    Ring({{"Ana", 'f', 0, 0, WithSkill(kBargaining, 3)}, {"Bor", 'm', 0, 0, WithSkill(kBargaining, 2)}});
     p->goods = 200;
     ExpectIds(Advise(kScreenCaravan), {"caravan.no_clans", "caravan.enough_of_everything"}, "goods above 100");
     EXPECT_EQ(p->adviceTexts[1], "We probably have enough of everything, and don't need to trade right now.");
