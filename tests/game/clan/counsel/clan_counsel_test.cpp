@@ -1,30 +1,16 @@
-#include <functional>
-
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
 namespace {
 
 using namespace counsel_test;
 
-struct Scenario {
-    const char* name;
-    std::vector<Member> ring;
-    std::function<void(CPlayerClan&)> setup;
-    std::vector<std::string> lines;
-};
-
 class ClanCounselTest : public CounselTest {
 protected:
     void Run(ScreenT kind, const std::vector<Scenario>& scenarios) {
-        for (const Scenario& s : scenarios) {
-            TearDown();
-            SetUp();
-            p->mainDeity = 1;
-            p->clanType = 1;
-            Ring(s.ring);
-            if (s.setup) s.setup(*p);
-            ExpectIds(Advise(kind), s.lines, s.name);
-        }
+        RunScenarios(kind, scenarios, [](CPlayerClan& c) {
+            c.mainDeity = 1;
+            c.clanType = 1;
+        });
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ constexpr uint32_t Deities(std::initializer_list<int> ds) {
     for (int d : ds) m |= DeityBit(d);
     return m;
 }
+
+// One case of a screen's counsel: the ring, what the case changes, the ids per seat.
+struct Scenario {
+    const char* name;
+    std::vector<Member> ring;
+    std::function<void(CPlayerClan&)> setup;
+    std::vector<std::string> lines;
+};
 
 class CounselTest : public clan_test::ClanTest {
 protected:
@@ -117,6 +126,18 @@ protected:
                 at = bar == std::string::npos ? std::string::npos : bar + 1;
             } while (at != std::string::npos);
             EXPECT_TRUE(ok) << what << ": seat " << s << " said " << got[s] << ", expected " << w;
+        }
+    }
+    // Each scenario on a fresh world; prepare runs before the ring is seated.
+    void RunScenarios(ScreenT kind, const std::vector<Scenario>& scenarios,
+                      const std::function<void(CPlayerClan&)>& prepare = {}) {
+        for (const Scenario& s : scenarios) {
+            TearDown();
+            SetUp();
+            if (prepare) prepare(*p);
+            Ring(s.ring);
+            if (s.setup) s.setup(*p);
+            ExpectIds(Advise(kind), s.lines, s.name);
         }
     }
     CPlayerClan* p = nullptr;

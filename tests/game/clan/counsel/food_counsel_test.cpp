@@ -1,29 +1,12 @@
-#include <functional>
-
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
 namespace {
 
 using namespace counsel_test;
 
-struct Scenario {
-    const char* name;
-    std::vector<Member> ring;
-    std::function<void(CPlayerClan&)> setup;
-    std::vector<std::string> lines;
-};
-
 class FoodCounselTest : public CounselTest {
 protected:
-    void Run(ScreenT kind, const std::vector<Scenario>& scenarios) {
-        for (const Scenario& s : scenarios) {
-            TearDown();
-            SetUp();
-            Ring(s.ring);
-            if (s.setup) s.setup(*p);
-            ExpectIds(Advise(kind), s.lines, s.name);
-        }
-    }
+    void Run(ScreenT kind, const std::vector<Scenario>& scenarios) { RunScenarios(kind, scenarios); }
 };
 
 TEST_F(FoodCounselTest, FoodScreenLinesBySeat) {

@@ -15,7 +15,7 @@ struct Known {
     int16_t favors;
 };
 
-struct Scenario {
+struct RelationsScenario {
     const char* name;
     std::vector<Known> relations;
     std::vector<Member> ring;
@@ -25,8 +25,8 @@ struct Scenario {
 
 class RelationsCounselTest : public CounselTest {
 protected:
-    void Run(ScreenT kind, const std::vector<Scenario>& scenarios) {
-        for (const Scenario& s : scenarios) {
+    void Run(ScreenT kind, const std::vector<RelationsScenario>& scenarios) {
+        for (const RelationsScenario& s : scenarios) {
             TearDown();
             SetUp();
             Meet(s.relations);
