@@ -108,8 +108,14 @@ bool ZuUIByteString::SetCapacity(uint32_t n) {
         data_ = heap;
     }
     capacity_ = n;
-    if (length_ > n) length_ = n;
+    if (length_ > n) Truncate(n);
     return true;
+}
+
+void ZuUIByteString::Truncate(uint32_t n) {
+    length_ = n;
+    // Still a C string, so that Text() never runs past the storage.
+    if (n > 0) data_[n - 1] = 0;
 }
 
 bool ZuUIByteString::Reserve(uint32_t n) {
@@ -119,8 +125,12 @@ bool ZuUIByteString::Reserve(uint32_t n) {
 
 bool ZuUIByteString::SetLength(uint32_t n) {
     if (!Reserve(n)) return false;
-    if (n > length_) std::memset(data_ + length_, 0, n - length_);
-    length_ = n;
+    if (n > length_) {
+        std::memset(data_ + length_, 0, n - length_);
+        length_ = n;
+    } else if (n < length_) {
+        Truncate(n);
+    }
     return true;
 }
 

@@ -41,7 +41,7 @@ public:
     CZuPropertyString ToString() const { return CZuPropertyString(Text()); }
     // Adds a byte at the end, past the terminator: the array's own push.
     void PushByte(uint8_t byte);
-    // Grows as needed, or truncates; the length counts the terminator.
+    // Grows as needed, or truncates; the length counts the terminator, and a cut keeps one.
     bool SetLength(uint32_t n);
     bool SetCapacity(uint32_t n);
 
@@ -54,6 +54,7 @@ public:
 private:
     // Room for at least n bytes by the growth rule.
     bool Reserve(uint32_t n);
+    void Truncate(uint32_t n);
 
     char* data_ = nullptr;
     uint32_t length_ = 0;
