@@ -5,6 +5,7 @@
 #include "engine/ui/layout/layout.h"
 #include "engine/ui/render/ui_render.h"
 #include "engine/ui/style/style_manager.h"
+#include "engine/ui/text/ui_text_input.h"
 #include "engine/ui/view/ui_controller.h"
 
 namespace zu {
@@ -54,6 +55,7 @@ void CZuUIView::AddElementToLayout(CZuUIElement* element, int32_t alignH, int32_
 
 void CZuUIView::Update(int32_t deltaMs) {
     if (CZuUIStyleManager* styles = ZuUIStyleManager()) styles->ApplyPending();
+    if (CZuUITextInput* input = CZuUITextInput::Get()) input->Update(deltaMs);
     busy_ = true;
     animations_.Update(deltaMs);
     root_.Update(deltaMs);
