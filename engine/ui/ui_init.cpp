@@ -16,6 +16,7 @@
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/softkey/ui_soft_key.h"
+#include "engine/ui/softkey/ui_soft_keyboard.h"
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/style/style_manager.h"
 #include "engine/ui/widget/ui_alert_dialog.h"

@@ -10,6 +10,7 @@
 #include "engine/ui/layout/box_layout.h"
 #include "engine/ui/layout/grid_layout.h"
 #include "engine/ui/softkey/ui_soft_key.h"
+#include "engine/ui/text/ui_text_utils.h"
 #include "engine/ui/widget/ui_label.h"
 
 namespace zu {
@@ -264,32 +265,22 @@ constexpr BuiltIn kBuiltIns[] = {
     {"numpadUpper", {". ABC DEF", "GHI JKL MNO", "PQRS TUV WXYZ"}, true},
 };
 
-// Bytes of the UTF-8 character that starts with lead (1 for a stray byte).
-uint32_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xf0) return 4;
-    if (lead >= 0xe0) return 3;
-    if (lead >= 0xc0) return 2;
-    return 1;
-}
-
 CZuPropertyStringList SplitRow(const char* row, bool groups) {
     CZuPropertyStringList out;
+    if (!groups) {
+        ZuUIUtf8Char c;
+        for (const char* p = row; ZuUIUtf8Next(&p, c);) out.Append(CZuPropertyString(c));
+        return out;
+    }
     char piece[16];
     for (const char* p = row; *p;) {
         uint32_t n = 0;
-        if (groups) {
-            while (p[n] && p[n] != ' ') ++n;
-        } else {
-            n = Utf8Length(static_cast<unsigned char>(*p));
-            for (uint32_t k = 1; k < n; ++k)
-                if (!p[k]) n = k;  // a cut character ends the row
-        }
-        if (n >= sizeof(piece)) n = sizeof(piece) - 1;
+        while (p[n] && p[n] != ' ' && n + 1 < sizeof(piece)) ++n;
         std::memcpy(piece, p, n);
         piece[n] = 0;
         out.Append(CZuPropertyString(piece));
         p += n;
-        while (groups && *p == ' ') ++p;
+        while (*p == ' ') ++p;
     }
     return out;
 }

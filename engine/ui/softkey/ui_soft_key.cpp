@@ -6,6 +6,7 @@
 #include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/render/ui_render.h"
 #include "engine/ui/style/drawable_registry.h"
+#include "engine/ui/text/ui_text_input.h"
 #include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/ui_button.h"
@@ -26,9 +27,12 @@ bool IsPressedEvent(CZuEvent* e, bool* pressed) {
     return true;
 }
 
-}  // namespace
+bool ShiftActive() {
+    CZuUITextInput* input = CZuUITextInput::Get();
+    return input && input->IsShiftActive();
+}
 
-bool ZuUISoftKeyShiftActive() { return false; }
+}  // namespace
 
 // --- soft key
 
@@ -133,7 +137,7 @@ void CZuUISoftKey::OnSizeChanged() {
 IZuUIDrawable* CZuUISoftKey::Visual() const { return pressed_ && down_ ? down_ : up_; }
 
 void CZuUISoftKey::RenderContents(ZuUIRenderContext* context) {
-    if (keyType_ == kZuUIKeyShift && ZuUISoftKeyShiftActive())
+    if (keyType_ == kZuUIKeyShift && ShiftActive())
         context->SetColour(ZuUIReadOwn(this, "capsLockColour", CZuColour{122, 201, 233, 255}));
     if (!IsEnabled()) ZuUIModulateDisabled(this, context);
     ZuUIRenderDrawable(Visual(), context);

@@ -81,9 +81,6 @@ private:
     CZuMaterial* keyMaterial_ = nullptr;
 };
 
-// The text input's shift state, which the shift keys show; false without a text input.
-bool ZuUISoftKeyShiftActive();
-
 // Where the contents of a key go: natural widths are shared out with equal gaps and
 // centred; contents wider than the key together get no gap and overhang both sides alike.
 struct ZuUIContentPlace {
