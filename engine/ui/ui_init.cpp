@@ -26,6 +26,7 @@
 #include "engine/ui/widget/ui_progress_bar.h"
 #include "engine/ui/widget/ui_radio_button.h"
 #include "engine/ui/widget/ui_slider.h"
+#include "engine/ui/widget/ui_text_field.h"
 
 namespace zu {
 

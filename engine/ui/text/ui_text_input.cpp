@@ -200,11 +200,13 @@ void CZuUITextInput::SetText(const char* text) {
     if (IZuUITextInputKeyboard* k = Keyboard()) k->SetText(text_.Text());
 }
 
-bool CZuUITextInput::IsEditing(const CZuUIElement* element) const {
-    if (!element) return false;
-    if (target_ == element) return true;
+bool CZuUITextInput::IsKeyboardTextBox(const CZuUIElement* element) const {
     IZuUITextInputKeyboard* k = Keyboard();
-    return k && k->IsTextBox(element);
+    return element && k && k->IsTextBox(element);
+}
+
+bool CZuUITextInput::IsEditing(const CZuUIElement* element) const {
+    return element && (target_ == element || IsKeyboardTextBox(element));
 }
 
 bool CZuUITextInput::IsCursorVisible(const CZuUIElement* element) const {

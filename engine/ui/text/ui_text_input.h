@@ -92,6 +92,8 @@ public:
     bool IsEditing() const { return editing_; }
     bool IsEditing(const CZuUIElement* element) const;
     bool IsCursorVisible(const CZuUIElement* element) const;
+    // The keyboard is shown and element is its text box.
+    bool IsKeyboardTextBox(const CZuUIElement* element) const;
     bool IsHardwareMode() const { return editorMode_ == kHardwareKeyboard || editorMode_ == kHardwareNumpad; }
     bool IsShiftActive() const;
     // The edit's "oneLine": true unless the target or its styles set it false.

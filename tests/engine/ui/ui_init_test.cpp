@@ -96,13 +96,14 @@ TEST_F(UIInit, ServicesOfTheStartedLibrary) {
     delete sheet;
     for (const char* name : {"CZuUIButton", "CZuUILabel", "CZuUIImage", "CZuUICheckbox", "CZuUISlider", "CZuUIAnimation",
                              "CZuUIAnimKeyFrame", "CZuUIRadioButton", "CZuUIProgressBar", "CZuUIAlertDialog", "CZuUILayoutGrid",
-                             "CZuUILayoutGrid::File", "CZuUILayoutGrid::Item", "CZuUILayoutForm", "CZuUILayoutForm::Item"}) {
+                             "CZuUILayoutGrid::File", "CZuUILayoutGrid::Item", "CZuUILayoutForm", "CZuUILayoutForm::Item",
+                             "CZuUITextField"}) {
         CZuManaged* made = ZuClassFactoryCreateByName(name);
         ASSERT_NE(made, nullptr) << name;
         EXPECT_STREQ(made->GetClassName(), name);
         delete made;
     }
-    EXPECT_EQ(ZuClassFactoryCreateByName("CZuUITextField"), nullptr);
+    EXPECT_EQ(ZuClassFactoryCreateByName("CZuUISoftKeyPosition"), nullptr);
 }
 
 int32_t g_pointer = 0, g_keyboard = 0;
