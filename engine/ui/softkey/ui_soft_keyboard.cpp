@@ -309,7 +309,9 @@ void CZuUISoftKeyboard::Backspace() {
 }
 
 void CZuUISoftKeyboard::OnShiftKey(CZuUISoftKey* key, bool pressed, bool activate) {
-    if (!PanelHolds(key) || pressed == shiftHeld_) return;
+    // The release comes from the key that was pressed even when its panel has since been
+    // swapped out (shift itself swaps it); only presses must come from the panel shown.
+    if (pressed == shiftHeld_ || (pressed && !PanelHolds(key))) return;
     shiftHeld_ = pressed;
     if (pressed) {
         // Shift from another panel changes nothing more, and leaves shiftUsed as it was.

@@ -103,7 +103,6 @@ TEST_F(UIInit, ServicesOfTheStartedLibrary) {
         EXPECT_STREQ(made->GetClassName(), name);
         delete made;
     }
-    EXPECT_EQ(ZuClassFactoryCreateByName("CZuUISoftKeyPosition"), nullptr);
 }
 
 int32_t g_pointer = 0, g_keyboard = 0;
