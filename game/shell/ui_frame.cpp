@@ -1,12 +1,14 @@
 #include "game/shell/ui_frame.h"
 
 #include "engine/gx/core/gx_context.h"
+#include "engine/ui/text/ui_text_input.h"
 #include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 
 namespace {
 constexpr int32_t kGameRenderMode = 2;
+constexpr int32_t kCaretFlashPeriodMs = 10000;
 }
 
 int32_t UIFrameDelta(int64_t dtMs) {
@@ -19,6 +21,10 @@ bool StartGameUI() {
     zu::ZuUIInit();
     new zu::CZuUIController();
     auto* view = new zu::CZuUIView();
+    auto* input = new zu::CZuUITextInput();
+    input->SetCursorFlashPeriod(kCaretFlashPeriodMs);
+    // Without the keyboard resource, edits go through hardware keys or the OS prompt only.
+    input->CreateSoftKeyboard("soft_keyboard");
     view->Layout();
     view->SetRenderMode(kGameRenderMode);
     return true;
@@ -36,6 +42,7 @@ void RunUIFrame(int64_t dtMs) {
 
 void StopGameUI() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->DestroyElements();
+    delete zu::CZuUITextInput::Get();
     delete zu::CZuUIController::Get();
     delete zu::CZuUIView::Get();
     zu::ZuUITerminate();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/ui/element/ui_element.h"
+#include "engine/ui/text/ui_text_input.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 #include "game/shell/ui_frame.h"
@@ -34,6 +35,8 @@ TEST_F(GameUI, StartsTheViewInModeTwoAndRunsAFrame) {
     ASSERT_NE(view, nullptr);
     ASSERT_NE(CZuUIController::Get(), nullptr);
     EXPECT_EQ(view->GetRenderMode(), 2);
+    ASSERT_NE(CZuUITextInput::Get(), nullptr);
+    EXPECT_EQ(CZuUITextInput::Get()->GetCursorFlashPeriod(), 10000);
     auto* ticker = new Ticker();
     view->AddElement(ticker);
     ticker->SetActive(true);
@@ -44,6 +47,7 @@ TEST_F(GameUI, StartsTheViewInModeTwoAndRunsAFrame) {
     StopGameUI();
     EXPECT_EQ(CZuUIView::Get(), nullptr);
     EXPECT_EQ(CZuUIController::Get(), nullptr);
+    EXPECT_EQ(CZuUITextInput::Get(), nullptr);
 }
 
 }  // namespace

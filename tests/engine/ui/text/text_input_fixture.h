@@ -42,14 +42,15 @@ public:
     void SetText(const char* text) override { Note(std::string("text ") + text); }
     void SetModeLabel(int32_t mode) override { Note("label " + std::to_string(mode)); }
     bool IsShown() const override { return shown; }
-    bool IsTextBox(const CZuUIElement* e) const override { return shown && e && e == textBox; }
-    CZuUIElement* GetTextBox() const override { return textBox; }
+    bool IsTextBox(const CZuUIElement* e) const override { return shown && e && e == GetTextBox(); }
+    CZuUIElement* GetTextBox() const override { return otherBox ? otherBox : textBox; }
     bool IsShiftActive() const override { return shift; }
     void ShowSymbols() override { Note("symbols"); }
     void Note(std::string s) { calls.push_back(std::move(s)); }
 
     bool shown = false, shift = false;
     EditField* textBox = nullptr;
+    CZuUIElement* otherBox = nullptr;  // a text box of another class, in place of textBox
     std::vector<std::string> calls;
 };
 
