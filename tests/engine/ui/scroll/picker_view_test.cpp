@@ -300,5 +300,32 @@ TEST_F(Picker, ASourceFromThePropertyIsClonedAndItsRowsReturnedBeforeItIsDropped
     ZuClassFactoryRemove(ZuStringHash("TestPickerSource"));
 }
 
+TEST_F(Picker, TheStoredFormCarriesTheSourceObjectAfterTheElement) {
+    ZuClassFactoryAdd("TestPickerSource", &MakeTestSource, uint32_t(sizeof(TestSource)));
+    CZuUIPickerView empty;
+    std::string none = Write(&empty);
+    ASSERT_GE(none.size(), 4u);
+    EXPECT_EQ(none.substr(none.size() - 4), std::string(4, '\0')) << "0 for no source";
+
+    CZuUIPickerView stored;
+    auto* s = new TestSource();
+    stored.SetItemSource(s);
+    CZuUIPickerView back;
+    ASSERT_TRUE(Read(&back, Write(&stored)));
+    back.Resolve();
+    ASSERT_NE(dynamic_cast<TestSource*>(back.GetItemSource()), nullptr);
+    EXPECT_EQ(back.GetItemSource()->GetOwner(), &back);
+
+    // An object of another kind where the source belongs fails the read.
+    CZuUIElement element;
+    std::string wrong = none.substr(0, none.size() - 4);
+    U32(wrong, ZuStringHash("CZuUIElement"));
+    wrong += Write(&element);
+    CZuUIPickerView bad;
+    EXPECT_FALSE(Read(&bad, wrong));
+    EXPECT_EQ(bad.GetItemSource(), nullptr);
+    ZuClassFactoryRemove(ZuStringHash("TestPickerSource"));
+}
+
 }  // namespace
 }  // namespace zu::test
