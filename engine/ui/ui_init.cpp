@@ -24,6 +24,7 @@
 #include "engine/ui/widget/ui_progress_bar.h"
 #include "engine/ui/widget/ui_radio_button.h"
 #include "engine/ui/widget/ui_slider.h"
+#include "engine/ui/widget/ui_tab_bar.h"
 
 namespace zu {
 
