@@ -14,6 +14,7 @@
 #include "engine/ui/layout/form_layout.h"
 #include "engine/ui/layout/grid_layout.h"
 #include "engine/ui/property/ui_property_types.h"
+#include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/style/style_manager.h"

@@ -118,10 +118,20 @@ void CZuUIElement::Render(ZuUIRenderContext* parent) {
     ApplyRenderState(&context);
     if (context.IsClippedAway()) return;
     RenderContents(&context);
+    RenderChildren(&context);
+}
+
+void CZuUIElement::RenderChildren(ZuUIRenderContext* context) {
     ForEachDrawn(children_, false, [&](CZuUIElement* c) {
-        c->Render(&context);
+        c->Render(context);
         return false;
     });
+}
+
+CZuUIElement* CZuUIElement::GetChildAt(CZuVec2 point) {
+    CZuUIElement* hit = nullptr;
+    ForEachDrawn(children_, true, [&](CZuUIElement* c) { return (hit = c->GetElementAt(point)) != nullptr; });
+    return hit;
 }
 
 void CZuUIElement::ApplyRenderState(ZuUIRenderContext* context) {
@@ -146,9 +156,7 @@ CZuUIElement* CZuUIElement::GetElementAt(CZuVec2 point) {
         local = inverse.TransformPoint(local);
     }
     if (GetBoolFlag(kClipped) && !CZuUIRect(0, 0, size_.x, size_.y).ContainsPoint(local)) return nullptr;
-    CZuUIElement* hit = nullptr;
-    ForEachDrawn(children_, true, [&](CZuUIElement* c) { return (hit = c->GetElementAt(local)) != nullptr; });
-    if (hit) return hit;
+    if (CZuUIElement* hit = GetChildAt(local)) return hit;
     return ContainsPoint(local) ? this : nullptr;
 }
 
