@@ -37,7 +37,10 @@ CZuUITableView::~CZuUITableView() {
 
 bool CZuUITableView::IsRowValid(int32_t row) const { return source && row >= 0 && source->IsRowValid(row); }
 
-int32_t CZuUITableView::MeasureRow(int32_t row) const { return source->GetRowHeight(row, GetSize().x); }
+// Arrange caches heights for the width it is given before the element takes that size.
+int32_t CZuUITableView::MeasureRow(int32_t row) const {
+    return source->GetRowHeight(row, heightsWidth >= 0 ? heightsWidth : GetSize().x);
+}
 
 int32_t CZuUITableView::RowTop(int32_t row) const {
     int32_t y = knownTop;

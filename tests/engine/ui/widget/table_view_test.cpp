@@ -161,7 +161,8 @@ TEST_F(TableView, AWidthChangeMeasuresTheRowsAgain) {
     CZuUITableView* t = Make();
     EXPECT_EQ(t->GetItem(1)->GetPos().y, 20);
     rows_.widthsAsked.clear();
-    t->SetSize({400, 100}, true);
+    // The width arrives with the layout.
+    t->Arrange({0, 0}, {400, 100});
     Advance(16);
     ASSERT_FALSE(rows_.widthsAsked.empty());
     for (int32_t w : rows_.widthsAsked) EXPECT_EQ(w, 400);
