@@ -26,6 +26,9 @@
 #include "engine/ui/widget/ui_progress_bar.h"
 #include "engine/ui/widget/ui_radio_button.h"
 #include "engine/ui/widget/ui_slider.h"
+#include "engine/ui/widget/ui_tab_bar.h"
+#include "engine/ui/widget/ui_table_view.h"
+#include "engine/ui/widget/ui_table_view_item.h"
 
 namespace zu {
 
