@@ -13,7 +13,9 @@
 #include "engine/ui/layout/box_layout.h"
 #include "engine/ui/layout/form_layout.h"
 #include "engine/ui/layout/grid_layout.h"
+#include "engine/ui/picker/ui_picker_view.h"
 #include "engine/ui/property/ui_property_types.h"
+#include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/softkey/ui_soft_key.h"
 #include "engine/ui/softkey/ui_soft_keyboard.h"
@@ -26,6 +28,9 @@
 #include "engine/ui/widget/ui_progress_bar.h"
 #include "engine/ui/widget/ui_radio_button.h"
 #include "engine/ui/widget/ui_slider.h"
+#include "engine/ui/widget/ui_tab_bar.h"
+#include "engine/ui/widget/ui_table_view.h"
+#include "engine/ui/widget/ui_table_view_item.h"
 #include "engine/ui/widget/ui_text_field.h"
 
 namespace zu {

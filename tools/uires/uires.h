@@ -55,7 +55,15 @@ struct Element {
     int32_t size[2] = {0, 0};
     int32_t pos[2] = {0, 0};
     PropertySet set;  // a UI set named like the element
+    // The item source a table or picker view stores after its handlers: its class (empty
+    // for none, stored as 0), the object named like the element. Elements of other classes
+    // (a game's own views) store it only when hasSource is set.
+    std::string sourceClass;
+    bool hasSource = false;
 };
+
+// Whether the element stores a source object: table and picker views, and those told to.
+bool StoresSource(const Element& element);
 
 // A layout, a layout-item container or a spacer. owner is the index of the layout a
 // container belongs to or of the container a nested layout or spacer fills; element the

@@ -96,6 +96,7 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
             current = nullptr;
         } else if (word == "element") {
             // element NAME [class CLASS] [parent ELEMENT] [size W H] [pos X Y] [style NAME | inline NAME]
+            //   [source CLASS | -]
             if (t.size() < 2) return "element wants NAME [OPTION VALUE...]...";
             Element e;
             e.name = t[1];
@@ -121,6 +122,9 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
                 } else if (o == "style" || o == "inline") {
                     e.set.style = t[i + 1];
                     e.set.styleInline = o == "inline";
+                } else if (o == "source") {
+                    e.hasSource = true;
+                    e.sourceClass = t[i + 1] == "-" ? "" : t[i + 1];
                 } else {
                     return "unknown option '" + o + "'";
                 }

@@ -146,7 +146,15 @@ bool EncodeElement(const Resources& res, size_t index, Bytes* out, std::string* 
         groupbin::PutU32(*out, groupbin::Hash(h->className));
         groupbin::PutU32(*out, groupbin::Hash(h->name));
     }
+    if (!StoresSource(e)) return true;
+    // The source as a whole object: class hash (0 none), then its name hash.
+    groupbin::PutU32(*out, e.sourceClass.empty() ? 0 : groupbin::Hash(e.sourceClass));
+    if (!e.sourceClass.empty()) groupbin::PutU32(*out, groupbin::Hash(e.name));
     return true;
+}
+
+bool StoresSource(const Element& e) {
+    return e.hasSource || e.className == "CZuUITableView" || e.className == "CZuUIPickerView";
 }
 
 }  // namespace uires

@@ -114,14 +114,28 @@ void CZuUIElement::GetChildrenDrawBounds(CZuUIRect* out) const {
 
 void CZuUIElement::Render(ZuUIRenderContext* parent) {
     ZuUIRenderContext context;
-    context.Derive(*parent);
-    ApplyRenderState(&context);
-    if (context.IsClippedAway()) return;
+    if (!DeriveRenderState(&context, *parent)) return;
     RenderContents(&context);
+    RenderChildren(&context);
+}
+
+bool CZuUIElement::DeriveRenderState(ZuUIRenderContext* context, const ZuUIRenderContext& parent) {
+    context->Derive(parent);
+    ApplyRenderState(context);
+    return !context->IsClippedAway();
+}
+
+void CZuUIElement::RenderChildren(ZuUIRenderContext* context) {
     ForEachDrawn(children_, false, [&](CZuUIElement* c) {
-        c->Render(&context);
+        c->Render(context);
         return false;
     });
+}
+
+CZuUIElement* CZuUIElement::GetChildAt(CZuVec2 point) {
+    CZuUIElement* hit = nullptr;
+    ForEachDrawn(children_, true, [&](CZuUIElement* c) { return (hit = c->GetElementAt(point)) != nullptr; });
+    return hit;
 }
 
 void CZuUIElement::ApplyRenderState(ZuUIRenderContext* context) {
@@ -146,9 +160,7 @@ CZuUIElement* CZuUIElement::GetElementAt(CZuVec2 point) {
         local = inverse.TransformPoint(local);
     }
     if (GetBoolFlag(kClipped) && !CZuUIRect(0, 0, size_.x, size_.y).ContainsPoint(local)) return nullptr;
-    CZuUIElement* hit = nullptr;
-    ForEachDrawn(children_, true, [&](CZuUIElement* c) { return (hit = c->GetElementAt(local)) != nullptr; });
-    if (hit) return hit;
+    if (CZuUIElement* hit = GetChildAt(local)) return hit;
     return ContainsPoint(local) ? this : nullptr;
 }
 

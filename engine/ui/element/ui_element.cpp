@@ -867,6 +867,12 @@ void CZuUIElement::DeleteSignals() {
     signals_.SetSize(0);
 }
 
+void CZuUIElement::AddNamedSlot(IDelegateQuery* slot) {
+    if (!slot) return;
+    CZuUIElementBucketScope scope;
+    signals_.PushBack(slot);
+}
+
 IDelegateQuery* CZuUIElement::FindSignalConnection(uint32_t handlerHash) const {
     for (IDelegateQuery* s : signals_)
         if (s->GetHandlerNameHash() == handlerHash) return s;

@@ -154,6 +154,12 @@ public:
     void GetDrawRect(CZuUIRect* out) const;
     // The union of the children's draw rectangles in own space.
     void GetChildrenDrawBounds(CZuUIRect* out) const;
+    // context set up from parent with the element's render state; false when it is clipped away.
+    bool DeriveRenderState(ZuUIRenderContext* context, const ZuUIRenderContext& parent);
+    // The visible children drawn into context in draw order.
+    void RenderChildren(ZuUIRenderContext* context);
+    // The topmost visible child hit at point (own space), or null.
+    CZuUIElement* GetChildAt(CZuVec2 point);
     const CZuMat2D& GetTransform() const { return transform_ ? *transform_ : ZuMat2DIdentity; }
     bool HasTransform() const { return transform_ != nullptr; }
     void SetTransform(const CZuMat2D& matrix);
@@ -252,6 +258,9 @@ public:
     void RemoveSignalConnection(IDelegateQuery* delegate);
     void RemoveConnectionsForTarget(const void* object);
     IDelegateQuery* FindSignalConnection(uint32_t handlerHash) const;
+    // A named action of the element: found by its handler name like the live signals and
+    // deleted with them when the element deactivates.
+    void AddNamedSlot(IDelegateQuery* slot);
     uint32_t GetNumSignals() const { return signals_.Size(); }
     IDelegateQuery* GetSignal(uint32_t i) const { return i < signals_.Size() ? signals_[i] : nullptr; }
     // Invokes the live signal named name with args; false when there is none of that

@@ -1,8 +1,5 @@
 #include "engine/ui/widget/ui_alert_dialog.h"
 
-#include <cstdio>
-
-#include "engine/ui/focus/focus_handler.h"
 #include "engine/ui/layout/box_layout.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
@@ -19,11 +16,7 @@ CZuUIAlertDialog::~CZuUIAlertDialog() {
     ZuUIDeleteDrawable(&background_);
 }
 
-int32_t CZuUIAlertDialog::IndexOfButton(const CZuUIElement* element) const {
-    for (uint32_t i = 0; i < buttons_.Size(); ++i)
-        if (buttons_[i] == element) return int32_t(i);
-    return -1;
-}
+int32_t CZuUIAlertDialog::IndexOfButton(const CZuUIElement* element) const { return ZuUIIndexOfPart(buttons_, element); }
 
 void CZuUIAlertDialog::BuildChildren() {
     CZuUIStyle labelStyle;
@@ -36,22 +29,7 @@ void CZuUIAlertDialog::BuildChildren() {
     label_->SetStyle(labelStyle);
     AddChild(label_);
 
-    CZuUIStyleList styles;
-    GetPropertyStyleList("buttonStyles", &styles, false);
-    for (uint32_t i = 0; i < styles.Size(); ++i) {
-        CZuUIButton* b;
-        {
-            CZuUIElementBucketScope scope;
-            b = new CZuUIButton();
-        }
-        char name[32];
-        std::snprintf(name, sizeof(name), "^buttonStyles[%u]", i);
-        b->SetName(name);
-        b->SetStyle(*styles.Get(i));
-        AddChild(b);
-        CZuUIElementBucketScope scope;
-        buttons_.PushBack(b);
-    }
+    ZuUIBuildStyledParts(this, "buttonStyles", false, &buttons_, [](CZuUIButton*, uint32_t) {});
     ZuUIReplaceStyleDrawable(&background_, this, "background", GetSize());
 }
 
@@ -68,15 +46,7 @@ void CZuUIAlertDialog::BuildLayout() {
     CZuSVec2 margin = ZuUIGetMargin(this);
     // The layout's spacing already stands between the spacers and their neighbours.
     int32_t pad = margin.y >= spacing ? margin.y - spacing : 0;
-    auto addSpacer = [layout, pad] {
-        CZuUILayoutSpacer* spacer;
-        {
-            CZuUIElementBucketScope scope;
-            spacer = new CZuUILayoutSpacer();
-        }
-        spacer->SetSizeMax({0, pad});
-        layout->AddLayoutItem(spacer, 0, 1, 1, {0, 0});
-    };
+    auto addSpacer = [layout, pad] { layout->AddLayoutItem(ZuUINewSpacer({0, pad}), 0, 1, 1, {0, 0}); };
     if (pad > 0) addSpacer();
     layout->AddElement(label_, 0, 1, 1, {0, 0});
     for (CZuUIButton* b : buttons_) layout->AddElement(b, 0, 1, 1, {0, 0});
@@ -90,40 +60,29 @@ void CZuUIAlertDialog::DestroyChildren() {
         delete label;
     }
     label_ = nullptr;
-    while (buttons_.Size() > 0) {
-        CZuUIButton* b = buttons_[buttons_.Size() - 1];
-        RemoveChild(b);
-        // RemoveChild took it out of the list through OnChildRemoved.
-        if (buttons_.Size() > 0 && buttons_[buttons_.Size() - 1] == b) buttons_.SetSize(buttons_.Size() - 1);
-        delete b;
-    }
+    ZuUIDestroyParts(this, &buttons_);
 }
 
 void CZuUIAlertDialog::Activate(bool on) {
     CZuUIElement::Activate(on);
-    if (on) {
-        BuildChildren();
-        BuildLayout();
-        if (!GetFocusHandler()) {
-            CZuUIElementBucketScope scope;
-            SetFocusHandler(new CZuUIFocusHandlerTab());
-        }
-        return;
-    }
-    SetLayout(nullptr);
-    DestroyChildren();
+    ZuUIActivateParts(
+        this, on,
+        [this] {
+            BuildChildren();
+            BuildLayout();
+        },
+        [this] { DestroyChildren(); });
 }
 
 void CZuUIAlertDialog::OnPropertyChanged(uint32_t nameHash) {
     CZuUIElement::OnPropertyChanged(nameHash);
-    CZuUIView* view = CZuUIView::Get();
-    int32_t focused = view ? IndexOfButton(view->GetFocus()) : -1;
-    SetLayout(nullptr);
-    DestroyChildren();
-    BuildChildren();
-    BuildLayout();
-    if (focused >= int32_t(buttons_.Size())) focused = int32_t(buttons_.Size()) - 1;
-    if (focused >= 0 && view) view->SetFocus(buttons_[uint32_t(focused)]);
+    ZuUIRebuildPartsKeepingFocus(
+        this, buttons_,
+        [this] {
+            BuildChildren();
+            BuildLayout();
+        },
+        [this] { DestroyChildren(); });
 }
 
 CZuUIElement* CZuUIAlertDialog::GetFocusTarget() {

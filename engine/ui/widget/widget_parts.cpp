@@ -1,5 +1,7 @@
 #include "engine/ui/widget/widget_parts.h"
 
+#include "engine/ui/focus/focus_handler.h"
+#include "engine/ui/layout/layout.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/render/ui_render.h"
 #include "engine/ui/style/drawable_registry.h"
@@ -81,6 +83,22 @@ CZuUIRect ZuUIJoinDrawableRects(IZuUIDrawable* const* drawables, uint32_t count)
         out.Union(r);
     }
     return out;
+}
+
+CZuUILayoutSpacer* ZuUINewSpacer(CZuVec2 max) {
+    CZuUILayoutSpacer* spacer;
+    {
+        CZuUIElementBucketScope scope;
+        spacer = new CZuUILayoutSpacer();
+    }
+    spacer->SetSizeMax(max);
+    return spacer;
+}
+
+void ZuUIEnsureTabFocusHandler(CZuUIElement* widget) {
+    if (widget->GetFocusHandler()) return;
+    CZuUIElementBucketScope scope;
+    widget->SetFocusHandler(new CZuUIFocusHandlerTab());
 }
 
 }  // namespace zu

@@ -119,4 +119,32 @@ TEST(UiRes, StylesInlineSetsAndDefinedTypes) {
     EXPECT_NE(error.find("too deep"), std::string::npos) << error;
 }
 
+TEST(UiRes, TableAndPickerViewsStoreTheirSourceObject) {
+    // What follows the element's handler count, for each case.
+    struct Case {
+        const char* line;
+        std::vector<uint32_t> tail;
+    };
+    const Case cases[] = {
+        {"element v class CZuUITableView source CRows", {groupbin::Hash("CRows"), groupbin::Hash("v")}},
+        {"element v class CZuUIPickerView source CWheels", {groupbin::Hash("CWheels"), groupbin::Hash("v")}},
+        {"element v class CZuUITableView", {0}},
+        {"element v class CGameList source -", {0}},
+        {"element v class CGameList source CRows", {groupbin::Hash("CRows"), groupbin::Hash("v")}},
+        {"element v", {}},
+    };
+    for (const Case& c : cases) {
+        uires::Resources res;
+        std::string error;
+        ASSERT_TRUE(uires::ParseText(std::string("group g\n") + c.line + "\n", &res, &error)) << error;
+        groupbin::Bytes out;
+        ASSERT_TRUE(uires::EncodeElement(res, 0, &out, &error)) << error;
+        groupbin::Bytes tail;
+        groupbin::PutU32(tail, 0);  // no event handlers
+        for (uint32_t v : c.tail) groupbin::PutU32(tail, v);
+        ASSERT_GE(out.size(), tail.size()) << c.line;
+        EXPECT_EQ(Hex({out.end() - long(tail.size()), out.end()}), Hex(tail)) << c.line;
+    }
+}
+
 }  // namespace

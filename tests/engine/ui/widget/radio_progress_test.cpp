@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/gx/core/gx_texture.h"
-#include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/widget/ui_progress_bar.h"
 #include "engine/ui/widget/ui_radio_button.h"
-#include "tests/engine/ui/render/draw_capture.h"
-#include "tests/engine/ui/view/view_fixture.h"
+#include "tests/engine/ui/widget/widget_fixture.h"
 
 namespace zu::test {
 namespace {
@@ -35,50 +31,12 @@ public:
     }
 };
 
-class RadioProgress : public UIView {
+class RadioProgress : public WidgetView {
 protected:
     void SetUp() override {
-        UIView::SetUp();
-        InstallDrawCapture();
-        g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
-        texture_ = std::make_unique<CZuTexture>();
-        texture_->image.width = texture_->image.height = 16;
-        texture_->flags |= kTexUploaded;
+        WidgetView::SetUp();
         view_->AddDelegate("Listener", "listener",
                            new CZuUISlotN<SelectionListener, CZuUIElement*, bool>(&listener_, &SelectionListener::OnSelected, "onSelected"));
-    }
-    void TearDown() override {
-        ZuGxResetFrame();
-        view_->DestroyElements();
-        texture_.reset();
-        UIView::TearDown();
-    }
-    CZuUIPropertySet* LookSet(CZuColour colour) {
-        auto* s = new CZuUIPropertySet();
-        s->SetProperty("texture", CZuPropertyPtr<CZuTexture>{texture_.get(), 0});
-        s->SetProperty("imageColour", colour);
-        s->SetProperty("drawableType", ZuPropHash{ZuStringHash("image")});
-        return s;
-    }
-    CZuUIStyle Look(CZuColour colour) {
-        CZuUIStyle style;
-        style.SetInline(LookSet(colour));
-        return style;
-    }
-    template <typename W>
-    W* Place(CZuUIElement* parent, W* w, CZuUIRect r, const char* name = nullptr) {
-        if (name) w->SetName(name);
-        parent->AddChild(w);
-        w->SetPos({r.x, r.y}, false);
-        w->SetSize({r.w, r.h}, false);
-        return w;
-    }
-    void Press(bool down, CZuVec2 at) { controller_->QueueEvent(nullptr, new CZuUIEventClick(0, down, at)); }
-    void ClickAt(CZuVec2 at) {
-        controller_->QueueEvent(nullptr, new CZuUIEventPointerMove(at));
-        Press(true, at);
-        Press(false, at);
-        controller_->Update();
     }
     std::vector<Draw> Frame() {
         Draws().clear();
@@ -86,7 +44,6 @@ protected:
         ZuGxResetFrame();
         return Draws();
     }
-    std::unique_ptr<CZuTexture> texture_;
     SelectionListener listener_;
 };
 

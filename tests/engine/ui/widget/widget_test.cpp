@@ -11,13 +11,10 @@
 #include "engine/ui/widget/ui_checkbox.h"
 #include "engine/ui/widget/ui_label.h"
 #include "engine/ui/widget/ui_slider.h"
-#include "tests/engine/ui/render/draw_capture.h"
-#include "tests/engine/ui/view/view_fixture.h"
+#include "tests/engine/ui/widget/widget_fixture.h"
 
 namespace zu::test {
 namespace {
-
-using TexturePtr = CZuPropertyPtr<CZuTexture>;
 
 // Records the widget signals it is connected to.
 struct Listener {
@@ -26,15 +23,10 @@ struct Listener {
     void OnSlider(CZuUIElement*, int16_t v) { Log().push_back("value " + std::to_string(v)); }
 };
 
-class UIWidget : public UIView {
+class UIWidget : public WidgetView {
 protected:
     void SetUp() override {
-        UIView::SetUp();
-        InstallDrawCapture();
-        g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
-        texture_ = std::make_unique<CZuTexture>();
-        texture_->image.width = texture_->image.height = 16;
-        texture_->flags |= kTexUploaded;  // else its draws are skipped
+        WidgetView::SetUp();
         view_->AddDelegate("Listener", "listener", new CZuUISlotN<Listener, CZuUIElement*>(&listener_, &Listener::OnClick, "onClick"));
         view_->AddDelegate("Listener", "listener",
                            new CZuUISlotN<Listener, CZuUIElement*, bool>(&listener_, &Listener::OnChecked, "onChecked"));
@@ -44,43 +36,16 @@ protected:
     }
     void TearDown() override {
         controller_->RemoveEventHandler(&global_);
-        ZuGxResetFrame();
-        view_->DestroyElements();
-        texture_.reset();  // engine heaps end with the fixture
-        UIView::TearDown();
-    }
-    // An inline style drawing the test texture tinted by colour.
-    CZuUIStyle Look(CZuColour colour) {
-        auto* s = new CZuUIPropertySet();
-        s->SetProperty("texture", TexturePtr{texture_.get(), 0});
-        s->SetProperty("imageColour", colour);
-        s->SetProperty("drawableType", ZuPropHash{ZuStringHash("image")});
-        CZuUIStyle style;
-        style.SetInline(s);
-        return style;
+        WidgetView::TearDown();
     }
     template <typename W>
     W* Place(W* w, CZuUIRect r) {
-        view_->GetRoot()->AddChild(w);
-        w->SetPos({r.x, r.y}, false);
-        w->SetSize({r.w, r.h}, false);
-        return w;
+        return WidgetView::Place(view_->GetRoot(), w, r);
     }
-    void Move(CZuVec2 at) { controller_->QueueEvent(nullptr, new CZuUIEventPointerMove(at)); }
     void Press(bool down, CZuVec2 at, int32_t button = 0) {
         controller_->QueueEvent(nullptr, new CZuUIEventClick(button, down, at));
     }
-    // The colour of each image drawn by the next frame.
-    std::vector<CZuColour> Frame() {
-        Draws().clear();
-        view_->Render();
-        ZuGxResetFrame();
-        std::vector<CZuColour> out;
-        for (const Draw& d : Draws())
-            for (size_t i = 0; i < d.colours.size(); i += 4) out.push_back(d.colours[i]);
-        return out;
-    }
-    std::unique_ptr<CZuTexture> texture_;
+    std::vector<CZuColour> Frame() { return FrameColours(); }
     Listener listener_;
     Global global_;
 };
