@@ -19,6 +19,7 @@ struct Rows {
     int32_t count = 1000;
     int32_t height = 20;
     bool heightFromWidth = false;  // a tenth of the width
+    bool disabled = false;         // rows that cannot take the focus
     std::set<int32_t> live;
     std::vector<int32_t> created;
     std::vector<int32_t> widthsAsked;
@@ -35,6 +36,7 @@ public:
         Check(row);
         auto* item = new CZuUITableViewItem();
         item->Properties().SetProperty("background", g_rows->look);
+        if (g_rows->disabled) item->Properties().SetPropertyBool("enabled", false);
         g_rows->live.insert(row);
         g_rows->created.push_back(row);
         return item;
@@ -237,6 +239,22 @@ TEST_F(TableView, UpAndDownMoveTheFocusAlongTheRows) {
     t->SetSelection(-1);
     t->SetScrollPosition({0, 30});
     EXPECT_EQ(t->GetFocusTarget(), t->GetItem(2));
+}
+
+TEST_F(TableView, RowsThatCannotTakeTheFocusAreScrolledIntoView) {
+    rows_.disabled = true;
+    CZuUITableView* t = Make();
+    view_->SetFocus(t);
+    // Row 6 (120-140) is the next one down: its bottom comes to the view's bottom.
+    Key(205, false);
+    Advance(1000);
+    EXPECT_EQ(t->GetScrollPosition().y, 40);
+    EXPECT_EQ(view_->GetFocus(), t);
+    // Up: row 1 (20-40) ends at the view's top and counts as shown, so row 0 is the one
+    // above; its top comes to the view's top.
+    Key(204, false);
+    Advance(1000);
+    EXPECT_EQ(t->GetScrollPosition().y, 0);
 }
 
 TEST_F(TableView, TheSourceIsACopyOfThePropertyUnlessCodeSetsOne) {
