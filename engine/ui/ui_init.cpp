@@ -13,6 +13,7 @@
 #include "engine/ui/layout/box_layout.h"
 #include "engine/ui/layout/form_layout.h"
 #include "engine/ui/layout/grid_layout.h"
+#include "engine/ui/picker/ui_picker_view.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/signal/element_signal.h"

@@ -114,11 +114,15 @@ void CZuUIElement::GetChildrenDrawBounds(CZuUIRect* out) const {
 
 void CZuUIElement::Render(ZuUIRenderContext* parent) {
     ZuUIRenderContext context;
-    context.Derive(*parent);
-    ApplyRenderState(&context);
-    if (context.IsClippedAway()) return;
+    if (!DeriveRenderState(&context, *parent)) return;
     RenderContents(&context);
     RenderChildren(&context);
+}
+
+bool CZuUIElement::DeriveRenderState(ZuUIRenderContext* context, const ZuUIRenderContext& parent) {
+    context->Derive(parent);
+    ApplyRenderState(context);
+    return !context->IsClippedAway();
 }
 
 void CZuUIElement::RenderChildren(ZuUIRenderContext* context) {

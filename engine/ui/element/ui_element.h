@@ -154,6 +154,8 @@ public:
     void GetDrawRect(CZuUIRect* out) const;
     // The union of the children's draw rectangles in own space.
     void GetChildrenDrawBounds(CZuUIRect* out) const;
+    // context set up from parent with the element's render state; false when it is clipped away.
+    bool DeriveRenderState(ZuUIRenderContext* context, const ZuUIRenderContext& parent);
     // The visible children drawn into context in draw order.
     void RenderChildren(ZuUIRenderContext* context);
     // The topmost visible child hit at point (own space), or null.

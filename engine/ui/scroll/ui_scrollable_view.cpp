@@ -145,9 +145,7 @@ void CZuUIScrollableView::ApplyRenderState(ZuUIRenderContext* context) {
 
 void CZuUIScrollableView::Render(ZuUIRenderContext* parent) {
     ZuUIRenderContext scrolled;
-    scrolled.Derive(*parent);
-    ApplyRenderState(&scrolled);
-    if (scrolled.IsClippedAway()) return;
+    if (!DeriveRenderState(&scrolled, *parent)) return;
     RenderChildren(&scrolled);
     // The bars stay put above the moving children.
     ZuUIRenderContext fixed;
