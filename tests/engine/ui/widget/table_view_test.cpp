@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/picker/ui_picker_view.h"
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/widget/ui_table_view.h"
 #include "engine/ui/widget/ui_table_view_item.h"
@@ -19,6 +20,7 @@ struct Rows {
     int32_t count = 1000;
     int32_t height = 20;
     bool heightFromWidth = false;  // a tenth of the width
+    bool disabled = false;         // rows that cannot take the focus
     std::set<int32_t> live;
     std::vector<int32_t> created;
     std::vector<int32_t> widthsAsked;
@@ -35,6 +37,7 @@ public:
         Check(row);
         auto* item = new CZuUITableViewItem();
         item->Properties().SetProperty("background", g_rows->look);
+        if (g_rows->disabled) item->Properties().SetPropertyBool("enabled", false);
         g_rows->live.insert(row);
         g_rows->created.push_back(row);
         return item;
@@ -98,6 +101,25 @@ protected:
         Move(at);
         Press(at);
         Release(at);
+    }
+    // Reads what uires wrote for an element of viewClass with the source class given ("-"
+    // none), checks the source and writes it back.
+    template <typename View>
+    void ExpectStoredSource(const char* viewClass, const char* sourceClass) {
+        uires::Resources res;
+        std::string text = std::string("group g\nelement list class ") + viewClass + " size 200 100 source " + sourceClass + "\n";
+        UiresGroupBytes(text, &res);
+        std::string bytes = UiresElementBytes(res, "list");
+        View v;
+        ASSERT_TRUE(Read(&v, bytes)) << text;
+        v.Resolve();
+        bool none = std::string(sourceClass) == "-";
+        ASSERT_EQ(v.GetItemSource() == nullptr, none) << text;
+        if (!none) {
+            EXPECT_STREQ(v.GetItemSource()->GetClassName(), sourceClass);
+            EXPECT_EQ(v.GetItemSource()->GetOwner(), &v);
+        }
+        EXPECT_EQ(Write(&v), bytes) << text;
     }
     Rows rows_;
     SelectionListener listener_;
@@ -239,6 +261,22 @@ TEST_F(TableView, UpAndDownMoveTheFocusAlongTheRows) {
     EXPECT_EQ(t->GetFocusTarget(), t->GetItem(2));
 }
 
+TEST_F(TableView, RowsThatCannotTakeTheFocusAreScrolledIntoView) {
+    rows_.disabled = true;
+    CZuUITableView* t = Make();
+    view_->SetFocus(t);
+    // Row 6 (120-140) is the next one down: its bottom comes to the view's bottom.
+    Key(205, false);
+    Advance(1000);
+    EXPECT_EQ(t->GetScrollPosition().y, 40);
+    EXPECT_EQ(view_->GetFocus(), t);
+    // Up: row 1 (20-40) ends at the view's top and counts as shown, so row 0 is the one
+    // above; its top comes to the view's top.
+    Key(204, false);
+    Advance(1000);
+    EXPECT_EQ(t->GetScrollPosition().y, 0);
+}
+
 TEST_F(TableView, TheSourceIsACopyOfThePropertyUnlessCodeSetsOne) {
     auto* shared = new FakeRows();
     shared->SetName("rows");
@@ -282,20 +320,23 @@ TEST_F(TableView, TheSourceIsACopyOfThePropertyUnlessCodeSetsOne) {
     delete copy;
 }
 
+// A picker source with no wheels, for the stored form only.
+class NoWheels : public CZuUIPickerViewItemSource {
+public:
+    const char* GetClassName() const override { return "CNoWheels"; }
+    int32_t GetComponentCount() override { return 0; }
+    int32_t GetRowCount(int32_t) override { return 0; }
+    CZuUIElement* CreateRowElement(int32_t, int32_t) override { return nullptr; }
+    void ReleaseRowElement(CZuUIElement*, int32_t, int32_t) override {}
+    int32_t GetComponentWidth(int32_t) override { return 1; }
+    int32_t GetRowHeight(int32_t, int32_t) override { return 0; }
+};
+
 TEST_F(TableView, TheStoredFormEndsWithTheSourceAsUiresWritesIt) {
-    for (const char* source : {"CFakeRows", "-"}) {
-        uires::Resources res;
-        std::string text = std::string("group g\nelement list class CZuUITableView size 200 100 source ") + source + "\n";
-        UiresGroupBytes(text, &res);
-        std::string bytes = UiresElementBytes(res, "list");
-        CZuUITableView t;
-        ASSERT_TRUE(Read(&t, bytes)) << source;
-        EXPECT_EQ(t.GetItemSource() != nullptr, std::string(source) != "-") << source;
-        if (t.GetItemSource()) {
-            EXPECT_STREQ(t.GetItemSource()->GetClassName(), "CFakeRows");
-        }
-        EXPECT_EQ(Write(&t), bytes) << source;
-    }
+    ZuClassFactoryAddType<NoWheels>("CNoWheels");
+    for (const char* source : {"CFakeRows", "-"}) ExpectStoredSource<CZuUITableView>("CZuUITableView", source);
+    for (const char* source : {"CNoWheels", "-"}) ExpectStoredSource<CZuUIPickerView>("CZuUIPickerView", source);
+    ZuClassFactoryRemove(ZuStringHash("CNoWheels"));
 }
 
 }  // namespace
