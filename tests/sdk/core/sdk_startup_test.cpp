@@ -164,16 +164,29 @@ TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
 
 TEST_F(SdkStartup, ResourcesAreFoundByCandidateAndImageName) {
     startMidlet();
-    put(rom() / "a.jpg", std::string("jpg"));
-    put(rom() / "b.png", std::string("png!"));
-    EXPECT_EQ(midlet_->getImageResourceAsStream(str("a"))->available(), 3);
-    EXPECT_EQ(midlet_->getImageResourceAsStream(str("b.png"))->available(), 4);
-    EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str("a.png")); }), lang::DIOException);
-    EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str("b.PNG")); }), lang::DIOException);
-    EXPECT_EQ(midlet_->getResourceSize(str("b.png")), 4);
+    EXPECT_EQ(raised([&] { midlet_->getResourceAsStream(str("a.png")); }), lang::DNullPointerException)
+        << "no resource manager before the start";
+    sampleSettings();
+    ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    put(rom() / "a.png", std::string("png"));
+    put(rom() / "b.jpg", std::string("jpg!"));
+    put(rom() / "c.PNG.jpg", std::string("upper"));
+    struct Case {
+        const char* name;
+        int32_t size;  // -1: DIOException
+    } cases[] = {{"a.png", 3}, {"a", 3}, {"a.jpg", -1}, {"b", 4}, {"b.png", -1}, {"c.PNG", 5}, {"/a.png", 3}};
+    for (const Case& c : cases) {
+        if (c.size < 0) {
+            EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str(c.name)); }), lang::DIOException) << c.name;
+            continue;
+        }
+        EXPECT_EQ(midlet_->getImageResourceAsStream(str(c.name))->available(), c.size) << c.name;
+    }
+    EXPECT_EQ(midlet_->getResourceSize(str("b.jpg")), 4);
     EXPECT_EQ(midlet_->getResourceSize(str("none")), -1);
     EXPECT_FALSE(midlet_->resourceExists(str("none")));
-    EXPECT_TRUE(midlet_->resourceExists(str("a.jpg")));
+    EXPECT_TRUE(midlet_->resourceExists(str("a.png")));
+    midlet_->destroyApp(true);
 }
 
 }  // namespace
