@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
+#include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
@@ -24,6 +26,8 @@ protected:
     void SetUp() override {
         SettingsTest::SetUp();
         BKLib::initialized = BKLib::initializedOnce = BKLib::postStartDone = false;
+        lines.clear();
+        patch_.Set("k7qDebugOutputString", +[](const char* line) { lines.emplace_back(line); });
     }
     void TearDown() override {
         midlet_ = nullptr;
@@ -44,12 +48,19 @@ protected:
         return n;
     }
     lang::DPtr<BKMidlet> midlet_;
+    // The console's lines, as the debug output receives them.
+    static inline std::vector<std::string> lines;
 };
 
 TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     sampleSettings();
     startMidlet();
     ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    // The start line first, the ids last (no device id here).
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "pelsk 1.3.0-12-96 ");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"pelsk aid 4017 ", "pelsk did <null> "}));
     EXPECT_TRUE(midlet_->isStarted());
     EXPECT_TRUE(BKLib::isInitialized());
     EXPECT_TRUE(BKLib::postStartDone);
@@ -142,7 +153,8 @@ TEST_F(SdkStartup, StartSendsTheInstallEventThenAppStartAndStopSendsAppStop) {
 TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
     struct Case {
         const char* line;
-    } cases[] = {{"APILEVEL: 11\n"}, {"APILEVEL: 13\n"}, {""}};
+        const char* level;
+    } cases[] = {{"APILEVEL: 11\n", "11"}, {"APILEVEL: 13\n", "13"}, {"", "-999"}};
     for (const Case& c : cases) {
         BKLib::initialized = BKLib::initializedOnce = false;
         Bytes bytes;
@@ -151,7 +163,11 @@ TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
             << error;
         put(rom() / utf8(bk::Strings::settingsResourceName()), bytes);
         startMidlet();
+        lines.clear();
         EXPECT_EQ(raised([&] { midlet_->startApp(); }), lang::DIllegalArgumentException) << c.line;
+        EXPECT_EQ(lines, (std::vector<std::string>{"pelsk 1.3.0-12-96 ", "Wrong 'pelsk' ver: " + std::string(c.level) +
+                                                                             " (12)"}));
+        EXPECT_EQ(FakePlatform::errorText, "ERROR: 'pelsk' ver=" + std::string(c.level));
         EXPECT_FALSE(midlet_->isStarted());
         EXPECT_FALSE(BKLib::isInitialized());
         EXPECT_EQ(BKLib::getGameId(), 9) << "the settings stay loaded";
@@ -160,6 +176,50 @@ TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
         EXPECT_EQ(raised([&] { midlet_->destroyApp(true); }), lang::DNullPointerException) << c.line;
         EXPECT_EQ(storeFiles(), 0) << c.line;
     }
+}
+
+// Notes its pause and resume and the images an advert drops and loads again.
+struct Recorder : lang::DObject {
+    static inline std::string log;
+    char name = '?';
+    void onPause(bool paused) { log += name, log += paused ? '+' : '-'; }
+};
+struct RecordingAd final : bk::ServerAd {
+    RecordingAd() : ServerAd(1, kStateShown) {}
+    void update(int64_t) override {}
+    void paint(microedition::lcdui::DGraphics*) override {}
+    bool consumePointer(int32_t, int32_t, bool) override { return false; }
+    void unloadImages() override { Recorder::log += "ad-"; }
+    void loadImages() override { Recorder::log += "ad+"; }
+};
+
+TEST_F(SdkStartup, PauseAndResumeReachListenersAdvertsAndTexturesInOrder) {
+    sampleSettings();
+    startMidlet();
+    ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    lang::DPtr<Recorder> a(new Recorder), b(new Recorder);
+    a->name = 'A', b->name = 'B';
+    bk::BKLib::addPauseListener(bk::PauseListener::bind<&Recorder::onPause>(a.raw()));
+    bk::BKLib::addPauseListener(bk::PauseListener::bind<&Recorder::onPause>(b.raw()));
+    bk::ServerAd::addToList(lang::DPtr<bk::ServerAd>(new RecordingAd));
+    const fs::path store = ram() / "rms" / "bkprop_bk4017";
+    for (int round = 0; round < 2; ++round) {
+        Recorder::log.clear();
+        fs::remove(store);
+        midlet_->pauseApp();
+        EXPECT_TRUE(microedition::lcdui::managedTexturesSuspended());
+        midlet_->pauseApp();
+        EXPECT_TRUE(fs::exists(store)) << "pause writes the stored properties";
+        EXPECT_EQ(Recorder::log, "B+A+ad-B+A+ad-");
+        Recorder::log.clear();
+        midlet_->resumeApp();
+        EXPECT_FALSE(microedition::lcdui::managedTexturesSuspended());
+        midlet_->resumeApp();
+        EXPECT_EQ(Recorder::log, "ad+A-B-ad+A-B-");
+    }
+    midlet_->destroyApp(true);
+    EXPECT_FALSE(bk::ServerAd::hasList());
+    EXPECT_TRUE(bk::BKLib::pauseListeners().empty());
 }
 
 TEST_F(SdkStartup, ResourcesAreFoundByCandidateAndImageName) {
