@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
+#include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
@@ -176,6 +177,43 @@ TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
         EXPECT_EQ(raised([&] { midlet_->destroyApp(true); }), lang::DNullPointerException) << c.line;
         EXPECT_EQ(storeFiles(), 0) << c.line;
     }
+}
+
+// The shell's road in: the bridge's entries without rendering, over the sample settings.
+// ctest runs each case in a process of its own, as shutdown ends the framework's statics.
+TEST_F(SdkStartup, TheBridgeStartsPausesAndStopsTheSdk) {
+    sampleSettings();
+    ASSERT_EQ(gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskKey, 0, true), 0);
+    ASSERT_TRUE(BKMidlet::getInstance());
+    EXPECT_TRUE(BKMidlet::getInstance()->isStarted());
+    EXPECT_TRUE(BKLib::isInitialized());
+    EXPECT_EQ(BKMidlet::getInstance()->resourceManager->searchFlags, 3);
+    EXPECT_EQ(BKMidlet::getInstance()->resourceManager->archiveCount(), 0) << "no archives without rendering";
+    EXPECT_EQ(gameEngineUpdate(40), 0);
+    EXPECT_EQ(gameEngineRender(0, 0), 0);
+    const fs::path properties = ram() / "rms" / "bkprop_bk4017";
+    fs::remove(properties);
+    EXPECT_EQ(gameEnginePause(), 0);
+    EXPECT_TRUE(fs::exists(properties));
+    EXPECT_EQ(gameEngineResume(), 0);
+    fs::remove(properties);
+    EXPECT_EQ(gameEngineShutdown(), 0);
+    EXPECT_TRUE(fs::exists(properties)) << "stop writes the stores";
+    EXPECT_TRUE(fs::exists(ram() / "rms" / "bk4017"));
+    EXPECT_FALSE(BKLib::isInitialized());
+    EXPECT_FALSE(BKMidlet::getInstance());
+    // The SDK starts once per process.
+    EXPECT_EQ(uint32_t(gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskKey, 0, true)), lang::DIllegalStateException);
+}
+
+TEST_F(SdkStartup, TheBridgeReportsAWrongApiLevelAndLeavesTheStoresAlone) {
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(bksettings::Compile("@mask 32\nAPILEVEL: 11\nGAME_ID: 9\n@eop\n", &bytes, &error)) << error;
+    put(rom() / utf8(bk::Strings::settingsResourceName()), bytes);
+    EXPECT_EQ(uint32_t(gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskKey, 0, true)), lang::DIllegalArgumentException);
+    EXPECT_EQ(FakePlatform::errorText, "ERROR: 'pelsk' ver=11");
+    EXPECT_EQ(storeFiles(), 0);
 }
 
 // Notes its pause and resume and the images an advert drops and loads again.
