@@ -78,7 +78,7 @@ void BKMidlet::startApp() {
     const int32_t height = noRender ? 0 : BKCanvas::canvasHeight;
     BKLib::init(qmt::microedition::midlet::DMIDletPtr(this), locator(), appProperties, width, height, stringsBaseName,
                 perLanguageFiles, achievementCount, dataVersion, maskingParameter, screens);
-    if (screens) screens->setUp(width, height);
+    if (screens) screens->init(width, height);
     Strings::setLanguage(-1);
     BKLib::postStart();
     started = true;
