@@ -13,9 +13,9 @@
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
 #include "framework/ostrel/src/velkaro/system.h"
-#include "launcher/core/files/drives.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "tests/framework/io/io_fixture.h"
 #include "tools/pvrwrite/pvr_writer.h"
 #include "tools/zipwrite/zip_writer.h"
 
@@ -31,15 +31,8 @@ protected:
     void SetUp() override {
         StartLayer("SysGlesVersion = 2\n");
         if (IsSkipped() || HasFatalFailure()) return;
-        char pattern[] = "/tmp/sdk_midlet_x11_XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        base_ = pattern;
-        fs::create_directories(base_ / "rom");
-        fs::create_directories(base_ / "ram");
-        k7q::SubsystemSetHandlers(k7q::kSubsystemFile, k7q::FileSystemInit, k7q::FileSystemTerminate);
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemFile), 0);
-        ASSERT_EQ(k7q::DriveSetRoot("rom://", (base_ / "rom").c_str()), 0);
-        ASSERT_EQ(k7q::DriveSetRoot("ram://", (base_ / "ram").c_str()), 0);
+        startTempDrives(base_);
+        if (HasFatalFailure()) return;
         std::ifstream in(BKSDK_SAMPLE_SETTINGS, std::ios::binary);
         const std::string settings((std::istreambuf_iterator<char>(in)), {});
         ASSERT_FALSE(settings.empty()) << BKSDK_SAMPLE_SETTINGS;
@@ -62,10 +55,9 @@ protected:
             microedition::sensor::DAccelerometer::setInstance(nullptr);
             microedition::lcdui::DRender::shutdown();
             lang::DSystem::releaseStatics();
-            k7q::SubsystemsStop(k7q::kSubsystemFile);
+            stopTempDrives(base_);
         }
         GlLayerX11::TearDown();
-        if (!base_.empty()) fs::remove_all(base_);
     }
     fs::path base_;
 };
