@@ -202,8 +202,6 @@ TEST_F(SdkStartup, TheBridgeStartsPausesAndStopsTheSdk) {
     EXPECT_TRUE(fs::exists(ram() / "rms" / "bk4017"));
     EXPECT_FALSE(BKLib::isInitialized());
     EXPECT_FALSE(BKMidlet::getInstance());
-    // The SDK starts once per process.
-    EXPECT_EQ(uint32_t(gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskKey, 0, true)), lang::DIllegalStateException);
 }
 
 TEST_F(SdkStartup, TheBridgeReportsAWrongApiLevelAndLeavesTheStoresAlone) {

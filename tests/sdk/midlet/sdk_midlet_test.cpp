@@ -83,9 +83,8 @@ TEST_F(SdkMidlet, TheBridgeStartsTheSdkOnItsCanvasWithTheArchive) {
 
 TEST_F(SdkMidlet, PauseReleasesTexturesOnceAndResumeReloadsThemOnce) {
     ASSERT_EQ(start(), 0);
-    const bk::BKMidletPtr midlet = bk::BKMidlet::getInstance();
     microedition::lcdui::DTextureGLPtr texture = microedition::lcdui::DTextureManager::getTexture(
-        midlet->getResourceAsStream(lang::DStringPtr(u"ui/t.pvr")), nullptr);
+        bk::BKMidlet::getInstance()->getResourceAsStream(lang::DStringPtr(u"ui/t.pvr")), nullptr);
     ASSERT_NE(texture->glName, 0u);
     Rec().ResetCounts();
     EXPECT_EQ(gameEnginePause(), 0);
