@@ -15,16 +15,16 @@ inline std::string g_log;
 
 class FakeGui final : public com::brightkeel::sdk::gui::GUI {
 public:
-    void setUp(int32_t, int32_t) override {}
-    void refreshTexts() override {}
+    void init(int32_t, int32_t) override {}
+    void updateStrings() override {}
     void update(int32_t ms) override {
         g_log += "gui.update(" + std::to_string(ms) + ") ";
         if (raiseInUpdate) lang::throwException(lang::DIllegalStateException);
     }
     void paint(DGraphics*) override { g_log += "gui.paint "; }
-    void paintLocked(DGraphics*) override { g_log += "gui.locked "; }
-    bool isActive() override { return active; }
-    bool containsPoint(int32_t, int32_t) override { return g_log += "gui.contains ", takes; }
+    void prePaint(DGraphics*) override { g_log += "gui.locked "; }
+    bool isShowing() override { return active; }
+    bool hitTest(int32_t, int32_t) override { return g_log += "gui.contains ", takes; }
     bool pointerEvent(int32_t type, int32_t x, int32_t y) override {
         lastX = x, lastY = y;
         return g_log += "gui.pointer(" + std::to_string(type) + ") ", takes;

@@ -34,6 +34,20 @@ bool ServerAd::dispatchPointer(int32_t x, int32_t y, int32_t kind, bool pressed)
     return false;
 }
 
+void ServerAd::unloadAllImages() {
+    if (!list_) return;
+    const std::vector<lang::DPtr<ServerAd>> ads = *list_;
+    for (const lang::DPtr<ServerAd>& ad : ads)
+        if (ad->state == kStateShown) ad->unloadImages();
+}
+
+void ServerAd::loadAllImages() {
+    if (!list_) return;
+    const std::vector<lang::DPtr<ServerAd>> ads = *list_;
+    for (const lang::DPtr<ServerAd>& ad : ads)
+        if (ad->state == kStateShown) ad->loadImages();
+}
+
 void ServerAd::createList() {
     if (!list_) list_ = new std::vector<lang::DPtr<ServerAd>>;
 }

@@ -29,6 +29,9 @@ public:
     virtual void paint(qmt::microedition::lcdui::DGraphics* g) = 0;
     // True when the advert takes the position.
     virtual bool consumePointer(int32_t x, int32_t y, bool pressed) = 0;
+    // Drop and load again the advert's pictures around a pause of the application.
+    virtual void unloadImages() {}
+    virtual void loadImages() {}
 
     // Advances every shown advert by the time since the previous call.
     static void updateAll();
@@ -36,6 +39,10 @@ public:
     static void paintAll(qmt::microedition::lcdui::DGraphics* g, int32_t kind);
     // Offered from the last shown to the first; true at the first that takes it.
     static bool dispatchPointer(int32_t x, int32_t y, int32_t kind, bool pressed);
+
+    // unloadImages, or loadImages, of every shown advert (application paused, resumed).
+    static void unloadAllImages();
+    static void loadAllImages();
 
     static void createList();
     static void addToList(const lang::DPtr<ServerAd>& ad);

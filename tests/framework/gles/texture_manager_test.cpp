@@ -146,6 +146,31 @@ TEST_F(TextureCache, PauseDropsEveryGlTextureAndResumeReloadsNamedOnes) {
     EXPECT_EQ(g_heap, 3);
 }
 
+TEST_F(TextureCache, TheApplicationsPauseReleasesOnceAndAFailedResumeTriesAgain) {
+    DTextureGLPtr named = DTextureManager::getTexture(Stream(u"ui/b.pvr"), nullptr);
+    lang::DPtr<Locator> owner(new Locator());
+    microedition::lcdui::resumeManagedTextures(io::DResourceLocatorPtr(owner.raw()));
+    EXPECT_EQ(owner->opened, 0) << "nothing to reload before a pause";
+    microedition::lcdui::suspendManagedTextures();
+    EXPECT_EQ(named->glName, 0u);
+    named->glName = 77;  // a second release would clear it
+    microedition::lcdui::suspendManagedTextures();
+    EXPECT_EQ(named->glName, 77u);
+    named->glName = 0;
+    DTextureGLPtr gone = DTextureManager::getTexture(Stream(u"gone.pvr"), nullptr);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_EQ(raisedCode([&] { microedition::lcdui::resumeManagedTextures(io::DResourceLocatorPtr(owner.raw())); }),
+                  lang::DIOException);
+        EXPECT_TRUE(microedition::lcdui::managedTexturesSuspended()) << attempt;
+    }
+    gone = nullptr;
+    const int opened = owner->opened;
+    microedition::lcdui::resumeManagedTextures(io::DResourceLocatorPtr(owner.raw()));
+    EXPECT_FALSE(microedition::lcdui::managedTexturesSuspended());
+    EXPECT_EQ(owner->opened, opened + 1);
+    EXPECT_NE(named->glName, 0u);
+}
+
 TEST_F(TextureCache, RenderTargetsArePowerOfTwoClearedAndRefusedWhenIncomplete) {
     zu::ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLuint before = 0;

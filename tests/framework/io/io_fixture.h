@@ -52,27 +52,31 @@ inline std::string utf8(const lang::DStringPtr& s) {
 }
 inline lang::DStringPtr str(const char* latin1) { return lang::DStringPtr(new lang::DString(latin1)); }
 
+// The launcher's file device over fresh temporary rom:// and ram:// folders under base.
+inline void startTempDrives(fs::path& base) {
+    char pattern[] = "/tmp/ostrel_io_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base = pattern;
+    fs::create_directories(base / "rom");
+    fs::create_directories(base / "ram");
+    k7q::SubsystemSetHandlers(k7q::kSubsystemFile, k7q::FileSystemInit, k7q::FileSystemTerminate);
+    ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemFile), 0);
+    ASSERT_EQ(k7q::DriveSetRoot("rom://", (base / "rom").c_str()), 0);
+    ASSERT_EQ(k7q::DriveSetRoot("ram://", (base / "ram").c_str()), 0);
+    k7q::k7qFileGetError();
+}
+inline void stopTempDrives(const fs::path& base) {
+    microedition::rms::DRecordStore::releaseStatics();
+    k7q::SubsystemsStop(k7q::kSubsystemFile);
+    k7q::SubsystemSetHandlers(k7q::kSubsystemFile, nullptr, nullptr);
+    std::error_code ec;
+    if (!base.empty()) fs::remove_all(base, ec);
+}
+
 class IoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrel_io_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
-        fs::create_directories(base_ / "rom");
-        fs::create_directories(base_ / "ram");
-        k7q::SubsystemSetHandlers(k7q::kSubsystemFile, k7q::FileSystemInit, k7q::FileSystemTerminate);
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemFile), 0);
-        ASSERT_EQ(k7q::DriveSetRoot("rom://", (base_ / "rom").c_str()), 0);
-        ASSERT_EQ(k7q::DriveSetRoot("ram://", (base_ / "ram").c_str()), 0);
-        k7q::k7qFileGetError();
-    }
-    void TearDown() override {
-        microedition::rms::DRecordStore::releaseStatics();
-        k7q::SubsystemsStop(k7q::kSubsystemFile);
-        k7q::SubsystemSetHandlers(k7q::kSubsystemFile, nullptr, nullptr);
-        std::error_code ec;
-        fs::remove_all(base_, ec);
-    }
+    void SetUp() override { startTempDrives(base_); }
+    void TearDown() override { stopTempDrives(base_); }
 
     fs::path rom() const { return base_ / "rom"; }
     fs::path ram() const { return base_ / "ram"; }

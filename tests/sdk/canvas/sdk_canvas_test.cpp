@@ -1,10 +1,17 @@
 // The SDK canvas as the bridge's current displayable over the fake GL: pointer, touch and
 // key events reach the SDK hooks and, through them, an installed GUI.
+#include <cstring>
+
+#include "framework/ostrel/src/common/microedition/rms/record_store.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "tests/framework/midlet/midlet_fixture.h"
 #include "tests/sdk/fake_gui.h"
+#include "tools/pvrwrite/pvr_writer.h"
 
 namespace qmt::test {
 namespace {
@@ -86,6 +93,50 @@ TEST_F(SdkCanvas, KeysReachTheSdkOnlyWhileItAcceptsThem) {
     EXPECT_EQ(gameEngineKey(15, true), 0);
     EXPECT_EQ(gameEnginePointerButton(-1, 10, 20, true), 0);
     EXPECT_EQ(g_log, "") << "a closed GUI takes neither keys nor the pointer";
+}
+
+struct ResumeLog : lang::DObject {
+    void onPause(bool paused) { g_log += paused ? "paused " : "resumed "; }
+};
+
+// A texture whose resource is gone: the SDK still resumes, the failure is reported, and the
+// next resume tries the textures again.
+TEST_F(SdkCanvas, AFailedTextureReloadStillResumesTheSdk) {
+    start(0);
+    bk::CacheManager::init();
+    pvrwrite::Header h;
+    h.width = h.height = 2;
+    h.flags = 18;
+    h.bits = 32;
+    const pvrwrite::Bytes pvr = pvrwrite::Write(h, pvrwrite::Bytes(16, 0x77));
+    lang::DbyteArrayPtr bytes(new lang::DbyteArray(int(pvr.size())));
+    std::memcpy(bytes->data(), pvr.data(), pvr.size());
+    lang::DPtr<io::DByteArrayInputStream> stream(new io::DByteArrayInputStream(bytes));
+    stream->setName(u"gone.pvr");
+    microedition::lcdui::DTextureGLPtr texture = microedition::lcdui::DTextureManager::getTexture(stream, nullptr);
+    lang::DPtr<ResumeLog> listener(new ResumeLog);
+    bk::BKLib::addPauseListener(bk::PauseListener::bind<&ResumeLog::onPause>(listener.raw()));
+    bk::BKMidletPtr midlet = bk::BKMidlet::createMidlet(nullptr, 0, 16, 1, 32, true);
+    midlet->started = true;
+    midlet->pauseApp();
+    EXPECT_EQ(texture->glName, 0u);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        g_log.clear();
+        EXPECT_NE(raisedCode([&] { midlet->resumeApp(); }), 0u) << attempt;
+        EXPECT_EQ(g_log, "resumed ") << attempt;
+        EXPECT_TRUE(microedition::lcdui::managedTexturesSuspended()) << attempt;
+    }
+    texture = nullptr;
+    g_log.clear();
+    midlet->resumeApp();
+    EXPECT_EQ(g_log, "resumed ");
+    EXPECT_FALSE(microedition::lcdui::managedTexturesSuspended());
+    // Stop releases the cache, the listeners and the MIDlet's class reference.
+    raisedCode([&] { midlet->destroyApp(true); });
+    EXPECT_FALSE(bk::BKMidlet::getInstance());
+    EXPECT_FALSE(bk::CacheManager::exists());
+    // The stores' folder name lives on the test's heap.
+    microedition::rms::DRecordStore::releaseStatics();
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
+#include "framework/ostrel/src/velkaro/external/game_engine.h"
+#include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
@@ -24,6 +27,8 @@ protected:
     void SetUp() override {
         SettingsTest::SetUp();
         BKLib::initialized = BKLib::initializedOnce = BKLib::postStartDone = false;
+        lines.clear();
+        patch_.Set("k7qDebugOutputString", +[](const char* line) { lines.emplace_back(line); });
     }
     void TearDown() override {
         midlet_ = nullptr;
@@ -44,12 +49,19 @@ protected:
         return n;
     }
     lang::DPtr<BKMidlet> midlet_;
+    // The console's lines, as the debug output receives them.
+    static inline std::vector<std::string> lines;
 };
 
 TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     sampleSettings();
     startMidlet();
     ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    // The start line first, the ids last (no device id here).
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "pelsk 1.3.0-12-96 ");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"pelsk aid 4017 ", "pelsk did <null> "}));
     EXPECT_TRUE(midlet_->isStarted());
     EXPECT_TRUE(BKLib::isInitialized());
     EXPECT_TRUE(BKLib::postStartDone);
@@ -142,7 +154,8 @@ TEST_F(SdkStartup, StartSendsTheInstallEventThenAppStartAndStopSendsAppStop) {
 TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
     struct Case {
         const char* line;
-    } cases[] = {{"APILEVEL: 11\n"}, {"APILEVEL: 13\n"}, {""}};
+        const char* level;
+    } cases[] = {{"APILEVEL: 11\n", "11"}, {"APILEVEL: 13\n", "13"}, {"", "-999"}};
     for (const Case& c : cases) {
         BKLib::initialized = BKLib::initializedOnce = false;
         Bytes bytes;
@@ -151,7 +164,11 @@ TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
             << error;
         put(rom() / utf8(bk::Strings::settingsResourceName()), bytes);
         startMidlet();
+        lines.clear();
         EXPECT_EQ(raised([&] { midlet_->startApp(); }), lang::DIllegalArgumentException) << c.line;
+        EXPECT_EQ(lines, (std::vector<std::string>{"pelsk 1.3.0-12-96 ", "Wrong 'pelsk' ver: " + std::string(c.level) +
+                                                                             " (12)"}));
+        EXPECT_EQ(FakePlatform::errorText, "ERROR: 'pelsk' ver=" + std::string(c.level));
         EXPECT_FALSE(midlet_->isStarted());
         EXPECT_FALSE(BKLib::isInitialized());
         EXPECT_EQ(BKLib::getGameId(), 9) << "the settings stay loaded";
@@ -162,18 +179,110 @@ TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
     }
 }
 
+// The shell's road in: the bridge's entries without rendering, over the sample settings.
+// ctest runs each case in a process of its own, as shutdown ends the framework's statics.
+TEST_F(SdkStartup, TheBridgeStartsPausesAndStopsTheSdk) {
+    sampleSettings();
+    ASSERT_EQ(gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskKey, 0, true), 0);
+    ASSERT_TRUE(BKMidlet::getInstance());
+    EXPECT_TRUE(BKMidlet::getInstance()->isStarted());
+    EXPECT_TRUE(BKLib::isInitialized());
+    EXPECT_EQ(BKMidlet::getInstance()->resourceManager->searchFlags, 3);
+    EXPECT_EQ(BKMidlet::getInstance()->resourceManager->archiveCount(), 0) << "no archives without rendering";
+    EXPECT_EQ(gameEngineUpdate(40), 0);
+    EXPECT_EQ(gameEngineRender(0, 0), 0);
+    const fs::path properties = ram() / "rms" / "bkprop_bk4017";
+    fs::remove(properties);
+    EXPECT_EQ(gameEnginePause(), 0);
+    EXPECT_TRUE(fs::exists(properties));
+    EXPECT_EQ(gameEngineResume(), 0);
+    fs::remove(properties);
+    EXPECT_EQ(gameEngineShutdown(), 0);
+    EXPECT_TRUE(fs::exists(properties)) << "stop writes the stores";
+    EXPECT_TRUE(fs::exists(ram() / "rms" / "bk4017"));
+    EXPECT_FALSE(BKLib::isInitialized());
+    EXPECT_FALSE(BKMidlet::getInstance());
+}
+
+TEST_F(SdkStartup, TheBridgeReportsAWrongApiLevelAndLeavesTheStoresAlone) {
+    Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(bksettings::Compile("@mask 32\nAPILEVEL: 11\nGAME_ID: 9\n@eop\n", &bytes, &error)) << error;
+    put(rom() / utf8(bk::Strings::settingsResourceName()), bytes);
+    EXPECT_EQ(uint32_t(gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskKey, 0, true)), lang::DIllegalArgumentException);
+    EXPECT_EQ(FakePlatform::errorText, "ERROR: 'pelsk' ver=11");
+    EXPECT_EQ(storeFiles(), 0);
+}
+
+// Notes its pause and resume and the images an advert drops and loads again.
+struct Recorder : lang::DObject {
+    static inline std::string log;
+    char name = '?';
+    void onPause(bool paused) { log += name, log += paused ? '+' : '-'; }
+};
+struct RecordingAd final : bk::ServerAd {
+    RecordingAd() : ServerAd(1, kStateShown) {}
+    void update(int64_t) override {}
+    void paint(microedition::lcdui::DGraphics*) override {}
+    bool consumePointer(int32_t, int32_t, bool) override { return false; }
+    void unloadImages() override { Recorder::log += "ad-"; }
+    void loadImages() override { Recorder::log += "ad+"; }
+};
+
+TEST_F(SdkStartup, PauseAndResumeReachListenersAdvertsAndTexturesInOrder) {
+    sampleSettings();
+    startMidlet();
+    ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    lang::DPtr<Recorder> a(new Recorder), b(new Recorder);
+    a->name = 'A', b->name = 'B';
+    bk::BKLib::addPauseListener(bk::PauseListener::bind<&Recorder::onPause>(a.raw()));
+    bk::BKLib::addPauseListener(bk::PauseListener::bind<&Recorder::onPause>(b.raw()));
+    bk::ServerAd::addToList(lang::DPtr<bk::ServerAd>(new RecordingAd));
+    const fs::path store = ram() / "rms" / "bkprop_bk4017";
+    for (int round = 0; round < 2; ++round) {
+        Recorder::log.clear();
+        fs::remove(store);
+        midlet_->pauseApp();
+        EXPECT_TRUE(microedition::lcdui::managedTexturesSuspended());
+        midlet_->pauseApp();
+        EXPECT_TRUE(fs::exists(store)) << "pause writes the stored properties";
+        EXPECT_EQ(Recorder::log, "B+A+ad-B+A+ad-");
+        Recorder::log.clear();
+        midlet_->resumeApp();
+        EXPECT_FALSE(microedition::lcdui::managedTexturesSuspended());
+        midlet_->resumeApp();
+        EXPECT_EQ(Recorder::log, "ad+A-B-ad+A-B-");
+    }
+    midlet_->destroyApp(true);
+    EXPECT_FALSE(bk::ServerAd::hasList());
+    EXPECT_TRUE(bk::BKLib::pauseListeners().empty());
+}
+
 TEST_F(SdkStartup, ResourcesAreFoundByCandidateAndImageName) {
     startMidlet();
-    put(rom() / "a.jpg", std::string("jpg"));
-    put(rom() / "b.png", std::string("png!"));
-    EXPECT_EQ(midlet_->getImageResourceAsStream(str("a"))->available(), 3);
-    EXPECT_EQ(midlet_->getImageResourceAsStream(str("b.png"))->available(), 4);
-    EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str("a.png")); }), lang::DIOException);
-    EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str("b.PNG")); }), lang::DIOException);
-    EXPECT_EQ(midlet_->getResourceSize(str("b.png")), 4);
+    EXPECT_EQ(raised([&] { midlet_->getResourceAsStream(str("a.png")); }), lang::DNullPointerException)
+        << "no resource manager before the start";
+    sampleSettings();
+    ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    put(rom() / "a.png", std::string("png"));
+    put(rom() / "b.jpg", std::string("jpg!"));
+    put(rom() / "c.PNG.jpg", std::string("upper"));
+    struct Case {
+        const char* name;
+        int32_t size;  // -1: DIOException
+    } cases[] = {{"a.png", 3}, {"a", 3}, {"a.jpg", -1}, {"b", 4}, {"b.png", -1}, {"c.PNG", 5}, {"/a.png", 3}};
+    for (const Case& c : cases) {
+        if (c.size < 0) {
+            EXPECT_EQ(raised([&] { midlet_->getImageResourceAsStream(str(c.name)); }), lang::DIOException) << c.name;
+            continue;
+        }
+        EXPECT_EQ(midlet_->getImageResourceAsStream(str(c.name))->available(), c.size) << c.name;
+    }
+    EXPECT_EQ(midlet_->getResourceSize(str("b.jpg")), 4);
     EXPECT_EQ(midlet_->getResourceSize(str("none")), -1);
     EXPECT_FALSE(midlet_->resourceExists(str("none")));
-    EXPECT_TRUE(midlet_->resourceExists(str("a.jpg")));
+    EXPECT_TRUE(midlet_->resourceExists(str("a.png")));
+    midlet_->destroyApp(true);
 }
 
 }  // namespace

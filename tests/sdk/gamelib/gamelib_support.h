@@ -43,7 +43,13 @@ public:
         lang::DbyteArrayPtr bytes(new lang::DbyteArray(int(b.size()), reinterpret_cast<const signed char*>(b.data())));
         return io::DInputStreamPtr(new io::DByteArrayInputStream(bytes));
     }
+    // The locator's own picture lookup, noting the names it was asked for.
+    io::DInputStreamPtr getImageResourceAsStream(const lang::DStringPtr& name) override {
+        imageNames.push_back(Narrow(name));
+        return io::DResourceLocator::getImageResourceAsStream(name);
+    }
     std::map<std::string, std::string> files;
+    std::vector<std::string> imageNames;
 };
 
 class RecordingGraphics;

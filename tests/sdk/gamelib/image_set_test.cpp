@@ -99,8 +99,16 @@ TEST_F(ImageSetTest, FileCutAtEachBoundary) {
 TEST_F(ImageSetTest, MissingFilesAndBadIndicesFail) {
     Install("set", Compiled(kTwoAnimations));
     EXPECT_EQ(raisedCode([&] { Load("other"); }), DIOException) << "no .bin";
+    const std::string atlas = locator_->files["set.png"];
     locator_->files.erase("set.png");
     EXPECT_EQ(raisedCode([&] { Load("set"); }), DIOException) << "no atlas";
+    // The atlas is asked for as a picture: the locator tries set.png, then set.jpg (the
+    // decoder goes by the bytes).
+    locator_->imageNames.clear();
+    locator_->files["set.jpg"] = atlas;
+    EXPECT_EQ(raisedCode([&] { Load("set"); }), 0u);
+    EXPECT_EQ(locator_->imageNames, std::vector<std::string>{"set"});
+    locator_->files.erase("set.jpg");
 
     imageset::ImageSet bad = Compiled(kTwoAnimations);
     bad.animations[1].frames[0].layers[0].region = 2;

@@ -43,16 +43,6 @@ DImagePtr remapped(const DImagePtr& atlas, int32_t newWidth, int32_t newHeight, 
 
 }  // namespace
 
-io::DInputStreamPtr openImageResource(const io::DResourceLocatorPtr& l, const DStringPtr& name) {
-    try {
-        io::DInputStreamPtr s = l->getResourceAsStream(DString::concat(name.get(), u".png"));
-        if (!s.isNull()) return s;
-    } catch (const DExceptionBase& e) {
-        if (!e.is(lang::DIOException)) throw;
-    }
-    return l->getResourceAsStream(DString::concat(name.get(), u".jpg"));
-}
-
 ImageManager::~ImageManager() { release(); }
 
 void ImageManager::release() {
@@ -93,7 +83,8 @@ void ImageManager::load(const DStringPtr& setName, const DImageFontPtr& font) {
     animationsRead = file.animationsRead;
     in->close();
 
-    atlas = DImage::createImageFromStream(openImageResource(l, setName), 0, false);
+    // The locator picks the picture's kind: N.png, else N.jpg.
+    atlas = DImage::createImageFromStream(l->getImageResourceAsStream(setName), 0, false);
     atlasHeight = atlas->getHeight();
     atlasWidth = atlas->getWidth();
 

@@ -68,7 +68,4 @@ private:
     void release();
 };
 
-// The picture named N: N.png, else N.jpg, through the locator.
-io::DInputStreamPtr openImageResource(const io::DResourceLocatorPtr& locator, const lang::DStringPtr& name);
-
 }  // namespace qmt::gamelib

@@ -93,4 +93,23 @@ int32_t cachedCount() { return g_cache ? g_cache->size() : 0; }
 bool cacheExists() { return !g_cache.isNull(); }
 
 }  // namespace DTextureManager
+
+namespace {
+bool g_suspended = false;
+}
+
+void suspendManagedTextures() {
+    if (g_suspended) return;
+    DTextureManager::releaseAll();
+    g_suspended = true;
+}
+
+void resumeManagedTextures(io::DResourceLocatorPtr locator) {
+    if (!g_suspended) return;
+    DTextureManager::reloadAll(locator);
+    g_suspended = false;
+}
+
+bool managedTexturesSuspended() { return g_suspended; }
+
 }  // namespace qmt::microedition::lcdui

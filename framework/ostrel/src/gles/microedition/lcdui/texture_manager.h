@@ -30,6 +30,13 @@ bool cacheExists();
 
 }  // namespace DTextureManager
 
+// The application's pause and resume: the first releases every GL texture once, the second
+// reloads them once; a reload that raises keeps the textures suspended, so the next resume
+// tries again.
+void suspendManagedTextures();
+void resumeManagedTextures(io::DResourceLocatorPtr locator);
+bool managedTexturesSuspended();
+
 // "tex" and the object's address in lower-case hexadecimal.
 lang::DStringPtr addressName(const void* object);
 

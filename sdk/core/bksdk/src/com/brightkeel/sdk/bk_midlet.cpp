@@ -3,8 +3,8 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
-#include "framework/ostrel/src/velkaro/file.h"
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
+#include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
@@ -20,6 +20,12 @@ BKCanvasPtr& sdkCanvas() {
 }
 
 bool isIoFailure(const lang::DExceptionBase& e) { return e.is(lang::DIOException); }
+
+// The platform whose resources also lie under "Data/Raw/".
+constexpr int32_t kPlatformWithRawData = 6;
+
+// The SDK screens' controller is not part of this build: the SDK runs without a GUI.
+gui::GUIPtr createGui() { return nullptr; }
 
 }  // namespace
 
@@ -41,23 +47,38 @@ BKMidletPtr BKMidlet::createMidlet(const lang::DStringPtr& text, int32_t p1, int
 
 BKMidlet::~BKMidlet() {
     appProperties = nullptr;
+    resourceManager = nullptr;
     stringsBaseName = nullptr;
 }
 
 void BKMidlet::startApp() {
+    resourceManager = new qmt::gamelib::ResourceManager();
+    resourceManager->searchFlags = qmt::gamelib::ResourceManager::SEARCH_ARCHIVES |
+                                   qmt::gamelib::ResourceManager::SEARCH_FILES;
     gui::GUIPtr screens;
     if (!noRender) {
+        const lang::DStringPtr archive(u"bksdk.dat");
+        lang::DStringPtr archives[2] = {archive};
+        if (lang::DSystem::getPlatformType() == kPlatformWithRawData) archives[1] = u"Data/Raw/" + archive;
+        for (const lang::DStringPtr& name : archives) {
+            if (!name) continue;
+            try {
+                resourceManager->addArchive(name, lang::DStringPtr(u""));
+            } catch (const lang::DExceptionBase& e) {
+                if (!e.isFramework()) throw;
+            }
+        }
         sdkCanvas() = new BKCanvas();
         qmt::microedition::lcdui::DDisplay::getDisplay(qmt::microedition::midlet::DMIDletPtr(this))
             ->setCurrent(qmt::microedition::lcdui::DDisplayablePtr(sdkCanvas().raw()));
-        // The SDK screens' controller is not part of this build: no GUI.
+        screens = createGui();
     }
     appProperties = new qmt::util::DHashtable(11, 75);
     const int32_t width = noRender ? 0 : BKCanvas::canvasWidth;
     const int32_t height = noRender ? 0 : BKCanvas::canvasHeight;
-    BKLib::init(qmt::microedition::midlet::DMIDletPtr(this), locator(), appProperties, width, height, stringsBaseName, perLanguageFiles,
-                achievementCount, dataVersion, maskingParameter, screens);
-    if (screens) screens->setUp(width, height);
+    BKLib::init(qmt::microedition::midlet::DMIDletPtr(this), locator(), appProperties, width, height, stringsBaseName,
+                perLanguageFiles, achievementCount, dataVersion, maskingParameter, screens);
+    if (screens) screens->init(width, height);
     Strings::setLanguage(-1);
     BKLib::postStart();
     started = true;
@@ -67,17 +88,18 @@ void BKMidlet::pauseApp() {
     if (!started) return;
     BKLib::saveStoredProperties();
     BKLib::notifyPause();
-    if (!texturesReleased_) {
-        qmt::microedition::lcdui::DTextureManager::releaseAll();
-        texturesReleased_ = true;
-    }
+    qmt::microedition::lcdui::suspendManagedTextures();
 }
 
 void BKMidlet::resumeApp() {
     if (!started) return;
-    if (texturesReleased_) {
-        qmt::microedition::lcdui::DTextureManager::reloadAll(locator());
-        texturesReleased_ = false;
+    // A texture that fails to load must not leave the SDK paused: it resumes, and the
+    // failure still reaches the bridge (the textures stay suspended for the next resume).
+    try {
+        qmt::microedition::lcdui::resumeManagedTextures(locator());
+    } catch (...) {
+        BKLib::notifyResume();
+        throw;
     }
     BKLib::notifyResume();
 }
@@ -98,32 +120,11 @@ void BKMidlet::destroyApp(bool) {
 
 qmt::io::DInputStreamPtr BKMidlet::getResourceAsStream(const lang::DStringPtr& name) {
     const lang::DStringArrayPtr candidates = Utils::getResourceCandidates(name);
-    for (int i = 0; candidates && i < candidates->length(); ++i) {
+    if (!candidates || candidates->length() == 0) lang::throwException(lang::DIOException);
+    for (int i = 0; i < candidates->length(); ++i) {
+        if (!resourceManager) lang::throwNullPointerException("ResourceManager");
         try {
-            return qmt::io::DInputStreamPtr(qmt::io::DFileInputStream::open(candidates->elementAt(i), false).raw());
-        } catch (const lang::DExceptionBase& e) {
-            if (!isIoFailure(e)) throw;
-        }
-    }
-    lang::throwException(lang::DIOException);
-}
-
-int32_t BKMidlet::getResourceSize(const lang::DStringPtr& name) {
-    try {
-        return getResourceAsStream(name)->available();
-    } catch (const lang::DExceptionBase& e) {
-        if (!isIoFailure(e)) throw;
-        return -1;
-    }
-}
-
-qmt::io::DInputStreamPtr BKMidlet::getImageResourceAsStream(const lang::DStringPtr& name) {
-    static const char16_t* const kExtensions[] = {u".png", u".jpg"};
-    for (const char16_t* ext : kExtensions)
-        if (name->endsWith(lang::DStringPtr(ext))) return getResourceAsStream(name);
-    for (const char16_t* ext : kExtensions) {
-        try {
-            return getResourceAsStream(name + lang::DStringPtr(ext));
+            return resourceManager->getResourceAsStream(lang::DStringPtr(candidates->elementAt(i)));
         } catch (const lang::DExceptionBase& e) {
             if (!isIoFailure(e)) throw;
         }

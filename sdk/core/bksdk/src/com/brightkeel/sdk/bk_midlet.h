@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "framework/ostrel/gamelib/src/gamelib/resource_manager.h"
 #include "framework/ostrel/src/common/io/resource_locator.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
@@ -33,14 +34,10 @@ public:
     void tick(int32_t elapsedMs) override;
     void paint() override;
 
-    // Plain files of the data folder stand where the resource manager's archives would:
-    // "bksdk.dat" is not read.
+    // The first of the name's candidates (Utils::getResourceCandidates) that the resource
+    // manager opens; DNullPointerException before startApp made the manager. The size,
+    // existence and picture lookups are the locator's own, built on this one.
     qmt::io::DInputStreamPtr getResourceAsStream(const lang::DStringPtr& name) override;
-    // -1 when no candidate opens.
-    int32_t getResourceSize(const lang::DStringPtr& name);
-    bool resourceExists(const lang::DStringPtr& name) { return getResourceSize(name) >= 0; }
-    // A name without ".png" or ".jpg" is tried with each in turn.
-    qmt::io::DInputStreamPtr getImageResourceAsStream(const lang::DStringPtr& name);
 
     qmt::io::DResourceLocatorPtr locator() { return qmt::io::DResourceLocatorPtr(this); }
     static BKMidletPtr getInstance() { return instance_; }
@@ -53,13 +50,13 @@ public:
     int32_t dataVersion;
     int32_t maskingParameter;
     bool noRender;
+    qmt::gamelib::ResourceManagerPtr resourceManager;
     lang::DPtr<qmt::util::DHashtable> appProperties;
 
 private:
     BKMidlet(const lang::DStringPtr& text, int8_t p1, int32_t p2, int32_t p3, int32_t p4, bool noRender);
 
     static inline BKMidletPtr instance_;
-    static inline bool texturesReleased_ = false;
 };
 
 }  // namespace com::brightkeel::sdk

@@ -1,12 +1,13 @@
 // The SDK's start and stop sequences, pause and resume, and the forwarders to the hooks.
-// Modules that this build does not carry (the advert images' cache, server articles) have
-// no step here yet.
+// The social networks' platform objects are not built, so stop has no step for them.
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/velkaro/system.h"
+#include "sdk/content/asyncimage/async_image.h"
 #include "sdk/content/serverad/server_ad.h"
+#include "sdk/content/serverarticles/server_articles.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
@@ -49,6 +50,7 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     screenHeight = height;
     if (!maskingInteger) lang::throwNullPointerException("XInt");
     maskingInteger->set(maskingParameter);
+    AsyncImage::initStatics();
     Strings::loadSettings(stringsBaseName, perLanguageFiles);
     appVersion = getPropertyOr(text(u"version"), text(u"1.0.0"));
     loadStoredProperties();
@@ -107,20 +109,20 @@ void BKLib::postStart() {
 void BKLib::notifyPause() {
     const std::vector<PauseListener> listeners = listeners_;
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) callListener(*it, true);
+    ServerArticles::onPause();
+    ServerAd::unloadAllImages();
     CacheManager::pause();
 }
 
 void BKLib::notifyResume() {
+    ServerArticles::onResume();
+    ServerAd::loadAllImages();
     CacheManager::resume();
     const std::vector<PauseListener> listeners = listeners_;
     for (const PauseListener& l : listeners) callListener(l, false);
 }
 
 void BKLib::stop() {
-    Analytics::releaseStatics();
-    Analytics::releasePending();
-    Utils::logEvent(text(u"app_stop"), lang::DStringPtr());
-    Analytics::stop();
     listeners_.clear();
     CacheManager::release();
     if (initialized) {
@@ -128,11 +130,17 @@ void BKLib::stop() {
         saveRuntimeStore();
         initialized = false;
     }
+    Analytics::releaseStatics();
+    Analytics::releasePending();
     ServerAd::releaseAll();
+    ServerArticles::releaseInstance();
     ProfileManager::shutdown();
     QCProfile::shutdown();
     releaseSubNetworks();
+    AsyncImage::releaseStatics();
     Utils::releaseStatics();
+    Utils::logEvent(text(u"app_stop"), lang::DStringPtr());
+    Analytics::stop();
     postStartDone = false;
     gui = nullptr;
     releaseStatics();

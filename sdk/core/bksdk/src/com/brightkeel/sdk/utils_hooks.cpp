@@ -48,7 +48,7 @@ bool Utils::onUpdate(int32_t elapsedMs) {
     try {
         getInstance()->lastUpdateTime = lang::DSystem::currentTimeMillis(true);
         ServerAd::updateAll();
-        if (gui::GUIPtr screens = BKLib::gui; screens && screens->isActive()) screens->update(elapsedMs);
+        if (gui::GUIPtr screens = BKLib::gui; screens && screens->isShowing()) screens->update(elapsedMs);
         return isInputLocked();
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
@@ -62,8 +62,8 @@ void Utils::onPaint(qmt::microedition::lcdui::DGraphics* g) {
     if (!BKLib::isInitialized() || !screens || !g) return;
     try {
         ServerAd::paintAll(g, 0);
-        if (isInputLocked()) screens->paintLocked(g);
-        if (screens->isActive()) screens->paint(g);
+        if (isInputLocked()) screens->prePaint(g);
+        if (screens->isShowing()) screens->paint(g);
         ServerAd::paintAll(g, 1);
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
@@ -75,7 +75,7 @@ bool Utils::onPointerEvent(int32_t type, int32_t x, int32_t y) {
     if (!BKLib::isInitialized() || !screens) return false;
     const bool released = type == 1;
     if (ServerAd::dispatchPointer(x, y, 1, released)) return true;
-    if (screens->isActive() && screens->pointerEvent(type, x, y)) return true;
+    if (screens->isShowing() && screens->pointerEvent(type, x, y)) return true;
     return ServerAd::dispatchPointer(x, y, 0, released) || isInputLocked();
 }
 
@@ -83,14 +83,14 @@ bool Utils::containsPoint(int32_t x, int32_t y) {
     if (!BKLib::isInitialized()) return false;
     if (ServerAd::dispatchPointer(x, y, ServerAd::kAnyKind, false)) return true;
     gui::GUIPtr screens = BKLib::gui;
-    if (screens && screens->isActive()) return screens->containsPoint(x, y);
+    if (screens && screens->isShowing()) return screens->hitTest(x, y);
     return isInputLocked();
 }
 
 bool Utils::onKeyEvent(int32_t type, int32_t key) {
     gui::GUIPtr screens = BKLib::gui;
     if (!BKLib::isInitialized() || !screens) return false;
-    if (screens->isActive()) return screens->keyEvent(type, key);
+    if (screens->isShowing()) return screens->keyEvent(type, key);
     return isInputLocked();
 }
 
@@ -98,7 +98,7 @@ bool Utils::onKeyEvent(int32_t type, int32_t key) {
 bool Utils::acceptsKey(int32_t) {
     gui::GUIPtr screens = BKLib::gui;
     if (!BKLib::isInitialized() || !screens) return false;
-    return screens->isActive() && screens->keyEvent(0, -1);
+    return screens->isShowing() && screens->keyEvent(0, -1);
 }
 
 }  // namespace com::brightkeel::sdk

@@ -16,15 +16,15 @@ namespace lang = qmt::lang;
 
 class GUI : public lang::DObject {
 public:
-    virtual void setUp(int32_t width, int32_t height) = 0;
-    virtual void refreshTexts() = 0;
+    virtual void init(int32_t width, int32_t height) = 0;
+    virtual void updateStrings() = 0;
     virtual void update(int32_t elapsedMs) = 0;
     virtual void paint(qmt::microedition::lcdui::DGraphics* g) = 0;
     // Called while the SDK's input lock is in force.
-    virtual void paintLocked(qmt::microedition::lcdui::DGraphics* g) = 0;
+    virtual void prePaint(qmt::microedition::lcdui::DGraphics* g) = 0;
     // True while screens are open or pending.
-    virtual bool isActive() = 0;
-    virtual bool containsPoint(int32_t x, int32_t y) = 0;
+    virtual bool isShowing() = 0;
+    virtual bool hitTest(int32_t x, int32_t y) = 0;
     // Types 0 pressed, 1 released, 2 dragged; true when a screen consumed it.
     virtual bool pointerEvent(int32_t type, int32_t x, int32_t y) = 0;
     // Types 0 pressed, 1 released, 2 repeated; true when consumed.

@@ -1,0 +1,103 @@
+// The SDK MIDlet as the module's own: the bridge's entries start it on the fake GL with its
+// canvas, its settings read from the SDK archive, and drive frames, input, pause and resume
+// (textures released and reloaded once) and shutdown. ctest runs each case in a process of
+// its own.
+#include <fstream>
+#include <iterator>
+
+#include "framework/ostrel/src/common/io/archive.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "tests/framework/midlet/midlet_fixture.h"
+#include "tools/pvrwrite/pvr_writer.h"
+#include "tools/zipwrite/zip_writer.h"
+
+namespace qmt::test {
+
+// The framework fixture's script: this program's MIDlet is the SDK's, which reads none of it.
+Script& TheScript() {
+    static Script script;
+    return script;
+}
+// No extension is present here.
+int MidletTest::ExtGetHash(uint32_t, void*, uint32_t) { return 1; }
+
+namespace {
+
+namespace bk = com::brightkeel::sdk;
+namespace fs = std::filesystem;
+
+class SdkMidlet : public MidletTest {
+protected:
+    void SetUp() override {
+        MidletTest::SetUp();
+        std::ifstream in(BKSDK_SAMPLE_SETTINGS, std::ios::binary);
+        ASSERT_TRUE(in) << BKSDK_SAMPLE_SETTINGS;
+        const std::string settings((std::istreambuf_iterator<char>(in)), {});
+        // Only in the archive: the start must open it to read its settings.
+        const std::vector<uint8_t> zip = zipwrite::ZipWriter::write({{"bksdk.cfg", settings, true}});
+        Put(fs::path(Rom()) / "bksdk.dat", std::string(zip.begin(), zip.end()));
+        pvrwrite::Header h;
+        h.width = h.height = 2;
+        h.flags = 18;
+        h.bits = 32;
+        const pvrwrite::Bytes pvr = pvrwrite::Write(h, pvrwrite::Bytes(16, 0x77));
+        Put(fs::path(Rom()) / "ui" / "t.pvr", std::string(pvr.begin(), pvr.end()));
+    }
+    static int32_t start() { return gameEngineInit(640, 480, nullptr, 0, 16, 1, 32, 0, false); }
+};
+
+TEST_F(SdkMidlet, TheBridgeStartsTheSdkOnItsCanvasWithTheArchive) {
+    ASSERT_EQ(start(), 0);
+    bk::BKMidletPtr midlet = bk::BKMidlet::getInstance();
+    ASSERT_TRUE(midlet);
+    EXPECT_TRUE(midlet->isStarted());
+    EXPECT_EQ(midlet->resourceManager->archiveCount(), 1);
+    EXPECT_TRUE(io::DArchive::getDefaultArchive());
+    EXPECT_EQ(bk::BKLib::getGameId(), 4017) << "settings from bksdk.dat";
+    EXPECT_EQ(bk::BKLib::screenWidth, 640);
+    EXPECT_EQ(bk::BKLib::screenHeight, 480);
+    EXPECT_TRUE(bk::BKLib::isGuiMissing());
+    const external::GameEngine* engine = external::GameEngine::getInstance();
+    ASSERT_TRUE(engine->getDisplay());
+    EXPECT_TRUE(dynamic_cast<bk::BKCanvas*>(engine->getDisplay()->getCurrent().raw()));
+    ASSERT_TRUE(bk::BKCanvas::canvasGraphics);
+
+    EXPECT_EQ(gameEngineUpdate(40), 0);
+    EXPECT_EQ(gameEngineRender(0, 0), 0);
+    // Without a GUI or adverts the SDK takes no input.
+    EXPECT_EQ(gameEnginePointerButton(-1, 10, 20, true), 0);
+    EXPECT_EQ(gameEngineKey(15, true), 0);
+
+    midlet = nullptr;
+    EXPECT_EQ(gameEngineShutdown(), 0);
+    EXPECT_FALSE(bk::BKMidlet::getInstance());
+    EXPECT_FALSE(bk::BKLib::isInitialized());
+    EXPECT_FALSE(bk::BKCanvas::canvasGraphics);
+    EXPECT_FALSE(io::DArchive::getDefaultArchive()) << "the resource manager went with the MIDlet";
+    EXPECT_TRUE(fs::exists(fs::path(Ram()) / "rms" / "bk4017"));
+    EXPECT_TRUE(fs::exists(fs::path(Ram()) / "rms" / "bkprop_bk4017"));
+}
+
+TEST_F(SdkMidlet, PauseReleasesTexturesOnceAndResumeReloadsThemOnce) {
+    ASSERT_EQ(start(), 0);
+    microedition::lcdui::DTextureGLPtr texture = microedition::lcdui::DTextureManager::getTexture(
+        bk::BKMidlet::getInstance()->getResourceAsStream(lang::DStringPtr(u"ui/t.pvr")), nullptr);
+    ASSERT_NE(texture->glName, 0u);
+    Rec().ResetCounts();
+    EXPECT_EQ(gameEnginePause(), 0);
+    EXPECT_EQ(gameEnginePause(), 0);
+    EXPECT_EQ(texture->glName, 0u);
+    EXPECT_EQ(Rec().Count("glDeleteTextures"), 1);
+    EXPECT_EQ(gameEngineResume(), 0);
+    EXPECT_EQ(gameEngineResume(), 0);
+    EXPECT_NE(texture->glName, 0u);
+    EXPECT_EQ(Rec().Count("glGenTextures"), 1);
+    texture = nullptr;
+    EXPECT_EQ(gameEngineShutdown(), 0);
+}
+
+}  // namespace
+}  // namespace qmt::test
