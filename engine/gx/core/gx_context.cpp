@@ -6,6 +6,7 @@
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
+#include "engine/core/geom/geom.h"
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
@@ -304,6 +305,8 @@ void ZuGxSetBrightness(int16_t level) {
 void ZuGxInit() {
     if (g_initCount++ > 0) return;
     ZuUtilInit();
+    // Lengths and normalisation read the geometry tables.
+    ZuGeomInit();
     ZuClassFactoryAddType<CZuMaterial>("CZuMaterial");
     ZuClassFactoryAddType<CZuTexture>("CZuTexture");
     CZuGxContext* c = static_cast<CZuGxContext*>(std::calloc(1, sizeof(CZuGxContext)));
@@ -423,6 +426,7 @@ void ZuGxTerminate() {
     ZuClassFactoryRemove(ZuStringHash("CZuGxShaderTechnique"));
     ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
     ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
+    ZuGeomTerminate();
     ZuUtilTerminate();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/geom/geom.h"
 #include "engine/gx/core/gx_context.h"
 #include "tests/engine/gx/gl/gl_fixture.h"
 
@@ -177,6 +178,15 @@ TEST_F(GxContextTest, WithoutGlEverythingIsSoftware) {
     EXPECT_EQ(g_zuGxDispatch[kZuGxFlushHook], Table<kZuGxSwRaster>()[2]);
     EXPECT_EQ(g_zuGxDispatch[kZuGxDrawPrimsHook], Table<kZuGxSwRaster>()[1]);
     EXPECT_EQ(gl::Layer().initCount, 0);
+}
+
+// The UI's drag speeds and the scene's directions normalise vectors after the graphics start.
+TEST_F(GxContextTest, StartUpBuildsTheGeometryTables) {
+    ZuGxInit();
+    EXPECT_EQ(ZuMat2DIdentity.m00, 4096);
+    CZuVec2 n = CZuVec2{0, 3000}.GetNormalised();
+    EXPECT_EQ(n.x, 0);
+    EXPECT_NEAR(n.y, 4096, 8);
 }
 
 TEST_F(GxContextTest, FlushCallsTheHookOnlyWithPendingDrawingAndSwapCounts) {
