@@ -5,6 +5,7 @@
 #include "engine/ui/picker/ui_picker_view.h"
 #include "engine/ui/signal/signal.h"
 #include "tests/engine/ui/scroll/scroll_fixture.h"
+#include "tests/engine/ui/uires_group.h"
 
 namespace zu::test {
 namespace {
@@ -300,21 +301,27 @@ TEST_F(Picker, ASourceFromThePropertyIsClonedAndItsRowsReturnedBeforeItIsDropped
     ZuClassFactoryRemove(ZuStringHash("TestPickerSource"));
 }
 
-TEST_F(Picker, TheStoredFormCarriesTheSourceObjectAfterTheElement) {
+TEST_F(Picker, TheStoredFormEndsWithTheSourceAsUiresWritesIt) {
     ZuClassFactoryAdd("TestPickerSource", &MakeTestSource, uint32_t(sizeof(TestSource)));
     CZuUIPickerView empty;
     std::string none = Write(&empty);
     ASSERT_GE(none.size(), 4u);
     EXPECT_EQ(none.substr(none.size() - 4), std::string(4, '\0')) << "0 for no source";
 
-    CZuUIPickerView stored;
-    auto* s = new TestSource();
-    stored.SetItemSource(s);
-    CZuUIPickerView back;
-    ASSERT_TRUE(Read(&back, Write(&stored)));
-    back.Resolve();
-    ASSERT_NE(dynamic_cast<TestSource*>(back.GetItemSource()), nullptr);
-    EXPECT_EQ(back.GetItemSource()->GetOwner(), &back);
+    for (const char* name : {"TestPickerSource", "-"}) {
+        uires::Resources res;
+        UiresGroupBytes(std::string("group g\nelement wheels class CZuUIPickerView size 200 100 source ") + name + "\n", &res);
+        std::string bytes = UiresElementBytes(res, "wheels");
+        CZuUIPickerView back;
+        ASSERT_TRUE(Read(&back, bytes)) << name;
+        back.Resolve();
+        EXPECT_EQ(back.GetItemSource() != nullptr, std::string(name) != "-") << name;
+        if (back.GetItemSource()) {
+            EXPECT_NE(dynamic_cast<TestSource*>(back.GetItemSource()), nullptr);
+            EXPECT_EQ(back.GetItemSource()->GetOwner(), &back);
+        }
+        EXPECT_EQ(Write(&back), bytes) << name;
+    }
 
     // An object of another kind where the source belongs fails the read.
     CZuUIElement element;

@@ -1,52 +1,17 @@
-// A view with a controller over a fake launcher, with helpers that script pointer input
-// and advance the UI clock in steps, and a plain look for drawables.
+// The widget view with pointer and key input delivered at once, the UI clock advanced in
+// steps, and the log's pointer entries picked out.
 #pragma once
 
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "engine/gx/core/gx_texture.h"
-#include "engine/ui/drawable/ui_drawable.h"
-#include "tests/engine/ui/render/draw_capture.h"
-#include "tests/engine/ui/view/view_fixture.h"
+#include "tests/engine/ui/widget/widget_fixture.h"
 
 namespace zu::test {
 
-class ScrollTest : public UIView {
+class ScrollTest : public WidgetView {
 protected:
-    void SetUp() override {
-        UIView::SetUp();
-        InstallDrawCapture();
-        g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
-        texture_ = std::make_unique<CZuTexture>();
-        texture_->image.width = texture_->image.height = 16;
-        texture_->flags |= kTexUploaded;
-    }
-    void TearDown() override {
-        ZuGxResetFrame();
-        view_->DestroyElements();
-        texture_.reset();
-        UIView::TearDown();
-    }
-    template <typename W>
-    W* Place(CZuUIElement* parent, W* w, CZuUIRect r, const char* name = nullptr) {
-        if (name) w->SetName(name);
-        parent->AddChild(w);
-        w->SetPos({r.x, r.y}, false);
-        w->SetSize({r.w, r.h}, false);
-        return w;
-    }
-    CZuUIStyle Look(CZuColour colour) {
-        auto* s = new CZuUIPropertySet();
-        s->SetProperty("texture", CZuPropertyPtr<CZuTexture>{texture_.get(), 0});
-        s->SetProperty("imageColour", colour);
-        s->SetProperty("drawableType", ZuPropHash{ZuStringHash("image")});
-        CZuUIStyle style;
-        style.SetInline(s);
-        return style;
-    }
-    // Each call delivers its input at once.
     void Press(CZuVec2 at) { Send(new CZuUIEventClick(0, true, at)); }
     void Release(CZuVec2 at) { Send(new CZuUIEventClick(0, false, at)); }
     void Move(CZuVec2 at) { Send(new CZuUIEventPointerMove(at)); }
@@ -72,7 +37,6 @@ protected:
             if (s.find("CLICK") != std::string::npos || s.find("POINTER_MOVE") != std::string::npos) out.push_back(s);
         return out;
     }
-    std::unique_ptr<CZuTexture> texture_;
 };
 
 }  // namespace zu::test
