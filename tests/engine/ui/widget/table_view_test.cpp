@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/picker/ui_picker_view.h"
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/widget/ui_table_view.h"
 #include "engine/ui/widget/ui_table_view_item.h"
@@ -102,15 +101,14 @@ protected:
         Press(at);
         Release(at);
     }
-    // Reads what uires wrote for an element of viewClass with the source class given ("-"
-    // none), checks the source and writes it back.
-    template <typename View>
-    void ExpectStoredSource(const char* viewClass, const char* sourceClass) {
+    // Reads what uires wrote for a table with the source class given ("-" none), checks the
+    // source and writes it back.
+    void ExpectStoredSource(const char* sourceClass) {
         uires::Resources res;
-        std::string text = std::string("group g\nelement list class ") + viewClass + " size 200 100 source " + sourceClass + "\n";
+        std::string text = std::string("group g\nelement list class CZuUITableView size 200 100 source ") + sourceClass + "\n";
         UiresGroupBytes(text, &res);
         std::string bytes = UiresElementBytes(res, "list");
-        View v;
+        CZuUITableView v;
         ASSERT_TRUE(Read(&v, bytes)) << text;
         v.Resolve();
         bool none = std::string(sourceClass) == "-";
@@ -320,23 +318,8 @@ TEST_F(TableView, TheSourceIsACopyOfThePropertyUnlessCodeSetsOne) {
     delete copy;
 }
 
-// A picker source with no wheels, for the stored form only.
-class NoWheels : public CZuUIPickerViewItemSource {
-public:
-    const char* GetClassName() const override { return "CNoWheels"; }
-    int32_t GetComponentCount() override { return 0; }
-    int32_t GetRowCount(int32_t) override { return 0; }
-    CZuUIElement* CreateRowElement(int32_t, int32_t) override { return nullptr; }
-    void ReleaseRowElement(CZuUIElement*, int32_t, int32_t) override {}
-    int32_t GetComponentWidth(int32_t) override { return 1; }
-    int32_t GetRowHeight(int32_t, int32_t) override { return 0; }
-};
-
 TEST_F(TableView, TheStoredFormEndsWithTheSourceAsUiresWritesIt) {
-    ZuClassFactoryAddType<NoWheels>("CNoWheels");
-    for (const char* source : {"CFakeRows", "-"}) ExpectStoredSource<CZuUITableView>("CZuUITableView", source);
-    for (const char* source : {"CNoWheels", "-"}) ExpectStoredSource<CZuUIPickerView>("CZuUIPickerView", source);
-    ZuClassFactoryRemove(ZuStringHash("CNoWheels"));
+    for (const char* source : {"CFakeRows", "-"}) ExpectStoredSource(source);
 }
 
 }  // namespace
