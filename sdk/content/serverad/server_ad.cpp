@@ -4,22 +4,33 @@
 
 namespace com::brightkeel::sdk {
 
+namespace {
+
+using AdList = std::vector<lang::DPtr<ServerAd>>;
+
+// Over a copy: an advert may leave the list while it runs.
+template <class Visit>
+void forEachShown(const AdList* list, Visit visit) {
+    if (!list) return;
+    const AdList ads = *list;
+    for (const lang::DPtr<ServerAd>& ad : ads)
+        if (ad->state == ServerAd::kStateShown) visit(*ad);
+}
+
+}  // namespace
+
 void ServerAd::updateAll() {
     if (!list_) return;
     const int64_t now = lang::DSystem::currentTimeMillis(true);
     const int64_t elapsed = lastUpdate_ < 0 ? 0 : now - lastUpdate_;
     lastUpdate_ = now;
-    // A copy: an advert may leave the list while it runs.
-    const std::vector<lang::DPtr<ServerAd>> ads = *list_;
-    for (const lang::DPtr<ServerAd>& ad : ads)
-        if (ad->state == kStateShown) ad->update(elapsed);
+    forEachShown(list_, [&](ServerAd& ad) { ad.update(elapsed); });
 }
 
 void ServerAd::paintAll(qmt::microedition::lcdui::DGraphics* g, int32_t kind) {
-    if (!list_) return;
-    const std::vector<lang::DPtr<ServerAd>> ads = *list_;
-    for (const lang::DPtr<ServerAd>& ad : ads)
-        if (ad->state == kStateShown && (kind == kAnyKind || ad->kind == kind)) ad->paint(g);
+    forEachShown(list_, [&](ServerAd& ad) {
+        if (kind == kAnyKind || ad.kind == kind) ad.paint(g);
+    });
 }
 
 bool ServerAd::dispatchPointer(int32_t x, int32_t y, int32_t kind, bool pressed) {
@@ -35,17 +46,11 @@ bool ServerAd::dispatchPointer(int32_t x, int32_t y, int32_t kind, bool pressed)
 }
 
 void ServerAd::unloadAllImages() {
-    if (!list_) return;
-    const std::vector<lang::DPtr<ServerAd>> ads = *list_;
-    for (const lang::DPtr<ServerAd>& ad : ads)
-        if (ad->state == kStateShown) ad->unloadImages();
+    forEachShown(list_, [](ServerAd& ad) { ad.unloadImages(); });
 }
 
 void ServerAd::loadAllImages() {
-    if (!list_) return;
-    const std::vector<lang::DPtr<ServerAd>> ads = *list_;
-    for (const lang::DPtr<ServerAd>& ad : ads)
-        if (ad->state == kStateShown) ad->loadImages();
+    forEachShown(list_, [](ServerAd& ad) { ad.loadImages(); });
 }
 
 void ServerAd::createList() {
