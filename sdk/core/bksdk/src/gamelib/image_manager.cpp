@@ -97,7 +97,6 @@ void ImageManager::load(const DStringPtr& setName, const DImageFontPtr& font) {
         if (!e.isFramework()) throw;
         nameTable = new util::DStringManager(0);
     }
-    name = setName;
 }
 
 int32_t ImageManager::getAnimationCount() {
