@@ -121,8 +121,8 @@ void BKMidlet::destroyApp(bool) {
 qmt::io::DInputStreamPtr BKMidlet::getResourceAsStream(const lang::DStringPtr& name) {
     const lang::DStringArrayPtr candidates = Utils::getResourceCandidates(name);
     if (!candidates || candidates->length() == 0) lang::throwException(lang::DIOException);
+    if (!resourceManager) lang::throwNullPointerException("ResourceManager");
     for (int i = 0; i < candidates->length(); ++i) {
-        if (!resourceManager) lang::throwNullPointerException("ResourceManager");
         try {
             return resourceManager->getResourceAsStream(lang::DStringPtr(candidates->elementAt(i)));
         } catch (const lang::DExceptionBase& e) {
