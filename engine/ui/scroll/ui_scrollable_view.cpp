@@ -231,8 +231,6 @@ void CZuUIScrollableView::ApplyPropertySet(const ZuUIPropertyApplyContext& conte
 
 // --- lifecycle
 
-void CZuUIScrollableView::CopyTo(CZuUIElement* other) const { CZuUIElement::CopyTo(other); }
-
 void CZuUIScrollableView::RegisterActions() {
     using Slot = CZuUISlotN<CZuUIScrollableView, CZuUIElement*>;
     if (FindSignalConnection(ZuStringHash("ScrollUp"))) return;
