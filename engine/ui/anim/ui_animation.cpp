@@ -78,11 +78,7 @@ void CZuUIAnimation::Serialise() {
     // A count the remaining bytes cannot hold is damage: nothing is made for it.
     if (ZuSerialiseFailed()) return;
     if (uint64_t(count) > uint64_t(ZuSerialiseBytesLeft()) / kMinKeyFrameBytes) return ZuSerialiseSetFailed();
-    for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) {
-        auto* k = new CZuUIAnimKeyFrame();
-        keyFrames.PushBack(k);
-        k->Serialise();
-    }
+    for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) AddKeyFrame(-1)->Serialise();
 }
 
 void CZuUIAnimation::Resolve() {

@@ -11,7 +11,6 @@ namespace {
 using Item = CZuUILayoutForm::Item;
 using Dimension = CZuUILayoutForm::Dimension;
 
-int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 const char* const kEdgeNames[4] = {"left", "top", "right", "bottom"};
@@ -24,8 +23,8 @@ int32_t RectEdge(const CZuUIRect& r, int32_t kind) {
     switch (kind) {
         case CZuUILayoutForm::kLeft: return r.x;
         case CZuUILayoutForm::kTop: return r.y;
-        case CZuUILayoutForm::kRight: return Clamp32(int64_t(r.x) + r.w);
-        case CZuUILayoutForm::kBottom: return Clamp32(int64_t(r.y) + r.h);
+        case CZuUILayoutForm::kRight: return ZuUIClamp32(int64_t(r.x) + r.w);
+        case CZuUILayoutForm::kBottom: return ZuUIClamp32(int64_t(r.y) + r.h);
         default: return 0;
     }
 }
@@ -43,12 +42,12 @@ void ForEachItem(const CZuUILayout* form, F f) {
 // Products in 64 bits: a wide layout times a large design offset can pass int32.
 int32_t ZuUIFormScale(int32_t a, int32_t b, int32_t c) {
     if (c < 16) return 0;
-    return Clamp32(int64_t(a) * (b >> 4) / (c >> 4));
+    return ZuUIClamp32(int64_t(a) * (b >> 4) / (c >> 4));
 }
 
 int32_t ZuUIFormCeilScale(int32_t a, int32_t b, int32_t c) {
     if (c < 16) return 0;
-    return Clamp32((int64_t(a) * (b >> 4) + (c >> 4) - 1) / (c >> 4));
+    return ZuUIClamp32((int64_t(a) * (b >> 4) + (c >> 4) - 1) / (c >> 4));
 }
 
 // --- items
@@ -123,13 +122,13 @@ int32_t Item::DesignEdge(int32_t kind) const {
     busy_ = true;
     int64_t v = int64_t(dims_[Index(kind)].offset) + TargetDesignEdge(kind);
     busy_ = false;
-    return Clamp32(v);
+    return ZuUIClamp32(v);
 }
 
 CZuVec2 Item::DesignSize() const {
     if (IsOnCycle()) return {0, 0};
-    return {Clamp32(int64_t(DesignEdge(kRight)) - DesignEdge(kLeft)),
-            Clamp32(int64_t(DesignEdge(kBottom)) - DesignEdge(kTop))};
+    return {ZuUIClamp32(int64_t(DesignEdge(kRight)) - DesignEdge(kLeft)),
+            ZuUIClamp32(int64_t(DesignEdge(kBottom)) - DesignEdge(kTop))};
 }
 
 bool Item::IsOnCycle() const {
@@ -177,19 +176,19 @@ CZuUIRect Item::Place(CZuVec2 pos, CZuVec2 size, CZuVec2 scale) {
     int64_t y0 = int64_t(ZuUIFormScale(size.y, t.offset, scale.y)) + PlacedTargetEdge(kTop, pos, size, scale);
     // Both edges on one target: the far edge keeps the design distance from the near one.
     int64_t x1 = targets_[2] == targets_[0]
-                     ? x0 + ZuUIFormScale(size.x, Clamp32(int64_t(r.offset) - l.offset), scale.x)
+                     ? x0 + ZuUIFormScale(size.x, ZuUIClamp32(int64_t(r.offset) - l.offset), scale.x)
                      : int64_t(ZuUIFormScale(size.x, r.offset, scale.x)) + PlacedTargetEdge(kRight, pos, size, scale);
     int64_t y1 = targets_[3] == targets_[1]
-                     ? y0 + ZuUIFormScale(size.y, Clamp32(int64_t(b.offset) - t.offset), scale.y)
+                     ? y0 + ZuUIFormScale(size.y, ZuUIClamp32(int64_t(b.offset) - t.offset), scale.y)
                      : int64_t(ZuUIFormScale(size.y, b.offset, scale.y)) + PlacedTargetEdge(kBottom, pos, size, scale);
-    CZuVec2 box{x1 > x0 ? Clamp32(x1 - x0) : 0, y1 > y0 ? Clamp32(y1 - y0) : 0};
+    CZuVec2 box{x1 > x0 ? ZuUIClamp32(x1 - x0) : 0, y1 > y0 ? ZuUIClamp32(y1 - y0) : 0};
     CZuVec2 m;
     MeasureWithBorder(&m, box);
     if (m.x > size.x) m.x = size.x;
     if (m.y > size.y) m.y = size.y;
     CZuVec2 offset{ZuUIGetAlignOffset(GetAlignH(), box.x, 0, m.x), ZuUIGetAlignOffset(GetAlignV(), box.y, 0, m.y)};
-    int32_t px = Clamp32(x0 + offset.x), py = Clamp32(y0 + offset.y);
-    ArrangeInArea({Clamp32(int64_t(pos.x) + px), Clamp32(int64_t(pos.y) + py)}, m);
+    int32_t px = ZuUIClamp32(x0 + offset.x), py = ZuUIClamp32(y0 + offset.y);
+    ArrangeInArea({ZuUIClamp32(int64_t(pos.x) + px), ZuUIClamp32(int64_t(pos.y) + py)}, m);
     placed_ = {px, py, m.x, m.y};
     busy_ = false;
     return placed_;
@@ -268,8 +267,8 @@ void CZuUILayoutForm::SetAttachmentsFromDrop(Item* item, CZuVec2 point, CZuVec2 
         int64_t area = vertical ? areaSize.y : areaSize.x;
         int64_t form = vertical ? formSize_.y : formSize_.x;
         if (area <= 0) return 0;
-        if (area % 4096 == 0) return Clamp32(v * form / (area / 4096));
-        return Clamp32(v * form * 4096 / area);
+        if (area % 4096 == 0) return ZuUIClamp32(v * form / (area / 4096));
+        return ZuUIClamp32(v * form * 4096 / area);
     };
     // One axis: the near and the far edge, each snapped to the closest edge of another item.
     struct Axis {

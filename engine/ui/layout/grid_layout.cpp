@@ -14,7 +14,6 @@ using File = CZuUILayoutGrid::File;
 
 constexpr int64_t kUnbounded = kZuUIUnbounded;
 
-int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 // Sums of extents stay at the unbounded value rather than wrap.
 int64_t AddExtent(int64_t sum, int64_t v) { return sum + v >= kUnbounded ? kUnbounded : sum + v; }
 
@@ -69,13 +68,13 @@ void ShareOut(const CZuManagedList& list, int32_t first, int32_t count, int64_t 
 
 int32_t File::Raise(int32_t cur, int64_t v) const {
     int64_t r = v > cur ? v : cur;
-    return r > max ? max : Clamp32(r);
+    return r > max ? max : ZuUIClamp32(r);
 }
 
 void File::SetFinal(int64_t v) {
     if (v < min) v = min;
     if (v > max) v = max;
-    final = Clamp32(v);
+    final = ZuUIClamp32(v);
 }
 
 void File::Reset() {
@@ -295,12 +294,12 @@ void CZuUILayoutGrid::Distribute(bool columns, bool spanning) {
         }
         CZuVec2 a, b;
         if (columns) {
-            a = {Clamp32(sumMin), kZuUIUnbounded};
-            b = {Clamp32(sumMax), kZuUIUnbounded};
+            a = {ZuUIClamp32(sumMin), kZuUIUnbounded};
+            b = {ZuUIClamp32(sumMax), kZuUIUnbounded};
         } else {
-            int32_t w = Clamp32(SumFinals(columns_, CellOf(c, true)));
-            a = {w, Clamp32(sumMin)};
-            b = {w, Clamp32(sumMax)};
+            int32_t w = ZuUIClamp32(SumFinals(columns_, CellOf(c, true)));
+            a = {w, ZuUIClamp32(sumMin)};
+            b = {w, ZuUIClamp32(sumMax)};
         }
         CZuVec2 ma, mb;
         c->MeasureWithBorder(&ma, a);
@@ -317,7 +316,7 @@ void CZuUILayoutGrid::Distribute(bool columns, bool spanning) {
             if (sum >= value) continue;
             ShareOut(tracks, cell.index, cell.span, value - sum, cur, [cur](File* t, int64_t share) {
                 int64_t v = int64_t(t->*cur) + share;
-                t->*cur = v > t->max ? t->max : Clamp32(v);
+                t->*cur = v > t->max ? t->max : ZuUIClamp32(v);
             });
         }
     }
@@ -382,7 +381,7 @@ void CZuUILayoutGrid::Measure(CZuVec2* out, CZuVec2 available) {
         for (CZuManaged* m : columns_) w = AddExtent(w, static_cast<File*>(m)->final);
         for (CZuManaged* m : rows_) h = AddExtent(h, static_cast<File*>(m)->final);
         cacheAvailable_ = available;
-        cacheResult_ = {Clamp32(w), Clamp32(h)};
+        cacheResult_ = {ZuUIClamp32(w), ZuUIClamp32(h)};
     }
     *out = cacheResult_;
 }
@@ -395,9 +394,9 @@ void CZuUILayoutGrid::Arrange(CZuVec2 pos, CZuVec2 size) {
     for (uint32_t i = 0; i < GetNumItems(); ++i) {
         CZuUILayoutItemContainer* c = GetItem(i);
         Cell col = CellOf(c, true), row = CellOf(c, false);
-        CZuVec2 cellPos{Clamp32(pos.x + SumFinals(columns_, {0, col.index})),
-                        Clamp32(pos.y + SumFinals(rows_, {0, row.index}))};
-        CZuVec2 cellSize{Clamp32(SumFinals(columns_, col)), Clamp32(SumFinals(rows_, row))};
+        CZuVec2 cellPos{ZuUIClamp32(pos.x + SumFinals(columns_, {0, col.index})),
+                        ZuUIClamp32(pos.y + SumFinals(rows_, {0, row.index}))};
+        CZuVec2 cellSize{ZuUIClamp32(SumFinals(columns_, col)), ZuUIClamp32(SumFinals(rows_, row))};
         c->ArrangeInArea(cellPos, cellSize);
     }
 }
@@ -415,7 +414,7 @@ void CZuUILayoutGrid::DebugRender(ZuUIDebugRect* renderer) {
         int64_t x = origin.x;
         for (CZuManaged* c : columns_) {
             int32_t w = static_cast<File*>(c)->final;
-            CZuUIRect cell(Clamp32(x), Clamp32(y), w, h);
+            CZuUIRect cell(ZuUIClamp32(x), ZuUIClamp32(y), w, h);
             if (cell.ContainsPoint(renderer->pointer)) {
                 ZuUIDebugRect marked = *renderer;
                 marked.colour = ZuColourTable[5];
@@ -441,13 +440,13 @@ CZuUILayoutItemContainer* CZuUILayoutGrid::DropInArea(CZuUILayoutItem* item, CZu
         for (uint32_t i = 0; i < tracks.Size(); ++i) {
             int32_t extent = Track(tracks, int32_t(i))->final;
             if (edge + extent >= at) {
-                *cellPos = Clamp32(edge);
+                *cellPos = ZuUIClamp32(edge);
                 *cellSize = extent;
                 return int16_t(i);
             }
             if (i + 1 < tracks.Size()) edge += extent;
         }
-        *cellPos = Clamp32(edge);
+        *cellPos = ZuUIClamp32(edge);
         *cellSize = 0;
         return int16_t(tracks.Size() - 1);
     };

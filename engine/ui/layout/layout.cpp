@@ -13,7 +13,6 @@ namespace {
 
 int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
 int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
-int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
 // 0 before the first third, 2 after the second, 1 between (a point on a line is centre).
 int32_t AlignmentFromPoint(int32_t point, int32_t areaPos, int32_t areaSize) {
@@ -27,8 +26,8 @@ int32_t AlignmentFromPoint(int32_t point, int32_t areaPos, int32_t areaSize) {
 int32_t ZuUIGetAlignOffset(int32_t alignment, int32_t area, int32_t border, int32_t size) {
     switch (alignment) {
         case 0: return border;
-        case 1: return Clamp32((int64_t(area) - size) / 2);
-        case 2: return Clamp32(int64_t(area) - border - size);
+        case 1: return ZuUIClamp32((int64_t(area) - size) / 2);
+        case 2: return ZuUIClamp32(int64_t(area) - border - size);
         default: return 0;
     }
 }
@@ -297,7 +296,7 @@ CZuVec2 CZuUILayoutItemContainer::AdjustForBorder(CZuVec2 size, bool grow) const
     auto axis = [grow](int32_t v, int32_t border) {
         if (v == kZuUIUnbounded) return v;
         int64_t r = grow ? int64_t(v) + 2 * border : int64_t(v) - 2 * border;
-        return r < 0 ? 0 : Clamp32(r);
+        return r < 0 ? 0 : ZuUIClamp32(r);
     };
     return {axis(size.x, border_.x), axis(size.y, border_.y)};
 }
@@ -318,8 +317,8 @@ void CZuUILayoutItemContainer::Place(CZuVec2 areaPos, CZuVec2 areaSize, CZuVec2*
     CZuVec2 inner = AdjustForBorder(areaSize, false);
     CZuVec2 measured = GetMeasuredSize(inner);
     *size = {Min(measured.x, inner.x), Min(measured.y, inner.y)};
-    *pos = {Clamp32(int64_t(areaPos.x) + ZuUIGetAlignOffset(alignH_, areaSize.x, border_.x, size->x)),
-            Clamp32(int64_t(areaPos.y) + ZuUIGetAlignOffset(alignV_, areaSize.y, border_.y, size->y))};
+    *pos = {ZuUIClamp32(int64_t(areaPos.x) + ZuUIGetAlignOffset(alignH_, areaSize.x, border_.x, size->x)),
+            ZuUIClamp32(int64_t(areaPos.y) + ZuUIGetAlignOffset(alignV_, areaSize.y, border_.y, size->y))};
 }
 
 void CZuUILayoutItemContainer::ArrangeInArea(CZuVec2 pos, CZuVec2 size) {

@@ -218,14 +218,9 @@ bool CZuUIPickerWheel::HandleFocus(CZuUIEventFocus* event) {
 // --- time
 
 void CZuUIPickerWheel::Decay(int32_t deltaMs) {
-    CZuVec2 v = animator->rate;
-    CZuVec2 slow = ZuUIClampedStep(v, deltaMs * 8);
-    v = {v.x - slow.x, v.y - slow.y};
-    if (std::abs(v.y) >= kRestSpeed) {
-        animator->rate = v;
-    } else {
-        HomeToSelection();
-    }
+    animator->Slow(deltaMs * 8);
+    // Homing sets a rate of its own.
+    if (std::abs(animator->rate.y) < kRestSpeed) HomeToSelection();
 }
 
 void CZuUIPickerWheel::OnUpdate(int32_t deltaMs) {

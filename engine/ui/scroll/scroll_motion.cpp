@@ -66,6 +66,11 @@ void ZuUIScrollAnimator::Home(CZuVec2 to, int32_t r) {
     rate = {r, r};
 }
 
+void ZuUIScrollAnimator::Slow(int32_t f) {
+    CZuVec2 step = ZuUIClampedStep(rate, f);
+    rate = {rate.x - step.x, rate.y - step.y};
+}
+
 void ZuUIScrollAnimator::Advance(int32_t deltaMs, CZuVec2* position) {
     if (!active) return;
     CZuVec2 step;

@@ -41,6 +41,8 @@ struct ZuUIScrollAnimator {
     void Coast(CZuVec2 velocity);
     void Home(CZuVec2 to, int32_t r);
     bool IsCoasting() const { return active && !homing; }
+    // Takes the clamped step of f off the rate on each axis.
+    void Slow(int32_t f);
     // Moves *position by deltaMs of motion; stops once there is nothing left to move.
     void Advance(int32_t deltaMs, CZuVec2* position);
 };

@@ -231,8 +231,6 @@ void CZuUIScrollableView::ApplyPropertySet(const ZuUIPropertyApplyContext& conte
 
 // --- lifecycle
 
-void CZuUIScrollableView::CopyTo(CZuUIElement* other) const { CZuUIElement::CopyTo(other); }
-
 void CZuUIScrollableView::RegisterActions() {
     using Slot = CZuUISlotN<CZuUIScrollableView, CZuUIElement*>;
     if (FindSignalConnection(ZuStringHash("ScrollUp"))) return;
@@ -410,14 +408,10 @@ void CZuUIScrollableView::OnUpdate(int32_t deltaMs) {
         if (!canX) s.x = d.x;
         if (!canY) s.y = d.y;
         ApplyOffset({scrollOffset.x + s.x, scrollOffset.y + s.y});
-        CZuVec2 slow = ZuUIClampedStep(animator->rate, deltaMs * 32);
-        animator->rate = {animator->rate.x - slow.x, animator->rate.y - slow.y};
+        animator->Slow(deltaMs * 32);
     }
     if (animator->active) {
-        if (animator->IsCoasting()) {
-            CZuVec2 slow = ZuUIClampedStep(animator->rate, deltaMs * 16);
-            animator->rate = {animator->rate.x - slow.x, animator->rate.y - slow.y};
-        }
+        if (animator->IsCoasting()) animator->Slow(deltaMs * 16);
         CZuVec2 p = scrollOffset;
         animator->Advance(deltaMs, &p);
         ApplyOffset(p);

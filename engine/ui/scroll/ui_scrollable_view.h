@@ -25,7 +25,6 @@ public:
     void Render(ZuUIRenderContext* parent) override;
     void ApplyPropertySet(const ZuUIPropertyApplyContext& context) override;
     CZuUIElement* GetElementAt(CZuVec2 point) override;
-    void CopyTo(CZuUIElement* other) const override;
     void GetWorldTransform(CZuMat2D* out) const override;
     void Measure(CZuVec2* out, CZuVec2 available) override;
     bool IsFocusable() const override { return !scrollToFocus; }
