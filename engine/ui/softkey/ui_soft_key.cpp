@@ -171,11 +171,7 @@ bool CZuUISoftKey::HandleEvent(void* raw) {
         return true;
     }
     if (event && event->GetId() == kZuUIEventTouchEnter) {
-        if (IsEnabled() && !pressed_) {
-            pressed_ = true;
-            CZuUIEventSoftKey press(this, true, false);
-            if (CZuUIController* c = CZuUIController::Get()) c->SendEvent(this, &press);
-        }
+        SetPressed(true, false);
         return true;
     }
     if (event && event->GetId() == kZuUIEventTouchLeave) {
