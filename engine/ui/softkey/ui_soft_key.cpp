@@ -124,7 +124,6 @@ void CZuUISoftKey::ApplyPropertySet(const ZuUIPropertyApplyContext& context) {
 
 void CZuUISoftKey::OnPropertyChanged(uint32_t nameHash) {
     CZuUIElement::OnPropertyChanged(nameHash);
-    Release();
     Build();
 }
 
