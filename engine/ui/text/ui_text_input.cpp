@@ -19,23 +19,6 @@ CZuUITextInput* g_textInput = nullptr;
 constexpr const char* kModeNames[] = {"SoftKeyboard", "SoftNumpad", "HardwareKeyboard", "HardwareNumpad", "OS"};
 constexpr int32_t kSmallScreenPixels = 76800;  // 320 x 240: a pad suits it better than letters
 
-// Keys of the launcher's keyboard.
-enum : int32_t {
-    kKeyEnter = 4,
-    kKeyDigit0 = 13,
-    kKeyDigit9 = 22,
-    kKeyPad0 = 59,
-    kKeyPad9 = 68,
-    kKeyHash = 76,
-    kKeyStar = 77,
-    kKeyClear = 79,
-    kKeyDelete = 123,
-    kKeyLeft = 206,
-    kKeyRight = 207,
-    kKeyAccept = 209,
-    kKeyBack = 210,
-};
-
 // Multi-tap letters of the pad's digits, by case mode (lower, upper, digits).
 constexpr const char* kPadGroups[3][10] = {
     {" ", ".", "abc", "def", "ghi", "jkl", "mno", "pqrs", "tuv", "wxyz"},
