@@ -360,12 +360,7 @@ bool CZuUISoftKeyboard::OnSoftKey(CZuUIEventSoftKey* event) {
             if (activate) ShowPanel(currentPanel_ <= 1 ? 2 : previousPanel_);
             return true;
         case kZuUIKeyEnter:
-            if (activate && input) {
-                if (input->IsOneLine())
-                    input->EndEdit(true);
-                else
-                    input->Insert("\n");
-            }
+            if (activate && input) input->Enter();
             return true;
         case kZuUIKeyClose:
             if (!activate) return true;

@@ -257,6 +257,13 @@ void CZuUITextInput::Insert(const char* text) {
     SendChanged();
 }
 
+void CZuUITextInput::Enter() {
+    if (IsOneLine())
+        EndEdit(true);
+    else
+        Insert("\n");
+}
+
 void CZuUITextInput::Delete(bool before) {
     DeleteCharacter(&text_, before);
     editTimer_ = cursorDelay_;
@@ -365,11 +372,7 @@ bool CZuUITextInput::SpecialKey(int32_t key) {
     switch (key) {
         case kKeyEnter:
             if (charInput) return false;
-            if (IsOneLine()) {
-                EndEdit(true);
-            } else {
-                Insert("\n");
-            }
+            Enter();
             return true;
         case kKeyAccept: EndEdit(true); return true;
         case kKeyClear:
@@ -403,11 +406,7 @@ bool CZuUITextInput::FilterChar(CZuUIEventChar* event) {
         case 8:
         case 127: Delete(true); break;
         case 10:
-            if (IsOneLine()) {
-                EndEdit(true);
-            } else {
-                Insert("\n");
-            }
+            Enter();
             break;
         case 27: EndEdit(false); break;
         default: {

@@ -118,6 +118,8 @@ public:
     CZuUIElement* GetTarget() const { return target_.Get(); }
     void FocusTarget();
     void Insert(const char* text);
+    // Ends a one-line edit, else types a new line.
+    void Enter();
     void Delete(bool before);
     void MoveCursor(int32_t delta);
     // Multi-tap typing of a letter group ("abc"); a single character types as it is.
