@@ -9,6 +9,7 @@
 #include "engine/ui/focus/focus_handler.h"
 #include "engine/ui/layout/box_layout.h"
 #include "engine/ui/layout/grid_layout.h"
+#include "engine/ui/layout/size_constraints.h"
 #include "engine/ui/softkey/ui_soft_key.h"
 #include "engine/ui/text/ui_text_utils.h"
 #include "engine/ui/widget/ui_label.h"
@@ -16,8 +17,6 @@
 namespace zu {
 
 namespace {
-
-constexpr int32_t kUnbounded = 0x7fffffff;
 
 // --- the key look
 
@@ -153,7 +152,7 @@ public:
     CGridOfHorizontalRows(CZuUIElement* panel, int32_t keyGap) : panel_(panel), keyGap_(keyGap) {
         grid_ = NewItem<CZuUILayoutGrid>();
         grid_->SetSizeToSpace(true);
-        grid_->AddColumn(0, kUnbounded);
+        grid_->AddColumn(0, kZuUIUnbounded);
     }
     void NewRow(int32_t gap, int32_t indent) {
         if (gap != 0) AddToGrid(NewSpacer({0, gap}, true));
@@ -182,7 +181,7 @@ public:
 private:
     void AddToGrid(CZuUILayoutItem* item) {
         int16_t r = int16_t(grid_->GetNumRows());
-        grid_->AddRow(0, kUnbounded);
+        grid_->AddRow(0, kZuUIUnbounded);
         grid_->AddLayoutItem(item, 0, r, 1, 1, 0, 0, {0, 0});
     }
     void EdgeSpacer() {

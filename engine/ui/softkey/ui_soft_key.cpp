@@ -124,7 +124,6 @@ void CZuUISoftKey::ApplyPropertySet(const ZuUIPropertyApplyContext& context) {
 
 void CZuUISoftKey::OnPropertyChanged(uint32_t nameHash) {
     CZuUIElement::OnPropertyChanged(nameHash);
-    Release();
     Build();
 }
 
@@ -171,11 +170,7 @@ bool CZuUISoftKey::HandleEvent(void* raw) {
         return true;
     }
     if (event && event->GetId() == kZuUIEventTouchEnter) {
-        if (IsEnabled() && !pressed_) {
-            pressed_ = true;
-            CZuUIEventSoftKey press(this, true, false);
-            if (CZuUIController* c = CZuUIController::Get()) c->SendEvent(this, &press);
-        }
+        SetPressed(true, false);
         return true;
     }
     if (event && event->GetId() == kZuUIEventTouchLeave) {

@@ -360,12 +360,7 @@ bool CZuUISoftKeyboard::OnSoftKey(CZuUIEventSoftKey* event) {
             if (activate) ShowPanel(currentPanel_ <= 1 ? 2 : previousPanel_);
             return true;
         case kZuUIKeyEnter:
-            if (activate && input) {
-                if (input->IsOneLine())
-                    input->EndEdit(true);
-                else
-                    input->Insert("\n");
-            }
+            if (activate && input) input->Enter();
             return true;
         case kZuUIKeyClose:
             if (!activate) return true;
@@ -463,10 +458,10 @@ void CZuUISoftKeyboard::OnUpdate(int32_t deltaMs) {
 bool CZuUISoftKeyboard::HandleKey(CZuUIEventKey* event) {
     if (!shown_ || editorMode_ != CZuUITextInput::kSoftNumpad || !event->pressed) return CZuUIElement::HandleKey(event);
     int32_t key = event->key;
-    if (key == 13) {
+    if (key == CZuUITextInput::kKeyDigit0) {
         OnCharacterKey(" ", nullptr);
-    } else if (key >= 14 && key <= 22) {
-        char digit[2] = {char('1' + key - 14), 0};
+    } else if (key >= CZuUITextInput::kKeyDigit1 && key <= CZuUITextInput::kKeyDigit9) {
+        char digit[2] = {char('1' + key - CZuUITextInput::kKeyDigit1), 0};
         CZuUIElement* panel = GetPanel(currentPanel_);
         for (uint32_t i = 0; panel && i < panel->GetNumChildren(); ++i) {
             auto* k = dynamic_cast<CZuUISoftKey*>(panel->GetChild(i));
@@ -475,14 +470,14 @@ bool CZuUISoftKeyboard::HandleKey(CZuUIEventKey* event) {
             OnCharacterKey(k->GetKeyCharacter(), k->GetKeyGroup());
             break;
         }
-    } else if (key == 79) {
+    } else if (key == CZuUITextInput::kKeyClear) {
         if (currentPanel_ == 3)
             Back();
         else
             Backspace();
-    } else if (key == 77) {
+    } else if (key == CZuUITextInput::kKeyStar) {
         ShowPanel(3);
-    } else if (key == 76) {
+    } else if (key == CZuUITextInput::kKeyHash) {
         ShowPanel(currentPanel_ == 1 ? 0 : currentPanel_ == 0 ? 2 : 1);
     } else {
         return CZuUIElement::HandleKey(event);

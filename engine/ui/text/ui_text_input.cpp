@@ -19,23 +19,6 @@ CZuUITextInput* g_textInput = nullptr;
 constexpr const char* kModeNames[] = {"SoftKeyboard", "SoftNumpad", "HardwareKeyboard", "HardwareNumpad", "OS"};
 constexpr int32_t kSmallScreenPixels = 76800;  // 320 x 240: a pad suits it better than letters
 
-// Keys of the launcher's keyboard.
-enum : int32_t {
-    kKeyEnter = 4,
-    kKeyDigit0 = 13,
-    kKeyDigit9 = 22,
-    kKeyPad0 = 59,
-    kKeyPad9 = 68,
-    kKeyHash = 76,
-    kKeyStar = 77,
-    kKeyClear = 79,
-    kKeyDelete = 123,
-    kKeyLeft = 206,
-    kKeyRight = 207,
-    kKeyAccept = 209,
-    kKeyBack = 210,
-};
-
 // Multi-tap letters of the pad's digits, by case mode (lower, upper, digits).
 constexpr const char* kPadGroups[3][10] = {
     {" ", ".", "abc", "def", "ghi", "jkl", "mno", "pqrs", "tuv", "wxyz"},
@@ -274,6 +257,13 @@ void CZuUITextInput::Insert(const char* text) {
     SendChanged();
 }
 
+void CZuUITextInput::Enter() {
+    if (IsOneLine())
+        EndEdit(true);
+    else
+        Insert("\n");
+}
+
 void CZuUITextInput::Delete(bool before) {
     DeleteCharacter(&text_, before);
     editTimer_ = cursorDelay_;
@@ -382,11 +372,7 @@ bool CZuUITextInput::SpecialKey(int32_t key) {
     switch (key) {
         case kKeyEnter:
             if (charInput) return false;
-            if (IsOneLine()) {
-                EndEdit(true);
-            } else {
-                Insert("\n");
-            }
+            Enter();
             return true;
         case kKeyAccept: EndEdit(true); return true;
         case kKeyClear:
@@ -420,11 +406,7 @@ bool CZuUITextInput::FilterChar(CZuUIEventChar* event) {
         case 8:
         case 127: Delete(true); break;
         case 10:
-            if (IsOneLine()) {
-                EndEdit(true);
-            } else {
-                Insert("\n");
-            }
+            Enter();
             break;
         case 27: EndEdit(false); break;
         default: {

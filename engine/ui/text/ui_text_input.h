@@ -49,6 +49,23 @@ public:
     enum CaseMode : int32_t { kCaseLower = 0, kCaseUpper = 1, kCaseDigits = 2, kCaseAuto = 3, kCaseUnset = 4 };
     enum EventKind : int32_t { kChanged = 0, kCompleted = 1, kCancelled = 2 };
     enum InputType : int32_t { kInputText = 0, kInputUrl = 1, kInputEmail = 2 };
+    // Keys of the launcher's keyboard that editing reads; the soft numpad reads them too.
+    enum Key : int32_t {
+        kKeyEnter = 4,
+        kKeyDigit0 = 13,
+        kKeyDigit1 = 14,
+        kKeyDigit9 = 22,
+        kKeyPad0 = 59,
+        kKeyPad9 = 68,
+        kKeyHash = 76,
+        kKeyStar = 77,
+        kKeyClear = 79,
+        kKeyDelete = 123,
+        kKeyLeft = 206,
+        kKeyRight = 207,
+        kKeyAccept = 209,
+        kKeyBack = 210,
+    };
 
     CZuUITextInput();
     CZuUITextInput(const CZuUITextInput&) = delete;
@@ -101,6 +118,8 @@ public:
     CZuUIElement* GetTarget() const { return target_.Get(); }
     void FocusTarget();
     void Insert(const char* text);
+    // Ends a one-line edit, else types a new line.
+    void Enter();
     void Delete(bool before);
     void MoveCursor(int32_t delta);
     // Multi-tap typing of a letter group ("abc"); a single character types as it is.

@@ -64,7 +64,6 @@ int32_t ZuUIUtf8Encode(uint16_t c, ZuUIUtf8Char out) {
 void ZuUIByteString::Init(uint32_t capacity) {
     SetCapacity(0);
     length_ = 0;
-    flags_ = 0;
     SetCapacity(capacity);
 }
 

@@ -59,7 +59,6 @@ private:
     char* data_ = nullptr;
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;
-    uint32_t flags_ = 0;
     char inline_[kInlineBytes];
     uint32_t inlineUsed_ = 0;
 };
