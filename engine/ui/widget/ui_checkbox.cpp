@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/ui/anim/ui_anim_value.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/widget_parts.h"
@@ -95,7 +94,7 @@ void CZuUICheckbox::RenderContents(ZuUIRenderContext* context) {
     ZuUIRenderDrawable(box, context);
     if (GetChecked()) ZuUIRenderDrawable(cross, context);
     ZuUIRenderDrawable(text, context);
-    if (focus && HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
+    ZuUIRenderFocus(focus, this, context);
 }
 
 bool CZuUICheckbox::ContainsPoint(CZuVec2 point) const {

@@ -4,7 +4,6 @@
 
 #include "engine/ui/anim/ui_anim_value.h"
 #include "engine/ui/render/ui_render.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/widget_parts.h"
 
@@ -162,7 +161,7 @@ void CZuUISlider::RenderContents(ZuUIRenderContext* context) {
     ZuUIRenderDrawable(background, context);
     ZuUIRenderDrawable(bar, context);
     ZuUIRenderDrawable(marker, context);
-    if (focus && HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
+    ZuUIRenderFocus(focus, this, context);
 }
 
 bool CZuUISlider::ContainsPoint(CZuVec2 point) const { return IsEnabled() && marker && marker->ContainsPoint(point); }

@@ -5,6 +5,7 @@
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/render/ui_render.h"
 #include "engine/ui/style/drawable_registry.h"
+#include "engine/ui/ui_init.h"
 
 namespace zu {
 
@@ -72,6 +73,10 @@ void ZuUIAnimateAsStyle(IZuUIDrawable* drawable, const ZuUIPropertyApplyContext&
     ZuUIPropertyApplyContext c = context;
     c.locator = &locator;
     drawable->Animate(c);
+}
+
+void ZuUIRenderFocus(IZuUIDrawable* focus, const CZuUIElement* widget, ZuUIRenderContext* context) {
+    if (focus && widget->HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
 }
 
 CZuUIRect ZuUIJoinDrawableRects(IZuUIDrawable* const* drawables, uint32_t count) {
