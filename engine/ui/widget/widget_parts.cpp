@@ -100,6 +100,12 @@ CZuUILayoutSpacer* ZuUINewSpacer(CZuVec2 max) {
     return spacer;
 }
 
+CZuUIElement* ZuUIFocusInside(CZuUIElement* widget) {
+    CZuUIView* view = CZuUIView::Get();
+    CZuUIElement* focused = view ? view->GetFocus() : nullptr;
+    return focused && widget->IsAncestorOf(focused) ? focused : nullptr;
+}
+
 void ZuUIEnsureTabFocusHandler(CZuUIElement* widget) {
     if (widget->GetFocusHandler()) return;
     CZuUIElementBucketScope scope;

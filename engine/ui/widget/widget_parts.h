@@ -110,6 +110,9 @@ int32_t ZuUIIndexOfPart(const CZuArray<T*>& parts, const CZuUIElement* element) 
     return -1;
 }
 
+// The view's focus when it lies inside widget, else null.
+CZuUIElement* ZuUIFocusInside(CZuUIElement* widget);
+
 // Gives widget a tab focus handler when it has none.
 void ZuUIEnsureTabFocusHandler(CZuUIElement* widget);
 
