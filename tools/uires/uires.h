@@ -62,9 +62,6 @@ struct Element {
     bool hasSource = false;
 };
 
-// Whether the element stores a source object: table and picker views, and those told to.
-bool StoresSource(const Element& element);
-
 // A layout, a layout-item container or a spacer. owner is the index of the layout a
 // container belongs to or of the container a nested layout or spacer fills; element the
 // index of the element whose own layout this is. With neither, a layout is a resource of

@@ -18,6 +18,12 @@ int FindItem(const Resources& res, const std::string& name) {
         if (res.items[i].name == name) return int(i);
     return -1;
 }
+bool Int32(const std::string& text, int32_t* out) {
+    long long v = 0;
+    if (!groupbin::Number(text, &v) || v < INT32_MIN || v > INT32_MAX) return false;
+    *out = int32_t(v);
+    return true;
+}
 }  // namespace
 
 bool ParseText(std::string_view text, Resources* res, std::string* error) {
@@ -111,13 +117,11 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
                     e.parent = FindElement(*res, t[i + 1]);
                     if (e.parent < 0) return "no element '" + t[i + 1] + "' before this one";
                 } else if (pair) {
-                    long long x = 0, y = 0;
-                    if (!groupbin::Number(t[i + 1], &x) || !groupbin::Number(t[i + 2], &y) || x < INT32_MIN ||
-                        x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
-                        return o + " wants two numbers";
+                    int32_t x = 0, y = 0;
+                    if (!Int32(t[i + 1], &x) || !Int32(t[i + 2], &y)) return o + " wants two numbers";
                     int32_t* into = o == "size" ? e.size : e.pos;
-                    into[0] = int32_t(x);
-                    into[1] = int32_t(y);
+                    into[0] = x;
+                    into[1] = y;
                     ++i;
                 } else if (o == "style" || o == "inline") {
                     e.set.style = t[i + 1];
@@ -133,23 +137,19 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
             current = &res->elements.back().set;
         } else if (word == "animation") {
             // animation NAME [size W H]
-            long long x = 0, y = 0;
-            bool sized = t.size() == 5 && t[2] == "size" && groupbin::Number(t[3], &x) && groupbin::Number(t[4], &y) &&
-                         x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX;
+            int32_t x = 0, y = 0;
+            bool sized = t.size() == 5 && t[2] == "size" && Int32(t[3], &x) && Int32(t[4], &y);
             if (t.size() != 2 && !sized) return "animation wants NAME [size W H]";
             Animation a;
             a.name = t[1];
-            if (sized) a.size[0] = int32_t(x), a.size[1] = int32_t(y);
+            if (sized) a.size[0] = x, a.size[1] = y;
             res->animations.push_back(std::move(a));
             current = nullptr;
         } else if (word == "key") {
             // key TIME [name NAME] [style NAME | inline NAME]
             if (res->animations.empty()) return "key comes after an animation";
-            long long ms = 0;
-            if (t.size() < 2 || !groupbin::Number(t[1], &ms) || ms < INT32_MIN || ms > INT32_MAX)
-                return "key wants TIME [OPTION VALUE]...";
             KeyFrame k;
-            k.time = int32_t(ms);
+            if (t.size() < 2 || !Int32(t[1], &k.time)) return "key wants TIME [OPTION VALUE]...";
             k.set.ui = true;
             for (size_t i = 2; i < t.size(); i += 2) {
                 if (i + 1 >= t.size()) return "option " + t[i] + " wants a value";

@@ -23,6 +23,11 @@ bool PutSet(const Resources& res, const std::string& name, const PropertySet& se
     return EncodeSet(ui, res.version, out, error, &res);
 }
 
+// Whether the element stores a source object: table and picker views, and those told to.
+bool StoresSource(const Element& e) {
+    return e.hasSource || e.className == "CZuUITableView" || e.className == "CZuUIPickerView";
+}
+
 // The item a container holds, -1 for none.
 int ChildOf(const Resources& res, size_t container) {
     for (size_t j = 0; j < res.items.size(); ++j)
@@ -151,10 +156,6 @@ bool EncodeElement(const Resources& res, size_t index, Bytes* out, std::string* 
     groupbin::PutU32(*out, e.sourceClass.empty() ? 0 : groupbin::Hash(e.sourceClass));
     if (!e.sourceClass.empty()) groupbin::PutU32(*out, groupbin::Hash(e.name));
     return true;
-}
-
-bool StoresSource(const Element& e) {
-    return e.hasSource || e.className == "CZuUITableView" || e.className == "CZuUIPickerView";
 }
 
 }  // namespace uires

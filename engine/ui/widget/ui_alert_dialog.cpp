@@ -2,7 +2,6 @@
 
 #include "engine/ui/layout/box_layout.h"
 #include "engine/ui/view/ui_controller.h"
-#include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "engine/ui/widget/widget_parts.h"
@@ -86,9 +85,7 @@ void CZuUIAlertDialog::OnPropertyChanged(uint32_t nameHash) {
 }
 
 CZuUIElement* CZuUIAlertDialog::GetFocusTarget() {
-    CZuUIView* view = CZuUIView::Get();
-    CZuUIElement* focused = view ? view->GetFocus() : nullptr;
-    if (focused && IsAncestorOf(focused)) return focused;
+    if (CZuUIElement* focused = ZuUIFocusInside(this)) return focused;
     return buttons_.Size() > 0 ? buttons_[0] : nullptr;
 }
 

@@ -1,7 +1,6 @@
 #include "engine/ui/widget/ui_button.h"
 
 #include "engine/ui/render/ui_render.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/widget_parts.h"
 
@@ -85,7 +84,7 @@ void CZuUIButton::RenderContents(ZuUIRenderContext* context) {
     if (!IsEnabled() && !disabled) ZuUIModulateDisabled(this, context);
     ZuUIRenderDrawable(CurrentVisual(), context);
     ZuUIRenderDrawable(caption, context);
-    if (focus && HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
+    ZuUIRenderFocus(focus, this, context);
 }
 
 bool CZuUIButton::ContainsPoint(CZuVec2 point) const {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/ui/anim/ui_anim_value.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/widget_parts.h"
@@ -16,10 +15,12 @@ void CZuUICheckbox::DeleteDrawables() {
     for (IZuUIDrawable** d : {&box, &cross, &focus, &text, &background}) ZuUIDeleteDrawable(d);
 }
 
+CZuVec2 CZuUICheckbox::BoxSize() { return ZuUIReadOwn(this, "boxSize", CZuVec2{16, 16}); }
+
 CZuUICheckbox::Geometry CZuUICheckbox::GetGeometry() {
     CZuVec2 size = GetSize();
     CZuSVec2 m = ZuUIGetMargin(this);
-    CZuVec2 b = ZuUIReadOwn(this, "boxSize", CZuVec2{16, 16});
+    CZuVec2 b = BoxSize();
     Geometry g;
     g.boxSize = b;
     g.boxPos = {size.x - (m.x + b.x), (size.y - b.y) >> 1};
@@ -95,7 +96,7 @@ void CZuUICheckbox::RenderContents(ZuUIRenderContext* context) {
     ZuUIRenderDrawable(box, context);
     if (GetChecked()) ZuUIRenderDrawable(cross, context);
     ZuUIRenderDrawable(text, context);
-    if (focus && HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
+    ZuUIRenderFocus(focus, this, context);
 }
 
 bool CZuUICheckbox::ContainsPoint(CZuVec2 point) const {
@@ -113,7 +114,7 @@ void CZuUICheckbox::MeasureContent(CZuVec2* out, CZuVec2 available) {
         return;
     }
     CZuSVec2 m = ZuUIGetMargin(this);
-    CZuVec2 b = ZuUIReadOwn(this, "boxSize", CZuVec2{16, 16});
+    CZuVec2 b = BoxSize();
     auto inner = [](int32_t a, int32_t less) { return a == kZuUIUnbounded ? a : std::max(0, a - less); };
     CZuVec2 t{0, 0};
     text->Measure(&t, {inner(available.x, b.x + 2 * m.x), inner(available.y, 2 * m.y)});

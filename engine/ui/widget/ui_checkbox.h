@@ -43,6 +43,7 @@ private:
         CZuVec2 boxPos, boxSize, textPos, textSize;
     };
     Geometry GetGeometry();
+    CZuVec2 BoxSize();
     void CreateDrawables();
     void DeleteDrawables();
 };

@@ -1,7 +1,6 @@
 #include "engine/ui/widget/ui_radio_button.h"
 
 #include "engine/ui/render/ui_render.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/widget_parts.h"
 
@@ -70,7 +69,7 @@ void CZuUIRadioButton::RenderContents(ZuUIRenderContext* context) {
         caption->SetColour(selectedCaptionColour);
         caption->Render(context);
     }
-    if (focus && HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
+    ZuUIRenderFocus(focus, this, context);
 }
 
 bool CZuUIRadioButton::ContainsPoint(CZuVec2 point) const {

@@ -4,7 +4,6 @@
 
 #include "engine/ui/anim/ui_anim_value.h"
 #include "engine/ui/render/ui_render.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/widget_parts.h"
 
@@ -40,7 +39,7 @@ bool CZuUISlider::IsFocusable() const { return IsEnabled(); }
 
 CZuUISlider::Geometry CZuUISlider::GetGeometry() {
     CZuVec2 size = GetSize();
-    CZuVec2 s = ZuUIReadOwn(this, "markerSize", CZuVec2{32, 32});
+    CZuVec2 s = MarkerSize();
     CZuSVec2 m = ZuUIGetMargin(this);
     bool overlaps = ZuUIReadOwn(this, "markerOverlaps", true);
     int32_t f = GetFraction();
@@ -53,6 +52,14 @@ CZuUISlider::Geometry CZuUISlider::GetGeometry() {
     g.backgroundSize = {size.x - (overlaps ? s.x : 0), size.y};
     g.backgroundPos = {overlaps ? s.x >> 1 : 0, 0};
     return g;
+}
+
+CZuVec2 CZuUISlider::MarkerSize() { return ZuUIReadOwn(this, "markerSize", CZuVec2{32, 32}); }
+
+// The focus visual rides on the marker.
+void CZuUISlider::PlaceMarker(CZuVec2 pos) {
+    if (marker) marker->SetPos(pos);
+    if (focus) focus->SetPos(pos);
 }
 
 void CZuUISlider::CreateDrawables() {
@@ -122,22 +129,18 @@ bool CZuUISlider::HandleClick(CZuUIEventClick* event) {
     }
     EndDrag();
     DragTo(event->position);
-    CZuVec2 pos = GetGeometry().markerPos;
-    marker->SetPos(pos);
-    if (focus) focus->SetPos(pos);
+    PlaceMarker(GetGeometry().markerPos);
     return true;
 }
 
 bool CZuUISlider::HandlePointerMove(CZuUIEventPointerMove* event) {
     if (!dragging || !marker) return false;
-    CZuVec2 pos = DragTo(event->position);
-    marker->SetPos(pos);
-    if (focus) focus->SetPos(pos);
+    PlaceMarker(DragTo(event->position));
     return true;
 }
 
 CZuVec2 CZuUISlider::DragTo(CZuVec2 p) {
-    CZuVec2 s = ZuUIReadOwn(this, "markerSize", CZuVec2{32, 32});
+    CZuVec2 s = MarkerSize();
     int32_t start = 0, end = GetSize().x - s.x, length = end - start;
     int32_t x = p.x + grabOffset.x;
     if (x < start) x = start;
@@ -162,7 +165,7 @@ void CZuUISlider::RenderContents(ZuUIRenderContext* context) {
     ZuUIRenderDrawable(background, context);
     ZuUIRenderDrawable(bar, context);
     ZuUIRenderDrawable(marker, context);
-    if (focus && HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
+    ZuUIRenderFocus(focus, this, context);
 }
 
 bool CZuUISlider::ContainsPoint(CZuVec2 point) const { return IsEnabled() && marker && marker->ContainsPoint(point); }
@@ -173,7 +176,7 @@ void CZuUISlider::GetDrawBounds(CZuUIRect* out) const {
 }
 
 void CZuUISlider::MeasureContent(CZuVec2* out, CZuVec2 available) {
-    *out = {available.x, ZuUIReadOwn(this, "markerSize", CZuVec2{32, 32}).y};
+    *out = {available.x, MarkerSize().y};
 }
 
 void CZuUISlider::GetRange(int16_t* min, int16_t* max) {
@@ -206,8 +209,7 @@ void CZuUISlider::SetValue(int16_t v) {
     Properties().SetPropertyInt16("sliderValue", v);
     if (was == v || !IsActive()) return;
     Geometry g = GetGeometry();
-    if (marker) marker->SetPos(g.markerPos);
-    if (focus) focus->SetPos(g.markerPos);
+    PlaceMarker(g.markerPos);
     if (bar) bar->SetSize(g.barSize);
     EmitSignal("OnSliderChanged", static_cast<CZuUIElement*>(this), v);
     CZuUIEventSlider event(this, v);

@@ -56,6 +56,8 @@ private:
         CZuVec2 markerPos, markerSize, barPos, barSize, backgroundPos, backgroundSize;
     };
     Geometry GetGeometry();
+    CZuVec2 MarkerSize();
+    void PlaceMarker(CZuVec2 pos);
     void CreateDrawables();
     void DeleteDrawables();
     void EndDrag();

@@ -2,7 +2,6 @@
 
 #include "engine/ui/layout/box_layout.h"
 #include "engine/ui/view/ui_controller.h"
-#include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_radio_button.h"
 #include "engine/ui/widget/widget_parts.h"
 
@@ -86,9 +85,7 @@ void CZuUITabBar::OnChildRemoved(CZuUIElement* child) {
 }
 
 CZuUIElement* CZuUITabBar::GetFocusTarget() {
-    CZuUIView* view = CZuUIView::Get();
-    CZuUIElement* focused = view ? view->GetFocus() : nullptr;
-    if (focused && IsAncestorOf(focused)) return focused;
+    if (CZuUIElement* focused = ZuUIFocusInside(this)) return focused;
     int32_t selection = GetSelection();
     return GetButton(uint32_t(selection > 0 ? selection : 0));
 }

@@ -7,6 +7,7 @@
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_table_view_item_source.h"
+#include "engine/ui/widget/widget_parts.h"
 
 namespace zu {
 
@@ -449,9 +450,7 @@ void CZuUITableView::CopyTo(CZuUIElement* other) const {
 // --- focus
 
 CZuUIElement* CZuUITableView::GetFocusTarget() {
-    CZuUIView* view = CZuUIView::Get();
-    CZuUIElement* focused = view ? view->GetFocus() : nullptr;
-    if (focused && IsAncestorOf(focused)) {
+    if (CZuUIElement* focused = ZuUIFocusInside(this)) {
         CZuUIElement* target = focused->GetFocusTarget();
         return target ? target : focused;
     }

@@ -1,7 +1,6 @@
 #include "engine/ui/widget/ui_table_view_item.h"
 
 #include "engine/ui/render/ui_render.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/widget_parts.h"
@@ -124,7 +123,7 @@ void CZuUITableViewItem::RenderContents(ZuUIRenderContext* context) {
     if (!IsEnabled()) ZuUIModulateDisabled(this, context);
     ZuUIRenderDrawable(backgroundDrawable, context);
     ZuUIRenderDrawable(StateDrawable(), context);
-    if (focusDrawable && HasFocus() && ZuUIGetShowFocus()) focusDrawable->Render(context);
+    ZuUIRenderFocus(focusDrawable, this, context);
 }
 
 bool CZuUITableViewItem::ContainsPoint(CZuVec2 point) const {

@@ -1,7 +1,6 @@
 #include "engine/ui/widget/ui_text_field.h"
 
 #include "engine/ui/text/ui_text_input.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/widget_parts.h"
 
@@ -140,7 +139,7 @@ void CZuUITextField::RenderContents(ZuUIRenderContext* context) {
         cursorDrawable->SetPos(GetCaretPosition(input->GetCursorIndex()));
         cursorDrawable->Render(context);
     }
-    if (focusDrawable && HasFocus() && ZuUIGetShowFocus()) focusDrawable->Render(context);
+    ZuUIRenderFocus(focusDrawable, this, context);
 }
 
 bool CZuUITextField::ContainsPoint(CZuVec2 point) const {

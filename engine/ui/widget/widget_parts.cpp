@@ -5,6 +5,7 @@
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/render/ui_render.h"
 #include "engine/ui/style/drawable_registry.h"
+#include "engine/ui/ui_init.h"
 
 namespace zu {
 
@@ -74,6 +75,10 @@ void ZuUIAnimateAsStyle(IZuUIDrawable* drawable, const ZuUIPropertyApplyContext&
     drawable->Animate(c);
 }
 
+void ZuUIRenderFocus(IZuUIDrawable* focus, const CZuUIElement* widget, ZuUIRenderContext* context) {
+    if (focus && widget->HasFocus() && ZuUIGetShowFocus()) focus->Render(context);
+}
+
 CZuUIRect ZuUIJoinDrawableRects(IZuUIDrawable* const* drawables, uint32_t count) {
     CZuUIRect out(0, 0, 0, 0);
     for (uint32_t i = 0; i < count; ++i) {
@@ -93,6 +98,12 @@ CZuUILayoutSpacer* ZuUINewSpacer(CZuVec2 max) {
     }
     spacer->SetSizeMax(max);
     return spacer;
+}
+
+CZuUIElement* ZuUIFocusInside(CZuUIElement* widget) {
+    CZuUIView* view = CZuUIView::Get();
+    CZuUIElement* focused = view ? view->GetFocus() : nullptr;
+    return focused && widget->IsAncestorOf(focused) ? focused : nullptr;
 }
 
 void ZuUIEnsureTabFocusHandler(CZuUIElement* widget) {

@@ -41,6 +41,8 @@ CZuUIRect ZuUIJoinDrawableRects(IZuUIDrawable* const* drawables, uint32_t count)
 inline void ZuUIRenderDrawable(IZuUIDrawable* d, ZuUIRenderContext* context) {
     if (d) d->Render(context);
 }
+// The focus visual, drawn only on the focused widget while the view shows focus.
+void ZuUIRenderFocus(IZuUIDrawable* focus, const CZuUIElement* widget, ZuUIRenderContext* context);
 inline void ZuUIPlaceDrawable(IZuUIDrawable* d, CZuVec2 pos, CZuVec2 size) {
     if (!d) return;
     d->SetSize(size);
@@ -107,6 +109,9 @@ int32_t ZuUIIndexOfPart(const CZuArray<T*>& parts, const CZuUIElement* element) 
         if (parts[i] == element) return int32_t(i);
     return -1;
 }
+
+// The view's focus when it lies inside widget, else null.
+CZuUIElement* ZuUIFocusInside(CZuUIElement* widget);
 
 // Gives widget a tab focus handler when it has none.
 void ZuUIEnsureTabFocusHandler(CZuUIElement* widget);

@@ -38,12 +38,6 @@ protected:
         view_->AddDelegate("Listener", "listener",
                            new CZuUISlotN<SelectionListener, CZuUIElement*, bool>(&listener_, &SelectionListener::OnSelected, "onSelected"));
     }
-    std::vector<Draw> Frame() {
-        Draws().clear();
-        view_->Render();
-        ZuGxResetFrame();
-        return Draws();
-    }
     SelectionListener listener_;
 };
 
@@ -80,7 +74,7 @@ TEST_F(RadioProgress, ASelectedRadioButtonShowsItsSelectedLookModulatedWhenDisab
     view_->Reactivate();
     auto colours = [this] {
         std::vector<CZuColour> out;
-        for (const Draw& d : Frame()) out.push_back(d.colours.at(0));
+        for (const Draw& d : FrameDraws()) out.push_back(d.colours.at(0));
         return out;
     };
     EXPECT_EQ(colours(), (std::vector<CZuColour>{kUp}));
@@ -124,7 +118,7 @@ TEST_F(RadioProgress, ProgressScalesOrCropsTheBar) {
         EXPECT_EQ(bar->barDrawable->GetPos(), (CZuVec2{4, 5})) << c.name;
         // One quad per image drawn (draws of one texture share a batch): colour and right edge.
         std::vector<std::pair<CZuColour, int32_t>> quads;
-        for (const Draw& d : Frame())
+        for (const Draw& d : FrameDraws())
             for (size_t i = 0; i + 3 < d.screen.size() && i < d.colours.size(); i += 4) {
                 int32_t right = 0;
                 for (size_t k = i; k < i + 4; ++k) right = std::max<int32_t>(right, d.screen[k].x);

@@ -60,13 +60,17 @@ protected:
         Press(false, at);
         controller_->Update();
     }
-    // The colour of each image quad of the next frame.
-    std::vector<CZuColour> FrameColours() {
+    // The draws of the next frame.
+    std::vector<Draw> FrameDraws() {
         Draws().clear();
         view_->Render();
         ZuGxResetFrame();
+        return Draws();
+    }
+    // The colour of each image quad of the next frame.
+    std::vector<CZuColour> FrameColours() {
         std::vector<CZuColour> out;
-        for (const Draw& d : Draws())
+        for (const Draw& d : FrameDraws())
             for (size_t i = 0; i < d.colours.size(); i += 4) out.push_back(d.colours[i]);
         return out;
     }
