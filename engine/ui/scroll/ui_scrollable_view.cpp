@@ -76,19 +76,20 @@ CZuUIRect CZuUIScrollableView::GetContentBounds() const {
     return u;
 }
 
-CZuUIScrollableView::Range CZuUIScrollableView::GetScrollRange() const {
-    CZuUIRect c = GetContentBounds();
-    CZuVec2 v = GetSize();
+CZuVec2 CZuUIScrollableView::Range::Clamp(CZuVec2 p) const {
+    return {ClampAxis(p.x, lo.x, hi.x), ClampAxis(p.y, lo.y, hi.y)};
+}
+
+CZuUIScrollableView::Range CZuUIScrollableView::RangeFor(const CZuUIRect& c, CZuVec2 v) {
     Range r;
     AxisRange(c.x, c.w, v.x, &r.lo.x, &r.hi.x);
     AxisRange(c.y, c.h, v.y, &r.lo.y, &r.hi.y);
     return r;
 }
 
-CZuVec2 CZuUIScrollableView::ClampScrollPosition(CZuVec2 p) const {
-    Range r = GetScrollRange();
-    return {ClampAxis(p.x, r.lo.x, r.hi.x), ClampAxis(p.y, r.lo.y, r.hi.y)};
-}
+CZuUIScrollableView::Range CZuUIScrollableView::GetScrollRange() const { return RangeFor(GetContentBounds(), GetSize()); }
+
+CZuVec2 CZuUIScrollableView::ClampScrollPosition(CZuVec2 p) const { return GetScrollRange().Clamp(p); }
 
 void CZuUIScrollableView::CanScroll(bool* x, bool* y) const {
     CZuUIRect c = GetContentBounds();
@@ -402,8 +403,8 @@ void CZuUIScrollableView::OnUpdate(int32_t deltaMs) {
     } else if (Range r = GetScrollRange(); !r.Contains(scrollOffset)) {
         bool canX, canY;
         CanScroll(&canX, &canY);
-        CZuVec2 d{ClampAxis(scrollOffset.x, r.lo.x, r.hi.x) - scrollOffset.x,
-                  ClampAxis(scrollOffset.y, r.lo.y, r.hi.y) - scrollOffset.y};
+        CZuVec2 home = r.Clamp(scrollOffset);
+        CZuVec2 d{home.x - scrollOffset.x, home.y - scrollOffset.y};
         CZuVec2 s = ZuUIClampedStep(d, deltaMs * 32);
         if (!canX) s.x = d.x;
         if (!canY) s.y = d.y;

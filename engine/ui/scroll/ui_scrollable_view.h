@@ -75,8 +75,11 @@ protected:
     struct Range {
         CZuVec2 lo, hi;
         bool Contains(CZuVec2 p) const { return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y; }
+        CZuVec2 Clamp(CZuVec2 p) const;
     };
     Range GetScrollRange() const;
+    // The range for content bounds c in a view of size v; narrower content sits centred.
+    static Range RangeFor(const CZuUIRect& c, CZuVec2 v);
     // Whether each axis has more content than view.
     void CanScroll(bool* x, bool* y) const;
     // Stores the offset and tells slot 52 when it changed.

@@ -13,18 +13,6 @@ namespace zu {
 
 namespace {
 constexpr int32_t kKeyUp = 204, kKeyDown = 205;
-
-// One axis of the scroll range: content narrower than the view sits centred.
-void AxisRange(int32_t c, int32_t cw, int32_t vw, int32_t* lo, int32_t* hi) {
-    if (vw < cw) {
-        *lo = c;
-        *hi = c + (cw - vw);
-    } else {
-        *lo = *hi = c - (vw - cw) / 2;
-    }
-}
-
-int32_t ClampAxis(int32_t v, int32_t lo, int32_t hi) { return std::max(std::min(v, hi), lo); }
 }  // namespace
 
 CZuUITableView::~CZuUITableView() {
@@ -166,10 +154,7 @@ CZuVec2 CZuUITableView::ClampScrollPosition(CZuVec2 offset) const {
     CZuUIRect c = GetContentBounds();
     int32_t top = std::min(c.y, 0), right = std::max(c.x + c.w, 0), left = std::min(c.x, 0);
     int32_t end = std::max({c.y + c.h, bottom, 0});
-    int32_t loX, hiX, loY, hiY;
-    AxisRange(left, right - left, v.x, &loX, &hiX);
-    AxisRange(top, end - top, v.y, &loY, &hiY);
-    return {ClampAxis(offset.x, loX, hiX), ClampAxis(offset.y, loY, hiY)};
+    return RangeFor(CZuUIRect{left, top, right - left, end - top}, v).Clamp(offset);
 }
 
 // --- row elements
