@@ -19,7 +19,7 @@ constexpr int kDeedAchievement = 42;
 // Sacred Time's quests area (clan flag 8).
 constexpr int kQuestsArea = 8;
 
-int Wealth(CClan& c) { return static_cast<int16_t>(c.food / 2 + c.goods + c.cows); }
+int Wealth(const CClan& c) { return static_cast<int16_t>(c.StoredWealth()); }
 
 struct ClanRule {
     uint16_t opcode;

@@ -15,7 +15,7 @@ namespace {
 
 int16_t Heads(CClan& c) { return Sat16(c.TotalPopulation() + c.ChildCount()); }
 // Saturated: a rich clan's sum would otherwise wrap to a negative wealth.
-int16_t Wealth(const CClan& c) { return Sat16(c.food / 2 + c.goods + c.cows); }
+int16_t Wealth(const CClan& c) { return Sat16(c.StoredWealth()); }
 int Thralls(const CClan& c) { return c.thralls.healthy; }
 int HerdPasture(const CClan& c) { return c.SheepCount() / 240 + c.horses / 36 + c.cows / 40; }
 

@@ -288,6 +288,8 @@ public:
     virtual void HolyPlaceUpkeep() {}
     void SpendMagic();
     void OtherClanDecisions();
+    // Stores as scenes and raiders weigh them: food counts half.
+    int StoredWealth() const { return food / 2 + goods + cows; }
 
     // Population groups and counts.
     int16_t ChildCount() const;
