@@ -125,30 +125,67 @@ bool WoundOne(CPopulationGroup& g) {
     return true;
 }
 
-uint32_t PartyCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
-    next = interp.EvalExpression(next);
-    int n = ScriptAccumulator.ToShort();
-    CClan* c = PlayerClan();
-    if (!c) return next;
+struct Losses {
+    int footmen = 0, thanes = 0;
+};
+
+// n of the party's footmen (variable 87) and weaponthanes (variable 89) are struck, each one
+// drawn by the share of its kind; the variables keep who is left.
+template <typename HitThane, typename HitFootman>
+Losses StrikeParty(int n, HitThane hitThane, HitFootman hitFootman) {
     int f = ScriptVarGetInt(87), w = ScriptVarGetInt(89);
-    int footmenHurt = 0, weaponthanesHurt = 0;
+    Losses lost;
     for (; n > 0 && f + w > 0; --n) {
         if (RollDie(f + w) > f) {
+            hitThane();
+            --w, ++lost.thanes;
+        } else {
+            hitFootman();
+            --f, ++lost.footmen;
+        }
+    }
+    ScriptVarSetInt(87, f);
+    ScriptVarSetInt(89, w);
+    return lost;
+}
+
+uint32_t PartyCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
+    next = interp.EvalExpression(next);
+    const int n = ScriptAccumulator.ToShort();
+    CClan* c = PlayerClan();
+    if (!c) return next;
+    const Losses hurt = StrikeParty(
+        n,
+        [c] {
             // Nobody is wounded who is not there to be.
             if (c->weaponthanes.healthy > 0) {
                 c->weaponthanes.wounded = Sat16(c->weaponthanes.wounded + 1);
                 c->SetWeaponthanes(static_cast<int16_t>(c->weaponthanes.healthy - 1));
             }
-            --w, ++weaponthanesHurt;
-        } else {
+        },
+        [c] {
             if (!WoundOne(c->farmers)) WoundOne(c->hunters);
-            --f, ++footmenHurt;
-        }
-    }
-    ScriptVarSetInt(121, footmenHurt);
-    ScriptVarSetInt(125, weaponthanesHurt);
-    ScriptVarSetInt(87, f);
-    ScriptVarSetInt(89, w);
+        });
+    ScriptVarSetInt(121, hurt.footmen);
+    ScriptVarSetInt(125, hurt.thanes);
+    return next;
+}
+
+// Losses of a fight that the scene tells: the party's dead.
+uint32_t FightCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
+    next = interp.EvalExpression(next);
+    const int n = ScriptAccumulator.ToShort();
+    CClan* p = PlayerClan();
+    if (!p) return next;
+    if (p->treasures.TreasureOwned(75) && n >= RollDie(10)) p->SetMagic(Sat16(p->magic + 1));
+    const Losses lost = StrikeParty(
+        n, [p] { p->SetWeaponthanes(static_cast<int16_t>(p->weaponthanes.healthy - 1)); },
+        [p] {
+            if (p->farmers.healthy > 0) --p->farmers.healthy;
+            else if (p->hunters.healthy > 0) --p->hunters.healthy;
+        });
+    ScriptVarSetInt(118, lost.footmen);
+    ScriptVarSetInt(122, lost.thanes);
     return next;
 }
 
@@ -161,4 +198,5 @@ void InstallStoreBuiltins() {
     SetSceneBuiltin(0x6FA, RateOffering);
     SetSceneBuiltin(0x700, RaidOutcome);
     SetSceneBuiltin(0x701, PartyCasualties);
+    SetSceneBuiltin(0x6E7, FightCasualties);
 }
