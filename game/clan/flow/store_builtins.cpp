@@ -13,7 +13,6 @@
 
 namespace {
 
-int16_t Heads(CClan& c) { return Sat16(c.TotalPopulation() + c.ChildCount()); }
 // Saturated: a rich clan's sum would otherwise wrap to a negative wealth.
 int16_t Wealth(const CClan& c) { return Sat16(c.StoredWealth()); }
 int Thralls(const CClan& c) { return c.thralls.healthy; }
@@ -39,14 +38,14 @@ struct Assessment {
     bool (*test)(CClan& c);
 };
 constexpr Assessment kAssessments[] = {
-    {0x6F0, [](CClan& c) { return c.food > Heads(c); }},
-    {0x6F1, [](CClan& c) { return c.food > 2 * Heads(c); }},
-    {0x6F3, [](CClan& c) { return 15 * Thralls(c) < Heads(c); }},
-    {0x6F4, [](CClan& c) { return 12 * Thralls(c) > Heads(c); }},
-    {0x6F7, [](CClan& c) { return Wealth(c) < Heads(c); }},
-    {0x6F8, [](CClan& c) { return 2 * Heads(c) < Wealth(c); }},
-    {0x6FB, [](CClan& c) { return c.cows > Heads(c) && c.SheepCount() > 600; }},
-    {0x6FC, [](CClan& c) { return !(c.cows >= Heads(c) && c.SheepCount() >= 500); }},
+    {0x6F0, [](CClan& c) { return c.food > c.PeopleCount(); }},
+    {0x6F1, [](CClan& c) { return c.food > 2 * c.PeopleCount(); }},
+    {0x6F3, [](CClan& c) { return 15 * Thralls(c) < c.PeopleCount(); }},
+    {0x6F4, [](CClan& c) { return 12 * Thralls(c) > c.PeopleCount(); }},
+    {0x6F7, [](CClan& c) { return Wealth(c) < c.PeopleCount(); }},
+    {0x6F8, [](CClan& c) { return 2 * c.PeopleCount() < Wealth(c); }},
+    {0x6FB, [](CClan& c) { return c.cows > c.PeopleCount() && c.SheepCount() > 600; }},
+    {0x6FC, [](CClan& c) { return !(c.cows >= c.PeopleCount() && c.SheepCount() >= 500); }},
     {0x6FD, [](CClan& c) { return c.pasture >= HerdPasture(c) * 1.25; }},
     {0x6FF, [](CClan& c) { return HerdPasture(c) * 1.1 >= c.pasture; }},
     {0x6FE, [](CClan& c) { return c.zones.Size() > 1 && c.pasture + c.wildLand + c.fields > 240; }},
@@ -67,7 +66,7 @@ uint32_t Assess(CSceneInterpreter&, uint16_t opcode, uint32_t next) {
 uint32_t ClanGoesHungry(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     next = interp.EvalExpression(next);
     CClan* c = ClanByIndex(ScriptAccumulator.ClanIndex());
-    ScriptSetBool(c && c->food < Heads(*c));
+    ScriptSetBool(c && c->food < c->PeopleCount());
     return next;
 }
 
