@@ -18,12 +18,6 @@ constexpr int kRecentRaidUnits = 22;
 // Tribes with at least two member clans are the ones scenes speak of.
 bool IsNamedTribe(const CTribe& t) { return t.members.size() >= 2; }
 
-int16_t KingSex(const CTribe& t) {
-    int16_t sex = 1;
-    t.KingName(sex);
-    return sex;
-}
-
 using TribeTest = bool (*)(const CTribe& t);
 
 struct TribeFilter {
@@ -33,8 +27,8 @@ struct TribeFilter {
 
 constexpr TribeFilter kTribeFilters[] = {
     {0x6D2, [](const CTribe& t) { return IsNamedTribe(t) && t.scriptValue < -5; }},
-    {0x6D9, [](const CTribe& t) { return IsNamedTribe(t) && KingSex(t) == 1; }},
-    {0x6DA, [](const CTribe& t) { return IsNamedTribe(t) && KingSex(t) == 2; }},
+    {0x6D9, [](const CTribe& t) { return IsNamedTribe(t) && t.KingSex() == 1; }},
+    {0x6DA, [](const CTribe& t) { return IsNamedTribe(t) && t.KingSex() == 2; }},
 };
 
 template <typename Row, size_t N>
