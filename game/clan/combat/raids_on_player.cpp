@@ -64,7 +64,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (weaponthanes.healthy <= 1) h = 0;
     else if (weaponthanes.healthy < 4 || footmen < 100) h /= 4;
     else if (weaponthanes.healthy < 8 || footmen < 150) h /= 2;
-    const int w = P->food / 2 + P->goods + P->cows;
+    const int w = P->StoredWealth();
     if (w > 2000) h += 5;
     if (w > 1200) h += 1;
     if (w < 500) h -= 5;

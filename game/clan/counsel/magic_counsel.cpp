@@ -12,13 +12,12 @@ using namespace counsel;
 namespace counsel {
 
 Devotion YearlyDevotion(const CClan& c) {
-    static constexpr int kCows[5] = {0, 2, 5, 11, 5}, kGoods[5] = {0, 4, 10, 20, 0};
     int cows = 0, goods = 0;
     for (int d = 1; d <= kDeities; ++d) {
         const int level = c.TempleLevel(d);
         if (level < 0 || level > 4) continue;
-        cows += kCows[level];
-        goods += kGoods[level];
+        cows += kHolyPlaceCows[level];
+        goods += kHolyPlaceGoods[level];
     }
     return {Sat16(cows), Sat16(goods)};
 }

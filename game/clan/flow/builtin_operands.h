@@ -1,5 +1,5 @@
 // Reading a built-in's operands into values: one expression, or an argument list of two or
-// more. Shared by the person, harm and map built-ins.
+// more. Shared by the person, harm and map built-ins and the player rules.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "game/clan/record/clan.h"
+#include "game/clan/season/season_rules.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/vars/script_vars.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // 0..4 for the five seasons, 5 for Sacred Time.
-int SeasonIndex() { return (ScriptGameDate % 11) / 2; }
+int SeasonIndex() { return season::SeasonOfDate(ScriptGameDate) - 1; }
 int Year() { return ScriptGameDate / 11; }
 
 struct SeasonRow {

@@ -1,5 +1,5 @@
-// Set filters that look past the relation records: the player's recent raids, the map, and
-// the other tribes with their kings.
+// Set filters that look past the relation records: the player's recent raids, the clans away
+// from a set, and the other tribes with their kings.
 #include <algorithm>
 #include <vector>
 
@@ -18,39 +18,17 @@ constexpr int kRecentRaidUnits = 22;
 // Tribes with at least two member clans are the ones scenes speak of.
 bool IsNamedTribe(const CTribe& t) { return t.members.size() >= 2; }
 
-int16_t KingSex(const CTribe& t) {
-    int16_t sex = 1;
-    t.KingName(sex);
-    return sex;
-}
-
-using ClanTest = bool (*)(CClan& player, CClan& c);
 using TribeTest = bool (*)(const CTribe& t);
 
-struct ClanFilter {
-    uint16_t opcode;
-    ClanTest test;
-};
 struct TribeFilter {
     uint16_t opcode;
     TribeTest test;
 };
 
-constexpr ClanFilter kClanFilters[] = {
-    {0x6A3,
-     [](CClan& p, CClan& c) {
-         int16_t px = 0, py = 0, cx = 0, cy = 0;
-         p.MapPosition(px, py);
-         c.MapPosition(cx, cy);
-         return cy - py > 26;
-     }},
-    {0x6B0, [](CClan&, CClan& c) { return c.HasMarkedZone(); }},
-};
-
 constexpr TribeFilter kTribeFilters[] = {
     {0x6D2, [](const CTribe& t) { return IsNamedTribe(t) && t.scriptValue < -5; }},
-    {0x6D9, [](const CTribe& t) { return IsNamedTribe(t) && KingSex(t) == 1; }},
-    {0x6DA, [](const CTribe& t) { return IsNamedTribe(t) && KingSex(t) == 2; }},
+    {0x6D9, [](const CTribe& t) { return IsNamedTribe(t) && t.KingSex() == 1; }},
+    {0x6DA, [](const CTribe& t) { return IsNamedTribe(t) && t.KingSex() == 2; }},
 };
 
 template <typename Row, size_t N>
@@ -58,16 +36,6 @@ const Row* Find(const Row (&rows)[N], uint16_t opcode) {
     for (const Row& r : rows)
         if (r.opcode == opcode) return &r;
     return nullptr;
-}
-
-uint32_t FilterClans(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
-    next = interp.EvalExpression(next);
-    CClan* p = PlayerClan();
-    std::vector<int> kept;
-    for (int i : MembersOfKind(ScriptAccumulator, kScriptClanTag))
-        if (p && Find(kClanFilters, opcode)->test(*p, *ClanByIndex(i))) kept.push_back(i);
-    ScriptAccumulator = SetOf(kept, kScriptClanTag);
-    return next;
 }
 
 uint32_t FilterTribes(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
@@ -129,7 +97,6 @@ uint32_t AwayFrom(CSceneInterpreter& interp, uint16_t, uint32_t next) {
 }  // namespace
 
 void InstallClanFilterBuiltins() {
-    for (const ClanFilter& f : kClanFilters) SetSceneBuiltin(f.opcode, FilterClans);
     for (const TribeFilter& f : kTribeFilters) SetSceneBuiltin(f.opcode, FilterTribes);
     SetSceneBuiltin(0x6CF, OtherTribes);
     SetSceneBuiltin(0x6A2, RecentlyRaided);

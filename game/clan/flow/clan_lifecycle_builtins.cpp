@@ -78,9 +78,7 @@ uint32_t NoOtherTribeKingOfSex(CSceneInterpreter&, uint16_t opcode, uint32_t nex
     bool found = false;
     for (const CTribe* t : Tribes()) {
         if (t->id == own || t->members.size() < 2) continue;
-        int16_t sex = 1;
-        t->KingName(sex);
-        found = found || sex == wanted;
+        if (t->KingSex() == wanted) found = true;
     }
     ScriptSetBool(!found);
     return next;

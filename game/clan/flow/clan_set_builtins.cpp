@@ -43,6 +43,13 @@ constexpr uint16_t kNearbyWeakest = 0x6A9;
 constexpr SetRule kFilters[] = {
     {0x6A0, [](CClan&, CClan& c) { return c.keepsThralls; }},
     {0x6A1, [](CClan& p, CClan& c) { return p.Relation(c.index).alliance > 0; }},
+    {0x6A3,
+     [](CClan& p, CClan& c) {
+         int16_t px = 0, py = 0, cx = 0, cy = 0;
+         p.MapPosition(px, py);
+         c.MapPosition(cx, cy);
+         return cy - py > 26;
+     }},
     {0x6A4, [](CClan& p, CClan& c) { return p.Relation(c.index).favors < 0; }},
     {0x6A5, [](CClan& p, CClan& c) { return p.Relation(c.index).attitude < 0; }},
     {0x6A6, [](CClan& p, CClan& c) { return p.Relation(c.index).attitude > 0; }},
@@ -54,6 +61,7 @@ constexpr SetRule kFilters[] = {
     {0x6AC, [](CClan&, CClan& c) { return ChiefSex(c) == 1; }},
     {0x6AE, [](CClan& p, CClan& c) { return p.Relation(c.index).feud <= 0; }},
     {0x6AF, [](CClan& p, CClan& c) { return p.Relation(c.index).favors > 0; }},
+    {0x6B0, [](CClan&, CClan& c) { return c.HasMarkedZone(); }},
     {0x6B1, [](CClan&, CClan& c) { return c.clanType == 2; }},
     {0x6B2,
      [](CClan& p, CClan& c) {

@@ -41,6 +41,6 @@ inline CScriptValue SetOf(const std::vector<int>& ids, int tag) {
     return s;
 }
 
-inline int16_t Wealth(const CClan& c) { return static_cast<int16_t>(c.food / 2 + c.goods + c.cows); }
+inline int16_t Wealth(const CClan& c) { return static_cast<int16_t>(c.StoredWealth()); }
 
 }  // namespace clan_world

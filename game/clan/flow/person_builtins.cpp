@@ -29,7 +29,7 @@ std::vector<int> MemberIds(CScriptValue set) {
 }
 
 // Alive and at home, whatever its health.
-bool AliveAtHome(const CPerson* p) { return p && p->deathStage == 0 && p->status == kPersonHome && p->age > 0; }
+bool AliveAtHome(const CPerson* p) { return p && p->IsLiving() && p->status == kPersonHome; }
 
 void LoadPlayerPerson(int id) { ScriptLoadPerson(kScriptPlayerClan, static_cast<int16_t>(id)); }
 

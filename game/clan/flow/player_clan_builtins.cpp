@@ -19,7 +19,7 @@ constexpr int kDeedAchievement = 42;
 // Sacred Time's quests area (clan flag 8).
 constexpr int kQuestsArea = 8;
 
-int Wealth(CClan& c) { return static_cast<int16_t>(c.food / 2 + c.goods + c.cows); }
+int Wealth(const CClan& c) { return static_cast<int16_t>(c.StoredWealth()); }
 
 struct ClanRule {
     uint16_t opcode;
@@ -145,33 +145,6 @@ uint32_t NewPersons(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     return next;
 }
 
-// Losses of a fight that the scene tells: n of the footmen (variable 87) and weaponthanes
-// (variable 89) in it fall, each one drawn by the share of its kind.
-uint32_t FightCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
-    next = interp.EvalExpression(next);
-    int n = ScriptAccumulator.ToShort();
-    CClan* p = PlayerClan();
-    if (!p) return next;
-    int footmen = ScriptVarGetInt(87), thanes = ScriptVarGetInt(89);
-    if (p->treasures.TreasureOwned(75) && n >= RollDie(10)) p->SetMagic(Sat16(p->magic + 1));
-    int lostFootmen = 0, lostThanes = 0;
-    for (; n > 0 && thanes + footmen > 0; --n) {
-        if (footmen < RollDie(thanes + footmen)) {
-            p->SetWeaponthanes(static_cast<int16_t>(p->weaponthanes.healthy - 1));
-            --thanes, ++lostThanes;
-        } else {
-            if (p->farmers.healthy > 0) --p->farmers.healthy;
-            else if (p->hunters.healthy > 0) --p->hunters.healthy;
-            --footmen, ++lostFootmen;
-        }
-    }
-    ScriptVarSetInt(118, lostFootmen);
-    ScriptVarSetInt(122, lostThanes);
-    ScriptVarSetInt(87, footmen);
-    ScriptVarSetInt(89, thanes);
-    return next;
-}
-
 // (clan, n): n adults of the clan die; a clan operand that names no clan kills nobody.
 uint32_t KillAdults(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     bool bracketed = false;
@@ -273,7 +246,6 @@ void InstallPlayerClanBuiltins() {
     SetSceneBuiltin(0x6E3, HasHolyPlaceOf);
     SetSceneBuiltin(0x6DC, GreatestHolyPlaceDeity);
     SetSceneBuiltin(0x6DB, NewPersons);
-    SetSceneBuiltin(0x6E7, FightCasualties);
     SetSceneBuiltin(0x6E8, KillAdults);
     SetSceneBuiltin(0x6EB, ChangeGoods);
     SetSceneBuiltin(0x6CA, AddDeed);

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "game/clan/flow/builtin_operands.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/interp/scene_interpreter.h"
 
@@ -14,11 +15,9 @@ struct OperandPair {
 
 // Reads both arguments from next on; returns the index after them.
 inline uint32_t ReadOperandPair(CSceneInterpreter& interp, uint32_t next, OperandPair& out) {
-    bool bracketed = false;
-    next = interp.EvalFirstArg(next, bracketed);
-    out.first = ScriptAccumulator;
-    next = interp.EvalFinalArg(next, bracketed);
-    out.second = ScriptAccumulator;
+    CScriptValue v[2];
+    next = ReadOperands(interp, next, v);
+    out = {v[0], v[1]};
     return next;
 }
 

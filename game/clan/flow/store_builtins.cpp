@@ -13,9 +13,8 @@
 
 namespace {
 
-int16_t Heads(CClan& c) { return Sat16(c.TotalPopulation() + c.ChildCount()); }
 // Saturated: a rich clan's sum would otherwise wrap to a negative wealth.
-int16_t Wealth(const CClan& c) { return Sat16(c.food / 2 + c.goods + c.cows); }
+int16_t Wealth(const CClan& c) { return Sat16(c.StoredWealth()); }
 int Thralls(const CClan& c) { return c.thralls.healthy; }
 int HerdPasture(const CClan& c) { return c.SheepCount() / 240 + c.horses / 36 + c.cows / 40; }
 
@@ -39,14 +38,14 @@ struct Assessment {
     bool (*test)(CClan& c);
 };
 constexpr Assessment kAssessments[] = {
-    {0x6F0, [](CClan& c) { return c.food > Heads(c); }},
-    {0x6F1, [](CClan& c) { return c.food > 2 * Heads(c); }},
-    {0x6F3, [](CClan& c) { return 15 * Thralls(c) < Heads(c); }},
-    {0x6F4, [](CClan& c) { return 12 * Thralls(c) > Heads(c); }},
-    {0x6F7, [](CClan& c) { return Wealth(c) < Heads(c); }},
-    {0x6F8, [](CClan& c) { return 2 * Heads(c) < Wealth(c); }},
-    {0x6FB, [](CClan& c) { return c.cows > Heads(c) && c.SheepCount() > 600; }},
-    {0x6FC, [](CClan& c) { return !(c.cows >= Heads(c) && c.SheepCount() >= 500); }},
+    {0x6F0, [](CClan& c) { return c.food > c.PeopleCount(); }},
+    {0x6F1, [](CClan& c) { return c.food > 2 * c.PeopleCount(); }},
+    {0x6F3, [](CClan& c) { return 15 * Thralls(c) < c.PeopleCount(); }},
+    {0x6F4, [](CClan& c) { return 12 * Thralls(c) > c.PeopleCount(); }},
+    {0x6F7, [](CClan& c) { return Wealth(c) < c.PeopleCount(); }},
+    {0x6F8, [](CClan& c) { return 2 * c.PeopleCount() < Wealth(c); }},
+    {0x6FB, [](CClan& c) { return c.cows > c.PeopleCount() && c.SheepCount() > 600; }},
+    {0x6FC, [](CClan& c) { return !(c.cows >= c.PeopleCount() && c.SheepCount() >= 500); }},
     {0x6FD, [](CClan& c) { return c.pasture >= HerdPasture(c) * 1.25; }},
     {0x6FF, [](CClan& c) { return HerdPasture(c) * 1.1 >= c.pasture; }},
     {0x6FE, [](CClan& c) { return c.zones.Size() > 1 && c.pasture + c.wildLand + c.fields > 240; }},
@@ -67,7 +66,7 @@ uint32_t Assess(CSceneInterpreter&, uint16_t opcode, uint32_t next) {
 uint32_t ClanGoesHungry(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     next = interp.EvalExpression(next);
     CClan* c = ClanByIndex(ScriptAccumulator.ClanIndex());
-    ScriptSetBool(c && c->food < Heads(*c));
+    ScriptSetBool(c && c->food < c->PeopleCount());
     return next;
 }
 
@@ -125,30 +124,67 @@ bool WoundOne(CPopulationGroup& g) {
     return true;
 }
 
-uint32_t PartyCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
-    next = interp.EvalExpression(next);
-    int n = ScriptAccumulator.ToShort();
-    CClan* c = PlayerClan();
-    if (!c) return next;
+struct Losses {
+    int footmen = 0, thanes = 0;
+};
+
+// n of the party's footmen (variable 87) and weaponthanes (variable 89) are struck, each one
+// drawn by the share of its kind; the variables keep who is left.
+template <typename HitThane, typename HitFootman>
+Losses StrikeParty(int n, HitThane hitThane, HitFootman hitFootman) {
     int f = ScriptVarGetInt(87), w = ScriptVarGetInt(89);
-    int footmenHurt = 0, weaponthanesHurt = 0;
+    Losses lost;
     for (; n > 0 && f + w > 0; --n) {
         if (RollDie(f + w) > f) {
+            hitThane();
+            --w, ++lost.thanes;
+        } else {
+            hitFootman();
+            --f, ++lost.footmen;
+        }
+    }
+    ScriptVarSetInt(87, f);
+    ScriptVarSetInt(89, w);
+    return lost;
+}
+
+uint32_t PartyCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
+    next = interp.EvalExpression(next);
+    const int n = ScriptAccumulator.ToShort();
+    CClan* c = PlayerClan();
+    if (!c) return next;
+    const Losses hurt = StrikeParty(
+        n,
+        [c] {
             // Nobody is wounded who is not there to be.
             if (c->weaponthanes.healthy > 0) {
                 c->weaponthanes.wounded = Sat16(c->weaponthanes.wounded + 1);
                 c->SetWeaponthanes(static_cast<int16_t>(c->weaponthanes.healthy - 1));
             }
-            --w, ++weaponthanesHurt;
-        } else {
+        },
+        [c] {
             if (!WoundOne(c->farmers)) WoundOne(c->hunters);
-            --f, ++footmenHurt;
-        }
-    }
-    ScriptVarSetInt(121, footmenHurt);
-    ScriptVarSetInt(125, weaponthanesHurt);
-    ScriptVarSetInt(87, f);
-    ScriptVarSetInt(89, w);
+        });
+    ScriptVarSetInt(121, hurt.footmen);
+    ScriptVarSetInt(125, hurt.thanes);
+    return next;
+}
+
+// Losses of a fight that the scene tells: the party's dead.
+uint32_t FightCasualties(CSceneInterpreter& interp, uint16_t, uint32_t next) {
+    next = interp.EvalExpression(next);
+    const int n = ScriptAccumulator.ToShort();
+    CClan* p = PlayerClan();
+    if (!p) return next;
+    if (p->treasures.TreasureOwned(75) && n >= RollDie(10)) p->SetMagic(Sat16(p->magic + 1));
+    const Losses lost = StrikeParty(
+        n, [p] { p->SetWeaponthanes(static_cast<int16_t>(p->weaponthanes.healthy - 1)); },
+        [p] {
+            if (p->farmers.healthy > 0) --p->farmers.healthy;
+            else if (p->hunters.healthy > 0) --p->hunters.healthy;
+        });
+    ScriptVarSetInt(118, lost.footmen);
+    ScriptVarSetInt(122, lost.thanes);
     return next;
 }
 
@@ -161,4 +197,5 @@ void InstallStoreBuiltins() {
     SetSceneBuiltin(0x6FA, RateOffering);
     SetSceneBuiltin(0x700, RaidOutcome);
     SetSceneBuiltin(0x701, PartyCasualties);
+    SetSceneBuiltin(0x6E7, FightCasualties);
 }

@@ -24,6 +24,8 @@
 constexpr int16_t Sat16(int v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 
 constexpr int kDeities = 20;
+// What a holy place of each level (0 none .. 4) costs each year, in goods and in cows.
+constexpr int16_t kHolyPlaceGoods[5] = {0, 4, 10, 20, 0}, kHolyPlaceCows[5] = {0, 2, 5, 11, 5};
 constexpr int kRingSeats = 7;
 // Clan references and sets of them hold indices up to 127.
 constexpr int kMaxClans = 127;
@@ -288,6 +290,8 @@ public:
     virtual void HolyPlaceUpkeep() {}
     void SpendMagic();
     void OtherClanDecisions();
+    // Stores as scenes and raiders weigh them: food counts half.
+    int StoredWealth() const { return food / 2 + goods + cows; }
 
     // Population groups and counts.
     int16_t ChildCount() const;

@@ -439,20 +439,14 @@ constexpr AttributeTable kPersonTable(kPersonRows);
 
 using TribeRow = AttributeRow<CTribe>;
 
-int KingSex(const CTribe& t) {
-    int16_t sex = 1;
-    t.KingName(sex);
-    return sex;
-}
-
 constexpr std::array kTribeRows = {
     TribeRow::Text(1, [](CTribe& t) { return Article(t.name); }),
     TribeRow::Short(5, [](CTribe& t) { return +t.scriptValue; })
         .Stores(Takes::V, [](CTribe& t, int16_t v, const CScriptValue&) { t.scriptValue = v; }),
     TribeRow::Text(56, [](CTribe& t) { return t.name.c_str(); }),
     TribeRow::Custom(67, [](CTribe& t, CScriptValue& acc) { LoadTribeRef(&t, acc); }),
-    TribeRow::Custom(102, [](CTribe& t, CScriptValue& acc) { LoadRulerWord(102, KingSex(t), acc); }),
-    TribeRow::Custom(103, [](CTribe& t, CScriptValue& acc) { LoadRulerWord(103, KingSex(t), acc); }),
+    TribeRow::Custom(102, [](CTribe& t, CScriptValue& acc) { LoadRulerWord(102, t.KingSex(), acc); }),
+    TribeRow::Custom(103, [](CTribe& t, CScriptValue& acc) { LoadRulerWord(103, t.KingSex(), acc); }),
     TribeRow::Custom(104, [](CTribe& t, CScriptValue& acc) { LoadKing(t, acc); }),
     TribeRow::Custom(105, [](CTribe& t, CScriptValue& acc) { LoadClanRef(t.kingClan, acc); })
         .Stores(Takes::V,

@@ -156,6 +156,12 @@ std::string CTribe::KingName(int16_t& sex) const {
     return "(invalid king)";
 }
 
+int16_t CTribe::KingSex() const {
+    int16_t sex = 1;
+    KingName(sex);
+    return sex;
+}
+
 CShortList CTribe::TribeZones() const {
     CShortList out;
     for (const TribeMember& m : members)

@@ -26,6 +26,8 @@ public:
     int16_t RandomMemberOtherThan(int16_t clan) const;
     void ChooseKing(int16_t candidate);
     std::string KingName(int16_t& sex) const;
+    // The sex that KingName gives, 1 when it names none.
+    int16_t KingSex() const;
     CShortList TribeZones() const;
     bool KingNamedAndOpen() const;
     bool HasMember(int16_t clan) const;

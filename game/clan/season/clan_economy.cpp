@@ -76,11 +76,10 @@ void CClan::TradeRoutesUpkeep(int32_t season) {
 void CPlayerClan::HolyPlaceUpkeep() {
     int cowsDue = 0, goodsDue = 0;
     for (int d = 1; d <= kDeities; ++d) {
-        static constexpr int16_t kGoods[5] = {0, 4, 10, 20, 0}, kCows[5] = {0, 2, 5, 11, 5};
         const int level = TempleLevel(d);
         const bool cheap = level == 3 && d == 9 && Owns(*this, 99);
-        goodsDue += cheap ? 6 : kGoods[level];
-        cowsDue += cheap ? 3 : kCows[level];
+        goodsDue += cheap ? 6 : kHolyPlaceGoods[level];
+        cowsDue += cheap ? 3 : kHolyPlaceCows[level];
     }
     ScriptVarSetInt(369, cowsDue);
     ScriptVarSetInt(370, goodsDue);

@@ -6,36 +6,21 @@
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/pending/pending_queue.h"
+#include "tests/game/clan/builtin_eval.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 
 namespace clan_test {
 namespace {
 
-using V = std::vector<int>;
+using Ids = std::vector<int>;
 
-// Runs one built-in with its operand words and gives the accumulator.
-CScriptValue RunWords(std::vector<uint16_t> code) {
-    CSceneInterpreter interp;
-    interp.SetCode(code.data(), code.size());
-    interp.EvalExpression(0);
-    return ScriptAccumulator;
-}
-
-// The member indices of a result (a reference counts as one member).
-V Members(CScriptValue v) {
-    V out;
-    const int n = v.CountMembers();
-    for (int k = 1; k <= n; ++k) out.push_back(v.Member(k) & 0xFFFF);
-    return out;
-}
-
-void SetClans(int var, V clans) {
+void SetClans(int var, Ids clans) {
     ScriptVars[var].Clear();
     for (int c : clans) ScriptVars[var].AddClan(c);
 }
 
-void SetTribes(int var, V tribes) {
+void SetTribes(int var, Ids tribes) {
     ScriptVars[var].Clear();
     for (int t : tribes) ScriptVars[var].AddMember(kScriptTribeTag << 16 | t);
 }
@@ -71,7 +56,7 @@ protected:
         ClanTest::TearDown();
     }
     // A tribe of the given clans, the first its king, whose chief has that sex.
-    CTribe* MakeTribe(const char* name, V clans, int kingSex) {
+    CTribe* MakeTribe(const char* name, Ids clans, int kingSex) {
         CTribe* t = new CTribe(name);
         for (int c : clans) t->AddClan(static_cast<int16_t>(c));
         CClan& king = *ClanByIndex(clans[0]);
@@ -102,7 +87,7 @@ TEST_F(WorldBuiltinTest, FiltersOnRaidsMapAndTribes) {
         const char* name;
         std::vector<uint16_t> code;
         int tag;
-        V members;
+        Ids members;
     } cases[] = {
         {"recent raids, factions left out", {0x6A2, 0x4001}, kScriptClanTag, {3}},
         {"recent raids of every kind", {0x6B3, 0x4001}, kScriptClanTag, {3, 7}},
@@ -118,8 +103,8 @@ TEST_F(WorldBuiltinTest, FiltersOnRaidsMapAndTribes) {
         {"tribe filter on clans", {0x6D9, 0x4001}, kScriptTribeTag, {}},
     };
     for (const auto& c : cases) {
-        CScriptValue out = RunWords(c.code);
-        EXPECT_EQ(Members(out), c.members) << c.name;
+        CScriptValue out = Eval(c.code);
+        EXPECT_EQ(MemberIndices(out), c.members) << c.name;
         if (!c.members.empty()) {
             EXPECT_EQ(out.KindTag(), c.tag) << c.name;
         }
@@ -127,7 +112,7 @@ TEST_F(WorldBuiltinTest, FiltersOnRaidsMapAndTribes) {
     EXPECT_EQ(ScriptVars[1].CountMembers(), 7);  // the operand keeps its members
 
     p->raidsMade.clear();
-    EXPECT_TRUE(RunWords({0x6B3, 0x4001}).EqualsInt(0));  // no record: no members
+    EXPECT_TRUE(Eval({0x6B3, 0x4001}).EqualsInt(0));  // no record: no members
 }
 
 // Population groups that make a clan's strength mostly 5 x its weaponthanes.
@@ -248,14 +233,14 @@ TEST_F(WorldBuiltinTest, ChoicesTestsAndSums) {
         {"allies", {0x6CE}, 1, 0},
     };
     for (const auto& c : cases) {
-        const CScriptValue out = RunWords(c.code);
+        const CScriptValue out = Eval(c.code);
         const int32_t whole = c.tag ? c.tag << 16 | c.whole : c.whole;
         EXPECT_EQ(out.Whole(), whole) << c.name;
         EXPECT_EQ(out.HasText(), c.tag != 0) << c.name;
     }
     // Nobody in the tribe of a clan without one.
     ClanByIndex(6)->JoinTribe(0);
-    EXPECT_TRUE(RunWords({0x69A, 0x4000 + 16}).EqualsInt(0));
+    EXPECT_TRUE(Eval({0x69A, 0x4000 + 16}).EqualsInt(0));
 }
 
 TEST_F(WorldBuiltinTest, AttackTargetSparesVariable210) {
@@ -265,19 +250,19 @@ TEST_F(WorldBuiltinTest, AttackTargetSparesVariable210) {
     p->Relation(3).grievance = 6;
     p->Relation(3).attitude = 30;
     SetClans(1, {2, 3});
-    EXPECT_EQ(RunWords({0x692, 0x4001}).ClanIndex(), 2);
+    EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 2);
     ScriptVars[210] = ClanReference(2);
-    EXPECT_EQ(RunWords({0x692, 0x4001}).ClanIndex(), 3);
+    EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 3);
     SetClans(210, {2, 3});
     dice.Die(1);
-    EXPECT_EQ(RunWords({0x692, 0x4001}).ClanIndex(), 2);  // nobody left: the dice pick from all
+    EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 2);  // nobody left: the dice pick from all
     SetClans(2, {});
-    EXPECT_TRUE(RunWords({0x692, 0x4002}).EqualsInt(0));
+    EXPECT_TRUE(Eval({0x692, 0x4002}).EqualsInt(0));
 }
 
 TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     // A new clan with its home zone, in the accumulator and variable 283.
-    CScriptValue made = RunWords({0x6CC});
+    CScriptValue made = Eval({0x6CC});
     EXPECT_EQ(ClanCount(), 9);
     EXPECT_EQ(made.ClanIndex(), 9);
     EXPECT_EQ(ScriptVars[283].ClanIndex(), 9);
@@ -291,7 +276,7 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     c.captivesHeld = 5;
     CTribe* t = MakeTribe("Theirs", {4, 3}, 1);
     ScriptVars[1] = ClanReference(3);
-    EXPECT_EQ(RunWords({0x6CD, 0x4001}).ClanIndex(), 3);
+    EXPECT_EQ(Eval({0x6CD, 0x4001}).ClanIndex(), 3);
     EXPECT_FALSE(c.active);
     EXPECT_EQ(c.captivesHeld, 0);
     EXPECT_EQ(c.tribe, 0);
@@ -303,7 +288,7 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     EXPECT_EQ(ScriptVars[525].ClanIndex(), 3);
     EXPECT_TRUE(IsScenePending(339));
     ScriptVars[2].AssignInt(77);
-    RunWords({0x6CD, 0x4002});  // no clan: the player's own
+    Eval({0x6CD, 0x4002});  // no clan: the player's own
     EXPECT_EQ(ScriptVars[525].ClanIndex(), 1);
 
     // Kings of the other tribes: only "Theirs" has two clans, and a king.
@@ -312,34 +297,34 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
         bool before, after;
     } kings[] = {{0x6D7, true, false}, {0x6D8, true, true}};
     t->RemoveClan(4);
-    for (const auto& k : kings) EXPECT_EQ(RunWords({k.opcode}).IsTrue(), k.before) << std::hex << k.opcode;
+    for (const auto& k : kings) EXPECT_EQ(Eval({k.opcode}).IsTrue(), k.before) << std::hex << k.opcode;
     MakeTribe("Others", {5, 6}, 1);
-    for (const auto& k : kings) EXPECT_EQ(RunWords({k.opcode}).IsTrue(), k.after) << std::hex << k.opcode;
+    for (const auto& k : kings) EXPECT_EQ(Eval({k.opcode}).IsTrue(), k.after) << std::hex << k.opcode;
 
     // New tribes: named by a text, otherwise drawn.
     ScriptVars[3].AssignText("Stonefolk");
-    CScriptValue named = RunWords({0x6D6, 0x4003});
+    CScriptValue named = Eval({0x6D6, 0x4003});
     ASSERT_NE(TribeById(named.TribeIndex()), nullptr);
     EXPECT_EQ(TribeById(named.TribeIndex())->name, "Stonefolk");
     SetClans(4, {2, 3});
     for (uint16_t var : {0x4004, 0x4002}) {  // a set, a number without text
-        CScriptValue drawn = RunWords({0x6D6, var});
+        CScriptValue drawn = Eval({0x6D6, var});
         ASSERT_NE(TribeById(drawn.TribeIndex()), nullptr);
         EXPECT_FALSE(TribeById(drawn.TribeIndex())->name.empty());
     }
 
     const size_t before = Tribes().size();
-    RunWords({0x6D5});
+    Eval({0x6D5});
     EXPECT_LE(Tribes().size(), before + 4);
 }
 
 TEST_F(WorldBuiltinTest, FullRegistriesRefuseNewClansAndTribes) {
     while (ClanCount() < kMaxClans) new CClan(false);
-    EXPECT_TRUE(RunWords({0x6CC}).EqualsInt(0));
+    EXPECT_TRUE(Eval({0x6CC}).EqualsInt(0));
     EXPECT_EQ(ClanCount(), kMaxClans);
     EXPECT_TRUE(ScriptVars[283].EqualsInt(0));
     while (Tribes().size() < 127) new CTribe("T");
-    EXPECT_TRUE(RunWords({0x6D6, 0x4001}).EqualsInt(0));
+    EXPECT_TRUE(Eval({0x6D6, 0x4001}).EqualsInt(0));
     EXPECT_EQ(Tribes().size(), 127u);
 }
 
