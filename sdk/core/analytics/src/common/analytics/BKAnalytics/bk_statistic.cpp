@@ -298,12 +298,9 @@ void BKStatistic::addEvent(const lang::DStringPtr& type, const DStringArray2dPtr
     if (!s.events) lang::throwException(lang::DIllegalStateException);
     s.events->addElement(StatisticEvent::create(type, pairs));
     save();
-    if (s.events->size() > kSendThreshold) {
-        s.sendPending = true;
-        if (!s.inFlight) send();
-    } else if (s.sendPending && !s.inFlight) {
-        send();
-    }
+    // send() itself only asks for the next upload while one is in flight.
+    if (s.events->size() > kSendThreshold) s.sendPending = true;
+    if (s.sendPending) send();
 }
 
 void BKStatistic::removeEvents(bool onlySent) {

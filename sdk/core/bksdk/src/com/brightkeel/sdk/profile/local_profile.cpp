@@ -20,7 +20,7 @@ XIntPtr LocalProfileImpl::achievementCount;
 int32_t LocalProfileImpl::dataVersion = 0;
 
 LocalProfileImpl::LocalProfileImpl()
-    : spareKeyPrefix(u"_9fYYScR01_"), keyPrefix(u"_9dTyU89_"), entries(new qmt::util::DHashtable(11, 75)) {}
+    : keyPrefix(u"_9dTyU89_"), entries(new qmt::util::DHashtable(11, 75)) {}
 
 void LocalProfileImpl::setSlot(const DStringPtr& name, int32_t index) {
     slotName = name;

@@ -46,14 +46,11 @@ public:
     static int32_t getDataVersion() { return dataVersion; }
     static void releaseStatics();
 
-    const lang::DStringPtr& getKeyPrefix() const { return keyPrefix; }
-
 private:
     void ensureFlags();
 
     lang::DStringPtr slotName;
     int32_t slotIndex = -1;
-    lang::DStringPtr spareKeyPrefix;
     lang::DStringPtr keyPrefix;
     qmt::util::DHashtablePtr entries;
     lang::DbyteArrayPtr achievementFlags;

@@ -15,9 +15,6 @@ using lang::DStringPtr;
 
 namespace {
 
-constexpr signed char kServiceAddress[32] = {'b', 'k', 's', 'v', 'c', '.', 'k', '7', 'q', '.', 'i', 'n', 'v',
-                                             'a', 'l', 'i', 'd', '/', 'u', 'p', 'd', 'a', 't', 'e', 0};
-
 struct FeatureSetting {
     int64_t flag;
     const char16_t* key;  // null: not read from the settings
@@ -42,9 +39,7 @@ ProfileStatics& profileStatics() {
 }
 
 QCProfile::QCProfile()
-    : serviceAddress(new lang::DbyteArray(32, kServiceAddress)),
-      profileKeyPrefix(u"_PP13145_"),
-      adapter(new DelegateAdapter(this)),
+    : adapter(new DelegateAdapter(this)),
       platform(new quillcrest::QuillcrestPlatform(
           socialnetwork::PropertiesManagerPtr(new socialnetwork::HashtablePropertiesManager(nullptr)))),
       localProfile(new LocalProfileImpl) {}

@@ -156,8 +156,6 @@ private:
     BoolListener promocodeActivatedListener;
     bool promoHideErrorDialog = false;
     bool promoHideProgress = false;
-    lang::DbyteArrayPtr serviceAddress;
-    lang::DStringPtr profileKeyPrefix;
     lang::DPtr<DelegateAdapter> adapter;
     bool platformStarted = false;
     quillcrest::QuillcrestPlatformPtr platform;
