@@ -116,20 +116,12 @@ TEST_F(RadioProgress, ProgressScalesOrCropsTheBar) {
         ASSERT_NE(bar->barDrawable, nullptr) << c.name;
         EXPECT_EQ(bar->barDrawable->GetSize(), (CZuVec2{c.barWidth, 10})) << c.name;
         EXPECT_EQ(bar->barDrawable->GetPos(), (CZuVec2{4, 5})) << c.name;
-        // One quad per image drawn (draws of one texture share a batch): colour and right edge.
-        std::vector<std::pair<CZuColour, int32_t>> quads;
-        for (const Draw& d : FrameDraws())
-            for (size_t i = 0; i + 3 < d.screen.size() && i < d.colours.size(); i += 4) {
-                int32_t right = 0;
-                for (size_t k = i; k < i + 4; ++k) right = std::max<int32_t>(right, d.screen[k].x);
-                quads.push_back({d.colours[i], right});
-            }
+        std::vector<Quad> quads = FrameQuads();
         ASSERT_EQ(quads.size(), c.barDrawn ? 2u : 1u) << c.name;
-        EXPECT_EQ(quads[0].first, kBack) << c.name;
+        EXPECT_EQ(quads[0].colour, kBack) << c.name;
         if (!c.barDrawn) continue;
-        EXPECT_EQ(quads[1].first, kBar) << c.name;
-        int32_t right = quads[1].second;
-        EXPECT_EQ(right >> 3, c.drawnRight) << c.name;
+        EXPECT_EQ(quads[1].colour, kBar) << c.name;
+        EXPECT_EQ(quads[1].box.x + quads[1].box.w, c.drawnRight) << c.name;
     }
 }
 

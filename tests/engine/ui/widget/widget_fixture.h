@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "engine/gx/core/gx_texture.h"
@@ -67,11 +68,37 @@ protected:
         ZuGxResetFrame();
         return Draws();
     }
+    // One image quad: its colour and the pixel box around its corners (empty when drawn
+    // without screen positions).
+    struct Quad {
+        CZuColour colour;
+        CZuUIRect box;
+        bool operator==(const Quad&) const = default;
+        friend void PrintTo(const Quad& q, std::ostream* os) {
+            *os << "rgba(" << int(q.colour.r) << "," << int(q.colour.g) << "," << int(q.colour.b) << ","
+                << int(q.colour.a) << ") at " << q.box.x << "," << q.box.y << " " << q.box.w << "x" << q.box.h;
+        }
+    };
+    // The image quads of the next frame in drawing order.
+    std::vector<Quad> FrameQuads() {
+        std::vector<Quad> out;
+        for (const Draw& d : FrameDraws())
+            for (size_t i = 0; i < d.colours.size(); i += 4) {
+                CZuUIRect box;
+                // Screen positions are in eighths of a pixel.
+                for (size_t k = i; k < i + 4 && i + 3 < d.screen.size(); ++k) {
+                    CZuVec2 p{d.screen[k].x >> 3, d.screen[k].y >> 3};
+                    if (k == i) box = CZuUIRect(p, {0, 0});
+                    box.UnionPoint(p);
+                }
+                out.push_back({d.colours[i], box});
+            }
+        return out;
+    }
     // The colour of each image quad of the next frame.
     std::vector<CZuColour> FrameColours() {
         std::vector<CZuColour> out;
-        for (const Draw& d : FrameDraws())
-            for (size_t i = 0; i < d.colours.size(); i += 4) out.push_back(d.colours[i]);
+        for (const Quad& q : FrameQuads()) out.push_back(q.colour);
         return out;
     }
     std::unique_ptr<CZuTexture> texture_;
