@@ -62,10 +62,24 @@ struct SelectionListener {
     void OnSelection(CZuUIElement*, int32_t row) { Log().push_back("signal " + std::to_string(row)); }
 };
 
+// Logs the table-view events that reach the controller's handlers, with the row and
+// whether they came from the view watched.
+struct TableEvents : IZuUIEventHandler {
+    bool FilterEvent(CZuEvent*) override { return false; }
+    bool HandleEvent(CZuEvent* e) override {
+        if (e->GetId() == kZuUIEventTableView)
+            Log().push_back(std::string(e->GetElement() == from ? "event " : "stray event ") +
+                            std::to_string(static_cast<CZuUIEventTableView*>(e)->selection));
+        return false;
+    }
+    CZuUIElement* from = nullptr;
+};
+
 class TableView : public ScrollTest {
 protected:
     void SetUp() override {
         ScrollTest::SetUp();
+        controller_->AddEventHandler(&events_);
         g_rows = &rows_;
         rows_.look = Look({9, 9, 9, 255});
         ZuClassFactoryAddType<FakeRows>("CFakeRows");
@@ -74,6 +88,7 @@ protected:
                                                                                      "onSelection"));
     }
     void TearDown() override {
+        controller_->RemoveEventHandler(&events_);
         view_->DestroyElements();
         rows_.look = CZuUIStyle();  // engine heaps end with the fixture
         ScrollTest::TearDown();
@@ -121,6 +136,7 @@ protected:
     }
     Rows rows_;
     SelectionListener listener_;
+    TableEvents events_;
 };
 
 TEST_F(TableView, OnlyTheRowsNearTheViewExist) {
@@ -195,15 +211,16 @@ TEST_F(TableView, AWidthChangeMeasuresTheRowsAgain) {
 
 TEST_F(TableView, TappingARowSelectsItOnceAndDeselectsThePrevious) {
     CZuUITableView* t = Make();
+    events_.from = t;
     Tap({50, 50});
-    EXPECT_EQ(Log(), std::vector<std::string>{"signal 2"});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"signal 2", "event 2"}));
     EXPECT_EQ(t->GetSelection(), 2);
     auto* row2 = static_cast<CZuUITableViewItem*>(t->GetItem(2));
     EXPECT_TRUE(row2->IsSelected());
 
     Log().clear();
     Tap({50, 70});
-    EXPECT_EQ(Log(), std::vector<std::string>{"signal 3"});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"signal 3", "event 3"}));
     EXPECT_FALSE(row2->IsSelected()) << "the view deselects the previous row";
     EXPECT_TRUE(static_cast<CZuUITableViewItem*>(t->GetItem(3))->IsSelected());
 
@@ -215,6 +232,11 @@ TEST_F(TableView, TappingARowSelectsItOnceAndDeselectsThePrevious) {
     int32_t stored = -1;
     EXPECT_TRUE(t->GetPropertyInt32("selection", &stored, false));
     EXPECT_EQ(stored, 3);
+
+    t->SetActive(false);
+    t->SetSelection(5);
+    EXPECT_EQ(Log(), std::vector<std::string>{}) << "nothing is told while inactive";
+    EXPECT_EQ(t->GetSelection(), 5);
 }
 
 TEST_F(TableView, AHeldRowShowsItsDownLookAgainAfterLeavingAndReentering) {
