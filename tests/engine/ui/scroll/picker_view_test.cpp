@@ -4,6 +4,7 @@
 
 #include "engine/ui/picker/ui_picker_view.h"
 #include "engine/ui/signal/signal.h"
+#include "engine/ui/ui_init.h"
 #include "tests/engine/ui/scroll/scroll_fixture.h"
 #include "tests/engine/ui/uires_group.h"
 
@@ -11,18 +12,19 @@ namespace zu::test {
 namespace {
 
 // Components of the given weights, each with rows rows of 20 pixels; it counts the row
-// elements it has handed out and not had back.
+// elements it has handed out and not had back, in live and, when set, in *tally, which
+// its clones count in too.
 class TestSource : public CZuUIPickerViewItemSource {
 public:
     const char* GetClassName() const override { return "TestPickerSource"; }
     int32_t GetComponentCount() override { return int32_t(weights.size()); }
     int32_t GetRowCount(int32_t) override { return rows; }
     CZuUIElement* CreateRowElement(int32_t, int32_t) override {
-        ++live;
+        Count(1);
         return new CZuUIElement();
     }
     void ReleaseRowElement(CZuUIElement* e, int32_t, int32_t) override {
-        --live;
+        Count(-1);
         delete e;
     }
     int32_t GetComponentWidth(int32_t c) override { return weights[size_t(c)]; }
@@ -31,10 +33,18 @@ public:
         auto* o = static_cast<TestSource*>(other);
         o->weights = weights;
         o->rows = rows;
+        o->tally = tally;
     }
     std::vector<int32_t> weights{1};
     int32_t rows = 50;
     int32_t live = 0;
+    int32_t* tally = nullptr;
+
+private:
+    void Count(int32_t n) {
+        live += n;
+        if (tally) *tally += n;
+    }
 };
 
 CZuManaged* MakeTestSource() { return new TestSource(); }
@@ -278,10 +288,37 @@ TEST_F(Picker, LeftAndRightMoveTheFocusBetweenWheels) {
     EXPECT_EQ(picker_->GetFocusTarget(), Wheel(1));
 }
 
+TEST_F(Picker, BackgroundAndSpacersComeFirstThenTheBandAndTheFocusedWheelsFrame) {
+    ASSERT_TRUE(ZuUIGetShowFocus()) << "no pointer device here: the focus shows";
+    const CZuColour kBack{10, 0, 0, 255}, kSpacer{20, 0, 0, 255}, kBand{30, 0, 0, 255}, kFocus{40, 0, 0, 255};
+    auto* s = new TestSource();
+    s->weights = {1, 1, 1};
+    Make(s, {300, 100});
+    picker_->Properties().SetPropertyInt16("spacing", 12);
+    picker_->Properties().SetProperty("background", Look(kBack));
+    picker_->Properties().SetProperty("spacer", Look(kSpacer));
+    picker_->Properties().SetProperty("indicator", Look(kBand));
+    picker_->Properties().SetProperty("focus", Look(kFocus));
+    view_->Reactivate();
+    view_->Layout();
+    // Wheels of 92 at 0, 104 and 208; the band is 32 high (the fallback) in the middle.
+    std::vector<Quad> drawn{{kBack, {0, 0, 300, 100}},
+                            {kSpacer, {92, 0, 12, 100}},
+                            {kSpacer, {196, 0, 12, 100}},
+                            {kBand, {0, 34, 300, 32}}};
+    EXPECT_EQ(FrameQuads(), drawn) << "no focus frame while no wheel has the focus";
+    // The frame sits on the focused wheel's row band, last.
+    Wheel(1)->SetFocus();
+    drawn.push_back({kFocus, {104, 40, 92, 20}});
+    EXPECT_EQ(FrameQuads(), drawn);
+}
+
 TEST_F(Picker, ASourceFromThePropertyIsClonedAndItsRowsReturnedBeforeItIsDropped) {
     ZuClassFactoryAdd("TestPickerSource", &MakeTestSource, uint32_t(sizeof(TestSource)));
+    int32_t handedOut = 0;
     TestSource shared;
     shared.weights = {1, 1};
+    shared.tally = &handedOut;
     Make(nullptr, {200, 100});
     picker_->Properties().SetProperty("pickerViewItemSource", CZuPropertyPtr<CZuUIPickerViewItemSource>{&shared, 0});
     view_->Reactivate();
@@ -293,10 +330,11 @@ TEST_F(Picker, ASourceFromThePropertyIsClonedAndItsRowsReturnedBeforeItIsDropped
     EXPECT_TRUE(picker_->sourceFromProperty);
     EXPECT_EQ(picker_->GetWheelCount(), 2u);
     EXPECT_GT(made->live, 0);
+    EXPECT_EQ(handedOut, made->live) << "the clone counts in the tally";
     picker_->GetParent()->SetActive(false);
     EXPECT_EQ(picker_->GetItemSource(), nullptr);
     EXPECT_EQ(picker_->GetWheelCount(), 0u);
-    EXPECT_EQ(shared.live, 0);
+    EXPECT_EQ(handedOut, 0) << "every row went back to the clone while it still served";
     picker_->GetParent()->SetActive(true);
     ZuClassFactoryRemove(ZuStringHash("TestPickerSource"));
 }
