@@ -226,6 +226,34 @@ TEST_F(ScrollView, BarsShowFullyAndFadeOverOneSecondDrawnUnscrolled) {
     EXPECT_EQ(Frame().size(), 0u);
 }
 
+TEST_F(ScrollView, TheBarSizeSetsBothBarsWhichDrawAboveTheChildren) {
+    const CZuColour kChild{7, 0, 0, 255}, kAcross{8, 0, 0, 255}, kAlong{9, 0, 0, 255};
+    struct Case {
+        CZuVec2 content;
+        bool across;  // the content is wider than the view
+    } cases[] = {{{1000, 1000}, true}, {{100, 1000}, false}};
+    for (const Case& c : cases) {
+        view_->DestroyElements();
+        Make(c.content);
+        CZuVec2 at{c.across ? 450 : 0, 450};
+        auto* child = Place(sv_, new CZuUIButton(), CZuUIRect(at, {100, 100}));
+        child->Properties().SetProperty("buttonUp", Look(kChild));
+        sv_->Properties().SetProperty("horizontalScrollBar", Look(kAcross));
+        sv_->Properties().SetProperty("verticalScrollBar", Look(kAlong));
+        sv_->Properties().SetProperty("scrollBarSize", CZuVec2{6, 20});
+        view_->Reactivate();
+        sv_->ScrollTo(at);  // shows the bars
+        sv_->SetScrollPosition(at);
+        view_->Update(0);
+        // Thickness 20 across and 6 along; lengths 100 * 100 / 1000 = 10 at least 6 across
+        // and at least 20 along, each at 450 / 900 of the free track.
+        std::vector<Quad> drawn{{kChild, {0, 0, 100, 100}}};
+        if (c.across) drawn.push_back({kAcross, {45, 80, 10, 20}});
+        drawn.push_back({kAlong, {94, 40, 6, 20}});
+        EXPECT_EQ(FrameQuads(), drawn) << c.content.x;
+    }
+}
+
 TEST_F(ScrollView, PageKeysStepAViewWhenTheViewDoesNotFollowTheFocus) {
     Make({100, 300});
     sv_->Properties().SetPropertyBool("scrollToFocus", false);
