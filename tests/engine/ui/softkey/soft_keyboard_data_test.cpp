@@ -42,6 +42,7 @@ TEST_F(SampleKeyboard, TheClonedKeyboardEditsWithItsPartsAndKeyMaterials) {
     EXPECT_EQ(kb->GetSlot(), 0x7ffffffe);
     EXPECT_EQ(input_->GetCursorFlashPeriod(), 1000);
     ASSERT_NE(kb->GetBalloon(), nullptr);
+    field_->Properties().SetPropertyBool("oneLine", false);
     Edit("abc");
     EXPECT_TRUE(kb->IsVisible());
     ASSERT_NE(kb->GetTextBox(), nullptr);
@@ -70,7 +71,18 @@ TEST_F(SampleKeyboard, TheClonedKeyboardEditsWithItsPartsAndKeyMaterials) {
     d->SetPressed(false, true);
     EXPECT_STREQ(input_->GetText(), "abcd");
     EXPECT_STREQ(CZuUILabel::GetCaption(kb->GetTextBox()), "abcd");
-    input_->EndEdit(true);
+    // Enter only types a new line here, so "Done" is the pointer's one way out.
+    auto* done = dynamic_cast<CZuUISoftKey*>(kb->FindChild("close_button", true));
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->IsVisible());
+    EXPECT_EQ(done->GetNumContents(), 1u);
+    CZuVec2 at = done->GetScreenPos({done->GetSize().x / 2, done->GetSize().y / 2});
+    for (int32_t pressed : {1, 0}) {
+        ASSERT_TRUE(FakeLauncher::Get().Pointer(0, {0, pressed, at.x, at.y}));
+        controller_->Update();
+    }
+    EXPECT_FALSE(input_->IsEditing());
+    EXPECT_EQ(field_->events.back(), "1 abcd");
     EXPECT_FALSE(kb->IsVisible());
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/layout/layout.h"
@@ -219,16 +220,114 @@ TEST_F(SoftKeyboardTest, ShowPanelFourShowsUpperCaseAndTheFocusMovesToTheNearest
     EXPECT_STREQ(focus->GetKeyCharacter(), "M");
 }
 
-TEST_F(SoftKeyboardTest, EnterAndCloseEndTheEdit) {
-    field_->Properties().SetPropertyBool("oneLine", false);
+TEST_F(SoftKeyboardTest, SpecialKeysEndTheEditOrSwitchPanels) {
+    // One key of each type, outside the panels: only shift asks where its key lies.
+    auto key = [this](int32_t type) {
+        auto* k = new CZuUISoftKey();
+        k->Properties().SetProperty("keyType", ZuUISoftKeyType(type));
+        kb_->AddChild(k);
+        k->SetActive(true);
+        return k;
+    };
+    CZuUISoftKey* keys[14] = {};
+    for (int32_t type : {6, 7, 8, 9, 10, 12}) keys[type] = key(type);
+    constexpr int32_t kPad = CZuUITextInput::kSoftNumpad;
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool oneLine;
+        std::vector<int32_t> taps;  // key types, after "b" was typed on "a"
+        const char* last;           // the field's last event
+        int32_t panel;              // while still editing, else -1
+    } cases[] = {
+        {"enter on multi-line text types a new line", 0, false, {7}, "0 ab\n", 0},
+        {"enter on one-line text accepts", 0, true, {7}, "1 ab", -1},
+        {"close accepts multi-line text", 0, false, {8}, "1 ab", -1},
+        {"close cancels one-line text", 0, true, {8}, "2 a", -1},
+        {"close on the symbols panel still ends the edit", 0, true, {10, 8}, "2 a", -1},
+        {"close on the pads' symbol chooser goes back", kPad, true, {10, 8}, "0 ab", 0},
+        {"done accepts one-line text", 0, true, {12}, "1 ab", -1},
+        {"done accepts multi-line text", 0, false, {12}, "1 ab", -1},
+        {"numbers from lower case", 0, true, {6}, "0 ab", 2},
+        {"numbers from upper case", 0, true, {9, 6}, "0 ab", 2},
+        {"numbers again goes back", 0, true, {6, 6}, "0 ab", 0},
+        {"numbers from the symbols goes to the panel before", 0, true, {9, 10, 6}, "0 ab", 1},
+    };
+    for (const Case& c : cases) {
+        field_->Properties().SetPropertyBool("oneLine", c.oneLine);
+        Edit("a", c.mode);
+        ASSERT_EQ(kb_->GetCurrentPanel(), 0) << c.name;
+        input_->Insert("b");
+        for (int32_t type : c.taps) Tap(keys[type]);
+        EXPECT_EQ(field_->events.back(), c.last) << c.name;
+        EXPECT_EQ(input_->IsEditing(), c.panel >= 0) << c.name;
+        EXPECT_EQ(kb_->IsShown(), c.panel >= 0) << c.name;
+        if (c.panel >= 0) {
+            EXPECT_EQ(kb_->GetCurrentPanel(), c.panel) << c.name;
+        }
+        input_->EndEdit(true);
+    }
+}
+
+TEST_F(SoftKeyboardTest, LayoutEventsTellWhereTheShownPanelIs) {
+    // Sees every SOFTKEYBOARD event first, whoever handles it.
+    struct Seen : IZuUIEventHandler {
+        explicit Seen(CZuUIController* c) : controller(c) { c->AddEventHandler(this); }
+        ~Seen() override { controller->RemoveEventHandler(this); }
+        bool FilterEvent(CZuEvent* e) override {
+            if (e->GetId() != kZuUIEventSoftKeyboard) return false;
+            auto* k = static_cast<CZuUIEventSoftKeyboard*>(e);
+            events.push_back({k->GetElement(), k->shown, k->rect});
+            return false;
+        }
+        bool HandleEvent(CZuEvent*) override { return false; }
+        struct Event {
+            CZuUIElement* sender;
+            bool shown;
+            CZuUIRect rect;
+        };
+        CZuUIController* controller;
+        std::vector<Event> events;
+    } seen(controller_);
+    // A first edit and layout give the panels their sizes.
     Edit("a");
-    Tap(Type(7));
-    EXPECT_EQ(Text(), "a\n");
-    EXPECT_TRUE(input_->IsEditing());
-    field_->Properties().SetPropertyBool("oneLine", true);
-    Tap(Type(7));
-    EXPECT_FALSE(input_->IsEditing());
-    EXPECT_EQ(field_->events.back(), "1 a\n");
+    view_->Layout();
+    input_->EndEdit(true);
+    auto panelRect = [this] {
+        CZuUIElement* p = kb_->GetPanel(kb_->GetCurrentPanel());
+        return p ? CZuUIRect(p->GetScreenPos({0, 0}), p->GetSize()) : CZuUIRect(-1, -1, -1, -1);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool sent, shown;  // one event, and whether it shows the current panel
+    } steps[] = {
+        {"an edit shows the panel", [&] { Edit("a"); }, true, true},
+        {"a layout without a size change", [&] { view_->Layout(); }, false, false},
+        {"a panel switch", [&] { kb_->ShowPanel(2); }, false, false},
+        {"a size change, at the next layout", [&] {
+             kb_->SetSize({320, 200}, true);
+             view_->Layout();
+         }, true, true},
+        {"the end of the edit hides it", [&] { input_->EndEdit(true); }, true, false},
+        {"a size change while hidden", [&] {
+             kb_->SetSize({320, 240}, true);
+             view_->Layout();
+         }, false, false},
+    };
+    for (const Step& s : steps) {
+        seen.events.clear();
+        s.act();
+        ASSERT_EQ(seen.events.size(), s.sent ? 1u : 0u) << s.name;
+        if (!s.sent) continue;
+        EXPECT_EQ(seen.events[0].sender, kb_) << s.name;
+        EXPECT_EQ(seen.events[0].shown, s.shown) << s.name;
+        CZuUIRect want = s.shown ? panelRect() : CZuUIRect(0, 0, 0, 0);
+        EXPECT_EQ(seen.events[0].rect, want) << s.name;
+        if (s.shown) {
+            EXPECT_GT(want.w, 0) << s.name;
+        }
+    }
 }
 
 TEST_F(SoftKeyboardTest, NumericPadTypesMultiTapAndTakesHardwareDigits) {
@@ -250,6 +349,15 @@ TEST_F(SoftKeyboardTest, NumericPadTypesMultiTapAndTakesHardwareDigits) {
     Tap(Char("@"));
     EXPECT_EQ(Text(), "BW@");
     EXPECT_FALSE(kb_->IsChooserShowing());  // typing on the chooser goes back
+    CZuUIEventKey zero(13, true), clear(79, true);
+    EXPECT_TRUE(kb_->HandleKey(&zero));
+    EXPECT_EQ(Text(), "BW@ ");
+    EXPECT_TRUE(kb_->HandleKey(&clear));
+    EXPECT_EQ(Text(), "BW@");
+    kb_->HandleKey(&star);
+    EXPECT_TRUE(kb_->HandleKey(&clear));  // on the chooser it goes back instead
+    EXPECT_FALSE(kb_->IsChooserShowing());
+    EXPECT_EQ(Text(), "BW@");
 }
 
 }  // namespace
