@@ -16,7 +16,7 @@ inline std::string g_log;
 class FakeGui final : public com::brightkeel::sdk::gui::GUI {
 public:
     void init(int32_t, int32_t) override {}
-    void updateStrings() override {}
+    void updateStrings() override { g_log += "gui.strings "; }
     void update(int32_t ms) override {
         g_log += "gui.update(" + std::to_string(ms) + ") ";
         if (raiseInUpdate) lang::throwException(lang::DIllegalStateException);

@@ -56,7 +56,8 @@ TEST_F(Resources, SourcesAreSearchedInTheirOrder) {
     struct Case {
         const char* name;
         int32_t flags;
-        const char* found;  // null: nothing
+        const char* found;            // null: nothing
+        const char* asked = nullptr;  // the name a plain file is opened with
     } cases[] = {
         {"a.txt", 3, "file"},               // a plain file wins over an archive entry
         {"a.txt", 1, "first a"},
@@ -64,7 +65,8 @@ TEST_F(Resources, SourcesAreSearchedInTheirOrder) {
         {"b.txt", 3, "first b, longer"},    // the earlier archive wins
         {"c.txt", 7, "second c"},
         {"c.txt", 2, nullptr},
-        {"/a.txt", 3, "file"},              // one leading separator goes
+        {"/a.txt", 3, "file", "a.txt"},     // one leading separator goes
+        {"//a.txt", 2, "file", "/a.txt"},   // only one
         {"\\b.txt", 1, "first b, longer"},
         {"pic", 3 | kImage, "archive png"},  // png (file, archives) before jpg
         {"pic", 2 | kImage, "file jpg"},
@@ -83,7 +85,11 @@ TEST_F(Resources, SourcesAreSearchedInTheirOrder) {
             EXPECT_EQ(raised([&] { manager_->open(name, c.flags); }), lang::DIOException);
             continue;
         }
-        EXPECT_EQ(textOf(manager_->open(name, c.flags)), c.found);
+        const io::DInputStreamPtr in = manager_->open(name, c.flags);
+        if (c.asked) {
+            EXPECT_EQ(utf8(in->getName()), c.asked);
+        }
+        EXPECT_EQ(textOf(in), c.found);
         EXPECT_EQ(manager_->getSize(name, c.flags), static_cast<int32_t>(std::string(c.found).size()));
         EXPECT_TRUE(manager_->exists(name, c.flags));
     }

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ protected:
         return n;
     }
     lang::DPtr<BKMidlet> midlet_;
+
+public:
     // The console's lines, as the debug output receives them.
     static inline std::vector<std::string> lines;
 };
@@ -57,11 +60,6 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     sampleSettings();
     startMidlet();
     ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
-    // The start line first, the ids last (no device id here).
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(), "pelsk 1.3.0-12-96 ");
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-              (std::vector<std::string>{"pelsk aid 4017 ", "pelsk did <null> "}));
     EXPECT_TRUE(midlet_->isStarted());
     EXPECT_TRUE(BKLib::isInitialized());
     EXPECT_TRUE(BKLib::postStartDone);
@@ -119,36 +117,45 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     EXPECT_EQ(raised([&] { midlet_->destroyApp(true); }), lang::DNullPointerException);
 }
 
-// Notes the events that reach it.
+// Notes its start, stop and the events that reach it among the console's lines; at app_stop
+// also whether both stores are on disk.
 class EventNames final : public analytics::AnalyticsAgent {
 public:
     EventNames() : AnalyticsAgent(u"BK") {}
-    void init(const util::DHashtablePtr&) override { enabled = true; }
-    void stop() override {}
+    void init(const util::DHashtablePtr&) override { enabled = true, note("agent init"); }
+    void stop() override { note("agent stop"); }
     using AnalyticsAgent::logEvent;
     void logEvent(const lang::DStringPtr& event, const analytics::DStringArray2dPtr& pairs) override {
-        seen.push_back(utf8(event) + (pairs ? " " + std::to_string(pairs->length()) : ""));
+        std::string line = utf8(event) + (pairs ? " " + std::to_string(pairs->length()) : "");
+        if (line == "app_stop") line += stores();
+        note(line);
     }
-    void flush() override { seen.push_back("flush"); }
-    static inline std::vector<std::string> seen;
+    void flush() override { note("flush"); }
+    static void note(const std::string& line) { SdkStartup::lines.push_back("[" + line + "]"); }
+    static inline std::function<std::string()> stores;
 };
 
-TEST_F(SdkStartup, StartSendsTheInstallEventThenAppStartAndStopSendsAppStop) {
+// What the MIDlet's start and stop do, in order, as far as the console and an analytics
+// agent see it (the MIDlet creates no GUI here). No device id here, so the start reports it.
+TEST_F(SdkStartup, StartAndStopRunInTheirOrder) {
     sampleSettings();
-    EventNames::seen.clear();
     bk::Analytics::setAgentFactory([] {
         util::DVectorPtr out(new util::DVector);
         out->addElement(analytics::AnalyticsAgentPtr(new EventNames));
         return out;
     });
+    const fs::path stores[] = {ram() / "rms" / "bkprop_bk4017", ram() / "rms" / "bk4017"};
+    EventNames::stores = [&] { return fs::exists(stores[0]) && fs::exists(stores[1]) ? " stored" : " unstored"; };
     startMidlet();
     ASSERT_EQ(raised([&] { midlet_->startApp(); }), 0u);
+    for (const fs::path& f : stores) fs::remove(f);
     midlet_->destroyApp(true);
     bk::Analytics::setAgentFactory(nullptr);
-    // app_start carries the connection text as one item and is a flush event; no device id
-    // here, so the start also reports it.
-    EXPECT_EQ(EventNames::seen,
-              (std::vector<std::string>{"AppFirstStart", "app_start 1", "flush", "debug 3", "app_stop"}));
+    EventNames::stores = nullptr;
+    // app_start carries the connection text as one item and is a flush event.
+    EXPECT_EQ(lines, (std::vector<std::string>{"pelsk 1.3.0-12-96 ", "[agent init]", "[AppFirstStart]",
+                                               "[app_start 1]", "[flush]", "[debug 3]", "pelsk aid 4017 ",
+                                               "pelsk did <null> ", "[app_stop stored]", "[agent stop]"}));
 }
 
 TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {

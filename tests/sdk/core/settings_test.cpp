@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "tests/sdk/core/settings_fixture.h"
+#include "tests/sdk/fake_gui.h"
 
 namespace qmt::test {
 namespace {
@@ -179,7 +180,11 @@ TEST_F(Languages, SelectionLoadsTheLanguagesTexts) {
     FakePlatform::deviceTexts[20] = "en_GB";
     Strings::loadSettings(str("texts"), false);
     EXPECT_EQ(setting("X"), "descriptor");
+    // The GUI refreshes its texts on the first load and on a change only.
+    g_log.clear();
+    BKLib::gui = new FakeGui;
     Strings::setLanguage(-1);
+    EXPECT_EQ(g_log, "gui.strings ");
     EXPECT_EQ(setting("X"), "english");
     EXPECT_EQ(setting("S"), "s-en");
     EXPECT_EQ(setting("BOTH"), "<null>");
@@ -188,11 +193,16 @@ TEST_F(Languages, SelectionLoadsTheLanguagesTexts) {
 
     // A key the new language lacks keeps the text loaded before.
     Strings::setLanguage(1);
+    EXPECT_EQ(g_log, "gui.strings gui.strings ");
     EXPECT_EQ(setting("X"), "deutsch");
     EXPECT_EQ(setting("S"), "s-de");
     EXPECT_EQ(setting("ONLY_EN"), "e");
     EXPECT_EQ(utf8(BKLib::getLanguageCode()), "de");
     EXPECT_EQ(gamelib::DLangInfo::getLanguage(), 1);
+    Strings::setLanguage(1);
+    Strings::setLanguage(-1);
+    EXPECT_EQ(g_log, "gui.strings gui.strings ") << "the loaded language again";
+    BKLib::gui = nullptr;
     // The runtime store now holds index 1.
     Strings::currentLanguage = 0;
     BKLib::loadRuntimeStore();

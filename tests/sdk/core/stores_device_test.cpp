@@ -251,5 +251,24 @@ TEST_F(Device, ConnectionInfo) {
     EXPECT_TRUE(Utils::getNetworkConnectionInfo().isNull());
 }
 
+// The text that app_start carries: "=" and "," spelt out, so that it stands as one item.
+TEST_F(Device, ConnectionDescription) {
+    const struct {
+        const char* info;
+        const char* description;
+    } cases[] = {
+        {"1;1;wifi;0;a=b", "1/wifi;0/aequalb"},
+        {"1;0;MO,BILE;13;L=T,E", "0/MOcommaBILE;13/LequalTcommaE"},
+        {"1;9;;x;", "2/;-1/"},
+        {"0;1;WIFI;0;", "not_connected"},
+        {"1;0;MOBILE;13", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        FakePlatform::connectionInfo = c.info;
+        EXPECT_EQ(utf8(BKLib::getConnectionDescription()), c.description) << c.info;
+    }
+}
+
 }  // namespace
 }  // namespace qmt::test

@@ -10,6 +10,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/gamelib/image_font.h"
 #include "tests/framework/midlet/midlet_fixture.h"
 #include "tools/pvrwrite/pvr_writer.h"
 #include "tools/zipwrite/zip_writer.h"
@@ -96,6 +97,30 @@ TEST_F(SdkMidlet, PauseReleasesTexturesOnceAndResumeReloadsThemOnce) {
     EXPECT_NE(texture->glName, 0u);
     EXPECT_EQ(Rec().Count("glGenTextures"), 1);
     texture = nullptr;
+    EXPECT_EQ(gameEngineShutdown(), 0);
+}
+
+// The sample data's SDK archive carries the screens' font and skin set; the game library
+// loads both through the SDK's locator on a start that renders.
+TEST_F(SdkMidlet, TheSampleArchiveHoldsTheScreensFontAndSkins) {
+    std::ifstream in(BKSDK_SAMPLE_ARCHIVE, std::ios::binary);
+    ASSERT_TRUE(in) << BKSDK_SAMPLE_ARCHIVE;
+    Put(fs::path(Rom()) / "bksdk.dat", std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(start(), 0);
+    gamelib::ImageFontPtr font(new gamelib::ImageFont);
+    ASSERT_EQ(raisedCode([&] { font->load(lang::DStringPtr(u"img/QCMain")); }), 0u);
+    for (char16_t c : std::u16string(u"AZaz09!~ÄÖÜßäöü")) EXPECT_GE(font->glyphIndex(c), 0) << int(c);
+    EXPECT_EQ(font->glyphIndex(u';'), -1);
+    EXPECT_GT(font->height, 10);
+    EXPECT_GT(font->stringWidth(lang::DStringPtr(u"Bitte ausfüllen.")), font->stringWidth(lang::DStringPtr(u"Bitte")));
+    gamelib::ImageManagerPtr skins(new gamelib::ImageManager);
+    ASSERT_EQ(raisedCode([&] { skins->load(lang::DStringPtr(u"img/guiAnims"), nullptr); }), 0u);
+    EXPECT_EQ(skins->getAnimationCount(), 11);
+    EXPECT_EQ(skins->getAnimationIndex(lang::DStringPtr(u"background")), 8) << "the skin parts' order";
+    EXPECT_EQ(skins->atlasWidth, 32);
+    EXPECT_EQ(skins->atlasHeight, 16);
+    font = nullptr;
+    skins = nullptr;
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
 

@@ -187,7 +187,7 @@ void Strings::setLanguage(int32_t index) {
         currentLanguage = index;
         languageLoaded = true;
         qmt::gamelib::DLangInfo::setLanguage(index);
-        // The SDK GUI refreshes its texts here once it exists.
+        if (BKLib::gui) BKLib::gui->updateStrings();
     }
     BKLib::saveRuntimeStore();
     // With a player profile signed in, its greeting follows here.
