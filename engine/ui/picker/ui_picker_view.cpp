@@ -609,9 +609,7 @@ bool CZuUIPickerView::HandleEvent(void* raw) {
 }
 
 CZuUIElement* CZuUIPickerView::GetFocusTarget() {
-    CZuUIView* v = CZuUIView::Get();
-    CZuUIElement* f = v ? v->GetFocus() : nullptr;
-    if (f && f->IsDescendantOf(this)) return f;
+    if (CZuUIElement* focused = ZuUIFocusInside(this)) return focused;
     return wheels.Size() > 0 ? wheels[0] : nullptr;
 }
 
