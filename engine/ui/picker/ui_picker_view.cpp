@@ -507,7 +507,7 @@ void CZuUIPickerView::LayoutWheels(CZuVec2, CZuVec2 size) {
     int32_t n = std::min(source->GetComponentCount(), int32_t(wheels.Size()));
     int64_t sum = 0;
     for (int32_t i = 0; i < n; ++i) sum += source->GetComponentWidth(i);
-    CZuSVec2 margin = ZuUIReadOwn(this, "margin", CZuSVec2{0, 0});
+    CZuSVec2 margin = ZuUIGetMargin(this);
     int32_t spacing = ZuUIReadOwn(this, "spacing", int16_t(0));
     int64_t space = size.x - 2 * margin.x - int64_t(spacing) * (n - 1);
     int32_t x = margin.x;
