@@ -360,18 +360,10 @@ void CZuUITableView::Activate(bool on) {
         if (source) source->Activate(false);
         // A copy of the property is made again at the next activation; it goes only now,
         // once its rows are back.
-        if (sourceFromProperty) {
-            delete source;
-            source = nullptr;
-            sourceFromProperty = false;
-        }
+        if (sourceFromProperty) ReplaceSource(nullptr, false);
         return;
     }
-    if (!source) {
-        source = CloneSourceProperty();
-        sourceFromProperty = source != nullptr;
-        if (source) source->SetOwner(this);
-    }
+    if (!source) ReplaceSource(CloneSourceProperty(), true);
     selection = -1;
     GetPropertyInt32("selection", &selection, true);
     CZuUIScrollableView::Activate(true);
