@@ -567,14 +567,7 @@ void CZuUIPickerView::Activate(bool on) {
     DeleteDrawables();
     // Rows go back to the source before a property-made one is dropped.
     DestroyWheels();
-    if (sourceFromProperty) {
-        CZuUIPickerViewItemSource* s = source;
-        source = nullptr;
-        sourceFromProperty = false;
-        s->Activate(false);
-        s->SetOwner(nullptr);
-        delete s;
-    }
+    if (sourceFromProperty) SetItemSource(nullptr);
     CZuUIElement::Activate(false);
     if (source) source->Activate(false);
 }
