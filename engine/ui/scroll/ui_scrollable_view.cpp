@@ -178,41 +178,49 @@ CZuUIElement* CZuUIScrollableView::GetElementAt(CZuVec2 point) {
 
 // --- scroll bars
 
-CZuUIRect CZuUIScrollableView::BarRect(bool vertical) const {
+void CZuUIScrollableView::BarRects(CZuUIRect* h, CZuUIRect* v) const {
+    *h = *v = {};
     CZuVec2 size = GetSize();
-    if (size.x == 0 || size.y == 0) return {};
+    if (size.x == 0 || size.y == 0) return;
+    // Read once for both bars: this runs every frame while they show.
     CZuUIRect c = GetContentBounds();
-    Range r = GetScrollRange();
+    Range r = RangeFor(c, size);
     CZuVec2 b = ZuUIReadOwn(const_cast<CZuUIScrollableView*>(this), "scrollBarSize", CZuVec2{8, 8});
     // Worked along the bar's own axis: a (view length), cw (content), s (range), t (thickness).
-    int64_t a = vertical ? size.y : size.x, cw = vertical ? c.h : c.w;
-    int64_t s = vertical ? r.hi.y - r.lo.y : r.hi.x - r.lo.x;
-    int64_t off = vertical ? scrollOffset.y - r.lo.y : scrollOffset.x - r.lo.x;
-    int32_t t = vertical ? b.x : b.y;
-    if (s <= 0) return {};
-    int64_t len = std::max<int64_t>(vertical ? b.y : b.x, a * a / std::max(cw, a));
-    int64_t p = off * (a - len) / s;
-    if (p < 0) {
-        len = len * std::max<int64_t>(0, a + p) / a;
-        p = 0;
-    } else if (p + len > a) {
-        len = len * std::max<int64_t>(0, 2 * a - p - len) / a;
-        p = a - len;
-    }
-    if (vertical) return CZuUIRect(size.x - t, int32_t(p), t, int32_t(len));
-    return CZuUIRect(int32_t(p), size.y - t, int32_t(len), t);
+    auto bar = [&](bool vertical) -> CZuUIRect {
+        int64_t a = vertical ? size.y : size.x, cw = vertical ? c.h : c.w;
+        int64_t s = vertical ? r.hi.y - r.lo.y : r.hi.x - r.lo.x;
+        int64_t off = vertical ? scrollOffset.y - r.lo.y : scrollOffset.x - r.lo.x;
+        int32_t t = vertical ? b.x : b.y;
+        if (s <= 0) return {};
+        int64_t len = std::max<int64_t>(vertical ? b.y : b.x, a * a / std::max(cw, a));
+        int64_t p = off * (a - len) / s;
+        if (p < 0) {
+            len = len * std::max<int64_t>(0, a + p) / a;
+            p = 0;
+        } else if (p + len > a) {
+            len = len * std::max<int64_t>(0, 2 * a - p - len) / a;
+            p = a - len;
+        }
+        if (vertical) return CZuUIRect(size.x - t, int32_t(p), t, int32_t(len));
+        return CZuUIRect(int32_t(p), size.y - t, int32_t(len), t);
+    };
+    *h = bar(false);
+    *v = bar(true);
 }
 
 void CZuUIScrollableView::UpdateBars(int32_t deltaMs) {
     if (barFade <= 0) return;
     if (!pressed) barFade = std::max(0, barFade - deltaMs);
-    CZuUIRect h = BarRect(false), v = BarRect(true);
+    CZuUIRect h, v;
+    BarRects(&h, &v);
     ZuUIPlaceDrawable(horizontalBar, {h.x, h.y}, {h.w, h.h});
     ZuUIPlaceDrawable(verticalBar, {v.x, v.y}, {v.w, v.h});
 }
 
 void CZuUIScrollableView::BuildBars() {
-    CZuUIRect h = BarRect(false), v = BarRect(true);
+    CZuUIRect h, v;
+    BarRects(&h, &v);
     ZuUIReplaceStyleDrawable(&horizontalBar, this, "horizontalScrollBar", {h.w, h.h});
     ZuUIReplaceStyleDrawable(&verticalBar, this, "verticalScrollBar", {v.w, v.h});
     ZuUIPlaceDrawable(horizontalBar, {h.x, h.y}, {h.w, h.h});

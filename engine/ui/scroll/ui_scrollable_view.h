@@ -100,7 +100,8 @@ private:
     void ForwardMove(CZuVec2 at);
     void ForwardRelease(CZuVec2 at);
     void UpdateBars(int32_t deltaMs);
-    CZuUIRect BarRect(bool vertical) const;
+    // The horizontal and the vertical bar's rectangles, empty for an axis that cannot scroll.
+    void BarRects(CZuUIRect* h, CZuUIRect* v) const;
     void BuildBars();
     void DeleteBars();
 };
