@@ -6,7 +6,6 @@
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/ui_init.h"
 #include "tests/engine/ui/scroll/scroll_fixture.h"
-#include "tests/engine/ui/uires_group.h"
 
 namespace zu::test {
 namespace {
@@ -346,20 +345,7 @@ TEST_F(Picker, TheStoredFormEndsWithTheSourceAsUiresWritesIt) {
     ASSERT_GE(none.size(), 4u);
     EXPECT_EQ(none.substr(none.size() - 4), std::string(4, '\0')) << "0 for no source";
 
-    for (const char* name : {"TestPickerSource", "-"}) {
-        uires::Resources res;
-        UiresGroupBytes(std::string("group g\nelement wheels class CZuUIPickerView size 200 100 source ") + name + "\n", &res);
-        std::string bytes = UiresElementBytes(res, "wheels");
-        CZuUIPickerView back;
-        ASSERT_TRUE(Read(&back, bytes)) << name;
-        back.Resolve();
-        EXPECT_EQ(back.GetItemSource() != nullptr, std::string(name) != "-") << name;
-        if (back.GetItemSource()) {
-            EXPECT_NE(dynamic_cast<TestSource*>(back.GetItemSource()), nullptr);
-            EXPECT_EQ(back.GetItemSource()->GetOwner(), &back);
-        }
-        EXPECT_EQ(Write(&back), bytes) << name;
-    }
+    for (const char* source : {"TestPickerSource", "-"}) ExpectStoredSource<CZuUIPickerView>(source);
 
     // An object of another kind where the source belongs fails the read.
     CZuUIElement element;

@@ -9,7 +9,6 @@
 #include "engine/ui/widget/ui_table_view_item.h"
 #include "engine/ui/widget/ui_table_view_item_source.h"
 #include "tests/engine/ui/scroll/scroll_fixture.h"
-#include "tests/engine/ui/uires_group.h"
 
 namespace zu::test {
 namespace {
@@ -115,24 +114,6 @@ protected:
         Move(at);
         Press(at);
         Release(at);
-    }
-    // Reads what uires wrote for a table with the source class given ("-" none), checks the
-    // source and writes it back.
-    void ExpectStoredSource(const char* sourceClass) {
-        uires::Resources res;
-        std::string text = std::string("group g\nelement list class CZuUITableView size 200 100 source ") + sourceClass + "\n";
-        UiresGroupBytes(text, &res);
-        std::string bytes = UiresElementBytes(res, "list");
-        CZuUITableView v;
-        ASSERT_TRUE(Read(&v, bytes)) << text;
-        v.Resolve();
-        bool none = std::string(sourceClass) == "-";
-        ASSERT_EQ(v.GetItemSource() == nullptr, none) << text;
-        if (!none) {
-            EXPECT_STREQ(v.GetItemSource()->GetClassName(), sourceClass);
-            EXPECT_EQ(v.GetItemSource()->GetOwner(), &v);
-        }
-        EXPECT_EQ(Write(&v), bytes) << text;
     }
     Rows rows_;
     SelectionListener listener_;
@@ -341,7 +322,7 @@ TEST_F(TableView, TheSourceIsACopyOfThePropertyUnlessCodeSetsOne) {
 }
 
 TEST_F(TableView, TheStoredFormEndsWithTheSourceAsUiresWritesIt) {
-    for (const char* source : {"CFakeRows", "-"}) ExpectStoredSource(source);
+    for (const char* source : {"CFakeRows", "-"}) ExpectStoredSource<CZuUITableView>(source);
 }
 
 }  // namespace
