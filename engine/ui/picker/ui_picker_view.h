@@ -118,7 +118,7 @@ public:
     void Serialise() override;
     void Resolve() override;
     bool HandleEvent(void* event) override;
-    bool HandleEvent(CZuEvent* event) override { return HandleEvent(static_cast<void*>(event)); }
+    using CZuUIElement::HandleEvent;
     void Render(ZuUIRenderContext* parent) override;
     void ApplyPropertySet(const ZuUIPropertyApplyContext& context) override;
     void CopyTo(CZuUIElement* other) const override;
