@@ -222,9 +222,6 @@ private:
     ZuUISizeConstraints constraints_;
 };
 
-// v saturated to int32: layout sums and products are taken in 64 bits.
-inline int32_t ZuUIClamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
-
 // Offset of an item of size inside an area on one axis: 0 keeps the border, 1 centres
 // (ignoring the border), 2 keeps the border at the far side.
 int32_t ZuUIGetAlignOffset(int32_t alignment, int32_t area, int32_t border, int32_t size);

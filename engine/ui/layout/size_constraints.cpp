@@ -27,10 +27,7 @@ void WriteIfChanged(CZuPropertySet* set, const char* name, CZuVec2 stored, CZuVe
 }
 
 // a * b / c with a 64-bit product; a quotient past int32 saturates.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-    int64_t q = int64_t(a) * b / c;
-    return q > INT32_MAX ? INT32_MAX : q < INT32_MIN ? INT32_MIN : int32_t(q);
-}
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) { return ZuUIClamp32(int64_t(a) * b / c); }
 
 constexpr CZuVec2 kUnbounded{kZuUIUnbounded, kZuUIUnbounded};
 }  // namespace

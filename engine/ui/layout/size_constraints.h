@@ -12,6 +12,9 @@ class CZuPropertySet;
 
 constexpr int32_t kZuUIUnbounded = 0x7fffffff;
 
+// v saturated to int32: layout sums and products are taken in 64 bits.
+inline int32_t ZuUIClamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
+
 struct ZuUISizeConstraints {
     CZuVec2 sizeMin{0, 0};
     CZuVec2 sizeMax{kZuUIUnbounded, kZuUIUnbounded};
