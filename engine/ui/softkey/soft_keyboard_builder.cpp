@@ -220,8 +220,6 @@ CZuUIElement* NewPanel(const char* name) {
     return panel;
 }
 
-void MakePanel(CZuUIElement* panel, CZuUILayout* layout) { panel->SetLayout(layout); }
-
 void BuildLetterRows(CGridOfHorizontalRows& rows, int32_t kind, int32_t inputType, const ZuUIKeyTable& table) {
     static constexpr int32_t kLastRowFirst[] = {kShiftKey, kShiftKey, kMoreSymbolsKey, kNumbersKey};
     uint32_t n = table.Size();
@@ -350,7 +348,7 @@ CZuUIElement* CZuUISoftKeyboardBuilder::BuildKeyboardPanel(int32_t inputType, in
     layout->SetSizeToSpace(true);
     layout->AddElement(background, 1, 1, {0, 0});
     layout->AddLayoutItem(keys, 1, 1, {5, 0});
-    MakePanel(panel, layout);
+    panel->SetLayout(layout);
     return panel;
 }
 
@@ -362,7 +360,7 @@ CZuUIElement* CZuUISoftKeyboardBuilder::BuildSymbolChooser() {
         rows.NewRow(2, 0);
         for (uint32_t k = 0; k < RowSize(table, i); ++k) rows.AddKey(CreateChooserKey(Cell(table, i, k)));
     }
-    MakePanel(panel, rows.EndRows(2));
+    panel->SetLayout(rows.EndRows(2));
     return panel;
 }
 
@@ -390,7 +388,7 @@ CZuUIElement* CZuUISoftKeyboardBuilder::BuildNumpad(int32_t index) {
         rows.AddSpecial(index == 1 ? 5 : 4);
     }
     rows.AddSpecial(kPadEnter);
-    MakePanel(panel, rows.EndRows(2));
+    panel->SetLayout(rows.EndRows(2));
     return panel;
 }
 

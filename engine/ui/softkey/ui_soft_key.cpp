@@ -7,7 +7,6 @@
 #include "engine/ui/render/ui_render.h"
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/text/ui_text_input.h"
-#include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/widget_parts.h"
@@ -140,7 +139,7 @@ void CZuUISoftKey::RenderContents(ZuUIRenderContext* context) {
         context->SetColour(ZuUIReadOwn(this, "capsLockColour", CZuColour{122, 201, 233, 255}));
     if (!IsEnabled()) ZuUIModulateDisabled(this, context);
     ZuUIRenderDrawable(Visual(), context);
-    if (focus_ && HasFocus() && ZuUIGetShowFocus()) focus_->Render(context);
+    ZuUIRenderFocus(focus_, this, context);
     for (IZuUIDrawable* d : contents_) d->Render(context);
 }
 

@@ -154,12 +154,14 @@ void CZuUITextInput::EndEdit(bool accept) {
     if (CZuUIController* c = CZuUIController::Get()) c->SetCharInputEnabled(false);
     CZuUIElement* target = target_.Get();
     if (!target) return;
-    // Copies: the handlers may start another edit.
+    // Copies: the handlers may start another edit, or delete the target.
     CZuPropertyString text = accept ? text_ : initialText_;
-    Dispatch(accept ? kCompleted : kCancelled, text);
     CZuUIElementRef still(target);
-    if (CZuUIElement* t = still.Get()) t->SetFocus();
-    if (target_ == target) target_ = nullptr;
+    Dispatch(accept ? kCompleted : kCancelled, text);
+    CZuUIElement* t = still.Get();
+    if (!t) return;
+    t->SetFocus();
+    if (target_ == t) target_ = nullptr;
 }
 
 void CZuUITextInput::SendChanged() { Dispatch(kChanged, text_); }

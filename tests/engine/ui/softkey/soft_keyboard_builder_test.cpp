@@ -196,13 +196,12 @@ TEST_F(SoftKeyboardBuilderTest, SpecialKeysCarryTheirStylesAndContents) {
         const char* style;
         uint32_t contents;
         const char* describe;
-        const char* secondKind;  // "drawableType" of the second content, when it overrides one
     } cases[] = {
-        {2, "<softkeyboard_all_in_one>", 2, "*:10", nullptr},
-        {3, "<softkeyboard_all_in_one>", 2, "0", nullptr},
-        {16, "<softkeyboard_space>", 1, "space", nullptr},
-        {21, "<softkeyboard_extra>", 1, ".com", nullptr},
-        {15, "<softkeyboard_extra>", 1, "key:3", nullptr},
+        {2, "<softkeyboard_all_in_one>", 2, "*:10"},
+        {3, "<softkeyboard_all_in_one>", 2, "0"},
+        {16, "<softkeyboard_space>", 1, "space"},
+        {21, "<softkeyboard_extra>", 1, ".com"},
+        {15, "<softkeyboard_extra>", 1, "key:3"},
     };
     for (const Case& c : cases) {
         CZuUISoftKey* key = CZuUISoftKeyboardBuilder::CreateSpecialKey(c.type);

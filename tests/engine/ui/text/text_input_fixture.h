@@ -20,12 +20,14 @@ public:
         if (e->GetId() == kZuUIEventTextInput) {
             auto* t = static_cast<CZuUIEventTextInput*>(e);
             events.push_back(std::to_string(t->kind) + " " + t->text.Text());
+            if (deleteOnComplete && t->kind == CZuUITextInput::kCompleted) delete this;
             return true;
         }
         if (e->GetId() == kZuUIEventKey || e->GetId() == kZuUIEventChar) passed.push_back(ZuUIEventName(e->GetId()));
         return CZuUIElement::HandleEvent(e);
     }
     std::vector<std::string> events, passed;
+    bool deleteOnComplete = false;
 };
 
 class FakeKeyboard : public CZuUIElement, public IZuUITextInputKeyboard {

@@ -97,6 +97,17 @@ TEST_F(TextInputTest, SecondStartEditAcceptsTheFirst) {
     EXPECT_EQ(input_->GetTarget(), other);
 }
 
+TEST_F(TextInputTest, ATargetDeletedByItsCompletionIsNotFocusedAfterwards) {
+    EditField* doomed = AddField(CZuUIRect(10, 50, 100, 20));
+    doomed->deleteOnComplete = true;
+    field_->SetFocus();
+    input_->StartEdit(doomed, "x", 0);
+    input_->EndEdit(true);
+    EXPECT_FALSE(input_->IsEditing());
+    EXPECT_EQ(input_->GetTarget(), nullptr);
+    EXPECT_TRUE(field_->HasFocus()) << "the focus stays where it was";
+}
+
 TEST_F(TextInputTest, MiddleInsertAndDeleteWalkCharacters) {
     const struct {
         const char* name;

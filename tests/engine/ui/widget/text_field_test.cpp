@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/gx/core/gx_texture.h"
-#include "engine/ui/drawable/ui_drawable.h"
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_text_field.h"
-#include "tests/engine/ui/render/draw_capture.h"
 #include "tests/engine/ui/text/text_input_fixture.h"
+#include "tests/engine/ui/widget/widget_fixture.h"
 
 namespace zu::test {
 namespace {
@@ -30,37 +27,21 @@ public:
     void GetCharRect(CZuUIRect* out, int32_t index) override { *out = CZuUIRect(pos.x + index * 8, pos.y, 8, 10); }
 };
 
-class TextFieldTest : public TextInputTest {
+constexpr CZuColour kWhite{255, 255, 255, 255};
+
+class TextFieldTest : public WidgetViewOver<TextInputTest> {
 protected:
     void SetUp() override {
-        TextInputTest::SetUp();
-        InstallDrawCapture();
-        texture_ = std::make_unique<CZuTexture>();
-        texture_->image.width = texture_->image.height = 4;
-        texture_->flags |= kTexUploaded;
+        WidgetViewOver::SetUp();
         view_->AddDelegate("Listener", "listener",
                            new CZuUISlotN<FieldListener, CZuUIElement*, const char*>(&listener_, &FieldListener::OnChanged, "onChanged"));
         view_->AddDelegate("Listener", "listener",
                            new CZuUISlotN<FieldListener, CZuUIElement*, bool>(&listener_, &FieldListener::OnComplete, "onComplete"));
     }
-    void TearDown() override {
-        ZuGxResetFrame();
-        view_->DestroyElements();
-        texture_.reset();
-        TextInputTest::TearDown();
-    }
-    // An inline style of an image drawable: the field's "background" that makes it hittable.
-    CZuUIStyle Look() {
-        auto* look = new CZuUIPropertySet();
-        look->SetProperty("texture", CZuPropertyPtr<CZuTexture>{texture_.get(), 0});
-        look->SetProperty("drawableType", ZuPropHash{ZuStringHash("image")});
-        CZuUIStyle style;
-        style.SetInline(look);
-        return style;
-    }
+    // The field's "background" is an image, which makes it hittable.
     CZuUITextField* Field(const char* caption, CZuUIRect r = CZuUIRect(0, 100, 100, 20)) {
         auto* f = new CZuUITextField();
-        f->Properties().SetProperty("background", Look());
+        f->Properties().SetProperty("background", Look(kWhite));
         f->Properties().SetProperty("caption", CZuPropertyString(caption));
         f->AddSignalHandler("OnTextFieldChanged", "onChanged", "listener", false);
         f->AddSignalHandler("OnTextFieldComplete", "onComplete", "listener", false);
@@ -71,23 +52,12 @@ protected:
         return f;
     }
     void Click(bool down, CZuVec2 at) {
-        controller_->QueueEvent(nullptr, new CZuUIEventClick(0, down, at));
+        Press(down, at);
         controller_->Update();
-    }
-    void Move(CZuVec2 at) {
-        controller_->QueueEvent(nullptr, new CZuUIEventPointerMove(at));
-        controller_->Update();
-    }
-    // Images drawn in the last frame, batched or not: four corners each.
-    static size_t Quads() {
-        size_t n = 0;
-        for (const Draw& d : Draws()) n += d.colours.size();
-        return n / 4;
     }
     static std::string Caption(CZuUIElement* e) { return CZuUILabel::GetCaption(e); }
 
     FieldListener listener_;
-    std::unique_ptr<CZuTexture> texture_;
 };
 
 TEST_F(TextFieldTest, ReleaseOverThePressedFieldStartsTheEdit) {
@@ -109,6 +79,7 @@ TEST_F(TextFieldTest, LeavingThePressedFieldCancelsThePress) {
     CZuUITextField* f = Field("name");
     Click(true, {10, 105});
     Move({10, 160});
+    controller_->Update();
     EXPECT_FALSE(f->pressed);
     Move({10, 105});
     Click(false, {10, 105});
@@ -212,7 +183,7 @@ TEST_F(TextFieldTest, CaretFollowKeepsTheCaretInView) {
 
 TEST_F(TextFieldTest, RenderPlacesTextAndCaret) {
     CZuUITextField* f = Field("aaaaaaaaaaaaaaaaaaaa");
-    f->Properties().SetProperty("cursor", Look());
+    f->Properties().SetProperty("cursor", Look(kWhite));
     f->Properties().SetProperty("cursorSize", CZuVec2{2, 10});
     view_->Reactivate();
     ASSERT_NE(f->cursorDrawable, nullptr);
@@ -222,24 +193,14 @@ TEST_F(TextFieldTest, RenderPlacesTextAndCaret) {
     f->text->SetSize({100, 20});
     input_->StartEdit(f, "aaaaaaaaaaaaaaaaaaaa", 0);
     f->Update(16);
-    g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
-    Draws().clear();
-    view_->Render();
-    ZuGxResetFrame();
+    size_t withCaret = FrameQuads().size();
     EXPECT_EQ(f->text->GetPos(), (CZuVec2{-62, 0}));
     EXPECT_EQ(f->cursorDrawable->GetPos(), (CZuVec2{98, 0})) << "the caret at the right edge";
-    size_t withCaret = Quads();
     EXPECT_EQ(withCaret, 2u) << "the background and the caret when the edit starts";
     input_->Insert("a");  // hides the caret for the cursor delay
-    Draws().clear();
-    view_->Render();
-    ZuGxResetFrame();
-    EXPECT_EQ(Quads(), 1u);
+    EXPECT_EQ(FrameQuads().size(), 1u);
     input_->Update(input_->GetCursorDelay());
-    Draws().clear();
-    view_->Render();
-    ZuGxResetFrame();
-    EXPECT_EQ(Quads(), withCaret);
+    EXPECT_EQ(FrameQuads().size(), withCaret);
     input_->EndEdit(true);
 }
 

@@ -13,10 +13,15 @@
 
 namespace zu::test {
 
-class WidgetView : public UIView {
+// Over Base, the view fixture or one made from it.
+template <typename Base>
+class WidgetViewOver : public Base {
 protected:
+    using Base::controller_;
+    using Base::view_;
+
     void SetUp() override {
-        UIView::SetUp();
+        Base::SetUp();
         InstallDrawCapture();
         g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
         texture_ = std::make_unique<CZuTexture>();
@@ -27,7 +32,7 @@ protected:
         ZuGxResetFrame();
         view_->DestroyElements();
         texture_.reset();  // engine heaps end with the fixture
-        UIView::TearDown();
+        Base::TearDown();
     }
     // An inline style drawing the test texture tinted by colour; more properties can be
     // added to the returned set.
@@ -103,5 +108,7 @@ protected:
     }
     std::unique_ptr<CZuTexture> texture_;
 };
+
+using WidgetView = WidgetViewOver<UIView>;
 
 }  // namespace zu::test
