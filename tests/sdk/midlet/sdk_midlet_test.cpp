@@ -11,8 +11,8 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
+#include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/midlet/midlet_fixture.h"
-#include "tools/pvrwrite/pvr_writer.h"
 #include "tools/zipwrite/zip_writer.h"
 
 namespace qmt::test {
@@ -43,11 +43,7 @@ protected:
         // Read on one platform only.
         const std::vector<uint8_t> raw = zipwrite::ZipWriter::write({{"raw.txt", "raw"}});
         Put(fs::path(Rom()) / "Data" / "Raw" / "bksdk.dat", std::string(raw.begin(), raw.end()));
-        pvrwrite::Header h;
-        h.width = h.height = 2;
-        h.flags = 18;
-        h.bits = 32;
-        const pvrwrite::Bytes pvr = pvrwrite::Write(h, pvrwrite::Bytes(16, 0x77));
+        const pvrwrite::Bytes pvr = SmallPvr();
         Put(fs::path(Rom()) / "ui" / "t.pvr", std::string(pvr.begin(), pvr.end()));
     }
     static int32_t start() { return gameEngineInit(640, 480, nullptr, 0, 16, 1, 32, 0, false); }
