@@ -1,7 +1,6 @@
 // The texture cache on the fake GL: one texture per stream name, "tex" names for the
 // others, entries leaving with their textures, heap 0 around every texture allocation,
 // and pause and resume; render targets made, cleared and refused.
-#include <cstring>
 #include <vector>
 
 #include "framework/ostrel/src/common/io/streams.h"
@@ -9,7 +8,7 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "tests/framework/framework_fixture.h"
 #include "tests/framework/gles/gles_fixture.h"
-#include "tools/pvrwrite/pvr_writer.h"
+#include "tests/framework/gles/small_pvr.h"
 
 namespace qmt::test {
 namespace {
@@ -19,23 +18,6 @@ using microedition::lcdui::DRenderTargetGLPtr;
 using microedition::lcdui::DTextureGL;
 using microedition::lcdui::DTextureGLPtr;
 namespace DTextureManager = microedition::lcdui::DTextureManager;
-
-pvrwrite::Bytes SmallPvr() {
-    pvrwrite::Header h;
-    h.width = h.height = 2;
-    h.flags = 18;
-    h.bits = 32;
-    return pvrwrite::Write(h, pvrwrite::Bytes(16, 0x77));
-}
-
-io::DInputStreamPtr Stream(const char16_t* name) {
-    pvrwrite::Bytes bytes = SmallPvr();
-    lang::DbyteArrayPtr array(new lang::DbyteArray(int(bytes.size())));
-    std::memcpy(array->data(), bytes.data(), bytes.size());
-    lang::DPtr<io::DByteArrayInputStream> s(new io::DByteArrayInputStream(array));
-    if (name) s->setName(name);
-    return s;
-}
 
 // The heap selections made, with what they pass; the GL layer's own visits to its heap 6
 // (selected and given back) are left out.
@@ -79,12 +61,12 @@ protected:
 
 TEST_F(TextureCache, OneTexturePerNameAndEntriesLeaveWithTheirTextures) {
     {
-        DTextureGLPtr a = DTextureManager::getTexture(Stream(u"ui/a.pvr"), nullptr);
-        DTextureGLPtr b = DTextureManager::getTexture(Stream(u"ui/a.pvr"), nullptr);
+        DTextureGLPtr a = DTextureManager::getTexture(SmallPvrStream(u"ui/a.pvr"), nullptr);
+        DTextureGLPtr b = DTextureManager::getTexture(SmallPvrStream(u"ui/a.pvr"), nullptr);
         EXPECT_EQ(a.raw(), b.raw());
         EXPECT_EQ(Gl().images.size(), 1u) << "loaded once";
-        DTextureGLPtr c = DTextureManager::getTexture(Stream(nullptr), nullptr);
-        DTextureGLPtr d = DTextureManager::getTexture(Stream(u""), nullptr);
+        DTextureGLPtr c = DTextureManager::getTexture(SmallPvrStream(nullptr), nullptr);
+        DTextureGLPtr d = DTextureManager::getTexture(SmallPvrStream(u""), nullptr);
         EXPECT_NE(c.raw(), d.raw());
         EXPECT_EQ(Gl().images.size(), 3u) << "unnamed streams load each time";
         EXPECT_EQ(DTextureManager::cachedCount(), 3);
@@ -98,7 +80,7 @@ TEST_F(TextureCache, OneTexturePerNameAndEntriesLeaveWithTheirTextures) {
         EXPECT_EQ(DTextureManager::cachedCount(), 2);
     }
     EXPECT_FALSE(DTextureManager::cacheExists()) << "the last entry takes the cache with it";
-    DTextureGLPtr again = DTextureManager::getTexture(Stream(u"ui/a.pvr"), nullptr);
+    DTextureGLPtr again = DTextureManager::getTexture(SmallPvrStream(u"ui/a.pvr"), nullptr);
     EXPECT_EQ(DTextureManager::cachedCount(), 1);
 }
 
@@ -117,7 +99,7 @@ public:
     io::DInputStreamPtr getResourceAsStream(const lang::DStringPtr& name) override {
         ++opened;
         if (name->equals(u"gone.pvr")) lang::throwException(lang::DIOException);
-        io::DInputStreamPtr s = Stream(nullptr);
+        io::DInputStreamPtr s = SmallPvrStream(nullptr);
         static_cast<io::DByteArrayInputStream*>(s.raw())->setName(name);
         return s;
     }
@@ -125,7 +107,7 @@ public:
 };
 
 TEST_F(TextureCache, PauseDropsEveryGlTextureAndResumeReloadsNamedOnes) {
-    DTextureGLPtr named = DTextureManager::getTexture(Stream(u"ui/b.pvr"), nullptr);
+    DTextureGLPtr named = DTextureManager::getTexture(SmallPvrStream(u"ui/b.pvr"), nullptr);
     uint8_t pixels[16] = {};
     DTextureGLPtr made = DTextureManager::createTexture(3, 2, 2, pixels);
     EXPECT_TRUE(made->getName()->startsWith(u"tex"));
@@ -141,13 +123,13 @@ TEST_F(TextureCache, PauseDropsEveryGlTextureAndResumeReloadsNamedOnes) {
     EXPECT_EQ(made->glName, 0u) << "textures made from pixels are not reloaded";
     EXPECT_EQ(HeapCalls(), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 3}}));
 
-    DTextureGLPtr gone = DTextureManager::getTexture(Stream(u"gone.pvr"), nullptr);
+    DTextureGLPtr gone = DTextureManager::getTexture(SmallPvrStream(u"gone.pvr"), nullptr);
     EXPECT_EQ(raisedCode([&] { DTextureManager::reloadAll(locator); }), lang::DIOException);
     EXPECT_EQ(g_heap, 3);
 }
 
 TEST_F(TextureCache, TheApplicationsPauseReleasesOnceAndAFailedResumeTriesAgain) {
-    DTextureGLPtr named = DTextureManager::getTexture(Stream(u"ui/b.pvr"), nullptr);
+    DTextureGLPtr named = DTextureManager::getTexture(SmallPvrStream(u"ui/b.pvr"), nullptr);
     lang::DPtr<Locator> owner(new Locator());
     microedition::lcdui::resumeManagedTextures(io::DResourceLocatorPtr(owner.raw()));
     EXPECT_EQ(owner->opened, 0) << "nothing to reload before a pause";
@@ -157,7 +139,7 @@ TEST_F(TextureCache, TheApplicationsPauseReleasesOnceAndAFailedResumeTriesAgain)
     microedition::lcdui::suspendManagedTextures();
     EXPECT_EQ(named->glName, 77u);
     named->glName = 0;
-    DTextureGLPtr gone = DTextureManager::getTexture(Stream(u"gone.pvr"), nullptr);
+    DTextureGLPtr gone = DTextureManager::getTexture(SmallPvrStream(u"gone.pvr"), nullptr);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         EXPECT_EQ(raisedCode([&] { microedition::lcdui::resumeManagedTextures(io::DResourceLocatorPtr(owner.raw())); }),
                   lang::DIOException);

@@ -1,7 +1,5 @@
 // The SDK canvas as the bridge's current displayable over the fake GL: pointer, touch and
 // key events reach the SDK hooks and, through them, an installed GUI.
-#include <cstring>
-
 #include "framework/ostrel/src/common/microedition/rms/record_store.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
@@ -9,9 +7,9 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/midlet/midlet_fixture.h"
 #include "tests/sdk/fake_gui.h"
-#include "tools/pvrwrite/pvr_writer.h"
 
 namespace qmt::test {
 namespace {
@@ -104,16 +102,8 @@ struct ResumeLog : lang::DObject {
 TEST_F(SdkCanvas, AFailedTextureReloadStillResumesTheSdk) {
     start(0);
     bk::CacheManager::init();
-    pvrwrite::Header h;
-    h.width = h.height = 2;
-    h.flags = 18;
-    h.bits = 32;
-    const pvrwrite::Bytes pvr = pvrwrite::Write(h, pvrwrite::Bytes(16, 0x77));
-    lang::DbyteArrayPtr bytes(new lang::DbyteArray(int(pvr.size())));
-    std::memcpy(bytes->data(), pvr.data(), pvr.size());
-    lang::DPtr<io::DByteArrayInputStream> stream(new io::DByteArrayInputStream(bytes));
-    stream->setName(u"gone.pvr");
-    microedition::lcdui::DTextureGLPtr texture = microedition::lcdui::DTextureManager::getTexture(stream, nullptr);
+    microedition::lcdui::DTextureGLPtr texture =
+        microedition::lcdui::DTextureManager::getTexture(SmallPvrStream(u"gone.pvr"), nullptr);
     lang::DPtr<ResumeLog> listener(new ResumeLog);
     bk::BKLib::addPauseListener(bk::PauseListener::bind<&ResumeLog::onPause>(listener.raw()));
     bk::BKMidletPtr midlet = bk::BKMidlet::createMidlet(nullptr, 0, 16, 1, 32, true);

@@ -11,8 +11,8 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
+#include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/midlet/midlet_fixture.h"
-#include "tools/pvrwrite/pvr_writer.h"
 #include "tools/zipwrite/zip_writer.h"
 
 namespace qmt::test {
@@ -40,11 +40,10 @@ protected:
         // Only in the archive: the start must open it to read its settings.
         const std::vector<uint8_t> zip = zipwrite::ZipWriter::write({{"bksdk.cfg", settings, true}});
         Put(fs::path(Rom()) / "bksdk.dat", std::string(zip.begin(), zip.end()));
-        pvrwrite::Header h;
-        h.width = h.height = 2;
-        h.flags = 18;
-        h.bits = 32;
-        const pvrwrite::Bytes pvr = pvrwrite::Write(h, pvrwrite::Bytes(16, 0x77));
+        // Read on one platform only.
+        const std::vector<uint8_t> raw = zipwrite::ZipWriter::write({{"raw.txt", "raw"}});
+        Put(fs::path(Rom()) / "Data" / "Raw" / "bksdk.dat", std::string(raw.begin(), raw.end()));
+        const pvrwrite::Bytes pvr = SmallPvr();
         Put(fs::path(Rom()) / "ui" / "t.pvr", std::string(pvr.begin(), pvr.end()));
     }
     static int32_t start() { return gameEngineInit(640, 480, nullptr, 0, 16, 1, 32, 0, false); }
@@ -55,7 +54,7 @@ TEST_F(SdkMidlet, TheBridgeStartsTheSdkOnItsCanvasWithTheArchive) {
     bk::BKMidletPtr midlet = bk::BKMidlet::getInstance();
     ASSERT_TRUE(midlet);
     EXPECT_TRUE(midlet->isStarted());
-    EXPECT_EQ(midlet->resourceManager->archiveCount(), 1);
+    EXPECT_EQ(midlet->resourceManager->archiveCount(), 1) << "Data/Raw/ is for platform type 6";
     EXPECT_TRUE(io::DArchive::getDefaultArchive());
     EXPECT_EQ(bk::BKLib::getGameId(), 4017) << "settings from bksdk.dat";
     EXPECT_EQ(bk::BKLib::screenWidth, 640);
@@ -80,6 +79,18 @@ TEST_F(SdkMidlet, TheBridgeStartsTheSdkOnItsCanvasWithTheArchive) {
     EXPECT_FALSE(io::DArchive::getDefaultArchive()) << "the resource manager went with the MIDlet";
     EXPECT_TRUE(fs::exists(fs::path(Ram()) / "rms" / "bk4017"));
     EXPECT_TRUE(fs::exists(fs::path(Ram()) / "rms" / "bkprop_bk4017"));
+}
+
+TEST_F(SdkMidlet, OnPlatformTypeSixTheArchiveUnderDataRawComesSecond) {
+    void (*const saved)() = zu::g_api[zu::kApi_k7qDeviceGetInt].function;
+    zu::g_api[zu::kApi_k7qDeviceGetInt].function =
+        reinterpret_cast<void (*)()>(+[](int32_t property) -> int32_t { return property == 0 ? 14 : 0; });
+    ASSERT_EQ(start(), 0);
+    EXPECT_EQ(bk::BKMidlet::getInstance()->resourceManager->archiveCount(), 2);
+    EXPECT_EQ(io::DArchive::getDefaultArchive()->getEntrySize(lang::DStringPtr(u"raw.txt")), -1) << "the plain one first";
+    EXPECT_EQ(bk::BKMidlet::getInstance()->getResourceSize(lang::DStringPtr(u"raw.txt")), 3);
+    EXPECT_EQ(gameEngineShutdown(), 0);
+    zu::g_api[zu::kApi_k7qDeviceGetInt].function = saved;
 }
 
 TEST_F(SdkMidlet, PauseReleasesTexturesOnceAndResumeReloadsThemOnce) {

@@ -15,8 +15,8 @@
 #include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/io/io_fixture.h"
-#include "tools/pvrwrite/pvr_writer.h"
 #include "tools/zipwrite/zip_writer.h"
 
 namespace qmt::test {
@@ -39,11 +39,7 @@ protected:
         const std::vector<uint8_t> zip = zipwrite::ZipWriter::write({{"bksdk.cfg", settings, true}});
         std::ofstream(base_ / "rom" / "bksdk.dat", std::ios::binary)
             .write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
-        pvrwrite::Header h;
-        h.width = h.height = 2;
-        h.flags = 18;
-        h.bits = 32;
-        const pvrwrite::Bytes pvr = pvrwrite::Write(h, pvrwrite::Bytes(16, 0x77));
+        const pvrwrite::Bytes pvr = SmallPvr();
         std::ofstream(base_ / "rom" / "t.pvr", std::ios::binary)
             .write(reinterpret_cast<const char*>(pvr.data()), std::streamsize(pvr.size()));
     }

@@ -4,7 +4,6 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
-#include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
@@ -20,9 +19,6 @@ BKCanvasPtr& sdkCanvas() {
 }
 
 bool isIoFailure(const lang::DExceptionBase& e) { return e.is(lang::DIOException); }
-
-// The platform whose resources also lie under "Data/Raw/".
-constexpr int32_t kPlatformWithRawData = 6;
 
 // The SDK screens' controller is not part of this build: the SDK runs without a GUI.
 gui::GUIPtr createGui() { return nullptr; }
@@ -58,9 +54,7 @@ void BKMidlet::startApp() {
     gui::GUIPtr screens;
     if (!noRender) {
         const lang::DStringPtr archive(u"bksdk.dat");
-        lang::DStringPtr archives[2] = {archive};
-        if (lang::DSystem::getPlatformType() == kPlatformWithRawData) archives[1] = u"Data/Raw/" + archive;
-        for (const lang::DStringPtr& name : archives) {
+        for (const lang::DStringPtr& name : {archive, Utils::rawDataName(archive)}) {
             if (!name) continue;
             try {
                 resourceManager->addArchive(name, lang::DStringPtr(u""));

@@ -50,15 +50,19 @@ DStringPtr Utils::getPhoneSysId() { return DSystem::getProperty(DStringPtr(u"dev
 lang::DStringArrayPtr Utils::getResourceCandidates(const DStringPtr& name) {
     const DStringPtr plain = name->startsWith(DStringPtr(u"/")) ? name->substring(1) : name;
     const DStringPtr devsdk = BKLib::getPropertyOr(DStringPtr(u"devsdk"), DStringPtr(u""));
-    const bool raw = devsdk && devsdk->equals(u"unity") && DSystem::getPlatformType() == kPlatformWithRawData;
+    const DStringPtr raw = devsdk && devsdk->equals(u"unity") ? rawDataName(plain) : DStringPtr();
     lang::DStringArrayPtr out(new lang::DStringArray(raw ? 3 : 2));
     out->setElementAt(0, plain.raw());
-    if (raw) out->setElementAt(1, (u"Data/Raw/" + plain).raw());
+    if (raw) out->setElementAt(1, raw.raw());
     const int32_t side = std::min(BKLib::screenWidth, BKLib::screenHeight);
     const GraphicsSet* set = kGraphicsSets;
     while (side > set->maxSide) ++set;
     out->setElementAt(out->length() - 1, (set->folder + (u"/" + plain)).raw());
     return out;
+}
+
+DStringPtr Utils::rawDataName(const DStringPtr& name) {
+    return DSystem::getPlatformType() == kPlatformWithRawData ? u"Data/Raw/" + name : DStringPtr();
 }
 
 qmt::util::DVectorPtr Utils::getSubNetworkTypes() { return PlatformUtils::getInstance()->getSubNetworkTypes(); }

@@ -115,6 +115,8 @@ public:
     // The plain name, the raw-data name for Unity builds, then the name in the graphics set
     // that suits the screen.
     static lang::DStringArrayPtr getResourceCandidates(const lang::DStringPtr& name);
+    // The name under "Data/Raw/" on the platform that also keeps resources there, else null.
+    static lang::DStringPtr rawDataName(const lang::DStringPtr& name);
     // The platform utilities' list of network kinds, new on each call.
     static qmt::util::DVectorPtr getSubNetworkTypes();
     // Null unless the platform describes its connection in five parts or more.
