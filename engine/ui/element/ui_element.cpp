@@ -832,8 +832,8 @@ bool CZuUIElement::HandleKey(CZuUIEventKey* event) {
     if (event->pressed) return false;
     // Up, down, left, right.
     static constexpr int32_t kDirections[] = {2, 3, 0, 1};
-    if (event->key < 204 || event->key > 207) return false;
-    return g_host && g_host->MoveFocus(this, kDirections[event->key - 204]);
+    if (event->key < kZuUIKeyUp || event->key > kZuUIKeyRight) return false;
+    return g_host && g_host->MoveFocus(this, kDirections[event->key - kZuUIKeyUp]);
 }
 
 bool CZuUIElement::HandleClick(CZuUIEventClick* event) {

@@ -62,6 +62,10 @@ protected:
     CZuUIElement* element_;
 };
 
+// The launcher's key codes that move the focus and press widgets.
+inline constexpr int32_t kZuUIKeyUp = 204, kZuUIKeyDown = 205, kZuUIKeyLeft = 206, kZuUIKeyRight = 207,
+                         kZuUIKeyOk = 208;
+
 class CZuUIEventKey : public CZuEvent {
 public:
     CZuUIEventKey(int32_t k, bool p) : CZuEvent(kZuUIEventKey, nullptr), key(k), pressed(p) {}

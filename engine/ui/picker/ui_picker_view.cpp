@@ -14,7 +14,6 @@
 namespace zu {
 
 namespace {
-constexpr int32_t kKeyUp = 204, kKeyDown = 205, kKeyLeft = 206, kKeyRight = 207;
 constexpr int32_t kKeyStepMs = 256, kKeySpinMs = 768;
 constexpr int32_t kSpinStart = 512, kSpinGain = 1536, kSpinMax = 1536;
 // Below 1/16 pixel per millisecond a fling gives way to homing.
@@ -205,8 +204,8 @@ void CZuUIPickerWheel::KeyRepeat(int32_t deltaMs) {
 }
 
 bool CZuUIPickerWheel::HandleKey(CZuUIEventKey* event) {
-    if (event->key != kKeyUp && event->key != kKeyDown) return false;
-    KeyState(event->pressed, event->key == kKeyUp);
+    if (event->key != kZuUIKeyUp && event->key != kZuUIKeyDown) return false;
+    KeyState(event->pressed, event->key == kZuUIKeyUp);
     return true;
 }
 
@@ -607,11 +606,11 @@ CZuUIElement* CZuUIPickerView::GetFocusTarget() {
 }
 
 bool CZuUIPickerView::HandleKey(CZuUIEventKey* event) {
-    if (!event->pressed && (event->key == kKeyLeft || event->key == kKeyRight)) {
+    if (!event->pressed && (event->key == kZuUIKeyLeft || event->key == kZuUIKeyRight)) {
         CZuUIView* v = CZuUIView::Get();
         auto* focused = v ? dynamic_cast<CZuUIPickerWheel*>(v->GetFocus()) : nullptr;
         int32_t i = focused ? wheels.Find(focused) : -1;
-        int32_t next = i + (event->key == kKeyLeft ? -1 : 1);
+        int32_t next = i + (event->key == kZuUIKeyLeft ? -1 : 1);
         if (i >= 0 && next >= 0 && next < int32_t(wheels.Size())) {
             wheels[uint32_t(next)]->SetFocus();
             return true;

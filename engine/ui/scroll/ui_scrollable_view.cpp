@@ -12,7 +12,6 @@
 namespace zu {
 
 namespace {
-constexpr int32_t kKeyUp = 204, kKeyDown = 205, kKeyLeft = 206, kKeyRight = 207;
 constexpr int32_t kPressDelayMs = 100;
 constexpr int32_t kBarFadeMs = 1000;
 // Overshoot follows the finger at 2560/4096.
@@ -436,13 +435,13 @@ void CZuUIScrollableView::OnUpdate(int32_t deltaMs) {
 
 bool CZuUIScrollableView::HandleKey(CZuUIEventKey* event) {
     int32_t k = event->key;
-    if (scrollToFocus || event->pressed || k < kKeyUp || k > kKeyRight) return CZuUIElement::HandleKey(event);
+    if (scrollToFocus || event->pressed || k < kZuUIKeyUp || k > kZuUIKeyRight) return CZuUIElement::HandleKey(event);
     bool canX, canY;
     CanScroll(&canX, &canY);
-    if (k == kKeyUp && canY) ScrollUp(this);
-    if (k == kKeyDown && canY) ScrollDown(this);
-    if (k == kKeyLeft && canX) ScrollLeft(this);
-    if (k == kKeyRight && canX) ScrollRight(this);
+    if (k == kZuUIKeyUp && canY) ScrollUp(this);
+    if (k == kZuUIKeyDown && canY) ScrollDown(this);
+    if (k == kZuUIKeyLeft && canX) ScrollLeft(this);
+    if (k == kZuUIKeyRight && canX) ScrollRight(this);
     return true;
 }
 

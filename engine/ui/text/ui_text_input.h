@@ -61,8 +61,8 @@ public:
         kKeyStar = 77,
         kKeyClear = 79,
         kKeyDelete = 123,
-        kKeyLeft = 206,
-        kKeyRight = 207,
+        kKeyLeft = kZuUIKeyLeft,
+        kKeyRight = kZuUIKeyRight,
         kKeyAccept = 209,
         kKeyBack = 210,
     };

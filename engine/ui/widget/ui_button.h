@@ -9,8 +9,6 @@ namespace zu {
 
 class IZuUIDrawable;
 
-inline constexpr int32_t kZuUIKeyOk = 208;
-
 class CZuUIButton : public CZuUIElement {
 public:
     CZuUIButton() = default;

@@ -10,8 +10,6 @@
 namespace zu {
 
 namespace {
-constexpr int32_t kKeyLeft = 206, kKeyRight = 207;
-
 // n * 4096 / length, exact for lengths that are whole 4096ths.
 int32_t FractionOf(int32_t n, int32_t length) {
     return length % 4096 == 0 ? n / (length / 4096) : int32_t(int64_t(n) * 4096 / length);
@@ -110,8 +108,8 @@ void CZuUISlider::AcceptContents(CZuUIElementVisitor* visitor) {
 }
 
 bool CZuUISlider::HandleKey(CZuUIEventKey* event) {
-    if (event->key != kKeyLeft && event->key != kKeyRight) return CZuUIElement::HandleKey(event);
-    if (event->pressed) event->key == kKeyLeft ? StepDown() : StepUp();
+    if (event->key != kZuUIKeyLeft && event->key != kZuUIKeyRight) return CZuUIElement::HandleKey(event);
+    if (event->pressed) event->key == kZuUIKeyLeft ? StepDown() : StepUp();
     return true;
 }
 

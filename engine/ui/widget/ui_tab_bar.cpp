@@ -104,7 +104,7 @@ bool CZuUITabBar::HandleEvent(void* event) {
 
 bool CZuUITabBar::HandleKey(CZuUIEventKey* event) {
     // Up and down leave the bar to its parents.
-    if (event->key == 204 || event->key == 205) return false;
+    if (event->key == kZuUIKeyUp || event->key == kZuUIKeyDown) return false;
     return CZuUIElement::HandleKey(event);
 }
 

@@ -11,10 +11,6 @@
 
 namespace zu {
 
-namespace {
-constexpr int32_t kKeyUp = 204, kKeyDown = 205;
-}  // namespace
-
 CZuUITableView::~CZuUITableView() {
     delete source;
     source = nullptr;
@@ -475,7 +471,7 @@ bool CZuUITableView::MoveFocus(bool down) {
 }
 
 bool CZuUITableView::HandleKey(CZuUIEventKey* event) {
-    if (!event->pressed && (event->key == kKeyUp || event->key == kKeyDown) && MoveFocus(event->key == kKeyDown))
+    if (!event->pressed && (event->key == kZuUIKeyUp || event->key == kZuUIKeyDown) && MoveFocus(event->key == kZuUIKeyDown))
         return true;
     return CZuUIScrollableView::HandleKey(event);
 }
