@@ -335,6 +335,8 @@ TEST_F(Picker, ASourceFromThePropertyIsClonedAndItsRowsReturnedBeforeItIsDropped
     EXPECT_EQ(picker_->GetWheelCount(), 0u);
     EXPECT_EQ(handedOut, 0) << "every row went back to the clone while it still served";
     picker_->GetParent()->SetActive(true);
+    // The new clone counts into this test's tally: it goes before the tally does.
+    view_->DestroyElements();
     ZuClassFactoryRemove(ZuStringHash("TestPickerSource"));
 }
 
