@@ -18,6 +18,9 @@ function(k7q_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test code needs little optimisation, and its assertions' expansions are costly to
+  # optimise: -O1 takes a third less time than the libraries' -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   target_compile_definitions(${name} PRIVATE
     K7Q_TEST_BIN_DIR="${K7Q_BIN_DIR}"
     K7Q_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
