@@ -344,7 +344,14 @@ int ExecRunLoop() {
     return lastExit;
 }
 
+namespace {
+bool g_ranNothing = false;
+}  // namespace
+
+bool LoaderRanNothing() { return g_ranNothing; }
+
 int LoaderMain() {
+    g_ranNothing = true;
     MemoryFirstStageInit();
     if (LoaderInit(nullptr) != 0) {
         ShutDownDevices();
@@ -362,6 +369,7 @@ int LoaderMain() {
         LoaderHeapShutdown();
         return 1;
     }
+    g_ranNothing = false;
     int result = ExecRunLoop();
     g_loaderActive = false;
     StaticsClearAll();

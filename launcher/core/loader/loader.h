@@ -11,6 +11,9 @@ namespace k7q {
 constexpr int kExecStackMax = 3;
 
 int LoaderMain();
+// True when the last LoaderMain ran no module at all: the devices did not start or no module
+// was found. The process then ends with a failure status, so scripts see it.
+bool LoaderRanNothing();
 int LoaderInit(const char* dataFolder);
 int ExecPush(const char* name, const char* dataFolder, const char* appendText, const char* prependText);
 int ExecRunLoop();

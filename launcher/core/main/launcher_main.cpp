@@ -13,8 +13,9 @@ extern "C" __attribute__((visibility("default"))) int Main(void* instance, void*
     k7q::UiThreadStart();
     k7q::LoaderMain();
     k7q::UiThreadStop();
-    // As on the original platform, the loader's result is not the process's.
-    return 0;
+    // As on the original platform, a module's exit value is not the process's; but a run
+    // that found nothing to run has failed.
+    return k7q::LoaderRanNothing() ? 1 : 0;
 }
 
 int main(int argc, char** argv) {

@@ -72,7 +72,7 @@ TEST_F(LoaderRun, IgnoreVersionMismatchFileSilencesTheMessage) {
 
 TEST_F(LoaderRun, ModuleSearch) {
     LaunchResult none = Run();
-    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.exitCode, 1) << "nothing ran";
     EXPECT_TRUE(none.Has("No executable to load. Place an executable (.q86) file in your data directory")) << none.output;
 
     AddModule("v4_39", "a.q86");

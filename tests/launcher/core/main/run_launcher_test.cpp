@@ -28,10 +28,12 @@ protected:
     fs::path folder;
 };
 
-TEST_F(LauncherRun, EmptyFolderReportsTheMissingConfiguration) {
+TEST_F(LauncherRun, EmptyFolderReportsTheMissingConfigurationAndModuleAndFails) {
     LaunchResult run = RunLauncher(folder);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("could not find k7q.ekv, either embedded or as an external file"), std::string::npos)
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(run.Has("could not find k7q.ekv, either embedded or as an external file")) << run.output;
+    EXPECT_TRUE(run.Has("No executable to load. Place an executable (.q86) file in your data directory or use the "
+                        "EKV file setting [K7Q] GameExecutable=x"))
         << run.output;
 }
 
@@ -40,7 +42,7 @@ TEST_F(LauncherRun, ReadsBothConfigurationFiles) {
     std::ofstream(folder / "app.ekv") << "[K7Q]\nx = 1\n";
     std::ofstream(folder / "game.ekv") << "[K7Q]\nx = 2\n";
     LaunchResult run = RunLauncher(folder);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << "no module to run\n" << run.output;
     EXPECT_EQ(run.output.find("could not find k7q.ekv"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("app.ekv and game.ekv both found on device."), std::string::npos) << run.output;
 }
