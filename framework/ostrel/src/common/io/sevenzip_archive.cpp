@@ -35,7 +35,6 @@ enum : uint8_t {
     kNumUnpackStream = 0x0D, kEmptyStream = 0x0E, kEmptyFile = 0x0F, kName = 0x11,
     kEncodedHeader = 0x17,
 };
-enum class Method { kUnsupported, kCopy, kLzma };
 
 uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
 uint32_t crcOf(const uint8_t* p, size_t n) {
@@ -48,6 +47,14 @@ uint32_t crcOf(const uint8_t* p, size_t n) {
     }
     return static_cast<uint32_t>(crc);
 }
+
+}  // namespace
+
+// The directory's records have linkage: the archive's database, declared in the header,
+// holds them.
+namespace sevenzip {
+
+enum class Method { kUnsupported, kCopy, kLzma };
 
 // A zero-filled array of plain records from the module's heap.
 template <class T>
@@ -69,6 +76,43 @@ struct Table {
     }
     T& operator[](uint64_t i) const { return items[i]; }
 };
+
+struct Folder {
+    Method method;
+    uint8_t props[5];
+    uint64_t firstPackStream;
+    uint64_t packStreams;
+    int64_t packOffset;  // absolute
+    int64_t packSize;
+    int64_t unpackSize;
+    bool crcDefined;
+    uint32_t crc;
+    uint64_t unpackStreams;
+    uint64_t outputs;
+    uint64_t boundOutputs;  // bit i: output i feeds another coder
+};
+
+struct Stream {
+    uint64_t folder;
+    int64_t size;
+    bool crcDefined;
+    uint32_t crc;
+};
+
+struct StreamsInfo {
+    Table<Folder> folders;
+    Table<Stream> streams;  // sub-streams of all folders, in folder order
+};
+
+}  // namespace sevenzip
+
+namespace {
+
+using sevenzip::Folder;
+using sevenzip::Method;
+using sevenzip::Stream;
+using sevenzip::StreamsInfo;
+using sevenzip::Table;
 
 // Bounded reads over header bytes; running past them raises DIOException.
 class Reader {
@@ -123,33 +167,6 @@ private:
     const uint8_t* p_;
     uint64_t n_;
     uint64_t pos_ = 0;
-};
-
-struct Folder {
-    Method method;
-    uint8_t props[5];
-    uint64_t firstPackStream;
-    uint64_t packStreams;
-    int64_t packOffset;  // absolute
-    int64_t packSize;
-    int64_t unpackSize;
-    bool crcDefined;
-    uint32_t crc;
-    uint64_t unpackStreams;
-    uint64_t outputs;
-    uint64_t boundOutputs;  // bit i: output i feeds another coder
-};
-
-struct Stream {
-    uint64_t folder;
-    int64_t size;
-    bool crcDefined;
-    uint32_t crc;
-};
-
-struct StreamsInfo {
-    Table<Folder> folders;
-    Table<Stream> streams;  // sub-streams of all folders, in folder order
 };
 
 void readDigests(Reader& r, uint64_t n, Table<uint8_t>& defined, Table<uint32_t>& crcs) {
