@@ -6,7 +6,6 @@
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::io {
 
@@ -17,8 +16,6 @@ using lang::throwException;
 namespace {
 
 DSocketConnection::Opener g_opener = &DSocketConnection::open;
-
-int64_t nowMs() { return lang::DSystem::currentTimeMillis(false); }
 
 // Poll events of the C library layer.
 constexpr int16_t kPollIn = 1, kPollPri = 2, kPollOut = 4, kPollFailed = 0x38;
