@@ -49,7 +49,7 @@ zu::SockAddr ipv4Address(uint16_t port, uint32_t address) {
     return a;
 }
 
-void checkRange(const lang::DbyteArrayPtr& array, int32_t offset, int32_t* n) {
+void clampToArray(const lang::DbyteArrayPtr& array, int32_t offset, int32_t* n) {
     if (!array) throwException(lang::DNullPointerException);
     if (*n > array->length() - offset) *n = array->length() - offset;
 }
@@ -323,7 +323,7 @@ int32_t DSocketInputStream::read(void* buffer, int32_t n) {
 }
 
 int32_t DSocketInputStream::read(const lang::DbyteArrayPtr& array, int32_t offset, int32_t n) {
-    checkRange(array, offset, &n);
+    clampToArray(array, offset, &n);
     return read(array->data() + offset, n);
 }
 
@@ -339,7 +339,7 @@ int32_t DSocketOutputStream::write(const void* buffer, int32_t n) {
 }
 
 void DSocketOutputStream::write(const lang::DbyteArrayPtr& array, int32_t offset, int32_t n) {
-    checkRange(array, offset, &n);
+    clampToArray(array, offset, &n);
     write(array->data() + offset, n);
 }
 
