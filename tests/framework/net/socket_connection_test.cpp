@@ -17,7 +17,7 @@ DSocketConnectionPtr open(const char* url) {
     return DSocketConnectionPtr(static_cast<DSocketConnection*>(c.raw()));
 }
 
-std::string readAll(qmt::io::DInputStream* in, int32_t chunk = 5) {
+std::string readInPieces(qmt::io::DInputStream* in, int32_t chunk = 5) {
     std::string r;
     char b[64];
     for (int32_t n; (n = in->read(b, chunk)) > 0;) r.append(b, n);
@@ -171,7 +171,7 @@ TEST_F(SocketConnection, ReadsTakeWhatHasArrivedAndNeverWait) {
     for (int i = 0; i < 5 && in->available() < 5; ++i) {
     }
     EXPECT_EQ(in->read(), 'h');
-    EXPECT_EQ(readAll(second.raw()), "ello") << "every stream drains the same buffer";
+    EXPECT_EQ(readInPieces(second.raw()), "ello") << "every stream drains the same buffer";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using bk::LocalProfileImpl;
 using bk::ProfileManager;
 using bk::QCProfile;
 
-std::vector<std::string> journal;
+std::vector<std::string> profileJournal;
 
 class TestProfile final : public QCProfile {
 public:
@@ -26,19 +26,19 @@ public:
     void onHook27() override {}
     void onHook28() override {}
     void onHook29() override {}
-    void onStarted() override { journal.push_back("started " + std::to_string(getSlotIndex())); }
-    void onPlatformStopped() override { journal.push_back("stopped " + std::to_string(getSlotIndex())); }
+    void onStarted() override { profileJournal.push_back("started " + std::to_string(getSlotIndex())); }
+    void onPlatformStopped() override { profileJournal.push_back("stopped " + std::to_string(getSlotIndex())); }
     void writeGameData(const bk::DataOutputStreamExPtr& out) override {
         for (uint8_t b : gameData) out->write(b);
     }
     void readGameData(const bk::DataInputStreamExPtr& in, int32_t version) override {
-        journal.push_back("game data v" + std::to_string(version) + " " + std::to_string(in->available()));
+        profileJournal.push_back("game data v" + std::to_string(version) + " " + std::to_string(in->available()));
     }
     void onMoreGamesResult(int32_t code, const lang::DStringPtr&) override {
-        journal.push_back("more games " + std::to_string(code));
+        profileJournal.push_back("more games " + std::to_string(code));
     }
-    void onConstantsReceived(bool ok) override { journal.push_back(ok ? "constants ok" : "constants failed"); }
-    void onInstallTime(int64_t t) override { journal.push_back("install " + std::to_string(t)); }
+    void onConstantsReceived(bool ok) override { profileJournal.push_back(ok ? "constants ok" : "constants failed"); }
+    void onInstallTime(int64_t t) override { profileJournal.push_back("install " + std::to_string(t)); }
     Bytes gameData;
 };
 
@@ -55,7 +55,7 @@ class Profiles : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
-        journal.clear();
+        profileJournal.clear();
         BKLib::gameId = 9;
         BKLib::wapEnabled = false;
         QCProfile::resetOnceFlags();
@@ -130,7 +130,7 @@ TEST_F(Profiles, LoadingDifferentFlagsMergesAndClearsTheSyncMark) {
     EXPECT_TRUE(profile->readProfile(bk::DataInputStreamExPtr(new bk::DataInputStreamEx(raw)), false));
     EXPECT_EQ(bytesOf(profile->getAchievementFlags()), (Bytes{1, 0, 1}));
     EXPECT_EQ(text(profile->getLocalProfile()->getRaw(str("_9dTyU89_V3_PROFILE_ACH_SYNCD"))), "00");
-    EXPECT_EQ(journal, (std::vector<std::string>{"game data v1 1"}));
+    EXPECT_EQ(profileJournal, (std::vector<std::string>{"game data v1 1"}));
 
     // Same flags leave the mark alone; a null stream and a cut record fail.
     profile->putLocalString(str("V3_PROFILE_ACH_SYNCD"), str("1"), false);
@@ -167,7 +167,7 @@ TEST_F(Profiles, AddAndSelectPlayers) {
     EXPECT_EQ(ProfileManager::addPlayer(lang::DStringPtr()), -1);
     EXPECT_EQ(ProfileManager::addPlayer(str("Bo")), 1);
     EXPECT_EQ(ProfileManager::getCurrentPlayerIndex(), 1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"started 0", "stopped 0", "started 1"}));
+    EXPECT_EQ(profileJournal, (std::vector<std::string>{"started 0", "stopped 0", "started 1"}));
     // Count 2, rows ("0", "Ann") and ("1", "Bo") as masked strings, current index 1.
     EXPECT_EQ(store("bk9_plr"), (Bytes{0, 0, 0, 2, 0, 2, '1', '0', 0, 6, '6', '1', '4', 'E', '4', 'E', 0, 2, '1', '1',
                                        0, 4, '6', '2', '4', 'F', 0, 0, 0, 1}));
@@ -187,11 +187,11 @@ TEST_F(Profiles, AddAndSelectPlayers) {
 
     // The next start re-selects the last current player from its slot store.
     ProfileManager::shutdown();
-    journal.clear();
+    profileJournal.clear();
     ProfileManager::init();
     EXPECT_EQ(ProfileManager::getPlayerCount(), 20);
     EXPECT_EQ(ProfileManager::getCurrentPlayerIndex(), 19);
-    EXPECT_EQ(journal, (std::vector<std::string>{"game data v3 0", "started 19"}));
+    EXPECT_EQ(profileJournal, (std::vector<std::string>{"game data v3 0", "started 19"}));
 }
 
 TEST_F(Profiles, LostSlotsAreAddedAgainAndIdsAreNotReused) {
@@ -287,7 +287,7 @@ TEST_F(Profiles, SocialLinksAndMoreGames) {
     EXPECT_TRUE(QCProfile::isMoreGamesAvailable());
     // No launcher extension opens pages here: the refusal reaches the game.
     profile->openMoreGames();
-    EXPECT_EQ(journal, (std::vector<std::string>{"more games 1002", "more games 1"}));
+    EXPECT_EQ(profileJournal, (std::vector<std::string>{"more games 1002", "more games 1"}));
     bk::Utils::setMidlet(nullptr);
     microedition::midlet::DMIDlet::releaseCurrent();
 }
@@ -296,7 +296,7 @@ TEST_F(Profiles, InstallTimeRepliesKeepTheEarliestTime) {
     set("REQ_APP_INST_T", "1");
     ProfileManager::init();
     ProfileManager::addPlayer(str("Ann"));
-    journal.clear();
+    profileJournal.clear();
     auto stored = [] { return text(BKLib::getStoredProperty(str("APP_INST_T"))); };
     for (const char* reply : {"", "Error 1400000000", "soon", "-5", "0"}) {
         QCProfile::onInstallTimeReply(arrayOf(reply));
@@ -309,7 +309,7 @@ TEST_F(Profiles, InstallTimeRepliesKeepTheEarliestTime) {
     EXPECT_EQ(stored(), "1400000000");
     QCProfile::setInstallTime(1300000000);
     EXPECT_EQ(stored(), "1300000000");
-    EXPECT_EQ(journal, (std::vector<std::string>{"install 1400000000", "install 1300000000"}));
+    EXPECT_EQ(profileJournal, (std::vector<std::string>{"install 1400000000", "install 1300000000"}));
     set("REQ_APP_INST_T", "0");
     QCProfile::setInstallTime(1200000000);
     EXPECT_EQ(stored(), "1300000000");
@@ -346,14 +346,14 @@ TEST_F(Profiles, PlatformStartsOnceAndItsPropertiesLiveInTheLocalStore) {
 
 TEST_F(Profiles, TheCurrentProfileHearsOfServerConstantsAndGivesTheStatisticsUserId) {
     bk::Strings::onConstantsReply(arrayOf(Bytes{0, 4, 'a', ':', ' ', 'b'}));
-    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(profileJournal.empty());
     ProfileManager::init();
     ProfileManager::addPlayer(str("Ann"));
-    journal.clear();
+    profileJournal.clear();
     bk::Strings::onConstantsReply(arrayOf(Bytes{0, 4, 'a', ':', ' ', 'b'}));
     bk::Strings::onConstantsReply(arrayOf(Bytes{0, 9, 'a'}));
     bk::Strings::onConstantsReply(lang::DbyteArrayPtr());
-    EXPECT_EQ(journal, (std::vector<std::string>{"constants ok", "constants failed", "constants failed"}));
+    EXPECT_EQ(profileJournal, (std::vector<std::string>{"constants ok", "constants failed", "constants failed"}));
     // No player-service user signs in here: the statistics carry no user id.
     set("BKANALYTICS_ENABLED", "1");
     // Held so that the entry outlives the statement.

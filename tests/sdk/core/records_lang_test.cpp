@@ -147,7 +147,7 @@ TEST(TextInputTest, TextAndReleases) {
     EXPECT_EQ(destroyed, 2);
 }
 
-struct Listener : lang::DObject {
+struct PauseProbe : lang::DObject {
     std::string* log;
     char name;
     void onPause(bool paused) { *log += name, *log += paused ? '+' : '-'; }
@@ -155,11 +155,11 @@ struct Listener : lang::DObject {
 
 TEST(BKLibTest, PauseListenersAddOnceAndRemove) {
     std::string log;
-    lang::DPtr<Listener> a(new Listener), b(new Listener);
+    lang::DPtr<PauseProbe> a(new PauseProbe), b(new PauseProbe);
     a->log = b->log = &log;
     a->name = 'A', b->name = 'B';
-    auto da = bk::PauseListener::bind<&Listener::onPause>(a.raw());
-    auto db = bk::PauseListener::bind<&Listener::onPause>(b.raw());
+    auto da = bk::PauseListener::bind<&PauseProbe::onPause>(a.raw());
+    auto db = bk::PauseListener::bind<&PauseProbe::onPause>(b.raw());
     bk::BKLib::addPauseListener(da);
     bk::BKLib::addPauseListener(db);
     bk::BKLib::addPauseListener(da);

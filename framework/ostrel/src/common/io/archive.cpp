@@ -50,4 +50,13 @@ lang::DbyteArrayPtr entryBuffer(int64_t size) {
     }
 }
 
+void failArchive() { lang::throwException(lang::DIOException); }
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+void seekTo(DInputStream* source, int64_t offset) {
+    source->reset();
+    if (offset > 0 && source->skip(offset) != offset) failArchive();
+}
+
 }  // namespace qmt::io

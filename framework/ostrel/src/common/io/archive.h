@@ -126,4 +126,10 @@ lang::DStringPtr normaliseEntryName(const lang::DStringPtr& name, bool allLeadin
 // memory is not there.
 lang::DbyteArrayPtr entryBuffer(int64_t size);
 
+// What both readers raise for an archive they cannot read: DIOException.
+[[noreturn]] void failArchive();
+uint32_t le32(const uint8_t* p);
+// The source positioned at an absolute offset; DIOException when it cannot get there.
+void seekTo(DInputStream* source, int64_t offset);
+
 }  // namespace qmt::io

@@ -16,7 +16,6 @@ namespace qmt::io {
 
 using lang::DbyteArrayPtr;
 using lang::DStringPtr;
-using lang::throwException;
 
 namespace {
 
@@ -36,11 +35,7 @@ enum : uint8_t {
     kNumUnpackStream = 0x0D, kEmptyStream = 0x0E, kEmptyFile = 0x0F, kName = 0x11,
     kEncodedHeader = 0x17,
 };
-enum class Method { kUnsupported, kCopy, kLzma };
 
-[[noreturn]] void fail() { throwException(lang::DIOException); }
-
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
 uint32_t crcOf(const uint8_t* p, size_t n) {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -52,6 +47,14 @@ uint32_t crcOf(const uint8_t* p, size_t n) {
     }
     return static_cast<uint32_t>(crc);
 }
+
+}  // namespace
+
+// The directory's records have linkage: the archive's database, declared in the header,
+// holds them.
+namespace sevenzip {
+
+enum class Method { kUnsupported, kCopy, kLzma };
 
 // A zero-filled array of plain records from the module's heap.
 template <class T>
@@ -68,65 +71,10 @@ struct Table {
         count = 0;
         if (n == 0) return;
         items = static_cast<T*>(zu::calloc(static_cast<size_t>(n), sizeof(T)));
-        if (!items) fail();
+        if (!items) failArchive();
         count = n;
     }
     T& operator[](uint64_t i) const { return items[i]; }
-};
-
-// Bounded reads over header bytes; running past them raises DIOException.
-class Reader {
-public:
-    Reader(const uint8_t* p, uint64_t n) : p_(p), n_(n) {}
-    uint64_t left() const { return n_ - pos_; }
-    uint8_t byte() {
-        if (pos_ >= n_) fail();
-        return p_[pos_++];
-    }
-    const uint8_t* take(uint64_t n) {
-        if (n > left()) fail();
-        const uint8_t* at = p_ + pos_;
-        pos_ += n;
-        return at;
-    }
-    uint32_t u32() { return le32(take(4)); }
-    uint64_t number() {
-        uint8_t first = byte();
-        uint8_t mask = 0x80;
-        uint64_t value = 0;
-        for (int i = 0; i < 8; ++i) {
-            if ((first & mask) == 0) {
-                uint64_t high = first & (mask - 1u);
-                return value | high << (8 * i);
-            }
-            value |= static_cast<uint64_t>(byte()) << (8 * i);
-            mask >>= 1;
-        }
-        return value;
-    }
-    // A count of items that take at least one byte each.
-    uint64_t count() {
-        uint64_t n = number();
-        if (n > left() || n > kMaxItems) fail();
-        return n;
-    }
-    // n bits, highest bit of each byte first.
-    void bits(Table<uint8_t>& out, uint64_t n) {
-        out.resize(n);
-        uint8_t b = 0;
-        for (uint64_t i = 0; i < n; ++i) {
-            if (i % 8 == 0) b = byte();
-            out[i] = (b >> (7 - i % 8)) & 1;
-        }
-    }
-    void expect(uint8_t id) {
-        if (byte() != id) fail();
-    }
-
-private:
-    const uint8_t* p_;
-    uint64_t n_;
-    uint64_t pos_ = 0;
 };
 
 struct Folder {
@@ -156,6 +104,71 @@ struct StreamsInfo {
     Table<Stream> streams;  // sub-streams of all folders, in folder order
 };
 
+}  // namespace sevenzip
+
+namespace {
+
+using sevenzip::Folder;
+using sevenzip::Method;
+using sevenzip::Stream;
+using sevenzip::StreamsInfo;
+using sevenzip::Table;
+
+// Bounded reads over header bytes; running past them raises DIOException.
+class Reader {
+public:
+    Reader(const uint8_t* p, uint64_t n) : p_(p), n_(n) {}
+    uint64_t left() const { return n_ - pos_; }
+    uint8_t byte() {
+        if (pos_ >= n_) failArchive();
+        return p_[pos_++];
+    }
+    const uint8_t* take(uint64_t n) {
+        if (n > left()) failArchive();
+        const uint8_t* at = p_ + pos_;
+        pos_ += n;
+        return at;
+    }
+    uint32_t u32() { return le32(take(4)); }
+    uint64_t number() {
+        uint8_t first = byte();
+        uint8_t mask = 0x80;
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) {
+            if ((first & mask) == 0) {
+                uint64_t high = first & (mask - 1u);
+                return value | high << (8 * i);
+            }
+            value |= static_cast<uint64_t>(byte()) << (8 * i);
+            mask >>= 1;
+        }
+        return value;
+    }
+    // A count of items that take at least one byte each.
+    uint64_t count() {
+        uint64_t n = number();
+        if (n > left() || n > kMaxItems) failArchive();
+        return n;
+    }
+    // n bits, highest bit of each byte first.
+    void bits(Table<uint8_t>& out, uint64_t n) {
+        out.resize(n);
+        uint8_t b = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            if (i % 8 == 0) b = byte();
+            out[i] = (b >> (7 - i % 8)) & 1;
+        }
+    }
+    void expect(uint8_t id) {
+        if (byte() != id) failArchive();
+    }
+
+private:
+    const uint8_t* p_;
+    uint64_t n_;
+    uint64_t pos_ = 0;
+};
+
 void readDigests(Reader& r, uint64_t n, Table<uint8_t>& defined, Table<uint32_t>& crcs) {
     if (r.byte()) {
         defined.resize(n);
@@ -170,18 +183,18 @@ void readDigests(Reader& r, uint64_t n, Table<uint8_t>& defined, Table<uint32_t>
 
 void readFolder(Reader& r, Folder& f) {
     uint64_t coders = r.number();
-    if (coders == 0 || coders > kMaxCoders) fail();
+    if (coders == 0 || coders > kMaxCoders) failArchive();
     uint64_t totalIn = 0, totalOut = 0;
     f.method = Method::kUnsupported;
     for (uint64_t c = 0; c < coders; ++c) {
         uint8_t flags = r.byte();
-        if (flags & 0x80) fail();  // alternative methods: not written by any known writer
+        if (flags & 0x80) failArchive();  // alternative methods: not written by any known writer
         const uint8_t* id = r.take(flags & 0x0F);
         uint64_t idSize = flags & 0x0F, in = 1, out = 1;
         if (flags & 0x10) {
             in = r.number();
             out = r.number();
-            if (in > kMaxCoders || out > kMaxCoders) fail();
+            if (in > kMaxCoders || out > kMaxCoders) failArchive();
         }
         uint64_t propsSize = 0;
         const uint8_t* props = nullptr;
@@ -200,21 +213,21 @@ void readFolder(Reader& r, Folder& f) {
             }
         }
     }
-    if (totalOut == 0 || totalOut > kMaxCoders) fail();
+    if (totalOut == 0 || totalOut > kMaxCoders) failArchive();
     // The folder's result is the one output that no bind pair feeds onwards.
     uint64_t boundOutputs = 0;
     uint64_t pairs = totalOut - 1;
-    if (pairs > totalIn) fail();
+    if (pairs > totalIn) failArchive();
     for (uint64_t i = 0; i < pairs; ++i) {
         r.number();
         uint64_t out = r.number();
-        if (out >= totalOut) fail();
+        if (out >= totalOut) failArchive();
         boundOutputs |= uint64_t{1} << out;
     }
     f.outputs = totalOut;
     f.boundOutputs = boundOutputs;
     f.packStreams = totalIn - pairs;
-    if (f.packStreams == 0) fail();
+    if (f.packStreams == 0) failArchive();
     if (f.packStreams > 1)
         for (uint64_t i = 0; i < f.packStreams; ++i) r.number();
 }
@@ -233,7 +246,7 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
                 if (t == kSize) {
                     for (uint64_t i = 0; i < n; ++i) {
                         uint64_t size = r.number();
-                        if (size > static_cast<uint64_t>(archiveSize)) fail();
+                        if (size > static_cast<uint64_t>(archiveSize)) failArchive();
                         packSizes[i] = static_cast<int64_t>(size);
                     }
                 } else if (t == kCrc) {
@@ -241,13 +254,13 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
                     Table<uint32_t> crcs;
                     readDigests(r, n, defined, crcs);
                 } else {
-                    fail();
+                    failArchive();
                 }
             }
         } else if (type == kUnpackInfo) {
             r.expect(kFolder);
             uint64_t n = r.count();
-            if (r.byte() != 0) fail();  // folders kept in another stream
+            if (r.byte() != 0) failArchive();  // folders kept in another stream
             info.folders.resize(n);
             uint64_t pack = 0;
             for (uint64_t i = 0; i < n; ++i) {
@@ -261,14 +274,14 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
                 f.unpackSize = -1;
                 for (uint64_t o = 0; o < f.outputs; ++o) {
                     uint64_t size = r.number();
-                    if (size > static_cast<uint64_t>(INT64_MAX)) fail();
+                    if (size > static_cast<uint64_t>(INT64_MAX)) failArchive();
                     if (!(f.boundOutputs >> o & 1) && f.unpackSize < 0) f.unpackSize = static_cast<int64_t>(size);
                 }
-                if (f.unpackSize < 0) fail();
+                if (f.unpackSize < 0) failArchive();
                 f.unpackStreams = 1;
             }
             for (uint8_t t = r.byte(); t != kEnd; t = r.byte()) {
-                if (t != kCrc) fail();
+                if (t != kCrc) failArchive();
                 Table<uint8_t> defined;
                 Table<uint32_t> crcs;
                 readDigests(r, n, defined, crcs);
@@ -286,10 +299,10 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
                 for (uint64_t i = 0; i < n; ++i) {
                     uint64_t k = r.number();
                     // Every stream past a folder's first takes at least one size byte.
-                    if (k > r.left() + 1) fail();
+                    if (k > r.left() + 1) failArchive();
                     info.folders[i].unpackStreams = k;
                     total += k;
-                    if (total > r.left() + n || total > kMaxItems) fail();
+                    if (total > r.left() + n || total > kMaxItems) failArchive();
                 }
                 t = r.byte();
             }
@@ -304,9 +317,9 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
                     Stream& stream = info.streams[s];
                     stream.folder = i;
                     if (k + 1 < f.unpackStreams) {
-                        if (t != kSize) fail();
+                        if (t != kSize) failArchive();
                         uint64_t size = r.number();
-                        if (size > static_cast<uint64_t>(f.unpackSize - sum)) fail();
+                        if (size > static_cast<uint64_t>(f.unpackSize - sum)) failArchive();
                         stream.size = static_cast<int64_t>(size);
                         sum += stream.size;
                     } else {
@@ -336,7 +349,7 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
                 }
             }
         } else {
-            fail();
+            failArchive();
         }
     }
 
@@ -345,12 +358,12 @@ void readStreamsInfo(Reader& r, StreamsInfo& info, int64_t archiveSize) {
     uint64_t stream = 0;
     for (uint64_t i = 0; i < info.folders.count; ++i) {
         Folder& f = info.folders[i];
-        if (f.firstPackStream + f.packStreams > packSizes.count) fail();
+        if (f.firstPackStream + f.packStreams > packSizes.count) failArchive();
         for (; stream < f.firstPackStream; ++stream) offset += packSizes[stream];
         f.packOffset = offset;
         f.packSize = 0;
         for (uint64_t k = 0; k < f.packStreams; ++k) f.packSize += packSizes[f.firstPackStream + k];
-        if (f.packOffset > archiveSize || f.packSize > archiveSize - f.packOffset) fail();
+        if (f.packOffset > archiveSize || f.packSize > archiveSize - f.packOffset) failArchive();
     }
     if (!haveSubStreams) {
         info.streams.resize(info.folders.count);
@@ -406,26 +419,21 @@ struct D7zipArchive::Database {
 
 namespace {
 
-void seekTo(DInputStream* source, int64_t offset) {
-    source->reset();
-    if (offset > 0 && source->skip(offset) != offset) fail();
-}
-
 // The first `size` bytes of a folder's output into out; DIOException for anything else.
 void decodeFolder(DInputStream* source, const Folder& f, uint8_t* out, int64_t size) {
-    if (size > f.unpackSize) fail();
+    if (size > f.unpackSize) failArchive();
     seekTo(source, f.packOffset);
     if (f.method == Method::kCopy) {
-        if (size > f.packSize) fail();
+        if (size > f.packSize) failArchive();
         for (int64_t done = 0; done < size;) {
             int64_t step = size - done > (1 << 30) ? (1 << 30) : size - done;
             int32_t n = source->read(out + done, static_cast<int32_t>(step));
-            if (n <= 0) fail();
+            if (n <= 0) failArchive();
             done += n;
         }
         return;
     }
-    if (f.method != Method::kLzma) fail();
+    if (f.method != Method::kLzma) failArchive();
     LzmaFeed feed{source, {}, 0, f.packSize, false};
     feed.header[0] = f.props[0];
     // A dictionary larger than the data is never used beyond the data's size.
@@ -435,7 +443,7 @@ void decodeFolder(DInputStream* source, const Folder& f, uint8_t* out, int64_t s
     for (int i = 0; i < 4; ++i) feed.header[1 + i] = static_cast<uint8_t>(dictionary >> (8 * i));
     for (int i = 0; i < 8; ++i) feed.header[5 + i] = static_cast<uint8_t>(static_cast<uint64_t>(size) >> (8 * i));
     int32_t handle = zu::api::k7qCompressionDecompInit(K7Q_COMPRESSION_LZMA, lzmaFeedRead, &feed);
-    if (handle == 0) fail();
+    if (handle == 0) failArchive();
     int64_t done = 0;
     bool ok = true;
     while (done < size) {
@@ -448,7 +456,7 @@ void decodeFolder(DInputStream* source, const Folder& f, uint8_t* out, int64_t s
         done += length;
     }
     zu::api::k7qCompressionDecompFinal(handle);
-    if (!ok || feed.failed || done != size) fail();
+    if (!ok || feed.failed || done != size) failArchive();
 }
 
 // The next header's bytes, unpacked when they are packed; DIOException when they fail
@@ -456,17 +464,17 @@ void decodeFolder(DInputStream* source, const Folder& f, uint8_t* out, int64_t s
 DbyteArrayPtr unpackHeader(DInputStream* source, DbyteArrayPtr header, int64_t archiveSize) {
     for (int depth = 0; header->length() > 0 && header->data()[0] == static_cast<signed char>(kEncodedHeader);
          ++depth) {
-        if (depth == kMaxHeaderNesting) fail();
+        if (depth == kMaxHeaderNesting) failArchive();
         Reader r(reinterpret_cast<const uint8_t*>(header->data()) + 1, static_cast<uint64_t>(header->length() - 1));
         StreamsInfo info;
         readStreamsInfo(r, info, archiveSize);
-        if (info.folders.count != 1) fail();
+        if (info.folders.count != 1) failArchive();
         const Folder& f = info.folders[0];
-        if (f.unpackSize > kMaxHeaderSize) fail();
+        if (f.unpackSize > kMaxHeaderSize) failArchive();
         DbyteArrayPtr unpacked = entryBuffer(f.unpackSize);
         decodeFolder(source, f, reinterpret_cast<uint8_t*>(unpacked->data()), f.unpackSize);
         if (f.crcDefined && crcOf(reinterpret_cast<const uint8_t*>(unpacked->data()), static_cast<size_t>(f.unpackSize)) != f.crc)
-            fail();
+            failArchive();
         header = unpacked;
     }
     return header;
@@ -487,14 +495,14 @@ void readFilesInfo(Reader& r, D7zipArchive::Database& db) {
         } else if (type == kEmptyFile) {
             p.bits(emptyFile, empties);
         } else if (type == kName) {
-            if (p.byte() != 0) fail();  // names kept in another stream
+            if (p.byte() != 0) failArchive();  // names kept in another stream
             for (uint64_t i = 0; i < files; ++i) {
                 const uint8_t* start = p.take(0);
                 uint64_t units = 0;
                 for (const uint8_t* u = p.take(2); u[0] | u[1]; u = p.take(2)) ++units;
-                if (units > 0x7FFFFFF0) fail();
+                if (units > 0x7FFFFFF0) failArchive();
                 auto* text = static_cast<char16_t*>(zu::malloc(sizeof(char16_t) * (units ? units : 1)));
-                if (!text) fail();
+                if (!text) failArchive();
                 for (uint64_t u = 0; u < units; ++u)
                     text[u] = static_cast<char16_t>(start[2 * u] | start[2 * u + 1] << 8);
                 DStringPtr s;
@@ -520,7 +528,7 @@ void readFilesInfo(Reader& r, D7zipArchive::Database& db) {
             ++empty;
             continue;
         }
-        if (stream >= db.streams.streams.count) fail();
+        if (stream >= db.streams.streams.count) failArchive();
         db.fileStream[i] = static_cast<int64_t>(stream++);
     }
     for (uint64_t i = 0; i < files; ++i)
@@ -553,24 +561,25 @@ void D7zipArchive::openArchive(const DInputStreamPtr& source, const DStringPtr&)
         uint8_t start[kSignatureHeaderSize];
         for (int got = 0; got < kSignatureHeaderSize;) {
             int32_t n = in->read(start + got, kSignatureHeaderSize - got);
-            if (n <= 0) fail();
+            if (n <= 0) failArchive();
             got += n;
         }
-        if (std::memcmp(start, kSignature, 6) != 0 || start[6] != 0) fail();
-        if (crcOf(start + 12, 20) != le32(start + 8)) fail();
+        if (std::memcmp(start, kSignature, 6) != 0 || start[6] != 0) failArchive();
+        if (crcOf(start + 12, 20) != le32(start + 8)) failArchive();
         uint64_t nextOffset = le64(start + 12), nextSize = le64(start + 20);
         uint32_t nextCrc = le32(start + 28);
         if (nextOffset > static_cast<uint64_t>(size) || nextSize > static_cast<uint64_t>(size) - kSignatureHeaderSize - nextOffset ||
             nextSize == 0 || size < kSignatureHeaderSize)
-            fail();
+            failArchive();
         DbyteArrayPtr header = entryBuffer(static_cast<int64_t>(nextSize));
         seekTo(in, kSignatureHeaderSize + static_cast<int64_t>(nextOffset));
         DDataInputStreamPtr(new DDataInputStream(source))->readFully(header);
-        if (crcOf(reinterpret_cast<const uint8_t*>(header->data()), static_cast<size_t>(nextSize)) != nextCrc) fail();
+        if (crcOf(reinterpret_cast<const uint8_t*>(header->data()), static_cast<size_t>(nextSize)) != nextCrc)
+            failArchive();
         header = unpackHeader(in, header, size);
 
         void* memory = zu::calloc(1, sizeof(Database));
-        if (!memory) fail();
+        if (!memory) failArchive();
         db_ = new (memory) Database;
         db_->archiveSize = size;
         Reader r(reinterpret_cast<const uint8_t*>(header->data()), static_cast<uint64_t>(header->length()));
@@ -586,7 +595,7 @@ void D7zipArchive::openArchive(const DInputStreamPtr& source, const DStringPtr&)
             } else if (type == kFilesInfo) {
                 readFilesInfo(r, *db_);
             } else {
-                fail();
+                failArchive();
             }
         }
         index_ = new util::DHashtable(11, 75);
@@ -600,7 +609,7 @@ void D7zipArchive::openArchive(const DInputStreamPtr& source, const DStringPtr&)
         }
     } catch (const std::bad_alloc&) {
         closeArchive();
-        fail();
+        failArchive();
     } catch (...) {
         closeArchive();
         throw;
@@ -633,23 +642,23 @@ lang::DStringArrayPtr D7zipArchive::getEntryNames() {
 
 DInputStreamPtr D7zipArchive::getEntryStream(const DStringPtr& name) {
     int32_t i = find(name);
-    if (i < 0) fail();
+    if (i < 0) failArchive();
     int64_t s = db_->fileStream[static_cast<uint64_t>(i)];
     DbyteArrayPtr out;
     if (s < 0) {
         out = entryBuffer(0);
     } else {
         const Stream& stream = db_->streams.streams[static_cast<uint64_t>(s)];
-        if (stream.folder >= db_->streams.folders.count) fail();
+        if (stream.folder >= db_->streams.folders.count) failArchive();
         const Folder& f = db_->streams.folders[stream.folder];
         // Solid folders would be decoded from their start for every entry: refused.
-        if (f.unpackStreams != 1) fail();
-        if (f.method == Method::kCopy && stream.size > f.packSize) fail();
+        if (f.unpackStreams != 1) failArchive();
+        if (f.method == Method::kCopy && stream.size > f.packSize) failArchive();
         out = entryBuffer(stream.size);
         if (stream.size > 0) {
             auto* bytes = reinterpret_cast<uint8_t*>(out->data());
             decodeFolder(source_.get(), f, bytes, stream.size);
-            if (stream.crcDefined && crcOf(bytes, static_cast<size_t>(stream.size)) != stream.crc) fail();
+            if (stream.crcDefined && crcOf(bytes, static_cast<size_t>(stream.size)) != stream.crc) failArchive();
         }
     }
     return DInputStreamPtr(new D7zipInputStream(out, DArchivePtr(this), name));

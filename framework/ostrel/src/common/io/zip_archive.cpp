@@ -12,7 +12,6 @@ namespace qmt::io {
 
 using lang::DbyteArrayPtr;
 using lang::DStringPtr;
-using lang::throwException;
 
 namespace {
 
@@ -29,16 +28,7 @@ constexpr int kInflateChunk = 4096;
 // Deflate cannot expand beyond about 1032 to 1.
 constexpr int64_t kDeflateMaxRatio = 1032;
 
-[[noreturn]] void fail() { throwException(lang::DIOException); }
-
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// The source positioned at an absolute offset.
-void seekTo(DInputStream* source, int64_t offset) {
-    source->reset();
-    if (offset > 0 && source->skip(offset) != offset) fail();
-}
 
 // Name or comment bytes, one unit per byte.
 DStringPtr readText(DDataInputStream* in, int length) {
@@ -92,9 +82,9 @@ void DZipArchive::findEndOfCentralDirectory() {
     DInputStream* source = source_.get();
     source->reset();
     int64_t n = source->available();
-    if (n < kEndRecordSize) fail();
+    if (n < kEndRecordSize) failArchive();
     int w = n < kSearchWindow ? static_cast<int>(n) : kSearchWindow;
-    if (source->skip(n - w) != n - w) fail();
+    if (source->skip(n - w) != n - w) failArchive();
     DbyteArrayPtr window(new lang::DbyteArray(w));
     data_->readFully(window);
     auto* bytes = reinterpret_cast<const uint8_t*>(window->data());
@@ -109,7 +99,7 @@ void DZipArchive::findEndOfCentralDirectory() {
         else if (end < w && fitting < 0) fitting = at;
     }
     if (found < 0) found = fitting;
-    if (found < 0) fail();
+    if (found < 0) failArchive();
 
     const uint8_t* r = bytes + found;
     DZipEndOfCentralDirectoryHeader& e = endOfCentralDirectory_;
@@ -125,9 +115,9 @@ void DZipArchive::findEndOfCentralDirectory() {
     e.comment = e.commentLength
                     ? DStringPtr(new lang::DString(reinterpret_cast<const char*>(r + kEndRecordSize), e.commentLength))
                     : DStringPtr(u"");
-    if (e.diskNumber != 0 || e.centralDirectoryDisk != e.diskNumber) fail();
-    if (int64_t{e.centralDirectoryOffset} + e.centralDirectorySize > e.headerPosition) fail();
-    if (int64_t{e.entriesOnDisk} * kCentralRecordSize > e.centralDirectorySize) fail();
+    if (e.diskNumber != 0 || e.centralDirectoryDisk != e.diskNumber) failArchive();
+    if (int64_t{e.centralDirectoryOffset} + e.centralDirectorySize > e.headerPosition) failArchive();
+    if (int64_t{e.entriesOnDisk} * kCentralRecordSize > e.centralDirectorySize) failArchive();
 }
 
 void DZipArchive::readCentralDirectory() {
@@ -139,7 +129,7 @@ void DZipArchive::readCentralDirectory() {
         lang::DPtr<DZipCentralDirectoryHeader> h(new DZipCentralDirectoryHeader);
         h->headerPosition = in->getPosition();
         h->signature = in->readIntLE();
-        if (h->signature != kCentralSignature) fail();
+        if (h->signature != kCentralSignature) failArchive();
         h->versionMadeBy = in->readUnsignedShortLE();
         h->versionNeeded = in->readUnsignedShortLE();
         h->flags = in->readUnsignedShortLE();
@@ -158,7 +148,7 @@ void DZipArchive::readCentralDirectory() {
         h->localHeaderOffset = static_cast<uint32_t>(in->readUnsignedIntLE());
         if (h->headerPosition + kCentralRecordSize + h->nameLength + h->extraLength + h->commentLength >
             int64_t{e.centralDirectoryOffset} + e.centralDirectorySize)
-            fail();
+            failArchive();
         h->fileName = readText(in, h->nameLength);
         h->extraField = readExtra(in, h->extraLength);
         h->comment = readText(in, h->commentLength);
@@ -172,12 +162,12 @@ void DZipArchive::readLocalHeaders() {
     util::DHashtablePtr entries(new util::DHashtable(11, 75));
     for (int i = 0; i < centralDirectory_->size(); ++i) {
         auto* c = static_cast<DZipCentralDirectoryHeader*>(centralDirectory_->valueAt(i));
-        if (int64_t{c->localHeaderOffset} + kLocalRecordSize > dataEnd) fail();
+        if (int64_t{c->localHeaderOffset} + kLocalRecordSize > dataEnd) failArchive();
         seekTo(source_.get(), c->localHeaderOffset);
         lang::DPtr<DZipFileHeader> h(new DZipFileHeader);
         h->headerPosition = in->getPosition();
         h->signature = in->readIntLE();
-        if (h->signature != kLocalSignature) fail();
+        if (h->signature != kLocalSignature) failArchive();
         h->versionNeeded = in->readUnsignedShortLE();
         h->flags = in->readUnsignedShortLE();
         h->method = in->readUnsignedShortLE();
@@ -188,13 +178,13 @@ void DZipArchive::readLocalHeaders() {
         h->uncompressedSize = static_cast<uint32_t>(in->readUnsignedIntLE());
         h->nameLength = in->readUnsignedShortLE();
         h->extraLength = in->readUnsignedShortLE();
-        if (h->headerPosition + kLocalRecordSize + h->nameLength + h->extraLength > dataEnd) fail();
+        if (h->headerPosition + kLocalRecordSize + h->nameLength + h->extraLength > dataEnd) failArchive();
         h->fileName = normaliseEntryName(readText(in, h->nameLength), false);
         h->extraField = readExtra(in, h->extraLength);
         h->dataOffset = in->getPosition();
         if (h->flags & 8) {
             // Sizes and CRC follow the data, after an optional signature.
-            if (h->dataOffset + c->compressedSize + 12 > dataEnd) fail();
+            if (h->dataOffset + c->compressedSize + 12 > dataEnd) failArchive();
             seekTo(source_.get(), h->dataOffset + c->compressedSize);
             uint32_t first = static_cast<uint32_t>(in->readUnsignedIntLE());
             if (first == kDescriptorSignature) first = static_cast<uint32_t>(in->readUnsignedIntLE());
@@ -202,7 +192,7 @@ void DZipArchive::readLocalHeaders() {
             h->compressedSize = static_cast<uint32_t>(in->readUnsignedIntLE());
             h->uncompressedSize = static_cast<uint32_t>(in->readUnsignedIntLE());
         }
-        if (h->dataOffset + h->compressedSize > dataEnd) fail();
+        if (h->dataOffset + h->compressedSize > dataEnd) failArchive();
         entries->put(lang::DObjectPtr(h->fileName), lang::DObjectPtr(h));
     }
     entries_ = entries;
@@ -240,12 +230,12 @@ lang::DStringArrayPtr DZipArchive::getEntryNames() {
 
 DInputStreamPtr DZipArchive::getEntryStream(const DStringPtr& name) {
     DZipFileHeader* found = find(name);
-    if (!found) fail();
+    if (!found) failArchive();
     lang::DPtr<DZipFileHeader> h(found);
-    if (h->method != 0 && h->method != 8) fail();
+    if (h->method != 0 && h->method != 8) failArchive();
     int64_t size = h->uncompressedSize;
-    if (h->method == 0 && size != h->compressedSize) fail();
-    if (h->method == 8 && size > int64_t{h->compressedSize} * kDeflateMaxRatio) fail();
+    if (h->method == 0 && size != h->compressedSize) failArchive();
+    if (h->method == 8 && size > int64_t{h->compressedSize} * kDeflateMaxRatio) failArchive();
     DbyteArrayPtr out = entryBuffer(size);
     seekTo(source_.get(), h->dataOffset);
 
@@ -257,7 +247,7 @@ DInputStreamPtr DZipArchive::getEntryStream(const DStringPtr& name) {
         z_stream zs{};
         zs.zalloc = zipAlloc;
         zs.zfree = zipFree;
-        if (inflateInit2(&zs, -15) != Z_OK) fail();
+        if (inflateInit2(&zs, -15) != Z_OK) failArchive();
         uint32_t consumed = 0;
         int result = Z_OK;
         unsigned char spare = 0;
@@ -285,11 +275,11 @@ DInputStreamPtr DZipArchive::getEntryStream(const DStringPtr& name) {
         }
         bool whole = result == Z_STREAM_END && static_cast<int64_t>(zs.total_out) == size;
         inflateEnd(&zs);
-        if (!whole) fail();
+        if (!whole) failArchive();
     }
     uLong crc = crc32(0L, Z_NULL, 0);
     if (size > 0) crc = crc32(crc, reinterpret_cast<const Bytef*>(out->data()), static_cast<uInt>(size));
-    if (static_cast<uint32_t>(crc) != static_cast<uint32_t>(h->crc32)) fail();
+    if (static_cast<uint32_t>(crc) != static_cast<uint32_t>(h->crc32)) failArchive();
 
     lang::DPtr<DByteArrayInputStream> stream(new DByteArrayInputStream(out));
     stream->setName(name);

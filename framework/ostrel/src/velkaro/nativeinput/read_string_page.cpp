@@ -59,10 +59,10 @@ DDisplayPtr display() {
 lang::DStringPtr DReadStringPage::preparePage() {
     const lang::DStringPtr name(kPageName);
     try {
-        io::DFileInputStream::open(name, false)->close();
+        qmt::io::DFileInputStream::open(name, false)->close();
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
-        io::DFileOutputStreamPtr out = io::DFileOutputStream::open(name, false);
+        qmt::io::DFileOutputStreamPtr out = qmt::io::DFileOutputStream::open(name, false);
         for (const char* c = kPage; *c; ++c) out->write(static_cast<unsigned char>(*c));
         out->close();
     }

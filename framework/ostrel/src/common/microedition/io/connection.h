@@ -19,6 +19,9 @@ public:
 };
 using DConnectionPtr = lang::DPtr<DConnection>;
 
+// The local clock, in milliseconds, that the connections' timeouts run on.
+int64_t nowMs();
+
 class DStreamConnection : public DConnection {
 public:
     QMT_CLASS_NAME(DStreamConnection)

@@ -3,6 +3,7 @@
 #include "framework/ostrel/src/common/microedition/io/http_connection.h"
 #include "framework/ostrel/src/common/microedition/io/socket_connection.h"
 #include "framework/ostrel/src/common/wireless/messaging/message_connection.h"
+#include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::io {
 
@@ -19,6 +20,8 @@ DConnectionPtr DConnection::open(const DStringPtr& url, int32_t mode, bool timeo
         return DConnectionPtr(new DHttpConnection(url, mode, timeouts));
     return nullptr;
 }
+
+int64_t nowMs() { return lang::DSystem::currentTimeMillis(false); }
 
 qmt::io::DDataInputStream* DStreamConnection::openDataInputStream() {
     return new qmt::io::DDataInputStream(qmt::io::DInputStreamPtr(openInputStream()));

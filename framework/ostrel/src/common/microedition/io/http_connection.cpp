@@ -4,7 +4,6 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::io {
 
@@ -13,8 +12,6 @@ using lang::DStringPtr;
 using lang::throwException;
 
 namespace {
-
-int64_t nowMs() { return lang::DSystem::currentTimeMillis(false); }
 
 // A unit that becomes CR or LF once cut to its low byte would split the request.
 void refuseLineBreaks(const DStringPtr& text) {

@@ -3,17 +3,10 @@
 #include <cstring>
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::io {
 
 using lang::throwException;
-
-namespace {
-
-int64_t nowMs() { return lang::DSystem::currentTimeMillis(false); }
-
-}  // namespace
 
 void DHttpRequest::start(const DHttpConnectionPtr& connection, const HttpEventDelegate& onEvent) {
     if (started_) throwException(lang::DIllegalStateException);

@@ -6,7 +6,6 @@
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::io {
 
@@ -17,8 +16,6 @@ using lang::throwException;
 namespace {
 
 DSocketConnection::Opener g_opener = &DSocketConnection::open;
-
-int64_t nowMs() { return lang::DSystem::currentTimeMillis(false); }
 
 // Poll events of the C library layer.
 constexpr int16_t kPollIn = 1, kPollPri = 2, kPollOut = 4, kPollFailed = 0x38;
@@ -52,7 +49,7 @@ zu::SockAddr ipv4Address(uint16_t port, uint32_t address) {
     return a;
 }
 
-void checkRange(const lang::DbyteArrayPtr& array, int32_t offset, int32_t* n) {
+void clampToArray(const lang::DbyteArrayPtr& array, int32_t offset, int32_t* n) {
     if (!array) throwException(lang::DNullPointerException);
     if (*n > array->length() - offset) *n = array->length() - offset;
 }
@@ -326,7 +323,7 @@ int32_t DSocketInputStream::read(void* buffer, int32_t n) {
 }
 
 int32_t DSocketInputStream::read(const lang::DbyteArrayPtr& array, int32_t offset, int32_t n) {
-    checkRange(array, offset, &n);
+    clampToArray(array, offset, &n);
     return read(array->data() + offset, n);
 }
 
@@ -342,7 +339,7 @@ int32_t DSocketOutputStream::write(const void* buffer, int32_t n) {
 }
 
 void DSocketOutputStream::write(const lang::DbyteArrayPtr& array, int32_t offset, int32_t n) {
-    checkRange(array, offset, &n);
+    clampToArray(array, offset, &n);
     write(array->data() + offset, n);
 }
 

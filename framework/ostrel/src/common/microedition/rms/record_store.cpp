@@ -9,8 +9,8 @@
 
 namespace qmt::microedition::rms {
 
-using io::DFile;
-using io::DFilePtr;
+using qmt::io::DFile;
+using qmt::io::DFilePtr;
 using lang::DbyteArrayPtr;
 using lang::DExceptionBase;
 using lang::DStringPtr;
@@ -61,7 +61,7 @@ void removeOpen(const DRecordStore* store) {
 bool usableName(const DStringPtr& name) {
     if (name->length() == 0 || name->charAt(0) == u'.') return false;
     if (name->indexOf(u'/') >= 0 || name->indexOf(u'\\') >= 0) return false;
-    return !io::pathBytes(name).isNull();
+    return !qmt::io::pathBytes(name).isNull();
 }
 
 DStringPtr storePath(const DStringPtr& name) { return DStringPtr(u"rms/") + name; }
@@ -69,18 +69,18 @@ DStringPtr tempPath(const DStringPtr& name) { return DStringPtr(u"rms/.") + name
 
 // The whole file in memory; DIOException-family failures as the stream raised them.
 DbyteArrayPtr readWhole(const DStringPtr& path, bool create) {
-    io::DFileInputStreamPtr file;
+    qmt::io::DFileInputStreamPtr file;
     try {
         // The writable drive first: a store saved there must not be hidden by one of the
         // same name in the data folder.
-        file = io::DFileInputStream::open(path, create, true);
+        file = qmt::io::DFileInputStream::open(path, create, true);
     } catch (const DExceptionBase& e) {
         if (e.is(lang::DIOException)) throwException(lang::DRecordStoreNotFoundException);
         throw;
     }
     try {
         DbyteArrayPtr bytes(new lang::DbyteArray(file->available()));
-        io::DDataInputStreamPtr in(new io::DDataInputStream(io::DInputStreamPtr(file)));
+        qmt::io::DDataInputStreamPtr in(new qmt::io::DDataInputStream(qmt::io::DInputStreamPtr(file)));
         in->readFully(bytes);
         file->close();
         return bytes;
@@ -97,8 +97,8 @@ DbyteArrayPtr readWhole(const DStringPtr& path, bool create) {
 int32_t parseRecords(const DbyteArrayPtr& bytes, const util::DHashtablePtr& records) {
     int32_t nextId = 1;
     if (bytes->length() == 0) return nextId;
-    io::DByteArrayInputStreamPtr source(new io::DByteArrayInputStream(bytes));
-    io::DDataInputStreamPtr in(new io::DDataInputStream(io::DInputStreamPtr(source)));
+    qmt::io::DByteArrayInputStreamPtr source(new qmt::io::DByteArrayInputStream(bytes));
+    qmt::io::DDataInputStreamPtr in(new qmt::io::DDataInputStream(qmt::io::DInputStreamPtr(source)));
     try {
         bool hasIds = in->readInt() == -1;
         if (!hasIds) in->reset();
@@ -135,7 +135,7 @@ void writeStoreFile(const DStringPtr& name, const DbyteArrayPtr& bytes) {
     DFilePtr file = DFile::forPath(storePath(name));
     DFilePtr temp = DFile::forPath(tempPath(name));
     if (temp->exists()) temp->remove();
-    io::DFileOutputStreamPtr stream = io::DFileOutputStream::open(tempPath(name), false);
+    qmt::io::DFileOutputStreamPtr stream = qmt::io::DFileOutputStream::open(tempPath(name), false);
     try {
         stream->write(bytes);
         stream->flush();
@@ -202,8 +202,8 @@ void DRecordStore::closeRecordStore() {
 }
 
 void DRecordStore::save() {
-    io::DByteArrayOutputStreamPtr buffer(new io::DByteArrayOutputStream);
-    io::DDataOutputStreamPtr out(new io::DDataOutputStream(io::DOutputStreamPtr(buffer)));
+    qmt::io::DByteArrayOutputStreamPtr buffer(new qmt::io::DByteArrayOutputStream);
+    qmt::io::DDataOutputStreamPtr out(new qmt::io::DDataOutputStream(qmt::io::DOutputStreamPtr(buffer)));
     out->writeInt(-1);
     out->writeInt(records_->size());
     for (int i = 0; i < records_->size(); ++i) {
@@ -222,8 +222,8 @@ void DRecordStore::replaceRecordStore(const DStringPtr& name, const DbyteArrayPt
     for (int i = 0; i < g_open.count; ++i)
         if (g_open.items[i]->name_->equals(name)) throwException(lang::DRecordStoreException);
     ensureFolder();
-    io::DByteArrayOutputStreamPtr buffer(new io::DByteArrayOutputStream);
-    io::DDataOutputStreamPtr out(new io::DDataOutputStream(io::DOutputStreamPtr(buffer)));
+    qmt::io::DByteArrayOutputStreamPtr buffer(new qmt::io::DByteArrayOutputStream);
+    qmt::io::DDataOutputStreamPtr out(new qmt::io::DDataOutputStream(qmt::io::DOutputStreamPtr(buffer)));
     out->writeInt(-1);
     out->writeInt(1);
     out->writeInt(1);

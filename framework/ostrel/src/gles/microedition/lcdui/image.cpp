@@ -35,7 +35,7 @@ DImagePtr DImage::createImage(const lang::DStringPtr& name, int32_t number, bool
     return installedFactory()->createImage(name, number, mutableImage);
 }
 
-DImagePtr DImage::createImageFromStream(const io::DInputStreamPtr& stream, int32_t number, bool mutableImage) {
+DImagePtr DImage::createImageFromStream(const qmt::io::DInputStreamPtr& stream, int32_t number, bool mutableImage) {
     return installedFactory()->createImageFromStream(stream, number, mutableImage);
 }
 

@@ -58,7 +58,7 @@ public:
     static DImageFactoryPtr getFactory();
     static DImagePtr createImage(int32_t width, int32_t height);
     static DImagePtr createImage(const lang::DStringPtr& name, int32_t number, bool mutableImage);
-    static DImagePtr createImageFromStream(const io::DInputStreamPtr& stream, int32_t number, bool mutableImage);
+    static DImagePtr createImageFromStream(const qmt::io::DInputStreamPtr& stream, int32_t number, bool mutableImage);
     static DImagePtr createRGBImage(const lang::DintArrayPtr& array, int32_t width, int32_t height,
                                     bool processAlpha);
 

@@ -47,7 +47,7 @@ void DImageFactory::dumpImages() {
 void DImageFactoryGLES::install() { DImage::setFactory(DImageFactoryPtr(new DImageFactoryGLES())); }
 
 DImagePtr DImageFactoryGLES::createImage(const signed char* bytes, int32_t length) {
-    io::DInputStreamPtr stream(new io::DByteArrayInputStream(const_cast<signed char*>(bytes), length, false));
+    qmt::io::DInputStreamPtr stream(new qmt::io::DByteArrayInputStream(const_cast<signed char*>(bytes), length, false));
     return createImageFromStream(stream, 0, false);
 }
 
@@ -84,7 +84,7 @@ DImagePtr DImageFactoryGLES::createImage(int32_t width, int32_t height) {
     return image;
 }
 
-DImagePtr DImageFactoryGLES::createImageFromStream(const io::DInputStreamPtr& stream, int32_t, bool mutableImage) {
+DImagePtr DImageFactoryGLES::createImageFromStream(const qmt::io::DInputStreamPtr& stream, int32_t, bool mutableImage) {
     if (!stream) lang::throwNullPointerException("DImageFactoryGLES");
     if (mutableImage) throwException(lang::DUnsupportedOperationException);
     DTextureGLPtr texture = DTextureManager::getTexture(stream, nullptr);
@@ -94,13 +94,13 @@ DImagePtr DImageFactoryGLES::createImageFromStream(const io::DInputStreamPtr& st
 DImagePtr DImageFactoryGLES::createImage(const lang::DStringPtr& name, int32_t number, bool mutableImage) {
     if (mutableImage) throwException(lang::DUnsupportedOperationException);
     if (!name) lang::throwNullPointerException("DImageFactoryGLES");
-    io::DInputStreamPtr stream;
+    qmt::io::DInputStreamPtr stream;
     try {
-        stream = io::D7zipInputStream::open(name);
+        stream = qmt::io::D7zipInputStream::open(name);
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
-    if (!stream) stream = io::DFileInputStream::open(name, false);
+    if (!stream) stream = qmt::io::DFileInputStream::open(name, false);
     return createImageFromStream(stream, number, false);
 }
 
@@ -151,7 +151,8 @@ lang::DintArrayPtr DImageFactoryGLES::decodeRGB(const signed char* bytes, int32_
     return ints;
 }
 
-lang::DintArrayPtr DImageFactoryGLES::decodeRGB(const io::DInputStreamPtr& stream, int32_t* width, int32_t* height) {
+lang::DintArrayPtr DImageFactoryGLES::decodeRGB(const qmt::io::DInputStreamPtr& stream, int32_t* width,
+                                                int32_t* height) {
     const signed char* data = stream->getData();
     int32_t size = stream->getSize();
     lang::DbyteArrayPtr buffer;

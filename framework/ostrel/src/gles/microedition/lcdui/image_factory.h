@@ -19,7 +19,8 @@ public:
     // The three creations from one object have no caller in this system.
     virtual DImagePtr createImageFromObject(const lang::DObjectPtr& source) = 0;
     virtual DImagePtr createImage(int32_t width, int32_t height) = 0;
-    virtual DImagePtr createImageFromStream(const io::DInputStreamPtr& stream, int32_t number, bool mutableImage) = 0;
+    virtual DImagePtr createImageFromStream(const qmt::io::DInputStreamPtr& stream, int32_t number,
+                                            bool mutableImage) = 0;
     virtual DImagePtr createImage(const lang::DStringPtr& name, int32_t number, bool mutableImage) = 0;
     // pixelFormat 1 uploads RGBA5551, 2 RGB565, anything else the ints as RGBA8888.
     virtual DImagePtr createRGBImage(const lang::DintArrayPtr& array, int32_t width, int32_t height,
@@ -29,7 +30,7 @@ public:
     virtual DImagePtr createImageFromObject2(const lang::DObjectPtr& source) = 0;
     virtual DImagePtr createImageFromObject3(const lang::DObjectPtr& source) = 0;
     // Pixels as ints with red in the lowest byte.
-    virtual lang::DintArrayPtr decodeRGB(const io::DInputStreamPtr& stream, int32_t* width, int32_t* height) = 0;
+    virtual lang::DintArrayPtr decodeRGB(const qmt::io::DInputStreamPtr& stream, int32_t* width, int32_t* height) = 0;
     virtual lang::DintArrayPtr decodeRGB(const signed char* bytes, int32_t length, int32_t* width,
                                          int32_t* height) = 0;
 
@@ -54,7 +55,7 @@ public:
     DImagePtr createImage(const lang::DbyteArrayPtr& array, int32_t offset, int32_t length) override;
     DImagePtr createImageFromObject(const lang::DObjectPtr& source) override;
     DImagePtr createImage(int32_t width, int32_t height) override;
-    DImagePtr createImageFromStream(const io::DInputStreamPtr& stream, int32_t number, bool mutableImage) override;
+    DImagePtr createImageFromStream(const qmt::io::DInputStreamPtr& stream, int32_t number, bool mutableImage) override;
     DImagePtr createImage(const lang::DStringPtr& name, int32_t number, bool mutableImage) override;
     DImagePtr createRGBImage(const lang::DintArrayPtr& array, int32_t width, int32_t height,
                              int32_t pixelFormat) override;
@@ -62,7 +63,7 @@ public:
                              bool processAlpha) override;
     DImagePtr createImageFromObject2(const lang::DObjectPtr& source) override;
     DImagePtr createImageFromObject3(const lang::DObjectPtr& source) override;
-    lang::DintArrayPtr decodeRGB(const io::DInputStreamPtr& stream, int32_t* width, int32_t* height) override;
+    lang::DintArrayPtr decodeRGB(const qmt::io::DInputStreamPtr& stream, int32_t* width, int32_t* height) override;
     lang::DintArrayPtr decodeRGB(const signed char* bytes, int32_t length, int32_t* width, int32_t* height) override;
 };
 

@@ -23,6 +23,11 @@ constexpr size_t kJhdrSize = 16;
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
+}  // namespace
+
+// The context's records have linkage: the context, declared in the header, holds them.
+namespace jng {
+
 struct Chunk {
     const uint8_t* at;  // the length field
     uint32_t length;
@@ -63,6 +68,16 @@ struct DecodeState {
     uint8_t* colourRow;
     uint32_t rowsDelivered;
 };
+
+}  // namespace jng
+
+namespace {
+
+using jng::Chunk;
+using jng::DecodeState;
+using jng::JpegDecoder;
+using jng::List;
+using jng::ZlibDecoder;
 
 }  // namespace
 

@@ -91,7 +91,7 @@ DTextureGLPtr DTextureGL::create(int32_t format, int32_t width, int32_t height, 
     return texture;
 }
 
-DTextureGLPtr DTextureGL::createFromStream(const io::DInputStreamPtr& stream, const lang::DObjectPtr&) {
+DTextureGLPtr DTextureGL::createFromStream(const qmt::io::DInputStreamPtr& stream, const lang::DObjectPtr&) {
     DTextureGLPtr texture(new DTextureGL());
     texture->load(stream);
     return texture;
@@ -208,7 +208,7 @@ bool DTextureGL::loadPvr(const uint8_t* data, size_t size, int32_t bound) {
     return true;
 }
 
-void DTextureGL::load(const io::DInputStreamPtr& stream) {
+void DTextureGL::load(const qmt::io::DInputStreamPtr& stream) {
     lang::DStringPtr streamName = stream->getName();
     if (!usable) throwException(lang::DIllegalStateException);
     lang::DbyteArrayPtr buffer;

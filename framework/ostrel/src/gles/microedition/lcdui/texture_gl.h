@@ -30,7 +30,7 @@ public:
     QMT_CLASS_NAME(DTextureGL)
 
     static DTextureGLPtr create(int32_t format, int32_t width, int32_t height, const void* pixels);
-    static DTextureGLPtr createFromStream(const io::DInputStreamPtr& stream, const lang::DObjectPtr& reference);
+    static DTextureGLPtr createFromStream(const qmt::io::DInputStreamPtr& stream, const lang::DObjectPtr& reference);
 
     // Rows of width x bytes-per-pixel bytes, top row first. DIllegalArgumentException for
     // no pixels, an empty size or an unknown format; DIllegalStateException when GL
@@ -38,7 +38,7 @@ public:
     void upload(int32_t format, int32_t width, int32_t height, const void* pixels);
     // A PVR container, else a picture for the image decoder (DIllegalArgumentException
     // when none can be read); DIOException for a stream without data.
-    void load(const io::DInputStreamPtr& stream);
+    void load(const qmt::io::DInputStreamPtr& stream);
     // Deletes the GL texture; the object stays and can be loaded again.
     void releaseGL();
     lang::DStringPtr getName() const { return name_; }

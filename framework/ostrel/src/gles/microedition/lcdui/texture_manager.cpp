@@ -46,7 +46,7 @@ lang::DStringPtr addressName(const void* object) {
 
 namespace DTextureManager {
 
-DTextureGLPtr getTexture(const io::DInputStreamPtr& stream, const lang::DObjectPtr& reference) {
+DTextureGLPtr getTexture(const qmt::io::DInputStreamPtr& stream, const lang::DObjectPtr& reference) {
     TextureHeap heap;
     lang::DStringPtr name = stream->getName();
     const bool named = name && name->length() > 0;
@@ -75,7 +75,7 @@ void releaseAll() {
     }
 }
 
-void reloadAll(const io::DResourceLocatorPtr& locator) {
+void reloadAll(const qmt::io::DResourceLocatorPtr& locator) {
     TextureHeap heap;
     if (!g_cache) return;
     util::DHashtablePtr table = g_cache;
@@ -104,7 +104,7 @@ void suspendManagedTextures() {
     g_suspended = true;
 }
 
-void resumeManagedTextures(io::DResourceLocatorPtr locator) {
+void resumeManagedTextures(qmt::io::DResourceLocatorPtr locator) {
     if (!g_suspended) return;
     DTextureManager::reloadAll(locator);
     g_suspended = false;

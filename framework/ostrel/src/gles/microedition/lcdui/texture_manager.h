@@ -19,11 +19,11 @@ public:
 
 namespace DTextureManager {
 
-DTextureGLPtr getTexture(const io::DInputStreamPtr& stream, const lang::DObjectPtr& reference);
+DTextureGLPtr getTexture(const qmt::io::DInputStreamPtr& stream, const lang::DObjectPtr& reference);
 DTextureGLPtr createTexture(int32_t format, int32_t width, int32_t height, const void* pixels);
 void releaseAll();
 // A resource the locator cannot open stops the reload at that texture.
-void reloadAll(const io::DResourceLocatorPtr& locator);
+void reloadAll(const qmt::io::DResourceLocatorPtr& locator);
 // Entries cached now (0 when the cache does not exist).
 int32_t cachedCount();
 bool cacheExists();
@@ -34,7 +34,7 @@ bool cacheExists();
 // reloads them once; a reload that raises keeps the textures suspended, so the next resume
 // tries again.
 void suspendManagedTextures();
-void resumeManagedTextures(io::DResourceLocatorPtr locator);
+void resumeManagedTextures(qmt::io::DResourceLocatorPtr locator);
 bool managedTexturesSuspended();
 
 // "tex" and the object's address in lower-case hexadecimal.

@@ -30,6 +30,9 @@ public:
     static lang::DStringPtr configValue(const qmt::util::DHashtablePtr& config, const char16_t* key) {
         return config ? lang::DStringPtr(static_cast<lang::DString*>(config->get(lang::DStringPtr(key)))) : nullptr;
     }
+    static bool hasText(const lang::DStringPtr& s) { return s && s->length() > 0; }
+    // A byte array's data as the extensions' C text.
+    static const char* chars(const lang::DbyteArrayPtr& b) { return reinterpret_cast<const char*>(b->data()); }
 
     const lang::DStringPtr name;
     bool enabled = false;

@@ -41,9 +41,6 @@ private:
     std::vector<zu::FacebookAppEventsParam> params_;
 };
 
-bool hasText(const lang::DStringPtr& s) { return s && s->length() > 0; }
-const char* chars(const lang::DbyteArrayPtr& b) { return reinterpret_cast<const char*>(b->data()); }
-
 lang::DStringPtr latin1Text(const std::string& s) { return lang::DStringPtr(new lang::DString(s.c_str())); }
 
 }  // namespace

@@ -4,13 +4,6 @@
 
 namespace analytics {
 
-namespace {
-
-bool hasText(const lang::DStringPtr& s) { return s && s->length() > 0; }
-const char* chars(const lang::DbyteArrayPtr& b) { return reinterpret_cast<const char*>(b->data()); }
-
-}  // namespace
-
 void GoogleAnalyticsAgent::init(const qmt::util::DHashtablePtr& config) {
     trackingId = configValue(config, u"ANALITYCS_APP_KEY");
     enabled = hasText(trackingId);

@@ -63,14 +63,6 @@ bool isIOFamily(const lang::DExceptionBase& e) { return e.is(lang::DIOException)
 
 StatisticEvent* eventAt(int i) { return static_cast<StatisticEvent*>(state().events->elementAt(i)); }
 
-void appendAscii(std::u16string& out, const char* s) {
-    while (*s) out.push_back(static_cast<char16_t>(*s++));
-}
-
-void append(std::u16string& out, const lang::DStringPtr& s) {
-    if (s) out.append(s->text(), static_cast<size_t>(s->length()));
-}
-
 lang::DStringPtr textOf(const std::u16string& s) { return lang::DString::fromUnits(s.data(), static_cast<int>(s.size())); }
 
 void uploadDone(lang::DObject*, const lang::DbyteArrayPtr& reply, const lang::DObjectPtr& unused) {
@@ -123,6 +115,14 @@ lang::DStringPtr BKStatistic::getReferrer() {
         if (!e.isFramework()) throw;
         return nullptr;
     }
+}
+
+void BKStatistic::append(std::u16string& out, const lang::DStringPtr& text) {
+    if (text) out.append(text->text(), static_cast<size_t>(text->length()));
+}
+
+void BKStatistic::appendAscii(std::u16string& out, const char* text) {
+    while (*text) out.push_back(static_cast<char16_t>(*text++));
 }
 
 lang::DStringPtr BKStatistic::buildHeader() {

@@ -49,6 +49,9 @@ public:
 
     static lang::DStringPtr clip(const lang::DStringPtr& text, int limit);
     static lang::DStringPtr escapeJson(const lang::DStringPtr& text);
+    // Appends to a JSON text being built: a text (nothing for null), or ASCII characters.
+    static void append(std::u16string& out, const lang::DStringPtr& text);
+    static void appendAscii(std::u16string& out, const char* text);
 
     // Null before init and after shutdown.
     static qmt::util::DVectorPtr& events();

@@ -17,14 +17,6 @@ constexpr int kTextLimit = 255;
 
 lang::DStringPtr orEmpty(lang::DString* s) { return s ? lang::DStringPtr(s) : lang::DStringPtr(u""); }
 
-void append(std::u16string& out, const lang::DStringPtr& s) {
-    if (s) out.append(s->text(), static_cast<size_t>(s->length()));
-}
-
-void appendAscii(std::u16string& out, const char* s) {
-    while (*s) out.push_back(static_cast<char16_t>(*s++));
-}
-
 void appendTwoDigits(std::u16string& out, int v) {
     out.push_back(static_cast<char16_t>(u'0' + v / 10 % 10));
     out.push_back(static_cast<char16_t>(u'0' + v % 10));
@@ -111,8 +103,8 @@ lang::DStringPtr StatisticEvent::toJson() const {
     std::tm tm{};
     gmtime_r(&t, &tm);
     std::u16string out;
-    appendAscii(out, "{\"time\":\"");
-    appendAscii(out, std::to_string(tm.tm_year + 1900LL).c_str());
+    BKStatistic::appendAscii(out, "{\"time\":\"");
+    BKStatistic::appendAscii(out, std::to_string(tm.tm_year + 1900LL).c_str());
     out.push_back(u'-');
     appendTwoDigits(out, tm.tm_mon + 1);
     out.push_back(u'-');
@@ -123,8 +115,8 @@ lang::DStringPtr StatisticEvent::toJson() const {
     appendTwoDigits(out, tm.tm_min);
     out.push_back(u':');
     appendTwoDigits(out, tm.tm_sec);
-    appendAscii(out, "\",\"type\":\"");
-    append(out, jsonText(type.get()));
+    BKStatistic::appendAscii(out, "\",\"type\":\"");
+    BKStatistic::append(out, jsonText(type.get()));
     out.push_back(u'"');
     int n = params ? params->length() : 0;
     for (int p = 0; p < n; ++p) {
@@ -134,16 +126,16 @@ lang::DStringPtr StatisticEvent::toJson() const {
         lang::DStringPtr name = jsonText(rowItem(row, 0));
         lang::DStringPtr value = jsonText(rowItem(row, 1));
         if (name->length() > 0) {
-            appendAscii(out, ",\"name");
-            appendAscii(out, index.c_str());
-            appendAscii(out, "\":\"");
-            append(out, name);
+            BKStatistic::appendAscii(out, ",\"name");
+            BKStatistic::appendAscii(out, index.c_str());
+            BKStatistic::appendAscii(out, "\":\"");
+            BKStatistic::append(out, name);
             out.push_back(u'"');
         }
-        appendAscii(out, ",\"slot");
-        appendAscii(out, index.c_str());
-        appendAscii(out, "\":\"");
-        append(out, value);
+        BKStatistic::appendAscii(out, ",\"slot");
+        BKStatistic::appendAscii(out, index.c_str());
+        BKStatistic::appendAscii(out, "\":\"");
+        BKStatistic::append(out, value);
         out.push_back(u'"');
     }
     out.push_back(u'}');

@@ -13,7 +13,7 @@ using lang::DStringPtr;
 
 namespace {
 
-qmt::util::DHashtable& table() {
+qmt::util::DHashtable& settingsTable() {
     if (!Strings::settings) lang::throwNullPointerException("BKLib");
     return *Strings::settings;
 }
@@ -27,7 +27,7 @@ DStringPtr textOf(lang::DObject* value) {
 
 }  // namespace
 
-DStringPtr BKLib::getProperty(const DStringPtr& key) { return textOf(table().get(DObjectPtr(key))); }
+DStringPtr BKLib::getProperty(const DStringPtr& key) { return textOf(settingsTable().get(DObjectPtr(key))); }
 
 DStringPtr BKLib::getPropertyOr(const DStringPtr& key, const DStringPtr& defaultValue) {
     DStringPtr value = getProperty(key);
@@ -50,7 +50,9 @@ DStringPtr BKLib::getTextProperty(const DStringPtr& key) {
     return value->replace(lineBreak, u'\n');
 }
 
-DObjectPtr BKLib::getObjectProperty(const DStringPtr& key) { return DObjectPtr(table().get(DObjectPtr(key))); }
+DObjectPtr BKLib::getObjectProperty(const DStringPtr& key) {
+    return DObjectPtr(settingsTable().get(DObjectPtr(key)));
+}
 
 lang::DPtr<qmt::util::DHashtable> BKLib::getSettings() { return Strings::settings; }
 

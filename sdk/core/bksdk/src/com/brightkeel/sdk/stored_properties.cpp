@@ -19,7 +19,7 @@ using lang::DStringPtr;
 
 namespace {
 
-qmt::util::DHashtable& table() {
+qmt::util::DHashtable& storedTable() {
     if (!BKLib::storedProperties) lang::throwNullPointerException("BKLib");
     return *BKLib::storedProperties;
 }
@@ -52,7 +52,7 @@ DStringPtr BKLib::getStoreName() { return u"bk" + lang::DInteger::toString(gameI
 DStringPtr BKLib::getPropertiesStoreName() { return propertiesStorePrefix + getStoreName(); }
 
 DStringPtr BKLib::getStoredProperty(const DStringPtr& key) {
-    return DStringPtr(static_cast<DString*>(table().get(DObjectPtr(key))));
+    return DStringPtr(static_cast<DString*>(storedTable().get(DObjectPtr(key))));
 }
 
 int32_t BKLib::getStoredInt(const DStringPtr& key, int32_t defaultValue) {
@@ -68,9 +68,9 @@ bool BKLib::getStoredBool(const DStringPtr& key, bool defaultValue) {
 
 void BKLib::putStoredProperty(const DStringPtr& key, const DStringPtr& value) {
     if (value)
-        table().put(DObjectPtr(key), DObjectPtr(value));
+        storedTable().put(DObjectPtr(key), DObjectPtr(value));
     else
-        table().remove(DObjectPtr(key));
+        storedTable().remove(DObjectPtr(key));
     storeSaved = false;
 }
 
@@ -82,7 +82,7 @@ void BKLib::putStoredBool(const DStringPtr& key, bool value) { putStoredProperty
 
 void BKLib::saveStoredProperties() {
     const bool written = writeStore(getPropertiesStoreName(), [](DataOutputStreamEx& out) {
-        qmt::util::DHashtable& t = table();
+        qmt::util::DHashtable& t = storedTable();
         out.writeXInt(XIntPtr(new XInt(t.size())));
         for (int i = 0; i < t.size(); ++i) {
             out.writeMaskedString(t.keyAt(i)->toString());
@@ -101,14 +101,14 @@ void BKLib::loadStoredProperties() {
 
 void BKLib::readStoredProperties(const DataInputStreamExPtr& in) {
     try {
-        table().clear();
+        storedTable().clear();
         storeSaved = true;
         // The count is outside data: entries are read one by one, never reserved up front.
         const int32_t n = in->readXInt()->get();
         for (int32_t i = 0; i < n; ++i) {
             const DStringPtr key = in->readMaskedString();
             const DStringPtr value = in->readMaskedString();
-            table().put(DObjectPtr(key), DObjectPtr(value));
+            storedTable().put(DObjectPtr(key), DObjectPtr(value));
         }
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;

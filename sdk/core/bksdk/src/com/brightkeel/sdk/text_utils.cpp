@@ -36,8 +36,6 @@ bool unreserved(char16_t c) {
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-DStringPtr decimal(int32_t n) { return lang::DInteger::toString(n); }
-
 }  // namespace
 
 int32_t Utils::parseInt(const DStringPtr& text, int32_t defaultValue) {
@@ -137,11 +135,11 @@ DStringPtr Utils::expandTemplate(const DStringPtr& text, const qmt::util::DHasht
         bool encoded;
     };
     static const Marker kMarkers[] = {
-        {u"[game_id]", [] { return decimal(BKLib::getGameId()); }, false},
+        {u"[game_id]", [] { return lang::DInteger::toString(BKLib::getGameId()); }, false},
         {u"[game_name]", BKLib::getPName, true},
         {u"[game_ver]", BKLib::getAppVersion, true},
-        {u"[prov_id]", [] { return decimal(BKLib::getProvId()); }, false},
-        {u"[prod_id]", [] { return decimal(BKLib::getProdId()); }, false},
+        {u"[prov_id]", [] { return lang::DInteger::toString(BKLib::getProvId()); }, false},
+        {u"[prod_id]", [] { return lang::DInteger::toString(BKLib::getProdId()); }, false},
         {u"[short_lang]", BKLib::getLanguageCode, true},
         {u"[build_lang]", BKLib::getLangId, true},
         {u"[device_id]", getDeviceId, true},

@@ -23,8 +23,6 @@ ProfileManager::Factory ProfileManager::factory = nullptr;
 
 namespace {
 
-DStringPtr decimal(int32_t v) { return lang::DInteger::toString(v); }
-
 void rethrowUnlessFramework(const DExceptionBase& e) {
     if (!e.isFramework()) throw;
 }
@@ -48,7 +46,7 @@ DStringPtr ProfileManager::getPlayerName(int32_t index) {
 
 int32_t ProfileManager::getCurrentPlayerIndex() {
     if (!currentProfile) return -1;
-    return indexOf(decimal(currentProfile->getSlotIndex()), true);
+    return indexOf(lang::DInteger::toString(currentProfile->getSlotIndex()), true);
 }
 
 int32_t ProfileManager::indexOf(const DStringPtr& text, bool byId) {
@@ -95,13 +93,15 @@ QCProfilePtr ProfileManager::loadProfile(int32_t index) {
     return profile->loadLocal(DStringPtr(r->elementAt(1)), id) ? profile : nullptr;
 }
 
-QCProfilePtr ProfileManager::loadProfileById(int32_t id) { return loadProfile(indexOf(decimal(id), true)); }
+QCProfilePtr ProfileManager::loadProfileById(int32_t id) {
+    return loadProfile(indexOf(lang::DInteger::toString(id), true));
+}
 QCProfilePtr ProfileManager::loadProfileByName(const DStringPtr& name) { return loadProfile(indexOf(name, false)); }
 
 bool ProfileManager::setCurrentProfile(const QCProfilePtr& profile) {
     if (!profile) return false;
     const int32_t oldIndex = getCurrentPlayerIndex();
-    const int32_t newIndex = indexOf(decimal(profile->getSlotIndex()), true);
+    const int32_t newIndex = indexOf(lang::DInteger::toString(profile->getSlotIndex()), true);
     if (oldIndex != -1 && oldIndex == newIndex) return false;
     if (currentProfile) {
         currentProfile->saveLocal();
@@ -128,7 +128,7 @@ int32_t ProfileManager::addPlayer(const DStringPtr& name) {
     profile->setSlot(name, id);
     profile->saveLocal();
     DStringArrayPtr r(new lang::DStringArray(2));
-    r->at(0) = decimal(id);
+    r->at(0) = lang::DInteger::toString(id);
     r->at(1) = name;
     players->addElement(lang::DObjectPtr(r));
     setCurrentProfile(profile);
