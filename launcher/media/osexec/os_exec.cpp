@@ -95,7 +95,7 @@ int32_t RunExecutableAndWait(const std::string& program, const std::string& argu
     int pid = -1;
     if (!host::ProcessSpawn(argv, &pid)) return 1;
     const host::ProcessExit exit = host::ProcessWait(pid, g_programWaitMs);
-    return exit.result == host::WaitResult::kExited ? 0 : 1;
+    return exit.result == host::ProcessWaitResult::kExited ? 0 : 1;
 }
 
 int32_t OSExecOpenLink(const char* text) {
@@ -104,7 +104,7 @@ int32_t OSExecOpenLink(const char* text) {
     if (!host::ProcessSpawn({"xdg-open", text}, &pid)) return 1;
     const host::ProcessExit exit = host::ProcessWait(pid, g_openerWaitMs);
     // An opener still busy after the wait has accepted the link.
-    return exit.result == host::WaitResult::kExited && exit.status != 0 ? 1 : 0;
+    return exit.result == host::ProcessWaitResult::kExited && exit.status != 0 ? 1 : 0;
 }
 
 int32_t OSExecLaunch(const char* text) {
