@@ -16,7 +16,6 @@ namespace k7q {
 namespace {
 
 constexpr int32_t kDevice = K7Q_DEVICE_KEYBOARD;
-constexpr int32_t kPriority = 1;
 constexpr int kPairCount = 16;
 constexpr int kQueueSize = 16;
 constexpr uint8_t kDown = 1, kPressed = 2, kReleased = 4, kEdgesCleared = 0xf9;
@@ -65,7 +64,7 @@ static_assert(sizeof(kAbstractSettings) / sizeof(kAbstractSettings[0]) == kKeyAb
 
 bool Enabled() { return SubsystemIsEnabled(kSubsystemKeyboard); }
 
-void Unavailable() { ErrorRecord(kDevice, K7Q_ERR_UNAVAIL, kPriority); }
+void Unavailable() { ErrorRecord(kDevice, K7Q_ERR_UNAVAIL, kErrorPriority); }
 
 void PostKey(uint32_t key, bool pressed) {
     KeyboardKeyPayload payload{key, pressed ? 1u : 0u};
@@ -139,7 +138,7 @@ int32_t k7qKeyboardGetState(int32_t key) {
         return 0;
     }
     if (key < 0 || key >= kKeyCodeCount) {
-        ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority, "unknown key: %d", key);
+        ErrorRecord(kDevice, K7Q_ERR_PARAM, kErrorPriority, "unknown key: %d", key);
         return 0;
     }
     if (key < kKeyAbstractFirst || key > kKeyAbstractLast) return g_keyboard.latched[key];
@@ -180,7 +179,7 @@ int32_t k7qKeyboardGetInt(int32_t property) {
         case 4: return g_keyboard.characterInput;
         case 6: return g_keyboard.property6;
         default:
-            ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority);
+            ErrorRecord(kDevice, K7Q_ERR_PARAM, kErrorPriority);
             return -1;
     }
 }
@@ -189,7 +188,7 @@ int k7qKeyboardSetInt(int32_t property, int32_t value) {
     switch (property) {
         case 4:
             if (value != 0 && value != 1) {
-                ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority,
+                ErrorRecord(kDevice, K7Q_ERR_PARAM, kErrorPriority,
                             "Keyboard character input can only be set to on (1) or off (0)");
                 return 1;
             }
@@ -199,7 +198,7 @@ int k7qKeyboardSetInt(int32_t property, int32_t value) {
             g_keyboard.property6 = value != 0;
             return 0;
         default:
-            ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority);
+            ErrorRecord(kDevice, K7Q_ERR_PARAM, kErrorPriority);
             return 1;
     }
 }

@@ -13,7 +13,6 @@ namespace k7q {
 namespace {
 
 constexpr int32_t kDevice = K7Q_DEVICE_POINTER;
-constexpr int32_t kPriority = 1;
 constexpr int kButtons = 6;
 constexpr int kSlots = 10;
 constexpr uint8_t kDown = 1, kPressed = 2, kReleased = 4, kEdgesCleared = 0xf9;
@@ -46,8 +45,8 @@ PointerStatics g_pointer;
 int32_t g_consistentIds = -1;
 
 bool Enabled() { return SubsystemIsEnabled(kSubsystemPointer); }
-void ParamError() { ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority); }
-void Unavailable() { ErrorRecord(kDevice, K7Q_ERR_UNAVAIL, kPriority); }
+void ParamError() { ErrorRecord(kDevice, K7Q_ERR_PARAM, kErrorPriority); }
+void Unavailable() { ErrorRecord(kDevice, K7Q_ERR_UNAVAIL, kErrorPriority); }
 
 template <typename Payload>
 void Post(int32_t id, const Payload& payload) {

@@ -8,7 +8,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kPriority = 1;
 constexpr int32_t kDampingMax = 99;
 
 struct AccelerometerState {
@@ -22,7 +21,7 @@ struct AccelerometerState {
 
 AccelerometerState g_accel;
 
-void Fail(int32_t code) { ErrorRecord(K7Q_DEVICE_ACCELEROMETER, code, kPriority); }
+void Fail(int32_t code) { ErrorRecord(K7Q_DEVICE_ACCELEROMETER, code, kErrorPriority); }
 
 bool Enabled() {
     if (SubsystemIsEnabled(kSubsystemAccelerometer)) return true;

@@ -7,7 +7,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kPriority = 1;
 constexpr int32_t kPropertyCount = 3;
 
 struct VibraState {
@@ -18,7 +17,7 @@ struct VibraState {
 VibraState g_vibra;
 
 void Fail(int32_t code, const char* detail = nullptr) {
-    ErrorRecord(K7Q_DEVICE_VIBRA, code, kPriority, detail);
+    ErrorRecord(K7Q_DEVICE_VIBRA, code, kErrorPriority, detail);
 }
 
 bool InRange(int32_t property) { return property >= 0 && property < kPropertyCount; }
