@@ -14,7 +14,7 @@ constexpr size_t kCommandLineBytes = 32768;
 int g_programWaitMs = 30000;
 int g_openerWaitMs = 3000;
 
-const void* const kTable[] = {
+const void* const kOSExecTable[] = {
     reinterpret_cast<const void*>(&k7qOSExecRun),
     reinterpret_cast<const void*>(&k7qOSExecRunOrOpenUrl),
 };
@@ -29,8 +29,8 @@ bool IsLinkScheme(const char* text) {
 }  // namespace
 
 const void* const* OSExecTable(size_t* slots) {
-    *slots = sizeof(kTable) / sizeof(kTable[0]);
-    return kTable;
+    *slots = sizeof(kOSExecTable) / sizeof(kOSExecTable[0]);
+    return kOSExecTable;
 }
 
 void OSExecSetWaitLimits(int programMs, int openerMs) {
