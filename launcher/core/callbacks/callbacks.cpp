@@ -48,11 +48,6 @@ uint32_t ChainOf(int32_t device, int32_t id) {
     return ((d ^ i) >> 10) & (kChains - 1);
 }
 
-AppThreadRecord* CallingAppThread() {
-    ThreadRecord* record = ThreadRecordGet();
-    return record ? record->appThread : nullptr;
-}
-
 bool Matches(const CallbackRegistration& reg, int32_t device, int32_t id, uintptr_t instance,
              const void* function, AppThreadRecord* thread) {
     return reg.device == device && reg.id == id && (reg.instance == 0 || reg.instance == instance) &&
@@ -184,7 +179,7 @@ int CallbackRegister(const void* function, int32_t device, int32_t id, int32_t m
 int CallbackRegisterCurrent(const void* function, int32_t device, int32_t id, int32_t maximumId,
                             void* userData) {
     return CallbackRegister(function, device, id, maximumId, userData, false, 0, false,
-                            CallingAppThread());
+                            AppThreadCurrent());
 }
 
 int CallbackUnregister(int32_t device, int32_t maximumId, int32_t id, const void* function,
@@ -195,7 +190,7 @@ int CallbackUnregister(int32_t device, int32_t maximumId, int32_t id, const void
         ErrorSet(device, K7Q_ERR_PARAM, 2);
         return 1;
     }
-    AppThreadRecord* thread = CallingAppThread();
+    AppThreadRecord* thread = AppThreadCurrent();
     CallbackRegistration* removed = nullptr;
     {
         std::lock_guard<std::mutex> guard(g_registryLock);

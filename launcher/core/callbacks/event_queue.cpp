@@ -10,6 +10,7 @@
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 
 namespace k7q {
@@ -31,11 +32,6 @@ int64_t NowMs() { return k7qTimerGetMs(); }
 int32_t NextGroup() {
     uint32_t n = g_groupCounter.fetch_add(1) % 0x7FFFFFFFu;
     return static_cast<int32_t>(n + 1);
-}
-
-AppThreadRecord* CallingAppThread() {
-    ThreadRecord* record = ThreadRecordGet();
-    return record ? record->appThread : nullptr;
 }
 
 void RunCompletion(const CallbackEvent& event) {
@@ -184,7 +180,7 @@ int CallbackEnqueueData(int32_t device, int32_t id, const void* data, uint32_t s
 
 int CallbackEventDispatch(CallbackEvent* event, int64_t* resultOut) {
     if (!CallbackDeviceEnabled()) return 1;
-    AppThreadRecord* caller = CallingAppThread();
+    AppThreadRecord* caller = AppThreadCurrent();
     CallbackRegistration local[kCallbackStackCopies];
     CallbackRegistration* copies;
     int32_t count = CallbackCollectCopies(event->device, event->id, event->instance, caller, local,
@@ -228,7 +224,7 @@ int CallbackEventDispatch(CallbackEvent* event, int64_t* resultOut) {
 }
 
 bool CallbackDebugErrorOffer(const char* text) {
-    if (!CallingAppThread()) return false;
+    if (!AppThreadCurrent()) return false;
     CallbackEvent event;
     CallbackEvent::Init(&event, K7Q_DEVICE_DEBUG, 1);
     event.data = const_cast<char*>(text);
@@ -240,7 +236,7 @@ bool CallbackDebugErrorOffer(const char* text) {
 }
 
 void CallbackQueueDrain() {
-    AppThreadRecord* thread = CallingAppThread();
+    AppThreadRecord* thread = AppThreadCurrent();
     if (!thread) return;
     for (;;) {
         QueueNode* node;

@@ -91,7 +91,7 @@ void LzmaAppFree(void*, void* address) {
 ISzAlloc g_lzmaOsAlloc = {LzmaOsAlloc, LzmaOsFree};
 ISzAlloc g_lzmaAppAlloc = {LzmaAppAlloc, LzmaAppFree};
 
-void RecordError(int32_t code, int32_t priority, const char* format = nullptr, ...) {
+void RecordCompressionError(int32_t code, int32_t priority, const char* format = nullptr, ...) {
     va_list args;
     va_start(args, format);
     ErrorRecordV(K7Q_DEVICE_COMPRESSION, code, priority, format, args);
@@ -210,14 +210,14 @@ void ReleaseHandle(DecompressionHandle& h) {
 int DecompLzmaInit(DecompressionHandle& h) {
     uint8_t header[kPeekSize];
     if (SourceRead(h, header, kPeekSize) < kPeekSize) {
-        RecordError(K7Q_COMPRESSION_ERR_BAD_DATA, kPriorityNormal);
+        RecordCompressionError(K7Q_COMPRESSION_ERR_BAD_DATA, kPriorityNormal);
         return 1;
     }
     h.lzmaFromApp = g_app.appRunning();
     ISzAlloc* alloc = h.lzmaFromApp ? &g_lzmaAppAlloc : &g_lzmaOsAlloc;
     h.lzma = static_cast<CLzmaDec*>(alloc->Alloc(alloc, sizeof(CLzmaDec)));
     if (!h.lzma) {
-        RecordError(K7Q_ERR_MEM, kPriorityNormal);
+        RecordCompressionError(K7Q_ERR_MEM, kPriorityNormal);
         return 1;
     }
     LzmaDec_Construct(h.lzma);
@@ -226,11 +226,11 @@ int DecompLzmaInit(DecompressionHandle& h) {
         uint32_t dictionary = header[1] | header[2] << 8 | header[3] << 16 |
                               static_cast<uint32_t>(header[4]) << 24;
         if (res == SZ_ERROR_MEM)
-            RecordError(K7Q_ERR_MEM, kPriorityNormal,
+            RecordCompressionError(K7Q_ERR_MEM, kPriorityNormal,
                         "Out of memory during lzma init, dictionary buf size = %d bytes",
                         static_cast<int>(dictionary));
         else
-            RecordError(K7Q_COMPRESSION_ERR_BAD_DATA, kPriorityNormal);
+            RecordCompressionError(K7Q_COMPRESSION_ERR_BAD_DATA, kPriorityNormal);
         return 1;
     }
     // The memory source is decoded in place; only a callback needs the input buffer.
@@ -238,7 +238,7 @@ int DecompLzmaInit(DecompressionHandle& h) {
         h.lzmaInput = static_cast<uint8_t*>(h.lzmaFromApp ? g_app.malloc(kLzmaInputSize)
                                                           : OsMallocChecked(kLzmaInputSize, false));
         if (!h.lzmaInput) {
-            RecordError(K7Q_ERR_MEM, kPriorityNormal);
+            RecordCompressionError(K7Q_ERR_MEM, kPriorityNormal);
             return 1;
         }
     }
@@ -252,7 +252,7 @@ int DecompLzmaInit(DecompressionHandle& h) {
 int DecompZlibInit(DecompressionHandle& h, int32_t named) {
     h.zlibInput = static_cast<uint8_t*>(OsMallocChecked(kZlibInputSize, false));
     if (!h.zlibInput) {
-        RecordError(K7Q_ERR_MEM, kPriorityHigh, "Out of memory during decompression");
+        RecordCompressionError(K7Q_ERR_MEM, kPriorityHigh, "Out of memory during decompression");
         return 1;
     }
     h.zlib.zalloc = ZlibAlloc;
@@ -262,7 +262,7 @@ int DecompZlibInit(DecompressionHandle& h, int32_t named) {
     h.zlib.avail_in = 0;
     bool wrapped = named == K7Q_COMPRESSION_ZLIB;
     if (inflateInit2(&h.zlib, wrapped ? MAX_WBITS : -MAX_WBITS) != Z_OK) {
-        RecordError(K7Q_ERR_DEVICE, kPriorityNormal, "call to inflateInit failed");
+        RecordCompressionError(K7Q_ERR_DEVICE, kPriorityNormal, "call to inflateInit failed");
         return 1;
     }
     h.zlibStarted = true;
@@ -281,7 +281,7 @@ int32_t DecompInit(int32_t algorithm, K7qCompressionReadFn read, void* userData,
         }
     }
     if (slot < 0) {
-        RecordError(K7Q_ERR_TOO_MANY, kPriorityHigh, "Out of k7qDecompressionHandle handles");
+        RecordCompressionError(K7Q_ERR_TOO_MANY, kPriorityHigh, "Out of k7qDecompressionHandle handles");
         return 0;
     }
     g_rotate = (slot + 1) % K7Q_COMPRESSION_HANDLE_COUNT;
@@ -298,7 +298,7 @@ int32_t DecompInit(int32_t algorithm, K7qCompressionReadFn read, void* userData,
     int32_t detected = DecompDetect(h);
     h.busy = false;
     if (algorithm != K7Q_COMPRESSION_DETECT && detected != algorithm) {
-        RecordError(K7Q_COMPRESSION_ERR_BAD_DATA, kPriorityNormal,
+        RecordCompressionError(K7Q_COMPRESSION_ERR_BAD_DATA, kPriorityNormal,
                     "Wrong algorithm %d detected when decompression data (user specified %d)",
                     detected, algorithm);
         ReleaseHandle(h);
@@ -530,7 +530,7 @@ const char* k7qCompressionGetErrorString() { return ErrorGetText(K7Q_DEVICE_COMP
 
 int32_t k7qCompressionDecompInit(int32_t algorithm, K7qCompressionReadFn read, void* userData) {
     if (algorithm < 0 || algorithm >= K7Q_COMPRESSION_ALGORITHM_COUNT || !read) {
-        RecordError(K7Q_ERR_PARAM, kPriorityNormal);
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityNormal);
         return 0;
     }
     return DecompInit(algorithm, read, userData, nullptr, 0);
@@ -539,16 +539,16 @@ int32_t k7qCompressionDecompInit(int32_t algorithm, K7qCompressionReadFn read, v
 int32_t k7qCompressionDecompRead(int32_t handle, void* buffer, uint32_t* length) {
     DecompressionHandle* h = HandleFor(handle);
     if (!h) {
-        RecordError(K7Q_ERR_PARAM, kPriorityHigh, "Invalid k7qDecompressionStruct descriptor %#lx",
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityHigh, "Invalid k7qDecompressionStruct descriptor %#lx",
                     static_cast<unsigned long>(static_cast<uint32_t>(handle)));
         return 1;
     }
     if (!buffer || !length) {
-        RecordError(K7Q_ERR_PARAM, kPriorityNormal);
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityNormal);
         return 1;
     }
     if (*length == 0) {
-        RecordError(K7Q_ERR_PARAM, kPriorityNormal, "*lenOut is zero");
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityNormal, "*lenOut is zero");
         return 1;
     }
     h->busy = true;
@@ -560,7 +560,7 @@ int32_t k7qCompressionDecompRead(int32_t handle, void* buffer, uint32_t* length)
 int32_t k7qCompressionDecompFinal(int32_t handle) {
     DecompressionHandle* h = HandleFor(handle);
     if (!h) {
-        RecordError(K7Q_ERR_PARAM, kPriorityHigh, "Invalid k7qDecompressionStruct descriptor %#lx",
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityHigh, "Invalid k7qDecompressionStruct descriptor %#lx",
                     static_cast<unsigned long>(static_cast<uint32_t>(handle)));
         return 1;
     }
@@ -571,20 +571,20 @@ int32_t k7qCompressionDecompFinal(int32_t handle) {
 int32_t k7qCompressionDecomp(const void* input, uint32_t inputLength, void** output,
                              uint32_t* outputLength, int32_t algorithm) {
     if (!input || !output) {
-        RecordError(K7Q_ERR_PARAM, kPriorityNormal, "Null ptr bufferIn or bufferOut");
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityNormal, "Null ptr bufferIn or bufferOut");
         return 1;
     }
     if (algorithm < 0 || algorithm >= K7Q_COMPRESSION_ALGORITHM_COUNT) {
-        RecordError(K7Q_ERR_PARAM, kPriorityNormal, "Invalid compresion algorithm");
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityNormal, "Invalid compresion algorithm");
         return 1;
     }
     // The length is written back on every path, so it is required with or without a buffer.
     if (!outputLength || (*output && *outputLength == 0)) {
-        RecordError(K7Q_ERR_PARAM, kPriorityNormal, "valid lenOut required");
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityNormal, "valid lenOut required");
         return 1;
     }
     if (inputLength == 0) {
-        RecordError(K7Q_ERR_PARAM, kPriorityNormal, "zero input length supplied");
+        RecordCompressionError(K7Q_ERR_PARAM, kPriorityNormal, "zero input length supplied");
         return 1;
     }
     int32_t id = DecompInit(algorithm, nullptr, nullptr, static_cast<const uint8_t*>(input),
@@ -612,7 +612,7 @@ int32_t k7qCompressionDecomp(const void* input, uint32_t inputLength, void** out
             if (grown > ceiling) grown = ceiling;
             if (grown <= total) {
                 failed = 1;
-                RecordError(K7Q_ERR_MEM, kPriorityNormal,
+                RecordCompressionError(K7Q_ERR_MEM, kPriorityNormal,
                             "Decompressed data exceeds the limit of %d bytes",
                             static_cast<int>(limit));
                 break;
@@ -620,7 +620,7 @@ int32_t k7qCompressionDecomp(const void* input, uint32_t inputLength, void** out
             void* next = g_app.realloc(buffer, grown);
             if (!next) {
                 failed = 1;
-                RecordError(K7Q_ERR_MEM, kPriorityNormal);
+                RecordCompressionError(K7Q_ERR_MEM, kPriorityNormal);
                 break;
             }
             buffer = static_cast<uint8_t*>(next);

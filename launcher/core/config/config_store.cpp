@@ -118,18 +118,18 @@ const char* FindValue(uint32_t hash) {
 }
 
 template <typename... A>
-void RecordError(int32_t code, int32_t priority, const char* format, A... args) {
+void RecordConfigError(int32_t code, int32_t priority, const char* format, A... args) {
     ErrorRecord(K7Q_DEVICE_CONFIG, code, priority, format, args...);
 }
 
 // The value of a setting, or null with the error recorded.
 const char* Lookup(const char* section, const char* key) {
     if (!section || !key) {
-        RecordError(K7Q_ERR_PARAM, 2, "Null ptr");
+        RecordConfigError(K7Q_ERR_PARAM, 2, "Null ptr");
         return nullptr;
     }
     const char* found = FindValue(ConfigHash(section, key));
-    if (!found) RecordError(K7Q_ERR_NOT_FOUND, 0, "Configuration setting [%s] [%s] not found", section, key);
+    if (!found) RecordConfigError(K7Q_ERR_NOT_FOUND, 0, "Configuration setting [%s] [%s] not found", section, key);
     return found;
 }
 
@@ -188,7 +188,7 @@ bool ConfigParseInt(const char* text, int32_t* out) {
 int k7qConfigGetString(const char* section, const char* key, char* value) {
     if (!ConfigDeviceEnabled()) return 1;
     if (!value) {
-        RecordError(K7Q_ERR_PARAM, 2, "Null ptr");
+        RecordConfigError(K7Q_ERR_PARAM, 2, "Null ptr");
         return 1;
     }
     const char* found = Lookup(section, key);
@@ -200,12 +200,12 @@ int k7qConfigGetString(const char* section, const char* key, char* value) {
 int k7qConfigGetStringHash(uint32_t hash, char* value) {
     if (!ConfigDeviceEnabled()) return 1;
     if (!value) {
-        RecordError(K7Q_ERR_PARAM, 2, "Null ptr");
+        RecordConfigError(K7Q_ERR_PARAM, 2, "Null ptr");
         return 1;
     }
     const char* found = FindValue(hash);
     if (!found) {
-        RecordError(K7Q_ERR_NOT_FOUND, 0, "Configuration setting [hash=%#x] not found", hash);
+        RecordConfigError(K7Q_ERR_NOT_FOUND, 0, "Configuration setting [hash=%#x] not found", hash);
         return 1;
     }
     LibStrLCopy(value, found, kConfigValueBufferSize);
@@ -215,7 +215,7 @@ int k7qConfigGetStringHash(uint32_t hash, char* value) {
 int k7qConfigGetInt(const char* section, const char* key, int32_t* out) {
     if (!ConfigDeviceEnabled()) return 1;
     if (!out) {
-        RecordError(K7Q_ERR_PARAM, 1, "Null ptr");
+        RecordConfigError(K7Q_ERR_PARAM, 1, "Null ptr");
         return 1;
     }
     const char* found = Lookup(section, key);
@@ -223,7 +223,8 @@ int k7qConfigGetInt(const char* section, const char* key, int32_t* out) {
     char text[128];
     LibStrLCopy(text, found, sizeof(text));
     if (!ConfigParseInt(text, out)) {
-        RecordError(K7Q_CONFIG_ERR_PARSE, 2, "Config ([%s]%s) value (%s) could not be parsed as an integer", section, key, text);
+        RecordConfigError(K7Q_CONFIG_ERR_PARSE, 2, "Config ([%s]%s) value (%s) could not be parsed as an integer",
+                          section, key, text);
         return 1;
     }
     return 0;
@@ -232,13 +233,14 @@ int k7qConfigGetInt(const char* section, const char* key, int32_t* out) {
 int k7qConfigGetIntHash(uint32_t hash, int32_t* out) {
     if (!ConfigDeviceEnabled()) return 1;
     if (!out) {
-        RecordError(K7Q_ERR_PARAM, 1, "Null ptr");
+        RecordConfigError(K7Q_ERR_PARAM, 1, "Null ptr");
         return 1;
     }
     char text[kConfigValueBufferSize];
     if (k7qConfigGetStringHash(hash, text) != 0) return 1;
     if (!ConfigParseInt(text, out)) {
-        RecordError(K7Q_CONFIG_ERR_PARSE, 2, "Config (hash=%#x) value (%s) could not be parsed as an integer", hash, text);
+        RecordConfigError(K7Q_CONFIG_ERR_PARSE, 2, "Config (hash=%#x) value (%s) could not be parsed as an integer",
+                          hash, text);
         return 1;
     }
     return 0;

@@ -5,7 +5,7 @@
 namespace k7q {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 struct Line {
     const char* start;
@@ -14,7 +14,7 @@ struct Line {
 };
 
 Line NextLine(const char* p, int width) {
-    while (IsBlank(*p)) ++p;
+    while (IsSpaceOrTab(*p)) ++p;
     Line line{p, 0, p};
     while (p[line.length] && p[line.length] != '\n' && line.length < width) ++line.length;
     const char* after = p + line.length;
@@ -26,7 +26,7 @@ Line NextLine(const char* p, int width) {
     if (!*after || line.length < width) return line;
     // Cut by the width: move back to the last blank unless that gives back too much.
     int blank = line.length - 1;
-    while (blank > 0 && !IsBlank(p[blank])) --blank;
+    while (blank > 0 && !IsSpaceOrTab(p[blank])) --blank;
     int givenBack = line.length - blank;
     if (blank > 0 && givenBack < width - width / 4) {
         line.length = blank;

@@ -33,6 +33,9 @@ struct ThreadErrorState {
 // The calling thread's error state, or null for threads that never entered the system.
 ThreadErrorState* ThreadErrorStateGet();
 
+// The priority that the devices give their ordinary errors.
+constexpr int32_t kErrorPriority = 1;
+
 void ErrorSetDetail(const char* format, ...);
 void ErrorSet(int32_t device, int32_t code, int32_t priority);
 // The two in one: the detail from format (null: none), then the error.

@@ -39,16 +39,16 @@ struct ExtensionRecord {
     void* module;
 };
 
-ExtensionRecord g_records[kExtensionMax];
-int g_count = 0;
+ExtensionRecord g_extensions[kExtensionMax];
+int g_extensionCount = 0;
 const BuiltinExtension* g_builtins = nullptr;
 int g_builtinCount = 0;
 bool g_registeringBuiltins = false;
 char g_folderOverride[512];
 
 ExtensionRecord* Find(uint32_t hash) {
-    for (int i = 0; i < g_count; ++i)
-        if (g_records[i].hash == hash) return &g_records[i];
+    for (int i = 0; i < g_extensionCount; ++i)
+        if (g_extensions[i].hash == hash) return &g_extensions[i];
     return nullptr;
 }
 
@@ -107,7 +107,7 @@ void ExtensionsSetBuiltins(const BuiltinExtension* list, int count) {
 
 int ExtensionRegister(const char* name, const void* functions, uint32_t byteSize, const uint32_t* flags,
                       ExtensionInitFn init, ExtensionTerminateFn terminate, uint32_t globalsSize) {
-    if (!name || g_count >= kExtensionMax) return 0;
+    if (!name || g_extensionCount >= kExtensionMax) return 0;
     ExtensionRecord r{};
     r.hash = Djb2Folded(name);
     r.name = name;
@@ -130,13 +130,13 @@ int ExtensionRegister(const char* name, const void* functions, uint32_t byteSize
             LibMemCopy(r.flags, flags, flagBytes);
         }
     }
-    g_records[g_count++] = r;
+    g_extensions[g_extensionCount++] = r;
     ErrorSetExtensionSlotLookup(ExtensionErrorSlot);
     return 1;
 }
 
 int ExtensionLookup(const char* name, uint32_t hash, void* target, uint32_t size) {
-    if (g_count == 0) RegisterBuiltins();
+    if (g_extensionCount == 0) RegisterBuiltins();
     if (size == 0 && target) {
         Fail(K7Q_ERR_PARAM, "size is zero but target is non-null.");
         return 1;
@@ -200,7 +200,7 @@ void* ExtensionGlobals(uint32_t hash) {
     return r ? r->globals : nullptr;
 }
 
-int ExtensionCount() { return g_count; }
+int ExtensionCount() { return g_extensionCount; }
 
 void ExtensionsFolderOverride(const char* folder) {
     LibStrLCopy(g_folderOverride, folder ? folder : "", sizeof(g_folderOverride));
@@ -252,10 +252,10 @@ void ExtensionDllsLoad() {
             host::LibraryClose(library);
             continue;
         }
-        int before = g_count;
+        int before = g_extensionCount;
         registerExt();
         // Only a record the module itself added belongs to it.
-        if (g_count > before) g_records[g_count - 1].module = library;
+        if (g_extensionCount > before) g_extensions[g_extensionCount - 1].module = library;
     }
 }
 
@@ -265,15 +265,15 @@ int ExtensionsDeviceStart() {
 }
 
 void ExtensionsDeviceStop() {
-    for (int i = g_count - 1; i >= 0; --i) {
-        ExtensionRecord& r = g_records[i];
+    for (int i = g_extensionCount - 1; i >= 0; --i) {
+        ExtensionRecord& r = g_extensions[i];
         if (r.initialised && r.terminate) {
             r.terminate();
             if (r.module) host::LibraryClose(r.module);
         }
         ReleaseRecord(r);
     }
-    g_count = 0;
+    g_extensionCount = 0;
     DebugHeapRelease();
 }
 

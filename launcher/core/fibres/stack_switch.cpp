@@ -53,12 +53,12 @@ uint64_t CallOnAppStack(const uintptr_t* args) {
     return CallSix(reinterpret_cast<const void*>(args[0]), args + 1);
 }
 
-struct AppCall {
+struct AppCallBlock {
     uintptr_t args[7];  // function, then six argument words
     uint64_t result;
 };
 void RunAppCall(void* block) {
-    auto* call = static_cast<AppCall*>(block);
+    auto* call = static_cast<AppCallBlock*>(block);
     call->result = CallOnAppStack(call->args);
 }
 
@@ -186,7 +186,7 @@ uint64_t AppStackCall(const void* function, uintptr_t a0, uintptr_t a1, uintptr_
     uint64_t result;
     if (t_appLow) {
         // Inside a wrapped call: the application side waits below t_appLow.
-        AppCall call;
+        AppCallBlock call;
         std::memcpy(call.args, args, sizeof(args));
         FibreContext* from = table->current;
         table->current = app;

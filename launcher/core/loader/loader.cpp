@@ -39,7 +39,7 @@ struct ExecEntry {
 };
 
 ExecEntry g_stack[kExecStackMax];
-int g_count = 0;
+int g_execCount = 0;
 AppModule* g_current = nullptr;
 bool g_loaderActive = false;
 
@@ -55,12 +55,12 @@ char* CopyText(const char* text) {
 }
 
 void PopEntry() {
-    if (g_count == 0) return;
+    if (g_execCount == 0) return;
     OsFree(g_stack[0].appendText);
     OsFree(g_stack[0].prependText);
-    for (int i = 0; i + 1 < g_count; ++i) g_stack[i] = g_stack[i + 1];
-    --g_count;
-    g_stack[g_count] = ExecEntry{};
+    for (int i = 0; i + 1 < g_execCount; ++i) g_stack[i] = g_stack[i + 1];
+    --g_execCount;
+    g_stack[g_execCount] = ExecEntry{};
 }
 
 void LowMemoryMessage() {
@@ -118,8 +118,8 @@ int InitialisationBody(const char* dataFolder) {
     char cwd[256];
     if (getcwd(cwd, sizeof(cwd))) DriveSetRoot("ram://", cwd);
     if (dataFolder && *dataFolder) FileSetDataSubfolder(dataFolder);
-    if (ConfigLoad(g_count > 0 ? g_stack[0].prependText : nullptr, g_count > 0 ? g_stack[0].appendText : nullptr,
-                   ConfigHostFiles()) == 2)
+    if (ConfigLoad(g_execCount > 0 ? g_stack[0].prependText : nullptr,
+                   g_execCount > 0 ? g_stack[0].appendText : nullptr, ConfigHostFiles()) == 2)
         return 1;
     if (!FreeMemoryCheck()) return 1;
     TempDriveSetUp();
@@ -167,7 +167,7 @@ void ReleaseExtensionTable(void* table) {
     LoaderHeapFree(table);
 }
 
-int ExecStackCount() { return g_count; }
+int ExecStackCount() { return g_execCount; }
 
 namespace {
 LoaderSurfaceHooks g_surfaceHooks{};
@@ -260,19 +260,19 @@ int ExecPush(const char* name, const char* dataFolder, const char* appendText, c
             }
         }
     }
-    if (LibStrLength(native) >= 512 || g_count >= kExecStackMax) {
+    if (LibStrLength(native) >= 512 || g_execCount >= kExecStackMax) {
         ErrorSetDetail("Exec Stack is Full.");
         ErrorSet(K7Q_DEVICE_DEVICE, K7Q_ERR_TOO_MANY, 1);
         return 1;
     }
-    for (int i = g_count; i > 0; --i) g_stack[i] = g_stack[i - 1];
+    for (int i = g_execCount; i > 0; --i) g_stack[i] = g_stack[i - 1];
     ExecEntry& e = g_stack[0];
     e = ExecEntry{};
     LibStrLCopy(e.path, native, sizeof(e.path));
     LibStrLCopy(e.dataDir, folder, sizeof(e.dataDir));
     e.appendText = CopyText(appendText);
     e.prependText = CopyText(prependText);
-    ++g_count;
+    ++g_execCount;
     return 0;
 }
 
@@ -298,14 +298,14 @@ int LoaderInit(const char* dataFolder) {
 }
 
 int ExecRunLoop() {
-    if (g_count == 0) {
+    if (g_execCount == 0) {
         ShutDownDevices();
         return 0;
     }
     int32_t lastExit = 0;
     bool first = true;
     int32_t previousCode = 0, previousBits = 0;
-    while (g_count > 0) {
+    while (g_execCount > 0) {
         if (!first && LoaderInit(g_stack[0].dataDir) != 0) return 0;
         first = false;
         if (g_splashHooks.build) g_splashHooks.build();

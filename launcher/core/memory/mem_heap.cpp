@@ -3,6 +3,15 @@
 #include <cstring>
 
 namespace k7q {
+
+// Not in the anonymous namespace: MemHeap, which the header declares, keeps lists of them.
+struct MemChunk {
+    size_t prevSize;  // valid while the previous chunk is free
+    size_t head;      // size | flags
+    MemChunk* next;   // free list links, only while free
+    MemChunk* prev;
+};
+
 namespace {
 
 constexpr size_t kChunkHeader = 16;
@@ -12,17 +21,10 @@ constexpr size_t kPrevInUse = 2;
 constexpr size_t kFlags = kInUse | kPrevInUse;
 constexpr int kBinCount = 96;
 
-struct Chunk {
-    size_t prevSize;  // valid while the previous chunk is free
-    size_t head;      // size | flags
-    Chunk* next;      // free list links, only while free
-    Chunk* prev;
-};
-
-inline size_t SizeOf(const Chunk* c) { return c->head & ~kFlags; }
-inline Chunk* At(void* p, size_t offset) { return reinterpret_cast<Chunk*>(static_cast<uint8_t*>(p) + offset); }
-inline Chunk* ChunkOf(void* block) { return reinterpret_cast<Chunk*>(static_cast<uint8_t*>(block) - kChunkHeader); }
-inline void* BlockOf(Chunk* c) { return reinterpret_cast<uint8_t*>(c) + kChunkHeader; }
+inline size_t SizeOf(const MemChunk* c) { return c->head & ~kFlags; }
+inline MemChunk* At(void* p, size_t offset) { return reinterpret_cast<MemChunk*>(static_cast<uint8_t*>(p) + offset); }
+inline MemChunk* ChunkOf(void* block) { return reinterpret_cast<MemChunk*>(static_cast<uint8_t*>(block) - kChunkHeader); }
+inline void* BlockOf(MemChunk* c) { return reinterpret_cast<uint8_t*>(c) + kChunkHeader; }
 inline size_t AlignUp(size_t n, size_t a) { return (n + a - 1) & ~(a - 1); }
 
 int BinIndex(size_t size) {
@@ -41,13 +43,13 @@ struct MemHeap {
     uint8_t* top;  // the untouched rest of the region; it has no header of its own
     size_t used;
     uint64_t binMap[2];
-    Chunk* bins[kBinCount];
+    MemChunk* bins[kBinCount];
 };
 static_assert(sizeof(MemHeap) <= kMemHeapHeader);
 
 namespace {
 
-void BinInsert(MemHeap* h, Chunk* c) {
+void BinInsert(MemHeap* h, MemChunk* c) {
     int index = BinIndex(SizeOf(c));
     c->prev = nullptr;
     c->next = h->bins[index];
@@ -56,7 +58,7 @@ void BinInsert(MemHeap* h, Chunk* c) {
     h->binMap[index >> 6] |= uint64_t(1) << (index & 63);
 }
 
-void BinRemove(MemHeap* h, Chunk* c) {
+void BinRemove(MemHeap* h, MemChunk* c) {
     int index = BinIndex(SizeOf(c));
     if (c->prev) c->prev->next = c->next;
     else h->bins[index] = c->next;
@@ -65,11 +67,11 @@ void BinRemove(MemHeap* h, Chunk* c) {
 }
 
 // Marks a free chunk of at least need bytes in use, giving a large enough rest back.
-void TakeChunk(MemHeap* h, Chunk* c, size_t need) {
+void TakeChunk(MemHeap* h, MemChunk* c, size_t need) {
     size_t size = SizeOf(c);
     size_t prevFlag = c->head & kPrevInUse;
     if (size - need >= kMinChunk) {
-        Chunk* rest = At(c, need);
+        MemChunk* rest = At(c, need);
         rest->head = (size - need) | kPrevInUse;
         At(rest, size - need)->prevSize = size - need;
         BinInsert(h, rest);
@@ -104,7 +106,7 @@ void* MemHeapAlloc(MemHeap* h, size_t bytes) {
     if (bytes > 0x7fffffffu) return nullptr;
     size_t need = ChunkSizeFor(bytes);
     int index = BinIndex(need);
-    for (Chunk* c = h->bins[index]; c; c = c->next) {
+    for (MemChunk* c = h->bins[index]; c; c = c->next) {
         if (SizeOf(c) >= need) {
             BinRemove(h, c);
             TakeChunk(h, c, need);
@@ -119,13 +121,13 @@ void* MemHeapAlloc(MemHeap* h, size_t bytes) {
             continue;
         }
         // Every chunk of a higher bin is large enough.
-        Chunk* c = h->bins[word * 64 + __builtin_ctzll(bits)];
+        MemChunk* c = h->bins[word * 64 + __builtin_ctzll(bits)];
         BinRemove(h, c);
         TakeChunk(h, c, need);
         return BlockOf(c);
     }
     if (size_t(h->end - h->top) < need) return nullptr;
-    auto* c = reinterpret_cast<Chunk*>(h->top);
+    auto* c = reinterpret_cast<MemChunk*>(h->top);
     c->head = need | kInUse | kPrevInUse;  // whatever precedes the top is in use
     h->top += need;
     h->used += need;
@@ -134,16 +136,16 @@ void* MemHeapAlloc(MemHeap* h, size_t bytes) {
 
 void MemHeapFree(MemHeap* h, void* block) {
     if (!block) return;
-    Chunk* c = ChunkOf(block);
+    MemChunk* c = ChunkOf(block);
     size_t size = SizeOf(c);
     h->used -= size;
     if (!(c->head & kPrevInUse)) {
-        Chunk* before = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(c) - c->prevSize);
+        MemChunk* before = reinterpret_cast<MemChunk*>(reinterpret_cast<uint8_t*>(c) - c->prevSize);
         BinRemove(h, before);
         size += SizeOf(before);
         c = before;
     }
-    Chunk* after = At(c, size);
+    MemChunk* after = At(c, size);
     if (reinterpret_cast<uint8_t*>(after) == h->top) {
         h->top = reinterpret_cast<uint8_t*>(c);
         return;
@@ -166,20 +168,20 @@ void MemHeapFree(MemHeap* h, void* block) {
 void* MemHeapRealloc(MemHeap* h, void* block, size_t bytes) {
     if (!block) return MemHeapAlloc(h, bytes);
     if (bytes > 0x7fffffffu) return nullptr;
-    Chunk* c = ChunkOf(block);
+    MemChunk* c = ChunkOf(block);
     size_t old = SizeOf(c);
     size_t need = ChunkSizeFor(bytes);
     size_t prevFlag = c->head & kPrevInUse;
     if (need <= old) {
         if (old - need >= kMinChunk) {
             c->head = need | kInUse | prevFlag;
-            Chunk* rest = At(c, need);
+            MemChunk* rest = At(c, need);
             rest->head = (old - need) | kInUse | kPrevInUse;
             MemHeapFree(h, BlockOf(rest));  // counts only the rest off
         }
         return block;
     }
-    Chunk* after = At(c, old);
+    MemChunk* after = At(c, old);
     if (reinterpret_cast<uint8_t*>(after) == h->top) {
         if (size_t(h->end - reinterpret_cast<uint8_t*>(c)) >= need) {
             c->head = need | kInUse | prevFlag;
@@ -195,7 +197,7 @@ void* MemHeapRealloc(MemHeap* h, void* block, size_t bytes) {
         h->used += combined - old;
         if (combined - need >= kMinChunk) {
             c->head = need | kInUse | prevFlag;
-            Chunk* rest = At(c, need);
+            MemChunk* rest = At(c, need);
             rest->head = (combined - need) | kInUse | kPrevInUse;
             MemHeapFree(h, BlockOf(rest));
         }
@@ -220,13 +222,13 @@ size_t MemHeapLargestFree(const MemHeap* h) {
     size_t topSize = size_t(h->end - h->top);
     size_t best = topSize > kChunkHeader ? topSize - kChunkHeader : 0;
     for (int index = kBinCount - 1; index >= 0; --index)
-        for (Chunk* c = h->bins[index]; c; c = c->next)
+        for (MemChunk* c = h->bins[index]; c; c = c->next)
             if (SizeOf(c) - kChunkHeader > best) best = SizeOf(c) - kChunkHeader;
     return best;
 }
 
 size_t MemHeapUsableSize(const void* block) {
-    return SizeOf(reinterpret_cast<const Chunk*>(static_cast<const uint8_t*>(block) - kChunkHeader)) - kChunkHeader;
+    return SizeOf(reinterpret_cast<const MemChunk*>(static_cast<const uint8_t*>(block) - kChunkHeader)) - kChunkHeader;
 }
 
 namespace {

@@ -11,7 +11,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kPriority = 1;
 constexpr size_t kChecksumSize = 4;
 
 // The record's files go through the file API, so that writes land on ram:// and reads
@@ -72,7 +71,7 @@ SecureStorageFiles g_files = kApiFiles;
 int32_t Fail(int32_t code, const char* format = nullptr, int a = 0, int b = 0) {
     if (format) ErrorSetDetail(format, a, b);
     else ErrorSetDetail(nullptr);
-    ErrorSet(K7Q_DEVICE_SECURESTORAGE, code, kPriority);
+    ErrorSet(K7Q_DEVICE_SECURESTORAGE, code, kErrorPriority);
     return 1;
 }
 

@@ -65,7 +65,7 @@ Handlers g_handlers[kRowCount];
 std::atomic<uint32_t> g_enabled{0};
 uint32_t g_staticsMask = 0;
 
-DeviceCoreState g_core;
+DeviceCoreState g_deviceCore;
 using PauseSemaphore = std::counting_semaphore<>;
 PauseSemaphore* g_semaphores[2];
 
@@ -76,13 +76,13 @@ int RowIndex(uint32_t bit) {
 }
 
 void DeviceCoreStart() {
-    g_core.deviceState = kDeviceStateRunning;
+    g_deviceCore.deviceState = kDeviceStateRunning;
     for (int i = 0; i < 2; ++i) {
         g_semaphores[i] = new (std::nothrow) PauseSemaphore(0);
-        g_core.pauseSemaphores[i] = g_semaphores[i];
+        g_deviceCore.pauseSemaphores[i] = g_semaphores[i];
     }
-    g_core.architectureOverride = -1;
-    g_core.fpuOverride = -1;
+    g_deviceCore.architectureOverride = -1;
+    g_deviceCore.fpuOverride = -1;
     g_enabled.fetch_or(kSubsystemDeviceCore);
 }
 
@@ -92,7 +92,7 @@ void DeviceCoreStop() {
         semaphore = nullptr;
     }
     g_enabled.fetch_and(~uint32_t(kSubsystemDeviceCore));
-    StaticsRelease(kStaticsDeviceCore, &g_core, sizeof g_core);
+    StaticsRelease(kStaticsDeviceCore, &g_deviceCore, sizeof g_deviceCore);
 }
 
 bool SettingKeepsOff(const SubsystemRow& row) {
@@ -112,9 +112,9 @@ bool SubsystemSetHandlers(uint32_t bit, SubsystemStartFn start, SubsystemStopFn 
 }
 
 int SubsystemsStart(uint32_t mask) {
-    StaticsZeroOnce(kStaticsDeviceCore, &g_core, sizeof g_core);
+    StaticsZeroOnce(kStaticsDeviceCore, &g_deviceCore, sizeof g_deviceCore);
     if (g_enabled.load() == 0) DeviceCoreStart();
-    g_core.lastFullYieldMs = k7qTimerGetMs();
+    g_deviceCore.lastFullYieldMs = k7qTimerGetMs();
 
     mask &= ~g_enabled.load();
     if (mask == 0) return 0;
@@ -157,7 +157,7 @@ void StaticsRelease(int block, void* address, size_t size) {
 void StaticsClearAll() { g_staticsMask = 0; }
 bool StaticsIsSet(int block) { return (g_staticsMask >> (block & 31)) & 1u; }
 
-DeviceCoreState& DeviceCore() { return g_core; }
+DeviceCoreState& DeviceCore() { return g_deviceCore; }
 
 void DeviceCoreSemaphorePost(int which) {
     if (which >= 0 && which < 2 && g_semaphores[which]) g_semaphores[which]->release();

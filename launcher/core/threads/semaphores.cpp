@@ -10,20 +10,20 @@
 namespace k7q {
 namespace {
 
-host::PlainLock g_table;
+host::PlainLock g_semTable;
 host::Semaphore* g_sems[K7Q_THREAD_SEM_MAX];
-int32_t g_rotate = 0;
+int32_t g_semRotate = 0;
 
-void DescriptorError(int32_t id) {
+void SemDescriptorError(int32_t id) {
     ErrorSetDetail("Invalid k7qThreadSem descriptor %#lx", static_cast<unsigned long>(id));
     ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_PARAM, 2);
 }
 
 // The semaphore of an id with a reference for the caller, or null.
-host::Semaphore* Lookup(int32_t id) {
+host::Semaphore* LookupSem(int32_t id) {
     const int32_t slot = id - K7Q_THREAD_SEM_ID_FIRST;
     if (slot < 0 || slot >= K7Q_THREAD_SEM_MAX) return nullptr;
-    host::PlainGuard guard(g_table);
+    host::PlainGuard guard(g_semTable);
     host::Semaphore* sem = g_sems[slot];
     if (sem) sem->Retain();
     return sem;
@@ -58,11 +58,11 @@ int32_t k7qThreadSemCreate(int32_t initialCount) {
     }
     host::Semaphore* sem = ThreadSemCreate(initialCount);
     if (!sem) return 0;
-    host::PlainGuard guard(g_table);
+    host::PlainGuard guard(g_semTable);
     for (int32_t i = 0; i < K7Q_THREAD_SEM_MAX; ++i) {
-        const int32_t slot = (g_rotate + i) % K7Q_THREAD_SEM_MAX;
+        const int32_t slot = (g_semRotate + i) % K7Q_THREAD_SEM_MAX;
         if (g_sems[slot]) continue;
-        g_rotate = (g_rotate + 1) % K7Q_THREAD_SEM_MAX;
+        g_semRotate = (g_semRotate + 1) % K7Q_THREAD_SEM_MAX;
         g_sems[slot] = sem;
         return K7Q_THREAD_SEM_ID_FIRST + slot;
     }
@@ -74,12 +74,12 @@ int32_t k7qThreadSemDestroy(int32_t id) {
     const int32_t slot = id - K7Q_THREAD_SEM_ID_FIRST;
     host::Semaphore* sem = nullptr;
     if (slot >= 0 && slot < K7Q_THREAD_SEM_MAX) {
-        host::PlainGuard guard(g_table);
+        host::PlainGuard guard(g_semTable);
         sem = g_sems[slot];
         g_sems[slot] = nullptr;
     }
     if (!sem) {
-        DescriptorError(id);
+        SemDescriptorError(id);
         return 1;
     }
     // Waiters still inside wake up with "not taken"; the last reference frees it.
@@ -88,23 +88,23 @@ int32_t k7qThreadSemDestroy(int32_t id) {
 }
 
 int32_t k7qThreadSemWait(int32_t id, int32_t timeoutMs) {
-    host::Semaphore* sem = Lookup(id);
+    host::Semaphore* sem = LookupSem(id);
     if (!sem) {
-        DescriptorError(id);
+        SemDescriptorError(id);
         return 1;
     }
     ThreadSetSuspended();
     const host::WaitResult r = sem->Wait(timeoutMs);
     ThreadSetResumed();
     sem->Release();
-    if (r == host::WaitResult::kClosed) DescriptorError(id);
+    if (r == host::WaitResult::kClosed) SemDescriptorError(id);
     return r == host::WaitResult::kTaken ? 0 : 1;
 }
 
 int32_t k7qThreadSemPost(int32_t id) {
-    host::Semaphore* sem = Lookup(id);
+    host::Semaphore* sem = LookupSem(id);
     if (!sem) {
-        DescriptorError(id);
+        SemDescriptorError(id);
         return 1;
     }
     const bool ok = sem->Post(1);
@@ -113,9 +113,9 @@ int32_t k7qThreadSemPost(int32_t id) {
 }
 
 int32_t k7qThreadSemGetValue(int32_t id, int32_t* value) {
-    host::Semaphore* sem = Lookup(id);
+    host::Semaphore* sem = LookupSem(id);
     if (!sem) {
-        DescriptorError(id);
+        SemDescriptorError(id);
         return 1;
     }
     const int32_t count = sem->Count();
@@ -130,7 +130,7 @@ int32_t k7qThreadSemGetValue(int32_t id, int32_t* value) {
 }
 
 int SemPostById(int32_t id, int32_t count) {
-    host::Semaphore* sem = Lookup(id);
+    host::Semaphore* sem = LookupSem(id);
     if (!sem) return 1;
     const bool ok = sem->Post(count);
     sem->Release();
@@ -138,9 +138,9 @@ int SemPostById(int32_t id, int32_t count) {
 }
 
 int ThreadSemWaitUi(int32_t id, int32_t timeoutMs) {
-    host::Semaphore* sem = Lookup(id);
+    host::Semaphore* sem = LookupSem(id);
     if (!sem) {
-        DescriptorError(id);
+        SemDescriptorError(id);
         return 1;
     }
     const int rc = ThreadUiWait(sem, timeoutMs);
@@ -149,17 +149,17 @@ int ThreadSemWaitUi(int32_t id, int32_t timeoutMs) {
 }
 
 void SemTableStart() {
-    host::PlainGuard guard(g_table);
-    g_rotate = 0;
+    host::PlainGuard guard(g_semTable);
+    g_semRotate = 0;
 }
 
 void SemTableStop() {
-    host::PlainGuard guard(g_table);
+    host::PlainGuard guard(g_semTable);
     for (host::Semaphore*& sem : g_sems) {
         ThreadSemClose(sem);
         sem = nullptr;
     }
-    g_rotate = 0;
+    g_semRotate = 0;
 }
 
 }  // namespace k7q

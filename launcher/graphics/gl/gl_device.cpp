@@ -17,8 +17,8 @@ namespace k7q {
 namespace {
 
 constexpr char kGlWindowClass[] = "k7qGLWndClass";
-constexpr uint32_t kStyleChild = 0x40000000, kStyleClipSiblings = 0x04000000, kStyleClipChildren = 0x02000000;
-constexpr uint32_t kStylePopup = 0x80000000u, kStyleVisible = 0x10000000;
+constexpr uint32_t kStyleClipSiblings = 0x04000000, kStyleClipChildren = 0x02000000;
+constexpr uint32_t kStylePopup = 0x80000000u;
 
 GLDeviceStatics g_statics;
 
@@ -27,9 +27,9 @@ struct GLWindowState {
     WindowHandle savedChild = 0;
     std::atomic<bool> resized{false};  // set on the UI thread, taken by the swap
 };
-GLWindowState g_window;
+GLWindowState g_glWindow;
 
-int32_t ParamError() {
+int32_t GLParamError() {
     ErrorSetDetail(nullptr);
     ErrorSet(K7Q_DEVICE_GL, K7Q_ERR_PARAM, 1);
     return -1;
@@ -61,7 +61,7 @@ const char* k7qGLGetErrorString() { return ErrorGetText(K7Q_DEVICE_GL); }
 int32_t k7qGLGetInt(int32_t property) {
     if (SubsystemIsEnabled(kSubsystemGl)) return property == 2 ? (g_statics.suspend ? 1 : 0) : GLGetIntImpl(property);
     if (property == 0 || property == 1) return 0;
-    return ParamError();
+    return GLParamError();
 }
 
 int32_t GLGetIntImpl(int32_t property) {
@@ -71,7 +71,7 @@ int32_t GLGetIntImpl(int32_t property) {
             return version == 2 ? 0x200 : version == 3 ? 0x300 : version == 31 ? 0x310 : 0x101;
         }
         case 1: return 0x104;
-        default: return ParamError();
+        default: return GLParamError();
     }
 }
 
@@ -110,7 +110,7 @@ bool GLInUse() { return SubsystemIsEnabled(kSubsystemGl) && g_statics.eglInitial
 bool GLBackendIsAngle() { return GlesBackendKind() == 3; }
 void* GLNativeDisplay() { return host::WindowSystemGet().NativeDisplay(); }
 
-WindowHandle GLWindowGet() { return g_window.current.load(); }
+WindowHandle GLWindowGet() { return g_glWindow.current.load(); }
 
 int GLWindowCreate() {
     if (GLWindowGet()) return 1;
@@ -121,21 +121,21 @@ int GLWindowCreate() {
     if (!main || !WindowClientSize(main, &width, &height)) return 1;
     WindowHandle window = WindowCreateOnOS(kGlWindowClass, "", kStyleChild | kStyleClipSiblings | kStyleClipChildren,
                                            0, 0, width, height, main);
-    g_window.current = window;
+    g_glWindow.current = window;
     return window ? 0 : 1;
 }
 
-bool GLWindowTakeResized() { return g_window.resized.exchange(false); }
+bool GLWindowTakeResized() { return g_glWindow.resized.exchange(false); }
 
 void GLWindowForget() {
-    g_window.current = 0;
-    g_window.savedChild = 0;
-    g_window.resized = false;
+    g_glWindow.current = 0;
+    g_glWindow.savedChild = 0;
+    g_glWindow.resized = false;
 }
 
 intptr_t GLWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
-        case kMsgSize: g_window.resized = true; break;
+        case kMsgSize: g_glWindow.resized = true; break;
         case kMsgActivateApp: ActivationChanged(wParam != 0); break;
         case kMsgClose:
         case kMsgKeyDown:
@@ -164,23 +164,23 @@ int GLWindowSetFullscreen(const DisplayModeRecord* mode) {
     WindowHandle main = MainWindowHandle();
     if (mode) {
         WindowShowOnOS(main, false);
-        g_window.savedChild = GLWindowGet();
-        g_window.current = WindowCreateOnOS(kGlWindowClass, "", kStylePopup | kStyleVisible, 0, 0,
+        g_glWindow.savedChild = GLWindowGet();
+        g_glWindow.current = WindowCreateOnOS(kGlWindowClass, "", kStylePopup | kStyleVisible, 0, 0,
                                             static_cast<int32_t>(mode->width), static_cast<int32_t>(mode->height), 0);
         SurfaceWindowPlace(static_cast<int32_t>(mode->width), static_cast<int32_t>(mode->height));
         GLSendSuspendResume(nullptr);
         return 0;
     }
     WindowHandle popup = GLWindowGet();
-    g_window.current = g_window.savedChild;
-    g_window.savedChild = 0;
+    g_glWindow.current = g_glWindow.savedChild;
+    g_glWindow.savedChild = 0;
     GLSendSuspendResume(nullptr);
     WindowDestroyOnOS(popup);
     bool fullscreenOnly = ConfigGetK7qIntOr("WinFullscreenOnly", 0) != 0;
     if (!fullscreenOnly) WindowShowOnOS(main, true);
     int32_t width = 0, height = 0;
     if (WindowClientSize(main, &width, &height)) SurfaceWindowPlace(width, height);
-    g_window.resized = true;
+    g_glWindow.resized = true;
     if (fullscreenOnly) MainWindowPost(kMsgMinimize, 0, 0);
     return 0;
 }

@@ -67,7 +67,7 @@ int ReadNamed(const char* key, const char* const* names, int count, int fallback
     return fallback;
 }
 
-enum Scale { kNone, kLetterBox, kZoomEven, kZoomStretch };
+enum Scale { kScaleNone, kLetterBox, kZoomEven, kZoomStretch };
 constexpr const char* kScales[] = {"none", "letterBox", "zoomEven", "zoomStretch"};
 constexpr const char* kHorizontal[] = {"Left", "Center", "Right"};
 constexpr const char* kVertical[] = {"Top", "Middle", "Bottom"};
@@ -145,7 +145,7 @@ SplashPlacement SplashPlace(int32_t w, int32_t h, int32_t surfaceWidth, int32_t 
     const float sx = static_cast<float>(surfaceWidth) / static_cast<float>(w);
     const float sy = static_cast<float>(surfaceHeight) / static_cast<float>(h);
     float factor = 1.0f;
-    switch (ReadNamed("SplashScreenScale", kScales, 4, kNone, WrongValue::kScale)) {
+    switch (ReadNamed("SplashScreenScale", kScales, 4, kScaleNone, WrongValue::kScale)) {
         case kLetterBox: factor = sx <= sy ? sx : sy; break;
         case kZoomEven: factor = sx >= sy ? sx : sy; break;
         case kZoomStretch:

@@ -79,11 +79,9 @@ void SetBlitRotation() {
 
 int32_t Clamp(int32_t v, int32_t limit) { return v < 0 ? 0 : v > limit ? limit : v; }
 
-host::WindowSystem& System() { return host::WindowSystemGet(); }
-
 // On the UI thread.
 void PresentRelease() {
-    if (g_back.pixels) System().BufferRelease(&g_back);
+    if (g_back.pixels) host::WindowSystemGet().BufferRelease(&g_back);
     g_back = {};
     g_backType = 0;
 }
@@ -93,10 +91,11 @@ int PresentSetUp() {
     int32_t w = 0, h = 0;
     if (!WindowClientSize(g_window, &w, &h)) return 1;
     host::PresentBuffer back{};
-    if (!System().BufferCreate(g_window, static_cast<uint32_t>(w), static_cast<uint32_t>(h), &back)) return 1;
+    host::WindowSystem& windows = host::WindowSystemGet();
+    if (!windows.BufferCreate(g_window, static_cast<uint32_t>(w), static_cast<uint32_t>(h), &back)) return 1;
     uint32_t type = FormatOf(back);
     if (!type) {
-        System().BufferRelease(&back);
+        windows.BufferRelease(&back);
         return 1;
     }
     g_back = back;
@@ -242,7 +241,7 @@ int k7qSurfaceShow() {
                            &x, &y, &w, &h);
                 SurfaceConvertRect(g_s.device, back, 0, x, y, w, h);
             }
-            OnUiThread([] { return g_back.pixels && System().BufferPresent(g_window, g_back); });
+            OnUiThread([] { return g_back.pixels && host::WindowSystemGet().BufferPresent(g_window, g_back); });
         }
     }
     k7qDeviceYield(0);
@@ -269,7 +268,7 @@ int k7qEdkSurfaceSupportsFullscreen(void* window, int32_t second) { return Windo
 // The native window (none without a display) is what extensions can use.
 void* k7qEdkGetHwnd() {
     WindowHandle main = MainWindowHandle();
-    return main ? reinterpret_cast<void*>(System().NativeWindow(main)) : nullptr;
+    return main ? reinterpret_cast<void*>(host::WindowSystemGet().NativeWindow(main)) : nullptr;
 }
 
 void* k7qEdkGetHinstance() { return LauncherInstanceGet(); }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kUiMessageWindowEvents = 0x8410;
 constexpr uint32_t kStyleThickFrame = 0x40000, kStyleMaximizeBox = 0x10000, kStyleCaption = 0xC00000;
-constexpr uint32_t kStyleChild = 0x40000000, kStyleVisible = 0x10000000;
 constexpr int32_t kLargestClientSide = 16384;
 constexpr char kDefaultTitle[] = "Velkaro System Runtime";
 

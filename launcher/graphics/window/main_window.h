@@ -24,6 +24,9 @@ int MainWindowSetTitle(const char* text);
 bool WindowClassRegister(const char* name, WindowProc procedure);
 void WindowClassUnregister(const char* name);
 
+// Style bits of WindowCreateOnOS that the main window itself acts on.
+constexpr uint32_t kStyleChild = 0x40000000, kStyleVisible = 0x10000000;
+
 // Window services, run on the UI thread. Sizes are client sizes; positions are outer ones.
 WindowHandle WindowCreateOnOS(const char* className, const char* title, uint32_t style, int32_t x, int32_t y,
                               int32_t width, int32_t height, WindowHandle parent);

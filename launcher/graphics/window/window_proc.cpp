@@ -11,6 +11,7 @@
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/graphics/window/window_input.h"
 #include "launcher/media/camera/still_capture.h"
+#include "launcher/media/input/pointer.h"
 #include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/video/mf_player.h"
 
@@ -23,8 +24,6 @@ constexpr uint32_t kScanRightShift = 0x36;
 std::mutex g_inputMutex;
 WindowInput g_input{};
 std::atomic<bool> g_sizeSeen{false};
-
-bool PointerEnabled() { return SubsystemIsEnabled(kSubsystemPointer); }
 
 bool TouchGenerated() {
     uintptr_t info = WindowMessageExtraInfo();

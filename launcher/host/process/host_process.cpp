@@ -89,12 +89,12 @@ ProcessExit ProcessWait(int pid, int timeoutMs) {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
-            out.result = WaitResult::kExited;
+            out.result = ProcessWaitResult::kExited;
             out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return out;
         }
         if (r < 0 && errno != EINTR) {
-            out.result = WaitResult::kExited;
+            out.result = ProcessWaitResult::kExited;
             return out;
         }
         const int64_t left = MsLeft(deadline);
@@ -147,7 +147,7 @@ bool ProcessRunCapture(const std::vector<std::string>& argv, std::string* output
         return false;
     }
     const ProcessExit exit = ProcessWait(pid, std::max<int64_t>(MsLeft(deadline), 100));
-    if (exit.result != WaitResult::kExited) {
+    if (exit.result != ProcessWaitResult::kExited) {
         kill(pid, SIGKILL);
         return false;
     }

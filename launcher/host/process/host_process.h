@@ -7,10 +7,10 @@
 
 namespace k7q::host {
 
-enum class WaitResult { kExited, kStillRunning };
+enum class ProcessWaitResult { kExited, kStillRunning };
 
 struct ProcessExit {
-    WaitResult result = WaitResult::kStillRunning;
+    ProcessWaitResult result = ProcessWaitResult::kStillRunning;
     int status = -1;  // exit code when it exited normally, else -1
 };
 

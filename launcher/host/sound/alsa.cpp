@@ -84,10 +84,10 @@ private:
     bool halted_ = true;
 };
 
-SoundSink* Create(const char*) { return new AlsaSink(); }
+SoundSink* CreateAlsaSink(const char*) { return new AlsaSink(); }
 
 }  // namespace
 
-const SoundSinkDriver kAlsaSoundSink = {"alsa", "the default ALSA playback device", Create};
+const SoundSinkDriver kAlsaSoundSink = {"alsa", "the default ALSA playback device", CreateAlsaSink};
 
 }  // namespace k7q::host

@@ -15,10 +15,10 @@ public:
     void Write(const int16_t*, int32_t) override {}
 };
 
-SoundSink* Create(const char*) { return new NullSink(); }
+SoundSink* CreateNullSink(const char*) { return new NullSink(); }
 
 }  // namespace
 
-const SoundSinkDriver kNullSoundSink = {"null", "no sound device", Create};
+const SoundSinkDriver kNullSoundSink = {"null", "no sound device", CreateNullSink};
 
 }  // namespace k7q::host

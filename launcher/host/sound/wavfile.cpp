@@ -117,10 +117,11 @@ private:
     bool halted_ = true;
 };
 
-SoundSink* Create(const char* path) { return new WavFileSink(path); }
+SoundSink* CreateWavFileSink(const char* path) { return new WavFileSink(path); }
 
 }  // namespace
 
-const SoundSinkDriver kWavFileSoundSink = {"wav", "16-bit PCM WAV file, paced by the clock", Create};
+const SoundSinkDriver kWavFileSoundSink = {"wav", "16-bit PCM WAV file, paced by the clock",
+                                           CreateWavFileSink};
 
 }  // namespace k7q::host

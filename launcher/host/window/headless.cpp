@@ -14,7 +14,7 @@
 namespace k7q::host {
 namespace {
 
-struct Record {
+struct HeadlessWindowRecord {
     WindowId parent;
     int32_t x, y;
     uint32_t width, height;
@@ -46,7 +46,7 @@ public:
     }
     bool Show(WindowId window, bool show) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r) return false;
         bool was = r->visible;
         r->visible = show;
@@ -54,14 +54,14 @@ public:
     }
     bool SetTitle(WindowId window, const char* title) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r) return false;
         r->title = title ? title : "";
         return true;
     }
     bool ClientSize(WindowId window, uint32_t* width, uint32_t* height) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r) return false;
         *width = r->width;
         *height = r->height;
@@ -69,14 +69,14 @@ public:
     }
     bool SetClientSize(WindowId window, uint32_t width, uint32_t height) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r || width == 0 || height == 0) return false;
         Resize(window, r, width, height);
         return true;
     }
     bool MoveResize(WindowId window, int32_t x, int32_t y, uint32_t width, uint32_t height) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r || width == 0 || height == 0) return false;
         r->x = x;
         r->y = y;
@@ -85,7 +85,7 @@ public:
     }
     bool Position(WindowId window, int32_t* x, int32_t* y) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r) return false;
         *x = r->x;
         *y = r->y;
@@ -93,7 +93,7 @@ public:
     }
     bool Move(WindowId window, int32_t x, int32_t y) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r) return false;
         r->x = x;
         r->y = y;
@@ -112,7 +112,7 @@ public:
     }
     bool SetDecorated(WindowId window, bool decorated) override {
         std::lock_guard lock(mutex_);
-        Record* r = Find(window);
+        HeadlessWindowRecord* r = Find(window);
         if (!r) return false;
         bool was = r->decorated;
         r->decorated = decorated;
@@ -185,7 +185,7 @@ public:
     uintptr_t NativeWindow(WindowId) override { return 0; }
 
 private:
-    void Resize(WindowId window, Record* r, uint32_t width, uint32_t height) {
+    void Resize(WindowId window, HeadlessWindowRecord* r, uint32_t width, uint32_t height) {
         if (r->width == width && r->height == height) return;
         r->width = width;
         r->height = height;
@@ -198,7 +198,7 @@ private:
         if (wake_) wake_(wakeUser_);
     }
 
-    Record* Find(WindowId window) {
+    HeadlessWindowRecord* Find(WindowId window) {
         auto it = windows_.find(window);
         return it == windows_.end() ? nullptr : &it->second;
     }
@@ -212,7 +212,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::map<WindowId, Record> windows_;
+    std::map<WindowId, HeadlessWindowRecord> windows_;
     WindowId next_ = 1;
     std::vector<WindowEvent> pending_;
     WindowEventSink sink_ = nullptr;

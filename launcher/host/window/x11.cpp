@@ -92,7 +92,7 @@ uint32_t CodePointOf(KeySym sym) {
     return 0;
 }
 
-struct Record {
+struct X11WindowRecord {
     WindowId parent;
     uint64_t order;
     bool visible;
@@ -772,7 +772,7 @@ private:
     bool randr_ = false, randr13_ = false;
 
     std::mutex mutex_;
-    std::map<WindowId, Record> windows_;
+    std::map<WindowId, X11WindowRecord> windows_;
     std::map<WindowId, bool> resizable_;
     std::map<WindowId, bool> decorated_;
     std::array<Cursor, static_cast<size_t>(PointerShape::kInvisible) + 1> shapes_{};

@@ -14,7 +14,6 @@ namespace k7q {
 namespace {
 
 constexpr uint32_t kCameraHash = Djb2Folded("k7qCamera");
-constexpr int32_t kDevice = 0;
 
 struct CameraGlobals {
     K7qCameraFrame frame;
@@ -28,7 +27,7 @@ struct CameraGlobals {
 
 CameraGlobals* Globals() { return static_cast<CameraGlobals*>(k7qEdkGlobalsGet(kCameraHash)); }
 
-void Fail(const char* detail, int32_t code) {
+void CameraFail(const char* detail, int32_t code) {
     k7qEdkErrorSetString("%s", detail);
     k7qEdkErrorSet(static_cast<int32_t>(kCameraHash), code, 1);
 }
@@ -70,7 +69,7 @@ int32_t CameraGetInt(int32_t property) {
 }
 
 int32_t CameraSetInt(int32_t, int32_t) {
-    Fail("K7Q_CAMERA_ERR_UNSUPPORTED", K7Q_CAMERA_ERR_UNSUPPORTED);
+    CameraFail("K7Q_CAMERA_ERR_UNSUPPORTED", K7Q_CAMERA_ERR_UNSUPPORTED);
     return 1;
 }
 
@@ -92,13 +91,13 @@ int32_t StartWith(int32_t preset, int32_t format, int32_t width, int32_t height)
     g.frame.format = format;
     g.capture = VideoInputAcquire();
     if (!g.capture) {  // the library has gone since the initialisation
-        Fail("K7Q_CAMERA_ERR_DEVICE", K7Q_CAMERA_ERR_DEVICE);
+        CameraFail("K7Q_CAMERA_ERR_DEVICE", K7Q_CAMERA_ERR_DEVICE);
         return 1;
     }
     const int32_t devices = g.capture->ListDevices(0);
     k7qDebugTraceLine();  // "Found %d image device(s)"
     if (devices < 1) {
-        Fail("K7Q_CAMERA_ERR_NOT_FOUND", K7Q_CAMERA_ERR_NOT_FOUND);
+        CameraFail("K7Q_CAMERA_ERR_NOT_FOUND", K7Q_CAMERA_ERR_NOT_FOUND);
         return 1;
     }
     g.capture->OptionSwitch(1);
@@ -111,7 +110,7 @@ int32_t StartWith(int32_t preset, int32_t format, int32_t width, int32_t height)
     if (!g.capture->IsDeviceSetup(g.device) || w < 1 || h < 1) return 1;
     g.buffer = static_cast<uint8_t*>(k7qEdkMallocOS(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 1));
     if (!g.buffer) {
-        Fail("K7Q_CAMERA_ERR_MEM", K7Q_CAMERA_ERR_MEM);
+        CameraFail("K7Q_CAMERA_ERR_MEM", K7Q_CAMERA_ERR_MEM);
         return 1;
     }
     g.frame.data = g.buffer;
@@ -125,7 +124,7 @@ int32_t StartWith(int32_t preset, int32_t format, int32_t width, int32_t height)
 int32_t CameraStreamStart(int32_t preset, int32_t format, int32_t, int32_t width, int32_t height) {
     CameraGlobals& g = *Globals();
     if (g.capture) {
-        Fail("K7Q_CAMERA_ERR_WRONG_STATE", K7Q_CAMERA_ERR_WRONG_STATE);
+        CameraFail("K7Q_CAMERA_ERR_WRONG_STATE", K7Q_CAMERA_ERR_WRONG_STATE);
         return 1;
     }
     g.autoConvert = 0;
@@ -162,7 +161,7 @@ void StopSteps() {
 
 int32_t CameraStreamStop() {
     if (!Globals()->capture) {
-        Fail("K7Q_CAMERA_ERR_WRONG_STATE", K7Q_CAMERA_ERR_WRONG_STATE);
+        CameraFail("K7Q_CAMERA_ERR_WRONG_STATE", K7Q_CAMERA_ERR_WRONG_STATE);
         return 1;
     }
     StopSteps();
@@ -195,14 +194,14 @@ int CameraInit() {
     g.frame.extra[3] = 1;
     g.nativeFormat = K7Q_CAMERA_FORMAT_I420;
     if (!VideoInputAcquire()) {
-        Fail("K7Q_CAMERA_ERR_DEVICE", K7Q_CAMERA_ERR_DEVICE);
+        CameraFail("K7Q_CAMERA_ERR_DEVICE", K7Q_CAMERA_ERR_DEVICE);
         return 1;
     }
     VideoInputRelease();
     g.capture = nullptr;
     g.buffer = nullptr;
     g.running = 0;
-    g.device = kDevice;
+    g.device = kCaptureDevice;
     return 0;
 }
 

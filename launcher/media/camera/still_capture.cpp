@@ -24,7 +24,6 @@ namespace k7q {
 namespace {
 
 constexpr uint32_t kCaptureHash = Djb2Folded("k7qCameraCapture");
-constexpr int32_t kDevice = 0;
 constexpr int32_t kButtonWidth = 100, kButtonHeight = 30;
 constexpr uint32_t kButtonStyle = 0x40000000u | 0x10000000u;  // child, visible
 
@@ -32,7 +31,7 @@ std::atomic<WindowHandle> g_button{0};
 std::atomic<uint8_t> g_pressed{0};
 int32_t g_fileCounter = 0;  // for the whole process
 
-void Fail(const char* detail, int32_t code) {
+void CaptureFail(const char* detail, int32_t code) {
     k7qEdkErrorSetString("%s", detail);
     k7qEdkErrorSet(static_cast<int32_t>(kCaptureHash), code, 1);
 }
@@ -105,7 +104,7 @@ uint8_t* Preview(CaptureObject* capture, int32_t w, int32_t h) {
             k7qEdkFreeOS(picture);
             return nullptr;
         }
-        if (capture->NewFrame(kDevice) && capture->CopyPixels(kDevice, frame, false, true)) {
+        if (capture->NewFrame(kCaptureDevice) && capture->CopyPixels(kCaptureDevice, frame, false, true)) {
             for (size_t i = 0; i < pixels; ++i) std::memcpy(picture + i * 4, frame + i * 3, 3);
             PreviewShow(picture, w, h);
         }
@@ -126,23 +125,23 @@ int32_t CaptureIsFormatSupported(int32_t format) { return format == K7Q_CAMERACA
 
 int32_t CaptureToFile(char* path, int32_t n, int32_t format) {
     if (!path || n < 1) {
-        Fail("K7Q_CAMERACAPTURE_ERR_PARAM", K7Q_CAMERACAPTURE_ERR_PARAM);
+        CaptureFail("K7Q_CAMERACAPTURE_ERR_PARAM", K7Q_CAMERACAPTURE_ERR_PARAM);
         return 1;
     }
     if (format != K7Q_CAMERACAPTURE_FORMAT_JPEG_FILE) {
-        Fail("Capture format not supported", K7Q_CAMERACAPTURE_ERR_PARAM);
+        CaptureFail("Capture format not supported", K7Q_CAMERACAPTURE_ERR_PARAM);
         return 1;
     }
     CaptureObject* capture = VideoInputAcquire();
     if (!capture) {
-        Fail("K7Q_CAMERACAPTURE_ERR_ALREADY_IN_PROGRESS", K7Q_CAMERACAPTURE_ERR_ALREADY_IN_PROGRESS);
+        CaptureFail("K7Q_CAMERACAPTURE_ERR_ALREADY_IN_PROGRESS", K7Q_CAMERACAPTURE_ERR_ALREADY_IN_PROGRESS);
         return 1;
     }
     bool opened = false;
     uint8_t* out = nullptr;
     uint8_t* picture = nullptr;
     auto failWith = [&](const char* detail, int32_t code) {
-        if (opened) capture->StopDevice(kDevice);
+        if (opened) capture->StopDevice(kCaptureDevice);
         VideoInputRelease();
         OnUiThread([] {
             ButtonDestroy();
@@ -150,27 +149,27 @@ int32_t CaptureToFile(char* path, int32_t n, int32_t format) {
         });
         k7qEdkFreeOS(picture);
         k7qEdkFreeOS(out);
-        Fail(detail, code);
+        CaptureFail(detail, code);
         return 1;
     };
     k7qDebugTraceLine();  // "Found %d image device(s)"
     if (capture->ListDevices(0) < 1) return failWith("K7Q_CAMERACAPTURE_ERR_NOT_FOUND", K7Q_CAMERACAPTURE_ERR_NOT_FOUND);
     capture->OptionSwitch(1);
-    capture->DeviceName(kDevice);
+    capture->DeviceName(kCaptureDevice);
     k7qDebugTraceLine();  // "Using device: %s"
-    if (!capture->SetupDevice(kDevice)) return failWith("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
+    if (!capture->SetupDevice(kCaptureDevice)) return failWith("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
     opened = true;
-    const int32_t w = capture->Width(kDevice), h = capture->Height(kDevice);
-    capture->FrameSize(kDevice);
+    const int32_t w = capture->Width(kCaptureDevice), h = capture->Height(kCaptureDevice);
+    capture->FrameSize(kCaptureDevice);
     k7qDebugTraceLine();  // "Image size: %d %d %d\n"
-    if (!capture->IsDeviceSetup(kDevice) || w < 1 || h < 1)
+    if (!capture->IsDeviceSetup(kCaptureDevice) || w < 1 || h < 1)
         return failWith("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
     const size_t capacity = static_cast<size_t>(n) * static_cast<size_t>(w) * 4;
     out = static_cast<uint8_t*>(k7qEdkMallocOS(capacity, 0));
     if (!out) return failWith("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
     picture = Preview(capture, w, h);
     if (!picture) return failWith("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
-    capture->StopDevice(kDevice);
+    capture->StopDevice(kCaptureDevice);
     opened = false;
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
     for (size_t i = 0; i < pixels; ++i) {
@@ -190,7 +189,7 @@ int32_t CaptureToFile(char* path, int32_t n, int32_t format) {
     const int32_t file = k7qFileOpen(name, "wb+");
     if (!file) {
         k7qEdkFreeOS(out);
-        Fail("K7Q_CAMERACAPTURE_ERR_ACCESS", K7Q_CAMERACAPTURE_ERR_ACCESS);
+        CaptureFail("K7Q_CAMERACAPTURE_ERR_ACCESS", K7Q_CAMERACAPTURE_ERR_ACCESS);
         return 1;
     }
     k7qFileWrite(out, 1, length, file);
@@ -202,19 +201,19 @@ int32_t CaptureToFile(char* path, int32_t n, int32_t format) {
 
 void* CaptureToBuffer(int32_t format) {
     if (format == K7Q_CAMERACAPTURE_FORMAT_JPEG_FILE)
-        Fail("K7Q_CAMERACAPTURE_ERR_UNSUPPORTED", K7Q_CAMERACAPTURE_ERR_UNSUPPORTED);
+        CaptureFail("K7Q_CAMERACAPTURE_ERR_UNSUPPORTED", K7Q_CAMERACAPTURE_ERR_UNSUPPORTED);
     else
-        Fail("Capture format not supported", K7Q_CAMERACAPTURE_ERR_PARAM);
+        CaptureFail("Capture format not supported", K7Q_CAMERACAPTURE_ERR_PARAM);
     return nullptr;
 }
 
 int32_t CaptureReleaseResult(K7qCapturedResult* result) {
     if (!result) {
-        Fail("capturedResult is null", K7Q_CAMERACAPTURE_ERR_PARAM);
+        CaptureFail("capturedResult is null", K7Q_CAMERACAPTURE_ERR_PARAM);
         return 1;
     }
     if (!result->data) {
-        Fail("capturedResult contains no data", K7Q_CAMERACAPTURE_ERR_PARAM);
+        CaptureFail("capturedResult contains no data", K7Q_CAMERACAPTURE_ERR_PARAM);
         return 1;
     }
     k7qEdkFreeOS(result->data);
@@ -224,7 +223,7 @@ int32_t CaptureReleaseResult(K7qCapturedResult* result) {
 
 int CaptureInit() {
     if (!VideoInputAcquire()) {
-        Fail("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
+        CaptureFail("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
         return 1;
     }
     VideoInputRelease();

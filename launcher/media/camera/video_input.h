@@ -33,6 +33,9 @@ protected:
 
 using CaptureFactory = CaptureObject* (*)();
 
+// The device index that the camera and the still capture use: the first one.
+constexpr int32_t kCaptureDevice = 0;
+
 // The object, or null when no capture library can be found; every success counts one use.
 CaptureObject* VideoInputAcquire();
 // One use less; the last destroys the object and forgets the library.

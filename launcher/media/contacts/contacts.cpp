@@ -61,13 +61,13 @@ ContactsBackend* Backend() {
     return g ? g->backend : nullptr;
 }
 
-void Fail(const char* detail, int32_t code) {
+void ContactsFail(const char* detail, int32_t code) {
     k7qEdkErrorSetString("%s", detail);
     k7qEdkErrorSet(static_cast<int32_t>(kContactsHash), code, 1);
 }
-void ParamError() { Fail("K7Q_CONTACTS_ERR_PARAM", K7Q_CONTACTS_ERR_PARAM); }
-void UnavailError() { Fail("K7Q_CONTACTS_ERR_UNAVAIL", K7Q_CONTACTS_ERR_UNAVAIL); }
-void DeviceError() { Fail("K7Q_CONTACTS_ERR_DEVICE", K7Q_CONTACTS_ERR_DEVICE); }
+void ParamError() { ContactsFail("K7Q_CONTACTS_ERR_PARAM", K7Q_CONTACTS_ERR_PARAM); }
+void UnavailError() { ContactsFail("K7Q_CONTACTS_ERR_UNAVAIL", K7Q_CONTACTS_ERR_UNAVAIL); }
+void DeviceError() { ContactsFail("K7Q_CONTACTS_ERR_DEVICE", K7Q_CONTACTS_ERR_DEVICE); }
 
 int32_t UidOf(const ContactEntryId& entry) {
     int32_t uid;
@@ -141,7 +141,7 @@ int32_t ContactsGetRecordCount() {
         return -1;
     }
     if (b->snapshot < 0) {
-        Fail("K7Q_CONTACTS_ERR_ACCESS_DENIED", K7Q_CONTACTS_ERR_ACCESS_DENIED);
+        ContactsFail("K7Q_CONTACTS_ERR_ACCESS_DENIED", K7Q_CONTACTS_ERR_ACCESS_DENIED);
         return -1;
     }
     return b->snapshot;
@@ -199,7 +199,7 @@ int32_t ContactsGetString(int32_t uid, int32_t field, char* buffer, int32_t size
         return 1;
     }
     if (size <= 0 || static_cast<size_t>(size) <= text.size()) {
-        Fail("K7Q_CONTACTS_ERR_INSUFF", K7Q_CONTACTS_ERR_INSUFF);
+        ContactsFail("K7Q_CONTACTS_ERR_INSUFF", K7Q_CONTACTS_ERR_INSUFF);
         return 1;
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);

@@ -10,7 +10,6 @@ namespace k7q {
 namespace {
 
 constexpr int32_t kCheckLevel = 3;
-constexpr int32_t kPriority = 1;
 
 BigintLibraryState g_state{};
 
@@ -18,7 +17,7 @@ void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ErrorRecordV(K7Q_DEVICE_CRYPTO, K7Q_ERR_DEVICE, kPriority, format, args);
+    ErrorRecordV(K7Q_DEVICE_CRYPTO, K7Q_ERR_DEVICE, kErrorPriority, format, args);
     va_end(args);
 }
 

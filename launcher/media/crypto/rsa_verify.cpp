@@ -14,8 +14,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kPriority = 1;
-
 // The DER DigestInfo of a SHA-1 digest, then room for the 20 digest bytes.
 constexpr uint8_t kSha1DigestInfo[35] = {0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2B, 0x0E,
                                          0x03, 0x02, 0x1A, 0x05, 0x00, 0x04, 0x14};
@@ -67,12 +65,12 @@ int32_t k7qCryptoVerifyRsa(const uint8_t* signature, uint32_t signatureLength, c
                            const uint8_t* exponent, uint32_t exponentLength) {
     if (!signature || !digest || !modulus || !exponent || signatureLength == 0 || digestLength == 0 ||
         modulusLength == 0 || exponentLength == 0) {
-        ErrorRecord(K7Q_DEVICE_CRYPTO, K7Q_ERR_PARAM, kPriority);
+        ErrorRecord(K7Q_DEVICE_CRYPTO, K7Q_ERR_PARAM, kErrorPriority);
         return 1;
     }
     uint32_t bad = 0;
     if (AnyOutOfRange({signatureLength, digestLength, modulusLength, exponentLength}, &bad)) {
-        ErrorRecord(K7Q_DEVICE_CRYPTO, K7Q_ERR_PARAM, kPriority, "k7qCryptoVerifyRsa length %u", bad);
+        ErrorRecord(K7Q_DEVICE_CRYPTO, K7Q_ERR_PARAM, kErrorPriority, "k7qCryptoVerifyRsa length %u", bad);
         return 1;
     }
 

@@ -9,17 +9,16 @@
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
+#include "launcher/media/input/input_state.h"
 #include "launcher/media/input/input_window.h"
 #include "launcher/media/input/key_codes.h"
 
 namespace k7q {
 namespace {
 
-constexpr int32_t kDevice = K7Q_DEVICE_KEYBOARD;
-constexpr int32_t kPriority = 1;
+constexpr int32_t kKeyboardDevice = K7Q_DEVICE_KEYBOARD;
 constexpr int kPairCount = 16;
 constexpr int kQueueSize = 16;
-constexpr uint8_t kDown = 1, kPressed = 2, kReleased = 4, kEdgesCleared = 0xf9;
 constexpr int32_t kNotifyKey = 0, kNotifyChar = 1;
 constexpr uint32_t kOverrideKeypad = 1, kOverrideAlpha = 2, kOverrideDirections = 4;
 
@@ -65,11 +64,11 @@ static_assert(sizeof(kAbstractSettings) / sizeof(kAbstractSettings[0]) == kKeyAb
 
 bool Enabled() { return SubsystemIsEnabled(kSubsystemKeyboard); }
 
-void Unavailable() { ErrorRecord(kDevice, K7Q_ERR_UNAVAIL, kPriority); }
+void Unavailable() { ErrorRecord(kKeyboardDevice, K7Q_ERR_UNAVAIL, kErrorPriority); }
 
 void PostKey(uint32_t key, bool pressed) {
     KeyboardKeyPayload payload{key, pressed ? 1u : 0u};
-    CallbackEnqueueData(kDevice, kNotifyKey, &payload, sizeof(payload), 0, false, nullptr, nullptr);
+    CallbackEnqueueData(kKeyboardDevice, kNotifyKey, &payload, sizeof(payload), 0, false, nullptr, nullptr);
 }
 
 int32_t DefaultAbstractKey(int index) {
@@ -121,14 +120,14 @@ void ClearAll() {
 
 }  // namespace
 
-int32_t k7qKeyboardGetError() { return ErrorTake(kDevice); }
-const char* k7qKeyboardGetErrorString() { return ErrorGetText(kDevice); }
+int32_t k7qKeyboardGetError() { return ErrorTake(kKeyboardDevice); }
+const char* k7qKeyboardGetErrorString() { return ErrorGetText(kKeyboardDevice); }
 
 int k7qKeyboardUpdate() {
     if (!Enabled()) return 1;
     for (int i = 0; i < kKeyCodeCount; ++i) {
         g_keyboard.latched[i] = g_keyboard.live[i];
-        g_keyboard.live[i] &= kEdgesCleared;
+        g_keyboard.live[i] &= kStateEdgesCleared;
     }
     return 0;
 }
@@ -139,7 +138,7 @@ int32_t k7qKeyboardGetState(int32_t key) {
         return 0;
     }
     if (key < 0 || key >= kKeyCodeCount) {
-        ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority, "unknown key: %d", key);
+        ErrorRecord(kKeyboardDevice, K7Q_ERR_PARAM, kErrorPriority, "unknown key: %d", key);
         return 0;
     }
     if (key < kKeyAbstractFirst || key > kKeyAbstractLast) return g_keyboard.latched[key];
@@ -153,7 +152,7 @@ int32_t k7qKeyboardGetState(int32_t key) {
 int32_t k7qKeyboardAnyKey() {
     int32_t found = 0;
     for (int32_t key = 0; key < kKeyAbstractFirst; ++key)
-        if (found == 0 && (k7qKeyboardGetState(key) & kPressed)) found = key;
+        if (found == 0 && (k7qKeyboardGetState(key) & kStatePressed)) found = key;
     return found;
 }
 
@@ -180,7 +179,7 @@ int32_t k7qKeyboardGetInt(int32_t property) {
         case 4: return g_keyboard.characterInput;
         case 6: return g_keyboard.property6;
         default:
-            ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority);
+            ErrorRecord(kKeyboardDevice, K7Q_ERR_PARAM, kErrorPriority);
             return -1;
     }
 }
@@ -189,7 +188,7 @@ int k7qKeyboardSetInt(int32_t property, int32_t value) {
     switch (property) {
         case 4:
             if (value != 0 && value != 1) {
-                ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority,
+                ErrorRecord(kKeyboardDevice, K7Q_ERR_PARAM, kErrorPriority,
                             "Keyboard character input can only be set to on (1) or off (0)");
                 return 1;
             }
@@ -199,7 +198,7 @@ int k7qKeyboardSetInt(int32_t property, int32_t value) {
             g_keyboard.property6 = value != 0;
             return 0;
         default:
-            ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority);
+            ErrorRecord(kKeyboardDevice, K7Q_ERR_PARAM, kErrorPriority);
             return 1;
     }
 }
@@ -287,7 +286,7 @@ bool KeyboardVirtualKeyEvent(uint32_t virtualKey, bool pressed) {
 
 void KeyboardCharEvent(uint16_t character) {
     if (character == 0xffff || !g_keyboard.characterInput) return;
-    CallbackEnqueueData(kDevice, kNotifyChar, &character, sizeof(character), 0, false, nullptr, nullptr);
+    CallbackEnqueueData(kKeyboardDevice, kNotifyChar, &character, sizeof(character), 0, false, nullptr, nullptr);
     if (g_keyboard.queueCount == kQueueSize) {
         g_keyboard.queueHead = static_cast<uint8_t>((g_keyboard.queueHead + 1) % kQueueSize);
         --g_keyboard.queueCount;
@@ -304,11 +303,11 @@ void KeyboardKeyEvent(int32_t key, bool pressed) {
     }
     uint8_t& state = g_keyboard.live[key];
     if (pressed) {
-        if (state & kDown) return;  // auto-repeat
-        state |= kDown | kPressed;
+        if (state & kStateDown) return;  // auto-repeat
+        state |= kStateDown | kStatePressed;
     } else {
-        if (!(state & kDown)) return;
-        state = static_cast<uint8_t>((state & ~kDown) | kReleased);
+        if (!(state & kStateDown)) return;
+        state = static_cast<uint8_t>((state & ~kStateDown) | kStateReleased);
     }
     PostKey(static_cast<uint32_t>(key), pressed);
     for (const MappingPair& pair : g_keyboard.pairs)
@@ -324,7 +323,7 @@ void KeyboardResetState(bool sendKeyUps) {
     // too, so that no press notification is left without a release.
     if (sendKeyUps)
         for (int32_t key = 0; key < kKeyAbstractFirst; ++key)
-            if ((g_keyboard.latched[key] | g_keyboard.live[key]) & kDown) KeyboardKeyEvent(key, false);
+            if ((g_keyboard.latched[key] | g_keyboard.live[key]) & kStateDown) KeyboardKeyEvent(key, false);
     ClearAll();
 }
 

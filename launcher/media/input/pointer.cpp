@@ -7,16 +7,15 @@
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
+#include "launcher/media/input/input_state.h"
 #include "launcher/media/input/input_window.h"
 
 namespace k7q {
 namespace {
 
-constexpr int32_t kDevice = K7Q_DEVICE_POINTER;
-constexpr int32_t kPriority = 1;
+constexpr int32_t kPointerDevice = K7Q_DEVICE_POINTER;
 constexpr int kButtons = 6;
 constexpr int kSlots = 10;
-constexpr uint8_t kDown = 1, kPressed = 2, kReleased = 4, kEdgesCleared = 0xf9;
 constexpr int32_t kNotifyButton = 0, kNotifyMotion = 1, kNotifyTouch = 2, kNotifyTouchMotion = 3;
 constexpr int32_t kNoPosition = -1;
 constexpr int32_t kNoTouch = -1;
@@ -45,13 +44,12 @@ PointerStatics g_pointer;
 // TouchConsistentIDs, read at the first touch release of the process: -1 until then.
 int32_t g_consistentIds = -1;
 
-bool Enabled() { return SubsystemIsEnabled(kSubsystemPointer); }
-void ParamError() { ErrorRecord(kDevice, K7Q_ERR_PARAM, kPriority); }
-void Unavailable() { ErrorRecord(kDevice, K7Q_ERR_UNAVAIL, kPriority); }
+void PointerParamError() { ErrorRecord(kPointerDevice, K7Q_ERR_PARAM, kErrorPriority); }
+void PointerUnavailable() { ErrorRecord(kPointerDevice, K7Q_ERR_UNAVAIL, kErrorPriority); }
 
 template <typename Payload>
 void Post(int32_t id, const Payload& payload) {
-    CallbackEnqueueData(kDevice, id, &payload, sizeof(payload), 0, false, nullptr, nullptr);
+    CallbackEnqueueData(kPointerDevice, id, &payload, sizeof(payload), 0, false, nullptr, nullptr);
 }
 
 int32_t Mod4(int32_t value) { return ((value % 4) + 4) % 4; }
@@ -112,12 +110,12 @@ void LivePositionSet(int32_t x, int32_t y) {
 // Bits 1 and 2 on a press of a button that is up; bit 1 off and bit 4 on at a release of one
 // that is down. Answers whether the state changed.
 bool StateStep(uint8_t* state, bool pressed) {
-    if (pressed && !(*state & kDown)) {
-        *state |= kDown | kPressed;
+    if (pressed && !(*state & kStateDown)) {
+        *state |= kStateDown | kStatePressed;
         return true;
     }
-    if (!pressed && (*state & kDown)) {
-        *state = static_cast<uint8_t>((*state & ~kDown) | kReleased);
+    if (!pressed && (*state & kStateDown)) {
+        *state = static_cast<uint8_t>((*state & ~kStateDown) | kStateReleased);
         return true;
     }
     return false;
@@ -172,21 +170,21 @@ void PointerTransform(const PointerGeometry& g, bool cap, const PointerRemapPara
     *yInOut = y;
 }
 
-int32_t k7qPointerGetError() { return ErrorTake(kDevice); }
-const char* k7qPointerGetErrorString() { return ErrorGetText(kDevice); }
+int32_t k7qPointerGetError() { return ErrorTake(kPointerDevice); }
+const char* k7qPointerGetErrorString() { return ErrorGetText(kPointerDevice); }
 
 int k7qPointerUpdate() {
-    if (!Enabled()) return 1;
+    if (!PointerEnabled()) return 1;
     PointerStatics& p = g_pointer;
     p.reportedX = p.liveX;
     p.reportedY = p.liveY;
     for (int i = 0; i < kButtons; ++i) {
         p.latchedButtons[i] = p.liveButtons[i];
-        p.liveButtons[i] &= kEdgesCleared;
+        p.liveButtons[i] &= kStateEdgesCleared;
     }
     for (int s = 0; s < kSlots; ++s) {
         p.latchedTouch[s] = p.liveTouch[s];
-        p.liveTouch[s] &= kEdgesCleared;
+        p.liveTouch[s] &= kStateEdgesCleared;
         p.latchedTouchX[s] = p.liveTouchX[s];
         p.latchedTouchY[s] = p.liveTouchY[s];
         p.latchedTouchPressure[s] = p.liveTouchPressure[s];
@@ -197,37 +195,37 @@ int k7qPointerUpdate() {
 }
 
 int32_t k7qPointerGetState(int32_t button) {
-    if (!Enabled()) return 0;
+    if (!PointerEnabled()) return 0;
     if (button < 0 || button >= kButtons) return 5;
     return g_pointer.latchedButtons[button];
 }
 
 int32_t k7qPointerGetTouchState(int32_t touch) {
-    if (!Enabled()) return 0;
+    if (!PointerEnabled()) return 0;
     if (touch == 0) return g_pointer.latchedButtons[0];
     int32_t s = TouchIndex(touch);
     return s < 0 ? 5 : g_pointer.latchedTouch[s];
 }
 
 int32_t k7qPointerGetX() {
-    if (!Enabled()) return Unavailable(), 0;
+    if (!PointerEnabled()) return PointerUnavailable(), 0;
     return g_pointer.reportedX;
 }
 
 int32_t k7qPointerGetY() {
-    if (!Enabled()) return Unavailable(), 0;
+    if (!PointerEnabled()) return PointerUnavailable(), 0;
     return g_pointer.reportedY;
 }
 
 int32_t k7qPointerGetTouchX(int32_t touch) {
-    if (!Enabled()) return Unavailable(), 0;
+    if (!PointerEnabled()) return PointerUnavailable(), 0;
     if (touch == 0) return g_pointer.reportedX;
     int32_t s = TouchIndex(touch);
     return s < 0 ? 0 : g_pointer.latchedTouchX[s];
 }
 
 int32_t k7qPointerGetTouchY(int32_t touch) {
-    if (!Enabled()) return Unavailable(), 0;
+    if (!PointerEnabled()) return PointerUnavailable(), 0;
     if (touch == 0) return g_pointer.reportedY;
     int32_t s = TouchIndex(touch);
     return s < 0 ? 0 : g_pointer.latchedTouchY[s];
@@ -236,7 +234,7 @@ int32_t k7qPointerGetTouchY(int32_t touch) {
 int32_t k7qPointerGetPressure() { return g_pointer.reportedPressure; }
 
 int32_t k7qPointerGetTouchPressure(int32_t touch) {
-    if (!Enabled()) return Unavailable(), 0;
+    if (!PointerEnabled()) return PointerUnavailable(), 0;
     if (touch == 0) return g_pointer.reportedPressure;
     int32_t s = TouchIndex(touch);
     return s < 0 ? 0 : g_pointer.latchedTouchPressure[s];
@@ -244,14 +242,14 @@ int32_t k7qPointerGetTouchPressure(int32_t touch) {
 
 int32_t k7qPointerGetInt(int32_t property) {
     switch (property) {
-        case 0: return Enabled() ? 1 : 0;
+        case 0: return PointerEnabled() ? 1 : 0;
         case 1: return g_pointer.cursorHidden;
         case 2: case 3: return 1;
         case 4: return 0;  // no touch hardware reaches the window system here
-        case 13: ParamError(); return 0;
-        case 15: ParamError(); return g_pointer.property15;
-        case 16: ParamError(); return g_pointer.property16;
-        default: ParamError(); return -1;
+        case 13: PointerParamError(); return 0;
+        case 15: PointerParamError(); return g_pointer.property15;
+        case 16: PointerParamError(); return g_pointer.property16;
+        default: PointerParamError(); return -1;
     }
 }
 
@@ -267,9 +265,11 @@ int k7qPointerSetInt(int32_t property, int32_t value) {
         case 10: r.outHeight = value; return 0;
         case 11: r.scaleX = value; return 0;
         case 12: r.scaleY = value; return 0;
-        default: ParamError(); return 1;
+        default: PointerParamError(); return 1;
     }
 }
+
+bool PointerEnabled() { return SubsystemIsEnabled(kSubsystemPointer); }
 
 int PointerStart() {
     StaticsZeroOnce(kStaticsPointer, &g_pointer, sizeof(g_pointer));
@@ -288,13 +288,13 @@ int PointerStart() {
 
 void PointerStop() {
     PointerWindowInputInstall(false);
-    if (k7qDeviceCheckQuitRequest() && CallbackCollect(kDevice, -1, 0, nullptr, nullptr, nullptr, 0) > 0)
-        CallbackUnregister(kDevice, 5, -1, nullptr, 0);
+    if (k7qDeviceCheckQuitRequest() && CallbackCollect(kPointerDevice, -1, 0, nullptr, nullptr, nullptr, 0) > 0)
+        CallbackUnregister(kPointerDevice, 5, -1, nullptr, 0);
     StaticsRelease(kStaticsPointer, &g_pointer, sizeof(g_pointer));
 }
 
 void PointerMotionEvent(int32_t x, int32_t y, int32_t touchId, int32_t pressure) {
-    if (!Enabled()) return;
+    if (!PointerEnabled()) return;
     TransformCurrent(&x, &y);
     if (x < 0) x = 0;
     if (y < 0) y = 0;
@@ -316,7 +316,7 @@ void PointerMotionEvent(int32_t x, int32_t y, int32_t touchId, int32_t pressure)
 }
 
 void PointerTouchEvent(int32_t touchId, bool pressed, int32_t x, int32_t y, int32_t pressure) {
-    if (!Enabled()) return;
+    if (!PointerEnabled()) return;
     TransformCurrent(&x, &y);
     int32_t slot = PointerTouchSlotFind(touchId, pressed);
     if (slot < 0) return;
@@ -335,30 +335,30 @@ void PointerTouchEvent(int32_t touchId, bool pressed, int32_t x, int32_t y, int3
 }
 
 void PointerButtonEvent(int32_t button, bool pressed, int32_t x, int32_t y) {
-    if (!Enabled() || button < 0 || button >= kButtons) return;
+    if (!PointerEnabled() || button < 0 || button >= kButtons) return;
     if (x != kNoPosition && y != kNoPosition) PointerMotionEvent(x, y, kNoTouch, -1);
     uint8_t& state = g_pointer.liveButtons[button];
     if (pressed) {
-        if ((state & kDown) && button != 3 && button != 4) return;
-        state |= kDown | kPressed;
+        if ((state & kStateDown) && button != 3 && button != 4) return;
+        state |= kStateDown | kStatePressed;
     } else {
-        state = static_cast<uint8_t>((state & ~kDown) | kReleased);
+        state = static_cast<uint8_t>((state & ~kStateDown) | kStateReleased);
     }
     Post(kNotifyButton, PointerButtonPayload{static_cast<uint32_t>(button), pressed ? 1u : 0u, g_pointer.liveX,
                                              g_pointer.liveY, 0});
 }
 
 void PointerReleaseAll() {
-    if (!Enabled()) return;
+    if (!PointerEnabled()) return;
     PointerStatics& p = g_pointer;
     // Held means down now: a button pressed since the last update is released too, and one
     // already released since then gets no second release. Button 0 held by touch 0 is released
     // with that touch below.
     for (int b = 0; b < kButtons; ++b) {
-        if (!(p.liveButtons[b] & kDown)) continue;
-        if (b == 0 && p.slotIds[0] != kNoTouch && (p.liveTouch[0] & kDown)) continue;
+        if (!(p.liveButtons[b] & kStateDown)) continue;
+        if (b == 0 && p.slotIds[0] != kNoTouch && (p.liveTouch[0] & kStateDown)) continue;
         PointerMotionEvent(0, 0, kNoTouch, -1);
-        p.liveButtons[b] = static_cast<uint8_t>((p.liveButtons[b] & ~kDown) | kReleased);
+        p.liveButtons[b] = static_cast<uint8_t>((p.liveButtons[b] & ~kStateDown) | kStateReleased);
         Post(kNotifyButton, PointerButtonPayload{static_cast<uint32_t>(b), 0, p.liveX, p.liveY, 0});
     }
     for (int s = 0; s < kSlots; ++s)

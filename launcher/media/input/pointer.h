@@ -26,9 +26,10 @@ int32_t k7qPointerGetTouchPressure(int32_t touch);
 int32_t k7qPointerGetInt(int32_t property);
 int k7qPointerSetInt(int32_t property, int32_t value);
 
-// Device start and stop (subsystem bit 0x10).
+// Device start and stop (subsystem bit 0x10), and whether that bit is on.
 int PointerStart();
 void PointerStop();
+bool PointerEnabled();
 
 // Entries of the window procedure (UI thread). x or y -1: no position; touch id -1: the
 // plain pointer.

@@ -14,12 +14,12 @@
 namespace k7q {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_folderLock;
 std::string g_folder;
 pid_t g_owner = 0;
 
 void RemoveFolder() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_folderLock);
     if (g_folder.empty() || g_owner != ::getpid()) return;
     if (DIR* d = ::opendir(g_folder.c_str())) {
         while (dirent* e = ::readdir(d))
@@ -33,7 +33,7 @@ void RemoveFolder() {
 
 // The folder, made on first use; empty when it cannot be made.
 std::string Folder() {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_folderLock);
     if (!g_folder.empty() && g_owner == ::getpid()) return g_folder;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velkaro-media-XXXXXX";

@@ -14,7 +14,7 @@ constexpr size_t kCommandLineBytes = 32768;
 int g_programWaitMs = 30000;
 int g_openerWaitMs = 3000;
 
-const void* const kTable[] = {
+const void* const kOSExecTable[] = {
     reinterpret_cast<const void*>(&k7qOSExecRun),
     reinterpret_cast<const void*>(&k7qOSExecRunOrOpenUrl),
 };
@@ -29,8 +29,8 @@ bool IsLinkScheme(const char* text) {
 }  // namespace
 
 const void* const* OSExecTable(size_t* slots) {
-    *slots = sizeof(kTable) / sizeof(kTable[0]);
-    return kTable;
+    *slots = sizeof(kOSExecTable) / sizeof(kOSExecTable[0]);
+    return kOSExecTable;
 }
 
 void OSExecSetWaitLimits(int programMs, int openerMs) {
@@ -95,7 +95,7 @@ int32_t RunExecutableAndWait(const std::string& program, const std::string& argu
     int pid = -1;
     if (!host::ProcessSpawn(argv, &pid)) return 1;
     const host::ProcessExit exit = host::ProcessWait(pid, g_programWaitMs);
-    return exit.result == host::WaitResult::kExited ? 0 : 1;
+    return exit.result == host::ProcessWaitResult::kExited ? 0 : 1;
 }
 
 int32_t OSExecOpenLink(const char* text) {
@@ -104,7 +104,7 @@ int32_t OSExecOpenLink(const char* text) {
     if (!host::ProcessSpawn({"xdg-open", text}, &pid)) return 1;
     const host::ProcessExit exit = host::ProcessWait(pid, g_openerWaitMs);
     // An opener still busy after the wait has accepted the link.
-    return exit.result == host::WaitResult::kExited && exit.status != 0 ? 1 : 0;
+    return exit.result == host::ProcessWaitResult::kExited && exit.status != 0 ? 1 : 0;
 }
 
 int32_t OSExecLaunch(const char* text) {

@@ -114,7 +114,7 @@ const char* OSReadStringRun(const char* prompt, const char* defaultText, uint32_
     return end == 0 ? g_result : nullptr;
 }
 
-const void* const kTable[] = {
+const void* const kOSReadStringTable[] = {
     reinterpret_cast<const void*>(&k7qOSReadStringAsk),
     reinterpret_cast<const void*>(&k7qOSReadStringPrompt),
     reinterpret_cast<const void*>(&k7qOSReadStringAsk),
@@ -130,8 +130,8 @@ const char* k7qOSReadStringPrompt(const char* prompt, const char* defaultText, u
 }
 
 const void* const* OSReadStringTable(size_t* slots) {
-    *slots = sizeof(kTable) / sizeof(kTable[0]);
-    return kTable;
+    *slots = sizeof(kOSReadStringTable) / sizeof(kOSReadStringTable[0]);
+    return kOSReadStringTable;
 }
 
 }  // namespace k7q

@@ -28,7 +28,7 @@ struct PickerGlobals {
     const void* callback;  // the current pick's, until its notification has run
 };
 
-PickerGlobals* Globals() { return static_cast<PickerGlobals*>(k7qEdkGlobalsGet(kHash)); }
+PickerGlobals* PickerGlobalsGet() { return static_cast<PickerGlobals*>(k7qEdkGlobalsGet(kHash)); }
 
 void Fail(const char* detail, int32_t code) {
     k7qEdkErrorSetString("%s", detail);
@@ -147,14 +147,14 @@ void ClearResults(PickerGlobals& g) {
 }
 
 void ForgetCallback(int32_t, int32_t, void*, uintptr_t, int32_t, void*) {
-    PickerGlobals* g = Globals();
+    PickerGlobals* g = PickerGlobalsGet();
     if (!g || !g->callback) return;
     k7qEdkCallbacksUnRegister(kId, kCallbackIds, K7Q_IMAGEPICKER_CALLBACK_PICKED, g->callback, 0);
     g->callback = nullptr;
 }
 
 int32_t Pick(const K7qImagePickerRequest& request, bool supported) {
-    PickerGlobals& g = *Globals();
+    PickerGlobals& g = *PickerGlobalsGet();
     if (request.format == 7 || request.maximum < 0) {
         Fail("K7Q_IMAGEPICKER_ERR_PARAM", K7Q_IMAGEPICKER_ERR_PARAM);
         return -1;
@@ -179,17 +179,17 @@ const char* PickerGetErrorString() { return k7qEdkErrorGetString(kId); }
 int32_t PickerGetError() { return k7qEdkErrorGet(kId); }
 int32_t PickerPick(K7qImagePickerRequest request) { return Pick(request, true); }
 int32_t PickerPickOther(K7qImagePickerRequest request) { return Pick(request, false); }
-int32_t PickerGetResultCount() { return Globals()->count; }
+int32_t PickerGetResultCount() { return PickerGlobalsGet()->count; }
 
 const K7qImagePickerResult* PickerGetResult(int32_t index) {
-    PickerGlobals& g = *Globals();
+    PickerGlobals& g = *PickerGlobalsGet();
     if (g.results && index >= 0 && index < g.count) return &g.results[index];
     Fail("K7Q_IMAGEPICKER_ERR_PARAM", K7Q_IMAGEPICKER_ERR_PARAM);
     return nullptr;
 }
 
 int32_t PickerClearResults() {
-    ClearResults(*Globals());
+    ClearResults(*PickerGlobalsGet());
     return 0;
 }
 
@@ -199,12 +199,12 @@ int32_t PickerSaveToGallery() {
 }
 
 int PickerInit() {
-    ClearResults(*Globals());
+    ClearResults(*PickerGlobalsGet());
     return 0;
 }
 
 void PickerTerminate() {
-    if (PickerGlobals* g = Globals()) ClearResults(*g);
+    if (PickerGlobals* g = PickerGlobalsGet()) ClearResults(*g);
 }
 
 template <typename F>
@@ -212,7 +212,7 @@ constexpr const void* E(F f) {
     return reinterpret_cast<const void*>(f);
 }
 
-const void* const kTable[K7Q_IMAGEPICKER_SLOT_COUNT] = {
+const void* const kPickerTable[K7Q_IMAGEPICKER_SLOT_COUNT] = {
     E(&PickerGetErrorString), E(&PickerGetError),       E(&PickerPick),         E(&PickerPickOther),
     E(&PickerGetResultCount), E(&PickerGetResult),      E(&PickerClearResults), E(&PickerSaveToGallery),
 };
@@ -221,8 +221,8 @@ constexpr uint32_t kFlags[K7Q_IMAGEPICKER_SLOT_COUNT] = {};
 }  // namespace
 
 BuiltinExtension ImagePickerExtension() {
-    return {"k7qImagePicker", kTable, static_cast<uint32_t>(sizeof(kTable)), kFlags, &PickerInit, &PickerTerminate,
-            static_cast<uint32_t>(sizeof(PickerGlobals))};
+    return {"k7qImagePicker", kPickerTable, static_cast<uint32_t>(sizeof(kPickerTable)), kFlags, &PickerInit,
+            &PickerTerminate, static_cast<uint32_t>(sizeof(PickerGlobals))};
 }
 
 }  // namespace k7q

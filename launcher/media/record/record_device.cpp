@@ -20,11 +20,9 @@ namespace k7q {
 
 namespace {
 
-constexpr uint32_t kRecordHash = Djb2Folded("k7qSoundRecord");
 constexpr uint64_t kDefaultFirstBytes = 1024;
 constexpr uint64_t kDefaultSecondBytes = 1280;
 constexpr uint64_t kMaxBufferBytes = 0x7FFFFFFE;  // sample counts stay within 32 bits
-constexpr int32_t kUnityVolume = 256;
 constexpr int32_t kScratchSamples = 1024;
 constexpr int kCloseWaitMs = 500;
 
@@ -38,7 +36,7 @@ struct RecordDevice : host::RefCounted {
     K7qSoundRecordCallback callback = nullptr;
     void* userData = nullptr;
     int32_t sampleRate = 0;
-    int32_t volume = kUnityVolume;
+    int32_t volume = kRecordUnityVolume;
     int16_t* buffers[2] = {};
     uint32_t bytes[2] = {};
     uint32_t bufferIndex = 0;  // its lowest bit picks the buffer to fill next
@@ -70,7 +68,7 @@ void Deliver(RecordDevice& d, const int16_t* samples, int32_t count) {
 // mixer's resampler in chunks of at most 1024 samples. Its cursor goes on from buffer to
 // buffer, so each buffer's last sample comes at the start of the next delivery.
 void RecordDeliver(RecordDevice& d, const int16_t* samples, int32_t count, int32_t capturedRate, bool applyVolume) {
-    if (capturedRate == d.sampleRate && (d.volume == kUnityVolume || !applyVolume)) {
+    if (capturedRate == d.sampleRate && (d.volume == kRecordUnityVolume || !applyVolume)) {
         Deliver(d, samples, count);
         return;
     }
@@ -79,7 +77,7 @@ void RecordDeliver(RecordDevice& d, const int16_t* samples, int32_t count, int32
     c.end = samples + count;
     c.repeatsLeft = 0;  // the last sample waits for the next buffer to interpolate into
     c.step = static_cast<int32_t>((static_cast<int64_t>(capturedRate) << 12) / d.sampleRate);
-    c.volume = applyVolume ? static_cast<int16_t>(d.volume) : static_cast<int16_t>(kUnityVolume);
+    c.volume = applyVolume ? static_cast<int16_t>(d.volume) : static_cast<int16_t>(kRecordUnityVolume);
     int16_t scratch[kScratchSamples];
     bool ended = false;
     do {

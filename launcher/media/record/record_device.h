@@ -6,9 +6,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "api/k7q_hash.h"
 #include "api/k7q_sound_record.h"
 
 namespace k7q {
+
+// The extension's hash, which its errors and globals go by.
+constexpr uint32_t kRecordHash = Djb2Folded("k7qSoundRecord");
+// The volume that leaves the samples as they are captured.
+constexpr int32_t kRecordUnityVolume = 256;
 
 struct RecordDevice;
 

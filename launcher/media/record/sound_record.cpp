@@ -11,9 +11,7 @@
 namespace k7q {
 namespace {
 
-constexpr uint32_t kRecordHash = Djb2Folded("k7qSoundRecord");
 constexpr int32_t kDefaultSampleRate = 44100;
-constexpr int32_t kUnityVolume = 256;
 
 RecordGlobals* Globals() { return static_cast<RecordGlobals*>(k7qEdkGlobalsGet(kRecordHash)); }
 
@@ -22,7 +20,7 @@ void StateError() { RecordFail("K7Q_SOUND_RECORD_ERR_STATE", K7Q_SOUND_RECORD_ER
 
 int RecordInit() {
     auto* g = new (k7qEdkGlobalsGet(kRecordHash)) RecordGlobals{};
-    g->volume = kUnityVolume;
+    g->volume = kRecordUnityVolume;
     g->sampleRate = kDefaultSampleRate;
     g->flag = 0;
     return 0;

@@ -8,7 +8,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kPriority = 1;
 constexpr int32_t kDampingMax = 99;
 
 struct AccelerometerState {
@@ -22,23 +21,23 @@ struct AccelerometerState {
 
 AccelerometerState g_accel;
 
-void Fail(int32_t code) { ErrorRecord(K7Q_DEVICE_ACCELEROMETER, code, kPriority); }
+void AccelerometerFail(int32_t code) { ErrorRecord(K7Q_DEVICE_ACCELEROMETER, code, kErrorPriority); }
 
-bool Enabled() {
+bool AccelerometerEnabled() {
     if (SubsystemIsEnabled(kSubsystemAccelerometer)) return true;
-    Fail(K7Q_ERR_UNAVAIL);
+    AccelerometerFail(K7Q_ERR_UNAVAIL);
     return false;
 }
 
-int BackendInit() { return 0; }
-int BackendStart() {
-    Fail(K7Q_ERR_UNAVAIL);
+int AccelerometerBackendInit() { return 0; }
+int AccelerometerBackendStart() {
+    AccelerometerFail(K7Q_ERR_UNAVAIL);
     return 1;
 }
-void BackendStop() {}
+void AccelerometerBackendStop() {}
 
 int32_t Reading(const int32_t& axis) {
-    if (!Enabled()) return 0;
+    if (!AccelerometerEnabled()) return 0;
     return g_accel.started ? axis : 0;
 }
 
@@ -48,17 +47,17 @@ int32_t k7qAccelerometerGetError() { return ErrorTake(K7Q_DEVICE_ACCELEROMETER);
 const char* k7qAccelerometerGetErrorString() { return ErrorGetText(K7Q_DEVICE_ACCELEROMETER); }
 
 int32_t k7qAccelerometerStart() {
-    if (!Enabled()) return 1;
+    if (!AccelerometerEnabled()) return 1;
     if (g_accel.started) return 0;
-    if (BackendStart() != 0) return 1;
+    if (AccelerometerBackendStart() != 0) return 1;
     g_accel.started = true;
     return 0;
 }
 
 void k7qAccelerometerStop() {
-    if (!Enabled()) return;
+    if (!AccelerometerEnabled()) return;
     if (!g_accel.started) return;
-    BackendStop();
+    AccelerometerBackendStop();
     g_accel.started = false;
 }
 
@@ -68,7 +67,7 @@ int32_t k7qAccelerometerGetZ() { return Reading(g_accel.z); }
 
 int32_t k7qAccelerometerGetInt(int32_t property) {
     if (property == 0) return 0;
-    Fail(K7Q_ERR_PARAM);
+    AccelerometerFail(K7Q_ERR_PARAM);
     return -1;
 }
 
@@ -81,7 +80,7 @@ int AccelerometerStart() {
     g_accel.flipX = ConfigGetK7qBoolOr("AccelFlipX", 0);
     g_accel.flipY = ConfigGetK7qBoolOr("AccelFlipY", 0);
     g_accel.flipZ = ConfigGetK7qBoolOr("AccelFlipZ", 0);
-    BackendInit();
+    AccelerometerBackendInit();
     int32_t damping = ConfigGetK7qIntOr("AccelDampingFactor", g_accel.damping);
     g_accel.damping = damping > kDampingMax ? kDampingMax : damping < 0 ? 0 : damping;
     g_accel.scale = ConfigGetK7qIntOr("AccelScaleFactor", g_accel.scale);
@@ -90,7 +89,7 @@ int AccelerometerStart() {
 }
 
 void AccelerometerStop() {
-    BackendStop();
+    AccelerometerBackendStop();
     StaticsRelease(kStaticsAccelerometer, &g_accel, sizeof(g_accel));
 }
 

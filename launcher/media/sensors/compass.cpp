@@ -16,25 +16,25 @@ struct CompassState {
     bool started;
 };
 
-CompassState* State() { return static_cast<CompassState*>(k7qEdkGlobalsGet(kCompassHash)); }
+CompassState* CompassStateGet() { return static_cast<CompassState*>(k7qEdkGlobalsGet(kCompassHash)); }
 
-int BackendAvailable() { return 0; }
-int BackendStart() { return 0; }
-void BackendStop() {}
+int CompassBackendAvailable() { return 0; }
+int CompassBackendStart() { return 0; }
+void CompassBackendStop() {}
 
 // A game may look the compass up only as "Compass": the prefixed registration's first
 // lookup then makes the block the slots use (its own init finds the block already there).
 int CompassInit() {
-    if (BackendAvailable() != 0) return 1;
-    if (!State()) k7qExtGetHash(kCompassHash, nullptr, 0);
+    if (CompassBackendAvailable() != 0) return 1;
+    if (!CompassStateGet()) k7qExtGetHash(kCompassHash, nullptr, 0);
     return 0;
 }
 
 void CompassTerminate() {}
 
 int32_t CompassStart() {
-    int32_t result = BackendStart();
-    if (CompassState* s = State()) {
+    int32_t result = CompassBackendStart();
+    if (CompassState* s = CompassStateGet()) {
         s->started = true;
         s->reading[3] = kNoReading;
     }
@@ -42,17 +42,17 @@ int32_t CompassStart() {
 }
 
 void CompassStop() {
-    BackendStop();
-    if (CompassState* s = State()) s->started = false;
+    CompassBackendStop();
+    if (CompassState* s = CompassStateGet()) s->started = false;
 }
 
 int32_t CompassFourthValue() {
-    CompassState* s = State();
+    CompassState* s = CompassStateGet();
     return s && s->started ? s->reading[3] : kNoReading;
 }
 
 int32_t CompassReading(int32_t* out) {
-    CompassState* s = State();
+    CompassState* s = CompassStateGet();
     if (!s || !s->started || s->reading[3] == kNoReading || !out) return 1;
     for (int i = 0; i < 4; ++i) out[i] = s->reading[i];
     return 0;

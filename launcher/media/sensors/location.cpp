@@ -18,18 +18,18 @@ struct LocationState {
     bool started;
 };
 
-LocationState* State() { return static_cast<LocationState*>(k7qEdkGlobalsGet(kLocationHash)); }
+LocationState* LocationStateGet() { return static_cast<LocationState*>(k7qEdkGlobalsGet(kLocationHash)); }
 
-int BackendAvailable() { return 1; }
-int BackendStart() { return 0; }
-int BackendStop() { return 0; }
+int LocationBackendAvailable() { return 1; }
+int LocationBackendStart() { return 0; }
+int LocationBackendStop() { return 0; }
 
-void ParamError() {
+void LocationParamError() {
     k7qEdkErrorSetString("K7Q_LOCATION_ERR_PARAM");
     k7qEdkErrorSet(static_cast<int32_t>(kLocationHash), K7Q_ERR_PARAM, 1);
 }
 
-int LocationInit() { return BackendAvailable() == 0 ? 0 : 1; }
+int LocationInit() { return LocationBackendAvailable() == 0 ? 0 : 1; }
 void LocationTerminate() {}
 
 int32_t LocationRegister(int32_t id, const void* function, void* userData) {
@@ -45,18 +45,18 @@ int32_t LocationError() { return k7qEdkErrorGet(static_cast<int32_t>(kLocationHa
 
 uintptr_t StartOnOs(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                     uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-    LocationState* s = State();
+    LocationState* s = LocationStateGet();
     if (s && s->started) return 0;
-    int result = BackendStart();
+    int result = LocationBackendStart();
     if (result == 0 && s) s->started = true;
     return static_cast<uintptr_t>(result);
 }
 
 uintptr_t StopOnOs(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                    uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-    LocationState* s = State();
+    LocationState* s = LocationStateGet();
     if (!s || !s->started) return 1;
-    int result = BackendStop();
+    int result = LocationBackendStop();
     if (result == 0) s->started = false;
     return static_cast<uintptr_t>(result);
 }
@@ -65,10 +65,10 @@ int32_t LocationStart() { return static_cast<int32_t>(k7qEdkThreadRunOnOS(&Start
 int32_t LocationStop() { return static_cast<int32_t>(k7qEdkThreadRunOnOS(&StopOnOs, 0)); }
 
 int32_t LocationFix(void* record) {
-    LocationState* s = State();
+    LocationState* s = LocationStateGet();
     if (!s || !s->started) return 1;
     if (!record) {
-        ParamError();
+        LocationParamError();
         return 1;
     }
     std::memset(record, 0, kFixBytes);
@@ -78,7 +78,7 @@ int32_t LocationFix(void* record) {
 int32_t LocationSeventh() { return -1; }
 
 int32_t LocationRecordQuery(void* record) {
-    if (!record) ParamError();
+    if (!record) LocationParamError();
     return 1;
 }
 

@@ -7,7 +7,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kPriority = 1;
 constexpr int32_t kPropertyCount = 3;
 
 struct VibraState {
@@ -17,13 +16,13 @@ struct VibraState {
 
 VibraState g_vibra;
 
-void Fail(int32_t code, const char* detail = nullptr) {
-    ErrorRecord(K7Q_DEVICE_VIBRA, code, kPriority, detail);
+void VibraFail(int32_t code, const char* detail = nullptr) {
+    ErrorRecord(K7Q_DEVICE_VIBRA, code, kErrorPriority, detail);
 }
 
 bool InRange(int32_t property) { return property >= 0 && property < kPropertyCount; }
 
-int BackendStart() { return 1; }
+int VibraBackendStart() { return 1; }
 
 }  // namespace
 
@@ -36,22 +35,22 @@ int32_t k7qVibraGetInt(int32_t property) {
     case 1: return g_vibra.enabled ? 1 : 0;
     case 2: return g_vibra.threshold;
     default:
-        Fail(K7Q_ERR_PARAM, "enum out of range");
+        VibraFail(K7Q_ERR_PARAM, "enum out of range");
         return -1;
     }
 }
 
 int32_t k7qVibraSetInt(int32_t property, int32_t value) {
     if (!InRange(property)) {
-        Fail(K7Q_ERR_PARAM, "enum out of range");
+        VibraFail(K7Q_ERR_PARAM, "enum out of range");
         return 1;
     }
     if (!SubsystemIsEnabled(kSubsystemVibra)) {
-        Fail(K7Q_ERR_UNAVAIL);
+        VibraFail(K7Q_ERR_UNAVAIL);
         return 1;
     }
     if (property == 0) {  // availability cannot be written
-        Fail(K7Q_ERR_PARAM, "enum out of range");
+        VibraFail(K7Q_ERR_PARAM, "enum out of range");
         return 1;
     }
     if (property == 1) g_vibra.enabled = value != 0;
@@ -60,19 +59,19 @@ int32_t k7qVibraSetInt(int32_t property, int32_t value) {
 }
 
 int32_t k7qVibraVibrate(int32_t, int32_t) {
-    Fail(K7Q_ERR_UNAVAIL);
+    VibraFail(K7Q_ERR_UNAVAIL);
     return 1;
 }
 
 int32_t k7qVibraStop() {
-    Fail(K7Q_ERR_UNAVAIL);
+    VibraFail(K7Q_ERR_UNAVAIL);
     return 0;
 }
 
 int VibraDeviceStart() {
     StaticsZeroOnce(kStaticsVibra, &g_vibra, sizeof(g_vibra));
     g_vibra.enabled = true;
-    return BackendStart();
+    return VibraBackendStart();
 }
 
 void VibraDeviceStop() { StaticsRelease(kStaticsVibra, &g_vibra, sizeof(g_vibra)); }

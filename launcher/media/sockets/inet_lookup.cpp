@@ -12,7 +12,7 @@
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/memory/heap.h"
-#include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
 #include "launcher/host/host_thread.h"
 #include "launcher/host/net/host_resolver.h"
 #include "launcher/media/sockets/sockets.h"
@@ -21,7 +21,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kDevice = K7Q_DEVICE_SOCKET;
 constexpr int32_t kDefaultMost = 30;
 constexpr int32_t kMostRecords = 64;
 constexpr size_t kHostMost = 255;
@@ -82,7 +81,7 @@ void Fill(K7qInetAddress* record, const host::NetAddress* found, int count) {
 
 void InetLookupPostResult(K7qInetAddress* record) {
     CallbackEvent event;
-    CallbackEvent::Init(&event, kDevice, K7Q_SOCKET_NOTIFY_LOOKUP);
+    CallbackEvent::Init(&event, K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_LOOKUP);
     event.data = record;
     event.flags = kCallbackEventOneShot;
     CallbackEventPost(&event);
@@ -117,12 +116,7 @@ void InetLookupThread(void* argument) {
     OsFree(request);
 }
 
-AppThreadRecord* CallingThread() {
-    ThreadRecord* record = ThreadRecordGet();
-    return record ? record->appThread : nullptr;
-}
-
-bool LookupPending() { return CallbackIsRegistered(kDevice, K7Q_SOCKET_NOTIFY_LOOKUP, 0, nullptr); }
+bool LookupPending() { return CallbackIsRegistered(K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_LOOKUP, 0, nullptr); }
 
 }  // namespace
 
@@ -142,12 +136,12 @@ int k7qInetLookup(const char* host, K7qInetAddress* address, k7qInetLookupCallba
     }
     if (LookupPending()) {
         ErrorSetDetail("DNS lookup already in progress");
-        ErrorSet(kDevice, K7Q_SOCKET_ERR_ALREADY, 1);
+        ErrorSet(K7Q_DEVICE_SOCKET, K7Q_SOCKET_ERR_ALREADY, 1);
         return 1;
     }
     if (!callback) return InetLookupRun(host, address, type, most, true);
-    if (CallbackRegister(reinterpret_cast<const void*>(callback), kDevice, K7Q_SOCKET_NOTIFY_LOOKUP,
-                         K7Q_SOCKET_NOTIFY_COUNT, userData, false, 0, false, CallingThread()) != 0)
+    if (CallbackRegister(reinterpret_cast<const void*>(callback), K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_LOOKUP,
+                         K7Q_SOCKET_NOTIFY_COUNT, userData, false, 0, false, AppThreadCurrent()) != 0)
         return 1;
     auto* request = static_cast<LookupRequest*>(OsMallocChecked(sizeof(LookupRequest), false));
     if (!request) return 1;
@@ -174,9 +168,11 @@ void k7qInetLookupCancel() {
     std::lock_guard<std::mutex> guard(g_lookupLock);
     if (LookupPending()) {
         CallbackRegistration found[8];
-        int32_t n = CallbackCollect(kDevice, K7Q_SOCKET_NOTIFY_LOOKUP, 0, nullptr, CallingThread(), found, 8);
+        int32_t n =
+            CallbackCollect(K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_LOOKUP, 0, nullptr, AppThreadCurrent(), found, 8);
         for (int32_t i = 0; i < n && i < 8; ++i)
-            CallbackUnregister(kDevice, K7Q_SOCKET_NOTIFY_COUNT, K7Q_SOCKET_NOTIFY_LOOKUP, found[i].function, 0);
+            CallbackUnregister(K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_COUNT, K7Q_SOCKET_NOTIFY_LOOKUP, found[i].function,
+                               0);
     }
     g_generation.fetch_add(1);
 }

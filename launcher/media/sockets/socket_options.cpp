@@ -29,7 +29,7 @@ bool SocketOptionMap(int32_t option, host::NetOption* os) {
     return false;
 }
 
-const void* const kTable[] = {
+const void* const kSocketOptTable[] = {
     reinterpret_cast<const void*>(&k7qSocketSetOpt),
     reinterpret_cast<const void*>(&k7qSocketGetOpt),
 };
@@ -37,8 +37,8 @@ const void* const kTable[] = {
 }  // namespace
 
 const void* const* SocketOptTable(size_t* slots) {
-    *slots = sizeof(kTable) / sizeof(kTable[0]);
-    return kTable;
+    *slots = sizeof(kSocketOptTable) / sizeof(kSocketOptTable[0]);
+    return kSocketOptTable;
 }
 
 int k7qSocketSetOpt(k7qSocket socket, int32_t option, const void* value, uint32_t length) {

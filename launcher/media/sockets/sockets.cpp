@@ -13,7 +13,6 @@
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/text/lib.h"
-#include "launcher/core/threads/thread_record.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/host/net/host_resolver.h"
 #include "launcher/host/net/host_socket_watch.h"
@@ -24,7 +23,6 @@ namespace k7q {
 namespace {
 
 constexpr int32_t kSlots = K7Q_SOCKET_COUNT;
-constexpr int32_t kDevice = K7Q_DEVICE_SOCKET;
 constexpr int32_t kNotifications = K7Q_SOCKET_NOTIFY_COUNT;
 
 struct CallbackPair {
@@ -78,7 +76,7 @@ SocketSlot* SlotOf(k7qSocket socket) {
     uint32_t i = socket - K7Q_SOCKET_FIRST;
     if (socket < K7Q_SOCKET_FIRST || i >= static_cast<uint32_t>(kSlots) || !g_table.inUse[i]) {
         ErrorSetDetail("Invalid k7qSocket descriptor %#lx", static_cast<unsigned long>(socket));
-        ErrorSet(kDevice, K7Q_SOCKET_ERR_PARAM, 2);
+        ErrorSet(K7Q_DEVICE_SOCKET, K7Q_SOCKET_ERR_PARAM, 2);
         return nullptr;
     }
     return &g_table.slots[i];
@@ -97,11 +95,6 @@ bool AllSlotsInUse() {
     for (uint8_t used : g_table.inUse)
         if (!used) return false;
     return true;
-}
-
-AppThreadRecord* CallingThread() {
-    ThreadRecord* record = ThreadRecordGet();
-    return record ? record->appThread : nullptr;
 }
 
 struct ConfigureOutcome {
@@ -127,11 +120,11 @@ int SocketConfigure(host::SocketHandle os, int32_t type) {
         for (const ConfigureOutcome& row : kConfigureOutcomes) {
             if (row.error != error) continue;
             ErrorSetDetail("Socket initialisation failed.");
-            ErrorSet(kDevice, row.code, 1);
+            ErrorSet(K7Q_DEVICE_SOCKET, row.code, 1);
             return 1;
         }
         ErrorSetDetail("Socket initialisation failed with error code %d.", host::NetLastErrorCode());
-        ErrorSet(kDevice, K7Q_SOCKET_ERR_UNSUPPORTED, 1);
+        ErrorSet(K7Q_DEVICE_SOCKET, K7Q_SOCKET_ERR_UNSUPPORTED, 1);
         return 1;
     }
     int32_t noDelay = ConfigGetK7qIntOr("SockNoDelay", -1);
@@ -220,7 +213,7 @@ void Notify(SocketSlot* slot, int32_t id) {
         CallDirect(pair, socket, nullptr);
         return;
     }
-    CallbackEnqueueData(kDevice, id, nullptr, 0, socket, true, nullptr, nullptr);
+    CallbackEnqueueData(K7Q_DEVICE_SOCKET, id, nullptr, 0, socket, true, nullptr, nullptr);
 }
 
 void NotifyConnect(SocketSlot* slot, uint32_t result) {
@@ -231,7 +224,7 @@ void NotifyConnect(SocketSlot* slot, uint32_t result) {
         CallDirect(pair, socket, &result);
         return;
     }
-    CallbackEnqueueData(kDevice, K7Q_SOCKET_NOTIFY_CONNECT, &result, sizeof(result), socket, true, nullptr,
+    CallbackEnqueueData(K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_CONNECT, &result, sizeof(result), socket, true, nullptr,
                         nullptr);
 }
 
@@ -255,7 +248,7 @@ ConnectOutcome SocketConnectAttempt(SocketSlot* slot, bool callMode) {
         }
         if (callMode) {
             ErrorSetDetail(nullptr);
-            ErrorSet(kDevice, SocketErrorFromOs(error), 1);
+            ErrorSet(K7Q_DEVICE_SOCKET, SocketErrorFromOs(error), 1);
         }
     }
     if (outcome == ConnectOutcome::kFailed) NotifyConnect(slot, 1);
@@ -268,18 +261,18 @@ ConnectOutcome SocketConnectAttempt(SocketSlot* slot, bool callMode) {
 
 bool Wanted(const SocketSlot* slot, int32_t id) {
     if (slot->direct && slot->direct->pairs[id].function) return true;
-    return CallbackIsRegistered(kDevice, id, DescriptorOf(slot), nullptr);
+    return CallbackIsRegistered(K7Q_DEVICE_SOCKET, id, DescriptorOf(slot), nullptr);
 }
 
 // Removes the calling thread's registrations of one notification of a socket, whatever
 // their functions; false when there was none.
 bool UnregisterAll(int32_t id, uintptr_t instance) {
     CallbackRegistration found[kSlots];
-    int32_t n = CallbackCollect(kDevice, id, instance, nullptr, CallingThread(), found, kSlots);
+    int32_t n = CallbackCollect(K7Q_DEVICE_SOCKET, id, instance, nullptr, AppThreadCurrent(), found, kSlots);
     bool removed = false;
     for (int32_t i = 0; i < n && i < kSlots; ++i) {
         if (found[i].instance != instance) continue;
-        removed |= CallbackUnregister(kDevice, kNotifications, id, found[i].function, instance) == 0;
+        removed |= CallbackUnregister(K7Q_DEVICE_SOCKET, kNotifications, id, found[i].function, instance) == 0;
     }
     return removed;
 }
@@ -287,14 +280,14 @@ bool UnregisterAll(int32_t id, uintptr_t instance) {
 // A callback for one notification of a socket, or with null none.
 int SocketCallbackRegisterFor(k7qSocket socket, int32_t id, k7qSocketCallback callback, void* userData) {
     if (callback)
-        return CallbackRegister(reinterpret_cast<const void*>(callback), kDevice, id, kNotifications, userData,
-                                true, socket, false, CallingThread());
+        return CallbackRegister(reinterpret_cast<const void*>(callback), K7Q_DEVICE_SOCKET, id, kNotifications,
+                                userData, true, socket, false, AppThreadCurrent());
     InternalCallBegin();
     bool removed = UnregisterAll(id, socket);
     InternalCallEnd();
     if (removed) return 0;
     ErrorSetDetail(nullptr);
-    ErrorSet(kDevice, K7Q_SOCKET_ERR_NOT_FOUND, 0);
+    ErrorSet(K7Q_DEVICE_SOCKET, K7Q_SOCKET_ERR_NOT_FOUND, 0);
     return 1;
 }
 
@@ -312,7 +305,7 @@ bool SocketOsOf(k7qSocket socket, host::SocketHandle* os) {
 
 void SocketError(int32_t code) {
     ErrorSetDetail(nullptr);
-    ErrorSet(kDevice, code, 1);
+    ErrorSet(K7Q_DEVICE_SOCKET, code, 1);
 }
 
 void SocketDisabled() { SocketError(K7Q_SOCKET_ERR_UNAVAIL); }
@@ -344,7 +337,7 @@ void SocketOsError(int32_t priority) {
     host::NetError error = host::NetLastError();
     if (priority < 0) priority = error == host::NetError::kWouldBlock ? 0 : 1;
     ErrorSetDetail(nullptr);
-    ErrorSet(kDevice, SocketErrorFromOs(error), priority);
+    ErrorSet(K7Q_DEVICE_SOCKET, SocketErrorFromOs(error), priority);
 }
 
 host::NetAddress InetAddressToOs(const K7qInetAddress& address) {
@@ -386,7 +379,7 @@ int SocketDeviceStart() {
     // Without the watch a waiting yield would only see sockets when its time runs out.
     if (!g_watch.Start(&WakeApplication)) {
         ErrorSetDetail("Socket initialisation failed.");
-        ErrorSet(kDevice, K7Q_SOCKET_ERR_UNAVAIL, 1);
+        ErrorSet(K7Q_DEVICE_SOCKET, K7Q_SOCKET_ERR_UNAVAIL, 1);
         return 1;
     }
     g_enabled = true;
@@ -450,7 +443,7 @@ int k7qSocketClose(k7qSocket socket) {
     SocketSlot* slot = Checked(socket);
     if (!slot) return 1;
     InternalCallBegin();
-    CallbackUnregister(kDevice, kNotifications, -1, nullptr, socket);
+    CallbackUnregister(K7Q_DEVICE_SOCKET, kNotifications, -1, nullptr, socket);
     InternalCallEnd();
     OsFree(slot->direct);
     ReleaseSlot(slot);
@@ -465,10 +458,10 @@ int k7qSocketConnect(k7qSocket socket, const K7qInetAddress* address, k7qSocketC
             slot->direct->pairs[K7Q_SOCKET_NOTIFY_CONNECT] = {callback, userData};
         } else {
             const void* fn = reinterpret_cast<const void*>(callback);
-            if (CallbackIsRegistered(kDevice, K7Q_SOCKET_NOTIFY_CONNECT, socket, nullptr))
-                CallbackUnregister(kDevice, kNotifications, K7Q_SOCKET_NOTIFY_CONNECT, fn, socket);
-            CallbackRegister(fn, kDevice, K7Q_SOCKET_NOTIFY_CONNECT, kNotifications, userData, true, socket, false,
-                             CallingThread());
+            if (CallbackIsRegistered(K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_CONNECT, socket, nullptr))
+                CallbackUnregister(K7Q_DEVICE_SOCKET, kNotifications, K7Q_SOCKET_NOTIFY_CONNECT, fn, socket);
+            CallbackRegister(fn, K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_CONNECT, kNotifications, userData, true, socket,
+                             false, AppThreadCurrent());
         }
     }
     if (!address) {
@@ -532,7 +525,7 @@ k7qSocket k7qSocketAccept(k7qSocket socket, K7qInetAddress* address, k7qSocketCa
     const void* fn = reinterpret_cast<const void*>(callback);
     if (callback) {
         InternalCallBegin();
-        CallbackUnregister(kDevice, kNotifications, K7Q_SOCKET_NOTIFY_ACCEPT, fn, socket);
+        CallbackUnregister(K7Q_DEVICE_SOCKET, kNotifications, K7Q_SOCKET_NOTIFY_ACCEPT, fn, socket);
         InternalCallEnd();
     }
     host::NetAddress peer{};
@@ -548,8 +541,8 @@ k7qSocket k7qSocketAccept(k7qSocket socket, K7qInetAddress* address, k7qSocketCa
         if (slot->direct)
             slot->direct->pairs[K7Q_SOCKET_NOTIFY_ACCEPT] = {callback, userData};
         else
-            CallbackRegister(fn, kDevice, K7Q_SOCKET_NOTIFY_ACCEPT, kNotifications, userData, true, socket, false,
-                             CallingThread());
+            CallbackRegister(fn, K7Q_DEVICE_SOCKET, K7Q_SOCKET_NOTIFY_ACCEPT, kNotifications, userData, true, socket,
+                             false, AppThreadCurrent());
     }
     return 0;
 }
@@ -706,8 +699,8 @@ const char* k7qSocketGetString(int32_t property) {
     return g_text;
 }
 
-int32_t k7qSocketGetError() { return ErrorTake(kDevice); }
-const char* k7qSocketGetErrorString() { return ErrorGetText(kDevice); }
+int32_t k7qSocketGetError() { return ErrorTake(K7Q_DEVICE_SOCKET); }
+const char* k7qSocketGetErrorString() { return ErrorGetText(K7Q_DEVICE_SOCKET); }
 
 void SocketPoll() {
     if (!g_enabled) {

@@ -40,8 +40,8 @@ int Queue(int32_t channel, uint32_t command, std::initializer_list<uintptr_t> ar
     return 0;
 }
 
-uintptr_t Word(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-uintptr_t Word(K7qSoundCallback f) { return reinterpret_cast<uintptr_t>(f); }
+uintptr_t AsWord(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t AsWord(K7qSoundCallback f) { return reinterpret_cast<uintptr_t>(f); }
 
 }  // namespace
 
@@ -140,17 +140,17 @@ int k7qSoundChannelRegister(int32_t channel, int32_t type, K7qSoundCallback func
     SoundMixer* m = nullptr;
     if (!Channel(channel, &m)) return 1;
     switch (type) {
-        case K7Q_SOUND_END_OF_SAMPLE: MixerQueue(m, kMixerSetEndCallback, channel, {Word(function), Word(userData)}); break;
+        case K7Q_SOUND_END_OF_SAMPLE: MixerQueue(m, kMixerSetEndCallback, channel, {AsWord(function), AsWord(userData)}); break;
         case K7Q_SOUND_GENERATE_AUDIO:
             m->generator = function;
-            MixerQueue(m, kMixerSetGenerateCallback, channel, {Word(function), Word(userData)});
+            MixerQueue(m, kMixerSetGenerateCallback, channel, {AsWord(function), AsWord(userData)});
             break;
-        case K7Q_SOUND_STOP: MixerQueue(m, kMixerSetStopCallback, channel, {Word(function), Word(userData)}); break;
+        case K7Q_SOUND_STOP: MixerQueue(m, kMixerSetStopCallback, channel, {AsWord(function), AsWord(userData)}); break;
         case K7Q_SOUND_GENERATE_STEREO_AUDIO:
             // Stereo generation only joins a mono generate-audio callback.
             if (m->generator) {
                 m->stereoGenerator = function;
-                MixerQueue(m, kMixerSetStereoCallback, channel, {Word(function), Word(userData)});
+                MixerQueue(m, kMixerSetStereoCallback, channel, {AsWord(function), AsWord(userData)});
             }
             break;
         default: Fail(1, "enum out of range"); return 1;

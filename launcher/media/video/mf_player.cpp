@@ -37,7 +37,7 @@ struct VideoSound {
         stream = nullptr;
     }
 };
-VideoSound g_sound;
+VideoSound g_videoSound;
 
 }  // namespace
 
@@ -119,7 +119,7 @@ int k7qMFPlayer::OpenSession() {
     host::VideoPipelineSpec spec{};
     spec.hostPath = path;
     spec.output = host::VideoOutput::kNone;
-    spec.sound = g_sound.Open();
+    spec.sound = g_videoSound.Open();
     host::WindowSystem& windows = host::WindowSystemGet();
     if (renderToGl_) {
         spec.output = host::VideoOutput::kFrames;
@@ -205,7 +205,7 @@ void k7qMFPlayer::CloseSession() {
         pipeline_ = nullptr;
     }
     delete p;
-    g_sound.Close();
+    g_videoSound.Close();
 }
 
 void k7qMFPlayer::Invoke(uintptr_t token, host::VideoPipelineEvent event) {

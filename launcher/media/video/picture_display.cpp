@@ -19,7 +19,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kVideo = K7Q_DEVICE_VIDEO;
 // Files above this cannot hold a picture that the decoder accepts.
 constexpr int64_t kMaxFileBytes = int64_t{256} << 20;
 
@@ -246,11 +245,11 @@ bool JpegDrawToSurface(const void* bytes, uint32_t length, int32_t x, int32_t y,
 int VideoShowPictureBuffer(const void* bytes, uint32_t length, int32_t, int32_t x, int32_t y, int32_t width,
                            int32_t height) {
     if (width < 0 || height < 0) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_PARAM, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_PARAM, 1);
         return 1;
     }
     if (!JpegDrawToSurface(bytes, length, x, y, width, height)) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_FILEFORMAT, 1, "picture could not be decoded");
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_FILEFORMAT, 1, "picture could not be decoded");
         return 1;
     }
     k7qSurfaceShow();
@@ -263,7 +262,7 @@ int VideoShowPictureFile(const char* name, int32_t repeat, int32_t x, int32_t y,
     const int32_t file = k7qFileOpen(name, "rb");
     InternalCallEnd();
     if (!file) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_DEVICE, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_DEVICE, 1);
         return 1;
     }
     int64_t size = -1;

@@ -19,13 +19,11 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kVideo = K7Q_DEVICE_VIDEO;
-
 bool Running() { return SubsystemIsEnabled(kSubsystemVideo); }
 
 bool Unavailable() {
     if (Running()) return false;
-    ErrorRecord(kVideo, K7Q_VIDEO_ERR_UNAVAIL, 1);
+    ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_UNAVAIL, 1);
     return true;
 }
 
@@ -53,7 +51,7 @@ int32_t VideoFormatCheck(int32_t kind, int32_t video, int32_t audio) {
                     (video == kVideoFormatPicture || VideoCodecBuiltIn(video)) &&
                     (audio == 0 || k7qVideoIsCodecSupported(audio));
     if (ok) return kind;
-    ErrorRecord(kVideo, K7Q_VIDEO_ERR_FILEFORMAT, 1, "platform does not support this file format");
+    ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_FILEFORMAT, 1, "platform does not support this file format");
     return 0;
 }
 
@@ -62,7 +60,7 @@ int32_t FormatOfHandle(int32_t file) {
     const bool found = file && VideoContainerProbe(file, &kind, &video, &audio);
     if (file) k7qFileClose(file);
     if (!found) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_FILEFORMAT, 1, "unable to determine file format");
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_FILEFORMAT, 1, "unable to determine file format");
         return 0;
     }
     return VideoFormatCheck(kind, video, audio);
@@ -84,7 +82,7 @@ void StopAndNotify() {
 }
 
 int WrongState(const char* text) {
-    ErrorRecord(kVideo, K7Q_VIDEO_ERR_WRONG_STATE, 1, "%s", text);
+    ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_WRONG_STATE, 1, "%s", text);
     return 1;
 }
 
@@ -95,7 +93,7 @@ int32_t VideoFormatOfFile(const char* name) {
     const int32_t file = k7qFileOpen(name, "rb");
     InternalCallEnd();
     if (!file) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_DEVICE, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_DEVICE, 1);
         return 0;
     }
     return FormatOfHandle(file);
@@ -108,8 +106,8 @@ int32_t VideoFormatOfBuffer(const void* bytes, uint32_t length) {
     return FormatOfHandle(file);
 }
 
-int32_t k7qVideoGetError() { return ErrorTake(kVideo); }
-const char* k7qVideoGetErrorString() { return ErrorGetText(kVideo); }
+int32_t k7qVideoGetError() { return ErrorTake(K7Q_DEVICE_VIDEO); }
+const char* k7qVideoGetErrorString() { return ErrorGetText(K7Q_DEVICE_VIDEO); }
 
 bool k7qVideoIsCodecSupported(int32_t codec) {
     if (Unavailable()) return false;
@@ -135,7 +133,7 @@ int32_t k7qVideoGetInt(int32_t property) {
         return ms;
     }
     default:
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_PARAM, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_PARAM, 1);
         return -1;
     }
 }
@@ -143,7 +141,7 @@ int32_t k7qVideoGetInt(int32_t property) {
 int k7qVideoSetInt(int32_t property, int32_t value) {
     if (Unavailable()) return 1;
     if (property != K7Q_VIDEO_VOLUME) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_PARAM, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_PARAM, 1);
         return 1;
     }
     VideoState& v = Video();
@@ -160,13 +158,13 @@ int k7qVideoPlay(const char* name, int32_t repeat, int32_t x, int32_t y, int32_t
     if (!play.Owned()) return WrongState("media play called recursively");
     MediaCall call;
     if (!name || width < 0 || height < 0) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_PARAM, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_PARAM, 1);
         return 1;
     }
     FitToSurface(&width, &height);
     char host[256];
     const char* path = host;
-    if (!FileResolveHostPath(host, name, 9, sizeof host, kVideo)) {
+    if (!FileResolveHostPath(host, name, 9, sizeof host, K7Q_DEVICE_VIDEO)) {
         const int32_t file = k7qFileOpen(name, "rb");
         if (!file) return 1;
         k7qFileClose(file);
@@ -193,7 +191,7 @@ int k7qVideoPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat, i
     if (!play.Owned()) return WrongState("media play called recursively");
     MediaCall call;
     if (!bytes || length == 0) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_PARAM, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_PARAM, 1);
         return 1;
     }
     FitToSurface(&width, &height);
@@ -209,7 +207,7 @@ int k7qVideoPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat, i
 int k7qVideoPause() {
     if (Unavailable()) return 1;
     if (Status() != K7Q_VIDEO_PLAYING) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_WRONG_STATE, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_WRONG_STATE, 1);
         return 1;
     }
     MediaCall call;
@@ -219,7 +217,7 @@ int k7qVideoPause() {
 int k7qVideoResume() {
     if (Unavailable()) return 1;
     if (Status() != K7Q_VIDEO_PAUSED) {
-        ErrorRecord(kVideo, K7Q_VIDEO_ERR_WRONG_STATE, 1);
+        ErrorRecord(K7Q_DEVICE_VIDEO, K7Q_VIDEO_ERR_WRONG_STATE, 1);
         return 1;
     }
     MediaCall call;

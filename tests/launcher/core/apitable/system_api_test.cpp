@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "api/system_api.h"
+#include "tests/launcher/core/apitable/api_index.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ using k7q::kSystemApiFlags;
 using k7q::kSystemApiHashes;
 using k7q::kSystemApiNames;
 using k7q::SystemApiRange;
-
-int IndexOf(std::string_view name) {
-    for (uint32_t i = 0; i < kSystemApiCount; ++i)
-        if (name == kSystemApiNames[i]) return static_cast<int>(i);
-    return -1;
-}
+using k7q::test::IndexOf;
 
 bool InByteOrder(SystemApiRange range) {
     for (uint32_t i = range.first + 1; i < range.end(); ++i)

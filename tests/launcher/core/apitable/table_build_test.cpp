@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "launcher/core/config/config.h"
@@ -9,17 +8,13 @@
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/fibres/thunks.h"
+#include "tests/launcher/core/apitable/api_index.h"
 #include "launcher/core/timers/timers.h"
 
 using namespace k7q;
+using namespace k7q::test;
 
 namespace {
-
-int32_t IndexOf(const char* name) {
-    for (uint32_t i = 0; i < kSystemApiCount; ++i)
-        if (std::strcmp(kSystemApiNames[i], name) == 0) return static_cast<int32_t>(i);
-    return -1;
-}
 
 TEST(SystemApiTableBuild, FillPointsAtTheLauncherFunctions) {
     SystemApiTable t{};

@@ -89,8 +89,6 @@ protected:
 
 std::string ErrorText(int32_t device) { return ErrorGetText(device); }
 
-}  // namespace
-
 TEST_F(Callbacks, RegistrationErrorsCarryTheirCodeAndText) {
     struct Case {
         const char* name;
@@ -170,7 +168,6 @@ TEST_F(Callbacks, APostOutsideAYieldIsQueuedWithItsOwnCopyOfTheData) {
     EXPECT_EQ(CallbackQueueLength(), 0);
 }
 
-namespace {
 int32_t PostFromCallback(void*, void*) {
     ++t_seen.calls;
     EXPECT_FALSE(CallbackInYield());
@@ -178,7 +175,6 @@ int32_t PostFromCallback(void*, void*) {
     return 0;
 }
 int32_t RecordInner(void* data, void* user) { return Record(data, user); }
-}  // namespace
 
 TEST_F(Callbacks, APostFromInsideACallbackWaitsForTheNextDrain) {
     ASSERT_EQ(CallbackRegisterCurrent(Fn(PostFromCallback), kKeyboard, 0, 2, nullptr), 0);
@@ -223,7 +219,6 @@ TEST_F(Callbacks, InstancesSelectTheirRegistrationsAndArePassedFirst) {
     EXPECT_EQ(t_seen.data, "mine");
 }
 
-namespace {
 template <int N>
 int32_t Counter(void*, void*) {
     ++t_seen.calls;
@@ -233,7 +228,6 @@ template <int... N>
 void RegisterCounters(std::integer_sequence<int, N...>) {
     (CallbackRegisterCurrent(reinterpret_cast<const void*>(Counter<N>), kKeyboard, 0, 2, nullptr), ...);
 }
-}  // namespace
 
 TEST_F(Callbacks, MoreThanTenRegistrationsAreAllCalledInOrder) {
     RegisterCounters(std::make_integer_sequence<int, 12>());
@@ -288,14 +282,12 @@ TEST_F(Callbacks, AThreadsEndTakesItsRegistrationsAndEvents) {
     EXPECT_FALSE(CallbackIsRegistered(kKeyboard, 0, 0, &self.app));
 }
 
-namespace {
 void* g_enqueuedArgument = nullptr;
 void* g_enqueuedUser = reinterpret_cast<void*>(1);
 void Enqueued(void* argument, void* user) {
     g_enqueuedArgument = argument;
     g_enqueuedUser = user;
 }
-}  // namespace
 
 TEST_F(Callbacks, ACallbackEnqueuedForAThreadRunsOnceAtItsNextDrain) {
     int argument = 0;
@@ -308,13 +300,11 @@ TEST_F(Callbacks, ACallbackEnqueuedForAThreadRunsOnceAtItsNextDrain) {
     EXPECT_FALSE(CallbackIsRegistered(kThreadErrorDevice, 3, 0, &self.app));
 }
 
-namespace {
 bool g_lockHeldInCallback = true;
 int32_t LockProbe(void*, void*) {
     g_lockHeldInCallback = SystemLockHeldByCaller();
     return 0;
 }
-}  // namespace
 
 TEST_F(Callbacks, ApplicationCallbacksRunWithTheGlobalLockReleased) {
     SystemLockCreate();
@@ -330,13 +320,11 @@ TEST_F(Callbacks, ApplicationCallbacksRunWithTheGlobalLockReleased) {
     SystemLockDestroy();
 }
 
-namespace {
 thread_local int t_calls = 0;
 int32_t CountOnThread(void*, void*) {
     ++t_calls;
     return 0;
 }
-}  // namespace
 
 TEST_F(Callbacks, AnEventForTwoThreadsIsQueuedToEachAndCompletesAfterTheLast) {
     std::promise<void> registered, go;
@@ -382,7 +370,6 @@ TEST_F(Callbacks, AThreadWithoutApplicationRecordQueuesWhatItCannotRun) {
     EXPECT_EQ(t_seen.data, "from outside");
 }
 
-namespace {
 std::atomic<int> g_stressCompletions{0};
 void CountStressCompletion(int32_t, int32_t, void*, uintptr_t, int32_t, void*) { ++g_stressCompletions; }
 
@@ -390,7 +377,6 @@ template <int... N>
 auto CounterTable(std::integer_sequence<int, N...>) {
     return std::array<const void*, sizeof...(N)>{reinterpret_cast<const void*>(Counter<N>)...};
 }
-}  // namespace
 
 // Posting from a launcher thread while an application thread keeps adding and removing 64
 // registrations: every post sees one consistent set of registrations, and every event
@@ -427,3 +413,5 @@ TEST_F(Callbacks, PostingWhileRegistrationsComeAndGo) {
     CallbackDeviceStop();
     EXPECT_EQ(g_stressCompletions.load(), posts.load());
 }
+
+}  // namespace

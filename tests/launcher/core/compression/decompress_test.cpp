@@ -548,7 +548,8 @@ TEST_F(Compression, RandomlyDamagedStreamsEndCleanly) {
             Bytes damaged = in;
             for (int flips = 1 + next() % 4; flips > 0; --flips)
                 damaged[next() % damaged.size()] ^= static_cast<uint8_t>(1 + next() % 255);
-            damaged.resize(damaged.size() - next() % 3);
+            // Cut 0 to 2 bytes off the end; a shrinking resize here makes GCC warn of a huge fill.
+            damaged.erase(damaged.end() - next() % 3, damaged.end());
             Bytes out;
             if (Decompress(damaged, K7Q_COMPRESSION_DETECT, &out))
                 EXPECT_LE(out.size(), damaged.size() * 1032u);

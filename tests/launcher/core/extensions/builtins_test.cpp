@@ -11,12 +11,12 @@
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/timers/timers.h"
+#include "tests/launcher/core/extensions/shown_errors.h"
 
 using namespace k7q;
+using namespace k7q::test;
 
 namespace {
-
-std::vector<std::string> g_shown;
 
 class Builtins : public ::testing::Test {
 protected:
@@ -25,10 +25,7 @@ protected:
         ErrorRecordingRaise();
         ConfigDeviceStart();
         g_shown.clear();
-        DebugSetErrorDispatch([](const char* text) {
-            g_shown.emplace_back(text ? text : "");
-            return true;
-        });
+        DebugSetErrorDispatch(CaptureShown);
         BuiltinExtensionsInstall();
         ExtensionsDeviceStart();
     }

@@ -12,19 +12,15 @@
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/timers/timers.h"
+#include "tests/launcher/core/extensions/shown_errors.h"
 
 using namespace k7q;
+using namespace k7q::test;
 
 namespace {
 
 const std::string kFolder = K7Q_TEST_EXTENSION_DIR;
-std::vector<std::string> g_shown;
 bool g_terminated = false;
-
-bool CaptureShown(const char* text) {
-    g_shown.emplace_back(text ? text : "");
-    return true;
-}
 
 bool Loaded(const char* file) {
     void* handle = dlopen((kFolder + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD);

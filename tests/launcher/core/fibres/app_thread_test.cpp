@@ -11,18 +11,12 @@
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/fibres/thunks.h"
+#include "tests/launcher/core/fibres/fibre_fixture.h"
 
 using namespace k7q;
+using namespace k7q::test;
 
 namespace {
-
-bool OnAppStack(const void* address) {
-    FibreContext* app = FibreAppStack();
-    if (!app) return false;
-    auto a = reinterpret_cast<uintptr_t>(address);
-    auto base = reinterpret_cast<uintptr_t>(app->stack.base);
-    return a >= base && a < base + app->stack.size;
-}
 
 using ExitFn = void (*)(int32_t);
 ExitFn ThunkedExit() {
@@ -74,8 +68,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(AppThreads, AThreadRunsOnItsApplicationStackAndCallsOnItsSystemStack) {
     int32_t id = k7qThreadCreate(ThreadReturns, reinterpret_cast<void*>(intptr_t{5}), nullptr,
                                  0x20000, 0);
@@ -96,13 +88,11 @@ TEST_F(AppThreads, ExitingFromAWrappedCallEndsTheThreadWithItsValue) {
     EXPECT_EQ(g_afterExit, 0);
 }
 
-namespace {
 const char* MainEntryExits(void*) {
     ThunkedExit()(3);
     ++g_afterExit;
     return nullptr;
 }
-}  // namespace
 
 TEST_F(AppThreads, ExitOnTheMainApplicationThreadLeavesTheApplicationFibre) {
     EXPECT_EQ(AppFibreRun(MainEntryExits, 0x40000), 0);
@@ -121,3 +111,5 @@ TEST_F(AppThreads, TheThreadExtensionKeepsThunksOnWithoutSwitchingOrErrorStrings
     EXPECT_FALSE(ThunksEnabled());
     StackSwitchConfigure(true, true, false);
 }
+
+}  // namespace

@@ -46,8 +46,6 @@ protected:
     void TearDown() override { FibreThreadFree(); }
 };
 
-}  // namespace
-
 TEST_F(Fibres, RoutineRunsOnItsOwnStackAndJoinGivesItsResult) {
     Probe probe;
     FibreContext* context = FibreCreate(RecordStack, 0x10000, &probe);
@@ -93,8 +91,6 @@ TEST_F(Fibres, DoneOwnAndForeignContextsAreRefused) {
     FibreRelease(context);
 }
 
-namespace {
-
 struct CallProbe {
     FibreContext* fibre = nullptr;
     bool calleeOnFibreStack = false;
@@ -120,8 +116,6 @@ uint64_t OnFibre(const uintptr_t* args) {
 int32_t ServeForever(void*) {
     for (;;) FibreSwitchTo(FibreOwn());
 }
-
-}  // namespace
 
 TEST_F(Fibres, CallsAreCarriedToTheTargetStackAndMayCallBack) {
     g_call = {};
@@ -159,8 +153,6 @@ TEST_F(Fibres, StackSizesAreRoundedToWholePages) {
     FibreRelease(context);
 }
 
-namespace {
-
 void ExitOnGuardFault(int, void* address) {
     _exit(FibreGuardPageContains(address) ? 42 : 43);
 }
@@ -176,8 +168,6 @@ __attribute__((noinline)) int Recurse(volatile char* previous, int depth, int li
 
 int32_t Overflow(void*) { return Recurse(nullptr, 0, 1 << 30); }
 
-}  // namespace
-
 TEST(FibresDeathTest, OverflowOfAFibreStackIsCaughtOnTheSignalStack) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -188,3 +178,5 @@ TEST(FibresDeathTest, OverflowOfAFibreStackIsCaughtOnTheSignalStack) {
         },
         ::testing::ExitedWithCode(42), "");
 }
+
+}  // namespace

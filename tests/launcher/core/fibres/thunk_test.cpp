@@ -15,8 +15,10 @@
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/fibres/thunks.h"
+#include "tests/launcher/core/fibres/fibre_fixture.h"
 
 using namespace k7q;
+using namespace k7q::test;
 
 namespace {
 
@@ -24,14 +26,6 @@ template <typename F>
 F Thunk(F function, int32_t size = 8, bool lockFree = false) {
     return reinterpret_cast<F>(DynamicThunkGet(reinterpret_cast<const void*>(function), size,
                                                lockFree));
-}
-
-bool OnAppStack(const void* address) {
-    FibreContext* app = FibreAppStack();
-    if (!app) return false;
-    auto a = reinterpret_cast<uintptr_t>(address);
-    auto base = reinterpret_cast<uintptr_t>(app->stack.base);
-    return a >= base && a < base + app->stack.size;
 }
 
 // Functions with every kind of argument and result the System V convention has.
@@ -106,8 +100,6 @@ int32_t CheckArgumentsRoutine(void*) {
     return 1;
 }
 
-}  // namespace
-
 TEST_F(Thunks, ArgumentsAndResultsSurviveWithoutAStackSwitch) { CheckArguments(); }
 
 TEST_F(Thunks, ArgumentsAndResultsSurviveTheSwitchToTheSystemStack) {
@@ -170,8 +162,6 @@ TEST(ThunksDeathTest, TheThunkAfterTheLastSlotFailsCleanly) {
         ::testing::ExitedWithCode(0), "Out of dynamic callback space!");
 }
 
-namespace {
-
 struct StackProbe {
     bool routineOnApp = false;
     bool callOnSystem = false;
@@ -214,8 +204,6 @@ int32_t AppRoutine(void*) {
     return 5;
 }
 
-}  // namespace
-
 TEST_F(Thunks, WrappedCallsRunOnTheSystemStackAndCallbacksOnTheApplicationStack) {
     g_probe = {};
     EXPECT_EQ(AppStackRun(AppRoutine, nullptr, 0x80000), 5);
@@ -231,8 +219,6 @@ TEST_F(Thunks, WrappedCallsRunOnTheSystemStackAndCallbacksOnTheApplicationStack)
     EXPECT_FALSE(OnSystemStack());
 }
 
-namespace {
-
 bool g_ranOnApp = false;
 int64_t WhereAmI(int64_t) {
     int local = 0;
@@ -246,15 +232,11 @@ int32_t DirectRoutine(void*) {
     return 0;
 }
 
-}  // namespace
-
 TEST_F(Thunks, ThreadsWithTheDirectCallMarkerStayOnTheirStack) {
     g_ranOnApp = false;
     AppStackRun(DirectRoutine, nullptr, 0x20000);
     EXPECT_TRUE(g_ranOnApp);
 }
-
-namespace {
 
 uint64_t CountCalls(uintptr_t a, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
     return a + 1;
@@ -264,8 +246,6 @@ int32_t CallbackFromAppStack(void*) {
     g_fromApp = AppStackCall(reinterpret_cast<const void*>(CountCalls), 41, 0, 0, 0, 0, 0);
     return 0;
 }
-
-}  // namespace
 
 TEST_F(Thunks, ACallbackEnteredOnTheApplicationStackIsReportedAndStillMade) {
     ::testing::internal::CaptureStderr();
@@ -289,8 +269,6 @@ TEST_F(Thunks, AnApplicationStackThatCannotBeMadeIsReported) {
     EXPECT_NE(text.find("Out of memory creating fibre with stack size"), std::string::npos);
 }
 
-namespace {
-
 int g_afterLeave = 0;
 int64_t Leave(int64_t) {
     AppFibreLeave();
@@ -308,8 +286,6 @@ const char* EntryThatReturns(void*) {
     return nullptr;
 }
 
-}  // namespace
-
 TEST_F(Thunks, TheApplicationFibreEndsByReturningOrByLeaving) {
     EXPECT_EQ(AppFibreRun(EntryThatReturns, 0x80000), 0);
     EXPECT_TRUE(g_entryRan);
@@ -318,8 +294,6 @@ TEST_F(Thunks, TheApplicationFibreEndsByReturningOrByLeaving) {
     EXPECT_EQ(FibreThreadTable(), nullptr);
     AppFibreLeave();  // no fibre: nothing happens
 }
-
-namespace {
 
 int32_t RoundingMode() { return std::fegetround(); }
 int32_t g_seenRounding = -1;
@@ -330,22 +304,16 @@ int32_t RoundingRoutine(void*) {
     return 0;
 }
 
-}  // namespace
-
 TEST_F(Thunks, ACarriedCallSeesTheCallersRoundingModeAsAPlainCallWould) {
     AppStackRun(RoundingRoutine, nullptr, 0x20000);
     EXPECT_EQ(g_seenRounding, FE_UPWARD);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 
-namespace {
-
 std::string K7qValue(const char* key) {
     char value[kConfigValueBufferSize] = {};
     return ConfigGetK7qString(key, value) == 0 ? value : "";
 }
-
-}  // namespace
 
 TEST(StackSwitchSettings, AreReadFromTheConfigurationAndTheSwitchIsWrittenBack) {
     struct Case {
@@ -386,8 +354,6 @@ TEST(FibreDevice, StartGivesAnExecutableRegionForGeneratedCodeAndStopTakesItBack
     StackSwitchConfigure(true, true, false);
 }
 
-namespace {
-
 int32_t HeldLocked() { return SystemLockHeldByCaller(); }
 int32_t HeldLockFree() { return SystemLockHeldByCaller(); }
 int32_t g_held[2] = {-1, -1};
@@ -397,8 +363,6 @@ int32_t LockRoutine(void*) {
     return 0;
 }
 
-}  // namespace
-
 TEST_F(Thunks, OnlyEntriesThatAreNotLockFreeTakeTheGlobalLock) {
     SystemLockCreate();
     AppStackRun(LockRoutine, nullptr, 0x20000);
@@ -407,3 +371,5 @@ TEST_F(Thunks, OnlyEntriesThatAreNotLockFreeTakeTheGlobalLock) {
     EXPECT_FALSE(SystemLockHeldByCaller());
     SystemLockDestroy();
 }
+
+}  // namespace

@@ -30,12 +30,12 @@ void Advance(int64_t ms) { g_monoNs += ms * 1000000; }
 
 int g_stops = 0;
 int64_t g_stoppedAt = -1;
-int32_t OnStop(void*, void*) {
+int32_t OnStopCountAndTime(void*, void*) {
     ++g_stops;
     g_stoppedAt = k7qTimerGetMs();
     return 0;
 }
-int32_t OnGenerate(void*, void*) { return 0; }
+int32_t OnGenerateNothing(void*, void*) { return 0; }
 
 constexpr uint32_t kMask = kSubsystemTimer | kSubsystemConfiguration | kSubsystemSound;
 
@@ -131,7 +131,7 @@ TEST_F(SoundApi, BadArgumentsGiveParameterErrors) {
         {"no samples", [](int16_t* s) -> int64_t { return k7qSoundChannelPlay(0, s, 0, 1, 0); }, 1, nullptr, 1},
         {"null function", [](int16_t*) -> int64_t { return k7qSoundChannelRegister(99, 0, nullptr, nullptr); }, 1,
          "Null fn pointer.", 2},
-        {"callback type", [](int16_t*) -> int64_t { return k7qSoundChannelRegister(0, 4, OnStop, nullptr); }, 1,
+        {"callback type", [](int16_t*) -> int64_t { return k7qSoundChannelRegister(0, 4, OnStopCountAndTime, nullptr); }, 1,
          "enum out of range", 1},
         {"unregister type", [](int16_t*) -> int64_t { return k7qSoundChannelUnRegister(0, 7); }, 1,
          "Invalid callback ID", 2},
@@ -211,15 +211,15 @@ TEST_F(SoundApi, AChannelIsUsedFromItsPlayUntilThePassAfterItsLastSample) {
 
 TEST_F(SoundApi, StereoGenerationNeedsAndKeepsTheMonoGenerator) {
     Start();
-    EXPECT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_GENERATE_STEREO_AUDIO, OnGenerate, nullptr), 0);
+    EXPECT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_GENERATE_STEREO_AUDIO, OnGenerateNothing, nullptr), 0);
     EXPECT_EQ(m->stereoGenerator, nullptr);
-    EXPECT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_GENERATE_AUDIO, OnGenerate, nullptr), 0);
-    EXPECT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_GENERATE_STEREO_AUDIO, OnGenerate, nullptr), 0);
-    EXPECT_EQ(m->stereoGenerator, OnGenerate);
+    EXPECT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_GENERATE_AUDIO, OnGenerateNothing, nullptr), 0);
+    EXPECT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_GENERATE_STEREO_AUDIO, OnGenerateNothing, nullptr), 0);
+    EXPECT_EQ(m->stereoGenerator, OnGenerateNothing);
     EXPECT_EQ(k7qSoundChannelUnRegister(0, K7Q_SOUND_GENERATE_AUDIO), 0);
-    EXPECT_EQ(m->generator, OnGenerate);
+    EXPECT_EQ(m->generator, OnGenerateNothing);
     EXPECT_EQ(k7qSoundChannelUnRegister(0, -1), 0);
-    EXPECT_EQ(m->stereoGenerator, OnGenerate);
+    EXPECT_EQ(m->stereoGenerator, OnGenerateNothing);
     EXPECT_EQ(k7qSoundChannelUnRegister(0, K7Q_SOUND_GENERATE_STEREO_AUDIO), 0);
     EXPECT_EQ(k7qSoundChannelUnRegister(0, K7Q_SOUND_GENERATE_AUDIO), 0);
     EXPECT_EQ(m->generator, nullptr);
@@ -233,7 +233,7 @@ TEST_F(SoundApi, ThePumpEndsSoundsOnTimeWithoutAnOutput) {
     ASSERT_EQ(k7qSoundChannelSetInt(1, 1, 22050), 0);
     ASSERT_EQ(k7qSoundChannelPlay(0, longSound.data(), 100000, 0, 0), 0);
     Tick(20);
-    ASSERT_EQ(k7qSoundChannelRegister(1, K7Q_SOUND_STOP, OnStop, nullptr), 0);
+    ASSERT_EQ(k7qSoundChannelRegister(1, K7Q_SOUND_STOP, OnStopCountAndTime, nullptr), 0);
     int64_t start = k7qTimerGetMs();
     ASSERT_EQ(k7qSoundChannelPlay(1, sound.data(), 2205, 1, 0), 0);
     for (int i = 0; i < 10 && g_stops == 0; ++i) Tick(20);
@@ -254,7 +254,7 @@ TEST_F(SoundApi, YieldsOfTheApplicationPumpTheMixer) {
     Start();
     DeviceCore().applicationRunning = true;
     std::vector<int16_t> sound(441, 1);
-    ASSERT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_STOP, OnStop, nullptr), 0);
+    ASSERT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_STOP, OnStopCountAndTime, nullptr), 0);
     ASSERT_EQ(k7qSoundChannelPlay(0, sound.data(), 441, 1, 0), 0);
     for (int i = 0; i < 20 && g_stops == 0; ++i) {
         Advance(20);

@@ -28,7 +28,7 @@ std::condition_variable g_changed;
 bool g_stopped = false;
 bool g_stopDirect = false;
 
-int32_t OnStop(void*, void*) {
+int32_t OnStopNoteDirectCall(void*, void*) {
     ThreadRecord* r = ThreadRecordGet();
     std::lock_guard<std::mutex> guard(g_lock);
     g_stopDirect = r && r->directCall;
@@ -146,7 +146,7 @@ TEST_F(SoundOutput, AOneKilohertzToneReachesTheFileAtItsFrequencyAndLevel) {
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * i / 44.1)));
     ASSERT_EQ(k7qSoundChannelSetInt(0, 1, 44100), 0);
     ASSERT_EQ(k7qSoundChannelSetInt(0, 3, 128), 0);
-    ASSERT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_STOP, OnStop, nullptr), 0);
+    ASSERT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_STOP, OnStopNoteDirectCall, nullptr), 0);
     ASSERT_EQ(k7qSoundChannelPlay(0, tone.data(), static_cast<uint32_t>(tone.size()), 50, 0), 0);
     ASSERT_TRUE(WaitStopped());
     EXPECT_TRUE(g_stopDirect) << "API calls from the output thread's callbacks run directly";

@@ -12,21 +12,19 @@
 #include "launcher/host/window/window_system.h"
 #include "launcher/media/video/mf_player.h"
 #include "tests/launcher/media/video/fake_pipeline.h"
+#include "tests/launcher/media/video/player_fixture.h"
 
 using namespace k7q;
 using namespace k7q::test;
 
 namespace {
 
-constexpr uint32_t kMask =
-    kSubsystemThreadCore | kSubsystemTimer | kSubsystemCallbacks | kSubsystemConfiguration;
-
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = host::WindowSystemReplace(host::WindowSystemOpenHeadless());
         DeviceWiringInstall();
-        ASSERT_EQ(SubsystemsStart(kMask), 0);
+        ASSERT_EQ(SubsystemsStart(kPlayerSubsystems), 0);
         ASSERT_EQ(UiThreadStart(), 0);
         ASSERT_EQ(Ui([] { return MainWindowInit(); }), 0);
         g_pipelineScript = {};

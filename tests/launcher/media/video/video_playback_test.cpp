@@ -20,6 +20,7 @@
 #include "tests/launcher/graphics/support/xvfb.h"
 #include "tests/launcher/media/support/gst_pipelines.h"
 #include "tests/launcher/media/video/fake_pipeline.h"
+#include "tests/launcher/media/video/player_fixture.h"
 
 // After gtest and GStreamer: Xlib's macros would break their names.
 #include <X11/Xlib.h>
@@ -29,9 +30,6 @@ using namespace k7q;
 using namespace k7q::test;
 
 namespace {
-
-constexpr uint32_t kMask =
-    kSubsystemThreadCore | kSubsystemTimer | kSubsystemCallbacks | kSubsystemConfiguration;
 
 class VideoPlaybackTest : public ::testing::Test {
 protected:
@@ -49,7 +47,7 @@ protected:
     void Start(std::unique_ptr<host::WindowSystem> windows) {
         previous_ = host::WindowSystemReplace(std::move(windows));
         DeviceWiringInstall();
-        ASSERT_EQ(SubsystemsStart(kMask), 0);
+        ASSERT_EQ(SubsystemsStart(kPlayerSubsystems), 0);
         ASSERT_EQ(UiThreadStart(), 0);
         ASSERT_EQ(Ui([] { return MainWindowInit(); }), 0);
         Ui([this] {
