@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/clan/flow/builtin_rows.h"
+#include "game/clan/flow/clan_world_builtins.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
@@ -12,6 +13,8 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/vars/script_vars.h"
 
+using clan_world::Wealth;
+
 namespace {
 
 // The achievement that a recorded deed reaches.
@@ -19,8 +22,6 @@ constexpr int kDeedAchievement = 42;
 
 // Sacred Time's quests area (clan flag 8).
 constexpr int kQuestsArea = 8;
-
-int Wealth(const CClan& c) { return static_cast<int16_t>(c.StoredWealth()); }
 
 struct ClanRule {
     uint16_t opcode;
