@@ -25,8 +25,6 @@ CClan* RaidTarget() {
 
 void AddMood(int16_t& mood, int delta) { mood = Sat16(mood + delta); }
 
-bool SetHasClan(const CScriptValue& set, int clan) { return set.Contains(kScriptClanTag << 16 | clan); }
-
 std::string LoreOrEmpty(const char* key) { return WorldLore(key); }
 
 }  // namespace

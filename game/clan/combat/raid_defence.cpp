@@ -267,7 +267,7 @@ Raider CurrentRaider() {
     return r;
 }
 
-const char* Plural(long n, const char* one, const char* many) { return n == 1 ? one : many; }
+const char* OneOrMany(long n, const char* one, const char* many) { return n == 1 ? one : many; }
 
 std::string DefenceBriefing(CPlayerClan& player, int kind) {
     const Raider raider = CurrentRaider();
@@ -315,7 +315,7 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
     } else if (ri == 34 || ri == 37 || ri == 42) {
         screen += "There are " + std::to_string(e + d) + " of them, all mounted.";
     } else {
-        screen += "They have " + std::to_string(e) + Plural(e, " horseman", " horsemen") + " and " +
+        screen += "They have " + std::to_string(e) + OneOrMany(e, " horseman", " horsemen") + " and " +
                   std::to_string(d) +
                   (!raider.clan ? " footmen." : raider.clan->swordTradition == 1 ? " swordsmen." : " spearmen.");
     }
@@ -323,7 +323,7 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
     if (cattle) {
         player.DefendingForce(-9, true, w, fm, fo, mg);
         screen += w / 2 == 0 ? " We met them with " : " Our patrols managed to summon ";
-        screen += std::to_string(w) + Plural(w, " weaponthane", " weaponthanes") + " and " + std::to_string(fm) +
+        screen += std::to_string(w) + OneOrMany(w, " weaponthane", " weaponthanes") + " and " + std::to_string(fm) +
                   " of the fyrd.";
     } else {
         int16_t warner = 0;
@@ -340,7 +340,7 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
             }
         } else {
             screen += " They slipped past our patrols, and we could raise only ";
-            if (w > 0) screen += std::to_string(w) + Plural(w, " weaponthane", " weaponthanes") + " and ";
+            if (w > 0) screen += std::to_string(w) + OneOrMany(w, " weaponthane", " weaponthanes") + " and ";
             screen += std::to_string(fm) + " of the fyrd in time.";
         }
     }

@@ -31,6 +31,9 @@ int16_t ScriptClanIndex(const CScriptValue& v);
 // Clans whose zones lie where both clans' neighbourhoods meet and that the player knows.
 CShortList KnownClansBetween(const CClan& a, const CClan& b);
 
+// Whether a script set holds the clan.
+inline bool SetHasClan(const CScriptValue& set, int clan) { return set.Contains(kScriptClanTag << 16 | clan); }
+
 // Clans 27..44 travel and fight without followers or captives of their own.
 inline bool IsWanderingIndex(int clan) { return clan >= 27 && clan <= 44; }
 

@@ -8,12 +8,6 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
-namespace {
-
-bool SetHasClan(const CScriptValue& set, int clan) { return set.Contains(kScriptClanTag << 16 | clan); }
-
-}  // namespace
-
 void CClan::SeasonalAction() {
     if (IsPlayer()) return;
     const int k = SeasonalRaidStrength(GameSeason());

@@ -14,6 +14,8 @@ inline bool Trait(const CPerson& p, int n) { return (p.traits >> n & 1u) != 0; }
 inline double Skill(const CPerson& p, int k) { return p.SkillRating(k); }
 inline double Rate(const CPerson& p, int key) { return p.Rating(key); }
 inline int Cut(double v) { return static_cast<int>(v); }
+// The clan's plural name.
+inline const std::string& Plural(int clan) { return ClanByIndex(clan)->pluralName; }
 // 1 in n.
 bool OneIn(int n);
 std::string Num(long n);

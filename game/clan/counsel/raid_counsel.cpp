@@ -7,8 +7,6 @@ using namespace counsel;
 
 namespace {
 
-std::string Plural(int clan) { return ClanByIndex(clan)->pluralName; }
-
 // The weakest near clan and the weakest of the others (the weakest again when it stands
 // alone); 0 when no clan is near.
 struct Weakest {

@@ -8,7 +8,6 @@ using namespace counsel;
 namespace {
 
 bool Known(int clan, const CClanRelation& r) { return r.contact != 0 && clan >= 1 && clan <= ClanCount(); }
-const std::string& Plural(int clan) { return ClanByIndex(clan)->pluralName; }
 
 // A line of the year's situation for the Relations screen; null when none applies.
 const char* RelationsSituation(const Frame& f) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/clan/flow/builtin_rows.h"
 #include "game/clan/flow/clan_world_builtins.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/dice/dice.h"
@@ -125,10 +126,9 @@ constexpr Sum kSums[] = {
 };
 
 template <typename Row, size_t N>
-const Row& Find(const Row (&rows)[N], uint16_t opcode) {
-    for (const Row& r : rows)
-        if (r.opcode == opcode) return r;
-    return rows[0];  // only installed opcodes reach here
+const Row& InstalledRow(const Row (&rows)[N], uint16_t opcode) {
+    const Row* r = FindRow(rows, opcode);
+    return r ? *r : rows[0];  // only installed opcodes reach here
 }
 
 // The clans of the operand (players' clan for an invalid index) with the player clan.
@@ -153,7 +153,7 @@ void ChooseTribe(const std::vector<int>& tribes, int start, bool lowest) {
 }
 
 uint32_t ChooseClan(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
-    const Chooser& row = Find(kChoosers, opcode);
+    const Chooser& row = InstalledRow(kChoosers, opcode);
     bool bracketed = false;
     next = row.takesMask ? interp.EvalFirstArg(next, bracketed) : interp.EvalExpression(next);
     const CScriptValue x = ScriptAccumulator;
@@ -233,7 +233,7 @@ uint32_t LastRaidTarget(CSceneInterpreter&, uint16_t, uint32_t next) {
 }
 
 uint32_t TestSet(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
-    const SetTest& row = Find(kSetTests, opcode);
+    const SetTest& row = InstalledRow(kSetTests, opcode);
     Operand x;
     next = ReadClans(interp, next, x);
     bool any = false;
@@ -252,19 +252,19 @@ uint32_t TestForces(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
         weaponthanes = static_cast<int16_t>(weaponthanes + c.weaponthanes.healthy);
     }
     const int n = static_cast<int>(x.clans.size());
-    ScriptSetBool(Find(kForcesTests, opcode).test(n == 0, n ? strength / n : 0, n ? weaponthanes / n : 0));
+    ScriptSetBool(InstalledRow(kForcesTests, opcode).test(n == 0, n ? strength / n : 0, n ? weaponthanes / n : 0));
     return next;
 }
 
 uint32_t TestClan(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     next = interp.EvalExpression(next);
     CClan* p = PlayerClan();
-    ScriptSetBool(p && Find(kClanTests, opcode).test(*p, *ClanByIndex(ScriptAccumulator.ClanIndex())));
+    ScriptSetBool(p && InstalledRow(kClanTests, opcode).test(*p, *ClanByIndex(ScriptAccumulator.ClanIndex())));
     return next;
 }
 
 uint32_t SumSet(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
-    const Sum& row = Find(kSums, opcode);
+    const Sum& row = InstalledRow(kSums, opcode);
     Operand x;
     next = ReadClans(interp, next, x);
     int16_t sum = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/clan/flow/builtin_rows.h"
 #include "game/clan/flow/clan_world_builtins.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/interp/scene_interpreter.h"
@@ -31,18 +32,11 @@ constexpr TribeFilter kTribeFilters[] = {
     {0x6DA, [](const CTribe& t) { return IsNamedTribe(t) && t.KingSex() == 2; }},
 };
 
-template <typename Row, size_t N>
-const Row* Find(const Row (&rows)[N], uint16_t opcode) {
-    for (const Row& r : rows)
-        if (r.opcode == opcode) return &r;
-    return nullptr;
-}
-
 uint32_t FilterTribes(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     next = interp.EvalExpression(next);
     std::vector<int> kept;
     for (int i : MembersOfKind(ScriptAccumulator, kScriptTribeTag))
-        if (const CTribe* t = TribeById(i); t && Find(kTribeFilters, opcode)->test(*t)) kept.push_back(i);
+        if (const CTribe* t = TribeById(i); t && FindRow(kTribeFilters, opcode)->test(*t)) kept.push_back(i);
     ScriptAccumulator = SetOf(kept, kScriptTribeTag);
     return next;
 }

@@ -1,5 +1,6 @@
 #include "game/clan/flow/clan_set_builtins.h"
 
+#include "game/clan/flow/builtin_rows.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include <vector>
@@ -9,7 +10,7 @@
 
 namespace {
 
-using ClanTest = bool (*)(CClan& player, CClan& c);
+using ClanPairTest = bool (*)(CClan& player, CClan& c);
 
 // The chief's sex, 0 when there is none; other clans get a chief when they have none.
 int ChiefSex(CClan& c) {
@@ -19,7 +20,7 @@ int ChiefSex(CClan& c) {
 
 struct SetRule {
     uint16_t opcode;
-    ClanTest test;
+    ClanPairTest test;
 };
 
 CScriptValue EmptySet() {
@@ -74,20 +75,19 @@ constexpr SetRule kFilters[] = {
 };
 
 template <size_t N>
-ClanTest Find(const SetRule (&rules)[N], uint16_t opcode) {
-    for (const SetRule& r : rules)
-        if (r.opcode == opcode) return r.test;
-    return nullptr;
+ClanPairTest TestOf(const SetRule (&rules)[N], uint16_t opcode) {
+    const SetRule* r = FindRow(rules, opcode);
+    return r ? r->test : nullptr;
 }
 
 uint32_t BuildSet(CSceneInterpreter&, uint16_t opcode, uint32_t next) {
     CScriptValue out = EmptySet();
     CClan* p = PlayerClan();
     if (p) {
-        if (ClanTest test = Find(kBuilders, opcode)) {
+        if (ClanPairTest test = TestOf(kBuilders, opcode)) {
             for (int i = 2; i <= ClanCount(); ++i)
                 if (test(*p, *ClanByIndex(i))) out.AddClan(i);
-        } else if (ClanTest test = Find(kFromRelations, opcode)) {
+        } else if (ClanPairTest test = TestOf(kFromRelations, opcode)) {
             // Copy the indices first: the tests may add records to the map.
             std::vector<int16_t> known;
             for (const auto& [index, rel] : p->relations) known.push_back(index);
@@ -103,7 +103,7 @@ uint32_t FilterSet(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     next = interp.EvalExpression(next);
     CScriptValue x = ScriptAccumulator;
     CClan* p = PlayerClan();
-    const ClanTest test = Find(kFilters, opcode);
+    const ClanPairTest test = TestOf(kFilters, opcode);
     std::vector<int> kept;
     const int n = x.CountMembers();
     for (int k = 1; p && k <= n; ++k) {

@@ -1,6 +1,7 @@
 // Scene built-ins over the world's clans and tribes: the set filters on raids, the map and
 // tribes; choosing one clan or tribe from a set, tests and sums over a set; clans and tribes
-// that come and go. One file per family; the helpers here serve only those files.
+// that come and go. One file per family; the helpers here serve those files, and the wealth
+// also the player clan's built-ins.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/clan/flow/builtin_rows.h"
+#include "game/clan/flow/clan_world_builtins.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
@@ -11,6 +13,8 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/vars/script_vars.h"
 
+using clan_world::Wealth;
+
 namespace {
 
 // The achievement that a recorded deed reaches.
@@ -18,8 +22,6 @@ constexpr int kDeedAchievement = 42;
 
 // Sacred Time's quests area (clan flag 8).
 constexpr int kQuestsArea = 8;
-
-int Wealth(const CClan& c) { return static_cast<int16_t>(c.StoredWealth()); }
 
 struct ClanRule {
     uint16_t opcode;
@@ -73,26 +75,19 @@ constexpr ClanRule kClanTests[] = {
     {0x6E6, [](CClan& c) { return Wealth(c) > 1800; }},
 };
 
-template <size_t N>
-const ClanRule* Find(const ClanRule (&rules)[N], uint16_t opcode) {
-    for (const ClanRule& r : rules)
-        if (r.opcode == opcode) return &r;
-    return nullptr;
-}
-
 // The clan the accumulator names; anything else addresses the player clan.
 CClan* OperandClan() { return ClanByIndex(ScriptAccumulator.ClanIndex()); }
 
 uint32_t PlayerTest(CSceneInterpreter&, uint16_t opcode, uint32_t next) {
     CClan* p = PlayerClan();
-    ScriptSetBool(p && Find(kPlayerTests, opcode)->test(*p));
+    ScriptSetBool(p && FindRow(kPlayerTests, opcode)->test(*p));
     return next;
 }
 
-uint32_t ClanTest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
+uint32_t OperandClanTest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     next = interp.EvalExpression(next);
     CClan* c = OperandClan();
-    ScriptSetBool(c && Find(kClanTests, opcode)->test(*c));
+    ScriptSetBool(c && FindRow(kClanTests, opcode)->test(*c));
     return next;
 }
 
@@ -241,7 +236,7 @@ uint32_t ReachAchievement(CSceneInterpreter& interp, uint16_t opcode, uint32_t n
 
 void InstallPlayerClanBuiltins() {
     for (const ClanRule& r : kPlayerTests) SetSceneBuiltin(r.opcode, PlayerTest);
-    for (const ClanRule& r : kClanTests) SetSceneBuiltin(r.opcode, ClanTest);
+    for (const ClanRule& r : kClanTests) SetSceneBuiltin(r.opcode, OperandClanTest);
     for (const NameRule& r : kNamePicks) SetSceneBuiltin(r.opcode, PickName);
     SetSceneBuiltin(0x6E3, HasHolyPlaceOf);
     SetSceneBuiltin(0x6DC, GreatestHolyPlaceDeity);

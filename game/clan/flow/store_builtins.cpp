@@ -14,7 +14,7 @@
 namespace {
 
 // Saturated: a rich clan's sum would otherwise wrap to a negative wealth.
-int16_t Wealth(const CClan& c) { return Sat16(c.StoredWealth()); }
+int16_t SaturatedWealth(const CClan& c) { return Sat16(c.StoredWealth()); }
 int Thralls(const CClan& c) { return c.thralls.healthy; }
 int HerdPasture(const CClan& c) { return c.SheepCount() / 240 + c.horses / 36 + c.cows / 40; }
 
@@ -42,8 +42,8 @@ constexpr Assessment kAssessments[] = {
     {0x6F1, [](CClan& c) { return c.food > 2 * c.PeopleCount(); }},
     {0x6F3, [](CClan& c) { return 15 * Thralls(c) < c.PeopleCount(); }},
     {0x6F4, [](CClan& c) { return 12 * Thralls(c) > c.PeopleCount(); }},
-    {0x6F7, [](CClan& c) { return Wealth(c) < c.PeopleCount(); }},
-    {0x6F8, [](CClan& c) { return 2 * c.PeopleCount() < Wealth(c); }},
+    {0x6F7, [](CClan& c) { return SaturatedWealth(c) < c.PeopleCount(); }},
+    {0x6F8, [](CClan& c) { return 2 * c.PeopleCount() < SaturatedWealth(c); }},
     {0x6FB, [](CClan& c) { return c.cows > c.PeopleCount() && c.SheepCount() > 600; }},
     {0x6FC, [](CClan& c) { return !(c.cows >= c.PeopleCount() && c.SheepCount() >= 500); }},
     {0x6FD, [](CClan& c) { return c.pasture >= HerdPasture(c) * 1.25; }},

@@ -16,9 +16,10 @@
 
 namespace {
 
-constexpr int32_t kWantsCattle = 2, kWantsFood = 8, kWantsGoods = 32, kWantsHorses = 128, kGiftExchange = 0x600;
+constexpr int32_t kWantsCattle = 2, kWantsFood = 8, kWantsGoods = 32, kWantsHorses = 128;
 
 using mission::AddGuarded;
+using mission::kGiftExchange;
 
 struct Lot {
     int cows = 0, food = 0, goods = 0, horses = 0;

@@ -7,6 +7,9 @@
 
 namespace mission {
 
+// The purpose bits of a caravan that carries a gift instead of trading.
+constexpr int32_t kGiftExchange = 0x600;
+
 // Cows and food stay in 0..32000; the change is dropped when it would leave that range.
 inline void AddGuarded(int16_t& v, int delta) {
     const int r = v + delta;

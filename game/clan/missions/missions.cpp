@@ -23,6 +23,7 @@ constexpr int16_t kStatusExploring = 13, kStatusTrading = 16, kStatusEmissary = 
 bool Flag(int n) { return ScriptVarGetInt(static_cast<int16_t>(n)) != 0; }
 
 using mission::AddGuarded;
+using mission::kGiftExchange;
 
 // The cargo as the scenes read it.
 void SetCargoVariables(int cows, int food, int goods, int horses) {
@@ -39,8 +40,7 @@ struct CaravanCargo {
     int16_t cows, food, goods, horses;
 };
 constexpr CaravanCargo kCaravanCargo[3] = {{25, 25, 20, 4}, {50, 50, 40, 8}, {100, 100, 80, 16}};
-constexpr int32_t kOffersCows = 4, kOffersFood = 16, kOffersGoods = 64, kOffersHorses = 256, kWantsAny = 0xaa,
-                  kGiftExchange = 0x600;
+constexpr int32_t kOffersCows = 4, kOffersFood = 16, kOffersGoods = 64, kOffersHorses = 256, kWantsAny = 0xaa;
 
 void LoadCaravan(const CClan& c, CMissionInfo& info) {
     info.cows = info.food = info.goods = info.tradeHorses = 0;

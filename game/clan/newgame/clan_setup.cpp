@@ -14,11 +14,11 @@
 
 namespace {
 
-struct Wealth {
+struct StartingWealth {
     int16_t food, fortifications, cows, goods;
     int16_t vars[4];  // variables 80, 83, 107, 109
 };
-constexpr Wealth kWealth[3] = {
+constexpr StartingWealth kWealth[3] = {
     {550, 8, 800, 140, {2, 1, 1, 1}},
     {525, 1, 760, 120, {3, 2, 2, 2}},
     {500, 0, 720, 100, {3, 3, 3, 3}},
@@ -117,7 +117,7 @@ void SeatRandomRing(CClan& c) {
 
 void CPlayerClan::SetStartingWealth(int16_t choice) {
     if (choice >= 1 && choice <= 3) {
-        const Wealth& w = kWealth[choice - 1];
+        const StartingWealth& w = kWealth[choice - 1];
         food = w.food;
         fortifications = static_cast<uint16_t>(w.fortifications);
         cows = w.cows;

@@ -6,8 +6,8 @@ namespace {
 
 int16_t g_loadVersion = 2;
 
-void Put(int16_t v) { SaveFileWriteShort(v); }
-int16_t Get() { return SaveFileReadShort(); }
+using save_fields::Get;
+using save_fields::Put;
 
 void PutGroup(const CPopulationGroup& g) {
     for (int16_t v : {g.healthy, g.reserve, g.sick, g.wounded}) Put(v);

@@ -17,8 +17,8 @@ constexpr int32_t kNewGameMysteries[16] = {0, 2, 2, 2, 2, 1, 1, 1, 1, 1, 2, 1, 2
 constexpr int kPlayerNamePairs = 60;
 constexpr size_t kPlayerNameMax = 12;
 
-void Put(int16_t v) { SaveFileWriteShort(v); }
-int16_t Get() { return SaveFileReadShort(); }
+using save_fields::Get;
+using save_fields::Put;
 void PutFlag(bool v) { SaveFileWriteBool(v); }
 bool GetFlag() { return SaveFileReadBool(); }
 

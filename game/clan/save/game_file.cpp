@@ -46,7 +46,7 @@ void LoadTrailer() {
     if (SaveFileReadInt() != kMagic) throw SaveCode("tail");
 }
 
-constexpr GameFileSection kSections[] = {
+constexpr GameFileSection kGameFileSections[] = {
     {"header", SaveHeader, LoadHeader},
     {"script variables", SaveScriptVars, LoadScriptVars},
     {"exploration", SaveExplorationGrid, LoadExplorationGrid},
@@ -74,13 +74,13 @@ int32_t Decode(std::string bytes, const GameFileSection* first, const GameFileSe
 
 }  // namespace
 
-std::span<const GameFileSection> GameFileSections() { return kSections; }
+std::span<const GameFileSection> GameFileSections() { return kGameFileSections; }
 
 std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
     std::string bytes;
     SaveFileBindMemory(&bytes);
     if (sectionEnds) sectionEnds->clear();
-    for (const GameFileSection& s : kSections) {
+    for (const GameFileSection& s : kGameFileSections) {
         s.save();
         if (sectionEnds) sectionEnds->push_back(bytes.size());
     }
@@ -91,13 +91,13 @@ std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
 int32_t ReadGameFileBytes(const std::string& bytes) {
     std::vector<size_t> ends;
     const std::string before = GameFileBytes(&ends);
-    const int32_t code = Decode(bytes, std::begin(kSections), std::end(kSections));
+    const int32_t code = Decode(bytes, std::begin(kGameFileSections), std::end(kGameFileSections));
     if (code == 0) return 0;
     // Section by section, so that a state that one reader would refuse (no clans yet) still
     // comes back whole in the others.
     size_t start = 0;
     for (size_t i = 0; i < ends.size(); ++i) {
-        Decode(before.substr(start, ends[i] - start), &kSections[i], &kSections[i] + 1);
+        Decode(before.substr(start, ends[i] - start), &kGameFileSections[i], &kGameFileSections[i] + 1);
         start = ends[i];
     }
     return code;

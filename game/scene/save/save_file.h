@@ -42,6 +42,12 @@ void SaveFileReadBytes(void* out, size_t n);
 void SaveFileWriteDouble(double value);
 double SaveFileReadDouble();
 
+// Short names for the record readers and writers, which go field after field.
+namespace save_fields {
+inline void Put(int16_t v) { SaveFileWriteShort(v); }
+inline int16_t Get() { return SaveFileReadShort(); }
+}  // namespace save_fields
+
 // Whole files through the C library layer. The replacing write goes to name + ".tmp" and is
 // renamed into place, so a failed write leaves the old file as it was.
 bool SaveFileReadAll(const char* name, std::string& out);

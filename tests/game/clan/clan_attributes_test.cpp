@@ -41,8 +41,6 @@ protected:
     CTribe* tribe = nullptr;
 };
 
-}  // namespace
-
 // Stores then loads through the same word: variable 0 is the player, variable 1 clan 2.
 TEST_F(ClanTest, ClanAttributeStoresKeepTheirLimits) {
     MakeWorld(3);
@@ -252,3 +250,5 @@ TEST_F(AttributeTableTest, StoresGoThroughTheClanRules) {
     EXPECT_EQ(tribe->kingClan, 4);
     EXPECT_EQ(Load(105, 2).ClanIndex(), 4);
 }
+
+}  // namespace

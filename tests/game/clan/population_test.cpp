@@ -166,7 +166,6 @@ TEST_F(PopulationTest, ChildrenAndCrafters) {
     EXPECT_EQ(c->crafts[1], 1);
 }
 
-}  // namespace
 TEST_F(PopulationTest, CrowdingChildrenAndHorses) {
     // 12 adults, no persons.
     struct Case {
@@ -191,4 +190,5 @@ TEST_F(PopulationTest, CrowdingChildrenAndHorses) {
     }
 }
 
+}  // namespace
 }  // namespace clan_test

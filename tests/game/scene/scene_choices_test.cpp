@@ -10,11 +10,6 @@
 namespace scene_test {
 namespace {
 
-struct RecordingScreen : CStoryScreen {
-    void newChoice(uint32_t state) override { states.push_back(state); }
-    std::vector<uint32_t> states;
-};
-
 class SceneChoiceTest : public SceneProgramTest {
 protected:
     SceneChoiceTest() {

@@ -20,7 +20,7 @@ std::vector<uint8_t> Bytes(const sceneasm::SceneImage& image) {
     return bytes;
 }
 
-std::vector<uint8_t> Assembled(const std::string& source) {
+std::vector<uint8_t> AssembledFile(const std::string& source) {
     sceneasm::SceneImage image;
     std::string error;
     EXPECT_TRUE(sceneasm::Assemble(source, image, error)) << error;
@@ -66,7 +66,7 @@ const char* const kSource = R"(
 )";
 
 TEST_F(SceneFileTest, AssembledFileLoadsWithItsMarkersAndKinds) {
-    ASSERT_TRUE(Load(Assembled(kSource))) << SceneFileError();
+    ASSERT_TRUE(Load(AssembledFile(kSource))) << SceneFileError();
     EXPECT_EQ(SceneCount(), 1760) << "the writer emits the scene count of the rules";
     const std::pair<int32_t, int> kinds[] = {
         {-5, -5}, {0x1FFFB, -5}, {2, -11}, {3, -7}, {1761, 1}, {0, 1}, {1, 1}, {5, -2}, {6, -3}, {7, -8},
@@ -88,7 +88,7 @@ TEST_F(SceneFileTest, AssembledFileLoadsWithItsMarkersAndKinds) {
 }
 
 TEST_F(SceneFileTest, ScenesReadIntoACodeBufferThatIsClearedBehindThem) {
-    ASSERT_TRUE(Load(Assembled(kSource))) << SceneFileError();
+    ASSERT_TRUE(Load(AssembledFile(kSource))) << SceneFileError();
     std::vector<uint16_t> code(kSceneCodeWords, 0xABCD);
     EXPECT_EQ(ReadSceneCode(13, code.data()), 4);
     EXPECT_EQ(code[0], 0x1005);
@@ -111,7 +111,7 @@ TEST_F(SceneFileTest, LongSceneIsCutToTheCodeBuffer) {
 }
 
 TEST_F(SceneFileTest, CorruptFilesAreRefusedWithAReason) {
-    const std::vector<uint8_t> good = Assembled(kSource);
+    const std::vector<uint8_t> good = AssembledFile(kSource);
     const uint32_t tableOffset = 8 + 4 * 1760;
     struct Case {
         const char* name;
@@ -147,7 +147,7 @@ TEST_F(SceneFileTest, CorruptFilesAreRefusedWithAReason) {
 TEST_F(SceneFileTest, SampleDataScenesLoad) {
     std::ifstream in(std::string(K7Q_TEST_SOURCE_DIR) + "/data/scenes/scenes.txt");
     ASSERT_TRUE(in);
-    ASSERT_TRUE(Load(Assembled(std::string(std::istreambuf_iterator<char>(in), {})))) << SceneFileError();
+    ASSERT_TRUE(Load(AssembledFile(std::string(std::istreambuf_iterator<char>(in), {})))) << SceneFileError();
     EXPECT_EQ(SceneKindOf(336), 0) << "the first scene of a new game runs at once";
     CScene scene;
     ASSERT_GT(ReadSceneCode(336, scene.Code()), 0);

@@ -40,6 +40,12 @@ public:
     std::deque<int> draws;
 };
 
+// A story screen that keeps the choice states it is shown.
+struct RecordingScreen : CStoryScreen {
+    void newChoice(uint32_t state) override { states.push_back(state); }
+    std::vector<uint32_t> states;
+};
+
 class SceneProgramTest : public ::testing::Test {
 protected:
     SceneProgramTest() {

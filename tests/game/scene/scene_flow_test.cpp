@@ -511,11 +511,6 @@ TEST_F(SceneFlowTest, PendingSectionRoundTripAndRefusals) {
     EXPECT_EQ(read(), SaveCode("rumo"));
 }
 
-struct RecordingScreen : CStoryScreen {
-    void newChoice(uint32_t state) override { states.push_back(state); }
-    std::vector<uint32_t> states;
-};
-
 TEST_F(SceneFlowTest, AScriptedSceneOnARecordingScreen) {
     InstallChoiceBuiltins();
     RecordingScreen screen;

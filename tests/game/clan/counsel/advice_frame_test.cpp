@@ -6,8 +6,6 @@ namespace {
 using namespace counsel_test;
 using clan_test::ClanTest;
 
-const std::vector<double> kPlain = {1, 1, 1, 1, 1, 1, 1};
-
 TEST_F(CounselTest, OnlyMembersWhoCanSpeakAreFree) {
     Ring({{"Ana", 'f', 0, 0, kPlain}, {"Bor", 'm', 0, 0, kPlain}, {"Cai", 'm', 0, 0, kPlain}, {"Dag", 'm', 0, 0, kPlain},
           {"Eir", 'f', 0, 0, kPlain}, {"Fro", 'm', 0, 0, kPlain}});

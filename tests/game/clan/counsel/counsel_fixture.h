@@ -33,6 +33,11 @@ inline std::vector<double> WithSkill(int skill, double v, std::vector<double> s 
     s[static_cast<size_t>(skill - 1)] = v;
     return s;
 }
+// The short names of the ring tables.
+inline const std::vector<double>& kPlain = kPlainSkills;
+inline std::vector<double> With(int skill, double v, std::vector<double> s = kPlainSkills) {
+    return WithSkill(skill, v, s);
+}
 
 constexpr uint32_t Traits(std::initializer_list<int> bits) {
     uint32_t m = 0;

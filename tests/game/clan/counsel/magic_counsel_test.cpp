@@ -5,9 +5,6 @@ namespace {
 
 using namespace counsel_test;
 
-const std::vector<double>& kPlain = kPlainSkills;
-std::vector<double> With(int skill, double v, std::vector<double> s = kPlainSkills) { return WithSkill(skill, v, s); }
-
 class MagicCounselTest : public CounselTest {
 protected:
     void SetUp() override {

@@ -5,8 +5,6 @@ namespace {
 
 using namespace counsel_test;
 
-const std::vector<double>& kPlain = kPlainSkills;
-std::vector<double> With(int skill, double v, std::vector<double> s = kPlainSkills) { return WithSkill(skill, v, s); }
 std::vector<double> Fighter(double combat) { return With(kCombat, combat); }
 
 class WarCounselTest : public CounselTest {
