@@ -26,11 +26,6 @@ namespace {
 ZuTextureLookup g_lookups[2];
 constexpr uint32_t kMaxMipmaps = 16;
 
-bool AtLeast(uint32_t version) {
-    uint32_t v = ZuSerialiseGetVersion();
-    return v == 0 || v >= version;
-}
-
 uint32_t Mode() { return g_zuGx ? g_zuGx->modeFlags : 0; }
 
 uint32_t BitCount(uint32_t v) {
@@ -112,7 +107,7 @@ void CZuTexture::Serialise() {
     }
     ZuSerialiseUInt8(&swFormat);
     ZuSerialiseUInt8(&hwFormat);
-    if (AtLeast(0x30501)) ZuSerialiseUInt16(uvScale, 2);
+    if (ZuSerialiseAtLeast(0x30501)) ZuSerialiseUInt16(uvScale, 2);
     if (!(flags & kTexNoImage)) {
         if (flags & kTexShared) {
             ZuSerialiseUInt32(&sharedHash);
@@ -142,7 +137,7 @@ void CZuTexture::Serialise() {
             if (reading && (ZuSerialiseFailed() || !PitchFits(*mipmaps[i]))) return (void)LoadFailed(*this, "mipmap image");
         }
     }
-    if (AtLeast(0x30502) && (flags & kTexOwnsTable)) {
+    if (ZuSerialiseAtLeast(0x30502) && (flags & kTexOwnsTable)) {
         if (reading) {
             table32 = static_cast<uint32_t*>(calloc(32, sizeof(uint32_t)));
         }
