@@ -127,7 +127,7 @@ void FlatUntextured(const ZuSwSpan* s) {
     Run<0, 0, false>(s, false, [p](uint32_t c, uint32_t d, uint32_t) { return Mix<5>(c, d, p); });
 }
 
-void GouraudRgbUntextured(const ZuSwSpan* s) {
+void GouraudRgbUntexturedAlpha(const ZuSwSpan* s) {
     uint32_t alpha = s->alpha & 0xffff, a = alpha << 12, step = uint32_t(s->alphaStep);
     if (step == 0 && alpha < 2048) return;
     // Opaque when the alpha starts near full and stays in one top-ten-bit band to the last pixel.
@@ -153,7 +153,7 @@ constexpr ZuSwSpanDrawer Entry() {
     if constexpr (Slot == 0)
         return &FlatUntextured;
     else if constexpr (Slot == 24)
-        return &GouraudRgbUntextured;
+        return &GouraudRgbUntexturedAlpha;
     else if constexpr (F == 0)
         return &ZuSwSpanEmpty;
     else

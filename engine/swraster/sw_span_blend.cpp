@@ -15,7 +15,7 @@ namespace {
 
 // Each rule works on one pixel in a 16-bit word or two in a 32-bit word (first pixel low); the
 // 64-bit sums keep the carry or borrow out of the second pixel's red.
-struct Half {
+struct HalfRule {
     static constexpr bool kKeyed = true, kFull8888 = false;
     static uint16_t One(uint32_t s, uint32_t d) { return uint16_t(((s + d) >> 1) ^ (((s >> 1) ^ (d >> 1)) & 0x410)); }
     // The second pixel's blue also takes the first pixel's red carry.
@@ -33,7 +33,7 @@ struct Half {
     }
 };
 
-struct Add {
+struct AddRule {
     static constexpr bool kKeyed = false, kFull8888 = true;
     static uint64_t Saturate(uint64_t s, uint64_t d, uint64_t carryBits, uint64_t greenTops) {
         uint64_t sum = s + d;
@@ -49,7 +49,7 @@ struct Add {
     }
 };
 
-struct Sub {
+struct SubRule {
     static constexpr bool kKeyed = false, kFull8888 = false;
     static uint64_t Saturate(uint64_t d, uint64_t s, uint64_t borrowBits, uint64_t greenTops) {
         uint64_t x = d - s;
@@ -119,9 +119,9 @@ constexpr uint32_t kHalfPairs = Bits({24});
 constexpr uint32_t kAddPairs = Bits({1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 17, 23, 24});
 constexpr uint32_t kSubPairs = Bits({1, 10, 15, 24});
 
-constexpr auto kHalf = Block<Half, kHalfPairs>(std::make_index_sequence<32>());
-constexpr auto kAdd = Block<Add, kAddPairs>(std::make_index_sequence<32>());
-constexpr auto kSub = Block<Sub, kSubPairs>(std::make_index_sequence<32>());
+constexpr auto kHalf = Block<HalfRule, kHalfPairs>(std::make_index_sequence<32>());
+constexpr auto kAdd = Block<AddRule, kAddPairs>(std::make_index_sequence<32>());
+constexpr auto kSub = Block<SubRule, kSubPairs>(std::make_index_sequence<32>());
 
 // Block 5: the lit colour plus a quarter of the frame pixel that the environment table maps the
 // pixel's cell to, saturated. Without a table (UseEnvMap 0) the lit colour is drawn alone.
@@ -141,7 +141,7 @@ void EnvLoop(const ZuSwSpan* s, const int32_t* table) {
             uint16_t lit = ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
             if constexpr (Mapped) {
                 uint32_t e = frame[table[((row >> 21) & 127) * 128 + ((column >> 21) & 127)]];
-                lit = Add::One(lit, (e >> 2) & 0x39E7);
+                lit = AddRule::One(lit, (e >> 2) & 0x39E7);
             }
             d[i] = lit;
         }
@@ -165,8 +165,8 @@ constexpr ZuSwSpanDrawer kEnvMapped[8] = {&ZuSwSpanDefault,        &EnvMapped<1,
                                           &EnvMapped<3, L, true>,  &ZuSwSpanDefault,        &EnvMapped<1, L, true>,
                                           &EnvMapped<2, L, true>,  &EnvMapped<3, L, true>};
 
-constexpr ZuSwSpanDrawer kDithered[3] = {&Blend<Half, 1, 1, false, true>, &Blend<Add, 1, 1, true, true>,
-                                         &Blend<Sub, 1, 1, false, true>};
+constexpr ZuSwSpanDrawer kDithered[3] = {&Blend<HalfRule, 1, 1, false, true>, &Blend<AddRule, 1, 1, true, true>,
+                                         &Blend<SubRule, 1, 1, false, true>};
 
 }  // namespace
 

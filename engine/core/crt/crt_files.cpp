@@ -23,16 +23,16 @@ struct Descriptor {
 };
 Descriptor g_descriptors[kFileDescriptorCount];
 
-struct DirSlot {
-    bool inUse;
-    K7qFileList* list;
-    char path[128];
-};
-
 }  // namespace
 
+// The slot type is DIR's own: DIR is named in crt.h, so none of its parts may be internal.
 struct DIR {
-    DirSlot slot;
+    struct Slot {
+        bool inUse;
+        K7qFileList* list;
+        char path[128];
+    };
+    Slot slot;
 };
 
 namespace {
@@ -264,7 +264,7 @@ DIR* opendir(const char* rawPath) {
     dir->slot.list = api::k7qFileListDirectory(dir->slot.path);
     if (!dir->slot.list) {
         CrtLock(2);
-        dir->slot = DirSlot{};
+        dir->slot = DIR::Slot{};
         CrtUnlock(2);
         return nullptr;
     }
@@ -293,7 +293,7 @@ int closedir(DIR* dir) {
     }
     api::k7qFileListClose(dir->slot.list);
     CrtLock(2);
-    dir->slot = DirSlot{};
+    dir->slot = DIR::Slot{};
     CrtUnlock(2);
     return 0;
 }

@@ -36,6 +36,10 @@ enum : uint16_t {
 };
 const ZuFormatRow& ZuImageFormatRow(int32_t format);
 bool ZuImageFormatIsCompressed(int32_t format);
+// The two palette formats whose texel byte holds alpha bits above the index.
+inline bool ZuImageFormatIsAlphaIndex(int32_t format) {
+    return format == A5_PALETTE3_BGR_555 || format == A3_PALETTE5_BGR_555;
+}
 uint32_t GetFormatColourBits(int32_t format);
 uint32_t GetFormatPaletteSize(int32_t format);
 uint32_t GetFormatTexelBits(int32_t format);
@@ -158,6 +162,8 @@ public:
     void* palette = nullptr;
     uint32_t dataSize = 0;
 };
+
+inline bool ZuImageIsCompressed(const CZuImage& image) { return ZuImageFormatIsCompressed(image.format); }
 
 bool ZuImageBuildMipLevels(const CZuImage* image, uint32_t count, void* destination, bool fillTransparent);
 uint32_t ZuImageMipLevelBytes(const CZuImage* image, int32_t* count);

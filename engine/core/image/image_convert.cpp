@@ -57,8 +57,6 @@ void CopyRows(const CZuImage& s, CZuImage* d) {
                     static_cast<const uint8_t*>(s.texels) + size_t(y) * s.pitch, row);
 }
 
-bool IsAlphaIndexFormat(int32_t f) { return f == A5_PALETTE3_BGR_555 || f == A3_PALETTE5_BGR_555; }
-
 bool Ready(const CZuImage& s) {
     return s.texels && s.format > 0 && s.format < ZU_IMAGE_FORMAT_COUNT && !ZuImageFormatIsCompressed(s.format) &&
            (!s.IsPalettised() || s.palette);
@@ -126,7 +124,7 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
         bool given = pal || d->palette;
         TakeTexels(d, tex, size);
         if (!d->texels) return false;
-        if (flag && !given && IsAlphaIndexFormat(d->format)) {
+        if (flag && !given && ZuImageFormatIsAlphaIndex(d->format)) {
             // Room for the larger of the two palettes, as the format may change below.
             TakePalette(d, nullptr, GetFormatPaletteBytes(A3_PALETTE5_BGR_555));
             d->format = A5_PALETTE3_BGR_555;
@@ -147,7 +145,7 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x) {
                 uint32_t raw = GetTexelIndex(x, y), v;
-                if (IsAlphaIndexFormat(format)) {
+                if (ZuImageFormatIsAlphaIndex(format)) {
                     uint32_t index = format == A5_PALETTE3_BGR_555 ? raw & 7 : raw & 31;
                     uint32_t alpha = format == A5_PALETTE3_BGR_555 ? ((raw & 0xf8) | (raw >> 5))
                                                                    : (((raw >> 5) * 32) | (((raw >> 5) * 36) >> 3));

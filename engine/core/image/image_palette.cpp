@@ -12,8 +12,6 @@ namespace zu {
 
 namespace {
 
-bool IsAlphaIndexFormat(int32_t f) { return f == A5_PALETTE3_BGR_555 || f == A3_PALETTE5_BGR_555; }
-
 uint32_t AllOnes(uint32_t bits) { return bits >= 32 ? 0xffffffffu : (1u << bits) - 1; }
 
 // A colour in 8-bit channels packed to a row with alpha all ones.
@@ -81,7 +79,7 @@ bool CZuImage::BuildExactPalette(CZuImage* d) const {
     const ZuFormatRow& dr = ZuImageFormatRow(d->format);
     uint32_t n = d->GetPaletteSize(), used = 0;
     std::memset(d->palette, 0, d->GetPaletteBytes());
-    bool alphaIndex = IsAlphaIndexFormat(d->format);
+    bool alphaIndex = ZuImageFormatIsAlphaIndex(d->format);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             uint32_t v = GetTexelValue(x, y), p = ZuImageConvertValueBits(v, sr, dr), i = 0;
@@ -256,7 +254,7 @@ void CZuImage::Palettise(CZuImage* d, bool paletteGiven) const {
     transparent |= keyed;
     if (paletteGiven) return;
     uint32_t n = d->GetPaletteSize();
-    bool alphaIndex = IsAlphaIndexFormat(d->format);
+    bool alphaIndex = ZuImageFormatIsAlphaIndex(d->format);
     if (transparent && !keyed && dr.alpha > 1) {
         // The quantiser learns from RGBA bytes.
         CZuImage rgba;

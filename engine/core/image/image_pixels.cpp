@@ -120,8 +120,6 @@ void CZuImage::SetPaletteValue(uint32_t i, uint32_t value) {
 
 namespace {
 
-bool IsAlphaIndexFormat(int32_t f) { return f == A5_PALETTE3_BGR_555 || f == A3_PALETTE5_BGR_555; }
-
 // Palette index of a texel of the two formats that keep alpha above the index.
 uint32_t PaletteIndexOf(const CZuImage& im, uint32_t raw) {
     if (im.format == A5_PALETTE3_BGR_555) return raw & 7;
@@ -253,7 +251,7 @@ int32_t CZuImage::MakeTransparent(uint32_t threshold, uint8_t red, uint8_t green
 }
 
 int32_t CZuImage::GatherTransparentIndex(uint32_t threshold, uint8_t red, uint8_t green, uint8_t blue) {
-    if (!IsPalettised() || !Usable(*this) || IsAlphaIndexFormat(format)) return 0;
+    if (!IsPalettised() || !Usable(*this) || ZuImageFormatIsAlphaIndex(format)) return 0;
     if (flags & kImageTransparentGathered) return 1;
     const ZuFormatRow& row = ZuImageFormatRow(format);
     uint32_t key = PackColour(red, green, blue, 255), t = ZuImageConvertChannel(8, row.alpha, threshold);

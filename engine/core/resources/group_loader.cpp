@@ -237,7 +237,7 @@ struct DefaultHandler {
     const char* name;
     ZuBlockHandler handler;
 };
-const DefaultHandler kDefaults[] = {
+const DefaultHandler kDefaultHandlers[] = {
     {"ResGroupMembers", HandleMembers},         {"ResGroupBuildData", HandleBuildData},
     {"ResGroupChildPaths", HandleChildPaths},   {"ResGroupHST", HandleHST},
     {"ResGroupDirectory", HandleDirectory},     {"ResGroupResources", HandleResources},
@@ -385,10 +385,10 @@ bool ZuResUnregisterBlockHandler(uint32_t hash) {
 }
 
 void ZuResRegisterDefaultHandlers() {
-    for (const DefaultHandler& h : kDefaults) ZuResRegisterBlockHandler(Hash(h.name), h.handler);
+    for (const DefaultHandler& h : kDefaultHandlers) ZuResRegisterBlockHandler(Hash(h.name), h.handler);
 }
 void ZuResUnregisterDefaultHandlers() {
-    for (const DefaultHandler& h : kDefaults) ZuResUnregisterBlockHandler(Hash(h.name));
+    for (const DefaultHandler& h : kDefaultHandlers) ZuResUnregisterBlockHandler(Hash(h.name));
 }
 
 bool ZuResSerialiseHeader() {

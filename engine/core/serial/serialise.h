@@ -31,6 +31,11 @@ ZuSerialiseState& ZuSerialiseStateGet();
 
 bool ZuSerialiseIsReading();
 uint32_t ZuSerialiseGetVersion();
+// The data is of this version or later; version 0 stands for the newest.
+inline bool ZuSerialiseAtLeast(uint32_t version) {
+    const uint32_t v = ZuSerialiseGetVersion();
+    return v == 0 || v >= version;
+}
 void ZuSerialiseSetVersion(uint32_t version);
 int32_t ZuSerialiseGetFile();
 bool ZuSerialiseFailed();

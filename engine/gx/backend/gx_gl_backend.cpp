@@ -15,10 +15,6 @@ ZuGxGLBackEnd g_zuGxGL;
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
-constexpr int32_t kExtFramebufferObject = 14;
-constexpr uint32_t kLightBits = 0x7800;
-
 int32_t GxSetting(const char* key, int32_t fallback) {
     int32_t value = fallback;
     api::k7qConfigGetInt("GX", key, &value);
@@ -50,7 +46,7 @@ void InitialState(CZuGxContext& c) {
         ZuGLDisable(GL_FOG);
         ZuGLFogx(GL_FOG_MODE, GL_LINEAR);
         ZuGLDisable(GL_LIGHTING);
-        ZuGLColor4x(kOne, kOne, kOne, kOne);
+        ZuGLColor4x(kZuGLOne, kZuGLOne, kZuGLOne, kZuGLOne);
         ZuGLDisable(GL_ALPHA_TEST);
         ZuGLDisable(GL_BLEND);
         for (ZuGxTexMatrix& r : g_zuGxGL.texMatrix) ZuGxTexMatrixReset(&r);
@@ -73,7 +69,7 @@ void InitialState(CZuGxContext& c) {
     }
     ZuGLDisable(GL_STENCIL_TEST);
     if (c.quirks & kZuGxGlesDepthBuffFixedPoint) {
-        if (kind2) ZuGLClearDepthx(kOne);
+        if (kind2) ZuGLClearDepthx(kZuGLOne);
         else ZuGLClearDepthf(1.0f);
     } else {
         c.depthCompare = (c.modeFlags & 0x2000000) ? GL_GREATER : GL_GEQUAL;
@@ -86,7 +82,8 @@ void InitialState(CZuGxContext& c) {
         ZuGLGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attribs);
         g_zuGxGL.maxVertexAttribs = attribs;
     }
-    if (ZuGLHasExtension(kExtFramebufferObject)) ZuGLGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_zuGxGL.defaultFramebuffer);
+    if (ZuGLHasExtension(kZuGLExtFramebufferObject))
+        ZuGLGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_zuGxGL.defaultFramebuffer);
 }
 
 // Draws one of the three main lists; true when it held anything.
@@ -110,7 +107,7 @@ bool DrawSlots(ZuGxListNode* heads, int32_t count, bool back) {
             if (!back) {
                 ZuGLDisable(GL_DEPTH_TEST);
             } else {
-                const int32_t at = (c.quirks & kZuGxGlesDepthBuffFixedPoint) ? kOne : 0;
+                const int32_t at = (c.quirks & kZuGxGlesDepthBuffFixedPoint) ? kZuGLOne : 0;
                 if (c.backEndKind == 2) ZuGLDepthRangex(at, at);
                 else ZuGLDepthRangef(at / 65536.0f, at / 65536.0f);
             }
@@ -143,8 +140,8 @@ void DrawBrightness() {
     CZuGxContext& c = *g_zuGx;
     const int32_t level = c.brightness;
     if (level == 10) return;
-    const uint32_t lights = c.modeFlags & kLightBits;
-    c.modeFlags &= ~kLightBits;
+    const uint32_t lights = c.modeFlags & kZuGxModeLightBits;
+    c.modeFlags &= ~kZuGxModeLightBits;
     if (CZuMaterial* m = ZuGxAllocFrameMaterial()) {
         CZuColour colour;
         if (level > 8) {
@@ -241,8 +238,8 @@ void ZuGxFlushHW() {
         if (!(c.modeFlags & 0x100)) {
             ZuGLMatrixMode(GL_MODELVIEW);
             ZuGLLoadIdentity();
-            ZuGLRotatex(180 * kOne, kOne, 0, 0);
-            ZuGLScalex(16 * kOne, 16 * kOne, 16 * kOne);
+            ZuGLRotatex(180 * kZuGLOne, kZuGLOne, 0, 0);
+            ZuGLScalex(16 * kZuGLOne, 16 * kZuGLOne, 16 * kZuGLOne);
         }
     } else {
         ZuGxGLResetAttribCache();

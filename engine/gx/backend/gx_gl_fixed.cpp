@@ -12,14 +12,10 @@ namespace zu {
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 constexpr int32_t kExtMatrixPalette = 31;
 constexpr int32_t kExtExtendedTexCoords = 48;
 constexpr uint32_t kExtendedTexCoordType = 0x8C97;
-constexpr uint32_t kLightBits = 0x7800;
 constexpr float kNoTranslation = -2147483648.0f;
-
-ZuGxBatch* AsBatch(ZuGxListNode* n) { return reinterpret_cast<ZuGxBatch*>(n); }
 
 // What one list pass remembers from batch to batch.
 struct Pass {
@@ -83,8 +79,8 @@ void OrthographicProjection(const ZuGxBatch& b) {
     ZuGLMatrixMode(GL_PROJECTION);
     ZuGLLoadIdentity();
     ZuGLOrthox(r[0], r[0] + r[2], -r[1] - r[3], -r[1], n, f);
-    ZuGLRotatex(90 * kOne * (c.rotation & 3), 0, 0, kOne);
-    ZuGLScalex(kOne, (c.flags2 & 0x200) ? -kOne : kOne, kOne);
+    ZuGLRotatex(90 * kZuGLOne * (c.rotation & 3), 0, 0, kZuGLOne);
+    ZuGLScalex(kZuGLOne, (c.flags2 & 0x200) ? -kZuGLOne : kZuGLOne, kZuGLOne);
 }
 
 void ScreenProjection(const ZuGxBatch& b) {
@@ -169,7 +165,7 @@ void Colours(const ZuGxBatch& b) {
     }
     ZuGLDisable(GL_COLOR_MATERIAL);
     ZuGLDisableClientState(GL_COLOR_ARRAY);
-    ZuGLColor4x(kOne, kOne, kOne, b.material->GetAlphaBlend() == 1 ? kOne / 2 : kOne);
+    ZuGLColor4x(kZuGLOne, kZuGLOne, kZuGLOne, b.material->GetAlphaBlend() == 1 ? kZuGLOne / 2 : kZuGLOne);
 }
 
 void TexCoords(const ZuGxBatch& b, int32_t stage) {
@@ -273,7 +269,7 @@ void ZuGxGLDrawListFixed(ZuGxListNode* head) {
     const bool hwTransform = c.modeFlags & 0x100;
     Pass p;
     for (ZuGxListNode* n = head->next; n != head; n = n->next) {
-        ZuGxBatch* b = AsBatch(n);
+        ZuGxBatch* b = ZuGxBatchOf(n);
         ZuGxMergeBatchIndices(b, head, b);
         if (b->material != p.material) {
             SetMaterial(p, b->material);
@@ -291,7 +287,7 @@ void ZuGxGLDrawListFixed(ZuGxListNode* head) {
             Projection(p, *b);
         }
         p.first = false;
-        if (b->material->flags & kMatUnlit) b->modeFlags &= ~kLightBits;
+        if (b->material->flags & kMatUnlit) b->modeFlags &= ~kZuGxModeLightBits;
         Normals(*b);
         Colours(*b);
         if (ZuGxHook light = g_zuGxDispatch[kZuGxLightingHookB]) reinterpret_cast<ZuGxLightingFnB>(light)(b);

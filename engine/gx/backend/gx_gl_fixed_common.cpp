@@ -10,16 +10,14 @@ namespace zu {
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 // Texture coordinates arrive in 12-bit fixed point unless the driver takes the extended type.
 constexpr int32_t kExtendedTexCoords = 48;
 
 bool FixedDepth() { return g_zuGx->quirks & kZuGxGlesDepthBuffFixedPoint; }
-bool Kind2() { return g_zuGx->backEndKind == 2; }
 bool RenderSurface() { return g_zuGx->flags2 & 0x200; }
 
 void DepthRange(int32_t nearValue, int32_t farValue) {
-    if (Kind2())
+    if (ZuGxGLFixedFunction())
         ZuGLDepthRangex(nearValue, farValue);
     else
         ZuGLDepthRangef(nearValue / 65536.0f, farValue / 65536.0f);
@@ -34,10 +32,10 @@ void ZuGxTexMatrixReset(ZuGxTexMatrix* r) {
     r->scale[0] = r->scale[1] = 4096;
     const bool ext = ZuGLHasExtension(kExtendedTexCoords);
     for (int32_t i : {0, 5, 10}) {
-        if (fixed) r->m.x[i] = ext ? kOne : kOne / 4096;
+        if (fixed) r->m.x[i] = ext ? kZuGLOne : kZuGLOne / 4096;
         else r->m.f[i] = ext ? 1.0f : 1.0f / 4096;
     }
-    if (fixed) r->m.x[15] = kOne;
+    if (fixed) r->m.x[15] = kZuGLOne;
     else r->m.f[15] = 1.0f;
     r->dirty = true;
 }
@@ -80,18 +78,18 @@ bool ZuGxGLDepthRangeFor(const ZuGxBatch& batch, int32_t* nearOut, int32_t* farO
     if (batch.farZ < 0 || screen) {
         if (batch.zOffset == 0 || screen || f == n) return false;
         c = int64_t(batch.zOffset) * 0x40000 / (f - n);
-        b = kOne;
-        if (c <= 0) b = kOne + c, c = 0;
+        b = kZuGLOne;
+        if (c <= 0) b = kZuGLOne + c, c = 0;
     } else if (batch.farZ == 0) {
         b = c = 0;
     } else {
         if (f == n) return false;
         const int64_t m = ((2 * n * f / (f - n)) << 16) / -int64_t(batch.farZ);
-        const int64_t r = (n + f) * kOne / (f - n);
-        b = c = (m + r + kOne) / 2;
+        const int64_t r = (n + f) * kZuGLOne / (f - n);
+        b = c = (m + r + kZuGLOne) / 2;
     }
     if (c < 0) return false;
-    if (!FixedDepth()) c = kOne - c, b = kOne - b;
+    if (!FixedDepth()) c = kZuGLOne - c, b = kZuGLOne - b;
     *nearOut = int32_t(c), *farOut = int32_t(b);
     return true;
 }
@@ -102,8 +100,8 @@ void ZuGxGLSetDepthRange(const ZuGxBatch* batch) {
 }
 
 void ZuGxGLStandardDepthRange() {
-    if (FixedDepth()) DepthRange(0, kOne);
-    else DepthRange(kOne, 0);
+    if (FixedDepth()) DepthRange(0, kZuGLOne);
+    else DepthRange(kZuGLOne, 0);
 }
 
 void ZuGxGLRestoreDepthRange(const ZuGxBatch* batch) {
@@ -115,10 +113,10 @@ void ZuGxGLSetProjectionFixed(bool orthographic, bool screenSpace) {
     const ZuGxTransformState& x = c.xf;
     const int32_t turn = c.rotation & 3;
     if (c.modeFlags & 0x100) {
-        if (!Kind2() || x.perspective == 0) return;
+        if (!ZuGxGLFixedFunction() || x.perspective == 0) return;
         const uint64_t near = uint64_t(uint32_t(x.nearZ));
-        const float hx = float(uint64_t(uint32_t(x.vpWidth) << 15) * near / uint32_t(x.perspective)) / kOne;
-        const float hy = float(uint64_t(uint32_t(x.vpHeight) << 15) * near / uint32_t(x.perspective)) / kOne;
+        const float hx = float(uint64_t(uint32_t(x.vpWidth) << 15) * near / uint32_t(x.perspective)) / kZuGLOne;
+        const float hy = float(uint64_t(uint32_t(x.vpHeight) << 15) * near / uint32_t(x.perspective)) / kZuGLOne;
         ZuGLMatrixMode(GL_PROJECTION);
         ZuGLLoadIdentity();
         ZuGLRotatef(-90.0f * float(turn), 0, 0, 1);
@@ -126,20 +124,20 @@ void ZuGxGLSetProjectionFixed(bool orthographic, bool screenSpace) {
         ZuGLFrustumf(-hx, hx, -hy, hy, float(x.nearZ), float(x.farZ));
         return;
     }
-    const int64_t e = screenSpace ? 4 * kOne : int64_t(x.scaledFar) << 10;
-    const int64_t d = screenSpace ? 16 * kOne : int64_t(x.scaledNear) << 10;
+    const int64_t e = screenSpace ? 4 * kZuGLOne : int64_t(x.scaledFar) << 10;
+    const int64_t d = screenSpace ? 16 * kZuGLOne : int64_t(x.scaledNear) << 10;
     ZuGLMatrixMode(GL_PROJECTION);
     if ((screenSpace || !orthographic) && e != d) {
         const int32_t a = int32_t(-(((e + d) << 16) / (e - d)));
         const int32_t b = int32_t(-(((2 * e * d) & ~int64_t(0xfff)) / (e - d)));
-        const GLfixed m[16] = {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, a, -kOne, 0, 0, b, 0};
+        const GLfixed m[16] = {kZuGLOne, 0, 0, 0, 0, kZuGLOne, 0, 0, 0, 0, a, -kZuGLOne, 0, 0, b, 0};
         ZuGLLoadMatrixx(m);
     } else {
         ZuGLLoadIdentity();
-        ZuGLOrthox(-kOne, kOne, -kOne, kOne, GLfixed(d), GLfixed(e));
+        ZuGLOrthox(-kZuGLOne, kZuGLOne, -kZuGLOne, kZuGLOne, GLfixed(d), GLfixed(e));
     }
-    ZuGLRotatex(-90 * kOne * turn, 0, 0, kOne);
-    if (RenderSurface()) ZuGLScalex(kOne, -kOne, kOne);
+    ZuGLRotatex(-90 * kZuGLOne * turn, 0, 0, kZuGLOne);
+    if (RenderSurface()) ZuGLScalex(kZuGLOne, -kZuGLOne, kZuGLOne);
 }
 
 void ZuGxGLBatchScissorViewport(const ZuGxBatch* batch) {

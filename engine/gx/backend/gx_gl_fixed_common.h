@@ -9,6 +9,8 @@ namespace zu {
 struct ZuGxBatch;
 struct CZuGxStreamBuffer;
 
+inline constexpr int32_t kZuGLOne = 0x10000;  // 1.0 in GL ES 1.x's 16.16
+
 struct ZuGxTexMatrix {
     int16_t offset[2];   // 12-bit fraction, last applied
     uint16_t scale[2];   // 4096 = 1.0, last applied

@@ -9,8 +9,6 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kModeHwTransform = 0x100;
-
 bool Degenerate(uint16_t a, uint16_t b, uint16_t c) { return a == b || b == c || a == c; }
 
 // The batch's primitives as triangles, in per-frame memory; the count of triangles, or -1.
@@ -96,7 +94,7 @@ bool ZuGxExpandFlatShaded(ZuGxBatch* b) {
     if (shared) return false;
 
     // The position stream must be readable before anything changes.
-    const bool hw = g_zuGx->modeFlags & kModeHwTransform;
+    const bool hw = g_zuGx->modeFlags & kZuGxModeHwTransform;
     const void* positions = hw ? ZuGxBatchPlainStream(*b, kZuGxBatchVerts) : b->transformed;
     if (!positions) return false;
     const int32_t vertices = count * 3;

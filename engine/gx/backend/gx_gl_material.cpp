@@ -13,9 +13,6 @@ namespace {
 
 constexpr int32_t kExtTextureEnvCombine = 32;
 constexpr uint32_t kTexClamped = 0x1000000;
-constexpr uint32_t kDisableCustomShaders = 0x800000;
-
-bool Kind2() { return g_zuGx->backEndKind == 2; }
 
 void Blend(GLenum source, GLenum destination) {
     ZuGLEnable(GL_BLEND);
@@ -84,7 +81,8 @@ bool ZuGxGLDot3Swap(const CZuMaterial& m) {
 bool ZuGxGLBindStageTexture(int32_t stage, CZuMaterial* material, CZuTexture* texture) {
     const CZuGxContext& c = *g_zuGx;
     if (stage >= g_zuGxGL.textureStages || stage >= 4) return false;
-    if (stage > 0 && material->GetEffectPreset() == 7 && !(c.backEndKind == 3 && !(c.modeFlags & kDisableCustomShaders)))
+    if (stage > 0 && material->GetEffectPreset() == 7 &&
+        !(c.backEndKind == 3 && !(c.modeFlags & kZuGxModeDisableCustomShaders)))
         texture = nullptr;
     CZuTexture*& cached = g_zuGxGL.stageTexture[stage];
     if (cached == texture) return texture != nullptr;
@@ -92,11 +90,11 @@ bool ZuGxGLBindStageTexture(int32_t stage, CZuMaterial* material, CZuTexture* te
     ZuGLActiveTexture(GL_TEXTURE0 + stage);
     const GLenum target = texture && (texture->flags & kTexCubeMap) ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     if (!texture) {
-        if (Kind2()) ZuGLDisable(target);
+        if (ZuGxGLFixedFunction()) ZuGLDisable(target);
         ZuGLBindTexture(target, 0);
         return false;
     }
-    if (Kind2()) ZuGLEnable(target);
+    if (ZuGxGLFixedFunction()) ZuGLEnable(target);
     ZuGLBindTexture(target, texture->glName);
     if (stage < 2) {
         const uint16_t scale[2] = {uint16_t(texture->uvScale[0]), uint16_t(texture->uvScale[1])};
@@ -118,7 +116,7 @@ bool ZuGxGLBindStageTexture(int32_t stage, CZuMaterial* material, CZuTexture* te
 void ZuGxSetMaterialHW(CZuMaterial* material) {
     const CZuGxContext& c = *g_zuGx;
     CZuMaterial& m = *material;
-    const bool kind2 = Kind2();
+    const bool kind2 = ZuGxGLFixedFunction();
     const bool dot3 = ZuGxGLDot3Swap(m);
     const bool stage0 = ZuGxGLBindStageTexture(0, material, m.textures[dot3 ? 1 : 0]);
     const bool stage1 = ZuGxGLBindStageTexture(1, material, stage0 ? m.textures[dot3 ? 0 : 1] : nullptr);

@@ -11,7 +11,6 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kModeHwTransform = 0x100, kModeHwLighting = 0x200;
 constexpr uint32_t kFlatShading = 0x8000000;  // second flags: GL2FlatShading
 
 // The buffer and byte offset last bound per attribute index; a bind of the same GL buffer
@@ -21,8 +20,6 @@ struct AttribBinding {
     uint32_t offset;
 };
 AttribBinding g_bindings[kZuGxAttributeCount];
-
-ZuGxBatch* AsBatch(ZuGxListNode* n) { return reinterpret_cast<ZuGxBatch*>(n); }
 
 uint16_t Format(uint32_t glType, int32_t components) { return uint16_t((glType - 0x1400) | (components << 11)); }
 
@@ -52,7 +49,7 @@ void Bind(int32_t location, const CZuGxStreamBuffer* stream, bool normalised) {
 
 // The position stream: the vertices under the hardware transform, else the transformed ones.
 const CZuGxStreamBuffer* Positions(const ZuGxBatch* b, CZuGxStreamBuffer* wrap) {
-    if (!(g_zuGx->modeFlags & kModeHwTransform)) {
+    if (!(g_zuGx->modeFlags & kZuGxModeHwTransform)) {
         if (!b->transformed) return nullptr;
         wrap->Init(Format(GL_FIXED, 3), sizeof(ZuGxTransformedVertex), &b->transformed->x, uint32_t(b->vertexCount));
         return wrap;
@@ -130,9 +127,9 @@ void ZuGxGLDrawListProg(ZuGxListNode* head) {
     float lastT[3] = {-2147483648.0f, -2147483648.0f, -2147483648.0f};
     int32_t lastZOffset = 0, lastShift = 0;
     for (ZuGxListNode* n = head->next; n != head; n = n->next) {
-        ZuGxBatch* b = AsBatch(n);
+        ZuGxBatch* b = ZuGxBatchOf(n);
         ZuGxMergeBatchIndices(b, head, b);
-        if ((b->material->flags & kMatSoftwarePass) && !(c.modeFlags & (kModeHwTransform | kModeHwLighting))) {
+        if ((b->material->flags & kMatSoftwarePass) && !(c.modeFlags & (kZuGxModeHwTransform | kZuGxModeHwLighting))) {
             ZuGxBatch* merged = nullptr;
             if (ZuGxMergeBatches(&b, head, &merged)) n = &b->header;
         }
@@ -153,7 +150,7 @@ void ZuGxGLDrawListProg(ZuGxListNode* head) {
         const bool changed = b->kind != lastKind || t[0] != lastT[0] || t[1] != lastT[1] || t[2] != lastT[2] ||
                              b->zOffset != lastZOffset || int32_t(b->screenShift) != lastShift;
         const bool ortho = b->modeFlags & kZuGxModeOrtho;
-        if (c.modeFlags & kModeHwTransform) {
+        if (c.modeFlags & kZuGxModeHwTransform) {
             if (changed || ortho) {
                 if (b->kind == kZuGxScreenSpace) ZuGxGLSetScreenProjection(b);
                 else ZuGxGLSetProjectionProg(b, 1.0f);

@@ -8,7 +8,7 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kModeHwTransform = 0x100, kFlag2RenderSurface = 0x200;
+constexpr uint32_t kFlag2RenderSurface = 0x200;
 
 ZuGxAffine g_projection;
 
@@ -68,7 +68,7 @@ void ZuGxGLSetProjectionProg(const ZuGxBatch* b, float zFactor) {
     const ZuGxTransformState& x = c.xf;
     ZuGxAffine& p = g_projection;
     const bool ortho = b->modeFlags & kZuGxModeOrtho;
-    if ((c.modeFlags & kModeHwTransform) && ortho) {
+    if ((c.modeFlags & kZuGxModeHwTransform) && ortho) {
         const float l = float(b->orthoRect[0]), r = float(b->orthoRect[0] + b->orthoRect[2]);
         const float t = float(-b->orthoRect[1]), bottom = float(-b->orthoRect[1] - b->orthoRect[3]);
         const float n = float(Unscaled(x.scaledNear)), f = float(Unscaled(x.scaledFar));
@@ -76,7 +76,7 @@ void ZuGxGLSetProjectionProg(const ZuGxBatch* b, float zFactor) {
         p.t[0] = r != l ? -(r + l) / (r - l) : 0;
         p.t[1] = t != bottom ? -(t + bottom) / (t - bottom) : 0;
         p.t[2] = f != n ? -(f + n) / (f - n) : 0;
-    } else if (c.modeFlags & kModeHwTransform) {
+    } else if (c.modeFlags & kZuGxModeHwTransform) {
         const uint16_t nearZ = uint16_t(x.nearZ);
         const int64_t perspective = x.perspective ? x.perspective : 1;
         // Half extents at the near plane, 16.16 from 64-bit products.
@@ -112,7 +112,7 @@ ZuGxAffine ZuGxGLModelView(const ZuGxBatch* b) {
     ZuGxAffine m{};
     const float* d = b->drawMatrix;
     const bool lines = b->type == kZuGxLineList || b->type == kZuGxLineStrip;
-    if (!(g_zuGx->modeFlags & kModeHwTransform)) {
+    if (!(g_zuGx->modeFlags & kZuGxModeHwTransform)) {
         Diagonal(m, 16, -16, -16);
         return m;
     }
@@ -140,11 +140,11 @@ void ZuGxGLComputePMV(const ZuGxBatch* b, float out[16]) {
     const CZuGxContext& c = *g_zuGx;
     ZuGxAffine mv = ZuGxGLModelView(b);
     const bool screen = b->kind == kZuGxScreenSpace;
-    if (!(c.modeFlags & kModeHwTransform) && screen && (b->type == kZuGxLineList || b->type == kZuGxLineStrip)) {
+    if (!(c.modeFlags & kZuGxModeHwTransform) && screen && (b->type == kZuGxLineList || b->type == kZuGxLineStrip)) {
         mv.t[0] += float(c.xf.xScale) / 65536.0f;
         mv.t[1] -= float(c.xf.yScale) / 65536.0f;
     }
-    const bool affine = screen ? (b->modeFlags & kModeHwTransform) : (b->modeFlags & kZuGxModeOrtho);
+    const bool affine = screen ? (b->modeFlags & kZuGxModeHwTransform) : (b->modeFlags & kZuGxModeOrtho);
     const float bw = affine ? 0.0f : -1.0f;
     const ZuGxAffine& p = g_projection;
     for (int32_t i = 0; i < 4; ++i) {

@@ -15,8 +15,6 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kModeHwTransform = 0x100, kModeHwLighting = 0x200;
-
 struct Vec3 {
     float x, y, z;
 };
@@ -124,8 +122,8 @@ void SendDisplay(const ZuGxProgramRecord& r) {
         {0, iw, 0, ih, 0, 0.000001f, 0, 0, 1},
     };
     Send(r, kUniDisplayRotScaleMat, rot[c.rotation & 3]);
-    const float config[2] = {(c.modeFlags & kModeHwTransform) ? 1.0f : 0.0f,
-                             (c.modeFlags & kModeHwLighting) ? 1.0f : 0.0f};
+    const float config[2] = {(c.modeFlags & kZuGxModeHwTransform) ? 1.0f : 0.0f,
+                             (c.modeFlags & kZuGxModeHwLighting) ? 1.0f : 0.0f};
     Send(r, kUniPipelineConfig, config);
 }
 
@@ -133,7 +131,7 @@ void SendLights(const ZuGxBatch* b, const ZuGxProgramRecord& r) {
     const CZuGxContext& c = *g_zuGx;
     const CZuMaterial& m = *b->material;
     CZuColour ambient{255, 255, 255, 255};
-    if ((c.modeFlags & kModeHwLighting) && !(m.flags & kMatUnlit)) {
+    if ((c.modeFlags & kZuGxModeHwLighting) && !(m.flags & kMatUnlit)) {
         ambient = b->ambient;
         if (m.GetAlphaBlend() == 1) ambient.a = uint8_t(ambient.a / 2);
     }
@@ -148,7 +146,7 @@ void SendLights(const ZuGxBatch* b, const ZuGxProgramRecord& r) {
     Send(r, kUniMaterialSpecular, specular);
 
     // In the model's axes when the hardware transform draws anything but view space.
-    const bool modelAxes = (c.modeFlags & kModeHwTransform) && b->kind != kZuGxViewSpace;
+    const bool modelAxes = (c.modeFlags & kZuGxModeHwTransform) && b->kind != kZuGxViewSpace;
     const Vec3 light{b->lightDir[0] / 4096.0f, b->lightDir[1] / 4096.0f, b->lightDir[2] / 4096.0f};
     Vec3 dir{-light.x, -light.y, -light.z};
     if (modelAxes && r.uniform[kUniDiffuseDir] >= 0) {
@@ -173,7 +171,7 @@ void SendFog(const ZuGxBatch* b, const ZuGxProgramRecord& r) {
     const CZuGxContext& c = *g_zuGx;
     const ZuGxTransformState& x = c.xf;
     float fogNear, fogRange;
-    if (c.modeFlags & kModeHwTransform) {
+    if (c.modeFlags & kZuGxModeHwTransform) {
         fogNear = float(x.fogNear);
         const float far = Fogged(b) ? float(x.fogFar) : FLT_MAX;
         fogRange = far - fogNear;

@@ -15,8 +15,6 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kModeHwLighting = 0x200, kModeDisableCustomShaders = 0x800000;
-
 const char* const kBitNames[18] = {
     "FRAGMENT",         "UV0_STREAM",    "UV1_STREAM",      "COL_STREAM",         "NORM_STREAM",   "TANGENT_STREAM",
     "BITANGENT_STREAM", "SKINWEIGHT_STREAM", "SKININDICES_STREAM", "SKIN_NORMALS", "SKIN_MAJOR_BONE",
@@ -52,7 +50,7 @@ uint32_t ZuGxShaderComputeKey(const ZuGxBatch* batch, uint32_t shaderType) {
         key |= kZuGxKeyColour;
     if (batch->bones) key |= kZuGxKeySkinWeights | kZuGxKeySkinIndices;
 
-    if ((c.modeFlags & kModeHwLighting) && !(m.flags & kMatUnlit)) {
+    if ((c.modeFlags & kZuGxModeHwLighting) && !(m.flags & kMatUnlit)) {
         key |= batch->modeFlags & kZuGxKeyLightBits;
         if (Has(batch, kZuGxBatchNormals) && (key & (kZuGxKeyDiffuse | kZuGxKeySpecular))) key |= kZuGxKeyNormal;
         else key &= ~(kZuGxKeyDiffuse | kZuGxKeySpecular);
@@ -61,7 +59,7 @@ uint32_t ZuGxShaderComputeKey(const ZuGxBatch* batch, uint32_t shaderType) {
         key |= kZuGxKeyFog;
 
     int32_t stages = std::min(ZuGxShaderStageCount(), 2);
-    if (m.GetEffectPreset() == 7 || (m.technique && (c.modeFlags & kModeDisableCustomShaders))) {
+    if (m.GetEffectPreset() == 7 || (m.technique && (c.modeFlags & kZuGxModeDisableCustomShaders))) {
         key &= ~kZuGxKeyUV1;
         stages = 1;
     }

@@ -17,7 +17,6 @@ namespace zu {
 
 namespace {
 
-constexpr int32_t kExtFramebufferObject = 14;
 constexpr uint32_t kTexClampNpot = kTexClamp;
 
 CZuGxContext& C() { return *g_zuGx; }
@@ -341,7 +340,7 @@ bool ZuGxSurfaceChooseHW(CZuGxSurface* s) {
     s->kind = kZuSurfNone;
     if (c.backEndKind == 3 && fbo) {
         s->kind = kZuSurfFbo, s->hooks = kFboHooks;
-    } else if (ZuGLHasExtension(kExtFramebufferObject) && fbo) {
+    } else if (ZuGLHasExtension(kZuGLExtFramebufferObject) && fbo) {
         s->kind = kZuSurfFboOes, s->hooks = kFboHooks;
     } else if (egl || cti) {
         s->hooks = kPbufferHooks;

@@ -27,7 +27,6 @@ constexpr const char* kTypeNames[16] = {"",    "",      "",      "",      "float
                                         "int", "ivec2", "ivec3", "ivec4", "mat",   "mat2", "mat3", "mat4"};
 // More values than any uniform array a GL ES 2 program can hold.
 constexpr uint32_t kMaxValues = 0x10000;
-constexpr uint32_t kDisableCustomShaders = 0x800000;
 // The text form reads at most this many values of a list.
 constexpr int kMaxListValues = 128;
 constexpr uint32_t kMaxNameSize = 256;
@@ -166,7 +165,7 @@ int32_t ZuGxTechniqueTypeCode(const char* name) {
 CZuGxShaderTechnique* ZuGxBatchTechnique(const ZuGxBatch* batch) {
     const CZuMaterial* m = batch ? batch->material : nullptr;
     auto* t = m ? static_cast<CZuGxShaderTechnique*>(m->technique) : nullptr;
-    if (!t || !t->Ready() || !g_zuGx || (g_zuGx->modeFlags & kDisableCustomShaders)) return nullptr;
+    if (!t || !t->Ready() || !g_zuGx || (g_zuGx->modeFlags & kZuGxModeDisableCustomShaders)) return nullptr;
     return t;
 }
 

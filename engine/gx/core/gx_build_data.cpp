@@ -23,11 +23,6 @@ namespace zu {
 
 namespace {
 
-bool AtLeast(uint32_t version) {
-    uint32_t v = ZuSerialiseGetVersion();
-    return v == 0 || v >= version;
-}
-
 bool Fail(const char* what, uint32_t value) {
     k7qDebugErrorPrintf("Texture build data: bad %s %u", what, value);
     ZuSerialiseSetFailed();
@@ -77,9 +72,9 @@ void SerialisePage(CZuResGroupBuildData* data, ZuGxBuildPage& page, bool baked) 
 void SerialiseBatch(CZuResGroupBuildData* data, ZuGxBuildBatch& batch) {
     bool reading = ZuSerialiseIsReading();
     ZuSerialiseUInt32(&batch.flags);
-    if (AtLeast(0x30600)) {
+    if (ZuSerialiseAtLeast(0x30600)) {
         uint32_t count = uint32_t(batch.materials.size());
-        if (AtLeast(0x30606)) {
+        if (ZuSerialiseAtLeast(0x30606)) {
             if (!Count(&count, 9, "material count")) return;
         } else if (reading) {
             count = 1;
@@ -213,7 +208,7 @@ void ZuGxBuildDataSerialise(CZuResGroupBuildData* data) {
         Fail("page scale", uint32_t(uint16_t(data->scale[0] <= 0 ? data->scale[0] : data->scale[1])));
         return;
     }
-    if (AtLeast(0x30501)) {
+    if (ZuSerialiseAtLeast(0x30501)) {
         uint32_t count = uint32_t(data->kept.size());
         if (!Count(&count, 4, "kept source count")) return;
         if (reading) data->kept.resize(count);

@@ -19,8 +19,6 @@ bool HasExtension(const char* name) {
     return false;
 }
 
-bool Compressed(const CZuImage& image) { return ZuImageFormatIsCompressed(image.format); }
-
 class PvrtcHandler final : public CZuGxCompressionHandler {
 public:
     int32_t FallbackFormat() const override { return ABGR_8888; }
@@ -29,7 +27,7 @@ public:
     bool CanCompress(const CZuImage& im, uint32_t flags, uint32_t bits) const override {
         uint32_t w = im.width, h = im.height;
         bool square = w && h && (w > h ? w / h : h / w) <= 4;
-        return !(flags & 0x8) && square && !Compressed(im) && w <= 2048 && w >= (bits == 32 ? 32u : 8u);
+        return !(flags & 0x8) && square && !ZuImageIsCompressed(im) && w <= 2048 && w >= (bits == 32 ? 32u : 8u);
     }
     const char* GetName() const override { return "PVRTC"; }
 };
@@ -38,7 +36,9 @@ class AtitcHandler final : public CZuGxCompressionHandler {
 public:
     int32_t FallbackFormat() const override { return ABGR_8888; }
     bool IsSupported(int32_t) const override { return HasExtension("GL_AMD_compressed_ATC_texture"); }
-    bool CanCompress(const CZuImage& im, uint32_t, uint32_t) const override { return !Compressed(im) && im.width >= 8; }
+    bool CanCompress(const CZuImage& im, uint32_t, uint32_t) const override {
+        return !ZuImageIsCompressed(im) && im.width >= 8;
+    }
     const char* GetName() const override { return "ATITC"; }
 };
 
@@ -47,7 +47,7 @@ public:
     int32_t FallbackFormat() const override { return RGB_888; }
     bool IsSupported(int32_t) const override { return HasExtension("GL_OES_compressed_ETC1_RGB8_texture"); }
     bool CanCompress(const CZuImage& im, uint32_t flags, uint32_t) const override {
-        return !(flags & 0x8) && !Compressed(im) && im.width >= 8;
+        return !(flags & 0x8) && !ZuImageIsCompressed(im) && im.width >= 8;
     }
     const char* GetName() const override { return "ETC"; }
 };
@@ -63,7 +63,7 @@ public:
         return false;
     }
     bool CanCompress(const CZuImage& im, uint32_t, uint32_t) const override {
-        return !Compressed(im) && im.width >= 4 && im.height >= 4;
+        return !ZuImageIsCompressed(im) && im.width >= 4 && im.height >= 4;
     }
     const char* GetName() const override { return "DXT"; }
 };

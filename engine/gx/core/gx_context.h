@@ -28,6 +28,11 @@ enum ZuGxSlot : int32_t {
     kZuGxSlotCount
 };
 using ZuGxHook = void (*)();
+// A hook of its own signature as a slot entry; the slot's caller casts it back.
+template <typename F>
+ZuGxHook ZuGxHookOf(F f) {
+    return reinterpret_cast<ZuGxHook>(f);
+}
 using ZuGxClearFn = void (*)(uint32_t flags);
 
 // Components and their candidate tables, filled by each component's installer:
@@ -169,6 +174,11 @@ struct CZuGxContext {
 };
 
 extern CZuGxContext* g_zuGx;
+inline ZuGxStreamState& ZuGxStreams() { return g_zuGx->streams; }
+// The context's mode bits; none before start-up.
+inline uint32_t ZuGxModeFlags() { return g_zuGx ? g_zuGx->modeFlags : 0; }
+// The GL back end draws through GL ES 1.x's fixed function (kind 2).
+inline bool ZuGxGLFixedFunction() { return g_zuGx->backEndKind == 2; }
 extern ZuGxHook g_zuGxDispatch[kZuGxSlotCount];
 extern ZuGxHook g_zuGxCandidates[kZuGxComponentCount][kZuGxCandidateCount];
 

@@ -22,8 +22,6 @@ void WriteU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-bool Compressed(const CZuImage& im) { return ZuImageFormatIsCompressed(im.format); }
-
 // A compressed face's block as far as the image holds it, its own size field made true.
 uint32_t BlockBytes(const CZuImage& face) {
     if (!face.texels || face.GetDataSize() < 8) return 0;
@@ -32,7 +30,7 @@ uint32_t BlockBytes(const CZuImage& face) {
 }
 
 bool SameCompressed(const CZuImage& face, const CZuImage& first) {
-    if (!Compressed(face) || BlockBytes(face) != BlockBytes(first) || BlockBytes(first) < 24) return false;
+    if (!ZuImageIsCompressed(face) || BlockBytes(face) != BlockBytes(first) || BlockBytes(first) < 24) return false;
     return std::memcmp(face.texels, first.texels, 2) == 0 && std::memcmp(static_cast<const uint8_t*>(face.texels) + 8,
                                                                     static_cast<const uint8_t*>(first.texels) + 8, 16) == 0;
 }
@@ -115,7 +113,8 @@ CZuTexture* ZuGxBuildCubeTexture(const CZuImage* faces, const char* path) {
     t->SetName(name);
     t->flags |= kTexCubeMap;
     CZuImage stacked;
-    bool ok = Compressed(faces[0]) ? StackCompressed(faces, path, &stacked) : StackDirect(faces, path, &stacked);
+    bool ok = ZuImageIsCompressed(faces[0]) ? StackCompressed(faces, path, &stacked)
+                                            : StackDirect(faces, path, &stacked);
     if (ok) t->image.TakeData(stacked);
     return t;
 }

@@ -23,11 +23,6 @@ namespace zu {
 
 namespace {
 
-bool AtLeast(uint32_t version) {
-    uint32_t v = ZuSerialiseGetVersion();
-    return v == 0 || v >= version;
-}
-
 void AddAnimating(CZuMaterial* m) {
     if (g_zuGx && g_zuGx->animating && g_zuGx->animating->Find(m) < 0) g_zuGx->animating->PushBack(m);
 }
@@ -173,21 +168,21 @@ void CZuMaterial::Serialise() {
         return;
     }
     ZuSerialiseInt16(&zOffsetSw);
-    if (AtLeast(0x30406)) ZuSerialiseInt16(&zOffsetHw);
+    if (ZuSerialiseAtLeast(0x30406)) ZuSerialiseInt16(&zOffsetHw);
     ZuSerialiseUInt8(reinterpret_cast<uint8_t*>(&emissive), 4);
     ZuSerialiseUInt8(reinterpret_cast<uint8_t*>(&ambient), 4);
     ZuSerialiseUInt8(reinterpret_cast<uint8_t*>(&diffuse), 4);
-    if (AtLeast(0x30601)) ZuSerialiseUInt8(reinterpret_cast<uint8_t*>(&specular), 4);
+    if (ZuSerialiseAtLeast(0x30601)) ZuSerialiseUInt8(reinterpret_cast<uint8_t*>(&specular), 4);
     uint32_t count = 2;
-    if (!reading && AtLeast(0x30600)) count = 4;
-    if (AtLeast(0x30600)) ZuSerialiseUInt32(&count);
+    if (!reading && ZuSerialiseAtLeast(0x30600)) count = 4;
+    if (ZuSerialiseAtLeast(0x30600)) ZuSerialiseUInt32(&count);
     if (reading && count > 4) {
         k7qDebugErrorPrintf("Material 0x%08x: %u texture stages", nameHash_, count);
         ZuSerialiseSetFailed();
         return;
     }
     for (uint32_t i = 0; i < count; ++i) ZuSerialiseManagedHash(reinterpret_cast<CZuManaged**>(&textures[i]));
-    if (!AtLeast(0x30603)) {
+    if (!ZuSerialiseAtLeast(0x30603)) {
         uint32_t dropped = 0;
         uint8_t droppedByte = 0;
         ZuSerialiseUInt32(&dropped);
@@ -207,8 +202,8 @@ void CZuMaterial::Serialise() {
         ZuMaterialAnim& a = anim ? *anim : scratch;
         for (int32_t i : {0, 2, 3, 5, 6, 7}) ZuSerialiseUInt8(&a.bytes[i]);
     }
-    if (AtLeast(0x30101)) ZuSerialiseUInt8(&alphaRef);
-    if (AtLeast(0x30600)) ZuSerialiseManagedHash(reinterpret_cast<CZuManaged**>(&technique));
+    if (ZuSerialiseAtLeast(0x30101)) ZuSerialiseUInt8(&alphaRef);
+    if (ZuSerialiseAtLeast(0x30600)) ZuSerialiseManagedHash(reinterpret_cast<CZuManaged**>(&technique));
 }
 
 ZuPaletteLightingKind ZuGxPaletteLightingKindOf(int32_t format, bool extraFlag) {

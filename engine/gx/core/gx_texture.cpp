@@ -26,13 +26,6 @@ namespace {
 ZuTextureLookup g_lookups[2];
 constexpr uint32_t kMaxMipmaps = 16;
 
-bool AtLeast(uint32_t version) {
-    uint32_t v = ZuSerialiseGetVersion();
-    return v == 0 || v >= version;
-}
-
-uint32_t Mode() { return g_zuGx ? g_zuGx->modeFlags : 0; }
-
 uint32_t BitCount(uint32_t v) {
     uint32_t n = 0;
     for (; v; v >>= 1) ++n;
@@ -59,7 +52,7 @@ void ZuGxSetTextureLookupHook(int32_t index, ZuTextureLookup hook) {
 
 CZuTexture::CZuTexture() {
     flags = kTexUploadOnLoad | kTexPage | kTexPaletteStore;
-    uint32_t mode = Mode();
+    uint32_t mode = ZuGxModeFlags();
     if (mode & kZuGxCapSwRaster) {
         flags |= kTexSoftware;
         if (g_zuTexSwHooks.create) g_zuTexSwHooks.create(this);
@@ -93,7 +86,7 @@ void CZuTexture::FreeImageData() {
 }
 
 bool CZuTexture::FreesDataAfterUpload() const {
-    if ((flags & kTexFreeUnlessHw) && !(Mode() & kZuGxCapHwRaster)) return true;
+    if ((flags & kTexFreeUnlessHw) && !(ZuGxModeFlags() & kZuGxCapHwRaster)) return true;
     return !(flags & (kTexFreeUnlessHw | kTexModifiable));
 }
 
@@ -112,7 +105,7 @@ void CZuTexture::Serialise() {
     }
     ZuSerialiseUInt8(&swFormat);
     ZuSerialiseUInt8(&hwFormat);
-    if (AtLeast(0x30501)) ZuSerialiseUInt16(uvScale, 2);
+    if (ZuSerialiseAtLeast(0x30501)) ZuSerialiseUInt16(uvScale, 2);
     if (!(flags & kTexNoImage)) {
         if (flags & kTexShared) {
             ZuSerialiseUInt32(&sharedHash);
@@ -142,7 +135,7 @@ void CZuTexture::Serialise() {
             if (reading && (ZuSerialiseFailed() || !PitchFits(*mipmaps[i]))) return (void)LoadFailed(*this, "mipmap image");
         }
     }
-    if (AtLeast(0x30502) && (flags & kTexOwnsTable)) {
+    if (ZuSerialiseAtLeast(0x30502) && (flags & kTexOwnsTable)) {
         if (reading) {
             table32 = static_cast<uint32_t*>(calloc(32, sizeof(uint32_t)));
         }
@@ -285,7 +278,7 @@ void CZuTexture::SetMipMapping(bool on) {
     uint32_t before = flags;
     flags = on ? flags & ~kTexNoMipmaps : flags | kTexNoMipmaps;
     ApplyFilterState();
-    if ((Mode() & kZuGxCapSwRaster) && before != flags) {
+    if ((ZuGxModeFlags() & kZuGxCapSwRaster) && before != flags) {
         uint32_t w = image.width ? image.width - 1u : 0, h = image.height ? image.height - 1u : 0;
         sw.levels = on ? static_cast<uint8_t>(BitCount(w < h ? w : h)) : 0;
     }

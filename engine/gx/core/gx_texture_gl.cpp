@@ -83,8 +83,6 @@ uint8_t SizeShift(uint32_t v) {
     return static_cast<uint8_t>(16 - log);
 }
 
-uint32_t Mode() { return g_zuGx ? g_zuGx->modeFlags : 0; }
-
 int32_t BackEndKind() { return g_zuGx && g_zuGx->backEndKind ? g_zuGx->backEndKind : 3; }
 
 bool Keyed(const CZuImage& image) { return image.UsesColourKey() && image.HasColourKey(); }
@@ -348,12 +346,12 @@ bool ZuGxGLChangeLevel0(CZuTexture* t, const void* texels, int32_t format) {
 }
 
 void CZuTexture::ApplyFilterState(bool force) {
-    if (!force && (!(Mode() & kZuGxCapHwRaster) || !IsUploaded())) return;
+    if (!force && (!(ZuGxModeFlags() & kZuGxCapHwRaster) || !IsUploaded())) return;
     GLenum target = (flags & kTexCubeMap) ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     ZuGLBindTexture(target, glName);
     if (BackEndKind() == 2 && ZuGLVersion() > 0x100) ZuGLTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
     bool filter = !(flags & kTexNoFiltering), mip = !(flags & kTexNoMipmaps);
-    bool trilinear = Mode() & 0x40000;
+    bool trilinear = ZuGxModeFlags() & 0x40000;
     GLint min = filter ? (mip ? (trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_LINEAR)
                        : (mip ? (trilinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : GL_NEAREST);
     ZuGLTexParameteri(target, GL_TEXTURE_MIN_FILTER, min);

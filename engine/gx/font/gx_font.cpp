@@ -23,11 +23,6 @@ constexpr uint32_t kMaxPages = 256;
 constexpr uint32_t kMaxGlyphs = 0xFFFF;  // indices are u16 and one is added at load
 constexpr uint32_t kMaxKerningPairs = 0x100000;
 
-bool AtLeast(uint32_t version) {
-    uint32_t v = ZuSerialiseGetVersion();
-    return v == 0 || v >= version;
-}
-
 // Reads a count and refuses it above the limit or when that many items of itemBytes would
 // not fit in the rest of the stream; the stream is then marked failed.
 bool CountOk(uint32_t* count, uint32_t limit, uint32_t itemBytes) {
@@ -295,7 +290,7 @@ void CZuGxFont::Serialise() {
     CZuManaged::Serialise();
     if (ZuSerialiseFailed()) return;
     bool reading = ZuSerialiseIsReading();
-    if (AtLeast(0x30605)) {
+    if (ZuSerialiseAtLeast(0x30605)) {
         bool trueType = ttFontHash != 0;
         ZuSerialiseBool(&trueType);
         if (trueType) {
@@ -309,20 +304,20 @@ void CZuGxFont::Serialise() {
             return;
         }
     }
-    if (AtLeast(0x30405)) {
+    if (ZuSerialiseAtLeast(0x30405)) {
         ZuSerialiseUInt32(&copySource);
         ZuSerialiseUInt8(tint, 4);
     }
     if (!copySource) {
-        if (AtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
+        if (ZuSerialiseAtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
         uint32_t pageCount = pages.Size();
-        if (AtLeast(0x30201)) {
+        if (ZuSerialiseAtLeast(0x30201)) {
             if (!CountOk(&pageCount, kMaxPages, 4)) return;  // a page texture's hash at least
         } else {
             pageCount = 1;
         }
         if (reading) pages.SetSize(pageCount);
-        bool oldShared = reading && !AtLeast(0x30405);
+        bool oldShared = reading && !ZuSerialiseAtLeast(0x30405);
         if (oldShared) ZuGxSetTextureLookupHook(0, &OldSharedPage);
         for (uint32_t p = 0; p < pages.Size(); ++p) {
             ZuGxFontPage& page = pages[p];
@@ -334,28 +329,29 @@ void CZuGxFont::Serialise() {
                 return;
             }
             if (reading) {
-                bool oneBit = AtLeast(0x30503) ? (fontFlags & kZuGxFontOneBit)
-                                               : page.texture->image.format == PALETTE4_ABGR_1555 ||
-                                                     (!AtLeast(0x30405) && page.texture->image.format == PALETTE4_RGBA_8888);
+                bool oneBit = ZuSerialiseAtLeast(0x30503)
+                                  ? (fontFlags & kZuGxFontOneBit)
+                                  : page.texture->image.format == PALETTE4_ABGR_1555 ||
+                                        (!ZuSerialiseAtLeast(0x30405) && page.texture->image.format == PALETTE4_RGBA_8888);
                 page.material = new CZuMaterial();
                 ZuGxFontSetupPageMaterial(page.material, page.texture, !oneBit);
             }
         }
         if (oldShared) ZuGxSetTextureLookupHook(0, nullptr);
         ZuSerialiseUInt16(&lineHeight);
-        if (!AtLeast(0x30405)) {
+        if (!ZuSerialiseAtLeast(0x30405)) {
             uint16_t dropped = 0;
             ZuSerialiseUInt16(&dropped);
         }
         for (ZuGxFontPage& page : pages) {
             ZuSerialiseUInt16(&page.glyphHeight);
-            if (AtLeast(0x30201)) ZuSerialiseUInt16(&page.endGlyph);
+            if (ZuSerialiseAtLeast(0x30201)) ZuSerialiseUInt16(&page.endGlyph);
         }
-        if (!AtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
+        if (!ZuSerialiseAtLeast(0x30503)) ZuSerialiseUInt8(&fontFlags);
     }
     ZuSerialiseUInt8(&descent, 1, 7);
-    if (AtLeast(0x30101)) ZuSerialiseInt8(&charSpacing, 1, 7);
-    if (AtLeast(0x30405)) ZuSerialiseInt32(&lineSpacing);
+    if (ZuSerialiseAtLeast(0x30101)) ZuSerialiseInt8(&charSpacing, 1, 7);
+    if (ZuSerialiseAtLeast(0x30405)) ZuSerialiseInt32(&lineSpacing);
     if (ZuSerialiseFailed()) return;
     if (copySource) {
         if (reading) BuildCopy(FindFont(copySource));
@@ -364,8 +360,8 @@ void CZuGxFont::Serialise() {
 
     ZuSerialiseUInt16(&defaultGlyph);
     // Older data knows only the paged map.
-    int32_t mapType = charMap && AtLeast(0x30405) ? charMap->GetType() : 0;
-    if (AtLeast(0x30405)) ZuSerialiseInt32(&mapType);
+    int32_t mapType = charMap && ZuSerialiseAtLeast(0x30405) ? charMap->GetType() : 0;
+    if (ZuSerialiseAtLeast(0x30405)) ZuSerialiseInt32(&mapType);
     if (reading) {
         delete charMap;
         charMap = ZuGxFontCreateCharMap(mapType);
@@ -380,7 +376,7 @@ void CZuGxFont::Serialise() {
     // The stored glyph records exclude the blank glyph appended at load.
     uint32_t stored = glyphs.Size();
     if (!reading && blankGlyph >= 0 && uint32_t(blankGlyph) + 1 == stored) --stored;
-    if (!CountOk(&stored, kMaxGlyphs - 1, AtLeast(0x30405) ? 8 : 7)) return;
+    if (!CountOk(&stored, kMaxGlyphs - 1, ZuSerialiseAtLeast(0x30405) ? 8 : 7)) return;
     if (reading) glyphs.SetSize(stored);
     for (uint32_t i = 0; i < stored; ++i) {
         ZuGxFontGlyph& g = glyphs[i];
@@ -388,11 +384,11 @@ void CZuGxFont::Serialise() {
         ZuSerialiseUInt16(&g.a);
         ZuSerialiseUInt16(&g.b);
         ZuSerialiseUInt16(&g.c);
-        if (AtLeast(0x30405)) ZuSerialiseUInt8(&g.flags);
+        if (ZuSerialiseAtLeast(0x30405)) ZuSerialiseUInt8(&g.flags);
         if (ZuSerialiseFailed()) return;
     }
-    if (!AtLeast(0x30201) && pages.Size() > 0) pages[0].endGlyph = uint16_t(stored);
-    if (!AtLeast(0x30405)) {
+    if (!ZuSerialiseAtLeast(0x30201) && pages.Size() > 0) pages[0].endGlyph = uint16_t(stored);
+    if (!ZuSerialiseAtLeast(0x30405)) {
         uint32_t count = 0;
         if (!CountOk(&count, kMaxGlyphs, 2)) return;
         for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) {
@@ -400,7 +396,7 @@ void CZuGxFont::Serialise() {
             ZuSerialiseUInt16(&dropped);
         }
     }
-    if (AtLeast(0x30201)) {
+    if (ZuSerialiseAtLeast(0x30201)) {
         bool hasCache = glyphCache != nullptr;
         ZuSerialiseBool(&hasCache);
         if (hasCache) {
@@ -414,7 +410,7 @@ void CZuGxFont::Serialise() {
             cacheMaterial = glyphCache->material;
         }
     }
-    if (AtLeast(0x30405)) SerialiseKerning(&kerning);
+    if (ZuSerialiseAtLeast(0x30405)) SerialiseKerning(&kerning);
     if (reading && !ZuSerialiseFailed()) AddBlankGlyph();
 }
 

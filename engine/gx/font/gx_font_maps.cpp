@@ -9,7 +9,7 @@ namespace zu {
 namespace {
 constexpr uint32_t kPageSize = 256;
 // Character codes are at most 21 bits, so no stored map can name more pages.
-constexpr uint32_t kMaxPages = 0x200000 >> 8;
+constexpr uint32_t kMaxMapPages = 0x200000 >> 8;
 constexpr uint32_t kMaxRanges = 0x200000;
 
 uint16_t* NewPage() {
@@ -69,7 +69,7 @@ void CZuGxFontCharMap::Serialise() {
     if (reading) {
         FreePages();
         // Every group of 32 pages stores at least its mask.
-        if (ZuSerialiseFailed() || count > kMaxPages || !ZuGxFontStoredFits((uint64_t(count) + 31) / 32, 4)) {
+        if (ZuSerialiseFailed() || count > kMaxMapPages || !ZuGxFontStoredFits((uint64_t(count) + 31) / 32, 4)) {
             ZuSerialiseSetFailed();
             return;
         }

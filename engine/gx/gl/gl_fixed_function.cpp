@@ -12,8 +12,6 @@ struct Slot {
     int32_t* integer = nullptr;
 };
 
-gl::StateRecord* Record() { return gl::Layer().cacheOn ? gl::Layer().record : nullptr; }
-
 template <typename T>
 bool Changed(const Slot& slot, const T* values) {
     if (slot.integer) return gl::Store({slot.integer}, {static_cast<int32_t>(values[0])});
@@ -22,7 +20,7 @@ bool Changed(const Slot& slot, const T* values) {
 }
 
 Slot FogSlot(GLenum name, bool vector) {
-    gl::StateRecord* r = Record();
+    gl::StateRecord* r = gl::Cached();
     if (!r) return {};
     switch (name) {
         case GL_FOG_DENSITY: return {&r->fogDensity, 1};
@@ -35,7 +33,7 @@ Slot FogSlot(GLenum name, bool vector) {
 }
 
 Slot LightModelSlot(GLenum name, bool vector) {
-    gl::StateRecord* r = Record();
+    gl::StateRecord* r = gl::Cached();
     if (!r) return {};
     if (name == GL_LIGHT_MODEL_TWO_SIDE) return {&r->lightModelTwoSide, 1};
     if (name == GL_LIGHT_MODEL_AMBIENT && vector) return {&r->lightModelAmbient, 4};
@@ -43,7 +41,7 @@ Slot LightModelSlot(GLenum name, bool vector) {
 }
 
 Slot LightSlot(GLenum light, GLenum name, bool vector) {
-    gl::StateRecord* r = Record();
+    gl::StateRecord* r = gl::Cached();
     int32_t i = static_cast<int32_t>(light) - GL_LIGHT0;
     if (!r || i < 0 || i >= gl::kMaxLights) return {};
     gl::Light& l = r->light[i];
@@ -67,7 +65,7 @@ Slot LightSlot(GLenum light, GLenum name, bool vector) {
 }
 
 Slot MaterialSlot(GLenum name, bool vector) {
-    gl::StateRecord* r = Record();
+    gl::StateRecord* r = gl::Cached();
     if (!r) return {};
     if (name == GL_SHININESS) return {&r->materialShininess, 1};
     if (!vector) return {};
@@ -83,7 +81,7 @@ Slot MaterialSlot(GLenum name, bool vector) {
 template <typename T>
 bool MaterialChanged(GLenum name, const T* values) {
     // Both slots are checked and set; one difference sends the call.
-    if (name == GL_AMBIENT_AND_DIFFUSE && Record()) {
+    if (name == GL_AMBIENT_AND_DIFFUSE && gl::Cached()) {
         bool ambient = Changed(MaterialSlot(GL_AMBIENT, true), values);
         bool diffuse = Changed(MaterialSlot(GL_DIFFUSE, true), values);
         return ambient || diffuse;
@@ -92,7 +90,7 @@ bool MaterialChanged(GLenum name, const T* values) {
 }
 
 Slot TexEnvSlot(GLenum target, GLenum name, bool vector) {
-    gl::StateRecord* r = Record();
+    gl::StateRecord* r = gl::Cached();
     int32_t u = gl::Layer().activeUnit;
     if (!r || target != GL_TEXTURE_ENV || u < 0 || u >= r->unitCount) return {};
     gl::TexEnv& e = r->unit[u].env;

@@ -124,6 +124,7 @@ void ZuGLSetStateCacheOn(bool on);
 
 // Extensions.
 constexpr int32_t kZuGLExtensionCount = 114;
+inline constexpr int32_t kZuGLExtFramebufferObject = 14;
 void ZuGLLoadExtensions();
 bool ZuGLHasExtension(int32_t index);
 const char* ZuGLExtensionName(int32_t index);

@@ -69,15 +69,6 @@ struct ImageUnit {
 constexpr int32_t kImageUnits = 8;
 ImageUnit g_image[kImageUnits];
 
-bool Setting(int32_t index) { return Layer().settings[index] != 0; }
-
-template <typename T>
-T* NewRecord(const char* what) {
-    auto* r = static_cast<T*>(ZuGLAllocRecord(sizeof(T), what));
-    if (r) new (r) T();
-    return r;
-}
-
 using GenFunction = void (*)(GLsizei, GLuint*);
 using DeleteFunction = void (*)(GLsizei, const GLuint*);
 

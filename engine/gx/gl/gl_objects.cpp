@@ -48,7 +48,6 @@ int32_t TextureSlot(GLenum target) {
     }
 }
 
-
 int32_t Unit() {
     int32_t u = Layer().activeUnit;
     return u >= 0 && u < kMaxUnits ? u : 0;
@@ -59,7 +58,6 @@ TextureRecord* BoundTexture(GLenum target) {
     return static_cast<TextureRecord*>(Record(kTextureTable, name));
 }
 
-bool Setting(int32_t index) { return Layer().settings[index] != 0; }
 }  // namespace
 
 bool IsCubeFace(GLenum target) {

@@ -4,12 +4,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "engine/core/objects/zu_array.h"
 #include "engine/gx/gl/gl_objects.h"
 #include "engine/gx/gl/gl_state.h"
 
 namespace zu::gl {
+
+// A [GL] setting of the layer is on.
+inline bool Setting(int32_t index) { return Layer().settings[index] != 0; }
+
+// A value-initialised T in heap 6; null when the heap has no room.
+template <typename T>
+T* NewRecord(const char* what) {
+    auto* r = static_cast<T*>(ZuGLAllocRecord(sizeof(T), what));
+    if (r) new (r) T();
+    return r;
+}
 
 struct ObjectEntry {
     GLuint glName = 0;

@@ -59,13 +59,6 @@ GLuint g_currentProgram = 0;
 
 bool CacheShaders() { return VirtualNames() && Layer().settings[kZuGLCacheShaders] != 0; }
 
-template <typename T>
-T* NewRecord(const char* what) {
-    auto* r = static_cast<T*>(ZuGLAllocRecord(sizeof(T), what));
-    if (r) new (r) T();
-    return r;
-}
-
 // Without virtual names a shader's record sits here under its GL name: the sources are
 // still needed by the precompiled binaries, and a GL name is no index into the table.
 CZuArray<ObjectEntry> g_byGlName;

@@ -74,6 +74,8 @@ struct LayerState {
     bool cacheOn = false;
 };
 LayerState& Layer();
+// The record the caching entries compare with; none while the cache is off.
+inline StateRecord* Cached() { return Layer().cacheOn ? Layer().record : nullptr; }
 // Forgets everything (tests start each case from a fresh layer).
 void LayerReset();
 

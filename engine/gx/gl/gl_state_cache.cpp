@@ -27,16 +27,14 @@ constexpr uint8_t kCapabilityVersions[kCapabilityCount] = {
     1, 1, 3, 1, 1, 1, 3, 3, 1, 1, 3, 3, 1, 3, 1, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 3, 1, 3, 1, 4};
 
-StateRecord* Record() { return Layer().cacheOn ? Layer().record : nullptr; }
-
 TexUnit* ActiveUnit() {
-    StateRecord* r = Record();
+    StateRecord* r = Cached();
     int32_t u = Layer().activeUnit;
     return r && u >= 0 && u < r->unitCount ? &r->unit[u] : nullptr;
 }
 
 TexUnit* ClientUnit() {
-    StateRecord* r = Record();
+    StateRecord* r = Cached();
     if (!r) return nullptr;
     int32_t u = r->clientActiveUnit - GL_TEXTURE0;
     return u >= 0 && u < r->unitCount ? &r->unit[u] : nullptr;
@@ -44,7 +42,7 @@ TexUnit* ClientUnit() {
 
 // The current vertex array's record; null when its name has none (32 and up pass through).
 VertexArrayRecord* CurrentVao() {
-    StateRecord* r = Record();
+    StateRecord* r = Cached();
     return r && r->currentVao >= 0 && r->currentVao < kVaoCount ? &r->vao[r->currentVao] : nullptr;
 }
 
@@ -184,7 +182,7 @@ void ZuGLApplyStateCache() {
 // Capabilities.
 
 void ZuGLEnable(GLenum capability) {
-    gl::StateRecord* r = gl::Record();
+    gl::StateRecord* r = gl::Cached();
     if (r) {
         int32_t* slot = nullptr;
         if (capability == GL_TEXTURE_2D) {
@@ -207,7 +205,7 @@ void ZuGLEnable(GLenum capability) {
 
 void ZuGLDisable(GLenum capability) {
     gl::LayerState& s = Layer();
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         int32_t* slot = nullptr;
         if (capability == GL_TEXTURE_2D) {
             if (gl::TexUnit* u = gl::ActiveUnit()) slot = &u->texture2D;
@@ -227,7 +225,7 @@ void ZuGLDisable(GLenum capability) {
 
 namespace {
 int32_t* ClientArraySlot(GLenum array) {
-    gl::StateRecord* r = gl::Record();
+    gl::StateRecord* r = gl::Cached();
     if (!r) return nullptr;
     if (array == GL_TEXTURE_COORD_ARRAY) {
         gl::TexUnit* u = gl::ClientUnit();
@@ -265,7 +263,7 @@ void ZuGLDisableVertexAttribArray(GLuint index) {
 // Scalar state.
 
 void ZuGLAlphaFunc(GLenum func, GLfloat ref) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         bool changed = gl::Store({&r->alphaFunc}, {static_cast<int32_t>(func)});
         changed = gl::StoreTagged(r->alphaRef, 1, &ref) || changed;
         if (!changed) return;
@@ -274,7 +272,7 @@ void ZuGLAlphaFunc(GLenum func, GLfloat ref) {
 }
 
 void ZuGLAlphaFuncx(GLenum func, GLfixed ref) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         bool changed = gl::Store({&r->alphaFunc}, {static_cast<int32_t>(func)});
         changed = gl::StoreTagged(r->alphaRef, 1, &ref) || changed;
         if (!changed) return;
@@ -283,7 +281,7 @@ void ZuGLAlphaFuncx(GLenum func, GLfixed ref) {
 }
 
 void ZuGLBlendFunc(GLenum source, GLenum destination) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         auto sf = static_cast<int32_t>(source), df = static_cast<int32_t>(destination);
         if (!gl::Store({&r->blendSrcRgb, &r->blendSrcAlpha, &r->blendDstRgb, &r->blendDstAlpha}, {sf, sf, df, df}))
             return;
@@ -292,7 +290,7 @@ void ZuGLBlendFunc(GLenum source, GLenum destination) {
 }
 
 void ZuGLBlendFuncSeparate(GLenum srcRgb, GLenum dstRgb, GLenum srcAlpha, GLenum dstAlpha) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         if (!gl::Store({&r->blendSrcRgb, &r->blendDstRgb, &r->blendSrcAlpha, &r->blendDstAlpha},
                        {static_cast<int32_t>(srcRgb), static_cast<int32_t>(dstRgb), static_cast<int32_t>(srcAlpha),
                         static_cast<int32_t>(dstAlpha)}))
@@ -302,7 +300,7 @@ void ZuGLBlendFuncSeparate(GLenum srcRgb, GLenum dstRgb, GLenum srcAlpha, GLenum
 }
 
 void ZuGLBlendEquation(GLenum mode) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         auto m = static_cast<int32_t>(mode);
         if (!gl::Store({&r->blendEquationRgb, &r->blendEquationAlpha}, {m, m})) return;
     }
@@ -310,7 +308,7 @@ void ZuGLBlendEquation(GLenum mode) {
 }
 
 void ZuGLBlendEquationSeparate(GLenum rgb, GLenum alpha) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         if (!gl::Store({&r->blendEquationRgb, &r->blendEquationAlpha},
                        {static_cast<int32_t>(rgb), static_cast<int32_t>(alpha)}))
             return;
@@ -322,7 +320,7 @@ void ZuGLBlendEquationSeparate(GLenum rgb, GLenum alpha) {
 #define ZU_GL_CACHED_VEC4(name, type, field)                                                          \
     void ZuGL##name(type red, type green, type blue, type alpha) {                                    \
         const type c[4] = {red, green, blue, alpha};                                                  \
-        if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->field, 4, c)) return;          \
+        if (gl::StateRecord* r = gl::Cached(); r && !gl::StoreTagged(r->field, 4, c)) return;          \
         ZU_DRIVER(gl##name)(red, green, blue, alpha);                                                 \
     }
 ZU_GL_CACHED_VEC4(BlendColor, GLfloat, blendColour)
@@ -333,17 +331,17 @@ ZU_GL_CACHED_VEC4(Color4x, GLfixed, colour)
 #undef ZU_GL_CACHED_VEC4
 
 void ZuGLClearDepthf(GLfloat depth) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->clearDepth, 1, &depth)) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StoreTagged(r->clearDepth, 1, &depth)) return;
     ZU_DRIVER(glClearDepthf)(depth);
 }
 
 void ZuGLClearDepthx(GLfixed depth) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->clearDepth, 1, &depth)) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StoreTagged(r->clearDepth, 1, &depth)) return;
     ZU_DRIVER(glClearDepthx)(depth);
 }
 
 void ZuGLClearStencil(GLint value) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->clearStencil}, {value})) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->clearStencil}, {value})) return;
     ZU_DRIVER(glClearStencil)(value);
 }
 
@@ -355,7 +353,7 @@ void ZuGLColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alp
     s.colorMask[3] = alpha;
     // The window's alpha stays as cleared: its pixels are composited by the platform.
     if (!s.fboBound && (s.framebufferSettings & gl::kAlphaInFrameBuffer)) alpha = GL_FALSE;
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         if (!gl::Store({&r->colourMask[0], &r->colourMask[1], &r->colourMask[2], &r->colourMask[3]},
                        {red, green, blue, alpha}))
             return;
@@ -365,7 +363,7 @@ void ZuGLColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alp
 
 #define ZU_GL_CACHED_ONE(name, type, field)                                                        \
     void ZuGL##name(type value) {                                                                  \
-        if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->field}, {static_cast<int32_t>(value)})) \
+        if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->field}, {static_cast<int32_t>(value)})) \
             return;                                                                                \
         ZU_DRIVER(gl##name)(value);                                                                \
     }
@@ -378,7 +376,7 @@ ZU_GL_CACHED_ONE(ShadeModel, GLenum, shadeModel)
 #undef ZU_GL_CACHED_ONE
 
 void ZuGLDepthRangef(GLfloat nearValue, GLfloat farValue) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         if (!r->depthRangeFixed && r->depthRange.f[0] == nearValue && r->depthRange.f[1] == farValue) return;
         r->depthRangeFixed = false;
         r->depthRange.f[0] = nearValue;
@@ -388,7 +386,7 @@ void ZuGLDepthRangef(GLfloat nearValue, GLfloat farValue) {
 }
 
 void ZuGLDepthRangex(GLfixed nearValue, GLfixed farValue) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         if (r->depthRangeFixed && r->depthRange.i[0] == nearValue && r->depthRange.i[1] == farValue) return;
         r->depthRangeFixed = true;
         r->depthRange.i[0] = nearValue;
@@ -398,17 +396,17 @@ void ZuGLDepthRangex(GLfixed nearValue, GLfixed farValue) {
 }
 
 void ZuGLLineWidth(GLfloat width) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->lineWidth, 1, &width)) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StoreTagged(r->lineWidth, 1, &width)) return;
     ZU_DRIVER(glLineWidth)(width);
 }
 
 void ZuGLLineWidthx(GLfixed width) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->lineWidth, 1, &width)) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StoreTagged(r->lineWidth, 1, &width)) return;
     ZU_DRIVER(glLineWidthx)(width);
 }
 
 void ZuGLPolygonOffset(GLfloat factor, GLfloat units) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         bool changed = gl::StoreTagged(r->polygonFactor, 1, &factor);
         changed = gl::StoreTagged(r->polygonUnits, 1, &units) || changed;
         if (!changed) return;
@@ -417,7 +415,7 @@ void ZuGLPolygonOffset(GLfloat factor, GLfloat units) {
 }
 
 void ZuGLPolygonOffsetx(GLfixed factor, GLfixed units) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         bool changed = gl::StoreTagged(r->polygonFactor, 1, &factor);
         changed = gl::StoreTagged(r->polygonUnits, 1, &units) || changed;
         if (!changed) return;
@@ -426,7 +424,7 @@ void ZuGLPolygonOffsetx(GLfixed factor, GLfixed units) {
 }
 
 void ZuGLHint(GLenum target, GLenum mode) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         int32_t i = gl::IndexOf(gl::kHintTargets, target);
         if (i >= 0 && !gl::Store({&r->hint[i]}, {static_cast<int32_t>(mode)})) return;
     }
@@ -435,7 +433,7 @@ void ZuGLHint(GLenum target, GLenum mode) {
 
 void ZuGLPixelStorei(GLenum name, GLint value) {
     if (name == GL_UNPACK_ALIGNMENT) Layer().unpackAlignment = value;
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         int32_t i = gl::IndexOf(gl::kPixelStoreNames, name);
         if (i >= 0 && !gl::Store({&r->pixelStore[i]}, {value})) return;
     }
@@ -443,7 +441,7 @@ void ZuGLPixelStorei(GLenum name, GLint value) {
 }
 
 void ZuGLStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         int32_t n;
         gl::StencilFace* f = gl::Faces(r, face, &n);
         bool changed = false;
@@ -457,7 +455,7 @@ void ZuGLStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask) {
 }
 
 void ZuGLStencilFunc(GLenum func, GLint ref, GLuint mask) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         bool changed = false;
         for (gl::StencilFace& f : r->stencil)
             changed = gl::Store({&f.func, &f.ref, &f.mask}, {static_cast<int32_t>(func), ref, static_cast<int32_t>(mask)}) ||
@@ -468,7 +466,7 @@ void ZuGLStencilFunc(GLenum func, GLint ref, GLuint mask) {
 }
 
 void ZuGLStencilMaskSeparate(GLenum face, GLuint mask) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         int32_t n;
         gl::StencilFace* f = gl::Faces(r, face, &n);
         bool changed = false;
@@ -479,7 +477,7 @@ void ZuGLStencilMaskSeparate(GLenum face, GLuint mask) {
 }
 
 void ZuGLStencilMask(GLuint mask) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         bool changed = false;
         for (gl::StencilFace& f : r->stencil) changed = gl::Store({&f.writeMask}, {static_cast<int32_t>(mask)}) || changed;
         if (!changed) return;
@@ -488,7 +486,7 @@ void ZuGLStencilMask(GLuint mask) {
 }
 
 void ZuGLStencilOpSeparate(GLenum face, GLenum fail, GLenum depthFail, GLenum pass) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         int32_t n;
         gl::StencilFace* f = gl::Faces(r, face, &n);
         bool changed = false;
@@ -502,7 +500,7 @@ void ZuGLStencilOpSeparate(GLenum face, GLenum fail, GLenum depthFail, GLenum pa
 }
 
 void ZuGLStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         bool changed = false;
         for (gl::StencilFace& f : r->stencil)
             changed = gl::Store({&f.fail, &f.depthFail, &f.pass},
@@ -514,14 +512,14 @@ void ZuGLStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
 }
 
 void ZuGLSampleMaski(GLuint word, GLbitfield mask) {
-    if (gl::StateRecord* r = gl::Record(); r && word < 4 && !gl::Store({&r->sampleMask[word]}, {static_cast<int32_t>(mask)}))
+    if (gl::StateRecord* r = gl::Cached(); r && word < 4 && !gl::Store({&r->sampleMask[word]}, {static_cast<int32_t>(mask)}))
         return;
     ZU_DRIVER(glSampleMaski)(word, mask);
 }
 
 void ZuGLFramebufferParameteri(GLenum target, GLenum name, GLint value) {
     // Names the record has no slot for go to GL uncached rather than into another's slot.
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         int32_t i = gl::IndexOf(gl::kFramebufferParameters, name);
         if (i >= 0) {
             int32_t t = target == GL_READ_FRAMEBUFFER ? 1 : 0;
@@ -534,48 +532,48 @@ void ZuGLFramebufferParameteri(GLenum target, GLenum name, GLint value) {
 
 void ZuGLActiveTexture(GLenum unit) {
     Layer().activeUnit = static_cast<int32_t>(unit) - GL_TEXTURE0;
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->activeUnit}, {static_cast<int32_t>(unit)})) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->activeUnit}, {static_cast<int32_t>(unit)})) return;
     ZU_DRIVER(glActiveTexture)(unit);
 }
 
 void ZuGLClientActiveTexture(GLenum unit) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->clientActiveUnit}, {static_cast<int32_t>(unit)}))
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->clientActiveUnit}, {static_cast<int32_t>(unit)}))
         return;
     ZU_DRIVER(glClientActiveTexture)(unit);
 }
 
 void ZuGLMatrixMode(GLenum mode) {
     Layer().matrixMode = mode;
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->matrixMode}, {static_cast<int32_t>(mode)})) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->matrixMode}, {static_cast<int32_t>(mode)})) return;
     ZU_DRIVER(glMatrixMode)(mode);
 }
 
 void ZuGLColor4ub(GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) {
     // Not compared, but it changes the colour the record holds.
-    if (gl::StateRecord* r = gl::Record()) r->colour.tag = 0;
+    if (gl::StateRecord* r = gl::Cached()) r->colour.tag = 0;
     ZU_DRIVER(glColor4ub)(red, green, blue, alpha);
 }
 
 void ZuGLNormal3f(GLfloat x, GLfloat y, GLfloat z) {
     const GLfloat n[3] = {x, y, z};
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->normal, 3, n)) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StoreTagged(r->normal, 3, n)) return;
     ZU_DRIVER(glNormal3f)(x, y, z);
 }
 
 void ZuGLNormal3x(GLfixed x, GLfixed y, GLfixed z) {
     const GLfixed n[3] = {x, y, z};
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StoreTagged(r->normal, 3, n)) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StoreTagged(r->normal, 3, n)) return;
     ZU_DRIVER(glNormal3x)(x, y, z);
 }
 
 namespace {
 gl::Tagged* UnitCoord(GLenum unit) {
-    gl::StateRecord* r = gl::Record();
+    gl::StateRecord* r = gl::Cached();
     int32_t u = static_cast<int32_t>(unit) - GL_TEXTURE0;
     return r && u >= 0 && u < r->unitCount ? &r->unit[u].coord : nullptr;
 }
 gl::Tagged* ClipPlane(GLenum plane) {
-    gl::StateRecord* r = gl::Record();
+    gl::StateRecord* r = gl::Cached();
     int32_t p = static_cast<int32_t>(plane) - GL_CLIP_PLANE0;
     return r && p >= 0 && p < gl::kMaxClipPlanes ? &r->clipPlane[p] : nullptr;
 }
@@ -606,19 +604,19 @@ void ZuGLClipPlanex(GLenum plane, const GLfixed* equation) {
 // Array pointers.
 
 void ZuGLVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StorePointer(r->vertexPointer, size, type, 0, false, stride, pointer))
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StorePointer(r->vertexPointer, size, type, 0, false, stride, pointer))
         return;
     ZU_DRIVER(glVertexPointer)(size, type, stride, pointer);
 }
 
 void ZuGLNormalPointer(GLenum type, GLsizei stride, const void* pointer) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StorePointer(r->normalPointer, 3, type, 0, false, stride, pointer))
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StorePointer(r->normalPointer, 3, type, 0, false, stride, pointer))
         return;
     ZU_DRIVER(glNormalPointer)(type, stride, pointer);
 }
 
 void ZuGLColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::StorePointer(r->colourPointer, size, type, 0, false, stride, pointer))
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::StorePointer(r->colourPointer, size, type, 0, false, stride, pointer))
         return;
     ZU_DRIVER(glColorPointer)(size, type, stride, pointer);
 }
@@ -709,7 +707,7 @@ void ZuGLVertexAttribDivisor(GLuint index, GLuint divisor) {
 namespace {
 // A draw with the colour array on leaves GL's current colour undefined.
 void AfterDraw() {
-    gl::StateRecord* r = gl::Record();
+    gl::StateRecord* r = gl::Cached();
     if (!r || !r->clientArray[2]) return;
     r->colour.tag = gl::kTagFloat;
     for (float& f : r->colour.v.f) f = 2.0f;
@@ -768,14 +766,14 @@ void ZuGLBindTexture(GLenum target, GLuint texture) {
 void ZuGLBindBuffer(GLenum target, GLuint buffer) {
     int32_t t = gl::BufferTargetIndex(target);
     if (t >= 0) Layer().buffers[t] = buffer;
-    if (gl::StateRecord* r = gl::Record(); r && t >= 0 && !gl::Store({&r->buffer[t]}, {static_cast<int32_t>(buffer)}))
+    if (gl::StateRecord* r = gl::Cached(); r && t >= 0 && !gl::Store({&r->buffer[t]}, {static_cast<int32_t>(buffer)}))
         return;
     ZU_DRIVER(glBindBuffer)(target, ZuGLBufferBindName(target, buffer));
 }
 
 void ZuGLBindBufferBase(GLenum target, GLuint index, GLuint buffer) {
     if (int32_t t = gl::BufferTargetIndex(target); t >= 0) Layer().buffers[t] = buffer;
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         if (int32_t t = gl::BufferTargetIndex(target); t >= 0) r->buffer[t] = static_cast<int32_t>(buffer);
         if (target == GL_UNIFORM_BUFFER && index < static_cast<GLuint>(gl::kMaxDrawBuffers))
             r->indexedUniform[index] = static_cast<int32_t>(buffer);
@@ -786,7 +784,7 @@ void ZuGLBindBufferBase(GLenum target, GLuint index, GLuint buffer) {
 
 void ZuGLBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size) {
     if (int32_t t = gl::BufferTargetIndex(target); t >= 0) Layer().buffers[t] = buffer;
-    if (gl::StateRecord* r = gl::Record())
+    if (gl::StateRecord* r = gl::Cached())
         if (int32_t t = gl::BufferTargetIndex(target); t >= 0) r->buffer[t] = static_cast<int32_t>(buffer);
     ZuGLNoteIndexedBuffer(target, index, buffer, offset, size);
     ZU_DRIVER(glBindBufferRange)(target, index, gl::MapName(gl::kVboTable, buffer), offset, size);
@@ -798,7 +796,7 @@ void ZuGLBindFramebuffer(GLenum target, GLuint framebuffer) {
     bool leaving = s.fboBound;
     s.framebuffer = framebuffer;
     s.fboBound = framebuffer != 0;
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->framebuffer}, {static_cast<int32_t>(framebuffer)}))
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->framebuffer}, {static_cast<int32_t>(framebuffer)}))
         return;
     if (leaving && (s.framebufferSettings & gl::kFinishOnFboBind)) ZU_DRIVER(glFinish)();
     ZU_DRIVER(glBindFramebuffer)(target, gl::FramebufferGLName(framebuffer));
@@ -808,25 +806,25 @@ void ZuGLBindFramebuffer(GLenum target, GLuint framebuffer) {
 
 void ZuGLBindRenderbuffer(GLenum target, GLuint renderbuffer) {
     Layer().renderbuffer = renderbuffer;
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->renderbuffer}, {static_cast<int32_t>(renderbuffer)}))
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->renderbuffer}, {static_cast<int32_t>(renderbuffer)}))
         return;
     ZU_DRIVER(glBindRenderbuffer)(target, gl::MapName(gl::kRboTable, renderbuffer));
 }
 
 void ZuGLUseProgram(GLuint program) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->program}, {static_cast<int32_t>(program)})) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->program}, {static_cast<int32_t>(program)})) return;
     ZuGLNoteCurrentProgram(program);
     ZU_DRIVER(glUseProgram)(gl::MapName(gl::kProgramTable, program));
 }
 
 void ZuGLBindProgramPipeline(GLuint pipeline) {
-    if (gl::StateRecord* r = gl::Record(); r && !gl::Store({&r->pipeline}, {static_cast<int32_t>(pipeline)})) return;
+    if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->pipeline}, {static_cast<int32_t>(pipeline)})) return;
     ZuGLNoteBoundPipeline(pipeline);
     ZU_DRIVER(glBindProgramPipeline)(gl::MapName(gl::kPipelineTable, pipeline));
 }
 
 void ZuGLBindVertexArray(GLuint array) {
-    if (gl::StateRecord* r = gl::Record()) {
+    if (gl::StateRecord* r = gl::Cached()) {
         if (!gl::Store({&r->currentVao}, {static_cast<int32_t>(array)})) return;
         if (array < static_cast<GLuint>(gl::kVaoCount)) r->vao[array].used = true;
     }

@@ -87,12 +87,9 @@ void ApplyPendingClear() {
 bool RecordsAdded() { return g_zuGx && g_zuGx->ot.block && g_zuGx->ot.recordCursor != g_zuGx->ot.records; }
 
 void Nothing() {}
-template <typename F>
-ZuGxHook H(F f) {
-    return reinterpret_cast<ZuGxHook>(f);
-}
-const ZuGxHook kComponent[kZuGxCandidateCount] = {H(&ZuGxClearSW), H(&ZuGxDrawPrimsSWRaster), H(&ZuGxFlushSW),
-                                                  H(&ZuGxSwapSW),  H(&Nothing),                H(&Nothing)};
+const ZuGxHook kComponent[kZuGxCandidateCount] = {
+    ZuGxHookOf(&ZuGxClearSW), ZuGxHookOf(&ZuGxDrawPrimsSWRaster), ZuGxHookOf(&ZuGxFlushSW),
+    ZuGxHookOf(&ZuGxSwapSW), ZuGxHookOf(&Nothing), ZuGxHookOf(&Nothing)};
 
 // Fills the lines the half-resolution frame left out.
 void FillHalfResLines(int32_t mode) {

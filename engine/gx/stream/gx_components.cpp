@@ -24,20 +24,17 @@ void TransformScreen(const CZuSVec2* verts, int32_t count, int32_t shift) {
 }
 void NoLighting(const ZuGxBatch*) {}
 
-template <typename F>
-ZuGxHook H(F f) {
-    return reinterpret_cast<ZuGxHook>(f);
-}
-
 // Slots 0-4 take kinds 0, 1, 2, 4 and 3: the screen-space form is the fifth.
 const ZuGxHook kSwTransform[kZuGxCandidateCount] = {
-    H(&ZuGxDrawPrimsSWTransform),           H(&Transform<kZuGxViewSpace>), H(&Transform<kZuGxModelSpace>),
-    H(&Transform<kZuGxCameraSpace>), H(&Transform<kZuGxCameraSpace32>), H(&TransformScreen)};
+    ZuGxHookOf(&ZuGxDrawPrimsSWTransform), ZuGxHookOf(&Transform<kZuGxViewSpace>),
+    ZuGxHookOf(&Transform<kZuGxModelSpace>), ZuGxHookOf(&Transform<kZuGxCameraSpace>),
+    ZuGxHookOf(&Transform<kZuGxCameraSpace32>), ZuGxHookOf(&TransformScreen)};
 const ZuGxHook kHwTransform[kZuGxCandidateCount] = {
-    H(&Record<kZuGxViewSpace>),   H(&Record<kZuGxModelSpace>), H(&Record<kZuGxCameraSpace>),
-    H(&Record<kZuGxCameraSpace32>), H(&RecordScreen),          H(&ZuGxDrawPrimsHW)};
-const ZuGxHook kSwLighting[kZuGxCandidateCount] = {H(&ZuGxLightSW), H(&NoLighting)};
-const ZuGxHook kHwLighting[kZuGxCandidateCount] = {H(&ZuGxLightHW), H(&ZuGxLightBatchGLES1)};
+    ZuGxHookOf(&Record<kZuGxViewSpace>), ZuGxHookOf(&Record<kZuGxModelSpace>),
+    ZuGxHookOf(&Record<kZuGxCameraSpace>), ZuGxHookOf(&Record<kZuGxCameraSpace32>),
+    ZuGxHookOf(&RecordScreen), ZuGxHookOf(&ZuGxDrawPrimsHW)};
+const ZuGxHook kSwLighting[kZuGxCandidateCount] = {ZuGxHookOf(&ZuGxLightSW), ZuGxHookOf(&NoLighting)};
+const ZuGxHook kHwLighting[kZuGxCandidateCount] = {ZuGxHookOf(&ZuGxLightHW), ZuGxHookOf(&ZuGxLightBatchGLES1)};
 
 }  // namespace
 

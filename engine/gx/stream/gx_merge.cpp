@@ -11,8 +11,6 @@ namespace zu {
 
 namespace {
 
-ZuGxBatch* AsBatch(ZuGxListNode* n) { return reinterpret_cast<ZuGxBatch*>(n); }
-
 bool SameBasics(const ZuGxBatch& a, const ZuGxBatch& b) {
     return b.type == kZuGxTriangleList && a.material == b.material &&
            ((a.modeFlags ^ b.modeFlags) & kZuGxModeFog) == 0 && std::memcmp(a.clipRect, b.clipRect, sizeof(a.clipRect)) == 0;
@@ -92,7 +90,8 @@ bool ZuGxMergeBatchIndices(ZuGxBatch* first, ZuGxListNode* end, ZuGxBatch* targe
         return false;
     int32_t total = first->indexCount, runs = 1;
     ZuGxListNode* n = first->header.next;
-    for (; n != end && SameVertexData(*first, *AsBatch(n)); n = n->next) total += AsBatch(n)->indexCount, ++runs;
+    for (; n != end && SameVertexData(*first, *ZuGxBatchOf(n)); n = n->next)
+        total += ZuGxBatchOf(n)->indexCount, ++runs;
     if (runs < 2 || total > 0xffff * 3) return false;
     auto* list = Take<uint16_t>(total);
     if (!list) return false;
@@ -100,7 +99,7 @@ bool ZuGxMergeBatchIndices(ZuGxBatch* first, ZuGxListNode* end, ZuGxBatch* targe
     bool whole = lo == 0xffff;
     int32_t at = 0;
     for (ZuGxListNode* k = &first->header; k != n; k = k->next) {
-        const ZuGxBatch& b = *AsBatch(k);
+        const ZuGxBatch& b = *ZuGxBatchOf(k);
         std::memcpy(list + at, b.streams[kZuGxBatchIndices], sizeof(uint16_t) * size_t(b.indexCount));
         at += b.indexCount;
         whole = whole || b.minIndex == 0xffff;
@@ -122,12 +121,12 @@ bool ZuGxMergeBatches(ZuGxBatch** firstBatch, ZuGxListNode* end, ZuGxBatch** out
     if (first->type != kZuGxTriangleList) return false;
     int32_t verts = first->vertexCount, indices = first->indexCount, runs = 1;
     ZuGxListNode* n = first->header.next;
-    for (; n != end && SameBasics(*first, *AsBatch(n)); n = n->next) {
+    for (; n != end && SameBasics(*first, *ZuGxBatchOf(n)); n = n->next) {
         // Indices stay 16-bit: a run ends before it would pass them.
-        if (verts + AsBatch(n)->vertexCount > 0x10000) break;
-        verts += AsBatch(n)->vertexCount, indices += AsBatch(n)->indexCount, ++runs;
+        if (verts + ZuGxBatchOf(n)->vertexCount > 0x10000) break;
+        verts += ZuGxBatchOf(n)->vertexCount, indices += ZuGxBatchOf(n)->indexCount, ++runs;
     }
-    if (runs < 2 || (n != end && AsBatch(n)->type != kZuGxTriangleList)) return false;
+    if (runs < 2 || (n != end && ZuGxBatchOf(n)->type != kZuGxTriangleList)) return false;
     const CZuMaterial* m = first->material;
     bool uv0 = m && m->textures[0], uv1 = m && m->textures[1], es2 = g_zuGx->backEndKind == 3;
     auto* merged = Take<ZuGxBatch>(1);
@@ -143,7 +142,7 @@ bool ZuGxMergeBatches(ZuGxBatch** firstBatch, ZuGxListNode* end, ZuGxBatch** out
     *merged = *first;
     int32_t vAt = 0, iAt = 0;
     for (ZuGxListNode* k = &first->header; k != n; k = k->next) {
-        const ZuGxBatch& b = *AsBatch(k);
+        const ZuGxBatch& b = *ZuGxBatchOf(k);
         int32_t count = b.vertexCount;
         if (b.transformed)
             std::memcpy(transformed + vAt, b.transformed, sizeof(ZuGxTransformedVertex) * size_t(count));

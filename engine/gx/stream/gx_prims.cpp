@@ -16,8 +16,6 @@ namespace zu {
 
 namespace {
 
-ZuGxStreamState& S() { return g_zuGx->streams; }
-
 CZuMaterial* Material() {
     CZuGxContext& c = *g_zuGx;
     return c.currentMaterial ? c.currentMaterial : c.defaultMaterial;
@@ -137,7 +135,7 @@ ZuGxBatch* NewBatch(CZuMaterial* material, int32_t type, const uint16_t* indices
 
 // Lighting and environment coordinates of the draw in progress.
 const CZuColour* PrepareColours(CZuMaterial* m, const uint16_t* indices, int32_t count) {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     s.drawIndices = indices;
     s.drawCount = uint16_t(count);
     s.noColours = false;
@@ -148,7 +146,7 @@ const CZuColour* PrepareColours(CZuMaterial* m, const uint16_t* indices, int32_t
 }
 
 void EndDraw() {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     if (!(g_zuGx->modeFlags & kZuGxModeKeepLit)) s.lit = nullptr, s.litIndices = nullptr;
     s.envUV1 = nullptr;
     s.noColours = false;
@@ -216,7 +214,7 @@ void ExpandSprites(const uint16_t* indices, int32_t count) {
 
 // 2D points of a polygon for the triangulation.
 void ProjectClipSpace(const void*, const uint16_t* poly, int32_t n, ZuGxPolygonXY* out) {
-    const ZuGxTransformedVertex* v = S().current;
+    const ZuGxTransformedVertex* v = ZuGxStreams().current;
     for (int32_t i = 0; i < n; ++i) out[i] = {int16_t(v[poly[i]].x), int16_t(v[poly[i]].y)};
 }
 
@@ -230,7 +228,7 @@ void Read3(const ZuGxStreamState& s, uint16_t k, int16_t* out) {
 }
 
 void ProjectUntransformed(const void*, const uint16_t* poly, int32_t n, ZuGxPolygonXY* out) {
-    const ZuGxStreamState& s = S();
+    const ZuGxStreamState& s = ZuGxStreams();
     if (s.vertKind == kZuGxScreenSpace) {
         for (int32_t i = 0; i < n; ++i) {
             const CZuSVec2& p = static_cast<const CZuSVec2*>(s.verts)[poly[i]];
@@ -260,7 +258,7 @@ void ProjectUntransformed(const void*, const uint16_t* poly, int32_t n, ZuGxPoly
 
 // The polygon list as triangles; false when there was no room.
 bool Triangulate(const uint16_t*& indices, int32_t& count, int32_t& type, bool transformed) {
-    const ZuGxStreamState& s = S();
+    const ZuGxStreamState& s = ZuGxStreams();
     int32_t outCount = 0;
     bool fan = false;
     bool readable = (transformed ? s.current != nullptr : s.verts != nullptr) && InRange(indices, count, s.vertCount);
@@ -392,7 +390,7 @@ struct Decomposer {
     void Segment(uint16_t a, uint16_t b, int32_t left) {
         if (a == b || Outside({a, b}) || v[a].z == 0 || v[b].z == 0) return;
         if (!Take(kZuGxLineList, 2, left)) return;
-        ZuGxTransformedVertex* w = S().current;
+        ZuGxTransformedVertex* w = ZuGxStreams().current;
         ZuGxProjectVertex(w + a);
         ZuGxProjectVertex(w + b);
         Put(a), Put(b);
@@ -409,7 +407,7 @@ void ZuGxDrawPrimsSWTransform(int32_t type, const uint16_t* indices, int32_t cou
         return;
     }
     CZuMaterial* m = Material();
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     if ((m->flags & kMatHidden) || !s.current) return;
     const CZuColour* lit = PrepareColours(m, indices, count);
     if (type == kZuGxPolygonList && !Triangulate(indices, count, type, true)) return EndDraw();

@@ -13,8 +13,6 @@ namespace zu {
 
 namespace {
 
-ZuGxStreamState& S() { return g_zuGx->streams; }
-
 template <typename Fn, typename... A>
 void CallSlot(int32_t slot, A... args) {
     if (ZuGxHook hook = g_zuGxDispatch[slot]) reinterpret_cast<Fn>(hook)(args...);
@@ -25,7 +23,7 @@ void CallSlot(int32_t slot, A... args) {
 // Records the stream; with the software transform it is transformed at once, with the
 // matrices of this moment.
 void ZuGxRecordVertStream(int32_t kind, const void* verts, int32_t count, int32_t shift) {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     s.vertKind = kind;
     s.verts = verts;
     s.vertCount = count;
@@ -36,7 +34,7 @@ void ZuGxRecordVertStream(int32_t kind, const void* verts, int32_t count, int32_
 
 void ZuGxTransformVertStream(int32_t kind, const void* verts, int32_t count, int32_t shift) {
     ZuGxRecordVertStream(kind, verts, count, shift);
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     s.current = count > 0 ? ZuGxAllocTransformedVerts(count) : nullptr;
     if (s.current) ZuGxTransformVerts(kind, verts, count, shift, s.current);
 }
@@ -59,12 +57,12 @@ void ZuGxSetVertStreamScreenSpace(const CZuSVec2* verts, int32_t count, int32_t 
 
 void ZuGxSetUVStream(const CZuSVec2* uvs, int32_t stage) {
     if (stage < 0 || stage > 1) return;
-    S().uvs[stage] = uvs;
-    S().uvBuffers[stage] = nullptr;
+    ZuGxStreams().uvs[stage] = uvs;
+    ZuGxStreams().uvBuffers[stage] = nullptr;
 }
 
 void ZuGxSetColStream(const CZuColour* colours, int32_t count) {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     s.colours = colours;
     s.colourCount = count ? count : s.vertCount;
     s.colourBuffer = nullptr;
@@ -72,7 +70,7 @@ void ZuGxSetColStream(const CZuColour* colours, int32_t count) {
 }
 
 void ZuGxSetNormStream(const CZuSVec3* normals, int32_t count) {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     s.normals = normals;
     s.normalCount = count ? count : s.vertCount;
     s.normalBuffer = nullptr;
@@ -80,7 +78,7 @@ void ZuGxSetNormStream(const CZuSVec3* normals, int32_t count) {
 }
 
 void ZuGxSetTangentStreams(const CZuSVec3* tangents, const CZuSVec3* bitangents) {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     s.tangents = tangents, s.bitangents = bitangents;
     s.tangentBuffer = s.bitangentBuffer = nullptr;
 }
@@ -91,7 +89,7 @@ void ZuGxDrawPrims(int32_t type, const uint16_t* indices, int32_t count) {
 }
 
 void ZuGxResetStreams() {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     ZuGxTransformedVertex* cache = s.cache;
     int32_t size = s.cacheSize;
     std::memset(&s, 0, sizeof(s));
@@ -101,32 +99,32 @@ void ZuGxResetStreams() {
 
 void ZuGxResetStreamFrame() {
     ZuGxResetVertCache();
-    S().dropped = 0;
+    ZuGxStreams().dropped = 0;
     ZuGxGLResetLists();
 }
 
 void ZuGxSetVertCacheSize(int32_t count) {
     ZuGxFreeVertCache();
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     if (count <= 0) return;
     s.cache = static_cast<ZuGxTransformedVertex*>(std::calloc(size_t(count), sizeof(ZuGxTransformedVertex)));
     s.cacheSize = s.cache ? count : 0;
 }
 
 void ZuGxFreeVertCache() {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     std::free(s.cache);
     s.cache = s.current = nullptr;
     s.cacheSize = s.cacheCursor = 0;
 }
 
 void ZuGxResetVertCache() {
-    S().cacheCursor = 0;
-    S().current = nullptr;
+    ZuGxStreams().cacheCursor = 0;
+    ZuGxStreams().current = nullptr;
 }
 
 ZuGxTransformedVertex* ZuGxAllocTransformedVerts(int32_t count) {
-    ZuGxStreamState& s = S();
+    ZuGxStreamState& s = ZuGxStreams();
     if (count <= 0 || !s.cache || count > s.cacheSize - s.cacheCursor) {
         ZuGxReportDroppedDraw();
         return nullptr;
@@ -143,7 +141,7 @@ void* ZuGxDrawAlloc(uint32_t bytes) {
 }
 
 void ZuGxReportDroppedDraw() {
-    if (S().dropped++ == 0)
+    if (ZuGxStreams().dropped++ == 0)
         k7qDebugErrorPrintf("ZuGx: a draw did not fit in the frame's buffers (DataCacheSize, VertCacheSize) and was dropped");
 }
 

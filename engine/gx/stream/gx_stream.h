@@ -122,6 +122,8 @@ struct ZuGxBatch {
     uint32_t streamFlags;           // bit per ZuGxBatchStream: a CZuGxStreamBuffer
     const void* streams[kZuGxBatchStreamCount];
 };
+// A batch's list node is its header.
+inline ZuGxBatch* ZuGxBatchOf(ZuGxListNode* node) { return reinterpret_cast<ZuGxBatch*>(node); }
 
 // Stream state, a part of the context.
 struct ZuGxStreamState {

@@ -41,6 +41,11 @@ struct ZuGxTransformState {
 inline constexpr uint32_t kZuGxModeEmissive = 0x800, kZuGxModeAmbient = 0x1000, kZuGxModeDiffuse = 0x2000,
                           kZuGxModeSpecular = 0x4000, kZuGxModeFog = 0x8000, kZuGxModeKeepLit = 0x4000000,
                           kZuGxModeFloat = 0x40000000, kZuGxModeOrtho = 0x80000000u;
+inline constexpr uint32_t kZuGxModeLightBits =
+    kZuGxModeEmissive | kZuGxModeAmbient | kZuGxModeDiffuse | kZuGxModeSpecular;
+// The GL back end's mode bits: transform and lighting in hardware, custom shaders turned off.
+inline constexpr uint32_t kZuGxModeHwTransform = 0x100, kZuGxModeHwLighting = 0x200,
+                          kZuGxModeDisableCustomShaders = 0x800000;
 inline constexpr uint32_t kZuGxFlag2PositionOnly = 0x10, kZuGxFlag2PrevPositionOnly = 0x20,
                           kZuGxFlag2NoDraw = 0x800, kZuGxFlag2ForceFloat = 0x2000;
 

@@ -63,7 +63,7 @@ int32_t SplitAxis(int32_t pos, int32_t len, int32_t border, int32_t borderUV, in
     return n;
 }
 
-constexpr int32_t kUnbounded = 32767;
+constexpr int32_t kUnboundedText = 32767;
 
 }  // namespace
 
@@ -279,8 +279,8 @@ void CZuUIDrawableText::LayoutText(CZuGxFontPreparedData* out, CZuVec2 area, boo
     ZuGxFontState& st = ZuGxFontGetState();
     st.font = font;
     st.x = st.y = 0;
-    st.width = int16_t(std::min(area.x, kUnbounded));
-    st.height = int16_t(std::min(area.y, kUnbounded));
+    st.width = int16_t(std::min(area.x, kUnboundedText));
+    st.height = int16_t(std::min(area.y, kUnboundedText));
     st.alignH = alignH;
     st.alignV = alignV;
     if (oneLine) {
@@ -293,9 +293,9 @@ void CZuUIDrawableText::LayoutText(CZuGxFontPreparedData* out, CZuVec2 area, boo
 
 void CZuUIDrawableText::MeasureExtents() {
     CZuGxFontPreparedData scratch;
-    LayoutText(&scratch, {0, kUnbounded}, true);
+    LayoutText(&scratch, {0, kUnboundedText}, true);
     minSize = {scratch.width, scratch.height};
-    LayoutText(&scratch, {kUnbounded, kUnbounded}, false);
+    LayoutText(&scratch, {kUnboundedText, kUnboundedText}, false);
     naturalSize = {scratch.width, scratch.height};
     CZuUIElementBucketScope scope;
     scratch.Free();

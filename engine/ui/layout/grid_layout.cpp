@@ -12,10 +12,10 @@ namespace {
 
 using File = CZuUILayoutGrid::File;
 
-constexpr int64_t kUnbounded = kZuUIUnbounded;
+constexpr int64_t kUnboundedExtent = kZuUIUnbounded;
 
 // Sums of extents stay at the unbounded value rather than wrap.
-int64_t AddExtent(int64_t sum, int64_t v) { return sum + v >= kUnbounded ? kUnbounded : sum + v; }
+int64_t AddExtent(int64_t sum, int64_t v) { return sum + v >= kUnboundedExtent ? kUnboundedExtent : sum + v; }
 
 File* Track(const CZuManagedList& list, int32_t i) { return static_cast<File*>(list[uint32_t(i)]); }
 
@@ -44,7 +44,7 @@ void ShareOut(const CZuManagedList& list, int32_t first, int32_t count, int64_t 
         if (amount <= 0) break;
         File* t = Track(list, i);
         bool unbounded = t->IsUnbounded();
-        int64_t room = unbounded ? kUnbounded : int64_t(t->max) - t->*cur;
+        int64_t room = unbounded ? kUnboundedExtent : int64_t(t->max) - t->*cur;
         int64_t share;
         if (!fits && !unbounded) {
             share = room;
@@ -289,7 +289,7 @@ void CZuUILayoutGrid::Distribute(bool columns, bool spanning) {
         for (int32_t k = cell.index; k < cell.index + cell.span; ++k) {
             File* t = Track(tracks, k);
             sumMin = AddExtent(sumMin, t->min);
-            sumMax = t->IsUnbounded() ? kUnbounded : AddExtent(sumMax, t->max);
+            sumMax = t->IsUnbounded() ? kUnboundedExtent : AddExtent(sumMax, t->max);
             t->empty = false;
         }
         CZuVec2 a, b;

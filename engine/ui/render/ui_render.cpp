@@ -231,31 +231,55 @@ public:
     int32_t count = 0;
 };
 
-struct RectNode {
-    CZuUIRect r;
-    RectNode* a = nullptr;
-    RectNode* b = nullptr;
+}  // namespace
+
+// The list's parts are its own types: the header names the list, so it may hold no type of
+// the anonymous namespace.
+struct ZuUIBatchList {
+    struct RectNode {
+        CZuUIRect r;
+        RectNode* a = nullptr;
+        RectNode* b = nullptr;
+    };
+
+    struct PrimLink {
+        CZuUIPrimitive* prim;
+        PrimLink* next;
+    };
+
+    struct Batch {
+        CZuMaterial* material;
+        PrimLink* first = nullptr;
+        PrimLink* last = nullptr;
+        RectNode root;
+        Batch* next = nullptr;
+    };
+
+    struct MaterialNode {
+        uint64_t key;
+        CZuMaterial* material;
+        MaterialNode* prev;
+        MaterialNode* next;
+    };
+
+    int32_t mode;
+    ZuUITransformRecord* records;
+    int32_t recordCount;
+    Batch* first;
+    Batch* last;
+    MaterialNode* head;
+    MaterialNode* tail;
+    int32_t savedSetting;
+
+    void Add(CZuUIPrimitive* p);
 };
 
-struct PrimLink {
-    CZuUIPrimitive* prim;
-    PrimLink* next;
-};
+namespace {
 
-struct Batch {
-    CZuMaterial* material;
-    PrimLink* first = nullptr;
-    PrimLink* last = nullptr;
-    RectNode root;
-    Batch* next = nullptr;
-};
-
-struct MaterialNode {
-    uint64_t key;
-    CZuMaterial* material;
-    MaterialNode* prev;
-    MaterialNode* next;
-};
+using RectNode = ZuUIBatchList::RectNode;
+using PrimLink = ZuUIBatchList::PrimLink;
+using Batch = ZuUIBatchList::Batch;
+using MaterialNode = ZuUIBatchList::MaterialNode;
 
 bool Overlaps(const RectNode* n, const CZuUIRect& b) {
     if (!n->r.Overlaps(b)) return false;
@@ -293,19 +317,6 @@ bool Insert(RectNode* n, const CZuUIRect& r) {
 ZuUIRenderStats g_stats;
 
 }  // namespace
-
-struct ZuUIBatchList {
-    int32_t mode;
-    ZuUITransformRecord* records;
-    int32_t recordCount;
-    Batch* first;
-    Batch* last;
-    MaterialNode* head;
-    MaterialNode* tail;
-    int32_t savedSetting;
-
-    void Add(CZuUIPrimitive* p);
-};
 
 namespace {
 ZuUIBatchList* g_pass = nullptr;  // the render pass being built, for the frame materials

@@ -11,30 +11,21 @@
 
 #include "engine/core/app_run.h"
 #include "tests/engine/core/fake_api.h"
+#include "tests/support/c_heap_table.h"
 #include "tests/support/launch.h"
 
 namespace zu::test {
 namespace {
 
-std::map<std::string, std::string> g_settings;
 std::vector<std::string> g_args;
 int32_t g_exitProperty = -1;
 int32_t g_exitCode = -1;
 
-int ConfigString(const char* section, const char* key, char* value) {
-    auto it = g_settings.find(std::string(section) + "." + key);
-    if (it == g_settings.end()) return 1;
-    std::strcpy(value, it->second.c_str());
-    return 0;
-}
 int DeviceSetInt(int32_t p, int32_t v) {
     g_exitProperty = p;
     g_exitCode = v;
     return 0;
 }
-void* MallocBase(size_t n) { return std::malloc(n); }
-void* ReallocBase(void* p, size_t n) { return std::realloc(p, n); }
-void FreeBase(void* p) { std::free(p); }
 
 int RecordingMain(int argc, char** argv) {
     g_args.clear();
@@ -51,9 +42,9 @@ protected:
         g_exitCode = g_exitProperty = -1;
         api_.Set("k7qConfigGetString", &ConfigString)
             .Set("k7qDeviceSetInt", &DeviceSetInt)
-            .Set("k7qMallocBase", &MallocBase)
-            .Set("k7qReallocBase", &ReallocBase)
-            .Set("k7qFreeBase", &FreeBase);
+            .Set("k7qMallocBase", &k7q::testing::c_heap::Alloc)
+            .Set("k7qReallocBase", &k7q::testing::c_heap::Realloc)
+            .Set("k7qFreeBase", &k7q::testing::c_heap::Free);
         api_.Bind();
     }
     FakeApi api_;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/core/api.h"
@@ -45,5 +47,14 @@ private:
     std::vector<k7q::SystemApiFunction> funcs_;
     k7q::SystemApiTable table_{};
 };
+
+// Settings by "section.key" for a k7qConfigGetString that answers them; fixtures clear them.
+inline std::map<std::string, std::string> g_settings;
+inline int ConfigString(const char* section, const char* key, char* value) {
+    auto it = g_settings.find(std::string(section) + "." + key);
+    if (it == g_settings.end()) return 1;
+    std::strcpy(value, it->second.c_str());
+    return 0;
+}
 
 }  // namespace zu::test

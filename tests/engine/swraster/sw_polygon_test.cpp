@@ -86,10 +86,10 @@ TEST_F(SwPolygonTest, BowTieDrawsOnlyItsPositiveHalf) {
 // Pixel centres of one triangle by the fill rule in exact arithmetic: rows by upper.y <= 8k + 4
 // < lower.y, columns by left.x < 8j + 5 <= right.x (the 3/8 bias). Near marks centres closer
 // than an eighth to an edge, where the slope's precision decides.
-struct Model {
+struct FillModel {
     std::vector<int32_t> inside, near;
     int32_t width, height;
-    Model(int32_t w, int32_t h) : inside(size_t(w * h)), near(size_t(w * h)), width(w), height(h) {}
+    FillModel(int32_t w, int32_t h) : inside(size_t(w * h)), near(size_t(w * h)), width(w), height(h) {}
     void Add(const int32_t (*p)[2], int32_t n) {
         for (int32_t k = 0; k < height; ++k) {
             int64_t Y = 8 * k + 4;
@@ -127,7 +127,7 @@ TEST_F(SwPolygonTest, TriangleFansCoverEachPixelOnceAsTheFillRuleSays) {
     const int32_t w = 64, h = 48;
     for (int32_t round = 0; round < 40; ++round) {
         CountSpans();
-        Model model(w, h);
+        FillModel model(w, h);
         int32_t cx = 160 + int32_t(random() % 180), cy = 120 + int32_t(random() % 140);
         int32_t n = 3 + int32_t(random() % 9);
         std::vector<double> angles;

@@ -6,22 +6,16 @@
 #include <vector>
 
 #include "tests/engine/core/fake_api.h"
+#include "tests/support/c_heap_table.h"
 
 namespace zu::test {
 namespace {
 
 std::vector<std::string> g_debugLines;
-std::map<std::string, std::string> g_settings;
 std::string g_fileBytes;
 std::string g_openedName;
 
 void DebugOutput(const char* text) { g_debugLines.emplace_back(text); }
-int ConfigString(const char* section, const char* key, char* value) {
-    auto it = g_settings.find(std::string(section) + "." + key);
-    if (it == g_settings.end()) return 1;
-    std::strcpy(value, it->second.c_str());
-    return 0;
-}
 int32_t FileOpen(const char* name, const char*) {
     g_openedName = name;
     return 1000;
@@ -30,9 +24,6 @@ size_t FileWrite(const void* b, size_t s, size_t c, int32_t) {
     g_fileBytes.append(static_cast<const char*>(b), s * c);
     return c;
 }
-void* MallocBase(size_t n) { return std::malloc(n); }
-void* ReallocBase(void* p, size_t n) { return std::realloc(p, n); }
-void FreeBase(void* p) { std::free(p); }
 
 class Console : public ::testing::Test {
 protected:
@@ -45,9 +36,9 @@ protected:
             .Set("k7qConfigGetString", &ConfigString)
             .Set("k7qFileOpen", &FileOpen)
             .Set("k7qFileWrite", &FileWrite)
-            .Set("k7qMallocBase", &MallocBase)
-            .Set("k7qReallocBase", &ReallocBase)
-            .Set("k7qFreeBase", &FreeBase);
+            .Set("k7qMallocBase", &k7q::testing::c_heap::Alloc)
+            .Set("k7qReallocBase", &k7q::testing::c_heap::Realloc)
+            .Set("k7qFreeBase", &k7q::testing::c_heap::Free);
         api_.Bind();
     }
     FakeApi api_;

@@ -7,6 +7,7 @@
 #include "api/k7q_hash.h"
 #include "api/k7q_thread.h"
 #include "tests/engine/core/fake_api.h"
+#include "tests/support/c_heap_table.h"
 
 namespace zu::test {
 namespace {
@@ -37,7 +38,7 @@ int TestSetSignal(int32_t code, void (*callback)(int32_t, const int32_t*)) {
     g_testCallback = callback;
     return 0;
 }
-int ExtGetHash(uint32_t hash, void* target, uint32_t size) {
+int ThreadExtGetHash(uint32_t hash, void* target, uint32_t size) {
     if (g_withTest && hash == k7q::Djb2Folded("k7qTest")) {
         static_cast<void**>(target)[31] = reinterpret_cast<void*>(&TestSetSignal);
         return 0;
@@ -60,8 +61,6 @@ int DeviceUnRegister(int32_t, const void*) {
     g_quitCallback = nullptr;
     return 0;
 }
-void* MallocBase(size_t n) { return std::malloc(n); }
-void FreeBase(void* p) { std::free(p); }
 void OnInterrupt(int s) { g_handled = s; }
 
 class Threads : public ::testing::Test {
@@ -74,9 +73,9 @@ protected:
         g_withTest = false;
         g_testCode = -1;
         g_testCallback = nullptr;
-        api_.Set("k7qExtGetHash", &ExtGetHash)
-            .Set("k7qMallocBase", &MallocBase)
-            .Set("k7qFreeBase", &FreeBase)
+        api_.Set("k7qExtGetHash", &ThreadExtGetHash)
+            .Set("k7qMallocBase", &k7q::testing::c_heap::Alloc)
+            .Set("k7qFreeBase", &k7q::testing::c_heap::Free)
             .Set("k7qDeviceRegister", &DeviceRegister)
             .Set("k7qDeviceUnRegister", &DeviceUnRegister);
         api_.Bind();
@@ -130,8 +129,8 @@ TEST_F(Threads, KeysHoldValuesPerThread) {
     EXPECT_EQ(pthread_setspecific(second, &other), 0);
     EXPECT_EQ(pthread_getspecific(key), &value);
     EXPECT_EQ(pthread_getspecific(second), &other);
-    FreeBase(key);
-    FreeBase(second);
+    k7q::testing::c_heap::Free(key);
+    k7q::testing::c_heap::Free(second);
 }
 
 TEST_F(Threads, InterruptHandlerRunsOnQuitAndRaise) {

@@ -154,7 +154,8 @@ TEST_F(Compression, CorruptHeadersReachNoGl) {
         h.totalBytes = c.totalBytes;
         h.sizes = c.sizes;
         Bytes block = ctexwrite::Write(h, {ctexwrite::Dxt1Block({0, 0, 255})});
-        block.resize(block.size() - std::min(c.cut, block.size()));
+        // Cut from the end: a shrinking resize makes GCC warn of a grow it cannot rule out.
+        block.erase(block.end() - std::ptrdiff_t(std::min(c.cut, block.size())), block.end());
         CZuTexture* t = FromBlock(block);
         t->Upload();
         EXPECT_TRUE(Uploads().empty());

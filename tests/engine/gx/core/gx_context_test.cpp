@@ -11,16 +11,16 @@
 namespace zu::test {
 namespace {
 
-int g_calls[kZuGxComponentCount][kZuGxCandidateCount];
+int g_hookCalls[kZuGxComponentCount][kZuGxCandidateCount];
 uint32_t g_clearFlags;
 
 template <int K, int I>
 void Record() {
-    ++g_calls[K][I];
+    ++g_hookCalls[K][I];
 }
 template <int K>
 void RecordClear(uint32_t flags) {
-    ++g_calls[K][0];
+    ++g_hookCalls[K][0];
     g_clearFlags = flags;
 }
 
@@ -127,7 +127,7 @@ protected:
     virtual std::string Gx() const { return ""; }
     void SetUp() override {
         GlLayerTest::SetUp();
-        std::memset(g_calls, 0, sizeof(g_calls));
+        std::memset(g_hookCalls, 0, sizeof(g_hookCalls));
         ProvideAll();
     }
     void TearDown() override {
@@ -157,7 +157,7 @@ TEST_F(GxContextTest, HardwareIsChosenOnGlAndTheSlotsComeFromTheCandidates) {
     EXPECT_EQ(g_zuGxDispatch[kZuGxStreamHook0], Table<kZuGxSwTransform>()[1]);
     EXPECT_EQ(g_zuGxDispatch[kZuGxLightingHookA], Table<kZuGxSwLighting>()[0]);
     ZuGxClear(0x4100);
-    EXPECT_EQ(g_calls[kZuGxHwRaster][0], 1);
+    EXPECT_EQ(g_hookCalls[kZuGxHwRaster][0], 1);
     EXPECT_EQ(g_clearFlags, 0x4100u);
     EXPECT_EQ(gl::Layer().initCount, 1);
 
@@ -191,25 +191,25 @@ TEST_F(GxContextTest, StartUpBuildsTheGeometryTables) {
 
 TEST_F(GxContextTest, FlushCallsTheHookOnlyWithPendingDrawingAndSwapCounts) {
     ZuGxInit();
-    int before = g_calls[kZuGxSwRaster][2];
+    int before = g_hookCalls[kZuGxSwRaster][2];
     ZuGxFlush();
-    EXPECT_EQ(g_calls[kZuGxSwRaster][2], before);
+    EXPECT_EQ(g_hookCalls[kZuGxSwRaster][2], before);
     ASSERT_NE(ZuGxFrameAlloc(64), nullptr);
     ZuGxFlush();
-    EXPECT_EQ(g_calls[kZuGxSwRaster][2], before + 1);
+    EXPECT_EQ(g_hookCalls[kZuGxSwRaster][2], before + 1);
     EXPECT_EQ(ZuGxFrameAlloc(g_zuGx->frameDataSize + 1), nullptr);
     ZuGxPrintString(0, 0, "x", false);
     ZuGxFlush();
-    EXPECT_EQ(g_calls[kZuGxSwRaster][2], before + 2);
+    EXPECT_EQ(g_hookCalls[kZuGxSwRaster][2], before + 2);
     EXPECT_EQ(g_zuGx->flushCount, 3);
     for (int i = 0; i < 10; ++i) ZuGxSwapBuffers();
-    EXPECT_EQ(g_calls[kZuGxSwRaster][3], 10);
+    EXPECT_EQ(g_hookCalls[kZuGxSwRaster][3], 10);
     EXPECT_EQ(g_zuGx->frameCount, 10u);
     EXPECT_EQ(g_zuGx->frameCursor, 0u);
 }
 
-void CallbackA() { ++g_calls[0][0]; }
-void CallbackB() { ++g_calls[0][1]; }
+void CallbackA() { ++g_hookCalls[0][0]; }
+void CallbackB() { ++g_hookCalls[0][1]; }
 
 TEST_F(GxContextTest, FlushCallbacksRunByKeyAndRemoveClosesTheGap) {
     ZuGxInit();
@@ -217,14 +217,14 @@ TEST_F(GxContextTest, FlushCallbacksRunByKeyAndRemoveClosesTheGap) {
     ZuGxAddFlushCallback(&CallbackB);
     ZuGxAddFlushCallback(&CallbackA);
     ZuGxRunFlushCallbacks(1);
-    EXPECT_EQ(g_calls[0][0], 2);
-    EXPECT_EQ(g_calls[0][1], 1);
+    EXPECT_EQ(g_hookCalls[0][0], 2);
+    EXPECT_EQ(g_hookCalls[0][1], 1);
     ZuGxRemoveFlushCallback(&CallbackA);
     ZuGxRunFlushCallbacks(1);
-    EXPECT_EQ(g_calls[0][0], 2);
-    EXPECT_EQ(g_calls[0][1], 2);
+    EXPECT_EQ(g_hookCalls[0][0], 2);
+    EXPECT_EQ(g_hookCalls[0][1], 2);
     ZuGxRunFlushCallbacks(2);
-    EXPECT_EQ(g_calls[0][1], 2);
+    EXPECT_EQ(g_hookCalls[0][1], 2);
 }
 
 TEST_F(GxContextTest, DebugTextIsDroppedWhenTheBufferIsFull) {

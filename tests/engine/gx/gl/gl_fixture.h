@@ -15,6 +15,13 @@
 
 namespace zu::test {
 
+// GL names from the fake driver's Gen and Create entries; fixtures start them at 100 again.
+inline GLuint g_nextGlName = 100;
+inline void GenGlNames(GLsizei n, GLuint* names) {
+    for (GLsizei i = 0; i < n; ++i) names[i] = g_nextGlName++;
+}
+inline GLuint CreateGlShader(GLenum) { return g_nextGlName++; }
+
 class GlLayerTest : public EngineTest {
 protected:
     // Settings of the case; heap 6 holds the layer's records.

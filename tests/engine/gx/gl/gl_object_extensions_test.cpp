@@ -10,7 +10,6 @@
 namespace zu::test {
 namespace {
 
-GLuint g_nextGlName = 100;
 std::vector<std::string> g_calls;  // the driver calls the cases look at, with their arguments
 GLint g_defaultFramebuffer = 0;
 bool g_queryFails = false;
@@ -23,9 +22,6 @@ std::string Join(std::initializer_list<long long> values) {
 }
 void Note(const char* name, std::initializer_list<long long> values) { g_calls.push_back(name + Join(values)); }
 
-void GenNames(GLsizei n, GLuint* names) {
-    for (GLsizei i = 0; i < n; ++i) names[i] = g_nextGlName++;
-}
 void DeleteNames(GLsizei n, const GLuint* names) {
     for (GLsizei i = 0; i < n; ++i) Note("delete", {names[i]});
 }
@@ -63,7 +59,7 @@ __eglMustCastToProperFunctionPointerType ProcAddress(const char* name) {
         {"glTexParameterIivEXT", reinterpret_cast<void*>(&TexParameterIiv)},
         {"glSamplerParameterIuivEXT", reinterpret_cast<void*>(&SamplerParameterIuiv)},
         {"glFramebufferTextureEXT", reinterpret_cast<void*>(&FramebufferTexture)},
-        {"glGenQueriesEXT", reinterpret_cast<void*>(&GenNames)},
+        {"glGenQueriesEXT", reinterpret_cast<void*>(&GenGlNames)},
         {"glDeleteQueriesEXT", reinterpret_cast<void*>(&DeleteNames)},
         {"glBeginQueryEXT", reinterpret_cast<void*>(&BeginQuery)},
         {"glQueryCounterEXT", reinterpret_cast<void*>(&QueryCounter)},
@@ -107,7 +103,7 @@ protected:
         g_pendingError = GL_NO_ERROR;
         for (uint32_t gen : {kApi_glGenTextures, kApi_glGenBuffers, kApi_glGenSamplers, kApi_glGenFramebuffers,
                              kApi_glGenRenderbuffers})
-            Rec().Answer(gen, &GenNames);
+            Rec().Answer(gen, &GenGlNames);
         Rec().Answer(kApi_eglGetProcAddress, &ProcAddress);
         Rec().Answer(kApi_glGetIntegerv, &GetIntegerv);
         Rec().Answer(kApi_glGetError, &GetError);

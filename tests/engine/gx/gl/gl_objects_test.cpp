@@ -7,15 +7,10 @@
 namespace zu::test {
 namespace {
 
-GLuint g_nextGlName = 100;
 std::string g_source;
 GLint g_sourceCount = 0;
 
-void GenNames(GLsizei n, GLuint* names) {
-    for (GLsizei i = 0; i < n; ++i) names[i] = g_nextGlName++;
-}
 void NoDelete(GLsizei, const GLuint*) {}
-GLuint CreateShader(GLenum) { return g_nextGlName++; }
 void ShaderSource(GLuint, GLsizei count, const GLchar* const* strings, const GLint*) {
     g_sourceCount = count;
     g_source.clear();
@@ -32,10 +27,10 @@ protected:
     void SetUp() override {
         GlLayerTest::SetUp();
         g_nextGlName = 100;
-        Rec().Answer(kApi_glGenTextures, &GenNames);
+        Rec().Answer(kApi_glGenTextures, &GenGlNames);
         Rec().Answer(kApi_glDeleteTextures, &NoDelete);
         Rec().Answer(kApi_glBindTexture, &BindTexture);
-        Rec().Answer(kApi_glCreateShader, &CreateShader);
+        Rec().Answer(kApi_glCreateShader, &CreateGlShader);
         Rec().Answer(kApi_glShaderSource, &ShaderSource);
         ASSERT_TRUE(StartFake());
         ZuGLSetStateCacheOn(false);

@@ -32,9 +32,7 @@ int ExtGetHash(uint32_t hash, void* target, uint32_t size) {
     return 0;
 }
 
-GLuint g_nextGlName = 100;
-GLuint CreateShader(GLenum) { return g_nextGlName++; }
-void ShaderSource(GLuint, GLsizei, const GLchar* const*, const GLint*) {}
+void NoShaderSource(GLuint, GLsizei, const GLchar* const*, const GLint*) {}
 struct Binary {
     GLuint shader;
     GLenum format;
@@ -66,8 +64,8 @@ protected:
         g_binaries.clear();
         g_nextGlName = 100;
         g_api[kApi_k7qExtGetHash].function = reinterpret_cast<void (*)()>(&ExtGetHash);
-        Rec().Answer(kApi_glCreateShader, &CreateShader);
-        Rec().Answer(kApi_glShaderSource, &ShaderSource);
+        Rec().Answer(kApi_glCreateShader, &CreateGlShader);
+        Rec().Answer(kApi_glShaderSource, &NoShaderSource);
         Rec().Answer(kApi_glShaderBinary, &ShaderBinary);
         Rec().Answer(kApi_glGetError, &NoError);
         Set("PreCompileShaderBinariesOutputDir", "ram://shaders");  // "//" would start a comment in a file
@@ -130,7 +128,7 @@ TEST_F(GlPrecompiled, WithoutVirtualNamesTheSourcesAreKeptByGlName) {
     GlLayerTest::TearDown();
     GlLayerTest::SetUp();
     g_api[kApi_k7qExtGetHash].function = reinterpret_cast<void (*)()>(&ExtGetHash);
-    Rec().Answer(kApi_glCreateShader, &CreateShader);
+    Rec().Answer(kApi_glCreateShader, &CreateGlShader);
     Rec().Answer(kApi_glGetError, &NoError);
     Set("CacheShaders", "0");
     Set("ConsistentHandles", "0");
@@ -197,7 +195,7 @@ TEST_F(GlPrecompiled, EveryFailureOfTheToolPathLatchesTheErrorAndRunsNothingAfte
         GlLayerTest::SetUp();
         g_commands.clear();
         g_api[kApi_k7qExtGetHash].function = reinterpret_cast<void (*)()>(&ExtGetHash);
-        Rec().Answer(kApi_glCreateShader, &CreateShader);
+        Rec().Answer(kApi_glCreateShader, &CreateGlShader);
         Rec().Answer(kApi_glGetError, &NoError);
         Set("PreCompileShaderBinariesOutputDir", "ram://shaders");
         ASSERT_TRUE(StartFake());

@@ -7,7 +7,7 @@
 namespace zu::test {
 namespace {
 
-const CZuSVec3 kPoints[2] = {{0, 0, 100}, {10, 0, 100}};
+const CZuSVec3 kLitPoints[2] = {{0, 0, 100}, {10, 0, 100}};
 const CZuSVec3 kNormals[2] = {{4096, 0, 0}, {0, 4096, 0}};
 
 TEST_F(GxStreamTest, LightVectorEncodingOfTheDualTextureEffects) {
@@ -28,7 +28,7 @@ TEST_F(GxStreamTest, LightVectorEncodingOfTheDualTextureEffects) {
         m.specular = 0x040000c8;
         C().ambient = 0, C().diffuse = 0xff808080;
         C().xf.lightDir[0] = -2048, C().xf.lightDir[2] = -3547;
-        ZuGxSetVertStreamModelSpace(kPoints, 2);
+        ZuGxSetVertStreamModelSpace(kLitPoints, 2);
         ZuGxSetNormStream(n, 2);
         ZuGxSetTangentStreams(t, b);
         ZuGxDrawPrims(kZuGxLineList, nullptr, 2);
@@ -44,7 +44,7 @@ TEST_F(GxStreamTest, GlLightingCopiesColoursWithHalfAlpha) {
     StartGl();
     CZuMaterial& m = UseMaterial();
     const CZuColour colours[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-    ZuGxSetVertStreamModelSpace(kPoints, 2);
+    ZuGxSetVertStreamModelSpace(kLitPoints, 2);
     ZuGxSetColStream(colours, 2);
     EXPECT_EQ(ZuGxLightHW(&m), nullptr);
     m.SetAlphaBlend(1);
@@ -58,7 +58,7 @@ TEST_F(GxStreamTest, EnvironmentCoordinatesFromTheNormals) {
     StartGl();
     CZuMaterial& m = UseMaterial();
     m.SetEffectPreset(2);
-    ZuGxSetVertStreamModelSpace(kPoints, 2);
+    ZuGxSetVertStreamModelSpace(kLitPoints, 2);
     ZuGxSetNormStream(kNormals, 2);
     ZuGxDrawPrims(kZuGxLineList, nullptr, 2);
     auto batches = Batches();
@@ -90,7 +90,7 @@ TEST_F(GxStreamTest, SoftwareEnvironmentBytesPerRotation) {
 
 TEST_F(GxHwTransformTest, BatchMatricesUnderTheHardwareTransform) {
     StartGl();
-    ZuGxSetVertStreamModelSpace(kPoints, 2);
+    ZuGxSetVertStreamModelSpace(kLitPoints, 2);
     ZuGxDrawPrims(kZuGxLineList, nullptr, 2);
     ASSERT_EQ(Batches().size(), 1u);
     EXPECT_FLOAT_EQ(Batches()[0]->drawMatrix[0], 1.0f);  // the view reloaded when the transform was chosen
@@ -100,7 +100,7 @@ TEST_F(GxHwTransformTest, BatchMatricesUnderTheHardwareTransform) {
     model.m[0][0] = 2048;
     model.translation = {10, 20, 30};
     ZuGxSetModelMatrix(model, false);
-    ZuGxSetVertStreamModelSpace(kPoints, 2);
+    ZuGxSetVertStreamModelSpace(kLitPoints, 2);
     ZuGxDrawPrims(kZuGxLineList, nullptr, 2);
     C().xf.screenOrigin[0] = 7;
     const CZuSVec2 screen[2] = {{0, 0}, {5, 5}};
@@ -123,7 +123,7 @@ TEST_F(GxHwTransformTest, BatchMatricesUnderTheHardwareTransform) {
 TEST_F(GxStreamTest, GlesOneLightingHookSetsLightOne) {
     StartGl();
     CZuMaterial& m = UseMaterial();
-    ZuGxSetVertStreamModelSpace(kPoints, 2);
+    ZuGxSetVertStreamModelSpace(kLitPoints, 2);
     ZuGxSetNormStream(kNormals, 2);
     C().modeFlags |= kZuGxModeDiffuse;
     ZuGxDrawPrims(kZuGxLineList, nullptr, 2);

@@ -6,6 +6,7 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/geometry/ui_element_ref.h"
+#include "tests/engine/ui/geometry/recording_drawer.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace zu::test {
@@ -141,13 +142,6 @@ TEST_F(Outline, ModelModeAddsHalfAPixelAtItsDepth) {
     EXPECT_EQ(Cap().model[2].y, 56);
     EXPECT_EQ(Cap().model[2].z, 640);
 }
-
-// Records what a debug renderer asks its drawer for.
-struct RecordingDrawer : ZuUIDebugDrawer {
-    std::vector<std::pair<CZuUIRect, CZuColour>> outlines, corners;
-    void DrawOutline(const CZuUIRect& r, CZuColour c, bool) override { outlines.push_back({r, c}); }
-    void DrawCorners(const CZuUIRect& r, CZuColour c) override { corners.push_back({r, c}); }
-};
 
 TEST(UIDebugRect, ModesInsetAndContrastFade) {
     RecordingDrawer d;

@@ -3,6 +3,7 @@
 #include "engine/ui/focus/decomposition_writer.h"
 #include "engine/ui/geometry/debug_outline.h"
 #include "engine/ui/layout/grid_layout.h"
+#include "tests/engine/ui/geometry/recording_drawer.h"
 #include "tests/engine/ui/layout/layout_probe.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -189,13 +190,6 @@ TEST_F(Grid, StoredFormCopiesAndDecomposition) {
     EXPECT_NE(w.Text().find("numRows"), std::string::npos);
 }
 
-class RecordingDrawer : public ZuUIDebugDrawer {
-public:
-    void DrawOutline(const CZuUIRect& rect, CZuColour colour, bool) override { drawn.push_back({rect, colour}); }
-    void DrawCorners(const CZuUIRect&, CZuColour) override {}
-    std::vector<std::pair<CZuUIRect, CZuColour>> drawn;
-};
-
 TEST_F(Grid, DebugRenderMarksTheCellUnderThePointInBlue) {
     CZuUILayoutGrid grid;
     grid.AddColumn(10, 10);
@@ -208,10 +202,10 @@ TEST_F(Grid, DebugRenderMarksTheCellUnderThePointInBlue) {
     r.drawer = &drawer;
     r.pointer = {15, 5};
     grid.DebugRender(&r);
-    ASSERT_EQ(drawer.drawn.size(), 2u);
-    EXPECT_EQ(drawer.drawn[0].second, r.colour);
-    EXPECT_EQ(drawer.drawn[1].first.x, 10);
-    EXPECT_EQ(drawer.drawn[1].second, ZuColourTable[5]);
+    ASSERT_EQ(drawer.outlines.size(), 2u);
+    EXPECT_EQ(drawer.outlines[0].second, r.colour);
+    EXPECT_EQ(drawer.outlines[1].first.x, 10);
+    EXPECT_EQ(drawer.outlines[1].second, ZuColourTable[5]);
 }
 
 }  // namespace

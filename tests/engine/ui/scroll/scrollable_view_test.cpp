@@ -11,7 +11,7 @@ namespace zu::test {
 namespace {
 
 using V = std::vector<std::string>;
-const std::string kDown = "item ZUUI_EVENT_CLICK down", kUp = "item ZUUI_EVENT_CLICK",
+const std::string kClickDown = "item ZUUI_EVENT_CLICK down", kClickUp = "item ZUUI_EVENT_CLICK",
                   kMove = "item ZUUI_EVENT_POINTER_MOVE";
 
 TEST(ScrollMotion, ClampedStepMovesAtLeastOneUnitAndNeverPastTheDelta) {
@@ -78,13 +78,13 @@ TEST_F(ScrollView, AQuickTapReachesTheChildOnlyAtRelease) {
     Advance(48);
     EXPECT_EQ(Pointer(), V{}) << "withheld while short and still";
     Release({52, 53});
-    EXPECT_EQ(Pointer(), (V{kDown, kMove, kUp}));
+    EXPECT_EQ(Pointer(), (V{kClickDown, kMove, kClickUp}));
     EXPECT_EQ(Y(), 0);
 
     Log().clear();
     Press({50, 50});
     Release({50, 50});
-    EXPECT_EQ(Pointer(), (V{kDown, kUp})) << "no move when the point did not change";
+    EXPECT_EQ(Pointer(), (V{kClickDown, kClickUp})) << "no move when the point did not change";
 }
 
 TEST_F(ScrollView, AHeldPressReachesTheChildAndALaterDragTakesItBack) {
@@ -93,17 +93,17 @@ TEST_F(ScrollView, AHeldPressReachesTheChildAndALaterDragTakesItBack) {
     Advance(96);
     EXPECT_EQ(Pointer(), V{});
     Advance(16);
-    EXPECT_EQ(Pointer(), V{kDown}) << "past 100 ms";
+    EXPECT_EQ(Pointer(), V{kClickDown}) << "past 100 ms";
     EXPECT_EQ(view_->GetElementAt({50, 50}), item_) << "the child has the press";
     Move({50, 45});
-    EXPECT_EQ(Pointer(), (V{kDown, kMove}));
+    EXPECT_EQ(Pointer(), (V{kClickDown, kMove}));
     Move({50, 30});
     EXPECT_TRUE(sv_->IsDragging());
     EXPECT_EQ(view_->GetElementAt({50, 50}), sv_) << "the drag takes the hit test back";
     Move({50, 20});
     EXPECT_EQ(Y(), 10) << "from where the drag began, not from the press";
     Release({50, 20});
-    EXPECT_EQ(Pointer(), (V{kDown, kMove})) << "the child sees no release";
+    EXPECT_EQ(Pointer(), (V{kClickDown, kMove})) << "the child sees no release";
     EXPECT_FALSE(sv_->IsPressed());
 }
 
@@ -114,7 +114,7 @@ TEST_F(ScrollView, MovingAlongAFixedAxisHandsThePressOverAtOnce) {
         Make({100, 300});
         Press({50, 50});
         Move({50 + dx, 50});
-        EXPECT_EQ(Pointer(), dx > 10 ? (V{kDown, kMove}) : V{}) << dx;
+        EXPECT_EQ(Pointer(), dx > 10 ? (V{kClickDown, kMove}) : V{}) << dx;
         Release({50 + dx, 50});
     }
 }
@@ -124,7 +124,7 @@ TEST_F(ScrollView, APressForwardedEarlyLetsTheChildSeeItsOwnRelease) {
     Press({50, 50});
     Advance(112);
     Release({50, 50});
-    EXPECT_EQ(Pointer(), (V{kDown, kUp}));
+    EXPECT_EQ(Pointer(), (V{kClickDown, kClickUp}));
     EXPECT_FALSE(sv_->IsPressed());
 }
 

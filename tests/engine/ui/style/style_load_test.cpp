@@ -22,7 +22,7 @@ protected:
     }
 };
 
-const char* const kSource = R"(
+const char* const kStyleSource = R"(
 group ui_styles
 sheet common
 uiset button sheet common
@@ -44,7 +44,7 @@ uiset user style fallback
 
 TEST_F(StyleLoad, WrittenSheetsAndSetsResolveAndWriteBackEqual) {
     uires::Resources res;
-    CZuResGroup* g = Load("ui_styles", kSource, &res);
+    CZuResGroup* g = Load("ui_styles", kStyleSource, &res);
     ASSERT_NE(g, nullptr) << ZuResLastLoadError();
     auto* night = static_cast<CZuUIStylesheet*>(g->GetResNamed("night", "CZuUIStylesheet", 0));
     auto* common = static_cast<CZuUIStylesheet*>(g->GetResNamed("common", "CZuUIStylesheet", 0));

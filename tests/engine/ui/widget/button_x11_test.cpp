@@ -18,7 +18,7 @@
 namespace zu::test {
 namespace {
 
-struct Clicks {
+struct ButtonClicks {
     void OnClick(CZuUIElement*) { ++count; }
     int count = 0;
 };
@@ -94,8 +94,9 @@ TEST_F(ButtonX11, AClickRunsTheHandlerOnceAndTheUpLookReturns) {
     texture_ = GxTestTexture(&white, 1, 1);
     ASSERT_NE(texture_, nullptr);
 
-    Clicks clicks;
-    view_->AddDelegate("Clicks", "clicks", new CZuUISlotN<Clicks, CZuUIElement*>(&clicks, &Clicks::OnClick, "onClick"));
+    ButtonClicks clicks;
+    view_->AddDelegate("Clicks", "clicks",
+                       new CZuUISlotN<ButtonClicks, CZuUIElement*>(&clicks, &ButtonClicks::OnClick, "onClick"));
     auto* button = new CZuUIButton();
     button->Properties().SetProperty("buttonUp", Look({0, 200, 0, 255}));
     button->Properties().SetProperty("buttonDown", Look({200, 0, 0, 255}));

@@ -41,7 +41,7 @@ protected:
     SelectionListener listener_;
 };
 
-constexpr CZuColour kUp{200, 0, 0, 255}, kSelected{0, 0, 200, 255}, kBar{0, 200, 0, 255}, kBack{9, 9, 9, 255};
+constexpr CZuColour kBar{0, 200, 0, 255};
 
 TEST_F(RadioProgress, RadioButtonsSelectThemselvesAndTheGroupDeselectsTheRest) {
     auto* group = Place(view_->GetRoot(), new RadioGroup(), CZuUIRect(0, 0, 200, 100), "group");

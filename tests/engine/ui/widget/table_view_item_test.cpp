@@ -25,8 +25,6 @@ public:
     }
 };
 
-constexpr CZuColour kBack{9, 9, 9, 255}, kDown{0, 200, 0, 255}, kSelected{0, 0, 200, 255};
-
 class TableViewItem : public WidgetView {
 protected:
     void SetUp() override {

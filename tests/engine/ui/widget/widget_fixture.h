@@ -13,6 +13,10 @@
 
 namespace zu::test {
 
+// Look colours the cases give widget states: up, down, selected and the background.
+inline constexpr CZuColour kUp{200, 0, 0, 255}, kDown{0, 200, 0, 255}, kSelected{0, 0, 200, 255},
+                           kBack{9, 9, 9, 255};
+
 // Over Base, the view fixture or one made from it.
 template <typename Base>
 class WidgetViewOver : public Base {

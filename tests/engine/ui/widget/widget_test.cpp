@@ -50,8 +50,6 @@ protected:
     Global global_;
 };
 
-constexpr CZuColour kUp{200, 0, 0, 255}, kDown{0, 200, 0, 255};
-
 TEST_F(UIWidget, ButtonClicksOncePerPressReleasedInside) {
     struct Step {
         char what;  // m move, p press, r release, e enable
