@@ -226,8 +226,9 @@ void WriteTruncated(const fs::path& from, const fs::path& to, uint64_t size) {
 TEST_F(LoaderRun, TruncatedModulesAreRefusedBeforeTheSystemLoader) {
     fs::path good = fs::path(K7Q_TEST_MODULE_DIR) / "v4_40.q86";
     uint64_t end = LoadEnd(good);
-    ASSERT_GT(end, 8192u);
-    for (uint64_t size = 64; size < end; size += 1024) {
+    // lld packs the segments without page gaps: cut at a dozen places, whatever the size.
+    ASSERT_GT(end, 2048u);
+    for (uint64_t size = 64; size < end; size += end / 12) {
         fs::path cut = folder / ("cut" + std::to_string(size) + ".q86");
         WriteTruncated(good, cut, size);
         EXPECT_EQ(k7q::host::LibraryOpen(cut.c_str()), nullptr) << size;
@@ -244,7 +245,7 @@ TEST_F(LoaderRun, TruncatedModulesAreRefusedBeforeTheSystemLoader) {
 // The launcher reports the load failure and goes on with the next exec entry.
 TEST_F(LoaderRun, ATruncatedModuleOnTheExecStackIsSkipped) {
     fs::path good = fs::path(K7Q_TEST_MODULE_DIR) / "v4_40.q86";
-    for (uint64_t size : {uint64_t{4096}, LoadEnd(good) - 100}) {
+    for (uint64_t size : {LoadEnd(good) / 2, LoadEnd(good) - 100}) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         AddModule("push_broken");
