@@ -29,7 +29,7 @@ constexpr int64_t kLocalOffsetRefreshMs = 1000;
 
 thread_local TimerList* t_list = nullptr;
 
-std::atomic<bool> g_running{false};
+std::atomic<bool> g_timersRunning{false};
 std::atomic<int64_t> g_startRef{0};
 bool g_startRefTaken = false;
 
@@ -125,7 +125,7 @@ const char* k7qTimerGetErrorString() { return ErrorGetText(K7Q_DEVICE_TIMER); }
 
 int32_t k7qTimerSetTimer(uint32_t ms, K7qTimerCallback callback, void* userData) {
     TimerList* list = t_list;
-    if (!g_running || !list) {
+    if (!g_timersRunning || !list) {
         TimerError(K7Q_TIMER_ERR_UNAVAIL, 1);
         return 1;
     }
@@ -154,7 +154,7 @@ int32_t k7qTimerSetTimer(uint32_t ms, K7qTimerCallback callback, void* userData)
 
 int32_t k7qTimerCancelTimer(K7qTimerCallback callback, void* userData) {
     TimerList* list = t_list;
-    if (!g_running || !list) {
+    if (!g_timersRunning || !list) {
         TimerError(K7Q_TIMER_ERR_UNAVAIL, 1);
         return 1;
     }
@@ -172,7 +172,7 @@ int32_t k7qTimerCancelTimer(K7qTimerCallback callback, void* userData) {
 }
 
 void TimerRunDue(int64_t now) {
-    if (!g_running) return;
+    if (!g_timersRunning) return;
     for (;;) {
         TimerList* list = t_list;  // a callback may end the thread's list
         if (!list || list->count == 0 || list->entries[0].due > now) break;
@@ -188,7 +188,7 @@ void TimerRunDue(int64_t now) {
 }
 
 int32_t TimerTimeToNext(int64_t now) {
-    if (!g_running) {
+    if (!g_timersRunning) {
         TimerError(K7Q_TIMER_ERR_UNAVAIL, 1);
         return -1;
     }
@@ -223,17 +223,17 @@ int TimerDeviceStart() {
         }
     }
     if (!TimerListCreate()) return 1;
-    g_running = true;
+    g_timersRunning = true;
     return 0;
 }
 
 void TimerDeviceStop() {
     TimerListFree();
-    g_running = false;
+    g_timersRunning = false;
     ClearClockState();
 }
 
-bool TimerDeviceRunning() { return g_running; }
+bool TimerDeviceRunning() { return g_timersRunning; }
 
 const void* const* HighResTimerTable(size_t* slots) {
     static const void* const table[] = {reinterpret_cast<const void*>(&HighResTimerNs)};

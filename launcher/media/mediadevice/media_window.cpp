@@ -16,14 +16,14 @@ struct MediaWindowRecord {
     WindowHandle parent;
     void* owner;
 };
-std::mutex g_lock;
+std::mutex g_windowLock;
 std::map<WindowHandle, MediaWindowRecord> g_windows;
 
 int32_t Low(intptr_t l) { return static_cast<int32_t>(static_cast<uintptr_t>(l) & 0xFFFF); }
 int32_t High(intptr_t l) { return static_cast<int32_t>((static_cast<uintptr_t>(l) >> 16) & 0xFFFF); }
 
 WindowHandle ParentOf(WindowHandle window) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowLock);
     auto it = g_windows.find(window);
     return it == g_windows.end() ? 0 : it->second.parent;
 }
@@ -72,7 +72,7 @@ int MediaWindowCreate(WindowHandle* slot, const char* title, const MediaRect& re
                                            rect.width, rect.height, parent);
     if (!window) return 0;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowLock);
         g_windows[window] = {parent, owner};
     }
     WindowShowOnOS(window, true);
@@ -85,14 +85,14 @@ int MediaWindowDestroy(WindowHandle* slot) {
     WindowHandle window = *slot;
     *slot = 0;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowLock);
         g_windows.erase(window);
     }
     return WindowDestroyOnOS(window) ? 1 : 0;
 }
 
 void* MediaWindowOwner(WindowHandle window) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowLock);
     auto it = g_windows.find(window);
     return it == g_windows.end() ? nullptr : it->second.owner;
 }
