@@ -9,7 +9,7 @@
 #include <string>
 
 #include "launcher/core/device/device_api.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/timers/timers.h"

@@ -52,6 +52,15 @@ int ConfigDeviceStart();
 void ConfigDeviceStop();
 bool ConfigDeviceEnabled();
 
+// The display that the settings describe (SCREENSIZE, DispArea and the screen-class
+// conditions): its size, and the surface size step that a side rounds up to. The
+// launcher's composition root gives the graphics' own; without one the display is 0 x 0.
+struct ConfigDisplay {
+    void (*size)(int* width, int* height);
+    int (*surfaceRoundUp)(int side);
+};
+void ConfigSetDisplay(const ConfigDisplay& display);
+
 // The load order: prepend text, "k7q.ekv", "app.ekv" or else "game.ekv", append text.
 // 0 when all loaded, 1 after a missing file, 2 when an OS allocation has failed already.
 struct ConfigFiles {

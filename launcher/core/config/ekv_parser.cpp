@@ -7,7 +7,6 @@
 #include "launcher/core/device/device_identity.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/text/lib.h"
-#include "launcher/graphics/display_metrics.h"
 
 namespace k7q {
 namespace {
@@ -46,9 +45,20 @@ void Upper(char* text) {
 
 bool OnlyBlanks(const char* p) { return *SkipBlanks(p) == '\0'; }
 
+ConfigDisplay g_configDisplay{};
+
+void ConfigDisplaySize(int* width, int* height) {
+    *width = *height = 0;
+    if (g_configDisplay.size) g_configDisplay.size(width, height);
+}
+
+int ConfigRoundUp(int side) {
+    return g_configDisplay.surfaceRoundUp ? g_configDisplay.surfaceRoundUp(side) : side;
+}
+
 const char* ScreenAreaClass() {
     int w, h;
-    PrimaryDisplaySize(&w, &h);
+    ConfigDisplaySize(&w, &h);
     long long area = static_cast<long long>(w) * h;
     struct Step { long long limit; const char* name; };
     static constexpr Step kClasses[] = {{38720, "QCIF"}, {76800, "QVGA"}, {146432, "CIF"},
@@ -275,9 +285,9 @@ void ParseLine(ParseContext& ctx, const char* line) {
 
 void StoreScreenSettings() {
     int w, h;
-    PrimaryDisplaySize(&w, &h);
+    ConfigDisplaySize(&w, &h);
     char text[32];
-    LibSnprintf(text, sizeof(text), "%d", SurfaceSizeRoundUp(w) * SurfaceSizeRoundUp(h));
+    LibSnprintf(text, sizeof(text), "%d", ConfigRoundUp(w) * ConfigRoundUp(h));
     ConfigSet("K7Q", "SCREENSIZE", text, true);
     ConfigSet("K7Q", "DispAreaQ", text, true);
     LibSnprintf(text, sizeof(text), "%d", w * h);
@@ -300,6 +310,8 @@ size_t ReadText(void* context, char* buffer, size_t size) {
 }
 
 }  // namespace
+
+void ConfigSetDisplay(const ConfigDisplay& display) { g_configDisplay = display; }
 
 void ConfigLoadSource(ConfigReadFn read, void* context, const char* label) {
     StoreScreenSettings();

@@ -3,14 +3,13 @@
 #include <atomic>
 
 #include "launcher/core/errors/errors.h"
+#include "launcher/core/loader/loader.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/text/lib.h"
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
-#include "launcher/graphics/gl/gl_device.h"
-#include "launcher/graphics/window/window_extension.h"
 
 namespace k7q {
 namespace {
@@ -141,7 +140,13 @@ int32_t k7qEdkGetAppVersionMajor() { return g_appVersionMajor.load(std::memory_o
 int32_t k7qEdkGetAppVersionMinor() { return g_appVersionMinor.load(std::memory_order_relaxed); }
 
 // No GL window and no full-screen request yet.
-void* k7qEdkGetGLHwnd() { return reinterpret_cast<void*>(GLWindowGet()); }
-int k7qEdkWindowCheckSetFullScreen() { return WindowExtCheckRequest(); }
+void* k7qEdkGetGLHwnd() {
+    const LoaderSurfaceHooks& hooks = LoaderSurfaceHooksGet();
+    return hooks.glWindow ? hooks.glWindow() : nullptr;
+}
+int k7qEdkWindowCheckSetFullScreen() {
+    const LoaderSurfaceHooks& hooks = LoaderSurfaceHooksGet();
+    return hooks.checkFullScreen ? hooks.checkFullScreen() : 0;
+}
 
 }  // namespace k7q

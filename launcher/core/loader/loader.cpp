@@ -26,7 +26,6 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/threads/threads.h"
-#include "launcher/graphics/window/window_extension.h"
 
 namespace k7q {
 namespace {
@@ -112,9 +111,11 @@ int InitialisationBody(const char* dataFolder) {
     MemoryFirstStageInit();
     if (SubsystemsStart(kSubsystemsFirstStage) != 0) return 1;
     // The window extension and its globals exist before any module can ask for them.
-    InternalCallBegin();
-    WindowExtInit();
-    InternalCallEnd();
+    if (LoaderSurfaceHooksGet().windowExtensionInit) {
+        InternalCallBegin();
+        LoaderSurfaceHooksGet().windowExtensionInit();
+        InternalCallEnd();
+    }
     char cwd[256];
     if (getcwd(cwd, sizeof(cwd))) DriveSetRoot("ram://", cwd);
     if (dataFolder && *dataFolder) FileSetDataSubfolder(dataFolder);

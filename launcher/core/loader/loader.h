@@ -32,6 +32,11 @@ struct LoaderSurfaceHooks {
     int (*start)();
     void (*resetBlit)();
     void (*clear)();
+    // The window extension's globals, made before any module can ask for them.
+    int (*windowExtensionInit)();
+    // What the extension kit hands out: the GL window and the pending full-screen request.
+    void* (*glWindow)();
+    int (*checkFullScreen)();
 };
 void LoaderSetSurfaceHooks(const LoaderSurfaceHooks& hooks);
 const LoaderSurfaceHooks& LoaderSurfaceHooksGet();

@@ -11,14 +11,14 @@
 namespace k7q {
 namespace {
 
-const int32_t kId = static_cast<int32_t>(Djb2Folded("k7qClipboard"));
+const int32_t kClipboardId = static_cast<int32_t>(Djb2Folded("k7qClipboard"));
 // As long as the desktop's clipboard is waited for while another program holds it: 102 tries
 // 5 ms apart.
 constexpr int kOwnerWaitMs = 505;
 
-using Word = uintptr_t;
+using ClipboardWord = uintptr_t;
 
-Word SetTextImpl(Word textWord, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word) {
+ClipboardWord ClipboardSetTextOnOS(ClipboardWord textWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord) {
     const char* text = reinterpret_cast<const char*>(textWord);
     if (!text) return 1;
     return host::ClipboardSetText(text) ? 0 : 1;
@@ -26,40 +26,40 @@ Word SetTextImpl(Word textWord, Word, Word, Word, Word, Word, Word, Word, Word, 
 
 // The text's length + 1 (0 for an empty clipboard, -1 when there is no text to be had); at
 // most size - 1 characters and a zero go into the buffer.
-Word GetTextImpl(Word bufferWord, Word sizeWord, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word) {
+ClipboardWord ClipboardGetTextOnOS(ClipboardWord bufferWord, ClipboardWord sizeWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord, ClipboardWord) {
     char* buffer = reinterpret_cast<char*>(bufferWord);
     const int32_t size = static_cast<int32_t>(sizeWord);
     std::string text;
     switch (host::ClipboardGetText(&text, kOwnerWaitMs)) {
         case host::ClipboardRead::kEmpty: return 0;
         case host::ClipboardRead::kText: break;
-        default: return static_cast<Word>(-1);
+        default: return static_cast<ClipboardWord>(-1);
     }
     if (buffer && size > 0) {
         const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }
-    return text.empty() ? 0 : static_cast<Word>(text.size() + 1);
+    return text.empty() ? 0 : static_cast<ClipboardWord>(text.size() + 1);
 }
 
-const char* ClipboardGetErrorString() { return k7qEdkErrorGetString(kId); }
-int32_t ClipboardGetError() { return k7qEdkErrorGet(kId); }
+const char* ClipboardGetErrorString() { return k7qEdkErrorGetString(kClipboardId); }
+int32_t ClipboardGetError() { return k7qEdkErrorGet(kClipboardId); }
 
 int32_t ClipboardSetText(const char* text) {
-    return static_cast<int32_t>(k7qEdkThreadRunOnOS(&SetTextImpl, 1, reinterpret_cast<uintptr_t>(text)));
+    return static_cast<int32_t>(k7qEdkThreadRunOnOS(&ClipboardSetTextOnOS, 1, reinterpret_cast<uintptr_t>(text)));
 }
 
 int32_t ClipboardGetText(char* buffer, int32_t size) {
-    return static_cast<int32_t>(k7qEdkThreadRunOnOS(&GetTextImpl, 2, reinterpret_cast<uintptr_t>(buffer),
+    return static_cast<int32_t>(k7qEdkThreadRunOnOS(&ClipboardGetTextOnOS, 2, reinterpret_cast<uintptr_t>(buffer),
                                                     static_cast<uintptr_t>(static_cast<uint32_t>(size))));
 }
 
-void Serve(void*) { host::ClipboardServe(); }
-bool Wake(void*) { return UiThreadPostTask(&Serve, nullptr); }
+void ClipboardServeTask(void*) { host::ClipboardServe(); }
+bool ClipboardWake(void*) { return UiThreadPostTask(&ClipboardServeTask, nullptr); }
 
 int ClipboardInit() {
-    host::ClipboardSetWake(&Wake, nullptr);
+    host::ClipboardSetWake(&ClipboardWake, nullptr);
     return 0;
 }
 
@@ -70,18 +70,18 @@ void ClipboardTerminate() {
     host::ClipboardClose();
 }
 
-const void* const kTable[] = {
+const void* const kClipboardTable[] = {
     reinterpret_cast<const void*>(&ClipboardGetErrorString),
     reinterpret_cast<const void*>(&ClipboardGetError),
     reinterpret_cast<const void*>(&ClipboardSetText),
     reinterpret_cast<const void*>(&ClipboardGetText),
 };
-constexpr uint32_t kFlags[4] = {};
+constexpr uint32_t kClipboardFlags[4] = {};
 
 }  // namespace
 
 BuiltinExtension ClipboardExtension() {
-    return {"k7qClipboard", kTable, static_cast<uint32_t>(sizeof(kTable)), kFlags, &ClipboardInit,
+    return {"k7qClipboard", kClipboardTable, static_cast<uint32_t>(sizeof(kClipboardTable)), kClipboardFlags, &ClipboardInit,
             &ClipboardTerminate, 0};
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/sound/sound.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/media/sound/sound_api.h"
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/media/sound/sound_mixer.h"

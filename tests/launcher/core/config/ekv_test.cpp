@@ -18,6 +18,7 @@ protected:
         ThreadRecordCreate();
         ErrorRecordingRaise();
         PrimaryDisplaySizeOverride(801, 601);
+        ConfigSetDisplay({PrimaryDisplaySize, SurfaceSizeRoundUp});
         ConfigDeviceStart();
     }
     void TearDown() override {

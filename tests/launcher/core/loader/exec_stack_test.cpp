@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/files/drives.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/loader/loader.h"

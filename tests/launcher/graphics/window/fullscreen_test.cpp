@@ -8,7 +8,7 @@
 
 #include "api/k7q_hash.h"
 #include "launcher/core/config/config.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/extensions/edk.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"

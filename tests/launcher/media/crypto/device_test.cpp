@@ -5,7 +5,7 @@
 
 #include "api/system_api.h"
 #include "launcher/core/apitable/system_api_table.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "tests/launcher/media/crypto/crypto_fixture.h"
 

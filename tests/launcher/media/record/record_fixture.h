@@ -16,7 +16,7 @@
 #include "api/k7q_hash.h"
 #include "api/k7q_sound_record.h"
 #include "launcher/core/callbacks/callbacks.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/extensions/extensions.h"
 #include "launcher/core/subsystems/subsystems.h"

@@ -7,7 +7,7 @@
 #include "api/system_api.h"
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/config/config.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/extensions/edk.h"
 #include "launcher/core/extensions/extensions.h"

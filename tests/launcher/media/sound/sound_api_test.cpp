@@ -7,7 +7,7 @@
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/device/device_api.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"

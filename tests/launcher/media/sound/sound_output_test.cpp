@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "launcher/core/config/config.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"

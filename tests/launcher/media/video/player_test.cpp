@@ -3,7 +3,7 @@
 // events that outlive their session or player.
 #include <gtest/gtest.h>
 
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/ui_thread.h"

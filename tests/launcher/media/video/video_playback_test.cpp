@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/ui_thread.h"
 #include "launcher/graphics/gl/gl_surface_blit.h"

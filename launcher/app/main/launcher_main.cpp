@@ -1,6 +1,6 @@
 // k7q_release: the launcher program.
 #include "launcher/core/config/config.h"
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/loader/loader.h"
 #include "launcher/core/threads/ui_thread.h"
 

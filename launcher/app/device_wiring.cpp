@@ -1,4 +1,4 @@
-#include "launcher/core/device_wiring.h"
+#include "launcher/app/device_wiring.h"
 
 #include "launcher/core/loader/app_module.h"
 #include "launcher/core/extensions/builtin_extensions.h"
@@ -34,6 +34,8 @@
 #include "launcher/graphics/splash/splash.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/gl/gl_device.h"
+#include "launcher/graphics/display_metrics.h"
+#include "launcher/graphics/window/window_extension.h"
 
 namespace k7q {
 namespace {
@@ -129,7 +131,9 @@ void DeviceWiringInstall() {
     services.keyboardReleaseAll = KeyboardReleaseAfterResume;
     DeviceSetServices(services);
     UiThreadSetMessageHandler(UiMessage);
-    LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear});
+    LoaderSetSurfaceHooks({SurfaceStart, SurfaceResetBlit, SurfaceClear, WindowExtInit,
+                           [] { return reinterpret_cast<void*>(GLWindowGet()); }, WindowExtCheckRequest});
+    ConfigSetDisplay({PrimaryDisplaySize, SurfaceSizeRoundUp});
     LoaderSetSplashHooks({SplashPrepare, SplashQueueBuild, SplashQueueUpdate, SplashQueueRun});
     DebugSetErrorDispatch(CallbackDebugErrorOffer);
     BuiltinExtensionsInstall();

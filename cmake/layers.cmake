@@ -1,0 +1,51 @@
+# Layers see only their contracts: fails when a source includes a folder that its layer must
+# not see. Run by CTest (test "Layers.IncludesStayInTheirLayers"):
+#   cmake -DSOURCE_DIR=<repository> -P cmake/layers.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "layers.cmake needs -DSOURCE_DIR=<repository>")
+endif()
+
+set(k7q_layer_faults)
+# k7q_forbid(folder prefix [EXCEPT regex]): no file under folder includes "prefix...".
+function(k7q_forbid folder prefix)
+  cmake_parse_arguments(F "" "EXCEPT" "" ${ARGN})
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.def)
+  set(faults ${k7q_layer_faults})
+  foreach(f ${files})
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+    if(F_EXCEPT AND rel MATCHES "${F_EXCEPT}")
+      continue()
+    endif()
+    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"${prefix}")
+    foreach(h ${hits})
+      string(STRIP "${h}" h)
+      list(APPEND faults "${rel}: ${h}")
+    endforeach()
+  endforeach()
+  set(k7q_layer_faults ${faults} PARENT_SCOPE)
+endfunction()
+
+# The launcher reads host < core < graphics < media < app: the core sees neither graphics nor
+# media; only the composition root (launcher/app) knows every device.
+k7q_forbid(launcher/core "launcher/graphics/")
+k7q_forbid(launcher/core "launcher/media/")
+k7q_forbid(launcher/core "launcher/app/")
+k7q_forbid(launcher/host "launcher/core/")
+k7q_forbid(launcher/host "launcher/graphics/")
+k7q_forbid(launcher/host "launcher/media/")
+k7q_forbid(launcher/graphics "launcher/app/")
+k7q_forbid(launcher/media "launcher/app/")
+# The game module and the extensions reach the launcher only through the system API (api/).
+foreach(layer engine framework sdk game extensions)
+  k7q_forbid(${layer} "launcher/")
+endforeach()
+# The scene engine and the clan model never see the screens; the shell sees them only through
+# its screen table.
+k7q_forbid(game/scene "game/screens/")
+k7q_forbid(game/clan "game/screens/")
+k7q_forbid(game/shell "game/screens/" EXCEPT "/screen_table\\.")
+
+if(k7q_layer_faults)
+  list(JOIN k7q_layer_faults "\n  " text)
+  message(FATAL_ERROR "Includes across layers:\n  ${text}")
+endif()
