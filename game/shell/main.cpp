@@ -1,5 +1,5 @@
-// The game's entry, until the game shell exists: the start-up steps that the engine relies
-// on, a report of the start through the debug output, and the exit code.
+// The game's entry: the start-up steps that the engine relies on, a report of the start
+// through the debug output, and the exit code.
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
@@ -19,9 +19,8 @@ constexpr int32_t kMaskingValue = 32;
 
 void OnCrash(int) { zu::printf("WyMR_PC: memory exception\n"); }
 
-// The framework and the SDK for one frame. Until the shell brings up its GL context and
-// frame loop, the bridge runs without rendering, so it starts the same with and without a
-// display.
+// The framework and the SDK for one frame. The bridge runs without a GL context or frame
+// loop, so it starts the same with and without a display.
 void RunFrameworkFrame() {
     const int32_t started = gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskingValue, 0, true);
     zu::printf("WyMR_PC: framework start answered %d\n", started);
@@ -48,8 +47,8 @@ int main(int argc, char** argv) {
     if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
     // The scene flow reaches the clan model through its link from the first scene on.
     InstallSceneFlow();
-    // The game object starts a new game when it is built. Until the introduction screens ask
-    // the player, the world is set up with their first answers: easy, a normal game.
+    // The game object starts a new game when it is built, with the introduction screens'
+    // first answers: easy, a normal game.
     ResetGameState();
     ThePlayerClan()->SetStartingWealth(1);
     SetupNewGameWorld(0);
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
     zu::printf("WyMR_PC: new game with %d clans (%d on the map), the player's clan %s\n", ClanCount(), placed,
                PlayerClan()->name.c_str());
     RunFrameworkFrame();
-    // The UI runs one frame until the screens exist to fill it.
+    // The UI runs one frame.
     if (StartGameUI()) {
         int64_t last = zu::api::k7qTimerGetMs();
         RunUIFrame(zu::api::k7qTimerGetMs() - last);

@@ -105,8 +105,8 @@ void MediaResumeForApp() {
     VideoResumeAfterSuspend();
 }
 
-// Until the main window exists and its procedure takes the UI thread's messages, media
-// graph and player events are the only ones.
+// The UI thread's messages before the main window takes them over: media graph and player
+// events.
 void UiMessage(const host::MailMessage& m) {
     if (m.message == kUiMessageMediaEvent) MediaGraphEventDeliver(m.a, m.b);
     if (m.message == kMsgMediaPlayer) MFPlayerEventDeliver(m.a, m.b);

@@ -1,6 +1,8 @@
 // Precompiled shader binaries at the recording table: the outside tool run through a
 // stand-in OS-execution extension (it records the command line and runs it with the
 // launcher's own runner), the cache file it leaves, its loading, and the 0x5BA latches.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +123,30 @@ TEST_F(GlPrecompiled, CompileRunsTheToolAndKeepsItsOutputUnderTheSourceKey) {
     ASSERT_TRUE(ZuGLShaderBinaryPath(kMerged.c_str(), path, sizeof path));
     EXPECT_EQ(std::string(path), "ram://shaders/" + fs::path(CacheFile()).filename().string());
     EXPECT_FALSE(ZuGLShaderBinaryPath(kMerged.c_str(), path, 10)) << "a name that does not fit";
+    ZuGLDeleteShader(shader);
+}
+
+TEST_F(GlPrecompiled, TheToolWritesNothingOutsideTheOutputItIsGiven) {
+    // Run from an empty working folder: an option such as "-O2" must not become a file there.
+    fs::path scratch = fs::path(Ram()).parent_path() / "working";
+    fs::create_directories(scratch);
+    const fs::path before = fs::current_path();
+    ASSERT_EQ(::chdir(scratch.c_str()), 0);
+    GLuint shader = CompiledShader();
+    Set("PreCompileShaderBinariesVertexArgs", "<sourceFile>");  // no output: the tool writes nothing
+    GLuint second = CompiledShader();
+    std::string ram = fs::canonical(Ram()).string();
+    std::ofstream(ram + "/source") << kMerged;
+    std::string tool = std::string("\"") + ZU_TEST_SHADER_TOOL + "\" ";
+    k7q::k7qOSExecRun((tool + "-O2 \"" + ram + "/source\" \"" + ram + "/first\"").c_str(), 0);
+    k7q::k7qOSExecRun((tool + "\"" + ram + "/source\" relative -O2").c_str(), 0);
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+
+    EXPECT_TRUE(fs::is_empty(scratch)) << "a file left in the working folder";
+    EXPECT_EQ(Read(ram + "/first"), kMerged) << "options before the files are skipped";
+    EXPECT_EQ(Read(CacheFile()).substr(4), kMerged);
+    EXPECT_EQ(ZuGLGetError(), kZuGLShaderToolError) << "the run without an output";
+    ZuGLDeleteShader(second);
     ZuGLDeleteShader(shader);
 }
 

@@ -16,16 +16,12 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/host/host_clock.h"
+#include "tests/support/fake_host_clock.h"
 
 using namespace k7q;
+using k7q::test::FakeHostClock;
 
 namespace {
-
-std::atomic<int64_t> g_monoNs{0};
-int64_t FakeMono() { return g_monoNs; }
-int64_t FakeReal() { return 1700000000LL * 1000000000; }
-const host::ClockSource kFakeClock{FakeMono, FakeReal};
-void Advance(int64_t ms) { g_monoNs += ms * 1000000; }
 
 int g_updates = 0;
 int g_timers = 0;
@@ -37,8 +33,7 @@ constexpr uint32_t kMask = kSubsystemThreadCore | kSubsystemTimer | kSubsystemCa
 class DeviceApi : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_monoNs = 1000LL * 1000000;
-        host::ClockSetSource(&kFakeClock);
+        FakeHostClock::Install(1000LL * 1000000, 1700000000LL * 1000000000);
         DeviceWiringInstall();
         ASSERT_EQ(SubsystemsStart(kMask), 0);
         ErrorRecordingRaise();
@@ -95,20 +90,20 @@ TEST_F(DeviceApi, ExitValueAndPreviousExit) {
 }
 
 TEST_F(DeviceApi, ShortYieldsOnlyRunTimersAndTheQueue) {
-    Advance(10);
+    FakeHostClock::Advance(10);
     k7qDeviceYield(0);  // a full yield (no wait) opens the 10 ms window
     int updates = g_updates;
     EXPECT_GE(updates, 1);
     k7qTimerSetTimer(0, CountTimer, nullptr);
-    Advance(1);
+    FakeHostClock::Advance(1);
     k7qDeviceYield(0);
     EXPECT_EQ(g_updates, updates);  // no device update within the 10 ms window
     EXPECT_EQ(g_timers, 1);
-    Advance(1);
+    FakeHostClock::Advance(1);
     k7qTimerSetTimer(0, CountTimer, nullptr);
     k7qDeviceYield(-5);  // negative: returns at once, no timers
     EXPECT_EQ(g_timers, 1);
-    Advance(10);
+    FakeHostClock::Advance(10);
     k7qDeviceYield(0);
     EXPECT_EQ(g_updates, updates + 1);
     EXPECT_EQ(g_timers, 2);
@@ -116,13 +111,13 @@ TEST_F(DeviceApi, ShortYieldsOnlyRunTimersAndTheQueue) {
 
 TEST_F(DeviceApi, TimedQuitRequestsQuitAtTheFirstFullYieldPastTheDeadline) {
     DeviceTimedQuitArm(k7qTimerGetMs(), 2000);
-    Advance(1995);
+    FakeHostClock::Advance(1995);
     k7qDeviceYield(0);
     EXPECT_FALSE(k7qDeviceCheckQuitRequest());
-    Advance(8);  // past the deadline, but inside the short-yield window
+    FakeHostClock::Advance(8);  // past the deadline, but inside the short-yield window
     k7qDeviceYield(0);
     EXPECT_FALSE(k7qDeviceCheckQuitRequest());
-    Advance(5);
+    FakeHostClock::Advance(5);
     k7qDeviceYield(0);
     EXPECT_TRUE(k7qDeviceCheckQuitRequest());
     EXPECT_EQ(k7qDeviceGetInt(5), 4);

@@ -10,22 +10,12 @@
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/host/host_clock.h"
+#include "tests/support/fake_host_clock.h"
 
 using namespace k7q;
+using k7q::test::FakeHostClock;
 
 namespace {
-
-// A clock that moves only when the test says so.
-int64_t g_monoNs = 0;
-int64_t g_realNs = 0;
-int64_t FakeMono() { return g_monoNs; }
-int64_t FakeReal() { return g_realNs; }
-const host::ClockSource kFakeClock{FakeMono, FakeReal};
-
-void Advance(int64_t ms) {
-    g_monoNs += ms * 1000000;
-    g_realNs += ms * 1000000;
-}
 
 std::vector<std::string> g_ran;
 
@@ -37,9 +27,8 @@ void Record(void* systemData, void* userData) {
 class TimersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_monoNs = 5000LL * 1000000;
-        g_realNs = 1700000000LL * 1000000000 + 250000000;  // a quarter second into a second
-        host::ClockSetSource(&kFakeClock);
+        // A quarter second into a second of the wall clock.
+        FakeHostClock::Install(5000LL * 1000000, 1700000000LL * 1000000000 + 250000000);
         ThreadRecordCreate();
         ErrorRecordingRaise();
         g_ran.clear();
@@ -55,17 +44,17 @@ protected:
 
 TEST_F(TimersTest, ClockCountsMillisecondsOfTheMonotonicCounter) {
     const int64_t start = k7qTimerGetMs();
-    Advance(1234);
+    FakeHostClock::Advance(1234);
     EXPECT_EQ(k7qTimerGetMs() - start, 1234);
     EXPECT_EQ(k7qTimerGetUST(), k7qTimerGetMs());
-    EXPECT_EQ(HighResTimerNs(), g_monoNs);
+    EXPECT_EQ(HighResTimerNs(), FakeHostClock::monoNs.load());
 }
 
 TEST_F(TimersTest, UtcIsFixedAtTheFirstQueryAndRunsWithTheCounter) {
     const int64_t first = k7qTimerGetUTC();
     EXPECT_EQ(first, 1700000000000LL);  // accurate to the second
-    Advance(1500);
-    g_realNs += 3600LL * 1000000000;  // the wall clock jumps; UTC does not follow
+    FakeHostClock::Advance(1500);
+    FakeHostClock::realNs += 3600LL * 1000000000;  // the wall clock jumps; UTC does not follow
     EXPECT_EQ(k7qTimerGetUTC(), first + 1500);
 }
 
@@ -75,10 +64,10 @@ TEST_F(TimersTest, TimersRunInDueOrderAndEqualTimesInSettingOrder) {
     ASSERT_EQ(k7qTimerSetTimer(10, Record, a), 0);
     ASSERT_EQ(k7qTimerSetTimer(20, Record, b1), 0);
     ASSERT_EQ(k7qTimerSetTimer(20, Record, b2), 0);
-    Advance(19);
+    FakeHostClock::Advance(19);
     RunDue();
     EXPECT_EQ(g_ran, (std::vector<std::string>{"a"}));
-    Advance(20);
+    FakeHostClock::Advance(20);
     RunDue();
     EXPECT_EQ(g_ran, (std::vector<std::string>{"a", "b1", "b2", "c"}));
 }
@@ -87,10 +76,10 @@ TEST_F(TimersTest, SettingTheSameTimerAgainReplacesIt) {
     char x[] = "x";
     ASSERT_EQ(k7qTimerSetTimer(10, Record, x), 0);
     ASSERT_EQ(k7qTimerSetTimer(50, Record, x), 0);
-    Advance(10);
+    FakeHostClock::Advance(10);
     RunDue();
     EXPECT_TRUE(g_ran.empty());
-    Advance(40);
+    FakeHostClock::Advance(40);
     RunDue();
     RunDue();
     EXPECT_EQ(g_ran, (std::vector<std::string>{"x"}));
@@ -127,7 +116,7 @@ void SetZeroTimer(void*, void* userData) {
 TEST_F(TimersTest, AZeroTimerSetByACallbackRunsInTheSamePass) {
     char first[] = "first";
     ASSERT_EQ(k7qTimerSetTimer(5, SetZeroTimer, first), 0);
-    Advance(5);
+    FakeHostClock::Advance(5);
     RunDue();
     EXPECT_EQ(g_ran, (std::vector<std::string>{"first", "zero"}));
 }
@@ -137,7 +126,7 @@ TEST_F(TimersTest, CancelRemovesOnlyTheMatchingTimer) {
     ASSERT_EQ(k7qTimerSetTimer(10, Record, a), 0);
     ASSERT_EQ(k7qTimerSetTimer(10, Record, b), 0);
     EXPECT_EQ(k7qTimerCancelTimer(Record, a), 0);
-    Advance(10);
+    FakeHostClock::Advance(10);
     RunDue();
     EXPECT_EQ(g_ran, (std::vector<std::string>{"b"}));
     // Already ran: nothing to cancel.
@@ -200,7 +189,7 @@ TEST_F(TimersTest, LocalTimeOffsetFollowsTheTimeZone) {
     EXPECT_EQ(k7qTimerGetLocaltimeOffset(&july), -4 * 3600000LL);
     // Older applications get the offset of now, whatever time they give.
     TimerSetAppLoaderVersion(4, 32);
-    g_realNs = july * 1000000;
+    FakeHostClock::realNs = july * 1000000;
     EXPECT_EQ(k7qTimerGetLocaltimeOffset(&january), -4 * 3600000LL);
     if (saved)
         setenv("TZ", savedTz.c_str(), 1);

@@ -20,20 +20,15 @@
 #include "launcher/media/video/video_device.h"
 #include "tests/launcher/graphics/support/graphics_fixture.h"
 #include "tests/launcher/media/video/fake_pipeline.h"
+#include "tests/support/fake_host_clock.h"
 #include "tests/support/jpeg_writer.h"
 
 using namespace k7q;
+using k7q::test::FakeHostClock;
 
 namespace {
 
 std::vector<std::string> g_reports;
-
-// A monotonic clock that moves only when told, or by a step at every read.
-std::atomic<int64_t> g_nowNs{0};
-std::atomic<int64_t> g_stepNs{0};
-int64_t FakeMonotonic() { return g_nowNs.fetch_add(g_stepNs) + g_stepNs; }
-int64_t RealTime() { return 0; }
-const host::ClockSource kFakeClock{FakeMonotonic, RealTime};
 
 class SplashTest : public k7q::testing::GraphicsTest {
 protected:
@@ -106,9 +101,7 @@ protected:
     }
     // Yields wait on this clock too: a clock that never moves would keep them waiting.
     void UseFakeClock(int64_t stepNs) {
-        g_nowNs = int64_t{1000} * 1000000;
-        g_stepNs = stepNs;
-        host::ClockSetSource(&kFakeClock);
+        FakeHostClock::Install(int64_t{1000} * 1000000, 0, stepNs);
     }
 
     k7q::testing::AppThreadScope self_;
@@ -249,17 +242,17 @@ TEST_F(SplashTest, TheTimerIsSignedAndStrictlyGreater) {
     t.durationMs = 5;
     t.Start();
     const int64_t start = t.startMs;
-    g_nowNs += 3 * 1000000;
+    FakeHostClock::monoNs += 3 * 1000000;
     t.Start();
     EXPECT_EQ(t.startMs, start) << "later starts do nothing";
-    g_nowNs += 2 * 1000000;
+    FakeHostClock::monoNs += 2 * 1000000;
     EXPECT_FALSE(t.RunOut()) << "5 ms after the start is not more than 5";
-    g_nowNs += 1000000;
+    FakeHostClock::monoNs += 1000000;
     EXPECT_TRUE(t.RunOut());
     SplashTimer negative;
     negative.durationMs = -3;
     negative.Start();
-    g_nowNs -= 2 * 1000000;
+    FakeHostClock::monoNs -= 2 * 1000000;
     EXPECT_TRUE(negative.RunOut()) << "-2 > -3";
 }
 
@@ -307,15 +300,15 @@ TEST_F(SplashTest, TheQueueShowsEachScreenAtTheFrontAndOwnsThem) {
     SplashQueuePush(new Probe(&log, "b"));
     SplashQueueUpdate();
     EXPECT_EQ(log, (std::vector<std::string>{"show a", "update a"})) << "b waits; a's time has not run out";
-    g_nowNs += 11 * 1000000;
+    FakeHostClock::monoNs += 11 * 1000000;
     SplashQueueUpdate();
     EXPECT_EQ(log, (std::vector<std::string>{"show a", "update a", "update a", "delete a", "show b"}));
-    g_nowNs += 2 * 1000000;
+    FakeHostClock::monoNs += 2 * 1000000;
     log.clear();
     SplashQueueUpdate();
     EXPECT_EQ(log, (std::vector<std::string>{"update b"})) << "the last screen stays";
     EXPECT_EQ(SplashQueueCount(), 1u);
-    g_stepNs = 1000000;  // the run yields
+    FakeHostClock::stepNs = 1000000;  // the run yields
     SplashQueueRun();
     EXPECT_EQ(log.back(), "delete b");
 }

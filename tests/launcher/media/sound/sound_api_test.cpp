@@ -17,16 +17,12 @@
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/media/sound/sound_mixer.h"
 #include "launcher/media/sound/sound_output.h"
+#include "tests/support/fake_host_clock.h"
 
 using namespace k7q;
+using k7q::test::FakeHostClock;
 
 namespace {
-
-std::atomic<int64_t> g_monoNs{0};
-int64_t FakeMono() { return g_monoNs; }
-int64_t FakeReal() { return 1700000000LL * 1000000000; }
-const host::ClockSource kFakeClock{FakeMono, FakeReal};
-void Advance(int64_t ms) { g_monoNs += ms * 1000000; }
 
 int g_stops = 0;
 int64_t g_stoppedAt = -1;
@@ -43,10 +39,9 @@ constexpr uint32_t kMask = kSubsystemTimer | kSubsystemConfiguration | kSubsyste
 class SoundApi : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_monoNs = 1000LL * 1000000;
         g_stops = 0;
         g_stoppedAt = -1;
-        host::ClockSetSource(&kFakeClock);
+        FakeHostClock::Install(1000LL * 1000000, 1700000000LL * 1000000000);
         ThreadRecordCreate();
         ErrorRecordingRaise();
         DeviceWiringInstall();
@@ -66,7 +61,7 @@ protected:
         host::ClockSetSource(nullptr);
     }
     static void Tick(int64_t ms) {
-        Advance(ms);
+        FakeHostClock::Advance(ms);
         SoundTick(k7qTimerGetMs());
     }
     static std::string Text() { return ErrorGetText(K7Q_DEVICE_SOUND); }
@@ -257,7 +252,7 @@ TEST_F(SoundApi, YieldsOfTheApplicationPumpTheMixer) {
     ASSERT_EQ(k7qSoundChannelRegister(0, K7Q_SOUND_STOP, OnStopCountAndTime, nullptr), 0);
     ASSERT_EQ(k7qSoundChannelPlay(0, sound.data(), 441, 1, 0), 0);
     for (int i = 0; i < 20 && g_stops == 0; ++i) {
-        Advance(20);
+        FakeHostClock::Advance(20);
         k7qDeviceYield(0);
     }
     DeviceCore().applicationRunning = false;
