@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loadMapBytes(data, size, "fuzz")) {

@@ -5,8 +5,8 @@
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/record/tribe.h"
-#include "game/screens/map/zone_model.h"
 #include "game/clan/world/world_content.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"

@@ -5,8 +5,8 @@
 
 #include "game/clan/flow/builtin_operands.h"
 #include "game/clan/record/clan.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/interp/script_loaders.h"
-#include "game/screens/map/zone_model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/explored_routes.h"
 #include "game/clan/world/world_content.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 
 namespace {
 

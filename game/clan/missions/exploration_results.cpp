@@ -8,9 +8,9 @@
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/clan/world/explored_routes.h"
+#include "game/clan/world/known_clans.h"
 #include "game/clan/world/world_content.h"
-#include "game/screens/map/known_clans.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/clan/world/explored_routes.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"

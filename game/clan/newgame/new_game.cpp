@@ -8,7 +8,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include "game/clan/world/exploration_grid.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/omen/year_omen.h"

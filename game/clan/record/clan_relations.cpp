@@ -4,8 +4,8 @@
 
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
-#include "game/screens/map/zone_model.h"
 #include "game/clan/world/world_content.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"

@@ -2,7 +2,7 @@
 // trade level.
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/save/save_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 #include "tools/mapbuild/mapbuild.h"
 
 namespace clan_test {

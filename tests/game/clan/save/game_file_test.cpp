@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "game/clan/save/game_file.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/save/mid_game.h"
 #include "tests/game/clan/save/save_walker.h"

@@ -6,8 +6,8 @@
 
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/save/game_file.h"
-#include "game/screens/map/known_clans.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/known_clans.h"
+#include "game/clan/world/zone_model.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 

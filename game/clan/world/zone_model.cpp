@@ -1,4 +1,4 @@
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 
 #include <cmath>
 #include <cstring>

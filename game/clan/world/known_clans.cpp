@@ -1,7 +1,7 @@
-#include "game/screens/map/known_clans.h"
+#include "game/clan/world/known_clans.h"
 
 #include "game/clan/record/clan.h"
-#include "game/screens/map/zone_model.h"
+#include "game/clan/world/zone_model.h"
 
 namespace {
 
