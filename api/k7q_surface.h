@@ -32,6 +32,9 @@ enum K7qSurfaceProperty : int32_t {
     K7Q_SURFACE_PROPERTY_COUNT = 16,
 };
 
+// The pixel type k7qSurfaceSetup asks for: 16-bit 565.
+inline constexpr uint32_t K7Q_SURFACE_PIXEL_RGB565 = 0x422;
+
 // Notification ids.
 enum K7qSurfaceCallback : int32_t {
     K7Q_SURFACE_CALLBACK_BLIT = 0,  // synchronous, before each presentation

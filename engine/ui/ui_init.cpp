@@ -1,5 +1,6 @@
 #include "engine/ui/ui_init.h"
 
+#include "api/k7q_pointer.h"
 #include "engine/core/api.h"
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
@@ -114,7 +115,7 @@ void ZuUIInit() {
         g_textArrays = new CZuTextLayoutArrays();
         g_textArrays->Reserve(512, 32);
     }
-    g_showFocus = api::k7qPointerGetInt(0) == 0 || api::k7qKeyboardGetInt(2) != 0;
+    g_showFocus = api::k7qPointerGetInt(K7Q_POINTER_AVAILABLE) == 0 || api::k7qKeyboardGetInt(2) != 0;
     g_dragThreshold = 10;
     CZuUIElementBucketScope scope;
     ZuUICreateStyleManager();

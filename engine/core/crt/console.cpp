@@ -3,6 +3,7 @@
 // surface and typed input from the keyboard.
 #include <cstring>
 
+#include "api/k7q_surface.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
@@ -43,9 +44,9 @@ void AppendToLine(const char* text, size_t n) {
 // answers the y of the row to draw on.
 int32_t NewRow() {
     int32_t ch = CharHeight();
-    int32_t width = api::k7qSurfaceGetInt(0);
-    int32_t height = api::k7qSurfaceGetInt(1);
-    int32_t pitch = api::k7qSurfaceGetInt(2);
+    int32_t width = api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH);
+    int32_t height = api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
+    int32_t pitch = api::k7qSurfaceGetInt(K7Q_SURFACE_PITCH);
     int32_t y = g_row * ch;
     ++g_row;
     auto* pixels = static_cast<uint8_t*>(api::k7qSurfacePtr());
@@ -61,7 +62,7 @@ int32_t NewRow() {
 
 void DrawLinePieces() {
     int32_t cw = CharWidth();
-    int32_t columns = cw > 0 ? api::k7qSurfaceGetInt(0) / cw : 0;
+    int32_t columns = cw > 0 ? api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH) / cw : 0;
     if (columns <= 0) columns = static_cast<int32_t>(kLineMax);
     const char* text = g_screenLine + 2;
     size_t len = std::strlen(text);

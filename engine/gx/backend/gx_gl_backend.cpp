@@ -72,7 +72,7 @@ void InitialState(CZuGxContext& c) {
         if (kind2) ZuGLClearDepthx(kZuGLOne);
         else ZuGLClearDepthf(1.0f);
     } else {
-        c.depthCompare = (c.modeFlags & 0x2000000) ? GL_GREATER : GL_GEQUAL;
+        c.depthCompare = (c.modeFlags & kZuGxModePriorityFIFO) ? GL_GREATER : GL_GEQUAL;
         if (kind2) ZuGLClearDepthx(0);
         else ZuGLClearDepthf(0.0f);
     }
@@ -126,8 +126,8 @@ bool DrawSlots(ZuGxListNode* heads, int32_t count, bool back) {
 void ClearAtFlush() {
     ZuGxGLSetViewport();
     GLbitfield mask = 0;
-    if (g_zuGxGL.pendingClear & 1) mask |= GL_COLOR_BUFFER_BIT;
-    if ((g_zuGxGL.pendingClear & 2) && !g_zuGxGL.depthKnownClear) {
+    if (g_zuGxGL.pendingClear & kZuGxClearColour) mask |= GL_COLOR_BUFFER_BIT;
+    if ((g_zuGxGL.pendingClear & kZuGxClearDepth) && !g_zuGxGL.depthKnownClear) {
         ZuGLDepthMask(1);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -190,7 +190,7 @@ void ZuGxGLInit() {
     InitialState(c);
     g_zuGxGL.mipmapOffset = GxSetting("GLMipmapOffset", 0);
     if (c.backEndKind == 3) ZuGxGLShaderInit();
-    if (GxSetting("GL2FlatShading", 0)) c.flags2 |= 0x8000000;
+    if (GxSetting("GL2FlatShading", 0)) c.flags2 |= kZuGxFlag2FlatShading;
     ZuGxContextShadowInit();
 }
 
@@ -204,9 +204,9 @@ void ZuGxGLTerminate() {
 }
 
 void ZuGxClearHW(uint32_t flags) {
-    g_zuGxGL.pendingClear |= flags & 3;
+    g_zuGxGL.pendingClear |= flags & kZuGxClearAll;
     // A clear alone is reason enough for the next flush to reach the back end.
-    if (flags & 3) g_zuGx->printPending = true;
+    if (flags & kZuGxClearAll) g_zuGx->printPending = true;
 }
 
 void ZuGxSwapHW() {
@@ -215,7 +215,7 @@ void ZuGxSwapHW() {
     if (ZuGLGetEGLDisplay() != EGL_NO_DISPLAY) {
         DrawBrightness();
         ZuGLSwapBuffers();
-        if (!(c.quirks & kZuGxNoMakeCurrentAfterSwap) && (c.flags2 & 0x1000))
+        if (!(c.quirks & kZuGxNoMakeCurrentAfterSwap) && (c.flags2 & kZuGxFlag2SurfaceMade))
             ZU_DRIVER(eglMakeCurrent)(ZuGLGetEGLDisplay(), ZuGLGetEGLSurface(), ZuGLGetEGLSurface(), ZuGLGetEGLContext());
     }
     ZuGxCheckDisplayChange();
@@ -235,7 +235,7 @@ void ZuGxFlushHW() {
             ZuGLClientActiveTexture(unit);
             ZuGLDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (!(c.modeFlags & 0x100)) {
+        if (!(c.modeFlags & kZuGxModeHwTransform)) {
             ZuGLMatrixMode(GL_MODELVIEW);
             ZuGLLoadIdentity();
             ZuGLRotatex(180 * kZuGLOne, kZuGLOne, 0, 0);
@@ -250,7 +250,8 @@ void ZuGxFlushHW() {
     const bool back = DrawSlots(l.back, l.backCount, true);
     const bool blended = DrawMain(l.blended);
     const bool front = DrawSlots(l.front, l.frontCount, false);
-    if (g_zuGxGL.depthKnownClear && front && (blended || (back && (opaque || alphaTested))) && !(c.flags2 & 0x200))
+    if (g_zuGxGL.depthKnownClear && front && (blended || (back && (opaque || alphaTested))) &&
+        !(c.flags2 & kZuGxFlag2SurfaceFlipped))
         g_zuGxGL.depthKnownClear = false;
     if (g_zuGxGL.viewportChanged) {
         ZuGxGLSetViewport();

@@ -53,7 +53,7 @@ void Fog(Pass& p, const ZuGxBatch& b) {
     }
     if (!p.fogSet) {
         int64_t start, end;
-        if (c.modeFlags & 0x100) {
+        if (c.modeFlags & kZuGxModeHwTransform) {
             start = int64_t(c.xf.fogNear) << 16, end = int64_t(c.xf.fogFar) << 16;
         } else {
             start = ((int64_t(c.xf.fogNear) << 10) * c.xf.zScale) >> 12;
@@ -80,7 +80,7 @@ void OrthographicProjection(const ZuGxBatch& b) {
     ZuGLLoadIdentity();
     ZuGLOrthox(r[0], r[0] + r[2], -r[1] - r[3], -r[1], n, f);
     ZuGLRotatex(90 * kZuGLOne * (c.rotation & 3), 0, 0, kZuGLOne);
-    ZuGLScalex(kZuGLOne, (c.flags2 & 0x200) ? -kZuGLOne : kZuGLOne, kZuGLOne);
+    ZuGLScalex(kZuGLOne, (c.flags2 & kZuGxFlag2SurfaceFlipped) ? -kZuGLOne : kZuGLOne, kZuGLOne);
 }
 
 void ScreenProjection(const ZuGxBatch& b) {
@@ -95,7 +95,7 @@ void ScreenProjection(const ZuGxBatch& b) {
     ZuGLOrthof(0, x, y, 0, 0, float(c.xf.farZ));
     ZuGLTranslatef(x / 2, y / 2, 0);
     ZuGLRotatef(90.0f * float(c.rotation & 3), 0, 0, 1);
-    ZuGLScalef(1, (c.flags2 & 0x200) ? -1.0f : 1.0f, 1);
+    ZuGLScalef(1, (c.flags2 & kZuGxFlag2SurfaceFlipped) ? -1.0f : 1.0f, 1);
     ZuGLTranslatef(Translation(b)[0], Translation(b)[1], 0);
     ZuGLTranslatef(-w / 2, -h / 2, 0);
 }
@@ -131,7 +131,7 @@ void Projection(Pass& p, const ZuGxBatch& b) {
 }
 
 void SoftwareProjection(Pass& p, const ZuGxBatch& b) {
-    const uint32_t precise = g_zuGx->flags2 & 0x10;
+    const uint32_t precise = g_zuGx->flags2 & kZuGxFlag2PositionOnly;
     const bool screen = b.kind == kZuGxScreenSpace;
     if (p.first || precise != p.precise || screen != (p.kind == kZuGxScreenSpace))
         ZuGxGLSetProjectionFixed(b.modeFlags & kZuGxModeOrtho, screen);
@@ -142,7 +142,7 @@ void SoftwareProjection(Pass& p, const ZuGxBatch& b) {
 void Normals(const ZuGxBatch& b) {
     CZuGxStreamBuffer temp;
     const CZuGxStreamBuffer* s = nullptr;
-    if ((g_zuGx->modeFlags & 0x200) && (b.modeFlags & (0x2000 | 0x4000)))
+    if ((g_zuGx->modeFlags & kZuGxModeHwLighting) && (b.modeFlags & (kZuGxModeDiffuse | kZuGxModeSpecular)))
         s = ZuGxGLBatchStream(b, kZuGxBatchNormals, ZuGxGLFormat(GL_SHORT, 3), 6, VertexCount(b), &temp);
     if (!s) {
         ZuGLDisableClientState(GL_NORMAL_ARRAY);
@@ -220,7 +220,7 @@ void Draw(const ZuGxBatch& b) {
         indices = &temp;
     }
     const bool shiftLines = (mode == GL_LINES || mode == GL_LINE_STRIP) && b.kind == kZuGxScreenSpace &&
-                            !(c.modeFlags & 0x100);
+                            !(c.modeFlags & kZuGxModeHwTransform);
     if (shiftLines) {
         ZuGLPushMatrix();
         ZuGLTranslatex(c.xf.xScale >> 4, c.xf.yScale >> 4, 0);
@@ -266,14 +266,15 @@ void ZuGxGLSetModelMatrixFixed(const ZuGxBatch* batch) {
 
 void ZuGxGLDrawListFixed(ZuGxListNode* head) {
     CZuGxContext& c = *g_zuGx;
-    const bool hwTransform = c.modeFlags & 0x100;
+    const bool hwTransform = c.modeFlags & kZuGxModeHwTransform;
     Pass p;
     for (ZuGxListNode* n = head->next; n != head; n = n->next) {
         ZuGxBatch* b = ZuGxBatchOf(n);
         ZuGxMergeBatchIndices(b, head, b);
         if (b->material != p.material) {
             SetMaterial(p, b->material);
-            if ((b->material->flags & kMatSoftwarePass) && !(c.modeFlags & 0x300) && ZuGxMergeBatches(&b, head, &b))
+            if ((b->material->flags & kMatSoftwarePass) &&
+                !(c.modeFlags & (kZuGxModeHwTransform | kZuGxModeHwLighting)) && ZuGxMergeBatches(&b, head, &b))
                 n = &b->header;
         }
         ZuGxGLBatchScissorViewport(b);

@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kExtendedTexCoords = 48;
 
 bool FixedDepth() { return g_zuGx->quirks & kZuGxGlesDepthBuffFixedPoint; }
-bool RenderSurface() { return g_zuGx->flags2 & 0x200; }
+bool RenderSurface() { return g_zuGx->flags2 & kZuGxFlag2SurfaceFlipped; }
 
 void DepthRange(int32_t nearValue, int32_t farValue) {
     if (ZuGxGLFixedFunction())
@@ -112,7 +112,7 @@ void ZuGxGLSetProjectionFixed(bool orthographic, bool screenSpace) {
     const CZuGxContext& c = *g_zuGx;
     const ZuGxTransformState& x = c.xf;
     const int32_t turn = c.rotation & 3;
-    if (c.modeFlags & 0x100) {
+    if (c.modeFlags & kZuGxModeHwTransform) {
         if (!ZuGxGLFixedFunction() || x.perspective == 0) return;
         const uint64_t near = uint64_t(uint32_t(x.nearZ));
         const float hx = float(uint64_t(uint32_t(x.vpWidth) << 15) * near / uint32_t(x.perspective)) / kZuGLOne;

@@ -12,8 +12,6 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kDrawPriorityFIFO = 0x2000000;
-
 ZuGxGLLists& L() { return g_zuGx->gl; }
 
 void MakeEmpty(ZuGxListNode& head) { head.prev = head.next = &head; }
@@ -65,7 +63,7 @@ void File(ZuGxListNode& head, ZuGxListNode* node, uint8_t mode, CZuMaterial* m, 
     case kZuGxSortDepth:
     case kZuGxSortDepth | kZuGxSortFront: {
         const float key = DepthKey(node);
-        const bool fifo = g_zuGx->modeFlags & kDrawPriorityFIFO;
+        const bool fifo = g_zuGx->modeFlags & kZuGxModePriorityFIFO;
         ZuGxListNode* at = head.next;
         for (; at != &head; at = at->next) {
             const float k = DepthKey(at);

@@ -74,8 +74,8 @@ void Combiners(const CZuMaterial& m, bool dot3) {
 bool ZuGxGLDot3Swap(const CZuMaterial& m) {
     const CZuGxContext& c = *g_zuGx;
     const uint32_t preset = m.GetEffectPreset();
-    return (c.modeFlags & 0x400) && ZuGLHasExtension(kExtTextureEnvCombine) && (preset == 1 || preset == 6) &&
-           (c.backEndKind == 2 || !m.technique);
+    return (c.modeFlags & kZuGxModeHwRaster) && ZuGLHasExtension(kExtTextureEnvCombine) &&
+           (preset == 1 || preset == 6) && (c.backEndKind == 2 || !m.technique);
 }
 
 bool ZuGxGLBindStageTexture(int32_t stage, CZuMaterial* material, CZuTexture* texture) {
@@ -159,8 +159,8 @@ void ZuGxSetMaterialHW(CZuMaterial* material) {
         else AlphaTest(kAlphaFuncs[test], GLfixed(m.alphaRef * 65536 / 255));
     }
 
-    if (m.GetCullMode() != 2 && (c.modeFlags & 0x100)) {
-        const bool front = (m.GetCullMode() == 0) != ((c.flags2 & 0x200) != 0);
+    if (m.GetCullMode() != 2 && (c.modeFlags & kZuGxModeHwTransform)) {
+        const bool front = (m.GetCullMode() == 0) != ((c.flags2 & kZuGxFlag2SurfaceFlipped) != 0);
         ZuGLEnable(GL_CULL_FACE);
         ZuGLCullFace(front ? GL_FRONT : GL_BACK);
     } else {

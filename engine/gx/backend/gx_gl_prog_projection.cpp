@@ -8,8 +8,6 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kFlag2RenderSurface = 0x200;
-
 ZuGxAffine g_projection;
 
 // Rows (cos, -sin, 0), (sin, cos, 0), (0, 0, 1) of the context rotation, exact per quarter turn.
@@ -36,7 +34,7 @@ void Diagonal(ZuGxAffine& m, float x, float y, float z) {
 }
 
 void FlipUnderSurface(ZuGxAffine& m) {
-    if (g_zuGx->flags2 & kFlag2RenderSurface) m.a[1][1] = -m.a[1][1];
+    if (g_zuGx->flags2 & kZuGxFlag2SurfaceFlipped) m.a[1][1] = -m.a[1][1];
 }
 
 // scaled × 4096 / z scale, in 64 bits so that no product overflows.

@@ -299,7 +299,7 @@ void CopyResolve(CZuGxSurface* s) { CopyDrawnRegion(s, s->GetVisibleWidth(), s->
 bool CopyBegin(CZuGxSurface* s) {
     if (!(s->flags & kZuSurfRedraw)) return true;
     CZuGxContext& c = C();
-    ZuGxClear(2);
+    ZuGxClear(kZuGxClearDepth);
     if (CZuMaterial* m = ZuGxAllocFrameMaterial()) {
         const uint32_t mode = c.streams.vertKind;
         m->ambient = 0xffffffffu;

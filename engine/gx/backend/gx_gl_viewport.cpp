@@ -9,7 +9,7 @@ void ZuGxGLViewportRect(int32_t out[4]) {
     const CZuGxContext& c = *g_zuGx;
     const int32_t w = c.xf.vpWidth, h = c.xf.vpHeight, W = c.surfaceWidth, H = c.surfaceHeight;
     const int32_t x0 = c.xf.vpCentreX / 8 - w / 2, y0 = c.xf.vpCentreY / 8 - h / 2;
-    const bool up = !(c.flags2 & 0x200);
+    const bool up = !(c.flags2 & kZuGxFlag2SurfaceFlipped);
     int32_t x, y, rw = w, rh = h;
     switch (c.rotation & 3) {
     case 1: x = W - y0 - h, y = up ? H - x0 - w : x0, rw = h, rh = w; break;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/k7q_surface.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/geom/geom.h"
@@ -77,7 +78,7 @@ void CopyCandidates(ZuGxComponent kind, int32_t from, int32_t count, int32_t slo
 void SelectRaster(bool hardware) {
     CZuGxContext& c = *g_zuGx;
     if (!hardware) {
-        c.modeFlags &= ~0x700u;
+        c.modeFlags &= ~(kZuGxModeHwTransform | kZuGxModeHwLighting | kZuGxModeHwRaster);
         // clear, DrawPrims, flush, swap, material no-op, spare no-op
         g_zuGxDispatch[kZuGxClearHook] = g_zuGxCandidates[kZuGxSwRaster][0];
         g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxSwRaster][1];
@@ -90,8 +91,8 @@ void SelectRaster(bool hardware) {
         g_zuGxDispatch[kZuGxLightingHookB] = g_zuGxCandidates[kZuGxSwLighting][1];
         return;
     }
-    if (!(c.modeFlags & 0x400)) ZuGxResetFrame();
-    c.modeFlags |= 0x400;
+    if (!(c.modeFlags & kZuGxModeHwRaster)) ZuGxResetFrame();
+    c.modeFlags |= kZuGxModeHwRaster;
     c.backEndKind = (ZuGLVersion() & 0xFFFFFF00) == 0x100 ? 2 : 3;
     g_zuGxDispatch[kZuGxClearHook] = g_zuGxCandidates[kZuGxHwRaster][0];
     g_zuGxDispatch[kZuGxSwapHook] = g_zuGxCandidates[kZuGxHwRaster][1];
@@ -102,32 +103,32 @@ void SelectRaster(bool hardware) {
 
 void SelectTransform(bool hardware) {
     CZuGxContext& c = *g_zuGx;
-    if (hardware && (c.modeFlags & 0x400)) {
-        if (!(c.modeFlags & 0x100)) ZuGxFlush();
-        c.modeFlags |= 0x100;
+    if (hardware && (c.modeFlags & kZuGxModeHwRaster)) {
+        if (!(c.modeFlags & kZuGxModeHwTransform)) ZuGxFlush();
+        c.modeFlags |= kZuGxModeHwTransform;
         ZuGxReloadView();
         CopyCandidates(kZuGxHwTransform, 0, 5, kZuGxStreamHook0);
         g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxHwTransform][5];
         return;
     }
-    if (c.modeFlags & 0x100) ZuGxFlush();
-    c.modeFlags &= ~0x100u;
+    if (c.modeFlags & kZuGxModeHwTransform) ZuGxFlush();
+    c.modeFlags &= ~kZuGxModeHwTransform;
     if (c.modeFlags & kZuGxCapHwTransform) ZuGxReloadView();
     CopyCandidates(kZuGxSwTransform, 1, 5, kZuGxStreamHook0);
-    if (c.modeFlags & 0x400) g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxSwTransform][0];
+    if (c.modeFlags & kZuGxModeHwRaster) g_zuGxDispatch[kZuGxDrawPrimsHook] = g_zuGxCandidates[kZuGxSwTransform][0];
 }
 
 void SelectLighting(bool hardware) {
     CZuGxContext& c = *g_zuGx;
-    if (hardware && (c.modeFlags & 0x400)) {
-        if (!(c.modeFlags & 0x200)) ZuGxFlush();
-        c.modeFlags |= 0x200;
+    if (hardware && (c.modeFlags & kZuGxModeHwRaster)) {
+        if (!(c.modeFlags & kZuGxModeHwLighting)) ZuGxFlush();
+        c.modeFlags |= kZuGxModeHwLighting;
         CopyCandidates(kZuGxHwLighting, 0, 2, kZuGxLightingHookA);
         if (c.backEndKind == 2) ZuGLEnable(GL_LIGHTING);
         return;
     }
-    c.modeFlags &= ~0x200u;
-    if (c.backEndKind == 2 && (c.modeFlags & 0x400)) ZuGLDisable(GL_LIGHTING);
+    c.modeFlags &= ~kZuGxModeHwLighting;
+    if (c.backEndKind == 2 && (c.modeFlags & kZuGxModeHwRaster)) ZuGLDisable(GL_LIGHTING);
     CopyCandidates(kZuGxSwLighting, 0, 2, kZuGxLightingHookA);
 }
 
@@ -193,7 +194,7 @@ void DetectCapabilities() {
     ZuGxParseOption(text, "SW", kZuGxCapSwLighting, kZuGxCapHwLighting, &masks);
 
     int32_t version = api::k7qGLGetInt(0);
-    c.capability = 0x1c;
+    c.capability = kZuGxCapSoftware;
     if (version >= 0x100 && ZuGLInit()) {
         c.glStarted = true;
         const char* vendor = reinterpret_cast<const char*>(ZuGLGetString(GL_VENDOR));
@@ -218,7 +219,7 @@ void DetectCapabilities() {
             int32_t value = 0;
             if (GxHas(q.name, &value)) c.quirks = value ? c.quirks | q.bit : c.quirks & ~q.bit;
         }
-        c.capability = allowed ? 0xfc : 0x1c;
+        c.capability = allowed ? kZuGxCapAll : kZuGxCapSoftware;
     }
     ZuGxStages stages = ZuGxChooseStages(c.capability, masks);
     c.capability = stages.effective;
@@ -278,13 +279,15 @@ ZuGxStages ZuGxChooseStages(uint8_t capability, ZuGxMasks masks) {
     ZuGxStages s;
     s.effective = capability & masks.permitted;
     uint8_t preferred = masks.preferred & s.effective;
-    if (!(s.effective & kZuGxCapHwRaster)) s.effective = 0x1c;
-    uint8_t raster = s.effective & 0x90;
-    if (raster == 0x10) return s;
-    if (raster == 0x80 || (preferred & 0x80)) {
+    if (!(s.effective & kZuGxCapHwRaster)) s.effective = kZuGxCapSoftware;
+    uint8_t raster = s.effective & (kZuGxCapSwRaster | kZuGxCapHwRaster);
+    if (raster == kZuGxCapSwRaster) return s;
+    if (raster == kZuGxCapHwRaster || (preferred & kZuGxCapHwRaster)) {
         s.swRaster = 0;
-        s.swTransform = ((s.effective & 0x24) == 0x20 || (preferred & 0x20)) ? 0 : 1;
-        s.swLighting = ((s.effective & 0x48) == 0x40 || (preferred & 0x40)) ? 0 : 1;
+        const uint8_t transform = s.effective & (kZuGxCapSwTransform | kZuGxCapHwTransform);
+        const uint8_t lighting = s.effective & (kZuGxCapSwLighting | kZuGxCapHwLighting);
+        s.swTransform = (transform == kZuGxCapHwTransform || (preferred & kZuGxCapHwTransform)) ? 0 : 1;
+        s.swLighting = (lighting == kZuGxCapHwLighting || (preferred & kZuGxCapHwLighting)) ? 0 : 1;
     }
     return s;
 }
@@ -312,13 +315,13 @@ void ZuGxInit() {
     CZuGxContext* c = static_cast<CZuGxContext*>(std::calloc(1, sizeof(CZuGxContext)));
     g_zuGx = c;
     c->bucket = ZuMemBucketGetCurrent();
-    c->modeFlags = 0x380000;
+    c->modeFlags = kZuGxModeMaterialBits;
     c->ambient = 0xff808080;
     c->lastSampleMs = api::k7qTimerGetMs();
     c->meanFrameTime = 4096000;
     c->farZ = -1;
     c->uiBatchSetting = 3;
-    if (GxInt("LegacyMaterialDefaults", 0)) c->flags2 |= 0x4000;
+    if (GxInt("LegacyMaterialDefaults", 0)) c->flags2 |= kZuGxFlag2LegacyMaterials;
     ZuGxCreateMaterials();
 
     c->sequentialCount = GxInt("UnIndexedStreamMax", 2048);
@@ -340,18 +343,18 @@ void ZuGxInit() {
     GxHas("ColourReductionThreshold", &threshold);
     c->colourReduction = GxInt("ColourReduction", 0);
     c->colourReductionDump = GxInt("ColourReductionDump", 0);
-    if (GxInt("DisableSurfaces", 0)) c->flags2 |= 0x400;
-    if (GxInt("ForceFloatTransform", 0)) c->flags2 |= 0x2000;
+    if (GxInt("DisableSurfaces", 0)) c->flags2 |= kZuGxFlag2SurfacesRefused;
+    if (GxInt("ForceFloatTransform", 0)) c->flags2 |= kZuGxFlag2ForceFloat;
 
     if (c->screenOrientAutoHandled) {
-        api::k7qSurfaceRegister(1, reinterpret_cast<const void*>(&SurfaceChanged), nullptr);
+        api::k7qSurfaceRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(&SurfaceChanged), nullptr);
         c->displayChanged = false;
     }
     ZuGxResetState();
     c->osIdIs3 = api::k7qDeviceGetInt(0) == 3;
 
-    if (GxInt("DisplayFramerate", 0)) c->modeFlags |= 0x1000000;
-    if (GxInt("DisableCustomShaders", 0)) c->modeFlags |= 0x800000;
+    if (GxInt("DisplayFramerate", 0)) c->modeFlags |= kZuGxModeShowFrameRate;
+    if (GxInt("DisableCustomShaders", 0)) c->modeFlags |= kZuGxModeDisableCustomShaders;
     int32_t bright = 7;
     api::k7qConfigGetInt("K7Q", "DispBright", &bright);
     ZuGxSetBrightness(ZuGxBrightnessFromSetting(bright));
@@ -363,10 +366,10 @@ void ZuGxInit() {
         c->numAnimatingMaterials = animating;
         if (animating > 0 && static_cast<uint32_t>(animating) > c->animating->Capacity())
             c->animating->Reserve(static_cast<uint32_t>(animating));
-        c->flags2 |= 0x100;
+        c->flags2 |= kZuGxFlag2KeepAnimating;
     }
-    if (GxInt("DrawPriorityFIFO", 0)) c->modeFlags |= 0x2000000;
-    c->depthCompare = (c->modeFlags & 0x2000000) ? 0x201 : 0x203;
+    if (GxInt("DrawPriorityFIFO", 0)) c->modeFlags |= kZuGxModePriorityFIFO;
+    c->depthCompare = (c->modeFlags & kZuGxModePriorityFIFO) ? 0x201 : 0x203;
 
     DetectCapabilities();
 
@@ -403,7 +406,8 @@ void ZuGxTerminate() {
     CZuGxContext* c = g_zuGx;
     ZuScopedBucket bucket(c->bucket);
     std::free(c->sequentialIndices);
-    if (c->screenOrientAutoHandled) api::k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(&SurfaceChanged));
+    if (c->screenOrientAutoHandled)
+        api::k7qSurfaceUnRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(&SurfaceChanged));
     ZuGxFreeDebugFont();
     if (g_glBackEnd) ZuGxGLTerminate();
     else if (c->glStarted) ZuGLTerminate();

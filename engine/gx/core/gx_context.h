@@ -53,6 +53,34 @@ inline constexpr int32_t kZuGxCandidateCount = 6;
 // Capability bits.
 inline constexpr uint8_t kZuGxCapSwTransform = 0x04, kZuGxCapSwLighting = 0x08, kZuGxCapSwRaster = 0x10,
                          kZuGxCapHwTransform = 0x20, kZuGxCapHwLighting = 0x40, kZuGxCapHwRaster = 0x80;
+inline constexpr uint8_t kZuGxCapSoftware = kZuGxCapSwTransform | kZuGxCapSwLighting | kZuGxCapSwRaster,
+                         kZuGxCapAll = kZuGxCapSoftware | kZuGxCapHwTransform | kZuGxCapHwLighting | kZuGxCapHwRaster;
+
+// Mode bits (modeFlags) beside the capability bits in its low byte; the lighting, fog,
+// transform and palette bits are in gx_transform.h and gx_sw_pipeline.h.
+inline constexpr uint32_t kZuGxModeShareClut256 = 0x1, kZuGxModeShareClut16 = 0x2;  // reuse equal palettes
+inline constexpr uint32_t kZuGxModeHwRaster = 0x400;  // the GL back end draws
+inline constexpr uint32_t kZuGxModeEnvMap = 0x20000;  // the current material maps the environment
+inline constexpr uint32_t kZuGxModeTrilinear = 0x40000;
+// What a material change copies into the context.
+inline constexpr uint32_t kZuGxModeMaterialColours = 0x80000, kZuGxModeMaterialZOffset = 0x100000,
+                          kZuGxModeMaterialUVOffset = 0x200000;
+inline constexpr uint32_t kZuGxModeMaterialBits =
+    kZuGxModeMaterialColours | kZuGxModeMaterialZOffset | kZuGxModeMaterialUVOffset;
+inline constexpr uint32_t kZuGxModeShowFrameRate = 0x1000000;  // DisplayFramerate
+inline constexpr uint32_t kZuGxModePriorityFIFO = 0x2000000;   // DrawPriorityFIFO: equal depths draw in order
+// The stages chosen at start-up, which a state reset keeps.
+inline constexpr uint32_t kZuGxModeStageBits =
+    kZuGxCapAll | kZuGxModeHwTransform | kZuGxModeHwLighting | kZuGxModeHwRaster;
+
+// Second flag word (flags2); the transform's bits are in gx_transform.h.
+inline constexpr uint32_t kZuGxFlag2StateReset = 0x80;
+inline constexpr uint32_t kZuGxFlag2KeepAnimating = 0x100;   // NumAnimatingMaterials reserved the list
+inline constexpr uint32_t kZuGxFlag2SurfaceFlipped = 0x200;  // drawing into a surface: rows flip, faces swap
+inline constexpr uint32_t kZuGxFlag2SurfacesRefused = 0x400;  // DisableSurfaces
+inline constexpr uint32_t kZuGxFlag2SurfaceMade = 0x1000;
+inline constexpr uint32_t kZuGxFlag2LegacyMaterials = 0x4000;  // LegacyMaterialDefaults
+inline constexpr uint32_t kZuGxFlag2FlatShading = 0x8000000;   // GL2FlatShading
 
 // GL quirk bits.
 enum ZuGxQuirk : uint32_t {
@@ -205,6 +233,7 @@ struct ZuGxStages {
 ZuGxStages ZuGxChooseStages(uint8_t capability, ZuGxMasks masks);
 
 void ZuGxSetColClear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+inline constexpr uint32_t kZuGxClearColour = 0x1, kZuGxClearDepth = 0x2, kZuGxClearAll = 0x3;
 void ZuGxClear(uint32_t flags);
 void ZuGxFlush();
 void ZuGxSwapBuffers();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/k7q_surface.h"
 #include "engine/core/api.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
@@ -33,24 +34,24 @@ void ZuGxResetFrame() {
 void ZuGxResetState() {
     CZuGxContext& c = *g_zuGx;
     ZuGxResetFrame();
-    c.flags2 &= ~0x10u;
-    c.modeFlags = (c.modeFlags & 0x7fc) | 0x380000;
+    c.flags2 &= ~kZuGxFlag2PositionOnly;
+    c.modeFlags = (c.modeFlags & kZuGxModeStageBits) | kZuGxModeMaterialBits;
     ZuGxResetStreams();
     ZuGxResetTransforms();
-    c.rotation = api::k7qSurfaceGetInt(11) & 3;
+    c.rotation = api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_ROTATION) & 3;
     c.brightness = 10;
     c.clearColour[0] = 128, c.clearColour[1] = 128, c.clearColour[2] = 255, c.clearColour[3] = 255;
     ZuGxResetAnimatingMaterials();
     if (c.screenOrientAutoHandled) {
-        api::k7qSurfaceSetup(0x422, 0, 0, 4);
-        c.rotation = api::k7qSurfaceGetInt(11) & 3;
+        api::k7qSurfaceSetup(K7Q_SURFACE_PIXEL_RGB565, 0, 0, 4);
+        c.rotation = api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_ROTATION) & 3;
     }
     c.requestedRotation = c.rotation;
     ZuGxReadSurfaceInfo();
     ZuGxApplySurfaceInfo();
     c.displayChanged = true;
     ZuGxCheckDisplayChange();
-    c.flags2 |= 0x80;
+    c.flags2 |= kZuGxFlag2StateReset;
     c.farZ = -1;
 }
 
@@ -113,7 +114,7 @@ void ZuGxFrameRateText(uint32_t t, char* out, uint32_t size) {
 void ZuGxSwapBuffers() {
     CZuGxContext& c = *g_zuGx;
     ZuGxResetFrame();
-    if (c.modeFlags & 0x1000000) {
+    if (c.modeFlags & kZuGxModeShowFrameRate) {
         char text[32];
         ZuGxFrameRateText(c.meanFrameTime, text, sizeof(text));
         ZuGxPrintString(0, 0, text, true);
@@ -141,10 +142,10 @@ void ZuGxPrintString(int32_t x, int32_t y, const char* text, bool wrap) {
 
 void ZuGxReadSurfaceInfo() {
     CZuGxContext& c = *g_zuGx;
-    c.surfaceWidth = api::k7qSurfaceGetInt(0);
-    c.surfaceHeight = api::k7qSurfaceGetInt(1);
-    c.surfacePitch = api::k7qSurfaceGetInt(2);
-    c.pixelType = api::k7qSurfaceGetInt(3);
+    c.surfaceWidth = api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH);
+    c.surfaceHeight = api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
+    c.surfacePitch = api::k7qSurfaceGetInt(K7Q_SURFACE_PITCH);
+    c.pixelType = api::k7qSurfaceGetInt(K7Q_SURFACE_PIXEL_TYPE);
     c.pixels = api::k7qSurfacePtr();
 }
 
@@ -167,7 +168,7 @@ void ZuGxSetScreenRotation(int32_t r) {
     CZuGxContext& c = *g_zuGx;
     c.requestedRotation = r;
     if (r == c.rotation) return;
-    if (!(c.modeFlags & 0x400)) ZuGxResetFrame();
+    if (!(c.modeFlags & kZuGxModeHwRaster)) ZuGxResetFrame();
     if ((r ^ c.rotation) & 1) {
         int32_t w = c.screenWidth;
         c.screenWidth = c.screenHeight;
@@ -193,7 +194,7 @@ void ZuGxCheckDisplayChange() {
         if (c.displayChanged) {
             int32_t rotation = c.changeEvent[3] & 3;
             ZuGxResetFrame();
-            if (c.modeFlags & 0x400) {
+            if (c.modeFlags & kZuGxModeHwRaster) {
                 ZuGxReadSurfaceInfo();
                 ZuGxApplySurfaceInfo();
             }
@@ -201,12 +202,12 @@ void ZuGxCheckDisplayChange() {
             c.displayChanged = false;
             ZuGxRunFlushCallbacks(2);
         }
-    } else if (!(c.modeFlags & 0x400)) {
+    } else if (!(c.modeFlags & kZuGxModeHwRaster)) {
         int32_t w = c.surfaceWidth, h = c.surfaceHeight;
         ZuGxReadSurfaceInfo();
         if (w != c.surfaceWidth || h != c.surfaceHeight) ZuGxApplySurfaceInfo();
     }
-    if (c.modeFlags & 0x400) {
+    if (c.modeFlags & kZuGxModeHwRaster) {
         c.clip[0] = c.clip[1] = 0;
         c.clip[2] = static_cast<int16_t>(c.screenWidth);
         c.clip[3] = static_cast<int16_t>(c.screenHeight);

@@ -31,7 +31,7 @@ void RemoveAnimating(CZuMaterial* m) {
     if (!g_zuGx || !g_zuGx->animating) return;
     CZuArray<CZuMaterial*>& a = *g_zuGx->animating;
     a.RemoveValue(m);
-    if (a.Size() == 0 && !(g_zuGx->flags2 & 0x100)) a.SetCapacity(0);
+    if (a.Size() == 0 && !(g_zuGx->flags2 & kZuGxFlag2KeepAnimating)) a.SetCapacity(0);
 }
 
 }  // namespace
@@ -223,20 +223,22 @@ ZuPaletteLightingKind ZuGxPaletteLightingKindOf(int32_t format, bool extraFlag) 
 void ZuGxSetMaterial(CZuMaterial* m) {
     CZuGxContext* c = g_zuGx;
     if (!c || c->lockedMaterial || !m) return;
-    c->flags2 &= ~0x800u;
+    c->flags2 &= ~kZuGxFlag2NoDraw;
     c->currentMaterial = m;
     // Software palette lighting keeps no entries in this build, so only the upload state
     // of the stages matters here.
     for (CZuTexture* t : m->textures)
-        if (t && !t->IsUploaded()) c->flags2 |= 0x800;
-    if (c->modeFlags & 0x80000) c->emissive = m->emissive, c->ambient = m->ambient, c->diffuse = m->diffuse;
-    if (c->modeFlags & 0x100000)
-        c->zOffset = static_cast<int16_t>(c->zOffsetBase + ((c->modeFlags & 0x400) ? m->zOffsetHw : m->zOffsetSw));
-    if (c->modeFlags & 0x200000) std::memcpy(c->uvOffset, m->uvOffset, sizeof(c->uvOffset));
+        if (t && !t->IsUploaded()) c->flags2 |= kZuGxFlag2NoDraw;
+    if (c->modeFlags & kZuGxModeMaterialColours)
+        c->emissive = m->emissive, c->ambient = m->ambient, c->diffuse = m->diffuse;
+    if (c->modeFlags & kZuGxModeMaterialZOffset)
+        c->zOffset =
+            static_cast<int16_t>(c->zOffsetBase + ((c->modeFlags & kZuGxModeHwRaster) ? m->zOffsetHw : m->zOffsetSw));
+    if (c->modeFlags & kZuGxModeMaterialUVOffset) std::memcpy(c->uvOffset, m->uvOffset, sizeof(c->uvOffset));
     if (m->GetEffectPreset() == 3)
-        c->modeFlags |= 0x20000;
+        c->modeFlags |= kZuGxModeEnvMap;
     else
-        c->modeFlags &= ~0x20000u;
+        c->modeFlags &= ~kZuGxModeEnvMap;
 }
 
 void ZuGxLockMaterial(CZuMaterial* m) {
@@ -258,7 +260,7 @@ void ZuGxCreateMaterials() {
     d->flags &= ~0x3u;
     d->SetAlphaBlend(5);
     d->flags &= ~(kMatBlendMask | kMatEffectMask);
-    if (c.flags2 & 0x4000) {
+    if (c.flags2 & kZuGxFlag2LegacyMaterials) {
         d->emissive = 0xff000000;
         d->ambient = d->diffuse = 0xff808080;
     } else {
@@ -272,7 +274,7 @@ void ZuGxCreateMaterials() {
 void ZuGxResetAnimatingMaterials() {
     if (!g_zuGx || !g_zuGx->animating) return;
     g_zuGx->animating->SetSize(0);
-    if (!(g_zuGx->flags2 & 0x100)) g_zuGx->animating->SetCapacity(0);
+    if (!(g_zuGx->flags2 & kZuGxFlag2KeepAnimating)) g_zuGx->animating->SetCapacity(0);
 }
 
 void ZuGxDestroyMaterials() {

@@ -132,7 +132,7 @@ CZuColour ColourOf(uint32_t rgb) {
 int32_t BatchRoom() {
     const CZuGxContext& c = *g_zuGx;
     int32_t room = (int32_t(c.frameDataSize - c.frameCursor) - 5000) / 96;
-    if (!(c.modeFlags & 0x100)) {
+    if (!(c.modeFlags & kZuGxModeHwTransform)) {
         int32_t cache = (c.streams.cacheSize - c.streams.cacheCursor) / 4;
         room = cache < room ? cache : room;
     }
@@ -182,7 +182,7 @@ void DrawEntriesGL(CZuGxContext& c) {
     uint32_t mode = c.modeFlags;
     CZuMaterial* locked = c.lockedMaterial;
     CZuMaterial* current = c.currentMaterial;
-    c.modeFlags &= ~0xf800u;  // the colours as given
+    c.modeFlags &= ~(kZuGxModeLightBits | kZuGxModeFog);  // the colours as given
     // Black-backed cells (solid, and the inverse text's pen-coloured cells) go first.
     QuadBatch cells{back}, glyphs{text};
     bool room = Begin(cells) && Begin(glyphs);
@@ -224,7 +224,7 @@ void ZuGxPrintDraw() {
     CZuGxContext& c = *g_zuGx;
     if (c.printCount == 0 || c.printDrawing) return;
     c.printDrawing = true;
-    if (c.modeFlags & 0x400) {
+    if (c.modeFlags & kZuGxModeHwRaster) {
         DrawEntriesGL(c);
     } else {
         uint32_t white = ZuGxPixelFromRgb(0xffffff, c.pixelType);

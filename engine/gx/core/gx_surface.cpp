@@ -13,11 +13,9 @@ namespace zu {
 
 namespace {
 
-constexpr uint32_t kFlag2SurfacesRefused = 0x400, kFlag2FacesSwap = 0x200, kFlag2SurfaceMade = 0x1000;
-
 CZuGxSurface* g_current = nullptr;
 
-bool Hardware() { return g_zuGx && (g_zuGx->modeFlags & 0x400); }
+bool Hardware() { return g_zuGx && (g_zuGx->modeFlags & kZuGxModeHwRaster); }
 bool Software() { return g_zuGx && !Hardware() && (g_zuGx->modeFlags & kZuGxCapSwRaster); }
 
 int32_t Candidate(int32_t request, int32_t maximum, bool nonPowerOfTwo) {
@@ -103,7 +101,7 @@ bool CZuGxSurface::Create(CZuTexture* t, int32_t width, int32_t height, uint32_t
     }
     texture = t;
     t->flags |= kTexRenderTarget;
-    if (c.flags2 & kFlag2SurfacesRefused) {
+    if (c.flags2 & kZuGxFlag2SurfacesRefused) {
         t->flags &= ~kTexUploaded;
         return false;
     }
@@ -126,7 +124,7 @@ bool CZuGxSurface::Create(CZuTexture* t, int32_t width, int32_t height, uint32_t
         t->uvScale[0] = scale[0], t->uvScale[1] = scale[1];
         runFlags |= kZuSurfCreated;
         if (Hardware()) ZuGxContextShadowAddSurface(this, width, height);
-        c.flags2 |= kFlag2SurfaceMade;
+        c.flags2 |= kZuGxFlag2SurfaceMade;
         return true;
     }
     t->flags &= ~kTexUploaded;
@@ -183,7 +181,7 @@ void CZuGxSurface::MakeCurrent() {
         return;
     }
     c.rotation = 0;
-    if (hw && (c.quirks & kZuGxFaceSwapQuirk)) c.flags2 |= kFlag2FacesSwap;
+    if (hw && (c.quirks & kZuGxFaceSwapQuirk)) c.flags2 |= kZuGxFlag2SurfaceFlipped;
     if (hw) {
         ApplyTargetSize(hwWidth, hwHeight, hwWidth * 2, c.pixelType, nullptr);
     } else {
@@ -204,7 +202,7 @@ void ZuGxSurfaceRestoreDefault() {
         if (Hardware()) EndDrawing(s);
         g_current = nullptr;
     }
-    c.flags2 &= ~kFlag2FacesSwap;
+    c.flags2 &= ~kZuGxFlag2SurfaceFlipped;
     c.rotation = c.requestedRotation;
     ZuGxReadSurfaceInfo();
     ZuGxApplySurfaceInfo();

@@ -351,7 +351,7 @@ void CZuTexture::ApplyFilterState(bool force) {
     ZuGLBindTexture(target, glName);
     if (BackEndKind() == 2 && ZuGLVersion() > 0x100) ZuGLTexParameteri(target, GL_GENERATE_MIPMAP, GL_FALSE);
     bool filter = !(flags & kTexNoFiltering), mip = !(flags & kTexNoMipmaps);
-    bool trilinear = ZuGxModeFlags() & 0x40000;
+    bool trilinear = ZuGxModeFlags() & kZuGxModeTrilinear;
     GLint min = filter ? (mip ? (trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_LINEAR)
                        : (mip ? (trilinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : GL_NEAREST);
     ZuGLTexParameteri(target, GL_TEXTURE_MIN_FILTER, min);

@@ -77,7 +77,7 @@ void ReleaseTexture(CZuTexture* texture) {
 }  // namespace
 
 void ZuGxFontSetupPageMaterial(CZuMaterial* material, CZuTexture* page, bool smooth) {
-    bool legacy = g_zuGx && (g_zuGx->flags2 & 0x4000);
+    bool legacy = g_zuGx && (g_zuGx->flags2 & kZuGxFlag2LegacyMaterials);
     material->emissive = 0xffffffff;
     material->ambient = material->diffuse = legacy ? 0xff000000 : 0;
     material->textures[0] = page;

@@ -111,7 +111,7 @@ public:
         ZuGxSetVertStreamScreenSpace(v, n * 2, 3);
         ZuGxSetUVStream(nullptr, 0);
         ZuGxSetColStream(nullptr, 0);
-        if (!(g_zuGx->flags2 & 0x800)) ZuGxDrawPrims(kZuGxLineList, nullptr, n * 2);
+        if (!(g_zuGx->flags2 & kZuGxFlag2NoDraw)) ZuGxDrawPrims(kZuGxLineList, nullptr, n * 2);
     }
 
 private:
@@ -127,7 +127,7 @@ private:
             if (!m) continue;
             ZuGxSetMaterial(m);
             g_zuGx->emissive = s_.colour;
-            if (g_zuGx->flags2 & 0x800) continue;  // a page texture is not uploaded
+            if (g_zuGx->flags2 & kZuGxFlag2NoDraw) continue;  // a page texture is not uploaded
             CZuTexture* t = m->textures[0];
             int32_t glyphH = font_.glyphCache ? font_.glyphCache->vStep : font_.pages[uint32_t(page)].glyphHeight;
             int32_t corners = sprites_ ? 1 : 4, uvs = sprites_ ? 2 : 4;

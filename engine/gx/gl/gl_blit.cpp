@@ -1,5 +1,6 @@
 // The built-in textured-quad program and the quad drawn in surface pixels with it (or, on
 // GL ES 1, with the fixed-function pipeline).
+#include "api/k7q_surface.h"
 #include "engine/gx/gl/gl_state.h"
 
 namespace zu {
@@ -66,7 +67,8 @@ void ZuGLDrawQuad(int32_t x, int32_t y, int32_t w, int32_t h, float u, float v, 
     // The texture's first row lands on the top edge.
     const GLfloat uvs[8] = {u, v + vh, u + uw, v + vh, u + uw, v, u, v};
     static const GLushort kIndices[6] = {0, 1, 2, 0, 2, 3};
-    auto width = static_cast<float>(api::k7qSurfaceGetInt(4)), height = static_cast<float>(api::k7qSurfaceGetInt(5));
+    auto width = static_cast<float>(api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_WIDTH)),
+         height = static_cast<float>(api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_HEIGHT));
     if (s.es2) {
         if (s.blitProgram == 0) return;
         // Orthographic (0, width, 0, height, -1, 1), column-major.

@@ -209,8 +209,8 @@ bool MakeCopy(TextureEntry* e, CZuTexture* t) {
 
 void CoverScreen() {
     CZuGxContext& c = *g_zuGx;
-    const uint32_t saved = c.modeFlags & 0x7800;
-    c.modeFlags &= ~0x7800u;
+    const uint32_t saved = c.modeFlags & kZuGxModeLightBits;
+    c.modeFlags &= ~kZuGxModeLightBits;
     if (CZuMaterial* m = ZuGxAllocFrameMaterial()) {
         CZuMaterial* previous = c.currentMaterial;
         ZuGxSetMaterial(m);
@@ -424,7 +424,7 @@ void ZuGxContextShadowOnResume(void*, void*) {
                     }
                 }
             if (!superseded) {
-                ZuGxClear(3);
+                ZuGxClear(kZuGxClearAll);
                 if (ZuGxCurrentSurface()) ZuGxSurfaceRestoreDefault();
             }
         }
@@ -438,7 +438,7 @@ void ZuGxContextShadowDrawProgress(int32_t progress) {
     const int64_t now = api::k7qTimerGetMs();
     if (progress != 0 && s.progressDrawn && now - s.lastProgressMs < 1000) return;
     CZuGxContext& c = *g_zuGx;
-    ZuGxClear(3);
+    ZuGxClear(kZuGxClearAll);
     const int16_t w = int16_t(c.screenWidth), h = int16_t(c.screenHeight), bar = int16_t(c.screenHeight / 16);
     CZuMaterial* previous = c.currentMaterial;
     if (CZuMaterial* back = ZuGxAllocFrameMaterial()) {

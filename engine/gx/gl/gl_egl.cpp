@@ -2,6 +2,7 @@
 // releasing EGL. Failures release what was made and are not printed.
 #include <cstring>
 
+#include "api/k7q_surface.h"
 #include "engine/gx/gl/gl_state.h"
 
 namespace zu {
@@ -97,7 +98,8 @@ bool ZuGLSetupContext() {
     }
     if (s.framebufferSettings & gl::kSurfRecreateOnResize)
         s.resizeRegistered =
-            api::k7qSurfaceRegister(1, reinterpret_cast<const void*>(&ZuGLRecreateWindowSurface), nullptr) == 0;
+            api::k7qSurfaceRegister(K7Q_SURFACE_CALLBACK_SIZE,
+                                    reinterpret_cast<const void*>(&ZuGLRecreateWindowSurface), nullptr) == 0;
     if (s.framebufferSettings & gl::kSurfRecreateOnResume)
         s.unpauseRegistered =
             api::k7qDeviceRegister(1, reinterpret_cast<const void*>(&ZuGLRecreateWindowSurface), nullptr) == 0;
@@ -167,7 +169,8 @@ bool ZuGLCreateEGLContext() {
 
 void ZuGLReleaseEGL(bool force) {
     gl::LayerState& s = Layer();
-    if (s.resizeRegistered) api::k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(&ZuGLRecreateWindowSurface));
+    if (s.resizeRegistered)
+        api::k7qSurfaceUnRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(&ZuGLRecreateWindowSurface));
     if (s.unpauseRegistered) api::k7qDeviceUnRegister(1, reinterpret_cast<const void*>(&ZuGLRecreateWindowSurface));
     s.resizeRegistered = s.unpauseRegistered = false;
     if ((force || s.ownsEGL) && s.display != EGL_NO_DISPLAY) {

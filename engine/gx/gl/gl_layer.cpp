@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "api/k7q_surface.h"
 #include "engine/gx/gl/gl_state.h"
 #include "engine/gx/gl/gl_state_record.h"
 
@@ -121,10 +122,10 @@ bool ZuGLInit() {
     gl::FillSettings(suspendWithApp);
     s.settings[kZuGLVersion] = s.version;
     ZuGLLoadExtensions();
-    api::k7qSurfaceSetup(static_cast<uint32_t>(api::k7qSurfaceGetInt(3)), 0, 0, 4);
+    api::k7qSurfaceSetup(static_cast<uint32_t>(api::k7qSurfaceGetInt(K7Q_SURFACE_PIXEL_TYPE)), 0, 0, 4);
     ZuGLRefreshVirtualScreen();
-    s.screenSizeRegistered =
-        api::k7qSurfaceRegister(1, reinterpret_cast<const void*>(&gl::OnScreenSize), nullptr) == 0;
+    s.screenSizeRegistered = api::k7qSurfaceRegister(K7Q_SURFACE_CALLBACK_SIZE,
+                                                     reinterpret_cast<const void*>(&gl::OnScreenSize), nullptr) == 0;
     gl::ObjectTablesInit();
     gl::ReadDefaultFramebuffer();
     ZuGLCreateBlitProgram();
@@ -144,7 +145,7 @@ void ZuGLTerminate() {
     }
     // The module may be unloaded after this: no notification may still point into it.
     if (s.screenSizeRegistered) {
-        api::k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(&gl::OnScreenSize));
+        api::k7qSurfaceUnRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(&gl::OnScreenSize));
         s.screenSizeRegistered = false;
     }
     ZuGLDestroyBlitProgram();
@@ -275,7 +276,8 @@ void ZuGLSuspend() {
         ZU_DRIVER(glClear)(GL_DEPTH_BUFFER_BIT);
         ZU_DRIVER(glBindTexture)(GL_TEXTURE_2D, 0);
         if (!s.es2) ZU_DRIVER(glDisable)(GL_TEXTURE_2D);
-        ZuGLDrawQuad(0, 0, api::k7qSurfaceGetInt(4), api::k7qSurfaceGetInt(5), 0, 0, 1, 1, 0, 0, 0, 0);
+        ZuGLDrawQuad(0, 0, api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_WIDTH),
+                     api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_HEIGHT), 0, 0, 1, 1, 0, 0, 0, 0);
     }
     // The blit program served the read-back and the clear above; now programs may go.
     gl::ShaderTablesSuspend();

@@ -3,6 +3,7 @@
 // image levels and parameters.
 #include <cstring>
 
+#include "api/k7q_surface.h"
 #include "engine/gx/gl/gl_objects_internal.h"
 
 namespace zu::gl {
@@ -48,7 +49,8 @@ void ReadBack(GLuint glName, TextureRecord& r) {
     uint32_t row = ImageSize(r.width, 1, pixel, r.alignment);
     if (!BlobSet(r.level[0][0], nullptr, size_t(row) * r.height)) return;
     r.readBack = true;
-    auto deviceW = static_cast<uint32_t>(api::k7qSurfaceGetInt(4)), deviceH = static_cast<uint32_t>(api::k7qSurfaceGetInt(5));
+    auto deviceW = static_cast<uint32_t>(api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_WIDTH)),
+         deviceH = static_cast<uint32_t>(api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_HEIGHT));
     uint32_t tileW = 1, tileH = 1;
     while (tileW < r.width && tileW * 2 < deviceW) tileW *= 2;
     while (tileH < r.height && tileH * 2 < deviceH) tileH *= 2;

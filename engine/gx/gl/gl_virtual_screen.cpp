@@ -1,6 +1,8 @@
 // The virtual screen: a logical resolution rotated and letterboxed onto the surface, the
 // pointer mapping handed to the pointer device, and the entries that map viewport, scissor
 // and clear onto it.
+#include "api/k7q_pointer.h"
+#include "api/k7q_surface.h"
 #include "engine/gx/gl/gl_state.h"
 #include "engine/gx/gl/gl_state_record.h"
 
@@ -48,13 +50,14 @@ void MapBox(GLint x, GLint y, GLsizei w, GLsizei h, GLint* out) {
 }  // namespace gl
 
 void ZuGLRefreshVirtualScreen() {
-    ZuGLUpdateVirtualScreen(api::k7qSurfaceGetInt(0), api::k7qSurfaceGetInt(1), api::k7qSurfaceGetInt(11));
+    ZuGLUpdateVirtualScreen(api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT),
+                            api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_ROTATION));
 }
 
 void ZuGLUpdateVirtualScreen(int32_t width, int32_t height, int32_t rotation) {
     gl::LayerState& s = Layer();
     gl::VirtualScreen& v = s.screen;
-    api::k7qPointerSetInt(5, 0);
+    api::k7qPointerSetInt(K7Q_POINTER_REMAP_ON, 0);
     bool hadInset = v.insetX != 0 || v.insetY != 0;
     v = gl::VirtualScreen{};
     v.surfaceWidth = width;
@@ -106,14 +109,14 @@ void ZuGLUpdateVirtualScreen(int32_t width, int32_t height, int32_t rotation) {
     }
     if (hadInset && s.ready) ZU_DRIVER(glDisable)(GL_SCISSOR_TEST);
     if (s.settings[kZuGLVirtualPointerFix] != 0) {
-        api::k7qPointerSetInt(6, v.rotation);
-        api::k7qPointerSetInt(7, v.insetX);
-        api::k7qPointerSetInt(8, v.insetY);
-        api::k7qPointerSetInt(9, v.width);
-        api::k7qPointerSetInt(10, v.height);
-        api::k7qPointerSetInt(11, static_cast<int32_t>(v.scaleX * 4096.0f));
-        api::k7qPointerSetInt(12, static_cast<int32_t>(v.scaleY * 4096.0f));
-        api::k7qPointerSetInt(5, 1);
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_ROTATION, v.rotation);
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_ORIGIN_X, v.insetX);
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_ORIGIN_Y, v.insetY);
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_WIDTH, v.width);
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_HEIGHT, v.height);
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_SCALE_X, static_cast<int32_t>(v.scaleX * 4096.0f));
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_SCALE_Y, static_cast<int32_t>(v.scaleY * 4096.0f));
+        api::k7qPointerSetInt(K7Q_POINTER_REMAP_ON, 1);
     }
 }
 

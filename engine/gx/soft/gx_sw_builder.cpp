@@ -422,7 +422,7 @@ void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count)
     if (d.textured && s.normals) {
         ZuGxGenEnvMapUVsSW(m);
         // Without the environment table the rasteriser has nothing to map from.
-        d.env = (c.modeFlags & 0x20000) && s.envUVsSwValid && s.envUVsSw && g_zuSw.envTable;
+        d.env = (c.modeFlags & kZuGxModeEnvMap) && s.envUVsSwValid && s.envUVsSw && g_zuSw.envTable;
     }
     bool rgb = !(m->flags & (kMatUnlit | 0x1)) && c.useRgbLighting;
     d.mode = (d.env ? 4 : 0) | (d.textured ? 2 : 0) | (d.gouraud ? 1 : 0);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/k7q_surface.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_material.h"
@@ -451,7 +452,7 @@ void ZuGxDrawAllOrClear() {
 void ZuGxClearSW(uint32_t flags) {
     CZuGxContext& c = *g_zuGx;
     ZuGxSwState& s = g_zuGxSw;
-    if (flags & 1) {
+    if (flags & kZuGxClearColour) {
         s.clearPending = true;
         c.frameDrawn = true;
         ZuGxClearRaster(c.clearColour, false);
@@ -475,7 +476,7 @@ void ZuGxFlushSW() {
         ZuGxSetRasterTargetFromSurface();
     }
     c.deferredRotation = -1;
-    if (c.modeFlags & 0x2000000) {
+    if (c.modeFlags & kZuGxModePriorityFIFO) {
         ZuGxSelectOT();
         ZuGxMakeOTFifo(c.ot.current.buckets, c.ot.current.count);
     }
@@ -503,8 +504,8 @@ void ZuGxSwapSW() {
     api::k7qSurfaceShow();
     ZuGxCheckDisplayChange();
     const ZuSwRasterTarget& t = g_zuSw.target;
-    g_zuGxSw.surfaceChanged = api::k7qSurfacePtr() != c.pixels || api::k7qSurfaceGetInt(0) != t.width ||
-                              api::k7qSurfaceGetInt(2) != c.surfacePitch;
+    g_zuGxSw.surfaceChanged = api::k7qSurfacePtr() != c.pixels || api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH) != t.width ||
+                              api::k7qSurfaceGetInt(K7Q_SURFACE_PITCH) != c.surfacePitch;
 }
 
 // ---- cursor -----------------------------------------------------------------------------------

@@ -134,11 +134,11 @@ void ZuGxFreeClut(CZuClut* clut) { delete clut; }
 
 CZuClut16* ZuGxGetClut16(const uint16_t* colours) {
     if (!g_zuGxTPages) return nullptr;
-    return GetClut(g_zuGxTPages->cluts16, colours, ModeFlag(0x2), g_zuGxTPages->clut16Bucket);
+    return GetClut(g_zuGxTPages->cluts16, colours, ModeFlag(kZuGxModeShareClut16), g_zuGxTPages->clut16Bucket);
 }
 CZuClut256* ZuGxGetClut256(const uint16_t* colours) {
     if (!g_zuGxTPages) return nullptr;
-    return GetClut(g_zuGxTPages->cluts256, colours, ModeFlag(0x1), g_zuGxTPages->clut256Bucket);
+    return GetClut(g_zuGxTPages->cluts256, colours, ModeFlag(kZuGxModeShareClut256), g_zuGxTPages->clut256Bucket);
 }
 
 // ---- texel kinds ------------------------------------------------------------------------------

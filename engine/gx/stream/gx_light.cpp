@@ -116,7 +116,7 @@ const CZuColour* ZuGxLightSW(CZuMaterial* m) {
     ZuGxStreamState& s = c.streams;
     const ZuGxTransformState& x = c.xf;
     uint32_t mode = c.modeFlags;
-    bool gl = mode & 0x400;
+    bool gl = mode & kZuGxModeHwRaster;
     bool textured = m->textures[0] != nullptr;
     bool unlit = textured && (m->flags & kMatUnlit);
     bool intensity = textured && (((m->flags & 1) && !(m->flags & kMatUnlit)) || (!gl && c.useRgbLighting == 0));
@@ -357,7 +357,7 @@ const CZuSVec2* ZuGxGenEnvMapUVs(CZuMaterial* m) {
 void ZuGxGenEnvMapUVsSW(CZuMaterial*) {
     CZuGxContext& c = *g_zuGx;
     ZuGxStreamState& s = c.streams;
-    if (!(c.modeFlags & 0x20000) || !s.normals || s.normalCount <= 0 || s.envUVsSwValid) return;
+    if (!(c.modeFlags & kZuGxModeEnvMap) || !s.normals || s.normalCount <= 0 || s.envUVsSwValid) return;
     auto* out = static_cast<uint8_t*>(ZuGxDrawAlloc(uint32_t(s.normalCount) * 2));
     if (!out) return;
     int32_t basis[3][3];

@@ -23,12 +23,13 @@ bool SameVertexData(const ZuGxBatch& a, const ZuGxBatch& b) {
     for (int32_t i = 0; i < kZuGxBatchStreamCount; ++i)
         if (i != kZuGxBatchIndices && a.streams[i] != b.streams[i]) return false;
     uint32_t light = a.modeFlags & (kZuGxModeEmissive | kZuGxModeAmbient | kZuGxModeDiffuse | kZuGxModeSpecular);
-    if ((a.modeFlags & 0x200) && light) {
+    if ((a.modeFlags & kZuGxModeHwLighting) && light) {
         if ((light & kZuGxModeEmissive) && !(a.emissive == b.emissive)) return false;
         if ((light & kZuGxModeAmbient) && !(a.ambient == b.ambient)) return false;
         if ((light & kZuGxModeDiffuse) && !(a.diffuse == b.diffuse)) return false;
     }
-    if ((a.modeFlags & 0x100) && std::memcmp(a.drawMatrix, b.drawMatrix, sizeof(a.drawMatrix)) != 0) return false;
+    if ((a.modeFlags & kZuGxModeHwTransform) && std::memcmp(a.drawMatrix, b.drawMatrix, sizeof(a.drawMatrix)) != 0)
+        return false;
     if ((a.modeFlags & kZuGxModeOrtho) && std::memcmp(a.orthoRect, b.orthoRect, sizeof(a.orthoRect)) != 0) return false;
     return true;
 }

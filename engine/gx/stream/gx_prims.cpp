@@ -71,7 +71,7 @@ ZuGxBatch* NewBatch(CZuMaterial* material, int32_t type, const uint16_t* indices
     b->kind = s.vertKind;
     b->screenShift = uint16_t(s.vertKind == kZuGxScreenSpace ? s.screenShift : 0);
     b->screenSlot = s.screenSlot;
-    bool hwTransform = c.modeFlags & 0x100, floats = c.modeFlags & kZuGxModeFloat;
+    bool hwTransform = c.modeFlags & kZuGxModeHwTransform, floats = c.modeFlags & kZuGxModeFloat;
     if (c.backEndKind == 3 || hwTransform) {
         ToFloat(x.model, 4096.0f, 1.0f, b->modelMatrix);
         ToFloat(x.view, 4096.0f, 1.0f, b->viewMatrix);
@@ -502,7 +502,7 @@ void ZuGxDrawRectFull(CZuSVec2 pos, CZuSVec2 size, CZuSVec2 uvPos, CZuSVec2 uvSi
     ZuGxSetVertStreamScreenSpace(v, 4, 3);
     ZuGxSetUVStream(uv, 0);
     ZuGxSetColStream(colours, colours ? 4 : 0);
-    if (c.modeFlags & 0x400) {
+    if (c.modeFlags & kZuGxModeHwRaster) {
         static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
         ZuGxDrawPrims(kZuGxTriangleList, kQuad, 6);
     } else {

@@ -24,7 +24,7 @@ int64_t OrthoOffset(int32_t lead, int32_t size) {
 }
 
 bool Ortho() { return g_zuGx->modeFlags & kZuGxModeOrtho; }
-bool Precise() { return g_zuGx->modeFlags & 0x100; }
+bool Precise() { return g_zuGx->modeFlags & kZuGxModeHwTransform; }
 
 // The projection of one 64-bit matrix in place: scale is applied per output axis; the
 // orthographic offsets are added to the translation in its own fraction bits.
@@ -206,7 +206,7 @@ void TransformScreen(const CZuSVec2& v, int32_t shift, ZuGxTransformedVertex* o)
     int32_t ex = c.xf.screenOrigin[0] * 8 + (int32_t(v.x) << shift);
     int32_t ey = c.xf.screenOrigin[1] * 8 + (int32_t(v.y) << shift);
     o->frameTag = c.flushCount;
-    if (c.modeFlags & 0x400) {
+    if (c.modeFlags & kZuGxModeHwRaster) {
         // Clip space spans -4096 to 4096 over the screen.
         int64_t X = ex - c.screenWidth * 4, Y = ey - c.screenHeight * 4;
         o->x = static_cast<int32_t>(X * (c.screenWidth ? 0x2000000 / c.screenWidth : 0) / 4096);

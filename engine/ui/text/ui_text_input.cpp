@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "api/k7q_pointer.h"
+#include "api/k7q_surface.h"
 #include "engine/core/api.h"
 #include "engine/core/ext_stubs.h"
 #include "engine/ui/element/ui_element.h"
@@ -71,8 +73,8 @@ int32_t CZuUITextInput::ChooseEditorMode() const {
     }
     if (api::k7qKeyboardGetInt(1) != 0) return kHardwareKeyboard;
     if (api::k7qKeyboardGetInt(0) != 0) return kHardwareNumpad;
-    if (api::k7qPointerGetInt(0) != 0) {
-        int64_t pixels = int64_t(api::k7qSurfaceGetInt(0)) * api::k7qSurfaceGetInt(1);
+    if (api::k7qPointerGetInt(K7Q_POINTER_AVAILABLE) != 0) {
+        int64_t pixels = int64_t(api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH)) * api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
         return pixels <= kSmallScreenPixels ? kSoftNumpad : kSoftKeyboard;
     }
     return editorMode_;

@@ -1,5 +1,7 @@
 #include "engine/ui/view/ui_controller.h"
 
+#include "api/k7q_pointer.h"
+#include "api/k7q_surface.h"
 #include "engine/core/api.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/ui/element/ui_element.h"
@@ -73,7 +75,7 @@ const void* Fn(F f) {
 
 CZuVec2 ZuUIMapDevicePosition(int32_t x, int32_t y) {
     if (!g_zuGx) return {x, y};
-    int32_t r = ((g_zuGx->rotation - api::k7qSurfaceGetInt(11)) % 4 + 4) % 4;
+    int32_t r = ((g_zuGx->rotation - api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_ROTATION)) % 4 + 4) % 4;
     int32_t w = g_zuGx->screenWidth, h = g_zuGx->screenHeight;
     switch (r) {
         case 1: return {y, h - x};
@@ -89,24 +91,24 @@ CZuUIController::CZuUIController() {
     g_controller = this;
     queue_.Reserve(32);
     touches_.Reserve(8);
-    g_multiTouch = api::k7qPointerGetInt(4) == 1;
+    g_multiTouch = api::k7qPointerGetInt(K7Q_POINTER_MULTI_TOUCH) == 1;
     g_primaryPressed = false;
     api::k7qKeyboardRegister(0, Fn(&OnKey), nullptr);
-    api::k7qPointerRegister(0, Fn(&OnButton), nullptr);
-    api::k7qPointerRegister(1, Fn(&OnMotion), nullptr);
+    api::k7qPointerRegister(K7Q_POINTER_CALLBACK_BUTTON, Fn(&OnButton), nullptr);
+    api::k7qPointerRegister(K7Q_POINTER_CALLBACK_MOTION, Fn(&OnMotion), nullptr);
     if (g_multiTouch) {
-        api::k7qPointerRegister(2, Fn(&OnTouch), nullptr);
-        api::k7qPointerRegister(3, Fn(&OnTouchMove), nullptr);
+        api::k7qPointerRegister(K7Q_POINTER_CALLBACK_TOUCH, Fn(&OnTouch), nullptr);
+        api::k7qPointerRegister(K7Q_POINTER_CALLBACK_TOUCH_MOTION, Fn(&OnTouchMove), nullptr);
     }
 }
 
 CZuUIController::~CZuUIController() {
     if (g_multiTouch) {
-        api::k7qPointerUnRegister(3, Fn(&OnTouchMove));
-        api::k7qPointerUnRegister(2, Fn(&OnTouch));
+        api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_TOUCH_MOTION, Fn(&OnTouchMove));
+        api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_TOUCH, Fn(&OnTouch));
     }
-    api::k7qPointerUnRegister(1, Fn(&OnMotion));
-    api::k7qPointerUnRegister(0, Fn(&OnButton));
+    api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_MOTION, Fn(&OnMotion));
+    api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_BUTTON, Fn(&OnButton));
     api::k7qKeyboardUnRegister(0, Fn(&OnKey));
     SetCharInputEnabled(false);
     for (uint32_t i = 0; i < touches_.Size(); ++i) delete touches_[i].element;

@@ -93,7 +93,8 @@ void GlSurfaceBlit::SetVideoRect(int32_t left, int32_t top, int32_t right, int32
 
 void GlSurfaceBlit::UpdateQuad() {
     if (width_ == 0 || height_ == 0) return;
-    float sw = static_cast<float>(k7qSurfaceGetInt(0)), sh = static_cast<float>(k7qSurfaceGetInt(1));
+    float sw = static_cast<float>(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH)),
+          sh = static_cast<float>(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT));
     if (sw <= 0 || sh <= 0) return;
     float fw = static_cast<float>(width_), fh = static_cast<float>(height_);
     int32_t l = rect_[0], t = rect_[1], r = rect_[2], b = rect_[3];

@@ -97,8 +97,9 @@ struct SplashImage {
 void FillBackground(uint8_t red, uint8_t green, uint8_t blue) {
     auto* pixels = static_cast<uint8_t*>(k7qSurfacePtr());
     if (!pixels) return;
-    const int32_t width = k7qSurfaceGetInt(0), height = k7qSurfaceGetInt(1), pitch = k7qSurfaceGetInt(2);
-    const uint32_t type = static_cast<uint32_t>(k7qSurfaceGetInt(3));
+    const int32_t width = k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), height = k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT),
+                  pitch = k7qSurfaceGetInt(K7Q_SURFACE_PITCH);
+    const uint32_t type = static_cast<uint32_t>(k7qSurfaceGetInt(K7Q_SURFACE_PIXEL_TYPE));
     const uint32_t value = k7qSurfaceConvertRGB(red, green, blue);
     const bool narrow = (type & 0x20) != 0;
     const int32_t size = narrow ? 2 : 4;
@@ -198,8 +199,8 @@ k7qISplashScreen* SplashAppCreate() {
 void k7qSplashScreenApp::show() {
     if (files_.empty()) return;
     SplashChoice choice;
-    choice.targetWidth = k7qSurfaceGetInt(0);
-    choice.targetHeight = k7qSurfaceGetInt(1);
+    choice.targetWidth = k7qSurfaceGetInt(K7Q_SURFACE_WIDTH);
+    choice.targetHeight = k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
     SplashChoose(files_.c_str(), &choice);
 
     SplashImage image;
@@ -224,7 +225,8 @@ void k7qSplashScreenApp::show() {
     // A picture without a size, or one scaled down to nothing, is not drawn: the video API
     // would take a size of 0 for the whole surface.
     if (image.width <= 0 || image.height <= 0) return;
-    const SplashPlacement p = SplashPlace(image.width, image.height, k7qSurfaceGetInt(0), k7qSurfaceGetInt(1));
+    const SplashPlacement p = SplashPlace(image.width, image.height, k7qSurfaceGetInt(K7Q_SURFACE_WIDTH),
+                                          k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT));
     if (p.width <= 0 || p.height <= 0) return;
     k7qVideoPlayFromBuffer(image.bytes.empty() ? nullptr : image.bytes.data(), static_cast<uint32_t>(image.bytes.size()),
                            0, p.x, p.y, p.width, p.height);

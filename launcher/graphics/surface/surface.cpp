@@ -182,21 +182,21 @@ int k7qSurfaceSetDisplayID(int32_t id) {
 int32_t k7qSurfaceGetInt(int32_t property) {
     const SurfaceDescriptor &a = g_s.app, &d = g_s.device;
     switch (property) {
-        case 0: return static_cast<int32_t>(a.width);
-        case 1: return static_cast<int32_t>(a.height);
-        case 2: return a.pitch;
-        case 3: return static_cast<int32_t>(a.type);
-        case 4: return static_cast<int32_t>(d.width);
-        case 5: return static_cast<int32_t>(d.height);
-        case 6: return static_cast<int32_t>(d.type);
-        case 7: return d.pitch;
-        case 8: return g_s.blitDirection;
+        case K7Q_SURFACE_WIDTH: return static_cast<int32_t>(a.width);
+        case K7Q_SURFACE_HEIGHT: return static_cast<int32_t>(a.height);
+        case K7Q_SURFACE_PITCH: return a.pitch;
+        case K7Q_SURFACE_PIXEL_TYPE: return static_cast<int32_t>(a.type);
+        case K7Q_SURFACE_DEVICE_WIDTH: return static_cast<int32_t>(d.width);
+        case K7Q_SURFACE_DEVICE_HEIGHT: return static_cast<int32_t>(d.height);
+        case K7Q_SURFACE_DEVICE_PIXEL_TYPE: return static_cast<int32_t>(d.type);
+        case K7Q_SURFACE_DEVICE_PITCH: return d.pitch;
+        case K7Q_SURFACE_BLIT_DIRECTION: return g_s.blitDirection;
         case 9: return 0;
         case 10: return 1;
-        case 11: return g_s.deviceRotation;
-        case 12: return SurfaceSizeRoundUp(static_cast<int32_t>(d.width));
-        case 13: return SurfaceSizeRoundUp(static_cast<int32_t>(d.height));
-        case 14: return g_s.fixedOrientation;
+        case K7Q_SURFACE_DEVICE_ROTATION: return g_s.deviceRotation;
+        case K7Q_SURFACE_DEVICE_WIDTH_CLASS: return SurfaceSizeRoundUp(static_cast<int32_t>(d.width));
+        case K7Q_SURFACE_DEVICE_HEIGHT_CLASS: return SurfaceSizeRoundUp(static_cast<int32_t>(d.height));
+        case K7Q_SURFACE_FIXED_ORIENTATION: return g_s.fixedOrientation;
         case 15: return 0;
         default: ParamError(); return -1;
     }

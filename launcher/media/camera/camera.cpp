@@ -79,8 +79,8 @@ int32_t CameraIsFormatSupported(int32_t format) {
 
 // The size to ask for when the game gives none: a fraction of the display surface.
 void PresetSize(int32_t preset, int32_t* width, int32_t* height) {
-    const int32_t sw = k7qSurfaceGetInt(0);
-    const int32_t sh = k7qSurfaceGetInt(1);
+    const int32_t sw = k7qSurfaceGetInt(K7Q_SURFACE_WIDTH);
+    const int32_t sh = k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
     const int32_t divisor = preset == 0 ? 4 : preset == 1 ? 2 : 1;  // above 3: the whole surface
     *width = sw / divisor;
     *height = sh / divisor;

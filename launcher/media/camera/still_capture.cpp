@@ -50,7 +50,7 @@ bool ButtonCreate() {
     WindowClassRegister("button", &ButtonProc);  // false once it is registered
     const WindowHandle parent = MainWindowShownChild();
     if (!parent) return false;
-    const int32_t x = (k7qSurfaceGetInt(0) - kButtonWidth) / 2;
+    const int32_t x = (k7qSurfaceGetInt(K7Q_SURFACE_WIDTH) - kButtonWidth) / 2;
     g_button = WindowCreateOnOS("button", "Capture", kButtonStyle, x, 0, kButtonWidth, kButtonHeight, parent);
     return g_button != 0;
 }
@@ -71,9 +71,10 @@ void PreviewShow(uint8_t* picture, int32_t w, int32_t h) {
     if (!app) return;
     const SurfaceDescriptor src{static_cast<uint32_t>(w), static_cast<uint32_t>(h), w * 4, kPixelRgb888x4,
                                 picture};
-    const int32_t sw = k7qSurfaceGetInt(0), sh = k7qSurfaceGetInt(1);
+    const int32_t sw = k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), sh = k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
     SurfaceDescriptor dst{static_cast<uint32_t>(sw < w ? sw : w), static_cast<uint32_t>(sh < h ? sh : h),
-                          k7qSurfaceGetInt(2), static_cast<uint32_t>(k7qSurfaceGetInt(3)), app};
+                          k7qSurfaceGetInt(K7Q_SURFACE_PITCH),
+                          static_cast<uint32_t>(k7qSurfaceGetInt(K7Q_SURFACE_PIXEL_TYPE)), app};
     SurfaceDescriptor clipped = src;
     clipped.width = dst.width;
     clipped.height = dst.height;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "api/k7q_pointer.h"
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/device/device_api.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int32_t kPointerDevice = K7Q_DEVICE_POINTER;
 constexpr int kButtons = 6;
 constexpr int kSlots = 10;
-constexpr int32_t kNotifyButton = 0, kNotifyMotion = 1, kNotifyTouch = 2, kNotifyTouchMotion = 3;
 constexpr int32_t kNoPosition = -1;
 constexpr int32_t kNoTouch = -1;
 
@@ -242,10 +242,11 @@ int32_t k7qPointerGetTouchPressure(int32_t touch) {
 
 int32_t k7qPointerGetInt(int32_t property) {
     switch (property) {
-        case 0: return PointerEnabled() ? 1 : 0;
-        case 1: return g_pointer.cursorHidden;
-        case 2: case 3: return 1;
-        case 4: return 0;  // no touch hardware reaches the window system here
+        case K7Q_POINTER_AVAILABLE: return PointerEnabled() ? 1 : 0;
+        case K7Q_POINTER_HIDE_CURSOR: return g_pointer.cursorHidden;
+        case K7Q_POINTER_TYPE:
+        case 3: return 1;
+        case K7Q_POINTER_MULTI_TOUCH: return 0;  // no touch hardware reaches the window system here
         case 13: PointerParamError(); return 0;
         case 15: PointerParamError(); return g_pointer.property15;
         case 16: PointerParamError(); return g_pointer.property16;
@@ -256,15 +257,15 @@ int32_t k7qPointerGetInt(int32_t property) {
 int k7qPointerSetInt(int32_t property, int32_t value) {
     PointerRemapParams& r = g_pointer.remap;
     switch (property) {
-        case 1: g_pointer.cursorHidden = value != 0; return 0;
-        case 5: r.on = static_cast<uint8_t>(value); return 0;
-        case 6: r.quarterTurns = value; return 0;
-        case 7: r.originX = value; return 0;
-        case 8: r.originY = value; return 0;
-        case 9: r.outWidth = value; return 0;
-        case 10: r.outHeight = value; return 0;
-        case 11: r.scaleX = value; return 0;
-        case 12: r.scaleY = value; return 0;
+        case K7Q_POINTER_HIDE_CURSOR: g_pointer.cursorHidden = value != 0; return 0;
+        case K7Q_POINTER_REMAP_ON: r.on = static_cast<uint8_t>(value); return 0;
+        case K7Q_POINTER_REMAP_ROTATION: r.quarterTurns = value; return 0;
+        case K7Q_POINTER_REMAP_ORIGIN_X: r.originX = value; return 0;
+        case K7Q_POINTER_REMAP_ORIGIN_Y: r.originY = value; return 0;
+        case K7Q_POINTER_REMAP_WIDTH: r.outWidth = value; return 0;
+        case K7Q_POINTER_REMAP_HEIGHT: r.outHeight = value; return 0;
+        case K7Q_POINTER_REMAP_SCALE_X: r.scaleX = value; return 0;
+        case K7Q_POINTER_REMAP_SCALE_Y: r.scaleY = value; return 0;
         default: PointerParamError(); return 1;
     }
 }
@@ -305,14 +306,15 @@ void PointerMotionEvent(int32_t x, int32_t y, int32_t touchId, int32_t pressure)
             p.liveTouchX[slot] = x;
             p.liveTouchY[slot] = y;
             p.liveTouchPressure[slot] = pressure;
-            Post(kNotifyTouchMotion, PointerTouchMotionPayload{static_cast<uint32_t>(slot), x, y, pressure});
+            Post(K7Q_POINTER_CALLBACK_TOUCH_MOTION,
+                 PointerTouchMotionPayload{static_cast<uint32_t>(slot), x, y, pressure});
         }
         if (slot != 0) return;
     } else if (x == p.liveX && y == p.liveY) {
         return;
     }
     LivePositionSet(x, y);
-    Post(kNotifyMotion, PointerMotionPayload{x, y, pressure});
+    Post(K7Q_POINTER_CALLBACK_MOTION, PointerMotionPayload{x, y, pressure});
 }
 
 void PointerTouchEvent(int32_t touchId, bool pressed, int32_t x, int32_t y, int32_t pressure) {
@@ -325,12 +327,13 @@ void PointerTouchEvent(int32_t touchId, bool pressed, int32_t x, int32_t y, int3
     p.liveTouchX[slot] = x;
     p.liveTouchY[slot] = y;
     p.liveTouchPressure[slot] = pressure;
-    Post(kNotifyTouch, PointerTouchPayload{static_cast<uint32_t>(slot), pressed ? 1u : 0u, x, y, pressure});
+    Post(K7Q_POINTER_CALLBACK_TOUCH,
+         PointerTouchPayload{static_cast<uint32_t>(slot), pressed ? 1u : 0u, x, y, pressure});
     bool changed = StateStep(&p.liveTouch[slot], pressed);
     if (slot == 0 && changed) {
         p.liveButtons[0] = p.liveTouch[0];
         LivePositionSet(x, y);
-        Post(kNotifyButton, PointerButtonPayload{0, pressed ? 1u : 0u, x, y, pressure});
+        Post(K7Q_POINTER_CALLBACK_BUTTON, PointerButtonPayload{0, pressed ? 1u : 0u, x, y, pressure});
     }
 }
 
@@ -344,8 +347,8 @@ void PointerButtonEvent(int32_t button, bool pressed, int32_t x, int32_t y) {
     } else {
         state = static_cast<uint8_t>((state & ~kStateDown) | kStateReleased);
     }
-    Post(kNotifyButton, PointerButtonPayload{static_cast<uint32_t>(button), pressed ? 1u : 0u, g_pointer.liveX,
-                                             g_pointer.liveY, 0});
+    Post(K7Q_POINTER_CALLBACK_BUTTON,
+         PointerButtonPayload{static_cast<uint32_t>(button), pressed ? 1u : 0u, g_pointer.liveX, g_pointer.liveY, 0});
 }
 
 void PointerReleaseAll() {
@@ -359,7 +362,7 @@ void PointerReleaseAll() {
         if (b == 0 && p.slotIds[0] != kNoTouch && (p.liveTouch[0] & kStateDown)) continue;
         PointerMotionEvent(0, 0, kNoTouch, -1);
         p.liveButtons[b] = static_cast<uint8_t>((p.liveButtons[b] & ~kStateDown) | kStateReleased);
-        Post(kNotifyButton, PointerButtonPayload{static_cast<uint32_t>(b), 0, p.liveX, p.liveY, 0});
+        Post(K7Q_POINTER_CALLBACK_BUTTON, PointerButtonPayload{static_cast<uint32_t>(b), 0, p.liveX, p.liveY, 0});
     }
     for (int s = 0; s < kSlots; ++s)
         if (p.slotIds[s] != kNoTouch) PointerTouchEvent(p.slotIds[s], false, 0, 0, -1);

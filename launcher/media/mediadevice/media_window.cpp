@@ -100,7 +100,7 @@ void* MediaWindowOwner(WindowHandle window) {
 void MediaRectToWindow(const MediaRect& in, MediaRect* out) {
     int32_t cw = 0, ch = 0;
     WindowClientSize(MainWindowHandle(), &cw, &ch);
-    *out = MediaRectScale(in, cw, ch, k7qSurfaceGetInt(0), k7qSurfaceGetInt(1));
+    *out = MediaRectScale(in, cw, ch, k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT));
 }
 
 void MediaRectSet(int32_t x, int32_t y, int32_t width, int32_t height, MediaRect* surface, MediaRect* window) {

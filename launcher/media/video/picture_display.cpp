@@ -236,9 +236,11 @@ bool JpegDrawToSurface(const void* bytes, uint32_t length, int32_t x, int32_t y,
     if (!decoder.Ok()) return false;
     void* pixels = k7qSurfacePtr();
     if (!pixels) return true;
-    PictureScaleBlit(decoder, PictureTargetMake(pixels, k7qSurfaceGetInt(0), k7qSurfaceGetInt(1),
-                                                k7qSurfaceGetInt(2), static_cast<uint32_t>(k7qSurfaceGetInt(3)),
-                                                x, y, width, height));
+    PictureScaleBlit(
+        decoder,
+        PictureTargetMake(pixels, k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT),
+                          k7qSurfaceGetInt(K7Q_SURFACE_PITCH),
+                          static_cast<uint32_t>(k7qSurfaceGetInt(K7Q_SURFACE_PIXEL_TYPE)), x, y, width, height));
     return true;
 }
 

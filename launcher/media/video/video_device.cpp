@@ -345,7 +345,7 @@ void VideoNotifyStop() {
 }
 
 bool VideoRectVisible(int32_t x, int32_t y, int32_t width, int32_t height) {
-    const int32_t sw = k7qSurfaceGetInt(0), sh = k7qSurfaceGetInt(1);
+    const int32_t sw = k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), sh = k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
     if (x > sw || y > sh || x + width < 0 || y + height < 0) {
         VideoNotifyStop();
         return false;
@@ -367,7 +367,7 @@ int VideoStart() {
 
 void VideoTerminate() {
     if (g_resizeRegistered) {
-        k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(VideoSurfaceResized));
+        k7qSurfaceUnRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(VideoSurfaceResized));
         g_resizeRegistered = false;
     }
     OnUiThread([] {
@@ -385,7 +385,8 @@ void VideoTerminate() {
 
 void VideoRegisterResize() {
     if (g_resizeRegistered) return;
-    g_resizeRegistered = k7qSurfaceRegister(1, reinterpret_cast<const void*>(VideoSurfaceResized), nullptr) == 0;
+    g_resizeRegistered =
+        k7qSurfaceRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(VideoSurfaceResized), nullptr) == 0;
 }
 
 void VideoUpdate() {}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/k7q_pointer.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
@@ -173,9 +174,9 @@ const IntProperty kIntProperties[] = {
     {u"platform.type", DSystem::getPlatformType},
     {u"graphics.accelerated", [] { return 1; }},
     {u"platform.browser", [] { return zu::ExtAvailable(zu::kExtOSExec) ? 1 : 0; }},
-    {u"input.touchscreen", [] { return zu::api::k7qPointerGetInt(0); }},
+    {u"input.touchscreen", [] { return zu::api::k7qPointerGetInt(K7Q_POINTER_AVAILABLE); }},
     {u"input.precise_touches", []() -> int32_t { throwException(DUnsupportedOperationException); }},
-    {u"input.single_touch", [] { return zu::api::k7qPointerGetInt(4) == 0 ? 1 : 0; }},
+    {u"input.single_touch", [] { return zu::api::k7qPointerGetInt(K7Q_POINTER_MULTI_TOUCH) == 0 ? 1 : 0; }},
     {u"input.keys", [] {
          for (int32_t id = 0; id < 3; ++id)
              if (zu::api::k7qKeyboardGetInt(id)) return 1;
@@ -183,7 +184,7 @@ const IntProperty kIntProperties[] = {
      }},
     {u"input.softkeys", []() -> int32_t { throwException(DUnsupportedOperationException); }},
     {u"input.qwerty", []() -> int32_t { throwException(DUnsupportedOperationException); }},
-    {u"input.mouse", [] { return zu::api::k7qPointerGetInt(2) == 1 ? 1 : 0; }},
+    {u"input.mouse", [] { return zu::api::k7qPointerGetInt(K7Q_POINTER_TYPE) == 1 ? 1 : 0; }},
     {u"sound.stereo", [] { return 1; }},
     {u"sound.bps", [] { return 16; }},
     {u"sound.frequency", [] { return 44100; }},

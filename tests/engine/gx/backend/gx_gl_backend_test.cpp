@@ -45,7 +45,7 @@ protected:
         Rec().AnswerSurface(640, 480);
         Rec().Answer(kApi_glGetIntegerv, &AnswerLimits);
         ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & 0x400);
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster);
     }
     // Settings take effect at the next start.
     void Restart(int32_t version, const std::string& gx, const std::string& extensions = "") {
@@ -175,7 +175,7 @@ TEST_F(GxGLBackEndTest, MaterialStateOnGlEs1) {
 TEST_F(GxGLBackEndTest, CullingNeedsTheHardwareTransformAndSwapsUnderARenderSurface) {
     Restart(0x101, "Transform = HW\n");
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(g_zuGx->modeFlags & 0x100);
+    ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwTransform);
     const struct {
         int32_t cull;
         bool surface;
@@ -187,15 +187,16 @@ TEST_F(GxGLBackEndTest, CullingNeedsTheHardwareTransformAndSwapsUnderARenderSurf
         SCOPED_TRACE(testing::Message() << c.cull << (c.surface ? " under a surface" : ""));
         CZuMaterial& m = NewMaterial();
         m.SetCullMode(c.cull);
-        g_zuGx->flags2 = c.surface ? g_zuGx->flags2 | 0x200 : g_zuGx->flags2 & ~0x200u;
+        g_zuGx->flags2 =
+            c.surface ? g_zuGx->flags2 | kZuGxFlag2SurfaceFlipped : g_zuGx->flags2 & ~kZuGxFlag2SurfaceFlipped;
         ZuGxSetMaterialHW(&m);
         EXPECT_EQ(On(GL_CULL_FACE), c.on);
         if (c.on) {
             EXPECT_EQ(State().cullFace, int32_t(c.face));
         }
     }
-    g_zuGx->flags2 &= ~0x200u;
-    g_zuGx->modeFlags &= ~0x100u;
+    g_zuGx->flags2 &= ~kZuGxFlag2SurfaceFlipped;
+    g_zuGx->modeFlags &= ~kZuGxModeHwTransform;
     CZuMaterial& m = NewMaterial();
     m.SetCullMode(0);
     ZuGxSetMaterialHW(&m);
@@ -388,7 +389,7 @@ TEST_F(GxGLBackEndTest, FlushDrawsTheListsInOrderWithTheirDepthState) {
     // Nothing filed: the clear alone.
     SeenDraws().clear();
     Rec().ResetCounts();
-    ZuGxClear(3);
+    ZuGxClear(kZuGxClearAll);
     ZuGxFlush();
     EXPECT_TRUE(SeenDraws().empty());
     EXPECT_EQ(Rec().Count("glClear"), 1);
@@ -398,11 +399,11 @@ TEST_F(GxGLBackEndTest, FlushDrawsTheListsInOrderWithTheirDepthState) {
     static GLbitfield mask = 0;
     Rec().Answer(kApi_glClear, +[](GLbitfield m) { mask = m; });
     g_zuGxGL.depthKnownClear = true;
-    ZuGxClear(3);
+    ZuGxClear(kZuGxClearAll);
     ZuGxFlush();
     EXPECT_EQ(mask, GLbitfield(GL_COLOR_BUFFER_BIT));
     g_zuGxGL.depthKnownClear = false;
-    ZuGxClear(3);
+    ZuGxClear(kZuGxClearAll);
     ZuGxFlush();
     EXPECT_EQ(mask, GLbitfield(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 }
@@ -430,7 +431,8 @@ protected:
 
 TEST_F(GxGLFixedDrawerTest, FogNormalsColoursAndCoordinatesPerBatch) {
     Start(0x101);
-    ASSERT_EQ(g_zuGx->modeFlags & 0x300, 0x300u);
+    ASSERT_EQ(g_zuGx->modeFlags & (kZuGxModeHwTransform | kZuGxModeHwLighting),
+              (kZuGxModeHwTransform | kZuGxModeHwLighting));
     Rec().Answer(kApi_glDrawElements, +[](GLenum, GLsizei, GLenum, const void*) { RecordFixedDraw(); });
     g_zuGx->xf.fogNear = 100, g_zuGx->xf.fogFar = 1000;
     static const CZuSVec3 kCorners[3] = {{0, 0, 100}, {10, 0, 100}, {0, 10, 100}};

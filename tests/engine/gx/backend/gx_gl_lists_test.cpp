@@ -101,7 +101,7 @@ TEST_F(GxGLListsTest, DepthSortKeepsOrSwapsEqualKeysByFifo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode) * 2 + c.fifo);
         ZuGxResetFrame();
-        C().modeFlags = c.fifo ? C().modeFlags | 0x2000000 : C().modeFlags & ~0x2000000u;
+        C().modeFlags = c.fifo ? C().modeFlags | kZuGxModePriorityFIFO : C().modeFlags & ~kZuGxModePriorityFIFO;
         L().sortOpaque = c.mode;
         std::vector<ZuGxBatch*> b;
         for (float depth : {1.f, 5.f, 5.f, 3.f}) b.push_back(Batch(m, depth));
@@ -189,7 +189,7 @@ TEST_F(GxGLListsTest, ViewportPerRotationWithYUpAndUnderARenderSurface) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotation * 2 + c.surface);
         C().rotation = c.rotation;
-        C().flags2 = c.surface ? C().flags2 | 0x200 : C().flags2 & ~0x200u;
+        C().flags2 = c.surface ? C().flags2 | kZuGxFlag2SurfaceFlipped : C().flags2 & ~kZuGxFlag2SurfaceFlipped;
         std::array<int32_t, 4> r{};
         ZuGxGLViewportRect(r.data());
         EXPECT_EQ(r, c.rect);

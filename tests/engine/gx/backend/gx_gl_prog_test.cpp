@@ -34,10 +34,10 @@ protected:
 };
 
 TEST_F(GxGLProgTest, ScreenProjectionMapsTheScreenToClipSpacePerRotation) {
-    ASSERT_TRUE(C().modeFlags & 0x100);
+    ASSERT_TRUE(C().modeFlags & kZuGxModeHwTransform);
     batch_.kind = kZuGxScreenSpace;
     batch_.screenShift = 3;  // whole pixels
-    batch_.modeFlags = 0x100;
+    batch_.modeFlags = kZuGxModeHwTransform;
     const float w = float(C().screenWidth), h = float(C().screenHeight);
     struct Case {
         int32_t rotation;
@@ -72,10 +72,10 @@ TEST_F(GxGLProgTest, ScreenProjectionMapsTheScreenToClipSpacePerRotation) {
     ZuGxGLSetScreenProjection(&batch_);
     EXPECT_NEAR(Project(w * 8, h * 8, 0)[0], 1, 1e-5);
     // Under a render surface y runs the other way.
-    C().flags2 |= 0x200;
+    C().flags2 |= kZuGxFlag2SurfaceFlipped;
     ZuGxGLSetScreenProjection(&batch_);
     EXPECT_NEAR(Project(0, 0, 0)[1], -1, 1e-5);
-    C().flags2 &= ~0x200u;
+    C().flags2 &= ~kZuGxFlag2SurfaceFlipped;
 }
 
 TEST_F(GxGLProgTest, PerspectiveAndOrthographicProjections) {
@@ -105,7 +105,7 @@ TEST_F(GxGLProgTest, PerspectiveAndOrthographicProjections) {
 }
 
 TEST_F(GxGLProgTest, FlatShadingGivesEachTriangleTheColourOfItsLastVertex) {
-    C().flags2 |= 0x8000000;
+    C().flags2 |= kZuGxFlag2FlatShading;
     const CZuSVec3 positions[5] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}};
     const CZuColour red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
     const CZuColour colours[5] = {red, green, blue, white, red};
@@ -157,7 +157,7 @@ TEST_F(GxGLProgTest, FlatShadingGivesEachTriangleTheColourOfItsLastVertex) {
     EXPECT_FALSE(ZuGxExpandFlatShaded(&batch_)) << "one colour already";
     batch(kZuGxLineList, line);
     EXPECT_FALSE(ZuGxExpandFlatShaded(&batch_)) << "lines are not expanded";
-    C().flags2 &= ~0x8000000u;
+    C().flags2 &= ~kZuGxFlag2FlatShading;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
     // The screen's top-left quarter as one strip of white corners at half alpha over black.
     void Draw() {
         ZuGxSetColClear(0, 0, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         ZuGxSetMaterial(material_.get());
         const int16_t w = int16_t(g_zuGx->screenWidth / 2), h = int16_t(g_zuGx->screenHeight / 2);
         static CZuSVec2 corners[4], uvs[4] = {{0, 0}, {4096, 0}, {0, 4096}, {4096, 4096}};
@@ -193,11 +193,11 @@ TEST_F(GxProgX11, ModelSpaceQuadInFrontOfTheCameraThroughEitherTransform) {
         SCOPED_TRACE(transform);
         Start(std::string("Transform = ") + transform + "\n");
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(bool(g_zuGx->modeFlags & 0x100), std::string(transform) == "HW");
+        ASSERT_EQ(bool(g_zuGx->modeFlags & kZuGxModeHwTransform), std::string(transform) == "HW");
         material_->SetAlphaBlend(0);
         material_->textures[0] = nullptr;
         ZuGxSetColClear(0, 0, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         ZuGxSetMaterial(material_.get());
         const CZuSVec3 corners[4] = {{-100, -100, 1000}, {-100, 100, 1000}, {100, -100, 1000}, {100, 100, 1000}};
         static const CZuColour kGreen[4] = {{0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}};

@@ -123,14 +123,14 @@ TEST_F(GxShaderKeyTest, LightsNeedHardwareLightingAndNormalsOnlyForDiffuseOrSpec
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        C().modeFlags = c.hwLighting ? C().modeFlags | 0x200 : C().modeFlags & ~0x200u;
+        C().modeFlags = c.hwLighting ? C().modeFlags | kZuGxModeHwLighting : C().modeFlags & ~kZuGxModeHwLighting;
         m.flags = c.unlit ? m.flags | kMatUnlit : m.flags & ~kMatUnlit;
         ZuGxBatch& b = c.normals ? Batch(m, {kZuGxBatchNormals}, c.lights) : Batch(m, {}, c.lights);
         EXPECT_EQ(Vertex(b), c.defines);
     }
 
     // Skinned normals: bone data, normals and the batch's flags.
-    C().modeFlags |= 0x200;
+    C().modeFlags |= kZuGxModeHwLighting;
     m.flags &= ~kMatUnlit;
     int bones = 0;
     ZuGxBatch& b = Batch(m, {kZuGxBatchNormals}, kDiffuse | kZuGxBatchSkinNormals | kZuGxBatchMajorBone);
@@ -141,7 +141,7 @@ TEST_F(GxShaderKeyTest, LightsNeedHardwareLightingAndNormalsOnlyForDiffuseOrSpec
     b.modeFlags &= ~(kZuGxBatchSkinNormals | kZuGxBatchMajorBone);
     EXPECT_EQ(Vertex(b),
               "#define NORM_STREAM \n#define SKINWEIGHT_STREAM \n#define SKININDICES_STREAM \n#define LIGHT_DIFFUSE \n");
-    C().modeFlags &= ~0x200u;
+    C().modeFlags &= ~kZuGxModeHwLighting;
 }
 
 TEST_F(GxShaderKeyTest, ColourFogAndQuirkRules) {

@@ -298,10 +298,10 @@ TEST_F(TechniqueGl, DisabledTechniqueOrDisableCustomShadersDrawsBuiltIn) {
     Select();
     EXPECT_FALSE(usedTechnique_);
     technique_->enabled = 1;
-    C().modeFlags |= 0x800000;
+    C().modeFlags |= kZuGxModeDisableCustomShaders;
     Select();
     EXPECT_FALSE(usedTechnique_);
-    C().modeFlags &= ~0x800000u;
+    C().modeFlags &= ~kZuGxModeDisableCustomShaders;
 }
 
 TEST_F(TechniqueGl, PositionOfModelSpaceBatchWithUnitRowsIsMovedAndRotatedOnly) {

@@ -31,7 +31,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ProvideGeometryComponents();
         ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & 0x400) << "hardware rasterisation on Mesa";
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
     }
     void TearDown() override {
         material_.reset();
@@ -64,7 +64,7 @@ protected:
     // The top-left quarter of the screen, drawn over black with half-alpha white corners.
     void DrawQuad(CZuMaterial& m) {
         ZuGxSetColClear(0, 0, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         ZuGxSetMaterial(&m);
         const CZuColour half = {255, 255, 255, 128};
         const CZuColour corners[4] = {half, half, half, half};
@@ -108,7 +108,7 @@ TEST_P(GxGLX11Transform, BlendedTexturedQuadInEveryRotationOnGlEs1) {
     StartGx("1", std::string("Transform = ") + GetParam() + "\n");
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(g_zuGx->backEndKind, 2);
-    ASSERT_EQ((g_zuGx->modeFlags & 0x100) != 0, std::string(GetParam()) == "HW");
+    ASSERT_EQ((g_zuGx->modeFlags & kZuGxModeHwTransform) != 0, std::string(GetParam()) == "HW");
     CZuMaterial& m = Material(1);
     m.textures[0] = Texture();
     for (int32_t r = 0; r < 4; ++r) {
@@ -144,7 +144,7 @@ TEST_P(GxGLX11Transform, ModelSpaceQuadInFrontOfTheCamera) {
     if (IsSkipped() || HasFatalFailure()) return;
     CZuMaterial& m = Material(0);
     ZuGxSetColClear(0, 0, 0, 255);
-    ZuGxClear(3);
+    ZuGxClear(kZuGxClearAll);
     ZuGxSetMaterial(&m);
     const CZuSVec3 corners[4] = {{-100, -100, 1000}, {-100, 100, 1000}, {100, -100, 1000}, {100, 100, 1000}};
     const CZuColour red = {255, 0, 0, 255};

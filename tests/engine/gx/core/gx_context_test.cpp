@@ -150,7 +150,7 @@ TEST_F(GxContextTest, HardwareIsChosenOnGlAndTheSlotsComeFromTheCandidates) {
     EXPECT_EQ(g_zuGx->backEndKind, 3);
     EXPECT_TRUE(g_zuGx->quirks & kZuGxTBDR);
     EXPECT_FALSE(g_zuGx->quirks & kZuGxRGB888Surfaces);
-    EXPECT_EQ(g_zuGx->modeFlags & 0x400, 0x400u);
+    EXPECT_EQ(g_zuGx->modeFlags & kZuGxModeHwRaster, kZuGxModeHwRaster);
     EXPECT_EQ(g_zuGxDispatch[kZuGxFlushHook], Table<kZuGxHwRaster>()[5]);  // the GL ES 2 flush
     EXPECT_EQ(g_zuGxDispatch[kZuGxSwapHook], Table<kZuGxHwRaster>()[1]);
     EXPECT_EQ(g_zuGxDispatch[kZuGxDrawPrimsHook], Table<kZuGxSwTransform>()[0]);
@@ -247,7 +247,7 @@ TEST_F(GxSoftwareOption, SwStopsTheGlLayerAgain) {
     EXPECT_EQ(g_zuGx->capability, 0x1c);
     EXPECT_FALSE(g_zuGx->quirks & kZuGxTBDR);  // the key overrides the renderer
     EXPECT_EQ(gl::Layer().initCount, 0);
-    EXPECT_TRUE(g_zuGx->modeFlags & 0x1000000);
+    EXPECT_TRUE(g_zuGx->modeFlags & kZuGxModeShowFrameRate);
 }
 
 class GxBrightSetting : public GxContextTest {

@@ -205,12 +205,12 @@ TEST_F(Material, SetMaterialFillsTheRegistersUnlessLocked) {
     EXPECT_EQ(g_zuGx->currentMaterial, &a);
     EXPECT_EQ(g_zuGx->diffuse, 3u);
     EXPECT_EQ(g_zuGx->zOffset, 5);
-    EXPECT_TRUE(g_zuGx->modeFlags & 0x20000);
-    EXPECT_FALSE(g_zuGx->flags2 & 0x800);
+    EXPECT_TRUE(g_zuGx->modeFlags & kZuGxModeEnvMap);
+    EXPECT_FALSE(g_zuGx->flags2 & kZuGxFlag2NoDraw);
     ZuGxLockMaterial(&b);
     EXPECT_EQ(g_zuGx->diffuse, 0x42u);
-    EXPECT_FALSE(g_zuGx->modeFlags & 0x20000);
-    EXPECT_TRUE(g_zuGx->flags2 & 0x800);  // a stage texture is not uploaded
+    EXPECT_FALSE(g_zuGx->modeFlags & kZuGxModeEnvMap);
+    EXPECT_TRUE(g_zuGx->flags2 & kZuGxFlag2NoDraw);  // a stage texture is not uploaded
     ZuGxSetMaterial(&a);
     EXPECT_EQ(g_zuGx->currentMaterial, &b);
     ZuGxLockMaterial(nullptr);

@@ -67,7 +67,7 @@ TEST_F(Surface, Power2SurfacesFitsTheFramebufferTexture) {
     EXPECT_EQ(s.GetScale()[1], 2720);
     EXPECT_EQ(s.GetVisibleHeight(), 170);
     EXPECT_TRUE(s.texture->flags & kTexUploaded);
-    EXPECT_TRUE(g_zuGx->flags2 & 0x1000);
+    EXPECT_TRUE(g_zuGx->flags2 & kZuGxFlag2SurfaceMade);
 }
 
 TEST_F(Surface, KeptSizeWithoutPowerOfTwoIsTheRequest) {
@@ -102,7 +102,7 @@ TEST_F(Surface, SecondMakeCurrentEndsTheFirst) {
     a.MakeCurrent();
     EXPECT_EQ(ZuGxCurrentSurface(), &a);
     EXPECT_EQ(g_zuGx->screenWidth, 64);
-    EXPECT_TRUE(g_zuGx->flags2 & 0x200) << "faces swap while a surface is drawn into";
+    EXPECT_TRUE(g_zuGx->flags2 & kZuGxFlag2SurfaceFlipped) << "faces swap while a surface is drawn into";
     b.MakeCurrent();
     EXPECT_EQ(ZuGxCurrentSurface(), &b);
     EXPECT_FALSE(a.runFlags & kZuSurfCurrent);
@@ -112,7 +112,7 @@ TEST_F(Surface, SecondMakeCurrentEndsTheFirst) {
     ZuGxSurfaceRestoreDefault();
     EXPECT_EQ(ZuGxCurrentSurface(), nullptr);
     EXPECT_EQ(g_zuGx->screenWidth, 640);
-    EXPECT_FALSE(g_zuGx->flags2 & 0x200);
+    EXPECT_FALSE(g_zuGx->flags2 & kZuGxFlag2SurfaceFlipped);
     EXPECT_TRUE(b.runFlags & kZuSurfBound);
 }
 

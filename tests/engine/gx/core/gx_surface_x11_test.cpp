@@ -24,7 +24,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ProvideGeometryComponents();
         ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & 0x400);
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster);
         static const uint32_t kWhite = 0xffffffffu;
         white_ = GxTestTexture(&kWhite, 1, 1);
         ASSERT_TRUE(white_);
@@ -50,11 +50,11 @@ protected:
         surface_->MakeCurrent();
         ASSERT_EQ(ZuGxCurrentSurface(), surface_.get());
         ZuGxSetColClear(255, 0, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         Quad(0, 0, 32, 32, white_.get(), {0, 255, 0, 255});
         ZuGxSurfaceRestoreDefault();
         ZuGxSetColClear(0, 0, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         Quad(0, 0, 100, 100, surface_->texture, {255, 255, 255, 255});
         const int H = g_zuGx->surfaceHeight;
         auto at = [&](int x, int y) { return ReadBack(x, H - 1 - y); };

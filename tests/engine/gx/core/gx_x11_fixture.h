@@ -78,7 +78,7 @@ protected:
                                                              &GxX11Nothing, &GxX11Nothing, &GxX11Nothing};
         for (int32_t k = 0; k < kZuGxComponentCount; ++k) ZuGxProvideComponent(ZuGxComponent(k), kTable);
         ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & 0x400) << "hardware rasterisation on Mesa";
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
     }
 };
 

@@ -27,7 +27,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ProvideGeometryComponents();
         ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & 0x400) << "hardware rasterisation on Mesa";
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
         ZuGxFontInit();
     }
     void TearDown() override {
@@ -68,7 +68,7 @@ TEST_F(FontX11, ParagraphMatchesFreeTypeGlyphs) {
     ASSERT_GE(data_->GetNumLines(), 2);
 
     ZuGxSetColClear(0, 0, 0, 255);
-    ZuGxClear(3);
+    ZuGxClear(kZuGxClearAll);
     ZuGxFontDrawPrepared(data_.get(), -1, -1);
     ZuGxFlush();
 

@@ -72,11 +72,11 @@ protected:
     std::vector<Rgba> Frame() {
         surface_->MakeCurrent();
         ZuGxSetColClear(255, 255, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         ZuGxFlush();
         ZuGxSurfaceRestoreDefault();
         ZuGxSetColClear(0, 0, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         Quad(plain_.get(), texture_.get(), 0, 0, 60, 60);
         Quad(custom_.get(), nullptr, 70, 0, 60, 60);
         Quad(plain_.get(), surface_->texture, 140, 0, 60, 60);

@@ -2,6 +2,7 @@
 // launcher's real table with the recording table between: the contexts it makes, the
 // letterbox bars and a mapped viewport read back, and the state kept over a suspend that
 // really terminates EGL. Skipped where Xvfb cannot start.
+#include "api/k7q_surface.h"
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
 #include <vector>
@@ -311,7 +312,8 @@ TEST_F(GlLayerX11, StorageThreeDAndCompressedTexturesSurviveASuspend) {
     };
     auto drawn = [](GLuint texture) {
         ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-        ZU_DRIVER(glViewport)(0, 0, api::k7qSurfaceGetInt(4), api::k7qSurfaceGetInt(5));
+        ZU_DRIVER(glViewport)
+        (0, 0, api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_WIDTH), api::k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_HEIGHT));
         ZU_DRIVER(glActiveTexture)(GL_TEXTURE0);
         ZU_DRIVER(glBindTexture)(GL_TEXTURE_2D, gl::MapName(gl::kTextureTable, texture));
         ZuGLDrawQuad(0, 0, 4, 4, 0, 0, 1, 1, 255, 255, 255, 255);

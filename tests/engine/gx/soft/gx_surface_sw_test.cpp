@@ -34,7 +34,7 @@ TEST_F(SurfaceSw, BufferIsTheRasterTargetAndTheTexturePage) {
     EXPECT_EQ(w, 128);
     EXPECT_EQ(pitch, 256);
     ZuGxSetColClear(255, 0, 0, 255);
-    ZuGxClear(1);
+    ZuGxClear(kZuGxClearColour);
     ZuGxFlush();
     EXPECT_EQ(s.swPixels[0], 0xf800);
     EXPECT_EQ(s.swPixels[128 * 64 - 1], 0xf800);

@@ -118,14 +118,14 @@ TEST_F(GxSwTest, ThirdClearFlushesAndAFourthCountsAsTheFirst) {
     ZuGxSetPaletteBrightness(10);  // tops out at 62: white is 0xFFDF
     ZuGxSetColClear(255, 255, 255, 255);
     uint16_t flushes = g_zuGx->flushCount;
-    ZuGxClear(1);
-    ZuGxClear(1);
+    ZuGxClear(kZuGxClearColour);
+    ZuGxClear(kZuGxClearColour);
     EXPECT_EQ(g_zuGx->flushCount, flushes);
-    ZuGxClear(1);
+    ZuGxClear(kZuGxClearColour);
     EXPECT_EQ(g_zuGx->flushCount, flushes + 1);
     EXPECT_EQ(Pixel0(), 0xFFDF);  // the flush applied the pending clear
     ZuGxSetColClear(0, 0, 0, 255);
-    ZuGxClear(1);
+    ZuGxClear(kZuGxClearColour);
     EXPECT_EQ(g_zuGxSw.clears, 1);
     EXPECT_EQ(Pixel0(), 0xFFDF);  // deferred to the next flush
     ZuGxFlush();

@@ -49,7 +49,7 @@ TEST_F(GxTextureSwTest, ImagesTakeTheirSoftwareFormats) {
 
 TEST_F(GxTextureSwTest, PalettisedTextureIsPlacedWithASharedPaletteAndALitEntry) {
     Start();
-    g_zuGx->modeFlags |= 0x3;  // palettes shared
+    g_zuGx->modeFlags |= kZuGxModeShareClut16 | kZuGxModeShareClut256;
     auto a = Make(PALETTE4_ABGR_1555, 64, 64, 0x11);
     ASSERT_NE(a->swObject, nullptr);
     const ZuGxTPagePlacement& p = Sw(*a).placement;

@@ -204,13 +204,13 @@ TEST_F(GxThreePagesTest, EqualPalettesShareOneWhileTheModeAsks) {
     StartSoftware();
     CZuGxTPageManager& m = Manager();
     uint16_t colours[16] = {0x8000, 1, 2, 3};
-    g_zuGx->modeFlags |= 0x2;
+    g_zuGx->modeFlags |= kZuGxModeShareClut16;
     CZuClut16* a = ZuGxGetClut16(colours);
     CZuClut16* b = ZuGxGetClut16(colours);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->uses, 2);
     EXPECT_TRUE(m.clut16Bucket->Contains(a));
-    g_zuGx->modeFlags &= ~0x2u;
+    g_zuGx->modeFlags &= ~kZuGxModeShareClut16;
     CZuClut16* c = ZuGxGetClut16(colours);
     EXPECT_NE(c, a);
     EXPECT_FALSE(m.clut16Bucket->Contains(c));  // the one-block bucket is full: the heap

@@ -79,7 +79,7 @@ TEST_F(GxStreamTest, SoftwareEnvironmentBytesPerRotation) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.rotation);
         C().rotation = t.rotation;
-        C().modeFlags |= 0x20000;
+        C().modeFlags |= kZuGxModeEnvMap;
         ZuGxSetNormStream(kNormals, 2);
         ZuGxGenEnvMapUVsSW(&m);
         ASSERT_TRUE(C().streams.envUVsSwValid);

@@ -74,12 +74,12 @@ TEST_F(GxMergeTest, EachRuleStopsAnIndexRun) {
         {"type", [](ZuGxBatch&, ZuGxBatch& b, GxMergeTest&) { b.type = kZuGxTriangleStrip; }},
         {"GL-lit ambient colour",
          [](ZuGxBatch& a, ZuGxBatch& b, GxMergeTest&) {
-             a.modeFlags = b.modeFlags = 0x200 | kZuGxModeAmbient;
+             a.modeFlags = b.modeFlags = kZuGxModeHwLighting | kZuGxModeAmbient;
              b.ambient.r = 1;
          }},
         {"draw matrix under the hardware transform",
          [](ZuGxBatch& a, ZuGxBatch& b, GxMergeTest&) {
-             a.modeFlags = b.modeFlags = 0x100;
+             a.modeFlags = b.modeFlags = kZuGxModeHwTransform;
              std::memcpy(b.drawMatrix, kMatrix, sizeof(kMatrix));
          }},
         {"orthographic rectangle",

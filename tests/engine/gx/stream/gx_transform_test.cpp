@@ -221,7 +221,7 @@ protected:
         ZuGxSetNormStream(normals_, 2);
     }
     CZuColour Light(uint32_t modeBits) {
-        C().modeFlags = (C().modeFlags & ~0xf800u) | modeBits;
+        C().modeFlags = (C().modeFlags & ~(kZuGxModeLightBits | kZuGxModeFog)) | modeBits;
         C().streams.drawIndices = nullptr;
         C().streams.drawCount = 2;
         C().streams.lit = nullptr;

@@ -34,7 +34,9 @@ protected:
         for (auto* m : mats_) delete m;
         UITest::TearDown();
     }
-    void Hardware(bool on) { g_zuGx->modeFlags = on ? g_zuGx->modeFlags | 0x80 : g_zuGx->modeFlags & ~0x80u; }
+    void Hardware(bool on) {
+        g_zuGx->modeFlags = on ? g_zuGx->modeFlags | kZuGxCapHwRaster : g_zuGx->modeFlags & ~kZuGxCapHwRaster;
+    }
     void Root(int32_t mode = kZuUIScreenMode) { root_.InitRoot(CZuUIRect(0, 0, 320, 240), nullptr, mode); }
     void Image(ZuUIRenderContext& c, int m, CZuUIRect r) {
         c.AddImage(mats_[m], nullptr, r, {0, 0}, {4096, 4096}, {255, 255, 255, 255}, false);
@@ -190,11 +192,11 @@ TEST_F(UIRender, FullBufferDropsPrimitivesWithoutWritingPast) {
 }
 
 TEST_F(UIRender, ThreeDModeKeepsScreenPlacesAndRestoresTheSetting) {
-    uint32_t fifo = g_zuGx->modeFlags & 0x2000000;
+    uint32_t fifo = g_zuGx->modeFlags & kZuGxModePriorityFIFO;
     Hardware(false);
     Root(2);
     EXPECT_EQ(g_zuGx->uiBatchSetting, 0);
-    EXPECT_TRUE(g_zuGx->modeFlags & 0x2000000);
+    EXPECT_TRUE(g_zuGx->modeFlags & kZuGxModePriorityFIFO);
     Image(root_, 0, CZuUIRect(1, 2, 3, 4));
     root_.Flush();
     EXPECT_EQ(g_zuGx->uiBatchSetting, 3);
@@ -202,7 +204,7 @@ TEST_F(UIRender, ThreeDModeKeepsScreenPlacesAndRestoresTheSetting) {
     ASSERT_EQ(Draws()[0].camera.size(), 4u);
     EXPECT_EQ(Draws()[0].camera[0].x, 8);
     EXPECT_EQ(Draws()[0].camera[2].y, 48);
-    g_zuGx->modeFlags = (g_zuGx->modeFlags & ~0x2000000u) | fifo;
+    g_zuGx->modeFlags = (g_zuGx->modeFlags & ~kZuGxModePriorityFIFO) | fifo;
 }
 
 TEST_F(UIRender, FrameMaterialsAreSharedByKey) {

@@ -30,7 +30,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ProvideGeometryComponents();
         ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & 0x400) << "hardware rasterisation on Mesa";
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
         ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemKeyboard), 0);
         k7q::DeviceCore().applicationRunning = true;
         ZuUIInit();
@@ -64,7 +64,7 @@ protected:
         controller_->Update();
         view_->Update(16);
         ZuGxSetColClear(0, 0, 0, 255);
-        ZuGxClear(3);
+        ZuGxClear(kZuGxClearAll);
         view_->Render();
         ZuGxFlush();
     }

@@ -15,8 +15,8 @@ protected:
     void SetUp() override {
         Start("[K7Q]\nWinWidth = 800\nWinHeight = 800\n");
         ASSERT_EQ(SurfaceStart(), 0);
-        ASSERT_EQ(k7qSurfaceGetInt(0), 800);
-        ASSERT_EQ(k7qSurfaceGetInt(1), 800);
+        ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 800);
+        ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 800);
     }
     void TearDown() override {
         blit().Release();

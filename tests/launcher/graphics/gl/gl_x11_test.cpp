@@ -201,8 +201,8 @@ TEST_F(GlX11Test, SurfaceBlitDrawsTheFrameWhereItFits) {
     StartGl("");
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(EglUp());
-    ASSERT_EQ(k7qSurfaceGetInt(0), 200);
-    ASSERT_EQ(k7qSurfaceGetInt(1), 100);
+    ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 200);
+    ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 100);
     GlSurfaceBlit& blit = GlSurfaceBlit::Instance();
     const uint8_t frame[4] = {0x10, 0x20, 0xF0, 0xFF};  // blue, green, red, alpha
     blit.SetVideoRect(0, 0, 200, 100);

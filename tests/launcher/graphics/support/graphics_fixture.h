@@ -38,7 +38,8 @@ struct AppThreadScope {
 
 // One pixel of the RGB 565 surface.
 inline uint16_t SurfacePixel(int32_t x, int32_t y) {
-    const auto* row = static_cast<const uint8_t*>(k7qSurfacePtr()) + static_cast<size_t>(y) * k7qSurfaceGetInt(2);
+    const auto* row =
+        static_cast<const uint8_t*>(k7qSurfacePtr()) + static_cast<size_t>(y) * k7qSurfaceGetInt(K7Q_SURFACE_PITCH);
     return reinterpret_cast<const uint16_t*>(row)[x];
 }
 

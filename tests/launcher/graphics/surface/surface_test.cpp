@@ -77,11 +77,11 @@ TEST_F(Surface, DirtyRectangleIsClampedAndOrdered) {
 
 TEST_F(Surface, SetupAndDisplayId) {
     StartSurface();
-    EXPECT_EQ(k7qSurfaceSetup(0x422, 0, 0, 4), 0);
-    EXPECT_EQ(k7qSurfaceGetInt(8), 4);
-    EXPECT_EQ(k7qSurfaceSetup(0x422, 0, 0, 2), 1);
-    EXPECT_EQ(k7qSurfaceSetup(0x422, 640, 0, 0), 1);
-    EXPECT_EQ(k7qSurfaceGetInt(8), 4) << "refused calls change nothing";
+    EXPECT_EQ(k7qSurfaceSetup(K7Q_SURFACE_PIXEL_RGB565, 0, 0, 4), 0);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_BLIT_DIRECTION), 4);
+    EXPECT_EQ(k7qSurfaceSetup(K7Q_SURFACE_PIXEL_RGB565, 0, 0, 2), 1);
+    EXPECT_EQ(k7qSurfaceSetup(K7Q_SURFACE_PIXEL_RGB565, 640, 0, 0), 1);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_BLIT_DIRECTION), 4) << "refused calls change nothing";
     EXPECT_EQ(k7qSurfaceGetError(), 0) << "and record nothing";
     EXPECT_EQ(k7qSurfaceSetDisplayID(0), 0);
     EXPECT_EQ(k7qSurfaceSetDisplayID(1), 1);
@@ -91,14 +91,14 @@ TEST_F(Surface, SetupAndDisplayId) {
 
 TEST_F(Surface, FixedOrientationNeedsFullScreen) {
     StartSurface();
-    EXPECT_EQ(k7qSurfaceSetInt(14, 5), 1);
-    EXPECT_EQ(k7qSurfaceSetInt(14, 1), 1) << "WinFullScreen is 0";
+    EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_FIXED_ORIENTATION, 5), 1);
+    EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_FIXED_ORIENTATION, 1), 1) << "WinFullScreen is 0";
     EXPECT_EQ(k7qSurfaceGetError(), 0);
-    EXPECT_EQ(k7qSurfaceSetInt(3, 0), 1);
+    EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_PIXEL_TYPE, 0), 1);
     EXPECT_EQ(k7qSurfaceGetError(), K7Q_SURFACE_ERR_PARAM);
     ConfigSet("K7Q", "WinFullScreen", "1", true);
-    EXPECT_EQ(k7qSurfaceSetInt(14, 1), 0);
-    EXPECT_EQ(k7qSurfaceGetInt(14), 3);
+    EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_FIXED_ORIENTATION, 1), 0);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_FIXED_ORIENTATION), 3);
 }
 
 TEST(DisplayOrientation, NamesAndNumbers) {
@@ -134,15 +134,15 @@ TEST_F(Surface, ResizeRecreatesTheBufferAtTheNextShow) {
     first[0] = 0x1234;
     EXPECT_EQ(k7qEdkSurfaceSetSize(0, 400, 300, 0), 0);
     PumpAll();  // the main window's size change moves the surface window with it
-    EXPECT_EQ(k7qSurfaceGetInt(0), 320) << "nothing changes before the next presentation";
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 320) << "nothing changes before the next presentation";
     k7qSurfaceShow();
-    EXPECT_EQ(k7qSurfaceGetInt(0), 400);
-    EXPECT_EQ(k7qSurfaceGetInt(1), 300);
-    EXPECT_EQ(k7qSurfaceGetInt(2), 800);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 400);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 300);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_PITCH), 800);
     auto* second = static_cast<uint16_t*>(k7qSurfacePtr());
     for (int i = 0; i < 400 * 300; ++i) ASSERT_EQ(second[i], 0) << i;
     k7qSurfaceShow();
-    EXPECT_EQ(k7qSurfaceGetInt(0), 400);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 400);
 }
 
 using testing::AppThreadScope;
@@ -166,8 +166,8 @@ TEST_F(Surface, NotificationsCarryTheSurfaceAndTheNewSize) {
     AppThreadScope self;
     DeviceCore().applicationRunning = true;
     g_blits = g_sizes = 0;
-    ASSERT_EQ(k7qSurfaceRegister(0, reinterpret_cast<const void*>(OnBlit), nullptr), 0);
-    ASSERT_EQ(k7qSurfaceRegister(1, reinterpret_cast<const void*>(OnSize), nullptr), 0);
+    ASSERT_EQ(k7qSurfaceRegister(K7Q_SURFACE_CALLBACK_BLIT, reinterpret_cast<const void*>(OnBlit), nullptr), 0);
+    ASSERT_EQ(k7qSurfaceRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(OnSize), nullptr), 0);
     EXPECT_EQ(k7qSurfaceRegister(3, reinterpret_cast<const void*>(OnSize), nullptr), 1);
     k7qSurfaceShow();
     EXPECT_EQ(g_blits, 1) << "before each presentation, on the calling thread";
@@ -188,8 +188,8 @@ TEST_F(Surface, NotificationsCarryTheSurfaceAndTheNewSize) {
     EXPECT_EQ(g_size.height, 100);
     EXPECT_EQ(g_size.rotation, 0);
     EXPECT_EQ(g_size.pitch, 480);
-    k7qSurfaceUnRegister(0, reinterpret_cast<const void*>(OnBlit));
-    k7qSurfaceUnRegister(1, reinterpret_cast<const void*>(OnSize));
+    k7qSurfaceUnRegister(K7Q_SURFACE_CALLBACK_BLIT, reinterpret_cast<const void*>(OnBlit));
+    k7qSurfaceUnRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(OnSize));
     DeviceCore().applicationRunning = false;
 }
 

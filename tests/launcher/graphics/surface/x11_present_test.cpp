@@ -17,7 +17,7 @@ protected:
     }
     void Fill(uint16_t (*pixel)(int, int)) {
         auto* row = static_cast<uint8_t*>(k7qSurfacePtr());
-        for (int y = 0; y < kH; ++y, row += k7qSurfaceGetInt(2))
+        for (int y = 0; y < kH; ++y, row += k7qSurfaceGetInt(K7Q_SURFACE_PITCH))
             for (int x = 0; x < kW; ++x) {
                 uint16_t v = pixel(x, y);
                 std::memcpy(row + 2 * x, &v, 2);
@@ -34,7 +34,7 @@ TEST_F(X11Present, PresentedSurfaceReadsBackEqual) {
     StartX("[K7Q]\nWinWidth=64\nWinHeight=48\nWinPosX=0\nWinPosY=0\n");
     ASSERT_EQ(SurfaceStart(), 0);
     ASSERT_TRUE(WaitViewable(Native(SurfaceWindowHandle())));
-    ASSERT_EQ(k7qSurfaceGetInt(0), kW);
+    ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), kW);
     Fill(Pattern);
     k7qSurfaceShow();
     XImage* image = ReadBack();
@@ -75,8 +75,8 @@ TEST_F(X11Present, ResizedWindowGetsANewBufferAndPresentsAgain) {
     ASSERT_EQ(k7qEdkSurfaceSetSize(0, 100, 60, 0), 0);
     PumpAll();
     k7qSurfaceShow();  // re-creates buffer and presentation at the new size
-    ASSERT_EQ(k7qSurfaceGetInt(0), 100);
-    ASSERT_EQ(k7qSurfaceGetInt(1), 60);
+    ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 100);
+    ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 60);
     int32_t w = 0, h = 0;
     ASSERT_TRUE(WindowClientSize(SurfaceWindowHandle(), &w, &h));
     EXPECT_EQ(w, 100) << "the surface window follows the main window";

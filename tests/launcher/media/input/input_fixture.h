@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/k7q_pointer.h"
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/device/device_api.h"
@@ -67,6 +68,21 @@ inline std::string Describe(const std::vector<Notice>& notices) {
     return s;
 }
 
+// Records the keyboard's notices and the pointer's (touch moves too when asked).
+inline void RegisterInputNotices(bool touchMoves) {
+    k7qKeyboardRegister(0, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_KEYBOARD, 0, 8>), nullptr);
+    k7qKeyboardRegister(1, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_KEYBOARD, 1, 2>), nullptr);
+    k7qPointerRegister(K7Q_POINTER_CALLBACK_BUTTON,
+                       reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 0, 20>), nullptr);
+    k7qPointerRegister(K7Q_POINTER_CALLBACK_MOTION,
+                       reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 1, 12>), nullptr);
+    k7qPointerRegister(K7Q_POINTER_CALLBACK_TOUCH,
+                       reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 2, 20>), nullptr);
+    if (touchMoves)
+        k7qPointerRegister(K7Q_POINTER_CALLBACK_TOUCH_MOTION,
+                           reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 3, 16>), nullptr);
+}
+
 constexpr uint32_t kInputBaseMask = kSubsystemThreadCore | kSubsystemTimer | kSubsystemCallbacks |
                                     kSubsystemConfiguration | kSubsystemExtensions;
 constexpr uint32_t kInputDeviceMask = kSubsystemKeyboard | kSubsystemPointer;
@@ -108,12 +124,7 @@ protected:
         for (const auto& [key, value] : settings) ConfigSet("k7q", key, value, true);
         ASSERT_EQ(SubsystemsStart(kInputDeviceMask), 0);
         ASSERT_TRUE(SubsystemIsEnabled(kInputDeviceMask));
-        k7qKeyboardRegister(0, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_KEYBOARD, 0, 8>), nullptr);
-        k7qKeyboardRegister(1, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_KEYBOARD, 1, 2>), nullptr);
-        k7qPointerRegister(0, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 0, 20>), nullptr);
-        k7qPointerRegister(1, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 1, 12>), nullptr);
-        k7qPointerRegister(2, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 2, 20>), nullptr);
-        k7qPointerRegister(3, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 3, 16>), nullptr);
+        RegisterInputNotices(true);
         k7qKeyboardGetError();
         k7qPointerGetError();
         Notices().clear();

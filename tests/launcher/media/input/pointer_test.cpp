@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "api/k7q_pointer.h"
 #include "tests/launcher/media/input/input_fixture.h"
 
 namespace k7q::test {
@@ -138,16 +139,16 @@ TEST_F(Pointer, LeavingTheWindowReleasesButtonsAndTouches) {
 TEST_F(Pointer, PositionsFollowTheSurface) {
     Start({{"PointCapTouchArea", "1"}});
     ASSERT_EQ(SurfaceStart(), 0);
-    ASSERT_EQ(k7qSurfaceGetInt(4), 320);
-    ASSERT_EQ(k7qSurfaceGetInt(5), 480);
+    ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_WIDTH), 320);
+    ASSERT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_DEVICE_HEIGHT), 480);
     Send(kMsgMouseMove, 0, PackPoint(400, 600));
     Send(kMsgRButtonDown, kMouseKeyRight, PackPoint(10, 20));
     EXPECT_EQ(Delivered(), (V{Motion(319, 479, -1), Motion(10, 20, -1), Button(1, 1, 10, 20, 0)}));
-    k7qPointerSetInt(5, 1);  // remap the surface onto a 160 x 240 screen
-    k7qPointerSetInt(9, 160);
-    k7qPointerSetInt(10, 240);
-    k7qPointerSetInt(11, 4096);
-    k7qPointerSetInt(12, 4096);
+    k7qPointerSetInt(K7Q_POINTER_REMAP_ON, 1);  // remap the surface onto a 160 x 240 screen
+    k7qPointerSetInt(K7Q_POINTER_REMAP_WIDTH, 160);
+    k7qPointerSetInt(K7Q_POINTER_REMAP_HEIGHT, 240);
+    k7qPointerSetInt(K7Q_POINTER_REMAP_SCALE_X, 4096);
+    k7qPointerSetInt(K7Q_POINTER_REMAP_SCALE_Y, 4096);
     Send(kMsgMouseMove, 0, PackPoint(100, 240));
     Send(kMsgMouseMove, 0, PackPoint(100, 200));
     EXPECT_EQ(Delivered(), (V{Motion(50, 120, -1), Motion(50, 99, -1)})) << "truncated toward zero";
@@ -182,8 +183,8 @@ TEST_F(Pointer, Properties) {
         EXPECT_EQ(k7qPointerSetInt(property, 1), 1) << property;
         EXPECT_EQ(k7qPointerGetError(), K7Q_ERR_PARAM);
     }
-    EXPECT_EQ(k7qPointerSetInt(1, 1), 0);
-    EXPECT_EQ(k7qPointerGetInt(1), 1);
+    EXPECT_EQ(k7qPointerSetInt(K7Q_POINTER_HIDE_CURSOR, 1), 0);
+    EXPECT_EQ(k7qPointerGetInt(K7Q_POINTER_HIDE_CURSOR), 1);
     for (int32_t property = 5; property <= 12; ++property) EXPECT_EQ(k7qPointerSetInt(property, 0), 0);
 }
 
@@ -197,8 +198,8 @@ TEST_F(Pointer, DisabledDevice) {
     EXPECT_EQ(k7qPointerGetError(), 0);
     EXPECT_EQ(k7qPointerGetX(), 0);
     EXPECT_EQ(k7qPointerGetError(), K7Q_ERR_UNAVAIL);
-    EXPECT_EQ(k7qPointerGetInt(0), 0);
-    EXPECT_EQ(k7qPointerSetInt(5, 1), 0);
+    EXPECT_EQ(k7qPointerGetInt(K7Q_POINTER_AVAILABLE), 0);
+    EXPECT_EQ(k7qPointerSetInt(K7Q_POINTER_REMAP_ON, 1), 0);
 }
 
 TEST(PointerTransform, TurnsCapsAndRemaps) {

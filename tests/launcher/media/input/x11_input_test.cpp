@@ -1,6 +1,7 @@
 // Real input under a private X server: XTest moves and clicks the mouse, turns the wheel and
 // types on the launcher's main window, and the devices post what the window procedure made
 // of it.
+#include "api/k7q_pointer.h"
 #include "tests/launcher/media/input/input_fixture.h"
 #include "tests/launcher/graphics/support/x11_fixture.h"
 
@@ -39,13 +40,7 @@ protected:
         Notices().clear();
         X11Test::TearDown();
     }
-    static void Listen() {
-        k7qKeyboardRegister(0, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_KEYBOARD, 0, 8>), nullptr);
-        k7qKeyboardRegister(1, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_KEYBOARD, 1, 2>), nullptr);
-        k7qPointerRegister(0, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 0, 20>), nullptr);
-        k7qPointerRegister(1, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 1, 12>), nullptr);
-        k7qPointerRegister(2, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_POINTER, 2, 20>), nullptr);
-    }
+    static void Listen() { RegisterInputNotices(false); }
     // Moves the pointer to a point of the window's client area.
     void MoveTo(int x, int y) {
         int rootX = 0, rootY = 0;

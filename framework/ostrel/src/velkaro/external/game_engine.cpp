@@ -1,5 +1,6 @@
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
 
+#include "api/k7q_pointer.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
@@ -106,7 +107,7 @@ void GameEngine::init(int32_t width, int32_t height, const lang::DStringPtr& tex
     glState = lcdui::DGLState();
     if (!noRender) {
         multiTouchEnabled = false;
-        multiTouchAvailable = zu::api::k7qPointerGetInt(4) != 0;
+        multiTouchAvailable = zu::api::k7qPointerGetInt(K7Q_POINTER_MULTI_TOUCH) != 0;
         const int32_t major = lang::DSystem::getPropertyInt(u"gl.version.major");
         if (major <= 0) {
             zu::printf(" ... [BKSDK]  OpenGL is NOT supported! \n");

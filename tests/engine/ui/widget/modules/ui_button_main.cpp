@@ -47,7 +47,7 @@ zu::CZuUIStyle Look(zu::CZuTexture* texture, zu::CZuColour colour) {
 
 int main(int, char**) {
     zu::ZuGxInit();
-    if (!(zu::g_zuGx->modeFlags & 0x400)) {
+    if (!(zu::g_zuGx->modeFlags & zu::kZuGxModeHwRaster)) {
         zu::printf("ui button: no hardware rendering\n");
         zu::ZuGxTerminate();
         return 1;
@@ -75,7 +75,7 @@ int main(int, char**) {
         controller->Update();
         view->Update(16);
         zu::ZuGxSetColClear(0, 0, 0, 255);
-        zu::ZuGxClear(3);
+        zu::ZuGxClear(zu::kZuGxClearAll);
         view->Render();
         zu::ZuGxFlush();
         zu::ZuGxSwapBuffers();
