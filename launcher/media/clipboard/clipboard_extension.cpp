@@ -16,9 +16,10 @@ const int32_t kId = static_cast<int32_t>(Djb2Folded("k7qClipboard"));
 // 5 ms apart.
 constexpr int kOwnerWaitMs = 505;
 
-using Word = uintptr_t;
+using OsWord = uintptr_t;
 
-Word SetTextImpl(Word textWord, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word) {
+OsWord SetTextImpl(OsWord textWord, OsWord, OsWord, OsWord, OsWord, OsWord, OsWord, OsWord, OsWord, OsWord,
+                   OsWord, OsWord) {
     const char* text = reinterpret_cast<const char*>(textWord);
     if (!text) return 1;
     return host::ClipboardSetText(text) ? 0 : 1;
@@ -26,21 +27,22 @@ Word SetTextImpl(Word textWord, Word, Word, Word, Word, Word, Word, Word, Word, 
 
 // The text's length + 1 (0 for an empty clipboard, -1 when there is no text to be had); at
 // most size - 1 characters and a zero go into the buffer.
-Word GetTextImpl(Word bufferWord, Word sizeWord, Word, Word, Word, Word, Word, Word, Word, Word, Word, Word) {
+OsWord GetTextImpl(OsWord bufferWord, OsWord sizeWord, OsWord, OsWord, OsWord, OsWord, OsWord, OsWord, OsWord,
+                   OsWord, OsWord, OsWord) {
     char* buffer = reinterpret_cast<char*>(bufferWord);
     const int32_t size = static_cast<int32_t>(sizeWord);
     std::string text;
     switch (host::ClipboardGetText(&text, kOwnerWaitMs)) {
         case host::ClipboardRead::kEmpty: return 0;
         case host::ClipboardRead::kText: break;
-        default: return static_cast<Word>(-1);
+        default: return static_cast<OsWord>(-1);
     }
     if (buffer && size > 0) {
         const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }
-    return text.empty() ? 0 : static_cast<Word>(text.size() + 1);
+    return text.empty() ? 0 : static_cast<OsWord>(text.size() + 1);
 }
 
 const char* ClipboardGetErrorString() { return k7qEdkErrorGetString(kId); }
@@ -55,11 +57,11 @@ int32_t ClipboardGetText(char* buffer, int32_t size) {
                                                     static_cast<uintptr_t>(static_cast<uint32_t>(size))));
 }
 
-void Serve(void*) { host::ClipboardServe(); }
-bool Wake(void*) { return UiThreadPostTask(&Serve, nullptr); }
+void ServeClipboard(void*) { host::ClipboardServe(); }
+bool WakeClipboard(void*) { return UiThreadPostTask(&ServeClipboard, nullptr); }
 
 int ClipboardInit() {
-    host::ClipboardSetWake(&Wake, nullptr);
+    host::ClipboardSetWake(&WakeClipboard, nullptr);
     return 0;
 }
 
@@ -70,19 +72,19 @@ void ClipboardTerminate() {
     host::ClipboardClose();
 }
 
-const void* const kTable[] = {
+const void* const kClipboardTable[] = {
     reinterpret_cast<const void*>(&ClipboardGetErrorString),
     reinterpret_cast<const void*>(&ClipboardGetError),
     reinterpret_cast<const void*>(&ClipboardSetText),
     reinterpret_cast<const void*>(&ClipboardGetText),
 };
-constexpr uint32_t kFlags[4] = {};
+constexpr uint32_t kClipboardFlags[4] = {};
 
 }  // namespace
 
 BuiltinExtension ClipboardExtension() {
-    return {"k7qClipboard", kTable, static_cast<uint32_t>(sizeof(kTable)), kFlags, &ClipboardInit,
-            &ClipboardTerminate, 0};
+    return {"k7qClipboard", kClipboardTable, static_cast<uint32_t>(sizeof(kClipboardTable)), kClipboardFlags,
+            &ClipboardInit, &ClipboardTerminate, 0};
 }
 
 }  // namespace k7q
