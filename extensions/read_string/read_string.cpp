@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "common/dialog/text_entry_dialog.h"
+#include "common/text/latin1_text.h"
 #include "extensions/common/ext_module.h"
-#include "launcher/host/dialog/text_entry_dialog.h"
-#include "launcher/host/latin1_text.h"
 
 namespace k8q {
 namespace {

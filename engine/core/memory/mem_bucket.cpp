@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "common/memory/mem_heap.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
-#include "launcher/core/memory/mem_heap.h"
 
 namespace zu {
 

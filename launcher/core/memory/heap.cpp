@@ -8,9 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/memory/mem_heap.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/text/lib.h"
-#include "launcher/core/memory/mem_heap.h"
 #include "launcher/core/fibres/stack_switch.h"
 
 namespace k7q {

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "common/memory/mem_heap.h"
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/text/lib.h"
-#include "launcher/core/memory/mem_heap.h"
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/fibres/thunks.h"

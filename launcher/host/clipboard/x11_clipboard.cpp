@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "common/text/latin1_text.h"
+#include "common/x11/x11_service_connection.h"
 #include "launcher/host/clipboard/clipboard.h"
-#include "launcher/host/latin1_text.h"
-#include "launcher/host/x11_service_connection.h"
 
 namespace k7q::host {
 namespace {

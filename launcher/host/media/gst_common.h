@@ -8,6 +8,11 @@
 
 namespace k7q::host {
 
+// The flags of playbin that our graphs set.
+constexpr int kPlayFlagVideo = 0x1;
+constexpr int kPlayFlagAudio = 0x2;
+constexpr int kPlayFlagSoftVolume = 0x10;
+
 bool GstReady();
 // A sink for playbin that hands converted frames to out.write; *appsink gets its appsink.
 GstElement* GstMixerSinkBin(const MediaSoundOut& out, GstElement** appsink);

@@ -16,10 +16,6 @@
 namespace k7q::host {
 namespace {
 
-constexpr int kPlayFlagVideo = 0x1;
-constexpr int kPlayFlagAudio = 0x2;
-constexpr int kPlayFlagSoftVolume = 0x10;
-
 GstState ToGst(MediaGraphState s) {
     switch (s) {
     case MediaGraphState::kStopped: return GST_STATE_READY;

@@ -13,9 +13,6 @@
 namespace k7q::host {
 namespace {
 
-constexpr int kPlayFlagVideo = 0x1;
-constexpr int kPlayFlagAudio = 0x2;
-constexpr int kPlayFlagSoftVolume = 0x10;
 // Frames decoded ahead of the frame sink's requests.
 constexpr int kFramesAhead = 3;
 

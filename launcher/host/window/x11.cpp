@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/x11/x11_library.h"
 #include "launcher/host/window/window_system.h"
-#include "launcher/host/window/x11_library.h"
 
 namespace k7q::host {
 namespace {

@@ -65,9 +65,9 @@ void ContactsFail(const char* detail, int32_t code) {
     k7qEdkErrorSetString("%s", detail);
     k7qEdkErrorSet(static_cast<int32_t>(kContactsHash), code, 1);
 }
-void ParamError() { ContactsFail("K7Q_CONTACTS_ERR_PARAM", K7Q_CONTACTS_ERR_PARAM); }
-void UnavailError() { ContactsFail("K7Q_CONTACTS_ERR_UNAVAIL", K7Q_CONTACTS_ERR_UNAVAIL); }
-void DeviceError() { ContactsFail("K7Q_CONTACTS_ERR_DEVICE", K7Q_CONTACTS_ERR_DEVICE); }
+void ContactsParamError() { ContactsFail("K7Q_CONTACTS_ERR_PARAM", K7Q_CONTACTS_ERR_PARAM); }
+void ContactsUnavailError() { ContactsFail("K7Q_CONTACTS_ERR_UNAVAIL", K7Q_CONTACTS_ERR_UNAVAIL); }
+void ContactsDeviceError() { ContactsFail("K7Q_CONTACTS_ERR_DEVICE", K7Q_CONTACTS_ERR_DEVICE); }
 
 int32_t UidOf(const ContactEntryId& entry) {
     int32_t uid;
@@ -111,7 +111,7 @@ const char* ContactsGetErrorString() { return k7qEdkErrorGetString(static_cast<i
 int32_t ContactsGetError() { return k7qEdkErrorGet(static_cast<int32_t>(kContactsHash)); }
 
 int32_t ContactsGetInt(int32_t property) {
-    if (property != 1) ParamError();
+    if (property != 1) ContactsParamError();
     return 1;
 }
 
@@ -122,7 +122,7 @@ const char* ContactsGetFieldName(int32_t field) {
 int32_t ContactsReload() {
     ContactsBackend* b = Backend();
     if (!b) {
-        DeviceError();
+        ContactsDeviceError();
         return 1;
     }
     b->snapshot = ReadList(*b) ? b->listCount : 0;
@@ -130,14 +130,14 @@ int32_t ContactsReload() {
 }
 
 int32_t ContactsUnavailable() {
-    UnavailError();
+    ContactsUnavailError();
     return 1;
 }
 
 int32_t ContactsGetRecordCount() {
     ContactsBackend* b = Backend();
     if (!b) {
-        UnavailError();
+        ContactsUnavailError();
         return -1;
     }
     if (b->snapshot < 0) {
@@ -150,15 +150,15 @@ int32_t ContactsGetRecordCount() {
 int32_t ContactsGetRecordUid(int32_t index) {
     ContactsBackend* b = Backend();
     if (!b) {
-        UnavailError();
+        ContactsUnavailError();
         return -1;
     }
     if (index < 0 || index >= b->snapshot) {
-        ParamError();
+        ContactsParamError();
         return -1;
     }
     if (static_cast<size_t>(index) >= b->list.size()) {
-        UnavailError();
+        ContactsUnavailError();
         return -1;
     }
     return UidOf(b->list[static_cast<size_t>(index)]);
@@ -169,11 +169,11 @@ int32_t ContactsIsFieldSupported(int32_t field) { return field != kPhotoUrlField
 int32_t ContactsGetValueCount(int32_t uid, int32_t field) {
     ContactsBackend* b = Backend();
     if (!b) {
-        UnavailError();
+        ContactsUnavailError();
         return 1;
     }
     if (!FieldTag(field)) {
-        ParamError();
+        ContactsParamError();
         return 1;
     }
     std::string text;
@@ -185,17 +185,17 @@ int32_t ContactsSpare() { return 1; }
 int32_t ContactsGetString(int32_t uid, int32_t field, char* buffer, int32_t size, int32_t entryIndex) {
     ContactsBackend* b = Backend();
     if (!b) {
-        UnavailError();
+        ContactsUnavailError();
         return 1;
     }
     if (!FindUid(*b, uid)) return 1;
     if (entryIndex != 0 || !FieldTag(field) || !buffer) {
-        ParamError();
+        ContactsParamError();
         return 1;
     }
     std::string text;
     if (!ReadField(*b, uid, field, &text)) {
-        ParamError();
+        ContactsParamError();
         return 1;
     }
     if (size <= 0 || static_cast<size_t>(size) <= text.size()) {
@@ -209,7 +209,7 @@ int32_t ContactsGetString(int32_t uid, int32_t field, char* buffer, int32_t size
 int32_t ContactsSetString(int32_t uid, int32_t field, const char* text, int32_t entryIndex) {
     ContactsBackend* b = Backend();
     if (!b) {
-        UnavailError();
+        ContactsUnavailError();
         return 1;
     }
     int matches = 0;
@@ -217,7 +217,7 @@ int32_t ContactsSetString(int32_t uid, int32_t field, const char* text, int32_t 
     // A UID is only the identifier's first four bytes: a write must not land on another contact.
     if (entryIndex != 0 || !FieldTag(field) || !b->book || !entry || matches > 1 ||
         !b->book->SetProp(*entry, FieldTag(field), text && *text ? std::string(text) : std::string(" "))) {
-        ParamError();
+        ContactsParamError();
         return 1;
     }
     return 0;
@@ -226,7 +226,7 @@ int32_t ContactsSetString(int32_t uid, int32_t field, const char* text, int32_t 
 int32_t ContactsCreate() {
     ContactsBackend* b = Backend();
     if (!b) {
-        UnavailError();
+        ContactsUnavailError();
         return -1;
     }
     ContactEntryId entry;
@@ -240,17 +240,17 @@ int32_t ContactsCreate() {
 int32_t ContactsDelete(int32_t uid) {
     ContactsBackend* b = Backend();
     if (!b) {
-        DeviceError();
+        ContactsDeviceError();
         return 1;
     }
     int matches = 0;
     const ContactEntryId* entry = FindUid(*b, uid, &matches);
     if (matches > 1) {  // which contact the UID means is unknown: delete none
-        ParamError();
+        ContactsParamError();
         return 1;
     }
     if (!b->book || !entry || !b->book->DeleteEntry(*entry)) {
-        UnavailError();
+        ContactsUnavailError();
         return 1;
     }
     ReadList(*b);

@@ -4,10 +4,10 @@
 #include <mutex>
 #include <string>
 
+#include "common/dialog/text_entry_dialog.h"
 #include "launcher/core/extensions/edk.h"
 #include "launcher/core/text/lib.h"
 #include "launcher/graphics/window/main_window.h"
-#include "launcher/host/dialog/text_entry_dialog.h"
 #include "launcher/host/window/window_system.h"
 
 namespace k7q {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/memory/mem_heap.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/memory/heap.h"
-#include "launcher/core/memory/mem_heap.h"
 #include "launcher/core/memory/memory_api.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/thread_record.h"

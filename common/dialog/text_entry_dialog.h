@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/host/x11_service_connection.h"
+#include "common/x11/x11_service_connection.h"
 
 namespace k7q::host {
 

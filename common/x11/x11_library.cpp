@@ -1,4 +1,4 @@
-#include "launcher/host/window/x11_library.h"
+#include "common/x11/x11_library.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/core/memory/mem_heap.h"
+#include "common/memory/mem_heap.h"
 
 #include <cstring>
 

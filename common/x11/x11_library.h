@@ -1,6 +1,6 @@
 // Xlib with its shared-memory, RandR and cursor-file libraries, opened at run time so that
-// the launcher starts where no X library is installed. Every Xlib call of the launcher goes
-// through this table; the three others are optional.
+// the launcher and the text-entry module start where no X library is installed. Every Xlib
+// call of theirs goes through this table; the three others are optional.
 #pragma once
 
 #include <X11/XKBlib.h>

@@ -1,4 +1,4 @@
-#include "launcher/host/dialog/text_entry_dialog.h"
+#include "common/dialog/text_entry_dialog.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>

@@ -1,4 +1,4 @@
-#include "launcher/host/latin1_text.h"
+#include "common/text/latin1_text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "launcher/host/x11_service_connection.h"
+#include "common/x11/x11_service_connection.h"
 
 #include <atomic>
 #include <cstdlib>

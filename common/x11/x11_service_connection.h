@@ -1,10 +1,10 @@
-// A connection of one of the launcher's services (clipboard, dialogs) to the X display named
+// A connection of one of our services (clipboard, dialogs) to the X display named
 // by DISPLAY. Protocol errors on such a connection (a peer's window gone before we answer it,
 // a focus asked for too early) are ignored; errors on every other connection keep going to
 // the handler that was there before.
 #pragma once
 
-#include "launcher/host/window/x11_library.h"
+#include "common/x11/x11_library.h"
 
 namespace k7q::host {
 
