@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/threads/thread_record.h"
@@ -18,7 +19,7 @@ protected:
         ThreadRecordCreate();
         ErrorRecordingRaise();
         PrimaryDisplaySizeOverride(801, 601);
-        ConfigSetDisplay({PrimaryDisplaySize, SurfaceSizeRoundUp});
+        DeviceWiringInstall();  // gives the parser the graphics' display
         ConfigDeviceStart();
     }
     void TearDown() override {
