@@ -16,6 +16,8 @@
 #include "game/scene/saga/saga_log.h"
 #include "game/scene/vars/script_vars.h"
 
+using namespace wymr;
+
 namespace {
 
 bench::CountingRandom g_random;

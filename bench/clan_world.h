@@ -11,6 +11,8 @@
 
 namespace bench {
 
+using namespace wymr;
+
 class CountingRandom : public CRandom15 {
 public:
     int Next() override {

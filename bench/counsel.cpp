@@ -11,6 +11,8 @@
 #include "game/clan/counsel/counsel_texts.h"
 #include "game/scene/omen/year_omen.h"
 
+using namespace wymr;
+
 namespace {
 
 bench::CountingRandom g_random;

@@ -16,6 +16,8 @@
 #include "tests/game/clan/save/mid_game.h"
 #include "tests/support/engine_host.h"
 
+using namespace wymr;
+
 namespace {
 
 std::string g_dir;

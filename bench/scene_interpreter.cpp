@@ -13,6 +13,8 @@
 #include "game/scene/vars/script_vars.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 namespace {
 
 constexpr int kRounds = 1000;

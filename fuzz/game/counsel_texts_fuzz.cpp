@@ -7,6 +7,8 @@
 
 #include "game/clan/counsel/counsel_texts.h"
 
+using namespace wymr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CounselTextTable table;

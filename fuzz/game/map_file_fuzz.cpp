@@ -7,6 +7,8 @@
 
 #include "game/clan/world/zone_model.h"
 
+using namespace wymr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loadMapBytes(data, size, "fuzz")) {
         if (ZoneCount() != 0) std::abort();

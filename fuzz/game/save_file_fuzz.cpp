@@ -11,6 +11,8 @@
 #include "game/clan/save/game_file.h"
 #include "tests/game/clan/save/mid_game.h"
 
+using namespace wymr;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!UseSampleWorld()) std::abort();
     save_test::MakeMidGame();

@@ -8,6 +8,8 @@
 
 #include "game/clan/world/world_content.h"
 
+namespace wymr {
+
 inline bool UseSampleWorld() {
     std::ifstream in(std::string(K7Q_SOURCE_DIR) + "/data/run/WyMr/world.txt", std::ios::binary);
     std::stringstream text;
@@ -18,3 +20,5 @@ inline bool UseSampleWorld() {
     SetWorldContent(std::move(world));
     return true;
 }
+
+}  // namespace wymr

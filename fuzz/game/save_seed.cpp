@@ -6,6 +6,8 @@
 #include "game/clan/save/game_file.h"
 #include "tests/game/clan/save/mid_game.h"
 
+using namespace wymr;
+
 int main(int argc, char** argv) {
     if (argc != 2 || !UseSampleWorld()) return 1;
     save_test::MakeMidGame();

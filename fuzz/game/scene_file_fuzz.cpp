@@ -8,6 +8,8 @@
 #include "game/scene/file/scene_file_format.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSceneFileMemory bytes(data, size);
     SceneFileIndex index;

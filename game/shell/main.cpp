@@ -12,6 +12,8 @@
 #include "game/clan/world/zone_model.h"
 #include "game/shell/ui_frame.h"
 
+namespace wymr {
+
 namespace {
 
 // The key the SDK's masked settings resource was written with.
@@ -32,7 +34,10 @@ void RunFrameworkFrame() {
 
 }  // namespace
 
+}  // namespace wymr
+
 int main(int argc, char** argv) {
+    using namespace wymr;
     zu::printf("WyMR_PC: main started, argc %d, argv[0] %s\n", argc, argv[0]);
     zu::signal(11, OnCrash);
     char appData[256] = "";

@@ -6,6 +6,8 @@
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 
+namespace wymr {
+
 namespace {
 constexpr int32_t kGameRenderMode = 2;
 constexpr int32_t kCaretFlashPeriodMs = 10000;
@@ -47,3 +49,5 @@ void StopGameUI() {
     delete zu::CZuUIView::Get();
     zu::ZuUITerminate();
 }
+
+}  // namespace wymr

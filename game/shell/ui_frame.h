@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 // Starts the UI library and makes the controller and the view; the view renders in the
 // game's mode 2. False when a UI already runs.
 bool StartGameUI();
@@ -14,3 +16,5 @@ void StopGameUI();
 // The view's step for a frame of dtMs milliseconds: 20 x dt, a frame over 50 ms or running
 // backwards counting as 50 ms.
 int32_t UIFrameDelta(int64_t dtMs);
+
+}  // namespace wymr

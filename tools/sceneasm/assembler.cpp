@@ -10,6 +10,8 @@
 #include "tools/sceneasm/sceneasm.h"
 #include "tools/sceneasm/text_form.h"
 
+using namespace wymr;
+
 namespace sceneasm {
 namespace {
 

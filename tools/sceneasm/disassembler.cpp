@@ -8,6 +8,8 @@
 #include "tools/sceneasm/sceneasm.h"
 #include "tools/sceneasm/text_form.h"
 
+using namespace wymr;
+
 namespace sceneasm {
 namespace {
 

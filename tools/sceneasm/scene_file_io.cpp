@@ -3,6 +3,8 @@
 #include "game/scene/file/scene_file_format.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 namespace sceneasm {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "game/scene/code/scene_words.h"
 #include "game/scene/vars/script_vars.h"
 
+using namespace wymr;
+
 namespace sceneasm {
 namespace {
 

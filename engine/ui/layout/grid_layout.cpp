@@ -310,7 +310,9 @@ void CZuUILayoutGrid::Distribute(bool columns, bool spanning) {
             Track(tracks, cell.index)->RaisePreferred(vb);
             continue;
         }
-        for (auto [value, cur] : {std::pair{va, &File::minNeeded}, std::pair{vb, &File::preferred}}) {
+        for (auto [value, field] : {std::pair{va, &File::minNeeded}, std::pair{vb, &File::preferred}}) {
+            // A structured binding cannot be captured by every compiler we build with.
+            auto cur = field;
             int64_t sum = 0;
             for (int32_t k = cell.index; k < cell.index + cell.span; ++k) sum += Track(tracks, k)->*cur;
             if (sum >= value) continue;

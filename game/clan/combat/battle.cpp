@@ -6,6 +6,8 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // (our tactic, their tactic) in row order: ours 1..4, theirs 1..4.
@@ -533,3 +535,5 @@ bool CBattle::PickBattleEvent() {
     }
     return true;
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace wymr {
+
 class CClan;
 
 // Objectives.
@@ -133,3 +135,5 @@ public:
     // The roll of event 37 that the battle screen left, 0 none.
     int16_t presetEventRoll = 0;
 };
+
+}  // namespace wymr

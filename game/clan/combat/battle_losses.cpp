@@ -9,6 +9,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // 0 for a scene the file does not hold (or with no file loaded).
@@ -80,3 +82,5 @@ void CPlayerClan::BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t fo
     trace();
     CClan::BattleLosses1(kind, footmenWounded, footmenKilled, weaponthanesWounded, weaponthanesKilled, enemy, won);
 }
+
+}  // namespace wymr

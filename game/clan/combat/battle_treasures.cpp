@@ -10,6 +10,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 int16_t CClan::NthTreasureId(int n) const {
     if (n < 1) return 0;
     int seen = 0;
@@ -176,3 +178,5 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
     if (!survived.empty()) ScriptVarSetText(326, survived);
     if (SharedTextBuffer().Length() > 0) ScriptVarSetText(301, SharedTextBuffer().Text());
 }
+
+}  // namespace wymr

@@ -16,6 +16,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 CClan* RaidTarget() {
@@ -462,3 +464,5 @@ void CClan::CheckRepeatedRaids(int16_t t) {
         QueueScene(1624, static_cast<int16_t>(RollDie(2) - 1));
     }
 }
+
+}  // namespace wymr

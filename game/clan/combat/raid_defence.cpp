@@ -19,6 +19,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 RaidForces& TheRaidForces() {
     static RaidForces forces;
     return forces;
@@ -670,3 +672,5 @@ void CClan::TakeLoot(CBattleSide& loser, CBattleSide& winner, bool winnerHasNoCl
     if (W) W->SetHorses(Sat16(W->horses + h));
     ScriptVarSetInt(128, h);
 }
+
+}  // namespace wymr

@@ -14,6 +14,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 const char* Composed(const std::string& text) {
@@ -250,3 +252,5 @@ const char* CClan::CommonName(int16_t enemy) const {
     default: return "";
     }
 }
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 
 #include "game/clan/record/clan.h"
 
+namespace wymr {
+
 // Kept between the briefing and the fight.
 struct RaidForces {
     int16_t theirWeaponthanes = 0;
@@ -58,3 +60,5 @@ inline int DeadOf(const CBattleSide& s) { return s.weaponthanesKilled + s.footme
 
 // The briefing of the player's own raid (the defence's briefing dispatches to it).
 std::string RaidBriefingFor(CPlayerClan& player);
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 void CClan::SeasonalAction() {
     if (IsPlayer()) return;
     const int k = SeasonalRaidStrength(GameSeason());
@@ -110,3 +112,5 @@ bool CPlayerClan::FindWarner(int16_t raiderIndex, int16_t& warner) {
     warner = candidates.RandomElement();
     return true;
 }
+
+}  // namespace wymr

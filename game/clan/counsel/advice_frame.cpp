@@ -10,6 +10,8 @@
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace counsel {
 
 bool OneIn(int n) { return RollDie(n) == 1; }
@@ -166,3 +168,5 @@ void CPlayerClan::AdviseOnBandits(bool always) {
     else if (level >= 6) f.Say(slot, "bandits.infested");
     else if (always) f.Say(slot, "bandits.safe");
 }
+
+}  // namespace wymr

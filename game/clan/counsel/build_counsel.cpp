@@ -3,6 +3,8 @@
 #include "game/clan/counsel/magic_counsel.h"
 #include "game/scene/dice/dice.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 void CPlayerClan::AdviseBuild(int16_t d) {
@@ -111,3 +113,5 @@ void CPlayerClan::AdviseBuild(int16_t d) {
     });
     AdviseMagic();
 }
+
+}  // namespace wymr

@@ -6,6 +6,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -329,3 +331,5 @@ void CPlayerClan::AdviseFeast() {
         else f.Say(s, "feast.might_as_well");
     });
 }
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include "game/clan/counsel/counsel_texts.h"
 #include "game/clan/record/clan.h"
 
+namespace wymr {
+
 namespace counsel {
 
 inline bool Trait(const CPerson& p, int n) { return (p.traits >> n & 1u) != 0; }
@@ -69,3 +71,5 @@ public:
 std::string JoinNames(const std::vector<std::string>& names);
 
 }  // namespace counsel
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 
 #include "game/clan/world/world_content.h"
 
+namespace wymr {
+
 namespace {
 CounselTextTable g_texts;
 std::string g_error;
@@ -92,3 +94,5 @@ void ComposeCounselLine(CTextBuffer& buffer, const char* id, std::initializer_li
     }
     buffer.AssignRange(out);
 }
+
+}  // namespace wymr

@@ -10,6 +10,8 @@
 
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 constexpr const char* kCounselTextFileName = "WyMr/counsel.txt";
 
 using CounselTextTable = std::map<std::string, std::string>;
@@ -27,3 +29,5 @@ const CounselTextTable& CounselTexts();
 const char* CounselText(const char* id);
 // The line's text with its slots filled, into the buffer.
 void ComposeCounselLine(CTextBuffer& buffer, const char* id, std::initializer_list<std::string> pieces);
+
+}  // namespace wymr

@@ -6,6 +6,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -335,3 +337,5 @@ void CPlayerClan::AdviseHunters() {
         else if (Trait(p, 25)) f.Say(s, "hunters.t25_d14");
     });
 }
+
+}  // namespace wymr

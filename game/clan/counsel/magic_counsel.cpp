@@ -7,6 +7,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace counsel {
@@ -380,3 +382,5 @@ void CPlayerClan::AdviseSendMythwalk() {
     });
     AdviseMagic();
 }
+
+}  // namespace wymr

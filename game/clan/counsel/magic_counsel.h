@@ -3,6 +3,8 @@
 
 #include "game/clan/record/clan.h"
 
+namespace wymr {
+
 namespace counsel {
 
 // What all holy places cost each year, as the advisors reckon it.
@@ -19,3 +21,5 @@ bool OmenBlessingLine(Frame& f, int slot, int situation, int deity, int position
 const char* MysteriesLine();
 
 }  // namespace counsel
+
+}  // namespace wymr

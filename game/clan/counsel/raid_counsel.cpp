@@ -3,6 +3,8 @@
 #include "game/clan/counsel/war_counsel.h"
 #include "game/scene/dice/dice.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -218,3 +220,5 @@ void CPlayerClan::AdviseWeaponthanes() {
         f.Say(s, few ? "thanes.stand_more" : farmersFew ? "thanes.fewer_warriors" : "thanes.right_number");
     });
 }
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -225,3 +227,5 @@ void CPlayerClan::AdviseGifts() {
         if (line && !once) once = true, f.Say(s, line);
     });
 }
+
+}  // namespace wymr

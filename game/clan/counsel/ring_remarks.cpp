@@ -8,6 +8,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -189,3 +191,5 @@ void CPlayerClan::AssignRingRemarks() {
         r = ByKind(p, cls, onRing, p.kind >= 1 && p.kind <= 10 && kindOnRing[p.kind]);
     }
 }
+
+}  // namespace wymr

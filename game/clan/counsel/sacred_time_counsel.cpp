@@ -8,6 +8,8 @@
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -294,3 +296,5 @@ void CPlayerClan::AdviseSacredTime() {
         f.SayText(s, "sacred.reserve", reserveLine());
     });
 }
+
+}  // namespace wymr

@@ -6,6 +6,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -286,3 +288,5 @@ void CPlayerClan::AdviseSacrifice(int16_t d) {
     }
     AdviseMagic();
 }
+
+}  // namespace wymr

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 enum ScreenT : int16_t {
     kScreenFood = 1,
     kScreenRelations = 2,
@@ -34,3 +36,5 @@ enum ScreenT : int16_t {
     kScreenReorganize = 28,
     kScreenFortify = 29,
 };
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -175,3 +177,5 @@ void CPlayerClan::AdviseCaravan() {
           food < f.population ? "caravan.t21_grains" : "caravan.t21_traveling");
     AdviseTrade();
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using namespace counsel;
 
 namespace {
@@ -263,3 +265,5 @@ void CPlayerClan::AdviseWar(ScreenT kind) {
         else if (Skill(p, kCombat) >= 2) f.Say(s, "war.nothing_to_add");
     });
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 
 #include "game/clan/record/clan.h"
 
+namespace wymr {
+
 namespace counsel {
 
 // Known nearby clans, active and not factions, in the relation map's order (feudsOnly: those
@@ -14,3 +16,5 @@ std::vector<int16_t> NearClans(CPlayerClan& c, bool feudsOnly);
 const char* FortificationLine(const CPlayerClan& c, const CPerson& p);
 
 }  // namespace counsel
+
+}  // namespace wymr

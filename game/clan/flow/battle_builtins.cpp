@@ -4,6 +4,8 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
 
+namespace wymr {
+
 namespace {
 
 // (side, n): hits on one side of the current battle.
@@ -54,3 +56,5 @@ void InstallBattleBuiltins() {
     SetSceneBuiltin(0x72B, DecideCaptives);
     SetSceneBuiltin(0x740, RecordRaid);
 }
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 
 #include "game/scene/interp/scene_interpreter.h"
 
+namespace wymr {
+
 // Fills out[0..N-1] in order; the accumulator then holds the last operand. Returns the index
 // after the operands.
 template <size_t N>
@@ -28,3 +30,5 @@ uint32_t ReadOperands(CSceneInterpreter& interp, uint32_t next, CScriptValue (&o
     }
     return next;
 }
+
+}  // namespace wymr

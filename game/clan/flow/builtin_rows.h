@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace wymr {
+
 // The row of the opcode; null when the table has none.
 template <typename Row, size_t N>
 const Row* FindRow(const Row (&rows)[N], uint16_t opcode) {
@@ -11,3 +13,5 @@ const Row* FindRow(const Row (&rows)[N], uint16_t opcode) {
         if (r.opcode == opcode) return &r;
     return nullptr;
 }
+
+}  // namespace wymr

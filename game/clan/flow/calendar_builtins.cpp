@@ -9,6 +9,8 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // 0..4 for the five seasons, 5 for Sacred Time.
@@ -83,3 +85,5 @@ void InstallCalendarBuiltins() {
     SetSceneBuiltin(kLateInGame, LateInGame);
     SetSceneBuiltin(kYearsLeft, YearsLeft);
 }
+
+}  // namespace wymr

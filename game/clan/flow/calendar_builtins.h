@@ -2,4 +2,8 @@
 // season comes again, and how many years the game still has.
 #pragma once
 
+namespace wymr {
+
 void InstallCalendarBuiltins();
+
+}  // namespace wymr

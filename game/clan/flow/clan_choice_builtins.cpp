@@ -12,6 +12,8 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using clan_world::MembersOfKind;
 using clan_world::Wealth;
 
@@ -301,3 +303,5 @@ void InstallClanChoiceBuiltins() {
     SetSceneBuiltin(0x6D3, TribeByAttitude);
     SetSceneBuiltin(0x6D4, TribeByAttitude);
 }
+
+}  // namespace wymr

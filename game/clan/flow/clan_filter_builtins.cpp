@@ -8,6 +8,8 @@
 #include "game/clan/record/tribe.h"
 #include "game/scene/interp/scene_interpreter.h"
 
+namespace wymr {
+
 using clan_world::MembersOfKind;
 using clan_world::SetOf;
 
@@ -97,3 +99,5 @@ void InstallClanFilterBuiltins() {
     SetSceneBuiltin(0x6B3, RecentlyRaided);
     SetSceneBuiltin(0x6AD, AwayFrom);
 }
+
+}  // namespace wymr

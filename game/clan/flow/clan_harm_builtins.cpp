@@ -8,6 +8,8 @@
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/script_loaders.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr int kMaxCount = 32000;
@@ -146,3 +148,5 @@ void InstallClanHarmBuiltins() {
     SetSceneBuiltin(0x627, LoseLastZone);
     SetSceneBuiltin(0x639, SeizeZoneOf);
 }
+
+}  // namespace wymr

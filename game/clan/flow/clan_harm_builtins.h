@@ -2,4 +2,8 @@
 // people, wreck its fortifications, and move map zones between clans.
 #pragma once
 
+namespace wymr {
+
 void InstallClanHarmBuiltins();
+
+}  // namespace wymr

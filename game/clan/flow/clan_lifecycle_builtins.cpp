@@ -6,6 +6,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // Clan and tribe references hold indices up to 127, and the save file refuses more: a scene
@@ -94,3 +96,5 @@ void InstallClanLifecycleBuiltins() {
     SetSceneBuiltin(0x6D7, NoOtherTribeKingOfSex);
     SetSceneBuiltin(0x6D8, NoOtherTribeKingOfSex);
 }
+
+}  // namespace wymr

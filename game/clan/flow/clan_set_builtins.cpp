@@ -8,6 +8,8 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
 
+namespace wymr {
+
 namespace {
 
 using ClanPairTest = bool (*)(CClan& player, CClan& c);
@@ -158,3 +160,5 @@ void InstallClanSetBuiltins() {
     for (const SetRule& r : kFromRelations) SetSceneBuiltin(r.opcode, BuildSet);
     for (const SetRule& r : kFilters) SetSceneBuiltin(r.opcode, FilterSet);
 }
+
+}  // namespace wymr

@@ -10,6 +10,8 @@
 #include "game/clan/record/clan.h"
 #include "game/scene/value/script_value.h"
 
+namespace wymr {
+
 void InstallClanFilterBuiltins();     // clan_filter_builtins.cpp
 void InstallClanChoiceBuiltins();     // clan_choice_builtins.cpp
 void InstallClanLifecycleBuiltins();  // clan_lifecycle_builtins.cpp
@@ -45,3 +47,5 @@ inline CScriptValue SetOf(const std::vector<int>& ids, int tag) {
 inline int16_t Wealth(const CClan& c) { return static_cast<int16_t>(c.StoredWealth()); }
 
 }  // namespace clan_world
+
+}  // namespace wymr

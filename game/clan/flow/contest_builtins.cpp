@@ -13,6 +13,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr uint16_t kFirstRating = 0x63A, kLastRating = 0x649, kFirstKind = 0x64A, kLastKind = 0x65F;
@@ -257,3 +259,5 @@ void InstallContestBuiltins() {
     for (uint16_t op = kFirstRating; op <= kLastRating; ++op) SetSceneBuiltin(op, OurRating);
     for (uint16_t op = kFirstKind; op <= kLastKind; ++op) SetSceneBuiltin(op, ContestKind);
 }
+
+}  // namespace wymr

@@ -2,4 +2,8 @@
 // clan's best), and the bonuses that the kind of contest adds to the roll that follows.
 #pragma once
 
+namespace wymr {
+
 void InstallContestBuiltins();
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // Mythwalks are 1..10; a larger number from scene code names none and changes nothing.
@@ -140,3 +142,5 @@ void InstallDeityBuiltins() {
     SetSceneBuiltin(0x738, RandomMystery);
     SetSceneBuiltin(0x739, RandomRaisableMystery);
 }
+
+}  // namespace wymr

@@ -2,4 +2,8 @@
 // holy places, the deity list, mysteries and the Mythwalk flags.
 #pragma once
 
+namespace wymr {
+
 void InstallDeityBuiltins();
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 
+namespace wymr {
+
 namespace {
 
 // Marks the way from the clan's map position to a zone bearing the name (one of them at
@@ -78,3 +80,5 @@ void InstallMapBuiltins() {
     SetSceneBuiltin(0x73B, RevealRandomAreas);
     SetSceneBuiltin(0x74A, ScenePlayed);
 }
+
+}  // namespace wymr

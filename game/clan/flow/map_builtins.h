@@ -2,4 +2,8 @@
 // and whether a scene has been played.
 #pragma once
 
+namespace wymr {
+
 void InstallMapBuiltins();
+
+}  // namespace wymr

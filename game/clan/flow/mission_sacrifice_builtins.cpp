@@ -4,6 +4,8 @@
 #include "game/clan/world/explored_routes.h"
 #include "game/scene/interp/scene_interpreter.h"
 
+namespace wymr {
+
 namespace {
 
 uint32_t ResumeMission(CSceneInterpreter&, uint16_t, uint32_t next) {
@@ -34,3 +36,5 @@ void InstallMissionSacrificeBuiltins() {
     SetSceneBuiltin(0x73A, MarkHeldRoute);
     SetSceneBuiltin(0x733, SacrificeForDefaultBlessing);
 }
+
+}  // namespace wymr

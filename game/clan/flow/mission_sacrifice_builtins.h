@@ -2,4 +2,8 @@
 // scene, and sacrifice for the blessing the rules choose.
 #pragma once
 
+namespace wymr {
+
 void InstallMissionSacrificeBuiltins();
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/script_loaders.h"
 
+namespace wymr {
+
 namespace {
 
 // A person operand: a reference or set names its (first) person, a number is the id itself.
@@ -343,3 +345,5 @@ void InstallPersonBuiltins() {
     SetSceneBuiltin(0x71E, WoundSomeMembers);
     SetSceneBuiltin(0x703, WoundAtRandom);
 }
+
+}  // namespace wymr

@@ -2,4 +2,8 @@
 // them, asking about the ring, and hurting, healing, killing and bringing back persons.
 #pragma once
 
+namespace wymr {
+
 void InstallPersonBuiltins();
+
+}  // namespace wymr

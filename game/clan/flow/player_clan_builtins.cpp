@@ -13,6 +13,8 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 using clan_world::Wealth;
 
 namespace {
@@ -253,3 +255,5 @@ void InstallPlayerClanBuiltins() {
     SetSceneBuiltin(0x721, ReachAchievement);
     SetSceneBuiltin(0x722, ReachAchievement);
 }
+
+}  // namespace wymr

@@ -2,4 +2,8 @@
 // people, herds and goods, adults killed, new persons, deeds, person sets, names and achievements.
 #pragma once
 
+namespace wymr {
+
 void InstallPlayerClanBuiltins();
+
+}  // namespace wymr

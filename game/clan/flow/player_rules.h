@@ -8,6 +8,8 @@
 #include "game/clan/record/clan.h"
 #include "game/scene/interp/scene_interpreter.h"
 
+namespace wymr {
+
 struct OperandPair {
     CScriptValue first;
     CScriptValue second;
@@ -50,3 +52,5 @@ inline uint32_t RunPlayerPairRule(std::span<const PlayerPairRule> rules, CSceneI
         if (r.opcode == opcode && p) r.apply(*p, args);
     return next;
 }
+
+}  // namespace wymr

@@ -22,6 +22,8 @@
 #include "game/scene/scene/scene_choices.h"
 #include "game/scene/value/clan_link.h"
 
+namespace wymr {
+
 namespace {
 
 void FillAdvisor(int16_t id, const CPerson& p, CAdvisor& out) {
@@ -184,3 +186,5 @@ void InstallSceneFlow() {
     InstallCalendarBuiltins();
     InstallMapBuiltins();
 }
+
+}  // namespace wymr

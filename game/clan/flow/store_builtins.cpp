@@ -11,6 +11,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // Saturated: a rich clan's sum would otherwise wrap to a negative wealth.
@@ -199,3 +201,5 @@ void InstallStoreBuiltins() {
     SetSceneBuiltin(0x701, PartyCasualties);
     SetSceneBuiltin(0x6E7, FightCasualties);
 }
+
+}  // namespace wymr

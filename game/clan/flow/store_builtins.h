@@ -2,4 +2,8 @@
 // its people, rate raiding parties and offerings, and apply a party's wounded and dead.
 #pragma once
 
+namespace wymr {
+
 void InstallStoreBuiltins();
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/script_loaders.h"
 
+namespace wymr {
+
 namespace {
 
 // A kind outside 1..133 from scene code names no treasure: the rules that act on one then
@@ -168,3 +170,5 @@ void InstallTreasureBuiltins() {
     SetSceneBuiltin(0x62F, AnyToSpeakOf);
     SetSceneBuiltin(0x73E, AnyButTheStorys);
 }
+
+}  // namespace wymr

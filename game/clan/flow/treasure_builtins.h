@@ -2,4 +2,8 @@
 // speak of, and their names, descriptions and bearers.
 #pragma once
 
+namespace wymr {
+
 void InstallTreasureBuiltins();
+
+}  // namespace wymr

@@ -1,5 +1,7 @@
 #include "game/clan/magic/achievement_progress.h"
 
+namespace wymr {
+
 namespace {
 int g_progress[kAchievements] = {};
 }
@@ -14,3 +16,5 @@ int AchievementProgress(int index) { return index >= 0 && index < kAchievements 
 void ClearAchievementProgress() {
     for (int& p : g_progress) p = 0;
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 using namespace blessings;
 
 namespace {
@@ -97,3 +99,5 @@ int16_t CClan::UnknownBlessingCount(int16_t deity) const {
         if (d != 7 && (ListedDeities() & DeityBit(d))) n += unknown(d);
     return static_cast<int16_t>(n);
 }
+
+}  // namespace wymr

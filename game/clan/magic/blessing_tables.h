@@ -7,6 +7,8 @@
 
 #include "game/clan/record/clan.h"
 
+namespace wymr {
+
 namespace blessings {
 
 constexpr uint8_t kNone = 0xFF;
@@ -27,3 +29,5 @@ int DeityOfBit(uint32_t bit);
 int16_t RelatedMystery(int d);
 
 }  // namespace blessings
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/scene/value/script_value.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 struct PlayerBlock {
@@ -57,3 +59,5 @@ int16_t CClan::MagicAreaPoints(int area) {
     }
     return static_cast<int16_t>(p);
 }
+
+}  // namespace wymr

@@ -10,6 +10,8 @@
 #include "game/scene/scene/scene_choices.h"
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr int kMysteries = 15;
@@ -141,3 +143,5 @@ void CPlayerClan::ReportHolyPlaceProgress() {
     }
     ReportAchievement(33, n == 0 ? 0 : h * 100 / n);
 }
+
+}  // namespace wymr

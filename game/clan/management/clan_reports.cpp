@@ -17,6 +17,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // Empties the buffer and runs compose; a text too long for the buffer keeps what fitted.
@@ -304,3 +306,5 @@ const char* CPlayerClan::StatusLine() const {
         b.Append(" as clan type\r");
     });
 }
+
+}  // namespace wymr

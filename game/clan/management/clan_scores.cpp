@@ -2,6 +2,8 @@
 // raids on it), its prosperity (the scene picks) and the size of its land (the advisors).
 #include "game/clan/season/season_rules.h"
 
+namespace wymr {
+
 int CPlayerClan::TroubleCount() {
     const int16_t heads = PeopleCount();
     const int16_t yearly = Sat16(HarvestEstimate() + HerdFoodEstimate() + HuntEstimate());
@@ -32,3 +34,5 @@ int CPlayerClan::LandSize() const {
     const int claim = landClaim == 2 ? 4 : landClaim == 3 ? 8 : landClaim == 4 ? 16 : 0;
     return 8 * zones.Size() + season::Var(92) + claim;
 }
+
+}  // namespace wymr

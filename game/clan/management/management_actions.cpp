@@ -11,6 +11,8 @@
 #include "game/scene/saga/saga_log.h"
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 using season::ChangeCows;
 using season::Owns;
 using season::Var;
@@ -281,3 +283,5 @@ void CPlayerClan::SetRing(const int16_t (&seats)[kRingSeats]) {
     }
     if (ring[0] != chief) ScriptVarSetInt(626, 0);
 }
+
+}  // namespace wymr

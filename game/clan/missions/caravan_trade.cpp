@@ -14,6 +14,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr int32_t kWantsCattle = 2, kWantsFood = 8, kWantsGoods = 32, kWantsHorses = 128;
@@ -193,3 +195,5 @@ void CClan::TradeResults(CPendingScene& entry) {
     }
     ScriptVarSetText(156, text);
 }
+
+}  // namespace wymr

@@ -12,6 +12,8 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 
+namespace wymr {
+
 namespace {
 
 using season::NeverPlayed;
@@ -202,3 +204,5 @@ void CClan::ExplorationResults(CPendingScene& entry) {
         markRoute();
     }
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 
 #include "game/clan/record/clan.h"
 
+namespace wymr {
+
 namespace mission {
 
 // The purpose bits of a caravan that carries a gift instead of trading.
@@ -38,3 +40,5 @@ inline void Becomes(CPendingScene& entry, int32_t scene, int32_t kind) {
 }
 
 }  // namespace mission
+
+}  // namespace wymr

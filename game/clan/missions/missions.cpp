@@ -16,6 +16,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr int16_t kStatusExploring = 13, kStatusTrading = 16, kStatusEmissary = 2, kStatusOtherMission = 1;
@@ -383,3 +385,5 @@ void CClan::MissionReturns(CPendingScene& entry) {
         default: becomes(entry.id, -2); break;
     }
 }
+
+}  // namespace wymr

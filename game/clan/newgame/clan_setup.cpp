@@ -12,6 +12,8 @@
 #include "game/scene/saga/saga_log.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 struct StartingWealth {
@@ -299,3 +301,5 @@ void CPlayerClan::CreateStartingPersons(int mode) {
     const int8_t known = RingHasWorshipper(DeityBit(7), false) ? 1 : 0;
     blessingKnowledge[6][0] = blessingKnowledge[6][1] = known;
 }
+
+}  // namespace wymr

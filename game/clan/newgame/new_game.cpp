@@ -18,6 +18,8 @@
 #include "game/scene/save/save_file.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 CNewGameState NewGameState;
 uint8_t tutorialStart = 0;
 
@@ -279,3 +281,5 @@ void SetupTribesAtNewGame(int16_t choice) {
         while (others && tribe->kingClan == player->index) tribe->ChooseKing(0);
     }
 }
+
+}  // namespace wymr

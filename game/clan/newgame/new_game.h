@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 struct CNewGameState {
     static constexpr int kSetupAnswers = 12;
     static constexpr int16_t kDefaultAnswers[kSetupAnswers] = {2, 8, 2, 1, 1, 2, 6, 1, 2, 1, 1, 2};
@@ -32,3 +34,5 @@ void InitNewGameVariables();
 void CreateWorldClans(int16_t choice);
 void SetupNewGameWorld(int16_t choice);
 void SetupTribesAtNewGame(int16_t choice);
+
+}  // namespace wymr

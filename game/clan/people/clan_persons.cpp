@@ -10,6 +10,8 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // Which modes a best-rating search honours beyond -1 (the ring) and "all".
@@ -459,3 +461,5 @@ void CClan::KingName(std::string& text, int16_t& sex) {
     text = "(invalid king)";
     sex = 1;
 }
+
+}  // namespace wymr

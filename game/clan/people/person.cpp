@@ -12,6 +12,8 @@
 #include "game/scene/save/save_file.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 bool lowMemoryTextures = false;
 
 namespace {
@@ -460,3 +462,5 @@ void LoadClanPersons(CClan& clan) {
     clan.persons.resize(static_cast<size_t>(n));
     for (CPerson& p : clan.persons) p.Load();
 }
+
+}  // namespace wymr

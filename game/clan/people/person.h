@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace wymr {
+
 class CClan;
 
 enum PersonSkill : int { kAnimals = 1, kBargaining, kCombat, kCustom, kLeadership, kMagic, kPlants };
@@ -128,3 +130,5 @@ void SaveClanPersons(const CClan& clan);
 void LoadClanPersons(CClan& clan);
 void SavePersonPools();
 void LoadPersonPools();
+
+}  // namespace wymr

@@ -12,6 +12,8 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr PortraitRow kPortraits[kPortraitRows] = {
@@ -249,3 +251,5 @@ void LoadPersonPools() {
     LoadStamps(g_pools.femaleStamps, World().femaleNames.size());
     LoadStamps(g_pools.maleStamps, World().maleNames.size());
 }
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 struct KindTemplate {
     char sex;  // 'M', 'F' or 'e' (either)
     int8_t deityA, deityB;
@@ -14,3 +16,5 @@ const KindTemplate& TakeKindTemplate(int kind, char sexLetter);
 // The next portrait row; with allowTrickster false never a trick row.
 int TakePortraitRow(bool allowTrickster);
 uint32_t TakeTraitMask();
+
+}  // namespace wymr

@@ -9,6 +9,8 @@
 #include "game/scene/value/script_world.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 struct Registry {
@@ -381,3 +383,5 @@ void CClan::SetupByIndex() {
     default: break;
     }
 }
+
+}  // namespace wymr

@@ -21,6 +21,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/value/script_value.h"
 
+namespace wymr {
+
 constexpr int16_t Sat16(int v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 
 constexpr int kDeities = 20;
@@ -785,3 +787,5 @@ void SaveAllClans();
 void LoadAllClans(int16_t version);
 // The version that clan loads read (crafts are bytes in version 1).
 int16_t ClanLoadVersion();
+
+}  // namespace wymr

@@ -10,6 +10,8 @@
 #include "game/scene/interp/script_attributes.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 int16_t V(const CScriptValue& acc) { return static_cast<int16_t>(std::floor(acc.ToDouble())); }
@@ -502,3 +504,5 @@ ClanAttributes g_attributes;
 }  // namespace
 
 CScriptAttributes* ClanScriptAttributes() { return &g_attributes; }
+
+}  // namespace wymr

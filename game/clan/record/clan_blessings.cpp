@@ -5,6 +5,8 @@
 #include "game/clan/magic/achievement_progress.h"
 #include "game/scene/pending/pending_queue.h"
 
+namespace wymr {
+
 namespace blessings {
 
 constexpr uint8_t N = kNone;
@@ -292,3 +294,5 @@ void CPlayerClan::SetMagic(int16_t v) {
     if (v >= 25) ReportAchievement(29, 100);
     else if (v > 7) ReportAchievement(29, v * 100 / 25);
 }
+
+}  // namespace wymr

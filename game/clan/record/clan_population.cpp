@@ -4,6 +4,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 // The groups in the order of the sickness and recovery draws.
@@ -244,3 +246,5 @@ bool CClan::WoundAdults(int16_t n) {
     ThrallsChanged();
     return true;
 }
+
+}  // namespace wymr

@@ -2,6 +2,8 @@
 
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 void SaveClanRelations(const ClanRelationMap& relations) {
     SaveFileWriteShort(static_cast<int16_t>(relations.size()));
     for (const auto& [index, r] : relations) {
@@ -33,3 +35,5 @@ void LoadClanRelations(ClanRelationMap& relations, int maxClan) {
         r.contact = SaveFileReadShort();
     }
 }
+
+}  // namespace wymr

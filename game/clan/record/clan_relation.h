@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 
+namespace wymr {
+
 struct CClanRelation {
     int16_t attitude = 0;
     int16_t captivesTaken = 0;
@@ -33,3 +35,5 @@ using ClanRelationMap = std::map<int16_t, CClanRelation>;
 // variable 0) or more entries than that are refused with 'frmt'.
 void SaveClanRelations(const ClanRelationMap& relations);
 void LoadClanRelations(ClanRelationMap& relations, int maxClan);
+
+}  // namespace wymr

@@ -12,6 +12,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 bool ValidActive(int clan) { return clan >= 1 && clan <= ClanCount() && ClanByIndex(clan)->active; }
@@ -378,3 +380,5 @@ const char* CClan::DescribeClan(int16_t clan, int mode) {
     }
     return b.Text();
 }
+
+}  // namespace wymr

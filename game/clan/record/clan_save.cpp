@@ -2,6 +2,8 @@
 #include "game/clan/record/clan.h"
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 namespace {
 
 int16_t g_loadVersion = 2;
@@ -196,3 +198,5 @@ void LoadAllClans(int16_t version) {
     NewlyDead().Load();
     NamePool().Load();
 }
+
+}  // namespace wymr

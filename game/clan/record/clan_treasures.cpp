@@ -12,6 +12,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 struct Pool {
@@ -209,3 +211,5 @@ void LoadTreasurePool(int16_t version) {
     const int n = version == 0 ? 127 : kTreasureKinds;
     for (int i = 0; i < n; ++i) g_pool.left[i] = static_cast<uint16_t>(SaveFileReadShort());
 }
+
+}  // namespace wymr

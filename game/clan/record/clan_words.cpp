@@ -6,6 +6,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 struct Fortification {
@@ -164,3 +166,4 @@ int16_t CClan::SeasonalRaidStrength(int season) const {
     return 0;
 }
 
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 int16_t NamedZone(int clan) {
@@ -166,3 +168,5 @@ const char* CClan::MarketText() {
     SharedTextBuffer().Assign(kWords[MarketLevel()]);
     return SharedTextBuffer().Text();
 }
+
+}  // namespace wymr

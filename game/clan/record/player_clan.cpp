@@ -10,6 +10,8 @@
 #include "game/scene/save/save_file.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr uint32_t kNewGameDeityList = 0xEFBFA;
@@ -205,3 +207,5 @@ void CPlayerClan::LoadPlayerPart() {
     mapStartCount = 0;
     scene68SeenLast = scene68Seen = false;
 }
+
+}  // namespace wymr

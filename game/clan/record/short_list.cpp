@@ -8,6 +8,8 @@
 #include "game/scene/random/script_random.h"
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 void CShortList::AppendList(const CShortList& other) {
     items_.insert(items_.end(), other.items_.begin(), other.items_.end());
 }
@@ -54,3 +56,5 @@ void CShortList::Load(int maxCount) {
     items_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) items_.push_back(SaveFileReadShort());
 }
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace wymr {
+
 class CShortList {
 public:
     CShortList() = default;
@@ -41,3 +43,5 @@ public:
 private:
     std::vector<int16_t> items_;
 };
+
+}  // namespace wymr

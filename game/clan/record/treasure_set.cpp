@@ -3,6 +3,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 TreasureSet::TreasureSet() {
     for (int i = 0; i < kTreasureKinds; ++i) count[i] = 0, bearer[i] = -1;
 }
@@ -54,3 +56,5 @@ int16_t TreasureSet::RandomTreasureFromSet() const {
     }
     return 0;
 }
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 constexpr int kTreasureKinds = 133;
 
 struct TreasureSet {
@@ -26,3 +28,5 @@ struct TreasureSet {
     int16_t count[kTreasureKinds];
     int16_t bearer[kTreasureKinds];
 };
+
+}  // namespace wymr

@@ -11,6 +11,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 struct TribeRegistry {
@@ -340,3 +342,5 @@ void LoadTribes() {
     g_tribes.playerTribeIndex = player;
     g_tribes.playerTribe = TribeById(player);
 }
+
+}  // namespace wymr

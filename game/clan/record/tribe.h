@@ -9,6 +9,8 @@
 
 #include "game/clan/record/short_list.h"
 
+namespace wymr {
+
 struct TribeMember {
     int16_t clan = 0;
     int16_t date = 0;  // when the clan joined or left
@@ -65,3 +67,5 @@ int16_t FormTribes();
 // and the clan registry can hold with 'frmt'.
 void SaveTribes();
 void LoadTribes();
+
+}  // namespace wymr

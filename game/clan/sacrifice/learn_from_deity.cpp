@@ -6,6 +6,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 namespace {
 
 // The year omens whose trouble ends when the clan learns a ritual of their deity.
@@ -54,3 +56,5 @@ void CClan::LearnFromDeity(int16_t d) {
     b.AssignRange(text);
     if (CPlayerClan* player = IsPlayer() ? ThePlayerClan() : nullptr) player->ReportMysteryProgress();
 }
+
+}  // namespace wymr

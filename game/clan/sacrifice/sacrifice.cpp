@@ -7,6 +7,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 namespace {
 
 using season::Owns;
@@ -211,3 +213,5 @@ const char* CClan::ResolveSacrifice(int16_t deity, int16_t slot, uint16_t offere
     ClosingText(d, success);
     return b.Text();
 }
+
+}  // namespace wymr

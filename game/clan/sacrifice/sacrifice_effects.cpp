@@ -8,6 +8,8 @@
 #include "game/scene/saga/saga_log.h"
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 namespace {
 
 using sacrifice::DeityOpening;
@@ -334,3 +336,5 @@ void Failed(CClan& c, int d, int slot, int16_t target) {
 }
 
 }  // namespace sacrifice
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 
+namespace wymr {
+
 namespace sacrifice {
 
 // The deity's name as it opens a sentence.
@@ -22,3 +24,5 @@ void Succeeded(CClan& c, int d, int slot, int value, int16_t target);
 void Failed(CClan& c, int d, int slot, int16_t target);
 
 }  // namespace sacrifice
+
+}  // namespace wymr

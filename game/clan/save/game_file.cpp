@@ -13,6 +13,8 @@
 #include "game/scene/save/save_file.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr int32_t kMagic = SaveCode("Tirn");
@@ -119,3 +121,5 @@ bool LoadGameFile(const char* name) {
     if (!SagaLog().LoadFromText((saga + ".txt").c_str())) SagaLog().Reset();
     return true;
 }
+
+}  // namespace wymr

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace wymr {
+
 constexpr int32_t kGameFileVersion = 2;
 constexpr int32_t kGameFileBuild = 1402273417;
 
@@ -39,3 +41,5 @@ int32_t ReadGameFileBytes(const std::string& bytes);
 bool SaveGameFile(const char* name);
 // name is the ".wymr" file; the saga comes from the same name with ".txt" in its place.
 bool LoadGameFile(const char* name);
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/world_content.h"
 
+namespace wymr {
+
 using namespace season;
 
 int16_t CClan::TradeRouteCapacity() {
@@ -229,3 +231,5 @@ void CClan::OtherClanDecisions() {
         goods = static_cast<int16_t>(goods - 40);
     }
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/scene/calendar/game_calendar.h"
 
+namespace wymr {
+
 using namespace season;
 
 void CClan::LivestockSplit(int16_t* cattleKept, int16_t* pigs, int16_t* sheep) const {
@@ -165,3 +167,5 @@ int16_t CClan::FoodNeedUntilHarvest() {
     if (seasons <= 0) seasons += 5;
     return Sat16(HeadCount(*this) / 11 * seasons);
 }
+
+}  // namespace wymr

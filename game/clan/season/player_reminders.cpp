@@ -6,6 +6,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/scene/calendar/game_calendar.h"
 
+namespace wymr {
+
 using namespace season;
 
 namespace {
@@ -203,3 +205,5 @@ void CPlayerClan::SituationScenes() {
     if (IsSceneAvailable(1452) && (mood < 10 || heads > 1600)) return QueueScene(1452, 0);
     if ((food < heads || heads > 1600) && IsSceneAvailable(1450)) QueueScene(1450, 0);
 }
+
+}  // namespace wymr

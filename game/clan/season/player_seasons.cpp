@@ -7,6 +7,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/scene/calendar/game_calendar.h"
 
+namespace wymr {
+
 using namespace season;
 
 namespace {
@@ -240,3 +242,5 @@ int16_t CPlayerClan::RingHarmony() {
     t += std::any_of(crafts + 2, crafts + 7, [](int16_t c) { return c > 0; });
     return static_cast<int16_t>(t);
 }
+
+}  // namespace wymr

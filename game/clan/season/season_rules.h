@@ -12,6 +12,8 @@
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace season {
 
 // A change of the herd whose result would leave 0..32000 is dropped.
@@ -35,3 +37,5 @@ inline bool NeverPlayed(int32_t scene) {
 }
 
 }  // namespace season
+
+}  // namespace wymr

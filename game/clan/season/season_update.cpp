@@ -7,6 +7,8 @@
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/text/text_buffer.h"
 
+namespace wymr {
+
 using namespace season;
 
 namespace {
@@ -343,3 +345,5 @@ void CClan::SeasonUpdate(int16_t units) {
     }
     OtherClanDecisions();
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/scene/calendar/game_calendar.h"
 
+namespace wymr {
+
 using namespace season;
 
 int16_t CClan::HarvestYield() {
@@ -122,3 +124,5 @@ void CClan::RegrowPeople() {
     if (farmers.Total() < farmerLimit) farmers.healthy = Sat16(farmers.healthy + 2);
     heal(farmers);
 }
+
+}  // namespace wymr

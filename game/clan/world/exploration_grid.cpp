@@ -5,6 +5,8 @@
 #include "game/clan/world/zone_model.h"
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 namespace {
 
 bool g_cells[kExplorationRows][kExplorationColumns];
@@ -71,3 +73,5 @@ void SetMapUpdateFlag(uint8_t flag) { g_updateFlag = flag; }
 uint8_t MapUpdateFlag() { return g_updateFlag; }
 void markMapDirty(uint8_t flag) { g_dirty = flag; }
 uint8_t MapDirtyFlag() { return g_dirty; }
+
+}  // namespace wymr

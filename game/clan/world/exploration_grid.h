@@ -7,6 +7,8 @@
 
 #include "game/clan/record/short_list.h"
 
+namespace wymr {
+
 constexpr int kExplorationRows = 32, kExplorationColumns = 27;
 
 // Outside the grid: false, and setting it does nothing.
@@ -30,3 +32,5 @@ void SetMapUpdateFlag(uint8_t flag);
 uint8_t MapUpdateFlag();
 void markMapDirty(uint8_t flag);
 uint8_t MapDirtyFlag();
+
+}  // namespace wymr

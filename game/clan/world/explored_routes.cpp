@@ -7,6 +7,8 @@
 #include "game/clan/season/season_rules.h"
 #include "game/clan/world/exploration_grid.h"
 
+namespace wymr {
+
 void markHexExplored(int row, int column, int radius) {
     if (row < 0 || row >= kExplorationRows || column < 0 || column >= kExplorationColumns) return;
     SetExplorationCell(row, column, true);
@@ -85,3 +87,5 @@ void reportExplorerProgress() {
 }
 
 }  // namespace Achievements
+
+}  // namespace wymr

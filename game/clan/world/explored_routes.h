@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 // The cell and, step by step, its neighbours up to radius steps away (cells outside the
 // grid are skipped); the map is marked for redraw.
 void markHexExplored(int row, int column, int radius);
@@ -26,3 +28,5 @@ namespace Achievements {
 // Achievement 19 from the share of hexes explored since the game began and eight story marks.
 void reportExplorerProgress();
 }  // namespace Achievements
+
+}  // namespace wymr

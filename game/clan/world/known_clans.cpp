@@ -3,6 +3,8 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/world/zone_model.h"
 
+namespace wymr {
+
 namespace {
 
 CShortList KnownOwners(const CShortList& zones, int a, int b) {
@@ -30,3 +32,5 @@ CShortList knownClansToward(int clan, int x, int y) {
     if (t < 0 || !PlayerClan()) return {};
     return KnownOwners(zonesBetween(ClanByIndex(clan)->zones, CShortList{t}), clan, clan);
 }
+
+}  // namespace wymr

@@ -4,7 +4,11 @@
 
 #include "game/clan/record/short_list.h"
 
+namespace wymr {
+
 // Empty when a or b is 0.
 CShortList knownClansBetween(int a, int b);
 // Empty when no zone lies under the point.
 CShortList knownClansToward(int clan, int x, int y);
+
+}  // namespace wymr

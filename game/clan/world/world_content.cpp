@@ -6,6 +6,8 @@
 
 #include "engine/core/crt/crt.h"
 
+namespace wymr {
+
 namespace {
 
 WorldContent g_world;
@@ -319,3 +321,5 @@ const char* WorldMysteryName(int k) {
     if (k < 1 || k > static_cast<int>(g_world.mysteryNames.size())) return "";
     return g_world.mysteryNames[static_cast<size_t>(k - 1)].c_str();
 }
+
+}  // namespace wymr

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace wymr {
+
 constexpr const char* kWorldContentFileName = "WyMr/world.txt";
 
 struct WorldNamePair {
@@ -104,3 +106,5 @@ const char* WorldMysteryName(int k);
 const std::string& WorldLore(const std::string& key);
 // The fixed home zone's name of a clan; empty when the content names none.
 std::string HomeZoneName(int clan);
+
+}  // namespace wymr

@@ -6,6 +6,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 std::vector<CMapZone> mapZones;
 std::string downloadedDataRoot;
 
@@ -393,3 +395,5 @@ void loadMapState() {
 void resetMapState() {
     for (CMapZone& z : mapZones) z.owner = 0;
 }
+
+}  // namespace wymr

@@ -16,6 +16,8 @@
 #include "engine/core/crt/crt.h"
 #include "game/clan/record/short_list.h"
 
+namespace wymr {
+
 constexpr const char* kMapFileName = "WyMr/Map.tirnmap";
 constexpr size_t kMaxZoneName = 99;
 constexpr int kMaxZones = 32767;
@@ -87,3 +89,5 @@ const std::vector<ZoneRun>& zoneRuns(int zone);
 void saveMapState();
 void loadMapState();
 void resetMapState();
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include "game/scene/random/script_random.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 CGameCalendar GameCalendar;
 
 namespace {
@@ -91,3 +93,5 @@ void SetGameLength(int16_t length) {
     GameCalendar.gameLength = length;
     ScriptVarSetInt(76, length);
 }
+
+}  // namespace wymr

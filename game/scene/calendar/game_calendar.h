@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 constexpr int16_t kNewGameDate = 14629;  // year 1329, Sacred Time
 
 struct CGameCalendar {
@@ -25,3 +27,5 @@ void SeasonTurn();
 void SetGameLength(int16_t length);
 // A new game's forecast with its previous value cleared.
 void ResetCalendar();
+
+}  // namespace wymr

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace wymr {
+
 namespace {
 
 constexpr SceneOpcodeInfo kOpcodes[] = {
@@ -50,3 +52,5 @@ uint16_t SceneOperatorBySymbol(const char* symbol) {
         if (std::strcmp(op.symbol, symbol) == 0) return op.word;
     return 0;
 }
+
+}  // namespace wymr

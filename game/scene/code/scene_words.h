@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 enum class SceneWordClass : uint8_t { Opcode, Literal, Variable, Attribute, Cleared };
 
 constexpr SceneWordClass SceneWordClassOf(uint16_t w) {
@@ -45,3 +47,5 @@ const SceneOpcodeInfo* SceneOpcodeByMnemonic(const char* mnemonic);
 const char* SceneOperatorSymbol(uint16_t w);
 // The word of an operator symbol, or 0.
 uint16_t SceneOperatorBySymbol(const char* symbol);
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include "game/scene/random/script_random.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 bool (*ScriptTreasureOwned)(int kind) = nullptr;
 
 bool ScriptFixedDice() { return ScriptVars[539].IsTrue() && ScriptTreasureOwned && ScriptTreasureOwned(76); }
@@ -62,3 +64,5 @@ bool OpposedRoll(int a, int b, int& margin, int ra, int rb) {
     margin = x > y ? x - y : y - x;
     return x > y;
 }
+
+}  // namespace wymr

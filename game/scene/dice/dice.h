@@ -1,6 +1,8 @@
 // Dice and opposed rolls of the game rules, over the rules' one 15-bit sequence.
 #pragma once
 
+namespace wymr {
+
 int RollDie(int n);
 int RollDieOrZero(int n);
 int RollDice(int count, int sides);
@@ -15,3 +17,5 @@ bool OpposedRoll(int a, int b, int& margin, int ra = 0, int rb = 0);
 extern bool (*ScriptTreasureOwned)(int kind);
 // Fixed dice: variable 539 set and treasure 76 owned.
 bool ScriptFixedDice();
+
+}  // namespace wymr

@@ -4,6 +4,8 @@
 
 #include "engine/core/crt/crt.h"
 
+namespace wymr {
+
 namespace {
 
 // The candidates of the Sacred Time scene, up to the terminating 0.
@@ -113,3 +115,5 @@ int SacredTimeListLength() {
 
 int SacredTimeListEntry(int k) { return k >= 0 && k < SacredTimeListLength() ? kSacredTimeList[k] : 0; }
 uint8_t* SacredTimeUsed() { return g_scenes.file ? g_scenes.sacredTimeUsed.data() : nullptr; }
+
+}  // namespace wymr

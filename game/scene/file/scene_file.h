@@ -8,6 +8,8 @@
 
 #include "game/scene/file/scene_file_format.h"
 
+namespace wymr {
+
 constexpr const char* kSceneFileName = "WyMr/scenes.dat";
 
 // Opens and checks the file. A file that cannot be opened or whose index does not fit its
@@ -38,3 +40,5 @@ int16_t* ScenePlayCounts();
 int SacredTimeListLength();
 int SacredTimeListEntry(int k);
 uint8_t* SacredTimeUsed();
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace wymr {
+
 namespace {
 
 bool ReadU16(CSceneFileBytes& file, uint32_t offset, uint16_t& out) {
@@ -111,3 +113,5 @@ int SceneKindOfMarker(uint16_t word) {
     default: return word >= 0xFFF6 ? -1 : 1;
     }
 }
+
+}  // namespace wymr

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace wymr {
+
 constexpr int kSceneCodeWords = 17379;  // the code buffer of a scene; longer scenes are cut
 constexpr int kSceneIdLast = 1760;      // scene numbers that the rules use: 1..1760
 constexpr int kSceneFileHeaderBytes = 8;
@@ -64,3 +66,5 @@ int ReadSceneWords(CSceneFileBytes& file, const SceneFileIndex& index, int n,
 
 // Kind of a scene by its table word (the code index of an eligibility program gives 1).
 int SceneKindOfMarker(uint16_t word);
+
+}  // namespace wymr

@@ -4,6 +4,8 @@
 #include "game/scene/file/scene_file_format.h"
 #include "game/scene/scene/current_scene.h"
 
+namespace wymr {
+
 CSceneInterpreter& SceneEligibilityInterpreter() {
     static CSceneInterpreter interpreter;
     return interpreter;
@@ -27,3 +29,5 @@ bool IsSceneEligible(int32_t id) {
     if (word >= kSceneMarkerFirst) return word == kSceneMarkerAlways;
     return SceneEligibleAt(SceneSharedTable(), SceneSharedTableWords(), word);
 }
+
+}  // namespace wymr

@@ -6,6 +6,8 @@
 
 #include "game/scene/interp/scene_interpreter.h"
 
+namespace wymr {
+
 // The process-wide interpreter of the eligibility code; its scene is the current scene.
 CSceneInterpreter& SceneEligibilityInterpreter();
 // Runs the program at code index start of a table (the shared table of the loaded file, or
@@ -13,3 +15,5 @@ CSceneInterpreter& SceneEligibilityInterpreter();
 bool SceneEligibleAt(const uint16_t* table, int words, uint16_t start);
 // Scene id, by the loaded scene file's table.
 bool IsSceneEligible(int32_t id);
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 #include "game/scene/interp/scene_text.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 CScriptValue ScriptAccumulator;
 uint16_t ScriptLastOperandWord = 0;
 int16_t ScriptRollModifier = 0;
@@ -326,3 +328,5 @@ uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
     }
     return next;
 }
+
+}  // namespace wymr

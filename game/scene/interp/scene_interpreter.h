@@ -9,6 +9,8 @@
 #include "game/scene/file/scene_file_format.h"
 #include "game/scene/value/script_value.h"
 
+namespace wymr {
+
 constexpr int kSceneMaxFrames = 10;
 constexpr uint16_t kSceneFrameFinished = 0xDEAD;
 // Words that execute words (brackets, negation, operators) nest on the machine's stack; a
@@ -99,3 +101,5 @@ private:
     bool failed_ = false;
     std::string error_;
 };
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/scene/current_scene.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr uint16_t kFractionToSacredTime = 0x7FFF, kFractionHalf = 0x8000;
@@ -136,3 +138,5 @@ uint32_t CSceneInterpreter::RunStatement(uint16_t word, uint32_t next) {
     }
     return next;
 }
+
+}  // namespace wymr

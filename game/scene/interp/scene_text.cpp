@@ -3,6 +3,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr char kAlternatives = 2;
@@ -63,3 +65,5 @@ void ExpandSceneText(std::string& text) {
         ++i;
     }
 }
+
+}  // namespace wymr

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace wymr {
+
 // Rewrites the text in place. A control byte whose operand bytes are missing at the end of
 // the text is dropped; nothing is read past the end.
 void ExpandSceneText(std::string& text);
+
+}  // namespace wymr

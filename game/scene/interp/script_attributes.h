@@ -8,6 +8,8 @@
 
 #include "game/scene/value/script_value.h"
 
+namespace wymr {
+
 class CScriptAttributes {
 public:
     virtual ~CScriptAttributes() = default;
@@ -27,3 +29,5 @@ public:
 CScriptAttributes& ScriptAttributes();
 // Installs the tables (nullptr restores the empty ones).
 void SetScriptAttributes(CScriptAttributes* attributes);
+
+}  // namespace wymr

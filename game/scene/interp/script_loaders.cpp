@@ -5,6 +5,8 @@
 #include "game/scene/value/script_world.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 void ScriptSetInt(int32_t n) {
     ScriptAccumulator.AssignInt(n);
     ScriptAccumulator.SetText("");
@@ -55,3 +57,5 @@ int ConsumeCounter(int16_t v) {
 int32_t ScriptThreatTotal() {
     return ScriptVarGetInt(109) + ScriptVarGetInt(107) + ScriptVarGetInt(83) + ScriptVarGetInt(80);
 }
+
+}  // namespace wymr

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 void ScriptSetInt(int32_t n);
 void ScriptSetBool(bool b);
 // A clan index outside 1..clan count loads plain 0.
@@ -19,3 +21,5 @@ void ScriptLoadTribe(int16_t n);
 int ConsumeCounter(int16_t v);
 // The four threat counters summed.
 int32_t ScriptThreatTotal();
+
+}  // namespace wymr

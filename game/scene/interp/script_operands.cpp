@@ -3,6 +3,8 @@
 #include "game/scene/interp/script_attributes.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 CScriptAttributes g_noAttributes;
@@ -88,3 +90,5 @@ void ScriptStoreAccumulator(uint16_t word) {
     const int n = word & 0xFFF;
     if (n < kScriptVarCount) ScriptVars[n] = ScriptAccumulator;
 }
+
+}  // namespace wymr

@@ -2,6 +2,8 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 
+namespace wymr {
+
 bool CSceneInterpreter::IsValueBuiltin(uint16_t word) {
     // Keep in step with the cases below.
     return word == 0x600 || word == 0x601 || (word >= 0x608 && word <= 0x60E) || word == 0x682 ||
@@ -95,3 +97,5 @@ uint32_t CSceneInterpreter::RandomPick(uint16_t word, uint32_t next) {
     }
     return next;
 }
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/scene/random/script_random.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 int16_t YearOmen = -1;
 
 namespace {
@@ -162,3 +164,5 @@ const char* OmenText() {
     const int k = YearOmen + 2;
     return k >= 0 && k < static_cast<int>(g_texts.size()) ? g_texts[static_cast<size_t>(k)].c_str() : "";
 }
+
+}  // namespace wymr

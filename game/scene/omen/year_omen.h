@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace wymr {
+
 constexpr int kOmenCodes = 78;
 extern int16_t YearOmen;  // -1 none, 0..77
 
@@ -18,3 +20,5 @@ void SetOmenTexts(std::vector<std::string> texts);
 // The current code's text; "" when the content lacks it.
 const char* OmenText();
 void ClearYearOmen();
+
+}  // namespace wymr

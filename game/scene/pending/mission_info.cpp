@@ -2,6 +2,8 @@
 
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 void CMissionInfo::Clear() {
     weaponthanes = horses = footmen = cows = food = goods = tradeHorses = treasure = 0;
 }
@@ -19,3 +21,5 @@ void CMissionInfo::Load() {
     purpose = SaveFileReadShort();
     caravanType = SaveFileReadShort();
 }
+
+}  // namespace wymr

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 struct CMissionInfo {
     int16_t leader = 0;  // person id in the player's clan
     int16_t target = 0;  // clan index, or minus a tribe index
@@ -31,3 +33,5 @@ struct CMissionInfo {
 
 constexpr int32_t kMissionRaid = -4, kMissionEmissary = -5, kMissionCaravan = -6, kMissionExploration = -8,
                   kMissionCattleRaid = -9;
+
+}  // namespace wymr

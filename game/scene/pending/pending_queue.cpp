@@ -14,6 +14,8 @@
 #include "game/scene/value/clan_link.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 CScenePicking ScenePicking;
 
 namespace {
@@ -455,3 +457,5 @@ int32_t PickSeasonalScene() {
     ScenePicking.previousSeasonalPick = result;
     return result;
 }
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 
 #include "game/scene/pending/mission_info.h"
 
+namespace wymr {
+
 struct CPendingScene {
     int32_t id = 0;  // scene number; 0 for events and missions
     int32_t kind = 0;  // SceneKindOf(id) for scenes; negative mission and raid kinds
@@ -79,3 +81,5 @@ int32_t MythwalkSceneIfAvailable(int n);
 void SavePendingScenes();
 void LoadPendingScenes();
 constexpr int kSeasonalPickAttempts = 10000;
+
+}  // namespace wymr

@@ -1,5 +1,7 @@
 #include "game/scene/random/script_random.h"
 
+namespace wymr {
+
 namespace {
 
 CRandom15 g_builtIn;
@@ -14,3 +16,5 @@ CRandom15* SetScriptRandom(CRandom15* generator) {
     g_current = generator ? generator : &g_builtIn;
     return previous == &g_builtIn ? nullptr : previous;
 }
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 class CRandom15 {
 public:
     static constexpr int kMax = 32767;
@@ -29,3 +31,5 @@ CRandom15* SetScriptRandom(CRandom15* generator);
 // rand() and srand() of the rules.
 inline int ScriptRand() { return ScriptRandom().Next(); }
 inline void ScriptSrand(uint32_t seed) { ScriptRandom().Seed(seed); }
+
+}  // namespace wymr

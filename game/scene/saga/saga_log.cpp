@@ -5,6 +5,8 @@
 #include "engine/core/crt/crt.h"
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 namespace {
 
 constexpr char kMark[] = "\xEF\xBB\xBF";
@@ -139,3 +141,5 @@ CSagaLog& SagaLog() {
 void SagaAppend(int year, const std::string& text) { SagaLog().Append(text, year); }
 void SagaCloseEntry() { SagaLog().CloseEntry(); }
 void SagaClear() { SagaLog().Reset(); }
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace wymr {
+
 class CSagaLog {
 public:
     static constexpr int kYears = 500;
@@ -52,3 +54,5 @@ CSagaLog& SagaLog();
 void SagaAppend(int year, const std::string& text);
 void SagaCloseEntry();
 void SagaClear();
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
+namespace wymr {
+
 namespace {
 
 zu::FILE* g_file = nullptr;
@@ -154,3 +156,5 @@ bool SaveFileReplace(const std::string& name, const std::string& bytes) {
     zu::remove(ok ? old.c_str() : temporary.c_str());
     return ok;
 }
+
+}  // namespace wymr

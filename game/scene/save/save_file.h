@@ -10,6 +10,8 @@
 
 #include "engine/core/crt/crt.h"
 
+namespace wymr {
+
 constexpr int32_t SaveCode(const char (&code)[5]) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24 |
                                 static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16 |
@@ -52,3 +54,5 @@ inline int16_t Get() { return SaveFileReadShort(); }
 // renamed into place, so a failed write leaves the old file as it was.
 bool SaveFileReadAll(const char* name, std::string& out);
 bool SaveFileReplace(const std::string& name, const std::string& bytes);
+
+}  // namespace wymr

@@ -7,6 +7,8 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 std::string AdviceNamedAdvisor;
 
 namespace {
@@ -204,3 +206,5 @@ uint32_t CScene::AdvisorResponseMask(int k) {
         if (const int ordinal = responses.ActiveOrdinalOf(v % 10); ordinal > 0) mask |= 1u << (ordinal - 1);
     return mask;
 }
+
+}  // namespace wymr

@@ -9,6 +9,8 @@
 #include "game/scene/value/script_world.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 int Var(int16_t n) { return ScriptVarGetInt(n); }
 int16_t VarShort(int16_t n) { return ScriptVars[n].ToShort(); }
@@ -93,3 +95,5 @@ void CScene::StartMission(int32_t kind) {
     }
     if (ClanLink().DispatchMission(kind, m)) QueueMissionEntry(kind, m);
 }
+
+}  // namespace wymr

@@ -6,6 +6,8 @@
 #include "game/scene/saga/saga_log.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 CScene* g_current = nullptr;
@@ -226,3 +228,5 @@ std::string CScene::ActiveResponseText(int k) {
     if (r->text.empty()) return "Internal Error -- Active response had 0 length";
     return r->text;
 }
+
+}  // namespace wymr

@@ -11,6 +11,8 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/value/clan_link.h"
 
+namespace wymr {
+
 struct CResponse {
     uint16_t codeIndex = 0xFFFF;  // where the response's code begins
     uint8_t active = 0;
@@ -179,3 +181,5 @@ extern std::string AdviceNamedAdvisor;
 // The global current scene (null before the first CScene) and the number of the scene it runs.
 CScene* CurrentScene();
 extern int32_t CurrentSceneNumber;
+
+}  // namespace wymr

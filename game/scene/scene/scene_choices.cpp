@@ -11,6 +11,8 @@
 #include "game/scene/value/clan_link.h"
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 uint8_t battleRequested = 0;
 uint8_t leaderPickRequested = 0;
 int16_t battleParameter = 0;
@@ -229,3 +231,5 @@ void InstallChoiceBuiltins() {
     SetSceneBuiltin(0xA00, ResetChoiceRequest);
     SetSceneBuiltin(0x616, ThreatTotal);
 }
+
+}  // namespace wymr

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 // The player clan's counts that limit amount choices come through the clan link.
 extern uint8_t battleRequested;
 extern uint8_t leaderPickRequested;
@@ -13,3 +15,5 @@ extern uint8_t hideDeity12;
 
 // Registers the choice requests, and the threat total of the loaders, with the interpreter.
 void InstallChoiceBuiltins();
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace wymr {
+
 void CTextBuffer::Replace(size_t at, const char* chars, size_t n) {
     if (n > kCapacity || at + n > kCapacity) throw kTextBufferOverflow;
     std::memmove(text_ + at, chars, n);
@@ -56,3 +58,5 @@ void ToUpperAscii(std::string& text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace wymr {
+
 constexpr int kTextBufferOverflow = -1;
 
 class CTextBuffer {
@@ -45,3 +47,5 @@ void AppendChange(CTextBuffer& buffer, long n);
 void AppendNumber(std::string& text, long n);
 void AppendCount(std::string& text, long n, const char* singular, const char* plural);
 void ToUpperAscii(std::string& text);
+
+}  // namespace wymr

@@ -9,6 +9,8 @@
 
 #include "game/scene/value/script_value.h"
 
+namespace wymr {
+
 struct CMissionInfo;
 struct CPendingScene;
 
@@ -95,3 +97,5 @@ public:
 CClanLink& ClanLink();
 // Installs the link (nullptr restores the empty one).
 void SetClanLink(CClanLink* link);
+
+}  // namespace wymr

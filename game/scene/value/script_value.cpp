@@ -9,6 +9,8 @@
 #include "game/scene/save/save_file.h"
 #include "game/scene/value/script_world.h"
 
+namespace wymr {
+
 uint16_t ScriptSubjectSex = 0;
 
 namespace {
@@ -557,3 +559,5 @@ void CScriptValue::Load() {
         ResetMembers();
     }
 }
+
+}  // namespace wymr

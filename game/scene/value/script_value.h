@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace wymr {
+
 enum : int32_t {
     kScriptRefFirst = 0x7FF10000,
     kScriptPersonTag = 0x7FF2,
@@ -128,3 +130,5 @@ private:
     uint16_t cursorOrdinal_ = 0;
     int32_t cursorMember_ = 0;
 };
+
+}  // namespace wymr

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 class CScriptWorld {
 public:
     virtual ~CScriptWorld() = default;
@@ -22,3 +24,5 @@ public:
 const CScriptWorld& ScriptWorld();
 // Installs the world (nullptr restores the empty one).
 void SetScriptWorld(const CScriptWorld* world);
+
+}  // namespace wymr

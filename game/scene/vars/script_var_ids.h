@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace wymr {
+
 enum ScriptVarId : int16_t {
 #define SCRIPT_VAR(number, name, kind) kVar##name = number,
 #include "game/scene/vars/script_vars.def"
@@ -12,3 +14,5 @@ enum ScriptVarId : int16_t {
 enum class ScriptVarKind : uint8_t {
     Free, Number, Flag, Text, Clan, ClanSet, Person, PersonSet, Tribe, Treasure, Value,
 };
+
+}  // namespace wymr

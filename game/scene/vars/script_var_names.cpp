@@ -2,6 +2,8 @@
 
 #include "game/scene/vars/script_vars.h"
 
+namespace wymr {
+
 namespace {
 
 struct Row {
@@ -29,3 +31,5 @@ int ScriptVarByName(const char* name) {
         if (std::strcmp(row.name, name) == 0) return row.number;
     return -1;
 }
+
+}  // namespace wymr

@@ -2,6 +2,8 @@
 
 #include "game/scene/save/save_file.h"
 
+namespace wymr {
+
 CScriptValue ScriptVars[kScriptVarCount];
 
 int32_t ScriptVarGetInt(int16_t n) { return ScriptVars[n].ToInt(); }
@@ -44,3 +46,5 @@ void LoadScriptVars() {
     if (!accepted) throw SaveCode("OSLv");
     for (int i = 0; i < count; ++i) ScriptVars[i].Load();
 }
+
+}  // namespace wymr

@@ -8,6 +8,8 @@
 #include "game/scene/value/script_value.h"
 #include "game/scene/vars/script_var_ids.h"
 
+namespace wymr {
+
 constexpr int kScriptVarCount = 1465;
 // The counts of the variable section that older saves hold.
 constexpr int16_t kScriptVarCountsAccepted[] = {1420, 1440, kScriptVarCount};
@@ -38,3 +40,5 @@ int ScriptVarByName(const char* name);
 // version wrote is refused with the code 'OSLv'.
 void SaveScriptVars();
 void LoadScriptVars();
+
+}  // namespace wymr

@@ -3,6 +3,8 @@
 #include "game/clan/combat/battle.h"
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/scene/interp/scene_interpreter.h"
 
+using namespace wymr;
+
 namespace {
 
 constexpr uint16_t kBuiltinOpcodes[] = {

@@ -11,6 +11,8 @@
 
 namespace clan_test {
 
+using namespace wymr;
+
 // A literal word (-2048..2047) and a variable load word.
 constexpr uint16_t L(int n) { return static_cast<uint16_t>(0x1000 | (n & 0xFFF)); }
 constexpr uint16_t V(int k) { return static_cast<uint16_t>(0x4000 | k); }

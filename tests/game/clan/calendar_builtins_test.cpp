@@ -5,6 +5,8 @@
 #include "tests/game/clan/builtin_eval.h"
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

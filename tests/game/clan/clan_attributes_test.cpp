@@ -6,6 +6,8 @@
 #include "game/clan/record/tribe.h"
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 using clan_test::ClanTest;
 
 namespace {

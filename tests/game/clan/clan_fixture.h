@@ -20,6 +20,8 @@
 
 namespace clan_test {
 
+using namespace wymr;
+
 // Draws the queued values first, then the ordinary sequence. Die(v, n) queues the draw that
 // makes RollDie(n) give v.
 class ScriptedRandom : public CRandom15 {

@@ -3,6 +3,8 @@
 #include "tests/game/clan/map_fixture.h"
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 using clan_test::ClanTest;
 
 TEST_F(ClanTest, MoodWordsAndFortifications) {

@@ -4,6 +4,8 @@
 #include "tests/game/clan/map_fixture.h"
 #include "game/scene/save/save_file.h"
 
+using namespace wymr;
+
 namespace {
 
 void ClearGrid() {

@@ -17,6 +17,8 @@
 #include "tests/game/clan/map_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "game/clan/world/explored_routes.h"
 #include "game/scene/vars/script_vars.h"
 
+using namespace wymr;
+
 namespace {
 
 std::set<std::pair<int, int>> Explored() {

@@ -8,6 +8,8 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

@@ -14,6 +14,8 @@
 
 namespace clan_test {
 
+using namespace wymr;
+
 // Writes the map and loads it as the game's zone table. A fixture the writer or the reader
 // refuses is a broken test (the fuzz targets share it, so no test framework here): stop.
 inline void LoadTestMap(const mapbuild::Map& map) {

@@ -5,6 +5,8 @@
 #include "game/scene/pending/pending_queue.h"
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

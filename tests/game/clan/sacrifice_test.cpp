@@ -14,6 +14,8 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

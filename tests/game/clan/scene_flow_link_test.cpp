@@ -7,6 +7,8 @@
 #include "game/scene/value/clan_link.h"
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 namespace clan_test {
 namespace {
 

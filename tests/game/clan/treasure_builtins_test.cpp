@@ -8,6 +8,8 @@
 #include "tests/game/clan/builtin_eval.h"
 #include "tests/game/clan/clan_fixture.h"
 
+using namespace wymr;
+
 using builtin_test::Eval;
 using builtin_test::Lit;
 using builtin_test::Var;

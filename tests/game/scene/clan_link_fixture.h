@@ -10,6 +10,8 @@
 
 namespace scene_test {
 
+using namespace wymr;
+
 class TestClanLink : public CClanLink {
 public:
     TestClanLink() { SetClanLink(this); }

@@ -11,6 +11,8 @@
 
 namespace scene_test {
 
+using namespace wymr;
+
 class GameFileTest : public zu::test::CrtTest {
 protected:
     void TearDown() override {

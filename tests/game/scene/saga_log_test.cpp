@@ -3,6 +3,8 @@
 #include "game/scene/saga/saga_log.h"
 #include "tests/game/scene/game_file_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

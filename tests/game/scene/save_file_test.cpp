@@ -5,6 +5,8 @@
 #include "game/scene/save/save_file.h"
 #include "tests/game/scene/game_file_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "tests/game/scene/clan_link_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "tests/game/scene/game_file_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

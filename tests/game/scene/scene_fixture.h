@@ -17,6 +17,8 @@
 
 namespace scene_test {
 
+using namespace wymr;
+
 // Scene 1's words of a source written without its .scene line.
 inline std::vector<uint16_t> Assembled(const std::string& source) {
     sceneasm::SceneImage image;

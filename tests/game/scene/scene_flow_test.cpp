@@ -14,6 +14,8 @@
 #include "tests/game/scene/scene_fixture.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/scene_fixture.h"
 
+using namespace wymr;
+
 namespace {
 
 constexpr uint16_t L(int n) { return static_cast<uint16_t>(0x1000 | (n & 0xFFF)); }

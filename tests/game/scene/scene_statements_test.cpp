@@ -8,6 +8,8 @@
 #include "game/scene/saga/saga_log.h"
 #include "tests/game/scene/scene_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

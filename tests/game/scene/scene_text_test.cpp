@@ -6,6 +6,8 @@
 #include "game/scene/text/text_buffer.h"
 #include "tests/game/scene/scene_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

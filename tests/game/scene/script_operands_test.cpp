@@ -5,6 +5,8 @@
 #include "game/scene/interp/script_attributes.h"
 #include "tests/game/scene/scene_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

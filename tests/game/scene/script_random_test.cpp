@@ -2,6 +2,8 @@
 
 #include "game/scene/random/script_random.h"
 
+using namespace wymr;
+
 namespace {
 
 class Fixed : public CRandom15 {

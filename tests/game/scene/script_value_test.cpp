@@ -5,6 +5,8 @@
 #include "game/scene/value/script_value.h"
 #include "tests/game/scene/world_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

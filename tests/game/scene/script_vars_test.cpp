@@ -6,6 +6,8 @@
 #include "tests/game/scene/game_file_fixture.h"
 #include "tests/game/scene/world_fixture.h"
 
+using namespace wymr;
+
 namespace scene_test {
 namespace {
 

@@ -8,6 +8,8 @@
 
 namespace scene_test {
 
+using namespace wymr;
+
 class TestWorld : public CScriptWorld {
 public:
     int ClanCount() const override { return 44; }

@@ -9,6 +9,8 @@
 #include "game/shell/ui_frame.h"
 #include "tests/engine/gx/core/gx_fixture.h"
 
+using namespace wymr;
+
 namespace zu::test {
 namespace {
 

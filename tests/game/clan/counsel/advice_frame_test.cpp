@@ -1,6 +1,8 @@
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
+using namespace wymr;
+
 namespace {
 
 using namespace counsel_test;

@@ -1,5 +1,7 @@
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
+using namespace wymr;
+
 namespace {
 
 using namespace counsel_test;

@@ -17,6 +17,8 @@
 
 namespace counsel_test {
 
+using namespace wymr;
+
 struct Member {
     const char* name = nullptr;  // null: an empty seat
     char sex = 'm';

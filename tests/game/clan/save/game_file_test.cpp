@@ -9,6 +9,8 @@
 #include "tests/game/clan/save/save_walker.h"
 #include "tools/sceneasm/sceneasm.h"
 
+using namespace wymr;
+
 namespace save_test {
 namespace {
 

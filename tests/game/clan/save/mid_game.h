@@ -19,6 +19,8 @@
 
 namespace save_test {
 
+using namespace wymr;
+
 inline void MakeMidGame() {
     FillNamePool(false);
     new CPlayerClan(true);

@@ -10,6 +10,8 @@
 
 namespace save_test {
 
+using namespace wymr;
+
 struct SavedSection {
     std::string name;
     size_t begin, end;

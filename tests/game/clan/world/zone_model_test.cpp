@@ -11,6 +11,8 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 
+using namespace wymr;
+
 namespace {
 
 using clan_test::ClanTest;
