@@ -16,6 +16,8 @@ namespace counsel {
 
 bool OneIn(int n) { return RollDie(n) == 1; }
 std::string Num(long n) { return std::to_string(n); }
+bool ExplorationOmen44() { return ScriptVarGetInt(kVarHolyMountainOmenCopy) == ScriptVarGetInt(kVarHolyMountainOmenSource); }
+bool ExplorationOmen46() { return ScriptVarGetInt(kVarNorthwestOmenCopy) == ScriptVarGetInt(kVarNorthwestOmenSource); }
 
 Frame::Frame(CPlayerClan& c) : clan(c) {
     adults = c.TotalPopulation();
@@ -162,7 +164,7 @@ void CPlayerClan::AdviseOnBandits(bool always) {
         if (r > top) top = r, slot = s;
     });
     if (slot < 0) return;
-    const int level = ScriptVarGetInt(80);
+    const int level = ScriptVarGetInt(kVarThreatRoads);
     if (level == 1 || level == 2) f.Say(slot, "bandits.fairly_safe");
     else if (level >= 3 && level <= 5) f.Say(slot, "bandits.extra_guards");
     else if (level >= 6) f.Say(slot, "bandits.infested");

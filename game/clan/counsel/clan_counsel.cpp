@@ -54,7 +54,7 @@ void SituationLines(Frame& f) {
         case 51: line = Skill(p, kCustom) <= 3 ? "clan.sit51_explore" : "clan.sit51_expedition"; break;
         case 53: if (Trait(p, 5)) line = "clan.sit53_earthquake"; break;
         case 57:
-            if (ScriptVarGetInt(550) == 0) line = Skill(p, kMagic) <= 3 ? "clan.sit57_attempt" : "clan.sit57_prepare";
+            if (ScriptVarGetInt(kVarMythwalkAttempted) == 0) line = Skill(p, kMagic) <= 3 ? "clan.sit57_attempt" : "clan.sit57_prepare";
             break;
         case 60: line = p.Worships(19) ? "clan.sit60_send_me" : "clan.sit60_offer"; break;
         default: break;

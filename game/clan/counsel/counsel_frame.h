@@ -21,6 +21,10 @@ inline const std::string& Plural(int clan) { return ClanByIndex(clan)->pluralNam
 // 1 in n.
 bool OneIn(int n);
 std::string Num(long n);
+// Whether the holy-mountain (44) and north-west kingdom (46) exploration omens still count:
+// the copy taken when the omen came still equals its source.
+bool ExplorationOmen44();
+bool ExplorationOmen46();
 
 // The rating keys of the best-at-skill searches: 1..7 a skill, 12..18 the derived ratings,
 // and the Custom search's own ranking.

@@ -151,7 +151,7 @@ void CPlayerClan::AdviseFood() {
         if (f.Situation(54) && Rate(p, 15) > 2) line = "food.sit54_hunting";
         else if (f.Situation(55) && Skill(p, kAnimals) > 2) line = "food.sit55_cow_magic";
         else if (f.Situation(52) && Skill(p, kPlants) > 2) line = "food.sit52_weeping";
-        else if (ScriptVarGetInt(196) != 0 && Skill(p, kPlants) > 2) line = "food.fox_wildland";
+        else if (ScriptVarGetInt(kVarWildlandPromise) != 0 && Skill(p, kPlants) > 2) line = "food.fox_wildland";
         if (line && !situationOnce) situationOnce = true, f.Say(s, line);
     });
 

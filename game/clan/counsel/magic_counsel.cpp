@@ -77,8 +77,8 @@ double SkillOrRating(const CPerson& p, int key) { return key <= 7 ? Skill(p, key
 void CPlayerClan::AdviseMythwalks(int16_t mode, bool& done) {
     Frame f(*this);
     bool once = false;
-    const bool tenYearGoal = ScriptVars[366].IsTrue();
-    const int length = ScriptVarGetInt(76), performed = MythwalksPerformed(*this);
+    const bool tenYearGoal = ScriptVars[kVarTenYearGoalOpen].IsTrue();
+    const int length = ScriptVarGetInt(kVarGameLength), performed = MythwalksPerformed(*this);
     f.EachFree([&](int s, const CPerson& p) {
         if (Skill(p, kLeadership) >= 3.7 && !done) {
             const bool tribeFirst = mode == 1 && !Walked(*this, 7) && tribe == 0;
@@ -174,7 +174,7 @@ void CPlayerClan::AdviseMagic() {
         if (!HasHolyPlace(DeityBit(d))) missing.push_back(d);
 
     bool once = false, kingGodOnce = false, chaosOnce = false, bloodOnce = false;
-    const int drought = ScriptVarGetInt(371), chaos = ScriptVarGetInt(83);
+    const int drought = ScriptVarGetInt(kVarDrought), chaos = ScriptVarGetInt(kVarThreatChaos);
     f.EachFree([&](int s, const CPerson& p) {
         const bool farmer = Skill(p, kPlants) >= 2.5;
         if (!once && farmer && f.Situation(26)) {
@@ -205,7 +205,7 @@ void CPlayerClan::AdviseMagic() {
     });
 
     bool omenOnce = false;
-    const int attempted = ScriptVarGetInt(550);
+    const int attempted = ScriptVarGetInt(kVarMythwalkAttempted);
     f.EachFree([&](int s, const CPerson& p) {
         if (omenOnce) return;
         for (const OmenRow& row : kOmenRows) {
@@ -322,8 +322,8 @@ void CPlayerClan::AdviseMagic() {
 
 void CPlayerClan::AdviseSendMythwalk() {
     Frame f(*this);
-    const bool tooSoon = ScriptVars[342].IsTrue(), recently = ScriptVars[231].IsTrue();
-    const int omen = ScriptVarGetInt(225);
+    const bool tooSoon = ScriptVars[kVarRecentMythwalkSeason].IsTrue(), recently = ScriptVars[kVarRecentMythwalk].IsTrue();
+    const int omen = ScriptVarGetInt(kVarQuestOmen);
     const Best magician = f.BestOf(kMagic);
     f.Say(magician.slot, tooSoon       ? "send.too_soon"
                          : recently    ? "send.wait"
@@ -332,14 +332,14 @@ void CPlayerClan::AdviseSendMythwalk() {
                          : omen == 0   ? "send.good_chance"
                                        : "send.omens_against");
     // Counsel changes nothing the game keeps: the ring's deity test runs, and its variable is put back.
-    const CScriptValue kept = ScriptVars[1280];
+    const CScriptValue kept = ScriptVars[kVarSevenDeitiesRing];
     CheckRingDeities();
-    const bool sevenDeities = ScriptVarGetInt(1280) > 0;
-    ScriptVars[1280] = kept;
+    const bool sevenDeities = ScriptVarGetInt(kVarSevenDeitiesRing) > 0;
+    ScriptVars[kVarSevenDeitiesRing] = kept;
     f.Say(f.BestOf(kMagic, magician.person).slot, sevenDeities ? "send.seven_deities" : "send.fewer_deities");
 
     bool droughtOnce = false, walksRun = false, crisisOnce = false, questerOnce = false;
-    const int drought = ScriptVarGetInt(371);
+    const int drought = ScriptVarGetInt(kVarDrought);
     for (int s = 0; s < kRingSeats; ++s) {
         if (!f.Free(s)) continue;
         const CPerson& p = f.Member(s);
@@ -369,7 +369,7 @@ void CPlayerClan::AdviseSendMythwalk() {
 
     if (f.Situation(21)) f.Say(f.FirstFree([](const CPerson& p) { return Skill(p, kMagic) >= 2; }), "send.sit21_favourable");
 
-    const int chaos = ScriptVarGetInt(83);
+    const int chaos = ScriptVarGetInt(kVarThreatChaos);
     f.EachFree([&](int s, const CPerson& p) {
         if (p.Worships(18) && chaos > 2) return f.Say(s, "send.d18_chaos");
         if (Trait(p, 2)) return f.Say(s, tooSoon ? "send.t2_lesser_clan" : "send.t2_let_me");

@@ -40,7 +40,7 @@ void CPlayerClan::AdviseRelations() {
     if (friendClan) f.Say(leader.slot, "relations.friends_and_foes", {Plural(friendClan), Plural(hatedClan)});
     else f.Say(leader.slot, "relations.no_known_clans");
 
-    CScriptValue tribute = ScriptVars[311];
+    CScriptValue tribute = ScriptVars[kVarTributePayers];
     std::vector<std::string> payers;
     if (tribute.IsSet())
         for (int n = 1; int32_t word = tribute.Member(n); ++n) payers.push_back(Plural(word & 0xFFFF));
@@ -104,7 +104,7 @@ void CPlayerClan::AdviseEmissary() {
     const bool foodShort = food < f.population;
     const Best first = f.BestOf(12);
     if (candidate)
-        f.Say(first.slot, ScriptVarGetInt(294) < AllyCount() ? "emissary.alliance_too_many" : "emissary.alliance",
+        f.Say(first.slot, ScriptVarGetInt(kVarMostAlliances) < AllyCount() ? "emissary.alliance_too_many" : "emissary.alliance",
               {Plural(candidate)});
     const Best second = f.BestOf(12, first.person);
     if (lowEsteem)

@@ -130,7 +130,7 @@ void CPlayerClan::AssignRingRemarks() {
     for (int16_t id : ring)
         if (const CPerson* p = Person(id); p && p->kind >= 1 && p->kind <= 10) kindOnRing[p->kind] = true;
     const bool chiefPresent = Person(ring[0]) != nullptr;
-    const int subject = ScriptVars[194].PersonIndex(), content = ScriptVars[265].PersonIndex();
+    const int subject = ScriptVars[kVarCreatedPerson194].PersonIndex(), content = ScriptVars[kVarCreatedPerson265].PersonIndex();
 
     for (int n = 1; n <= PersonCount(); ++n) {
         CPerson& p = *Person(n);

@@ -86,7 +86,7 @@ void CPlayerClan::AdviseSacredTime() {
 
     bool battleIdle = !CanUseBattleMagic();
     const bool chiefDevoted = ChiefWorshipsClanDeity();
-    bool questedRecently = ScriptVars[231].IsTrue();
+    bool questedRecently = ScriptVars[kVarRecentMythwalk].IsTrue();
     BestCustom(-3);
     const int16_t customBest = LastBestPerson();
     const bool noChief = ring[0] == -1;
@@ -159,7 +159,7 @@ void CPlayerClan::AdviseSacredTime() {
             if (P(5) > 0) t += Frame::Text("sacred.crops_herds", {Num(std::min(rest, P(5)))});
             if (rest - P(5) > 0) t += Frame::Text("sacred.crops_leave_some");
         }
-        if (P(5) == 0 && ScriptVarGetInt(546) == 0 && clanType == 0) t += Frame::Text("sacred.crops_war_clan");
+        if (P(5) == 0 && ScriptVarGetInt(kVarLostRitesArea2) == 0 && clanType == 0) t += Frame::Text("sacred.crops_war_clan");
         else if (!RingHasWorshipper(DeityBit(17), false)) t += Frame::Text("sacred.crops_d17");
         return t;
     };
@@ -241,9 +241,9 @@ void CPlayerClan::AdviseSacredTime() {
         }
         // E. The general rows.
         const double mg = Skill(p, kMagic);
-        if (!priorSpoke && ScriptVarGetInt(544) >= 1) return priorSpoke = true, f.Say(s, "sacred.prior_crops");
-        if (!priorSpoke && ScriptVarGetInt(546) >= 1) return priorSpoke = true, f.Say(s, "sacred.prior_animals");
-        if (!priorSpoke && ScriptVarGetInt(551) >= 1) return priorSpoke = true, f.Say(s, "sacred.prior_war");
+        if (!priorSpoke && ScriptVarGetInt(kVarLostRitesArea1) >= 1) return priorSpoke = true, f.Say(s, "sacred.prior_crops");
+        if (!priorSpoke && ScriptVarGetInt(kVarLostRitesArea2) >= 1) return priorSpoke = true, f.Say(s, "sacred.prior_animals");
+        if (!priorSpoke && ScriptVarGetInt(kVarLostRitesArea7) >= 1) return priorSpoke = true, f.Say(s, "sacred.prior_war");
         if (battleIdle && (mg > 2 || Skill(p, kCombat) > 2)) {
             battleIdle = false;
             return f.SayText(s, "sacred.battle_idle",

@@ -4,6 +4,7 @@
 #include "game/clan/counsel/magic_counsel.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
+#include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
 namespace wymr {
@@ -12,9 +13,257 @@ using namespace counsel;
 
 namespace {
 
-// A blessing the member asks for when it is known, else learns of.
-const char* KnownOr(CPlayerClan& c, int d, int slot, const char* known, const char* learn) {
-    return c.BlessingState(d, slot) != 0 ? known : learn;
+// What a row of the deity table reads: the member, the clan and the ring's picks.
+struct DeityAsk {
+    CPlayerClan& c;
+    Frame& f;
+    const CPerson& p;
+    int s;
+    int16_t id;
+    int16_t leader, warLeader, emissary;
+    bool mysteriesAllotted;
+    bool& omenOnce;
+
+    bool T(int n) const { return Trait(p, n); }
+    bool W(int d) const { return p.Worships(d); }
+    double Sk(int k) const { return Skill(p, k); }
+    bool SickOrWounded() const { return f.sick + f.wounded > 0; }
+    // The blessing's line when it is known, else the line that learns of it.
+    const char* KnownOr(int d, int slot, const char* known, const char* learn) const {
+        return c.BlessingState(d, slot) != 0 ? known : learn;
+    }
+    const char* LearnOrMysteries(const char* learn) const { return mysteriesAllotted ? learn : MysteriesLine(); }
+    // An omen that a blessing of the deity answers; the member speaks when it holds.
+    bool Omen(int situation, bool skill, int deity, int position, int slot, int also = -1) const {
+        if (omenOnce || !f.Situation(situation) || !skill) return false;
+        if (!OmenBlessingLine(f, s, situation, deity, position, slot, also)) return false;
+        omenOnce = true;
+        return true;
+    }
+};
+
+// A deity's row: when it holds, the member says its line, or the line it picks; a row
+// with neither has spoken itself. Once rows share one flag over the whole advice.
+struct DeityRow {
+    int16_t deity;
+    bool (*holds)(DeityAsk&);
+    const char* line;
+    const char* (*pick)(DeityAsk&) = nullptr;
+    bool once = false;
+};
+
+template <int N>
+bool HasTrait(DeityAsk& a) { return a.T(N); }
+template <int D>
+bool WorshipsDeity(DeityAsk& a) { return a.W(D); }
+bool Always(DeityAsk&) { return true; }
+
+constexpr int kCurseScenesFirst = 1203, kCurseScenesLast = 1207;
+
+bool SignsOfCurse(const CPlayerClan& c) {
+    if (c.treasures.TreasureOwned(101) || ScriptVarGetInt(kVarExtraLand) >= 1) return true;
+    for (int scene = kCurseScenesFirst; scene <= kCurseScenesLast; ++scene)
+        if (IsScenePending(scene)) return true;
+    return false;
+}
+
+// The dead person a resurrection line names, drawn at random; false when the draw finds none.
+bool ResurrectionLine(DeityAsk& a) {
+    if (a.c.RecentlyDeadCount() <= 0 || a.W(8)) return false;
+    const CPerson* dead = a.c.Person(a.c.NthRecentlyDead(RollDie(a.c.RecentlyDeadCount())));
+    if (!dead) return false;
+    if (a.c.BlessingState(4, 3)) a.f.Say(a.s, "sacrifice.d4_reunite", {dead->name, dead->IsFemale() ? "her" : "his"});
+    else a.f.Say(a.s, "sacrifice.d4_resurrection_unknown", {dead->name});
+    return true;
+}
+
+// The rows of each deity in the order they are tried.
+const DeityRow kDeityRows[] = {
+    {1, [](DeityAsk& a) { return a.T(9) && SignsOfCurse(a.c); }, "sacrifice.d1_curse"},
+    {1, HasTrait<5>, "sacrifice.d1_t5_curses"},
+    {1, HasTrait<28>, "sacrifice.d1_treasures"},
+    {1, HasTrait<2>, "sacrifice.d1_dead_see"},
+    {1, HasTrait<21>, "sacrifice.d1_fate"},
+    {1, HasTrait<0>, "sacrifice.d1_elves"},
+    {1, HasTrait<17>, "sacrifice.d1_know_many"},
+    {1, [](DeityAsk& a) { return a.Sk(kBargaining) > 2 && a.f.Situation(22) && a.c.BlessingState(1, 0); },
+     "sacrifice.d1_sit22_honour", nullptr, true},
+    {1, [](DeityAsk& a) { return a.Sk(kBargaining) > 2 && a.f.Situation(61) && !a.mysteriesAllotted; },
+     "sacrifice.d1_sit61_mysteries", nullptr, true},
+
+    {3, WorshipsDeity<3>, "sacrifice.d3_loyal"},
+    {3, WorshipsDeity<7>, "sacrifice.d3_d7_everything"},
+    {3, [](DeityAsk& a) { return a.c.HasHolyPlace(DeityBit(3)); }, "sacrifice.d3_shrine"},
+    {3, HasTrait<30>, "sacrifice.d3_t30_waste"},
+
+    {4,
+     [](DeityAsk& a) {
+         const bool gloomy = a.c.mood < 0 || a.c.farmersMood < 0 || a.c.weaponthanesMood < 0;
+         return a.id == a.leader && gloomy && a.c.BlessingState(4, 1);
+     },
+     "sacrifice.d4_cheer"},
+    {4, ResurrectionLine, nullptr},
+    {4, [](DeityAsk& a) { return a.W(8) && a.c.RecentlyDeadCount() > 0; }, "sacrifice.d4_d8_offends"},
+    {4, [](DeityAsk& a) { return a.f.wounded >= 11 && a.f.wounded >= a.f.sick; }, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(4, 2, "sacrifice.d4_heal", "sacrifice.d4_learn_heal"); }},
+    {4, [](DeityAsk& a) { return a.f.sick >= 11; }, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(4, 0, "sacrifice.d4_cure", "sacrifice.d4_learn_cure"); }},
+    {4, [](DeityAsk& a) { return a.SickOrWounded() && a.f.Situation(23) && a.Sk(kLeadership) > 2; }, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(4, 0, "sacrifice.d4_sit23_spirits", "sacrifice.d4_sit23_learn"); }, true},
+    {4, [](DeityAsk& a) { return a.SickOrWounded() && a.T(13); }, "sacrifice.d4_t13_better"},
+    {4, [](DeityAsk& a) { return a.SickOrWounded() && a.T(18); }, nullptr,
+     [](DeityAsk& a) { return a.f.sick > a.f.wounded ? "sacrifice.d4_t18_fevers" : "sacrifice.d4_t18_flesh"; }},
+    {4, [](DeityAsk& a) { return a.SickOrWounded(); }, "sacrifice.d4_few_sick"},
+    {4, Always, "sacrifice.d4_all_well"},
+
+    {5, [](DeityAsk& a) { return a.c.ShortOfHorses() && (a.W(5) || a.Sk(kAnimals) > 2); }, "sacrifice.d5_horse_blessing"},
+    {5, [](DeityAsk& a) { return a.id == a.warLeader || a.T(30); }, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(5, 1, "sacrifice.d5_battle", "sacrifice.d5_learn_battle"); }},
+    {5, WorshipsDeity<5>, "sacrifice.d5_steadfast"},
+    {5, [](DeityAsk& a) { return a.Sk(kPlants) > 3; }, "sacrifice.d5_sunshine"},
+    {5, [](DeityAsk& a) { return a.Sk(kAnimals) > 3; }, "sacrifice.d5_horses_thrive"},
+    {5, WorshipsDeity<15>, "sacrifice.d5_less_than_master"},
+    {5, [](DeityAsk& a) { return a.Omen(24, a.Sk(kPlants) > 2, 5, 2, 3); }, nullptr},
+    {5, [](DeityAsk& a) { return a.c.BlessingState(5, 0) == 0; }, "sacrifice.d5_learn_horse_friend"},
+
+    {6, WorshipsDeity<6>, "sacrifice.d6_mother"},
+    {6, [](DeityAsk& a) { return a.Omen(14, a.Sk(kPlants) > 2, 6, 1, 0); }, nullptr},
+    {6, [](DeityAsk& a) { return a.Omen(3, a.Sk(kPlants) > 2, 6, 2, 1) || a.Omen(4, a.Sk(kPlants) > 2, 6, 2, 1); }, nullptr},
+    {6, [](DeityAsk& a) { return a.Omen(34, a.Sk(kAnimals) > 2, 6, 3, 3); }, nullptr},
+
+    {7, WorshipsDeity<7>, "sacrifice.d7_luck"},
+    {7, HasTrait<18>, "sacrifice.d7_t18_fools"},
+    {7, HasTrait<2>, "sacrifice.d7_t2_curses"},
+    {7, HasTrait<17>, "sacrifice.d7_t17_great"},
+    {7, [](DeityAsk& a) { return a.Sk(kCustom) > 2; }, "sacrifice.d7_nothing_good"},
+
+    {8, [](DeityAsk& a) { return a.id == a.emissary; }, "sacrifice.d8_oaths"},
+    {8, WorshipsDeity<5>, "sacrifice.d8_d5_guard"},
+    {8, WorshipsDeity<8>, "sacrifice.d8_slaying"},
+    {8, WorshipsDeity<15>, "sacrifice.d8_d15_battle_thane"},
+    {8, [](DeityAsk& a) { return !a.W(7) && a.Omen(16, a.Sk(kCombat) > 2, 8, 1, 0, 3); }, nullptr},
+    {8, WorshipsDeity<7>, "sacrifice.d8_d7_jest"},
+
+    {9, [](DeityAsk& a) { return a.W(11) && OneIn(2); }, "sacrifice.d9_d11_seldom"},
+    {9, WorshipsDeity<11>, "sacrifice.d9_d11_get_something"},
+    {9, HasTrait<18>, "sacrifice.d9_t18_heralds"},
+    {9, WorshipsDeity<9>, "sacrifice.d9_bargaining"},
+    {9, [](DeityAsk& a) { return !a.W(3) && !a.W(6) && a.Omen(2, a.Sk(kBargaining) > 2, 9, 2, 1); }, nullptr},
+    {9, [](DeityAsk& a) { return !a.W(3) && !a.W(6) && a.Omen(6, a.Sk(kBargaining) > 2, 9, 4, 3); }, nullptr},
+    {9, [](DeityAsk& a) { return !a.W(3) && !a.W(6); }, "sacrifice.d9_spare_grain"},
+
+    {10, HasTrait<26>, "sacrifice.d10_proud"},
+
+    {11, HasTrait<10>, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(11, 3, "sacrifice.d11_literacy", "sacrifice.d11_learn_reading"); }},
+    {11, HasTrait<0>, "sacrifice.d11_elves"},
+    {11, HasTrait<1>, "sacrifice.d11_undead"},
+    {11, [](DeityAsk& a) { return a.T(5) && a.c.BlessingState(11, 0); }, "sacrifice.d11_who_threatens"},
+    {11, [](DeityAsk& a) { return a.s == 0; }, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(11, 0, "sacrifice.d11_what_others_think", "sacrifice.d11_learn_divination"); }},
+    {11, [](DeityAsk& a) { return a.id == a.warLeader; }, "sacrifice.d11_how_strong"},
+    {11, HasTrait<28>, "sacrifice.d11_treasures"},
+    {11, HasTrait<21>, "sacrifice.d11_fate"},
+    {11, [](DeityAsk& a) { return a.W(3) || a.W(6); }, "sacrifice.d11_warn_foes"},
+    {11, [](DeityAsk& a) { return !a.W(9) && (a.Omen(38, true, 11, 3, 3) || a.Omen(40, true, 11, 1, 1)); }, nullptr},
+    {11, WorshipsDeity<9>, "sacrifice.d11_stingy"},
+
+    {12, HasTrait<18>, "sacrifice.d12_t18_cattle"},
+    {12, WorshipsDeity<7>, "sacrifice.d12_d7"},
+    {12, WorshipsDeity<18>, "sacrifice.d12_d18"},
+    {12, HasTrait<24>, "sacrifice.d12_crazy"},
+    {12, HasTrait<9>, "sacrifice.d12_always"},
+    {12, WorshipsDeity<9>, "sacrifice.d12_unfair"},
+    {12, HasTrait<8>, "sacrifice.d12_bad_feeling"},
+    {12, WorshipsDeity<4>, "sacrifice.d12_why_discuss"},
+    {12, HasTrait<3>, "sacrifice.d12_risky"},
+    {12, HasTrait<25>, "sacrifice.d12_nobody_asks"},
+    {12, [](DeityAsk& a) { return a.T(14) && a.f.sick > 0; }, "sacrifice.d12_heal_cheaply"},
+    {12, [](DeityAsk& a) { return a.Sk(kCustom) > 2 || a.W(11); }, nullptr,
+     [](DeityAsk&) {
+         return ScriptVars[kVarDeity12Sacrifices].IsTrue() ? "sacrifice.d12_unwise" : "sacrifice.d12_never_worshipped";
+     }},
+    {12, Always, "sacrifice.d12_refusal"},
+
+    {13, [](DeityAsk& a) { return a.W(6) && RollDie(3) == 1; }, "sacrifice.d13_d6_sister"},
+
+    {14, [](DeityAsk& a) { return a.W(3) || a.W(6); }, "sacrifice.d14_grain_safe"},
+    {14, WorshipsDeity<8>, "sacrifice.d14_d8_real_temple"},
+    {14, HasTrait<14>, "sacrifice.d14_t14_hunting"},
+    {14, [](DeityAsk& a) { return a.Omen(8, Rate(a.p, 15) > 2, 14, 2, 0); }, nullptr},
+    {14, [](DeityAsk& a) { return a.Omen(20, Rate(a.p, 15) > 2, 14, 3, 2); }, nullptr},
+
+    {15, [](DeityAsk& a) { return a.W(3) || a.W(6); }, nullptr,
+     [](DeityAsk& a) { return a.c.BlessingState(15, 1) ? "sacrifice.d15_rain_known" : "sacrifice.d15_rain"; }},
+    {15, [](DeityAsk& a) { return a.f.Situation(26) && a.Sk(kPlants) > 2 && !a.c.HasBlessing(5, 2, 1); }, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(15, 1, "sacrifice.d15_sit26_counters", "sacrifice.d15_sit26_learn"); }, true},
+
+    {16, HasTrait<2>, "sacrifice.d16_t2_rock"},
+    {16, HasTrait<17>, "sacrifice.d16_t17_old"},
+    {16, WorshipsDeity<7>, "sacrifice.d16_d7_pebbles"},
+    {16, WorshipsDeity<6>, "sacrifice.d16_d6_kin"},
+    {16, [](DeityAsk& a) { return a.c.HasHolyPlace(DeityBit(16)); }, "sacrifice.d16_shrine"},
+
+    {17, [](DeityAsk& a) { return a.Sk(kAnimals) > 2 || a.Sk(kPlants) > 2; }, nullptr,
+     [](DeityAsk& a) {
+         if (!a.c.BlessingState(17, 0) || !a.c.BlessingState(17, 1)) return "sacrifice.d17_learn_more";
+         return a.c.food < a.f.foodNeed ? "sacrifice.d17_milk" : "sacrifice.d17_more_cows";
+     }},
+    {17, HasTrait<18>, "sacrifice.d17_t18_feed"},
+    {17, HasTrait<15>, "sacrifice.d17_t15_womens_magic"},
+    {17, [](DeityAsk& a) { return !a.W(7) && a.Omen(30, a.Sk(kAnimals) > 2, 17, 1, 0); }, nullptr},
+    {17, [](DeityAsk& a) { return !a.W(7) && a.Omen(32, a.Sk(kBargaining) > 2, 17, 2, 1); }, nullptr},
+    {17, WorshipsDeity<7>, "sacrifice.d17_d7_sour_milk"},
+
+    {18, WorshipsDeity<7>, "sacrifice.d18_d7_beat_less"},
+    {18, WorshipsDeity<9>, "sacrifice.d18_d9_not_only_chaos"},
+    {18, WorshipsDeity<11>, "sacrifice.d18_d11_fury"},
+    {18, [](DeityAsk& a) { return !a.T(18) && a.f.Situation(28) && a.Sk(kMagic) > 2; }, nullptr,
+     [](DeityAsk& a) {
+         if (a.c.BlessingState(18, 1) || a.c.BlessingState(18, 2)) return "sacrifice.d18_protection";
+         return a.LearnOrMysteries("sacrifice.d18_learn_detect");
+     },
+     true},
+    {18, HasTrait<18>, "sacrifice.d18_t18_cows"},
+
+    {19, HasTrait<15>, "sacrifice.d19_t15_slip"},
+    {19, [](DeityAsk& a) { return a.id == a.warLeader || a.T(30); }, "sacrifice.d19_women_fight"},
+    {19, [](DeityAsk& a) { return a.T(3) && !a.c.HasBlessing(19, 2, 1); }, nullptr,
+     [](DeityAsk& a) { return a.KnownOr(19, 1, "sacrifice.d19_pathfinder", "sacrifice.d19_learn_pathfinder"); }},
+    {19, [](DeityAsk& a) { return a.W(7) && !a.p.IsFemale() && OneIn(2); }, "sacrifice.d19_d7_hair"},
+    {19, [](DeityAsk& a) { return a.f.Situation(12) && Rate(a.p, 15) > 2; }, nullptr,
+     [](DeityAsk& a) {
+         return a.c.BlessingState(19, 1) ? "sacrifice.d19_before_exploring"
+                                         : a.LearnOrMysteries("sacrifice.d19_learn_exploring");
+     },
+     true},
+    {19, [](DeityAsk& a) { return a.c.HasHolyPlace(DeityBit(19)); }, nullptr,
+     [](DeityAsk& a) { return a.T(11) || a.T(12) ? "sacrifice.d19_less_fertile" : "sacrifice.d19_benefit"; }},
+    {19, WorshipsDeity<19>, "sacrifice.d19_at_my_side"},
+    {19, [](DeityAsk& a) { return a.c.clanType == 2; }, "sacrifice.d19_peace_clan"},
+    {19, [](DeityAsk& a) { return !a.T(11) && !a.T(12); }, "sacrifice.d19_less_fertile"},
+
+    {20, HasTrait<15>, "sacrifice.d20_t15_winds"},
+    {20, WorshipsDeity<6>, "sacrifice.d20_d6_yes"},
+    {20, HasTrait<19>, "sacrifice.d20_t19_motion"},
+    {20, HasTrait<9>, "sacrifice.d20_t9_bargaining"},
+    {20, WorshipsDeity<14>, "sacrifice.d20_d14_smaller"},
+    {20, HasTrait<22>, "sacrifice.d20_t22_kingship"},
+    {20, HasTrait<27>, "sacrifice.d20_t27_mountain"},
+    {20, HasTrait<17>, "sacrifice.d20_t17_flighty"},
+    {20, HasTrait<30>, "sacrifice.d20_t30_scout"},
+};
+
+// The first row of the deity that holds for the member; true when the member got a line.
+bool SayDeityRow(int16_t deity, DeityAsk& a) {
+    for (const DeityRow& row : kDeityRows) {
+        if (row.deity != deity || (row.once && a.omenOnce) || !row.holds(a)) continue;
+        if (row.once) a.omenOnce = true;
+        if (row.line) a.f.Say(a.s, row.line);
+        else if (row.pick) a.f.Say(a.s, row.pick(a));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -39,216 +288,13 @@ void CPlayerClan::AdviseSacrifice(int16_t d) {
     BestEmissary(-2);
     const int16_t emissary = LastBestPerson();
     bool omenOnce = false, mysteriesOnce = false;
-    auto omen = [&](int s, int situation, bool skill, int deity, int position, int slot, int also = -1) {
-        if (omenOnce || !f.Situation(situation) || !skill) return false;
-        if (!OmenBlessingLine(f, s, situation, deity, position, slot, also)) return false;
-        omenOnce = true;
-        return true;
-    };
-
-    // The rows of the selected deity; true when the member got a line.
-    auto deityRows = [&](int s, const CPerson& p) -> bool {
-        const int16_t id = ring[s];
-        auto say = [&](const char* line, std::initializer_list<std::string> pieces = {}) {
-            f.Say(s, line, pieces);
-            return true;
-        };
-        switch (d) {
-        case 1: {
-            const bool cursed = treasures.TreasureOwned(101) || ScriptVarGetInt(92) >= 1;
-            if (Trait(p, 9) && cursed) return say("sacrifice.d1_curse");
-            if (Trait(p, 5)) return say("sacrifice.d1_t5_curses");
-            if (Trait(p, 28)) return say("sacrifice.d1_treasures");
-            if (Trait(p, 2)) return say("sacrifice.d1_dead_see");
-            if (Trait(p, 21)) return say("sacrifice.d1_fate");
-            if (Trait(p, 0)) return say("sacrifice.d1_elves");
-            if (Trait(p, 17)) return say("sacrifice.d1_know_many");
-            if (Skill(p, kBargaining) > 2 && !omenOnce) {
-                if (f.Situation(22) && BlessingState(1, 0)) return omenOnce = true, say("sacrifice.d1_sit22_honour");
-                if (f.Situation(61) && !mysteriesAllotted) return omenOnce = true, say("sacrifice.d1_sit61_mysteries");
-            }
-            return false;
-        }
-        case 3:
-            if (p.Worships(3)) return say("sacrifice.d3_loyal");
-            if (p.Worships(7)) return say("sacrifice.d3_d7_everything");
-            if (HasHolyPlace(DeityBit(3))) return say("sacrifice.d3_shrine");
-            if (Trait(p, 30)) return say("sacrifice.d3_t30_waste");
-            return false;
-        case 4: {
-            const bool gloomy = mood < 0 || farmersMood < 0 || weaponthanesMood < 0;
-            if (id == leader.person && gloomy && BlessingState(4, 1)) return say("sacrifice.d4_cheer");
-            if (RecentlyDeadCount() > 0 && !p.Worships(8)) {
-                const CPerson* dead = Person(NthRecentlyDead(RollDie(RecentlyDeadCount())));
-                if (dead) {
-                    if (BlessingState(4, 3)) return say("sacrifice.d4_reunite", {dead->name, dead->IsFemale() ? "her" : "his"});
-                    return say("sacrifice.d4_resurrection_unknown", {dead->name});
-                }
-            }
-            if (p.Worships(8) && RecentlyDeadCount() > 0) return say("sacrifice.d4_d8_offends");
-            if (f.wounded >= 11 && f.wounded >= f.sick) return say(KnownOr(*this, 4, 2, "sacrifice.d4_heal", "sacrifice.d4_learn_heal"));
-            if (f.sick >= 11) return say(KnownOr(*this, 4, 0, "sacrifice.d4_cure", "sacrifice.d4_learn_cure"));
-            if (f.sick + f.wounded > 0) {
-                if (!omenOnce && f.Situation(23) && Skill(p, kLeadership) > 2)
-                    return omenOnce = true, say(KnownOr(*this, 4, 0, "sacrifice.d4_sit23_spirits", "sacrifice.d4_sit23_learn"));
-                if (Trait(p, 13)) return say("sacrifice.d4_t13_better");
-                if (Trait(p, 18)) return say(f.sick > f.wounded ? "sacrifice.d4_t18_fevers" : "sacrifice.d4_t18_flesh");
-                return say("sacrifice.d4_few_sick");
-            }
-            return say("sacrifice.d4_all_well");
-        }
-        case 5:
-            if (ShortOfHorses() && (p.Worships(5) || Skill(p, kAnimals) > 2)) return say("sacrifice.d5_horse_blessing");
-            if (id == warLeader || Trait(p, 30)) return say(KnownOr(*this, 5, 1, "sacrifice.d5_battle", "sacrifice.d5_learn_battle"));
-            if (p.Worships(5)) return say("sacrifice.d5_steadfast");
-            if (Skill(p, kPlants) > 3) return say("sacrifice.d5_sunshine");
-            if (Skill(p, kAnimals) > 3) return say("sacrifice.d5_horses_thrive");
-            if (p.Worships(15)) return say("sacrifice.d5_less_than_master");
-            if (omen(s, 24, Skill(p, kPlants) > 2, 5, 2, 3)) return true;
-            if (BlessingState(5, 0) == 0) return say("sacrifice.d5_learn_horse_friend");
-            return false;
-        case 6:
-            if (p.Worships(6)) return say("sacrifice.d6_mother");
-            if (omen(s, 14, Skill(p, kPlants) > 2, 6, 1, 0)) return true;
-            if (omen(s, 3, Skill(p, kPlants) > 2, 6, 2, 1) || omen(s, 4, Skill(p, kPlants) > 2, 6, 2, 1)) return true;
-            return omen(s, 34, Skill(p, kAnimals) > 2, 6, 3, 3);
-        case 7:
-            if (p.Worships(7)) return say("sacrifice.d7_luck");
-            if (Trait(p, 18)) return say("sacrifice.d7_t18_fools");
-            if (Trait(p, 2)) return say("sacrifice.d7_t2_curses");
-            if (Trait(p, 17)) return say("sacrifice.d7_t17_great");
-            if (Skill(p, kCustom) > 2) return say("sacrifice.d7_nothing_good");
-            return false;
-        case 8:
-            if (id == emissary) return say("sacrifice.d8_oaths");
-            if (p.Worships(5)) return say("sacrifice.d8_d5_guard");
-            if (p.Worships(8)) return say("sacrifice.d8_slaying");
-            if (p.Worships(15)) return say("sacrifice.d8_d15_battle_thane");
-            if (!p.Worships(7)) return omen(s, 16, Skill(p, kCombat) > 2, 8, 1, 0, 3);
-            return say("sacrifice.d8_d7_jest");
-        case 9:
-            if (p.Worships(11) && OneIn(2)) return say("sacrifice.d9_d11_seldom");
-            if (p.Worships(11)) return say("sacrifice.d9_d11_get_something");
-            if (Trait(p, 18)) return say("sacrifice.d9_t18_heralds");
-            if (p.Worships(9)) return say("sacrifice.d9_bargaining");
-            if (!p.Worships(3) && !p.Worships(6)) {
-                if (omen(s, 2, Skill(p, kBargaining) > 2, 9, 2, 1)) return true;
-                if (omen(s, 6, Skill(p, kBargaining) > 2, 9, 4, 3)) return true;
-                return say("sacrifice.d9_spare_grain");
-            }
-            return false;
-        case 10:
-            if (Trait(p, 26)) return say("sacrifice.d10_proud");
-            return false;
-        case 11:
-            if (Trait(p, 10)) return say(KnownOr(*this, 11, 3, "sacrifice.d11_literacy", "sacrifice.d11_learn_reading"));
-            if (Trait(p, 0)) return say("sacrifice.d11_elves");
-            if (Trait(p, 1)) return say("sacrifice.d11_undead");
-            if (Trait(p, 5) && BlessingState(11, 0)) return say("sacrifice.d11_who_threatens");
-            if (s == 0) return say(KnownOr(*this, 11, 0, "sacrifice.d11_what_others_think", "sacrifice.d11_learn_divination"));
-            if (id == warLeader) return say("sacrifice.d11_how_strong");
-            if (Trait(p, 28)) return say("sacrifice.d11_treasures");
-            if (Trait(p, 21)) return say("sacrifice.d11_fate");
-            if (p.Worships(3) || p.Worships(6)) return say("sacrifice.d11_warn_foes");
-            if (!p.Worships(9)) {
-                if (omen(s, 38, true, 11, 3, 3) || omen(s, 40, true, 11, 1, 1)) return true;
-                return false;
-            }
-            return say("sacrifice.d11_stingy");
-        case 12:
-            if (Trait(p, 18)) return say("sacrifice.d12_t18_cattle");
-            if (p.Worships(7)) return say("sacrifice.d12_d7");
-            if (p.Worships(18)) return say("sacrifice.d12_d18");
-            if (Trait(p, 24)) return say("sacrifice.d12_crazy");
-            if (Trait(p, 9)) return say("sacrifice.d12_always");
-            if (p.Worships(9)) return say("sacrifice.d12_unfair");
-            if (Trait(p, 8)) return say("sacrifice.d12_bad_feeling");
-            if (p.Worships(4)) return say("sacrifice.d12_why_discuss");
-            if (Trait(p, 3)) return say("sacrifice.d12_risky");
-            if (Trait(p, 25)) return say("sacrifice.d12_nobody_asks");
-            if (Trait(p, 14) && f.sick > 0) return say("sacrifice.d12_heal_cheaply");
-            if (Skill(p, kCustom) > 2 || p.Worships(11))
-                return say(ScriptVars[177].IsTrue() ? "sacrifice.d12_unwise" : "sacrifice.d12_never_worshipped");
-            return say("sacrifice.d12_refusal");
-        case 13:
-            if (p.Worships(6) && RollDie(3) == 1) return say("sacrifice.d13_d6_sister");
-            return false;
-        case 14:
-            if (p.Worships(3) || p.Worships(6)) return say("sacrifice.d14_grain_safe");
-            if (p.Worships(8)) return say("sacrifice.d14_d8_real_temple");
-            if (Trait(p, 14)) return say("sacrifice.d14_t14_hunting");
-            return omen(s, 8, Rate(p, 15) > 2, 14, 2, 0) || omen(s, 20, Rate(p, 15) > 2, 14, 3, 2);
-        case 15:
-            if (p.Worships(3) || p.Worships(6)) return say(BlessingState(15, 1) ? "sacrifice.d15_rain_known" : "sacrifice.d15_rain");
-            if (!omenOnce && f.Situation(26) && Skill(p, kPlants) > 2 && !HasBlessing(5, 2, 1))
-                return omenOnce = true, say(KnownOr(*this, 15, 1, "sacrifice.d15_sit26_counters", "sacrifice.d15_sit26_learn"));
-            return false;
-        case 16:
-            if (Trait(p, 2)) return say("sacrifice.d16_t2_rock");
-            if (Trait(p, 17)) return say("sacrifice.d16_t17_old");
-            if (p.Worships(7)) return say("sacrifice.d16_d7_pebbles");
-            if (p.Worships(6)) return say("sacrifice.d16_d6_kin");
-            if (HasHolyPlace(DeityBit(16))) return say("sacrifice.d16_shrine");
-            return false;
-        case 17:
-            if (Skill(p, kAnimals) > 2 || Skill(p, kPlants) > 2) {
-                if (BlessingState(17, 0) && BlessingState(17, 1))
-                    return say(food < f.foodNeed ? "sacrifice.d17_milk" : "sacrifice.d17_more_cows");
-                return say("sacrifice.d17_learn_more");
-            }
-            if (Trait(p, 18)) return say("sacrifice.d17_t18_feed");
-            if (Trait(p, 15)) return say("sacrifice.d17_t15_womens_magic");
-            if (!p.Worships(7)) return omen(s, 30, Skill(p, kAnimals) > 2, 17, 1, 0) || omen(s, 32, Skill(p, kBargaining) > 2, 17, 2, 1);
-            return say("sacrifice.d17_d7_sour_milk");
-        case 18:
-            if (p.Worships(7)) return say("sacrifice.d18_d7_beat_less");
-            if (p.Worships(9)) return say("sacrifice.d18_d9_not_only_chaos");
-            if (p.Worships(11)) return say("sacrifice.d18_d11_fury");
-            if (!Trait(p, 18)) {
-                if (!omenOnce && f.Situation(28) && Skill(p, kMagic) > 2) {
-                    omenOnce = true;
-                    if (BlessingState(18, 1) || BlessingState(18, 2)) return say("sacrifice.d18_protection");
-                    return say(mysteriesAllotted ? "sacrifice.d18_learn_detect" : MysteriesLine());
-                }
-                return false;
-            }
-            return say("sacrifice.d18_t18_cows");
-        case 19:
-            if (Trait(p, 15)) return say("sacrifice.d19_t15_slip");
-            if (id == warLeader || Trait(p, 30)) return say("sacrifice.d19_women_fight");
-            if (Trait(p, 3) && !HasBlessing(19, 2, 1)) return say(KnownOr(*this, 19, 1, "sacrifice.d19_pathfinder", "sacrifice.d19_learn_pathfinder"));
-            if (p.Worships(7) && !p.IsFemale() && OneIn(2)) return say("sacrifice.d19_d7_hair");
-            if (!omenOnce && f.Situation(12) && Rate(p, 15) > 2) {
-                omenOnce = true;
-                if (BlessingState(19, 1)) return say("sacrifice.d19_before_exploring");
-                return say(mysteriesAllotted ? "sacrifice.d19_learn_exploring" : MysteriesLine());
-            }
-            if (HasHolyPlace(DeityBit(19)))
-                return say(Trait(p, 11) || Trait(p, 12) ? "sacrifice.d19_less_fertile" : "sacrifice.d19_benefit");
-            if (p.Worships(19)) return say("sacrifice.d19_at_my_side");
-            if (clanType == 2) return say("sacrifice.d19_peace_clan");
-            if (!Trait(p, 11) && !Trait(p, 12)) return say("sacrifice.d19_less_fertile");
-            return false;
-        case 20:
-            if (Trait(p, 15)) return say("sacrifice.d20_t15_winds");
-            if (p.Worships(6)) return say("sacrifice.d20_d6_yes");
-            if (Trait(p, 19)) return say("sacrifice.d20_t19_motion");
-            if (Trait(p, 9)) return say("sacrifice.d20_t9_bargaining");
-            if (p.Worships(14)) return say("sacrifice.d20_d14_smaller");
-            if (Trait(p, 22)) return say("sacrifice.d20_t22_kingship");
-            if (Trait(p, 27)) return say("sacrifice.d20_t27_mountain");
-            if (Trait(p, 17)) return say("sacrifice.d20_t17_flighty");
-            if (Trait(p, 30)) return say("sacrifice.d20_t30_scout");
-            return false;
-        default: return false;
-        }
-    };
 
     for (int s = 0; s < kRingSeats; ++s) {
         if (!f.Free(s) || ring[s] == leader.person) continue;
         const CPerson& p = f.Member(s);
         if (knowsSome) {
-            if (deityRows(s, p)) continue;
+            DeityAsk ask{*this, f, p, s, ring[s], leader.person, warLeader, emissary, mysteriesAllotted, omenOnce};
+            if (SayDeityRow(d, ask)) continue;
             const double mg = Skill(p, kMagic);
             if (!mysteriesOnce && mysteriesAllotted && mg > 1 && UnknownBlessingCount(d) == 0) {
                 mysteriesOnce = true;

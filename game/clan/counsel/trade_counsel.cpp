@@ -11,7 +11,7 @@ namespace {
 
 // Cows' worth of goods the market brings in a year.
 int MarketProfit(CPlayerClan& c) {
-    const double m = 1 + ScriptVarGetInt(246) / 100.0;
+    const double m = 1 + ScriptVarGetInt(kVarMarketProfitPercent) / 100.0;
     const int p = c.clanFlags[8] + (c.HasBlessing(9, 2, 1) ? 3 : 0);
     switch (c.MarketLevel()) {
     case 1: return static_cast<int>((p + 1) * 5.5 * m);
@@ -20,9 +20,6 @@ int MarketProfit(CPlayerClan& c) {
     default: return 0;
     }
 }
-
-bool ExplorationOmen44() { return ScriptVarGetInt(547) == ScriptVarGetInt(408); }
-bool ExplorationOmen46() { return ScriptVarGetInt(552) == ScriptVarGetInt(397); }
 
 }  // namespace
 
@@ -49,7 +46,7 @@ void CPlayerClan::AdviseTrade() {
             f.Say(s, reckon ? (about ? "trade.profit_reckon_about" : "trade.profit_reckon_around")
                             : (about ? "trade.profit_hard_about" : "trade.profit_hard_around"),
                   {Num(MarketProfit(*this))});
-        } else if (ScriptVars[385].IsTrue() && !rainbowOnce) {
+        } else if (ScriptVars[kVarCaravanTradePercent].IsTrue() && !rainbowOnce) {
             rainbowOnce = true;
             f.Say(s, "trade.rainbow");
         } else if (Trait(p, 17)) f.Say(s, "trade.t17_d9");
@@ -147,7 +144,7 @@ void CPlayerClan::AdviseCaravan() {
 
     bool rainbowOnce = false;
     f.EachFree([&](int s, const CPerson& p) {
-        if (ScriptVars[385].IsTrue() && !rainbowOnce) rainbowOnce = true, f.Say(s, "caravan.rainbow");
+        if (ScriptVars[kVarCaravanTradePercent].IsTrue() && !rainbowOnce) rainbowOnce = true, f.Say(s, "caravan.rainbow");
         else if (Skill(p, kAnimals) >= 3 || p.Worships(17)) f.Say(s, herdSmall ? "caravan.not_cows" : "caravan.spare_cows");
         else if (Skill(p, kPlants) >= 3 && foodShort) f.Say(s, "caravan.buy_food");
         else if (p.Worships(5)) f.Say(s, spareHorses ? "caravan.sell_fine_horses" : "caravan.add_horses");

@@ -206,7 +206,7 @@ void CPlayerClan::AdviseWar(ScreenT kind) {
     });
 
     bool sparedOnce = false, seasonOnce = false;
-    const bool ancestorsFoe = ScriptVarGetInt(131) == 5;
+    const bool ancestorsFoe = ScriptVarGetInt(kVarWorstEnemiesAnswer) == 5;
     f.EachFree([&](int s, const CPerson& p) {
         if (Skill(p, kPlants) > 2) {
             if (f.seasonIndex == 0) return f.Say(s, "war.plants_planting");
@@ -227,7 +227,7 @@ void CPlayerClan::AdviseWar(ScreenT kind) {
     bool sit16Once = false, sit44Once = false, obeyOnce = false, sit46Once = false, sit50Once = false, sit56Once = false,
          provokeOnce = false;
     const bool all = fortifications == kAllFortifications;
-    const bool omen44 = ScriptVarGetInt(547) == ScriptVarGetInt(408), omen46 = ScriptVarGetInt(552) == ScriptVarGetInt(397);
+    const bool omen44 = ExplorationOmen44(), omen46 = ExplorationOmen46();
     f.EachFree([&](int s, const CPerson& p) {
         if (p.Worships(4) && total > 0) {
             if (weaponthanes.wounded >= total) return f.Say(s, "war.d4_all_wounded");

@@ -191,13 +191,13 @@ int32_t k7qSurfaceGetInt(int32_t property) {
         case K7Q_SURFACE_DEVICE_PIXEL_TYPE: return static_cast<int32_t>(d.type);
         case K7Q_SURFACE_DEVICE_PITCH: return d.pitch;
         case K7Q_SURFACE_BLIT_DIRECTION: return g_s.blitDirection;
-        case 9: return 0;
-        case 10: return 1;
+        case K7Q_SURFACE_RESERVED_9: return 0;
+        case K7Q_SURFACE_RESERVED_10: return 1;
         case K7Q_SURFACE_DEVICE_ROTATION: return g_s.deviceRotation;
         case K7Q_SURFACE_DEVICE_WIDTH_CLASS: return SurfaceSizeRoundUp(static_cast<int32_t>(d.width));
         case K7Q_SURFACE_DEVICE_HEIGHT_CLASS: return SurfaceSizeRoundUp(static_cast<int32_t>(d.height));
         case K7Q_SURFACE_FIXED_ORIENTATION: return g_s.fixedOrientation;
-        case 15: return 0;
+        case K7Q_SURFACE_RESERVED_15: return 0;
         default: ParamError(); return -1;
     }
 }

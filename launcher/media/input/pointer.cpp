@@ -34,7 +34,6 @@ struct PointerStatics {
     int32_t livePressure;
     uint8_t capToSurface;
     uint8_t nonZeroSlots;
-    int32_t property15, property16;
     uint8_t updatedOnce;
     uint8_t cursorHidden;
     PointerRemapParams remap;
@@ -245,11 +244,11 @@ int32_t k7qPointerGetInt(int32_t property) {
         case K7Q_POINTER_AVAILABLE: return PointerEnabled() ? 1 : 0;
         case K7Q_POINTER_HIDE_CURSOR: return g_pointer.cursorHidden;
         case K7Q_POINTER_TYPE:
-        case 3: return 1;
+        case K7Q_POINTER_RESERVED_3: return 1;
         case K7Q_POINTER_MULTI_TOUCH: return 0;  // no touch hardware reaches the window system here
-        case 13: PointerParamError(); return 0;
-        case 15: PointerParamError(); return g_pointer.property15;
-        case 16: PointerParamError(); return g_pointer.property16;
+        case K7Q_POINTER_RESERVED_13: PointerParamError(); return 0;
+        case K7Q_POINTER_RESERVED_15:
+        case K7Q_POINTER_RESERVED_16: PointerParamError(); return -1;
         default: PointerParamError(); return -1;
     }
 }
@@ -276,7 +275,6 @@ int PointerStart() {
     StaticsZeroOnce(kStaticsPointer, &g_pointer, sizeof(g_pointer));
     PointerStatics& p = g_pointer;
     p.livePressure = p.reportedPressure = -1;
-    p.property15 = p.property16 = -1;
     p.capToSurface = ConfigGetK7qBoolOr("PointCapTouchArea", 0);
     p.nonZeroSlots = ConfigGetK7qBoolOr("PointNonZeroTouchIds", 0);
     for (int s = 0; s < kSlots; ++s) {

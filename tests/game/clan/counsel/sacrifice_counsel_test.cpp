@@ -59,4 +59,33 @@ TEST_F(SacrificeCounselTest, OmenRowsShareOneOnceFlag) {
     EXPECT_NE(ids[3], "magic.omen_ask") << "one omen line per build";
 }
 
+TEST_F(SacrificeCounselTest, AncestorsPointOutACurseByAnyOfItsSigns) {
+    for (int8_t& k : p->blessingKnowledge[0]) k = 1;
+    const uint32_t cursesTrait = 1u << 9;
+    struct Case {
+        const char* what;
+        void (*sign)();
+        bool cursed;
+    };
+    const Case cases[] = {
+        {"no sign", [] {}, false},
+        {"extra land", [] { ScriptVarSetInt(kVarExtraLand, 1); }, true},
+        {"a curse scene pending", [] { QueueScene(1205, 3); }, true},
+        {"a scene beside the curse scenes", [] { QueueScene(1208, 3); }, false},
+    };
+    for (const Case& c : cases) {
+        ClearPendingQueue();
+        ScriptVarSetInt(kVarExtraLand, 0);
+        c.sign();
+        Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)},
+              {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)},
+              {"Cai", 'm', 0, cursesTrait, kPlainSkills}});
+        const std::vector<std::string> ids = Advise(kScreenSacrifice, 1);
+        ASSERT_GE(ids.size(), 3u) << c.what;
+        EXPECT_EQ(ids[2] == "sacrifice.d1_curse", c.cursed) << c.what << ": " << ids[2];
+    }
+    ClearPendingQueue();
+    ScriptVarSetInt(kVarExtraLand, 0);
+}
+
 }  // namespace
