@@ -86,15 +86,15 @@ const CString* asString(const CSimpleElement* e) {
     return e && e->kind() == CSimpleElement::Kind::String ? static_cast<const CString*>(e) : nullptr;
 }
 
+CSimpleElement* createPlistRoot(const pugi::xml_document& xml) {
+    pugi::xml_node plist = xml.child("plist");
+    for (const char* name : {"dict", "array", "string"})
+        if (pugi::xml_node node = plist.child(name)) return createPlistElement(name, node);
+    return nullptr;
+}
+
 PlistDocument::PlistDocument(const char* fileName) : xml_(std::make_unique<pugi::xml_document>()) {
-    if (!LoadGameXml(*xml_, fileName)) return;
-    pugi::xml_node plist = xml_->child("plist");
-    for (const char* name : {"dict", "array", "string"}) {
-        if (pugi::xml_node node = plist.child(name)) {
-            root_ = createPlistElement(name, node);
-            return;
-        }
-    }
+    if (LoadGameXml(*xml_, fileName)) root_ = createPlistRoot(*xml_);
 }
 
 PlistDocument::~PlistDocument() {

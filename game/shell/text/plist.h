@@ -74,6 +74,10 @@ private:
 // "dict", "array" or "string" as its element; none for any other name.
 CSimpleElement* createPlistElement(const char* name, const pugi::xml_node& node);
 
+// The tree of a parsed document: the first of "dict", "array" and "string" under "plist",
+// or none.
+CSimpleElement* createPlistRoot(const pugi::xml_document& xml);
+
 // The element as a dictionary, array or string, or null when it is none or another kind.
 const CDict* asDict(const CSimpleElement* e);
 const CArray* asArray(const CSimpleElement* e);
