@@ -122,3 +122,40 @@ TEST_F(PngTexture, WrongUsesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The joiner as the sample data build runs it: a broken line of any part is reported with its
+// source and line number, and nothing is written.
+TEST(GroupJoinProgram, ABrokenLineNamesItsSourceAndLine) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("group_join_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char* kind;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"group", "group WyMR\ntexture t format RGB_565 width 4\n", "line 2: texture wants a direct format, width and height"},
+        {"ui", "group WyMR\nsheet zuui\nelement b tag x\n", "line 3: tag wants a number"},
+        {"fonts", "group WyMR\nfont f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf map other\n", "line 2: map is paged, range or linear"},
+    };
+    for (const Case& c : cases) {
+        const fs::path good = dir / "good.txt", bad = dir / (std::string(c.kind) + ".txt"), out = dir / "out.bin";
+        std::ofstream(good) << "group WyMR\nhst\n";
+        std::ofstream(bad) << c.text;
+        const std::string command = std::string(K7Q_TEST_BIN_DIR) + "/../tools/group_join " + out.string() + " group:" +
+                                    good.string() + " " + c.kind + ":" + bad.string() + " 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string said;
+        char buffer[256];
+        while (size_t n = fread(buffer, 1, sizeof(buffer), p)) said.append(buffer, n);
+        EXPECT_NE(pclose(p), 0) << c.kind;
+        EXPECT_EQ(said, bad.string() + ": " + c.error + "\n") << c.kind;
+        EXPECT_FALSE(fs::exists(out)) << c.kind;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
