@@ -94,24 +94,6 @@ uint32_t ConvertTexel(uint32_t v, const Layout& from, const Layout& to) {
     return out;
 }
 
-// The source in the page's format; false when either is not a direct format.
-bool Converted(const ImageRecord& src, uint8_t format, ImageRecord* out) {
-    const Layout* from = LayoutOf(src.format);
-    const Layout* to = LayoutOf(format);
-    if (!from || !to) return false;
-    uint32_t inBytes = FormatTexelBits(src.format) / 8, outBytes = FormatTexelBits(format) / 8;
-    *out = ImageRecord{format, 0, src.width, src.height, uint16_t((src.width * outBytes + 1) & ~1u), {}, {}};
-    out->texels.assign(size_t(out->pitch) * src.height, 0);
-    for (uint32_t y = 0; y < src.height; ++y)
-        for (uint32_t x = 0; x < src.width; ++x) {
-            uint32_t v = 0;
-            for (uint32_t b = 0; b < inBytes; ++b) v |= uint32_t(src.texels[size_t(y) * src.pitch + x * inBytes + b]) << (8 * b);
-            v = ConvertTexel(v, *from, *to);
-            for (uint32_t b = 0; b < outBytes; ++b) out->texels[size_t(y) * out->pitch + x * outBytes + b] = uint8_t(v >> (8 * b));
-        }
-    return true;
-}
-
 // The source tiled inside the border, then each border strip repeats the nearest edge.
 void Compose(ImageRecord& page, const AtlasPart& p, const ImageRecord& src, uint32_t border) {
     uint32_t bytes = FormatTexelBits(page.format) / 8;
@@ -142,6 +124,23 @@ void PutMaterial(Bytes& out, const std::pair<std::string, MaterialRecord>& m, ui
 }
 
 }  // namespace
+
+bool ConvertImage(const ImageRecord& src, uint8_t format, ImageRecord* out) {
+    const Layout* from = LayoutOf(src.format);
+    const Layout* to = LayoutOf(format);
+    if (!from || !to) return false;
+    uint32_t inBytes = FormatTexelBits(src.format) / 8, outBytes = FormatTexelBits(format) / 8;
+    *out = ImageRecord{format, 0, src.width, src.height, uint16_t((src.width * outBytes + 1) & ~1u), {}, {}};
+    out->texels.assign(size_t(out->pitch) * src.height, 0);
+    for (uint32_t y = 0; y < src.height; ++y)
+        for (uint32_t x = 0; x < src.width; ++x) {
+            uint32_t v = 0;
+            for (uint32_t b = 0; b < inBytes; ++b) v |= uint32_t(src.texels[size_t(y) * src.pitch + x * inBytes + b]) << (8 * b);
+            v = ConvertTexel(v, *from, *to);
+            for (uint32_t b = 0; b < outBytes; ++b) out->texels[size_t(y) * out->pitch + x * outBytes + b] = uint8_t(v >> (8 * b));
+        }
+    return true;
+}
 
 uint8_t AtlasFormat(uint32_t f) {
     if (f & 0x8) return (f & 0x2) ? 5 : (f & 0x1) ? 7 : 3;   // RGBA_4444, RGBA_5551, RGB_565
@@ -186,7 +185,7 @@ std::string FinishAtlas(Atlas& atlas, std::map<std::string, TextureRecord>& text
             im.texels.assign(size_t(im.pitch) * h, 0);
             for (size_t i = 0; i < page.parts.size(); ++i) {
                 ImageRecord source;
-                if (!Converted(sources[i]->image, im.format, &source))
+                if (!ConvertImage(sources[i]->image, im.format, &source))
                     return "part '" + page.parts[i].texture + "' is not in a direct format";
                 Compose(im, page.parts[i], source, batch.border);
             }

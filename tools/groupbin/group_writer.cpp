@@ -1,5 +1,7 @@
 #include "tools/groupbin/group_writer.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "api/k7q_hash.h"
@@ -81,6 +83,45 @@ void PutListRecord(Bytes& out, const Group& g, const List& list) {
 }
 
 }  // namespace
+
+bool MergeGroup(Group* into, const Group& part, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (into->name.empty()) {
+        *into = part;
+        return true;
+    }
+    if (part.name != into->name) return fail("group " + part.name + " is not group " + into->name);
+    if (part.version != into->version) return fail("group " + part.name + " is written at another version");
+    if (part.atlas && into->atlas) return fail("group " + part.name + " has two atlases");
+    Group merged = *into;
+    merged.flags |= part.flags;
+    merged.hst = merged.hst || part.hst;
+    merged.directory = merged.directory || part.directory;
+    merged.mountable = merged.mountable || part.mountable;
+    merged.optimised = merged.optimised || part.optimised;
+    if (part.atlas) merged.atlas = part.atlas;
+    merged.children.insert(merged.children.end(), part.children.begin(), part.children.end());
+    merged.scales.insert(merged.scales.end(), part.scales.begin(), part.scales.end());
+    merged.extra.insert(merged.extra.end(), part.extra.begin(), part.extra.end());
+    for (const List& list : part.lists) {
+        auto same = std::find_if(merged.lists.begin(), merged.lists.end(),
+                                 [&](const List& l) { return l.className == list.className; });
+        if (same == merged.lists.end()) {
+            merged.lists.push_back(list);
+            continue;
+        }
+        for (const Resource& r : list.resources) {
+            for (const Resource& had : same->resources)
+                if (had.name == r.name) return fail(list.className + " " + r.name + " is given twice");
+            same->resources.push_back(r);
+        }
+    }
+    *into = std::move(merged);
+    return true;
+}
 
 Bytes WriteGroup(const Group& g, std::string* error) {
     auto fail = [&](const char* why) {

@@ -69,6 +69,11 @@ struct Group {
     std::shared_ptr<const Atlas> atlas;  // texture build data: in the members block, flag 0x4
 };
 
+// Adds a part built by another writer to the group: the first part names the group, the
+// others must name the same group at the same version; lists of one class are joined, a
+// resource may appear once per class. False with the reason otherwise (into unchanged).
+bool MergeGroup(Group* into, const Group& part, std::string* error);
+
 // Empty with error set when the group cannot be written.
 Bytes WriteGroup(const Group& group, std::string* error = nullptr);
 
@@ -87,8 +92,17 @@ bool ParseLines(std::string_view text, std::string* error,
 // The text form (README.md); false with a line-numbered error.
 bool ParseGroupText(std::string_view text, Group* out, std::string* error);
 
+using GroupBuilder = bool (*)(std::string_view text, Group* group, std::string* error);
+
 // main of a tool that turns a text source into a group: PROGRAM SOURCE.txt OUTPUT.bin.
-int RunWriterProgram(int argc, char** argv, const char* program,
-                     bool (*build)(std::string_view text, Group* group, std::string* error));
+int RunWriterProgram(int argc, char** argv, const char* program, GroupBuilder build);
+
+// main of a tool that joins one group from the parts of several writers, each source
+// parsed by the writer its kind names: PROGRAM OUTPUT.bin KIND:SOURCE.txt...
+struct GroupPartKind {
+    std::string name;
+    GroupBuilder build;
+};
+int RunJoinProgram(int argc, char** argv, const char* program, const std::vector<GroupPartKind>& kinds);
 
 }  // namespace groupbin

@@ -1,6 +1,8 @@
 // Material and texture records, written field by field as the engine reads them.
 #include "tools/groupbin/gx_records.h"
 
+#include <png.h>
+
 namespace groupbin {
 
 namespace {
@@ -160,12 +162,44 @@ std::string MaterialStatement(const std::vector<std::string>& t, uint32_t versio
     return "";
 }
 
+namespace {
+
+constexpr uint8_t kAbgr8888 = 14;
+
+// A PNG file's pixels in a direct format, through libpng's RGBA reading (byte order r, g, b,
+// a: the ABGR_8888 texel).
+std::string PngImage(const std::string& path, uint8_t format, ImageRecord* out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return "cannot read the PNG file " + path;
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096) {
+        png_image_free(&image);
+        return path + ": a texture is 1 to 4096 texels a side";
+    }
+    ImageRecord rgba{kAbgr8888, 0, uint16_t(image.width), uint16_t(image.height), uint16_t(image.width * 4), {}, {}};
+    rgba.texels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.texels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return path + ": " + image.message;
+    }
+    if (format == kAbgr8888) {
+        *out = std::move(rgba);
+        return "";
+    }
+    if (!ConvertImage(rgba, format, out)) return "a png texture wants a direct format";
+    return "";
+}
+
+}  // namespace
+
 std::string TextureStatement(const std::vector<std::string>& t, uint32_t version, Resource* r, TextureRecord* record) {
     if (t.size() < 2) return "texture wants a name";
     TextureRecord tex;
     ImageRecord& im = tex.image;
     uint32_t fill = 0;
-    bool filled = false;
+    bool filled = false, formatGiven = false;
+    std::string png;
     for (size_t i = 2; i < t.size(); ++i) {
         const std::string& key = t[i];
         if (i + 1 >= t.size()) return "texture key '" + key + "' wants a value";
@@ -173,6 +207,11 @@ std::string TextureStatement(const std::vector<std::string>& t, uint32_t version
         long long n = 0;
         if (key == "format") {
             if (!FormatNamed(value, &im.format)) return "unknown image format '" + value + "'";
+            formatGiven = true;
+            continue;
+        }
+        if (key == "png") {
+            png = value;
             continue;
         }
         if (!Num(value, &n) || n < 0) return "texture key '" + key + "' wants a number";
@@ -190,6 +229,14 @@ std::string TextureStatement(const std::vector<std::string>& t, uint32_t version
         } else {
             return "unknown texture key '" + key + "'";
         }
+    }
+    if (!png.empty()) {
+        if (filled || im.width || im.height) return "a png texture takes its size and texels from the file";
+        std::string why = PngImage(png, formatGiven ? im.format : kAbgr8888, &im);
+        if (!why.empty()) return why;
+        *r = Resource{"CZuTexture", t[1], TextureBytes(tex, version), false};
+        if (record) *record = tex;
+        return "";
     }
     uint32_t bits = FormatTexelBits(im.format);
     if (!bits || !im.width || !im.height) return "texture wants a direct format, width and height";

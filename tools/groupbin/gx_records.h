@@ -46,6 +46,10 @@ struct TextureRecord {
 };
 Bytes TextureBytes(const TextureRecord& t, uint32_t version);
 
+// The image in another direct format (rows padded to even bytes); false when either format
+// is not a direct one.
+bool ConvertImage(const ImageRecord& src, uint8_t format, ImageRecord* out);
+
 // Texel bits of the direct formats that the text form names; 0 for others.
 uint32_t FormatTexelBits(uint8_t format);
 // A format by name (RGB_565, RGBA_4444, RGBA_5551, BGR_888, ABGR_8888, A_8) or number.

@@ -102,7 +102,7 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
             current = nullptr;
         } else if (word == "element") {
             // element NAME [class CLASS] [parent ELEMENT] [size W H] [pos X Y] [style NAME | inline NAME]
-            //   [source CLASS | -]
+            //   [source CLASS | -] [tag N]
             if (t.size() < 2) return "element wants NAME [OPTION VALUE...]...";
             Element e;
             e.name = t[1];
@@ -129,6 +129,11 @@ bool ParseText(std::string_view text, Resources* res, std::string* error) {
                 } else if (o == "source") {
                     e.hasSource = true;
                     e.sourceClass = t[i + 1] == "-" ? "" : t[i + 1];
+                } else if (o == "tag") {
+                    // The game tells its buttons apart by this text, read as a decimal number.
+                    int32_t tag = 0;
+                    if (!Int32(t[i + 1], &tag)) return "tag wants a number";
+                    e.set.properties.push_back({"tag", "CZuPropertyString", {std::to_string(tag)}});
                 } else {
                     return "unknown option '" + o + "'";
                 }

@@ -58,6 +58,8 @@ TEST(UiRes, BadSourcesNameTheLine) {
         {"group g\ndefine a bool maybe\n", "line 2: a bool is true or false"},
         {"version 3\n", "line 1: version wants"},
         {"group g\nuiset s inline nowhere\n", "line 2: no inline set 'nowhere'"},
+        {"group g\nelement b class CZuUIButton tag one\n", "line 2: tag wants a number"},
+        {"group g\nelement b class CZuUIButton tag\n", "line 2: option tag wants a value"},
         {"group g\ninline a inline a\n", "line 2: no inline set 'a'"},
         {"group g\nuiset s sheet later\n", "line 2: no sheet 'later'"},
         {"group g\nset s style x\n", "line 2: unknown option 'style'"},

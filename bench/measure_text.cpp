@@ -1,0 +1,115 @@
+// The game's text measuring: 1000 mixed texts laid out at width 300 in a DejaVu TrueType
+// font by measureText, against FreeType laying the same texts out directly (advances from
+// FT_Load_Char, greedy breaks at spaces).
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "engine/gx/core/gx_font_lib.h"
+#include "engine/gx/font/gx_font.h"
+#include "engine/gx/font/gx_font_tt.h"
+#include "game/shell/text/measure_text.h"
+#include "tests/support/engine_host.h"
+
+namespace {
+
+const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int32_t kPoints = 9, kWidth = 300;
+
+// Short labels, sentences and paragraphs, the same every run.
+std::vector<std::string> Texts() {
+    static const char* const kWords[] = {"clan", "Orlanth", "cattle", "the", "raid", "of", "Ernalda", "harvest",
+                                         "Sacred", "Time", "thanes", "and", "feast", "gods", "river", "hill"};
+    std::vector<std::string> out;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t words = 1 + (seed >> 16) % 40;
+        std::string text;
+        for (uint32_t w = 0; w < words; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            text += (w ? " " : "") + std::string(kWords[(seed >> 16) % 16]);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+void MeasureText(benchmark::State& state) {
+    const std::vector<std::string> texts = Texts();
+    zu::CZuGxFontTTFont file;
+    file.SetPath(kFace);
+    auto* font = new zu::CZuGxFont();
+    font->ttFont = &file;
+    font->pointSize = kPoints;
+    font->InitTrueType();
+    int64_t height = 0;
+    for (auto _ : state)
+        for (const std::string& t : texts) height += wymr::measureText(t.c_str(), font, kWidth, 0xFFF6, 0, 0).y;
+    if (height == 0) state.SkipWithError("nothing laid out");
+    benchmark::DoNotOptimize(height);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(texts.size()));
+    delete font;
+}
+
+void FreeTypeLayout(benchmark::State& state) {
+    const std::vector<std::string> texts = Texts();
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFace, 0, &face)) return state.SkipWithError("no face");
+    FT_Set_Char_Size(face, 0, kPoints * 64, 160, 160);
+    const int32_t line = int32_t(face->size->metrics.height >> 6);
+    int64_t height = 0;
+    for (auto _ : state) {
+        for (const std::string& t : texts) {
+            int32_t x = 0, lineWidth = 0, widest = 0, lines = 1, wordStart = 0;
+            for (unsigned char c : t) {
+                FT_Load_Char(face, c, FT_LOAD_DEFAULT);
+                const int32_t advance = int32_t(face->glyph->advance.x >> 6);
+                if (c == ' ') wordStart = x + advance;
+                x += advance;
+                if (x > kWidth && wordStart > 0) {
+                    widest = std::max(widest, lineWidth);
+                    x -= wordStart;
+                    wordStart = 0;
+                    ++lines;
+                }
+                lineWidth = x;
+            }
+            widest = std::max(widest, lineWidth);
+            benchmark::DoNotOptimize(widest);
+            height += lines * line;
+        }
+    }
+    benchmark::DoNotOptimize(height);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(texts.size()));
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+BENCHMARK(MeasureText)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeTypeLayout)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/zu_measure_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    if (!zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize=268435456\n")) return 1;
+    zu::ZuGxFontInit();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Time per 1000 texts: above 1 is what the engine's layout costs over FreeType's advances.
+    reporter.PrintTimeRatio("MeasureText", "FreeTypeLayout");
+    zu::ZuGxFontTerminate();
+    rmdir(pattern);
+    return 0;
+}

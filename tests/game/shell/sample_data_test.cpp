@@ -1,0 +1,104 @@
+// The sample data set as the game reads it: its texts and property lists through the game's
+// own readers, its groups through the resource manager, with the keys, entries and
+// resources that the screens ask for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/resources/res_group.h"
+#include "game/shell/text/localize.h"
+#include "game/shell/text/plist.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+using namespace wymr;
+
+namespace zu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleData : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+        if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+        // The data folder as the game's rom:// folder, the module's link left out.
+        for (const auto& entry : fs::recursive_directory_iterator(data)) {
+            const fs::path rel = fs::relative(entry.path(), data);
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                fs::create_directories((base_ / "rom" / rel).parent_path());
+                fs::copy_file(entry.path(), base_ / "rom" / rel, fs::copy_options::overwrite_existing);
+            }
+        }
+    }
+};
+
+TEST_F(SampleData, TextsHoldEveryKeyTheScreensShow) {
+    LocalizedTexts texts(kLocalizedTextFileName);
+    ASSERT_TRUE(texts.loaded());
+    for (const char* key : {"Credits", "ShortGame", "LongGame", "HintButton", "BuildPossible", "BuildImpossible",
+                            "CantAfford", "CantWorship", "CantRitual", "WyMRLossTweet", "TenYearLossTweet", "TribalMood"}) {
+        const char* text = texts.lookup(key);
+        ASSERT_NE(text, nullptr) << key;
+        EXPECT_STRNE(text, "") << key;
+    }
+}
+
+TEST_F(SampleData, IntroHasFifteenPagesWithPictureTextAndAnswers) {
+    PlistDocument doc("WyMr/Intro.plist");
+    const CArray* pages = asArray(asDict(doc.root()) ? asDict(doc.root())->get("pages") : nullptr);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 15);
+    for (int32_t n = 0; n < pages->count(); ++n) {
+        const CDict* page = asDict(pages->at(n));
+        ASSERT_NE(page, nullptr) << n;
+        EXPECT_NE(asString(page->get("image")), nullptr) << n;
+        EXPECT_NE(asString(page->get("text")), nullptr) << n;
+        const CArray* responses = asArray(page->get("responses"));
+        ASSERT_NE(responses, nullptr) << n;
+        EXPECT_GT(responses->count(), 0) << n;
+        for (int32_t r = 0; r < responses->count(); ++r) EXPECT_NE(asString(responses->at(r)), nullptr) << n << " " << r;
+    }
+}
+
+TEST_F(SampleData, TutorialsHaveSeventyTwoSteps) {
+    for (const char* file : {"WyMr/tutorial.plist", "WyMr/tutorial_ipad.plist"}) {
+        PlistDocument doc(file);
+        const CArray* steps = asArray(doc.root());
+        ASSERT_NE(steps, nullptr) << file;
+        ASSERT_EQ(steps->count(), 72) << file;
+        for (int32_t n = 0; n < steps->count(); ++n) {
+            const CDict* step = asDict(steps->at(n));
+            ASSERT_NE(step, nullptr) << file << " " << n;
+            const CString* text = asString(step->get("text"));
+            ASSERT_NE(text, nullptr) << file << " " << n;
+            EXPECT_FALSE(text->text().empty()) << file << " " << n;
+            if (step->contains("corner")) {
+                EXPECT_NE(asString(step->get("corner")), nullptr) << file << " " << n;
+            }
+        }
+    }
+}
+
+TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
+    CZuResGroup* res = ZuResManager()->LoadGroup("WyMR_res.group", false);
+    ASSERT_NE(res, nullptr) << ZuResLastLoadError();
+    EXPECT_NE(res->GetResNamed("soft_keyboard", "CZuUIElement", 0), nullptr);
+    for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
+        CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
+        ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
+        EXPECT_NE(g->GetResNamed("zuui", "CZuUIStylesheet", 0), nullptr) << name;
+        for (const char* texture : {"White64x64", "Clear64x64"})
+            EXPECT_NE(g->GetResNamed(texture, "CZuTexture", 0), nullptr) << name << " " << texture;
+        for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo19pt", "Lorenzo22", "DutchMediaeval21",
+                                 "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
+            EXPECT_NE(g->GetResNamed(font, "CZuGxFont", 0), nullptr) << name << " " << font;
+    }
+    // A desktop at 96 dpi never takes the small screen class.
+    EXPECT_FALSE(fs::exists(base_ / "rom" / "WyMR480.group.bin"));
+}
+
+}  // namespace
+}  // namespace zu::test
