@@ -152,12 +152,7 @@ void GUIWidget::setContentRect(int32_t x, int32_t y, int32_t width, int32_t heig
 }
 
 void GUIWidget::updateLayout(bool recursive) {
-    if (recursive) {
-        for (int32_t l = 0; l < GUILayer::kCount; ++l) {
-            util::DVector& list = children(l);
-            for (int32_t i = 0; i < list.size(); ++i) GUIWidgetPtr(static_cast<GUIWidget*>(list.elementAt(i)))->updateLayout(true);
-        }
-    }
+    if (recursive) visitChildren([](GUIWidget& c) { return c.updateLayout(true), false; });
     switch (sizeFlags) {
     case 0: break;
     case fit_back: fitToBackground(); break;
@@ -238,11 +233,7 @@ void GUIWidget::layout() { computeScrollBounds(); }
 void GUIWidget::layoutTree(bool invalidate, bool updateFirst) {
     if (updateFirst) updateLayout(true);
     layout();
-    for (int32_t l = 0; l < GUILayer::kCount; ++l) {
-        util::DVector& list = children(l);
-        for (int32_t i = 0; i < list.size(); ++i)
-            GUIWidgetPtr(static_cast<GUIWidget*>(list.elementAt(i)))->layoutTree(invalidate, false);
-    }
+    visitChildren([invalidate](GUIWidget& c) { return c.layoutTree(invalidate, false), false; });
 }
 
 // ---- the tree ----
@@ -328,12 +319,7 @@ void GUIWidget::setLabelTextId(const lang::DStringPtr& key) { setLabelSource(lab
 void GUIWidget::setLabelMarkup(bool markup, bool recursive) {
     labelMarkup = markup;
     if (label) label->setMarkup(markup);
-    if (!recursive) return;
-    for (int32_t l = 0; l < GUILayer::kCount; ++l) {
-        util::DVector& list = children(l);
-        for (int32_t i = 0; i < list.size(); ++i)
-            GUIWidgetPtr(static_cast<GUIWidget*>(list.elementAt(i)))->setLabelMarkup(markup, true);
-    }
+    if (recursive) visitChildren([markup](GUIWidget& c) { return c.setLabelMarkup(markup, true), false; });
 }
 
 // ---- actions ----

@@ -221,6 +221,17 @@ public:
 private:
     void construct();
     util::DVector& children(int32_t layer) const;
+    // Calls f on every child of layers 0, 1 and 2 in list order, each held while it runs;
+    // stops at the first call that answers true and answers whether one did.
+    template <class F>
+    bool visitChildren(F&& f) const {
+        for (int32_t l = 0; l < GUILayer::kCount; ++l) {
+            util::DVector& list = children(l);
+            for (int32_t i = 0; i < list.size(); ++i)
+                if (f(*GUIWidgetPtr(static_cast<GUIWidget*>(list.elementAt(i))))) return true;
+        }
+        return false;
+    }
     bool visibleAnyState() const {
         return ((state | pendingState) & GUIStateFlags::GUI_STATE_VISIBLE) != 0;
     }

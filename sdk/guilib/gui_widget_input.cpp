@@ -85,12 +85,8 @@ bool GUIWidget::fireEvent(int32_t eventId, bool broadcast, const lang::DObjectPt
         action->post(self, eventId, activation, actionCallback);
         posted = true;
     }
-    if (!broadcast) return posted;
-    for (int32_t l = 0; l < GUILayer::kCount; ++l) {
-        util::DVector& list = children(l);
-        for (int32_t i = 0; i < list.size(); ++i)
-            if (GUIWidgetPtr(childAt(list, i))->fireEvent(eventId, true, activation)) posted = true;
-    }
+    if (broadcast)
+        visitChildren([&](GUIWidget& c) { return posted |= c.fireEvent(eventId, true, activation), false; });
     return posted;
 }
 
@@ -103,12 +99,7 @@ bool GUIWidget::tick() {
 }
 
 bool GUIWidget::tickChildren() {
-    for (int32_t l = 0; l < GUILayer::kCount; ++l) {
-        util::DVector& list = children(l);
-        for (int32_t i = 0; i < list.size(); ++i)
-            if (GUIWidgetPtr(childAt(list, i))->tick()) return true;
-    }
-    return false;
+    return visitChildren([](GUIWidget& c) { return c.tick(); });
 }
 
 bool GUIWidget::fireRepeat() {

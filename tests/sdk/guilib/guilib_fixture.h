@@ -74,6 +74,7 @@ protected:
         display_ = nullptr;
         fakeClockMs = -1;
     }
+public:
     // A widget at (x, y, w, h) with its content filling it.
     static GUIWidgetPtr Make(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
         GUIWidgetPtr widget(new GUIWidget(id));
@@ -81,6 +82,8 @@ protected:
         widget->setContentRect(0, 0, w, h, false);
         return widget;
     }
+
+protected:
     // Runs every queued action as the SDK controller does.
     void Drain() {
         while (GUIActionPtr a = engine_->nextAction()) engine_->runAction(a);
