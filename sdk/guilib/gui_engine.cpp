@@ -60,6 +60,7 @@ void GUIEngine::shutdown() {
     if (!g_guiEngine) return;
     const GUIEnginePtr engine = g_guiEngine;
     engine->actionQueue->removeAllElements();
+    engine->actionHead = 0;
     const util::DVectorPtr registry = engine->widgetRegistry;
     lang::DObjectArrayPtr copy(new lang::DObjectArray(registry->size()));
     for (int32_t i = 0; i < registry->size(); ++i) copy[i] = registry->elementAt(i);
@@ -201,6 +202,7 @@ void GUIEngine::setPressedWidget(const GUIWidgetPtr& widget) {
 void GUIEngine::processInput() {
     const GUIEnginePtr self(this);
     actionsThisFrame = 0;
+    dropHandedOutActions();
     if (keyReadIndex != -1) {
         applyKey(keyQueue[keyReadIndex]);
         if (++keyReadIndex > keyWriteIndex) keyReadIndex = keyWriteIndex = -1;
@@ -295,19 +297,31 @@ void GUIEngine::postAction(const GUIActionPtr& action) { actionQueue->addElement
 
 GUIActionPtr GUIEngine::nextAction() {
     const GUIEnginePtr self(this);
-    while (!actionQueue->isEmpty()) {
+    while (actionHead < actionQueue->size()) {
         if (actionsThisFrame >= kActionsPerFrame) {
             if (actionsThisFrame++ == kActionsPerFrame)
                 zu::printf("[GUI] more than %d actions in one frame; %d left for the next\n", kActionsPerFrame,
-                           actionQueue->size());
+                           queuedActionCount());
             return nullptr;
         }
         ++actionsThisFrame;
-        const GUIActionPtr action(static_cast<GUIAction*>(actionQueue->elementAt(0)));
-        actionQueue->removeElementAt(0);
+        const GUIActionPtr action(static_cast<GUIAction*>(actionQueue->elementAt(actionHead++)));
+        if (actionHead == actionQueue->size()) {
+            actionQueue->removeAllElements();
+            actionHead = 0;
+        }
         if (!action->execute()) return action;
     }
     return nullptr;
+}
+
+// Only a frame that stopped at the budget leaves handed-out entries before the rest.
+void GUIEngine::dropHandedOutActions() {
+    if (actionHead == 0) return;
+    util::DVectorPtr rest(new util::DVector(queuedActionCount() > 16 ? queuedActionCount() : 16));
+    for (int32_t i = actionHead; i < actionQueue->size(); ++i) rest->addElement(actionQueue->elementAt(i));
+    actionQueue = rest;
+    actionHead = 0;
 }
 
 void GUIEngine::paint(const DGraphicsPtr& g, bool topOnly) {

@@ -68,6 +68,7 @@ public:
     void postAction(const GUIActionPtr& action);
     // The next queued action that its callback did not consume, or null.
     GUIActionPtr nextAction();
+    int32_t queuedActionCount() const { return actionQueue->size() - actionHead; }
     void runAction(const GUIActionPtr& action);
     void paint(const DGraphicsPtr& g, bool topOnly);
 
@@ -95,6 +96,9 @@ public:
     util::DVectorPtr windows;
     int32_t language = 0;
     util::DVectorPtr actionQueue;
+    // Entries before it have been handed out; the queue is emptied whenever it is drained,
+    // so that taking an action costs no shift of the rest.
+    int32_t actionHead = 0;
     util::DStringManagerPtr stringManager;
     GUIFontPtr defaultFont;
     GUIWidgetPtr pressedWidget;
@@ -132,6 +136,7 @@ private:
     static void queueKey(int32_t keyCode, bool pressed);
     static void applyKey(const KeyEntry& entry);
     void firePointerEvents();
+    void dropHandedOutActions();
     void runScrollAction(const GUIActionPtr& action, GUIWidget* source);
     void runIndicatorAction(const GUIActionPtr& action, GUIWidget* source);
 };

@@ -314,7 +314,7 @@ TEST_F(ActionsTest, ChainsPostACopyOfEachActionWithSourceAndActivation) {
     w->getAction(GUI_SPOT_CLICK)->next->source = other;  // a source already set stays
     lang::DObjectPtr click(new GUIWidget::SActivationClick(1, 2));
     EXPECT_TRUE(w->fireEvent(GUI_SPOT_CLICK, false, click));
-    ASSERT_EQ(engine_->actionQueue->size(), 3);
+    ASSERT_EQ(engine_->queuedActionCount(), 3);
     int32_t sources[3], values[3];
     for (int i = 0; i < 3; ++i) {
         GUIActionPtr a = engine_->nextAction();
@@ -353,11 +353,12 @@ TEST_F(ActionsTest, DrainingStopsAfterTheFrameBudgetAndKeepsTheRestInOrder) {
     w->fireEvent(GUI_SPOT_CLICK, false, nullptr);
     EXPECT_EQ(engine_->nextAction(), nullptr);
     EXPECT_EQ(engine_->actionsThisFrame, GUIEngine::kActionsPerFrame + 1);
-    EXPECT_EQ(engine_->actionQueue->size(), 2);
+    EXPECT_EQ(engine_->queuedActionCount(), 2);
     engine_->processInput();
     EXPECT_EQ(engine_->actionsThisFrame, 0);
+    EXPECT_EQ(engine_->actionQueue->size(), 2);  // the handed-out entries are gone, the rest kept
     EXPECT_LE(GUIAction::pooledBlocksInUse(), 2 + 2);  // the copies went back to the pool
-    engine_->actionQueue->removeAllElements();
+    GUIEngine::shutdown();
 }
 
 TEST_F(ActionsTest, ActionsComeFromThePoolAndSubclassesFromTheHeap) {
