@@ -241,8 +241,10 @@ void GUIWidget::layoutTree(bool invalidate, bool updateFirst) {
 GUIWidgetPtr GUIWidget::addChild(GUIWidgetPtr child) {
     if (!child) child = new GUIWidget();
     if (const GUIWidgetPtr owner = child->getParentWidget()) owner->removeChild(child);
+    // The list first: a bad layer raises before the child points at this widget.
+    util::DVector& list = children(child->layer);
     child->parent = this;
-    children(child->layer).addElement(child);
+    list.addElement(child);
     return child;
 }
 

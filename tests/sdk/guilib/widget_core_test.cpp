@@ -145,6 +145,12 @@ TEST_F(WidgetCoreTest, AddChildTakesTheChildFromItsOwner) {
     GUIWidgetPtr made = b->addChild(nullptr);
     EXPECT_EQ(made->id, -1);
     EXPECT_EQ(b->getLayerChildren(0)->size(), 2);
+    GUIWidgetPtr bad = Make(4, 0, 0, 1, 1);
+    bad->layer = 3;
+    EXPECT_EQ(raised([&] { b->addChild(bad); }), lang::DIndexOutOfBoundsException);
+    EXPECT_EQ(bad->parent, nullptr);
+    EXPECT_EQ(raised([&] { child->setLayer(3); }), lang::DIndexOutOfBoundsException);
+    EXPECT_EQ(child->layer, 0);
 }
 
 TEST_F(WidgetCoreTest, RemovingTheFocusedChildFocusesTheNextByTabOrder) {
