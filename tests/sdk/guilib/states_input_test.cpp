@@ -435,6 +435,64 @@ GUIWidgetPtr Scroller() {
     return s;
 }
 
+TEST_F(ScrollFocusTest, IndicatorActionsPlaceThePageAndTheOffset) {
+    GUIWidgetPtr s = Scroller();  // scroll range 400 - 120 = 280
+    GUIWidgetPtr track = Make(5, 0, 0, 10, 100);
+    GUIWidgetPtr indicator = track->addChild(Make(6, 0, 0, 10, 20));  // track length 80
+    auto run = [&](int32_t type, int32_t event, GUIWidget::SActivationClick* click, const GUIWidgetPtr& arg) {
+        GUIActionPtr a(new GUIAction(type, 0, arg, nullptr));
+        a->source = s;
+        a->eventId = event;
+        a->activation = lang::DObjectPtr(click);
+        engine_->runAction(a);
+        Drain();
+    };
+    s->scrollPos.y = 140;
+    run(GUI_ACTION_SYNC_INDICATOR, GUI_SPOT_SCROLL, nullptr, indicator);
+    EXPECT_EQ(indicator->rect.y, 40);
+    RecordEvents(s, {GUI_SPOT_PAGEUP, GUI_SPOT_PAGEDOWN});
+    struct Case {
+        bool withIndicator;
+        int32_t y;
+        const char* fired;
+    } pages[] = {{false, 59, "1:13"}, {false, 60, "1:14"}, {true, 40, "1:13"}, {true, 50, ""}, {true, 60, "1:14"}};
+    for (const Case& c : pages) {
+        g_guiLog.clear();
+        run(GUI_ACTION_PAGE_BY_TAP, GUI_SPOT_CLICK, new GUIWidget::SActivationClick(0, c.y),
+            c.withIndicator ? indicator : nullptr);
+        EXPECT_EQ(g_guiLog, *c.fired ? std::vector<std::string>{c.fired} : std::vector<std::string>{}) << c.y;
+    }
+    GUIActionPtr drag(new GUIAction(GUI_ACTION_DRAG_INDICATOR, 0, indicator, nullptr));
+    drag->source = s;
+    drag->eventId = GUI_SPOT_DRAG;
+    drag->activation = lang::DObjectPtr(new GUIWidget::SActivationDrag(0, 0, 3, 30));
+    engine_->runAction(drag);
+    EXPECT_EQ(indicator->rect.y, 60);  // 40 + 30 in the track, less half the indicator
+    EXPECT_EQ(s->scrollPos.y, 280 * 60 / 80);
+    EXPECT_EQ(s->scrollTarget.y, s->scrollPos.y);
+}
+
+TEST_F(ScrollFocusTest, DragHitTestPrefersEarlierSiblingsAndLaterLayers) {
+    GUIWidgetPtr root = Make(0, 0, 0, 100, 100);
+    GUIWidgetPtr a = root->addChild(Make(1, 0, 0, 50, 50)), b = root->addChild(Make(2, 10, 10, 50, 50));
+    const gl::GUIRect screen = GUIEngine::getScreenRect();
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 20, 20), a);
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 55, 55), b);
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 90, 90), root);
+    b->transpForDrag = true;
+    GUIWidgetPtr inner = b->addChild(Make(3, 35, 35, 20, 20));
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 55, 20), root);  // b is looked through
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 58, 58), inner);
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 48, 48), a);  // a's answer wins over b's
+    GUIWidgetPtr over(new GUIWidget(4));
+    over->layer = 1;
+    root->addChild(over);
+    over->setBounds(0, 0, 30, 30);
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 20, 20), over);
+    over->state = over->pendingState = 0;  // invisible: never hit
+    EXPECT_EQ(root->findWidgetAt(screen, screen, 20, 20), a);
+}
+
 TEST_F(ScrollFocusTest, SteppingMovesTheTargetThenClamps) {
     struct Case {
         void (GUIWidget::*op)(int32_t);
