@@ -67,7 +67,7 @@ AsyncImagePtr AsyncImage::fromImage(const DImagePtr& image) {
     return picture;
 }
 
-AsyncImagePtr AsyncImage::readFrom(DataInputStreamEx* in) {
+AsyncImagePtr AsyncImage::readFrom(const DataInputStreamExPtr& in) {
     AsyncImagePtr picture(new AsyncImage);
     picture->read(in);
     return picture;
@@ -117,14 +117,14 @@ void AsyncImage::unload() {
 int32_t AsyncImage::getWidth() { return image_ ? image_->getWidth() : width_; }
 int32_t AsyncImage::getHeight() { return image_ ? image_->getHeight() : height_; }
 
-void AsyncImage::write(DataOutputStreamEx* out) {
+void AsyncImage::write(const DataOutputStreamExPtr& out) {
     out->writeMaskedString(url_);
     out->writeInt(width_);
     out->writeInt(height_);
     out->writeMaskedString(cacheKey_);
 }
 
-AsyncImage* AsyncImage::read(DataInputStreamEx* in) {
+AsyncImage* AsyncImage::read(const DataInputStreamExPtr& in) {
     url_ = in->readMaskedString();
     width_ = in->readInt();
     height_ = in->readInt();

@@ -16,13 +16,12 @@
 #include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 
 namespace com::brightkeel::sdk {
 
 namespace lang = qmt::lang;
 
-class DataInputStreamEx;
-class DataOutputStreamEx;
 class AsyncImage;
 using AsyncImagePtr = lang::DPtr<AsyncImage>;
 
@@ -46,15 +45,15 @@ public:
     // The announced size until the picture is decoded.
     virtual int32_t getWidth();
     virtual int32_t getHeight();
-    virtual void write(DataOutputStreamEx* out);
-    virtual AsyncImage* read(DataInputStreamEx* in);
+    virtual void write(const DataOutputStreamExPtr& out);
+    virtual AsyncImage* read(const DataInputStreamExPtr& in);
 
     // DIllegalArgumentException for a null or empty URL.
     static AsyncImagePtr create(const lang::DStringPtr& url, int32_t width, int32_t height,
                                 const lang::DStringPtr& cacheKey);
     // Already loaded, without a URL.
     static AsyncImagePtr fromImage(const qmt::microedition::lcdui::DImagePtr& image);
-    static AsyncImagePtr readFrom(DataInputStreamEx* in);
+    static AsyncImagePtr readFrom(const DataInputStreamExPtr& in);
 
     bool isLoaded() const { return !image_.isNull(); }
     bool isFailed() const { return failed_; }

@@ -82,13 +82,13 @@ TEST_F(AsyncImageTest, RecordIsMaskedUrlWidthHeightAndMaskedKey) {
     AsyncImagePtr p = AsyncImage::create(str("/a"), 1, 2, str("k"));
     io::DByteArrayOutputStreamPtr bytes(new io::DByteArrayOutputStream());
     lang::DPtr<bk::DataOutputStreamEx> out(new bk::DataOutputStreamEx(io::DOutputStreamPtr(bytes)));
-    p->write(out.raw());
+    p->write(out);
     // Mask 32: '/' 0x0F, 'a' 0x41, 'k' 0x4B, as upper-case hex digits in UTF records.
     EXPECT_EQ(hex(bytes->toByteArray()), "000430463431000000010000000200023442");
 
     lang::DPtr<bk::DataInputStreamEx> in(
         new bk::DataInputStreamEx(io::DInputStreamPtr(new io::DByteArrayInputStream(bytes->toByteArray()))));
-    AsyncImagePtr back = AsyncImage::readFrom(in.raw());
+    AsyncImagePtr back = AsyncImage::readFrom(in);
     EXPECT_EQ(utf8(back->getUrl()), "/a");
     EXPECT_EQ(back->getWidth(), 1);
     EXPECT_EQ(back->getHeight(), 2);
