@@ -10,6 +10,7 @@
 #include "tests/framework/framework_fixture.h"
 #include "tests/framework/gles/gles_fixture.h"
 #include "tests/framework/image/image_test_support.h"
+#include "tests/framework/image/sized_picture.h"
 #include "tests/framework/io/zip_writer.h"
 
 namespace qmt::test {
@@ -245,20 +246,7 @@ TEST_F(ImageTest, TheFactoryForgetsAnImageThatGoes) {
     EXPECT_EQ(registry->size(), 0);
     Factory()->setRegistry(nullptr);
 
-    struct Plain final : DImage {
-        DGraphicsPtr getGraphics() override { return nullptr; }
-        int32_t getHeight() override { return 0; }
-        int32_t getWidth() override { return 0; }
-        bool isMutable() override { return false; }
-        void getRGB(const lang::DintArrayPtr&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-        void unsupportedOperation() override {}
-        bool getDefaultFlag() override { return false; }
-        lang::DObjectPtr getDefaultObject() override { return nullptr; }
-        void setObject(const lang::DObjectPtr&) override {}
-        int32_t getNumber() override { return 0; }
-        lang::DObjectPtr getObject() override { return nullptr; }
-    };
-    lang::DPtr<Plain> plain(new Plain());
+    lang::DPtr<SizedPicture> plain(new SizedPicture(0, 0));
     const DTextureInfo info = plain->getTextureInfo();
     EXPECT_EQ(info.glName, 0);
     EXPECT_EQ(info.textureHeight, 0);

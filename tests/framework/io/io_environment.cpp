@@ -16,7 +16,9 @@
 namespace {
 
 int64_t (*realClock)() = nullptr;
+int64_t (*realUtc)() = nullptr;
 int64_t Clock() { return qmt::test::fakeClockMs >= 0 ? qmt::test::fakeClockMs : realClock(); }
+int64_t Utc() { return qmt::test::fakeUtcMs >= 0 ? qmt::test::fakeUtcMs : realUtc(); }
 
 // The launcher's table with the memory entries on the C heap: the framework's pools live as
 // long as the process, longer than any heap of the memory device.
@@ -31,9 +33,13 @@ public:
         ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemCompression), 0);
         ASSERT_TRUE(k7q::SystemApiTableFill(&table_));
         funcs_ = k7q::testing::WithCHeap(table_, [](const std::string& name, k7q::SystemApiFunction& f) {
-            if (name != "k7qTimerGetMs") return;
-            realClock = reinterpret_cast<int64_t (*)()>(f);
-            f = reinterpret_cast<k7q::SystemApiFunction>(&Clock);
+            if (name == "k7qTimerGetMs") {
+                realClock = reinterpret_cast<int64_t (*)()>(f);
+                f = reinterpret_cast<k7q::SystemApiFunction>(&Clock);
+            } else if (name == "k7qTimerGetUTC") {
+                realUtc = reinterpret_cast<int64_t (*)()>(f);
+                f = reinterpret_cast<k7q::SystemApiFunction>(&Utc);
+            }
         });
         bound_ = table_;
         bound_.funcs = funcs_.data();

@@ -25,6 +25,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Tests that drive the clock set the millisecond time here; negative keeps the launcher's.
 inline int64_t fakeClockMs = -1;
+// The same for the UTC clock.
+inline int64_t fakeUtcMs = -1;
 
 // The code of the framework exception that f raises, or 0 when it raises none.
 template <class F>

@@ -6,6 +6,7 @@
 
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
+#include "sdk/content/asyncimage/async_image.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
@@ -81,6 +82,10 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     EXPECT_FALSE(bk::socialnetwork::ActionParams(true, true).isShowProgress()) << "no GUI";
     EXPECT_TRUE(bk::socialnetwork::ActionParams().isShowProgress());
     EXPECT_TRUE(bk::CacheManager::exists());
+    // The picture cache works: clearing it writes its empty index.
+    ASSERT_TRUE(bk::AsyncImage::cacheIndex);
+    bk::AsyncImage::clearCache();
+    EXPECT_TRUE(fs::exists(ram() / "rms" / "ytxp2879"));
     // The first run has no players yet; the game adds the first one.
     EXPECT_EQ(bk::ProfileManager::getPlayerCount(), 0);
     EXPECT_EQ(BKLib::getResourceLocator().get(), static_cast<io::DResourceLocator*>(midlet_.raw()));
@@ -102,6 +107,8 @@ TEST_F(SdkStartup, StartBringsUpTheSdkAndStopReleasesIt) {
     EXPECT_FALSE(BKLib::isInitialized());
     EXPECT_FALSE(bk::Analytics::agents());
     EXPECT_FALSE(bk::CacheManager::exists());
+    EXPECT_FALSE(bk::AsyncImage::cacheIndex);
+    EXPECT_FALSE(bk::AsyncImage::downloadQueue);
     EXPECT_EQ(raised([] { bk::ProfileManager::getPlayerCount(); }), lang::DNullPointerException);
     EXPECT_FALSE(ActionQueue::isStarted());
     EXPECT_FALSE(User::registry());
