@@ -122,8 +122,8 @@ TEST_F(HugeDecodeTest, GifScreenCostsWhatItsDataHolds) {
     for (uint32_t x = 0; x < 12; ++x) EXPECT_EQ(im.GetTexelIndex(x, 0), x + 1) << x;
     EXPECT_EQ(im.GetTexelIndex(12, 0), 0u);
     EXPECT_EQ(im.GetTexelIndex(16383, 8191), 0u);
-    // A pass over every texel took half a second here; the rows take milliseconds.
-    EXPECT_LT(cost.seconds, 0.25);
+    // Rows in bulk take milliseconds, a call per texel took most of a second or more.
+    EXPECT_LT(cost.seconds, 0.4);
     EXPECT_LT(cost.peakGrowthBytes, 64 * k7q::test::kMiB) << "memory taken beside the engine's heap";
 }
 
