@@ -23,19 +23,23 @@ void Install(size_t slot, F* function) {
     zu::g_api[slot].function = reinterpret_cast<void (*)()>(function);
 }
 
+bool g_ready = false;
+
 }  // namespace
 
+// The engine host starts before the first input, so that its start-up is not timed as one.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/zu_wav_fuzz_XXXXXX";
+    if (!mkdtemp(pattern) || !zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize=268435456\n")) return 0;
+    Install(zu::kApi_k7qSoundGetInt, &SoundGetInt);
+    Install(zu::kApi_k7qSoundChannelGetInt, &ChannelGetInt);
+    Install(zu::kApi_k7qSoundChannelGetInt64, &ChannelGetInt64);
+    g_ready = true;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        char pattern[] = "/tmp/zu_wav_fuzz_XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        if (!zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize=268435456\n")) return false;
-        Install(zu::kApi_k7qSoundGetInt, &SoundGetInt);
-        Install(zu::kApi_k7qSoundChannelGetInt, &ChannelGetInt);
-        Install(zu::kApi_k7qSoundChannelGetInt64, &ChannelGetInt64);
-        return true;
-    }();
-    if (!ready || size < 1) return 0;
+    if (!g_ready || size < 1) return 0;
     std::vector<uint8_t> file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     file.insert(file.end(), data + 1, data + size);
     const char* error = nullptr;

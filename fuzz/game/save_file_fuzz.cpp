@@ -1,8 +1,8 @@
 // Saved games are outside input: the loader must stay inside the bytes and bound every count,
 // a refused file must leave the game as it was, and what loads must save and load again to
 // the same bytes. Each input is read over a game some years in, and so is the seed
-// (build-fuzz/fuzz/save_corpus), whose map the input must match:
-//   build-fuzz/bin/fuzz_save_file -max_total_time=60 build-fuzz/fuzz/save_corpus
+// (build-fuzz/fuzz/save_file_corpus), whose map the input must match:
+//   build-fuzz/bin/fuzz_save_file -max_total_time=60 build-fuzz/fuzz/save_file_corpus
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -17,15 +17,13 @@
 
 namespace zu::fuzz {
 
+inline bool& HostReady() {
+    static bool ready = false;
+    return ready;
+}
+
 inline int DecodeWithOpening(const uint8_t* opening, size_t openingSize, const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        char pattern[] = "/tmp/zu_image_fuzz_XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        if (!zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize=268435456\n")) return false;
-        k7q::SubsystemSetHandlers(k7q::kSubsystemCompression, k7q::CompressionDeviceStart, k7q::CompressionDeviceStop);
-        return k7q::SubsystemsStart(k7q::kSubsystemCompression) == 0;
-    }();
-    if (!ready) return 0;
+    if (!HostReady()) return 0;
     std::vector<uint8_t> file(opening, opening + openingSize);
     file.insert(file.end(), data, data + size);
     zu::CZuImage im;
@@ -40,3 +38,13 @@ inline int DecodeWithOpening(const uint8_t* opening, size_t openingSize, const u
 }
 
 }  // namespace zu::fuzz
+
+// The engine host starts before the first input, so that its start-up is not timed as one.
+// Each image target is one file that includes this header, so the definition is its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/zu_image_fuzz_XXXXXX";
+    if (!mkdtemp(pattern) || !zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize=268435456\n")) return 0;
+    k7q::SubsystemSetHandlers(k7q::kSubsystemCompression, k7q::CompressionDeviceStart, k7q::CompressionDeviceStop);
+    zu::fuzz::HostReady() = k7q::SubsystemsStart(k7q::kSubsystemCompression) == 0;
+    return 0;
+}

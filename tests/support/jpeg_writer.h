@@ -20,6 +20,7 @@ struct JpegSpec {
     J_COLOR_SPACE space = JCS_RGB;  // JCS_GRAYSCALE or JCS_CMYK for the others
     int quality = 95;
     bool exif = false;
+    bool progressive = false;
 };
 
 // pixel(x, y, out) fills the components of one pixel (3 for RGB, 1 grey, 4 CMYK).
@@ -39,6 +40,7 @@ inline std::vector<uint8_t> JpegWrite(const JpegSpec& spec, const std::function<
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, spec.quality, TRUE);
     if (spec.exif) info.write_JFIF_header = FALSE;
+    if (spec.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (spec.exif) {
         const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
@@ -56,6 +58,18 @@ inline std::vector<uint8_t> JpegWrite(const JpegSpec& spec, const std::function<
     jpeg_destroy_compress(&info);
     std::free(out);
     return bytes;
+}
+
+// The same stream with its frame header (baseline, extended or progressive) declaring
+// another size, as a hostile file would; false when the stream has no frame header.
+inline bool JpegDeclareSize(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height) {
+    for (size_t at = 2; at + 9 <= jpeg.size(); ++at) {
+        if (jpeg[at] != 0xFF || jpeg[at + 1] < 0xC0 || jpeg[at + 1] > 0xC2) continue;
+        jpeg[at + 5] = static_cast<uint8_t>(height >> 8), jpeg[at + 6] = static_cast<uint8_t>(height);
+        jpeg[at + 7] = static_cast<uint8_t>(width >> 8), jpeg[at + 8] = static_cast<uint8_t>(width);
+        return true;
+    }
+    return false;
 }
 
 // A horizontal and vertical gradient in red and green, blue fixed.

@@ -197,58 +197,99 @@ bool LoadTga(CZuImage& im, const In& f, const Target& t) {
 
 // GIF ---------------------------------------------------------------------------------------
 
-// Decodes GIF LZW codes into `out` (count indices); false on a code outside the table.
-bool GifLzw(const uint8_t* data, size_t size, uint32_t minSize, uint8_t* out, size_t count) {
-    if (minSize < 1 || minSize > 11) return false;
-    uint16_t prefix[4096];
-    uint8_t suffix[4096], stack[4097];
-    uint32_t clear = 1u << minSize, end = clear + 1, codeSize = minSize + 1, next = clear + 2;
-    for (uint32_t i = 0; i < clear; ++i) prefix[i] = 0xffff, suffix[i] = uint8_t(i);
-    int32_t old = -1;
-    uint8_t first = 0;
-    size_t bitPos = 0, written = 0;
-    while (written < count) {
-        if ((bitPos + codeSize + 7) / 8 > size) break;
-        uint32_t code = 0;
-        for (uint32_t b = 0; b < codeSize; ++b, ++bitPos) code |= uint32_t((data[bitPos >> 3] >> (bitPos & 7)) & 1) << b;
-        if (code == clear) {
-            codeSize = minSize + 1;
-            next = clear + 2;
-            old = -1;
-            continue;
-        }
-        if (code == end) break;
-        uint32_t sp = 0, c = code;
-        if (old < 0) {
-            if (code >= clear) return false;
-            out[written++] = uint8_t(code);
-            first = uint8_t(code);
-            old = int32_t(code);
-            continue;
-        }
-        if (code > next || (code == next && next >= 4096)) return false;
-        if (code == next) {
-            stack[sp++] = first;
-            c = uint32_t(old);
-        }
-        while (c >= clear) {
-            if (sp >= 4096 || c >= next) return false;
-            stack[sp++] = suffix[c];
-            c = prefix[c];
-        }
-        stack[sp++] = uint8_t(c);
-        first = uint8_t(c);
-        while (sp && written < count) out[written++] = stack[--sp];
-        if (next < 4096) {
-            prefix[next] = uint16_t(old);
-            suffix[next] = first;
-            ++next;
-            if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
-        }
-        old = int32_t(code);
+// GIF LZW codes decoded a few indices at a time, so that rows go straight into the picture
+// and the work stops where the file's data does.
+class GifLzw {
+public:
+    GifLzw(const uint8_t* data, size_t size, uint32_t minSize)
+        : data_(data), size_(size), minSize_(minSize), clear_(1u << minSize), failed_(minSize < 1 || minSize > 11) {
+        if (failed_) return;
+        codeSize_ = minSize + 1;
+        next_ = clear_ + 2;
+        for (uint32_t i = 0; i < clear_; ++i) prefix_[i] = 0xffff, suffix_[i] = uint8_t(i);
     }
-    return true;
-}
+
+    // Writes up to count indices; fewer once the codes have ended or run out.
+    size_t Read(uint8_t* out, size_t count) {
+        size_t written = 0;
+        while (written < count && sp_) out[written++] = stack_[--sp_];
+        while (written < count && !ended_ && !failed_) {
+            if (!Step()) break;
+            while (written < count && sp_) out[written++] = stack_[--sp_];
+        }
+        return written;
+    }
+
+    // A code outside the table was met.
+    bool Failed() const { return failed_; }
+
+private:
+    // Decodes one code onto the stack; false when the codes end.
+    bool Step() {
+        const uint32_t end = clear_ + 1;
+        for (;;) {
+            if ((bitPos_ + codeSize_ + 7) / 8 > size_) return End();
+            uint32_t code = 0;
+            for (uint32_t b = 0; b < codeSize_; ++b, ++bitPos_)
+                code |= uint32_t((data_[bitPos_ >> 3] >> (bitPos_ & 7)) & 1) << b;
+            if (code == clear_) {
+                codeSize_ = minSize_ + 1;
+                next_ = clear_ + 2;
+                old_ = -1;
+                continue;
+            }
+            if (code == end) return End();
+            if (old_ < 0) {
+                if (code >= clear_) return Fail();
+                stack_[sp_++] = uint8_t(code);
+                first_ = uint8_t(code);
+                old_ = int32_t(code);
+                return true;
+            }
+            if (code > next_ || (code == next_ && next_ >= 4096)) return Fail();
+            uint32_t c = code;
+            if (code == next_) {
+                stack_[sp_++] = first_;
+                c = uint32_t(old_);
+            }
+            while (c >= clear_) {
+                if (sp_ >= 4096 || c >= next_) return Fail();
+                stack_[sp_++] = suffix_[c];
+                c = prefix_[c];
+            }
+            stack_[sp_++] = uint8_t(c);
+            first_ = uint8_t(c);
+            if (next_ < 4096) {
+                prefix_[next_] = uint16_t(old_);
+                suffix_[next_] = first_;
+                ++next_;
+                if (next_ == (1u << codeSize_) && codeSize_ < 12) ++codeSize_;
+            }
+            old_ = int32_t(code);
+            return true;
+        }
+    }
+    bool End() {
+        ended_ = true;
+        return false;
+    }
+    bool Fail() {
+        failed_ = true;
+        sp_ = 0;
+        return false;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    uint32_t minSize_, clear_, codeSize_ = 0, next_ = 0;
+    bool failed_, ended_ = false;
+    int32_t old_ = -1;
+    uint8_t first_ = 0;
+    size_t bitPos_ = 0;
+    uint32_t sp_ = 0;
+    uint16_t prefix_[4096];
+    uint8_t suffix_[4096], stack_[4097];
+};
 
 bool LoadGif(CZuImage& im, const In& f, const Target& t) {
     if (!f.Has(0, 13)) return false;
@@ -290,27 +331,41 @@ bool LoadGif(CZuImage& im, const In& f, const Target& t) {
         pal[3 * i + 2] = f.p[13 + 3 * i];
     }
     uint8_t* data = static_cast<uint8_t*>(zu::malloc(total ? total : 1));
-    uint8_t* indices = static_cast<uint8_t*>(zu::malloc(size_t(w) * h));
-    bool ok = data && indices;
-    if (ok) {
-        size_t k = 0;
-        for (size_t s = at; f.Has(s, 1) && f.p[s] && f.Has(s + 1, f.p[s]); s += 1 + f.p[s]) {
-            std::memcpy(data + k, f.p + s + 1, f.p[s]);
-            k += f.p[s];
+    uint8_t* indices = static_cast<uint8_t*>(zu::malloc(w));
+    if (!data || !indices) {
+        zu::free(data);
+        zu::free(indices);
+        return false;
+    }
+    size_t k = 0;
+    for (size_t s = at; f.Has(s, 1) && f.p[s] && f.Has(s + 1, f.p[s]); s += 1 + f.p[s]) {
+        std::memcpy(data + k, f.p + s + 1, f.p[s]);
+        k += f.p[s];
+    }
+    GifLzw lzw(data, k, minSize);
+    const bool four = format == PALETTE4_RGB_888;
+    const size_t rowBytes = four ? (size_t(w) + 1) / 2 : w;
+    static constexpr uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    // Once the codes end, the rows left are index 0 without decoding anything.
+    bool more = true;
+    for (uint32_t pass = interlaced ? 0 : 3; pass < 4 && !lzw.Failed(); ++pass)
+        for (uint32_t y = interlaced ? kStart[pass] : 0; y < h && !lzw.Failed(); y += interlaced ? kStep[pass] : 1) {
+            uint8_t* dst = Row(im, y);
+            size_t n = more ? lzw.Read(indices, w) : 0;
+            more = n == w;
+            if (n == 0) {
+                std::memset(dst, 0, rowBytes);
+                continue;
+            }
+            std::memset(indices + n, 0, w - n);
+            if (!four) {
+                std::memcpy(dst, indices, w);
+                continue;
+            }
+            for (uint32_t x = 0; x + 1 < w; x += 2) dst[x / 2] = uint8_t((indices[x] & 15) | (indices[x + 1] << 4));
+            if (w & 1) dst[w / 2] = uint8_t(indices[w - 1] & 15);
         }
-        std::memset(indices, 0, size_t(w) * h);
-        ok = GifLzw(data, k, minSize, indices, size_t(w) * h);
-    }
-    if (ok) {
-        static constexpr uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-        uint32_t source = 0;
-        for (uint32_t pass = interlaced ? 0 : 3; pass < 4; ++pass)
-            for (uint32_t y = interlaced ? kStart[pass] : 0; y < h; y += interlaced ? kStep[pass] : 1, ++source)
-                for (uint32_t x = 0; x < w; ++x) {
-                    uint32_t v = indices[size_t(source) * w + x];
-                    im.SetTexelIndex(x, y, format == PALETTE4_RGB_888 ? v & 15 : v);
-                }
-    }
+    const bool ok = !lzw.Failed();
     zu::free(data);
     zu::free(indices);
     return ok;
@@ -378,13 +433,16 @@ bool Unfilter(uint8_t* rows, uint32_t h, size_t rowBytes, uint32_t bpp) {
 bool LoadPng(CZuImage& im, const In& f, const Target& t) {
     // f starts after the signature.
     uint32_t w = 0, h = 0, depth = 0, colour = 0;
-    bool header = false, hasTrns = false;
+    bool header = false, hasTrns = false, sawData = false;
     for (size_t at = 0; f.Has(at, 12);) {
         uint32_t len = f.B32(at);
         if (!f.Has(at + 8, len) || !f.Has(at + 8 + len, 4)) return false;
         if (f.B32(at + 8 + len) != Crc32(f.p + at + 4, size_t(len) + 4)) return false;
         uint32_t type = f.B32(at + 4);
         if (type == 0x74524e53) hasTrns = true;
+        // A header after the data would describe rows other than those already laid out.
+        if (type == 0x49484452 && sawData) return false;
+        if (type == 0x49444154) sawData = true;
         if (type == 0x49484452 && len >= 13) {
             w = f.B32(at + 8);
             h = f.B32(at + 12);

@@ -77,8 +77,10 @@ bool OsCondition(const ParseContext& ctx, const char* value) {
         int major = 0, minor = 0;
         if (LibSscanf(value, form.format, name, &major, &minor) != 3) continue;
         if (LibStrICompare(name, ctx.osName) != 0) return false;
-        int32_t wanted = (major << 16) + minor;
-        int32_t have = kDeviceOsVersion;
+        // Each part fills 16 bits of the OS version; anything wider is a malformed version.
+        if (major < 0 || major > 0xFFFF || minor < 0 || minor > 0xFFFF) return false;
+        int64_t wanted = (static_cast<int64_t>(major) << 16) + minor;
+        int64_t have = kDeviceOsVersion;
         switch (form.op) {
             case 0: return have == wanted;
             case 1: return have >= wanted;

@@ -2,6 +2,7 @@
 // of PNG, JPEG and JNG picture, and the words it writes.
 #include "tests/engine/core/engine_fixture.h"
 #include "tests/framework/image/image_test_support.h"
+#include "tests/support/call_cost.h"
 
 namespace qmt::test {
 namespace {
@@ -135,6 +136,33 @@ TEST_F(DecodeTest, JpegSignaturesAndTruncation) {
         if (!c.red) continue;
         EXPECT_EQ(Word(*b, 0, 0) >> 11, 31) << c.what;
         EXPECT_LE(Word(*b, 0, 0) & 0x7FF, 0x41) << c.what;
+    }
+}
+
+// A progressive file holds the coefficients of the whole picture while it is read, so a
+// few hundred bytes declaring a huge picture must be refused before that memory is asked.
+TEST_F(DecodeTest, ProgressiveJpegsAreBoundedByTheirSidesAndWorkingMemory) {
+    k7q::test::JpegSpec spec;
+    spec.width = 16, spec.height = 8, spec.progressive = true;
+    const Bytes small = k7q::test::JpegWrite(spec, [](int, int, uint8_t* p) { p[0] = 255, p[1] = p[2] = 0; });
+    DPixelBufferHolder decoded = Decode(small);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 16);
+    EXPECT_EQ(Word(*decoded, 15, 7) >> 11, 31);
+
+    struct Case {
+        const char* what;
+        uint16_t width, height;
+    } cases[] = {{"65490 x 15548: over the side limit", 65490, 15548},
+                 {"16384 x 16384: within the sides, over the working memory", 16384, 16384}};
+    for (const Case& c : cases) {
+        Bytes hostile = small;
+        ASSERT_TRUE(k7q::test::JpegDeclareSize(hostile, c.width, c.height));
+        DPixelBufferHolder b;
+        const k7q::test::CallCost cost = k7q::test::MeasureCall([&] { b = Decode(hostile); });
+        EXPECT_FALSE(b) << c.what;
+        EXPECT_LT(cost.seconds, 1.0) << c.what;
+        EXPECT_LT(cost.peakGrowthBytes, 64 * k7q::test::kMiB) << c.what;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/engine/core/image/image_files.h"
 #include "tests/engine/core/image/image_fixture.h"
+#include "tests/support/call_cost.h"
 
 namespace zu::test {
 namespace {
@@ -96,6 +97,53 @@ TEST_F(DecodeTest, GifPalettesAndInterlace) {
     EXPECT_EQ(im.format, PALETTE8_RGB_888);
     EXPECT_EQ(im.pitch, 1);
     for (uint32_t y = 0; y < 5; ++y) EXPECT_EQ(im.GetTexelIndex(0, y), 10 + y);
+}
+
+// A 16384 x 8192 screen with a few bytes of codes: the rows the codes fill, then index 0,
+// for the cost of the picture itself and not of a texel-by-texel pass over the screen or a
+// second screen-sized buffer (which the heap here has no room for).
+class HugeDecodeTest : public DecodeTest {
+protected:
+    void SetUp() override {
+        settings_ = "[K7Q]\nMemSize = 0x6000000\n";  // the 64 MiB picture and a little more
+        DecodeTest::SetUp();
+    }
+};
+
+TEST_F(HugeDecodeTest, GifScreenCostsWhatItsDataHolds) {
+    std::vector<uint32_t> rgb(16);
+    for (uint32_t i = 0; i < 16; ++i) rgb[i] = i * 0x111111;
+    const Bytes file = Gif(16384, 8192, rgb, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    CZuImage im;
+    bool loaded = false;
+    const k7q::test::CallCost cost = k7q::test::MeasureCall([&] { loaded = Load(im, file); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(im.format, PALETTE4_RGB_888);
+    for (uint32_t x = 0; x < 12; ++x) EXPECT_EQ(im.GetTexelIndex(x, 0), x + 1) << x;
+    EXPECT_EQ(im.GetTexelIndex(12, 0), 0u);
+    EXPECT_EQ(im.GetTexelIndex(16383, 8191), 0u);
+    // Rows in bulk take milliseconds, a call per texel took most of a second or more.
+    EXPECT_LT(cost.seconds, 0.4);
+    EXPECT_LT(cost.peakGrowthBytes, 64 * k7q::test::kMiB) << "memory taken beside the engine's heap";
+}
+
+// A codes stream that ends inside a row, without an end code: the row's rest is index 0.
+TEST_F(DecodeTest, GifDataRunningOutEndsTheDecode) {
+    Bytes file = Gif(4, 3, {0, 0x404040, 0x808080, 0xffffff}, {1, 2, 3, 1, 2, 3});
+    CZuImage whole;
+    ASSERT_TRUE(Load(whole, file));
+    // Keep two bytes of the 3-bit codes (clear, 1, 2, clear, 3 and a bit): header, palette,
+    // control extension and image descriptor come first.
+    const size_t blocks = 13 + 4 * 3 + 8 + 10 + 1;
+    ASSERT_GE(file[blocks], 2);
+    file[blocks] = 2;
+    file.resize(blocks + 3);
+    file.insert(file.end(), {0, 0x3b});
+    CZuImage cut;
+    ASSERT_TRUE(Load(cut, file));
+    for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(cut.GetTexelIndex(x, 0), x + 1) << x;
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = y ? 0 : 3; x < 4; ++x) EXPECT_EQ(cut.GetTexelIndex(x, y), 0u) << x << ", " << y;
 }
 
 TEST_F(DecodeTest, PngColourTypes) {
@@ -218,6 +266,10 @@ TEST_F(DecodeTest, CorruptFilesAreRefused) {
     Append(pngHuge, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
     PngChunk(pngHuge, "IHDR", Bytes{0, 1, 0, 0, 0, 0, 0, 1, 8, 2, 0, 0, 0});
     PngChunk(pngHuge, "IEND", {});
+    // A second header after the data, for rows of the same length but another picture.
+    Bytes pngLateHeader(png.begin(), png.end() - 12);
+    PngChunk(pngLateHeader, "IHDR", Bytes{0, 0, 0, 12, 0, 0, 0, 4, 8, 0, 0, 0, 0});
+    PngChunk(pngLateHeader, "IEND", {});
     Bytes bmpWide = Bmp(70000, 1, 24, {Bytes(3, 0)});
     Bytes bmpShort = Bmp(4, 4, 24, std::vector<Bytes>(4, Bytes(12, 0)));
     bmpShort.resize(bmpShort.size() - 5);
@@ -236,7 +288,8 @@ TEST_F(DecodeTest, CorruptFilesAreRefused) {
     struct Case {
         const char* name;
         Bytes file;
-    } cases[] = {{"png crc", badCrc},       {"png 65536 wide", pngHuge},  {"bmp 70000 wide", bmpWide},
+    } cases[] = {{"png crc", badCrc},       {"png 65536 wide", pngHuge},  {"png IHDR after IDAT", pngLateHeader},
+                 {"bmp 70000 wide", bmpWide},
                  {"bmp short rows", bmpShort}, {"bmp unknown depth", bmpBits}, {"tga short map", tgaMap},
                  {"tga short runs", tgaRle},   {"gif bad code", gifBadCode},   {"pvr 100 mips", pvrMips},
                  {"pvr short data", pvrShort}, {"pvr3 metadata", pvr3Meta},    {"atitc offset", atitc}};

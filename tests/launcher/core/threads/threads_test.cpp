@@ -24,6 +24,11 @@ int32_t ReportCurrent(void* argument) {
     return 0;
 }
 
+// Holds its slot until the semaphore is posted, however long the others take to start.
+int32_t HoldUntilPosted(void* argument) {
+    return k7qThreadSemWait(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), -1);
+}
+
 void* AsArg(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 using ThreadsTest = ThreadCoreTest;
@@ -58,19 +63,29 @@ TEST_F(ThreadsTest, CreateJoinHandsBackExitValueAndOwnId) {
 TEST_F(ThreadsTest, The129thLiveThreadIsRefused) {
     const int32_t sem = k7qThreadSemCreate(0);
     std::vector<int32_t> ids;
-    for (int i = 0; i < 127; ++i) {
-        const int32_t id = k7qThreadCreate(WaitOnSem, AsArg(sem), nullptr, 65536, 1);
-        ASSERT_NE(id, 0) << i;
-        ids.push_back(id);
-    }
-    EXPECT_EQ(k7qThreadGetCount(), 128);
-    EXPECT_EQ(k7qThreadCreate(ReturnArgument, nullptr, nullptr, 65536, 1), 0);
-    EXPECT_EQ(k7qThreadGetCount(), 128);
-    for (size_t i = 0; i < ids.size(); ++i) k7qThreadSemPost(sem);
-    for (int32_t id : ids) {
-        int32_t value = -1;
-        ASSERT_EQ(k7qThreadJoin(id, &value), 0);
-        EXPECT_EQ(value, 0);
+    // Every thread started is released and joined, also when a check below gives up early.
+    struct Release {
+        int32_t sem;
+        std::vector<int32_t>& ids;
+        ~Release() {
+            for (size_t i = 0; i < ids.size(); ++i) k7qThreadSemPost(sem);
+            for (int32_t id : ids) {
+                int32_t value = -1;
+                EXPECT_EQ(k7qThreadJoin(id, &value), 0);
+                EXPECT_EQ(value, 0);
+            }
+        }
+    };
+    {
+        Release release{sem, ids};
+        for (int i = 0; i < 127; ++i) {
+            const int32_t id = k7qThreadCreate(HoldUntilPosted, AsArg(sem), nullptr, 65536, 1);
+            ASSERT_NE(id, 0) << i;
+            ids.push_back(id);
+        }
+        EXPECT_EQ(k7qThreadGetCount(), 128);
+        EXPECT_EQ(k7qThreadCreate(ReturnArgument, nullptr, nullptr, 65536, 1), 0);
+        EXPECT_EQ(k7qThreadGetCount(), 128);
     }
     EXPECT_EQ(k7qThreadGetCount(), 1);
 }

@@ -185,7 +185,10 @@ bool jpegDecode(JpegJob* job) {
     job->created = true;
     jpeg_create_decompress(info);
     jpegUseSpans(info, &job->source, &job->span, 1);
+    jpegLimitMemory(info);
     jpeg_read_header(info, TRUE);
+    // Before the start, which reads a whole progressive file into memory sized by the header.
+    if (!fitsSide(info->image_width, info->image_height)) return false;
     info->out_color_space = JCS_RGB;
     info->scale_num = 1;
     info->scale_denom = 1;

@@ -220,6 +220,7 @@ JpegDecoder* openJpeg(JngContext* c, const List<JpegSpan>& chain, const JpegRequ
     d->open = true;
     jpeg_create_decompress(&d->info);
     jpegUseSpans(&d->info, &d->source, chain.items, chain.count);
+    jpegLimitMemory(&d->info);
     jpeg_read_header(&d->info, TRUE);
     d->info.out_color_space = static_cast<J_COLOR_SPACE>(request.space);
     d->info.scale_num = 1;

@@ -52,6 +52,8 @@ void jpegUseQuietErrors(jpeg_decompress_struct* info, JpegQuietError* error) {
     error->base.output_message = noOutput;
 }
 
+void jpegLimitMemory(jpeg_decompress_struct* info) { info->mem->max_memory_to_use = kJpegMaxWorkingMemory; }
+
 void jpegUseSpans(jpeg_decompress_struct* info, JpegSpanSource* source, const JpegSpan* spans, int count) {
     source->base.init_source = nothing;
     source->base.fill_input_buffer = fill;

@@ -35,4 +35,12 @@ void jpegUseQuietErrors(jpeg_decompress_struct* info, JpegQuietError* error);
 // After it: the spans (not copied) become the input.
 void jpegUseSpans(jpeg_decompress_struct* info, JpegSpanSource* source, const JpegSpan* spans, int count);
 
+// The most working memory the library may take for one picture. A progressive file keeps
+// the coefficients of the whole picture, so a few hundred bytes may ask for gigabytes:
+// past this the start fails instead (the library has no backing store to fall back on).
+inline constexpr long kJpegMaxWorkingMemory = 64L << 20;
+
+// After jpeg_create_decompress.
+void jpegLimitMemory(jpeg_decompress_struct* info);
+
 }  // namespace qmt::microedition::lcdui
