@@ -71,7 +71,8 @@ TEST(AsyncImageDownloads, PicturesDownloadOnTheSharedQueueAndAreCached) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.output, m, std::regex("written (-?[0-9]+):(-?[0-9]+)\n"))) << run.output;
     const int64_t stamp = std::stoll(m[1]) * 4294967296LL + int64_t(uint32_t(std::stoll(m[2])));
-    EXPECT_GE(stamp, before);
+    // The launcher's UTC is exact to the second it was first asked at.
+    EXPECT_GE(stamp, before - 1000);
     EXPECT_LT(stamp, before + 60000);
 
     std::map<std::string, int> asked;
