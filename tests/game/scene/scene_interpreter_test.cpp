@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/scene_fixture.h"
 
@@ -248,3 +251,26 @@ TEST_F(DiceTest, DiceOperatorModesAndFixedDice) {
 
 }  // namespace
 }  // namespace scene_test
+
+TEST(SceneInterpreter, StepBudgetEndsALoopingScene) {
+    SetSceneStepBudget(1000);
+    CScene scene;
+    scene.sceneNumber = 42;
+    const uint16_t loop[] = {V(50), 0x803, L(1), 0x402, 0};  // v50 += 1, forever
+    std::copy(std::begin(loop), std::end(loop), scene.Code());
+    ScriptResetAllVars();
+    scene.Interpreter().ResetForScene();
+    EXPECT_EQ(scene.Interpreter().Run(0, 0), 0);
+    EXPECT_TRUE(scene.Interpreter().Failed());
+    EXPECT_EQ(scene.Interpreter().Error(), "scene 42: scene code ran past its step budget");
+    EXPECT_GT(ScriptVarGetInt(50), 100);
+    // A fresh run gets the whole budget again: 300 rounds of three counted words fit.
+    const uint16_t counted[] = {V(51), 0x803, L(1), V(51), 0x833, L(300), 0x404, 0, 9, 0x400};
+    std::copy(std::begin(counted), std::end(counted), scene.Code());
+    scene.Interpreter().ResetForScene();
+    scene.Interpreter().Run(0, 0);
+    EXPECT_FALSE(scene.Interpreter().Failed());
+    EXPECT_EQ(ScriptVarGetInt(51), 300);
+    SetSceneStepBudget(0);
+    EXPECT_EQ(SceneStepBudget(), kSceneDefaultStepBudget);
+}
