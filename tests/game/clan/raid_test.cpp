@@ -546,5 +546,17 @@ TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
     SetClanLink(nullptr);
 }
 
+TEST_F(RaidTest, FactionRaidersAreCountedInTheirOwnWords) {
+    for (int i = ClanCount() + 1; i <= 41; ++i) new CClan(true);
+    ScriptVars[33] = ClanReference(41);
+    CClan& giants = *ClanByIndex(41);
+    giants.weaponthanes = {30, 0, 0, 0};
+    const std::string text = player->BattleBriefing(6);
+    const int n = TheRaidForces().theirWeaponthanes + TheRaidForces().theirFootmen;
+    const std::string word = WorldLore(n == 1 ? "creature41" : "creatures41");
+    ASSERT_FALSE(word.empty());
+    EXPECT_NE(text.find(" " + std::to_string(n) + " " + word + ". "), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace clan_test
