@@ -518,18 +518,18 @@ TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
     ScriptVars[319] = ScriptVars[33];
     ScriptVarSetInt(150, 4);
     player->goods = 100;
-    run("op 0x72B #3 end");  // ransom
+    run("decide_captives #3 end");  // ransom
     EXPECT_EQ(player->goods, 120);
-    run("op 0x740 #1 $33 #1 #1 end");  // a won cattle raid on clan 2
+    run("record_raid #1 $33 #1 #1 end");  // a won cattle raid on clan 2
     ASSERT_FALSE(player->raidsMade.empty());
     EXPECT_EQ(player->raidsMade.back().kind, -9);
     EXPECT_EQ(player->raidsMade.back().result, 1);
-    run("op 0x740 #-1 $33 #0 #0 end");
+    run("record_raid #-1 $33 #0 #0 end");
     EXPECT_EQ(player->lastRaidSuffered.result, -1);
     player->battle.finished = true;
     player->battle.result = kBattleWon;
     player->battleType = 6;
-    run("op 0x72A end");
+    run("finish_battle end");
     EXPECT_TRUE(ScriptAccumulator.IsTrue());
 
     // The pending queue's raid entries ask the player's clan through the link.

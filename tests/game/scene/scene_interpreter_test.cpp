@@ -150,12 +150,12 @@ TEST_F(SuspendTest, ResumedFramesContinueInnermostFirst) {
         const char* source;
         int v50, v51, v52;
     };
-    // op 0x617 asks the player; after the first suspension the answer 9 is in the accumulator.
+    // battle_choice asks the player; after the first suspension the answer 9 is in the accumulator.
     const Case cases[] = {
-        {"caller continues", "call @sub $50 += #1 end  sub: op 0x617 $51 = #1 end", 1, 1, 0},
-        {"finish frame drops the caller", "call @sub $50 += #1 end  sub: op 0x617 finish $51 = #1 end", 0, 1, 0},
-        {"for each stops visiting", "foreach @body $60 $61 $50 = #1 end  body: $51 += #1 op 0x617 end", 1, 1, 0},
-        {"assignment takes the answer", "$52 = op 0x617 $50 = #1 end", 1, 0, 9},
+        {"caller continues", "call @sub $50 += #1 end  sub: battle_choice $51 = #1 end", 1, 1, 0},
+        {"finish frame drops the caller", "call @sub $50 += #1 end  sub: battle_choice finish $51 = #1 end", 0, 1, 0},
+        {"for each stops visiting", "foreach @body $60 $61 $50 = #1 end  body: $51 += #1 battle_choice end", 1, 1, 0},
+        {"assignment takes the answer", "$52 = battle_choice $50 = #1 end", 1, 0, 9},
     };
     for (const Case& c : cases) {
         ScriptResetAllVars();
