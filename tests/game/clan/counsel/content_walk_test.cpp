@@ -67,6 +67,9 @@ TEST_F(ContentWalkTest, WorldTablesHoldEveryEntry) {
     for (const WorldNamePair& special : World().specialPersons) named = named || special.singular == AdviceNamedAdvisor;
     EXPECT_TRUE(named) << AdviceNamedAdvisor;
     for (int16_t code = 0; code < kRingRemarkCount; ++code) EXPECT_STRNE(RingRemarkText(code), "") << code;
+    // Each clan and faction is known for something of its own.
+    const std::vector<std::string>& known = World().clanDescriptions;
+    EXPECT_EQ(std::set<std::string>(known.begin(), known.end()).size(), WorldContent::kClanDescriptions);
 }
 
 TEST_F(ContentWalkTest, EveryIdTheCodeNamesHasItsText) {
