@@ -10,6 +10,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
     // The scene flow reaches the clan model through its link from the first scene on.
     InstallSceneFlow();
+    // Scenes may come from downloads: the setting bounds the words one run may execute.
+    int32_t sceneSteps = 0;
+    zu::api::k7qConfigGetInt("WyMR", "sceneStepBudget", &sceneSteps);
+    if (sceneSteps > 0) SetSceneStepBudget(static_cast<uint32_t>(sceneSteps));
     // The game object starts a new game when it is built, with the introduction screens'
     // first answers: easy, a normal game.
     ResetGameState();

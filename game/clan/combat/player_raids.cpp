@@ -165,7 +165,8 @@ std::string RaidBriefingText(CPlayerClan& player) {
     if (ScriptVarGetInt(1238) == 1) {
         const int w = RollDice(3, 5), fm = RollDice(9, 6);
         f.allyWeaponthanes = Sat16(f.allyWeaponthanes + w), f.allyFootmen = Sat16(f.allyFootmen + fm);
-        screen += LoreOrEmpty("battle_riders_people") + std::to_string(w + fm) + " riders. ";
+        const std::string people = LoreOrEmpty("battle_riders_people");
+        screen += (people.empty() ? "" : people + " ") + std::to_string(w + fm) + " riders. ";
         ScriptVarSetInt(1238, 0);
     }
     CClan* target = RaidTarget();

@@ -312,8 +312,10 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
     f.theirMagic = raider.clan ? raider.clan->RaidersMagic(5) : 5;
     const int ri = raider.clan ? raider.clan->index : 0;
     if (ri == 29 || ri == 31 || ri == 32 || ri == 41) {
+        // The factions' creature words are world content; without them they are "of them".
+        const std::string& word = WorldLore((e + d == 1 ? "creature" : "creatures") + std::to_string(ri));
         screen += e + d == 1 ? "There is " : "There are ";
-        screen += std::to_string(e + d) + " of them. ";
+        screen += std::to_string(e + d) + " " + (word.empty() ? "of them" : word) + ". ";
     } else if (ri == 34 || ri == 37 || ri == 42) {
         screen += "There are " + std::to_string(e + d) + " of them, all mounted.";
     } else {

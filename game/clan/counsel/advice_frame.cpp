@@ -65,6 +65,7 @@ Best Frame::BestOf(int key, int16_t leaveOut) {
         }
     }
     LastBestPerson() = best.person;
+    LastBestPersonClan() = &clan;
     if (best.slot >= 0 && !Free(best.slot)) best.slot = -1;
     return best;
 }

@@ -100,7 +100,10 @@ void CPlayerClan::AdviseMythwalks(int16_t mode, bool& done) {
                 f.Say(s, "mythwalk.performed_goal", {Num(performed)});
             } else if (length == 2 && GameYear() > 1334) {
                 once = true;
-                f.Say(s, performed == 0 ? "mythwalk.performed_none" : "mythwalk.performed", {Num(performed)});
+                const bool since = ScriptVars[kVarProphecySpoken].IsTrue();
+                const char* line = performed == 0 ? (since ? "mythwalk.performed_none_since" : "mythwalk.performed_none")
+                                                  : (since ? "mythwalk.performed_since" : "mythwalk.performed");
+                f.Say(s, line, {Num(performed)});
             }
         }
     });

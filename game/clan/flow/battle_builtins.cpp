@@ -38,7 +38,7 @@ uint32_t RecordRaid(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     next = interp.EvalExpression(next);
     const int clan = ScriptAccumulator.ClanIndex();
     next = interp.EvalExpression(next);
-    const bool won = ScriptAccumulator.ToInt() != 0 || ScriptAccumulator.HasText();
+    const bool won = ScriptAccumulator.IsTrue();
     next = interp.EvalFinalArg(next, bracketed);
     const int32_t kind = ScriptAccumulator.ToInt() == 1 ? -9 : -4;
     CPlayerClan* p = ThePlayerClan();

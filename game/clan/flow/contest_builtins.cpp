@@ -121,7 +121,8 @@ int64_t TribeStrength(CClan& p) {
 // The ring's best at the key; the one who answers is that person, or anyone fit at home.
 int64_t BestOfClan(CClan& p, const RatingRow* row) {
     const int64_t rating = row ? (p.*row->best)(-1) : TribeStrength(p);
-    int16_t who = LastBestPerson();
+    // The tribe's strength runs no search: the last one may have been another clan's.
+    int16_t who = LastBestPersonClan() == &p ? LastBestPerson() : 0;
     if (who == -1) {
         CScriptValue fit;
         p.PersonSet(fit, -2);
@@ -177,6 +178,8 @@ int64_t KeyBonus(CClan& p, int key) {
 uint32_t OurRating(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     const int key = opcode - kFirstRating + kFirstRatingKey;
     const RatingRow* row = RatingOf(key);
+    // The word past the code's end reads as an operand (0xFFFF) but names nobody.
+    if (!interp.InCode(next)) interp.Fail("a rating without its operand at the end of the code");
     uint32_t after = next;
     const uint16_t w = interp.ReadWord(after);
     CClan* p = PlayerClan();

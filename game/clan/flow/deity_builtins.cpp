@@ -36,6 +36,14 @@ bool LeaderKnowsMystery(CPlayerClan& p, int job) {
     return false;
 }
 
+// The deity whose bit x is, 0 when x is no single deity's bit.
+int DeityNamedBy(uint32_t bit) {
+    for (int d = 1; d <= kDeities; ++d)
+        if (bit == DeityBit(d)) return d;
+    return 0;
+}
+bool NamesOneDeity(uint32_t bit) { return DeityNamedBy(bit) != 0; }
+
 // A sacrifice remembered without its blessing; x must be one deity's bit.
 void RecordSacrifice(CPlayerClan& p, uint32_t bit) {
     if (bit == DeityBit(12)) {
@@ -43,15 +51,17 @@ void RecordSacrifice(CPlayerClan& p, uint32_t bit) {
         ScriptVarSetInt(177, ScriptVarGetInt(177) + 1);
     }
     if (bit == DeityBit(17)) p.farmersMood = Sat16(p.farmersMood + ScriptVarGetInt(255));
-    for (int d = 1; d <= kDeities; ++d)
-        if (bit == DeityBit(d)) p.recentSacrifice[d - 1] = 11;
+    if (const int d = DeityNamedBy(bit)) p.recentSacrifice[d - 1] = 11;
 }
 
 constexpr PlayerRule kRules[] = {
     {0x741, [](CPlayerClan& p, const CScriptValue& x) { RecordSacrifice(p, Bits(x)); }},
+    // Only a value that names one deity builds anything.
     {0x723,
      [](CPlayerClan& p, const CScriptValue& x) {
-         p.BuildShrine(Bits(x));
+         const uint32_t bit = Bits(x);
+         if (!NamesOneDeity(bit)) return;
+         p.BuildShrine(bit);
          p.ReportMysteryProgress();
          p.ReportHolyPlaceProgress();
      }},

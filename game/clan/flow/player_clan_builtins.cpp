@@ -117,7 +117,7 @@ uint32_t GreatestHolyPlaceDeity(CSceneInterpreter& interp, uint16_t, uint32_t ne
     ScriptAccumulator.Clear();
     if (deity == 0) return next;
     ScriptAccumulator.AssignInt(deity);
-    ScriptAccumulator.SetText(WorldDeityName(deity));
+    ScriptAccumulator.SetText(WorldDeitySentenceName(deity));
     return next;
 }
 

@@ -105,7 +105,7 @@ public:
             if (Player()->ring[s] >= 1 && Player()->ring[s] == Player()->kingPerson) return s + 1;
         return 0;
     }
-    std::string DeityName(int deity) const override { return WorldDeityName(deity); }
+    std::string DeityName(int deity) const override { return WorldDeitySentenceName(deity); }
     bool ClanStateOf(int clan, CClanState& out) const override {
         if (clan < 1 || clan > ClanCount()) return false;
         const CClan* c = ClanByIndex(clan);

@@ -91,6 +91,7 @@ int16_t CClan::BestBy(int16_t mode, Rate rate) {
     else
         for (int id = 1; id <= PersonCount(); ++id) consider(id);
     LastBestPerson() = who;
+    LastBestPersonClan() = this;
     return who == -1 ? 0 : static_cast<int16_t>(value);
 }
 
@@ -144,6 +145,7 @@ int16_t CClan::ChooseLeaderFor(int job) {
     case 21:
         if (ReservedPersonId() >= 1) {
             LastBestPerson() = ReservedPersonId();
+            LastBestPersonClan() = this;
             ReservedPersonId() = -1;
             return LastBestPerson();
         }

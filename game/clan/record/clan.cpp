@@ -23,6 +23,7 @@ struct Registry {
     int16_t specialChiefNameIndex = 0;
     int16_t reservedPersonId = -1;
     int16_t lastBestPerson = -1;
+    const CClan* lastBestPersonClan = nullptr;
     CScriptValue newlyDead;
     CScriptValue candidateSet;
 };
@@ -63,6 +64,7 @@ int16_t& NamePoolCount() { return g_registry.namePoolCount; }
 int16_t& SpecialChiefNameIndex() { return g_registry.specialChiefNameIndex; }
 int16_t& ReservedPersonId() { return g_registry.reservedPersonId; }
 int16_t& LastBestPerson() { return g_registry.lastBestPerson; }
+const CClan*& LastBestPersonClan() { return g_registry.lastBestPersonClan; }
 CScriptValue& NewlyDead() { return g_registry.newlyDead; }
 CScriptValue& CandidateSet() { return g_registry.candidateSet; }
 

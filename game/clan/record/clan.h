@@ -778,6 +778,8 @@ int16_t& NamePoolCount();
 int16_t& SpecialChiefNameIndex();
 int16_t& ReservedPersonId();
 int16_t& LastBestPerson();
+// The clan whose search set LastBestPerson: its ids name nobody in another clan.
+const CClan*& LastBestPersonClan();
 CScriptValue& NewlyDead();
 CScriptValue& CandidateSet();
 

@@ -74,18 +74,16 @@ int16_t CPlayerClan::HomeZone(int16_t zoneHint, int extraZones, bool newGame) {
     int16_t z = CClan::HomeZone(zoneHint, extraZones, newGame);
     if (landClaim == 2) wildLand = Sat16(wildLand + 50);
     if (landClaim != 3 && landClaim != 4) return z;
-    z = chooseFreeZone(z, 0);
-    AddZone(z);
+    // A claim finds no free land when the map is full: the clan keeps what it has.
+    auto claim = [&](int16_t near) {
+        const int16_t found = chooseFreeZone(near, 0);
+        if (found >= 0) AddZone(z = found);
+        return found >= 0;
+    };
+    claim(z);
     wildLand = Sat16(wildLand + 100);
     if (landClaim == 4) {
-        const int16_t again = chooseFreeZone(zones.Empty() ? 0 : zones[0], 0);
-        if (again >= 0) {
-            z = again;
-            AddZone(z);
-        } else {
-            z = chooseFreeZone(z, 0);
-            AddZone(z);
-        }
+        if (!claim(zones.Empty() ? 0 : zones[0])) claim(z);
         wildLand = Sat16(wildLand + 100);
     }
     return z;

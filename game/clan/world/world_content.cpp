@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/scene/current_scene.h"
 
 namespace wymr {
 
@@ -54,6 +56,7 @@ const Section kSections[] = {
     {"mystery_names", Entry::Names, WorldContent::kMysteryNames, nullptr, &WorldContent::mysteryNames, nullptr, true},
     {"home_zones", Entry::Homes, 0, nullptr, nullptr, nullptr, true},
     {"tribe_route_places", Entry::Names, WorldContent::kTribeRoutePlaces, nullptr, &WorldContent::tribeRoutePlaces, nullptr, true},
+    {"omen_texts", Entry::Names, WorldContent::kOmenTexts, nullptr, &WorldContent::omenTexts, nullptr, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 
@@ -259,18 +262,31 @@ bool LoadWorldContent(const char* path) {
         g_error = std::string(path) + ": " + error;
         return false;
     }
-    g_world = std::move(w);
+    SetWorldContent(std::move(w));
     g_error.clear();
     return true;
 }
 
 const std::string& WorldContentError() { return g_error; }
 const WorldContent& World() { return g_world; }
-void SetWorldContent(WorldContent content) { g_world = std::move(content); }
+void SetWorldContent(WorldContent content) {
+    g_world = std::move(content);
+    // The scene engine keeps the texts it shows itself.
+    SetOmenTexts(g_world.omenTexts);
+    AdviceNamedAdvisor = WorldLore("named_advisor");
+}
 
 const char* WorldDeityName(int deity) {
     if (deity < 1 || deity > static_cast<int>(g_world.deityNames.size())) return "none";
     return g_world.deityNames[deity - 1].c_str();
+}
+
+const char* WorldDeitySentenceName(int deity) {
+    if (deity == 1 || deity == 20) {
+        const std::string& own = WorldLore("deity_sentence" + std::to_string(deity));
+        if (!own.empty()) return own.c_str();
+    }
+    return WorldDeityName(deity);
 }
 
 const std::string& WorldLore(const std::string& key) {

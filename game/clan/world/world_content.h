@@ -37,7 +37,8 @@ struct WorldContent {
                             kTreasureNames = 133, kTribeNames = 10,
                             kClanDescriptions = 44, kStemMax = 11,
                             kBlessingSlots = 80, kMythwalkNames = 9, kExplorationPlaces = 12, kMysteryNames = 16, kCommonPersons = 4,
-                            kStandardPersons = 15, kSecondPersons = 20, kSpecialPersons = 2, kTribeRoutePlaces = 7;
+                            kStandardPersons = 15, kSecondPersons = 20, kSpecialPersons = 2, kTribeRoutePlaces = 7,
+                            kOmenTexts = 80;
 
     std::vector<WorldNamePair> clanNames;     // the clan-name pool's table
     std::vector<WorldNamePair> factionNames;  // clans 27..44
@@ -61,6 +62,8 @@ struct WorldContent {
     std::vector<std::string> explorationPlaces, mysteryNames;
     // Optional: the zone names that the routes to the tribe's clans lead to, in their order.
     std::vector<std::string> tribeRoutePlaces;
+    // Optional: what the diviners say of each year omen code, -2 first.
+    std::vector<std::string> omenTexts;
     // The new game's persons: the common list, the standard clan's and the second fixed
     // clan's own lists, and the two special magic persons (name and portrait stem).
     std::vector<WorldPersonRow> commonPersons, standardPersons, secondPersons;
@@ -92,6 +95,9 @@ void SetWorldContent(WorldContent content);
 // The name of deity 1..20 ("none" for any other number) and of treasure kind 1..133 (empty
 // for any other kind or one the content lacks).
 const char* WorldDeityName(int deity);
+// The name as a sentence uses it: deities 1 and 20 have their own forms (lore
+// "deity_sentence1" and "deity_sentence20"); the others, and those two without it, the name.
+const char* WorldDeitySentenceName(int deity);
 const char* WorldTreasureName(int kind);
 // Blessing slot 0..3 of deity 1..20 and Mythwalk 1..9; empty when the content lacks them.
 const char* WorldBlessingName(int deity, int slot);

@@ -253,7 +253,8 @@ int16_t chooseFreeZone(int near, int kind) {
             const bool other = z.Has(CMapZone::kOtherKind);
             if (kind == 2 ? other : !other && (kind != 1 || hasFreeNeighbour(i))) return static_cast<int16_t>(i);
         }
-        return 0;
+        // Zone 0 is a real zone, most likely held by someone: handing it out would take it.
+        return -1;
     }
     const CMapZone* from = MapZone(near);
     if (!from) return -1;

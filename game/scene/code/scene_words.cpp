@@ -7,10 +7,12 @@ namespace wymr {
 namespace {
 
 constexpr SceneOpcodeInfo kOpcodes[] = {
-#define SCENE_OPCODE(first, last, mnemonic, operands) {first, last, #mnemonic, operands},
+#define SCENE_OPCODE(first, last, mnemonic, operands) {first, last, #mnemonic, operands, false},
+#define SCENE_BUILTIN(first, last, mnemonic, operands) {first, last, #mnemonic, operands, true},
 #define SCENE_OPERATOR(word, symbol)
 #include "game/scene/code/scene_opcodes.def"
 #undef SCENE_OPCODE
+#undef SCENE_BUILTIN
 #undef SCENE_OPERATOR
 };
 
@@ -21,13 +23,22 @@ struct OperatorRow {
 
 constexpr OperatorRow kOperators[] = {
 #define SCENE_OPCODE(first, last, mnemonic, operands)
+#define SCENE_BUILTIN(first, last, mnemonic, operands)
 #define SCENE_OPERATOR(word, symbol) {word, symbol},
 #include "game/scene/code/scene_opcodes.def"
 #undef SCENE_OPCODE
+#undef SCENE_BUILTIN
 #undef SCENE_OPERATOR
 };
 
 }  // namespace
+
+std::span<const SceneOpcodeInfo> SceneOpcodes() { return kOpcodes; }
+
+bool IsSceneBuiltinOpcode(uint16_t w) {
+    const SceneOpcodeInfo* op = SceneOpcodeOf(w);
+    return op && op->builtin;
+}
 
 const SceneOpcodeInfo* SceneOpcodeOf(uint16_t w) {
     for (const SceneOpcodeInfo& op : kOpcodes)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace wymr {
 
@@ -38,7 +39,13 @@ struct SceneOpcodeInfo {
     uint16_t first, last;
     const char* mnemonic;
     const char* operands;  // raw operand forms, see scene_opcodes.def
+    bool builtin;          // a built-in rather than a statement or control word
 };
+
+// Every named opcode, statements and built-ins, in the order of scene_opcodes.def.
+std::span<const SceneOpcodeInfo> SceneOpcodes();
+// True for the opcodes that scene_opcodes.def lists as built-ins.
+bool IsSceneBuiltinOpcode(uint16_t w);
 
 // The named opcode that covers w, or null.
 const SceneOpcodeInfo* SceneOpcodeOf(uint16_t w);

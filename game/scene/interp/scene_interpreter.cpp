@@ -3,6 +3,7 @@
 #include "game/scene/code/scene_words.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_text.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 
 namespace wymr {
@@ -17,7 +18,11 @@ void ScriptSuspend(uint16_t resumeIndex) { throw resumeIndex; }
 
 namespace {
 SceneBuiltin g_builtins[0x1000] = {};
+uint32_t g_stepBudget = kSceneDefaultStepBudget;
 }
+
+void SetSceneStepBudget(uint32_t steps) { g_stepBudget = steps ? steps : kSceneDefaultStepBudget; }
+uint32_t SceneStepBudget() { return g_stepBudget; }
 
 void SetSceneBuiltin(uint16_t opcode, SceneBuiltin builtin) { g_builtins[opcode & 0xFFF] = builtin; }
 
@@ -41,7 +46,7 @@ void CSceneInterpreter::ResetForScene() {
 
 void CSceneInterpreter::Fail(const char* why) {
     failed_ = true;
-    error_ = why;
+    error_ = scene_ ? "scene " + std::to_string(scene_->sceneNumber) + ": " + why : why;
     throw Overflow{};
 }
 
@@ -55,6 +60,7 @@ int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
         Fail("scene frames nested deeper than ten");
     }
     const bool outermost = depth_ == 0;
+    if (outermost) steps_ = 0;
     const int own = depth_;
     slots_[depth_++] = start;
     uint32_t i = start;
@@ -80,6 +86,7 @@ int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
 
 void CSceneInterpreter::Resume() {
     if (depth_ >= kSceneMaxFrames) return;
+    steps_ = 0;
     try {
         while (depth_ > 0) {
             while (depth_ > 0 && slots_[depth_ - 1] == kSceneFrameFinished) --depth_;
@@ -192,6 +199,7 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
         }
         return next;
     }
+    if (++steps_ > g_stepBudget) Fail("scene code ran past its step budget");
     struct Nested {
         explicit Nested(CSceneInterpreter& in) : interp(in) {
             if (++interp.nesting_ > kSceneMaxNesting) interp.Fail("scene words nested too deeply");

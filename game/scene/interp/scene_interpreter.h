@@ -16,6 +16,12 @@ constexpr uint16_t kSceneFrameFinished = 0xDEAD;
 // Words that execute words (brackets, negation, operators) nest on the machine's stack; a
 // crafted scene deeper than this ends its run instead of the process.
 constexpr int kSceneMaxNesting = 256;
+// Scene code may come from a download: a run (a start or a resume) that executes more words
+// than this ends with an error instead of hanging the game. Far above what any scene needs.
+constexpr uint32_t kSceneDefaultStepBudget = 2000000;
+// 0 restores the default.
+void SetSceneStepBudget(uint32_t steps);
+uint32_t SceneStepBudget();
 
 extern CScriptValue ScriptAccumulator;
 extern uint16_t ScriptLastOperandWord;
@@ -68,6 +74,7 @@ public:
     uint32_t EvalFirstArg(uint32_t i, bool& bracketed);
     uint32_t EvalFinalArg(uint32_t i, bool bracketed);
     uint16_t ReadWord(uint32_t& i) const { return i < size_ ? code_[i++] : (++i, 0xFFFF); }
+    bool InCode(uint32_t i) const { return i < size_; }
     // A string operand: a variable's display text, or a string stored in the code, expanded.
     void ReadString(std::string& out, uint32_t& i);
     // ReadString, at most size - 1 characters of it, terminated.
@@ -78,10 +85,11 @@ public:
     uint16_t Slot(int n) const { return slots_[n]; }
     bool Failed() const { return failed_; }
     const std::string& Error() const { return error_; }
+    // Ends the whole run: depth 0, Failed() true, Error() the reason with the scene's number.
+    [[noreturn]] void Fail(const char* why);
 
 private:
     struct Overflow {};
-    [[noreturn]] void Fail(const char* why);
     uint16_t Peek(uint32_t i) const { return i < size_ ? code_[i] : 0xFFFF; }
     uint32_t EvalBracket(uint32_t next);
     uint32_t ForEachMember(uint32_t next);
@@ -98,6 +106,7 @@ private:
     size_t size_ = 0;
     CScene* scene_ = nullptr;
     int nesting_ = 0;
+    uint32_t steps_ = 0;
     bool failed_ = false;
     std::string error_;
 };

@@ -1,5 +1,6 @@
 #include "game/scene/scene/current_scene.h"
 
+#include "engine/core/crt/crt.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/file/scene_file.h"
 #include "game/scene/pending/pending_queue.h"
@@ -116,6 +117,19 @@ void CScene::RunFrom(uint16_t start) {
     } catch (uint16_t) {
         // suspended or jumped: the interpreter keeps its frames
     }
+    ReportFailure();
+}
+
+void CScene::ResumeFrames() {
+    try {
+        interpreter_.Resume();
+    } catch (uint16_t) {
+    }
+    ReportFailure();
+}
+
+void CScene::ReportFailure() {
+    if (interpreter_.Failed()) zu::printf("%s\n", interpreter_.Error().c_str());
 }
 
 void CScene::StartScene(int32_t n) {
@@ -193,10 +207,7 @@ void CScene::ChooseResponse(int k) {
     }
     const uint32_t s = state_;
     if (interpreter_.Depth() > 0 && s != 4 && s != 5 && s != 6 && s != 7 && s != 10) {
-        try {
-            interpreter_.Resume();
-        } catch (uint16_t) {
-        }
+        ResumeFrames();
     }
     AfterRun();
 }
@@ -206,10 +217,7 @@ void CScene::Continue() {
         outputBits_ = 1;
         g_outcomeText.clear();
         state_ = 0;
-        try {
-            interpreter_.Resume();
-        } catch (uint16_t) {
-        }
+        ResumeFrames();
     }
     AfterRun();
 }

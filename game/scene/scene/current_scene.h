@@ -168,6 +168,9 @@ private:
     void SkillRound(int bonus, bool strict);
     void HandOutRest(int bonus, bool firstPass);
     void RunFrom(uint16_t start);
+    void ResumeFrames();
+    // A run that ended in error says why in the debug output.
+    void ReportFailure();
     void AfterRun();
     uint32_t state_ = 0;
     int16_t outputBits_ = 2;

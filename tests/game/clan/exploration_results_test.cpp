@@ -147,7 +147,7 @@ TEST_F(ExplorationTest, NamedPlacesChooseTheirScenes) {
     // The held route is the scene's to mark: from home (row 1) to Elkmoor's row 10 cell and around it.
     ClearExplorationGrid();
     HeldExploredRoute() = {true, 1, 1, 10, 10, 1};
-    RunSceneCode(" op 0x73A end");
+    RunSceneCode(" mark_route_explored end");
     EXPECT_FALSE(HeldExploredRoute().held);
     EXPECT_TRUE(ExplorationCell(1, 1));
     EXPECT_TRUE(ExplorationCell(10, 10));
@@ -233,7 +233,7 @@ TEST_F(ExplorationTest, WaylaidPartyTakesLossesAndCanGoOn) {
 
     // The scene sends it on: the road is behind it now.
     InstallSceneFlow();
-    RunSceneCode(" op 0x62E end");
+    RunSceneCode(" resume_mission end");
     ASSERT_EQ(PendingScenes().size(), 1u);
     EXPECT_EQ(PendingScenes()[0].countdown, -50);
     dice.queue.clear();

@@ -428,7 +428,7 @@ TEST_F(ManagementTest, HarvestForecastWithTheOmen) {
                  "Our god-talkers warn that the coming harvest will be very poor.\n\nOmen 68.");
     EXPECT_EQ(YearOmen, 68);
     EXPECT_EQ(p->lastReportYear, 1335);
-    EXPECT_EQ(SagaLog().YearText(1336).find(WorldLore("omen_saga_neutral")) != std::string::npos, true);
+    EXPECT_NE(SagaLog().YearText(1336).find(WorldLore("omen_saga68")), std::string::npos);
 
     // Once a year in the saga; omen 41 is told and then becomes 16; a gap in the ring is told.
     const std::string saga = SagaLog().WorkingText();

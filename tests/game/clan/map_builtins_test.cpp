@@ -13,13 +13,13 @@ using namespace wymr;
 namespace clan_test {
 namespace {
 
-struct Place {
+struct NamedMapPlace {
     const char* name;
     int x, y;  // its label; the cell in the comment
     int16_t owner;
 };
 // Clans 8, 10 and 11 share the player's tribe (0), clan 9 is in another.
-constexpr Place kPlaces[] = {
+constexpr NamedMapPlace kNamedMapPlaces[] = {
     {"Home", 64, 56, 1},     // (2, 2)
     {"P0", 304, 56, 0},      // (2, 10)
     {"C8", 64, 290, 8},      // (11, 2)
@@ -37,13 +37,13 @@ protected:
         MakeWorld(11);
         InstallSceneFlow();
         mapbuild::Map m;
-        for (const Place& p : kPlaces) {
+        for (const NamedMapPlace& p : kNamedMapPlaces) {
             m.zones.push_back(mapbuild::BoxZone(p.name, p.x, p.y, 1, 1));
             m.zones.back().neighbours.emplace();
         }
         LoadTestMap(m);
-        for (int16_t z = 0; z < static_cast<int16_t>(std::size(kPlaces)); ++z)
-            if (kPlaces[z].owner > 0) ClanByIndex(kPlaces[z].owner)->AddZone(z);
+        for (int16_t z = 0; z < static_cast<int16_t>(std::size(kNamedMapPlaces)); ++z)
+            if (kNamedMapPlaces[z].owner > 0) ClanByIndex(kNamedMapPlaces[z].owner)->AddZone(z);
         for (int c = 1; c <= 11; ++c) ClanByIndex(c)->tribe = 0, ClanByIndex(c)->active = true;
         ClanByIndex(9)->tribe = 3;
         WorldContent w = World();

@@ -171,14 +171,16 @@ TEST_F(PlayerClanBuiltinsTest, DeityOfTheGreatestHolyPlace) {
         {"the main deity wins a tie", 0, DeityBit(2) | DeityBit(3), 0, 3},
         {"another deity's other holy place", 0, 0, DeityBit(7), 3},
         {"the main deity's other holy place", 0, 0, DeityBit(3), 0},
+        {"deity 20 in its sentence form", DeityBit(20), 0, 0, 20},
     };
     for (const Case& k : cases) {
         c.mainDeity = 3;
         c.shrineMask = k.shrines, c.templeMask = k.temples, c.otherHolyPlaceMask = k.others;
         const CScriptValue v = EvalWords({0x6DC, 0x4001});
         EXPECT_TRUE(v.EqualsInt(k.expected)) << k.what;
-        EXPECT_EQ(v.OwnText(), k.expected ? WorldDeityName(k.expected) : "") << k.what;
+        EXPECT_EQ(v.OwnText(), k.expected ? WorldDeitySentenceName(k.expected) : "") << k.what;
     }
+    EXPECT_EQ(WorldDeitySentenceName(20), WorldLore("deity_sentence20"));
 }
 
 TEST_F(PlayerClanBuiltinsTest, NewPersonsAndTheirNames) {

@@ -518,18 +518,18 @@ TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
     ScriptVars[319] = ScriptVars[33];
     ScriptVarSetInt(150, 4);
     player->goods = 100;
-    run("op 0x72B #3 end");  // ransom
+    run("decide_captives #3 end");  // ransom
     EXPECT_EQ(player->goods, 120);
-    run("op 0x740 #1 $33 #1 #1 end");  // a won cattle raid on clan 2
+    run("record_raid #1 $33 #1 #1 end");  // a won cattle raid on clan 2
     ASSERT_FALSE(player->raidsMade.empty());
     EXPECT_EQ(player->raidsMade.back().kind, -9);
     EXPECT_EQ(player->raidsMade.back().result, 1);
-    run("op 0x740 #-1 $33 #0 #0 end");
+    run("record_raid #-1 $33 #0 #0 end");
     EXPECT_EQ(player->lastRaidSuffered.result, -1);
     player->battle.finished = true;
     player->battle.result = kBattleWon;
     player->battleType = 6;
-    run("op 0x72A end");
+    run("finish_battle end");
     EXPECT_TRUE(ScriptAccumulator.IsTrue());
 
     // The pending queue's raid entries ask the player's clan through the link.
@@ -544,6 +544,18 @@ TEST_F(RaidTest, SceneCodeAndTheSceneFlowReachTheBattleRules) {
     ClanLink().ResetRaidsOnPlayer();
     EXPECT_EQ(RaidsOnPlayerThisSeason(), 0);
     SetClanLink(nullptr);
+}
+
+TEST_F(RaidTest, FactionRaidersAreCountedInTheirOwnWords) {
+    for (int i = ClanCount() + 1; i <= 41; ++i) new CClan(true);
+    ScriptVars[33] = ClanReference(41);
+    CClan& giants = *ClanByIndex(41);
+    giants.weaponthanes = {30, 0, 0, 0};
+    const std::string text = player->BattleBriefing(6);
+    const int n = TheRaidForces().theirWeaponthanes + TheRaidForces().theirFootmen;
+    const std::string word = WorldLore(n == 1 ? "creature41" : "creatures41");
+    ASSERT_FALSE(word.empty());
+    EXPECT_NE(text.find(" " + std::to_string(n) + " " + word + ". "), std::string::npos) << text;
 }
 
 }  // namespace

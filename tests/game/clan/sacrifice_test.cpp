@@ -143,7 +143,7 @@ TEST_F(SacrificeTest, ScriptSacrificePicksTheSlotAndPaysTheChoice) {
     // Through the scene code, forced: nothing paid, the rules still pick slot 1 of deity 1.
     player->blessingKnowledge[0][1] = 1;
     InstallSceneFlow();
-    RunSceneCode(" op 0x733 #2 #1 end");
+    RunSceneCode(" sacrifice_default #2 #1 end");
     EXPECT_EQ(player->blessingCountdown[0][1], 11);
     EXPECT_EQ(player->cows, 90);
 }

@@ -35,16 +35,16 @@ TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
         int kind, reportedKind, minimum, maximum;
         const char* text2;
     } const cases[] = {
-        {"op 0x660 $60", 8, 8, 1, 250, ""},
-        {"op 0x665 $60", 9, 9, 1, 90, ""},
-        {"op 0x666 $60", 16, 16, 1, 0, ""},
-        {"op 0x664 $60", 11, 11, 1, 0, ""},
-        {"op 0x668 ( $60 $61 )", 19, 19, 0, 0, "second"},
-        {"op 0x669 ( $60 #2.5 #9 )", 14, 14, 2, 9, ""},
-        {"op 0x66B ( $60 #4 )", 10, 10, 1, 0, ""},
-        {"op 0x66B ( $60 #3 )", 22, 12, 1, 0, ""},
-        {"op 0x66B ( $60 #-1390 )", 24, 24, 1, 0, ""},
-        {"op 0x671 $60", 12, 12, 1, 0, ""},
+        {"ask_cows $60", 8, 8, 1, 250, ""},
+        {"ask_goods $60", 9, 9, 1, 90, ""},
+        {"ask_weaponthanes $60", 16, 16, 1, 0, ""},
+        {"ask_number $60", 11, 11, 1, 0, ""},
+        {"ask_text ( $60 $61 )", 19, 19, 0, 0, "second"},
+        {"ask_between ( $60 #2.5 #9 )", 14, 14, 2, 9, ""},
+        {"ask_amount ( $60 #4 )", 10, 10, 1, 0, ""},
+        {"ask_amount ( $60 #3 )", 22, 12, 1, 0, ""},
+        {"ask_amount ( $60 #-1390 )", 24, 24, 1, 0, ""},
+        {"ask_kind12 $60", 12, 12, 1, 0, ""},
     };
     for (const Case& c : cases) {
         scene.choiceMinimum = scene.choiceMaximum = 0;
@@ -74,17 +74,17 @@ TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
 
 TEST_F(SceneChoiceTest, BattlesAndQuietStates) {
     battleRequested = 0;
-    ASSERT_FALSE(Run("op 0x619 ( #5 #0 ) end"));
+    ASSERT_FALSE(Run("battle_request ( #5 #0 ) end"));
     EXPECT_EQ(ScriptVarGetInt(33), 5);
     EXPECT_EQ(ScriptVarGetInt(96), 1);
     EXPECT_EQ(battleRequested, 1);
     EXPECT_EQ(screen.states, std::vector<uint32_t>{5});
-    ASSERT_FALSE(Run("op 0x617 ( #5 #3 ) end"));
+    ASSERT_FALSE(Run("battle_choice ( #5 #3 ) end"));
     EXPECT_EQ(battleParameter, 3);
     EXPECT_EQ(ScriptVarGetInt(96), 3);
     EXPECT_EQ(scene.State(), 6u);
     screen.states.clear();
-    EXPECT_TRUE(Run("op 0x728 #12 op 0xA02 end"));
+    EXPECT_TRUE(Run("choice_parameter #12 responses_state end"));
     EXPECT_EQ(scene.choiceParameter, 12);
     EXPECT_EQ(scene.State(), 3u);
     EXPECT_TRUE(screen.states.empty());
@@ -98,7 +98,7 @@ namespace {
 
 TEST_F(SceneChoiceTest, ClanListsCapTheMaximumAtTheList) {
     ScriptVars[62] = Clans({2, 5, 7});
-    ASSERT_FALSE(Run("op 0x662 ( $60 $62 #1 #9 ) end"));
+    ASSERT_FALSE(Run("ask_clans ( $60 $62 #1 #9 ) end"));
     EXPECT_EQ(scene.choiceKind, 2);
     EXPECT_EQ(scene.choiceList.size(), 3u);
     EXPECT_EQ(scene.choiceMinimum, 1);
@@ -129,19 +129,19 @@ namespace {
 
 TEST_F(SceneChoiceTest, ListRequestsOfDeitiesTreasuresAndPersons) {
     clan.deityList = 1u << 3 | 1u << 12 | 1u << 20;
-    ASSERT_FALSE(Run("op 0x663 ( $60 #4096 ) end"));
+    ASSERT_FALSE(Run("ask_deity ( $60 #4096 ) end"));
     EXPECT_EQ(scene.choiceKind, 4);
     EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{3, 12, 20}));
-    ASSERT_FALSE(Run("op 0x663 ( $60 #1 ) end"));
+    ASSERT_FALSE(Run("ask_deity ( $60 #1 ) end"));
     EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{3, 20}));
     EXPECT_EQ(hideDeity12, 1);
 
     ScriptTreasureOwned = [](int kind) { return kind == 5 || kind == 133; };
-    ASSERT_FALSE(Run("op 0x66E $60 end"));
+    ASSERT_FALSE(Run("ask_treasure_amount $60 end"));
     EXPECT_EQ(scene.choiceKind, 7);
     EXPECT_EQ(scene.choiceList, (std::vector<int16_t>{5, 133}));
     EXPECT_EQ(scene.choiceMaximum, 100);
-    ASSERT_FALSE(Run("op 0x66D $60 end"));
+    ASSERT_FALSE(Run("ask_treasure $60 end"));
     EXPECT_EQ(scene.choiceKind, 6);
     ScriptTreasureOwned = nullptr;
 
@@ -150,7 +150,7 @@ TEST_F(SceneChoiceTest, ListRequestsOfDeitiesTreasuresAndPersons) {
     scene.SetOutputBits(1);
     scene.AppendSceneText("Before.");
     screen.states.clear();
-    ASSERT_FALSE(Run("op 0x667 ( $60 $62 ) $50 = #1 end"));
+    ASSERT_FALSE(Run("ask_person ( $60 $62 ) $50 = #1 end"));
     EXPECT_EQ(scene.State(), 10u);
     CScene::ClearTexts();
     scene.Interpreter().Resume();  // the request itself runs again
@@ -164,7 +164,7 @@ TEST_F(SceneChoiceTest, ListRequestsOfDeitiesTreasuresAndPersons) {
 
 TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
     leaderPickRequested = 0;
-    ASSERT_FALSE(Run("op 0x618 #4 end"));
+    ASSERT_FALSE(Run("leader_pick #4 end"));
     EXPECT_EQ(ScriptVarGetInt(8), 4);
     EXPECT_EQ(leaderPickRequested, 1);
     EXPECT_EQ(scene.State(), 7u);
@@ -173,7 +173,7 @@ TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
 
     ScriptVars[62] = Ref(kScriptPersonTag, 2);
     screen.states.clear();
-    EXPECT_TRUE(Run("op 0x73D $62 op 0x208 end"));
+    EXPECT_TRUE(Run("reserve_for_map $62 scene052_choice end"));
     EXPECT_EQ(clan.reserved, 2);
     EXPECT_STREQ(scene.secondShortText, "scene052");
     EXPECT_EQ(screen.states, (std::vector<uint32_t>{9, 12}));
@@ -187,7 +187,7 @@ TEST_F(SceneChoiceTest, LeaderPicksMapPersonsAndQuietRequests) {
     scene.responseChosen = 1;
     scene.SetOutputBits(2);
     scene.AppendSceneText("Old text.");
-    EXPECT_TRUE(Run("op 0xA00 $51 = op 0x616 end"));
+    EXPECT_TRUE(Run("reset_choice $51 = threat_total end"));
     EXPECT_EQ(scene.responses.ActiveCount(), 0);
     EXPECT_STREQ(CScene::SceneText(), "No Scene Text");
     EXPECT_EQ(ScriptVarGetInt(51), 10);
@@ -203,7 +203,7 @@ TEST_F(SceneChoiceTest, APersonChoiceAssignedToATargetWaitsForTheTextBeforeIt) {
     ScriptVars[62] = Ref(kScriptPersonTag, 2);
     scene.SetOutputBits(1);
     scene.AppendSceneText("Before.");
-    ASSERT_FALSE(Run("$51 = op 0x667 ( $60 $62 ) $50 = #1 end"));
+    ASSERT_FALSE(Run("$51 = ask_person ( $60 $62 ) $50 = #1 end"));
     EXPECT_EQ(scene.State(), 10u);
     CScene::ClearTexts();
     scene.Interpreter().Resume();

@@ -38,7 +38,7 @@ const char* const kFlowSource = R"(
     response 2 @ask "Ask"
     end
 give: text "Given." $50 = #1 end
-ask: op 0x664 $60 $51 = #2 end
+ask: ask_number $60 $51 = #2 end
 )";
 
 class SceneFlowTest : public GameFileTest {

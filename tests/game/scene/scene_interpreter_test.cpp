@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/scene_fixture.h"
 
@@ -147,12 +150,12 @@ TEST_F(SuspendTest, ResumedFramesContinueInnermostFirst) {
         const char* source;
         int v50, v51, v52;
     };
-    // op 0x617 asks the player; after the first suspension the answer 9 is in the accumulator.
+    // battle_choice asks the player; after the first suspension the answer 9 is in the accumulator.
     const Case cases[] = {
-        {"caller continues", "call @sub $50 += #1 end  sub: op 0x617 $51 = #1 end", 1, 1, 0},
-        {"finish frame drops the caller", "call @sub $50 += #1 end  sub: op 0x617 finish $51 = #1 end", 0, 1, 0},
-        {"for each stops visiting", "foreach @body $60 $61 $50 = #1 end  body: $51 += #1 op 0x617 end", 1, 1, 0},
-        {"assignment takes the answer", "$52 = op 0x617 $50 = #1 end", 1, 0, 9},
+        {"caller continues", "call @sub $50 += #1 end  sub: battle_choice $51 = #1 end", 1, 1, 0},
+        {"finish frame drops the caller", "call @sub $50 += #1 end  sub: battle_choice finish $51 = #1 end", 0, 1, 0},
+        {"for each stops visiting", "foreach @body $60 $61 $50 = #1 end  body: $51 += #1 battle_choice end", 1, 1, 0},
+        {"assignment takes the answer", "$52 = battle_choice $50 = #1 end", 1, 0, 9},
     };
     for (const Case& c : cases) {
         ScriptResetAllVars();
@@ -248,3 +251,26 @@ TEST_F(DiceTest, DiceOperatorModesAndFixedDice) {
 
 }  // namespace
 }  // namespace scene_test
+
+TEST(SceneInterpreter, StepBudgetEndsALoopingScene) {
+    SetSceneStepBudget(1000);
+    CScene scene;
+    scene.sceneNumber = 42;
+    const uint16_t loop[] = {V(50), 0x803, L(1), 0x402, 0};  // v50 += 1, forever
+    std::copy(std::begin(loop), std::end(loop), scene.Code());
+    ScriptResetAllVars();
+    scene.Interpreter().ResetForScene();
+    EXPECT_EQ(scene.Interpreter().Run(0, 0), 0);
+    EXPECT_TRUE(scene.Interpreter().Failed());
+    EXPECT_EQ(scene.Interpreter().Error(), "scene 42: scene code ran past its step budget");
+    EXPECT_GT(ScriptVarGetInt(50), 100);
+    // A fresh run gets the whole budget again: 300 rounds of three counted words fit.
+    const uint16_t counted[] = {V(51), 0x803, L(1), V(51), 0x833, L(300), 0x404, 0, 9, 0x400};
+    std::copy(std::begin(counted), std::end(counted), scene.Code());
+    scene.Interpreter().ResetForScene();
+    scene.Interpreter().Run(0, 0);
+    EXPECT_FALSE(scene.Interpreter().Failed());
+    EXPECT_EQ(ScriptVarGetInt(51), 300);
+    SetSceneStepBudget(0);
+    EXPECT_EQ(SceneStepBudget(), kSceneDefaultStepBudget);
+}

@@ -173,7 +173,7 @@ TEST_F(SceneStatementTest, EligibilityCodeDecides) {
     SetSceneBuiltin(0x617, [](CSceneInterpreter&, uint16_t, uint32_t next) -> uint32_t {
         ScriptSuspend(static_cast<uint16_t>(next));
     });
-    const std::vector<uint16_t> asking = Assembled("call @ask end ask: #1 op 0x617 end");
+    const std::vector<uint16_t> asking = Assembled("call @ask end ask: #1 battle_choice end");
     EXPECT_TRUE(SceneEligibleAt(asking.data(), static_cast<int>(asking.size()), 0));
     SetSceneBuiltin(0x617, nullptr);
     EXPECT_EQ(SceneEligibilityInterpreter().Depth(), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/scene/code/scene_words.h"
 #include "tools/sceneasm/sceneasm.h"
 
 namespace {
@@ -162,3 +163,27 @@ TEST(SceneAssembler, ErrorsNameTheLine) {
 }
 
 }  // namespace
+
+// Every opcode of the list, with operands of its forms, is written and read by its word.
+TEST(SceneAssembler, EveryNamedOpcodeRoundTripsByItsMnemonic) {
+    std::string source = ".count 4\n.scene 1\n";
+    int opcodes = 0;
+    for (const wymr::SceneOpcodeInfo& op : wymr::SceneOpcodes()) {
+        for (int w = op.first; w <= op.last; ++w, ++opcodes) {
+            source += "    " + std::string(op.mnemonic);
+            if (op.first != op.last) source += " " + std::to_string(w - op.first);
+            for (const char* f = op.operands; *f; ++f)
+                source += *f == 'w' ? " 7" : *f == 'l' ? " @last" : *f == 'o' ? " $20" : " \"s\"";
+            source += "\n";
+        }
+    }
+    source += "last: end\n";
+    const SceneImage image = Assembled(source);
+    ExpectRoundTrip(image);
+    const std::string text = sceneasm::Disassemble(image);
+    EXPECT_EQ(text.find("op 0x"), std::string::npos) << text;
+    int builtins = 0;
+    for (int w = 0; w < 0x1000; ++w) builtins += wymr::IsSceneBuiltinOpcode(static_cast<uint16_t>(w));
+    EXPECT_EQ(builtins, 325);
+    EXPECT_GT(opcodes, builtins);
+}

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
@@ -171,6 +173,30 @@ TEST_F(BuildCounselTest, WarGodAtAGreatTempleInAPeaceClan) {
     ExpectIds(Advise(kScreenBuild, 8), {"build.d8_shrine_warriors|build.d8_stronger", "build.d8_death",
                                          "build.d8_shrine_warriors|build.d8_stronger"},
               "no holy place");
+}
+
+
+// Late in a long game the magician counts the Mythwalks, since the prophecy when it was spoken.
+TEST_F(MagicCounselTest, MythwalksCountedSinceTheProphecy) {
+    const struct {
+        bool spoken;
+        int walked;
+        const char* line;
+    } cases[] = {{false, 0, "mythwalk.performed_none"},
+                 {false, 2, "mythwalk.performed"},
+                 {true, 0, "mythwalk.performed_none_since"},
+                 {true, 1, "mythwalk.performed_since"}};
+    for (const auto& c : cases) {
+        ScriptVarSetInt(76, 2);
+        ScriptVars[kVarProphecySpoken].Clear();
+        if (c.spoken) ScriptVars[kVarProphecySpoken].AssignBool(true);
+        std::fill(std::begin(p->mythwalkActive), std::end(p->mythwalkActive), false);
+        for (int k = 0; k < c.walked; ++k) p->mythwalkActive[k] = true;
+        // Ana is the magician; one of the others is free to count.
+        Ring({{"Ana", 'f', 0, 0, With(kMagic, 4)}, {"Bor", 'm', 0, 0, With(kMagic, 3)}, {"Cai", 'm', 0, 0, With(kMagic, 3)}});
+        const std::vector<std::string> ids = Advise(kScreenMagic);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), c.line), ids.end()) << c.line;
+    }
 }
 
 }  // namespace

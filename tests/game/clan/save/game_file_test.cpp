@@ -80,6 +80,18 @@ TEST_F(GameFileTest, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(File("Save/two.txt"), saga);
 }
 
+TEST_F(GameFileTest, ProphecyFlagComesBackWithTheGame) {
+    for (const bool spoken : {true, false}) {
+        ScriptVars[kVarProphecySpoken].Clear();
+        if (spoken) ScriptVars[kVarProphecySpoken].AssignBool(true);
+        ASSERT_TRUE(SaveGameFile("ram://Save/prophecy"));
+        ScriptResetAllVars();
+        ScriptVars[kVarProphecySpoken].AssignBool(!spoken);
+        ASSERT_TRUE(LoadGameFile("ram://Save/prophecy.wymr"));
+        EXPECT_EQ(ScriptVars[kVarProphecySpoken].IsTrue(), spoken);
+    }
+}
+
 TEST_F(GameFileTest, VersionOneFileReadsItsCraftsAsBytes) {
     const std::string current = GameFileBytes();
     // The same game as version 1 wrote it: each clan's crafts as seven bytes.

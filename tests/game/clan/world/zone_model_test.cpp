@@ -241,7 +241,7 @@ TEST_F(ChooseFreeZoneTest, RandomDrawsByKind) {
     EXPECT_TRUE(dice.queue.empty());
 }
 
-TEST_F(ChooseFreeZoneTest, TenThousandMissesGiveZoneZero) {
+TEST_F(ChooseFreeZoneTest, TenThousandMissesGiveNoZone) {
     LoadRow({0, 0, 0});
     for (CMapZone& z : mapZones) z.owner = 1;
     struct Counting : CRandom15 {
@@ -252,11 +252,32 @@ TEST_F(ChooseFreeZoneTest, TenThousandMissesGiveZoneZero) {
         int draws = 0;
     } counting;
     SetScriptRandom(&counting);
-    EXPECT_EQ(chooseFreeZone(-1, 0), 0);
+    EXPECT_EQ(chooseFreeZone(-1, 0), -1);
     EXPECT_EQ(counting.draws, 10000);
     SetScriptRandom(&dice);
     clan_test::ClearTestMap();
     EXPECT_EQ(chooseFreeZone(-1, 0), -1);  // no map: no zone at all
+}
+
+// On a full map no caller takes a zone from its holder.
+TEST_F(ChooseFreeZoneTest, AFullMapHandsOutNothing) {
+    LoadRow({0, 0, 0});
+    MakeWorld(40);
+    for (int16_t z = 0; z < 3; ++z) ClanByIndex(2)->AddZone(z);
+    SetScriptRandom(nullptr);
+    CPlayerClan& p = *ThePlayerClan();
+    for (int16_t claim : {3, 4}) {
+        p.zones = CShortList{};
+        p.landClaim = claim;
+        EXPECT_EQ(p.HomeZone(-1, 0, true), -1) << claim;
+        EXPECT_TRUE(p.zones.Empty()) << claim;
+    }
+    CClan& late = *ClanByIndex(31);
+    late.zones = CShortList{};
+    EXPECT_EQ(late.HomeZone(-1, 0, true), -1);
+    EXPECT_TRUE(late.zones.Empty());
+    EXPECT_EQ(ClanByIndex(2)->zones, (CShortList{0, 1, 2}));
+    SetScriptRandom(&dice);
 }
 
 TEST_F(ChooseFreeZoneTest, AroundALand) {

@@ -1,0 +1,104 @@
+// Built-ins whose operands once led them astray: a fractional truth value, a value naming
+// no single deity, a rating that borrowed another clan's person, and a rating cut off by the
+// end of the code.
+#include <vector>
+
+#include "game/clan/flow/scene_flow_link.h"
+#include "tests/game/clan/builtin_eval.h"
+#include "tests/game/clan/clan_fixture.h"
+
+using namespace wymr;
+
+namespace clan_test {
+namespace {
+
+class BuiltinFaultTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        MakeWorld(3);
+        InstallSceneFlow();
+        p = ThePlayerClan();
+        p->persons.clear();
+        p->persons.push_back(MakePerson(1, "Asa", 'f', 0, {3, 2, 4, 1, 5, 2.5, 1}));
+        p->shrineMask = p->templeMask = p->greatTempleMask = 0;
+        p->deityList = 0;
+    }
+    // Runs the words as a scene frame; the run must end normally.
+    void RunWords(std::vector<uint16_t> code) {
+        code.push_back(0x400);
+        CSceneInterpreter interp;
+        interp.SetCode(code.data(), code.size());
+        interp.Run(0, 0);
+        EXPECT_FALSE(interp.Failed()) << interp.Error();
+    }
+    CPlayerClan* p = nullptr;
+};
+
+struct FaultCase {
+    const char* what;
+    void (*arrange)(CPlayerClan&);
+    std::vector<uint16_t> code;
+    bool (*holds)(const CPlayerClan&);
+};
+
+// (a, clan, result, kind) of 0x740: variable 1 holds the result, variable 2 the clan.
+const std::vector<uint16_t> kRecordRaid = {0x740, 0x480, L(0), V(2), V(1), L(0), 0x481};
+
+const FaultCase kFaultCases[] = {
+    {"0x740: one half is a win", [](CPlayerClan&) { ScriptVars[1].AssignDouble(0.5); }, kRecordRaid,
+     [](const CPlayerClan& c) { return c.lastRaidMade.result == 1 && c.lastRaidMade.clan == 2; }},
+    {"0x740: a text is a win", [](CPlayerClan&) { ScriptVars[1].AssignText("yes"); }, kRecordRaid,
+     [](const CPlayerClan& c) { return c.lastRaidMade.result == 1; }},
+    {"0x740: number 0 is a loss", [](CPlayerClan&) {}, kRecordRaid,
+     [](const CPlayerClan& c) { return c.lastRaidMade.result == -1; }},
+    {"0x723: one deity's bit builds its shrine",
+     [](CPlayerClan&) { ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(3))); },
+     {0x723, V(1)},
+     [](const CPlayerClan& c) { return c.shrineMask == DeityBit(3) && (c.deityList & DeityBit(3)); }},
+    {"0x723: two deities' bits build nothing",
+     [](CPlayerClan&) { ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(3) | DeityBit(4))); },
+     {0x723, V(1)}, [](const CPlayerClan& c) { return c.shrineMask == 0 && c.deityList == 0; }},
+    {"0x723: zero builds nothing", [](CPlayerClan&) { ScriptVars[1].AssignInt(0); }, {0x723, V(1)},
+     [](const CPlayerClan& c) { return c.shrineMask == 0 && c.deityList == 0; }},
+    {"0x723: a bit beyond the deities builds nothing", [](CPlayerClan&) { ScriptVars[1].AssignInt(1 << 30); },
+     {0x723, V(1)}, [](const CPlayerClan& c) { return c.shrineMask == 0 && c.deityList == 0; }},
+    {"0x649: another clan's best person is nobody of ours",
+     [](CPlayerClan&) {
+         LastBestPerson() = 1;
+         LastBestPersonClan() = ClanByIndex(2);
+     },
+     {0x649}, [](const CPlayerClan&) { return !ScriptVars[78].IsTrue(); }},
+    {"0x649: our own search's person is rated",
+     [](CPlayerClan& c) {
+         LastBestPerson() = 1;
+         LastBestPersonClan() = &c;
+     },
+     {0x649}, [](const CPlayerClan&) { return ScriptVars[78].PersonIndex() == 1; }},
+};
+
+TEST_F(BuiltinFaultTest, OperandsLeaveTheStateTheRulesGive) {
+    ScriptVars[2] = ClanReference(2);
+    for (const FaultCase& c : kFaultCases) {
+        ScriptVars[1].Clear();
+        ScriptVars[78].Clear();
+        c.arrange(*p);
+        RunWords(c.code);
+        EXPECT_TRUE(c.holds(*p)) << c.what;
+        p->shrineMask = 0;
+        p->deityList = 0;
+    }
+}
+
+TEST_F(BuiltinFaultTest, RatingCutOffByTheEndOfTheCodeEndsTheRun) {
+    const uint16_t code[] = {V(1), 0x800, L(5), 0x63C};
+    CSceneInterpreter interp;
+    interp.SetCode(code, std::size(code));
+    EXPECT_EQ(interp.Run(0, 0), 0);
+    EXPECT_TRUE(interp.Failed());
+    EXPECT_EQ(interp.Error(), "a rating without its operand at the end of the code");
+    EXPECT_EQ(ScriptVarGetInt(1), 5);
+}
+
+}  // namespace
+}  // namespace clan_test
