@@ -15,7 +15,7 @@ using qmt::io::DFile;
 using qmt::io::DFilePtr;
 
 namespace {
-constexpr int32_t kCopyBuffer = 4096;
+constexpr int32_t kUnpackCopyBuffer = 4096;
 }
 
 AsyncUnpackRequest::AsyncUnpackRequest(const CacheArchivePtr& archive, const DStringPtr& destination,
@@ -89,9 +89,9 @@ void AsyncUnpackRequest::copyEntry(const DStringPtr& name, const DStringPtr& tem
     qmt::io::DInputStreamPtr in = opened->getEntryStream(name);
     qmt::io::DFileOutputStreamPtr out = qmt::io::DFileOutputStream::open(tempPath, false);
     try {
-        lang::DbyteArrayPtr buffer(new lang::DbyteArray(kCopyBuffer));
+        lang::DbyteArrayPtr buffer(new lang::DbyteArray(kUnpackCopyBuffer));
         for (int64_t size = opened->getEntrySize(name); size > 0;) {
-            const int32_t r = in->read(buffer, 0, static_cast<int32_t>(std::min<int64_t>(size, kCopyBuffer)));
+            const int32_t r = in->read(buffer, 0, static_cast<int32_t>(std::min<int64_t>(size, kUnpackCopyBuffer)));
             // The data ended before the entry's size.
             if (r <= 0) lang::throwException(lang::DEOFException);
             out->write(buffer, 0, r);

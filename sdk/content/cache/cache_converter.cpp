@@ -14,7 +14,7 @@ using lang::DStringPtr;
 
 namespace {
 
-qmt::io::DDataInputStreamPtr openOldFile(const DStringPtr& name) {
+qmt::io::DDataInputStreamPtr openOldCacheFile(const DStringPtr& name) {
     qmt::io::DDataInputStreamPtr in = CacheLoader::openCacheInput(name);
     if (!in) lang::throwException(lang::DIOException);
     return in;
@@ -62,7 +62,7 @@ void CacheConverter::writeVersion(int32_t version, const DStringPtr& name) {
 }
 
 void CacheConverter::convertHeader(const DStringPtr& name) {
-    qmt::io::DDataInputStreamPtr in = openOldFile(name);
+    qmt::io::DDataInputStreamPtr in = openOldCacheFile(name);
     qmt::util::DVectorPtr records(new qmt::util::DVector);
     try {
         CacheLoader::readEntryRecords(in, records, true);
@@ -85,7 +85,7 @@ void CacheConverter::convertIndex(const DStringPtr& name) {
 }
 
 void CacheConverter::convertInfo(const DStringPtr& name) {
-    qmt::io::DDataInputStreamPtr in = openOldFile(name);
+    qmt::io::DDataInputStreamPtr in = openOldCacheFile(name);
     uint32_t crc = 0;
     bool unpacked = false;
     try {

@@ -7,7 +7,7 @@
 namespace com::brightkeel::sdk {
 
 namespace {
-constexpr int32_t kSkipBuffer = 4096;
+constexpr int32_t kCheckedSkipBuffer = 4096;
 }
 
 CheckedInputStream::CheckedInputStream(const qmt::io::DInputStreamPtr& in, const CRC32Ptr& checksum)
@@ -40,15 +40,15 @@ int32_t CheckedInputStream::read() {
 
 int64_t CheckedInputStream::skip(int64_t count) {
     if (count <= 0) return 0;
-    signed char buffer[kSkipBuffer];
+    signed char buffer[kCheckedSkipBuffer];
     int64_t total = 0;
-    int64_t step = std::min<int64_t>(count, kSkipBuffer);
+    int64_t step = std::min<int64_t>(count, kCheckedSkipBuffer);
     for (;;) {
         int32_t r = in_->read(buffer, static_cast<int32_t>(step));
         if (r == -1) break;
         total += r;
         count -= r;
-        step = std::min<int64_t>(count, kSkipBuffer);
+        step = std::min<int64_t>(count, kCheckedSkipBuffer);
         checksum_->updateRaw(buffer, r);
         if (count <= 0) break;
     }

@@ -6,6 +6,7 @@
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "sdk/content/cache/async_checksum_request.h"
 #include "sdk/content/cache/async_unpack_request.h"
+#include "sdk/content/cache/cache_index.h"
 #include "sdk/content/cache/checked_input_stream.h"
 #include "tests/sdk/content/cache_fixture.h"
 
@@ -298,6 +299,56 @@ TEST_F(CacheTest, CheckedStreamSumsWhatPassesAndLeavesItsSourceOpen) {
     bk::CRC32Ptr given(new bk::CRC32());
     lang::DPtr<CheckedInputStream> withGiven(new CheckedInputStream(new io::DByteArrayInputStream(arrayOf(data)), given));
     EXPECT_EQ(withGiven->getChecksum().raw(), given.raw());
+}
+
+}  // namespace
+}  // namespace qmt::test
+
+namespace qmt::test {
+namespace {
+
+TEST_F(CacheTaskTest, ContentSetFromAFolderUnpacksToTheSameFiles) {
+    std::string noisy(1500, '\0');
+    for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = char((i * 2654435761u) >> 13);
+    const std::map<std::string, std::string> source = {
+        {"a.txt", std::string(1000, 'a')}, {"img/b.png", noisy}, {"img/deep/c.bin", std::string(2000, 'c')}};
+    for (const auto& [name, data] : source) put(base_ / "src" / name, data);
+
+    std::vector<contentset::File> read;
+    std::string error;
+    ASSERT_TRUE(contentset::ReadFolder((base_ / "src").string(), &read, &error)) << error;
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[1].name, "img/b.png");
+    contentset::Options options;
+    options.prefix = "all";
+    options.archiveBytes = 2500;
+    ASSERT_TRUE(contentset::WriteSet(contentset::Build(read, options), (base_ / "out").string(), "index.dat", &error))
+        << error;
+
+    bk::CacheIndexPtr index =
+        bk::CacheIndex::parse(arrayOf(get(base_ / "out" / "index.dat")), str("all"), str("data"), str(""));
+    ASSERT_FALSE(index.isNull());
+    ASSERT_EQ(index->getArchiveCount(), 2);
+    EXPECT_EQ(index->unpackedSize, 4500);
+    int64_t total = 0;
+    for (int i = 0; i < 2; ++i) {
+        bk::CacheArchiveInfoPtr info = index->getArchiveInfo(i);
+        const std::string bytes = get(base_ / "out" / utf8(info->name));
+        EXPECT_EQ(utf8(info->name), "all" + std::to_string(i) + ".zip");
+        EXPECT_EQ(info->size, int64_t(bytes.size()));
+        EXPECT_EQ(info->crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+        EXPECT_EQ(info->fileCount, i == 0 ? 2 : 1);
+        total += info->size;
+        listener = new TaskListener();
+        unpack(placeArchive(utf8(info->name), Bytes(bytes.begin(), bytes.end())));
+        runToEnd();
+        EXPECT_EQ(listener->events.back().code, 2);
+    }
+    EXPECT_EQ(index->totalSize, total);
+    for (const auto& [name, data] : source) EXPECT_EQ(get(unpacked() / name), data) << name;
+
+    std::vector<contentset::File> none;
+    EXPECT_FALSE(contentset::ReadFolder((base_ / "missing").string(), &none, &error));
 }
 
 }  // namespace
