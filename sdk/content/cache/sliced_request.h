@@ -8,6 +8,8 @@
 
 namespace com::brightkeel::sdk {
 
+namespace lang = qmt::lang;
+
 class SlicedRequest : public qmt::util::AsyncRequest {
 protected:
     virtual void slice() = 0;

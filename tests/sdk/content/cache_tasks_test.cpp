@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 
 #include "framework/ostrel/src/common/util/async_request.h"
