@@ -17,7 +17,12 @@ namespace {
 
 int64_t (*realClock)() = nullptr;
 int64_t (*realUtc)() = nullptr;
-int64_t Clock() { return qmt::test::fakeClockMs >= 0 ? qmt::test::fakeClockMs : realClock(); }
+int64_t Clock() {
+    if (qmt::test::fakeClockMs < 0) return realClock();
+    const int64_t now = qmt::test::fakeClockMs;
+    qmt::test::fakeClockMs += qmt::test::fakeClockStepMs;
+    return now;
+}
 int64_t Utc() { return qmt::test::fakeUtcMs >= 0 ? qmt::test::fakeUtcMs : realUtc(); }
 
 // The launcher's table with the memory entries on the C heap: the framework's pools live as

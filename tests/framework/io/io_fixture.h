@@ -27,6 +27,8 @@ using Bytes = std::vector<uint8_t>;
 inline int64_t fakeClockMs = -1;
 // The same for the UTC clock.
 inline int64_t fakeUtcMs = -1;
+// With the fake clock, every reading moves it on by this much afterwards.
+inline int64_t fakeClockStepMs = 0;
 
 // The code of the framework exception that f raises, or 0 when it raises none.
 template <class F>
