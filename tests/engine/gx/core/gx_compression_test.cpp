@@ -81,7 +81,25 @@ TEST_F(CompressionMipOffset, OffsetDropsTheFirstLevel) {
         EXPECT_EQ(Uploads()[i].data, levels[i + 1]) << i;
     }
     EXPECT_EQ(t->hwFormat, COMPRESSED);
+    EXPECT_FALSE(t->flags & kTexNoMipmaps);
     delete t;
+}
+
+TEST_F(Compression, ABlockOfOneLevelIsSampledWithoutMipmaps) {
+    Start("GL_EXT_texture_compression_dxt1");
+    for (uint32_t count : {1u, 2u}) {
+        std::vector<Bytes> levels;
+        for (uint32_t i = 0; i < count; ++i) levels.push_back(Payload(8, uint8_t(i)));
+        ctexwrite::Header h;
+        h.format = DXT1;
+        h.glFormat = ctexwrite::kGlDxt1Rgb;
+        h.width = h.height = 4;
+        CZuTexture* t = FromBlock(ctexwrite::Write(h, levels));
+        t->SetMipMapping(true);
+        t->Upload();
+        EXPECT_EQ((t->flags & kTexNoMipmaps) != 0, count == 1) << count << " levels";
+        delete t;
+    }
 }
 
 TEST_F(Compression, MissingFamilyShowsThePlaceholder) {
