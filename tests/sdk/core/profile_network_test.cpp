@@ -131,7 +131,7 @@ TEST_F(ProfileNetwork, PromoCodeFlowsAnswerTheirListeners) {
         {"check with data", 2, "XYZ", "gem", 0, {"own", "check XYZ marker"}, {"bonus gem", "activated"}},
         {"check already used", 2, "XYZ", nullptr, 18, {"own", "check XYZ marker"}, {"activated"}},
         {"check refused", 2, "XYZ", "", 3, {"own", "check XYZ marker"}, {"not"}},
-        {"check without own code", 2, nullptr, nullptr, 0, {"own"}, {}},
+        {"check without own code", 2, nullptr, nullptr, 0, {"own"}, {"not"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
