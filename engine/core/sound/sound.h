@@ -119,7 +119,13 @@ struct SoundGenState {
     int32_t index = 0;
     int32_t cur = 0, next = 0;
     bool haveNext = false;
+    // Set by the manager for the instance on the channel; a restart of the data keeps them.
+    int32_t pan = 0;          // -4096 (left only) .. 4096 (right only)
+    uint32_t dataBytes = 0;   // 8-bit data: its exact length, which may be odd
+    K7qSoundCallback mono = nullptr;  // the generator the stereo one spreads
 };
+// Back to the start of the data, keeping what the manager set.
+void SoundGenRestart(SoundGenState* state);
 
 class CZuSoundManager {
 public:
@@ -150,6 +156,8 @@ public:
     void Release(size_t inUseIndex);
     int32_t TakeChannel(uint16_t format);
     void ApplyChannel(SoundInstance* inst);
+    void WaitForFades(uint64_t channels);
+    static uint64_t ChannelBit(int32_t channel);
     bool Enabled() const { return (flags & 2) != 0; }
 };
 
@@ -166,6 +174,8 @@ const int32_t (&SoundAdpcmTable())[89][8];
 int32_t SoundGenPcm8(void* fillInfo, void* state);
 int32_t SoundGenPcm16(void* fillInfo, void* state);
 int32_t SoundGenAdpcm(void* fillInfo, void* state);
+// Interleaved stereo frames from the channel's mono generator, weighted by its pan.
+int32_t SoundGenStereo(void* fillInfo, void* state);
 
 // Loads a RIFF/WAVE sound from memory (when given) or a path found by the file search; null
 // with the reason in *error when it is malformed.
