@@ -2,6 +2,7 @@
 // them on the mixer's channels through its own sample generators.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -119,8 +120,8 @@ struct SoundGenState {
     int32_t index = 0;
     int32_t cur = 0, next = 0;
     bool haveNext = false;
-    // Set by the manager for the instance on the channel; a restart of the data keeps them.
-    int32_t pan = 0;          // -4096 (left only) .. 4096 (right only)
+    // Set by the manager before the channel plays; a restart of the data keeps them.
+    const std::atomic<int32_t>* pan = nullptr;  // the channel's, which the game changes during play
     uint32_t dataBytes = 0;   // 8-bit data: its exact length, which may be odd
     K7qSoundCallback mono = nullptr;  // the generator the stereo one spreads
 };
@@ -151,6 +152,10 @@ public:
     SoundParams defaults;
     uint32_t updateCounter = 0;
     CZuArray<SoundGenState> states[3];
+    // Per channel, -4096 (left only) .. 4096 (right only): written by the game, read by the
+    // mixer's thread in the stereo generator.
+    static constexpr int32_t kPannedChannels = 64;
+    std::atomic<int32_t> channelPan[kPannedChannels] = {};
 
     SoundInstance* TakeInstance();
     void Release(size_t inUseIndex);

@@ -195,7 +195,8 @@ int32_t SoundGenStereo(void* fillInfo, void* state) {
     auto* st = static_cast<SoundGenState*>(state);
     if (!info || !st || !st->mono || !info->target || info->framesWanted <= 0) return 0;
     // Balance: the centre keeps both sides at full level, as the mono mix did.
-    const int32_t pan = st->pan < -kSoundOne ? -kSoundOne : st->pan > kSoundOne ? kSoundOne : st->pan;
+    const int32_t given = st->pan ? st->pan->load(std::memory_order_relaxed) : 0;
+    const int32_t pan = given < -kSoundOne ? -kSoundOne : given > kSoundOne ? kSoundOne : given;
     const int32_t left = pan > 0 ? kSoundOne - pan : kSoundOne, right = pan < 0 ? kSoundOne + pan : kSoundOne;
     constexpr int32_t kChunk = 256;
     int16_t mono[kChunk];

@@ -88,6 +88,7 @@ int32_t CZuSoundManager::TakeChannel(uint16_t format) {
     api::k7qSoundChannelRegister(c, K7Q_SOUND_GENERATE_STEREO_AUDIO, &SoundGenStereo, &st);
     st = SoundGenState{};
     st.mono = kGens[format];
+    if (c < kPannedChannels) st.pan = &channelPan[c];
     return c;
 }
 
@@ -98,10 +99,10 @@ void CZuSoundManager::ApplyChannel(SoundInstance* inst) {
     api::k7qSoundChannelSetInt(inst->channel, 3, (v & ~15) > kSoundOne ? 256 : (v < 0 ? 0 : v >> 4));
     const int64_t rate = (static_cast<int64_t>(p) * inst->spec->data->sampleRate) >> 12;
     api::k7qSoundChannelSetInt(inst->channel, 1, static_cast<int32_t>(rate < 0 ? 0 : rate));
-    const uint16_t format = inst->spec->data->format;
-    if (format <= kSoundAdpcm && uint32_t(inst->channel) < states[format].Size()) {
+    if (inst->channel >= 0 && inst->channel < kPannedChannels) {
         const int32_t pan = inst->pan + g->pan;
-        states[format][uint32_t(inst->channel)].pan = pan < -kSoundOne ? -kSoundOne : pan > kSoundOne ? kSoundOne : pan;
+        channelPan[inst->channel].store(pan < -kSoundOne ? -kSoundOne : pan > kSoundOne ? kSoundOne : pan,
+                                        std::memory_order_relaxed);
     }
 }
 

@@ -494,10 +494,14 @@ bool decodeChain(DInputStream* source, const Folder& f, uint8_t* out, int64_t si
         filters[decoded].id = c.filter;
         filters[decoded].options = nullptr;
         ok = lzma_properties_decode(&filters[decoded], &kXzAllocator, c.props, c.propsSize) == LZMA_OK;
+        if (!ok || (c.filter != LZMA_FILTER_LZMA1 && c.filter != LZMA_FILTER_LZMA2)) continue;
+        auto* options = static_cast<lzma_options_lzma*>(filters[decoded].options);
+        // The dictionary is allocated at once: never larger than the data it serves.
+        const uint64_t needed = f.unpackSize < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : static_cast<uint64_t>(f.unpackSize);
+        if (options->dict_size > needed) options->dict_size = static_cast<uint32_t>(needed);
         // LZMA in 7z has no end mark: the filter behind it flushes only when told the size,
         // which every filter here keeps unchanged.
-        if (ok && c.filter == LZMA_FILTER_LZMA1) {
-            auto* options = static_cast<lzma_options_lzma*>(filters[decoded].options);
+        if (c.filter == LZMA_FILTER_LZMA1) {
             filters[decoded].id = LZMA_FILTER_LZMA1EXT;
             options->ext_flags = 0;
             options->ext_size_low = static_cast<uint32_t>(f.unpackSize);
@@ -514,7 +518,12 @@ bool decodeChain(DInputStream* source, const Folder& f, uint8_t* out, int64_t si
     while (ok && static_cast<int64_t>(stream.total_out) < size) {
         if (stream.avail_in == 0 && packLeft > 0) {
             const int64_t want = packLeft < int64_t{sizeof input} ? packLeft : int64_t{sizeof input};
-            const int32_t n = source->read(input, static_cast<int32_t>(want));
+            int32_t n = -1;
+            try {
+                n = source->read(input, static_cast<int32_t>(want));
+            } catch (...) {
+                ok = false;  // the decoder's memory goes below; the caller reports the archive
+            }
             if (n <= 0) break;
             packLeft -= n;
             stream.next_in = input;
