@@ -24,6 +24,10 @@ namespace zu::test {
 namespace {
 
 int64_t NoYield(int32_t) { return 0; }
+int64_t SleepingYield(int32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return 0;
+}
 
 class SoundOnMixer : public ResTest {
 protected:
@@ -91,7 +95,9 @@ protected:
         // The output thread fills only while an application runs.
         k7q::DeviceCore().applicationRunning = true;
         ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemTimer | k7q::kSubsystemSound), 0);
-        g_api[kApi_k7qDeviceYield].function = reinterpret_cast<void (*)()>(&NoYield);
+        // The output thread mixes meanwhile: a yield takes its time, so that stopping waits
+        // for the fades as in the game.
+        g_api[kApi_k7qDeviceYield].function = reinterpret_cast<void (*)()>(&SleepingYield);
         ZuSoundStart();
     }
     void TearDown() override {
