@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/crt/crt.h"
 #include "engine/swraster/sw_raster.h"
 
 namespace zu {
@@ -15,14 +16,14 @@ int32_t g_zuSwCodeList[kZuSwMaxVertices] = {};
 
 bool ZuSwAllocBuffers() {
     size_t bytes = sizeof(ZuSwSetupVertex) * kZuSwMaxVertices;
-    if (!g_zuSwClipScratch) g_zuSwClipScratch = static_cast<ZuSwSetupVertex*>(std::calloc(1, bytes));
-    if (!g_zuSwVertexBuffer) g_zuSwVertexBuffer = static_cast<ZuSwSetupVertex*>(std::calloc(1, bytes));
+    if (!g_zuSwClipScratch) g_zuSwClipScratch = static_cast<ZuSwSetupVertex*>(zu::calloc(1, bytes));
+    if (!g_zuSwVertexBuffer) g_zuSwVertexBuffer = static_cast<ZuSwSetupVertex*>(zu::calloc(1, bytes));
     return g_zuSwClipScratch && g_zuSwVertexBuffer;
 }
 
 void ZuSwFreeBuffers() {
-    std::free(g_zuSwVertexBuffer);
-    std::free(g_zuSwClipScratch);
+    zu::free(g_zuSwVertexBuffer);
+    zu::free(g_zuSwClipScratch);
     g_zuSwVertexBuffer = g_zuSwClipScratch = nullptr;
 }
 

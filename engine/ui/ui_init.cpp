@@ -90,9 +90,12 @@ void DeclareDefines() {
 
 }  // namespace
 
-void ZuUIInit() {
-    if (g_startCount++ > 0) return;
-    ZuGxInit();
+bool ZuUIInit() {
+    if (g_startCount++ > 0) return true;
+    if (!ZuGxInit()) {
+        g_startCount = 0;
+        return false;
+    }
     ZuResManagerInit();
     ZuGxFontInit();
     ZuPropertyInit();
@@ -119,6 +122,7 @@ void ZuUIInit() {
     g_dragThreshold = 10;
     CZuUIElementBucketScope scope;
     ZuUICreateStyleManager();
+    return true;
 }
 
 void ZuUITerminate() {

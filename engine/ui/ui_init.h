@@ -9,7 +9,8 @@ namespace zu {
 
 struct CZuTextLayoutArrays;
 
-void ZuUIInit();
+// False when the graphics library cannot start; nothing is left running then.
+bool ZuUIInit();
 void ZuUITerminate();
 int32_t ZuUIInitCount();
 

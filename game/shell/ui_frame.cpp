@@ -20,7 +20,7 @@ int32_t UIFrameDelta(int64_t dtMs) {
 
 bool StartGameUI() {
     if (zu::CZuUIView::Get() || zu::CZuUIController::Get()) return false;
-    zu::ZuUIInit();
+    if (!zu::ZuUIInit()) return false;
     new zu::CZuUIController();
     auto* view = new zu::CZuUIView();
     auto* input = new zu::CZuUITextInput();

@@ -2,6 +2,7 @@
 // them on the mixer's channels through its own sample generators.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -119,7 +120,13 @@ struct SoundGenState {
     int32_t index = 0;
     int32_t cur = 0, next = 0;
     bool haveNext = false;
+    // Set by the manager before the channel plays; a restart of the data keeps them.
+    const std::atomic<int32_t>* pan = nullptr;  // the channel's, which the game changes during play
+    uint32_t dataBytes = 0;   // 8-bit data: its exact length, which may be odd
+    K7qSoundCallback mono = nullptr;  // the generator the stereo one spreads
 };
+// Back to the start of the data, keeping what the manager set.
+void SoundGenRestart(SoundGenState* state);
 
 class CZuSoundManager {
 public:
@@ -145,11 +152,17 @@ public:
     SoundParams defaults;
     uint32_t updateCounter = 0;
     CZuArray<SoundGenState> states[3];
+    // Per channel, -4096 (left only) .. 4096 (right only): written by the game, read by the
+    // mixer's thread in the stereo generator.
+    static constexpr int32_t kPannedChannels = 64;
+    std::atomic<int32_t> channelPan[kPannedChannels] = {};
 
     SoundInstance* TakeInstance();
     void Release(size_t inUseIndex);
     int32_t TakeChannel(uint16_t format);
     void ApplyChannel(SoundInstance* inst);
+    void WaitForFades(uint64_t channels);
+    static uint64_t ChannelBit(int32_t channel);
     bool Enabled() const { return (flags & 2) != 0; }
 };
 
@@ -166,6 +179,8 @@ const int32_t (&SoundAdpcmTable())[89][8];
 int32_t SoundGenPcm8(void* fillInfo, void* state);
 int32_t SoundGenPcm16(void* fillInfo, void* state);
 int32_t SoundGenAdpcm(void* fillInfo, void* state);
+// Interleaved stereo frames from the channel's mono generator, weighted by its pan.
+int32_t SoundGenStereo(void* fillInfo, void* state);
 
 // Loads a RIFF/WAVE sound from memory (when given) or a path found by the file search; null
 // with the reason in *error when it is malformed.

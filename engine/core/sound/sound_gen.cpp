@@ -52,7 +52,7 @@ void ChannelRate(int32_t channel, uint32_t& step, int32_t& volume) {
 
 int32_t Finish(K7qSoundFillInfo* info, SoundGenState* st, int32_t produced) {
     info->endOfSample = 1;
-    *st = SoundGenState{};
+    SoundGenRestart(st);
     return produced;
 }
 
@@ -109,6 +109,8 @@ int32_t GenPcm(void* fillInfo, void* state) {
         st->frac = 0;
         const uint32_t n = info->samplesAvailable > 0 ? static_cast<uint32_t>(info->samplesAvailable) : 0;
         st->count = kEight ? n * 2 : n;
+        // The channel counts 16-bit units, rounded up over an odd byte that is not data.
+        if (kEight && st->dataBytes && st->dataBytes < st->count) st->count = st->dataBytes;
     }
     // The mixer hands the data from the channel's position; the generator keeps its own.
     if (!base) return Finish(info, st, 0);
@@ -180,6 +182,50 @@ const int32_t (&SoundAdpcmTable())[89][8] {
     return table.d;
 }
 
+void SoundGenRestart(SoundGenState* st) {
+    SoundGenState fresh;
+    fresh.pan = st->pan;
+    fresh.dataBytes = st->dataBytes;
+    fresh.mono = st->mono;
+    *st = fresh;
+}
+
+int32_t SoundGenStereo(void* fillInfo, void* state) {
+    auto* info = static_cast<K7qSoundFillInfo*>(fillInfo);
+    auto* st = static_cast<SoundGenState*>(state);
+    if (!info || !st || !st->mono || !info->target || info->framesWanted <= 0) return 0;
+    // Balance: the centre keeps both sides at full level, as the mono mix did.
+    const int32_t given = st->pan ? st->pan->load(std::memory_order_relaxed) : 0;
+    const int32_t pan = given < -kSoundOne ? -kSoundOne : given > kSoundOne ? kSoundOne : given;
+    const int32_t left = pan > 0 ? kSoundOne - pan : kSoundOne, right = pan < 0 ? kSoundOne + pan : kSoundOne;
+    constexpr int32_t kChunk = 256;
+    int16_t mono[kChunk];
+    int32_t done = 0;
+    while (done < info->framesWanted) {
+        K7qSoundFillInfo part = *info;
+        part.target = mono;
+        part.framesWanted = info->framesWanted - done < kChunk ? info->framesWanted - done : kChunk;
+        part.mix = 0;
+        part.stereo = 0;
+        part.endOfSample = 0;
+        int32_t k = st->mono(&part, st);
+        k = k < 0 ? 0 : k > part.framesWanted ? part.framesWanted : k;
+        int16_t* out = info->target + 2 * done;
+        for (int32_t i = 0; i < k; ++i) {
+            const int32_t l = (mono[i] * left) >> 12, r = (mono[i] * right) >> 12;
+            out[2 * i] = Clamp16(info->mix ? out[2 * i] + l : l);
+            out[2 * i + 1] = Clamp16(info->mix ? out[2 * i + 1] + r : r);
+        }
+        done += k;
+        if (part.endOfSample) {
+            info->endOfSample = 1;
+            break;
+        }
+        if (k < part.framesWanted) break;
+    }
+    return done;
+}
+
 int32_t SoundGenPcm8(void* fillInfo, void* state) { return GenPcm<true>(fillInfo, state); }
 int32_t SoundGenPcm16(void* fillInfo, void* state) { return GenPcm<false>(fillInfo, state); }
 
@@ -188,7 +234,7 @@ int32_t SoundGenAdpcm(void* fillInfo, void* state) {
     auto* st = static_cast<SoundGenState*>(state);
     if (!info || !st || !info->target || info->framesWanted <= 0) return 0;
     if (!st->started) {
-        *st = SoundGenState{};
+        SoundGenRestart(st);
         st->started = true;
         st->adpcm = reinterpret_cast<const CZuSoundDataADPCM*>(
             static_cast<intptr_t>(api::k7qSoundChannelGetInt64(info->channel, 2)));

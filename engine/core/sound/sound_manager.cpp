@@ -84,7 +84,11 @@ int32_t CZuSoundManager::TakeChannel(uint16_t format) {
     static constexpr K7qSoundCallback kGens[3] = {&SoundGenPcm8, &SoundGenPcm16, &SoundGenAdpcm};
     SoundGenState& st = states[format][uint32_t(c)];
     api::k7qSoundChannelRegister(c, K7Q_SOUND_GENERATE_AUDIO, kGens[format], &st);
+    // A stereo output takes the stereo one, which carries the pan; it joins the mono one.
+    api::k7qSoundChannelRegister(c, K7Q_SOUND_GENERATE_STEREO_AUDIO, &SoundGenStereo, &st);
     st = SoundGenState{};
+    st.mono = kGens[format];
+    if (c < kPannedChannels) st.pan = &channelPan[c];
     return c;
 }
 
@@ -95,6 +99,27 @@ void CZuSoundManager::ApplyChannel(SoundInstance* inst) {
     api::k7qSoundChannelSetInt(inst->channel, 3, (v & ~15) > kSoundOne ? 256 : (v < 0 ? 0 : v >> 4));
     const int64_t rate = (static_cast<int64_t>(p) * inst->spec->data->sampleRate) >> 12;
     api::k7qSoundChannelSetInt(inst->channel, 1, static_cast<int32_t>(rate < 0 ? 0 : rate));
+    if (inst->channel >= 0 && inst->channel < kPannedChannels) {
+        const int32_t pan = inst->pan + g->pan;
+        channelPan[inst->channel].store(pan < -kSoundOne ? -kSoundOne : pan > kSoundOne ? kSoundOne : pan,
+                                        std::memory_order_relaxed);
+    }
+}
+
+uint64_t CZuSoundManager::ChannelBit(int32_t channel) {
+    return channel >= 0 && channel < 64 ? uint64_t{1} << channel : 0;
+}
+
+// The mixer still reads a stopped channel's data while it fades out: wait until it let go,
+// bounded for an output that stopped mixing.
+void CZuSoundManager::WaitForFades(uint64_t channels) {
+    constexpr int kMaxWaits = 200;  // yields of 1 ms
+    for (int wait = 0; channels; ++wait) {
+        for (int32_t c = 0; c < 64; ++c)
+            if ((channels & ChannelBit(c)) && api::k7qSoundChannelGetInt(c, 4) != 1) channels &= ~ChannelBit(c);
+        if (!channels || wait == kMaxWaits) return;
+        api::k7qDeviceYield(1);
+    }
 }
 
 void CZuSoundManager::Stop(SoundInstance* inst) {
@@ -104,15 +129,17 @@ void CZuSoundManager::Stop(SoundInstance* inst) {
 }
 
 void CZuSoundManager::StopUsers(const CZuSoundSpec* spec, const CZuSoundData* data, const CZuSoundGroup* group) {
-    bool any = false;
+    uint64_t stopped = 0;
     for (size_t i = inUseCount; i-- > 0;) {
         const CZuSoundSpec* s = inUse[i]->spec;
         if (!s || !((spec && s == spec) || (data && s->data == data) || (group && s->group == group))) continue;
-        if (Enabled()) api::k7qSoundChannelStop(inUse[i]->channel);
+        if (Enabled()) {
+            api::k7qSoundChannelStop(inUse[i]->channel);
+            stopped |= ChannelBit(inUse[i]->channel);
+        }
         Release(i);
-        any = true;
     }
-    if (any) api::k7qDeviceYield(50);
+    WaitForFades(stopped);
 }
 
 void CZuSoundManager::Update() {
@@ -186,17 +213,25 @@ SoundInstance* CZuSoundSpec::Play(const SoundParams* params) {
     m->ApplyChannel(inst);
     if (data->format == kSoundAdpcm)
         api::k7qSoundChannelSetInt64(c, 2, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
-    api::k7qSoundChannelPlay(c, reinterpret_cast<const int16_t*>(data->buffer), data->bufferSize / 2,
-                             (flags & 1) ? -1 : 1, 0);
+    // 8-bit data may end on an odd byte: counted in 16-bit units, rounded up, with the
+    // exact length for the generator.
+    const bool eight = data->format == kSoundPcm8;
+    if (eight) m->states[data->format][uint32_t(c)].dataBytes = data->bufferSize;
+    api::k7qSoundChannelPlay(c, reinterpret_cast<const int16_t*>(data->buffer),
+                             eight ? (data->bufferSize + 1) / 2 : data->bufferSize / 2, (flags & 1) ? -1 : 1, 0);
     return inst;
 }
 
 void ZuSoundStop() {
     CZuSoundManager* m = g_soundManager;
     if (!m) return;
-    for (size_t i = 0; i < m->inUseCount; ++i) m->Stop(m->inUse[i]);
+    uint64_t stopped = 0;
+    for (size_t i = 0; i < m->inUseCount; ++i) {
+        if (!(m->inUse[i]->flags & kInstFree) && m->Enabled()) stopped |= CZuSoundManager::ChannelBit(m->inUse[i]->channel);
+        m->Stop(m->inUse[i]);
+    }
     m->Update();
-    api::k7qDeviceYield(50);
+    m->WaitForFades(stopped);
     g_soundManager = nullptr;
     delete m;
 }

@@ -65,8 +65,10 @@ bool ZuFileSearch(const char* path, const char* mode, char* found) {
                 return true;
             }
     }
+    // A path that names its own drive is already complete: "data-x/ram://y" names nothing.
     const char* single[2] = {g_write, nullptr};
-    const char* const* list = reading ? g_search : (g_write ? single : nullptr);
+    bool hasDrive = std::strstr(path, "://") != nullptr;
+    const char* const* list = reading ? g_search : (g_write && !hasDrive ? single : nullptr);
     for (const char* const* f = list; f && *f; ++f) {
         if (!Join(candidate, *f, path)) continue;
         if (!reading) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
@@ -25,7 +26,7 @@ void InsertAfter(ZuGxListNode* at, ZuGxListNode* node) {
 
 ZuGxListNode* NewHeads(int32_t count) {
     if (count <= 0) return nullptr;
-    auto* heads = static_cast<ZuGxListNode*>(std::calloc(size_t(count), sizeof(ZuGxListNode)));
+    auto* heads = static_cast<ZuGxListNode*>(zu::calloc(size_t(count), sizeof(ZuGxListNode)));
     if (heads)
         for (int32_t i = 0; i < count; ++i) MakeEmpty(heads[i]);
     return heads;
@@ -97,8 +98,8 @@ void ZuGxGLCreateLists() {
 
 void ZuGxGLFreeLists() {
     ZuGxGLLists& l = L();
-    std::free(l.front);
-    std::free(l.back);
+    zu::free(l.front);
+    zu::free(l.back);
     l.front = l.back = nullptr;
     l.frontCount = l.backCount = 0;
 }

@@ -102,10 +102,10 @@ void CheckLink(GLuint program) {
     if (linked) return;
     GLint length = 0;
     ZuGLGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    auto* log = static_cast<char*>(std::calloc(size_t(std::max(length, 0)) + 1, 1));
+    auto* log = static_cast<char*>(zu::calloc(size_t(std::max(length, 0)) + 1, 1));
     if (log) ZuGLGetProgramInfoLog(program, length + 1, nullptr, log);
     k7qDebugErrorPrintf("Failed to link program. Log:\n%s", log ? log : "");
-    std::free(log);
+    zu::free(log);
     Break();
 }
 
@@ -201,7 +201,7 @@ void ZuGxGLShaderInit() {
                                sizeof g_state.environment);
     ZuGxShaderSetFastFog(GxInt("GL2FastFog", 0) != 0);
     const int32_t poolBytes = std::max(GxInt("ShaderUniformShadowMem", kDefaultPoolBytes), 0);
-    g_state.pool = poolBytes ? static_cast<uint8_t*>(std::calloc(size_t(poolBytes), 1)) : nullptr;
+    g_state.pool = poolBytes ? static_cast<uint8_t*>(zu::calloc(size_t(poolBytes), 1)) : nullptr;
     g_state.poolCursor = g_state.pool;
     g_state.poolRemaining = g_state.pool ? uint32_t(poolBytes) : 0;
     ZuGLGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_zuGxGL.defaultFramebuffer);
@@ -220,7 +220,7 @@ void ZuGxGLShaderTerminate() {
     ZuGxShaderClearCaches();
     delete g_state.programs;
     delete g_state.shaders;
-    std::free(g_state.pool);
+    zu::free(g_state.pool);
     g_state = {};
 }
 
@@ -228,7 +228,7 @@ void ZuGxGLShaderTerminate() {
 
 bool ZuGxShaderCompile(const char* name, GLuint shader, const char* const* sources) {
     const int32_t given = Count(sources);
-    auto* list = static_cast<const char**>(std::calloc(size_t(given) + 2, sizeof(char*)));
+    auto* list = static_cast<const char**>(zu::calloc(size_t(given) + 2, sizeof(char*)));
     if (!list) return false;
     list[0] = g_state.environment;
     for (int32_t i = 0; i < given; ++i) list[i + 1] = sources[i];
@@ -241,18 +241,18 @@ bool ZuGxShaderCompile(const char* name, GLuint shader, const char* const* sourc
         if (!status) {
             GLint length = 0;
             ZuGLGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-            auto* log = static_cast<char*>(std::calloc(size_t(std::max(length, 0)) + 1, 1));
+            auto* log = static_cast<char*>(zu::calloc(size_t(std::max(length, 0)) + 1, 1));
             if (log) ZuGLGetShaderInfoLog(shader, length + 1, nullptr, log);
             k7qDebugErrorPrintf("Failed to compile shader '%s': %.1023s\n%.1023s\n\n%s", name, g_state.environment,
                                 given ? sources[0] : "", log ? log : "");
-            std::free(log);
+            zu::free(log);
             Break();
             ok = false;
         }
     } else {
         ZuGxShaderLoadBinary(shader, list);
     }
-    std::free(list);
+    zu::free(list);
     return ok;
 }
 
@@ -272,13 +272,13 @@ void ZuGxShaderLoadBinary(GLuint shader, const char* const* sources) {
         const int64_t size = api::k7qFileGetSize(file);
         if (!ZuSerialiseFailed() && int64_t(bytes) <= size - 8) {
             static uint8_t none;
-            uint8_t* data = bytes ? static_cast<uint8_t*>(std::malloc(bytes)) : &none;
+            uint8_t* data = bytes ? static_cast<uint8_t*>(zu::malloc(bytes)) : &none;
             if (data && bytes) ZuSerialiseUInt8(data, bytes);
             if (data && !ZuSerialiseFailed()) {
                 ZuGLShaderBinary(1, &shader, format, data, GLsizei(bytes));
                 loaded = true;
             }
-            if (data != &none) std::free(data);
+            if (data != &none) zu::free(data);
         }
         ZuSerialiseClose();
     }

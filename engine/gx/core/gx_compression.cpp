@@ -135,6 +135,8 @@ bool CZuGxCompressionHandler::Upload(CZuTexture* t, uint32_t target, const uint8
                                      static_cast<GLsizei>(hh), 0, static_cast<GLsizei>(h.levelBytes[i]), data);
         data += h.levelBytes[i];
     }
+    // GL samples a texture with one level and a mipmap filter as incomplete: black.
+    if (!supported || h.levels <= first + 1) t->flags |= kTexNoMipmaps;
     return true;
 }
 

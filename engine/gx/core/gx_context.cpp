@@ -151,7 +151,8 @@ uint8_t Available(uint8_t sel, uint32_t swBit, uint32_t hwBit) {
     return sel;
 }
 
-void SelectBackEnds() {
+// False when neither rasteriser exists; the caller then stops the library.
+bool SelectBackEnds() {
     CZuGxContext& c = *g_zuGx;
     if (!g_backEndStarted) {
         g_backEndStarted = true;
@@ -163,7 +164,7 @@ void SelectBackEnds() {
             if (!(c.modeFlags & kZuGxCapSwRaster)) {
                 k7qDebugErrorPrintf("This build does not support SW rendering, and the device does not have HW support.");
                 if (api::k7qDebugIsDebuggerPresent()) __builtin_trap();
-                std::exit(-1);
+                return false;
             }
         } else {
             ZuGxGLInit();
@@ -180,6 +181,7 @@ void SelectBackEnds() {
     c.clip[2] = static_cast<int16_t>(c.screenWidth);
     c.clip[3] = static_cast<int16_t>(c.screenHeight);
     ZuGxSetColClear(c.clearColour[0], c.clearColour[1], c.clearColour[2], c.clearColour[3]);
+    return true;
 }
 
 void DetectCapabilities() {
@@ -305,14 +307,23 @@ void ZuGxSetBrightness(int16_t level) {
     if (g_zuGx) g_zuGx->brightness = level;
 }
 
-void ZuGxInit() {
-    if (g_initCount++ > 0) return;
+bool ZuGxInit() {
+    if (g_initCount++ > 0) return true;
     ZuUtilInit();
     // Lengths and normalisation read the geometry tables.
     ZuGeomInit();
     ZuClassFactoryAddType<CZuMaterial>("CZuMaterial");
     ZuClassFactoryAddType<CZuTexture>("CZuTexture");
-    CZuGxContext* c = static_cast<CZuGxContext*>(std::calloc(1, sizeof(CZuGxContext)));
+    CZuGxContext* c = static_cast<CZuGxContext*>(zu::calloc(1, sizeof(CZuGxContext)));
+    if (!c) {
+        k7qDebugErrorPrintf("Out of memory for the graphics context");
+        g_initCount = 0;
+        ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
+        ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
+        ZuGeomTerminate();
+        ZuUtilTerminate();
+        return false;
+    }
     g_zuGx = c;
     c->bucket = ZuMemBucketGetCurrent();
     c->modeFlags = kZuGxModeMaterialBits;
@@ -326,7 +337,8 @@ void ZuGxInit() {
 
     c->sequentialCount = GxInt("UnIndexedStreamMax", 2048);
     if (c->sequentialCount > 0) {
-        c->sequentialIndices = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * c->sequentialCount));
+        c->sequentialIndices = static_cast<uint16_t*>(zu::malloc(sizeof(uint16_t) * c->sequentialCount));
+        if (!c->sequentialIndices) c->sequentialCount = 0;
         for (int32_t i = 0; i < c->sequentialCount; ++i) c->sequentialIndices[i] = static_cast<uint16_t>(i);
     }
 
@@ -335,9 +347,11 @@ void ZuGxInit() {
     c->screenOrientAutoHandled = GxInt("ScreenOrientAutoHandled", 1);
     c->printNumChars = GxInt("PrintStringNumChars", 2048);
     c->printNumStrings = GxInt("PrintStringNumStrings", 128);
-    if (c->printNumChars > 0) c->printChars = static_cast<char*>(std::calloc(c->printNumChars, 1));
+    if (c->printNumChars > 0) c->printChars = static_cast<char*>(zu::calloc(c->printNumChars, 1));
+    if (!c->printChars) c->printNumChars = 0;
     if (c->printNumStrings > 0)
-        c->printEntries = static_cast<ZuGxPrintEntry*>(std::calloc(c->printNumStrings, sizeof(ZuGxPrintEntry)));
+        c->printEntries = static_cast<ZuGxPrintEntry*>(zu::calloc(c->printNumStrings, sizeof(ZuGxPrintEntry)));
+    if (!c->printEntries) c->printNumStrings = 0;
     c->useRgbLighting = GxInt("UseRgbLighting", 0);
     int32_t threshold = 0;
     GxHas("ColourReductionThreshold", &threshold);
@@ -381,7 +395,7 @@ void ZuGxInit() {
     int32_t dataSize = GxInt("DataCacheSize", 0x4000);
     if (c->capability & kZuGxCapHwRaster) dataSize = GxInt("DataCacheSizeHW", dataSize);
     c->frameDataSize = dataSize > 0 ? static_cast<uint32_t>(dataSize) : 0;
-    c->frameData = c->frameDataSize ? static_cast<uint8_t*>(std::malloc(c->frameDataSize)) : nullptr;
+    c->frameData = c->frameDataSize ? static_cast<uint8_t*>(zu::malloc(c->frameDataSize)) : nullptr;
     if (!c->frameData) c->frameDataSize = 0;
 
     // Two passes, the second giving the GL ES 2 flush the last word.
@@ -398,14 +412,17 @@ void ZuGxInit() {
     // Left in place at termination: groups read meanwhile still free their build data.
     ZuGxInstallBuildDataHooks();
     ZuClassFactoryAddType<CZuGxShaderTechnique>("CZuGxShaderTechnique");
-    SelectBackEnds();
+    if (SelectBackEnds()) return true;
+    g_initCount = 1;
+    ZuGxTerminate();
+    return false;
 }
 
 void ZuGxTerminate() {
     if (g_initCount <= 0 || --g_initCount > 0) return;
     CZuGxContext* c = g_zuGx;
     ZuScopedBucket bucket(c->bucket);
-    std::free(c->sequentialIndices);
+    zu::free(c->sequentialIndices);
     if (c->screenOrientAutoHandled)
         api::k7qSurfaceUnRegister(K7Q_SURFACE_CALLBACK_SIZE, reinterpret_cast<const void*>(&SurfaceChanged));
     ZuGxFreeDebugFont();
@@ -413,15 +430,15 @@ void ZuGxTerminate() {
     else if (c->glStarted) ZuGLTerminate();
     g_glBackEnd = false;
     g_backEndStarted = false;
-    std::free(c->printChars);
-    std::free(c->printEntries);
+    zu::free(c->printChars);
+    zu::free(c->printEntries);
     ZuGxDestroyMaterials();
     ZuGxDeleteCompressionHandlers();
-    std::free(c->frameData);
+    zu::free(c->frameData);
     ZuGxTerminateSW();
     ZuGxFreeOrderingTables();
     ZuGxFreeVertCache();
-    std::free(c);
+    zu::free(c);
     g_zuTexHwHooks = {};
     g_zuGx = nullptr;
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));

@@ -210,7 +210,8 @@ inline bool ZuGxGLFixedFunction() { return g_zuGx->backEndKind == 2; }
 extern ZuGxHook g_zuGxDispatch[kZuGxSlotCount];
 extern ZuGxHook g_zuGxCandidates[kZuGxComponentCount][kZuGxCandidateCount];
 
-void ZuGxInit();
+// False, with the library down again, when no context can be made or no rasteriser exists.
+bool ZuGxInit();
 void ZuGxTerminate();
 int32_t ZuGxInitCount();
 

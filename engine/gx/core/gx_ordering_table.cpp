@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_context.h"
 
 namespace zu {
@@ -32,10 +33,10 @@ bool ZuGxAllocOrderingTables(uint32_t recordWords, int32_t tableSize, int32_t fr
     uint64_t bytes = recordBytes + buckets * sizeof(ZuGxOTBucket);
     if (recordBytes > 0x7fffffffu || bytes > 0x7fffffffu || buckets == 0) return false;
     ZuGxOrderingTables& t = g_zuGx->ot;
-    t.block = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
+    t.block = static_cast<uint8_t*>(zu::malloc(size_t(bytes)));
     // One spare record each, so that no count asks for zero bytes.
-    t.frontSlots = static_cast<ZuGxSlotRecord*>(std::calloc(size_t(frontSlots) + 1, sizeof(ZuGxSlotRecord)));
-    t.backSlots = static_cast<ZuGxSlotRecord*>(std::calloc(size_t(backSlots) + 1, sizeof(ZuGxSlotRecord)));
+    t.frontSlots = static_cast<ZuGxSlotRecord*>(zu::calloc(size_t(frontSlots) + 1, sizeof(ZuGxSlotRecord)));
+    t.backSlots = static_cast<ZuGxSlotRecord*>(zu::calloc(size_t(backSlots) + 1, sizeof(ZuGxSlotRecord)));
     if (!t.block || !t.frontSlots || !t.backSlots) {
         ZuGxFreeOrderingTables();
         return false;
@@ -63,9 +64,9 @@ bool ZuGxAllocOrderingTables(uint32_t recordWords, int32_t tableSize, int32_t fr
 void ZuGxFreeOrderingTables() {
     if (!g_zuGx) return;
     ZuGxOrderingTables& t = g_zuGx->ot;
-    std::free(t.block);
-    std::free(t.frontSlots);
-    std::free(t.backSlots);
+    zu::free(t.block);
+    zu::free(t.frontSlots);
+    zu::free(t.backSlots);
     t = ZuGxOrderingTables{};
 }
 

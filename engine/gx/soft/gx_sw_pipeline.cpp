@@ -133,7 +133,7 @@ void ZuGxInitSWSettings() {
     c.modeFlags = SwInt("PaletteSaturation", 0) ? c.modeFlags | kZuGxModeSaturation : c.modeFlags & ~kZuGxModeSaturation;
     c.modeFlags = SwInt("PaletteTintByAmbientColour", 0) ? c.modeFlags | kZuGxModeTint : c.modeFlags & ~kZuGxModeTint;
     if (!s.reciprocals) {
-        s.reciprocals = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kReciprocals));
+        s.reciprocals = static_cast<int32_t*>(zu::malloc(sizeof(int32_t) * kReciprocals));
         if (s.reciprocals) {
             s.reciprocals[0] = 0;
             for (int32_t i = 1; i < kReciprocals; ++i) s.reciprocals[i] = 0x40000000 / i;
@@ -172,10 +172,10 @@ void ZuGxInitSWSettings() {
 
 bool ZuGxInitSWRaster() {
     g_zuGxSw.settings.force4BitGouraudDither = SwInt("Force4BitGouraudDither", 0) != 0;
-    std::free(g_zuSw.table4096);
+    zu::free(g_zuSw.table4096);
     g_zuSw.table4096 = nullptr;
     if (!ZuGxRestartSWRaster()) return false;
-    g_zuSw.table4096 = static_cast<uint8_t*>(std::calloc(4096, 1));
+    g_zuSw.table4096 = static_cast<uint8_t*>(zu::calloc(4096, 1));
     ZuGxInstallSpanTable();
     ZuSwStart();
     return true;
@@ -211,17 +211,17 @@ void ZuGxInstallSpanTable() {
 void ZuGxTerminateSW() {
     ZuGxSwState& s = g_zuGxSw;
     if (s.started) {
-        std::free(g_zuSw.table4096);
+        zu::free(g_zuSw.table4096);
         ZuGxFreeEnvTable();
         ZuSwFreeBuffers();
         ZuGxPaletteCacheDelete();
-        std::free(s.lighting);
-        std::free(g_zuSw.perPixel);
+        zu::free(s.lighting);
+        zu::free(g_zuSw.perPixel);
         ZuGxFreeOrderingTables();
         ZuGxDestroyTPageManager();
         g_zuTexSwHooks = ZuTextureHooks{};
     }
-    std::free(s.reciprocals);
+    zu::free(s.reciprocals);
     s = ZuGxSwState{};
     g_zuSw = ZuSwShared{};
 }
@@ -245,8 +245,8 @@ void ZuGxSetRasterTarget(int32_t width, int32_t height, int32_t pitch, int32_t p
     t.clip[0] = t.clip[1] = 0, t.clip[2] = width, t.clip[3] = height;
     if (resized && width > 0 && height > 0) {
         // The per-pixel buffer follows the target's size.
-        std::free(g_zuSw.perPixel);
-        g_zuSw.perPixel = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), 4));
+        zu::free(g_zuSw.perPixel);
+        g_zuSw.perPixel = static_cast<uint32_t*>(zu::calloc(size_t(width) * size_t(height), 4));
     }
     if (g_zuSw.envTable && (width != s.envWidth || height != s.envHeight || pitch != s.envPitch)) ZuGxBuildEnvTable();
 }
@@ -306,7 +306,7 @@ void ZuGxSetPaletteBrightness(int32_t level) {
 
 void ZuGxBuildLightingTables() {
     ZuGxSwState& s = g_zuGxSw;
-    if (!s.lighting) s.lighting = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * kZuGxLightingEntries));
+    if (!s.lighting) s.lighting = static_cast<uint16_t*>(zu::malloc(sizeof(uint16_t) * kZuGxLightingEntries));
     if (!s.lighting) return;
     bool saturate = g_zuGx && (g_zuGx->modeFlags & kZuGxModeSaturation);
     for (int32_t level = 0; level < 32; ++level) {
@@ -322,7 +322,7 @@ void ZuGxBuildLightingTables() {
 
 void ZuGxBuildEnvTable() {
     ZuGxSwState& s = g_zuGxSw;
-    if (!g_zuSw.envTable) g_zuSw.envTable = static_cast<int32_t*>(std::malloc(0x10000));
+    if (!g_zuSw.envTable) g_zuSw.envTable = static_cast<int32_t*>(zu::malloc(0x10000));
     if (!g_zuSw.envTable) return;
     const ZuSwRasterTarget& t = g_zuSw.target;
     ZuSwBuildEnvMapTable(g_zuSw.envTable, t.width, t.height, t.pitchPixels);
@@ -330,7 +330,7 @@ void ZuGxBuildEnvTable() {
 }
 
 void ZuGxFreeEnvTable() {
-    std::free(g_zuSw.envTable);
+    zu::free(g_zuSw.envTable);
     g_zuSw.envTable = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/gl/gl_entry_points.h"
 #include "engine/gx/stream/gx_transform.h"
@@ -107,13 +108,13 @@ void ZuGxSetVertCacheSize(int32_t count) {
     ZuGxFreeVertCache();
     ZuGxStreamState& s = ZuGxStreams();
     if (count <= 0) return;
-    s.cache = static_cast<ZuGxTransformedVertex*>(std::calloc(size_t(count), sizeof(ZuGxTransformedVertex)));
+    s.cache = static_cast<ZuGxTransformedVertex*>(zu::calloc(size_t(count), sizeof(ZuGxTransformedVertex)));
     s.cacheSize = s.cache ? count : 0;
 }
 
 void ZuGxFreeVertCache() {
     ZuGxStreamState& s = ZuGxStreams();
-    std::free(s.cache);
+    zu::free(s.cache);
     s.cache = s.current = nullptr;
     s.cacheSize = s.cacheCursor = 0;
 }

@@ -240,6 +240,14 @@ int ReferenceLine(const char* line, char* key, char* value) {
     return 1;
 }
 
+// The first "//" that starts a comment: one right after a colon belongs to a drive
+// ("ram://shaders"), so a comment after such a value needs a blank before it.
+char* CommentSlashes(char* text) {
+    for (char* at = const_cast<char*>(LibStrStr(text, "//")); at; at = const_cast<char*>(LibStrStr(at + 2, "//")))
+        if (at == text || at[-1] != ':') return at;
+    return nullptr;
+}
+
 void SettingLine(ParseContext& ctx, const char* line) {
     if (!ctx.include || ctx.sectionHash == 0) return;
     char key[130] = {}, value[890] = {};
@@ -259,7 +267,7 @@ void SettingLine(ParseContext& ctx, const char* line) {
         char cut[kLineMax + 1];
         LibStrLCopy(cut, line, sizeof(cut));
         if (char* hash = const_cast<char*>(LibStrChr(cut, '#'))) *hash = '\0';
-        if (char* slashes = const_cast<char*>(LibStrStr(cut, "//"))) *slashes = '\0';
+        if (char* slashes = CommentSlashes(cut)) *slashes = '\0';
         if (!cut[0]) return;
         int reference = ReferenceLine(cut, key, value);
         if (reference < 0) return;

@@ -121,7 +121,9 @@ TEST_F(Archives, SevenZipFixturesOpenAndCheckTheirEntries) {
 
     DArchivePtr solid = DArchive::open(memoryOf(fixture("solid.7z")), nullptr);
     EXPECT_TRUE(solid->contains(str("data/b.txt")));
-    EXPECT_EQ(raised([&] { solid->getEntryStream(str("data/b.txt")); }), lang::DIOException);
+    // Both entries in one folder: the second is decoded after the first.
+    EXPECT_EQ(entryText(solid, "data/a.png"), kPng);
+    EXPECT_EQ(entryText(solid, "data/b.txt"), sampleText());
 }
 
 TEST_F(Archives, SevenZipDamageIsCaughtByItsChecks) {
@@ -198,22 +200,37 @@ TEST_F(Archives, DefaultArchiveSwapHoldsTheNewOneFirst) {
     EXPECT_EQ(goneB, 1);
 }
 
-// Archives made by the 7-Zip tool when it is installed: a larger LZMA entry and names in
-// sub-folders.
+// Archives made by the 7-Zip tool when it is installed: larger entries, names in sub-folders,
+// the xz coders with a branch filter and solid folders of several entries.
 TEST_F(Archives, SevenZipToolArchivesRead) {
     if (std::system("command -v 7zz >/dev/null 2>&1") != 0) GTEST_SKIP() << "7zz is not installed";
     std::string big;
     for (int i = 0; i < 20000; ++i) big += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
+    // Call instructions for the branch filter to rewrite.
+    std::string code;
+    for (int i = 0; i < 4000; ++i) code += std::string("\xE8") + char(i & 0xff) + char(i >> 8) + "\0\0\x90";
     put(base_ / "src" / "maps" / "big.txt", big);
     put(base_ / "src" / "maps" / "deep" / "x.bin", kPng);
-    std::string command = "cd '" + (base_ / "src").string() + "' && 7zz a -t7z -m0=LZMA -ms=off '" +
-                          (base_ / "t.7z").string() + "' maps >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(base_ / "t.7z", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    DArchivePtr archive = DArchive::open(memoryOf(Bytes(bytes.begin(), bytes.end())), nullptr);
-    EXPECT_EQ(entryText(archive, "maps/big.txt"), big);
-    EXPECT_EQ(entryText(archive, "maps\\deep\\x.bin"), kPng);
+    put(base_ / "src" / "maps" / "code.bin", code);
+    for (const char* methods : {"-m0=LZMA -ms=off", "-m0=LZMA2 -ms=on", "-mf=BCJ -m0=LZMA2 -ms=on",
+                                "-mf=BCJ -m0=LZMA -ms=on", "-mf=Delta:4 -m0=LZMA2 -ms=on"}) {
+        SCOPED_TRACE(methods);
+        fs::remove(base_ / "t.7z");
+        std::string command = "cd '" + (base_ / "src").string() + "' && 7zz a -t7z " + methods + " '" +
+                              (base_ / "t.7z").string() + "' maps >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(base_ / "t.7z", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        DArchivePtr archive;
+        EXPECT_EQ(raised([&] { archive = DArchive::open(memoryOf(Bytes(bytes.begin(), bytes.end())), nullptr); }), 0u);
+        if (!archive) continue;
+        for (const auto& [name, want] : {std::pair{"maps/big.txt", big}, std::pair{"maps\\deep\\x.bin", std::string(kPng)},
+                                         std::pair{"maps/code.bin", code}}) {
+            std::string got;
+            EXPECT_EQ(raised([&] { got = entryText(archive, name); }), 0u) << name;
+            EXPECT_EQ(got, want) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(ByteArrayStreams, ReadsSkipsAndRangesFollowTheirContracts) {
     EXPECT_EQ(in->read(), -1);
 }
 
-TEST(ByteArrayStreams, OutputGrowsBySixtyFourAndCloseMakesItUnusable) {
+TEST(ByteArrayStreams, OutputGrowsAtLeastByDoublingAndCloseMakesItUnusable) {
     DByteArrayOutputStreamPtr out(new DByteArrayOutputStream);
     EXPECT_TRUE(out->toString()->equals(u""));
     for (int i = 0; i < 65; ++i) out->write(i);
@@ -119,13 +119,33 @@ TEST(ByteArrayStreams, OutputGrowsBySixtyFourAndCloseMakesItUnusable) {
     EXPECT_EQ(out->toByteArray()->length(), 65);
     out->write(arrayOf(std::string(100, 'x')), 10, 80);
     EXPECT_EQ(out->size(), 145);
-    EXPECT_EQ(out->bufferLength(), 65 + 80 + 64);
+    EXPECT_EQ(out->bufferLength(), 256);
+    out->write(arrayOf(std::string(600, 'y')), 0, 600);
+    EXPECT_EQ(out->bufferLength(), 145 + 600 + 64);  // more than double: what is needed
+    auto content = out->toByteArray();
+    ASSERT_EQ(content->length(), 745);
+    EXPECT_EQ(content->data()[64], 64);
+    EXPECT_EQ(content->data()[65], 'x');
+    EXPECT_EQ(content->data()[744], 'y');
     EXPECT_EQ(raised([&] { out->write(arrayOf("abc"), 2, 2); }), lang::DIndexOutOfBoundsException);
     out->reset();
     EXPECT_EQ(out->size(), 0);
     out->close();
     EXPECT_EQ(raised([&] { out->write(1); }), lang::DNullPointerException);
     EXPECT_EQ(raised([&] { out->toByteArray(); }), lang::DNullPointerException);
+}
+
+TEST(ByteArrayStreams, ManySmallWritesReallocateOnlyLogarithmicallyOften) {
+    DByteArrayOutputStreamPtr out(new DByteArrayOutputStream);
+    int resizes = 0;
+    for (int i = 0; i < 1 << 20; ++i) {
+        int32_t before = out->bufferLength();
+        out->write(i);
+        resizes += out->bufferLength() != before;
+    }
+    EXPECT_EQ(out->size(), 1 << 20);
+    EXPECT_LE(resizes, 16);
+    EXPECT_EQ(out->toByteArray()->data()[(1 << 20) - 1], -1);
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ TEST_F(HttpRequest, Replies) {
         {"length, kept open", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", false, {"2/0"}, "abc"},
         // A broken chunk frame is no success, also when the socket then closes.
         {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY", true, {"0/1"}, "abc"},
+        // A peer that hangs up early is heard at once, not after the idle time-out.
+        {"closed before any byte", "", true, {"0/1"}, ""},
+        {"closed inside the status line", "HTTP/1.1 20", true, {"0/1"}, ""},
+        {"closed inside the headers", "HTTP/1.1 200 OK\r\nContent-Le", true, {"0/1"}, ""},
     };
     for (const Case& k : cases) {
         recorder = new Recorder;

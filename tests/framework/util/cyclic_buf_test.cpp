@@ -22,6 +22,7 @@ TEST(CyclicBufTest, FullBufferLendsItsReadableSpanAndRefusesToLendRoom) {
     ASSERT_EQ(b.write(in.data(), 5), 5);
     ASSERT_EQ(b.read(out.data(), 5), 5);
     ASSERT_EQ(b.write(in.data(), 8), 8);  // wraps: readPos = writePos = 5
+    EXPECT_EQ(b.getContiguousFree(), 0);
     int32_t len = -1;
     EXPECT_EQ(b.beginWrite(&len), nullptr);
     EXPECT_EQ(len, 0);

@@ -65,6 +65,11 @@ struct FakePlatform {
     // Text-entry extension: absent unless asked for; the start's answer, its error and the
     // last request.
     static inline bool readStringPresent = false;
+    // The URL openers: the platform-utilities extension and OS execution, each call kept as
+    // "utils URL" or "exec URL".
+    static inline bool platformUtilsPresent = false, osExecPresent = false;
+    static inline int32_t platformUtilsAnswer = 1;
+    static inline std::vector<std::string> openedUrls;
     static inline int32_t readStringAnswer = 0, readStringError = 0;
     static inline std::string askedTitle, askedText;
     static inline uint32_t askedFlags = 0;
@@ -104,6 +109,9 @@ struct FakePlatform {
         shownMessage = shownTitle = shownButtons = "";
         shownId = 0;
         readStringPresent = false;
+        platformUtilsPresent = osExecPresent = false;
+        platformUtilsAnswer = 1;
+        openedUrls.clear();
         readStringAnswer = readStringError = 0;
         askedTitle = askedText = "";
         askedFlags = 0;
@@ -147,6 +155,8 @@ private:
         return static_cast<int32_t>(t.size() + 1);
     }
     static int32_t Minus1() { return -1; }
+    static int32_t OpenUrl(const char* url) { return openedUrls.push_back(std::string("utils ") + url), platformUtilsAnswer; }
+    static int32_t OsExecRun(const char* text, uint8_t) { return openedUrls.push_back(std::string("exec ") + text), 0; }
     static int32_t SdCard(char* b, int32_t n) { return Text(sdCardPath, b, n); }
     static int64_t Crc() { return deviceCrc; }
     static int32_t Id(char* b, int32_t n) { return Text(deviceId, b, n); }
@@ -249,6 +259,14 @@ private:
         if (hash == k7q::Djb2Folded("k7qWebView") && webViewPresent) {
             fill(target, size, &Minus1, &Minus1, &WebCreate, &WebNavigate, &Minus1, &Minus1, &WebDestroy, &WebRegister,
                  &WebUnRegister, &WebHide, &WebShow, &Minus1, &WebScript);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k8qPlatformUtils") && platformUtilsPresent) {
+            fill(target, size, &OpenUrl);
+            return 0;
+        }
+        if (hash == k7q::Djb2Folded("k7qOSExec") && osExecPresent) {
+            fill(target, size, &OsExecRun, &Minus1);
             return 0;
         }
         if (hash == k7q::Djb2Folded("k8qSharedProperties")) {

@@ -131,7 +131,7 @@ TEST_F(ProfileNetwork, PromoCodeFlowsAnswerTheirListeners) {
         {"check with data", 2, "XYZ", "gem", 0, {"own", "check XYZ marker"}, {"bonus gem", "activated"}},
         {"check already used", 2, "XYZ", nullptr, 18, {"own", "check XYZ marker"}, {"activated"}},
         {"check refused", 2, "XYZ", "", 3, {"own", "check XYZ marker"}, {"not"}},
-        {"check without own code", 2, nullptr, nullptr, 0, {"own"}, {}},
+        {"check without own code", 2, nullptr, nullptr, 0, {"own"}, {"not"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +263,21 @@ TEST_F(ProfileNetwork, AppLinksOnPlatformSixOnlyAndRefusedLinksCountNothing) {
         profile->openSocialLink(2);
     }
     EXPECT_EQ(heard, (std::vector<std::string>{"event probe"}));
+
+    // With the openers present an app link opens once: by the platform utilities, or, when
+    // they refuse, the web page by OS execution.
+    FakePlatform::osId = 14;
+    FakePlatform::platformUtilsPresent = FakePlatform::osExecPresent = true;
+    zu::ExtStubsReset();
+    for (int32_t answer : {1, 0}) {
+        FakePlatform::platformUtilsAnswer = answer;
+        FakePlatform::openedUrls.clear();
+        profile->openSocialLink(1);
+        EXPECT_EQ(FakePlatform::openedUrls,
+                  answer ? std::vector<std::string>{"utils fb://profile/42"}
+                         : (std::vector<std::string>{"utils fb://profile/42", "exec https://www.facebook.com/42"}));
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"event probe", "event ext_net", "event ext_net"}));
     bk::Analytics::stop();
     bk::Analytics::setAgentFactory(nullptr);
     bk::Utils::releaseMidlet();

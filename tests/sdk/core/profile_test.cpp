@@ -252,8 +252,8 @@ TEST_F(Profiles, AutoLoginOncePerProcessAndPromoAnswersWithoutANetwork) {
     profile->getOwnPromocode(true, true, [&](const lang::DStringPtr& s) { heard.push_back("own " + text(s)); });
     profile->checkOwnPromocodeActivated(true, true, [&](bool b) { heard.push_back(b ? "on" : "off"); });
     profile->getBonuses(0, true, true);
-    // The activation check asks for the own code, which never comes: no answer.
-    EXPECT_EQ(heard, (std::vector<std::string>{"code 1002", "own <null>"}));
+    // The activation check asks for the own code, which never comes: not activated.
+    EXPECT_EQ(heard, (std::vector<std::string>{"code 1002", "own <null>", "off"}));
 
     BKLib::putStoredProperty(str("_PROMOC_OWN_"), str("MINE"));
     heard.clear();

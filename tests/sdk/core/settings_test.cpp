@@ -102,7 +102,9 @@ TEST_F(Settings, LoadOrderDescriptorAndGetters) {
         "T: a|b\nB1: 1\nB0: 0\nBT: TRUE\nBS:  1\nFROM_CACHE: resource\n@eop\nAFTER: x\n");
     // The cache applies right after the resource, ahead of the descriptor parse.
     ASSERT_TRUE(bk::Utils::writeRecordStore(str("NPD_199502"), records("FROM_CACHE: cache\nGAME_ID: 77\n")));
+    BKLib::setProperty(str("EARLIER"), str("kept"));  // as Utils::init stores the retry delays
     Strings::loadSettings(nullptr, false);
+    EXPECT_EQ(setting("EARLIER"), "kept");
     EXPECT_EQ(setting("FROM_CACHE"), "cache");
     EXPECT_EQ(setting("AFTER"), "<null>");
     EXPECT_EQ(BKLib::getGameId(), 77);

@@ -62,9 +62,16 @@ TEST_F(ImageTest, MipLevels) {
     Make(small, RGBA_8888, 4, 4);
     EXPECT_EQ(one.GetMipLevelCount(), 1u);
     EXPECT_EQ(wide.GetMipLevelCount(), 9u);
-    int32_t count = 2;
-    EXPECT_EQ(ZuImageMipLevelBytes(&small, &count), 20u);
-    EXPECT_EQ(count, 2);
+    const struct {
+        int32_t asked, count;
+        uint32_t bytes;
+    } caps[] = {{-1, 3, 16 + 4}, {2, 2, 16}, {1, 1, 0}, {9, 3, 16 + 4}};
+    int32_t count = 0;
+    for (const auto& c : caps) {
+        count = c.asked;
+        EXPECT_EQ(ZuImageMipLevelBytes(&small, &count), c.bytes) << c.asked;
+        EXPECT_EQ(count, c.count) << c.asked;
+    }
     CZuImage pal;
     Make(pal, PALETTE8_RGB_888, 4, 4);
     count = 2;

@@ -24,6 +24,9 @@ struct FakeMixer {
     std::vector<std::string> calls;
     K7qSoundCallback gen[16] = {};
     void* genState[16] = {};
+    K7qSoundCallback stereoGen[16] = {};
+    int fadingYields = 0;  // yields a stopped channel stays in use
+    int yields = 0;
     K7qSoundCallback end[16] = {};
     void* endUser[16] = {};
     int32_t lastRepeat = 0;
@@ -46,11 +49,13 @@ int Play(int32_t c, const int16_t*, uint32_t n, int32_t r, uint32_t) {
 }
 int Stop(int32_t c) {
     g_mix->busy[c] = false;
+    if (g_mix->fadingYields) g_mix->props[{c, 4}] = 1;
     g_mix->calls.push_back("stop " + std::to_string(c));
     return 1;
 }
 int Reg(int32_t c, int32_t t, K7qSoundCallback f, void* u) {
     if (t == K7Q_SOUND_GENERATE_AUDIO) g_mix->gen[c] = f, g_mix->genState[c] = u;
+    if (t == K7Q_SOUND_GENERATE_STEREO_AUDIO) g_mix->stereoGen[c] = f;
     if (t == K7Q_SOUND_END_OF_SAMPLE) g_mix->end[c] = f, g_mix->endUser[c] = u;
     return 1;
 }
@@ -58,7 +63,13 @@ int32_t ChGet(int32_t c, int32_t p) { return static_cast<int32_t>(g_mix->props[{
 int ChSet(int32_t c, int32_t p, int32_t v) { return g_mix->props[{c, p}] = v, 1; }
 int64_t ChGet64(int32_t c, int32_t p) { return g_mix->props[{c, p}]; }
 int ChSet64(int32_t c, int32_t p, int64_t v) { return g_mix->props[{c, p}] = v, 1; }
-int64_t Yield(int32_t) { return 0; }
+// The fade of a stopped channel ends after the set number of yields.
+int64_t Yield(int32_t) {
+    if (++g_mix->yields >= g_mix->fadingYields)
+        for (auto& [key, value] : g_mix->props)
+            if (key.second == 4) value = 0;
+    return 0;
+}
 
 template <typename F>
 void Install(size_t slot, F* function) {
@@ -91,16 +102,19 @@ protected:
     }
     // Runs channel c's generator once, as the mixer would.
     std::vector<int16_t> Generate(int c, const CZuSoundData& d, int wanted, bool& ended, int32_t& produced,
-                                  std::vector<int16_t> start = {}) {
-        std::vector<int16_t> out = start.empty() ? std::vector<int16_t>(static_cast<size_t>(wanted), 0) : start;
+                                  std::vector<int16_t> start = {}, bool stereo = false) {
+        const size_t width = stereo ? 2 : 1;
+        std::vector<int16_t> out = start.empty() ? std::vector<int16_t>(static_cast<size_t>(wanted) * width, 0) : start;
         K7qSoundFillInfo info{};
         info.channel = c;
         info.target = out.data();
         info.framesWanted = wanted;
         info.mix = start.empty() ? 0 : 1;
         info.samples = reinterpret_cast<const int16_t*>(d.buffer);
-        info.samplesAvailable = static_cast<int32_t>(d.bufferSize / 2);
-        produced = mix.gen[c](&info, mix.genState[c]);
+        // What the channel was given to play.
+        info.samplesAvailable = static_cast<int32_t>(mix.lastCount);
+        info.stereo = stereo;
+        produced = (stereo ? mix.stereoGen[c] : mix.gen[c])(&info, mix.genState[c]);
         ended = info.endOfSample != 0;
         return out;
     }
@@ -262,6 +276,76 @@ TEST_F(SoundTest, Pcm8GeneratorPlaysWidenedSamples) {
     EXPECT_EQ(n, 4);
     EXPECT_TRUE(ended);
     EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 4), (std::vector<int16_t>{16384, -16384, 32512, -32768}));
+}
+
+TEST_F(SoundTest, AnOddSized8BitBufferPlaysItsLastSample) {
+    auto d = std::make_unique<CZuSoundData>();
+    d->format = kSoundPcm8;
+    d->SetBufferSize(3);
+    const int8_t s[3] = {1, 2, 3};
+    std::memcpy(d->buffer, s, 3);
+    CZuSoundSpec spec;
+    spec.data = d.get();
+    SoundInstance* inst = spec.Play();
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(mix.lastCount, 2u);  // 16-bit units, rounded up
+    bool ended;
+    int32_t n;
+    auto out = Generate(inst->channel, *d, 6, ended, n);
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 3), (std::vector<int16_t>{256, 512, 768}));
+}
+
+// On a stereo output the pan of spec, parameters and group weighs the sides; the centre
+// keeps both at full level.
+TEST_F(SoundTest, PanWeighsTheStereoSides) {
+    auto d = Pcm16({4000, -4000});
+    CZuSoundGroup group;
+    CZuSoundSpec spec;
+    spec.data = d.get();
+    spec.group = &group;
+    group.maxPlaying = 0;
+    const struct {
+        int16_t spec, params, group;
+        std::vector<int16_t> frames;
+    } cases[] = {
+        {0, 0, 0, {4000, 4000, -4000, -4000}},
+        {2048, 0, 0, {2000, 4000, -2000, -4000}},
+        {0, -4096, 0, {4000, 0, -4000, 0}},
+        {-1024, 0, -1024, {4000, 2000, -4000, -2000}},
+        {4096, 4096, 0, {0, 4000, 0, -4000}},  // limited to right only
+    };
+    for (const auto& c : cases) {
+        spec.panMin = spec.panMax = c.spec;
+        group.pan = c.group;
+        SoundParams p;
+        p.pan = c.params;
+        SoundInstance* inst = spec.Play(&p);
+        ASSERT_NE(inst, nullptr);
+        ASSERT_NE(mix.stereoGen[inst->channel], nullptr);
+        bool ended;
+        int32_t n;
+        auto out = Generate(inst->channel, *d, 4, ended, n, {}, true);
+        EXPECT_EQ(n, 2);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 4), c.frames) << c.spec << " " << c.params << " " << c.group;
+        g_soundManager->Stop(inst);
+        g_soundManager->Update();
+    }
+}
+
+TEST_F(SoundTest, DestructionWaitsForTheStopFadeRatherThanAFixedTime) {
+    mix.fadingYields = 3;
+    auto* data = new CZuSoundData;
+    data->SetBufferSize(4);
+    CZuSoundSpec spec;
+    spec.data = data;
+    ASSERT_NE(spec.Play(), nullptr);
+    mix.yields = 0;
+    delete data;
+    spec.data = nullptr;
+    EXPECT_EQ(mix.yields, 3);
 }
 
 // Little WAV writer and IMA ADPCM encoder for the fixtures.

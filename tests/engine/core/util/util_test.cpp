@@ -48,6 +48,19 @@ TEST_F(Util, WritingCreatesTheFoldersOfTheWriteFolder) {
     ZuFileSetWriteFolder(nullptr);
 }
 
+TEST_F(Util, WritingAPathWithADriveIgnoresTheWriteFolder) {
+    ZuFileSetWriteFolder("data-x");
+    char found[kFoundPathSize];
+    ASSERT_TRUE(ZuFileSearch("ram://x", "wb", found));
+    EXPECT_STREQ(found, "ram://x");
+    int32_t f = ZuFileOpen("ram://x", "wb");
+    ASSERT_NE(f, 0);
+    api::k7qFileWrite("z", 1, 1, f);
+    api::k7qFileClose(f);
+    EXPECT_EQ(Get(base_ / "ram" / "x"), "z");
+    ZuFileSetWriteFolder(nullptr);
+}
+
 TEST_F(Util, TokensQuotesEscapesAndBlocks) {
     CZuTextParser p;
     p.PushMemory("  \"a b\" c\r\n \\\"q\\\\ \\n {x [y z] } ]tail 12 -7 abc");

@@ -20,6 +20,18 @@ using ctexwrite::Bytes;
 
 Bytes Payload(size_t size, uint8_t fill) { return Bytes(size, fill); }
 
+// A square block of the levels, mipmapping asked for, uploaded.
+CZuTexture* UploadedBlock(int32_t format, uint32_t glFormat, uint16_t side, const std::vector<Bytes>& levels) {
+    ctexwrite::Header h;
+    h.format = format;
+    h.glFormat = glFormat;
+    h.width = h.height = side;
+    CZuTexture* t = FromBlock(ctexwrite::Write(h, levels));
+    t->SetMipMapping(true);
+    t->Upload();
+    return t;
+}
+
 class Compression : public GxTest {
 protected:
     void SetUp() override {
@@ -65,13 +77,7 @@ TEST_F(CompressionMipOffset, OffsetDropsTheFirstLevel) {
     Start("GL_IMG_texture_compression_pvrtc");
     std::vector<Bytes> levels;
     for (uint32_t i = 0; i < 9; ++i) levels.push_back(Payload(std::max(32u, (256u >> i) * (256u >> i) / 2), uint8_t(i)));
-    ctexwrite::Header h;
-    h.format = PVRTC_4;
-    h.glFormat = ctexwrite::kGlPvrtc4Rgb;
-    h.width = h.height = 256;
-    CZuTexture* t = FromBlock(ctexwrite::Write(h, levels));
-    t->SetMipMapping(true);
-    t->Upload();
+    CZuTexture* t = UploadedBlock(PVRTC_4, ctexwrite::kGlPvrtc4Rgb, 256, levels);
     ASSERT_EQ(Uploads().size(), 8u);
     for (uint32_t i = 0; i < 8; ++i) {
         EXPECT_TRUE(Uploads()[i].compressed);
@@ -81,7 +87,19 @@ TEST_F(CompressionMipOffset, OffsetDropsTheFirstLevel) {
         EXPECT_EQ(Uploads()[i].data, levels[i + 1]) << i;
     }
     EXPECT_EQ(t->hwFormat, COMPRESSED);
+    EXPECT_FALSE(t->flags & kTexNoMipmaps);
     delete t;
+}
+
+TEST_F(Compression, ABlockOfOneLevelIsSampledWithoutMipmaps) {
+    Start("GL_EXT_texture_compression_dxt1");
+    for (uint32_t count : {1u, 2u}) {
+        std::vector<Bytes> levels;
+        for (uint32_t i = 0; i < count; ++i) levels.push_back(Payload(8, uint8_t(i)));
+        CZuTexture* t = UploadedBlock(DXT1, ctexwrite::kGlDxt1Rgb, 4, levels);
+        EXPECT_EQ((t->flags & kTexNoMipmaps) != 0, count == 1) << count << " levels";
+        delete t;
+    }
 }
 
 TEST_F(Compression, MissingFamilyShowsThePlaceholder) {

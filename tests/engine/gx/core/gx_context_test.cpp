@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/crt/crt.h"
 #include "engine/core/geom/geom.h"
 #include "engine/gx/core/gx_context.h"
 #include "tests/engine/gx/gl/gl_fixture.h"
@@ -178,6 +179,37 @@ TEST_F(GxContextTest, WithoutGlEverythingIsSoftware) {
     EXPECT_EQ(g_zuGxDispatch[kZuGxFlushHook], Table<kZuGxSwRaster>()[2]);
     EXPECT_EQ(g_zuGxDispatch[kZuGxDrawPrimsHook], Table<kZuGxSwRaster>()[1]);
     EXPECT_EQ(gl::Layer().initCount, 0);
+}
+
+
+int g_crtAllocations;
+void* FailingAlloc(size_t) { return nullptr; }
+void* CountingAlloc(size_t size) {
+    ++g_crtAllocations;
+    return api::k7qMallocBase(size);
+}
+
+// The context's memory comes from the module's C layer: a refusing allocator stops the start.
+TEST_F(GxContextTest, TheContextIsAllocatedThroughTheModulesCLayer) {
+    MemoryFunctions saved{};
+    crt_get_memory_functions(&saved);
+    MemoryFunctions failing = saved;
+    failing.alloc = &FailingAlloc;
+    crt_set_memory_functions(&failing);
+    bool started = ZuGxInit();
+    crt_set_memory_functions(&saved);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(g_zuGx, nullptr);
+    EXPECT_EQ(ZuGxInitCount(), 0);
+
+    g_crtAllocations = 0;
+    MemoryFunctions counting = saved;
+    counting.alloc = &CountingAlloc;
+    crt_set_memory_functions(&counting);
+    started = ZuGxInit();
+    crt_set_memory_functions(&saved);
+    EXPECT_TRUE(started);
+    EXPECT_GE(g_crtAllocations, 3);  // the context, its index list and its print buffers at least
 }
 
 // The UI's drag speeds and the scene's directions normalise vectors after the graphics start.

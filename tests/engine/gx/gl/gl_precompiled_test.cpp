@@ -70,7 +70,7 @@ protected:
         Rec().Answer(kApi_glShaderSource, &NoShaderSource);
         Rec().Answer(kApi_glShaderBinary, &ShaderBinary);
         Rec().Answer(kApi_glGetError, &NoError);
-        Set("PreCompileShaderBinariesOutputDir", "ram://shaders");  // "//" would start a comment in a file
+        Set("PreCompileShaderBinariesOutputDir", "ram://shaders");
         ASSERT_TRUE(StartFake());
         // The layer's own blit program was compiled at start-up, its fragment shader without arguments.
         g_commands.clear();

@@ -45,6 +45,8 @@ TEST_F(Ekv, SettingLines) {
         {"[S]\nk = \"quoted # and // kept\"", "k", "quoted # and // kept"},
         {"[S]\nk = cut # comment", "k", "cut"},
         {"[S]\nk = cut // comment", "k", "cut"},
+        {"[S]\nk = ram://shaders", "k", "ram://shaders"},
+        {"[S]\nk = ram://shaders // comment", "k", "ram://shaders"},
         {"[S]\nk = \"no closing quote", "k", "no closing quote"},
         {"[S]\nk = \"\"", "k", ""},
         {"[S]\nk = a\\tb\\nc\\x", "k", "a\tb\nc\\x"},

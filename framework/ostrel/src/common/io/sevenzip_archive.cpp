@@ -1,7 +1,10 @@
 // 7z reading: the signature header points at the next header (plain, or itself packed in a
-// folder), which lists pack streams, folders, their sub-streams and the files. Folders of one
-// stored or LZMA coder are decoded, LZMA through the system's decompression API; every count,
-// size and offset is checked against the bytes that hold it and the archive's size.
+// folder), which lists pack streams, folders, their sub-streams and the files. A folder of one
+// stored or LZMA coder is decoded, LZMA through the system's decompression API; a chain of
+// single-stream coders (LZMA2, LZMA, BCJ, delta) through the xz library. A solid folder is
+// decoded from its start up to the end of the entry asked for. Every count, size and offset is
+// checked against the bytes that hold it and the archive's size.
+#include <lzma.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -54,7 +57,14 @@ uint32_t crcOf(const uint8_t* p, size_t n) {
 // holds them.
 namespace sevenzip {
 
-enum class Method { kUnsupported, kCopy, kLzma };
+enum class Method { kUnsupported, kCopy, kLzma, kFilterChain };
+
+// One coder of a chain: its xz filter id and its properties as the archive stores them.
+struct Coder {
+    uint64_t filter;
+    uint8_t props[5];
+    uint8_t propsSize;
+};
 
 // A zero-filled array of plain records from the module's heap.
 template <class T>
@@ -80,6 +90,10 @@ struct Table {
 struct Folder {
     Method method;
     uint8_t props[5];
+    // The chain from the folder's output back to the packed stream: the order xz's raw
+    // decoder takes.
+    Coder chain[LZMA_FILTERS_MAX];
+    uint64_t chainLength;
     uint64_t firstPackStream;
     uint64_t packStreams;
     int64_t packOffset;  // absolute
@@ -108,6 +122,7 @@ struct StreamsInfo {
 
 namespace {
 
+using sevenzip::Coder;
 using sevenzip::Folder;
 using sevenzip::Method;
 using sevenzip::Stream;
@@ -181,11 +196,31 @@ void readDigests(Reader& r, uint64_t n, Table<uint8_t>& defined, Table<uint32_t>
         if (defined[i]) crcs[i] = r.u32();
 }
 
+// The xz filter of a coder id, or 0 when xz has none for it.
+uint64_t xzFilterOf(const uint8_t* id, uint64_t idSize) {
+    struct Row {
+        uint8_t size, id[4];
+        uint64_t filter;
+    };
+    static constexpr Row kRows[] = {
+        {1, {0x21}, LZMA_FILTER_LZMA2},          {3, {3, 1, 1}, LZMA_FILTER_LZMA1},
+        {4, {3, 3, 1, 3}, LZMA_FILTER_X86},      {4, {3, 3, 2, 5}, LZMA_FILTER_POWERPC},
+        {4, {3, 3, 4, 1}, LZMA_FILTER_IA64},     {4, {3, 3, 5, 1}, LZMA_FILTER_ARM},
+        {4, {3, 3, 7, 1}, LZMA_FILTER_ARMTHUMB}, {4, {3, 3, 8, 5}, LZMA_FILTER_SPARC},
+        {1, {3}, LZMA_FILTER_DELTA},
+    };
+    for (const Row& row : kRows)
+        if (row.size == idSize && std::memcmp(row.id, id, idSize) == 0) return row.filter;
+    return 0;
+}
+
 void readFolder(Reader& r, Folder& f) {
     uint64_t coders = r.number();
     if (coders == 0 || coders > kMaxCoders) failArchive();
     uint64_t totalIn = 0, totalOut = 0;
     f.method = Method::kUnsupported;
+    bool chainable = coders <= LZMA_FILTERS_MAX;
+    f.chainLength = 0;
     for (uint64_t c = 0; c < coders; ++c) {
         uint8_t flags = r.byte();
         if (flags & 0x80) failArchive();  // alternative methods: not written by any known writer
@@ -204,6 +239,14 @@ void readFolder(Reader& r, Folder& f) {
         }
         totalIn += in;
         totalOut += out;
+        uint64_t filter = xzFilterOf(id, idSize);
+        if (in != 1 || out != 1 || filter == 0 || propsSize > sizeof(Coder::props)) chainable = false;
+        if (chainable) {
+            Coder& coder = f.chain[f.chainLength++];
+            coder.filter = filter;
+            coder.propsSize = static_cast<uint8_t>(propsSize);
+            if (propsSize) std::memcpy(coder.props, props, propsSize);
+        }
         if (coders == 1 && in == 1 && out == 1) {
             if (idSize == 1 && id[0] == 0x00) {
                 f.method = Method::kCopy;
@@ -218,11 +261,28 @@ void readFolder(Reader& r, Folder& f) {
     uint64_t boundOutputs = 0;
     uint64_t pairs = totalOut - 1;
     if (pairs > totalIn) failArchive();
+    // With single-stream coders, stream i is coder i's: feeds[j] is the coder whose output
+    // coder j reads, -1 for the packed stream.
+    int64_t feeds[LZMA_FILTERS_MAX] = {-1, -1, -1, -1};
     for (uint64_t i = 0; i < pairs; ++i) {
-        r.number();
+        uint64_t in = r.number();
         uint64_t out = r.number();
         if (out >= totalOut) failArchive();
         boundOutputs |= uint64_t{1} << out;
+        if (chainable && in < coders && feeds[in] < 0 && in != out) feeds[in] = static_cast<int64_t>(out);
+        else chainable = false;
+    }
+    if (chainable && f.method == Method::kUnsupported) {
+        // xz takes the chain from the folder's output back to the packed stream.
+        Coder ordered[LZMA_FILTERS_MAX];
+        int64_t c = 0;
+        while (c < static_cast<int64_t>(coders) && (boundOutputs >> c & 1)) ++c;
+        uint64_t n = 0;
+        for (; c >= 0 && n < coders; c = feeds[c]) ordered[n++] = f.chain[c];
+        if (n == coders && c < 0) {
+            std::memcpy(f.chain, ordered, sizeof(Coder) * n);
+            f.method = Method::kFilterChain;
+        }
     }
     f.outputs = totalOut;
     f.boundOutputs = boundOutputs;
@@ -419,6 +479,71 @@ struct D7zipArchive::Database {
 
 namespace {
 
+// xz takes its memory from the module's C layer too.
+void* xzAlloc(void*, size_t count, size_t size) { return zu::calloc(count, size); }
+void xzFree(void*, void* p) { zu::free(p); }
+const lzma_allocator kXzAllocator{xzAlloc, xzFree, nullptr};
+
+// Runs a folder's chain through xz's raw decoder until `size` bytes are out.
+bool decodeChain(DInputStream* source, const Folder& f, uint8_t* out, int64_t size) {
+    lzma_filter filters[LZMA_FILTERS_MAX + 1];
+    uint64_t decoded = 0;
+    bool ok = true;
+    for (; decoded < f.chainLength && ok; ++decoded) {
+        const Coder& c = f.chain[decoded];
+        filters[decoded].id = c.filter;
+        filters[decoded].options = nullptr;
+        ok = lzma_properties_decode(&filters[decoded], &kXzAllocator, c.props, c.propsSize) == LZMA_OK;
+        if (!ok || (c.filter != LZMA_FILTER_LZMA1 && c.filter != LZMA_FILTER_LZMA2)) continue;
+        auto* options = static_cast<lzma_options_lzma*>(filters[decoded].options);
+        // The dictionary is allocated at once: never larger than the data it serves.
+        const uint64_t needed = f.unpackSize < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : static_cast<uint64_t>(f.unpackSize);
+        if (options->dict_size > needed) options->dict_size = static_cast<uint32_t>(needed);
+        // LZMA in 7z has no end mark: the filter behind it flushes only when told the size,
+        // which every filter here keeps unchanged.
+        if (c.filter == LZMA_FILTER_LZMA1) {
+            filters[decoded].id = LZMA_FILTER_LZMA1EXT;
+            options->ext_flags = 0;
+            options->ext_size_low = static_cast<uint32_t>(f.unpackSize);
+            options->ext_size_high = static_cast<uint32_t>(static_cast<uint64_t>(f.unpackSize) >> 32);
+        }
+    }
+    filters[f.chainLength].id = LZMA_VLI_UNKNOWN;
+    lzma_stream stream = LZMA_STREAM_INIT;
+    stream.allocator = &kXzAllocator;
+    if (ok) ok = lzma_raw_decoder(&stream, filters) == LZMA_OK;
+    uint8_t input[16384];
+    int64_t packLeft = f.packSize;
+    stream.next_out = out;
+    while (ok && static_cast<int64_t>(stream.total_out) < size) {
+        if (stream.avail_in == 0 && packLeft > 0) {
+            const int64_t want = packLeft < int64_t{sizeof input} ? packLeft : int64_t{sizeof input};
+            int32_t n = -1;
+            try {
+                n = source->read(input, static_cast<int32_t>(want));
+            } catch (...) {
+                ok = false;  // the decoder's memory goes below; the caller reports the archive
+            }
+            if (n <= 0) break;
+            packLeft -= n;
+            stream.next_in = input;
+            stream.avail_in = static_cast<size_t>(n);
+        }
+        const int64_t left = size - static_cast<int64_t>(stream.total_out);
+        stream.avail_out = static_cast<size_t>(left > (1 << 30) ? (1 << 30) : left);
+        const bool last = stream.avail_in == 0 && packLeft == 0;
+        const uint64_t before = stream.total_out;
+        const lzma_ret ret = lzma_code(&stream, last ? LZMA_FINISH : LZMA_RUN);
+        if (ret == LZMA_STREAM_END) break;
+        if (ret != LZMA_OK) ok = false;
+        if (last && stream.total_out == before) break;  // the packed bytes ended early
+    }
+    ok = ok && static_cast<int64_t>(stream.total_out) == size;
+    lzma_end(&stream);
+    for (uint64_t i = 0; i < decoded; ++i) zu::free(filters[i].options);
+    return ok;
+}
+
 // The first `size` bytes of a folder's output into out; DIOException for anything else.
 void decodeFolder(DInputStream* source, const Folder& f, uint8_t* out, int64_t size) {
     if (size > f.unpackSize) failArchive();
@@ -431,6 +556,10 @@ void decodeFolder(DInputStream* source, const Folder& f, uint8_t* out, int64_t s
             if (n <= 0) failArchive();
             done += n;
         }
+        return;
+    }
+    if (f.method == Method::kFilterChain) {
+        if (!decodeChain(source, f, out, size)) failArchive();
         return;
     }
     if (f.method != Method::kLzma) failArchive();
@@ -651,13 +780,23 @@ DInputStreamPtr D7zipArchive::getEntryStream(const DStringPtr& name) {
         const Stream& stream = db_->streams.streams[static_cast<uint64_t>(s)];
         if (stream.folder >= db_->streams.folders.count) failArchive();
         const Folder& f = db_->streams.folders[stream.folder];
-        // Solid folders would be decoded from their start for every entry: refused.
-        if (f.unpackStreams != 1) failArchive();
-        if (f.method == Method::kCopy && stream.size > f.packSize) failArchive();
+        // In a solid folder the entry starts after the streams before it in that folder.
+        int64_t offset = 0;
+        for (int64_t k = s - 1; k >= 0 && db_->streams.streams[static_cast<uint64_t>(k)].folder == stream.folder; --k)
+            offset += db_->streams.streams[static_cast<uint64_t>(k)].size;
+        if (offset > f.unpackSize || stream.size > f.unpackSize - offset) failArchive();
+        if (f.method == Method::kCopy && offset + stream.size > f.packSize) failArchive();
         out = entryBuffer(stream.size);
         if (stream.size > 0) {
             auto* bytes = reinterpret_cast<uint8_t*>(out->data());
-            decodeFolder(source_.get(), f, bytes, stream.size);
+            if (offset == 0) {
+                decodeFolder(source_.get(), f, bytes, stream.size);
+            } else {
+                DbyteArrayPtr prefix = entryBuffer(offset + stream.size);
+                auto* all = reinterpret_cast<uint8_t*>(prefix->data());
+                decodeFolder(source_.get(), f, all, offset + stream.size);
+                std::memcpy(bytes, all + offset, static_cast<size_t>(stream.size));
+            }
             if (stream.crcDefined && crcOf(bytes, static_cast<size_t>(stream.size)) != stream.crc) failArchive();
         }
     }

@@ -1,5 +1,6 @@
 #include "framework/ostrel/src/common/io/streams.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
@@ -170,7 +171,10 @@ int64_t DByteArrayInputStream::skip(int64_t count) {
 
 DByteArrayOutputStream::DByteArrayOutputStream() : buffer_(new lang::DbyteArray(64)) {}
 
-void DByteArrayOutputStream::resize(int32_t length) {
+void DByteArrayOutputStream::resize(int32_t needed) {
+    // At least doubling keeps a long run of small writes linear in its length.
+    const int64_t doubled = int64_t{buffer_->length()} * 2;
+    const int32_t length = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(needed, doubled), 0x7FFFFFFF));
     DbyteArrayPtr grown(new lang::DbyteArray(length));
     if (length < count_) count_ = length;
     if (count_ > 0) std::memcpy(grown->data(), buffer_->data(), static_cast<size_t>(count_));

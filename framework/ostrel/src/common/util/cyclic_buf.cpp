@@ -9,11 +9,14 @@ namespace qmt::util {
 DCyclicBuf::DCyclicBuf(int32_t capacity, bool growable)
     : storage_(new lang::DbyteArray(std::max(capacity, 0))), growable_(growable) {}
 
+// Equal positions mean empty or full; the count tells which.
 int32_t DCyclicBuf::getContiguousFree() const {
+    if (count_ >= getCapacity()) return 0;
     return writePos_ < readPos_ ? readPos_ - writePos_ : getCapacity() - writePos_;
 }
 
 int32_t DCyclicBuf::contiguousFilled() const {
+    if (count_ <= 0) return 0;
     return readPos_ < writePos_ ? writePos_ - readPos_ : getCapacity() - readPos_;
 }
 

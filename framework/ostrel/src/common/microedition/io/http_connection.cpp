@@ -160,13 +160,15 @@ bool DHttpConnection::pollResponse() {
     if (!socketIn_) throwException(lang::DIOException);
     if (state_ == kDone || state_ == kFailed) return true;
     if (socketIn_->available() <= 0 && buffer_->getCount() == 0) {
+        // A peer that hung up before the header block ended sends nothing more.
+        if (getState() == DSocketConnection::kClosed) return failed();
         if (state_ == kSent && lastActivity_ < 0) noteActivity();
         return isTimedOut();
     }
     if (state_ == kSent) {
         if (buffer_->getFreeSpace() == 0) return failed();
         if (!readIntoBuffer()) return failed();
-        if (buffer_->indexOf('\n') < 0) return false;
+        if (buffer_->indexOf('\n') < 0) return endsUnfinished();
         DStringPtr line = takeLine();
         if (line->length() < 4 || !line->substring(0, 4)->toUpperCase()->equals(u"HTTP"))
             return failed();
@@ -197,7 +199,7 @@ bool DHttpConnection::pollResponse() {
         return false;
     }
     for (;;) {
-        if (buffer_->indexOf('\n') < 0) return false;
+        if (buffer_->indexOf('\n') < 0) return endsUnfinished();
         DStringPtr line = takeLine();
         int end = line->length();
         if (end > 0 && line->charAt(end - 1) == u'\r') --end;

@@ -63,6 +63,10 @@ private:
     // The next line up to LF without it; null when the buffer ran dry.
     lang::DStringPtr takeLine();
     bool failed() { state_ = kFailed; return true; }
+    // An unfinished line can never end once the socket closed and its bytes are all read.
+    bool endsUnfinished() {
+        return getState() == DSocketConnection::kClosed && socketIn_->available() <= 0 && failed();
+    }
 
     util::DHashtablePtr responseHeaders_;
     int32_t code_ = -1;

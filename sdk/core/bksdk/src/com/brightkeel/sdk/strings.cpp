@@ -93,7 +93,8 @@ void Strings::loadSettings(const DStringPtr& baseName, bool perLanguage) {
     if (!settings) lang::throwException(lang::DIllegalStateException);
     stringsBaseName = baseName;
     perLanguageFiles = perLanguage;
-    settings->clear();
+    // No clear: the table is new at every start and already holds what Utils::init put
+    // there (the retry delays); the resource's records still win over it.
     loadResource(settingsResourceName(), nullptr, nullptr, text(u"eop"), true);
     loadCachedConstants();
     parseDescriptor();

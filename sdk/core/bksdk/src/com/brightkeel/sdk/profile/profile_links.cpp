@@ -1,5 +1,6 @@
 // The profile's outward links: numbered social pages, the more-games page, and the request
 // that learns when the game was first installed.
+#include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/microedition/io/async_http_request.h"
@@ -51,23 +52,27 @@ void QCProfile::openSocialLink(int32_t n) {
     try {
         if (!isSocialLinkEnabled(n)) return;
         DStringPtr address = BKLib::getProperty(DStringPtr(russian() ? u"SSURLRU" : u"SSURL") + n);
-        address = toFacebookAppLink(address);
-        // Only an opened page is counted.
-        if (address && address->length() > 0 && Utils::platformRequest(address))
+        bool opened = false;
+        address = toFacebookAppLink(address, &opened);
+        // Only an opened page is counted; one the platform utilities opened is not opened twice.
+        if (address && address->length() > 0 && (opened || Utils::platformRequest(address)))
             Utils::logEvent(DStringPtr(u"ext_net"), lang::DInteger::toString(n));
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
 }
 
-DStringPtr QCProfile::toFacebookAppLink(const DStringPtr& address) {
+DStringPtr QCProfile::toFacebookAppLink(const DStringPtr& address, bool* opened) {
     if (!address || lang::DSystem::getPlatformType() != kAppLinkPlatform) return address;
     for (const char16_t* prefix : {kAppLinkPrefix, kWebPrefix, kBareWebPrefix}) {
         const DStringPtr p(prefix);
         if (!address->startsWith(p)) continue;
         const DStringPtr id = address->substring(p->length());
         const DStringPtr appLink = DStringPtr(kAppLinkPrefix) + id;
-        return Utils::openUrlWithPlatformUtils(appLink) ? appLink : DStringPtr(kWebPrefix) + id;
+        if (!Utils::openUrlWithPlatformUtils(appLink)) return DStringPtr(kWebPrefix) + id;
+        // Without the extension the answer is true although nothing was opened.
+        if (opened) *opened = zu::k8qPlatformUtilsAvailable();
+        return appLink;
     }
     return address;
 }

@@ -344,7 +344,10 @@ void QCProfile::checkOwnPromocodeActivated(bool hideErrorDialog, bool hideProgre
     lang::DPtr<DelegateAdapter> target = adapter;
     getOwnPromocode(hideErrorDialog, hideProgress, [target](const DStringPtr& code) {
         QCProfile* p = target->profile;
-        if (p && code) p->activatePromocode(code, true, p->promoHideErrorDialog, p->promoHideProgress);
+        if (!p) return;
+        if (code) p->activatePromocode(code, true, p->promoHideErrorDialog, p->promoHideProgress);
+        // Without an own code there is nothing to activate: the caller hears "not activated".
+        else if (p->promocodeActivatedListener) p->promocodeActivatedListener(false);
     });
 }
 

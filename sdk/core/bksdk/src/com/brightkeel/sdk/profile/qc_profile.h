@@ -135,7 +135,8 @@ public:
     // Links, the more-games page and the install time.
     bool isSocialLinkEnabled(int32_t n);
     void openSocialLink(int32_t n);
-    static lang::DStringPtr toFacebookAppLink(const lang::DStringPtr& address);
+    // opened, when given, is set when the platform utilities opened the app link already.
+    static lang::DStringPtr toFacebookAppLink(const lang::DStringPtr& address, bool* opened = nullptr);
     static bool isMoreGamesAvailable();
     void openMoreGames();
     static lang::DStringPtr expandLinkPlaceholders(const lang::DStringPtr& address);
