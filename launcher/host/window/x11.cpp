@@ -2,7 +2,8 @@
 // Presentation goes through an XImage in shared memory when the server offers MIT-SHM,
 // else through a plain XImage. A watcher thread only polls the connection and calls the
 // wake function; the events themselves are read and translated by Pump(). Display modes
-// come from RandR when the server has it; cursor files are read through libXcursor.
+// come from RandR when the server has it; cursor files are read through libXcursor (Windows
+// .cur and .ani files decoded here first).
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "common/x11/x11_library.h"
+#include "launcher/host/window/cursor_file.h"
 #include "launcher/host/window/window_system.h"
 
 namespace k7q::host {
@@ -360,9 +362,35 @@ public:
 
     CursorId CursorFromFile(const char* path) override {
         if (!path || !x_.hasXcursor) return 0;
+        std::vector<uint8_t> bytes;
+        std::vector<CursorFrame> frames;
+        const bool windows = CursorFileRead(path, &bytes) && CursorFileIsWindows(bytes.data(), bytes.size());
+        if (windows && !CursorFileDecode(bytes.data(), bytes.size(), &frames)) return 0;
         std::lock_guard lock(mutex_);
-        Cursor c = x_.XcursorFilenameLoadCursor(display_, path);
+        Cursor c = windows ? CursorOfFrames(frames) : x_.XcursorFilenameLoadCursor(display_, path);
         if (c) fileCursors_.insert(c);
+        return c;
+    }
+
+    // Xcursor takes premultiplied ARGB; an animated cursor is one image per step.
+    Cursor CursorOfFrames(const std::vector<CursorFrame>& frames) {
+        XcursorImages* images = x_.XcursorImagesCreate(static_cast<int>(frames.size()));
+        if (!images) return 0;
+        for (const CursorFrame& f : frames) {
+            XcursorImage* image = x_.XcursorImageCreate(static_cast<int>(f.width), static_cast<int>(f.height));
+            if (!image) break;
+            image->xhot = f.hotX;
+            image->yhot = f.hotY;
+            image->delay = f.delayMs;
+            for (size_t i = 0; i < f.argb.size(); ++i) {
+                const uint32_t p = f.argb[i], a = p >> 24;
+                auto scale = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
+                image->pixels[i] = a << 24 | scale(16) | scale(8) | scale(0);
+            }
+            images->images[images->nimage++] = image;
+        }
+        Cursor c = images->nimage == static_cast<int>(frames.size()) ? x_.XcursorImagesLoadCursor(display_, images) : 0;
+        x_.XcursorImagesDestroy(images);
         return c;
     }
 
