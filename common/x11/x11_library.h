@@ -44,7 +44,9 @@ namespace k7q::host {
     X(XRRGetScreenResourcesCurrent) X(XRRGetOutputPrimary) X(XRRGetOutputInfo)                \
     X(XRRFreeOutputInfo) X(XRRFreeScreenResources)
 
-#define K7Q_XCURSOR_FUNCTIONS(X) X(XcursorFilenameLoadCursor)
+#define K7Q_XCURSOR_FUNCTIONS(X)                                                              \
+    X(XcursorFilenameLoadCursor) X(XcursorImagesCreate) X(XcursorImageCreate)                 \
+    X(XcursorImagesLoadCursor) X(XcursorImagesDestroy)
 
 struct X11Library {
 #define K7Q_X11_MEMBER(name) decltype(&::name) name = nullptr;

@@ -98,8 +98,10 @@ void MediaPauseForApp() {
     SoundSuspend();
     AudioSuspend();
     VideoSuspend();
+    GLAppSuspendNotify(false);
 }
 void MediaResumeForApp() {
+    GLAppSuspendNotify(true);
     SoundResume();
     AudioResumeAfterSuspend();
     VideoResumeAfterSuspend();

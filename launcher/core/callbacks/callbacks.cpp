@@ -184,13 +184,17 @@ int CallbackRegisterCurrent(const void* function, int32_t device, int32_t id, in
 
 int CallbackUnregister(int32_t device, int32_t maximumId, int32_t id, const void* function,
                        uintptr_t instance) {
+    return CallbackUnregisterFor(AppThreadCurrent(), device, maximumId, id, function, instance);
+}
+
+int CallbackUnregisterFor(AppThreadRecord* thread, int32_t device, int32_t maximumId, int32_t id,
+                          const void* function, uintptr_t instance) {
     if (!g_registry.enabled) return 1;
     if (id >= maximumId || id < -1) {
         ErrorSetDetail("Invalid callback ID: %d", id);
         ErrorSet(device, K7Q_ERR_PARAM, 2);
         return 1;
     }
-    AppThreadRecord* thread = AppThreadCurrent();
     CallbackRegistration* removed = nullptr;
     {
         std::lock_guard<std::mutex> guard(g_registryLock);

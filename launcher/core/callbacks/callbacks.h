@@ -62,6 +62,9 @@ int CallbackRegisterCurrent(const void* function, int32_t device, int32_t id, in
 // registrations for the device (and instance). Their queued events are dropped.
 int CallbackUnregister(int32_t device, int32_t maximumId, int32_t id, const void* function,
                        uintptr_t instance);
+// The same for the registrations of thread (the UI thread acts for the caller it serves).
+int CallbackUnregisterFor(AppThreadRecord* thread, int32_t device, int32_t maximumId, int32_t id,
+                          const void* function, uintptr_t instance);
 // The number of matching registrations, copied to copy when given. A registration without an
 // instance matches any instance; a null function or thread matches any.
 int32_t CallbackCollect(int32_t device, int32_t id, uintptr_t instance, const void* function,

@@ -190,12 +190,16 @@ int CallbackEventDispatch(CallbackEvent* event, int64_t* resultOut) {
         AppThreadWake(caller);
         return 1;
     }
+    // A thread that is no application thread calls only the internal registrations: the
+    // applications' one-shot registrations stay for their own threads.
+    auto called = [caller](const CallbackRegistration& reg) { return reg.internal || caller; };
     if (event->flags & kCallbackEventOneShot)
-        for (int32_t i = 0; i < count; ++i) CallbackRemoveExact(copies[i]);
+        for (int32_t i = 0; i < count; ++i)
+            if (called(copies[i])) CallbackRemoveExact(copies[i]);
     int64_t result = 0;
     for (int32_t i = 0; i < count; ++i) {
         const CallbackRegistration& reg = copies[i];
-        if (!reg.internal && !caller) continue;
+        if (!called(reg)) continue;
         uintptr_t args[3];
         int32_t argc;
         if (reg.instance) {

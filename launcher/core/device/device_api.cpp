@@ -25,6 +25,8 @@ namespace {
 constexpr int32_t kNoLimit = 0x7FFFFFFF;
 constexpr int32_t kShortYieldMs = 10;
 constexpr int32_t kPauseWaitMs = 5000;
+constexpr int32_t kMainAppThreadId = 4000;
+constexpr int32_t kExitNotification = 26;
 
 DeviceServices g_services{};
 std::atomic<int32_t> g_previousExitCode{0};
@@ -367,10 +369,7 @@ void k7qDeviceUnYield() {
 }
 
 bool k7qDeviceCheckPauseRequest() {
-    DeviceCoreState& core = DeviceCore();
-    bool requested = core.pauseRequested;
-    core.pauseRequested = false;
-    return requested;
+    return DeviceCore().pauseRequested.exchange(false);
 }
 
 bool k7qDeviceCheckQuitRequest() {
@@ -391,6 +390,23 @@ void k7qDeviceRequestQuit() {
 void k7qDeviceExit(int32_t code) {
     DeviceCore().exitValue = code;
     ThreadExitCurrent(code);
+}
+
+void DeviceExitRequest(int32_t code) {
+    DeviceCoreState& core = DeviceCore();
+    core.exitRequestCode = code;
+    core.exitRequested = true;
+    ThreadWakeScan(-1);
+}
+
+void DeviceQuitRequestPoll() {
+    DeviceCoreState& core = DeviceCore();
+    if (!core.exitRequested.load() || ThreadIdCurrent() != kMainAppThreadId) return;
+    if (!core.exitRequested.exchange(false)) return;
+    if (CallbackIsRegistered(K7Q_DEVICE_DEVICE, kExitNotification, 0, nullptr))
+        CallbackEnqueueData(K7Q_DEVICE_DEVICE, kExitNotification, nullptr, 0, 0, false, nullptr, nullptr);
+    else
+        k7qDeviceExit(core.exitRequestCode);
 }
 
 void k7qDeviceAbort() { std::abort(); }

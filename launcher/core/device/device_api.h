@@ -37,6 +37,13 @@ void DevicePublishPreviousExit(int32_t exitCode, int32_t exitBits);
 // The exit value of the application that is running (property 15 as it set it).
 int32_t DeviceExitValue();
 
+// An exit request of the exec stack, from any thread. The app thread acts on it in
+// DeviceQuitRequestPoll (the keyboard update, the sound ring's wait): it queues the exit
+// notification (device 0, callback 26) when the application registered one, else it ends the
+// application with the code, so that the exec loop runs the next entry.
+void DeviceExitRequest(int32_t code);
+void DeviceQuitRequestPoll();
+
 // Arms the timed quit at now + ms (AppRun); 0 or less disarms.
 void DeviceTimedQuitArm(int64_t now, int32_t ms);
 

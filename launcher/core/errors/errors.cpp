@@ -147,14 +147,19 @@ void ErrorSet(int32_t device, int32_t code, int32_t priority) {
         g_threadless = {device, code, priority, true};
         return;
     }
+    // The detail belongs to this error alone, recorded or not: a later error without one
+    // must not show it.
+    char detail[kErrorTextSize];
+    LibStrLCopy(detail, state->detail, sizeof(detail));
+    state->detail[0] = '\0';
     if (state->recording <= 0) return;
     --state->recording;
     if (ErrorSlot* slot = SlotFor(state, device)) {
         char name[64];
         ErrorNameFormat(device, code, name, sizeof(name));
         int n = LibSnprintf(slot->text, sizeof(slot->text), "%s in %p", name, state->currentApi);
-        if (state->detail[0] && static_cast<size_t>(n) < sizeof(slot->text) - 1)
-            LibSnprintf(slot->text + n, sizeof(slot->text) - n, " - %s", state->detail);
+        if (detail[0] && static_cast<size_t>(n) < sizeof(slot->text) - 1)
+            LibSnprintf(slot->text + n, sizeof(slot->text) - n, " - %s", detail);
         slot->code = code;
         slot->priority = priority;
     }

@@ -17,7 +17,8 @@ namespace {
 std::atomic<int32_t> g_appVersionMajor{0};
 std::atomic<int32_t> g_appVersionMinor{0};
 
-// On the UI thread serving a call, registrations belong to the thread that made it.
+// On the UI thread serving a call, registrations (and their removal) belong to the thread that
+// made it.
 AppThreadRecord* RegisteringThread() {
     AppThreadRecord* thread = AppThreadCurrent();
     return thread ? thread : OsCallCaller();
@@ -83,12 +84,12 @@ int k7qEdkCallbacksRegisterInternal(int32_t device, int32_t maximumId, int32_t i
 
 int k7qEdkCallbacksUnRegister(int32_t device, int32_t maximumId, int32_t id, const void* function,
                               uintptr_t instance) {
-    return CallbackUnregister(device, maximumId, id, function, instance);
+    return CallbackUnregisterFor(RegisteringThread(), device, maximumId, id, function, instance);
 }
 
 int k7qEdkCallbacksUnRegisterDevice(int32_t device, uintptr_t instance) {
     // Id -1 takes every id of the device; no upper bound applies.
-    return CallbackUnregister(device, INT32_MAX, -1, nullptr, instance);
+    return CallbackUnregisterFor(RegisteringThread(), device, INT32_MAX, -1, nullptr, instance);
 }
 
 int k7qEdkCallbacksIsRegistered(int32_t device, int32_t id, uintptr_t instance) {

@@ -87,10 +87,12 @@ enum DeviceStateValue : int32_t {
     kDeviceStateRunning = 5,
 };
 
+// The flags and the state are read by the UI thread, sound output and application threads
+// while the app thread writes them, so they are atomic.
 struct DeviceCoreState {
-    int32_t deviceState;
-    bool quitRequested;
-    bool pauseRequested;
+    std::atomic<int32_t> deviceState;
+    std::atomic<bool> quitRequested;
+    std::atomic<bool> pauseRequested;
     // Set by the thread that pauses the device, read by every application thread's yield.
     std::atomic<bool> pausing;
     std::atomic<bool> pausePending;
@@ -99,7 +101,10 @@ struct DeviceCoreState {
     int64_t lastFullYieldMs;
     int64_t lastTimerRunMs;
     int64_t timedQuitDeadlineMs;
-    bool applicationRunning;
+    std::atomic<bool> applicationRunning;
+    // An exit request of the exec stack, acted on by the app thread's next poll.
+    std::atomic<bool> exitRequested;
+    std::atomic<int32_t> exitRequestCode;
     int32_t exitValue;
     const void* previousExitBytes;
     int32_t architectureOverride;  // -1: answer from the OS

@@ -6,25 +6,29 @@ namespace k7q {
 int Utf16ToUtf8(char* output, const uint16_t* input, int count, size_t outputSize) {
     if (!input) return -1;
     size_t written = 0;
-    auto put = [&](unsigned byte) {
-        if (output) {
-            if (written >= outputSize) return false;
-            output[written] = static_cast<char>(byte);
-        }
-        ++written;
-        return true;
-    };
     for (int i = 0; count < 0 || i < count; ++i) {
         unsigned u = input[i];
-        bool ok;
+        unsigned char bytes[3];
+        size_t n;
         if (u < 0x80) {
-            ok = put(u);
+            bytes[0] = static_cast<unsigned char>(u);
+            n = 1;
         } else if (u < 0x800) {
-            ok = put(0xC0 | (u >> 6)) && put(0x80 | (u & 0x3F));
+            bytes[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+            bytes[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            n = 2;
         } else {
-            ok = put(0xE0 | (u >> 12)) && put(0x80 | ((u >> 6) & 0x3F)) && put(0x80 | (u & 0x3F));
+            bytes[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            n = 3;
         }
-        if (!ok) return -1;
+        if (output) {
+            // A character that does not fit is left out whole, never cut.
+            if (n > outputSize - written) return -1;
+            for (size_t b = 0; b < n; ++b) output[written + b] = static_cast<char>(bytes[b]);
+        }
+        written += n;
         if (count < 0 && u == 0) break;
     }
     return static_cast<int>(written);

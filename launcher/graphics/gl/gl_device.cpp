@@ -185,6 +185,13 @@ int GLWindowSetFullscreen(const DisplayModeRecord* mode) {
     return 0;
 }
 
+void GLAppSuspendNotify(bool resume) {
+    if (!SubsystemIsEnabled(kSubsystemGl) || !g_statics.suspendWithApp || !AppThreadCurrent()) return;
+    CallbackEvent event;
+    CallbackEvent::Init(&event, K7Q_DEVICE_GL, resume ? K7Q_GL_RESUME : K7Q_GL_SUSPEND);
+    CallbackEventDispatch(&event, nullptr);
+}
+
 int GLSendSuspendResume(void*) {
     if (!AppThreadCurrent() || GlesBackendKind() != 3) return 1;
     if (g_statics.eglInitialised) {

@@ -36,6 +36,9 @@ bool GLWindowTakeResized();
 void GLWindowForget();
 int GLWindowSetFullscreen(const DisplayModeRecord* mode);
 int GLSendSuspendResume(void* ignored);
+// The application's suspend and resume (the device's pause) tell the game's GL callbacks
+// when SysGlesSuspendWithApp asked for it; only on an app thread.
+void GLAppSuspendNotify(bool resume);
 intptr_t GLWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // The statics that the EGL entries keep (zeroed at the first start and at each stop).

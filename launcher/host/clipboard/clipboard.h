@@ -1,7 +1,8 @@
 // Plain text on the X display's CLIPBOARD selection, through a connection and a hidden window
 // of its own. Set keeps a copy and takes the selection; while it is ours, other clients' requests
-// for TARGETS, UTF8_STRING, STRING and TEXT are answered from the copy. Get reads the copy
-// while the selection is ours, else asks the owner for UTF8_STRING, then STRING.
+// for TARGETS, UTF8_STRING, STRING and TEXT are answered from the copy (larger texts in pieces,
+// the INCR protocol). Get reads the copy while the selection is ours, else asks the owner for
+// UTF8_STRING, then STRING, following INCR transfers.
 //
 // One thread at a time (the launcher's UI thread). Requests that come while nobody calls are
 // noticed by a watcher thread, which calls the wake function so that the caller's thread runs

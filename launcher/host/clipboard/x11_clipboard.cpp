@@ -2,12 +2,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/text/latin1_text.h"
 #include "common/x11/x11_service_connection.h"
@@ -19,6 +21,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kReadLimit = 16u << 20;  // what another client may hand us
 constexpr int kTimestampWaitMs = 500;
+// Texts larger than one request go in pieces of this size (the INCR protocol); a requestor
+// that never reads its pieces holds one of a few transfer places until it is pushed out.
+constexpr size_t kIncrPiece = 64u << 10;
+constexpr size_t kIncrTransfersMax = 8;
+
+// One text being sent in pieces: the requestor asks for the next by deleting the property.
+struct IncrTransfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    std::string data;
+    size_t sent;
+};
 
 struct State {
     std::mutex lock;
@@ -39,11 +54,40 @@ struct State {
     bool (*wake)(void*) = nullptr;
     void* wakeUser = nullptr;
     bool wakePending = false;
+    std::vector<IncrTransfer> transfers;
 };
 
 State& S() {
     static State* state = new State;  // lives to the process's end: the watcher may outlive statics
     return *state;
+}
+
+// Announces the size with an INCR property; the pieces follow as the requestor deletes it.
+void IncrStart(State& s, Window requestor, Atom property, Atom type, std::string data) {
+    std::erase_if(s.transfers, [&](const IncrTransfer& t) { return t.requestor == requestor && t.property == property; });
+    if (s.transfers.size() >= kIncrTransfersMax) s.transfers.erase(s.transfers.begin());
+    s.x->XSelectInput(s.display, requestor, PropertyChangeMask);
+    long size = static_cast<long>(data.size());
+    s.x->XChangeProperty(s.display, requestor, property, s.incr, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(&size), 1);
+    s.transfers.push_back({requestor, property, type, std::move(data), 0});
+}
+
+// The requestor deleted a property: its transfer's next piece, or the empty piece that ends it.
+void IncrContinue(State& s, Window requestor, Atom property) {
+    for (auto it = s.transfers.begin(); it != s.transfers.end(); ++it) {
+        if (it->requestor != requestor || it->property != property) continue;
+        const size_t n = std::min(kIncrPiece, it->data.size() - it->sent);
+        s.x->XChangeProperty(s.display, requestor, property, it->type, 8, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(it->data.data() + it->sent), static_cast<int>(n));
+        it->sent += n;
+        if (n == 0) {
+            s.x->XSelectInput(s.display, requestor, NoEventMask);
+            s.transfers.erase(it);
+        }
+        s.x->XFlush(s.display);
+        return;
+    }
 }
 
 void Answer(State& s, const XSelectionRequestEvent& request) {
@@ -64,16 +108,14 @@ void Answer(State& s, const XSelectionRequestEvent& request) {
             reply.xselection.property = property;
         } else if (s.hasText && (request.target == s.utf8 || request.target == s.text || request.target == XA_STRING)) {
             const bool latin1 = request.target == XA_STRING;
-            const std::string data = latin1 ? Latin1FromUtf8(s.copy) : s.copy;
-            long units = s.x->XExtendedMaxRequestSize(s.display);
-            if (units == 0) units = s.x->XMaxRequestSize(s.display);
-            // Texts larger than one request are refused rather than sent in pieces.
-            if (data.size() + 64 <= static_cast<size_t>(units) * 4) {
-                s.x->XChangeProperty(s.display, request.requestor, property, latin1 ? XA_STRING : s.utf8, 8,
-                                     PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
-                                     static_cast<int>(data.size()));
-                reply.xselection.property = property;
-            }
+            std::string data = latin1 ? Latin1FromUtf8(s.copy) : s.copy;
+            const Atom type = latin1 ? XA_STRING : s.utf8;
+            if (data.size() <= kIncrPiece)
+                s.x->XChangeProperty(s.display, request.requestor, property, type, 8, PropModeReplace,
+                                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+            else
+                IncrStart(s, request.requestor, property, type, std::move(data));
+            reply.xselection.property = property;
         }
     }
     s.x->XSendEvent(s.display, request.requestor, False, NoEventMask, &reply);
@@ -101,6 +143,7 @@ void Drain(State& s) {
                 }
                 break;
             case PropertyNotify:
+                if (e.xproperty.state == PropertyDelete) IncrContinue(s, e.xproperty.window, e.xproperty.atom);
                 if (e.xproperty.window == s.window && e.xproperty.state == PropertyNewValue) {
                     if (e.xproperty.atom == s.stamp) s.propertyTime = e.xproperty.time;
                     if (e.xproperty.atom == s.property) s.propertyNew = true;
@@ -288,6 +331,7 @@ void ClipboardClose() {
     s.window = 0;
     s.owned = s.hasText = s.wakePending = false;
     s.copy.clear();
+    s.transfers.clear();
 }
 
 }  // namespace k7q::host

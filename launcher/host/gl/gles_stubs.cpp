@@ -16,16 +16,26 @@ struct k7q_gles_call_record {
     uintptr_t function;
 };
 static_assert(offsetof(k7q_gles_call_record, returnAddress) == 8 && offsetof(k7q_gles_call_record, function) == 16);
+static_assert(sizeof(k7q_gles_call_record) == 24);
+constexpr size_t kGlesNestingMax = 16;  // GLES_NESTING_MAX of the assembly
+struct k7q_gles_thread_calls {
+    uintptr_t depth;
+    uintptr_t scratch;
+    k7q_gles_call_record records[kGlesNestingMax];
+};
+static_assert(offsetof(k7q_gles_thread_calls, scratch) == 8 && offsetof(k7q_gles_thread_calls, records) == 16);
 
-// Shared with the assembly. The guard record is per thread so that an overlapping call from
-// a second thread, which the busy slot reports, still returns to its own caller.
+// Shared with the assembly. The guard records are per thread, one per open call, so that an
+// overlapping call from a second thread, which the busy slot reports, and a call nested on the
+// same thread both return to their own callers.
 extern "C" {
 [[gnu::visibility("hidden")]] void* k7q_gles_slots[k7q::host::kGlesEntryCount];
 [[gnu::visibility("hidden")]] uintptr_t k7q_gles_busy;
 [[gnu::visibility("hidden")]] uintptr_t k7q_gles_private_top;
-[[gnu::visibility("hidden")]] __thread k7q_gles_call_record k7q_gles_call_state;
+[[gnu::visibility("hidden")]] __thread k7q_gles_thread_calls k7q_gles_call_state;
 void* k7q_gles_slot_empty(void** slot);
 void k7q_gles_guard_busy();
+[[noreturn]] void k7q_gles_nesting_overflow();
 uintptr_t k7q_gles_guarded_call(const void* function, uintptr_t argument);
 void k7q_gles_slot_call();
 }
@@ -113,3 +123,6 @@ extern "C" void* k7q_gles_slot_empty(void** slot) {
 extern "C" void k7q_gles_guard_busy() {
     if (k7q::host::GlesBusyHook busy = k7q::host::g_busy.load()) busy();
 }
+
+// GL calling back into GL sixteen deep is a loop, not a design.
+extern "C" void k7q_gles_nesting_overflow() { std::abort(); }

@@ -4,7 +4,7 @@
 // argument register and the caller's stack untouched. The dispatcher loads the library on an
 // empty slot, reports a guarded call that starts while another runs, then calls the function
 // with the caller's stack arguments where they are: the caller's return address is moved
-// aside (with the stack position, into the calling thread's guard record) so that the call's
+// aside (with the stack position, into a guard record of the calling thread) so that the call's
 // own return address takes its place. After the call the stack position is set back and the
 // return address restored, whatever the function did to the stack. rax, rdx, xmm0 and xmm1
 // come back untouched. With a private stack installed (stack switching off) the call runs on
@@ -55,24 +55,47 @@
         popq    %rdi
 .endm
 
-// Guard record of the calling thread: 0 stack position, 8 return address, 16 function.
-// r10 holds the function; r11 is left holding the record's thread-pointer offset.
+// Guard state of the calling thread: 0 depth, 8 scratch, then one 24-byte record per open
+// call {0 stack position, 8 return address, 16 function}, so that a call nested on the same
+// thread (a GL debug callback calling GL) returns to its own caller and so does the outer one.
+// GUARD_ENTER takes r10 as the function and leaves r11 holding the new record's thread-pointer
+// offset; every argument register and rax come through.
+.set    GLES_NESTING_MAX, 16
 .macro  GUARD_ENTER
         movq    k7q_gles_call_state@gottpoff(%rip), %r11
-        movq    %rsp, %fs:0(%r11)
-        movq    %r10, %fs:16(%r11)
+        movq    %rax, %fs:8(%r11)
+        movq    %fs:0(%r11), %rax
+        cmpq    $GLES_NESTING_MAX, %rax
+        jae     k7q_gles_nesting_overflow
+        incq    %fs:0(%r11)
+        leaq    (%rax,%rax,2), %rax
+        leaq    16(%r11,%rax,8), %rax
+        movq    %rsp, %fs:0(%rax)
+        movq    %r10, %fs:16(%rax)
         movq    (%rsp), %r10
-        movq    %r10, %fs:8(%r11)
+        movq    %r10, %fs:8(%rax)
         movq    %rsp, k7q_gles_busy(%rip)
+        movq    %rax, %r10
+        movq    %fs:8(%r11), %rax
+        movq    %r10, %r11
 .endm
 
+// After the call: rax, rdx and xmm0-1 hold its answer; rcx and rsi are free. The busy slot
+// clears when the thread's outermost call ends.
 .macro  GUARD_LEAVE
         movq    k7q_gles_call_state@gottpoff(%rip), %r11
-        movq    %fs:0(%r11), %rsp
-        movq    %fs:8(%r11), %r10
+        movq    %fs:0(%r11), %rcx
+        decq    %rcx
+        movq    %rcx, %fs:0(%r11)
+        leaq    (%rcx,%rcx,2), %rsi
+        leaq    16(%r11,%rsi,8), %rsi
+        movq    %fs:0(%rsi), %rsp
+        movq    %fs:8(%rsi), %r10
         movq    %r10, (%rsp)
+        testq   %rcx, %rcx
+        jnz     1f
         movq    $0, k7q_gles_busy(%rip)
-        ret
+1:      ret
 .endm
 
         .hidden k7q_gles_dispatch
@@ -86,7 +109,11 @@ k7q_gles_dispatch:
         jne     .Lbusy
 .Lguarded:
         cmpq    $0, k7q_gles_private_top(%rip)
-        jne     .Lprivate
+        je      .Lsame_stack
+        // A nested call is already on the private stack: it goes on below its caller.
+        movq    k7q_gles_call_state@gottpoff(%rip), %r11
+        cmpq    $0, %fs:0(%r11)
+        je      .Lprivate
 .Lsame_stack:
         GUARD_ENTER
         addq    $8, %rsp
@@ -98,11 +125,13 @@ k7q_gles_dispatch:
         movq    %rsp, %r10
         movq    k7q_gles_private_top(%rip), %rsp
         subq    $112, %rsp
+        // Word 13 keeps the record while r11 copies the stack arguments (words 0-12).
+        movq    %r11, 104(%rsp)
         .irp    word, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12
         movq    8+8*\word(%r10), %r11
         movq    %r11, 8*\word(%rsp)
         .endr
-        movq    k7q_gles_call_state@gottpoff(%rip), %r11
+        movq    104(%rsp), %r11
         callq   *%fs:16(%r11)
         GUARD_LEAVE
 

@@ -33,22 +33,22 @@ constexpr ErrnoRow kErrnoRows[] = {
     {ENOTCONN, NetError::kNotConnected},  {ETIMEDOUT, NetError::kTimedOut},
     {ECONNREFUSED, NetError::kConnRefused}, {EPERM, NetError::kPermission},
     {EACCES, NetError::kAccess},          {EPIPE, NetError::kBrokenPipe},
-    {EMSGSIZE, NetError::kMessageSize},
+    {EMSGSIZE, NetError::kMessageSize},   {ESHUTDOWN, NetError::kBrokenPipe},
+    {ENETRESET, NetError::kConnReset},    {EHOSTDOWN, NetError::kHostUnreachable},
+    {EFAULT, NetError::kInvalid},         {EDESTADDRREQ, NetError::kInvalid},
+    {ENAMETOOLONG, NetError::kInvalid},   {EMFILE, NetError::kNoResources},
+    {ENFILE, NetError::kNoResources},     {ENOBUFS, NetError::kNoResources},
+    {ENOMEM, NetError::kNoResources},     {EPROTONOSUPPORT, NetError::kProtocolUnsupported},
+    {EPROTOTYPE, NetError::kProtocolUnsupported}, {ESOCKTNOSUPPORT, NetError::kProtocolUnsupported},
+    {EOPNOTSUPP, NetError::kProtocolUnsupported}, {ENOPROTOOPT, NetError::kProtocolUnsupported},
+    {EINTR, NetError::kInterrupted},
 };
 
 // Records errno for the calling thread; answers the failure value the caller returns.
 template <typename T>
 T Failed(T value) {
-    int code = errno;
-    t_code = code;
-    t_error = NetError::kOther;
-    if (code == EWOULDBLOCK) code = EAGAIN;
-    for (const ErrnoRow& row : kErrnoRows) {
-        if (row.code == code) {
-            t_error = row.error;
-            break;
-        }
-    }
+    t_code = errno;
+    t_error = NetErrorFromErrno(t_code);
     return value;
 }
 
@@ -97,6 +97,13 @@ bool OptionOf(NetOption option, int* level, int* name) {
 }
 
 }  // namespace
+
+NetError NetErrorFromErrno(int code) {
+    if (code == EWOULDBLOCK) code = EAGAIN;
+    for (const ErrnoRow& row : kErrnoRows)
+        if (row.code == code) return row.error;
+    return NetError::kOther;
+}
 
 NetError NetLastError() { return t_error; }
 int NetLastErrorCode() { return t_code; }

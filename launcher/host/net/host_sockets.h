@@ -16,8 +16,11 @@ enum class NetError {
     kNone, kWouldBlock, kInProgress, kAlready, kNotSocket, kBadHandle, kInvalid,
     kAddressNotAvailable, kFamilyUnsupported, kAddressInUse, kNetUnreachable, kHostUnreachable,
     kNetDown, kConnAborted, kConnReset, kIsConnected, kNotConnected, kTimedOut, kConnRefused,
-    kPermission, kAccess, kBrokenPipe, kMessageSize, kOther,
+    kPermission, kAccess, kBrokenPipe, kMessageSize, kNoResources, kProtocolUnsupported, kInterrupted,
+    kOther,
 };
+// The condition of an errno value that a socket call returned.
+NetError NetErrorFromErrno(int code);
 NetError NetLastError();
 int NetLastErrorCode();  // the OS's own number, for texts
 void NetLastErrorClear();

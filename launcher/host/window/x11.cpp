@@ -2,7 +2,8 @@
 // Presentation goes through an XImage in shared memory when the server offers MIT-SHM,
 // else through a plain XImage. A watcher thread only polls the connection and calls the
 // wake function; the events themselves are read and translated by Pump(). Display modes
-// come from RandR when the server has it; cursor files are read through libXcursor.
+// come from RandR when the server has it; cursor files are read through libXcursor (Windows
+// .cur and .ani files decoded here first).
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "common/x11/x11_library.h"
+#include "launcher/host/window/cursor_file.h"
 #include "launcher/host/window/window_system.h"
 
 namespace k7q::host {
@@ -115,6 +117,7 @@ public:
         depth_ = x_.XDefaultDepth(display_, screen_);
         protocols_ = x_.XInternAtom(display_, "WM_PROTOCOLS", False);
         deleteWindow_ = x_.XInternAtom(display_, "WM_DELETE_WINDOW", False);
+        wmState_ = x_.XInternAtom(display_, "WM_STATE", False);
         motifHints_ = x_.XInternAtom(display_, "_MOTIF_WM_HINTS", False);
         x_.XkbSetDetectableAutoRepeat(display_, True, nullptr);
         x_.XSelectInput(display_, root_, StructureNotifyMask);
@@ -229,6 +232,7 @@ public:
     bool SetClientSize(WindowId window, uint32_t width, uint32_t height) override {
         std::lock_guard lock(mutex_);
         if (!windows_.count(window) || width == 0 || height == 0) return false;
+        RestoreIfIconic(static_cast<Window>(window));
         auto fixed = resizable_.find(window);
         if (fixed != resizable_.end() && !fixed->second) Hints(static_cast<Window>(window), 0, 0, width, height, false);
         x_.XResizeWindow(display_, static_cast<Window>(window), width, height);
@@ -257,7 +261,7 @@ public:
         }
         int tx = 0, ty = 0;
         Window child;
-        if (!x_.XTranslateCoordinates(display_, static_cast<Window>(window), root_, 0, 0, &tx, &ty, &child))
+        if (!x_.XTranslateCoordinates(display_, FrameOf(static_cast<Window>(window)), root_, 0, 0, &tx, &ty, &child))
             return false;
         *x = tx;
         *y = ty;
@@ -267,6 +271,9 @@ public:
     bool Move(WindowId window, int32_t x, int32_t y) override {
         std::lock_guard lock(mutex_);
         if (!windows_.count(window)) return false;
+        RestoreIfIconic(static_cast<Window>(window));
+        // The window manager places the frame's origin where a top-level window asks to go
+        // (north-west gravity), which is what Position reads back.
         x_.XMoveWindow(display_, static_cast<Window>(window), x, y);
         x_.XSync(display_, False);
         return true;
@@ -360,9 +367,35 @@ public:
 
     CursorId CursorFromFile(const char* path) override {
         if (!path || !x_.hasXcursor) return 0;
+        std::vector<uint8_t> bytes;
+        std::vector<CursorFrame> frames;
+        const bool windows = CursorFileRead(path, &bytes) && CursorFileIsWindows(bytes.data(), bytes.size());
+        if (windows && !CursorFileDecode(bytes.data(), bytes.size(), &frames)) return 0;
         std::lock_guard lock(mutex_);
-        Cursor c = x_.XcursorFilenameLoadCursor(display_, path);
+        Cursor c = windows ? CursorOfFrames(frames) : x_.XcursorFilenameLoadCursor(display_, path);
         if (c) fileCursors_.insert(c);
+        return c;
+    }
+
+    // Xcursor takes premultiplied ARGB; an animated cursor is one image per step.
+    Cursor CursorOfFrames(const std::vector<CursorFrame>& frames) {
+        XcursorImages* images = x_.XcursorImagesCreate(static_cast<int>(frames.size()));
+        if (!images) return 0;
+        for (const CursorFrame& f : frames) {
+            XcursorImage* image = x_.XcursorImageCreate(static_cast<int>(f.width), static_cast<int>(f.height));
+            if (!image) break;
+            image->xhot = f.hotX;
+            image->yhot = f.hotY;
+            image->delay = f.delayMs;
+            for (size_t i = 0; i < f.argb.size(); ++i) {
+                const uint32_t p = f.argb[i], a = p >> 24;
+                auto scale = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
+                image->pixels[i] = a << 24 | scale(16) | scale(8) | scale(0);
+            }
+            images->images[images->nimage++] = image;
+        }
+        Cursor c = images->nimage == static_cast<int>(frames.size()) ? x_.XcursorImagesLoadCursor(display_, images) : 0;
+        x_.XcursorImagesDestroy(images);
         return c;
     }
 
@@ -534,6 +567,37 @@ private:
         }
         x_.XRRFreeScreenResources(resources);
         return n;
+    }
+
+    // Under a reparenting window manager a top-level window sits in a frame of its own: the
+    // ancestor just below the root. Without one it is its own frame.
+    Window FrameOf(Window window) {
+        Window frame = window;
+        for (int depth = 0; depth < 16; ++depth) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!x_.XQueryTree(display_, frame, &root, &parent, &children, &count)) break;
+            if (children) x_.XFree(children);
+            if (parent == 0 || parent == root) break;
+            frame = parent;
+        }
+        return frame;
+    }
+
+    // A minimised window is shown again before it is resized or moved (mapping an iconic
+    // window asks the window manager to restore it).
+    void RestoreIfIconic(Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        constexpr long kIconicState = 3;
+        if (x_.XGetWindowProperty(display_, window, wmState_, 0, 1, False, wmState_, &type, &format, &count, &after,
+                                  &data) != Success)
+            return;
+        const bool iconic = data && format == 32 && count == 1 && *reinterpret_cast<long*>(data) == kIconicState;
+        if (data) x_.XFree(data);
+        if (iconic) x_.XMapWindow(display_, window);
     }
 
     bool Geometry(WindowId window, int32_t* x, int32_t* y, uint32_t* width, uint32_t* height) {
@@ -766,7 +830,7 @@ private:
     Window root_ = 0;
     Visual* visual_ = nullptr;
     int depth_ = 0;
-    Atom protocols_ = 0, deleteWindow_ = 0, motifHints_ = 0, netActiveWindow_ = 0;
+    Atom protocols_ = 0, deleteWindow_ = 0, motifHints_ = 0, netActiveWindow_ = 0, wmState_ = 0;
     GC gc_ = nullptr;
     bool shm_ = false;
     bool randr_ = false, randr13_ = false;

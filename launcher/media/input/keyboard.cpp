@@ -125,6 +125,7 @@ const char* k7qKeyboardGetErrorString() { return ErrorGetText(kKeyboardDevice); 
 
 int k7qKeyboardUpdate() {
     if (!Enabled()) return 1;
+    DeviceQuitRequestPoll();
     for (int i = 0; i < kKeyCodeCount; ++i) {
         g_keyboard.latched[i] = g_keyboard.live[i];
         g_keyboard.live[i] &= kStateEdgesCleared;

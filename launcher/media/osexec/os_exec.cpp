@@ -26,6 +26,13 @@ bool IsLinkScheme(const char* text) {
     return false;
 }
 
+// Through the exec stack's exit request, so that a launch from any application thread ends
+// the application on its own thread, and a game that asked to be told can close first.
+void ExitAfterLaunch() {
+    DeviceExitRequest(0);
+    DeviceQuitRequestPoll();
+}
+
 }  // namespace
 
 const void* const* OSExecTable(size_t* slots) {
@@ -117,7 +124,7 @@ int32_t OSExecLaunch(const char* text) {
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag) {
     if (!text || !*text) return 1;
     const int32_t result = OSExecLaunch(text);
-    if (exitFlag) k7qDeviceExit(0);
+    if (exitFlag) ExitAfterLaunch();
     return result;
 }
 
@@ -126,7 +133,7 @@ int32_t k7qOSExecRunOrOpenUrl(const char* commandLine, const char* url, uint8_t 
     int32_t result = 1;
     if (commandLine && *commandLine) result = OSExecLaunch(commandLine);
     if (result != 0 && url && *url) result = OSExecLaunch(url);
-    if (exitFlag) k7qDeviceExit(0);
+    if (exitFlag) ExitAfterLaunch();
     return result;
 }
 

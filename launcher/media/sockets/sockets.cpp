@@ -312,25 +312,31 @@ void SocketDisabled() { SocketError(K7Q_SOCKET_ERR_UNAVAIL); }
 
 int32_t SocketErrorFromOs(host::NetError error) {
     using E = host::NetError;
-    switch (error) {
-        case E::kPermission: return K7Q_SOCKET_ERR_NOTPERM;
-        case E::kInvalid: case E::kBadHandle: case E::kAddressNotAvailable: return K7Q_SOCKET_ERR_PARAM;
-        case E::kBrokenPipe: return K7Q_SOCKET_ERR_SHUTDOWN;
-        case E::kAccess: return K7Q_SOCKET_ERR_UNAVAIL;
-        case E::kWouldBlock: return K7Q_SOCKET_ERR_WOULDBLOCK;
-        case E::kInProgress: return K7Q_SOCKET_ERR_INPROGRESS;
-        case E::kAlready: return K7Q_SOCKET_ERR_ALREADY;
-        case E::kNotSocket: return K7Q_SOCKET_ERR_NOTSOCK;
-        case E::kFamilyUnsupported: return K7Q_SOCKET_ERR_UNSUPPORTED;
-        case E::kAddressInUse: return K7Q_SOCKET_ERR_ADDRINUSE;
-        case E::kNetUnreachable: case E::kHostUnreachable: return K7Q_SOCKET_ERR_NETDOWN;
-        case E::kConnAborted: case E::kConnReset: return K7Q_SOCKET_ERR_CONNRESET;
-        case E::kIsConnected: return K7Q_SOCKET_ERR_ISCONN;
-        case E::kNotConnected: return K7Q_SOCKET_ERR_NOTCONN;
-        case E::kTimedOut: return K7Q_SOCKET_ERR_TIMEDOUT;
-        case E::kConnRefused: return K7Q_SOCKET_ERR_CONNREFUSED;
-        default: return K7Q_SOCKET_ERR_NONE;
-    }
+    struct Row {
+        E os;
+        int32_t code;
+    };
+    static constexpr Row kRows[] = {
+        {E::kPermission, K7Q_SOCKET_ERR_NOTPERM},         {E::kInvalid, K7Q_SOCKET_ERR_PARAM},
+        {E::kBadHandle, K7Q_SOCKET_ERR_PARAM},            {E::kAddressNotAvailable, K7Q_SOCKET_ERR_PARAM},
+        {E::kBrokenPipe, K7Q_SOCKET_ERR_SHUTDOWN},        {E::kAccess, K7Q_SOCKET_ERR_UNAVAIL},
+        {E::kWouldBlock, K7Q_SOCKET_ERR_WOULDBLOCK},      {E::kInProgress, K7Q_SOCKET_ERR_INPROGRESS},
+        {E::kAlready, K7Q_SOCKET_ERR_ALREADY},            {E::kNotSocket, K7Q_SOCKET_ERR_NOTSOCK},
+        {E::kFamilyUnsupported, K7Q_SOCKET_ERR_UNSUPPORTED}, {E::kAddressInUse, K7Q_SOCKET_ERR_ADDRINUSE},
+        {E::kNetUnreachable, K7Q_SOCKET_ERR_NETDOWN},     {E::kHostUnreachable, K7Q_SOCKET_ERR_NETDOWN},
+        {E::kNetDown, K7Q_SOCKET_ERR_NETDOWN},            {E::kConnAborted, K7Q_SOCKET_ERR_CONNRESET},
+        {E::kConnReset, K7Q_SOCKET_ERR_CONNRESET},        {E::kIsConnected, K7Q_SOCKET_ERR_ISCONN},
+        {E::kNotConnected, K7Q_SOCKET_ERR_NOTCONN},       {E::kTimedOut, K7Q_SOCKET_ERR_TIMEDOUT},
+        {E::kConnRefused, K7Q_SOCKET_ERR_CONNREFUSED},    {E::kMessageSize, K7Q_SOCKET_ERR_MSGSIZE},
+        {E::kNoResources, K7Q_SOCKET_ERR_TOO_MANY},       {E::kProtocolUnsupported, K7Q_SOCKET_ERR_UNSUPPORTED},
+        // The call was cut short before it did anything: the caller tries again.
+        {E::kInterrupted, K7Q_SOCKET_ERR_WOULDBLOCK},
+    };
+    if (error == E::kNone) return K7Q_SOCKET_ERR_NONE;
+    for (const Row& row : kRows)
+        if (row.os == error) return row.code;
+    // A failure never reads as no error.
+    return K7Q_SOCKET_ERR_UNAVAIL;
 }
 
 void SocketOsError(int32_t priority) {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "launcher/core/device/device_api.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/timers/timers.h"
 #include "launcher/media/sound/sound_device.h"
@@ -54,6 +55,7 @@ bool Write(SoundMixer* m, uint32_t command, int32_t channel, std::initializer_li
         }
         // Mixes when no output thread does, so that the ring drains.
         SoundTick(k7qTimerGetMs());
+        DeviceQuitRequestPoll();
         host::ThreadYieldProcessor();
     }
 }

@@ -35,7 +35,7 @@ struct Output {
 Output g_out;
 
 // The thread fills only while an application runs: its callbacks live in its module.
-bool AppLoaded() { return std::atomic_ref<bool>(DeviceCore().applicationRunning).load(std::memory_order_relaxed); }
+bool AppLoaded() { return DeviceCore().applicationRunning.load(std::memory_order_relaxed); }
 
 void ThreadMain(void*) {
     ThreadRecordCreate();

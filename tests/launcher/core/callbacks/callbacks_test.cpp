@@ -370,6 +370,31 @@ TEST_F(Callbacks, AThreadWithoutApplicationRecordQueuesWhatItCannotRun) {
     EXPECT_EQ(t_seen.data, "from outside");
 }
 
+TEST_F(Callbacks, AOneShotDispatchOutsideTheApplicationRemovesOnlyWhatItCalled) {
+    static std::atomic<int> internalCalls;
+    internalCalls = 0;
+    auto internal = [](uintptr_t, uintptr_t, uintptr_t) -> uint64_t {
+        ++internalCalls;
+        return 0;
+    };
+    ASSERT_EQ(CallbackRegisterCurrent(Fn(Record), kKeyboard, 0, 2, nullptr), 0);
+    ASSERT_EQ(CallbackRegister(reinterpret_cast<const void*>(+internal), kKeyboard, 0, 2, nullptr, false, 0, true,
+                               nullptr),
+              0);
+    std::thread([] {
+        ThreadRecordCreate();  // a launcher thread: a record, but no application thread
+        CallbackEvent event;
+        CallbackEvent::Init(&event, kKeyboard, 0);
+        event.flags = kCallbackEventOneShot;
+        CallbackEventDispatch(&event, nullptr);
+        ThreadRecordRelease();
+    }).join();
+    EXPECT_EQ(internalCalls, 1);
+    EXPECT_EQ(t_seen.calls, 0);
+    EXPECT_TRUE(CallbackIsRegistered(kKeyboard, 0, 0, &self.app));
+    EXPECT_EQ(CallbackCollect(kKeyboard, 0, 0, reinterpret_cast<const void*>(+internal), nullptr, nullptr, 0), 0);
+}
+
 std::atomic<int> g_stressCompletions{0};
 void CountStressCompletion(int32_t, int32_t, void*, uintptr_t, int32_t, void*) { ++g_stressCompletions; }
 

@@ -154,6 +154,42 @@ TEST_F(DeviceApi, QuitRequestPostsTheQuitNotification) {
     EXPECT_TRUE(k7qDeviceCheckQuitRequest());
 }
 
+TEST_F(DeviceApi, AnExitRequestIsActedOnByTheAppThreadsPollOnly) {
+    static int exits;
+    exits = 0;
+    auto onExit = [](void*, void*) -> int32_t {
+        ++exits;
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        bool registered;
+        int expectedNotifications;
+        int32_t expectedExitValue;
+    };
+    for (const Case& c : {Case{"notified", true, 1, 0}, Case{"ended", false, 0, 9}}) {
+        exits = 0;
+        k7qDeviceSetInt(15, 0);
+        if (c.registered) {
+            ASSERT_EQ(k7qDeviceRegister(26, reinterpret_cast<const void*>(+onExit), nullptr), 0);
+        }
+        std::thread([] { DeviceExitRequest(9); }).join();
+        // Another thread's poll leaves the request for the app thread.
+        std::thread([] { DeviceQuitRequestPoll(); }).join();
+        EXPECT_TRUE(DeviceCore().exitRequested) << c.name;
+        DeviceQuitRequestPoll();
+        EXPECT_FALSE(DeviceCore().exitRequested) << c.name;
+        CallbackQueueDrain();
+        EXPECT_EQ(exits, c.expectedNotifications) << c.name;
+        EXPECT_EQ(DeviceExitValue(), c.expectedExitValue) << c.name;
+        // Acted on once.
+        DeviceQuitRequestPoll();
+        CallbackQueueDrain();
+        EXPECT_EQ(exits, c.expectedNotifications) << c.name;
+        if (c.registered) k7qDeviceUnRegister(26, reinterpret_cast<const void*>(+onExit));
+    }
+}
+
 TEST_F(DeviceApi, PauseHandshakeDeliversPauseAndUnpause) {
     static std::atomic<int> pauses, unpauses;
     pauses = unpauses = 0;

@@ -87,6 +87,22 @@ TEST_F(Errors, NothingIsRecordedInsideAnInternalCall) {
     EXPECT_EQ(std::string(ErrorGetText(K7Q_DEVICE_FILE)).find("NOT_FOUND"), std::string::npos);
 }
 
+TEST_F(Errors, ADetailJoinsOnlyTheErrorItWasSetFor) {
+    // An unrecorded error inside an internal call (a configuration lookup) used to leave its
+    // detail for the next error.
+    InternalCallBegin();
+    ErrorSetDetail("not found");
+    ErrorSet(K7Q_DEVICE_CONFIG, K7Q_ERR_NOT_FOUND, 1);
+    InternalCallEnd();
+    ErrorSet(K7Q_DEVICE_AUDIO, K7Q_ERR_DEVICE, 1);
+    EXPECT_EQ(std::string(ErrorGetText(K7Q_DEVICE_AUDIO)).find(" - "), std::string::npos);
+
+    ErrorSetDetail("first");
+    ErrorSet(K7Q_DEVICE_FILE, K7Q_ERR_PARAM, 1);
+    ErrorSet(K7Q_DEVICE_FILE, K7Q_ERR_PARAM, 1);
+    EXPECT_EQ(std::string(ErrorGetText(K7Q_DEVICE_FILE)).find("first"), std::string::npos);
+}
+
 TEST_F(Errors, ThreadlessErrorsCarryOverToTheCaller) {
     std::thread([] { ErrorSet(K7Q_DEVICE_SURFACE, K7Q_ERR_DEVICE, 2); }).join();
     EXPECT_TRUE(ThreadlessErrorPeek().pending);

@@ -148,6 +148,12 @@ uintptr_t RegisterOnUi(uintptr_t id, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
         k7qEdkCallbacksRegister(kDevice, 4, static_cast<int32_t>(id), kHandler, nullptr, 0));
 }
 
+uintptr_t UnregisterOnUi(uintptr_t id, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                         uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    if (!UiThreadIsCurrent()) return 99;
+    return static_cast<uintptr_t>(k7qEdkCallbacksUnRegister(kDevice, 4, static_cast<int32_t>(id), kHandler, 0));
+}
+
 uintptr_t RunOnOs(OsCallFunction function, int count, ...) {
     va_list args;
     va_start(args, count);
@@ -163,6 +169,10 @@ TEST_F(KitThreads, RegistrationOnTheUiThreadBelongsToTheCallingAppThread) {
     EXPECT_EQ(k7qEdkCallbacksIsRegistered(kDevice, 3, 0), 0);
     EXPECT_EQ(k7qEdkCallbacksUnRegisterDevice(kDevice, 0), 0);
     EXPECT_EQ(k7qEdkCallbacksIsRegistered(kDevice, 2, 0), 0);
+    // Removal there acts for the calling thread too.
+    ASSERT_EQ(RunOnOs(RegisterOnUi, 1, uintptr_t{1}), 0u);
+    EXPECT_EQ(RunOnOs(UnregisterOnUi, 1, uintptr_t{1}), 0u);
+    EXPECT_EQ(k7qEdkCallbacksIsRegistered(kDevice, 1, 0), 0);
 }
 
 uintptr_t SleepOnUi(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,

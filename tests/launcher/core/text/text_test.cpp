@@ -142,3 +142,21 @@ TEST(LibUtf, RoundTripMeasureAndFullOutput) {
     EXPECT_EQ(Utf8ToUtf16(utf8, -1, back, 2), -1);
     EXPECT_EQ(Utf8ToUtf16("abc", -1, nullptr, 0), 4);
 }
+
+TEST(LibUtf, FullOutputKeepsOnlyWholeCharacters) {
+    const uint16_t text[] = {'h', 0xE9, 0x20AC};  // 1, 2 and 3 bytes
+    struct Case {
+        size_t size;
+        const char* kept;  // the bytes before the first that did not fit
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "h"}, Case{2, "h"}, Case{3, "h\xC3\xA9"}, Case{5, "h\xC3\xA9"}}) {
+        char out[8];
+        std::memset(out, 'x', sizeof(out));
+        EXPECT_EQ(Utf16ToUtf8(out, text, 3, c.size), -1) << c.size;
+        size_t kept = std::strlen(c.kept);
+        EXPECT_EQ(std::memcmp(out, c.kept, kept), 0) << c.size;
+        EXPECT_EQ(out[kept], 'x') << c.size;
+    }
+    char out[6];
+    EXPECT_EQ(Utf16ToUtf8(out, text, 3, sizeof(out)), 6);
+}

@@ -6,11 +6,14 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "launcher/core/apitable/system_api_table.h"
+#include "launcher/core/device/device_api.h"
 #include "launcher/core/extensions/edk.h"
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/graphics/gl/gl_device.h"
@@ -219,6 +222,42 @@ TEST_F(GlX11Test, SurfaceBlitDrawsTheFrameWhereItFits) {
     EglDown();
     EXPECT_EQ(blit.PixelCopy(), nullptr) << "eglTerminate releases the overlay";
     EXPECT_EQ(blit.Texture(), 0u);
+}
+
+TEST_F(GlX11Test, AnAppPauseSuspendsAndResumesGlWhenTheSettingAsks) {
+    static std::atomic<int> suspends, resumes;
+    struct Case {
+        const char* setting;
+        int expected;
+    };
+    for (const Case& c : {Case{"0", 0}, Case{"1", 1}}) {
+        suspends = resumes = 0;
+        StartGl(std::string("SysGlesSuspendWithApp = ") + c.setting + "\n");
+        if (IsSkipped()) return;
+        ASSERT_EQ(SubsystemsStart(kSubsystemDeviceCore), 0);
+        k7qGLRegister(K7Q_GL_SUSPEND, reinterpret_cast<const void*>(+[](void*, void*) -> int32_t {
+                          ++suspends;
+                          return 0;
+                      }),
+                      nullptr);
+        k7qGLRegister(K7Q_GL_RESUME, reinterpret_cast<const void*>(+[](void*, void*) -> int32_t {
+                          ++resumes;
+                          return 0;
+                      }),
+                      nullptr);
+        std::atomic<bool> ended{false};
+        std::thread ui([&] {
+            PauseBegin(true);
+            PauseEnd(true);
+            ended = true;
+        });
+        for (int i = 0; i < 500 && !ended; ++i) k7qDeviceYield(20);
+        ui.join();
+        EXPECT_EQ(suspends, c.expected) << c.setting;
+        EXPECT_EQ(resumes, c.expected) << c.setting;
+        TearDown();
+        started_ = false;
+    }
 }
 
 TEST_F(GlX11Test, DeviceStopTearsDownAndASecondStartWorks) {

@@ -1,6 +1,8 @@
 // Choosing and loading the GL ES libraries, the version rule, and GL without a display.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -181,6 +183,39 @@ TEST_F(GlesLibraryTest, OverlappingCallsAreReportedAndBothReturn) {
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0], "egl cdecl->stdcall wrapping has gone wrong - multithreaded calls to egl?");
     host::GlesSlotSet(finish, saved);
+}
+
+uint64_t Seven() { return 7; }
+std::atomic<uint64_t> g_innerAnswer{0};
+// A GL function that calls GL itself, as a debug callback does.
+uint64_t CallsGlInside(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e, uint64_t f, uint64_t onStack) {
+    g_innerAnswer = reinterpret_cast<uint64_t (*)()>(&k7qGlesStub_glGetError)();
+    return a + b + c + d + e + f + onStack;
+}
+
+TEST_F(GlesLibraryTest, ANestedCallAndItsCallerEachReturnTheirOwnAnswer) {
+    Start("[K7Q]\n");
+    GlesStubsInstall();
+    g_reports.clear();
+    DebugSetErrorDispatch(Record);
+    const size_t outer = Index("glFinish"), inner = Index("glGetError");
+    void* savedOuter = host::GlesSlotGet(outer);
+    void* savedInner = host::GlesSlotGet(inner);
+    host::GlesSlotSet(outer, reinterpret_cast<void*>(&CallsGlInside));
+    host::GlesSlotSet(inner, reinterpret_cast<void*>(&Seven));
+    using Outer = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
+    for (bool privateStack : {false, true}) {
+        ASSERT_TRUE(host::GlesPrivateStackUse(privateStack));
+        g_innerAnswer = 0;
+        EXPECT_EQ(reinterpret_cast<Outer>(&k7qGlesStub_glFinish)(1, 2, 3, 4, 5, 6, 100), 121u) << privateStack;
+        EXPECT_EQ(g_innerAnswer, 7u) << privateStack;
+        EXPECT_FALSE(host::GlesGuardBusy()) << privateStack;
+    }
+    // Each nested start still counts as an overlap.
+    EXPECT_EQ(g_reports.size(), 2u);
+    host::GlesPrivateStackUse(false);
+    host::GlesSlotSet(outer, savedOuter);
+    host::GlesSlotSet(inner, savedInner);
 }
 
 using GlesLibraryDeathTest = GlesLibraryTest;

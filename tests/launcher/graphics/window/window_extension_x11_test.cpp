@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "launcher/core/threads/threads.h"
 #include "launcher/graphics/gl/gl_device.h"
 #include "launcher/graphics/window/fullscreen.h"
+#include "tests/launcher/graphics/support/cursor_writer.h"
 
 namespace k7q {
 namespace {
@@ -332,6 +334,23 @@ TEST_F(WindowExtensionX11, CursorsOfShapesAndFiles) {
     EXPECT_EQ(t_.setCursor(dot), arrow);
     EXPECT_EQ(t_.setCursor(arrow), dot);
     t_.destroyCursor(dot);
+
+    // Windows cursor files: a still one and an animation of three frames.
+    std::vector<std::string> frames;
+    for (uint32_t colour : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu})
+        frames.push_back(testing::CurFile(4, 4, 1, 2, std::vector<uint32_t>(16, colour)));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"still.cur", frames[0]}, Case{"spin.ani", testing::AniFile(frames, {6, 6, 6}, {})}}) {
+        std::ofstream(folder_ / c.name, std::ios::binary) << c.bytes;
+        void* cursor = t_.loadCursorFromFile((std::string("ram://") + c.name).c_str());
+        ASSERT_NE(cursor, nullptr) << c.name;
+        EXPECT_EQ(t_.setCursor(cursor), arrow) << c.name;
+        EXPECT_EQ(t_.setCursor(arrow), cursor) << c.name;
+        t_.destroyCursor(cursor);
+    }
     t_.destroyCursor(nullptr);
     t_.destroyCursor(arrow);  // a shape's cursor stays
     EXPECT_EQ(t_.loadSystemCursor(0), arrow);

@@ -162,5 +162,35 @@ TEST_F(X11Window, SyntheticEventsReachTheProcedureAsMessages) {
     g_probe = nullptr;
 }
 
+// A window manager of the test's own: it puts the window into a frame and minimises it the
+// way one does (WM_STATE iconic, unmapped).
+TEST_F(X11Window, UnderAFramePositionIsTheFramesAndAResizeRestoresAMinimisedWindow) {
+    StartX("[K7Q]\nWinWidth=200\nWinHeight=150\nWinPosX=30\nWinPosY=40\n");
+    ASSERT_EQ(MainWindowInit(), 0);
+    Window w = Native(MainWindowHandle());
+    ASSERT_TRUE(WaitViewable(w));
+    const Window root = DefaultRootWindow(observer_);
+    Window frame = XCreateSimpleWindow(observer_, root, 50, 60, 220, 190, 0, 0, 0);
+    XMapWindow(observer_, frame);
+    XReparentWindow(observer_, w, frame, 7, 21);
+    XSync(observer_, False);
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(WindowGetPosition(MainWindowHandle(), &x, &y), 0);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+
+    const Atom wmState = XInternAtom(observer_, "WM_STATE", False);
+    long iconic[2] = {3, 0};
+    XChangeProperty(observer_, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(iconic), 2);
+    XUnmapWindow(observer_, w);
+    XSync(observer_, False);
+    WindowResizeClientOnOS(MainWindowHandle(), 120, 90);
+    ASSERT_TRUE(WaitViewable(w));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(observer_, w, &a));
+    EXPECT_EQ(a.width, 120);
+    EXPECT_EQ(a.height, 90);
+}
+
 }  // namespace
 }  // namespace k7q

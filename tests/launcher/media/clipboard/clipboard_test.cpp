@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -39,6 +40,8 @@ public:
         utf8_ = XInternAtom(display_, "UTF8_STRING", False);
         png_ = XInternAtom(display_, "image/png", False);
         property_ = XInternAtom(display_, "PEER_PROPERTY", False);
+        incr_ = XInternAtom(display_, "INCR", False);
+        XSelectInput(display_, window_, PropertyChangeMask);
     }
     ~Peer() {
         stop_ = true;
@@ -55,27 +58,30 @@ public:
         server_ = std::thread([this] { Serve(); });
     }
 
-    // The owner's answer for a target: false when it refused or did not answer.
+    // The owner's answer for a target, an INCR transfer followed to its end: false when it
+    // refused or did not answer.
     bool Convert(const char* target, std::string* data, Atom* type) {
         const Atom wanted = XInternAtom(display_, target, False);
         XConvertSelection(display_, clipboard_, wanted, property_, window_, CurrentTime);
         XFlush(display_);
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        bool incremental = false;
+        data->clear();
         while (Clock::now() < deadline) {
             while (XPending(display_)) {
                 XEvent e;
                 XNextEvent(display_, &e);
-                if (e.type != SelectionNotify) continue;
-                if (e.xselection.property == None) return false;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* bytes = nullptr;
-                XGetWindowProperty(display_, window_, property_, 0, 1 << 20, True, AnyPropertyType, type, &format,
-                                   &count, &after, &bytes);
-                const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
-                data->assign(reinterpret_cast<char*>(bytes), count * unit);
-                if (bytes) XFree(bytes);
-                return true;
+                const bool piece = incremental && e.type == PropertyNotify && e.xproperty.atom == property_ &&
+                                   e.xproperty.state == PropertyNewValue;
+                if (e.type == SelectionNotify && e.xselection.property == None) return false;
+                if (e.type != SelectionNotify && !piece) continue;
+                const std::string bytes = TakeProperty(type);
+                if (!incremental && *type == incr_) {
+                    incremental = true;  // deleting the size asked for the first piece
+                    continue;
+                }
+                *data += bytes;
+                if (!incremental || bytes.empty()) return true;
             }
             pollfd p{ConnectionNumber(display_), POLLIN, 0};
             poll(&p, 1, 50);
@@ -98,11 +104,50 @@ public:
     Atom Utf8() const { return utf8_; }
 
 private:
+    std::string TakeProperty(Atom* type) {
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* bytes = nullptr;
+        XGetWindowProperty(display_, window_, property_, 0, 1 << 22, True, AnyPropertyType, type, &format, &count,
+                           &after, &bytes);
+        const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+        std::string data(reinterpret_cast<char*>(bytes), bytes ? count * unit : 0);
+        if (bytes) XFree(bytes);
+        return data;
+    }
+
+    // A text above 64 KiB goes in 64 KiB pieces, each after the requestor deleted the last.
+    void Reply(const XSelectionRequestEvent& r) {
+        constexpr size_t kPiece = 64 << 10;
+        if (text_.size() <= kPiece) {
+            XChangeProperty(display_, r.requestor, r.property, utf8_, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+            return;
+        }
+        XSelectInput(display_, r.requestor, PropertyChangeMask);
+        long size = static_cast<long>(text_.size());
+        XChangeProperty(display_, r.requestor, r.property, incr_, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        sending_ = {r.requestor, r.property, 0, true};
+    }
+    void NextPiece(const XPropertyEvent& p) {
+        if (!sending_.active || p.window != sending_.requestor || p.atom != sending_.property ||
+            p.state != PropertyDelete)
+            return;
+        const size_t n = std::min<size_t>(64 << 10, text_.size() - sending_.sent);
+        XChangeProperty(display_, p.window, p.atom, utf8_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text_.data() + sending_.sent), static_cast<int>(n));
+        sending_.sent += n;
+        sending_.active = n != 0;
+        XFlush(display_);
+    }
+
     void Serve() {
         while (!stop_) {
             while (XPending(display_)) {
                 XEvent e;
                 XNextEvent(display_, &e);
+                if (e.type == PropertyNotify) NextPiece(e.xproperty);
                 if (e.type != SelectionRequest || mode_ == kSilent) continue;
                 const XSelectionRequestEvent& r = e.xselectionrequest;
                 XEvent reply{};
@@ -113,8 +158,7 @@ private:
                                     reinterpret_cast<unsigned char*>(offered), 2);
                     reply.xselection.property = r.property;
                 } else if (mode_ == kText && r.target == utf8_) {
-                    XChangeProperty(display_, r.requestor, r.property, utf8_, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+                    Reply(r);
                     reply.xselection.property = r.property;
                 }
                 XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
@@ -127,7 +171,13 @@ private:
 
     Display* display_;
     Window window_ = 0;
-    Atom clipboard_ = 0, targets_ = 0, utf8_ = 0, png_ = 0, property_ = 0;
+    Atom clipboard_ = 0, targets_ = 0, utf8_ = 0, png_ = 0, property_ = 0, incr_ = 0;
+    struct {
+        Window requestor;
+        Atom property;
+        size_t sent;
+        bool active;
+    } sending_{};
     Mode mode_ = kText;
     std::string text_;
     std::atomic<bool> stop_{false};
@@ -210,6 +260,33 @@ TEST_F(Clipboard, AnotherOwnersTextIsCutToTheBuffer) {
     const std::string whole = Get(8);
     EXPECT_EQ(whole.substr(0, 7), std::string("abcdef\0", 7));
     EXPECT_EQ(whole[7], '#');
+}
+
+// 1 MiB is four times what one request may carry: both ways go in pieces.
+TEST_F(Clipboard, AMebibyteTextGoesBothWaysInPieces) {
+    StartX();
+    std::string text(1u << 20, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i * 7 % 26);
+    {
+        Peer reader(xvfb_.Name());
+        ASSERT_TRUE(reader.Ready());
+        ASSERT_EQ(t_.set(text.c_str()), 0);
+        std::string data;
+        Atom type = 0;
+        ASSERT_TRUE(reader.Convert("UTF8_STRING", &data, &type));
+        EXPECT_EQ(type, reader.Utf8());
+        EXPECT_EQ(data.size(), text.size());
+        EXPECT_TRUE(data == text);
+    }
+    Peer owner(xvfb_.Name());
+    ASSERT_TRUE(owner.Ready());
+    text[0] = 'Z';
+    owner.Own(Peer::kText, text);
+    const int32_t size = static_cast<int32_t>(text.size()) + 1;
+    EXPECT_EQ(t_.get(nullptr, 0), size);
+    const std::string read = Get(size);
+    EXPECT_EQ(result_, size);
+    EXPECT_TRUE(read.substr(0, text.size()) == text);
 }
 
 TEST_F(Clipboard, NoOwnerAnImageOnlyOwnerAndASilentOne) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "launcher/media/input/key_codes.h"
 #include "tests/launcher/media/input/input_fixture.h"
@@ -86,6 +87,17 @@ TEST_F(Keyboard, PressAndReleaseInOneFrameReadSix) {
     k7qKeyboardUpdate();
     EXPECT_EQ(k7qKeyboardGetState(23), 1);
     EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(23, 1), Key(23, 0), Key(23, 1)}));
+}
+
+TEST_F(Keyboard, TheKeyPollActsOnAnExitRequest) {
+    // A game waiting on keys hears of an exit request from another thread at its next poll.
+    k7qDeviceRegister(26, reinterpret_cast<const void*>(RecordNotice<K7Q_DEVICE_DEVICE, 26, 0>), nullptr);
+    std::thread([] { DeviceExitRequest(0); }).join();
+    EXPECT_EQ(Delivered(), std::vector<Notice>{});
+    k7qKeyboardUpdate();
+    EXPECT_EQ(Delivered(), (std::vector<Notice>{{K7Q_DEVICE_DEVICE, 26, {}}}));
+    k7qKeyboardUpdate();
+    EXPECT_EQ(Delivered(), std::vector<Notice>{});
 }
 
 TEST_F(Keyboard, RepeatedPressPostsOneEvent) {

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "launcher/media/sockets/sockets_internal.h"
+
+namespace k7q::test {
+namespace {
+
+TEST(SocketErrors, EveryErrnoOfTheSocketCallsHasItsCode) {
+    struct Case {
+        int os;
+        int32_t code;
+    } cases[] = {
+        {EPERM, K7Q_SOCKET_ERR_NOTPERM},
+        {EINVAL, K7Q_SOCKET_ERR_PARAM},
+        {EBADF, K7Q_SOCKET_ERR_PARAM},
+        {EADDRNOTAVAIL, K7Q_SOCKET_ERR_PARAM},
+        {EFAULT, K7Q_SOCKET_ERR_PARAM},
+        {EDESTADDRREQ, K7Q_SOCKET_ERR_PARAM},
+        {ENAMETOOLONG, K7Q_SOCKET_ERR_PARAM},
+        {EPIPE, K7Q_SOCKET_ERR_SHUTDOWN},
+        {ESHUTDOWN, K7Q_SOCKET_ERR_SHUTDOWN},
+        {EACCES, K7Q_SOCKET_ERR_UNAVAIL},
+        {EAGAIN, K7Q_SOCKET_ERR_WOULDBLOCK},
+        {EWOULDBLOCK, K7Q_SOCKET_ERR_WOULDBLOCK},
+        {EINTR, K7Q_SOCKET_ERR_WOULDBLOCK},
+        {EINPROGRESS, K7Q_SOCKET_ERR_INPROGRESS},
+        {EALREADY, K7Q_SOCKET_ERR_ALREADY},
+        {ENOTSOCK, K7Q_SOCKET_ERR_NOTSOCK},
+        {EMSGSIZE, K7Q_SOCKET_ERR_MSGSIZE},
+        {EAFNOSUPPORT, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {EPFNOSUPPORT, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {EPROTONOSUPPORT, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {EPROTOTYPE, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {ESOCKTNOSUPPORT, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {EOPNOTSUPP, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {ENOPROTOOPT, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {EADDRINUSE, K7Q_SOCKET_ERR_ADDRINUSE},
+        {ENETDOWN, K7Q_SOCKET_ERR_NETDOWN},
+        {ENETUNREACH, K7Q_SOCKET_ERR_NETDOWN},
+        {EHOSTUNREACH, K7Q_SOCKET_ERR_NETDOWN},
+        {EHOSTDOWN, K7Q_SOCKET_ERR_NETDOWN},
+        {ECONNABORTED, K7Q_SOCKET_ERR_CONNRESET},
+        {ECONNRESET, K7Q_SOCKET_ERR_CONNRESET},
+        {ENETRESET, K7Q_SOCKET_ERR_CONNRESET},
+        {EISCONN, K7Q_SOCKET_ERR_ISCONN},
+        {ENOTCONN, K7Q_SOCKET_ERR_NOTCONN},
+        {ETIMEDOUT, K7Q_SOCKET_ERR_TIMEDOUT},
+        {ECONNREFUSED, K7Q_SOCKET_ERR_CONNREFUSED},
+        {EMFILE, K7Q_SOCKET_ERR_TOO_MANY},
+        {ENFILE, K7Q_SOCKET_ERR_TOO_MANY},
+        {ENOBUFS, K7Q_SOCKET_ERR_TOO_MANY},
+        {ENOMEM, K7Q_SOCKET_ERR_TOO_MANY},
+        // One the socket calls never return still reads as a failure.
+        {EXDEV, K7Q_SOCKET_ERR_UNAVAIL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SocketErrorFromOs(host::NetErrorFromErrno(c.os)), c.code) << "errno " << c.os;
+    EXPECT_EQ(SocketErrorFromOs(host::NetError::kNone), K7Q_SOCKET_ERR_NONE);
+}
+
+}  // namespace
+}  // namespace k7q::test
