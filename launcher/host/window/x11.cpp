@@ -189,7 +189,8 @@ public:
             resizable_[id] = spec.resizable;
             decorated_[id] = spec.decorated;
         }
-        x_.XFlush(display_);
+        // Other connections (the video sink's) draw into it by id: the server must know it first.
+        x_.XSync(display_, False);
         return id;
     }
 

@@ -40,9 +40,13 @@ protected:
         if (!host::VideoPipelineAvailable()) GTEST_SKIP() << "the video pipeline's elements are missing";
         file_ = std::filesystem::temp_directory_path() / ("velkaro_clip_" + std::to_string(::getpid()) + ".mp4");
         // Half a second of solid red, 64 x 32.
-        ASSERT_TRUE(RunPipeline("videotestsrc num-buffers=8 pattern=solid-color foreground-color=0xFFFF0000 ! "
-                                "video/x-raw,width=64,height=32,framerate=16/1 ! videoconvert ! avenc_mpeg4 ! "
-                                "mp4mux ! filesink location=" + file_.string()));
+        ASSERT_TRUE(MakeClip(8));
+    }
+    bool MakeClip(int frames) {
+        return RunPipeline("videotestsrc num-buffers=" + std::to_string(frames) +
+                           " pattern=solid-color foreground-color=0xFFFF0000 ! "
+                           "video/x-raw,width=64,height=32,framerate=16/1 ! videoconvert ! avenc_mpeg4 ! "
+                           "mp4mux ! filesink location=" + file_.string());
     }
     void Start(std::unique_ptr<host::WindowSystem> windows) {
         previous_ = host::WindowSystemReplace(std::move(windows));
@@ -115,6 +119,9 @@ TEST_F(VideoPlaybackTest, ARepeatOfTwoPlaysTwice) {
 
 TEST_F(VideoPlaybackTest, WindowedPicturesAreDrawnIntoTheMediaWindow) {
     if (!xvfb_.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    // Pictures drawn before a loaded server shows the window are lost; a longer clip keeps
+    // drawing after it does.
+    ASSERT_TRUE(MakeClip(160));
     auto windows = host::WindowSystemOpenX11(xvfb_.Name().c_str());
     ASSERT_NE(windows, nullptr);
     Start(std::move(windows));
