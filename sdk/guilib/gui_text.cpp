@@ -35,7 +35,12 @@ void GUIText::refreshText() {
 
 void GUIText::ensureParsed() {
     const GUIEnginePtr engine = GUIEngine::getInstance();
-    if (!font && engine->getDefaultFont() != lastDefaultFont) rootChunk = nullptr;
+    // Noted here too, not only by the layout: a text whose parse failed keeps its chunks
+    // instead of failing again at every use.
+    if (!font && engine->getDefaultFont() != lastDefaultFont) {
+        rootChunk = nullptr;
+        lastDefaultFont = engine->getDefaultFont();
+    }
     if (engine->language != textLanguage) refreshText();
     if (!rootChunk) parseText();
 }

@@ -39,7 +39,7 @@ public:
     GUITextChunk* childAt(int32_t index) const { return static_cast<GUITextChunk*>(children->elementAt(index)); }
     // The text of a word.
     lang::DStringPtr wordText() const { return lang::DPtr<lang::DString>(static_cast<lang::DString*>(object.get())); }
-    GUIFont* fontChange() const { return static_cast<GUIFont*>(object.get()); }
+    GUIFont* fontChange() const { return static_cast<GUIFont*>(object.raw()); }
 
     int32_t kind;
     int32_t align = 0;
