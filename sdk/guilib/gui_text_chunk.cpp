@@ -120,7 +120,8 @@ bool GUIMarkupParser::parseAttributes(GUITextChunk& chunk, const lang::DStringPt
         // The style words, like unknown names, change nothing here: the system font, which
         // alone takes a style, size and colour, draws no text on this platform.
     }
-    if (!isFont) return true;
+    // A font tag that a token attribute made a word stays that word.
+    if (chunk.kind != GUITextChunk::kFontChange) return true;
     if (face == FaceChoice::kNamed) return false;
     chunk.object = nullptr;
     // A system face is drawn with the engine's default image font.

@@ -73,6 +73,8 @@ TEST_F(RichTextTest, MarkupTextsGiveTheirChunkTrees) {
         {"<font color=ff0000>x", true, "f x"},
         {"<font face=system face=default>x", true, "f x"},
         {"<font face=Arial>x", true, "x"},
+        {"<font token=T face=system>x", true, "T x"},
+        {"<align token=T>x", true, "T x"},
         {"<align align=right>R<valign align=vcenter>V<align align=bogus>", true, "a1 R v8 V a0"},
         {"<align align=default>", true, "a0"},
         {"<unknown a=b>x", true, "x"},
