@@ -5,9 +5,8 @@
 
 #include <vector>
 
-#include "bench/malloc_heap.h"
+#include "bench/gui_bench_display.h"
 #include "bench/ratio_reporter.h"
-#include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
 #include "sdk/guilib/gui_engine.h"
 
 namespace {
@@ -117,20 +116,11 @@ BENCHMARK(EmptyVisit)->Arg(0)->Arg(1);
 BENCHMARK(ActionsPostAndDrain);
 BENCHMARK(VectorPushPop);
 
-// The current displayable answers the screen size.
-class BenchScreen final : public qmt::microedition::lcdui::DDisplayable {
-public:
-    BenchScreen() { width = 240, height = 320; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    zu::test::FakeApi api;
-    bench::BindMallocHeap(api);
-    qmt::lang::DPtr<qmt::microedition::lcdui::DDisplay> display(new qmt::microedition::lcdui::DDisplay(240, 320));
-    display->setCurrent(qmt::microedition::lcdui::DDisplayablePtr(new BenchScreen));
+    bench::GuiBenchDisplay display;
     g_engine = gl::GUIEngine::getInstance();
     for (int i = 0; i < 2; ++i) g_trees[i] = buildTree(kTreeSizes[i]);
     RatioReporter reporter;
@@ -143,6 +133,5 @@ int main(int argc, char** argv) {
     g_engine = nullptr;
     for (GUIWidgetPtr& t : g_trees) t = nullptr;
     gl::GUIEngine::shutdown();
-    display->setCurrent(nullptr);
     return 0;
 }

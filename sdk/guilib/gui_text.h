@@ -1,11 +1,12 @@
-// The label of a widget. The widget core uses it through these operations: a literal text
-// or a string-table key, the markup flag, measuring within a width limit and drawing into
-// a rectangle. This form lays the text out as one line in the engine's default font; with
-// no font it measures 0 by 0.
+// The label of a widget: a literal text or a string-table key, parsed for markup into a
+// chunk tree, broken into rows for a width and drawn. Everything is lazy: the text is
+// parsed at the first measurement or drawing after a change, and one layout is kept, for
+// the last width asked.
 #pragma once
 
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
+#include "sdk/guilib/gui_text_chunk.h"
 #include "sdk/guilib/gui_types.h"
 
 namespace qmt::guilib {
@@ -14,24 +15,48 @@ class GUIText final : public lang::DObject {
 public:
     QMT_CLASS_NAME(GUIText)
 
-    void setMarkup(bool on) { markup_ = on; }
-    bool getMarkup() const { return markup_; }
+    void setMarkup(bool on) { markup = on; }
+    bool getMarkup() const { return markup; }
     void setText(const lang::DStringPtr& text);
-    // The text is the string table's entry for the key, or the key itself.
+    // The text is the string table's entry for the key, or the key itself; looked up once a
+    // string manager exists, and again when the language changes.
     void setKey(const lang::DStringPtr& key);
-    const lang::DStringPtr& getText() const { return text_; }
-    const lang::DStringPtr& getKey() const { return key_; }
+    const lang::DStringPtr& getText() const { return text; }
+    const lang::DStringPtr& getKey() const { return textKey; }
+    // Null: the engine's default font. Parses at once.
+    void setFont(const GUIFontPtr& font);
+    void setAlign(int32_t flags) { align = flags; }
 
-    // Width and height of the text laid out within the limit.
-    GUIPoint measure(int32_t widthLimit) const;
-    int32_t getHeight(int32_t width) const { return measure(width).y; }
-    int32_t getTextWidth(int32_t width) const { return measure(width).x; }
-    void draw(const microedition::lcdui::DGraphicsPtr& g, int32_t x, int32_t y, int32_t width, int32_t height) const;
+    // Width of the widest row segment and total height, laid out within the width. Without
+    // any font, DNullPointerException and nothing stored.
+    GUIPoint measure(int32_t width);
+    int32_t getHeight(int32_t width);
+    int32_t getTextWidth(int32_t width);
+    void draw(const microedition::lcdui::DGraphicsPtr& g, int32_t x, int32_t y, int32_t width, int32_t height);
+
+    const GUITextChunkPtr& getRootChunk() const { return rootChunk; }
+
+    int32_t textLanguage = -1;
+    lang::DStringPtr textKey;
+    lang::DStringPtr text;
+    int32_t layoutWidth = -1;
+    int32_t textHeight = 0;
+    int32_t widestLine = 0;
+    bool markup = true;
+    GUITextChunkPtr rootChunk;
+    GUIFontPtr font;
+    GUIFontPtr lastDefaultFont;
+    int32_t align = 0;
 
 private:
-    lang::DStringPtr text_;
-    lang::DStringPtr key_;
-    bool markup_ = true;
+    void ensureParsed();
+    void refreshText();
+    void parseText();
+    void layoutText(int32_t width);
+    int32_t layoutBlock(GUITextChunk& block, int32_t width);
+    int32_t verticalOffset(int32_t y, int32_t height) const;
+    void drawChunks(const microedition::lcdui::DGraphicsPtr& g, const GUITextChunk& block, int32_t x, int32_t y,
+                    int32_t maxWidth) const;
 };
 using GUITextPtr = lang::DPtr<GUIText>;
 

@@ -11,6 +11,11 @@ namespace qmt::guilib {
 
 using GUIRect = microedition::lcdui::DRect;
 
+// Closed edges: rectangles that only share an edge touch.
+inline bool rectsTouch(const GUIRect& a, const GUIRect& b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
 struct GUIPoint {
     int32_t x = 0;
     int32_t y = 0;

@@ -101,6 +101,12 @@ public:
     int32_t selectSkins(bool transition);
     GUIAnimationPtr getSkin(int32_t part) const;
     void setSkin(int32_t part, const GUIAnimationPtr& animation, int32_t pattern, int32_t mask);
+    GUIAnimationPtr addImageSetSkin(int32_t part, const gamelib::DImageManagerPtr& set, int32_t animationIndex,
+                                    bool loop, int32_t pattern, int32_t mask);
+    GUIAnimationPtr addImageSkin(int32_t part, const microedition::lcdui::DImagePtr& image, int32_t pattern,
+                                 int32_t mask);
+    GUIAnimationPtr addColorSkin(int32_t part, int32_t fillColour, int32_t borderColour, int32_t pattern,
+                                 int32_t mask);
     void refreshSkins();
     void clearSkinTables();
 

@@ -11,9 +11,6 @@ namespace {
 GUIPoint skinSize(const GUIAnimationPtr& skin) {
     return skin ? GUIPoint{skin->getWidth(), skin->getHeight()} : GUIPoint{};
 }
-bool touches(const GUIRect& a, const GUIRect& b) {
-    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
-}
 }  // namespace
 
 void GUIWidget::paint(const DGraphicsPtr& g, int32_t originX, int32_t originY, int32_t, int32_t) {
@@ -25,7 +22,7 @@ void GUIWidget::paint(const DGraphicsPtr& g, int32_t originX, int32_t originY, i
     const int32_t sx = p.x + originX, sy = p.y + originY;
     const GUIRect content{sx + contentRect.x, sy + contentRect.y, contentRect.width, contentRect.height};
     const bool pending = state != pendingState;
-    if (pending || touches({sx, sy, rect.width, rect.height}, GUIEngine::getScreenRect())) {
+    if (pending || rectsTouch({sx, sy, rect.width, rect.height}, GUIEngine::getScreenRect())) {
         drawWindowBackground(g, sx, sy, rect.width, rect.height);
         GUIEngine::clipRect(g, content);
         const GUIRect clip = GUIEngine::getClip(g);

@@ -99,6 +99,28 @@ void GUIWidget::setSkin(int32_t part, const GUIAnimationPtr& animation, int32_t 
     if (animation) list->addElement(lang::DObjectPtr(new GUIWidgetAnimation(pattern, mask, animation)));
 }
 
+namespace {
+GUIAnimationPtr attachSkin(GUIWidget& widget, int32_t part, const GUIAnimationPtr& skin, int32_t pattern, int32_t mask) {
+    widget.setSkin(part, skin, pattern, mask);
+    return skin;
+}
+}  // namespace
+
+GUIAnimationPtr GUIWidget::addImageSetSkin(int32_t part, const gamelib::DImageManagerPtr& set, int32_t animationIndex,
+                                           bool loop, int32_t pattern, int32_t mask) {
+    return attachSkin(*this, part, GUIAnimationPtr(new GUIAnimation(set, animationIndex, loop)), pattern, mask);
+}
+
+GUIAnimationPtr GUIWidget::addImageSkin(int32_t part, const microedition::lcdui::DImagePtr& image, int32_t pattern,
+                                        int32_t mask) {
+    return attachSkin(*this, part, GUIAnimationPtr(new GUIAnimation(image)), pattern, mask);
+}
+
+GUIAnimationPtr GUIWidget::addColorSkin(int32_t part, int32_t fillColour, int32_t borderColour, int32_t pattern,
+                                        int32_t mask) {
+    return attachSkin(*this, part, GUIAnimationPtr(new GUIAnimation(fillColour, borderColour)), pattern, mask);
+}
+
 void GUIWidget::refreshSkins() {
     selectSkins(false);
     updateLayout(false);

@@ -107,11 +107,11 @@ public:
                       (tint ? " tint" : ""));
         images.push_back(image.raw());
     }
-    void fillRect(int32_t, int32_t, int32_t, int32_t) override {}
+    void fillRect(int32_t x, int32_t y, int32_t w, int32_t h) override { Note("fillRect", x, y, w, h); }
     void fillTriangle(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void fillArc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void drawLine(int32_t, int32_t, int32_t, int32_t) override {}
-    void drawRect(int32_t, int32_t, int32_t, int32_t) override {}
+    void drawRect(int32_t x, int32_t y, int32_t w, int32_t h) override { Note("drawRect", x, y, w, h); }
     void drawRoundRect(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void fillRoundRect(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void reserved5() override {}
@@ -154,6 +154,10 @@ public:
 
     static std::string Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
         return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+    }
+    void Note(const char* what, int32_t x, int32_t y, int32_t w, int32_t h) {
+        ++calls;
+        if (!quiet) log.push_back(std::string(what) + " " + Rect(x, y, w, h) + " colour " + Hex(color));
     }
     static std::string Hex(uint32_t v) {
         char b[16];
