@@ -138,7 +138,7 @@ void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t
     if (home && tactic == kManeuver) clashBonus = 2;
     if (clan) {
         clan->SetMagic(static_cast<int16_t>(clan->magic - magic));
-        magic = Sat16(magic + clan->clanFlags[9]);
+        magic = Sat16(magic + clan->MagicPoints(MagicArea::War));
         if (home && !clan->CanUseBattleMagic()) magic = 0;
     } else {
         magic = Sat16(magic + 2);

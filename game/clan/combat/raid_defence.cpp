@@ -382,7 +382,7 @@ void CClan::FightDefence(int16_t magicChosen, int16_t sacrifices, int16_t object
     b.ours.Init(index, true, Sat16(ScriptVarGetInt(87)), Sat16(ScriptVarGetInt(89)), Sat16(ScriptVarGetInt(84)),
                 magicChosen, sacrifices, objective, tactic, f.allyFootmen, f.allyWeaponthanes);
     b.ours.bonus = Sat16(b.ours.bonus + ScriptVarGetInt(165));
-    if ((magicChosen > 0 || clanFlags[9] > 0) && !CanUseBattleMagic() && !IsScenePending(17)) QueueScene(17, 0);
+    if ((magicChosen > 0 || MagicPoints(MagicArea::War) > 0) && !CanUseBattleMagic() && !IsScenePending(17)) QueueScene(17, 0);
     int16_t theirIndex;
     if (tribeRaid) {
         const int t = ScriptVarGetInt(33) < 0 ? -ScriptVarGetInt(33) : ScriptVars[33].TribeIndex();

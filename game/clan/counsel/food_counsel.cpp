@@ -190,7 +190,7 @@ void CPlayerClan::AdviseFood() {
         if (line) return f.Say(s, line);
         if (AnyFarmSkill(p)) {
             if (farm.harvestShort) {
-                const bool crops = clanFlags[1] > 0, herds = clanFlags[4] > 0;
+                const bool crops = MagicPoints(MagicArea::Crops) > 0, herds = MagicPoints(MagicArea::Herds) > 0;
                 return f.Say(s, crops && herds ? "food.harvest_short"
                                 : crops        ? "food.harvest_short_herds"
                                 : herds        ? "food.harvest_short_crops"

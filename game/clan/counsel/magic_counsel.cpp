@@ -32,7 +32,7 @@ bool OmenBlessingLine(Frame& f, int slot, int situation, int deity, int position
     const bool known = c.BlessingState(deity, blessing) != 0 || (alsoKnownBy >= 0 && c.BlessingState(deity, alsoKnownBy) != 0);
     const std::string subject = Frame::Text(("magic.subject_" + std::to_string(situation)).c_str());
     if (known) f.Say(slot, "magic.omen_ask", {subject, WorldDeityName(deity)});
-    else if (c.clanFlags[7] != 0) f.Say(slot, "magic.omen_learn", {subject, WorldDeityName(deity)});
+    else if (c.MagicPoints(MagicArea::Mysteries) != 0) f.Say(slot, "magic.omen_learn", {subject, WorldDeityName(deity)});
     else f.Say(slot, MysteriesLine());
     return true;
 }
@@ -112,7 +112,7 @@ void CPlayerClan::AdviseMythwalks(int16_t mode, bool& done) {
 void CPlayerClan::AdviseMagic() {
     Frame f(*this);
     const bool noTrickster = !RingHasWorshipper(DeityBit(7), false);
-    const bool mysteriesAllotted = clanFlags[7] != 0;
+    const bool mysteriesAllotted = MagicPoints(MagicArea::Mysteries) != 0;
 
     switch (f.situation) {
     case 0: f.Say(f.FirstFree([](const CPerson& p) { return p.Worships(7); }), "magic.d7_bees"); break;
@@ -330,7 +330,7 @@ void CPlayerClan::AdviseSendMythwalk() {
     const Best magician = f.BestOf(kMagic);
     f.Say(magician.slot, tooSoon       ? "send.too_soon"
                          : recently    ? "send.wait"
-                         : clanFlags[8] == 0 ? "send.unprepared"
+                         : MagicPoints(MagicArea::Quests) == 0 ? "send.unprepared"
                          : omen > 0    ? "send.good_omens"
                          : omen == 0   ? "send.good_chance"
                                        : "send.omens_against");

@@ -169,7 +169,7 @@ void CPlayerClan::AdviseMoot() {
         const char* line = nullptr;
         if (f.Situation(37) && Skill(p, kCustom) > 2) line = "moot.sit37_respect";
         else if (f.Situation(38) && Skill(p, kCustom) > 2 && !HasBlessing(11, 3, 3))
-            line = BlessingState(11, 3) != 0 ? "moot.sit38_sacrifice" : clanFlags[6] ? "moot.sit38_learn" : "moot.sit38_mysteries";
+            line = BlessingState(11, 3) != 0 ? "moot.sit38_sacrifice" : MagicPoints(MagicArea::Mysteries) ? "moot.sit38_learn" : "moot.sit38_mysteries";
         if (line && !once) {
             once = true;
             f.Say(s, line);

@@ -281,7 +281,7 @@ void CPlayerClan::AdviseSacrifice(int16_t d) {
     const Best leader = f.BestOf(kLeadership, magician.person);
 
     const bool knowsSome = KnownPositionBlessings(d, 0) > 0;
-    const bool mysteriesAllotted = clanFlags[7] != 0;
+    const bool mysteriesAllotted = MagicPoints(MagicArea::Mysteries) != 0;
     const std::string name = WorldDeityName(d);
     BestWarLeader(-1);
     const int16_t warLeader = LastBestPerson();

@@ -12,7 +12,7 @@ namespace {
 // Cows' worth of goods the market brings in a year.
 int MarketProfit(CPlayerClan& c) {
     const double m = 1 + ScriptVarGetInt(kVarMarketProfitPercent) / 100.0;
-    const int p = c.clanFlags[8] + (c.HasBlessing(9, 2, 1) ? 3 : 0);
+    const int p = c.MagicPoints(MagicArea::Trade) + (c.HasBlessing(9, 2, 1) ? 3 : 0);
     switch (c.MarketLevel()) {
     case 1: return static_cast<int>((p + 1) * 5.5 * m);
     case 2: return static_cast<int>((p + 1) * 17.5 * m);

@@ -123,7 +123,7 @@ void CPlayerClan::AdviseWar(ScreenT kind) {
     const int lastRaider = lastRaidSuffered.clan;
     const bool unreachable = lastRaider >= 27 && lastRaider <= 44 && lastRaider != 31;
     const bool battleMagicIdle = !CanUseBattleMagic();
-    const int warPoints = clanFlags[10];
+    const int warPoints = MagicPoints(MagicArea::War);
     bool idleOnce = false, pointsOnce = false, unreachableOnce = false, treasureOnce = false, sit58Once = false,
          sit59Once = false, sit49Once = false, sit45Once = false;
     f.EachFree([&](int s, const CPerson& p) {

@@ -22,7 +22,6 @@ constexpr int kFirstRatingKey = 1594, kFirstKindKey = 1610;
 constexpr int kTribeStrengthKey = 1609;
 // Where the scene finds the person whose rating it got.
 constexpr int16_t kRatedPersonVar = 78;
-constexpr int kHuntingArea = 6;
 
 using BestSearch = int16_t (CClan::*)(int16_t mode);
 
@@ -161,7 +160,7 @@ int64_t KeyBonus(CClan& p, int key) {
         }
         break;
     case 1602: {
-        plus += p.clanFlags[kHuntingArea - 1];
+        plus += p.MagicPoints(MagicArea::Hunting);
         const int hunters = p.hunters.Total();
         plus += (hunters > 12) + (hunters > 25);
         plus += p.HasBlessing(14, 1, 1);

@@ -22,9 +22,6 @@ namespace {
 // The achievement that a recorded deed reaches.
 constexpr int kDeedAchievement = 42;
 
-// Sacred Time's quests area (clan flag 8).
-constexpr int kQuestsArea = 8;
-
 struct ClanRule {
     uint16_t opcode;
     bool (*test)(CClan& c);
@@ -63,8 +60,8 @@ constexpr ClanRule kPlayerTests[] = {
     {0x6E4, [](CClan& p) { return p.goods < 32; }},
     {0x6E9, [](CClan& p) { return p.goods > 100; }},
     {0x6EA, [](CClan& p) { return p.weaponthanes.healthy > 11; }},
-    {0x72E, [](CClan& p) { return p.magic > 5 || p.clanFlags[kQuestsArea - 1] != 0; }},
-    {0x72F, [](CClan& p) { return p.magic < 0 || p.clanFlags[kQuestsArea - 1] == 0; }},
+    {0x72E, [](CClan& p) { return p.magic > 5 || p.MagicPoints(MagicArea::Quests) != 0; }},
+    {0x72F, [](CClan& p) { return p.magic < 0 || p.MagicPoints(MagicArea::Quests) == 0; }},
     // The die is cast only while the blessing holds.
     {0x6DE, [](CClan& p) { return !(p.HasBlessing(18, 1, 1) && ScriptVarGetInt(83) < RollDie(8)); }},
 };

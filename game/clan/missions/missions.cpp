@@ -351,7 +351,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
     AddGuarded(target->food, info.food);
     target->SetGoods(target->goods + info.goods);
     target->SetHorses(static_cast<int16_t>(target->horses + info.tradeHorses));
-    const int rating = static_cast<int>(leader ? leader->Rating(12) : 0) + clanFlags[3] + (onRing ? 1 : 0);
+    const int rating = static_cast<int>(leader ? leader->Rating(12) : 0) + MagicPoints(MagicArea::Diplomacy) + (onRing ? 1 : 0);
     const int opposition = RollDice(2, 3) + (IsFeudingWith(info.target) ? 5 : 0);
     const int divisor = tribe == 0 ? 10 : holdsKingship ? 21 : 18;
     int margin = 0;

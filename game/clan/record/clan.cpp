@@ -144,7 +144,7 @@ int16_t CClan::ChangeGoods(int16_t n) {
 }
 
 void CClan::SetClanFlag(int16_t area, uint8_t points) {
-    if (area >= 1 && area <= 12) clanFlags[area - 1] = points;
+    if (area >= 1 && area <= 12) clanFlags[MagicAreaSlot(static_cast<MagicArea>(area))] = points;
 }
 
 void CClan::SetName(const std::string& text) {

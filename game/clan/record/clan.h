@@ -29,6 +29,12 @@ constexpr int kDeities = 20;
 // What a holy place of each level (0 none .. 4) costs each year, in goods and in cows.
 constexpr int16_t kHolyPlaceGoods[5] = {0, 4, 10, 20, 0}, kHolyPlaceCows[5] = {0, 2, 5, 11, 5};
 constexpr int kRingSeats = 7;
+// The twelve magic areas of Sacred Time, numbered as scripts and SetClanFlag number them.
+enum class MagicArea : int16_t {
+    Births = 1, Crops, Diplomacy, Health, Herds, Hunting, Mysteries, Quests, Trade, War, Destiny, Twelfth
+};
+// Area k keeps its points in slot k - 1 of clanFlags.
+constexpr int MagicAreaSlot(MagicArea area) { return static_cast<int>(area) - 1; }
 // Clan references and sets of them hold indices up to 127.
 constexpr int kMaxClans = 127;
 // Person ids are positive 16-bit numbers.
@@ -246,6 +252,8 @@ public:
     void ClearClanFlags();
     // How many points the clan can put into Sacred Time magic area 1..12 this year.
     int16_t MagicAreaPoints(int area);
+    // The points put into an area this year; every reader of clanFlags goes through here.
+    int MagicPoints(MagicArea area) const { return clanFlags[MagicAreaSlot(area)]; }
     // Blessing lists of the magic screens (groups 1..7; group 6 lists the Mythwalks).
     int16_t KnowledgeAtPosition(uint32_t deity, int16_t position) const;
     const char* NthGroupBlessingText(int32_t group, int16_t n, int16_t mode);

@@ -210,7 +210,7 @@ constexpr std::array kClanRows = {
         .Stores(Takes::VPlus, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.c.fields = v; }),
     ClanRow::Short(19, [](ClanTarget& t) { return +t.c.scriptCount; })
         .Stores(Takes::V, [](ClanTarget& t, int16_t v, const CScriptValue&) { t.c.scriptCount = v; }),
-    ClanRow::Short(20, [](ClanTarget& t) { return +t.c.clanFlags[2]; }),
+    ClanRow::Short(20, [](ClanTarget& t) { return t.c.MagicPoints(MagicArea::Diplomacy); }),
     ClanRow::YesNo(21, [](ClanTarget& t) { return +t.c.HasBlessing(5, 3, 1); }),
     ClanRow::YesNo(22, [](ClanTarget& t) { return +t.c.HasBlessing(5, 4, 2); }),
     ClanRow::Short(23, [](ClanTarget& t) { return +t.c.farmers.healthy; })

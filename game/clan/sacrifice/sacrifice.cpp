@@ -127,9 +127,9 @@ int Score(CClan& c, int d, int slot, int value) {
         if (Owns(c, 41)) score += 15;
         if (Owns(c, 96)) score += 7;
     } else if (slot == 4) {
-        uint8_t& mysteries = c.clanFlags[6];
+        const int mysteries = c.MagicPoints(MagicArea::Mysteries);
         score += 8 * mysteries;
-        if (mysteries > 0) --mysteries;
+        if (mysteries > 0) c.SetClanFlag(static_cast<int16_t>(MagicArea::Mysteries), static_cast<uint8_t>(mysteries - 1));
         if (c.clanType == 0 && (d == 8 || d == 19)) score += 4;
         if (c.clanType == 2 && d == 4) score += 4;
     }

@@ -11,7 +11,7 @@ using namespace season;
 
 int16_t CClan::TradeRouteCapacity() {
     const int base = HasBlessing(9, 2, 1) || HasBlessing(9, 4, 3) ? 4 : 3;
-    return static_cast<int16_t>(TempleLevel(9) + base + (tribe > 0 ? 1 : 0) + (clanFlags[8] > 1 ? 1 : 0) + 1);
+    return static_cast<int16_t>(TempleLevel(9) + base + (tribe > 0 ? 1 : 0) + (MagicPoints(MagicArea::Trade) > 1 ? 1 : 0) + 1);
 }
 
 double CClan::GoodsIncome() {
@@ -56,7 +56,7 @@ void CClan::TradeRoutesUpkeep(int32_t season) {
     if (IsPlayer()) n = std::min(n, cap);
     double m = IsPlayer() ? 1 + Var(246) / 100.0 : 1;
     m *= goods < 501 ? 1.5 : goods < 601 ? 1.3 : goods < 751 ? 1.2 : goods < 1001 ? 1.1 : 1;
-    const int tradePoints = clanFlags[8];
+    const int tradePoints = MagicPoints(MagicArea::Trade);
     const int a = tradePoints + (HasBlessing(9, 2, 1) ? RollDie(2) : 0);
     const int market = MarketLevel();
     if (market == 1 && season == 2) ChangeGoods(Trunc(RollDice(a + 1, 12) * m));
@@ -121,8 +121,9 @@ void CPlayerClan::HolyPlaceUpkeep() {
 
 void CClan::SpendMagic() {
     auto raise = [this](int area) {
-        if (clanFlags[area - 1] < MagicAreaPoints(area)) {
-            SetClanFlag(static_cast<int16_t>(area), static_cast<uint8_t>(clanFlags[area - 1] + 1));
+        const int points = MagicPoints(static_cast<MagicArea>(area));
+        if (points < MagicAreaPoints(area)) {
+            SetClanFlag(static_cast<int16_t>(area), static_cast<uint8_t>(points + 1));
             magic = Sat16(magic - 1);
         }
     };

@@ -97,7 +97,7 @@ void CPlayerClan::SacredTimeMagic() {
     if (Owns(*this, 117)) AddTo(weaponthanesMood, 3);
     AddTo(food, -Var(1319));
     AddTo(magic, -Var(1317));
-    if (clanFlags[11] >= RollDie(10)) {
+    if (MagicPoints(MagicArea::Twelfth) >= RollDie(10)) {
         CShortList deities;
         for (int16_t d = 1; d <= kDeities; ++d)
             for (int k = 0; k < TempleLevel(d); ++k) deities.Add(d);
@@ -114,11 +114,11 @@ void CPlayerClan::SacredTimeMagic() {
     }
     if (VarSet(257)) return;
     int margin = 0;
-    if (clanFlags[4] > 0 && !OpposedRoll(BestAnimals(-1), 2, margin)) {
+    if (MagicPoints(MagicArea::Herds) > 0 && !OpposedRoll(BestAnimals(-1), 2, margin)) {
         SetClanFlag(5, 0);
         ScriptVarSetBool(363, true);
     }
-    if (clanFlags[1] > 0 && !OpposedRoll(BestPlants(-1), 2, margin)) {
+    if (MagicPoints(MagicArea::Crops) > 0 && !OpposedRoll(BestPlants(-1), 2, margin)) {
         SetClanFlag(2, 0);
         ScriptVarSetBool(362, true);
     }
@@ -195,7 +195,7 @@ void CPlayerClan::ApplyYearlyRelations() {
         if (c < 1 || c > ClanCount()) continue;
         const CClan* other = ClanByIndex(c);
         if (!other->active || other->kind == kFactionClanKind || other == this) continue;
-        int n = clanFlags[2] > 0 && clanFlags[2] >= RollDie(4) ? RollDie(2) - 1 : (r.feud == 0 ? 1 : 0) - RollDie(2);
+        int n = MagicPoints(MagicArea::Diplomacy) > 0 && MagicPoints(MagicArea::Diplomacy) >= RollDie(4) ? RollDie(2) - 1 : (r.feud == 0 ? 1 : 0) - RollDie(2);
         if (r.alliance && HasBlessing(8, 2, 2)) ++n;
         if (r.attitude > 0 && HasBlessing(11, 3, 3) && RollDie(2) == 1) ++n;
         if (YearOmen == 37) n += 5;

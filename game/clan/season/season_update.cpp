@@ -14,9 +14,9 @@ using namespace season;
 namespace {
 
 // Magic area points: births, health and herds.
-int BirthPoints(const CClan& c) { return c.clanFlags[0]; }
-int HealthPoints(const CClan& c) { return c.clanFlags[3]; }
-int HerdPoints(const CClan& c) { return c.clanFlags[4]; }
+int BirthPoints(const CClan& c) { return c.MagicPoints(MagicArea::Births); }
+int HealthPoints(const CClan& c) { return c.MagicPoints(MagicArea::Health); }
+int HerdPoints(const CClan& c) { return c.MagicPoints(MagicArea::Herds); }
 
 void SeasonWork(CClan& c, int s, int t, int units) {
     const bool firstUnit = t % 2 == 0;

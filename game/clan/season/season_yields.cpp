@@ -32,7 +32,7 @@ int16_t CClan::HarvestYield() {
         early *= m, middle *= m, late *= m;
     }
     double total = (late * 7.2 + early * 5.6 + middle * 7.2) * harvestFactor;
-    int p = 4 * clanFlags[1] + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(15, 2, 1) ? 3 : 0);
+    int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(15, 2, 1) ? 3 : 0);
     if (IsPlayer()) {
         total -= std::min(Var(162), 100) * total / 100;
         p -= Var(182);
@@ -65,7 +65,7 @@ HerdFood HerdFoodOf(const CClan& c, bool playerCorrections) {
 }
 
 double WithAreaAndBlessing(const CClan& c, double food, double cattleTerm) {
-    food += c.clanFlags[4] * food * 0.05;
+    food += c.MagicPoints(MagicArea::Herds) * food * 0.05;
     if (c.HasBlessing(17, 2, 1)) food += cattleTerm * 0.2;
     return food;
 }
@@ -73,7 +73,7 @@ double WithAreaAndBlessing(const CClan& c, double food, double cattleTerm) {
 // The hunt before the player's corrections; forecast tests the blessing the advisors see.
 double HuntFood(const CClan& c, bool forecast) {
     const int hunters = std::min<int>(c.hunters.healthy, static_cast<int>(c.wildLand * 0.25));
-    const int a = c.clanFlags[5];
+    const int a = c.MagicPoints(MagicArea::Hunting);
     double x = (hunters + a) * 2.5;
     if (c.TempleLevel(14) == 0) x *= 0.8;
     if (forecast ? c.HasBlessing(14, 1, 1) : c.HasBlessing(14, 2, 0)) x *= 1.1;

@@ -7,6 +7,26 @@ namespace {
 
 class SwPrimsTest : public SwRasterTest {
 protected:
+    // A kind-36 quad over 0..x1 and 0..y1 (eighths): u' runs from 0 to uSpan across it, v' from 0
+    // to vSpan down it, and the right-hand corners lie at depth z + dz.
+    std::vector<ZuSwWord> TexturedQuad(int32_t x1, int32_t y1, int32_t uSpan, int32_t vSpan = 0, int32_t z = 4096,
+                                       int32_t dz = 0) {
+        std::vector<ZuSwWord> r = {kZuSwEnd, ZuSwWord(36u << 25 | 4u << 19), 0xff, reinterpret_cast<ZuSwWord>(&material_)};
+        const int32_t corners[4][2] = {{0, 0}, {0, y1}, {x1, y1}, {x1, 0}};
+        for (const auto& c : corners) {
+            r.push_back(reinterpret_cast<ZuSwWord>(Vertex(c[0], c[1], c[0] ? z + dz : z)));
+            r.push_back(ZuSwWord(uint32_t(uint16_t(c[0] ? uSpan : 0)) | uint32_t(uint16_t(c[1] ? vSpan : 0)) << 16));
+        }
+        return r;
+    }
+    // A 256 x 256 RGB565 material of eight levels over one buffer; scales of 256 keep u' = u, v' = v.
+    void UseMipMaterial() {
+        texels_.assign(size_t(256) * 256, 1);
+        const void* levels[8];
+        for (const void*& l : levels) l = texels_.data();
+        material_ = ZuSwMaterial{0x40, 256, 256, texels_.data(), 4, nullptr};
+        ZuSwSetMaterialLevels(&material_, 256, 256, 512, levels, 8);
+    }
     // A line record of kind 0 (one colour) or 1 (two).
     std::vector<ZuSwWord> Line(ZuGxTransformedVertex* a, ZuGxTransformedVertex* b, uint32_t colour, bool two = false,
                                uint32_t blend = 0) {
@@ -138,6 +158,50 @@ TEST_F(SwPrimsTest, AffineTexturedQuadMapsTexelToPixel) {
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 32; ++x) ASSERT_EQ(At(x, y), 0x100 * y + x + 1) << x << ", " << y;
     EXPECT_EQ(At(32, 0), 0);
+}
+
+TEST_F(SwPrimsTest, AffineMipLevelFollowsTexelsPerPixel) {
+    // An 8 x 8 pixel quad spanning U in u' gives the ratio m = (U << 19) / 64, so each level
+    // starts where U doubles from 160.
+    UseMipMaterial();
+    ASSERT_EQ(material_.maxLevel, 7);
+    struct Case {
+        int32_t uSpan, maxLevel, level;
+    };
+    const Case cases[] = {{159, 7, 0},   {160, 7, 1},   {319, 7, 1},    {320, 7, 2},    {639, 7, 2},
+                          {640, 7, 3},   {1279, 7, 3},  {1280, 7, 4},   {2560, 7, 5},   {5120, 7, 6},
+                          {10240, 7, 7}, {20480, 7, 7}, {1280, 3, 3},   {20480, 0, 0}};
+    for (const Case& c : cases) {
+        material_.maxLevel = uint8_t(c.maxLevel);
+        g_zuSwState.mipLevel = -1;
+        auto r = TexturedQuad(64, 64, c.uSpan);
+        Run(r);
+        EXPECT_EQ(g_zuSwState.mipLevel, c.level) << c.uSpan << " over 8 pixels, at most level " << c.maxLevel;
+    }
+    // No screen area: the coarsest level allowed.
+    material_.maxLevel = 5;
+    std::vector<ZuSwWord> line = {kZuSwEnd, ZuSwWord(36u << 25 | 3u << 19), 0xff, reinterpret_cast<ZuSwWord>(&material_)};
+    for (int32_t y : {0, 64, 32}) line.push_back(reinterpret_cast<ZuSwWord>(Vertex(8, y))), line.push_back(ZuSwWord(y * 4));
+    g_zuSwState.mipLevel = -1;
+    Run(line);
+    EXPECT_EQ(g_zuSwState.mipLevel, 5);
+}
+
+TEST_F(SwPrimsTest, DepthSpreadChoosesBetweenAffineAndPerspectiveTexturing) {
+    // An 8 x 8 pixel quad whose v' runs 1280 down it: drawn affine, its level comes from the
+    // whole polygon (4); drawn perspective-correct, each span takes the level of its own steps,
+    // 0 along rows of constant v'. Spread (64 + 64 + 8) >> 4 = 8, so at depth 1024 the quad is
+    // affine while its depth range dz keeps 2 x 1024 >= 8 x dz.
+    UseMipMaterial();
+    struct Case {
+        int32_t dz, level;
+    };
+    for (const Case& c : {Case{0, 4}, Case{256, 4}, Case{257, 0}, Case{1024, 0}}) {
+        g_zuSwState.mipLevel = -1;
+        auto r = TexturedQuad(64, 64, 0, 1280, 1024, c.dz);
+        Run(r);
+        EXPECT_EQ(g_zuSwState.mipLevel, c.level) << c.dz;
+    }
 }
 
 int32_t g_blits = 0;

@@ -129,6 +129,19 @@ TEST_F(ClanTest, ShuffledPoolStartsWithAShortName) {
     EXPECT_EQ(sorted.Size(), 67);
 }
 
+TEST_F(ClanTest, MagicAreaPointsReadTheSlotTheirSetterWrites) {
+    MakeWorld(1);
+    CClan& c = *PlayerClan();
+    for (int16_t area = 1; area <= 12; ++area) c.SetClanFlag(area, static_cast<uint8_t>(area));
+    c.SetClanFlag(0, 99);
+    c.SetClanFlag(13, 99);
+    for (int16_t area = 1; area <= 12; ++area) EXPECT_EQ(c.MagicPoints(static_cast<MagicArea>(area)), area) << area;
+    EXPECT_EQ(c.MagicPoints(MagicArea::Diplomacy), 3);
+    EXPECT_EQ(c.MagicPoints(MagicArea::Mysteries), 7);
+    EXPECT_EQ(c.MagicPoints(MagicArea::War), 10);
+    EXPECT_EQ(c.MagicPoints(MagicArea::Twelfth), 12);
+}
+
 TEST_F(ClanTest, GuardedSettersAndGains) {
     MakeWorld(1);
     CClan& c = *PlayerClan();

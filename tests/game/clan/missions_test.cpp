@@ -1,8 +1,11 @@
 // Missions of the player's clan on the fixture world: the proposed parties, the party leaving
 // with its cargo, the failures at departure and the emissary's return through the queue.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "game/clan/flow/scene_flow_link.h"
+#include "game/scene/dice/dice.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/value/clan_link.h"
@@ -46,6 +49,15 @@ protected:
         m.weaponthanes = 3;
         m.footmen = 5;
         return m;
+    }
+    // An emissary bearing cows whose return is due this turn.
+    void QueueReturningEmissary(int16_t cows) {
+        CMissionInfo m = Party(2);
+        m.purpose = 3;
+        m.cows = cows;
+        ASSERT_TRUE(player->DispatchMission(kMissionEmissary, m));
+        m.travelTime = 0;
+        QueueMissionEntry(kMissionEmissary, m);
     }
     CPlayerClan* player = nullptr;
 };
@@ -182,13 +194,28 @@ TEST_F(MissionTest, EmissaryGiftRaisesOurOwnRelationWithTheTarget) {
     EXPECT_GE(player->Relation(2).contact, 3);
 }
 
+TEST_F(MissionTest, EmissaryRatingCountsTheDiplomacyPoints) {
+    // Fixed dice: the leader's die is half its rating, so three points show in the goodwill.
+    ScriptVarSetInt(539, 1);
+    player->GainTreasure(76);
+    auto goodwill = [&](MagicArea area) {
+        std::fill(std::begin(player->clanFlags), std::end(player->clanFlags), uint8_t{0});
+        player->clanFlags[MagicAreaSlot(area)] = 3;
+        player->Relation(2).attitude = 0;
+        QueueReturningEmissary(10);
+        dice.Die(1);  // safe passage
+        dice.Die(1), dice.Die(1);  // opposition 2
+        EXPECT_TRUE(ScriptFixedDice());
+        EXPECT_NE(TakeDuePendingEntry(1), nullptr);
+        ClearPendingQueue();
+        return player->Relation(2).attitude;
+    };
+    const int16_t diplomacy = goodwill(MagicArea::Diplomacy), health = goodwill(MagicArea::Health);
+    EXPECT_GT(diplomacy, health);
+}
+
 TEST_F(MissionTest, WaylaidEmissaryCanGoOnAndIsDueAtOnce) {
-    CMissionInfo m = Party(2);
-    m.purpose = 3;
-    m.cows = 12;
-    ASSERT_TRUE(player->DispatchMission(kMissionEmissary, m));
-    m.travelTime = 0;
-    QueueMissionEntry(kMissionEmissary, m);
+    QueueReturningEmissary(12);
     ScriptVarSetInt(80, 50);  // far too dangerous
     const CPendingScene* due = TakeDuePendingEntry(1);
     ASSERT_NE(due, nullptr);

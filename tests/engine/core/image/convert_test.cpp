@@ -148,6 +148,111 @@ TEST_F(ImageTest, PalettesAreExactWhenTheColoursFitAndDeterministicOtherwise) {
     EXPECT_LT(error / 4096, 24u);
 }
 
+// Colours far from magenta, distinct in five bits a channel: colour i of n.
+ZuColour FarFromMagenta(uint32_t i) { return ZuColour{uint8_t(i * 15), 128, uint8_t(255 - i * 15), 255}; }
+
+TEST_F(ImageTest, PalettisingKeepsTransparencyApartByItsKind) {
+    // Two texels after the colours are special: alpha 0, or the magenta colour key.
+    struct Case {
+        const char* what;
+        int32_t format;
+        uint16_t flags;
+        uint32_t colours;
+        ZuColour special[2];
+    };
+    const Case cases[] = {
+        {"alpha channel", ABGR_8888, 0, 15, {{255, 255, 255, 0}, {0, 0, 0, 0}}},
+        {"colour key", RGB_888, 0, 16, {{255, 0, 255, 255}, {255, 0, 255, 255}}},
+        {"colour key turned off", RGB_888, kImageNoColourKey, 16, {{255, 0, 255, 255}, {255, 0, 255, 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CZuImage src;
+        Make(src, c.format, c.colours + 2, 1);
+        src.flags |= c.flags;
+        for (uint32_t x = 0; x < c.colours + 2; ++x) {
+            const ZuColour k = x < c.colours ? FarFromMagenta(x) : c.special[x - c.colours];
+            src.SetTexelValue(x, 0, src.PackColour(k.r, k.g, k.b, k.a));
+        }
+        // 17 colours: too many for an exact 16-entry palette, so the octree builds it.
+        CZuImage d;
+        d.format = PALETTE4_ABGR_1555;
+        src.ConvertTo(&d, 0);
+        ASSERT_NE(d.texels, nullptr);
+        const uint32_t a = c.colours, b = c.colours + 1;
+        if (c.format == ABGR_8888) {
+            // The transparent texels stay out of the tree, so the 15 colours fill it without merging.
+            CZuImage exact;
+            exact.format = ABGR_1555;
+            src.ConvertTo(&exact, 0);
+            for (uint32_t x = 0; x < c.colours; ++x) {
+                EXPECT_NE(d.GetTexelIndex(x, 0), 0u) << x;
+                EXPECT_EQ(Rgba(d, x, 0), Rgba(exact, x, 0)) << x;
+            }
+            EXPECT_EQ(d.GetTexelIndex(a, 0), 0u);
+            EXPECT_EQ(d.GetTexelIndex(b, 0), 0u);
+        } else if (c.flags == 0) {
+            // Entry 0 is the opaque colour key; only magenta texels take it.
+            for (uint32_t x = 0; x < c.colours; ++x) EXPECT_NE(d.GetTexelIndex(x, 0), 0u) << x;
+            EXPECT_EQ(d.GetTexelIndex(a, 0), 0u);
+            EXPECT_EQ(Rgba(d, a, 0), (ZuColour{255, 0, 255, 255}));
+        } else {
+            // Magenta is an ordinary colour, alone in its branch of the tree, and entry 0 is a leaf.
+            EXPECT_NE(d.GetTexelIndex(a, 0), 0u);
+            EXPECT_EQ(d.GetTexelIndex(a, 0), d.GetTexelIndex(b, 0));
+            EXPECT_EQ(Rgba(d, a, 0), (ZuColour{255, 0, 255, 255}));
+        }
+    }
+}
+
+TEST_F(ImageTest, AlphaIndexFormatsWithManyColoursUseFiveIndexBits) {
+    // Nine colours do not fit three index bits: the texel keeps alpha's top three bits over a
+    // five-bit index in order of first appearance, and one colour at two alphas shares its entry.
+    CZuImage src;
+    Make(src, RGBA_8888, 10, 1);
+    for (uint32_t x = 0; x < 9; ++x) {
+        const ZuColour k = FarFromMagenta(x);
+        src.SetTexelValue(x, 0, src.PackColour(k.r, k.g, k.b, x * 28));
+    }
+    const ZuColour first = FarFromMagenta(0);
+    src.SetTexelValue(9, 0, src.PackColour(first.r, first.g, first.b, 255));
+    CZuImage d;
+    d.format = A5_PALETTE3_BGR_555;
+    src.ConvertTo(&d, 1);
+    EXPECT_EQ(d.format, A3_PALETTE5_BGR_555);
+    for (uint32_t x = 0; x < 9; ++x) EXPECT_EQ(d.GetTexelIndex(x, 0), ((x * 28) & 224) | x) << x;
+    EXPECT_EQ(d.GetTexelIndex(9, 0), 224u);
+}
+
+TEST_F(ImageTest, QuantiserForWideAlphaPalettesPutsTransparentEntriesFirst) {
+    // Half the image fully transparent: the network keeps neurons of alpha 0, which take
+    // the palette from index 0 up while the opaque ones fill it from the top down.
+    CZuImage src;
+    Make(src, ABGR_8888, 32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            src.SetTexelValue(x, y, x < 16 ? src.PackColour(0, 0, 0, 0) : src.PackColour(x * 8, y * 8, 200, 255));
+    CZuImage d;
+    d.format = PALETTE8_RGBA_8888;
+    src.ConvertTo(&d, 0);
+    ASSERT_NE(d.texels, nullptr);
+    EXPECT_EQ(Rgba(d, 0, 0).a, 0) << "a transparent texel maps to a transparent entry";
+    EXPECT_EQ(Rgba(d, 0, 0), Rgba(d, 0, 31));
+    for (uint32_t y = 0; y < 32; y += 7) EXPECT_GT(Rgba(d, 20, y).a, 240) << y;
+    EXPECT_EQ(d.GetTexelIndex(0, 0), 0u) << "the first transparent neuron takes entry 0";
+    // Transparent entries form one run from index 0; every entry after it is visible.
+    uint32_t run = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t k[4];
+        CZuImage::UnpackColour(d.GetPaletteValue(i), ZuImageFormatRow(RGBA_8888), k);
+        if (k[3] == 0) {
+            EXPECT_EQ(i, run++) << "transparent entry out of the run";
+        }
+    }
+    EXPECT_GT(run, 0u);
+    EXPECT_LT(run, 256u);
+}
+
 TEST_F(ImageTest, OctreeMergesToItsMaximum) {
     CZuColourOctree tree(1, 6);
     tree.AddColour(255, 0, 0);

@@ -67,7 +67,7 @@ TEST_F(MagicCounselTest, OmenAsksForTheBlessingItsDeityGives) {
                           {0, 0, "magic.mysteries_short|magic.mysteries_suffer"}};
     for (const Case& c : cases) {
         p->blessingKnowledge[16][0] = c.known;
-        p->clanFlags[7] = c.mysteries;
+        p->clanFlags[MagicAreaSlot(MagicArea::Mysteries)] = c.mysteries;
         Ring({{"Ana", 'f', Deities({7}), 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kAnimals, 3)},
               {"Cai", 'm', 0, 0, With(kAnimals, 3)}});
         ExpectIds(Advise(kScreenMagic), {"magic.adequate", "magic.upkeep", c.line}, "calving omen");
@@ -89,7 +89,7 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
         ScriptVarSetInt(342, c.v342);
         ScriptVarSetInt(231, c.v231);
         ScriptVarSetInt(225, c.v225);
-        p->clanFlags[8] = static_cast<uint8_t>(c.quests);
+        p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = static_cast<uint8_t>(c.quests);
         Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kMagic, 2)}});
         ExpectIds(Advise(kScreenSendMythwalk), {c.line, "send.fewer_deities"}, "send mythwalk");
     }
@@ -98,7 +98,7 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
 TEST_F(MagicCounselTest, SendMythwalkLeaderSpeaksOfTheTribeFoundingWalk) {
     ScriptVarSetInt(231, 0);
     ScriptVarSetInt(342, 0);
-    p->clanFlags[8] = 2;
+    p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = 2;
     Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)}, {"Bor", 'm', 0, 0, WithSkill(kMagic, 2)},
           {"Cai", 'm', 0, 0, WithSkill(kLeadership, 3.7)}, {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3.7)}});
     ExpectIds(Advise(kScreenSendMythwalk), {"send.good_chance", "send.fewer_deities", "mythwalk.found_tribe", "send.tribe_first"},

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
 using namespace wymr;
@@ -47,6 +49,21 @@ TEST_F(SacrificeCounselTest, HealerRowsEndWithEveryoneWell) {
     for (int8_t& k : p->blessingKnowledge[3]) k = 1;
     StandardRing();
     ExpectIds(Advise(kScreenSacrifice, 4), {"sacrifice.offer_d4", "magic.upkeep", "sacrifice.d4_all_well", "sacrifice.d4_all_well"}, "all well");
+}
+
+TEST_F(SacrificeCounselTest, MysteriesPointsLetAMagicianSpeakOfThem) {
+    struct Case {
+        MagicArea area;
+        const char* line;
+    };
+    const Case cases[] = {{MagicArea::Mysteries, "sacrifice.mysteries_devoted"}, {MagicArea::Quests, "sacrifice.magic_attracts"}};
+    for (int8_t& k : p->blessingKnowledge[12]) k = 1;
+    for (const Case& c : cases) {
+        std::fill(std::begin(p->clanFlags), std::end(p->clanFlags), uint8_t{0});
+        p->clanFlags[MagicAreaSlot(c.area)] = 1;
+        StandardRing(WithSkill(kMagic, 2));
+        EXPECT_EQ(Advise(kScreenSacrifice, 13)[2], c.line) << static_cast<int>(c.area);
+    }
 }
 
 TEST_F(SacrificeCounselTest, OmenRowsShareOneOnceFlag) {

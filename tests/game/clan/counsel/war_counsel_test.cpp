@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
@@ -154,6 +156,26 @@ TEST_F(WarCounselTest, UnreachableRaiderAndTheLastRaider) {
     ExpectIds(Advise(kScreenWar), {"war.too_bad", "war.t27_told_you"}, "faction raider");
     EXPECT_EQ(p->adviceTexts[0], "It's too bad that the Deep Folk live underground, where we cannot follow.");
     EXPECT_EQ(p->adviceTexts[1], "I told you the Deep Folk were going to raid us!");
+}
+
+TEST_F(WarCounselTest, MagicianCountsTheWarPointsOfSacredTime) {
+    struct Case {
+        MagicArea area;
+        const char* id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MagicArea::War, "war.points", "During Sacred Time, we allocated 2 points of our clan magic to battle."},
+        {MagicArea::Destiny, "war.points_none", "During Sacred Time, we allocated none of our clan magic to battle."},
+    };
+    for (const Case& c : cases) {
+        std::fill(std::begin(p->clanFlags), std::end(p->clanFlags), uint8_t{0});
+        p->clanFlags[MagicAreaSlot(c.area)] = 2;
+        Ring({{"Ana", 'm', 0, 0, kPlain}, {"Bor", 'm', 0, 0, With(kMagic, 3)}});
+        const std::vector<std::string> ids = Advise(kScreenWar);
+        ASSERT_EQ(ids.size() > 1 ? ids[1] : "", c.id);
+        EXPECT_EQ(p->adviceTexts[1], c.text);
+    }
 }
 
 TEST_F(WarCounselTest, RaidPromisesNameTheClans) {
