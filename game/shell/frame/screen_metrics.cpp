@@ -196,10 +196,9 @@ void DrawTextureRect(zu::CZuTexture* texture, int32_t x, int32_t y, int32_t w, i
     if (!m) return;
     m->ambient = 0xffffffffu;
     m->textures[0] = texture;
-    zu::CZuMaterial* previous = zu::g_zuGx->currentMaterial;
+    // No restore of the material before: it may be an earlier frame's, whose memory is gone.
     zu::ZuGxSetMaterial(m);
     zu::ZuGxDrawRect({int16_t(x), int16_t(y)}, {int16_t(w), int16_t(h)});
-    zu::ZuGxSetMaterial(previous);
 }
 
 bool isLargeLayout() { return ScreenMetrics::instance().deviceClass() != kDeviceSmall; }
