@@ -192,9 +192,14 @@ void RunFrame() {
     zu::ZuGxFlush();
     gameEngineUpdate(kBridgeStep);
     gameEngineRender(0, 0);
-    if (theSplash && theSplash->update(SplashLogos::kFrameStep)) {
-        delete theSplash;
-        theSplash = nullptr;
+    if (theSplash) {
+        // The logo is drawn after the frame's flush: it needs one of its own to reach the swap.
+        if (theSplash->update(SplashLogos::kFrameStep)) {
+            delete theSplash;
+            theSplash = nullptr;
+        } else {
+            zu::ZuGxFlush();
+        }
     }
     zu::ZuGxSwapBuffers();
     CDeferredCalls::instance().update();

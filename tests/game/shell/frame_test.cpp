@@ -311,9 +311,9 @@ TEST(ScreenDpi, DesktopIs96WithoutTheExtension) {
 }
 
 // --- Texture cache.
-using TextureCache = GxTest;
+using GameTextureCache = GxTest;
 
-TEST_F(TextureCache, SharedByUseCountAndDeletedWithTheLastHolder) {
+TEST_F(GameTextureCache, SharedByUseCountAndDeletedWithTheLastHolder) {
     StartSoftware();
     CTextureCache& cache = CTextureCache::instance();
     const size_t before = cache.size();
