@@ -43,6 +43,7 @@ const ExtInfo kExtInfo[kExtCount] = {
     ZU_EXT(k7qWindow, 18, false),        ZU_EXT(k7qClipboard, 4, true),
     ZU_EXT(k7qTest, 35, true),           ZU_EXT(k7qThread, 20, true),
     ZU_EXT(k7qSMS, 5, false),            ZU_EXT(Flurry, 13, false),
+    ZU_EXT(dpiExt, 1, true),
 };
 #undef ZU_EXT
 
@@ -92,6 +93,7 @@ const ExtDefault kExtDefaults[] = {
     R(kExtThread, 4, 0), R(kExtThread, 9, 0), R(kExtThread, 11, 1), R(kExtThread, 12, 1), R(kExtThread, 13, 1),
     R(kExtSMS, 0, 1), R(kExtSMS, 1, 1), R(kExtSMS, 3, 1), N(kExtSMS, 4),
     N(kExtFlurry, 0), N(kExtFlurry, 1), N(kExtFlurry, 2), N(kExtFlurry, 4), N(kExtFlurry, 8),
+    R(kExtDpi, 0, 0),
 };
 #undef R
 #undef N
@@ -258,5 +260,15 @@ void FlurryEnd() { ExtCall<void>(kExtFlurry, 1); }
 void FlurryLogEvent(const char* name) { ExtCall<void>(kExtFlurry, 2, name); }
 void FlurryLogEventWithParams(const char* name, const char* pairs) { ExtCall<void>(kExtFlurry, 4, name, pairs); }
 void FlurrySetUserId(const char* id) { ExtCall<void>(kExtFlurry, 8, id); }
+int32_t k7qWindowRegister(int32_t event, const void* function, void* userData) {
+    return ExtCall<int32_t>(kExtWindow, 2, event, function, userData);
+}
+int32_t k7qWindowGetDisplayModes(WindowDisplayMode* modes, int32_t* count) {
+    return ExtCall<int32_t>(kExtWindow, 6, modes, count);
+}
+int32_t k7qWindowSetFullscreen(const WindowDisplayMode* mode) { return ExtCall<int32_t>(kExtWindow, 8, mode); }
+int32_t k7qWindowSetSize(int32_t width, int32_t height) { return ExtCall<int32_t>(kExtWindow, 9, width, height); }
+bool dpiExtAvailable() { return ExtAvailable(kExtDpi); }
+int32_t dpiExtGetDPI() { return ExtCall<int32_t>(kExtDpi, 0); }
 
 }  // namespace zu

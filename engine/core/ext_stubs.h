@@ -11,7 +11,7 @@ enum ExtId : int {
     kExtDialog, kExtFacebook, kExtGooglePlayGames, kExtIOSGameCenter, kExtWebView,
     kExtAndroidActivity, kExtDeviceInfo, kExtFacebookAppEvents, kExtGAnalytics, kExtBKOfferwallUI,
     kExtPlatformUtils, kExtReadString, kExtSharedProperties, kExtVkontakte, kExtOSReadString,
-    kExtOSExec, kExtWindow, kExtClipboard, kExtTest, kExtThread, kExtSMS, kExtFlurry, kExtCount
+    kExtOSExec, kExtWindow, kExtClipboard, kExtTest, kExtThread, kExtSMS, kExtFlurry, kExtDpi, kExtCount
 };
 
 struct ExtInfo {
@@ -108,6 +108,17 @@ void FlurryEnd();
 void FlurryLogEvent(const char* name);
 void FlurryLogEventWithParams(const char* name, const char* pairs);
 void FlurrySetUserId(const char* id);
+// The desktop window: records of 20 bytes, as the launcher's extension lists them.
+struct WindowDisplayMode {
+    int32_t width, height, bitsPerPixel, refreshHz, reserved;
+};
+int32_t k7qWindowRegister(int32_t event, const void* function, void* userData);
+int32_t k7qWindowGetDisplayModes(WindowDisplayMode* modes, int32_t* count);
+int32_t k7qWindowSetFullscreen(const WindowDisplayMode* mode);
+int32_t k7qWindowSetSize(int32_t width, int32_t height);
+// The screen's dots per inch; 0 while the extension is missing.
+bool dpiExtAvailable();
+int32_t dpiExtGetDPI();
 // The dialog extension (not delivered here): a result callback (dialog id, button index)
 // and the show operation with one record per dialog.
 struct DialogRecord {

@@ -1,8 +1,27 @@
-// The game's entry: the start-up steps that the engine relies on, a report of the start
-// through the debug output, and the exit code.
+// The game's entry: start-up, the frame loop until the platform or the player asks to quit,
+// and the shutdown in reverse.
+#include <unistd.h>
+
+#include <csignal>
+
+#include <string_view>
+
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
+#include "engine/core/objects/managed.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/core/sound/sound.h"
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_font_lib.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/gx/font/gx_font.h"
+#include "engine/gx/gl/gl_layer.h"
+#include "engine/ui/style/style_manager.h"
+#include "engine/ui/text/ui_text_input.h"
+#include "engine/ui/ui_init.h"
+#include "engine/ui/view/ui_controller.h"
+#include "engine/ui/view/ui_view.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "game/clan/counsel/counsel_texts.h"
 #include "game/clan/flow/scene_flow_link.h"
@@ -11,6 +30,9 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/shell/frame/display_mode.h"
+#include "game/shell/frame/screen_metrics.h"
+#include "game/shell/frame/ui_controller.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -19,18 +41,117 @@ namespace {
 
 // The key the SDK's masked settings resource was written with.
 constexpr int32_t kMaskingValue = 32;
+constexpr int32_t kDesktopOsId = 3;
+constexpr int32_t kHandheldOsId = 13;
+// Exit code of a crash; the platform's 0 would report a crash as a clean end.
+constexpr int kCrashExitCode = 70;
 
-void OnCrash(int) { zu::printf("WyMR_PC: memory exception\n"); }
+// The game's element classes, in the order they register. Later screens add their creators;
+// a row without one is not registered yet.
+struct ElementClass {
+    const char* name;
+    zu::ZuCreateFunction create;
+    uint32_t size;
+};
+const ElementClass kElementClasses[] = {
+    {"CCheckBox", nullptr, 0},        {"ListFilter", nullptr, 0},
+    {"QuantityLabel", nullptr, 0},    {"CButtonTap", nullptr, 0},
+    {"CUIButton", nullptr, 0},        {"RingSlider", nullptr, 0},
+    {"ZoomingScroll", nullptr, 0},    {"PickListView", nullptr, 0},
+    {"CPersonListView", nullptr, 0},  {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
+    {"CTouchableImage", nullptr, 0},  {"CScrollDescription", nullptr, 0},
+};
+constexpr size_t kElementClassCount = sizeof(kElementClasses) / sizeof(kElementClasses[0]);
 
-// The framework and the SDK for one frame. The bridge runs without a GL context or frame
-// loop, so it starts the same with and without a display.
-void RunFrameworkFrame() {
-    const int32_t started = gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskingValue, 0, true);
-    zu::printf("WyMR_PC: framework start answered %d\n", started);
-    if (started != 0) return;
-    gameEngineUpdate(40);
-    gameEngineRender(0, 0);
-    zu::printf("WyMR_PC: framework shutdown answered %d\n", gameEngineShutdown());
+void RegisterElementClasses() {
+    for (const ElementClass& c : kElementClasses)
+        if (c.create) zu::ZuClassFactoryAdd(c.name, c.create, c.size);
+}
+
+// The last registered goes first, then the others in their order.
+void RemoveElementClasses() {
+    for (size_t i = 0; i < kElementClassCount; ++i) {
+        const ElementClass& c = kElementClasses[(i + kElementClassCount - 1) % kElementClassCount];
+        if (c.create) zu::ZuClassFactoryRemove(zu::ZuStringHash(c.name));
+    }
+}
+
+// A signal handler may not print or unwind: end at once, and not as a success.
+void onCrashSignal(int signal) {
+    static volatile sig_atomic_t calls = 0;
+    const bool first = calls == 0;
+    calls = 1;
+    if (first && signal == 11) ::_exit(kCrashExitCode);
+}
+
+void InputFrame(bool clearWhite) {
+    zu::api::k7qDeviceBacklightOn();
+    zu::api::k7qKeyboardUpdate();
+    zu::api::k7qPointerUpdate();
+    if (clearWhite) zu::ZuGxSetColClear(255, 255, 255, 255);
+    zu::ZuGxClear(zu::kZuGxClearAll);
+}
+
+void EndStartFrame() {
+    zu::ZuGxFlush();
+    zu::ZuGxSwapBuffers();
+    zu::api::k7qDeviceYield(1);
+}
+
+// Bits 25 to 28 of the material flags of the game's fonts are cleared.
+void adjustFontMaterials() {
+    zu::CZuResManager* res = zu::ZuResManager();
+    zu::CZuResGroup* group = res ? res->GetGroupNamed("WyMR") : nullptr;
+    zu::CZuResList* list = group ? group->GetListNamed("CZuGxFont") : nullptr;
+    if (!list) return;
+    for (uint32_t i = 0; i < list->resources.Size(); ++i) {
+        zu::CZuResource* entry = list->Res(i);
+        const uint32_t hash = entry ? entry->NameHash() : 0;
+        if (hash == 0) continue;
+        auto* font = static_cast<zu::CZuGxFont*>(res->GetResHashed(hash, "CZuGxFont", 0));
+        if (!font || !font->GetMaterial(0)) continue;
+        for (int32_t m = 0; m < font->GetNumMaterials(); ++m)
+            if (zu::CZuMaterial* material = font->GetMaterial(m)) material->flags &= ~(0xfu << 25);
+    }
+}
+
+zu::CZuResGroup* LoadScreenGroups() {
+    zu::CZuResManager* res = zu::ZuResManager();
+    switch (ScreenMetrics::instance().deviceClass()) {
+        case kDeviceLarge:
+            res->LoadGroup("WyMR_res.group", false);
+            return res->LoadGroup("WyMR1024.group", false);
+        case kDeviceSmall:
+            if (LowMemScreen(zu::g_zuGx->screenWidth, zu::g_zuGx->screenHeight)) {
+                lowMemDevice = true;
+                zu::printf("!!! LOWMEM_DEVICE\n");
+            }
+            return res->LoadGroup("WyMR480.group", false);
+        default:
+            res->LoadGroup("WyMR_res.group", false);
+            return res->LoadGroup("WyMR.group", false);
+    }
+}
+
+// The game's model from the data folder, until the game object loads it.
+void LoadGameModel() {
+    if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
+    else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+    if (LoadCounselTexts()) zu::printf("WyMR_PC: counsel texts read from %s\n", kCounselTextFileName);
+    else zu::printf("WyMR_PC: %s\n", CounselTextError().c_str());
+    if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
+    InstallSceneFlow();
+    // Scenes may come from downloads: the setting bounds the words one run may execute.
+    int32_t sceneSteps = 0;
+    zu::api::k7qConfigGetInt("WyMR", "sceneStepBudget", &sceneSteps);
+    if (sceneSteps > 0) SetSceneStepBudget(static_cast<uint32_t>(sceneSteps));
+    ResetGameState();
+    ThePlayerClan()->SetStartingWealth(1);
+    SetupNewGameWorld(0);
+    int placed = 0;
+    for (int c = 1; c <= ClanCount(); ++c) placed += !ClanByIndex(c)->zones.Empty();
+    zu::printf("WyMR_PC: new game with %d clans (%d on the map), the player's clan %s\n", ClanCount(), placed,
+               PlayerClan()->name.c_str());
 }
 
 }  // namespace
@@ -40,41 +161,100 @@ void RunFrameworkFrame() {
 int main(int argc, char** argv) {
     using namespace wymr;
     zu::printf("WyMR_PC: main started, argc %d, argv[0] %s\n", argc, argv[0]);
-    zu::signal(11, OnCrash);
-    char appData[256] = "";
-    zu::k8qDeviceInfoGetAppDataPath(appData, sizeof(appData));
-    // The world's names, from the data folder through the game's file layer.
-    if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
-    else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
-    // The advisors' words, from the same folder; without them each line shows its id.
-    if (LoadCounselTexts()) zu::printf("WyMR_PC: counsel texts read from %s\n", kCounselTextFileName);
-    else zu::printf("WyMR_PC: %s\n", CounselTextError().c_str());
-    // The game object loads the region's map once; a game without it has no land to hand out.
-    if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
-    // The scene flow reaches the clan model through its link from the first scene on.
-    InstallSceneFlow();
-    // Scenes may come from downloads: the setting bounds the words one run may execute.
-    int32_t sceneSteps = 0;
-    zu::api::k7qConfigGetInt("WyMR", "sceneStepBudget", &sceneSteps);
-    if (sceneSteps > 0) SetSceneStepBudget(static_cast<uint32_t>(sceneSteps));
-    // The game object starts a new game when it is built, with the introduction screens'
-    // first answers: easy, a normal game.
-    ResetGameState();
-    ThePlayerClan()->SetStartingWealth(1);
-    SetupNewGameWorld(0);
-    int placed = 0;
-    for (int c = 1; c <= ClanCount(); ++c) placed += !ClanByIndex(c)->zones.Empty();
-    zu::printf("WyMR_PC: new game with %d clans (%d on the map), the player's clan %s\n", ClanCount(), placed,
-               PlayerClan()->name.c_str());
-    RunFrameworkFrame();
-    // The UI runs one frame.
-    if (StartGameUI()) {
-        int64_t last = zu::api::k7qTimerGetMs();
-        RunUIFrame(zu::api::k7qTimerGetMs() - last);
-        zu::printf("WyMR_PC: the UI ran a frame\n");
-        StopGameUI();
+    FrameLoopState& loop = TheFrameLoop();
+    zu::signal(11, onCrashSignal);
+    loop.quitRequested = false;
+    if (zu::api::k7qDeviceGetInt(0) == kDesktopOsId) ApplyDisplayMode();
+    zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(0)),
+               unsigned(zu::api::k7qSurfaceGetInt(1)));
+    LoadGameModel();
+
+    zu::ZuGxInit();
+    zu::ZuUIInit();
+    zu::ZuGxFontInit();
+    zu::ZuSoundStart();
+    InputFrame(true);
+    EndStartFrame();
+
+    auto* view = new zu::CZuUIView();
+    auto* controller = new zu::CZuUIController();
+    theSplash = new SplashLogos("WyMr/BK_screen.png", "WyMr/Tavrin_screen.png");
+    zu::CZuUITextInput* input;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        input = new zu::CZuUITextInput();
     }
-    // The module is unloaded after main: the game's clans and tribes go with it.
+    RegisterElementClasses();
+    InputFrame(true);
+    theSplash->update(SplashLogos::kFrameStep);
+    EndStartFrame();
+
+    zu::CZuResGroup* screenGroup = LoadScreenGroups();
+    if (screenGroup) {
+        auto* sheet = static_cast<zu::CZuUIStylesheet*>(screenGroup->GetResNamed("zuui", "CZuUIStylesheet", 0));
+        if (sheet && zu::ZuUIStyleManager()) zu::ZuUIStyleManager()->SetStylesheet(sheet);
+    }
+    adjustFontMaterials();
+    initColours();
+    initFonts();
+    const int32_t width = zu::g_zuGx->screenWidth, height = zu::g_zuGx->screenHeight;
+    zu::printf("WIDTH = %d, HEIGHT = %d || WIDTH = %d, HEIGHT = %d\n", width, height, zu::ZuGLGetInt(0),
+               zu::ZuGLGetInt(1));
+    const char* osName = zu::api::k7qDeviceGetString(2);
+    if (osName && std::string_view(osName) == "OSX_NOSOUND") {
+        zu::printf("<WARNING> ================== SOUND is MUTE to LOW =================\n");
+        zu::api::k7qAudioSetInt(0, 20);
+    }
+    zu::k7qWindowRegister(2, reinterpret_cast<const void*>(&onAppDeactivated), nullptr);
+    zu::k7qWindowRegister(3, reinterpret_cast<const void*>(&onAppActivated), nullptr);
+    const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, true);
+    zu::printf("WyMR_PC: framework start answered %d\n", bridge);
+    registerInputCallbacks();
+
+    {
+        zu::CZuUIElementBucketScope bucket;
+        rootController = new CUIController();
+    }
+    rootController->viewDidLoad();
+    rootController->viewLoaded = true;
+    // The view's layout call makes it the view's child as well.
+    view->AddElementToLayout(rootController, 1, 1, {0, 0});
+    view->Layout();
+    view->SetRenderMode(2);
+    zu::ZuGxSetColClear(255, 255, 255, 255);
+    ScreenMetrics& metrics = ScreenMetrics::instance();
+    if (!((height == 800 || height == 752) && !metrics.nonStandardAspect()))
+        if (zu::CZuUIElement* first = view->GetChild(0)) first->SetTransform(metrics.rootTransform());
+    input->CreateSoftKeyboard("soft_keyboard");
+    input->SetCursorFlashPeriod(10000);
+    if (zu::api::k7qDeviceGetInt(0) == kHandheldOsId) {
+        input->SetEditorMode(zu::CZuUITextInput::kOS);
+        input->SetPrompt("Enter Text: ");
+    } else {
+        input->SetEditorMode(zu::CZuUITextInput::kHardwareKeyboard);
+    }
+
+    int frames = 0;
+    while (!loop.quitRequested) {
+        RunFrame();
+        ++frames;
+    }
+    zu::printf("WyMR_PC: the frame loop ran %d frames\n", frames);
+
+    view->DestroyElements();
+    rootController = nullptr;
+    if (screenGroup) zu::ZuResManager()->DestroyGroup(screenGroup);
+    delete theSplash;
+    theSplash = nullptr;
+    delete input;
+    delete controller;
+    delete view;
+    RemoveElementClasses();
+    unregisterInputCallbacks();
+    zu::ZuGxFontTerminate();
+    zu::ZuSoundStop();
+    zu::ZuUITerminate();
+    while (zu::ZuGxInitCount() > 0) zu::ZuGxTerminate();
     ResetClans();
     int exitCode = 0;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);

@@ -21,9 +21,10 @@ struct LaunchResult {
     bool Has(const std::string& text) const { return Count(text) > 0; }
 };
 
-inline LaunchResult RunLauncher(const std::filesystem::path& folder) {
-    std::string command =
-        "cd '" + folder.string() + "' && timeout 30 '" K7Q_TEST_BIN_DIR "/k7q_release' 2>&1 </dev/null";
+// arguments: appended to the command line as they are.
+inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::string& arguments = "") {
+    std::string command = "cd '" + folder.string() + "' && timeout 30 '" K7Q_TEST_BIN_DIR "/k7q_release' " +
+                          arguments + " 2>&1 </dev/null";
     LaunchResult run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;

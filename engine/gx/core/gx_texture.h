@@ -107,6 +107,7 @@ public:
     uint32_t glName = 0xffffffffu;
     uint8_t sizeShift[2] = {};
     uint16_t uvScale[2] = {4096, 4096};  // 12-bit fraction; page textures go past 1.0
+    uint16_t useCount = 0;               // holders in the game's shared texture cache
 
     // The texture whose texels this one shares, through the installed lookup hooks.
     CZuTexture* LookUpShared();

@@ -135,14 +135,17 @@ bool CMapZone::Covers(int column, int row) const {
     return mask[static_cast<size_t>(row * stride + (column >> 3))] & (0x80 >> (column & 7));
 }
 
+std::string GameDataPath(const std::string& path, bool localOnly) {
+    if (downloadedDataRoot.empty() || localOnly) return path;
+    return downloadedDataRoot + (path.size() > 4 ? path.substr(4) : std::string());
+}
+
 zu::FILE* openGameDataFile(const char* path, const char* mode) {
     if (downloadedDataRoot.empty()) return zu::fopen(path, mode);
     std::string p = path;
     const size_t scheme = p.find("://");
     if (p.size() >= 3 && scheme != std::string::npos) p = p.substr(scheme + 3);
-    // The first four characters name the shipped data folder.
-    p = downloadedDataRoot + (p.size() > 4 ? p.substr(4) : std::string());
-    return zu::fopen(p.c_str(), mode);
+    return zu::fopen(GameDataPath(p, false).c_str(), mode);
 }
 
 bool loadMapBytes(const uint8_t* data, size_t size, const char* name) {

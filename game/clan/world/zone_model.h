@@ -55,6 +55,9 @@ struct CMapZone {
 extern std::vector<CMapZone> mapZones;
 // Set when the game data was downloaded: game files are opened below it.
 extern std::string downloadedDataRoot;
+// The file a game path is read from: with a data root, the root takes the place of the
+// path's first four characters (the shipped data folder), unless localOnly.
+std::string GameDataPath(const std::string& path, bool localOnly);
 
 zu::FILE* openGameDataFile(const char* path, const char* mode);
 

@@ -70,6 +70,17 @@ TEST_F(ExtStubs, SilentCheckReportsNothingAndALaterForwarderReportsOnce) {
     EXPECT_EQ(g_asserts.size(), 1u);
 }
 
+TEST_F(ExtStubs, MissingDpiAndWindowExtensionsAnswerTheirDefaults) {
+    EXPECT_FALSE(dpiExtAvailable());
+    EXPECT_TRUE(g_asserts.empty()) << "the dots-per-inch check is silent";
+    EXPECT_EQ(dpiExtGetDPI(), 0);
+    int32_t count = 5;
+    EXPECT_EQ(k7qWindowGetDisplayModes(nullptr, &count), 1);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(k7qWindowSetSize(640, 480), 1);
+    EXPECT_EQ(k7qWindowSetFullscreen(nullptr), 1);
+}
+
 TEST_F(ExtStubs, PresentExtensionForwardsToItsSlot) {
     g_present = k7q::Djb2Folded("k8qDeviceInfo");
     char b[8];

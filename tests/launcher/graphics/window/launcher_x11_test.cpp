@@ -17,10 +17,12 @@ TEST(LauncherOnX11, RunsTheSampleGameAndEnds) {
     const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
     ASSERT_TRUE(std::filesystem::exists(data));
     setenv("DISPLAY", xvfb.Name().c_str(), 1);
-    test::LaunchResult run = test::RunLauncher(data);
+    // The sample data's settings end an "autoquit" run after ten seconds.
+    test::LaunchResult run = test::RunLauncher(data, "autoquit");
     unsetenv("DISPLAY");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.Has("main ends with exit code 0")) << run.output;
+    EXPECT_TRUE(run.Has("WyMR_PC: the frame loop ran")) << run.output;
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "game/shell/frame/ui_controller.h"
+
+#include "engine/core/crt/crt.h"
+#include "engine/gx/core/gx_texture.h"
+#include "engine/ui/event/ui_event.h"
+#include "engine/ui/widget/ui_button.h"
+#include "engine/ui/widget/ui_label.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/frame/render_to_texture.h"
+#include "game/shell/frame/screen_metrics.h"
+
+namespace wymr {
+
+namespace {
+zu::CZuUIEventClick* g_rememberedPress = nullptr;
+constexpr int32_t kWheelStep = 18;
+constexpr int32_t kBarWidth = 199, kBarHeight = 2;
+}  // namespace
+
+CUIController::CUIController() : contentElement(this) {}
+
+CUIController::~CUIController() {
+    alive = false;
+    // Calls queued for this screen must not outlive it.
+    const void* self = dynamic_cast<const void*>(this);
+    CDeferredCalls::instance().cancelTarget(self);
+    CRenderToTexture::instance().cancelTarget(self);
+}
+
+void CUIController::RenderContents(zu::ZuUIRenderContext*) {
+    // The children may add others while they load: walk a copy.
+    std::vector<CUIController*> pending;
+    pending.swap(pendingSubviews);
+    for (CUIController* child : pending) {
+        if (!child->viewLoaded) {
+            child->viewDidLoad();
+            child->viewLoaded = true;
+        }
+        child->contentElement->SetVisible(true);
+        child->viewDidAppear(false);
+    }
+}
+
+void CUIController::addSubview(CUIController* child) {
+    pendingSubviews.push_back(child);
+    AddChild(child);
+    child->parentController = this;
+    zu::printf("CUIController::addSubview\n");
+}
+
+void CUIController::removeFromSuperview() {
+    if (!parentController) return;
+    parentController->RemoveChild(this);
+    parentController = nullptr;
+}
+
+bool CUIController::onBackPressed() {
+    for (uint32_t i = 0; i < GetNumChildren(); ++i) {
+        auto* c = dynamic_cast<CUIController*>(GetChild(i));
+        if (c && c->onBackPressed()) return true;
+    }
+    return false;
+}
+
+void CUIController::rememberPress(const zu::CZuUIEventClick& event) {
+    delete g_rememberedPress;
+    g_rememberedPress = new zu::CZuUIEventClick(event.button, event.pressed, event.position);
+}
+
+bool CUIController::FilterEvent(zu::CZuEvent* event) {
+    zu::CZuUIElement* target = event ? event->GetElement() : nullptr;
+    if (!target) return false;
+    // List rows and buttons never take the keyboard focus.
+    if (event->GetId() == zu::kZuUIEventFocus) return dynamic_cast<zu::CZuUIButton*>(target) != nullptr;
+    if (event->GetId() == zu::kZuUIEventClick && dynamic_cast<zu::CZuUIScrollableView*>(target)) {
+        auto* click = static_cast<zu::CZuUIEventClick*>(event);
+        zu::CZuUIEventClick plain(click->button, click->pressed, click->position);
+        plain.SetElement(target);
+        return CZuUIElement::FilterEvent(&plain);
+    }
+    return false;
+}
+
+const char* resGroupName() {
+    return ScreenMetrics::instance().deviceClass() == kDeviceSmall ? "WyMR" : "WyMR_res";
+}
+
+void addBottomBar(CUIController* controller, int& y, zu::CZuUIElement* parent) {
+    if (!controller || !parent || parent->FindChild("barBottom", true)) return;
+    auto* bar = new zu::CZuUIImage();
+    bar->SetSizeToContent(true);
+    bar->SetTexture(controller->loadTexture("WyMr/textures/bar.png", false, false));
+    const zu::CZuVec2 size = {kBarWidth, kBarHeight};
+    bar->SetSizeMin(size);
+    bar->SetSizeMax(size);
+    bar->SetSize(size, true);
+    bar->SetPos({(parent->GetSize().x - kBarWidth) / 2, y}, true);
+    y += kBarHeight;
+    bar->SetName("barBottom");
+    parent->AddChild(bar);
+}
+
+bool ScrollByWheel(zu::CZuUIScrollableView* view, const zu::CZuUIEventClick& event) {
+    if (!view || !event.pressed || (event.button != 3 && event.button != 4)) return false;
+    const int32_t d = event.button == 3 ? kWheelStep : -kWheelStep;
+    const zu::CZuVec2 at = view->GetScrollPosition();
+    view->ScrollTo({at.x + d, at.y - d});
+    return false;
+}
+
+bool CCommonScrollView::HandleClick(zu::CZuUIEventClick* event) { return event ? ScrollByWheel(this, *event) : false; }
+
+zu::CZuManaged* CCommonScrollView::Create() { return new CCommonScrollView(); }
+
+}  // namespace wymr

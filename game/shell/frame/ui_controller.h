@@ -1,0 +1,65 @@
+// The base of every game screen, dialog and overlay: a UI element with a screen lifecycle
+// (loaded once in the first render pass after it was added, told when it appears), the back
+// key, and the pictures it takes from the shared texture cache.
+#pragma once
+
+#include <vector>
+
+#include "engine/ui/element/ui_element.h"
+#include "engine/ui/scroll/ui_scrollable_view.h"
+#include "game/shell/frame/texture_cache.h"
+
+namespace zu {
+class CZuEvent;
+class CZuUIEventClick;
+}  // namespace zu
+
+namespace wymr {
+
+class CUIController : public zu::CZuUIElement, public CTextureMngr {
+public:
+    CUIController();
+    ~CUIController() override;
+
+    void RenderContents(zu::ZuUIRenderContext* context) override;
+    bool ContainsPoint(zu::CZuVec2) const override { return true; }
+    bool FilterEvent(zu::CZuEvent* event) override;
+
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool) {}
+    virtual void viewDidAppear(bool) {}
+    virtual void viewDidDisappear(bool) {}
+    virtual void viewWillDisappear(bool) {}
+    virtual void addSubview(CUIController* child);
+    virtual void replaceScreen(CUIController*, int, CUIController*) {}
+    virtual void removeFromSuperview();
+    virtual bool onBackPressed();
+    virtual void rememberPress(const zu::CZuUIEventClick& event);
+    virtual bool isController() const { return true; }
+
+    // Any element as a plain child.
+    void addElement(zu::CZuUIElement* element) { AddChild(element); }
+
+    zu::CZuUIElement* contentElement;
+    std::vector<CUIController*> pendingSubviews;
+    CUIController* parentController = nullptr;
+    bool viewLoaded = false;
+    bool alive = true;
+};
+
+// The group the screens look their layout templates and styles up in.
+const char* resGroupName();
+// A thin bar under the content at y; once per parent. y moves on by the bar's height.
+void addBottomBar(CUIController* controller, int& y, zu::CZuUIElement* parent);
+
+class CCommonScrollView : public zu::CZuUIScrollableView {
+public:
+    const char* GetClassName() const override { return "CCommonScrollView"; }
+    bool HandleClick(zu::CZuUIEventClick* event) override;
+    static zu::CZuManaged* Create();
+};
+
+// Buttons 3 and 4 of a pointer wheel scroll by 18 a notch; false always.
+bool ScrollByWheel(zu::CZuUIScrollableView* view, const zu::CZuUIEventClick& event);
+
+}  // namespace wymr
