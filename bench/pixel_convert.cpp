@@ -1,7 +1,9 @@
 // Each dedicated conversion loop in megapixels per second, against memcpy of the bytes that
 // the loop writes. Source 640 x 480; "same", "double" (1280 x 960), "scaled" (800 x 600)
-// and the unscaled quarter turns.
+// and the unscaled quarter turns. The same-size 565 <-> 8888 loops also against pixman's SRC
+// composite of the same picture.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +83,23 @@ void Copy(benchmark::State& state, const Loop* loop) {
     }
 }
 
+void Pixman(benchmark::State& state, const Loop* loop) {
+    Buffers b(*loop);
+    auto format = [](uint32_t type) { return type == 0x422 ? PIXMAN_r5g6b5 : PIXMAN_a8r8g8b8; };
+    pixman_image_t* src = pixman_image_create_bits(format(loop->src), int(kW), int(kH),
+                                                   reinterpret_cast<uint32_t*>(b.src.data()), b.s.pitch);
+    pixman_image_t* dst = pixman_image_create_bits(format(loop->dst), int(loop->dw), int(loop->dh),
+                                                   reinterpret_cast<uint32_t*>(b.dst.data()), b.d.pitch);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, int(loop->dw), int(loop->dh));
+        benchmark::DoNotOptimize(b.dst.data());
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+}
+
+const char* const kPixmanPeers[] = {"565to8888_same", "8888to565_same"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +112,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(loop.name, Convert, &loop);
         benchmark::RegisterBenchmark((std::string("memcpy_") + loop.name).c_str(), Copy, &loop);
     }
+    for (const char* name : kPixmanPeers)
+        for (const Loop& loop : kLoops)
+            if (std::string(loop.name) == name)
+                benchmark::RegisterBenchmark((std::string("pixman_") + name).c_str(), Pixman, &loop);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -105,6 +128,7 @@ int main(int argc, char** argv) {
         double ref = pixels / reporter.nsPerIteration[copy] * 1e3;
         std::printf("%-22s %10.1f %14.1f %8.3f\n", loop.name, fast, ref, fast / ref);
     }
+    for (const char* name : kPixmanPeers) reporter.PrintTimeRatio(name, (std::string("pixman_") + name).c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "bench/mesa_context.h"
 #include "bench/ratio_reporter.h"
+#include "engine/core/api.h"
 #include "engine/gx/soft/gx_sw_pipeline.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "engine/swraster/sw_raster.h"
@@ -44,6 +45,8 @@ void StartRasteriser() {
     const void* level0 = g_texels.data();
     ZuSwSetMaterialLevels(&g_material, kTexture, kTexture, 256, &level0, 1);
     g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload = 0x7fffffff;
+    // Long runs spend the pixel budget; the rasteriser then yields as it would to the launcher.
+    g_api[kApi_k7qDeviceYield].function = reinterpret_cast<void (*)()>(+[](int32_t) -> int64_t { return 0; });
 }
 
 // Right triangles of about `pixels` pixels laid over the surface.

@@ -228,7 +228,8 @@ void ZuSwDrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_
 
 void ZuSwChargeSpan(int32_t charge) {
     if (g_zuSw.pixelBudget < 0) {
-        api::k7qDeviceYield(int32_t(0x80000000u));
+        // Hosts that draw without the launcher's table (tools, benchmarks) leave the entry empty.
+        if (g_api[kApi_k7qDeviceYield].function) api::k7qDeviceYield(int32_t(0x80000000u));
         g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload;
     }
     g_zuSw.pixelBudget = int32_t(uint32_t(g_zuSw.pixelBudget) - uint32_t(charge));

@@ -1,10 +1,11 @@
 // A fake GL ES 2 behind the recording table, for tests and benchmarks that run the
 // framework's drawing without a driver: it hands out names, keeps copies of every texture
-// level sent, reports the uniforms given for every linked program, tracks the 2D binding
-// and can queue GL errors.
+// level sent (sub-images written into the last), reports the uniforms given for every linked
+// program, tracks the 2D binding and can queue GL errors.
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct FakeGl {
     std::map<std::string, GLint> locations;  // names without their own row (array elements)
     std::vector<GLenum> errors;             // answered by glGetError, first first
     GLenum errorOnTexImage = GL_NO_ERROR;   // queued by the next texture level
+    int subImages = 0;                      // glTexSubImage2D calls written into a level
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
     GLint compileStatus = GL_TRUE, linkStatus = GL_TRUE;
     GLint alignment = 4;
@@ -66,6 +68,8 @@ struct FakeGl {
                 const void* pixels, size_t size) {
         FakeImage im{level, internalFormat, w, h, format, type, compressed, pixels, {}, alignment};
         if (pixels) im.bytes.assign(static_cast<const uint8_t*>(pixels), static_cast<const uint8_t*>(pixels) + size);
+        // Storage made without pixels holds whatever a driver leaves there.
+        else if (!compressed) im.bytes.assign(size, 0xA5);
         images.push_back(std::move(im));
         if (errorOnTexImage != GL_NO_ERROR) {
             errors.push_back(errorOnTexImage);
@@ -107,6 +111,23 @@ inline void InstallFakeGl(GlRecorder& rec) {
         size_t stride = (row + a - 1) / a * a;
         size_t size = h > 0 ? stride * size_t(h - 1) + row : 0;
         gl.Record(level, internal, w, h, format, type, false, pixels, size);
+    });
+    // Into the last level sent: the tests upload one texture at a time.
+    rec.Answer(kApi_glTexSubImage2D, +[](GLenum, GLint, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                                           GLenum type, const void* pixels) {
+        FakeGl& gl = FakeGl::Get();
+        if (gl.images.empty() || !pixels) return;
+        FakeImage& im = gl.images.back();
+        size_t pixel = FakeGl::PlainBytes(format, type), a = size_t(gl.alignment);
+        size_t srcRow = size_t(w) * pixel, srcStride = (srcRow + a - 1) / a * a;
+        size_t dstRow = size_t(im.width) * pixel, dstStride = (dstRow + size_t(im.alignment) - 1) /
+                                                               size_t(im.alignment) * size_t(im.alignment);
+        for (GLsizei row = 0; row < h; ++row) {
+            size_t at = size_t(y + row) * dstStride + size_t(x) * pixel;
+            if (at + srcRow > im.bytes.size()) return;
+            std::memcpy(im.bytes.data() + at, static_cast<const uint8_t*>(pixels) + size_t(row) * srcStride, srcRow);
+        }
+        ++gl.subImages;
     });
     rec.Answer(kApi_glCompressedTexImage2D, +[](GLenum, GLint level, GLenum internal, GLsizei w, GLsizei h, GLint,
                                                   GLsizei size, const void* data) {

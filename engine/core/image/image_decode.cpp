@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "api/k7q_compression.h"
 #include "engine/core/api.h"
@@ -373,26 +377,45 @@ bool LoadGif(CZuImage& im, const In& f, const Target& t) {
 
 // PNG ---------------------------------------------------------------------------------------
 
-uint32_t Crc32(const uint8_t* p, size_t n) {
-    static uint32_t table[256];
-    static bool built = false;
-    if (!built) {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        built = true;
-    }
-    uint32_t c = 0xffffffffu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 255] ^ (c >> 8);
-    return c ^ 0xffffffffu;
-}
+// zlib's crc32: the chunk polynomial, sliced rather than a byte a lookup.
+uint32_t Crc32(const uint8_t* p, size_t n) { return uint32_t(::crc32(0, p, uInt(n))); }
 
 uint32_t Paeth(int a, int b, int c) {
     int p = a + b - c, pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
     return uint32_t((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
 }
+
+#if defined(__SSE2__)
+// Paeth over whole pixels of 3 or 4 bytes, the channels side by side in 16-bit lanes: the
+// predictor is the one of a, b and c nearest to a + b - c, ties going to a, then b, as in
+// Paeth() byte by byte. The first pixel's left and upper-left neighbours are zero.
+void PaethRowWide(uint8_t* row, const uint8_t* prior, size_t rowBytes, uint32_t bpp) {
+    const __m128i zero = _mm_setzero_si128(), lowByte = _mm_set1_epi16(0xFF), all = _mm_set1_epi16(-1);
+    auto load = [&](const uint8_t* at) {
+        uint32_t v = 0;
+        std::memcpy(&v, at, bpp);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(v)), zero);
+    };
+    auto abs16 = [&](__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(zero, x)); };
+    __m128i a = zero, c = zero;
+    for (size_t i = 0; i + bpp <= rowBytes; i += bpp) {
+        __m128i b = load(prior + i);
+        __m128i pb = _mm_sub_epi16(a, c), pa = _mm_sub_epi16(b, c);
+        __m128i pc = abs16(_mm_add_epi16(pa, pb));
+        pa = abs16(pa);
+        pb = abs16(pb);
+        __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+        __m128i useA = _mm_cmpeq_epi16(pa, least), useB = _mm_andnot_si128(useA, _mm_cmpeq_epi16(pb, least));
+        __m128i useC = _mm_andnot_si128(_mm_or_si128(useA, useB), all);
+        __m128i guess = _mm_or_si128(_mm_or_si128(_mm_and_si128(useA, a), _mm_and_si128(useB, b)), _mm_and_si128(useC, c));
+        // The byte sum wraps: keep the low eight bits of each lane.
+        a = _mm_and_si128(_mm_add_epi16(load(row + i), guess), lowByte);
+        uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, zero)));
+        std::memcpy(row + i, &out, bpp);
+        c = b;
+    }
+}
+#endif
 
 bool Unfilter(uint8_t* rows, uint32_t h, size_t rowBytes, uint32_t bpp) {
     const uint8_t* prior = nullptr;
@@ -420,6 +443,13 @@ bool Unfilter(uint8_t* rows, uint32_t h, size_t rowBytes, uint32_t bpp) {
                     for (size_t i = bpp; i < rowBytes; ++i) c[i] = uint8_t(c[i] + c[i - bpp]);
                     break;
                 }
+#if defined(__SSE2__)
+                // Rows of whole 3- or 4-byte pixels (8-bit RGB, RGBA): most photographs.
+                if ((bpp == 3 || bpp == 4) && rowBytes % bpp == 0) {
+                    PaethRowWide(c, prior, rowBytes, bpp);
+                    break;
+                }
+#endif
                 for (size_t i = 0; i < first; ++i) c[i] = uint8_t(c[i] + prior[i]);
                 for (size_t i = first; i < rowBytes; ++i) c[i] = uint8_t(c[i] + Paeth(c[i - bpp], prior[i], prior[i - bpp]));
                 break;

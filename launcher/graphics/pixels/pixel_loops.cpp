@@ -3,11 +3,69 @@
 // the result is the general one byte for byte; a call whose sizes do not fit falls back.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "launcher/graphics/pixels/pixel_codec.h"
 #include "launcher/graphics/pixels/pixel_types.h"
 
 namespace k7q {
 namespace {
+
+// Rows of the two pairs the surface flip takes every frame, eight pixels a step in SSE2 (every
+// x86-64 has it); they return how many leading pixels they wrote, the codec does the rest. The
+// shifts are the codec's Unpack and Pack for these layouts folded into one expression.
+template <uint32_t S, uint32_t D>
+struct WideRow {
+    static uint32_t Run(const uint8_t*, uint8_t*, uint32_t) { return 0; }
+};
+
+#if defined(__SSE2__)
+template <>
+struct WideRow<kPixelRgb565x2, kPixelRgb888x4> {
+    static uint32_t Run(const uint8_t* s, uint8_t* d, uint32_t n) {
+        const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+        const __m128i red = _mm_set1_epi32(0xF800), green = _mm_set1_epi32(0x07E0), blue = _mm_set1_epi32(0x001F);
+        auto widen = [&](__m128i p) {
+            __m128i r = _mm_slli_epi32(_mm_and_si128(p, red), 8);
+            __m128i g = _mm_slli_epi32(_mm_and_si128(p, green), 5);
+            __m128i b = _mm_slli_epi32(_mm_and_si128(p, blue), 3);
+            return _mm_or_si128(_mm_or_si128(alpha, r), _mm_or_si128(g, b));
+        };
+        uint32_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), widen(_mm_unpacklo_epi16(p, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), widen(_mm_unpackhi_epi16(p, zero)));
+        }
+        return x;
+    }
+};
+
+template <>
+struct WideRow<kPixelRgb888x4, kPixelRgb565x2> {
+    static uint32_t Run(const uint8_t* s, uint8_t* d, uint32_t n) {
+        // Red and blue (the top five bits of each 16-bit half) meet in one multiply-add as the
+        // 565 value shifted left by 3; green joins them there.
+        const __m128i redBlue = _mm_set1_epi32(0x00F800F8), green = _mm_set1_epi32(0xFC00);
+        const __m128i scale = _mm_set1_epi32(0x08000001);  // 2048 for the high half, 1 for the low
+        auto narrow = [&](__m128i p) {
+            __m128i rb = _mm_madd_epi16(_mm_and_si128(p, redBlue), scale);
+            __m128i v = _mm_or_si128(rb, _mm_srli_epi32(_mm_and_si128(p, green), 2));
+            // The value into the top half, then down with its sign so the signed pack keeps it.
+            return _mm_srai_epi32(_mm_slli_epi32(v, 13), 16);
+        };
+        uint32_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+            __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+            __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x), _mm_packs_epi32(narrow(lo), narrow(hi)));
+        }
+        return x;
+    }
+};
+#endif
 
 template <uint32_t S, uint32_t D>
 struct Pair {
@@ -27,7 +85,7 @@ struct Pair {
 
     // Source and destination rows never overlap here (same-type pairs take the plain copy).
     static void Row(const uint8_t* __restrict s, uint8_t* __restrict d, uint32_t n) {
-        for (uint32_t x = 0; x < n; ++x) Put(d, x, At(s, x));
+        for (uint32_t x = WideRow<S, D>::Run(s, d, n); x < n; ++x) Put(d, x, At(s, x));
     }
 
     // Every source pixel becomes a 2 x 2 block: convert one row, copy it below.

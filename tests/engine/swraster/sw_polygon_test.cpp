@@ -235,6 +235,18 @@ TEST_F(SwPolygonTest, ThirdFortyPixelSpanYieldsFirstWithABudgetOfOneHundred) {
     EXPECT_EQ(Counted(39, 2), 1);
 }
 
+TEST_F(SwPolygonTest, AnEmptyYieldEntryIsSkippedAndTheBudgetStillReloads) {
+    CountSpans();
+    auto saved = g_api[kApi_k7qDeviceYield].function;
+    g_api[kApi_k7qDeviceYield].function = nullptr;
+    g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload = 100;
+    auto r = Flat({Vertex(0, 0), Vertex(0, 24), Vertex(320, 24), Vertex(320, 0)});
+    Run(r);
+    g_api[kApi_k7qDeviceYield].function = saved;
+    EXPECT_EQ(g_zuSw.pixelBudget, 100 - 56);
+    EXPECT_EQ(Counted(39, 2), 1);
+}
+
 TEST_F(SwPolygonTest, SurfacesTallerThan1024LinesAreDrawnToTheirLastLine) {
     std::vector<uint16_t> tall(size_t(16) * 1200, 0);
     ZuGxSetRasterTarget(16, 1200, 32, 0x22, tall.data());

@@ -1,6 +1,7 @@
 // Textures on the fake GL: uploads padded to powers of two only when needed, the binding
 // kept, the PVR loader's types, level sizes and refusals, and the live-name allocator.
 #include <cstring>
+#include <vector>
 
 #include "engine/gx/gl/gl_texture_binding.h"
 #include "framework/ostrel/src/common/io/streams.h"
@@ -43,7 +44,7 @@ TEST_F(TextureTest, UploadPadsToPowersOfTwoOnlyWhenNeeded) {
     ASSERT_EQ(Gl().images.size(), 1u);
     const FakeImage& im = Gl().images[0];
     EXPECT_EQ(im.alignment, 1) << "the upload sets the unpack alignment for its packed rows";
-    EXPECT_NE(im.pixels, pixels.data()) << "a padded copy";
+    EXPECT_EQ(im.pixels, nullptr) << "empty storage, the picture and its zero padding sent into it";
     ASSERT_EQ(im.bytes.size(), size_t(128 * 64 * 4));
     EXPECT_EQ(pixels, before) << "the caller's pixels stay as they were";
     for (int y = 0; y < 64; ++y)
@@ -57,6 +58,30 @@ TEST_F(TextureTest, UploadPadsToPowersOfTwoOnlyWhenNeeded) {
     DTextureGLPtr s = DTextureGL::create(1, 64, 64, square.data());
     ASSERT_EQ(Gl().images.size(), 2u);
     EXPECT_EQ(Gl().images[1].pixels, square.data()) << "no copy for a power-of-two picture";
+}
+
+// Padded uploads against the picture laid into a zero-filled block of the texture's size, for
+// every format at edge sizes: one pixel, odd widths, one row or column short of a power of
+// two, padding taller and wider than one band of zeros.
+TEST_F(TextureTest, PaddedUploadMatchesAZeroFilledBlock) {
+    const int32_t sizes[][2] = {{1, 1}, {3, 1}, {1, 3}, {3, 5}, {7, 9}, {100, 60}, {127, 65}, {129, 1}, {1, 129},
+                                {33, 2}, {2, 200}, {1025, 3}, {5000, 1}, {100, 300}, {32768, 3}};
+    for (int32_t format = 1; format <= 5; ++format) {
+        const int32_t bpp = format == 3 ? 4 : format == 4 ? 1 : 2;
+        for (const auto& size : sizes) {
+            const int32_t w = size[0], h = size[1];
+            std::vector<uint8_t> pixels(size_t(w) * h * bpp);
+            for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 + 1);
+            Gl().images.clear();
+            DTextureGLPtr t = DTextureGL::create(format, w, h, pixels.data());
+            const int32_t tw = t->textureWidth, th = t->textureHeight;
+            std::vector<uint8_t> want(size_t(tw) * th * bpp, 0);
+            for (int32_t y = 0; y < h; ++y)
+                std::memcpy(want.data() + size_t(y) * tw * bpp, pixels.data() + size_t(y) * w * bpp, size_t(w) * bpp);
+            ASSERT_EQ(Gl().images.size(), 1u);
+            ASSERT_EQ(Gl().images[0].bytes, want) << "format " << format << ", " << w << " x " << h;
+        }
+    }
 }
 
 TEST_F(TextureTest, FormatsAndRefusals) {

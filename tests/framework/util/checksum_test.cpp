@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "framework/ostrel/src/common/util/checksum.h"
 #include "tests/framework/framework_fixture.h"
@@ -68,6 +69,26 @@ TEST(ChecksumTest, SharedCrcTableAndAlphabet) {
     crc->update(bytesOf(""));  // nothing to look up
     EXPECT_EQ(test::raisedCode([&] { crc->update(7); }), lang::DNullPointerException);
     crc32::initCrc32Globals();
+}
+
+// The sliced update against the one-lookup-a-byte form over the shared table, at lengths
+// around the slicing widths and from unaligned starts, continuing an earlier value.
+TEST(ChecksumTest, UpdateMatchesTheByteWiseTable) {
+    lang::DintArrayPtr table = crc32::buildCrcTable();
+    const auto* t = reinterpret_cast<const uint32_t*>(table->data());
+    std::vector<signed char> data(4200);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<signed char>(i * 151 + (i >> 5));
+    const int lengths[] = {-3, 0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 1024, 4097};
+    for (int start = 0; start < 8; ++start) {
+        for (int n : lengths) {
+            for (uint32_t value : {0u, 0xCBF43926u, 0xffffffffu}) {
+                uint32_t c = ~value;
+                for (int i = 0; i < n; ++i) c = t[(c ^ static_cast<uint8_t>(data[size_t(start + i)])) & 0xff] ^ (c >> 8);
+                uint32_t want = n < 1 ? value : ~c;
+                EXPECT_EQ(crc32::updateCrc(value, data.data() + start, n), want) << start << "," << n << "," << value;
+            }
+        }
+    }
 }
 
 }  // namespace

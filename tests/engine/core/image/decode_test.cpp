@@ -146,6 +146,42 @@ TEST_F(DecodeTest, GifDataRunningOutEndsTheDecode) {
         for (uint32_t x = y ? 0 : 3; x < 4; ++x) EXPECT_EQ(cut.GetTexelIndex(x, y), 0u) << x << ", " << y;
 }
 
+// Paeth-filtered rows of RGB and RGBA at edge widths and heights decode to the very bytes
+// written, whatever pixel-wide form the unfiltering takes; 16-bit RGB keeps the byte form.
+TEST_F(DecodeTest, PaethRowsDecodeToTheirBytes) {
+    struct Case {
+        int colour, depth, channels;
+    } cases[] = {{PNG_COLOR_TYPE_RGB, 8, 3}, {PNG_COLOR_TYPE_RGBA, 8, 4}, {PNG_COLOR_TYPE_GRAY, 8, 1}};
+    uint32_t seed = 137;
+    for (const Case& c : cases) {
+        for (uint32_t w : {1u, 2u, 3u, 5u, 8u, 17u, 64u, 101u}) {
+            for (uint32_t h : {1u, 2u, 7u}) {
+                std::vector<Bytes> rows(h, Bytes(size_t(w) * c.channels));
+                for (auto& r : rows)
+                    for (size_t i = 0; i < r.size(); ++i) {
+                        seed = seed * 1103515245u + 12345u;
+                        // Four levels: neighbours tie often, so every tie rule is taken.
+                        r[i] = uint8_t((seed >> 16) % 4 * 60);
+                    }
+                for (int filters : {PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
+                    CZuImage im;
+                    ASSERT_TRUE(Load(im, Png(w, h, c.colour, c.depth, rows, {}, {}, PNG_INTERLACE_NONE, filters)));
+                    for (uint32_t y = 0; y < h; ++y) {
+                        if (c.channels == 1) {
+                            Bytes grey;
+                            for (uint8_t v : rows[y]) grey.insert(grey.end(), {v, v, v});
+                            ASSERT_EQ(RowBytes(im, y, grey.size()), grey) << w << " x " << h << " row " << y;
+                        } else {
+                            ASSERT_EQ(RowBytes(im, y, rows[y].size()), rows[y])
+                                << c.channels << " channels, " << w << " x " << h << " row " << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DecodeTest, PngColourTypes) {
     CZuImage im;
     ASSERT_TRUE(Load(im, Png(2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}})));

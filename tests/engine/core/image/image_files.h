@@ -148,7 +148,7 @@ inline Bytes Gif(uint32_t width, uint32_t height, const std::vector<uint32_t>& r
 // PNG through libpng: rows of packed samples.
 inline Bytes Png(uint32_t width, uint32_t height, int colourType, int depth, const std::vector<Bytes>& rows,
                  const std::vector<uint32_t>& palette = {}, const Bytes& trns = {},
-                 int interlace = PNG_INTERLACE_NONE) {
+                 int interlace = PNG_INTERLACE_NONE, int filters = PNG_ALL_FILTERS) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -161,8 +161,8 @@ inline Bytes Png(uint32_t width, uint32_t height, int colourType, int depth, con
         [](png_structp) {});
     png_set_IHDR(png, info, width, height, depth, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    // Every filter kind, so the unfiltering is exercised.
-    png_set_filter(png, 0, PNG_ALL_FILTERS);
+    // Every filter kind unless told, so the unfiltering is exercised.
+    png_set_filter(png, 0, filters);
     std::vector<png_color> pal;
     for (uint32_t c : palette) pal.push_back(png_color{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
     if (!pal.empty()) png_set_PLTE(png, info, pal.data(), int(pal.size()));

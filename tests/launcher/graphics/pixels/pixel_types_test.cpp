@@ -246,6 +246,35 @@ TEST(SurfaceConvert, DedicatedLoopsMatchGeneralPath) {
     EXPECT_GT(handled, 300);
 }
 
+// The eight-pixel rows of 565 <-> 8888 against the general conversion: every width around
+// the step, rows starting off any alignment, and every 565 value.
+TEST(SurfaceConvert, WideRowsMatchGeneralPathAtEdgeWidthsAndStarts) {
+    const uint32_t pairs[][2] = {{0x422, 0x445}, {0x445, 0x422}};
+    std::mt19937 rng(137);
+    for (const auto& p : pairs) {
+        for (uint32_t w : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 64u, 65u, 4096u}) {
+            for (uint32_t shift = 0; shift < 4; ++shift) {
+                const uint32_t h = w == 4096 ? 16 : 3;
+                Block src(w, h, p[0], 4), fast(w, h, p[1], 4), slow(w, h, p[1], 4);
+                src.Randomise(rng);
+                if (p[0] == 0x422 && w == 4096)
+                    for (uint32_t i = 0; i < h * w; ++i) {
+                        uint16_t v = static_cast<uint16_t>(i);
+                        std::memcpy(src.bytes.data() + (i / w) * src.d.pitch + 2 * (i % w), &v, 2);
+                    }
+                SurfaceDescriptor s = src.d, f = fast.d, g = slow.d;
+                s.pixels = src.bytes.data() + shift;
+                f.pixels = fast.bytes.data() + (shift ^ 1);
+                g.pixels = slow.bytes.data() + (shift ^ 1);
+                ASSERT_TRUE(SurfaceConvertDedicated(s, f, 0));
+                SurfaceConvertGeneral(s, g, 0);
+                ASSERT_EQ(fast.bytes, slow.bytes) << std::hex << p[0] << "->" << p[1] << std::dec << " width " << w
+                                                  << " shift " << shift;
+            }
+        }
+    }
+}
+
 TEST(SurfaceConvert, Rgb444OddWidthConvertsLastPixel) {
     Block src(5, 2, 0x421), dst(5, 2, 0x422);
     for (uint32_t i = 0; i < 10; ++i) {

@@ -1,5 +1,7 @@
 #include "framework/ostrel/src/common/util/checksum.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 
@@ -85,11 +87,10 @@ lang::DintArrayPtr buildCrcTable() {
     return table;
 }
 
-uint32_t updateCrc(const lang::DintArray& table, uint32_t value, const signed char* bytes, int n) {
-    const auto* t = reinterpret_cast<const uint32_t*>(table.data());
-    uint32_t c = ~value;
-    for (int i = 0; i < n; ++i) c = t[(c ^ static_cast<uint8_t>(bytes[i])) & 0xff] ^ (c >> 8);
-    return ~c;
+uint32_t updateCrc(uint32_t value, const signed char* bytes, int n) {
+    // zlib's crc32 is the same reflected polynomial with the same inversions, sliced for speed.
+    if (n < 1) return value;
+    return static_cast<uint32_t>(::crc32(value, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(n)));
 }
 
 void initCrc32Globals() {
@@ -113,7 +114,7 @@ int64_t crc32Of(const lang::DbyteArrayPtr& bytes) {
 void CRC32::update(const signed char* bytes, int n) {
     if (n <= 0) return;
     if (!crcTable) lang::throwNullPointerException("CRC32");
-    value_ = updateCrc(*crcTable, value_, bytes, n);
+    value_ = updateCrc(value_, bytes, n);
 }
 void CRC32::update(const lang::DbyteArrayPtr& bytes) {
     if (!bytes) lang::throwNullPointerException("CRC32");

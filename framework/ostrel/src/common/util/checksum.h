@@ -14,8 +14,8 @@ namespace crc32 {
 extern lang::DintArrayPtr crcTable;
 extern lang::DcharArrayPtr checksumAlphabet;
 lang::DintArrayPtr buildCrcTable();
-// value after n more bytes, over a table from buildCrcTable; n < 1 changes nothing.
-uint32_t updateCrc(const lang::DintArray& table, uint32_t value, const signed char* bytes, int n);
+// value after n more bytes (the table's polynomial); n < 1 changes nothing.
+uint32_t updateCrc(uint32_t value, const signed char* bytes, int n);
 void initCrc32Globals();
 void releaseCrc32Globals();
 

@@ -1,5 +1,6 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_gl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
@@ -52,13 +53,19 @@ void setNearestRepeat() {
     zu::ZuGLTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
-// Frees the padded copy on every way out of an upload.
-struct PaddedBlock {
-    uint8_t* data = nullptr;
-    ~PaddedBlock() {
-        if (data) zu::free(data);
-    }
-};
+// Zeros for the padding beside and below a picture, sent a band at a time so that no block of
+// the texture's size is made and copied for every upload.
+uint8_t g_zeroBand[64 * 1024];
+
+void sendZeros(const UploadFormat& f, int32_t x, int32_t y, int32_t w, int32_t h) {
+    const int32_t cols = std::min<int32_t>(w, int32_t(sizeof g_zeroBand) / f.bytesPerPixel);
+    if (cols <= 0 || h <= 0) return;
+    const int32_t rows = int32_t(sizeof g_zeroBand) / (cols * f.bytesPerPixel);
+    for (int32_t top = 0; top < h; top += rows)
+        for (int32_t left = 0; left < w; left += cols)
+            zu::ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, x + left, y + top, std::min(cols, w - left),
+                                  std::min(rows, h - top), f.format, f.type, g_zeroBand);
+}
 
 }  // namespace
 
@@ -123,18 +130,7 @@ void DTextureGL::upload(int32_t format, int32_t width, int32_t height, const voi
     const int64_t bytes = tw * th * f.bytesPerPixel;
     if (tw <= 0 || th <= 0 || bytes > INT32_MAX) throwException(lang::DIllegalStateException);
 
-    PaddedBlock padded;
-    const void* data = pixels;
-    if (tw != width || th != height) {
-        padded.data = static_cast<uint8_t*>(zu::calloc(1, static_cast<size_t>(bytes)));
-        if (!padded.data) throwException(lang::DIllegalStateException);
-        const size_t row = static_cast<size_t>(width) * f.bytesPerPixel;
-        const size_t stride = static_cast<size_t>(tw) * f.bytesPerPixel;
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(padded.data + y * stride, static_cast<const uint8_t*>(pixels) + y * row, row);
-        data = padded.data;
-    }
-
+    const bool padded = tw != width || th != height;
     drainGLErrors();
     const int32_t bound = boundTexture2D();
     // Rows are packed; a PVR load before may have left any alignment.
@@ -142,9 +138,17 @@ void DTextureGL::upload(int32_t format, int32_t width, int32_t height, const voi
     GLuint name = 0;
     zu::ZuGLGenTextures(1, &name);
     zu::ZuGLBindTexture(GL_TEXTURE_2D, name);
+    // A padded texture: empty storage, then the picture's rows and zeros around them.
     zu::ZuGLTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.format), static_cast<GLsizei>(tw),
-                       static_cast<GLsizei>(th), 0, f.format, f.type, data);
-    if (name == 0 || zu::ZuGLGetError() != GL_NO_ERROR) {
+                       static_cast<GLsizei>(th), 0, f.format, f.type, padded ? nullptr : pixels);
+    bool failed = name == 0 || zu::ZuGLGetError() != GL_NO_ERROR;
+    if (!failed && padded) {
+        zu::ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, f.format, f.type, pixels);
+        sendZeros(f, width, 0, int32_t(tw) - width, height);
+        sendZeros(f, 0, height, int32_t(tw), int32_t(th) - height);
+        failed = zu::ZuGLGetError() != GL_NO_ERROR;
+    }
+    if (failed) {
         if (name) zu::ZuGLDeleteTextures(1, &name);
         restoreTexture2D(bound);
         throwException(lang::DIllegalStateException);

@@ -30,7 +30,7 @@ void CRC32::releaseTables() {
 
 void CRC32::updateRaw(const signed char* bytes, int count) {
     if (!g_table) lang::throwNullPointerException("CRC32");
-    value_ = qmt::util::crc32::updateCrc(*g_table, value_, bytes, count);
+    value_ = qmt::util::crc32::updateCrc(value_, bytes, count);
 }
 
 void CRC32::update(const lang::DbyteArrayPtr& b) {
