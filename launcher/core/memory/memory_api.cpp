@@ -167,7 +167,7 @@ bool HeapCreateCore(int32_t id, bool report) {
         ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_NO_MEM, 2);
         return false;
     }
-    // Fresh anonymous pages read as zero already; clearing them would only fault them all in.
+    std::memset(block, 0, total);
     r.block = block;
     auto align = [](uint8_t* p) {
         return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kHeapAlign - 1) & ~(kHeapAlign - 1));
