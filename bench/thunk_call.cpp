@@ -1,7 +1,8 @@
 // Nanoseconds per call of k7qTimerGetInt through a wrapped table entry (on the system stack
 // already, and carried over from the application stack, lock-free and locked) against a
 // direct call and against the table with thunks disabled; and a fibre switch there and back
-// against a plain function call. The ratios are printed after the runs.
+// against a plain function call and against Boost.Context's jump there and back (the
+// reference only: it is never linked into the launcher). The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -9,6 +10,10 @@
 #include <cstdio>
 #include <map>
 #include <string>
+
+#ifdef K7Q_HAVE_BOOST_CONTEXT
+#include <boost/context/detail/fcontext.hpp>
+#endif
 
 #include "launcher/core/fibres/fibres.h"
 #include "launcher/core/fibres/stack_switch.h"
@@ -74,6 +79,20 @@ void FibreSwitchThereAndBack(benchmark::State& state) {
     FibreRelease(fibre);
 }
 
+#ifdef K7Q_HAVE_BOOST_CONTEXT
+namespace fcontext = boost::context::detail;
+
+void BoostBounce(fcontext::transfer_t from) {
+    for (;;) from = fcontext::jump_fcontext(from.fctx, nullptr);
+}
+void BoostJumpThereAndBack(benchmark::State& state) {
+    alignas(64) static char stack[0x10000];
+    fcontext::fcontext_t to = fcontext::make_fcontext(stack + sizeof stack, sizeof stack, BoostBounce);
+    for (auto _ : state) to = fcontext::jump_fcontext(to, nullptr).fctx;
+}
+BENCHMARK(BoostJumpThereAndBack);
+#endif
+
 
 }  // namespace
 
@@ -106,6 +125,9 @@ int main(int argc, char** argv) {
     reporter.PrintTimeRatio("WrappedFromAppStack", "Direct");
     reporter.PrintTimeRatio("WrappedLockedFromAppStack", "Direct");
     reporter.PrintTimeRatio("FibreSwitchThereAndBack", "PlainCall");
+#ifdef K7Q_HAVE_BOOST_CONTEXT
+    reporter.PrintTimeRatio("FibreSwitchThereAndBack", "BoostJumpThereAndBack");
+#endif
     benchmark::Shutdown();
     TimerDeviceStop();
     SystemLockDestroy();

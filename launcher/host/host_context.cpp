@@ -40,17 +40,15 @@ void ContextStarted(void* argument) {
 
 }  // namespace
 
-void ContextSwitch(Context* from, Context* to) {
 #ifdef K7Q_ANNOUNCE_SWITCHES
+void ContextSwitch(Context* from, Context* to) {
     void* fakeStack = nullptr;
     t_switchedFrom = from;
     __sanitizer_start_switch_fiber(&fakeStack, to->bottom, to->size);
     k7q_host_context_switch(&from->sp, to->sp);
     SwitchFinished(fakeStack);
-#else
-    k7q_host_context_switch(&from->sp, to->sp);
-#endif
 }
+#endif
 
 // The first switch into a made context pops this frame (see context_switch_x86_64.S):
 // r15, r14, r13 (ContextStarted), r12 (the context), rbx, rbp, then returns into the start

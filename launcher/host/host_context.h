@@ -39,7 +39,11 @@ void k7q_host_call_on_stack(void* argument, void (*function)(void*), void* stack
 
 namespace k7q::host {
 
-// Suspends from and resumes to.
+// Suspends from and resumes to. Inline unless the address sanitizer must hear of each switch.
+#if defined(__SANITIZE_ADDRESS__)
 void ContextSwitch(Context* from, Context* to);
+#else
+inline void ContextSwitch(Context* from, Context* to) { k7q_host_context_switch(&from->sp, to->sp); }
+#endif
 
 }  // namespace k7q::host

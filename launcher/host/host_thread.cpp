@@ -41,14 +41,11 @@ bool WaitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, int32_t timeoutMs,
     return pthread_cond_timedwait(cond, mutex, &deadline) == 0;
 }
 
-// Initial-exec: the launcher is linked into the program, and this is read on every lock.
-[[gnu::tls_model("initial-exec")]] thread_local uint32_t t_osId = 0;
-
 }  // namespace
 
-uint32_t OsThreadId() {
-    if (!t_osId) t_osId = static_cast<uint32_t>(syscall(SYS_gettid));
-    return t_osId;
+uint32_t OsThreadIdFetch() {
+    t_osThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
+    return t_osThreadId;
 }
 
 int64_t WaitClockMs() {
@@ -151,69 +148,67 @@ Semaphore::~Semaphore() {
     pthread_mutex_destroy(&mutex_);
 }
 
+bool Semaphore::TryTake() {
+    int64_t count = count_.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (count_.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
 WaitResult Semaphore::Wait(int32_t timeoutMs) {
+    if (closed_.load(std::memory_order_acquire)) return WaitResult::kClosed;
+    if (TryTake()) return WaitResult::kTaken;
+    if (timeoutMs == 0) return WaitResult::kTimedOut;
     const timespec deadline = timeoutMs > 0 ? DeadlineAfter(timeoutMs) : timespec{};
-    pthread_mutex_lock(&mutex_);
     WaitResult result = WaitResult::kTaken;
-    ++waiters_;
+    pthread_mutex_lock(&mutex_);
+    // Counted before the retry: a post after a failed retry then sees the waiter and signals
+    // under the mutex, which it can take only once this thread waits.
+    waiters_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
-        if (closed_) {
+        if (closed_.load(std::memory_order_acquire)) {
             result = WaitResult::kClosed;
             break;
         }
-        if (count_ > 0) {
-            --count_;
-            break;
-        }
-        if (timeoutMs == 0 || !WaitUntil(&wake_, &mutex_, timeoutMs, deadline)) {
-            if (!closed_ && count_ > 0) {
-                --count_;
-            } else {
-                result = closed_ ? WaitResult::kClosed : WaitResult::kTimedOut;
-            }
+        if (TryTake()) break;
+        if (!WaitUntil(&wake_, &mutex_, timeoutMs, deadline)) {
+            if (closed_.load(std::memory_order_acquire))
+                result = WaitResult::kClosed;
+            else if (!TryTake())
+                result = WaitResult::kTimedOut;
             break;
         }
     }
-    --waiters_;
+    waiters_.fetch_sub(1, std::memory_order_relaxed);
     pthread_mutex_unlock(&mutex_);
     return result;
 }
 
 bool Semaphore::Post(int32_t count) {
-    if (count <= 0) return false;
-    pthread_mutex_lock(&mutex_);
-    const bool ok = !closed_ && count_ + count <= INT32_MAX;
-    if (ok) {
-        count_ += count;
-        if (waiters_ > 0) {
-            if (count == 1)
-                pthread_cond_signal(&wake_);
-            else
-                pthread_cond_broadcast(&wake_);
-        }
+    if (count <= 0 || closed_.load(std::memory_order_acquire)) return false;
+    int64_t old = count_.load(std::memory_order_relaxed);
+    do {
+        if (old + count > INT32_MAX) return false;
+    } while (!count_.compare_exchange_weak(old, old + count, std::memory_order_seq_cst, std::memory_order_relaxed));
+    if (waiters_.load(std::memory_order_seq_cst) > 0) {
+        pthread_mutex_lock(&mutex_);
+        if (count == 1)
+            pthread_cond_signal(&wake_);
+        else
+            pthread_cond_broadcast(&wake_);
+        pthread_mutex_unlock(&mutex_);
     }
-    pthread_mutex_unlock(&mutex_);
-    return ok;
+    return true;
 }
 
-int32_t Semaphore::Count() const {
-    pthread_mutex_lock(&mutex_);
-    const int32_t count = static_cast<int32_t>(count_);
-    pthread_mutex_unlock(&mutex_);
-    return count;
-}
+int32_t Semaphore::Count() const { return static_cast<int32_t>(count_.load(std::memory_order_acquire)); }
 
-int32_t Semaphore::Drain() {
-    pthread_mutex_lock(&mutex_);
-    const int32_t count = static_cast<int32_t>(count_);
-    count_ = 0;
-    pthread_mutex_unlock(&mutex_);
-    return count;
-}
+int32_t Semaphore::Drain() { return static_cast<int32_t>(count_.exchange(0, std::memory_order_acq_rel)); }
 
 void Semaphore::Close() {
     pthread_mutex_lock(&mutex_);
-    closed_ = true;
+    closed_.store(true, std::memory_order_release);
     pthread_cond_broadcast(&wake_);
     pthread_mutex_unlock(&mutex_);
 }

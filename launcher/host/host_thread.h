@@ -11,8 +11,14 @@
 
 namespace k7q::host {
 
-// The kernel's id of the calling thread.
-uint32_t OsThreadId();
+// The kernel's id of the calling thread, asked of the kernel once per thread. Inline: every
+// lock and unlock compares it.
+[[gnu::tls_model("initial-exec")]] inline thread_local uint32_t t_osThreadId = 0;
+uint32_t OsThreadIdFetch();
+inline uint32_t OsThreadId() {
+    const uint32_t id = t_osThreadId;
+    return __builtin_expect(id != 0, 1) ? id : OsThreadIdFetch();
+}
 
 // A small internal lock for short critical sections (never held across a wait).
 class PlainLock {
@@ -86,7 +92,8 @@ private:
     pthread_cond_t wake_;
 };
 
-// A counting semaphore with a maximum count of 2147483647.
+// A counting semaphore with a maximum count of 2147483647. Uncontended posts and takes are one
+// atomic operation on the count; waiters sleep on a condition variable.
 class Semaphore : public RefCounted {
 public:
     explicit Semaphore(int32_t count);
@@ -100,11 +107,12 @@ public:
 
 private:
     ~Semaphore() override;
-    mutable pthread_mutex_t mutex_;
+    bool TryTake();
+    pthread_mutex_t mutex_;
     pthread_cond_t wake_;
-    int64_t count_;
-    int32_t waiters_ = 0;
-    bool closed_ = false;
+    std::atomic<int64_t> count_;
+    std::atomic<int32_t> waiters_{0};
+    std::atomic<bool> closed_{false};
 };
 
 // OS threads.

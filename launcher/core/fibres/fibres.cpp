@@ -11,11 +11,18 @@ namespace {
 
 thread_local FibreTable* t_table = nullptr;
 
+// Every switch asks this: comparisons without a loop or a division.
 bool InTable(const FibreTable* table, const FibreContext* context) {
-    if (!context) return false;
-    for (int i = 0; i < kFibreSlots; ++i)
-        if (table->used[i] && &table->slots[i] == context) return true;
-    return false;
+    static_assert(kFibreSlots == 3);
+    const FibreContext* slots = table->slots;
+    return (context == &slots[0] && table->used[0]) || (context == &slots[1] && table->used[1]) ||
+           (context == &slots[2] && table->used[2]);
+}
+
+// The calling thread's table, made on first use; the made case stays out of line.
+inline FibreTable* ThreadFibreTable() {
+    FibreTable* table = t_table;
+    return __builtin_expect(table != nullptr, 1) ? table : FibreThreadInit();
 }
 
 FibreContext* SlotTake(FibreTable* table) {
@@ -39,7 +46,7 @@ void SlotFree(FibreTable* table, FibreContext* context) {
 
 // Runs the calls that other contexts carry to self, each time switching back to the caller,
 // until control comes back with nothing pending.
-void ServeCalls(FibreTable* table, FibreContext* self) {
+void ServeCallsPending(FibreTable* table, FibreContext* self) {
     while (self->callPending) {
         self->callPending = false;
         FibreContext* back = self->returnTo;
@@ -49,6 +56,10 @@ void ServeCalls(FibreTable* table, FibreContext* self) {
         table->current = back;
         host::ContextSwitch(&self->machine, &back->machine);
     }
+}
+
+inline void ServeCalls(FibreTable* table, FibreContext* self) {
+    if (__builtin_expect(self->callPending, 0)) ServeCallsPending(table, self);
 }
 
 void Resume(FibreTable* table, FibreContext* target) {
@@ -101,12 +112,12 @@ void FibreThreadFree() {
 }
 
 FibreContext* FibreCurrent() {
-    FibreTable* table = FibreThreadInit();
+    FibreTable* table = ThreadFibreTable();
     return table ? table->current : nullptr;
 }
 
 FibreContext* FibreOwn() {
-    FibreTable* table = FibreThreadInit();
+    FibreTable* table = ThreadFibreTable();
     return table ? table->own : nullptr;
 }
 
@@ -137,7 +148,7 @@ FibreContext* FibreCreate(FibreRoutine routine, size_t stackSize, void* userData
 }
 
 bool FibreSwitchTo(FibreContext* context) {
-    FibreTable* table = FibreThreadInit();
+    FibreTable* table = ThreadFibreTable();
     if (!table || !InTable(table, context) || context->done) return false;
     if (context == table->current) return true;
     Resume(table, context);
@@ -146,7 +157,7 @@ bool FibreSwitchTo(FibreContext* context) {
 
 uint64_t FibreCall(FibreContext* context, FibreCallFunction function, int32_t argCount,
                    const uintptr_t* args) {
-    FibreTable* table = FibreThreadInit();
+    FibreTable* table = ThreadFibreTable();
     uintptr_t words[kFibreCallArgs] = {};
     if (argCount > kFibreCallArgs) argCount = kFibreCallArgs;
     for (int32_t i = 0; i < argCount; ++i) words[i] = args[i];

@@ -49,19 +49,25 @@ void* EntryOf(int32_t index) {
     return const_cast<char*>(k7q_thunk_entries) + static_cast<size_t>(index) * kEntrySize;
 }
 
+// What the trampoline read once for the call: the thread record goes with it to the other
+// stack.
 struct CarriedCall {
     ThunkFrame* frame;
+    ThreadRecord* record;
     bool lock;
 };
 
+void InvokeInBracket(const CarriedCall& call) {
+    ThunkFrame* frame = call.frame;
+    CallBracketStart(call.record, call.lock, frame->function);
+    k7q_thunk_invoke(frame, frame->function);
+    CallBracketDone(call.record, call.lock);
+}
+
 // Runs on the thread's system stack: the call bracket around the function itself.
 void RunOnSystemStack(void* block) {
-    auto* call = static_cast<CarriedCall*>(block);
-    ThunkFrame* frame = call->frame;
     OnSystemStackSet(true);
-    k7qDeviceLoaderCallStart(call->lock, frame->function);
-    k7q_thunk_invoke(frame, frame->function);
-    k7qDeviceLoaderCallDone(call->lock, frame->function);
+    InvokeInBracket(*static_cast<CarriedCall*>(block));
     OnSystemStackSet(false);
 }
 
@@ -113,12 +119,10 @@ extern "C" void k7q_thunk_dispatch(k7q::ThunkFrame* frame) {
     frame->function = slot.function.load(std::memory_order_acquire);
     bool lock = !slot.lockFree;
     ThreadRecord* record = ThreadRecordGet();
-    CarriedCall call = {frame, lock};
+    CarriedCall call = {frame, record, lock};
     if ((record && record->directCall) || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
         // Already on the system stack, or a thread that calls the function itself.
-        k7qDeviceLoaderCallStart(lock, frame->function);
-        k7q_thunk_invoke(frame, frame->function);
-        k7qDeviceLoaderCallDone(lock, frame->function);
+        InvokeInBracket(call);
     }
     switch (slot.returnClass) {
         case 1: frame->resultRax &= 0xFFFF; break;

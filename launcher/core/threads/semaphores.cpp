@@ -93,9 +93,14 @@ int32_t k7qThreadSemWait(int32_t id, int32_t timeoutMs) {
         SemDescriptorError(id);
         return 1;
     }
-    ThreadSetSuspended();
-    const host::WaitResult r = sem->Wait(timeoutMs);
-    ThreadSetResumed();
+    // A count that is there is taken at once; only a wait is a blocking OS wait.
+    const bool stopping = ThreadsStopPending();
+    host::WaitResult r = stopping ? host::WaitResult::kTimedOut : sem->Wait(0);
+    if (r == host::WaitResult::kTimedOut && (stopping || timeoutMs != 0)) {
+        ThreadSetSuspended();
+        r = sem->Wait(timeoutMs);
+        ThreadSetResumed();
+    }
     sem->Release();
     if (r == host::WaitResult::kClosed) SemDescriptorError(id);
     return r == host::WaitResult::kTaken ? 0 : 1;

@@ -46,7 +46,12 @@ bool SystemLockHeldByCaller() {
 void CallBracketSetCancelHandler(ThreadCancelHandler handler) { g_cancelHandler = handler; }
 
 void k7qDeviceLoaderCallStart(bool takeLock, const void* function) {
-    ThreadRecord* record = ThreadRecordGet();
+    CallBracketStart(ThreadRecordGet(), takeLock, function);
+}
+
+void k7qDeviceLoaderCallDone(bool releaseLock, const void*) { CallBracketDone(ThreadRecordGet(), releaseLock); }
+
+void CallBracketStart(ThreadRecord* record, bool takeLock, const void* function) {
     if (record && record->directCall) return;
     if (takeLock) {
         SystemLockAcquire();
@@ -58,8 +63,7 @@ void k7qDeviceLoaderCallStart(bool takeLock, const void* function) {
     if (record) record->errors.currentApi = function;
 }
 
-void k7qDeviceLoaderCallDone(bool releaseLock, const void* function) {
-    ThreadRecord* record = ThreadRecordGet();
+void CallBracketDone(ThreadRecord* record, bool releaseLock) {
     if (record && record->directCall) return;
     if (releaseLock) SystemLockRelease();
     if (record) record->errors.currentApi = nullptr;

@@ -17,6 +17,11 @@ bool SystemLockHeldByCaller();
 // The call bracket of every wrapped API call.
 void k7qDeviceLoaderCallStart(bool takeLock, const void* function);
 void k7qDeviceLoaderCallDone(bool releaseLock, const void* function);
+// The same brackets for a caller that has read its thread record already (the thunks read it
+// once per carried call).
+struct ThreadRecord;
+void CallBracketStart(ThreadRecord* record, bool takeLock, const void* function);
+void CallBracketDone(ThreadRecord* record, bool releaseLock);
 
 // Around calls from the launcher into the application.
 void CallbackBracketBegin();

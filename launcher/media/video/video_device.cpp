@@ -2,6 +2,7 @@
 // resume.
 #include "launcher/media/video/video_device.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "launcher/core/callbacks/callbacks.h"
@@ -28,6 +29,7 @@ VideoBackend g_backend = VideoBackend::kNone;
 MediaSlotArray g_slots{};
 k7qMFPlayer* g_player = nullptr;
 bool g_resizeRegistered = false;
+std::atomic<bool> g_backendChosen{false};
 
 // The media device of the base that plays a video into a media window over its rectangle.
 class k7qVideoDevice final : public k7qMediaDevice {
@@ -150,15 +152,32 @@ VideoOutcome Error(int32_t error, int answer, const char* text = nullptr) {
 }
 
 void VideoBackendSelect() {
+    g_backendChosen.store(false, std::memory_order_relaxed);
+    g_backend = VideoBackend::kNone;
     if (ConfigGetK7qIntOr("WinUseDShowVideoPlayer", 0) != 0) {
         g_slots.Allocate(kMediaArrayVideo, 1);
         g_backend = VideoBackend::kDevice;
-        return;
+        g_backendChosen.store(true, std::memory_order_release);
     }
-    g_backend = VideoBackend::kNone;
-    if (!host::VideoPipelineAvailable()) return;
-    g_player = new k7qMFPlayer();
-    g_backend = VideoBackend::kPlayer;
+}
+
+// The player's pipeline library starts at the first video call, not at launch: a run that
+// plays no video never pays for loading its plug-ins. Runs on the UI thread.
+void PlayerChooseOnUiThread() {
+    if (g_backendChosen.load(std::memory_order_acquire)) return;
+    if (host::VideoPipelineAvailable()) {
+        g_player = new k7qMFPlayer();
+        g_backend = VideoBackend::kPlayer;
+    }
+    g_backendChosen.store(true, std::memory_order_release);
+}
+
+void PlayerChoose() {
+    if (g_backendChosen.load(std::memory_order_acquire)) return;
+    OnUiThread([] {
+        PlayerChooseOnUiThread();
+        return 0;
+    });
 }
 
 int32_t VideoSurfaceResized(void*, void*) {
@@ -206,7 +225,10 @@ VideoOutcome StartOnPlayer(const char* path, int32_t repeat, int32_t x, int32_t 
 }  // namespace
 
 VideoState& Video() { return g_video; }
-VideoBackend VideoBackendKind() { return g_backend; }
+VideoBackend VideoBackendKind() {
+    PlayerChoose();
+    return g_backend;
+}
 
 int VideoOutcome::Record() const {
     VideoErrorFromMediaResult(mediaResult);
@@ -216,6 +238,7 @@ int VideoOutcome::Record() const {
 
 VideoOutcome VideoStartPlayback(const char* path, int32_t repeat, int32_t x, int32_t y, int32_t width,
                                 int32_t height) {
+    PlayerChooseOnUiThread();
     switch (g_backend) {
     case VideoBackend::kDevice: return StartOnDevice(path, repeat, x, y, width, height);
     case VideoBackend::kPlayer: return StartOnPlayer(path, repeat, x, y, width, height);
@@ -226,6 +249,7 @@ VideoOutcome VideoStartPlayback(const char* path, int32_t repeat, int32_t x, int
 
 VideoOutcome VideoStartBufferPlayback(const void* bytes, uint32_t length, int32_t repeat, int32_t x, int32_t y,
                                       int32_t width, int32_t height) {
+    PlayerChooseOnUiThread();
     // The file of the previous buffer is about to be written again: nothing may still read it.
     if (g_backend == VideoBackend::kDevice) g_slots.Put(0, nullptr);
     char path[kMediaTempPathSize];
@@ -236,6 +260,7 @@ VideoOutcome VideoStartBufferPlayback(const void* bytes, uint32_t length, int32_
 }
 
 VideoOutcome VideoStopOnUiThread() {
+    PlayerChooseOnUiThread();
     if (g_backend == VideoBackend::kDevice) {
         k7qVideoDevice* d = Device();
         if (!d) return Error(K7Q_VIDEO_ERR_DEVICE, 0);
@@ -255,6 +280,7 @@ VideoOutcome VideoStopOnUiThread() {
 VideoOutcome VideoPauseOnUiThread(bool resume) {
     const char* text =
         resume ? "Attempt to resume while video isn't paused." : "Attempt to pause while no video is playing.";
+    PlayerChooseOnUiThread();
     if (g_backend == VideoBackend::kDevice) {
         k7qVideoDevice* d = Device();
         VideoOutcome o = Error(K7Q_VIDEO_ERR_WRONG_STATE, 1, text);
@@ -279,6 +305,7 @@ VideoOutcome VideoPauseOnUiThread(bool resume) {
 }
 
 VideoOutcome VideoDeviceSetVolume(int32_t volume) {
+    PlayerChooseOnUiThread();
     if (g_backend == VideoBackend::kDevice) {
         k7qVideoDevice* d = Device();
         if (!d) return Error(K7Q_VIDEO_ERR_DEVICE, 0);
@@ -293,6 +320,7 @@ VideoOutcome VideoDeviceSetVolume(int32_t volume) {
 void VideoRelayout() {
     int32_t w = 0, h = 0;
     WindowClientSize(MainWindowHandle(), &w, &h);
+    PlayerChooseOnUiThread();
     if (g_backend == VideoBackend::kDevice) {
         if (k7qVideoDevice* d = Device(); d && d->GetFollowWindow()) d->SetVideoRect(0, 0, w, h);
         return;
@@ -301,6 +329,7 @@ void VideoRelayout() {
 }
 
 int32_t VideoBackendStatus(VideoOutcome* o) {
+    PlayerChoose();
     if (g_backend == VideoBackend::kDevice) {
         k7qVideoDevice* d = Device();
         if (!d) {
@@ -317,6 +346,7 @@ int32_t VideoBackendStatus(VideoOutcome* o) {
 }
 
 int32_t VideoBackendPositionMs(VideoOutcome* o) {
+    PlayerChoose();
     if (g_backend == VideoBackend::kDevice) {
         k7qVideoDevice* d = Device();
         if (!d) {
@@ -378,6 +408,7 @@ void VideoTerminate() {
             g_player = nullptr;
         }
         g_backend = VideoBackend::kNone;
+        g_backendChosen.store(false, std::memory_order_relaxed);
         return 0;
     });
     StaticsRelease(kStaticsVideo, &g_video, sizeof g_video);

@@ -74,6 +74,31 @@ TEST_F(SemaphoresTest, DestroyingASemaphoreEndsItsWaitWithoutACount) {
     EXPECT_EQ(value, 1);
 }
 
+constexpr int32_t kTakesPerWaiter = 2000;
+
+int32_t TakeMany(void* argument) {
+    const auto sem = static_cast<int32_t>(reinterpret_cast<intptr_t>(argument));
+    for (int32_t i = 0; i < kTakesPerWaiter; ++i)
+        if (k7qThreadSemWait(sem, 10000) != 0) return i;
+    return kTakesPerWaiter;
+}
+
+TEST_F(SemaphoresTest, EveryPostFromAnotherThreadIsTakenExactlyOnce) {
+    const int32_t sem = k7qThreadSemCreate(0);
+    void* argument = reinterpret_cast<void*>(static_cast<intptr_t>(sem));
+    const int32_t waiters[2] = {k7qThreadCreate(TakeMany, argument, nullptr, 0, 0),
+                                k7qThreadCreate(TakeMany, argument, nullptr, 0, 0)};
+    for (int32_t i = 0; i < 2 * kTakesPerWaiter; ++i) ASSERT_EQ(k7qThreadSemPost(sem), 0);
+    for (const int32_t waiter : waiters) {
+        int32_t taken = -1;
+        ASSERT_EQ(k7qThreadJoin(waiter, &taken), 0);
+        EXPECT_EQ(taken, kTakesPerWaiter);
+    }
+    int32_t value = -1;
+    ASSERT_EQ(k7qThreadSemGetValue(sem, &value), 0);
+    EXPECT_EQ(value, 0);
+}
+
 TEST_F(SemaphoresTest, PostByIdAddsTheGivenCount) {
     const int32_t sem = k7qThreadSemCreate(0);
     EXPECT_EQ(SemPostById(sem, 3), 0);
