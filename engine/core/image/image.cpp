@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
+#include "engine/core/memory/mem_bucket.h"
 #include "engine/core/serial/serialise.h"
 
 namespace zu {
@@ -30,18 +31,40 @@ constexpr ZuFormatRow kFormats[ZU_IMAGE_FORMAT_COUNT] = {
     {0x0200, 32, 0, 0, 0},
 };
 
+CZuMemBucket* g_imageBucket = nullptr;
+
 bool ValidFormat(int32_t f) { return f >= 1 && f < ZU_IMAGE_FORMAT_COUNT; }
 
-void* Alloc(size_t n) { return n ? zu::malloc(n) : nullptr; }
-
-void* Duplicate(const void* p, size_t n) {
+void* Duplicate(uint16_t imageFlags, const void* p, size_t n) {
     if (!p || !n) return nullptr;
-    void* q = Alloc(n);
+    void* q = ZuImageAllocBuffer(imageFlags, n);
     if (q) std::memcpy(q, p, n);
     return q;
 }
 
 }  // namespace
+
+void ZuImageSetMemBucket(CZuMemBucket* bucket) { g_imageBucket = bucket; }
+
+CZuMemBucket* ZuImageGetMemBucket() { return g_imageBucket; }
+
+void* ZuImageAllocBuffer(uint16_t imageFlags, size_t bytes) {
+    if (!bytes) return nullptr;
+    if ((imageFlags & kImageUseImageBucket) && g_imageBucket) {
+        int32_t largest = g_imageBucket->GetLargestFreeBlock();
+        if (largest >= 0 && size_t(largest) >= bytes)
+            if (void* p = g_imageBucket->Realloc(nullptr, bytes)) return p;
+    }
+    return zu::malloc(bytes);
+}
+
+void ZuImageFreeBuffer(void* buffer) {
+    if (!buffer) return;
+    if (g_imageBucket && g_imageBucket->Contains(buffer))
+        g_imageBucket->Free(buffer);
+    else
+        zu::free(buffer);
+}
 
 const ZuFormatRow& ZuImageFormatRow(int32_t format) {
     return ValidFormat(format) ? kFormats[format] : kFormats[0];
@@ -86,8 +109,8 @@ uint32_t ZuImageComputePitch(int32_t format, uint32_t width) {
 }
 
 void CZuImage::FreeBuffers() {
-    if ((flags & kImageOwnsTexels) && texels) zu::free(texels);
-    if ((flags & kImageOwnsPalette) && palette) zu::free(palette);
+    if ((flags & kImageOwnsTexels) && texels) ZuImageFreeBuffer(texels);
+    if ((flags & kImageOwnsPalette) && palette) ZuImageFreeBuffer(palette);
     flags &= uint16_t(~(kImageOwnsTexels | kImageOwnsPalette));
     texels = nullptr;
     palette = nullptr;
@@ -128,7 +151,7 @@ void CZuImage::SetBuffers(void* t, uint32_t size, void* p) {
     if (!ValidFormat(format)) return;
     if (!t) {
         if (ZuImageFormatIsCompressed(format)) dataSize = size;
-        texels = Alloc(GetDataSize());
+        texels = ZuImageAllocBuffer(flags, GetDataSize());
         if (texels) {
             std::memset(texels, 0, GetDataSize());
             flags |= kImageOwnsTexels;
@@ -140,7 +163,7 @@ void CZuImage::SetBuffers(void* t, uint32_t size, void* p) {
     }
     if (!p) {
         if (IsPalettised()) {
-            palette = Alloc(GetPaletteBytes());
+            palette = ZuImageAllocBuffer(flags, GetPaletteBytes());
             if (palette) {
                 std::memset(palette, 0, GetPaletteBytes());
                 flags |= kImageOwnsPalette;
@@ -188,26 +211,26 @@ void CZuImage::CopyFrom(const CZuImage& o) {
     height = o.height;
     pitch = o.pitch;
     dataSize = o.dataSize;
-    texels = (o.flags & kImageOwnsTexels) ? Duplicate(o.texels, o.GetDataSize()) : o.texels;
-    palette = (o.flags & kImageOwnsPalette) ? Duplicate(o.palette, o.GetPaletteBytes()) : o.palette;
+    texels = (o.flags & kImageOwnsTexels) ? Duplicate(o.flags, o.texels, o.GetDataSize()) : o.texels;
+    palette = (o.flags & kImageOwnsPalette) ? Duplicate(o.flags, o.palette, o.GetPaletteBytes()) : o.palette;
     if (!texels) flags &= uint16_t(~kImageOwnsTexels);
     if (!palette) flags &= uint16_t(~kImageOwnsPalette);
 }
 
 void CZuImage::MakeOwned(uint32_t which) {
     if ((which & 2) && palette && !(flags & kImageOwnsPalette)) {
-        palette = Duplicate(palette, GetPaletteBytes());
+        palette = Duplicate(flags, palette, GetPaletteBytes());
         if (palette) flags |= kImageOwnsPalette;
     }
     if ((which & 1) && texels && !(flags & kImageOwnsTexels)) {
         if (ZuImageFormatIsCompressed(format)) {
-            texels = Duplicate(texels, dataSize);
+            texels = Duplicate(flags, texels, dataSize);
         } else {
             uint32_t oldPitch = pitch;
             const uint8_t* src = static_cast<const uint8_t*>(texels);
             pitch = uint16_t(ZuImageComputePitch(format, width));
             uint32_t row = (GetTexelBits() * width + 7) / 8;
-            uint8_t* dst = static_cast<uint8_t*>(Alloc(GetDataSize()));
+            uint8_t* dst = static_cast<uint8_t*>(ZuImageAllocBuffer(flags, GetDataSize()));
             if (dst)
                 for (uint32_t y = 0; y < height; ++y) std::memcpy(dst + y * pitch, src + y * oldPitch, row);
             texels = dst;
@@ -267,8 +290,8 @@ bool SerialiseHead(CZuImage& im) {
 void SerialisePalette(CZuImage& im) {
     if (!im.IsPalettised()) return;
     if (ZuSerialiseIsReading()) {
-        if (im.flags & kImageOwnsPalette) zu::free(im.palette);
-        im.palette = Alloc(im.GetPaletteBytes());
+        if (im.flags & kImageOwnsPalette) ZuImageFreeBuffer(im.palette);
+        im.palette = ZuImageAllocBuffer(im.flags, im.GetPaletteBytes());
         if (!im.palette) {
             im.flags &= uint16_t(~kImageOwnsPalette);
             ZuSerialiseSetFailed();
@@ -313,7 +336,7 @@ void CZuImage::Serialise() {
                 ZuSerialiseSetFailed();
                 return;
             }
-            texels = Alloc(n);
+            texels = ZuImageAllocBuffer(flags, n);
             if (n && !texels) {
                 ZuSerialiseSetFailed();
                 return;
@@ -328,7 +351,7 @@ void CZuImage::Serialise() {
 
 void CZuImage::SerialiseShort(uint16_t* a, uint16_t* b, uint16_t* c) {
     if (ZuSerialiseIsReading() && (flags & kImageOwnsPalette)) {
-        zu::free(palette);
+        ZuImageFreeBuffer(palette);
         palette = nullptr;
         flags &= uint16_t(~kImageOwnsPalette);
     }

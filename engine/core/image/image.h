@@ -78,6 +78,15 @@ struct ZuColour {
     uint8_t r, g, b, a;
 };
 
+class CZuMemBucket;
+// The graphics library's image bucket (null when it has none). Owned buffers of an image with
+// kImageUseImageBucket come from it while its largest free block fits; the rest from the heap.
+void ZuImageSetMemBucket(CZuMemBucket* bucket);
+CZuMemBucket* ZuImageGetMemBucket();
+void* ZuImageAllocBuffer(uint16_t imageFlags, size_t bytes);
+// Frees into the image bucket when it holds the buffer, else into the heap.
+void ZuImageFreeBuffer(void* buffer);
+
 class CZuImage {
 public:
     CZuImage() = default;

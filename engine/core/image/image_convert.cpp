@@ -13,7 +13,7 @@ int32_t g_reductionShift = 0;
 
 // Texels from the caller, or owned ones; the palette is left as it is.
 void TakeTexels(CZuImage* d, void* texels, uint32_t size) {
-    if ((d->flags & kImageOwnsTexels) && d->texels) zu::free(d->texels);
+    if ((d->flags & kImageOwnsTexels) && d->texels) ZuImageFreeBuffer(d->texels);
     d->flags &= uint16_t(~kImageOwnsTexels);
     d->texels = nullptr;
     if (d->pitch == 0) d->pitch = uint16_t(ZuImageComputePitch(d->format, d->width));
@@ -23,7 +23,7 @@ void TakeTexels(CZuImage* d, void* texels, uint32_t size) {
         return;
     }
     uint32_t n = d->GetDataSize();
-    d->texels = n ? zu::malloc(n) : nullptr;
+    d->texels = ZuImageAllocBuffer(d->flags, n);
     if (d->texels) {
         std::memset(d->texels, 0, n);
         d->flags |= kImageOwnsTexels;
@@ -33,13 +33,13 @@ void TakeTexels(CZuImage* d, void* texels, uint32_t size) {
 // The caller's palette, else the one the image has, else an owned one of `entries` values.
 void TakePalette(CZuImage* d, void* pal, uint32_t bytes) {
     if (pal) {
-        if ((d->flags & kImageOwnsPalette) && d->palette) zu::free(d->palette);
+        if ((d->flags & kImageOwnsPalette) && d->palette) ZuImageFreeBuffer(d->palette);
         d->flags &= uint16_t(~kImageOwnsPalette);
         d->palette = pal;
         return;
     }
     if (d->palette) return;
-    d->palette = zu::malloc(bytes);
+    d->palette = ZuImageAllocBuffer(d->flags, bytes);
     if (d->palette) {
         std::memset(d->palette, 0, bytes);
         d->flags |= kImageOwnsPalette;

@@ -352,7 +352,7 @@ void CZuImage::ReducePalette(CZuImage* d, bool adapt) const {
         }
         d->format = j == 32 ? PALETTE5_ABGR_1555 : j == 64 ? PALETTE6_ABGR_1555 : j == 128 ? PALETTE7_ABGR_1555 : PALETTE8_ABGR_1555;
         d->pitch = uint16_t(ZuImageComputePitch(d->format, d->width));
-        if ((d->flags & kImageOwnsPalette) && d->palette) zu::free(d->palette);
+        if ((d->flags & kImageOwnsPalette) && d->palette) ZuImageFreeBuffer(d->palette);
         d->palette = nullptr;
         d->flags &= uint16_t(~kImageOwnsPalette);
         dn = d->GetPaletteSize();
@@ -360,12 +360,12 @@ void CZuImage::ReducePalette(CZuImage* d, bool adapt) const {
     const ZuFormatRow& dr = ZuImageFormatRow(d->format);
     if (!d->texels) {
         uint32_t bytes = d->GetDataSize();
-        d->texels = zu::malloc(bytes);
+        d->texels = ZuImageAllocBuffer(d->flags, bytes);
         if (!d->texels) return;
         d->flags |= kImageOwnsTexels;
     }
     if (!d->palette) {
-        d->palette = zu::malloc(d->GetPaletteBytes());
+        d->palette = ZuImageAllocBuffer(d->flags, d->GetPaletteBytes());
         if (!d->palette) return;
         d->flags |= kImageOwnsPalette;
     }

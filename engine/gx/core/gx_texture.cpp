@@ -106,6 +106,8 @@ void CZuTexture::Serialise() {
     ZuSerialiseUInt8(&swFormat);
     ZuSerialiseUInt8(&hwFormat);
     if (ZuSerialiseAtLeast(0x30501)) ZuSerialiseUInt16(uvScale, 2);
+    // Data freed after upload is short-lived: it may come from the image bucket.
+    if (reading && ZuImageGetMemBucket() && FreesDataAfterUpload()) image.flags |= kImageUseImageBucket;
     if (!(flags & kTexNoImage)) {
         if (flags & kTexShared) {
             ZuSerialiseUInt32(&sharedHash);
@@ -185,6 +187,8 @@ void CZuTexture::Upload() {
     if (flags & kTexShared) ApplySharedTexels();
     if (flags & kTexHardware) ZuGxContextShadowAddTexture(this);
     CZuImage work[2];
+    if (ZuImageGetMemBucket())
+        for (CZuImage& w : work) w.flags |= kImageUseImageBucket;
     if ((flags & kTexSoftware) && g_zuTexSwHooks.upload) g_zuTexSwHooks.upload(this, &work[0]);
     if ((flags & kTexHardware) && g_zuTexHwHooks.upload) g_zuTexHwHooks.upload(this, &work[1]);
     if (FreesDataAfterUpload()) FreeImageData();

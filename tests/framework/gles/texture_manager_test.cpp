@@ -128,6 +128,27 @@ TEST_F(TextureCache, PauseDropsEveryGlTextureAndResumeReloadsNamedOnes) {
     EXPECT_EQ(g_heap, 3);
 }
 
+TEST_F(TextureCache, TextureMemoryFollowsUploadsReleasesReloadsAndDeaths) {
+    const int32_t before = DTextureGL::textureMemory();
+    DTextureGLPtr named = DTextureManager::getTexture(SmallPvrStream(u"ui/c.pvr"), nullptr);
+    uint8_t pixels[3 * 2 * 4] = {};
+    DTextureGLPtr made = DTextureManager::createTexture(3, 3, 2, pixels);
+    ASSERT_GT(named->dataSize, 0);
+    EXPECT_EQ(made->dataSize, 4 * 2 * 4);  // padded to powers of two
+    EXPECT_EQ(DTextureGL::textureMemory(), before + named->dataSize + made->dataSize);
+    DTextureManager::releaseAll();
+    EXPECT_EQ(DTextureGL::textureMemory(), before);
+    lang::DPtr<Locator> owner(new Locator());
+    io::DResourceLocatorPtr locator(owner.raw());
+    DTextureManager::reloadAll(locator);
+    EXPECT_EQ(DTextureGL::textureMemory(), before + named->dataSize);
+    made->upload(3, 3, 2, pixels);
+    EXPECT_EQ(DTextureGL::textureMemory(), before + named->dataSize + made->dataSize);
+    named = nullptr;
+    made = nullptr;
+    EXPECT_EQ(DTextureGL::textureMemory(), before);
+}
+
 TEST_F(TextureCache, TheApplicationsPauseReleasesOnceAndAFailedResumeTriesAgain) {
     DTextureGLPtr named = DTextureManager::getTexture(SmallPvrStream(u"ui/b.pvr"), nullptr);
     lang::DPtr<Locator> owner(new Locator());

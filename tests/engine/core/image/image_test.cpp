@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/memory/mem_bucket.h"
 #include "engine/core/serial/serialise.h"
 #include "tests/engine/core/image/image_fixture.h"
 
@@ -53,6 +54,39 @@ TEST_F(ImageTest, OwnershipAndCopies) {
     taken.TakeData(b);
     EXPECT_TRUE(taken.flags & kImageOwnsTexels);
     EXPECT_FALSE(b.flags & kImageOwnsTexels);
+}
+
+TEST_F(ImageTest, FlaggedBuffersComeFromTheImageBucketWhileItHasRoom) {
+    alignas(16) static uint8_t region[16 * 1024];
+    auto* bucket = new CZuMemBucketDLBuffer(region, sizeof(region), "Image");
+    ZuImageSetMemBucket(bucket);
+    struct Case {
+        uint16_t flags;
+        uint32_t width, height;
+        bool inBucket, paletteInBucket;
+    } cases[] = {
+        {kImageUseImageBucket, 16, 16, true, true},
+        {kImageUseImageBucket, 128, 128, false, true},  // texels larger than the largest free block
+        {0, 16, 16, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        CZuImage im;
+        im.flags = c.flags;
+        ASSERT_TRUE(im.SetSize(PALETTE8_RGB_565, c.width, c.height));
+        im.SetBuffers(nullptr, 0, nullptr);
+        ASSERT_NE(im.texels, nullptr);
+        EXPECT_EQ(bucket->Contains(im.texels), c.inBucket);
+        EXPECT_EQ(bucket->Contains(im.palette), c.paletteInBucket);
+        EXPECT_EQ(bucket->GetUsed() > 0, c.paletteInBucket);
+        CZuImage copy(im);  // a copy takes the flag and the bucket with it
+        EXPECT_EQ(bucket->Contains(copy.texels), c.inBucket);
+        copy.FreeBuffers();
+        im.FreeBuffers();
+        EXPECT_EQ(bucket->GetUsed(), 0);
+    }
+    ZuImageSetMemBucket(nullptr);
+    delete bucket;
 }
 
 TEST_F(ImageTest, MipLevels) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/crt/crt.h"
+#include "engine/core/memory/mem_bucket.h"
 #include "engine/core/serial/serialise.h"
 #include "engine/gx/core/gx_texture.h"
 #include "tests/engine/gx/core/gx_fixture.h"
@@ -227,6 +228,38 @@ TEST_F(Texture, StoredFormReadsMipmapsAndOldFlags) {
         ASSERT_NE(t.mipmaps[1], nullptr);
         EXPECT_EQ(static_cast<uint8_t*>(t.mipmaps[1]->texels)[0], 0x22);
     }
+}
+
+TEST_F(Texture, ImageBucketHoldsAStoredImageThatTheUploadFrees) {
+    StartHardware();
+    alignas(16) static uint8_t region[16 * 1024];
+    auto* bucket = new CZuMemBucketDLBuffer(region, sizeof(region), "Image");
+    ZuImageSetMemBucket(bucket);
+    struct Case {
+        uint32_t flags;
+        bool inBucket;
+    } cases[] = {
+        {0x300, true},     // freed after upload
+        {0x8300, false},   // modifiable: kept, so from the heap
+        {0x800300, false}, // freed only without a hardware rasteriser
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        groupbin::TextureRecord r;
+        r.flags = c.flags;
+        r.image = {RGB_565, 0, 8, 8, 16, groupbin::Bytes(128, 0x11), {}};
+        CZuTexture t;
+        ASSERT_TRUE(Read(t, groupbin::TextureBytes(r, 0x30702), 0x30702));
+        ASSERT_NE(t.image.texels, nullptr);
+        EXPECT_EQ(bucket->Contains(t.image.texels), c.inBucket);
+        EXPECT_EQ(bucket->GetUsed() >= 128, c.inBucket);
+        t.Upload();
+        EXPECT_TRUE(t.IsUploaded());
+        EXPECT_EQ(t.image.texels == nullptr, c.inBucket);
+        EXPECT_EQ(bucket->GetUsed(), 0);  // work images and freed data went back
+    }
+    ZuImageSetMemBucket(nullptr);
+    delete bucket;
 }
 
 TEST_F(Texture, BadStoredFormsFailTheLoad) {

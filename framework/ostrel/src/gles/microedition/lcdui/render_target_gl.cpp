@@ -73,7 +73,7 @@ DRenderTargetGLPtr DRenderTargetGL::create(int32_t width, int32_t height, bool w
     colour->textureHeight = t->bufferHeight;
     colour->mipmapped = false;
     colour->topRowFirst = false;
-    colour->dataSize = t->bufferWidth * t->bufferHeight * 4;
+    colour->setDataSize(t->bufferWidth * t->bufferHeight * 4);
     t->usable = true;
     return t;
 }

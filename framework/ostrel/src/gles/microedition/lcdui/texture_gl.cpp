@@ -19,6 +19,8 @@ using lang::throwException;
 
 namespace {
 
+int32_t g_textureMemory = 0;
+
 struct UploadFormat {
     GLenum format, type;
     int32_t bytesPerPixel;
@@ -89,6 +91,7 @@ void restoreTexture2D(int32_t name) {
 
 DTextureGL::~DTextureGL() {
     if (usable && glName) replaceGLName(0);
+    setDataSize(0);
     if (destroyHook.function) destroyHook.invoke(this);
 }
 
@@ -118,7 +121,7 @@ void DTextureGL::replaceGLName(uint32_t name) {
 void DTextureGL::releaseGL() {
     if (!usable) return;
     replaceGLName(0);
-    dataSize = 0;
+    setDataSize(0);
 }
 
 void DTextureGL::upload(int32_t format, int32_t width, int32_t height, const void* pixels) {
@@ -159,7 +162,7 @@ void DTextureGL::upload(int32_t format, int32_t width, int32_t height, const voi
     replaceGLName(name);
     textureWidth = static_cast<int32_t>(tw);
     textureHeight = static_cast<int32_t>(th);
-    dataSize = static_cast<int32_t>(bytes);
+    setDataSize(static_cast<int32_t>(bytes));
     contentWidth = width;
     contentHeight = height;
     mipmapped = false;
@@ -208,7 +211,7 @@ bool DTextureGL::loadPvr(const uint8_t* data, size_t size, int32_t bound) {
     contentHeight = static_cast<int32_t>(info.contentHeight);
     topRowFirst = true;
     mipmapped = levels;
-    dataSize = static_cast<int32_t>(size);
+    setDataSize(static_cast<int32_t>(size));
     return true;
 }
 
@@ -275,6 +278,13 @@ void DTextureGL::deleteTextures(int32_t count, const uint32_t* names) {
         g_liveNames = nullptr;
         g_liveValue = nullptr;
     }
+}
+
+int32_t DTextureGL::textureMemory() { return g_textureMemory; }
+
+void DTextureGL::setDataSize(int32_t bytes) {
+    g_textureMemory += bytes - dataSize;
+    dataSize = bytes;
 }
 
 int32_t DTextureGL::liveTextureNames() { return g_liveNames ? g_liveNames->size() : 0; }

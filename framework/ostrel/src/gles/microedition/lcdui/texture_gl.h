@@ -49,6 +49,10 @@ public:
     static void deleteTextures(int32_t count, const uint32_t* names);
     // Names the allocator holds now.
     static int32_t liveTextureNames();
+    // The drawing layer's count of texture memory: the data sizes of the live textures.
+    static int32_t textureMemory();
+    // Every write of dataSize goes here, so that the count follows it.
+    void setDataSize(int32_t bytes);
 
     bool usable = true;
     int32_t contentWidth = 0, contentHeight = 0;
