@@ -1,6 +1,5 @@
 // The box sizer: cells, hidden items, borders by alignment, expanding items, parent fits,
 // adding and removing, invalidation and the debug outlines.
-#include "framework/ostrel/src/common/lang/exception.h"
 #include "tests/sdk/gamelib/gamelib_support.h"
 #include "tests/sdk/guilib/sizer_support.h"
 
@@ -181,12 +180,7 @@ TEST_F(SizerTest, AddInFrontAndSpacers) {
     EXPECT_TRUE(sizer->getItemWidget(3).isNull());
     // A box sizer reads every item's widget.
     gl::GUIPoint size;
-    try {
-        sizer->itemsSize(size);
-        FAIL() << "no exception";
-    } catch (const lang::DExceptionBase& e) {
-        EXPECT_EQ(e.code(), lang::DNullPointerException);
-    }
+    EXPECT_EQ(raised([&] { sizer->itemsSize(size); }), lang::DNullPointerException);
 }
 
 TEST_F(SizerTest, RemovingAWrappedWidgetRemovesItsItem) {
