@@ -54,7 +54,7 @@ TEST_P(BoxCells, ItemsStandInEqualCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Box, BoxCells, testing::ValuesIn(kBoxCellCases),
-                         [](const auto& info) { return SizerCaseName(info.param.name); });
+                         [](const auto& info) { return GuiCaseName(info.param.name); });
 
 struct BorderCase {
     const char* name;
@@ -97,7 +97,7 @@ TEST_P(ItemBorders, OffsetByAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Item, ItemBorders, testing::ValuesIn(kBorderCases),
-                         [](const auto& info) { return SizerCaseName(info.param.name); });
+                         [](const auto& info) { return GuiCaseName(info.param.name); });
 
 TEST_F(SizerTest, ExpandDoesNotShrinkBelowTheWidgetMinimum) {
     const GUILayoutItemPtr item(new GUILayoutItem);
@@ -145,7 +145,7 @@ TEST_P(ParentFits, SizeThePanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Box, ParentFits, testing::ValuesIn(kFitCases),
-                         [](const auto& info) { return SizerCaseName(info.param.name); });
+                         [](const auto& info) { return GuiCaseName(info.param.name); });
 
 TEST_F(SizerTest, EmptySizerLeavesItsParentAlone) {
     auto sizer = InPanel<GUIBoxLayout>(0, 0);

@@ -39,7 +39,7 @@ TEST_P(GridDimensions, ColumnsRowsAndStrides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, GridDimensions, testing::ValuesIn(kDimensionCases),
-                         [](const auto& info) { return SizerCaseName(info.param.name); });
+                         [](const auto& info) { return GuiCaseName(info.param.name); });
 
 struct GridCase {
     const char* name;
@@ -77,7 +77,7 @@ TEST_P(GridCells, EqualCellsWithGaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, GridCells, testing::ValuesIn(kGridCases),
-                         [](const auto& info) { return SizerCaseName(info.param.name); });
+                         [](const auto& info) { return GuiCaseName(info.param.name); });
 
 TEST_F(SizerTest, GridMinimumIgnoresTheParentFitAndStretching) {
     auto grid = InPanel<GUIGridLayout>(200, 0);
@@ -143,7 +143,7 @@ TEST_P(FlexColumns, SpareWidthGoesToGrowableColumns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flex, FlexColumns, testing::ValuesIn(kFlexCases),
-                         [](const auto& info) { return SizerCaseName(info.param.name); });
+                         [](const auto& info) { return GuiCaseName(info.param.name); });
 
 TEST_F(SizerTest, FlexNegativeGrowableRaisesOnlyWithSpareSpace) {
     auto flex = InPanel<GUIFlexGridLayout>(0, 0);
@@ -205,7 +205,7 @@ TEST_P(FlexMinimum, ByParentFitBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flex, FlexMinimum, testing::ValuesIn(kFlexMinCases),
-                         [](const auto& info) { return SizerCaseName(info.param.name); });
+                         [](const auto& info) { return GuiCaseName(info.param.name); });
 
 TEST_F(SizerTest, GridMinimumWithoutAParentRaises) {
     for (lang::DPtr<gl::GUILayout> sizer : {lang::DPtr<gl::GUILayout>(new GUIGridLayout),

@@ -15,7 +15,7 @@ using gl::GUIRect;
 namespace sf = gl::GUISizerFlags;
 
 // A table row's name as a test name.
-inline std::string SizerCaseName(const char* name) {
+inline std::string GuiCaseName(const char* name) {
     std::string n = name;
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
