@@ -182,5 +182,25 @@ TEST_F(SliderTest, ValueBarFillsFromTheValueItself) {
     EXPECT_NE(std::find(g->log.begin(), g->log.end(), "clipRect 10,5 25x20"), g->log.end());
 }
 
+TEST_F(SliderTest, MarkerAndDraggerCentredOnTheValue) {
+    GUISliderPtr s = MakeSlider();
+    s->addImageSkin(gl::GUISliderSkinPart::GUI_ANIM_SLIDER_MARKER, DImagePtr(new PixelImage(8, 6)), 0, 0);
+    s->addImageSkin(gl::GUISliderSkinPart::GUI_ANIM_SLIDER_DRAGGER, DImagePtr(new PixelImage(12, 16)), 0, 0);
+    s->refreshSkins();
+    s->setValue(50, false);
+    lang::DPtr<RecordingGraphics> g(new RecordingGraphics);
+    s->drawBackground(DGraphicsPtr(g), 10, 5, 100, 20);
+    s->drawFrame(DGraphicsPtr(g), 10, 5, 100, 20);
+    auto drawnAt = [&](const std::string& at) {
+        return std::count_if(g->log.begin(), g->log.end(), [&](const std::string& e) { return e.rfind(at, 0) == 0; });
+    };
+    EXPECT_EQ(drawnAt("image 56,12 "), 1);  // marker: 10 + 50 - 4, 5 + (20 - 6) / 2
+    EXPECT_EQ(drawnAt("image 54,7 "), 1);   // dragger: 10 + 50 - 6, 5 + (20 - 16) / 2
+    s->maximum = s->minimum = 0;
+    g->log.clear();
+    s->drawBackground(DGraphicsPtr(g), 10, 5, 100, 20);
+    EXPECT_EQ(drawnAt("image 6,12 "), 1);  // equal bounds: at the track's start
+}
+
 }  // namespace
 }  // namespace qmt::test
