@@ -30,9 +30,12 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/shell/command_handler.h"
 #include "game/shell/frame/display_mode.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/quit_alert.h"
+#include "game/shell/sdk_calls.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -45,6 +48,9 @@ constexpr int32_t kDesktopOsId = 3;
 constexpr int32_t kHandheldOsId = 13;
 // Exit code of a crash; the platform's 0 would report a crash as a clean end.
 constexpr int kCrashExitCode = 70;
+// Exit code of a start that an SDK step ended.
+constexpr int kStartFailedExitCode = 1;
+constexpr int32_t kAlertDialogCallback = 0;
 
 // The game's element classes, in the order they register. Later screens add their creators;
 // a row without one is not registered yet.
@@ -178,6 +184,7 @@ int main(int argc, char** argv) {
 
     auto* view = new zu::CZuUIView();
     auto* controller = new zu::CZuUIController();
+    auto* commands = new CCommandHandler(view);
     theSplash = new SplashLogos("WyMr/BK_screen.png", "WyMr/Tavrin_screen.png");
     zu::CZuUITextInput* input;
     {
@@ -209,6 +216,8 @@ int main(int argc, char** argv) {
     zu::k7qWindowRegister(3, reinterpret_cast<const void*>(&onAppActivated), nullptr);
     const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, true);
     zu::printf("WyMR_PC: framework start answered %d\n", bridge);
+    bool started = runSdkStartStep("the first profile round", selectFirstProfile);
+    startServerArticles();
     registerInputCallbacks();
 
     {
@@ -217,6 +226,10 @@ int main(int argc, char** argv) {
     }
     rootController->viewDidLoad();
     rootController->viewLoaded = true;
+    started = started && runSdkStartStep("the Google Play Games login", loginGooglePlayGames);
+    bksdk::QCProfilePtr heldProfile;
+    started = started && runSdkStartStep("the second profile round", [&] { heldProfile = selectSecondProfile(); });
+    zu::k7qDialogRegister(kAlertDialogCallback, reinterpret_cast<const void*>(&onAlertDialogResult), nullptr);
     // The view's layout call makes it the view's child as well.
     view->AddElementToLayout(rootController, 1, 1, {0, 0});
     view->Layout();
@@ -234,6 +247,7 @@ int main(int argc, char** argv) {
         input->SetEditorMode(zu::CZuUITextInput::kHardwareKeyboard);
     }
 
+    if (!started) loop.quitRequested = true;
     int frames = 0;
     while (!loop.quitRequested) {
         RunFrame();
@@ -246,17 +260,20 @@ int main(int argc, char** argv) {
     if (screenGroup) zu::ZuResManager()->DestroyGroup(screenGroup);
     delete theSplash;
     theSplash = nullptr;
+    heldProfile = nullptr;
     delete input;
     delete controller;
     delete view;
     RemoveElementClasses();
     unregisterInputCallbacks();
+    delete commands;
+    zu::k7qDialogUnRegister(kAlertDialogCallback, reinterpret_cast<const void*>(&onAlertDialogResult));
     zu::ZuGxFontTerminate();
     zu::ZuSoundStop();
     zu::ZuUITerminate();
     while (zu::ZuGxInitCount() > 0) zu::ZuGxTerminate();
     ResetClans();
-    int exitCode = 0;
+    const int exitCode = started ? 0 : kStartFailedExitCode;
     zu::printf("WyMR_PC: main ends with exit code %d\n", exitCode);
     return exitCode;
 }

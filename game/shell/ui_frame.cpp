@@ -15,6 +15,7 @@
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/quit_alert.h"
 
 namespace wymr {
 
@@ -164,7 +165,8 @@ void RunFrame() {
     zu::api::k7qDeviceBacklightOn();
     if ((zu::api::k7qKeyboardGetState(kKeyBack) | zu::api::k7qKeyboardGetState(kKeyEscape)) & kKeyPressedThisFrame) {
         zu::printf("Back button pressed\n");
-        if (rootController) rootController->onBackPressed();
+        if (alertShowing()) dismissAlertByBack();
+        else if (!rootController || !rootController->onBackPressed()) askReallyQuit();
     }
     const int64_t now = zu::api::k7qTimerGetMs();
     const int64_t dt = now - s.lastFrameTime;

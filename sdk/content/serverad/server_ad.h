@@ -49,6 +49,10 @@ public:
     // Releases every advert and the list.
     static void releaseAll();
     static bool hasList() { return list_ != nullptr; }
+    // The game's advert commands (kinds 0 and 1). Without the advert module no advert is ever
+    // loaded, and an advert that is not loaded neither shows nor hides.
+    static void show(int32_t) {}
+    static void hide(int32_t) {}
 
     int32_t kind;
     int32_t state;

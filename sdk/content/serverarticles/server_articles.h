@@ -1,6 +1,9 @@
-// The news channels as the SDK's pause, resume and stop reach them. The news module is not
-// built: no instance ever exists, so each hook has nothing to do.
+// The news channels as the SDK's pause, resume and stop and the game reach them. The news
+// module is not built: no instance ever exists, no channel is available, and each call has
+// nothing to do.
 #pragma once
+
+#include <cstdint>
 
 #include "framework/ostrel/src/common/lang/object.h"
 
@@ -16,6 +19,9 @@ public:
     static void onPause() {}
     static void onResume() {}
     static void releaseInstance() { instance_ = nullptr; }
+    // The game's start-up and its news command; nothing is shown without the module.
+    static void enableChannel(int32_t, int32_t, const lang::DObjectPtr&) {}
+    static bool showArticles(int32_t) { return false; }
 
 private:
     static inline lang::DPtr<ServerArticles> instance_;

@@ -13,6 +13,7 @@ public:
     // The game's profile class; the game module installs its factory at load.
     using Factory = QCProfilePtr (*)();
     static void setProfileFactory(Factory f) { factory = f; }
+    static bool hasProfileFactory() { return factory != nullptr; }
 
     static int32_t getPlayerCount();
     static lang::DStringPtr getPlayerName(int32_t index);

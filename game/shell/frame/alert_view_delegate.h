@@ -1,0 +1,17 @@
+// The one operation by which the alert view answers whoever asked: the index of the button
+// pressed (the alert itself is always passed as null).
+#pragma once
+
+#include <cstdint>
+
+namespace wymr {
+
+class CMessageView;
+
+class CUIAlertViewDelegate {
+public:
+    virtual ~CUIAlertViewDelegate() = default;
+    virtual void didDismissWithButtonIndex(CMessageView* alertView, int32_t buttonIndex) = 0;
+};
+
+}  // namespace wymr

@@ -1,0 +1,116 @@
+#include "game/shell/sdk_calls.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/crt/crt.h"
+#include "engine/core/ext_stubs.h"
+#include "framework/ostrel/src/common/lang/dstring.h"
+#include "sdk/content/serverad/server_ad.h"
+#include "sdk/content/serverarticles/server_articles.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+
+namespace wymr {
+
+namespace {
+
+using bksdk::ProfileManager;
+using bksdk::QCProfilePtr;
+using qmt::lang::DString;
+using qmt::lang::DStringPtr;
+
+constexpr int32_t kNoChannel = 0;
+constexpr int32_t kDefaultChannelSpec = -1;
+
+DStringPtr profileText(const char* name) {
+    DStringPtr text = DString::fromUTF8(name);
+    if (!text) qmt::lang::throwNullPointerException("DString");
+    return text;
+}
+
+// The Google Play Games kind when this build supports it; the stand-in kinds never are.
+bool googlePlayGamesSupported() {
+    return bksdk::socialnetwork::SubNetworkType::findById(DStringPtr(u"GooglePlayGames")) != nullptr;
+}
+
+// The SDK site's page of each of the commands 1..4.
+constexpr int32_t kSitePages[] = {1, 2, 0, 5};
+
+}  // namespace
+
+void reportSdkFailure(const char* what, uint32_t code) {
+    zu::printf("WyMR_PC: %s failed with framework exception 0x%08x\n", what, unsigned(code));
+}
+
+void selectOrCreateProfile(const char* name) {
+    if (!ProfileManager::hasProfileFactory()) return;
+    const DStringPtr text = profileText(name);
+    if (const QCProfilePtr found = ProfileManager::loadProfileByName(text)) ProfileManager::setCurrentProfile(found);
+    else ProfileManager::addPlayer(text);
+}
+
+void selectFirstProfile() { selectOrCreateProfile("0"); }
+
+void startServerArticles() { bksdk::ServerArticles::enableChannel(kNoChannel, kDefaultChannelSpec, nullptr); }
+
+// The network set that would hold a supported Google Play Games network is not built: with
+// the kind unsupported there is nobody to log in.
+void loginGooglePlayGames() {
+    if (!googlePlayGamesSupported()) return;
+    zu::printf("WyMR_PC: Google Play Games is supported but has no network to log in\n");
+}
+
+std::string profileNameFromDataPath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    size_t cut = path.rfind('/');
+    if (cut != std::string::npos) path.resize(cut);
+    cut = path.rfind('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+QCProfilePtr selectSecondProfile() {
+    QCProfilePtr held = ProfileManager::getCurrentProfile();
+    const int32_t length = zu::k8qDeviceInfoGetAppDataPath(nullptr, 0);
+    if (length <= 0) return held;
+    std::vector<char> path(size_t(length) + 1, '\0');
+    zu::k8qDeviceInfoGetAppDataPath(path.data(), length);
+    const std::string name = profileNameFromDataPath(path.data());
+    zu::printf("========= prof: %s\n", name.c_str());
+    selectOrCreateProfile(name.c_str());
+    return held;
+}
+
+void runSdkCommand(int32_t n) {
+    if (n < 0 || n > 7) return;
+    const QCProfilePtr profile = ProfileManager::getCurrentProfile();
+    try {
+        if (n == 6) {
+            bksdk::ServerArticles::showArticles(kNoChannel);
+        } else if (n == 7) {
+            // Achievements go through the same missing network as the login.
+            if (googlePlayGamesSupported()) zu::printf("WyMR_PC: no Google Play Games network to show achievements\n");
+        } else if (!profile) {
+            return;
+        } else if (n == 0) {
+            profile->openMoreGames();
+        } else if (n == 5) {
+            profile->showDiscussion();
+        } else {
+            profile->openSocialLink(kSitePages[n - 1]);
+        }
+    } catch (const qmt::lang::DExceptionBase& e) {
+        // A menu command that cannot be done leaves the game as it was.
+        if (!e.isFramework()) throw;
+        reportSdkFailure("service command", e.code());
+    }
+}
+
+void setServerAdsShown(int32_t kind) { bksdk::ServerAd::show(kind); }
+
+void refreshServerAds() {
+    bksdk::ServerAd::hide(0);
+    bksdk::ServerAd::hide(1);
+}
+
+}  // namespace wymr
