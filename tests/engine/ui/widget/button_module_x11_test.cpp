@@ -12,11 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/launcher/graphics/support/xvfb.h"
+#include "tests/launcher/graphics/support/x_watch.h"
 #include "tests/support/launch.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace zu::test {
@@ -24,64 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The launcher's window may go while it is read: a failed request is not fatal here.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The first viewable top-level window of the size given; 0 when none comes in ten seconds.
-Window AwaitWindow(Display* d, int width, int height) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width == width &&
-                a.height == height)
-                found = children[i];
-        }
-        if (children) XFree(children);
-        if (found) return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-}
-
-// The window's pixel at (x, y) as 0xRRGGBB.
-unsigned long PixelAt(Display* d, Window w, int x, int y) {
-    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xffffffffu;
-    unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
-    XDestroyImage(image);
-    return p;
-}
-
-// Waits (bounded) until the pixel shows colour.
-bool AwaitPixel(Display* d, Window w, int x, int y, unsigned long colour) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (PixelAt(d, w, x, y) == colour) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 TEST(ButtonModuleX11, TheLaunchersWindowTakesAClickOnTheModulesButton) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran";
 #endif
-    k7q::testing::Xvfb xvfb;
-    if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    Display* d = XOpenDisplay(xvfb.Name().c_str());
-    ASSERT_NE(d, nullptr);
-    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+    k7q::testing::XWatch x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    Display* d = x.display();
     int ignored;
-    if (!XTestQueryExtension(d, &ignored, &ignored, &ignored, &ignored)) {
-        XCloseDisplay(d);
-        XSetErrorHandler(previous);
-        GTEST_SKIP() << "the X server has no XTest";
-    }
+    if (!XTestQueryExtension(d, &ignored, &ignored, &ignored, &ignored)) GTEST_SKIP() << "the X server has no XTest";
     fs::path folder = fs::temp_directory_path() / ("zu_ui_button_module_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -89,30 +38,28 @@ TEST(ButtonModuleX11, TheLaunchersWindowTakesAClickOnTheModulesButton) {
                                       << "WinWidth = 200\nWinHeight = 100\nWinPosX = 0\nWinPosY = 0\n"
                                       << "SysGlesVersion = 2\nMemSize6 = 0x100000\n[GL]\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\n"
                                       << "EGL_BLUE_SIZE = 8\n";
-    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+    setenv("DISPLAY", x.Name().c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     k7q::test::LaunchResult run;
     std::thread launcher([&] { run = k7q::test::RunLauncher(folder); });
 
     constexpr unsigned long kUp = 0x00c800, kDown = 0xc80000;
-    Window w = AwaitWindow(d, 200, 100);
+    Window w = x.AwaitWindowSized(200, 100);
     bool upBefore = false, down = false, upAfter = false;
     if (w) {
-        upBefore = AwaitPixel(d, w, 100, 50, kUp);
+        upBefore = x.AwaitPixel(w, 100, 50, kUp);
         int rootX = 0, rootY = 0;
         Window child;
         XTranslateCoordinates(d, w, DefaultRootWindow(d), 100, 50, &rootX, &rootY, &child);
         XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XSync(d, False);
-        down = AwaitPixel(d, w, 100, 50, kDown);
+        down = x.AwaitPixel(w, 100, 50, kDown);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
-        upAfter = AwaitPixel(d, w, 100, 50, kUp);
+        upAfter = x.AwaitPixel(w, 100, 50, kUp);
     }
     launcher.join();
-    XCloseDisplay(d);
-    XSetErrorHandler(previous);
     unsetenv("DISPLAY");
     fs::remove_all(folder);
 

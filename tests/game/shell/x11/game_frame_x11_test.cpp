@@ -1,0 +1,216 @@
+// The game's frame loop body on Mesa under a private Xvfb, watched through the test's own X
+// connection: the two logos for two seconds of frame steps each over a white clear, then a
+// black clear; the view's step after a stall; one splash frame against its golden picture.
+#include "tests/engine/gx/core/gx_x11_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/api.h"
+#include "engine/ui/ui_init.h"
+#include "engine/ui/view/ui_controller.h"
+#include "engine/ui/view/ui_view.h"
+#include "game/shell/ui_frame.h"
+#include "launcher/core/device/device_api.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/graphics/window/main_window.h"
+#include "launcher/host/host_thread.h"
+#include "tests/launcher/graphics/support/x_watch.h"
+#include "tools/picture/picture.h"
+
+namespace zu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned long kWhite = 0xffffff, kBlack = 0x000000, kRed = 0xff0000, kBlue = 0x0000ff;
+
+int64_t g_frameClock = 0;
+int64_t FrameClock() { return g_frameClock; }
+
+// The module's clock entry points at the test's clock while it lives.
+class FrameClockPatch {
+public:
+    FrameClockPatch() : saved_(g_api[kApi_k7qTimerGetMs].function) {
+        g_api[kApi_k7qTimerGetMs].function = reinterpret_cast<void (*)()>(&FrameClock);
+    }
+    ~FrameClockPatch() { g_api[kApi_k7qTimerGetMs].function = saved_; }
+
+private:
+    void (*saved_)();
+};
+
+// Records the view's step of each frame.
+class StepProbe : public CZuUIElement {
+public:
+    StepProbe() { SetUpdatable(true); }
+    void OnUpdate(int32_t deltaMs) override { steps.push_back(deltaMs); }
+    std::vector<int32_t> steps;
+};
+
+class GameFrameX11 : public GlLayerX11 {
+protected:
+    void Start() {
+        StartLayer("SysGlesVersion = 2\nWinPosX = 0\nWinPosY = 0\nMemSize6 = 0x400000\n[GX]\n");
+        if (IsSkipped() || HasFatalFailure()) return;
+        ProvideGeometryComponents();
+        ZuGxInit();
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
+        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemKeyboard), 0);
+        // The logos are read through the launcher's file device.
+        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemFile), 0);
+        k7q::DeviceCore().applicationRunning = true;
+        ZuUIInit();
+        controller_ = new CZuUIController();
+        view_ = new CZuUIView();
+        view_->Layout();
+        wymr::TheFrameLoop() = {};
+        ASSERT_TRUE(WaitViewable(window()));
+        folder_ = fs::temp_directory_path() / ("wymr_frame_x11_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        delete wymr::theSplash;
+        wymr::theSplash = nullptr;
+        wymr::TheFrameLoop() = {};
+        if (view_) view_->DestroyElements();
+        delete controller_;
+        delete view_;
+        while (ZuUIInitCount() > 0) ZuUITerminate();
+        while (ZuGxInitCount() > 0) ZuGxTerminate();
+        k7q::DeviceCore().applicationRunning = false;
+        GlLayerX11::TearDown();
+        if (!folder_.empty()) fs::remove_all(folder_);
+    }
+    Window window() { return Native(k7q::MainWindowHandle()); }
+
+    // A logo painted by the picture maker into the test's folder; its raw:// path.
+    std::string Logo(const char* name, const std::string& description) {
+        picture::Picture p;
+        std::string error;
+        EXPECT_TRUE(picture::Paint(description, &p, &error)) << error;
+        const picture::Bytes png = picture::EncodePng(p);
+        std::ofstream(folder_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        return "raw://" + (folder_ / name).string();
+    }
+
+    unsigned long PixelAt(int x, int y) { return k7q::testing::WindowPixel(observer_, window(), x, y); }
+    bool Shows(int x, int y, unsigned long colour) {
+        return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
+    }
+
+    CZuUIController* controller_ = nullptr;
+    CZuUIView* view_ = nullptr;
+    fs::path folder_;
+};
+
+// Logos 512 x 256 shrink to 80 x 40 in the 200 x 100 window: the centre shows the logo,
+// the corner the clear colour.
+TEST_F(GameFrameX11, LogosTwoSecondsEachOnWhiteThenBlack) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    wymr::theSplash = new wymr::SplashLogos(Logo("red.png", "size 512 256\nfill ff0000\n").c_str(),
+                                            Logo("blue.png", "size 512 256\nfill 0000ff\n").c_str());
+    struct Span {
+        int first, last;
+        unsigned long centre, corner;
+    } spans[] = {{1, 123, kRed, kWhite}, {127, 248, kBlue, kWhite}, {252, 260, kBlack, kBlack}};
+    int frame = 0;
+    for (const Span& s : spans) {
+        while (frame + 1 < s.first) {
+            wymr::RunFrame();
+            ++frame;
+        }
+        for (; frame < s.last;) {
+            wymr::RunFrame();
+            ++frame;
+            ASSERT_TRUE(Shows(100, 50, s.centre)) << "frame " << frame << " centre " << std::hex << PixelAt(100, 50);
+            ASSERT_TRUE(Shows(5, 5, s.corner)) << "frame " << frame << " corner " << std::hex << PixelAt(5, 5);
+        }
+    }
+    EXPECT_EQ(wymr::theSplash, nullptr) << "the splash is freed once both logos were shown";
+}
+
+TEST_F(GameFrameX11, AStallStepsTheViewByAtMostFiftyMilliseconds) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    FrameClockPatch clock;
+    auto* probe = new StepProbe();
+    view_->AddElement(probe);
+    view_->Reactivate();
+    wymr::TheFrameLoop().lastFrameTime = g_frameClock = 1000;
+    auto frame = [](int64_t advance) {
+        g_frameClock += advance;
+        wymr::RunFrame();
+    };
+    for (int64_t advance : {16, 16, 5000, 16}) frame(advance);
+    // A pause resets the previous frame's time to 0: the next frame counts as a stall.
+    wymr::onDevicePause(nullptr, nullptr);
+    frame(16);
+    // The frame right after the unpause draws no UI.
+    wymr::onDeviceUnpause(nullptr, nullptr);
+    frame(16);
+    frame(16);
+    EXPECT_EQ(probe->steps, (std::vector<int32_t>{320, 320, 1000, 320, 1000, 320}));
+    EXPECT_TRUE(Shows(5, 5, kBlack));
+}
+
+// The first logo of the sample data in its first frame. K7Q_WRITE_GOLDEN=1 writes the golden.
+TEST_F(GameFrameX11, SplashFrameMatchesItsGolden) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path data = fs::path(K7Q_TEST_BIN_DIR) / ".." / "data" / "WyMr";
+    ASSERT_TRUE(fs::exists(data / "BK_screen.png"));
+    wymr::theSplash = new wymr::SplashLogos(("raw://" + (data / "BK_screen.png").string()).c_str(),
+                                            ("raw://" + (data / "Tavrin_screen.png").string()).c_str());
+    wymr::RunFrame();
+    ASSERT_TRUE(Shows(5, 5, kWhite));
+    const int w = 200, h = 100;
+    // The logo's centre is not white: wait until the frame with it arrived.
+    const int64_t deadline = k7q::host::WaitClockMs() + 2000;
+    while (PixelAt(100, 50) == kWhite && k7q::host::WaitClockMs() < deadline) {
+    }
+    XImage* image = XGetImage(observer_, window(), 0, 0, w, h, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::vector<uint8_t> got(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            uint8_t* o = &got[(size_t(y) * w + x) * 3];
+            o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
+        }
+    XDestroyImage(image);
+
+    const fs::path golden = fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11/splash_frame.ppm";
+    const std::string header = "P6\n200 100\n255\n";
+    if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
+        std::ofstream out(golden, std::ios::binary);
+        out << header;
+        out.write(reinterpret_cast<const char*>(got.data()), std::streamsize(got.size()));
+    }
+    std::ifstream in(golden, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), header.size() + got.size()) << golden;
+    ASSERT_EQ(bytes.substr(0, header.size()), header);
+    // Rasterisers may round edges differently: a small mean difference, few pixels far off.
+    long sum = 0, far = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(int(got[i]) - int(uint8_t(bytes[header.size() + i])));
+        sum += d;
+        far += d > 48;
+    }
+    EXPECT_LE(double(sum) / double(got.size()), 2.0);
+    EXPECT_LE(far, long(got.size() / 100));
+}
+
+}  // namespace
+}  // namespace zu::test

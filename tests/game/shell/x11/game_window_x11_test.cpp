@@ -1,0 +1,59 @@
+// The real launcher runs the game on the sample data in a window of a private Xvfb: closing
+// the window ends the frame loop, and the game shuts down and ends with exit code 0.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "tests/launcher/graphics/support/x_watch.h"
+#include "tests/support/launch.h"
+
+namespace zu::test {
+namespace {
+
+// What a window manager sends when the user closes the window.
+void AskToClose(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran";
+#endif
+    k7q::testing::XWatch x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    setenv("DISPLAY", x.Name().c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // Without "autoquit" nothing but the window ends the run.
+    auto run = std::async(std::launch::async, [&] { return k7q::test::RunLauncher(data); });
+    const Window w = x.AwaitWindowTitled("WyMR", std::chrono::seconds(15));
+    // A second past the start, the frame loop runs.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (w) AskToClose(x.display(), w);
+    const k7q::test::LaunchResult result = run.get();
+    unsetenv("DISPLAY");
+    ASSERT_NE(w, 0u) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t loopEnd = result.output.find("WyMR_PC: the frame loop ran");
+    const size_t mainEnd = result.output.find("WyMR_PC: main ends with exit code 0");
+    ASSERT_NE(loopEnd, std::string::npos) << result.output;
+    ASSERT_NE(mainEnd, std::string::npos) << result.output;
+    EXPECT_LT(loopEnd, mainEnd);
+    EXPECT_FALSE(result.Has("failed with framework exception")) << result.output;
+}
+
+}  // namespace
+}  // namespace zu::test
