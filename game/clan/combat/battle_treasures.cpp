@@ -55,7 +55,14 @@ const char* CClan::BattleTreasureList() const {
 
 namespace {
 
-// The story lines are world content; each is followed by a blank before the next.
+// A story line of the world content; a world without it still names the treasure, since
+// variables 301 and 326 holding a text is what stops the battle events.
+std::string StoryLore(const char* key, std::initializer_list<std::string> pieces) {
+    std::string text = ComposedLore(key, pieces);
+    return text.empty() ? *pieces.begin() : text;
+}
+
+// Each story line is followed by a blank before the next.
 void Say(const std::string& text) {
     if (text.empty()) return;
     try {
@@ -84,18 +91,18 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         if (enemy == 41) {
             theirSide.footmen = 0;
             usedUp = RollDie(4) == 1;
-            Say(ComposedLore("treasure_story8_scattered", {name}));
+            Say(StoryLore("treasure_story8_scattered", {name}));
         } else {
-            Say(ComposedLore("treasure_story8_nothing", {name}));
+            Say(StoryLore("treasure_story8_nothing", {name}));
         }
         break;
     case 10:
         if (ourSide.tactic == kCharge) {
             ourSide.bonus = Sat16(ourSide.bonus + 5);
-            Say(ComposedLore("treasure_story10_charge", {name}));
+            Say(StoryLore("treasure_story10_charge", {name}));
         } else {
             if (ourSide.tactic != kSkirmish) ourSide.bonus = Sat16(ourSide.bonus - 1);
-            Say(ComposedLore("treasure_story10_other", {name}));
+            Say(StoryLore("treasure_story10_other", {name}));
         }
         usedUp = RollDie(8) == 1;
         break;
@@ -104,17 +111,17 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
             theirSide.footmen = static_cast<int16_t>(theirSide.footmen / 2);
             usedUp = lost6;
         } else if (enemy == 29 || enemy == 31 || enemy == 32) {
-            Say(ComposedLore("treasure_story20_powerless", {name, theirSide.Name()}));
+            Say(StoryLore("treasure_story20_powerless", {name, theirSide.Name()}));
         } else if (enemy != 37 && enemy != 41) {
             theirSide.weaponthanes = 0;
             usedUp = lost6;
-            Say(ComposedLore("treasure_story20_struck", {name}));
+            Say(StoryLore("treasure_story20_struck", {name}));
         }
         break;
     case 21:
         ourSide.bonus = Sat16(ourSide.bonus + (ourSide.tactic == kManeuver ? 5 : 1));
         usedUp = RollDie(4) == 1;
-        if (!usedUp) survived = ComposedLore("treasure_story21_survived", {name});
+        if (!usedUp) survived = StoryLore("treasure_story21_survived", {name});
         break;
     case 31:
         ourSide.bonus = Sat16(ourSide.bonus + (ourSide.tactic == kSkirmish ? 5 : 1));
@@ -124,13 +131,13 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         theirSide.footmen = static_cast<int16_t>(theirSide.footmen - theirSide.footmen / 3);
         theirSide.weaponthanes = static_cast<int16_t>(theirSide.weaponthanes - theirSide.weaponthanes / 3);
         usedUp = true;
-        Say(ComposedLore("treasure_story39", {name}));
+        Say(StoryLore("treasure_story39", {name}));
         break;
     case 55:
         theirSide.tactic = kEvade;
         theirSide.objective = kSurvival;
         usedUp = RollDie(4) == 1;
-        Say(ComposedLore("treasure_story55", {name}));
+        Say(StoryLore("treasure_story55", {name}));
         break;
     case 62:
         if (weaponthanesMood >= RollDie(100) || battleRequested) {
@@ -140,7 +147,7 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
             // The price of the charm: one of ours falls.
             if (ourSide.weaponthanes > 0) --ourSide.weaponthanes, ++ourSide.weaponthanesKilled;
             else if (ourSide.footmen > 0) --ourSide.footmen, ++ourSide.footmenKilled;
-            Say(ComposedLore("treasure_story62", {name}));
+            Say(StoryLore("treasure_story62", {name}));
         } else {
             QueueScene(31, -1000);
         }
@@ -166,7 +173,7 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         std::string dead, wounded;
         AppendCount(dead, theirSide.weaponthanesKilled + theirSide.footmenKilled - kBefore, "dead", "dead");
         AppendCount(wounded, theirSide.weaponthanesWounded + theirSide.footmenWounded - wBefore, "wounded", "wounded");
-        Say(ComposedLore("treasure_story113", {name, dead, wounded}));
+        Say(StoryLore("treasure_story113", {name, dead, wounded}));
         usedUp = true;
         break;
     }
@@ -175,7 +182,7 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
     }
     if (usedUp) {
         LoseTreasure(k);
-        survived = ComposedLore("treasure_used_up", {name});
+        survived = StoryLore("treasure_used_up", {name});
     }
     if (!survived.empty()) ScriptVarSetText(326, survived);
     if (SharedTextBuffer().Length() > 0) ScriptVarSetText(301, SharedTextBuffer().Text());
