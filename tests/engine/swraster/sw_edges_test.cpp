@@ -119,5 +119,22 @@ TEST_F(SwEdgeTest, RgbaChannelsStepTheRawBytes) {
     EXPECT_EQ(e.u, 6356991);
 }
 
+TEST_F(SwEdgeTest, GouraudChannelsGoThroughTheChannelRamp) {
+    // Red 255 to 0 and green steady at 128 through the back end's ramp, alpha 0 to 128 raw,
+    // down the pre-stepped edge (R[52] >> 7 = 161319 per unit, p = 3) at one depth.
+    const uint8_t* E = ZuSwChannelTable();
+    const ZuSwEdge e = Built(&ZuSwEdgeGouraud, EdgeVertex(13, 9, 0, 0, 0x000080ff), EdgeVertex(-27, 61, 0, 0, 0x80008000));
+    const int32_t red0 = E[31] << 2, red1 = E[0] << 2, green = E[16] << 2;
+    const int32_t redStep = (red1 - red0) * 161319;
+    EXPECT_EQ(e.dc[0], redStep);
+    EXPECT_EQ(e.c[0], (red0 << 20) + (redStep >> 3) * 3);
+    EXPECT_EQ(e.dc[1], 0);
+    EXPECT_EQ(e.c[1], green << 20);
+    EXPECT_EQ(e.dc[3], 128 * 161319);
+    EXPECT_EQ(e.c[3], ((128 * 161319) >> 3) * 3);
+    EXPECT_EQ(e.flags, kZuSwEdgeFlatDepth);
+    EXPECT_EQ(e.x, 448670);
+}
+
 }  // namespace
 }  // namespace zu::test
