@@ -31,17 +31,11 @@ constexpr KindInfo kKinds[7] = {
     {true, false, true, true, 7},
 };
 
-constexpr uint16_t kDown = 0x1, kFlatDepth = 0x4, kPersp = 0x8, kUConst = 0x10, kVConst = 0x20, kIConst = 0x40,
-                   kSConst = 0x80, kTConst = 0x100;
+constexpr uint16_t kDown = kZuSwEdgeDown, kFlatDepth = kZuSwEdgeFlatDepth, kPersp = kZuSwEdgePersp,
+                   kUConst = kZuSwEdgeUConst, kVConst = kZuSwEdgeVConst, kIConst = kZuSwEdgeIConst,
+                   kSConst = kZuSwEdgeSConst, kTConst = kZuSwEdgeTConst;
 
-struct Edge {
-    int32_t x, dx, W, dW, Z0, Q;
-    uint16_t flags;
-    int32_t endLine;
-    int32_t u, v, du, dv, i, di, s, t, ds, dt;
-    int32_t c[4], dc[4];
-    Edge* next;
-};
+using Edge = ZuSwEdge;
 
 Edge g_pool[kZuSwMaxVertices];
 std::vector<Edge*> g_buckets;
@@ -79,6 +73,131 @@ int32_t MipLevelOf(uint32_t m, int32_t M) {
     if ((m >> 2) >= 0xa0000) L += 2, m >>= 2;
     if ((m & ~1u) >= 0x140000) L += 1;
     return std::min(L, M);
+}
+
+void Position(Edge& e, const ZuSwSetupVertex& a, const ZuSwSetupVertex& b, int32_t Rdy, int32_t p) {
+    int32_t dx = int32_t((int64_t(b.sx - a.sx) * Rdy) >> 12);
+    int32_t m = Mul(dx, p);
+    e.dx = dx;
+    e.x = Add(Shl(a.sx + 3, 15), m < 0 ? -((-m) >> 3) : m >> 3);
+    e.endLine = LineOf(b.sy);
+}
+
+void Depth(Edge& e, const ZuSwSetupVertex& a, const ZuSwSetupVertex& b, int32_t dy, int32_t Rdy, int32_t p) {
+    int32_t k0 = a.z >> 3, k1 = b.z >> 3, W0 = Rz(k0);
+    if (k0 == k1) {
+        e.W = Shl(W0, 4), e.dW = 0, e.flags |= kFlatDepth;
+        return;
+    }
+    int32_t W1 = Rz(k1), D = W1 - W0;
+    int32_t dW = int32_t((int64_t(std::abs(D)) * Rdy) >> 23);
+    e.dW = D < 0 ? -dW : dW;
+    e.W = Add(Shl(W0, 4), ((e.dW >> 1) * p) >> 2);
+    int32_t spread = (std::abs(b.sx - a.sx) + dy + 8) >> 1;
+    if (Shl(std::min(k0, k1), 4) < Mul(std::abs(k1 - k0), spread)) {
+        e.flags |= kPersp;
+        e.Z0 = Dz(Shl(W0, 4));
+        e.Q = InterpolatedReciprocal(Shl(Dz(Shl(W1, 4)) - e.Z0, 4));
+    }
+}
+
+// u' or v' along the edge.
+void TexCoord(int32_t a0, int32_t a1, int32_t Rdy, int32_t p, bool persp, uint16_t constant, Edge& e, int32_t& value,
+              int32_t& gradient) {
+    value = Shl(a0, 16) - (a1 < a0 ? 1 : 0);
+    if (a0 == a1) {
+        e.flags |= constant;
+        gradient = 0;
+        return;
+    }
+    if (persp) {
+        gradient = a1 - a0;
+        return;
+    }
+    if (Rdy == 0x40000000) {
+        gradient = a1 - a0;
+        return;
+    }
+    gradient = int32_t((int64_t(a1 - a0) * Rdy) >> 11);
+    value = Add(value, ((gradient >> 2) * p) >> 1);
+}
+
+void Channel(int32_t c0, int32_t c1, int32_t Rdy, int32_t p, bool persp, int32_t& value, int32_t& gradient) {
+    value = Shl(c0, 20);
+    if (persp) {
+        gradient = Shl(c1 - c0, 3);
+        return;
+    }
+    gradient = Mul(c1 - c0, Rdy >> 7);
+    value = Add(value, Mul(gradient >> 3, p));
+}
+
+int32_t Intensity(uint32_t colour, bool dither) { return std::max(0, int32_t(colour & 0xff) - (dither ? 6 : 0)); }
+
+// One edge of a polygon of this kind; perspective: a textured polygon with depth-corrected edges.
+void BuildEdge(Kind kind, bool perspective, bool dither, Edge& e, const ZuSwSetupVertex& a, const ZuSwSetupVertex& b) {
+    int32_t dy = b.sy - a.sy;
+    int32_t Rdy = ZuSwRecip(dy), p = 7 - ((a.sy + 3) & 7);
+    e.flags = 0;
+    Position(e, a, b, Rdy, p);
+    if (kind == kFlat) return;
+    bool depth = kind == kGouraud || perspective;
+    if (depth) Depth(e, a, b, dy, Rdy, p);
+    bool persp = (e.flags & kPersp) != 0;
+    if (kind == kGouraud) {
+        const uint8_t* E = ZuSwChannelTable();
+        for (int32_t k = 0; k < 3; ++k) {
+            int32_t c0 = E[((a.colour >> (8 * k)) & 0xff) >> 3] << 2, c1 = E[((b.colour >> (8 * k)) & 0xff) >> 3] << 2;
+            Channel(c0, c1, Rdy, p, persp, e.c[k], e.dc[k]);
+        }
+        Channel(int32_t(a.colour >> 24), int32_t(b.colour >> 24), Rdy, p, persp, e.c[3], e.dc[3]);
+        return;
+    }
+    TexCoord(a.u, b.u, Rdy, p, persp, kUConst, e, e.u, e.du);
+    TexCoord(a.v, b.v, Rdy, p, persp, kVConst, e, e.v, e.dv);
+    if (kind == kRgbTex) {
+        for (int32_t k = 0; k < 4; ++k)
+            Channel(int32_t((a.colour >> (8 * k)) & 0xff), int32_t((b.colour >> (8 * k)) & 0xff), Rdy, p, persp, e.c[k],
+                    e.dc[k]);
+    }
+    if (kind == kLitTex || kind == kLitEnv) {
+        int32_t i0 = Intensity(a.colour, dither), i1 = Intensity(b.colour, dither);
+        e.i = Shl(i0, 20);
+        if (persp) {
+            e.di = Shl(i1 - i0, 3);
+        } else {
+            e.di = Mul(i1 - i0, Rdy >> 7);
+            e.i = Add(e.i, ((e.di >> 1) * p) >> 2);
+        }
+        if (i0 == i1) e.flags |= kIConst, e.di = 0;
+    }
+    if (kind == kEnv || kind == kLitEnv) {
+        auto pair = [&](int32_t a0, int32_t a1, uint16_t constant, int32_t& value, int32_t& gradient) {
+            value = Shl(a0, 16);
+            if (Rdy == 0x40000000) {
+                gradient = a1 - a0;
+                return;
+            }
+            if (a0 == a1) e.flags |= constant;
+            gradient = int32_t((int64_t(a1 - a0) * Rdy) >> 11);
+            value = Add(value, ((gradient >> 1) * p) >> 2);
+        };
+        pair(a.s, b.s, kSConst, e.s, e.ds);
+        pair(a.t, b.t, kTConst, e.t, e.dt);
+    }
+}
+
+ZuSwEdgeSetup EdgeSetupOf(Kind kind, bool perspective) {
+    switch (kind) {
+        case kFlat: return &ZuSwEdgeFlat;
+        case kGouraud: return &ZuSwEdgeGouraud;
+        case kTex: return perspective ? &ZuSwEdgeTexPersp : &ZuSwEdgeTexAffine;
+        case kLitTex: return perspective ? &ZuSwEdgeLitTexPersp : &ZuSwEdgeLitTexAffine;
+        case kRgbTex: return perspective ? &ZuSwEdgeRgbTexPersp : &ZuSwEdgeRgbTexAffine;
+        case kEnv: return &ZuSwEdgeEnvTex;
+        case kLitEnv: return &ZuSwEdgeLitEnvTex;
+    }
+    return &ZuSwEdgeFlat;
 }
 
 struct Polygon {
@@ -143,117 +262,6 @@ struct Polygon {
         return true;
     }
 
-    void Position(Edge& e, const ZuSwSetupVertex& a, const ZuSwSetupVertex& b, int32_t Rdy, int32_t p) const {
-        int32_t dx = int32_t((int64_t(b.sx - a.sx) * Rdy) >> 12);
-        int32_t m = Mul(dx, p);
-        e.dx = dx;
-        e.x = Add(Shl(a.sx + 3, 15), m < 0 ? -((-m) >> 3) : m >> 3);
-        e.endLine = LineOf(b.sy);
-    }
-
-    void Depth(Edge& e, const ZuSwSetupVertex& a, const ZuSwSetupVertex& b, int32_t dy, int32_t Rdy, int32_t p) const {
-        int32_t k0 = a.z >> 3, k1 = b.z >> 3, W0 = Rz(k0);
-        if (k0 == k1) {
-            e.W = Shl(W0, 4), e.dW = 0, e.flags |= kFlatDepth;
-            return;
-        }
-        int32_t W1 = Rz(k1), D = W1 - W0;
-        int32_t dW = int32_t((int64_t(std::abs(D)) * Rdy) >> 23);
-        e.dW = D < 0 ? -dW : dW;
-        e.W = Add(Shl(W0, 4), ((e.dW >> 1) * p) >> 2);
-        int32_t spread = (std::abs(b.sx - a.sx) + dy + 8) >> 1;
-        if (Shl(std::min(k0, k1), 4) < Mul(std::abs(k1 - k0), spread)) {
-            e.flags |= kPersp;
-            e.Z0 = Dz(Shl(W0, 4));
-            e.Q = InterpolatedReciprocal(Shl(Dz(Shl(W1, 4)) - e.Z0, 4));
-        }
-    }
-
-    // u' or v' along the edge.
-    void TexCoord(int32_t a0, int32_t a1, int32_t Rdy, int32_t p, bool persp, uint16_t constant, Edge& e, int32_t& value,
-                  int32_t& gradient) const {
-        value = Shl(a0, 16) - (a1 < a0 ? 1 : 0);
-        if (a0 == a1) {
-            e.flags |= constant;
-            gradient = 0;
-            return;
-        }
-        if (persp) {
-            gradient = a1 - a0;
-            return;
-        }
-        if (Rdy == 0x40000000) {
-            gradient = a1 - a0;
-            return;
-        }
-        gradient = int32_t((int64_t(a1 - a0) * Rdy) >> 11);
-        value = Add(value, ((gradient >> 2) * p) >> 1);
-    }
-
-    void Channel(int32_t c0, int32_t c1, int32_t Rdy, int32_t p, bool persp, int32_t& value, int32_t& gradient) const {
-        value = Shl(c0, 20);
-        if (persp) {
-            gradient = Shl(c1 - c0, 3);
-            return;
-        }
-        gradient = Mul(c1 - c0, Rdy >> 7);
-        value = Add(value, Mul(gradient >> 3, p));
-    }
-
-    int32_t Intensity(uint32_t colour) const { return std::max(0, int32_t(colour & 0xff) - (dither ? 6 : 0)); }
-
-    void Build(Edge& e, const ZuSwSetupVertex& a, const ZuSwSetupVertex& b) const {
-        int32_t dy = b.sy - a.sy;
-        int32_t Rdy = ZuSwRecip(dy), p = 7 - ((a.sy + 3) & 7);
-        e.flags = 0;
-        Position(e, a, b, Rdy, p);
-        if (kind == kFlat) return;
-        bool depth = kind == kGouraud || perspective;
-        if (depth) Depth(e, a, b, dy, Rdy, p);
-        bool persp = (e.flags & kPersp) != 0;
-        if (kind == kGouraud) {
-            const uint8_t* E = ZuSwChannelTable();
-            for (int32_t k = 0; k < 3; ++k) {
-                int32_t c0 = E[((a.colour >> (8 * k)) & 0xff) >> 3] << 2, c1 = E[((b.colour >> (8 * k)) & 0xff) >> 3] << 2;
-                Channel(c0, c1, Rdy, p, persp, e.c[k], e.dc[k]);
-            }
-            Channel(int32_t(a.colour >> 24), int32_t(b.colour >> 24), Rdy, p, persp, e.c[3], e.dc[3]);
-            return;
-        }
-        TexCoord(a.u, b.u, Rdy, p, persp, kUConst, e, e.u, e.du);
-        TexCoord(a.v, b.v, Rdy, p, persp, kVConst, e, e.v, e.dv);
-        if (kind == kRgbTex) {
-            for (int32_t k = 0; k < 4; ++k)
-                Channel(int32_t((a.colour >> (8 * k)) & 0xff), int32_t((b.colour >> (8 * k)) & 0xff), Rdy, p, persp, e.c[k],
-                        e.dc[k]);
-        }
-        if (kind == kLitTex || kind == kLitEnv) {
-            int32_t i0 = Intensity(a.colour), i1 = Intensity(b.colour);
-            e.i = Shl(i0, 20);
-            if (persp) {
-                e.di = Shl(i1 - i0, 3);
-            } else {
-                e.di = Mul(i1 - i0, Rdy >> 7);
-                e.i = Add(e.i, ((e.di >> 1) * p) >> 2);
-            }
-            if (i0 == i1) e.flags |= kIConst, e.di = 0;
-        }
-        if (kind == kEnv || kind == kLitEnv) {
-            auto pair = [&](int32_t a0, int32_t a1, uint16_t constant, int32_t& value, int32_t& gradient) {
-                value = Shl(a0, 16);
-                if (Rdy == 0x40000000) {
-                    gradient = a1 - a0;
-                    return;
-                }
-                if (a0 == a1) e.flags |= constant;
-                gradient = int32_t((int64_t(a1 - a0) * Rdy) >> 11);
-                value = Add(value, ((gradient >> 1) * p) >> 2);
-            };
-            pair(a.s, b.s, kSConst, e.s, e.ds);
-            pair(a.t, b.t, kTConst, e.t, e.dt);
-        }
-    }
-
     // Edges into the line buckets; false when the polygon covers no row centre or lies where
     // the buckets do not reach.
     bool Edges() {
@@ -270,6 +278,7 @@ struct Polygon {
         end = std::min(end, height);
         std::fill(std::begin(sums), std::end(sums), 0);
         edges = 0;
+        const ZuSwEdgeSetup setup = EdgeSetupOf(kind, perspective);
         const ZuSwSetupVertex* prev = list[n - 1];
         int32_t Lp = lines[n - 1];
         for (int32_t k = 0; k < n; ++k) {
@@ -288,7 +297,7 @@ struct Polygon {
                 int32_t start = down ? Lp : Lc;
                 if (start < height) {
                     Edge& e = g_pool[edges++];
-                    Build(e, down ? *prev : *cur, down ? *cur : *prev);
+                    setup(&e, down ? prev : cur, down ? cur : prev);
                     if (down) e.flags |= kDown;
                     e.next = g_buckets[size_t(start)];
                     g_buckets[size_t(start)] = &e;
@@ -730,6 +739,31 @@ void Nothing(ZuSwWord*) {}
 }  // namespace
 
 ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount] = {};
+
+void ZuSwEdgeFlat(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) { BuildEdge(kFlat, false, false, *e, *a, *b); }
+void ZuSwEdgeGouraud(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
+    BuildEdge(kGouraud, false, false, *e, *a, *b);
+}
+void ZuSwEdgeTexPersp(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) { BuildEdge(kTex, true, false, *e, *a, *b); }
+void ZuSwEdgeTexAffine(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
+    BuildEdge(kTex, false, false, *e, *a, *b);
+}
+void ZuSwEdgeLitTexPersp(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
+    BuildEdge(kLitTex, true, g_zuSw.dither4, *e, *a, *b);
+}
+void ZuSwEdgeLitTexAffine(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
+    BuildEdge(kLitTex, false, g_zuSw.dither4, *e, *a, *b);
+}
+void ZuSwEdgeRgbTexPersp(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
+    BuildEdge(kRgbTex, true, false, *e, *a, *b);
+}
+void ZuSwEdgeRgbTexAffine(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
+    BuildEdge(kRgbTex, false, false, *e, *a, *b);
+}
+void ZuSwEdgeEnvTex(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) { BuildEdge(kEnv, false, false, *e, *a, *b); }
+void ZuSwEdgeLitEnvTex(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
+    BuildEdge(kLitEnv, false, g_zuSw.dither4, *e, *a, *b);
+}
 
 void ZuSwSetupFlatPolygon(ZuSwWord* h) { Draw(h, kFlat); }
 void ZuSwSetupGouraudPolygon(ZuSwWord* h) { Draw(h, kGouraud); }

@@ -98,6 +98,35 @@ extern ZuSwSetupVertex* g_zuSwClipScratch;
 extern ZuSwSetupVertex* g_zuSwVertexList[kZuSwMaxVertices];
 extern int32_t g_zuSwCodeList[kZuSwMaxVertices];
 
+// One non-horizontal polygon edge as set-up leaves it, pre-stepped to its first scan line: x
+// with 18 fraction bits and a 3/8 pixel bias, W = 1/z << 4, u and v (s and t) with 16 fraction
+// bits, intensity and colour channels << 20, each with its gradient per line. On a
+// perspective edge the gradients hold the raw differences that the walker scales by depth.
+struct ZuSwEdge {
+    int32_t x, dx, W, dW, Z0, Q;
+    uint16_t flags;
+    int32_t endLine;  // exclusive
+    int32_t u, v, du, dv, i, di, s, t, ds, dt;
+    int32_t c[4], dc[4];
+    ZuSwEdge* next;
+};
+inline constexpr uint16_t kZuSwEdgeDown = 0x1, kZuSwEdgeFlatDepth = 0x4, kZuSwEdgePersp = 0x8, kZuSwEdgeUConst = 0x10,
+                          kZuSwEdgeVConst = 0x20, kZuSwEdgeIConst = 0x40, kZuSwEdgeSConst = 0x80, kZuSwEdgeTConst = 0x100;
+
+// The edge set-ups of each polygon kind and mode, from the upper to the lower vertex: every
+// field but the direction bit and the link. The lit ones read Force4BitGouraudDither.
+using ZuSwEdgeSetup = void (*)(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeFlat(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeGouraud(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeTexPersp(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeTexAffine(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeLitTexPersp(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeLitTexAffine(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeRgbTexPersp(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeRgbTexAffine(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeEnvTex(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+void ZuSwEdgeLitEnvTex(ZuSwEdge* edge, const ZuSwSetupVertex* upper, const ZuSwSetupVertex* lower);
+
 inline constexpr uint16_t kZuSwCodeOutside = 0x3f, kZuSwCodeScreen = 0x200, kZuSwCodeOrtho = 0x400;
 
 // What the clippers read of the graphics context.

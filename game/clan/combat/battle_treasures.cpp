@@ -1,5 +1,6 @@
 // The thirteen treasures a battle screen offers: their effects on the two sides before the
-// fight, whether the use spends them, and the short texts that tell it (variables 301 and 326).
+// fight, whether the use spends them, and the short stories that tell it (variables 301 and
+// 326), whose words are the world content's.
 #include <string>
 
 #include "game/clan/record/clan.h"
@@ -54,9 +55,18 @@ const char* CClan::BattleTreasureList() const {
 
 namespace {
 
+// A story line of the world content; a world without it still names the treasure, since
+// variables 301 and 326 holding a text is what stops the battle events.
+std::string StoryLore(const char* key, std::initializer_list<std::string> pieces) {
+    std::string text = ComposedLore(key, pieces);
+    return text.empty() ? *pieces.begin() : text;
+}
+
+// Each story line is followed by a blank before the next.
 void Say(const std::string& text) {
+    if (text.empty()) return;
     try {
-        SharedTextBuffer().AppendRange(text);
+        SharedTextBuffer().AppendRange(text + " ");
     } catch (int) {
     }
 }
@@ -81,18 +91,18 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         if (enemy == 41) {
             theirSide.footmen = 0;
             usedUp = RollDie(4) == 1;
-            Say("The " + name + " scattered their foot soldiers. ");
+            Say(StoryLore("treasure_story8_scattered", {name}));
         } else {
-            Say("The " + name + " did nothing against this foe. ");
+            Say(StoryLore("treasure_story8_nothing", {name}));
         }
         break;
     case 10:
         if (ourSide.tactic == kCharge) {
             ourSide.bonus = Sat16(ourSide.bonus + 5);
-            Say("The " + name + " carried our charge. ");
+            Say(StoryLore("treasure_story10_charge", {name}));
         } else {
             if (ourSide.tactic != kSkirmish) ourSide.bonus = Sat16(ourSide.bonus - 1);
-            Say("The " + name + " is made for a charge. ");
+            Say(StoryLore("treasure_story10_other", {name}));
         }
         usedUp = RollDie(8) == 1;
         break;
@@ -101,17 +111,17 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
             theirSide.footmen = static_cast<int16_t>(theirSide.footmen / 2);
             usedUp = lost6;
         } else if (enemy == 29 || enemy == 31 || enemy == 32) {
-            Say("The " + name + " has no power over the " + theirSide.Name() + ". ");
+            Say(StoryLore("treasure_story20_powerless", {name, theirSide.Name()}));
         } else if (enemy != 37 && enemy != 41) {
             theirSide.weaponthanes = 0;
             usedUp = lost6;
-            Say("The " + name + " struck down their weaponthanes. ");
+            Say(StoryLore("treasure_story20_struck", {name}));
         }
         break;
     case 21:
         ourSide.bonus = Sat16(ourSide.bonus + (ourSide.tactic == kManeuver ? 5 : 1));
         usedUp = RollDie(4) == 1;
-        if (!usedUp) survived = "The " + name + " came through the battle unharmed.";
+        if (!usedUp) survived = StoryLore("treasure_story21_survived", {name});
         break;
     case 31:
         ourSide.bonus = Sat16(ourSide.bonus + (ourSide.tactic == kSkirmish ? 5 : 1));
@@ -121,13 +131,13 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         theirSide.footmen = static_cast<int16_t>(theirSide.footmen - theirSide.footmen / 3);
         theirSide.weaponthanes = static_cast<int16_t>(theirSide.weaponthanes - theirSide.weaponthanes / 3);
         usedUp = true;
-        Say("The " + name + " thinned their ranks. ");
+        Say(StoryLore("treasure_story39", {name}));
         break;
     case 55:
         theirSide.tactic = kEvade;
         theirSide.objective = kSurvival;
         usedUp = RollDie(4) == 1;
-        Say("The " + name + " filled them with fear. ");
+        Say(StoryLore("treasure_story55", {name}));
         break;
     case 62:
         if (weaponthanesMood >= RollDie(100) || battleRequested) {
@@ -137,7 +147,7 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
             // The price of the charm: one of ours falls.
             if (ourSide.weaponthanes > 0) --ourSide.weaponthanes, ++ourSide.weaponthanesKilled;
             else if (ourSide.footmen > 0) --ourSide.footmen, ++ourSide.footmenKilled;
-            Say("The " + name + " won the day at a price. ");
+            Say(StoryLore("treasure_story62", {name}));
         } else {
             QueueScene(31, -1000);
         }
@@ -160,11 +170,10 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
         const int wBefore = theirSide.weaponthanesWounded + theirSide.footmenWounded;
         theirSide.TakeCasualties(static_cast<int16_t>((theirSide.footmen + theirSide.weaponthanes) / 3), kThirdLethal,
                                  false);
-        std::string text = "The " + name + " struck them: ";
-        AppendCount(text, theirSide.weaponthanesKilled + theirSide.footmenKilled - kBefore, "dead", "dead");
-        text += " and ";
-        AppendCount(text, theirSide.weaponthanesWounded + theirSide.footmenWounded - wBefore, "wounded", "wounded");
-        Say(text + ". ");
+        std::string dead, wounded;
+        AppendCount(dead, theirSide.weaponthanesKilled + theirSide.footmenKilled - kBefore, "dead", "dead");
+        AppendCount(wounded, theirSide.weaponthanesWounded + theirSide.footmenWounded - wBefore, "wounded", "wounded");
+        Say(StoryLore("treasure_story113", {name, dead, wounded}));
         usedUp = true;
         break;
     }
@@ -173,7 +182,7 @@ void CClan::UseTreasureInBattle(int16_t treasureIndex, CBattleSide& ourSide, CBa
     }
     if (usedUp) {
         LoseTreasure(k);
-        survived = "The " + name + " was used up in the battle.";
+        survived = StoryLore("treasure_used_up", {name});
     }
     if (!survived.empty()) ScriptVarSetText(326, survived);
     if (SharedTextBuffer().Length() > 0) ScriptVarSetText(301, SharedTextBuffer().Text());

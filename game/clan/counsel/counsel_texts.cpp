@@ -1,8 +1,5 @@
 #include "game/clan/counsel/counsel_texts.h"
 
-#include <charconv>
-#include <vector>
-
 #include "game/clan/world/world_content.h"
 
 namespace wymr {
@@ -60,39 +57,7 @@ const char* CounselText(const char* id) {
 }
 
 void ComposeCounselLine(CTextBuffer& buffer, const char* id, std::initializer_list<std::string> pieces) {
-    const std::vector<std::string> args(pieces);
-    const std::string text = CounselText(id);
-    std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
-        if (close == std::string::npos) {
-            out += text[i++];
-            continue;
-        }
-        const std::string slot = text.substr(i + 1, close - i - 1);
-        i = close + 1;
-        if (slot.size() > 1 && slot[0] == 'd') {
-            int deity = 0;
-            const auto [end, bad] = std::from_chars(slot.data() + 1, slot.data() + slot.size(), deity);
-            if (bad == std::errc() && end == slot.data() + slot.size()) out += WorldDeityName(deity);
-            continue;
-        }
-        unsigned n = 0;
-        const auto [rest, ec] = std::from_chars(slot.data(), slot.data() + slot.size(), n);
-        // A slot naming no piece stays empty rather than reading past the pieces.
-        if (ec != std::errc() || n < 1 || n > args.size()) continue;
-        const std::string& piece = args[n - 1];
-        out += piece;
-        if (rest != slot.data() + slot.size() && *rest == '|') {
-            const std::string words(rest + 1, slot.data() + slot.size());
-            const size_t bar = words.find('|');
-            const std::string one = words.substr(0, bar), many = bar == std::string::npos ? one : words.substr(bar + 1);
-            out += ' ';
-            out += piece == "1" ? one : many;
-        }
-    }
-    buffer.AssignRange(out);
+    buffer.AssignRange(FillTextSlots(CounselText(id), pieces));
 }
 
 }  // namespace wymr

@@ -7,6 +7,7 @@
 #include "game/clan/missions/mission_rules.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/season/season_rules.h"
+#include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
@@ -183,13 +184,18 @@ void CClan::TradeResults(CPendingScene& entry) {
         SetHorses(static_cast<int16_t>(horses + info.tradeHorses));
         const bool herdless = IsHerdlessFactionIndex(info.target);
         text = "We weren't able to trade at all.";
+        // The wandering clans keep no herds at all: their remarks are world content.
+        const auto remark = [&](const std::string& herdlessRemark, const char* otherwise) {
+            text += ' ';
+            text += herdless && !herdlessRemark.empty() ? herdlessRemark.c_str() : otherwise;
+        };
         bool herdRemark = false;
         if ((wants & kWantsHorses) && spare.horses == 0) {
-            text += herdless ? " They keep no herds of horses." : " They weren't willing to part with any horses.";
+            remark(WorldLore("no_trade_horses_herdless"), "They weren't willing to part with any horses.");
             herdRemark = herdless;
         }
         if ((wants & kWantsCattle) && spare.cows == 0 && !herdRemark)
-            text += herdless ? " They keep no herds of cattle." : " They said they needed all their cattle.";
+            remark(WorldLore("no_trade_cattle_herdless"), "They said they needed all their cattle.");
         if ((wants & kWantsFood) && spare.food == 0) text += " They couldn't spare any food.";
         if ((wants & kWantsGoods) && spare.goods == 0) text += " They had no surplus trade goods.";
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/crt/crt.h"
 #include "game/scene/omen/year_omen.h"
@@ -293,6 +294,45 @@ const std::string& WorldLore(const std::string& key) {
     static const std::string kNone;
     auto it = g_world.lore.find(key);
     return it == g_world.lore.end() ? kNone : it->second;
+}
+
+std::string FillTextSlots(const std::string& text, std::initializer_list<std::string> pieces) {
+    const std::vector<std::string> args(pieces);
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
+        if (close == std::string::npos) {
+            out += text[i++];
+            continue;
+        }
+        const std::string slot = text.substr(i + 1, close - i - 1);
+        i = close + 1;
+        if (slot.size() > 1 && slot[0] == 'd') {
+            int deity = 0;
+            const auto [end, bad] = std::from_chars(slot.data() + 1, slot.data() + slot.size(), deity);
+            if (bad == std::errc() && end == slot.data() + slot.size()) out += WorldDeityName(deity);
+            continue;
+        }
+        unsigned n = 0;
+        const auto [rest, ec] = std::from_chars(slot.data(), slot.data() + slot.size(), n);
+        // A slot naming no piece stays empty rather than reading past the pieces.
+        if (ec != std::errc() || n < 1 || n > args.size()) continue;
+        const std::string& piece = args[n - 1];
+        out += piece;
+        if (rest != slot.data() + slot.size() && *rest == '|') {
+            const std::string words(rest + 1, slot.data() + slot.size());
+            const size_t bar = words.find('|');
+            const std::string one = words.substr(0, bar), many = bar == std::string::npos ? one : words.substr(bar + 1);
+            out += ' ';
+            out += piece == "1" ? one : many;
+        }
+    }
+    return out;
+}
+
+std::string ComposedLore(const std::string& key, std::initializer_list<std::string> pieces) {
+    return FillTextSlots(WorldLore(key), pieces);
 }
 
 std::string HomeZoneName(int clan) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,6 +111,11 @@ int ExplorationPlaceOf(const std::string& zoneName);
 const char* WorldMysteryName(int k);
 // The lore text of that key; "" when the content lacks it.
 const std::string& WorldLore(const std::string& key);
+// A text's slots filled: {n} the n-th piece as it is, {n|one|many} a number and the word for
+// one or for any other count, {dN} the name of deity N; a slot naming no piece stays empty.
+std::string FillTextSlots(const std::string& text, std::initializer_list<std::string> pieces);
+// The lore text of that key with its slots filled.
+std::string ComposedLore(const std::string& key, std::initializer_list<std::string> pieces);
 // The fixed home zone's name of a clan; empty when the content names none.
 std::string HomeZoneName(int clan);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "game/clan/combat/battle.h"
 #include "tests/game/clan/clan_fixture.h"
 
@@ -258,6 +261,150 @@ TEST_F(BattleTest, ScriptCasualtiesBySide) {
     EXPECT_EQ(B().ours.footmen + B().theirs.footmen, 60 - 7);
     player->ScriptCasualties(-1, 9);
     EXPECT_EQ(B().theirs.footmenKilled + B().theirs.footmenWounded, 4 + 9);
+}
+
+// Both phases by their tables: every row is fought with dice that give one exact outcome, so
+// a changed bonus, factor, code or gain changes the result or the losses.
+class BattleTableTest : public BattleTest {
+protected:
+    // Ours: 100 footmen and 20 weaponthanes (strength 200); theirs: 150 and 30 (300). The odds
+    // step is 0 for us and 1 for them; a skirmisher adds its clan's 10 healthy hunters.
+    static constexpr int kOurStrength = 200, kTheirStrength = 300, kHunters = 10;
+    void Field(bool weAttack, int16_t ourObjective, int16_t theirObjective, int32_t ourTactic, int32_t theirTactic) {
+        player->hunters.healthy = other->hunters.healthy = kHunters;
+        ScriptVarSetInt(305, 0);
+        B().ours.Init(1, !weAttack, 100, 20, 0, 0, 0, ourObjective, ourTactic, 0, 0);
+        B().theirs.Init(2, weAttack, 150, 30, 0, 0, 0, theirObjective, theirTactic, 0, 0);
+        B().ours.magic = B().theirs.magic = 0;
+        B().ours.bonus = B().theirs.bonus = 6;
+        dice.queue.clear();
+    }
+    // A draw that gives v on a die of n sides and 'other' on dice of n - 1 and n + 1 sides, so
+    // that a total off by one rolls differently.
+    static int DrawFor(int n, int v, int other) {
+        for (int r = 0; r < 32768; ++r)
+            if (r % n == v - 1 && r % (n - 1) == (other - 1) % (n - 1) && r % (n + 1) == other - 1) return r;
+        ADD_FAILURE() << "no draw for " << v << " of " << n;
+        return 0;
+    }
+    static int Hits(int strength, double factor) { return std::max(0, static_cast<int>(strength * factor)); }
+    static int Losses(const CBattleSide& s) {
+        return s.footmenKilled + s.footmenWounded + s.weaponthanesKilled + s.weaponthanesWounded;
+    }
+};
+
+TEST_F(BattleTableTest, EveryClashRow) {
+    struct Outcome {
+        int16_t code;
+        double ourFactor, theirFactor;
+        int16_t next;
+    };
+    struct Row {
+        int32_t ours, theirs;
+        int16_t ourBonus, theirBonus;
+        Outcome won, lost;
+    } rows[] = {
+        {1, 1, 0, 0, {1, 0, 0, -100}, {1, 0, 0, -100}},        {1, 2, 0, 1, {2, 0, 0.03, -100}, {2, 0, 0.07, -100}},
+        {1, 3, 0, 0, {3, 0, 0, -100}, {4, 0, 0, 2}},           {1, 4, 0, 1, {5, 0, 0.01, 1}, {6, 0, 0.02, 2}},
+        {2, 1, 1, 0, {7, 0.07, 0, -100}, {7, 0.03, 0, -100}},  {2, 2, 0, 0, {8, 0.07, 0.05, -100}, {8, 0.05, 0.07, -100}},
+        {2, 3, 0, 0, {9, 0.07, 0, 2}, {10, 0.04, 0, 3}},       {2, 4, 0, 0, {21, 0.08, 0, -1}, {22, 0.03, 0, 2}},
+        {3, 1, 0, 0, {11, 0, 0, 2}, {12, 0, 0, -100}},         {3, 2, 0, 0, {13, 0, 0.04, 3}, {14, 0, 0.07, 2}},
+        {3, 3, 0, 0, {15, 0, 0, 2}, {16, 0, 0, 2}},            {3, 4, 0, 2, {17, 0, 0, 3}, {18, 0, 0, 1}},
+        {4, 1, 1, 0, {19, 0.02, 0, 2}, {20, 0.01, 0, 1}},      {4, 2, 0, 0, {23, 0, 0.03, 2}, {24, 0, 0.08, -1}},
+        {4, 3, 2, 0, {25, 0, 0, 1}, {26, 0, 0, 3}},            {4, 4, 0, 0, {27, 0.05, 0.03, 1}, {27, 0.03, 0.05, 1}},
+    };
+    for (const Row& row : rows) {
+        for (bool won : {true, false}) {
+            // We defend: a home side that manoeuvres starts with a clash bonus of 2.
+            Field(false, kDriveOff, kPlunder, row.ours, row.theirs);
+            const CBattleSide &o = B().ours, &t = B().theirs;
+            const int ourDie = o.leaderRating2 + o.clashBonus + o.bonus + row.ourBonus + 0 + 2;
+            const int theirDie = t.leaderRating2 + t.clashBonus + t.bonus + row.theirBonus + 1;
+            // Won: 3 against 2; lost: 2 against 3. A total off by one rolls 1 and turns it over.
+            if (won) dice.queue = {DrawFor(ourDie, 3, 1), 1};
+            else dice.queue = {1, DrawFor(theirDie, 3, 1)};
+            const Outcome& out = won ? row.won : row.lost;
+            const bool goesOn = B().Clash();
+            const std::string what = std::to_string(row.ours) + " vs " + std::to_string(row.theirs) + (won ? " won" : " lost");
+            EXPECT_EQ(goesOn, out.next != -100) << what;
+            EXPECT_EQ(B().result, out.next == -100 ? kBattleUndecided : won ? kBattleWon : kBattleLost) << what;
+            EXPECT_EQ(ScriptVarGetInt(143), out.code) << what;
+            const int ourHitting = kOurStrength + (row.ours == kSkirmish ? kHunters : 0);
+            const int theirHitting = kTheirStrength + (row.theirs == kSkirmish ? kHunters : 0);
+            EXPECT_EQ(Losses(t), Hits(ourHitting, out.ourFactor)) << what;
+            EXPECT_EQ(Losses(o), Hits(theirHitting, out.theirFactor)) << what;
+        }
+    }
+}
+
+TEST_F(BattleTableTest, EveryObjectiveRow) {
+    struct Row {
+        int16_t attacker, defender;
+        double attackerFactor, defenderFactor;
+        int16_t attackerWinsGain, attackerBonus, defenderWinsGain;
+    } rows[] = {
+        {1, 2, 0, 0.1, 1, 0, 0},       {1, 3, 0, -0.1, 1, 0, 0},      {1, 7, -0.15, -0.2, 2, 0, -2},
+        {1, 8, 0, 0, 0, -1, 0},        {2, 2, 0.3, 0.3, 0, 0, 0},     {2, 3, 0.2, 0.1, 0, 0, 0},
+        {2, 7, -0.1, -0.2, 0, 0, -2},  {3, 2, -0.1, 0.2, 0, 0, 0},    {3, 3, -0.1, -0.1, 0, 0, 0},
+        {3, 7, -0.1, -0.2, -1, 0, -2}, {3, 8, -0.1, 0, 0, -1, 0},     {4, 2, 0, 0.2, 0, 0, 0},
+        {4, 3, 0, -0.1, 0, 0, 1},      {4, 7, -0.2, -0.2, 0, 0, 0},   {4, 8, 0.1, 0.1, 0, 0, 0},
+        {5, 3, 0, -0.1, 0, 0, 1},      {5, 7, -0.2, -0.2, 1, 0, -2},  {5, 8, 0, 0, -1, 0, 0},
+        {6, 2, 0.2, 0.2, 1, 0, 0},     {6, 3, 0, -0.1, 0, 0, 1},      {6, 7, -0.2, -0.2, 0, 1, -2},
+        {7, 1, 0, 0, -2, 0, 0},        {7, 2, -0.2, -0.1, -2, 0, 0},  {7, 3, -0.2, -0.1, -2, 0, -1},
+        {7, 7, -0.4, -0.4, -2, 0, -2}, {7, 8, -0.2, -0.1, -2, -1, 0},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const bool weAttack = n++ % 2 == 0;  // both sides take the attacker's part
+        for (bool attackerWins : {true, false}) {
+            Field(weAttack, weAttack ? row.attacker : row.defender, weAttack ? row.defender : row.attacker, kCharge,
+                  kCharge);
+            CBattleSide &o = B().ours, &t = B().theirs;
+            int ourTotal = o.leaderRating + o.bonus, theirTotal = t.leaderRating + t.bonus;
+            (weAttack ? ourTotal : theirTotal) += row.attackerBonus;
+            // Survival rolls: no extra point for anyone, and the defender does not get away.
+            if (row.attacker == kSurvival) dice.Die(2);
+            else if (row.defender == kSurvival) dice.Die(20), dice.Die(2);
+            // The winner rolls 4 against 2: margin 2, so its factor is 0.1 and the loser's 0.07.
+            const bool weWin = attackerWins == weAttack;
+            dice.queue.push_back(DrawFor(ourTotal + 2, weWin ? 4 : 2, 1));
+            dice.queue.push_back(DrawFor(theirTotal, weWin ? 2 : 4, 1));
+            B().FightForObjective();
+            const double attackerFactor = (attackerWins ? 2 * 0.04 + 0.02 : 0.07) + row.attackerFactor * 0.5;
+            const double defenderFactor = (attackerWins ? 0.07 : 2 * 0.04 + 0.02) + row.defenderFactor * 0.5;
+            const std::string what = std::to_string(row.attacker) + " against " + std::to_string(row.defender) +
+                                     (weAttack ? ", we attack" : ", they attack") + (attackerWins ? ", attacker wins" : ", defender wins");
+            EXPECT_EQ(B().result, weWin ? kBattleWon : kBattleLost) << what;
+            EXPECT_EQ(B().objectiveGain, attackerWins ? row.attackerWinsGain : row.defenderWinsGain) << what;
+            EXPECT_EQ(Losses(t), Hits(kOurStrength, weAttack ? attackerFactor : defenderFactor)) << what;
+            EXPECT_EQ(Losses(o), Hits(kTheirStrength, weAttack ? defenderFactor : attackerFactor)) << what;
+            EXPECT_FALSE(ScriptVars[323].IsTrue()) << what;
+        }
+    }
+}
+
+// A defender who fights only to survive may get away behind its walls (a roll of 1d20 at or
+// below its escape rating): the attacker then takes its full table factor.
+TEST_F(BattleTableTest, SurvivorsEscapeBehindTheirWalls) {
+    other->fortifications = 1u << 1;  // a hillfort: escape rating 9
+    for (int roll : {9, 10}) {
+        Field(true, kPlunder, kSurvival, kCharge, kCharge);
+        ScriptVarSetBool(323, false);
+        const bool escapes = roll <= 9;
+        dice.Die(roll);
+        if (!escapes) dice.Die(2);  // no extra point for us
+        const int ourTotal = B().ours.leaderRating + B().ours.bonus, theirTotal = B().theirs.leaderRating + B().theirs.bonus;
+        dice.queue.push_back(DrawFor(ourTotal + 2, 6, 1));  // 6 against 2: margin 4
+        dice.queue.push_back(DrawFor(theirTotal, 2, 1));
+        B().FightForObjective();
+        double ourFactor = 4 * 0.04 + 0.02;
+        ourFactor += escapes ? -0.15 : -0.15 * 0.5;
+        EXPECT_EQ(ScriptVars[323].IsTrue(), escapes) << roll;
+        EXPECT_EQ(B().result, kBattleWon) << roll;
+        EXPECT_EQ(B().objectiveGain, 2) << roll;
+        EXPECT_EQ(Losses(B().theirs), Hits(kOurStrength, ourFactor)) << roll;
+        EXPECT_EQ(Losses(B().ours), 0) << roll;  // the loser's factor is below zero
+    }
 }
 
 TEST_F(BattleTest, SeededBattlesRepeat) {

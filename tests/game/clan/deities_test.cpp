@@ -75,6 +75,13 @@ TEST_F(DeityTest, DeityListAndMythwalks) {
     player->SetMythwalkDone(2, true);
     EXPECT_EQ(AchievementProgress(6), 22);
     EXPECT_EQ(player->lastMythwalkDate, ScriptGameDate);
+    // The nine Mythwalks of the magic screen's list make the whole achievement; the tenth,
+    // kept like them, never takes it past 100.
+    for (int k = 3; k <= 9; ++k) player->SetMythwalkDone(k, true);
+    EXPECT_EQ(AchievementProgress(6), 100);
+    player->SetMythwalkDone(10, false);
+    EXPECT_TRUE(player->mythwalkDone[9]) << "a Mythwalk once done stays done";
+    EXPECT_EQ(AchievementProgress(6), 100);
     // Holy-places progress leaves deities 2, 7 and 12 out; none left reports 0.
     player->deityList = DeityBit(2) | DeityBit(7);
     player->ReportHolyPlaceProgress();

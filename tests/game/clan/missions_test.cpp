@@ -276,5 +276,37 @@ TEST_F(MissionTest, CaravanTradeTellsWhatWasTraded) {
     EXPECT_EQ(player->cows, 205);
 }
 
+// Clans 31 and 32 keep no herds: a caravan that wanted horses or cattle hears why, and the
+// cattle remark is not said again after the horse one.
+TEST_F(MissionTest, WanderingClansGiveTheirOwnNoTradeRemarks) {
+    for (int i = 5; i <= 32; ++i) new CClan(true);
+    const std::string horses = WorldLore("no_trade_horses_herdless"), cattle = WorldLore("no_trade_cattle_herdless");
+    ASSERT_FALSE(horses.empty() || cattle.empty());
+    struct Case {
+        int16_t target;
+        int32_t purpose;
+        std::string text;
+    } cases[] = {
+        {31, 64 | 2 | 128, "We weren't able to trade at all. " + horses},
+        {32, 64 | 2, "We weren't able to trade at all. " + cattle},
+        {2, 64 | 2 | 128, "We weren't able to trade at all. They weren't willing to part with any horses. "
+                          "They said they needed all their cattle."},
+    };
+    for (const Case& c : cases) {
+        CClan* target = ClanByIndex(c.target);
+        target->cows = 0, target->horses = 0;
+        CPendingScene entry;
+        entry.kind = kMissionCaravan;
+        entry.mission = Party(c.target);
+        entry.mission.purpose = c.purpose;
+        entry.mission.goods = 5;
+        dice.queue.clear();
+        dice.Die(1);  // safe passage
+        dice.Die(2), dice.Die(1);
+        player->TradeResults(entry);
+        EXPECT_EQ(ScriptVars[156].Text(), c.text) << c.target;
+    }
+}
+
 }  // namespace
 }  // namespace clan_test

@@ -199,8 +199,10 @@ TEST_F(RaidTest, BattleTreasures) {
     EXPECT_EQ(b.theirs.footmen, 20);
     EXPECT_EQ(b.theirs.weaponthanes, 6);
     EXPECT_FALSE(player->treasures.TreasureOwned(39));  // always used up
-    EXPECT_TRUE(ScriptVars[301].HasText());
-    EXPECT_TRUE(ScriptVars[326].HasText());
+    // The stories are the sample world's, naming the treasure.
+    const std::string name = WorldTreasureName(39);
+    EXPECT_EQ(std::string(ScriptVars[301].Text()), "The " + name + " thinned their ranks before the first blow. ");
+    EXPECT_EQ(std::string(ScriptVars[326].Text()), "The " + name + " was used up in the battle.");
 }
 
 TEST_F(RaidTest, AForcedLossIsCarriedOut) {

@@ -162,6 +162,15 @@ TEST_F(SceneFileTest, SampleDataScenesLoad) {
     EXPECT_EQ(std::string(CScene::SceneText()).rfind("The elders of ", 0), 0u);
     EXPECT_FALSE(IsSceneEligible(336));
     EXPECT_TRUE(IsSceneEligible(583));
+    // The prophet's scene speaks the prophecy and sets the game's flag.
+    CScene::ClearTexts();
+    CScene prophecy;
+    ASSERT_GT(ReadSceneCode(1705, prophecy.Code()), 0);
+    EXPECT_FALSE(ScriptVars[kVarProphecySpoken].IsTrue());
+    prophecy.Interpreter().ResetForScene();
+    prophecy.Interpreter().Run(0, 0);
+    EXPECT_TRUE(ScriptVars[kVarProphecySpoken].IsTrue());
+    EXPECT_NE(std::string(CScene::SceneText()).find("prophet"), std::string::npos);
     CScene::ClearTexts();
 }
 

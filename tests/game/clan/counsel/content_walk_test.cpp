@@ -45,10 +45,15 @@ TEST_F(ContentWalkTest, WorldTablesHoldEveryEntry) {
     // Deities 1 and 20 have forms of their own inside a sentence.
     EXPECT_STRNE(WorldDeitySentenceName(1), WorldDeityName(1));
     EXPECT_STRNE(WorldDeitySentenceName(20), WorldDeityName(20));
+    // Each treasure tells what it does in words of its own, not only under its own name.
+    std::set<std::string> effects;
     for (int k = 1; k <= static_cast<int>(WorldContent::kTreasureNames); ++k) {
-        EXPECT_STRNE(WorldTreasureName(k), "") << k;
-        EXPECT_FALSE(World().treasureDescriptions[static_cast<size_t>(k - 1)].empty()) << k;
+        const std::string name = WorldTreasureName(k), line = World().treasureDescriptions[static_cast<size_t>(k - 1)];
+        EXPECT_NE(name, "") << k;
+        EXPECT_NE(line, "") << k;
+        effects.insert(line.rfind(name, 0) == 0 ? line.substr(name.size()) : line);
     }
+    EXPECT_EQ(effects.size(), WorldContent::kTreasureNames);
     for (int code = -2; code <= 77; ++code) {
         YearOmen = static_cast<int16_t>(code);
         EXPECT_STRNE(OmenText(), "") << "omen " << code;
