@@ -17,7 +17,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/io/io_fixture.h"
-#include "tools/zipwrite/zip_writer.h"
+#include "tests/sdk/midlet/sample_archive.h"
 
 namespace qmt::test {
 namespace {
@@ -33,12 +33,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         startTempDrives(base_);
         if (HasFatalFailure()) return;
-        std::ifstream in(BKSDK_SAMPLE_SETTINGS, std::ios::binary);
-        const std::string settings((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(settings.empty()) << BKSDK_SAMPLE_SETTINGS;
-        const std::vector<uint8_t> zip = zipwrite::ZipWriter::write({{"bksdk.cfg", settings, true}});
-        std::ofstream(base_ / "rom" / "bksdk.dat", std::ios::binary)
-            .write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
+        const std::string archive = SampleSdkArchive();
+        ASSERT_FALSE(archive.empty()) << BKSDK_SAMPLE_ARCHIVE;
+        std::ofstream(base_ / "rom" / "bksdk.dat", std::ios::binary).write(archive.data(), std::streamsize(archive.size()));
         const pvrwrite::Bytes pvr = SmallPvr();
         std::ofstream(base_ / "rom" / "t.pvr", std::ios::binary)
             .write(reinterpret_cast<const char*>(pvr.data()), std::streamsize(pvr.size()));
