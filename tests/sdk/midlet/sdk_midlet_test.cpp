@@ -125,9 +125,9 @@ TEST_F(SdkMidlet, TheSampleArchiveHoldsTheScreensFontAndSkins) {
     EXPECT_GT(font->stringWidth(lang::DStringPtr(u"Bitte ausfüllen.")), font->stringWidth(lang::DStringPtr(u"Bitte")));
     gamelib::ImageManagerPtr skins(new gamelib::ImageManager);
     ASSERT_EQ(raisedCode([&] { skins->load(lang::DStringPtr(u"img/guiAnims"), nullptr); }), 0u);
-    EXPECT_EQ(skins->getAnimationCount(), 11);
+    EXPECT_EQ(skins->getAnimationCount(), 14);
     EXPECT_EQ(skins->getAnimationIndex(lang::DStringPtr(u"background")), 8) << "the skin parts' order";
-    EXPECT_EQ(skins->atlasWidth, 32);
+    EXPECT_EQ(skins->atlasWidth, 64);
     EXPECT_EQ(skins->atlasHeight, 16);
     font = nullptr;
     skins = nullptr;

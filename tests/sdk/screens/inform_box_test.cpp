@@ -8,17 +8,17 @@
 namespace qmt::test {
 namespace {
 
-using Box = sg::InformBoxWidgetController;
-using BoxPtr = lang::DPtr<Box>;
+using Inform = sg::InformBoxWidgetController;
+using InformPtr = lang::DPtr<Inform>;
 
 class InformBoxTiming : public ScreensTest {
 protected:
     // Queued as the GUI controller's show leaves it, with a root 50 high.
-    BoxPtr Queue(int32_t appear, int32_t show, int32_t disappear) {
-        const BoxPtr box(new Box(gui_.raw(), lang::DStringPtr(u"hi"), appear, show, disappear));
+    InformPtr Queue(int32_t appear, int32_t show, int32_t disappear) {
+        const InformPtr box(new Inform(gui_.raw(), lang::DStringPtr(u"hi"), appear, show, disappear));
         box->root = Make(1, 0, 0, 240, 50);
         box->startY = -50;
-        box->phase = Box::kShown;
+        box->phase = Inform::kShown;
         gui_->informQueue->addElement(box);
         return box;
     }
@@ -26,7 +26,7 @@ protected:
     std::vector<int32_t> Run(int32_t ms) {
         std::vector<int32_t> ys;
         while (!gui_->informQueue->isEmpty() && ys.size() < 100) {
-            const BoxPtr first(static_cast<Box*>(gui_->informQueue->elementAt(0)));
+            const InformPtr first(static_cast<Inform*>(gui_->informQueue->elementAt(0)));
             gui_->update(ms);
             if (gui_->informQueue->contains(first)) ys.push_back(first->y);
         }
@@ -72,15 +72,15 @@ TEST_F(InformBoxTiming, PhasesOfNoLengthEndAtOnceAtTheirEndValue) {
 }
 
 TEST_F(InformBoxTiming, OnlyTheFirstQueuedBoxAdvances) {
-    const BoxPtr first = Queue(100, 100, 100), second = Queue(100, 100, 100);
+    const InformPtr first = Queue(100, 100, 100), second = Queue(100, 100, 100);
     for (int i = 0; i < 4; ++i) gui_->update(100);
-    EXPECT_EQ(first->phase, Box::kDone);
-    EXPECT_EQ(second->phase, Box::kShown) << "waits with its full durations ahead";
+    EXPECT_EQ(first->phase, Inform::kDone);
+    EXPECT_EQ(second->phase, Inform::kShown) << "waits with its full durations ahead";
     gui_->update(100);
     EXPECT_FALSE(gui_->informQueue->contains(first));
-    EXPECT_EQ(second->phase, Box::kShown);
+    EXPECT_EQ(second->phase, Inform::kShown);
     gui_->update(100);
-    EXPECT_EQ(second->phase, Box::kAppearing);
+    EXPECT_EQ(second->phase, Inform::kAppearing);
 }
 
 TEST_F(InformBoxTiming, AnInformBoxAloneTakesNoInput) {

@@ -2,9 +2,16 @@
 // screen of the test's size, and screens of the test's own that note their calls in one log.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
+#include "sdk/guilib/gui_loader.h"
 #include "sdk/screens/gui_controller.h"
+#include "tests/sdk/gamelib/gamelib_fixture.h"
 #include "tests/sdk/guilib/guilib_fixture.h"
 
 namespace qmt::test {
@@ -54,13 +61,43 @@ class ScreensTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        sets_.SetUpSets();
+        LoadSampleFiles();
         g_screenLog.clear();
         Resize(480, 320);
         gui_ = sg::GUIController::create();
     }
     void TearDown() override {
         gui_ = nullptr;
+        if (started_) com::brightkeel::sdk::Strings::release();
+        com::brightkeel::sdk::BKLib::clearPauseListeners();
+        sets_.TearDownSets();
         GuiTest::TearDown();
+    }
+    // The sample data's layouts and the screens' image sets and fonts as the SDK archive holds
+    // them; names with a leading "/" are served too.
+    void LoadSampleFiles() {
+        namespace fs = std::filesystem;
+        const auto add = [this](const fs::path& file, const std::string& name) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            sets_.locator_->files[name] = bytes;
+            sets_.locator_->files["/" + name] = bytes;
+        };
+        for (const auto& e : fs::directory_iterator(fs::path(K7Q_TEST_SOURCE_DIR) / "data" / "sdk" / "gui"))
+            add(e.path(), "gui/" + e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(fs::path(BKSDK_SAMPLE_IMAGES) / "img"))
+            add(e.path(), "img/" + e.path().filename().string());
+    }
+    // What the SDK start does for the GUI: the shared resources, the preloaded layouts and
+    // the string table from the settings.
+    void Start() {
+        gui_->init(sg::GUIController::screenWidth, sg::GUIController::screenHeight);
+        com::brightkeel::sdk::Strings::init();
+        for (const auto& [key, text] : {std::pair{"QC-T-0", "Sign in"}, {"QC-T-2", "OK"}, {"QC-T-3", "Cancel"}})
+            com::brightkeel::sdk::Strings::settings->put(lang::DObjectPtr(Str(key)), lang::DObjectPtr(Str(text)));
+        gui_->updateStrings();
+        started_ = true;
     }
     // The canvas and the GUI's screen size; controllers made later copy the size.
     void Resize(int32_t w, int32_t h) {
@@ -85,7 +122,9 @@ protected:
         return out;
     }
 
+    GamelibSets sets_;
     sg::GUIControllerPtr gui_;
+    bool started_ = false;
 };
 
 }  // namespace qmt::test
