@@ -21,7 +21,17 @@ namespace gl = qmt::guilib;
 namespace lang = qmt::lang;
 namespace lcdui = qmt::microedition::lcdui;
 
-const std::vector<ScreenNeeds> kSdkScreens = {};
+const std::vector<ScreenNeeds> kSdkScreens = {
+    {"gui/dialogPanel.wxs",
+     {"mainLayout", "titlePlaceholder", "titleLabel", "messageSizer", "messageLabel", "messageLeftBorderPanel",
+      "messageRightBorderPanel", "scrollerPanel", "contentContainer", "buttonPanel", "horizontalButtonsLayout",
+      "okBtn", "cancelBtn", "additionalBtn", "okBtnText", "cancelBtnTxt", "additionalBtnTxt", "bottomBorderPanel"},
+     {"OnOkBtnClick", "OnAdditionalBtnClick", "OnCancelBtnClick"}},
+    {"gui/textBoxItem.wxs", {"textBox"}, {}},
+    {"gui/informPanel.wxs", {"messageLabel"}, {}},
+    {"gui/faderPanel.wxs", {}, {}},
+    {"gui/waitPanel.wxs", {"mainLayout", "titleLabel", "closeBtnText", "closeBtn"}, {"OnCloseBtnClick"}},
+};
 
 lang::DStringPtr Wide(const std::string& utf8) { return lang::DString::fromUTF8(utf8.c_str()); }
 
