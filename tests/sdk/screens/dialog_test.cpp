@@ -221,6 +221,27 @@ TEST_F(DialogTest, ACoveredDialogClosesOnceItIsOnTopAgain) {
     EXPECT_FALSE(below->closePending);
 }
 
+TEST_F(DialogTest, FitToMessageGrowsUntilTheTextFitsAtSevenEighths) {
+    Start();
+    for (int words : {5, 120, 2000}) {
+        const lang::DPtr<sg::DialogWidgetController> d(new sg::DialogWidgetController(
+            gui_.raw(), gui_->nextDialogId(), Str("QC-T-0"), Str(Words(words).c_str()), Str("QC-T-2"), {}, nullptr,
+            {}, nullptr, {}));
+        gui_->addController(d);
+        d->fitToMessage();
+        const guilib::GUIRect r = d->root->getRect();
+        const guilib::GUIWidgetPtr label = d->named(u"messageLabel");
+        EXPECT_GE(r.width, 240) << words << ": half the longer side at least";
+        EXPECT_LE(r.width, 480) << words;
+        EXPECT_LE(r.height, 320) << words;
+        EXPECT_EQ(r.x, (480 - r.width) >> 1) << words;
+        EXPECT_EQ(r.y, (320 - r.height) >> 1) << words;
+        const bool fits = label->label->getHeight(label->getWidth() - (label->getWidth() >> 3)) <= label->getHeight();
+        EXPECT_TRUE(fits || (r.width == 480 && r.height == 320)) << words << ": fits, or the whole screen is used";
+        d->close();
+    }
+}
+
 TEST_F(DialogTest, TheStartLoadsTheSharedResourcesAndTexts) {
     Start();
     EXPECT_TRUE(GUIEngine::getInstance()->getDefaultFont());
