@@ -59,15 +59,15 @@ DXMLNodePtr DXMLNode::parse(const char* bytes, int32_t size, DXMLParseError* err
 DXMLNodePtr DXMLNode::parse(const io::DInputStreamPtr& stream, DXMLParseError* error) {
     try {
         const int32_t n = stream->available();
-        if (const signed char* data = n > 0 ? stream->getData() : nullptr)
-            return parse(reinterpret_cast<const char*>(data), n, error);
-        lang::DbyteArrayPtr bytes(new lang::DbyteArray(n));
-        const int32_t got = n > 0 ? stream->read(bytes) : 0;
-        if (got != n) {
-            noteXmlError(error, "short read", 0, 0);
-            return nullptr;
+        if (n >= 0) {
+            if (const signed char* data = n > 0 ? stream->getData() : nullptr)
+                return parse(reinterpret_cast<const char*>(data), n, error);
+            lang::DbyteArrayPtr bytes(new lang::DbyteArray(n));
+            if ((n > 0 ? stream->read(bytes) : 0) == n)
+                return parse(reinterpret_cast<const char*>(bytes->data()), n, error);
         }
-        return parse(reinterpret_cast<const char*>(bytes->data()), n, error);
+        noteXmlError(error, "short read", 0, 0);
+        return nullptr;
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
         noteXmlError(error, "read failed", 0, 0);

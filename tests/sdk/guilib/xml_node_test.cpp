@@ -29,32 +29,44 @@ std::vector<DXMLNodePtr> Children(const DXMLNodePtr& node) {
     return out;
 }
 
-// A stream that reports more than it reads, or fails while reading.
-class ShortStream final : public io::DInputStream {
+// A stream without its bytes in memory: it reads them all, fewer than it reports, or fails.
+class ReadStream final : public io::DInputStream {
 public:
-    explicit ShortStream(bool fail) : fail_(fail) {}
-    int32_t available() override { return 10; }
-    int32_t read(void*, int32_t) override { return Answer(); }
-    int32_t read(const lang::DbyteArrayPtr&, int32_t, int32_t) override { return Answer(); }
-    int32_t read() override { return Answer(); }
+    enum Mode { kWhole, kShort, kFail };
+    ReadStream(std::string text, Mode mode) : text_(std::move(text)), mode_(mode) {}
+    int32_t available() override { return int32_t(text_.size()); }
+    int32_t read(void*, int32_t) override { return Fail(); }
+    int32_t read(const lang::DbyteArrayPtr& a, int32_t offset, int32_t length) override {
+        if (mode_ == kFail) Fail();
+        const int32_t n = mode_ == kShort ? length / 2 : length;
+        for (int32_t i = 0; i < n; ++i) a[offset + i] = static_cast<signed char>(text_[size_t(i)]);
+        return n;
+    }
+    int32_t read() override { return Fail(); }
     void close() override {}
     void reset() override {}
     int64_t skip(int64_t) override { return 0; }
     int64_t getPosition() override { return 0; }
 
 private:
-    int32_t Answer() {
-        if (fail_) lang::throwException(lang::DIOException);
-        return 4;
-    }
-    bool fail_;
+    static int32_t Fail() { lang::throwException(lang::DIOException); }
+    std::string text_;
+    Mode mode_;
 };
+
+TEST(XmlNodeTest, StreamsWithoutMemoryAreReadInOneCall) {
+    const std::string text = "<a><b/></a>";
+    EXPECT_FALSE(DXMLNode::parse(io::DInputStreamPtr(new ReadStream(text, ReadStream::kWhole))).isNull());
+    for (ReadStream::Mode mode : {ReadStream::kShort, ReadStream::kFail}) {
+        gl::DXMLParseError error;
+        EXPECT_TRUE(DXMLNode::parse(io::DInputStreamPtr(new ReadStream(text, mode)), &error).isNull()) << mode;
+        EXPECT_FALSE(error.text.empty());
+    }
+}
 
 TEST(XmlNodeTest, UnreadableDocumentsGiveNull) {
     const char* cases[] = {"<a><b></a>", "", "   ", "<?xml version=\"1.0\"?><!-- only -->", "<a attr='x></a>"};
     for (const char* text : cases) EXPECT_TRUE(ParseText(text).isNull()) << "'" << text << "'";
-    for (bool fail : {false, true})
-        EXPECT_TRUE(DXMLNode::parse(io::DInputStreamPtr(new ShortStream(fail))).isNull()) << "fail " << fail;
 }
 
 TEST(XmlNodeTest, ChildrenAreEveryNodeButBlankRunsAndAttributesMatchExactly) {
