@@ -1,5 +1,5 @@
 // What the GUI library benchmarks run over: the module table on the C heap and a display
-// whose current displayable answers a 240 x 320 screen.
+// whose current displayable answers a 240 x 320 screen (or the size given to resize).
 #pragma once
 
 #include "bench/malloc_heap.h"
@@ -17,11 +17,14 @@ public:
     }
     // After the engine's shutdown, as main's last step.
     ~GuiBenchDisplay() { display_->setCurrent(nullptr); }
+    void resize(int32_t w, int32_t h) {
+        display_->setCurrent(qmt::microedition::lcdui::DDisplayablePtr(new Screen(w, h)));
+    }
 
 private:
     class Screen final : public qmt::microedition::lcdui::DDisplayable {
     public:
-        Screen() { width = 240, height = 320; }
+        explicit Screen(int32_t w = 240, int32_t h = 320) { width = w, height = h; }
     };
     zu::test::FakeApi api_;
     qmt::lang::DPtr<qmt::microedition::lcdui::DDisplay> display_;

@@ -11,6 +11,7 @@
 
 #include "tests/engine/core/image/image_files.h"
 #include "tools/jngwrite/jng_writer.h"
+#include "tools/wxs/wxs_writer.h"
 #include "tools/zipwrite/zip_writer.h"
 
 namespace {
@@ -67,6 +68,16 @@ std::vector<Seed> Generated() {
     const Bytes wav = Wav();
     Bytes raster(96);
     for (size_t i = 0; i < raster.size(); ++i) raster[i] = uint8_t(i * 37 + 11);
+    wxs::Object layout("wxPanel", "dialog");
+    layout.Set("size", "40,10s")
+        .Set("label_font", "img/QCMain")
+        .Handler("OnOkBtnClick", "GUI_SPOT_CLICK")
+        .Skin("GUI_ANIM_BACKGROUND", {{.flags = "GUI_STATE_FOCUSED|GUI_STATE_ENABLED", .cfr = "#FF0000,#00FF00"}})
+        .Add(wxs::Object("wxFlexGridSizer", "grid")
+                 .Set("cols", "2")
+                 .Set("growablecols", "0,1")
+                 .Add(wxs::Object("sizeritem").Set("flag", "wxALL|wxEXPAND").Set("size", "10,0x10"))
+                 .Add(wxs::Object("wxSlider", "slider").Set("max", "200").Set("min", "150")));
     const std::vector<uint8_t> zip = zipwrite::ZipWriter::write(
         {{"a.txt", "stored entry", false}, {"dir/b.txt", std::string(64, 'b'), true}});
     return {
@@ -99,6 +110,7 @@ std::vector<Seed> Generated() {
         {"statistic_queue", "empty", Bytes(4, 0)},
         {"stored_properties", "empty", Bytes(5, 0)},
         {"property_set", "empty", Bytes(8, 0)},
+        {"guilib_layout", "dialog", Text(wxs::Document({layout}))},
     };
 }
 

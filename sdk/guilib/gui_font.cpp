@@ -7,14 +7,10 @@ namespace qmt::guilib {
 using microedition::lcdui::DGraphicsPtr;
 
 namespace {
-const lang::DStringPtr& spaceText() {
-    static const lang::DStringPtr text(u" ");
-    return text;
-}
-const lang::DStringPtr& ellipsisText() {
-    static const lang::DStringPtr text(u"...");
-    return text;
-}
+// Made on each use: a static counted text would be released at process exit, after the heap
+// it lives in has gone.
+lang::DStringPtr spaceText() { return lang::DStringPtr(u" "); }
+lang::DStringPtr ellipsisText() { return lang::DStringPtr(u"..."); }
 }  // namespace
 
 GUIFont::GUIFont(const microedition::lcdui::DFontPtr& font, int32_t textColour)

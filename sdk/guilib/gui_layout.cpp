@@ -40,7 +40,8 @@ bool layoutResizeActionBody(const GUIActionPtr& a) {
     const GUIWidgetPtr source = a->source;
     if (GUILayout* sizer = asLayout(source)) {
         sizer->invalidate();
-    } else if (source) {
+    } else if (source && childCount(*source) > 0) {
+        // A panel whose window was closed while the action was queued holds nothing any more.
         const GUIWidgetPtr first = childAt(*source, 0);
         if (GUILayout* inner = asLayout(first)) inner->invalidate();
     }
@@ -49,8 +50,11 @@ bool layoutResizeActionBody(const GUIActionPtr& a) {
 
 bool layoutItemResizeActionBody(const GUIActionPtr& a) {
     const GUIWidgetPtr source = a->source;
-    if (GUILayoutItem* item = asLayoutItem(source)) item->invalidate();
-    else if (GUILayoutItem* holder = source ? asLayoutItem(source->parent) : nullptr) holder->invalidate();
+    GUILayoutItem* item = asLayoutItem(source);
+    if (!item && source) item = asLayoutItem(source->parent);
+    // An action still queued when its window was closed finds the item cut from its sizer:
+    // there is nothing left to lay out.
+    if (item && item->parent) item->invalidate();
     return true;
 }
 

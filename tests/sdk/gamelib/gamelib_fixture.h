@@ -46,4 +46,16 @@ protected:
     lang::DPtr<MapLocator> locator_;
 };
 
+// The same set-up held inside another fixture, which calls SetUpSets and TearDownSets from
+// its own SetUp and TearDown.
+struct GamelibSets : GamelibTest {
+    void SetUpSets() { GamelibTest::SetUp(); }
+    void TearDownSets() { GamelibTest::TearDown(); }
+    void TestBody() override {}
+    using GamelibTest::Compiled;
+    using GamelibTest::Install;
+    using GamelibTest::Load;
+    using GamelibTest::locator_;
+};
+
 }  // namespace qmt::test

@@ -37,6 +37,7 @@ class MapLocator final : public lang::DObject, public io::DResourceLocator {
 public:
     MapLocator() : io::DResourceLocator(this) {}
     io::DInputStreamPtr getResourceAsStream(const lang::DStringPtr& name) override {
+        ++opens[Narrow(name)];
         auto it = files.find(Narrow(name));
         if (it == files.end()) lang::throwException(lang::DIOException);
         const std::string& b = it->second;
@@ -49,6 +50,8 @@ public:
         return io::DResourceLocator::getImageResourceAsStream(name);
     }
     std::map<std::string, std::string> files;
+    // Opens asked for by name, found or not.
+    std::map<std::string, int> opens;
     std::vector<std::string> imageNames;
 };
 

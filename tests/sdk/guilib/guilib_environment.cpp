@@ -11,6 +11,7 @@ void* GuiHeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
 void GuiHeapFree(void* p) { std::free(p); }
 int64_t GuiClock() { return qmt::test::fakeClockMs < 0 ? 0 : qmt::test::fakeClockMs; }
 int32_t GuiExecRun(const char* text, uint8_t) { return qmt::test::g_guiRequests.push_back(text), 0; }
+void GuiDebugOutput(const char* text) { qmt::test::g_guiDebugLines.emplace_back(text); }
 int GuiExtGetHash(uint32_t hash, void* target, uint32_t size) {
     if (hash != k7q::Djb2Folded("k7qOSExec")) return 1;
     auto** slots = static_cast<void**>(target);
@@ -26,7 +27,8 @@ public:
             .Set("k7qReallocBase", &GuiHeapRealloc)
             .Set("k7qFreeBase", &GuiHeapFree)
             .Set("k7qTimerGetMs", &GuiClock)
-            .Set("k7qExtGetHash", &GuiExtGetHash);
+            .Set("k7qExtGetHash", &GuiExtGetHash)
+            .Set("k7qDebugOutputString", &GuiDebugOutput);
         api_.Bind();
     }
 

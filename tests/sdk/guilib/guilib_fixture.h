@@ -23,6 +23,8 @@ using gl::GUIWidgetPtr;
 
 // Links handed to the OS-execution extension.
 inline std::vector<std::string> g_guiRequests;
+// Lines the module wrote to the debug output.
+inline std::vector<std::string> g_guiDebugLines;
 // "id:event" for every action that reached a recording callback.
 inline std::vector<std::string> g_guiLog;
 
@@ -57,6 +59,7 @@ protected:
         fakeClockMs = 1000;
         g_guiLog.clear();
         g_guiRequests.clear();
+        g_guiDebugLines.clear();
         display_ = new microedition::lcdui::DDisplay(0, 0);
         display_->setCurrent(microedition::lcdui::DDisplayablePtr(new GuiCanvas(240, 320)));
         midlet_ = new GuiMidlet();

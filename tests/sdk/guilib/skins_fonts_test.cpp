@@ -26,14 +26,7 @@ protected:
         sets_.TearDownSets();
         GuiTest::TearDown();
     }
-    struct Sets : GamelibTest {
-        void SetUpSets() { GamelibTest::SetUp(); }
-        void TearDownSets() { GamelibTest::TearDown(); }
-        void TestBody() override {}
-        using GamelibTest::Compiled;
-        using GamelibTest::Install;
-        using GamelibTest::Load;
-    } sets_;
+    GamelibSets sets_;
     lang::DPtr<RecordingGraphics> g_{new RecordingGraphics};
 };
 

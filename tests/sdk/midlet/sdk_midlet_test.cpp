@@ -13,6 +13,7 @@
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
 #include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/midlet/midlet_fixture.h"
+#include "tests/sdk/midlet/sample_archive.h"
 #include "tools/zipwrite/zip_writer.h"
 
 namespace qmt::test {
@@ -34,12 +35,10 @@ class SdkMidlet : public MidletTest {
 protected:
     void SetUp() override {
         MidletTest::SetUp();
-        std::ifstream in(BKSDK_SAMPLE_SETTINGS, std::ios::binary);
-        ASSERT_TRUE(in) << BKSDK_SAMPLE_SETTINGS;
-        const std::string settings((std::istreambuf_iterator<char>(in)), {});
         // Only in the archive: the start must open it to read its settings.
-        const std::vector<uint8_t> zip = zipwrite::ZipWriter::write({{"bksdk.cfg", settings, true}});
-        Put(fs::path(Rom()) / "bksdk.dat", std::string(zip.begin(), zip.end()));
+        const std::string archive = SampleSdkArchive();
+        ASSERT_FALSE(archive.empty()) << BKSDK_SAMPLE_ARCHIVE;
+        Put(fs::path(Rom()) / "bksdk.dat", archive);
         // Read on one platform only.
         const std::vector<uint8_t> raw = zipwrite::ZipWriter::write({{"raw.txt", "raw"}});
         Put(fs::path(Rom()) / "Data" / "Raw" / "bksdk.dat", std::string(raw.begin(), raw.end()));
@@ -59,7 +58,7 @@ TEST_F(SdkMidlet, TheBridgeStartsTheSdkOnItsCanvasWithTheArchive) {
     EXPECT_EQ(bk::BKLib::getGameId(), 4017) << "settings from bksdk.dat";
     EXPECT_EQ(bk::BKLib::screenWidth, 640);
     EXPECT_EQ(bk::BKLib::screenHeight, 480);
-    EXPECT_TRUE(bk::BKLib::isGuiMissing());
+    EXPECT_FALSE(bk::BKLib::isGuiMissing()) << "the start made the SDK's GUI";
     const external::GameEngine* engine = external::GameEngine::getInstance();
     ASSERT_TRUE(engine->getDisplay());
     EXPECT_TRUE(dynamic_cast<bk::BKCanvas*>(engine->getDisplay()->getCurrent().raw()));
@@ -67,7 +66,7 @@ TEST_F(SdkMidlet, TheBridgeStartsTheSdkOnItsCanvasWithTheArchive) {
 
     EXPECT_EQ(gameEngineUpdate(40), 0);
     EXPECT_EQ(gameEngineRender(0, 0), 0);
-    // Without a GUI or adverts the SDK takes no input.
+    // With no screen open and no adverts the SDK takes no input.
     EXPECT_EQ(gameEnginePointerButton(-1, 10, 20, true), 0);
     EXPECT_EQ(gameEngineKey(15, true), 0);
 
@@ -99,14 +98,17 @@ TEST_F(SdkMidlet, PauseReleasesTexturesOnceAndResumeReloadsThemOnce) {
         bk::BKMidlet::getInstance()->getResourceAsStream(lang::DStringPtr(u"ui/t.pvr")), nullptr);
     ASSERT_NE(texture->glName, 0u);
     Rec().ResetCounts();
+    // The test's texture and the GUI's atlases, each once.
     EXPECT_EQ(gameEnginePause(), 0);
+    const int released = Rec().Count("glDeleteTextures");
+    EXPECT_GE(released, 1);
     EXPECT_EQ(gameEnginePause(), 0);
     EXPECT_EQ(texture->glName, 0u);
-    EXPECT_EQ(Rec().Count("glDeleteTextures"), 1);
+    EXPECT_EQ(Rec().Count("glDeleteTextures"), released);
     EXPECT_EQ(gameEngineResume(), 0);
     EXPECT_EQ(gameEngineResume(), 0);
     EXPECT_NE(texture->glName, 0u);
-    EXPECT_EQ(Rec().Count("glGenTextures"), 1);
+    EXPECT_EQ(Rec().Count("glGenTextures"), released);
     texture = nullptr;
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
@@ -114,9 +116,6 @@ TEST_F(SdkMidlet, PauseReleasesTexturesOnceAndResumeReloadsThemOnce) {
 // The sample data's SDK archive carries the screens' font and skin set; the game library
 // loads both through the SDK's locator on a start that renders.
 TEST_F(SdkMidlet, TheSampleArchiveHoldsTheScreensFontAndSkins) {
-    std::ifstream in(BKSDK_SAMPLE_ARCHIVE, std::ios::binary);
-    ASSERT_TRUE(in) << BKSDK_SAMPLE_ARCHIVE;
-    Put(fs::path(Rom()) / "bksdk.dat", std::string(std::istreambuf_iterator<char>(in), {}));
     ASSERT_EQ(start(), 0);
     gamelib::ImageFontPtr font(new gamelib::ImageFont);
     ASSERT_EQ(raisedCode([&] { font->load(lang::DStringPtr(u"img/QCMain")); }), 0u);
@@ -126,9 +125,9 @@ TEST_F(SdkMidlet, TheSampleArchiveHoldsTheScreensFontAndSkins) {
     EXPECT_GT(font->stringWidth(lang::DStringPtr(u"Bitte ausfüllen.")), font->stringWidth(lang::DStringPtr(u"Bitte")));
     gamelib::ImageManagerPtr skins(new gamelib::ImageManager);
     ASSERT_EQ(raisedCode([&] { skins->load(lang::DStringPtr(u"img/guiAnims"), nullptr); }), 0u);
-    EXPECT_EQ(skins->getAnimationCount(), 11);
+    EXPECT_EQ(skins->getAnimationCount(), 14);
     EXPECT_EQ(skins->getAnimationIndex(lang::DStringPtr(u"background")), 8) << "the skin parts' order";
-    EXPECT_EQ(skins->atlasWidth, 32);
+    EXPECT_EQ(skins->atlasWidth, 64);
     EXPECT_EQ(skins->atlasHeight, 16);
     font = nullptr;
     skins = nullptr;

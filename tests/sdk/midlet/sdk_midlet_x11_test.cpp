@@ -17,7 +17,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/io/io_fixture.h"
-#include "tools/zipwrite/zip_writer.h"
+#include "tests/sdk/midlet/sample_archive.h"
 
 namespace qmt::test {
 namespace {
@@ -33,12 +33,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         startTempDrives(base_);
         if (HasFatalFailure()) return;
-        std::ifstream in(BKSDK_SAMPLE_SETTINGS, std::ios::binary);
-        const std::string settings((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(settings.empty()) << BKSDK_SAMPLE_SETTINGS;
-        const std::vector<uint8_t> zip = zipwrite::ZipWriter::write({{"bksdk.cfg", settings, true}});
-        std::ofstream(base_ / "rom" / "bksdk.dat", std::ios::binary)
-            .write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
+        const std::string archive = SampleSdkArchive();
+        ASSERT_FALSE(archive.empty()) << BKSDK_SAMPLE_ARCHIVE;
+        std::ofstream(base_ / "rom" / "bksdk.dat", std::ios::binary).write(archive.data(), std::streamsize(archive.size()));
         const pvrwrite::Bytes pvr = SmallPvr();
         std::ofstream(base_ / "rom" / "t.pvr", std::ios::binary)
             .write(reinterpret_cast<const char*>(pvr.data()), std::streamsize(pvr.size()));
@@ -70,7 +67,7 @@ TEST_F(SdkMidletX11, StartsFramesPausesAndStopsOnMesa) {
     zu::ZuGLClearColor(0, 0, 1, 1);
     zu::ZuGLClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(gameEngineRender(0, 0), 0);
-    EXPECT_EQ(ReadBack(100, 50), (Rgba{0, 0, 255, 255})) << "no GUI or adverts: the SDK paints nothing";
+    EXPECT_EQ(ReadBack(100, 50), (Rgba{0, 0, 255, 255})) << "no screen or adverts: the SDK paints nothing";
 
     microedition::lcdui::DTextureGLPtr texture = microedition::lcdui::DTextureManager::getTexture(
         midlet->getResourceAsStream(lang::DStringPtr(u"t.pvr")), nullptr);
@@ -85,6 +82,25 @@ TEST_F(SdkMidletX11, StartsFramesPausesAndStopsOnMesa) {
     EXPECT_EQ(gameEngineShutdown(), 0);
     EXPECT_FALSE(bk::BKLib::isInitialized());
     EXPECT_TRUE(fs::exists(base_ / "ram" / "rms" / "bkprop_bk4017"));
+}
+
+TEST_F(SdkMidletX11, AMessageBoxFrameOnMesa) {
+    ASSERT_EQ(gameEngineInit(480, 320, nullptr, 0, 16, 1, 32, 0, false), 0);
+    const bk::gui::GUIPtr gui = bk::BKLib::getGUI();
+    ASSERT_TRUE(gui);
+    gui->showMessageBox(lang::DStringPtr(u"QC-T-0"), lang::DStringPtr(u"A message on Mesa."),
+                        lang::DStringPtr(u"QC-T-2"), nullptr, nullptr, {}, 0);
+    EXPECT_TRUE(gui->isShowing());
+    EXPECT_EQ(gameEngineUpdate(40), 0);
+    zu::ZuGLClearColor(0, 0, 1, 1);
+    zu::ZuGLClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(gameEngineRender(0, 0), 0);
+    // Around the box the fader's tint over the clear colour; the box itself is drawn over it.
+    const Rgba box = ReadBack(240, 160), dimmed = ReadBack(20, 20);
+    EXPECT_EQ(dimmed.r, 0);
+    EXPECT_NEAR(dimmed.b, 255 * (255 - 0xA0) / 255, 2);
+    EXPECT_NE(box, dimmed);
+    EXPECT_EQ(gameEngineShutdown(), 0);
 }
 
 }  // namespace

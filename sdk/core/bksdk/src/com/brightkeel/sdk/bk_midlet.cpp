@@ -8,6 +8,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/screens/gui_controller.h"
 
 namespace com::brightkeel::sdk {
 
@@ -20,8 +21,7 @@ BKCanvasPtr& sdkCanvas() {
 
 bool isIoFailure(const lang::DExceptionBase& e) { return e.is(lang::DIOException); }
 
-// The SDK screens' controller is not part of this build: the SDK runs without a GUI.
-gui::GUIPtr createGui() { return nullptr; }
+gui::GUIPtr createGui() { return gui::GUIPtr(gui::GUIController::create().raw()); }
 
 }  // namespace
 

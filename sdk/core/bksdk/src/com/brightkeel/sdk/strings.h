@@ -48,6 +48,11 @@ public:
     static void release();
     // "QC-T-" + number; the SDK's own keys are built once by init.
     static lang::DStringPtr textKey(int number);
+    // The standard button captions ("QC-T-2", "QC-T-3"; the first is also the input box's OK
+    // key) and the key of the error shown when a validator's error text is empty ("QC-T-17").
+    static lang::DStringPtr affirmativeCaption() { return textKey(2); }
+    static lang::DStringPtr negativeCaption() { return textKey(3); }
+    static lang::DStringPtr defaultErrorKey() { return textKey(17); }
     static lang::DStringPtr settingsResourceName();
     // A row of the language table, or null.
     static lang::DStringArrayPtr languageRow(LanguageRow row);

@@ -1,0 +1,112 @@
+#include "sdk/guilib/xml_node.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <memory>
+
+#include "framework/ostrel/src/common/util/vector.h"
+#include "sdk/guilib/xml_nesting.h"
+
+namespace qmt::guilib {
+
+namespace {
+
+// TinyXML's UTF-8 reading may step up to three bytes past a lead byte before it looks for
+// the end, so the buffer ends in more than one zero byte.
+constexpr int32_t kXmlTailZeros = 4;
+
+lang::DStringPtr xmlText(const char* utf8) { return lang::DString::fromUTF8(utf8); }
+
+void noteXmlError(DXMLParseError* error, const char* text, int32_t row, int32_t column) {
+    if (error) *error = {text, row, column};
+}
+
+}  // namespace
+
+DXMLNode::~DXMLNode() {
+    delete document;
+    document = nullptr;
+    owner = nullptr;
+}
+
+DXMLNodePtr DXMLNode::parse(const char* bytes, int32_t size, DXMLParseError* error) {
+    if (size < 0) size = 0;
+    std::unique_ptr<char[]> buffer(new char[size_t(size) + kXmlTailZeros]());
+    if (size > 0) std::memcpy(buffer.get(), bytes, size_t(size));
+    const XmlNestingFault fault = FindXmlNestingFault(buffer.get(), size_t(size), kMaxDepth);
+    if (fault.text) {
+        int32_t row, column;
+        XmlOffsetToRowColumn(buffer.get(), fault.offset, &row, &column);
+        noteXmlError(error, fault.text, row, column);
+        return nullptr;
+    }
+    std::unique_ptr<TiXmlDocument> document(new TiXmlDocument());
+    document->Parse(buffer.get(), nullptr, TIXML_DEFAULT_ENCODING);
+    buffer.reset();
+    if (document->Error()) {
+        noteXmlError(error, document->ErrorDesc(), document->ErrorRow(), document->ErrorCol());
+        return nullptr;
+    }
+    TiXmlElement* rootElement = document->FirstChildElement();
+    if (!rootElement) {
+        noteXmlError(error, "no element", 0, 0);
+        return nullptr;
+    }
+    return DXMLNodePtr(new DXMLNode(rootElement, document.release(), nullptr));
+}
+
+DXMLNodePtr DXMLNode::parse(const io::DInputStreamPtr& stream, DXMLParseError* error) {
+    try {
+        const int32_t n = stream->available();
+        if (n >= 0) {
+            if (const signed char* data = n > 0 ? stream->getData() : nullptr)
+                return parse(reinterpret_cast<const char*>(data), n, error);
+            lang::DbyteArrayPtr bytes(new lang::DbyteArray(n));
+            if ((n > 0 ? stream->read(bytes) : 0) == n)
+                return parse(reinterpret_cast<const char*>(bytes->data()), n, error);
+        }
+        noteXmlError(error, "short read", 0, 0);
+        return nullptr;
+    } catch (const lang::DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+        noteXmlError(error, "read failed", 0, 0);
+        return nullptr;
+    }
+}
+
+lang::DStringPtr DXMLNode::getName() const { return xmlText(node->Value()); }
+
+lang::DStringPtr DXMLNode::getAttribute(const lang::DStringPtr& name) const {
+    const TiXmlElement* element = node->ToElement();
+    if (!element) lang::throwException(lang::DIllegalArgumentException);
+    const lang::DbyteArrayPtr key = name->getBytesUTF8(true);
+    return xmlText(element->Attribute(reinterpret_cast<const char*>(key->data())));
+}
+
+lang::DStringPtr DXMLNode::getText() const {
+    const TiXmlText* text = node->ToText();
+    if (!text) lang::throwException(lang::DIllegalArgumentException);
+    return xmlText(text->Value());
+}
+
+util::DEnumerationPtr DXMLNode::getChildren() {
+    if (isText()) lang::throwException(lang::DIllegalArgumentException);
+    const DXMLNodePtr root = owner ? owner : DXMLNodePtr(this);
+    util::DVectorPtr children(new util::DVector());
+    for (TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+        children->addElement(lang::DObjectPtr(new DXMLNode(child, nullptr, root)));
+    return children->elements();
+}
+
+bool DXMLNode::isElement() const { return node && node->Type() == TiXmlNode::TINYXML_ELEMENT; }
+
+bool DXMLNode::isText() const { return node && node->Type() == TiXmlNode::TINYXML_TEXT; }
+
+bool DXMLNode::equals(const lang::DObject* other) const {
+    if (other == this) return true;
+    const auto* xml = dynamic_cast<const DXMLNode*>(other);
+    return xml && xml->node == node;
+}
+
+}  // namespace qmt::guilib

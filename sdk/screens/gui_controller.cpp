@@ -1,0 +1,394 @@
+#include "sdk/screens/gui_controller.h"
+
+#include "framework/ostrel/src/common/util/enumeration.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
+#include "sdk/core/bksdk/src/gamelib/image_font.h"
+#include "sdk/core/bksdk/src/gamelib/image_manager.h"
+#include "sdk/guilib/gui_engine.h"
+#include "sdk/screens/message_box_widget_controller.h"
+#include "sdk/screens/overlay_controllers.h"
+#include "sdk/screens/sdk_layouts.h"
+
+namespace com::brightkeel::sdk::gui {
+
+using guilib::GUIEngine;
+using qmt::util::DVector;
+
+namespace {
+
+// The layouts parsed at start, in this order, so that the screens open from the cache.
+constexpr const char16_t* kPreloadedLayouts[] = {
+    u"gui/articlesButtonPanel.wxs", u"gui/dialogPanel.wxs",   u"gui/inputBoxItem.wxs",
+    u"gui/listElement.wxs",         u"gui/listWidget.wxs",    u"gui/loginPanel.wxs",
+    u"gui/logoutPanel.wxs",         u"gui/passwordRecoveryPanel.wxs", u"gui/selectBoxItem.wxs",
+    u"gui/waitPanel.wxs",           u"gui/promocodePanel.wxs", u"gui/faderPanel.wxs",
+};
+constexpr const char16_t* kSharedFonts[] = {u"/img/DroidSans", u"/img/QCMain", u"/img/QCHeadlineRed",
+                                            u"/img/QCHeadlineRed_Bold", u"/img/QCLogoCounter"};
+constexpr const char16_t* kSharedImageSets[] = {u"/img/guiAnims", u"/img/newsBtn"};
+
+// Adapts a message box to a social network's dialog form: answer 1 calls the first delegate
+// with the dialog id, 0 the second, 2 neither. It keeps itself alive until the box answers.
+class MessageBox_2_SNDialogForm final : public lang::DObject {
+public:
+    MessageBox_2_SNDialogForm(int32_t id, socialnetworks::DialogFormDelegate onFirst,
+                              socialnetworks::DialogFormDelegate onSecond)
+        : id(id), onFirst(onFirst), onSecond(onSecond), self(this) {}
+    QMT_CLASS_NAME(MessageBox_2_SNDialogForm)
+
+    void onDialogFormAnswer(int32_t answer, int32_t) {
+        const lang::DObjectPtr hold = self;
+        self = nullptr;
+        const socialnetworks::DialogFormDelegate* delegate = answer == 1 ? &onFirst : answer == 0 ? &onSecond : nullptr;
+        try {
+            if (delegate && delegate->isSet()) delegate->invoke(id);
+        } catch (const lang::DExceptionBase& e) {
+            if (!e.isFramework()) throw;
+        }
+    }
+
+    int32_t id;
+    socialnetworks::DialogFormDelegate onFirst, onSecond;
+    lang::DObjectPtr self;
+};
+
+}  // namespace
+
+GUIControllerPtr GUIController::create() { return GUIControllerPtr(new GUIController()); }
+
+GUIController::GUIController()
+    : controllerStack(new DVector()), snapshot(new DVector()), informQueue(new DVector()) {}
+
+GUIController::~GUIController() {
+    releaseLayouts();
+    GUIEngine::shutdown();
+    fader = nullptr;
+    fontHash = nullptr;
+    imageManagerHash = nullptr;
+    guiAnims = nullptr;
+    firedActions = nullptr;
+    informQueue = nullptr;
+    snapshot = nullptr;
+    controllerStack = nullptr;
+    loginController = nullptr;
+    waitDialog = nullptr;
+}
+
+WidgetController* GUIController::stackAt(int32_t index) const {
+    return static_cast<WidgetController*>(controllerStack->elementAt(index));
+}
+
+template <class F>
+void GUIController::forEachInSnapshot(bool topDown, F&& f) {
+    for (int32_t i = 0; i < controllerStack->size(); ++i) snapshot->addElement(lang::DObjectPtr(stackAt(i)));
+    const int32_t count = snapshot->size();
+    try {
+        for (int32_t n = 0; n < count; ++n) {
+            const WidgetControllerPtr c(
+                static_cast<WidgetController*>(snapshot->elementAt(topDown ? count - 1 - n : n)));
+            f(*c);
+        }
+    } catch (...) {
+        snapshot->removeAllElements();
+        throw;
+    }
+    snapshot->removeAllElements();
+}
+
+// ---- opening operations ----
+
+void GUIController::showLoginForm(const socialnetworks::SNLoginFormInfoPtr&, socialnetworks::LoginSubmitDelegate,
+                                  lang::WeakDelegate) {}
+
+void GUIController::showLogoutForm(const socialnetworks::SNLoginFormInfoPtr&, lang::WeakDelegate,
+                                   lang::WeakDelegate) {}
+
+int32_t GUIController::showDialogForm(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                      const lang::DStringPtr& okText, socialnetworks::DialogFormDelegate onOk,
+                                      const lang::DStringPtr& cancelText,
+                                      socialnetworks::DialogFormDelegate onCancel) {
+    const int32_t id = nextDialogId();
+    const lang::DPtr<MessageBox_2_SNDialogForm> adapter(new MessageBox_2_SNDialogForm(id, onOk, onCancel));
+    addController(WidgetControllerPtr(new MessageBoxWidgetController(
+        this, id, title, message, okText, cancelText, nullptr,
+        MessageBoxDelegate::bind<&MessageBox_2_SNDialogForm::onDialogFormAnswer>(adapter.raw()), 0)));
+    return id;
+}
+
+void GUIController::showPasswordRecoveryForm(const socialnetworks::SNPasswordRecoveryInfoPtr&,
+                                             socialnetworks::PasswordRecoverySubmitDelegate, lang::WeakDelegate) {}
+
+lang::DObjectPtr GUIController::showArticles(const ArticlesInfoPtr&, ArticlesDelegate, bool, int32_t, int32_t) {
+    return nullptr;
+}
+
+WindowControllerPtr GUIController::showArticlesButton(int32_t, int32_t, int32_t, int32_t, ObjectDelegate) {
+    return nullptr;
+}
+
+WindowControllerPtr GUIController::showImageSequence(const lang::DObjectPtr&, const ImageSequenceSettings&, bool,
+                                                     const Point&, int32_t, ImageSequenceStateDelegate,
+                                                     ImageSequenceTapDelegate) {
+    return nullptr;
+}
+
+WindowControllerPtr GUIController::showMessageBox(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                                  const lang::DStringPtr& okText, const lang::DStringPtr& cancelText,
+                                                  const lang::DStringPtr& additionalText, MessageBoxDelegate listener,
+                                                  int32_t userValue) {
+    const WidgetControllerPtr box(new MessageBoxWidgetController(this, nextDialogId(), title, message, okText,
+                                                                 cancelText, additionalText, listener, userValue));
+    addController(box);
+    return WindowControllerPtr(box.raw());
+}
+
+WindowControllerPtr GUIController::showMessage(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                               bool twoButtons, MessageBoxDelegate listener, int32_t userValue) {
+    if (twoButtons)
+        return showMessageBox(title, message, Strings::affirmativeCaption(), Strings::negativeCaption(), nullptr, listener,
+                              userValue);
+    return showMessageBox(title, message, nullptr, Strings::affirmativeCaption(), nullptr, listener, userValue);
+}
+
+ProgressableControllerPtr GUIController::showProgressBar(const lang::DStringPtr&, const lang::DStringPtr&, int32_t,
+                                                         bool, MessageBoxDelegate, int32_t) {
+    return nullptr;
+}
+
+WindowControllerPtr GUIController::showProgressIcon() { return nullptr; }
+
+WindowControllerPtr GUIController::showInputBox(const lang::DStringPtr&, const lang::DStringPtr&,
+                                                const lang::DObjectPtr&, const lang::DStringPtr&,
+                                                const lang::DStringPtr&, InputBoxDelegate, int32_t) {
+    return nullptr;
+}
+
+WindowControllerPtr GUIController::showSelectBox(const lang::DStringPtr&, const lang::DStringPtr&,
+                                                 const lang::DObjectPtr&, bool, const lang::DStringPtr&,
+                                                 const lang::DStringPtr&, SelectBoxDelegate, int32_t) {
+    return nullptr;
+}
+
+WindowControllerPtr GUIController::showInformBox(const lang::DStringPtr& text) {
+    return showInformBox(text, 500, 3000, 500);
+}
+
+WindowControllerPtr GUIController::showInformBox(const lang::DStringPtr& text, int32_t appearMs, int32_t showMs,
+                                                 int32_t disappearMs) {
+    const InformBoxWidgetControllerPtr box(new InformBoxWidgetController(this, text, appearMs, showMs, disappearMs));
+    box->show();
+    informQueue->addElement(box);
+    return WindowControllerPtr(box.raw());
+}
+
+WindowControllerPtr GUIController::showPromocodeDialog(const lang::DStringPtr&, const lang::DStringPtr&,
+                                                       const lang::DStringPtr&, const ButtonPtr&, const ButtonPtr&,
+                                                       const ButtonPtr&, const ButtonPtr&, const lang::DObjectPtr&,
+                                                       ObjectDelegate) {
+    return nullptr;
+}
+
+// ---- frames, paint and input ----
+
+bool GUIController::hitTest(int32_t x, int32_t y) {
+    for (int32_t i = controllerStack->size() - 1; i >= 0; --i)
+        if (WidgetControllerPtr(stackAt(i))->containsPoint(x, y)) return true;
+    return false;
+}
+
+void GUIController::update(int32_t elapsedMs) {
+    const GUIControllerPtr self(this);
+    const guilib::GUIEnginePtr engine = GUIEngine::getInstance();
+    engine->processInput();
+    if (!firedActions) firedActions = new DVector();
+    while (const guilib::GUIActionPtr action = engine->nextAction()) {
+        if (action->type > GUIActionBase) firedActions->addElement(action);
+        engine->runAction(action);
+    }
+    if (!controllerStack->isEmpty()) {
+        try {
+            forEachInSnapshot(true, [&](WidgetController& c) { c.tick(static_cast<int64_t>(elapsedMs)); });
+        } catch (...) {
+            firedActions->removeAllElements();
+            throw;
+        }
+    }
+    firedActions->removeAllElements();
+    if (!informQueue->isEmpty())
+        InformBoxWidgetControllerPtr(static_cast<InformBoxWidgetController*>(informQueue->elementAt(0)))
+            ->tick(static_cast<int64_t>(elapsedMs));
+}
+
+void GUIController::paint(qmt::microedition::lcdui::DGraphics* g) {
+    const DGraphicsPtr graphics(g);
+    for (int32_t i = 0; i < controllerStack->size(); ++i) WidgetControllerPtr(stackAt(i))->paint(graphics);
+    GUIEngine::getInstance()->paint(graphics, false);
+    if (!informQueue->isEmpty())
+        InformBoxWidgetControllerPtr(static_cast<InformBoxWidgetController*>(informQueue->elementAt(0)))
+            ->paint(graphics);
+}
+
+bool GUIController::pointerEvent(int32_t type, int32_t x, int32_t y) {
+    switch (type) {
+        case 0: GUIEngine::pointerPressed(x, y); break;
+        case 1: GUIEngine::pointerReleased(x, y); break;
+        case 2: GUIEngine::pointerDragged(x, y); break;
+        default: lang::throwException(lang::DIllegalStateException);
+    }
+    for (int32_t i = controllerStack->size() - 1; i >= 0; --i) {
+        const WidgetControllerPtr c(stackAt(i));
+        if (c->pointerEvent(type, x, y) || c->isFullScreen()) return true;
+    }
+    return false;
+}
+
+bool GUIController::keyEvent(int32_t type, int32_t keyCode) {
+    if (keyCode > 0) {
+        switch (type) {
+            case 0:
+            case 2: GUIEngine::keyPressed(keyCode); break;
+            case 1: GUIEngine::keyReleased(keyCode); break;
+            default: lang::throwException(lang::DIllegalStateException);
+        }
+    }
+    if (controllerStack->isEmpty()) return false;
+    return WidgetControllerPtr(stackAt(controllerStack->size() - 1))->capturesKeys();
+}
+
+bool GUIController::isShowing() { return !controllerStack->isEmpty() || !informQueue->isEmpty(); }
+
+bool GUIController::isFullScreenShown() {
+    for (int32_t i = 0; i < controllerStack->size(); ++i)
+        if (WidgetControllerPtr(stackAt(i))->isFullScreen()) return true;
+    return false;
+}
+
+void GUIController::onPauseChanged(bool paused) {
+    if (controllerStack->isEmpty()) return;
+    const GUIControllerPtr self(this);
+    if (paused)
+        forEachInSnapshot(true, [](WidgetController& c) { c.onPause(); });
+    else
+        forEachInSnapshot(false, [](WidgetController& c) { c.onResume(); });
+}
+
+// ---- start and shared resources ----
+
+void GUIController::init(int32_t width, int32_t height) {
+    screenWidth = width;
+    screenHeight = height;
+    BKLib::addPauseListener(PauseListener::bind<&GUIController::onPauseChanged>(this));
+    setLayoutLocator(BKLib::getResourceLocator());
+    const lang::DPtr<qmt::gamelib::ImageFont> font(new qmt::gamelib::ImageFont());
+    font->load(lang::DStringPtr(u"img/QCMain"));
+    guiAnims = new qmt::gamelib::ImageManager();
+    guiAnims->load(lang::DStringPtr(u"img/guiAnims"), nullptr);
+    for (const char16_t* file : kPreloadedLayouts) preloadLayout(file);
+    GUIEngine::getInstance()->setDefaultFont(font);
+}
+
+void GUIController::updateStrings() {
+    const guilib::GUIEnginePtr engine = GUIEngine::getInstance();
+    qmt::util::DStringManagerPtr strings = engine->getStringManager();
+    if (!strings) strings = new qmt::util::DStringManager(0);
+    const qmt::util::DHashtablePtr& table = strings->getTable();
+    table->clear();
+    if (const qmt::util::DHashtablePtr settings = BKLib::getSettings()) {
+        for (qmt::util::DEnumerationPtr keys = settings->keys(); keys->hasMoreElements();) {
+            const lang::DObjectPtr key(keys->nextElement());
+            table->put(key, lang::DObjectPtr(settings->get(key)));
+        }
+    }
+    engine->setStringManager(strings);
+}
+
+void GUIController::preloadResources() {
+    if (!imageManagerHash) loadImageManagers();
+    if (!fontHash) loadFonts();
+}
+
+void GUIController::loadFonts() {
+    fontHash = new qmt::guilib::GUIFontHash();
+    for (const char16_t* name : kSharedFonts) {
+        const lang::DPtr<qmt::gamelib::ImageFont> font(new qmt::gamelib::ImageFont());
+        font->load(lang::DStringPtr(name));
+        fontHash->add(font);
+    }
+}
+
+void GUIController::loadImageManagers() {
+    imageManagerHash = new qmt::guilib::GUIImageManagerHash();
+    for (const char16_t* name : kSharedImageSets) {
+        const lang::DPtr<qmt::gamelib::ImageManager> set(new qmt::gamelib::ImageManager());
+        set->load(lang::DStringPtr(name), nullptr);
+        imageManagerHash->add(set);
+    }
+}
+
+const lang::DPtr<qmt::guilib::GUIFontHash>& GUIController::getFontHash() {
+    if (!fontHash) loadFonts();
+    return fontHash;
+}
+
+const lang::DPtr<qmt::guilib::GUIImageManagerHash>& GUIController::getImageManagerHash() {
+    if (!imageManagerHash) loadImageManagers();
+    return imageManagerHash;
+}
+
+qmt::gamelib::DImageManagerPtr GUIController::getGuiAnims() {
+    return qmt::gamelib::DImageManagerPtr(
+        static_cast<qmt::gamelib::DImageManager*>(getImageManagerHash()->get(lang::DStringPtr(u"/img/guiAnims"))));
+}
+
+// ---- the stack ----
+
+void GUIController::addController(const WidgetControllerPtr& c) {
+    c->show();
+    if (c->isForeground() || controllerStack->isEmpty()) {
+        controllerStack->addElement(c);
+    } else {
+        for (int32_t n = controllerStack->size() - 1; n >= 0; --n) {
+            if (stackAt(n)->isForeground() && n != 0) continue;
+            controllerStack->insertElementAt(c, n);
+            break;
+        }
+    }
+    if (!c.sameOrEqual(fader)) refreshFader();
+}
+
+void GUIController::removeController(const WidgetControllerPtr& c) {
+    const GUIControllerPtr self(this);
+    controllerStack->removeElement(c);
+    if (loginController && c.sameOrEqual(loginController)) loginController = nullptr;
+    if (!c.sameOrEqual(fader)) refreshFader();
+}
+
+void GUIController::removeInformBox(const InformBoxWidgetControllerPtr& c) { informQueue->removeElement(c); }
+
+void GUIController::refreshFader() {
+    if (fader) {
+        const FaderWidgetControllerPtr old = fader;
+        old->close();
+        fader = nullptr;
+    }
+    if (controllerStack->isEmpty() || GUIEngine::getInstance()->getWindowCount() == 0) return;
+    fader = new FaderWidgetController(this, kFaderColour);
+    fader->show();
+    controllerStack->insertElementAt(fader, controllerStack->size() - 1);
+}
+
+void GUIController::showWaitDialog(const lang::DStringPtr& titleId, const lang::DStringPtr& closeTextId) {
+    waitDialog = new WaitDialogController(this, titleId, closeTextId);
+    addController(WidgetControllerPtr(waitDialog.raw()));
+}
+
+void GUIController::hideWaitDialog(const socialnetworks::ResultStatePtr&, void*,
+                                   const socialnetworks::ISubNetworkPtr&) {
+    if (!waitDialog) return;
+    const WaitDialogControllerPtr dialog = waitDialog;
+    waitDialog = nullptr;
+    dialog->close();
+}
+
+}  // namespace com::brightkeel::sdk::gui

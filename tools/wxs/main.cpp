@@ -1,0 +1,90 @@
+// wxs_check: loads a layout file through the GUI library's loader and reports its first
+// fault (see README.md).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/engine/core/fake_api.h"
+#include "tools/wxs/wxs_check.h"
+
+namespace {
+
+void* CheckAlloc(size_t n) { return std::malloc(n); }
+void* CheckRealloc(void* p, size_t n) { return std::realloc(p, n); }
+void CheckFree(void* p) { std::free(p); }
+
+bool ReadWhole(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    *out = text.str();
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: wxs_check [--name RESOURCE] [--screen WxH] [--font NAME]... [--image-set NAME=TABLE]...\n"
+                 "                 [--file NAME=PATH]... LAYOUT\n");
+    return 2;
+}
+
+// "NAME=PATH" into the map, the file's bytes under the name.
+bool AddNamedFile(const char* arg, std::map<std::string, std::string>& files) {
+    const char* eq = std::strchr(arg, '=');
+    if (!eq) return false;
+    std::string bytes;
+    if (!ReadWhole(eq + 1, &bytes)) {
+        std::fprintf(stderr, "wxs_check: cannot read %s\n", eq + 1);
+        return false;
+    }
+    files[std::string(arg, size_t(eq - arg))] = bytes;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxs::CheckSetup setup;
+    std::string name, path;
+    bool defaultFonts = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--name" && hasValue) {
+            name = argv[++i];
+        } else if (arg == "--screen" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &setup.screenWidth, &setup.screenHeight) != 2) return Usage();
+        } else if (arg == "--font" && hasValue) {
+            if (defaultFonts) setup.fonts.clear();
+            defaultFonts = false;
+            setup.fonts.push_back(argv[++i]);
+        } else if (arg == "--image-set" && hasValue) {
+            if (!AddNamedFile(argv[++i], setup.imageSets)) return Usage();
+        } else if (arg == "--file" && hasValue) {
+            if (!AddNamedFile(argv[++i], setup.files)) return Usage();
+        } else if (arg.rfind("--", 0) != 0 && path.empty()) {
+            path = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (path.empty()) return Usage();
+    if (name.empty()) name = path;
+    std::string text;
+    if (!ReadWhole(path, &text)) {
+        std::fprintf(stderr, "wxs_check: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    static zu::test::FakeApi api;
+    api.Set("k7qMallocBase", &CheckAlloc).Set("k7qReallocBase", &CheckRealloc).Set("k7qFreeBase", &CheckFree);
+    api.Bind();
+    const wxs::CheckResult result = wxs::CheckLayout(name, text, setup, wxs::FindScreen(name));
+    if (result.ok) return 0;
+    std::fprintf(stderr, "%s: %s%s%s\n", path.c_str(), result.message.c_str(), result.path.empty() ? "" : " at ",
+                 result.path.c_str());
+    return 1;
+}
