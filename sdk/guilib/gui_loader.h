@@ -86,9 +86,10 @@ private:
     // The id for a new panel, slider or sizer: nextId, advanced and registered when the
     // element has a variable; -1 without one, so that no variable's id finds it.
     int32_t takeId(const DXMLNodePtr& element);
-    // What the three sizer builders share: the rows of the sizer table that kind accepts.
-    enum class SizerKind { kBox, kGrid, kFlexGrid };
-    GUIWidgetPtr buildSizer(const DXMLNodePtr& element, const GUILayoutPtr& sizer, SizerKind kind);
+    // What the three sizer builders share. The class's own properties apply through box, grid
+    // and flex, which are null where the class lacks them.
+    GUIWidgetPtr buildSizer(const DXMLNodePtr& element, const GUILayoutPtr& sizer, GUIBoxLayout* box,
+                            GUIGridShape* grid, GUIFlexGridLayout* flex);
 };
 
 }  // namespace qmt::guilib

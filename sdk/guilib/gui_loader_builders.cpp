@@ -124,28 +124,28 @@ GUISliderPtr GUILoader::buildSlider(const DXMLNodePtr& element) {
 }
 
 GUIWidgetPtr GUILoader::buildBoxSizer(const DXMLNodePtr& element) {
-    return buildSizer(element, GUILayoutPtr(new GUIBoxLayout()), SizerKind::kBox);
+    const lang::DPtr<GUIBoxLayout> sizer(new GUIBoxLayout());
+    return buildSizer(element, sizer, sizer.raw(), nullptr, nullptr);
 }
 
 GUIWidgetPtr GUILoader::buildGridSizer(const DXMLNodePtr& element) {
-    return buildSizer(element, GUILayoutPtr(new GUIGridLayout()), SizerKind::kGrid);
+    const lang::DPtr<GUIGridLayout> sizer(new GUIGridLayout());
+    return buildSizer(element, sizer, nullptr, sizer.raw(), nullptr);
 }
 
 GUIWidgetPtr GUILoader::buildFlexGridSizer(const DXMLNodePtr& element) {
-    return buildSizer(element, GUILayoutPtr(new GUIFlexGridLayout()), SizerKind::kFlexGrid);
+    const lang::DPtr<GUIFlexGridLayout> sizer(new GUIFlexGridLayout());
+    return buildSizer(element, sizer, nullptr, sizer.raw(), sizer.raw());
 }
 
-GUIWidgetPtr GUILoader::buildSizer(const DXMLNodePtr& element, const GUILayoutPtr& sizer, SizerKind kind) {
+GUIWidgetPtr GUILoader::buildSizer(const DXMLNodePtr& element, const GUILayoutPtr& sizer, GUIBoxLayout* box,
+                                   GUIGridShape* grid, GUIFlexGridLayout* flex) {
     sizer->id = takeId(element);
-    GUIGridShape* grid = kind == SizerKind::kGrid       ? static_cast<GUIGridShape*>(static_cast<GUIGridLayout*>(sizer.raw()))
-                         : kind == SizerKind::kFlexGrid ? static_cast<GUIFlexGridLayout*>(sizer.raw())
-                                                        : nullptr;
-    auto* flex = kind == SizerKind::kFlexGrid ? static_cast<GUIFlexGridLayout*>(sizer.raw()) : nullptr;
     forEachChildElement(element, [&](const DXMLNodePtr& child, const lang::DStringPtr& name) {
         if (name->equals(u"object")) {
             sizer->addItem(buildSizerItem(child), true);
-        } else if (kind == SizerKind::kBox && name->equals(u"orient")) {
-            static_cast<GUIBoxLayout*>(sizer.raw())->setOrient(readText(child)->equals(u"wxHORIZONTAL") ? 0 : 1);
+        } else if (box && name->equals(u"orient")) {
+            box->setOrient(readText(child)->equals(u"wxHORIZONTAL") ? 0 : 1);
         } else if (grid && name->equals(u"cols")) {
             grid->setCols(readInt(child));
         } else if (grid && name->equals(u"rows")) {

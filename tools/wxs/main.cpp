@@ -27,8 +27,8 @@ bool ReadWhole(const std::string& path, std::string* out) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: wxs_check [--name RESOURCE] [--screen WxH] [--font NAME]... [--image-set NAME=TABLE]...\n"
-                 "                 [--file NAME=PATH]... LAYOUT\n");
+                 "usage: wxs_check [--name RESOURCE] [--screen NAME] [--size WxH] [--font NAME]...\n"
+                 "                 [--image-set NAME=TABLE]... [--file NAME=PATH]... LAYOUT\n");
     return 2;
 }
 
@@ -49,7 +49,7 @@ bool AddNamedFile(const char* arg, std::map<std::string, std::string>& files) {
 
 int main(int argc, char** argv) {
     wxs::CheckSetup setup;
-    std::string name, path;
+    std::string name, path, screen;
     bool defaultFonts = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         if (arg == "--name" && hasValue) {
             name = argv[++i];
         } else if (arg == "--screen" && hasValue) {
+            screen = argv[++i];
+        } else if (arg == "--size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &setup.screenWidth, &setup.screenHeight) != 2) return Usage();
         } else if (arg == "--font" && hasValue) {
             if (defaultFonts) setup.fonts.clear();
@@ -74,6 +76,11 @@ int main(int argc, char** argv) {
     }
     if (path.empty()) return Usage();
     if (name.empty()) name = path;
+    const wxs::ScreenNeeds* needs = wxs::FindScreen(screen.empty() ? name : screen);
+    if (!screen.empty() && !needs) {
+        std::fprintf(stderr, "wxs_check: no SDK screen %s\n", screen.c_str());
+        return 2;
+    }
     std::string text;
     if (!ReadWhole(path, &text)) {
         std::fprintf(stderr, "wxs_check: cannot read %s\n", path.c_str());
@@ -82,7 +89,7 @@ int main(int argc, char** argv) {
     static zu::test::FakeApi api;
     api.Set("k7qMallocBase", &CheckAlloc).Set("k7qReallocBase", &CheckRealloc).Set("k7qFreeBase", &CheckFree);
     api.Bind();
-    const wxs::CheckResult result = wxs::CheckLayout(name, text, setup, wxs::FindScreen(name));
+    const wxs::CheckResult result = wxs::CheckLayout(name, text, setup, needs);
     if (result.ok) return 0;
     std::fprintf(stderr, "%s: %s%s%s\n", path.c_str(), result.message.c_str(), result.path.empty() ? "" : " at ",
                  result.path.c_str());

@@ -250,9 +250,9 @@ CheckResult Fault(std::string message, std::string path = "") { return {false, s
 
 const std::vector<ScreenNeeds>& SdkScreens() { return kSdkScreens; }
 
-const ScreenNeeds* FindScreen(const std::string& layout) {
+const ScreenNeeds* FindScreen(const std::string& name) {
     for (const ScreenNeeds& s : kSdkScreens)
-        if (s.layout == layout) return &s;
+        if (s.screen == name || s.layout == name) return &s;
     return nullptr;
 }
 

@@ -14,14 +14,16 @@ namespace wxs {
 
 // What a screen's controller finds in its layout by name.
 struct ScreenNeeds {
-    std::string layout;  // resource name, such as "gui/dialogPanel.wxs"
+    std::string screen;  // the controller, such as "DialogWidgetController"
+    std::string layout;  // its resource name, such as "gui/dialogPanel.wxs"
     std::vector<std::string> variables;
     std::vector<std::string> handlers;
 };
 
 // The SDK screens' layouts; each screen adds its row.
 const std::vector<ScreenNeeds>& SdkScreens();
-const ScreenNeeds* FindScreen(const std::string& layout);
+// By the controller's name or by its layout's.
+const ScreenNeeds* FindScreen(const std::string& name);
 
 struct CheckSetup {
     int32_t screenWidth = 480, screenHeight = 800;

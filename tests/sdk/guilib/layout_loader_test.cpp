@@ -224,9 +224,11 @@ TEST_F(LoaderTest, SizersTakeTheirPropertiesAndItems) {
     EXPECT_EQ(grid->getItem(1)->getWidget()->minSize, (gl::GUIPoint{30, 20}));
     ASSERT_FALSE(panel->getAction(gl::GUISpotEvent::GUI_SPOT_RESIZE).isNull()) << "the panel resizes its sizer";
 
-    const GUIWidgetPtr box = Build(Layout("<object class=\"wxBoxSizer\"><orient>wxHORIZONTAL</orient>"
-                                          "<cols>5</cols></object>"));
-    EXPECT_EQ(static_cast<gl::GUIBoxLayout*>(box.raw())->orient, 0);
+    for (const auto& [orient, want] : {std::pair{"wxHORIZONTAL", 0}, std::pair{"wxhorizontal", 1}}) {
+        const GUIWidgetPtr box = Build(Layout(std::string("<object class=\"wxBoxSizer\"><orient>") + orient +
+                                              "</orient><cols>5</cols></object>"));
+        EXPECT_EQ(static_cast<gl::GUIBoxLayout*>(box.raw())->orient, want) << orient;
+    }
     EXPECT_EQ(raisedCode([&] { Build(Layout("<object class=\"wxBoxSizer\"><orient></orient></object>")); }),
               lang::DNullPointerException);
 }

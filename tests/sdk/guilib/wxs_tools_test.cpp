@@ -36,7 +36,7 @@ struct CheckCase {
 };
 
 TEST_F(LoaderTest, TheCheckerNamesTheFirstFaultAndItsElement) {
-    const wxs::ScreenNeeds screen{"gui/test.wxs", {"okBtn"}, {"OnOkBtnClick"}};
+    const wxs::ScreenNeeds screen{"TestWidgetController", "gui/test.wxs", {"okBtn"}, {"OnOkBtnClick"}};
     const auto doc = [](const wxs::Object& o) { return wxs::Document({o}); };
     wxs::Object good("wxPanel");
     good.Add(wxs::Object("wxPanel", "okBtn").Handler("OnOkBtnClick", "GUI_SPOT_CLICK").Set("label_font", "img/QCMain"));
