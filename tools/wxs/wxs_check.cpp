@@ -22,15 +22,15 @@ namespace lang = qmt::lang;
 namespace lcdui = qmt::microedition::lcdui;
 
 const std::vector<ScreenNeeds> kSdkScreens = {
-    {"gui/dialogPanel.wxs",
+    {"DialogWidgetController", "gui/dialogPanel.wxs",
      {"mainLayout", "titlePlaceholder", "titleLabel", "messageSizer", "messageLabel", "messageLeftBorderPanel",
       "messageRightBorderPanel", "scrollerPanel", "contentContainer", "buttonPanel", "horizontalButtonsLayout",
       "okBtn", "cancelBtn", "additionalBtn", "okBtnText", "cancelBtnTxt", "additionalBtnTxt", "bottomBorderPanel"},
      {"OnOkBtnClick", "OnAdditionalBtnClick", "OnCancelBtnClick"}},
-    {"gui/textBoxItem.wxs", {"textBox"}, {}},
-    {"gui/informPanel.wxs", {"messageLabel"}, {}},
-    {"gui/faderPanel.wxs", {}, {}},
-    {"gui/waitPanel.wxs", {"mainLayout", "titleLabel", "closeBtnText", "closeBtn"}, {"OnCloseBtnClick"}},
+    {"MessageBoxWidgetController", "gui/textBoxItem.wxs", {"textBox"}, {}},
+    {"InformBoxWidgetController", "gui/informPanel.wxs", {"messageLabel"}, {}},
+    {"FaderWidgetController", "gui/faderPanel.wxs", {}, {}},
+    {"WaitDialogController", "gui/waitPanel.wxs", {"mainLayout", "titleLabel", "closeBtnText", "closeBtn"}, {"OnCloseBtnClick"}},
 };
 
 lang::DStringPtr Wide(const std::string& utf8) { return lang::DString::fromUTF8(utf8.c_str()); }
