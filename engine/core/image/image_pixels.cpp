@@ -3,6 +3,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/image/image.h"
+#include "engine/core/image/image_channels.h"
 
 namespace zu {
 
@@ -11,7 +12,6 @@ namespace {
 uint32_t Mask(uint32_t bits) { return bits >= 32 ? 0xffffffffu : (1u << bits) - 1; }
 uint32_t Shr(uint32_t v, uint32_t s) { return s >= 32 ? 0 : v >> s; }
 uint32_t Shl(uint32_t v, uint32_t s) { return s >= 32 ? 0 : v << s; }
-uint32_t Rotl(uint32_t v, uint32_t s) { return (v << s) | (v >> (32 - s)); }
 
 }  // namespace
 
@@ -22,36 +22,11 @@ uint32_t ZuImageConvertChannel(uint32_t from, uint32_t to, uint32_t v) {
     return e;
 }
 
-void CZuImage::UnpackColour(uint32_t v, const ZuFormatRow& row, uint32_t out[4]) {
-    bool reversed = row.flags & kFormatReversed;
-    if (row.flags & kFormatRotated) v = Rotl(v, reversed ? 24 : 8);
-    uint32_t r = row.red, g = row.green, b = row.blue, a = row.alpha;
-    if (!reversed) {
-        out[0] = Shr(v, g + b + a) & Mask(r);
-        out[1] = Shr(v, b + a) & Mask(g);
-        out[2] = Shr(v, a) & Mask(b);
-        out[3] = v & Mask(a);
-    } else {
-        out[0] = v & Mask(r);
-        out[1] = Shr(v, r) & Mask(g);
-        out[2] = Shr(v, r + g) & Mask(b);
-        out[3] = Shr(v, r + g + b) & Mask(a);
-    }
-    if (a == 0) out[3] = 255;
-}
+void CZuImage::UnpackColour(uint32_t v, const ZuFormatRow& row, uint32_t out[4]) { ZuChannelLayout(row).Unpack(v, out); }
 
 namespace {
 
-uint32_t Pack(const uint32_t c[4], const ZuFormatRow& row) {
-    bool reversed = row.flags & kFormatReversed;
-    uint32_t r = row.red, g = row.green, b = row.blue, a = row.alpha, v;
-    if (!reversed)
-        v = Shl(c[0] & Mask(r), g + b + a) | Shl(c[1] & Mask(g), b + a) | Shl(c[2] & Mask(b), a) | (c[3] & Mask(a));
-    else
-        v = (c[0] & Mask(r)) | Shl(c[1] & Mask(g), r) | Shl(c[2] & Mask(b), r + g) | Shl(c[3] & Mask(a), r + g + b);
-    if (row.flags & kFormatRotated) v = Rotl(v, reversed ? 8 : 24);
-    return v;
-}
+uint32_t Pack(const uint32_t c[4], const ZuFormatRow& row) { return ZuChannelLayout(row).Pack(c); }
 
 uint32_t Bytes(const ZuFormatRow& row) { return (row.flags >> 7) & 7; }
 
@@ -170,12 +145,8 @@ bool CZuImage::HasAlphaBelow(uint32_t threshold) const {
         }
         return false;
     }
-    bool below = false;
-    ForEachTexel(*this, [&](uint32_t x, uint32_t y) {
-        UnpackColour(GetTexelValue(x, y), row, c);
-        below |= c[3] < t;
-    });
-    return below;
+    const ZuChannelLayout layout(row);
+    return ZuAnyTexelValue(*this, [&](uint32_t v) { return layout.Alpha(v) < t; });
 }
 
 bool CZuImage::HasColourKey() const {
@@ -195,9 +166,7 @@ bool CZuImage::HasColourKey() const {
         return false;
     }
     uint32_t key = PackColour(255, 0, 255, 255);
-    bool found = false;
-    ForEachTexel(*this, [&](uint32_t x, uint32_t y) { found |= GetTexelValue(x, y) == key; });
-    return found;
+    return ZuAnyTexelValue(*this, [key](uint32_t v) { return v == key; });
 }
 
 namespace {
