@@ -266,39 +266,43 @@ int32_t CZuImage::GatherTransparentIndex(uint32_t threshold, uint8_t red, uint8_
 int32_t CZuImage::FillTransparentColours(uint32_t threshold, int32_t radius) {
     if (palette || IsPalettised() || !Usable(*this)) return 0;
     const ZuFormatRow& row = ZuImageFormatRow(format);
+    const ZuChannelLayout layout(row);
     uint32_t t = ZuImageConvertChannel(8, row.alpha, threshold);
+    if (!ZuAnyTexelValue(*this, [&](uint32_t v) { return layout.Alpha(v) < t; })) return 0;
     // Averages come from the unchanged image, so a copy is read.
     size_t bytes = GetDataSize();
     uint8_t* copy = static_cast<uint8_t*>(zu::malloc(bytes));
     if (!copy) return 0;
     std::memcpy(copy, texels, bytes);
-    CZuImage src;
-    src.ShareData(*this);
-    src.texels = copy;
     int32_t changed = 0;
-    ForEachTexel(*this, [&](uint32_t x, uint32_t y) {
-        uint32_t c[4];
-        UnpackColour(src.GetTexelValue(x, y), row, c);
-        if (c[3] >= t) return;
-        uint32_t sum[3] = {}, count = 0;
-        for (int32_t dy = -radius; dy <= radius; ++dy) {
-            int32_t span = radius - (dy < 0 ? -dy : dy);
-            for (int32_t dx = -span; dx <= span; ++dx) {
-                int32_t nx = int32_t(x) + dx, ny = int32_t(y) + dy;
-                if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                uint32_t n[4];
-                UnpackColour(src.GetTexelValue(uint32_t(nx), uint32_t(ny)), row, n);
-                if (n[3] < t) continue;
-                sum[0] += n[0];
-                sum[1] += n[1];
-                sum[2] += n[2];
-                ++count;
+    ZuWithColourBytes(GetColourBytes(), [&](auto size) {
+        constexpr uint32_t n = decltype(size)::value;
+        auto at = [&](int32_t x, int32_t y) { return ZuLoadTexel<n>(copy + size_t(y) * pitch + size_t(x) * n); };
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t c[4];
+                layout.Unpack(at(x, y), c);
+                if (c[3] >= t) continue;
+                uint32_t sum[3] = {}, count = 0;
+                for (int32_t dy = -radius; dy <= radius; ++dy) {
+                    int32_t span = radius - (dy < 0 ? -dy : dy);
+                    for (int32_t dx = -span; dx <= span; ++dx) {
+                        int32_t nx = x + dx, ny = y + dy;
+                        if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                        uint32_t v[4];
+                        layout.Unpack(at(nx, ny), v);
+                        if (v[3] < t) continue;
+                        sum[0] += v[0];
+                        sum[1] += v[1];
+                        sum[2] += v[2];
+                        ++count;
+                    }
+                }
+                if (!count) continue;
+                uint32_t out[4] = {sum[0] / count, sum[1] / count, sum[2] / count, c[3]};
+                ZuStoreTexel<n>(static_cast<uint8_t*>(texels) + size_t(y) * pitch + size_t(x) * n, layout.Pack(out));
+                ++changed;
             }
-        }
-        if (!count) return;
-        uint32_t out[4] = {sum[0] / count, sum[1] / count, sum[2] / count, c[3]};
-        SetTexelValue(x, y, Pack(out, row));
-        ++changed;
     });
     zu::free(copy);
     return changed;
