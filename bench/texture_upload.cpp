@@ -1,6 +1,7 @@
 // Preparing 1024 x 1024 textures for the GL upload (conversion check, power-of-two rule and
-// the whole mip chain; for a sprite also the colours under its clear texels), against memcpy
-// of the same bytes (level 0 and every mip level).
+// the whole mip chain; for a sprite also the colours under its clear texels, for RGBA_8888
+// the conversion into GL's byte order), against memcpy of the same bytes (level 0 and every
+// mip level).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -29,6 +30,8 @@ zu::CZuTexture* MakeTexture(int32_t format, bool sprite = false) {
             int32_t x = int32_t(i / 4 % kSide) - int32_t(kSide / 2), y = int32_t(i / 4 / kSide) - int32_t(kSide / 2);
             p[i] = !sprite || x * x + y * y < int32_t(kSide * kSide / 5) ? 255 : 0;
         }
+    if (format == zu::RGBA_8888)
+        for (uint32_t i = 0; i < im.GetDataSize(); i += 4) p[i] = 255;  // opaque, converted for GL
     t->CopyFromImage(im);
     return t;
 }
@@ -58,12 +61,14 @@ void Copy(benchmark::State& state, uint32_t bytesPerTexel) {
 
 void Prepare8888(benchmark::State& s) { Prepare(s, zu::ABGR_8888); }
 void PrepareSprite8888(benchmark::State& s) { Prepare(s, zu::ABGR_8888, true); }
+void PrepareRgba8888(benchmark::State& s) { Prepare(s, zu::RGBA_8888); }
 void Prepare565(benchmark::State& s) { Prepare(s, zu::RGB_565); }
 void Memcpy8888(benchmark::State& s) { Copy(s, 4); }
 void Memcpy565(benchmark::State& s) { Copy(s, 2); }
 BENCHMARK(Prepare8888)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy8888)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrepareSprite8888)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrepareRgba8888)->Unit(benchmark::kMillisecond);
 BENCHMARK(Prepare565)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy565)->Unit(benchmark::kMillisecond);
 
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTimeRatio("Prepare8888", "Memcpy8888");
     reporter.PrintTimeRatio("PrepareSprite8888", "Memcpy8888");
+    reporter.PrintTimeRatio("PrepareRgba8888", "Memcpy8888");
     reporter.PrintTimeRatio("Prepare565", "Memcpy565");
     rmdir(pattern);
     return 0;

@@ -65,6 +65,10 @@ private:
     uint32_t unpackRotate_ = 0, alphaFill_ = 0;
 };
 
+// Unpacked channels of format s as those of format d (what ZuImageConvertValueBits does
+// between unpacking and packing).
+void ZuImageConvertChannels(uint32_t c[4], const ZuFormatRow& s, const ZuFormatRow& d);
+
 // A texel value of n bytes, as ZuImageReadValue reads it, in one load.
 template <uint32_t n>
 uint32_t ZuLoadTexel(const uint8_t* p) {

@@ -117,9 +117,23 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
     if (!sPal && !dPal) {
         TakeTexels(d, tex, size);
         if (!d->texels) return false;
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-                d->SetTexelValue(x, y, ZuImageConvertValueBits(GetTexelValue(x, y), sr, dr));
+        const ZuChannelLayout sl(sr), dl(dr);
+        const uint32_t outBytes = d->GetColourBytes();
+        // Channels of the same widths in another order only move.
+        const bool moveOnly = sr.red == dr.red && sr.green == dr.green && sr.blue == dr.blue && sr.alpha == dr.alpha;
+        ZuWithColourBytes(GetColourBytes(), [&](auto bytes) {
+            constexpr uint32_t n = decltype(bytes)::value;
+            for (uint32_t y = 0; y < height; ++y) {
+                const uint8_t* in = static_cast<const uint8_t*>(texels) + size_t(y) * pitch;
+                uint8_t* out = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
+                for (uint32_t x = 0; x < width; ++x, in += n, out += outBytes) {
+                    uint32_t c[4];
+                    sl.Unpack(ZuLoadTexel<n>(in), c);
+                    if (!moveOnly) ZuImageConvertChannels(c, sr, dr);
+                    ZuImageWriteValue(out, outBytes, dl.Pack(c));
+                }
+            }
+        });
         return true;
     }
     if (!sPal && dPal) {

@@ -34,14 +34,18 @@ uint32_t Bytes(const ZuFormatRow& row) { return (row.flags >> 7) & 7; }
 
 uint32_t ZuImagePackChannels(const uint32_t c[4], const ZuFormatRow& row) { return Pack(c, row); }
 
-uint32_t ZuImageConvertValueBits(uint32_t value, const ZuFormatRow& s, const ZuFormatRow& d) {
-    uint32_t c[4];
-    CZuImage::UnpackColour(value, s, c);
+void ZuImageConvertChannels(uint32_t c[4], const ZuFormatRow& s, const ZuFormatRow& d) {
     c[0] = ZuImageConvertChannel(s.red, d.red, c[0]);
     c[1] = ZuImageConvertChannel(s.green, d.green, c[1]);
     c[2] = ZuImageConvertChannel(s.blue, d.blue, c[2]);
     c[3] = ZuImageConvertChannel(s.alpha, d.alpha, c[3]);
     if (s.alpha == 0 && c[3] != 0) c[3] = Mask(d.alpha);
+}
+
+uint32_t ZuImageConvertValueBits(uint32_t value, const ZuFormatRow& s, const ZuFormatRow& d) {
+    uint32_t c[4];
+    CZuImage::UnpackColour(value, s, c);
+    ZuImageConvertChannels(c, s, d);
     return Pack(c, d);
 }
 

@@ -59,6 +59,38 @@ TEST_F(ImageTest, AllPairsOfDirectFormatsConvert) {
     }
 }
 
+// Every pair of direct formats, odd widths included: each texel converts as its value alone
+// does.
+TEST_F(ImageTest, DirectConversionConvertsEachTexelAsItsValue) {
+    std::vector<int32_t> direct;
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f)
+        if (!GetFormatPaletteSize(f) && !ZuImageFormatIsCompressed(f)) direct.push_back(f);
+    uint32_t seed = 7;
+    for (int32_t s : direct) {
+        for (uint32_t w : {1u, 3u, 5u}) {
+            CZuImage src;
+            Make(src, s, w, 2);
+            auto* bytes = static_cast<uint8_t*>(src.texels);
+            for (uint32_t i = 0; i < src.GetDataSize(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                bytes[i] = uint8_t(seed >> 16);
+            }
+            for (int32_t d : direct) {
+                if (d == s) continue;
+                CZuImage dst;
+                dst.format = d;
+                src.ConvertTo(&dst, 0);
+                ASSERT_NE(dst.texels, nullptr);
+                for (uint32_t y = 0; y < 2; ++y)
+                    for (uint32_t x = 0; x < w; ++x)
+                        ASSERT_EQ(dst.GetTexelValue(x, y), ZuImageConvertValueBits(src.GetTexelValue(x, y),
+                                                                                   ZuImageFormatRow(s), ZuImageFormatRow(d)))
+                            << s << "->" << d << " width " << w << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // Every pair of uncompressed formats, palettised and depth formats included, converts.
 TEST_F(ImageTest, EveryUncompressedPairConverts) {
     for (int32_t s = 1; s < ZU_IMAGE_FORMAT_COUNT; ++s) {
