@@ -163,17 +163,19 @@ WaitResult Semaphore::Wait(int32_t timeoutMs) {
     const timespec deadline = timeoutMs > 0 ? DeadlineAfter(timeoutMs) : timespec{};
     WaitResult result = WaitResult::kTaken;
     pthread_mutex_lock(&mutex_);
+    const uint32_t epoch = epoch_;
+    auto closed = [&] { return closed_.load(std::memory_order_acquire) || epoch_ != epoch; };
     // Counted before the retry: a post after a failed retry then sees the waiter and signals
     // under the mutex, which it can take only once this thread waits.
     waiters_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
-        if (closed_.load(std::memory_order_acquire)) {
+        if (closed()) {
             result = WaitResult::kClosed;
             break;
         }
         if (TryTake()) break;
         if (!WaitUntil(&wake_, &mutex_, timeoutMs, deadline)) {
-            if (closed_.load(std::memory_order_acquire))
+            if (closed())
                 result = WaitResult::kClosed;
             else if (!TryTake())
                 result = WaitResult::kTimedOut;
@@ -210,6 +212,14 @@ void Semaphore::Close() {
     pthread_mutex_lock(&mutex_);
     closed_.store(true, std::memory_order_release);
     pthread_cond_broadcast(&wake_);
+    pthread_mutex_unlock(&mutex_);
+}
+
+void Semaphore::Reopen(int32_t count) {
+    pthread_mutex_lock(&mutex_);
+    ++epoch_;
+    count_.store(count < 0 ? 0 : count, std::memory_order_relaxed);
+    closed_.store(false, std::memory_order_release);
     pthread_mutex_unlock(&mutex_);
 }
 

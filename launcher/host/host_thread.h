@@ -104,10 +104,15 @@ public:
     // Takes every count; answers how many were taken.
     int32_t Drain();
     void Close();
+    bool Closed() const { return closed_.load(std::memory_order_acquire); }
+    // Opens a closed semaphore again with a new count. Threads that waited before wake with
+    // kClosed all the same.
+    void Reopen(int32_t count);
 
 private:
     ~Semaphore() override;
     bool TryTake();
+    uint32_t epoch_ = 0;  // under mutex_: changes at every reopening
     pthread_mutex_t mutex_;
     pthread_cond_t wake_;
     std::atomic<int64_t> count_;

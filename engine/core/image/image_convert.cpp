@@ -1,8 +1,10 @@
 // Conversion between formats, down-sampling and resampling.
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/image/image.h"
+#include "engine/core/image/image_channels.h"
 
 namespace zu {
 
@@ -115,9 +117,23 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
     if (!sPal && !dPal) {
         TakeTexels(d, tex, size);
         if (!d->texels) return false;
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-                d->SetTexelValue(x, y, ZuImageConvertValueBits(GetTexelValue(x, y), sr, dr));
+        const ZuChannelLayout sl(sr), dl(dr);
+        const uint32_t outBytes = d->GetColourBytes();
+        // Channels of the same widths in another order only move.
+        const bool moveOnly = sr.red == dr.red && sr.green == dr.green && sr.blue == dr.blue && sr.alpha == dr.alpha;
+        ZuWithColourBytes(GetColourBytes(), [&](auto bytes) {
+            constexpr uint32_t n = decltype(bytes)::value;
+            for (uint32_t y = 0; y < height; ++y) {
+                const uint8_t* in = static_cast<const uint8_t*>(texels) + size_t(y) * pitch;
+                uint8_t* out = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
+                for (uint32_t x = 0; x < width; ++x, in += n, out += outBytes) {
+                    uint32_t c[4];
+                    sl.Unpack(ZuLoadTexel<n>(in), c);
+                    if (!moveOnly) ZuImageConvertChannels(c, sr, dr);
+                    ZuImageWriteValue(out, outBytes, dl.Pack(c));
+                }
+            }
+        });
         return true;
     }
     if (!sPal && dPal) {
@@ -255,35 +271,76 @@ bool CZuImage::DownSample(CZuImage* d, uint32_t shift, void* buffer, uint32_t bu
     d->texels = buffer;
     const ZuFormatRow& sr = ZuImageFormatRow(format);
     const ZuFormatRow& dr = ZuImageFormatRow(d->format);
-    uint32_t bw = (1u << shift) < width ? (1u << shift) : width, bh = (1u << shift) < height ? (1u << shift) : height;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint64_t sum[3] = {}, alpha = 0, colourCount = 0, all = 0;
-            for (uint32_t j = 0; j < bh; ++j)
-                for (uint32_t i = 0; i < bw; ++i) {
-                    uint32_t sx = x * (1u << shift) + i, sy = y * (1u << shift) + j;
-                    if (sx >= width || sy >= height) continue;
-                    uint32_t c[4];
-                    UnpackColour(GetTexelValue(sx, sy), sr, c);
-                    ++all;
-                    alpha += c[3];
-                    if (alphaAware && c[3] == 0) continue;
-                    sum[0] += c[0];
-                    sum[1] += c[1];
-                    sum[2] += c[2];
-                    ++colourCount;
+    uint32_t step = 1u << shift;
+    uint32_t bw = step < width ? step : width, bh = step < height ? step : height, all = bw * bh;
+    // Every box lies inside the image: w and h are rounded down, and a side cut to one texel
+    // has a box as wide as the image.
+    const ZuChannelLayout sl(sr), dl(dr);
+    bool same = format == d->format;
+    uint32_t opaque = dr.alpha >= 32 ? 0xffffffffu : (1u << dr.alpha) - 1;
+    uint32_t outBytes = d->GetColourBytes();
+    auto divide = [](uint64_t sum, uint64_t n) { return uint32_t(n == 4 ? sum >> 2 : n == 1 ? sum : sum / n); };
+    // Boxes of a known size (2 x 2 for every mip level of an image at least two texels
+    // each way) unroll; the rest run with the sizes found.
+    auto run = [&](auto bytes, auto boxWidth, auto boxHeight) {
+        constexpr uint32_t n = decltype(bytes)::value, kw = decltype(boxWidth)::value, kh = decltype(boxHeight)::value;
+        const uint32_t bx = kw ? kw : bw, by = kh ? kh : bh;
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* top = static_cast<const uint8_t*>(texels) + size_t(y) * step * pitch;
+            uint8_t* o = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
+            if constexpr (kw == 2 && kh == 2) {
+                if (same && !alphaAware) {
+                    // Every texel counts: the plain mean of each channel.
+                    for (uint32_t x = 0; x < w; ++x, o += n) {
+                        const uint8_t* p = top + size_t(x) * 2 * n;
+                        ZuStoreTexel<n>(o, sl.Mean4(ZuLoadTexel<n>(p), ZuLoadTexel<n>(p + n), ZuLoadTexel<n>(p + pitch),
+                                                    ZuLoadTexel<n>(p + pitch + n)));
+                    }
+                    continue;
                 }
-            uint32_t c[4] = {};
-            if (colourCount)
-                for (int k = 0; k < 3; ++k) c[k] = uint32_t(sum[k] / colourCount);
-            c[3] = all ? uint32_t(alpha / all) : 0;
-            uint32_t out[4] = {ZuImageConvertChannel(sr.red, dr.red, c[0]), ZuImageConvertChannel(sr.green, dr.green, c[1]),
-                               ZuImageConvertChannel(sr.blue, dr.blue, c[2]),
-                               sr.alpha ? ZuImageConvertChannel(sr.alpha, dr.alpha, c[3])
-                                        : (dr.alpha >= 32 ? 0xffffffffu : (1u << dr.alpha) - 1)};
-            uint32_t v = ZuImagePackChannels(out, dr);
-            d->SetTexelValue(x, y, v);
+            }
+            for (uint32_t x = 0; x < w; ++x, o += outBytes) {
+                uint64_t sum[3] = {}, alpha = 0, colourCount = 0;
+                for (uint32_t j = 0; j < by; ++j) {
+                    const uint8_t* p = top + size_t(j) * pitch + size_t(x) * step * n;
+                    for (uint32_t i = 0; i < bx; ++i, p += n) {
+                        uint32_t c[4];
+                        sl.Unpack(ZuLoadTexel<n>(p), c);
+                        alpha += c[3];
+                        bool counted = !alphaAware || c[3] != 0;
+                        sum[0] += counted ? c[0] : 0;
+                        sum[1] += counted ? c[1] : 0;
+                        sum[2] += counted ? c[2] : 0;
+                        colourCount += counted;
+                    }
+                }
+                uint32_t c[4] = {};
+                if (colourCount)
+                    for (int k = 0; k < 3; ++k) c[k] = divide(sum[k], colourCount);
+                c[3] = divide(alpha, all);
+                if (!same) {
+                    c[0] = ZuImageConvertChannel(sr.red, dr.red, c[0]);
+                    c[1] = ZuImageConvertChannel(sr.green, dr.green, c[1]);
+                    c[2] = ZuImageConvertChannel(sr.blue, dr.blue, c[2]);
+                    c[3] = sr.alpha ? ZuImageConvertChannel(sr.alpha, dr.alpha, c[3]) : opaque;
+                } else if (!sr.alpha) {
+                    c[3] = opaque;
+                }
+                if (outBytes == n)
+                    ZuStoreTexel<n>(o, dl.Pack(c));
+                else
+                    ZuImageWriteValue(o, outBytes, dl.Pack(c));
+            }
         }
+    };
+    using Runtime = std::integral_constant<uint32_t, 0>;
+    using Two = std::integral_constant<uint32_t, 2>;
+    ZuWithColourBytes(GetColourBytes(), [&](auto bytes) {
+        if (bw == 2 && bh == 2)
+            run(bytes, Two{}, Two{});
+        else
+            run(bytes, Runtime{}, Runtime{});
+    });
     return true;
 }
 

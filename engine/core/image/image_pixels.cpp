@@ -3,6 +3,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/image/image.h"
+#include "engine/core/image/image_channels.h"
 
 namespace zu {
 
@@ -11,7 +12,6 @@ namespace {
 uint32_t Mask(uint32_t bits) { return bits >= 32 ? 0xffffffffu : (1u << bits) - 1; }
 uint32_t Shr(uint32_t v, uint32_t s) { return s >= 32 ? 0 : v >> s; }
 uint32_t Shl(uint32_t v, uint32_t s) { return s >= 32 ? 0 : v << s; }
-uint32_t Rotl(uint32_t v, uint32_t s) { return (v << s) | (v >> (32 - s)); }
 
 }  // namespace
 
@@ -22,36 +22,11 @@ uint32_t ZuImageConvertChannel(uint32_t from, uint32_t to, uint32_t v) {
     return e;
 }
 
-void CZuImage::UnpackColour(uint32_t v, const ZuFormatRow& row, uint32_t out[4]) {
-    bool reversed = row.flags & kFormatReversed;
-    if (row.flags & kFormatRotated) v = Rotl(v, reversed ? 24 : 8);
-    uint32_t r = row.red, g = row.green, b = row.blue, a = row.alpha;
-    if (!reversed) {
-        out[0] = Shr(v, g + b + a) & Mask(r);
-        out[1] = Shr(v, b + a) & Mask(g);
-        out[2] = Shr(v, a) & Mask(b);
-        out[3] = v & Mask(a);
-    } else {
-        out[0] = v & Mask(r);
-        out[1] = Shr(v, r) & Mask(g);
-        out[2] = Shr(v, r + g) & Mask(b);
-        out[3] = Shr(v, r + g + b) & Mask(a);
-    }
-    if (a == 0) out[3] = 255;
-}
+void CZuImage::UnpackColour(uint32_t v, const ZuFormatRow& row, uint32_t out[4]) { ZuChannelLayout(row).Unpack(v, out); }
 
 namespace {
 
-uint32_t Pack(const uint32_t c[4], const ZuFormatRow& row) {
-    bool reversed = row.flags & kFormatReversed;
-    uint32_t r = row.red, g = row.green, b = row.blue, a = row.alpha, v;
-    if (!reversed)
-        v = Shl(c[0] & Mask(r), g + b + a) | Shl(c[1] & Mask(g), b + a) | Shl(c[2] & Mask(b), a) | (c[3] & Mask(a));
-    else
-        v = (c[0] & Mask(r)) | Shl(c[1] & Mask(g), r) | Shl(c[2] & Mask(b), r + g) | Shl(c[3] & Mask(a), r + g + b);
-    if (row.flags & kFormatRotated) v = Rotl(v, reversed ? 8 : 24);
-    return v;
-}
+uint32_t Pack(const uint32_t c[4], const ZuFormatRow& row) { return ZuChannelLayout(row).Pack(c); }
 
 uint32_t Bytes(const ZuFormatRow& row) { return (row.flags >> 7) & 7; }
 
@@ -59,14 +34,18 @@ uint32_t Bytes(const ZuFormatRow& row) { return (row.flags >> 7) & 7; }
 
 uint32_t ZuImagePackChannels(const uint32_t c[4], const ZuFormatRow& row) { return Pack(c, row); }
 
-uint32_t ZuImageConvertValueBits(uint32_t value, const ZuFormatRow& s, const ZuFormatRow& d) {
-    uint32_t c[4];
-    CZuImage::UnpackColour(value, s, c);
+void ZuImageConvertChannels(uint32_t c[4], const ZuFormatRow& s, const ZuFormatRow& d) {
     c[0] = ZuImageConvertChannel(s.red, d.red, c[0]);
     c[1] = ZuImageConvertChannel(s.green, d.green, c[1]);
     c[2] = ZuImageConvertChannel(s.blue, d.blue, c[2]);
     c[3] = ZuImageConvertChannel(s.alpha, d.alpha, c[3]);
     if (s.alpha == 0 && c[3] != 0) c[3] = Mask(d.alpha);
+}
+
+uint32_t ZuImageConvertValueBits(uint32_t value, const ZuFormatRow& s, const ZuFormatRow& d) {
+    uint32_t c[4];
+    CZuImage::UnpackColour(value, s, c);
+    ZuImageConvertChannels(c, s, d);
     return Pack(c, d);
 }
 
@@ -170,12 +149,8 @@ bool CZuImage::HasAlphaBelow(uint32_t threshold) const {
         }
         return false;
     }
-    bool below = false;
-    ForEachTexel(*this, [&](uint32_t x, uint32_t y) {
-        UnpackColour(GetTexelValue(x, y), row, c);
-        below |= c[3] < t;
-    });
-    return below;
+    const ZuChannelLayout layout(row);
+    return ZuAnyTexelValue(*this, [&](uint32_t v) { return layout.Alpha(v) < t; });
 }
 
 bool CZuImage::HasColourKey() const {
@@ -195,9 +170,7 @@ bool CZuImage::HasColourKey() const {
         return false;
     }
     uint32_t key = PackColour(255, 0, 255, 255);
-    bool found = false;
-    ForEachTexel(*this, [&](uint32_t x, uint32_t y) { found |= GetTexelValue(x, y) == key; });
-    return found;
+    return ZuAnyTexelValue(*this, [key](uint32_t v) { return v == key; });
 }
 
 namespace {
@@ -297,39 +270,43 @@ int32_t CZuImage::GatherTransparentIndex(uint32_t threshold, uint8_t red, uint8_
 int32_t CZuImage::FillTransparentColours(uint32_t threshold, int32_t radius) {
     if (palette || IsPalettised() || !Usable(*this)) return 0;
     const ZuFormatRow& row = ZuImageFormatRow(format);
+    const ZuChannelLayout layout(row);
     uint32_t t = ZuImageConvertChannel(8, row.alpha, threshold);
+    if (!ZuAnyTexelValue(*this, [&](uint32_t v) { return layout.Alpha(v) < t; })) return 0;
     // Averages come from the unchanged image, so a copy is read.
     size_t bytes = GetDataSize();
     uint8_t* copy = static_cast<uint8_t*>(zu::malloc(bytes));
     if (!copy) return 0;
     std::memcpy(copy, texels, bytes);
-    CZuImage src;
-    src.ShareData(*this);
-    src.texels = copy;
     int32_t changed = 0;
-    ForEachTexel(*this, [&](uint32_t x, uint32_t y) {
-        uint32_t c[4];
-        UnpackColour(src.GetTexelValue(x, y), row, c);
-        if (c[3] >= t) return;
-        uint32_t sum[3] = {}, count = 0;
-        for (int32_t dy = -radius; dy <= radius; ++dy) {
-            int32_t span = radius - (dy < 0 ? -dy : dy);
-            for (int32_t dx = -span; dx <= span; ++dx) {
-                int32_t nx = int32_t(x) + dx, ny = int32_t(y) + dy;
-                if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                uint32_t n[4];
-                UnpackColour(src.GetTexelValue(uint32_t(nx), uint32_t(ny)), row, n);
-                if (n[3] < t) continue;
-                sum[0] += n[0];
-                sum[1] += n[1];
-                sum[2] += n[2];
-                ++count;
+    ZuWithColourBytes(GetColourBytes(), [&](auto size) {
+        constexpr uint32_t n = decltype(size)::value;
+        auto at = [&](int32_t x, int32_t y) { return ZuLoadTexel<n>(copy + size_t(y) * pitch + size_t(x) * n); };
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t c[4];
+                layout.Unpack(at(x, y), c);
+                if (c[3] >= t) continue;
+                uint32_t sum[3] = {}, count = 0;
+                for (int32_t dy = -radius; dy <= radius; ++dy) {
+                    int32_t span = radius - (dy < 0 ? -dy : dy);
+                    for (int32_t dx = -span; dx <= span; ++dx) {
+                        int32_t nx = x + dx, ny = y + dy;
+                        if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                        uint32_t v[4];
+                        layout.Unpack(at(nx, ny), v);
+                        if (v[3] < t) continue;
+                        sum[0] += v[0];
+                        sum[1] += v[1];
+                        sum[2] += v[2];
+                        ++count;
+                    }
+                }
+                if (!count) continue;
+                uint32_t out[4] = {sum[0] / count, sum[1] / count, sum[2] / count, c[3]};
+                ZuStoreTexel<n>(static_cast<uint8_t*>(texels) + size_t(y) * pitch + size_t(x) * n, layout.Pack(out));
+                ++changed;
             }
-        }
-        if (!count) return;
-        uint32_t out[4] = {sum[0] / count, sum[1] / count, sum[2] / count, c[3]};
-        SetTexelValue(x, y, Pack(out, row));
-        ++changed;
     });
     zu::free(copy);
     return changed;

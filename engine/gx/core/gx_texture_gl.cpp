@@ -244,7 +244,9 @@ bool ZuGxPrepareGLUpload(CZuTexture* t, int32_t maxSize, ZuGLUploadPlan* plan) {
 bool ZuGxPrepareGLUpload(CZuTexture* t, const CZuImage& image, int32_t maxSize, ZuGLUploadPlan* plan) {
     if (!image.texels || !image.width || !image.height) return false;
     bool keyed = Keyed(image);
-    bool translucent = (t->flags & kTexTranslucent) || keyed || image.HasAlphaBelow(255);
+    // Asked at most once: the picture shared as level 0 below gives the same answer.
+    int alphaBelow = -1;
+    bool translucent = (t->flags & kTexTranslucent) || keyed || (alphaBelow = image.HasAlphaBelow(255));
     int32_t f = GLFormatFor(*t, image, translucent);
     const GLFormatRow* glRow = GLRow(f);
     if (!glRow) return false;
@@ -280,7 +282,10 @@ bool ZuGxPrepareGLUpload(CZuTexture* t, const CZuImage& image, int32_t maxSize, 
         if (!image.ConvertInto(&out, nullptr, 0, nullptr, 0)) return false;
         if (keyed && ZuImageFormatRow(f).alpha) out.MakeTransparent(0, 255, 0, 255);
     }
-    if (!plan->paletted && out.HasAlphaBelow(255)) t->flags |= kTexTranslucent;
+    bool shared = out.texels == image.texels;
+    if (!plan->paletted && !(t->flags & kTexTranslucent) &&
+        (shared && alphaBelow >= 0 ? alphaBelow == 1 : out.HasAlphaBelow(255)))
+        t->flags |= kTexTranslucent;
 
     if (plan->paletted) {
         // The palette (888 and 8888 entries byte-reversed), then the indices (16-entry

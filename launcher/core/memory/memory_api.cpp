@@ -167,7 +167,8 @@ bool HeapCreateCore(int32_t id, bool report) {
         ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_NO_MEM, 2);
         return false;
     }
-    std::memset(block, 0, total);
+    // A fresh mapping reads zero already; clearing it again would fault in every page of
+    // heaps that the game may never fill.
     r.block = block;
     auto align = [](uint8_t* p) {
         return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kHeapAlign - 1) & ~(kHeapAlign - 1));

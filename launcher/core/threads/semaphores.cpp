@@ -1,5 +1,6 @@
 #include "launcher/core/threads/semaphores.h"
 
+#include <atomic>
 #include <new>
 
 #include "launcher/core/errors/errors.h"
@@ -10,8 +11,11 @@
 namespace k7q {
 namespace {
 
-host::PlainLock g_semTable;
-host::Semaphore* g_sems[K7Q_THREAD_SEM_MAX];
+// A slot's semaphore is made on its first use and kept for the life of the process, closed
+// while the slot is free, so that an id looked up without the table lock never leads to freed
+// memory, even when another thread destroys the semaphore meanwhile.
+host::PlainLock g_semTable;  // guards create, destroy and stop
+std::atomic<host::Semaphore*> g_sems[K7Q_THREAD_SEM_MAX];
 int32_t g_semRotate = 0;
 
 void SemDescriptorError(int32_t id) {
@@ -19,14 +23,12 @@ void SemDescriptorError(int32_t id) {
     ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_PARAM, 2);
 }
 
-// The semaphore of an id with a reference for the caller, or null.
+// The open semaphore of an id, or null.
 host::Semaphore* LookupSem(int32_t id) {
     const int32_t slot = id - K7Q_THREAD_SEM_ID_FIRST;
     if (slot < 0 || slot >= K7Q_THREAD_SEM_MAX) return nullptr;
-    host::PlainGuard guard(g_semTable);
-    host::Semaphore* sem = g_sems[slot];
-    if (sem) sem->Retain();
-    return sem;
+    host::Semaphore* sem = g_sems[slot].load(std::memory_order_acquire);
+    return sem && !sem->Closed() ? sem : nullptr;
 }
 
 }  // namespace
@@ -56,34 +58,40 @@ int32_t k7qThreadSemCreate(int32_t initialCount) {
         ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_PARAM, 2);
         return 0;
     }
-    host::Semaphore* sem = ThreadSemCreate(initialCount);
-    if (!sem) return 0;
     host::PlainGuard guard(g_semTable);
     for (int32_t i = 0; i < K7Q_THREAD_SEM_MAX; ++i) {
         const int32_t slot = (g_semRotate + i) % K7Q_THREAD_SEM_MAX;
-        if (g_sems[slot]) continue;
+        host::Semaphore* sem = g_sems[slot].load(std::memory_order_relaxed);
+        if (sem && !sem->Closed()) continue;
+        if (sem) {
+            sem->Reopen(initialCount);
+        } else {
+            sem = ThreadSemCreate(initialCount);
+            if (!sem) return 0;
+            g_sems[slot].store(sem, std::memory_order_release);
+        }
         g_semRotate = (g_semRotate + 1) % K7Q_THREAD_SEM_MAX;
-        g_sems[slot] = sem;
         return K7Q_THREAD_SEM_ID_FIRST + slot;
     }
-    ThreadSemClose(sem);
     return 0;
 }
 
 int32_t k7qThreadSemDestroy(int32_t id) {
     const int32_t slot = id - K7Q_THREAD_SEM_ID_FIRST;
-    host::Semaphore* sem = nullptr;
+    bool closed = false;
     if (slot >= 0 && slot < K7Q_THREAD_SEM_MAX) {
         host::PlainGuard guard(g_semTable);
-        sem = g_sems[slot];
-        g_sems[slot] = nullptr;
+        host::Semaphore* sem = g_sems[slot].load(std::memory_order_relaxed);
+        if (sem && !sem->Closed()) {
+            // Waiters still inside wake up with "not taken".
+            sem->Close();
+            closed = true;
+        }
     }
-    if (!sem) {
+    if (!closed) {
         SemDescriptorError(id);
         return 1;
     }
-    // Waiters still inside wake up with "not taken"; the last reference frees it.
-    ThreadSemClose(sem);
     return 0;
 }
 
@@ -101,7 +109,6 @@ int32_t k7qThreadSemWait(int32_t id, int32_t timeoutMs) {
         r = sem->Wait(timeoutMs);
         ThreadSetResumed();
     }
-    sem->Release();
     if (r == host::WaitResult::kClosed) SemDescriptorError(id);
     return r == host::WaitResult::kTaken ? 0 : 1;
 }
@@ -112,9 +119,7 @@ int32_t k7qThreadSemPost(int32_t id) {
         SemDescriptorError(id);
         return 1;
     }
-    const bool ok = sem->Post(1);
-    sem->Release();
-    return ok ? 0 : 1;
+    return sem->Post(1) ? 0 : 1;
 }
 
 int32_t k7qThreadSemGetValue(int32_t id, int32_t* value) {
@@ -124,7 +129,6 @@ int32_t k7qThreadSemGetValue(int32_t id, int32_t* value) {
         return 1;
     }
     const int32_t count = sem->Count();
-    sem->Release();
     if (!value) {
         ErrorSetDetail(nullptr);
         ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_PARAM, 2);
@@ -137,9 +141,7 @@ int32_t k7qThreadSemGetValue(int32_t id, int32_t* value) {
 int SemPostById(int32_t id, int32_t count) {
     host::Semaphore* sem = LookupSem(id);
     if (!sem) return 1;
-    const bool ok = sem->Post(count);
-    sem->Release();
-    return ok ? 0 : 1;
+    return sem->Post(count) ? 0 : 1;
 }
 
 int ThreadSemWaitUi(int32_t id, int32_t timeoutMs) {
@@ -148,9 +150,7 @@ int ThreadSemWaitUi(int32_t id, int32_t timeoutMs) {
         SemDescriptorError(id);
         return 1;
     }
-    const int rc = ThreadUiWait(sem, timeoutMs);
-    sem->Release();
-    return rc;
+    return ThreadUiWait(sem, timeoutMs);
 }
 
 void SemTableStart() {
@@ -160,10 +160,8 @@ void SemTableStart() {
 
 void SemTableStop() {
     host::PlainGuard guard(g_semTable);
-    for (host::Semaphore*& sem : g_sems) {
-        ThreadSemClose(sem);
-        sem = nullptr;
-    }
+    for (auto& slot : g_sems)
+        if (host::Semaphore* sem = slot.load(std::memory_order_relaxed)) sem->Close();
     g_semRotate = 0;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/engine/core/image/image_fixture.h"
@@ -52,6 +54,38 @@ TEST_F(ImageTest, AllPairsOfDirectFormatsConvert) {
                 EXPECT_NEAR(got.g, colours[x].g, tolerance(sr.green, dr.green)) << s << "->" << d;
                 EXPECT_NEAR(got.b, colours[x].b, tolerance(sr.blue, dr.blue)) << s << "->" << d;
                 EXPECT_EQ(got.a, 255) << s << "->" << d;
+            }
+        }
+    }
+}
+
+// Every pair of direct formats, odd widths included: each texel converts as its value alone
+// does.
+TEST_F(ImageTest, DirectConversionConvertsEachTexelAsItsValue) {
+    std::vector<int32_t> direct;
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f)
+        if (!GetFormatPaletteSize(f) && !ZuImageFormatIsCompressed(f)) direct.push_back(f);
+    uint32_t seed = 7;
+    for (int32_t s : direct) {
+        for (uint32_t w : {1u, 3u, 5u}) {
+            CZuImage src;
+            Make(src, s, w, 2);
+            auto* bytes = static_cast<uint8_t*>(src.texels);
+            for (uint32_t i = 0; i < src.GetDataSize(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                bytes[i] = uint8_t(seed >> 16);
+            }
+            for (int32_t d : direct) {
+                if (d == s) continue;
+                CZuImage dst;
+                dst.format = d;
+                src.ConvertTo(&dst, 0);
+                ASSERT_NE(dst.texels, nullptr);
+                for (uint32_t y = 0; y < 2; ++y)
+                    for (uint32_t x = 0; x < w; ++x)
+                        ASSERT_EQ(dst.GetTexelValue(x, y), ZuImageConvertValueBits(src.GetTexelValue(x, y),
+                                                                                   ZuImageFormatRow(s), ZuImageFormatRow(d)))
+                            << s << "->" << d << " width " << w << " at " << x << "," << y;
             }
         }
     }
@@ -322,6 +356,86 @@ TEST_F(ImageTest, DownSampleAndResample) {
     one.height = 1;
     big.ConvertTo(&one, 0);
     EXPECT_NE(one.texels, nullptr);
+}
+
+// Every direct format, odd and one-texel sizes, two shifts, with and without alpha
+// awareness: each texel of the smaller image is the box average of the channels it covers.
+TEST_F(ImageTest, DownSampleAveragesEachBoxInEveryDirectFormat) {
+    const struct {
+        uint32_t w, h;
+    } sizes[] = {{1, 1}, {2, 2}, {3, 1}, {1, 5}, {5, 3}, {7, 7}, {8, 4}};
+    uint32_t seed = 12345;
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
+        if (GetFormatPaletteSize(f) || ZuImageFormatIsCompressed(f)) continue;
+        const ZuFormatRow& row = ZuImageFormatRow(f);
+        for (const auto& size : sizes)
+            for (uint32_t shift : {1u, 2u})
+                for (bool aware : {false, true}) {
+                    CZuImage src;
+                    Make(src, f, size.w, size.h);
+                    auto* bytes = static_cast<uint8_t*>(src.texels);
+                    for (uint32_t i = 0; i < src.GetDataSize(); ++i) {
+                        seed = seed * 1103515245u + 12345u;
+                        bytes[i] = uint8_t(seed >> 16);
+                    }
+                    if (row.alpha) src.SetTexelValue(0, 0, src.PackColour(10, 20, 30, 0));
+                    uint32_t w = std::max(size.w >> shift, 1u), h = std::max(size.h >> shift, 1u);
+                    std::vector<uint8_t> buffer(w * h * src.GetColourBytes());
+                    CZuImage out;
+                    ASSERT_TRUE(src.DownSample(&out, shift, buffer.data(), uint32_t(buffer.size()), aware)) << f;
+                    uint32_t bw = std::min(1u << shift, size.w), bh = std::min(1u << shift, size.h);
+                    for (uint32_t y = 0; y < h; ++y)
+                        for (uint32_t x = 0; x < w; ++x) {
+                            uint64_t sum[4] = {}, counted = 0;
+                            for (uint32_t j = 0; j < bh; ++j)
+                                for (uint32_t i = 0; i < bw; ++i) {
+                                    uint32_t c[4];
+                                    CZuImage::UnpackColour(src.GetTexelValue((x << shift) + i, (y << shift) + j), row, c);
+                                    sum[3] += c[3];
+                                    if (aware && c[3] == 0) continue;
+                                    for (int k = 0; k < 3; ++k) sum[k] += c[k];
+                                    ++counted;
+                                }
+                            uint32_t c[4] = {};
+                            for (int k = 0; k < 3; ++k) c[k] = counted ? uint32_t(sum[k] / counted) : 0;
+                            c[3] = uint32_t(sum[3] / (bw * bh));
+                            ASSERT_EQ(out.GetTexelValue(x, y), ZuImagePackChannels(c, row))
+                                << "format " << f << " " << size.w << "x" << size.h << " shift " << shift << " aware "
+                                << aware << " at " << x << "," << y;
+                        }
+                }
+    }
+}
+
+// The scans for alpha and the colour key see the last texel of every row and never the
+// padding beyond it.
+TEST_F(ImageTest, AlphaAndKeyScansCoverEveryTexelAndNoPadding) {
+    const struct {
+        uint32_t w, h;
+    } sizes[] = {{1, 1}, {3, 2}, {5, 5}, {64, 3}};
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
+        if (GetFormatPaletteSize(f) || ZuImageFormatIsCompressed(f) || f == A_8) continue;
+        const ZuFormatRow& row = ZuImageFormatRow(f);
+        for (const auto& size : sizes) {
+            CZuImage im;
+            Make(im, f, size.w, size.h);
+            // Zeroed padding reads as transparent black; a key in it must not count either.
+            for (uint32_t y = 0; y < size.h; ++y)
+                for (uint32_t x = 0; x < size.w; ++x) im.SetTexelValue(x, y, im.PackColour(1, 2, 3, 255));
+            if (im.pitch >= (size.w + 1) * im.GetColourBytes())
+                ZuImageWriteValue(static_cast<uint8_t*>(im.texels) + size.w * im.GetColourBytes(),
+                                  im.GetColourBytes(), im.PackColour(255, 0, 255, 255));
+            EXPECT_FALSE(im.HasAlphaBelow(255)) << f << " " << size.w;
+            EXPECT_FALSE(im.HasColourKey()) << f << " " << size.w;
+            uint32_t x = size.w - 1, y = size.h - 1;
+            im.SetTexelValue(x, y, im.PackColour(255, 0, 255, 255));
+            bool distinct = im.PackColour(255, 0, 255, 255) != im.PackColour(1, 2, 3, 255);
+            EXPECT_EQ(im.HasColourKey(), distinct) << f << " " << size.w;
+            im.SetTexelValue(x, y, im.PackColour(1, 2, 3, 0));
+            EXPECT_EQ(im.HasAlphaBelow(255), row.alpha != 0 && (row.flags & kFormatAlpha)) << f << " " << size.w;
+            EXPECT_FALSE(im.HasAlphaBelow(0)) << f << " " << size.w;
+        }
+    }
 }
 
 TEST_F(ImageTest, AlphaIndexFormatsKeepAlphaAboveTheIndex) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/serial/serialise.h"
 #include "tests/engine/core/image/image_fixture.h"
@@ -200,6 +202,67 @@ TEST_F(ImageTest, ColourKeyAlphaAndEdits) {
     fill.SetTexelValue(2, 0, fill.PackColour(200, 0, 0, 255));
     EXPECT_EQ(fill.FillTransparentColours(128, 1), 1);
     EXPECT_EQ(fill.GetTexelValue(1, 0), fill.PackColour(150, 0, 0, 0));
+}
+
+// In every direct format with alpha, each texel below the threshold takes the mean colour
+// of the opaque-enough texels within the radius (steps along rows and columns) of the image
+// as it was, and keeps its alpha; the rest stay as they were.
+TEST_F(ImageTest, TransparentTexelsTakeTheMeanColourOfTheirNeighbours) {
+    const struct {
+        uint32_t w, h;
+    } sizes[] = {{1, 1}, {3, 1}, {1, 4}, {5, 4}, {7, 7}};
+    uint32_t seed = 99;
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
+        const ZuFormatRow& row = ZuImageFormatRow(f);
+        if (GetFormatPaletteSize(f) || ZuImageFormatIsCompressed(f) || !row.alpha) continue;
+        for (const auto& size : sizes)
+            for (int32_t radius : {1, 2}) {
+                CZuImage im;
+                Make(im, f, size.w, size.h);
+                for (uint32_t y = 0; y < size.h; ++y)
+                    for (uint32_t x = 0; x < size.w; ++x) {
+                        seed = seed * 1103515245u + 12345u;
+                        uint32_t r = seed >> 8 & 255, g = seed >> 16 & 255, b = seed >> 24, a = (seed >> 4 & 1) * 255;
+                        im.SetTexelValue(x, y, im.PackColour(r, g, b, a));
+                    }
+                const std::vector<uint8_t> before = TexelBytes(im);
+                CZuImage was;
+                was.ShareData(im);
+                was.texels = const_cast<uint8_t*>(before.data());
+                const uint32_t t = ZuImageConvertChannel(8, row.alpha, 128);
+                auto unpack = [&](uint32_t x, uint32_t y, uint32_t c[4]) {
+                    CZuImage::UnpackColour(was.GetTexelValue(x, y), row, c);
+                };
+                int32_t expected = 0;
+                std::vector<uint32_t> want(size.w * size.h);
+                for (uint32_t y = 0; y < size.h; ++y)
+                    for (uint32_t x = 0; x < size.w; ++x) {
+                        uint32_t c[4], sum[3] = {}, count = 0;
+                        unpack(x, y, c);
+                        want[y * size.w + x] = was.GetTexelValue(x, y);
+                        if (c[3] >= t) continue;
+                        for (int32_t ny = 0; ny < int32_t(size.h); ++ny)
+                            for (int32_t nx = 0; nx < int32_t(size.w); ++nx) {
+                                int32_t d = std::abs(nx - int32_t(x)) + std::abs(ny - int32_t(y));
+                                uint32_t n[4];
+                                unpack(uint32_t(nx), uint32_t(ny), n);
+                                if (d == 0 || d > radius || n[3] < t) continue;
+                                for (int k = 0; k < 3; ++k) sum[k] += n[k];
+                                ++count;
+                            }
+                        if (!count) continue;
+                        uint32_t out[4] = {sum[0] / count, sum[1] / count, sum[2] / count, c[3]};
+                        want[y * size.w + x] = ZuImagePackChannels(out, row);
+                        ++expected;
+                    }
+                ASSERT_EQ(im.FillTransparentColours(128, radius), expected) << f << " " << size.w << "x" << size.h;
+                for (uint32_t y = 0; y < size.h; ++y)
+                    for (uint32_t x = 0; x < size.w; ++x)
+                        ASSERT_EQ(im.GetTexelValue(x, y), want[y * size.w + x])
+                            << "format " << f << " " << size.w << "x" << size.h << " radius " << radius << " at " << x
+                            << "," << y;
+            }
+    }
 }
 
 TEST_F(ImageTest, GatheringTransparentPaletteEntries) {

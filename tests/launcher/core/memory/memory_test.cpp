@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -121,6 +122,27 @@ TEST_F(MemoryTest, DestroyRefusesNonEmptyHeap) {
     EXPECT_NE(k7qMemoryHeapAddress(1), nullptr);
     EXPECT_EQ(k7qMemoryHeapCreate(1), 1);
     EXPECT_EQ(k7qMemoryGetError(), K7Q_MEMORY_ERR_INVALID_STATE);
+}
+
+// Every byte a new heap hands out reads zero, also in a heap created again after its blocks
+// were written.
+TEST_F(MemoryTest, BlocksOfANewHeapReadZero) {
+    Start("[K7Q]\nMemSize1=65536\nMemFlags1=NO_MSG_ON_FAIL\nMemSize2=65536\nMemFlags2=USE_STACK_ALLOCATOR | "
+          "NO_MSG_ON_FAIL\n");
+    for (int32_t id : {1, 2})
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(k7qMemorySetInt(0, id), 0);
+            std::vector<uint8_t*> blocks;
+            while (auto* p = static_cast<uint8_t*>(k7qMallocBase(1000))) blocks.push_back(p);
+            ASSERT_GT(blocks.size(), 50u) << id;
+            for (uint8_t* p : blocks) {
+                EXPECT_EQ(std::count(p, p + 1000, 0), 1000) << "heap " << id << " round " << round;
+                std::memset(p, 0xab, 1000);
+            }
+            for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) k7qFreeBase(*it);
+            ASSERT_EQ(k7qMemoryHeapDestroy(id, 1), 0);
+            ASSERT_EQ(k7qMemoryHeapCreate(id), 0);
+        }
 }
 
 TEST_F(MemoryTest, StackHeapGivesMemoryBackOnlyFromTheTop) {

@@ -60,7 +60,9 @@ int32_t WaitLong(void* argument) {
     return k7qThreadSemWait(static_cast<int32_t>(reinterpret_cast<intptr_t>(argument)), -1);
 }
 
-TEST_F(SemaphoresTest, DestroyingASemaphoreEndsItsWaitWithoutACount) {
+// The waiter of a destroyed semaphore ends without a count, also when the id comes back
+// (once every other slot was used) as a new semaphore, which starts from its own count.
+TEST_F(SemaphoresTest, DestroyingASemaphoreEndsItsWaitWithoutACountAndItsIdIsReused) {
     const int32_t sem = k7qThreadSemCreate(0);
     const int32_t waiter =
         k7qThreadCreate(WaitLong, reinterpret_cast<void*>(static_cast<intptr_t>(sem)), nullptr, 0, 0);
@@ -69,9 +71,23 @@ TEST_F(SemaphoresTest, DestroyingASemaphoreEndsItsWaitWithoutACount) {
         return t && t->suspended;
     }));
     ASSERT_EQ(k7qThreadSemDestroy(sem), 0);
+    int32_t again = 0;
+    for (int32_t i = 0; i < K7Q_THREAD_SEM_MAX && again != sem; ++i) {
+        again = k7qThreadSemCreate(1);
+        ASSERT_NE(again, 0);
+        if (again != sem) {
+            ASSERT_EQ(k7qThreadSemDestroy(again), 0);
+        }
+    }
+    ASSERT_EQ(again, sem);
     int32_t value = -1;
-    ASSERT_EQ(k7qThreadJoin(waiter, &value), 0);
+    ASSERT_EQ(k7qThreadSemGetValue(sem, &value), 0);
     EXPECT_EQ(value, 1);
+    int32_t waited = -1;
+    ASSERT_EQ(k7qThreadJoin(waiter, &waited), 0);
+    EXPECT_EQ(waited, 1);
+    EXPECT_EQ(k7qThreadSemWait(sem, 0), 0);
+    EXPECT_EQ(k7qThreadSemWait(sem, 0), 1);
 }
 
 constexpr int32_t kTakesPerWaiter = 2000;
