@@ -14,6 +14,7 @@
 #include "common/text/latin1_text.h"
 #include "common/x11/x11_service_connection.h"
 #include "launcher/host/clipboard/clipboard.h"
+#include "launcher/host/window/x11_connection_loss.h"
 
 namespace k7q::host {
 namespace {
@@ -185,6 +186,7 @@ bool Open(State& s) {
     if (s.display) return true;
     X11ServiceConnection connection;
     if (!X11ServiceOpen(&connection)) return false;
+    X11ConnectionLossHandlerInstall();
     s.x = connection.x;
     s.display = connection.display;
     XSetWindowAttributes attributes{};

@@ -25,6 +25,7 @@
 #include "common/x11/x11_library.h"
 #include "launcher/host/window/cursor_file.h"
 #include "launcher/host/window/window_system.h"
+#include "launcher/host/window/x11_connection_loss.h"
 
 namespace k7q::host {
 namespace {
@@ -862,6 +863,7 @@ std::unique_ptr<WindowSystem> WindowSystemOpenX11(const char* display) {
     if (!d) return nullptr;
     static std::once_flag handler;
     std::call_once(handler, [x] { x->XSetErrorHandler(RecordError); });
+    X11ConnectionLossHandlerInstall();
     return std::make_unique<X11Windows>(*x, d);
 }
 

@@ -38,7 +38,8 @@ std::string Folder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velkaro-media-XXXXXX";
     if (!::mkdtemp(pattern.data())) return {};
-    static const bool registered = std::atexit(RemoveFolder) == 0;
+    // Also when a lost X connection ends the process (quick_exit).
+    static const bool registered = std::atexit(RemoveFolder) == 0 && std::at_quick_exit(RemoveFolder) == 0;
     (void)registered;
     g_folder = pattern;
     g_owner = ::getpid();

@@ -22,15 +22,11 @@ constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 25
 class GamelibX11 : public zu::test::GlLayerX11 {
 protected:
     void SetUp() override {
+        processHeap_ = true;
         StartLayer("SysGlesVersion = 2\n");
         if (IsSkipped() || HasFatalFailure()) return;
-        DRender::create(0, true);
-        r_ = DRender::get();
-        screen_ = DRenderTargetGL::createScreenTarget(200, 100, 0);
-        r_->setRenderTarget(screen_);
-        g_ = DGraphicsGLESPtr(new DGraphicsGLES(screen_, nullptr));
-        zu::ZuGLClearColor(0, 0, 0, 1);
-        zu::ZuGLClear(GL_COLOR_BUFFER_BIT);
+        render_.Start(200, 100);
+        g_ = render_.g;
         m_ = new gamelib::ImageManager;
         region_ = new gamelib::GameImage;
         region_->owner = m_.raw();
@@ -39,9 +35,7 @@ protected:
         region_ = nullptr;
         m_ = nullptr;
         g_ = nullptr;
-        screen_ = nullptr;
-        r_ = nullptr;
-        DRender::shutdown();
+        render_.Stop();
         GlLayerX11::TearDown();
     }
     static DImagePtr Picture(int32_t w, int32_t h, const std::vector<Rgba>& texels) {
@@ -51,12 +45,8 @@ protected:
         image->texture = DTextureGL::create(kPixelRGBA8888, w, h, texels.data());
         return DImagePtr(image.raw());
     }
-    Rgba Pixel(int x, int y) {
-        r_->flush();
-        return ReadPixel(*r_, x, y);
-    }
-    DRenderPtr r_;
-    DRenderTargetGLPtr screen_;
+    Rgba Pixel(int x, int y) { return render_.Pixel(x, y); }
+    ScreenRender render_;
     DGraphicsGLESPtr g_;
     gamelib::ImageManagerPtr m_;
     gamelib::GameImagePtr region_;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "sdk/guilib/gui_engine.h"
 #include "tests/framework/io/io_fixture.h"
+#include "tests/sdk/guilib/gui_display.h"
 
 namespace qmt::test {
 
@@ -36,22 +36,6 @@ inline bool PassAction(const GUIActionPtr& a) {
     RecordAction(a);
     return false;
 }
-
-class GuiCanvas final : public microedition::lcdui::DCanvas {
-public:
-    GuiCanvas(int32_t w, int32_t h) {
-        width = w;
-        height = h;
-    }
-};
-
-class GuiMidlet final : public microedition::midlet::DMIDlet {
-public:
-    void destroyApp(bool) override {}
-    void pauseApp() override {}
-    void startApp() override {}
-    void tick(int32_t) override {}
-};
 
 class GuiTest : public testing::Test {
 protected:

@@ -330,6 +330,8 @@ void DSystem::addExitCallback(const DPtr<util::DCallBack>& callback) {
 
 void DSystem::releaseStatics() {
     g_pendingDialogs = nullptr;
+    // Asked again of the next context.
+    g_glVersionMajor = -1;
     if (g_shutDown) return;
     g_shutDown = true;
     if (g_exitCallbacks) {

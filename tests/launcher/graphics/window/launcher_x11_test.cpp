@@ -1,12 +1,17 @@
 // The real launcher on the sample data under a private X server: the main window and the
-// surface come up and go down with the run.
+// surface come up and go down with the run, and a server that goes away ends the run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "tests/launcher/graphics/support/xvfb.h"
 #include "tests/support/launch.h"
+
+#include <X11/Xlib.h>
 
 namespace k7q {
 namespace {
@@ -23,6 +28,45 @@ TEST(LauncherOnX11, RunsTheSampleGameAndEnds) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.Has("main ends with exit code 0")) << run.output;
     EXPECT_TRUE(run.Has("WyMR_PC: the frame loop ran")) << run.output;
+}
+
+// Waits (bounded) until some client has mapped a window on the server.
+bool AWindowIsShown(const std::string& display) {
+    Display* observer = XOpenDisplay(display.c_str());
+    if (!observer) return false;
+    bool shown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(observer, DefaultRootWindow(observer), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !shown; ++i) {
+                XWindowAttributes a;
+                shown = XGetWindowAttributes(observer, children[i], &a) && a.map_state == IsViewable;
+            }
+            if (children) XFree(children);
+        }
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Closed before the server goes: a broken connection would end this process too.
+    XCloseDisplay(observer);
+    return shown;
+}
+
+TEST(LauncherOnX11, ALostServerEndsTheRunWithoutAnAbort) {
+    testing::Xvfb xvfb;
+    if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+    auto run = std::async(std::launch::async, [&] { return test::RunLauncher(data, "autoquit"); });
+    const bool shown = AWindowIsShown(xvfb.Name());
+    xvfb.Stop();
+    test::LaunchResult result = run.get();
+    unsetenv("DISPLAY");
+    ASSERT_TRUE(shown) << result.output;
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(result.Has("broken: the launcher ends.")) << result.output;
+    EXPECT_FALSE(result.Has("terminate called")) << result.output;
 }
 
 }  // namespace

@@ -2,21 +2,31 @@
 
 #include <chrono>
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/core/config/config.h"
 #include "launcher/app/device_wiring.h"
+#include "launcher/core/device/device_api.h"
 #include "launcher/core/errors/errors.h"
+#include "launcher/core/fibres/fibres.h"
+#include "launcher/core/fibres/stack_switch.h"
+#include "launcher/core/fibres/stack_switch_hooks.h"
+#include "launcher/core/fibres/thunks.h"
 #include "launcher/core/subsystems/subsystems.h"
+#include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/thread_record.h"
+#include "launcher/core/threads/threads.h"
 #include "launcher/media/sound/sound_api.h"
 #include "launcher/media/sound/sound_device.h"
+#include "launcher/media/sound/sound_mixer.h"
 #include "launcher/media/sound/sound_output.h"
 
 using namespace k7q;
@@ -53,6 +63,36 @@ int32_t GenerateAndCallTheApi(void* record, void*) {
     ++g_generated;
     g_changed.notify_all();
     return info->framesWanted;
+}
+
+// Holds the output thread inside the mixer's pass until released (bounded): the output stalls
+// and the command ring stops draining.
+bool g_outputHeld = false;
+bool g_releaseOutput = false;
+int32_t GenerateAndHoldTheOutput(void* record, void*) {
+    auto* info = static_cast<K7qSoundFillInfo*>(record);
+    std::unique_lock<std::mutex> guard(g_lock);
+    g_outputHeld = true;
+    g_changed.notify_all();
+    g_changed.wait_for(guard, std::chrono::seconds(10), [] { return g_releaseOutput; });
+    return info->framesWanted;
+}
+
+std::atomic<int> g_commandsQueued{0};
+std::atomic<bool> g_floodEnded{false};
+std::atomic<bool> g_floodStarted{false};
+
+// The module's main: queues channel commands through a thunk, as a game does, until the ring
+// is full and the call waits; an exit request must end it there.
+const char* FloodTheStalledRing(void*) {
+    using SetIntFn = int (*)(int32_t, int32_t, int32_t);
+    auto setInt = reinterpret_cast<SetIntFn>(DynamicThunkGet(reinterpret_cast<const void*>(k7qSoundChannelSetInt), 4, false));
+    g_floodStarted = true;
+    for (int i = 0; i < 10000; ++i) {
+        if (setInt(2, 3, i % 2) == 0) ++g_commandsQueued;
+    }
+    g_floodEnded = true;
+    return nullptr;
 }
 
 bool WaitStopped() {
@@ -137,6 +177,43 @@ TEST_F(SoundOutput, CallbacksOnTheOutputThreadCallTheApiWhileTheAppDoes) {
     }
     std::lock_guard<std::mutex> guard(g_lock);
     EXPECT_TRUE(g_markedDirect);
+}
+
+TEST_F(SoundOutput, AnExitRequestEndsTheApplicationWaitingOnAStalledRing) {
+    StackSwitchConfigure(true, true, false);
+    StackSwitchInstallThreadHooks();
+    ASSERT_EQ(ThreadCoreStart(), 0);
+    ASSERT_EQ(SubsystemsStart(kSubsystemSound), 0);
+    SystemLockRelease();  // as while the application runs
+    g_outputHeld = g_releaseOutput = false;
+    g_commandsQueued = 0;
+    g_floodStarted = g_floodEnded = false;
+    int16_t samples[16] = {};
+    ASSERT_EQ(k7qSoundChannelRegister(1, K7Q_SOUND_GENERATE_AUDIO, GenerateAndHoldTheOutput, nullptr), 0);
+    ASSERT_EQ(k7qSoundChannelPlay(1, samples, 16, 0, 0), 0);
+    {
+        std::unique_lock<std::mutex> guard(g_lock);
+        ASSERT_TRUE(g_changed.wait_for(guard, std::chrono::seconds(10), [] { return g_outputHeld; }));
+    }
+    // The exec stack's exit request comes from another thread (an OS launch, the window's close).
+    std::thread([] { DeviceExitRequest(4); }).join();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AppFibreRun(FloodTheStalledRing, 0x40000), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_releaseOutput = true;
+        g_changed.notify_all();
+    }
+    EXPECT_TRUE(g_floodStarted);
+    EXPECT_FALSE(g_floodEnded) << "the application ended inside its wait";
+    EXPECT_GT(g_commandsQueued.load(), 0) << "the ring took commands until it was full";
+    EXPECT_FALSE(SoundMixerGet()->queueStuck.load()) << "ended by the request, not by the ring's time-out";
+    EXPECT_LT(waited, std::chrono::milliseconds(kMixerRingWaitMs));
+    EXPECT_EQ(DeviceExitValue(), 4);
+    SubsystemsStop(kSubsystemSound);
+    ThreadCoreStop();
+    FibreThreadFree();
 }
 
 TEST_F(SoundOutput, AOneKilohertzToneReachesTheFileAtItsFrequencyAndLevel) {

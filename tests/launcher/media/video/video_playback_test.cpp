@@ -143,7 +143,8 @@ TEST_F(VideoPlaybackTest, WindowedPicturesAreDrawnIntoTheMediaWindow) {
         return (seen >> 16 & 0xFF) > 180 && (seen >> 8 & 0xFF) < 80 && (seen & 0xFF) < 80;
     };
     EXPECT_TRUE(WaitFor([&] { return red(64, 32); }, 15000))
-        << "the middle of the window shows the red video; seen " << std::hex << seen << " state " << player->State();
+        << "the middle of the window shows the red video; seen " << std::hex << seen << std::dec << " state "
+        << player->State() << " at " << player->GetPositionMs() << " ms";
     Ui([this] { return player->Stop(); });
     XCloseDisplay(observer);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/gl_state.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 
 namespace qmt::microedition::lcdui {
@@ -88,6 +89,8 @@ DRenderPtr DRender::get() {
 bool DRender::exists() { return bool(g_renderer); }
 
 void DRender::shutdown() {
+    // The next renderer may run on another context, of another version.
+    DGLState::forgetMajorVersion();
     if (!g_renderer) return;
     DRenderPtr r = g_renderer;
     r->releaseResources();
