@@ -33,6 +33,7 @@
 #include "game/shell/frame/display_mode.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/settings/ini_file.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -141,6 +142,7 @@ void LoadGameModel() {
     else zu::printf("WyMR_PC: %s\n", CounselTextError().c_str());
     if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
     InstallSceneFlow();
+    InstallSeenSceneFlags();
     // Scenes may come from downloads: the setting bounds the words one run may execute.
     int32_t sceneSteps = 0;
     zu::api::k7qConfigGetInt("WyMR", "sceneStepBudget", &sceneSteps);
