@@ -33,6 +33,7 @@
 #include "game/shell/frame/display_mode.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/root/root_controller.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/ui_frame.h"
 
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
 
     {
         zu::CZuUIElementBucketScope bucket;
-        rootController = new CUIController();
+        new RootController(false);
     }
     rootController->viewDidLoad();
     rootController->viewLoaded = true;

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/game/game.h"
+#include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
+#include "game/shell/settings/ini_file.h"
+#include "game/shell/sound/music.h"
+#include "tests/engine/gx/core/gx_fixture.h"
+
+using namespace wymr;
+
+namespace zu::test {
+namespace {
+
+// Screens that only say what was made of them and what became of them.
+struct StubLog {
+    std::vector<std::string> made;
+    int deaths = 0;
+};
+StubLog g_stubs;
+
+class StubScreen : public CUIController {
+public:
+    StubScreen(int kind, int argument, int value) : kind(kind), argument(argument), value(value) {
+        g_stubs.made.push_back(std::to_string(kind) + ":" + std::to_string(argument) + ":" + std::to_string(value));
+    }
+    ~StubScreen() override { ++g_stubs.deaths; }
+    int kind, argument, value;
+};
+
+template <int Kind>
+CUIController* MakeStub(int argument, int value) {
+    return new StubScreen(Kind, argument, value);
+}
+
+constexpr int kStubKinds[] = {1, 2, 3, 5, 7, 12, 15, 100, 103, 106, 107, 108, 1103, 1203};
+
+void InstallStubs() {
+    screenRow(1) = {&MakeStub<1>, false};
+    screenRow(2) = {&MakeStub<2>, false};
+    screenRow(3) = {&MakeStub<3>, false};
+    screenRow(5) = {&MakeStub<5>, false};
+    screenRow(7) = {&MakeStub<7>, true};
+    screenRow(12) = {&MakeStub<12>, false};
+    screenRow(15) = {&MakeStub<15>, true};
+    screenRow(100) = {&MakeStub<100>, false};
+    screenRow(103) = {&MakeStub<103>, false};
+    screenRow(106) = {&MakeStub<106>, false};
+    screenRow(107) = {&MakeStub<107>, false};
+    screenRow(108) = {&MakeStub<108>, false};
+    screenRow(1103) = {&MakeStub<1103>, false};
+    screenRow(1203) = {&MakeStub<1203>, false};
+}
+
+class Root : public GxTest {
+protected:
+    void SetUp() override {
+        GxTest::SetUp();
+        StartSoftware();
+        InstallStubs();
+        g_stubs = {};
+        MusicReset();
+        CIniFile::instance();
+        root = new RootController(false);
+        ScriptGameDate = 0;
+    }
+    void TearDown() override {
+        delete root;
+        for (int kind : kStubKinds) screenRow(kind) = {};
+        MusicReset();
+        GxTest::TearDown();
+    }
+    StubScreen* Current() const { return dynamic_cast<StubScreen*>(root->currentScreen); }
+    // Frames of the view: the update, then the render that shows new screens.
+    int FramesUntilStill(int delta) {
+        int frames = 0;
+        do {
+            root->OnUpdate(delta);
+            root->RenderContents(nullptr);
+            ++frames;
+        } while (root->fading() && frames < 1000);
+        return frames;
+    }
+    RootController* root = nullptr;
+};
+
+TEST_F(Root, AFadeStepsByADeltaOfTenthsBothWays) {
+    root->startTransition(new StubScreen(1, 0, 0), 5);
+    EXPECT_TRUE(root->fading());
+    int out = 0;
+    while (!Current() && out < 1000) {
+        root->OnUpdate(100);  // 10 alpha a frame
+        ++out;
+    }
+    EXPECT_EQ(out, 26) << "0 to 255 by 10";
+    root->RenderContents(nullptr);
+    EXPECT_EQ(FramesUntilStill(100), 26);
+    EXPECT_FALSE(root->fading());
+}
+
+TEST_F(Root, ANewerTransitionReplacesTheWaitingScreen) {
+    root->startTransition(new StubScreen(1, 0, 0), 5);
+    root->startTransition(new StubScreen(2, 0, 0), 5);
+    EXPECT_EQ(g_stubs.deaths, 1);
+    FramesUntilStill(1000);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->kind, 2);
+}
+
+TEST_F(Root, AMainScreenAskedForDuringAFadeOpensOnceAfterIt) {
+    root->showDialog(12);
+    ASSERT_TRUE(root->fading());
+    root->showMainScreen(2, 0);
+    root->showMainScreen(3, 0);
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"12:0:0"}));
+    FramesUntilStill(1000);  // the dialog's fade ends, then the main screen's own fade runs
+    FramesUntilStill(1000);
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"12:0:0", "3:0:0"}));
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->kind, 3);
+    EXPECT_EQ(root->currentKind, 3);
+    EXPECT_EQ(root->lastMainKind, 3);
+}
+
+TEST_F(Root, MainScreensAndTheirTransitions) {
+    root->showMainScreen(1, 0);  // from no screen: at once
+    EXPECT_FALSE(root->fading());
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->kind, 1);
+    root->showMainScreen(42, 0);  // no such main screen: the clan screen
+    EXPECT_EQ(root->currentKind, 5);
+    root->showDialog(17);
+    root->showDialog(40);
+    EXPECT_FALSE(root->fading()) << "no dialog for 17 or 40";
+    root->showDialog(15);
+    FramesUntilStill(1000);
+    EXPECT_EQ(root->currentKind, 15);
+    EXPECT_EQ(g_stubs.deaths, 2) << "a dialog replaces the screen it was opened from";
+    root->backToMainScreen();
+    FramesUntilStill(1000);
+    EXPECT_EQ(root->currentKind, 5);
+    EXPECT_TRUE(root->returnedFromMain);
+}
+
+TEST_F(Root, ABattleFromAMapScreenDropsItAndOneFromElsewhereKeepsIt) {
+    root->showMainScreen(7, 0);
+    root->startBattle(6);
+    EXPECT_EQ(root->savedScreen, nullptr);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->kind, 1203);
+    EXPECT_EQ(root->currentKind, 103);
+    root->currentKind = 1;
+    root->showMainScreen(1, 0);
+    FramesUntilStill(1000);
+    CUIController* kept = root->currentScreen;
+    root->startBattle(12);
+    EXPECT_EQ(root->savedScreen, kept);
+    EXPECT_EQ(Current()->kind, 1103);
+    root->returnToSavedScreen();
+    EXPECT_EQ(root->currentScreen, kept);
+    EXPECT_EQ(root->savedScreen, nullptr);
+}
+
+TEST_F(Root, TheScreenToComeBackToIsRecorded) {
+    const struct {
+        int kind, recorded;
+    } rows[] = {{11, 102}, {102, 102}, {100, 100}, {101, 100}, {15, 4}, {16, 4}, {29, 4}, {105, 8}, {103, 103},
+                {7, 7},    {106, 106}, {108, 108}, {12, 5},   {28, 5},   {104, 5}, {222, 5}, {0, 0},   {300, 300}};
+    CIniFile& settings = CIniFile::instance();
+    for (const auto& r : rows) {
+        settings.setValueInt(CIniFile::kGameSection, "savedScene", 77);
+        root->currentKind = r.kind;
+        root->saveScreenState();
+        EXPECT_EQ(settings.getInt("currentScreen"), r.recorded) << r.kind;
+        EXPECT_EQ(settings.getInt("savedScene"), r.kind == 103 ? 77 : 0) << r.kind;
+    }
+}
+
+TEST_F(Root, AFirstStartOpensTheMenuWithSoundOnAndMakesTheFolders) {
+    for (const char* key : {"adventureMusic", "seasonMusic", "soundEffects"})
+        CIniFile::instance().setValueBool(CIniFile::kGameSection, key, false);
+    root->viewDidLoad();
+    for (const char* key : {"adventureMusic", "seasonMusic", "soundEffects"})
+        EXPECT_TRUE(CIniFile::instance().getBool(key)) << key;
+    EXPECT_TRUE(std::filesystem::is_directory(Ram() + "/save"));
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:-1:0"}));
+    EXPECT_EQ(root->currentKind, 100);
+}
+
+TEST_F(Root, AnUnreadableSnapshotDeletesTheSavesAndStartsAtTheMenu) {
+    Put(Ram() + "/save/wymr-snapshot.wymr", "not a saved game");
+    Put(Ram() + "/save/wymr-1330.wymr", "another");
+    root->viewDidLoad();
+    EXPECT_FALSE(std::filesystem::exists(Ram() + "/save/wymr-snapshot.wymr"));
+    EXPECT_FALSE(std::filesystem::exists(Ram() + "/save/wymr-1330.wymr"));
+    EXPECT_EQ(CIniFile::instance().getInt("currentScreen"), 100);
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:-1:0"}));
+}
+
+}  // namespace
+}  // namespace zu::test
