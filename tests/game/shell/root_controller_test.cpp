@@ -7,6 +7,8 @@
 
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/shell/frame/deferred_calls.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/clan.h"
 #include "game/shell/game/game.h"
 #include "game/shell/root/root_controller.h"
 #include "game/shell/root/screen_table.h"
@@ -202,6 +204,62 @@ TEST_F(Root, AnUnreadableSnapshotDeletesTheSavesAndStartsAtTheMenu) {
     EXPECT_FALSE(std::filesystem::exists(Ram() + "/save/wymr-1330.wymr"));
     EXPECT_EQ(CIniFile::instance().getInt("currentScreen"), 100);
     EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:-1:0"}));
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// Snapshots written by the game's own save writer, then a start over them.
+class RootStart : public Root {
+protected:
+    void TearDown() override {
+        ResetClans();
+        Root::TearDown();
+    }
+    void Snapshot(int16_t date, int currentScreen, int savedScene, int winLose) {
+        std::filesystem::create_directories(Ram() + "/Save");
+        ResetGameState();  // a world of clans to save
+        ScriptGameDate = date;
+        ASSERT_TRUE(Game::saveState(Game::kSnapshot));
+        ScriptGameDate = 0;
+        CIniFile& s = CIniFile::instance();
+        s.setValueInt(CIniFile::kGameSection, "currentScreen", currentScreen);
+        s.setValueInt(CIniFile::kGameSection, "savedScene", savedScene);
+        s.setValueInt(CIniFile::kGameSection, "winLose", winLose);
+    }
+};
+
+TEST_F(RootStart, SacredTimeOpensTheMenuInModeOne) {
+    Snapshot(14630 + 10 - 14630 % 11, 5, 0, 0);
+    root->viewDidLoad();
+    EXPECT_EQ(ScriptGameDate % 11, 10);
+    EXPECT_EQ(root->menuMode, 1);
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:1:0"}));
+}
+
+TEST_F(RootStart, TheSceneScreenResumesItsSceneFromTheClanScreen) {
+    sceneToResume = 0;
+    Snapshot(14630, 103, 431, 0);
+    root->viewDidLoad();
+    EXPECT_EQ(sceneToResume, 431);
+    EXPECT_EQ(root->menuMode, 2);
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:2:5"}));
+    sceneToResume = 0;
+}
+
+TEST_F(RootStart, AnEndedGameShowsItsEndingAgain) {
+    for (int kind : {106, 107}) {
+        g_stubs = {};
+        Snapshot(14630, kind, 0, kind == 106 ? -2 : 2);
+        root->viewDidLoad();
+        EXPECT_TRUE(g_stubs.made.empty()) << "queued, not at once";
+        for (int i = 0; i < 3; ++i) CDeferredCalls::instance().update();
+        EXPECT_EQ(g_stubs.made, (std::vector<std::string>{kind == 106 ? "106:-2:0" : "107:2:0"}));
+        FramesUntilStill(1000);
+    }
 }
 
 }  // namespace
