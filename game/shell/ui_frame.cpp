@@ -15,6 +15,7 @@
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/alert/message_view.h"
 
 namespace wymr {
 
@@ -31,6 +32,19 @@ constexpr int32_t kDevicePause = 0, kDeviceUnpause = 1;
 template <typename F>
 const void* CallbackOf(F f) {
     return reinterpret_cast<const void*>(f);
+}
+
+// "Yes" of the quit question ends the frame loop.
+class QuitHandler : public CUIAlertViewDelegate {
+public:
+    void didDismissWithButtonIndex(CMessageView*, int buttonIndex) override {
+        if (buttonIndex == 1) TheFrameLoop().quitRequested = true;
+    }
+};
+
+void AskToQuit() {
+    static auto* handler = new QuitHandler();
+    CMessageView::show("Really Quit?", "Are you really want to exit this game?", handler, "Cancel", "Yes");
 }
 }  // namespace
 
@@ -164,7 +178,8 @@ void RunFrame() {
     zu::api::k7qDeviceBacklightOn();
     if ((zu::api::k7qKeyboardGetState(kKeyBack) | zu::api::k7qKeyboardGetState(kKeyEscape)) & kKeyPressedThisFrame) {
         zu::printf("Back button pressed\n");
-        if (rootController) rootController->onBackPressed();
+        if (CMessageView::current()) CMessageView::dismissByBack();
+        else if (rootController && !rootController->onBackPressed()) AskToQuit();
     }
     const int64_t now = zu::api::k7qTimerGetMs();
     const int64_t dt = now - s.lastFrameTime;

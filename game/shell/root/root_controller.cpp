@@ -67,6 +67,17 @@ void RootMakeFolder(std::string path) {
 
 }  // namespace
 
+void deleteScreen(CUIController* parent, CUIController* screen) {
+    if (!screen) return;
+    // A screen added this frame has not been shown yet: it must not be shown after it is gone.
+    if (parent) {
+        auto& pending = parent->pendingSubviews;
+        pending.erase(std::remove(pending.begin(), pending.end(), screen), pending.end());
+    }
+    screen->removeFromSuperview();
+    delete screen;
+}
+
 RootController* RootController::current() { return g_root; }
 
 RootController::RootController(bool waitForData) {
@@ -124,13 +135,6 @@ RootController::~RootController() {
     if (rootController == this) rootController = nullptr;
 }
 
-void RootController::dropScreen(CUIController* screen) {
-    if (!screen) return;
-    // A screen added this frame has not been shown yet: it must not be shown after it is gone.
-    pendingSubviews.erase(std::remove(pendingSubviews.begin(), pendingSubviews.end(), screen), pendingSubviews.end());
-    screen->removeFromSuperview();
-    delete screen;
-}
 
 void RootController::applyFadeColour() {
     fadeImage_->SetPropertyNotify("imageColour", zu::CZuColour{0, 0, 0, uint8_t(int(fadeAlpha_))});
@@ -210,7 +214,7 @@ void RootController::transitionTo(CUIController* screen) {
     zu::printf("transitionToAft befor destr\n");
     if (currentScreen) {
         currentScreen->viewDidDisappear(true);
-        dropScreen(currentScreen);
+        deleteScreen(this, currentScreen);
     }
     currentScreen = screen;
     incomingScreen = nullptr;
@@ -220,7 +224,7 @@ void RootController::replaceScreen(CUIController*, int, CUIController* to) {
     if (currentScreen) {
         currentScreen->removeFromSuperview();
         currentScreen->viewDidDisappear(true);
-        dropScreen(currentScreen);
+        deleteScreen(this, currentScreen);
     }
     if (to) to->viewDidAppear(true);
     currentScreen = to;
@@ -345,7 +349,7 @@ void RootController::startBattle(int kind) {
         currentScreen->viewWillDisappear(false);
         currentScreen->removeFromSuperview();
         if (screenRow(currentKind).mapScreen) {
-            dropScreen(currentScreen);
+            deleteScreen(this, currentScreen);
             savedScreen = nullptr;
         }
         currentScreen = nullptr;

@@ -18,6 +18,9 @@ namespace wymr {
 // The scene to resume, restored from "savedScene" at start.
 extern int sceneToResume;
 
+// Takes screen out of parent, also when it has not had its first frame there yet, and deletes it.
+void deleteScreen(CUIController* parent, CUIController* screen);
+
 class RootController : public CUIController {
 public:
     explicit RootController(bool waitForData);
@@ -69,7 +72,6 @@ public:
     bool loadPending = false;
 
 private:
-    void dropScreen(CUIController* screen);
     void applyFadeColour();
     void hideDescriptions();
     void tellCurrentWillDisappear(bool animated);
