@@ -18,6 +18,9 @@ enum ScreenMarker : int {
     kScreenReaderFromMenu = 200,
     kScreenReaderContents = 222,
     kScreenOtherSide = 1000,
+    // Shown over the current screen by the game object; the value is its event kind.
+    kScreenNews = 1010,
+    kScreenBattleResults = 1011,
     kScreenOffensiveBattle = 1103,
     kScreenDefensiveBattle = 1203,
 };

@@ -42,6 +42,8 @@ class MessageView : public UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
+        // Calls other tests left queued run before there is an alert to act on.
+        Frames(32);
         controller_ = new CZuUIController();
         view_ = new CZuUIView();
         uires::Resources res;
@@ -87,7 +89,7 @@ TEST_F(MessageView, TheQuitQuestionPutsYesLeftAnsweringOne) {
     EXPECT_STREQ(CZuUILabel::GetCaption(CMessageView::current()->FindChild("title", true)), "Really Quit?");
     Click(Button("Button1"));
     EXPECT_TRUE(asker.answers.empty()) << "after the click's signal has returned";
-    Frames(1);
+    Frames(3);
     EXPECT_EQ(asker.answers, std::vector<int>{1});
     EXPECT_EQ(CMessageView::current(), nullptr);
 }
@@ -98,7 +100,7 @@ TEST_F(MessageView, OneButtonIsCentredAndTheOtherHidden) {
     EXPECT_FALSE(Button("Button2")->IsVisible());
     EXPECT_EQ(Button("Button1")->GetPos().x, 164);
     Click(Button("Button1"));
-    Frames(1);
+    Frames(3);
     EXPECT_EQ(asker.answers, std::vector<int>{1});
 }
 
@@ -110,7 +112,7 @@ TEST_F(MessageView, ASecondShowOnlyChangesWhoHearsTheAnswer) {
     EXPECT_EQ(CMessageView::current(), shown);
     EXPECT_STREQ(CZuUILabel::GetCaption(shown->FindChild("title", true)), "A");
     Click(Button("Button2"));
-    Frames(1);
+    Frames(3);
     EXPECT_TRUE(first.answers.empty());
     EXPECT_EQ(second.answers, std::vector<int>{0});
 }
@@ -121,14 +123,14 @@ TEST_F(MessageView, TheBackKeyAnswersZeroAndDoubleActionsAnswerOnce) {
     CMessageView::dismissByBack();
     CMessageView::dismissByBack();
     Click(Button("Button1"));
-    Frames(1);
+    Frames(3);
     EXPECT_EQ(asker.answers, std::vector<int>{0});
     CMessageView::show("R", "r", &later, "Cancel", "Yes");
     Frames(3);
     EXPECT_NE(CMessageView::current(), nullptr) << "nothing left over closes the newer alert";
     EXPECT_TRUE(later.answers.empty());
     CMessageView::dismissByBack();
-    Frames(1);
+    Frames(3);
     EXPECT_EQ(later.answers, std::vector<int>{0});
 }
 

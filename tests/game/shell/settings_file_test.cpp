@@ -192,6 +192,8 @@ TEST_F(SettingsFile, UserPathIsTheAppDataFolderOnTheRawDriveOrElseRam) {
 TEST_F(SettingsFile, SeenScenesOutliveARestart) {
     InstallSeenSceneFlags();
     const int32_t scene = 431;
+    CIniFile::instance().setValueInt(CIniFile::kGameSection, sceneSeenKey(scene), 0);  // unseen in this run
+    EXPECT_FALSE(SceneSeenEver(scene));
     MarkSceneSeenEver(scene);
     EXPECT_TRUE(SceneSeenEver(scene));
     EXPECT_TRUE(isSceneSeen(scene));
