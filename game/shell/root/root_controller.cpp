@@ -247,13 +247,13 @@ void RootController::showMainScreen(int kind, int mode) {
         waitingMainMode_ = mode;
         return;
     }
+    playSeasonMusic(CalendarUnit() / 2 + 1);
+    const int transition = MainScreenTransition(currentKind, mode);
+    tellCurrentWillDisappear(false);
     if (kind == kScreenReaderContents) {
         showMythReader(38);
         return;
     }
-    playSeasonMusic(CalendarUnit() / 2 + 1);
-    const int transition = MainScreenTransition(currentKind, mode);
-    tellCurrentWillDisappear(false);
     if (kind < 1 || kind > 10) kind = kScreenClan;
     CUIController* screen = createScreen(kind, mode);
     if (!screen) return;

@@ -127,6 +127,22 @@ TEST_F(GameFlow, AYearlySaveTakenAtSacredTimeOpensTheYearEnd) {
     EXPECT_TRUE(g_stubs.made.back() == "11:0:0" || g_stubs.made.back() == "102:1:0") << g_stubs.made.back();
 }
 
+TEST_F(GameFlow, TheYearEndWritesTheYearlySaveAndTheSnapshot) {
+    ScriptGameDate = 14630 + 10;
+    root->currentKind = 5;
+    root->yearEnd();
+    EXPECT_TRUE(std::filesystem::exists(Ram() + "/save/wymr-1330.wymr") ||
+                g_stubs.made == std::vector<std::string>{"102:1:0"});
+    ASSERT_FALSE(g_stubs.made.empty());
+    if (g_stubs.made.back() == "11:0:0") {
+        EXPECT_FALSE(Game::snapshotPath().empty());
+        EXPECT_EQ(root->lastMainKind, 5);
+        EXPECT_EQ(root->currentKind, 11);
+    } else {
+        EXPECT_EQ(root->currentKind, 102) << "the small layout's Holdmark";
+    }
+}
+
 TEST_F(GameFlow, AnUnreadableYearlySaveSaysSoAndDeletesEverySave) {
     Put(Ram() + "/save/wymr-1330.wymr", "broken");
     Put(Ram() + "/save/wymr-1330.txt", "its saga");
