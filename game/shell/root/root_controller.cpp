@@ -96,7 +96,8 @@ RootController::RootController(bool waitForData) {
     if (group)
         fadeImage_->SetTexture(static_cast<zu::CZuTexture*>(group->GetResNamed("White64x64", "CZuTexture", 0)));
     const auto [designWidth, designHeight] = metrics.designSize();
-    const float offset = float(metrics.horizontalOffset()) / metrics.scale();
+    // Without a screen yet the scale is 0: no side bands to cover.
+    const float offset = metrics.scale() > 0 ? float(metrics.horizontalOffset()) / metrics.scale() : 0.0f;
     fadeImage_->SetSizeMin({designWidth + int32_t(2 * offset + 2.0f), designHeight});
     fadeImage_->SetPos({-int32_t(offset), 0}, true);
     fadeAlpha_ = 255.0f;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/shell/frame/deferred_calls.h"
+#include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
 #include "game/shell/root/root_controller.h"
 #include "game/shell/root/screen_table.h"
@@ -80,6 +81,9 @@ protected:
         for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
         for (int kind : kStubKinds) screenRow(kind) = {};
         MusicReset();
+        // The side-band pictures the switches loaded go while their graphics session lives.
+        const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
+        for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
         GxTest::TearDown();
     }
     StubScreen* Current() const { return dynamic_cast<StubScreen*>(root->currentScreen); }
