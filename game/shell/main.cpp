@@ -36,6 +36,8 @@
 #include "game/shell/frame/ui_controller.h"
 #include "game/shell/quit_alert.h"
 #include "game/shell/sdk_calls.h"
+#include "game/shell/root/root_controller.h"
+#include "game/shell/settings/ini_file.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -147,6 +149,7 @@ void LoadGameModel() {
     else zu::printf("WyMR_PC: %s\n", CounselTextError().c_str());
     if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
     InstallSceneFlow();
+    InstallSeenSceneFlags();
     // Scenes may come from downloads: the setting bounds the words one run may execute.
     int32_t sceneSteps = 0;
     zu::api::k7qConfigGetInt("WyMR", "sceneStepBudget", &sceneSteps);
@@ -222,7 +225,7 @@ int main(int argc, char** argv) {
 
     {
         zu::CZuUIElementBucketScope bucket;
-        rootController = new CUIController();
+        new RootController(false);
     }
     rootController->viewDidLoad();
     rootController->viewLoaded = true;

@@ -1,5 +1,6 @@
 #include "game/shell/quit_alert.h"
 
+#include "game/shell/alert/message_view.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -13,12 +14,14 @@ QuitHandler& TheQuitHandler() {
     return *handler;
 }
 
-bool alertShowing() { return false; }
+bool alertShowing() { return CMessageView::current() != nullptr; }
 
-void dismissAlertByBack() {}
+void dismissAlertByBack() { CMessageView::dismissByBack(); }
 
-void askReallyQuit() {}
+void askReallyQuit() {
+    CMessageView::show("Really Quit?", "Are you really want to exit this game?", &TheQuitHandler(), "Cancel", "Yes");
+}
 
-int onAlertDialogResult(void*, void*) { return 0; }
+int onAlertDialogResult(void* result, void* userData) { return CMessageView::onDialogResult(result, userData); }
 
 }  // namespace wymr

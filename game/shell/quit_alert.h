@@ -1,7 +1,6 @@
 // The frame loop's side of the alert view: the back key on a shown alert, the "Really Quit?"
 // question on the root screen, its answer, and the native dialog's result callback that main
-// registers. The alert view itself is not built yet: until it is, no alert is ever shown, so
-// the question is not asked and the game runs on.
+// registers, over the game's one alert view.
 #pragma once
 
 #include "game/shell/frame/alert_view_delegate.h"

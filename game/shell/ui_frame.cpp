@@ -33,6 +33,7 @@ template <typename F>
 const void* CallbackOf(F f) {
     return reinterpret_cast<const void*>(f);
 }
+
 }  // namespace
 
 FrameLoopState& TheFrameLoop() {

@@ -1,5 +1,5 @@
-// The kinds of the management screens and dialogs, as the screens name themselves when they
-// ask the clan ring for counsel.
+// The kinds of the screens: the management screens and dialogs, as they name themselves when
+// they ask the clan ring for counsel, and the menu, story and ending screens.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,15 @@ enum ScreenT : int16_t {
     kScreenFarmer = 27,
     kScreenReorganize = 28,
     kScreenFortify = 29,
+    kScreenMenu = 100,
+    kScreenIntro = 101,
+    kScreenHoldmark = 102,
+    kScreenScene = 103,
+    kScreenMythwalk = 104,
+    kScreenMythReader = 105,
+    kScreenLost = 106,
+    kScreenVictory = 107,
+    kScreenWon = 108,
 };
 
 }  // namespace wymr

@@ -38,6 +38,11 @@ void pixelToHex(int x, int y, int& column, int& row) {
     column = (x + 15 * (row & 1) - 4) / 30;
 }
 
+CHexRect hexRect(int row, int column) {
+    const int shift = 15 * (row & 1);
+    return {int16_t(26 * row), int16_t(30 * column - shift + 3), int16_t(26 * row + 34), int16_t(30 * column - shift + 35)};
+}
+
 void markPlacesExplored(const CShortList& zones) {
     for (int16_t zone : zones.Items())
         if (const CMapZone* z = MapZone(zone)) {
@@ -73,5 +78,10 @@ void SetMapUpdateFlag(uint8_t flag) { g_updateFlag = flag; }
 uint8_t MapUpdateFlag() { return g_updateFlag; }
 void markMapDirty(uint8_t flag) { g_dirty = flag; }
 uint8_t MapDirtyFlag() { return g_dirty; }
+bool takeMapDirty() {
+    const bool dirty = g_dirty != 0;
+    g_dirty = 0;
+    return dirty;
+}
 
 }  // namespace wymr

@@ -19,6 +19,11 @@ void ClearExplorationCell(int row, int column);
 // Every cell unexplored (no redraw asked).
 void ClearExplorationGrid();
 void pixelToHex(int x, int y, int& column, int& row);
+// The map pixels drawn for a hex (it overlaps its neighbours by a few pixels).
+struct CHexRect {
+    int16_t top, left, bottom, right;
+};
+CHexRect hexRect(int row, int column);
 // The hex under each zone's label becomes explored; the map is marked for redraw.
 void markPlacesExplored(const CShortList& zones);
 int16_t countExploredHexes();
@@ -32,5 +37,7 @@ void SetMapUpdateFlag(uint8_t flag);
 uint8_t MapUpdateFlag();
 void markMapDirty(uint8_t flag);
 uint8_t MapDirtyFlag();
+// The redraw flag, cleared by the read: the map view redraws its fog once per change.
+bool takeMapDirty();
 
 }  // namespace wymr

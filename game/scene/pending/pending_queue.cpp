@@ -20,8 +20,9 @@ CScenePicking ScenePicking;
 
 namespace {
 std::vector<CPendingScene> g_queue;
-// Scenes seen in any game of this run.
+// Scenes seen in any game of this run, while no store keeps them.
 std::vector<int32_t> g_seenEver;
+const CSeenSceneStore* g_seenStore = nullptr;
 
 // Scene ids index the per-scene arrays only inside the file's range.
 int16_t* StatusOf(int32_t id) {
@@ -71,10 +72,16 @@ void QueueMissionEntry(int32_t kind, const CMissionInfo& mission) {
     g_queue.push_back(e);
 }
 
-bool SceneSeenEver(int32_t id) { return std::find(g_seenEver.begin(), g_seenEver.end(), id) != g_seenEver.end(); }
-void MarkSceneSeenEver(int32_t id) {
-    if (!SceneSeenEver(id)) g_seenEver.push_back(id);
+bool SceneSeenEver(int32_t id) {
+    if (g_seenStore) return g_seenStore->seen(id);
+    return std::find(g_seenEver.begin(), g_seenEver.end(), id) != g_seenEver.end();
 }
+void MarkSceneSeenEver(int32_t id) {
+    if (SceneSeenEver(id)) return;
+    if (g_seenStore) g_seenStore->mark(id);
+    else g_seenEver.push_back(id);
+}
+void SetSeenSceneStore(const CSeenSceneStore* store) { g_seenStore = store; }
 void ClearScenesSeenEver() { g_seenEver.clear(); }
 
 void QueueSceneOnce(int32_t id, int16_t countdown) {

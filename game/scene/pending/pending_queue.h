@@ -34,6 +34,14 @@ void QueueMissionEntry(int32_t kind, const CMissionInfo& mission);
 void QueueSceneOnce(int32_t id, int16_t countdown);
 bool SceneSeenEver(int32_t id);
 void MarkSceneSeenEver(int32_t id);
+// Where the seen-ever flags are kept: the game's shell installs its settings file, so that
+// they outlive the run. Without one (null), they live in memory for the run.
+struct CSeenSceneStore {
+    bool (*seen)(int32_t id);
+    void (*mark)(int32_t id);
+};
+void SetSeenSceneStore(const CSeenSceneStore* store);
+// Clears the flags kept in memory.
 void ClearScenesSeenEver();
 bool IsScenePending(int32_t id);
 // Takes every queued entry of the scene out; false when there was none.

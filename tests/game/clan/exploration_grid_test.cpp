@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "game/clan/world/exploration_grid.h"
 #include "tests/game/clan/map_fixture.h"
 #include "game/scene/save/save_file.h"
@@ -65,6 +67,31 @@ TEST(ExplorationGrid, SaveFormRoundTripsAndAShortOneChangesNothing) {
     EXPECT_THROW(LoadExplorationGrid(), int32_t);
     SaveFileBindMemory(nullptr);
     EXPECT_EQ(countExploredHexes(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExplorationGrid, HexRectsOverlapTheirNeighboursAndShiftOnOddRows) {
+    const struct {
+        int row, column;
+        CHexRect rect;
+    } cases[] = {{0, 0, {0, 3, 34, 35}}, {0, 1, {0, 33, 34, 65}}, {1, 1, {26, 18, 60, 50}}, {31, 26, {806, 768, 840, 800}}};
+    for (const auto& c : cases) {
+        const CHexRect r = hexRect(c.row, c.column);
+        EXPECT_EQ((std::array<int16_t, 4>{r.top, r.left, r.bottom, r.right}),
+                  (std::array<int16_t, 4>{c.rect.top, c.rect.left, c.rect.bottom, c.rect.right}))
+            << c.row << "," << c.column;
+    }
+}
+
+TEST(ExplorationGrid, TakingTheRedrawFlagClearsIt) {
+    markMapDirty(0);
+    EXPECT_FALSE(takeMapDirty());
+    ClearExplorationCell(3, 3);
+    EXPECT_TRUE(takeMapDirty());
+    EXPECT_FALSE(takeMapDirty()) << "once per change";
 }
 
 }  // namespace

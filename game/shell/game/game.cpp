@@ -1,0 +1,331 @@
+#include "game/shell/game/game.h"
+
+#include <cstring>
+
+#include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
+#include "engine/ui/property/property_values.h"
+#include "engine/ui/view/ui_view.h"
+#include "game/clan/save/game_file.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/calendar/game_calendar.h"
+#include "game/clan/magic/achievement_progress.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/people/person.h"
+#include "game/clan/record/clan.h"
+#include "game/clan/world/exploration_grid.h"
+#include "game/clan/world/zone_model.h"
+#include "game/scene/file/scene_file.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/scene/current_scene.h"
+#include "game/scene/vars/script_vars.h"
+#include "game/shell/alert/message_view.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
+#include "game/shell/settings/ini_file.h"
+#include "game/shell/settings/user_path.h"
+
+namespace wymr {
+
+namespace {
+
+constexpr int kSaveUnitsPerYear = 11;
+constexpr int kSacredTime = 10;
+constexpr char kSaveFolder[] = "Save";
+constexpr int16_t kNewsInsteadOfBattle = 11;
+constexpr int16_t kSituationBeforeBattle = 58;
+
+bool EvenUnit() { return ScriptGameDate % kSaveUnitsPerYear % 2 == 0; }
+bool SacredTimeNow() { return ScriptGameDate % kSaveUnitsPerYear == kSacredTime; }
+
+// The due entry without applying it: its countdown below 0 means it is overdue.
+bool DueEntryOverdue() {
+    const CPendingScene* due = TakeDuePendingEntry(0);
+    return due && due->countdown < 0;
+}
+
+template <typename F>
+void GameLater(F* function, int argument) {
+    CDeferredCalls::instance().add(new FuncPtrHolder1<void, int>(function, argument), 0);
+}
+void OpenMainScreen(int kind) {
+    if (RootController* root = RootController::current()) root->showMainScreen(kind, 0);
+}
+void OpenWinLose(int kind) {
+    if (RootController* root = RootController::current()) root->showWinLose(kind);
+}
+
+// Before a battle event: the year's situation 58 no longer stands.
+void ClearSituation() {
+    YearOmen = -1;
+    ScriptVarSetInt(361, 0);
+}
+
+// The ruling leader's sex: 1 male, 2 female; 1 also without a valid leader.
+int LeaderSex() {
+    CClan* player = PlayerClan();
+    const CPerson* chief = player ? player->Person(player->ring[0]) : nullptr;
+    return chief && chief->sex == 2 ? 2 : 1;
+}
+
+}  // namespace
+
+Game& Game::instance() {
+    static auto* game = new Game();
+    return *game;
+}
+
+Game::Game() {
+    loadMap();
+    LoadSceneFile();
+    ResetGameState();
+    // It makes itself the current scene; the game keeps no pointer to it.
+    if (!CurrentScene()) new CScene();
+}
+
+void Game::continueAfterDecision() {
+    timeAdvanced = false;
+    SeasonTurn();
+    runSeasonLoop();
+}
+
+void Game::continueAfterTimeout() {
+    timeAdvanced = false;
+    seasonEnded = true;
+    SeasonTurn();
+    runSeasonLoop();
+}
+
+int16_t Game::takeNextEvent() {
+    eventKind = -1;
+    const CPendingScene* entry = TakeDuePendingEntry(1);
+    if (!entry) return 0;
+    const int32_t kind = entry->kind;
+    const int32_t scene = entry->id;
+    switch (kind) {
+        case 1: case -2: case -3: case -7: case -10: case -11: case -12:
+            if (scene > 0) {
+                RemovePendingScene(scene);
+                eventKind = SceneKindOf(scene);
+                return int16_t(scene);
+            }
+            return int16_t(kind);
+        case kPendingRaidOnPlayer:
+        case kMissionCattleRaid:
+            if (YearOmen == kSituationBeforeBattle) ClearSituation();
+            eventKind = kind;
+            if (PrepareDueAttack(entry)) return int16_t(kind);
+            eventKind = -2;
+            return kNewsInsteadOfBattle;
+        default:
+            return int16_t(kind);
+    }
+}
+
+bool Game::runNextEvent() {
+    const int16_t v = takeNextEvent();
+    const int32_t k = eventKind;
+    RootController* root = RootController::current();
+    if (k == 1) {
+        if (root) root->showScene(v);
+    } else if (k == -12 || k == -2 || k == -10) {
+        showNews(v);
+    } else if (k == -3) {
+        doQuest(v);
+    } else if (v == kPendingRaidOnPlayer || k == kPendingRaidOnPlayer) {
+        if (root) root->postStartBattle(6);
+    } else if (k == -7 || k == -11) {
+        showBattleResults(v);
+    } else if (v == kMissionCattleRaid || k == kMissionCattleRaid) {
+        if (root) root->postStartBattle(13);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Game::runSeasonLoop() {
+    for (;;) {
+        if (DueEntryOverdue() && EvenUnit()) seasonEnded = false;
+        if (runNextEvent()) return;
+        if (seasonEnded) {
+            seasonEnded = false;
+            if (EvenUnit()) {
+                AdvanceTime(1);
+                SeasonTurn();
+            }
+            continue;
+        }
+        if (!overdueEvent && !timeAdvanced) AdvanceTime(1);
+        else overdueEvent = false;
+        if (DueEntryOverdue()) {
+            overdueEvent = true;
+            continue;
+        }
+        break;
+    }
+    timeAdvanced = false;
+    saveState(kSnapshot);
+    RootController* root = RootController::current();
+    if (!root) return;
+    if (SacredTimeNow()) root->yearEnd();
+    else if (root->lastMainKind == kScreenReaderFromMenu) root->showMenu(root->menuMode, 0);
+    else root->showMainScreen(root->lastMainKind, 0);
+}
+
+void Game::advanceTurn() {
+    AdvanceTime(1);
+    saveState(kSnapshot);
+    CIniFile::instance().setInt("currentScreen", 5);
+    timeAdvanced = true;
+    seasonEnded = false;
+    if (!ScriptVars[257].IsTrue() && runNextEvent()) return;
+    timeAdvanced = false;
+    GameLater(&OpenMainScreen, 5);
+}
+
+void Game::showNews(int16_t news) {
+    RootController* root = RootController::current();
+    if (!root || !root->currentScreen) return;
+    if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(root->currentScreen);
+    CUIController* screen = nullptr;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        screen = createScreen(kScreenNews, news, eventKind);
+    }
+    if (!screen) return;
+    screen->viewDidLoad();
+    screen->viewLoaded = true;
+    screen->viewWillAppear(false);
+    root->currentScreen->addSubview(screen);
+}
+
+void Game::showBattleResults(int16_t battle) {
+    RootController* root = RootController::current();
+    if (!root || !root->currentScreen) return;
+    CUIController* screen = nullptr;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        screen = createScreen(kScreenBattleResults, battle, eventKind);
+    }
+    if (!screen) return;
+    screen->viewWillAppear(false);
+    root->currentScreen->addSubview(screen);
+    screen->viewDidAppear(false);
+}
+
+void Game::doQuest(int16_t myth) {
+    timeAdvanced = false;
+    zu::printf("doQuest called (normally for debugging)\n");
+    if (RootController* root = RootController::current()) root->showMythwalk(myth);
+}
+
+void Game::startDefensiveBattle(bool secondKind) {
+    if (RootController* root = RootController::current()) root->postStartBattle(secondKind ? 13 : 6);
+}
+
+void Game::startOffensiveBattle(bool secondKind) {
+    if (RootController* root = RootController::current()) root->postStartBattle(secondKind ? 12 : 5);
+}
+
+void Game::endBattle() {
+    zu::printf("Game::endBattle\n");
+    RootController* root = RootController::current();
+    if (root)
+        CDeferredCalls::instance().add(new MethodPtrHolder<RootController>(root, &RootController::returnToSavedScreen), 0);
+}
+
+void Game::endGame(int16_t kind) {
+    CIniFile& settings = CIniFile::instance();
+    if (kind == 0) {
+        saveState(kSnapshot);
+        runSeasonLoop();
+    } else if (kind < 0) {
+        settings.setInt("losses", settings.getInt("losses") + 1);
+        settings.save();
+        if (RootController* root = RootController::current()) root->showLost(kind);
+    } else {
+        const int victories = settings.getInt("victories") + 1;
+        settings.setInt("victories", victories);
+        settings.save();
+        reportVictory(kind, victories);
+    }
+}
+
+void Game::reportVictory(int16_t kind, int victories) {
+    if (victories <= 5) ReportAchievement(24, victories * 100 / 5);
+    if (victories >= 5 && victories <= 10) ReportAchievement(25, victories * 100 / 10);
+    if (ScriptVars[168].EqualsInt(3)) ReportAchievement(kind == 1 ? 40 : 41, 100);
+    const int sex = LeaderSex();
+    int id = -1;
+    if (GameCalendar.gameLength == 1) {
+        if (kind == 1) id = sex == 2 ? 13 : 15;
+    } else if (sex == 1) {
+        if (kind == 2) id = 17;
+    } else if (kind == 3) {
+        id = 16;
+    }
+    if (id >= 0) {
+        ReportAchievement(id, 100);
+        CClan* player = PlayerClan();
+        if (player && player->clanType == 2 && player->YearsAsClanType() >= 10) ReportAchievement(26, 100);
+    }
+    // A kind that fits none of the leader rules still ends the game on its screen.
+    GameLater(&OpenWinLose, kind);
+}
+
+void Game::loadGame(int year) {
+    const std::string path = getUserPath() + kSaveFolder + "/WyMR-" + std::to_string(year) + ".wymr";
+    if (!LoadGameFile(path.c_str())) {
+        CMessageView::show("Error", "Unable to load game, deleting saves. You will need to relaunch.", nullptr, "Quit",
+                           nullptr);
+        deleteSaves();
+        return;
+    }
+    markMapDirty(1);
+    sceneToResume = 0;
+    if (RootController* root = RootController::current()) {
+        if (SacredTimeNow()) root->yearEnd();
+        else root->showMainScreen(5, 0);
+    }
+    saveState(kSnapshot);
+}
+
+std::string Game::saveBase(SaveKind which) {
+    const std::string folder = getUserPath() + kSaveFolder + "/";
+    if (which == kSnapshot) return folder + "WyMR-Snapshot";
+    return folder + "WyMR-" + std::to_string(ScriptGameDate / kSaveUnitsPerYear);
+}
+
+std::string Game::snapshotPath() {
+    const std::string path = saveBase(kSnapshot) + ".wymr";
+    zu::FILE* f = zu::fopen(path.c_str(), "rb");
+    if (!f) return "";
+    zu::fclose(f);
+    return path;
+}
+
+bool Game::saveState(SaveKind which) {
+    const std::string base = saveBase(which);
+    zu::printf("Game::saveState - time to save game in %s, param: %d\n", base.c_str(), int(which));
+    return SaveGameFile(base.c_str());
+}
+
+void Game::deleteSaves() {
+    const std::string folder = getUserPath() + kSaveFolder;
+    if (K7qFileList* list = zu::api::k7qFileListDirectory(folder.c_str())) {
+        char name[1000] = {};
+        while (zu::api::k7qFileListNext(list, name, int32_t(sizeof name)) != 1) {
+            name[sizeof name - 1] = '\0';
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                zu::api::k7qFileDelete((folder + "/" + name).c_str());
+            std::memset(name, 0, sizeof name);
+        }
+        zu::api::k7qFileListClose(list);
+    }
+    CIniFile::instance().setInt("currentScreen", 100);
+}
+
+}  // namespace wymr

@@ -1,0 +1,76 @@
+// The settings file "UserDefaults.ini": an INI text held in memory and written back whole on
+// every change. A line's kind is decided by the first of ';', '#', '[' and '=' in it; names
+// and values are kept as they stand (no trimming) and names compare case-folded. Lines are
+// written with "\r\n"; a section's comments come back under its header, before its keys.
+// The file is replaced through a temporary file, never rewritten in place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wymr {
+
+class CIniFile {
+public:
+    static constexpr const char* kGameSection = "StandartDefaults";
+
+    explicit CIniFile(std::string path);
+    virtual ~CIniFile() = default;
+
+    // Appends what the file holds; true when a section exists afterwards.
+    bool readFile();
+    bool writeFile();
+    // The text that writeFile writes.
+    std::string text() const;
+    const std::string& path() const { return path_; }
+
+    int findSection(const std::string& name) const;
+    int findKey(int section, const std::string& name) const;
+    int addSection(const std::string& name);
+    std::string getValue(const std::string& section, const std::string& key, const std::string& fallback) const;
+    int getValueInt(const std::string& section, const std::string& key, int fallback) const;
+    bool getValueBool(const std::string& section, const std::string& key, bool fallback) const;
+    bool setValue(const std::string& section, const std::string& key, const std::string& value, bool create);
+    bool setValueInt(const std::string& section, const std::string& key, int value);
+    bool setValueBool(const std::string& section, const std::string& key, bool value);
+    void addHeaderComment(const std::string& text);
+    bool addSectionComment(int section, const std::string& text);
+    bool addSectionComment(const std::string& section, const std::string& text);
+
+    // The game's one instance over getUserPath() + "UserDefaults.ini", read once at first use.
+    static CIniFile& instance();
+    static CIniFile* openUserDefaults();
+    // On the section "StandartDefaults"; the setters write the file at once.
+    bool getBool(const std::string& key) const;
+    int getInt(const std::string& key) const;
+    bool hasValue(const std::string& key) const;
+    void setBool(const std::string& key, bool value);
+    void setInt(const std::string& key, int value);
+    bool save() { return writeFile(); }
+
+private:
+    struct Section {
+        std::vector<std::string> keyNames;
+        std::vector<std::string> values;
+        std::vector<std::string> comments;
+    };
+    bool sameName(const std::string& a, const std::string& b) const;
+    void readLine(const std::string& line, std::string& current);
+
+    bool caseInsensitive_ = true;
+    std::string path_;
+    std::vector<Section> sections_;
+    std::vector<std::string> sectionNames_;
+    std::vector<std::string> headerComments_;
+};
+
+// "sceneID=" + the id as a 16-bit number. Such a line splits at its second '=' when read, so
+// the flags outlive the run.
+std::string sceneSeenKey(int32_t sceneId);
+bool isSceneSeen(int32_t sceneId);
+void markSceneSeen(int32_t sceneId);
+// The scene flow's seen-ever flags go to the settings file from now on.
+void InstallSeenSceneFlags();
+
+}  // namespace wymr

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/clan/magic/achievement_progress.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/clan.h"
+#include "game/scene/calendar/game_calendar.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/scene/vars/script_vars.h"
+#include "game/shell/alert/message_view.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/game/game.h"
+#include "tests/game/shell/root_fixture.h"
+
+using namespace wymr;
+
+namespace zu::test {
+namespace {
+
+// The game object over a new game's world, with the root controller's screens as stubs.
+class GameFlow : public Root {
+protected:
+    void SetUp() override {
+        Root::SetUp();
+        std::filesystem::create_directories(Ram() + "/Save");
+        game = &Game::instance();  // its first making sets up a new game too
+        ResetGameState();
+        ClearPendingScenes();
+        ClearAchievementProgress();
+        ScriptGameDate = 14630;  // the first unit of a year
+        for (const char* key : {"victories", "losses", "currentScreen"})
+            CIniFile::instance().setValueInt(CIniFile::kGameSection, key, 0);
+        game->eventKind = -1;
+        game->timeAdvanced = game->seasonEnded = game->overdueEvent = false;
+    }
+    void TearDown() override {
+        ClearPendingScenes();
+        ResetClans();
+        Root::TearDown();
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) CDeferredCalls::instance().update();
+    }
+    int StoredInt(const char* key) const {
+        CIniFile file(CIniFile::instance().path());
+        file.readFile();
+        return file.getInt(key);
+    }
+    Game* game = nullptr;
+};
+
+TEST_F(GameFlow, ASeasonStepWithNothingDueAdvancesOneUnitSavesAndReturnsToTheMainScreen) {
+    root->lastMainKind = 3;
+    game->runSeasonLoop();
+    EXPECT_EQ(ScriptGameDate, 14631);
+    EXPECT_FALSE(Game::snapshotPath().empty());
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"3:0:0"}));
+}
+
+TEST_F(GameFlow, ARefusedCattleRaidShowsNewsElevenInstead) {
+    QueuePendingMission(kMissionCattleRaid, 0, 3, 0);
+    EXPECT_EQ(game->takeNextEvent(), 11);
+    EXPECT_EQ(game->eventKind, -2);
+    EXPECT_TRUE(PendingScenes().empty()) << "the raid's entry is gone";
+}
+
+TEST_F(GameFlow, ARaidOnThePlayerStartsTheDefence) {
+    root->showMainScreen(1, 0);
+    QueuePendingMission(kPendingRaidOnPlayer, 0, 3, 0);
+    EXPECT_TRUE(game->runNextEvent());
+    Frames(3);
+    EXPECT_EQ(g_stubs.made.back(), "1203:6:0");
+    EXPECT_FALSE(game->runNextEvent()) << "nothing else is due";
+}
+
+TEST_F(GameFlow, VictoriesReportTheirCountAchievements) {
+    const struct {
+        int before;
+        int achievement24, achievement25;
+    } rows[] = {{3, 80, 0}, {4, 100, 50}, {5, 0, 60}, {10, 0, 0}};
+    for (const auto& r : rows) {
+        ClearAchievementProgress();
+        CIniFile::instance().setValueInt(CIniFile::kGameSection, "victories", r.before);
+        game->endGame(2);
+        Frames(3);
+        EXPECT_EQ(AchievementProgress(24), r.achievement24) << r.before;
+        EXPECT_EQ(AchievementProgress(25), r.achievement25) << r.before;
+        EXPECT_EQ(StoredInt("victories"), r.before + 1);
+    }
+}
+
+TEST_F(GameFlow, AVictoryOfAnyKindEndsOnItsScreen) {
+    GameCalendar.gameLength = 1;
+    game->endGame(3);  // a short game's rules know only kind 1
+    Frames(3);
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"107:3:0"}));
+}
+
+// The lost screen's row reads the file at its making: the count is there before it.
+int g_lossesSeen = -1;
+CUIController* LostReadingLosses(int argument, int) {
+    CIniFile file(CIniFile::instance().path());
+    file.readFile();
+    g_lossesSeen = file.getInt("losses");
+    return new StubScreen(106, argument, 0);
+}
+
+TEST_F(GameFlow, ADefeatCountsAndWritesTheLossBeforeTheLostScreen) {
+    CIniFile::instance().setValueInt(CIniFile::kGameSection, "losses", 2);
+    screenRow(106).create = &LostReadingLosses;
+    game->endGame(-1);
+    EXPECT_EQ(g_lossesSeen, 3);
+    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+    EXPECT_EQ(StoredInt("winLose"), -1);
+}
+
+TEST_F(GameFlow, AYearlySaveTakenAtSacredTimeOpensTheYearEnd) {
+    ScriptGameDate = 14630 + 10;
+    ASSERT_TRUE(Game::saveState(Game::kYearly));
+    ScriptGameDate = 14630 + 3;
+    game->loadGame(1330);
+    EXPECT_EQ(ScriptGameDate % 11, 10);
+    ASSERT_FALSE(g_stubs.made.empty());
+    EXPECT_TRUE(g_stubs.made.back() == "11:0:0" || g_stubs.made.back() == "102:1:0") << g_stubs.made.back();
+}
+
+TEST_F(GameFlow, TheYearEndWritesTheYearlySaveAndTheSnapshot) {
+    ScriptGameDate = 14630 + 10;
+    root->currentKind = 5;
+    root->yearEnd();
+    EXPECT_TRUE(std::filesystem::exists(Ram() + "/save/wymr-1330.wymr") ||
+                g_stubs.made == std::vector<std::string>{"102:1:0"});
+    ASSERT_FALSE(g_stubs.made.empty());
+    if (g_stubs.made.back() == "11:0:0") {
+        EXPECT_FALSE(Game::snapshotPath().empty());
+        EXPECT_EQ(root->lastMainKind, 5);
+        EXPECT_EQ(root->currentKind, 11);
+    } else {
+        EXPECT_EQ(root->currentKind, 102) << "the small layout's Holdmark";
+    }
+}
+
+TEST_F(GameFlow, AnUnreadableYearlySaveSaysSoAndDeletesEverySave) {
+    Put(Ram() + "/save/wymr-1330.wymr", "broken");
+    Put(Ram() + "/save/wymr-1330.txt", "its saga");
+    game->loadGame(1330);
+    EXPECT_NE(CMessageView::current(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(Ram() + "/save"));
+    EXPECT_EQ(CIniFile::instance().getInt("currentScreen"), 100);
+    CMessageView::dismissByBack();
+    Frames(3);
+    EXPECT_EQ(CMessageView::current(), nullptr);
+}
+
+}  // namespace
+}  // namespace zu::test

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/resources/res_group.h"
+#include "engine/ui/widget/ui_button.h"
+#include "engine/ui/widget/ui_label.h"
+#include "game/shell/alert/message_view.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/ui_frame.h"
+#include "engine/ui/view/ui_controller.h"
+#include "engine/ui/view/ui_view.h"
+#include "tests/engine/ui/ui_fixture.h"
+#include "tests/engine/ui/uires_group.h"
+
+using namespace wymr;
+
+namespace zu::test {
+namespace {
+
+const char* const kAlertTemplate = R"(
+group WyMR flags 1
+element AlertView size 484 160
+element title class CZuUILabel parent AlertView size 464 30 pos 10 10
+element caption class CZuUILabel parent AlertView size 464 60 pos 10 45
+element Button1 class CZuUIButton parent AlertView size 155 40 pos 1 1
+prop OnButtonClick [ class:CMessageView.didDismissWithButtonIndex ]
+element Button2 class CZuUIButton parent AlertView size 155 40 pos 2 2
+prop OnButtonClick [ class:CMessageView.didDismissWithButtonIndex ]
+)";
+
+struct Asker : CUIAlertViewDelegate {
+    void didDismissWithButtonIndex(CMessageView* view, int index) override {
+        EXPECT_EQ(view, nullptr);
+        answers.push_back(index);
+    }
+    std::vector<int> answers;
+};
+
+class MessageView : public UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        // Calls other tests left queued run before there is an alert to act on.
+        Frames(32);
+        controller_ = new CZuUIController();
+        view_ = new CZuUIView();
+        uires::Resources res;
+        const groupbin::Bytes bytes = UiresGroupBytes(kAlertTemplate, &res);
+        Put(base_ / "rom" / "WyMR.group.bin", std::string(bytes.begin(), bytes.end()));
+        ASSERT_NE(ZuResManager()->LoadGroup("WyMR.group", false), nullptr) << ZuResLastLoadError();
+        root_ = new CUIController();
+        rootController = root_;
+        view_->AddElement(root_);
+        view_->Reactivate();
+    }
+    void TearDown() override {
+        view_->DestroyElements();
+        rootController = nullptr;
+        delete view_;
+        delete controller_;
+        UITest::TearDown();
+    }
+    static CZuUIButton* Button(const char* name) {
+        return dynamic_cast<CZuUIButton*>(CMessageView::current()->FindChild(name, true));
+    }
+    static void Click(CZuUIButton* b) {
+        b->SetPressed(true);
+        b->SetPressed(false);
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) CDeferredCalls::instance().update();
+    }
+    CUIController* root_ = nullptr;
+    CZuUIController* controller_ = nullptr;
+    CZuUIView* view_ = nullptr;
+};
+
+TEST_F(MessageView, TheQuitQuestionPutsYesLeftAnsweringOne) {
+    Asker asker;
+    CMessageView::show("Really Quit?", "Are you really want to exit this game?", &asker, "Cancel", "Yes");
+    ASSERT_NE(CMessageView::current(), nullptr);
+    EXPECT_STREQ(CZuUILabel::GetCaption(Button("Button1")), "Yes");
+    EXPECT_EQ(Button("Button1")->GetPos().x, 10);
+    EXPECT_EQ(Button("Button1")->GetPos().y, 110);
+    EXPECT_STREQ(CZuUILabel::GetCaption(Button("Button2")), "Cancel");
+    EXPECT_EQ(Button("Button2")->GetPos().x, 319);
+    EXPECT_STREQ(CZuUILabel::GetCaption(CMessageView::current()->FindChild("title", true)), "Really Quit?");
+    Click(Button("Button1"));
+    EXPECT_TRUE(asker.answers.empty()) << "after the click's signal has returned";
+    Frames(3);
+    EXPECT_EQ(asker.answers, std::vector<int>{1});
+    EXPECT_EQ(CMessageView::current(), nullptr);
+}
+
+TEST_F(MessageView, OneButtonIsCentredAndTheOtherHidden) {
+    Asker asker;
+    CMessageView::show("Error", "Unable to load game", &asker, "Quit", nullptr);
+    EXPECT_FALSE(Button("Button2")->IsVisible());
+    EXPECT_EQ(Button("Button1")->GetPos().x, 164);
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.answers, std::vector<int>{1});
+}
+
+TEST_F(MessageView, ASecondShowOnlyChangesWhoHearsTheAnswer) {
+    Asker first, second;
+    CMessageView::show("A", "a", &first, "Cancel", "Yes");
+    CMessageView* shown = CMessageView::current();
+    CMessageView::show("B", "b", &second, "No", nullptr);
+    EXPECT_EQ(CMessageView::current(), shown);
+    EXPECT_STREQ(CZuUILabel::GetCaption(shown->FindChild("title", true)), "A");
+    Click(Button("Button2"));
+    Frames(3);
+    EXPECT_TRUE(first.answers.empty());
+    EXPECT_EQ(second.answers, std::vector<int>{0});
+}
+
+TEST_F(MessageView, TheBackKeyAnswersZeroAndDoubleActionsAnswerOnce) {
+    Asker asker, later;
+    CMessageView::show("Q", "q", &asker, "Cancel", "Yes");
+    CMessageView::dismissByBack();
+    CMessageView::dismissByBack();
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.answers, std::vector<int>{0});
+    CMessageView::show("R", "r", &later, "Cancel", "Yes");
+    Frames(3);
+    EXPECT_NE(CMessageView::current(), nullptr) << "nothing left over closes the newer alert";
+    EXPECT_TRUE(later.answers.empty());
+    CMessageView::dismissByBack();
+    Frames(3);
+    EXPECT_EQ(later.answers, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace zu::test
