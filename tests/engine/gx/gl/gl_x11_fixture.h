@@ -23,12 +23,16 @@ namespace zu::test {
 
 using k7q::test::Rgba;
 
-// Mesa unloads its software driver at eglTerminate; kept loaded, the records it leaves for
-// the process's life stay attributed to it (and to the sanitizer's Mesa suppressions).
+// Mesa unloads its software driver at eglTerminate, and GL's dispatch library its EGL
+// vendor library when the launcher lets EGL go between cases; kept loaded, the records they
+// leave for the process's life stay attributed to them (and to the sanitizer's Mesa
+// suppressions).
 inline void KeepMesaDriverLoaded() {
     static void* driver =
         dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE | RTLD_GLOBAL);
+    static void* vendor = dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_NODELETE | RTLD_GLOBAL);
     (void)driver;
+    (void)vendor;
 }
 
 class GlLayerX11 : public k7q::testing::X11Test {
