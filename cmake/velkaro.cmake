@@ -11,7 +11,9 @@ function(k7q_glob var)
 endfunction()
 
 # k7q_test(NAME dir... LIBS lib...) builds one GoogleTest program from the sources of the
-# given test folders and registers each of its cases with CTest, labelled with the program.
+# given test folders and registers it with CTest as one test, labelled with the program: all
+# its cases run in one process (GTEST_FILTER in the environment picks cases, as GoogleTest
+# reads it itself). A program that needs longer than 300 s sets its own TIMEOUT after.
 function(k7q_test name)
   cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
   k7q_glob(sources ${T_DIRS})
@@ -24,7 +26,8 @@ function(k7q_test name)
   target_compile_definitions(${name} PRIVATE
     K7Q_TEST_BIN_DIR="${K7Q_BIN_DIR}"
     K7Q_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
 
 # k7q_test_module(TEST TARGET OUTPUT SOURCES src... LIBS lib... DEFINE VAR) builds a game

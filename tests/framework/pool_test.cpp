@@ -70,6 +70,23 @@ TEST(ExitDeleterTest, DeletesInRegistrationOrderThenRefusesPools) {
     }
 }
 
+TEST(ExitDeleterTest, TheEndOfTheRunRunsAMissedPassAndAcceptsPoolsAgain) {
+    DExitDeleter deleter;
+    FixedSizePool* pool = nullptr;
+    lazyPool(pool, 16, 4, 1, deleter).allocate();
+    deleter.endRun();
+    EXPECT_EQ(pool, nullptr) << "the pass the run missed";
+    EXPECT_FALSE(deleter.deleted());
+    lazyPool(pool, 16, 4, 1, deleter);
+    deleter.deleteAll();
+    EXPECT_EQ(raisedCode([&] { lazyPool(pool, 16, 4, 1, deleter); }), DIllegalStateException);
+    deleter.endRun();
+    EXPECT_EQ(deleter.itemCount(), 0);
+    lazyPool(pool, 8, 2, 1, deleter).allocate();
+    EXPECT_NE(pool, nullptr) << "a new run makes pools again";
+    deleter.deleteAll();
+}
+
 TEST(ExitDeleterTest, RegistrationDuringThePassIsRefused) {
     DExitDeleter deleter;
     uint32_t code = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/common/lang/pool.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
@@ -16,6 +17,16 @@
 #include "tests/support/fake_gles.h"
 
 namespace qmt::test {
+
+// Every case is a run of the C layer over heaps of its own: the framework's run ends with
+// it, before the heaps go, also in cases that never make a pool.
+class RunPerCase : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { lang::DExitDeleter::instance().joinRun(); }
+};
+inline const bool g_runPerCase = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new RunPerCase);
+    return true;
+}();
 
 using zu::test::FakeGl;
 using zu::test::FakeImage;

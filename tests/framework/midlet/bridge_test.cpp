@@ -219,7 +219,7 @@ TEST_F(Bridge, MultiTouchNeedsTheDevice) {
     EXPECT_EQ(Canvas()->log_, (Calls{"pointerPressed 10 20"}));
 }
 
-// Last: shutdown releases the framework for the rest of the process.
+// Shutdown releases the framework for the rest of the C layer's run, which ends with the case.
 TEST_F(Bridge, ShutdownDestroysTheMidletAndTheEngineOnce) {
     ASSERT_EQ(Init(), 0);
     EXPECT_EQ(gameEngineShutdown(), 0);

@@ -91,8 +91,7 @@ protected:
         microedition::midlet::DMIDlet::releaseCurrent();
         microedition::lcdui::DImage::clearFactory();
         microedition::sensor::DAccelerometer::setInstance(nullptr);
-        // The framework's statics live in the heaps that go with the case, so they go first,
-        // for good: ctest runs every case in a process of its own.
+        // The framework's statics live in the heaps that go with the case, so they go first.
         lang::DSystem::releaseStatics();
         microedition::lcdui::DRender::shutdown();
         GlesTest::TearDown();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "sdk/content/asyncimage/async_image.h"
@@ -194,7 +195,6 @@ TEST_F(SdkStartup, AWrongApiLevelStopsTheStartBeforeTheCache) {
 }
 
 // The shell's road in: the bridge's entries without rendering, over the sample settings.
-// ctest runs each case in a process of its own, as shutdown ends the framework's statics.
 TEST_F(SdkStartup, TheBridgeStartsPausesAndStopsTheSdk) {
     sampleSettings();
     ASSERT_EQ(gameEngineInit(0, 0, nullptr, 0, 16, 1, kMaskKey, 0, true), 0);
@@ -216,6 +216,9 @@ TEST_F(SdkStartup, TheBridgeStartsPausesAndStopsTheSdk) {
     EXPECT_TRUE(fs::exists(ram() / "rms" / "bk4017"));
     EXPECT_FALSE(BKLib::isInitialized());
     EXPECT_FALSE(BKMidlet::getInstance());
+    // Shutdown ended the framework for the C layer's run: the later cases get a run of their own.
+    zu::CrtEnd();
+    zu::CrtStart();
 }
 
 TEST_F(SdkStartup, TheBridgeReportsAWrongApiLevelAndLeavesTheStoresAlone) {

@@ -32,6 +32,10 @@ public:
 
 class UtilsHooksTest : public SdkTest {
 protected:
+    void SetUp() override {
+        SdkTest::SetUp();
+        g_log.clear();
+    }
     void TearDown() override {
         BKLib::initialized = false;
         BKLib::wapEnabled = false;

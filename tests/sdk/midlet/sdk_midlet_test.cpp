@@ -1,7 +1,6 @@
 // The SDK MIDlet as the module's own: the bridge's entries start it on the fake GL with its
 // canvas, its settings read from the SDK archive, and drive frames, input, pause and resume
-// (textures released and reloaded once) and shutdown. ctest runs each case in a process of
-// its own.
+// (textures released and reloaded once) and shutdown.
 #include <fstream>
 #include <iterator>
 

@@ -15,19 +15,28 @@
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/common/util/vector.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/velkaro/shared_properties.h"
 
 namespace qmt::lang {
 namespace {
 
-bool g_keepScreenOn = false;
-int64_t g_lastBacklightMs = 0;
-int32_t g_glVersionMajor = -1;
-DStringPtr g_texCompression;
-util::DVectorPtr g_exitCallbacks;
-bool g_shutDown = false;
-util::DHashtablePtr g_pendingDialogs;
-int32_t g_dialogCount = 0;
+// What the system class keeps for the run (see lasting.h).
+using microedition::lcdui::Lasting;
+Lasting<bool> g_keepScreenOnHolder, g_shutDownHolder;
+Lasting<int64_t> g_lastBacklightMsHolder;
+Lasting<int32_t> g_glVersionMajorHolder(-1), g_dialogCountHolder;
+Lasting<DStringPtr> g_texCompressionHolder;
+Lasting<util::DVectorPtr> g_exitCallbacksHolder;
+Lasting<util::DHashtablePtr> g_pendingDialogsHolder;
+bool& g_keepScreenOn = *g_keepScreenOnHolder;
+int64_t& g_lastBacklightMs = *g_lastBacklightMsHolder;
+int32_t& g_glVersionMajor = *g_glVersionMajorHolder;
+DStringPtr& g_texCompression = *g_texCompressionHolder;
+util::DVectorPtr& g_exitCallbacks = *g_exitCallbacksHolder;
+bool& g_shutDown = *g_shutDownHolder;
+util::DHashtablePtr& g_pendingDialogs = *g_pendingDialogsHolder;
+int32_t& g_dialogCount = *g_dialogCountHolder;
 
 // Platforms that keep no shared store for the device id.
 constexpr int32_t kPlatformOwnDeviceId = 8;

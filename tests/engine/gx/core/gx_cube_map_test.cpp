@@ -134,6 +134,8 @@ TEST_F(CubeMap, UploadsSixFacesOnGlEs2AndOneTextureOnGlEs1) {
         EXPECT_NE(t->hwFormat, 0);
         delete t;
     }
+    // The context was made for GL ES 2: its end must undo what GL ES 2 set up.
+    g_zuGx->backEndKind = 3;
 }
 
 TEST_F(CubeMap, CompressedFacesAreSixBlocksWalkedInsideTheData) {

@@ -24,12 +24,16 @@ namespace zu::test {
 
 using k7q::test::Rgba;
 
-// Mesa unloads its software driver at eglTerminate; kept loaded, the records it leaves for
-// the process's life stay attributed to it (and to the sanitizer's Mesa suppressions).
+// Mesa unloads its software driver at eglTerminate, and GL's dispatch library its EGL
+// vendor library when the launcher lets EGL go between cases; kept loaded, the records they
+// leave for the process's life stay attributed to them (and to the sanitizer's Mesa
+// suppressions).
 inline void KeepMesaDriverLoaded() {
     static void* driver =
         dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE | RTLD_GLOBAL);
+    static void* vendor = dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_NODELETE | RTLD_GLOBAL);
     (void)driver;
+    (void)vendor;
 }
 
 // The module's heap calls go to the C library's heap, for the framework's cases: it keeps its

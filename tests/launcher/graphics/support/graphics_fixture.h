@@ -21,18 +21,21 @@
 
 namespace k7q::testing {
 
-// The calling thread as an application thread, so that it can register notifications.
+// The calling thread as an application thread, so that it can register notifications. A
+// record it made goes with it: the next case in the process starts on a bare thread.
 struct AppThreadScope {
     AppThreadRecord app{};
+    bool owned = !ThreadRecordGet();
     ThreadRecord* record;
     AppThreadScope() {
-        record = ThreadRecordGet() ? ThreadRecordGet() : ThreadRecordCreate();
+        record = ThreadRecordCreate();
         record->appThread = &app;
         app.perThread = record;
     }
     ~AppThreadScope() {
         CallbackThreadDetach(&app);
         record->appThread = nullptr;
+        if (owned) ThreadRecordRelease();
     }
 };
 
@@ -52,6 +55,7 @@ protected:
     void Start(const std::string& settings, std::unique_ptr<host::WindowSystem> system = nullptr) {
         previous_ = host::WindowSystemReplace(system ? std::move(system) : host::WindowSystemOpenHeadless());
         DeviceWiringInstall();
+        ownRecord_ = !ThreadRecordGet();
         ThreadRecordCreate();
         ASSERT_EQ(SubsystemsStart(kMask), 0);
         ErrorRecordingRaise();
@@ -66,6 +70,7 @@ protected:
         SubsystemsStop(0xFFFFFFFFu);
         StaticsClearAll();
         host::WindowSystemReplace(std::move(previous_));
+        if (ownRecord_) ThreadRecordRelease();
     }
     // Delivers the window system's events until none are left (bounded).
     static void PumpAll() {
@@ -73,6 +78,7 @@ protected:
     }
 
     bool started_ = false;
+    bool ownRecord_ = false;
     std::unique_ptr<host::WindowSystem> previous_;
 };
 

@@ -108,7 +108,17 @@ private:
     FixedSizePool** variable_;
 };
 
+DRunHolderBase* g_runHolders = nullptr;
+
+void endFrameworkRun() { DExitDeleter::instance().endRun(); }
+
 }  // namespace
+
+DRunHolderBase::DRunHolderBase() : next_(g_runHolders) { g_runHolders = this; }
+
+void DRunHolderBase::forgetAll() {
+    for (DRunHolderBase* h = g_runHolders; h; h = h->next_) h->forget();
+}
 
 DExitDeleter& DExitDeleter::instance() {
     // Never destroyed: pools outlive every static of the module.
@@ -147,6 +157,11 @@ void DExitDeleter::registerItem(DExitDeleterItemBase* item) {
         capacity_ = capacity;
     }
     items_[count_++] = item;
+    if (this == &instance()) joinRun();
+}
+
+void DExitDeleter::joinRun() {
+    if (!endRegistered_) endRegistered_ = zu::atexit(&endFrameworkRun) == 0;
 }
 
 void DExitDeleter::deleteAll() {
@@ -154,6 +169,15 @@ void DExitDeleter::deleteAll() {
     for (int i = 0; i < count_; ++i) delete items_[i];
     count_ = 0;
     deleted_ = true;
+}
+
+void DExitDeleter::endRun() {
+    if (!deleted_) deleteAll();
+    if (this == &instance()) DRunHolderBase::forgetAll();
+    frameworkFree(items_);
+    items_ = nullptr;
+    capacity_ = 0;
+    deleting_ = deleted_ = endRegistered_ = false;
 }
 
 FixedSizePool& lazyPool(FixedSizePool*& variable, int blockSize, int blocksPerChunk, int chunksUpFront,

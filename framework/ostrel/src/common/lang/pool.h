@@ -1,7 +1,9 @@
 // Memory of the framework: the heap of the module's C library layer, and fixed-size block
 // pools for the small objects made by the thousand (strings, string buffers, enumerators).
 // Pools are made on first use and registered with the exit deleter, which frees them all
-// in one pass at shutdown; after that pass no pool can be made again.
+// in one pass at shutdown; after that pass no pool can be made again in the same run. A run
+// is the module C layer's: its end frees what the pass did not and lets the next run make
+// pools again, while the heaps beneath them still exist.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +79,12 @@ public:
     void registerItem(DExitDeleterItemBase* item);
     // Deletes every item in registration order.
     void deleteAll();
+    // Has the end of the C layer's run end the framework's run (once a run; the first
+    // registration does it too).
+    void joinRun();
+    // The end of the run: the pass when it has not run, the run holders emptied (by the
+    // framework's deleter), and registrations accepted again.
+    void endRun();
 
     bool deleting() const { return deleting_; }
     bool deleted() const { return deleted_; }
@@ -90,6 +98,25 @@ private:
     int capacity_ = 0;
     bool deleting_ = false;
     bool deleted_ = false;
+    bool endRegistered_ = false;
+};
+
+// A static that holds framework objects living in the run's heaps. Holders are chained at
+// static construction (nothing is allocated then) and emptied without releasing their
+// objects when the run ends: the heaps go with the run, and a release would touch them.
+class DRunHolderBase {
+public:
+    DRunHolderBase(const DRunHolderBase&) = delete;
+    DRunHolderBase& operator=(const DRunHolderBase&) = delete;
+    static void forgetAll();
+
+protected:
+    DRunHolderBase();
+    ~DRunHolderBase() = default;
+    virtual void forget() = 0;
+
+private:
+    DRunHolderBase* next_;
 };
 
 // A pool made on first use with the given parameters and registered with the framework's

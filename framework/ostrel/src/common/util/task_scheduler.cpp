@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::util {
 namespace {
 
-lang::DPtr<DTaskScheduler> g_scheduler;
-bool g_shutDown = false;
+microedition::lcdui::Lasting<lang::DPtr<DTaskScheduler>> g_schedulerHolder;
+microedition::lcdui::Lasting<bool> g_shutDownHolder;
+lang::DPtr<DTaskScheduler>& g_scheduler = *g_schedulerHolder;
+bool& g_shutDown = *g_shutDownHolder;
 
 bool sameCall(const lang::WeakDelegate& a, const lang::WeakDelegate& b) {
     return a.target == b.target && a.function == b.function;

@@ -9,6 +9,7 @@
 #include "framework/ostrel/src/common/microedition/rms/record_store.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image_factory.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
 #include "framework/ostrel/src/velkaro/microedition/lcdui/canvas.h"
@@ -23,9 +24,11 @@ using lang::throwException;
 
 namespace {
 
-GameEngine* g_engine = nullptr;
+lcdui::Lasting<GameEngine*> g_engineHolder;
 // The no-render argument of the last init; render reads it before it looks for the engine.
-bool g_renderSkip = false;
+lcdui::Lasting<bool> g_renderSkipHolder;
+GameEngine*& g_engine = *g_engineHolder;
+bool& g_renderSkip = *g_renderSkipHolder;
 
 // Masks of the GL state saved around start-up (all but the viewport) and around a frame.
 constexpr uint32_t kInitMask = 0xBFFFFFFFu, kInitTextureMask = 0xFFFFFFFFu;

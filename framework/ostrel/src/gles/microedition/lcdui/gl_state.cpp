@@ -4,13 +4,15 @@
 
 #include "engine/gx/gl/gl_entry_points.h"
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/velkaro/system.h"
 
 namespace qmt::microedition::lcdui {
 
 namespace {
 
-int32_t g_major = -1;
+Lasting<int32_t> g_majorHolder(-1);
+int32_t& g_major = *g_majorHolder;
 
 // The single switches: mask bit and capability. Client arrays are listed apart because they
 // go through the client state calls.

@@ -52,7 +52,8 @@ struct LiveNames {
 Lasting<LiveNames> g_shadersHolder, g_programsHolder;
 LiveNames& g_shaders = *g_shadersHolder;
 LiveNames& g_programs = *g_programsHolder;
-int32_t g_versionMajor = -1;
+Lasting<int32_t> g_versionMajorHolder(-1);
+int32_t& g_versionMajor = *g_versionMajorHolder;
 
 void deleteShader(uint32_t shader) {
     g_shaders.release(shader, [](uint32_t n) { zu::ZuGLDeleteShader(n); });

@@ -19,7 +19,8 @@ using lang::throwException;
 
 namespace {
 
-int32_t g_textureMemory = 0;
+Lasting<int32_t> g_textureMemoryHolder;
+int32_t& g_textureMemory = *g_textureMemoryHolder;
 
 struct UploadFormat {
     GLenum format, type;

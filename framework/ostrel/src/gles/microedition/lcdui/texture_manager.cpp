@@ -95,7 +95,8 @@ bool cacheExists() { return !g_cache.isNull(); }
 }  // namespace DTextureManager
 
 namespace {
-bool g_suspended = false;
+Lasting<bool> g_suspendedHolder;
+bool& g_suspended = *g_suspendedHolder;
 }
 
 void suspendManagedTextures() {

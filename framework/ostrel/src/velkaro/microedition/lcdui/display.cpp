@@ -1,12 +1,14 @@
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
 
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 
 namespace qmt::microedition::lcdui {
 
 namespace {
 // Not counted: the bridge holds the display; its destructor clears this.
-DDisplay* g_display = nullptr;
+Lasting<DDisplay*> g_displayHolder;
+DDisplay*& g_display = *g_displayHolder;
 }  // namespace
 
 DDisplayable::~DDisplayable() { reference_ = nullptr; }

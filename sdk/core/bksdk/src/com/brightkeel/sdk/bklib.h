@@ -12,6 +12,7 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/vector.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/xint.h"
@@ -38,7 +39,9 @@ public:
 
     // Class state; start-up writes it, tests may set it directly.
     static inline bool initialized = false;
-    static inline bool initializedOnce = false;
+    // Once a run of the module's C layer (see lasting.h).
+    static inline qmt::microedition::lcdui::Lasting<bool> initializedOnceHolder;
+    static inline bool& initializedOnce = *initializedOnceHolder;
     static inline bool postStartDone = false;
     static inline bool wapEnabled = false;
     static inline int32_t gameId = 0, portId = 0, prodId = 0, provId = 0, platformId = 0;
