@@ -26,8 +26,8 @@ lang::DStringPtr credentialTitle(const lang::DStringPtr& labelId) {
 }
 
 void credentialBorders(const GUIWidgetPtr& mainLayout, int32_t screenWidth) {
-    GUILibWidgetController::setItemBorders(lang::DPtr<guilib::GUILayout>(dynamic_cast<guilib::GUILayout*>(mainLayout.raw())),
-                                           screenWidth >> 6);
+    const lang::DPtr<guilib::GUILayout> layout(dynamic_cast<guilib::GUILayout*>(mainLayout.raw()));
+    GUILibWidgetController::setItemBorders(layout, screenWidth >> 6);
 }
 
 bool credentialEmpty(const lang::DStringPtr& id) { return !id || id->length() == 0; }
@@ -105,7 +105,6 @@ void LoginWidgetController::populate() {
     const GUIWidgetPtr registerLabel = caption(u"registerLabel", form->registerLabelId, 2.0f);
     registerCheckBox = named(u"registerCheckBox");
     registerCheckBox->setMinSize(registerLabel->minSize.y, registerLabel->minSize.y);
-    registerCheckBox->setState(kCredentialUser1, false);
     setRegisterMode(false);
     caption(u"confirmPasswordLabel", form->confirmPasswordLabelId, 1.0f);
     confirmPasswordInputBoxText = named(u"confirmPasswordInputBoxText");
@@ -147,7 +146,8 @@ void LoginWidgetController::ensureVisible(const GUIWidgetPtr& widget) {
     scroller->computeScrollBounds();
     scroller->setState(kCredentialUser1, !needsScroll);
     if (!needsScroll || !widget) return;
-    const guilib::GUIRect view = scroller->localToScreen(guilib::GUIRect{0, 0, scroller->getWidth(), scroller->getHeight()});
+    const guilib::GUIRect view =
+        scroller->localToScreen(guilib::GUIRect{0, 0, scroller->getWidth(), scroller->getHeight()});
     const guilib::GUIRect at = widget->localToScreen(guilib::GUIRect{0, 0, widget->getWidth(), widget->getHeight()});
     const int32_t viewTop = view.y + inset, viewHeight = view.height - 2 * inset;
     if (at.y < viewTop)
@@ -214,8 +214,8 @@ bool LoginWidgetController::validateConfirmPassword() {
     lang::DStringPtr error = form->confirmPasswordValidator->validate(confirmPassword);
     if (!error && !credentialOrEmpty(confirmPassword)->equals(credentialOrEmpty(password)))
         error = credentialOrEmpty(form->passwordMismatchId);
-    return reportCheck(error, confirmPasswordErrorLabel, u"confirmPasswordErrorLabel", confirmPasswordErrorLabel, nullptr,
-                       true);
+    return reportCheck(error, confirmPasswordErrorLabel, u"confirmPasswordErrorLabel", confirmPasswordErrorLabel,
+                       nullptr, true);
 }
 
 bool LoginWidgetController::validateEmail() {

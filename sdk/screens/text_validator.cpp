@@ -41,7 +41,8 @@ lang::DStringPtr CommonTextValidator::validate(const lang::DStringPtr& text) {
             }
             return nullptr;
         case EMAIL:
-            return text->indexOf(u'@') >= 0 && text->indexOf(u'.') >= 0 ? lang::DStringPtr() : lang::DStringPtr(u"QC-T-32");
+            if (text->indexOf(u'@') >= 0 && text->indexOf(u'.') >= 0) return nullptr;
+            return lang::DStringPtr(u"QC-T-32");
         case LOGIN:
             if (n < 4) return lengthError(u"QC-T-33", 4);
             if (n > 24) return lengthError(u"QC-T-34", 24);

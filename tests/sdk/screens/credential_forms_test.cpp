@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sdk/guilib/gui_layout.h"
 #include "sdk/screens/credential_forms.h"
 #include "sdk/screens/message_box_widget_controller.h"
 #include "sdk/screens/overlay_controllers.h"
@@ -264,6 +265,14 @@ TEST_F(CredentialFormsTest, TheFormIsFittedAndBordered) {
     EXPECT_GT(h, W("loginLabel")->minSize.y) << "two lines against one";
     EXPECT_EQ(W("registerCheckBox")->minSize.x, h);
     EXPECT_EQ(W("registerCheckBox")->minSize.y, h);
+    // 480 >> 6, also inside nested sizers.
+    const auto main = lang::DPtr<guilib::GUILayout>(dynamic_cast<guilib::GUILayout*>(W("mainLayout").raw()));
+    ASSERT_GT(main->getItemCount(), 2);
+    EXPECT_EQ(main->getItem(0)->getBorder(), 7);
+    const auto buttons = lang::DPtr<guilib::GUILayout>(
+        dynamic_cast<guilib::GUILayout*>(main->getItemWidget(main->getItemCount() - 1).raw()));
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(buttons->getItem(0)->getBorder(), 7);
     EXPECT_EQ(Text(W("titleLabel")), "Sign in");
     EXPECT_EQ(Text(W("okBtnText")), "OK");
     EXPECT_EQ(Text(W("cancelBtnText")), "Cancel");
