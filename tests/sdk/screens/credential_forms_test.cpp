@@ -175,6 +175,15 @@ TEST_F(CredentialFormsTest, AnEntryAnsweringNoneEmptiesTheFieldAndChecksIt) {
     EXPECT_TRUE(ErrorShown("passwordErrorLabel"));
 }
 
+TEST_F(CredentialFormsTest, AnAnswerAfterCancelOnlyKeepsTheValue) {
+    ShowLogin();
+    login_->editLogin();
+    login_->cancel();
+    Answer("ragnar");
+    EXPECT_EQ(Narrow(login_->login), "ragnar");
+    EXPECT_EQ(caller_->calls, "cancel ");
+}
+
 TEST_F(CredentialFormsTest, OkInLoginModeChecksTwoFieldsAndWritesAllSix) {
     form_->confirmPassword = Str("bad");
     form_->email = Str("nomail");
