@@ -6,6 +6,7 @@
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
 #include "sdk/core/bksdk/src/gamelib/image_manager.h"
 #include "sdk/guilib/gui_engine.h"
+#include "sdk/screens/credential_forms.h"
 #include "sdk/screens/message_box_widget_controller.h"
 #include "sdk/screens/overlay_controllers.h"
 #include "sdk/screens/sdk_layouts.h"
@@ -98,11 +99,33 @@ void GUIController::forEachInSnapshot(bool topDown, F&& f) {
 
 // ---- opening operations ----
 
-void GUIController::showLoginForm(const socialnetworks::SNLoginFormInfoPtr&, socialnetworks::LoginSubmitDelegate,
-                                  lang::WeakDelegate) {}
+void GUIController::showLoginForm(const socialnetworks::SNLoginFormInfoPtr& form,
+                                  socialnetworks::LoginSubmitDelegate onSubmit, lang::WeakDelegate onCancel) {
+    bool shown = BKLib::getStoredBool(lang::DStringPtr(u"QC_INFO_SHOWED"), false);
+    // A form that comes with a login and a password needs no first-use message.
+    if (!shown && form->login && form->password && form->password->length() > 0) shown = true;
+    loginController = new LoginWidgetController(this, form, onSubmit, onCancel);
+    if (shown)
+        addController(loginController);
+    else
+        showMessage(lang::DStringPtr(u"QC-T-0"), lang::DStringPtr(u"QC-T-14"), true,
+                    MessageBoxDelegate::bind<&GUIController::onLoginInfoAnswer>(this), 0);
+    BKLib::putStoredBool(lang::DStringPtr(u"QC_INFO_SHOWED"), true);
+}
 
-void GUIController::showLogoutForm(const socialnetworks::SNLoginFormInfoPtr&, lang::WeakDelegate,
-                                   lang::WeakDelegate) {}
+void GUIController::onLoginInfoAnswer(int32_t answer, int32_t) {
+    if (!loginController) return;
+    const WidgetControllerPtr login = loginController;
+    if (answer == MessageBoxWidgetController::kOkResult)
+        addController(login);
+    else
+        static_cast<LoginWidgetController*>(login.raw())->cancel();
+}
+
+void GUIController::showLogoutForm(const socialnetworks::SNLoginFormInfoPtr& form, lang::WeakDelegate onOk,
+                                   lang::WeakDelegate onCancel) {
+    addController(WidgetControllerPtr(new LogoutWidgetController(this, form, onOk, onCancel)));
+}
 
 int32_t GUIController::showDialogForm(const lang::DStringPtr& title, const lang::DStringPtr& message,
                                       const lang::DStringPtr& okText, socialnetworks::DialogFormDelegate onOk,
@@ -116,8 +139,11 @@ int32_t GUIController::showDialogForm(const lang::DStringPtr& title, const lang:
     return id;
 }
 
-void GUIController::showPasswordRecoveryForm(const socialnetworks::SNPasswordRecoveryInfoPtr&,
-                                             socialnetworks::PasswordRecoverySubmitDelegate, lang::WeakDelegate) {}
+void GUIController::showPasswordRecoveryForm(const socialnetworks::SNPasswordRecoveryInfoPtr& form,
+                                             socialnetworks::PasswordRecoverySubmitDelegate onSubmit,
+                                             lang::WeakDelegate onCancel) {
+    addController(WidgetControllerPtr(new PasswordRecoveryWidgetController(this, form, onSubmit, onCancel)));
+}
 
 lang::DObjectPtr GUIController::showArticles(const ArticlesInfoPtr&, ArticlesDelegate, bool, int32_t, int32_t) {
     return nullptr;

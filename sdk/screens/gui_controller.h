@@ -111,6 +111,8 @@ public:
     qmt::gamelib::DImageManagerPtr getGuiAnims();
     const qmt::util::DVectorPtr& getFiredActions() const { return firedActions; }
     void onPauseChanged(bool paused);
+    // The first-use message's answer: 1 stacks the login form, any other cancels it.
+    void onLoginInfoAnswer(int32_t answer, int32_t userValue);
     // The next dialog's id.
     int32_t nextDialogId() { return ++dialogCounter; }
 

@@ -31,6 +31,19 @@ const std::vector<ScreenNeeds> kSdkScreens = {
     {"InformBoxWidgetController", "gui/informPanel.wxs", {"messageLabel"}, {}},
     {"FaderWidgetController", "gui/faderPanel.wxs", {}, {}},
     {"WaitDialogController", "gui/waitPanel.wxs", {"mainLayout", "titleLabel", "closeBtnText", "closeBtn"}, {"OnCloseBtnClick"}},
+    {"LoginWidgetController", "gui/loginPanel.wxs",
+     {"mainLayout", "titleLabel", "loginLabel", "passwordLabel", "confirmPasswordLabel", "emailLabel",
+      "loginInputBoxText", "passwordInputBoxText", "confirmPasswordInputBoxText", "emailInputBoxText",
+      "loginErrorLabel", "passwordErrorLabel", "confirmPasswordErrorLabel", "emailErrorLabel", "registerLabel",
+      "subscribeLabel", "registerCheckBox", "subscribeCheckBox", "registerLayout", "okBtnText", "cancelBtnText",
+      "scrollerPanel", "contentContainer"},
+     {"OnOkBtnClick", "OnCancelBtnClick", "OnLoginInputBoxClick", "OnPasswordInputBoxClick", "OnRegisterCheckBoxClick",
+      "OnConfirmPasswordInputBoxClick", "OnEmailInputBoxClick", "OnSubscribeCheckBoxClick"}},
+    {"PasswordRecoveryWidgetController", "gui/passwordRecoveryPanel.wxs",
+     {"mainLayout", "titleLabel", "loginLabel", "loginInputBoxText", "loginErrorLabel", "okBtnText", "cancelBtnText"},
+     {"OnOkBtnClick", "OnCancelBtnClick", "OnLoginInputBoxClick"}},
+    {"LogoutWidgetController", "gui/logoutPanel.wxs", {"mainLayout", "titleLabel", "okBtnText", "cancelBtnText"},
+     {"OnOkBtnClick", "OnCancelBtnClick"}},
 };
 
 lang::DStringPtr Wide(const std::string& utf8) { return lang::DString::fromUTF8(utf8.c_str()); }
