@@ -31,6 +31,7 @@ const std::vector<ScreenNeeds> kSdkScreens = {
     {"InformBoxWidgetController", "gui/informPanel.wxs", {"messageLabel"}, {}},
     {"FaderWidgetController", "gui/faderPanel.wxs", {}, {}},
     {"WaitDialogController", "gui/waitPanel.wxs", {"mainLayout", "titleLabel", "closeBtnText", "closeBtn"}, {"OnCloseBtnClick"}},
+    {"ProgressBarWidgetController", "gui/progressBarItem.wxs", {"progressText"}, {}},
 };
 
 lang::DStringPtr Wide(const std::string& utf8) { return lang::DString::fromUTF8(utf8.c_str()); }
