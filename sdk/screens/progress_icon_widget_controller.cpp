@@ -39,6 +39,11 @@ void ProgressIconWidgetController::show() {
     if (index < 0) return;
     const lang::DPtr<guilib::GUIAnimation> animation(new guilib::GUIAnimation(anims, index, true));
     const int32_t w = animation->getWidth(), h = animation->getHeight();
+    // A second show must not leave the first widget behind as an engine window.
+    if (mainWidget) {
+        guilib::GUIEngine::getInstance()->removeWindow(mainWidget);
+        mainWidget->dispose();
+    }
     mainWidget = new MainWidget(animation, Point{centerX - w / 2, centerY - h / 2});
     guilib::GUIEngine::getInstance()->addWindow(mainWidget, -1);
 }

@@ -195,6 +195,10 @@ TEST_F(ProgressIconTest, BoundsPositionAndClose) {
     const int32_t windows = guilib::GUIEngine::getInstance()->getWindowCount();
     gui_->addController(sg::WidgetControllerPtr(icon.raw()));
     EXPECT_TRUE(guilib::GUIEngine::getInstance()->getTopWindow().sameOrEqual(icon->mainWidget));
+    const int32_t shown = guilib::GUIEngine::getInstance()->getWindowCount();
+    icon->show();
+    EXPECT_EQ(guilib::GUIEngine::getInstance()->getWindowCount(), shown) << "a second show replaces the widget";
+    EXPECT_TRUE(guilib::GUIEngine::getInstance()->getTopWindow().sameOrEqual(icon->mainWidget));
     icon->setPosition(sg::Point{10, 10});
     EXPECT_EQ(icon->getBounds(), (guilib::GUIRect{10, 10, 32, 32}));
     EXPECT_EQ(icon->getPosition().x, 10);
