@@ -87,7 +87,7 @@ TEST_F(SdkMidletX11, StartsFramesPausesAndStopsOnMesa) {
 
 TEST_F(SdkMidletX11, AMessageBoxFrameOnMesa) {
     ASSERT_EQ(gameEngineInit(480, 320, nullptr, 0, 16, 1, 32, 0, false), 0);
-    const bk::gui::GUIPtr gui = bk::BKLib::getGUI();
+    bk::gui::GUIPtr gui = bk::BKLib::getGUI();
     ASSERT_TRUE(gui);
     gui->showMessageBox(lang::DStringPtr(u"QC-T-0"), lang::DStringPtr(u"A message on Mesa."),
                         lang::DStringPtr(u"QC-T-2"), nullptr, nullptr, {}, 0);
@@ -101,6 +101,8 @@ TEST_F(SdkMidletX11, AMessageBoxFrameOnMesa) {
     EXPECT_EQ(dimmed.r, 0);
     EXPECT_NEAR(dimmed.b, 255 * (255 - 0xA0) / 255, 2);
     EXPECT_NE(box, dimmed);
+    // The controller's layouts live in the framework's pools, which the shutdown frees.
+    gui = nullptr;
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
 
