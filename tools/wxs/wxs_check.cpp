@@ -28,10 +28,10 @@ const std::vector<ScreenNeeds> kSdkScreens = {
       "okBtn", "cancelBtn", "additionalBtn", "okBtnText", "cancelBtnTxt", "additionalBtnTxt", "bottomBorderPanel"},
      {"OnOkBtnClick", "OnAdditionalBtnClick", "OnCancelBtnClick"}},
     {"MessageBoxWidgetController", "gui/textBoxItem.wxs", {"textBox"}, {}},
+    {"ProgressBarWidgetController", "gui/progressBarItem.wxs", {"progressText"}, {}},
     {"InformBoxWidgetController", "gui/informPanel.wxs", {"messageLabel"}, {}},
     {"FaderWidgetController", "gui/faderPanel.wxs", {}, {}},
     {"WaitDialogController", "gui/waitPanel.wxs", {"mainLayout", "titleLabel", "closeBtnText", "closeBtn"}, {"OnCloseBtnClick"}},
-    {"ProgressBarWidgetController", "gui/progressBarItem.wxs", {"progressText"}, {}},
 };
 
 lang::DStringPtr Wide(const std::string& utf8) { return lang::DString::fromUTF8(utf8.c_str()); }
