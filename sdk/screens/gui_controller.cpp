@@ -9,6 +9,8 @@
 #include "sdk/screens/credential_forms.h"
 #include "sdk/screens/message_box_widget_controller.h"
 #include "sdk/screens/overlay_controllers.h"
+#include "sdk/screens/progress_bar_widget_controller.h"
+#include "sdk/screens/progress_icon_widget_controller.h"
 #include "sdk/screens/sdk_layouts.h"
 
 namespace com::brightkeel::sdk::gui {
@@ -177,12 +179,21 @@ WindowControllerPtr GUIController::showMessage(const lang::DStringPtr& title, co
     return showMessageBox(title, message, nullptr, Strings::affirmativeCaption(), nullptr, listener, userValue);
 }
 
-ProgressableControllerPtr GUIController::showProgressBar(const lang::DStringPtr&, const lang::DStringPtr&, int32_t,
-                                                         bool, MessageBoxDelegate, int32_t) {
-    return nullptr;
+ProgressableControllerPtr GUIController::showProgressBar(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                                         int32_t value, bool cancellable, MessageBoxDelegate listener,
+                                                         int32_t userValue) {
+    const lang::DPtr<ProgressBarWidgetController> bar(
+        new ProgressBarWidgetController(this, nextDialogId(), title, message, value,
+                                        cancellable ? lang::DStringPtr(u"QC-T-3") : nullptr, listener, userValue));
+    addController(WidgetControllerPtr(bar.raw()));
+    return ProgressableControllerPtr(static_cast<ProgressableController*>(bar.raw()));
 }
 
-WindowControllerPtr GUIController::showProgressIcon() { return nullptr; }
+WindowControllerPtr GUIController::showProgressIcon() {
+    const WidgetControllerPtr icon(new ProgressIconWidgetController(this, Point{screenWidth / 2, screenHeight / 2}));
+    addController(icon);
+    return WindowControllerPtr(icon.raw());
+}
 
 WindowControllerPtr GUIController::showInputBox(const lang::DStringPtr&, const lang::DStringPtr&,
                                                 const lang::DObjectPtr&, const lang::DStringPtr&,

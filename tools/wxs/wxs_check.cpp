@@ -28,6 +28,7 @@ const std::vector<ScreenNeeds> kSdkScreens = {
       "okBtn", "cancelBtn", "additionalBtn", "okBtnText", "cancelBtnTxt", "additionalBtnTxt", "bottomBorderPanel"},
      {"OnOkBtnClick", "OnAdditionalBtnClick", "OnCancelBtnClick"}},
     {"MessageBoxWidgetController", "gui/textBoxItem.wxs", {"textBox"}, {}},
+    {"ProgressBarWidgetController", "gui/progressBarItem.wxs", {"progressText"}, {}},
     {"InformBoxWidgetController", "gui/informPanel.wxs", {"messageLabel"}, {}},
     {"FaderWidgetController", "gui/faderPanel.wxs", {}, {}},
     {"WaitDialogController", "gui/waitPanel.wxs", {"mainLayout", "titleLabel", "closeBtnText", "closeBtn"}, {"OnCloseBtnClick"}},

@@ -22,6 +22,8 @@ public:
     // The game's start-up and its news command; nothing is shown without the module.
     static void enableChannel(int32_t, int32_t, const lang::DObjectPtr&) {}
     static bool showArticles(int32_t) { return false; }
+    // While a channel's news window is open its news button keeps its count.
+    static bool isWindowOpen(int32_t) { return false; }
 
 private:
     static inline lang::DPtr<ServerArticles> instance_;

@@ -25,7 +25,7 @@ class ArticlesInfo;
 class Button;
 class ImageSequenceSettings;
 using WindowControllerPtr = lang::DPtr<WindowController>;
-using ProgressableControllerPtr = lang::DPtr<ProgressableController>;
+using ProgressableControllerPtr = lang::DInterfacePtr<ProgressableController>;
 using ArticlesInfoPtr = lang::DPtr<ArticlesInfo>;
 using ButtonPtr = lang::DPtr<Button>;
 
