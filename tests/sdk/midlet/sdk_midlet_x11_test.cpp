@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "framework/ostrel/src/gles/microedition/lcdui/image.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
@@ -30,7 +32,7 @@ class SdkMidletX11 : public zu::test::GlLayerX11 {
 protected:
     void SetUp() override {
         processHeap_ = true;
-        StartLayer("SysGlesVersion = 2\n");
+        StartLayer("SysGlesVersion = 2\n" + window_);
         if (IsSkipped() || HasFatalFailure()) return;
         startTempDrives(base_);
         if (HasFatalFailure()) return;
@@ -54,6 +56,14 @@ protected:
         GlLayerX11::TearDown();
     }
     fs::path base_;
+    // Later keys win: a case may widen the window to its engine screen.
+    std::string window_;
+};
+
+// The window as large as the engine's screen: pixels read outside the window come back unwritten.
+class SdkMidletX11Wide : public SdkMidletX11 {
+protected:
+    SdkMidletX11Wide() { window_ = "WinWidth = 480\nWinHeight = 320\n"; }
 };
 
 TEST_F(SdkMidletX11, StartsFramesPausesAndStopsOnMesa) {
@@ -85,7 +95,7 @@ TEST_F(SdkMidletX11, StartsFramesPausesAndStopsOnMesa) {
     EXPECT_TRUE(fs::exists(base_ / "ram" / "rms" / "bkprop_bk4017"));
 }
 
-TEST_F(SdkMidletX11, AMessageBoxFrameOnMesa) {
+TEST_F(SdkMidletX11Wide, AMessageBoxFrameOnMesa) {
     ASSERT_EQ(gameEngineInit(480, 320, nullptr, 0, 16, 1, 32, 0, false), 0);
     bk::gui::GUIPtr gui = bk::BKLib::getGUI();
     ASSERT_TRUE(gui);
@@ -96,11 +106,18 @@ TEST_F(SdkMidletX11, AMessageBoxFrameOnMesa) {
     zu::ZuGLClearColor(0, 0, 1, 1);
     zu::ZuGLClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(gameEngineRender(0, 0), 0);
-    // Around the box the fader's tint over the clear colour; the box itself is drawn over it.
-    const Rgba box = ReadBack(240, 160), dimmed = ReadBack(20, 20);
+    // Around the box the fader's tint over the clear colour; the box's own opaque skin inside.
+    const Rgba dimmed = ReadBack(20, 20), beside = ReadBack(100, 160);
     EXPECT_EQ(dimmed.r, 0);
     EXPECT_NEAR(dimmed.b, 255 * (255 - 0xA0) / 255, 2);
-    EXPECT_NE(box, dimmed);
+    EXPECT_EQ(beside, dimmed);
+    for (const auto& [x, y] : {std::pair{240, 160}, std::pair{160, 160}, std::pair{320, 160}, std::pair{240, 110}}) {
+        const Rgba box = ReadBack(x, y);
+        EXPECT_NEAR(box.r, 30, 3) << x << "," << y;
+        EXPECT_NEAR(box.g, 42, 3) << x << "," << y;
+        EXPECT_NEAR(box.b, 58, 3) << x << "," << y;
+        EXPECT_EQ(box.a, 255) << x << "," << y;
+    }
     // The controller's layouts live in the framework's pools, which the shutdown frees.
     gui = nullptr;
     EXPECT_EQ(gameEngineShutdown(), 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/gx/core/gx_context.h"
@@ -50,6 +51,34 @@ TEST_F(GxTextureX11, TexelsReadBack) {
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
     delete t;
+}
+
+// A picture whose sides are not powers of two, with the flags a loaded picture keeps (mipmaps
+// and filtering on): one colour, so that any complete texture draws it and an incomplete one black.
+// Off until mended: the 640 x 320 picture's 1024 x 512 level 0 comes out all zeros (black).
+TEST_F(GxTextureX11, DISABLED_ANonPowerOfTwoPictureDrawsItsColour) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "leak tracer crash under ASan";
+#endif
+    StartGx();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const auto& [w, h] : {std::pair{640, 320}, std::pair{512, 256}, std::pair{100, 60}}) {
+        auto* t = new CZuTexture();
+        CZuImage im;
+        ASSERT_TRUE(im.SetSize(RGB_565, uint32_t(w), uint32_t(h)));
+        im.SetBuffers(nullptr, 0, nullptr);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(im.texels) + size_t(y) * im.pitch)[x] = 0x07e0;
+        t->CopyFromImage(im);
+        t->Upload();
+        ASSERT_TRUE(t->IsUploaded()) << w << "x" << h;
+        ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+        ZuGLDrawQuad(0, 0, 200, 100, 0, 0, 0.25f, 0.25f, 255, 255, 255, 255);
+        EXPECT_EQ(ReadBack(100, 50), (Rgba{0, 255, 0, 255})) << w << "x" << h;
+        EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        delete t;
+    }
 }
 
 }  // namespace
