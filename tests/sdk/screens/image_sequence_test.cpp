@@ -515,6 +515,29 @@ TEST_F(ImageSequenceTest, ModalSequenceIsAnEngineWindowOnTopThatTakesEverything)
     below->close();
 }
 
+TEST_F(ImageSequenceTest, AModalSequencesPhysicsRunsFromItsStubWindow) {
+    const SeqPtr seq = Shown(Pictures({Held(600, 50)}), Row(0), true);
+    ASSERT_TRUE(seq->stub);
+    gui_->pointerEvent(0, 300, 150);
+    Frames(1);
+    gui_->pointerEvent(2, 250, 150);
+    Frames(3);
+    EXPECT_EQ(seq->rect.x, -50);
+    // Not on top, the stub has no update pass: the drag waits.
+    const lang::DPtr<GUIWidget> cover(new GUIWidget());
+    engine_->addWindow(cover, -1);
+    gui_->pointerEvent(2, 200, 150);
+    Frames(3);
+    EXPECT_EQ(seq->rect.x, -50);
+    engine_->removeWindow(cover);
+    Frames(3);
+    EXPECT_EQ(seq->rect.x, -100);
+    gui_->pointerEvent(1, 200, 150);
+    seq->close();
+    Frames(40);
+    EXPECT_EQ(Stack(), "");
+}
+
 TEST_F(ImageSequenceTest, PauseDropsThePicturesAndResumeTakesThemAgain) {
     const bk::AsyncImagePtr picture = Held(200, 50);
     const SeqPtr seq = Shown(Pictures({picture, Failed()}), Row(0));
