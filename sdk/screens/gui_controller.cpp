@@ -7,6 +7,7 @@
 #include "sdk/core/bksdk/src/gamelib/image_manager.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/screens/credential_forms.h"
+#include "sdk/screens/image_sequence_widget_controller.h"
 #include "sdk/screens/message_box_widget_controller.h"
 #include "sdk/screens/overlay_controllers.h"
 #include "sdk/screens/progress_bar_widget_controller.h"
@@ -155,10 +156,17 @@ WindowControllerPtr GUIController::showArticlesButton(int32_t, int32_t, int32_t,
     return nullptr;
 }
 
-WindowControllerPtr GUIController::showImageSequence(const lang::DObjectPtr&, const ImageSequenceSettings&, bool,
-                                                     const Point&, int32_t, ImageSequenceStateDelegate,
-                                                     ImageSequenceTapDelegate) {
-    return nullptr;
+WindowControllerPtr GUIController::showImageSequence(const lang::DObjectPtr& images,
+                                                     const ImageSequenceSettings& settings, bool modal,
+                                                     const Point& anchorPoint, int32_t anchor,
+                                                     ImageSequenceStateDelegate onState,
+                                                     ImageSequenceTapDelegate onItemTap) {
+    const ImageSequenceWidgetControllerPtr sequence = ImageSequenceWidgetController::create(
+        this, images, anchorPoint, anchor, settings, modal, onState, onItemTap);
+    // One without pictures is closed already: stacked, a modal one would take every input.
+    if (sequence->state != ImageSequenceWidgetController::kClosed)
+        addController(WidgetControllerPtr(sequence.raw()));
+    return WindowControllerPtr(sequence.raw());
 }
 
 WindowControllerPtr GUIController::showMessageBox(const lang::DStringPtr& title, const lang::DStringPtr& message,

@@ -95,7 +95,14 @@ public:
         images.push_back(image.raw());
     }
     void drawImageDefault(const DImagePtr&, int32_t, int32_t, int32_t, int32_t) override {}
-    void drawImageAlpha(const DImagePtr&, int32_t, int32_t, int32_t, int32_t, int32_t, const lang::DObjectPtr&) override {}
+    void drawImageAlpha(const DImagePtr& image, int32_t x, int32_t y, int32_t alpha, int32_t anchor, int32_t mode,
+                        const lang::DObjectPtr&) override {
+        ++calls;
+        if (quiet) return;
+        log.push_back("imageAlpha " + std::to_string(x) + "," + std::to_string(y) + " alpha" + std::to_string(alpha) +
+                      " a" + std::to_string(anchor) + " m" + std::to_string(mode));
+        images.push_back(image.raw());
+    }
     void reserved2() override {}
     void reserved3() override {}
     void reserved4() override {}

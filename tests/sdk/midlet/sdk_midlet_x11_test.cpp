@@ -1,8 +1,9 @@
 // The SDK MIDlet behind the bridge's entries on Mesa's software renderer under a private Xvfb:
 // start with its canvas and archive, a frame, pause and resume with a real GL texture, and
-// shutdown. Skipped where Xvfb cannot start.
+// shutdown; the frames of a message box and of an image sequence. Skipped where Xvfb cannot start.
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,8 +16,10 @@
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
 #include "framework/ostrel/src/velkaro/system.h"
+#include "sdk/content/asyncimage/async_image.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/screens/image_sequence_widget_controller.h"
 #include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/io/io_fixture.h"
 #include "tests/sdk/midlet/sample_archive.h"
@@ -119,6 +122,62 @@ TEST_F(SdkMidletX11Wide, AMessageBoxFrameOnMesa) {
         EXPECT_EQ(box.a, 255) << x << "," << y;
     }
     // The controller's layouts live in the framework's pools, which the shutdown frees.
+    gui = nullptr;
+    EXPECT_EQ(gameEngineShutdown(), 0);
+}
+
+// A process of its own, as the message box's frame has.
+class SdkMidletX11Sequence : public SdkMidletX11Wide {};
+
+TEST_F(SdkMidletX11Sequence, AnImageSequenceFrameOnMesa) {
+    ASSERT_EQ(gameEngineInit(480, 320, nullptr, 0, 16, 1, 32, 0, false), 0);
+    bk::gui::GUIPtr gui = bk::BKLib::getGUI();
+    ASSERT_TRUE(gui);
+    {
+        // Every object of the frame goes before the shutdown frees the framework's pools.
+        // An opaque red picture (red in the ints' lowest byte) held at once beside one still
+        // loading, which shows the placeholder.
+        const int32_t w = 100, h = 60;
+        const lang::DintArrayPtr red(new lang::DintArray(w * h));
+        std::fill_n(red->data(), w * h, int32_t(0xFF0000FFu));
+        using Pictures = lang::DArrayOf<bk::AsyncImage>;
+        lang::DPtr<Pictures> pictures(new Pictures(2));
+        const bk::AsyncImagePtr held =
+            bk::AsyncImage::fromImage(microedition::lcdui::DImage::createRGBImage(red, w, h, true));
+        const bk::AsyncImagePtr loading =
+            bk::AsyncImage::create(lang::DStringPtr(u"http://ads.test/p.png"), 80, 80, nullptr);
+        pictures->setElementAt(0, held.raw());
+        pictures->setElementAt(1, loading.raw());
+        bk::gui::ImageSequenceSettings settings;
+        settings.horizontal = true;
+        settings.appearDuration = 0;
+        const bk::gui::WindowControllerPtr window =
+            gui->showImageSequence(lang::DObjectPtr(pictures.raw()), settings, false, {240, 160}, 2, {}, {});
+        auto* sequence = static_cast<bk::gui::ImageSequenceWidgetController*>(window.raw());
+        EXPECT_EQ(gameEngineUpdate(40), 0);
+        ASSERT_EQ(sequence->state, bk::gui::ImageSequenceWidgetController::kShown);
+        // Spacing 24 and the 144 x 64 placeholder: a row 316 wide from (82, 128).
+        ASSERT_EQ(sequence->rect, (microedition::lcdui::DRect{82, 128, 316, 64}));
+        sequence->alpha = 128;
+        zu::ZuGLClearColor(0, 0, 1, 1);
+        zu::ZuGLClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(gameEngineRender(0, 0), 0);
+        const Rgba clear = ReadBack(20, 20), beyond = ReadBack(380, 160);
+        EXPECT_EQ(clear, (Rgba{0, 0, 255, 255}));
+        EXPECT_EQ(beyond, clear) << "right of the strip";
+        const Rgba picture = ReadBack(150, 160), placeholder = ReadBack(250, 140), loader = ReadBack(302, 160);
+        EXPECT_NEAR(picture.r, 128, 3) << "red at half alpha over blue";
+        EXPECT_NEAR(picture.b, 127, 3);
+        EXPECT_EQ(picture.g, 0);
+        EXPECT_EQ(placeholder.r, 0);
+        EXPECT_NEAR(placeholder.b, 255 - 0x66 * 128 / 255, 2) << "black at 0x66 times half alpha";
+        // The loader's grey skin centred on the placeholder: the image set draws each layer at
+        // the layer's own alpha, whatever the tint's.
+        EXPECT_NEAR(loader.r, 0xD0, 3);
+        EXPECT_NEAR(loader.g, 0xD8, 3);
+        EXPECT_NEAR(loader.b, 0xE0, 3);
+        window->close();
+    }
     gui = nullptr;
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
