@@ -12,6 +12,7 @@
 #include "sdk/screens/progress_bar_widget_controller.h"
 #include "sdk/screens/progress_icon_widget_controller.h"
 #include "sdk/screens/sdk_layouts.h"
+#include "sdk/screens/select_box_widget_controller.h"
 
 namespace com::brightkeel::sdk::gui {
 
@@ -201,10 +202,14 @@ WindowControllerPtr GUIController::showInputBox(const lang::DStringPtr&, const l
     return nullptr;
 }
 
-WindowControllerPtr GUIController::showSelectBox(const lang::DStringPtr&, const lang::DStringPtr&,
-                                                 const lang::DObjectPtr&, bool, const lang::DStringPtr&,
-                                                 const lang::DStringPtr&, SelectBoxDelegate, int32_t) {
-    return nullptr;
+WindowControllerPtr GUIController::showSelectBox(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                                 const lang::DObjectPtr& items, bool singleChoice,
+                                                 const lang::DStringPtr& okText, const lang::DStringPtr& cancelText,
+                                                 SelectBoxDelegate listener, int32_t userValue) {
+    const WidgetControllerPtr box(new SelectBoxWidgetController(this, nextDialogId(), title, message, items,
+                                                                singleChoice, okText, cancelText, listener, userValue));
+    addController(box);
+    return WindowControllerPtr(box.raw());
 }
 
 WindowControllerPtr GUIController::showInformBox(const lang::DStringPtr& text) {

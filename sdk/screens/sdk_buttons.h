@@ -29,6 +29,13 @@ public:
     bool flag = false;
 };
 
+// The caller's array of button records: null stays null; DIllegalArgumentException for an
+// object that is no array.
+lang::DObjectArrayPtr buttonArray(const lang::DObjectPtr& object);
+// Slot i as a button record: null for an empty slot; DIllegalArgumentException for another
+// class, DIndexOutOfBoundsException outside the array.
+ButtonPtr buttonAt(const lang::DObjectArrayPtr& array, int32_t index);
+
 // (argument) -> handled.
 using CommandAction = lang::WeakDelegateOf<bool(const lang::DObjectPtr&)>;
 
