@@ -7,6 +7,7 @@
 #include "sdk/core/bksdk/src/gamelib/image_manager.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/screens/credential_forms.h"
+#include "sdk/screens/input_box_widget_controller.h"
 #include "sdk/screens/message_box_widget_controller.h"
 #include "sdk/screens/overlay_controllers.h"
 #include "sdk/screens/progress_bar_widget_controller.h"
@@ -196,10 +197,14 @@ WindowControllerPtr GUIController::showProgressIcon() {
     return WindowControllerPtr(icon.raw());
 }
 
-WindowControllerPtr GUIController::showInputBox(const lang::DStringPtr&, const lang::DStringPtr&,
-                                                const lang::DObjectPtr&, const lang::DStringPtr&,
-                                                const lang::DStringPtr&, InputBoxDelegate, int32_t) {
-    return nullptr;
+WindowControllerPtr GUIController::showInputBox(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                                const lang::DObjectPtr& fields, const lang::DStringPtr& okText,
+                                                const lang::DStringPtr& cancelText, InputBoxDelegate listener,
+                                                int32_t userValue) {
+    const WidgetControllerPtr box(new InputBoxWidgetController(this, nextDialogId(), title, message, fields, okText,
+                                                               cancelText, listener, userValue));
+    addController(box);
+    return WindowControllerPtr(box.raw());
 }
 
 WindowControllerPtr GUIController::showSelectBox(const lang::DStringPtr& title, const lang::DStringPtr& message,

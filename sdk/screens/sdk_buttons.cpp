@@ -7,19 +7,11 @@
 
 namespace com::brightkeel::sdk::gui {
 
-lang::DObjectArrayPtr buttonArray(const lang::DObjectPtr& object) {
+lang::DObjectArrayPtr recordArray(const lang::DObjectPtr& object) {
     if (!object) return nullptr;
     auto* array = dynamic_cast<lang::DObjectArray*>(object.raw());
     if (!array) lang::throwException(lang::DIllegalArgumentException);
     return lang::DObjectArrayPtr(array);
-}
-
-ButtonPtr buttonAt(const lang::DObjectArrayPtr& array, int32_t index) {
-    lang::DObject* slot = array[index].raw();
-    if (!slot) return nullptr;
-    auto* button = dynamic_cast<Button*>(slot);
-    if (!button) lang::throwException(lang::DIllegalArgumentException);
-    return ButtonPtr(button);
 }
 
 void Button::write(const DataOutputStreamExPtr& out) {

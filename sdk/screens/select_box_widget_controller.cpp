@@ -29,7 +29,7 @@ SelectBoxWidgetController::SelectBoxWidgetController(GUIController* gui, int32_t
                                                      SelectBoxDelegate resultDelegate, int32_t userValue)
     : DialogWidgetController(gui, dialogId, title, message, singleChoice ? nullptr : okText, {}, cancelText, {},
                              nullptr, {}),
-      items(buttonArray(items)),
+      items(recordArray(items)),
       singleChoice(singleChoice),
       resultDelegate(resultDelegate),
       userValue(userValue) {}
@@ -66,7 +66,7 @@ void SelectBoxWidgetController::createItems(const GUIWidgetPtr& under) {
     content->addSpacer(0, 0, 0, 0);
     const lang::DPtr<GUIController> gui = getGuiController();
     for (int32_t i = 0; i < items->length(); ++i) {
-        const ButtonPtr button = buttonAt(items, i);
+        const ButtonPtr button = recordAt<Button>(items, i);
         if (!button) lang::throwNullPointerException("Button");
         const qmt::util::DHashtablePtr handlers = newHandlerTable();
         bindHandler(handlers, u"OnSelectBoxItemClick", kItemAction, i);
