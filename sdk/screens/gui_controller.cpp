@@ -12,6 +12,7 @@
 #include "sdk/screens/overlay_controllers.h"
 #include "sdk/screens/progress_bar_widget_controller.h"
 #include "sdk/screens/progress_icon_widget_controller.h"
+#include "sdk/screens/promocode_dialog_widget_controller.h"
 #include "sdk/screens/sdk_layouts.h"
 #include "sdk/screens/select_box_widget_controller.h"
 
@@ -229,11 +230,17 @@ WindowControllerPtr GUIController::showInformBox(const lang::DStringPtr& text, i
     return WindowControllerPtr(box.raw());
 }
 
-WindowControllerPtr GUIController::showPromocodeDialog(const lang::DStringPtr&, const lang::DStringPtr&,
-                                                       const lang::DStringPtr&, const ButtonPtr&, const ButtonPtr&,
-                                                       const ButtonPtr&, const ButtonPtr&, const lang::DObjectPtr&,
-                                                       ObjectDelegate) {
-    return nullptr;
+WindowControllerPtr GUIController::showPromocodeDialog(const lang::DStringPtr& title,
+                                                       const lang::DStringPtr& description,
+                                                       const lang::DStringPtr& code, const ButtonPtr& copyButton,
+                                                       const ButtonPtr& okButton, const ButtonPtr& cancelButton,
+                                                       const ButtonPtr& emailButton,
+                                                       const lang::DObjectPtr& shareButtons, ObjectDelegate listener) {
+    const WidgetControllerPtr dialog(new PromocodeDialogWidgetController(this, nextDialogId(), title, description, code,
+                                                                         copyButton, okButton, cancelButton,
+                                                                         emailButton, shareButtons, listener));
+    addController(dialog);
+    return WindowControllerPtr(dialog.raw());
 }
 
 // ---- frames, paint and input ----

@@ -51,8 +51,8 @@ const std::vector<ScreenNeeds> kSdkScreens = {
     {"PromocodeDialogWidgetController", "gui/promocodePanel.wxs",
      {"mainLayout", "titleLabel", "messageLabel", "messageLeftBorderPanel", "messageRightBorderPanel", "messageSizer",
       "titlePlaceholder", "scrollerPanel", "contentContainer", "buttonPanel", "bottomBorderPanel", "inputBox",
-      "inputBoxText", "descriptionSizer", "descriptionText", "copyBtn", "copyBtnText", "emailBtn", "twitterBtn", "vkBtn",
-      "facebookBtn", "okBtn", "okBtnText", "cancelBtn", "cancelBtnTxt"},
+      "inputBoxText", "descriptionSizer", "descriptionText", "copyBtn", "copyBtnText", "emailBtn", "twitterBtn",
+      "vkBtn", "facebookBtn", "okBtn", "okBtnText", "cancelBtn", "cancelBtnTxt"},
      {"OnCopyBtnClick", "OnEmailBtnClick", "OnTwitterBtnClick", "OnVkontakteBtnClick", "OnFacebookBtnClick",
       "OnOkBtnClick", "OnCancelBtnClick"}},
 };
