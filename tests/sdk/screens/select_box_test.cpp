@@ -159,6 +159,19 @@ TEST_F(SelectBoxTest, SeveralChoicesWithoutAnOkTextRaiseBeforeShowing) {
     EXPECT_EQ(Stack(), "FaderWidgetController,SelectBoxWidgetController") << "one choice needs no OK";
 }
 
+TEST_F(SelectBoxTest, LoadLayoutWithItemsBuildsTheRowsWithoutShowing) {
+    box_ = new SelectBoxWidgetController(gui_.raw(), 1, Str("QC-T-0"), nullptr, Items(3, {2}), false, Str("QC-T-2"),
+                                         nullptr, choices_->delegate(), 0);
+    const guilib::GUIWidgetPtr tree = box_->loadLayoutWithItems();
+    EXPECT_TRUE(tree.sameOrEqual(box_->root));
+    EXPECT_EQ(Content()->getItemCount(), 5);
+    EXPECT_EQ(box_->selectItems->size(), 3);
+    EXPECT_EQ(box_->named(u"scrollerPanel")->pendingState & guilib::GUIStateFlags::GUI_STATE_VISIBLE,
+              guilib::GUIStateFlags::GUI_STATE_VISIBLE);
+    EXPECT_EQ(engine_->getWindowCount(), 0);
+    tree->dispose();
+}
+
 TEST_F(SelectBoxTest, FitToMessageTakesTheShorterSideAndEveryRowWithinTheScreen) {
     for (int n : {2, 40}) {
         Open(Items(n), true);
