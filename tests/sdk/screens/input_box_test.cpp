@@ -203,6 +203,16 @@ TEST_F(InputBoxTest, TheErrorMessageResolvesItsTexts) {
     }
 }
 
+TEST_F(InputBoxTest, TheErrorBoxKeepsItsButtonWithoutTheCaptionSetting) {
+    com::brightkeel::sdk::Strings::settings->remove(lang::DObjectPtr(Str("QC-T-2")));
+    Open({Field("nameId", "t", false, ScriptedValidatorPtr(new ScriptedValidator("badName")))});
+    box_->confirm();
+    ASSERT_TRUE(TopBox());
+    EXPECT_EQ(Narrow(TopBox()->okText), "QC-T-2") << "a box without a button could not be closed";
+    Tap(TopBox()->named(u"okBtn"));
+    EXPECT_EQ(Stack(), "FaderWidgetController,InputBoxWidgetController");
+}
+
 TEST_F(InputBoxTest, OkWithEveryFieldValidHandsBackTheTexts) {
     Open({Field("nameId", "a", false, ScriptedValidatorPtr(new ScriptedValidator(nullptr))), Field("x", nullptr),
           Field("passId", "pw", true)});
