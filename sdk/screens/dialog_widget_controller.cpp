@@ -40,6 +40,12 @@ GUIWidgetPtr DialogWidgetController::named(const char16_t* name) {
     return widget;
 }
 
+lang::DPtr<guilib::GUIFlexGridLayout> DialogWidgetController::namedGrid(const char16_t* name) {
+    auto* grid = dynamic_cast<guilib::GUIFlexGridLayout*>(named(name).raw());
+    if (!grid) lang::throwNullPointerException("GUIFlexGridLayout");
+    return lang::DPtr<guilib::GUIFlexGridLayout>(grid);
+}
+
 GUIWidgetPtr DialogWidgetController::loadLayout() { return loadDialogPanel(); }
 
 GUIWidgetPtr DialogWidgetController::loadDialogPanel() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "sdk/guilib/gui_grid_layout.h"
 #include "sdk/screens/widget_controller.h"
 
 namespace com::brightkeel::sdk::gui {
@@ -50,6 +51,8 @@ public:
     void updateScroller(bool scrollable);
     // The variable's widget; DNullPointerException when the layout lacks it.
     guilib::GUIWidgetPtr named(const char16_t* name);
+    // The variable's flex grid; DNullPointerException when the layout lacks it or it is none.
+    lang::DPtr<guilib::GUIFlexGridLayout> namedGrid(const char16_t* name);
 
     qmt::util::DHashtablePtr variables;
     int32_t dialogId;

@@ -8,11 +8,14 @@
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/screens/credential_forms.h"
 #include "sdk/screens/image_sequence_widget_controller.h"
+#include "sdk/screens/input_box_widget_controller.h"
 #include "sdk/screens/message_box_widget_controller.h"
 #include "sdk/screens/overlay_controllers.h"
 #include "sdk/screens/progress_bar_widget_controller.h"
 #include "sdk/screens/progress_icon_widget_controller.h"
+#include "sdk/screens/promocode_dialog_widget_controller.h"
 #include "sdk/screens/sdk_layouts.h"
+#include "sdk/screens/select_box_widget_controller.h"
 
 namespace com::brightkeel::sdk::gui {
 
@@ -203,16 +206,24 @@ WindowControllerPtr GUIController::showProgressIcon() {
     return WindowControllerPtr(icon.raw());
 }
 
-WindowControllerPtr GUIController::showInputBox(const lang::DStringPtr&, const lang::DStringPtr&,
-                                                const lang::DObjectPtr&, const lang::DStringPtr&,
-                                                const lang::DStringPtr&, InputBoxDelegate, int32_t) {
-    return nullptr;
+WindowControllerPtr GUIController::showInputBox(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                                const lang::DObjectPtr& fields, const lang::DStringPtr& okText,
+                                                const lang::DStringPtr& cancelText, InputBoxDelegate listener,
+                                                int32_t userValue) {
+    const WidgetControllerPtr box(new InputBoxWidgetController(this, nextDialogId(), title, message, fields, okText,
+                                                               cancelText, listener, userValue));
+    addController(box);
+    return WindowControllerPtr(box.raw());
 }
 
-WindowControllerPtr GUIController::showSelectBox(const lang::DStringPtr&, const lang::DStringPtr&,
-                                                 const lang::DObjectPtr&, bool, const lang::DStringPtr&,
-                                                 const lang::DStringPtr&, SelectBoxDelegate, int32_t) {
-    return nullptr;
+WindowControllerPtr GUIController::showSelectBox(const lang::DStringPtr& title, const lang::DStringPtr& message,
+                                                 const lang::DObjectPtr& items, bool singleChoice,
+                                                 const lang::DStringPtr& okText, const lang::DStringPtr& cancelText,
+                                                 SelectBoxDelegate listener, int32_t userValue) {
+    const WidgetControllerPtr box(new SelectBoxWidgetController(this, nextDialogId(), title, message, items,
+                                                                singleChoice, okText, cancelText, listener, userValue));
+    addController(box);
+    return WindowControllerPtr(box.raw());
 }
 
 WindowControllerPtr GUIController::showInformBox(const lang::DStringPtr& text) {
@@ -227,11 +238,17 @@ WindowControllerPtr GUIController::showInformBox(const lang::DStringPtr& text, i
     return WindowControllerPtr(box.raw());
 }
 
-WindowControllerPtr GUIController::showPromocodeDialog(const lang::DStringPtr&, const lang::DStringPtr&,
-                                                       const lang::DStringPtr&, const ButtonPtr&, const ButtonPtr&,
-                                                       const ButtonPtr&, const ButtonPtr&, const lang::DObjectPtr&,
-                                                       ObjectDelegate) {
-    return nullptr;
+WindowControllerPtr GUIController::showPromocodeDialog(const lang::DStringPtr& title,
+                                                       const lang::DStringPtr& description,
+                                                       const lang::DStringPtr& code, const ButtonPtr& copyButton,
+                                                       const ButtonPtr& okButton, const ButtonPtr& cancelButton,
+                                                       const ButtonPtr& emailButton,
+                                                       const lang::DObjectPtr& shareButtons, ObjectDelegate listener) {
+    const WidgetControllerPtr dialog(new PromocodeDialogWidgetController(this, nextDialogId(), title, description, code,
+                                                                         copyButton, okButton, cancelButton,
+                                                                         emailButton, shareButtons, listener));
+    addController(dialog);
+    return WindowControllerPtr(dialog.raw());
 }
 
 // ---- frames, paint and input ----

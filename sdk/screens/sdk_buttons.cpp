@@ -7,6 +7,13 @@
 
 namespace com::brightkeel::sdk::gui {
 
+lang::DObjectArrayPtr recordArray(const lang::DObjectPtr& object) {
+    if (!object) return nullptr;
+    auto* array = dynamic_cast<lang::DObjectArray*>(object.raw());
+    if (!array) lang::throwException(lang::DIllegalArgumentException);
+    return lang::DObjectArrayPtr(array);
+}
+
 void Button::write(const DataOutputStreamExPtr& out) {
     out->writeMaskedString(id);
     out->writeMaskedString(caption);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/content/asyncimage/async_image.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
 
@@ -28,6 +29,20 @@ public:
     AsyncImagePtr image;
     bool flag = false;
 };
+
+// The caller's array of records (buttons, text fields): null stays null;
+// DIllegalArgumentException for an object that is no array.
+lang::DObjectArrayPtr recordArray(const lang::DObjectPtr& object);
+// Slot i as a record of class T: null for an empty slot; DIllegalArgumentException for another
+// class, DIndexOutOfBoundsException outside the array.
+template <class T>
+lang::DPtr<T> recordAt(const lang::DObjectArrayPtr& array, int32_t index) {
+    lang::DObject* slot = array[index].raw();
+    if (!slot) return nullptr;
+    auto* record = dynamic_cast<T*>(slot);
+    if (!record) lang::throwException(lang::DIllegalArgumentException);
+    return lang::DPtr<T>(record);
+}
 
 // (argument) -> handled.
 using CommandAction = lang::WeakDelegateOf<bool(const lang::DObjectPtr&)>;

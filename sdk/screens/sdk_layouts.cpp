@@ -9,8 +9,8 @@ namespace com::brightkeel::sdk::gui {
 
 qmt::util::DHashtablePtr newHandlerTable() { return qmt::util::DHashtablePtr(new qmt::util::DHashtable(11, 75)); }
 
-void bindHandler(const qmt::util::DHashtablePtr& handlers, const char16_t* name, int32_t type) {
-    handlers->put(lang::DStringPtr(name), lang::DObjectPtr(new qmt::guilib::GUIEventParams(type, 0, nullptr)));
+void bindHandler(const qmt::util::DHashtablePtr& handlers, const char16_t* name, int32_t type, int32_t value) {
+    handlers->put(lang::DStringPtr(name), lang::DObjectPtr(new qmt::guilib::GUIEventParams(type, value, nullptr)));
 }
 
 using qmt::guilib::GUILoader;

@@ -18,8 +18,9 @@ struct LoadedLayout {
 
 // A handler table of the loader's size (11 buckets, load factor 75).
 qmt::util::DHashtablePtr newHandlerTable();
-// Binds a handler name of a layout file to a screen's action type.
-void bindHandler(const qmt::util::DHashtablePtr& handlers, const char16_t* name, int32_t type);
+// Binds a handler name of a layout file to a screen's action type; value tells the rows of a
+// list apart.
+void bindHandler(const qmt::util::DHashtablePtr& handlers, const char16_t* name, int32_t type, int32_t value = 0);
 void setLayoutLocator(const qmt::io::DResourceLocatorPtr& locator);
 // Parses the file into the loader's cache.
 void preloadLayout(const char16_t* file);

@@ -45,6 +45,16 @@ const std::vector<ScreenNeeds> kSdkScreens = {
      {"OnOkBtnClick", "OnCancelBtnClick", "OnLoginInputBoxClick"}},
     {"LogoutWidgetController", "gui/logoutPanel.wxs", {"mainLayout", "titleLabel", "okBtnText", "cancelBtnText"},
      {"OnOkBtnClick", "OnCancelBtnClick"}},
+    {"SelectBoxWidgetController", "gui/selectBoxItem.wxs", {"titleTextField"}, {"OnSelectBoxItemClick"}},
+    {"InputBoxWidgetController", "gui/inputBoxItem.wxs", {"inputBoxLabel", "inputBoxText", "inputBoxError", "inputBox"},
+     {"OnInputBoxItemClick"}},
+    {"PromocodeDialogWidgetController", "gui/promocodePanel.wxs",
+     {"mainLayout", "titleLabel", "messageLabel", "messageLeftBorderPanel", "messageRightBorderPanel", "messageSizer",
+      "titlePlaceholder", "scrollerPanel", "contentContainer", "buttonPanel", "bottomBorderPanel", "inputBox",
+      "inputBoxText", "descriptionSizer", "descriptionText", "copyBtn", "copyBtnText", "emailBtn", "twitterBtn",
+      "vkBtn", "facebookBtn", "okBtn", "okBtnText", "cancelBtn", "cancelBtnTxt"},
+     {"OnCopyBtnClick", "OnEmailBtnClick", "OnTwitterBtnClick", "OnVkontakteBtnClick", "OnFacebookBtnClick",
+      "OnOkBtnClick", "OnCancelBtnClick"}},
 };
 
 lang::DStringPtr Wide(const std::string& utf8) { return lang::DString::fromUTF8(utf8.c_str()); }

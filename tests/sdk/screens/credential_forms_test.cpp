@@ -46,14 +46,12 @@ class CredentialFormsTest : public ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        FakePlatform::reset();
-        FakePlatform::install(patch_);
-        FakePlatform::readStringPresent = true;
-        Start();
-        for (const auto& [key, text] : {std::pair{"loginId", "Your login"}, {"passwordId", "Your password"},
-                                        {"confirmId", "Again"}, {"emailId", "Your e-mail"},
-                                        {"QC-T-33", "At least [m]."}, {"QC-T-34", "At most [m]."}})
-            com::brightkeel::sdk::Strings::settings->put(lang::DObjectPtr(Str(key)), lang::DObjectPtr(Str(text)));
+        StartWithScriptedEntry(patch_, {{"loginId", "Your login"},
+                                        {"passwordId", "Your password"},
+                                        {"confirmId", "Again"},
+                                        {"emailId", "Your e-mail"},
+                                        {"QC-T-33", "At least [m]."},
+                                        {"QC-T-34", "At most [m]."}});
         caller_ = new FormCaller;
         caller_->gui = gui_.raw();
         form_ = new sn::SNLoginFormInfo;

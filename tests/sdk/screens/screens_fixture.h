@@ -4,13 +4,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/guilib/gui_loader.h"
 #include "sdk/screens/gui_controller.h"
+#include "tests/framework/util/fake_platform.h"
 #include "tests/sdk/gamelib/gamelib_fixture.h"
 #include "tests/sdk/guilib/guilib_fixture.h"
 
@@ -98,6 +101,17 @@ protected:
             com::brightkeel::sdk::Strings::settings->put(lang::DObjectPtr(Str(key)), lang::DObjectPtr(Str(text)));
         gui_->updateStrings();
         started_ = true;
+    }
+    // Start with the text entry answered by the scripted platform (FakePlatform::entered),
+    // and these settings on top of the start's.
+    void StartWithScriptedEntry(ApiPatch& patch, std::initializer_list<std::pair<const char*, const char*>> settings) {
+        FakePlatform::reset();
+        FakePlatform::install(patch);
+        FakePlatform::readStringPresent = true;
+        Start();
+        for (const auto& [key, text] : settings)
+            com::brightkeel::sdk::Strings::settings->put(lang::DObjectPtr(Str(key)), lang::DObjectPtr(Str(text)));
+        gui_->updateStrings();
     }
     // The canvas and the GUI's screen size; controllers made later copy the size.
     void Resize(int32_t w, int32_t h) {
