@@ -363,5 +363,45 @@ TEST_F(Profiles, TheCurrentProfileHearsOfServerConstantsAndGivesTheStatisticsUse
     EXPECT_EQ(id->length(), 0);
 }
 
+TEST_F(Profiles, LocalStoreTextsKeysSharedValueAndHolder) {
+    bk::LocalProfileImplPtr local(new bk::LocalProfileImpl);
+    EXPECT_FALSE(local->getText(str("missing")));
+    for (const char* k : {"a_x", "a_y", "b_x", "ab"}) local->putText(str(k), str("v"));
+    const lang::DStringPtr stored = local->getText(str("a_x"));
+    EXPECT_EQ(text(stored), "v");
+    EXPECT_NE(stored.raw(), local->getText(str("a_x")).raw()) << "a new copy each time";
+    local->putText(str("ab"), nullptr);
+    EXPECT_FALSE(local->getText(str("ab")));
+    struct Case {
+        const char* prefix;
+        const char* suffix;
+        size_t want;
+    } cases[] = {{nullptr, nullptr, 3}, {"a_", nullptr, 2}, {nullptr, "_x", 2}, {"a_", "_x", 1}, {"c", nullptr, 0}};
+    for (const Case& c : cases) {
+        const qmt::util::DVectorPtr keys = local->keysMatching(c.prefix ? str(c.prefix) : nullptr,
+                                                               c.suffix ? str(c.suffix) : nullptr);
+        EXPECT_EQ(static_cast<size_t>(keys->size()), c.want) << (c.prefix ? c.prefix : "-") << (c.suffix ? c.suffix : "-");
+    }
+
+    lang::DObjectPtr a(new lang::DObject), b(new lang::DObject);
+    EXPECT_FALSE(bk::LocalProfileImpl::acceptNothing(a, b));
+    EXPECT_EQ(a->referenceCount(), 1);
+
+    bk::LocalProfileImpl::setShared(3, 7);
+    bk::LocalProfileImpl::setShared(5, 9);
+    EXPECT_EQ(bk::LocalProfileImplPtr(new bk::LocalProfileImpl)->getAchievementFlags()->length(), 5);
+    EXPECT_EQ(bk::LocalProfileImpl::getDataVersion(), 9);
+    bk::LocalProfileImpl::dropShared();
+    bk::LocalProfileImpl::dropShared();
+
+    auto profile = makeProfile();
+    profile->setHolder(a, 4);
+    EXPECT_EQ(a->referenceCount(), 2);
+    profile->setHolder(b, 6);
+    EXPECT_EQ(a->referenceCount(), 1) << "the previous object is released";
+    EXPECT_EQ(profile->getHeldObject().raw(), b.raw());
+    EXPECT_EQ(profile->getHeldValue(), 6);
+}
+
 }  // namespace
 }  // namespace qmt::test
