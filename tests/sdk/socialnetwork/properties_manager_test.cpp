@@ -126,6 +126,18 @@ TEST_F(Properties, NullConstructorArgumentsAreRefused) {
     EXPECT_EQ(raised([] { sn::PrefixedPropertiesManager(table(), nullptr); }), illegal);
     EXPECT_EQ(raised([] { sn::QCProfilePropertiesManager(nullptr); }), illegal);
     EXPECT_EQ(raised([] { sn::SNPropertiesManagerAdapter(nullptr); }), illegal);
+
+    // A profile no weak reference can be made to: the weak table is full.
+    std::vector<lang::DObjectPtr> fillers;
+    for (;;) {
+        lang::DObjectPtr o(new lang::DObject);
+        if (raised([&] { o->weakPointer(); })) break;
+        fillers.push_back(o);
+    }
+    lang::DPtr<Profile> profile(new Profile);
+    EXPECT_EQ(raised([&] { sn::QCProfilePropertiesManager m(profile.raw()); }), illegal);
+    fillers.clear();
+    EXPECT_EQ(raised([&] { sn::QCProfilePropertiesManager m(profile.raw()); }), 0u);
 }
 
 TEST_F(Properties, ProfileBackedKeepsLocalEntriesAndAnswersDefaultsOnceTheProfileIsGone) {
