@@ -29,7 +29,8 @@ public:
     bool raise = false;
 };
 
-// The work answers with `code` at once unless `hold` keeps the completion for answer().
+// The work answers with `code` (and `value`) at once unless `hold` keeps the completion for
+// answer().
 template <class Base>
 class Scripted : public Base {
 public:
@@ -38,31 +39,26 @@ public:
     void doExecute(const sn::ISubNetworkPtr&, const typename Base::Observer& completion) override {
         note(std::string("exec ") + label + (this->getSession() ? " " + utf8(this->getSession()) : ""));
         kept = completion;
-        if (!hold) complete(code);
+        if (!hold) answer(code);
     }
     int32_t getRequiredFeature() override { return feature; }
     void beforeDeliver(const ResultStatePtr& s) override {
         note(std::string("before ") + label + " " + std::to_string(s->getCode()) +
              " running=" + std::to_string(sn::ActionQueue::runningActions->size()));
     }
-    void answer(int32_t c) { complete(c); }
-
-    const char* label;
-    int32_t code = 0;
-    int32_t feature = 0;
-    bool hold = false;
-    bool login = true;
-
-private:
-    void complete(int32_t c) {
+    void answer(int32_t c) {
         if constexpr (std::is_same_v<typename Base::Observer, sn::ResultObserver>)
             kept.invoke(state(c), nullptr, nullptr);
         else
             kept.invoke(value, state(c), nullptr, nullptr);
     }
 
-public:
+    const char* label;
+    int32_t code = 0;
     int32_t value = 0;
+    int32_t feature = 0;
+    bool hold = false;
+    bool login = true;
     typename Base::Observer kept;
 };
 
