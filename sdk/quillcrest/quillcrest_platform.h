@@ -9,45 +9,9 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/socialnetwork/network_statics.h"
 #include "sdk/socialnetwork/properties_manager.h"
+#include "sdk/socialnetwork/sub_network.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
-
-// A network's answer goes to a delegate bound weakly to its target; once the target died
-// the answer is dropped instead of raised.
-template <class... A>
-struct NetworkObserver {
-    lang::WeakDelegateOf<void(A...)> delegate;
-    template <auto Method, class T>
-    static NetworkObserver bind(T* target) {
-        return {lang::WeakDelegateOf<void(A...)>::template bind<Method>(target)};
-    }
-    void notify(A... a) const {
-        if (!delegate.isSet()) return;
-        if (delegate.weakId && !lang::DWeakPointer(delegate.weakId).get()) return;
-        delegate.invoke(a...);
-    }
-};
-using BonusList = std::vector<qmt::util::DHashtablePtr>;
-// (result, user data, result code)
-using BonusObserver = NetworkObserver<const BonusList&, const lang::DObjectPtr&, int32_t>;
-using PromoObserver = NetworkObserver<const qmt::util::DHashtablePtr&, const lang::DObjectPtr&, int32_t>;
-using TextObserver = NetworkObserver<const lang::DStringPtr&, const lang::DObjectPtr&, int32_t>;
-
-// The operations of a network the profile uses.
-class SubNetwork : public lang::DObject {
-public:
-    QMT_CLASS_NAME(SubNetwork)
-    virtual bool isFeatureSupported(int32_t feature) = 0;
-    virtual void getBonuses(int32_t id, const BonusObserver& observer, const ActionParams& params,
-                            const lang::DObjectPtr& userData) = 0;
-    virtual void activatePromocode(const lang::DStringPtr& code, const PromoObserver& observer,
-                                   const ActionParams& params, const lang::DObjectPtr& userData) = 0;
-    virtual void checkOwnPromocode(const lang::DStringPtr& code, const PromoObserver& observer,
-                                   const ActionParams& params, const lang::DObjectPtr& userData) = 0;
-    virtual void getOwnPromocode(const TextObserver& observer, const ActionParams& params,
-                                 const lang::DObjectPtr& userData) = 0;
-};
-using SubNetworkPtr = lang::DPtr<SubNetwork>;
 
 // One active network out of the kinds it was made for. No network kind is built here, so
 // only a caller that holds a network of its own puts one in.
@@ -56,10 +20,10 @@ public:
     explicit ExclusiveSubNetworkSet(const SubNetworkTypeArray& kinds) : kinds(kinds) {}
     QMT_CLASS_NAME(ExclusiveSubNetworkSet)
     int32_t size() const { return static_cast<int32_t>(networks.size()); }
-    void add(const SubNetworkPtr& network) { networks.push_back(network); }
-    SubNetworkPtr getMainNetwork() const { return networks.empty() ? nullptr : networks.front(); }
+    void add(const ISubNetworkPtr& network) { networks.push_back(network); }
+    ISubNetworkPtr getMainNetwork() const { return networks.empty() ? nullptr : networks.front(); }
     bool isFeatureSupported(int32_t feature) const {
-        const SubNetworkPtr main = getMainNetwork();
+        const ISubNetworkPtr main = getMainNetwork();
         return main && main->isFeatureSupported(feature);
     }
     // Nothing to show without a network.
@@ -68,7 +32,7 @@ public:
 
 private:
     SubNetworkTypeArray kinds;
-    std::vector<SubNetworkPtr> networks;
+    std::vector<ISubNetworkPtr> networks;
 };
 using ExclusiveSubNetworkSetPtr = lang::DPtr<ExclusiveSubNetworkSet>;
 
@@ -88,12 +52,14 @@ public:
 
     bool isAvailable() const { return set && set->size() > 0; }
     lang::DObjectPtr getCurrentUser() const { return nullptr; }
-    socialnetwork::SubNetworkPtr getMainNetwork() const { return set ? set->getMainNetwork() : nullptr; }
+    socialnetwork::ISubNetworkPtr getMainNetwork() const { return set ? set->getMainNetwork() : nullptr; }
     ExclusiveSubNetworkSetPtr getSubNetworkSet() const { return set; }
     // Null stands for a new empty set.
     void setSubNetworkSet(const ExclusiveSubNetworkSetPtr& s);
     void shutdown();
     const socialnetwork::PropertiesManagerPtr& getProperties() const { return properties; }
+    // Forgets the stored session ("sess") while the networks share one ("V3_SN_LINK_USERS").
+    void clearSession();
 
     // Called with a positive install time learned at authorisation, when set.
     static void setInstallTimeHook(InstallTimeHook h) { installTimeHook = h; }

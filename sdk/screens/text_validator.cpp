@@ -3,14 +3,16 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/socialnetwork/char_class.h"
 
 namespace com::brightkeel::sdk::gui {
 
 namespace {
 
-bool validatorDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using socialnetwork::isAsciiDigit;
+
 bool validatorLetterOrDigit(char16_t c) {
-    return validatorDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    return isAsciiDigit(c) || socialnetwork::isAsciiUpper(c) || socialnetwork::isAsciiLower(c);
 }
 
 // The setting's text with every "[m]" replaced by the limit; "" when the setting is missing.
@@ -32,12 +34,12 @@ lang::DStringPtr CommonTextValidator::validate(const lang::DStringPtr& text) {
     switch (kind) {
         case DIGITS:
             for (int i = 0; i < n; ++i)
-                if (!validatorDigit(text->charAt(i))) return lang::DStringPtr(u"QC-T-30");
+                if (!isAsciiDigit(text->charAt(i))) return lang::DStringPtr(u"QC-T-30");
             return nullptr;
         case PHONE:
             for (int i = 0; i < n; ++i) {
                 const char16_t c = text->charAt(i);
-                if (!validatorDigit(c) && !(i == 0 && c == u'+')) return lang::DStringPtr(u"QC-T-31");
+                if (!isAsciiDigit(c) && !(i == 0 && c == u'+')) return lang::DStringPtr(u"QC-T-31");
             }
             return nullptr;
         case EMAIL:

@@ -4,18 +4,6 @@
 
 namespace com::brightkeel::sdk::socialnetwork {
 
-void ActionQueue::init() {
-    pendingActions = new qmt::util::DVector(kCapacity);
-    runningActions = new qmt::util::DVector(kCapacity);
-    progressUsers = 0;
-}
-
-void ActionQueue::shutdown() {
-    pendingActions = nullptr;
-    runningActions = nullptr;
-    progressUsers = 0;
-}
-
 void User::createRegistry() { registry_ = new qmt::util::DHashtable(11, 75); }
 
 void User::clearRegistry() {

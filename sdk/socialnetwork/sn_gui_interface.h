@@ -1,7 +1,7 @@
 // What the social networks ask of the SDK GUI: the login, logout, dialog and password-recovery
 // forms, with the form records that the networks fill and read back and the delegates through
-// which the forms report. The networks' result state and network interface arrive with the
-// network back-ends; here they only travel through the completion delegate.
+// which the forms report. The networks' result state and network interface are the social
+// network module's; here they only travel through the completion delegate.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,17 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/object.h"
 
+namespace com::brightkeel::sdk::socialnetwork {
+class ResultState;
+class ISubNetwork;
+}  // namespace com::brightkeel::sdk::socialnetwork
+
 namespace com::brightkeel::sdk::socialnetworks {
 
 namespace lang = qmt::lang;
 
-class ResultState;
-class ISubNetwork;
-using ResultStatePtr = lang::DPtr<ResultState>;
-using ISubNetworkPtr = lang::DPtr<ISubNetwork>;
+using ResultStatePtr = lang::DPtr<socialnetwork::ResultState>;
+using ISubNetworkPtr = lang::DPtr<socialnetwork::ISubNetwork>;
 
 // Checks a typed text (possibly null): null when acceptable, else the error text (usually a
 // string-table id).

@@ -38,8 +38,9 @@ public:
 };
 
 // Records each request with its flags and keeps the observer for the test to answer.
-class RecordingNetwork final : public sn::SubNetwork {
+class RecordingNetwork final : public sn::ISubNetwork {
 public:
+    sn::ISubNetworkTypePtr getType() override { return nullptr; }
     QMT_CLASS_NAME(RecordingNetwork)
     bool isFeatureSupported(int32_t feature) override { return feature == 11; }
     void getBonuses(int32_t id, const sn::BonusObserver& o, const sn::ActionParams& p,
@@ -91,7 +92,7 @@ protected:
         profile = new BonusProfile;
         profile->initPlatform();
         network = new RecordingNetwork;
-        profile->getPlatform()->getSubNetworkSet()->add(sn::SubNetworkPtr(network.get()));
+        profile->getPlatform()->getSubNetworkSet()->add(sn::ISubNetworkPtr(network.get()));
         profile->setPromocodeResultListener([](int32_t code) { heard.push_back("code " + std::to_string(code)); });
     }
     void TearDown() override {

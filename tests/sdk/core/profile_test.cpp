@@ -91,17 +91,17 @@ TEST_F(Profiles, LocalStoreFlagsNullAndRawAccess) {
     p.putInt(str("n"), -12, false);
     p.putBool(str("b"), true, true);
     EXPECT_EQ(text(p.getString(str("name"))), "abc");
-    EXPECT_EQ(text(p.getRaw(str("_9dTyU89_name"))), "1abc");
+    EXPECT_EQ(text(p.getText(str("_9dTyU89_name"))), "1abc");
     EXPECT_EQ(text(p.getString(str("gone"))), "null");
-    EXPECT_EQ(text(p.getRaw(str("_9dTyU89_gone"))), "0null");
+    EXPECT_EQ(text(p.getText(str("_9dTyU89_gone"))), "0null");
     EXPECT_EQ(p.getInt(str("n"), 5), -12);
     EXPECT_EQ(p.getInt(str("name"), 5), 5);
     EXPECT_EQ(p.getInt(str("absent"), 5), 5);
-    EXPECT_EQ(text(p.getRaw(str("_9dTyU89_b"))), "11");
-    p.putRaw(str("other"), str("1x"));
+    EXPECT_EQ(text(p.getText(str("_9dTyU89_b"))), "11");
+    p.putText(str("other"), str("1x"));
     EXPECT_EQ(p.getKeys(false)->size(), 4);
     EXPECT_EQ(p.getKeys(true)->size(), 2);
-    p.putRaw(str("_9dTyU89_n"), lang::DStringPtr());
+    p.putText(str("_9dTyU89_n"), lang::DStringPtr());
     EXPECT_EQ(text(p.getString(str("n"))), "<null>");
     EXPECT_EQ(p.getSlotIndex(), -1);
 }
@@ -129,7 +129,7 @@ TEST_F(Profiles, LoadingDifferentFlagsMergesAndClearsTheSyncMark) {
     io::DInputStreamPtr raw(new io::DByteArrayInputStream(arrayOf(record)));
     EXPECT_TRUE(profile->readProfile(bk::DataInputStreamExPtr(new bk::DataInputStreamEx(raw)), false));
     EXPECT_EQ(bytesOf(profile->getAchievementFlags()), (Bytes{1, 0, 1}));
-    EXPECT_EQ(text(profile->getLocalProfile()->getRaw(str("_9dTyU89_V3_PROFILE_ACH_SYNCD"))), "00");
+    EXPECT_EQ(text(profile->getLocalProfile()->getText(str("_9dTyU89_V3_PROFILE_ACH_SYNCD"))), "00");
     EXPECT_EQ(profileJournal, (std::vector<std::string>{"game data v1 1"}));
 
     // Same flags leave the mark alone; a null stream and a cut record fail.
@@ -319,7 +319,7 @@ TEST_F(Profiles, PlatformStartsOnceAndItsPropertiesLiveInTheLocalStore) {
     auto profile = makeProfile();
     const bk::quillcrest::QuillcrestPlatformPtr inMemory = profile->getPlatform();
     ASSERT_TRUE(inMemory);
-    inMemory->getProperties()->putBool(str("__atlgn_prcssng__"), true);
+    inMemory->getProperties()->setBool(str("__atlgn_prcssng__"), true);
     EXPECT_TRUE(inMemory->getProperties()->getBool(str("__atlgn_prcssng__"), false));
     EXPECT_FALSE(profile->getLocalString(str("__atlgn_prcssng__")));
 
@@ -335,7 +335,7 @@ TEST_F(Profiles, PlatformStartsOnceAndItsPropertiesLiveInTheLocalStore) {
 
     bk::socialnetwork::PropertiesManagerPtr props = started->getProperties();
     props->setString(str("k"), str("v"));
-    EXPECT_EQ(text(profile->getLocalProfile()->getRaw(str("_9dTyU89_k"))), "0v");
+    EXPECT_EQ(text(profile->getLocalProfile()->getText(str("_9dTyU89_k"))), "0v");
     EXPECT_EQ(text(props->getString(str("k"))), "v");
     profile->stopPlatform();
     EXPECT_FALSE(started->getSubNetworkSet());
@@ -361,6 +361,46 @@ TEST_F(Profiles, TheCurrentProfileHearsOfServerConstantsAndGivesTheStatisticsUse
     auto* id = static_cast<lang::DString*>(config->get(str("USR_ID")));
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->length(), 0);
+}
+
+TEST_F(Profiles, LocalStoreTextsKeysSharedValueAndHolder) {
+    bk::LocalProfileImplPtr local(new bk::LocalProfileImpl);
+    EXPECT_FALSE(local->getText(str("missing")));
+    for (const char* k : {"a_x", "a_y", "b_x", "ab"}) local->putText(str(k), str("v"));
+    const lang::DStringPtr stored = local->getText(str("a_x"));
+    EXPECT_EQ(text(stored), "v");
+    EXPECT_NE(stored.raw(), local->getText(str("a_x")).raw()) << "a new copy each time";
+    local->putText(str("ab"), nullptr);
+    EXPECT_FALSE(local->getText(str("ab")));
+    struct Case {
+        const char* prefix;
+        const char* suffix;
+        size_t want;
+    } cases[] = {{nullptr, nullptr, 3}, {"a_", nullptr, 2}, {nullptr, "_x", 2}, {"a_", "_x", 1}, {"c", nullptr, 0}};
+    for (const Case& c : cases) {
+        const qmt::util::DVectorPtr keys = local->keysMatching(c.prefix ? str(c.prefix) : nullptr,
+                                                               c.suffix ? str(c.suffix) : nullptr);
+        EXPECT_EQ(static_cast<size_t>(keys->size()), c.want) << (c.prefix ? c.prefix : "-") << (c.suffix ? c.suffix : "-");
+    }
+
+    lang::DObjectPtr a(new lang::DObject), b(new lang::DObject);
+    EXPECT_FALSE(bk::LocalProfileImpl::acceptNothing(a, b));
+    EXPECT_EQ(a->referenceCount(), 1);
+
+    bk::LocalProfileImpl::setShared(3, 7);
+    bk::LocalProfileImpl::setShared(5, 9);
+    EXPECT_EQ(bk::LocalProfileImplPtr(new bk::LocalProfileImpl)->getAchievementFlags()->length(), 5);
+    EXPECT_EQ(bk::LocalProfileImpl::getDataVersion(), 9);
+    bk::LocalProfileImpl::dropShared();
+    bk::LocalProfileImpl::dropShared();
+
+    auto profile = makeProfile();
+    profile->setHolder(a, 4);
+    EXPECT_EQ(a->referenceCount(), 2);
+    profile->setHolder(b, 6);
+    EXPECT_EQ(a->referenceCount(), 1) << "the previous object is released";
+    EXPECT_EQ(profile->getHeldObject().raw(), b.raw());
+    EXPECT_EQ(profile->getHeldValue(), 6);
 }
 
 }  // namespace

@@ -182,5 +182,32 @@ TEST(BKLibTest, PauseListenersAddOnceAndRemove) {
     EXPECT_TRUE(bk::BKLib::maskingInteger.isNull());
 }
 
+class NoResources final : public lang::DObject, public io::DResourceLocator {
+public:
+    NoResources() : io::DResourceLocator(this) {}
+    io::DInputStreamPtr getResourceAsStream(const lang::DStringPtr&) override {
+        lang::throwException(lang::DIOException);
+    }
+};
+
+TEST_F(LangInfo, ReleaseDropsTheInstanceAndTheLanguageLocatorOnceAndOneListenerStaysOne) {
+    lang::DPtr<NoResources> owner(new NoResources);
+    DLangInfo::languageLocator = io::DResourceLocatorPtr(owner.raw());
+    const lang::DWeakPointer instance = DLangInfo::getInstance()->weakPointer();
+    EXPECT_EQ(owner->referenceCount(), 2);
+    DLangInfo::release();
+    EXPECT_FALSE(instance.get()) << "the last reference went";
+    EXPECT_FALSE(DLangInfo::languageLocator);
+    EXPECT_EQ(owner->referenceCount(), 1);
+    DLangInfo::release();
+    EXPECT_FALSE(DLangInfo::languageLocator);
+
+    lang::DObjectPtr data(new lang::DObject);
+    DLangInfo::addListener(util::DCallBackPtr(new util::DCallBack(&countCall, data)));
+    DLangInfo::addListener(util::DCallBackPtr(new util::DCallBack(&countCall, data)));
+    EXPECT_EQ(DLangInfo::getInstance()->listeners->size(), 1) << "equal callbacks are one entry";
+    DLangInfo::release();
+}
+
 }  // namespace
 }  // namespace qmt::test

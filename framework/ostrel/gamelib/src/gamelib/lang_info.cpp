@@ -55,7 +55,10 @@ void DLangInfo::setTables(const lang::DObjectPtr& codes, const lang::DObjectPtr&
     info->languageNames = names;
 }
 
-void DLangInfo::release() { g_instance = nullptr; }
+void DLangInfo::release() {
+    g_instance = nullptr;
+    languageLocator = nullptr;
+}
 
 int32_t DLangInfo::loadLanguageId() {
     io::DFileInputStreamPtr file;

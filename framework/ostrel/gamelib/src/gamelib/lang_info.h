@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "framework/ostrel/src/common/io/resource_locator.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 
@@ -24,6 +25,8 @@ public:
     // Keyed by itself: an equal callback takes the place of the one present.
     static void addListener(const util::DCallBackPtr& callback);
     static void setTables(const lang::DObjectPtr& codes, const lang::DObjectPtr& names);
+    // The last step of the SDK's stop: drops the instance, then the language locator; a
+    // second call finds both empty.
     static void release();
 
     static int32_t loadLanguageId();
@@ -34,6 +37,9 @@ public:
     lang::DObjectPtr languageNames;
     util::DHashtablePtr listeners;
     bool saved = false;
+
+    // Through which language resources are opened; process-wide like the instance.
+    static inline io::DResourceLocatorPtr languageLocator;
 };
 
 }  // namespace qmt::gamelib

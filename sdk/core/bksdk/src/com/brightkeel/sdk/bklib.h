@@ -65,6 +65,8 @@ public:
     // The two texts that read as true in the stored properties ("1" is one of them).
     static inline lang::DStringPtr truthWordA, truthWordB, propertiesStorePrefix;
     static inline lang::DStringArrayPtr settingNames;
+    // Settings keys of the no-reply text and of the label in front of a result code.
+    static inline lang::DStringPtr noReplyTextKey, errorLabelKey;
 
     // The network kinds of this platform, fixed at start (sub_networks.cpp).
     static inline qmt::util::DVectorPtr registeredTypes;

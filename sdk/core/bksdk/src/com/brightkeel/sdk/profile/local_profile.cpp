@@ -28,7 +28,7 @@ void LocalProfileImpl::setSlot(const DStringPtr& name, int32_t index) {
 }
 
 DStringPtr LocalProfileImpl::getString(const DStringPtr& key) const {
-    const DStringPtr stored = getRaw(keyPrefix + key);
+    const DStringPtr stored = getText(keyPrefix + key);
     return stored ? stored->substring(1) : DStringPtr();
 }
 
@@ -38,7 +38,7 @@ int32_t LocalProfileImpl::getInt(const DStringPtr& key, int32_t defaultValue) co
 
 void LocalProfileImpl::putString(const DStringPtr& key, const DStringPtr& value, bool serverCopy) {
     // A null value becomes the text "null", as concatenation makes it.
-    putRaw(keyPrefix + key, DStringPtr(serverCopy ? u"1" : u"0") + value);
+    putText(keyPrefix + key, DStringPtr(serverCopy ? u"1" : u"0") + value);
 }
 
 void LocalProfileImpl::putBool(const DStringPtr& key, bool value, bool serverCopy) {
@@ -49,12 +49,12 @@ void LocalProfileImpl::putInt(const DStringPtr& key, int32_t value, bool serverC
     putString(key, DStringPtr(u"") + value, serverCopy);
 }
 
-DStringPtr LocalProfileImpl::getRaw(const DStringPtr& fullKey) const {
+DStringPtr LocalProfileImpl::getText(const DStringPtr& fullKey) const {
     auto* v = static_cast<lang::DString*>(entries->get(fullKey));
     return v ? DStringPtr(new lang::DString(v)) : DStringPtr();
 }
 
-void LocalProfileImpl::putRaw(const DStringPtr& fullKey, const DStringPtr& storedValue) {
+void LocalProfileImpl::putText(const DStringPtr& fullKey, const DStringPtr& storedValue) {
     if (!storedValue) {
         entries->remove(fullKey);
         return;
@@ -102,7 +102,7 @@ void LocalProfileImpl::save(const DataOutputStreamExPtr& out, bool serverCopyOnl
     for (int i = 0; i < keys->size(); ++i) {
         const DStringPtr key(static_cast<lang::DString*>(keys->elementAt(i)));
         out->writeMaskedString(key->substring(keyPrefix->length()));
-        out->writeMaskedString(getRaw(key));
+        out->writeMaskedString(getText(key));
     }
 }
 
@@ -111,7 +111,7 @@ void LocalProfileImpl::load(const DataInputStreamExPtr& in) {
     for (int32_t i = 0; i < count; ++i) {
         const DStringPtr key = in->readMaskedString();
         const DStringPtr value = in->readMaskedString();
-        putRaw(keyPrefix + key, value);
+        putText(keyPrefix + key, value);
     }
 }
 
@@ -121,11 +121,24 @@ DStringPtr LocalProfileImpl::getStoreName() const {
 
 DStringPtr LocalProfileImpl::playerListStoreName() { return BKLib::getStoreName() + kStoreSuffix; }
 
-void LocalProfileImpl::setAchievementCount(int32_t count) {
+void LocalProfileImpl::setShared(int32_t count, int32_t header) {
     if (!achievementCount) achievementCount = XIntPtr(new XInt);
     achievementCount->set(count);
+    dataVersion = header;
 }
 
-void LocalProfileImpl::releaseStatics() { achievementCount = nullptr; }
+void LocalProfileImpl::dropShared() { achievementCount = nullptr; }
+
+qmt::util::DVectorPtr LocalProfileImpl::keysMatching(const DStringPtr& prefix, const DStringPtr& suffix) const {
+    qmt::util::DVectorPtr keys(new qmt::util::DVector);
+    for (int i = 0; i < entries->size(); ++i) {
+        auto* key = static_cast<lang::DString*>(entries->keyAt(i));
+        if (!key || (prefix && !key->startsWith(prefix)) || (suffix && !key->endsWith(suffix))) continue;
+        keys->addElement(lang::DObjectPtr(key));
+    }
+    return keys;
+}
+
+bool LocalProfileImpl::acceptNothing(lang::DObjectPtr, lang::DObjectPtr) { return false; }
 
 }  // namespace com::brightkeel::sdk

@@ -24,10 +24,18 @@ public:
     void putString(const lang::DStringPtr& key, const lang::DStringPtr& value, bool serverCopy);
     void putBool(const lang::DStringPtr& key, bool value, bool serverCopy);
     void putInt(const lang::DStringPtr& key, int32_t value, bool serverCopy);
-    lang::DStringPtr getRaw(const lang::DStringPtr& fullKey) const;
+    // Drops the entry (putString keeps a null value as the text "null").
+    void removeString(const lang::DStringPtr& key) { putText(keyPrefix + key, nullptr); }
+    // A copy of the stored text under the full key; null when absent.
+    lang::DStringPtr getText(const lang::DStringPtr& fullKey) const;
     // A null stored value removes the key.
-    void putRaw(const lang::DStringPtr& fullKey, const lang::DStringPtr& storedValue);
+    void putText(const lang::DStringPtr& fullKey, const lang::DStringPtr& storedValue);
     qmt::util::DVectorPtr getKeys(bool serverCopyOnly) const;
+    // The full keys, in the table's order, that start with the prefix and end with the suffix
+    // (a null one does not filter).
+    qmt::util::DVectorPtr keysMatching(const lang::DStringPtr& prefix, const lang::DStringPtr& suffix) const;
+    // A slot reader that takes no record: drops both and answers false.
+    static bool acceptNothing(lang::DObjectPtr a, lang::DObjectPtr b);
 
     lang::DbyteArrayPtr getAchievementFlags();
     lang::DbyteArrayPtr mergeAchievementFlags(const lang::DbyteArrayPtr& incoming);
@@ -40,11 +48,12 @@ public:
     // The player list's store: the SDK store name and the slot stores' suffix.
     static lang::DStringPtr playerListStoreName();
 
-    // Shared by all profiles; set by the profile's start-up, the count released at its end.
-    static void setAchievementCount(int32_t count);
-    static void setDataVersion(int32_t version) { dataVersion = version; }
+    // Shared by all profiles, set by the profile's start: the masked achievement count (made
+    // once, overwritten after) and the header value every profile record starts with.
+    static void setShared(int32_t achievementCount, int32_t header);
     static int32_t getDataVersion() { return dataVersion; }
-    static void releaseStatics();
+    // The profile's stop: releases the masked count.
+    static void dropShared();
 
 private:
     void ensureFlags();

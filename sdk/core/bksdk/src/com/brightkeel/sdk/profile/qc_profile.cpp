@@ -59,8 +59,7 @@ void QCProfile::writeServerData(const DataOutputStreamExPtr& out) { writeGameDat
 void QCProfile::readServerData(const DataInputStreamExPtr& in, int32_t version) { readGameData(in, version); }
 
 void QCProfile::init(int32_t achievementCount, int32_t dataVersion) {
-    LocalProfileImpl::setAchievementCount(achievementCount);
-    LocalProfileImpl::setDataVersion(dataVersion);
+    LocalProfileImpl::setShared(achievementCount, dataVersion);
     readFeatureFlags();
     profileStatics().moreGamesAddress = Utils::blankToNull(BKLib::getProperty(DStringPtr(kMoreGamesKey)));
     if (BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false))
@@ -69,7 +68,7 @@ void QCProfile::init(int32_t achievementCount, int32_t dataVersion) {
 
 void QCProfile::shutdown() {
     ProfileStatics& s = profileStatics();
-    LocalProfileImpl::releaseStatics();
+    LocalProfileImpl::dropShared();
     s.moreGamesAddress = nullptr;
     s.requests = nullptr;
     quillcrest::QuillcrestPlatform::setInstallTimeHook(nullptr);
@@ -252,7 +251,7 @@ void QCProfile::showDiscussion() {
 
 void QCProfile::getBonuses(int32_t id, bool hideErrorDialog, bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::SubNetworkPtr main = platform->getMainNetwork();
+    const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
     if (!main) return onBonusResult(nullptr, kNotPermitted);
     if (id < 0 || !isFeatureEnabled(kBonuses)) return;
     main->getBonuses(id, socialnetwork::BonusObserver::bind<&DelegateAdapter::onBonusesResult>(adapter.get()),
@@ -273,7 +272,7 @@ void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t cod
 void QCProfile::activatePromocode(const DStringPtr& code, bool ownCodeCheck, bool hideErrorDialog,
                                   bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::SubNetworkPtr main = platform->getMainNetwork();
+    const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
     if (!main) return onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
     const auto observer = socialnetwork::PromoObserver::bind<&DelegateAdapter::onPromoResult>(adapter.get());
     const socialnetwork::ActionParams params(!hideProgress, !hideErrorDialog);
@@ -314,7 +313,7 @@ void QCProfile::getOwnPromocode(bool hideErrorDialog, bool hideProgress, TextLis
         return;
     }
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::SubNetworkPtr main = platform->getMainNetwork();
+    const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
     if (!main) return onOwnPromocode(nullptr, kNotPermitted);
     main->getOwnPromocode(socialnetwork::TextObserver::bind<&DelegateAdapter::onOwnPromocodeResult>(adapter.get()),
                           socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);

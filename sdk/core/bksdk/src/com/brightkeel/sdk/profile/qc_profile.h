@@ -100,6 +100,14 @@ public:
     int32_t getLocalInt(const lang::DStringPtr& key, int32_t defaultValue) const;
     void putLocalString(const lang::DStringPtr& key, const lang::DStringPtr& value, bool serverCopy);
     void putLocalInt(const lang::DStringPtr& key, int32_t value, bool serverCopy);
+    void removeLocal(const lang::DStringPtr& key) { localProfile->removeString(key); }
+    // The profile's two-field holder: a counted object (the previous one released) and an int.
+    void setHolder(const lang::DObjectPtr& object, int32_t value) {
+        heldObject = object;
+        heldValue = value;
+    }
+    const lang::DObjectPtr& getHeldObject() const { return heldObject; }
+    int32_t getHeldValue() const { return heldValue; }
     lang::DbyteArrayPtr getAchievementFlags();
 
     // -1 and "" without a signed-in player-service user.
@@ -161,6 +169,8 @@ private:
     bool platformStarted = false;
     quillcrest::QuillcrestPlatformPtr platform;
     LocalProfileImplPtr localProfile;
+    lang::DObjectPtr heldObject;
+    int32_t heldValue = 0;
 };
 
 }  // namespace com::brightkeel::sdk

@@ -1,0 +1,145 @@
+// The social networks' tests: one event log, a GUI double that records the progress icon and
+// the error boxes (and holds a box's close for the test), a network kind and a network whose
+// features, session and stored session the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
+#include "sdk/screens/widget_controller.h"
+#include "sdk/socialnetwork/actions/action.h"
+#include "tests/sdk/fake_gui.h"
+
+namespace sntest {
+
+namespace bk = com::brightkeel::sdk;
+namespace sn = com::brightkeel::sdk::socialnetwork;
+namespace lang = qmt::lang;
+using lang::DStringPtr;
+
+inline std::vector<std::string> g_events;
+inline void note(const std::string& e) { g_events.push_back(e); }
+
+inline std::string utf8(const DStringPtr& s) {
+    if (!s) return "<null>";
+    std::string out;
+    for (int i = 0; i < s->length(); ++i) out += static_cast<char>(s->charAt(i));
+    return out;
+}
+inline DStringPtr str(const char* s) { return s ? DStringPtr(new lang::DString(s)) : DStringPtr(); }
+
+class IconDouble final : public bk::gui::WindowController {
+public:
+    explicit IconDouble(std::string what) : what(std::move(what)) {}
+    void close() override { note(what + ".close"); }
+    bk::gui::Point getPosition() override { return {}; }
+    void setPosition(const bk::gui::Point&) override {}
+    bk::gui::GUIRect getBounds() override { return {}; }
+    void setBounds(const bk::gui::GUIRect&) override {}
+    std::string what;
+};
+
+class RecordingGui final : public qmt::test::FakeGui {
+public:
+    bk::gui::WindowControllerPtr showProgressIcon() override {
+        note("icon.show");
+        return giveIcon ? bk::gui::WindowControllerPtr(new IconDouble("icon")) : nullptr;
+    }
+    bk::gui::WindowControllerPtr showMessage(const DStringPtr& title, const DStringPtr& text, bool twoButtons,
+                                             bk::gui::MessageBoxDelegate listener, int32_t value) override {
+        note("box(" + utf8(title) + ": " + utf8(text) + (twoButtons ? ", two" : "") + ", " + std::to_string(value) +
+             ")");
+        boxes.push_back(listener);
+        return bk::gui::WindowControllerPtr(new IconDouble("box"));
+    }
+    // The oldest open box, closed with OK.
+    void closeBox() {
+        const bk::gui::MessageBoxDelegate box = boxes.front();
+        boxes.erase(boxes.begin());
+        box.invoke(1, 0);
+    }
+    std::vector<bk::gui::MessageBoxDelegate> boxes;
+    bool giveIcon = true;
+};
+
+class TestKind final : public sn::ISubNetworkType {
+public:
+    DStringPtr getName() const override { return DStringPtr(u"TestNet"); }
+    bool isSupported() override { return true; }
+};
+
+// Sessions are answered at once with `sessionCode` and `sessionText`, unless `holdSession`
+// keeps the observer for the test.
+class TestNetwork final : public sn::AbstractSubNetwork {
+public:
+    TestNetwork()
+        : kind(new TestKind),
+          platform(new bk::quillcrest::QuillcrestPlatform(
+              sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)))) {}
+    sn::ISubNetworkTypePtr getType() override { return kind; }
+    bool isFeatureSupported(int32_t feature) override { return feature == supportedFeature; }
+    void getBonuses(int32_t, const sn::BonusObserver&, const sn::ActionParams&, const lang::DObjectPtr&) override {}
+    void activatePromocode(const DStringPtr&, const sn::PromoObserver&, const sn::ActionParams&,
+                           const lang::DObjectPtr&) override {}
+    void checkOwnPromocode(const DStringPtr&, const sn::PromoObserver&, const sn::ActionParams&,
+                           const lang::DObjectPtr&) override {}
+    void getOwnPromocode(const sn::TextObserver&, const sn::ActionParams&, const lang::DObjectPtr&) override {}
+
+    void obtainSession(const sn::ValueObserver<DStringPtr>& observer, const sn::ActionParams& params,
+                       void* userData) override {
+        note(std::string("session?") + (params.isShowProgress() || params.isShowErrorDialog() ? " flags" : "") +
+             (userData ? " data" : ""));
+        if (holdSession) {
+            pendingSession = observer;
+            return;
+        }
+        observer.invoke(str(sessionText), sn::ResultStatePtr(new sn::ResultState(sessionCode, nullptr)), nullptr,
+                        sn::ISubNetworkPtr(this));
+    }
+    DStringPtr getStoredSession() override { return str(storedSession); }
+    bk::quillcrest::QuillcrestPlatformPtr getPlatform() override { return platform; }
+    void clearSessionProperties() override { note("session props cleared"); }
+
+    int32_t supportedFeature = 0;
+    int32_t sessionCode = 0;
+    const char* sessionText = "S1";
+    const char* storedSession = nullptr;
+    bool holdSession = false;
+    sn::ValueObserver<DStringPtr> pendingSession;
+    sn::ISubNetworkTypePtr kind;
+    bk::quillcrest::QuillcrestPlatformPtr platform;
+};
+using TestNetworkPtr = lang::DPtr<TestNetwork>;
+
+// The SDK's constant texts and an empty settings table; the queue started; no GUI unless a
+// test installs the double.
+class SnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bk::BKLib::initConstants();
+        bk::Strings::settings = new qmt::util::DHashtable(11, 75);
+        sn::ActionQueue::init();
+        g_events.clear();
+    }
+    void TearDown() override {
+        sn::ActionQueue::shutdown();
+        bk::BKLib::gui = nullptr;
+        bk::Strings::settings = nullptr;
+        bk::BKLib::releaseStatics();
+    }
+    lang::DPtr<RecordingGui> installGui() {
+        lang::DPtr<RecordingGui> gui(new RecordingGui);
+        bk::BKLib::gui = gui;
+        return gui;
+    }
+    static void setting(const char* key, const char* value) {
+        bk::Strings::settings->put(lang::DObjectPtr(str(key)), lang::DObjectPtr(str(value)));
+    }
+};
+
+}  // namespace sntest
