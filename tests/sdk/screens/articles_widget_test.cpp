@@ -111,6 +111,28 @@ TEST_F(ArticlesListTest, TapsFollowTheAnimatorsState) {
     EXPECT_EQ(AnimatorOf(list, 1)->getState(), Animator::kIdle);
 }
 
+TEST_F(ArticlesListTest, ATouchOnTheTitleOpensTheElementAndOneOnTheLinkButtonOpensTheLink) {
+    articles_ = Articles("pn");
+    articles_->elementAt(0)->buttons = new sg::ArticlesButtonArray(1);
+    articles_->elementAt(0)->buttons->setElementAt(0, new sg::ArticlesButton(Str("download"), Str("Get"), Str("http://get.invalid/b")));
+    const sg::ArticlesWidgetControllerPtr list = ShowList(articles_);
+    gui_->update(16);
+    const auto tap = [&](const GUIWidgetPtr& w) {
+        const gl::GUIPoint p = w->localToScreen(gl::GUIPoint{w->getRect().width / 2, w->getRect().height / 2});
+        gui_->pointerEvent(0, p.x, p.y);
+        gui_->update(0);
+        gui_->pointerEvent(1, p.x, p.y);
+        gui_->update(0);
+    };
+    tap(InElement(list, 0, u"titleTextField"));
+    ASSERT_FALSE(list->animators->isEmpty());
+    EXPECT_EQ(AnimatorOf(list, 0)->getState(), Animator::kOpening);
+    for (int f = 0; f < 12; ++f) gui_->update(100);
+    tap(InElement(list, 0, u"gotoBtn"));
+    EXPECT_EQ(FakePlatform::openedUrls, std::vector<std::string>{"exec http://get.invalid/b"});
+    EXPECT_EQ(AnimatorOf(list, 0)->getState(), Animator::kOpen) << "the link button's touch is its own";
+}
+
 TEST_F(ArticlesListTest, ReadArticlesAreMarkedWhenTheListOpens) {
     const sg::ArticlesWidgetControllerPtr list = ShowList(Articles("Nn"));
     EXPECT_TRUE(list->elementAt(0)->isInState(gl::GUIStateFlags::GUI_STATE_USER1));
