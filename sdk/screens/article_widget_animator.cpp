@@ -140,10 +140,13 @@ void ArticleWidgetAnimator::keepVisible() {
     if (!element) lang::throwNullPointerException("GUIWidget");
     const int32_t elementTop = element->localToScreen(guilib::GUIPoint{0, 0}).y;
     if (elementTop - d < paneTop) d = elementTop - paneTop;
-    if (index < list->lastElementIndex())
-        pane->scrollDown(d);
-    else
+    if (index < list->lastElementIndex()) {
+        // A step of 0 is the pane's default step: an element whose top already reached the
+        // pane's top would be pushed out of it.
+        if (d > 0) pane->scrollDown(d);
+    } else {
         pane->scrollToBottom();
+    }
 }
 
 }  // namespace com::brightkeel::sdk::gui

@@ -110,6 +110,21 @@ TEST_F(ArticleAnimatorTest, OnlyTheLastAnimatedOneScrollsAndTheLastElementScroll
     }
 }
 
+TEST_F(ArticleAnimatorTest, AnElementWhoseTopReachedThePaneTopIsNotScrolledFurther) {
+    const sg::ArticlesWidgetControllerPtr list = ShowList(Articles("ntt"));
+    const GUIWidgetPtr pane = Named(list, u"scrollerPane");
+    Click(list->elementAt(1));
+    RunToRest(AnimatorOf(list, 1));
+    Animator* a = AnimatorOf(list, 1);
+    ASSERT_GT(a->openHeight, pane->getRect().height) << "the open text overflows the pane";
+    const int32_t top = list->elementAt(1)->localToScreen(gl::GUIPoint{0, 0}).y + pane->scrollPos.y - a->paneTop;
+    pane->scrollPos.y = pane->scrollTarget.y = top;
+    ASSERT_EQ(list->elementAt(1)->localToScreen(gl::GUIPoint{0, 0}).y, a->paneTop);
+    a->scrollPending = true;
+    gui_->update(0);
+    EXPECT_EQ(pane->scrollTarget.y, top) << "no default step past the pane's top";
+}
+
 TEST_F(ArticleAnimatorTest, AClosingElementDoesNotScroll) {
     const sg::ArticlesWidgetControllerPtr list = ShowList(Articles("ntt"));
     const GUIWidgetPtr pane = Named(list, u"scrollerPane");
