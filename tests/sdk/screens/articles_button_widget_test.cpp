@@ -162,9 +162,11 @@ TEST_F(ArticlesButtonTest, APressHoldsTheReleaseAnywhereAndAPressOutsideIsNotTak
     EXPECT_FALSE(gui_->pointerEvent(0, 300, 300));
     EXPECT_FALSE(button->isInState(gl::GUIStateFlags::GUI_STATE_TOUCHED));
     EXPECT_TRUE(gui_->pointerEvent(0, 20, 20));
-    EXPECT_TRUE(button->isInState(gl::GUIStateFlags::GUI_STATE_TOUCHED));
+    gui_->update(16);
+    EXPECT_TRUE(button->isInState(gl::GUIStateFlags::GUI_STATE_TOUCHED)) << "a frame keeps the press";
     EXPECT_TRUE(b->containsPoint(400, 300)) << "held while touched";
     EXPECT_TRUE(gui_->pointerEvent(2, 400, 300));
+    gui_->update(16);
     EXPECT_EQ(taps_->taps, 0);
     EXPECT_TRUE(gui_->pointerEvent(1, 400, 300));
     EXPECT_FALSE(button->isInState(gl::GUIStateFlags::GUI_STATE_TOUCHED));
