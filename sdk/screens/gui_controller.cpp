@@ -6,6 +6,9 @@
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
 #include "sdk/core/bksdk/src/gamelib/image_manager.h"
 #include "sdk/guilib/gui_engine.h"
+#include "sdk/screens/articles_button_widget_controller.h"
+#include "sdk/screens/articles_web_view_widget_controller.h"
+#include "sdk/screens/articles_widget_controller.h"
 #include "sdk/screens/credential_forms.h"
 #include "sdk/screens/image_sequence_widget_controller.h"
 #include "sdk/screens/input_box_widget_controller.h"
@@ -151,12 +154,22 @@ void GUIController::showPasswordRecoveryForm(const socialnetworks::SNPasswordRec
     addController(WidgetControllerPtr(new PasswordRecoveryWidgetController(this, form, onSubmit, onCancel)));
 }
 
-lang::DObjectPtr GUIController::showArticles(const ArticlesInfoPtr&, ArticlesDelegate, bool, int32_t, int32_t) {
-    return nullptr;
+lang::DObjectPtr GUIController::showArticles(const ArticlesInfoPtr& info, ArticlesDelegate listener, bool webView,
+                                             int32_t width, int32_t height) {
+    WidgetControllerPtr window;
+    if (webView)
+        window = new ArticlesWebViewWidgetController(this, info->webViewUrl, listener, width, height);
+    else
+        window = new ArticlesWidgetController(this, info->articles, listener);
+    addController(window);
+    return lang::DObjectPtr(window.raw());
 }
 
-WindowControllerPtr GUIController::showArticlesButton(int32_t, int32_t, int32_t, int32_t, ObjectDelegate) {
-    return nullptr;
+WindowControllerPtr GUIController::showArticlesButton(int32_t x, int32_t y, int32_t anchor, int32_t newCount,
+                                                      ObjectDelegate onTap) {
+    const WidgetControllerPtr button(new ArticlesButtonWidgetController(this, x, y, anchor, newCount, onTap));
+    addController(button);
+    return WindowControllerPtr(button.raw());
 }
 
 WindowControllerPtr GUIController::showImageSequence(const lang::DObjectPtr& images,

@@ -100,7 +100,7 @@ public:
     virtual void layout() {}
     virtual guilib::GUIWidgetPtr loadLayout() = 0;
     virtual void handleAction(const guilib::GUIActionPtr& action) = 0;
-    bool isTopWindow();
+    virtual bool isTopWindow();
 
     // The actions of type above 0x10000 fired in this frame.
     qmt::util::DVectorPtr getFiredActions() const;

@@ -55,6 +55,14 @@ const std::vector<ScreenNeeds> kSdkScreens = {
       "vkBtn", "facebookBtn", "okBtn", "okBtnText", "cancelBtn", "cancelBtnTxt"},
      {"OnCopyBtnClick", "OnEmailBtnClick", "OnTwitterBtnClick", "OnVkontakteBtnClick", "OnFacebookBtnClick",
       "OnOkBtnClick", "OnCancelBtnClick"}},
+    {"ArticlesWidgetController", "gui/listWidget.wxs", {"backButton", "scrollerContainer", "scrollerPane"},
+     {"OnBackButtonClick"}},
+    {"ArticlesWidgetController", "gui/listElement.wxs",
+     {"titleTextField", "imagePanel", "image", "fullTextContainer", "textPanel", "gotoBtn"},
+     {"OnElementClick", "OnGotoBtnClick"}},
+    {"ArticlesButtonWidgetController", "gui/articlesButtonPanel.wxs", {"ArticlesButton", "Counter", "CounterText"},
+     {"OnArticlesBtnClick", "OnArticlesBtnTouch"}},
+    {"ArticlesWebViewWidgetController", "gui/webViewArticlesPanel.wxs", {"textPanel"}, {"OnBackButtonClick"}},
 };
 
 lang::DStringPtr Wide(const std::string& utf8) { return lang::DString::fromUTF8(utf8.c_str()); }

@@ -173,12 +173,5 @@ TEST_F(ScreensTest, AScreenNeedsALiveGuiController) {
     }
 }
 
-TEST_F(ScreensTest, OpeningOperationsOfLaterScreensAnswerNull) {
-    EXPECT_FALSE(gui_->showArticles(nullptr, {}, false, 0, 0));
-    EXPECT_FALSE(gui_->showArticlesButton(0, 0, 0, 0, {}));
-    EXPECT_FALSE(gui_->isShowing());
-    EXPECT_EQ(gui_->dialogCounter, 0) << "none took an id";
-}
-
 }  // namespace
 }  // namespace qmt::test
