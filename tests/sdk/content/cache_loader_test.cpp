@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
@@ -498,6 +499,63 @@ TEST_F(CacheLoaderTest, ShortReadKeepsOnlyTheBytesThatCame) {
     EXPECT_EQ(a->state->crc, crcOf(expected));
     manager_->pause();
     EXPECT_EQ(get(cache() / "data1.zip"), expected);
+}
+
+TEST_F(CacheLoaderTest, VersionChangeClearsIndexAndArchivesButKeepsUnpackedFiles) {
+    load(true);
+    ASSERT_TRUE(finished()) << log();
+    put(unpacked() / "text/b.txt", "mine");
+    EXPECT_FALSE(manager_->isLoaded(8, str("all"), str("data")));
+    loaderLog.clear();
+    manager_->load(8, str("all"), str("data"), bk::CacheListener{}, true);
+    // Nothing of version 7 is left but what was unpacked.
+    EXPECT_FALSE(fs::exists(cache() / "all.data.cache.index"));
+    EXPECT_FALSE(fs::exists(cache() / "data0.zip.state"));
+    EXPECT_EQ(get(unpacked() / "gfx/a.txt"), std::string(800, 'a'));
+    ASSERT_TRUE(frames([&] { return logged("profile 1"); })) << log();
+    EXPECT_TRUE(manager_->isLoaded(8, str("all"), str("data")));
+    EXPECT_EQ(get(unpacked() / "text/b.txt"), "mine") << "an unpacked file is never rewritten";
+    const std::vector<std::string> cdn = server.requestsFor(ContentServer::kCdnPath);
+    ASSERT_EQ(cdn.size(), 2u);
+    EXPECT_NE(cdn[1].find("&ver=8&"), std::string::npos);
+    EXPECT_EQ(server.requestsFor("/c/data1.zip").size(), 2u);
+    EXPECT_EQ(get(cache() / "cache.entries"), text(cat({be32(1), be32(8), utfBytes("all"), utfBytes("data")})));
+}
+
+TEST_F(CacheLoaderTest, WithoutUnpackingTheArchivesStayAndTheFileMapNamesThem) {
+    BKLib::setProperty(str("UNPACK_CACHE_FILES"), str("false"));
+    load(true);
+    ASSERT_TRUE(finished()) << log();
+    EXPECT_TRUE(isLoaded());
+    EXPECT_FALSE(fs::exists(unpacked()));
+    EXPECT_EQ(get(cache() / "data1.zip"), archive(1));
+    // The next start finds the entry ready and maps every file to its archive.
+    manager_->release();
+    manager_ = new bk::CacheManagerImpl;
+    manager_->init();
+    EXPECT_TRUE(isLoaded());
+    const bk::CacheEntry* entry = manager_->findEntry(str("all"), str("data"));
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->fileMap->size(), 3);
+    for (const auto& [name, at] : {std::pair{"gfx/a.txt", 0}, {"gfx/noise.bin", 1}, {"text/b.txt", 1}}) {
+        auto* position = static_cast<lang::DInteger*>(entry->fileMap->get(lang::DObjectPtr(str(name))));
+        ASSERT_TRUE(position) << name;
+        EXPECT_EQ(position->intValue(), at) << name;
+    }
+}
+
+TEST_F(CacheLoaderTest, AnIndexWithoutFileCountsStillUnpacksAndShowsNoProgress) {
+    contentset::Index index = set_.index;
+    for (auto& a : index.archives) a.fileCount = 0;
+    server.put("/c/all.idx", contentset::IndexPayload(index));
+    load(false);
+    ASSERT_TRUE(waitFor("ask QC-T-53 QC-T-54 [QC-T-2|QC-T-3]")) << log();
+    gui_->answer(1);
+    ASSERT_TRUE(waitFor("info QC-T-53 QC-T-58")) << log();
+    EXPECT_TRUE(logged("bar QC-T-65 0"));
+    ASSERT_TRUE(gui_->bar);
+    for (int32_t p : gui_->bar->percents) EXPECT_EQ(p, 0);
+    EXPECT_EQ(get(unpacked() / "text/b.txt"), "bee");
 }
 
 }  // namespace
