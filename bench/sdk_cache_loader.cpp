@@ -143,12 +143,8 @@ BENCHMARK(SocketLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/bench_sdk_cache_loader_XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    g_dir = pattern;
-    fs::create_directories(g_dir + "/rom");
-    fs::create_directories(g_dir + "/ram");
-    if (!zu::test::EngineHostStart(g_dir + "/rom", g_dir + "/ram", "[K7Q]\nMemSize=268435456\n")) return 1;
+    g_dir = zu::test::EngineHostStartInTemp("bench_sdk_cache_loader_", "[K7Q]\nMemSize=268435456\n");
+    if (g_dir.empty()) return 1;
     benchmark::Initialize(&argc, argv);
     // The device is online; archives stay packed, so that the download alone is measured.
     qmt::test::ApiPatch patch;
