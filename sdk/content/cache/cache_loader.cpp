@@ -299,8 +299,9 @@ bool CacheLoader::verifyPartialArchives() {
         if (a->complete) continue;
         a->updateDownloadedSize();
         if (a->downloadedSize <= 0) continue;
-        bytesToVerify += a->downloadedSize;
         qmt::io::DDataInputStreamPtr in = openCacheInput(a->info->name);
+        if (!in) continue;
+        bytesToVerify += a->downloadedSize;
         queue(new AsyncCheckSumRequest(qmt::io::DInputStreamPtr(in),
                                        AsyncCheckSumRequest::Completion::bind<&CacheLoader::onChecksumEvent>(this),
                                        lang::DObjectPtr(a)));
@@ -583,15 +584,21 @@ void CacheLoader::showRetry() {
     askQuestion(kRetryTitleKey, text(kRetryMessageKey), gui::MessageBoxDelegate::bind<&CacheLoader::onRetryAnswer>(this));
 }
 
+CacheEntryPtr CacheLoader::runningEntry() const {
+    // A start for another entry while this one runs names that entry as requested, which
+    // loadEntry would ignore: the run would never end.
+    return currentEntry ? currentEntry : requestedEntry;
+}
+
 void CacheLoader::onCancelAnswer(int32_t answer, int32_t) {
     dialog = nullptr;
     if (answer != 0) showCancelled();
-    else loadEntry(requestedEntry, false);
+    else loadEntry(runningEntry(), false);
 }
 
 void CacheLoader::onRetryAnswer(int32_t answer, int32_t) {
     dialog = nullptr;
-    if (answer != 0) loadEntry(requestedEntry, false);
+    if (answer != 0) loadEntry(runningEntry(), false);
     else showCancelled();
 }
 

@@ -189,6 +189,7 @@ private:
     void askCancel();
     void showRetry();
     void finish(bool ok);
+    CacheEntryPtr runningEntry() const;
 
     lang::DStringPtr cdnTemplate;
     lang::DStringPtr storeTemplate;

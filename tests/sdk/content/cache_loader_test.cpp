@@ -71,6 +71,7 @@ public:
                                                    gui::MessageBoxDelegate listener, int32_t) override {
         note("bar " + utf8(title) + " " + std::to_string(value));
         bar = new RecordedWindow("bar");
+        bars.push_back(bar);
         cancel = listener;
         return gui::ProgressableControllerPtr(bar.raw());
     }
@@ -84,6 +85,7 @@ public:
     gui::MessageBoxDelegate pending;
     gui::MessageBoxDelegate cancel;
     lang::DPtr<RecordedWindow> bar;
+    std::vector<lang::DPtr<RecordedWindow>> bars;
 };
 
 class LoaderProfile final : public bk::QCProfile {
@@ -275,6 +277,15 @@ TEST_F(CacheLoaderTest, FirstDownloadUnpacksTheSetAndTellsTheProfileBeforeTheLis
               "event cache_dld_end slot1=ok\n"
               "profile 1\n"
               "listener 1\n");
+    // Bytes downloaded, then files unpacked, each up to 100.
+    ASSERT_EQ(gui_->bars.size(), 3u);
+    for (size_t b : {1u, 2u}) {
+        const std::vector<int32_t>& p = gui_->bars[b]->percents;
+        ASSERT_FALSE(p.empty()) << b;
+        EXPECT_TRUE(std::is_sorted(p.begin(), p.end())) << b;
+        EXPECT_EQ(p.back(), 100) << b;
+    }
+    EXPECT_EQ(gui_->bars[2]->percents.size(), 3u) << "one step per file";
     EXPECT_TRUE(isLoaded());
     EXPECT_EQ(utf8(manager_->getPath()), "/files/1234/unpacked");
     EXPECT_EQ(get(unpacked() / "gfx/a.txt"), std::string(800, 'a'));
@@ -473,11 +484,17 @@ TEST_F(CacheLoaderTest, FailedWriteEndsTheRun) {
 }
 
 TEST_F(CacheLoaderTest, AnotherEntryIsIgnoredWhileOneLoads) {
+    ContentServer::File failing{archive(1)};
+    failing.failures = 6;
+    server.put("/c/data1.zip", failing);
     load(false);
     ASSERT_TRUE(waitFor("ask QC-T-53 QC-T-54 [QC-T-2|QC-T-3]")) << log();
     manager_->load(1, str("other"), str("data"), bk::CacheListener{}, false);
     EXPECT_EQ(utf8(loader().getCurrentEntry()->set), "all");
     EXPECT_EQ(manager_->getEntries()->size(), 2);
+    gui_->answer(1);
+    // The retry goes on with the running entry, not the one asked for meanwhile.
+    ASSERT_TRUE(waitFor("ask QC-T-56 QC-T-57 [QC-T-2|QC-T-3]")) << log();
     gui_->answer(1);
     ASSERT_TRUE(waitFor("info QC-T-53 QC-T-58")) << log();
     gui_->answer(1);
