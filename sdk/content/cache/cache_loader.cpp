@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
