@@ -208,6 +208,25 @@ protected:
         CacheTest::TearDown();
     }
 
+    // A load whose second archive stops coming after its first 1000 bytes, which are on disk
+    // when this returns true.
+    bool loadUntilHeldAt1000(bool silent) {
+        ContentServer::File held{archive(1)};
+        held.holdAfter = 1000;
+        server.put("/c/data1.zip", held);
+        load(silent);
+        if (!silent) {
+            if (!waitFor("ask QC-T-53 QC-T-54 [QC-T-2|QC-T-3]")) return false;
+            gui_->answer(1);
+        }
+        return frames([&] { return fs::exists(cache() / "data1.zip") && fs::file_size(cache() / "data1.zip") == 1000; });
+    }
+    // A new start of the cache (the loader reads its settings again).
+    void restart() {
+        manager_->release();
+        manager_ = new bk::CacheManagerImpl;
+        manager_->init();
+    }
     void serveSet(const std::string& folder) {
         server.put(folder + "all.idx", set_.payload);
         for (const auto& a : set_.archives) server.put(folder + a.name, a.bytes);
@@ -338,6 +357,14 @@ TEST_F(CacheLoaderTest, ReportsEndTheRunWithTheirAnalyticsValue) {
          "info QC-T-53 QC-T-63", "INDEX_FILE_NOT_FOUND_ID"},
         {"offline", [] { FakePlatform::deviceInfoPresent = false; }, "info QC-T-56 QC-T-61",
          "NEED_INTERNET_ID"},
+        // Room for the unpacked files and the largest archive is needed; exactly that is too little.
+        {"no space",
+         [this] {
+             int64_t archives = 0;
+             for (const auto& a : set_.archives) archives = std::max<int64_t>(archives, int64_t(a.bytes.size()));
+             FakePlatform::externalFreeSpace = int64_t(set_.index.unpackedSize) + archives;
+         },
+         "info QC-T-53 QC-T-69", "NO_FREE_SPACE_ERROR_ID"},
         // The built-in defaults name no server.
         {"no addresses",
          [] {
@@ -349,8 +376,10 @@ TEST_F(CacheLoaderTest, ReportsEndTheRunWithTheirAnalyticsValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loaderLog.clear();
+        server.setIndexAddress(server.base() + "/c/all.idx");
         c.arrange();
-        CacheLoader::init();
+        fs::remove_all(cache());
+        restart();
         zu::ExtStubsReset();
         load(false);
         ASSERT_TRUE(waitFor(c.box)) << log();
@@ -361,6 +390,7 @@ TEST_F(CacheLoaderTest, ReportsEndTheRunWithTheirAnalyticsValue) {
         EXPECT_EQ(loaderLog[loaderLog.size() - 2], "profile 0");
         EXPECT_FALSE(loader().getCurrentEntry());
         FakePlatform::deviceInfoPresent = true;
+        FakePlatform::externalFreeSpace = -1;
     }
 }
 
@@ -381,13 +411,7 @@ TEST_F(CacheLoaderTest, SizeQuestionGivesTheBytesLeftInKiB) {
 }
 
 TEST_F(CacheLoaderTest, StopAfter1000BytesResumesWithARangeAndFetchesNothingTwice) {
-    ContentServer::File held{archive(1)};
-    held.holdAfter = 1000;
-    server.put("/c/data1.zip", held);
-    load(false);
-    ASSERT_TRUE(waitFor("ask QC-T-53 QC-T-54 [QC-T-2|QC-T-3]")) << log();
-    gui_->answer(1);
-    ASSERT_TRUE(frames([&] { return fs::exists(cache() / "data1.zip") && fs::file_size(cache() / "data1.zip") == 1000; }));
+    ASSERT_TRUE(loadUntilHeldAt1000(false)) << log();
     manager_->pause();
     EXPECT_TRUE(loader().getRequestQueue()->isEmpty());
     loaderLog.clear();
@@ -417,9 +441,7 @@ TEST_F(CacheLoaderTest, ConsecutiveFailuresAreRetriedFiveTimesThenTheFileGoes) {
         SCOPED_TRACE(c.failures);
         loaderLog.clear();
         fs::remove_all(cache());
-        manager_->release();
-        manager_ = new bk::CacheManagerImpl;
-        manager_->init();
+        restart();
         ContentServer::File failing{archive(1)};
         failing.failures = c.failures;
         server.put("/c/data1.zip", failing);
@@ -504,11 +526,7 @@ TEST_F(CacheLoaderTest, AnotherEntryIsIgnoredWhileOneLoads) {
 }
 
 TEST_F(CacheLoaderTest, ShortReadKeepsOnlyTheBytesThatCame) {
-    ContentServer::File held{archive(1)};
-    held.holdAfter = 1000;
-    server.put("/c/data1.zip", held);
-    load(true);
-    ASSERT_TRUE(frames([&] { return fs::exists(cache() / "data1.zip") && fs::file_size(cache() / "data1.zip") == 1000; }));
+    ASSERT_TRUE(loadUntilHeldAt1000(true)) << log();
     bk::CacheArchive* a = loader().getCurrentEntry()->archiveAt(1);
     loader().onArchiveRequestEvent(new io::DDataInputStream(io::DInputStreamPtr(new ShortReads(10, "abcd"))), 1,
                                    lang::DObjectPtr(a));
@@ -547,9 +565,7 @@ TEST_F(CacheLoaderTest, WithoutUnpackingTheArchivesStayAndTheFileMapNamesThem) {
     EXPECT_FALSE(fs::exists(unpacked()));
     EXPECT_EQ(get(cache() / "data1.zip"), archive(1));
     // The next start finds the entry ready and maps every file to its archive.
-    manager_->release();
-    manager_ = new bk::CacheManagerImpl;
-    manager_->init();
+    restart();
     EXPECT_TRUE(isLoaded());
     const bk::CacheEntry* entry = manager_->findEntry(str("all"), str("data"));
     ASSERT_TRUE(entry);
@@ -573,6 +589,35 @@ TEST_F(CacheLoaderTest, AnIndexWithoutFileCountsStillUnpacksAndShowsNoProgress) 
     ASSERT_TRUE(gui_->bar);
     for (int32_t p : gui_->bar->percents) EXPECT_EQ(p, 0);
     EXPECT_EQ(get(unpacked() / "text/b.txt"), "bee");
+}
+
+TEST_F(CacheLoaderTest, CancelOnTheProgressBarAsksAndGoingOnResumes) {
+    ASSERT_TRUE(loadUntilHeldAt1000(false)) << log();
+    gui_->cancel.invoke(0, 0);
+    EXPECT_EQ(loaderLog.back(), "ask QC-T-53 QC-T-59 [QC-T-2|QC-T-3]");
+    EXPECT_TRUE(loader().getRequestQueue()->isEmpty());
+    // "No": the download goes on from where it stopped, without a size question.
+    gui_->answer(0);
+    ASSERT_TRUE(waitFor("info QC-T-53 QC-T-58")) << log();
+    EXPECT_NE(server.requestsFor("/c/data1.zip").back().find("Range: bytes=1000-"), std::string::npos);
+    EXPECT_EQ(std::count(loaderLog.begin(), loaderLog.end(), "ask QC-T-53 QC-T-54 [QC-T-2|QC-T-3]"), 1);
+    gui_->answer(1);
+    ASSERT_TRUE(finished()) << log();
+    EXPECT_EQ(loaderLog.back(), "listener 1");
+}
+
+TEST_F(CacheLoaderTest, FilesOnDiskWithoutTheEntryListAreFoundAndNotFetchedAgain) {
+    load(true);
+    ASSERT_TRUE(finished()) << log();
+    fs::remove(cache() / "cache.entries");
+    restart();
+    EXPECT_FALSE(isLoaded());
+    loaderLog.clear();
+    load(false);
+    // The index and the states say it all: nobody is told, nothing is fetched.
+    EXPECT_TRUE(loaderLog.empty()) << log();
+    EXPECT_TRUE(isLoaded());
+    EXPECT_EQ(server.targets().size(), 4u);
 }
 
 }  // namespace
