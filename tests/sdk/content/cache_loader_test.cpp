@@ -12,6 +12,7 @@
 
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
+#include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
@@ -618,6 +619,27 @@ TEST_F(CacheLoaderTest, FilesOnDiskWithoutTheEntryListAreFoundAndNotFetchedAgain
     EXPECT_TRUE(loaderLog.empty()) << log();
     EXPECT_TRUE(isLoaded());
     EXPECT_EQ(server.targets().size(), 4u);
+}
+
+TEST_F(CacheLoaderTest, OnAndroidTheScreenStaysOnWhileLoadingUnlessItWasOnBefore) {
+    FakePlatform::osId = 18;
+    const auto screen = [] {
+        DStringPtr v = lang::DSystem::getProperty(str("system.keepscreenon"));
+        return v ? utf8(v) : "<null>";
+    };
+    for (const bool onBefore : {false, true}) {
+        SCOPED_TRACE(onBefore);
+        fs::remove_all(cache());
+        restart();
+        loaderLog.clear();
+        lang::DSystem::setProperty(str("system.keepscreenon"), str(onBefore ? "true" : "false"));
+        load(true);
+        EXPECT_EQ(screen(), "true");
+        ASSERT_TRUE(finished()) << log();
+        EXPECT_EQ(loaderLog.back(), "listener 1");
+        EXPECT_EQ(screen(), onBefore ? "true" : "false");
+    }
+    lang::DSystem::setProperty(str("system.keepscreenon"), str("false"));
 }
 
 }  // namespace
