@@ -192,7 +192,14 @@ void CacheLoader::downloadIndex() {
 void CacheLoader::onIndexAddressReceived(const lang::DbyteArrayPtr& body, const lang::DObjectPtr&) {
     lang::DObjectPtr self(this);
     if (!currentEntry) return;
-    if (body && body->length() > 0) indexUrls->addElement(lang::DObjectPtr(lang::DString::fromUTF8(body)));
+    if (body && body->length() > 0) {
+        // The service's text: one that does not decode names no address.
+        try {
+            indexUrls->addElement(lang::DObjectPtr(lang::DString::fromUTF8(body)));
+        } catch (const DExceptionBase& e) {
+            if (!e.is(lang::DUTFDataFormatException)) throw;
+        }
+    }
     indexUrls->addElement(
         lang::DObjectPtr(buildUrl(storeTemplate, currentEntry->version, currentEntry->set, currentEntry->type)));
     nextIndexUrl = 0;

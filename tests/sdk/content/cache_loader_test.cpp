@@ -333,17 +333,25 @@ TEST_F(CacheLoaderTest, FirstDownloadUnpacksTheSetAndTellsTheProfileBeforeTheLis
 }
 
 TEST_F(CacheLoaderTest, EmptyServiceBodyTakesTheStoreAddressAndSilentShowsNothing) {
-    server.setIndexAddress("");
     serveSet("/bk_res/");
     server.put(kStoreIndexPath, set_.payload);
-    load(true);
-    ASSERT_TRUE(finished()) << log();
-    EXPECT_EQ(log(), "event cache_dld_begin slot1=7\nevent cache_dld_end slot1=ok\nprofile 1\nlistener 1\n");
-    const std::vector<std::string> t = server.targets();
-    ASSERT_EQ(t.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(t.begin() + 1, t.end()),
-              (std::vector<std::string>{kStoreIndexPath, "/bk_res/data0.zip", "/bk_res/data1.zip"}));
-    EXPECT_TRUE(isLoaded());
+    // Empty, or no UTF-8 at all.
+    for (const char* body : {"", "\xff\xfe\xfd"}) {
+        SCOPED_TRACE(testing::PrintToString(body));
+        fs::remove_all(cache());
+        restart();
+        loaderLog.clear();
+        const size_t before = server.targets().size();
+        server.setIndexAddress(body);
+        load(true);
+        ASSERT_TRUE(finished()) << log();
+        EXPECT_EQ(log(), "event cache_dld_begin slot1=7\nevent cache_dld_end slot1=ok\nprofile 1\nlistener 1\n");
+        const std::vector<std::string> t = server.targets();
+        ASSERT_EQ(t.size(), before + 4);
+        EXPECT_EQ(std::vector<std::string>(t.begin() + long(before) + 1, t.end()),
+                  (std::vector<std::string>{kStoreIndexPath, "/bk_res/data0.zip", "/bk_res/data1.zip"}));
+        EXPECT_TRUE(isLoaded());
+    }
 }
 
 TEST_F(CacheLoaderTest, ReportsEndTheRunWithTheirAnalyticsValue) {
