@@ -67,6 +67,45 @@ int32_t percentOf(int64_t done, int64_t total) {
     return total > 0 ? static_cast<int32_t>(static_cast<double>(done) * 100.0 / static_cast<double>(total)) : 0;
 }
 
+// One HTTP request of the loader, run on a queue of its own: a request that cannot start (an
+// address from a reply that no connection takes) is reported to the loader as a failed one,
+// instead of raising out of whichever request's end would have started it.
+class GuardedRequest final : public qmt::util::AsyncRequest {
+public:
+    using NotStarted = lang::WeakDelegateOf<void(int32_t, lang::DObject*)>;
+    GuardedRequest(const qmt::util::AsyncRequestPtr& inner, int32_t kind, const lang::DObjectPtr& user,
+                   const NotStarted& notStarted)
+        : inner_(inner), kind_(kind), user_(user), notStarted_(notStarted) {}
+    QMT_CLASS_NAME(GuardedRequest)
+
+protected:
+    void run() override {
+        lang::DObjectPtr self(this);
+        queue_ = new qmt::util::AsyncRequestQueue;
+        queue_->setFinishedDelegate(
+            qmt::util::AsyncRequestQueue::Delegate::bind<&GuardedRequest::innerFinished>(this));
+        try {
+            queue_->add(inner_);
+        } catch (const DExceptionBase& e) {
+            if (!e.isFramework()) throw;
+            finish();
+            if (notStarted_.isSet()) notStarted_.invoke(kind_, user_.raw());
+        }
+    }
+    void cancel(int32_t code) override {
+        if (queue_) queue_->cancelAll(code, false);
+    }
+
+private:
+    void innerFinished(qmt::util::AsyncRequestQueue*, qmt::util::AsyncRequest*) { finish(); }
+
+    qmt::util::AsyncRequestPtr inner_;
+    qmt::util::AsyncRequestQueuePtr queue_;
+    int32_t kind_;
+    lang::DObjectPtr user_;
+    NotStarted notStarted_;
+};
+
 CacheArchiveStatePtr stateOf(CacheArchive* archive) {
     if (!archive->state) archive->state = new CacheArchiveState(0, false);
     return archive->state;
@@ -144,6 +183,18 @@ bool CacheLoader::isInternetConnected() {
     return value && value->equals(u"true");
 }
 
+void CacheLoader::queueHttp(const qmt::util::AsyncRequestPtr& request, RequestKind kind, const lang::DObjectPtr& user) {
+    queue(new GuardedRequest(request, kind, user,
+                             GuardedRequest::NotStarted::bind<&CacheLoader::onRequestNotStarted>(this)));
+}
+
+void CacheLoader::onRequestNotStarted(int32_t kind, lang::DObject* user) {
+    const lang::DObjectPtr held(user);
+    if (kind == kIndexAddressRequest) onIndexAddressReceived(nullptr, held);
+    else if (kind == kIndexRequest) onIndexReceived(nullptr, held);
+    else onArchiveRequestEvent(nullptr, 0, held);
+}
+
 bool CacheLoader::queue(const qmt::util::AsyncRequestPtr& request) {
     try {
         requestQueue->add(request);
@@ -182,11 +233,11 @@ void CacheLoader::loadEntry(const CacheEntryPtr& entry, bool fresh) {
 void CacheLoader::downloadIndex() {
     if (!silent) showProgress(kTitleKey, -1);
     const DStringPtr url = buildUrl(cdnTemplate, currentEntry->version, currentEntry->set, currentEntry->type);
-    if (!isHttp(url) ||
-        !queue(new DAsyncHttpBufferedRequest(
-            url, DAsyncHttpBufferedRequest::Callback::bind<&CacheLoader::onIndexAddressReceived>(this), nullptr,
-            nullptr)))
-        onIndexAddressReceived(nullptr, nullptr);
+    if (!isHttp(url)) return onIndexAddressReceived(nullptr, nullptr);
+    queueHttp(new DAsyncHttpBufferedRequest(
+                  url, DAsyncHttpBufferedRequest::Callback::bind<&CacheLoader::onIndexAddressReceived>(this),
+                  nullptr, nullptr),
+              kIndexAddressRequest, nullptr);
 }
 
 void CacheLoader::onIndexAddressReceived(const lang::DbyteArrayPtr& body, const lang::DObjectPtr&) {
@@ -212,11 +263,12 @@ void CacheLoader::onIndexAddressReceived(const lang::DbyteArrayPtr& body, const 
 bool CacheLoader::requestNextIndex() {
     while (nextIndexUrl >= 0 && nextIndexUrl < indexUrls->size()) {
         const DStringPtr url(static_cast<lang::DString*>(indexUrls->elementAt(nextIndexUrl++)));
-        if (isHttp(url) &&
-            queue(new DAsyncHttpBufferedRequest(
-                url, DAsyncHttpBufferedRequest::Callback::bind<&CacheLoader::onIndexReceived>(this),
-                lang::DObjectPtr(url), nullptr)))
-            return true;
+        if (!isHttp(url)) continue;
+        queueHttp(new DAsyncHttpBufferedRequest(
+                      url, DAsyncHttpBufferedRequest::Callback::bind<&CacheLoader::onIndexReceived>(this),
+                      lang::DObjectPtr(url), nullptr),
+                  kIndexRequest, lang::DObjectPtr(url));
+        return true;
     }
     return false;
 }
@@ -376,7 +428,8 @@ bool CacheLoader::downloadArchive(CacheArchive* archive) {
         url, DAsyncHttpRequest::Callback::bind<&CacheLoader::onArchiveRequestEvent>(this), lang::DObjectPtr(archive),
         nullptr));
     request->setRequestHeaders(headers);
-    return queue(qmt::util::AsyncRequestPtr(request.raw()));
+    queueHttp(qmt::util::AsyncRequestPtr(request.raw()), kArchiveRequest, lang::DObjectPtr(archive));
+    return true;
 }
 
 void CacheLoader::onArchiveRequestEvent(const qmt::io::DDataInputStreamPtr& stream, int32_t event,

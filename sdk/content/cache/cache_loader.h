@@ -148,6 +148,8 @@ public:
     void onCancelAnswer(int32_t answer, int32_t user);
     void onSizeAnswer(int32_t answer, int32_t user);
     void onRetryAnswer(int32_t answer, int32_t user);
+    // An HTTP request that could not start, reported as its failure.
+    void onRequestNotStarted(int32_t kind, lang::DObject* user);
     void finishSuccess(int32_t answer, int32_t user);
     void finishFailure(int32_t answer, int32_t user);
 
@@ -174,7 +176,9 @@ private:
     // The file and the state, on disk and in memory: a retry starts the archive afresh.
     void discardArchive(CacheArchive* archive);
     bool startUnpack();
+    enum RequestKind : int32_t { kIndexAddressRequest, kIndexRequest, kArchiveRequest };
     bool queue(const qmt::util::AsyncRequestPtr& request);
+    void queueHttp(const qmt::util::AsyncRequestPtr& request, RequestKind kind, const lang::DObjectPtr& user);
     void closeOutput();
 
     lang::DStringPtr text(Key key) const;

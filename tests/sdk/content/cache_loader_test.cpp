@@ -335,8 +335,8 @@ TEST_F(CacheLoaderTest, FirstDownloadUnpacksTheSetAndTellsTheProfileBeforeTheLis
 TEST_F(CacheLoaderTest, EmptyServiceBodyTakesTheStoreAddressAndSilentShowsNothing) {
     serveSet("/bk_res/");
     server.put(kStoreIndexPath, set_.payload);
-    // Empty, or no UTF-8 at all.
-    for (const char* body : {"", "\xff\xfe\xfd"}) {
+    // Empty, no UTF-8 at all, or an address that no connection takes.
+    for (const char* body : {"", "\xff\xfe\xfd", "http://127.0.0.1:none/c/all.idx"}) {
         SCOPED_TRACE(testing::PrintToString(body));
         fs::remove_all(cache());
         restart();
