@@ -130,12 +130,8 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/bench_sdk_cache_XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    g_dir = pattern;
-    fs::create_directories(g_dir + "/rom");
-    fs::create_directories(g_dir + "/ram");
-    if (!zu::test::EngineHostStart(g_dir + "/rom", g_dir + "/ram", "[K7Q]\nMemSize=268435456\n")) return 1;
+    g_dir = zu::test::EngineHostStartInTemp("bench_sdk_cache_", "[K7Q]\nMemSize=268435456\n");
+    if (g_dir.empty()) return 1;
     benchmark::Initialize(&argc, argv);
     bk::CRC32::initTables();
     bk::CacheLoader::initCacheDir(1234);

@@ -3,6 +3,9 @@
 // started, the C library layer running.
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "engine/core/api.h"
@@ -38,6 +41,16 @@ inline bool EngineHostStart(const std::string& rom, const std::string& ram, cons
     ConsoleReset();
     CrtStart();
     return true;
+}
+
+// The same over the folders rom/ and ram/ of a new temporary folder "/tmp/<prefix>XXXXXX";
+// its path, or "" on failure.
+inline std::string EngineHostStartInTemp(const std::string& prefix, const std::string& settings) {
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    if (!mkdtemp(pattern.data())) return "";
+    std::filesystem::create_directories(pattern + "/rom");
+    std::filesystem::create_directories(pattern + "/ram");
+    return EngineHostStart(pattern + "/rom", pattern + "/ram", settings) ? pattern : "";
 }
 
 }  // namespace zu::test

@@ -1,6 +1,7 @@
 // A loopback HTTP server for the tests. Each path has a scripted reply: pieces sent with a
 // pause between them, then the connection closed or kept open. It keeps every request it
-// read, in arrival order.
+// read, in arrival order. A handler may make the reply for each request instead (on the
+// server's thread).
 #pragma once
 
 #include <poll.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,8 +28,14 @@ public:
         bool close = true;
     };
 
+    // (path, the whole request) -> the reply.
+    using Handler = std::function<Reply(const std::string& path, const std::string& request)>;
+
     explicit LoopbackHttpServer(std::map<std::string, Reply> routes)
         : LoopbackListener(SOCK_STREAM, 16), routes_(std::move(routes)) {
+        Start([this] { Turn(); });
+    }
+    explicit LoopbackHttpServer(Handler handler) : LoopbackListener(SOCK_STREAM, 16), handler_(std::move(handler)) {
         Start([this] { Turn(); });
     }
     ~LoopbackHttpServer() {
@@ -92,8 +101,13 @@ private:
             std::lock_guard<std::mutex> guard(lock_);
             requests_.push_back(c.request);
         }
-        auto route = routes_.find(path);
-        c.reply = route != routes_.end() ? &route->second : &notFound_;
+        if (handler_) {
+            made_.push_back(handler_(path, c.request));
+            c.reply = &made_.back();
+        } else {
+            auto route = routes_.find(path);
+            c.reply = route != routes_.end() ? &route->second : &notFound_;
+        }
         c.due = Clock::now();
     }
 
@@ -109,6 +123,9 @@ private:
     }
 
     std::map<std::string, Reply> routes_;
+    Handler handler_;
+    // The handler's replies, kept in place while clients point at them.
+    std::deque<Reply> made_;
     Reply notFound_{{"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}};
     std::vector<Client> clients_;
     mutable std::mutex lock_;

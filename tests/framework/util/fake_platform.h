@@ -48,6 +48,8 @@ struct FakePlatform {
     static inline bool deviceInfoPresent = true;
     static inline std::string deviceId, operatorCode, sdCardPath, packageName, systemId;
     static inline std::string connectionInfo = "1;0;WIFI;0;";
+    // Free bytes of the external storage; -1: unknown.
+    static inline int64_t externalFreeSpace = -1;
     static inline int64_t deviceCrc = 0;
     // Shared store: the blob handed out, its reported size, the read's result, the last write.
     static inline std::string blob;
@@ -97,6 +99,7 @@ struct FakePlatform {
         deviceInfoPresent = true;
         deviceId = operatorCode = sdCardPath = packageName = systemId = "";
         connectionInfo = "1;0;WIFI;0;";
+        externalFreeSpace = -1;
         deviceCrc = 0;
         blob.clear();
         blobSize = -1;
@@ -164,7 +167,7 @@ private:
     static int32_t Package(char* b, int32_t n) { return Text(packageName, b, n); }
     static int32_t SystemId(char* b, int32_t n) { return Text(systemId, b, n); }
     static bool Connected() { return true; }
-    static int64_t FreeSpace(int32_t external) { return external ? -1 : int64_t{5} << 32; }
+    static int64_t FreeSpace(int32_t external) { return external ? externalFreeSpace : int64_t{5} << 32; }
     static int32_t None(char*, int32_t) { return 0; }
     static int32_t Manifest(const char* name, char* b, int32_t n) {
         return std::strcmp(name, "store") == 0 ? Text("gplay", b, n) : 0;

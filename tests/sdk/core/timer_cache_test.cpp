@@ -2,6 +2,7 @@
 
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/timer_task.h"
 #include "tests/sdk/core/sdk_fixture.h"
 
@@ -148,7 +149,20 @@ TEST(WeakDelegateTest, InvokeWithArgumentPassesBothAndRefusesADeadTarget) {
     EXPECT_EQ(raised([&] { bk::WeakDelegate::invokeWithArgument(d, nullptr, 1); }), lang::DNullWeakPointerException);
 }
 
-TEST(CacheManagerTest, FacadeStates) {
+// The implementation reads its settings (an empty table) and the cache folder.
+class CacheManagerTest : public SdkTest {
+protected:
+    void SetUp() override {
+        SdkTest::SetUp();
+        bk::Strings::init();
+    }
+    void TearDown() override {
+        bk::Strings::release();
+        SdkTest::TearDown();
+    }
+};
+
+TEST_F(CacheManagerTest, FacadeStates) {
     using bk::CacheManager;
     auto all = str("all"), data = str("data");
     EXPECT_EQ(raised([] { CacheManager::pause(); }), lang::DIllegalStateException);

@@ -7,7 +7,7 @@ namespace com::brightkeel::sdk {
 void CacheManager::init() {
     if (impl_) return;
     CacheManagerImplPtr impl(new CacheManagerImpl());
-    impl->startUp();
+    impl->init();
     impl_ = impl;
 }
 
@@ -15,7 +15,7 @@ void CacheManager::release() {
     if (!impl_) lang::throwNullPointerException("CacheManager");
     CacheManagerImplPtr impl = impl_;
     impl_ = nullptr;
-    impl->shutdown();
+    impl->release();
 }
 
 CacheManagerImpl& CacheManager::current() {
@@ -34,7 +34,10 @@ lang::DStringPtr CacheManager::getCacheDir() { return current().getPath(); }
 
 void CacheManager::request(int32_t number, const lang::DStringPtr& first, const lang::DStringPtr& second, int32_t a,
                            int32_t b, int32_t c, int32_t d) {
-    current().load(number, first, second, a, b, c, d);
+    // The first three words carried the listener's target, function and handle, which no
+    // int holds here: requests through the facade have none. The fourth is the silent flag.
+    (void)a, (void)b, (void)c;
+    current().load(number, first, second, CacheListener{}, d != 0);
 }
 
 }  // namespace com::brightkeel::sdk

@@ -1,11 +1,14 @@
-// The downloadable-resource cache behind CacheManager. This build carries no downloader:
-// the cache holds no entries, so nothing is ever loaded and a request starts nothing.
+// The download cache behind CacheManager: the known content entries (as "cache.entries"
+// keeps them), whether one is ready, where the unpacked content lies, and the start of a
+// load through the one cache loader. Game fibre only.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/object.h"
+#include "framework/ostrel/src/common/util/vector.h"
+#include "sdk/content/cache/cache_entry.h"
 
 namespace com::brightkeel::sdk {
 
@@ -15,14 +18,24 @@ class CacheManagerImpl final : public lang::DObject {
 public:
     QMT_CLASS_NAME(CacheManagerImpl)
 
-    void startUp() {}
-    void shutdown() {}
-    void pause() {}
-    void resume() {}
-    bool isLoaded(int32_t, const lang::DStringPtr&, const lang::DStringPtr&) const { return false; }
-    // No cache folder exists without the downloader.
-    lang::DStringPtr getPath() const { return lang::DStringPtr(new lang::DString("")); }
-    void load(int32_t, const lang::DStringPtr&, const lang::DStringPtr&, int32_t, int32_t, int32_t, int32_t) {}
+    // The loader, the cache folder of the game and the saved entries.
+    void init();
+    void release();
+    void pause();
+    void resume();
+    bool isLoaded(int32_t version, const lang::DStringPtr& set, const lang::DStringPtr& type) const;
+    // The cache folder + "/unpacked": the content root.
+    lang::DStringPtr getPath() const;
+    // The result arrives later through the current profile and then the listener, or not at
+    // all when the content is ready already.
+    void load(int32_t version, const lang::DStringPtr& set, const lang::DStringPtr& type,
+              const CacheListener& listener, bool silent);
+    CacheEntry* findEntry(const lang::DStringPtr& set, const lang::DStringPtr& type) const;
+
+    const qmt::util::DVectorPtr& getEntries() const { return entries; }
+
+private:
+    qmt::util::DVectorPtr entries = new qmt::util::DVector;
 };
 using CacheManagerImplPtr = lang::DPtr<CacheManagerImpl>;
 
