@@ -73,7 +73,9 @@ TEST_F(PlatformUtilsTest, MailtoUrlEncodesEachPart) {
 class Kind final : public bk::socialnetwork::ISubNetworkType {
 public:
     Kind(const char16_t* name, int answer) : name_(name), answer_(answer) {}
+    lang::DStringPtr getId() const override { return lang::DStringPtr(name_); }
     lang::DStringPtr getName() const override { return lang::DStringPtr(name_); }
+    bk::socialnetwork::ISubNetworkPtr createSubNetwork() override { return nullptr; }
     bool isSupported() override {
         if (answer_ < 0) lang::throwException(lang::DIllegalStateException);
         return answer_ == 1;
@@ -94,7 +96,7 @@ TEST_F(PlatformUtilsTest, KindsInOrderNoneSupportedWithoutTheirModules) {
                           ->getName()) + ";";
     EXPECT_EQ(names, "Quillcrest;VKontakte;GooglePlayGames;Facebook;GameCenter;");
     EXPECT_EQ(bk::BKLib::getSupportedSubNetworkTypes()->length(), 0);
-    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("Facebook")), nullptr);
+    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("fb")), nullptr);
     // One object per kind, whoever asks.
     util::DVectorPtr again = bk::Utils::getSubNetworkTypes();
     for (int i = 0; i < again->size(); ++i) EXPECT_EQ(again->elementAt(i), bk::BKLib::registeredTypes->elementAt(i));

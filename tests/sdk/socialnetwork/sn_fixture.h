@@ -14,6 +14,7 @@
 #include "sdk/screens/widget_controller.h"
 #include "sdk/socialnetwork/actions/action.h"
 #include "tests/sdk/fake_gui.h"
+#include "tests/sdk/scripted_sub_network.h"
 
 namespace sntest {
 
@@ -67,28 +68,17 @@ public:
     bool giveIcon = true;
 };
 
-class TestKind final : public sn::ISubNetworkType {
-public:
-    DStringPtr getName() const override { return DStringPtr(u"TestNet"); }
-    bool isSupported() override { return true; }
-};
+using TestKind = qmt::test::scripted::ScriptedKind;
 
 // Sessions are answered at once with `sessionCode` and `sessionText`, unless `holdSession`
 // keeps the observer for the test.
-class TestNetwork final : public sn::AbstractSubNetwork {
+class TestNetwork final : public qmt::test::scripted::ScriptedSubNetwork {
 public:
     TestNetwork()
-        : kind(new TestKind),
+        : ScriptedSubNetwork(sn::ISubNetworkTypePtr(new TestKind(u"tn", u"TestNet"))),
           platform(new bk::quillcrest::QuillcrestPlatform(
               sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)))) {}
-    sn::ISubNetworkTypePtr getType() override { return kind; }
     bool isFeatureSupported(int32_t feature) override { return feature == supportedFeature; }
-    void getBonuses(int32_t, const sn::BonusObserver&, const sn::ActionParams&, const lang::DObjectPtr&) override {}
-    void activatePromocode(const DStringPtr&, const sn::PromoObserver&, const sn::ActionParams&,
-                           const lang::DObjectPtr&) override {}
-    void checkOwnPromocode(const DStringPtr&, const sn::PromoObserver&, const sn::ActionParams&,
-                           const lang::DObjectPtr&) override {}
-    void getOwnPromocode(const sn::TextObserver&, const sn::ActionParams&, const lang::DObjectPtr&) override {}
 
     void obtainSession(const sn::ValueObserver<DStringPtr>& observer, const sn::ActionParams& params,
                        void* userData) override {
@@ -102,7 +92,7 @@ public:
                         sn::ISubNetworkPtr(this));
     }
     DStringPtr getStoredSession() override { return str(storedSession); }
-    bk::quillcrest::QuillcrestPlatformPtr getPlatform() override { return platform; }
+    bk::quillcrest::IQuillcrestPlatformPtr getPlatform() override { return platform; }
     void clearSessionProperties() override { note("session props cleared"); }
 
     int32_t supportedFeature = 0;
@@ -111,7 +101,6 @@ public:
     const char* storedSession = nullptr;
     bool holdSession = false;
     sn::ValueObserver<DStringPtr> pendingSession;
-    sn::ISubNetworkTypePtr kind;
     bk::quillcrest::QuillcrestPlatformPtr platform;
 };
 using TestNetworkPtr = lang::DPtr<TestNetwork>;
