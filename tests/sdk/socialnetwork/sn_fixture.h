@@ -10,6 +10,7 @@
 
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
+#include "sdk/quillcrest/quillcrest.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/screens/widget_controller.h"
 #include "sdk/socialnetwork/actions/action.h"
@@ -129,6 +130,29 @@ protected:
     static void setting(const char* key, const char* value) {
         bk::Strings::settings->put(lang::DObjectPtr(str(key)), lang::DObjectPtr(str(value)));
     }
+};
+
+// The player service's kind first, then the test kinds gp (supported) and zz (not), with WAP
+// on, a GUI and the player service's switch set.
+class KindsTest : public SnTest {
+protected:
+    void SetUp() override {
+        SnTest::SetUp();
+        bk::BKLib::wapEnabled = true;
+        qmt::util::DVectorPtr kinds(new qmt::util::DVector());
+        for (const sn::ISubNetworkTypePtr& k : {qc, gp, zz}) kinds->addElement(lang::DObjectPtr(k));
+        bk::BKLib::registeredTypes = kinds;
+        installGui();
+        setting("V3_SN_SPRT_qc", "1");
+    }
+    void TearDown() override {
+        bk::BKLib::registeredTypes = nullptr;
+        bk::BKLib::wapEnabled = false;
+        SnTest::TearDown();
+    }
+    sn::ISubNetworkTypePtr qc = bk::quillcrest::Quillcrest::TYPE();
+    sn::ISubNetworkTypePtr gp{new TestKind(u"gp", u"GooglePlayGames")};
+    sn::ISubNetworkTypePtr zz{new TestKind(u"zz", u"Elsewhere", false)};
 };
 
 }  // namespace sntest

@@ -21,24 +21,15 @@ IUserPtr newUser(const sn::ISubNetworkTypePtr& kind, const char* id, const char*
     return IUserPtr(new User(kind, str(id), str(name), str(email), str(login), nullptr, nullptr, nullptr));
 }
 
-// The player service's kind first, then the test kinds gp (supported) and zz (not).
-class Users : public SnTest {
+class Users : public KindsTest {
 protected:
     void SetUp() override {
-        SnTest::SetUp();
-        bk::BKLib::wapEnabled = true;
-        util::DVectorPtr kinds(new util::DVector());
-        for (const sn::ISubNetworkTypePtr& k : {qc, gp, zz}) kinds->addElement(lang::DObjectPtr(k));
-        bk::BKLib::registeredTypes = kinds;
-        installGui();
-        setting("V3_SN_SPRT_qc", "1");
+        KindsTest::SetUp();
         User::createRegistry();
     }
     void TearDown() override {
         User::clearRegistry();
-        bk::BKLib::registeredTypes = nullptr;
-        bk::BKLib::wapEnabled = false;
-        SnTest::TearDown();
+        KindsTest::TearDown();
     }
     // The saved text of a user, its pairs sorted.
     static std::set<std::string> savedPairs(const IUserPtr& user) {
@@ -58,9 +49,6 @@ protected:
         m->setString(str("_V3_SN_USER_PROPS_PAIRS_"), str(text));
         return User::loadFrom(m);
     }
-    sn::ISubNetworkTypePtr qc = bk::quillcrest::Quillcrest::TYPE();
-    sn::ISubNetworkTypePtr gp{new ScriptedKind(u"gp", u"GooglePlayGames")};
-    sn::ISubNetworkTypePtr zz{new ScriptedKind(u"zz", u"Elsewhere", false)};
 };
 
 TEST_F(Users, PlayerServiceKindNeedsWapItsSwitchAndAGui) {
