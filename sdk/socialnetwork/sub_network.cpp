@@ -29,6 +29,18 @@ DHashtablePtr newTable() { return DHashtablePtr(new DHashtable(11, 75)); }
 
 ResultStatePtr notPermitted() { return ResultStatePtr(new ResultState(ResultState::kNotPermitted, nullptr)); }
 
+// An answer given before any action exists: an empty observer hears nothing, and one whose
+// target died is dropped as a delivery would drop it.
+template <class Observer, class... V>
+void answerNow(const Observer& observer, const V&... v) {
+    if (!observer.isSet()) return;
+    try {
+        observer.invoke(v...);
+    } catch (const lang::DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
+}
+
 // The settings switch of features 1..14.
 const char16_t* featureSwitch(int32_t feature) {
     static constexpr const char16_t* kSwitches[] = {
@@ -319,7 +331,7 @@ void ASN::submitProgress(const lang::DbyteArrayPtr& blob, K7Q_SN_TAIL(void)) {
     const int32_t slot = getProgressSlot();
     const DStringPtr key = getProgressKey();
     if (!key) {
-        if (observer.isSet()) observer.invoke(notPermitted(), userData, ISubNetworkPtr(this));
+        answerNow(observer, notPermitted(), userData, ISubNetworkPtr(this));
         return;
     }
     DHashtablePtr data = newTable();
@@ -330,7 +342,7 @@ void ASN::getProgress(const IUserPtr& u, K7Q_SN_TAIL(lang::DbyteArrayPtr)) {
     const int32_t slot = getProgressSlot();
     const DStringPtr key = getProgressKey();
     if (!key) {
-        if (observer.isSet()) observer.invoke(nullptr, notPermitted(), userData, ISubNetworkPtr(this));
+        answerNow(observer, lang::DbyteArrayPtr(), notPermitted(), userData, ISubNetworkPtr(this));
         return;
     }
     const ActionPtr action(new GetProgressAction(slot, key, u, observer, params, userData, this));

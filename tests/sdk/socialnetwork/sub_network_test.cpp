@@ -444,6 +444,12 @@ TEST_F(SubNetworks, ProgressBlobLivesInItsDataSlot) {
     network->deleteProgress(sn::ResultObserver(), sn::ActionParams(), nullptr);
     EXPECT_EQ(heard->codes, (std::vector<int32_t>{1002, 1002, 1002}));
     EXPECT_TRUE(network->hooks.empty());
+    {
+        lang::DPtr<Heard> gone(new Heard);
+        const sn::ResultObserver dead = gone->obs<void>();
+        gone = nullptr;
+        network->submitProgress(nullptr, dead, sn::ActionParams(), nullptr);
+    }
 
     network->progressKey = str("prg");
     heard->codes.clear();
@@ -514,6 +520,34 @@ TEST_F(SubNetworks, ProgressReadIsNamedAndItsInnerReadShowsNothing) {
     network->pending();
     EXPECT_TRUE(sn::ActionQueue::runningActions->isEmpty());
     EXPECT_EQ(heard->values, std::vector<std::string>{"null"});
+}
+
+}  // namespace
+}  // namespace sntest
+
+namespace sntest {
+namespace {
+
+TEST_F(SnTest, PlayerServicePlatformStoreAndInMemorySession) {
+    EXPECT_THROW(bk::quillcrest::QuillcrestPlatform(sn::PropertiesManagerPtr()), lang::DExceptionBase);
+    sn::PropertiesManagerPtr parent(new sn::HashtablePropertiesManager(nullptr));
+    lang::DPtr<bk::quillcrest::QuillcrestPlatform> platform(new bk::quillcrest::QuillcrestPlatform(parent));
+    platform->getStore()->setString(str("k"), str("v"));
+    EXPECT_EQ(utf8(parent->getString(str("_QCPLTFRM_k"))), "v");
+    struct Case {
+        const char* link;  // null: default (on)
+        const char* given;
+        const char* session;
+    };
+    for (const Case& c : {Case{nullptr, "S", "S"}, {nullptr, " \t", nullptr}, {"0", "S", nullptr}, {"1", "T", "T"}}) {
+        bk::Strings::settings->remove(lang::DObjectPtr(str("V3_SN_LINK_USERS")));
+        if (c.link) setting("V3_SN_LINK_USERS", c.link);
+        platform->setSession(str(c.given));
+        EXPECT_EQ(utf8(platform->getSession()), c.session ? c.session : "<null>") << c.given;
+        platform->clearSession();
+        EXPECT_FALSE(platform->getSession());
+    }
+    EXPECT_FALSE(parent->getString(str("sess"))) << "the session is never written to the store";
 }
 
 }  // namespace
