@@ -22,12 +22,27 @@ constexpr int kLongestPrintedValue = 99;
 
 DHashtablePtr newUserTable() { return DHashtablePtr(new DHashtable(11, 75)); }
 
-DStringPtr textAt(const DHashtable& table, const char16_t* key) {
-    lang::DObject* v = table.get(DObjectPtr(DStringPtr(key)));
+// The keys equality and lookups read, made once: registering walks the whole registry.
+struct Keys {
+    DObjectPtr id{DStringPtr(u"id")};
+    DObjectPtr type{DStringPtr(u"sub_net_type_id")};
+    DObjectPtr qcId{DStringPtr(u"qc_user_id")};
+};
+const Keys& keys() {
+    static const Keys* k = new Keys;
+    return *k;
+}
+
+DStringPtr textAt(const DHashtable& table, const DObjectPtr& key) {
+    lang::DObject* v = table.get(key);
     return v ? v->toString() : DStringPtr();
 }
 
-int32_t qcIdOf(const DHashtable& table) { return Utils::parseInt(textAt(table, u"qc_user_id"), -1); }
+// Most users carry no player-service id: no parse (and no exception inside it) for them.
+int32_t qcIdOf(const DHashtable& table) {
+    const DStringPtr text = textAt(table, keys().qcId);
+    return text ? Utils::parseInt(text, -1) : -1;
+}
 
 bool holdsSeparator(const DStringPtr& text) {
     return text->indexOf(kPairSeparator, 0) >= 0 || text->indexOf(kValueSeparator, 0) >= 0;
@@ -82,10 +97,10 @@ bool User::equals(const lang::DObject* other) const {
     if (other == this) return true;
     if (!other || !other->instanceOf("User")) return false;
     const auto* that = static_cast<const User*>(other);
-    const DStringPtr otherType = textAt(*that->properties, u"sub_net_type_id");
-    const DStringPtr otherId = textAt(*that->properties, u"id");
-    if (otherType && otherType->equals(textAt(*properties, u"sub_net_type_id")) && otherId &&
-        otherId->equals(textAt(*properties, u"id")))
+    const DStringPtr otherType = textAt(*that->properties, keys().type);
+    const DStringPtr otherId = textAt(*that->properties, keys().id);
+    if (otherType && otherType->equals(textAt(*properties, keys().type)) && otherId &&
+        otherId->equals(textAt(*properties, keys().id)))
         return true;
     const int32_t qcId = qcIdOf(*properties);
     if (qcId < 0 || qcIdOf(*that->properties) != qcId) return false;
@@ -185,7 +200,7 @@ IUserPtr User::loadFrom(const PropertiesManagerPtr& manager) {
             lang::DString* value = parts->elementAt(1);
             if (key && key->length() > 0 && value) table->put(DObjectPtr(key), DObjectPtr(value));
         }
-        ISubNetworkType* kind = SubNetworkType::findById(textAt(*table, u"sub_net_type_id"));
+        ISubNetworkType* kind = SubNetworkType::findById(textAt(*table, keys().type));
         if (!kind) return nullptr;
         return IUserPtr(new User(ISubNetworkTypePtr(kind), table));
     } catch (const lang::DExceptionBase& e) {

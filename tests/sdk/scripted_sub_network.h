@@ -199,14 +199,12 @@ private:
     }
     void answer(const char* name, std::initializer_list<std::string> args, const sn::ResultObserver& done) {
         log(name, args);
-        const sn::ISubNetworkPtr self(this);
-        run([this, done, self] { done.invoke(state(), nullptr, self); });
+        run([this, done] { done.invoke(state(), nullptr, sn::ISubNetworkPtr(this)); });
     }
     template <class Observer, class V>
     void answer(const char* name, std::initializer_list<std::string> args, const Observer& done, const V& value) {
         log(name, args);
-        const sn::ISubNetworkPtr self(this);
-        run([this, done, value, self] { done.invoke(value, state(), nullptr, self); });
+        run([this, done, value] { done.invoke(value, state(), nullptr, sn::ISubNetworkPtr(this)); });
     }
     void run(std::function<void()> go) {
         if (hold)
