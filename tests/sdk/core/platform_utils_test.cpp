@@ -4,6 +4,7 @@
 #include "engine/core/ext_stubs.h"
 #include "launcher/core/extensions/extensions.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
+#include "sdk/quillcrest/quillcrest.h"
 #include "tests/sdk/core/sdk_fixture.h"
 
 namespace qmt::test {
@@ -95,6 +96,8 @@ TEST_F(PlatformUtilsTest, KindsInOrderNoneSupportedWithoutTheirModules) {
         names += utf8(static_cast<bk::socialnetwork::ISubNetworkType*>(bk::BKLib::registeredTypes->elementAt(i))
                           ->getName()) + ";";
     EXPECT_EQ(names, "Quillcrest;VKontakte;GooglePlayGames;Facebook;GameCenter;");
+    EXPECT_EQ(bk::BKLib::registeredTypes->elementAt(0), bk::quillcrest::Quillcrest::TYPE().raw())
+        << "the player service's own kind";
     EXPECT_EQ(bk::BKLib::getSupportedSubNetworkTypes()->length(), 0);
     EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("fb")), nullptr);
     // One object per kind, whoever asks.
