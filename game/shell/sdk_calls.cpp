@@ -31,7 +31,7 @@ DStringPtr profileText(const char* name) {
 
 // The Google Play Games kind when this build supports it; the stand-in kinds never are.
 bool googlePlayGamesSupported() {
-    return bksdk::socialnetwork::SubNetworkType::findById(DStringPtr(u"GooglePlayGames")) != nullptr;
+    return bksdk::socialnetwork::SubNetworkType::findById(DStringPtr(u"gp")) != nullptr;
 }
 
 // The SDK site's page of each of the commands 1..4.

@@ -7,6 +7,7 @@
 
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/quillcrest/i_quillcrest_platform.h"
 #include "sdk/socialnetwork/network_statics.h"
 #include "sdk/socialnetwork/properties_manager.h"
 #include "sdk/socialnetwork/sub_network.h"
@@ -43,11 +44,12 @@ namespace com::brightkeel::sdk::quillcrest {
 namespace lang = qmt::lang;
 using socialnetwork::ExclusiveSubNetworkSetPtr;
 
-class QuillcrestPlatform final : public lang::DObject {
+class QuillcrestPlatform final : public IQuillcrestPlatform {
 public:
     using InstallTimeHook = void (*)(int64_t);
 
-    explicit QuillcrestPlatform(const socialnetwork::PropertiesManagerPtr& properties) : properties(properties) {}
+    // DIllegalArgumentException for null properties.
+    explicit QuillcrestPlatform(const socialnetwork::PropertiesManagerPtr& properties);
     QMT_CLASS_NAME(QuillcrestPlatform)
 
     bool isAvailable() const { return set && set->size() > 0; }
@@ -58,14 +60,21 @@ public:
     void setSubNetworkSet(const ExclusiveSubNetworkSetPtr& s);
     void shutdown();
     const socialnetwork::PropertiesManagerPtr& getProperties() const { return properties; }
-    // Forgets the stored session ("sess") while the networks share one ("V3_SN_LINK_USERS").
-    void clearSession();
+    // The properties under "_QCPLTFRM_".
+    socialnetwork::PropertiesManagerPtr getStore() override { return store; }
+    // The session ("sess") is held in memory only, while the networks share one
+    // ("V3_SN_LINK_USERS"); a blank one is none.
+    void setSession(const lang::DStringPtr& session);
+    lang::DStringPtr getSession() override;
+    void clearSession() override;
 
     // Called with a positive install time learned at authorisation, when set.
     static void setInstallTimeHook(InstallTimeHook h) { installTimeHook = h; }
     static InstallTimeHook getInstallTimeHook() { return installTimeHook; }
 
 private:
+    socialnetwork::PropertiesManagerPtr store;
+    socialnetwork::PropertiesManagerPtr sessionProperties;
     socialnetwork::PropertiesManagerPtr properties;
     ExclusiveSubNetworkSetPtr set;
     static inline InstallTimeHook installTimeHook = nullptr;

@@ -4,13 +4,6 @@
 
 namespace com::brightkeel::sdk::socialnetwork {
 
-void User::createRegistry() { registry_ = new qmt::util::DHashtable(11, 75); }
-
-void User::clearRegistry() {
-    if (registry_) registry_->clear();
-    registry_ = nullptr;
-}
-
 ActionParams::ActionParams() : showProgress_(defaultShowProgress_), showErrorDialog_(defaultShowErrorDialog_) {}
 
 ActionParams::ActionParams(bool showProgress, bool showErrorDialog)

@@ -4,6 +4,7 @@
 
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/vector.h"
+#include "sdk/socialnetwork/user.h"
 
 namespace com::brightkeel::sdk::gui {
 class WindowController;
@@ -41,18 +42,6 @@ public:
 
 private:
     static void runAction(Action* action);
-};
-
-class User {
-public:
-    // A new empty registry, dropping the previous one.
-    static void createRegistry();
-    // Removes every entry, then drops the registry.
-    static void clearRegistry();
-    static qmt::util::DHashtablePtr registry() { return registry_; }
-
-private:
-    static inline qmt::util::DHashtablePtr registry_;
 };
 
 class ActionParams {

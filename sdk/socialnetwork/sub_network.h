@@ -1,38 +1,31 @@
-// A network as the actions and the profile see it: ISubNetwork, the interface every network
-// and network set answers, and AbstractSubNetwork, the base of the single networks, as far
-// as the actions need it (the session of an authorized action). Observers are weak
-// delegates: (result state, user data, network), or the value first.
+// A network as every caller sees it: ISubNetwork, the interface every network and network set
+// answers, and AbstractSubNetwork, the base of the single networks. Asynchronous operations
+// end with (observer, params, user data) and return nothing; observers are weak delegates
+// called with (state, user data, network), or the value first.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
+#include "framework/ostrel/src/common/io/streams.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/quillcrest/i_quillcrest_platform.h"
 #include "sdk/socialnetwork/network_statics.h"
-
-namespace com::brightkeel::sdk::quillcrest {
-class QuillcrestPlatform;
-using QuillcrestPlatformPtr = qmt::lang::DPtr<QuillcrestPlatform>;
-}  // namespace com::brightkeel::sdk::quillcrest
+#include "sdk/socialnetwork/properties_manager.h"
+#include "sdk/socialnetwork/score_values.h"
+#include "sdk/socialnetwork/user.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 
 class ResultState;
 using ResultStatePtr = lang::DPtr<ResultState>;
-class ISubNetwork;
-using ISubNetworkPtr = lang::DPtr<ISubNetwork>;
-using ISubNetworkTypePtr = lang::DPtr<ISubNetworkType>;
 
-// The values that operations deliver (users, messages, achievements, ranks, score records).
-class IUser;
+// The values that operations deliver beside users and the score records.
 class Message;
-class Achievement;
-class RankBundle;
-class ScoreTableRecord;
-using IUserPtr = lang::DPtr<IUser>;
-using IUserArrayPtr = lang::DArrayOfPtr<IUser>;
+class Post;
+using MessagePtr = lang::DPtr<Message>;
+using PostPtr = lang::DPtr<Post>;
 using MessageArrayPtr = lang::DArrayOfPtr<Message>;
 using AchievementArrayPtr = lang::DArrayOfPtr<Achievement>;
 using RankBundlePtr = lang::DPtr<RankBundle>;
@@ -58,55 +51,248 @@ struct ObserverFor<void> {
 template <class T>
 using ObserverOf = typename ObserverFor<T>::type;
 
-// A network's answer to the profile goes to a delegate bound weakly to its target; once the
-// target died the answer is dropped instead of raised.
-template <class... A>
-struct NetworkObserver {
-    lang::WeakDelegateOf<void(A...)> delegate;
-    template <auto Method, class T>
-    static NetworkObserver bind(T* target) {
-        return {lang::WeakDelegateOf<void(A...)>::template bind<Method>(target)};
-    }
-    void notify(A... a) const {
-        if (!delegate.isSet()) return;
-        if (delegate.weakId && !lang::DWeakPointer(delegate.weakId).get()) return;
-        delegate.invoke(a...);
-    }
-};
-using BonusList = std::vector<qmt::util::DHashtablePtr>;
-// (result, user data, result code)
-using BonusObserver = NetworkObserver<const BonusList&, const lang::DObjectPtr&, int32_t>;
-using PromoObserver = NetworkObserver<const qmt::util::DHashtablePtr&, const lang::DObjectPtr&, int32_t>;
-using TextObserver = NetworkObserver<const lang::DStringPtr&, const lang::DObjectPtr&, int32_t>;
-
-// The operations of a network that the profile and the actions use.
 class ISubNetwork : public lang::DObject {
 public:
+    // Passed through to the network unchanged.
+    enum class TimeScope : int32_t {};
+    enum class FriendListFilter : int32_t {};
+
+    static constexpr int32_t FEATURE_NONE = 0;
+    static constexpr int32_t FEATURE_EMBEDDED_PROFILE_INFO = 1;
+    static constexpr int32_t FEATURE_EMBEDDED_DISCUSSION = 2;
+    static constexpr int32_t FEATURE_FRIENDS = 3;
+    static constexpr int32_t FEATURE_STORE_DATA = 4;
+    static constexpr int32_t FEATURE_STORE_PROGRESS = 5;
+    static constexpr int32_t FEATURE_ACHIEVEMENTS = 6;
+    static constexpr int32_t FEATURE_SCORES = 7;
+    static constexpr int32_t FEATURE_SERVER_CONTENT = 8;
+    static constexpr int32_t FEATURE_PROMOCODES = 9;
+    static constexpr int32_t FEATURE_OWN_PROMOCODES = 10;
+    static constexpr int32_t FEATURE_BONUSES = 11;
+    static constexpr int32_t FEATURE_SYSTEM_MESSAGES = 12;
+    static constexpr int32_t FEATURE_PUBLISH = 13;
+    static constexpr int32_t FEATURE_INVITE = 14;
+
     QMT_CLASS_NAME(ISubNetwork)
-    virtual ISubNetworkTypePtr getType() = 0;
     virtual bool isFeatureSupported(int32_t feature) = 0;
-    virtual void getBonuses(int32_t id, const BonusObserver& observer, const ActionParams& params,
-                            const lang::DObjectPtr& userData) = 0;
-    virtual void activatePromocode(const lang::DStringPtr& code, const PromoObserver& observer,
-                                   const ActionParams& params, const lang::DObjectPtr& userData) = 0;
-    virtual void checkOwnPromocode(const lang::DStringPtr& code, const PromoObserver& observer,
-                                   const ActionParams& params, const lang::DObjectPtr& userData) = 0;
-    virtual void getOwnPromocode(const TextObserver& observer, const ActionParams& params,
-                                 const lang::DObjectPtr& userData) = 0;
+    virtual ISubNetworkTypePtr getType() = 0;
+    virtual IUserPtr getUser() = 0;
+    virtual bool isScoresEmbedded() = 0;
+    virtual bool isAchievementsEmbedded() = 0;
+    virtual bool isLoggedIn() = 0;
+
+#define K7Q_SN_TAIL(T) const ObserverOf<T>&observer, const ActionParams &params, void *userData
+    virtual void login(K7Q_SN_TAIL(IUserPtr)) = 0;
+    virtual void logout(K7Q_SN_TAIL(void)) = 0;
+    virtual void showUserProfileInfo(K7Q_SN_TAIL(void)) = 0;
+    virtual void showDiscussion(K7Q_SN_TAIL(void)) = 0;
+    virtual void getFriendList(FriendListFilter filter, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
+    virtual void submitData(const qmt::util::DHashtablePtr& data, int32_t slot, K7Q_SN_TAIL(void)) = 0;
+    virtual void getData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
+                         K7Q_SN_TAIL(qmt::util::DHashtablePtr)) = 0;
+    virtual void submitProgress(const lang::DbyteArrayPtr& blob, K7Q_SN_TAIL(void)) = 0;
+    virtual void getProgress(const IUserPtr& user, K7Q_SN_TAIL(lang::DbyteArrayPtr)) = 0;
+    virtual void deleteProgress(K7Q_SN_TAIL(void)) = 0;
+    virtual void syncAchievements(const lang::DboolArrayPtr& unlocked, K7Q_SN_TAIL(lang::DboolArrayPtr)) = 0;
+    virtual void syncAchievementsProgress(const AchievementArrayPtr& achievements,
+                                          K7Q_SN_TAIL(AchievementArrayPtr)) = 0;
+    virtual void showAchievements(K7Q_SN_TAIL(void)) = 0;
+    virtual void submitScores(int32_t table, const lang::DStringPtr& text, int32_t score,
+                              K7Q_SN_TAIL(RankBundlePtr)) = 0;
+    // Without a scope: the scope 0.
+    virtual void getScores(int32_t table, const IUserArrayPtr& users, bool flag, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
+    virtual void getScores(int32_t table, TimeScope scope, const IUserArrayPtr& users, bool flag,
+                           K7Q_SN_TAIL(IUserArrayPtr)) = 0;
+    virtual void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
+                           K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) = 0;
+    virtual void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
+                           TimeScope scope, K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) = 0;
+    virtual void listContent(const lang::DStringPtr& a, const lang::DStringPtr& b, int32_t c, int32_t d,
+                             K7Q_SN_TAIL(lang::DStringArrayPtr)) = 0;
+    virtual void openContent(int32_t a, int32_t b, K7Q_SN_TAIL(void)) = 0;
+    virtual void downloadContent(int32_t id, K7Q_SN_TAIL(lang::DbyteArrayPtr)) = 0;
+    virtual void uploadContent(const lang::DStringPtr& a, const lang::DStringPtr& b, const lang::DbyteArrayPtr& data,
+                               K7Q_SN_TAIL(void)) = 0;
+    virtual void getContentPrice(int32_t id, K7Q_SN_TAIL(int32_t)) = 0;
+    virtual void refresh(K7Q_SN_TAIL(void)) = 0;
+    virtual void getServerTime(K7Q_SN_TAIL(int64_t)) = 0;
+    virtual void activatePromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) = 0;
+    virtual void checkOwnPromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) = 0;
+    virtual void getOwnPromocode(K7Q_SN_TAIL(lang::DStringPtr)) = 0;
+    virtual void getBonuses(int32_t id, K7Q_SN_TAIL(DHashtableArrayPtr)) = 0;
+    virtual void sendSystemMessage(const MessagePtr& message, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
+    virtual void getSystemMessages(K7Q_SN_TAIL(MessageArrayPtr)) = 0;
+    virtual void publish(const PostPtr& post, K7Q_SN_TAIL(void)) = 0;
+    virtual void invite(const lang::DStringPtr& text, const IUserArrayPtr& users, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
+#undef K7Q_SN_TAIL
 };
 
+template <int Mode, class T, int32_t Feature, auto Hook, class... A>
+class OperationAction;
+class GetProgressAction;
+
+// What every single network shares: its kind, the current and the stored last user, its
+// persisted settings under "_SN_" + kind id + "_" in the platform's store, the in-memory
+// session table, the game's achievement and score-table keys mapped to the network's ids,
+// the feature switches, the bound platform and one wrapper per operation that turns the call
+// into an action running the network's hook.
 class AbstractSubNetwork : public ISubNetwork {
 public:
-    // Starts getting a player-service session; the observer hears (session or null, state,
-    // user data, this network).
+    // DIllegalArgumentException for a null or unsupported kind.
+    explicit AbstractSubNetwork(const ISubNetworkTypePtr& kind);
+    ~AbstractSubNetwork() override;
+
+    // 0: always; 1..14: the switch (default on), 6 and 7 also a non-empty id map; then, and
+    // for any other id, the network's own answer.
+    bool isFeatureSupported(int32_t feature) override;
+    ISubNetworkTypePtr getType() override { return type; }
+    IUserPtr getUser() override { return user; }
+    // A last user is stored: it survives a restart.
+    bool isLoggedIn() override;
+
+#define K7Q_SN_TAIL(T) const ObserverOf<T>&observer, const ActionParams &params, void *userData
+    void login(K7Q_SN_TAIL(IUserPtr)) override;
+    void logout(K7Q_SN_TAIL(void)) override;
+    void showUserProfileInfo(K7Q_SN_TAIL(void)) override;
+    void showDiscussion(K7Q_SN_TAIL(void)) override;
+    void getFriendList(FriendListFilter filter, K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void submitData(const qmt::util::DHashtablePtr& data, int32_t slot, K7Q_SN_TAIL(void)) override;
+    void getData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
+                 K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
+    // The progress blob lives under getProgressKey in the slot getProgressSlot; a network
+    // that keeps none answers 1002 at once.
+    void submitProgress(const lang::DbyteArrayPtr& blob, K7Q_SN_TAIL(void)) override;
+    void getProgress(const IUserPtr& user, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
+    // Overwrites the blob with an empty one.
+    void deleteProgress(K7Q_SN_TAIL(void)) override;
+    void syncAchievements(const lang::DboolArrayPtr& unlocked, K7Q_SN_TAIL(lang::DboolArrayPtr)) override;
+    void syncAchievementsProgress(const AchievementArrayPtr& achievements, K7Q_SN_TAIL(AchievementArrayPtr)) override;
+    void showAchievements(K7Q_SN_TAIL(void)) override;
+    void submitScores(int32_t table, const lang::DStringPtr& text, int32_t score, K7Q_SN_TAIL(RankBundlePtr)) override;
+    void getScores(int32_t table, const IUserArrayPtr& users, bool flag, K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void getScores(int32_t table, TimeScope scope, const IUserArrayPtr& users, bool flag,
+                   K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
+                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
+    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after, TimeScope scope,
+                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
+    void listContent(const lang::DStringPtr& a, const lang::DStringPtr& b, int32_t c, int32_t d,
+                     K7Q_SN_TAIL(lang::DStringArrayPtr)) override;
+    void openContent(int32_t a, int32_t b, K7Q_SN_TAIL(void)) override;
+    void downloadContent(int32_t id, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
+    void uploadContent(const lang::DStringPtr& a, const lang::DStringPtr& b, const lang::DbyteArrayPtr& data,
+                       K7Q_SN_TAIL(void)) override;
+    void getContentPrice(int32_t id, K7Q_SN_TAIL(int32_t)) override;
+    void refresh(K7Q_SN_TAIL(void)) override;
+    void getServerTime(K7Q_SN_TAIL(int64_t)) override;
+    void activatePromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
+    void checkOwnPromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
+    void getOwnPromocode(K7Q_SN_TAIL(lang::DStringPtr)) override;
+    void getBonuses(int32_t id, K7Q_SN_TAIL(DHashtableArrayPtr)) override;
+    void sendSystemMessage(const MessagePtr& message, K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void getSystemMessages(K7Q_SN_TAIL(MessageArrayPtr)) override;
+    void publish(const PostPtr& post, K7Q_SN_TAIL(void)) override;
+    void invite(const lang::DStringPtr& text, const IUserArrayPtr& users, K7Q_SN_TAIL(IUserArrayPtr)) override;
+
+    // Once only (DIllegalStateException the second time, even after detachPlatform);
+    // DIllegalArgumentException for an empty reference. Reads the id maps, then initPlatform.
+    virtual void attachPlatform(const lang::DWeakPointer& platform);
+    // Drops the back-end; the platform stays bound.
+    virtual void detachPlatform(const lang::DWeakPointer& platform);
+    // Null once the bound platform died; DIllegalStateException while none is bound.
+    virtual quillcrest::IQuillcrestPlatformPtr getPlatform();
+    // A blank id counts as no user; a user is also stored as the last user.
+    virtual void setUser(const IUserPtr& user);
+    // A new manager over the platform's store each call.
+    virtual PropertiesManagerPtr getProperties();
+    virtual PropertiesManagerPtr getSessionProperties() { return sessionProperties; }
+    virtual void clearSessionProperties();
+    // Reads one UTF text of "key:value" entries separated by ";"; closes the stream.
+    virtual int32_t readSessionProperties(const lang::DPtr<qmt::io::DDataInputStream>& in);
+    // The session's player-service id, when it differs, onto the current user.
+    virtual void syncUserQcId();
+    // Null only clears the flag; the user's text stays.
+    virtual void storeLastUser(const IUserPtr& user);
+    virtual IUserPtr loadLastUser();
+    virtual lang::DStringPtr getAchievementId(const lang::DStringPtr& key);
+    virtual lang::DStringPtr getScoreTableId(const lang::DStringPtr& key);
+    // The platform's session while the networks share one ("V3_SN_LINK_USERS"), else "sess".
+    virtual lang::DStringPtr getStoredSession();
+    // Starts getting a player-service session for an authorized action.
     virtual void obtainSession(const ValueObserver<lang::DStringPtr>& observer, const ActionParams& params,
                                void* userData) = 0;
-    // The session kept from an earlier login, or null.
-    virtual lang::DStringPtr getStoredSession() = 0;
-    // Null once the bound platform died.
-    virtual quillcrest::QuillcrestPlatformPtr getPlatform() = 0;
-    // Empties the in-memory session values.
-    virtual void clearSessionProperties() = 0;
+
+    // Positions of a ","-separated list as "0", "1", ...; empty parts are skipped but keep
+    // their position. With pairs, "key=value" parts map key to value.
+    static qmt::util::DHashtablePtr parseIdMap(const qmt::util::DHashtablePtr& map, const lang::DStringPtr& text,
+                                               bool pairs);
+
+    static constexpr const char16_t* kLoginSyncTag = u"AbstractSubNetwork_LOGIN_ACTION_SYNC";
+
+protected:
+    template <int Mode, class T, int32_t Feature, auto Hook, class... A>
+    friend class OperationAction;
+    friend class GetProgressAction;
+
+    virtual int32_t getProgressSlot() = 0;
+    // Null: the network keeps no progress.
+    virtual lang::DStringPtr getProgressKey() = 0;
+    virtual bool isFeatureAvailable(int32_t feature) = 0;
+    virtual lang::DStringPtr getAchievementMapKey() = 0;
+    virtual lang::DStringPtr getScoreTableMapKey() = 0;
+
+    // The operations' hooks: the operation's own arguments, then the completion to call once.
+    virtual void onLogin(const ObserverOf<IUserPtr>& done) = 0;
+    virtual void onLogout(const ObserverOf<void>& done) = 0;
+    virtual void onShowUserProfileInfo(const ObserverOf<void>& done) = 0;
+    virtual void onShowDiscussion(const ObserverOf<void>& done) = 0;
+    virtual void onGetFriendList(FriendListFilter filter, const ObserverOf<IUserArrayPtr>& done) = 0;
+    virtual void onSubmitData(const qmt::util::DHashtablePtr& data, int32_t slot, const ObserverOf<void>& done) = 0;
+    virtual void onGetData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
+                           const ObserverOf<qmt::util::DHashtablePtr>& done) = 0;
+    virtual void onSyncAchievements(const lang::DboolArrayPtr& unlocked,
+                                    const ObserverOf<lang::DboolArrayPtr>& done) = 0;
+    virtual void onSyncAchievementsProgress(const AchievementArrayPtr& achievements,
+                                            const ObserverOf<AchievementArrayPtr>& done) = 0;
+    virtual void onShowAchievements(const ObserverOf<void>& done) = 0;
+    virtual void onSubmitScores(int32_t table, const lang::DStringPtr& text, int32_t score,
+                                const ObserverOf<RankBundlePtr>& done) = 0;
+    virtual void onGetScores(int32_t table, TimeScope scope, const IUserArrayPtr& users, bool flag,
+                             const ObserverOf<IUserArrayPtr>& done) = 0;
+    virtual void onGetScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
+                             TimeScope scope, const ObserverOf<ScoreTableRecordArrayPtr>& done) = 0;
+    virtual void onDownloadContent(int32_t id, const ObserverOf<lang::DbyteArrayPtr>& done) = 0;
+    virtual void onUploadContent(const lang::DStringPtr& a, const lang::DStringPtr& b,
+                                 const lang::DbyteArrayPtr& data, const ObserverOf<void>& done) = 0;
+    virtual void onGetContentPrice(int32_t id, const ObserverOf<int32_t>& done) = 0;
+    virtual void onRefresh(const ObserverOf<void>& done) = 0;
+    virtual void onListContent(const lang::DStringPtr& a, const lang::DStringPtr& b, int32_t c, int32_t d,
+                               const ObserverOf<lang::DStringArrayPtr>& done) = 0;
+    virtual void onOpenContent(int32_t a, int32_t b, const ObserverOf<void>& done) = 0;
+    virtual void onGetServerTime(const ObserverOf<int64_t>& done) = 0;
+    virtual void onActivatePromocode(const lang::DStringPtr& code, const ObserverOf<qmt::util::DHashtablePtr>& done) = 0;
+    virtual void onCheckOwnPromocode(const lang::DStringPtr& code, const ObserverOf<qmt::util::DHashtablePtr>& done) = 0;
+    virtual void onGetOwnPromocode(const ObserverOf<lang::DStringPtr>& done) = 0;
+    virtual void onGetBonuses(int32_t id, const ObserverOf<DHashtableArrayPtr>& done) = 0;
+    virtual void onSendSystemMessage(const MessagePtr& message, const ObserverOf<IUserArrayPtr>& done) = 0;
+    virtual void onGetSystemMessages(const ObserverOf<MessageArrayPtr>& done) = 0;
+    virtual void onPublish(const PostPtr& post, const ObserverOf<void>& done) = 0;
+    virtual void onInvite(const lang::DStringPtr& text, const IUserArrayPtr& users,
+                          const ObserverOf<IUserArrayPtr>& done) = 0;
+#undef K7Q_SN_TAIL
+
+    // Makes the back-end once the platform is bound; drops it.
+    virtual void initPlatform() = 0;
+    virtual void releasePlatform() = 0;
+
+private:
+    ISubNetworkTypePtr type;
+    PropertiesManagerPtr sessionProperties;
+    qmt::util::DHashtablePtr sessionTable;
+    IUserPtr user;
+    lang::DWeakPointer platform;
+    qmt::util::DHashtablePtr achievementIds;
+    qmt::util::DHashtablePtr scoreTableIds;
 };
 using AbstractSubNetworkPtr = lang::DPtr<AbstractSubNetwork>;
 

@@ -182,7 +182,7 @@ void AuthorizedAction<T>::finish(const ResultStatePtr& state) {
         if ((code == ResultState::kSessionRejected || code == ResultState::kSessionExpired) && canLogin()) {
             const lang::DObjectPtr hold = holdWhileHeld(this);
             AbstractSubNetwork* n = network();
-            if (const quillcrest::QuillcrestPlatformPtr platform = n->getPlatform()) platform->clearSession();
+            if (const quillcrest::IQuillcrestPlatformPtr platform = n->getPlatform()) platform->clearSession();
             n->clearSessionProperties();
             this->setSession(nullptr);
             run();

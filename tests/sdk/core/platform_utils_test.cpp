@@ -4,6 +4,7 @@
 #include "engine/core/ext_stubs.h"
 #include "launcher/core/extensions/extensions.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
+#include "sdk/quillcrest/quillcrest.h"
 #include "tests/sdk/core/sdk_fixture.h"
 
 namespace qmt::test {
@@ -73,7 +74,9 @@ TEST_F(PlatformUtilsTest, MailtoUrlEncodesEachPart) {
 class Kind final : public bk::socialnetwork::ISubNetworkType {
 public:
     Kind(const char16_t* name, int answer) : name_(name), answer_(answer) {}
+    lang::DStringPtr getId() const override { return lang::DStringPtr(name_); }
     lang::DStringPtr getName() const override { return lang::DStringPtr(name_); }
+    bk::socialnetwork::ISubNetworkPtr createSubNetwork() override { return nullptr; }
     bool isSupported() override {
         if (answer_ < 0) lang::throwException(lang::DIllegalStateException);
         return answer_ == 1;
@@ -93,8 +96,10 @@ TEST_F(PlatformUtilsTest, KindsInOrderNoneSupportedWithoutTheirModules) {
         names += utf8(static_cast<bk::socialnetwork::ISubNetworkType*>(bk::BKLib::registeredTypes->elementAt(i))
                           ->getName()) + ";";
     EXPECT_EQ(names, "Quillcrest;VKontakte;GooglePlayGames;Facebook;GameCenter;");
+    EXPECT_EQ(bk::BKLib::registeredTypes->elementAt(0), bk::quillcrest::Quillcrest::TYPE().raw())
+        << "the player service's own kind";
     EXPECT_EQ(bk::BKLib::getSupportedSubNetworkTypes()->length(), 0);
-    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("Facebook")), nullptr);
+    EXPECT_EQ(bk::socialnetwork::SubNetworkType::findById(str("fb")), nullptr);
     // One object per kind, whoever asks.
     util::DVectorPtr again = bk::Utils::getSubNetworkTypes();
     for (int i = 0; i < again->size(); ++i) EXPECT_EQ(again->elementAt(i), bk::BKLib::registeredTypes->elementAt(i));

@@ -10,6 +10,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
 #include "tests/sdk/core/settings_fixture.h"
 #include "tests/sdk/fake_gui.h"
+#include "tests/sdk/scripted_sub_network.h"
 
 namespace qmt::test {
 namespace {
@@ -38,42 +39,61 @@ public:
 };
 
 // Records each request with its flags and keeps the observer for the test to answer.
-class RecordingNetwork final : public sn::ISubNetwork {
+class RecordingNetwork final : public scripted::ScriptedSubNetwork {
 public:
-    sn::ISubNetworkTypePtr getType() override { return nullptr; }
+    RecordingNetwork() : ScriptedSubNetwork(sn::ISubNetworkTypePtr(new scripted::ScriptedKind(u"rn", u"Recording"))) {}
     QMT_CLASS_NAME(RecordingNetwork)
     bool isFeatureSupported(int32_t feature) override { return feature == 11; }
-    void getBonuses(int32_t id, const sn::BonusObserver& o, const sn::ActionParams& p,
-                    const lang::DObjectPtr& userData) override {
+    void getBonuses(int32_t id, const sn::ValueObserver<sn::DHashtableArrayPtr>& o, const sn::ActionParams& p,
+                    void* userData) override {
         note("bonuses " + std::to_string(id), p, userData);
         bonusObserver = o;
     }
-    void activatePromocode(const lang::DStringPtr& code, const sn::PromoObserver& o, const sn::ActionParams& p,
-                           const lang::DObjectPtr& userData) override {
+    void activatePromocode(const lang::DStringPtr& code, const sn::ValueObserver<util::DHashtablePtr>& o,
+                           const sn::ActionParams& p, void* userData) override {
         note("activate " + show(code), p, userData);
         promoObserver = o;
     }
-    void checkOwnPromocode(const lang::DStringPtr& code, const sn::PromoObserver& o, const sn::ActionParams& p,
-                           const lang::DObjectPtr& userData) override {
+    void checkOwnPromocode(const lang::DStringPtr& code, const sn::ValueObserver<util::DHashtablePtr>& o,
+                           const sn::ActionParams& p, void* userData) override {
         note("check " + show(code), p, userData);
         promoObserver = o;
+        marker = userData;
     }
-    void getOwnPromocode(const sn::TextObserver& o, const sn::ActionParams& p,
-                         const lang::DObjectPtr& userData) override {
+    void getOwnPromocode(const sn::ValueObserver<lang::DStringPtr>& o, const sn::ActionParams& p,
+                         void* userData) override {
         note("own", p, userData);
         textObserver = o;
     }
+    // As the actions deliver: nothing for an empty observer or a target that died.
+    template <class Observer, class V>
+    void answer(const Observer& o, const V& value, int32_t code, void* userData = nullptr) {
+        if (!o.isSet()) return;
+        try {
+            o.invoke(value, sn::ResultStatePtr(new sn::ResultState(code, nullptr)), userData, sn::ISubNetworkPtr(this));
+        } catch (const lang::DExceptionBase& e) {
+            if (!e.isFramework()) throw;
+        }
+    }
     std::vector<std::string> calls;
-    sn::BonusObserver bonusObserver;
-    sn::PromoObserver promoObserver;
-    sn::TextObserver textObserver;
+    sn::ValueObserver<sn::DHashtableArrayPtr> bonusObserver;
+    sn::ValueObserver<util::DHashtablePtr> promoObserver;
+    sn::ValueObserver<lang::DStringPtr> textObserver;
+    void* marker = nullptr;
 
 private:
-    void note(const std::string& what, const sn::ActionParams& p, const lang::DObjectPtr& userData) {
+    void note(const std::string& what, const sn::ActionParams& p, void* userData) {
         calls.push_back(what + (p.isShowProgress() ? " P" : "") + (p.isShowErrorDialog() ? " E" : "") +
                         (userData ? " marker" : ""));
     }
 };
+
+sn::DHashtableArrayPtr bonuses(std::initializer_list<util::DHashtablePtr> items) {
+    sn::DHashtableArrayPtr out(new lang::DArrayOf<util::DHashtable>(static_cast<int>(items.size())));
+    int i = 0;
+    for (const util::DHashtablePtr& t : items) out->setElementAt(i++, t.raw());
+    return out;
+}
 
 util::DHashtablePtr bonus(const char* item) {
     util::DHashtablePtr t(new util::DHashtable(4, 75));
@@ -107,7 +127,6 @@ protected:
     void check() {
         profile->checkOwnPromocodeActivated(true, true, [](bool b) { heard.push_back(b ? "activated" : "not"); });
     }
-    static lang::DObjectPtr marker() { return lang::DObjectPtr(new lang::DObject); }
     lang::DPtr<BonusProfile> profile;
     lang::DPtr<RecordingNetwork> network;
 };
@@ -144,11 +163,11 @@ TEST_F(ProfileNetwork, PromoCodeFlowsAnswerTheirListeners) {
         if (c.flow == 1) own();
         if (c.flow == 2) check();
         if (c.flow != 0)
-            network->textObserver.notify(c.ownText ? lang::DStringPtr(str(c.ownText)) : nullptr, nullptr,
-                                         c.flow == 1 ? c.code : (c.ownText ? 0 : 4));
+            network->answer(network->textObserver, c.ownText ? lang::DStringPtr(str(c.ownText)) : nullptr,
+                            c.flow == 1 ? c.code : (c.ownText ? 0 : 4));
         if (c.flow != 1 && network->calls.back() != "own")
-            network->promoObserver.notify(c.data ? bonus(*c.data ? c.data : nullptr) : nullptr,
-                                          c.flow == 2 ? marker() : nullptr, c.code);
+            network->answer(network->promoObserver, c.data ? bonus(*c.data ? c.data : nullptr) : nullptr, c.code,
+                            c.flow == 2 ? network->marker : nullptr);
         EXPECT_EQ(network->calls, c.calls);
         EXPECT_EQ(heard, c.heard);
         const bool stored = c.flow != 0 && c.ownText && *c.ownText && (c.flow == 2 || c.code == 0);
@@ -180,9 +199,10 @@ TEST_F(ProfileNetwork, BonusesArriveOneByOneWhenEnabled) {
     EXPECT_TRUE(network->calls.empty());
     profile->getBonuses(4, true, true);
     EXPECT_EQ(network->calls, (std::vector<std::string>{"bonuses 4"}));
-    network->bonusObserver.notify({bonus("a"), bonus(nullptr), bonus("b")}, nullptr, 0);
-    network->bonusObserver.notify({}, nullptr, 0);
-    network->bonusObserver.notify({bonus("c")}, nullptr, 5);
+    network->answer(network->bonusObserver, bonuses({bonus("a"), bonus(nullptr), bonus("b")}), 0);
+    network->answer(network->bonusObserver, bonuses({}), 0);
+    network->answer(network->bonusObserver, sn::DHashtableArrayPtr(), 0);
+    network->answer(network->bonusObserver, bonuses({bonus("c")}), 5);
     EXPECT_EQ(heard, (std::vector<std::string>{"bonus a", "bonus b"}));
 
     bk::profileStatics().featureMask = 0;
@@ -196,9 +216,9 @@ TEST_F(ProfileNetwork, AnswersAfterTheProfileDiedAreDropped) {
     own();
     profile->getBonuses(1, true, true);
     profile = nullptr;
-    network->promoObserver.notify(bonus("gem"), nullptr, 0);
-    network->textObserver.notify(str("XYZ"), nullptr, 0);
-    network->bonusObserver.notify({bonus("a")}, nullptr, 0);
+    network->answer(network->promoObserver, bonus("gem"), 0);
+    network->answer(network->textObserver, lang::DStringPtr(str("XYZ")), 0);
+    network->answer(network->bonusObserver, bonuses({bonus("a")}), 0);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(show(BKLib::getStoredProperty(str("_PROMOC_OWN_"))), "<null>");
 }

@@ -180,7 +180,7 @@ TEST_F(ActionChain, SessionFailuresEndTheAction) {
 }
 
 TEST_F(ActionChain, RejectedSessionLogsInAgainFiveTimesAndTheSixthIsDelivered) {
-    network->platform->getProperties()->setString(str("sess"), str("old"));
+    network->platform->setSession(str("old"));
     auto a = authorized("A", watcher.get(), network);
     a->code = 12;
     a->start(nullptr);
@@ -194,7 +194,7 @@ TEST_F(ActionChain, RejectedSessionLogsInAgainFiveTimesAndTheSixthIsDelivered) {
     EXPECT_EQ(runs, 6);
     EXPECT_EQ(clears, 5);
     EXPECT_EQ(g_events.back(), "observer A 12");
-    EXPECT_FALSE(network->platform->getProperties()->getString(str("sess"))) << "the platform forgot its session";
+    EXPECT_FALSE(network->platform->getSession()) << "the platform forgot its session";
 
     g_events.clear();
     auto b = authorized("B", watcher.get(), network);

@@ -10,10 +10,12 @@
 
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
+#include "sdk/quillcrest/quillcrest.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/screens/widget_controller.h"
 #include "sdk/socialnetwork/actions/action.h"
 #include "tests/sdk/fake_gui.h"
+#include "tests/sdk/scripted_sub_network.h"
 
 namespace sntest {
 
@@ -67,28 +69,17 @@ public:
     bool giveIcon = true;
 };
 
-class TestKind final : public sn::ISubNetworkType {
-public:
-    DStringPtr getName() const override { return DStringPtr(u"TestNet"); }
-    bool isSupported() override { return true; }
-};
+using TestKind = qmt::test::scripted::ScriptedKind;
 
 // Sessions are answered at once with `sessionCode` and `sessionText`, unless `holdSession`
 // keeps the observer for the test.
-class TestNetwork final : public sn::AbstractSubNetwork {
+class TestNetwork final : public qmt::test::scripted::ScriptedSubNetwork {
 public:
     TestNetwork()
-        : kind(new TestKind),
+        : ScriptedSubNetwork(sn::ISubNetworkTypePtr(new TestKind(u"tn", u"TestNet"))),
           platform(new bk::quillcrest::QuillcrestPlatform(
               sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)))) {}
-    sn::ISubNetworkTypePtr getType() override { return kind; }
     bool isFeatureSupported(int32_t feature) override { return feature == supportedFeature; }
-    void getBonuses(int32_t, const sn::BonusObserver&, const sn::ActionParams&, const lang::DObjectPtr&) override {}
-    void activatePromocode(const DStringPtr&, const sn::PromoObserver&, const sn::ActionParams&,
-                           const lang::DObjectPtr&) override {}
-    void checkOwnPromocode(const DStringPtr&, const sn::PromoObserver&, const sn::ActionParams&,
-                           const lang::DObjectPtr&) override {}
-    void getOwnPromocode(const sn::TextObserver&, const sn::ActionParams&, const lang::DObjectPtr&) override {}
 
     void obtainSession(const sn::ValueObserver<DStringPtr>& observer, const sn::ActionParams& params,
                        void* userData) override {
@@ -102,7 +93,7 @@ public:
                         sn::ISubNetworkPtr(this));
     }
     DStringPtr getStoredSession() override { return str(storedSession); }
-    bk::quillcrest::QuillcrestPlatformPtr getPlatform() override { return platform; }
+    bk::quillcrest::IQuillcrestPlatformPtr getPlatform() override { return platform; }
     void clearSessionProperties() override { note("session props cleared"); }
 
     int32_t supportedFeature = 0;
@@ -111,7 +102,6 @@ public:
     const char* storedSession = nullptr;
     bool holdSession = false;
     sn::ValueObserver<DStringPtr> pendingSession;
-    sn::ISubNetworkTypePtr kind;
     bk::quillcrest::QuillcrestPlatformPtr platform;
 };
 using TestNetworkPtr = lang::DPtr<TestNetwork>;
@@ -140,6 +130,29 @@ protected:
     static void setting(const char* key, const char* value) {
         bk::Strings::settings->put(lang::DObjectPtr(str(key)), lang::DObjectPtr(str(value)));
     }
+};
+
+// The player service's kind first, then the test kinds gp (supported) and zz (not), with WAP
+// on, a GUI and the player service's switch set.
+class KindsTest : public SnTest {
+protected:
+    void SetUp() override {
+        SnTest::SetUp();
+        bk::BKLib::wapEnabled = true;
+        qmt::util::DVectorPtr kinds(new qmt::util::DVector());
+        for (const sn::ISubNetworkTypePtr& k : {qc, gp, zz}) kinds->addElement(lang::DObjectPtr(k));
+        bk::BKLib::registeredTypes = kinds;
+        installGui();
+        setting("V3_SN_SPRT_qc", "1");
+    }
+    void TearDown() override {
+        bk::BKLib::registeredTypes = nullptr;
+        bk::BKLib::wapEnabled = false;
+        SnTest::TearDown();
+    }
+    sn::ISubNetworkTypePtr qc = bk::quillcrest::Quillcrest::TYPE();
+    sn::ISubNetworkTypePtr gp{new TestKind(u"gp", u"GooglePlayGames")};
+    sn::ISubNetworkTypePtr zz{new TestKind(u"zz", u"Elsewhere", false)};
 };
 
 }  // namespace sntest

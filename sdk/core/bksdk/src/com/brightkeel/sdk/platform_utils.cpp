@@ -5,6 +5,7 @@
 #include "engine/core/ext_stubs.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/quillcrest/quillcrest.h"
 
 namespace com::brightkeel::sdk {
 
@@ -48,13 +49,16 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
-    // The network modules are not part of this build: their kinds answer "not supported".
-    // Each kind is one object while the platform utilities live, made on first use.
-    static constexpr const char16_t* kKinds[] = {u"Quillcrest", u"VKontakte", u"GooglePlayGames", u"Facebook",
-                                                 u"GameCenter"};
-    if (kinds_.empty())
-        for (const char16_t* name : kKinds)
-            kinds_.push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(name)));
+    // The player service's kind, then the networks whose modules are not part of this build:
+    // their kinds answer "not supported". Each stand-in is one object while the platform
+    // utilities live, made on first use.
+    static constexpr const char16_t* kKinds[][2] = {
+        {u"vk", u"VKontakte"}, {u"gp", u"GooglePlayGames"}, {u"fb", u"Facebook"}, {u"gc", u"GameCenter"}};
+    if (kinds_.empty()) {
+        kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
+        for (const auto& kind : kKinds)
+            kinds_.push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(kind[0], kind[1])));
+    }
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
     for (const lang::DObjectPtr& kind : kinds_) kinds->addElement(kind);
     return kinds;

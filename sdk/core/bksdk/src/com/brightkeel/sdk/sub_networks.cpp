@@ -37,7 +37,7 @@ socialnetwork::ISubNetworkType* socialnetwork::SubNetworkType::findById(const la
     if (!id) return nullptr;
     const SubNetworkTypeArray kinds = getSupportedTypes();
     for (int i = 0; i < kinds->length(); ++i)
-        if (kinds->elementAt(i)->getName()->equals(id)) return kinds->elementAt(i);
+        if (kinds->elementAt(i)->getId()->equals(id)) return kinds->elementAt(i);
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/socialnetwork/result_state.h"
 
 namespace com::brightkeel::sdk {
 
@@ -14,6 +15,14 @@ using lang::DObjectPtr;
 using lang::DStringPtr;
 
 namespace {
+
+// Passed as user data when the own code is being checked.
+char kOwnCodeMarker;
+
+// A missing state reads as a failure.
+int32_t resultCode(const socialnetwork::ResultStatePtr& state) {
+    return state ? state->getCode() : socialnetwork::ResultState::kFailed;
+}
 
 struct FeatureSetting {
     int64_t flag;
@@ -254,15 +263,20 @@ void QCProfile::getBonuses(int32_t id, bool hideErrorDialog, bool hideProgress) 
     const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
     if (!main) return onBonusResult(nullptr, kNotPermitted);
     if (id < 0 || !isFeatureEnabled(kBonuses)) return;
-    main->getBonuses(id, socialnetwork::BonusObserver::bind<&DelegateAdapter::onBonusesResult>(adapter.get()),
-                     socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);
+    main->getBonuses(
+        id,
+        socialnetwork::ValueObserver<socialnetwork::DHashtableArrayPtr>::bind<&DelegateAdapter::onBonusesResult>(
+            adapter.get()),
+        socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);
 }
 
-void QCProfile::DelegateAdapter::onBonusesResult(const socialnetwork::BonusList& bonuses, const DObjectPtr&,
-                                                 int32_t code) {
+void QCProfile::DelegateAdapter::onBonusesResult(const socialnetwork::DHashtableArrayPtr& bonuses,
+                                                 const socialnetwork::ResultStatePtr& state, void*,
+                                                 const socialnetwork::ISubNetworkPtr&) {
     if (!profile) return;
-    if (bonuses.empty()) return profile->onBonusResult(nullptr, code);
-    for (const qmt::util::DHashtablePtr& bonus : bonuses) profile->onBonusResult(bonus, code);
+    const int32_t code = resultCode(state);
+    if (!bonuses || bonuses->length() == 0) return profile->onBonusResult(nullptr, code);
+    for (int i = 0; i < bonuses->length(); ++i) profile->onBonusResult(bonuses->elementAt(i), code);
 }
 
 void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t code) {
@@ -274,18 +288,20 @@ void QCProfile::activatePromocode(const DStringPtr& code, bool ownCodeCheck, boo
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
     const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
     if (!main) return onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
-    const auto observer = socialnetwork::PromoObserver::bind<&DelegateAdapter::onPromoResult>(adapter.get());
+    const auto observer =
+        socialnetwork::ValueObserver<qmt::util::DHashtablePtr>::bind<&DelegateAdapter::onPromoResult>(adapter.get());
     const socialnetwork::ActionParams params(!hideProgress, !hideErrorDialog);
     // The marker tells the handler that the own code was being checked.
     if (ownCodeCheck)
-        main->checkOwnPromocode(code, observer, params, DObjectPtr(new lang::DObject));
+        main->checkOwnPromocode(code, observer, params, &kOwnCodeMarker);
     else
         main->activatePromocode(code, observer, params, nullptr);
 }
 
-void QCProfile::DelegateAdapter::onPromoResult(const qmt::util::DHashtablePtr& data, const DObjectPtr& marker,
-                                               int32_t code) {
-    if (profile) profile->onPromoResult(data, marker != nullptr, code);
+void QCProfile::DelegateAdapter::onPromoResult(const qmt::util::DHashtablePtr& data,
+                                               const socialnetwork::ResultStatePtr& state, void* marker,
+                                               const socialnetwork::ISubNetworkPtr&) {
+    if (profile) profile->onPromoResult(data, marker == &kOwnCodeMarker, resultCode(state));
 }
 
 void QCProfile::onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code) {
@@ -315,12 +331,15 @@ void QCProfile::getOwnPromocode(bool hideErrorDialog, bool hideProgress, TextLis
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
     const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
     if (!main) return onOwnPromocode(nullptr, kNotPermitted);
-    main->getOwnPromocode(socialnetwork::TextObserver::bind<&DelegateAdapter::onOwnPromocodeResult>(adapter.get()),
+    main->getOwnPromocode(socialnetwork::ValueObserver<DStringPtr>::bind<&DelegateAdapter::onOwnPromocodeResult>(
+                              adapter.get()),
                           socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);
 }
 
-void QCProfile::DelegateAdapter::onOwnPromocodeResult(const DStringPtr& text, const DObjectPtr&, int32_t code) {
-    if (profile) profile->onOwnPromocode(text, code);
+void QCProfile::DelegateAdapter::onOwnPromocodeResult(const DStringPtr& text,
+                                                      const socialnetwork::ResultStatePtr& state, void*,
+                                                      const socialnetwork::ISubNetworkPtr&) {
+    if (profile) profile->onOwnPromocode(text, resultCode(state));
 }
 
 void QCProfile::onOwnPromocode(const DStringPtr& text, int32_t code) {

@@ -22,9 +22,13 @@ public:
     public:
         explicit DelegateAdapter(QCProfile* p) : profile(p) {}
         QMT_CLASS_NAME(QCProfile::DelegateAdapter)
-        void onBonusesResult(const socialnetwork::BonusList& bonuses, const lang::DObjectPtr& userData, int32_t code);
-        void onPromoResult(const qmt::util::DHashtablePtr& data, const lang::DObjectPtr& marker, int32_t code);
-        void onOwnPromocodeResult(const lang::DStringPtr& text, const lang::DObjectPtr& userData, int32_t code);
+        void onBonusesResult(const socialnetwork::DHashtableArrayPtr& bonuses,
+                             const socialnetwork::ResultStatePtr& state, void* userData,
+                             const socialnetwork::ISubNetworkPtr& network);
+        void onPromoResult(const qmt::util::DHashtablePtr& data, const socialnetwork::ResultStatePtr& state,
+                           void* marker, const socialnetwork::ISubNetworkPtr& network);
+        void onOwnPromocodeResult(const lang::DStringPtr& text, const socialnetwork::ResultStatePtr& state,
+                                  void* userData, const socialnetwork::ISubNetworkPtr& network);
         QCProfile* profile;
     };
 
