@@ -16,7 +16,7 @@ inline std::string g_log;
 namespace sdkgui = com::brightkeel::sdk::gui;
 namespace sn = com::brightkeel::sdk::socialnetworks;
 
-class FakeGui final : public sdkgui::GUI {
+class FakeGui : public sdkgui::GUI {
 public:
     // The screens are not the hooks' concern: nothing opens.
     void showLoginForm(const sn::SNLoginFormInfoPtr&, sn::LoginSubmitDelegate, lang::WeakDelegate) override {}
