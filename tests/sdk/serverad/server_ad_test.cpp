@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/ostrel/src/common/microedition/io/async_http_request.h"
+#include "tests/sdk/gamelib/gamelib_support.h"
 #include "tests/sdk/serverad/serverad_fixture.h"
 
 namespace qmt::test {
@@ -417,6 +418,23 @@ TEST_F(Advert, TheHooksWalkLoadedAdvertsOnly) {
     EXPECT_FALSE(ServerAd::hasList());
     EXPECT_EQ(g_events.back(), "banner_show 2,1,fullscreen") << "pending shows reported at stop";
     EXPECT_EQ(ServerAd::getInstance(0)->state, -1) << "a new advert after the stop";
+}
+
+TEST_F(Advert, PaintDrawsTheCurrentBannerOfShownAdvertsOfTheKind) {
+    lang::DPtr<ServerAd> simple = loadedAd(0, {banner("1")});
+    lang::DPtr<ServerAd> full = loadedAd(1, {banner("2")});
+    lang::DPtr<RecordingGraphics> g(new RecordingGraphics);
+    ServerAd::paintAll(g.raw(), 0);
+    EXPECT_TRUE(g->log.empty()) << "hidden";
+    ServerAd::show(0);
+    simple->bannerAt(0)->setState(ServerAdBanner::kShown);
+    ServerAd::paintAll(g.raw(), 1);
+    ServerAd::paintAll(g.raw(), 0);
+    EXPECT_EQ(g->log, (std::vector<std::string>{"imageAlpha 140,0 alpha255 a0 m0"}));
+    ServerAd::show(1);
+    full->state = ServerAd::kFailed;
+    ServerAd::paintAll(g.raw(), ServerAd::kAnyKind);
+    EXPECT_EQ(g->log.size(), 2u) << "only loaded adverts";
 }
 
 TEST_F(Advert, RibbonAnchors) {
