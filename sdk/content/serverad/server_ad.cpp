@@ -46,11 +46,11 @@ DStringPtr requestUrlSetting(int32_t kind) {
 
 bool isRibbon(int32_t kind) { return kind == ServerAd::kRibbon || kind == ServerAd::kNewsRibbon; }
 
-void call(const ServerAd::Listener& listener, bool value) {
+void notify(const ServerAd::Listener& listener, bool value) {
     if (listener.target || listener.function) listener.invoke(value);
 }
 
-struct Point {
+struct ScreenPoint {
     int32_t x, y;
 };
 
@@ -207,7 +207,7 @@ void ServerAd::onReply(const lang::DbyteArrayPtr& bytes, const lang::DObjectPtr&
 
 void ServerAd::finishLoad(int32_t newState) {
     state = newState;
-    call(loadListener, newState == kStateShown);
+    notify(loadListener, newState == kStateShown);
 }
 
 void ServerAd::show(int32_t kind) {
@@ -226,7 +226,7 @@ ServerAdBanner* ServerAd::bannerAt(int32_t index) const {
 void ServerAd::setVisible(bool value) {
     if (value == visible) return;
     visible = value;
-    call(visibilityListener, value);
+    notify(visibilityListener, value);
 }
 
 void ServerAd::start() {
@@ -322,7 +322,7 @@ void ServerAd::showCurrent() {
     }
     // Start, shown and end of each placement; the rows past the first two travel sideways.
     const int32_t bottom = H - offsetY - h, middle = (H - h) / 2 - offsetY;
-    const Point table[8][3] = {
+    const ScreenPoint table[8][3] = {
         {{x, -h}, {x, offsetY}, {x, -h}},
         {{x, H}, {x, bottom}, {x, H}},
         {{-w, offsetY}, {x, offsetY}, {W, offsetY}},
@@ -333,7 +333,7 @@ void ServerAd::showCurrent() {
         {{W, middle}, {x, middle}, {-w, middle}},
     };
     if (placement < 0 || placement > 7) lang::throwException(lang::DIllegalStateException);
-    Point start = table[placement][0], shown = table[placement][1], end = table[placement][2];
+    ScreenPoint start = table[placement][0], shown = table[placement][1], end = table[placement][2];
     if (kind == kFullscreen) {
         shown = {(W >> 1) - (w >> 1), (H >> 1) - (h >> 1)};
         if (placement >= 2) start.y = end.y = shown.y;

@@ -99,6 +99,10 @@ public:
     // The HTTP reply: null or empty fails; a body that is not UTF-8 or has bad numbers fails
     // too.
     void onReply(const lang::DbyteArrayPtr& bytes, const lang::DObjectPtr& ignored);
+    // The reply's slides appended to banners (slideshow_reply.cpp): DUTFDataFormatException,
+    // DNumberFormatException and DIllegalArgumentException for a body that is not UTF-8, a bad
+    // number and a slide without a picture URL.
+    void readSlideshow(const lang::DbyteArrayPtr& bytes);
     ServerAdBanner* bannerAt(int32_t index) const;
     int32_t bannerCount() const { return banners ? banners->size() : 0; }
 
@@ -128,9 +132,6 @@ public:
 
 private:
     void startLoading(int32_t x, int32_t y, const Listener& visibility, const Listener& loaded);
-    // The reply's slides into banners (slideshow_reply.cpp); framework exceptions for bad
-    // numbers and pictures without a URL.
-    void readSlideshow(const lang::DbyteArrayPtr& bytes);
     void finishLoad(int32_t newState);
 
     static inline std::vector<lang::DPtr<ServerAd>>* list_ = nullptr;

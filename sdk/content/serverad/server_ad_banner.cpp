@@ -19,10 +19,10 @@ namespace {
 
 DStringPtr orEmpty(const DStringPtr& s) { return s ? s : DStringPtr(u""); }
 
-ServerAdBanner* bannerAt(const DVectorPtr& list, int i) { return static_cast<ServerAdBanner*>(list->elementAt(i)); }
+ServerAdBanner* listBanner(const DVectorPtr& list, int i) { return static_cast<ServerAdBanner*>(list->elementAt(i)); }
 
-// Eased share of the way, and what it moves a value from `from` towards `to`.
-int32_t eased(int32_t from, int32_t to, float s) { return from + int32_t(float(to - from) * s); }
+// The share s of the way from `from` to `to`, truncated towards zero before it is added.
+int32_t easedValue(int32_t from, int32_t to, float s) { return from + int32_t(float(to - from) * s); }
 
 }  // namespace
 
@@ -114,9 +114,9 @@ void ServerAdBanner::update(int32_t dt) {
     if (elapsed < stepDuration) {
         const float f = float(elapsed) / float(stepDuration);
         const float s = (3.0f - 2.0f * f) * f * f;
-        x = eased(fromX, toX, s);
-        y = eased(fromY, toY, s);
-        alpha = eased(alphaFrom, alphaTo, s);
+        x = easedValue(fromX, toX, s);
+        y = easedValue(fromY, toY, s);
+        alpha = easedValue(alphaFrom, alphaTo, s);
     } else {
         x = toX, y = toY;
         alpha = alphaTo;
@@ -180,7 +180,7 @@ void ServerAdBanner::saveList(const DStringPtr& storeName, const DVectorPtr& lis
     try {
         out->writeInt(list->size());
         for (int i = 0; i < list->size(); ++i) {
-            ServerAdBanner* b = bannerAt(list, i);
+            ServerAdBanner* b = listBanner(list, i);
             for (const DStringPtr* text : {&b->bannerId, &b->gameId, &b->src, &b->timestamp})
                 out->writeUTF(orEmpty(*text));
             out->writeInt(b->regions->size());
@@ -223,9 +223,9 @@ DVectorPtr ServerAdBanner::loadList(const DStringPtr& storeName) {
 void ServerAdBanner::replaceList(const DStringPtr& storeName, const DVectorPtr& list) {
     if (const DVectorPtr old = loadList(storeName)) {
         for (int i = 0; i < old->size(); ++i) {
-            const DStringPtr& src = bannerAt(old, i)->src;
+            const DStringPtr& src = listBanner(old, i)->src;
             bool kept = false;
-            for (int j = 0; j < list->size() && !kept; ++j) kept = src->equals(bannerAt(list, j)->src);
+            for (int j = 0; j < list->size() && !kept; ++j) kept = src->equals(listBanner(list, j)->src);
             if (!kept) AsyncImage::removeCached(src);
         }
     }

@@ -17,18 +17,18 @@ using qmt::guilib::DXMLNodePtr;
 namespace {
 
 // DNumberFormatException for a missing or malformed number.
-int32_t number(const DXMLNode& node, const char16_t* name) {
+int32_t slideNumber(const DXMLNode& node, const char16_t* name) {
     const DStringPtr text = node.getAttribute(DStringPtr(name));
     if (!text) lang::throwException(lang::DNumberFormatException);
     if (text->startsWith(DStringPtr(u"0x"))) return lang::DInteger::parseInt(text->substring(2), 16);
     return lang::DInteger::parseInt(text, 10);
 }
 
-DStringPtr attribute(const DXMLNode& node, const char16_t* name) { return node.getAttribute(DStringPtr(name)); }
+DStringPtr slideAttribute(const DXMLNode& node, const char16_t* name) { return node.getAttribute(DStringPtr(name)); }
 
 // Element children of that name, in document order.
 template <class Visit>
-void forEachChild(DXMLNode& parent, const char16_t* name, Visit visit) {
+void forEachNamedChild(DXMLNode& parent, const char16_t* name, Visit visit) {
     for (qmt::util::DEnumerationPtr children = parent.getChildren(); children->hasMoreElements();) {
         auto* child = static_cast<DXMLNode*>(children->nextElement());
         if (child->isElement() && child->getName()->equals(name)) visit(*child);
@@ -42,24 +42,24 @@ void ServerAd::readSlideshow(const lang::DbyteArrayPtr& bytes) {
     lang::DString::fromUTF8(bytes);
     const DXMLNodePtr root = DXMLNode::parse(reinterpret_cast<const char*>(bytes->data()), bytes->length());
     if (!root || !root->getName()->equals(u"slideshow")) return;
-    slideshowWidth = number(*root, u"width");
-    slideshowHeight = number(*root, u"height");
-    forEachChild(*root, u"slide", [&](DXMLNode& slide) {
-        const DStringPtr gameId = attribute(slide, u"game_id");
-        ServerAdBannerPtr banner(new ServerAdBanner(attribute(slide, u"banner_id"), gameId ? gameId : DStringPtr(u""),
-                                                    attribute(slide, u"src"), attribute(slide, u"timestamp")));
+    slideshowWidth = slideNumber(*root, u"width");
+    slideshowHeight = slideNumber(*root, u"height");
+    forEachNamedChild(*root, u"slide", [&](DXMLNode& slide) {
+        const DStringPtr gameId = slideAttribute(slide, u"game_id");
+        ServerAdBannerPtr banner(new ServerAdBanner(slideAttribute(slide, u"banner_id"), gameId ? gameId : DStringPtr(u""),
+                                                    slideAttribute(slide, u"src"), slideAttribute(slide, u"timestamp")));
         banner->loadImage();
         banners->addElement(lang::DObjectPtr(banner));
-        if (const DStringPtr link = attribute(slide, u"link"))
+        if (const DStringPtr link = slideAttribute(slide, u"link"))
             banner->regions->addElement(lang::DObjectPtr(
                 new ServerAdBannerRegion(0, 0, slideshowWidth, slideshowHeight, link, DStringPtr(u""))));
         bool own = false;
-        forEachChild(slide, u"region", [&](DXMLNode& r) {
+        forEachNamedChild(slide, u"region", [&](DXMLNode& r) {
             if (!own) banner->regions->removeAllElements();
             own = true;
             banner->regions->addElement(lang::DObjectPtr(
-                new ServerAdBannerRegion(number(r, u"x"), number(r, u"y"), number(r, u"width"), number(r, u"height"),
-                                         attribute(r, u"link"), attribute(r, u"id"))));
+                new ServerAdBannerRegion(slideNumber(r, u"x"), slideNumber(r, u"y"), slideNumber(r, u"width"), slideNumber(r, u"height"),
+                                         slideAttribute(r, u"link"), slideAttribute(r, u"id"))));
         });
     });
 }
