@@ -109,6 +109,10 @@ std::vector<Seed> Generated() {
         {"text_table", "lines", Cat({0}, Text("TITLE=Saga\nPRICE=1.99\n"))},
         {"statistic_queue", "empty", Bytes(4, 0)},
         {"stored_properties", "empty", Bytes(5, 0)},
+        {"slideshow", "slides",
+         Text("<slideshow width=\"320\" height=\"0x32\"><slide banner_id=\"7\" link=\"L\" src=\"http://a/b.png\" "
+              "timestamp=\"11\"><region x=\"1\" y=\"2\" width=\"3\" height=\"4\" link=\"bksdk://close\" id=\"c\"/>"
+              "</slide></slideshow>")},
         {"property_set", "empty", Bytes(8, 0)},
         {"guilib_layout", "dialog", Text(wxs::Document({layout}))},
     };

@@ -10,8 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/engine/core/image/image_files.h"
-#include "tests/framework/net_loopback/http_server.h"
+#include "tests/sdk/loopback_replies.h"
 #include "tests/support/launch.h"
 
 namespace qmt::test {
@@ -19,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Reply = LoopbackHttpServer::Reply;
-
-std::string PngBody(uint32_t w, uint32_t h) {
-    const zu::test::Bytes png =
-        zu::test::Png(w, h, PNG_COLOR_TYPE_RGB, 8, std::vector<zu::test::Bytes>(h, zu::test::Bytes(w * 3, 0x33)));
-    return std::string(png.begin(), png.end());
-}
-
-Reply Ok(const std::string& body) {
-    return Reply{{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}};
-}
 
 // A game module in the real launcher loads pictures from this test's server; the bytes of
 // each download go to the picture cache under its key.

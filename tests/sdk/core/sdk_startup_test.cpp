@@ -238,10 +238,7 @@ struct Recorder : lang::DObject {
     void onPause(bool paused) { log += name, log += paused ? '+' : '-'; }
 };
 struct RecordingAd final : bk::ServerAd {
-    RecordingAd() : ServerAd(1, kStateShown) {}
-    void update(int64_t) override {}
-    void paint(microedition::lcdui::DGraphics*) override {}
-    bool consumePointer(int32_t, int32_t, bool) override { return false; }
+    RecordingAd() : ServerAd(1) { state = kStateShown; }
     void unloadImages() override { Recorder::log += "ad-"; }
     void loadImages() override { Recorder::log += "ad+"; }
 };

@@ -20,10 +20,12 @@ using microedition::lcdui::DGraphics;
 class FakeAd final : public ServerAd {
 public:
     FakeAd(const char* name, int32_t kind, bool takes, int32_t state = kStateShown)
-        : ServerAd(kind, state), name(name), takes(takes) {}
-    void update(int64_t) override { g_log += name + ".update "; }
+        : ServerAd(kind), name(name), takes(takes) {
+        this->state = state;
+    }
+    void update(int32_t) override { g_log += name + ".update "; }
     void paint(DGraphics*) override { g_log += name + ".paint "; }
-    bool consumePointer(int32_t, int32_t, bool pressed) override {
+    bool onPointer(int32_t, int32_t, bool pressed) override {
         return g_log += name + (pressed ? ".release " : ".pointer "), takes;
     }
     std::string name;
