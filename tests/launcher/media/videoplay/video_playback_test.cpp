@@ -1,4 +1,4 @@
-// The player end to end on a short MPEG-4 file that GStreamer's own encoders make: a play
+// The player end to end on a short MPEG-4 clip in AVI that GStreamer's own encoders make: a play
 // without a display to its stop, two plays of a repeat, pictures in the media window on a
 // private Xvfb read back with XGetImage, and GL-mode frames in the overlay at their fitted
 // place. Skips when the encoders, the decoders or Xvfb are missing.
@@ -35,18 +35,20 @@ class VideoPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!gst_init_check(nullptr, nullptr, nullptr) ||
-            !HasElements({"videotestsrc", "avenc_mpeg4", "mp4mux", "qtdemux", "avdec_mpeg4", "playbin"}))
+            !HasElements({"videotestsrc", "avenc_mpeg4", "avimux", "avidemux", "avdec_mpeg4", "playbin"}))
             GTEST_SKIP() << "GStreamer's MPEG-4 encoder, muxer or decoder is missing";
         if (!host::VideoPipelineAvailable()) GTEST_SKIP() << "the video pipeline's elements are missing";
-        file_ = std::filesystem::temp_directory_path() / ("velkaro_clip_" + std::to_string(::getpid()) + ".mp4");
+        file_ = std::filesystem::temp_directory_path() / ("velkaro_clip_" + std::to_string(::getpid()) + ".avi");
         // Half a second of solid red, 64 x 32.
         ASSERT_TRUE(MakeClip(8));
     }
+    // AVI rather than MP4: this avenc_mpeg4 stamps no usable times on its output, and mp4mux then
+    // writes every frame at 0, so a loaded player dropped them all as late and looped.
     bool MakeClip(int frames) {
         return RunPipeline("videotestsrc num-buffers=" + std::to_string(frames) +
                            " pattern=solid-color foreground-color=0xFFFF0000 ! "
                            "video/x-raw,width=64,height=32,framerate=16/1 ! videoconvert ! avenc_mpeg4 ! "
-                           "mp4mux ! filesink location=" + file_.string());
+                           "avimux ! filesink location=" + file_.string());
     }
     void Start(std::unique_ptr<host::WindowSystem> windows) {
         previous_ = host::WindowSystemReplace(std::move(windows));
