@@ -1,5 +1,6 @@
 #include "sdk/quillcrest/quillcrest.h"
 
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/socialnetwork/sub_network.h"
 
@@ -20,8 +21,10 @@ public:
 }  // namespace
 
 socialnetwork::ISubNetworkTypePtr Quillcrest::TYPE() {
-    // Held for the life of the process, past the static destructors.
-    static const auto* kind = new socialnetwork::ISubNetworkTypePtr(new QuillcrestType);
+    // One kind a run of the framework: its memory goes with the run's heaps, so the next run
+    // (a second SDK start in one process) makes its own.
+    static qmt::microedition::lcdui::Lasting<socialnetwork::ISubNetworkTypePtr> kind;
+    if (!*kind) *kind = socialnetwork::ISubNetworkTypePtr(new QuillcrestType);
     return *kind;
 }
 
