@@ -318,6 +318,7 @@ class Receiver final : public lang::DObject {
 public:
     void onResult(int32_t status, const lang::DObjectPtr& value) {
         reports.push_back(std::to_string(status) + " " + render(value.raw()));
+        lastValue = value;
     }
     void onStatus(int32_t status) { reports.push_back(std::to_string(status)); }
     sns::ResultDelegate delegate() { return sns::ResultDelegate::bind<&Receiver::onResult>(this); }
@@ -338,6 +339,7 @@ public:
         return utf8(v->toString());
     }
     std::vector<std::string> reports;
+    lang::DObjectPtr lastValue;
 };
 using ReceiverPtr = lang::DPtr<Receiver>;
 
