@@ -173,6 +173,8 @@ TEST_F(FacebookBackend, ConstructionKeysAndSessionRestore) {
         EXPECT_EQ(fake->calls, std::vector<std::string>{c.session});
         b->publish(nullptr, nullptr, nullptr, nullptr, nullptr, receiver->delegate());
         EXPECT_EQ(fake->calls.back(), "DialogShow(stream.publish?api_key=" + c.apiKey + ")");
+        b = nullptr;
+        EXPECT_EQ(fake->calls.back().rfind("SessionDelete(", 0), 0u) << "the session goes with its back-end";
     }
     fake->pump();
 }

@@ -13,6 +13,17 @@ namespace {
 const char* const kLoginPermissions[] = {"email", "user_friends", "public_profile"};
 constexpr int32_t kLoginMode = 2;
 constexpr int32_t kRefused = 1;
+// The result a refused start hands its callback.
+constexpr int32_t kFailure = 1;
+constexpr int32_t kSuccess = 0;
+
+using ReplyCallback = void (*)(void*, const int32_t*, void*);
+
+// Sends a request; a refusal runs its callback at once.
+void sendRequest(void* request, ReplyCallback callback, void* context) {
+    if (zu::k7qFacebookRequestSend(request, reinterpret_cast<const void*>(callback), context) == kRefused)
+        callback(request, &kFailure, context);
+}
 
 lang::DObjectPtr text(const char16_t* t) { return lang::DObjectPtr(lang::DStringPtr(t)); }
 
@@ -70,8 +81,6 @@ void SNFacebook_platform::openSession(const ResultDelegate& delegate) {
     const lang::DObjectPtr hold(this);
     if (!session) resetSession(lang::DStringPtr(u"_RESTORE"));
     auto* context = new CallContext(serial, delegate, CallContext::kNone);
-    static const int32_t kSuccess = 0;
-    static const int32_t kFailure = 1;
     if (isLoggedIn()) {
         onLoginResult(session, &kSuccess, context);
         return;
@@ -115,10 +124,7 @@ void SNFacebook_platform::requestProfile(const ResultDelegate& delegate) {
                      lang::DObjectPtr(lang::DInteger::toString(kind)));
     auto* context = new CallContext(serial, delegate, CallContext::kNone);
     context->outstanding = 4;
-    static const int32_t kFailure = 1;
-    for (void* request : requests)
-        if (zu::k7qFacebookRequestSend(request, reinterpret_cast<const void*>(&onProfileReply), context) == kRefused)
-            onProfileReply(request, &kFailure, context);
+    for (void* request : requests) sendRequest(request, &onProfileReply, context);
 }
 
 void SNFacebook_platform::getUserInfo(const lang::DStringPtr& path, const ResultDelegate& delegate) {
@@ -133,9 +139,7 @@ void SNFacebook_platform::getUserInfo(const lang::DStringPtr& path, const Result
     const lang::DObjectPtr hold(this);
     void* request = zu::k7qFacebookGraphRequestNew(session, Utf8Arg(path).get(), nullptr);
     auto* context = new CallContext(serial, delegate, CallContext::kNone);
-    static const int32_t kFailure = 1;
-    if (zu::k7qFacebookRequestSend(request, reinterpret_cast<const void*>(&onGraphReply), context) == kRefused)
-        onGraphReply(request, &kFailure, context);
+    sendRequest(request, &onGraphReply, context);
 }
 
 void SNFacebook_platform::getAppRequests(const ResultDelegate& delegate) {
@@ -148,9 +152,7 @@ void SNFacebook_platform::getAppRequests(const ResultDelegate& delegate) {
     void* request = zu::k7qFacebookGraphRequestNew(session, "me/apprequests", nullptr);
     addRequestParam(request, "limit", "1000");
     auto* context = new CallContext(serial, delegate, CallContext::kNone);
-    static const int32_t kFailure = 1;
-    if (zu::k7qFacebookRequestSend(request, reinterpret_cast<const void*>(&onAppRequestsReply), context) == kRefused)
-        onAppRequestsReply(request, &kFailure, context);
+    sendRequest(request, &onAppRequestsReply, context);
 }
 
 void SNFacebook_platform::deleteRequest(const lang::DStringPtr& requestId,
@@ -168,19 +170,13 @@ void SNFacebook_platform::deleteRequest(const lang::DStringPtr& requestId,
     const lang::DObjectPtr hold(this);
     void* request = zu::k7qFacebookGraphRequestNew(session, Utf8Arg(requestId).get(), "DELETE");
     auto* context = new CallContext(serial, delegate);
-    static const int32_t kFailure = 1;
-    if (zu::k7qFacebookRequestSend(request, reinterpret_cast<const void*>(&onDeleteReply), context) == kRefused)
-        onDeleteReply(request, &kFailure, context);
+    sendRequest(request, &onDeleteReply, context);
 }
 
-bool SNFacebook_platform::startDialog(void* dialog, CallContext* context) {
-    static const int32_t kFailure = 1;
+void SNFacebook_platform::startDialog(void* dialog, CallContext* context) {
     if (zu::k7qFacebookDialogShow(dialog, reinterpret_cast<const void*>(&onDialogResult), context) == kRefused ||
-        zu::k7qFacebookDialogHasError(dialog)) {
+        zu::k7qFacebookDialogHasError(dialog))
         onDialogResult(dialog, &kFailure, context);
-        return false;
-    }
-    return true;
 }
 
 void SNFacebook_platform::showRequestDialog(const DHashtablePtr& parameters, const ResultDelegate& delegate) {

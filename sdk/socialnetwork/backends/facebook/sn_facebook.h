@@ -77,7 +77,8 @@ private:
     void resetSession(const lang::DStringPtr& value);
     void openSession(const ResultDelegate& delegate);
     void requestProfile(const ResultDelegate& delegate);
-    bool startDialog(void* dialog, CallContext* context);
+    // Shows the dialog; a refusal or an error right after showing runs its callback at once.
+    void startDialog(void* dialog, CallContext* context);
     void profileReply(void* request, const int32_t* result, CallContext* context);
     lang::DStringPtr readProfileReply(void* request, const int32_t* result, const lang::DStringPtr& key);
 
