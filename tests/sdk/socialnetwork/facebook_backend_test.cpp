@@ -461,5 +461,24 @@ TEST_F(FacebookBackend, ReportsToADeadReceiverAreDroppedInTheCallback) {
     EXPECT_EQ(next->reports, std::vector<std::string>{kFullProfile}) << "the failed report still ended the login";
 }
 
+TEST_F(FacebookBackend, ReceiverMayReleaseTheBackEndInItsReport) {
+    struct Owner final : lang::DObject {
+        void onResult(int32_t status, const lang::DObjectPtr& value) {
+            reports.push_back(std::to_string(status) + " " + Receiver::render(value.raw()));
+            backend = nullptr;
+        }
+        lang::DPtr<Fb> backend;
+        std::vector<std::string> reports;
+    };
+    profileAnswers();
+    lang::DPtr<Owner> owner(new Owner);
+    owner->backend = backend;
+    backend = nullptr;
+    owner->backend->login(sns::ResultDelegate::bind<&Owner::onResult>(owner.raw()));
+    fake->pump();
+    EXPECT_EQ(owner->reports, std::vector<std::string>{kFullProfile});
+    EXPECT_EQ(owner->backend, nullptr);
+}
+
 }  // namespace
 }  // namespace sntest
