@@ -193,9 +193,73 @@ int32_t k7qDialogUnRegister(int32_t type, const void* function) {
     return ExtCall<int32_t>(kExtDialog, 3, type, function);
 }
 int32_t k7qDialogShow(const DialogRecord* record) { return ExtCall<int32_t>(kExtDialog, 4, record); }
+bool k7qFacebookAvailable() { return ExtAvailable(kExtFacebook); }
+void* k7qFacebookSessionNew(const char* appId) { return ExtCall<void*>(kExtFacebook, 2, appId); }
+int32_t k7qFacebookSessionDelete(void* session) { return ExtCall<int32_t>(kExtFacebook, 3, session); }
+int32_t k7qFacebookSessionLogin(void* session, const void* callback, void* userData, const char* const* permissions,
+                                int32_t count, int32_t mode) {
+    return ExtCall<int32_t>(kExtFacebook, 4, session, callback, userData, permissions, count, mode);
+}
+int32_t k7qFacebookSessionLogout(void* session) { return ExtCall<int32_t>(kExtFacebook, 7, session); }
+int32_t k7qFacebookSessionIsLoggedIn(void* session) { return ExtCall<int32_t>(kExtFacebook, 8, session); }
+void* k7qFacebookDialogNew(void* session, const char* action) {
+    return ExtCall<void*>(kExtFacebook, 10, session, action);
+}
+int32_t k7qFacebookDialogDelete(void* dialog) { return ExtCall<int32_t>(kExtFacebook, 11, dialog); }
+int32_t k7qFacebookDialogAddParam(void* dialog, const char* name, const char* value) {
+    return ExtCall<int32_t>(kExtFacebook, 12, dialog, name, value);
+}
+int32_t k7qFacebookDialogShow(void* dialog, const void* callback, void* userData) {
+    return ExtCall<int32_t>(kExtFacebook, 14, dialog, callback, userData);
+}
+bool k7qFacebookDialogHasError(void* dialog) { return ExtCall<bool>(kExtFacebook, 15, dialog); }
+int32_t k7qFacebookDialogGetErrorCode(void* dialog) { return ExtCall<int32_t>(kExtFacebook, 16, dialog); }
+const char* k7qFacebookDialogGetErrorText(void* dialog) { return ExtCall<const char*>(kExtFacebook, 17, dialog); }
+const char* k7qFacebookDialogGetResultUrl(void* dialog) { return ExtCall<const char*>(kExtFacebook, 19, dialog); }
+void* k7qFacebookGraphRequestNew(void* session, const char* path, const char* method) {
+    return ExtCall<void*>(kExtFacebook, 21, session, path, method);
+}
+int32_t k7qFacebookRequestDelete(void* request) { return ExtCall<int32_t>(kExtFacebook, 22, request); }
+int32_t k7qFacebookRequestAddParam(void* request, const char* name, const char* value) {
+    return ExtCall<int32_t>(kExtFacebook, 23, request, name, value);
+}
 int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData) {
     return ExtCall<int32_t>(kExtFacebook, 25, request, callback, userData);
 }
+int32_t k7qFacebookRequestGetErrorCode(void* request) { return ExtCall<int32_t>(kExtFacebook, 27, request); }
+const char* k7qFacebookRequestGetErrorText(void* request) {
+    return ExtCall<const char*>(kExtFacebook, 28, request);
+}
+const char* k7qFacebookRequestGetResponse(void* request) {
+    return ExtCall<const char*>(kExtFacebook, 31, request);
+}
+bool k7qGooglePlayGamesAvailable() { return ExtAvailable(kExtGooglePlayGames); }
+int32_t k7qGooglePlayGamesSignIn(void* userData) { return ExtCall<int32_t>(kExtGooglePlayGames, 0, userData); }
+bool k7qGooglePlayGamesSignOut() { return ExtCall<bool>(kExtGooglePlayGames, 1); }
+void k7qGooglePlayGamesRegister(int32_t event, const void* callback, void* userData) {
+    ExtCall<void>(kExtGooglePlayGames, 2, event, callback, userData);
+}
+void k7qGooglePlayGamesAchievementCommandA(const char* id) { ExtCall<void>(kExtGooglePlayGames, 4, id); }
+void k7qGooglePlayGamesAchievementValueCommandA(const char* id, int32_t value) {
+    ExtCall<void>(kExtGooglePlayGames, 5, id, value);
+}
+void k7qGooglePlayGamesAchievementValueCommandB(const char* id, int32_t value) {
+    ExtCall<void>(kExtGooglePlayGames, 6, id, value);
+}
+void k7qGooglePlayGamesSetAchievementPercent(const char* id, int32_t percent) {
+    ExtCall<void>(kExtGooglePlayGames, 7, id, percent);
+}
+bool k7qGooglePlayGamesShowAchievements() { return ExtCall<bool>(kExtGooglePlayGames, 8); }
+bool k7qGooglePlayGamesLoadAchievements(const void* callback, void* userData) {
+    return ExtCall<bool>(kExtGooglePlayGames, 9, callback, userData);
+}
+void k7qGooglePlayGamesSubmitScore(const char* tableId, int32_t score) {
+    ExtCall<void>(kExtGooglePlayGames, 10, tableId, score);
+}
+void k7qGooglePlayGamesAchievementCommandB(const char* id) { ExtCall<void>(kExtGooglePlayGames, 11, id); }
+bool k7qGooglePlayGamesIsSignedIn() { return ExtCall<bool>(kExtGooglePlayGames, 12); }
+bool k7qGooglePlayGamesShowLeaderboards() { return ExtCall<bool>(kExtGooglePlayGames, 13); }
+const char* k7qGooglePlayGamesGetPlayerId() { return ExtCall<const char*>(kExtGooglePlayGames, 14); }
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag) { return ExtCall<int32_t>(kExtOSExec, 0, text, exitFlag); }
 bool k7qClipboardAvailable() { return ExtAvailable(kExtClipboard); }
 int32_t k7qClipboardSetText(const char* text) { return ExtCall<int32_t>(kExtClipboard, 2, text); }

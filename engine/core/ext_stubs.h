@@ -137,7 +137,53 @@ int32_t k7qSMSRegister(int32_t type, const void* function, void* userData);
 int32_t k7qSMSUnRegister(int32_t type, const void* function);
 int32_t k7qSMSStart();
 void k7qSMSStop();
+// Facebook (not delivered here): sessions, graph requests and dialogs are opaque handles;
+// callbacks are (handle, pointer to the int result, user data). Missing, the session is
+// null and every start is refused with 1.
+bool k7qFacebookAvailable();
+void* k7qFacebookSessionNew(const char* appId);
+int32_t k7qFacebookSessionDelete(void* session);
+int32_t k7qFacebookSessionLogin(void* session, const void* callback, void* userData, const char* const* permissions,
+                                int32_t count, int32_t mode);
+int32_t k7qFacebookSessionLogout(void* session);
+int32_t k7qFacebookSessionIsLoggedIn(void* session);
+void* k7qFacebookDialogNew(void* session, const char* action);
+int32_t k7qFacebookDialogDelete(void* dialog);
+int32_t k7qFacebookDialogAddParam(void* dialog, const char* name, const char* value);
+int32_t k7qFacebookDialogShow(void* dialog, const void* callback, void* userData);
+bool k7qFacebookDialogHasError(void* dialog);
+int32_t k7qFacebookDialogGetErrorCode(void* dialog);
+const char* k7qFacebookDialogGetErrorText(void* dialog);
+const char* k7qFacebookDialogGetResultUrl(void* dialog);
+void* k7qFacebookGraphRequestNew(void* session, const char* path, const char* method);
+int32_t k7qFacebookRequestDelete(void* request);
+int32_t k7qFacebookRequestAddParam(void* request, const char* name, const char* value);
 int32_t k7qFacebookRequestSend(void* request, const void* callback, void* userData);
+int32_t k7qFacebookRequestGetErrorCode(void* request);
+const char* k7qFacebookRequestGetErrorText(void* request);
+const char* k7qFacebookRequestGetResponse(void* request);
+// Google Play Games (not delivered here). The sign-in event goes to the callback registered
+// for event 0: int32_t (const GooglePlayGamesEvent*, user data). Achievements arrive once as
+// (JSON text or null, user data). Missing, nothing is ever called back.
+struct GooglePlayGamesEvent {
+    int32_t status;
+    const char* message;  // UTF-8
+};
+bool k7qGooglePlayGamesAvailable();
+int32_t k7qGooglePlayGamesSignIn(void* userData);
+bool k7qGooglePlayGamesSignOut();
+void k7qGooglePlayGamesRegister(int32_t event, const void* callback, void* userData);
+void k7qGooglePlayGamesAchievementCommandA(const char* id);
+void k7qGooglePlayGamesAchievementValueCommandA(const char* id, int32_t value);
+void k7qGooglePlayGamesAchievementValueCommandB(const char* id, int32_t value);
+void k7qGooglePlayGamesSetAchievementPercent(const char* id, int32_t percent);
+bool k7qGooglePlayGamesShowAchievements();
+bool k7qGooglePlayGamesLoadAchievements(const void* callback, void* userData);
+void k7qGooglePlayGamesSubmitScore(const char* tableId, int32_t score);
+void k7qGooglePlayGamesAchievementCommandB(const char* id);
+bool k7qGooglePlayGamesIsSignedIn();
+bool k7qGooglePlayGamesShowLeaderboards();
+const char* k7qGooglePlayGamesGetPlayerId();
 // The OS-execution extension: 0 when the system took the command line or link; 1 when the
 // extension is missing.
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag);

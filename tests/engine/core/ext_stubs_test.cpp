@@ -81,6 +81,32 @@ TEST_F(ExtStubs, MissingDpiAndWindowExtensionsAnswerTheirDefaults) {
     EXPECT_EQ(k7qWindowSetFullscreen(nullptr), 1);
 }
 
+TEST_F(ExtStubs, MissingSocialExtensionsAnswerTheirDefaults) {
+    EXPECT_FALSE(k7qFacebookAvailable());
+    EXPECT_FALSE(k7qGooglePlayGamesAvailable());
+    EXPECT_TRUE(g_asserts.empty()) << "the presence checks are silent";
+    int dummy = 0;
+    EXPECT_EQ(k7qFacebookSessionNew("app"), nullptr);
+    EXPECT_EQ(k7qFacebookSessionLogin(nullptr, nullptr, nullptr, nullptr, 0, 2), 1);
+    EXPECT_EQ(k7qFacebookSessionIsLoggedIn(&dummy) & 0xFF, 0);
+    EXPECT_EQ(k7qFacebookDialogNew(nullptr, "apprequests"), nullptr);
+    EXPECT_EQ(k7qFacebookDialogShow(nullptr, nullptr, nullptr), 1);
+    EXPECT_FALSE(k7qFacebookDialogHasError(nullptr));
+    EXPECT_EQ(k7qFacebookDialogGetResultUrl(nullptr), nullptr);
+    EXPECT_EQ(k7qFacebookGraphRequestNew(nullptr, "me", nullptr), nullptr);
+    EXPECT_EQ(k7qFacebookRequestGetErrorCode(nullptr), 0);
+    EXPECT_EQ(k7qFacebookRequestGetResponse(nullptr), nullptr);
+    EXPECT_EQ(k7qFacebookRequestDelete(nullptr), 1);
+    EXPECT_EQ(k7qGooglePlayGamesSignIn(nullptr), 1);
+    EXPECT_FALSE(k7qGooglePlayGamesLoadAchievements(nullptr, nullptr));
+    EXPECT_FALSE(k7qGooglePlayGamesIsSignedIn());
+    EXPECT_EQ(k7qGooglePlayGamesGetPlayerId(), nullptr);
+    k7qGooglePlayGamesRegister(0, nullptr, nullptr);
+    k7qGooglePlayGamesSubmitScore("t", 1);
+    EXPECT_EQ(g_asserts, (std::vector<std::string>{"error loading extension: k7qFacebook",
+                                                   "error loading extension: k7qGooglePlayGames"}));
+}
+
 TEST_F(ExtStubs, PresentExtensionForwardsToItsSlot) {
     g_present = k7q::Djb2Folded("k8qDeviceInfo");
     char b[8];

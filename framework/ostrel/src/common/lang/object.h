@@ -334,6 +334,10 @@ struct WeakDelegateOf<R(A...)> {
     }
 };
 
+// Two arguments, as the social back-ends report (status, value).
+template <class A, class B>
+using WeakDelegate2 = WeakDelegateOf<void(A, B)>;
+
 // A plain function of two word-sized arguments, carried by a delegate as its target.
 using PlainFunction2 = int32_t (*)(void*, void*);
 using PlainDelegate2 = WeakDelegateOf<int32_t(void*, void*)>;
