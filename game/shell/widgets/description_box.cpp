@@ -52,9 +52,12 @@ void drawQuad(zu::CZuTexture* texture, const zu::CZuSVec2 (&corners)[4]) {
     auto* uv = static_cast<zu::CZuSVec2*>(zu::ZuGxDrawAlloc(4 * sizeof(zu::CZuSVec2)));
     auto* colours = static_cast<zu::CZuColour*>(zu::ZuGxDrawAlloc(4 * sizeof(zu::CZuColour)));
     if (!m || !v || !uv || !colours) return;
+    // The pieces' own colours, blended as the UI blends its pictures; no culling (the tail's
+    // corner orders turn it).
+    m->flags |= zu::kMatUnlit;
     m->ambient = 0xffffffffu;
     m->textures[0] = texture;
-    m->SetAlphaBlend(1);
+    m->SetAlphaBlend(4);
     m->SetCullMode(2);
     zu::ZuGxSetMaterial(m);
     static const zu::CZuSVec2 kUVs[4] = {{0, 0}, {0, 4096}, {4096, 4096}, {4096, 0}};
