@@ -21,13 +21,13 @@ namespace wymr {
 
 namespace {
 
-constexpr const char* kPieceFormats[DescriptionBox::kPieceCount] = {
+constexpr const char* kBoxPieceFormats[DescriptionBox::kPieceCount] = {
     "left_top", "top", "right_top", "right", "right_bottom", "bottom", "left_bottom", "left", "anchor", "center"};
-constexpr int32_t kMaxTextHeight = 0x7fff;
-constexpr uint32_t kMeasureFlags = 256;
-constexpr int32_t kTitleWidth = 203;
-constexpr uint32_t kSurfaceFlags = 67;
-constexpr zu::CZuColour kTitleColour{0x82, 0x82, 0x82, 0xFF};
+constexpr int32_t kBoxMaxTextHeight = 0x7fff;
+constexpr uint32_t kBoxMeasureFlags = 256;
+constexpr int32_t kBoxTitleWidth = 203;
+constexpr uint32_t kBoxSurfaceFlags = 67;
+constexpr zu::CZuColour kBoxTitleColour{0x82, 0x82, 0x82, 0xFF};
 
 // The box's press closes every open box a frame later, whoever holds them.
 class HideDescriptionsCall : public PtrHolder {
@@ -46,7 +46,7 @@ zu::CZuUILabel* newBoxLabel() {
 
 // One textured, alpha-blended quad; the corners in drawing order take the texture's corners
 // (0, 0), (0, 1), (1, 1), (1, 0).
-void drawQuad(zu::CZuTexture* texture, const zu::CZuSVec2 (&corners)[4]) {
+void drawBoxQuad(zu::CZuTexture* texture, const zu::CZuSVec2 (&corners)[4]) {
     zu::CZuMaterial* m = zu::ZuGxAllocFrameMaterial();
     auto* v = static_cast<zu::CZuSVec2*>(zu::ZuGxDrawAlloc(4 * sizeof(zu::CZuSVec2)));
     auto* uv = static_cast<zu::CZuSVec2*>(zu::ZuGxDrawAlloc(4 * sizeof(zu::CZuSVec2)));
@@ -73,33 +73,33 @@ void drawQuad(zu::CZuTexture* texture, const zu::CZuSVec2 (&corners)[4]) {
     zu::ZuGxDrawPrims(zu::kZuGxTriangleList, kTriangles, 6);
 }
 
-struct Bounds {
+struct BoxBounds {
     int16_t x0, y0, x1, y1;
 };
 
 // The corners of a piece centred at (cx, cy): a size of 0 takes the texture's own.
-Bounds pieceBounds(const zu::CZuTexture* t, float cx, float cy, float w, float h) {
+BoxBounds boxPieceBounds(const zu::CZuTexture* t, float cx, float cy, float w, float h) {
     if (w == 0) w = float(t->image.width);
     if (h == 0) h = float(t->image.height);
     return {int16_t(std::ceil(cx - w / 2)), int16_t(std::ceil(cy - h / 2)), int16_t(std::ceil(cx + w / 2)),
             int16_t(std::ceil(cy + h / 2))};
 }
 
-void drawPiece(zu::CZuTexture* t, float cx, float cy, float w = 0, float h = 0) {
+void drawBoxPiece(zu::CZuTexture* t, float cx, float cy, float w = 0, float h = 0) {
     if (!t) return;
-    const Bounds b = pieceBounds(t, cx, cy, w, h);
-    drawQuad(t, {{b.x0, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}, {b.x1, b.y0}});
+    const BoxBounds b = boxPieceBounds(t, cx, cy, w, h);
+    drawBoxQuad(t, {{b.x0, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}, {b.x1, b.y0}});
 }
 
 // The tail texture points left; the corner order turns it for the other sides.
-void drawTail(zu::CZuTexture* t, float cx, float cy, int side) {
+void drawBoxTail(zu::CZuTexture* t, float cx, float cy, int side) {
     if (!t) return;
-    const Bounds b = pieceBounds(t, cx, cy, 0, 0);
+    const BoxBounds b = boxPieceBounds(t, cx, cy, 0, 0);
     switch (side) {
-        case 0: drawQuad(t, {{b.x0, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}, {b.x1, b.y0}}); break;
-        case 1: drawQuad(t, {{b.x1, b.y1}, {b.x1, b.y0}, {b.x0, b.y0}, {b.x0, b.y1}}); break;
-        case 2: drawQuad(t, {{b.x0, b.y1}, {b.x1, b.y1}, {b.x1, b.y0}, {b.x0, b.y0}}); break;
-        case 3: drawQuad(t, {{b.x1, b.y0}, {b.x0, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}}); break;
+        case 0: drawBoxQuad(t, {{b.x0, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}, {b.x1, b.y0}}); break;
+        case 1: drawBoxQuad(t, {{b.x1, b.y1}, {b.x1, b.y0}, {b.x0, b.y0}, {b.x0, b.y1}}); break;
+        case 2: drawBoxQuad(t, {{b.x0, b.y1}, {b.x1, b.y1}, {b.x1, b.y0}, {b.x0, b.y0}}); break;
+        case 3: drawBoxQuad(t, {{b.x1, b.y0}, {b.x0, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}}); break;
         default: break;
     }
 }
@@ -118,7 +118,7 @@ int32_t DescriptionBox::wrapWidth(int style, bool large) {
 }
 
 std::string DescriptionBox::pieceName(int style, Piece piece) {
-    return std::string(style == kLightStyle ? "l_" : "d_") + kPieceFormats[piece];
+    return std::string(style == kLightStyle ? "l_" : "d_") + kBoxPieceFormats[piece];
 }
 
 DescriptionBox::Placement DescriptionBox::place(int style, int32_t x, int32_t y, int side, int32_t tailOffset,
@@ -176,10 +176,10 @@ DescriptionBox::DescriptionBox(const char* boxText, int boxStyle, int32_t x, int
     : tailOffset(offset), style(boxStyle), side(boxSide), text(boxText ? boxText : "") {
     const ScreenLayout layout = ScreenLayout::current();
     const int32_t w0 = wrapWidth(style, layout.large);
-    const int32_t textHeight = measureText(text.c_str(), fontTrebuchet19, w0, kMaxTextHeight, 0, kMeasureFlags).y;
+    const int32_t textHeight = measureText(text.c_str(), fontTrebuchet19, w0, kBoxMaxTextHeight, 0, kBoxMeasureFlags).y;
     const bool titled = title && *title;
     const int32_t titleHeight =
-        titled ? measureText(title, fontTrebuchet19B, kTitleWidth, kMaxTextHeight, 0, kMeasureFlags).y : 0;
+        titled ? measureText(title, fontTrebuchet19B, kBoxTitleWidth, kBoxMaxTextHeight, 0, kBoxMeasureFlags).y : 0;
     const Placement p = place(style, x, y, side, tailOffset, textHeight, titled, titleHeight, layout);
     SetPos({p.x, p.y}, true);
     SetSize({p.width, p.height}, true);
@@ -212,9 +212,9 @@ DescriptionBox::DescriptionBox(const char* boxText, int boxStyle, int32_t x, int
     if (titled) {
         titleLabel = newBoxLabel();
         titleLabel->SetPos({p.textX, 12}, true);
-        titleLabel->SetSize({kTitleWidth, titleHeight}, true);
+        titleLabel->SetSize({kBoxTitleWidth, titleHeight}, true);
         if (fontTrebuchet19B) zu::CZuUILabel::SetFont(titleLabel, fontTrebuchet19B);
-        zu::CZuUILabel::SetTextColour(titleLabel, kTitleColour);
+        zu::CZuUILabel::SetTextColour(titleLabel, kBoxTitleColour);
         titleLabel->SetCaption(title);
     }
     queueRender();
@@ -277,7 +277,7 @@ void DescriptionBox::render() {
     const int32_t width = size.x + margin, height = size.y + margin;
     // The old picture stays shown until the new one exists.
     auto next = std::make_unique<zu::CZuGxSurface>();
-    if (!next->Create(nullptr, width, height, kSurfaceFlags)) return;
+    if (!next->Create(nullptr, width, height, kBoxSurfaceFlags)) return;
     next->MakeCurrent();
     zu::ZuGxSetColClear(255, 255, 255, 0);
     zu::ZuGxClear(zu::kZuGxClearAll);
@@ -310,51 +310,51 @@ void DescriptionBox::drawFrame() {
     const float g = t[kLeftTop] ? float(t[kLeftTop]->image.width) : 0;
     const float h = g / 2, l = g / 4, m = 3 * g / 2, tail = float(tailOffset);
     const float u = (H / 2 - g) / 2, c = (W / 2 - g) / 2;
-    drawPiece(t[kLeftTop], ox, oy);
-    drawPiece(t[kRightTop], ox + W, oy);
-    drawPiece(t[kRightBottom], ox + W, oy + H);
-    drawPiece(t[kLeftBottom], ox, oy + H);
-    drawPiece(t[kCenter], ox + W / 2, oy + H / 2, W - 10, H - 10);
+    drawBoxPiece(t[kLeftTop], ox, oy);
+    drawBoxPiece(t[kRightTop], ox + W, oy);
+    drawBoxPiece(t[kRightBottom], ox + W, oy + H);
+    drawBoxPiece(t[kLeftBottom], ox, oy + H);
+    drawBoxPiece(t[kCenter], ox + W / 2, oy + H / 2, W - 10, H - 10);
     // The two pieces of a side edge around its tail, at x.
     auto splitSideEdge = [&](zu::CZuTexture* edge, float x) {
         if (tailOffset == 0) {
-            drawPiece(edge, x, oy + u + l, g, 2 * u - h);
-            drawPiece(edge, x, oy + H - u - l, g, 2 * u - h);
+            drawBoxPiece(edge, x, oy + u + l, g, 2 * u - h);
+            drawBoxPiece(edge, x, oy + H - u - l, g, 2 * u - h);
         } else {
             const float o = H / 2 + tail;
-            drawPiece(edge, x, (o + m) / 2, g, o - m);
-            drawPiece(edge, x, 2 * g + o + (H - o - m) / 2, g, H - o - m);
+            drawBoxPiece(edge, x, (o + m) / 2, g, o - m);
+            drawBoxPiece(edge, x, 2 * g + o + (H - o - m) / 2, g, H - o - m);
         }
     };
     if (side == 0) {
         splitSideEdge(t[kLeft], ox);
-        drawTail(t[kAnchor], ox - h, oy + H / 2 + tail, 0);
+        drawBoxTail(t[kAnchor], ox - h, oy + H / 2 + tail, 0);
     } else {
-        drawPiece(t[kLeft], ox, oy + H / 2, g, H - g);
+        drawBoxPiece(t[kLeft], ox, oy + H / 2, g, H - g);
     }
     if (side == 2) {
         if (tailOffset == 0) {
-            drawPiece(t[kBottom], ox + c + l, oy + H, 2 * c - h, g);
-            drawPiece(t[kBottom], ox + W - c - l, oy + H, 2 * c - h, g);
+            drawBoxPiece(t[kBottom], ox + c + l, oy + H, 2 * c - h, g);
+            drawBoxPiece(t[kBottom], ox + W - c - l, oy + H, 2 * c - h, g);
         } else {
-            drawPiece(t[kBottom], ox + W / 2, oy + H, W - h, g);
+            drawBoxPiece(t[kBottom], ox + W / 2, oy + H, W - h, g);
         }
-        drawTail(t[kAnchor], ox + W / 2 + tail, oy + H + h, 2);
+        drawBoxTail(t[kAnchor], ox + W / 2 + tail, oy + H + h, 2);
     } else {
-        drawPiece(t[kBottom], ox + W / 2, oy + H, W - g, 0);
+        drawBoxPiece(t[kBottom], ox + W / 2, oy + H, W - g, 0);
     }
     if (side == 1) {
         splitSideEdge(t[kRight], ox + W);
-        drawTail(t[kAnchor], ox + W + h, oy + H / 2 + tail, 1);
+        drawBoxTail(t[kAnchor], ox + W + h, oy + H / 2 + tail, 1);
     } else {
-        drawPiece(t[kRight], ox + W, oy + H / 2, g, H - g);
+        drawBoxPiece(t[kRight], ox + W, oy + H / 2, g, H - g);
     }
     if (side == 3) {
-        drawPiece(t[kTop], ox + c + l, oy, 2 * c - h, g);
-        drawPiece(t[kTop], ox + W - c - l, oy, 2 * c - h, g);
-        drawTail(t[kAnchor], ox + W / 2, oy - h, 3);
+        drawBoxPiece(t[kTop], ox + c + l, oy, 2 * c - h, g);
+        drawBoxPiece(t[kTop], ox + W - c - l, oy, 2 * c - h, g);
+        drawBoxTail(t[kAnchor], ox + W / 2, oy - h, 3);
     } else {
-        drawPiece(t[kTop], ox + W / 2, oy, W - g, 0);
+        drawBoxPiece(t[kTop], ox + W / 2, oy, W - g, 0);
     }
 }
 

@@ -12,8 +12,8 @@ namespace wymr {
 
 namespace {
 
-constexpr zu::CZuColour kValueColour{0, 0, 0, 255};
-constexpr zu::CZuColour kNameColour{0x75, 0x4C, 0x23, 255};
+constexpr zu::CZuColour kQuantityValueColour{0, 0, 0, 255};
+constexpr zu::CZuColour kQuantityNameColour{0x75, 0x4C, 0x23, 255};
 
 zu::CZuUILabel* newQuantityPart(zu::CZuGxFont* font, zu::CZuColour colour) {
     zu::CZuUILabel* label;
@@ -39,8 +39,15 @@ QuantityLabel::QuantityLabel() {
     SetLayout(layout);
     zu::CZuResManager* res = zu::ZuResManager();
     auto* font = res ? static_cast<zu::CZuGxFont*>(res->GetResNamed("DutchMediaeval21", "CZuGxFont", 0)) : nullptr;
-    valueLabel = newQuantityPart(font, kValueColour);
-    nameLabel = newQuantityPart(font, kNameColour);
+    valueLabel = newQuantityPart(font, kQuantityValueColour);
+    nameLabel = newQuantityPart(font, kQuantityNameColour);
+}
+
+QuantityLabel::~QuantityLabel() {
+    // Before the first text the parts are not children to go with the element.
+    if (laidOut) return;
+    delete nameLabel;
+    delete valueLabel;
 }
 
 void QuantityLabel::setText(const char* text) {

@@ -12,6 +12,7 @@ namespace wymr {
 class QuantityLabel : public zu::CZuUIElement {
 public:
     QuantityLabel();
+    ~QuantityLabel() override;
     const char* GetClassName() const override { return "QuantityLabel"; }
     // The text up to and with its first ":" is the name, the rest the value; a text without
     // ":" changes neither.

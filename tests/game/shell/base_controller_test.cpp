@@ -18,7 +18,7 @@ using namespace wymr;
 namespace zu::test {
 namespace {
 
-class Reader : public BaseController {
+class ProceedScreen : public BaseController {
 public:
     void proceed() override { ++proceeds; }
     void nextPage(CZuUIElement*) { ++pages; }
@@ -30,14 +30,14 @@ protected:
     void SetUp() override {
         WidgetView::SetUp();
         initColours();
-        reader_ = new Reader();
+        reader_ = new ProceedScreen();
         view_->AddElement(reader_);
     }
     void TearDown() override {
         reader_ = nullptr;
         WidgetView::TearDown();
     }
-    Reader* reader_ = nullptr;
+    ProceedScreen* reader_ = nullptr;
 };
 
 TEST_F(BaseScreen, APrimaryButtonNeedsAnEventName) {
@@ -65,7 +65,7 @@ TEST_F(BaseScreen, TheProceedButtonsLookAndPlace) {
         {true, false, false, BaseController::kLargeProceedTexture},
     };
     for (const Case& c : cases) {
-        Reader* r = new Reader();
+        ProceedScreen* r = new ProceedScreen();
         view_->AddElement(r);
         CZuUIElement* box = new CZuUIElement();
         r->AddChild(box);
@@ -99,7 +99,7 @@ TEST_F(BaseScreen, TheProceedButtonsLookAndPlace) {
 TEST_F(BaseScreen, ThePrimaryButtonRaisesTheScreensEvent) {
     reader_->proceedEventName = "nextPage";
     reader_->addButtonsToController = true;
-    view_->AddDelegate("Reader", "reader", new CZuUISlot1<Reader, CZuUIElement*>(reader_, &Reader::nextPage, "nextPage"));
+    view_->AddDelegate("ProceedScreen", "reader", new CZuUISlot1<ProceedScreen, CZuUIElement*>(reader_, &ProceedScreen::nextPage, "nextPage"));
     CZuUIButton* b = reader_->addProceedButton(0, true);
     ASSERT_NE(b, nullptr);
     view_->Reactivate();
@@ -121,7 +121,7 @@ TEST_F(BaseScreen, OnlyASmallLayoutProceedsOnAPressAnywhere) {
         EXPECT_FALSE(reader_->HandleClick(&click)) << "the click goes on";
         EXPECT_EQ(reader_->proceeds, c.proceeds) << c.large << c.pressed;
     }
-    EXPECT_EQ(Reader().largeLayout, isLargeLayout());
+    EXPECT_EQ(ProceedScreen().largeLayout, isLargeLayout());
 }
 
 TEST_F(BaseScreen, TheHitAreaIsTheDesignSize) {
@@ -135,8 +135,8 @@ TEST_F(BaseScreen, TheHitAreaIsTheDesignSize) {
 }
 
 TEST_F(BaseScreen, AGoneScreenTakesItsDelegatesWithIt) {
-    Reader* r = new Reader();
-    view_->AddDelegate("Reader", "gone", new CZuUISlot1<Reader, CZuUIElement*>(r, &Reader::nextPage, "turnPage"));
+    ProceedScreen* r = new ProceedScreen();
+    view_->AddDelegate("ProceedScreen", "gone", new CZuUISlot1<ProceedScreen, CZuUIElement*>(r, &ProceedScreen::nextPage, "turnPage"));
     const uint32_t handler = ZuStringHash("turnPage");
     ASSERT_NE(view_->FindDelegate(view_->GetRoot(), false, 0, handler), nullptr);
     delete r;

@@ -27,11 +27,11 @@ using namespace wymr;
 namespace zu::test {
 namespace {
 
-using Box = DescriptionBox;
-using Layout = DescriptionBox::ScreenLayout;
+using DBox = DescriptionBox;
+using DLayout = DescriptionBox::ScreenLayout;
 
-constexpr Layout kNormal{true, kDeviceNormal, 1280, 800}, kLarge{true, kDeviceLarge, 1024, 768},
-    kSmall{false, kDeviceSmall, 480, 320};
+constexpr DLayout kNormalScreen{true, kDeviceNormal, 1280, 800}, kLargeScreen{true, kDeviceLarge, 1024, 768},
+    kSmallScreen{false, kDeviceSmall, 480, 320};
 
 TEST(DescriptionPlacement, WrapWidthsByStyleAndLayout) {
     struct Case {
@@ -40,44 +40,44 @@ TEST(DescriptionPlacement, WrapWidthsByStyleAndLayout) {
         int32_t width;
     } cases[] = {{65, true, 203}, {71, true, 200}, {80, true, 225}, {0, true, 225},
                  {65, false, 162}, {71, false, 160}, {80, false, 180}};
-    for (const Case& c : cases) EXPECT_EQ(Box::wrapWidth(c.style, c.large), c.width) << c.style << " " << c.large;
-    EXPECT_EQ(Box::pieceName(65, Box::kAnchor), "l_anchor");
-    EXPECT_EQ(Box::pieceName(80, Box::kLeftTop), "d_left_top");
-    EXPECT_EQ(Box::pieceName(71, Box::kCenter), "d_center");
+    for (const Case& c : cases) EXPECT_EQ(DBox::wrapWidth(c.style, c.large), c.width) << c.style << " " << c.large;
+    EXPECT_EQ(DBox::pieceName(65, DBox::kAnchor), "l_anchor");
+    EXPECT_EQ(DBox::pieceName(80, DBox::kLeftTop), "d_left_top");
+    EXPECT_EQ(DBox::pieceName(71, DBox::kCenter), "d_center");
 }
 
 TEST(DescriptionPlacement, BySideLayoutAndClass) {
     // Style 80 with a text 20 high: a frame of 255 x 49 on large layouts, 210 x 49 on small.
     struct Case {
         const char* name;
-        Layout layout;
+        DLayout layout;
         int side;
         int32_t x, y, tail;
         bool titled;
-        Box::Placement want;
+        DBox::Placement want;
     } cases[] = {
-        {"above, small, near the left", kSmall, 2, 10, 200, 0, false, {0, 141, 210, 59, 15, 14}},
-        {"above, small, near the right", kSmall, 2, 470, 200, 0, false, {268, 141, 210, 59, 15, 14}},
-        {"above, class 0, automatic tail", kNormal, 2, 10, 300, -1, false, {-30, 241, 255, 59, 15, 14}},
-        {"above, class 1, automatic tail", kLarge, 2, 10, 300, -1, false, {0, 241, 255, 59, 15, 14}},
-        {"above, class 0, no tail offset", kNormal, 2, 10, 300, 0, false, {-117, 241, 255, 59, 15, 14}},
-        {"above, class 0, tail offset 12", kNormal, 2, 640, 300, 12, false, {501, 241, 255, 59, 15, 14}},
-        {"above, near the right", kNormal, 2, 1270, 300, 0, false, {1023, 241, 255, 59, 15, 14}},
-        {"below, near the left", kNormal, 3, 10, 300, 0, false, {0, 300, 255, 59, 15, 24}},
-        {"below, near the right", kSmall, 3, 470, 100, 0, false, {268, 100, 210, 59, 15, 24}},
-        {"below, titled", kNormal, 3, 640, 300, 0, true, {513, 300, 255, 59, 15, 42}},
-        {"right of the point", kNormal, 0, 100, 300, 0, false, {100, 276, 235, 49, 25, 14}},
-        {"right of the point, low", kNormal, 0, 100, 790, 0, false, {100, 749, 235, 49, 25, 14}},
-        {"right of the point, off the left", kNormal, 0, -5, 300, 0, false, {2, 276, 235, 49, 25, 14}},
-        {"right of the point, off the right", kSmall, 0, 400, 100, 0, false, {288, 76, 190, 49, 25, 14}},
-        {"left of the point", kNormal, 1, 600, 300, 0, false, {298, 276, 235, 49, 15, 14}},
-        {"left of the point, off the left", kNormal, 1, 100, 300, 0, false, {2, 276, 235, 49, 15, 14}},
-        {"left of the point, tail offset 8", kNormal, 1, 600, 300, 8, false, {290, 276, 235, 49, 15, 14}},
-        {"no tail", kNormal, -1, 100, 300, 0, false, {100, 276, 235, 49, 15, 14}},
-        {"no tail, titled", kNormal, -1, 100, 300, 0, true, {100, 276, 235, 49, 15, 32}},
+        {"above, small, near the left", kSmallScreen, 2, 10, 200, 0, false, {0, 141, 210, 59, 15, 14}},
+        {"above, small, near the right", kSmallScreen, 2, 470, 200, 0, false, {268, 141, 210, 59, 15, 14}},
+        {"above, class 0, automatic tail", kNormalScreen, 2, 10, 300, -1, false, {-30, 241, 255, 59, 15, 14}},
+        {"above, class 1, automatic tail", kLargeScreen, 2, 10, 300, -1, false, {0, 241, 255, 59, 15, 14}},
+        {"above, class 0, no tail offset", kNormalScreen, 2, 10, 300, 0, false, {-117, 241, 255, 59, 15, 14}},
+        {"above, class 0, tail offset 12", kNormalScreen, 2, 640, 300, 12, false, {501, 241, 255, 59, 15, 14}},
+        {"above, near the right", kNormalScreen, 2, 1270, 300, 0, false, {1023, 241, 255, 59, 15, 14}},
+        {"below, near the left", kNormalScreen, 3, 10, 300, 0, false, {0, 300, 255, 59, 15, 24}},
+        {"below, near the right", kSmallScreen, 3, 470, 100, 0, false, {268, 100, 210, 59, 15, 24}},
+        {"below, titled", kNormalScreen, 3, 640, 300, 0, true, {513, 300, 255, 59, 15, 42}},
+        {"right of the point", kNormalScreen, 0, 100, 300, 0, false, {100, 276, 235, 49, 25, 14}},
+        {"right of the point, low", kNormalScreen, 0, 100, 790, 0, false, {100, 749, 235, 49, 25, 14}},
+        {"right of the point, off the left", kNormalScreen, 0, -5, 300, 0, false, {2, 276, 235, 49, 25, 14}},
+        {"right of the point, off the right", kSmallScreen, 0, 400, 100, 0, false, {288, 76, 190, 49, 25, 14}},
+        {"left of the point", kNormalScreen, 1, 600, 300, 0, false, {298, 276, 235, 49, 15, 14}},
+        {"left of the point, off the left", kNormalScreen, 1, 100, 300, 0, false, {2, 276, 235, 49, 15, 14}},
+        {"left of the point, tail offset 8", kNormalScreen, 1, 600, 300, 8, false, {290, 276, 235, 49, 15, 14}},
+        {"no tail", kNormalScreen, -1, 100, 300, 0, false, {100, 276, 235, 49, 15, 14}},
+        {"no tail, titled", kNormalScreen, -1, 100, 300, 0, true, {100, 276, 235, 49, 15, 32}},
     };
     for (const Case& c : cases) {
-        const Box::Placement p = Box::place(80, c.x, c.y, c.side, c.tail, 20, c.titled, 20, c.layout);
+        const DBox::Placement p = DBox::place(80, c.x, c.y, c.side, c.tail, 20, c.titled, 20, c.layout);
         EXPECT_EQ(std::vector<int32_t>({p.x, p.y, p.width, p.height, p.textX, p.textY}),
                   std::vector<int32_t>({c.want.x, c.want.y, c.want.width, c.want.height, c.want.textX, c.want.textY}))
             << c.name;
@@ -85,12 +85,12 @@ TEST(DescriptionPlacement, BySideLayoutAndClass) {
 }
 
 // Counts the posts of one notification while it lives.
-struct Posts {
-    explicit Posts(std::vector<std::string>* log, const std::string& name) : log(log), name(name) {
-        holder = new MethodPtrHolder<Posts>(this, &Posts::hit);
+struct PostLog {
+    explicit PostLog(std::vector<std::string>* log, const std::string& name) : log(log), name(name) {
+        holder = new MethodPtrHolder<PostLog>(this, &PostLog::hit);
         CNotificationCenter::instance().addObserver(name, holder);
     }
-    ~Posts() { CNotificationCenter::instance().removeObserver(holder); }
+    ~PostLog() { CNotificationCenter::instance().removeObserver(holder); }
     void hit() { log->push_back(name); }
     std::vector<std::string>* log;
     std::string name;
@@ -104,18 +104,18 @@ protected:
         // Requests and calls other tests left queued go first.
         while (CRenderToTexture::instance().hasPending()) CRenderToTexture::instance().Render();
         for (int i = 0; i < 8; ++i) CDeferredCalls::instance().update();
-        layout_ = Layout::current();
+        layout_ = DLayout::current();
         auto* group = new CZuResGroup();
         group->SetName(resGroupName());
         ZuResManager()->AddGroup(group);
         for (int style : {65, 80}) {
-            for (int i = 0; i < Box::kPieceCount; ++i) {
+            for (int i = 0; i < DBox::kPieceCount; ++i) {
                 auto* t = new CZuTexture();
-                const bool anchor = i == Box::kAnchor;
+                const bool anchor = i == DBox::kAnchor;
                 t->image.width = anchor ? 20 : 10;
                 t->image.height = anchor ? 16 : 10;
                 t->flags |= kTexUploaded;
-                t->SetName(Box::pieceName(style, Box::Piece(i)).c_str());
+                t->SetName(DBox::pieceName(style, DBox::Piece(i)).c_str());
                 group->AddRes("CZuTexture", t);
                 if (style == 80) pieces_[i] = t;
             }
@@ -126,7 +126,7 @@ protected:
         WidgetView::TearDown();
     }
     // A box held by the view, as a screen holds it.
-    Box* Hold(Box* box) {
+    DBox* Hold(DBox* box) {
         view_->GetRoot()->AddChild(box);
         return box;
     }
@@ -144,20 +144,20 @@ protected:
         for (size_t i = 0; i < 4 && i < d.screen.size(); ++i) out.push_back({d.screen[i].x, d.screen[i].y});
         return out;
     }
-    std::vector<Draw> Of(const std::vector<Draw>& draws, Box::Piece piece) {
+    std::vector<Draw> Of(const std::vector<Draw>& draws, DBox::Piece piece) {
         std::vector<Draw> out;
         for (const Draw& d : draws)
             if (d.material && d.material->textures[0] == pieces_[piece]) out.push_back(d);
         return out;
     }
-    Layout layout_{};
-    CZuTexture* pieces_[Box::kPieceCount] = {};
+    DLayout layout_{};
+    CZuTexture* pieces_[DBox::kPieceCount] = {};
 };
 
 TEST_F(DescriptionBoxes, ConstructionPlacesAndLabelsTheBox) {
-    std::unique_ptr<Box> box(new Box("Orlanth rules the storm.", 80, 200, 150, 3));
-    const int32_t w0 = Box::wrapWidth(80, layout_.large);
-    const Box::Placement p = Box::place(80, 200, 150, 3, 0, 0, false, 0, layout_);
+    std::unique_ptr<DBox> box(new DBox("Orlanth rules the storm.", 80, 200, 150, 3));
+    const int32_t w0 = DBox::wrapWidth(80, layout_.large);
+    const DBox::Placement p = DBox::place(80, 200, 150, 3, 0, 0, false, 0, layout_);
     EXPECT_EQ(box->GetPos(), (CZuVec2{p.x, p.y}));
     EXPECT_EQ(box->GetSize(), (CZuVec2{w0 + 30, 39})) << "no font in this test: a text of height 0";
     EXPECT_EQ(box->origin, (CZuSVec2{int16_t(p.x), int16_t(p.y)}));
@@ -171,11 +171,11 @@ TEST_F(DescriptionBoxes, ConstructionPlacesAndLabelsTheBox) {
     CZuUILabel::GetTextColour(box->textLabel, &colour);
     EXPECT_EQ(colour, (CZuColour{255, 255, 255, 255}));
     EXPECT_EQ(box->GetNumChildren(), 0u) << "the labels join at the first render";
-    EXPECT_EQ(box->textures[Box::kAnchor], pieces_[Box::kAnchor]);
-    EXPECT_EQ(box->textures[Box::kCenter], pieces_[Box::kCenter]);
+    EXPECT_EQ(box->textures[DBox::kAnchor], pieces_[DBox::kAnchor]);
+    EXPECT_EQ(box->textures[DBox::kCenter], pieces_[DBox::kCenter]);
     EXPECT_EQ(CRenderToTexture::instance().size(), 1u);
 
-    std::unique_ptr<Box> light(new Box("Ernalda", 65, 200, 150, 2, "Ernaldori", 0));
+    std::unique_ptr<DBox> light(new DBox("Ernalda", 65, 200, 150, 2, "Ernaldori", 0));
     CZuUILabel::GetTextColour(light->textLabel, &colour);
     EXPECT_EQ(colour, (CZuColour{0, 0, 0, 255}));
     ASSERT_NE(light->titleLabel, nullptr);
@@ -184,8 +184,8 @@ TEST_F(DescriptionBoxes, ConstructionPlacesAndLabelsTheBox) {
     CZuUILabel::GetTextColour(light->titleLabel, &colour);
     EXPECT_EQ(colour, (CZuColour{0x82, 0x82, 0x82, 0xFF}));
     EXPECT_EQ(light->textLabel->GetPos().y, 12) << "below a title of height 0";
-    EXPECT_NE(light->textures[Box::kAnchor], pieces_[Box::kAnchor]) << "the light frame's own pieces";
-    std::unique_ptr<Box> untitled(new Box("x", 80, 200, 150, 2, "", 0));
+    EXPECT_NE(light->textures[DBox::kAnchor], pieces_[DBox::kAnchor]) << "the light frame's own pieces";
+    std::unique_ptr<DBox> untitled(new DBox("x", 80, 200, 150, 2, "", 0));
     EXPECT_EQ(untitled->titleLabel, nullptr);
     EXPECT_EQ(untitled->textLabel->GetPos(), (CZuVec2{15, 14}));
 }
@@ -193,19 +193,19 @@ TEST_F(DescriptionBoxes, ConstructionPlacesAndLabelsTheBox) {
 TEST_F(DescriptionBoxes, TheAutomaticTailKeepsTheBoxOnTheScreen) {
     // Boxes 29 high beside points near the top would start above the screen: they move down
     // to 0 and their tails up by as much, but by no more than 15 - 29/2 (truncated: 0).
-    std::unique_ptr<Box> top(new Box("x", 80, 100, 4, 0, nullptr, Box::kAutomaticTail));
+    std::unique_ptr<DBox> top(new DBox("x", 80, 100, 4, 0, nullptr, DBox::kAutomaticTail));
     EXPECT_EQ(top->GetPos().y, 0);
     EXPECT_EQ(top->tailOffset, 0) << "4 - 14 = -10 passes 29/2 - 10";
-    std::unique_ptr<Box> near(new Box("x", 80, 100, 13, 0, nullptr, Box::kAutomaticTail));
+    std::unique_ptr<DBox> near(new DBox("x", 80, 100, 13, 0, nullptr, DBox::kAutomaticTail));
     EXPECT_EQ(near->GetPos().y, 0);
     EXPECT_EQ(near->tailOffset, -1) << "13 - 14 = -1, within the side";
-    std::unique_ptr<Box> low(new Box("x", 80, 100, 200, 0, nullptr, Box::kAutomaticTail));
+    std::unique_ptr<DBox> low(new DBox("x", 80, 100, 200, 0, nullptr, DBox::kAutomaticTail));
     EXPECT_EQ(low->GetPos().y, 200 - 14);
     EXPECT_EQ(low->tailOffset, 0) << "nothing to shift";
 }
 
 TEST_F(DescriptionBoxes, TheRenderDrawsTheFrameAndShowsThePictureUnderTheLabels) {
-    Box* box = Hold(new Box("A text", 80, 200, 150, 0, "Title", 0));
+    DBox* box = Hold(new DBox("A text", 80, 200, 150, 0, "Title", 0));
     const std::vector<Draw> draws = Render();
     EXPECT_EQ(box->origin, (CZuSVec2{20, 10}));
     ASSERT_NE(box->picture, nullptr);
@@ -218,13 +218,13 @@ TEST_F(DescriptionBoxes, TheRenderDrawsTheFrameAndShowsThePictureUnderTheLabels)
     // Four corners, the fill, two left pieces, the tail, and one piece on each other edge.
     EXPECT_EQ(draws.size(), 11u);
     const int32_t W = box->size.x, H = box->size.y;
-    ASSERT_EQ(Of(draws, Box::kCenter).size(), 1u);
-    EXPECT_EQ(Corners(Of(draws, Box::kCenter)[0]),
+    ASSERT_EQ(Of(draws, DBox::kCenter).size(), 1u);
+    EXPECT_EQ(Corners(Of(draws, DBox::kCenter)[0]),
               (std::vector<CZuVec2>{{25, 15}, {25, 5 + H}, {15 + W, 5 + H}, {15 + W, 15}}));
-    ASSERT_EQ(Of(draws, Box::kLeftTop).size(), 1u);
-    EXPECT_EQ(Corners(Of(draws, Box::kLeftTop)[0]), (std::vector<CZuVec2>{{15, 5}, {15, 15}, {25, 15}, {25, 5}}));
-    EXPECT_EQ(Of(draws, Box::kLeft).size(), 2u);
-    EXPECT_EQ(Of(draws, Box::kAnchor).size(), 1u);
+    ASSERT_EQ(Of(draws, DBox::kLeftTop).size(), 1u);
+    EXPECT_EQ(Corners(Of(draws, DBox::kLeftTop)[0]), (std::vector<CZuVec2>{{15, 5}, {15, 15}, {25, 15}, {25, 5}}));
+    EXPECT_EQ(Of(draws, DBox::kLeft).size(), 2u);
+    EXPECT_EQ(Of(draws, DBox::kAnchor).size(), 1u);
     EXPECT_TRUE(box->ContainsPoint({20 + W, 10 + H}));
     EXPECT_FALSE(box->ContainsPoint({21 + W, 0}));
 
@@ -246,8 +246,8 @@ TEST_F(DescriptionBoxes, TheTailTurnsWithItsSide) {
     } cases[] = {{0, {20, 10}, "lt lb rb rt"}, {1, {10, 10}, "rb rt lt lb"}, {2, {10, 10}, "lb rb rt lt"},
                  {3, {10, 20}, "rt lt lb rb"}};
     for (const Case& c : cases) {
-        Box* box = Hold(new Box("x", 80, 300, 150, c.side));
-        const std::vector<Draw> anchors = Of(Render(), Box::kAnchor);
+        DBox* box = Hold(new DBox("x", 80, 300, 150, c.side));
+        const std::vector<Draw> anchors = Of(Render(), DBox::kAnchor);
         EXPECT_EQ(box->origin, c.origin) << c.side;
         ASSERT_EQ(anchors.size(), 1u) << c.side;
         const std::vector<CZuVec2> at = Corners(anchors[0]);
@@ -269,28 +269,28 @@ TEST_F(DescriptionBoxes, TheTailTurnsWithItsSide) {
 }
 
 TEST_F(DescriptionBoxes, ABoxWithoutASideHasNoTailAndNoMargin) {
-    Box* box = Hold(new Box("x", 80, 300, 150, -1));
+    DBox* box = Hold(new DBox("x", 80, 300, 150, -1));
     const std::vector<Draw> draws = Render();
-    EXPECT_TRUE(Of(draws, Box::kAnchor).empty());
+    EXPECT_TRUE(Of(draws, DBox::kAnchor).empty());
     EXPECT_EQ(draws.size(), 9u);
     EXPECT_EQ(box->origin, (CZuSVec2{0, 0})) << "the frame stays in its picture wherever the box is";
     EXPECT_EQ(box->textLabel->GetPos().x, 15);
     ASSERT_NE(box->picture, nullptr);
     EXPECT_EQ(box->picture->GetTexture()->image.width >= uint32_t(box->size.x), true);
-    EXPECT_EQ(Corners(Of(draws, Box::kCenter)[0])[0], (CZuVec2{5, 5}));
+    EXPECT_EQ(Corners(Of(draws, DBox::kCenter)[0])[0], (CZuVec2{5, 5}));
 }
 
 TEST_F(DescriptionBoxes, ABoxGoneBeforeItsFrameIsNotDrawn) {
-    auto* box = new Box("x", 80, 300, 150, 2, "Title", 0);
+    auto* box = new DBox("x", 80, 300, 150, 2, "Title", 0);
     delete box;  // its labels, never children, go with it
     EXPECT_FALSE(CRenderToTexture::instance().hasPending());
     EXPECT_TRUE(Render().empty());
 }
 
 TEST_F(DescriptionBoxes, EachBoxKeepsItsOwnPicture) {
-    Box* first = Hold(new Box("one", 80, 300, 150, 2));
+    DBox* first = Hold(new DBox("one", 80, 300, 150, 2));
     Render();
-    Box* second = Hold(new Box("two", 80, 300, 250, 2));
+    DBox* second = Hold(new DBox("two", 80, 300, 250, 2));
     Render();
     ASSERT_NE(first->surface(), nullptr);
     ASSERT_NE(second->surface(), nullptr);
@@ -300,8 +300,8 @@ TEST_F(DescriptionBoxes, EachBoxKeepsItsOwnPicture) {
 
 TEST_F(DescriptionBoxes, APressPostsBothHideNotificationsAFrameLater) {
     std::vector<std::string> log;
-    Posts advice(&log, notifAdviceHideDescription), lists(&log, notifPickListHideDescription);
-    Box* box = Hold(new Box("x", 80, 300, 150, 2));
+    PostLog advice(&log, notifAdviceHideDescription), lists(&log, notifPickListHideDescription);
+    DBox* box = Hold(new DBox("x", 80, 300, 150, 2));
     CZuUIEventClick release(0, false, {5, 5});
     EXPECT_FALSE(box->HandleClick(&release));
     CZuUIEventClick press(0, true, {5, 5});

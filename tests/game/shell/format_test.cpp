@@ -14,7 +14,7 @@ using namespace wymr;
 namespace zu::test {
 namespace {
 
-std::string Tried(FormatTries* tries, const char* format, ...) {
+std::string FormatTried(FormatTries* tries, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = formatStringV(format, args, tries);
@@ -33,7 +33,7 @@ TEST(FormatString, TheBufferGrowsToTheTextOnce) {
         const std::string want(c.length, 'x');
         FormatTries tries;
         // The text comes from an argument, so every try must read the arguments afresh.
-        EXPECT_EQ(Tried(&tries, "%s", want.c_str()), want) << c.length;
+        EXPECT_EQ(FormatTried(&tries, "%s", want.c_str()), want) << c.length;
         EXPECT_EQ(tries.sizes, c.sizes) << c.length;
     }
     EXPECT_EQ(formatString("%d of %s", 3, "five"), "3 of five");
@@ -43,7 +43,7 @@ TEST(FormatString, TheBufferGrowsToTheTextOnce) {
 TEST(FormatString, AFormatTheLibraryAlwaysRefusesEndsEmpty) {
     // A wide character the "C" locale cannot write: every try fails, whatever its size.
     FormatTries tries;
-    EXPECT_EQ(Tried(&tries, "%lc", wint_t(0x263a)), "");
+    EXPECT_EQ(FormatTried(&tries, "%lc", wint_t(0x263a)), "");
     ASSERT_FALSE(tries.sizes.empty());
     EXPECT_GT(tries.sizes.back(), kFormatStringLimit);
     EXPECT_LE(tries.sizes.back(), 2 * kFormatStringLimit);
@@ -99,17 +99,17 @@ TEST(CheckedFormat, TextsAreFilledOnlyWhenTheyFitTheValues) {
     EXPECT_EQ(formatText("Null", "[%s]", none), "[]");
 }
 
-std::vector<std::string> g_traces;
-void TraceLine(const char* text) { g_traces.emplace_back(text); }
+std::vector<std::string> g_formatTraces;
+void FormatTraceLine(const char* text) { g_formatTraces.emplace_back(text); }
 
 // The layer's debug output is watched: traces end up there.
 class LocalizedFormat : public CrtTest {
 protected:
     void SetUp() override {
         CrtTest::SetUp();
-        g_traces.clear();
+        g_formatTraces.clear();
         saved_ = g_api[kApi_k7qDebugOutputString].function;
-        g_api[kApi_k7qDebugOutputString].function = reinterpret_cast<void (*)()>(&TraceLine);
+        g_api[kApi_k7qDebugOutputString].function = reinterpret_cast<void (*)()>(&FormatTraceLine);
     }
     void TearDown() override {
         g_api[kApi_k7qDebugOutputString].function = saved_;
@@ -120,10 +120,10 @@ protected:
 
 TEST_F(LocalizedFormat, ARefusedTextIsTracedByItsKey) {
     EXPECT_EQ(formatText("TribalMood", "%d", "x"), "%d");
-    ASSERT_EQ(g_traces.size(), 1u);
-    EXPECT_NE(g_traces[0].find("\"TribalMood\""), std::string::npos) << g_traces[0];
+    ASSERT_EQ(g_formatTraces.size(), 1u);
+    EXPECT_NE(g_formatTraces[0].find("\"TribalMood\""), std::string::npos) << g_formatTraces[0];
     EXPECT_EQ(formatText("Fits", "%d", 1), "1");
-    EXPECT_EQ(g_traces.size(), 1u);
+    EXPECT_EQ(g_formatTraces.size(), 1u);
 }
 
 

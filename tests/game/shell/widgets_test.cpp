@@ -30,12 +30,12 @@ namespace zu::test {
 namespace {
 
 // Counts the posts of one notification while it lives.
-struct Counter {
-    explicit Counter(const std::string& name) {
-        holder = new MethodPtrHolder<Counter>(this, &Counter::hit);
+struct PostCounter {
+    explicit PostCounter(const std::string& name) {
+        holder = new MethodPtrHolder<PostCounter>(this, &PostCounter::hit);
         CNotificationCenter::instance().addObserver(name, holder);
     }
-    ~Counter() { CNotificationCenter::instance().removeObserver(holder); }
+    ~PostCounter() { CNotificationCenter::instance().removeObserver(holder); }
     void hit() { ++count; }
     PtrHolder* holder;
     int count = 0;
@@ -176,7 +176,7 @@ TEST_F(Widgets, ATouchableImageTakesTouchesStrictlyInsideItsArea) {
 }
 
 TEST_F(Widgets, AScrollingDescriptionViewClosesTheListDescriptions) {
-    Counter hides(notifPickListHideDescription);
+    PostCounter hides(notifPickListHideDescription);
     CScrollDescription view;
     view.OnScrollPositionChanged();
     EXPECT_EQ(hides.count, 1);
@@ -210,6 +210,8 @@ TEST_F(Widgets, AQuantityLineSplitsAtItsFirstColon) {
     EXPECT_EQ(q->GetChild(1), q->valueLabel);
     ASSERT_NE(q->GetLayout(), nullptr);
     EXPECT_EQ(q->GetLayout()->GetNumItems(), 2u);
+    // One that never had a text takes its parts with it (the leak checker's build sees it).
+    std::unique_ptr<QuantityLabel>(new QuantityLabel()).reset();
 }
 
 TEST_F(Widgets, AValueTweenWaitsItsDelayAndStaysAtItsTarget) {
@@ -389,7 +391,7 @@ TEST_F(CheckBoxes, ADisabledBoxIsDrawnGreyed) {
     EXPECT_EQ(FrameColours()[0].a, 255);
 }
 
-const char* const kSegments = R"(
+const char* const kSegmentTemplates = R"(
 group WyMR flags 1
 element ExpSpeedSeg size 300 40
 element SpdSegBg class CZuUIImage parent ExpSpeedSeg size 300 40
@@ -402,7 +404,7 @@ prop OnButtonClick [ class:SegmentHolder.segmentTapped ]
 )";
 
 TEST_F(Widgets, TheSegmentHolderHighlightsOneSegment) {
-    LoadTemplates(kSegments);
+    LoadTemplates(kSegmentTemplates);
     SegmentHolder* holder = Segments();
     ASSERT_NE(holder->left, nullptr);
     ASSERT_NE(holder->middle, nullptr);
@@ -436,7 +438,7 @@ TEST_F(Widgets, TheSegmentHolderHighlightsOneSegment) {
 }
 
 TEST_F(Widgets, AGoneSegmentHolderTakesItsHandlerWithIt) {
-    LoadTemplates(kSegments);
+    LoadTemplates(kSegmentTemplates);
     delete Segments();
     const uint32_t handler = ZuStringHash("segmentTapped");
     EXPECT_EQ(view_->FindDelegate(view_->GetRoot(), true, ZuStringHash("SegmentHolder"), handler), nullptr);
