@@ -38,14 +38,27 @@ bool formatConversionsAre(const char* format, std::string_view kinds) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0", *p)) ++p;
+        bool alternate = false, zeroPadded = false, sign = false;
+        for (; *p && std::strchr("-+ #0", *p); ++p) {
+            alternate |= *p == '#';
+            zeroPadded |= *p == '0';
+            sign |= *p == '+' || *p == ' ';
+        }
         if (!skipDigits(p)) return false;
+        bool precision = false;
         if (*p == '.') {
             ++p;
+            precision = true;
             if (!skipDigits(p)) return false;
         }
-        const char kind = kindOfConversion(*p);
+        const char c = *p;
+        const char kind = kindOfConversion(c);
         if (!kind || next >= kinds.size() || kinds[next] != kind) return false;
+        // Flags and precisions that the C library leaves undefined for the conversion.
+        const bool text = c == 's' || c == 'c';
+        if (alternate && !std::strchr("oxXaAeEfFgG", c)) return false;
+        if ((zeroPadded || sign) && text) return false;
+        if (precision && c == 'c') return false;
         ++next;
     }
     return next == kinds.size();

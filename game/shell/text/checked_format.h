@@ -14,8 +14,9 @@ namespace wymr {
 
 // Value kinds, one letter per value: 'i' an int (d i u x X o c), 'f' a double (f F e E g G
 // a A), 's' a text (s). Flags, a width and a precision of up to three digits each are
-// allowed; '*', '$', length modifiers and every other conversion (among them "%n" and
-// "%p") are not, nor a '%' that ends the text.
+// allowed where the C library defines them for the conversion; '*', '$', length modifiers
+// and every other conversion (among them "%n" and "%p") are not, nor a '%' that ends the
+// text.
 bool formatConversionsAre(const char* format, std::string_view kinds);
 
 namespace format_detail {

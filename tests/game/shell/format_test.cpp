@@ -79,6 +79,14 @@ TEST(CheckedFormat, ConversionsAgainstTheValuesKinds) {
         {"ends in %", "", false},
         {"%", "", false},
         {"%%%d", "i", true},
+        {"%-8s|%-3c", "si", true},
+        {"%08.3f %#x %#o %#g", "fiif", true},
+        {"%#d", "i", false},
+        {"%#s", "s", false},
+        {"%05s", "s", false},
+        {"%+s", "s", false},
+        {"%0c", "i", false},
+        {"%.2c", "i", false},
     };
     for (const Case& c : cases) EXPECT_EQ(formatConversionsAre(c.format, c.kinds), c.ok) << c.format << " / " << c.kinds;
     EXPECT_FALSE(formatConversionsAre(nullptr, ""));
