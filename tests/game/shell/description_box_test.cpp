@@ -280,6 +280,22 @@ TEST_F(DescriptionBoxes, ABoxWithoutASideHasNoTailAndNoMargin) {
     EXPECT_EQ(Corners(Of(draws, DBox::kCenter)[0])[0], (CZuVec2{5, 5}));
 }
 
+// A new surface that cannot be made leaves the shown picture alone: the old surface goes only
+// once its successor exists.
+TEST_F(DescriptionBoxes, AFailedRedrawKeepsTheShownPicture) {
+    DBox* box = Hold(new DBox("x", 80, 300, 150, 2));
+    Render();
+    const CZuGxSurface* shown = box->surface();
+    ASSERT_NE(shown, nullptr);
+    g_zuGx->flags2 |= kZuGxFlag2SurfacesRefused;
+    box->renderToTexture();
+    Render();
+    g_zuGx->flags2 &= ~kZuGxFlag2SurfacesRefused;
+    EXPECT_EQ(box->surface(), shown);
+    EXPECT_EQ(box->picture->GetTexture(), shown->texture);
+    EXPECT_TRUE(shown->texture->flags & kTexUploaded);
+}
+
 TEST_F(DescriptionBoxes, ABoxGoneBeforeItsFrameIsNotDrawn) {
     auto* box = new DBox("x", 80, 300, 150, 2, "Title", 0);
     delete box;  // its labels, never children, go with it
