@@ -39,6 +39,10 @@
 #include "game/shell/root/root_controller.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/ui_frame.h"
+#include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/quantity_label.h"
+#include "game/shell/widgets/touchable_image.h"
+#include "game/shell/widgets/ui_button.h"
 
 namespace wymr {
 
@@ -62,12 +66,18 @@ struct ElementClass {
     uint32_t size;
 };
 const ElementClass kElementClasses[] = {
-    {"CCheckBox", nullptr, 0},        {"ListFilter", nullptr, 0},
-    {"QuantityLabel", nullptr, 0},    {"CButtonTap", nullptr, 0},
-    {"CUIButton", nullptr, 0},        {"RingSlider", nullptr, 0},
-    {"ZoomingScroll", nullptr, 0},    {"PickListView", nullptr, 0},
-    {"CPersonListView", nullptr, 0},  {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
-    {"CTouchableImage", nullptr, 0},  {"CScrollDescription", nullptr, 0},
+    {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
+    {"ListFilter", nullptr, 0},
+    {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
+    {"CButtonTap", nullptr, 0},
+    {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
+    {"RingSlider", nullptr, 0},
+    {"ZoomingScroll", nullptr, 0},
+    {"PickListView", nullptr, 0},
+    {"CPersonListView", nullptr, 0},
+    {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
+    {"CTouchableImage", &CTouchableImage::Create, sizeof(CTouchableImage)},
+    {"CScrollDescription", &CScrollDescription::Create, sizeof(CScrollDescription)},
 };
 constexpr size_t kElementClassCount = sizeof(kElementClasses) / sizeof(kElementClasses[0]);
 

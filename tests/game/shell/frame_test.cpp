@@ -22,7 +22,7 @@ namespace {
 int64_t g_now = 0;
 int64_t TestClock() { return g_now; }
 
-struct Log {
+struct CallLog {
     std::vector<std::string> calls;
     void a() { calls.push_back("a"); }
     void b() { calls.push_back("b"); }
@@ -31,7 +31,7 @@ struct Log {
     void named(std::string s, int n) { calls.push_back(s + std::to_string(n)); }
 };
 
-PtrHolder* Call(Log& log, void (Log::*m)()) { return new MethodPtrHolder<Log>(&log, m); }
+PtrHolder* Call(CallLog& log, void (CallLog::*m)()) { return new MethodPtrHolder<CallLog>(&log, m); }
 
 class DeferredCalls : public ::testing::Test {
 protected:
@@ -46,14 +46,14 @@ protected:
         g_now += ms;
         queue.update();
     }
-    Log log;
+    CallLog log;
     CDeferredCalls& queue = Started();
 };
 
 TEST_F(DeferredCalls, ZeroDelayCallsRunOneAFrameInOrder) {
-    queue.add(Call(log, &Log::a), 0);
-    queue.add(Call(log, &Log::b), 0);
-    queue.add(Call(log, &Log::c), 0);
+    queue.add(Call(log, &CallLog::a), 0);
+    queue.add(Call(log, &CallLog::b), 0);
+    queue.add(Call(log, &CallLog::c), 0);
     for (int i = 0; i < 3; ++i) Frame(16);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(queue.size(), 0u);
@@ -61,8 +61,8 @@ TEST_F(DeferredCalls, ZeroDelayCallsRunOneAFrameInOrder) {
 
 // Behind an entry that runs, an entry gains no time in that frame.
 TEST_F(DeferredCalls, EntriesBehindTheOneThatRanGainNoTime) {
-    queue.add(Call(log, &Log::a), 0);
-    queue.add(Call(log, &Log::b), 0.5f);
+    queue.add(Call(log, &CallLog::a), 0);
+    queue.add(Call(log, &CallLog::b), 0.5f);
     Frame(400);  // a runs; b does not count these 400 ms
     Frame(400);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"a"}));
@@ -71,10 +71,10 @@ TEST_F(DeferredCalls, EntriesBehindTheOneThatRanGainNoTime) {
 }
 
 TEST_F(DeferredCalls, EveryFrameEntriesRunUntilDestroyedAndOnlyBeforeTheDueCall) {
-    PtrHolder* front = Call(log, &Log::tick);
+    PtrHolder* front = Call(log, &CallLog::tick);
     queue.add(front, CDeferredCalls::kEveryFrame);
-    queue.add(Call(log, &Log::a), 0);
-    PtrHolder* behind = Call(log, &Log::c);
+    queue.add(Call(log, &CallLog::a), 0);
+    PtrHolder* behind = Call(log, &CallLog::c);
     queue.add(behind, CDeferredCalls::kEveryFrame);
     Frame(16);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"tick", "a"}));
@@ -88,7 +88,7 @@ TEST_F(DeferredCalls, EveryFrameEntriesRunUntilDestroyedAndOnlyBeforeTheDueCall)
 }
 
 TEST_F(DeferredCalls, CancelWithoutDestroyMakesTheCallDue) {
-    PtrHolder* later = Call(log, &Log::b);
+    PtrHolder* later = Call(log, &CallLog::b);
     queue.add(later, 10.0f);
     queue.cancel(later, false);
     Frame(16);
@@ -98,19 +98,19 @@ TEST_F(DeferredCalls, CancelWithoutDestroyMakesTheCallDue) {
 
 TEST_F(DeferredCalls, BoundArgumentsAreCopiesAndNullTargetsCallNothing) {
     std::string word = "w";
-    queue.add(new MethodPtrHolder2<Log, void, std::string, int>(&log, &Log::named, word, 7), 0);
+    queue.add(new MethodPtrHolder2<CallLog, void, std::string, int>(&log, &CallLog::named, word, 7), 0);
     word = "changed";
-    queue.add(new MethodPtrHolder<Log>(nullptr, &Log::a), 0);
+    queue.add(new MethodPtrHolder<CallLog>(nullptr, &CallLog::a), 0);
     Frame(16);
     Frame(16);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"w7"}));
 }
 
 TEST_F(DeferredCalls, CancellingATargetDropsEveryCallOfIt) {
-    Log other;
-    queue.add(Call(log, &Log::a), 5.0f);
-    queue.add(Call(other, &Log::b), 0);
-    queue.add(Call(log, &Log::c), CDeferredCalls::kEveryFrame);
+    CallLog other;
+    queue.add(Call(log, &CallLog::a), 5.0f);
+    queue.add(Call(other, &CallLog::b), 0);
+    queue.add(Call(log, &CallLog::c), CDeferredCalls::kEveryFrame);
     queue.cancelTarget(&log);
     EXPECT_EQ(queue.size(), 1u);
     Frame(16);

@@ -7,8 +7,13 @@
 #include <string>
 
 #include "engine/core/resources/res_group.h"
+#include "engine/gx/core/gx_texture.h"
+#include "game/shell/frame/base_controller.h"
+#include "game/shell/frame/texture_cache.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/text/plist.h"
+#include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/segment_holder.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 using namespace wymr;
@@ -98,6 +103,47 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
     }
     // A desktop at 96 dpi never takes the small screen class.
     EXPECT_FALSE(fs::exists(base_ / "rom" / "WyMR480.group.bin"));
+}
+
+TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
+    CZuResGroup* res = ZuResManager()->LoadGroup("WyMR_res.group", false);
+    ASSERT_NE(res, nullptr) << ZuResLastLoadError();
+    for (int i = 0; i < DescriptionBox::kPieceCount; ++i) {
+        const auto piece = DescriptionBox::Piece(i);
+        for (int style : {DescriptionBox::kLightStyle, 80}) {
+            const std::string name = DescriptionBox::pieceName(style, piece);
+            EXPECT_NE(res->GetResNamed(name.c_str(), "CZuTexture", 0), nullptr) << name;
+        }
+        // The tutorial's frame has no tail.
+        const std::string tutorial = "g_" + DescriptionBox::pieceName(80, piece).substr(2);
+        EXPECT_EQ(res->GetResNamed(tutorial.c_str(), "CZuTexture", 0) != nullptr, piece != DescriptionBox::kAnchor)
+            << tutorial;
+    }
+    for (const char* texture : {"Checkbox", "CheckboxSelected", "Radio-Off", "Radio-On", "Clear64x64", "Btn_37x105"})
+        EXPECT_NE(res->GetResNamed(texture, "CZuTexture", 0), nullptr) << texture;
+    for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
+        CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
+        ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
+        EXPECT_NE(g->GetResNamed("ExpSpeedSeg", "CZuUIElement", 0), nullptr) << name;
+    }
+    SegmentHolder holder;
+    EXPECT_NE(holder.background, nullptr);
+    for (CZuUIElement* segment : {holder.left, holder.middle, holder.right}) {
+        ASSERT_NE(segment, nullptr);
+        EXPECT_EQ(segment->GetColour().a, segment == holder.left ? 255 : 0);
+    }
+    CTextureMngr textures;
+    const struct {
+        const char* path;
+        uint32_t width, height;
+    } pictures[] = {{BaseController::kLargeProceedTexture, 122, 45}, {BaseController::kSmallProceedTexture, 105, 37}};
+    for (const auto& p : pictures) {
+        EXPECT_TRUE(dataFileExists(p.path)) << p.path;
+        CZuTexture* t = textures.loadTexture(p.path, false, false);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->image.width, p.width) << p.path;
+        EXPECT_EQ(t->image.height, p.height) << p.path;
+    }
 }
 
 }  // namespace

@@ -11,18 +11,13 @@
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/font/gx_font.h"
 #include "engine/ui/element/ui_element.h"
+#include "game/shell/widgets/check_box.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/engine/ui/uires_group.h"
 #include "tools/fontwrite/font_writer.h"
 
 namespace zu::test {
 namespace {
-
-// Stands in for the game's check box until the widget itself is registered.
-class GameCheckBox : public CZuUIElement {
-public:
-    const char* GetClassName() const override { return "CCheckBox"; }
-};
 
 const char* const kTemplates = R"(
 group WyMR flags 1
@@ -45,7 +40,7 @@ class UITemplates : public UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
-        ZuClassFactoryAddType<GameCheckBox>("CCheckBox");
+        ZuClassFactoryAdd("CCheckBox", &wymr::CCheckBox::Create, sizeof(wymr::CCheckBox));
     }
     void TearDown() override {
         ZuClassFactoryRemove(ZuStringHash("CCheckBox"));

@@ -1,0 +1,56 @@
+#include "game/shell/frame/base_controller.h"
+
+#include "engine/ui/view/ui_view.h"
+#include "engine/ui/widget/ui_button.h"
+#include "engine/ui/widget/ui_label.h"
+#include "game/shell/frame/screen_metrics.h"
+
+namespace wymr {
+
+BaseController::BaseController() : largeLayout(isLargeLayout()) {}
+
+BaseController::~BaseController() {
+    if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
+}
+
+bool BaseController::HandleClick(zu::CZuUIEventClick* event) {
+    if (event && event->pressed && !largeLayout) proceed();
+    return false;
+}
+
+bool BaseController::ContainsPoint(zu::CZuVec2 p) const {
+    const auto [width, height] = ScreenMetrics::instance().designSize();
+    return 0 <= p.x && p.x <= width && 0 <= p.y && p.y <= height;
+}
+
+zu::CZuUIButton* BaseController::addProceedButton(int reserved, bool enabled) {
+    return createProceedButton(reserved, enabled, largeLayout ? kLargeProceedTexture : kSmallProceedTexture,
+                               fontLorenzo19pt, true);
+}
+
+zu::CZuUIButton* BaseController::createProceedButton(int, bool enabled, const char* texturePath, zu::CZuGxFont* font,
+                                                     bool primary) {
+    if (primary && proceedEventName.empty()) return nullptr;
+    zu::CZuUIButton* button;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        button = new zu::CZuUIButton();
+    }
+    if (font) zu::CZuUILabel::SetFont(button, font);
+    zu::CZuUILabel::SetTextColour(button, colourText);
+    button->SetPropertyNotify("downCaptionColour", zu::CZuColour{0xff, 0xff, 0xff, 0xff});
+    zu::CZuUILabel::SetCaption(button, "Proceed");
+    zu::CZuTexture* texture = loadTexture(texturePath, false, false);
+    if (zu::CZuPropertySet* up = button->GetInlineStyle("buttonUp"))
+        up->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
+    button->NotifyPropertyChanged(zu::ZuStringHash("buttonUp"));
+    if (primary) button->ConnectOnButtonClick(proceedEventName.c_str(), nullptr, false);
+    button->SetSizeToContent(true);
+    button->SetEnabled(enabled);
+    if (addButtonsToController) AddChild(button);
+    else if (proceedContainer) proceedContainer->AddChild(button);
+    if (primary) primaryProceedButton = button;
+    return button;
+}
+
+}  // namespace wymr

@@ -1,0 +1,60 @@
+#include "game/shell/widgets/ui_button.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "engine/ui/widget/ui_label.h"
+
+namespace wymr {
+
+void readTagProperty(zu::CZuUIElement* element, int* tag) {
+    zu::CZuPropertyString text;
+    if (!element || !element->GetPropertyString("tag", &text, false)) return;
+    // atoi's reading, without its undefined overflow.
+    const long v = std::strtol(text.Text(), nullptr, 10);
+    *tag = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+}
+
+int tagOf(zu::CZuUIElement* element) {
+    auto* tagged = dynamic_cast<CTagAddition*>(element);
+    return tagged ? tagged->tag() : 0;
+}
+
+CUIButton::CUIButton() {
+    readTagProperty(this, &tag_);
+    SetModulatesColour(true);
+}
+
+int CUIButton::tag() {
+    readTagProperty(this, &tag_);
+    return tag_;
+}
+
+zu::CZuManaged* CUIButton::Create() { return new CUIButton(); }
+
+bool CTextButton::HandleClick(zu::CZuUIEventClick* event) {
+    if (!enabled_) return true;
+    return zu::CZuUIButton::HandleClick(event);
+}
+
+void CTextButton::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    zu::CZuUILabel::SetTextColour(this, enabled ? enabledColour_ : disabledColour_);
+}
+
+void CTextButton::setEnabledColour(zu::CZuColour colour) {
+    enabledColour_ = colour;
+    if (enabled_) zu::CZuUILabel::SetTextColour(this, colour);
+}
+
+void CTextButton::setDisabledColour(zu::CZuColour colour) {
+    disabledColour_ = colour;
+    if (!enabled_) zu::CZuUILabel::SetTextColour(this, colour);
+}
+
+void CTextButton::setDownColour(zu::CZuColour colour) {
+    downColour_ = colour;
+    SetPropertyNotify("downCaptionColour", colour);
+}
+
+}  // namespace wymr

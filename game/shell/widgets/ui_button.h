@@ -1,0 +1,46 @@
+// The game's buttons: a tagged button that tints its drawables and keeps its own textures,
+// and a text button with enabled, disabled and pressed caption colours.
+#pragma once
+
+#include <string>
+
+#include "engine/ui/widget/ui_button.h"
+#include "game/shell/frame/texture_cache.h"
+#include "game/shell/widgets/tag_addition.h"
+
+namespace wymr {
+
+class CUIButton : public zu::CZuUIButton, public CTagAddition, public CTextureMngr {
+public:
+    CUIButton();
+    const char* GetClassName() const override { return "CUIButton"; }
+    int tag() override;
+    static zu::CZuManaged* Create();
+
+    std::string handlerName;  // the click handler its owner connected
+
+private:
+    int tag_ = 0;
+};
+
+class CTextButton : public zu::CZuUIButton, public CTagAddition {
+public:
+    int tag() override { return tag_; }
+    bool HandleClick(zu::CZuUIEventClick* event) override;
+
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return enabled_; }
+    void setEnabledColour(zu::CZuColour colour);
+    void setDisabledColour(zu::CZuColour colour);
+    void setDownColour(zu::CZuColour colour);
+    zu::CZuColour downColour() const { return downColour_; }
+
+    int tag_ = 0;
+
+private:
+    zu::CZuColour enabledColour_{255, 255, 255, 255}, downColour_{255, 255, 255, 255},
+        disabledColour_{255, 255, 255, 255};
+    bool enabled_ = true;
+};
+
+}  // namespace wymr
