@@ -34,6 +34,7 @@
 #include "game/shell/frame/display_mode.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/profile/profile.h"
 #include "game/shell/quit_alert.h"
 #include "game/shell/sdk_calls.h"
 #include "game/shell/root/root_controller.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
     zu::k7qWindowRegister(3, reinterpret_cast<const void*>(&onAppActivated), nullptr);
     const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, true);
     zu::printf("WyMR_PC: framework start answered %d\n", bridge);
+    installGameProfile();
     bool started = runSdkStartStep("the first profile round", selectFirstProfile);
     startServerArticles();
     registerInputCallbacks();

@@ -7,6 +7,7 @@
 
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/socialnetwork/achievement.h"
 #include "sdk/socialnetwork/network_statics.h"
 #include "sdk/socialnetwork/properties_manager.h"
 
@@ -32,6 +33,7 @@ using BonusList = std::vector<qmt::util::DHashtablePtr>;
 using BonusObserver = NetworkObserver<const BonusList&, const lang::DObjectPtr&, int32_t>;
 using PromoObserver = NetworkObserver<const qmt::util::DHashtablePtr&, const lang::DObjectPtr&, int32_t>;
 using TextObserver = NetworkObserver<const lang::DStringPtr&, const lang::DObjectPtr&, int32_t>;
+using AchievementObserver = NetworkObserver<const AchievementArray&, const lang::DObjectPtr&, int32_t>;
 
 // The operations of a network the profile uses.
 class SubNetwork : public lang::DObject {
@@ -46,6 +48,12 @@ public:
                                    const ActionParams& params, const lang::DObjectPtr& userData) = 0;
     virtual void getOwnPromocode(const TextObserver& observer, const ActionParams& params,
                                  const lang::DObjectPtr& userData) = 0;
+    // The kind this network was made for; none for a network of no kind.
+    virtual ISubNetworkType* getType() { return nullptr; }
+    virtual bool isLoggedIn() { return false; }
+    // Merges the given progress with the network's; the observer hears the merged list.
+    virtual void syncAchievementsProgress(const AchievementArray&, const AchievementObserver&, const ActionParams&,
+                                          const lang::DObjectPtr&) {}
 };
 using SubNetworkPtr = lang::DPtr<SubNetwork>;
 
@@ -58,6 +66,12 @@ public:
     int32_t size() const { return static_cast<int32_t>(networks.size()); }
     void add(const SubNetworkPtr& network) { networks.push_back(network); }
     SubNetworkPtr getMainNetwork() const { return networks.empty() ? nullptr : networks.front(); }
+    // The member made for that kind, or null.
+    SubNetworkPtr findByType(const ISubNetworkType* type) const {
+        for (const SubNetworkPtr& n : networks)
+            if (type && n->getType() == type) return n;
+        return nullptr;
+    }
     bool isFeatureSupported(int32_t feature) const {
         const SubNetworkPtr main = getMainNetwork();
         return main && main->isFeatureSupported(feature);
