@@ -30,6 +30,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/shell/achievements/achievements.h"
 #include "game/shell/command_handler.h"
 #include "game/shell/frame/display_mode.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     if (zu::api::k7qDeviceGetInt(0) == kDesktopOsId) ApplyDisplayMode();
     zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(0)),
                unsigned(zu::api::k7qSurfaceGetInt(1)));
+    installAchievements();
     LoadGameModel();
 
     zu::ZuGxInit();
