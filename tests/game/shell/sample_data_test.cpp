@@ -90,7 +90,8 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
         CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
         ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
         EXPECT_NE(g->GetResNamed("zuui", "CZuUIStylesheet", 0), nullptr) << name;
-        for (const char* texture : {"White64x64", "Clear64x64"})
+        for (const char* texture : {"White64x64", "Clear64x64", "g_left_top", "g_top", "g_right_top", "g_right",
+                                    "g_right_bottom", "g_bottom", "g_left_bottom", "g_left", "g_center"})
             EXPECT_NE(g->GetResNamed(texture, "CZuTexture", 0), nullptr) << name << " " << texture;
         for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo19pt", "Lorenzo22", "DutchMediaeval21",
                                  "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
