@@ -180,9 +180,8 @@ void TutorialBox::setTextAlpha(uint8_t alpha) {
 void TutorialBox::setMargin(int16_t x, int16_t y) { SetPropertyNotify("margin", zu::CZuSVec2{x, y}); }
 
 void TutorialBox::setAlignment(int32_t h, int32_t v) {
-    Properties().SetPropertyAlignH("alignH", zu::ZuUIAlignmentH(h));
-    Properties().SetPropertyAlignV("alignV", zu::ZuUIAlignmentV(v));
     SetPropertyNotify("alignH", zu::ZuUIAlignmentH(h));
+    SetPropertyNotify("alignV", zu::ZuUIAlignmentV(v));
 }
 
 void TutorialBox::queueFrame() {

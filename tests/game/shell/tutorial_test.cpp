@@ -396,6 +396,12 @@ TEST_F(TutorialTest, FoldingAndUnfoldingIgnoreTapsWhileRunning) {
     CZuPropertyString caption;
     ASSERT_TRUE(box->Properties().GetProperty("caption", &caption, true, false));
     EXPECT_STREQ(caption.Text(), "?");
+    ZuUIAlignmentH align = kZuUIAlignLeft;
+    ASSERT_TRUE(box->Properties().GetProperty("alignH", &align, true, false));
+    EXPECT_EQ(align, kZuUIAlignCentre);
+    CZuSVec2 margin{};
+    ASSERT_TRUE(box->Properties().GetProperty("margin", &margin, true, false));
+    EXPECT_EQ(margin, (CZuSVec2{2, 2}));
     box->HandleClick(&press);
     EXPECT_EQ(box->animating(), TutorialBox::kUnfolding);
     EXPECT_FALSE(box->collapsed());
@@ -405,6 +411,10 @@ TEST_F(TutorialTest, FoldingAndUnfoldingIgnoreTapsWhileRunning) {
     EXPECT_EQ(box->GetSize(), openSize);
     ASSERT_TRUE(box->Properties().GetProperty("caption", &caption, true, false));
     EXPECT_EQ(std::string(caption.Text()), "step 4");
+    ASSERT_TRUE(box->Properties().GetProperty("alignH", &align, true, false));
+    EXPECT_EQ(align, kZuUIAlignLeft);
+    ASSERT_TRUE(box->Properties().GetProperty("margin", &margin, true, false));
+    EXPECT_EQ(margin, (CZuSVec2{12, 12})) << "an unfolded box keeps the margin of its unfolding";
 }
 
 TEST_F(TutorialTest, ABoxDyingOrResumedRedoesItsRequests) {
