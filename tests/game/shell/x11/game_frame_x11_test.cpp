@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "engine/core/api.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/gx/font/gx_font.h"
 #include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
-#include "engine/core/resources/res_group.h"
-#include "engine/gx/font/gx_font.h"
 #include "game/shell/frame/screen_metrics.h"
-#include "engine/gx/core/gx_surface.h"
-#include "engine/gx/core/gx_texture.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/ui_frame.h"
 #include "launcher/core/device/device_api.h"
@@ -228,11 +226,12 @@ TEST_F(GameFrameX11, SplashFrameMatchesItsGolden) {
     ExpectGolden("splash_frame.ppm", Capture(w, h), w, h);
 }
 
-// The tutorial's hint box drawn by the render-to-texture queue in the game's frames: its
-// unfolded frame from the sample data's pieces into the shared frame surface, then the folded
-// square into the icon surface. Both surfaces are put on the 480 x 320 screen at their own
-// size and read back against the golden. K7Q_WRITE_GOLDEN=1 writes the golden.
-TEST_F(GameFrameX11, TutorialBoxSurfacesMatchTheirGolden) {
+// The tutorial's hint box in the game's frames on the engine's 480 x 320 screen: the
+// render-to-texture queue draws its frame from the sample data's pieces into the shared frame
+// surface, then the folded square into the icon surface; the next frame shows the unfolded
+// box with its text, read back against the golden. Folded, the square takes its corner.
+// K7Q_WRITE_GOLDEN=1 writes the golden.
+TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     SKIP_WITH_MESA_UNDER_ASAN();
     Start("WinWidth = 480\nWinHeight = 320\n");
     if (IsSkipped() || HasFatalFailure()) return;
@@ -252,29 +251,30 @@ TEST_F(GameFrameX11, TutorialBoxSurfacesMatchTheirGolden) {
     // Laying the text out took frame memory: the frame in which the box was made ends.
     ZuGxFlush();
     ZuGxSwapBuffers();
-    // The frame, then the folded square, one request a frame.
     EXPECT_TRUE(box->renderPending());
     wymr::RunFrame();
     EXPECT_NE(wymr::TutorialBox::frameSurface(), nullptr);
     EXPECT_EQ(wymr::TutorialBox::iconSurface(), nullptr);
     wymr::RunFrame();
     EXPECT_FALSE(box->renderPending());
-    ASSERT_NE(wymr::TutorialBox::frameSurface(), nullptr);
     ASSERT_NE(wymr::TutorialBox::iconSurface(), nullptr);
+    wymr::RunFrame();
     const CZuVec2 size = box->expandedSize();
-    const int c = box->collapsedSize();
     EXPECT_EQ(box->GetPos(), (CZuVec2{2, 2}));
-    view_->DestroyElements();
-
-    ZuGxSetColClear(0, 0, 0, 255);
-    ZuGxClear(kZuGxClearAll);
-    wymr::DrawTextureRect(wymr::TutorialBox::frameSurface()->texture, 2, 2, size.x, size.y);
-    wymr::DrawTextureRect(wymr::TutorialBox::iconSurface()->texture, 2, size.y + 6, c, c);
-    ZuGxFlush();
-    ZuGxSwapBuffers();
-    ASSERT_TRUE(Shows(size.x / 2, size.y / 2 + 2, 0xf0dcb8)) << std::hex << PixelAt(size.x / 2, size.y / 2 + 2);
-    const int w = size.x + 4, h = size.y + c + 8;
+    constexpr unsigned long kBorder = 0x683821, kParchment = 0xf0dcb8;
+    ASSERT_TRUE(Shows(4, 4, kBorder)) << std::hex << PixelAt(4, 4);
+    const int w = size.x + 4, h = size.y + 4;
     ExpectGolden("tutorial_box.ppm", Capture(w, h), w, h);
+
+    CZuUIEventClick press(0, true, {0, 0});
+    box->HandleClick(&press);
+    for (int i = 0; i < 4; ++i) box->OnUpdate(1000);
+    const int c = box->collapsedSize();
+    EXPECT_EQ(box->GetSize(), (CZuVec2{c, c}));
+    wymr::RunFrame();
+    EXPECT_TRUE(Shows(2 + c / 2 - 8, 2 + c / 2 + 8, kParchment)) << std::hex << PixelAt(2 + c / 2 - 8, 2 + c / 2 + 8);
+    EXPECT_TRUE(Shows(size.x - 20, size.y / 2, kBlack)) << "the unfolded place is empty again";
+    view_->DestroyElements();
     wymr::TutorialBox::releaseSurfaces();
     wymr::fontTrebuchet19 = nullptr;
     ZuResManager()->DestroyGroup(group);
