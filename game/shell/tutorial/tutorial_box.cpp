@@ -36,8 +36,8 @@ constexpr CornerCode kCornerCodes[] = {{"TL", kCornerTopLeft},
                                        {"BC", kCornerBottomCentre}};
 
 // The nine frame pieces in drawing order.
-constexpr const char* kPieceNames[9] = {"g_left_top",     "g_top",    "g_right_top", "g_right", "g_right_bottom",
-                                        "g_bottom",       "g_left_bottom", "g_left", "g_center"};
+constexpr const char* kPieceNames[9] = {"g_left_top",  "g_top",         "g_right_top", "g_right", "g_right_bottom",
+                                        "g_bottom",    "g_left_bottom", "g_left",      "g_center"};
 
 std::unique_ptr<zu::CZuGxSurface>& frameSurfaceSlot() {
     static auto* slot = new std::unique_ptr<zu::CZuGxSurface>();

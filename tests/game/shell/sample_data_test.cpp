@@ -82,6 +82,21 @@ TEST_F(SampleData, TutorialsHaveSeventyTwoSteps) {
     }
 }
 
+TEST_F(SampleData, TutorialListsHoldATextForEveryStep) {
+    for (const char* name : {"WyMr/tutorial.plist", "WyMr/tutorial_ipad.plist"}) {
+        PlistDocument doc(name);
+        const CArray* steps = asArray(doc.root());
+        ASSERT_NE(steps, nullptr) << name;
+        for (int32_t n = 0; n <= 69; ++n) {
+            const CDict* step = asDict(steps->at(n));
+            ASSERT_NE(step, nullptr) << name << " " << n;
+            const CString* text = asString(step->get("text"));
+            ASSERT_NE(text, nullptr) << name << " " << n;
+            EXPECT_FALSE(text->text().empty()) << name << " " << n;
+        }
+    }
+}
+
 TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
     CZuResGroup* res = ZuResManager()->LoadGroup("WyMR_res.group", false);
     ASSERT_NE(res, nullptr) << ZuResLastLoadError();
