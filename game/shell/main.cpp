@@ -30,10 +30,12 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/shell/achievements/achievements.h"
 #include "game/shell/command_handler.h"
 #include "game/shell/frame/display_mode.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/profile/profile.h"
 #include "game/shell/quit_alert.h"
 #include "game/shell/sdk_calls.h"
 #include "game/shell/root/root_controller.h"
@@ -186,6 +188,7 @@ int main(int argc, char** argv) {
     if (zu::api::k7qDeviceGetInt(0) == kDesktopOsId) ApplyDisplayMode();
     zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(0)),
                unsigned(zu::api::k7qSurfaceGetInt(1)));
+    installAchievements();
     LoadGameModel();
 
     zu::ZuGxInit();
@@ -229,6 +232,7 @@ int main(int argc, char** argv) {
     zu::k7qWindowRegister(3, reinterpret_cast<const void*>(&onAppActivated), nullptr);
     const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, true);
     zu::printf("WyMR_PC: framework start answered %d\n", bridge);
+    installGameProfile();
     bool started = runSdkStartStep("the first profile round", selectFirstProfile);
     startServerArticles();
     registerInputCallbacks();

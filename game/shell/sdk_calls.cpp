@@ -29,15 +29,16 @@ DStringPtr profileText(const char* name) {
     return text;
 }
 
-// The Google Play Games kind when this build supports it; the stand-in kinds never are.
-bool googlePlayGamesSupported() {
-    return bksdk::socialnetwork::SubNetworkType::findById(DStringPtr(u"gp")) != nullptr;
-}
+bool googlePlayGamesSupported() { return googlePlayGamesType() != nullptr; }
 
 // The SDK site's page of each of the commands 1..4.
 constexpr int32_t kSitePages[] = {1, 2, 0, 5};
 
 }  // namespace
+
+bksdk::socialnetwork::ISubNetworkType* googlePlayGamesType() {
+    return bksdk::socialnetwork::SubNetworkType::findById(DStringPtr(u"gp"));
+}
 
 void reportSdkFailure(const char* what, uint32_t code) {
     zu::printf("WyMR_PC: %s failed with framework exception 0x%08x\n", what, unsigned(code));

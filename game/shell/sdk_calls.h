@@ -32,6 +32,10 @@ bksdk::QCProfilePtr selectSecondProfile();
 // "AppData"). A path without "/" stands for itself.
 std::string profileNameFromDataPath(std::string path);
 
+// The Google Play Games kind when this build supports it, else null; the stand-in kinds
+// never are.
+bksdk::socialnetwork::ISubNetworkType* googlePlayGamesType();
+
 void reportSdkFailure(const char* what, uint32_t code);
 
 // Runs one SDK step of the start. A framework exception ends the step: it is reported and

@@ -15,6 +15,7 @@
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/profile/profile.h"
 #include "game/shell/quit_alert.h"
 
 namespace wymr {
@@ -158,6 +159,7 @@ void unregisterInputCallbacks() {
         zu::api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_BUTTON, CallbackOf(&onPointerButton));
         zu::api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_MOTION, CallbackOf(&onPointerMotion));
     }
+    releaseCurrentProfile();
     gameEngineShutdown();
 }
 

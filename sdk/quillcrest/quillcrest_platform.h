@@ -23,6 +23,13 @@ public:
     int32_t size() const { return static_cast<int32_t>(networks.size()); }
     void add(const ISubNetworkPtr& network) { networks.push_back(network); }
     ISubNetworkPtr getMainNetwork() const { return networks.empty() ? nullptr : networks.front(); }
+    // The first member whose kind is that kind, or one equal to it; null for none or a null kind.
+    ISubNetworkPtr findSubNetwork(const ISubNetworkTypePtr& kind) const {
+        if (!kind) return nullptr;
+        for (const ISubNetworkPtr& n : networks)
+            if (n->getType().sameOrEqual(kind)) return n;
+        return nullptr;
+    }
     bool isFeatureSupported(int32_t feature) const {
         const ISubNetworkPtr main = getMainNetwork();
         return main && main->isFeatureSupported(feature);

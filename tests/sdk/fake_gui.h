@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
@@ -46,8 +47,10 @@ public:
                                                int32_t) override {
         return nullptr;
     }
-    sdkgui::WindowControllerPtr showMessage(const lang::DStringPtr&, const lang::DStringPtr&, bool,
+    // Kept apart from the log: title and text of each simple message box.
+    sdkgui::WindowControllerPtr showMessage(const lang::DStringPtr& title, const lang::DStringPtr& text, bool,
                                             sdkgui::MessageBoxDelegate, int32_t) override {
+        messages.push_back({title, text});
         return nullptr;
     }
     sdkgui::ProgressableControllerPtr showProgressBar(const lang::DStringPtr&, const lang::DStringPtr&, int32_t, bool,
@@ -98,6 +101,10 @@ public:
     bool keyEvent(int32_t type, int32_t key) override {
         return g_log += "gui.key(" + std::to_string(type) + "," + std::to_string(key) + ") ", takes;
     }
+    struct Message {
+        lang::DStringPtr title, text;
+    };
+    std::vector<Message> messages;
     bool active = true;
     bool takes = false;
     bool raiseInUpdate = false;

@@ -89,12 +89,14 @@ void ZuGxDrawPrims(int32_t type, const uint16_t* indices, int32_t count) {
     CallSlot<ZuGxDrawPrimsFn>(kZuGxDrawPrimsHook, type, indices, count);
 }
 
+// The bindings only: draws filed earlier in the frame still read their vertices from the
+// cache until the frame is drawn, so the cache's fill stays (the frame's reset empties it).
 void ZuGxResetStreams() {
     ZuGxStreamState& s = ZuGxStreams();
     ZuGxTransformedVertex* cache = s.cache;
-    int32_t size = s.cacheSize;
+    const int32_t size = s.cacheSize, cursor = s.cacheCursor;
     std::memset(&s, 0, sizeof(s));
-    s.cache = cache, s.cacheSize = size;
+    s.cache = cache, s.cacheSize = size, s.cacheCursor = cursor;
     s.minIndex = s.maxIndex = 0xffff;
 }
 

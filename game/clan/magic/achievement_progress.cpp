@@ -4,10 +4,14 @@ namespace wymr {
 
 namespace {
 int g_progress[kAchievements] = {};
-}
+AchievementReporter g_reporter = nullptr;
+}  // namespace
+
+void SetAchievementReporter(AchievementReporter reporter) { g_reporter = reporter; }
 
 int ReportAchievement(int index, int percent) {
     if (index >= 0 && index < kAchievements && percent > g_progress[index]) g_progress[index] = percent;
+    if (g_reporter) g_reporter(index, percent);
     return percent;
 }
 

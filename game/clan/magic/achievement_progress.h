@@ -1,12 +1,17 @@
-// The game achievements' progress in percent (100 achieved) as the rules report it; the
-// shell's online layer reads it from here. A report never lowers what was reached.
+// The one door for achievement reports from the rules and the shell: each report is kept as
+// progress in percent (100 achieved; a report never lowers what was reached) and handed on
+// unchanged to the reporter the shell installs, which sends it to the player's network.
 #pragma once
 
 namespace wymr {
 
 constexpr int kAchievements = 47;
 
-// Records the progress of achievement 0..46 and gives back the percent reported.
+// Receives every report as it was made.
+using AchievementReporter = void (*)(int index, int percent);
+void SetAchievementReporter(AchievementReporter reporter);
+
+// Records the progress of achievement 0..46, hands the report on and gives back the percent.
 int ReportAchievement(int index, int percent);
 int AchievementProgress(int index);
 void ClearAchievementProgress();

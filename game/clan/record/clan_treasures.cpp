@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "game/clan/magic/achievement_progress.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
@@ -89,6 +90,8 @@ void CClan::GainTreasure(int16_t n) {
         }
         return;
     }
+    if (const int total = treasures.TreasureTotal(); total >= 25) ReportAchievement(32, 100);
+    else if (total >= 2) ReportAchievement(32, total * 100 / 25);
     switch (n) {
     case 5:
         QueueOnce(358, (RollDie(2) + 8) * 11);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/clan/magic/achievement_progress.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/text/text_buffer.h"
 #include "game/scene/vars/script_vars.h"
@@ -104,9 +105,8 @@ int16_t CClan::BuildNthFortification(int16_t n) {
     if (bit < 0) return 0;
     fortifications = static_cast<uint16_t>(fortifications | 1u << bit);
     goods = static_cast<int16_t>(std::clamp(goods - kFortifications[bit].price, 0, 32000));
-    // The progress of the fortification achievement, in percent.
     const int built = __builtin_popcount(fortifications & kCountedFortifications);
-    return static_cast<int16_t>(built * 100 / 6);
+    return static_cast<int16_t>(ReportAchievement(35, built * 100 / 6));
 }
 
 int16_t CClan::FortificationRating(int16_t) const {

@@ -87,6 +87,21 @@ TEST_F(SampleData, TutorialsHaveSeventyTwoSteps) {
     }
 }
 
+TEST_F(SampleData, TutorialListsHoldATextForEveryStep) {
+    for (const char* name : {"WyMr/tutorial.plist", "WyMr/tutorial_ipad.plist"}) {
+        PlistDocument doc(name);
+        const CArray* steps = asArray(doc.root());
+        ASSERT_NE(steps, nullptr) << name;
+        for (int32_t n = 0; n <= 69; ++n) {
+            const CDict* step = asDict(steps->at(n));
+            ASSERT_NE(step, nullptr) << name << " " << n;
+            const CString* text = asString(step->get("text"));
+            ASSERT_NE(text, nullptr) << name << " " << n;
+            EXPECT_FALSE(text->text().empty()) << name << " " << n;
+        }
+    }
+}
+
 TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
     CZuResGroup* res = ZuResManager()->LoadGroup("WyMR_res.group", false);
     ASSERT_NE(res, nullptr) << ZuResLastLoadError();
@@ -95,7 +110,8 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
         CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
         ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
         EXPECT_NE(g->GetResNamed("zuui", "CZuUIStylesheet", 0), nullptr) << name;
-        for (const char* texture : {"White64x64", "Clear64x64"})
+        for (const char* texture : {"White64x64", "Clear64x64", "g_left_top", "g_top", "g_right_top", "g_right",
+                                    "g_right_bottom", "g_bottom", "g_left_bottom", "g_left", "g_center"})
             EXPECT_NE(g->GetResNamed(texture, "CZuTexture", 0), nullptr) << name << " " << texture;
         for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo19pt", "Lorenzo22", "DutchMediaeval21",
                                  "DutchMediaevalBookBold20", "DutchMediaevalBook24"})

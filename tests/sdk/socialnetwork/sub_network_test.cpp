@@ -1,9 +1,11 @@
 // The network base over a scripted network and a test platform: the 31 wrappers (feature,
 // hook arguments, tag, name), features and id maps, the platform binding, the last user
-// across networks, the login tag, session values and the progress blob.
+// across networks, the login tag, session values and the progress blob; the profile's set
+// finding its member of a kind.
 #include "framework/ostrel/src/common/io/streams.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/quillcrest/quillcrest.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/sub_network.h"
 #include "tests/sdk/socialnetwork/sn_fixture.h"
 
@@ -520,6 +522,17 @@ TEST_F(SubNetworks, ProgressReadIsNamedAndItsInnerReadShowsNothing) {
     network->pending();
     EXPECT_TRUE(sn::ActionQueue::runningActions->isEmpty());
     EXPECT_EQ(heard->values, std::vector<std::string>{"null"});
+}
+
+TEST_F(SubNetworks, TheProfileSetFindsTheFirstMemberOfAKind) {
+    sn::ExclusiveSubNetworkSet set{bk::SubNetworkTypeArray()};
+    const ScriptedSubNetworkPtr player(new ScriptedSubNetwork(qc));
+    const ScriptedSubNetworkPtr second = make(false);
+    for (const ScriptedSubNetworkPtr& n : {player, network, second}) set.add(sn::ISubNetworkPtr(n.raw()));
+    EXPECT_EQ(set.findSubNetwork(gp).raw(), network.raw()) << "the first of two in list order";
+    EXPECT_EQ(set.findSubNetwork(qc).raw(), player.raw());
+    EXPECT_FALSE(set.findSubNetwork(zz)) << "no member of that kind";
+    EXPECT_FALSE(set.findSubNetwork(nullptr));
 }
 
 }  // namespace

@@ -218,6 +218,35 @@ TEST_F(GxStreamTest, SpritesAndScreenRectangles) {
     m.textures[0] = nullptr;
 }
 
+// The UI renderer resets the stream bindings between its batches of one frame: a draw filed
+// before the reset keeps its transformed vertices, which the next draw must not overwrite.
+TEST_F(GxStreamTest, AStreamResetBetweenDrawsKeepsTheFiledVertices) {
+    StartGl();
+    ZuGxSetVertStreamScreenSpace(kPoints, 4, 3);
+    ZuGxDrawPrims(kZuGxQuadList, nullptr, 4);
+    ASSERT_EQ(Batches().size(), 1u);
+    ASSERT_NE(Batches()[0]->transformed, nullptr);
+    std::vector<std::pair<int16_t, int16_t>> first;
+    for (int i = 0; i < 4; ++i) first.emplace_back(Batches()[0]->transformed[i].sx, Batches()[0]->transformed[i].sy);
+    ZuGxResetStreams();
+    ZuGxSetMaterial(material_.get());
+    ZuGxSetVertStreamScreenSpace(kPoints + 4, 4, 3);
+    ZuGxDrawPrims(kZuGxQuadList, nullptr, 4);
+    const auto batches = Batches();
+    ASSERT_EQ(batches.size(), 2u);
+    ASSERT_NE(batches[0]->transformed, nullptr);
+    ASSERT_NE(batches[1]->transformed, nullptr);
+    EXPECT_NE(batches[0]->transformed, batches[1]->transformed);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(batches[0]->transformed[i].sx, first[size_t(i)].first) << i;
+        EXPECT_EQ(batches[0]->transformed[i].sy, first[size_t(i)].second) << i;
+    }
+    EXPECT_NE(batches[1]->transformed[0].sx, first[0].first) << "the second draw has its own place";
+    // The frame's reset empties the cache.
+    ZuGxResetFrame();
+    EXPECT_EQ(C().streams.cacheCursor, 0);
+}
+
 TEST_F(GxStreamTest, ColourStreamCountZeroMeansTheVertexCount) {
     StartGl();
     ZuGxSetVertStreamScreenSpace(kPoints, 8, 3);

@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "engine/core/api.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/gx/font/gx_font.h"
 #include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
+#include "game/shell/frame/screen_metrics.h"
+#include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/ui_frame.h"
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/subsystems/subsystems.h"
@@ -55,8 +59,9 @@ public:
 
 class GameFrameX11 : public GlLayerX11 {
 protected:
-    void Start() {
-        StartLayer("SysGlesVersion = 2\nWinPosX = 0\nWinPosY = 0\nMemSize6 = 0x400000\n[GX]\n");
+    // more: further [K7Q] settings, such as another window size.
+    void Start(const std::string& more = "") {
+        StartLayer("SysGlesVersion = 2\nWinPosX = 0\nWinPosY = 0\nMemSize6 = 0x400000\n" + more + "[GX]\n");
         if (IsSkipped() || HasFatalFailure()) return;
         ProvideGeometryComponents();
         ZuGxInit();
@@ -101,6 +106,45 @@ protected:
     }
 
     unsigned long PixelAt(int x, int y) { return k7q::testing::WindowPixel(observer_, window(), x, y); }
+    // The window's pixels in w x h from the top left, as RGB bytes.
+    std::vector<uint8_t> Capture(int w, int h) {
+        std::vector<uint8_t> got(size_t(w) * size_t(h) * 3);
+        XImage* image = XGetImage(observer_, window(), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        EXPECT_NE(image, nullptr);
+        if (!image) return got;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* o = &got[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
+            }
+        XDestroyImage(image);
+        return got;
+    }
+    // Compares with the golden picture (a PPM beside this file), written first with
+    // K7Q_WRITE_GOLDEN=1. Rasterisers may round edges differently: a small mean difference,
+    // few pixels far off.
+    void ExpectGolden(const char* name, const std::vector<uint8_t>& got, int w, int h) {
+        const fs::path golden = fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name;
+        const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
+            std::ofstream out(golden, std::ios::binary);
+            out << header;
+            out.write(reinterpret_cast<const char*>(got.data()), std::streamsize(got.size()));
+        }
+        std::ifstream in(golden, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), header.size() + got.size()) << golden;
+        ASSERT_EQ(bytes.substr(0, header.size()), header);
+        long sum = 0, far = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const int d = std::abs(int(got[i]) - int(uint8_t(bytes[header.size() + i])));
+            sum += d;
+            far += d > 48;
+        }
+        EXPECT_LE(double(sum) / double(got.size()), 2.0);
+        EXPECT_LE(far, long(got.size() / 100));
+    }
     bool Shows(int x, int y, unsigned long colour) {
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
     }
@@ -179,37 +223,61 @@ TEST_F(GameFrameX11, SplashFrameMatchesItsGolden) {
     const int64_t deadline = k7q::host::WaitClockMs() + 2000;
     while (PixelAt(100, 50) == kWhite && k7q::host::WaitClockMs() < deadline) {
     }
-    XImage* image = XGetImage(observer_, window(), 0, 0, w, h, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    std::vector<uint8_t> got(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            uint8_t* o = &got[(size_t(y) * w + x) * 3];
-            o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
-        }
-    XDestroyImage(image);
+    ExpectGolden("splash_frame.ppm", Capture(w, h), w, h);
+}
 
-    const fs::path golden = fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11/splash_frame.ppm";
-    const std::string header = "P6\n200 100\n255\n";
-    if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
-        std::ofstream out(golden, std::ios::binary);
-        out << header;
-        out.write(reinterpret_cast<const char*>(got.data()), std::streamsize(got.size()));
+// The tutorial's hint box in the game's frames on the engine's 480 x 320 screen: the
+// render-to-texture queue draws its frame from the sample data's pieces into the shared frame
+// surface, then the folded square into the icon surface; the next frame shows the unfolded
+// box with its text, read back against the golden. Folded, the square takes its corner.
+// K7Q_WRITE_GOLDEN=1 writes the golden.
+TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start("WinWidth = 480\nWinHeight = 320\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+    if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
+    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+    wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
+    ASSERT_NE(wymr::fontTrebuchet19, nullptr);
+    wymr::TutorialBox* box;
+    {
+        CZuUIElementBucketScope bucket;
+        box = new wymr::TutorialBox("Open the clan screen to meet your ring.", "TL");
     }
-    std::ifstream in(golden, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), header.size() + got.size()) << golden;
-    ASSERT_EQ(bytes.substr(0, header.size()), header);
-    // Rasterisers may round edges differently: a small mean difference, few pixels far off.
-    long sum = 0, far = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        const int d = std::abs(int(got[i]) - int(uint8_t(bytes[header.size() + i])));
-        sum += d;
-        far += d > 48;
-    }
-    EXPECT_LE(double(sum) / double(got.size()), 2.0);
-    EXPECT_LE(far, long(got.size() / 100));
+    view_->AddElement(box);
+    view_->Reactivate();
+    // Laying the text out took frame memory: the frame in which the box was made ends.
+    ZuGxFlush();
+    ZuGxSwapBuffers();
+    EXPECT_TRUE(box->renderPending());
+    wymr::RunFrame();
+    EXPECT_NE(wymr::TutorialBox::frameSurface(), nullptr);
+    EXPECT_EQ(wymr::TutorialBox::iconSurface(), nullptr);
+    wymr::RunFrame();
+    EXPECT_FALSE(box->renderPending());
+    ASSERT_NE(wymr::TutorialBox::iconSurface(), nullptr);
+    wymr::RunFrame();
+    const CZuVec2 size = box->expandedSize();
+    EXPECT_EQ(box->GetPos(), (CZuVec2{2, 2}));
+    constexpr unsigned long kBorder = 0x683821, kParchment = 0xf0dcb8;
+    ASSERT_TRUE(Shows(4, 4, kBorder)) << std::hex << PixelAt(4, 4);
+    const int w = size.x + 4, h = size.y + 4;
+    ExpectGolden("tutorial_box.ppm", Capture(w, h), w, h);
+
+    CZuUIEventClick press(0, true, {0, 0});
+    box->HandleClick(&press);
+    for (int i = 0; i < 4; ++i) box->OnUpdate(1000);
+    const int c = box->collapsedSize();
+    EXPECT_EQ(box->GetSize(), (CZuVec2{c, c}));
+    wymr::RunFrame();
+    EXPECT_TRUE(Shows(2 + c / 2 - 8, 2 + c / 2 + 8, kParchment)) << std::hex << PixelAt(2 + c / 2 - 8, 2 + c / 2 + 8);
+    EXPECT_TRUE(Shows(size.x - 20, size.y / 2, kBlack)) << "the unfolded place is empty again";
+    view_->DestroyElements();
+    wymr::TutorialBox::releaseSurfaces();
+    wymr::fontTrebuchet19 = nullptr;
+    ZuResManager()->DestroyGroup(group);
 }
 
 }  // namespace

@@ -15,6 +15,17 @@ namespace com::brightkeel::sdk {
 class QCProfile;
 using QCProfilePtr = lang::DPtr<QCProfile>;
 
+// One row of a server score table as the score results hand it over.
+class HighscoreItem final : public lang::DObject {
+public:
+    QMT_CLASS_NAME(HighscoreItem)
+    lang::DStringPtr name;
+    lang::DStringPtr displayText;
+    int64_t score = 0;
+    int32_t rank = 0;
+};
+using HighscoreItemArray = lang::DArrayOfPtr<HighscoreItem>;
+
 class QCProfile : public lang::DObject {
 public:
     // Results reach the profile through this object, so a result after it died is dropped.
@@ -52,18 +63,23 @@ public:
     virtual quillcrest::QuillcrestPlatformPtr getPlatform();                    // 1
     virtual void onResult2() {}                                                 // 2
     virtual void onResult3() {}                                                 // 3
-    virtual void onSubmitAdDataResult() {}                                      // 4
-    virtual void onSubmitServerScoresResult() {}                                // 5
-    virtual void onGetServerScoresResult() {}                                   // 6
+    // The result hooks of the asynchronous operations: the operation's values, the caller's
+    // user data, the result code (0 success) and the message.
+    virtual void onSubmitAdDataResult(const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 4
+    virtual void onSubmitServerScoresResult(const lang::DintArrayPtr&, const lang::DObjectPtr&, int32_t,
+                                            const lang::DStringPtr&) {}  // 5
+    virtual void onGetServerScoresResult(const HighscoreItemArray&, const lang::DObjectPtr&, int32_t,
+                                         const lang::DStringPtr&) {}  // 6
     virtual void onResult7() {}                                                 // 7
-    virtual void onRefreshResult() {}                                           // 8
-    virtual void onSyncAchievementsResult() {}                                  // 9
-    virtual void onIsServerSaveExistsResult() {}                                // 10
-    virtual void onSaveToServerResult() {}                                      // 11
-    virtual void onLoadFromServerResult() {}                                    // 12
-    virtual void onDeleteServerSaveResult() {}                                  // 13
-    virtual void onGetServerTimeResult() {}                                     // 14
-    virtual void onSyncToServerResult() {}                                      // 15
+    virtual void onRefreshResult(const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 8
+    virtual void onSyncAchievementsResult(const lang::DbyteArrayPtr&, const lang::DObjectPtr&, int32_t,
+                                          const lang::DStringPtr&) {}  // 9
+    virtual void onIsServerSaveExistsResult(bool, const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 10
+    virtual void onSaveToServerResult(const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 11
+    virtual void onLoadFromServerResult(bool, const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 12
+    virtual void onDeleteServerSaveResult(const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 13
+    virtual void onGetServerTimeResult(int64_t, const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 14
+    virtual void onSyncToServerResult(const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 15
     virtual void onResult16() {}                                                // 16
     virtual void onResult17() {}                                                // 17
     virtual void onResult18(int32_t, const lang::DStringPtr&) {}                // 18
@@ -88,10 +104,12 @@ public:
     virtual void onInstallTime(int64_t) {}                                      // 37
     virtual void onHook38(int32_t, const lang::DObjectPtr&) {}                  // 38
     virtual void onHook39(int32_t) {}                                           // 39
-    virtual void onListContentResult() {}                                       // 40
-    virtual void onDownloadContentResult() {}                                   // 41
-    virtual void onUploadContentResult() {}                                     // 42
-    virtual void onOpenContentResult() {}                                       // 43
+    virtual void onListContentResult(const lang::DStringArrayPtr&, const lang::DObjectPtr&, int32_t,
+                                     const lang::DStringPtr&) {}  // 40
+    virtual void onDownloadContentResult(const lang::DbyteArrayPtr&, const lang::DObjectPtr&, int32_t,
+                                         const lang::DStringPtr&) {}  // 41
+    virtual void onUploadContentResult(const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 42
+    virtual void onOpenContentResult(const lang::DObjectPtr&, int32_t, const lang::DStringPtr&) {}  // 43
     virtual lang::DStringPtr getSettingFlags() { return lang::DStringPtr(); }   // 44
 
     static void init(int32_t achievementCount, int32_t dataVersion);

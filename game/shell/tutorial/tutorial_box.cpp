@@ -1,0 +1,284 @@
+#include "game/shell/tutorial/tutorial_box.h"
+
+#include <memory>
+
+#include "engine/core/resources/res_group.h"
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/core/gx_surface.h"
+#include "engine/gx/core/gx_texture.h"
+#include "engine/ui/property/ui_property_types.h"
+#include "engine/ui/style/style.h"
+#include "game/shell/frame/screen_metrics.h"
+#include "game/shell/text/measure_text.h"
+#include "game/shell/tutorial/tutorial.h"
+
+namespace wymr {
+
+namespace {
+
+using zu::CZuVec2;
+
+// Alpha, redraw and 8888.
+constexpr uint32_t kSurfaceFormat = 70;
+constexpr int32_t kSmallLayoutWidth = 244;
+constexpr int32_t kLargeLayoutWidth = 244 + 198;
+constexpr int32_t kUnboundedHeight = 0xFFF6;
+constexpr int32_t kCornerInset = 10;
+
+struct CornerCode {
+    const char* text;
+    TutorialCorner corner;
+};
+constexpr CornerCode kCornerCodes[] = {{"TL", kCornerTopLeft},
+                                       {"BL", kCornerBottomLeft},
+                                       {"BR", kCornerBottomRight},
+                                       {"CR", kCornerCentreRight},
+                                       {"BC", kCornerBottomCentre}};
+
+// The nine frame pieces in drawing order.
+constexpr const char* kPieceNames[9] = {"g_left_top",  "g_top",         "g_right_top", "g_right", "g_right_bottom",
+                                        "g_bottom",    "g_left_bottom", "g_left",      "g_center"};
+
+std::unique_ptr<zu::CZuGxSurface>& frameSurfaceSlot() {
+    static auto* slot = new std::unique_ptr<zu::CZuGxSurface>();
+    return *slot;
+}
+std::unique_ptr<zu::CZuGxSurface>& iconSurfaceSlot() {
+    static auto* slot = new std::unique_ptr<zu::CZuGxSurface>();
+    return *slot;
+}
+
+zu::CZuTexture* namedTexture(const char* name) {
+    zu::CZuResManager* res = zu::ZuResManager();
+    return res ? static_cast<zu::CZuTexture*>(res->GetResNamed(name, "CZuTexture", 0)) : nullptr;
+}
+
+// Makes the surface w x h (or resizes it) and makes it current; false when it cannot be made.
+bool beginSurface(std::unique_ptr<zu::CZuGxSurface>& slot, int32_t w, int32_t h) {
+    if (!zu::g_zuGx || w <= 0 || h <= 0) return false;
+    if (!slot) {
+        slot = std::make_unique<zu::CZuGxSurface>();
+        if (!slot->Create(nullptr, w, h, kSurfaceFormat)) {
+            slot.reset();
+            return false;
+        }
+    } else if (!slot->Resize(w, h)) {
+        return false;
+    }
+    slot->MakeCurrent();
+    zu::ZuGxSetColClear(255, 255, 255, 0);
+    zu::ZuGxClear(zu::kZuGxClearAll);
+    return true;
+}
+
+void endSurface() {
+    zu::ZuGxFlush();
+    zu::ZuGxSurfaceRestoreDefault();
+}
+
+CZuVec2 textureSize(const zu::CZuTexture* t) {
+    return t ? CZuVec2{int32_t(t->image.width), int32_t(t->image.height)} : CZuVec2{0, 0};
+}
+
+// The piece centred at (x, y) with the size given.
+void drawCentred(zu::CZuTexture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (t) DrawTextureRect(t, x - w / 2, y - h / 2, w, h);
+}
+
+}  // namespace
+
+TutorialCorner tutorialCornerOf(const std::string& corner) {
+    for (const CornerCode& c : kCornerCodes)
+        if (corner == c.text) return c.corner;
+    return kCornerTopRight;
+}
+
+CZuVec2 tutorialCornerPosition(TutorialCorner corner, int32_t w, int32_t h, int32_t W, int32_t H) {
+    const int32_t right = W - w - 2, bottom = H - h - 2;
+    switch (corner) {
+        case kCornerTopLeft: return {2, 2};
+        case kCornerBottomLeft: return {2, bottom};
+        case kCornerBottomRight: return {right, bottom};
+        case kCornerCentreRight: return {right, int32_t(float(bottom) / 2.0f + 0.5f)};
+        case kCornerBottomCentre: return {right / 2, bottom};
+        case kCornerTopRight: break;
+    }
+    return {right, 2};
+}
+
+zu::CZuGxSurface* TutorialBox::frameSurface() { return frameSurfaceSlot().get(); }
+zu::CZuGxSurface* TutorialBox::iconSurface() { return iconSurfaceSlot().get(); }
+
+void TutorialBox::releaseSurfaces() {
+    frameSurfaceSlot().reset();
+    iconSurfaceSlot().reset();
+}
+
+TutorialBox::TutorialBox(const std::string& text, const std::string& corner)
+    : position_([this] { return GetPos(); }, [this](CZuVec2 p) { SetPos(p, false); }),
+      size_([this] { return GetSize(); }, [this](CZuVec2 s) { applySize(s); }),
+      text_(text) {
+    const bool large = isLargeLayout();
+    collapsedSize_ = large ? 60 : 40;
+    SetModulatesColour(true);
+    const int32_t layoutWidth = large ? kLargeLayoutWidth : kSmallLayoutWidth;
+    const int32_t layoutHeight = measureText(text.c_str(), fontTrebuchet19, layoutWidth, kUnboundedHeight, 0, 1).y + 40;
+    const CZuVec2 size{layoutWidth - 10, layoutHeight - 10};
+    cornerType_ = tutorialCornerOf(corner);
+    const CZuVec2 screen = zu::g_zuGx ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
+                                      : CZuVec2{0, 0};
+    const CZuVec2 pos = tutorialCornerPosition(cornerType_, size.x, size.y, screen.x, screen.y);
+
+    zu::CZuTexture* clear = namedTexture("Clear64x64");
+    setStateTexture(clear, textureSize(clear));
+    if (fontTrebuchet19) SetPropertyFont("font", fontTrebuchet19);
+    SetPropertyString("caption", text.c_str());
+    applySize(size);
+    SetSizeToContent(true);
+    SetPos(pos, false);
+    setMargin(12, 7);
+    SetUpdatable(true);
+    setAlignment(zu::kZuUIAlignLeft, zu::kZuUIAlignMiddle);
+    expandedPos_ = pos;
+    expandedSize_ = size;
+    for (int i = 0; i < 9; ++i) pieces_[i] = namedTexture(kPieceNames[i]);
+    queueFrame();
+}
+
+TutorialBox::~TutorialBox() {
+    CRenderToTexture::instance().cancelTarget(HolderTargetAddress(this));
+    Tutorial::boxDeleted(this);
+}
+
+void TutorialBox::applySize(CZuVec2 size) {
+    SetSizeMin(size);
+    SetSizeMax(size);
+    SetSize(size, false);
+    storedSize_ = size;
+}
+
+void TutorialBox::setStateTexture(zu::CZuTexture* texture, CZuVec2 visible) {
+    for (const char* state : {"buttonUp", "buttonDown"}) {
+        auto* set = new zu::CZuUIPropertySet();
+        set->SetProperty("drawableType", zu::ZuPropHash{zu::ZuStringHash("image")});
+        set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
+        set->SetProperty("uv0", zu::CZuSVec2{0, 0});
+        set->SetProperty("uv1", zu::CZuSVec2{int16_t(visible.x), int16_t(visible.y)});
+        zu::CZuUIStyle style;
+        style.SetInline(set);
+        SetPropertyNotify(state, style);
+    }
+}
+
+void TutorialBox::setTextAlpha(uint8_t alpha) {
+    zu::CZuColour colour{255, 255, 255, 255};
+    Properties().GetProperty("textColour", &colour, false, true);
+    colour.a = alpha;
+    SetPropertyNotify("textColour", colour);
+}
+
+void TutorialBox::setMargin(int16_t x, int16_t y) { SetPropertyNotify("margin", zu::CZuSVec2{x, y}); }
+
+void TutorialBox::setAlignment(int32_t h, int32_t v) {
+    SetPropertyNotify("alignH", zu::ZuUIAlignmentH(h));
+    SetPropertyNotify("alignV", zu::ZuUIAlignmentV(v));
+}
+
+void TutorialBox::queueFrame() {
+    renderRequest_ = new MethodPtrHolder<TutorialBox>(this, &TutorialBox::drawFrame);
+    CRenderToTexture::instance().add(renderRequest_, this);
+}
+
+void TutorialBox::drawPieces(int32_t w, int32_t h) {
+    const int32_t c = textureSize(pieces_[0]).x;
+    const int32_t in = kCornerInset;
+    const CZuVec2 at[4] = {{in, in}, {w - in, in}, {w - in, h - in}, {in, h - in}};
+    zu::CZuTexture* corners[4] = {pieces_[0], pieces_[2], pieces_[4], pieces_[6]};
+    for (int i = 0; i < 4; ++i) {
+        const CZuVec2 s = textureSize(corners[i]);
+        drawCentred(corners[i], at[i].x, at[i].y, s.x, s.y);
+    }
+    drawCentred(pieces_[1], w / 2, in, w - 20 - c, textureSize(pieces_[1]).y);
+    drawCentred(pieces_[5], w / 2, h - in, w - 20 - c, textureSize(pieces_[5]).y);
+    drawCentred(pieces_[7], in, h / 2, textureSize(pieces_[7]).x, h - 20 - c);
+    drawCentred(pieces_[3], w - in, h / 2, textureSize(pieces_[3]).x, h - 20 - c);
+    drawCentred(pieces_[8], w / 2, h / 2, w - 30, h - 30);
+}
+
+void TutorialBox::drawFrame() {
+    // The queue deletes the holder after this call.
+    renderRequest_ = nullptr;
+    const int32_t w = expandedSize_.x, h = expandedSize_.y;
+    if (!beginSurface(frameSurfaceSlot(), w, h)) return;
+    drawPieces(w, h);
+    endSurface();
+    if (!collapsed_) setStateTexture(frameSurfaceSlot()->texture, expandedSize_);
+    if (!iconSurfaceSlot()) {
+        renderRequest_ = new MethodPtrHolder<TutorialBox>(this, &TutorialBox::drawIcon);
+        CRenderToTexture::instance().add(renderRequest_, this);
+    }
+}
+
+void TutorialBox::drawIcon() {
+    renderRequest_ = nullptr;
+    if (!beginSurface(iconSurfaceSlot(), collapsedSize_, collapsedSize_)) return;
+    drawPieces(collapsedSize_, collapsedSize_);
+    endSurface();
+    if (collapsed_) setStateTexture(iconSurfaceSlot()->texture, {collapsedSize_, collapsedSize_});
+}
+
+void TutorialBox::renderToTexture() {
+    CRenderToTexture::instance().cancelTarget(HolderTargetAddress(this));
+    renderRequest_ = nullptr;
+    releaseSurfaces();
+    queueFrame();
+}
+
+bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
+    if (!event || !event->pressed || animating_ != kStill) return true;
+    if (collapsed_) {
+        animating_ = kUnfolding;
+        setTextAlpha(0);
+        position_.start(expandedPos_, kFoldSeconds);
+        size_.start(expandedSize_, kFoldSeconds);
+        if (zu::CZuGxSurface* s = frameSurface()) setStateTexture(s->texture, expandedSize_);
+        setMargin(12, 12);
+    } else {
+        const CZuVec2 screen = zu::g_zuGx
+                                   ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
+                                   : CZuVec2{0, 0};
+        const CZuVec2 target =
+            tutorialCornerPosition(cornerType_, collapsedSize_, collapsedSize_, screen.x, screen.y);
+        animating_ = kFolding;
+        setTextAlpha(0);
+        position_.start(target, kFoldSeconds);
+        size_.start({collapsedSize_, collapsedSize_}, kFoldSeconds);
+    }
+    collapsed_ = !collapsed_;
+    return true;
+}
+
+void TutorialBox::OnUpdate(int32_t delta) {
+    if (animating_ == kStill) return;
+    const float step = float(delta) / 1000.0f;
+    const bool moved = position_.advance(step);
+    const bool sized = size_.advance(step);
+    if (!moved || !sized) return;
+    const bool unfolded = animating_ == kUnfolding;
+    animating_ = kStill;
+    if (unfolded) {
+        SetPropertyString("caption", text_.c_str());
+        setAlignment(zu::kZuUIAlignLeft, zu::kZuUIAlignMiddle);
+        setTextAlpha(255);
+        if (zu::CZuGxSurface* s = frameSurface()) setStateTexture(s->texture, expandedSize_);
+        return;
+    }
+    SetPropertyString("caption", "?");
+    setAlignment(zu::kZuUIAlignCentre, zu::kZuUIAlignMiddle);
+    applySize({collapsedSize_, collapsedSize_});
+    setMargin(2, 2);
+    setTextAlpha(255);
+    if (zu::CZuGxSurface* s = iconSurface()) setStateTexture(s->texture, {collapsedSize_, collapsedSize_});
+}
+
+}  // namespace wymr

@@ -1,0 +1,189 @@
+// The game's achievement reports over a recording Google Play Games network in the current
+// profile's set: which reports become requests, the login-state rule, and the rules' reports
+// arriving through the reporter the start-up installs.
+#include <string>
+#include <vector>
+
+#include "framework/ostrel/src/common/util/vector.h"
+#include "game/clan/magic/achievement_progress.h"
+#include "game/shell/achievements/achievements.h"
+#include "game/shell/profile/profile.h"
+#include "game/shell/sdk_calls.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
+#include "tests/sdk/core/settings_fixture.h"
+#include "tests/sdk/scripted_sub_network.h"
+
+namespace qmt::test {
+namespace {
+
+using bk::ProfileManager;
+using bk::QCProfile;
+namespace snet = bk::socialnetwork;
+
+// Logs each progress request; answers the login question from a script, then its last value.
+class RecordingNetwork final : public scripted::ScriptedSubNetwork {
+public:
+    explicit RecordingNetwork(const snet::ISubNetworkTypePtr& kind) : ScriptedSubNetwork(kind), type(kind) {}
+    QMT_CLASS_NAME(RecordingNetwork)
+    bool isFeatureSupported(int32_t feature) override {
+        return achievements && feature == snet::ISubNetwork::FEATURE_ACHIEVEMENTS;
+    }
+    snet::ISubNetworkTypePtr getType() override { return type; }
+    bool isLoggedIn() override {
+        if (loginAnswers.empty()) return loggedIn;
+        loggedIn = loginAnswers.front();
+        loginAnswers.erase(loginAnswers.begin());
+        return loggedIn;
+    }
+    void syncAchievementsProgress(const snet::AchievementArrayPtr& list,
+                                  const snet::ObserverOf<snet::AchievementArrayPtr>& observer,
+                                  const snet::ActionParams& p, void* userData) override {
+        std::string row;
+        for (int i = 0; i < list->length(); ++i) row += utf8(list->elementAt(i)->toString());
+        if (p.isShowProgress() || p.isShowErrorDialog() || userData || observer.isSet()) row += " flags";
+        sent.push_back(row);
+    }
+    snet::ISubNetworkTypePtr type;
+    bool achievements = true;
+    bool loggedIn = true;
+    std::vector<bool> loginAnswers;
+    std::vector<std::string> sent;
+};
+
+std::string sentAs(int index, int percent) {
+    return "Achievement{id=" + std::to_string(index) + ", prcnt=" + std::to_string(percent) + "}";
+}
+
+class GameAchievements : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        QCProfile::resetOnceFlags();
+        ProfileManager::resetOnceFlags();
+        wymr::Achievements::resetLoginState();
+        wymr::ClearAchievementProgress();
+        kinds = new util::DVector();
+        kinds->addElement(lang::DObjectPtr(new snet::UnavailableSubNetworkType(u"fb", u"Facebook")));
+        kind = new scripted::ScriptedKind(u"gp", u"GooglePlayGames");
+        kinds->addElement(lang::DObjectPtr(kind.raw()));
+        bk::BKLib::registeredTypes = kinds;
+        QCProfile::init(0, 1);
+        ProfileManager::init();
+        wymr::installGameProfile();
+        wymr::installAchievements();
+        wymr::selectFirstProfile();
+        network = new RecordingNetwork(kind);
+        wymr::currentProfile()->getPlatform()->getSubNetworkSet()->add(snet::ISubNetworkPtr(network.raw()));
+    }
+    void TearDown() override {
+        wymr::SetAchievementReporter(nullptr);
+        wymr::releaseCurrentProfile();
+        ProfileManager::shutdown();
+        QCProfile::shutdown();
+        ProfileManager::setProfileFactory(nullptr);
+        bk::BKLib::registeredTypes = nullptr;
+        SettingsTest::TearDown();
+    }
+    // The trace lines of one report, each with its line feed back.
+    static inline std::string lines;
+    static void keepLine(const char* text) { lines += std::string(text) + "\n"; }
+    std::string traced(int index, int percent) {
+        ApiPatch capture;
+        capture.Set("k7qDebugOutputString", &keepLine);
+        lines.clear();
+        wymr::Achievements::reportAchievement(index, percent);
+        return lines;
+    }
+
+    util::DVectorPtr kinds;
+    lang::DPtr<scripted::ScriptedKind> kind;
+    lang::DPtr<RecordingNetwork> network;
+};
+
+TEST_F(GameAchievements, AReportBecomesOneQuietRequest) {
+    EXPECT_EQ(traced(19, 55),
+              "Achievements::reportAchievement - 19, 55\n<*> Try submit achievement index: 19 percent: 55%\n");
+    EXPECT_EQ(network->sent, std::vector<std::string>{sentAs(19, 55)});
+    network->sent.clear();
+    wymr::Achievements::reportAchievement(3, 250);
+    EXPECT_EQ(network->sent, std::vector<std::string>{sentAs(3, 100)}) << "the record holds the percent to 100";
+}
+
+TEST_F(GameAchievements, Index47EndsAfterTheFirstTrace) {
+    EXPECT_EQ(traced(47, 100), "Achievements::reportAchievement - 47, 100\n");
+    EXPECT_TRUE(network->sent.empty());
+}
+
+TEST_F(GameAchievements, WhatStopsAReportQuietly) {
+    network->achievements = false;
+    wymr::Achievements::reportAchievement(1, 100);
+    EXPECT_TRUE(network->sent.empty()) << "no achievements feature";
+    network->achievements = true;
+    network->type = nullptr;
+    wymr::Achievements::reportAchievement(1, 100);
+    EXPECT_TRUE(network->sent.empty()) << "no member of the kind";
+    network->type = kind;
+    wymr::releaseCurrentProfile();
+    wymr::Achievements::reportAchievement(1, 100);
+    EXPECT_TRUE(network->sent.empty()) << "no current profile";
+}
+
+TEST_F(GameAchievements, AnUnsupportedKindEndsAfterTheFirstTrace) {
+    kinds->removeAllElements();
+    kinds->addElement(lang::DObjectPtr(new snet::UnavailableSubNetworkType(u"gp", u"GooglePlayGames")));
+    EXPECT_EQ(traced(5, 100), "Achievements::reportAchievement - 5, 100\n");
+    EXPECT_TRUE(network->sent.empty());
+}
+
+TEST_F(GameAchievements, LoggedOutFromTheStartOnlyTheFirstReportGetsOut) {
+    network->loggedIn = false;
+    for (int i = 0; i < 3; ++i) wymr::Achievements::reportAchievement(i, 100);
+    EXPECT_EQ(network->sent, std::vector<std::string>{sentAs(0, 100)});
+    network->loggedIn = true;
+    wymr::Achievements::reportAchievement(3, 100);
+    // Logged out again: the first report after the login still goes, the next does not.
+    network->loggedIn = false;
+    wymr::Achievements::reportAchievement(4, 100);
+    wymr::Achievements::reportAchievement(5, 100);
+    EXPECT_EQ(network->sent, (std::vector<std::string>{sentAs(0, 100), sentAs(3, 100), sentAs(4, 100)}));
+}
+
+TEST_F(GameAchievements, TheLoginStateIsReadAgainAfterTheRequest) {
+    // Logged in before the request, out after it: the next report is dropped.
+    network->loginAnswers = {true, false};
+    wymr::Achievements::reportAchievement(7, 100);
+    wymr::Achievements::reportAchievement(8, 100);
+    EXPECT_EQ(network->sent, std::vector<std::string>{sentAs(7, 100)});
+}
+
+TEST_F(GameAchievements, TheRulesReportsArriveThroughTheInstalledReporter) {
+    wymr::ReportAchievement(24, 40);
+    wymr::ReportAchievement(24, 20);
+    EXPECT_EQ(network->sent, (std::vector<std::string>{sentAs(24, 40), sentAs(24, 20)})) << "nothing filtered";
+    network->sent.clear();
+    wymr::reportAllAchievements();
+    ASSERT_EQ(network->sent.size(), 47u);
+    for (int i = 0; i < 47; ++i) EXPECT_EQ(network->sent[size_t(i)], sentAs(i, 100));
+    EXPECT_EQ(wymr::AchievementProgress(46), 100);
+}
+
+TEST_F(GameAchievements, TheRecordsTextAndClamp) {
+    const struct {
+        int percent, held;
+        bool unlocked;
+    } cases[] = {{150, 100, true}, {-3, 0, false}, {100, 100, true}, {99, 99, false}};
+    for (const auto& c : cases) {
+        snet::Achievement a(4, c.percent);
+        EXPECT_EQ(a.percent, c.held) << c.percent;
+        EXPECT_EQ(a.isUnlocked(), c.unlocked) << c.percent;
+    }
+    snet::Achievement bare(9);
+    EXPECT_FALSE(bare.isUnlocked());
+    bare.unlock();
+    EXPECT_EQ(utf8(bare.toString()), "Achievement{id=9, prcnt=100}");
+    EXPECT_STREQ(wymr::kAchievementKeys[18], "Tutorial");
+    EXPECT_STREQ(wymr::kAchievementKeys[45], "YsmerelGreaterDestiny");
+}
+
+}  // namespace
+}  // namespace qmt::test
