@@ -112,7 +112,7 @@ protected:
         profile = new BonusProfile;
         profile->initPlatform();
         network = new RecordingNetwork;
-        profile->getPlatform()->getSubNetworkSet()->add(sn::ISubNetworkPtr(network.get()));
+        profile->getPlatform()->getSubNetworkSet()->addSubNetwork(sn::ISubNetworkPtr(network.get()));
         profile->setPromocodeResultListener([](int32_t code) { heard.push_back("code " + std::to_string(code)); });
     }
     void TearDown() override {
