@@ -365,5 +365,200 @@ TEST_F(NetworkSets, TheKindsConstructorSkipsAKindWhoseNetworkFails) {
     EXPECT_EQ(kindOf(set->getSubNetwork(1)), "cc");
 }
 
+// Its selection waits for the test.
+class HeldSelectionSet final : public sn::SubNetworkSet {
+public:
+    QMT_CLASS_NAME(HeldSelectionSet)
+    util::DVectorPtr getSelectedSubNetworks() override { return nullptr; }
+    void selectSubNetworks(int32_t f, const sn::SelectionObserver& o) override {
+        feature = f;
+        held = o;
+    }
+    sn::SelectionObserver held;
+    int32_t feature = -1;
+};
+
+TEST_F(NetworkSets, ADeferredSelectionRunsTheChosenMembersOrReportsItsFailureOnce) {
+    struct Case {
+        const char* name;
+        const char* chosen;  // letters of the members delivered; null for no list
+        int32_t code;
+        std::vector<std::string> heard;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"an empty list", "", 0, {"1002 null"}, {"icon", "box", "icon.close"}},
+        {"no list", nullptr, 0, {"1002 null"}, {"icon", "box", "icon.close"}},
+        {"dismissed, never boxed", nullptr, 1001, {"1001 null"}, {"icon", "icon.close"}},
+        {"a framework error", "a", -2, {"-2 null"}, {"icon", "box", "icon.close"}},
+        {"two members", "ab", 0, {"0 aa", "0 bb"}, {"icon", "icon.close"}},
+    };
+    useGui();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        const lang::DPtr<HeldSelectionSet> set = bound<HeldSelectionSet>({kindA, kindB});
+        const lang::DPtr<Heard> h(new Heard);
+        set->submitScores(1, str("t"), 5, h->obs<sn::RankBundlePtr>(), sn::ActionParams(true, true), nullptr);
+        EXPECT_EQ(set->feature, sn::ISubNetwork::FEATURE_SCORES);
+        // Only the queue holds the waiting action now.
+        ASSERT_EQ(sn::ActionQueue::runningActions->size(), 1);
+        EXPECT_EQ(utf8(static_cast<sn::Action*>(sn::ActionQueue::runningActions->elementAt(0))->getName()),
+                  "SelectNetworksAction");
+        util::DVectorPtr list;
+        if (c.chosen) {
+            list = new util::DVector();
+            for (const char* l = c.chosen; *l; ++l) list->addElement(lang::DObjectPtr(set->getSubNetwork(*l - 'a')));
+        }
+        set->held.invoke(list, ResultStatePtr(new sn::ResultState(c.code, nullptr)), nullptr, nullptr);
+        EXPECT_EQ(h->calls, c.heard);
+        EXPECT_EQ(g_events, c.events);
+        EXPECT_EQ(sn::ActionQueue::runningActions->size(), 0);
+    }
+}
+
+class ExclusiveSets : public NetworkSets {
+protected:
+    sn::ExclusiveSubNetworkSetPtr exclusive(const char* letters) {
+        sn::ExclusiveSubNetworkSetPtr set(new sn::ExclusiveSubNetworkSet);
+        for (const char* l = letters; *l; ++l) set->addSubNetwork(sn::ISubNetworkPtr(member(kinds()[*l - 'a'])));
+        platform->setSubNetworkSet(set);
+        return set;
+    }
+    std::vector<sn::ISubNetworkTypePtr> kinds() { return {kindA, kindB, kindC}; }
+    void logIn(sn::SubNetworkSet& set, int i) {
+        at(set, i).storeLastUser(
+            IUserPtr(new sn::User(at(set, i).getType(), str("u"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)));
+    }
+};
+
+TEST_F(ExclusiveSets, AnOperationGoesToTheActiveTheLoggedInOrThePickedNetwork) {
+    const std::string box = "select(QC-SN-SELECT: A-net B-net; single; QC-SN-SEL-OK/QC-SN-SEL-NO 0)";
+    struct Case {
+        const char* name;
+        const char* members;
+        const char* lacking;    // members without the scores feature
+        const char* loggedIn;
+        const char* stored;     // before the operation
+        int answer;             // the select box's answer; -2: no GUI
+        bool boxes;             // the caller's ActionParams
+        int32_t loginCode;
+        bool loginThrows;
+        std::vector<std::string> events;
+        std::vector<std::string> heard;
+        const char* ran;        // members the operation ran on
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {"one member becomes active", "a", "", "", nullptr, 0, false, 0, false, {}, {"0 aa"}, "a", "aa"},
+        {"a stale supported kind is dropped, then the player picks", "ab", "", "", "cc", 1, false, 0, false,
+         {"icon", box, "bb.login", "icon.close"}, {"0 bb"}, "b", "bb"},
+        {"an unsupported kind stays; the logged-in member serves", "ab", "", "b", "zz", 0, false, 0, false, {},
+         {"0 bb"}, "b", "zz"},
+        {"the logged-in member serves and is not made active", "ab", "", "b", nullptr, 0, false, 0, false, {},
+         {"0 bb"}, "b", "<null>"},
+        {"the only member with the feature is logged in without a box", "abc", "ac", "", nullptr, 0, false, 0, false,
+         {"icon", "bb.login", "icon.close"}, {"0 bb"}, "b", "bb"},
+        {"without a GUI the first candidate is taken", "ab", "", "", nullptr, -2, false, 0, false, {"aa.login"},
+         {"0 aa"}, "a", "aa"},
+        {"dismissed: 1001, never boxed", "ab", "", "", nullptr, -1, true, 0, false, {"icon", box, "icon.close"},
+         {"1001 null"}, "", "<null>"},
+        {"a failed login's code is passed on", "ab", "", "", nullptr, 0, true, 7, false,
+         {"icon", box, "aa.login", "box", "icon.close"}, {"7 null"}, "", "<null>"},
+        {"a login that cannot start gives -2", "ab", "", "", nullptr, 0, false, 0, true,
+         {"icon", box, "aa.login", "icon.close"}, {"-2 null"}, "", "<null>"},
+        {"no member: 1002 at once", "", "", "", nullptr, 0, false, 0, false, {}, {"1002 null"}, "", "<null>"},
+        {"no member has the feature: 1002", "ab", "ab", "", nullptr, 0, false, 0, false, {"icon", "icon.close"},
+         {"1002 null"}, "", "<null>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->clear();
+        platform = new bk::quillcrest::QuillcrestPlatform(
+            sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(table)));
+        const lang::DPtr<SelectGui> gui = c.answer == -2 ? nullptr : useGui();
+        if (!gui) bk::BKLib::gui = nullptr;
+        if (gui) gui->answer = c.answer;
+        const sn::ExclusiveSubNetworkSetPtr set = exclusive(c.members);
+        for (const char* l = c.lacking; *l; ++l) at(*set, *l - 'a').lacking = {sn::ISubNetwork::FEATURE_SCORES};
+        for (const char* l = c.loggedIn; *l; ++l) logIn(*set, *l - 'a');
+        for (int i = 0; i < set->getCount(); ++i) {
+            at(*set, i).code = c.loginCode;
+            at(*set, i).throwOnStart = c.loginThrows;
+        }
+        if (c.stored) storeActive(c.stored);
+        g_events.clear();
+        const lang::DPtr<Heard> h(new Heard);
+        set->submitScores(1, str("t"), 5, h->obs<sn::RankBundlePtr>(), sn::ActionParams(c.boxes, c.boxes), nullptr);
+        EXPECT_EQ(g_events, c.events);
+        EXPECT_EQ(h->calls, c.heard);
+        std::string ran;
+        for (int i = 0; i < set->getCount(); ++i)
+            for (const std::string& hook : at(*set, i).hooks)
+                if (hook.rfind("onSubmitScores", 0) == 0) ran += static_cast<char>('a' + i);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(active(), c.storedAfter);
+        bk::BKLib::gui = nullptr;
+    }
+}
+
+TEST_F(ExclusiveSets, ThePickedNetworkOfALoginLogsInTwice) {
+    useGui()->answer = 1;
+    const sn::ExclusiveSubNetworkSetPtr set = exclusive("ab");
+    set->login(heard->obs<IUserPtr>(), sn::ActionParams(false, false), &g_marker);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"icon", "select(QC-SN-SELECT: A-net B-net; single; "
+                                                  "QC-SN-SEL-OK/QC-SN-SEL-NO 0)",
+                                                  "bb.login", "icon.close", "bb.login"}));
+    EXPECT_EQ(heard->calls, std::vector<std::string>{"0 bb +"});
+    EXPECT_EQ(active(), "bb");
+    // Active now: the next operation goes straight to it.
+    g_events.clear();
+    set->logout(heard->obs<void>(), sn::ActionParams(false, false), nullptr);
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_EQ(heard->calls.back(), "0 bb");
+}
+
+TEST_F(ExclusiveSets, QueriesDropAStaleKindAndKeepAnUnsupportedOne) {
+    useGui();
+    const sn::ExclusiveSubNetworkSetPtr set = exclusive("ab");
+    storeActive("cc");
+    // Reading the kind removes nothing.
+    EXPECT_EQ(set->getActiveType().raw(), kindC.raw());
+    EXPECT_EQ(active(), "cc");
+    EXPECT_TRUE(set->isFeatureSupported(0));
+    EXPECT_EQ(active(), "<null>");
+    storeActive("zz");
+    EXPECT_FALSE(set->getActiveSubNetwork());
+    EXPECT_EQ(active(), "zz");
+    storeActive("bb");
+    EXPECT_EQ(set->getActiveType().raw(), kindB.raw());
+    EXPECT_EQ(kindOf(set->getActiveSubNetwork()), "bb");
+    EXPECT_EQ(set->getSelectedSubNetworks()->size(), 1);
+}
+
+TEST_F(ExclusiveSets, AnUnboundSetThrowsOnItsActiveNetworkButListsItsMembers) {
+    const sn::ExclusiveSubNetworkSetPtr set(new sn::ExclusiveSubNetworkSet);
+    set->addSubNetwork(sn::ISubNetworkPtr(member(kindA)));
+    EXPECT_THROW(set->getActiveType(), lang::DExceptionBase);
+    EXPECT_THROW(set->isFeatureSupported(0), lang::DExceptionBase);
+    EXPECT_FALSE(set->getUser());
+    EXPECT_EQ(set->getCount(), 1);
+}
+
+TEST_F(ExclusiveSets, ThePlatformBindsItsSetAndReleasesItsMembersAtShutdown) {
+    const sn::ExclusiveSubNetworkSetPtr set = exclusive("ab");
+    EXPECT_EQ(at(*set, 0).initCount, 1);
+    EXPECT_TRUE(platform->isAvailable());
+    EXPECT_EQ(kindOf(platform->getMainNetwork()), "aa");
+    EXPECT_THROW(platform->setSubNetworkSet(set), lang::DExceptionBase);
+    const MemberPtr a(&at(*set, 0));
+    platform->shutdown();
+    EXPECT_EQ(a->releaseCount, 1);
+    EXPECT_EQ(set->getCount(), 0);
+    EXPECT_FALSE(platform->getSubNetworkSet());
+    platform->setSubNetworkSet(nullptr);
+    EXPECT_FALSE(platform->isAvailable());
+}
+
 }  // namespace
 }  // namespace sntest::sets
