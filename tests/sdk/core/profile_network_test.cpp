@@ -1,5 +1,5 @@
 // Promo codes, bonuses and the discussion over a recording network put into the client's set: what
-// profile asks the network, and how each answer reaches the game's hooks and listeners.
+// the profile asks the network, and how each answer reaches the game's hooks and listeners.
 // Also the app-link rewrite by platform type and refused links counting no visit.
 #include <string>
 #include <vector>

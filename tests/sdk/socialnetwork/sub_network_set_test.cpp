@@ -560,5 +560,30 @@ TEST_F(ExclusiveSets, ThePlatformBindsItsSetAndReleasesItsMembersAtShutdown) {
     EXPECT_FALSE(platform->isAvailable());
 }
 
+// A save fails once an active network is written.
+class FailingSaves final : public sn::PropertiesManager {
+public:
+    QMT_CLASS_NAME(FailingSaves)
+    void setString(const DStringPtr& key, const DStringPtr& value) override { inner->setString(key, value); }
+    DStringPtr getString(const DStringPtr& key) override { return inner->getString(key); }
+    void save() override {
+        if (inner->getString(str("_QCPLTFRM__SNS_V3_ESNS_ACTIVE_TYPE"))) lang::throwException(lang::DIOException);
+    }
+    sn::PropertiesManagerPtr inner{new sn::HashtablePropertiesManager(nullptr)};
+};
+
+TEST_F(ExclusiveSets, AChoiceThatCannotBeStoredGivesMinus2AndRunsNothing) {
+    const lang::DPtr<FailingSaves> parent(new FailingSaves);
+    platform = new bk::quillcrest::QuillcrestPlatform(sn::PropertiesManagerPtr(parent));
+    useGui()->answer = 1;
+    const sn::ExclusiveSubNetworkSetPtr set = exclusive("ab");
+    set->submitScores(1, str("t"), 5, heard->obs<sn::RankBundlePtr>(), sn::ActionParams(false, false), nullptr);
+    EXPECT_EQ(heard->calls, std::vector<std::string>{"-2 null"});
+    EXPECT_EQ(g_events, (std::vector<std::string>{"icon", "select(QC-SN-SELECT: A-net B-net; single; "
+                                                  "QC-SN-SEL-OK/QC-SN-SEL-NO 0)",
+                                                  "bb.login", "icon.close"}));
+    EXPECT_EQ(at(*set, 1).hooks, std::vector<std::string>{"onLogin()"});
+}
+
 }  // namespace
 }  // namespace sntest::sets
