@@ -295,6 +295,8 @@ TEST_F(NetworkSets, MembersAreOnePerKindInTheOrderAdded) {
     const sn::SubNetworkSetPtr set(new sn::SubNetworkSet);
     EXPECT_FALSE(set->removeAll());
     EXPECT_FALSE(set->addSubNetwork(nullptr));
+    // Only single networks can be bound as members.
+    EXPECT_FALSE(set->addSubNetwork(sn::ISubNetworkPtr(new sn::SubNetworkSet)));
     const MemberPtr a = member(kindA);
     EXPECT_TRUE(set->addSubNetwork(sn::ISubNetworkPtr(a)));
     EXPECT_FALSE(set->addSubNetwork(sn::ISubNetworkPtr(member(kindA))));
