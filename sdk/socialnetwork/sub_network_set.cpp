@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 
@@ -26,8 +27,10 @@ public:
 };
 
 ISubNetworkTypePtr TYPE() {
-    // Held for the life of the process, past the static destructors.
-    static const auto* kind = new ISubNetworkTypePtr(new SetType);
+    // One kind a run of the framework: its memory goes with the run's heaps, so the next run
+    // (a second SDK start in one process) makes its own.
+    static qmt::microedition::lcdui::Lasting<ISubNetworkTypePtr> kind;
+    if (!*kind) *kind = ISubNetworkTypePtr(new SetType);
     return *kind;
 }
 
