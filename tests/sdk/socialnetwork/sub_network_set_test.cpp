@@ -350,6 +350,17 @@ TEST_F(NetworkSets, ASetIsBoundOnceAndMembersAddedLaterAreBoundAtOnce) {
     EXPECT_EQ(set->getPlatform().raw(), platform.raw());
 }
 
+TEST_F(NetworkSets, ASetOutlivingItsPlatformHasNoPlatformAndNoProperties) {
+    const sn::SubNetworkSetPtr set(new sn::SubNetworkSet);
+    {
+        const bk::quillcrest::QuillcrestPlatformPtr gone(
+            new bk::quillcrest::QuillcrestPlatform(sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr))));
+        set->setPlatform(gone->weakPointer());
+    }
+    EXPECT_FALSE(set->getPlatform());
+    EXPECT_THROW(set->getPropertiesManager(), lang::DExceptionBase);
+}
+
 TEST_F(NetworkSets, TheSetsPropertiesLiveUnderItsPrefixInThePlatformsStore) {
     const sn::SubNetworkSetPtr set = bound({});
     const sn::PropertiesManagerPtr first = set->getPropertiesManager(), second = set->getPropertiesManager();
