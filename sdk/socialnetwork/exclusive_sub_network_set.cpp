@@ -53,7 +53,8 @@ public:
             const ISubNetworkPtr member = subNetworkSet->getSubNetwork(i);
             if (member->isFeatureSupported(feature)) candidates->addElement(DObjectPtr(member));
         }
-        if (candidates->size() == 0) return completeWithValue(nullptr, choiceState(ResultState::kNotPermitted), nullptr, nullptr);
+        if (candidates->size() == 0)
+            return completeWithValue(nullptr, choiceState(ResultState::kNotPermitted), nullptr, nullptr);
         if (candidates->size() == 1 || BKLib::isGuiMissing()) return onSubNetworkSelected(kChosen, 0, nullptr, 0);
         lang::DArrayOfPtr<gui::Button> buttons(new lang::DArrayOf<gui::Button>(candidates->size()));
         for (int i = 0; i < candidates->size(); ++i) {
@@ -138,10 +139,12 @@ void ExclusiveSubNetworkSet::selectSubNetworks(int32_t feature, const SelectionO
     if (!observer.isSet()) return;
     if (const ISubNetworkPtr active = getActiveSubNetwork())
         return observer.invoke(memberList(active), choiceState(ResultState::kSuccess), nullptr, nullptr);
-    if (getCount() == 0) return observer.invoke(memberList(nullptr), choiceState(ResultState::kNotPermitted), nullptr, nullptr);
+    if (getCount() == 0)
+        return observer.invoke(memberList(nullptr), choiceState(ResultState::kNotPermitted), nullptr, nullptr);
     for (int i = 0; i < getCount(); ++i) {
         const ISubNetworkPtr member = getSubNetwork(i);
-        if (member->isLoggedIn()) return observer.invoke(memberList(member), choiceState(ResultState::kSuccess), nullptr, nullptr);
+        if (member->isLoggedIn())
+            return observer.invoke(memberList(member), choiceState(ResultState::kSuccess), nullptr, nullptr);
     }
     const ActionPtr action(new UserSelectAction(observer, this, getPropertiesManager(), feature));
     action->start(nullptr);

@@ -235,8 +235,10 @@ bool SubNetworkSet::hasSubNetworks() { return getCount() > 0; }
 void SubNetworkSet::selectSubNetworks(int32_t feature, const SelectionObserver& observer) {
     if (!observer.isSet()) return;
     const DVectorPtr chosen(new DVector());
-    for (int i = 0; i < subNetworks->size(); ++i)
-        if (memberAt(subNetworks, i)->isFeatureSupported(feature)) chosen->addElement(DObjectPtr(memberAt(subNetworks, i)));
+    for (int i = 0; i < subNetworks->size(); ++i) {
+        ISubNetwork* member = memberAt(subNetworks, i);
+        if (member->isFeatureSupported(feature)) chosen->addElement(DObjectPtr(member));
+    }
     observer.invoke(chosen, setState(chosen->size() == 0 ? ResultState::kNotPermitted : 0), nullptr, nullptr);
 }
 
@@ -246,7 +248,9 @@ void SubNetworkSet::setPlatform(const lang::DWeakPointer& p) {
     if (platform.id() != 0) lang::throwException(lang::DIllegalStateException);
     if (p.id() == 0) lang::throwException(lang::DIllegalArgumentException);
     platform = p;
-    for (int i = 0; i < getCount(); ++i) static_cast<AbstractSubNetwork*>(memberAt(subNetworks, i))->attachPlatform(platform);
+    // The count is read again: a member's binding may change the list.
+    for (int i = 0; i < getCount(); ++i)
+        static_cast<AbstractSubNetwork*>(memberAt(subNetworks, i))->attachPlatform(platform);
 }
 
 void SubNetworkSet::detachPlatform(const lang::DWeakPointer& p) {

@@ -353,8 +353,8 @@ TEST_F(NetworkSets, ASetIsBoundOnceAndMembersAddedLaterAreBoundAtOnce) {
 TEST_F(NetworkSets, ASetOutlivingItsPlatformHasNoPlatformAndNoProperties) {
     const sn::SubNetworkSetPtr set(new sn::SubNetworkSet);
     {
-        const bk::quillcrest::QuillcrestPlatformPtr gone(
-            new bk::quillcrest::QuillcrestPlatform(sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr))));
+        const sn::PropertiesManagerPtr properties(new sn::HashtablePropertiesManager(nullptr));
+        const bk::quillcrest::QuillcrestPlatformPtr gone(new bk::quillcrest::QuillcrestPlatform(properties));
         set->setPlatform(gone->weakPointer());
     }
     EXPECT_FALSE(set->getPlatform());
@@ -440,8 +440,9 @@ protected:
     }
     std::vector<sn::ISubNetworkTypePtr> kinds() { return {kindA, kindB, kindC}; }
     void logIn(sn::SubNetworkSet& set, int i) {
+        const sn::ISubNetworkTypePtr kind = at(set, i).getType();
         at(set, i).storeLastUser(
-            IUserPtr(new sn::User(at(set, i).getType(), str("u"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)));
+            IUserPtr(new sn::User(kind, str("u"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)));
     }
 };
 
