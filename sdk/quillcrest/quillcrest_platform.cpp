@@ -6,11 +6,14 @@
 namespace com::brightkeel::sdk::quillcrest {
 
 void QuillcrestPlatform::setSubNetworkSet(const ExclusiveSubNetworkSetPtr& s) {
-    set = s ? s : ExclusiveSubNetworkSetPtr(new socialnetwork::ExclusiveSubNetworkSet(SubNetworkTypeArray()));
+    set = s ? s : ExclusiveSubNetworkSetPtr(new socialnetwork::ExclusiveSubNetworkSet);
+    set->setPlatform(weakPointer());
 }
 
 void QuillcrestPlatform::shutdown() {
-    if (set) set->stop();
+    if (!set) return;
+    set->detachPlatform(weakPointer());
+    set->removeAll();
     set = nullptr;
 }
 

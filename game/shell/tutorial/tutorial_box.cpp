@@ -18,6 +18,8 @@ namespace {
 
 using zu::CZuVec2;
 
+zu::CZuSVec2 shortPair(CZuVec2 v) { return {int16_t(v.x), int16_t(v.y)}; }
+
 // Alpha, redraw and 8888.
 constexpr uint32_t kSurfaceFormat = 70;
 constexpr int32_t kSmallLayoutWidth = 244;
@@ -106,6 +108,13 @@ CZuVec2 tutorialCornerPosition(TutorialCorner corner, int32_t w, int32_t h, int3
     return {right, 2};
 }
 
+zu::CZuSVec2 TutorialBox::positionOf(zu::CZuUIElement* box) { return shortPair(box->GetPos()); }
+void TutorialBox::placeAt(zu::CZuUIElement* box, zu::CZuSVec2 p) { box->SetPos({p.x, p.y}, false); }
+zu::CZuSVec2 TutorialBox::sizeOf(zu::CZuUIElement* box) { return shortPair(box->GetSize()); }
+void TutorialBox::resizeTo(zu::CZuUIElement* box, zu::CZuSVec2 s) {
+    static_cast<TutorialBox*>(box)->applySize({s.x, s.y});
+}
+
 zu::CZuGxSurface* TutorialBox::frameSurface() { return frameSurfaceSlot().get(); }
 zu::CZuGxSurface* TutorialBox::iconSurface() { return iconSurfaceSlot().get(); }
 
@@ -115,9 +124,9 @@ void TutorialBox::releaseSurfaces() {
 }
 
 TutorialBox::TutorialBox(const std::string& text, const std::string& corner)
-    : position_([this] { return GetPos(); }, [this](CZuVec2 p) { SetPos(p, false); }),
-      size_([this] { return GetSize(); }, [this](CZuVec2 s) { applySize(s); }),
-      text_(text) {
+    : text_(text) {
+    position_.bind(this, &TutorialBox::positionOf, &TutorialBox::placeAt);
+    size_.bind(this, &TutorialBox::sizeOf, &TutorialBox::resizeTo);
     const bool large = isLargeLayout();
     collapsedSize_ = large ? 60 : 40;
     SetModulatesColour(true);
@@ -239,8 +248,8 @@ bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
     if (collapsed_) {
         animating_ = kUnfolding;
         setTextAlpha(0);
-        position_.start(expandedPos_, kFoldSeconds);
-        size_.start(expandedSize_, kFoldSeconds);
+        position_.start(shortPair(expandedPos_), kFoldSeconds);
+        size_.start(shortPair(expandedSize_), kFoldSeconds);
         if (zu::CZuGxSurface* s = frameSurface()) setStateTexture(s->texture, expandedSize_);
         setMargin(12, 12);
     } else {
@@ -251,8 +260,8 @@ bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
             tutorialCornerPosition(cornerType_, collapsedSize_, collapsedSize_, screen.x, screen.y);
         animating_ = kFolding;
         setTextAlpha(0);
-        position_.start(target, kFoldSeconds);
-        size_.start({collapsedSize_, collapsedSize_}, kFoldSeconds);
+        position_.start(shortPair(target), kFoldSeconds);
+        size_.start(shortPair({collapsedSize_, collapsedSize_}), kFoldSeconds);
     }
     collapsed_ = !collapsed_;
     return true;

@@ -9,7 +9,7 @@
 
 #include "engine/ui/widget/ui_button.h"
 #include "game/shell/frame/render_to_texture.h"
-#include "game/shell/tutorial/pair_animator.h"
+#include "game/shell/widgets/tweens.h"
 
 namespace zu {
 class CZuGxSurface;
@@ -63,6 +63,11 @@ public:
     static void releaseSurfaces();
 
 private:
+    // The animators' ends: the box's position (moved without a layout pass) and size.
+    static zu::CZuSVec2 positionOf(zu::CZuUIElement* box);
+    static void placeAt(zu::CZuUIElement* box, zu::CZuSVec2 position);
+    static zu::CZuSVec2 sizeOf(zu::CZuUIElement* box);
+    static void resizeTo(zu::CZuUIElement* box, zu::CZuSVec2 size);
     void applySize(zu::CZuVec2 size);
     void queueFrame();
     void drawFrame();

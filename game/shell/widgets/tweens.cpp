@@ -57,7 +57,8 @@ void PairAnimator::start(zu::CZuSVec2 target, float duration) {
 
 bool PairAnimator::advance(float d) {
     if (!active_) return false;
-    const float step = d / duration_;
+    // A duration of 0 arrives at the first step.
+    const float step = duration_ > 0 ? d / duration_ : 1;
     const zu::CZuSVec2 value{int16_t(stepTowards(start_.x, target_.x, progressX_, step)),
                              int16_t(stepTowards(start_.y, target_.y, progressY_, step))};
     if (set_ && element_) set_(element_, value);

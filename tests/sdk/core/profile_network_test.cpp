@@ -1,5 +1,5 @@
-// Promo codes and bonuses over a recording network put into the client's set: what the
-// profile asks the network, and how each answer reaches the game's hooks and listeners.
+// Promo codes, bonuses and the discussion over a recording network put into the client's set: what
+// the profile asks the network, and how each answer reaches the game's hooks and listeners.
 // Also the app-link rewrite by platform type and refused links counting no visit.
 #include <string>
 #include <vector>
@@ -36,6 +36,9 @@ public:
         auto* v = bonus->get(lang::DObjectPtr(str("item")));
         heard.push_back("bonus " + (v ? show(v->toString()) : std::string("?")));
     }
+    void onShowDiscussionResult(int32_t code, const lang::DStringPtr&) override {
+        heard.push_back("discussion " + std::to_string(code));
+    }
 };
 
 // Records each request with its flags and keeps the observer for the test to answer.
@@ -43,7 +46,7 @@ class RecordingNetwork final : public scripted::ScriptedSubNetwork {
 public:
     RecordingNetwork() : ScriptedSubNetwork(sn::ISubNetworkTypePtr(new scripted::ScriptedKind(u"rn", u"Recording"))) {}
     QMT_CLASS_NAME(RecordingNetwork)
-    bool isFeatureSupported(int32_t feature) override { return feature == 11; }
+    bool isFeatureSupported(int32_t feature) override { return feature == 11 || (discussion && feature == 2); }
     void getBonuses(int32_t id, const sn::ValueObserver<sn::DHashtableArrayPtr>& o, const sn::ActionParams& p,
                     void* userData) override {
         note("bonuses " + std::to_string(id), p, userData);
@@ -80,6 +83,7 @@ public:
     sn::ValueObserver<util::DHashtablePtr> promoObserver;
     sn::ValueObserver<lang::DStringPtr> textObserver;
     void* marker = nullptr;
+    bool discussion = false;
 
 private:
     void note(const std::string& what, const sn::ActionParams& p, void* userData) {
@@ -112,7 +116,7 @@ protected:
         profile = new BonusProfile;
         profile->initPlatform();
         network = new RecordingNetwork;
-        profile->getPlatform()->getSubNetworkSet()->add(sn::ISubNetworkPtr(network.get()));
+        profile->getPlatform()->getSubNetworkSet()->addSubNetwork(sn::ISubNetworkPtr(network.get()));
         profile->setPromocodeResultListener([](int32_t code) { heard.push_back("code " + std::to_string(code)); });
     }
     void TearDown() override {
@@ -130,6 +134,17 @@ protected:
     lang::DPtr<BonusProfile> profile;
     lang::DPtr<RecordingNetwork> network;
 };
+
+TEST_F(ProfileNetwork, TheDiscussionGoesThroughTheSetAndItsCodeReachesTheHook) {
+    sn::ActionQueue::init();
+    profile->showDiscussion();
+    network->discussion = true;
+    network->code = 4;
+    profile->showDiscussion();
+    EXPECT_EQ(heard, (std::vector<std::string>{"discussion 1002", "discussion 4"}));
+    EXPECT_EQ(network->hooks, std::vector<std::string>{"onShowDiscussion()"});
+    sn::ActionQueue::shutdown();
+}
 
 TEST_F(ProfileNetwork, PromoCodeFlowsAnswerTheirListeners) {
     struct Case {

@@ -528,8 +528,10 @@ TEST_F(SubNetworks, TheProfileSetFindsTheFirstMemberOfAKind) {
     sn::ExclusiveSubNetworkSet set{bk::SubNetworkTypeArray()};
     const ScriptedSubNetworkPtr player(new ScriptedSubNetwork(qc));
     const ScriptedSubNetworkPtr second = make(false);
-    for (const ScriptedSubNetworkPtr& n : {player, network, second}) set.add(sn::ISubNetworkPtr(n.raw()));
-    EXPECT_EQ(set.findSubNetwork(gp).raw(), network.raw()) << "the first of two in list order";
+    EXPECT_TRUE(set.addSubNetwork(sn::ISubNetworkPtr(player.raw())));
+    EXPECT_TRUE(set.addSubNetwork(sn::ISubNetworkPtr(network.raw())));
+    EXPECT_FALSE(set.addSubNetwork(sn::ISubNetworkPtr(second.raw()))) << "one member a kind";
+    EXPECT_EQ(set.findSubNetwork(gp).raw(), network.raw()) << "the member added first";
     EXPECT_EQ(set.findSubNetwork(qc).raw(), player.raw());
     EXPECT_FALSE(set.findSubNetwork(zz)) << "no member of that kind";
     EXPECT_FALSE(set.findSubNetwork(nullptr));

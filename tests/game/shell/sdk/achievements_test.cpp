@@ -73,7 +73,7 @@ protected:
         wymr::installAchievements();
         wymr::selectFirstProfile();
         network = new RecordingNetwork(kind);
-        wymr::currentProfile()->getPlatform()->getSubNetworkSet()->add(snet::ISubNetworkPtr(network.raw()));
+        wymr::currentProfile()->getPlatform()->getSubNetworkSet()->addSubNetwork(snet::ISubNetworkPtr(network.raw()));
     }
     void TearDown() override {
         wymr::SetAchievementReporter(nullptr);

@@ -67,6 +67,8 @@ public:
     static inline lang::DStringArrayPtr settingNames;
     // Settings keys of the no-reply text and of the label in front of a result code.
     static inline lang::DStringPtr noReplyTextKey, errorLabelKey;
+    // Settings keys of the network selection box's title and its two buttons.
+    static inline lang::DStringPtr selectNetworkTitleKey, selectNetworkOkKey, selectNetworkCancelKey;
 
     // The network kinds of this platform, fixed at start (sub_networks.cpp).
     static inline qmt::util::DVectorPtr registeredTypes;

@@ -255,7 +255,14 @@ void QCProfile::autoLogin() {
 
 void QCProfile::showDiscussion() {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    if (const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet()) set->showDiscussion();
+    if (const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet())
+        set->showDiscussion(socialnetwork::ResultObserver::bind<&DelegateAdapter::onDiscussionResult>(adapter.get()),
+                            socialnetwork::ActionParams(), nullptr);
+}
+
+void QCProfile::DelegateAdapter::onDiscussionResult(const socialnetwork::ResultStatePtr& state, void*,
+                                                    const socialnetwork::ISubNetworkPtr&) {
+    if (profile) profile->onShowDiscussionResult(resultCode(state), state ? state->getMessage() : DStringPtr());
 }
 
 void QCProfile::getBonuses(int32_t id, bool hideErrorDialog, bool hideProgress) {

@@ -40,6 +40,8 @@ public:
                            void* marker, const socialnetwork::ISubNetworkPtr& network);
         void onOwnPromocodeResult(const lang::DStringPtr& text, const socialnetwork::ResultStatePtr& state,
                                   void* userData, const socialnetwork::ISubNetworkPtr& network);
+        void onDiscussionResult(const socialnetwork::ResultStatePtr& state, void* userData,
+                                const socialnetwork::ISubNetworkPtr& network);
         QCProfile* profile;
     };
 

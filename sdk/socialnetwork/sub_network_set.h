@@ -1,0 +1,148 @@
+// Several networks behind one ISubNetwork. A set holds at most one member per kind and runs
+// each operation on the members it selects: every member hears the caller's own observer, so
+// the caller hears once per member; the set itself answers only when it cannot select (a
+// null network then). The exclusive set of a player profile selects one active network,
+// kept in its properties, and asks the player to pick one when none is active or logged in.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ostrel/src/common/util/vector.h"
+#include "sdk/socialnetwork/sub_network.h"
+
+namespace com::brightkeel::sdk::quillcrest {
+class QuillcrestPlatform;
+using QuillcrestPlatformPtr = qmt::lang::DPtr<QuillcrestPlatform>;
+}  // namespace com::brightkeel::sdk::quillcrest
+
+namespace com::brightkeel::sdk::socialnetwork {
+
+using ISubNetworkArray = lang::DArrayOf<ISubNetwork>;
+using ISubNetworkArrayPtr = lang::DArrayOfPtr<ISubNetwork>;
+// Called once with (the chosen members, the state, null, null).
+using SelectionObserver = ValueObserver<qmt::util::DVectorPtr>;
+
+class SubNetworkSet : public ISubNetwork {
+public:
+    SubNetworkSet();
+    // One member per supported kind, in order; a kind whose network fails with a framework
+    // exception is skipped.
+    explicit SubNetworkSet(const SubNetworkTypeArray& kinds);
+    ~SubNetworkSet() override;
+    QMT_CLASS_NAME(SubNetworkSet)
+
+    // The selected members, or all when none are known at once: true at the first true.
+    bool isFeatureSupported(int32_t feature) override;
+    bool isScoresEmbedded() override;
+    bool isAchievementsEmbedded() override;
+    bool isLoggedIn() override;
+    // "_s", "Set".
+    ISubNetworkTypePtr getType() override;
+    // The first user among all members.
+    IUserPtr getUser() override;
+
+#define K7Q_SN_TAIL(T) const ObserverOf<T>&observer, const ActionParams &params, void *userData
+    void login(K7Q_SN_TAIL(IUserPtr)) override;
+    void logout(K7Q_SN_TAIL(void)) override;
+    void showUserProfileInfo(K7Q_SN_TAIL(void)) override;
+    void showDiscussion(K7Q_SN_TAIL(void)) override;
+    void getFriendList(FriendListFilter filter, K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void submitData(const qmt::util::DHashtablePtr& data, int32_t slot, K7Q_SN_TAIL(void)) override;
+    void getData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
+                 K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
+    void submitProgress(const lang::DbyteArrayPtr& blob, K7Q_SN_TAIL(void)) override;
+    void getProgress(const IUserPtr& user, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
+    void deleteProgress(K7Q_SN_TAIL(void)) override;
+    void syncAchievements(const lang::DboolArrayPtr& unlocked, K7Q_SN_TAIL(lang::DboolArrayPtr)) override;
+    void syncAchievementsProgress(const AchievementArrayPtr& achievements, K7Q_SN_TAIL(AchievementArrayPtr)) override;
+    void showAchievements(K7Q_SN_TAIL(void)) override;
+    void submitScores(int32_t table, const lang::DStringPtr& text, int32_t score, K7Q_SN_TAIL(RankBundlePtr)) override;
+    // The forms without a scope reach those with scope 0.
+    void getScores(int32_t table, const IUserArrayPtr& users, bool flag, K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void getScores(int32_t table, TimeScope scope, const IUserArrayPtr& users, bool flag,
+                   K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
+                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
+    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after, TimeScope scope,
+                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
+    void listContent(const lang::DStringPtr& a, const lang::DStringPtr& b, int32_t c, int32_t d,
+                     K7Q_SN_TAIL(lang::DStringArrayPtr)) override;
+    void openContent(int32_t a, int32_t b, K7Q_SN_TAIL(void)) override;
+    void downloadContent(int32_t id, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
+    void uploadContent(const lang::DStringPtr& a, const lang::DStringPtr& b, const lang::DbyteArrayPtr& data,
+                       K7Q_SN_TAIL(void)) override;
+    void getContentPrice(int32_t id, K7Q_SN_TAIL(int32_t)) override;
+    void refresh(K7Q_SN_TAIL(void)) override;
+    void getServerTime(K7Q_SN_TAIL(int64_t)) override;
+    void activatePromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
+    void checkOwnPromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
+    void getOwnPromocode(K7Q_SN_TAIL(lang::DStringPtr)) override;
+    void getBonuses(int32_t id, K7Q_SN_TAIL(DHashtableArrayPtr)) override;
+    void sendSystemMessage(const MessagePtr& message, K7Q_SN_TAIL(IUserArrayPtr)) override;
+    void getSystemMessages(K7Q_SN_TAIL(MessageArrayPtr)) override;
+    void publish(const PostPtr& post, K7Q_SN_TAIL(void)) override;
+    void invite(const lang::DStringPtr& text, const IUserArrayPtr& users, K7Q_SN_TAIL(IUserArrayPtr)) override;
+#undef K7Q_SN_TAIL
+
+    // False for null, a network that is no AbstractSubNetwork, or a kind already present;
+    // bound at once when the set is.
+    virtual bool addSubNetwork(const ISubNetworkPtr& network);
+    // The member stays bound to the platform.
+    virtual bool removeSubNetwork(const ISubNetworkPtr& network);
+    // True when there was a member.
+    virtual bool removeAll();
+    virtual bool containsType(const ISubNetworkTypePtr& kind);
+    // DArrayIndexOutOfBoundsException outside the list.
+    virtual ISubNetworkPtr getSubNetwork(int32_t index);
+    virtual ISubNetworkPtr findSubNetwork(const ISubNetworkTypePtr& kind);
+    virtual int32_t getCount();
+    virtual ISubNetworkArrayPtr toArray();
+    virtual bool hasSubNetworks();
+    // The members with the feature, or 1002 for none; an empty observer hears nothing.
+    virtual void selectSubNetworks(int32_t feature, const SelectionObserver& observer);
+    // Null: the members are chosen later by selectSubNetworks. Here the list itself.
+    virtual qmt::util::DVectorPtr getSelectedSubNetworks();
+    // Once (DIllegalStateException after); DIllegalArgumentException for an empty reference.
+    virtual void setPlatform(const lang::DWeakPointer& platform);
+    // Releases every member's back-end; the set stays bound.
+    virtual void detachPlatform(const lang::DWeakPointer& platform);
+    // Null once the platform died; DIllegalStateException while unbound.
+    virtual quillcrest::QuillcrestPlatformPtr getPlatform();
+    // A new manager under "_SNS_" over the platform's store each call; DNullPointerException
+    // once the platform died.
+    virtual PropertiesManagerPtr getPropertiesManager();
+
+    // The first member: the profile's main network.
+    ISubNetworkPtr getMainNetwork() { return getCount() > 0 ? getSubNetwork(0) : ISubNetworkPtr(); }
+
+protected:
+    // The list the queries ask.
+    qmt::util::DVectorPtr queriedMembers();
+
+private:
+    lang::DWeakPointer platform;
+    qmt::util::DVectorPtr subNetworks;
+    SubNetworkTypeArray kinds;
+};
+using SubNetworkSetPtr = lang::DPtr<SubNetworkSet>;
+
+class ExclusiveSubNetworkSet : public SubNetworkSet {
+public:
+    static constexpr const char16_t* kActiveTypeKey = u"V3_ESNS_ACTIVE_TYPE";
+
+    ExclusiveSubNetworkSet() = default;
+    explicit ExclusiveSubNetworkSet(const SubNetworkTypeArray& kinds) : SubNetworkSet(kinds) {}
+    QMT_CLASS_NAME(ExclusiveSubNetworkSet)
+
+    // The active member, else the first logged-in one, else the player's pick.
+    void selectSubNetworks(int32_t feature, const SelectionObserver& observer) override;
+    // The active member alone, or null.
+    qmt::util::DVectorPtr getSelectedSubNetworks() override;
+    // The supported kind stored as active, or null.
+    virtual ISubNetworkTypePtr getActiveType();
+    // Drops a stored kind that has no member; a lone member becomes active.
+    virtual ISubNetworkPtr getActiveSubNetwork();
+};
+using ExclusiveSubNetworkSetPtr = lang::DPtr<ExclusiveSubNetworkSet>;
+
+}  // namespace com::brightkeel::sdk::socialnetwork
