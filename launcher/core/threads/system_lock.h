@@ -21,6 +21,7 @@ void k7qDeviceLoaderCallStart(bool takeLock, const void* function);
 void k7qDeviceLoaderCallDone(bool releaseLock, const void* function);
 // The same brackets for a caller that has read its thread record already (the thunks read it
 // once per carried call). Inline: a lock-free call only marks its function.
+// The locked half: takes the lock, then acts on a pending cancellation.
 void CallBracketLock(ThreadRecord* record);
 inline void CallBracketStart(ThreadRecord* record, bool takeLock, const void* function) {
     if (record && record->directCall) return;
