@@ -6,9 +6,12 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "launcher/core/threads/locks.h"
 #include "launcher/core/threads/semaphores.h"
@@ -88,6 +91,15 @@ BENCHMARK(ExtensionSemaphore);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The launcher always runs more than one thread; a single-threaded process would let the
+    // C library skip the atomic operations of its mutexes altogether.
+    std::mutex idleLock;
+    std::condition_variable idleWake;
+    bool idleEnd = false;
+    std::thread idle([&] {
+        std::unique_lock<std::mutex> hold(idleLock);
+        idleWake.wait(hold, [&] { return idleEnd; });
+    });
     // The calling thread is the main application thread, running without the system lock.
     k7q::ThreadRecordCreate();
     k7q::ThreadCoreStart();
@@ -100,5 +112,11 @@ int main(int argc, char** argv) {
     k7q::ThreadCoreStop();
     k7q::ThreadRecordRelease();
     benchmark::Shutdown();
+    {
+        std::lock_guard<std::mutex> hold(idleLock);
+        idleEnd = true;
+    }
+    idleWake.notify_one();
+    idle.join();
     return 0;
 }

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace k7q::host {
 
 bool StackAllocate(size_t size, Stack* out) {
@@ -26,6 +30,11 @@ bool StackAllocate(size_t size, Stack* out) {
 }
 
 void StackFree(Stack* stack) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A context's last frames never return, so their red zones stay marked; a stack mapped
+    // later at the same place must not inherit them.
+    if (stack->base) __asan_unpoison_memory_region(stack->base, stack->size);
+#endif
     if (stack->guard) munmap(stack->guard, stack->size + kStackPageSize);
     *stack = {};
 }

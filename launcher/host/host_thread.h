@@ -78,6 +78,8 @@ public:
     // Fails when the calling thread does not own the mutex.
     bool Unlock();
     bool OwnedByCaller() const { return owner_.load(std::memory_order_relaxed) == OsThreadId(); }
+    // Whether some thread holds it (a hint for any other thread).
+    bool Held() const { return owner_.load(std::memory_order_relaxed) != 0; }
     // Wakes every waiter with kClosed; later locks fail until Reopen.
     void Close();
     // Free and open again (a closed mutex taken into use anew).

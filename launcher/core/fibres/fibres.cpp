@@ -9,11 +9,9 @@
 namespace k7q {
 namespace {
 
-thread_local FibreTable* t_table = nullptr;
+using fibre_detail::t_table;
 
-// Every switch asks this: comparisons without a loop or a division.
 bool InTable(const FibreTable* table, const FibreContext* context) {
-    static_assert(kFibreSlots == 3);
     const FibreContext* slots = table->slots;
     return (context == &slots[0] && table->used[0]) || (context == &slots[1] && table->used[1]) ||
            (context == &slots[2] && table->used[2]);
@@ -44,8 +42,34 @@ void SlotFree(FibreTable* table, FibreContext* context) {
     table->used[i] = false;
 }
 
-// Runs the calls that other contexts carry to self, each time switching back to the caller,
-// until control comes back with nothing pending.
+inline void ServeCalls(FibreTable* table, FibreContext* self) {
+    if (__builtin_expect(self->callPending, 0)) fibre_detail::ServeCallsPending(table, self);
+}
+
+void Resume(FibreTable* table, FibreContext* target) {
+    FibreContext* self = table->current;
+    table->current = target;
+    host::ContextSwitch(&self->machine, &target->machine);
+    ServeCalls(table, self);
+}
+
+void FibreEntry(void* argument) {
+    auto* context = static_cast<FibreContext*>(argument);
+    context->started = true;
+    FibreTable* table = t_table;
+    ServeCalls(table, context);
+    int32_t result = context->routine(context->userData);
+    FibreExit(nullptr, result);
+    // Refused (no valid target): nothing to return to; never resume garbage.
+    __builtin_trap();
+}
+
+}  // namespace
+
+namespace fibre_detail {
+
+constinit thread_local FibreTable* t_table = nullptr;
+
 void ServeCallsPending(FibreTable* table, FibreContext* self) {
     while (self->callPending) {
         self->callPending = false;
@@ -58,31 +82,12 @@ void ServeCallsPending(FibreTable* table, FibreContext* self) {
     }
 }
 
-inline void ServeCalls(FibreTable* table, FibreContext* self) {
-    if (__builtin_expect(self->callPending, 0)) ServeCallsPending(table, self);
+FibreContext* OwnMade() {
+    FibreTable* table = FibreThreadInit();
+    return table ? table->own : nullptr;
 }
 
-void Resume(FibreTable* table, FibreContext* target) {
-    FibreContext* self = table->current;
-    table->current = target;
-    target->started = true;
-    host::ContextSwitch(&self->machine, &target->machine);
-    ServeCalls(table, self);
-}
-
-void FibreEntry(void* argument) {
-    auto* context = static_cast<FibreContext*>(argument);
-    FibreTable* table = t_table;
-    ServeCalls(table, context);
-    int32_t result = context->routine(context->userData);
-    FibreExit(nullptr, result);
-    // Refused (no valid target): nothing to return to; never resume garbage.
-    __builtin_trap();
-}
-
-}  // namespace
-
-FibreTable* FibreThreadTable() { return t_table; }
+}  // namespace fibre_detail
 
 FibreTable* FibreThreadInit() {
     if (t_table) return t_table;
@@ -116,11 +121,6 @@ FibreContext* FibreCurrent() {
     return table ? table->current : nullptr;
 }
 
-FibreContext* FibreOwn() {
-    FibreTable* table = ThreadFibreTable();
-    return table ? table->own : nullptr;
-}
-
 FibreContext* FibreAppStack() {
     FibreTable* table = t_table;
     return table ? table->appStack : nullptr;
@@ -147,14 +147,6 @@ FibreContext* FibreCreate(FibreRoutine routine, size_t stackSize, void* userData
     return context;
 }
 
-bool FibreSwitchTo(FibreContext* context) {
-    FibreTable* table = ThreadFibreTable();
-    if (!table || !InTable(table, context) || context->done) return false;
-    if (context == table->current) return true;
-    Resume(table, context);
-    return true;
-}
-
 uint64_t FibreCall(FibreContext* context, FibreCallFunction function, int32_t argCount,
                    const uintptr_t* args) {
     FibreTable* table = ThreadFibreTable();
@@ -163,7 +155,7 @@ uint64_t FibreCall(FibreContext* context, FibreCallFunction function, int32_t ar
     for (int32_t i = 0; i < argCount; ++i) words[i] = args[i];
     if (!table || !function) return 0;
     if (context == table->current) return function(words);
-    if (!InTable(table, context) || context->done) return 0;
+    if (!fibre_detail::Resumable(table, context)) return 0;
     context->callFunction = function;
     context->callArgCount = argCount;
     std::memcpy(context->callArgs, words, sizeof(words));
@@ -179,7 +171,7 @@ void FibreExit(FibreContext* target, int32_t value) {
     FibreContext* self = table->current;
     if (self == table->own) return;
     if (!target) target = self->parent ? self->parent : table->own;
-    if (!InTable(table, target) || target->done || target == self) return;
+    if (!fibre_detail::Resumable(table, target) || target == self) return;
     self->result = value;
     self->done = true;
     table->current = target;

@@ -50,19 +50,55 @@ struct FibreTable {
 FibreTable* FibreThreadInit();
 // Releases the thread's contexts and its table (thread end).
 void FibreThreadFree();
+
+namespace fibre_detail {
+// Read inline by the switch and the carried calls: one thread-local load each.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local FibreTable* t_table;
+
+// Comparisons without a loop or a division.
+inline bool Resumable(const FibreTable* table, const FibreContext* context) {
+    static_assert(kFibreSlots == 3);
+    const FibreContext* slots = table->slots;
+    return ((context == &slots[0] && table->used[0]) || (context == &slots[1] && table->used[1]) ||
+            (context == &slots[2] && table->used[2])) &&
+           !context->done;
+}
+
+// Runs the calls that other contexts carry to self, each time switching back to the caller,
+// until control comes back with nothing pending.
+void ServeCallsPending(FibreTable* table, FibreContext* self);
+FibreContext* OwnMade();
+}  // namespace fibre_detail
+
 // The table of the calling thread if it has one, without creating it.
-FibreTable* FibreThreadTable();
+inline FibreTable* FibreThreadTable() { return fibre_detail::t_table; }
 
 FibreContext* FibreCurrent();
-FibreContext* FibreOwn();
+inline FibreContext* FibreOwn() {
+    FibreTable* table = fibre_detail::t_table;
+    return __builtin_expect(table != nullptr, 1) ? table->own : fibre_detail::OwnMade();
+}
 FibreContext* FibreAppStack();
 
 // A new context running routine(userData) on a stack of stackSize bytes; null when no slot is
 // free or the stack cannot be mapped.
 FibreContext* FibreCreate(FibreRoutine routine, size_t stackSize, void* userData);
 // Runs context until it switches away; false for a context that is not this thread's or is
-// done.
-bool FibreSwitchTo(FibreContext* context);
+// done. Inline: a switch is the check, the register switch and one look for served calls.
+inline bool FibreSwitchTo(FibreContext* context) {
+    FibreTable* table = fibre_detail::t_table;
+    if (__builtin_expect(table == nullptr, 0)) {
+        FibreThreadInit();
+        return false;
+    }
+    FibreContext* self = table->current;
+    if (context == self) return true;
+    if (__builtin_expect(!fibre_detail::Resumable(table, context), 0)) return false;
+    table->current = context;
+    host::ContextSwitch(&self->machine, &context->machine);
+    if (__builtin_expect(self->callPending, 0)) fibre_detail::ServeCallsPending(table, self);
+    return true;
+}
 // Runs function(args) on context's stack and returns its result (at once when context is the
 // current one). Calls nest: the function may call back into the caller's context.
 uint64_t FibreCall(FibreContext* context, FibreCallFunction function, int32_t argCount,

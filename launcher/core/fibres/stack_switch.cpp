@@ -23,7 +23,8 @@
 namespace k7q {
 namespace {
 
-std::atomic<bool> g_stackSwitch{true};
+using stack_switch_detail::g_stackSwitch;
+using stack_switch_detail::t_state;
 std::atomic<bool> g_errorStrings{true};
 std::atomic<bool> g_disableThunks{false};
 std::atomic<bool> g_thunksOff{false};
@@ -31,10 +32,6 @@ std::atomic<ThreadExtensionQuery> g_threadQuery{ThreadsAvailable};
 std::atomic<AppStackRunOverFn> g_runOver{nullptr};
 void* g_dynamicFuncs = nullptr;
 
-thread_local bool t_onSystemStack = false;
-// Lowest live address of each side while a call runs on the other one (null: none).
-thread_local void* t_systemLow = nullptr;
-thread_local void* t_appLow = nullptr;
 
 bool ThreadExtensionInUse() {
     ThreadExtensionQuery query = g_threadQuery.load();
@@ -117,6 +114,11 @@ void AppFibreMain(void* argument) {
 
 }  // namespace
 
+namespace stack_switch_detail {
+std::atomic<bool> g_stackSwitch{true};
+constinit thread_local ThreadState t_state = {};
+}  // namespace stack_switch_detail
+
 void DebugBreakIfAttached() {
     if (k7qDebugIsDebuggerPresent()) raise(SIGTRAP);
 }
@@ -167,8 +169,6 @@ bool ThunksOff() { return g_thunksOff; }
 
 bool ThunksUnwanted() { return !ThunksEnabled(); }
 
-bool OnSystemStack() { return t_onSystemStack; }
-void OnSystemStackSet(bool value) { t_onSystemStack = value; }
 
 uint64_t AppStackCall(const void* function, uintptr_t a0, uintptr_t a1, uintptr_t a2,
                       uintptr_t a3, uintptr_t a4, uintptr_t a5) {
@@ -176,42 +176,28 @@ uint64_t AppStackCall(const void* function, uintptr_t a0, uintptr_t a1, uintptr_
     uintptr_t args[7] = {reinterpret_cast<uintptr_t>(function), a0, a1, a2, a3, a4, a5};
     FibreContext* app = FibreAppStack();
     if (!g_stackSwitch || !app || app->done) return CallSix(function, args + 1);
-    if (!t_onSystemStack) {
+    if (!t_state.onSystemStack) {
         ErrorReport("stack switch error");
         DebugBreakIfAttached();
     }
     FibreTable* table = FibreThreadTable();
     if (table->current == app) return CallSix(function, args + 1);
-    t_onSystemStack = false;
+    t_state.onSystemStack = false;
     uint64_t result;
-    if (t_appLow) {
-        // Inside a wrapped call: the application side waits below t_appLow.
+    if (t_state.appLow) {
+        // Inside a wrapped call: the application side waits below its low mark.
         AppCallBlock call;
         std::memcpy(call.args, args, sizeof(args));
         FibreContext* from = table->current;
         table->current = app;
-        k7q_host_call_on_stack(&call, RunAppCall, t_appLow, &t_systemLow);
+        k7q_host_call_on_stack(&call, RunAppCall, t_state.appLow, &t_state.systemLow);
         table->current = from;
         result = call.result;
     } else {
         result = FibreCall(app, CallOnAppStack, 7, args);
     }
-    t_onSystemStack = true;
+    t_state.onSystemStack = true;
     return result;
-}
-
-bool StackSwitchCarryToSystem(void (*function)(void*), void* argument) {
-    if (!g_stackSwitch) return false;
-    FibreTable* table = FibreThreadTable();
-    if (!table || table->current == table->own) return false;
-    // The system context is suspended: its frames end at its saved stack pointer, or at the
-    // lowest point of a call that is carrying a callback over to this side.
-    void* top = t_systemLow ? t_systemLow : table->own->machine.sp;
-    FibreContext* from = table->current;
-    table->current = table->own;
-    k7q_host_call_on_stack(argument, function, top, &t_appLow);
-    table->current = from;
-    return true;
 }
 
 int32_t AppStackRun(AppStackRoutine routine, void* parameter, size_t stackSize) {
@@ -222,10 +208,10 @@ int32_t AppStackRun(AppStackRoutine routine, void* parameter, size_t stackSize) 
         DebugBreakIfAttached();
         return 0;
     }
-    bool saved = t_onSystemStack;
-    t_onSystemStack = false;
+    bool saved = t_state.onSystemStack;
+    t_state.onSystemStack = false;
     int32_t result = FibreJoin(context);
-    t_onSystemStack = saved;
+    t_state.onSystemStack = saved;
     return result;
 }
 
@@ -250,8 +236,8 @@ int32_t AppThreadRun(int32_t (*function)(void*), void* argument, int32_t stackSi
             table->current = table->own;
             if (table->appStack) FibreRelease(table->appStack);
         }
-        t_onSystemStack = false;
-        t_systemLow = t_appLow = nullptr;
+        t_state.onSystemStack = false;
+        t_state.systemLow = t_state.appLow = nullptr;
         if (ThreadRecord* record = ThreadRecordGet()) record->errors.currentApi = nullptr;
     }
     t_threadRun = outer;
@@ -285,8 +271,8 @@ int AppFibreRun(AppEntryFunction entry, size_t stackSize) {
     t_appFibre = &fibre;
     host::ContextSwitch(&fibre.loader, &fibre.fibre);
     t_appFibre = nullptr;
-    t_onSystemStack = false;
-    t_systemLow = t_appLow = nullptr;
+    t_state.onSystemStack = false;
+    t_state.systemLow = t_state.appLow = nullptr;
     if (fibre.left) {
         // Left from inside a wrapped call: its bracket never closed.
         if (!lockHeld)

@@ -3,8 +3,11 @@
 // fibre subsystem's start and stop.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "launcher/core/fibres/fibres.h"
 
 namespace k7q {
 
@@ -34,16 +37,42 @@ bool ThunksOff();
 // DisableThunks, or no reason for thunks at all: callers get the functions themselves.
 bool ThunksUnwanted();
 
+namespace stack_switch_detail {
+extern std::atomic<bool> g_stackSwitch;
+struct ThreadState {
+    bool onSystemStack;
+    // Lowest live address of each side while a call runs on the other one (null: none).
+    void* systemLow;
+    void* appLow;
+};
+// One thread-local block, read inline by every carried call.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadState t_state;
+}  // namespace stack_switch_detail
+
 // The calling thread's on-the-system-stack flag: set while a wrapped call that was carried
 // over from the application stack runs.
-bool OnSystemStack();
-void OnSystemStackSet(bool value);
+inline bool OnSystemStack() { return stack_switch_detail::t_state.onSystemStack; }
+inline void OnSystemStackSet(bool value) { stack_switch_detail::t_state.onSystemStack = value; }
 
 // Runs function(argument) on the thread's system stack when the caller is on another context
 // of this thread and stack switching is on; false (nothing run) otherwise. The wrapped calls'
 // carrier: the system context stays suspended and the call runs below its frames, so that no
 // context switch is needed.
-bool StackSwitchCarryToSystem(void (*function)(void*), void* argument);
+inline bool StackSwitchCarryToSystem(void (*function)(void*), void* argument) {
+    using namespace stack_switch_detail;
+    if (!g_stackSwitch.load(std::memory_order_relaxed)) return false;
+    FibreTable* table = FibreThreadTable();
+    if (!table || table->current == table->own) return false;
+    ThreadState& state = t_state;
+    // The system context is suspended: its frames end at its saved stack pointer, or at the
+    // lowest point of a call that is carrying a callback over to this side.
+    void* top = state.systemLow ? state.systemLow : table->own->machine.sp;
+    FibreContext* from = table->current;
+    table->current = table->own;
+    k7q_host_call_on_stack(argument, function, top, &state.appLow);
+    table->current = from;
+    return true;
+}
 
 // Runs an application function on the application stack (callbacks); called directly
 // without stack switching or on a thread that has no application stack.

@@ -27,7 +27,8 @@ static_assert(offsetof(ThunkFrame, resultRax) == 208);
 static_assert(offsetof(ThunkFrame, resultRdx) == 216);
 static_assert(offsetof(ThunkFrame, resultXmm0) == 224);
 static_assert(offsetof(ThunkFrame, resultXmm1) == 240);
-static_assert(sizeof(ThunkFrame) == 256);
+static_assert(offsetof(ThunkFrame, record) == 256);
+static_assert(sizeof(ThunkFrame) == 272);
 
 namespace {
 
@@ -39,8 +40,9 @@ struct ThunkSlot {
     bool lockFree;
 };
 
-ThunkSlot g_slots[kDynamicThunkCount];
-std::atomic<int32_t> g_used{0};
+// Written once per slot; what fills them stays off their cache lines, which every call reads.
+alignas(64) ThunkSlot g_slots[kDynamicThunkCount];
+alignas(64) std::atomic<int32_t> g_used{0};
 std::mutex g_fillLock;
 
 constexpr int32_t kReturnClassOfSize[9] = {0, 1, 1, 2, 2, 3, 3, 3, 3};
@@ -49,25 +51,17 @@ void* EntryOf(int32_t index) {
     return const_cast<char*>(k7q_thunk_entries) + static_cast<size_t>(index) * kEntrySize;
 }
 
-// What the trampoline read once for the call: the thread record goes with it to the other
-// stack.
-struct CarriedCall {
-    ThunkFrame* frame;
-    ThreadRecord* record;
-    bool lock;
-};
-
-void InvokeInBracket(const CarriedCall& call) {
-    ThunkFrame* frame = call.frame;
-    CallBracketStart(call.record, call.lock, frame->function);
+inline void InvokeInBracket(ThunkFrame* frame) {
+    const bool lock = frame->lock != 0;
+    CallBracketStart(frame->record, lock, frame->function);
     k7q_thunk_invoke(frame, frame->function);
-    CallBracketDone(call.record, call.lock);
+    CallBracketDone(frame->record, lock);
 }
 
 // Runs on the thread's system stack: the call bracket around the function itself.
-void RunOnSystemStack(void* block) {
+void RunOnSystemStack(void* frame) {
     OnSystemStackSet(true);
-    InvokeInBracket(*static_cast<CarriedCall*>(block));
+    InvokeInBracket(static_cast<ThunkFrame*>(frame));
     OnSystemStackSet(false);
 }
 
@@ -117,12 +111,15 @@ extern "C" void k7q_thunk_dispatch(k7q::ThunkFrame* frame) {
     using namespace k7q;
     ThunkSlot& slot = g_slots[frame->slot];
     frame->function = slot.function.load(std::memory_order_acquire);
-    bool lock = !slot.lockFree;
     ThreadRecord* record = ThreadRecordGet();
-    CarriedCall call = {frame, record, lock};
-    if ((record && record->directCall) || !StackSwitchCarryToSystem(RunOnSystemStack, &call)) {
-        // Already on the system stack, or a thread that calls the function itself.
-        InvokeInBracket(call);
+    frame->record = record;
+    frame->lock = !slot.lockFree;
+    if (record && record->directCall) {
+        // A launcher thread's callback: the bracket does nothing there.
+        k7q_thunk_invoke(frame, frame->function);
+    } else if (!StackSwitchCarryToSystem(RunOnSystemStack, frame)) {
+        // Already on the system stack, or no stack switching.
+        InvokeInBracket(frame);
     }
     switch (slot.returnClass) {
         case 1: frame->resultRax &= 0xFFFF; break;

@@ -50,6 +50,9 @@ struct alignas(16) ThunkFrame {
     uint64_t resultRdx;
     uint8_t resultXmm0[16];
     uint8_t resultXmm1[16];
+    // Filled by the dispatch: what it read once for the call goes with it to the other stack.
+    struct ThreadRecord* record;
+    uint64_t lock;
 };
 
 }  // namespace k7q

@@ -13,14 +13,14 @@ namespace {
 // Lock objects are made on a slot's first use and kept until the table stops, so that an id
 // looked up without the table lock never leads to freed memory, even when another thread
 // destroys the lock meanwhile.
+// The mutex is the whole hold: its owner is the holding OS thread and its depth the
+// recursion count, so that an uncontended acquire or release is the mutex's one atomic
+// operation and a few plain reads of this record.
 struct ThreadLockRecord {
     host::Mutex mutex;
     std::atomic<bool> inUse{false};
     std::atomic<uint32_t> generation{0};  // changes at every create and destroy
-    std::atomic<bool> held{false};        // the application-level hold (any OS thread)
-    std::atomic<AppThreadRecord*> owner{nullptr};
     bool recursive = false;
-    int32_t count = 0;                    // touched by the holder only
 };
 
 host::PlainLock g_table;  // guards create, destroy and stop
@@ -62,10 +62,7 @@ int32_t Create(bool recursive) {
             r->mutex.Reopen();
         }
         g_rotate = (g_rotate + 1) % K7Q_THREAD_LOCK_MAX;
-        r->owner = nullptr;
-        r->held = false;
         r->recursive = recursive;
-        r->count = 0;
         r->generation.fetch_add(1);
         r->inUse.store(true, std::memory_order_release);
         return K7Q_THREAD_LOCK_ID_FIRST + slot;
@@ -73,17 +70,13 @@ int32_t Create(bool recursive) {
     return 0;
 }
 
-// The caller holds the mutex: record the hold, unless the lock was destroyed meanwhile.
+// The caller holds the mutex: the hold stands, unless the lock was destroyed meanwhile.
 int32_t TakeHold(ThreadLockRecord* r, uint32_t generation, int32_t id) {
     if (r->generation.load(std::memory_order_relaxed) != generation) {
         r->mutex.Unlock();
         DescriptorError(id);
         return 1;
     }
-    // Written by the holder under the mutex; other threads only read them as hints.
-    r->owner.store(AppThreadCurrent(), std::memory_order_relaxed);
-    r->count = 1;
-    r->held.store(true, std::memory_order_relaxed);
     return 0;
 }
 
@@ -121,8 +114,6 @@ int32_t k7qThreadLockDestroy(int32_t id) {
     }
     r->inUse = false;
     r->generation.fetch_add(1);
-    r->held = false;
-    r->owner = nullptr;
     r->mutex.Close();  // waiters give up
     return 0;
 }
@@ -133,11 +124,8 @@ int32_t k7qThreadLockAcquire(int32_t id, int32_t timeoutMs) {
     const uint32_t generation = r->generation.load(std::memory_order_relaxed);
     // An application thread is one OS thread, so the OS owner decides who holds it; that
     // also covers threads without an application record.
-    if (r->held.load(std::memory_order_relaxed) && r->mutex.OwnedByCaller()) {
-        if (r->recursive) {
-            ++r->count;
-            return 0;
-        }
+    if (r->mutex.OwnedByCaller()) {
+        if (r->recursive) return r->mutex.Lock(0) == host::WaitResult::kTaken ? 0 : 1;
         ErrorSetDetail("Attempt to acquire a lock already owned by the current thread");
         ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_OWNER, 1);
         return 1;
@@ -169,32 +157,19 @@ int32_t k7qThreadLockAcquire(int32_t id, int32_t timeoutMs) {
 int32_t k7qThreadLockRelease(int32_t id) {
     ThreadLockRecord* r = Lookup(id);
     if (!r) return 1;
-    if (!r->held.load(std::memory_order_relaxed)) {
+    if (!r->mutex.Held()) {
         ErrorSetDetail("Attempt to release a lock handle (%p) which is not currently locked",
                        static_cast<void*>(r));
         ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_OWNER, 1);
         return 1;
     }
-    if (!r->mutex.OwnedByCaller()) {
+    if (!r->mutex.Unlock()) {
         ErrorSetDetail("Attempt to release a lock handle (%p) not owned by the current thread",
                        static_cast<void*>(r));
         ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_OWNER, 1);
         return 1;
     }
-    if (r->recursive && r->count > 1) {
-        --r->count;
-        return 0;
-    }
-    AppThreadRecord* owner = r->owner.load(std::memory_order_relaxed);
-    r->owner.store(nullptr, std::memory_order_relaxed);
-    const int32_t count = r->count;
-    r->count = 0;
-    r->held.store(false, std::memory_order_relaxed);
-    if (r->mutex.Unlock()) return 0;
-    r->owner.store(owner, std::memory_order_relaxed);
-    r->count = count;
-    r->held.store(true, std::memory_order_relaxed);
-    return 1;
+    return 0;
 }
 
 void LockTableStart() {

@@ -51,22 +51,12 @@ void k7qDeviceLoaderCallStart(bool takeLock, const void* function) {
 
 void k7qDeviceLoaderCallDone(bool releaseLock, const void*) { CallBracketDone(ThreadRecordGet(), releaseLock); }
 
-void CallBracketStart(ThreadRecord* record, bool takeLock, const void* function) {
-    if (record && record->directCall) return;
-    if (takeLock) {
-        SystemLockAcquire();
-        if (record && record->cancelPending && !record->cancelActed) {
-            record->cancelActed = true;
-            if (ThreadCancelHandler handler = g_cancelHandler.load()) handler();
-        }
+void CallBracketLock(ThreadRecord* record) {
+    SystemLockAcquire();
+    if (record && record->cancelPending && !record->cancelActed) {
+        record->cancelActed = true;
+        if (ThreadCancelHandler handler = g_cancelHandler.load()) handler();
     }
-    if (record) record->errors.currentApi = function;
-}
-
-void CallBracketDone(ThreadRecord* record, bool releaseLock) {
-    if (record && record->directCall) return;
-    if (releaseLock) SystemLockRelease();
-    if (record) record->errors.currentApi = nullptr;
 }
 
 void CallbackBracketBegin() { SystemLockRelease(); }

@@ -2,6 +2,8 @@
 // into the application and waiting yields release it.
 #pragma once
 
+#include "launcher/core/threads/thread_record.h"
+
 namespace k7q {
 
 void SystemLockCreate();
@@ -18,10 +20,19 @@ bool SystemLockHeldByCaller();
 void k7qDeviceLoaderCallStart(bool takeLock, const void* function);
 void k7qDeviceLoaderCallDone(bool releaseLock, const void* function);
 // The same brackets for a caller that has read its thread record already (the thunks read it
-// once per carried call).
-struct ThreadRecord;
-void CallBracketStart(ThreadRecord* record, bool takeLock, const void* function);
-void CallBracketDone(ThreadRecord* record, bool releaseLock);
+// once per carried call). Inline: a lock-free call only marks its function.
+// The locked half: takes the lock, then acts on a pending cancellation.
+void CallBracketLock(ThreadRecord* record);
+inline void CallBracketStart(ThreadRecord* record, bool takeLock, const void* function) {
+    if (record && record->directCall) return;
+    if (takeLock) CallBracketLock(record);
+    if (record) record->errors.currentApi = function;
+}
+inline void CallBracketDone(ThreadRecord* record, bool releaseLock) {
+    if (record && record->directCall) return;
+    if (releaseLock) SystemLockRelease();
+    if (record) record->errors.currentApi = nullptr;
+}
 
 // Around calls from the launcher into the application.
 void CallbackBracketBegin();

@@ -6,11 +6,11 @@
 #include "launcher/host/host_thread.h"
 
 namespace k7q {
-namespace {
-[[gnu::tls_model("initial-exec")]] thread_local ThreadRecord* t_record = nullptr;
+namespace thread_record_detail {
+constinit thread_local ThreadRecord* t_record = nullptr;
 }
+using thread_record_detail::t_record;
 
-ThreadRecord* ThreadRecordGet() { return t_record; }
 void ThreadRecordSet(ThreadRecord* record) { t_record = record; }
 
 ThreadRecord* ThreadRecordAllocate() {

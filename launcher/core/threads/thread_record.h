@@ -32,7 +32,11 @@ struct ThreadRecord {
     AppThreadRecord* appThread;  // the thread core's record; null for other OS threads
 };
 
-ThreadRecord* ThreadRecordGet();
+namespace thread_record_detail {
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadRecord* t_record;
+}
+// Inline: every wrapped call reads it.
+inline ThreadRecord* ThreadRecordGet() { return thread_record_detail::t_record; }
 void ThreadRecordSet(ThreadRecord* record);
 
 // Allocates and installs a zeroed record with its semaphore for the calling thread (no-op

@@ -85,9 +85,11 @@ GstElement* GstWindowSinkBin(void* display, uintptr_t window, int32_t width, int
 
 void GstSetPictureSize(GstElement* size, int32_t width, int32_t height) {
     if (!size) return;
+    // The fraction's type through its function: GST_TYPE_FRACTION reads a variable of the
+    // library, which is only loaded at the first media call.
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width > 0 ? width : 1, "height",
                                         G_TYPE_INT, height > 0 ? height : 1, "pixel-aspect-ratio",
-                                        GST_TYPE_FRACTION, 1, 1, nullptr);
+                                        gst_fraction_get_type(), 1, 1, nullptr);
     g_object_set(size, "caps", caps, nullptr);
     gst_caps_unref(caps);
 }

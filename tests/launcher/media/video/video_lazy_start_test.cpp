@@ -1,7 +1,7 @@
 // GStreamer starts at the first video call, not with the video device: a run that plays no
-// video never loads its plug-ins. Checked in a process of its own, as GStreamer cannot be
-// stopped once it has started.
-#include <gst/gst.h>
+// video never loads its libraries or its plug-ins. Checked in a process of its own, as
+// GStreamer cannot be stopped once it has started; this program does not link GStreamer.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "launcher/core/files/drives.h"
@@ -12,6 +12,16 @@
 using namespace k7q;
 
 namespace {
+
+// The library as loaded in this process; null while it is not.
+void* GStreamerLoaded() { return dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD); }
+
+bool GStreamerStarted() {
+    void* library = GStreamerLoaded();
+    if (!library) return false;
+    auto initialized = reinterpret_cast<int (*)()>(dlsym(library, "gst_is_initialized"));
+    return initialized && initialized() != 0;
+}
 
 using VideoLazyStartTest = k7q::testing::GraphicsTest;
 
@@ -24,9 +34,9 @@ TEST_F(VideoLazyStartTest, GStreamerStartsAtTheFirstVideoCallNotWithTheDevice) {
             if (SurfaceStart() != 0 || SubsystemsStart(kSubsystemFile) != 0) _exit(2);
             DeviceCore().applicationRunning = true;
             if (SubsystemsStart(kSubsystemVideo) != 0) _exit(3);
-            if (gst_is_initialized()) _exit(4);
+            if (GStreamerLoaded()) _exit(4);
             k7qVideoGetInt(K7Q_VIDEO_STATUS);
-            _exit(gst_is_initialized() ? 0 : 5);
+            _exit(GStreamerStarted() ? 0 : 5);
         },
         ::testing::ExitedWithCode(0), "");
 }
