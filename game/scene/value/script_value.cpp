@@ -59,37 +59,6 @@ CScriptValue::CScriptValue(int32_t whole, uint16_t fraction)
     ResetMembers();
 }
 
-CScriptValue& CScriptValue::operator=(const CScriptValue& other) {
-    if (this == &other) return *this;
-    whole_ = other.whole_;
-    fraction_ = other.fraction_;
-    negative_ = other.negative_;
-    text_ = other.text_;
-    if (other.IsSet()) {
-        std::memcpy(members_, other.members_, sizeof(members_));
-        count_ = other.count_;
-        cursorOrdinal_ = other.cursorOrdinal_;
-        cursorMember_ = other.cursorMember_;
-    } else {
-        ResetMembers();
-    }
-    return *this;
-}
-
-void CScriptValue::ResetMembers() {
-    std::memset(members_, 0, sizeof(members_));
-    count_ = whole_ >= kScriptRefFirst ? 1 : 0;
-    cursorOrdinal_ = 0;
-    cursorMember_ = 0;
-}
-
-void CScriptValue::AssignInt(int32_t n) {
-    whole_ = n;
-    fraction_ = 0;
-    negative_ = n < 0;
-    ResetMembers();
-}
-
 void CScriptValue::AssignDouble(double x) {
     whole_ = WholeOf(x);
     double rest = std::fabs(x - whole_);
@@ -114,14 +83,6 @@ void CScriptValue::AssignText(const std::string& text) {
     cursorOrdinal_ = 0;
     cursorMember_ = 0;
     if (IsSet()) count_ = 0;
-}
-
-void CScriptValue::Clear() {
-    whole_ = 0;
-    fraction_ = 0;
-    negative_ = false;
-    text_.clear();
-    ResetMembers();
 }
 
 double CScriptValue::ToDouble() const {
