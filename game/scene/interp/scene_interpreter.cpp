@@ -192,8 +192,10 @@ uint32_t CSceneInterpreter::ForEachMember(uint32_t next) {
 uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
     if (word & 0xF000) {
         ScriptLastOperandWord = word;
-        ScriptAccumulator.Clear();
-        switch (SceneWordClassOf(word)) {
+        const SceneWordClass kind = SceneWordClassOf(word);
+        // A variable's value is copied whole over the accumulator: nothing to clear first.
+        if (kind != SceneWordClass::Variable || (word & 0xFFF) >= kScriptVarCount) ScriptAccumulator.Clear();
+        switch (kind) {
         case SceneWordClass::Literal: ScriptAccumulator.AssignInt(SceneLiteralValue(word)); break;
         case SceneWordClass::Variable:
         case SceneWordClass::Attribute: ScriptLoadOperand(word); break;

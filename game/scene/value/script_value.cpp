@@ -67,6 +67,18 @@ void CScriptValue::AssignDouble(double x) {
     ResetMembers();
 }
 
+// Whole numbers add, subtract and multiply exactly in 64 bits, and a result that fits is
+// what the double form gives too; the rest stays with the double form.
+bool CScriptValue::AssignWhole(bool whole, int64_t n) {
+    if (!whole || n < INT32_MIN || n > INT32_MAX) return false;
+    AssignInt(static_cast<int32_t>(n));
+    return true;
+}
+
+bool CScriptValue::AssignWholeSum(const CScriptValue& other, int sign) {
+    return AssignWhole(fraction_ == 0 && other.fraction_ == 0, int64_t(whole_) + sign * int64_t(other.whole_));
+}
+
 void CScriptValue::AssignBool(bool b) {
     Clear();
     if (b) AssignInt(1);
@@ -308,7 +320,7 @@ CScriptValue& CScriptValue::operator+=(const CScriptValue& other) {
             AssignDouble(ToDouble() + other.ToDouble());
             text_ = joined;
         } else {
-            AssignDouble(ToDouble() + other.ToDouble());
+            if (!AssignWholeSum(other, 1)) AssignDouble(ToDouble() + other.ToDouble());
             text_.clear();
         }
         return *this;
@@ -332,7 +344,7 @@ CScriptValue& CScriptValue::operator+=(const CScriptValue& other) {
 
 CScriptValue& CScriptValue::operator+=(int16_t n) {
     if (IsNumber()) {
-        AssignDouble(ToDouble() + n);
+        if (!AssignWhole(fraction_ == 0, int64_t(whole_) + n)) AssignDouble(ToDouble() + n);
         text_.clear();
     } else {
         AddMember(n);
@@ -348,7 +360,7 @@ CScriptValue CScriptValue::operator-(const CScriptValue& other) const {
 
 CScriptValue& CScriptValue::operator-=(const CScriptValue& other) {
     if (IsNumber() && other.IsNumber()) {
-        AssignDouble(ToDouble() - other.ToDouble());
+        if (!AssignWholeSum(other, -1)) AssignDouble(ToDouble() - other.ToDouble());
         text_.clear();
         return *this;
     }
@@ -368,7 +380,7 @@ CScriptValue& CScriptValue::operator-=(const CScriptValue& other) {
 
 CScriptValue& CScriptValue::operator-=(int16_t n) {
     if (IsNumber()) {
-        AssignDouble(ToDouble() - n);
+        if (!AssignWhole(fraction_ == 0, int64_t(whole_) - n)) AssignDouble(ToDouble() - n);
         text_.clear();
     } else {
         RemoveMember(n);
@@ -387,7 +399,8 @@ CScriptValue CScriptValue::operator-() const {
 }
 
 CScriptValue& CScriptValue::operator*=(const CScriptValue& other) {
-    AssignDouble(ToDouble() * other.ToDouble());
+    if (!AssignWhole(fraction_ == 0 && other.fraction_ == 0, int64_t(whole_) * other.whole_))
+        AssignDouble(ToDouble() * other.ToDouble());
     text_.clear();
     return *this;
 }

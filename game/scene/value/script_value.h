@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wymr {
@@ -34,7 +35,7 @@ public:
     CScriptValue(int32_t whole, uint16_t fraction);
     CScriptValue(const CScriptValue& other) { *this = other; }
     // A move takes the text's buffer and leaves the source cleared.
-    CScriptValue(CScriptValue&& other) noexcept { *this = static_cast<CScriptValue&&>(other); }
+    CScriptValue(CScriptValue&& other) noexcept { *this = std::move(other); }
     // Inline, and a number's empty text is cleared rather than copied: the interpreter
     // copies values for every operand and operator.
     CScriptValue& operator=(const CScriptValue& other) {
@@ -48,7 +49,7 @@ public:
         if (this == &other) return *this;
         CopyFields(other);
         if (other.text_.empty()) text_.clear();
-        else text_ = static_cast<std::string&&>(other.text_);
+        else text_ = std::move(other.text_);
         other.Clear();
         return *this;
     }
@@ -163,6 +164,8 @@ private:
             ResetMembers();
         }
     }
+    bool AssignWhole(bool whole, int64_t n);
+    bool AssignWholeSum(const CScriptValue& other, int sign);
     int IndexOfKind(int tag) const;
     int FirstMemberIndex() const;
     int Recount() const;

@@ -296,5 +296,45 @@ TEST_F(ScriptValueTest, SumsMadeInPlaceEqualTheOperatorForms) {
     }
 }
 
+TEST_F(ScriptValueTest, WholeNumberArithmeticEqualsTheDoubleForm) {
+    // Sums, differences and products of whole numbers are made in 64 bits when they fit.
+    const CScriptValue values[] = {
+        Num(0),          Num(1),         Num(-1),          Num(3),           Num(-7),           Num(46341),
+        Num(-46341),     Num(65535),     Num(2147483647),  Num(-2147483647), CScriptValue(INT32_MIN, 0),
+        Num(2146500000), Num(2146500001), Num(0.5),       Num(-0.25),       Num(2146631686) /* a reference */,
+        Num(1073741824), After(Num(4), [](auto& v) { v |= int32_t(0x80000000); }) /* flagged negative */,
+    };
+    auto plain = [](const CScriptValue& a, double x) {
+        CScriptValue v(a);
+        v.AssignDouble(x);
+        return v;
+    };
+    for (const CScriptValue& a : values) {
+        for (const CScriptValue& b : values) {
+            const std::string what = std::to_string(a.ToDouble()) + " and " + std::to_string(b.ToDouble());
+            CScriptValue sum(a), difference(a), product(a);
+            sum += b;
+            difference -= b;
+            product *= b;
+            CScriptValue plainSum = plain(a, a.ToDouble() + b.ToDouble());
+            CScriptValue plainDifference = plain(a, a.ToDouble() - b.ToDouble());
+            CScriptValue plainProduct = plain(a, a.ToDouble() * b.ToDouble());
+            EXPECT_EQ(Fingerprint(product), Fingerprint(plainProduct)) << what << ": *";
+            if (!a.IsNumber() || !b.IsNumber()) continue;  // references add and remove members
+            EXPECT_EQ(Fingerprint(sum), Fingerprint(plainSum)) << what << ": +";
+            EXPECT_EQ(Fingerprint(difference), Fingerprint(plainDifference)) << what << ": -";
+        }
+        for (int16_t n : {int16_t(0), int16_t(1), int16_t(-1), int16_t(32767), int16_t(-32768)}) {
+            CScriptValue up(a), down(a);
+            up += n;
+            down -= n;
+            CScriptValue plainUp = plain(a, a.ToDouble() + n), plainDown = plain(a, a.ToDouble() - n);
+            if (!a.IsNumber()) continue;  // a reference gains a member instead
+            EXPECT_EQ(Fingerprint(up), Fingerprint(plainUp)) << a.ToDouble() << " += " << n;
+            EXPECT_EQ(Fingerprint(down), Fingerprint(plainDown)) << a.ToDouble() << " -= " << n;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace scene_test
