@@ -79,6 +79,13 @@ std::string Joined(const std::string& folder, std::string_view name) {
 struct Listing {
     std::vector<std::string> names;                           // byte order
     std::vector<std::pair<std::string, std::string>> folded;  // (folded, name), in order
+    std::vector<std::string> links;  // names that are or may be links, in order
+
+    // What lies behind a link has parents that nothing watches.
+    bool MayBeLink(std::string_view name) const {
+        return std::binary_search(links.begin(), links.end(), name,
+                                  [](std::string_view a, std::string_view b) { return a < b; });
+    }
 
     bool Has(std::string_view name) const {
         return std::binary_search(names.begin(), names.end(), name,
@@ -150,12 +157,16 @@ public:
         DIR* dir = opendir(folder.c_str());
         if (!dir) return nullptr;
         Listing listing;
-        while (dirent* entry = readdir(dir))
-            if (!IsDotName(entry->d_name)) listing.names.emplace_back(entry->d_name);
+        while (dirent* entry = readdir(dir)) {
+            if (IsDotName(entry->d_name)) continue;
+            listing.names.emplace_back(entry->d_name);
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) listing.links.emplace_back(entry->d_name);
+        }
         closedir(dir);
         // A folder that can be read but not searched answers every probe "missing".
         if (!listing.names.empty() && !Exists(Joined(folder, listing.names[0]).c_str())) return nullptr;
         std::sort(listing.names.begin(), listing.names.end());
+        std::sort(listing.links.begin(), listing.links.end());
         for (const std::string& name : listing.names) listing.folded.emplace_back(Folded(name), name);
         std::sort(listing.folded.begin(), listing.folded.end());
         return &listings_.emplace(folder, std::move(listing)).first->second;
@@ -181,35 +192,18 @@ private:
     std::unordered_map<std::string, Listing> listings_;
 };
 
-// lstat(path) == 0 told by the listings; null cache: by lstat.
-bool PathExists(FolderCache* cache, const char* path) {
-    std::string_view rest(path);
-    if (!cache || rest.empty() || rest.front() != '/' || rest.back() == '/') return Exists(path);
-    std::string folder = "/";
-    while (!rest.empty()) {
-        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-        const size_t slash = rest.find('/');
-        const std::string_view name = rest.substr(0, slash);
-        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash);
-        if (name.empty()) break;
-        const Listing* listing = IsDotName(name) ? nullptr : cache->Find(folder);
-        if (!listing) return Exists(path);
-        if (!listing->Has(name)) return false;
-        folder = Joined(folder, name);
-    }
-    return true;
-}
-
-// The lookup; with a cache, each folder's listing stands for its probes.
+// The lookup; with a cache, each folder's listing stands for its probes once the whole path
+// is known to be missing (one probe, as cheap as reading the watch queue).
 bool Resolve(FolderCache* cache, const char* path, char* out, size_t outSize) {
     size_t total = std::strlen(path);
     if (total + 1 > outSize) return false;
-    if (total >= PATH_MAX) cache = nullptr;  // the probes fail there, as the listings cannot tell
-    if (total == 0 || PathExists(cache, path)) {
+    if (total == 0 || Exists(path)) {
         std::memcpy(out, path, total + 1);
         return true;
     }
-    if (path[0] != '/') cache = nullptr;  // relative to a working folder that may change
+    // The probes fail on overlong paths, which the listings cannot tell; relative paths
+    // depend on a working folder that may change.
+    if (total >= PATH_MAX || path[0] != '/' || (cache && !cache->Check())) cache = nullptr;
     size_t length = 0;
     out[0] = '\0';
     const char* p = path;
@@ -247,6 +241,7 @@ bool Resolve(FolderCache* cache, const char* path, char* out, size_t outSize) {
             if (cached) Append(out, length, outSize, cached->c_str(), cached->size());
             else Append(out, length, outSize, found, std::strlen(found));
         }
+        if (listing && listing->MayBeLink(out + componentAt)) cache = nullptr;
         if (!end) break;
         p = end;
         while (*p == '/') ++p;
@@ -263,7 +258,7 @@ bool ResolveCase(const char* path, char* out, size_t outSize) {
     bool resolved;
     {
         std::lock_guard<std::mutex> lock(cache.Mutex());
-        resolved = Resolve(path[0] == '/' && cache.Check() ? &cache : nullptr, path, out, outSize);
+        resolved = Resolve(&cache, path, out, outSize);
     }
     errno = savedErrno;
     return resolved;

@@ -183,6 +183,29 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
     Put(root / "nowhere", "now here");
     fs::create_symlink(root / "nowhere", root / "Dangling");
     compare("after links changed");
+
+    // A link to a folder whose parents are watched by nothing: a change there cannot be
+    // seen, so nothing is kept beyond the link.
+    char pattern[] = "/tmp/k7q_files_far_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path far = pattern;
+    Put(far / "sub" / "Target" / "Old.txt", "old");
+    fs::create_directory_symlink(far / "sub" / "Target", root / "Far");
+    const std::string viaLink = r + "/far/old.TXT", viaLinkNew = r + "/FAR/new.txt";
+    auto compareLink = [&](const char* after) {
+        for (const std::string& in : {viaLink, viaLinkNew}) {
+            char fast[PATH_MAX] = {}, plain[PATH_MAX] = {};
+            ASSERT_TRUE(host::ResolveCase(in.c_str(), fast, sizeof fast));
+            ASSERT_TRUE(host::ResolveCasePlain(in.c_str(), plain, sizeof plain));
+            EXPECT_STREQ(fast, plain) << after << ": " << in;
+        }
+    };
+    compareLink("through a far link");
+    fs::rename(far / "sub", far / "sub2");
+    Put(far / "sub" / "Target" / "NEW.txt", "new");
+    compareLink("after the far folder was replaced");
+    std::error_code ec;
+    fs::remove_all(far, ec);
 }
 
 TEST_F(PathCheckTest, FoldedPathsNameOneFileAndListingsComeBackLowerCase) {
