@@ -1,6 +1,7 @@
 // The scene interpreter: code words per second of an assembled loop of arithmetic, and
 // eligibility runs per second over the shared table of a 1760-scene file, each against the
-// same work written directly on script values. For repeatable instruction counts run it under
+// same work written directly on script values, and the loop against Lua 5.4 running it over
+// globals (when the benchmark was built with Lua). For repeatable instruction counts run it under
 // callgrind: valgrind --tool=callgrind build/bench/bench_scene_interpreter --benchmark_filter=Scene
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,10 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
 #include "tools/sceneasm/sceneasm.h"
+
+#ifdef K7Q_HAVE_LUA54
+#include <lua.hpp>
+#endif
 
 using namespace wymr;
 
@@ -65,6 +70,31 @@ void DirectLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(b);
     }
 }
+
+#ifdef K7Q_HAVE_LUA54
+// The scene loop with its two variables as globals, compiled once.
+const char* const kLuaLoop = R"(
+v30 = 0 v31 = 0
+repeat
+    v30 = v30 + 1
+    v31 = v30 * 3 + v31 / 2
+until not (v30 < 1000)
+)";
+
+void LuaLoop(benchmark::State& state) {
+    lua_State* lua = luaL_newstate();
+    if (luaL_loadstring(lua, kLuaLoop) != LUA_OK) std::fprintf(stderr, "%s\n", lua_tostring(lua, -1)), std::abort();
+    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        if (lua_pcall(lua, 0, 0, 0) != LUA_OK) std::abort();
+    }
+    lua_getglobal(lua, "v31");
+    benchmark::DoNotOptimize(lua_tonumber(lua, -1));
+    lua_close(lua);
+}
+BENCHMARK(LuaLoop);
+#endif
 
 // 1760 scenes: one in eight always eligible, one in eight never, the rest decided by code.
 std::string EligibilitySource() {
@@ -133,6 +163,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTimeRatio("SceneLoop", "DirectLoop");
+    reporter.PrintTimeRatio("SceneLoop", "LuaLoop");
     reporter.PrintTimeRatio("SceneEligibility", "DirectEligibility");
     benchmark::Shutdown();
     return 0;

@@ -1,11 +1,14 @@
 // A UI frame (controller update, view update and layout, render, flush) of 1000 image
 // elements over 5 materials, against memcpy of the bytes that the frame hands to the
 // graphics library; and relaying out after one leaf changed, against relaying out after
-// every element changed. Prints both ratios.
+// every element changed. Prints both ratios. Then the same frame over 200, 800 and 3200
+// elements (2, 8 and 32 rows), each element's time against the smallest frame's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -44,8 +47,8 @@ private:
 void CountVertices(const void*, int32_t n, int32_t) { g_bytes += size_t(n) * (4 + 4 + 4); }
 void CountIndices(int32_t, const uint16_t*, int32_t n) { g_bytes += size_t(n) * 2; }
 
-void BuildTree(zu::CZuUIView* view) {
-    for (int r = 0; r < kRows; ++r) {
+void BuildTree(zu::CZuUIView* view, int rows = kRows) {
+    for (int r = 0; r < rows; ++r) {
         auto* row = new zu::CZuUIElement();
         view->AddElement(row);
         row->SetPos({0, r * 24}, false);
@@ -83,6 +86,18 @@ void Frame(benchmark::State& state) {
     state.counters["batches"] = zu::ZuUIGetRenderStats().batches;
 }
 
+// The view made anew with n / 100 rows, so that every element has the same neighbours.
+void FrameOf(benchmark::State& state) {
+    const int rows = int(state.range(0)) / kColumns;
+    delete zu::CZuUIView::Get();
+    g_leaves.clear();
+    BuildTree(new zu::CZuUIView(), rows);
+    Frame(state);
+    state.counters["ns_per_element"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
 void Memcpy(benchmark::State& state) {
     size_t n = g_bytes > 0 ? g_bytes : 1;
     std::vector<char> from(n, 1), to(n);
@@ -111,6 +126,7 @@ BENCHMARK(Frame);
 BENCHMARK(Memcpy);
 BENCHMARK(OneLeafRelayout);
 BENCHMARK(FullRelayout);
+BENCHMARK(FrameOf)->Arg(200)->Arg(800)->Arg(3200);
 
 }  // namespace
 
@@ -121,21 +137,35 @@ int main(int argc, char** argv) {
     zu::ZuUtilInit();
     zu::ZuUIInit();
     zu::g_zuGx->screenWidth = 640;
-    zu::g_zuGx->screenHeight = 480;
+    zu::g_zuGx->screenHeight = 800;  // the 32 rows of the largest frame
     zu::g_zuGx->flags2 &= ~zu::kZuGxFlag2NoDraw;
     zu::g_zuGxDispatch[zu::kZuGxStreamHook0 + 4] = reinterpret_cast<zu::ZuGxHook>(&CountVertices);
     zu::g_zuGxDispatch[zu::kZuGxDrawPrimsHook] = reinterpret_cast<zu::ZuGxHook>(&CountIndices);
     for (auto*& m : g_materials) m = new zu::CZuMaterial();
     auto* controller = new zu::CZuUIController();
-    auto* view = new zu::CZuUIView();
-    BuildTree(view);
+    BuildTree(new zu::CZuUIView());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTimeRatio("Frame", "Memcpy");
     // The other way round, so that two decimals show it.
     reporter.PrintTimeRatio("FullRelayout", "OneLeafRelayout");
-    delete view;
+    // Time per element, against the 200-element frame's; with --benchmark_repetitions the
+    // medians. The machine is shared: repeat, and compare ranges.
+    auto perElement = [&](const std::string& name, int n) {
+        const std::string median = name + "_median";
+        return reporter.Has(median.c_str()) ? reporter.nsPerIteration.at(median) / n
+               : reporter.Has(name.c_str()) ? reporter.nsPerIteration.at(name) / n
+                                            : 0.0;
+    };
+    const double base = perElement("FrameOf/200", 200);
+    for (int n : {800, 3200}) {
+        const double each = perElement("FrameOf/" + std::to_string(n), n);
+        if (base > 0 && each > 0)
+            std::printf("FrameOf/%-5d per element %.1f ns  vs FrameOf/200 %.1f ns  ratio %.2f\n", n, each, base,
+                        each / base);
+    }
+    delete zu::CZuUIView::Get();
     delete controller;
     for (auto* m : g_materials) delete m;
     zu::ZuUITerminate();

@@ -3,15 +3,25 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace k7q::host {
 namespace {
@@ -50,15 +60,150 @@ bool FindFolded(const char* folder, const char* name, size_t nameLength, char* f
     return have;
 }
 
-}  // namespace
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
 
-bool ResolveCase(const char* path, char* out, size_t outSize) {
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+
+std::string Joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path.append(name);
+}
+
+// The names of one folder, as the probes above would find them.
+struct Listing {
+    std::vector<std::string> names;                           // byte order
+    std::vector<std::pair<std::string, std::string>> folded;  // (folded, name), in order
+    std::vector<std::string> links;  // names that are or may be links, in order
+
+    // What lies behind a link has parents that nothing watches.
+    bool MayBeLink(std::string_view name) const {
+        return std::binary_search(links.begin(), links.end(), name,
+                                  [](std::string_view a, std::string_view b) { return a < b; });
+    }
+
+    bool Has(std::string_view name) const {
+        return std::binary_search(names.begin(), names.end(), name,
+                                  [](std::string_view a, std::string_view b) { return a < b; });
+    }
+    // The smallest name in byte order among those equal to name ignoring ASCII case.
+    const std::string* FindFolded(std::string_view name) const {
+        const std::string key = Folded(name);
+        auto it = std::lower_bound(folded.begin(), folded.end(), key,
+                                   [](const auto& entry, const std::string& k) { return entry.first < k; });
+        return it != folded.end() && it->first == key ? &it->second : nullptr;
+    }
+};
+
+// Listings of the folders that lookups went through, each kept while an inotify watch on it
+// reports nothing: a lookup then reads the watch queue once instead of probing every
+// component and scanning folders. The kernel queues an event before the call that made the
+// change returns, so a lookup after a change always sees it; any event drops every listing.
+// Only folders whose every parent is listed too are kept, so a renamed parent is noticed.
+class FolderCache {
+public:
+    static FolderCache& Get() {
+        static FolderCache* cache = [] {
+            auto* c = new FolderCache();
+            pthread_atfork([] { Get().mutex_.lock(); }, [] { Get().mutex_.unlock(); },
+                           [] {
+                               // The queue is shared with the parent: the child starts afresh.
+                               FolderCache& c = Get();
+                               c.Close();
+                               c.failed_ = false;
+                               c.mutex_.unlock();
+                           });
+            return c;
+        }();
+        return *cache;
+    }
+
+    std::mutex& Mutex() { return mutex_; }
+
+    // Drops the listings if anything changed; false when no watches can be had.
+    bool Check() {
+        if (fd_ < 0 && (failed_ || !Open())) return false;
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            ssize_t n = read(fd_, events, sizeof events);
+            if (n > 0) {
+                listings_.clear();
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+            Close();
+            return false;
+        }
+    }
+
+    // folder's listing, or null when it cannot be watched, read, or searched.
+    const Listing* Find(const std::string& folder) {
+        auto it = listings_.find(folder);
+        if (it != listings_.end()) return &it->second;
+        if (listings_.size() >= kMaxFolders) {
+            Close();  // the watches go with the queue
+            if (!Open()) return nullptr;
+        }
+        // The watch comes first, so that a change during the listing is seen.
+        constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                      IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+        if (inotify_add_watch(fd_, folder.c_str(), kChanges) < 0) return nullptr;
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return nullptr;
+        Listing listing;
+        while (dirent* entry = readdir(dir)) {
+            if (IsDotName(entry->d_name)) continue;
+            listing.names.emplace_back(entry->d_name);
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) listing.links.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+        // A folder that can be read but not searched answers every probe "missing".
+        if (!listing.names.empty() && !Exists(Joined(folder, listing.names[0]).c_str())) return nullptr;
+        std::sort(listing.names.begin(), listing.names.end());
+        std::sort(listing.links.begin(), listing.links.end());
+        for (const std::string& name : listing.names) listing.folded.emplace_back(Folded(name), name);
+        std::sort(listing.folded.begin(), listing.folded.end());
+        return &listings_.emplace(folder, std::move(listing)).first->second;
+    }
+
+private:
+    static constexpr size_t kMaxFolders = 256;
+
+    bool Open() {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        failed_ = fd_ < 0;  // no instance left: plain probes from now on
+        return fd_ >= 0;
+    }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        listings_.clear();
+    }
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::unordered_map<std::string, Listing> listings_;
+};
+
+// The lookup; with a cache, each folder's listing stands for its probes once the whole path
+// is known to be missing (one probe, as cheap as reading the watch queue).
+bool Resolve(FolderCache* cache, const char* path, char* out, size_t outSize) {
     size_t total = std::strlen(path);
     if (total + 1 > outSize) return false;
-    if (Exists(path) || total == 0) {
+    if (total == 0 || Exists(path)) {
         std::memcpy(out, path, total + 1);
         return true;
     }
+    // The probes fail on overlong paths, which the listings cannot tell; relative paths
+    // depend on a working folder that may change.
+    if (total >= PATH_MAX || path[0] != '/' || (cache && !cache->Check())) cache = nullptr;
     size_t length = 0;
     out[0] = '\0';
     const char* p = path;
@@ -73,14 +218,19 @@ bool ResolveCase(const char* path, char* out, size_t outSize) {
         if (length > 0 && out[length - 1] != '/') Append(out, length, outSize, "/", 1);
         size_t componentAt = length;
         if (!Append(out, length, outSize, p, partLength)) return false;
-        if (!Exists(out)) {
+        const std::string_view part(p, partLength);
+        const Listing* listing = nullptr;
+        if (cache && !IsDotName(part)) listing = cache->Find(std::string(out, before));
+        if (!listing) cache = nullptr;  // deeper folders are kept only under listed parents
+        if (listing ? !listing->Has(part) : !Exists(out)) {
             char folder[PATH_MAX];
             size_t folderLength = before;
             if (folderLength >= sizeof folder) return false;
             std::memcpy(folder, out, folderLength);
             folder[folderLength] = '\0';
             char found[NAME_MAX + 1];
-            if (!FindFolded(folder, p, partLength, found, sizeof found)) {
+            const std::string* cached = listing ? listing->FindFolded(part) : nullptr;
+            if (listing ? !cached : !FindFolded(folder, p, partLength, found, sizeof found)) {
                 // Nothing of this name: the rest stays as given (a file about to be made).
                 out[componentAt] = '\0';
                 length = componentAt;
@@ -88,8 +238,10 @@ bool ResolveCase(const char* path, char* out, size_t outSize) {
             }
             out[componentAt] = '\0';
             length = componentAt;
-            Append(out, length, outSize, found, std::strlen(found));
+            if (cached) Append(out, length, outSize, cached->c_str(), cached->size());
+            else Append(out, length, outSize, found, std::strlen(found));
         }
+        if (listing && listing->MayBeLink(out + componentAt)) cache = nullptr;
         if (!end) break;
         p = end;
         while (*p == '/') ++p;
@@ -97,6 +249,22 @@ bool ResolveCase(const char* path, char* out, size_t outSize) {
     }
     return true;
 }
+
+}  // namespace
+
+bool ResolveCase(const char* path, char* out, size_t outSize) {
+    const int savedErrno = errno;
+    FolderCache& cache = FolderCache::Get();
+    bool resolved;
+    {
+        std::lock_guard<std::mutex> lock(cache.Mutex());
+        resolved = Resolve(&cache, path, out, outSize);
+    }
+    errno = savedErrno;
+    return resolved;
+}
+
+bool ResolveCasePlain(const char* path, char* out, size_t outSize) { return Resolve(nullptr, path, out, outSize); }
 
 int FileOpen(const char* path, const char* mode) {
     int flags;

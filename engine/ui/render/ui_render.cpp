@@ -236,10 +236,24 @@ public:
 // The list's parts are its own types: the header names the list, so it may hold no type of
 // the anonymous namespace.
 struct ZuUIBatchList {
+    // The bounds of a batch's primitives, which every later primitive tests for overlap: a
+    // tree filled in drawing order, up to kFan entries a node, so that a test costs the
+    // depth rather than the batch's size. Neighbours on screen are mostly drawn one after
+    // another and so share nodes with tight bounds.
+    static constexpr int32_t kFan = 8, kMaxLevels = 16;
     struct RectNode {
-        CZuUIRect r;
-        RectNode* a = nullptr;
-        RectNode* b = nullptr;
+        CZuUIRect bounds;  // of every rectangle below
+        int32_t level;     // 0: the entries are rectangles
+        int32_t count;
+        union {
+            CZuUIRect rects[kFan];
+            RectNode* children[kFan];
+        };
+    };
+    struct RectTree {
+        RectNode* root = nullptr;
+        RectNode* open[kMaxLevels] = {};  // the last node of each level, the one filled
+        int32_t levels = 0;
     };
 
     struct PrimLink {
@@ -251,7 +265,7 @@ struct ZuUIBatchList {
         CZuMaterial* material;
         PrimLink* first = nullptr;
         PrimLink* last = nullptr;
-        RectNode root;
+        RectTree rects;
         Batch* next = nullptr;
     };
 
@@ -281,36 +295,50 @@ using PrimLink = ZuUIBatchList::PrimLink;
 using Batch = ZuUIBatchList::Batch;
 using MaterialNode = ZuUIBatchList::MaterialNode;
 
+using RectTree = ZuUIBatchList::RectTree;
+constexpr int32_t kFan = ZuUIBatchList::kFan;
+
 bool Overlaps(const RectNode* n, const CZuUIRect& b) {
-    if (!n->r.Overlaps(b)) return false;
-    if (!n->a && !n->b) return true;
-    return (n->a && Overlaps(n->a, b)) || (n->b && Overlaps(n->b, b));
+    if (!n->bounds.Overlaps(b)) return false;
+    for (int32_t i = 0; i < n->count; ++i)
+        if (n->level == 0 ? n->rects[i].Overlaps(b) : Overlaps(n->children[i], b)) return true;
+    return false;
 }
 
-int64_t Area(CZuUIRect r, const CZuUIRect& o) {
-    r.Union(o);
-    return int64_t(r.w) * r.h;
+bool Overlaps(const RectTree& t, const CZuUIRect& b) { return t.root && Overlaps(t.root, b); }
+
+RectNode* NewNode(int32_t level) {
+    RectNode* n = Take<RectNode>();
+    if (n) n->bounds = CZuUIRect(), n->level = level, n->count = 0;
+    return n;
 }
 
-bool Insert(RectNode* n, const CZuUIRect& r) {
-    if (n->r.IsEmpty() || r.ContainsRect(n->r)) {
-        n->r = r;
-        n->a = n->b = nullptr;
-        return true;
+// Appends r; false, with the tree as it was, when the frame buffer has no room for a node.
+bool Insert(RectTree& t, const CZuUIRect& r) {
+    int32_t room = 0;  // the lowest open level with room
+    while (room < t.levels && t.open[room]->count == kFan) ++room;
+    const bool grow = room == t.levels;
+    if (grow && t.levels == ZuUIBatchList::kMaxLevels) return false;
+    RectNode* fresh[ZuUIBatchList::kMaxLevels + 1];
+    const int32_t needed = room + (grow ? 1 : 0);
+    for (int32_t i = 0; i < needed; ++i)
+        if (!(fresh[i] = NewNode(0))) return false;
+    if (grow) {
+        RectNode* top = fresh[room];
+        top->level = t.levels;
+        if (t.root) top->children[top->count++] = t.root, top->bounds = t.root->bounds;
+        t.root = t.open[t.levels++] = top;
     }
-    if (!n->a && !n->b) {
-        if (n->r.ContainsRect(r)) return true;
-        RectNode* a = Take<RectNode>();
-        RectNode* b = Take<RectNode>();
-        if (!a || !b) return false;
-        *a = RectNode{n->r, nullptr, nullptr};
-        *b = RectNode{r, nullptr, nullptr};
-        n->a = a, n->b = b;
-    } else {
-        RectNode* child = Area(n->a->r, r) < Area(n->b->r, r) ? n->a : n->b;
-        if (!Insert(child, r)) return false;
+    for (int32_t level = room - 1; level >= 0; --level) {
+        RectNode* n = fresh[level];
+        n->level = level;
+        RectNode* parent = t.open[level + 1];
+        parent->children[parent->count++] = n;
+        t.open[level] = n;
     }
-    n->r.Union(r);
+    RectNode* leaf = t.open[0];
+    leaf->rects[leaf->count++] = r;
+    for (int32_t level = 0; level < t.levels; ++level) t.open[level]->bounds.Union(r);
     return true;
 }
 
@@ -332,7 +360,7 @@ void ZuUIBatchList::Add(CZuUIPrimitive* p) {
     Batch* candidate = nullptr;
     for (Batch* t = first; t; t = t->next) {
         if (candidate) {
-            if (Overlaps(&t->root, b)) candidate = t->material == m ? t : nullptr;
+            if (Overlaps(t->rects, b)) candidate = t->material == m ? t : nullptr;
         } else if (t->material == m) {
             candidate = t;
         }
@@ -342,12 +370,12 @@ void ZuUIBatchList::Add(CZuUIPrimitive* p) {
     if (!candidate) {
         candidate = Take<Batch>();
         if (!candidate) return void(++g_stats.dropped);
-        new (candidate) Batch{m, nullptr, nullptr, RectNode{}, nullptr};
+        new (candidate) Batch{m, nullptr, nullptr, RectTree{}, nullptr};
         (last ? last->next : first) = candidate;
         last = candidate;
         ++g_stats.batches;
     }
-    if (!Insert(&candidate->root, b)) return void(++g_stats.dropped);
+    if (!Insert(candidate->rects, b)) return void(++g_stats.dropped);
     p->transformRecord = 0;
     *link = {p, nullptr};
     (candidate->last ? candidate->last->next : candidate->first) = link;

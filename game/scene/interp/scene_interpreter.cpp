@@ -1,5 +1,7 @@
 #include "game/scene/interp/scene_interpreter.h"
 
+#include <utility>
+
 #include "game/scene/code/scene_words.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_text.h"
@@ -190,8 +192,10 @@ uint32_t CSceneInterpreter::ForEachMember(uint32_t next) {
 uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
     if (word & 0xF000) {
         ScriptLastOperandWord = word;
-        ScriptAccumulator.Clear();
-        switch (SceneWordClassOf(word)) {
+        const SceneWordClass kind = SceneWordClassOf(word);
+        // A variable's value is copied whole over the accumulator: nothing to clear first.
+        if (kind != SceneWordClass::Variable || (word & 0xFFF) >= kScriptVarCount) ScriptAccumulator.Clear();
+        switch (kind) {
         case SceneWordClass::Literal: ScriptAccumulator.AssignInt(SceneLiteralValue(word)); break;
         case SceneWordClass::Variable:
         case SceneWordClass::Attribute: ScriptLoadOperand(word); break;
@@ -253,9 +257,8 @@ uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
         pendingLeft_ = pendingOp_ = 0;
     } else {
         leftWord = ScriptLastOperandWord;
-        left = ScriptAccumulator;
+        left = std::move(ScriptAccumulator);  // leaves the accumulator cleared
         const uint16_t r = Peek(next);
-        ScriptAccumulator.Clear();
         if ((r >= 0x600 && r <= 0x7FF) || (r & 0xF000)) {
             pendingLeft_ = pendingOp_ = 0;
             try {
@@ -310,15 +313,16 @@ uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
         ScriptRollModifier = static_cast<int16_t>(right.ToInt());
         right = left;
         break;
-    case 0x840: right = left + right; break;
-    case 0x841: right = left - right; break;
+    // left is a copy of its own: the result is made in it.
+    case 0x840: right = std::move(left += right); break;
+    case 0x841: right = std::move(left -= right); break;
     case 0x850: right *= left; break;
     case 0x851:
         if (right.EqualsInt(0) && !right.HasText()) right = left;
         else {
             CScriptValue result;
             left.DivideInto(right, result);
-            right = result;
+            right = std::move(result);
         }
         break;
     case 0x860: {

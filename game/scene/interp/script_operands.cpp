@@ -80,7 +80,7 @@ void ScriptLoadOperand(uint16_t word) {
     const int n = word & 0xFFF;
     if (n >= kScriptVarCount) return;
     ScriptAccumulator = ScriptVars[n];
-    ScriptAccumulator.CountMembers();
+    if (!ScriptAccumulator.IsNumber()) ScriptAccumulator.CountMembers();
     if (ScriptAccumulator.IsReference() && ScriptAccumulator.KindTag() == kScriptPersonTag)
         ScriptSubjectSex = ScriptAccumulator.Fraction();
 }

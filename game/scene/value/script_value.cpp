@@ -59,43 +59,24 @@ CScriptValue::CScriptValue(int32_t whole, uint16_t fraction)
     ResetMembers();
 }
 
-CScriptValue& CScriptValue::operator=(const CScriptValue& other) {
-    if (this == &other) return *this;
-    whole_ = other.whole_;
-    fraction_ = other.fraction_;
-    negative_ = other.negative_;
-    text_ = other.text_;
-    if (other.IsSet()) {
-        std::memcpy(members_, other.members_, sizeof(members_));
-        count_ = other.count_;
-        cursorOrdinal_ = other.cursorOrdinal_;
-        cursorMember_ = other.cursorMember_;
-    } else {
-        ResetMembers();
-    }
-    return *this;
-}
-
-void CScriptValue::ResetMembers() {
-    std::memset(members_, 0, sizeof(members_));
-    count_ = whole_ >= kScriptRefFirst ? 1 : 0;
-    cursorOrdinal_ = 0;
-    cursorMember_ = 0;
-}
-
-void CScriptValue::AssignInt(int32_t n) {
-    whole_ = n;
-    fraction_ = 0;
-    negative_ = n < 0;
-    ResetMembers();
-}
-
 void CScriptValue::AssignDouble(double x) {
     whole_ = WholeOf(x);
     double rest = std::fabs(x - whole_);
     fraction_ = rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : 0;
     negative_ = x < 0;
     ResetMembers();
+}
+
+// Whole numbers add, subtract and multiply exactly in 64 bits, and a result that fits is
+// what the double form gives too; the rest stays with the double form.
+bool CScriptValue::AssignWhole(bool whole, int64_t n) {
+    if (!whole || n < INT32_MIN || n > INT32_MAX) return false;
+    AssignInt(static_cast<int32_t>(n));
+    return true;
+}
+
+bool CScriptValue::AssignWholeSum(const CScriptValue& other, int sign) {
+    return AssignWhole(fraction_ == 0 && other.fraction_ == 0, int64_t(whole_) + sign * int64_t(other.whole_));
 }
 
 void CScriptValue::AssignBool(bool b) {
@@ -114,14 +95,6 @@ void CScriptValue::AssignText(const std::string& text) {
     cursorOrdinal_ = 0;
     cursorMember_ = 0;
     if (IsSet()) count_ = 0;
-}
-
-void CScriptValue::Clear() {
-    whole_ = 0;
-    fraction_ = 0;
-    negative_ = false;
-    text_.clear();
-    ResetMembers();
 }
 
 double CScriptValue::ToDouble() const {
@@ -347,7 +320,7 @@ CScriptValue& CScriptValue::operator+=(const CScriptValue& other) {
             AssignDouble(ToDouble() + other.ToDouble());
             text_ = joined;
         } else {
-            AssignDouble(ToDouble() + other.ToDouble());
+            if (!AssignWholeSum(other, 1)) AssignDouble(ToDouble() + other.ToDouble());
             text_.clear();
         }
         return *this;
@@ -371,7 +344,7 @@ CScriptValue& CScriptValue::operator+=(const CScriptValue& other) {
 
 CScriptValue& CScriptValue::operator+=(int16_t n) {
     if (IsNumber()) {
-        AssignDouble(ToDouble() + n);
+        if (!AssignWhole(fraction_ == 0, int64_t(whole_) + n)) AssignDouble(ToDouble() + n);
         text_.clear();
     } else {
         AddMember(n);
@@ -387,7 +360,7 @@ CScriptValue CScriptValue::operator-(const CScriptValue& other) const {
 
 CScriptValue& CScriptValue::operator-=(const CScriptValue& other) {
     if (IsNumber() && other.IsNumber()) {
-        AssignDouble(ToDouble() - other.ToDouble());
+        if (!AssignWholeSum(other, -1)) AssignDouble(ToDouble() - other.ToDouble());
         text_.clear();
         return *this;
     }
@@ -407,7 +380,7 @@ CScriptValue& CScriptValue::operator-=(const CScriptValue& other) {
 
 CScriptValue& CScriptValue::operator-=(int16_t n) {
     if (IsNumber()) {
-        AssignDouble(ToDouble() - n);
+        if (!AssignWhole(fraction_ == 0, int64_t(whole_) - n)) AssignDouble(ToDouble() - n);
         text_.clear();
     } else {
         RemoveMember(n);
@@ -426,7 +399,8 @@ CScriptValue CScriptValue::operator-() const {
 }
 
 CScriptValue& CScriptValue::operator*=(const CScriptValue& other) {
-    AssignDouble(ToDouble() * other.ToDouble());
+    if (!AssignWhole(fraction_ == 0 && other.fraction_ == 0, int64_t(whole_) * other.whole_))
+        AssignDouble(ToDouble() * other.ToDouble());
     text_.clear();
     return *this;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wymr {
@@ -33,15 +34,44 @@ public:
     explicit CScriptValue(double x);
     CScriptValue(int32_t whole, uint16_t fraction);
     CScriptValue(const CScriptValue& other) { *this = other; }
-    CScriptValue& operator=(const CScriptValue& other);
+    // A move takes the text's buffer and leaves the source cleared.
+    CScriptValue(CScriptValue&& other) noexcept { *this = std::move(other); }
+    // Inline, and a number's empty text is cleared rather than copied: the interpreter
+    // copies values for every operand and operator.
+    CScriptValue& operator=(const CScriptValue& other) {
+        if (this == &other) return *this;
+        CopyFields(other);
+        if (other.text_.empty()) text_.clear();
+        else text_ = other.text_;
+        return *this;
+    }
+    CScriptValue& operator=(CScriptValue&& other) noexcept {
+        if (this == &other) return *this;
+        CopyFields(other);
+        if (other.text_.empty()) text_.clear();
+        else text_ = std::move(other.text_);
+        other.Clear();
+        return *this;
+    }
 
-    void AssignInt(int32_t n);
+    void AssignInt(int32_t n) {
+        whole_ = n;
+        fraction_ = 0;
+        negative_ = n < 0;
+        ResetMembers();
+    }
     void AssignShort(int16_t n) { AssignInt(n); }
     void AssignDouble(double x);
     void AssignBool(bool b);
     void SetText(const std::string& text);
     void AssignText(const std::string& text);
-    void Clear();
+    void Clear() {
+        whole_ = 0;
+        fraction_ = 0;
+        negative_ = false;
+        text_.clear();
+        ResetMembers();
+    }
 
     int32_t Whole() const { return whole_; }
     uint16_t Fraction() const { return fraction_; }
@@ -114,7 +144,28 @@ public:
     void Load();
 
 private:
-    void ResetMembers();
+    void ResetMembers() {
+        for (uint32_t& word : members_) word = 0;
+        count_ = whole_ >= kScriptRefFirst ? 1 : 0;
+        cursorOrdinal_ = 0;
+        cursorMember_ = 0;
+    }
+    // Everything but the text; members only a set carries.
+    void CopyFields(const CScriptValue& other) {
+        whole_ = other.whole_;
+        fraction_ = other.fraction_;
+        negative_ = other.negative_;
+        if (other.IsSet()) {
+            for (int i = 0; i < 4; ++i) members_[i] = other.members_[i];
+            count_ = other.count_;
+            cursorOrdinal_ = other.cursorOrdinal_;
+            cursorMember_ = other.cursorMember_;
+        } else {
+            ResetMembers();
+        }
+    }
+    bool AssignWhole(bool whole, int64_t n);
+    bool AssignWholeSum(const CScriptValue& other, int sign);
     int IndexOfKind(int tag) const;
     int FirstMemberIndex() const;
     int Recount() const;

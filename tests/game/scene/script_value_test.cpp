@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
+#include "game/scene/save/save_file.h"
 #include "game/scene/value/script_value.h"
 #include "tests/game/scene/world_fixture.h"
 
@@ -201,6 +204,136 @@ TEST_F(ScriptValueTest, IdsByNameSortBytewiseWithPrefixesFirst) {
     EXPECT_EQ(persons.PersonIdsByName(), (std::vector<int16_t>{2, 1}));
     EXPECT_EQ(Clan(3).ClanIdsByName(), std::vector<int16_t>{3});
     EXPECT_TRUE(Clan(3).PersonIdsByName().empty());
+}
+
+// Everything a value holds: its saved bytes (whole, fraction, sign, text, members), the member
+// its cursor caches and its count. Reads the value itself, so no copy is involved.
+std::string Fingerprint(CScriptValue& v) {
+    std::string bytes;
+    SaveFileBindMemory(&bytes);
+    v.Save();
+    CScriptValue current;
+    v.CurrentMember(current);
+    current.Save();
+    SaveFileBindMemory(nullptr);
+    return bytes + "|" + std::to_string(v.CountMembers());
+}
+
+TEST_F(ScriptValueTest, CopiesAndMovesGiveTheSameValueAsTheSource) {
+    const std::string sso15(15, 'q'), heap16(16, 'r'), longText(100, 's');
+    const std::pair<const char*, std::function<CScriptValue()>> sources[] = {
+        {"zero", [] { return CScriptValue(); }},
+        {"-0.5", [] { return Num(-0.5); }},
+        {"a large number", [] { return Num(2146500000.75); }},
+        {"0 with an empty text set", [] { return WithText(0, ""); }},
+        {"a one-letter text", [] { return WithText(0, "x"); }},
+        {"15 letters, the longest kept inline", [&] { return WithText(3, sso15.c_str()); }},
+        {"16 letters", [&] { return WithText(-2.25, heap16.c_str()); }},
+        {"100 letters", [&] { return WithText(0, longText.c_str()); }},
+        {"a clan with its name", [] { return After(Clan(2), [](auto& v) { v.Text(); }); }},
+        {"a person carrying a sex", [] { return After(Ref(kScriptPersonTag, 1), [](auto& v) { v.Text(); }); }},
+        {"a set with its cursor on a member",
+         [] { return After(Clans({100, 3, 40}), [](auto& v) { v.Member(2); }); }},
+        {"a set still to be recounted", [] { return After(Clans({7}), [](auto& v) { v.UniteWith(Clans({9, 11})); }); }},
+        {"a set of one index too large to count", [] { return After(Clan(200), [](auto& v) { v.MakeSet(); }); }},
+    };
+    const std::pair<const char*, std::function<CScriptValue()>> targets[] = {
+        {"onto zero", [] { return CScriptValue(); }},
+        {"onto a long text", [&] { return WithText(9, longText.c_str()); }},
+        {"onto a set", [] { return After(Clans({5, 6, 7}), [](auto& v) { v.Member(3); }); }},
+    };
+    const std::string cleared = [] {
+        CScriptValue v;
+        return Fingerprint(v);
+    }();
+    for (const auto& [name, make] : sources) {
+        CScriptValue plain = make();
+        const std::string expected = Fingerprint(plain);
+        const CScriptValue source = make();
+        CScriptValue copied(source);
+        EXPECT_EQ(Fingerprint(copied), expected) << name << ": copy construction";
+        CScriptValue from = make();
+        CScriptValue moved(std::move(from));
+        EXPECT_EQ(Fingerprint(moved), expected) << name << ": move construction";
+        EXPECT_EQ(Fingerprint(from), cleared) << name << ": a moved-from value is cleared";
+        for (const auto& [onto, target] : targets) {
+            CScriptValue assigned = target();
+            assigned = source;
+            EXPECT_EQ(Fingerprint(assigned), expected) << name << ": copy assignment " << onto;
+            CScriptValue moveAssigned = target();
+            CScriptValue give = make();
+            moveAssigned = std::move(give);
+            EXPECT_EQ(Fingerprint(moveAssigned), expected) << name << ": move assignment " << onto;
+            EXPECT_EQ(Fingerprint(give), cleared) << name << ": moved-from " << onto;
+        }
+        // Fingerprint counts the members, which may change the value: each case starts anew.
+        CScriptValue self = make(), selfMoved = make();
+        CScriptValue &alias = self, &movedAlias = selfMoved;
+        self = alias;
+        EXPECT_EQ(Fingerprint(self), expected) << name << ": copy onto itself";
+        selfMoved = std::move(movedAlias);
+        EXPECT_EQ(Fingerprint(selfMoved), expected) << name << ": move onto itself";
+    }
+}
+
+TEST_F(ScriptValueTest, SumsMadeInPlaceEqualTheOperatorForms) {
+    // The interpreter adds into its copy of the left operand and moves the result out.
+    const std::function<CScriptValue()> values[] = {
+        [] { return Num(0); },          [] { return Num(-1.25); },     [] { return WithText(2, "ab"); },
+        [] { return WithText(0, ""); }, [] { return Clan(7); },        [] { return Clans({7, 9}); },
+        [] { return Num(2146631687.0); }, [] { return WithText(1, std::string(40, 't').c_str()); },
+    };
+    for (size_t a = 0; a < std::size(values); ++a) {
+        for (size_t b = 0; b < std::size(values); ++b) {
+            for (bool add : {true, false}) {
+                const CScriptValue left = values[a](), right = values[b]();
+                CScriptValue plain = add ? left + right : left - right;
+                CScriptValue mine(left), result = values[b]();
+                result = std::move(add ? (mine += result) : (mine -= result));
+                EXPECT_EQ(Fingerprint(result), Fingerprint(plain)) << a << (add ? " + " : " - ") << b;
+            }
+        }
+    }
+}
+
+TEST_F(ScriptValueTest, WholeNumberArithmeticEqualsTheDoubleForm) {
+    // Sums, differences and products of whole numbers are made in 64 bits when they fit.
+    const CScriptValue values[] = {
+        Num(0),          Num(1),         Num(-1),          Num(3),           Num(-7),           Num(46341),
+        Num(-46341),     Num(65535),     Num(2147483647),  Num(-2147483647), CScriptValue(INT32_MIN, 0),
+        Num(2146500000), Num(2146500001), Num(0.5),       Num(-0.25),       Num(2146631686) /* a reference */,
+        Num(1073741824), After(Num(4), [](auto& v) { v |= int32_t(0x80000000); }) /* flagged negative */,
+    };
+    auto plain = [](const CScriptValue& a, double x) {
+        CScriptValue v(a);
+        v.AssignDouble(x);
+        return v;
+    };
+    for (const CScriptValue& a : values) {
+        for (const CScriptValue& b : values) {
+            const std::string what = std::to_string(a.ToDouble()) + " and " + std::to_string(b.ToDouble());
+            CScriptValue sum(a), difference(a), product(a);
+            sum += b;
+            difference -= b;
+            product *= b;
+            CScriptValue plainSum = plain(a, a.ToDouble() + b.ToDouble());
+            CScriptValue plainDifference = plain(a, a.ToDouble() - b.ToDouble());
+            CScriptValue plainProduct = plain(a, a.ToDouble() * b.ToDouble());
+            EXPECT_EQ(Fingerprint(product), Fingerprint(plainProduct)) << what << ": *";
+            if (!a.IsNumber() || !b.IsNumber()) continue;  // references add and remove members
+            EXPECT_EQ(Fingerprint(sum), Fingerprint(plainSum)) << what << ": +";
+            EXPECT_EQ(Fingerprint(difference), Fingerprint(plainDifference)) << what << ": -";
+        }
+        for (int16_t n : {int16_t(0), int16_t(1), int16_t(-1), int16_t(32767), int16_t(-32768)}) {
+            CScriptValue up(a), down(a);
+            up += n;
+            down -= n;
+            CScriptValue plainUp = plain(a, a.ToDouble() + n), plainDown = plain(a, a.ToDouble() - n);
+            if (!a.IsNumber()) continue;  // a reference gains a member instead
+            EXPECT_EQ(Fingerprint(up), Fingerprint(plainUp)) << a.ToDouble() << " += " << n;
+            EXPECT_EQ(Fingerprint(down), Fingerprint(plainDown)) << a.ToDouble() << " -= " << n;
+        }
+    }
 }
 
 }  // namespace

@@ -69,6 +69,126 @@ TEST_F(UIRender, BatchesJoinTheEarliestBatchNothingOverlapsAfter) {
     }
 }
 
+// The batching rule written plainly: a primitive joins the last batch of its material that
+// no later batch's primitive overlaps, the first such when none of that batch overlaps it
+// either, every overlap tested against every primitive. The draws must come in its order.
+TEST_F(UIRender, BatchOrderMatchesThePlainRuleOverManyOverlaps) {
+    struct Prim {
+        int material;
+        CZuUIRect rect;  // pixels
+    };
+    struct Case {
+        const char* what;
+        std::vector<Prim> prims;
+    };
+    auto grid = [](int rows, int columns, int step, int materials) {
+        std::vector<Prim> v;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) v.push_back({(r * columns + c) % materials, CZuUIRect(c * step, r * 12, 8, 10)});
+        return v;
+    };
+    auto scattered = [](int n, int materials, uint32_t seed, int maxSize) {
+        std::vector<Prim> v;
+        for (int i = 0; i < n; ++i) {
+            auto next = [&] { return seed = seed * 1103515245u + 12345u, int(seed >> 16 & 0x7FFF); };
+            const int x = next() % 360 - 20, y = next() % 280 - 20;  // some cross the screen's edges
+            v.push_back({next() % materials, CZuUIRect(x, y, 1 + next() % maxSize, 1 + next() % maxSize)});
+        }
+        return v;
+    };
+    std::vector<Prim> nested;  // each inside the one before, and the same rectangle twice
+    for (int i = 0; i < 40; ++i) nested.push_back({i % 2, CZuUIRect(i, i, 200 - 2 * i, 200 - 2 * i)});
+    nested.push_back({0, CZuUIRect(60, 60, 5, 5)});
+    nested.push_back({0, CZuUIRect(60, 60, 5, 5)});
+    std::vector<Prim> growing;  // each contains all before it
+    for (int i = 0; i < 40; ++i) growing.push_back({i % 3, CZuUIRect(100 - 2 * i, 100 - 2 * i, 1 + 4 * i, 1 + 4 * i)});
+    const Case cases[] = {
+        {"touching rows of tiles", grid(16, 40, 8, 3)},
+        {"overlapping rows of tiles", grid(20, 50, 6, 3)},
+        {"one material", grid(10, 30, 6, 1)},
+        {"small scattered rectangles", scattered(1500, 3, 7, 12)},
+        {"large scattered rectangles", scattered(600, 3, 11, 120)},
+        {"one-pixel rectangles", scattered(800, 2, 5, 1)},
+        {"nested and repeated", nested},
+        {"each containing the last", growing},
+    };
+    const CZuUIRect screen(0, 0, 320 * 8, 240 * 8);
+    // A frame buffer that holds every case whole.
+    std::vector<uint8_t> frame(16 << 20);
+    uint8_t* const savedData = g_zuGx->frameData;
+    const uint32_t savedSize = g_zuGx->frameDataSize;
+    g_zuGx->frameData = frame.data();
+    g_zuGx->frameDataSize = uint32_t(frame.size());
+    g_zuGx->frameCursor = 0;
+    for (const Case& c : cases) {
+        // The plain rule over the primitives' clipped bounds (eighths).
+        struct PlainBatch {
+            int material;
+            std::vector<CZuUIRect> bounds;
+            std::vector<size_t> prims;
+        };
+        std::vector<PlainBatch> plain;
+        for (size_t i = 0; i < c.prims.size(); ++i) {
+            CZuUIRect b = c.prims[i].rect.Scaled(3);
+            b.Intersect(screen);
+            if (b.w <= 0 || b.h <= 0) continue;
+            auto overlaps = [&](const PlainBatch& t) {
+                return std::any_of(t.bounds.begin(), t.bounds.end(), [&](const CZuUIRect& r) { return r.Overlaps(b); });
+            };
+            PlainBatch* candidate = nullptr;
+            for (PlainBatch& t : plain) {
+                if (candidate) {
+                    if (overlaps(t)) candidate = t.material == c.prims[i].material ? &t : nullptr;
+                } else if (t.material == c.prims[i].material) {
+                    candidate = &t;
+                }
+            }
+            if (!candidate) candidate = &plain.emplace_back(PlainBatch{c.prims[i].material, {}, {}});
+            candidate->bounds.push_back(b);
+            candidate->prims.push_back(i);
+        }
+        // What the batch list draws: each draw's quads told apart by their corners.
+        Draws().clear();
+        Root();
+        for (const Prim& p : c.prims) Image(root_, p.material, p.rect);
+        EXPECT_EQ(ZuUIGetRenderStats().dropped, 0) << c.what;
+        root_.Flush();
+        std::vector<std::pair<int, std::vector<CZuUIRect>>> drawn, expected;
+        for (const Draw& d : Draws()) {
+            std::vector<CZuUIRect> quads;
+            for (size_t q = 0; q + 4 <= d.screen.size(); q += 4) {
+                CZuUIRect r(int32_t(d.screen[q].x), int32_t(d.screen[q].y), 0, 0);
+                for (size_t k = 1; k < 4; ++k) r.UnionPoint({int32_t(d.screen[q + k].x), int32_t(d.screen[q + k].y)});
+                quads.push_back(r);
+            }
+            drawn.push_back({int(std::find(mats_, mats_ + 3, d.material) - mats_), quads});
+        }
+        for (const PlainBatch& t : plain) {
+            std::vector<CZuUIRect> quads;
+            for (size_t i : t.prims) {
+                CZuUIRect r = c.prims[i].rect.Scaled(3);
+                r.Intersect(screen);
+                quads.push_back(r);
+            }
+            expected.push_back({t.material, quads});
+        }
+        ASSERT_EQ(drawn.size(), expected.size()) << c.what;
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            EXPECT_EQ(drawn[k].first, expected[k].first) << c.what << ": batch " << k;
+            ASSERT_EQ(drawn[k].second.size(), expected[k].second.size()) << c.what << ": batch " << k;
+            for (size_t q = 0; q < drawn[k].second.size(); ++q) {
+                const CZuUIRect &a = drawn[k].second[q], &e = expected[k].second[q];
+                EXPECT_TRUE(a.x == e.x && a.y == e.y && a.w == e.w && a.h == e.h)
+                    << c.what << ": batch " << k << " quad " << q;
+            }
+        }
+        ZuGxResetFrame();
+    }
+    g_zuGx->frameData = savedData;
+    g_zuGx->frameDataSize = savedSize;
+    g_zuGx->frameCursor = 0;
+}
+
 TEST_F(UIRender, RectangleWritesCornersUVsAndIndicesPerRasteriser) {
     for (bool hw : {false, true}) {
         Draws().clear();

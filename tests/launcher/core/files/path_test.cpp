@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -124,6 +125,87 @@ TEST_F(PathCheckTest, CaseInsensitiveLookupPrefersTheExactName) {
     EXPECT_EQ(k7qFileRead(buffer, 1, sizeof buffer, h), 5u);
     EXPECT_STREQ(buffer, "upper");
     k7qFileClose(h);
+}
+
+// The lookup through cached folder listings against the plain probes, over edge paths, then
+// again after each change under folders the cache holds.
+TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
+    const fs::path root = base_ / "rom";
+    Put(root / "Data" / "Ab.txt", "a");
+    Put(root / "Data" / "aB.txt", "b");
+    Put(root / "Data" / "Sub" / "Deep.bin", "d");
+    Put(root / "plain.txt", "p");
+    fs::create_directory_symlink(root / "Data", root / "Link");
+    fs::create_symlink(root / "nowhere", root / "Dangling");
+    const std::string r = root.string();
+    const std::string inputs[] = {
+        r + "/data/ab.txt", r + "/DATA/AB.TXT", r + "/Data/aB.txt", r + "/Data/Ab.txt", r + "/data/sub/deep.BIN",
+        r + "/DATA//SUB///deep.bin", r + "/data/sub/", r + "/Data/Sub/", r + "/data/new/file.txt", r + "/missing",
+        r + "/link/ab.txt", r + "/LINK/sub/DEEP.bin", r + "/dangling", r + "/Dangling", r + "/plain.txt/x",
+        r + "/PLAIN.TXT/", r + "/data/./ab.txt", r + "/data/../plain.TXT", r + "/", r + "//data", "relative/Data",
+        "/", "", r + "/" + std::string(PATH_MAX, 'x'), r + "/data/" + std::string(300, 'n'),
+    };
+    auto compare = [&](const char* after) {
+        for (const std::string& in : inputs) {
+            for (int pass = 0; pass < 2; ++pass) {  // the second through what the first cached
+                char fast[PATH_MAX * 2] = {}, plain[PATH_MAX * 2] = {};
+                const bool fastOk = host::ResolveCase(in.c_str(), fast, sizeof fast);
+                const bool plainOk = host::ResolveCasePlain(in.c_str(), plain, sizeof plain);
+                EXPECT_EQ(fastOk, plainOk) << after << ": " << in.substr(0, 120);
+                EXPECT_STREQ(fast, plain) << after << ": " << in.substr(0, 120) << " pass " << pass;
+            }
+        }
+    };
+    compare("at first");
+    char out[kHostPathSize];
+    ASSERT_TRUE(host::ResolveCase((r + "/DATA/AB.TXT").c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), r + "/Data/Ab.txt");
+    // A renamed file under a cached folder: the next lookup sees the new name.
+    fs::rename(root / "Data" / "Ab.txt", root / "Data" / "AB.txt");
+    ASSERT_TRUE(host::ResolveCase((r + "/data/ab.txt").c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), r + "/Data/AB.txt");
+    compare("after a rename within the folder");
+    Put(root / "Data" / "AA.TXT", "smaller");
+    Put(root / "Data" / "ab.txt", "exact");
+    compare("after new files");
+    fs::remove(root / "Data" / "ab.txt");
+    fs::remove(root / "Data" / "aB.txt");
+    compare("after removals");
+    fs::rename(root / "Data" / "Sub", root / "Data" / "SUB2");
+    Put(root / "Data" / "sub" / "DEEP.BIN", "new");
+    compare("after a folder renamed and another made in its place");
+    fs::rename(root / "Data", root / "Old");
+    Put(root / "DATA" / "ab.TXT", "other");
+    compare("after a parent renamed");
+    fs::remove(root / "Link");
+    fs::create_directory_symlink(root / "Old", root / "Link");
+    fs::remove(root / "Dangling");
+    Put(root / "nowhere", "now here");
+    fs::create_symlink(root / "nowhere", root / "Dangling");
+    compare("after links changed");
+
+    // A link to a folder whose parents are watched by nothing: a change there cannot be
+    // seen, so nothing is kept beyond the link.
+    char pattern[] = "/tmp/k7q_files_far_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path far = pattern;
+    Put(far / "sub" / "Target" / "Old.txt", "old");
+    fs::create_directory_symlink(far / "sub" / "Target", root / "Far");
+    const std::string viaLink = r + "/far/old.TXT", viaLinkNew = r + "/FAR/new.txt";
+    auto compareLink = [&](const char* after) {
+        for (const std::string& in : {viaLink, viaLinkNew}) {
+            char fast[PATH_MAX] = {}, plain[PATH_MAX] = {};
+            ASSERT_TRUE(host::ResolveCase(in.c_str(), fast, sizeof fast));
+            ASSERT_TRUE(host::ResolveCasePlain(in.c_str(), plain, sizeof plain));
+            EXPECT_STREQ(fast, plain) << after << ": " << in;
+        }
+    };
+    compareLink("through a far link");
+    fs::rename(far / "sub", far / "sub2");
+    Put(far / "sub" / "Target" / "NEW.txt", "new");
+    compareLink("after the far folder was replaced");
+    std::error_code ec;
+    fs::remove_all(far, ec);
 }
 
 TEST_F(PathCheckTest, FoldedPathsNameOneFileAndListingsComeBackLowerCase) {
