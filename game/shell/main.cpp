@@ -230,9 +230,10 @@ int main(int argc, char** argv) {
     }
     zu::k7qWindowRegister(2, reinterpret_cast<const void*>(&onAppDeactivated), nullptr);
     zu::k7qWindowRegister(3, reinterpret_cast<const void*>(&onAppActivated), nullptr);
+    // The SDK's start selects the saved player, which needs the game's profile class.
+    installGameProfile();
     const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, true);
     zu::printf("WyMR_PC: framework start answered %d\n", bridge);
-    installGameProfile();
     bool started = runSdkStartStep("the first profile round", selectFirstProfile);
     startServerArticles();
     registerInputCallbacks();
