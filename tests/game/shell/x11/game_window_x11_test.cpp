@@ -1,5 +1,6 @@
 // The real launcher runs the game on the sample data in a window of a private Xvfb: closing
-// the window ends the frame loop, and the game shuts down and ends with exit code 0.
+// the window ends the frame loop, and the game shuts down and ends with exit code 0. Without
+// a display, a second start on the same folders selects the player the first one saved.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <future>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tests/support/launch.h"
@@ -53,6 +56,35 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
     ASSERT_NE(mainEnd, std::string::npos) << result.output;
     EXPECT_LT(loopEnd, mainEnd);
     EXPECT_FALSE(result.Has("failed with framework exception")) << result.output;
+}
+
+TEST(GameRun, ASecondStartSelectsThePlayerTheFirstSaved) {
+    namespace fs = std::filesystem;
+    const fs::path sample = fs::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    const fs::path top = fs::temp_directory_path() / ("wymr_second_start_" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top / "home");
+    fs::copy(sample, top / "data", fs::copy_options::recursive);
+    // Stores the sample folder's own runs left behind.
+    fs::remove_all(top / "data" / "rms");
+    fs::remove(top / "data" / "langid");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string kept = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", (top / "home").c_str(), 1);
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string display = oldDisplay ? oldDisplay : "";
+    unsetenv("DISPLAY");
+    const k7q::test::LaunchResult first = k7q::test::RunLauncher(top / "data", "autoquit");
+    const k7q::test::LaunchResult second = k7q::test::RunLauncher(top / "data", "autoquit");
+    if (oldData) setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    if (oldDisplay) setenv("DISPLAY", display.c_str(), 1);
+    fs::remove_all(top);
+    for (const k7q::test::LaunchResult* run : {&first, &second}) {
+        EXPECT_TRUE(run->Has("WyMR_PC: framework start answered 0")) << run->output;
+        EXPECT_TRUE(run->Has("WyMR_PC: main ends with exit code 0")) << run->output;
+        EXPECT_FALSE(run->Has("failed with framework exception")) << run->output;
+    }
 }
 
 }  // namespace
