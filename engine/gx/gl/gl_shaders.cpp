@@ -383,6 +383,14 @@ void ZuGLShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings
 
 void ZuGLCompileShader(GLuint shader) { gl::Compile(shader); }
 
+void ZuGLShaderDropSource(GLuint shader) {
+    gl::ShaderRecord* r = gl::Shader(shader);
+    if (!r) return;
+    ZuGLFreeRecord(r->strings.data);
+    r->strings = gl::Blob{};
+    r->count = 0;
+}
+
 void ZuGLShaderBinary(GLsizei count, const GLuint* shaders, GLenum format, const void* binary, GLsizei length) {
     GLuint mapped[16];
     if (count < 0 || count > 16 || !shaders) return ZU_DRIVER(glShaderBinary)(count, shaders, format, binary, length);
