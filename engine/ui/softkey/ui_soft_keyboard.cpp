@@ -289,6 +289,8 @@ void CZuUISoftKeyboard::NotifyLayout() {
     bool visible = IsVisible();
     CZuUIRect rect(0, 0, 0, 0);
     if (CZuUIElement* panel = GetPanel(currentPanel_); visible && panel) rect = CZuUIRect(panel->GetScreenPos({0, 0}), panel->GetSize());
+    // A shown panel not laid out yet has no size: the next layout tells where it really is.
+    if (visible && (rect.w <= 0 || rect.h <= 0) && GetPanel(currentPanel_)) layoutDirty_ = true;
     CZuUIEventSoftKeyboard event(this, visible, rect);
     if (CZuUIController* c = CZuUIController::Get()) c->SendEvent(this, &event);
 }
