@@ -121,7 +121,7 @@ uint8_t* ZuGxAtitcBlock(const CZuImage& image, uint32_t* bytes) {
     if (image.format != ATITC || !image.width || !image.height) return nullptr;
     if (size >= 64 && (data[0] | data[1] << 8) == ATITC && ReadHeader(data, size).totalBytes == size) return nullptr;
     // 8 bytes a 4 x 4 block without alpha, 16 with; the data tells which by its level 0.
-    const uint32_t blocks0 = ((image.width + 3u) / 4u) * ((image.height + 3u) / 4u);
+    const uint64_t blocks0 = uint64_t((image.width + 3u) / 4u) * ((image.height + 3u) / 4u);
     const uint32_t blockBytes = size >= blocks0 * 16u ? 16u : 8u;
     ZuCompressedRecord h = {};
     h.format = ATITC;
@@ -131,10 +131,10 @@ uint8_t* ZuGxAtitcBlock(const CZuImage& image, uint32_t* bytes) {
     h.height = image.height;
     uint32_t used = 0;
     for (uint32_t w = image.width, hh = image.height; h.levels < 12; w = w > 1 ? w / 2 : 1, hh = hh > 1 ? hh / 2 : 1) {
-        const uint32_t level = ((w + 3u) / 4u) * ((hh + 3u) / 4u) * blockBytes;
+        const uint64_t level = uint64_t((w + 3u) / 4u) * ((hh + 3u) / 4u) * blockBytes;
         if (level > size - used) break;
-        h.levelBytes[h.levels++] = level;
-        used += level;
+        h.levelBytes[h.levels++] = uint32_t(level);
+        used += uint32_t(level);
         if (w == 1 && hh == 1) break;
     }
     if (h.levels == 0) return nullptr;
