@@ -132,6 +132,7 @@ TEST_F(GxBuildDataX11, APageIsFilledAgainAfterAContextLoss) {
     scene.DrawPageWith(&material);
     EXPECT_TRUE(AtlasScene::PartReadsBack()) << "the page after the resume";
     EXPECT_EQ(scene.group->flags & CZuResGroup::kBuildPending, 0u) << "the group's flags come back";
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
     scene.Destroy();
     ZuResManagerTerminate();
 }

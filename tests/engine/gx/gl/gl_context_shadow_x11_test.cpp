@@ -98,6 +98,11 @@ TEST_F(ShadowX11, FrameIsTheSameAfterSuspendAndResume) {
     EXPECT_EQ(golden[size_t(9 * 20 + 16)], (Rgba{255, 255, 0, 255})) << "the surface's yellow";
     GlRecorder::Get().Suspend();
     GlRecorder::Get().Resume();
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the resume itself";
+    // The layer's own quad program, whose shaders the switched-off caches did not keep.
+    BindWhite();
+    ZuGLDrawQuad(0, 0, 200, 100, 0, 0, 1, 1, 0, 255, 0, 255);
+    EXPECT_EQ(ReadBack(100, 50), (Rgba{0, 255, 0, 255})) << "the blit program after the resume";
     EXPECT_EQ(Frame(), golden);
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
