@@ -155,7 +155,8 @@ public:
     void ConvertTo(CZuImage* destination, int32_t flag) const;
     bool ConvertInto(CZuImage* destination, void* texels, uint32_t size, void* palette, int32_t flag) const;
     bool DownSample(CZuImage* destination, uint32_t shift, void* buffer, uint32_t bufferSize, bool alphaAware) const;
-    void ResampleTo(CZuImage* destination) const;
+    // False, with the destination's texels untouched, when there was no memory to work in.
+    bool ResampleTo(CZuImage* destination) const;
     uint32_t NearestPaletteIndex(uint32_t value, const void* palette, const CZuImage& paletteImage) const;
     void RemapPaletteIndices(const void* palette);
     bool BuildExactPalette(CZuImage* destination) const;

@@ -1,6 +1,7 @@
 // Conversion between formats, down-sampling and resampling.
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/image/image.h"
@@ -66,6 +67,57 @@ bool Ready(const CZuImage& s) {
 
 constexpr ZuFormatRow kArgb8{0x0620, 8, 8, 8, 8};
 
+// Enlarging between direct formats, as ResampleTo mixes (8-bit channels, bilinear), but two
+// unpacked source rows at a time straight into the destination: no whole-image copy in a
+// working format, which for a picture rounded up to powers of two is several times its size.
+bool UpsampleDirect(const CZuImage& s, CZuImage* d) {
+    const uint32_t sw = s.width, sh = s.height, dw = d->width, dh = d->height;
+    auto* rows = static_cast<uint32_t*>(zu::malloc(size_t(sw) * 8 * sizeof(uint32_t)));
+    if (!rows) return false;
+    const ZuFormatRow &sr = ZuImageFormatRow(s.format), &dr = ZuImageFormatRow(d->format);
+    const ZuChannelLayout sl(sr), dl(dr);
+    const uint32_t outBytes = d->GetColourBytes();
+    auto unpackRow = [&](uint32_t y, uint32_t* out) {
+        ZuWithColourBytes(s.GetColourBytes(), [&](auto bytes) {
+            constexpr uint32_t n = decltype(bytes)::value;
+            const uint8_t* in = static_cast<const uint8_t*>(s.texels) + size_t(y) * s.pitch;
+            for (uint32_t x = 0; x < sw; ++x, in += n, out += 4) {
+                sl.Unpack(ZuLoadTexel<n>(in), out);
+                ZuImageConvertChannels(out, sr, kArgb8);
+            }
+        });
+    };
+    uint32_t* top = rows;
+    uint32_t* bottom = rows + size_t(sw) * 4;
+    uint32_t topY = ~0u, bottomY = ~0u;
+    for (uint32_t y = 0; y < dh; ++y) {
+        const double fy = dh > 1 ? double(y) * (sh - 1) / (dh - 1) : 0.0;
+        const uint32_t y0 = uint32_t(fy), y1 = y0 + 1 < sh ? y0 + 1 : y0;
+        const double wy = fy - y0;
+        if (topY != y0) {
+            if (bottomY == y0) std::swap(top, bottom), std::swap(topY, bottomY);
+            else unpackRow(y0, top), topY = y0;
+        }
+        if (bottomY != y1) unpackRow(y1, bottom), bottomY = y1;
+        uint8_t* out = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
+        for (uint32_t x = 0; x < dw; ++x, out += outBytes) {
+            const double fx = dw > 1 ? double(x) * (sw - 1) / (dw - 1) : 0.0;
+            const uint32_t x0 = uint32_t(fx), x1 = x0 + 1 < sw ? x0 + 1 : x0;
+            const double wx = fx - x0;
+            uint32_t c[4];
+            for (int k = 0; k < 4; ++k) {
+                const double a = top[x0 * 4 + k], b = top[x1 * 4 + k], cc = bottom[x0 * 4 + k], e = bottom[x1 * 4 + k];
+                const double upper = a + (b - a) * wx, lower = cc + (e - cc) * wx;
+                c[k] = uint8_t(upper + (lower - upper) * wy + 0.5);
+            }
+            ZuImageConvertChannels(c, kArgb8, dr);
+            ZuImageWriteValue(out, outBytes, dl.Pack(c));
+        }
+    }
+    zu::free(rows);
+    return true;
+}
+
 }  // namespace
 
 void ZuImageSetColourReduction(bool on, int32_t thresholdShift) {
@@ -95,11 +147,21 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
         d->pitch = uint16_t(ZuImageComputePitch(d->format, d->width));
     if (d->width != width || d->height != height) {
         if (d->width == 0 || d->height == 0) return false;
+        if (!IsPalettised() && !d->IsPalettised() && !flag && d->width >= width && d->height >= height) {
+            TakeTexels(d, tex, size);
+            if (d->texels && UpsampleDirect(*this, d)) return true;
+            k7qDebugErrorPrintf("Image: no memory to enlarge %u x %u to %u x %u", width, height, d->width, d->height);
+            return false;
+        }
+        // Resampled into the working format, and from there into the destination's.
         CZuImage tmp;
         tmp.flags = uint16_t(flags & (kImageHasAlpha | kImageNoColourKey));
-        if (!tmp.SetSize(format, d->width, d->height)) return false;
+        if (!tmp.SetSize(ARGB_8888, d->width, d->height)) return false;
         tmp.SetBuffers(nullptr, 0, nullptr);
-        ResampleTo(&tmp);
+        if (!tmp.texels || !ResampleTo(&tmp)) {
+            k7qDebugErrorPrintf("Image: no memory to resample %u x %u to %u x %u", width, height, d->width, d->height);
+            return false;
+        }
         return tmp.ConvertInto(d, tex, size, pal, flag);
     }
     const ZuFormatRow& sr = ZuImageFormatRow(format);
@@ -354,8 +416,8 @@ static_assert(sizeof(Argb) == 4);
 
 }  // namespace
 
-void CZuImage::ResampleTo(CZuImage* d) const {
-    if (!Ready(*this) || d->width == 0 || d->height == 0) return;
+bool CZuImage::ResampleTo(CZuImage* d) const {
+    if (!Ready(*this) || d->width == 0 || d->height == 0) return false;
     CZuImage src;
     if (format != ARGB_8888 || IsPalettised()) {
         src.format = ARGB_8888;
@@ -363,7 +425,7 @@ void CZuImage::ResampleTo(CZuImage* d) const {
     } else {
         src.ShareData(*this);
     }
-    if (!src.texels) return;
+    if (!src.texels) return false;
     uint32_t sw = src.width, sh = src.height, dw = d->width, dh = d->height;
     const Argb* in = static_cast<const Argb*>(src.texels);
     uint32_t sp = src.pitch / 4;
@@ -372,7 +434,7 @@ void CZuImage::ResampleTo(CZuImage* d) const {
         uint32_t fx = dw < sw ? sw / dw : 1, fy = dh < sh ? sh / dh : 1;
         uint32_t bw = (sw + fx - 1) / fx, bh = (sh + fy - 1) / fy;
         boxed = static_cast<Argb*>(zu::malloc(size_t(bw) * bh * 4));
-        if (!boxed) return;
+        if (!boxed) return false;
         for (uint32_t y = 0; y < bh; ++y)
             for (uint32_t x = 0; x < bw; ++x) {
                 uint32_t s[4] = {}, n = 0;
@@ -392,37 +454,43 @@ void CZuImage::ResampleTo(CZuImage* d) const {
         sh = bh;
         sp = bw;
     }
+    // Written in place into an ARGB_8888 destination that has its texels, else through a copy.
     CZuImage out;
-    out.flags = uint16_t(flags & (kImageHasAlpha | kImageNoColourKey));
-    if (!out.SetSize(ARGB_8888, dw, dh)) {
-        zu::free(boxed);
-        return;
+    const bool direct = d->format == ARGB_8888 && d->texels && d->pitch >= dw * 4;
+    if (!direct) {
+        out.flags = uint16_t(flags & (kImageHasAlpha | kImageNoColourKey));
+        if (out.SetSize(ARGB_8888, dw, dh)) out.SetBuffers(nullptr, 0, nullptr);
     }
-    out.SetBuffers(nullptr, 0, nullptr);
-    if (out.texels) {
-        Argb* o = static_cast<Argb*>(out.texels);
-        for (uint32_t y = 0; y < dh; ++y) {
-            double fy = dh > 1 ? double(y) * (sh - 1) / (dh - 1) : 0.0;
-            uint32_t y0 = uint32_t(fy), y1 = y0 + 1 < sh ? y0 + 1 : y0;
-            double wy = fy - y0;
-            for (uint32_t x = 0; x < dw; ++x) {
-                double fx = dw > 1 ? double(x) * (sw - 1) / (dw - 1) : 0.0;
-                uint32_t x0 = uint32_t(fx), x1 = x0 + 1 < sw ? x0 + 1 : x0;
-                double wx = fx - x0;
-                const Argb &a = in[size_t(y0) * sp + x0], &b = in[size_t(y0) * sp + x1];
-                const Argb &c = in[size_t(y1) * sp + x0], &e = in[size_t(y1) * sp + x1];
-                auto mix = [&](uint8_t pa, uint8_t pb, uint8_t pc, uint8_t pe) {
-                    double top = pa + (pb - pa) * wx, bottom = pc + (pe - pc) * wx;
-                    return uint8_t(top + (bottom - top) * wy + 0.5);
-                };
-                // Alpha is resampled too, so transparent edges keep their shape.
-                o[size_t(y) * (out.pitch / 4) + x] =
-                    Argb{mix(a.b, b.b, c.b, e.b), mix(a.g, b.g, c.g, e.g), mix(a.r, b.r, c.r, e.r), mix(a.a, b.a, c.a, e.a)};
-            }
+    CZuImage& target = direct ? *d : out;
+    if (!target.texels) {
+        zu::free(boxed);
+        return false;
+    }
+    Argb* o = static_cast<Argb*>(target.texels);
+    const uint32_t op = target.pitch / 4;
+    for (uint32_t y = 0; y < dh; ++y) {
+        double fy = dh > 1 ? double(y) * (sh - 1) / (dh - 1) : 0.0;
+        uint32_t y0 = uint32_t(fy), y1 = y0 + 1 < sh ? y0 + 1 : y0;
+        double wy = fy - y0;
+        for (uint32_t x = 0; x < dw; ++x) {
+            double fx = dw > 1 ? double(x) * (sw - 1) / (dw - 1) : 0.0;
+            uint32_t x0 = uint32_t(fx), x1 = x0 + 1 < sw ? x0 + 1 : x0;
+            double wx = fx - x0;
+            const Argb &a = in[size_t(y0) * sp + x0], &b = in[size_t(y0) * sp + x1];
+            const Argb &c = in[size_t(y1) * sp + x0], &e = in[size_t(y1) * sp + x1];
+            auto mix = [&](uint8_t pa, uint8_t pb, uint8_t pc, uint8_t pe) {
+                double top = pa + (pb - pa) * wx, bottom = pc + (pe - pc) * wx;
+                return uint8_t(top + (bottom - top) * wy + 0.5);
+            };
+            // Alpha is resampled too, so transparent edges keep their shape.
+            o[size_t(y) * op + x] =
+                Argb{mix(a.b, b.b, c.b, e.b), mix(a.g, b.g, c.g, e.g), mix(a.r, b.r, c.r, e.r), mix(a.a, b.a, c.a, e.a)};
         }
-        out.ConvertTo(d, 0);
     }
     zu::free(boxed);
+    if (direct) return true;
+    out.ConvertTo(d, 0);
+    return d->texels != nullptr;
 }
 
 }  // namespace zu

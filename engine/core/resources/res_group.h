@@ -75,6 +75,9 @@ using ZuBlockHandler = void (*)();
 class CZuResManager {
 public:
     CZuResGroup* LoadGroup(const char* path, bool tryOnly);
+    // Reads a resource text file (found as group files are) into the group, or the current
+    // one; false when there is none, the file is missing or its text is broken.
+    bool LoadText(const char* path, CZuResGroup* group);
     void DestroyGroup(CZuResGroup* group);
     CZuResGroup* GetGroupNamed(const char* name) const;
     CZuResGroup* GetGroupHashed(uint32_t hash) const;

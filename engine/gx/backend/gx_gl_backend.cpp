@@ -5,6 +5,7 @@
 #include "engine/core/api.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
+#include "engine/gx/core/gx_surface.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_context_shadow.h"
 #include "engine/gx/gl/gl_layer.h"
@@ -131,7 +132,13 @@ void ClearAtFlush() {
         ZuGLDepthMask(1);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
+    // A surface whose storage has alpha that nobody asked for keeps the alpha its clear gave
+    // it; every other target writes all four channels, clear included.
+    const CZuGxSurface* surface = ZuGxCurrentSurface();
+    const bool keepAlpha = surface && (surface->flags & kZuSurfHasAlpha) && !(surface->flags & kZuSurfAlpha);
+    if (!keepAlpha) ZuGLColorMask(1, 1, 1, 1);
     if (mask) ZuGLClear(mask);
+    if (keepAlpha) ZuGLColorMask(1, 1, 1, 0);
     g_zuGxGL.pendingClear = 0;
 }
 

@@ -301,6 +301,8 @@ GLuint ZuGxShaderBuildKey(uint32_t key, uint32_t shaderType) {
     const char** lines = ZuGxBuiltInSource(shaderType);
     lines[1] = text;
     ZuGxShaderCompile("default", shader, lines);
+    // A context loss empties the caches, and the shader is built again from its key.
+    ZuGLShaderDropSource(shader);
     if (g_state.shaders) g_state.shaders->Insert(key, shader);
     return shader;
 }

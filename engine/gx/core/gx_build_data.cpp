@@ -17,6 +17,7 @@
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/gl/gl_context_shadow.h"
 #include "engine/gx/gl/gl_layer.h"
 
 namespace zu {
@@ -248,6 +249,7 @@ void ZuGxBuildDataCreatePages(CZuResGroupBuildData* data, uint32_t groupHash) {
                 // Empty storage: the parts fill it as their sources upload.
                 ZuGxGLCreateStorage(t);
                 t->flags |= kTexUploaded;
+                ZuGxContextShadowAddStorage(t);
             }
             t->uvScale[0] = ZuGxBuildDataUVScale(t->uvScale[0], page.size[0]);
             t->uvScale[1] = ZuGxBuildDataUVScale(t->uvScale[1], page.size[1]);

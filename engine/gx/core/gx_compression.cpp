@@ -114,6 +114,39 @@ bool ZuGxCheckCompressedBlock(const uint8_t* block, uint32_t bytes) {
     return true;
 }
 
+uint8_t* ZuGxAtitcBlock(const CZuImage& image, uint32_t* bytes) {
+    constexpr uint32_t kRgb = 0x8c92, kRgbaInterpolated = 0x87ee;  // GL_ATC_RGB_AMD, ..._INTERPOLATED_ALPHA_AMD
+    const auto* data = static_cast<const uint8_t*>(image.texels);
+    const uint32_t size = data ? image.GetDataSize() : 0;
+    if (image.format != ATITC || !image.width || !image.height) return nullptr;
+    if (size >= 64 && (data[0] | data[1] << 8) == ATITC && ReadHeader(data, size).totalBytes == size) return nullptr;
+    // 8 bytes a 4 x 4 block without alpha, 16 with; the data tells which by its level 0.
+    const uint64_t blocks0 = uint64_t((image.width + 3u) / 4u) * ((image.height + 3u) / 4u);
+    const uint32_t blockBytes = size >= blocks0 * 16u ? 16u : 8u;
+    ZuCompressedRecord h = {};
+    h.format = ATITC;
+    h.version = 2;
+    h.glFormat = blockBytes == 8 ? kRgb : kRgbaInterpolated;
+    h.width = image.width;
+    h.height = image.height;
+    uint32_t used = 0;
+    for (uint32_t w = image.width, hh = image.height; h.levels < 12; w = w > 1 ? w / 2 : 1, hh = hh > 1 ? hh / 2 : 1) {
+        const uint64_t level = uint64_t((w + 3u) / 4u) * ((hh + 3u) / 4u) * blockBytes;
+        if (level > size - used) break;
+        h.levelBytes[h.levels++] = uint32_t(level);
+        used += uint32_t(level);
+        if (w == 1 && hh == 1) break;
+    }
+    if (h.levels == 0) return nullptr;
+    h.totalBytes = uint32_t(sizeof h) + used;
+    auto* block = static_cast<uint8_t*>(zu::malloc(h.totalBytes));
+    if (!block) return nullptr;
+    std::memcpy(block, &h, sizeof h);
+    std::memcpy(block + sizeof h, data, used);
+    *bytes = h.totalBytes;
+    return block;
+}
+
 bool CZuGxCompressionHandler::Upload(CZuTexture* t, uint32_t target, const uint8_t* block, uint32_t bytes) {
     if (!block || !ZuGxCheckCompressedBlock(block, bytes)) return false;
     ZuCompressedRecord h = ReadHeader(block, bytes);

@@ -33,5 +33,9 @@ CZuGxCompressionHandler* ZuGxFindCompressionHandler(int32_t format);
 // The levels of a block that fit it: false (with an error) when the count exceeds the sizes
 // the header holds or the sizes run past the block.
 bool ZuGxCheckCompressedBlock(const uint8_t* block, uint32_t bytes);
+// An ATITC file's image holds its data as the file gave it, without the block header: the
+// block its levels make (freed with zu::free), or null when the image holds a block already
+// or its data fills no level.
+uint8_t* ZuGxAtitcBlock(const CZuImage& image, uint32_t* bytes);
 
 }  // namespace zu

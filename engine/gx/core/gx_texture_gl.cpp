@@ -144,7 +144,11 @@ bool UploadBlock(CZuTexture* t, GLenum target, int32_t format, const uint8_t* bl
 int32_t UploadImage(CZuTexture* t, const CZuImage& image, GLenum target) {
     if (ZuImageFormatIsCompressed(image.format)) {
         const auto* block = static_cast<const uint8_t*>(image.texels);
-        if (!UploadBlock(t, target, image.format, block, block ? image.GetDataSize() : 0)) return 0;
+        uint32_t bytes = block ? image.GetDataSize() : 0;
+        uint8_t* made = ZuGxAtitcBlock(image, &bytes);
+        const bool taken = UploadBlock(t, target, image.format, made ? made : block, bytes);
+        zu::free(made);
+        if (!taken) return 0;
         t->sizeShift[0] = SizeShift(image.width ? image.width : 1);
         t->sizeShift[1] = SizeShift(image.height ? image.height : 1);
         return image.format;

@@ -144,6 +144,7 @@ struct TextureEntry : Entry {
     CZuTexture* texture() const { return static_cast<CZuTexture*>(object); }
     CZuImage* copy = nullptr;
     CZuResGroup* group = nullptr;
+    bool storageOnly = false;
     ~TextureEntry() override {
         if (copy) {
             copy->~CZuImage();
@@ -167,9 +168,23 @@ struct TextureEntry : Entry {
         const uint32_t software = t->flags & kTexSoftware;
         t->flags &= ~kTexSoftware;
         const uint16_t uv[2] = {t->uvScale[0], t->uvScale[1]};
+        if (storageOnly) {
+            t->flags &= ~kTexGLName;
+            if (ZuGxGLCreateStorage(t)) t->flags |= kTexUploaded;
+            t->uvScale[0] = uv[0];
+            t->uvScale[1] = uv[1];
+            t->flags |= software;
+            return;
+        }
         if (copy && copy->texels) t->image.CopyFrom(*copy);
         if (CZuResManager* m = ZuResManager()) m->current = group;
+        // An atlas source is written into its page again, as while its group loaded; the page
+        // itself, made earlier, came back empty.
+        const bool atlas = group && (group->flags & CZuResGroup::kBuildData) && group->buildData;
+        const uint32_t pending = group ? group->flags & CZuResGroup::kBuildPending : 0;
+        if (atlas) group->flags |= CZuResGroup::kBuildPending;
         t->Upload();
+        if (atlas && !pending) group->flags &= ~CZuResGroup::kBuildPending;
         t->uvScale[0] = uv[0];
         t->uvScale[1] = uv[1];
         t->flags |= software;
@@ -307,14 +322,18 @@ void ZuGxContextShadowTerminate() {
     ResetList();
 }
 
-void ZuGxContextShadowAddTexture(CZuTexture* texture) {
+namespace {
+
+// A storage-only entry keeps no image copy: its texture is made again empty.
+void AddTextureEntry(CZuTexture* texture, bool storageOnly) {
     if (!g_shadow.active || Restoring() || !texture) return;
     ZuGxContextShadowMemScope scope;
     auto* e = new (std::nothrow) TextureEntry;
     if (e) {
         e->object = texture;
+        e->storageOnly = storageOnly;
         e->group = ZuResManager() ? ZuResManager()->current : nullptr;
-        if (!MakeCopy(e, texture)) {
+        if (!storageOnly && !MakeCopy(e, texture)) {
             k7qDebugErrorPrintf("GL Context Shadow: no memory for the image copy of texture 0x%08x",
                                 texture->NameHash());
             delete e;
@@ -323,6 +342,11 @@ void ZuGxContextShadowAddTexture(CZuTexture* texture) {
     }
     Replace(texture, e, "texture");
 }
+
+}  // namespace
+
+void ZuGxContextShadowAddStorage(CZuTexture* texture) { AddTextureEntry(texture, true); }
+void ZuGxContextShadowAddTexture(CZuTexture* texture) { AddTextureEntry(texture, false); }
 
 void ZuGxContextShadowAddShader(CZuGxShaderTechnique* technique) {
     if (!g_shadow.active || Restoring() || !technique) return;

@@ -23,6 +23,8 @@ inline constexpr int32_t kZuGxShadowOverhead = 952;
 void ZuGxContextShadowInit();
 void ZuGxContextShadowTerminate();
 void ZuGxContextShadowAddTexture(CZuTexture* texture);
+// A texture that is only GL storage (an atlas page its parts fill): made again empty.
+void ZuGxContextShadowAddStorage(CZuTexture* texture);
 void ZuGxContextShadowAddShader(CZuGxShaderTechnique* technique);
 void ZuGxContextShadowAddSurface(CZuGxSurface* surface, int32_t width, int32_t height);
 void ZuGxContextShadowRemove(const void* object);

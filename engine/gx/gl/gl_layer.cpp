@@ -299,6 +299,12 @@ bool ZuGLResume() {
     // Read before any framebuffer object is made again, while GL's own is bound.
     gl::ReadDefaultFramebuffer();
     gl::ObjectTablesResume();
+    // A blit program whose shaders were not kept is made again from its sources.
+    if (s.es2 && s.blitProgram && gl::MapName(gl::kProgramTable, s.blitProgram) == 0) {
+        ZuGLDeleteProgramObject(s.blitProgram);
+        s.blitProgram = 0;
+        ZuGLCreateBlitProgram();
+    }
     gl::NotifyListeners(1);
     if (s.record) {
         gl::StateRecordApply(*s.record);

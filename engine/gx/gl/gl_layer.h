@@ -148,6 +148,9 @@ GLuint ZuGLTextureBindName(GLenum target, GLuint texture);
 void ZuGLNoteCurrentProgram(GLuint program);
 void ZuGLDeleteProgramObject(GLuint program);
 void ZuGLNoteBoundPipeline(GLuint pipeline);
+// For a compiled shader its owner makes again after a context loss: the layer lets its kept
+// source go (a rebuild could not use it, and hundreds of them would fill heap 6).
+void ZuGLShaderDropSource(GLuint shader);
 // Buffers and renderbuffers: the GL name a bind uses (the record learns its target), the
 // indexed bindings kept for a resume, deletion through the tables.
 GLuint ZuGLBufferBindName(GLenum target, GLuint buffer);

@@ -260,6 +260,11 @@ void ShaderTablesResume() {
     for (uint32_t i = 1; i < programs.Size(); ++i) {
         auto* p = static_cast<ProgramRecord*>(programs[i].record);
         if (!programs[i].live || !p) continue;
+        // Its shaders were let go when the caches were switched off after it was recorded:
+        // there is nothing to link, and its owner makes it again.
+        bool shadersBack = true;
+        for (GLuint s : p->shader) shadersBack = shadersBack && (!s || MapName(kShaderTable, s) != 0);
+        if (!shadersBack) continue;
         GLuint glName = programs[i].glName = ZU_DRIVER(glCreateProgram)();
         for (GLuint s : p->shader)
             if (s) ZU_DRIVER(glAttachShader)(glName, MapName(kShaderTable, s));
@@ -382,6 +387,14 @@ void ZuGLShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings
 }
 
 void ZuGLCompileShader(GLuint shader) { gl::Compile(shader); }
+
+void ZuGLShaderDropSource(GLuint shader) {
+    gl::ShaderRecord* r = gl::Shader(shader);
+    if (!r) return;
+    ZuGLFreeRecord(r->strings.data);
+    r->strings = gl::Blob{};
+    r->count = 0;
+}
 
 void ZuGLShaderBinary(GLsizei count, const GLuint* shaders, GLenum format, const void* binary, GLsizei length) {
     GLuint mapped[16];

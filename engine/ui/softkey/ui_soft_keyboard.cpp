@@ -289,13 +289,17 @@ void CZuUISoftKeyboard::NotifyLayout() {
     bool visible = IsVisible();
     CZuUIRect rect(0, 0, 0, 0);
     if (CZuUIElement* panel = GetPanel(currentPanel_); visible && panel) rect = CZuUIRect(panel->GetScreenPos({0, 0}), panel->GetSize());
+    // A shown panel not laid out yet has no size: the layout that gives it one tells where it is.
+    rectPending_ = visible && (rect.w <= 0 || rect.h <= 0) && GetPanel(currentPanel_);
     CZuUIEventSoftKeyboard event(this, visible, rect);
     if (CZuUIController* c = CZuUIController::Get()) c->SendEvent(this, &event);
 }
 
 void CZuUISoftKeyboard::Arrange(CZuVec2 pos, CZuVec2 size) {
     CZuUIElement::Arrange(pos, size);
-    if (shown_ && layoutDirty_) NotifyLayout();
+    const CZuUIElement* panel = rectPending_ ? GetPanel(currentPanel_) : nullptr;
+    const bool sized = panel && panel->GetSize().x > 0 && panel->GetSize().y > 0;
+    if (shown_ && (layoutDirty_ || sized)) NotifyLayout();
 }
 
 bool CZuUISoftKeyboard::HandleEvent(void* raw) {

@@ -93,6 +93,7 @@ private:
     bool shown_ = false;
     bool reportedActive_ = false;
     bool layoutDirty_ = false;
+    bool rectPending_ = false;  // the last shown event had a panel not laid out yet
     bool shiftHeld_ = false;
     bool doubleSpaceArmed_ = false;
     bool typedOnSymbols_ = false;

@@ -358,6 +358,54 @@ TEST_F(ImageTest, DownSampleAndResample) {
     EXPECT_NE(one.texels, nullptr);
 }
 
+// Enlarging between direct formats mixes the four nearest texels' 8-bit channels
+// bilinearly, as the working-format path does: every direct format to itself and to
+// RGB_565, against a mix worked out here over the picture's ARGB_8888 form.
+TEST_F(ImageTest, EnlargingMixesTheNearestTexelsInEveryDirectFormat) {
+    uint32_t seed = 777;
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
+        if (GetFormatPaletteSize(f) || ZuImageFormatIsCompressed(f)) continue;
+        for (int32_t to : {f, int32_t(RGB_565)}) {
+            SCOPED_TRACE(::testing::Message() << "format " << f << " to " << to);
+            CZuImage small;
+            Make(small, f, 3, 2);
+            for (uint32_t y = 0; y < 2; ++y)
+                for (uint32_t x = 0; x < 3; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    small.SetTexelValue(x, y, seed);
+                }
+            CZuImage argb;
+            argb.format = ARGB_8888;
+            small.ConvertTo(&argb, 0);
+            CZuImage big;
+            big.format = to;
+            big.width = 8;
+            big.height = 5;
+            ASSERT_TRUE(small.ConvertInto(&big, nullptr, 0, nullptr, 0));
+            for (uint32_t y = 0; y < 5; ++y)
+                for (uint32_t x = 0; x < 8; ++x) {
+                    const double fx = x * 2.0 / 7, fy = y * 1.0 / 4;
+                    const uint32_t x0 = uint32_t(fx), y0 = uint32_t(fy), x1 = std::min(x0 + 1, 2u), y1 = std::min(y0 + 1, 1u);
+                    uint32_t q[4][4], c[4];
+                    const uint32_t at[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+                    for (int i = 0; i < 4; ++i)
+                        CZuImage::UnpackColour(argb.GetTexelValue(at[i][0], at[i][1]), ZuImageFormatRow(ARGB_8888), q[i]);
+                    for (int k = 0; k < 4; ++k) {
+                        const double upper = q[0][k] + (double(q[1][k]) - q[0][k]) * (fx - x0);
+                        const double lower = q[2][k] + (double(q[3][k]) - q[2][k]) * (fx - x0);
+                        c[k] = uint8_t(upper + (lower - upper) * (fy - y0) + 0.5);
+                    }
+                    CZuImage one, want;
+                    Make(one, ARGB_8888, 1, 1);
+                    one.SetTexelValue(0, 0, one.PackColour(c[0], c[1], c[2], c[3]));
+                    want.format = to;
+                    one.ConvertTo(&want, 0);
+                    ASSERT_EQ(big.GetTexelValue(x, y), want.GetTexelValue(0, 0)) << x << "," << y;
+                }
+        }
+    }
+}
+
 // Every direct format, odd and one-texel sizes, two shifts, with and without alpha
 // awareness: each texel of the smaller image is the box average of the channels it covers.
 TEST_F(ImageTest, DownSampleAveragesEachBoxInEveryDirectFormat) {

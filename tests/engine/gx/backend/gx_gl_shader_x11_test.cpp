@@ -170,8 +170,8 @@ TEST_F(GxShaderX11, AFullProgramCacheEvictsAndReusesTheEntrysShadows) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "leak tracer crash under ASan after Mesa ran";
 #endif
-    // The layer keeps every live shader's source in heap 6.
-    Start("ShaderUniformShadowMem = 100000\n", "MemSize6 = 0x800000\n");
+    // On the fixture's 1 MiB heap 6: the layer lets a shader's source go once it is compiled.
+    Start("ShaderUniformShadowMem = 100000\n");
     if (IsSkipped() || HasFatalFailure()) return;
     CZuGxProgramCache& cache = *ZuGxShaders().programs;
     auto add = [&](uint32_t n) {

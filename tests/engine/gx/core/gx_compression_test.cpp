@@ -184,5 +184,46 @@ TEST_F(Compression, CorruptHeadersReachNoGl) {
     }
 }
 
+// An ATITC file gives its data without a block header; the upload makes the levels of it.
+TEST_F(Compression, AnAtitcFilesDataUploadsAsItsLevels) {
+    Start("GL_AMD_compressed_ATC_texture");
+    struct Case {
+        const char* what;
+        uint32_t dataBytes;
+        GLenum internal;
+        std::vector<GLsizei> widths;
+    } cases[] = {
+        {"8 x 8 without alpha", 32, 0x8c92, {8}},
+        {"8 x 8 with alpha", 64, 0x87ee, {8}},
+        {"8 x 8 with its chain down to 1 x 1", 32 + 8 + 8 + 8, 0x8c92, {8, 4, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Uploads().clear();
+        Bytes file;
+        for (uint32_t word : {0xccc40002u, 8u, 8u, 0u, 20u})
+            for (int i = 0; i < 4; ++i) file.push_back(uint8_t(word >> (8 * i)));
+        for (uint32_t i = 0; i < c.dataBytes; ++i) file.push_back(uint8_t(i));
+        CZuTexture t;
+        ASSERT_TRUE(t.image.LoadFromMemory(file.data(), file.size(), nullptr, 0, nullptr));
+        ASSERT_EQ(t.image.format, ATITC);
+        t.SetMipMapping(true);
+        t.Upload();
+        ASSERT_EQ(Uploads().size(), c.widths.size());
+        uint32_t at = 20;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            EXPECT_TRUE(Uploads()[i].compressed);
+            EXPECT_EQ(Uploads()[i].internal, c.internal);
+            EXPECT_EQ(Uploads()[i].level, GLint(i));
+            EXPECT_EQ(Uploads()[i].w, c.widths[i]);
+            ASSERT_LE(at + Uploads()[i].data.size(), file.size());
+            EXPECT_EQ(Uploads()[i].data, Bytes(file.begin() + at, file.begin() + at + Uploads()[i].data.size()));
+            at += uint32_t(Uploads()[i].data.size());
+        }
+        EXPECT_EQ(at, file.size()) << "every byte of the data reached GL";
+        EXPECT_EQ((t.flags & kTexNoMipmaps) != 0, c.widths.size() == 1);
+    }
+}
+
 }  // namespace
 }  // namespace zu::test

@@ -105,6 +105,36 @@ TEST_F(CubeMap, DefinitionFindsRelativeFacesBesideItself) {
     ZuResManagerTerminate();
 }
 
+// The resource manager reads the definition file itself; a broken text says so.
+TEST_F(CubeMap, TheResourceManagerReadsADefinitionFile) {
+    StartHardware();
+    ZuResManagerInit();
+    const char* names[] = {"px", "nx", "py", "ny", "pz", "nz"};
+    for (uint32_t k = 0; k < kZuCubeFaces; ++k) Put(base_ / "rom" / "data" / "env" / (std::string(names[k]) + ".tga"), Tga(8, uint8_t(k + 1)));
+    Put(base_ / "rom" / "data" / "env" / "sky.cube.txt",
+        "CZuGxCubeMap {\n  positiveX \"px.tga\"\n  negativeX \"nx.tga\"\n  positiveY \"py.tga\"\n"
+        "  negativeY \"ny.tga\"\n  positiveZ \"pz.tga\"\n  negativeZ \"nz.tga\"\n  colour 7\n}\n");
+    Put(base_ / "rom" / "data" / "env" / "cut.cube.txt", "CZuGxCubeMap {\n  positiveX \"px.tga\"\n");
+    Put(base_ / "rom" / "data" / "env" / "odd.txt", "CZuNoSuchClass {\n}\n");
+    CZuResGroup group;
+    EXPECT_FALSE(ZuResManager()->LoadText("rom://data/env/sky.cube.txt", nullptr)) << "no group to read into";
+    EXPECT_TRUE(ZuResManager()->LoadText("rom://data/env/sky.cube.txt", &group));
+    EXPECT_TRUE(ErrorSeen("attribute not known 'colour'"));
+    EXPECT_EQ(ZuResManager()->current, nullptr) << "the current group comes back";
+    auto* t = static_cast<CZuTexture*>(group.GetResNamed("sky", "CZuTexture", 0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->flags & kTexCubeMap);
+    ASSERT_EQ(t->image.height, 48);
+    for (uint32_t k = 0; k < kZuCubeFaces; ++k) EXPECT_EQ(t->image.GetTexelValue(3, 8 * k + 4), 0x01010101u * (k + 1)) << k;
+    EXPECT_FALSE(ZuResManager()->LoadText("rom://data/env/cut.cube.txt", &group));
+    EXPECT_TRUE(ErrorSeen("the text ends inside"));
+    EXPECT_NE(group.GetResNamed("cut", "CZuTexture", 0), nullptr) << "built from what the faces hold";
+    EXPECT_FALSE(ZuResManager()->LoadText("rom://data/env/odd.txt", &group));
+    EXPECT_TRUE(ErrorSeen("no class 'CZuNoSuchClass'"));
+    EXPECT_FALSE(ZuResManager()->LoadText("rom://data/env/none.txt", &group));
+    ZuResManagerTerminate();
+}
+
 TEST_F(CubeMap, UploadsSixFacesOnGlEs2AndOneTextureOnGlEs1) {
     StartHardware();
     for (int32_t kind : {3, 2}) {

@@ -3,6 +3,7 @@
 // lost or upside-down copy shows. Skipped where Xvfb cannot start.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -96,6 +97,35 @@ TEST_F(SurfaceX11, PbufferWhenFramebufferObjectsAreOff) {
     if (binds) {
         EXPECT_EQ(surface_->kind, kZuSurfPbufferCopied) << "Mesa claims binding and then refuses it";
     }
+}
+
+// The colour mask GL holds after a flush's clear: red, green, blue, alpha.
+std::array<GLboolean, 4> ColourMaskAfterClear() {
+    ZuGxClear(kZuGxClearAll);
+    ZuGxFlush();
+    std::array<GLboolean, 4> mask{};
+    ZU_DRIVER(glGetBooleanv)(GL_COLOR_WRITEMASK, mask.data());
+    return mask;
+}
+
+TEST_F(SurfaceX11, ASurfaceWithAlphaNobodyAskedForKeepsItsAlphaAfterTheClear) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start("SysGlesVersion = 2\n[GX]\nDisableFBOSurface = 1\n[GL]\nEGL_ALPHA_SIZE = 8\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    using Mask = std::array<GLboolean, 4>;
+    const Mask all{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}, noAlpha{GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE};
+    surface_ = std::make_unique<CZuGxSurface>();
+    ASSERT_TRUE(surface_->Create(nullptr, 64, 64, 0));
+    if (!(surface_->flags & kZuSurfHasAlpha)) GTEST_SKIP() << "the pbuffer config has no alpha";
+    surface_->MakeCurrent();
+    EXPECT_EQ(ColourMaskAfterClear(), noAlpha);
+    ZuGxSurfaceRestoreDefault();
+    EXPECT_EQ(ColourMaskAfterClear(), all) << "the display writes alpha again";
+    auto wanted = std::make_unique<CZuGxSurface>();
+    ASSERT_TRUE(wanted->Create(nullptr, 64, 64, kZuSurfAlpha));
+    wanted->MakeCurrent();
+    EXPECT_EQ(ColourMaskAfterClear(), all) << "a surface that asked for alpha";
+    ZuGxSurfaceRestoreDefault();
 }
 
 TEST_F(SurfaceX11, CopyToImageWhenOnlyItIsAllowed) {

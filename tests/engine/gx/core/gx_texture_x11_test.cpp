@@ -55,8 +55,9 @@ TEST_F(GxTextureX11, TexelsReadBack) {
 
 // A picture whose sides are not powers of two, with the flags a loaded picture keeps (mipmaps
 // and filtering on): one colour, so that any complete texture draws it and an incomplete one black.
-// Off until mended: the 640 x 320 picture's 1024 x 512 level 0 comes out all zeros (black).
-TEST_F(GxTextureX11, DISABLED_ANonPowerOfTwoPictureDrawsItsColour) {
+// The 640 x 320 picture is enlarged to 1024 x 512 on the fixture's 3 MiB heap, where working
+// copies of it in another format do not fit.
+TEST_F(GxTextureX11, ANonPowerOfTwoPictureDrawsItsColour) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "leak tracer crash under ASan";
 #endif

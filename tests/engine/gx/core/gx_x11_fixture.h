@@ -10,6 +10,7 @@
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/gl/gl_context_shadow.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
@@ -79,6 +80,15 @@ protected:
         for (int32_t k = 0; k < kZuGxComponentCount; ++k) ZuGxProvideComponent(ZuGxComponent(k), kTable);
         ZuGxInit();
         ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
+    }
+    // The product's geometry and GL back end with GL context shadowing on, on a 32 MiB heap.
+    void StartShadowed() {
+        StartLayer("MemSize = 0x2000000\nSysGlesVersion = 2\n[GX]\nuseGLContextShadow = 4000000\n"
+                   "useLegacyContextShadow = 1\n");
+        if (IsSkipped() || HasFatalFailure()) return;
+        ProvideGeometryComponents();
+        ZuGxInit();
+        ASSERT_TRUE(ZuGxContextShadowActive());
     }
 };
 

@@ -25,15 +25,11 @@ const char* kTechnique =
     "  void main() { gl_Position = inPMVMat * inVert; }}\n"
     "shader fragment {uniform mediump vec4 tint; void main() { gl_FragColor = tint; }}\n";
 
-class ShadowX11 : public GlLayerX11 {
+class ShadowX11 : public GxX11 {
 protected:
     void Start() {
-        StartLayer("MemSize = 0x2000000\nSysGlesVersion = 2\n[GX]\nuseGLContextShadow = 4000000\n"
-                   "useLegacyContextShadow = 1\n");
+        StartShadowed();
         if (IsSkipped() || HasFatalFailure()) return;
-        ProvideGeometryComponents();
-        ZuGxInit();
-        ASSERT_TRUE(ZuGxContextShadowActive());
         static const uint32_t kTexels[4] = {0xff0000ffu, 0x00ff00ffu, 0x00ff00ffu, 0xff0000ffu};
         texture_ = GxTestTexture(kTexels, 2, 2);
         ASSERT_TRUE(texture_);
@@ -62,8 +58,7 @@ protected:
         custom_.reset();
         technique_.reset();
         texture_.reset();
-        while (ZuGxInitCount() > 0) ZuGxTerminate();
-        GlLayerX11::TearDown();
+        GxX11::TearDown();
     }
     void Quad(CZuMaterial* m, CZuTexture* t, int16_t x, int16_t y, int16_t w, int16_t h) {
         GxDrawQuad(m, t, x, y, w, h, {255, 255, 255, 255});
@@ -103,6 +98,11 @@ TEST_F(ShadowX11, FrameIsTheSameAfterSuspendAndResume) {
     EXPECT_EQ(golden[size_t(9 * 20 + 16)], (Rgba{255, 255, 0, 255})) << "the surface's yellow";
     GlRecorder::Get().Suspend();
     GlRecorder::Get().Resume();
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the resume itself";
+    // The layer's own quad program, whose shaders the switched-off caches did not keep.
+    BindWhite();
+    ZuGLDrawQuad(0, 0, 200, 100, 0, 0, 1, 1, 0, 255, 0, 255);
+    EXPECT_EQ(ReadBack(100, 50), (Rgba{0, 255, 0, 255})) << "the blit program after the resume";
     EXPECT_EQ(Frame(), golden);
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -289,14 +289,24 @@ TEST_F(SoftKeyboardTest, LayoutEventsTellWhereTheShownPanelIs) {
         CZuUIController* controller;
         std::vector<Event> events;
     } seen(controller_);
-    // A first edit and layout give the panels their sizes.
-    Edit("a");
-    view_->Layout();
-    input_->EndEdit(true);
     auto panelRect = [this] {
         CZuUIElement* p = kb_->GetPanel(kb_->GetCurrentPanel());
         return p ? CZuUIRect(p->GetScreenPos({0, 0}), p->GetSize()) : CZuUIRect(-1, -1, -1, -1);
     };
+    // The first edit shows panels not laid out yet; the layout that gives them their sizes
+    // tells where they are.
+    Edit("a");
+    ASSERT_EQ(seen.events.size(), 1u);
+    EXPECT_TRUE(seen.events[0].shown);
+    EXPECT_EQ(seen.events[0].rect.w, 0) << "no size yet";
+    view_->Layout();
+    ASSERT_EQ(seen.events.size(), 2u) << "the first layout sends the real rectangle";
+    EXPECT_TRUE(seen.events[1].shown);
+    EXPECT_EQ(seen.events[1].rect, panelRect());
+    EXPECT_GT(seen.events[1].rect.w, 0);
+    view_->Layout();
+    EXPECT_EQ(seen.events.size(), 2u) << "once";
+    input_->EndEdit(true);
     struct Step {
         const char* name;
         std::function<void()> act;
