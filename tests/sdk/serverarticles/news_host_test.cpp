@@ -1,8 +1,5 @@
 // The news channel against a fake news host on a loopback server: the list request goes out
 // with its placeholders and read marks, and the reply becomes the channel's list and store.
-#include <poll.h>
-
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,14 +41,12 @@ protected:
         bk::BKLib::initialized = false;
         ServerAdTest::TearDown();
     }
-    // Runs the scheduler until done holds, at most 10 s.
-    bool frames(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            scheduler_->run();
-            ::poll(nullptr, 0, 1);
-        }
-        return done();
+    bool frames(const std::function<bool()>& done) { return RunFrames(scheduler_, done); }
+    // A store of one article for channel 0 in English.
+    static void storeOne(int32_t id, bool read) {
+        sdkgui::ArticleArrayPtr l(new sdkgui::ArticleArray(1));
+        l->setElementAt(0, new sdkgui::Article(id, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, read, true));
+        ServerArticles::saveArticles(l, 0, str("en"));
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
 
@@ -70,13 +65,7 @@ TEST_F(NewsHost, TheListComesFromTheHost) {
     set("SA_GUI_TYPE", "0");
     set("SARTEN0", "1");
     set("SA_NWS_URL", (base() + "/news?l=[l]&ch=[ch]&spec=[spec]&gid=[gid]").c_str());
-    ServerArticles::saveArticles(
-        sdkgui::ArticleArrayPtr([] {
-            auto* l = new sdkgui::ArticleArray(1);
-            l->setElementAt(0, new sdkgui::Article(9, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
-            return l;
-        }()),
-        0, str("en"));
+    storeOne(9, true);
     ServerArticles::enableChannel(0, 3, {});
     ASSERT_TRUE(frames([] { return ServerArticles::getChannel(0)->state == 2; }));
     const sdkgui::ArticlesChannel& c = *ServerArticles::getChannel(0);
@@ -97,13 +86,7 @@ TEST_F(NewsHost, AnEmptyReplyKeepsTheStoredList) {
     set("SA_GUI_TYPE", "0");
     set("SARTEN0", "1");
     set("SA_NWS_URL", (base() + "/empty").c_str());
-    ServerArticles::saveArticles(
-        sdkgui::ArticleArrayPtr([] {
-            auto* l = new sdkgui::ArticleArray(1);
-            l->setElementAt(0, new sdkgui::Article(4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, true));
-            return l;
-        }()),
-        0, str("en"));
+    storeOne(4, false);
     ServerArticles::enableChannel(0, -1, {});
     ASSERT_TRUE(frames([] { return ServerArticles::getChannel(0)->articles != nullptr; }));
     EXPECT_EQ(ServerArticles::getChannel(0)->state, 0);
