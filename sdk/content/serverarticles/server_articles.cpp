@@ -224,9 +224,15 @@ lang::DObjectArrayPtr replyParameters(const DStringPtr& language, int32_t channe
 void ServerArticles::requestArticles(const DStringPtr& url, const DStringPtr& language, int32_t channel) {
     if (!requestQueue) requestQueue = new qmt::util::AsyncRequestQueue;
     channelAt(channel).state = 1;
-    requestQueue->add(qmt::util::AsyncRequestPtr(new Request(
-        url, Request::Callback::bind<&ServerArticles::onArticlesReply>(this),
-        lang::DObjectPtr(replyParameters(language, channel)), nullptr)));
+    const lang::DObjectPtr parameters(replyParameters(language, channel));
+    try {
+        requestQueue->add(qmt::util::AsyncRequestPtr(
+            new Request(url, Request::Callback::bind<&ServerArticles::onArticlesReply>(this), parameters, nullptr)));
+    } catch (const DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+        // A request that could not start never replies: the channel would wait for good.
+        onArticlesReply(nullptr, parameters);
+    }
 }
 
 void ServerArticles::onArticlesReply(const lang::DbyteArrayPtr& body, const lang::DObjectPtr& parameters) {

@@ -432,5 +432,77 @@ TEST_F(News, PlaceholderAndWebView) {
     EXPECT_EQ(news_->log.back(), "web http://h/en 895x560");
 }
 
+TEST_F(News, ARequestThatCannotStartCountsAsFailed) {
+    const lang::DPtr<ServerArticles> m = ServerArticles::getInstance();
+    set("SA_GUI_TYPE", "0");
+    set("SARTEN0", "1");
+    set("SA_NWS_URL", "no address");
+    ServerArticles::saveArticles(list({article(4, false)}), 0, str("en"));
+    ServerArticles::enableChannel(0, -1, {});
+    EXPECT_EQ(channel(0).state, 0);
+    EXPECT_EQ(counters(0), (std::vector<int32_t>{1, 1, 4}));
+}
+
+TEST_F(News, AReportWhileOpenSavesAndANewListReopens) {
+    const lang::DPtr<ServerArticles> m = manager();
+    set("SARTEN0", "1");
+    ServerArticles::enableChannel(0, -1, calls_->listener());
+    m->onArticlesReply(bytes(kItem), params("en", 0));
+    ASSERT_TRUE(ServerArticles::showArticles(0));
+    const ArticleArrayPtr shown = news_->shown[0]->articles;
+    shown->elementAt(0)->read = true;
+    news_->onResult.invoke(news_->window, lang::DObjectPtr(shown), false);
+    EXPECT_TRUE(ServerArticles::isWindowOpen(0));
+    EXPECT_EQ(channel(0).counters[1], 0);
+    EXPECT_TRUE(ServerArticles::loadArticles(0, str("en"))->elementAt(0)->read);
+    // A new list while the window is open closes it and shows the new one.
+    const lang::DPtr<RecordedWindow> first = news_->window;
+    ServerArticles::setArticles(0, list({article(20, false), article(21, false)}));
+    EXPECT_EQ(first->closes, 1);
+    EXPECT_EQ(news_->shown.size(), 2u);
+    EXPECT_EQ(news_->shown[1]->articles->length(), 2);
+    EXPECT_EQ(calls_->log, (std::vector<std::string>{"0:1", "0:0", "0:2"}));
+}
+
+TEST_F(News, PauseAndResumeTheOpenWindowsImages) {
+    const lang::DPtr<ServerArticles> m = manager();
+    set("SARTEN0", "1");
+    ServerArticles::enableChannel(0, -1, {});
+    m->onArticlesReply(bytes(kItem), params("en", 0));
+    ASSERT_TRUE(ServerArticles::showArticles(0));
+    const bk::AsyncImagePtr image = bk::AsyncImage::create(str("/p40x20.png"), 40, 20, nullptr);
+    channel(0).articles->elementAt(0)->image = image;
+    image->load();
+    ASSERT_TRUE(image->isLoaded());
+    ServerArticles::onPause();
+    EXPECT_FALSE(image->isLoaded());
+    ServerArticles::onResume();  // the recorded window has no "reopen" command
+    EXPECT_TRUE(image->isLoaded());
+    EXPECT_TRUE(ServerArticles::isWindowOpen(0));
+    ServerArticles::closeArticles(0);
+    EXPECT_FALSE(image->isLoaded());
+    EXPECT_FALSE(ServerArticles::isWindowOpen(0));
+}
+
+TEST_F(News, TheAdvertModeCountsTheRibbonsItems) {
+    const lang::DPtr<ServerArticles> m = ServerArticles::getInstance();
+    m->initialise();
+    ServerArticles::enableChannel(0, -1, calls_->listener());
+    m->started = true;
+    m->listener = calls_->listener();
+    const lang::DPtr<bk::ServerAd> ribbon = bk::ServerAd::getInstance(bk::ServerAd::kNewsRibbon);
+    for (const char* id : {"1", "2", "3"})
+        ribbon->banners->addElement(lang::DObjectPtr(new bk::ServerAdBanner(str(id), str(""), str("/p40x20.png"), str("1"))));
+    m->onServerAdNewsLoaded(false);
+    EXPECT_EQ(ServerArticles::getArticlesCount(0, true), 0);
+    m->onServerAdNewsLoaded(true);
+    m->onServerAdNewsLoaded(true);
+    EXPECT_EQ(ServerArticles::getArticlesCount(0, true), 3);
+    EXPECT_EQ(counters(0), (std::vector<int32_t>{3, 3, -1}));
+    EXPECT_EQ(calls_->log, (std::vector<std::string>{"0:3"}));
+    m->setServerAdShown(true);
+    EXPECT_TRUE(ServerArticles::isWindowOpen(0));
+}
+
 }  // namespace
 }  // namespace qmt::test
