@@ -418,9 +418,10 @@ gui::ArticleArrayPtr ServerArticles::copyReadMarks(const gui::ArticleArrayPtr& t
 }
 
 bool ServerArticles::showArticles(int32_t channel) {
-    if (!instance_ || !instance_->started || !isChannelEnabled(channel) || isWindowOpen(channel) ||
-        getArticlesCount(channel, true) < 1)
-        return false;
+    if (!instance_ || !instance_->started || !isChannelEnabled(channel) || isWindowOpen(channel)) return false;
+    // The web view learns only the unread count, never a list: its total stays 0, and the
+    // page lists the news itself.
+    if (instance_->guiType != kWebView && getArticlesCount(channel, true) < 1) return false;
     Utils::logEvent(DStringPtr(u"news_show"), nullptr);
     switch (instance_->guiType) {
         case kListWindow:

@@ -274,6 +274,16 @@ TEST_F(News, StoreWritesOnlyStoredArticlesAndSurvivesDamage) {
     ASSERT_EQ(cut->length(), 2);
     EXPECT_EQ(cut->elementAt(0)->id, 1);
     EXPECT_EQ(cut->elementAt(1), nullptr);
+    // A damaged count sizes the list by what the record holds, not by the count.
+    whole[0] = 0x7f;
+    ASSERT_TRUE(bk::Utils::writeRecordStore(ServerArticles::getStoreName(0, str("en")), arrayOf(whole)));
+    const ArticleArrayPtr huge = ServerArticles::loadArticles(0, str("en"));
+    ASSERT_TRUE(huge);
+    EXPECT_LE(huge->length(), int32_t(whole.size()));
+    EXPECT_EQ(huge->elementAt(0)->id, 1);
+    whole[0] = 0xff;
+    ASSERT_TRUE(bk::Utils::writeRecordStore(ServerArticles::getStoreName(0, str("en")), arrayOf(whole)));
+    EXPECT_EQ(ServerArticles::loadArticles(0, str("en"))->length(), 0);
 }
 
 TEST_F(News, ChannelCountersAndTheListener) {
@@ -426,7 +436,7 @@ TEST_F(News, PlaceholderAndWebView) {
     EXPECT_EQ(text(p.description), "SA_EMPTY_TEXT");
     m->guiType = ServerArticles::kWebView;
     ServerArticles::closeArticles(0);
-    channel(0).counters[0] = 1;
+    EXPECT_EQ(channel(0).counters[0], 0) << "the web view has no list";
     set("SA_NWS_URL", "http://h/[l]");
     ASSERT_TRUE(ServerArticles::showArticles(0));
     EXPECT_EQ(news_->log.back(), "web http://h/en 895x560");
