@@ -59,12 +59,7 @@ void ArticlesWindowController::onWindowResult(const ArticleArrayPtr& list, bool 
 
 void ArticlesWindowController::open(const lang::DPtr<ArticlesInfo>& info, bool webView, int32_t width,
                                     int32_t height) {
-    isOpen = false;
-    if (window) {
-        const WindowControllerPtr old = window;
-        window = nullptr;
-        old->close();
-    }
+    close();
     const lang::DObjectPtr shown = requireGui()->showArticles(
         info, ArticlesDelegate::bind<&ArticlesWindowController::onWindowClosed>(this), webView, width, height);
     window = WindowControllerPtr(dynamic_cast<WindowController*>(shown.raw()));
