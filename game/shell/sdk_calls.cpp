@@ -53,7 +53,7 @@ void selectOrCreateProfile(const char* name) {
 
 void selectFirstProfile() { selectOrCreateProfile("0"); }
 
-void startServerArticles() { bksdk::ServerArticles::enableChannel(kNoChannel, kDefaultChannelSpec, nullptr); }
+void startServerArticles() { bksdk::ServerArticles::enableChannel(kNoChannel, kDefaultChannelSpec, {}); }
 
 // The network set that would hold a supported Google Play Games network is not built: with
 // the kind unsupported there is nobody to log in.

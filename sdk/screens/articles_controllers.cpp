@@ -10,15 +10,6 @@ namespace com::brightkeel::sdk::gui {
 
 namespace {
 
-int32_t countReadArticles(const ArticleArrayPtr& articles) {
-    int32_t n = 0;
-    for (int32_t i = 0; articles && i < articles->length(); ++i) {
-        const Article* a = articles->elementAt(i);
-        if (a && a->read) ++n;
-    }
-    return n;
-}
-
 GUIPtr requireGui() {
     const GUIPtr gui = BKLib::getGUI();
     if (!gui) lang::throwNullPointerException("GUI");
@@ -29,14 +20,46 @@ GUIPtr requireGui() {
 
 ArticlesWindowController::~ArticlesWindowController() { window = nullptr; }
 
+int32_t ArticlesWindowController::countRead(const ArticleArrayPtr& list) {
+    int32_t n = 0;
+    for (int32_t i = 0; list && i < list->length(); ++i) {
+        const Article* a = list->elementAt(i);
+        if (a && a->read) ++n;
+    }
+    return n;
+}
+
+void ArticlesWindowController::close() {
+    isOpen = false;
+    if (!window) return;
+    const WindowControllerPtr old = window;
+    window = nullptr;
+    old->close();
+}
+
+void ArticlesWindowController::onWindowResult(const ArticleArrayPtr& list, bool closing) {
+    if (!window || !isOpen || !channel) return;
+    const int32_t index = channel->index;
+    if (list) {
+        if (closing)
+            for (int32_t i = 0; i < list->length(); ++i)
+                if (Article* a = list->elementAt(i)) a->read = true;
+        const int32_t n = countRead(list);
+        if (n != readCount) {
+            ServerArticles::setArticles(index, list);
+            ServerArticles::saveAll();
+            readCount = n;
+        }
+    }
+    if (closing) {
+        window = nullptr;
+        ServerArticles::closeArticles(index);
+    }
+}
+
 void ArticlesWindowController::open(const lang::DPtr<ArticlesInfo>& info, bool webView, int32_t width,
                                     int32_t height) {
-    isOpen = false;
-    if (window) {
-        const WindowControllerPtr old = window;
-        window = nullptr;
-        old->close();
-    }
+    close();
     const lang::DObjectPtr shown = requireGui()->showArticles(
         info, ArticlesDelegate::bind<&ArticlesWindowController::onWindowClosed>(this), webView, width, height);
     window = WindowControllerPtr(dynamic_cast<WindowController*>(shown.raw()));
@@ -45,7 +68,7 @@ void ArticlesWindowController::open(const lang::DPtr<ArticlesInfo>& info, bool w
 
 void ArticlesWindowController::showList(const ArticleArrayPtr& articles) {
     open(lang::DPtr<ArticlesInfo>(new ArticlesInfo(articles, nullptr)), false, 0, 0);
-    readCount = readCountAtOpen = countReadArticles(articles);
+    readCount = readCountAtOpen = countRead(articles);
 }
 
 bool ArticlesWindowController::showWebView(const lang::DStringPtr& url, int32_t width, int32_t height) {

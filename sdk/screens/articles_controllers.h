@@ -39,6 +39,13 @@ public:
     void reopen();
     // The news window's close listener: handed on to the channel.
     void onWindowClosed(const lang::DObjectPtr& window, const lang::DObjectPtr& articles, bool closed);
+    // Clears the shown flag and closes a held window.
+    void close();
+    // The read articles, null entries skipped.
+    static int32_t countRead(const ArticleArrayPtr& list);
+    // The open window's list and whether it closes: closing marks every article read; a
+    // changed read count becomes the channel's list and is saved.
+    void onWindowResult(const ArticleArrayPtr& list, bool closing);
 
     ArticlesChannel* channel;
     WindowControllerPtr window;

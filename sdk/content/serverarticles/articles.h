@@ -1,6 +1,6 @@
-// The server news' records as the SDK screens use them: an article, an article's action
-// button and a news channel with its window and button controllers. Entries of their arrays
-// may be null. The news module fills and stores them; here they only carry their fields.
+// The server news' records: an article, an article's action button and a news channel with
+// its counters and its window and button controllers. Entries of their arrays may be null;
+// every walk skips them. Game fibre only.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,14 @@ public:
           stored(stored) {}
     QMT_CLASS_NAME(Article)
 
+    // id, the three strings masked, each picture behind a has-picture byte, the buttons
+    // behind their count, then the read byte. The stored flag is not written.
+    virtual void writeTo(const DataOutputStreamExPtr& out);
+    // DEOFException or DUTFDataFormatException for a short or damaged record.
+    virtual Article* readFrom(const DataInputStreamExPtr& in);
+    // A new article filled by readFrom.
+    static lang::DPtr<Article> readArticle(const DataInputStreamExPtr& in);
+
     // The first button with that id; null when there is none.
     ArticlesButtonPtr findButton(const lang::DStringPtr& name) const {
         for (int32_t i = 0; buttons && i < buttons->length(); ++i) {
@@ -71,6 +79,7 @@ public:
     bool read = false;
     bool stored = true;
 };
+using ArticlePtr = lang::DPtr<Article>;
 
 // One news channel; it owns its window and button controllers, which point back at it.
 class ArticlesChannel final : public lang::DObject {
@@ -85,13 +94,31 @@ public:
     }
     QMT_CLASS_NAME(ArticlesChannel)
 
-    // A news window closed or reported its list; the news module handles it.
-    void onWindowClosed(const lang::DObjectPtr&, const lang::DObjectPtr&, bool) {}
+    // The news window reported its list, or closed: the window controller's result.
+    void onWindowClosed(const lang::DObjectPtr& window, const lang::DObjectPtr& articles, bool closed);
+
+    // Counters {total, unread, highest id}, {0, 0, 0} without a list; the news listener
+    // hears of a changed unread count.
+    void setArticles(const ArticleArrayPtr& list);
+    // The unread count to the news button.
+    void updateButton();
+    // The articles' images (not their banners).
+    void loadImages();
+    void unloadImages();
+    bool isWindowOpen() const;
 
     int32_t index;
+    bool enabled = false;
+    lang::DStringPtr language;
+    int32_t spec = -1;
+    // 0 nothing received, 1 request under way, 2 reply received.
+    int32_t state = 0;
+    ArticleArrayPtr articles;
     ArticlesButtonControllerPtr buttonController;
     ArticlesWindowControllerPtr windowController;
+    int32_t counters[3] = {0, 0, -1};
 };
 using ArticlesChannelPtr = lang::DPtr<ArticlesChannel>;
+using ArticlesChannelArray = lang::DArrayOf<ArticlesChannel>;
 
 }  // namespace com::brightkeel::sdk::gui

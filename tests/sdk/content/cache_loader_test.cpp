@@ -2,10 +2,8 @@
 // through the content-delivery request or the static store, ranged resumes, retries,
 // checksums, unpacking, the boxes of a recording GUI and what the profile and the listener
 // hear, in one journal.
-#include <poll.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -239,14 +237,7 @@ protected:
                        silent);
     }
     // Frames until done holds, at most 10 s of real time.
-    bool frames(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            scheduler_->run();
-            ::poll(nullptr, 0, 1);
-        }
-        return done();
-    }
+    bool frames(const std::function<bool()>& done) { return RunFrames(scheduler_, done); }
     bool logged(const std::string& line) const {
         return std::find(loaderLog.begin(), loaderLog.end(), line) != loaderLog.end();
     }

@@ -1,20 +1,25 @@
 // The framework's HTTP client over plain sockets to a loopback server of the test, in the
 // test's own process: "socket://127.0.0.1:port" connects at once and never blocks a read;
-// any other host is refused. Installed for the lifetime of a LoopbackSockets.
+// any other host is refused. Installed for the lifetime of a LoopbackSockets. RunFrames runs
+// the task scheduler until the test's condition holds.
 #pragma once
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/io/socket_connection.h"
+#include "framework/ostrel/src/common/util/task_scheduler.h"
 
 namespace qmt::test {
 
@@ -120,5 +125,15 @@ public:
     LoopbackSockets() { microedition::io::DSocketConnection::setOpener(&LoopbackSocket::open); }
     ~LoopbackSockets() { microedition::io::DSocketConnection::setOpener(nullptr); }
 };
+
+// Scheduler passes until done holds, at most 10 s of real time.
+inline bool RunFrames(util::DTaskScheduler* scheduler, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        scheduler->run();
+        ::poll(nullptr, 0, 1);
+    }
+    return done();
+}
 
 }  // namespace qmt::test
