@@ -260,6 +260,8 @@ void k7qGooglePlayGamesAchievementCommandB(const char* id) { ExtCall<void>(kExtG
 bool k7qGooglePlayGamesIsSignedIn() { return ExtCall<bool>(kExtGooglePlayGames, 12); }
 bool k7qGooglePlayGamesShowLeaderboards() { return ExtCall<bool>(kExtGooglePlayGames, 13); }
 const char* k7qGooglePlayGamesGetPlayerId() { return ExtCall<const char*>(kExtGooglePlayGames, 14); }
+bool k7qIOSGameCenterAvailable() { return ExtAvailable(kExtIOSGameCenter); }
+bool k8qVkontakteAvailable() { return ExtAvailable(kExtVkontakte); }
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag) { return ExtCall<int32_t>(kExtOSExec, 0, text, exitFlag); }
 bool k7qClipboardAvailable() { return ExtAvailable(kExtClipboard); }
 int32_t k7qClipboardSetText(const char* text) { return ExtCall<int32_t>(kExtClipboard, 2, text); }

@@ -184,6 +184,8 @@ void k7qGooglePlayGamesAchievementCommandB(const char* id);
 bool k7qGooglePlayGamesIsSignedIn();
 bool k7qGooglePlayGamesShowLeaderboards();
 const char* k7qGooglePlayGamesGetPlayerId();
+bool k7qIOSGameCenterAvailable();
+bool k8qVkontakteAvailable();
 // The OS-execution extension: 0 when the system took the command line or link; 1 when the
 // extension is missing.
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag);
