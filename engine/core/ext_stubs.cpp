@@ -262,6 +262,28 @@ bool k7qGooglePlayGamesShowLeaderboards() { return ExtCall<bool>(kExtGooglePlayG
 const char* k7qGooglePlayGamesGetPlayerId() { return ExtCall<const char*>(kExtGooglePlayGames, 14); }
 bool k7qIOSGameCenterAvailable() { return ExtAvailable(kExtIOSGameCenter); }
 bool k8qVkontakteAvailable() { return ExtAvailable(kExtVkontakte); }
+void k8qVkontakteInit(const char* appId) { ExtCall<void>(kExtVkontakte, 0, appId); }
+void k8qVkontakteAuthorize(const void* loginCallback, int32_t accessMask, int32_t a, int32_t b, int32_t c) {
+    ExtCall<void>(kExtVkontakte, 1, loginCallback, accessMask, a, b, c);
+}
+void k8qVkontakteResumeSession(const void* loginCallback, const char* token) {
+    ExtCall<void>(kExtVkontakte, 2, loginCallback, token);
+}
+void k8qVkontakteLogout() { ExtCall<void>(kExtVkontakte, 3); }
+bool k8qVkontakteIsLoggedIn() { return ExtCall<bool>(kExtVkontakte, 4); }
+void k8qVkontakteRequestProfile(const void* profileCallback) {
+    ExtCall<void>(kExtVkontakte, 5, profileCallback);
+}
+void k8qVkontakteRequestUsers(const void* usersCallback, const char* ids, void* context) {
+    ExtCall<void>(kExtVkontakte, 6, usersCallback, ids, context);
+}
+void k8qVkontakteInvite(const void* sendCallback, int32_t friendId, const char* message, void* context) {
+    ExtCall<void>(kExtVkontakte, 7, sendCallback, friendId, message, context);
+}
+void k8qVkontaktePublish(const void* sendCallback, int32_t ownerId, const char* text, const char* link,
+                         void* context) {
+    ExtCall<void>(kExtVkontakte, 8, sendCallback, ownerId, text, link, context);
+}
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag) { return ExtCall<int32_t>(kExtOSExec, 0, text, exitFlag); }
 bool k7qClipboardAvailable() { return ExtAvailable(kExtClipboard); }
 int32_t k7qClipboardSetText(const char* text) { return ExtCall<int32_t>(kExtClipboard, 2, text); }

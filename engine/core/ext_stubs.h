@@ -186,6 +186,18 @@ bool k7qGooglePlayGamesShowLeaderboards();
 const char* k7qGooglePlayGamesGetPlayerId();
 bool k7qIOSGameCenterAvailable();
 bool k8qVkontakteAvailable();
+// k8qVkontakte: texts are UTF-8; the callbacks are (token or null), (JSON text or null,
+// context), (int flag, context).
+void k8qVkontakteInit(const char* appId);
+void k8qVkontakteAuthorize(const void* loginCallback, int32_t accessMask, int32_t a, int32_t b, int32_t c);
+void k8qVkontakteResumeSession(const void* loginCallback, const char* token);
+void k8qVkontakteLogout();
+bool k8qVkontakteIsLoggedIn();
+void k8qVkontakteRequestProfile(const void* profileCallback);
+void k8qVkontakteRequestUsers(const void* usersCallback, const char* ids, void* context);
+void k8qVkontakteInvite(const void* sendCallback, int32_t friendId, const char* message, void* context);
+void k8qVkontaktePublish(const void* sendCallback, int32_t ownerId, const char* text, const char* link,
+                         void* context);
 // The OS-execution extension: 0 when the system took the command line or link; 1 when the
 // extension is missing.
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag);

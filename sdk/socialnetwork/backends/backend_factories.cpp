@@ -19,4 +19,9 @@ SNFacebookPtr createFacebook(const lang::DStringPtr& appId, const lang::DStringP
     return SNFacebookPtr(new SNFacebook_platform(appId, appKey));
 }
 
+SNVkontaktePtr createVkontakte(const SNPropertiesManagerPtr& properties, const lang::DStringPtr& appId) {
+    if (!isVkontakteAvailable()) return nullptr;
+    return SNVkontaktePtr(new SNVkontakte_platform(properties, appId));
+}
+
 }  // namespace socialnetworks

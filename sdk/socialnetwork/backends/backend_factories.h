@@ -4,6 +4,7 @@
 
 #include "sdk/socialnetwork/backends/facebook/sn_facebook.h"
 #include "sdk/socialnetwork/backends/gpg/sn_google_play_games.h"
+#include "sdk/socialnetwork/backends/vkontakte/sn_vkontakte.h"
 
 namespace socialnetworks {
 
@@ -15,5 +16,6 @@ bool isVkontakteAvailable();
 
 SNGooglePlayGamesPtr createGooglePlayGames();
 SNFacebookPtr createFacebook(const lang::DStringPtr& appId, const lang::DStringPtr& appKey);
+SNVkontaktePtr createVkontakte(const SNPropertiesManagerPtr& properties, const lang::DStringPtr& appId);
 
 }  // namespace socialnetworks

@@ -7,6 +7,11 @@ namespace {
 
 using BackendFactories = BackendTest;
 
+sns::SNPropertiesManagerPtr properties() {
+    return sns::SNPropertiesManagerPtr(new com::brightkeel::sdk::socialnetwork::SNPropertiesManagerAdapter(
+        sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr))));
+}
+
 TEST_F(BackendFactories, PresentExtensionsCreateDistinctBackends) {
     EXPECT_TRUE(sns::isGooglePlayGamesAvailable());
     EXPECT_TRUE(sns::isFacebookAvailable());
@@ -19,21 +24,28 @@ TEST_F(BackendFactories, PresentExtensionsCreateDistinctBackends) {
     ASSERT_NE(f1, nullptr);
     ASSERT_NE(f2, nullptr);
     EXPECT_NE(f1.get(), f2.get());
+    EXPECT_TRUE(sns::isVkontakteAvailable());
+    const sns::SNVkontaktePtr v1 = sns::createVkontakte(properties(), str("app1"));
+    const sns::SNVkontaktePtr v2 = sns::createVkontakte(properties(), str("app1"));
+    ASSERT_NE(v1, nullptr);
+    EXPECT_NE(v1.get(), v2.get());
     EXPECT_EQ(fake->console, "");
 }
 
 TEST_F(BackendFactories, MissingExtensionsAnswerAbsentSilently) {
     fake->gpgPresent = false;
     fake->facebookPresent = false;
+    fake->vkPresent = false;
     zu::ExtStubsReset();
     fake->calls.clear();
     EXPECT_FALSE(sns::isGooglePlayGamesAvailable());
     EXPECT_FALSE(sns::isFacebookAvailable());
-    // The fake offers no Game Center or VKontakte table, as on this platform.
+    // The fake offers no Game Center table, as on this platform.
     EXPECT_FALSE(sns::isGameCenterAvailable());
     EXPECT_FALSE(sns::isVkontakteAvailable());
     EXPECT_EQ(sns::createGooglePlayGames(), nullptr);
     EXPECT_EQ(sns::createFacebook(str("app1"), str("key1")), nullptr);
+    EXPECT_EQ(sns::createVkontakte(properties(), str("app1")), nullptr);
     EXPECT_TRUE(fake->calls.empty()) << "nothing was constructed";
     EXPECT_EQ(fake->console, "") << "no extension-loading message";
 }
