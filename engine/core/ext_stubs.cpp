@@ -261,6 +261,40 @@ bool k7qGooglePlayGamesIsSignedIn() { return ExtCall<bool>(kExtGooglePlayGames, 
 bool k7qGooglePlayGamesShowLeaderboards() { return ExtCall<bool>(kExtGooglePlayGames, 13); }
 const char* k7qGooglePlayGamesGetPlayerId() { return ExtCall<const char*>(kExtGooglePlayGames, 14); }
 bool k7qIOSGameCenterAvailable() { return ExtAvailable(kExtIOSGameCenter); }
+bool k7qIOSGameCenterLoad() { return ExtLoad(kExtIOSGameCenter); }
+int32_t k7qIOSGameCenterQuery(int32_t what) { return ExtCall<int32_t>(kExtIOSGameCenter, 2, what); }
+const char* k7qIOSGameCenterPlayerText(int32_t what) { return ExtCall<const char*>(kExtIOSGameCenter, 3, what); }
+int32_t k7qIOSGameCenterLogin(const void* callback, void* userData, int32_t flag) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 4, callback, userData, flag);
+}
+int32_t k7qIOSGameCenterShowScoreTable(const char* tableId, int32_t timeScope) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 27, tableId, timeScope);
+}
+void* k7qIOSGameCenterScoreQueryNew(int32_t a, int32_t b) { return ExtCall<void*>(kExtIOSGameCenter, 28, a, b); }
+int32_t k7qIOSGameCenterScoreQuerySetInt(void* query, int32_t property, int32_t value) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 30, query, property, value);
+}
+int32_t k7qIOSGameCenterScoreQuerySetText(void* query, int32_t property, const char* text) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 32, query, property, text);
+}
+int32_t k7qIOSGameCenterScoreQueryLoad(void* query, const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 33, query, callback);
+}
+int32_t k7qIOSGameCenterScoreQueryRelease(void* query) { return ExtCall<int32_t>(kExtIOSGameCenter, 34, query); }
+int32_t k7qIOSGameCenterSubmitScore(int64_t score, const char* tableId, const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 35, score, tableId, callback);
+}
+int32_t k7qIOSGameCenterShowAchievements() { return ExtCall<int32_t>(kExtIOSGameCenter, 36); }
+int32_t k7qIOSGameCenterLoadAchievementInfo(const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 37, callback);
+}
+int32_t k7qIOSGameCenterLoadAchievements(const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 38, callback);
+}
+int32_t k7qIOSGameCenterShowPanel() { return ExtCall<int32_t>(kExtIOSGameCenter, 39); }
+int32_t k7qIOSGameCenterSubmitAchievement(const char* id, uint8_t percent, const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 40, id, percent, callback);
+}
 bool k8qVkontakteAvailable() { return ExtAvailable(kExtVkontakte); }
 void k8qVkontakteInit(const char* appId) { ExtCall<void>(kExtVkontakte, 0, appId); }
 void k8qVkontakteAuthorize(const void* loginCallback, int32_t accessMask, int32_t a, int32_t b, int32_t c) {

@@ -185,6 +185,23 @@ bool k7qGooglePlayGamesIsSignedIn();
 bool k7qGooglePlayGamesShowLeaderboards();
 const char* k7qGooglePlayGamesGetPlayerId();
 bool k7qIOSGameCenterAvailable();
+// k7qIOSGameCenter: callbacks get (reply record, user data); texts are UTF-8.
+bool k7qIOSGameCenterLoad();
+int32_t k7qIOSGameCenterQuery(int32_t what);
+const char* k7qIOSGameCenterPlayerText(int32_t what);
+int32_t k7qIOSGameCenterLogin(const void* callback, void* userData, int32_t flag);
+int32_t k7qIOSGameCenterShowScoreTable(const char* tableId, int32_t timeScope);
+void* k7qIOSGameCenterScoreQueryNew(int32_t a, int32_t b);
+int32_t k7qIOSGameCenterScoreQuerySetInt(void* query, int32_t property, int32_t value);
+int32_t k7qIOSGameCenterScoreQuerySetText(void* query, int32_t property, const char* text);
+int32_t k7qIOSGameCenterScoreQueryLoad(void* query, const void* callback);
+int32_t k7qIOSGameCenterScoreQueryRelease(void* query);
+int32_t k7qIOSGameCenterSubmitScore(int64_t score, const char* tableId, const void* callback);
+int32_t k7qIOSGameCenterShowAchievements();
+int32_t k7qIOSGameCenterLoadAchievementInfo(const void* callback);
+int32_t k7qIOSGameCenterLoadAchievements(const void* callback);
+int32_t k7qIOSGameCenterShowPanel();
+int32_t k7qIOSGameCenterSubmitAchievement(const char* id, uint8_t percent, const void* callback);
 bool k8qVkontakteAvailable();
 // k8qVkontakte: texts are UTF-8; the callbacks are (token or null), (JSON text or null,
 // context), (int flag, context).

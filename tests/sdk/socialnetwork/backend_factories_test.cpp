@@ -48,6 +48,12 @@ TEST_F(BackendFactories, MissingExtensionsAnswerAbsentSilently) {
     EXPECT_EQ(sns::createVkontakte(properties(), str("app1")), nullptr);
     EXPECT_TRUE(fake->calls.empty()) << "nothing was constructed";
     EXPECT_EQ(fake->console, "") << "no extension-loading message";
+    // The Game Center stubs answer their defaults.
+    EXPECT_EQ(zu::k7qIOSGameCenterQuery(0), -1);
+    EXPECT_STREQ(zu::k7qIOSGameCenterPlayerText(1), "");
+    EXPECT_EQ(zu::k7qIOSGameCenterScoreQueryNew(0, 0), nullptr);
+    EXPECT_EQ(zu::k7qIOSGameCenterScoreQueryLoad(nullptr, nullptr), 1);
+    EXPECT_EQ(zu::k7qIOSGameCenterSubmitAchievement("a", 50, nullptr), 1);
 }
 
 }  // namespace
