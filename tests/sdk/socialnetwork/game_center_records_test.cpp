@@ -1,4 +1,5 @@
 #include "sdk/socialnetwork/backends/gamecenter/sn_game_center_records.h"
+#include "sdk/socialnetwork/backends/gamecenter/sn_game_center_status.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,26 @@ TEST(GameCenterRecords, AFieldFilledToItsLastByteButOneIsRead) {
     entry.id[gc::kTextField - 1] = '\0';
     entry.percent = 50;
     EXPECT_EQ(utf8(gc::fieldText(entry.id)).size(), gc::kTextField - 1);
+}
+
+}  // namespace
+}  // namespace sntest
+
+namespace sntest {
+namespace {
+
+TEST(GameCenterStatus, RequestAndLoginMaps) {
+    const struct {
+        int32_t extension, request, login;
+    } cases[] = {
+        {0, 0, 0},       {6, 5, 5},      {14, 5, 5},     {1000, 8, 8},   {1001, 9, 4}, {1011, 9, 4},
+        {1002, 7, 7},    {1009, 10, 10}, {1010, 10, 10}, {1016, 6, 6},   {1, 2, 4},    {-1, 2, 4},
+        {1003, 2, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gc::mapRequestStatus(c.extension), c.request) << c.extension;
+        EXPECT_EQ(gc::mapLoginStatus(c.extension), c.login) << c.extension;
+    }
 }
 
 }  // namespace
