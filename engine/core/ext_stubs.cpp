@@ -260,6 +260,64 @@ void k7qGooglePlayGamesAchievementCommandB(const char* id) { ExtCall<void>(kExtG
 bool k7qGooglePlayGamesIsSignedIn() { return ExtCall<bool>(kExtGooglePlayGames, 12); }
 bool k7qGooglePlayGamesShowLeaderboards() { return ExtCall<bool>(kExtGooglePlayGames, 13); }
 const char* k7qGooglePlayGamesGetPlayerId() { return ExtCall<const char*>(kExtGooglePlayGames, 14); }
+bool k7qIOSGameCenterAvailable() { return ExtAvailable(kExtIOSGameCenter); }
+bool k7qIOSGameCenterLoad() { return ExtLoad(kExtIOSGameCenter); }
+int32_t k7qIOSGameCenterQuery(int32_t what) { return ExtCall<int32_t>(kExtIOSGameCenter, 2, what); }
+const char* k7qIOSGameCenterPlayerText(int32_t what) { return ExtCall<const char*>(kExtIOSGameCenter, 3, what); }
+int32_t k7qIOSGameCenterLogin(const void* callback, void* userData, int32_t flag) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 4, callback, userData, flag);
+}
+int32_t k7qIOSGameCenterShowScoreTable(const char* tableId, int32_t timeScope) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 27, tableId, timeScope);
+}
+void* k7qIOSGameCenterScoreQueryNew(int32_t a, int32_t b) { return ExtCall<void*>(kExtIOSGameCenter, 28, a, b); }
+int32_t k7qIOSGameCenterScoreQuerySetInt(void* query, int32_t property, int32_t value) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 30, query, property, value);
+}
+int32_t k7qIOSGameCenterScoreQuerySetText(void* query, int32_t property, const char* text) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 32, query, property, text);
+}
+int32_t k7qIOSGameCenterScoreQueryLoad(void* query, const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 33, query, callback);
+}
+int32_t k7qIOSGameCenterScoreQueryRelease(void* query) { return ExtCall<int32_t>(kExtIOSGameCenter, 34, query); }
+int32_t k7qIOSGameCenterSubmitScore(int64_t score, const char* tableId, const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 35, score, tableId, callback);
+}
+int32_t k7qIOSGameCenterShowAchievements() { return ExtCall<int32_t>(kExtIOSGameCenter, 36); }
+int32_t k7qIOSGameCenterLoadAchievementInfo(const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 37, callback);
+}
+int32_t k7qIOSGameCenterLoadAchievements(const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 38, callback);
+}
+int32_t k7qIOSGameCenterShowPanel() { return ExtCall<int32_t>(kExtIOSGameCenter, 39); }
+int32_t k7qIOSGameCenterSubmitAchievement(const char* id, uint8_t percent, const void* callback) {
+    return ExtCall<int32_t>(kExtIOSGameCenter, 40, id, percent, callback);
+}
+bool k8qVkontakteAvailable() { return ExtAvailable(kExtVkontakte); }
+void k8qVkontakteInit(const char* appId) { ExtCall<void>(kExtVkontakte, 0, appId); }
+void k8qVkontakteAuthorize(const void* loginCallback, int32_t accessMask, int32_t a, int32_t b, int32_t c) {
+    ExtCall<void>(kExtVkontakte, 1, loginCallback, accessMask, a, b, c);
+}
+void k8qVkontakteResumeSession(const void* loginCallback, const char* token) {
+    ExtCall<void>(kExtVkontakte, 2, loginCallback, token);
+}
+void k8qVkontakteLogout() { ExtCall<void>(kExtVkontakte, 3); }
+bool k8qVkontakteIsLoggedIn() { return ExtCall<bool>(kExtVkontakte, 4); }
+void k8qVkontakteRequestProfile(const void* profileCallback) {
+    ExtCall<void>(kExtVkontakte, 5, profileCallback);
+}
+void k8qVkontakteRequestUsers(const void* usersCallback, const char* ids, void* context) {
+    ExtCall<void>(kExtVkontakte, 6, usersCallback, ids, context);
+}
+void k8qVkontakteInvite(const void* sendCallback, int32_t friendId, const char* message, void* context) {
+    ExtCall<void>(kExtVkontakte, 7, sendCallback, friendId, message, context);
+}
+void k8qVkontaktePublish(const void* sendCallback, int32_t ownerId, const char* text, const char* link,
+                         void* context) {
+    ExtCall<void>(kExtVkontakte, 8, sendCallback, ownerId, text, link, context);
+}
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag) { return ExtCall<int32_t>(kExtOSExec, 0, text, exitFlag); }
 bool k7qClipboardAvailable() { return ExtAvailable(kExtClipboard); }
 int32_t k7qClipboardSetText(const char* text) { return ExtCall<int32_t>(kExtClipboard, 2, text); }

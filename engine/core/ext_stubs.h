@@ -184,6 +184,37 @@ void k7qGooglePlayGamesAchievementCommandB(const char* id);
 bool k7qGooglePlayGamesIsSignedIn();
 bool k7qGooglePlayGamesShowLeaderboards();
 const char* k7qGooglePlayGamesGetPlayerId();
+bool k7qIOSGameCenterAvailable();
+// k7qIOSGameCenter: callbacks get (reply record, user data); texts are UTF-8.
+bool k7qIOSGameCenterLoad();
+int32_t k7qIOSGameCenterQuery(int32_t what);
+const char* k7qIOSGameCenterPlayerText(int32_t what);
+int32_t k7qIOSGameCenterLogin(const void* callback, void* userData, int32_t flag);
+int32_t k7qIOSGameCenterShowScoreTable(const char* tableId, int32_t timeScope);
+void* k7qIOSGameCenterScoreQueryNew(int32_t a, int32_t b);
+int32_t k7qIOSGameCenterScoreQuerySetInt(void* query, int32_t property, int32_t value);
+int32_t k7qIOSGameCenterScoreQuerySetText(void* query, int32_t property, const char* text);
+int32_t k7qIOSGameCenterScoreQueryLoad(void* query, const void* callback);
+int32_t k7qIOSGameCenterScoreQueryRelease(void* query);
+int32_t k7qIOSGameCenterSubmitScore(int64_t score, const char* tableId, const void* callback);
+int32_t k7qIOSGameCenterShowAchievements();
+int32_t k7qIOSGameCenterLoadAchievementInfo(const void* callback);
+int32_t k7qIOSGameCenterLoadAchievements(const void* callback);
+int32_t k7qIOSGameCenterShowPanel();
+int32_t k7qIOSGameCenterSubmitAchievement(const char* id, uint8_t percent, const void* callback);
+bool k8qVkontakteAvailable();
+// k8qVkontakte: texts are UTF-8; the callbacks are (token or null), (JSON text or null,
+// context), (int flag, context).
+void k8qVkontakteInit(const char* appId);
+void k8qVkontakteAuthorize(const void* loginCallback, int32_t accessMask, int32_t a, int32_t b, int32_t c);
+void k8qVkontakteResumeSession(const void* loginCallback, const char* token);
+void k8qVkontakteLogout();
+bool k8qVkontakteIsLoggedIn();
+void k8qVkontakteRequestProfile(const void* profileCallback);
+void k8qVkontakteRequestUsers(const void* usersCallback, const char* ids, void* context);
+void k8qVkontakteInvite(const void* sendCallback, int32_t friendId, const char* message, void* context);
+void k8qVkontaktePublish(const void* sendCallback, int32_t ownerId, const char* text, const char* link,
+                         void* context);
 // The OS-execution extension: 0 when the system took the command line or link; 1 when the
 // extension is missing.
 int32_t k7qOSExecRun(const char* text, uint8_t exitFlag);

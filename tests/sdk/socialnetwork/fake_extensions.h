@@ -58,6 +58,7 @@ public:
         zu::ExtStubsReset();
         fillFacebook();
         fillGooglePlayGames();
+        fillVkontakte();
     }
     ~FakeExtensions() {
         zu::g_api[zu::kApi_k7qExtGetHash].function = savedExt_;
@@ -101,6 +102,7 @@ public:
     std::string console;
     bool facebookPresent = true;
     bool gpgPresent = true;
+    bool vkPresent = true;
 
     // Facebook.
     bool loggedIn = false;
@@ -113,6 +115,19 @@ public:
     std::map<std::string, FakeAnswer> answers;  // by label; else result 0 with "{}"
     FakeAnswer dialogAnswer;
     int sessions = 0;
+
+    // VKontakte: the last callback of each kind and the context it came with.
+    bool vkLoggedIn = false;
+    bool vkLoginOnResume = false;  // a resume logs in at once
+    const void* vkLoginCallback = nullptr;
+    const void* vkProfileCallback = nullptr;
+    const void* vkUsersCallback = nullptr;
+    const void* vkSendCallback = nullptr;
+    void* vkContext = nullptr;
+    void vkLogin(const char* token) { reinterpret_cast<void (*)(const char*)>(vkLoginCallback)(token); }
+    void vkProfile(const char* json) { reinterpret_cast<void (*)(const char*, void*)>(vkProfileCallback)(json, nullptr); }
+    void vkUsers(const char* json) { reinterpret_cast<void (*)(const char*, void*)>(vkUsersCallback)(json, vkContext); }
+    void vkSend(int32_t flag) { reinterpret_cast<void (*)(int32_t, void*)>(vkSendCallback)(flag, vkContext); }
 
     // Google Play Games.
     const void* signInCallback = nullptr;
@@ -139,8 +154,9 @@ private:
         FakeExtensions& f = F();
         const bool fb = hash == k7q::Djb2Folded("k7qFacebook") && f.facebookPresent;
         const bool gpg = hash == k7q::Djb2Folded("k7qGooglePlayGames") && f.gpgPresent;
-        if (!fb && !gpg) return 1;
-        const std::vector<void*>& table = fb ? f.facebook_ : f.gpg_;
+        const bool vk = hash == k7q::Djb2Folded("k8qVkontakte") && f.vkPresent;
+        if (!fb && !gpg && !vk) return 1;
+        const std::vector<void*>& table = fb ? f.facebook_ : gpg ? f.gpg_ : f.vk_;
         EXPECT_EQ(size, table.size() * sizeof(void*));
         std::copy(table.begin(), table.end(), static_cast<void**>(target));
         return 0;
@@ -308,6 +324,46 @@ private:
 
     std::vector<void*> facebook_;
     std::vector<void*> gpg_;
+    std::vector<void*> vk_;
+
+    void fillVkontakte() {
+        vk_.assign(9, nullptr);
+        put(vk_, 0, +[](const char* appId) { note("Init(" + text(appId) + ")"); });
+        put(vk_, 1, +[](const void* cb, int32_t mask, int32_t a, int32_t b, int32_t c) {
+            note("Authorize(" + std::to_string(mask) + "," + std::to_string(a) + "," + std::to_string(b) + "," +
+                 std::to_string(c) + ")");
+            F().vkLoginCallback = cb;
+        });
+        put(vk_, 2, +[](const void* cb, const char* token) {
+            note("Resume(" + text(token) + ")");
+            F().vkLoginCallback = cb;
+            if (F().vkLoginOnResume) F().vkLoggedIn = true;
+        });
+        put(vk_, 3, +[]() {
+            note("Logout");
+            F().vkLoggedIn = false;
+        });
+        put(vk_, 4, +[]() -> bool { return F().vkLoggedIn; });
+        put(vk_, 5, +[](const void* cb) {
+            note("RequestProfile");
+            F().vkProfileCallback = cb;
+        });
+        put(vk_, 6, +[](const void* cb, const char* ids, void* ctx) {
+            note("RequestUsers(" + text(ids) + ")");
+            F().vkUsersCallback = cb;
+            F().vkContext = ctx;
+        });
+        put(vk_, 7, +[](const void* cb, int32_t id, const char* message, void* ctx) {
+            note("Invite(" + std::to_string(id) + "," + text(message) + ")");
+            F().vkSendCallback = cb;
+            F().vkContext = ctx;
+        });
+        put(vk_, 8, +[](const void* cb, int32_t owner, const char* t, const char* link, void* ctx) {
+            note("Publish(" + std::to_string(owner) + "," + text(t) + "," + text(link) + ")");
+            F().vkSendCallback = cb;
+            F().vkContext = ctx;
+        });
+    }
     void (*savedExt_)() = nullptr;
     void (*savedOut_)() = nullptr;
 };
