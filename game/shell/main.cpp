@@ -43,6 +43,7 @@
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/quantity_label.h"
+#include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/touchable_image.h"
 #include "game/shell/widgets/ui_button.h"
 
@@ -75,7 +76,7 @@ const ElementClass kElementClasses[] = {
     {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
     {"RingSlider", nullptr, 0},
     {"ZoomingScroll", nullptr, 0},
-    {"PickListView", nullptr, 0},
+    {"PickListView", &PickListView::Create, sizeof(PickListView)},
     {"CPersonListView", nullptr, 0},
     {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
     {"CTouchableImage", &CTouchableImage::Create, sizeof(CTouchableImage)},
