@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ui/signal/signal.h"
+#include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_label.h"
 #include "engine/ui/widget/ui_slider.h"
 #include "game/scene/vars/script_vars.h"
@@ -13,7 +15,10 @@ namespace wymr {
 
 namespace {
 
+constexpr char kReceiverName[] = "RingSliderReceiver";
+
 zu::CZuUIElement* g_prototype = nullptr;
+RingSliderReceiver* g_receiver = nullptr;
 std::vector<RingSliderController*> g_live;
 
 template <typename T>
@@ -29,12 +34,31 @@ zu::CZuSVec2 sizeMaxOf(zu::CZuUIElement* e) {
 
 }  // namespace
 
+RingSliderReceiver::RingSliderReceiver() {
+    if (zu::CZuUIView* view = zu::CZuUIView::Get())
+        view->AddDelegate(kReceiverName, kReceiverName,
+                          new zu::CZuUISlot2<RingSliderReceiver, zu::CZuUIElement*, int16_t>(
+                              this, &RingSliderReceiver::sliderPosChanged, "SliderPosChanged"));
+}
+
+RingSliderReceiver::~RingSliderReceiver() {
+    if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
+}
+
+void RingSliderReceiver::sliderPosChanged(zu::CZuUIElement* element, int16_t value) {
+    RingSliderController::sliderPosChanged(element, value);
+}
+
 void RingSliderController::setPrototype(zu::CZuUIElement* prototype) { g_prototype = prototype; }
 
 const std::vector<RingSliderController*>& RingSliderController::live() { return g_live; }
 
 RingSliderController::RingSliderController(zu::CZuUIElement* owner) : holder(owner) {
     if (!g_prototype) g_prototype = zu::ZuUICloneElementResource("RingSlider", nullptr);
+    if (!g_receiver) {
+        zu::CZuUIElementBucketScope bucket;
+        g_receiver = new RingSliderReceiver();
+    }
     {
         zu::CZuUIElementBucketScope bucket;
         clone = g_prototype ? g_prototype->Clone() : new zu::CZuUIElement();

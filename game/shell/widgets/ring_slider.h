@@ -18,6 +18,15 @@ namespace wymr {
 class CButtonTap;
 class PtrHolder;
 
+// The one receiver of every ring slider's "SliderPosChanged", kept for the run.
+class RingSliderReceiver : public zu::CZuUIElement {
+public:
+    RingSliderReceiver();
+    ~RingSliderReceiver() override;
+    const char* GetClassName() const override { return "RingSliderReceiver"; }
+    void sliderPosChanged(zu::CZuUIElement* element, int16_t value);
+};
+
 class RingSliderController : public zu::CZuUIElement {
 public:
     static constexpr int kDefaultVariable = 1365;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/ui/signal/signal.h"
+#include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_label.h"
 #include "engine/ui/widget/ui_slider.h"
 #include "game/scene/vars/script_vars.h"
@@ -138,6 +140,22 @@ TEST_F(RingSliders, ABodySignalChangesOnlyItsOwnReadout) {
     RingSliderController::sliderPosChanged(b->body, 7);
     EXPECT_EQ(Shown(b->valueLabel), "7");
     EXPECT_EQ(Shown(a->valueLabel), "0");
+}
+
+TEST_F(RingSliders, TheReceiverHandsTheLayoutsSignalToTheControllers) {
+    RingSliderController* s = Make();
+    s->setMinimum(0);
+    s->setMaximum(10);
+    s->bindVariable(0);
+    // The run's receiver may belong to an earlier view: one of this view's own.
+    auto receiver = std::make_unique<RingSliderReceiver>();
+    IDelegateQuery* d = view_->FindDelegate(s->body, true, ZuStringHash("RingSliderReceiver"),
+                                            ZuStringHash("SliderPosChanged"));
+    ASSERT_NE(d, nullptr);
+    s->body->SetValue(4);
+    static_cast<IDelegateN<CZuUIElement*, int16_t>*>(d)->Invoke(s->body, 4);
+    EXPECT_EQ(Shown(s->valueLabel), "4");
+    receiver.reset();
 }
 
 TEST_F(RingSliders, BindVariableWritesAtOnceAndThenEveryChange) {
