@@ -298,10 +298,7 @@ void PickListItems::attachToView(zu::CZuUIElement* target) {
     }
     if (rows.empty()) return;
     zu::CZuVec2 size = view->GetSize();
-    if ((size.x == 0 || size.y == 0) && view->HasStateFlags(zu::CZuUIElement::kAlive)) {
-        zu::CZuSVec2 max{0, 0};
-        if (view->GetPropertySVec2("sizeMax", &max, true)) size = {max.x, max.y};
-    }
+    if ((size.x == 0 || size.y == 0) && view->HasStateFlags(zu::CZuUIElement::kAlive)) size = view->GetSizeMax();
     const zu::CZuVec2 containerSize{size.x, size.y > sum ? size.y : sum};
     container->SetSizeMax(containerSize);
     container->SetSizeMin(containerSize);

@@ -26,11 +26,7 @@ T* findPart(zu::CZuUIElement* clone, const char* name) {
     return clone ? dynamic_cast<T*>(clone->FindChild(name, true)) : nullptr;
 }
 
-zu::CZuSVec2 sizeMaxOf(zu::CZuUIElement* e) {
-    zu::CZuSVec2 v{0, 0};
-    if (e) e->GetPropertySVec2("sizeMax", &v, true);
-    return v;
-}
+zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) { return e ? e->GetSizeMax() : zu::CZuVec2{0, 0}; }
 
 }  // namespace
 
@@ -101,17 +97,14 @@ RingSliderController::~RingSliderController() {
 void RingSliderController::OnSizeChanged() {
     if (!body || !clone) return;
     zu::CZuVec2 b = body->GetSize();
-    if (body->HasStateFlags(kAlive)) {
-        const zu::CZuSVec2 m = sizeMaxOf(body);
-        b = {m.x, m.y};
-    }
-    const zu::CZuSVec2 minus = sizeMaxOf(minusButton);
-    zu::CZuSVec2 p = sizeMaxOf(holder);
-    if ((p.x == 0 || p.y == 0) && holder) holder->GetPropertySVec2("sizeMin", &p, true);
-    clone->SetSizeMin({p.x, p.y});
+    if (body->HasStateFlags(kAlive)) b = sizeMaxOf(body);
+    const zu::CZuVec2 minus = sizeMaxOf(minusButton);
+    zu::CZuVec2 p = sizeMaxOf(holder);
+    if ((p.x == 0 || p.y == 0) && holder) p = holder->GetSizeMin();
+    clone->SetSizeMin(p);
     body->SetSizeMin({p.x - 2 * minus.x, b.y});
     if (limitLabel) {
-        const zu::CZuSVec2 l = sizeMaxOf(limitLabel);
+        const zu::CZuVec2 l = sizeMaxOf(limitLabel);
         limitLabel->SetPos({p.x - (l.x + minus.x) / 2, l.y + minus.y}, false);
     }
 }

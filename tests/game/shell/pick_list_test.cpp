@@ -133,6 +133,25 @@ TEST_F(PickLists, FillsAppendWhileUnattachedAndRebuildWhenAttached) {
     EXPECT_EQ(list.container, nullptr);
 }
 
+TEST_F(PickLists, TheContainerIsAsWideAsTheViewAndAtLeastAsHighAsTheRows) {
+    listView_->SetSize({300, 20}, false);
+    PickListItems short_, long_;
+    short_.setItems("Orlanth", screen_);
+    short_.attachToView(listView_);
+    EXPECT_EQ(short_.container->GetSizeMin(), (CZuVec2{300, 20})) << "the view's height over one row";
+    short_.detachFromView();
+    EXPECT_EQ(listView_->GetNumChildren(), 0u);
+    std::string many;
+    for (int i = 0; i < 12; ++i) many += "Orlanth\r";
+    long_.setItems(many.c_str(), screen_);
+    long_.attachToView(listView_);
+    int32_t sum = 0;
+    for (PickListItm* row : long_.rows) sum += row->GetSize().y;
+    ASSERT_GT(sum, 20);
+    EXPECT_EQ(long_.container->GetSizeMin(), (CZuVec2{300, sum}));
+    EXPECT_EQ(long_.container->GetSizeMax(), (CZuVec2{300, sum}));
+}
+
 TEST_F(PickLists, TapsSelectAndKeepTheSelection) {
     PickListItems list;
     list.setItems("Orlanth\rErnalda", screen_);

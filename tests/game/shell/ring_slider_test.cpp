@@ -88,6 +88,17 @@ TEST_F(RingSliders, BuildsOverANamedCloneWithItsParts) {
     EXPECT_EQ(RingSliderController::live().size(), 1u);
 }
 
+TEST_F(RingSliders, TheSizeFollowsTheHolder) {
+    prototype_->FindChild("SliderBody", true)->SetSizeMax({200, 30});
+    prototype_->FindChild("SliderButtonMinus", true)->SetSizeMax({40, 40});
+    prototype_->FindChild("SliderMax", true)->SetSizeMax({30, 20});
+    holder_->SetSizeMax({300, 60});
+    RingSliderController* s = Make();
+    EXPECT_EQ(s->clone->GetSizeMin(), (CZuVec2{300, 60}));
+    EXPECT_EQ(s->body->GetSizeMin(), (CZuVec2{220, 30}));
+    EXPECT_EQ(s->limitLabel->GetPos(), (CZuVec2{265, 60}));
+}
+
 TEST_F(RingSliders, SetValueClampsAndIgnoresTheCurrentValue) {
     RingSliderController* s = Make();
     s->setMinimum(2);
