@@ -44,6 +44,18 @@ DeityBoxPlace deityDescriptionPlace(float tx, float ty, int32_t w, float s, int3
     return p;
 }
 
+void DeityListItem::setItems(const char* text, DescriptionGiver* delegate) {
+    fillRows(text, delegate, "\r\n", [this](int i) -> PickListItm* {
+        DeityListItm* row;
+        {
+            zu::CZuUIElementBucketScope bucket;
+            row = new DeityListItm(i);
+        }
+        row->mode = mode;
+        return row;
+    });
+}
+
 void DeityListItm::showDescription(const char* text, int32_t, int32_t) {
     zu::CZuMat2D world;
     GetWorldTransform(&world);

@@ -34,4 +34,13 @@ public:
     int mode = kDeityMagic;
 };
 
+class DeityListItem : public PickListItems {
+public:
+    void set(int listMode) { mode = listMode; }
+    // As the plain list's, with deity rows that take the list's mode.
+    void setItems(const char* text, DescriptionGiver* delegate);
+
+    int mode = kDeityMagic;
+};
+
 }  // namespace wymr

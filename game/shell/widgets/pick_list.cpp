@@ -246,8 +246,14 @@ void PickListItems::destroyRows() {
     rows.clear();
 }
 
-template <typename Make>
-void PickListItems::fill(const char* text, DescriptionGiver* delegate, const char* terminators, Make make) {
+void PickListItems::fillRows(const char* text, DescriptionGiver* delegate, const char* terminators,
+                             const MakeRow& make) {
+    if (view) {
+        detachFromView();
+        view = nullptr;
+        destroyRows();
+    }
+    if (!text || !*text) return;
     for (const std::string& line : splitPickListRows(text, terminators)) {
         PickListItm* row = make(int(rows.size()));
         row->setOwner(this);
@@ -255,20 +261,14 @@ void PickListItems::fill(const char* text, DescriptionGiver* delegate, const cha
         row->setText(line.c_str(), {0, 0, 0, 0});
         rows.push_back(row);
     }
+    filled = true;
 }
 
 void PickListItems::setItems(const char* text, DescriptionGiver* delegate) {
-    if (view) {
-        detachFromView();
-        view = nullptr;
-        destroyRows();
-    }
-    if (!text || !*text) return;
-    fill(text, delegate, "\r\n", [](int i) {
+    fillRows(text, delegate, "\r\n", [](int i) -> PickListItm* {
         zu::CZuUIElementBucketScope bucket;
         return new PickListItm(i);
     });
-    filled = true;
 }
 
 void PickListItems::attachToView(zu::CZuUIElement* target) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,10 @@ public:
     int rowVariant = 0;
 
 protected:
-    // The fill operations' common body: rows made by make, split at the first of terminators.
-    template <typename Make>
-    void fill(const char* text, DescriptionGiver* delegate, const char* terminators, Make make);
+    using MakeRow = std::function<PickListItm*(int index)>;
+    // The fill operations' common body: the old rows of an attached list go, then rows made
+    // by make, split at the first of terminators.
+    void fillRows(const char* text, DescriptionGiver* delegate, const char* terminators, const MakeRow& make);
     void destroyRows();
 };
 

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "game/shell/widgets/deity_list.h"
+#include "tests/engine/ui/widget/widget_fixture.h"
 
 using namespace wymr;
 
+namespace zu::test {
 namespace {
 
 TEST(DeityRows, RuneNamePerMode) {
@@ -65,4 +67,22 @@ TEST(DeityRows, TheDescriptionGoesBelowRowsNearTheTopElseAbove) {
     EXPECT_EQ(scaled.y, 192);
 }
 
+// Elements need the UI's heaps.
+class DeityLists : public WidgetView {};
+
+TEST_F(DeityLists, RowsAreDeityRowsWithTheListsMode) {
+    DeityListItem list;
+    list.set(kDeityRuneFromDescription);
+    list.setItems("Orlanth\rErnalda", nullptr);
+    ASSERT_EQ(list.rows.size(), 2u);
+    for (PickListItm* row : list.rows) {
+        auto* deity = dynamic_cast<DeityListItm*>(row);
+        ASSERT_NE(deity, nullptr);
+        EXPECT_EQ(deity->mode, kDeityRuneFromDescription);
+        EXPECT_EQ(deity->owner, &list);
+    }
+    EXPECT_TRUE(list.filled);
+}
+
 }  // namespace
+}  // namespace zu::test
