@@ -201,7 +201,9 @@ void PickListItm::showDescription(const char* text, int32_t, int32_t) {
 
 void PickListItm::hideDescription() {
     if (descriptionBox) {
-        if (auto* holder = dynamic_cast<zu::CZuUIElement*>(delegate)) holder->RemoveChild(descriptionBox);
+        // Its holder is the delegate's element; asked of the box, since a row can go while
+        // the screen that holds it is being destroyed.
+        if (zu::CZuUIElement* holder = descriptionBox->GetParent()) holder->RemoveChild(descriptionBox);
         delete descriptionBox;
     }
     shownDescription = -1;

@@ -246,6 +246,19 @@ TEST_F(PickLists, ARowsBoxGoesWithTheRow) {
     CNotificationCenter::instance().postNotification(notifPickListHideDescription);
 }
 
+TEST_F(PickLists, TheScreenGoesWithItsListAndTheShownBox) {
+    PickListItems list;
+    screen_->texts = {{1, "Storm god."}};
+    list.setItems("Orlanth", screen_);
+    list.attachToView(listView_);
+    Tap(list.rows[0]);
+    ASSERT_NE(list.rows[0]->descriptionBox, nullptr);
+    view_->GetRoot()->RemoveChild(screen_);
+    delete screen_;  // the view, its rows and the row's box with it
+    screen_ = nullptr;
+    CNotificationCenter::instance().postNotification(notifPickListHideDescription);
+}
+
 TEST_F(PickLists, AScrollHidesTheBoxOnceAndTheNextHideFindsNone) {
     PickListItems list;
     screen_->texts = {{1, "Storm god."}};
