@@ -103,6 +103,14 @@ protected:
         CZuUILabel::GetTextColour(row->label(), &c);
         return c;
     }
+    // An attached list whose first row has been tapped and shows its box.
+    bool ShowFirst(PickListItems* list, const char* text) {
+        screen_->texts = {{1, "Storm god."}};
+        list->setItems(text, screen_);
+        list->attachToView(listView_);
+        Tap(list->rows[0]);
+        return list->rows[0]->descriptionBox != nullptr;
+    }
     ListScreen* screen_ = nullptr;
     PickListView* listView_ = nullptr;
 };
@@ -248,11 +256,7 @@ TEST_F(PickLists, ARowsBoxGoesWithTheRow) {
 
 TEST_F(PickLists, TheScreenGoesWithItsListAndTheShownBox) {
     PickListItems list;
-    screen_->texts = {{1, "Storm god."}};
-    list.setItems("Orlanth", screen_);
-    list.attachToView(listView_);
-    Tap(list.rows[0]);
-    ASSERT_NE(list.rows[0]->descriptionBox, nullptr);
+    ASSERT_TRUE(ShowFirst(&list, "Orlanth"));
     view_->GetRoot()->RemoveChild(screen_);
     delete screen_;  // the view, its rows and the row's box with it
     screen_ = nullptr;
@@ -261,11 +265,7 @@ TEST_F(PickLists, TheScreenGoesWithItsListAndTheShownBox) {
 
 TEST_F(PickLists, AScrollHidesTheBoxOnceAndTheNextHideFindsNone) {
     PickListItems list;
-    screen_->texts = {{1, "Storm god."}};
-    list.setItems("Orlanth\rErnalda", screen_);
-    list.attachToView(listView_);
-    Tap(list.rows[0]);
-    ASSERT_NE(list.rows[0]->descriptionBox, nullptr);
+    ASSERT_TRUE(ShowFirst(&list, "Orlanth\rErnalda"));
     listView_->OnScrollPositionChanged();
     EXPECT_EQ(list.rows[0]->descriptionBox, nullptr);
     EXPECT_EQ(list.rows[0]->shownDescription, -1);
