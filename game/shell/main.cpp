@@ -41,7 +41,9 @@
 #include "game/shell/root/root_controller.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/ui_frame.h"
+#include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/touchable_image.h"
 #include "game/shell/widgets/ui_button.h"
@@ -71,11 +73,11 @@ const ElementClass kElementClasses[] = {
     {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
     {"ListFilter", nullptr, 0},
     {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
-    {"CButtonTap", nullptr, 0},
+    {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
     {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
-    {"RingSlider", nullptr, 0},
+    {"RingSlider", &RingSlider::Create, sizeof(RingSlider)},
     {"ZoomingScroll", nullptr, 0},
-    {"PickListView", nullptr, 0},
+    {"PickListView", &PickListView::Create, sizeof(PickListView)},
     {"CPersonListView", nullptr, 0},
     {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
     {"CTouchableImage", &CTouchableImage::Create, sizeof(CTouchableImage)},

@@ -30,12 +30,13 @@ struct DescriptionRect {
 class DescriptionGiver {
 public:
     virtual ~DescriptionGiver() = default;
-    // Row n counted from 1; empty when the row has none.
-    virtual std::string descriptionForItem(zu::CZuUIElement* list, int n) = 0;
+    // list is the asking list or strip (a screen may hold several). Row n counted from 1;
+    // empty when the row has none.
+    virtual std::string descriptionForItem(const void* list, int n) = 0;
     // Its width is the width of the list's rows.
-    virtual DescriptionRect descriptionSize(zu::CZuUIElement* list) = 0;
+    virtual DescriptionRect descriptionSize(const void* list) = 0;
     // The selected row from 0, or -1.
-    virtual void descriptionShown(zu::CZuUIElement* list, int index) {}
+    virtual void descriptionShown(const void* list, int index) {}
 };
 
 class DescriptionBox : public zu::CZuUIElement, public CRenderToTextureInterface, public CTextureMngr {

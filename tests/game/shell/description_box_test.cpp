@@ -21,6 +21,7 @@
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/widgets/description_box.h"
 #include "tests/engine/ui/widget/widget_fixture.h"
+#include "tests/game/shell/post_log.h"
 
 using namespace wymr;
 
@@ -83,19 +84,6 @@ TEST(DescriptionPlacement, BySideLayoutAndClass) {
             << c.name;
     }
 }
-
-// Counts the posts of one notification while it lives.
-struct PostLog {
-    explicit PostLog(std::vector<std::string>* log, const std::string& name) : log(log), name(name) {
-        holder = new MethodPtrHolder<PostLog>(this, &PostLog::hit);
-        CNotificationCenter::instance().addObserver(name, holder);
-    }
-    ~PostLog() { CNotificationCenter::instance().removeObserver(holder); }
-    void hit() { log->push_back(name); }
-    std::vector<std::string>* log;
-    std::string name;
-    PtrHolder* holder;
-};
 
 class DescriptionBoxes : public WidgetView {
 protected:

@@ -1,0 +1,123 @@
+// Pick lists: a scrollable column of text rows from which the player picks one. The screen
+// owns the list (PickListItems), which makes the rows (PickListItm), keeps the selection and
+// puts the rows into the layout's PickListView. A tap selects a row and toggles its
+// description box beside it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/scroll/ui_scrollable_view.h"
+#include "engine/ui/widget/ui_button.h"
+#include "game/shell/frame/texture_cache.h"
+#include "game/shell/widgets/description_box.h"
+
+namespace zu {
+class CZuGxFont;
+class CZuUILabel;
+}  // namespace zu
+
+namespace wymr {
+
+class PickListItems;
+class PtrHolder;
+
+class PickListItm : public zu::CZuUIButton, public CTextureMngr {
+public:
+    static constexpr zu::CZuColour kGrey{128, 128, 128, 255};
+
+    explicit PickListItm(int index);
+    ~PickListItm() override;
+    const char* GetClassName() const override { return "PickListItm"; }
+    bool HandleClick(zu::CZuUIEventClick* event) override;
+
+    virtual void setText(const char* text, DescriptionRect bounds);
+    virtual void setOwner(PickListItems* list) { owner = list; }
+    virtual void toggleDescription(int shownIndex, int32_t x, int32_t y);
+    virtual void showDescription(const char* text, int32_t x, int32_t y);
+
+    void select();
+    void deselect();
+    void setHighlightOnSelect(bool on);
+    void hideDescription();
+    // Both styles back to the transparent picture.
+    void clearHighlight();
+    zu::CZuUILabel* label() const;
+
+    int index;
+    PickListItems* owner = nullptr;
+    DescriptionGiver* delegate = nullptr;
+    zu::CZuGxFont* font = nullptr;
+    int shownDescription = -1;
+    DescriptionBox* descriptionBox = nullptr;
+    PtrHolder* hideObserver = nullptr;
+    bool selected = false;
+    bool highlightOnSelect = true;
+    // Subclasses that draw through the render-to-texture queue keep their requests here.
+    PtrHolder* renderRequests[2] = {nullptr, nullptr};
+    bool selectable = true;
+    zu::CZuColour selectedTextColour{0, 0, 0, 255};
+    zu::CZuColour normalTextColour{0, 0, 0, 255};
+
+private:
+    void setStyleTexture(zu::CZuTexture* texture);
+    int shownAtPress_ = -1;
+};
+
+class PickListView : public zu::CZuUIScrollableView {
+public:
+    static constexpr int kScrollRetries = 10;
+    static constexpr int32_t kWheelStep = 18;
+
+    const char* GetClassName() const override { return "PickListView"; }
+    void OnUpdate(int32_t deltaMs) override;
+    bool HandleClick(zu::CZuUIEventClick* event) override;
+    void OnScrollPositionChanged() override;
+    static zu::CZuManaged* Create();
+
+    PickListItems* owner = nullptr;
+    zu::CZuVec2 target{0, 0};
+    bool scrollPending = false;
+    int scrollAttempts = 0;
+};
+
+class PickListItems {
+public:
+    PickListItems() = default;
+    virtual ~PickListItems();
+    PickListItems(const PickListItems&) = delete;
+    PickListItems& operator=(const PickListItems&) = delete;
+
+    void setItems(const char* text, DescriptionGiver* delegate);
+    void setRowVariant(int variant) { rowVariant = variant; }
+    void attachToView(zu::CZuUIElement* view);
+    void detachFromView();
+    void selectRow(int n);
+    void markSelected(PickListItm* row);
+    void clearSelection();
+    void setVisible(bool visible);
+
+    std::vector<PickListItm*> rows;
+    int selectedRow = -1;
+    zu::CZuUIElement* view = nullptr;
+    bool filled = false;
+    int16_t pickedValue = -1;
+    zu::CZuUIElement* container = nullptr;
+    bool keepSelection = true;
+    int rowVariant = 0;
+
+protected:
+    using MakeRow = std::function<PickListItm*(int index)>;
+    // The fill operations' common body: the old rows of an attached list go, then rows made
+    // by make, split at the first of terminators.
+    void fillRows(const char* text, DescriptionGiver* delegate, const char* terminators, const MakeRow& make);
+    void destroyRows();
+};
+
+// The lines of a fill: text with one CR appended, cut before the first of terminators
+// each time; the empty text makes none.
+std::vector<std::string> splitPickListRows(const char* text, const char* terminators);
+
+}  // namespace wymr
