@@ -81,6 +81,7 @@ ClanController::~ClanController() = default;
 void ClanController::updateStats() {
     std::printf("ClanController::updateStats\n");
     ManagementController::refreshFromClan();
+    refreshAdviceButton();
     CPlayerClan* clan = ThePlayerClan();
     if (!clan) return;
     for (const auto& [name, text] : clanLabelTexts(*clan)) setCaption(contentChild(name), text);

@@ -80,6 +80,7 @@ void FoodController::showCounts() {
 
 void FoodController::refreshFromClan() {
     ManagementController::refreshFromClan();
+    refreshAdviceButton();
     CPlayerClan* clan = ThePlayerClan();
     if (!clan) return;
     settingSliders_ = true;

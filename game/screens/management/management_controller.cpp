@@ -19,6 +19,7 @@
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/deity_list.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "game/shell/widgets/tweens.h"
@@ -83,7 +84,16 @@ ManagementController::ManagementController(bool openMenuOnLoad) : ManagementCont
 ManagementController::~ManagementController() {
     clearBlessingLists();
     removeDelegates();
+    menuSlide.reset();
+    releaseAdviceView();
     CDeferredCalls::instance().cancelTarget(this);
+}
+
+void ManagementController::releaseAdviceView() {
+    if (!theAdviceView) return;
+    if (theAdviceView->owner == this) theAdviceView->setAdvisable(nullptr);
+    if (theAdviceView->IsDescendantOf(this) && theAdviceView->GetParent())
+        theAdviceView->GetParent()->RemoveChild(theAdviceView);
 }
 
 void ManagementController::removeDelegates() {
@@ -101,8 +111,21 @@ void ManagementController::buildSharedParts(bool blessings) {
         buildStatsGrid(contentChild("CCBottomView"));
     } else {
         buildStatsGrid(contentChild("CCBottomView480"));
+        {
+            zu::CZuUIElementBucketScope bucket;
+            adviceButton = new AdviceButton();
+        }
+        AddChild(adviceButton);
+        adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
+        registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
         bottomCover = contentChild("BottomCover");
     }
+}
+
+void ManagementController::refreshAdviceButton() {
+    if (large || !adviceButton) return;
+    updateAdviserButton(adviceButton);
+    if (zu::CZuUIElement* place = contentChild("SacredAdvice")) adviceButton->SetPos(place->GetPos(), false);
 }
 
 void ManagementController::buildMenuHolder(zu::CZuUIElement* parent) {
@@ -137,11 +160,21 @@ void ManagementController::buildStatsGrid(zu::CZuUIElement* parent) {
 void ManagementController::buildBlessingPanel() {
     zu::CZuUIElement* bottom = cloneTemplate("CCBottomView");
     if (ScreenMetrics::instance().deviceClass() == kDeviceLarge) bottom->SetPos({204, 485}, false);
+    if (!theAdviceView) {
+        zu::CZuUIElementBucketScope bucket;
+        theAdviceView = new AdviceView();
+    }
+    theAdviceView->SetVisible(true);
+    theAdviceView->setAdvisable(this);
     adviceAnchor = bottom->FindChild("SacredAdviceView", true);
-    if (adviceAnchor && adviceAnchor->GetParent()) adviceAnchor->GetParent()->RemoveChild(adviceAnchor);
+    if (adviceAnchor) {
+        if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
+        adviceAnchor->AddChild(theAdviceView);
+        if (adviceAnchor->GetParent()) adviceAnchor->GetParent()->RemoveChild(adviceAnchor);
+    }
     zu::CZuUIElement* blessing = cloneTemplate("CCBlessing");
     bottom->AddChild(blessing);
-    blessingFilter = blessing->FindChild("CCListFilter", true);
+    blessingFilter = dynamic_cast<ListFilter*>(blessing->FindChild("CCListFilter", true));
     blessingListView_ = blessing->FindChild("CCListView", true);
     blessingCaptionLabel = bottom->FindChild("CCblessingLabel", true);
     if (blessingCaptionLabel) {
@@ -181,9 +214,48 @@ void ManagementController::openDialog(int kind, const char* sound) {
 
 void ManagementController::advice() {
     postHideDescriptions();
-    if (menuHolder && !large) toggleMenu();
-    setEnabled(adviceButton, false);
-    setEnabled(resultButton, false);
+    if (menuHolder) toggleMenu();
+    CPlayerClan* clan = ThePlayerClan();
+    if (theAdviceView) {
+        if (!theAdviceView->IsDescendantOf(this)) {
+            if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
+            AddChild(theAdviceView);
+        }
+        const int n = theAdviceView->shownAdvisor > 0 ? theAdviceView->shownAdvisor : 1;
+        theAdviceView->selectAdvisor(n, clan ? clan->AdviceText(int16_t(n)) : "", false);
+        setEnabled(adviceButton, false);
+        setEnabled(resultButton, false);
+        theAdviceView->SetVisible(true);
+        theAdviceView->slideOut(false);
+    } else {
+        {
+            zu::CZuUIElementBucketScope bucket;
+            theAdviceView = new AdviceView(this);
+        }
+        AddChild(theAdviceView);
+        theAdviceView->selectAdvisor(1, clan ? clan->AdviceText(1) : "", false);
+        theAdviceView->slideOut(false);
+        setEnabled(adviceButton, false);
+        setEnabled(resultButton, false);
+    }
+    theAdviceView->setAdvisable(this);
+}
+
+void ManagementController::setAdviceHidden(bool hidden) {
+    if (large) {
+        CNotificationCenter::instance().postNotification(notifAdviceHideDescription);
+        return;
+    }
+    setEnabled(adviceButton, hidden);
+    setEnabled(resultButton, hidden);
+    if (theAdviceView) theAdviceView->slideOut(hidden);
+}
+
+void ManagementController::advisorTapped(zu::CZuUIElement* face) {
+    if (!dynamic_cast<CTagAddition*>(face) || !theAdviceView) return;
+    const int n = tagOf(face);
+    CPlayerClan* clan = ThePlayerClan();
+    theAdviceView->selectAdvisor(n, clan ? clan->AdviceText(int16_t(n)) : "", true);
 }
 
 void ManagementController::viewDidLoad() {
@@ -203,11 +275,32 @@ void ManagementController::viewDidLoad() {
 void ManagementController::viewDidAppear(bool) {
     if (appeared) return;
     appeared = true;
+    CPlayerClan* clan = ThePlayerClan();
+    if (large && clan) {
+        int n = advisorIndex();
+        int16_t id = n >= 1 && n <= kRingSeats ? clan->ring[n - 1] : 0;
+        if (id <= 0) {
+            id = clan->ring[1];
+            n = 2;
+        }
+        const CPerson* person = clan->Person(id);
+        if (person && person->IsAvailableAtHome() && theAdviceView)
+            theAdviceView->selectAdvisor(n, clan->AdviceText(int16_t(n)), false);
+    }
     queue(new MethodPtrHolder1<Tutorial, void, int32_t>(&Tutorial::instance(), &Tutorial::onScreenShown, screenKind),
           kTutorialDelay);
 }
 
-void ManagementController::viewWillDisappear(bool) { removeDelegates(); }
+void ManagementController::viewWillDisappear(bool) {
+    removeDelegates();
+    if (!theAdviceView) return;
+    theAdviceView->setAdvisable(nullptr);
+    if (!large && theAdviceView->GetParent() == this) RemoveChild(theAdviceView);
+    if (adviceAnchor) {
+        if (theAdviceView->GetParent() == adviceAnchor) adviceAnchor->RemoveChild(theAdviceView);
+        adviceAnchor = nullptr;
+    }
+}
 
 void ManagementController::refreshFromClan() {
     CPlayerClan* clan = ThePlayerClan();
@@ -227,6 +320,17 @@ void ManagementController::refreshFromClan() {
             layoutBlessingLabel();
         }
         const std::vector<std::string> segments = blessingFilterSegments(screenKind);
+        if (blessingFilter) {
+            blessingFilter->setListener(
+                new MethodPtrHolder<ManagementController>(this, &ManagementController::blessingFilterChanged));
+            const zu::CZuVec2 size = sizeMaxOf(blessingFilter);
+            ListFilterSegments* strip;
+            {
+                zu::CZuUIElementBucketScope bucket;
+                strip = new ListFilterSegments(segments, int32_t(size.x), int32_t(size.y));
+            }
+            blessingFilter->setSegments(strip);
+        }
         clearBlessingLists();
         for (size_t i = 0; i < segments.size(); ++i)
             blessingLists.push_back(screenKind == kScreenMagic ? new PickListItems() : new DeityListItem());
@@ -250,7 +354,9 @@ void ManagementController::clearBlessingLists() {
     shownBlessingList = 0;
 }
 
-int ManagementController::selectedSegment() const { return 0; }
+int ManagementController::selectedSegment() const {
+    return blessingFilter && blessingFilter->selectedSegment > 0 ? blessingFilter->selectedSegment : 0;
+}
 
 void ManagementController::blessingFilterChanged() {
     if (blessingLists.empty()) return;

@@ -13,6 +13,7 @@
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/view/ui_view.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/description_box.h"
 
 namespace zu {
@@ -21,6 +22,7 @@ class CZuUILabel;
 
 namespace wymr {
 
+class ListFilter;
 class PairAnimator;
 class PickListItems;
 class QuantityLabel;
@@ -29,7 +31,7 @@ class QuantityLabel;
 // about it.
 extern int16_t selectedDeity;
 
-class ManagementController : public CUIController, public DescriptionGiver {
+class ManagementController : public CUIController, public Advisable, public DescriptionGiver {
 public:
     static constexpr float kWheelTurn = 3600.0f;
     static constexpr float kWheelSpeed = 0.5f;
@@ -53,6 +55,10 @@ public:
     virtual std::string leaderPickerCaption() { return ""; }
     virtual int defaultLeaderKind() { return 20; }
     virtual int leaderSkillSegment() { return 3; }
+
+    // Advisable.
+    void setAdviceHidden(bool hidden) override;
+    void advisorTapped(zu::CZuUIElement* face) override;
 
     // DescriptionGiver.
     std::string descriptionForItem(const void* list, int row) override;
@@ -97,7 +103,7 @@ public:
     zu::CZuUIElement* menuHolder = nullptr;
     zu::CZuUIElement* screenBody = nullptr;
     bool appeared = false;
-    zu::CZuUIElement* adviceButton = nullptr;
+    AdviceButton* adviceButton = nullptr;
     zu::CZuUIElement* bottomCover = nullptr;
     zu::CZuUIElement* statsGrid = nullptr;
     QuantityLabel* statsLabels[6] = {};
@@ -107,7 +113,7 @@ public:
     zu::CZuUIElement* resultButton = nullptr;
     zu::CZuUIElement* resultPanel = nullptr;
     zu::CZuUIElement* resultLabel = nullptr;
-    zu::CZuUIElement* blessingFilter = nullptr;
+    ListFilter* blessingFilter = nullptr;
     zu::CZuUIElement* blessingCaptionLabel = nullptr;
     std::vector<PickListItems*> blessingLists;
     int shownBlessingList = 0;
@@ -126,10 +132,14 @@ protected:
     // Small layouts: the stats grid on the content's CCBottomView480, the advice button and
     // the bottom cover; large layouts: the menu, the blessings panel and the grid.
     void buildSharedParts(bool blessings);
+    // Small layouts: the advice button's face, at the content's SacredAdvice.
+    void refreshAdviceButton();
 
 private:
     void clearBlessingLists();
-    // The segment the filter shows; 0 without a filter.
+    // Takes the shared panel out of this screen's tree, so that it never goes with the screen.
+    void releaseAdviceView();
+    // The segment the filter shows; 0 without a filter or before it has chosen one.
     int selectedSegment() const;
 
     zu::CZuUIElement* blessingListView_ = nullptr;

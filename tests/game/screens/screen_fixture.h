@@ -24,7 +24,9 @@
 #include "game/shell/root/screen_table.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/sound/music.h"
+#include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/ring_slider.h"
@@ -76,6 +78,7 @@ protected:
             delete root;
         }
         for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
+        deleteAdviceView();
         for (int kind : {1, 5}) screenRow(kind) = {};
         ClearPendingScenes();
         RingSliderController::setPrototype(nullptr);
@@ -108,6 +111,7 @@ protected:
         {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
         {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
         {"PickListView", &PickListView::Create, sizeof(PickListView)},
+        {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
     };
 
     CZuResGroup* group_ = nullptr;
