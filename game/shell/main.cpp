@@ -44,6 +44,7 @@
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/touchable_image.h"
@@ -67,7 +68,7 @@ constexpr int32_t kAlertDialogCallback = 0;
 // a row without one is not registered yet.
 const ElementClass kElementClasses[] = {
     {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
-    {"ListFilter", nullptr, 0},
+    {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
     {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
     {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
     {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
@@ -237,6 +238,7 @@ int main(int argc, char** argv) {
     startServerArticles();
     registerInputCallbacks();
 
+    registerGameScreens();
     {
         zu::CZuUIElementBucketScope bucket;
         new RootController(false);
