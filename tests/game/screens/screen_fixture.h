@@ -16,6 +16,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/screens/map/zooming_scroll.h"
 #include "game/screens/screens.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -26,6 +27,7 @@
 #include "game/shell/sound/music.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
@@ -112,6 +114,8 @@ protected:
         {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
         {"PickListView", &PickListView::Create, sizeof(PickListView)},
         {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
+        {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
+        {"ZoomingScroll", &ZoomingScroll::Create, sizeof(ZoomingScroll)},
     };
 
     CZuResGroup* group_ = nullptr;
