@@ -18,17 +18,6 @@
 namespace zu::test {
 namespace {
 
-// A main screen that leaves its kind 0, as the map screen's dialog form does.
-class KindZeroScreen : public ManagementController {
-public:
-    KindZeroScreen() : ManagementController(false) {
-        contentElement = cloneTemplate("ClanController");
-        AddChild(contentElement);
-        buildSharedParts(true);
-        ManagementController::viewDidLoad();
-    }
-};
-
 int g_scenes = 0;
 
 CUIController* MakeSceneStub(int, int) {
@@ -136,7 +125,7 @@ TEST_F(ManagementScreen, TheCurrentItemMarkerSitsOnTheScreensMenuButton) {
 }
 
 TEST_F(ManagementScreen, KindZeroLoadsAsTheMapWithTheScoutingCaption) {
-    KindZeroScreen* zero = Show<KindZeroScreen>();
+    KindScreen<0>* zero = Show<KindScreen<0>>();
     EXPECT_EQ(zero->screenKind, kScreenMap);
     EXPECT_EQ(Caption(zero->blessingCaptionLabel), blessingCaption(kScreenMap));
 }

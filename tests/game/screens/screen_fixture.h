@@ -16,6 +16,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/screens/management/management_controller.h"
 #include "game/screens/screens.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -24,6 +25,7 @@
 #include "game/shell/root/screen_table.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/sound/music.h"
+#include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/list_filter.h"
@@ -36,6 +38,20 @@
 namespace zu::test {
 
 using namespace wymr;
+
+// A main screen of any kind over the clan screen's template (kind 0 as the map screen's
+// dialog form leaves it).
+template <int Kind>
+class KindScreen : public ManagementController {
+public:
+    KindScreen() : ManagementController(false) {
+        contentElement = cloneTemplate("ClanController");
+        AddChild(contentElement);
+        buildSharedParts(true);
+        screenKind = Kind;
+        ManagementController::viewDidLoad();
+    }
+};
 
 class ScreenTest : public UIView {
 protected:
@@ -77,6 +93,9 @@ protected:
             view_->GetRoot()->RemoveChild(root);
             delete root;
         }
+        // The tutorial's step waits 0.2 s on the real clock: it must not reach the next test.
+        CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
+        Tutorial::release();
         for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
         deleteAdviceView();
         for (int kind : {1, 5}) screenRow(kind) = {};
