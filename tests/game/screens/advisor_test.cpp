@@ -30,17 +30,9 @@ protected:
         }
         ASSERT_EQ(seat, kRingSeats) << "a full ring of people at home";
     }
-    void TearDown() override {
-        delete screen;
-        ScreenTest::TearDown();
-    }
     template <typename T = ClanController>
     void Appear() {
-        {
-            CZuUIElementBucketScope bucket;
-            screen = new T();
-        }
-        view_->GetRoot()->AddChild(screen);
+        screen = Show<T>();
         ASSERT_NE(theAdviceView, nullptr);
         theAdviceView->shownAdvisor = 0;
         screen->viewDidAppear(false);
@@ -57,7 +49,6 @@ TEST_F(FirstSpeaker, TheScreensRingMemberSpeaksFirst) {
 TEST_F(FirstSpeaker, AnEmptyFirstSeatHandsTheWordToTheSecond) {
     for (int16_t empty : {0, -1}) {
         clan->ring[0] = empty;
-        delete screen;
         Appear();
         EXPECT_EQ(theAdviceView->shownAdvisor, 2) << empty;
     }
@@ -92,14 +83,12 @@ TEST_F(FirstSpeaker, ThePanelOutlivesTheScreensThatHoldIt) {
     screen->viewWillDisappear(false);
     EXPECT_FALSE(panel->IsDescendantOf(screen));
     EXPECT_EQ(panel->owner, nullptr);
-    delete screen;
-    screen = nullptr;
+    DropShown();
     // The next screen takes the same panel; deleting it without leaving keeps the panel too.
     Appear();
     EXPECT_EQ(theAdviceView, panel);
     EXPECT_TRUE(panel->IsDescendantOf(screen));
-    delete screen;
-    screen = nullptr;
+    DropShown();
     EXPECT_EQ(theAdviceView, panel);
     EXPECT_EQ(panel->GetParent(), nullptr);
 }

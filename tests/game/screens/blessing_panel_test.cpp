@@ -22,18 +22,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         clan->deityList = 0xFFFFF;
     }
-    void TearDown() override {
-        delete screen;
-        ScreenTest::TearDown();
-    }
     template <typename T>
     T* Show() {
-        T* made;
-        {
-            CZuUIElementBucketScope bucket;
-            made = new T();
-        }
-        view_->GetRoot()->AddChild(made);
+        T* made = ScreenTest::Show<T>();
         screen = made;
         return made;
     }

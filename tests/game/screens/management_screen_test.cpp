@@ -34,19 +34,7 @@ protected:
     }
     void TearDown() override {
         screenRow(kScreenScene) = {};
-        delete screen;
         ScreenTest::TearDown();
-    }
-    template <typename T>
-    T* Show() {
-        T* made;
-        {
-            CZuUIElementBucketScope bucket;
-            made = new T();
-        }
-        view_->GetRoot()->AddChild(made);
-        screen = made;
-        return made;
     }
     static std::string FileText(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -63,7 +51,6 @@ protected:
             if (!root->fading() && frames > 2) break;
         }
     }
-    ManagementController* screen = nullptr;
 };
 
 TEST_F(ManagementScreen, TheWheelPressedTwiceRestartsAndQueuesOneContinueStep) {

@@ -89,6 +89,8 @@ protected:
         ASSERT_NE(clan, nullptr);
     }
     void TearDown() override {
+        delete shown_;
+        shown_ = nullptr;
         if (root) {
             view_->GetRoot()->RemoveChild(root);
             delete root;
@@ -113,12 +115,23 @@ protected:
         const char* c = e ? CZuUILabel::GetCaption(e) : nullptr;
         return c ? c : "";
     }
+    // A new screen in the view in place of the one shown before (the fixture deletes it).
     template <typename T>
-    T* Make() {
-        CZuUIElementBucketScope bucket;
-        auto* screen = new T();
-        root->addSubview(screen);
-        return screen;
+    T* Show() {
+        delete shown_;
+        T* made;
+        {
+            CZuUIElementBucketScope bucket;
+            made = new T();
+        }
+        view_->GetRoot()->AddChild(made);
+        shown_ = made;
+        return made;
+    }
+    // Takes the shown screen away (deleted), as its test wants it gone.
+    void DropShown() {
+        delete shown_;
+        shown_ = nullptr;
     }
     struct ElementClass {
         const char* name;
@@ -134,6 +147,7 @@ protected:
     };
 
     CZuResGroup* group_ = nullptr;
+    ManagementController* shown_ = nullptr;
     RootController* root = nullptr;
     Game* game = nullptr;
     CPlayerClan* clan = nullptr;
