@@ -34,6 +34,7 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/view/view_fixture.h"
+#include "tests/game/shell/template_classes.h"
 
 namespace zu::test {
 
@@ -66,7 +67,7 @@ protected:
         fs::copy_file(data / "WyMR.group.bin", base_ / "rom" / "WyMR.group.bin", fs::copy_options::overwrite_existing);
         fs::copy(data / "WyMr", base_ / "rom" / "WyMr", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(base_ / "ram" / "Save");
-        for (const auto& [name, create, size] : kClasses) ZuClassFactoryAdd(name, create, size);
+        RegisterTemplateClasses();
         group_ = ZuResManager()->LoadGroup("WyMR.group", false);
         ASSERT_NE(group_, nullptr) << ZuResLastLoadError();
         LoadWorldContent();
@@ -104,7 +105,7 @@ protected:
         ClearPendingScenes();
         RingSliderController::setPrototype(nullptr);
         MusicReset();
-        for (const auto& c : kClasses) ZuClassFactoryRemove(ZuStringHash(c.name));
+        RemoveTemplateClasses();
         UIView::TearDown();
     }
     // The deferred calls of n frames.
@@ -133,19 +134,6 @@ protected:
         delete shown_;
         shown_ = nullptr;
     }
-    struct ElementClass {
-        const char* name;
-        ZuCreateFunction create;
-        uint32_t size;
-    };
-    static constexpr ElementClass kClasses[] = {
-        {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
-        {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
-        {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
-        {"PickListView", &PickListView::Create, sizeof(PickListView)},
-        {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
-    };
-
     CZuResGroup* group_ = nullptr;
     ManagementController* shown_ = nullptr;
     RootController* root = nullptr;

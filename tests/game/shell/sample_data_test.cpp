@@ -6,21 +6,16 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/objects/managed.h"
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
 #include "game/shell/frame/base_controller.h"
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/text/plist.h"
-#include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/description_box.h"
-#include "game/shell/widgets/list_filter.h"
-#include "game/shell/widgets/pick_list.h"
-#include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/segment_holder.h"
-#include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/game/shell/template_classes.h"
 
 using namespace wymr;
 
@@ -29,29 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game's element classes that the templates hold.
-struct TemplateClass {
-    const char* name;
-    ZuCreateFunction create;
-    uint32_t size;
-};
-const TemplateClass kTemplateClasses[] = {
-    {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
-    {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
-    {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
-    {"PickListView", &PickListView::Create, sizeof(PickListView)},
-    {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
-};
-
 class SampleData : public UITest {
 protected:
     void TearDown() override {
-        for (const TemplateClass& c : kTemplateClasses) ZuClassFactoryRemove(ZuStringHash(c.name));
+        RemoveTemplateClasses();
         UITest::TearDown();
     }
     void SetUp() override {
         UITest::SetUp();
-        for (const TemplateClass& c : kTemplateClasses) ZuClassFactoryAdd(c.name, c.create, c.size);
+        RegisterTemplateClasses();
         const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
         if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
         // The data folder as the game's rom:// folder, the module's link left out.

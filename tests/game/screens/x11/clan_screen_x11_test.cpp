@@ -23,15 +23,11 @@
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/advice_view.h"
-#include "game/shell/widgets/button_tap.h"
-#include "game/shell/widgets/list_filter.h"
-#include "game/shell/widgets/pick_list.h"
-#include "game/shell/widgets/quantity_label.h"
-#include "game/shell/widgets/ui_button.h"
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
+#include "tests/game/shell/template_classes.h"
 #include "tests/game/shell/x11/window_golden.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 
@@ -41,19 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using namespace wymr;
-
-struct ElementClass {
-    const char* name;
-    ZuCreateFunction create;
-    uint32_t size;
-};
-const ElementClass kClasses[] = {
-    {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
-    {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
-    {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
-    {"PickListView", &PickListView::Create, sizeof(PickListView)},
-    {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
-};
 
 constexpr int kWidth = 512, kHeight = 384;
 
@@ -86,7 +69,7 @@ protected:
         if (view_) view_->DestroyElements();
         delete controller_;
         delete view_;
-        for (const ElementClass& c : kClasses) ZuClassFactoryRemove(ZuStringHash(c.name));
+        RemoveTemplateClasses();
         while (ZuUIInitCount() > 0) ZuUITerminate();
         while (ZuGxInitCount() > 0) ZuGxTerminate();
         k7q::DeviceCore().applicationRunning = false;
@@ -106,7 +89,7 @@ TEST_F(ClanScreenX11, TheClanScreenMatchesItsGolden) {
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-    for (const ElementClass& c : kClasses) ZuClassFactoryAdd(c.name, c.create, c.size);
+    RegisterTemplateClasses();
     CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))
