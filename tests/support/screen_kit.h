@@ -45,6 +45,31 @@ inline constexpr const char* kScreenKitTextures =
     "texture White64x64 format ABGR_8888 width 64 height 64 fill 0xffffffff\n"
     "texture Clear64x64 format ABGR_8888 width 64 height 64 fill 0\n";
 
+// The screens' group file (named as the screens look it up) from a layout text in the UI
+// writer's form, with kScreenKitTextures, more textures in the group writer's form, and fonts
+// in the font writer's form ("font NAME FACE points N" lines over DejaVu).
+inline groupbin::Bytes ScreenGroupBytes(const std::string& layouts, const std::string& textures = "",
+                                        const std::string& fonts = "") {
+    const std::string head = std::string("group ") + wymr::resGroupName() + " flags 1\n";
+    std::string error;
+    groupbin::Group group, tex, ui, font;
+    EXPECT_TRUE(groupbin::ParseGroupText(head + kScreenKitTextures + textures, &tex, &error)) << error;
+    uires::Resources res;
+    EXPECT_TRUE(uires::ParseText(head + layouts, &res, &error)) << error;
+    EXPECT_TRUE(uires::BuildGroup(res, &ui, &error)) << error;
+    std::vector<const groupbin::Group*> parts = {&tex, &ui};
+    if (!fonts.empty()) {
+        EXPECT_TRUE(
+            fontwrite::ParseFontText(head + "faces /usr/share/fonts/truetype/dejavu\n" + fonts, &font, &error))
+            << error;
+        parts.push_back(&font);
+    }
+    for (const groupbin::Group* part : parts) EXPECT_TRUE(groupbin::MergeGroup(&group, *part, &error)) << error;
+    groupbin::Bytes bytes = groupbin::WriteGroup(group, &error);
+    EXPECT_FALSE(bytes.empty()) << error;
+    return bytes;
+}
+
 // The clan model's state for a screen: the sample world's names, fresh clans, persons, script
 // variables and dice; clans and zones by the clan tests' helpers. Stop() (or the kit's tear
 // down) puts everything back.
@@ -182,28 +207,10 @@ protected:
         WidgetView::TearDown();
     }
 
-    // The screens' group (named as the screens look it up) from a layout text in the UI
-    // writer's form, with kScreenKitTextures, more textures in the group writer's form, and
-    // fonts in the font writer's form ("font NAME FACE points N" lines over DejaVu).
+    // The screens' group of ScreenGroupBytes, loaded as the screens' group.
     CZuResGroup* LoadScreenGroup(const std::string& layouts, const std::string& textures = "",
                                  const std::string& fonts = "") {
-        const std::string head = std::string("group ") + wymr::resGroupName() + " flags 1\n";
-        std::string error;
-        groupbin::Group group, tex, ui, font;
-        EXPECT_TRUE(groupbin::ParseGroupText(head + kScreenKitTextures + textures, &tex, &error)) << error;
-        uires::Resources res;
-        EXPECT_TRUE(uires::ParseText(head + layouts, &res, &error)) << error;
-        EXPECT_TRUE(uires::BuildGroup(res, &ui, &error)) << error;
-        std::vector<const groupbin::Group*> parts = {&tex, &ui};
-        if (!fonts.empty()) {
-            EXPECT_TRUE(fontwrite::ParseFontText(head + "faces /usr/share/fonts/truetype/dejavu\n" + fonts, &font,
-                                                 &error))
-                << error;
-            parts.push_back(&font);
-        }
-        for (const groupbin::Group* part : parts) EXPECT_TRUE(groupbin::MergeGroup(&group, *part, &error)) << error;
-        const groupbin::Bytes bytes = groupbin::WriteGroup(group, &error);
-        EXPECT_FALSE(bytes.empty()) << error;
+        const groupbin::Bytes bytes = ScreenGroupBytes(layouts, textures, fonts);
         const std::string file = std::string(wymr::resGroupName()) + ".group";
         Put(base_ / "rom" / (file + ".bin"), std::string(bytes.begin(), bytes.end()));
         if (group_) ZuResManager()->DestroyGroup(group_);

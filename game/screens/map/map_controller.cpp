@@ -402,7 +402,7 @@ zu::CZuVec2 MapController::cursorStart() {
     zu::CZuVec2 at{0, 0};
     CClan* player = PlayerClan();
     const int16_t home = player && !player->zones.Empty() ? player->zones[0] : 0;
-    if (const CMapZone* z = MapZone(home)) at = {z->left + z->labelX, z->top + z->labelY};
+    if (const CMapZone* z = MapZone(home)) at = {z->labelX, z->labelY};
     if (ScriptVars[kVarLabelsShifted].IsTrue()) at = {at.x + 100, at.y + 100};
     if (ScriptVars[kVarTutorial].IsTrue()) {
         at = {at.x + 50, at.y - 100};

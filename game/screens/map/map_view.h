@@ -98,8 +98,11 @@ private:
     void drawLabels();
     void drawLabel(const std::string& text, float x, float y, int colourIndex, bool highlighted, bool plain);
     void drawPlaceLabels();
+    // The composition's own pictures live until the next one: the frame draws them later.
+    zu::CZuTexture* keep(zu::CZuTexture* t);
 
     std::unique_ptr<zu::CZuGxSurface> surface_;
+    std::vector<std::unique_ptr<zu::CZuTexture>> scratch_;
     zu::CZuTexture* unexplored_ = nullptr;
     zu::CZuTexture* explored_ = nullptr;
     zu::CZuTexture* clear_ = nullptr;
