@@ -38,7 +38,6 @@ constexpr int kLeaderCandidates = -2;
 constexpr int kLeaderDescriptionFlags = 7;
 constexpr int kTutorialStepsWithLeaderHint = 18;
 constexpr int kFootmenMissionKind = 5;
-constexpr zu::CZuColour kDarkText{104, 56, 33, 255}, kLightText{161, 123, 85, 255};
 
 bool g_exploreDialogRequested = false;
 
@@ -334,13 +333,13 @@ void MapController::refreshMissions() {
 
 void MapController::showLeaderFace() {
     if (!leaderName) return;
-    zu::CZuUILabel::SetTextColour(leaderName, kDarkText);
+    zu::CZuUILabel::SetTextColour(leaderName, colourText);
     CClan* clan = PlayerClan();
     if (!clan) return;
     CScriptValue candidates;
     clan->PersonSet(candidates, kLeaderCandidates);
     if (candidates.CountMembers() == 0) {
-        zu::CZuUILabel::SetTextColour(leaderName, kLightText);
+        zu::CZuUILabel::SetTextColour(leaderName, colourAccent1);
         return;
     }
     const CPerson* person = clan->Person(chosenLeader);
