@@ -3,7 +3,9 @@
 #pragma once
 
 #include "engine/core/objects/managed.h"
+#include "game/screens/map/zooming_scroll.h"
 #include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
@@ -22,6 +24,8 @@ inline constexpr TemplateClass kTemplateClasses[] = {
     {"CButtonTap", &wymr::CButtonTap::Create, sizeof(wymr::CButtonTap)},
     {"PickListView", &wymr::PickListView::Create, sizeof(wymr::PickListView)},
     {"ListFilter", &wymr::ListFilter::Create, sizeof(wymr::ListFilter)},
+    {"CCheckBox", &wymr::CCheckBox::Create, sizeof(wymr::CCheckBox)},
+    {"ZoomingScroll", &wymr::ZoomingScroll::Create, sizeof(wymr::ZoomingScroll)},
 };
 
 inline void RegisterTemplateClasses() {
