@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "engine/ui/widget/ui_label.h"
 
@@ -13,6 +14,14 @@ void readTagProperty(zu::CZuUIElement* element, int* tag) {
     // atoi's reading, without its undefined overflow.
     const long v = std::strtol(text.Text(), nullptr, 10);
     *tag = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+}
+
+void writeTagProperty(zu::CZuUIElement* element, int n) {
+    if (!element) return;
+    const std::string text = std::to_string(n);
+    if (element->Properties().SetProperty("tag", zu::CZuPropertyString(text.c_str()))) return;
+    element->Properties().InsertProperty(
+        new zu::CZuProperty<zu::CZuPropertyString>(zu::ZuStringHash("tag"), "tag", zu::CZuPropertyString(text.c_str())));
 }
 
 int tagOf(zu::CZuUIElement* element) {
