@@ -88,7 +88,8 @@ zu::CZuGxFont* personNameFont() {
 
 PersonImage::~PersonImage() {
     deleteDrawables();
-    for (zu::CZuTexture* t : std::vector<zu::CZuTexture*>(textures())) releaseTexture(t);
+    // The children go before the textures they show.
+    DestroyChildren();
 }
 
 void PersonImage::deleteDrawables() {

@@ -19,7 +19,7 @@
 #include "game/shell/widgets/description_box.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/person_image.h"
-#include "game/shell/widgets/pick_list.h"
+#include "game/shell/widgets/ui_button.h"
 
 namespace wymr {
 
@@ -81,9 +81,9 @@ CPersonModel::~CPersonModel() {
     for (zu::CZuTexture* t : std::vector<zu::CZuTexture*>(textures())) releaseTexture(t);
 }
 
-void CPersonModel::showNormal() { setStateTexture(this, screenGroupTexture("Clear64x64")); }
+void CPersonModel::showNormal() { setImageLooks(this, screenGroupTexture("Clear64x64")); }
 
-void CPersonModel::showSelected() { setStateTexture(this, screenGroupTexture("White64x64")); }
+void CPersonModel::showSelected() { setImageLooks(this, screenGroupTexture("White64x64")); }
 
 void CPersonModel::clear() {
     // An element leaves its parent (and the parent's layout) as it goes.

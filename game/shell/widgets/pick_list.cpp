@@ -13,6 +13,7 @@
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/text/measure_text.h"
+#include "game/shell/widgets/ui_button.h"
 
 namespace wymr {
 
@@ -47,24 +48,11 @@ std::vector<std::string> splitPickListRows(const char* text, const char* termina
     return lines;
 }
 
-void setImageStyle(zu::CZuUIElement* element, const char* styleName, zu::CZuTexture* texture) {
-    auto* set = new zu::CZuUIPropertySet();
-    set->SetProperty("drawableType", zu::ZuPropHash{zu::ZuStringHash("image")});
-    set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
-    zu::CZuUIStyle style;
-    style.SetInline(set);
-    element->SetPropertyNotify(styleName, style);
-}
-
-void setStateTexture(zu::CZuUIElement* button, zu::CZuTexture* texture) {
-    for (const char* state : {"buttonUp", "buttonDown"}) setImageStyle(button, state, texture);
-}
-
 // ---- PickListItm
 
 PickListItm::PickListItm(int rowIndex) : index(rowIndex), font(fontMediaeval21B) {
     SetPropertyNotify("alignV", int32_t(0));
-    setStateTexture(this, clearTexture());
+    setStyleTexture(clearTexture());
     hideObserver = new MethodPtrHolder<PickListItm>(this, &PickListItm::hideDescription);
     CNotificationCenter::instance().addObserver(notifPickListHideDescription, hideObserver);
 }
@@ -83,8 +71,9 @@ PickListItm::~PickListItm() {
     for (zu::CZuTexture* t : std::vector<zu::CZuTexture*>(textures())) releaseTexture(t);
 }
 
+void PickListItm::setStyleTexture(zu::CZuTexture* texture) { setImageLooks(this, texture); }
 
-void PickListItm::clearHighlight() { setStateTexture(this, clearTexture()); }
+void PickListItm::clearHighlight() { setStyleTexture(clearTexture()); }
 
 zu::CZuUILabel* PickListItm::label() const {
     return dynamic_cast<zu::CZuUILabel*>(FindChild(kRowLabelName, true));
@@ -150,7 +139,7 @@ void PickListItm::select() {
         return;
     }
     selected = true;
-    if (highlightOnSelect) setStateTexture(this, loadTexture(kHighlightPath, false, false));
+    if (highlightOnSelect) setStyleTexture(loadTexture(kHighlightPath, false, false));
     if (owner) owner->markSelected(this);
     if (delegate) delegate->descriptionShown(owner, index);
     if (zu::CZuUILabel* l = label()) {

@@ -62,6 +62,7 @@ public:
     zu::CZuColour normalTextColour{0, 0, 0, 255};
 
 private:
+    void setStyleTexture(zu::CZuTexture* texture);
     int shownAtPress_ = -1;
 };
 
@@ -114,11 +115,6 @@ protected:
     void fillRows(const char* text, DescriptionGiver* delegate, const char* terminators, const MakeRow& make);
     void destroyRows();
 };
-
-// The element's inline style of that name: an image drawable of the whole texture.
-void setImageStyle(zu::CZuUIElement* element, const char* styleName, zu::CZuTexture* texture);
-// Both states of a button ("buttonUp" and "buttonDown") drawn as the whole texture.
-void setStateTexture(zu::CZuUIElement* button, zu::CZuTexture* texture);
 
 // The lines of a fill: text with one CR appended, cut before the first of terminators
 // each time; the empty text makes none.
