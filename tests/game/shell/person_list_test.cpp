@@ -308,6 +308,18 @@ TEST_F(PersonStrips, DescriptionsToggleAndMoveWithAMarkSource) {
     EXPECT_EQ(screen_->GetNumChildren(), children);
 }
 
+TEST_F(PersonStrips, WithoutAGiverOrAListenerAPickOnlySelects) {
+    CPersonListController& list = List(true);
+    list.descriptionGiver = nullptr;
+    list.pickListener = nullptr;
+    list.setPersons({1, 2, 3}, 1);
+    Tap(list.cards[1]);
+    EXPECT_EQ(list.descriptionBox, nullptr);
+    EXPECT_EQ(list.shownDescription, 1);
+    EXPECT_EQ(list.selectedPerson, list.sortedPersons()[1]);
+    EXPECT_TRUE(screen.picks.empty());
+}
+
 TEST_F(PersonStrips, AScrollOfTheStripHidesTheDescription) {
     const uint32_t children = ShowFirst();
     CPersonListController& list = *list_;
