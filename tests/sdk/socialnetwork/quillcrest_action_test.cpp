@@ -264,6 +264,9 @@ TEST_F(PlayerService, ShortDamagedAndMissingRepliesEndWithTheirCodes) {
          "parse 0"},
         {FakePlayerService::status(404), -1, "parse -1 no-reply"},
         {FakePlayerService::status(500), -1, "parse -1 no-reply"},
+        // Past the framework's body limit the reply is dropped.
+        {FakePlayerService::ok(std::string(qmt::microedition::io::DHttpBufferedRequest::kMaxBodyBytes + 1, '\0')), -1,
+         "parse -1 no-reply"},
         {FakePlayerService::ok(ReplyBuilder().int32(77).str()), 77, "parse 77"},
     };
     for (const Case& c : cases) {
