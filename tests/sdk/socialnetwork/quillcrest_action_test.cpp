@@ -268,6 +268,9 @@ TEST_F(PlayerService, ShortDamagedAndMissingRepliesEndWithTheirCodes) {
         {FakePlayerService::ok(std::string(qmt::microedition::io::DHttpBufferedRequest::kMaxBodyBytes + 1, '\0')), -1,
          "parse -1 no-reply"},
         {FakePlayerService::ok(ReplyBuilder().int32(77).str()), 77, "parse 77"},
+        {FakePlayerService::Reply{{"HTTP/1.1 206 Partial Content\r\nContent-Length: 4\r\n\r\n" +
+                                   ReplyBuilder().int32(78).str()}},
+         78, "parse 78"},
     };
     for (const Case& c : cases) {
         service.then(c.reply);
@@ -419,6 +422,19 @@ TEST_F(PlayerService, AnEmptyBodyIsSentWithLengthZeroAndARepliesGoneActionStillE
     ASSERT_TRUE(qmt::test::RunFrames(scheduler, [&] { return later->calls == 1; }));
     EXPECT_EQ(later->bytes, 2);
     EXPECT_TRUE(queue->isEmpty());
+}
+
+TEST_F(PlayerService, ACancelledRequestStopsWithoutCallingItsDelegate) {
+    const qmt::util::AsyncRequestQueuePtr queue(new qmt::util::AsyncRequestQueue);
+    lang::DPtr<ReplySink> sink(new ReplySink);
+    // The head arrives, the body never does.
+    service.then(FakePlayerService::Reply{{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"}, 0, false});
+    queue->add(qmt::util::AsyncRequestPtr(new qc::QuillcrestRequest(str(service.url().c_str()), str("a=1"), sink->delegate())));
+    ASSERT_TRUE(qmt::test::RunFrames(scheduler, [&] { return service.requests().size() == 1; }));
+    queue->cancelAll(0, false);
+    EXPECT_TRUE(queue->isEmpty());
+    for (int i = 0; i < 20; ++i) scheduler->run();
+    EXPECT_EQ(sink->calls, 0);
 }
 
 }  // namespace request_layer
