@@ -98,8 +98,14 @@ template <class T>
 QuillcrestPlatform* QuillcrestActionBase<T>::platform() const {
     auto* network = dynamic_cast<socialnetwork::AbstractSubNetwork*>(this->getSubNetwork().raw());
     if (!network) return nullptr;
-    const IQuillcrestPlatformPtr bound = network->getPlatform();
-    return dynamic_cast<QuillcrestPlatform*>(bound.raw());
+    try {
+        const IQuillcrestPlatformPtr bound = network->getPlatform();
+        return dynamic_cast<QuillcrestPlatform*>(bound.raw());
+    } catch (const lang::DExceptionBase& e) {
+        // A network never bound to a platform has none.
+        if (!e.isFramework()) throw;
+        return nullptr;
+    }
 }
 
 template <class T>

@@ -157,6 +157,15 @@ TEST_F(PlayerService, WithoutAnEndpointTheActionEndsWith1002AndSendsNothing) {
     EXPECT_TRUE(service.requests().empty());
 }
 
+TEST_F(PlayerService, WithoutAPlatformThereIsNoQueueAndTheActionEndsWith1003) {
+    network->platform = nullptr;
+    const EchoActionPtr a = action();
+    a->login = false;
+    ASSERT_TRUE(run(a));
+    EXPECT_EQ(heard->codes, std::vector<int32_t>{1003});
+    EXPECT_TRUE(service.requests().empty());
+}
+
 TEST_F(PlayerService, CommonParametersFollowTheirConditions) {
     struct Case {
         const char* login;
