@@ -360,14 +360,19 @@ TEST_F(AdviceViews, TheCornerButtonTakesTheFirstOccupiedSeat) {
         EXPECT_EQ(corner->frame->GetSize(), (CZuVec2{50, 54}));
         EXPECT_EQ(corner->GetSizeMax(), (CZuVec2{50, 54}));
     }
-    for (int16_t& seat : clan_->ring) seat = 0;
-    std::unique_ptr<AdviceButton> corner;
-    {
-        CZuUIElementBucketScope bucket;
-        corner.reset(new AdviceButton());
+    // An empty ring, or a first seat naming nobody, leaves the button as it was.
+    for (int16_t first : {int16_t(0), int16_t(40)}) {
+        for (int16_t& seat : clan_->ring) seat = 0;
+        clan_->ring[0] = first;
+        std::unique_ptr<AdviceButton> corner;
+        {
+            CZuUIElementBucketScope bucket;
+            corner.reset(new AdviceButton());
+        }
+        updateAdviserButton(corner.get());
+        EXPECT_EQ(corner->personImage, nullptr) << first;
+        EXPECT_EQ(corner->frame, nullptr) << first;
     }
-    updateAdviserButton(corner.get());
-    EXPECT_EQ(corner->personImage, nullptr) << "an empty ring leaves the button";
 }
 
 TEST_F(AdviceViews, AFacesHitBoxHasItsBottomRowButNotItsRightColumn) {
