@@ -46,12 +46,6 @@ zu::CZuVec2 pictureSize(const zu::CZuTexture* t) {
     return t ? zu::CZuVec2{int32_t(t->image.width), int32_t(t->image.height)} : zu::CZuVec2{0, 0};
 }
 
-zu::CZuTexture* screenGroupTexture(const char* name) {
-    zu::CZuResManager* res = zu::ZuResManager();
-    zu::CZuResGroup* group = res ? res->GetGroupNamed(resGroupName()) : nullptr;
-    return group ? static_cast<zu::CZuTexture*>(group->GetResNamed(name, "CZuTexture", 0)) : nullptr;
-}
-
 CPerson* advisorAt(int position) {
     if (position < 1 || position > AdviceView::kFaceCount) return nullptr;
     const int16_t id = advisorIdAt(position);

@@ -32,11 +32,7 @@ void postHideDescriptions(bool listsFirst) {
     if (!listsFirst) centre.postNotification(notifPickListHideDescription);
 }
 
-zu::CZuTexture* clearTexture() {
-    zu::CZuResManager* res = zu::ZuResManager();
-    zu::CZuResGroup* group = res ? res->GetGroupNamed(resGroupName()) : nullptr;
-    return group ? static_cast<zu::CZuTexture*>(group->GetResNamed("Clear64x64", "CZuTexture", 0)) : nullptr;
-}
+zu::CZuTexture* clearTexture() { return screenGroupTexture("Clear64x64"); }
 
 }  // namespace
 
