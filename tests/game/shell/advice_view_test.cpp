@@ -420,6 +420,21 @@ TEST_F(AdviceViews, ATapOnAFaceReachesThePanel) {
     view_->GetRoot()->RemoveChild(panel_);
 }
 
+TEST_F(AdviceViews, ATapOnASmallFaceAsksTheScreenAndTheCloseButtonHidesThePanel) {
+    Panel(1);
+    panel_->arrangeAdvisors(1, false, true);
+    view_->GetRoot()->AddChild(panel_);
+    panel_->SetPos({0, 0}, true);
+    view_->Reactivate();
+    const CZuVec2 small = panel_->buttons[2]->GetPos();
+    ClickAt({small.x + 10, small.y + 10});
+    EXPECT_EQ(screen_.tapped, std::vector<int>{3});
+    const CZuVec2 close = panel_->closeButton->GetPos();
+    ClickAt({close.x + 4, close.y + 4});
+    EXPECT_EQ(screen_.hiddenCalls, std::vector<bool>{true});
+    view_->GetRoot()->RemoveChild(panel_);
+}
+
 TEST_F(AdviceViews, TheCloseButtonAndTheSides) {
     Panel(1);
     ASSERT_NE(panel_->closeButton, nullptr);
