@@ -84,7 +84,7 @@ protected:
 
     unsigned long PixelAt(int x, int y) { return k7q::testing::WindowPixel(observer_, window(), x, y); }
     void ExpectGolden(const char* name, const std::vector<uint8_t>& got, int w, int h) {
-        ExpectGoldenPicture(fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name, got, w, h);
+        ExpectGoldenPicture(name, got, w, h);
     }
     bool Shows(int x, int y, unsigned long colour) {
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
