@@ -132,7 +132,7 @@ void ManagementController::buildMenuHolder(zu::CZuUIElement* parent) {
     menuHolder = cloneTemplate("MenuHolder");
     if (parent) parent->AddChild(menuHolder);
     for (const char* name : menuButtonNames(large))
-        if (zu::CZuUIElement* button = menuHolder->FindChild(name, true))
+        if (zu::CZuUIElement* button = menuHolder->FindChild(name, true); button && fontLorenzo22)
             zu::CZuUILabel::SetFont(button, fontLorenzo22);
     if (zu::CZuUIElement* controls = menuHolder->FindChild("MHButControls", true)) controls->SetSizeMax({240, 37});
     playerNameLabel = menuHolder->FindChild("MHPlayerName", true);
