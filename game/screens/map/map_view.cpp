@@ -271,15 +271,13 @@ void MapView::drawExploredOverlay() {
     drawTextureAt(overlay, mapLeft_, mapTop_);
 }
 
-void MapView::drawRoutes() {
+std::vector<MapSegment> mapRoutes() {
+    std::vector<MapSegment> out;
     CClan* player = PlayerClan();
-    if (!player) return;
+    if (!player) return out;
     int16_t px = 0, py = 0;
     player->MapPosition(px, py);
     const bool shifted = varTrue(kVarLabelsShifted);
-    const uint32_t inkPixels[4] = {rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha),
-                                   rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha)};
-    zu::CZuTexture* ink = keep(textureFromPixels(inkPixels, 2, 2));
     for (const auto& [clan, relation] : player->relations) {
         if (!relation.tradeRoute || !validClan(clan)) continue;
         CClan* other = ClanByIndex(clan);
@@ -288,11 +286,20 @@ void MapView::drawRoutes() {
         zonesCentre(other->zones, cx, cy);
         float sx = cx, sy = cy;
         if (shifted) sx -= 6.0f * float(clan), sy -= 5.0f * float(clan);
-        for (const MapSegment& s :
-             dashSegments(sx + float(mapLeft_), sy + float(mapTop_), float(px + mapLeft_), float(py + mapTop_),
-                          kDashLength, kDashGap))
-            drawThickSegment(s, kDashThickness, ink);
+        out.push_back({sx, sy, float(px), float(py)});
     }
+    return out;
+}
+
+void MapView::drawRoutes() {
+    const uint32_t inkPixels[4] = {rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha),
+                                   rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha)};
+    zu::CZuTexture* ink = keep(textureFromPixels(inkPixels, 2, 2));
+    const float l = float(mapLeft_), t = float(mapTop_);
+    for (const MapSegment& route : mapRoutes())
+        for (const MapSegment& s :
+             dashSegments(route.x0 + l, route.y0 + t, route.x1 + l, route.y1 + t, kDashLength, kDashGap))
+            drawThickSegment(s, kDashThickness, ink);
 }
 
 zu::CZuTexture* MapView::keep(zu::CZuTexture* t) {
@@ -381,26 +388,32 @@ void MapView::drawTribes() {
     drawTextureAt(keep(textureFromPixels(pixels.data(), w, h)), mapLeft_, mapTop_);
 }
 
-void MapView::drawLabels() {
+std::vector<MapClanLabel> mapClanLabels() {
+    std::vector<MapClanLabel> out;
     CClan* player = PlayerClan();
-    if (player) {
-        const bool shifted = varTrue(kVarLabelsShifted);
-        int16_t x = 0, y = 0;
-        zonesCentre(player->zones, x, y);
-        drawLabel(player->name, float(x - (shifted ? 100 : 0)), float(y - (shifted ? 100 : 0)), kPlayerLabelColour,
-                  true, false);
-        for (const auto& [clan, relation] : player->relations) {
-            if (!mapShowsClan(clan)) continue;
-            CClan* other = ClanByIndex(clan);
-            zonesCentre(other->zones, x, y);
-            float lx = x, ly = y;
-            if (shifted) {
-                lx += clan % 2 ? float(clan) : -6.0f * float(clan);
-                ly -= 5.0f * float(clan);
-            }
-            drawLabel(other->name, lx, ly, CClan::RelationClass(relation), false, false);
+    if (!player) return out;
+    const bool shifted = varTrue(kVarLabelsShifted);
+    int16_t x = 0, y = 0;
+    zonesCentre(player->zones, x, y);
+    out.push_back({player->name, float(x - (shifted ? 100 : 0)), float(y - (shifted ? 100 : 0)),
+                   MapView::kPlayerLabelColour, true});
+    for (const auto& [clan, relation] : player->relations) {
+        if (!mapShowsClan(clan)) continue;
+        CClan* other = ClanByIndex(clan);
+        zonesCentre(other->zones, x, y);
+        float lx = x, ly = y;
+        if (shifted) {
+            lx += clan % 2 ? float(clan) : -6.0f * float(clan);
+            ly -= 5.0f * float(clan);
         }
+        out.push_back({other->name, lx, ly, CClan::RelationClass(relation), false});
     }
+    return out;
+}
+
+void MapView::drawLabels() {
+    for (const MapClanLabel& label : mapClanLabels())
+        drawLabel(label.text, label.x, label.y, label.colourIndex, label.highlighted, false);
     drawPlaceLabels();
 }
 

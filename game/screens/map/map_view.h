@@ -11,6 +11,7 @@
 
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/record/short_list.h"
+#include "game/screens/map/map_pixels.h"
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/texture_cache.h"
 
@@ -117,6 +118,18 @@ private:
 
 // A picture of the map screens by name: from the screens' group, else from any loaded group.
 zu::CZuTexture* mapPicture(const char* name);
+
+// The trade routes, each from the partner's zones' centre to the player's map position.
+std::vector<MapSegment> mapRoutes();
+
+// A clan's label: the player's first (highlighted), then the clans the map shows.
+struct MapClanLabel {
+    std::string text;
+    float x, y;
+    int colourIndex;
+    bool highlighted;
+};
+std::vector<MapClanLabel> mapClanLabels();
 
 // A tribe's area as the map draws it: its zones, colour and label (none for one member clan).
 struct MapTribeArea {

@@ -280,3 +280,56 @@ TEST_F(MapLayers, PlaceLabelsWaitForTheirVariableAndNeedTheirZone) {
 
 }  // namespace
 }  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+class MapMarks : public MapScreenKit {
+protected:
+    void SetUp() override {
+        MapScreenKit::SetUp();
+        LoadMapGroup();
+        BuildThreeClanWorld();
+    }
+};
+
+TEST_F(MapMarks, RoutesRunFromEachTradePartnerToThePlayer) {
+    int16_t px = 0, py = 0;
+    ClanByIndex(1)->MapPosition(px, py);
+    std::vector<MapSegment> routes = mapRoutes();
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_FLOAT_EQ(routes[0].x0, 55);
+    EXPECT_FLOAT_EQ(routes[0].y0, 80);
+    EXPECT_FLOAT_EQ(routes[0].x1, px);
+    EXPECT_FLOAT_EQ(routes[0].y1, py);
+    ScriptVarSetInt(386, 1);
+    routes = mapRoutes();
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_FLOAT_EQ(routes[0].x0, 55 - 18);
+    EXPECT_FLOAT_EQ(routes[0].y0, 80 - 15);
+}
+
+TEST_F(MapMarks, ClanLabelsTakeTheirRelationsColourAndTheScriptsShift) {
+    const struct {
+        bool shifted;
+        std::vector<float> xs, ys;
+    } cases[] = {{false, {30, 80, 55}, {25, 25, 80}}, {true, {-70, 80 - 12, 55 + 3}, {-75, 25 - 10, 80 - 15}}};
+    for (const auto& c : cases) {
+        ScriptVarSetInt(386, c.shifted);
+        const std::vector<MapClanLabel> labels = mapClanLabels();
+        ASSERT_EQ(labels.size(), 3u);
+        EXPECT_TRUE(labels[0].highlighted);
+        EXPECT_EQ(labels[0].text, ClanByIndex(1)->name);
+        EXPECT_EQ(labels[1].colourIndex, 4) << "an ally";
+        EXPECT_EQ(labels[2].colourIndex, 2) << "neither liked nor disliked";
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(labels[i].x, c.xs[i]) << c.shifted << " " << i;
+            EXPECT_FLOAT_EQ(labels[i].y, c.ys[i]) << c.shifted << " " << i;
+        }
+    }
+    ClanByIndex(1)->Relation(2).feud = 1;
+    EXPECT_EQ(mapClanLabels()[1].colourIndex, 0) << "a feud";
+}
+
+}  // namespace
+}  // namespace zu::test
