@@ -18,7 +18,7 @@ namespace wymr {
 
 namespace {
 
-constexpr const char* kRowLabelName = "PickListItmLabel";
+constexpr const char* kRowLabelName = PickListItm::kLabelName;
 constexpr const char* kHighlightPath = "WyMr/textures/white_row.png";
 constexpr int32_t kRowMaxTextHeight = 10000;
 constexpr uint32_t kRowMeasureFlags = 256;

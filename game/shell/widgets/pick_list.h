@@ -27,6 +27,7 @@ class PtrHolder;
 class PickListItm : public zu::CZuUIButton, public CTextureMngr {
 public:
     static constexpr zu::CZuColour kGrey{128, 128, 128, 255};
+    static constexpr const char* kLabelName = "PickListItmLabel";
 
     explicit PickListItm(int index);
     ~PickListItm() override;
