@@ -249,13 +249,15 @@ void PickListItems::destroyRows() {
 }
 
 void PickListItems::fillRows(const char* text, DescriptionGiver* delegate, const char* terminators,
-                             const MakeRow& make) {
-    if (view) {
-        detachFromView();
-        view = nullptr;
-        destroyRows();
+                             const MakeRow& make, OldRows old) {
+    if (old == OldRows::kRebuild) {
+        if (view) {
+            detachFromView();
+            view = nullptr;
+            destroyRows();
+        }
+        if (!text || !*text) return;
     }
-    if (!text || !*text) return;
     for (const std::string& line : splitPickListRows(text, terminators)) {
         PickListItm* row = make(int(rows.size()));
         row->setOwner(this);
@@ -271,6 +273,23 @@ void PickListItems::setItems(const char* text, DescriptionGiver* delegate) {
         zu::CZuUIElementBucketScope bucket;
         return new PickListItm(i);
     });
+}
+
+void PickListItems::setLoreItems(const char* text, DescriptionGiver* delegate) {
+    fillRows(text, delegate, "\r\n", [](int i) -> PickListItm* {
+        zu::CZuUIElementBucketScope bucket;
+        return new LoreListItm(i);
+    });
+}
+
+void PickListItems::setRaidItems(const char* text, DescriptionGiver* delegate) {
+    fillRows(
+        text, delegate, "\r",
+        [this](int i) -> PickListItm* {
+            zu::CZuUIElementBucketScope bucket;
+            return new RaidListItm(i, rowVariant);
+        },
+        OldRows::kKeep);
 }
 
 void PickListItems::attachToView(zu::CZuUIElement* target) {

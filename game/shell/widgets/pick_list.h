@@ -67,6 +67,23 @@ private:
     int shownAtPress_ = -1;
 };
 
+// The lore screen's rows; their knowledge icons come with that screen.
+class LoreListItm : public PickListItm {
+public:
+    explicit LoreListItm(int rowIndex) : PickListItm(rowIndex) {}
+    const char* GetClassName() const override { return "LoreListItm"; }
+};
+
+// The war screen's raid rows: variant 0 the clan's own raids, 1 raids on the clan. Their
+// outcome icons come with that screen.
+class RaidListItm : public PickListItm {
+public:
+    RaidListItm(int rowIndex, int rowVariant) : PickListItm(rowIndex), variant(rowVariant) {}
+    const char* GetClassName() const override { return "RaidListItm"; }
+
+    int variant;
+};
+
 class PickListView : public zu::CZuUIScrollableView {
 public:
     static constexpr int kScrollRetries = 10;
@@ -92,6 +109,9 @@ public:
     PickListItems& operator=(const PickListItems&) = delete;
 
     void setItems(const char* text, DescriptionGiver* delegate);
+    void setLoreItems(const char* text, DescriptionGiver* delegate);
+    // Lines end at CR only; the rows are appended to those there, attached or not.
+    void setRaidItems(const char* text, DescriptionGiver* delegate);
     void setRowVariant(int variant) { rowVariant = variant; }
     void attachToView(zu::CZuUIElement* view);
     void detachFromView();
@@ -111,9 +131,12 @@ public:
 
 protected:
     using MakeRow = std::function<PickListItm*(int index)>;
-    // The fill operations' common body: the old rows of an attached list go, then rows made
-    // by make, split at the first of terminators.
-    void fillRows(const char* text, DescriptionGiver* delegate, const char* terminators, const MakeRow& make);
+    enum class OldRows { kRebuild, kKeep };
+    // The fill operations' common body: with kRebuild the old rows of an attached list go and
+    // an empty text leaves filled alone; then rows made by make, split at the first of
+    // terminators.
+    void fillRows(const char* text, DescriptionGiver* delegate, const char* terminators, const MakeRow& make,
+                  OldRows old = OldRows::kRebuild);
     void destroyRows();
 };
 
