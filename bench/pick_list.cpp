@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/mixed_texts.h"
 #include "bench/ratio_reporter.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_font_lib.h"
-#include "engine/gx/font/gx_font.h"
-#include "engine/gx/font/gx_font_tt.h"
 #include "engine/ui/ui_init.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/text/measure_text.h"
@@ -34,24 +33,8 @@ public:
     wymr::DescriptionRect descriptionSize(const void*) override { return {0, 0, kRowWidth, 200}; }
 };
 
-// Deity names, errands and longer lines that wrap, the same every run.
-std::vector<std::string> Lines() {
-    static const char* const kWords[] = {"clan", "Orlanth", "cattle", "the", "raid", "of", "Ernalda", "harvest",
-                                         "Sacred", "Time", "thanes", "and", "feast", "gods", "river", "hill"};
-    std::vector<std::string> out;
-    uint32_t seed = 4242;
-    for (int i = 0; i < kRows; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const uint32_t words = 1 + (seed >> 16) % 12;
-        std::string text;
-        for (uint32_t w = 0; w < words; ++w) {
-            seed = seed * 1103515245u + 12345u;
-            text += (w ? " " : "") + std::string(kWords[(seed >> 16) % 16]);
-        }
-        out.push_back(text);
-    }
-    return out;
-}
+// Short and wrapping lines.
+std::vector<std::string> Lines() { return bench::MixedTexts(kRows, 4242, 12); }
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -115,20 +98,15 @@ int main(int argc, char** argv) {
     for (int32_t k = 0; k < zu::kZuGxComponentCount; ++k) zu::ZuGxProvideComponent(zu::ZuGxComponent(k), kIdle);
     zu::ZuUIInit();
     zu::ZuGxFontInit();
-    zu::CZuGxFontTTFont file;
-    file.SetPath(kFace);
-    auto* font = new zu::CZuGxFont();
-    font->ttFont = &file;
-    font->pointSize = kPoints;
-    font->InitTrueType();
-    wymr::fontMediaeval21B = font;
+    auto* face = new bench::TrueTypeFont(kFace, kPoints);
+    wymr::fontMediaeval21B = face->font;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Time per 200 rows: above 1 is what the rows' elements cost over their texts' layout.
     reporter.PrintTimeRatio("FillAndAttach", "MeasureAlone");
     wymr::fontMediaeval21B = nullptr;
-    delete font;
+    delete face;
     while (zu::ZuUIInitCount() > 0) zu::ZuUITerminate();
     zu::ZuGxFontTerminate();
     rmdir(pattern);
