@@ -175,7 +175,7 @@ void DeityListItm::showDescription(const char* text, int32_t, int32_t) {
     GetWorldTransform(&world);
     ScreenMetrics& metrics = ScreenMetrics::instance();
     const DeityBoxPlace p = deityDescriptionPlace(float(world.translation.x), float(world.translation.y), GetSize().x,
-                                                  metrics.scale(), metrics.horizontalOffset(), isLargeLayout());
+                                                  rowPlacementScale(), metrics.horizontalOffset(), isLargeLayout());
     descriptionBox = new DescriptionBox(text, DescriptionBox::kDarkStyle, p.x, p.y, p.side);
     if (auto* holder = dynamic_cast<zu::CZuUIElement*>(delegate)) holder->AddChild(descriptionBox);
 }

@@ -51,6 +51,11 @@ std::vector<std::string> splitPickListRows(const char* text, const char* termina
     return lines;
 }
 
+float rowPlacementScale(const ScreenMetrics& metrics) {
+    const float s = metrics.scale();
+    return s > 0 ? s : 1.0f;
+}
+
 // ---- PickListItm
 
 PickListItm::PickListItm(int rowIndex) : index(rowIndex), font(fontMediaeval21B) {
@@ -192,7 +197,7 @@ void PickListItm::showDescription(const char* text, int32_t, int32_t) {
     auto* holder = dynamic_cast<zu::CZuUIElement*>(delegate);
     if (!holder) return;
     ScreenMetrics& metrics = ScreenMetrics::instance();
-    const float s = metrics.scale(), o = float(metrics.horizontalOffset());
+    const float s = rowPlacementScale(), o = float(metrics.horizontalOffset());
     const int32_t x = side == 1 ? int32_t(tx / s + 40 - o) : int32_t(tx / s + float(size.x) * 0.75f - o);
     const int32_t y = int32_t(ty / s + float(size.y) * 0.5f - 10);
     descriptionBox = new DescriptionBox(text, DescriptionBox::kDarkStyle, x, y, side, "", -1);

@@ -11,6 +11,7 @@
 
 #include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/widget/ui_button.h"
+#include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/widgets/description_box.h"
 
@@ -139,6 +140,10 @@ protected:
                   OldRows old = OldRows::kRebuild);
     void destroyRows();
 };
+
+// The screen scale that rows place their boxes by: the metrics' own, or 1 while the metrics
+// come from a screen without a size (their scale is then 0, and a box would go to infinity).
+float rowPlacementScale(const ScreenMetrics& metrics = ScreenMetrics::instance());
 
 // The lines of a fill: text with one CR appended, cut before the first of terminators
 // each time; the empty text makes none.

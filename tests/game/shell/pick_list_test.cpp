@@ -44,6 +44,13 @@ TEST(PickListRows, SplitAtTheFirstCrOrLf) {
     for (const Case& c : cases) EXPECT_EQ(splitPickListRows(c.text, c.terminators), c.rows) << c.text;
 }
 
+TEST(PickListRows, BoxesArePlacedAtScaleOneOnAScreenWithoutASize) {
+    EXPECT_EQ(rowPlacementScale(ScreenMetrics(0, 0, 96)), 1.0f);
+    const ScreenMetrics sized(1024, 768, 96);
+    ASSERT_GT(sized.scale(), 0.0f);
+    EXPECT_EQ(rowPlacementScale(sized), sized.scale());
+}
+
 // The screen: an element holding the boxes, giving the texts and recording the selections.
 class ListScreen : public CZuUIElement, public DescriptionGiver {
 public:
