@@ -43,6 +43,8 @@
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/person_list.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/touchable_image.h"
@@ -71,14 +73,14 @@ struct ElementClass {
 };
 const ElementClass kElementClasses[] = {
     {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
-    {"ListFilter", nullptr, 0},
+    {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
     {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
     {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
     {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
     {"RingSlider", &RingSlider::Create, sizeof(RingSlider)},
     {"ZoomingScroll", nullptr, 0},
     {"PickListView", &PickListView::Create, sizeof(PickListView)},
-    {"CPersonListView", nullptr, 0},
+    {"CPersonListView", &CPersonListView::Create, sizeof(CPersonListView)},
     {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
     {"CTouchableImage", &CTouchableImage::Create, sizeof(CTouchableImage)},
     {"CScrollDescription", &CScrollDescription::Create, sizeof(CScrollDescription)},

@@ -3,28 +3,32 @@
 // resources that the screens ask for.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
-#include "game/shell/frame/base_controller.h"
-#include "game/shell/frame/texture_cache.h"
-#include "game/shell/text/localize.h"
-#include "game/shell/text/plist.h"
-#include "game/shell/text/format_string.h"
-#include "game/shell/widgets/deity_list.h"
-#include "game/shell/widgets/description_box.h"
 #include "engine/ui/widget/ui_label.h"
 #include "engine/ui/widget/ui_slider.h"
+#include "game/clan/people/person.h"
+#include "game/clan/world/world_content.h"
+#include "game/shell/frame/base_controller.h"
+#include "game/shell/frame/texture_cache.h"
+#include "game/shell/text/format_string.h"
+#include "game/shell/text/localize.h"
+#include "game/shell/text/plist.h"
+#include "game/shell/widgets/deity_list.h"
+#include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/person_image.h"
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/segment_holder.h"
 #include "tests/engine/ui/ui_fixture.h"
-#include "tests/game/clan/clan_fixture.h"
 #include "tests/engine/ui/widget/widget_fixture.h"
+#include "tests/game/clan/clan_fixture.h"
 #include "tests/game/shell/layout_classes.h"
 
 using namespace wymr;
@@ -135,7 +139,7 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
                                     "g_right_bottom", "g_bottom", "g_left_bottom", "g_left", "g_center"})
             EXPECT_NE(g->GetResNamed(texture, "CZuTexture", 0), nullptr) << name << " " << texture;
         for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo19pt", "Lorenzo22", "DutchMediaeval21",
-                                 "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
+                                 "DutchMediaevalBookBold18", "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
             EXPECT_NE(g->GetResNamed(font, "CZuGxFont", 0), nullptr) << name << " " << font;
     }
     // A desktop at 96 dpi never takes the small screen class.
@@ -257,6 +261,33 @@ TEST_F(SampleDataView, TheRingSliderLayoutHasItsSixPartsAndItsSignal) {
     EXPECT_STREQ(s->valueLabel->GetCaption(), "6");
     holder->RemoveChild(s);
     delete s;
+}
+
+// Every portrait key a person of the world content can have (each stem of the portrait table
+// at each age, the fallen legend), every deity's rune and the panel's dressing.
+TEST_F(SampleData, TheAdvisorFacesFindTheirPictures) {
+    ASSERT_TRUE(LoadWorldContent("rom://WyMr/world.txt")) << WorldContentError();
+    const fs::path textures = base_ / "rom" / "WyMr" / "textures";
+    CPerson person;
+    for (int row = 0; row < kPortraitRows; ++row)
+        for (int16_t age : {10, 20, 40, 60}) {
+            std::snprintf(person.portraitStem, sizeof person.portraitStem, "%s", PortraitRowStem(row));
+            person.age = age;
+            EXPECT_TRUE(fs::exists(base_ / "rom" / portraitPath(person))) << portraitPath(person);
+        }
+    person.name = "Ysmerel";
+    person.status = kPersonAwayForGood;
+    EXPECT_EQ(person.PortraitKey(), "war5k");
+    EXPECT_TRUE(fs::exists(base_ / "rom" / portraitPath(person)));
+    for (int deity = 0; deity <= 20; ++deity) {
+        const std::string rune = std::string("WyMr/textures/Common/") + WorldDeityName(deity) + "A.png";
+        EXPECT_TRUE(fs::exists(base_ / "rom" / rune)) << rune;
+    }
+    for (const char* name : {"Advisor_background", "AdviserMenu_background", "AdvisorMenu_backgroundRight",
+                             "AdvisorClose", "Adviser_BigFace", "Adviser_SmallFace", "Adviser_Button", "KingRune",
+                             "ChiefTorc", "OressaA"})
+        EXPECT_TRUE(fs::exists(textures / "Common" / (std::string(name) + ".png"))) << name;
+    SetWorldContent(WorldContent());
 }
 
 }  // namespace
