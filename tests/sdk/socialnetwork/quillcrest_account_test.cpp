@@ -258,13 +258,17 @@ TEST_F(Account, TheSessionReplyIsTheBareTextOfAtMost1023Bytes) {
 }
 
 TEST_F(Account, TheUserIdAndServerTimeRequests) {
+    // The user id request names the active account's login.
+    const sn::IUserPtr active = account(nullptr, nullptr, "ann", nullptr);
+    active->setId(str("77"));
+    platform().setActiveUser(active);
     service.then(ReplyBuilder().int32(0).tail("user_id:77"));
     const lang::DPtr<HeardResult> id(new HeardResult);
     ASSERT_TRUE(run(lang::DPtr<qc::Quillcrest_GetUserId_Action>(
                         new qc::Quillcrest_GetUserId_Action(id->observer(), quiet, nullptr, net())),
                     id));
     EXPECT_EQ(id->codes, std::vector<int32_t>{0});
-    EXPECT_EQ(lastBody(), common("get_user_id") + "&session=S1&");
+    EXPECT_EQ(lastBody(), common("get_user_id") + "&session=S1&login=ann&");
     EXPECT_EQ(property("user_id"), "77");
 
     struct Case {
