@@ -3,32 +3,16 @@
 // before it loads its groups.
 #pragma once
 
-#include "engine/core/objects/managed.h"
-#include "game/shell/widgets/button_tap.h"
+#include "tests/game/shell/template_classes.h"
 
 namespace wymr::test {
 
 class LayoutClasses {
 public:
-    LayoutClasses() {
-        for (const Entry& e : kClasses) zu::ZuClassFactoryAdd(e.name, e.create, e.size);
-    }
-    ~LayoutClasses() {
-        for (const Entry& e : kClasses) zu::ZuClassFactoryRemove(zu::ZuStringHash(e.name));
-    }
+    LayoutClasses() { zu::test::RegisterTemplateClasses(); }
+    ~LayoutClasses() { zu::test::RemoveTemplateClasses(); }
     LayoutClasses(const LayoutClasses&) = delete;
     LayoutClasses& operator=(const LayoutClasses&) = delete;
-
-private:
-    struct Entry {
-        const char* name;
-        zu::ZuCreateFunction create;
-        uint32_t size;
-    };
-    static constexpr Entry kClasses[] = {
-        {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
-        {"RingSlider", &RingSlider::Create, sizeof(RingSlider)},
-    };
 };
 
 }  // namespace wymr::test

@@ -165,7 +165,9 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
     for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
         CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
         ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
-        EXPECT_NE(g->GetResNamed("ExpSpeedSeg", "CZuUIElement", 0), nullptr) << name;
+        for (const char* layout : {"ExpSpeedSeg", "MenuHolder", "SacredGridLabels", "CCBottomView", "CCBlessing",
+                                   "RingSlider", "ClanController", "FoodController"})
+            EXPECT_NE(g->GetResNamed(layout, "CZuUIElement", 0), nullptr) << name << " " << layout;
     }
     SegmentHolder holder;
     EXPECT_NE(holder.background, nullptr);
@@ -177,7 +179,10 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
     const struct {
         const char* path;
         uint32_t width, height;
-    } pictures[] = {{BaseController::kLargeProceedTexture, 122, 45}, {BaseController::kSmallProceedTexture, 105, 37}};
+    } pictures[] = {{BaseController::kLargeProceedTexture, 122, 45}, {BaseController::kSmallProceedTexture, 105, 37},
+                    {"WyMr/textures/M/SeaSeason.png", 64, 64},      {"WyMr/textures/M/FireSeason.png", 64, 64},
+                    {"WyMr/textures/M/EarthSeason.png", 64, 64},    {"WyMr/textures/M/DarknessSeason.png", 64, 64},
+                    {"WyMr/textures/M/StormSeason.png", 64, 64}};
     for (const auto& p : pictures) {
         EXPECT_TRUE(dataFileExists(p.path)) << p.path;
         CZuTexture* t = textures.loadTexture(p.path, false, false);

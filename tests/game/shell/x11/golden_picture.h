@@ -1,6 +1,6 @@
-// Compares RGB rows with a golden picture (a PPM beside the x11 tests), written first with
-// K7Q_WRITE_GOLDEN=1. Rasterisers may round edges differently: a small mean difference,
-// few pixels far off.
+// Compares RGB rows with a golden picture (a PPM, by name beside the shell's x11 tests or by
+// path), written first with K7Q_WRITE_GOLDEN=1. Rasterisers may round edges differently: a
+// small mean difference, few pixels far off.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +15,7 @@
 
 namespace zu::test {
 
-inline void ExpectGoldenPicture(const char* name, const std::vector<uint8_t>& got, int w, int h) {
-    const std::filesystem::path golden = std::filesystem::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name;
+inline void ExpectGoldenPicture(const std::filesystem::path& golden, const std::vector<uint8_t>& got, int w, int h) {
     const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
         std::ofstream out(golden, std::ios::binary);
@@ -33,8 +32,12 @@ inline void ExpectGoldenPicture(const char* name, const std::vector<uint8_t>& go
         sum += d;
         far += d > 48;
     }
-    EXPECT_LE(double(sum) / double(got.size()), 2.0);
-    EXPECT_LE(far, long(got.size() / 100));
+    EXPECT_LE(double(sum) / double(got.size()), 2.0) << golden;
+    EXPECT_LE(far, long(got.size() / 100)) << golden;
+}
+
+inline void ExpectGoldenPicture(const char* name, const std::vector<uint8_t>& got, int w, int h) {
+    ExpectGoldenPicture(std::filesystem::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name, got, w, h);
 }
 
 }  // namespace zu::test
