@@ -24,7 +24,7 @@ namespace wymr {
 
 namespace {
 
-constexpr char kOwner[] = "MythController";
+constexpr char kReaderOwner[] = "MythController";
 constexpr char kCommonTextures[] = "WyMr/textures/Common/";
 constexpr char kLoreTextures[] = "WyMr/textures/Lore/";
 constexpr char kTutorialBackground[] = "WyMr/textures/plashki/tutorial_background.jpg";
@@ -155,7 +155,7 @@ MythController::~MythController() {
 
 void MythController::addReaderHandler(const char* name, void (MythController::*handler)(zu::CZuUIElement*)) {
     if (zu::CZuUIView* view = zu::CZuUIView::Get())
-        view->AddDelegate(kOwner, kOwner, new zu::CZuUISlot1<MythController, zu::CZuUIElement*>(this, handler, name));
+        view->AddDelegate(kReaderOwner, kReaderOwner, new zu::CZuUISlot1<MythController, zu::CZuUIElement*>(this, handler, name));
 }
 
 void MythController::createWebView() {
