@@ -273,7 +273,7 @@ bool MythController::showPage() {
     if (!webView) return true;
     currentPage = formatString("%s/%s%s.html", readerKind == kReaderManual ? "Manual" : "Text", pageName, suffix.c_str());
     std::string path = formatString(zu::api::k7qDeviceGetInt(0) == 3 ? "ram://WyMr/%s" : "rom://WyMr/%s", currentPage.c_str());
-    zu::printf("[WEBVIEW] trying to open file %s with original source %s", path.c_str(), currentPage.c_str());
+    zu::printf("[WEBVIEW] trying to open file %s with original source %s\n", path.c_str(), currentPage.c_str());
     zu::FILE* file = openGameDataFile(path.c_str(), "rb");
     if (!file) return false;
     zu::fclose(file);
