@@ -492,7 +492,7 @@ void InteractiveController::selectName(zu::CZuUIElement*) {
     const std::string name = filterName(raw);
     zu::CZuUILabel::SetCaption(nameEntry, name.c_str());
     if (primaryProceedButton) primaryProceedButton->SetEnabled(name.size() >= 2 && name.size() <= 16);
-    zu::CZuUILabel::SetTextColour(nameEntry, name.size() > 16 ? colourOf(0xFF0000FF) : colourOf(0xFF000000));
+    zu::CZuUILabel::SetTextColour(nameEntry, raw.size() > 16 ? colourOf(0xFF0000FF) : colourOf(0xFF000000));
 }
 
 std::string InteractiveController::candidateClanRows() const {

@@ -18,6 +18,7 @@
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
+#include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
@@ -32,7 +33,9 @@
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/ui_frame.h"
+#include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/pick_list.h"
+#include "game/shell/widgets/ring_slider.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/engine/ui/uires_group.h"
 #include "tests/framework/util/fake_platform.h"
@@ -71,6 +74,7 @@ protected:
         Frames(32);
         zu::ZuClassFactoryAdd("CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView));
         zu::ZuClassFactoryAdd("PickListView", &PickListView::Create, sizeof(PickListView));
+        zu::ZuClassFactoryAdd("CButtonTap", &CButtonTap::Create, sizeof(CButtonTap));
         controller_ = new zu::CZuUIController();
         view_ = new zu::CZuUIView();
         uires::Resources res;
@@ -78,6 +82,9 @@ protected:
         Put(base_ / "rom" / "WyMR.group.bin", std::string(bytes.begin(), bytes.end()));
         ASSERT_NE(zu::ZuResManager()->LoadGroup("WyMR.group", false), nullptr) << zu::ZuResLastLoadError();
         view_->Reactivate();
+        // The sliders copy this test's template, not one of a group gone with an earlier test.
+        sliderPrototype_ = zu::ZuUICloneElementResource("RingSlider", nullptr);
+        RingSliderController::setPrototype(sliderPrototype_);
         FakePlatform::reset();
         ExtensionsOnly only{patch_};
         FakePlatform::install(only);
@@ -96,6 +103,8 @@ protected:
     }
     void TearDown() override {
         view_->DestroyElements();
+        RingSliderController::setPrototype(nullptr);
+        delete sliderPrototype_;
         Frames(32);
         delete root_;
         rootController = nullptr;
@@ -112,6 +121,7 @@ protected:
         delete controller_;
         zu::ZuClassFactoryRemove(zu::ZuStringHash("CCommonScrollView"));
         zu::ZuClassFactoryRemove(zu::ZuStringHash("PickListView"));
+        zu::ZuClassFactoryRemove(zu::ZuStringHash("CButtonTap"));
         const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
         for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
         UITest::TearDown();
@@ -125,6 +135,8 @@ protected:
         ResetClans();
         ResetPersonPools();
         ResetNamePools();
+        ClearPendingScenes();
+        InstallSceneFlow();
         FillNamePool(false);
         new CPlayerClan(true);
         for (int i = 2; i <= 5; ++i) new CClan(true);
@@ -171,6 +183,7 @@ protected:
     zu::CZuUIController* controller_ = nullptr;
     zu::CZuUIView* view_ = nullptr;
     RootController* root_ = nullptr;
+    zu::CZuUIElement* sliderPrototype_ = nullptr;
 };
 
 }  // namespace screens_test
