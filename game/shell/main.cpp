@@ -30,6 +30,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/screens/screen_rows.h"
 #include "game/shell/achievements/achievements.h"
 #include "game/shell/command_handler.h"
 #include "game/shell/frame/display_mode.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
         input = new zu::CZuUITextInput();
     }
     RegisterElementClasses();
+    RegisterReaderAndStoryScreens();
     InputFrame(true);
     theSplash->update(SplashLogos::kFrameStep);
     EndStartFrame();
