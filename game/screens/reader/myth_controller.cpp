@@ -39,11 +39,11 @@ zu::CZuUIElement* child(zu::CZuUIElement* layout, const char* name) {
     return layout ? layout->FindChild(name, true) : nullptr;
 }
 
-void setVisible(zu::CZuUIElement* element, bool on) {
+void showPart(zu::CZuUIElement* element, bool on) {
     if (element) element->SetVisible(on);
 }
 
-void placeSized(zu::CZuUIElement* element, zu::CZuVec2 pos, zu::CZuVec2 size) {
+void placeFixed(zu::CZuUIElement* element, zu::CZuVec2 pos, zu::CZuVec2 size) {
     if (!element) return;
     element->SetSizeMin(size);
     element->SetSizeMax(size);
@@ -125,7 +125,7 @@ MythController::MythController(int c) {
             if (textArea) {
                 zu::CZuVec2 sizeMin{0, 0};
                 textArea->GetPropertyVec2("sizeMin", &sizeMin, true);
-                placeSized(textArea, {0, 0}, {sizeMin.x, dh - 83});
+                placeFixed(textArea, {0, 0}, {sizeMin.x, dh - 83});
             }
             if (detailButton) detailButton->SetPos({10, dh - 47}, false);
             if (zu::CZuUIElement* closeButton = child(layout, "MythCloseBut")) closeButton->SetPos({dw - 47, dh - 47}, false);
@@ -223,9 +223,9 @@ void MythController::setManualButtons() {
     else if (chapter == 58) contents = true, next = false, previous = true;
     else if (chapter == kReaderChapterCount) contents = next = previous = false;
     else return;
-    setVisible(contentsButton, contents);
-    setVisible(nextPageButton, next);
-    setVisible(previousPageButton, previous);
+    showPart(contentsButton, contents);
+    showPart(nextPageButton, next);
+    showPart(previousPageButton, previous);
 }
 
 bool MythController::showPage() {
@@ -250,13 +250,13 @@ bool MythController::showPage() {
         picture += std::string(pageName) + ".jpg";
         suffix = readerDetailSuffixes[static_cast<size_t>(detailMode)];
         if (!largeLayout) suffix += "_ni";
-        setVisible(detailButton, true);
+        showPart(detailButton, true);
         detailVariant = c < 16 && mythLoreLevel(c) == 4 ? 2 : 1;
         const int level = c >= 16 ? 2 : mythLoreLevel(c);
         std::string icon = kCommonTextures;
         if (detailMode == 0) {
             icon += level == 4 ? "LoreSecret.png" : "LoreFull.png";
-            if (level == 1 || c == 16) setVisible(detailButton, false);
+            if (level == 1 || c == 16) showPart(detailButton, false);
         } else {
             icon += "LoreMini.png";
         }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/screens/reader/myth_controller.h"
-#include "tests/game/screens/screen_fixture.h"
+#include "tests/game/screens/story_fixture.h"
 
 namespace screens_test {
 namespace {

@@ -9,7 +9,7 @@
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/widgets/ui_button.h"
-#include "tests/game/screens/screen_fixture.h"
+#include "tests/game/screens/story_fixture.h"
 
 namespace screens_test {
 namespace {

@@ -1,189 +1,144 @@
-// Story and reader screens over the headless UI: the sample data's element templates, a scene
-// file from the scene assembler, a small clan world from the sample world content, the root
-// controller over stub screens, and the fake platform's recording web view, OS execution and
-// text prompt.
+// The management screens over the sample data folder: its game group (templates, textures,
+// fonts), its world, counsel and scene files; a new game's state from the game object, the
+// root controller in the view, and the frames of the deferred-call queue.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "engine/core/objects/managed.h"
 #include "engine/core/resources/res_group.h"
-#include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
-#include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
-#include "game/clan/flow/scene_flow_link.h"
-#include "game/clan/people/person.h"
+#include "game/clan/counsel/counsel_texts.h"
+#include "game/clan/newgame/new_game.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
-#include "game/scene/file/scene_file.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
-#include "game/scene/vars/script_vars.h"
+#include "game/screens/management/management_controller.h"
+#include "game/screens/screens.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
-#include "game/shell/frame/ui_controller.h"
+#include "game/shell/game/game.h"
 #include "game/shell/root/root_controller.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/sound/music.h"
-#include "game/shell/ui_frame.h"
+#include "game/shell/tutorial/tutorial.h"
+#include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
+#include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/ring_slider.h"
-#include "tests/engine/ui/ui_fixture.h"
-#include "tests/engine/ui/uires_group.h"
-#include "tests/framework/util/fake_platform.h"
-#include "tests/game/shell/root_fixture.h"
-#include "tests/game/scene/game_file_fixture.h"
+#include "game/shell/widgets/ui_button.h"
+#include "tests/engine/ui/view/view_fixture.h"
+#include "tests/game/shell/template_classes.h"
 
-namespace screens_test {
+namespace zu::test {
 
 using namespace wymr;
-using qmt::test::FakePlatform;
 
-inline std::string SourceText(const std::string& path) {
-    std::ifstream in(std::string(K7Q_TEST_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Only the fake platform's extension look-up and device numbers: the graphics answers stay.
-struct ExtensionsOnly {
-    qmt::test::ApiPatch& patch;
-    template <class F>
-    ExtensionsOnly& Set(const char* name, F* function) {
-        if (std::strcmp(name, "k7qExtGetHash") == 0 || std::strcmp(name, "k7qDeviceGetInt") == 0) patch.Set(name, function);
-        return *this;
+// A main screen of any kind over the clan screen's template (kind 0 as the map screen's
+// dialog form leaves it).
+template <int Kind>
+class KindScreen : public ManagementController {
+public:
+    KindScreen() : ManagementController(false) {
+        contentElement = cloneTemplate("ClanController");
+        AddChild(contentElement);
+        buildSharedParts(true);
+        screenKind = Kind;
+        ManagementController::viewDidLoad();
     }
 };
 
-inline constexpr int kStubbedKinds[] = {104, 105, 106, 7};
-
-class ScreenTest : public zu::test::UITest {
+class ScreenTest : public UIView {
 protected:
     void SetUp() override {
-        UITest::SetUp();
-        StartSoftware();
-        Frames(32);
-        zu::ZuClassFactoryAdd("CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView));
-        zu::ZuClassFactoryAdd("PickListView", &PickListView::Create, sizeof(PickListView));
-        zu::ZuClassFactoryAdd("CButtonTap", &CButtonTap::Create, sizeof(CButtonTap));
-        controller_ = new zu::CZuUIController();
-        view_ = new zu::CZuUIView();
-        uires::Resources res;
-        const groupbin::Bytes bytes = zu::test::UiresGroupBytes(SourceText("data/game/WyMR.ui.txt"), &res);
-        Put(base_ / "rom" / "WyMR.group.bin", std::string(bytes.begin(), bytes.end()));
-        ASSERT_NE(zu::ZuResManager()->LoadGroup("WyMR.group", false), nullptr) << zu::ZuResLastLoadError();
-        view_->Reactivate();
-        // The sliders copy this test's template, not one of a group gone with an earlier test.
-        sliderPrototype_ = zu::ZuUICloneElementResource("RingSlider", nullptr);
-        RingSliderController::setPrototype(sliderPrototype_);
-        FakePlatform::reset();
-        ExtensionsOnly only{patch_};
-        FakePlatform::install(only);
-        zu::ExtStubsReset();
-        zu::test::g_stubs = {};
-        for (int kind : kStubbedKinds) screenRow(kind) = {kind == 104   ? &zu::test::MakeStub<104>
-                                                          : kind == 105 ? &zu::test::MakeStub<105>
-                                                          : kind == 106 ? &zu::test::MakeStub<106>
-                                                                        : &zu::test::MakeStub<7>,
-                                                          false};
+        UIView::SetUp();
+        // A large layout: the process's screen metrics come from the first screen size.
+        g_zuGx->screenWidth = 1280;
+        g_zuGx->screenHeight = 800;
+        namespace fs = std::filesystem;
+        const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+        if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+        fs::copy_file(data / "WyMR.group.bin", base_ / "rom" / "WyMR.group.bin", fs::copy_options::overwrite_existing);
+        fs::copy(data / "WyMr", base_ / "rom" / "WyMr", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories(base_ / "ram" / "Save");
+        wymr::test::AddTemplateClasses();
+        group_ = ZuResManager()->LoadGroup("WyMR.group", false);
+        ASSERT_NE(group_, nullptr) << ZuResLastLoadError();
+        LoadWorldContent();
+        LoadCounselTexts();
         MusicReset();
         CIniFile::instance();
-        root_ = new RootController(false);
-        rootController = root_;
-        MakeWorld();
+        registerGameScreens();
+        {
+            CZuUIElementBucketScope bucket;
+            root = new RootController(false);
+        }
+        view_->GetRoot()->AddChild(root);
+        game = &Game::instance();
+        ResetGameState();
+        ClearPendingScenes();
+        ScriptGameDate = 14630;
+        game->eventKind = -1;
+        game->timeAdvanced = game->seasonEnded = game->overdueEvent = false;
+        clan = ThePlayerClan();
+        ASSERT_NE(clan, nullptr);
     }
     void TearDown() override {
-        view_->DestroyElements();
+        delete shown_;
+        shown_ = nullptr;
+        if (root) {
+            view_->GetRoot()->RemoveChild(root);
+            delete root;
+        }
+        // The tutorial's step waits 0.2 s on the real clock: it must not reach the next test.
+        CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
+        Tutorial::release();
+        for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
+        deleteAdviceView();
+        for (int kind : {1, 5}) screenRow(kind) = {};
+        ClearPendingScenes();
         RingSliderController::setPrototype(nullptr);
-        delete sliderPrototype_;
-        Frames(32);
-        delete root_;
-        rootController = nullptr;
-        Frames(32);
-        for (int kind : kStubbedKinds) screenRow(kind) = {};
-        ClearPendingScenes();
-        ResetClans();
-        ResetPersonPools();
-        ResetNamePools();
-        SetWorldContent(WorldContent());
-        CloseSceneFile();
         MusicReset();
-        delete view_;
-        delete controller_;
-        zu::ZuClassFactoryRemove(zu::ZuStringHash("CCommonScrollView"));
-        zu::ZuClassFactoryRemove(zu::ZuStringHash("PickListView"));
-        zu::ZuClassFactoryRemove(zu::ZuStringHash("CButtonTap"));
-        const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
-        for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
-        UITest::TearDown();
+        wymr::test::RemoveTemplateClasses();
+        UIView::TearDown();
     }
-    void MakeWorld() {
-        const std::string world = SourceText("data/run/WyMr/world.txt");
-        Put(base_ / "rom" / "WyMr" / "world.txt", world);
-        ASSERT_TRUE(LoadWorldContent("rom://WyMr/world.txt")) << WorldContentError();
-        ScriptResetAllVars();
-        ScriptGameDate = 14629;
-        ResetClans();
-        ResetPersonPools();
-        ResetNamePools();
-        ClearPendingScenes();
-        InstallSceneFlow();
-        FillNamePool(false);
-        new CPlayerClan(true);
-        for (int i = 2; i <= 5; ++i) new CClan(true);
-    }
-    // The scenes of source as the game's scene file.
-    void LoadScenes(const std::string& source) {
-        const std::vector<uint8_t> bytes = scene_test::SceneFileBytes(source);
-        Put(base_ / "rom" / "WyMr" / "scenes.dat", std::string(bytes.begin(), bytes.end()));
-        ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
-    }
+    // The deferred calls of n frames.
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) CDeferredCalls::instance().update();
     }
-    static void Click(zu::CZuUIElement* element) {
-        auto* b = dynamic_cast<zu::CZuUIButton*>(element);
-        ASSERT_NE(b, nullptr);
-        b->SetPressed(true);
-        b->SetPressed(false);
-    }
-    static std::string Caption(zu::CZuUIElement* e) {
-        const char* c = e ? zu::CZuUILabel::GetCaption(e) : nullptr;
+    static std::string Caption(CZuUIElement* e) {
+        const char* c = e ? CZuUILabel::GetCaption(e) : nullptr;
         return c ? c : "";
     }
-    // The descendants of root of class T, in tree order.
+    // A new screen in the view in place of the one shown before (the fixture deletes it).
     template <typename T>
-    static std::vector<T*> All(zu::CZuUIElement* root) {
-        std::vector<T*> out;
-        if (!root) return out;
-        for (zu::CZuUIElement* c : root->Children()) {
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-            for (T* t : All<T>(c)) out.push_back(t);
+    T* Show() {
+        delete shown_;
+        T* made;
+        {
+            CZuUIElementBucketScope bucket;
+            made = new T();
         }
-        return out;
+        view_->GetRoot()->AddChild(made);
+        shown_ = made;
+        return made;
     }
-    // The first descendant whose caption is text.
-    static zu::CZuUIElement* WithCaption(zu::CZuUIElement* root, const std::string& text) {
-        for (zu::CZuUIElement* e : All<zu::CZuUIElement>(root))
-            if (dynamic_cast<zu::CZuUILabel*>(e) || dynamic_cast<zu::CZuUIButton*>(e))
-                if (Caption(e) == text) return e;
-        return nullptr;
+    // Takes the shown screen away (deleted), as its test wants it gone.
+    void DropShown() {
+        delete shown_;
+        shown_ = nullptr;
     }
-
-    qmt::test::ApiPatch patch_;
-    zu::CZuUIController* controller_ = nullptr;
-    zu::CZuUIView* view_ = nullptr;
-    RootController* root_ = nullptr;
-    zu::CZuUIElement* sliderPrototype_ = nullptr;
+    CZuResGroup* group_ = nullptr;
+    ManagementController* shown_ = nullptr;
+    RootController* root = nullptr;
+    Game* game = nullptr;
+    CPlayerClan* clan = nullptr;
 };
 
-}  // namespace screens_test
+}  // namespace zu::test

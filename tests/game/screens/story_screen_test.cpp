@@ -16,7 +16,7 @@
 #include "game/shell/widgets/delta_label.h"
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
-#include "tests/game/screens/screen_fixture.h"
+#include "tests/game/screens/story_fixture.h"
 
 namespace screens_test {
 namespace {
