@@ -3,6 +3,7 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/lore/lore_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -31,6 +32,7 @@ void registerGameScreens() {
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }

@@ -128,8 +128,7 @@ InteractiveController::InteractiveController() {
 
 InteractiveController::~InteractiveController() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
-    delete choiceList;
-    choiceList = nullptr;
+    removeChoiceList();
     if (StoryScreen() == this) SetStoryScreen(nullptr);
 }
 
