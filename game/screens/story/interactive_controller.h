@@ -69,7 +69,7 @@ public:
     void startScene(int id);
     void continueScene();
     void continueSceneAfter();
-    void continueWithoutAnswer();
+    void continueWithoutAnswer() override;
     void continueSceneWithReturnValue(zu::CZuUIElement* sender = nullptr);
     void returnChoiceValue();
     void clearPage();

@@ -375,6 +375,17 @@ TEST_F(Story, ThePageFadesInAfterItIsCleared) {
     EXPECT_FALSE(page->pageFadeRunning);
 }
 
+TEST_F(Story, TheRootTakesASavedStoryScreenBackToItsScene) {
+    page->startScene(1201);
+    view_->GetRoot()->RemoveChild(page);
+    root_->savedScreen = page;
+    root_->returnToSavedScreen();
+    EXPECT_EQ(root_->savedScreen, nullptr);
+    EXPECT_EQ(page->sliderCount, 0) << "the page was cleared for the scene's next step";
+    Frames(3);
+    EXPECT_EQ(page->finished, 1);
+}
+
 TEST_F(Story, ContinueWithoutAnswerGivesMinusOne) {
     ScriptVarSetInt(51, 5);
     page->startScene(1201);
