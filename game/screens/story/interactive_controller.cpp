@@ -362,7 +362,7 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
     zu::CZuVec2 size;
     const bool done = std::string(caption) == "Done";
     if (largeLayout && done) {
-        texture = loadTexture("WyMr/textures/Controls/Button45x91.png", false, false);
+        texture = reinterpret_cast<zu::CZuTexture*>(zu::ZuResManager()->GetResNamed("Button45x91", "CZuTexture", 0));
         size = {91, 45};
     } else if (largeLayout) {
         texture = loadTexture("WyMr/textures/Controls/Button45x122.png", false, false);
