@@ -129,6 +129,7 @@ InteractiveController::InteractiveController() {
 InteractiveController::~InteractiveController() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
     removeChoiceList();
+    deleteDiscarded();
     if (StoryScreen() == this) SetStoryScreen(nullptr);
 }
 
@@ -249,15 +250,22 @@ void InteractiveController::nextPendingScene() {
 }
 
 void InteractiveController::clearPage() {
+    // The list lets go of its rows and view before the page's children go.
+    removeChoiceList();
     if (pageHolder) {
         std::vector<zu::CZuUIElement*> doomed;
         for (zu::CZuUIElement* c : pageHolder->Children())
             if (c != textLabel) doomed.push_back(c);
-        for (zu::CZuUIElement* c : doomed) delete c;
+        // A response button is cleared inside its own press: the page's controls leave the
+        // page now and are deleted at the next frame.
+        for (zu::CZuUIElement* c : doomed) pageHolder->RemoveChild(c);
+        discarded_.insert(discarded_.end(), doomed.begin(), doomed.end());
+        if (!doomed.empty())
+            CDeferredCalls::instance().add(
+                new MethodPtrHolder<InteractiveController>(this, &InteractiveController::deleteDiscarded), 0);
     }
     primaryProceedButton = nullptr;
     nameEntry = nullptr;
-    removeChoiceList();
     responseButtons.clear();
     sliderCount = 0;
     std::fill(std::begin(sliders), std::end(sliders), nullptr);
@@ -268,6 +276,12 @@ void InteractiveController::clearPage() {
         pageHolder->SetVisible(false);
         setElementAlpha(pageHolder, 0);
     }
+}
+
+void InteractiveController::deleteDiscarded() {
+    std::vector<zu::CZuUIElement*> doomed;
+    doomed.swap(discarded_);
+    for (zu::CZuUIElement* c : doomed) delete c;
 }
 
 void InteractiveController::removeChoiceList() {

@@ -127,7 +127,9 @@ protected:
 private:
     void addQuestionLabel(int& y);
     void removeChoiceList();
+    void deleteDiscarded();
     std::unique_ptr<CScene> scene_;
+    std::vector<zu::CZuUIElement*> discarded_;
     int16_t lastChoiceKind_ = 0;
 };
 

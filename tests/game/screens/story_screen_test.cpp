@@ -57,12 +57,14 @@ public:
     void choiceKind0() override { ++finished; }
     // As the screens do: the pressed button goes with the page, so the answer runs later.
     void doResponse(zu::CZuUIElement* element) override {
+        if (!deferResponses) return InteractiveController::doResponse(element);
         CDeferredCalls::instance().add(new MethodPtrHolder1<StoryPage, void, zu::CZuUIElement*>(
                                            this, &StoryPage::respond, element),
                                        0);
     }
     void respond(zu::CZuUIElement* element) { InteractiveController::doResponse(element); }
     int pages = 0, finished = 0;
+    bool deferResponses = true;
 };
 
 class Story : public ScreenTest {
@@ -209,6 +211,13 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     Frames(3);
     EXPECT_EQ(ScriptVars[51].ClanIndex(), second);
 
+    page->startScene(1215);
+    ASSERT_NE(page->choiceList, nullptr);
+    page->clearPage();
+    EXPECT_EQ(page->choiceList, nullptr) << "a cleared page takes its list with it";
+    EXPECT_EQ(page->choiceListView, nullptr);
+    EXPECT_EQ(page->pageHolder->GetNumChildren(), 1u) << "only the text label stays";
+
     page->startScene(1222);
     ASSERT_NE(page->choiceList, nullptr);
     EXPECT_TRUE(page->choiceList->keepSelection) << "a set answer keeps its selection";
@@ -278,6 +287,19 @@ TEST_F(Story, ResponsesRunTheChosenCode) {
     EXPECT_EQ(ScriptVarGetInt(51), 2) << "a response runs at once";
     EXPECT_EQ(Caption(page->textLabel), chosen);
     EXPECT_EQ(page->finished, 1) << "the scene ended and said so";
+}
+
+TEST_F(Story, AResponseAnsweredInsideItsPressLeavesThePageSafely) {
+    page->deferResponses = false;
+    page->startScene(1220);
+    page->initializeFromScene();
+    ASSERT_EQ(page->responseButtons.size(), 2u);
+    zu::CZuUIElement* pressed = page->responseButtons[0];
+    Click(pressed);
+    EXPECT_EQ(ScriptVarGetInt(51), 1);
+    EXPECT_EQ(pressed->GetParent(), nullptr) << "off the page, deleted at the next frame";
+    Frames(1);
+    EXPECT_EQ(page->pageHolder->GetNumChildren(), 1u);
 }
 
 TEST_F(Story, KindTwentyOneShowsTheNotImplementedAlert) {
