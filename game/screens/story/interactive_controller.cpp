@@ -130,6 +130,7 @@ InteractiveController::~InteractiveController() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
     removeChoiceList();
     deleteDiscarded();
+    dropScene();
     if (StoryScreen() == this) SetStoryScreen(nullptr);
 }
 
@@ -191,6 +192,7 @@ void InteractiveController::startScene(int id) {
     snapshotResources();
     becomeCurrent();
     sceneId = id;
+    dropScene();
     scene_ = std::make_unique<CScene>();
     scene_->StartScene(id);
 }
@@ -276,6 +278,12 @@ void InteractiveController::clearPage() {
         pageHolder->SetVisible(false);
         setElementAlpha(pageHolder, 0);
     }
+}
+
+void InteractiveController::dropScene() {
+    // A continuation still queued for the scene must not run once it is gone.
+    if (scene_) CDeferredCalls::instance().cancelTarget(scene_.get());
+    scene_.reset();
 }
 
 void InteractiveController::deleteDiscarded() {

@@ -128,6 +128,7 @@ private:
     void addQuestionLabel(int& y);
     void removeChoiceList();
     void deleteDiscarded();
+    void dropScene();
     std::unique_ptr<CScene> scene_;
     std::vector<zu::CZuUIElement*> discarded_;
     int16_t lastChoiceKind_ = 0;

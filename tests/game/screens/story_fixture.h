@@ -123,8 +123,7 @@ protected:
         delete view_;
         delete controller_;
         wymr::test::RemoveTemplateClasses();
-        const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
-        for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
+        zu::test::ReleaseScreenBands();
         UITest::TearDown();
     }
     void MakeWorld() {

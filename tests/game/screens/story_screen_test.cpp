@@ -385,6 +385,15 @@ TEST_F(Story, TheEndOfASceneGoesToTheGame) {
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
 }
 
+TEST_F(Story, ANewSceneDropsTheOldOnesQueuedContinuation) {
+    page->startScene(1213);
+    page->continueScene();  // the old scene's continuation is queued
+    page->startScene(1201);
+    Frames(3);
+    EXPECT_EQ(page->sliderCount, 1) << "the new scene waits for its answer";
+    EXPECT_EQ(page->finished, 0);
+}
+
 TEST_F(Story, ThePageFadesInAfterItIsCleared) {
     page->clearPage();
     EXPECT_FALSE(page->pageHolder->IsVisible());
