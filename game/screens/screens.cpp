@@ -4,6 +4,7 @@
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/lore/lore_controller.h"
+#include "game/screens/map/map_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -26,11 +27,19 @@ CUIController* makeScreen(int argument, int) {
     return new Screen(argument);
 }
 
+CUIController* makeMapScreen(int mode, int) {
+    zu::CZuUIElementBucketScope bucket;
+    auto* screen = new MapController(mode == 1 && !isLargeLayout());
+    screen->init();
+    return screen;
+}
+
 }  // namespace
 
 void registerGameScreens() {
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
+    screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     // Also the screen of unknown kinds.

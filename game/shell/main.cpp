@@ -30,7 +30,6 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
-#include "game/screens/screens.h"
 #include "game/shell/achievements/achievements.h"
 #include "game/shell/command_handler.h"
 #include "game/shell/frame/display_mode.h"
@@ -40,11 +39,13 @@
 #include "game/shell/quit_alert.h"
 #include "game/shell/sdk_calls.h"
 #include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/person_list.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/touchable_image.h"
@@ -66,11 +67,6 @@ constexpr int32_t kAlertDialogCallback = 0;
 
 // The game's element classes, in the order they register. Later screens add their creators;
 // a row without one is not registered yet.
-struct ElementClass {
-    const char* name;
-    zu::ZuCreateFunction create;
-    uint32_t size;
-};
 const ElementClass kElementClasses[] = {
     {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
     {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
@@ -80,7 +76,7 @@ const ElementClass kElementClasses[] = {
     {"RingSlider", &RingSlider::Create, sizeof(RingSlider)},
     {"ZoomingScroll", nullptr, 0},
     {"PickListView", &PickListView::Create, sizeof(PickListView)},
-    {"CPersonListView", nullptr, 0},
+    {"CPersonListView", &CPersonListView::Create, sizeof(CPersonListView)},
     {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
     {"CTouchableImage", &CTouchableImage::Create, sizeof(CTouchableImage)},
     {"CScrollDescription", &CScrollDescription::Create, sizeof(CScrollDescription)},
@@ -89,14 +85,15 @@ constexpr size_t kElementClassCount = sizeof(kElementClasses) / sizeof(kElementC
 
 void RegisterElementClasses() {
     for (const ElementClass& c : kElementClasses)
-        if (c.create) zu::ZuClassFactoryAdd(c.name, c.create, c.size);
+        if (const ElementClass* e = c.create ? &c : screenElementClass(c.name))
+            zu::ZuClassFactoryAdd(e->name, e->create, e->size);
 }
 
 // The last registered goes first, then the others in their order.
 void RemoveElementClasses() {
     for (size_t i = 0; i < kElementClassCount; ++i) {
         const ElementClass& c = kElementClasses[(i + kElementClassCount - 1) % kElementClassCount];
-        if (c.create) zu::ZuClassFactoryRemove(zu::ZuStringHash(c.name));
+        if (c.create || screenElementClass(c.name)) zu::ZuClassFactoryRemove(zu::ZuStringHash(c.name));
     }
 }
 

@@ -20,12 +20,12 @@ constexpr char kLoreOwner[] = "LoreController";
 constexpr int kMyths = 16;
 
 // A name from the world content's lore, or the plain word when the content has none.
-std::string worldName(const char* key, const char* fallback) {
+std::string loreWorldName(const char* key, const char* fallback) {
     const std::string& name = WorldLore(key);
     return name.empty() ? fallback : name;
 }
 
-void textureOn(ManagementController* screen, zu::CZuUIElement* element, const char* path) {
+void loreTexture(ManagementController* screen, zu::CZuUIElement* element, const char* path) {
     if (auto* image = dynamic_cast<zu::CZuUIImage*>(element)) image->SetTexture(screen->loadTexture(path, false, false));
 }
 
@@ -48,9 +48,9 @@ std::string loreMythRows() {
 }
 
 std::string loreTopicRows() {
-    const std::string lines[] = {"History", worldName("past_war", "The Great War"), worldName("past_ruler", "The Emperor"),
+    const std::string lines[] = {"History", loreWorldName("past_war", "The Great War"), loreWorldName("past_ruler", "The Emperor"),
                                  "Early Settlements", "Calendar", "Chaos", "Deities", "Foreigners", "Glossary",
-                                 worldName("home_region", "The Homeland"), "Law", "Map", "Runes"};
+                                 loreWorldName("home_region", "The Homeland"), "Law", "Map", "Runes"};
     std::string rows;
     for (const std::string& line : lines) rows += (rows.empty() ? "" : "\r") + line;
     return rows;
@@ -64,8 +64,8 @@ LoreController::LoreController(bool openMenuOnLoad) : ManagementController(openM
         buildStatsGrid(contentChild("LCStatsView"));
     } else {
         buildStatsGrid(contentChild("CCBottomView480"));
-        textureOn(this, contentChild("horizBottomCover"), "WyMr/textures/M/Border_horiz.png");
-        textureOn(this, contentChild("CCBackGround"), "WyMr/textures/M/LoreBackground.png");
+        loreTexture(this, contentChild("horizBottomCover"), "WyMr/textures/M/Border_horiz.png");
+        loreTexture(this, contentChild("CCBackGround"), "WyMr/textures/M/LoreBackground.png");
     }
     keyLabel = contentChild("LCKeyLabel");
     topicView = contentChild("LCHistoryView");

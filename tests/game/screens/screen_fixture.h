@@ -68,7 +68,7 @@ protected:
         fs::copy_file(data / "WyMR.group.bin", base_ / "rom" / "WyMR.group.bin", fs::copy_options::overwrite_existing);
         fs::copy(data / "WyMr", base_ / "rom" / "WyMr", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(base_ / "ram" / "Save");
-        wymr::test::AddTemplateClasses();
+        RegisterTemplateClasses();
         group_ = ZuResManager()->LoadGroup("WyMR.group", false);
         ASSERT_NE(group_, nullptr) << ZuResLastLoadError();
         LoadWorldContent();
@@ -106,7 +106,7 @@ protected:
         ClearPendingScenes();
         RingSliderController::setPrototype(nullptr);
         MusicReset();
-        wymr::test::RemoveTemplateClasses();
+        RemoveTemplateClasses();
         ReleaseScreenBands();
         UIView::TearDown();
     }

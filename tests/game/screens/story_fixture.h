@@ -76,7 +76,7 @@ protected:
         UITest::SetUp();
         StartSoftware();
         Frames(32);
-        wymr::test::AddTemplateClasses();
+        zu::test::RegisterTemplateClasses();
         controller_ = new zu::CZuUIController();
         view_ = new zu::CZuUIView();
         namespace fs = std::filesystem;
@@ -122,7 +122,7 @@ protected:
         MusicReset();
         delete view_;
         delete controller_;
-        wymr::test::RemoveTemplateClasses();
+        zu::test::RemoveTemplateClasses();
         zu::test::ReleaseScreenBands();
         UITest::TearDown();
     }
