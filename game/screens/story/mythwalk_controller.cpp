@@ -85,6 +85,8 @@ void MythwalkController::initializeFromScene() {
     const char* text = CScene::SceneText();
     zu::printf("initializeFromScene = %s\n", text);
     zu::CZuUILabel::SetCaption(textLabel, text);
+    // Shown in the font it is measured in.
+    if (storyTextFont()) zu::CZuUILabel::SetFont(textLabel, storyTextFont());
     const int w = textLabel->GetSize().x;
     const int h = measureText(text, storyTextFont(), w, 10240, 0, 0).y;
     textLabel->SetSizeMin({w, h});
