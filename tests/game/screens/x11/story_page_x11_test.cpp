@@ -24,6 +24,7 @@
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/widgets/delta_label.h"
+#include "tests/game/screens/x11/sample_game_data.h"
 #include "tests/game/shell/template_classes.h"
 #include "tools/sceneasm/sceneasm.h"
 
@@ -72,17 +73,8 @@ TEST_F(StoryPageX11, AMythwalkPageWithSixResponsesAndFourChangesMatchesItsGolden
     Start("MemSize6 = 0x800000\nWinWidth = " + std::to_string(kPageWidth) + "\nWinHeight = " + std::to_string(kPageHeight) + "\n",
           "DataCacheSize = 0x40000\nVertCacheSize = 8192\n");
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
-    if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-    RegisterTemplateClasses();
-    downloadedDataRoot = "raw://" + (data / "WyMr").string();
-    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
-    if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))
-        ZuUIStyleManager()->SetStylesheet(sheet);
-    initFonts();
-    initColours();
-    ASSERT_TRUE(LoadWorldContent(("raw://" + (data / "WyMr/world.txt").string()).c_str())) << WorldContentError();
+    if (!fs::exists(SampleDataFolder() / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+    ASSERT_NO_FATAL_FAILURE(LoadSampleGameData());
 
     folder_ = fs::temp_directory_path() / ("wymr_story_x11_" + std::to_string(::getpid()));
     fs::create_directories(folder_);
