@@ -28,6 +28,9 @@ right: text "The mist parts." choice_parameter #-1 end
     text "The walk is over."
     choice_parameter #-1
     end
+.scene 1503
+    $51 = ask_treasure "Which treasure do you carry?"
+    end
 .scene 1502
     text "The god speaks."
     $51 = ask_person ( "Who answers?" $62 )
@@ -141,6 +144,16 @@ TEST_F(Mythwalk, TextOnlyPagesAndTheTextToggle) {
     EXPECT_EQ(walk->whiteImg->IsVisible(), walk->scroller->IsVisible());
     walk->toggleText(nullptr);
     EXPECT_EQ(walk->scroller->IsVisible(), shown) << "twice restores the text";
+}
+
+TEST_F(Mythwalk, ListRowsDescribeTheirTreasure) {
+    MythwalkController* walk = Open(1503);
+    ASSERT_NE(walk->choiceList, nullptr);
+    ASSERT_FALSE(walk->scene()->choiceList.empty());
+    const int16_t treasure = walk->scene()->choiceList[0];
+    EXPECT_EQ(walk->descriptionForItem(walk->choiceList, 1), World().treasureDescriptions[size_t(treasure - 1)]);
+    EXPECT_EQ(walk->descriptionForItem(walk->choiceList, 99), "") << "past the list";
+    EXPECT_EQ(walk->descriptionForItem(nullptr, 1), "") << "another list";
 }
 
 TEST_F(Mythwalk, DeltaAnchorByLayout) {

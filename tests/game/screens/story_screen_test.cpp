@@ -302,6 +302,15 @@ TEST_F(Story, AResponseAnsweredInsideItsPressLeavesThePageSafely) {
     EXPECT_EQ(page->pageHolder->GetNumChildren(), 1u);
 }
 
+TEST_F(Story, KindEighteenOffersTheResponsesUnderAShownText) {
+    zu::CZuUILabel::SetCaption(page->textLabel, "The elders argue.");
+    page->startScene(1226);
+    ASSERT_EQ(page->scene()->ChoiceKind(), 18);
+    ASSERT_EQ(page->responseButtons.size(), 1u);
+    EXPECT_EQ(Caption(page->responseButtons[0]), "Hear them out");
+    EXPECT_NE(page->pageHolder->FindChild("barBottom", true), nullptr);
+}
+
 TEST_F(Story, KindTwentyOneShowsTheNotImplementedAlert) {
     page->startScene(1218);
     ASSERT_NE(CMessageView::current(), nullptr);
