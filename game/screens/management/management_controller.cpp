@@ -41,6 +41,8 @@ void setVisible(zu::CZuUIElement* e, bool on) {
 
 void setEnabled(zu::CZuUIElement* e, bool on) {
     if (auto* button = dynamic_cast<zu::CZuUIButton*>(e)) button->SetEnabled(on);
+    // An advisor face also keeps its own gate on presses.
+    if (auto* face = dynamic_cast<AdviceButton*>(e)) face->enabled = on;
 }
 
 zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) {

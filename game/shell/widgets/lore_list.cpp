@@ -51,11 +51,4 @@ void LoreListItm::setText(const char* text, DescriptionRect bounds) {
     AddChild(markImage);
 }
 
-void PickListItems::setLoreItems(const char* text, DescriptionGiver* delegate) {
-    fillRows(text, delegate, "\r\n", [](int i) -> PickListItm* {
-        zu::CZuUIElementBucketScope bucket;
-        return new LoreListItm(i);
-    });
-}
-
 }  // namespace wymr

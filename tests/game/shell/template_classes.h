@@ -28,6 +28,7 @@ inline constexpr TemplateClass kTemplateClasses[] = {
     {"CCheckBox", &wymr::CCheckBox::Create, sizeof(wymr::CCheckBox)},
     {"ZoomingScroll", &wymr::ZoomingScroll::Create, sizeof(wymr::ZoomingScroll)},
     {"CCommonScrollView", &wymr::CCommonScrollView::Create, sizeof(wymr::CCommonScrollView)},
+    {"RingSlider", &wymr::RingSlider::Create, sizeof(wymr::RingSlider)},
 };
 
 inline void RegisterTemplateClasses() {
