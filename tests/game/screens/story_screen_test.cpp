@@ -385,6 +385,14 @@ TEST_F(Story, PendingMythwalkOpensTheMythwalkScreen) {
     EXPECT_EQ(page->responseButtons.size(), 2u);
 }
 
+TEST_F(Story, NothingPendingEndsTheScene) {
+    page->startScene(1300);
+    ClearPendingScenes();
+    page->nextPendingScene();
+    Frames(3);
+    EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"})) << "the scene's end, not a scene read from nowhere";
+}
+
 TEST_F(Story, TheEndOfASceneGoesToTheGame) {
     page->startScene(1300);
     page->sceneFinished();
