@@ -3,7 +3,10 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/lore/lore_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/reader/myth_controller.h"
+#include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -18,6 +21,12 @@ CUIController* makeMainScreen(int mode, int) {
     return new Screen(mode == 1 && !isLargeLayout());
 }
 
+template <typename Screen>
+CUIController* makeScreen(int argument, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen(argument);
+}
+
 CUIController* makeMapScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     auto* screen = new MapController(mode == 1 && !isLargeLayout());
@@ -28,8 +37,11 @@ CUIController* makeMapScreen(int mode, int) {
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
+    screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }

@@ -35,6 +35,7 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/view/view_fixture.h"
+#include "tests/game/shell/root_fixture.h"
 #include "tests/game/shell/template_classes.h"
 
 namespace zu::test {
@@ -109,6 +110,7 @@ protected:
         RingSliderController::setPrototype(nullptr);
         MusicReset();
         RemoveTemplateClasses();
+        ReleaseScreenBands();
         UIView::TearDown();
     }
     // The deferred calls of n frames.
