@@ -3,6 +3,8 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/reader/myth_controller.h"
+#include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -17,9 +19,17 @@ CUIController* makeMainScreen(int mode, int) {
     return new Screen(mode == 1 && !isLargeLayout());
 }
 
+template <typename Screen>
+CUIController* makeScreen(int argument, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen(argument);
+}
+
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
+    screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};

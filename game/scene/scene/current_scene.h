@@ -74,6 +74,7 @@ public:
 };
 // The screen that the scenes report to (null: nobody is told).
 void SetStoryScreen(CStoryScreen* screen);
+CStoryScreen* StoryScreen();
 // Tells the screen without changing any scene's state.
 void TellStoryScreen(uint32_t state);
 

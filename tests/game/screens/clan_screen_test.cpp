@@ -32,19 +32,10 @@ protected:
         screenRow(27) = {&RecordDialog<27>, false};
     }
     void TearDown() override {
-        delete screen;
         screenRow(21) = screenRow(27) = {};
         ScreenTest::TearDown();
     }
-    ClanController* Show() {
-        delete screen;
-        {
-            CZuUIElementBucketScope bucket;
-            screen = new ClanController();
-        }
-        view_->GetRoot()->AddChild(screen);
-        return screen;
-    }
+    ClanController* Show() { return screen = ScreenTest::Show<ClanController>(); }
     std::string Shown(const char* name) const { return Caption(screen->contentChild(name)); }
     ClanController* screen = nullptr;
 };

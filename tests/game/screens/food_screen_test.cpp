@@ -35,19 +35,10 @@ protected:
         clan->wildLand = 200;
     }
     void TearDown() override {
-        delete screen;
         screenRow(kScreenSlaughter) = {};
         ScreenTest::TearDown();
     }
-    FoodController* Show() {
-        delete screen;
-        {
-            CZuUIElementBucketScope bucket;
-            screen = new FoodController();
-        }
-        view_->GetRoot()->AddChild(screen);
-        return screen;
-    }
+    FoodController* Show() { return screen = ScreenTest::Show<FoodController>(); }
     int Land() const { return clan->fields + clan->pasture + clan->wildLand; }
     std::string Shown(CZuUIElement* label) const { return Caption(label); }
     FoodController* screen = nullptr;

@@ -18,17 +18,6 @@
 namespace zu::test {
 namespace {
 
-// A main screen that leaves its kind 0, as the map screen's dialog form does.
-class KindZeroScreen : public ManagementController {
-public:
-    KindZeroScreen() : ManagementController(false) {
-        contentElement = cloneTemplate("ClanController");
-        AddChild(contentElement);
-        buildSharedParts(true);
-        ManagementController::viewDidLoad();
-    }
-};
-
 int g_scenes = 0;
 
 CUIController* MakeSceneStub(int, int) {
@@ -45,19 +34,7 @@ protected:
     }
     void TearDown() override {
         screenRow(kScreenScene) = {};
-        delete screen;
         ScreenTest::TearDown();
-    }
-    template <typename T>
-    T* Show() {
-        T* made;
-        {
-            CZuUIElementBucketScope bucket;
-            made = new T();
-        }
-        view_->GetRoot()->AddChild(made);
-        screen = made;
-        return made;
     }
     static std::string FileText(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -74,7 +51,6 @@ protected:
             if (!root->fading() && frames > 2) break;
         }
     }
-    ManagementController* screen = nullptr;
 };
 
 TEST_F(ManagementScreen, TheWheelPressedTwiceRestartsAndQueuesOneContinueStep) {
@@ -136,7 +112,7 @@ TEST_F(ManagementScreen, TheCurrentItemMarkerSitsOnTheScreensMenuButton) {
 }
 
 TEST_F(ManagementScreen, KindZeroLoadsAsTheMapWithTheScoutingCaption) {
-    KindZeroScreen* zero = Show<KindZeroScreen>();
+    KindScreen<0>* zero = Show<KindScreen<0>>();
     EXPECT_EQ(zero->screenKind, kScreenMap);
     EXPECT_EQ(Caption(zero->blessingCaptionLabel), blessingCaption(kScreenMap));
 }

@@ -16,6 +16,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/screens/management/management_controller.h"
 #include "game/screens/screens.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -24,6 +25,7 @@
 #include "game/shell/root/screen_table.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/sound/music.h"
+#include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/list_filter.h"
@@ -32,10 +34,25 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/view/view_fixture.h"
+#include "tests/game/shell/template_classes.h"
 
 namespace zu::test {
 
 using namespace wymr;
+
+// A main screen of any kind over the clan screen's template (kind 0 as the map screen's
+// dialog form leaves it).
+template <int Kind>
+class KindScreen : public ManagementController {
+public:
+    KindScreen() : ManagementController(false) {
+        contentElement = cloneTemplate("ClanController");
+        AddChild(contentElement);
+        buildSharedParts(true);
+        screenKind = Kind;
+        ManagementController::viewDidLoad();
+    }
+};
 
 class ScreenTest : public UIView {
 protected:
@@ -50,7 +67,7 @@ protected:
         fs::copy_file(data / "WyMR.group.bin", base_ / "rom" / "WyMR.group.bin", fs::copy_options::overwrite_existing);
         fs::copy(data / "WyMr", base_ / "rom" / "WyMr", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(base_ / "ram" / "Save");
-        for (const auto& [name, create, size] : kClasses) ZuClassFactoryAdd(name, create, size);
+        wymr::test::AddTemplateClasses();
         group_ = ZuResManager()->LoadGroup("WyMR.group", false);
         ASSERT_NE(group_, nullptr) << ZuResLastLoadError();
         LoadWorldContent();
@@ -73,17 +90,22 @@ protected:
         ASSERT_NE(clan, nullptr);
     }
     void TearDown() override {
+        delete shown_;
+        shown_ = nullptr;
         if (root) {
             view_->GetRoot()->RemoveChild(root);
             delete root;
         }
+        // The tutorial's step waits 0.2 s on the real clock: it must not reach the next test.
+        CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
+        Tutorial::release();
         for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
         deleteAdviceView();
         for (int kind : {1, 5}) screenRow(kind) = {};
         ClearPendingScenes();
         RingSliderController::setPrototype(nullptr);
         MusicReset();
-        for (const auto& c : kClasses) ZuClassFactoryRemove(ZuStringHash(c.name));
+        wymr::test::RemoveTemplateClasses();
         UIView::TearDown();
     }
     // The deferred calls of n frames.
@@ -94,27 +116,26 @@ protected:
         const char* c = e ? CZuUILabel::GetCaption(e) : nullptr;
         return c ? c : "";
     }
+    // A new screen in the view in place of the one shown before (the fixture deletes it).
     template <typename T>
-    T* Make() {
-        CZuUIElementBucketScope bucket;
-        auto* screen = new T();
-        root->addSubview(screen);
-        return screen;
+    T* Show() {
+        delete shown_;
+        T* made;
+        {
+            CZuUIElementBucketScope bucket;
+            made = new T();
+        }
+        view_->GetRoot()->AddChild(made);
+        shown_ = made;
+        return made;
     }
-    struct ElementClass {
-        const char* name;
-        ZuCreateFunction create;
-        uint32_t size;
-    };
-    static constexpr ElementClass kClasses[] = {
-        {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
-        {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
-        {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
-        {"PickListView", &PickListView::Create, sizeof(PickListView)},
-        {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
-    };
-
+    // Takes the shown screen away (deleted), as its test wants it gone.
+    void DropShown() {
+        delete shown_;
+        shown_ = nullptr;
+    }
     CZuResGroup* group_ = nullptr;
+    ManagementController* shown_ = nullptr;
     RootController* root = nullptr;
     Game* game = nullptr;
     CPlayerClan* clan = nullptr;

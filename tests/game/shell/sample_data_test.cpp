@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/objects/managed.h"
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
 #include "game/clan/people/person.h"
@@ -15,10 +16,16 @@
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/text/plist.h"
+#include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/person_image.h"
+#include "game/shell/widgets/pick_list.h"
+#include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/segment_holder.h"
+#include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/game/shell/template_classes.h"
 
 using namespace wymr;
 
@@ -29,8 +36,13 @@ namespace fs = std::filesystem;
 
 class SampleData : public UITest {
 protected:
+    void TearDown() override {
+        wymr::test::RemoveTemplateClasses();
+        UITest::TearDown();
+    }
     void SetUp() override {
         UITest::SetUp();
+        wymr::test::AddTemplateClasses();
         const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
         if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
         // The data folder as the game's rom:// folder, the module's link left out.
@@ -144,7 +156,9 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
     for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
         CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
         ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
-        EXPECT_NE(g->GetResNamed("ExpSpeedSeg", "CZuUIElement", 0), nullptr) << name;
+        for (const char* layout : {"ExpSpeedSeg", "MenuHolder", "SacredGridLabels", "CCBottomView", "CCBlessing",
+                                   "RingSlider", "ClanController", "FoodController"})
+            EXPECT_NE(g->GetResNamed(layout, "CZuUIElement", 0), nullptr) << name << " " << layout;
     }
     SegmentHolder holder;
     EXPECT_NE(holder.background, nullptr);
@@ -156,7 +170,10 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
     const struct {
         const char* path;
         uint32_t width, height;
-    } pictures[] = {{BaseController::kLargeProceedTexture, 122, 45}, {BaseController::kSmallProceedTexture, 105, 37}};
+    } pictures[] = {{BaseController::kLargeProceedTexture, 122, 45}, {BaseController::kSmallProceedTexture, 105, 37},
+                    {"WyMr/textures/M/SeaSeason.png", 64, 64},      {"WyMr/textures/M/FireSeason.png", 64, 64},
+                    {"WyMr/textures/M/EarthSeason.png", 64, 64},    {"WyMr/textures/M/DarknessSeason.png", 64, 64},
+                    {"WyMr/textures/M/StormSeason.png", 64, 64}};
     for (const auto& p : pictures) {
         EXPECT_TRUE(dataFileExists(p.path)) << p.path;
         CZuTexture* t = textures.loadTexture(p.path, false, false);
