@@ -5,6 +5,7 @@
 #include "game/screens/food/food_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/saga/saga_controller.h"
+#include "game/screens/scene/scene_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
@@ -31,6 +32,7 @@ CUIController* makeScreen(int argument, int) {
 void registerGameScreens() {
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
+    screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
     // Also the screen of unknown kinds.
