@@ -121,6 +121,21 @@ int16_t supportTabClan(int tab, int row) {
 
 bool raidForcesEnough(int weaponthanes, int footmen) { return int16_t(weaponthanes + footmen) > 0; }
 
+namespace {
+
+// A list's rows made again from text; a text without rows leaves none.
+void refillList(PickListItems*& list, const std::string& text, zu::CZuUIElement* view, DescriptionGiver* giver) {
+    const bool keep = list ? list->keepSelection : true;
+    if (list) list->detachFromView();
+    delete list;
+    list = new PickListItems();
+    list->keepSelection = keep;
+    list->setItems(text.c_str(), giver);
+    if (view) list->attachToView(view);
+}
+
+}  // namespace
+
 // ---- Clan lists
 
 void SceneController::fillClanLists() {
@@ -139,12 +154,9 @@ void SceneController::fillClanLists() {
 }
 
 void SceneController::clanTabChanged() {
-    const std::string text = clanTabText(tabOf(clanFilter));
     // A tab without rows shows none, rather than the last tab's rows under its heading.
-    clanList->detachFromView();
-    clanList->setItems(text.c_str(), this);
+    refillList(clanList, clanTabText(tabOf(clanFilter)), clansView, this);
     clanRow = 0;
-    if (clansView) clanList->attachToView(clansView);
     postHideDescriptions();
 }
 
@@ -240,12 +252,9 @@ void SceneController::showRaidSetup() {
 
 void SceneController::supportTabChanged() {
     if (!supportList) return;
-    const std::string text = supportTabText(tabOf(supportFilter));
-    supportList->detachFromView();
-    supportList->setItems(text.c_str(), this);
+    refillList(supportList, supportTabText(tabOf(supportFilter)), supportListView, this);
     supportRow = 0;
     setSupporter(0);
-    if (supportListView) supportList->attachToView(supportListView);
     postHideDescriptions();
 }
 

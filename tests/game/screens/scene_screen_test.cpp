@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/scene/vars/script_vars.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/widgets/advice_view.h"
 #include "game/screens/map/map_view.h"
 #include "game/screens/saga/saga_view.h"
 #include "game/screens/scene/scene_controller.h"
@@ -320,6 +322,126 @@ TEST_F(SceneScreen, ADefeatEndsTheGameWithItsCode) {
     Click(screen->primaryProceedButton);
     Frames(4);
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+// Clan 2 allied and known, clan 3 known only: the alliances tab has one row, the feuds none.
+TEST_F(SceneScreen, ClanTabsListTheirClansAndATabWithoutRowsShowsNone) {
+    CPlayerClan* player = ThePlayerClan();
+    player->relations[2].contact = 1;
+    player->relations[2].alliance = 1;
+    player->relations[3].contact = 1;
+    EXPECT_EQ(clanTabClan(1, 1), 2);
+    EXPECT_EQ(clanTabClan(1, 2), 0) << "past the list";
+    EXPECT_EQ(clanTabClan(5, 1), 0) << "the tribe tab's heading names no clan";
+    EXPECT_EQ(clanTabClan(9, 1), 0);
+    EXPECT_EQ(clanTabText(9), "");
+    Open(1200);
+    ASSERT_NE(screen->clanList, nullptr);
+    screen->clanFilter = nullptr;  // tab 0
+    screen->clanTabChanged();
+    EXPECT_EQ(screen->clanList->rows.size(), 2u);
+    player->relations[2].contact = 0;
+    player->relations[3].contact = 0;
+    screen->clanTabChanged();
+    EXPECT_TRUE(screen->clanList->rows.empty()) << "no rows naming clans of another tab";
+    player->relations[2].contact = 1;
+    screen->clanTabChanged();
+    ASSERT_EQ(screen->clanList->rows.size(), 1u);
+    EXPECT_EQ(screen->descriptionForItem(screen->clanList, 1), player->DescribeClan(2, 2));
+    screen->descriptionShown(screen->clanList, 0);
+    EXPECT_EQ(screen->clanRow, 1);
+}
+
+TEST_F(SceneScreen, TheDefaultAdvisorIsChosenLaterAndColoursTheResponses) {
+    Open(1200);
+    CPlayerClan* player = ThePlayerClan();
+    CScene* s = screen->scene();
+    s->advicePresent = 1;
+    s->picturePlacement = 2;
+    CDeferredCalls::instance().cancelTarget(screen);
+    screen->clearPage();
+    screen->initializeFromScene();
+    const CPerson* seated = player->Person(player->ring[3]);
+    int queued = 0;
+    for (const PtrHolder* h : CDeferredCalls::instance().holders())
+        if (auto* call = dynamic_cast<const MethodPtrHolder1<SceneController, void, int>*>(h))
+            if (call->method() == &SceneController::selectAdvisorLater && std::get<0>(call->arguments()) == 4) ++queued;
+    EXPECT_EQ(queued, seated && seated->IsAvailableAtHome() ? 1 : 0);
+    screen->selectAdvisorLater(4);
+    const uint32_t mask = s->AdvisorResponseMask(4) & 0xFFFF;
+    for (size_t i = 0; i < screen->responseButtons.size(); ++i) {
+        CZuColour c;
+        CZuUILabel::GetTextColour(screen->responseButtons[i], &c);
+        EXPECT_EQ(c, (mask & (1u << i)) ? SceneController::kSupportedColour : SceneController::kUnsupportedColour) << i;
+    }
+    if (screen->advisorPanel) {
+        EXPECT_EQ(screen->advisorPanel->shownAdvisor, 4);
+    }
+}
+
+TEST_F(SceneScreen, AnUntaggedFaceIsIgnored) {
+    Open(1200);
+    screen->highlightResponsesForAdvisor(1);
+    CZuColour before;
+    CZuUILabel::GetTextColour(screen->responseButtons[0], &before);
+    CZuUIElement plain;
+    screen->advisorTapped(&plain);
+    CZuColour after;
+    CZuUILabel::GetTextColour(screen->responseButtons[0], &after);
+    EXPECT_EQ(before, after);
+}
+
+// Update values are 20 units a millisecond: 1000 units move a fade by one.
+TEST_F(SceneScreen, FadesStepByTheUpdateTimeAndAFadeOutGreysTheResponses) {
+    Open(1200);
+    screen->highlightResponsesForAdvisor(1);
+    screen->textHolder->SetVisible(true);
+    screen->textFadeActive = true;
+    screen->textAlpha = 1.0f;
+    screen->textFadeDirection = 0;
+    screen->OnUpdate(400);
+    EXPECT_FLOAT_EQ(screen->textAlpha, 0.6f);
+    EXPECT_EQ(screen->textHolder->GetColour().a, uint8_t(0.6f * 255));
+    EXPECT_TRUE(screen->textHolder->IsVisible());
+    screen->OnUpdate(1000);
+    EXPECT_FALSE(screen->textFadeActive);
+    EXPECT_FLOAT_EQ(screen->textAlpha, 0.0f);
+    EXPECT_FALSE(screen->textHolder->IsVisible());
+    for (CZuUIElement* b : screen->responseButtons) {
+        CZuColour c;
+        CZuUILabel::GetTextColour(b, &c);
+        EXPECT_EQ(c, SceneController::kUnsupportedColour);
+    }
+    // The statistics fade in and stop at 1.
+    screen->statsFadeActive = true;
+    screen->statsAlpha = 0.0f;
+    screen->statsFadeDirection = 1;
+    screen->OnUpdate(700);
+    EXPECT_FLOAT_EQ(screen->statsAlpha, 0.7f);
+    screen->OnUpdate(700);
+    EXPECT_FALSE(screen->statsFadeActive);
+    EXPECT_FLOAT_EQ(screen->statsAlpha, 1.0f);
+}
+
+TEST_F(SceneScreen, TheInfoPanelSlidesOpenAndClosedByTheUpdateTime) {
+    Open(1200);
+    screen->panelSlideActive = true;
+    screen->panelSlideDirection = 0;
+    screen->panelOffset = 0;
+    screen->OnUpdate(5000);  // 100 of 200
+    EXPECT_FLOAT_EQ(screen->panelOffset, -100.0f);
+    EXPECT_EQ(screen->background->GetPos().x, -100);
+    screen->OnUpdate(6000);
+    EXPECT_FLOAT_EQ(screen->panelOffset, -200.0f);
+    EXPECT_FALSE(screen->panelSlideActive);
+    screen->panelSlideActive = true;
+    screen->panelSlideDirection = 1;
+    screen->OnUpdate(1000);  // closing runs five times as fast
+    EXPECT_FLOAT_EQ(screen->panelOffset, -100.0f);
+    screen->OnUpdate(1000);
+    EXPECT_FLOAT_EQ(screen->panelOffset, 0.0f);
+    EXPECT_FALSE(screen->panelSlideActive);
+    EXPECT_EQ(screen->background->GetPos().x, 0);
 }
 
 }  // namespace
