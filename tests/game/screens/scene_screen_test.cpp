@@ -63,6 +63,11 @@ c: end
     text "The end of us."
     choice_parameter #-1
     end
+.scene 1205
+    text "Will you fight?"
+    response 1 @fight "Fight"
+    end
+fight: choice_parameter #-1 end
 )";
 
 class SceneScreen : public ScreenTest {
@@ -442,6 +447,31 @@ TEST_F(SceneScreen, TheInfoPanelSlidesOpenAndClosedByTheUpdateTime) {
     EXPECT_FLOAT_EQ(screen->panelOffset, 0.0f);
     EXPECT_FALSE(screen->panelSlideActive);
     EXPECT_EQ(screen->background->GetPos().x, 0);
+}
+
+// The scene ends after the answer: its end code goes to the game at once.
+TEST_F(SceneScreen, AnAnswerThatEndsTheSceneEndsTheGameWithItsCode) {
+    Open(1205);
+    ASSERT_EQ(screen->responseButtons.size(), 1u);
+    screen->doResponse(screen->responseButtons[0]);
+    Frames(6);
+    EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+// A prompt asked while the constructor ran the scene waits for the page and is shown on it.
+TEST_F(SceneScreen, APromptAskedBeforeThePageIsShownByThePageBuild) {
+    screen = new SceneController(1201);
+    screen->scene()->choicePrompt = "The elders wait for your word.";
+    screen->newChoice(10);
+    EXPECT_EQ(screen->heldChoice, 10);
+    view_->AddElement(screen);
+    screen->viewWillAppear(false);
+    screen->viewDidLoad();
+    EXPECT_EQ(screen->heldChoice, -1);
+    EXPECT_NE(WithCaption(screen->pageHolder, "The elders wait for your word."), nullptr);
+    ASSERT_NE(screen->primaryProceedButton, nullptr);
+    EXPECT_TRUE(screen->primaryProceedButton->IsEnabled());
+    EXPECT_EQ(screen->proceedEventName, "continueSceneWithReturnValue") << "back after the button";
 }
 
 }  // namespace
