@@ -3,6 +3,8 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/lore/lore_controller.h"
+#include "game/screens/map/map_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/scene/scene_controller.h"
@@ -27,13 +29,22 @@ CUIController* makeScreen(int argument, int) {
     return new Screen(argument);
 }
 
+CUIController* makeMapScreen(int mode, int) {
+    zu::CZuUIElementBucketScope bucket;
+    auto* screen = new MapController(mode == 1 && !isLargeLayout());
+    screen->init();
+    return screen;
+}
+
 }  // namespace
 
 void registerGameScreens() {
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
+    screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};

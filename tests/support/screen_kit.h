@@ -105,7 +105,64 @@ private:
     bool started_ = false;
 };
 
-class ScreenKit : public WidgetView {
+// What a screen left behind, for any screen fixture: the deferred calls on the kit's clock,
+// the navigation they hold, and captions, visibility and script variables.
+struct ScreenReadBack {
+    // The clock of the deferred calls moves by ms (the kit's clock must be installed), then the queue has one turn.
+    static void Advance(int64_t ms) {
+        k7q::test::FakeHostClock::Advance(ms);
+        CDeferredCallsTurn();
+    }
+    static void CDeferredCallsTurn() { wymr::CDeferredCalls::instance().update(); }
+    // Turns of the queue (each runs at most one due call) until it has nothing due.
+    static void RunDueCalls(int turns = 32) {
+        for (int i = 0; i < turns; ++i) CDeferredCallsTurn();
+    }
+    // How many queued calls of the member function wait (navigation: RootController's
+    // showMainScreen, backToMainScreen; Game's continue steps ...).
+    template <typename T, typename R, typename... A>
+    static int Queued(R (T::*method)(A...)) {
+        int n = 0;
+        for (const wymr::PtrHolder* h : wymr::CDeferredCalls::instance().holders()) {
+            auto* call = dynamic_cast<const wymr::MethodPtrHolderN<T, R, A...>*>(h);
+            if (call && call->method() == method) ++n;
+        }
+        return n;
+    }
+    // The bound arguments of the first queued call of the member function.
+    template <typename T, typename R, typename... A>
+    static std::tuple<A...> QueuedArguments(R (T::*method)(A...)) {
+        for (const wymr::PtrHolder* h : wymr::CDeferredCalls::instance().holders()) {
+            auto* call = dynamic_cast<const wymr::MethodPtrHolderN<T, R, A...>*>(h);
+            if (call && call->method() == method) return call->arguments();
+        }
+        ADD_FAILURE() << "nothing of that kind is queued";
+        return {};
+    }
+    // Drops every queued call unrun: navigation a test has read must not act later.
+    static void DropQueuedCalls() {
+        wymr::CDeferredCalls& q = wymr::CDeferredCalls::instance();
+        for (const wymr::PtrHolder* h : q.holders()) q.cancel(const_cast<wymr::PtrHolder*>(h), true);
+    }
+
+    // Read-back by element name under root; a missing element answers "<none>" or false.
+    static std::string Caption(CZuUIElement* root, const char* name) {
+        CZuUIElement* e = root ? root->FindChild(name, true) : nullptr;
+        if (!e) return "<none>";
+        const char* text = CZuUILabel::GetCaption(e);
+        return text ? text : "";
+    }
+    static bool Visible(CZuUIElement* root, const char* name) {
+        CZuUIElement* e = root ? root->FindChild(name, true) : nullptr;
+        return e && e->IsVisible();
+    }
+    static bool Exists(CZuUIElement* root, const char* name) { return root && root->FindChild(name, true); }
+    static int32_t Var(int n) { return wymr::ScriptVars[n].ToInt(); }
+    static std::string VarText(int n) { return wymr::ScriptVars[n].OwnText(); }
+
+};
+
+class ScreenKit : public WidgetView, public ScreenReadBack {
 protected:
     void SetUp() override {
         WidgetView::SetUp();
@@ -188,58 +245,6 @@ protected:
         b->SetPressed(false);
         return true;
     }
-
-    // The clock of the deferred calls moves by ms, then the queue has one turn.
-    static void Advance(int64_t ms) {
-        k7q::test::FakeHostClock::Advance(ms);
-        CDeferredCallsTurn();
-    }
-    static void CDeferredCallsTurn() { wymr::CDeferredCalls::instance().update(); }
-    // Turns of the queue (each runs at most one due call) until it has nothing due.
-    static void RunDueCalls(int turns = 32) {
-        for (int i = 0; i < turns; ++i) CDeferredCallsTurn();
-    }
-    // How many queued calls of the member function wait (navigation: RootController's
-    // showMainScreen, backToMainScreen; Game's continue steps ...).
-    template <typename T, typename R, typename... A>
-    static int Queued(R (T::*method)(A...)) {
-        int n = 0;
-        for (const wymr::PtrHolder* h : wymr::CDeferredCalls::instance().holders()) {
-            auto* call = dynamic_cast<const wymr::MethodPtrHolderN<T, R, A...>*>(h);
-            if (call && call->method() == method) ++n;
-        }
-        return n;
-    }
-    // The bound arguments of the first queued call of the member function.
-    template <typename T, typename R, typename... A>
-    static std::tuple<A...> QueuedArguments(R (T::*method)(A...)) {
-        for (const wymr::PtrHolder* h : wymr::CDeferredCalls::instance().holders()) {
-            auto* call = dynamic_cast<const wymr::MethodPtrHolderN<T, R, A...>*>(h);
-            if (call && call->method() == method) return call->arguments();
-        }
-        ADD_FAILURE() << "nothing of that kind is queued";
-        return {};
-    }
-    // Drops every queued call unrun: navigation a test has read must not act later.
-    static void DropQueuedCalls() {
-        wymr::CDeferredCalls& q = wymr::CDeferredCalls::instance();
-        for (const wymr::PtrHolder* h : q.holders()) q.cancel(const_cast<wymr::PtrHolder*>(h), true);
-    }
-
-    // Read-back by element name under root; a missing element answers "<none>" or false.
-    static std::string Caption(CZuUIElement* root, const char* name) {
-        CZuUIElement* e = root ? root->FindChild(name, true) : nullptr;
-        if (!e) return "<none>";
-        const char* text = CZuUILabel::GetCaption(e);
-        return text ? text : "";
-    }
-    static bool Visible(CZuUIElement* root, const char* name) {
-        CZuUIElement* e = root ? root->FindChild(name, true) : nullptr;
-        return e && e->IsVisible();
-    }
-    static bool Exists(CZuUIElement* root, const char* name) { return root && root->FindChild(name, true); }
-    static int32_t Var(int n) { return wymr::ScriptVars[n].ToInt(); }
-    static std::string VarText(int n) { return wymr::ScriptVars[n].OwnText(); }
 
     ScreenGame game;
     CZuResGroup* group_ = nullptr;

@@ -35,7 +35,7 @@ const char* manualBackground() {
     return lowMemDevice ? "WyMr/textures/InfoBackgroundlmem.png" : "WyMr/textures/InfoBackground.png";
 }
 
-zu::CZuUIElement* child(zu::CZuUIElement* layout, const char* name) {
+zu::CZuUIElement* readerChild(zu::CZuUIElement* layout, const char* name) {
     return layout ? layout->FindChild(name, true) : nullptr;
 }
 
@@ -51,7 +51,7 @@ void placeFixed(zu::CZuUIElement* element, zu::CZuVec2 pos, zu::CZuVec2 size) {
     element->SetPos(pos, false);
 }
 
-RootController* root() { return RootController::current(); }
+RootController* readerRoot() { return RootController::current(); }
 
 }  // namespace
 
@@ -98,13 +98,13 @@ MythController::MythController(int c) {
     if (layout) AddChild(layout);
     switch (kind) {
     case kReaderCultureMap:
-        background = child(layout, "background");
+        background = readerChild(layout, "background");
         addReaderHandler("closeMyth", &MythController::closeMyth);
         break;
     case kReaderManual:
         buildManual(layout);
         if (largeLayout)
-            if (auto* back = dynamic_cast<zu::CZuUIImage*>(child(layout, "BackGround")))
+            if (auto* back = dynamic_cast<zu::CZuUIImage*>(readerChild(layout, "BackGround")))
                 back->SetTexture(loadTexture(kTutorialBackground, false, false));
         addReaderHandler("showTOC", &MythController::showTOC);
         addReaderHandler("showNextPage", &MythController::showNextPage);
@@ -113,11 +113,11 @@ MythController::MythController(int c) {
         break;
     case kReaderMyth: {
         if (largeLayout)
-            if (auto* parchment = dynamic_cast<zu::CZuUIImage*>(child(layout, "MythBackground")))
+            if (auto* parchment = dynamic_cast<zu::CZuUIImage*>(readerChild(layout, "MythBackground")))
                 parchment->SetTexture(loadTexture("WyMr/textures/Common/Parchment768.jpg", false, false));
-        detailButton = child(layout, "MythdetailBut");
-        background = child(layout, "MythImage");
-        textArea = child(layout, "MythWebView");
+        detailButton = readerChild(layout, "MythdetailBut");
+        background = readerChild(layout, "MythImage");
+        textArea = readerChild(layout, "MythWebView");
         addReaderHandler("toggleDetail", &MythController::toggleDetailTapped);
         addReaderHandler("closeMyth", &MythController::closeMyth);
         if (largeLayout) {
@@ -128,16 +128,16 @@ MythController::MythController(int c) {
                 placeFixed(textArea, {0, 0}, {sizeMin.x, dh - 83});
             }
             if (detailButton) detailButton->SetPos({10, dh - 47}, false);
-            if (zu::CZuUIElement* closeButton = child(layout, "MythCloseBut")) closeButton->SetPos({dw - 47, dh - 47}, false);
+            if (zu::CZuUIElement* closeButton = readerChild(layout, "MythCloseBut")) closeButton->SetPos({dw - 47, dh - 47}, false);
         }
         break;
     }
     default:
-        textArea = child(layout, "MythWebView");
-        if (auto* portrait = dynamic_cast<zu::CZuUIImage*>(child(layout, "MythImage")))
+        textArea = readerChild(layout, "MythWebView");
+        if (auto* portrait = dynamic_cast<zu::CZuUIImage*>(readerChild(layout, "MythImage")))
             portrait->SetTexture(loadTexture("WyMr/textures/Lore/LorePortrait.png", false, false));
         if (largeLayout)
-            if (auto* back = dynamic_cast<zu::CZuUIImage*>(child(layout, "background")))
+            if (auto* back = dynamic_cast<zu::CZuUIImage*>(readerChild(layout, "background")))
                 back->SetTexture(loadTexture(kTutorialBackground, false, false));
         addReaderHandler("closeMyth", &MythController::closeMyth);
         break;
@@ -176,12 +176,12 @@ int32_t MythController::navigateCallback(void* url, void* user) {
 }
 
 void MythController::buildManual(zu::CZuUIElement* layout) {
-    contentsButton = child(layout, "ManualToc");
-    nextPageButton = child(layout, "ManualNextPage");
-    previousPageButton = child(layout, "ManualPrevPage");
-    background = child(layout, "ManualBg");
+    contentsButton = readerChild(layout, "ManualToc");
+    nextPageButton = readerChild(layout, "ManualNextPage");
+    previousPageButton = readerChild(layout, "ManualPrevPage");
+    background = readerChild(layout, "ManualBg");
     if (auto* page = dynamic_cast<zu::CZuUIImage*>(background)) page->SetTexture(loadTexture(manualBackground(), false, false));
-    textArea = child(layout, "ManualWebView");
+    textArea = readerChild(layout, "ManualWebView");
 }
 
 void MythController::showWebViewOver(zu::CZuUIElement* area) {
@@ -260,7 +260,7 @@ bool MythController::showPage() {
         } else {
             icon += "LoreMini.png";
         }
-        if (auto* image = dynamic_cast<zu::CZuUIImage*>(child(detailButton, "MythdetailImg")))
+        if (auto* image = dynamic_cast<zu::CZuUIImage*>(readerChild(detailButton, "MythdetailImg")))
             image->SetTexture(loadTexture(icon.c_str(), false, false));
     } else {
         picture += largeLayout ? "LorePortrait.png" : "LoreBackground.jpg";
@@ -298,7 +298,7 @@ void MythController::close() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
     destroyWebView();
     webView = 0;
-    if (RootController* r = root())
+    if (RootController* r = readerRoot())
         CDeferredCalls::instance().add(new MethodPtrHolder<RootController>(r, &RootController::leaveMythReader), 0);
 }
 
@@ -341,7 +341,7 @@ bool MythController::onWebViewNavigate(const char* url) {
     const bool otherKind = (target <= 28 && readerKind != kReaderMyth) ||
                            (target > 28 && readerKind != kReaderCulture && readerKind != kReaderManual);
     if (otherKind) {
-        if (RootController* r = root())
+        if (RootController* r = readerRoot())
             CDeferredCalls::instance().add(
                 new MethodPtrHolder1<RootController, void, int>(r, &RootController::showMythReader, target), 0);
     } else {
@@ -354,7 +354,7 @@ void MythController::openManual() {
     manualRoot = zu::ZuUICloneElementResource("ManualController", nullptr);
     if (manualRoot) AddChild(manualRoot);
     buildManual(manualRoot);
-    if (zu::CZuUIElement* white = child(manualRoot, "whiteBg")) {
+    if (zu::CZuUIElement* white = readerChild(manualRoot, "whiteBg")) {
         const ScreenMetrics& metrics = ScreenMetrics::instance();
         const float o = static_cast<float>(metrics.horizontalOffset()), s = metrics.scale();
         const auto [dw, dh] = metrics.designSize();

@@ -46,29 +46,29 @@ constexpr int kMaxListRows = 6;
 constexpr int kSliderHeight = 80;
 constexpr int kDeltaSpacing = 25;
 
-zu::CZuColour colourOf(uint32_t argb) {
+zu::CZuColour storyColour(uint32_t argb) {
     return {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
 }
 
-int textHeight(const char* text, zu::CZuGxFont* font, int width, int limit) {
+int storyTextHeight(const char* text, zu::CZuGxFont* font, int width, int limit) {
     return measureText(text, font, width, limit, 0, 0).y;
 }
 
-void sizeFixed(zu::CZuUIElement* element, zu::CZuVec2 size) {
+void storySizeFixed(zu::CZuUIElement* element, zu::CZuVec2 size) {
     element->SetSizeMin(size);
     element->SetSizeMax(size);
     element->SetSize(size, false);
 }
 
 template <typename T>
-T* makeElement() {
+T* newStoryElement() {
     zu::CZuUIElementBucketScope bucket;
     return new T();
 }
 
-void setImageStyles(zu::CZuUIElement* element, zu::CZuTexture* texture) { MythController::applyPicture(element, texture, false); }
+void storyImageStyles(zu::CZuUIElement* element, zu::CZuTexture* texture) { MythController::applyPicture(element, texture, false); }
 
-int16_t clampShort(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+int16_t storyShort(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 // A mission party is away while a mission's return is still queued.
 bool missionPartyAway() {
@@ -77,22 +77,22 @@ bool missionPartyAway() {
     return false;
 }
 
-void snapshotOf(const CClan& c, int16_t out[InteractiveController::kSnapshotValues]) {
+void storySnapshotOf(const CClan& c, int16_t out[InteractiveController::kSnapshotValues]) {
     CClan& clan = const_cast<CClan&>(c);
     out[0] = clan.cows;
     out[1] = clan.goods;
     out[2] = clan.food;
     out[3] = clan.horses;
     out[4] = clan.magic;
-    out[5] = clampShort(clan.TotalPopulation() + clan.ChildCount());
-    out[6] = clampShort(clan.weaponthanes.Total());
+    out[5] = storyShort(clan.TotalPopulation() + clan.ChildCount());
+    out[6] = storyShort(clan.weaponthanes.Total());
     out[7] = clan.mood;
     out[8] = clan.farmersMood;
     out[9] = clan.treasures.TreasureTotal();
     out[10] = clan.weaponthanesMood;
 }
 
-void postNamed(std::string name) { CNotificationCenter::instance().postNotification(name); }
+void storyPost(std::string name) { CNotificationCenter::instance().postNotification(name); }
 
 // The step after the Mythwalk's performer was picked.
 void openMythwalk(int) {
@@ -128,8 +128,9 @@ InteractiveController::InteractiveController() {
 
 InteractiveController::~InteractiveController() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
-    delete choiceList;
-    choiceList = nullptr;
+    removeChoiceList();
+    deleteDiscarded();
+    dropScene();
     if (StoryScreen() == this) SetStoryScreen(nullptr);
 }
 
@@ -175,7 +176,7 @@ void InteractiveController::setElementAlpha(zu::CZuUIElement* element, float x) 
 DescriptionRect InteractiveController::descriptionSize(const void*) {
     if (!choiceListView) return {0, 0, 0, 0};
     const zu::CZuVec2 size = choiceListView->GetSize();
-    return {0, 0, clampShort(size.x), clampShort(size.y)};
+    return {0, 0, storyShort(size.x), storyShort(size.y)};
 }
 
 void InteractiveController::descriptionShown(const void* list, int index) {
@@ -191,6 +192,7 @@ void InteractiveController::startScene(int id) {
     snapshotResources();
     becomeCurrent();
     sceneId = id;
+    dropScene();
     scene_ = std::make_unique<CScene>();
     scene_->StartScene(id);
 }
@@ -215,7 +217,7 @@ void InteractiveController::continueSceneWithReturnValue(zu::CZuUIElement*) {
 }
 
 void InteractiveController::snapshotResources() {
-    if (const CClan* player = PlayerClan()) snapshotOf(*player, snapshot);
+    if (const CClan* player = PlayerClan()) storySnapshotOf(*player, snapshot);
     deltaLabels.clear();
 }
 
@@ -250,15 +252,22 @@ void InteractiveController::nextPendingScene() {
 }
 
 void InteractiveController::clearPage() {
+    // The list lets go of its rows and view before the page's children go.
+    removeChoiceList();
     if (pageHolder) {
         std::vector<zu::CZuUIElement*> doomed;
         for (zu::CZuUIElement* c : pageHolder->Children())
             if (c != textLabel) doomed.push_back(c);
-        for (zu::CZuUIElement* c : doomed) delete c;
+        // A response button is cleared inside its own press: the page's controls leave the
+        // page now and are deleted at the next frame.
+        for (zu::CZuUIElement* c : doomed) pageHolder->RemoveChild(c);
+        discarded_.insert(discarded_.end(), doomed.begin(), doomed.end());
+        if (!doomed.empty())
+            CDeferredCalls::instance().add(
+                new MethodPtrHolder<InteractiveController>(this, &InteractiveController::deleteDiscarded), 0);
     }
     primaryProceedButton = nullptr;
     nameEntry = nullptr;
-    removeChoiceList();
     responseButtons.clear();
     sliderCount = 0;
     std::fill(std::begin(sliders), std::end(sliders), nullptr);
@@ -269,6 +278,18 @@ void InteractiveController::clearPage() {
         pageHolder->SetVisible(false);
         setElementAlpha(pageHolder, 0);
     }
+}
+
+void InteractiveController::dropScene() {
+    // A continuation still queued for the scene must not run once it is gone.
+    if (scene_) CDeferredCalls::instance().cancelTarget(scene_.get());
+    scene_.reset();
+}
+
+void InteractiveController::deleteDiscarded() {
+    std::vector<zu::CZuUIElement*> doomed;
+    doomed.swap(discarded_);
+    for (zu::CZuUIElement* c : doomed) delete c;
 }
 
 void InteractiveController::removeChoiceList() {
@@ -292,14 +313,14 @@ void InteractiveController::resizePageHolder(int y) {
 
 zu::CZuUILabel* InteractiveController::addTextLabel(const char* text, int& y, int x, int width) {
     if (!text || !pageHolder) return nullptr;
-    auto* label = makeElement<zu::CZuUILabel>();
+    auto* label = newStoryElement<zu::CZuUILabel>();
     zu::CZuUILabel::SetCaption(label, text);
     zu::CZuUILabel::SetTextColour(label, savedTextColour);
     if (storyTextFont()) zu::CZuUILabel::SetFont(label, storyTextFont());
     label->SetPropertyNotify("alignH", int32_t{0});
     label->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
-    const int h = textHeight(text, storyTextFont(), width, 10240);
-    sizeFixed(label, {width, h});
+    const int h = storyTextHeight(text, storyTextFont(), width, 10240);
+    storySizeFixed(label, {width, h});
     label->SetPos({x, y}, false);
     pageHolder->AddChild(label);
     y += h;
@@ -313,17 +334,17 @@ void InteractiveController::addQuestionLabel(int& y) {
 }
 
 zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y, int x, int width, int tag) {
-    auto* button = makeElement<CTextButton>();
+    auto* button = newStoryElement<CTextButton>();
     button->SetPropertyNotify("alignH", int32_t{0});
     zu::CZuUILabel::SetCaption(button, text);
     button->setEnabledColour(savedTextColour);
     zu::CZuUILabel::SetTextColour(button, savedTextColour);
-    button->setEnabledColour(colourOf(0xFF557BA1));
-    button->setDownColour(colourOf(0xFF0080FF));
+    button->setEnabledColour(storyColour(0xFF557BA1));
+    button->setDownColour(storyColour(0xFF0080FF));
     if (storyResponseFont()) zu::CZuUILabel::SetFont(button, storyResponseFont());
     button->tag_ = tag;
-    const int h = textHeight(text, storyResponseFont(), width, 10240);
-    sizeFixed(button, {width, h + static_cast<int>(layoutMargin())});
+    const int h = storyTextHeight(text, storyResponseFont(), width, 10240);
+    storySizeFixed(button, {width, h + static_cast<int>(layoutMargin())});
     button->SetPos({x, y}, false);
     y += h + 15;
     return button;
@@ -358,12 +379,12 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
     const int holderWidth = pageHolder->GetSize().x;
     if (scene_ && !scene_->choicePrompt.empty()) addTextLabel(scene_->ChoicePrompt(), y, 6, holderWidth);
     y += 2 * pageGap();
-    auto* button = makeElement<zu::CZuUIButton>();
+    auto* button = newStoryElement<zu::CZuUIButton>();
     zu::CZuTexture* texture;
     zu::CZuVec2 size;
     const bool done = std::string(caption) == "Done";
     if (largeLayout && done) {
-        texture = loadTexture("WyMr/textures/Controls/Button45x91.png", false, false);
+        texture = reinterpret_cast<zu::CZuTexture*>(zu::ZuResManager()->GetResNamed("Button45x91", "CZuTexture", 0));
         size = {91, 45};
     } else if (largeLayout) {
         texture = loadTexture("WyMr/textures/Controls/Button45x122.png", false, false);
@@ -372,14 +393,14 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
         texture = loadTexture(kSmallProceedTexture, false, false);
         size = {105, 37};
     }
-    setImageStyles(button, texture);
+    storyImageStyles(button, texture);
     button->SetSizeMax(size);
     button->SetSizeMin(size);
     button->SetSize(size, false);
     if (fontLorenzo19pt) zu::CZuUILabel::SetFont(button, fontLorenzo19pt);
-    zu::CZuUILabel::SetTextColour(button, colourOf(0xFF213868));
-    button->SetPropertyNotify("disabledCaptionColour", colourOf(0xFF557BA1));
-    button->SetPropertyNotify("downCaptionColour", colourOf(0xFFFFFFFF));
+    zu::CZuUILabel::SetTextColour(button, storyColour(0xFF213868));
+    button->SetPropertyNotify("disabledCaptionColour", storyColour(0xFF557BA1));
+    button->SetPropertyNotify("downCaptionColour", storyColour(0xFFFFFFFF));
     button->SetPropertyNotify("alignH", int32_t{1});
     button->SetPropertyNotify("alignV", int32_t{1});
     zu::CZuUILabel::SetCaption(button, caption);
@@ -413,13 +434,13 @@ void InteractiveController::addChoiceList(const std::string& rows, int& y, int r
 }
 
 PickListView* InteractiveController::makePickListView(zu::CZuVec2 pos, zu::CZuVec2 size) {
-    auto* view = makeElement<PickListView>();
+    auto* view = newStoryElement<PickListView>();
     {
         zu::CZuUIElementBucketScope bucket;
         view->SetLayout(new zu::CZuUILayoutVertical());
     }
     view->SetPropertyNotify("alignV", int32_t{0});
-    sizeFixed(view, size);
+    storySizeFixed(view, size);
     view->SetPos(pos, false);
     return view;
 }
@@ -427,10 +448,10 @@ PickListView* InteractiveController::makePickListView(zu::CZuVec2 pos, zu::CZuVe
 RingSliderController* InteractiveController::addRingSlider(const char* caption, int& y) {
     if (sliderCount >= kMaxSliders || !pageHolder) return nullptr;
     y += 16;
-    auto* holder = makeElement<zu::CZuUIElement>();
+    auto* holder = newStoryElement<zu::CZuUIElement>();
     holder->SetSizeToContent(true);
     const int w = largeLayout ? 256 : 206;
-    sizeFixed(holder, {w, kSliderHeight});
+    storySizeFixed(holder, {w, kSliderHeight});
     holder->SetPos({(pageHolder->GetSize().x - w) / 2, y + 3}, false);
     pageHolder->AddChild(holder);
     RingSliderController* slider;
@@ -466,13 +487,13 @@ void InteractiveController::updateProceedForSliders() {
 
 void InteractiveController::addNameEntry(int& y) {
     if (!pageHolder) return;
-    auto* button = makeElement<zu::CZuUIButton>();
-    sizeFixed(button, {200, 32});
+    auto* button = newStoryElement<zu::CZuUIButton>();
+    storySizeFixed(button, {200, 32});
     zu::CZuUILabel::SetTextColour(button, {0, 0, 0, 255});
     if (auto* trebuchet = reinterpret_cast<zu::CZuGxFont*>(zu::ZuResManager()->GetResNamed("Trebuchet17", "CZuGxFont", 0)))
         zu::CZuUILabel::SetFont(button, trebuchet);
     auto* field = reinterpret_cast<zu::CZuTexture*>(zu::ZuResManager()->GetResNamed("textField_backgroundW", "CZuTexture", 0));
-    setImageStyles(button, field);
+    storyImageStyles(button, field);
     button->SetPropertyNotify("alignH", int32_t{1});
     button->SetPropertyNotify("margin", zu::CZuSVec2{6, 6});
     addStoryHandler(kStoryOwner, "SelectClanName", &InteractiveController::selectName);
@@ -492,7 +513,7 @@ void InteractiveController::selectName(zu::CZuUIElement*) {
     const std::string name = filterName(raw);
     zu::CZuUILabel::SetCaption(nameEntry, name.c_str());
     if (primaryProceedButton) primaryProceedButton->SetEnabled(name.size() >= 2 && name.size() <= 16);
-    zu::CZuUILabel::SetTextColour(nameEntry, raw.size() > 16 ? colourOf(0xFF0000FF) : colourOf(0xFF000000));
+    zu::CZuUILabel::SetTextColour(nameEntry, raw.size() > 16 ? storyColour(0xFF0000FF) : storyColour(0xFF000000));
 }
 
 std::string InteractiveController::candidateClanRows() const {
@@ -677,16 +698,16 @@ void InteractiveController::doResponse(zu::CZuUIElement* element) {
     clearPage();
     showChosenResponse(caption.c_str());
     if (scene_) scene_->ChooseResponse(n);
-    CDeferredCalls::instance().add(new FuncPtrHolder1<void, std::string>(&postNamed, notifTutorialNext), 0.1f);
+    CDeferredCalls::instance().add(new FuncPtrHolder1<void, std::string>(&storyPost, notifTutorialNext), 0.1f);
 }
 
 void InteractiveController::showChosenResponse(const char* text) {
     if (!textLabel) return;
     zu::CZuUILabel::SetCaption(textLabel, text);
     if (storyChosenFont()) zu::CZuUILabel::SetFont(textLabel, storyChosenFont());
-    zu::CZuUILabel::SetTextColour(textLabel, colourOf(0xFF000099));
+    zu::CZuUILabel::SetTextColour(textLabel, storyColour(0xFF000099));
     const int w = pageHolder ? pageHolder->GetSize().x : textLabel->GetSize().x;
-    sizeFixed(textLabel, {w, textHeight(text, storyChosenFont(), w, 10000)});
+    storySizeFixed(textLabel, {w, storyTextHeight(text, storyChosenFont(), w, 10000)});
 }
 
 void InteractiveController::returnChoiceValue() {
@@ -726,7 +747,7 @@ void InteractiveController::showResourceDeltas() {
     const CClan* player = PlayerClan();
     if (!player) return;
     int16_t now[kSnapshotValues];
-    snapshotOf(*player, now);
+    storySnapshotOf(*player, now);
     struct Row {
         const char* name;
         int index;
@@ -746,12 +767,12 @@ void InteractiveController::showResourceDeltas() {
         std::string text;
         if (row.textOnly) text = formatString(change > 0 ? "%s +" : "%s -", row.name);
         else text = change > 0 ? formatString("%s +%d", row.name, change) : formatString("%s %d", row.name, change);
-        auto* label = makeElement<CDeltaLabel>();
+        auto* label = newStoryElement<CDeltaLabel>();
         zu::CZuUILabel::SetCaption(label, text.c_str());
-        zu::CZuUILabel::SetTextColour(label, colourOf(change > 0 ? kRiseColour : kFallColour));
+        zu::CZuUILabel::SetTextColour(label, storyColour(change > 0 ? kRiseColour : kFallColour));
         if (storyDeltaFont()) zu::CZuUILabel::SetFont(label, storyDeltaFont());
         label->SetPropertyNotify("alignH", int32_t{2});
-        sizeFixed(label, {200, textHeight(text.c_str(), storyDeltaFont(), 200, 10000)});
+        storySizeFixed(label, {200, storyTextHeight(text.c_str(), storyDeltaFont(), 200, 10000)});
         AddChild(label);
         deltaLabels.push_back(label);
     }
@@ -766,8 +787,8 @@ void InteractiveController::showResourceDeltas() {
             label->SetPropertyNotify("alignH", int32_t{alignment});
             label->SetPos({anchor.x + 2, yi}, false);
             label->start(0.2f, deltaDelay() + 0.025f * static_cast<float>(i), 6 + 0.1f * static_cast<float>(count - 1),
-                         {clampShort(anchor.x + 2), clampShort(yi)},
-                         {clampShort(designWidth - label->GetSize().x - 10), clampShort(yi)});
+                         {storyShort(anchor.x + 2), storyShort(yi)},
+                         {storyShort(designWidth - label->GetSize().x - 10), storyShort(yi)});
             label->makeOutline();
         }
     }

@@ -69,7 +69,7 @@ public:
     void startScene(int id);
     void continueScene();
     void continueSceneAfter();
-    void continueWithoutAnswer();
+    void continueWithoutAnswer() override;
     void continueSceneWithReturnValue(zu::CZuUIElement* sender = nullptr);
     void returnChoiceValue();
     void clearPage();
@@ -127,7 +127,10 @@ protected:
 private:
     void addQuestionLabel(int& y);
     void removeChoiceList();
+    void deleteDiscarded();
+    void dropScene();
     std::unique_ptr<CScene> scene_;
+    std::vector<zu::CZuUIElement*> discarded_;
     int16_t lastChoiceKind_ = 0;
 };
 

@@ -26,11 +26,11 @@ namespace {
 
 constexpr char kMythwalkOwner[] = "MythwalkController";
 
-zu::CZuColour argbColour(uint32_t argb) {
+zu::CZuColour walkColour(uint32_t argb) {
     return {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
 }
 
-zu::CZuUIElement* part(zu::CZuUIElement* layout, const char* name) { return layout ? layout->FindChild(name, true) : nullptr; }
+zu::CZuUIElement* walkPart(zu::CZuUIElement* layout, const char* name) { return layout ? layout->FindChild(name, true) : nullptr; }
 
 }  // namespace
 
@@ -38,13 +38,13 @@ MythwalkController::MythwalkController(int sceneNumber) {
     zu::CZuUIElement* layout = zu::ZuUICloneElementResource("MythwalkController", nullptr);
     contentElement = layout;
     if (layout) AddChild(layout);
-    scroller = part(layout, "scroller");
-    whiteImg = part(layout, "whiteImg");
+    scroller = walkPart(layout, "scroller");
+    whiteImg = walkPart(layout, "whiteImg");
     pageScroll = dynamic_cast<zu::CZuUIScrollableView*>(scroller);
-    pageHolder = part(layout, "scrollView");
-    textLabel = dynamic_cast<zu::CZuUILabel*>(part(layout, "infoText"));
+    pageHolder = walkPart(layout, "scrollView");
+    textLabel = dynamic_cast<zu::CZuUILabel*>(walkPart(layout, "infoText"));
     startScene(sceneNumber);
-    parchment = part(layout, "CCBackGround");
+    parchment = walkPart(layout, "CCBackGround");
     if (auto* paper = dynamic_cast<zu::CZuUIImage*>(parchment)) {
         if (largeLayout) {
             const ScreenMetrics& metrics = ScreenMetrics::instance();
@@ -61,7 +61,7 @@ MythwalkController::MythwalkController(int sceneNumber) {
         }
     }
     if (!largeLayout) addMythwalkHandler("toggleText", &MythwalkController::toggleText);
-    background = part(layout, "backgroundImg");
+    background = walkPart(layout, "backgroundImg");
     addMythwalkHandler("doResponse", &MythwalkController::doResponse);
     addStoryHandler(kMythwalkOwner, "continueSceneWithReturnValue", &InteractiveController::continueSceneWithReturnValue);
     addMythwalkHandler("showMythicHint", &MythwalkController::showMythicHint);
@@ -85,6 +85,8 @@ void MythwalkController::initializeFromScene() {
     const char* text = CScene::SceneText();
     zu::printf("initializeFromScene = %s\n", text);
     zu::CZuUILabel::SetCaption(textLabel, text);
+    // Shown in the font it is measured in.
+    if (storyTextFont()) zu::CZuUILabel::SetFont(textLabel, storyTextFont());
     const int w = textLabel->GetSize().x;
     const int h = measureText(text, storyTextFont(), w, 10240, 0, 0).y;
     textLabel->SetSizeMin({w, h});
@@ -147,8 +149,8 @@ void MythwalkController::showMythicHint(zu::CZuUIElement*) {
     const int p = s ? s->responses.ActiveOrdinalOf(ScriptVarGetInt(kHintResponseVar)) : 0;
     if (p < 1 || p > static_cast<int>(responseButtons.size()) || !responseButtons[static_cast<size_t>(p - 1)]) return;
     zu::CZuUIElement* marked = responseButtons[static_cast<size_t>(p - 1)];
-    zu::CZuUILabel::SetTextColour(marked, argbColour(kRiseColour));
-    if (auto* text = dynamic_cast<CTextButton*>(marked)) text->setEnabledColour(argbColour(kRiseColour));
+    zu::CZuUILabel::SetTextColour(marked, walkColour(kRiseColour));
+    if (auto* text = dynamic_cast<CTextButton*>(marked)) text->setEnabledColour(walkColour(kRiseColour));
     ScriptVarSetInt(kHintsLeftVar, ScriptVarGetInt(kHintsLeftVar) - 1);
     if (hintButton) hintButton->SetVisible(false);
 }
@@ -162,7 +164,7 @@ zu::CZuUIButton* MythwalkController::createProceedButton(int y, bool enabled, co
         button = new zu::CZuUIButton();
     }
     if (font) zu::CZuUILabel::SetFont(button, font);
-    zu::CZuUILabel::SetTextColour(button, argbColour(0xFF213868));
+    zu::CZuUILabel::SetTextColour(button, walkColour(0xFF213868));
     button->SetPropertyNotify("downCaptionColour", zu::CZuColour{0xff, 0xff, 0xff, 0xff});
     zu::CZuUILabel::SetCaption(button, "Proceed");
     zu::CZuTexture* texture = loadTexture(texturePath, false, false);

@@ -91,6 +91,8 @@ public:
     PickListItems& operator=(const PickListItems&) = delete;
 
     void setItems(const char* text, DescriptionGiver* delegate);
+    // Rows whose knowledge marks show as icons (the lore screen's).
+    void setLoreItems(const char* text, DescriptionGiver* delegate);
     void setRowVariant(int variant) { rowVariant = variant; }
     void attachToView(zu::CZuUIElement* view);
     void detachFromView();

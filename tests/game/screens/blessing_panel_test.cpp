@@ -4,6 +4,7 @@
 // out above the list.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "game/screens/clan/clan_controller.h"
@@ -67,10 +68,13 @@ TEST_F(BlessingPanel, TheCaptionSitsAboveTheListWithinTheTemplatesBox) {
     ASSERT_NE(screen->blessingCaptionLabel, nullptr);
     const CZuVec2 caption = screen->blessingCaptionLabel->GetSizeMax();
     const CZuVec2 list = screen->blessingListView()->GetSizeMax();
-    EXPECT_EQ(caption.x, 300);
+    std::unique_ptr<CZuUIElement> probe(cloneTemplate("CCBlessing"));
+    const CZuVec2 box = probe->GetSizeMax();
+    ASSERT_GT(box.y, 0);
+    EXPECT_EQ(caption.x, box.x);
     EXPECT_GT(caption.y, 0);
-    EXPECT_EQ(list.x, 300);
-    EXPECT_EQ(list.y, 240 - caption.y - 35);
+    EXPECT_EQ(list.x, box.x);
+    EXPECT_EQ(list.y, box.y - caption.y - 35);
 }
 
 TEST_F(BlessingPanel, TheMagicScreenListsMythwalksWithoutDescriptions) {

@@ -34,6 +34,7 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/view/view_fixture.h"
+#include "tests/game/shell/root_fixture.h"
 #include "tests/game/shell/template_classes.h"
 
 namespace zu::test {
@@ -67,7 +68,7 @@ protected:
         fs::copy_file(data / "WyMR.group.bin", base_ / "rom" / "WyMR.group.bin", fs::copy_options::overwrite_existing);
         fs::copy(data / "WyMr", base_ / "rom" / "WyMr", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(base_ / "ram" / "Save");
-        wymr::test::AddTemplateClasses();
+        RegisterTemplateClasses();
         group_ = ZuResManager()->LoadGroup("WyMR.group", false);
         ASSERT_NE(group_, nullptr) << ZuResLastLoadError();
         LoadWorldContent();
@@ -105,7 +106,8 @@ protected:
         ClearPendingScenes();
         RingSliderController::setPrototype(nullptr);
         MusicReset();
-        wymr::test::RemoveTemplateClasses();
+        RemoveTemplateClasses();
+        ReleaseScreenBands();
         UIView::TearDown();
     }
     // The deferred calls of n frames.

@@ -76,7 +76,7 @@ protected:
         UITest::SetUp();
         StartSoftware();
         Frames(32);
-        wymr::test::AddTemplateClasses();
+        zu::test::RegisterTemplateClasses();
         controller_ = new zu::CZuUIController();
         view_ = new zu::CZuUIView();
         namespace fs = std::filesystem;
@@ -122,9 +122,8 @@ protected:
         MusicReset();
         delete view_;
         delete controller_;
-        wymr::test::RemoveTemplateClasses();
-        const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
-        for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
+        zu::test::RemoveTemplateClasses();
+        zu::test::ReleaseScreenBands();
         UITest::TearDown();
     }
     void MakeWorld() {

@@ -21,71 +21,10 @@
 namespace screens_test {
 namespace {
 
-// One scene per choice kind; each stores its answer in variable 51 and ends.
-const char* const kChoiceScenes = R"(
-.scene 101
-    text "The herders wait."
-    $51 = ask_cows "How many cows?"
-    end
-.scene 102
-    $51 = ask_goods "How many goods?"
-    end
-.scene 103
-    $51 = ask_number "How much food?"
-    end
-.scene 104
-    $51 = ask_between ( "How many?" #2 #9 )
-    end
-.scene 105
-    $51 = ask_weaponthanes "How many weaponthanes?"
-    end
-.scene 106
-    $51 = ask_amount ( "The offering" #4 )
-    end
-.scene 107
-    $51 = ask_kind12 "Gifts"
-    end
-.scene 108
-    $51 = ask_kind13 "Trade goods"
-    end
-.scene 109
-    $51 = ask_kind20 "Bride price"
-    end
-.scene 110
-    $51 = ask_amount ( "Ransom" #-1390 )
-    end
-.scene 111
-    $51 = ask_kind15 "The war party"
-    end
-.scene 112
-    $51 = ask_raid_party "The raiders"
-    end
-.scene 113
-    $51 = ask_kind17 "Will you go?"
-    end
-.scene 114
-    $51 = ask_text ( "Name the child" "What name?" )
-    end
-.scene 115
-    $51 = ask_treasure "Which treasure?"
-    end
-.scene 116
-    $51 = ask_deity ( "Which deity?" #1 )
-    end
-.scene 117
-    $51 = ask_clan ( "Which clan?" $62 )
-    end
-.scene 118
-    $51 = ask_kind21
-    end
-.scene 120
-    text "A stranger comes."
-    response 1 @greet "Greet {him}"
-    response 2 @chase "Chase {him} off"
-    end
-greet: $51 = #1 end
-chase: $51 = #2 end
-.scene 121
+
+// A scene whose end is a loss, after the sample data's.
+const char* const kEndingScene = R"(
+.scene 1300
     choice_parameter #-1
     end
 )";
@@ -118,19 +57,22 @@ public:
     void choiceKind0() override { ++finished; }
     // As the screens do: the pressed button goes with the page, so the answer runs later.
     void doResponse(zu::CZuUIElement* element) override {
+        if (!deferResponses) return InteractiveController::doResponse(element);
         CDeferredCalls::instance().add(new MethodPtrHolder1<StoryPage, void, zu::CZuUIElement*>(
                                            this, &StoryPage::respond, element),
                                        0);
     }
     void respond(zu::CZuUIElement* element) { InteractiveController::doResponse(element); }
     int pages = 0, finished = 0;
+    bool deferResponses = true;
 };
 
 class Story : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        LoadScenes(kChoiceScenes);
+        // The sample data's scenes ask for every kind of answer.
+        LoadScenes(SourceText("data/scenes/scenes.txt") + kEndingScene);
         page = new StoryPage();
         view_->AddElement(page);
     }
@@ -163,15 +105,15 @@ TEST_F(Story, EachChoiceKindBuildsItsControlsAndHandsTheAnswerBack) {
         std::vector<int> values;  // set before proceeding
         int answer;               // variable 51 afterwards
     } cases[] = {
-        {101, 8, {"Cattle"}, {1}, {24}, {1365}, {7}, 7},
-        {102, 9, {"Goods"}, {1}, {70}, {1365}, {5}, 5},
-        {103, 11, {"Food"}, {1}, {400}, {1365}, {30}, 30},
-        {104, 14, {""}, {2}, {9}, {1365}, {4}, 4},
-        {105, 16, {"Weaponthanes"}, {1}, {9}, {1365}, {3}, 3},
-        {107, 12, {"Cattle", "Goods"}, {0, 0}, {24, 70}, {85, 88}, {2, 3}, 5},
-        {108, 13, {"Cattle", "Food", "Goods"}, {0, 0, 0}, {24, 400, 70}, {85, 127, 88}, {2, 10, 3}, 10},
-        {109, 20, {"Cattle", "Food", "Goods"}, {0, 0, 0}, {60, 90, 60}, {85, 127, 88}, {1, 2, 3}, 5},
-        {110, 24, {"Cattle", "Goods", "Horses"}, {0, 0, 0}, {24, 70, 12}, {85, 88, 128}, {1, 1, 1}, 6},
+        {1201, 8, {"Cattle"}, {1}, {24}, {1365}, {7}, 7},
+        {1202, 9, {"Goods"}, {1}, {70}, {1365}, {5}, 5},
+        {1203, 11, {"Food"}, {1}, {400}, {1365}, {30}, 30},
+        {1204, 14, {""}, {2}, {9}, {1365}, {4}, 4},
+        {1205, 16, {"Weaponthanes"}, {1}, {9}, {1365}, {3}, 3},
+        {1207, 12, {"Cattle", "Goods"}, {0, 0}, {24, 70}, {85, 88}, {2, 3}, 5},
+        {1208, 13, {"Cattle", "Food", "Goods"}, {0, 0, 0}, {24, 400, 70}, {85, 127, 88}, {2, 10, 3}, 10},
+        {1209, 20, {"Cattle", "Food", "Goods"}, {0, 0, 0}, {60, 90, 60}, {85, 127, 88}, {1, 2, 3}, 5},
+        {1210, 24, {"Cattle", "Goods", "Horses"}, {0, 0, 0}, {24, 70, 12}, {85, 88, 128}, {1, 1, 1}, 6},
     };
     for (const auto& c : cases) {
         page->startScene(c.scene);
@@ -202,7 +144,7 @@ TEST_F(Story, CattleSliderCapsFollowTheHerd) {
     } cases[] = {{60, 60}, {150, 30}, {2000, 200}, {99, 99}, {100, 20}};
     for (const auto& c : cases) {
         ThePlayerClan()->cows = int16_t(c.cows);
-        page->startScene(101);
+        page->startScene(1201);
         ASSERT_EQ(page->sliderCount, 1);
         EXPECT_EQ(page->sliders[0]->maximum, c.maximum) << c.cows << " cows";
         page->clearPage();
@@ -210,7 +152,7 @@ TEST_F(Story, CattleSliderCapsFollowTheHerd) {
     ThePlayerClan()->cows = 80;
     ThePlayerClan()->goods = 20;
     ThePlayerClan()->thralls.healthy = 70;
-    page->startScene(106);
+    page->startScene(1206);
     ASSERT_EQ(SliderCaptions(), (std::vector<std::string>{"Cattle", "Goods", "Thralls"}));
     EXPECT_EQ(page->sliders[0]->maximum, 50);
     EXPECT_EQ(page->sliders[1]->maximum, 20);
@@ -221,7 +163,7 @@ TEST_F(Story, CattleSliderCapsFollowTheHerd) {
 TEST_F(Story, TheSlidersMustReachTheChoiceMinimum) {
     ThePlayerClan()->cows = 40;
     ThePlayerClan()->goods = 40;
-    page->startScene(107);  // minimum 1, both sliders start at 0
+    page->startScene(1207);  // minimum 1, both sliders start at 0
     ASSERT_EQ(page->sliderCount, 2);
     page->updateProceedForSliders();
     EXPECT_FALSE(page->primaryProceedButton->IsEnabled());
@@ -234,7 +176,7 @@ TEST_F(Story, TheSlidersMustReachTheChoiceMinimum) {
 }
 
 TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
-    page->startScene(113);
+    page->startScene(1213);
     ASSERT_EQ(page->responseButtons.size(), 2u);
     EXPECT_EQ(Caption(page->responseButtons[0]), "No");
     EXPECT_EQ(Caption(page->responseButtons[1]), "Yes");
@@ -243,7 +185,7 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     Frames(3);
     EXPECT_EQ(ScriptVarGetInt(51), 1);
 
-    page->startScene(115);
+    page->startScene(1215);
     ASSERT_NE(page->choiceList, nullptr);
     EXPECT_EQ(page->choiceList->rows.size(), page->scene()->choiceList.size());
     ASSERT_FALSE(page->scene()->choiceList.empty()) << "the new clan owns a treasure";
@@ -259,7 +201,7 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     ScriptVars[62].Clear();
     ScriptVars[62].AddClan(2);
     ScriptVars[62].AddClan(3);
-    page->startScene(117);
+    page->startScene(1217);
     ASSERT_NE(page->choiceList, nullptr);
     ASSERT_EQ(page->choiceList->rows.size(), 2u);
     const int16_t second = page->scene()->choiceList[1];
@@ -269,7 +211,22 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
     Frames(3);
     EXPECT_EQ(ScriptVars[51].ClanIndex(), second);
 
-    page->startScene(116);
+    page->startScene(1215);
+    ASSERT_NE(page->choiceList, nullptr);
+    page->clearPage();
+    EXPECT_EQ(page->choiceList, nullptr) << "a cleared page takes its list with it";
+    EXPECT_EQ(page->choiceListView, nullptr);
+    EXPECT_EQ(page->pageHolder->GetNumChildren(), 1u) << "only the text label stays";
+
+    page->startScene(1222);
+    ASSERT_NE(page->choiceList, nullptr);
+    EXPECT_TRUE(page->choiceList->keepSelection) << "a set answer keeps its selection";
+    page->descriptionShown(page->choiceList, 0);
+    Click(page->primaryProceedButton);
+    Frames(3);
+    EXPECT_EQ(ScriptVars[51].CountMembers(), 1) << "the row comes back as a one-member set";
+
+    page->startScene(1216);
     ASSERT_NE(page->choiceList, nullptr);
     EXPECT_NE(dynamic_cast<DeityListItem*>(page->choiceList), nullptr) << "deities come as a deity list";
 }
@@ -277,7 +234,7 @@ TEST_F(Story, YesNoAndListsAnswerWithTheirRow) {
 TEST_F(Story, TheNameEntryFiltersThePromptsAnswer) {
     FakePlatform::osPromptPresent = true;
     zu::ExtStubsReset();
-    page->startScene(114);
+    page->startScene(1214);
     ASSERT_NE(page->nameEntry, nullptr);
     EXPECT_FALSE(page->primaryProceedButton->IsEnabled());
     const struct {
@@ -319,7 +276,7 @@ TEST(StoryNames, FilterNameKeepsLettersAndDigits) {
 }
 
 TEST_F(Story, ResponsesRunTheChosenCode) {
-    page->startScene(120);
+    page->startScene(1220);
     page->initializeFromScene();
     ASSERT_EQ(page->responseButtons.size(), 2u);
     page->respond(page->textLabel);
@@ -332,8 +289,21 @@ TEST_F(Story, ResponsesRunTheChosenCode) {
     EXPECT_EQ(page->finished, 1) << "the scene ended and said so";
 }
 
+TEST_F(Story, AResponseAnsweredInsideItsPressLeavesThePageSafely) {
+    page->deferResponses = false;
+    page->startScene(1220);
+    page->initializeFromScene();
+    ASSERT_EQ(page->responseButtons.size(), 2u);
+    zu::CZuUIElement* pressed = page->responseButtons[0];
+    Click(pressed);
+    EXPECT_EQ(ScriptVarGetInt(51), 1);
+    EXPECT_EQ(pressed->GetParent(), nullptr) << "off the page, deleted at the next frame";
+    Frames(1);
+    EXPECT_EQ(page->pageHolder->GetNumChildren(), 1u);
+}
+
 TEST_F(Story, KindTwentyOneShowsTheNotImplementedAlert) {
-    page->startScene(118);
+    page->startScene(1218);
     ASSERT_NE(CMessageView::current(), nullptr);
     EXPECT_EQ(Caption(CMessageView::current()->FindChild("caption", true)), "-newChoice 21 not implemented yet");
     EXPECT_EQ(Caption(CMessageView::current()->FindChild("title", true)), "WyMR");
@@ -389,7 +359,7 @@ TEST_F(Story, TwoChangesAndAPartyAway) {
 }
 
 TEST_F(Story, PendingMythwalkOpensTheMythwalkScreen) {
-    page->startScene(121);
+    page->startScene(1300);
     ClearPendingScenes();
     QueueScene(InteractiveController::kMythwalkScene, 0);
     page->nextPendingScene();
@@ -398,21 +368,30 @@ TEST_F(Story, PendingMythwalkOpensTheMythwalkScreen) {
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"104:1692:0"}));
     EXPECT_EQ(page->pages, 0) << "it does not run here";
 
-    QueueScene(120, 0);
+    QueueScene(1220, 0);
     page->nextPendingScene();
-    EXPECT_EQ(page->sceneId, 120);
+    EXPECT_EQ(page->sceneId, 1220);
     EXPECT_EQ(page->pages, 1);
-    EXPECT_FALSE(IsScenePending(120));
+    EXPECT_FALSE(IsScenePending(1220));
     EXPECT_EQ(page->responseButtons.size(), 2u);
 }
 
 TEST_F(Story, TheEndOfASceneGoesToTheGame) {
-    page->startScene(121);
+    page->startScene(1300);
     page->sceneFinished();
     const int losses = CIniFile::instance().getInt("losses");
     Frames(3);
     EXPECT_EQ(CIniFile::instance().getInt("losses"), losses + 1) << "end code -1 is a loss";
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+TEST_F(Story, ANewSceneDropsTheOldOnesQueuedContinuation) {
+    page->startScene(1213);
+    page->continueScene();  // the old scene's continuation is queued
+    page->startScene(1201);
+    Frames(3);
+    EXPECT_EQ(page->sliderCount, 1) << "the new scene waits for its answer";
+    EXPECT_EQ(page->finished, 0);
 }
 
 TEST_F(Story, ThePageFadesInAfterItIsCleared) {
@@ -427,9 +406,20 @@ TEST_F(Story, ThePageFadesInAfterItIsCleared) {
     EXPECT_FALSE(page->pageFadeRunning);
 }
 
+TEST_F(Story, TheRootTakesASavedStoryScreenBackToItsScene) {
+    page->startScene(1201);
+    view_->GetRoot()->RemoveChild(page);
+    root_->savedScreen = page;
+    root_->returnToSavedScreen();
+    EXPECT_EQ(root_->savedScreen, nullptr);
+    EXPECT_EQ(page->sliderCount, 0) << "the page was cleared for the scene's next step";
+    Frames(3);
+    EXPECT_EQ(page->finished, 1);
+}
+
 TEST_F(Story, ContinueWithoutAnswerGivesMinusOne) {
     ScriptVarSetInt(51, 5);
-    page->startScene(101);
+    page->startScene(1201);
     SetStoryScreen(nullptr);
     page->continueWithoutAnswer();
     EXPECT_EQ(StoryScreen(), page);

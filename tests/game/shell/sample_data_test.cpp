@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/objects/managed.h"
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
 #include "game/clan/people/person.h"
@@ -16,14 +15,9 @@
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/text/plist.h"
-#include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/description_box.h"
-#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/person_image.h"
-#include "game/shell/widgets/pick_list.h"
-#include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/segment_holder.h"
-#include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/game/shell/template_classes.h"
 
@@ -37,12 +31,12 @@ namespace fs = std::filesystem;
 class SampleData : public UITest {
 protected:
     void TearDown() override {
-        wymr::test::RemoveTemplateClasses();
+        RemoveTemplateClasses();
         UITest::TearDown();
     }
     void SetUp() override {
         UITest::SetUp();
-        wymr::test::AddTemplateClasses();
+        RegisterTemplateClasses();
         const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
         if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
         // The data folder as the game's rom:// folder, the module's link left out.

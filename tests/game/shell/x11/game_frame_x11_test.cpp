@@ -1,7 +1,7 @@
 // The game's frame loop body on Mesa under a private Xvfb, watched through the test's own X
 // connection: the two logos for two seconds of frame steps each over a white clear, then a
 // black clear; the view's step after a stall; one splash frame against its golden picture.
-#include "tests/engine/gx/core/gx_x11_fixture.h"
+#include "tests/game/shell/x11/game_frame_fixture.h"
 
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
+#include "tests/game/shell/template_classes.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tools/picture/picture.h"
 
@@ -34,20 +35,6 @@ namespace fs = std::filesystem;
 
 constexpr unsigned long kWhite = 0xffffff, kBlack = 0x000000, kRed = 0xff0000, kBlue = 0x0000ff;
 
-int64_t g_frameClock = 0;
-int64_t FrameClock() { return g_frameClock; }
-
-// The module's clock entry points at the test's clock while it lives.
-class FrameClockPatch {
-public:
-    FrameClockPatch() : saved_(g_api[kApi_k7qTimerGetMs].function) {
-        g_api[kApi_k7qTimerGetMs].function = reinterpret_cast<void (*)()>(&FrameClock);
-    }
-    ~FrameClockPatch() { g_api[kApi_k7qTimerGetMs].function = saved_; }
-
-private:
-    void (*saved_)();
-};
 
 // Records the view's step of each frame.
 class StepProbe : public CZuUIElement {
@@ -57,42 +44,18 @@ public:
     std::vector<int32_t> steps;
 };
 
-class GameFrameX11 : public GlLayerX11 {
+class GameFrameX11 : public GameFrameX11Test {
 protected:
-    // more: further [K7Q] settings, such as another window size.
     void Start(const std::string& more = "") {
-        StartLayer("SysGlesVersion = 2\nWinPosX = 0\nWinPosY = 0\nMemSize6 = 0x400000\n" + more + "[GX]\n");
+        GameFrameX11Test::Start(more);
         if (IsSkipped() || HasFatalFailure()) return;
-        ProvideGeometryComponents();
-        ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemKeyboard), 0);
-        // The logos are read through the launcher's file device.
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemFile), 0);
-        k7q::DeviceCore().applicationRunning = true;
-        ZuUIInit();
-        controller_ = new CZuUIController();
-        view_ = new CZuUIView();
-        view_->Layout();
-        wymr::TheFrameLoop() = {};
-        ASSERT_TRUE(WaitViewable(window()));
         folder_ = fs::temp_directory_path() / ("wymr_frame_x11_" + std::to_string(::getpid()));
         fs::create_directories(folder_);
     }
     void TearDown() override {
-        delete wymr::theSplash;
-        wymr::theSplash = nullptr;
-        wymr::TheFrameLoop() = {};
-        if (view_) view_->DestroyElements();
-        delete controller_;
-        delete view_;
-        while (ZuUIInitCount() > 0) ZuUITerminate();
-        while (ZuGxInitCount() > 0) ZuGxTerminate();
-        k7q::DeviceCore().applicationRunning = false;
-        GlLayerX11::TearDown();
+        GameFrameX11Test::TearDown();
         if (!folder_.empty()) fs::remove_all(folder_);
     }
-    Window window() { return Native(k7q::MainWindowHandle()); }
 
     // A logo painted by the picture maker into the test's folder; its raw:// path.
     std::string Logo(const char* name, const std::string& description) {
@@ -106,51 +69,13 @@ protected:
     }
 
     unsigned long PixelAt(int x, int y) { return k7q::testing::WindowPixel(observer_, window(), x, y); }
-    // The window's pixels in w x h from the top left, as RGB bytes.
-    std::vector<uint8_t> Capture(int w, int h) {
-        std::vector<uint8_t> got(size_t(w) * size_t(h) * 3);
-        XImage* image = XGetImage(observer_, window(), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        EXPECT_NE(image, nullptr);
-        if (!image) return got;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                uint8_t* o = &got[(size_t(y) * size_t(w) + size_t(x)) * 3];
-                o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
-            }
-        XDestroyImage(image);
-        return got;
-    }
-    // Compares with the golden picture (a PPM beside this file), written first with
-    // K7Q_WRITE_GOLDEN=1. Rasterisers may round edges differently: a small mean difference,
-    // few pixels far off.
     void ExpectGolden(const char* name, const std::vector<uint8_t>& got, int w, int h) {
-        const fs::path golden = fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name;
-        const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-        if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
-            std::ofstream out(golden, std::ios::binary);
-            out << header;
-            out.write(reinterpret_cast<const char*>(got.data()), std::streamsize(got.size()));
-        }
-        std::ifstream in(golden, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(bytes.size(), header.size() + got.size()) << golden;
-        ASSERT_EQ(bytes.substr(0, header.size()), header);
-        long sum = 0, far = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            const int d = std::abs(int(got[i]) - int(uint8_t(bytes[header.size() + i])));
-            sum += d;
-            far += d > 48;
-        }
-        EXPECT_LE(double(sum) / double(got.size()), 2.0);
-        EXPECT_LE(far, long(got.size() / 100));
+        ExpectGoldenPicture(name, got, w, h);
     }
     bool Shows(int x, int y, unsigned long colour) {
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
     }
 
-    CZuUIController* controller_ = nullptr;
-    CZuUIView* view_ = nullptr;
     fs::path folder_;
 };
 
@@ -237,7 +162,9 @@ TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+    RegisterTemplateClasses();
     CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
+    RemoveTemplateClasses();
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
     ASSERT_NE(wymr::fontTrebuchet19, nullptr);

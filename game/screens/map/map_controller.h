@@ -1,0 +1,146 @@
+// The map screen of the season (screen kind 7) and the base of every screen and dialog that
+// shows the region map beside its list of clans: the zoomable map in its scroll area, the clan
+// and tribe check boxes, the distance scale and the exploration party dialog. Also the leader
+// picker panel the management screens share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/screens/management/management_controller.h"
+#include "game/screens/map/map_view.h"
+#include "game/screens/map/zooming_scroll.h"
+
+namespace wymr {
+
+class DescriptionBox;
+class RingSliderController;
+class SegmentHolder;
+
+// The leader picker panel: the layout "ChooseLeader" sized to the screen, its question label
+// and the person list's elements.
+class ChooseLeader : public zu::CZuUIElement {
+public:
+    ChooseLeader();
+    const char* GetClassName() const override { return "ChooseLeader"; }
+    void showControls();
+
+    zu::CZuUIElement* personView = nullptr;
+    zu::CZuUIElement* listFilter = nullptr;
+    zu::CZuUIElement* questionLabel = nullptr;
+    zu::CZuUIElement* layout = nullptr;
+};
+
+// Largest zoom of the map screen on a screen of that many pixels across.
+float mapZoomMax(int32_t screenWidth);
+// "%d km" and "%d mi" at a zoom.
+std::string kilometresText(float zoom);
+std::string milesText(float zoom);
+
+class MapController : public ManagementController, public CZoomingDelegate, public MapViewController {
+public:
+    static constexpr int32_t kDefaultWidth = 390, kDefaultHeight = 262;
+    static constexpr int kFootmenCap = 30;
+    // Script variables of an exploration.
+    static constexpr int kVarLeader = 12, kVarSpeed = 20, kVarTargetX = 24, kVarTargetY = 25;
+    static constexpr int kVarWeaponthanes = 89, kVarFootmen = 87;
+    static constexpr int kVarLabelsShifted = 386, kVarTutorial = 257;
+    static constexpr int32_t kExplorationMission = -8;
+
+    // The map screen: its zoom limits and the default size of the scroll area.
+    explicit MapController(bool menuOnLoad = false);
+    // The dialogs' base: no handlers of the main screen; limits and size are the dialog's.
+    struct DialogForm {};
+    explicit MapController(DialogForm);
+    ~MapController() override;
+
+    // Builds the map screen's layout.
+    void init();
+
+    // ManagementController.
+    void refreshFromClan() override;
+    std::string leaderPickerCaption() override { return "Who leads the exploration party?"; }
+    int defaultLeaderKind() override { return 21; }
+
+    // What the dialogs replace, in their order.
+    void clanPicked(int16_t clan) override;
+    virtual void selectRow(int row) {}
+    virtual int16_t clanAt(int row) { return -1; }
+    virtual int rowCount() { return 0; }
+    virtual void refreshMissions();
+    virtual zu::CZuVec2 mapOrigin();
+    virtual void showLeaderFace();
+
+    void RenderContents(zu::ZuUIRenderContext* context) override;
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+    bool onBackPressed() override;
+
+    // CZoomingDelegate.
+    void zoomBy(float amount, int32_t x, int32_t y) override;
+    void mapTapped(int32_t x, int32_t y) override;
+    void zoomIn(float step, int32_t x, int32_t y) override;
+    void zoomOut(float step, int32_t x, int32_t y) override;
+    void resetZoom(int32_t x, int32_t y) override;
+    // MapViewController.
+    void moveExplorationTarget(int32_t x, int32_t y) override { placeCursor(x, y); }
+
+    void setZoom(float z, int32_t x, int32_t y, int32_t tx = 0, int32_t ty = 0);
+    void centreOnClan(int16_t clan);
+    void updateScaleLabels(float z);
+    void placeCursor(int32_t x, int32_t y);
+    // Asked by the scene engine's exploration choice; the next refresh opens the dialog.
+    static void requestExploreDialog();
+    static bool exploreDialogRequested();
+    void toggleMapView(zu::CZuUIElement*);
+
+    // Layout handlers.
+    void checkboxTapped(zu::CZuUIElement*);
+    void checkboxChanged(zu::CZuUIElement* box, bool) { checkboxTapped(box); }
+    void showExploreDialog(zu::CZuUIElement*);
+    void leaderPicked(zu::CZuUIElement*);
+    void cancelExploreDialog(zu::CZuUIElement*);
+    void goExploring(zu::CZuUIElement*);
+    void chooseLeader(zu::CZuUIElement*);
+    void handleLeaderTap(zu::CZuUIElement*);
+
+    bool exploreDialogShown() const { return exploreDialog && exploreDialog->IsVisible(); }
+    zu::CZuVec2 explorationTarget() const { return target_; }
+
+    MapView* mapView = nullptr;
+    ZoomingScroll* mapScroll = nullptr;
+    float zoom = 1.0f;
+    zu::CZuUIElement* mapScreen = nullptr;
+    float zoomMax = 1.0f;
+    float zoomMin = 1.0f;
+    int32_t halfWidth = kDefaultWidth / 2, halfHeight = kDefaultHeight / 2;
+    zu::CZuUIElement* missionsLabel = nullptr;
+    RingSliderController* weaponthanesSlider = nullptr;
+    RingSliderController* footmenSlider = nullptr;
+    zu::CZuUIElement* leaderImage = nullptr;
+    zu::CZuUIElement* leaderName = nullptr;
+    DescriptionBox* leaderDescription = nullptr;
+    zu::CZuUIElement* clanCheckBox = nullptr;
+    zu::CZuUIElement* tribeCheckBox = nullptr;
+    zu::CZuUIElement* scaleKm = nullptr;
+    zu::CZuUIElement* scaleMiles = nullptr;
+    zu::CZuUIElement* exploreButton = nullptr;
+    zu::CZuUIElement* exploreDialog = nullptr;
+    bool firstDisplayPending = false;
+    SegmentHolder* speedControl = nullptr;
+    int frameCount = 0;
+    ChooseLeader* leaderPicker = nullptr;
+
+private:
+    void buildExploreDialog();
+    void removeLeaderDescription();
+    void closeExploreDialog();
+    void registerDescriptionObserver();
+    zu::CZuVec2 cursorStart();
+
+    PtrHolder* descriptionObserver_ = nullptr;
+    zu::CZuVec2 target_{0, 0};
+};
+
+}  // namespace wymr
