@@ -719,7 +719,7 @@ void SceneController::closeReader() {
 bool SceneController::onBackPressed() {
     zu::CZuUIElement* overlay = sagaOverlay ? static_cast<zu::CZuUIElement*>(sagaOverlay) : manualRoot;
     if (overlay && overlay->IsVisible()) closeReader();
-    else MythController::onBackPressed();
+    MythController::onBackPressed();
     return true;
 }
 

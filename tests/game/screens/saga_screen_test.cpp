@@ -248,5 +248,15 @@ TEST_F(SagaScreen, ShareBuildsTheMailAndSendsNothing) {
     EXPECT_EQ(CMessageView::current(), nullptr) << "nothing claims a mail was sent";
 }
 
+TEST_F(SagaScreen, TheMenusSagaKindOpensTheSagaScreen) {
+    root->showMainScreen(kScreenSaga, 0);
+    Frames(40);
+    EXPECT_EQ(root->currentKind, kScreenSaga);
+    EXPECT_EQ(root->lastMainKind, kScreenSaga);
+    auto* shown = dynamic_cast<SagaController*>(root->incomingScreen ? root->incomingScreen : root->currentScreen);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->sagaView->shownYear, 1331);
+}
+
 }  // namespace
 }  // namespace zu::test
