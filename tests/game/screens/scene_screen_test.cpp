@@ -474,5 +474,36 @@ TEST_F(SceneScreen, APromptAskedBeforeThePageIsShownByThePageBuild) {
     EXPECT_EQ(screen->proceedEventName, "continueSceneWithReturnValue") << "back after the button";
 }
 
+// Large layouts keep the text; small ones fade it out for the statistics when the picture
+// leaves room, and the info panel takes its place.
+TEST_F(SceneScreen, TheTextToggleAndTheInfoPanelOfSmallLayouts) {
+    Open(1200);
+    if (screen->largeLayout) {
+        screen->toggleText();
+        EXPECT_FALSE(screen->textFadeActive) << "large layouts keep the text";
+        return;
+    }
+    screen->background->SetSizeMin({480, 270});
+    screen->background->SetSizeMax({480, 270});
+    screen->background->SetSize({480, 270}, false);
+    screen->textHolder->SetVisible(true);
+    screen->toggleText();
+    EXPECT_TRUE(screen->textFadeActive);
+    EXPECT_EQ(screen->textFadeDirection, 0);
+    EXPECT_TRUE(screen->statsFadeActive);
+    EXPECT_EQ(screen->statsFadeDirection, 1);
+    EXPECT_TRUE(screen->statsHolder->IsVisible());
+    screen->OnUpdate(1000);
+    EXPECT_FALSE(screen->textHolder->IsVisible());
+    // The panel opens with the text hidden; closing it brings the text back later.
+    screen->toggleInfoPanel();
+    ASSERT_NE(screen->infoPanel, nullptr);
+    EXPECT_TRUE(screen->infoPanelOpen);
+    EXPECT_EQ(screen->infoPanel->GetPos().x, getDesignSize().first);
+    screen->toggleInfoPanel();
+    EXPECT_FALSE(screen->infoPanelOpen);
+    EXPECT_EQ(screen->panelSlideDirection, 1);
+}
+
 }  // namespace
 }  // namespace screens_test
