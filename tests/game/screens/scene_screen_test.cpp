@@ -505,5 +505,25 @@ TEST_F(SceneScreen, TheTextToggleAndTheInfoPanelOfSmallLayouts) {
     EXPECT_EQ(screen->panelSlideDirection, 1);
 }
 
+TEST_F(SceneScreen, TheAdviceButtonOpensTheAdvisorOnSeatOneAndClosesTheInfoPanel) {
+    Open(1200);
+    if (screen->largeLayout) GTEST_SKIP() << "the advice button is the small layouts'";
+    screen->toggleInfoPanel();
+    ASSERT_TRUE(screen->infoPanelOpen);
+    screen->tappedAdvice(nullptr);
+    EXPECT_FALSE(screen->infoPanelOpen);
+    ASSERT_NE(screen->advisorPanel, nullptr);
+    EXPECT_EQ(screen->advisorPanel->owner, static_cast<Advisable*>(screen));
+    EXPECT_EQ(screen->advisorPanel->shownAdvisor, 1);
+    EXPECT_TRUE(screen->scrollerGrowth);
+    EXPECT_FALSE(screen->adviceButton->IsVisible()) << "hidden while the panel shows";
+    // A response closes the panel first.
+    screen->setAdviceHidden(true);
+    EXPECT_TRUE(screen->adviceButton->IsVisible());
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(screen->advisorPanel, nullptr);
+    EXPECT_EQ(theAdviceView->owner, nullptr);
+}
+
 }  // namespace
 }  // namespace screens_test
