@@ -472,6 +472,7 @@ TEST_F(SceneScreen, APromptAskedBeforeThePageIsShownByThePageBuild) {
     ASSERT_NE(screen->primaryProceedButton, nullptr);
     EXPECT_TRUE(screen->primaryProceedButton->IsEnabled());
     EXPECT_EQ(screen->proceedEventName, "continueSceneWithReturnValue") << "back after the button";
+    EXPECT_EQ(WithCaption(screen->pageHolder, "Done"), nullptr) << "the prompt's Proceed is the page's one button";
 }
 
 // Large layouts keep the text; small ones fade it out for the statistics when the picture
