@@ -6,6 +6,8 @@
 #include "game/screens/lore/lore_controller.h"
 #include "game/screens/map/map_controller.h"
 #include "game/screens/reader/myth_controller.h"
+#include "game/screens/saga/saga_controller.h"
+#include "game/screens/scene/scene_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
@@ -39,9 +41,11 @@ CUIController* makeMapScreen(int mode, int) {
 void registerGameScreens() {
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
+    screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
+    screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }
