@@ -44,6 +44,7 @@
 #include "tests/framework/util/fake_platform.h"
 #include "tests/game/shell/root_fixture.h"
 #include "tests/game/shell/template_classes.h"
+#include "tests/support/process_screen.h"
 #include "tests/game/scene/game_file_fixture.h"
 
 namespace screens_test {
@@ -75,6 +76,7 @@ protected:
     void SetUp() override {
         UITest::SetUp();
         StartSoftware();
+        zu::test::SetProcessScreenSize();
         Frames(32);
         zu::test::RegisterTemplateClasses();
         controller_ = new zu::CZuUIController();
