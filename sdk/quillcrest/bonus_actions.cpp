@@ -81,7 +81,8 @@ DStringPtr Quillcrest_GetPromocodeBonuses_Action::actionParams() {
     const DStringPtr ts = paramValue(requestNonce());
     const DStringPtr device = paramValue(Utils::getDeviceId());
     const DStringPtr c = paramValue(code);
-    const DStringPtr keyText = ts + device + lang::DInteger::toString(BKLib::getProdId()) + lang::DInteger::toString(BKLib::getPortId());
+    const DStringPtr keyText =
+        ts + device + lang::DInteger::toString(BKLib::getProdId()) + lang::DInteger::toString(BKLib::getPortId());
     const DStringPtr data =
         Utils::urlEncode(qmt::util::DBase64::encode(Utils::xorBytesWithKey(c, md5Hex(keyText)), -1));
     replyKeyText = keyText + c;
@@ -90,7 +91,7 @@ DStringPtr Quillcrest_GetPromocodeBonuses_Action::actionParams() {
 }
 
 DHashtablePtr Quillcrest_GetPromocodeBonuses_Action::parseReply(const ResultStatePtr& state,
-                                                               const qmt::io::DDataInputStreamPtr& reply) {
+                                                                const qmt::io::DDataInputStreamPtr& reply) {
     if (!state->isSuccess()) return nullptr;
     const DHashtablePtr record = newRecord();
     readGuarded(state, [&] { parseBonusRecord(ReplyReader::readEnciphered(reply, replyKeyText), record); });
@@ -102,7 +103,8 @@ DStringPtr Quillcrest_GetOwnPromocode_Action::actionParams() {
     const DStringPtr device = paramValue(Utils::getDeviceId());
     // 32-bit products, wrapping as the service computes them.
     const auto times = [](int32_t id, int which) {
-        return lang::DInteger::toString(static_cast<int32_t>(static_cast<uint32_t>(id) * static_cast<uint32_t>(SignTags::ownCodeFactor(which))));
+        return lang::DInteger::toString(
+            static_cast<int32_t>(static_cast<uint32_t>(id) * static_cast<uint32_t>(SignTags::ownCodeFactor(which))));
     };
     const DStringPtr text =
         ts + device + times(BKLib::getGameId(), 0) + times(BKLib::getProdId(), 1) + times(BKLib::getPortId(), 2);
@@ -110,7 +112,7 @@ DStringPtr Quillcrest_GetOwnPromocode_Action::actionParams() {
 }
 
 DStringPtr Quillcrest_GetOwnPromocode_Action::parseReply(const ResultStatePtr& state,
-                                                        const qmt::io::DDataInputStreamPtr& reply) {
+                                                         const qmt::io::DDataInputStreamPtr& reply) {
     if (!state->isSuccess()) return nullptr;
     DStringPtr own;
     readGuarded(state, [&] { own = ReplyReader::readText(reply); });

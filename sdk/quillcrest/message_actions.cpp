@@ -61,8 +61,7 @@ sn::MessagePtr messageOf(DXMLNode& msg, const qmt::util::DHashtablePtr& senders)
 
 Quillcrest_SendSystemMessage_Action::Quillcrest_SendSystemMessage_Action(const sn::MessagePtr& m,
                                                                          const Observer& observer,
-                                                                         const sn::ActionParams& params,
-                                                                         void* userData,
+                                                                         const sn::ActionParams& params, void* userData,
                                                                          const sn::ISubNetworkPtr& subNetwork)
     : QuillcrestAction(observer, params, userData, subNetwork), message(m) {}
 
@@ -75,7 +74,8 @@ DStringPtr Quillcrest_SendSystemMessage_Action::actionParams() {
     const DStringPtr recipients = paramValue(message->toIdsText());
     const DStringPtr body = paramValue(message->body);
     return text + u"&timestamp=" + ts + u"&to=" + Utils::urlEncode(recipients) + u"&body=" + Utils::urlEncode(body) +
-           u"&" + sign(ts + paramValue(getSession()) + paramValue(gameText()) + recipients + body + SignTags::message());
+           u"&" +
+           sign(ts + paramValue(getSession()) + paramValue(gameText()) + recipients + body + SignTags::message());
 }
 
 DStringPtr Quillcrest_GetSystemMessages_Action::actionParams() {

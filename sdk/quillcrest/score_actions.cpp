@@ -37,7 +37,8 @@ Quillcrest_SubmitScores_Action::~Quillcrest_SubmitScores_Action() = default;
 lang::DbyteArrayPtr Quillcrest_SubmitScores_Action::scoreRecord(int32_t recordId, const DStringPtr& name) {
     const DStringPtr table = paramValue(tableKey);
     const int32_t game = BKLib::getGameId();
-    const DStringPtr checked = table + lang::DInteger::toString(game) + name + lang::DInteger::toString(score) + lang::DInteger::toString(recordId);
+    const DStringPtr checked = table + lang::DInteger::toString(game) + name + lang::DInteger::toString(score) +
+                               lang::DInteger::toString(recordId);
     const DStringPtr code = CRC32::checkCode(Utils::stringToBytes(checked, false));
     const qmt::io::DByteArrayOutputStreamPtr bytes(new qmt::io::DByteArrayOutputStream());
     const qmt::io::DDataOutputStreamPtr out(new qmt::io::DDataOutputStream(qmt::io::DOutputStreamPtr(bytes)));
@@ -108,8 +109,9 @@ DStringPtr Quillcrest_GetScores_Action::actionParams() {
     const DStringPtr table = paramValue(tableKey);
     const int32_t recordId = storedProperties(network())->getInt(recordIdKey(table), 0);
     return DStringPtr(u"&table_id=") + Utils::urlEncode(table) + u"&record_id=" + lang::DInteger::toString(recordId) +
-           u"&top_offset=" + lang::DInteger::toString(topOffset) + u"&top_count=" + lang::DInteger::toString(topCount) + u"&above_count=" +
-           lang::DInteger::toString(aboveCount) + u"&below_count=" + lang::DInteger::toString(belowCount);
+           u"&top_offset=" + lang::DInteger::toString(topOffset) + u"&top_count=" + lang::DInteger::toString(topCount) +
+           u"&above_count=" + lang::DInteger::toString(aboveCount) + u"&below_count=" +
+           lang::DInteger::toString(belowCount);
 }
 
 ScoreTableRecordArrayPtr Quillcrest_GetScores_Action::parseReply(const ResultStatePtr& state,
@@ -121,7 +123,8 @@ ScoreTableRecordArrayPtr Quillcrest_GetScores_Action::parseReply(const ResultSta
         const int32_t n = ReplyReader::readCount(reply, 2);
         records = new lang::DArrayOf<sn::ScoreTableRecord>(n);
         for (int32_t i = 0; i < n; ++i) {
-            const DStringPtr line = Utils::replaceAll(ReplyReader::readText(reply), DStringPtr(u"\\|"), DStringPtr(u"|"));
+            const DStringPtr line =
+                Utils::replaceAll(ReplyReader::readText(reply), DStringPtr(u"\\|"), DStringPtr(u"|"));
             const lang::DStringArrayPtr parts = Utils::split(line, u'|');
             if (parts->length() < 4) return state->set(ResultState::kUnreadableReply, nullptr);
             records->setElementAt(i, new sn::ScoreTableRecord(Utils::parseInt(part(parts, 0), -1), part(parts, 1),
@@ -131,8 +134,7 @@ ScoreTableRecordArrayPtr Quillcrest_GetScores_Action::parseReply(const ResultSta
     return records;
 }
 
-Quillcrest_GetUserScores_Action::Quillcrest_GetUserScores_Action(const DStringPtr& table,
-                                                                 const lang::DintArrayPtr& ids,
+Quillcrest_GetUserScores_Action::Quillcrest_GetUserScores_Action(const DStringPtr& table, const lang::DintArrayPtr& ids,
                                                                  const Observer& observer,
                                                                  const sn::ActionParams& params, void* userData,
                                                                  const sn::ISubNetworkPtr& subNetwork)
@@ -142,7 +144,8 @@ Quillcrest_GetUserScores_Action::~Quillcrest_GetUserScores_Action() = default;
 
 DStringPtr Quillcrest_GetUserScores_Action::actionParams() {
     DStringPtr text = DStringPtr(u"&table_id=") + Utils::urlEncode(paramValue(tableKey));
-    for (int i = 0; userIds && i < userIds->length(); ++i) text = text + u"&user_id=" + lang::DInteger::toString(userIds->data()[i]);
+    for (int i = 0; userIds && i < userIds->length(); ++i)
+        text = text + u"&user_id=" + lang::DInteger::toString(userIds->data()[i]);
     return text;
 }
 

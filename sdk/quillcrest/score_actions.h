@@ -2,8 +2,8 @@
 // the player's ranks, read a page of a table or the scores of given players, and merge the
 // unlocked achievements with the service's copy.
 //
-// The service takes these requests unsigned ("submit_scores" included): a check code inside
-// the score record is all it verifies.
+// The service takes these requests unsigned, "submit_scores" included: the score record
+// carries only a short check code over its own fields.
 #pragma once
 
 #include <cstdint>

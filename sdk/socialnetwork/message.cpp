@@ -22,8 +22,8 @@ DStringPtr Message::toIdsText() const {
 DStringPtr Message::toString() const {
     const auto orNull = [](const DStringPtr& s) { return s ? s : DStringPtr(u"<null>"); };
     const DStringPtr sender = from ? lang::DInteger::toString(from->getQcUserId()) : DStringPtr();
-    return DStringPtr(u"Message{from=") + orNull(sender) + u", to=" + orNull(toIdsText()) + u", body=" +
-           orNull(body) + u"}";
+    return DStringPtr(u"Message{from=") + orNull(sender) + u", to=" + orNull(toIdsText()) + u", body=" + orNull(body) +
+           u"}";
 }
 
 }  // namespace com::brightkeel::sdk::socialnetwork

@@ -49,7 +49,7 @@ std::string xorWith(std::string data, const std::string& keyText) {
 std::string urlDecoded(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() + 0) {
+        if (s[i] == '%' && i + 2 < s.size()) {
             out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -77,9 +77,7 @@ ReplyBuilder& sealed(ReplyBuilder& b, const std::string& plain, const std::strin
 }
 std::string bonusKey(const Request& r) { return r.field("timestamp") + r.field("device_id") + kBonusTag; }
 std::string promoKeyText(const Request& r) { return r.field("timestamp") + r.field("device_id") + "21"; }
-std::string promoCode(const Request& r) {
-    return xorWith(base64Decoded(urlDecoded(r.field("data"))), promoKeyText(r));
-}
+std::string promoCode(const Request& r) { return xorWith(base64Decoded(urlDecoded(r.field("data"))), promoKeyText(r)); }
 std::string messageKey(const Request& r) { return r.field("timestamp") + r.field("session") + kMessageTag; }
 
 std::string recordText(qmt::util::DHashtable* record) {
@@ -135,15 +133,15 @@ protected:
     sn::PropertiesManagerPtr stored() { return network->getProperties(); }
     // The active account that the bonus and promo requests name.
     void activeAccount() {
-        const sn::IUserPtr active(new sn::User(qc::Quillcrest::TYPE(), str("77"), nullptr, nullptr, str("ann"),
-                                               nullptr, nullptr, nullptr));
+        const sn::IUserPtr active(
+            new sn::User(qc::Quillcrest::TYPE(), str("77"), nullptr, nullptr, str("ann"), nullptr, nullptr, nullptr));
         platform().setActiveUser(active);
     }
     // The parser alone over a payload (result code 0 read).
     template <class A>
     auto parse(A& action, const std::string& payload, int32_t* code) {
-        const qmt::io::DDataInputStreamPtr in(new qmt::io::DDataInputStream(qmt::io::DInputStreamPtr(
-            new qmt::io::DByteArrayInputStream(lang::DbyteArrayPtr(new lang::DbyteArray(
+        const qmt::io::DDataInputStreamPtr in(new qmt::io::DDataInputStream(
+            qmt::io::DInputStreamPtr(new qmt::io::DByteArrayInputStream(lang::DbyteArrayPtr(new lang::DbyteArray(
                 int32_t(payload.size()), reinterpret_cast<const signed char*>(payload.data())))))));
         const ResultStatePtr s = state(0);
         auto value = action.parseReply(s, in);
@@ -160,8 +158,8 @@ protected:
 TEST_F(Rewards, TheFirstSubmissionSendsTheGoldenRecordAndKeepsTheRecordIdTheReplyGives) {
     service.then(ReplyBuilder().int32(0).utf("17|5|3|2").tail("k:v"));
     const lang::DPtr<Heard<sn::RankBundlePtr>> heard(new Heard<sn::RankBundlePtr>);
-    const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(new qc::Quillcrest_SubmitScores_Action(
-        str("t1"), str("Ann"), 500, heard->observer(), quiet, nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(
+        new qc::Quillcrest_SubmitScores_Action(str("t1"), str("Ann"), 500, heard->observer(), quiet, nullptr, net()));
     EXPECT_EQ(utf8(a->getName()), "QuillcrestAction::submit_scores");
     ASSERT_TRUE(run(a, heard));
     const std::string body = lastBody();
@@ -169,15 +167,8 @@ TEST_F(Rewards, TheFirstSubmissionSendsTheGoldenRecordAndKeepsTheRecordIdTheRepl
     // 4, the game id 4017, "t1", "Ann", 500, record 0 and the check code of "t14017Ann5000".
     const std::string code = utf8(bk::CRC32::checkCode(str("t14017Ann5000")->getBytesUTF8(false)));
     EXPECT_EQ(code, "riI");
-    const std::string golden = ReplyBuilder()
-                                   .int32(4)
-                                   .int32(4017)
-                                   .utf("t1")
-                                   .utf("Ann")
-                                   .int32(500)
-                                   .int32(0)
-                                   .utf(code)
-                                   .str();
+    const std::string golden =
+        ReplyBuilder().int32(4).int32(4017).utf("t1").utf("Ann").int32(500).int32(0).utf(code).str();
     EXPECT_EQ(base64Decoded(urlDecoded(fieldOf(body, "dat"))), golden);
     EXPECT_EQ(fieldOf(body, "dat"), "AAAABAAAD7EAAnQxAANBbm4AAAH0AAAAAAADcmlJ");
     ASSERT_EQ(heard->codes, std::vector<int32_t>{0});
@@ -217,23 +208,17 @@ TEST_F(Rewards, AnEmptyNameTakesTheCurrentUsersAndTheRecordIdComesFromTheStore) 
         network->setUser(c.current ? sn::IUserPtr(new sn::User(network->getType(), str("u1"), str(c.current), nullptr,
                                                                nullptr, nullptr, nullptr, nullptr))
                                    : sn::IUserPtr());
-        const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(new qc::Quillcrest_SubmitScores_Action(str("t 2"), str(c.name), -7, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(
+            new qc::Quillcrest_SubmitScores_Action(str("t 2"), str(c.name), -7, {}, quiet, nullptr, net()));
         const std::string code =
             utf8(bk::CRC32::checkCode(str(("t 24017" + c.nameSent + "-733").c_str())->getBytesUTF8(false)));
-        const std::string record = ReplyBuilder()
-                                       .int32(4)
-                                       .int32(4017)
-                                       .utf("t 2")
-                                       .utf(c.nameSent)
-                                       .int32(-7)
-                                       .int32(33)
-                                       .utf(code)
-                                       .str();
+        const std::string record =
+            ReplyBuilder().int32(4).int32(4017).utf("t 2").utf(c.nameSent).int32(-7).int32(33).utf(code).str();
         EXPECT_EQ(base64Decoded(urlDecoded(fieldOf(utf8(a->actionParams()), "dat"))), record) << c.what;
     }
     // A record that cannot be written (a table key beyond a UTF text) sends an empty value.
-    const lang::DPtr<qc::Quillcrest_SubmitScores_Action> huge(new qc::Quillcrest_SubmitScores_Action(str(std::string(70000, 'k').c_str()), str("A"), 1, {}, quiet,
-                                            nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_SubmitScores_Action> huge(new qc::Quillcrest_SubmitScores_Action(
+        str(std::string(70000, 'k').c_str()), str("A"), 1, {}, quiet, nullptr, net()));
     EXPECT_EQ(utf8(huge->actionParams()), "&dat=");
 }
 
@@ -253,7 +238,8 @@ TEST_F(Rewards, SubmissionRepliesGiveTheRanksOrNine) {
     };
     for (const Case& c : cases) {
         stored()->setString(str("_9fRRt009_t"), nullptr);
-        const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(new qc::Quillcrest_SubmitScores_Action(str("t"), str("A"), 1, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(
+            new qc::Quillcrest_SubmitScores_Action(str("t"), str("A"), 1, {}, quiet, nullptr, net()));
         int32_t code = -5;
         const sn::RankBundlePtr got = parse(*a, ReplyBuilder().utf(c.text).str(), &code);
         EXPECT_EQ(code, c.code) << c.text;
@@ -303,7 +289,8 @@ TEST_F(Rewards, ScorePagesSplitTheirLinesAtPipesAndStopAtAShortLine) {
     EXPECT_EQ(utf8(network->getSessionProperties()->getString(str("k"))), "v");
 
     // A line of three parts ends the reading: the entries from it on stay empty.
-    const lang::DPtr<qc::Quillcrest_GetScores_Action> a(new qc::Quillcrest_GetScores_Action(str("t"), 0, 1, 0, 0, {}, quiet, nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_GetScores_Action> a(
+        new qc::Quillcrest_GetScores_Action(str("t"), 0, 1, 0, 0, {}, quiet, nullptr, net()));
     int32_t code = 0;
     const sn::ScoreTableRecordArrayPtr cut =
         parse(*a, ReplyBuilder().int32(3).utf("1|A|9|").utf("2|B|8").utf("3|C|7|").str(), &code);
@@ -359,16 +346,21 @@ TEST_F(Rewards, AchievementFlagsGoUpAsRawBase64WithABreakEvery76Characters) {
             flags->data()[i] = i % 3 == 0;
             bytes += char(i % 3 == 0 ? 1 : 0);
         }
-        const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(new qc::Quillcrest_SyncAchievements_Action({}, quiet, nullptr, net(), flags));
+        const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(
+            new qc::Quillcrest_SyncAchievements_Action({}, quiet, nullptr, net(), flags));
         const std::string params = utf8(a->actionParams());
         ASSERT_EQ(params.rfind("achievements=", 0), 0u);
         const std::string text = params.substr(13);
         EXPECT_EQ(text.size(), c.width) << c.flags;
         EXPECT_EQ(text.find("\r\n") != std::string::npos, c.broken) << c.flags;
-        if (c.broken) { EXPECT_EQ(text.find("\r\n"), 76u); }
+        if (c.broken) {
+            EXPECT_EQ(text.find("\r\n"), 76u);
+        }
         EXPECT_EQ(base64Decoded(text), bytes) << c.flags;
         // The padding goes as it is, not encoded.
-        if (c.flags == 47) { EXPECT_EQ(text.back(), '='); }
+        if (c.flags == 47) {
+            EXPECT_EQ(text.back(), '=');
+        }
     }
 }
 
@@ -401,12 +393,15 @@ TEST_F(Rewards, AchievementRepliesReadOneByteEachAndOnlyOneIsTrue) {
         {std::string("\x00\x00", 2), 9, -1},
     };
     for (const Case& c : cases) {
-        const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(new qc::Quillcrest_SyncAchievements_Action({}, quiet, nullptr, net(), two));
+        const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(
+            new qc::Quillcrest_SyncAchievements_Action({}, quiet, nullptr, net(), two));
         int32_t code = 0;
         const lang::DboolArrayPtr flags = parse(*a, c.payload, &code);
         EXPECT_EQ(code, c.code) << c.payload.size();
         EXPECT_EQ(flags ? flags->length() : -1, c.length) << c.payload.size();
-        if (c.length == 2) { EXPECT_TRUE(flags->data()[0] && flags->data()[1]); }
+        if (c.length == 2) {
+            EXPECT_TRUE(flags->data()[0] && flags->data()[1]);
+        }
     }
     // No event without a success.
     g_logged.clear();
@@ -472,19 +467,22 @@ TEST_F(Rewards, ABonusReplyThatBreaksOffOrDoesNotDecipherDeliversNothing) {
              return sealed(b, "a=1", k).str();
          },
          9, -1},
-        {"not modified UTF-8", [](const std::string& k) {
+        {"not modified UTF-8",
+         [](const std::string& k) {
              ReplyBuilder b;
              b.int32(1);
              return sealed(b, "\xC3", k).str();
          },
          9, -1},
-        {"beyond a UTF text", [](const std::string& k) {
+        {"beyond a UTF text",
+         [](const std::string& k) {
              ReplyBuilder b;
              b.int32(1);
              return sealed(b, "a=" + std::string(65534, 'v'), k).str();
          },
          9, -1},
-        {"just a UTF text", [](const std::string& k) {
+        {"just a UTF text",
+         [](const std::string& k) {
              ReplyBuilder b;
              b.int32(1);
              return sealed(b, "a=" + std::string(65533, 'v'), k).str();
@@ -492,7 +490,8 @@ TEST_F(Rewards, ABonusReplyThatBreaksOffOrDoesNotDecipherDeliversNothing) {
          0, 1},
     };
     for (const Case& c : cases) {
-        const lang::DPtr<qc::Quillcrest_GetBonuses_Action> a(new qc::Quillcrest_GetBonuses_Action(1, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetBonuses_Action> a(
+            new qc::Quillcrest_GetBonuses_Action(1, {}, quiet, nullptr, net()));
         const std::string params = utf8(a->actionParams());
         const std::string key = fieldOf(params, "timestamp") + "dev-42" + kBonusTag;
         int32_t code = 0;
@@ -509,8 +508,8 @@ TEST_F(Rewards, PromoCodesGoUpEncipheredAndTheirBonusesComeBackWithTheCodeInTheK
         bool check;
         const char* sub;
     };
-    for (const Case& c : {Case{"PROMO-1 x", false, "activate"}, Case{"OWN7", true, "pair_check"},
-                          Case{nullptr, false, "activate"}}) {
+    for (const Case& c :
+         {Case{"PROMO-1 x", false, "activate"}, Case{"OWN7", true, "pair_check"}, Case{nullptr, false, "activate"}}) {
         std::string codeSeen = "<unset>";
         service.then([&codeSeen](const Request& r) {
             codeSeen = promoCode(r);
@@ -519,21 +518,24 @@ TEST_F(Rewards, PromoCodesGoUpEncipheredAndTheirBonusesComeBackWithTheCodeInTheK
             return FakePlayerService::ok(sealed(b, "coins = 50;gems=2", promoKeyText(r) + codeSeen).str());
         });
         const lang::DPtr<Heard<DHashtablePtr>> heard(new Heard<DHashtablePtr>);
-        ASSERT_TRUE(run(lang::DPtr<qc::Quillcrest_GetPromocodeBonuses_Action>(
-                            new qc::Quillcrest_GetPromocodeBonuses_Action(str(c.code), c.check, heard->observer(),
-                                                                          quiet, nullptr, net())),
-                        heard));
+        ASSERT_TRUE(
+            run(lang::DPtr<qc::Quillcrest_GetPromocodeBonuses_Action>(new qc::Quillcrest_GetPromocodeBonuses_Action(
+                    str(c.code), c.check, heard->observer(), quiet, nullptr, net())),
+                heard));
         const std::string body = lastBody();
         const std::string ts = fieldOf(body, "timestamp");
-        EXPECT_EQ(body, common("promo") + "&login=ann&subaction=" + c.sub + "&timestamp=" + ts + "&data=" +
-                            fieldOf(body, "data"));
+        EXPECT_EQ(body, common("promo") + "&login=ann&subaction=" + c.sub + "&timestamp=" + ts +
+                            "&data=" + fieldOf(body, "data"));
         EXPECT_EQ(codeSeen, c.code ? c.code : "");
-        if (!c.code) { EXPECT_EQ(fieldOf(body, "data"), ""); }
+        if (!c.code) {
+            EXPECT_EQ(fieldOf(body, "data"), "");
+        }
         ASSERT_EQ(heard->codes, std::vector<int32_t>{0}) << c.sub;
         EXPECT_EQ(recordText(heard->values[0].raw()), "{coins=50;gems=2}") << c.sub;
     }
     // Cut short, or a code that fails: an empty record with 9; another code: nothing.
-    const lang::DPtr<qc::Quillcrest_GetPromocodeBonuses_Action> a(new qc::Quillcrest_GetPromocodeBonuses_Action(str("X"), false, {}, quiet, nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_GetPromocodeBonuses_Action> a(
+        new qc::Quillcrest_GetPromocodeBonuses_Action(str("X"), false, {}, quiet, nullptr, net()));
     a->actionParams();
     int32_t code = 0;
     EXPECT_EQ(recordText(parse(*a, ReplyBuilder().int32(10).raw("abc").str(), &code).raw()), "{}");
@@ -565,7 +567,8 @@ TEST_F(Rewards, TheOwnCodeRequestIsSignedWithTheThreeFactors) {
         EXPECT_EQ(heard->codes, std::vector<int32_t>{0});
         EXPECT_EQ(utf8(heard->values[0]), "OWN-123");
     }
-    const lang::DPtr<qc::Quillcrest_GetOwnPromocode_Action> a(new qc::Quillcrest_GetOwnPromocode_Action({}, quiet, nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_GetOwnPromocode_Action> a(
+        new qc::Quillcrest_GetOwnPromocode_Action({}, quiet, nullptr, net()));
     int32_t code = 0;
     EXPECT_FALSE(parse(*a, ReplyBuilder().int32(0x00050000).str().substr(0, 3), &code));
     EXPECT_EQ(code, 9);
@@ -584,8 +587,10 @@ TEST_F(Rewards, TheNonceMixesTheSharedGeneratorWithTheTimer) {
         const int32_t draw = int32_t(111111 + (r < 0 ? -r : r) % 888889);
         return std::to_string(int32_t(uint32_t(draw) ^ uint32_t(uint64_t(g_clock))));
     };
-    const lang::DPtr<qc::Quillcrest_GetBonuses_Action> bonus(new qc::Quillcrest_GetBonuses_Action(3, {}, quiet, nullptr, net()));
-    const lang::DPtr<qc::Quillcrest_GetSystemMessages_Action> messages(new qc::Quillcrest_GetSystemMessages_Action({}, quiet, nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_GetBonuses_Action> bonus(
+        new qc::Quillcrest_GetBonuses_Action(3, {}, quiet, nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_GetSystemMessages_Action> messages(
+        new qc::Quillcrest_GetSystemMessages_Action({}, quiet, nullptr, net()));
     messages->setSession(str("S1"));
     const std::string first = fieldOf(utf8(bonus->actionParams()), "timestamp");
     const std::string second = fieldOf(utf8(bonus->actionParams()), "timestamp");
@@ -626,18 +631,21 @@ TEST_F(Rewards, AMessageNamesItsRecipientsByTheirPlayerServiceIds) {
                     heard));
     const std::string body = lastBody();
     const std::string ts = fieldOf(body, "timestamp");
-    EXPECT_EQ(body, common("message") + "&session=S1&subaction=send&timestamp=" + ts +
-                        "&to=5%2C7&body=Hi%20there&sign=" + md5hex(ts + "S1" + "4017" + "5,7" + "Hi there" + kMessageTag));
+    EXPECT_EQ(body,
+              common("message") + "&session=S1&subaction=send&timestamp=" + ts +
+                  "&to=5%2C7&body=Hi%20there&sign=" + md5hex(ts + "S1" + "4017" + "5,7" + "Hi there" + kMessageTag));
     EXPECT_EQ(heard->codes, std::vector<int32_t>{0});
 
     // No recipients still send "to="; no message sends the sub-action alone.
-    const lang::DPtr<qc::Quillcrest_SendSystemMessage_Action> empty(new qc::Quillcrest_SendSystemMessage_Action(sn::MessagePtr(new sn::Message(nullptr, str("b"))), {}, quiet,
-                                                  nullptr, net()));
+    const lang::DPtr<qc::Quillcrest_SendSystemMessage_Action> empty(new qc::Quillcrest_SendSystemMessage_Action(
+        sn::MessagePtr(new sn::Message(nullptr, str("b"))), {}, quiet, nullptr, net()));
     empty->setSession(str("S1"));
     const std::string params = utf8(empty->actionParams());
     const std::string t2 = fieldOf(params, "timestamp");
-    EXPECT_EQ(params, "subaction=send&timestamp=" + t2 + "&to=&body=b&sign=" + md5hex(t2 + "S1" + "4017" + "b" + kMessageTag));
-    const lang::DPtr<qc::Quillcrest_SendSystemMessage_Action> none(new qc::Quillcrest_SendSystemMessage_Action(nullptr, {}, quiet, nullptr, net()));
+    EXPECT_EQ(params,
+              "subaction=send&timestamp=" + t2 + "&to=&body=b&sign=" + md5hex(t2 + "S1" + "4017" + "b" + kMessageTag));
+    const lang::DPtr<qc::Quillcrest_SendSystemMessage_Action> none(
+        new qc::Quillcrest_SendSystemMessage_Action(nullptr, {}, quiet, nullptr, net()));
     none->setSession(str("S1"));
     EXPECT_EQ(utf8(none->actionParams()), "subaction=send");
 }
@@ -658,8 +666,8 @@ TEST_F(Rewards, FetchedMessagesShareTheirSendersWithinOneReply) {
                     heard));
     const std::string body = lastBody();
     const std::string ts = fieldOf(body, "timestamp");
-    EXPECT_EQ(body, common("message") + "&session=S1&subaction=get&timestamp=" + ts + "&sign=" +
-                        md5hex(ts + "S1" + "4017" + kMessageTag));
+    EXPECT_EQ(body, common("message") + "&session=S1&subaction=get&timestamp=" + ts +
+                        "&sign=" + md5hex(ts + "S1" + "4017" + kMessageTag));
     ASSERT_EQ(heard->codes, std::vector<int32_t>{0});
     const sn::MessageArrayPtr got = heard->values[0];
     ASSERT_EQ(got->length(), 4);
@@ -690,7 +698,8 @@ TEST_F(Rewards, MessageListsThatAreNoListOrDoNotParse) {
         {"beyond a UTF text", "<messages>" + std::string(65536, ' ') + "</messages>", 9, -1},
     };
     for (const Case& c : cases) {
-        const lang::DPtr<qc::Quillcrest_GetSystemMessages_Action> a(new qc::Quillcrest_GetSystemMessages_Action({}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetSystemMessages_Action> a(
+            new qc::Quillcrest_GetSystemMessages_Action({}, quiet, nullptr, net()));
         a->setSession(str("S1"));
         const std::string ts = fieldOf(utf8(a->actionParams()), "timestamp");
         ReplyBuilder b;
@@ -722,27 +731,33 @@ TEST_F(Rewards, EveryPayloadCutShortIsUnreadable) {
         EXPECT_EQ(code, 0) << "whole";
     };
     {
-        const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(new qc::Quillcrest_SubmitScores_Action(str("t"), str("A"), 1, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_SubmitScores_Action> a(
+            new qc::Quillcrest_SubmitScores_Action(str("t"), str("A"), 1, {}, quiet, nullptr, net()));
         each(*a, ReplyBuilder().utf("1|2|3|4").str(), [](const sn::RankBundlePtr& v, size_t) { EXPECT_FALSE(v); });
     }
     {
-        const lang::DPtr<qc::Quillcrest_GetScores_Action> a(new qc::Quillcrest_GetScores_Action(str("t"), 0, 1, 0, 0, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetScores_Action> a(
+            new qc::Quillcrest_GetScores_Action(str("t"), 0, 1, 0, 0, {}, quiet, nullptr, net()));
         each(*a, ReplyBuilder().int32(2).utf("1|A|9|").utf("2|B|8|x").str(),
              // The count is trusted only once its two lines' lengths could follow.
              [](const sn::ScoreTableRecordArrayPtr& v, size_t n) { EXPECT_EQ(static_cast<bool>(v), n >= 8); });
     }
     {
-        const lang::DPtr<qc::Quillcrest_GetUserScores_Action> a(new qc::Quillcrest_GetUserScores_Action(str("t"), nullptr, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetUserScores_Action> a(
+            new qc::Quillcrest_GetUserScores_Action(str("t"), nullptr, {}, quiet, nullptr, net()));
         each(*a, ReplyBuilder().int32(2).utf("1,9").utf("2,8").str(),
              [](const DVectorPtr& v, size_t) { EXPECT_TRUE(v); });
     }
     {
-        const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(new qc::Quillcrest_SyncAchievements_Action({}, quiet, nullptr, net(), lang::DboolArrayPtr(new lang::DboolArray(0))));
-        each(*a, ReplyBuilder().int32(3).raw("\x01\x01\x01").str(),
-             [](const lang::DboolArrayPtr& v, size_t n) { EXPECT_EQ(v ? int(v->length()) : -1, n >= 4 ? int(n) - 4 : -1); });
+        const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(new qc::Quillcrest_SyncAchievements_Action(
+            {}, quiet, nullptr, net(), lang::DboolArrayPtr(new lang::DboolArray(0))));
+        each(*a, ReplyBuilder().int32(3).raw("\x01\x01\x01").str(), [](const lang::DboolArrayPtr& v, size_t n) {
+            EXPECT_EQ(v ? int(v->length()) : -1, n >= 4 ? int(n) - 4 : -1);
+        });
     }
     {
-        const lang::DPtr<qc::Quillcrest_GetBonuses_Action> a(new qc::Quillcrest_GetBonuses_Action(1, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetBonuses_Action> a(
+            new qc::Quillcrest_GetBonuses_Action(1, {}, quiet, nullptr, net()));
         const std::string k = key(utf8(a->actionParams()), std::string("dev-42") + kBonusTag);
         ReplyBuilder b;
         b.int32(2);
@@ -750,17 +765,21 @@ TEST_F(Rewards, EveryPayloadCutShortIsUnreadable) {
         each(*a, sealed(b, "b=2", k).str(), [](const sn::DHashtableArrayPtr& v, size_t) { EXPECT_FALSE(v); });
     }
     {
-        const lang::DPtr<qc::Quillcrest_GetPromocodeBonuses_Action> a(new qc::Quillcrest_GetPromocodeBonuses_Action(str("C"), false, {}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetPromocodeBonuses_Action> a(
+            new qc::Quillcrest_GetPromocodeBonuses_Action(str("C"), false, {}, quiet, nullptr, net()));
         const std::string k = key(utf8(a->actionParams()), "dev-4221C");
         ReplyBuilder b;
-        each(*a, sealed(b, "a=1", k).str(), [](const DHashtablePtr& v, size_t) { EXPECT_EQ(recordText(v.raw()), "{}"); });
+        each(*a, sealed(b, "a=1", k).str(),
+             [](const DHashtablePtr& v, size_t) { EXPECT_EQ(recordText(v.raw()), "{}"); });
     }
     {
-        const lang::DPtr<qc::Quillcrest_GetOwnPromocode_Action> a(new qc::Quillcrest_GetOwnPromocode_Action({}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetOwnPromocode_Action> a(
+            new qc::Quillcrest_GetOwnPromocode_Action({}, quiet, nullptr, net()));
         each(*a, ReplyBuilder().utf("OWN").str(), [](const DStringPtr& v, size_t) { EXPECT_FALSE(v); });
     }
     {
-        const lang::DPtr<qc::Quillcrest_GetSystemMessages_Action> a(new qc::Quillcrest_GetSystemMessages_Action({}, quiet, nullptr, net()));
+        const lang::DPtr<qc::Quillcrest_GetSystemMessages_Action> a(
+            new qc::Quillcrest_GetSystemMessages_Action({}, quiet, nullptr, net()));
         a->setSession(str("S1"));
         const std::string k = key(utf8(a->actionParams()), std::string("S1") + kMessageTag);
         ReplyBuilder b;
