@@ -35,10 +35,10 @@ public:
     RankBundlePtr parseReply(const sn::ResultStatePtr& state, const qmt::io::DDataInputStreamPtr& reply) override;
     // "send_scores" after a success.
     void beforeDeliver(const sn::ResultStatePtr& state) override;
+private:
     // The score record's bytes for the given record id and name.
     lang::DbyteArrayPtr scoreRecord(int32_t recordId, const lang::DStringPtr& name);
 
-private:
     lang::DStringPtr tableKey;
     lang::DStringPtr playerName;
     int32_t score;
