@@ -2,7 +2,10 @@
 
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
+#include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/magic/build_controller.h"
+#include "game/screens/magic/magic_controller.h"
 #include "game/screens/map/map_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
@@ -18,6 +21,12 @@ CUIController* makeMainScreen(int mode, int) {
     return new Screen(mode == 1 && !isLargeLayout());
 }
 
+template <typename Dialog>
+CUIController* makeDialog(int, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Dialog();
+}
+
 CUIController* makeMapScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     auto* screen = new MapController(mode == 1 && !isLargeLayout());
@@ -30,6 +39,12 @@ CUIController* makeMapScreen(int mode, int) {
 void registerGameScreens() {
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    screenRow(kScreenMagic) = {&makeMainScreen<MagicController>, false};
+    screenRow(kScreenHunter) = {&makeDialog<HunterController>, false};
+    screenRow(kScreenFeast) = {&makeDialog<FeastController>, false};
+    screenRow(kScreenGifts) = {&makeDialog<GiftsController>, false};
+    screenRow(kScreenBuild) = {&makeDialog<BuildController>, false};
+    screenRow(kScreenFarmer) = {&makeDialog<FarmerController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }
