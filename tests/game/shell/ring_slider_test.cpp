@@ -99,6 +99,14 @@ TEST_F(RingSliders, TheSizeFollowsTheHolder) {
     EXPECT_EQ(s->limitLabel->GetPos(), (CZuVec2{265, 60}));
 }
 
+TEST_F(RingSliders, UnboundedPartsCountAtTheirSize) {
+    // The buttons are 40 x 40 and the readouts 0 x 0, none with a sizeMax.
+    holder_->SetSizeMax({300, 60});
+    RingSliderController* s = Make();
+    EXPECT_EQ(s->body->GetSizeMin().x, 220);
+    EXPECT_EQ(s->limitLabel->GetPos(), (CZuVec2{280, 40}));
+}
+
 TEST_F(RingSliders, SetValueClampsAndIgnoresTheCurrentValue) {
     RingSliderController* s = Make();
     s->setMinimum(2);
