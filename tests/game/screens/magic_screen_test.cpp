@@ -4,6 +4,7 @@
 // screen goes), the fallback of a row past the list, and the dialog buttons.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,31 @@ TEST_F(MagicScreen, TheBuildButtonFollowsTheCheckOrAHolyPlace) {
     Show();
     build = dynamic_cast<CZuUIButton*>(screen->buildButton);
     EXPECT_TRUE(build->IsEnabled());
+}
+
+TEST_F(MagicScreen, AnUnchosenBlessingFromASacrificeShowsTheSacrificeBox) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+    fs::copy_file(data / "WyMR_res.group.bin", base_ / "rom" / "WyMR_res.group.bin", fs::copy_options::overwrite_existing);
+    CZuResGroup* res = ZuResManager()->LoadGroup("WyMR_res.group", false);
+    ASSERT_NE(res, nullptr) << ZuResLastLoadError();
+    const auto styleTexture = [](CCheckBox* box) -> const void* {
+        CZuPropertyPtr<CZuTexture> texture;
+        CZuPropertySet* style = box->GetInlineStyle("boxStyle");
+        return style && style->GetProperty("texture", &texture, true, false) ? texture.object : nullptr;
+    };
+    // Position 2 of the Warrior carries slot 3.
+    clan->blessingCountdown[kWarrior - 1][3] = 4;
+    Show();
+    const void* plain = res->GetResNamed("Checkbox", "CZuTexture", 0);
+    const void* marked = res->GetResNamed("CheckboxSacrifice", "CZuTexture", 0);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(styleTexture(screen->boxes[0]), plain);
+    EXPECT_EQ(styleTexture(screen->boxes[1]), marked);
+    screen->boxes[1]->SetChecked(true);
+    EXPECT_EQ(styleTexture(screen->boxes[1]), plain) << "a checked box shows no mark";
+    DropShown();
+    ZuResManager()->DestroyGroup(res);
 }
 
 TEST_F(MagicScreen, ButtonsOpenTheSacrificeBuildAndMythwalkDialogs) {
