@@ -9,6 +9,7 @@
 
 #include "engine/ui/widget/ui_button.h"
 #include "game/clan/magic/blessing_tables.h"
+#include "game/screens/clan/clan_controller.h"
 #include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/magic/build_controller.h"
 #include "game/screens/magic/magic_controller.h"
@@ -295,6 +296,92 @@ TEST_F(DecisionDialog, TheScreenTableMakesTheMagicScreenAndTheDialogs) {
         EXPECT_TRUE(screen && c.is(screen)) << c.kind;
         delete screen;
     }
+}
+
+CUIController* MakeSceneStand(int, int) { return new CUIController(); }
+
+// From a saved game through the root controller: the screens and dialogs as the player meets
+// them, the season going on after each choice.
+class SavedGameWalk : public DecisionDialog {
+protected:
+    void SetUp() override {
+        DecisionDialog::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        screenRow(kScreenScene) = {&MakeSceneStand, false};
+    }
+    void TearDown() override {
+        screenRow(kScreenScene) = {};
+        DecisionDialog::TearDown();
+    }
+    // The season's scenes stand in for the story: each ends in the decision's continue step.
+    void PlayOutScenes() {
+        FramesUntilStill();
+        for (int i = 0; i < 50 && root->currentKind == kScreenScene; ++i) {
+            game->continueAfterDecision();
+            FramesUntilStill();
+        }
+    }
+    void Press(CZuUIElement* button) {
+        ASSERT_NE(button, nullptr);
+        button->EmitSignal("OnButtonClick", button);
+    }
+};
+
+TEST_F(SavedGameWalk, ABlessingChosenAndAFeastHeldEachGoOnWithTheSeason) {
+    clan->deityList = DeityBit(4) | DeityBit(kBuildDeity) | DeityBit(9);
+    clan->shrineMask |= DeityBit(kBuildDeity);
+    for (int k = 0; k < 5; ++k) clan->templeBlessing[kBuildDeity - 1][k] = 0;
+    for (int s = 0; s < 4; ++s) clan->blessingKnowledge[kBuildDeity - 1][s] = 1;
+    clan->food = 900;
+    ASSERT_TRUE(Game::saveState(Game::kSnapshot));
+    CIniFile::instance().setValueInt(CIniFile::kGameSection, "currentScreen", kScreenMagic);
+    selectedDeityRow = 1;
+    root->viewDidLoad();
+    root->showMainScreen(kScreenMagic, 0);
+    FramesUntilStill();
+    auto* magic = dynamic_cast<MagicController*>(root->currentScreen);
+    ASSERT_NE(magic, nullptr);
+    clan = ThePlayerClan();
+    ASSERT_EQ(selectedDeity, kBuildDeity);
+    const int16_t date = ScriptGameDate;
+
+    // A blessing chosen for the shrine in place of the one it holds, then the season wheel.
+    const auto tap = [](CCheckBox* box, bool on) {
+        box->Properties().SetPropertyBool("checked", on);
+        box->EmitSignal("OnCheckboxChecked", static_cast<CZuUIElement*>(box), on);
+    };
+    for (CCheckBox* box : magic->boxes)
+        if (box->GetChecked()) tap(box, false);
+    EXPECT_EQ(magic->checkedCount(), 0);
+    tap(magic->boxes[2], true);
+    EXPECT_TRUE(magic->boxes[2]->IsVisible());
+    EXPECT_EQ(clan->templeBlessing[kBuildDeity - 1][3], 1);
+    EXPECT_EQ(clan->ActiveBlessingCount(kBuildDeity), 1);
+    Press(magic->seasonWheelElement);
+    for (int i = 0; i < 10 && magic->wheelTurning; ++i) magic->OnUpdate(20 * 36);
+    PlayOutScenes();
+    EXPECT_GT(ScriptGameDate, date) << "the season went on";
+    clan = ThePlayerClan();
+    EXPECT_EQ(clan->templeBlessing[kBuildDeity - 1][3], 1) << "the chosen blessing stayed";
+
+    // A feast from the clan screen's button, through its dialog.
+    root->showMainScreen(kScreenClan, 0);
+    FramesUntilStill();
+    auto* clanScreen = dynamic_cast<ClanController*>(root->currentScreen);
+    ASSERT_NE(clanScreen, nullptr);
+    Press(clanScreen->feastButton);
+    FramesUntilStill();
+    auto* feast = dynamic_cast<FeastController*>(root->currentScreen);
+    ASSERT_NE(feast, nullptr);
+    EXPECT_EQ(root->currentKind, kScreenFeast);
+    EXPECT_TRUE(feast->mediumBox->GetChecked());
+    const int16_t food = clan->food, feastDate = ScriptGameDate;
+    Press(feast->actionButton);
+    EXPECT_LT(clan->food, food) << "the feast ate";
+    PlayOutScenes();
+    EXPECT_GT(ScriptGameDate, feastDate) << "the season went on after the feast";
+    EXPECT_NE(dynamic_cast<ManagementController*>(root->currentScreen), nullptr);
+    EXPECT_EQ(dynamic_cast<FeastController*>(root->currentScreen), nullptr);
 }
 
 }  // namespace

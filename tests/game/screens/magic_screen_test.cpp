@@ -35,6 +35,8 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         k7q::test::FakeHostClock::Install(k7q::host::ClockMonotonicNs(), k7q::host::ClockRealtimeNs());
+        // The queue's last turn may lie on another test's clock: one turn takes this one's time.
+        Frames(1);
         g_magicDialogs.clear();
         screenRow(23) = {&RecordMagicDialog<23>, false};
         screenRow(24) = {&RecordMagicDialog<24>, false};
