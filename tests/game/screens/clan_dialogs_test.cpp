@@ -153,6 +153,24 @@ TEST_F(DecisionDialog, ReducingATempleSetsTheTagsLevelAndContinues) {
     EXPECT_EQ(Continues(), 1);
 }
 
+TEST_F(DecisionDialog, AShrineBuiltWithMagicButFewGoodsCostsWhatTheClanModelTakes) {
+    selectedDeity = kBuildDeity;
+    for (int s = 0; s < 4; ++s) clan->blessingKnowledge[kBuildDeity - 1][s] = 1;
+    clan->magic = 10;
+    clan->goods = 4;
+    clan->cows = 50;
+    ASSERT_EQ(clan->BuildCheck(kBuildDeity), 1) << "the check weighs magic only";
+    ASSERT_EQ(clan->CanRaiseHolyPlace(kBuildDeity), -1);
+    auto* dialog = Open<BuildController>();
+    ASSERT_TRUE(dialog->shrineButton->IsVisible());
+    dialog->setTempleCode(dialog->shrineButton);
+    EXPECT_EQ(clan->TempleLevel(kBuildDeity), 1);
+    EXPECT_EQ(clan->magic, 10) << "the dialog charges nothing itself";
+    EXPECT_EQ(clan->goods, 0) << "the level change pays 10 goods, kept at 0";
+    EXPECT_EQ(clan->cows, 48);
+    EXPECT_EQ(Continues(), 1);
+}
+
 TEST_F(DecisionDialog, TheFeastPassesItsSizeWithTheNeighbours) {
     const struct {
         const char* size;
