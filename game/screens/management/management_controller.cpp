@@ -41,6 +41,8 @@ void setVisible(zu::CZuUIElement* e, bool on) {
 
 void setEnabled(zu::CZuUIElement* e, bool on) {
     if (auto* button = dynamic_cast<zu::CZuUIButton*>(e)) button->SetEnabled(on);
+    // An advisor face also keeps its own gate on presses.
+    if (auto* face = dynamic_cast<AdviceButton*>(e)) face->enabled = on;
 }
 
 zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) {
@@ -136,7 +138,7 @@ void ManagementController::buildMenuHolder(zu::CZuUIElement* parent) {
     menuHolder = cloneTemplate("MenuHolder");
     if (parent) parent->AddChild(menuHolder);
     for (const char* name : menuButtonNames(large))
-        if (zu::CZuUIElement* button = menuHolder->FindChild(name, true))
+        if (zu::CZuUIElement* button = menuHolder->FindChild(name, true); button && fontLorenzo22)
             zu::CZuUILabel::SetFont(button, fontLorenzo22);
     if (zu::CZuUIElement* controls = menuHolder->FindChild("MHButControls", true)) controls->SetSizeMax({240, 37});
     playerNameLabel = menuHolder->FindChild("MHPlayerName", true);
@@ -216,9 +218,14 @@ void ManagementController::openDialog(int kind, const char* sound) {
     if (RootController* root = RootController::current()) root->postShowDialog(kind);
 }
 
+void ManagementController::leaderCandidates(CScriptValue& set) {
+    if (CPlayerClan* clan = ThePlayerClan()) clan->PersonSet(set, -2);
+}
+
 void ManagementController::advice() {
     postHideDescriptions();
-    if (menuHolder) toggleMenu();
+    // Large layouts keep their menu for good; a small layout's is open while it exists.
+    if (menuHolder && !large) toggleMenu();
     CPlayerClan* clan = ThePlayerClan();
     if (theAdviceView) {
         if (!theAdviceView->IsDescendantOf(this)) {

@@ -34,11 +34,9 @@ constexpr char kMapOwner[] = "MapController";
 constexpr int32_t kStrip = 3;
 constexpr int kFirstPictureFrame = 3;
 constexpr float kCursorTutorialDelay = 0.2f;
-constexpr int kLeaderCandidates = -2;
 constexpr int kLeaderDescriptionFlags = 7;
 constexpr int kTutorialStepsWithLeaderHint = 18;
 constexpr int kFootmenMissionKind = 5;
-constexpr zu::CZuColour kDarkText{104, 56, 33, 255}, kLightText{161, 123, 85, 255};
 
 bool g_exploreDialogRequested = false;
 
@@ -177,7 +175,7 @@ void MapController::viewDidLoad() {
                 zu::CZuUIElementBucketScope bucket;
                 image = new zu::CZuUIImage();
             }
-            image->SetTexture(screenGroupTexture(strip.texture));
+            image->SetTexture(mapPicture(strip.texture));
             image->SetPos({at.x + strip.pos.x, at.y + strip.pos.y}, false);
             image->SetSize(strip.size, false);
             mapScroll->GetParent()->AddChild(image);
@@ -334,13 +332,13 @@ void MapController::refreshMissions() {
 
 void MapController::showLeaderFace() {
     if (!leaderName) return;
-    zu::CZuUILabel::SetTextColour(leaderName, kDarkText);
+    zu::CZuUILabel::SetTextColour(leaderName, colourText);
     CClan* clan = PlayerClan();
     if (!clan) return;
     CScriptValue candidates;
-    clan->PersonSet(candidates, kLeaderCandidates);
+    leaderCandidates(candidates);
     if (candidates.CountMembers() == 0) {
-        zu::CZuUILabel::SetTextColour(leaderName, kLightText);
+        zu::CZuUILabel::SetTextColour(leaderName, colourAccent1);
         return;
     }
     const CPerson* person = clan->Person(chosenLeader);
@@ -402,7 +400,7 @@ zu::CZuVec2 MapController::cursorStart() {
     zu::CZuVec2 at{0, 0};
     CClan* player = PlayerClan();
     const int16_t home = player && !player->zones.Empty() ? player->zones[0] : 0;
-    if (const CMapZone* z = MapZone(home)) at = {z->left + z->labelX, z->top + z->labelY};
+    if (const CMapZone* z = MapZone(home)) at = {z->labelX, z->labelY};
     if (ScriptVars[kVarLabelsShifted].IsTrue()) at = {at.x + 100, at.y + 100};
     if (ScriptVars[kVarTutorial].IsTrue()) {
         at = {at.x + 50, at.y - 100};

@@ -45,10 +45,13 @@ zu::CZuResGroup* screenGroup() {
     return res ? res->GetGroupNamed(resGroupName()) : nullptr;
 }
 
+// The screens' group first, then any loaded group (the game's groups carry the map's pictures).
 template <typename T>
 T* groupRes(const char* name, const char* kind) {
     zu::CZuResGroup* group = screenGroup();
-    return group ? static_cast<T*>(group->GetResNamed(name, kind, 0)) : nullptr;
+    if (zu::CZuResource* r = group ? group->GetResNamed(name, kind, 0) : nullptr) return static_cast<T*>(r);
+    zu::CZuResManager* res = zu::ZuResManager();
+    return res ? static_cast<T*>(res->GetResNamed(name, kind, 0)) : nullptr;
 }
 
 zu::CZuTexture*& overlaySlot() {
@@ -63,7 +66,7 @@ bool validClan(int clan) { return clan >= 1 && clan <= ClanCount(); }
 zu::CZuTexture* textureFromPixels(const uint32_t* pixels, int32_t w, int32_t h) {
     if (w <= 0 || h <= 0) return nullptr;
     // The image takes the buffer and frees it with the texture.
-    void* copy = std::malloc(size_t(w) * size_t(h) * 4);
+    void* copy = zu::malloc(size_t(w) * size_t(h) * 4);
     if (!copy) return nullptr;
     std::memcpy(copy, pixels, size_t(w) * size_t(h) * 4);
     auto* t = new zu::CZuTexture();
@@ -99,35 +102,54 @@ bool scenePlayed(int16_t scene) {
     return counts && scene >= 1 && scene <= SceneCount() && counts[scene - 1] > 0;
 }
 
-// A quad of the thickness around the segment, in the current material's colour.
-void drawThickSegment(const MapSegment& s, float thickness, zu::CZuColour colour) {
+zu::CZuMaterial* blendedMaterial(zu::CZuTexture* t, uint32_t ambient);
+
+// A quad of the thickness around the segment in the ink picture's colour (the unlit path takes
+// no vertex colours), blended and never culled (the corners turn with the direction).
+void drawThickSegment(const MapSegment& s, float thickness, zu::CZuTexture* ink) {
     const float dx = s.x1 - s.x0, dy = s.y1 - s.y0, length = std::sqrt(dx * dx + dy * dy);
     if (length <= 0) return;
     const float nx = -dy / length * thickness / 2, ny = dx / length * thickness / 2;
     auto* v = static_cast<zu::CZuSVec2*>(zu::ZuGxDrawAlloc(4 * sizeof(zu::CZuSVec2)));
+    auto* uv = static_cast<zu::CZuSVec2*>(zu::ZuGxDrawAlloc(4 * sizeof(zu::CZuSVec2)));
     auto* c = static_cast<zu::CZuColour*>(zu::ZuGxDrawAlloc(4 * sizeof(zu::CZuColour)));
-    if (!v || !c) return;
-    // Eighths of a pixel, in the corner order of a drawn rectangle.
+    if (!v || !uv || !c || !blendedMaterial(ink, 0xffffffffu)) return;
+    // Eighths of a pixel, around the quad.
     auto at = [](float x, float y) { return zu::CZuSVec2{int16_t(std::lround(x * 8)), int16_t(std::lround(y * 8))}; };
     v[0] = at(s.x0 + nx, s.y0 + ny), v[1] = at(s.x0 - nx, s.y0 - ny);
-    v[2] = at(s.x1 + nx, s.y1 + ny), v[3] = at(s.x1 - nx, s.y1 - ny);
-    for (int i = 0; i < 4; ++i) c[i] = colour;
+    v[2] = at(s.x1 - nx, s.y1 - ny), v[3] = at(s.x1 + nx, s.y1 + ny);
+    static const zu::CZuSVec2 kUVs[4] = {{0, 0}, {0, 4096}, {4096, 4096}, {4096, 0}};
+    for (int i = 0; i < 4; ++i) uv[i] = kUVs[i], c[i] = {255, 255, 255, 255};
+    static const uint16_t kTriangles[6] = {0, 1, 2, 0, 2, 3};
     zu::ZuGxSetVertStreamScreenSpace(v, 4, 0);
-    zu::ZuGxSetUVStream(nullptr, 0);
+    zu::ZuGxSetUVStream(uv, 0);
     zu::ZuGxSetColStream(c, 4);
-    if (zu::g_zuGx->modeFlags & zu::kZuGxModeHwRaster) {
-        static const uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
-        zu::ZuGxDrawPrims(zu::kZuGxTriangleList, kQuad, 6);
-    } else {
-        zu::ZuGxDrawPrims(zu::kZuGxQuadStrip, nullptr, 4);
-    }
+    zu::ZuGxDrawPrims(zu::kZuGxTriangleList, kTriangles, 6);
+}
+
+// Pictures of the composition blend by their alpha, with no alpha test: the tribe fills are
+// half transparent.
+zu::CZuMaterial* blendedMaterial(zu::CZuTexture* t, uint32_t ambient) {
+    zu::CZuMaterial* m = zu::ZuGxAllocFrameMaterial();
+    if (!m) return nullptr;
+    m->flags |= zu::kMatUnlit;
+    m->ambient = ambient;
+    m->textures[0] = t;
+    m->SetAlphaBlend(4);
+    m->SetAlphaTest(0);
+    m->SetCullMode(2);
+    zu::ZuGxSetMaterial(m);
+    return m;
 }
 
 void drawTextureAt(zu::CZuTexture* t, int32_t x, int32_t y) {
-    if (t) DrawTextureRect(t, x, y, int32_t(t->image.width), int32_t(t->image.height));
+    if (!t || !zu::g_zuGx || !blendedMaterial(t, 0xffffffffu)) return;
+    zu::ZuGxDrawRect({int16_t(x), int16_t(y)}, {int16_t(t->image.width), int16_t(t->image.height)});
 }
 
 }  // namespace
+
+zu::CZuTexture* mapPicture(const char* name) { return groupRes<zu::CZuTexture>(name, "CZuTexture"); }
 
 bool mapShowsClan(int16_t clan) {
     CClan* c = validClan(clan) ? ClanByIndex(clan) : nullptr;
@@ -176,6 +198,7 @@ MapView::~MapView() {
     // The image goes before the surface whose texture it shows.
     SetTexture(nullptr);
     surface_.reset();
+    scratch_.clear();
 }
 
 void MapView::setImageAlpha(uint8_t alpha) { SetPropertyNotify("imageColour", zu::CZuColour{255, 255, 255, alpha}); }
@@ -209,6 +232,8 @@ void MapView::composeMap() {
         fadeActive_ = 0;
         return;
     }
+    // The last composition's pictures have been drawn by now.
+    scratch_.clear();
     next->MakeCurrent();
     zu::ZuGxSetColClear(255, 255, 255, 0);
     zu::ZuGxClear(zu::kZuGxClearAll);
@@ -252,6 +277,9 @@ void MapView::drawRoutes() {
     int16_t px = 0, py = 0;
     player->MapPosition(px, py);
     const bool shifted = varTrue(kVarLabelsShifted);
+    const uint32_t inkPixels[4] = {rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha),
+                                   rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha)};
+    zu::CZuTexture* ink = keep(textureFromPixels(inkPixels, 2, 2));
     for (const auto& [clan, relation] : player->relations) {
         if (!relation.tradeRoute || !validClan(clan)) continue;
         CClan* other = ClanByIndex(clan);
@@ -260,29 +288,24 @@ void MapView::drawRoutes() {
         zonesCentre(other->zones, cx, cy);
         float sx = cx, sy = cy;
         if (shifted) sx -= 6.0f * float(clan), sy -= 5.0f * float(clan);
-        zu::CZuMaterial* m = zu::ZuGxAllocFrameMaterial();
-        if (!m) return;
-        m->ambient = 0xffffffffu;
-        m->textures[0] = groupRes<zu::CZuTexture>("White64x64", "CZuTexture");
-        zu::ZuGxSetMaterial(m);
-        const zu::CZuColour colour{uint8_t(kRouteColour >> 16), uint8_t(kRouteColour >> 8), uint8_t(kRouteColour),
-                                   uint8_t(kRouteAlpha)};
         for (const MapSegment& s :
              dashSegments(sx + float(mapLeft_), sy + float(mapTop_), float(px + mapLeft_), float(py + mapTop_),
                           kDashLength, kDashGap))
-            drawThickSegment(s, kDashThickness, colour);
+            drawThickSegment(s, kDashThickness, ink);
     }
+}
+
+zu::CZuTexture* MapView::keep(zu::CZuTexture* t) {
+    if (t) scratch_.emplace_back(t);
+    return t;
 }
 
 void MapView::fillZone(int16_t zone, uint32_t rgb) {
     const CMapZone* z = MapZone(zone);
     if (!z || z->width <= 0 || z->height <= 0) return;
     const std::vector<uint32_t> pixels = zoneFillPixels(*z, rgb);
-    zu::CZuTexture* t = textureFromPixels(pixels.data(), z->width, z->height);
+    zu::CZuTexture* t = keep(textureFromPixels(pixels.data(), z->width, z->height));
     drawTextureAt(t, mapLeft_ + z->left, mapTop_ + z->top);
-    // The frame keeps a pointer to it until the flush.
-    zu::ZuGxFlush();
-    delete t;
 }
 
 void MapView::drawZones(const CShortList& zones, uint32_t rgb, std::vector<uint32_t>& pixels) {
@@ -350,10 +373,7 @@ void MapView::drawTribes() {
             drawLabel(name, cx, cy, kTribeLabelColour, false, false);
         }
     }
-    zu::CZuTexture* t = textureFromPixels(pixels.data(), w, h);
-    drawTextureAt(t, mapLeft_, mapTop_);
-    zu::ZuGxFlush();
-    delete t;
+    drawTextureAt(keep(textureFromPixels(pixels.data(), w, h)), mapLeft_, mapTop_);
 }
 
 void MapView::drawLabels() {
@@ -386,7 +406,7 @@ void MapView::drawPlaceLabels() {
         const int16_t zone = zonesNamed(place.name, false);
         const CMapZone* z = MapZone(zone);
         if (!z) continue;
-        float x = float(z->left + z->labelX), y = float(z->top + z->labelY);
+        float x = float(z->labelX), y = float(z->labelY);
         if (place.nudgeLeft) x = std::trunc(x - 2.5f);
         drawLabel(place.alternative.empty() ? place.name : place.alternative, x, y, 0, false, true);
     }

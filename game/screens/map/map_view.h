@@ -98,8 +98,11 @@ private:
     void drawLabels();
     void drawLabel(const std::string& text, float x, float y, int colourIndex, bool highlighted, bool plain);
     void drawPlaceLabels();
+    // The composition's own pictures live until the next one: the frame draws them later.
+    zu::CZuTexture* keep(zu::CZuTexture* t);
 
     std::unique_ptr<zu::CZuGxSurface> surface_;
+    std::vector<std::unique_ptr<zu::CZuTexture>> scratch_;
     zu::CZuTexture* unexplored_ = nullptr;
     zu::CZuTexture* explored_ = nullptr;
     zu::CZuTexture* clear_ = nullptr;
@@ -111,6 +114,9 @@ private:
     int32_t mapLeft_ = 0, mapTop_ = 0;
     int32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
+
+// A picture of the map screens by name: from the screens' group, else from any loaded group.
+zu::CZuTexture* mapPicture(const char* name);
 
 // Whether the map shows a clan of the player's relation map: known, a valid index, and no
 // special faction but the two wandering clans.

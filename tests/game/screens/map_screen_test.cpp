@@ -192,7 +192,7 @@ TEST_F(MapScreen, TheExplorationDialogIsBuiltOnceAndResetEachTime) {
     // The cursor starts on the label of the clan's home zone.
     const CMapZone* home = MapZone(clan->zones[0]);
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(screen->explorationTarget(), (CZuVec2{home->left + home->labelX, home->top + home->labelY}));
+    EXPECT_EQ(screen->explorationTarget(), (CZuVec2{home->labelX, home->labelY}));
     screen->cancelExploreDialog(nullptr);
     EXPECT_FALSE(screen->exploreDialogShown());
     EXPECT_TRUE(ScreenReadBack::Visible(screen, "MapCExploreBut"));
@@ -208,7 +208,7 @@ TEST_F(MapScreen, TheTutorialMovesTheCursorStartAndStepsOnLater) {
     ScriptVarSetInt(386, 1);
     screen->showExploreDialog(nullptr);
     const CMapZone* home = MapZone(clan->zones[0]);
-    EXPECT_EQ(screen->explorationTarget(), (CZuVec2{home->left + home->labelX + 150, home->top + home->labelY}));
+    EXPECT_EQ(screen->explorationTarget(), (CZuVec2{home->labelX + 150, home->labelY}));
     EXPECT_EQ(ScreenReadBack::Queued(&CNotificationCenter::postNotification), 1);
     ScriptVarSetInt(386, 0);
 }

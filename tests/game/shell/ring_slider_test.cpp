@@ -124,6 +124,15 @@ TEST_F(RingSliders, SetValueClampsAndIgnoresTheCurrentValue) {
         EXPECT_EQ(ScriptVarGetInt(RingSliderController::kDefaultVariable), c.want) << c.set;
     }
     EXPECT_EQ(s->previousValue, 2);
+    // The current value counts as unchanged even outside a range narrowed since.
+    s->setMaximum(5);
+    ASSERT_EQ(s->value(), 8);
+    s->setValue(8);
+    EXPECT_EQ(s->value(), 8);
+    EXPECT_EQ(count.calls, 4);
+    s->setValue(9);
+    EXPECT_EQ(s->value(), 5);
+    EXPECT_EQ(count.calls, 5);
 }
 
 TEST_F(RingSliders, AnEmptyRangeDisablesTheControl) {

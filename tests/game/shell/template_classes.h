@@ -26,6 +26,7 @@ inline constexpr TemplateClass kTemplateClasses[] = {
     {"ListFilter", &wymr::ListFilter::Create, sizeof(wymr::ListFilter)},
     {"CCheckBox", &wymr::CCheckBox::Create, sizeof(wymr::CCheckBox)},
     {"ZoomingScroll", &wymr::ZoomingScroll::Create, sizeof(wymr::ZoomingScroll)},
+    {"RingSlider", &wymr::RingSlider::Create, sizeof(wymr::RingSlider)},
 };
 
 inline void RegisterTemplateClasses() {

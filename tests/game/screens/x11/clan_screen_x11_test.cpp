@@ -18,6 +18,7 @@
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -48,6 +49,7 @@ protected:
         ResetPersonPools();
         ResetNamePools();
         RemoveTemplateClasses();
+        downloadedDataRoot.clear();
         GameFrameX11Test::TearDown();
     }
 
@@ -63,6 +65,8 @@ TEST_F(ClanScreenX11, TheClanScreenMatchesItsGolden) {
     const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
     RegisterTemplateClasses();
+    // The season and advisor pictures are read from the built data folder.
+    downloadedDataRoot = "raw://" + (data / "WyMr").string();
     CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))

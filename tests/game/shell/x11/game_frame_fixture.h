@@ -1,8 +1,6 @@
 // The game's frame on Mesa under a private Xvfb: the graphics and UI libraries started over
 // the launcher's window, a view and a controller; the window's pixels read back through the
-// test's own X connection and compared with a golden picture (a PPM), written first with
-// K7Q_WRITE_GOLDEN=1. Rasterisers and font hinting may round edges differently: a small mean
-// difference and few pixels far off pass.
+// test's own X connection for the golden comparison.
 #pragma once
 
 // gtest before Xlib: Xlib's macros break gtest's names.
@@ -12,10 +10,6 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +20,7 @@
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/window/main_window.h"
+#include "tests/game/shell/x11/golden_picture.h"
 
 namespace zu::test {
 
@@ -43,27 +38,6 @@ inline std::vector<uint8_t> CaptureWindow(Display* display, Window window, int w
         }
     XDestroyImage(image);
     return got;
-}
-
-inline void ExpectGoldenPicture(const std::filesystem::path& golden, const std::vector<uint8_t>& got, int w, int h) {
-    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
-        std::ofstream out(golden, std::ios::binary);
-        out << header;
-        out.write(reinterpret_cast<const char*>(got.data()), std::streamsize(got.size()));
-    }
-    std::ifstream in(golden, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), header.size() + got.size()) << golden;
-    ASSERT_EQ(bytes.substr(0, header.size()), header);
-    long sum = 0, far = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        const int d = std::abs(int(got[i]) - int(uint8_t(bytes[header.size() + i])));
-        sum += d;
-        far += d > 48;
-    }
-    EXPECT_LE(double(sum) / double(got.size()), 2.0) << golden;
-    EXPECT_LE(far, long(got.size() / 100)) << golden;
 }
 
 class GameFrameX11Test : public GlLayerX11 {

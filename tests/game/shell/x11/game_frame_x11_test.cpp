@@ -24,7 +24,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/shell/layout_classes.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tools/picture/picture.h"
 
@@ -84,7 +84,7 @@ protected:
 
     unsigned long PixelAt(int x, int y) { return k7q::testing::WindowPixel(observer_, window(), x, y); }
     void ExpectGolden(const char* name, const std::vector<uint8_t>& got, int w, int h) {
-        ExpectGoldenPicture(fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name, got, w, h);
+        ExpectGoldenPicture(name, got, w, h);
     }
     bool Shows(int x, int y, unsigned long colour) {
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
@@ -176,9 +176,8 @@ TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-    RegisterTemplateClasses();
+    const wymr::test::LayoutClasses classes;
     CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    RemoveTemplateClasses();
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
     ASSERT_NE(wymr::fontTrebuchet19, nullptr);
