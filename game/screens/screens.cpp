@@ -2,8 +2,11 @@
 
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
+#include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/lore/lore_controller.h"
+#include "game/screens/magic/build_controller.h"
+#include "game/screens/magic/magic_controller.h"
 #include "game/screens/map/map_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/saga/saga_controller.h"
@@ -29,6 +32,12 @@ CUIController* makeScreen(int argument, int) {
     return new Screen(argument);
 }
 
+template <typename Dialog>
+CUIController* makeDialog(int, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Dialog();
+}
+
 CUIController* makeMapScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     auto* screen = new MapController(mode == 1 && !isLargeLayout());
@@ -46,6 +55,12 @@ void registerGameScreens() {
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
+    screenRow(kScreenMagic) = {&makeMainScreen<MagicController>, false};
+    screenRow(kScreenHunter) = {&makeDialog<HunterController>, false};
+    screenRow(kScreenFeast) = {&makeDialog<FeastController>, false};
+    screenRow(kScreenGifts) = {&makeDialog<GiftsController>, false};
+    screenRow(kScreenBuild) = {&makeDialog<BuildController>, false};
+    screenRow(kScreenFarmer) = {&makeDialog<FarmerController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }

@@ -43,6 +43,7 @@ const Section kSections[] = {
     {"portrait_stems", Entry::Stems, 3, nullptr, nullptr},
     {"chief_names", Entry::Names, 0, nullptr, &WorldContent::chiefNames},
     {"deity_names", Entry::Names, WorldContent::kDeityNames, nullptr, &WorldContent::deityNames},
+    {"deity_descriptions", Entry::Names, WorldContent::kDeityNames, nullptr, &WorldContent::deityDescriptions, nullptr, true},
     {"treasure_names", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureNames},
     {"treasure_descriptions", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureDescriptions},
     {"tribe_names", Entry::Names, WorldContent::kTribeNames, nullptr, &WorldContent::tribeNames},
@@ -315,6 +316,11 @@ void SetWorldContent(WorldContent content) {
 const char* WorldDeityName(int deity) {
     if (deity < 1 || deity > static_cast<int>(g_world.deityNames.size())) return "none";
     return g_world.deityNames[deity - 1].c_str();
+}
+
+const char* WorldDeityDescription(int deity) {
+    if (deity < 1 || deity > static_cast<int>(g_world.deityDescriptions.size())) return "";
+    return g_world.deityDescriptions[deity - 1].c_str();
 }
 
 const char* WorldDeitySentenceName(int deity) {

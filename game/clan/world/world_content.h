@@ -60,6 +60,7 @@ struct WorldContent {
     std::string craftStem, farmStem, trickStem;
     std::vector<std::string> chiefNames;  // clans 31 and 32, in turn
     std::vector<std::string> deityNames;  // deity 1 first
+    std::vector<std::string> deityDescriptions;  // deity 1 first; empty when the content has none
     std::vector<std::string> treasureNames;  // kind 1 first
     std::vector<std::string> treasureDescriptions;  // one line per kind, kind 1 first
     std::vector<std::string> tribeNames;
@@ -111,6 +112,8 @@ const char* WorldDeityName(int deity);
 // The name as a sentence uses it: deities 1 and 20 have their own forms (lore
 // "deity_sentence1" and "deity_sentence20"); the others, and those two without it, the name.
 const char* WorldDeitySentenceName(int deity);
+// The description of deity 1..20; empty for any other number or when the content lacks it.
+const char* WorldDeityDescription(int deity);
 const char* WorldTreasureName(int kind);
 // Blessing slot 0..3 of deity 1..20 and Mythwalk 1..9; empty when the content lacks them.
 const char* WorldBlessingName(int deity, int slot);

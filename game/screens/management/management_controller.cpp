@@ -113,15 +113,19 @@ void ManagementController::buildSharedParts(bool blessings) {
         buildStatsGrid(contentChild("CCBottomView"));
     } else {
         buildStatsGrid(contentChild("CCBottomView480"));
-        {
-            zu::CZuUIElementBucketScope bucket;
-            adviceButton = new AdviceButton();
-        }
-        AddChild(adviceButton);
-        adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
-        registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
+        addAdviceButton();
         bottomCover = contentChild("BottomCover");
     }
+}
+
+void ManagementController::addAdviceButton() {
+    {
+        zu::CZuUIElementBucketScope bucket;
+        adviceButton = new AdviceButton();
+    }
+    AddChild(adviceButton);
+    adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
+    registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
 }
 
 void ManagementController::refreshAdviceButton() {

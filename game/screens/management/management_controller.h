@@ -135,6 +135,8 @@ protected:
     // Small layouts: the stats grid on the content's CCBottomView480, the advice button and
     // the bottom cover; large layouts: the menu, the blessings panel and the grid.
     void buildSharedParts(bool blessings);
+    // The small layouts' advice button on the screen, its click bound to advice.
+    void addAdviceButton();
     // Small layouts: the advice button's face, at the content's SacredAdvice.
     void refreshAdviceButton();
 
