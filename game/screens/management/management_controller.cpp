@@ -212,9 +212,14 @@ void ManagementController::openDialog(int kind, const char* sound) {
     if (RootController* root = RootController::current()) root->postShowDialog(kind);
 }
 
+void ManagementController::leaderCandidates(CScriptValue& set) {
+    if (CPlayerClan* clan = ThePlayerClan()) clan->PersonSet(set, -2);
+}
+
 void ManagementController::advice() {
     postHideDescriptions();
-    if (menuHolder) toggleMenu();
+    // Large layouts keep their menu for good; a small layout's is open while it exists.
+    if (menuHolder && !large) toggleMenu();
     CPlayerClan* clan = ThePlayerClan();
     if (theAdviceView) {
         if (!theAdviceView->IsDescendantOf(this)) {

@@ -22,6 +22,7 @@ class CZuUILabel;
 
 namespace wymr {
 
+class CScriptValue;
 class ListFilter;
 class PairAnimator;
 class PickListItems;
@@ -73,6 +74,8 @@ public:
     void showResult(const char* text);
     void cancelDialog();
     void advice();
+    // The player clan's persons who can lead a mission.
+    void leaderCandidates(CScriptValue& set);
     void blessingFilterChanged();
     void updateSeasonDisplay();
     void layoutBlessingLabel();

@@ -21,6 +21,14 @@ namespace lang = qmt::lang;
 // (status, value); a report to a target that died raises DNullWeakPointerException.
 using ResultDelegate = lang::WeakDelegate2<int32_t, const lang::DObjectPtr&>;
 
+// A report to a delegate that is set; an unset one receives nothing.
+inline void reportResult(const ResultDelegate& delegate, int32_t status, const lang::DObjectPtr& value) {
+    if (delegate.isSet()) delegate.invoke(status, value);
+}
+inline void reportStatus(const lang::WeakDelegate1<int32_t>& delegate, int32_t status) {
+    if (delegate.target || delegate.function) delegate.invoke(status);
+}
+
 // Back-ends that an extension may still call back. A callback carries the serial its
 // back-end got at construction instead of its address, so that an answer arriving after
 // the back-end was released (or a new one took its address) finds nothing.
@@ -96,6 +104,9 @@ lang::DStringPtr jsonMemberText(const cJSON* value);
 lang::DStringPtr jsonPrint(const cJSON* value);
 // A member name as a text.
 lang::DStringPtr jsonName(const cJSON* member);
+
+// A text as a table key or value.
+inline lang::DObjectPtr textObject(const char16_t* text) { return lang::DObjectPtr(lang::DStringPtr(text)); }
 
 // The back-ends' value tables: 11 buckets, load factor 75.
 inline qmt::util::DHashtablePtr newValueTable() { return qmt::util::DHashtablePtr(new qmt::util::DHashtable(11, 75)); }

@@ -19,6 +19,11 @@ SNFacebookPtr createFacebook(const lang::DStringPtr& appId, const lang::DStringP
     return SNFacebookPtr(new SNFacebook_platform(appId, appKey));
 }
 
+SNGameCenterPtr createGameCenter(const SNPropertiesManagerPtr& properties) {
+    if (!isGameCenterAvailable()) return nullptr;
+    return SNGameCenterPtr(new SNGameCenter_platform(properties));
+}
+
 SNVkontaktePtr createVkontakte(const SNPropertiesManagerPtr& properties, const lang::DStringPtr& appId) {
     if (!isVkontakteAvailable()) return nullptr;
     return SNVkontaktePtr(new SNVkontakte_platform(properties, appId));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sdk/socialnetwork/backends/facebook/sn_facebook.h"
+#include "sdk/socialnetwork/backends/gamecenter/sn_game_center.h"
 #include "sdk/socialnetwork/backends/gpg/sn_google_play_games.h"
 #include "sdk/socialnetwork/backends/vkontakte/sn_vkontakte.h"
 
@@ -16,6 +17,7 @@ bool isVkontakteAvailable();
 
 SNGooglePlayGamesPtr createGooglePlayGames();
 SNFacebookPtr createFacebook(const lang::DStringPtr& appId, const lang::DStringPtr& appKey);
+SNGameCenterPtr createGameCenter(const SNPropertiesManagerPtr& properties);
 SNVkontaktePtr createVkontakte(const SNPropertiesManagerPtr& properties, const lang::DStringPtr& appId);
 
 }  // namespace socialnetworks

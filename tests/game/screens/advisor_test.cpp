@@ -3,7 +3,9 @@
 // when the screen goes; and the tutorial's step queued after the screen shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/screens/clan/clan_controller.h"
 #include "tests/game/screens/screen_fixture.h"
@@ -73,6 +75,19 @@ TEST_F(FirstSpeaker, OnlyTheFirstAppearanceCountsAndQueuesTheTutorialStep) {
     screen->viewDidAppear(false);
     EXPECT_EQ(theAdviceView->shownAdvisor, 5);
     EXPECT_EQ(CDeferredCalls::instance().size(), queued + 1);
+}
+
+TEST_F(FirstSpeaker, LeaderCandidatesAreThePersonsAtHome) {
+    Appear();
+    clan->Person(clan->ring[2])->sickSeasons = 1;
+    CScriptValue set;
+    screen->leaderCandidates(set);
+    const std::vector<int16_t> ids = set.PersonIdsByName();
+    int atHome = 0;
+    for (int id = 1; id <= clan->PersonCount(); ++id) atHome += clan->Person(id)->IsAvailableAtHome();
+    EXPECT_EQ(int(ids.size()), atHome);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), clan->ring[2]), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), clan->ring[0]), 1);
 }
 
 TEST_F(FirstSpeaker, ThePanelOutlivesTheScreensThatHoldIt) {

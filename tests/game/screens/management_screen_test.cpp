@@ -10,6 +10,8 @@
 
 #include "engine/ui/widget/ui_button.h"
 #include "game/clan/save/game_file.h"
+#include "game/shell/globals/game_globals.h"
+#include "game/shell/notify/notification_center.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/management/management_tables.h"
@@ -109,6 +111,63 @@ TEST_F(ManagementScreen, TheCurrentItemMarkerSitsOnTheScreensMenuButton) {
     const CZuVec2 button = clanScreen->menuHolder->FindChild("MHButClan", true)->GetPos();
     EXPECT_EQ(clanScreen->currentItemMarker->GetPos().x, button.x - 3);
     EXPECT_EQ(clanScreen->currentItemMarker->GetPos().y, button.y - 3);
+}
+
+TEST_F(ManagementScreen, AClosingSlideDeletesTheMenuAndTheNextToggleOpensANewOne) {
+    ClanController* clanScreen = Show<ClanController>();
+    CZuUIElement* body = clanScreen->contentChild("CCScreen");
+    CZuUIElement* cover = clanScreen->contentChild("BottomCover");
+    ASSERT_NE(clanScreen->menuHolder, nullptr);
+    clanScreen->toggleMenu();
+    EXPECT_TRUE(clanScreen->menuClosing);
+    ASSERT_NE(clanScreen->menuSlide, nullptr);
+    // The closing slide lasts 1.0: 10000 update units.
+    clanScreen->OnUpdate(5000);
+    EXPECT_NE(clanScreen->menuHolder, nullptr);
+    for (int i = 0; i < 4 && clanScreen->menuSlide; ++i) clanScreen->OnUpdate(5000);
+    EXPECT_EQ(clanScreen->menuSlide, nullptr);
+    EXPECT_EQ(clanScreen->menuHolder, nullptr);
+    EXPECT_EQ(clanScreen->seasonWheelElement, nullptr) << "the season bar went with the menu";
+    EXPECT_FALSE(cover->IsVisible());
+
+    clanScreen->toggleMenu();
+    ASSERT_NE(clanScreen->menuHolder, nullptr);
+    EXPECT_FALSE(clanScreen->menuClosing);
+    EXPECT_EQ(clanScreen->menuHolder->GetParent(), clanScreen->contentChild("CCMenuHolder"));
+    EXPECT_NE(clanScreen->seasonWheelElement, nullptr);
+    // The opening slide lasts 2.0 and ends at (0, 258).
+    for (int i = 0; i < 6 && clanScreen->menuSlide; ++i) clanScreen->OnUpdate(5000);
+    EXPECT_EQ(clanScreen->menuSlide, nullptr);
+    EXPECT_EQ(body->GetPos().y, 258);
+    EXPECT_TRUE(cover->IsVisible());
+}
+
+TEST_F(ManagementScreen, ATappedFaceSpeaksAndHidingTheAdviceOnlyClosesItsBox) {
+    ClanController* clanScreen = Show<ClanController>();
+    ASSERT_NE(theAdviceView, nullptr);
+    AdviceButton* face;
+    {
+        CZuUIElementBucketScope bucket;
+        face = new AdviceButton();
+    }
+    face->setTag(3);
+    clanScreen->advisorTapped(face);
+    EXPECT_EQ(theAdviceView->shownAdvisor, 3);
+    CZuUIElement plain;
+    clanScreen->advisorTapped(&plain);
+    EXPECT_EQ(theAdviceView->shownAdvisor, 3) << "a face without a tag names nobody";
+    delete face;
+
+    struct Count {
+        int n = 0;
+        void hit() { ++n; }
+    } hides;
+    auto* observer = new MethodPtrHolder<Count>(&hides, &Count::hit);
+    CNotificationCenter::instance().addObserver(notifAdviceHideDescription, observer);
+    clanScreen->setAdviceHidden(true);
+    EXPECT_EQ(hides.n, 1);
+    EXPECT_TRUE(theAdviceView->IsVisible()) << "the large strip stays";
+    CNotificationCenter::instance().removeObserver(observer);
 }
 
 TEST_F(ManagementScreen, KindZeroLoadsAsTheMapWithTheScoutingCaption) {

@@ -3,16 +3,20 @@
 // resources that the screens ask for.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
+#include "game/clan/people/person.h"
+#include "game/clan/world/world_content.h"
 #include "game/shell/frame/base_controller.h"
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/text/plist.h"
 #include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/person_image.h"
 #include "game/shell/widgets/segment_holder.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/game/shell/template_classes.h"
@@ -120,7 +124,7 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
                                     "g_right_bottom", "g_bottom", "g_left_bottom", "g_left", "g_center"})
             EXPECT_NE(g->GetResNamed(texture, "CZuTexture", 0), nullptr) << name << " " << texture;
         for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo19pt", "Lorenzo22", "DutchMediaeval21",
-                                 "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
+                                 "DutchMediaevalBookBold18", "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
             EXPECT_NE(g->GetResNamed(font, "CZuGxFont", 0), nullptr) << name << " " << font;
     }
     // A desktop at 96 dpi never takes the small screen class.
@@ -171,6 +175,33 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
         EXPECT_EQ(t->image.width, p.width) << p.path;
         EXPECT_EQ(t->image.height, p.height) << p.path;
     }
+}
+
+// Every portrait key a person of the world content can have (each stem of the portrait table
+// at each age, the fallen legend), every deity's rune and the panel's dressing.
+TEST_F(SampleData, TheAdvisorFacesFindTheirPictures) {
+    ASSERT_TRUE(LoadWorldContent("rom://WyMr/world.txt")) << WorldContentError();
+    const fs::path textures = base_ / "rom" / "WyMr" / "textures";
+    CPerson person;
+    for (int row = 0; row < kPortraitRows; ++row)
+        for (int16_t age : {10, 20, 40, 60}) {
+            std::snprintf(person.portraitStem, sizeof person.portraitStem, "%s", PortraitRowStem(row));
+            person.age = age;
+            EXPECT_TRUE(fs::exists(base_ / "rom" / portraitPath(person))) << portraitPath(person);
+        }
+    person.name = "Ysmerel";
+    person.status = kPersonAwayForGood;
+    EXPECT_EQ(person.PortraitKey(), "war5k");
+    EXPECT_TRUE(fs::exists(base_ / "rom" / portraitPath(person)));
+    for (int deity = 0; deity <= 20; ++deity) {
+        const std::string rune = std::string("WyMr/textures/Common/") + WorldDeityName(deity) + "A.png";
+        EXPECT_TRUE(fs::exists(base_ / "rom" / rune)) << rune;
+    }
+    for (const char* name : {"Advisor_background", "AdviserMenu_background", "AdvisorMenu_backgroundRight",
+                             "AdvisorClose", "Adviser_BigFace", "Adviser_SmallFace", "Adviser_Button", "KingRune",
+                             "ChiefTorc", "OressaA"})
+        EXPECT_TRUE(fs::exists(textures / "Common" / (std::string(name) + ".png"))) << name;
+    SetWorldContent(WorldContent());
 }
 
 }  // namespace

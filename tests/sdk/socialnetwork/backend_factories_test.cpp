@@ -7,11 +7,6 @@ namespace {
 
 using BackendFactories = BackendTest;
 
-sns::SNPropertiesManagerPtr properties() {
-    return sns::SNPropertiesManagerPtr(new com::brightkeel::sdk::socialnetwork::SNPropertiesManagerAdapter(
-        sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr))));
-}
-
 TEST_F(BackendFactories, PresentExtensionsCreateDistinctBackends) {
     EXPECT_TRUE(sns::isGooglePlayGamesAvailable());
     EXPECT_TRUE(sns::isFacebookAvailable());
@@ -25,10 +20,14 @@ TEST_F(BackendFactories, PresentExtensionsCreateDistinctBackends) {
     ASSERT_NE(f2, nullptr);
     EXPECT_NE(f1.get(), f2.get());
     EXPECT_TRUE(sns::isVkontakteAvailable());
-    const sns::SNVkontaktePtr v1 = sns::createVkontakte(properties(), str("app1"));
-    const sns::SNVkontaktePtr v2 = sns::createVkontakte(properties(), str("app1"));
+    const sns::SNVkontaktePtr v1 = sns::createVkontakte(memoryProperties(), str("app1"));
+    const sns::SNVkontaktePtr v2 = sns::createVkontakte(memoryProperties(), str("app1"));
     ASSERT_NE(v1, nullptr);
     EXPECT_NE(v1.get(), v2.get());
+    EXPECT_TRUE(sns::isGameCenterAvailable());
+    const sns::SNGameCenterPtr c1 = sns::createGameCenter(memoryProperties()), c2 = sns::createGameCenter(memoryProperties());
+    ASSERT_NE(c1, nullptr);
+    EXPECT_NE(c1.get(), c2.get());
     EXPECT_EQ(fake->console, "");
 }
 
@@ -36,16 +35,17 @@ TEST_F(BackendFactories, MissingExtensionsAnswerAbsentSilently) {
     fake->gpgPresent = false;
     fake->facebookPresent = false;
     fake->vkPresent = false;
+    fake->gcPresent = false;
     zu::ExtStubsReset();
     fake->calls.clear();
     EXPECT_FALSE(sns::isGooglePlayGamesAvailable());
     EXPECT_FALSE(sns::isFacebookAvailable());
-    // The fake offers no Game Center table, as on this platform.
     EXPECT_FALSE(sns::isGameCenterAvailable());
     EXPECT_FALSE(sns::isVkontakteAvailable());
     EXPECT_EQ(sns::createGooglePlayGames(), nullptr);
     EXPECT_EQ(sns::createFacebook(str("app1"), str("key1")), nullptr);
-    EXPECT_EQ(sns::createVkontakte(properties(), str("app1")), nullptr);
+    EXPECT_EQ(sns::createVkontakte(memoryProperties(), str("app1")), nullptr);
+    EXPECT_EQ(sns::createGameCenter(memoryProperties()), nullptr);
     EXPECT_TRUE(fake->calls.empty()) << "nothing was constructed";
     EXPECT_EQ(fake->console, "") << "no extension-loading message";
     // The Game Center stubs answer their defaults.

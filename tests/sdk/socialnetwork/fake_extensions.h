@@ -1,6 +1,7 @@
-// Fake k7qFacebook and k7qGooglePlayGames extensions for the back-end tests: tables of 49 and
-// 15 slots handed out through k7qExtGetHash, every call recorded, replies scripted by the
-// test, and callbacks queued until the test pumps them (the yield's callback queue).
+// Fake k7qFacebook, k7qGooglePlayGames, k7qIOSGameCenter and k8qVkontakte extensions for the
+// back-end tests: tables of 49, 15, 48 and 9 slots handed out through k7qExtGetHash, every
+// call recorded, replies scripted by the test, and callbacks queued until the test pumps them
+// (the yield's callback queue) or kept for the test to answer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "sdk/socialnetwork/backends/backend_common.h"
+#include "sdk/socialnetwork/properties_manager.h"
 #include "tests/sdk/socialnetwork/sn_fixture.h"
 
 namespace sntest {
@@ -59,6 +61,7 @@ public:
         fillFacebook();
         fillGooglePlayGames();
         fillVkontakte();
+        fillGameCenter();
     }
     ~FakeExtensions() {
         zu::g_api[zu::kApi_k7qExtGetHash].function = savedExt_;
@@ -103,6 +106,7 @@ public:
     bool facebookPresent = true;
     bool gpgPresent = true;
     bool vkPresent = true;
+    bool gcPresent = true;
 
     // Facebook.
     bool loggedIn = false;
@@ -128,6 +132,23 @@ public:
     void vkProfile(const char* json) { reinterpret_cast<void (*)(const char*, void*)>(vkProfileCallback)(json, nullptr); }
     void vkUsers(const char* json) { reinterpret_cast<void (*)(const char*, void*)>(vkUsersCallback)(json, vkContext); }
     void vkSend(int32_t flag) { reinterpret_cast<void (*)(int32_t, void*)>(vkSendCallback)(flag, vkContext); }
+
+    // Game Center: the player texts by selector (none: null), the answers of the query, of
+    // the show calls and of a score load, and the last callback of each kind ("Login",
+    // "SetAchievement", "SetScore", "Achievements", "AchievementInfo", "ScoreQuery"; also
+    // "ScoreQuery<n>" for the load of query n).
+    int32_t gcAuthenticated = 0;
+    int32_t gcBannerResult = 7;
+    std::map<int32_t, std::string> gcPlayer = {{1, "G:1"}, {2, "ann"}, {3, "Ann"}};
+    int32_t gcShowResult = 0;
+    int32_t gcLoadResult = 0;
+    bool gcNullQuery = false;
+    intptr_t gcQueries = 0;
+    std::map<std::string, const void*> gcCallbacks;
+    void gcReply(const std::string& kind, const void* record) {
+        ASSERT_TRUE(gcCallbacks.count(kind)) << kind;
+        reinterpret_cast<void (*)(const void*, void*)>(gcCallbacks[kind])(record, nullptr);
+    }
 
     // Google Play Games.
     const void* signInCallback = nullptr;
@@ -155,8 +176,9 @@ private:
         const bool fb = hash == k7q::Djb2Folded("k7qFacebook") && f.facebookPresent;
         const bool gpg = hash == k7q::Djb2Folded("k7qGooglePlayGames") && f.gpgPresent;
         const bool vk = hash == k7q::Djb2Folded("k8qVkontakte") && f.vkPresent;
-        if (!fb && !gpg && !vk) return 1;
-        const std::vector<void*>& table = fb ? f.facebook_ : gpg ? f.gpg_ : f.vk_;
+        const bool gc = hash == k7q::Djb2Folded("k7qIOSGameCenter") && f.gcPresent;
+        if (!fb && !gpg && !vk && !gc) return 1;
+        const std::vector<void*>& table = fb ? f.facebook_ : gpg ? f.gpg_ : vk ? f.vk_ : f.gc_;
         EXPECT_EQ(size, table.size() * sizeof(void*));
         std::copy(table.begin(), table.end(), static_cast<void**>(target));
         return 0;
@@ -325,6 +347,7 @@ private:
     std::vector<void*> facebook_;
     std::vector<void*> gpg_;
     std::vector<void*> vk_;
+    std::vector<void*> gc_;
 
     void fillVkontakte() {
         vk_.assign(9, nullptr);
@@ -364,6 +387,82 @@ private:
             F().vkContext = ctx;
         });
     }
+    static std::string num(intptr_t v) { return std::to_string(v); }
+    static std::string query(void* q) { return num(reinterpret_cast<intptr_t>(q)); }
+    static void keep(const char* kind, const void* callback) { F().gcCallbacks[kind] = callback; }
+
+    void fillGameCenter() {
+        gc_.assign(48, nullptr);
+        put(gc_, 2, +[](int32_t what) -> int32_t {
+            if (what == 0) return F().gcAuthenticated;
+            note("Query(" + num(what) + ")");
+            return F().gcBannerResult;
+        });
+        put(gc_, 3, +[](int32_t what) -> const char* {
+            const auto it = F().gcPlayer.find(what);
+            return it == F().gcPlayer.end() ? nullptr : it->second.c_str();
+        });
+        put(gc_, 4, +[](const void* cb, void* ud, int32_t flag) -> int32_t {
+            note("Login(" + std::string(ud ? "data" : "null") + "," + num(flag) + ")");
+            keep("Login", cb);
+            return 0;
+        });
+        put(gc_, 27, +[](const char* id, int32_t scope) -> int32_t {
+            note("ShowScoreTable(" + text(id) + "," + num(scope) + ")");
+            return F().gcShowResult;
+        });
+        put(gc_, 28, +[](int32_t a, int32_t b) -> void* {
+            note("QueryNew(" + num(a) + "," + num(b) + ")");
+            return F().gcNullQuery ? nullptr : reinterpret_cast<void*>(++F().gcQueries);
+        });
+        put(gc_, 30, +[](void* q, int32_t property, int32_t value) -> int32_t {
+            note("SetInt(" + query(q) + "," + num(property) + "," + num(value) + ")");
+            return 0;
+        });
+        put(gc_, 32, +[](void* q, int32_t property, const char* t) -> int32_t {
+            note("SetText(" + query(q) + "," + num(property) + "," + text(t) + ")");
+            return 0;
+        });
+        put(gc_, 33, +[](void* q, const void* cb) -> int32_t {
+            note("Load(" + query(q) + ")");
+            keep("ScoreQuery", cb);
+            F().gcCallbacks["ScoreQuery" + query(q)] = cb;
+            return F().gcLoadResult;
+        });
+        put(gc_, 34, +[](void* q) -> int32_t {
+            note("Release(" + query(q) + ")");
+            return 0;
+        });
+        put(gc_, 35, +[](int64_t score, const char* id, const void* cb) -> int32_t {
+            note("SubmitScore(" + std::to_string(score) + "," + text(id) + ")");
+            keep("SetScore", cb);
+            return 0;
+        });
+        put(gc_, 36, +[]() -> int32_t {
+            note("ShowAchievements");
+            return F().gcShowResult;
+        });
+        put(gc_, 37, +[](const void* cb) -> int32_t {
+            note("LoadAchievementInfo");
+            keep("AchievementInfo", cb);
+            return 0;
+        });
+        put(gc_, 38, +[](const void* cb) -> int32_t {
+            note("LoadAchievements");
+            keep("Achievements", cb);
+            return 0;
+        });
+        put(gc_, 39, +[]() -> int32_t {
+            note("ShowPanel");
+            return F().gcShowResult;
+        });
+        put(gc_, 40, +[](const char* id, uint8_t percent, const void* cb) -> int32_t {
+            note("SubmitAchievement(" + text(id) + "," + num(percent) + ")");
+            keep("SetAchievement", cb);
+            return 0;
+        });
+    }
+
     void (*savedExt_)() = nullptr;
     void (*savedOut_)() = nullptr;
 };
@@ -398,6 +497,13 @@ public:
     lang::DObjectPtr lastValue;
 };
 using ReceiverPtr = lang::DPtr<Receiver>;
+
+// Properties that the back-ends hold: an adapter over a table in memory.
+inline com::brightkeel::sdk::socialnetworks::SNPropertiesManagerPtr memoryProperties() {
+    return com::brightkeel::sdk::socialnetworks::SNPropertiesManagerPtr(
+        new com::brightkeel::sdk::socialnetwork::SNPropertiesManagerAdapter(
+            sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr))));
+}
 
 class BackendTest : public SnTest {
 protected:

@@ -53,6 +53,16 @@ struct ScoreEntry {
     int32_t unused3;
 };
 
+struct ScoreQueryReply {
+    int64_t maxRange;
+    int32_t count;
+    const ScoreEntry* entries;
+    const ScoreEntry* localPlayer;
+    int32_t status;
+    // The table's title: a NUL-terminated text that runs on past the record's declared end.
+    char title[1];
+};
+
 static_assert(sizeof(AchievementStateEntry) == 260 && offsetof(AchievementStateEntry, percent) == 256);
 static_assert(sizeof(AchievementInfoEntry) == 1032 && offsetof(AchievementInfoEntry, maximumPoints) == 1024);
 static_assert(sizeof(ScoreEntry) == 1304 && offsetof(ScoreEntry, date) == 1024 && offsetof(ScoreEntry, value) == 1032 &&

@@ -23,14 +23,6 @@ ResultDelegate g_pendingLoginDelegate;
 
 SNVkontakte_platform* currentInstance() { return VkontakteLive::find(g_currentInstance); }
 
-void report(const ResultDelegate& delegate, int32_t status, const lang::DObjectPtr& value) {
-    if (delegate.isSet()) delegate.invoke(status, value);
-}
-
-void reportStatus(const lang::WeakDelegate1<int32_t>& delegate, int32_t status) {
-    if (delegate.target || delegate.function) delegate.invoke(status);
-}
-
 const char* utf8OrNull(const std::unique_ptr<Utf8Arg>& arg) { return arg ? arg->get() : nullptr; }
 std::unique_ptr<Utf8Arg> optionalArg(const lang::DStringPtr& text) {
     return text ? std::make_unique<Utf8Arg>(text) : nullptr;
@@ -57,8 +49,8 @@ void walkAndReport(const ResultDelegate& delegate, const DHashtablePtr& table, W
     } catch (const lang::DExceptionBase&) {
         readable = false;
     }
-    if (!readable) return report(delegate, SNVkontakte_platform::kFailed, nullptr);
-    report(delegate, SNVkontakte_platform::kOk, lang::DObjectPtr(table));
+    if (!readable) return reportResult(delegate, SNVkontakte_platform::kFailed, nullptr);
+    reportResult(delegate, SNVkontakte_platform::kOk, lang::DObjectPtr(table));
 }
 
 bool named(const cJSON* element, const char* name) { return element->string && std::strcmp(element->string, name) == 0; }
@@ -105,7 +97,7 @@ lang::DStringPtr SNVkontakte_platform::loadToken() { return properties->getStrin
 
 void SNVkontakte_platform::login(const ResultDelegate& delegate, bool relogin) {
     if (g_loginBusy) {
-        report(delegate, kLoginBusy, nullptr);
+        reportResult(delegate, kLoginBusy, nullptr);
         return;
     }
     g_loginBusy = true;
@@ -132,8 +124,8 @@ bool SNVkontakte_platform::isLoggedIn() { return zu::k8qVkontakteIsLoggedIn(); }
 
 void SNVkontakte_platform::getUsersInfo(const lang::DStringPtr& ids, const ResultDelegate& delegate) {
     if (!ids) lang::throwException(lang::DIllegalArgumentException);
-    if (!isLoggedIn()) return report(delegate, kNotLoggedIn, nullptr);
-    if (ids->length() == 0) return report(delegate, kFailed, nullptr);
+    if (!isLoggedIn()) return reportResult(delegate, kNotLoggedIn, nullptr);
+    if (ids->length() == 0) return reportResult(delegate, kFailed, nullptr);
     results->clear();
     const Utf8Arg list(ids);
     zu::k8qVkontakteRequestUsers(reinterpret_cast<const void*>(&onUsersReply), list.get(),
@@ -166,7 +158,7 @@ void SNVkontakte_platform::publish(const lang::DStringPtr& text, const lang::DSt
 void SNVkontakte_platform::onLoginResult(const char* token) {
     guardedCallback([&] {
         g_loginBusy = false;
-        if (!token) return report(g_pendingLoginDelegate, kNoToken, nullptr);
+        if (!token) return reportResult(g_pendingLoginDelegate, kNoToken, nullptr);
         SNVkontakte_platform* self = currentInstance();
         if (!self) return;  // released while logging in: nobody to report to
         self->saveToken(lang::DString::fromUTF8(token));
@@ -182,7 +174,7 @@ void SNVkontakte_platform::onProfileReply(const char* json, void* context) {
         SNVkontakte_platform* self = currentInstance();
         const JsonTree tree = parseJson(json);
         // Without text, with text that is not JSON, or with nobody left to hold the table.
-        if (!tree || !self) return report(delegate, kFailed, nullptr);
+        if (!tree || !self) return reportResult(delegate, kFailed, nullptr);
         DHashtable& table = *self->results;
         walkAndReport(delegate, self->results, [&] {
             for (const cJSON* a = tree->child; a; a = a->next)
@@ -212,7 +204,7 @@ void SNVkontakte_platform::onUsersReply(const char* json, void* context) {
         SNVkontakte_platform* self = currentInstance();
         const JsonTree tree = parseJson(json);
         if (!tree || !self || (owned && !VkontakteLive::find(owned->owner)))
-            return report(delegate, kFailed, nullptr);
+            return reportResult(delegate, kFailed, nullptr);
         walkAndReport(delegate, self->results, [&] {
             for (const cJSON* u = tree->child; u; u = u->next) {
                 const DHashtablePtr user = newValueTable();

@@ -1,7 +1,7 @@
 // The clan screen drawn by the game's frame on Mesa under a private Xvfb, from the sample
 // data's group (templates, textures, fonts) and a clan of fixed numbers, read back against its
 // golden picture within a tolerance. K7Q_WRITE_GOLDEN=1 writes the golden.
-#include "tests/engine/gx/core/gx_x11_fixture.h"
+#include "tests/game/shell/x11/game_frame_fixture.h"
 
 #include <filesystem>
 #include <string>
@@ -18,6 +18,7 @@
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
+#include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -28,7 +29,6 @@
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
 #include "tests/game/shell/template_classes.h"
-#include "tests/game/shell/x11/window_golden.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 
 namespace zu::test {
@@ -40,56 +40,33 @@ using namespace wymr;
 
 constexpr int kWidth = 512, kHeight = 384;
 
-class ClanScreenX11 : public GlLayerX11 {
+class ClanScreenX11 : public GameFrameX11Test {
 protected:
-    void Start() {
-        StartLayer("SysGlesVersion = 2\nWinPosX = 0\nWinPosY = 0\nMemSize6 = 0x800000\nWinWidth = " +
-                   std::to_string(kWidth) + "\nWinHeight = " + std::to_string(kHeight) + "\n[GX]\nDataCacheSize = 0x40000\nVertCacheSize = 8192\n");
-        if (IsSkipped() || HasFatalFailure()) return;
-        ProvideGeometryComponents();
-        ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemKeyboard), 0);
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemFile), 0);
-        k7q::DeviceCore().applicationRunning = true;
-        ZuUIInit();
-        controller_ = new CZuUIController();
-        view_ = new CZuUIView();
-        view_->Layout();
-        TheFrameLoop() = {};
-        ASSERT_TRUE(WaitViewable(window()));
-    }
     void TearDown() override {
         delete screen_;
         deleteAdviceView();
         ResetClans();
         ResetPersonPools();
         ResetNamePools();
-        TheFrameLoop() = {};
-        if (view_) view_->DestroyElements();
-        delete controller_;
-        delete view_;
         RemoveTemplateClasses();
-        while (ZuUIInitCount() > 0) ZuUITerminate();
-        while (ZuGxInitCount() > 0) ZuGxTerminate();
-        k7q::DeviceCore().applicationRunning = false;
-        GlLayerX11::TearDown();
+        downloadedDataRoot.clear();
+        GameFrameX11Test::TearDown();
     }
-    Window window() { return Native(k7q::MainWindowHandle()); }
-    std::vector<uint8_t> Capture(int w, int h) { return CaptureWindow(observer_, window(), w, h); }
 
-    CZuUIController* controller_ = nullptr;
-    CZuUIView* view_ = nullptr;
     ClanController* screen_ = nullptr;
 };
 
 TEST_F(ClanScreenX11, TheClanScreenMatchesItsGolden) {
     SKIP_WITH_MESA_UNDER_ASAN();
-    Start();
+    // A management frame holds a few hundred draws.
+    Start("MemSize6 = 0x800000\nWinWidth = " + std::to_string(kWidth) + "\nWinHeight = " + std::to_string(kHeight) + "\n",
+          "DataCacheSize = 0x40000\nVertCacheSize = 8192\n");
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
     RegisterTemplateClasses();
+    // The season and advisor pictures are read from the built data folder.
+    downloadedDataRoot = "raw://" + (data / "WyMr").string();
     CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))

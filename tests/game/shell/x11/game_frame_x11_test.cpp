@@ -1,7 +1,7 @@
 // The game's frame loop body on Mesa under a private Xvfb, watched through the test's own X
 // connection: the two logos for two seconds of frame steps each over a white clear, then a
 // black clear; the view's step after a stall; one splash frame against its golden picture.
-#include "tests/engine/gx/core/gx_x11_fixture.h"
+#include "tests/game/shell/x11/game_frame_fixture.h"
 
 #include <unistd.h>
 
@@ -25,7 +25,6 @@
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
 #include "tests/game/shell/template_classes.h"
-#include "tests/game/shell/x11/window_golden.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tools/picture/picture.h"
 
@@ -59,42 +58,18 @@ public:
     std::vector<int32_t> steps;
 };
 
-class GameFrameX11 : public GlLayerX11 {
+class GameFrameX11 : public GameFrameX11Test {
 protected:
-    // more: further [K7Q] settings, such as another window size.
     void Start(const std::string& more = "") {
-        StartLayer("SysGlesVersion = 2\nWinPosX = 0\nWinPosY = 0\nMemSize6 = 0x400000\n" + more + "[GX]\n");
+        GameFrameX11Test::Start(more);
         if (IsSkipped() || HasFatalFailure()) return;
-        ProvideGeometryComponents();
-        ZuGxInit();
-        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster) << "hardware rasterisation on Mesa";
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemKeyboard), 0);
-        // The logos are read through the launcher's file device.
-        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemFile), 0);
-        k7q::DeviceCore().applicationRunning = true;
-        ZuUIInit();
-        controller_ = new CZuUIController();
-        view_ = new CZuUIView();
-        view_->Layout();
-        wymr::TheFrameLoop() = {};
-        ASSERT_TRUE(WaitViewable(window()));
         folder_ = fs::temp_directory_path() / ("wymr_frame_x11_" + std::to_string(::getpid()));
         fs::create_directories(folder_);
     }
     void TearDown() override {
-        delete wymr::theSplash;
-        wymr::theSplash = nullptr;
-        wymr::TheFrameLoop() = {};
-        if (view_) view_->DestroyElements();
-        delete controller_;
-        delete view_;
-        while (ZuUIInitCount() > 0) ZuUITerminate();
-        while (ZuGxInitCount() > 0) ZuGxTerminate();
-        k7q::DeviceCore().applicationRunning = false;
-        GlLayerX11::TearDown();
+        GameFrameX11Test::TearDown();
         if (!folder_.empty()) fs::remove_all(folder_);
     }
-    Window window() { return Native(k7q::MainWindowHandle()); }
 
     // A logo painted by the picture maker into the test's folder; its raw:// path.
     std::string Logo(const char* name, const std::string& description) {
@@ -108,16 +83,13 @@ protected:
     }
 
     unsigned long PixelAt(int x, int y) { return k7q::testing::WindowPixel(observer_, window(), x, y); }
-    std::vector<uint8_t> Capture(int w, int h) { return CaptureWindow(observer_, window(), w, h); }
     void ExpectGolden(const char* name, const std::vector<uint8_t>& got, int w, int h) {
-        ExpectGoldenPicture(fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name, got, w, h);
+        ExpectGoldenPicture(name, got, w, h);
     }
     bool Shows(int x, int y, unsigned long colour) {
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
     }
 
-    CZuUIController* controller_ = nullptr;
-    CZuUIView* view_ = nullptr;
     fs::path folder_;
 };
 

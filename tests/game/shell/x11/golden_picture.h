@@ -1,10 +1,8 @@
-// A window's pixels read back through the test's own X connection and compared with a golden
-// picture (a PPM), written first with K7Q_WRITE_GOLDEN=1. Rasterisers and font hinting may
-// round edges differently: a small mean difference and few pixels far off pass.
+// Compares RGB rows with a golden picture (a PPM, by name beside the shell's x11 tests or by
+// path), written first with K7Q_WRITE_GOLDEN=1. Rasterisers may round edges differently: a
+// small mean difference, few pixels far off.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,22 +14,6 @@
 #include <vector>
 
 namespace zu::test {
-
-// The window's pixels in w x h from the top left, as RGB bytes.
-inline std::vector<uint8_t> CaptureWindow(Display* display, Window window, int w, int h) {
-    std::vector<uint8_t> got(size_t(w) * size_t(h) * 3);
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    EXPECT_NE(image, nullptr);
-    if (!image) return got;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            uint8_t* o = &got[(size_t(y) * size_t(w) + size_t(x)) * 3];
-            o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
-        }
-    XDestroyImage(image);
-    return got;
-}
 
 inline void ExpectGoldenPicture(const std::filesystem::path& golden, const std::vector<uint8_t>& got, int w, int h) {
     const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
@@ -52,6 +34,10 @@ inline void ExpectGoldenPicture(const std::filesystem::path& golden, const std::
     }
     EXPECT_LE(double(sum) / double(got.size()), 2.0) << golden;
     EXPECT_LE(far, long(got.size() / 100)) << golden;
+}
+
+inline void ExpectGoldenPicture(const char* name, const std::vector<uint8_t>& got, int w, int h) {
+    ExpectGoldenPicture(std::filesystem::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name, got, w, h);
 }
 
 }  // namespace zu::test
