@@ -34,39 +34,18 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 #include "tests/support/fake_host_clock.h"
-#include "tools/fontwrite/font_writer.h"
-#include "tools/groupbin/group_writer.h"
-#include "tools/uires/uires.h"
+#include "tests/support/screen_group.h"
 
 namespace zu::test {
-
-// What a screen group holds besides its layouts: the two plain textures every widget uses.
-inline constexpr const char* kScreenKitTextures =
-    "texture White64x64 format ABGR_8888 width 64 height 64 fill 0xffffffff\n"
-    "texture Clear64x64 format ABGR_8888 width 64 height 64 fill 0\n";
 
 // The screens' group file (named as the screens look it up) from a layout text in the UI
 // writer's form, with kScreenKitTextures, more textures in the group writer's form, and fonts
 // in the font writer's form ("font NAME FACE points N" lines over DejaVu).
 inline groupbin::Bytes ScreenGroupBytes(const std::string& layouts, const std::string& textures = "",
                                         const std::string& fonts = "") {
-    const std::string head = std::string("group ") + wymr::resGroupName() + " flags 1\n";
+    groupbin::Bytes bytes;
     std::string error;
-    groupbin::Group group, tex, ui, font;
-    EXPECT_TRUE(groupbin::ParseGroupText(head + kScreenKitTextures + textures, &tex, &error)) << error;
-    uires::Resources res;
-    EXPECT_TRUE(uires::ParseText(head + layouts, &res, &error)) << error;
-    EXPECT_TRUE(uires::BuildGroup(res, &ui, &error)) << error;
-    std::vector<const groupbin::Group*> parts = {&tex, &ui};
-    if (!fonts.empty()) {
-        EXPECT_TRUE(
-            fontwrite::ParseFontText(head + "faces /usr/share/fonts/truetype/dejavu\n" + fonts, &font, &error))
-            << error;
-        parts.push_back(&font);
-    }
-    for (const groupbin::Group* part : parts) EXPECT_TRUE(groupbin::MergeGroup(&group, *part, &error)) << error;
-    groupbin::Bytes bytes = groupbin::WriteGroup(group, &error);
-    EXPECT_FALSE(bytes.empty()) << error;
+    EXPECT_TRUE(BuildScreenGroup(wymr::resGroupName(), layouts, textures, fonts, &bytes, &error)) << error;
     return bytes;
 }
 

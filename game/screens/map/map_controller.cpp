@@ -176,7 +176,7 @@ void MapController::viewDidLoad() {
                 zu::CZuUIElementBucketScope bucket;
                 image = new zu::CZuUIImage();
             }
-            image->SetTexture(screenGroupTexture(strip.texture));
+            image->SetTexture(mapPicture(strip.texture));
             image->SetPos({at.x + strip.pos.x, at.y + strip.pos.y}, false);
             image->SetSize(strip.size, false);
             mapScroll->GetParent()->AddChild(image);

@@ -45,10 +45,13 @@ zu::CZuResGroup* screenGroup() {
     return res ? res->GetGroupNamed(resGroupName()) : nullptr;
 }
 
+// The screens' group first, then any loaded group (the game's groups carry the map's pictures).
 template <typename T>
 T* groupRes(const char* name, const char* kind) {
     zu::CZuResGroup* group = screenGroup();
-    return group ? static_cast<T*>(group->GetResNamed(name, kind, 0)) : nullptr;
+    if (zu::CZuResource* r = group ? group->GetResNamed(name, kind, 0) : nullptr) return static_cast<T*>(r);
+    zu::CZuResManager* res = zu::ZuResManager();
+    return res ? static_cast<T*>(res->GetResNamed(name, kind, 0)) : nullptr;
 }
 
 zu::CZuTexture*& overlaySlot() {
@@ -145,6 +148,8 @@ void drawTextureAt(zu::CZuTexture* t, int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+zu::CZuTexture* mapPicture(const char* name) { return groupRes<zu::CZuTexture>(name, "CZuTexture"); }
 
 bool mapShowsClan(int16_t clan) {
     CClan* c = validClan(clan) ? ClanByIndex(clan) : nullptr;

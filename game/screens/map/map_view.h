@@ -115,6 +115,9 @@ private:
     int32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
 
+// A picture of the map screens by name: from the screens' group, else from any loaded group.
+zu::CZuTexture* mapPicture(const char* name);
+
 // Whether the map shows a clan of the player's relation map: known, a valid index, and no
 // special faction but the two wandering clans.
 bool mapShowsClan(int16_t clan);
