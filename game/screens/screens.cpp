@@ -4,6 +4,7 @@
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/sacred/sacred_time_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -25,9 +26,18 @@ CUIController* makeMapScreen(int mode, int) {
     return screen;
 }
 
+// Screens of their own layout that no mode changes.
+template <typename Screen>
+CUIController* makeScreen(int, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen();
+}
+
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenHoldmark) = {&makeScreen<HoldmarkController>, false};
+    screenRow(kScreenSacredTime) = {&makeScreen<SacredTimeController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     // Also the screen of unknown kinds.
