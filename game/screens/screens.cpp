@@ -5,6 +5,7 @@
 #include "game/screens/food/food_controller.h"
 #include "game/screens/map/map_controller.h"
 #include "game/screens/sacred/sacred_time_controller.h"
+#include "game/screens/sacrifice/sacrifice_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -38,6 +39,7 @@ CUIController* makeScreen(int, int) {
 void registerGameScreens() {
     screenRow(kScreenHoldmark) = {&makeScreen<HoldmarkController>, false};
     screenRow(kScreenSacredTime) = {&makeScreen<SacredTimeController>, false};
+    screenRow(kScreenSacrifice) = {&makeScreen<SacrificeController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     // Also the screen of unknown kinds.

@@ -224,6 +224,9 @@ TEST_F(EmptyYearEndLayouts, BothScreensRunWithoutTheirChildren) {
     sacred->updateAvailability();
     EXPECT_EQ(sacred->areaLevel(2), 0);
     DropQueuedCalls();
+    // The shared advisor panel outlives the screens: it must not reach the next test.
+    view_->DestroyElements();
+    deleteAdviceView();
 }
 
 }  // namespace
