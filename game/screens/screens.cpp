@@ -4,6 +4,7 @@
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/mythwalk/send_mythwalk_controller.h"
 #include "game/screens/sacred/sacred_time_controller.h"
 #include "game/screens/sacrifice/sacrifice_controller.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -40,6 +41,7 @@ void registerGameScreens() {
     screenRow(kScreenHoldmark) = {&makeScreen<HoldmarkController>, false};
     screenRow(kScreenSacredTime) = {&makeScreen<SacredTimeController>, false};
     screenRow(kScreenSacrifice) = {&makeScreen<SacrificeController>, false};
+    screenRow(kScreenSendMythwalk) = {&makeScreen<SendMythwalkController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     // Also the screen of unknown kinds.

@@ -22,7 +22,6 @@ namespace {
 
 constexpr char kHoldmarkOwner[] = "HoldmarkController";
 constexpr char kSacredOwner[] = "SacredTimeController";
-constexpr char kSacredAdviceOwner[] = "ManagementController";
 constexpr zu::CZuColour kDateColour{0x43, 0x24, 0x01, 0xFF};
 constexpr int32_t kTextHeightLimit = 10240;
 constexpr int kTribeReputationOffset = 23;
@@ -175,13 +174,7 @@ SacredTimeController::SacredTimeController() : HoldmarkController(Bare{}) {
         buildStatsGrid(contentChild("SacredGridLabelsView"));
     } else {
         setImageTexture(*this, contentChild("SacredPaperMagic"), "WyMr/textures/M/PaperMagic.png");
-        registerSlots<ManagementController>(kSacredAdviceOwner, this, {{"advice", &SacredTimeController::adviceSlot}});
-        {
-            zu::CZuUIElementBucketScope bucket;
-            adviceButton = new AdviceButton();
-        }
-        AddChild(adviceButton);
-        adviceButton->ConnectOnButtonClick("advice", kSacredAdviceOwner, true);
+        attachDialogAdvice(nullptr);
     }
     forecastText = contentChild("SacredForecastText");
     forecastScroller = contentChild("SacredScrollerForecast");
@@ -207,18 +200,7 @@ void SacredTimeController::viewDidLoad() {
     for (zu::CZuUIElement* label : {seasonNameLabel, yearLabel})
         if (label) zu::CZuUILabel::SetTextColour(label, kDateColour);
     std::printf("SacredTimeController** View did load\n");
-    if (large) {
-        if (!theAdviceView) {
-            zu::CZuUIElementBucketScope bucket;
-            theAdviceView = new AdviceView();
-        }
-        theAdviceView->setAdvisable(this);
-        adviceAnchor = contentChild("SacredAdviceView");
-        if (adviceAnchor) {
-            if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
-            adviceAnchor->AddChild(theAdviceView);
-        }
-    }
+    if (large) attachDialogAdvice(contentChild("SacredAdviceView"));
     screenKind = kScreenSacredTime;
     if (large) {
         // The Holdmark's step ends with the base's load step, which refreshes the screen.

@@ -53,27 +53,8 @@ std::string countText(int n, const char* none, const char* one, const char* many
 SacrificeController::SacrificeController() : MapController(DialogForm{}) {
     contentElement = cloneTemplate("SacrificeController");
     AddChild(contentElement);
-    if (large) {
-        buildStatsGrid(contentChild("FCBottomView"));
-        if (!theAdviceView) {
-            zu::CZuUIElementBucketScope bucket;
-            theAdviceView = new AdviceView();
-        }
-        theAdviceView->setAdvisable(this);
-        if (zu::CZuUIElement* holder = contentChild("FCBottomView")) {
-            if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
-            holder->AddChild(theAdviceView);
-            adviceAnchor = holder;
-        }
-    } else {
-        {
-            zu::CZuUIElementBucketScope bucket;
-            adviceButton = new AdviceButton();
-        }
-        AddChild(adviceButton);
-        adviceButton->ConnectOnButtonClick("advice", kSacrificeBaseOwner, true);
-        registerSlots<ManagementController>(kSacrificeBaseOwner, this, {{"advice", &SacrificeController::adviceSlot}});
-    }
+    if (large) buildStatsGrid(contentChild("FCBottomView"));
+    attachDialogAdvice(contentChild("FCBottomView"));
     registerSlots<SacrificeController>(kSacrificeOwner, this,
                                        {{"chooseLeader", &SacrificeController::chooseLeaderSlot},
                                         {"tappedExtraButton", &SacrificeController::tappedExtraButton},
@@ -130,12 +111,7 @@ void SacrificeController::deleteSliders() {
 
 void SacrificeController::viewDidLoad() {
     screenKind = kScreenSacrifice;
-    static const char* const kBackgrounds[] = {"WyMr/textures/M/DialogBackground2.png",
-                                               "WyMr/textures/M/DialogBackground2_ipad.png",
-                                               "WyMr/textures/Common/DialogBackground.png"};
-    const int device = std::clamp<int32_t>(ScreenMetrics::instance().deviceClass(), 0, 2);
-    if (auto* background = dynamic_cast<zu::CZuUIImage*>(contentChild("CCBackGround")))
-        background->SetTexture(loadTexture(kBackgrounds[device], false, false));
+    setDialogBackground();
     ManagementController::viewDidLoad();
     if (resultPanel && !resultPanel->GetParent()) contentElement->AddChild(resultPanel);
     showSacrificePart(resultPanel, false);
