@@ -3,10 +3,13 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/lore/lore_controller.h"
 #include "game/screens/map/map_controller.h"
 #include "game/screens/mythwalk/send_mythwalk_controller.h"
+#include "game/screens/reader/myth_controller.h"
 #include "game/screens/sacred/sacred_time_controller.h"
 #include "game/screens/sacrifice/sacrifice_controller.h"
+#include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -21,6 +24,12 @@ CUIController* makeMainScreen(int mode, int) {
     return new Screen(mode == 1 && !isLargeLayout());
 }
 
+template <typename Screen>
+CUIController* makeScreen(int argument, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen(argument);
+}
+
 CUIController* makeMapScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     auto* screen = new MapController(mode == 1 && !isLargeLayout());
@@ -30,7 +39,7 @@ CUIController* makeMapScreen(int mode, int) {
 
 // Screens of their own layout that no mode changes.
 template <typename Screen>
-CUIController* makeScreen(int, int) {
+CUIController* makePlainScreen(int, int) {
     zu::CZuUIElementBucketScope bucket;
     return new Screen();
 }
@@ -38,12 +47,15 @@ CUIController* makeScreen(int, int) {
 }  // namespace
 
 void registerGameScreens() {
-    screenRow(kScreenHoldmark) = {&makeScreen<HoldmarkController>, false};
-    screenRow(kScreenSacredTime) = {&makeScreen<SacredTimeController>, false};
-    screenRow(kScreenSacrifice) = {&makeScreen<SacrificeController>, false};
-    screenRow(kScreenSendMythwalk) = {&makeScreen<SendMythwalkController>, false};
+    screenRow(kScreenHoldmark) = {&makePlainScreen<HoldmarkController>, false};
+    screenRow(kScreenSacredTime) = {&makePlainScreen<SacredTimeController>, false};
+    screenRow(kScreenSacrifice) = {&makePlainScreen<SacrificeController>, false};
+    screenRow(kScreenSendMythwalk) = {&makePlainScreen<SendMythwalkController>, false};
+    screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
+    screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }

@@ -96,10 +96,10 @@ DStringPtr QuillcrestActionBase<T>::sign(const DStringPtr& text) {
 
 template <class T>
 QuillcrestPlatform* QuillcrestActionBase<T>::platform() const {
-    auto* network = dynamic_cast<socialnetwork::AbstractSubNetwork*>(this->getSubNetwork().raw());
-    if (!network) return nullptr;
+    socialnetwork::AbstractSubNetwork* own = network();
+    if (!own) return nullptr;
     try {
-        const IQuillcrestPlatformPtr bound = network->getPlatform();
+        const IQuillcrestPlatformPtr bound = own->getPlatform();
         return dynamic_cast<QuillcrestPlatform*>(bound.raw());
     } catch (const lang::DExceptionBase& e) {
         // A network never bound to a platform has none.
@@ -164,8 +164,7 @@ void QuillcrestAction<T>::handleReply(const ResultStatePtr& state, const qmt::io
     };
     const auto readTail = [&] {
         if (!state->isSuccess() || !reply) return;
-        if (auto* network = dynamic_cast<socialnetwork::AbstractSubNetwork*>(this->getSubNetwork().raw()))
-            network->readSessionProperties(reply);
+        if (socialnetwork::AbstractSubNetwork* own = this->network()) own->readSessionProperties(reply);
     };
     if constexpr (std::is_void_v<T>) {
         parse();

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "framework/ostrel/src/common/io/streams.h"
+#include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/socialnetwork/actions/action.h"
 
 namespace com::brightkeel::sdk::quillcrest {
@@ -58,6 +59,23 @@ public:
 protected:
     // The platform of the action's network; null without one.
     QuillcrestPlatform* platform() const;
+    // The action's network as the base of single networks; null for any other.
+    socialnetwork::AbstractSubNetwork* network() const {
+        return dynamic_cast<socialnetwork::AbstractSubNetwork*>(this->getSubNetwork().raw());
+    }
+    // Runs a read of the reply: a framework exception out of it makes the state an unreadable
+    // reply (9) and answers false, so that a parser keeps what it read before.
+    template <class F>
+    static bool readGuarded(const socialnetwork::ResultStatePtr& state, F&& read) {
+        try {
+            read();
+            return true;
+        } catch (const lang::DExceptionBase& e) {
+            if (!e.isFramework()) throw;
+            state->set(socialnetwork::ResultState::kUnreadableReply, nullptr);
+            return false;
+        }
+    }
 };
 
 template <class T>

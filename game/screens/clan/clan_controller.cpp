@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/ui/signal/signal.h"
-#include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_button.h"
 #include "game/clan/record/clan.h"
 #include "game/shell/text/format_string.h"
@@ -14,7 +12,8 @@ namespace {
 
 constexpr char kClanOwner[] = "ClanController";
 
-std::string countOrEmpty(int n) { return n == 0 ? std::string() : formatString("%d", n); }
+// Sick and wounded cells stay empty at 0.
+std::string countOrEmpty(int n) { return n == 0 ? std::string() : numberText(n); }
 
 }  // namespace
 

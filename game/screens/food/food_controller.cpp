@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/ui/signal/signal.h"
-#include "engine/ui/view/ui_view.h"
 #include "game/clan/record/clan.h"
 #include "game/shell/frame/deferred_calls.h"
-#include "game/shell/text/format_string.h"
 #include "game/shell/widgets/ring_slider.h"
 
 namespace wymr {
@@ -14,7 +11,6 @@ namespace wymr {
 namespace {
 
 constexpr char kFoodOwner[] = "FoodController";
-
 
 RingSliderController* makeSlider(zu::CZuUIElement* holder, const char* caption) {
     RingSliderController* slider;

@@ -42,6 +42,8 @@ void setVisible(zu::CZuUIElement* e, bool on) {
 
 void setEnabled(zu::CZuUIElement* e, bool on) {
     if (auto* button = dynamic_cast<zu::CZuUIButton*>(e)) button->SetEnabled(on);
+    // An advisor face also keeps its own gate on presses.
+    if (auto* face = dynamic_cast<AdviceButton*>(e)) face->enabled = on;
 }
 
 zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) {
@@ -164,7 +166,7 @@ void ManagementController::buildMenuHolder(zu::CZuUIElement* parent) {
     menuHolder = cloneTemplate("MenuHolder");
     if (parent) parent->AddChild(menuHolder);
     for (const char* name : menuButtonNames(large))
-        if (zu::CZuUIElement* button = menuHolder->FindChild(name, true))
+        if (zu::CZuUIElement* button = menuHolder->FindChild(name, true); button && fontLorenzo22)
             zu::CZuUILabel::SetFont(button, fontLorenzo22);
     if (zu::CZuUIElement* controls = menuHolder->FindChild("MHButControls", true)) controls->SetSizeMax({240, 37});
     playerNameLabel = menuHolder->FindChild("MHPlayerName", true);

@@ -34,7 +34,6 @@ constexpr char kMapOwner[] = "MapController";
 constexpr int32_t kStrip = 3;
 constexpr int kFirstPictureFrame = 3;
 constexpr float kCursorTutorialDelay = 0.2f;
-constexpr int kLeaderCandidates = -2;
 constexpr int kLeaderDescriptionFlags = 7;
 constexpr int kTutorialStepsWithLeaderHint = 18;
 constexpr int kFootmenMissionKind = 5;
@@ -337,7 +336,7 @@ void MapController::showLeaderFace() {
     CClan* clan = PlayerClan();
     if (!clan) return;
     CScriptValue candidates;
-    clan->PersonSet(candidates, kLeaderCandidates);
+    leaderCandidates(candidates);
     if (candidates.CountMembers() == 0) {
         zu::CZuUILabel::SetTextColour(leaderName, colourAccent1);
         return;

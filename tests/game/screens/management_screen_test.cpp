@@ -20,10 +20,15 @@
 namespace zu::test {
 namespace {
 
-int g_scenes = 0;
+int g_scenes = 0, g_otherSides = 0;
 
 CUIController* MakeSceneStub(int, int) {
     ++g_scenes;
+    return new CUIController();
+}
+
+CUIController* MakeOtherSideStub(int, int) {
+    ++g_otherSides;
     return new CUIController();
 }
 
@@ -31,11 +36,12 @@ class ManagementScreen : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        g_scenes = 0;
+        g_scenes = g_otherSides = 0;
         screenRow(kScreenScene) = {&MakeSceneStub, false};
+        screenRow(kScreenOtherSide) = {&MakeOtherSideStub, false};
     }
     void TearDown() override {
-        screenRow(kScreenScene) = {};
+        screenRow(kScreenScene) = screenRow(kScreenOtherSide) = {};
         ScreenTest::TearDown();
     }
     static std::string FileText(const std::string& path) {
@@ -168,6 +174,14 @@ TEST_F(ManagementScreen, ATappedFaceSpeaksAndHidingTheAdviceOnlyClosesItsBox) {
     EXPECT_EQ(hides.n, 1);
     EXPECT_TRUE(theAdviceView->IsVisible()) << "the large strip stays";
     CNotificationCenter::instance().removeObserver(observer);
+}
+
+TEST_F(ManagementScreen, TheOtherSideOpensAtOnceFromADeafScreen) {
+    ClanController* clanScreen = Show<ClanController>();
+    clanScreen->otherSide();
+    EXPECT_EQ(g_otherSides, 1) << "not through the deferred calls";
+    clanScreen->seasonWheelElement->EmitSignal("OnButtonClick", clanScreen->seasonWheelElement);
+    EXPECT_FALSE(clanScreen->wheelTurning);
 }
 
 TEST_F(ManagementScreen, KindZeroLoadsAsTheMapWithTheScoutingCaption) {

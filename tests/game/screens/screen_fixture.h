@@ -3,6 +3,7 @@
 // root controller in the view, and the frames of the deferred-call queue.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -34,6 +35,7 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/view/view_fixture.h"
+#include "tests/game/shell/root_fixture.h"
 #include "tests/game/shell/template_classes.h"
 
 namespace zu::test {
@@ -58,9 +60,11 @@ class ScreenTest : public UIView {
 protected:
     void SetUp() override {
         UIView::SetUp();
-        // A large layout: the process's screen metrics come from the first screen size.
-        g_zuGx->screenWidth = 1280;
-        g_zuGx->screenHeight = 800;
+        // The process's screen metrics come from the first screen size: large, or small
+        // (400 x 240 at 96 dpi) where K7Q_SMALL_SCREEN is set.
+        const bool small = std::getenv("K7Q_SMALL_SCREEN") != nullptr;
+        g_zuGx->screenWidth = small ? 400 : 1280;
+        g_zuGx->screenHeight = small ? 240 : 800;
         namespace fs = std::filesystem;
         const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
         if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
@@ -106,6 +110,7 @@ protected:
         RingSliderController::setPrototype(nullptr);
         MusicReset();
         RemoveTemplateClasses();
+        ReleaseScreenBands();
         UIView::TearDown();
     }
     // The deferred calls of n frames.

@@ -27,7 +27,7 @@
 #include "launcher/app/device_wiring.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "tests/game/screens/map_screen_fixture.h"
-#include "tests/game/shell/x11/window_golden.h"
+#include "tests/game/shell/x11/golden_picture.h"
 #include "tests/support/engine_host.h"
 #include "tests/support/gl_recorder.h"
 

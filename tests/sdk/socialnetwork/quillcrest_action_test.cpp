@@ -9,9 +9,7 @@
 #include "sdk/quillcrest/quillcrest_action.h"
 #include "sdk/quillcrest/quillcrest_request.h"
 #include "sdk/quillcrest/sign_tags.h"
-#include "tests/sdk/content/loopback_socket.h"
-#include "tests/sdk/socialnetwork/actions_fixture.h"
-#include "tests/sdk/socialnetwork/player_service.h"
+#include "tests/sdk/socialnetwork/player_service_fixture.h"
 
 namespace sntest {
 namespace request_layer {
@@ -55,38 +53,8 @@ public:
     std::vector<int32_t> codes;
 };
 
-class PlayerService : public ActionsTest {
+class PlayerService : public PlayerServiceTest {
 protected:
-    void SetUp() override {
-        ActionsTest::SetUp();
-        bk::Utils::init();
-        bk::BKLib::gameId = 4017;
-        bk::BKLib::portId = 1;
-        bk::BKLib::prodId = 2;
-        bk::BKLib::provId = 5;
-        bk::BKLib::appVersion = str("1.0.0");
-        bk::BKLib::putStoredProperty(str("device.id"), str("dev-42"));
-        languages("pt-BR");
-        setting("BK-url_users", service.url().c_str());
-        setting("QC_SIGN_SERVICE", "c");
-        scheduler = qmt::util::DTaskScheduler::getInstance();
-        ASSERT_NE(scheduler, nullptr);
-    }
-    void TearDown() override {
-        scheduler->setPaused(false);
-        bk::Strings::languageTable = nullptr;
-        bk::BKLib::appVersion = nullptr;
-        bk::BKLib::gameId = bk::BKLib::portId = bk::BKLib::prodId = bk::BKLib::provId = 0;
-        bk::Utils::releaseStatics();
-        ActionsTest::TearDown();
-    }
-    static void languages(const char* code) {
-        lang::DStringArrayPtr row(new lang::DStringArray(1));
-        row->setElementAt(0, str(code).raw());
-        bk::Strings::languageTable = new lang::DObjectArray(3);
-        for (int r = 0; r < 3; ++r) bk::Strings::languageTable[r] = row;
-        bk::Strings::currentLanguage = 0;
-    }
     EchoActionPtr action(const char* name = "get_user_id") {
         return EchoActionPtr(new EchoAction(heard->observer(), sn::ISubNetworkPtr(network), name));
     }
@@ -96,19 +64,11 @@ protected:
         a->start(nullptr);
         return frames(target);
     }
-    bool frames(size_t count) {
-        return qmt::test::RunFrames(scheduler, [&] { return heard->codes.size() >= count; });
-    }
-    qc::QuillcrestPlatform& platform() { return *network->platform; }
+    bool frames(size_t count) { return until([&] { return heard->codes.size() >= count; }); }
 
-    qmt::test::LoopbackSockets sockets;
-    FakePlayerService service;
     lang::DPtr<Heard> heard{new Heard};
-    qmt::util::DTaskScheduler* scheduler = nullptr;
 };
 
-constexpr const char* kCommon =
-    "v=3&b_port=1&b_prod=2&b_ver=1.0.0&prov=5&game_id=4017&device_id=dev-42&language=pt-BR";
 // md5("abc")
 constexpr const char* kSignAbc = "sign=900150983cd24fb0d6963f7d28e17f72";
 

@@ -24,7 +24,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/shell/layout_classes.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tools/picture/picture.h"
 
@@ -35,20 +35,6 @@ namespace fs = std::filesystem;
 
 constexpr unsigned long kWhite = 0xffffff, kBlack = 0x000000, kRed = 0xff0000, kBlue = 0x0000ff;
 
-int64_t g_frameClock = 0;
-int64_t FrameClock() { return g_frameClock; }
-
-// The module's clock entry points at the test's clock while it lives.
-class FrameClockPatch {
-public:
-    FrameClockPatch() : saved_(g_api[kApi_k7qTimerGetMs].function) {
-        g_api[kApi_k7qTimerGetMs].function = reinterpret_cast<void (*)()>(&FrameClock);
-    }
-    ~FrameClockPatch() { g_api[kApi_k7qTimerGetMs].function = saved_; }
-
-private:
-    void (*saved_)();
-};
 
 // Records the view's step of each frame.
 class StepProbe : public CZuUIElement {
@@ -176,9 +162,8 @@ TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-    RegisterTemplateClasses();
+    const wymr::test::LayoutClasses classes;
     CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    RemoveTemplateClasses();
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
     ASSERT_NE(wymr::fontTrebuchet19, nullptr);

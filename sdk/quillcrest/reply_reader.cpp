@@ -1,0 +1,38 @@
+#include "sdk/quillcrest/reply_reader.h"
+
+#include "framework/ostrel/src/common/lang/exception.h"
+
+namespace com::brightkeel::sdk::quillcrest {
+
+namespace lang = qmt::lang;
+
+void ReplyReader::need(const qmt::io::DDataInputStreamPtr& in, int64_t count) {
+    if (!in) lang::throwNullPointerException();
+    if (count < 0 || count > in->available()) lang::throwException(lang::DEOFException);
+}
+
+int32_t ReplyReader::readCount(const qmt::io::DDataInputStreamPtr& in, int32_t leastBytesEach) {
+    const int32_t n = in->readInt();
+    need(in, int64_t{n} * (leastBytesEach > 0 ? leastBytesEach : 0));
+    if (n < 0) lang::throwException(lang::DEOFException);
+    return n;
+}
+
+lang::DStringPtr ReplyReader::readText(const qmt::io::DDataInputStreamPtr& in) {
+    const int32_t n = in->readUnsignedShort();
+    if (n == 0) return lang::DStringPtr(u"");
+    need(in, n);
+    const lang::DbyteArrayPtr bytes(new lang::DbyteArray(n));
+    in->readFully(bytes);
+    return lang::DString::fromUTF8(bytes);
+}
+
+lang::DbyteArrayPtr ReplyReader::readBytes(const qmt::io::DDataInputStreamPtr& in) {
+    const int32_t n = in->readInt();
+    need(in, n);
+    const lang::DbyteArrayPtr bytes(new lang::DbyteArray(n));
+    if (n > 0) in->readFully(bytes);
+    return bytes;
+}
+
+}  // namespace com::brightkeel::sdk::quillcrest

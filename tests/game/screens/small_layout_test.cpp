@@ -1,0 +1,74 @@
+// The management screens on a small layout (a screen under 5.7 inches): no menu until it is
+// asked for, the stats grid in the bottom strip, the corner advice button that opens the
+// sliding advisor panel, and the menu a screen opened from the menu shows as it loads. The
+// layout class is the process's first screen's: these run in a process of their own
+// (game_screens_small_tests) and skip elsewhere.
+#include <gtest/gtest.h>
+
+#include "game/screens/clan/clan_controller.h"
+#include "game/shell/widgets/advice_view.h"
+#include "tests/game/screens/screen_fixture.h"
+
+namespace zu::test {
+namespace {
+
+class SmallLayout : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (isLargeLayout()) GTEST_SKIP() << "this process's screen is large";
+    }
+};
+
+TEST_F(SmallLayout, TheClanScreenHasNoMenuAndItsGridInTheBottomStrip) {
+    clan->weaponthanes = {9, 0, 1, 0};
+    ClanController* screen = Show<ClanController>();
+    EXPECT_EQ(screen->menuHolder, nullptr);
+    ASSERT_NE(screen->statsGrid, nullptr);
+    EXPECT_EQ(screen->statsGrid->GetParent(), screen->contentChild("CCBottomView480"));
+    EXPECT_EQ(Caption(screen->statsLabels[5]->nameLabel), "Wpnthanes:");
+    EXPECT_EQ(screen->bottomCover, screen->contentChild("BottomCover"));
+    ASSERT_NE(screen->adviceButton, nullptr);
+    EXPECT_EQ(screen->adviceButton->GetParent(), screen);
+    EXPECT_EQ(screen->adviceButton->GetPos(), screen->contentChild("SacredAdvice")->GetPos());
+}
+
+TEST_F(SmallLayout, TheAdviceButtonOpensTheSlidingPanel) {
+    ClanController* screen = Show<ClanController>();
+    ASSERT_EQ(theAdviceView, nullptr);
+    ASSERT_TRUE(screen->adviceButton->EmitSignal("OnButtonClick", static_cast<CZuUIElement*>(screen->adviceButton)));
+    ASSERT_NE(theAdviceView, nullptr);
+    EXPECT_FALSE(theAdviceView->large);
+    EXPECT_EQ(theAdviceView->GetParent(), screen);
+    EXPECT_EQ(theAdviceView->owner, static_cast<Advisable*>(screen));
+    EXPECT_FALSE(screen->adviceButton->enabled);
+    // Hiding the panel gives the button back.
+    screen->setAdviceHidden(true);
+    EXPECT_TRUE(screen->adviceButton->enabled);
+    // Leaving takes the panel off the screen; it stays for the next one.
+    AdviceView* panel = theAdviceView;
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(panel->GetParent(), nullptr);
+    EXPECT_EQ(theAdviceView, panel);
+}
+
+class MenuOnLoad : public ClanController {
+public:
+    MenuOnLoad() : ClanController(true) {}
+};
+
+TEST_F(SmallLayout, AScreenOpenedFromTheMenuShowsItAsItLoadsThenClosesIt) {
+    ClanController* screen = Show<MenuOnLoad>();
+    EXPECT_FALSE(screen->menuOnLoad);
+    ASSERT_NE(screen->menuHolder, nullptr);
+    EXPECT_EQ(screen->menuHolder->GetParent(), screen->contentChild("CCMenuHolder"));
+    EXPECT_TRUE(screen->menuClosing);
+    ASSERT_NE(screen->menuSlide, nullptr);
+    for (int i = 0; i < 6 && screen->menuSlide; ++i) screen->OnUpdate(5000);
+    EXPECT_EQ(screen->menuHolder, nullptr);
+    EXPECT_EQ(screen->contentChild("CCScreen")->GetPos().y, 0);
+}
+
+}  // namespace
+}  // namespace zu::test

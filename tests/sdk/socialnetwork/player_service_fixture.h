@@ -1,0 +1,65 @@
+// The player-service actions' tests: a fake player service on a loopback server as the users'
+// endpoint, the SDK's ids and language that the common parameters carry, the service's sign
+// tag "c" and frames of the task scheduler to run the requests.
+#pragma once
+
+#include "framework/ostrel/src/common/util/task_scheduler.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "tests/sdk/content/loopback_socket.h"
+#include "tests/sdk/socialnetwork/actions_fixture.h"
+#include "tests/sdk/socialnetwork/player_service.h"
+
+namespace sntest {
+
+using qmt::test::FakePlayerService;
+using qmt::test::ReplyBuilder;
+
+// What every request body starts with after its action name, for the fixture's settings.
+constexpr const char* kCommon =
+    "v=3&b_port=1&b_prod=2&b_ver=1.0.0&prov=5&game_id=4017&device_id=dev-42&language=pt-BR";
+
+class PlayerServiceTest : public ActionsTest {
+protected:
+    void SetUp() override {
+        ActionsTest::SetUp();
+        bk::Utils::init();
+        bk::BKLib::gameId = 4017;
+        bk::BKLib::portId = 1;
+        bk::BKLib::prodId = 2;
+        bk::BKLib::provId = 5;
+        bk::BKLib::appVersion = str("1.0.0");
+        bk::BKLib::putStoredProperty(str("device.id"), str("dev-42"));
+        languages("pt-BR");
+        setting("BK-url_users", service.url().c_str());
+        setting("QC_SIGN_SERVICE", "c");
+        scheduler = qmt::util::DTaskScheduler::getInstance();
+        ASSERT_NE(scheduler, nullptr);
+    }
+    void TearDown() override {
+        scheduler->setPaused(false);
+        bk::Strings::languageTable = nullptr;
+        bk::BKLib::appVersion = nullptr;
+        bk::BKLib::gameId = bk::BKLib::portId = bk::BKLib::prodId = bk::BKLib::provId = 0;
+        bk::Utils::releaseStatics();
+        ActionsTest::TearDown();
+    }
+    static void languages(const char* code) {
+        lang::DStringArrayPtr row(new lang::DStringArray(1));
+        row->setElementAt(0, str(code).raw());
+        bk::Strings::languageTable = new lang::DObjectArray(3);
+        for (int r = 0; r < 3; ++r) bk::Strings::languageTable[r] = row;
+        bk::Strings::currentLanguage = 0;
+    }
+    // Runs frames until the condition holds (bounded).
+    template <class F>
+    bool until(F&& done) {
+        return qmt::test::RunFrames(scheduler, done);
+    }
+    bk::quillcrest::QuillcrestPlatform& platform() { return *network->platform; }
+
+    qmt::test::LoopbackSockets sockets;
+    FakePlayerService service;
+    qmt::util::DTaskScheduler* scheduler = nullptr;
+};
+
+}  // namespace sntest
