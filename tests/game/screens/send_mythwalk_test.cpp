@@ -146,6 +146,8 @@ TEST_F(SendMythwalk, GoWritesTheChoicesAndOpensTheMythwalk) {
     EXPECT_EQ(ScreenReadBack::Queued(&RootController::showMythwalk), 1);
     EXPECT_EQ(std::get<0>(ScreenReadBack::QueuedArguments(&RootController::showMythwalk)), MythwalkSceneIfAvailable(2));
     EXPECT_FALSE(Fire("SendMythwalkController", "performQuest")) << "its delegates are gone";
+    Frames(1);
+    EXPECT_EQ(root->currentKind, kScreenMythwalk);
     ScreenReadBack::DropQueuedCalls();
 }
 
