@@ -8,9 +8,12 @@
 #include "game/screens/magic/build_controller.h"
 #include "game/screens/magic/magic_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/mythwalk/send_mythwalk_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/scene/scene_controller.h"
+#include "game/screens/sacred/sacred_time_controller.h"
+#include "game/screens/sacrifice/sacrifice_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
@@ -32,10 +35,11 @@ CUIController* makeScreen(int argument, int) {
     return new Screen(argument);
 }
 
-template <typename Dialog>
-CUIController* makeDialog(int, int) {
+// Screens and dialogs of their own layout that no mode changes.
+template <typename Screen>
+CUIController* makePlainScreen(int, int) {
     zu::CZuUIElementBucketScope bucket;
-    return new Dialog();
+    return new Screen();
 }
 
 CUIController* makeMapScreen(int mode, int) {
@@ -48,6 +52,10 @@ CUIController* makeMapScreen(int mode, int) {
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenHoldmark) = {&makePlainScreen<HoldmarkController>, false};
+    screenRow(kScreenSacredTime) = {&makePlainScreen<SacredTimeController>, false};
+    screenRow(kScreenSacrifice) = {&makePlainScreen<SacrificeController>, false};
+    screenRow(kScreenSendMythwalk) = {&makePlainScreen<SendMythwalkController>, false};
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
@@ -56,11 +64,11 @@ void registerGameScreens() {
     screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
     screenRow(kScreenMagic) = {&makeMainScreen<MagicController>, false};
-    screenRow(kScreenHunter) = {&makeDialog<HunterController>, false};
-    screenRow(kScreenFeast) = {&makeDialog<FeastController>, false};
-    screenRow(kScreenGifts) = {&makeDialog<GiftsController>, false};
-    screenRow(kScreenBuild) = {&makeDialog<BuildController>, false};
-    screenRow(kScreenFarmer) = {&makeDialog<FarmerController>, false};
+    screenRow(kScreenHunter) = {&makePlainScreen<HunterController>, false};
+    screenRow(kScreenFeast) = {&makePlainScreen<FeastController>, false};
+    screenRow(kScreenGifts) = {&makePlainScreen<GiftsController>, false};
+    screenRow(kScreenBuild) = {&makePlainScreen<BuildController>, false};
+    screenRow(kScreenFarmer) = {&makePlainScreen<FarmerController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }

@@ -69,6 +69,8 @@ struct WorldContent {
     // Optional: the blessings of deity d's slot s at (d - 1) x 4 + s (empty where the deity
     // has none), their longer descriptions, and the names of Mythwalks 1..9.
     std::vector<std::string> blessingNames, blessingDescriptions, mythwalkNames;
+    // Optional: what the sending dialog tells of Mythwalks 1..9.
+    std::vector<std::string> mythwalkDescriptions;
     // Optional: the zone names of the twelve places an exploration tells apart, and the names
     // of mysteries 1..16.
     std::vector<std::string> explorationPlaces, mysteryNames;
@@ -119,6 +121,9 @@ const char* WorldTreasureName(int kind);
 const char* WorldBlessingName(int deity, int slot);
 const char* WorldBlessingDescription(int deity, int slot);
 const char* WorldMythwalkName(int k);
+// The text of Mythwalk 1..9 ("" when missing) and the deity whose role it plays (0 for any other k).
+const char* WorldMythwalkDescription(int k);
+int WorldMythwalkDeity(int k);
 // The zone name of tribe route k from 0 (the last name serves every k beyond it); "" when missing.
 const char* WorldTribeRoutePlace(int k);
 // The place 1..12 whose name the zone bears, 0 for none; the name of mystery 1..16 ("" when missing).

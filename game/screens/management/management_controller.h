@@ -139,6 +139,11 @@ protected:
     void addAdviceButton();
     // Small layouts: the advice button's face, at the content's SacredAdvice.
     void refreshAdviceButton();
+    // Dialogs: on large layouts the shared advisor panel inside holder (none without one), on
+    // small ones the advice button bound to "advice".
+    void attachDialogAdvice(zu::CZuUIElement* holder);
+    // Dialogs: the background picture of the device class on the content's CCBackGround.
+    void setDialogBackground();
 
 private:
     void clearBlessingLists();
