@@ -23,7 +23,7 @@ namespace {
 constexpr char kHoldmarkOwner[] = "HoldmarkController";
 constexpr char kSacredOwner[] = "SacredTimeController";
 constexpr zu::CZuColour kDateColour{0x43, 0x24, 0x01, 0xFF};
-constexpr int32_t kTextHeightLimit = 10240;
+constexpr int32_t kRecapHeightLimit = 10240;
 constexpr int kTribeReputationOffset = 23;
 constexpr int kIndicatorRadius = 75;
 
@@ -105,7 +105,7 @@ void HoldmarkController::sizeScrolledText(zu::CZuUIElement* label, zu::CZuUIElem
     const zu::CZuVec2 box = scroller->GetSizeMax();
     const char* text = zu::CZuUILabel::GetCaption(label);
     const zu::CZuVec2 measured =
-        measureText(text ? text : "", zu::CZuUILabel::GetFont(label), box.x, kTextHeightLimit, 0, 0);
+        measureText(text ? text : "", zu::CZuUILabel::GetFont(label), box.x, kRecapHeightLimit, 0, 0);
     label->SetSizeMin({box.x, measured.y});
     label->SetSizeMax({box.x, measured.y});
     int height = measured.y + 5;

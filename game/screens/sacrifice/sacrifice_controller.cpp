@@ -11,6 +11,7 @@
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
+#include "game/shell/globals/game_globals.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/format_string.h"
 #include "game/shell/tutorial/tutorial.h"
