@@ -30,7 +30,6 @@ int16_t selectedDeity = 2;
 
 namespace {
 
-constexpr char kManagementOwner[] = "ManagementController";
 constexpr zu::CZuColour kStandardText{0x68, 0x38, 0x21, 0xFF};
 constexpr float kOpenSlideSeconds = 2.0f, kCloseSlideSeconds = 1.0f;
 constexpr float kTutorialDelay = 0.2f;

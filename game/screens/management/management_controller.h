@@ -28,6 +28,9 @@ class PairAnimator;
 class PickListItems;
 class QuantityLabel;
 
+// The owner name of the handlers every management screen and dialog inherits.
+inline constexpr char kManagementOwner[] = "ManagementController";
+
 // The deity the magic screen has chosen; the counsel of the sacrifice and build dialogs is
 // about it.
 extern int16_t selectedDeity;
@@ -162,6 +165,20 @@ void registerSlots(const char* owner, T* target, std::initializer_list<NamedSlot
     if (!view) return;
     for (const NamedSlot<T>& s : slots)
         view->AddDelegate(owner, owner, new zu::CZuUISlot1<T, zu::CZuUIElement*>(target, s.handler, s.name));
+}
+
+// Handlers of check boxes, whose signal carries the box and its new state.
+template <typename T>
+struct NamedBoxSlot {
+    const char* name;
+    void (T::*handler)(zu::CZuUIElement*, bool);
+};
+template <typename T>
+void registerBoxSlots(const char* owner, T* target, std::initializer_list<NamedBoxSlot<T>> slots) {
+    zu::CZuUIView* view = zu::CZuUIView::Get();
+    if (!view) return;
+    for (const NamedBoxSlot<T>& s : slots)
+        view->AddDelegate(owner, owner, new zu::CZuUISlot2<T, zu::CZuUIElement*, bool>(target, s.handler, s.name));
 }
 
 // A clone of the layout template of that name from the game's groups (an empty element when
