@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/screens/clan/clan_controller.h"
+#include "game/screens/dialogs/management_dialogs.h"
 #include "game/shell/widgets/advice_view.h"
 #include "tests/game/screens/screen_fixture.h"
 
@@ -68,6 +69,20 @@ TEST_F(SmallLayout, AScreenOpenedFromTheMenuShowsItAsItLoadsThenClosesIt) {
     for (int i = 0; i < 6 && screen->menuSlide; ++i) screen->OnUpdate(5000);
     EXPECT_EQ(screen->menuHolder, nullptr);
     EXPECT_EQ(screen->contentChild("CCScreen")->GetPos().y, 0);
+}
+
+TEST_F(SmallLayout, ADialogHasTheAdviceButtonAndTheSmallSlaughterLabels) {
+    clan->food = 77;
+    auto* dialog = Show<SlaughterController>();
+    dialog->viewDidLoad();
+    ASSERT_NE(dialog->adviceButton, nullptr);
+    EXPECT_EQ(dialog->adviceButton->GetParent(), dialog);
+    EXPECT_EQ(dialog->adviceButton->GetPos(), dialog->contentChild("SacredAdvice")->GetPos());
+    EXPECT_EQ(Caption(dialog->contentChild("foodStockpile")), "77");
+    EXPECT_EQ(Caption(dialog->contentChild("populationValue")),
+              std::to_string(clan->TotalPopulation() + clan->ChildCount()));
+    EXPECT_NE(CZuUIView::Get()->FindDelegate(nullptr, true, ZuStringHash("ManagementController"), ZuStringHash("advice")),
+              nullptr);
 }
 
 }  // namespace
