@@ -15,6 +15,7 @@
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/person_image.h"
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "tests/game/screens/screen_fixture.h"
@@ -214,6 +215,16 @@ TEST_F(ManagementDialogs, KindsAdvisorsAndTheBackKey) {
     EXPECT_EQ(std::string(dialogBackground(kDeviceNormal)), "WyMr/textures/M/DialogBackground1.png");
     EXPECT_EQ(std::string(dialogBackground(kDeviceLarge)), "WyMr/textures/M/DialogBackground1_ipad.png");
     EXPECT_EQ(std::string(dialogBackground(kDeviceSmall)), "WyMr/textures/Common/DialogBackground.png");
+}
+
+TEST_F(ManagementDialogs, LeavingLetsGoOfThePanelAndTheHandlers) {
+    auto* d = Open<MootController>();
+    ASSERT_NE(theAdviceView, nullptr);
+    EXPECT_TRUE(theAdviceView->IsDescendantOf(d));
+    d->viewWillDisappear(false);
+    EXPECT_FALSE(theAdviceView->IsDescendantOf(d));
+    EXPECT_FALSE(Fire("MootController", "setPolicy"));
+    EXPECT_FALSE(Fire("ManagementController", "cancelDialog"));
 }
 
 TEST_F(ManagementDialogs, SlaughterOpensAtTheShortfall) {
@@ -418,6 +429,11 @@ TEST_F(ReorganizeDialog, TheWorkingRingStartsFromTheClan) {
         }
     }
     EXPECT_FALSE(d->personList->persons.empty());
+    EXPECT_EQ(d->faceSize, (CZuVec2{37, 48}));
+    ASSERT_NE(d->faces[0], nullptr);
+    if (d->faces[0]->faceElement) {
+        EXPECT_EQ(d->faces[0]->faceElement->GetSizeMax(), d->faceSize);
+    }
     EXPECT_TRUE(d->onBackPressed());
     EXPECT_EQ(ScreenReadBack::Queued(&RootController::backToMainScreen), 1);
 }
@@ -442,6 +458,26 @@ TEST_F(ReorganizeDialog, BoxesActOnlyOnThePlayersTouch) {
     d->chiefChecked(chiefBox, true);
     EXPECT_EQ(d->ring.seats[0], member);
     EXPECT_EQ(d->ring.seats[2], -1);
+}
+
+TEST_F(ReorganizeDialog, TheListShowsUntickedBoxesOnlyForFreeSeats) {
+    auto* d = Open();
+    EXPECT_TRUE(d->personList->showAllRingMarks) << "the seventh seat is free";
+    EXPECT_FALSE(d->personList->showAllChiefMarks);
+    CScriptValue living;
+    clan->PersonSet(living, -7);
+    const std::vector<int16_t> ids = living.PersonIdsByName();
+    ASSERT_GE(ids.size(), 7u);
+    CCheckBox* box = BoxOf(ids[6]);
+    Touch(box, true);
+    d->ringChecked(box, true);
+    EXPECT_EQ(d->ring.seats[6], ids[6]);
+    EXPECT_FALSE(d->personList->showAllRingMarks) << "seven filled seats show no unticked ring box";
+    CCheckBox* chief = BoxOf(d->ring.seats[0]);
+    Touch(chief, false);
+    d->chiefChecked(chief, false);
+    EXPECT_TRUE(d->personList->showAllChiefMarks) << "without a chief every chief box shows, unticked";
+    EXPECT_TRUE(d->personList->showAllRingMarks);
 }
 
 TEST_F(ReorganizeDialog, ConfirmWritesRingAndTypeAndGoesOnOnce) {
