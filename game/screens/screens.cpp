@@ -6,7 +6,12 @@
 #include "game/screens/dialogs/other_side_controller.h"
 #include "game/screens/dialogs/reorganize_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/lore/lore_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/reader/myth_controller.h"
+#include "game/screens/saga/saga_controller.h"
+#include "game/screens/scene/scene_controller.h"
+#include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -19,6 +24,12 @@ template <typename Screen>
 CUIController* makeMainScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     return new Screen(mode == 1 && !isLargeLayout());
+}
+
+template <typename Screen>
+CUIController* makeScreen(int argument, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen(argument);
 }
 
 CUIController* makeMapScreen(int mode, int) {
@@ -43,8 +54,13 @@ CUIController* makeOtherSide(int kind, int) {
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
+    screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
+    screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
+    screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
     screenRow(kScreenSlaughter) = {&makeDialog<SlaughterController>, false};

@@ -34,6 +34,7 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 #include "tests/support/fake_host_clock.h"
+#include "tests/support/process_screen.h"
 #include "tests/support/screen_group.h"
 
 namespace zu::test {
@@ -170,6 +171,7 @@ class ScreenKit : public WidgetView, public ScreenReadBack {
 protected:
     void SetUp() override {
         WidgetView::SetUp();
+        SetProcessScreenSize();
         wymr::initColours();
         // The deferred calls read the platform timer; it now moves only by Advance.
         k7q::test::FakeHostClock::Install(k7q::host::ClockMonotonicNs(), k7q::host::ClockRealtimeNs());

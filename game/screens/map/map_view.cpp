@@ -271,15 +271,13 @@ void MapView::drawExploredOverlay() {
     drawTextureAt(overlay, mapLeft_, mapTop_);
 }
 
-void MapView::drawRoutes() {
+std::vector<MapSegment> mapRoutes() {
+    std::vector<MapSegment> out;
     CClan* player = PlayerClan();
-    if (!player) return;
+    if (!player) return out;
     int16_t px = 0, py = 0;
     player->MapPosition(px, py);
     const bool shifted = varTrue(kVarLabelsShifted);
-    const uint32_t inkPixels[4] = {rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha),
-                                   rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha)};
-    zu::CZuTexture* ink = keep(textureFromPixels(inkPixels, 2, 2));
     for (const auto& [clan, relation] : player->relations) {
         if (!relation.tradeRoute || !validClan(clan)) continue;
         CClan* other = ClanByIndex(clan);
@@ -288,11 +286,20 @@ void MapView::drawRoutes() {
         zonesCentre(other->zones, cx, cy);
         float sx = cx, sy = cy;
         if (shifted) sx -= 6.0f * float(clan), sy -= 5.0f * float(clan);
-        for (const MapSegment& s :
-             dashSegments(sx + float(mapLeft_), sy + float(mapTop_), float(px + mapLeft_), float(py + mapTop_),
-                          kDashLength, kDashGap))
-            drawThickSegment(s, kDashThickness, ink);
+        out.push_back({sx, sy, float(px), float(py)});
     }
+    return out;
+}
+
+void MapView::drawRoutes() {
+    const uint32_t inkPixels[4] = {rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha),
+                                   rgbWord(kRouteColour, kRouteAlpha), rgbWord(kRouteColour, kRouteAlpha)};
+    zu::CZuTexture* ink = keep(textureFromPixels(inkPixels, 2, 2));
+    const float l = float(mapLeft_), t = float(mapTop_);
+    for (const MapSegment& route : mapRoutes())
+        for (const MapSegment& s :
+             dashSegments(route.x0 + l, route.y0 + t, route.x1 + l, route.y1 + t, kDashLength, kDashGap))
+            drawThickSegment(s, kDashThickness, ink);
 }
 
 zu::CZuTexture* MapView::keep(zu::CZuTexture* t) {
@@ -320,96 +327,112 @@ void MapView::drawZones(const CShortList& zones, uint32_t rgb, std::vector<uint3
     if (w > 0 && h > 0) drawRunOutline(std::move(runs), rgb, pixels.data(), w, h);
 }
 
-void MapView::drawTribes() {
+std::vector<MapTribeArea> mapTribeAreas() {
+    std::vector<MapTribeArea> out;
     CClan* player = PlayerClan();
-    if (!player || !unexplored_) return;
-    struct Entry {
-        int16_t tribe;  // 0: the clans of the set in variable 384
-        bool operator<(const Entry& o) const { return tribe < o.tribe; }
-        bool operator==(const Entry& o) const { return tribe == o.tribe; }
-    };
-    std::vector<Entry> entries;
+    if (!player) return out;
+    // Tribe ids, 0 for the clans of the set in variable 384.
+    std::vector<int16_t> entries;
     const std::vector<int16_t> setClans = clansOf(ScriptVars[kVarTribeSet]);
-    if (player->tribe > 0) entries.push_back({player->tribe});
-    else if (!setClans.empty()) entries.push_back({0});
+    if (player->tribe > 0) entries.push_back(player->tribe);
+    else if (!setClans.empty()) entries.push_back(0);
     for (const auto& [clan, relation] : player->relations)
         if (relation.contact > 0 && validClan(clan) && ClanByIndex(clan)->tribe > 0)
-            entries.push_back({ClanByIndex(clan)->tribe});
+            entries.push_back(ClanByIndex(clan)->tribe);
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-
-    const int32_t w = int32_t(unexplored_->image.width), h = int32_t(unexplored_->image.height);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
     for (size_t k = 0; k < entries.size(); ++k) {
-        const int16_t id = entries[k].tribe;
+        const int16_t id = entries[k];
         CTribe* tribe = id > 0 ? TribeById(id) : nullptr;
         if (id > 0 && !tribe) continue;
-        const bool own = id == 0 || id == player->tribe;
-        const uint32_t rgb = own ? kOwnTribeColour : kTribeColour[k % kTribeColours];
-        CShortList zones;
+        MapTribeArea area;
+        area.rgb = id == 0 || id == player->tribe ? MapView::kOwnTribeColour
+                                                  : MapView::kTribeColour[k % MapView::kTribeColours];
         size_t members = 0;
         if (!tribe) {
             for (int16_t clan : setClans)
-                if (validClan(clan)) zones.AppendList(ClanByIndex(clan)->zones);
+                if (validClan(clan)) area.zones.AppendList(ClanByIndex(clan)->zones);
             members = setClans.size();
         } else {
             for (const TribeMember& m : tribe->members) {
                 if (!validClan(m.clan)) continue;
                 for (int16_t z : ClanByIndex(m.clan)->zones.Items()) {
                     const int16_t owner = zoneOwner(z);
-                    if (owner == player->index || playerKnows(owner)) zones.Add(z);
+                    if (owner == player->index || playerKnows(owner)) area.zones.Add(z);
                 }
             }
             members = tribe->members.size();
         }
-        if (zones.Empty()) continue;
-        drawZones(zones, rgb, pixels);
+        if (area.zones.Empty()) continue;
         if (members > 1) {
-            std::string name = tribe ? tribe->name : ScriptVars[kVarTribeSetName].Text();
-            for (char& ch : name)
+            area.label = tribe ? tribe->name : ScriptVars[kVarTribeSetName].Text();
+            for (char& ch : area.label)
                 if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-            int16_t cx = 0, cy = 0;
-            zonesCentre(zones, cx, cy);
-            drawLabel(name, cx, cy, kTribeLabelColour, false, false);
         }
+        out.push_back(std::move(area));
+    }
+    return out;
+}
+
+void MapView::drawTribes() {
+    if (!PlayerClan() || !unexplored_) return;
+    const int32_t w = int32_t(unexplored_->image.width), h = int32_t(unexplored_->image.height);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+    for (const MapTribeArea& area : mapTribeAreas()) {
+        drawZones(area.zones, area.rgb, pixels);
+        if (area.label.empty()) continue;
+        int16_t cx = 0, cy = 0;
+        zonesCentre(area.zones, cx, cy);
+        drawLabel(area.label, cx, cy, kTribeLabelColour, false, false);
     }
     drawTextureAt(keep(textureFromPixels(pixels.data(), w, h)), mapLeft_, mapTop_);
 }
 
-void MapView::drawLabels() {
+std::vector<MapClanLabel> mapClanLabels() {
+    std::vector<MapClanLabel> out;
     CClan* player = PlayerClan();
-    if (player) {
-        const bool shifted = varTrue(kVarLabelsShifted);
-        int16_t x = 0, y = 0;
-        zonesCentre(player->zones, x, y);
-        drawLabel(player->name, float(x - (shifted ? 100 : 0)), float(y - (shifted ? 100 : 0)), kPlayerLabelColour,
-                  true, false);
-        for (const auto& [clan, relation] : player->relations) {
-            if (!mapShowsClan(clan)) continue;
-            CClan* other = ClanByIndex(clan);
-            zonesCentre(other->zones, x, y);
-            float lx = x, ly = y;
-            if (shifted) {
-                lx += clan % 2 ? float(clan) : -6.0f * float(clan);
-                ly -= 5.0f * float(clan);
-            }
-            drawLabel(other->name, lx, ly, CClan::RelationClass(relation), false, false);
+    if (!player) return out;
+    const bool shifted = varTrue(kVarLabelsShifted);
+    int16_t x = 0, y = 0;
+    zonesCentre(player->zones, x, y);
+    out.push_back({player->name, float(x - (shifted ? 100 : 0)), float(y - (shifted ? 100 : 0)),
+                   MapView::kPlayerLabelColour, true});
+    for (const auto& [clan, relation] : player->relations) {
+        if (!mapShowsClan(clan)) continue;
+        CClan* other = ClanByIndex(clan);
+        zonesCentre(other->zones, x, y);
+        float lx = x, ly = y;
+        if (shifted) {
+            lx += clan % 2 ? float(clan) : -6.0f * float(clan);
+            ly -= 5.0f * float(clan);
         }
+        out.push_back({other->name, lx, ly, CClan::RelationClass(relation), false});
     }
+    return out;
+}
+
+void MapView::drawLabels() {
+    for (const MapClanLabel& label : mapClanLabels())
+        drawLabel(label.text, label.x, label.y, label.colourIndex, label.highlighted, false);
     drawPlaceLabels();
 }
 
-void MapView::drawPlaceLabels() {
+std::vector<MapPlaceLabel> mapPlaceLabels() {
+    std::vector<MapPlaceLabel> out;
     for (const WorldMapPlace& place : World().mapPlaces) {
         if (place.variable > 0 && !ScriptVars[place.variable].IsTrue()) continue;
         if (!place.scenes.empty() && std::none_of(place.scenes.begin(), place.scenes.end(), scenePlayed)) continue;
-        const int16_t zone = zonesNamed(place.name, false);
-        const CMapZone* z = MapZone(zone);
+        const CMapZone* z = MapZone(zonesNamed(place.name, false));
         if (!z) continue;
-        float x = float(z->labelX), y = float(z->labelY);
-        if (place.nudgeLeft) x = std::trunc(x - 2.5f);
-        drawLabel(place.alternative.empty() ? place.name : place.alternative, x, y, 0, false, true);
+        const float x = float(z->labelX);
+        out.push_back({place.alternative.empty() ? place.name : place.alternative,
+                       place.nudgeLeft ? std::trunc(x - 2.5f) : x, float(z->labelY)});
     }
+    return out;
+}
+
+void MapView::drawPlaceLabels() {
+    for (const MapPlaceLabel& label : mapPlaceLabels()) drawLabel(label.text, label.x, label.y, 0, false, true);
 }
 
 void MapView::drawLabel(const std::string& text, float x, float y, int colourIndex, bool highlighted, bool plain) {

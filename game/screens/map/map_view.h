@@ -11,6 +11,7 @@
 
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/record/short_list.h"
+#include "game/screens/map/map_pixels.h"
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/texture_cache.h"
 
@@ -117,6 +118,36 @@ private:
 
 // A picture of the map screens by name: from the screens' group, else from any loaded group.
 zu::CZuTexture* mapPicture(const char* name);
+
+// The trade routes, each from the partner's zones' centre to the player's map position.
+std::vector<MapSegment> mapRoutes();
+
+// A clan's label: the player's first (highlighted), then the clans the map shows.
+struct MapClanLabel {
+    std::string text;
+    float x, y;
+    int colourIndex;
+    bool highlighted;
+};
+std::vector<MapClanLabel> mapClanLabels();
+
+// A tribe's area as the map draws it: its zones, colour and label (none for one member clan).
+struct MapTribeArea {
+    CShortList zones;
+    uint32_t rgb = 0;
+    std::string label;
+};
+// The player's tribe (or the clan set of variable 384 in its place) and the tribes of the
+// clans the player knows, by tribe number; zones of clans the player does not know are left out.
+std::vector<MapTribeArea> mapTribeAreas();
+
+// A special place's label at a zone's label point.
+struct MapPlaceLabel {
+    std::string text;
+    float x, y;
+};
+// The world's special places that are shown now and lie on the map.
+std::vector<MapPlaceLabel> mapPlaceLabels();
 
 // Whether the map shows a clan of the player's relation map: known, a valid index, and no
 // special faction but the two wandering clans.

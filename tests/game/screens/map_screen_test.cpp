@@ -13,6 +13,7 @@
 #include "game/screens/map/map_controller.h"
 #include "game/screens/map/map_transform.h"
 #include "game/shell/frame/render_to_texture.h"
+#include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/ring_slider.h"
@@ -278,6 +279,38 @@ TEST(MapRows, ATappedClanSelectsItsRowOrNothing) {
     EXPECT_EQ(dialog.selected, -1) << "a clan not in the list";
     dialog.clanPicked(6);
     EXPECT_EQ(dialog.selected, 1);
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+TEST_F(MapScreen, TheLeadersFaceNameAndDescription) {
+    if (clan->persons.empty()) {
+        const double skills[7] = {3, 3, 3, 3, 3, 3, 3};
+        clan->persons.emplace_back(int16_t(clan->index), "Orlaf", 'm', 30, "noble2", 7, 0u, 0u, skills);
+    }
+    screen->showExploreDialog(nullptr);
+    ASSERT_NE(screen->leaderName, nullptr);
+    screen->chosenLeader = 1;
+    ASSERT_TRUE(clan->Person(1)->IsAvailableAtHome());
+    screen->showLeaderFace();
+    CZuColour colour{};
+    CZuUILabel::GetTextColour(screen->leaderName, &colour);
+    EXPECT_EQ(ScreenReadBack::Caption(screen, "ExpleaderName"), clan->Person(1)->name);
+    EXPECT_EQ(colour, colourText);
+    std::vector<CPerson> everyone = clan->persons;
+    for (CPerson& p : clan->persons) p.status = kPersonAwayForGood;
+    screen->showLeaderFace();
+    CZuUILabel::GetTextColour(screen->leaderName, &colour);
+    EXPECT_EQ(colour, colourAccent1) << "no candidate: the light text colour";
+    clan->persons = everyone;
+    screen->handleLeaderTap(nullptr);
+    ASSERT_NE(screen->leaderDescription, nullptr);
+    CNotificationCenter::instance().postNotification(notifPickListHideDescription);
+    EXPECT_EQ(screen->leaderDescription, nullptr) << "the hide-descriptions notice takes it away";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/gx/core/gx_surface.h"
 #include "engine/gx/core/gx_texture.h"
 #include "game/clan/record/clan.h"
+#include "game/clan/record/tribe.h"
+#include "game/scene/vars/script_vars.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/screens/map/map_view.h"
 #include "game/shell/frame/render_to_texture.h"
@@ -187,6 +189,146 @@ TEST_F(MapViewTest, APickTapTellsTheClanAndHidesDescriptions) {
     EXPECT_EQ(owner_.picks, (std::vector<int16_t>{2}));
     EXPECT_EQ(hidden, 2);
     CNotificationCenter::instance().removeObserver(observer);
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+class MapLayers : public MapScreenKit {
+protected:
+    void SetUp() override {
+        MapScreenKit::SetUp();
+        LoadMapGroup();
+        BuildThreeClanWorld();
+    }
+    static CTribe* Tribe(const char* name, std::initializer_list<int16_t> clans) {
+        auto* t = new CTribe(name);
+        for (int16_t c : clans) {
+            t->AddClan(c);
+            ClanByIndex(c)->tribe = t->id;
+        }
+        return t;
+    }
+};
+
+TEST_F(MapLayers, TribesAreaAndLabelFollowTheirKnownMembers) {
+    Tribe("Hill", {2, 3});
+    std::vector<MapTribeArea> areas = mapTribeAreas();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].zones, (CShortList{1, 2}));
+    EXPECT_EQ(areas[0].rgb, MapView::kTribeColour[0]);
+    EXPECT_EQ(areas[0].label, "HILL");
+    ClanByIndex(1)->Relation(3).contact = 0;
+    areas = mapTribeAreas();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].zones, (CShortList{1})) << "an unknown member's land is left out";
+    EXPECT_EQ(areas[0].label, "HILL") << "the tribe still has two members";
+}
+
+TEST_F(MapLayers, ATribeOfOneClanHasItsAreaButNoLabel) {
+    Tribe("Lone", {2});
+    const std::vector<MapTribeArea> areas = mapTribeAreas();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].zones, (CShortList{1}));
+    EXPECT_EQ(areas[0].label, "");
+}
+
+TEST_F(MapLayers, ThePlayersTribeAndTheScriptsClanSetAreWhite) {
+    CScriptValue set;
+    set.MakeSet();
+    set.AddClan(2);
+    set.AddClan(3);
+    ScriptVars[384] = set;
+    ScriptVarSetText(383, "League of the fens");
+    std::vector<MapTribeArea> areas = mapTribeAreas();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].rgb, MapView::kOwnTribeColour);
+    EXPECT_EQ(areas[0].zones, (CShortList{1, 2}));
+    EXPECT_EQ(areas[0].label, "LEAGUE OF THE FENS");
+    Tribe("Own", {1, 2});
+    Tribe("Other", {3});
+    areas = mapTribeAreas();
+    ASSERT_EQ(areas.size(), 2u) << "the player's own tribe takes the set's place";
+    EXPECT_EQ(areas[0].rgb, MapView::kOwnTribeColour);
+    EXPECT_EQ(areas[0].zones, (CShortList{0, 1}));
+    EXPECT_EQ(areas[1].rgb, MapView::kTribeColour[1]) << "colours go by place in the sorted list";
+}
+
+TEST_F(MapLayers, PlaceLabelsWaitForTheirVariableAndNeedTheirZone) {
+    mapbuild::Map m;
+    for (const char* name : {"Mossdeep", "Salt Marsh", "Frost Fells"}) {
+        m.zones.push_back(mapbuild::BoxZone(name, int(m.zones.size()) * 50, 0, 40, 40));
+        m.zones.back().labelX = int(m.zones.size()) * 50 - 30;
+        m.zones.back().labelY = 20;
+    }
+    game.Map(m);
+    auto texts = [] {
+        std::vector<std::string> out;
+        for (const MapPlaceLabel& l : mapPlaceLabels())
+            out.push_back(l.text + " " + std::to_string(l.x) + "," + std::to_string(int(l.y)));
+        return out;
+    };
+    // Grey Wastes, always shown, bears no zone here; Salt Marsh sits 2.5 pixels left.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Salt Marsh 67.000000,20", "Frost Fells 120.000000,20"}));
+    ScriptVarSetInt(404, 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"The Deep Pool 20.000000,20", "Salt Marsh 67.000000,20",
+                                                 "Frost Fells 120.000000,20"}));
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+class MapMarks : public MapScreenKit {
+protected:
+    void SetUp() override {
+        MapScreenKit::SetUp();
+        LoadMapGroup();
+        BuildThreeClanWorld();
+    }
+};
+
+TEST_F(MapMarks, RoutesRunFromEachTradePartnerToThePlayer) {
+    int16_t px = 0, py = 0;
+    ClanByIndex(1)->MapPosition(px, py);
+    std::vector<MapSegment> routes = mapRoutes();
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_FLOAT_EQ(routes[0].x0, 55);
+    EXPECT_FLOAT_EQ(routes[0].y0, 80);
+    EXPECT_FLOAT_EQ(routes[0].x1, px);
+    EXPECT_FLOAT_EQ(routes[0].y1, py);
+    ScriptVarSetInt(386, 1);
+    routes = mapRoutes();
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_FLOAT_EQ(routes[0].x0, 55 - 18);
+    EXPECT_FLOAT_EQ(routes[0].y0, 80 - 15);
+}
+
+TEST_F(MapMarks, ClanLabelsTakeTheirRelationsColourAndTheScriptsShift) {
+    const struct {
+        bool shifted;
+        std::vector<float> xs, ys;
+    } cases[] = {{false, {30, 80, 55}, {25, 25, 80}}, {true, {-70, 80 - 12, 55 + 3}, {-75, 25 - 10, 80 - 15}}};
+    for (const auto& c : cases) {
+        ScriptVarSetInt(386, c.shifted);
+        const std::vector<MapClanLabel> labels = mapClanLabels();
+        ASSERT_EQ(labels.size(), 3u);
+        EXPECT_TRUE(labels[0].highlighted);
+        EXPECT_EQ(labels[0].text, ClanByIndex(1)->name);
+        EXPECT_EQ(labels[1].colourIndex, 4) << "an ally";
+        EXPECT_EQ(labels[2].colourIndex, 2) << "neither liked nor disliked";
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(labels[i].x, c.xs[i]) << c.shifted << " " << i;
+            EXPECT_FLOAT_EQ(labels[i].y, c.ys[i]) << c.shifted << " " << i;
+        }
+    }
+    ClanByIndex(1)->Relation(2).feud = 1;
+    EXPECT_EQ(mapClanLabels()[1].colourIndex, 0) << "a feud";
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
         CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
         ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
         for (const char* layout : {"ExpSpeedSeg", "MenuHolder", "SacredGridLabels", "CCBottomView", "CCBlessing",
-                                   "RingSlider", "ClanController", "FoodController"})
+                                   "RingSlider", "ClanController", "FoodController", "SagaView", "SagaController",
+                                   "SeceneController", "SceneInfo"})
             EXPECT_NE(g->GetResNamed(layout, "CZuUIElement", 0), nullptr) << name << " " << layout;
     }
     SegmentHolder holder;
