@@ -527,6 +527,11 @@ TEST_F(ManagementDialogs, OtherSideOfTheSagaAndOfSacredTime) {
     EXPECT_TRUE(Fire("OtherSideController", "closeOtherSide"));
     EXPECT_FALSE(Fire("OtherSideController", "closeOtherSide"));
     EXPECT_EQ(ScreenReadBack::Queued(&RootController::reshowCurrentScreen), 1);
+    Drop();
+    s = open(kScreenFood);
+    EXPECT_EQ(Caption(s->screenLabel), "Farming Info");
+    EXPECT_EQ(Caption(s->infoText), otherSideHelpText(kScreenFood));
+    EXPECT_FALSE(s->blessingLists.empty()) << "the farming page lists the kind's blessings";
     for (int kind = 1; kind <= 10; ++kind) EXPECT_FALSE(otherSideHelpText(kind).empty()) << kind;
 }
 
