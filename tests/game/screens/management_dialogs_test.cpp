@@ -192,6 +192,11 @@ TEST_F(ManagementDialogs, EveryKindHasItsDialog) {
         ASSERT_NE(d, nullptr) << kind;
         delete d;
     }
+    // The root opens each of them as a clan or food screen's button asks.
+    for (int kind : {kScreenSlaughter, kScreenThrall, kScreenWeaponthane, kScreenMoot, kScreenReorganize}) {
+        root->showDialog(kind);
+        EXPECT_EQ(root->currentKind, kind);
+    }
     CUIController* other = createScreen(kScreenOtherSide, kScreenClan);
     ASSERT_NE(dynamic_cast<OtherSideController*>(other), nullptr);
     EXPECT_EQ(static_cast<OtherSideController*>(other)->screenKind, kScreenClan);
