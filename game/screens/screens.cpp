@@ -3,6 +3,9 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/clan/clan_dialogs.h"
+#include "game/screens/dialogs/management_dialogs.h"
+#include "game/screens/dialogs/other_side_controller.h"
+#include "game/screens/dialogs/reorganize_controller.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/lore/lore_controller.h"
 #include "game/screens/magic/build_controller.h"
@@ -49,6 +52,18 @@ CUIController* makeMapScreen(int mode, int) {
     return screen;
 }
 
+template <typename Dialog>
+CUIController* makeDialog(int, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Dialog();
+}
+
+// The argument is the kind of the screen it explains.
+CUIController* makeOtherSide(int kind, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new OtherSideController(kind);
+}
+
 }  // namespace
 
 void registerGameScreens() {
@@ -71,6 +86,12 @@ void registerGameScreens() {
     screenRow(kScreenFarmer) = {&makePlainScreen<FarmerController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
+    screenRow(kScreenSlaughter) = {&makeDialog<SlaughterController>, false};
+    screenRow(kScreenThrall) = {&makeDialog<ThrallController>, false};
+    screenRow(kScreenWeaponthane) = {&makeDialog<WeaponthaneController>, false};
+    screenRow(kScreenMoot) = {&makeDialog<MootController>, false};
+    screenRow(kScreenReorganize) = {&makeDialog<ReorganizeController>, false};
+    screenRow(kScreenOtherSide) = {&makeOtherSide, false};
 }
 
 }  // namespace wymr

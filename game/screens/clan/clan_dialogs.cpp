@@ -61,7 +61,6 @@ FarmerController::FarmerController() : ManagementDialog("FarmerController", kScr
     registerBoxSlot<FarmerController>("FarmerController", this, "checkboxTapped", &FarmerController::checkboxTapped);
     registerSlots<FarmerController>("FarmerController", this,
                                     {{"recruit", &FarmerController::recruit}, {"proceed", &FarmerController::proceed}});
-    registerCancel();
 }
 
 void FarmerController::viewDidLoad() {
@@ -97,7 +96,7 @@ void FarmerController::recruit(zu::CZuUIElement*) {
     showResult(kRecruitResults[RollDie(2) == 1 ? 0 : 1]);
 }
 
-void FarmerController::proceed(zu::CZuUIElement*) { leave(); }
+void FarmerController::proceed(zu::CZuUIElement*) { finish(); }
 
 FeastController::FeastController() : ManagementDialog("FeastController", kScreenFeast) {
     smallBox = box("FCsmallBox");
@@ -107,7 +106,6 @@ FeastController::FeastController() : ManagementDialog("FeastController", kScreen
     actionButton = contentChild("FoodCrecruitBut");
     registerBoxSlot<FeastController>("FeastController", this, "radioButtonTapped", &FeastController::radioButtonTapped);
     registerSlots<FeastController>("FeastController", this, {{"holdFeast", &FeastController::holdFeast}});
-    registerCancel();
 }
 
 void FeastController::refreshFromClan() {
@@ -127,10 +125,10 @@ int FeastController::feastSize() const {
 void FeastController::holdFeast(zu::CZuUIElement*) {
     playSoundEffect("Feast");
     if (CPlayerClan* clan = ThePlayerClan()) clan->HoldFeast(int16_t(feastSize()));
-    leave();
+    finish();
 }
 
-GiftsController::GiftsController() : ManagementDialog("GiftsController", kScreenGifts, "GCAdviceView") {
+GiftsController::GiftsController() : ManagementDialog("GiftsController", kScreenGifts, 0, "GCAdviceView") {
     goodsSlider = makeRingSlider(contentChild("GCgoodsSlider"));
     if (goodsSlider) goodsSlider->setValue(20);
     farmersBox = box("GCfarmersBox");
@@ -139,7 +137,6 @@ GiftsController::GiftsController() : ManagementDialog("GiftsController", kScreen
     actionButton = contentChild("GCdistributeBut");
     registerBoxSlot<GiftsController>("GiftsController", this, "radioButtonTapped", &GiftsController::radioButtonTapped);
     registerSlots<GiftsController>("GiftsController", this, {{"distributeGifts", &GiftsController::distributeGifts}});
-    registerCancel();
 }
 
 GiftsController::~GiftsController() { deleteSlider(goodsSlider); }
@@ -172,14 +169,13 @@ void GiftsController::distributeGifts(zu::CZuUIElement*) {
     playSoundEffect("DistributeGifts");
     if (CPlayerClan* clan = ThePlayerClan(); clan && goodsSlider)
         clan->GiveGifts(goodsSlider->value(), int16_t(recipients()));
-    leave();
+    finish();
 }
 
 HunterController::HunterController() : ManagementDialog("HunterController", kScreenHunter) {
     huntersSlider = makeRingSlider(contentChild("HunterSlider"));
     if (huntersSlider) huntersSlider->setCaption("");
     actionButton = contentChild("FoodCrecruitBut");
-    registerCancel();
     registerSlots<HunterController>("HunterController", this, {{"changeValue", &HunterController::changeValue}});
 }
 
@@ -208,7 +204,7 @@ void HunterController::changeValue(zu::CZuUIElement*) {
         clan->farmers.healthy = Sat16(clan->farmers.healthy + clan->hunters.healthy - v);
         clan->hunters.healthy = v;
     }
-    leave();
+    finish();
 }
 
 }  // namespace wymr

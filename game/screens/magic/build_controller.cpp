@@ -47,7 +47,6 @@ LevelButtons levelButtons(int level, int code) {
 }
 
 BuildController::BuildController() : ManagementDialog("BuildController", kScreenBuild) {
-    registerCancel();
     registerSlots<BuildController>("BuildController", this, {{"setTempleCode", &BuildController::setTempleCode}});
     deityName = contentChild("dietyName");
     shrineButton = contentChild("buildShrineBut");
@@ -105,7 +104,7 @@ void BuildController::setTempleCode(zu::CZuUIElement* button) {
     playSoundEffect("BuildTemple");
     // Building takes what the clan model's level change takes; the dialog charges nothing.
     if (CPlayerClan* clan = ThePlayerClan()) clan->SetTempleLevel(selectedDeity, tagOf(button));
-    leave();
+    finish();
 }
 
 }  // namespace wymr

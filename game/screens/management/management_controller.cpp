@@ -1,6 +1,7 @@
 #include "game/screens/management/management_controller.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdio>
 
 #include "engine/ui/signal/signal.h"
@@ -31,7 +32,6 @@ int16_t selectedDeity = 2;
 
 namespace {
 
-constexpr char kManagementOwner[] = "ManagementController";
 constexpr zu::CZuColour kStandardText{0x68, 0x38, 0x21, 0xFF};
 constexpr float kOpenSlideSeconds = 2.0f, kCloseSlideSeconds = 1.0f;
 constexpr float kTutorialDelay = 0.2f;
@@ -137,13 +137,7 @@ void ManagementController::refreshAdviceButton() {
 
 void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
     if (!large) {
-        {
-            zu::CZuUIElementBucketScope bucket;
-            adviceButton = new AdviceButton();
-        }
-        AddChild(adviceButton);
-        adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
-        registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
+        addAdviceButton();
         return;
     }
     if (!theAdviceView) {
@@ -157,13 +151,16 @@ void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
     adviceAnchor = holder;
 }
 
-void ManagementController::setDialogBackground() {
-    static const char* const kBackgrounds[] = {"WyMr/textures/M/DialogBackground2.png",
-                                               "WyMr/textures/M/DialogBackground2_ipad.png",
-                                               "WyMr/textures/Common/DialogBackground.png"};
-    const int device = std::clamp<int32_t>(ScreenMetrics::instance().deviceClass(), 0, 2);
+std::string dialogBackgroundPath(int variant, int32_t deviceClass) {
+    if (deviceClass == kDeviceSmall) return "WyMr/textures/Common/DialogBackground.png";
+    return "WyMr/textures/M/DialogBackground" + std::to_string(variant) +
+           (deviceClass == kDeviceLarge ? "_ipad.png" : ".png");
+}
+
+void ManagementController::setDialogBackground(int variant) {
+    const std::string path = dialogBackgroundPath(variant, ScreenMetrics::instance().deviceClass());
     if (auto* background = dynamic_cast<zu::CZuUIImage*>(contentChild("CCBackGround")))
-        background->SetTexture(loadTexture(kBackgrounds[device], false, false));
+        background->SetTexture(loadTexture(path.c_str(), false, false));
 }
 
 void ManagementController::buildMenuHolder(zu::CZuUIElement* parent) {

@@ -2,57 +2,51 @@
 
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
-#include "engine/ui/widget/ui_button.h"
-#include "engine/ui/widget/ui_label.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
 #include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/ring_slider.h"
 
 namespace wymr {
 
-namespace {
-
-constexpr char kBaseOwner[] = "ManagementController";
-
-const char* backgroundPath() {
-    switch (ScreenMetrics::instance().deviceClass()) {
-    case kDeviceLarge: return "WyMr/textures/M/DialogBackground1_ipad.png";
-    case kDeviceSmall: return "WyMr/textures/Common/DialogBackground.png";
-    default: return "WyMr/textures/M/DialogBackground1.png";
-    }
-}
-
-}  // namespace
-
-ManagementDialog::ManagementDialog(const char* templateName, int kind, const char* adviceHolder) : kind_(kind) {
+ManagementDialog::ManagementDialog(const char* templateName, int kind, int advisor, const char* adviceHolder)
+    : className(templateName), kind_(kind), advisor_(advisor) {
     contentElement = cloneTemplate(templateName);
     AddChild(contentElement);
-    if (large) {
-        buildStatsGrid(contentElement);
-        if (!theAdviceView) {
-            zu::CZuUIElementBucketScope bucket;
-            theAdviceView = new AdviceView();
-        }
-        theAdviceView->setAdvisable(this);
-        adviceAnchor = contentChild(adviceHolder);
-        if (adviceAnchor) {
-            if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
-            adviceAnchor->AddChild(theAdviceView);
-        }
-    } else {
-        addAdviceButton();
+    if (large) buildStatsGrid(contentElement);
+    attachDialogAdvice(large ? contentChild(adviceHolder) : nullptr);
+    registerSlots<ManagementController>(kManagementOwner, this, {{"cancelDialog", &ManagementDialog::cancelDialogSlot}});
+    actionButton = contentChild("FoodCrecruitBut");
+    closeButton = contentChild("FCcloseBut");
+    resultPanel = contentChild("FoodCresultDialog");
+    resultLabel = contentChild("FoodCresultDialogLabel");
+    resultButton = contentChild("FoodCresultDialogBut");
+}
+
+ManagementDialog::~ManagementDialog() {
+    for (RingSliderController* s : sliders_) {
+        if (s->GetParent()) s->GetParent()->RemoveChild(s);
+        delete s;
     }
 }
 
-void ManagementDialog::registerCancel() {
-    registerSlots<ManagementController>(kBaseOwner, this, {{"cancelDialog", &ManagementDialog::cancelDialogSlot}});
+RingSliderController* ManagementDialog::makeSlider(const char* holder, const char* caption) {
+    RingSliderController* slider;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        slider = new RingSliderController(contentChild(holder));
+    }
+    slider->setCaption(caption);
+    sliders_.push_back(slider);
+    return slider;
 }
+
+void ManagementDialog::setActionEnabled(bool on) { setButtonEnabled(actionButton, on); }
 
 void ManagementDialog::viewDidLoad() {
     screenKind = kind_;
-    if (auto* background = dynamic_cast<zu::CZuUIImage*>(contentChild("CCBackGround")))
-        background->SetTexture(loadTexture(backgroundPath(), false, false));
+    setDialogBackground(1);
     ManagementController::viewDidLoad();
 }
 
@@ -64,13 +58,19 @@ bool ManagementDialog::onBackPressed() {
 void ManagementDialog::refreshFromClan() {
     ManagementController::refreshFromClan();
     refreshAdviceButton();
+    refreshDialog();
 }
 
 CCheckBox* ManagementDialog::box(const char* name) const { return dynamic_cast<CCheckBox*>(contentChild(name)); }
 
-void ManagementDialog::leave() {
+void ManagementDialog::finish() {
     removeDelegates();
     CDeferredCalls::instance().add(new MethodPtrHolder<Game>(&Game::instance(), &Game::continueAfterDecision), 0);
+}
+
+void radioMode(std::initializer_list<CCheckBox*> boxes) {
+    for (CCheckBox* b : boxes)
+        if (b) b->keepsChecked = true;
 }
 
 void checkExclusively(zu::CZuUIElement* tapped, std::initializer_list<CCheckBox*> group) {
@@ -94,7 +94,7 @@ void setBoxEnabled(CCheckBox* box, bool enabled, uint8_t disabledAlpha) {
     box->SetPropertyNotify("colour", colour);
 }
 
-bool isChecked(CCheckBox* box) { return box && box->GetChecked(); }
+bool isChecked(const CCheckBox* box) { return box && const_cast<CCheckBox*>(box)->GetChecked(); }
 
 void setButtonEnabled(zu::CZuUIElement* e, bool on) {
     if (auto* button = dynamic_cast<zu::CZuUIButton*>(e)) button->SetEnabled(on);

@@ -24,7 +24,7 @@ namespace wymr {
 
 namespace {
 
-constexpr char kMythwalkOwner[] = "SendMythwalkController";
+constexpr char kSendMythwalkOwner[] = "SendMythwalkController";
 constexpr char kMythwalkBaseOwner[] = "ManagementController";
 constexpr int kMythwalkGroup = 6;
 constexpr int32_t kHelpShiftLarge = 35, kHelpShiftSmall = 25;
@@ -57,7 +57,7 @@ SendMythwalkController::SendMythwalkController() : MapController(DialogForm{}) {
     AddChild(contentElement);
     if (large) buildStatsGrid(contentElement);
     attachDialogAdvice(contentChild("FCAdviceView"));
-    registerSlots<SendMythwalkController>(kMythwalkOwner, this,
+    registerSlots<SendMythwalkController>(kSendMythwalkOwner, this,
                                           {{"performQuest", &SendMythwalkController::performQuest},
                                            {"handleLeaderTap", &SendMythwalkController::handleLeaderTap}});
     registerSlots<SendMythwalkController>(kMythwalkBaseOwner, this,

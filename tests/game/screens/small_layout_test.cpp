@@ -11,6 +11,7 @@
 #include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/magic/magic_controller.h"
 #include "game/shell/widgets/deity_list.h"
+#include "game/screens/dialogs/management_dialogs.h"
 #include "game/shell/widgets/advice_view.h"
 #include "tests/game/screens/screen_fixture.h"
 
@@ -96,6 +97,20 @@ TEST_F(SmallLayout, ADialogHasTheAdviceButtonAndNoGrid) {
     EXPECT_EQ(dialog->adviceButton->GetParent(), dialog);
     EXPECT_EQ(dialog->adviceButton->GetPos(), dialog->contentChild("SacredAdvice")->GetPos());
     EXPECT_EQ(dialog->adviceAnchor, nullptr);
+}
+
+TEST_F(SmallLayout, ADialogHasTheAdviceButtonAndTheSmallSlaughterLabels) {
+    clan->food = 77;
+    auto* dialog = Show<SlaughterController>();
+    dialog->viewDidLoad();
+    ASSERT_NE(dialog->adviceButton, nullptr);
+    EXPECT_EQ(dialog->adviceButton->GetParent(), dialog);
+    EXPECT_EQ(dialog->adviceButton->GetPos(), dialog->contentChild("SacredAdvice")->GetPos());
+    EXPECT_EQ(Caption(dialog->contentChild("foodStockpile")), "77");
+    EXPECT_EQ(Caption(dialog->contentChild("populationValue")),
+              std::to_string(clan->TotalPopulation() + clan->ChildCount()));
+    EXPECT_NE(CZuUIView::Get()->FindDelegate(nullptr, true, ZuStringHash("ManagementController"), ZuStringHash("advice")),
+              nullptr);
 }
 
 }  // namespace
