@@ -30,6 +30,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/screens/screens.h"
 #include "game/shell/achievements/achievements.h"
 #include "game/shell/command_handler.h"
 #include "game/shell/frame/display_mode.h"
@@ -43,6 +44,7 @@
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/touchable_image.h"
@@ -71,7 +73,7 @@ struct ElementClass {
 };
 const ElementClass kElementClasses[] = {
     {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
-    {"ListFilter", nullptr, 0},
+    {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
     {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
     {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
     {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
     startServerArticles();
     registerInputCallbacks();
 
+    registerGameScreens();
     {
         zu::CZuUIElementBucketScope bucket;
         new RootController(false);

@@ -641,7 +641,9 @@ public:
     int TroubleCount();
     // 0..10: the good conditions.
     int ProsperityScore();
-    int LandSize() const;
+    // The wildland the land rules keep untouched: 8 a zone held, script variable 92 and the
+    // land claim's share.
+    int WildlandsReserve() const;
 
     // Advisors' counsel (game/clan/counsel): every management screen rebuilds the seven ring
     // slots' lines on each refresh; a member left without one answers with a stock phrase.

@@ -1,6 +1,7 @@
 #include "game/shell/frame/ui_controller.h"
 
 #include "engine/core/crt/crt.h"
+#include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/ui/event/ui_event.h"
 #include "engine/ui/widget/ui_button.h"
@@ -83,6 +84,12 @@ bool CUIController::FilterEvent(zu::CZuEvent* event) {
 
 const char* resGroupName() {
     return ScreenMetrics::instance().deviceClass() == kDeviceSmall ? "WyMR" : "WyMR_res";
+}
+
+zu::CZuTexture* screenGroupTexture(const char* name) {
+    zu::CZuResManager* res = zu::ZuResManager();
+    zu::CZuResGroup* group = res ? res->GetGroupNamed(resGroupName()) : nullptr;
+    return group ? static_cast<zu::CZuTexture*>(group->GetResNamed(name, "CZuTexture", 0)) : nullptr;
 }
 
 void addBottomBar(CUIController* controller, int& y, zu::CZuUIElement* parent) {

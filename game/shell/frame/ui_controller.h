@@ -49,6 +49,8 @@ public:
 
 // The group the screens look their layout templates and styles up in.
 const char* resGroupName();
+// A texture resource of that group by name; null when the group or the texture is missing.
+zu::CZuTexture* screenGroupTexture(const char* name);
 // A thin bar under the content at y; once per parent. y moves on by the bar's height.
 void addBottomBar(CUIController* controller, int& y, zu::CZuUIElement* parent);
 

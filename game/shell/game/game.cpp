@@ -26,6 +26,7 @@
 #include "game/shell/root/screen_table.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/settings/user_path.h"
+#include "game/shell/widgets/advice_view.h"
 
 namespace wymr {
 
@@ -314,6 +315,7 @@ bool Game::saveState(SaveKind which) {
 }
 
 void Game::deleteSaves() {
+    deleteAdviceView();
     const std::string folder = getUserPath() + kSaveFolder;
     if (K7qFileList* list = zu::api::k7qFileListDirectory(folder.c_str())) {
         char name[1000] = {};

@@ -91,10 +91,7 @@ RootController::RootController(bool waitForData) {
         fadeImage_ = new zu::CZuUIImage();
     }
     fadeImage_->SetName("FadeImage");
-    zu::CZuResManager* res = zu::ZuResManager();
-    zu::CZuResGroup* group = res ? res->GetGroupNamed(resGroupName()) : nullptr;
-    if (group)
-        fadeImage_->SetTexture(static_cast<zu::CZuTexture*>(group->GetResNamed("White64x64", "CZuTexture", 0)));
+    if (zu::CZuTexture* white = screenGroupTexture("White64x64")) fadeImage_->SetTexture(white);
     const auto [designWidth, designHeight] = metrics.designSize();
     // Without a screen yet the scale is 0: no side bands to cover.
     const float offset = metrics.scale() > 0 ? float(metrics.horizontalOffset()) / metrics.scale() : 0.0f;

@@ -1,5 +1,7 @@
 #include "game/shell/widgets/check_box.h"
 
+#include <initializer_list>
+
 #include "engine/ui/drawable/ui_drawable.h"
 
 namespace wymr {

@@ -235,12 +235,7 @@ DescriptionBox::~DescriptionBox() {
 }
 
 void DescriptionBox::loadTextures() {
-    zu::CZuResManager* res = zu::ZuResManager();
-    zu::CZuResGroup* group = res ? res->GetGroupNamed(resGroupName()) : nullptr;
-    for (int i = 0; i < kPieceCount; ++i)
-        textures[i] = group ? static_cast<zu::CZuTexture*>(
-                                  group->GetResNamed(pieceName(style, Piece(i)).c_str(), "CZuTexture", 0))
-                            : nullptr;
+    for (int i = 0; i < kPieceCount; ++i) textures[i] = screenGroupTexture(pieceName(style, Piece(i)).c_str());
 }
 
 void DescriptionBox::queueRender() {

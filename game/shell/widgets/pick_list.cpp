@@ -13,6 +13,7 @@
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/text/measure_text.h"
+#include "game/shell/widgets/ui_button.h"
 
 namespace wymr {
 
@@ -31,11 +32,7 @@ void postHideDescriptions(bool listsFirst) {
     if (!listsFirst) centre.postNotification(notifPickListHideDescription);
 }
 
-zu::CZuTexture* clearTexture() {
-    zu::CZuResManager* res = zu::ZuResManager();
-    zu::CZuResGroup* group = res ? res->GetGroupNamed(resGroupName()) : nullptr;
-    return group ? static_cast<zu::CZuTexture*>(group->GetResNamed("Clear64x64", "CZuTexture", 0)) : nullptr;
-}
+zu::CZuTexture* clearTexture() { return screenGroupTexture("Clear64x64"); }
 
 }  // namespace
 
@@ -74,16 +71,7 @@ PickListItm::~PickListItm() {
     for (zu::CZuTexture* t : std::vector<zu::CZuTexture*>(textures())) releaseTexture(t);
 }
 
-void PickListItm::setStyleTexture(zu::CZuTexture* texture) {
-    for (const char* state : {"buttonUp", "buttonDown"}) {
-        auto* set = new zu::CZuUIPropertySet();
-        set->SetProperty("drawableType", zu::ZuPropHash{zu::ZuStringHash("image")});
-        set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
-        zu::CZuUIStyle style;
-        style.SetInline(set);
-        SetPropertyNotify(state, style);
-    }
-}
+void PickListItm::setStyleTexture(zu::CZuTexture* texture) { setImageLooks(this, texture); }
 
 void PickListItm::clearHighlight() { setStyleTexture(clearTexture()); }
 

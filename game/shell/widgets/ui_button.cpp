@@ -2,7 +2,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 
+#include "engine/ui/property/ui_property_types.h"
+#include "engine/ui/style/style.h"
 #include "engine/ui/widget/ui_label.h"
 
 namespace wymr {
@@ -18,6 +21,17 @@ void readTagProperty(zu::CZuUIElement* element, int* tag) {
 int tagOf(zu::CZuUIElement* element) {
     auto* tagged = dynamic_cast<CTagAddition*>(element);
     return tagged ? tagged->tag() : 0;
+}
+
+void setImageLooks(zu::CZuUIElement* button, zu::CZuTexture* texture) {
+    for (const char* state : {"buttonUp", "buttonDown"}) {
+        auto* set = new zu::CZuUIPropertySet();
+        set->SetProperty("drawableType", zu::ZuPropHash{zu::ZuStringHash("image")});
+        set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
+        zu::CZuUIStyle style;
+        style.SetInline(set);
+        button->SetPropertyNotify(state, style);
+    }
 }
 
 CUIButton::CUIButton() {

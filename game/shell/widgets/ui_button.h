@@ -8,7 +8,14 @@
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/widgets/tag_addition.h"
 
+namespace zu {
+class CZuTexture;
+}
+
 namespace wymr {
+
+// Both press looks ("buttonUp" and "buttonDown") show the texture as an image.
+void setImageLooks(zu::CZuUIElement* button, zu::CZuTexture* texture);
 
 class CUIButton : public zu::CZuUIButton, public CTagAddition, public CTextureMngr {
 public:

@@ -2,6 +2,8 @@
 // screens and other rules read of it.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/clan/record/tribe.h"
@@ -514,10 +516,10 @@ TEST_F(ManagementTest, StatusLineAndScores) {
     p->zones.Clear();
     for (int16_t z : {4, 5, 6}) p->zones.Add(z);
     ScriptVarSetInt(92, 5);
-    p->landClaim = 3;
-    EXPECT_EQ(p->LandSize(), 37);
-    p->landClaim = 1;
-    EXPECT_EQ(p->LandSize(), 29);
+    for (const auto& [claim, reserve] : {std::pair{1, 29}, {2, 33}, {3, 37}, {4, 45}}) {
+        p->landClaim = int16_t(claim);
+        EXPECT_EQ(p->WildlandsReserve(), reserve) << claim;
+    }
 
     // The scene flow sees the clan's own counts.
     EXPECT_EQ(ClanLink().ProblemCount(), p->TroubleCount());

@@ -1,0 +1,28 @@
+#include "game/screens/screens.h"
+
+#include "engine/ui/property/property_values.h"
+#include "game/screens/clan/clan_controller.h"
+#include "game/screens/food/food_controller.h"
+#include "game/shell/frame/screen_metrics.h"
+#include "game/shell/root/screen_table.h"
+
+namespace wymr {
+
+namespace {
+
+// A main screen opened from the menu on a small layout opens its menu when it loads.
+template <typename Screen>
+CUIController* makeMainScreen(int mode, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen(mode == 1 && !isLargeLayout());
+}
+
+}  // namespace
+
+void registerGameScreens() {
+    screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    // Also the screen of unknown kinds.
+    screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
+}
+
+}  // namespace wymr

@@ -1,0 +1,123 @@
+// The management screens over the sample data folder: its game group (templates, textures,
+// fonts), its world, counsel and scene files; a new game's state from the game object, the
+// root controller in the view, and the frames of the deferred-call queue.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/objects/managed.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/ui/view/ui_view.h"
+#include "engine/ui/widget/ui_label.h"
+#include "game/clan/counsel/counsel_texts.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/clan.h"
+#include "game/clan/world/world_content.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/screens/screens.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/frame/screen_metrics.h"
+#include "game/shell/game/game.h"
+#include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
+#include "game/shell/settings/ini_file.h"
+#include "game/shell/sound/music.h"
+#include "game/shell/widgets/advice_view.h"
+#include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/pick_list.h"
+#include "game/shell/widgets/quantity_label.h"
+#include "game/shell/widgets/ring_slider.h"
+#include "game/shell/widgets/ui_button.h"
+#include "tests/engine/ui/view/view_fixture.h"
+
+namespace zu::test {
+
+using namespace wymr;
+
+class ScreenTest : public UIView {
+protected:
+    void SetUp() override {
+        UIView::SetUp();
+        // A large layout: the process's screen metrics come from the first screen size.
+        g_zuGx->screenWidth = 1280;
+        g_zuGx->screenHeight = 800;
+        namespace fs = std::filesystem;
+        const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+        if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+        fs::copy_file(data / "WyMR.group.bin", base_ / "rom" / "WyMR.group.bin", fs::copy_options::overwrite_existing);
+        fs::copy(data / "WyMr", base_ / "rom" / "WyMr", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories(base_ / "ram" / "Save");
+        for (const auto& [name, create, size] : kClasses) ZuClassFactoryAdd(name, create, size);
+        group_ = ZuResManager()->LoadGroup("WyMR.group", false);
+        ASSERT_NE(group_, nullptr) << ZuResLastLoadError();
+        LoadWorldContent();
+        LoadCounselTexts();
+        MusicReset();
+        CIniFile::instance();
+        registerGameScreens();
+        {
+            CZuUIElementBucketScope bucket;
+            root = new RootController(false);
+        }
+        view_->GetRoot()->AddChild(root);
+        game = &Game::instance();
+        ResetGameState();
+        ClearPendingScenes();
+        ScriptGameDate = 14630;
+        game->eventKind = -1;
+        game->timeAdvanced = game->seasonEnded = game->overdueEvent = false;
+        clan = ThePlayerClan();
+        ASSERT_NE(clan, nullptr);
+    }
+    void TearDown() override {
+        if (root) {
+            view_->GetRoot()->RemoveChild(root);
+            delete root;
+        }
+        for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
+        deleteAdviceView();
+        for (int kind : {1, 5}) screenRow(kind) = {};
+        ClearPendingScenes();
+        RingSliderController::setPrototype(nullptr);
+        MusicReset();
+        for (const auto& c : kClasses) ZuClassFactoryRemove(ZuStringHash(c.name));
+        UIView::TearDown();
+    }
+    // The deferred calls of n frames.
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) CDeferredCalls::instance().update();
+    }
+    static std::string Caption(CZuUIElement* e) {
+        const char* c = e ? CZuUILabel::GetCaption(e) : nullptr;
+        return c ? c : "";
+    }
+    template <typename T>
+    T* Make() {
+        CZuUIElementBucketScope bucket;
+        auto* screen = new T();
+        root->addSubview(screen);
+        return screen;
+    }
+    struct ElementClass {
+        const char* name;
+        ZuCreateFunction create;
+        uint32_t size;
+    };
+    static constexpr ElementClass kClasses[] = {
+        {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
+        {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
+        {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
+        {"PickListView", &PickListView::Create, sizeof(PickListView)},
+        {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
+    };
+
+    CZuResGroup* group_ = nullptr;
+    RootController* root = nullptr;
+    Game* game = nullptr;
+    CPlayerClan* clan = nullptr;
+};
+
+}  // namespace zu::test
