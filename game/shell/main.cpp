@@ -40,6 +40,7 @@
 #include "game/shell/quit_alert.h"
 #include "game/shell/sdk_calls.h"
 #include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/button_tap.h"
@@ -66,11 +67,6 @@ constexpr int32_t kAlertDialogCallback = 0;
 
 // The game's element classes, in the order they register. Later screens add their creators;
 // a row without one is not registered yet.
-struct ElementClass {
-    const char* name;
-    zu::ZuCreateFunction create;
-    uint32_t size;
-};
 const ElementClass kElementClasses[] = {
     {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
     {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
@@ -89,14 +85,15 @@ constexpr size_t kElementClassCount = sizeof(kElementClasses) / sizeof(kElementC
 
 void RegisterElementClasses() {
     for (const ElementClass& c : kElementClasses)
-        if (c.create) zu::ZuClassFactoryAdd(c.name, c.create, c.size);
+        if (const ElementClass* e = c.create ? &c : screenElementClass(c.name))
+            zu::ZuClassFactoryAdd(e->name, e->create, e->size);
 }
 
 // The last registered goes first, then the others in their order.
 void RemoveElementClasses() {
     for (size_t i = 0; i < kElementClassCount; ++i) {
         const ElementClass& c = kElementClasses[(i + kElementClassCount - 1) % kElementClassCount];
-        if (c.create) zu::ZuClassFactoryRemove(zu::ZuStringHash(c.name));
+        if (c.create || screenElementClass(c.name)) zu::ZuClassFactoryRemove(zu::ZuStringHash(c.name));
     }
 }
 

@@ -19,7 +19,9 @@ std::string g_error;
 // Blessings: "deity/slot | text" for blessing slot 0..3 of deity 1..20, each key once.
 // Keyed: "key | text", each key once.
 // Homes: "clan | zone name" for clan 1..127, each clan once.
-enum class Entry { Pairs, Pair, Names, Stems, Persons, Keyed, Blessings, Homes };
+// Places: "name | when | alternative [| left]", when "-", "var N" or "scene N...", "-" for no
+// alternative.
+enum class Entry { Pairs, Pair, Names, Stems, Persons, Keyed, Blessings, Homes, Places };
 
 struct Section {
     const char* name;
@@ -58,6 +60,7 @@ const Section kSections[] = {
     {"home_zones", Entry::Homes, 0, nullptr, nullptr, nullptr, true},
     {"tribe_route_places", Entry::Names, WorldContent::kTribeRoutePlaces, nullptr, &WorldContent::tribeRoutePlaces, nullptr, true},
     {"omen_texts", Entry::Names, WorldContent::kOmenTexts, nullptr, &WorldContent::omenTexts, nullptr, true},
+    {"map_places", Entry::Places, 0, nullptr, nullptr, nullptr, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 
@@ -111,6 +114,27 @@ bool ParsePerson(const std::string& line, WorldPersonRow& p) {
         return false;
     for (size_t i = 0; i < 7; ++i)
         if (!Number(skills[i], p.skills[i]) || p.skills[i] < 0 || p.skills[i] > 10) return false;
+    return true;
+}
+
+bool ParsePlace(const std::string& line, WorldMapPlace& p) {
+    const std::vector<std::string> f = Split(line, '|');
+    if (f.size() < 3 || f.size() > 4 || f[0].empty() || f[0].size() > 99 || f[2].empty()) return false;
+    p.name = f[0];
+    p.alternative = f[2] == "-" ? "" : f[2];
+    if (f.size() == 4 && f[3] != "left") return false;
+    p.nudgeLeft = f.size() == 4;
+    std::vector<std::string> when;
+    for (const std::string& w : Split(f[1], ' '))
+        if (!w.empty()) when.push_back(w);
+    if (when.size() == 1 && when[0] == "-") return true;
+    if (when.size() == 2 && when[0] == "var") return Number(when[1], p.variable) && p.variable > 0;
+    if (when.size() < 2 || when[0] != "scene") return false;
+    for (size_t i = 1; i < when.size(); ++i) {
+        int16_t scene = 0;
+        if (!Number(when[i], scene) || scene < 1) return false;
+        p.scenes.push_back(scene);
+    }
     return true;
 }
 
@@ -184,6 +208,17 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
                     error = std::string("section ") + s.name + ": bad or repeated entry \"" + e + "\"";
                     return false;
                 }
+            }
+            continue;
+        }
+        if (s.entry == Entry::Places) {
+            for (const std::string& e : entries) {
+                WorldMapPlace place;
+                if (!ParsePlace(e, place)) {
+                    error = std::string("section ") + s.name + ": bad place \"" + e + "\"";
+                    return false;
+                }
+                w.mapPlaces.push_back(std::move(place));
             }
             continue;
         }

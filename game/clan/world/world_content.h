@@ -32,6 +32,16 @@ struct WorldPersonRow {
     double skills[7] = {};
 };
 
+// A place the map labels by its zone's name: always, while a script variable is set, or once
+// one of some scenes has been played; drawn under its alternative label when it has one.
+struct WorldMapPlace {
+    std::string name;
+    int16_t variable = 0;          // 0: no variable to wait for
+    std::vector<int16_t> scenes;   // empty: no scene to wait for
+    std::string alternative;       // empty: the zone's name
+    bool nudgeLeft = false;        // the label sits 2.5 pixels left of the label point
+};
+
 struct WorldContent {
     static constexpr size_t kClanNames = 67, kFactionNames = 18, kClan31Names = 5,
                             kFemaleNames = 50, kMaleNames = 144, kDeityNames = 20,
@@ -73,6 +83,8 @@ struct WorldContent {
     std::map<std::string, std::string> lore;
     // Optional: the name of the map zone that is a clan's fixed home ('clan | zone name').
     std::map<int16_t, std::string> homeZones;
+    // Optional: the special places the map labels ('name | when | alternative [| left]').
+    std::vector<WorldMapPlace> mapPlaces;
 };
 
 // Parses the text form (described at the top of the sample file). A section with the wrong

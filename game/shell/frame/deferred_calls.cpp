@@ -51,6 +51,12 @@ bool CDeferredCalls::contains(const PtrHolder* holder) const {
     return false;
 }
 
+std::vector<const PtrHolder*> CDeferredCalls::holders() const {
+    std::vector<const PtrHolder*> out;
+    for (const Entry& e : entries_) out.push_back(e.holder);
+    return out;
+}
+
 void CDeferredCalls::update() {
     const int64_t now = clock_();
     const float dt = float(now - lastUpdateTime_) / 1000.0f;

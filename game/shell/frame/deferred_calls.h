@@ -7,6 +7,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace wymr {
 
@@ -36,6 +37,8 @@ public:
         std::apply([this](auto&... a) { (void)(object_->*method_)(a...); }, args_);
     }
     const void* target() const override { return HolderTargetAddress(object_); }
+    Method method() const { return method_; }
+    const std::tuple<A...>& arguments() const { return args_; }
 
 private:
     T* object_;
@@ -86,6 +89,8 @@ public:
     void update();
     bool contains(const PtrHolder* holder) const;
     size_t size() const { return entries_.size(); }
+    // The holders in queue order, for those that must tell what is waiting.
+    std::vector<const PtrHolder*> holders() const;
 
 private:
     struct Entry {

@@ -4,6 +4,9 @@
 // kind) and a value (the menu's continue target); the screens' own files fill their rows.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/core/objects/managed.h"
 #include "game/clan/counsel/screen_kind.h"
 
 namespace wymr {
@@ -34,5 +37,15 @@ struct ScreenRow {
 ScreenRow& screenRow(int kind);
 // Null when the kind has no screen (yet).
 CUIController* createScreen(int kind, int argument, int value = 0);
+
+// An element class that layouts make by name.
+struct ElementClass {
+    const char* name;
+    zu::ZuCreateFunction create;
+    uint32_t size;
+};
+// The element classes that the screens bring ("ZoomingScroll" ...), defined with the screens;
+// null when the screens have none of that name.
+const ElementClass* screenElementClass(const char* name);
 
 }  // namespace wymr

@@ -33,6 +33,11 @@ TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
     EXPECT_EQ(WorldLore("no such key"), "");
     ASSERT_EQ(w.tribeRoutePlaces.size(), WorldContent::kTribeRoutePlaces);
     EXPECT_EQ(WorldTribeRoutePlace(9), w.tribeRoutePlaces[6]);  // the last serves every later route
+    ASSERT_EQ(w.mapPlaces.size(), 11u);
+    EXPECT_EQ(w.mapPlaces[0].variable, 404);
+    EXPECT_EQ(w.mapPlaces[6].scenes, (std::vector<int16_t>{851, 853}));
+    EXPECT_EQ(w.mapPlaces[8].alternative, "The Waste");
+    EXPECT_TRUE(w.mapPlaces[9].nudgeLeft);
     // A pair without a plural uses its singular.
     for (const WorldNamePair& p : w.clanNames) EXPECT_FALSE(p.plural.empty()) << p.singular;
 }
@@ -83,6 +88,11 @@ TEST(WorldContentText, BadTextsAreRefused) {
         {"repeated lore key", replaced("[lore]\n", "[lore]\ndawn1 | Again.\n"), "repeated key"},
         {"lore without its text", replaced("[lore]\n", "[lore]\nlonely\n"), "missing text"},
         {"special stem too long", replaced("Aslaug | magic3", "Aslaug | twelve_chars"), "stem too long"},
+        {"map places", bare + "[map_places]\nFen | var 3 | -\nMoor | scene 5 6 | The Moor | left\nTor | - | -\n", nullptr},
+        {"map place of variable 0", bare + "[map_places]\nFen | var 0 | -\n", "bad place"},
+        {"map place without an alternative field", bare + "[map_places]\nFen | -\n", "bad place"},
+        {"map place with an odd condition", bare + "[map_places]\nFen | when 3 | -\n", "bad place"},
+        {"map place with an odd fourth field", bare + "[map_places]\nFen | - | - | right\n", "bad place"},
     };
     for (const Case& c : cases) {
         WorldContent w;

@@ -34,8 +34,14 @@ inline void CaptureCamera(const void* v, int32_t n) {
 inline void CaptureDraw(int32_t type, const uint16_t* idx, int32_t count) {
     const ZuGxStreamState& s = g_zuGx->streams;
     size_t n = std::max(g_screen.size(), g_camera.size());
-    Draw d{g_zuGx->currentMaterial, type, g_screen, g_camera, {s.uvs[0], s.uvs[0] + n}, {s.colours, s.colours + n},
-           {idx, idx + count}};
+    // Streams a draw leaves unset (text has no colours, flat quads no UVs) are captured empty.
+    Draw d{g_zuGx->currentMaterial,
+           type,
+           g_screen,
+           g_camera,
+           s.uvs[0] ? std::vector<CZuSVec2>(s.uvs[0], s.uvs[0] + n) : std::vector<CZuSVec2>{},
+           s.colours ? std::vector<CZuColour>(s.colours, s.colours + n) : std::vector<CZuColour>{},
+           idx ? std::vector<uint16_t>(idx, idx + count) : std::vector<uint16_t>{}};
     Draws().push_back(d);
     g_screen.clear();
     g_camera.clear();
