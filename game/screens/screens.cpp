@@ -3,6 +3,7 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/menu/menu_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -17,9 +18,20 @@ CUIController* makeMainScreen(int mode, int) {
     return new Screen(mode == 1 && !isLargeLayout());
 }
 
+CUIController* makeMenu(int mode, int screen) {
+    MenuController* menu;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        menu = new MenuController(mode);
+    }
+    menu->screen = screen;
+    return menu;
+}
+
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenMenu) = {&makeMenu, false};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
