@@ -3,6 +3,7 @@
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/intro/intro_controller.h"
 #include "game/screens/menu/menu_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
@@ -28,9 +29,16 @@ CUIController* makeMenu(int mode, int screen) {
     return menu;
 }
 
+// Pages up to 12 are intro pages, later ones the recap.
+CUIController* makeIntroPage(int page, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new IntroController(page > 12 ? "RecapController" : "IntroController", page);
+}
+
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenIntro) = {&makeIntroPage, false};
     screenRow(kScreenMenu) = {&makeMenu, false};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     // Also the screen of unknown kinds.

@@ -9,6 +9,7 @@
 #include "engine/ui/widget/ui_label.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/management/management_controller.h"
+#include "game/screens/root_calls.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/globals/game_globals.h"
@@ -27,21 +28,6 @@ constexpr char kMenuOwner[] = "MenuController";
 constexpr int16_t kTutorialGameVar = 257;
 constexpr int kManualInfoChapter = 60;
 constexpr int kGooglePlayGamesLink = 7;
-
-void queueOnRoot(void (RootController::*method)()) {
-    if (RootController* root = RootController::current())
-        CDeferredCalls::instance().add(new MethodPtrHolder<RootController, void>(root, method), 0);
-}
-
-void queueOnRoot(void (RootController::*method)(int), int a) {
-    if (RootController* root = RootController::current())
-        CDeferredCalls::instance().add(new MethodPtrHolder1<RootController, void, int>(root, method, a), 0);
-}
-
-void queueOnRoot(void (RootController::*method)(int, int), int a, int b) {
-    if (RootController* root = RootController::current())
-        CDeferredCalls::instance().add(new MethodPtrHolder2<RootController, void, int, int>(root, method, a, b), 0);
-}
 
 }  // namespace
 

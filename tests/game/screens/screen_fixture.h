@@ -26,6 +26,7 @@
 #include "game/shell/sound/music.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
@@ -112,6 +113,7 @@ protected:
         {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
         {"PickListView", &PickListView::Create, sizeof(PickListView)},
         {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
+        {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
     };
 
     CZuResGroup* group_ = nullptr;
