@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mixed_texts.h"
 #include "bench/ratio_reporter.h"
 #include "engine/gx/core/gx_font_lib.h"
 #include "engine/gx/font/gx_font.h"
@@ -23,40 +24,17 @@ namespace {
 const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int32_t kPoints = 9, kWidth = 300;
 
-// Short labels, sentences and paragraphs, the same every run.
-std::vector<std::string> Texts() {
-    static const char* const kWords[] = {"clan", "Orlanth", "cattle", "the", "raid", "of", "Ernalda", "harvest",
-                                         "Sacred", "Time", "thanes", "and", "feast", "gods", "river", "hill"};
-    std::vector<std::string> out;
-    uint32_t seed = 12345;
-    for (int i = 0; i < 1000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const uint32_t words = 1 + (seed >> 16) % 40;
-        std::string text;
-        for (uint32_t w = 0; w < words; ++w) {
-            seed = seed * 1103515245u + 12345u;
-            text += (w ? " " : "") + std::string(kWords[(seed >> 16) % 16]);
-        }
-        out.push_back(text);
-    }
-    return out;
-}
+std::vector<std::string> Texts() { return bench::MixedTexts(1000, 12345, 40); }
 
 void MeasureText(benchmark::State& state) {
     const std::vector<std::string> texts = Texts();
-    zu::CZuGxFontTTFont file;
-    file.SetPath(kFace);
-    auto* font = new zu::CZuGxFont();
-    font->ttFont = &file;
-    font->pointSize = kPoints;
-    font->InitTrueType();
+    const bench::TrueTypeFont face(kFace, kPoints);
     int64_t height = 0;
     for (auto _ : state)
-        for (const std::string& t : texts) height += wymr::measureText(t.c_str(), font, kWidth, 0xFFF6, 0, 0).y;
+        for (const std::string& t : texts) height += wymr::measureText(t.c_str(), face.font, kWidth, 0xFFF6, 0, 0).y;
     if (height == 0) state.SkipWithError("nothing laid out");
     benchmark::DoNotOptimize(height);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(texts.size()));
-    delete font;
 }
 
 void FreeTypeLayout(benchmark::State& state) {

@@ -46,6 +46,7 @@
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/person_list.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/touchable_image.h"
@@ -76,7 +77,7 @@ const ElementClass kElementClasses[] = {
     {"RingSlider", &RingSlider::Create, sizeof(RingSlider)},
     {"ZoomingScroll", nullptr, 0},
     {"PickListView", &PickListView::Create, sizeof(PickListView)},
-    {"CPersonListView", nullptr, 0},
+    {"CPersonListView", &CPersonListView::Create, sizeof(CPersonListView)},
     {"CCommonScrollView", &CCommonScrollView::Create, sizeof(CCommonScrollView)},
     {"CTouchableImage", &CTouchableImage::Create, sizeof(CTouchableImage)},
     {"CScrollDescription", &CScrollDescription::Create, sizeof(CScrollDescription)},

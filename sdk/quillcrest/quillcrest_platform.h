@@ -1,11 +1,16 @@
-// The player-service client as far as this build carries it: the profile's network set, bound
-// to this platform, with no user of its own. No network kind is built here, so the set holds
-// only what a caller puts in.
+// The player-service platform: one per player profile, shared by all its networks. It owns
+// the request queue every player-service request goes through, the profile's network set, the
+// account the player service knows as logged in (the active user), the accounts of other
+// networks linked to it and the session. Users are kept in the profile's properties under
+// "_QCPLTFRM_" (never with a password); the session lives in memory only.
 #pragma once
 
 #include <cstdint>
 
+#include "framework/ostrel/src/common/io/streams.h"
+#include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/quillcrest/i_quillcrest_platform.h"
 #include "sdk/socialnetwork/network_statics.h"
@@ -17,43 +22,104 @@ namespace com::brightkeel::sdk::quillcrest {
 
 namespace lang = qmt::lang;
 using socialnetwork::ExclusiveSubNetworkSetPtr;
+using socialnetwork::IUserPtr;
+using socialnetwork::PropertiesManagerPtr;
 
 class QuillcrestPlatform final : public IQuillcrestPlatform {
 public:
     using InstallTimeHook = void (*)(int64_t);
+    using ServerTimeListener = lang::WeakDelegate1<int64_t>;
+    using SessionObserver = socialnetwork::ValueObserver<lang::DStringPtr>;
+    // The authorization sequence: turns a network user into a session for the observer.
+    using AuthorizationStarter = void (*)(const IUserPtr& user, const socialnetwork::ISubNetworkPtr& network,
+                                          const SessionObserver& observer, const socialnetwork::ActionParams& params,
+                                          void* userData);
 
-    // DIllegalArgumentException for null properties.
-    explicit QuillcrestPlatform(const socialnetwork::PropertiesManagerPtr& properties);
+    static constexpr int kMaxLoadedLinkedUsers = 30;
+    static constexpr const char16_t* kStorePrefix = u"_QCPLTFRM_";
+    static constexpr const char16_t* kLoginByAnyProfileKey = u"WAS_LOGIN_BY_ANY_PROFILE";
+    static constexpr const char16_t* kGreetingKey = u"QC-T-41";
+
+    // DIllegalArgumentException for null properties. Loads the saved users, then greets the
+    // active one.
+    explicit QuillcrestPlatform(const PropertiesManagerPtr& parent);
+    ~QuillcrestPlatform() override;
     QMT_CLASS_NAME(QuillcrestPlatform)
 
-    bool isAvailable() const { return set && set->hasSubNetworks(); }
-    lang::DObjectPtr getCurrentUser() const { return nullptr; }
-    socialnetwork::ISubNetworkPtr getMainNetwork() const { return set ? set->getMainNetwork() : nullptr; }
-    ExclusiveSubNetworkSetPtr getSubNetworkSet() const { return set; }
+    // The set holds at least one network.
+    bool hasSubNetworks() const { return subNetworkSet && subNetworkSet->hasSubNetworks(); }
+    bool hasSession();
+    ExclusiveSubNetworkSetPtr getSubNetworkSet() const { return subNetworkSet; }
+    IUserPtr getActiveUser() const { return activeUser; }
+    // The first selected network, else the set's first; null without one.
+    socialnetwork::ISubNetworkPtr getPrimarySubNetwork();
     // Null stands for a new empty set. The set is bound to this platform, so a set that is
-    // bound already raises DIllegalStateException.
+    // bound already raises DIllegalStateException. The previous set stays bound.
     void setSubNetworkSet(const ExclusiveSubNetworkSetPtr& s);
     // Releases the members' back-ends, empties the set and drops it.
-    void shutdown();
-    const socialnetwork::PropertiesManagerPtr& getProperties() const { return properties; }
+    void releaseSubNetworkSet();
     // The properties under "_QCPLTFRM_".
-    socialnetwork::PropertiesManagerPtr getStore() override { return store; }
+    PropertiesManagerPtr getStore() override { return store; }
+    // The in-memory table holding "sess"; null while user linking is off.
+    PropertiesManagerPtr getSessionProperties();
+    const PropertiesManagerPtr& getParentProperties() const { return parentProperties; }
+    // A user without id counts as none. Saved under "ACTIVE_USER_".
+    void setActiveUser(const IUserPtr& user);
+    // Always true while user linking is off.
+    bool isLinked(const IUserPtr& user);
+    // Appends a copy and saves the whole list; nothing while linking is off.
+    void linkUser(const IUserPtr& user);
+    const qmt::util::DVectorPtr& getLinkedUsers() const { return linkedUsers; }
+    void saveUser(const IUserPtr& user, const lang::DStringPtr& prefix);
+    IUserPtr loadUser(const lang::DStringPtr& prefix);
     // The session ("sess") is held in memory only, while the networks share one
     // ("V3_SN_LINK_USERS"); a blank one is none.
     void setSession(const lang::DStringPtr& session);
     lang::DStringPtr getSession() override;
     void clearSession() override;
+    // 1003 for an incomplete user or network; a held session of a linked user at once;
+    // else the authorization sequence.
+    void authorize(const IUserPtr& user, const socialnetwork::ISubNetworkPtr& network, const SessionObserver& observer,
+                   const socialnetwork::ActionParams& params, void* userData);
+
+    const qmt::util::AsyncRequestQueuePtr& getRequestQueue() const { return requestQueue; }
+    static bool isLinkUsersEnabled();
+    static bool wasLoginByAnyProfile();
+    static void setServerTimeListener(const ServerTimeListener& listener);
+    static bool hasServerTimeListener();
+    // Failures of the listener (a dead target too) are dropped.
+    static void notifyServerTime(int64_t time);
+    // Reads the "key:value;key:value" text after a reply into the properties and closes the
+    // reply; a missing or unreadable text stores nothing. The number of pairs stored.
+    static int32_t applyReplyTail(const qmt::io::DDataInputStreamPtr& reply, const PropertiesManagerPtr& properties);
+    // The greeting, once a run, with the user's display name.
+    static void sayHello(const IUserPtr& user);
+    // Whether the greeting was shown in this run; reset for a new run.
+    static bool wasGreeted() { return greeted; }
+    static void resetGreeting() { greeted = false; }
+    void propagateQuillcrestUserId(int32_t id);
+    static void applyQuillcrestUserId(const IUserPtr& user, int32_t id);
 
     // Called with a positive install time learned at authorisation, when set.
     static void setInstallTimeHook(InstallTimeHook h) { installTimeHook = h; }
     static InstallTimeHook getInstallTimeHook() { return installTimeHook; }
+    // Installed by the authorization sequence; without one authorize answers 1.
+    static void setAuthorizationStarter(AuthorizationStarter s) { authorizationStarter = s; }
 
 private:
-    socialnetwork::PropertiesManagerPtr store;
-    socialnetwork::PropertiesManagerPtr sessionProperties;
-    socialnetwork::PropertiesManagerPtr properties;
-    ExclusiveSubNetworkSetPtr set;
+    void load();
+
+    PropertiesManagerPtr store;
+    PropertiesManagerPtr sessionProperties;
+    PropertiesManagerPtr parentProperties;
+    ExclusiveSubNetworkSetPtr subNetworkSet;
+    IUserPtr activeUser;
+    qmt::util::DVectorPtr linkedUsers;
+    qmt::util::AsyncRequestQueuePtr requestQueue;
     static inline InstallTimeHook installTimeHook = nullptr;
+    static inline AuthorizationStarter authorizationStarter = nullptr;
+    static inline ServerTimeListener serverTimeListener{};
+    static inline bool greeted = false;
 };
 using QuillcrestPlatformPtr = lang::DPtr<QuillcrestPlatform>;
 

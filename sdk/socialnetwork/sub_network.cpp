@@ -8,6 +8,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
@@ -213,26 +214,7 @@ PropertiesManagerPtr AbstractSubNetwork::getProperties() {
 void AbstractSubNetwork::clearSessionProperties() { sessionTable->clear(); }
 
 int32_t AbstractSubNetwork::readSessionProperties(const lang::DPtr<qmt::io::DDataInputStream>& in) {
-    const DStringPtr text = in.get()->readUTF();
-    try {
-        in->close();
-    } catch (const lang::DExceptionBase& e) {
-        if (!e.isFramework()) throw;
-    }
-    if (!text) return 0;
-    int32_t stored = 0;
-    const lang::DStringArrayPtr entries = DStringManager::split(text, DStringPtr(u";"));
-    for (int i = 0; i < entries->length(); ++i) {
-        try {
-            const lang::DStringArrayPtr pair = DStringManager::split(DStringPtr(entries->elementAt(i)), DStringPtr(u":"));
-            if (pair->length() != 2) continue;
-            sessionProperties->setString(DStringPtr(pair->elementAt(0)), DStringPtr(pair->elementAt(1)));
-            ++stored;
-        } catch (const lang::DExceptionBase& e) {
-            if (!e.isFramework()) throw;
-        }
-    }
-    return stored;
+    return quillcrest::QuillcrestPlatform::applyReplyTail(in, sessionProperties);
 }
 
 void AbstractSubNetwork::syncUserQcId() {

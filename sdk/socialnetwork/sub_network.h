@@ -207,7 +207,8 @@ public:
     virtual PropertiesManagerPtr getProperties();
     virtual PropertiesManagerPtr getSessionProperties() { return sessionProperties; }
     virtual void clearSessionProperties();
-    // Reads one UTF text of "key:value" entries separated by ";"; closes the stream.
+    // Reads one UTF text of "key:value" entries separated by ";" into the session table and
+    // closes the stream; a missing or unreadable text stores nothing.
     virtual int32_t readSessionProperties(const lang::DPtr<qmt::io::DDataInputStream>& in);
     // The session's player-service id, when it differs, onto the current user.
     virtual void syncUserQcId();

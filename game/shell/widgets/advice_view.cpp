@@ -98,12 +98,7 @@ void AdviceButton::setFrame(zu::CZuTexture* texture, zu::CZuVec2 size) {
     frame = new zu::CZuUIDrawableImage(texture, {0, 0}, pictureSize(texture), size);
 }
 
-void AdviceButton::setTag(int tag) {
-    // "tag" is no property of the stylesheet's: the button takes it as its own.
-    const std::string text = std::to_string(tag);
-    Properties().InsertProperty(
-        new zu::CZuProperty<zu::CZuPropertyString>(zu::ZuStringHash("tag"), "tag", zu::CZuPropertyString(text.c_str())));
-}
+void AdviceButton::setTag(int tag) { writeTagProperty(this, tag); }
 
 bool AdviceButton::HandleClick(zu::CZuUIEventClick* event) {
     return enabled && zu::CZuUIButton::HandleClick(event);

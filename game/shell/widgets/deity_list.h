@@ -7,6 +7,10 @@
 
 #include "game/shell/widgets/pick_list.h"
 
+namespace zu {
+class CZuUIImage;
+}
+
 namespace wymr {
 
 // 0 magic screen, 1 rune from the row text, 2 rune named in the description, -1 no rune.
@@ -27,11 +31,22 @@ DeityBoxPlace deityDescriptionPlace(float tx, float ty, int32_t w, float scale, 
 
 class DeityListItm : public PickListItm {
 public:
+    static constexpr int32_t kRowHeight = 30, kRowMinHeight = 20, kGridRowHeight = 35, kRuneGap = 2;
+    static constexpr const char* kRunePath = "WyMr/textures/T/%s-rune.png";
+    static constexpr const char* kSacrificePath = "WyMr/textures/M/SacrificeIcon.png";
+    static constexpr const char* kHolyPlacePath = "WyMr/textures/M/%s.png";
+
     explicit DeityListItm(int rowIndex) : PickListItm(rowIndex) {}
     const char* GetClassName() const override { return "DeityListItm"; }
+    // The grid of rune, text, sacrifice mark and holy-place icon; nothing without a delegate.
+    void setText(const char* text, DescriptionRect bounds) override;
     void showDescription(const char* text, int32_t x, int32_t y) override;
 
     int mode = kDeityMagic;
+
+private:
+    // A picture of the row's own taken by path and added as a child; width its texture's.
+    zu::CZuUIImage* addPicture(const char* path, int32_t* width);
 };
 
 class DeityListItem : public PickListItems {

@@ -12,7 +12,6 @@
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
 #include "game/shell/globals/game_globals.h"
-#include "game/shell/notify/notification_center.h"
 #include "game/shell/text/measure_text.h"
 
 namespace wymr {
@@ -34,12 +33,6 @@ zu::CZuGxFont* fontNamed(const char* name) {
 void setLook(zu::CZuUIElement* segment, zu::CZuColour colour, zu::CZuGxFont* font) {
     zu::CZuUILabel::SetTextColour(segment, colour);
     if (font) zu::CZuUILabel::SetFont(segment, font);
-}
-
-void postHides() {
-    CNotificationCenter& centre = CNotificationCenter::instance();
-    centre.postNotification(notifPickListHideDescription);
-    centre.postNotification(notifAdviceHideDescription);
 }
 
 }  // namespace
@@ -239,7 +232,7 @@ void ListFilter::setSegments(ListFilterSegments* strip) {
 
 void ListFilter::choose(int index) {
     if (index != selectedSegment && listener) {
-        postHides();
+        postHideDescriptions();
         selectedSegment = index;
         listener->call();
     }

@@ -19,7 +19,7 @@ namespace wymr {
 
 namespace {
 
-constexpr const char* kRowLabelName = "PickListItmLabel";
+constexpr const char* kRowLabelName = PickListItm::kLabelName;
 constexpr const char* kHighlightPath = "WyMr/textures/white_row.png";
 constexpr int32_t kRowMaxTextHeight = 10000;
 constexpr uint32_t kRowMeasureFlags = 256;
@@ -46,6 +46,11 @@ std::vector<std::string> splitPickListRows(const char* text, const char* termina
         if (copy.empty()) break;
     }
     return lines;
+}
+
+float rowPlacementScale(const ScreenMetrics& metrics) {
+    const float s = metrics.scale();
+    return s > 0 ? s : 1.0f;
 }
 
 // ---- PickListItm
@@ -180,7 +185,7 @@ void PickListItm::showDescription(const char* text, int32_t, int32_t) {
     auto* holder = dynamic_cast<zu::CZuUIElement*>(delegate);
     if (!holder) return;
     ScreenMetrics& metrics = ScreenMetrics::instance();
-    const float s = metrics.scale(), o = float(metrics.horizontalOffset());
+    const float s = rowPlacementScale(), o = float(metrics.horizontalOffset());
     const int32_t x = side == 1 ? int32_t(tx / s + 40 - o) : int32_t(tx / s + float(size.x) * 0.75f - o);
     const int32_t y = int32_t(ty / s + float(size.y) * 0.5f - 10);
     descriptionBox = new DescriptionBox(text, DescriptionBox::kDarkStyle, x, y, side, "", -1);
@@ -237,13 +242,15 @@ void PickListItems::destroyRows() {
 }
 
 void PickListItems::fillRows(const char* text, DescriptionGiver* delegate, const char* terminators,
-                             const MakeRow& make) {
-    if (view) {
-        detachFromView();
-        view = nullptr;
-        destroyRows();
+                             const MakeRow& make, OldRows old) {
+    if (old == OldRows::kRebuild) {
+        if (view) {
+            detachFromView();
+            view = nullptr;
+            destroyRows();
+        }
+        if (!text || !*text) return;
     }
-    if (!text || !*text) return;
     for (const std::string& line : splitPickListRows(text, terminators)) {
         PickListItm* row = make(int(rows.size()));
         row->setOwner(this);
@@ -259,6 +266,23 @@ void PickListItems::setItems(const char* text, DescriptionGiver* delegate) {
         zu::CZuUIElementBucketScope bucket;
         return new PickListItm(i);
     });
+}
+
+void PickListItems::setLoreItems(const char* text, DescriptionGiver* delegate) {
+    fillRows(text, delegate, "\r\n", [](int i) -> PickListItm* {
+        zu::CZuUIElementBucketScope bucket;
+        return new LoreListItm(i);
+    });
+}
+
+void PickListItems::setRaidItems(const char* text, DescriptionGiver* delegate) {
+    fillRows(
+        text, delegate, "\r",
+        [this](int i) -> PickListItm* {
+            zu::CZuUIElementBucketScope bucket;
+            return new RaidListItm(i, rowVariant);
+        },
+        OldRows::kKeep);
 }
 
 void PickListItems::attachToView(zu::CZuUIElement* target) {

@@ -11,6 +11,7 @@
 
 #include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/widget/ui_button.h"
+#include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/widgets/description_box.h"
 
@@ -27,6 +28,7 @@ class PtrHolder;
 class PickListItm : public zu::CZuUIButton, public CTextureMngr {
 public:
     static constexpr zu::CZuColour kGrey{128, 128, 128, 255};
+    static constexpr const char* kLabelName = "PickListItmLabel";
 
     explicit PickListItm(int index);
     ~PickListItm() override;
@@ -66,6 +68,23 @@ private:
     int shownAtPress_ = -1;
 };
 
+// The lore screen's rows; their knowledge icons come with that screen.
+class LoreListItm : public PickListItm {
+public:
+    explicit LoreListItm(int rowIndex) : PickListItm(rowIndex) {}
+    const char* GetClassName() const override { return "LoreListItm"; }
+};
+
+// The war screen's raid rows: variant 0 the clan's own raids, 1 raids on the clan. Their
+// outcome icons come with that screen.
+class RaidListItm : public PickListItm {
+public:
+    RaidListItm(int rowIndex, int rowVariant) : PickListItm(rowIndex), variant(rowVariant) {}
+    const char* GetClassName() const override { return "RaidListItm"; }
+
+    int variant;
+};
+
 class PickListView : public zu::CZuUIScrollableView {
 public:
     static constexpr int kScrollRetries = 10;
@@ -91,6 +110,9 @@ public:
     PickListItems& operator=(const PickListItems&) = delete;
 
     void setItems(const char* text, DescriptionGiver* delegate);
+    void setLoreItems(const char* text, DescriptionGiver* delegate);
+    // Lines end at CR only; the rows are appended to those there, attached or not.
+    void setRaidItems(const char* text, DescriptionGiver* delegate);
     void setRowVariant(int variant) { rowVariant = variant; }
     void attachToView(zu::CZuUIElement* view);
     void detachFromView();
@@ -110,11 +132,18 @@ public:
 
 protected:
     using MakeRow = std::function<PickListItm*(int index)>;
-    // The fill operations' common body: the old rows of an attached list go, then rows made
-    // by make, split at the first of terminators.
-    void fillRows(const char* text, DescriptionGiver* delegate, const char* terminators, const MakeRow& make);
+    enum class OldRows { kRebuild, kKeep };
+    // The fill operations' common body: with kRebuild the old rows of an attached list go and
+    // an empty text leaves filled alone; then rows made by make, split at the first of
+    // terminators.
+    void fillRows(const char* text, DescriptionGiver* delegate, const char* terminators, const MakeRow& make,
+                  OldRows old = OldRows::kRebuild);
     void destroyRows();
 };
+
+// The screen scale that rows place their boxes by: the metrics' own, or 1 while the metrics
+// come from a screen without a size (their scale is then 0, and a box would go to infinity).
+float rowPlacementScale(const ScreenMetrics& metrics = ScreenMetrics::instance());
 
 // The lines of a fill: text with one CR appended, cut before the first of terminators
 // each time; the empty text makes none.

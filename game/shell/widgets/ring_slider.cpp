@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/layout/size_constraints.h"
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_label.h"
@@ -27,6 +28,17 @@ T* findPart(zu::CZuUIElement* clone, const char* name) {
 }
 
 zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) { return e ? e->GetSizeMax() : zu::CZuVec2{0, 0}; }
+
+// A part's extent: its sizeMax, where that is unbounded its size (a layout that leaves a
+// button or a readout unbounded would overflow the sums below).
+zu::CZuVec2 partExtent(zu::CZuUIElement* e) {
+    zu::CZuVec2 m = sizeMaxOf(e);
+    if (!e) return m;
+    const zu::CZuVec2 size = e->GetSize();
+    if (m.x == zu::kZuUIUnbounded) m.x = size.x;
+    if (m.y == zu::kZuUIUnbounded) m.y = size.y;
+    return m;
+}
 
 }  // namespace
 
@@ -98,13 +110,13 @@ void RingSliderController::OnSizeChanged() {
     if (!body || !clone) return;
     zu::CZuVec2 b = body->GetSize();
     if (body->HasStateFlags(kAlive)) b = sizeMaxOf(body);
-    const zu::CZuVec2 minus = sizeMaxOf(minusButton);
+    const zu::CZuVec2 minus = partExtent(minusButton);
     zu::CZuVec2 p = sizeMaxOf(holder);
     if ((p.x == 0 || p.y == 0) && holder) p = holder->GetSizeMin();
     clone->SetSizeMin(p);
     body->SetSizeMin({p.x - 2 * minus.x, b.y});
     if (limitLabel) {
-        const zu::CZuVec2 l = sizeMaxOf(limitLabel);
+        const zu::CZuVec2 l = partExtent(limitLabel);
         limitLabel->SetPos({p.x - (l.x + minus.x) / 2, l.y + minus.y}, false);
     }
 }

@@ -17,6 +17,9 @@ public:
 // *tag; *tag keeps its value when the element has no such property or is going away.
 void readTagProperty(zu::CZuUIElement* element, int* tag);
 
+// Writes n as the element's "tag", which no define declares: the property is made when missing.
+void writeTagProperty(zu::CZuUIElement* element, int n);
+
 // The tag of a sender element: its CTagAddition's, else 0.
 int tagOf(zu::CZuUIElement* element);
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/style/style.h"
@@ -18,20 +19,30 @@ void readTagProperty(zu::CZuUIElement* element, int* tag) {
     *tag = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 
+void writeTagProperty(zu::CZuUIElement* element, int n) {
+    if (!element) return;
+    const std::string text = std::to_string(n);
+    if (element->Properties().SetProperty("tag", zu::CZuPropertyString(text.c_str()))) return;
+    element->Properties().InsertProperty(
+        new zu::CZuProperty<zu::CZuPropertyString>(zu::ZuStringHash("tag"), "tag", zu::CZuPropertyString(text.c_str())));
+}
+
 int tagOf(zu::CZuUIElement* element) {
     auto* tagged = dynamic_cast<CTagAddition*>(element);
     return tagged ? tagged->tag() : 0;
 }
 
+void setImageStyle(zu::CZuUIElement* element, const char* styleName, zu::CZuTexture* texture) {
+    auto* set = new zu::CZuUIPropertySet();
+    set->SetProperty("drawableType", zu::ZuPropHash{zu::ZuStringHash("image")});
+    set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
+    zu::CZuUIStyle style;
+    style.SetInline(set);
+    element->SetPropertyNotify(styleName, style);
+}
+
 void setImageLooks(zu::CZuUIElement* button, zu::CZuTexture* texture) {
-    for (const char* state : {"buttonUp", "buttonDown"}) {
-        auto* set = new zu::CZuUIPropertySet();
-        set->SetProperty("drawableType", zu::ZuPropHash{zu::ZuStringHash("image")});
-        set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
-        zu::CZuUIStyle style;
-        style.SetInline(set);
-        button->SetPropertyNotify(state, style);
-    }
+    for (const char* state : {"buttonUp", "buttonDown"}) setImageStyle(button, state, texture);
 }
 
 CUIButton::CUIButton() {

@@ -14,6 +14,8 @@ class CZuTexture;
 
 namespace wymr {
 
+// The element's inline style of that name: an image drawable of the whole texture.
+void setImageStyle(zu::CZuUIElement* element, const char* styleName, zu::CZuTexture* texture);
 // Both press looks ("buttonUp" and "buttonDown") show the texture as an image.
 void setImageLooks(zu::CZuUIElement* button, zu::CZuTexture* texture);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,36 +46,47 @@ inline std::string SampleDataText(const char* name) {
 }
 inline std::string SampleWorldText() { return SampleDataText("WyMr/world.txt"); }
 
+// The clan model over the sample world for a fixture of any base: the world's content read
+// through rom:// (rom is its folder), the scripted dice installed, no clans yet.
+inline void StartSampleClanWorld(const std::filesystem::path& rom, ScriptedRandom* dice) {
+    std::filesystem::create_directories(rom / "WyMr");
+    std::ofstream(rom / "WyMr" / "world.txt", std::ios::binary) << SampleWorldText();
+    ASSERT_TRUE(LoadWorldContent("rom://WyMr/world.txt")) << WorldContentError();
+    SetScriptRandom(dice);
+    dice->Seed(1234);
+    ScriptResetAllVars();
+    ScriptGameDate = 14629;
+    ResetClans();
+    ResetPersonPools();
+    ResetNamePools();
+}
+inline void EndSampleClanWorld() {
+    ResetClans();
+    ResetPersonPools();
+    ResetNamePools();
+    SetScriptRandom(nullptr);
+    SetWorldContent(WorldContent());
+}
+// A world of n clans with the new clan set-up, named from an unshuffled pool.
+inline void MakeSampleWorld(int n) {
+    FillNamePool(false);
+    new CPlayerClan(true);
+    for (int i = 2; i <= n; ++i) new CClan(true);
+}
+
 class ClanTest : public scene_test::GameFileTest {
 protected:
     void SetUp() override {
         GameFileTest::SetUp();
-        PutBytes("rom/WyMr/world.txt", Bytes(SampleWorldText()));
-        ASSERT_TRUE(LoadWorldContent("rom://WyMr/world.txt")) << WorldContentError();
-        SetScriptRandom(&dice);
-        dice.Seed(1234);
-        ScriptResetAllVars();
-        ScriptGameDate = 14629;
-        ResetClans();
-        ResetPersonPools();
-        ResetNamePools();
+        StartSampleClanWorld(base_ / "rom", &dice);
     }
     void TearDown() override {
-        ResetClans();
-        ResetPersonPools();
-        ResetNamePools();
-        SetScriptRandom(nullptr);
-        SetWorldContent(WorldContent());
+        EndSampleClanWorld();
         GameFileTest::TearDown();
     }
     static std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-    // A world of n clans with the new clan set-up, named from an unshuffled pool.
-    void MakeWorld(int n) {
-        FillNamePool(false);
-        new CPlayerClan(true);
-        for (int i = 2; i <= n; ++i) new CClan(true);
-    }
+    void MakeWorld(int n) { MakeSampleWorld(n); }
 
     // Runs a writer into ram://out.bin and gives the bytes.
     template <typename Write>

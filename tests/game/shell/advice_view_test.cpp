@@ -360,14 +360,19 @@ TEST_F(AdviceViews, TheCornerButtonTakesTheFirstOccupiedSeat) {
         EXPECT_EQ(corner->frame->GetSize(), (CZuVec2{50, 54}));
         EXPECT_EQ(corner->GetSizeMax(), (CZuVec2{50, 54}));
     }
-    for (int16_t& seat : clan_->ring) seat = 0;
-    std::unique_ptr<AdviceButton> corner;
-    {
-        CZuUIElementBucketScope bucket;
-        corner.reset(new AdviceButton());
+    // An empty ring, or a first seat naming nobody, leaves the button as it was.
+    for (int16_t first : {int16_t(0), int16_t(40)}) {
+        for (int16_t& seat : clan_->ring) seat = 0;
+        clan_->ring[0] = first;
+        std::unique_ptr<AdviceButton> corner;
+        {
+            CZuUIElementBucketScope bucket;
+            corner.reset(new AdviceButton());
+        }
+        updateAdviserButton(corner.get());
+        EXPECT_EQ(corner->personImage, nullptr) << first;
+        EXPECT_EQ(corner->frame, nullptr) << first;
     }
-    updateAdviserButton(corner.get());
-    EXPECT_EQ(corner->personImage, nullptr) << "an empty ring leaves the button";
 }
 
 TEST_F(AdviceViews, AFacesHitBoxHasItsBottomRowButNotItsRightColumn) {
@@ -412,6 +417,21 @@ TEST_F(AdviceViews, ATapOnAFaceReachesThePanel) {
     const CZuVec2 other = panel_->buttons[0]->GetPos();
     ClickAt({other.x + 20, other.y + 20});
     EXPECT_EQ(screen_.tapped, std::vector<int>{1});
+    view_->GetRoot()->RemoveChild(panel_);
+}
+
+TEST_F(AdviceViews, ATapOnASmallFaceAsksTheScreenAndTheCloseButtonHidesThePanel) {
+    Panel(1);
+    panel_->arrangeAdvisors(1, false, true);
+    view_->GetRoot()->AddChild(panel_);
+    panel_->SetPos({0, 0}, true);
+    view_->Reactivate();
+    const CZuVec2 small = panel_->buttons[2]->GetPos();
+    ClickAt({small.x + 10, small.y + 10});
+    EXPECT_EQ(screen_.tapped, std::vector<int>{3});
+    const CZuVec2 close = panel_->closeButton->GetPos();
+    ClickAt({close.x + 4, close.y + 4});
+    EXPECT_EQ(screen_.hiddenCalls, std::vector<bool>{true});
     view_->GetRoot()->RemoveChild(panel_);
 }
 

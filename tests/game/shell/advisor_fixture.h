@@ -1,6 +1,5 @@
-// A player clan whose ring of seven holds six persons: the chief at position 1, an away
-// person at position 5 and an empty seat at position 6; and the pictures the advisor faces
-// take, made in the test at known sizes under the paths the widgets load.
+// The advisor ring of advisor_ring.h in a fixture, and the pictures the advisor faces take,
+// made in the test at known sizes under the paths the widgets load.
 #pragma once
 
 #include <memory>
@@ -8,31 +7,20 @@
 #include <vector>
 
 #include "engine/gx/core/gx_texture.h"
-#include "game/clan/people/person.h"
-#include "game/clan/record/clan.h"
-#include "game/scene/vars/script_vars.h"
 #include "game/shell/frame/texture_cache.h"
 #include "tests/engine/ui/widget/widget_fixture.h"
+#include "tests/game/shell/advisor_ring.h"
 
 namespace zu::test {
 
 template <typename Base>
 class AdvisorRingOver : public Base {
 protected:
-    static constexpr int kAwayPosition = 5, kEmptyPosition = 6;
-    static constexpr int16_t kRing[7] = {1, 2, 3, 4, 5, 0, 6};
+    static constexpr const int16_t (&kRing)[7] = kAdvisorRing;
 
     void SetUp() override {
         Base::SetUp();
-        wymr::ScriptResetAllVars();
-        wymr::ResetClans();
-        clan_ = new wymr::CPlayerClan(false);
-        const char* names[6] = {"Harald", "Ingrid", "Orm", "Sigrid", "Ulf", "Vigdis"};
-        const double skills[7] = {2, 2, 2, 2, 2, 2, 2};
-        for (const char* name : names)
-            clan_->persons.emplace_back(int16_t(1), name, 'm', int16_t(30), "noble2", int16_t(7), 0u, 0u, skills);
-        for (int k = 0; k < 7; ++k) clan_->ring[k] = kRing[k];
-        clan_->persons[4].absentSeasons = 2;
+        clan_ = MakeAdvisorRing();
         // Sizes that tell the pictures apart.
         Picture("WyMr/textures/Faces/noble2m.png", 77, 101);
         Picture("WyMr/textures/Common/ChiefTorc.png", 20, 18);

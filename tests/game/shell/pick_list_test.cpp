@@ -44,6 +44,13 @@ TEST(PickListRows, SplitAtTheFirstCrOrLf) {
     for (const Case& c : cases) EXPECT_EQ(splitPickListRows(c.text, c.terminators), c.rows) << c.text;
 }
 
+TEST(PickListRows, BoxesArePlacedAtScaleOneOnAScreenWithoutASize) {
+    EXPECT_EQ(rowPlacementScale(ScreenMetrics(0, 0, 96)), 1.0f);
+    const ScreenMetrics sized(1024, 768, 96);
+    ASSERT_GT(sized.scale(), 0.0f);
+    EXPECT_EQ(rowPlacementScale(sized), sized.scale());
+}
+
 // The screen: an element holding the boxes, giving the texts and recording the selections.
 class ListScreen : public CZuUIElement, public DescriptionGiver {
 public:
@@ -139,6 +146,41 @@ TEST_F(PickLists, FillsAppendWhileUnattachedAndRebuildWhenAttached) {
     ASSERT_EQ(list.rows.size(), 1u) << "an attached list starts again";
     EXPECT_EQ(list.view, nullptr);
     EXPECT_EQ(list.container, nullptr);
+}
+
+TEST_F(PickLists, LoreRowsRebuildAndRaidRowsAppendWithTheirVariant) {
+    PickListItems lore;
+    lore.setLoreItems("Orlanth\r\nErnalda", screen_);
+    ASSERT_EQ(lore.rows.size(), 3u);
+    for (PickListItm* row : lore.rows) EXPECT_NE(dynamic_cast<LoreListItm*>(row), nullptr);
+    lore.attachToView(listView_);
+    lore.setLoreItems("Eurmal", screen_);
+    ASSERT_EQ(lore.rows.size(), 1u) << "an attached list starts again";
+    EXPECT_EQ(Caption(lore.rows[0]), "Eurmal");
+
+    PickListItems raids;
+    raids.setRaidItems("", screen_);
+    EXPECT_TRUE(raids.rows.empty());
+    EXPECT_TRUE(raids.filled) << "a raid fill always marks the list filled";
+    raids.setRowVariant(1);
+    raids.setRaidItems("Greydog\nclan\rBlackspear", screen_);
+    raids.attachToView(listView_);
+    raids.setRowVariant(0);
+    raids.setRaidItems("Redhorse", screen_);
+    ASSERT_EQ(raids.rows.size(), 3u) << "the old rows stay, attached or not";
+    const int variants[] = {1, 1, 0};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* row = dynamic_cast<RaidListItm*>(raids.rows[i]);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->index, int(i));
+        EXPECT_EQ(row->variant, variants[i]);
+        EXPECT_EQ(row->owner, &raids);
+        EXPECT_EQ(row->delegate, screen_);
+    }
+    EXPECT_EQ(Caption(raids.rows[0]), "Greydog\nclan") << "LF is no line end here";
+    EXPECT_EQ(raids.view, listView_);
+    EXPECT_EQ(raids.rows[2]->GetParent(), nullptr) << "new rows wait for the next attach";
+    raids.detachFromView();  // the list's own rows again, all of them
 }
 
 TEST_F(PickLists, TheContainerIsAsWideAsTheViewAndAtLeastAsHighAsTheRows) {

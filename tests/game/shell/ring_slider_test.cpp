@@ -99,6 +99,14 @@ TEST_F(RingSliders, TheSizeFollowsTheHolder) {
     EXPECT_EQ(s->limitLabel->GetPos(), (CZuVec2{265, 60}));
 }
 
+TEST_F(RingSliders, UnboundedPartsCountAtTheirSize) {
+    // The buttons are 40 x 40 and the readouts 0 x 0, none with a sizeMax.
+    holder_->SetSizeMax({300, 60});
+    RingSliderController* s = Make();
+    EXPECT_EQ(s->body->GetSizeMin().x, 220);
+    EXPECT_EQ(s->limitLabel->GetPos(), (CZuVec2{280, 40}));
+}
+
 TEST_F(RingSliders, SetValueClampsAndIgnoresTheCurrentValue) {
     RingSliderController* s = Make();
     s->setMinimum(2);
@@ -116,6 +124,15 @@ TEST_F(RingSliders, SetValueClampsAndIgnoresTheCurrentValue) {
         EXPECT_EQ(ScriptVarGetInt(RingSliderController::kDefaultVariable), c.want) << c.set;
     }
     EXPECT_EQ(s->previousValue, 2);
+    // The current value counts as unchanged even outside a range narrowed since.
+    s->setMaximum(5);
+    ASSERT_EQ(s->value(), 8);
+    s->setValue(8);
+    EXPECT_EQ(s->value(), 8);
+    EXPECT_EQ(count.calls, 4);
+    s->setValue(9);
+    EXPECT_EQ(s->value(), 5);
+    EXPECT_EQ(count.calls, 5);
 }
 
 TEST_F(RingSliders, AnEmptyRangeDisablesTheControl) {

@@ -3,18 +3,33 @@
 // resources that the screens ask for.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/ui/widget/ui_label.h"
+#include "engine/ui/widget/ui_slider.h"
+#include "game/clan/people/person.h"
+#include "game/clan/world/world_content.h"
 #include "game/shell/frame/base_controller.h"
 #include "game/shell/frame/texture_cache.h"
+#include "game/shell/text/format_string.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/text/plist.h"
+#include "game/shell/widgets/deity_list.h"
 #include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/person_image.h"
+#include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/segment_holder.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/engine/ui/widget/widget_fixture.h"
+#include "tests/game/clan/clan_fixture.h"
+#include "tests/game/shell/layout_classes.h"
 
 using namespace wymr;
 
@@ -23,13 +38,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SampleData : public UITest {
+// Over Base, the built data folder as the game's rom:// folder (the module's link left out),
+// with the game's layout classes registered.
+template <typename Base>
+class SampleDataOver : public Base {
 protected:
+    using Base::base_;
     void SetUp() override {
-        UITest::SetUp();
+        Base::SetUp();
+        classes_.emplace();
         const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
         if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-        // The data folder as the game's rom:// folder, the module's link left out.
         for (const auto& entry : fs::recursive_directory_iterator(data)) {
             const fs::path rel = fs::relative(entry.path(), data);
             if (entry.is_regular_file() && !entry.is_symlink()) {
@@ -38,7 +57,13 @@ protected:
             }
         }
     }
+    void TearDown() override {
+        classes_.reset();
+        Base::TearDown();
+    }
+    std::optional<wymr::test::LayoutClasses> classes_;
 };
+using SampleData = SampleDataOver<UITest>;
 
 TEST_F(SampleData, TextsHoldEveryKeyTheScreensShow) {
     LocalizedTexts texts(kLocalizedTextFileName);
@@ -114,7 +139,7 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
                                     "g_right_bottom", "g_bottom", "g_left_bottom", "g_left", "g_center"})
             EXPECT_NE(g->GetResNamed(texture, "CZuTexture", 0), nullptr) << name << " " << texture;
         for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo19pt", "Lorenzo22", "DutchMediaeval21",
-                                 "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
+                                 "DutchMediaevalBookBold18", "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
             EXPECT_NE(g->GetResNamed(font, "CZuGxFont", 0), nullptr) << name << " " << font;
     }
     // A desktop at 96 dpi never takes the small screen class.
@@ -160,6 +185,109 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
         EXPECT_EQ(t->image.width, p.width) << p.path;
         EXPECT_EQ(t->image.height, p.height) << p.path;
     }
+}
+
+TEST_F(SampleData, TheListsFindTheirHighlightRunesAndHolyPlaceIcons) {
+    std::vector<std::string> paths = {"WyMr/textures/white_row.png", DeityListItm::kSacrificePath};
+    for (const char* icon : {"ShrineIcon", "TempleIcon", "GreatTempleIcon"})
+        paths.push_back(formatString(DeityListItm::kHolyPlacePath, icon));
+    // A rune for every deity of the world.
+    const std::string world = clan_test::SampleWorldText();
+    const size_t from = world.find("[deity_names]\n");
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream names(world.substr(from + 14));
+    int deities = 0;
+    for (std::string name; std::getline(names, name) && !name.empty(); ++deities)
+        paths.push_back(formatString(DeityListItm::kRunePath, name.c_str()));
+    EXPECT_EQ(deities, 20);
+    CTextureMngr textures;
+    for (const std::string& path : paths) {
+        EXPECT_TRUE(dataFileExists(path.c_str())) << path;
+        CZuTexture* t = textures.loadTexture(path.c_str(), false, false);
+        ASSERT_NE(t, nullptr);
+        EXPECT_GT(t->image.width, 0u) << path;
+    }
+}
+
+// The ring slider's layout in a view, whose slider signal reaches the controllers.
+class SampleDataView : public SampleDataOver<WidgetView> {
+protected:
+    void TearDown() override {
+        RingSliderController::setPrototype(nullptr);
+        delete prototype_;
+        SampleDataOver<WidgetView>::TearDown();
+    }
+    CZuUIElement* prototype_ = nullptr;
+};
+
+TEST_F(SampleDataView, TheRingSliderLayoutHasItsSixPartsAndItsSignal) {
+    for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
+        CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
+        ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
+        auto* slider = static_cast<CZuUIElement*>(g->GetResNamed("RingSlider", "CZuUIElement", 0));
+        ASSERT_NE(slider, nullptr) << name;
+        EXPECT_STREQ(slider->GetClassName(), "RingSlider");
+        ZuResManager()->DestroyGroup(g);
+    }
+    ASSERT_NE(ZuResManager()->LoadGroup("WyMR.group", false), nullptr) << ZuResLastLoadError();
+    {
+        CZuUIElementBucketScope bucket;
+        prototype_ = ZuUICloneElementResource("RingSlider", nullptr);
+    }
+    ASSERT_NE(prototype_, nullptr);
+    RingSliderController::setPrototype(prototype_);
+    // The run's receiver may belong to an earlier view: one of this view's own.
+    RingSliderReceiver receiver;
+    CZuUIElement* holder;
+    RingSliderController* s;
+    {
+        CZuUIElementBucketScope bucket;
+        holder = new CZuUIElement();
+        view_->GetRoot()->AddChild(holder);
+        s = new RingSliderController(holder);
+    }
+    EXPECT_NE(s->body, nullptr);
+    EXPECT_NE(s->captionLabel, nullptr);
+    EXPECT_NE(s->valueLabel, nullptr);
+    EXPECT_NE(s->limitLabel, nullptr);
+    EXPECT_NE(s->minusButton, nullptr);
+    EXPECT_NE(s->plusButton, nullptr);
+    if (HasFailure()) return;
+    s->bindVariable(0);
+    s->setMinimum(0);
+    s->setMaximum(10);
+    // A drag sets the body's value, which goes out through the layout's binding.
+    s->body->SetValue(6);
+    EXPECT_STREQ(s->valueLabel->GetCaption(), "6");
+    holder->RemoveChild(s);
+    delete s;
+}
+
+// Every portrait key a person of the world content can have (each stem of the portrait table
+// at each age, the fallen legend), every deity's rune and the panel's dressing.
+TEST_F(SampleData, TheAdvisorFacesFindTheirPictures) {
+    ASSERT_TRUE(LoadWorldContent("rom://WyMr/world.txt")) << WorldContentError();
+    const fs::path textures = base_ / "rom" / "WyMr" / "textures";
+    CPerson person;
+    for (int row = 0; row < kPortraitRows; ++row)
+        for (int16_t age : {10, 20, 40, 60}) {
+            std::snprintf(person.portraitStem, sizeof person.portraitStem, "%s", PortraitRowStem(row));
+            person.age = age;
+            EXPECT_TRUE(fs::exists(base_ / "rom" / portraitPath(person))) << portraitPath(person);
+        }
+    person.name = "Ysmerel";
+    person.status = kPersonAwayForGood;
+    EXPECT_EQ(person.PortraitKey(), "war5k");
+    EXPECT_TRUE(fs::exists(base_ / "rom" / portraitPath(person)));
+    for (int deity = 0; deity <= 20; ++deity) {
+        const std::string rune = std::string("WyMr/textures/Common/") + WorldDeityName(deity) + "A.png";
+        EXPECT_TRUE(fs::exists(base_ / "rom" / rune)) << rune;
+    }
+    for (const char* name : {"Advisor_background", "AdviserMenu_background", "AdvisorMenu_backgroundRight",
+                             "AdvisorClose", "Adviser_BigFace", "Adviser_SmallFace", "Adviser_Button", "KingRune",
+                             "ChiefTorc", "OressaA"})
+        EXPECT_TRUE(fs::exists(textures / "Common" / (std::string(name) + ".png"))) << name;
+    SetWorldContent(WorldContent());
 }
 
 }  // namespace

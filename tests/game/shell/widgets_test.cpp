@@ -16,6 +16,8 @@
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/delta_label.h"
+#include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/person_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/segment_holder.h"
 #include "game/shell/widgets/touchable_image.h"
@@ -104,7 +106,9 @@ TEST_F(Widgets, TheClassesCloneFromTemplatesByName) {
                 {"QuantityLabel", &QuantityLabel::Create},
                 {"CTouchableImage", &CTouchableImage::Create},
                 {"CScrollDescription", &CScrollDescription::Create},
-                {"CCheckBox", &CCheckBox::Create}};
+                {"CCheckBox", &CCheckBox::Create},
+                {"ListFilter", &ListFilter::Create},
+                {"CPersonListView", &CPersonListView::Create}};
     for (const Row& r : rows) ZuClassFactoryAdd(r.name, r.create, 64);
     LoadTemplates(R"(
 group WyMR flags 1
@@ -115,6 +119,8 @@ element Face class CTouchableImage parent Panel
 prop sizeMin 40 40
 element Rows class CScrollDescription parent Panel
 element Goods class CCheckBox parent Panel tag 9
+element Skills class ListFilter parent Panel
+element People class CPersonListView parent Panel
 )");
     std::unique_ptr<CZuUIElement> panel(ZuUICloneElementResource("Panel", nullptr));
     ASSERT_NE(panel, nullptr);
@@ -129,6 +135,10 @@ element Goods class CCheckBox parent Panel tag 9
     ASSERT_NE(goods, nullptr);
     EXPECT_EQ(goods->tag(), 9);
     EXPECT_STREQ(goods->GetClassName(), "CCheckBox");
+    auto* skills = dynamic_cast<ListFilter*>(panel->FindChild("Skills", false));
+    ASSERT_NE(skills, nullptr);
+    EXPECT_EQ(skills->selectedSegment, -1);
+    EXPECT_STREQ(panel->FindChild("People", false)->GetClassName(), "CPersonListView");
 }
 
 TEST_F(Widgets, ADisabledTextButtonSwallowsClicksAndKeepsItsColours) {

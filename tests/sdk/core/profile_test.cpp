@@ -319,8 +319,8 @@ TEST_F(Profiles, PlatformStartsOnceAndItsPropertiesLiveInTheLocalStore) {
     auto profile = makeProfile();
     const bk::quillcrest::QuillcrestPlatformPtr inMemory = profile->getPlatform();
     ASSERT_TRUE(inMemory);
-    inMemory->getProperties()->setBool(str("__atlgn_prcssng__"), true);
-    EXPECT_TRUE(inMemory->getProperties()->getBool(str("__atlgn_prcssng__"), false));
+    inMemory->getParentProperties()->setBool(str("__atlgn_prcssng__"), true);
+    EXPECT_TRUE(inMemory->getParentProperties()->getBool(str("__atlgn_prcssng__"), false));
     EXPECT_FALSE(profile->getLocalString(str("__atlgn_prcssng__")));
 
     profile->initPlatform();
@@ -328,12 +328,12 @@ TEST_F(Profiles, PlatformStartsOnceAndItsPropertiesLiveInTheLocalStore) {
     EXPECT_NE(started.raw(), inMemory.raw());
     profile->initPlatform();
     EXPECT_EQ(profile->getPlatform().raw(), started.raw());
-    EXPECT_FALSE(started->isAvailable());
-    EXPECT_FALSE(started->getMainNetwork());
+    EXPECT_FALSE(started->hasSubNetworks());
+    EXPECT_FALSE(started->getPrimarySubNetwork());
     EXPECT_EQ(profile->getUserId(), -1);
     EXPECT_EQ(utf8(profile->getUserEmail()), "");
 
-    bk::socialnetwork::PropertiesManagerPtr props = started->getProperties();
+    bk::socialnetwork::PropertiesManagerPtr props = started->getParentProperties();
     props->setString(str("k"), str("v"));
     EXPECT_EQ(text(profile->getLocalProfile()->getText(str("_9dTyU89_k"))), "0v");
     EXPECT_EQ(text(props->getString(str("k"))), "v");

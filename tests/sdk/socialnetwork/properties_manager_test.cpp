@@ -127,14 +127,15 @@ TEST_F(Properties, NullConstructorArgumentsAreRefused) {
     EXPECT_EQ(raised([] { sn::QCProfilePropertiesManager(nullptr); }), illegal);
     EXPECT_EQ(raised([] { sn::SNPropertiesManagerAdapter(nullptr); }), illegal);
 
-    // A profile no weak reference can be made to: the weak table is full.
+    // A profile no weak reference can be made to: the weak table is full. The profile is made
+    // first, as its platform binds a network set by weak reference.
+    lang::DPtr<Profile> profile(new Profile);
     std::vector<lang::DObjectPtr> fillers;
     for (;;) {
         lang::DObjectPtr o(new lang::DObject);
         if (raised([&] { o->weakPointer(); })) break;
         fillers.push_back(o);
     }
-    lang::DPtr<Profile> profile(new Profile);
     EXPECT_EQ(raised([&] { sn::QCProfilePropertiesManager m(profile.raw()); }), illegal);
     fillers.clear();
     EXPECT_EQ(raised([&] { sn::QCProfilePropertiesManager m(profile.raw()); }), 0u);

@@ -562,16 +562,16 @@ TEST_F(ExclusiveSets, AnUnboundSetThrowsOnItsActiveNetworkButListsItsMembers) {
 TEST_F(ExclusiveSets, ThePlatformBindsItsSetAndReleasesItsMembersAtShutdown) {
     const sn::ExclusiveSubNetworkSetPtr set = exclusive("ab");
     EXPECT_EQ(at(*set, 0).initCount, 1);
-    EXPECT_TRUE(platform->isAvailable());
-    EXPECT_EQ(kindOf(platform->getMainNetwork()), "aa");
+    EXPECT_TRUE(platform->hasSubNetworks());
+    EXPECT_EQ(kindOf(platform->getPrimarySubNetwork()), "aa");
     EXPECT_THROW(platform->setSubNetworkSet(set), lang::DExceptionBase);
     const MemberPtr a(&at(*set, 0));
-    platform->shutdown();
+    platform->releaseSubNetworkSet();
     EXPECT_EQ(a->releaseCount, 1);
     EXPECT_EQ(set->getCount(), 0);
     EXPECT_FALSE(platform->getSubNetworkSet());
     platform->setSubNetworkSet(nullptr);
-    EXPECT_FALSE(platform->isAvailable());
+    EXPECT_FALSE(platform->hasSubNetworks());
 }
 
 // A save fails once an active network is written.

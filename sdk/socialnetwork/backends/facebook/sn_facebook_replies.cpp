@@ -21,13 +21,13 @@ constexpr int32_t kErrorCodeOf9 = 3421;
 
 bool succeeded(const int32_t* result) { return result && *result == 0; }
 
-lang::DObjectPtr key(const char16_t* t) { return lang::DObjectPtr(lang::DStringPtr(t)); }
+lang::DObjectPtr replyKey(const char16_t* t) { return lang::DObjectPtr(lang::DStringPtr(t)); }
 
 lang::DStringPtr tableText(const DHashtablePtr& table, const lang::DObjectPtr& name) {
     lang::DObject* v = table->get(name);
     return v && v->instanceOf("DString") ? lang::DStringPtr(static_cast<lang::DString*>(v)) : lang::DStringPtr();
 }
-lang::DStringPtr tableText(const DHashtablePtr& table, const char16_t* name) { return tableText(table, key(name)); }
+lang::DStringPtr tableText(const DHashtablePtr& table, const char16_t* name) { return tableText(table, replyKey(name)); }
 
 // Every named member of an object: name -> member text.
 void putMembers(const cJSON* object, const DHashtablePtr& into) {
@@ -46,20 +46,20 @@ void appendIds(const cJSON* reply, bool installedOnly, const DHashtablePtr& resu
         if (!id || (installedOnly && !jsonMember(e, "installed"))) continue;
         const lang::DStringPtr old = tableText(results, name);
         const lang::DStringPtr value = old ? old + u"," + jsonMemberText(id) : jsonMemberText(id);
-        results->put(key(name), lang::DObjectPtr(value));
+        results->put(replyKey(name), lang::DObjectPtr(value));
     }
 }
 
 // One entry of the app-request listing, or null for an element without "id".
 DHashtablePtr readAppRequest(const cJSON* element) {
     const DHashtablePtr entry = newValueTable();
-    entry->put(key(u"json_data"), lang::DObjectPtr(jsonPrint(element)));
+    entry->put(replyKey(u"json_data"), lang::DObjectPtr(jsonPrint(element)));
     for (const cJSON* m = element->child; m; m = m->next) {
         if (!m->string) continue;
         try {
             if (std::strcmp(m->string, "from") == 0) {
                 const cJSON* fromId = jsonMember(m, "id");
-                if (fromId) entry->put(key(u"from_id"), lang::DObjectPtr(jsonMemberText(fromId)));
+                if (fromId) entry->put(replyKey(u"from_id"), lang::DObjectPtr(jsonMemberText(fromId)));
                 continue;
             }
             entry->put(lang::DObjectPtr(jsonName(m)), lang::DObjectPtr(jsonMemberText(m)));
@@ -193,7 +193,7 @@ lang::DStringPtr SNFacebook_platform::readProfileReply(void* request, const int3
 void SNFacebook_platform::profileReply(void* request, const int32_t* result, CallContext* c) {
     const lang::DStringPtr requestKey = lang::DLong::toString(reinterpret_cast<intptr_t>(request));
     const lang::DStringPtr failure = readProfileReply(request, result, requestKey);
-    const lang::DObjectPtr errorKey = key(u"ERROR");
+    const lang::DObjectPtr errorKey = replyKey(u"ERROR");
     if (failure) pending->put(errorKey, lang::DObjectPtr(failure));
     pending->remove(lang::DObjectPtr(requestKey));
     zu::k7qFacebookRequestDelete(request);
@@ -228,7 +228,7 @@ void SNFacebook_platform::onGraphReply(void* request, const int32_t* result, voi
                 if (id) {
                     const lang::DStringPtr base = com::brightkeel::sdk::BKLib::getPropertyOr(
                         lang::DStringPtr(kPictureBaseKey), lang::DStringPtr(kDefaultPictureBase));
-                    values->put(key(u"avatar"), lang::DObjectPtr(base + jsonMemberText(id) + u"/picture?type=large"));
+                    values->put(replyKey(u"avatar"), lang::DObjectPtr(base + jsonMemberText(id) + u"/picture?type=large"));
                 }
             } catch (const lang::DExceptionBase&) {
                 values->clear();

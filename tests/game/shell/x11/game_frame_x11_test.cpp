@@ -24,6 +24,8 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
+#include "tests/game/shell/layout_classes.h"
+#include "tests/game/shell/x11/golden_picture.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tools/picture/picture.h"
 
@@ -121,29 +123,8 @@ protected:
         XDestroyImage(image);
         return got;
     }
-    // Compares with the golden picture (a PPM beside this file), written first with
-    // K7Q_WRITE_GOLDEN=1. Rasterisers may round edges differently: a small mean difference,
-    // few pixels far off.
     void ExpectGolden(const char* name, const std::vector<uint8_t>& got, int w, int h) {
-        const fs::path golden = fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name;
-        const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-        if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
-            std::ofstream out(golden, std::ios::binary);
-            out << header;
-            out.write(reinterpret_cast<const char*>(got.data()), std::streamsize(got.size()));
-        }
-        std::ifstream in(golden, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(bytes.size(), header.size() + got.size()) << golden;
-        ASSERT_EQ(bytes.substr(0, header.size()), header);
-        long sum = 0, far = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            const int d = std::abs(int(got[i]) - int(uint8_t(bytes[header.size() + i])));
-            sum += d;
-            far += d > 48;
-        }
-        EXPECT_LE(double(sum) / double(got.size()), 2.0);
-        EXPECT_LE(far, long(got.size() / 100));
+        ExpectGoldenPicture(name, got, w, h);
     }
     bool Shows(int x, int y, unsigned long colour) {
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
@@ -237,6 +218,7 @@ TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+    const wymr::test::LayoutClasses classes;
     CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));

@@ -79,6 +79,8 @@ public:
 
     static bool isInitialized() { return initialized; }
     static bool isWapEnabled() { return wapEnabled; }
+    // The application's start step has run.
+    static bool isStarted() { return postStartDone; }
     static bool isFirstRun() { return firstRun; }
     static int32_t getGameId() { return gameId; }
     static int32_t getPortId() { return portId; }

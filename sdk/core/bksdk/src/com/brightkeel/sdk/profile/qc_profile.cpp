@@ -221,7 +221,7 @@ void QCProfile::initPlatform() {
         socialnetwork::PropertiesManagerPtr(new socialnetwork::QCProfilePropertiesManager(this)));
     platform->setSubNetworkSet(socialnetwork::ExclusiveSubNetworkSetPtr(
         new socialnetwork::ExclusiveSubNetworkSet(BKLib::getSupportedSubNetworkTypes())));
-    if (!platform->isAvailable()) profileStatics().featureMask = 0;
+    if (!platform->hasSubNetworks()) profileStatics().featureMask = 0;
     platformStarted = true;
 }
 
@@ -236,7 +236,7 @@ void QCProfile::start() {
 }
 
 void QCProfile::stopPlatform() {
-    if (platformStarted && platform) platform->shutdown();
+    if (platformStarted && platform) platform->releaseSubNetworkSet();
     platformStarted = false;
     onPlatformStopped();
 }
@@ -267,7 +267,7 @@ void QCProfile::DelegateAdapter::onDiscussionResult(const socialnetwork::ResultS
 
 void QCProfile::getBonuses(int32_t id, bool hideErrorDialog, bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
+    const socialnetwork::ISubNetworkPtr main = platform->getPrimarySubNetwork();
     if (!main) return onBonusResult(nullptr, kNotPermitted);
     if (id < 0 || !isFeatureEnabled(kBonuses)) return;
     main->getBonuses(
@@ -293,7 +293,7 @@ void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t cod
 void QCProfile::activatePromocode(const DStringPtr& code, bool ownCodeCheck, bool hideErrorDialog,
                                   bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
+    const socialnetwork::ISubNetworkPtr main = platform->getPrimarySubNetwork();
     if (!main) return onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
     const auto observer =
         socialnetwork::ValueObserver<qmt::util::DHashtablePtr>::bind<&DelegateAdapter::onPromoResult>(adapter.get());
@@ -336,7 +336,7 @@ void QCProfile::getOwnPromocode(bool hideErrorDialog, bool hideProgress, TextLis
         return;
     }
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::ISubNetworkPtr main = platform->getMainNetwork();
+    const socialnetwork::ISubNetworkPtr main = platform->getPrimarySubNetwork();
     if (!main) return onOwnPromocode(nullptr, kNotPermitted);
     main->getOwnPromocode(socialnetwork::ValueObserver<DStringPtr>::bind<&DelegateAdapter::onOwnPromocodeResult>(
                               adapter.get()),

@@ -1,0 +1,40 @@
+// Compares RGB rows with a golden picture (a PPM beside the x11 tests), written first with
+// K7Q_WRITE_GOLDEN=1. Rasterisers may round edges differently: a small mean difference,
+// few pixels far off.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zu::test {
+
+inline void ExpectGoldenPicture(const char* name, const std::vector<uint8_t>& got, int w, int h) {
+    const std::filesystem::path golden = std::filesystem::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name;
+    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
+        std::ofstream out(golden, std::ios::binary);
+        out << header;
+        out.write(reinterpret_cast<const char*>(got.data()), std::streamsize(got.size()));
+    }
+    std::ifstream in(golden, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), header.size() + got.size()) << golden;
+    ASSERT_EQ(bytes.substr(0, header.size()), header);
+    long sum = 0, far = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(int(got[i]) - int(uint8_t(bytes[header.size() + i])));
+        sum += d;
+        far += d > 48;
+    }
+    EXPECT_LE(double(sum) / double(got.size()), 2.0);
+    EXPECT_LE(far, long(got.size() / 100));
+}
+
+}  // namespace zu::test
