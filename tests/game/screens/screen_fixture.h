@@ -114,6 +114,7 @@ protected:
         {"PickListView", &PickListView::Create, sizeof(PickListView)},
         {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
         {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
+        {"RingSlider", &RingSlider::Create, sizeof(RingSlider)},
     };
 
     CZuResGroup* group_ = nullptr;

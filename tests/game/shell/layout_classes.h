@@ -5,6 +5,12 @@
 
 #include "engine/core/objects/managed.h"
 #include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/pick_list.h"
+#include "game/shell/widgets/quantity_label.h"
+#include "game/shell/widgets/ring_slider.h"
+#include "game/shell/widgets/ui_button.h"
 
 namespace wymr::test {
 
@@ -28,6 +34,11 @@ private:
     static constexpr Entry kClasses[] = {
         {"CButtonTap", &CButtonTap::Create, sizeof(CButtonTap)},
         {"RingSlider", &RingSlider::Create, sizeof(RingSlider)},
+        {"CUIButton", &CUIButton::Create, sizeof(CUIButton)},
+        {"CCheckBox", &CCheckBox::Create, sizeof(CCheckBox)},
+        {"QuantityLabel", &QuantityLabel::Create, sizeof(QuantityLabel)},
+        {"PickListView", &PickListView::Create, sizeof(PickListView)},
+        {"ListFilter", &ListFilter::Create, sizeof(ListFilter)},
     };
 };
 
