@@ -286,7 +286,7 @@ void IntroController::buildResponses(const CArray* responses, bool hasResponses,
         button->SetPos({10, y}, false);
         button->SetSizeMin({w - 20, height});
         button->SetSizeToContent(true);
-        button->SetPropertyString("tag", std::to_string(++answers).c_str());
+        writeTagProperty(button, ++answers);
         button->ConnectOnButtonClick("OnClickButton_Answer", kIntroOwner, true);
         labelWrapper->AddChild(button);
         y += height;

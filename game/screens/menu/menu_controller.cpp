@@ -78,7 +78,7 @@ MenuController::MenuController(int menuMode) : mode(menuMode) {
         int32_t w = texture ? int32_t(texture->image.width) : 0, h = texture ? int32_t(texture->image.height) : 0;
         if (!large) w = int32_t(float(w) * 0.44f), h = int32_t(float(h) * 0.44f);
         link->SetSizeMin({w, h});
-        link->SetPropertyString("tag", std::to_string(kGooglePlayGamesLink).c_str());
+        writeTagProperty(link, kGooglePlayGamesLink);
         AddChild(link);
         setImageLooks(link, texture);
         link->ConnectOnButtonClick("OpenURL", kMenuOwner, true);
