@@ -4,7 +4,9 @@
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/intro/intro_controller.h"
+#include "game/screens/lost/lost_controller.h"
 #include "game/screens/menu/menu_controller.h"
+#include "game/screens/options/controls_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -35,9 +37,21 @@ CUIController* makeIntroPage(int page, int) {
     return new IntroController(page > 12 ? "RecapController" : "IntroController", page);
 }
 
+CUIController* makeLost(int outcome, int) {
+    LostController* lost;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        lost = new LostController(outcome);
+    }
+    lost->loadLayout();
+    return lost;
+}
+
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenLost) = {&makeLost, false};
+    screenRow(kScreenControls) = {&makeMainScreen<ControlsController>, false};
     screenRow(kScreenIntro) = {&makeIntroPage, false};
     screenRow(kScreenMenu) = {&makeMenu, false};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
