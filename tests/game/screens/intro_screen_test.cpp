@@ -12,6 +12,7 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/intro/intro_controller.h"
+#include "game/screens/menu/menu_controller.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/title_screen_fixture.h"
@@ -229,6 +230,59 @@ TEST_F(IntroScreen, TheBoxesSetDifficultyAndLength) {
     EXPECT_EQ(QueuedArguments(&RootController::showMenu), std::make_tuple(-1, 0));
     EXPECT_EQ(Tutorial::instance().step(), 0);
     deleteScreen(root, s);
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// The root's start-up over a fresh user folder to the year end: the menu, Play, every page's
+// first answer, the recap's Play.
+class NewGameFlow : public IntroScreen {
+protected:
+    // The fade to the waiting screen and back, the new screen's first frame, the queue's turn.
+    void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            root->OnUpdate(3000);
+            view_->Render();
+            CDeferredCalls::instance().update();
+        }
+    }
+};
+
+TEST_F(NewGameFlow, FromTheMenuThroughTheIntroToTheYearEnd) {
+    CIniFile::instance().setBool("tutorialComplete", true);
+    root->viewDidLoad();
+    Settle();
+    auto* menu = dynamic_cast<MenuController*>(root->currentScreen);
+    ASSERT_NE(menu, nullptr) << "a fresh start opens the menu";
+    EXPECT_EQ(menu->mode, kMenuNewGame);
+    EXPECT_EQ(root->currentKind, kScreenMenu);
+    ASSERT_TRUE(Fire("MenuController", "OnClickButton_Play"));
+    Settle();
+    for (int page = 0; page < kRecapPage; ++page) {
+        auto* intro = dynamic_cast<IntroController*>(root->currentScreen);
+        ASSERT_NE(intro, nullptr) << "page " << page;
+        ASSERT_EQ(intro->page, page);
+        EXPECT_EQ(root->currentKind, kScreenIntro);
+        std::vector<CZuUIElement*> buttons = Buttons(intro);
+        ASSERT_FALSE(buttons.empty()) << "page " << page;
+        ASSERT_TRUE(Fire("IntroController", "OnClickButton_Answer", buttons.front())) << "page " << page;
+        Settle();
+    }
+    auto* recap = dynamic_cast<IntroController*>(root->currentScreen);
+    ASSERT_NE(recap, nullptr);
+    EXPECT_EQ(recap->page, kRecapPage);
+    EXPECT_EQ(Caption(recap->textLabel).rfind("Your clan history:\nOur ancestors fought beside the Warrior", 0), 0u);
+    CZuUILabel::SetCaption(recap->nameField, "Ravens");
+    recap->selectClanName(recap->nameField, true);
+    ASSERT_TRUE(Fire("IntroController", "RecapButton_Play"));
+    EXPECT_EQ(ThePlayerClan()->name, "Ravens");
+    EXPECT_EQ(ThePlayerClan()->pluralName, "Ravens");
+    EXPECT_TRUE(NewGameState.worldSetUp);
+    EXPECT_EQ(Queued(&RootController::yearEnd), 1);
 }
 
 }  // namespace
