@@ -14,6 +14,8 @@ namespace zu::test {
 
 class TitleScreenTest : public ScreenTest {
 protected:
+    // The title screens' pictures need the texture pages the sample data's settings give.
+    std::string Gx() const override { return "NumTPagesNoMipMap = 64\nNumTPages = 32\n"; }
     void SetUp() override {
         ScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
