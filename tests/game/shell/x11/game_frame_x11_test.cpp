@@ -109,20 +109,7 @@ protected:
 
     unsigned long PixelAt(int x, int y) { return k7q::testing::WindowPixel(observer_, window(), x, y); }
     // The window's pixels in w x h from the top left, as RGB bytes.
-    std::vector<uint8_t> Capture(int w, int h) {
-        std::vector<uint8_t> got(size_t(w) * size_t(h) * 3);
-        XImage* image = XGetImage(observer_, window(), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        EXPECT_NE(image, nullptr);
-        if (!image) return got;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                uint8_t* o = &got[(size_t(y) * size_t(w) + size_t(x)) * 3];
-                o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
-            }
-        XDestroyImage(image);
-        return got;
-    }
+    std::vector<uint8_t> Capture(int w, int h) { return DrawableRgb(observer_, window(), 0, 0, w, h); }
     void ExpectGolden(const char* name, const std::vector<uint8_t>& got, int w, int h) {
         ExpectGoldenPicture(name, got, w, h);
     }

@@ -26,21 +26,10 @@ namespace fs = std::filesystem;
 // Rows y0 .. y0 + h of the window's part on the screen, w wide, as RGB bytes, read from the
 // screen (the other process's GL frames show there).
 std::vector<uint8_t> WindowRows(Display* d, Window win, int y0, int w, int h) {
-    std::vector<uint8_t> got(size_t(w) * size_t(h) * 3);
     int ox = 0, oy = 0;
     Window child;
     XTranslateCoordinates(d, win, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-    XImage* image =
-        XGetImage(d, DefaultRootWindow(d), std::max(ox, 0), oy + y0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-    if (!image) return got;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            uint8_t* o = &got[(size_t(y) * size_t(w) + size_t(x)) * 3];
-            o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
-        }
-    XDestroyImage(image);
-    return got;
+    return DrawableRgb(d, DefaultRootWindow(d), std::max(ox, 0), oy + y0, w, h);
 }
 
 TEST(MenuWindowX11, AFreshStartShowsTheMainMenu) {
@@ -55,13 +44,13 @@ TEST(MenuWindowX11, AFreshStartShowsTheMainMenu) {
     setenv("DISPLAY", x.Name().c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("XDG_DATA_HOME", user.c_str(), 1);
-    // Ten seconds of run, then the launcher ends itself.
-    auto run = std::async(std::launch::async, [&] { return k7q::test::RunLauncher(data, "autoquit"); });
+    // The run ends when the test closes the window.
+    auto run = std::async(std::launch::async, [&] { return k7q::test::RunLauncher(data); });
     const Window w = x.AwaitWindowTitled("WyMR", std::chrono::seconds(15));
     // The hills under the buttons (green above red and blue) show once the splash and the
     // first fade are over.
     bool shown = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(9);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (w && !shown && std::chrono::steady_clock::now() < deadline) {
         const std::vector<uint8_t> p = WindowRows(x.display(), w, 300, 160, 1);
         shown = p[477] > 20 && p[477] > p[476] && p[477] > p[478];
@@ -79,6 +68,7 @@ TEST(MenuWindowX11, AFreshStartShowsTheMainMenu) {
     const int width = std::min(a.width + std::min(ox, 0), DisplayWidth(x.display(), 0) - std::max(ox, 0));
     const int top = 200, height = 110;
     const std::vector<uint8_t> rows = w ? WindowRows(x.display(), w, top, width, height) : std::vector<uint8_t>();
+    if (w) k7q::testing::AskToClose(x.display(), w);
     const k7q::test::LaunchResult result = run.get();
     unsetenv("DISPLAY");
     unsetenv("XDG_DATA_HOME");
