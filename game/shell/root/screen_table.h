@@ -38,6 +38,9 @@ ScreenRow& screenRow(int kind);
 // Null when the kind has no screen (yet).
 CUIController* createScreen(int kind, int argument, int value = 0);
 
+// Fills the rows of the game's screens (defined with the screens); once at start.
+void registerGameScreens();
+
 // An element class that layouts make by name.
 struct ElementClass {
     const char* name;
