@@ -7,16 +7,20 @@
 #include "game/screens/dialogs/other_side_controller.h"
 #include "game/screens/dialogs/reorganize_controller.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/intro/intro_controller.h"
 #include "game/screens/lore/lore_controller.h"
+#include "game/screens/lost/lost_controller.h"
 #include "game/screens/magic/build_controller.h"
 #include "game/screens/magic/magic_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/menu/menu_controller.h"
 #include "game/screens/mythwalk/send_mythwalk_controller.h"
+#include "game/screens/options/controls_controller.h"
 #include "game/screens/reader/myth_controller.h"
-#include "game/screens/saga/saga_controller.h"
-#include "game/screens/scene/scene_controller.h"
 #include "game/screens/sacred/sacred_time_controller.h"
 #include "game/screens/sacrifice/sacrifice_controller.h"
+#include "game/screens/saga/saga_controller.h"
+#include "game/screens/scene/scene_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
@@ -52,16 +56,36 @@ CUIController* makeMapScreen(int mode, int) {
     return screen;
 }
 
-template <typename Dialog>
-CUIController* makeDialog(int, int) {
-    zu::CZuUIElementBucketScope bucket;
-    return new Dialog();
-}
-
 // The argument is the kind of the screen it explains.
 CUIController* makeOtherSide(int kind, int) {
     zu::CZuUIElementBucketScope bucket;
     return new OtherSideController(kind);
+}
+
+CUIController* makeMenu(int mode, int screen) {
+    MenuController* menu;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        menu = new MenuController(mode);
+    }
+    menu->screen = screen;
+    return menu;
+}
+
+// Pages up to 12 are intro pages, later ones the recap.
+CUIController* makeIntroPage(int page, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new IntroController(page > 12 ? "RecapController" : "IntroController", page);
+}
+
+CUIController* makeLost(int outcome, int) {
+    LostController* lost;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        lost = new LostController(outcome);
+    }
+    lost->loadLayout();
+    return lost;
 }
 
 }  // namespace
@@ -75,6 +99,10 @@ void registerGameScreens() {
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
+    screenRow(kScreenLost) = {&makeLost, false};
+    screenRow(kScreenControls) = {&makeMainScreen<ControlsController>, false};
+    screenRow(kScreenIntro) = {&makeIntroPage, false};
+    screenRow(kScreenMenu) = {&makeMenu, false};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
@@ -86,11 +114,11 @@ void registerGameScreens() {
     screenRow(kScreenFarmer) = {&makePlainScreen<FarmerController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
-    screenRow(kScreenSlaughter) = {&makeDialog<SlaughterController>, false};
-    screenRow(kScreenThrall) = {&makeDialog<ThrallController>, false};
-    screenRow(kScreenWeaponthane) = {&makeDialog<WeaponthaneController>, false};
-    screenRow(kScreenMoot) = {&makeDialog<MootController>, false};
-    screenRow(kScreenReorganize) = {&makeDialog<ReorganizeController>, false};
+    screenRow(kScreenSlaughter) = {&makePlainScreen<SlaughterController>, false};
+    screenRow(kScreenThrall) = {&makePlainScreen<ThrallController>, false};
+    screenRow(kScreenWeaponthane) = {&makePlainScreen<WeaponthaneController>, false};
+    screenRow(kScreenMoot) = {&makePlainScreen<MootController>, false};
+    screenRow(kScreenReorganize) = {&makePlainScreen<ReorganizeController>, false};
     screenRow(kScreenOtherSide) = {&makeOtherSide, false};
 }
 

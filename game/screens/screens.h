@@ -1,8 +1,5 @@
-// The game screens' rows of the screen table, filled once at start.
+// The game screens' rows of the screen table, filled once at start (registerGameScreens,
+// declared with the table).
 #pragma once
 
-namespace wymr {
-
-void registerGameScreens();
-
-}  // namespace wymr
+#include "game/shell/root/screen_table.h"

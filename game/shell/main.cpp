@@ -167,13 +167,8 @@ void LoadGameModel() {
     int32_t sceneSteps = 0;
     zu::api::k7qConfigGetInt("WyMR", "sceneStepBudget", &sceneSteps);
     if (sceneSteps > 0) SetSceneStepBudget(static_cast<uint32_t>(sceneSteps));
+    // The intro's answers set the new game's world up; until then only the player's clan exists.
     ResetGameState();
-    ThePlayerClan()->SetStartingWealth(1);
-    SetupNewGameWorld(0);
-    int placed = 0;
-    for (int c = 1; c <= ClanCount(); ++c) placed += !ClanByIndex(c)->zones.Empty();
-    zu::printf("WyMR_PC: new game with %d clans (%d on the map), the player's clan %s\n", ClanCount(), placed,
-               PlayerClan()->name.c_str());
 }
 
 }  // namespace

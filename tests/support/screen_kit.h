@@ -34,6 +34,7 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 #include "tests/support/fake_host_clock.h"
+#include "tests/support/drop_deferred.h"
 #include "tests/support/process_screen.h"
 #include "tests/support/screen_group.h"
 
@@ -145,10 +146,7 @@ struct ScreenReadBack {
         return {};
     }
     // Drops every queued call unrun: navigation a test has read must not act later.
-    static void DropQueuedCalls() {
-        wymr::CDeferredCalls& q = wymr::CDeferredCalls::instance();
-        for (const wymr::PtrHolder* h : q.holders()) q.cancel(const_cast<wymr::PtrHolder*>(h), true);
-    }
+    static void DropQueuedCalls() { DropDeferredCalls(); }
 
     // Read-back by element name under root; a missing element answers "<none>" or false.
     static std::string Caption(CZuUIElement* root, const char* name) {

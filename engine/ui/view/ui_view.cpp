@@ -74,7 +74,8 @@ void CZuUIView::Render() {
     busy_ = true;
     CZuVec2 s = GetScreenSize();
     ZuUIRenderContext context;
-    context.InitRoot(CZuUIRect(0, 0, s.x, s.y), nullptr, renderMode_);
+    // The render flags are kept for whoever asks; the view itself always renders in screen space.
+    context.InitRoot(CZuUIRect(0, 0, s.x, s.y), nullptr, kZuUIScreenMode);
     root_.Render(&context);
     context.Flush();
     busy_ = false;

@@ -601,6 +601,8 @@ public:
     void GrowPopulation(int16_t n) override;
     void SetYearsAsClanType(int16_t v) { yearsAsClanType = v; }
     void SetStartingClanType(int16_t t) { startingClanType = clanType = t; }
+    // The intro's stance 0 war, 1 balanced, 2 peace: the clan type it starts as.
+    void SetStance(int16_t stance) { SetStartingClanType(stance); }
     // The new game's set-up from the player's answers (clan_setup.cpp).
     void SetStartingWealth(int16_t choice) override;
     void SetNamesFromTable();

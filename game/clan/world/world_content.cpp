@@ -20,9 +20,10 @@ std::string g_error;
 // Blessings: "deity/slot | text" for blessing slot 0..3 of deity 1..20, each key once.
 // Keyed: "key | text", each key once.
 // Homes: "clan | zone name" for clan 1..127, each clan once.
+// History: "entry | line" for entry 0..149 (10 x page + answer - 1), each entry once.
 // Places: "name | when | alternative [| left]", when "-", "var N" or "scene N...", "-" for no
 // alternative.
-enum class Entry { Pairs, Pair, Names, Stems, Persons, Keyed, Blessings, Homes, Places };
+enum class Entry { Pairs, Pair, Names, Stems, Persons, Keyed, Blessings, Homes, History, Places };
 
 struct Section {
     const char* name;
@@ -65,6 +66,7 @@ const Section kSections[] = {
     {"tribe_route_places", Entry::Names, WorldContent::kTribeRoutePlaces, nullptr, &WorldContent::tribeRoutePlaces, nullptr, true},
     {"omen_texts", Entry::Names, WorldContent::kOmenTexts, nullptr, &WorldContent::omenTexts, nullptr, true},
     {"map_places", Entry::Places, 0, nullptr, nullptr, nullptr, true},
+    {"clan_history", Entry::History, 0, nullptr, nullptr, nullptr, true},
 };
 constexpr size_t kSectionCount = sizeof(kSections) / sizeof(kSections[0]);
 
@@ -203,12 +205,16 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             }
             continue;
         }
-        if (s.entry == Entry::Homes) {
+        if (s.entry == Entry::Homes || s.entry == Entry::History) {
+            const bool homes = s.entry == Entry::Homes;
+            std::map<int16_t, std::string>& table = homes ? w.homeZones : w.clanHistory;
+            const int first = homes ? 1 : 0, last = homes ? 127 : 149;
+            const size_t longest = homes ? 99 : 999;
             for (const std::string& e : entries) {
                 const std::vector<std::string> f = Split(e, '|');
-                int clan = 0;
-                if (f.size() != 2 || !Number(f[0], clan) || clan < 1 || clan > 127 || f[1].empty() ||
-                    f[1].size() > 99 || !w.homeZones.emplace(static_cast<int16_t>(clan), f[1]).second) {
+                int key = 0;
+                if (f.size() != 2 || !Number(f[0], key) || key < first || key > last || f[1].empty() ||
+                    f[1].size() > longest || !table.emplace(static_cast<int16_t>(key), f[1]).second) {
                     error = std::string("section ") + s.name + ": bad or repeated entry \"" + e + "\"";
                     return false;
                 }
@@ -377,6 +383,11 @@ std::string FillTextSlots(const std::string& text, std::initializer_list<std::st
 
 std::string ComposedLore(const std::string& key, std::initializer_list<std::string> pieces) {
     return FillTextSlots(WorldLore(key), pieces);
+}
+
+const char* WorldClanHistoryLine(int entry) {
+    auto it = g_world.clanHistory.find(static_cast<int16_t>(entry));
+    return it == g_world.clanHistory.end() ? "" : it->second.c_str();
 }
 
 std::string HomeZoneName(int clan) {

@@ -86,6 +86,8 @@ struct WorldContent {
     std::map<std::string, std::string> lore;
     // Optional: the name of the map zone that is a clan's fixed home ('clan | zone name').
     std::map<int16_t, std::string> homeZones;
+    // Optional: the intro's clan-history lines, entry 10 x page + answer - 1 ('entry | line').
+    std::map<int16_t, std::string> clanHistory;
     // Optional: the special places the map labels ('name | when | alternative [| left]').
     std::vector<WorldMapPlace> mapPlaces;
 };
@@ -136,6 +138,8 @@ const std::string& WorldLore(const std::string& key);
 std::string FillTextSlots(const std::string& text, std::initializer_list<std::string> pieces);
 // The lore text of that key with its slots filled.
 std::string ComposedLore(const std::string& key, std::initializer_list<std::string> pieces);
+// The intro's clan-history line of that entry; "" when the content has none.
+const char* WorldClanHistoryLine(int entry);
 // The fixed home zone's name of a clan; empty when the content names none.
 std::string HomeZoneName(int clan);
 

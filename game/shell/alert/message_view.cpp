@@ -83,6 +83,11 @@ void CMessageView::didDismissWithButtonIndex(zu::CZuUIElement* sender) {
     queueDismiss(sender && sender == button1 ? 1 : 0);
 }
 
+CMessageView::~CMessageView() {
+    if (g_alert == this) g_alert = nullptr;
+    CDeferredCalls::instance().cancelTarget(this);
+}
+
 void CMessageView::dismissByBack() {
     if (g_alert) g_alert->queueDismiss(0);
 }

@@ -23,6 +23,10 @@ public:
     // dialog callback main registers.
     static int onDialogResult(void* result, void* userData);
 
+    // An alert deleted with its parent screen is no longer the shown one, and its queued
+    // dismissal goes with it.
+    ~CMessageView() override;
+
     void didDismissWithButtonIndex(zu::CZuUIElement* sender);
     // Closes this alert after telling the delegate; nothing when this alert is no longer shown.
     void dismiss(int buttonIndex);

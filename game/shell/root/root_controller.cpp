@@ -329,7 +329,8 @@ void RootController::showOtherSide() {
 void RootController::showIntro(int page) {
     CUIController* intro = createScreen(kScreenIntro, page);
     if (!intro) return;
-    startTransition(intro, 8);
+    // The first page comes from the menu.
+    startTransition(intro, page == 0 ? 7 : 8);
     currentKind = kScreenIntro;
 }
 

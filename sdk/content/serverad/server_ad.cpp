@@ -5,6 +5,7 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/microedition/io/async_http_request.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/content/serverad/ribbon_server_ad.h"
 #include "sdk/content/serverad/server_ad_banner.h"
@@ -22,6 +23,10 @@ using lang::DStringPtr;
 namespace {
 
 using AdList = std::vector<lang::DPtr<ServerAd>>;
+
+// The adverts are framework objects of one run: a later run starts without them.
+qmt::microedition::lcdui::Lasting<AdList*> g_list(nullptr);
+AdList*& adList() { return *g_list; }
 
 constexpr char16_t kQuery[] =
     u"user_id=[uid]&game_version=[gv]&lang=[l]&game_id=[gid]&api_version=[av]&prov=[prov]&port=[port]"
@@ -138,8 +143,8 @@ DStringPtr ServerAd::slideStoreName() const { return BKLib::getStoreName() + u"S
 lang::DPtr<ServerAd> ServerAd::getInstance(int32_t kind) {
     if (kind != kSimple && kind != kFullscreen && !isRibbon(kind))
         lang::throwException(lang::DIllegalArgumentException);
-    if (list_)
-        for (const lang::DPtr<ServerAd>& ad : *list_)
+    if (adList())
+        for (const lang::DPtr<ServerAd>& ad : *adList())
             if (ad->kind == kind) return ad;
     const lang::DPtr<ServerAd> ad(isRibbon(kind) ? static_cast<ServerAd*>(new RibbonServerAd(kind))
                                                  : new ServerAd(kind));
@@ -352,7 +357,7 @@ void ServerAd::paint(qmt::microedition::lcdui::DGraphics* g) {
 }
 
 void ServerAd::updateAll() {
-    if (!list_) return;
+    if (!adList()) return;
     const int64_t now = lang::DSystem::currentTimeMillis(true);
     // A clock that stepped back gives no time; one from zero (just after a construction) a
     // whole step.
@@ -361,12 +366,12 @@ void ServerAd::updateAll() {
                             : gap > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                                         : int32_t(gap);
     lastTick = now;
-    forEachLoaded(list_, [&](ServerAd& ad) { ad.update(elapsed); });
+    forEachLoaded(adList(), [&](ServerAd& ad) { ad.update(elapsed); });
 }
 
 void ServerAd::paintAll(qmt::microedition::lcdui::DGraphics* g, int32_t kind) {
-    if (!list_) return;
-    const AdList ads = *list_;
+    if (!adList()) return;
+    const AdList ads = *adList();
     for (const lang::DPtr<ServerAd>& ad : ads) {
         if (ad->state != kStateShown || (kind != kAnyKind && ad->kind != kind)) continue;
         try {
@@ -379,8 +384,8 @@ void ServerAd::paintAll(qmt::microedition::lcdui::DGraphics* g, int32_t kind) {
 }
 
 bool ServerAd::dispatchPointer(int32_t x, int32_t y, int32_t kind, bool pressed) {
-    if (!list_) return false;
-    const AdList ads = *list_;
+    if (!adList()) return false;
+    const AdList ads = *adList();
     for (auto it = ads.rbegin(); it != ads.rend(); ++it) {
         ServerAd& ad = **it;
         if (ad.state != kStateShown || isRibbon(ad.kind)) continue;
@@ -391,26 +396,28 @@ bool ServerAd::dispatchPointer(int32_t x, int32_t y, int32_t kind, bool pressed)
 }
 
 void ServerAd::unloadAllImages() {
-    forEachLoaded(list_, [](ServerAd& ad) { ad.unloadImages(); });
+    forEachLoaded(adList(), [](ServerAd& ad) { ad.unloadImages(); });
 }
 
 void ServerAd::loadAllImages() {
-    forEachLoaded(list_, [](ServerAd& ad) { ad.loadImages(); });
+    forEachLoaded(adList(), [](ServerAd& ad) { ad.loadImages(); });
 }
 
+bool ServerAd::hasList() { return adList() != nullptr; }
+
 void ServerAd::createList() {
-    if (!list_) list_ = new AdList;
+    if (!adList()) adList() = new AdList;
 }
 
 void ServerAd::addToList(const lang::DPtr<ServerAd>& ad) {
     createList();
-    list_->push_back(ad);
+    adList()->push_back(ad);
 }
 
 void ServerAd::releaseAll() {
-    if (!list_) return;
-    AdList* ads = list_;
-    list_ = nullptr;
+    if (!adList()) return;
+    AdList* ads = adList();
+    adList() = nullptr;
     for (const lang::DPtr<ServerAd>& ad : *ads) {
         for (int32_t i = 0; i < ad->bannerCount(); ++i) {
             try {

@@ -84,7 +84,7 @@ public:
     static void addToList(const lang::DPtr<ServerAd>& ad);
     // Reports every banner's pending shows and releases every advert and the list.
     static void releaseAll();
-    static bool hasList() { return list_ != nullptr; }
+    static bool hasList();
 
     // "simple", "fullscreen", "ribbon" or "unknown_" and the kind.
     static lang::DStringPtr kindName(int32_t kind);
@@ -133,8 +133,6 @@ public:
 private:
     void startLoading(int32_t x, int32_t y, const Listener& visibility, const Listener& loaded);
     void finishLoad(int32_t newState);
-
-    static inline std::vector<lang::DPtr<ServerAd>>* list_ = nullptr;
 };
 using ServerAdPtr = lang::DPtr<ServerAd>;
 

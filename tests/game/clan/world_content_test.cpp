@@ -10,6 +10,8 @@ namespace {
 TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
     const WorldContent& w = World();
     EXPECT_EQ(w.clanNames.size(), WorldContent::kClanNames);
+    // The intro's history lines of pages 1, 2, 3, 4, 6, 7, 9 and 12.
+    for (int page : {1, 2, 3, 4, 6, 7, 9, 12}) EXPECT_TRUE(w.clanHistory.count(int16_t(10 * page))) << page;
     EXPECT_EQ(w.femaleNames.size(), WorldContent::kFemaleNames);
     EXPECT_EQ(w.maleNames.size(), WorldContent::kMaleNames);
     EXPECT_EQ(w.factionNames.size(), WorldContent::kFactionNames);
@@ -102,6 +104,10 @@ TEST(WorldContentText, BadTextsAreRefused) {
         {"map place without an alternative field", bare + "[map_places]\nFen | -\n", "bad place"},
         {"map place with an odd condition", bare + "[map_places]\nFen | when 3 | -\n", "bad place"},
         {"map place with an odd fourth field", bare + "[map_places]\nFen | - | - | right\n", "bad place"},
+        {"clan history lines", bare + "[clan_history]\n0 | First.\n149 | Last.\n", nullptr},
+        {"clan history entry 150", bare + "[clan_history]\n150 | Too far.\n", "bad or repeated"},
+        {"repeated clan history entry", bare + "[clan_history]\n12 | One.\n12 | Two.\n", "bad or repeated"},
+        {"clan history without its line", bare + "[clan_history]\n12 |\n", "bad or repeated"},
     };
     for (const Case& c : cases) {
         WorldContent w;

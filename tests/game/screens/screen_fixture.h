@@ -29,6 +29,7 @@
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/shell/widgets/button_tap.h"
+#include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
@@ -37,6 +38,7 @@
 #include "tests/engine/ui/view/view_fixture.h"
 #include "tests/game/shell/root_fixture.h"
 #include "tests/game/shell/template_classes.h"
+#include "tests/support/drop_deferred.h"
 #include "tests/support/process_screen.h"
 
 namespace zu::test {
@@ -91,16 +93,20 @@ protected:
         ASSERT_NE(clan, nullptr);
     }
     void TearDown() override {
+        // The tutorial's step waits 0.2 s on the real clock: it must not reach the next test.
+        CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
+        Tutorial::release();
+        // What the screens queued runs while they still exist; what waits longer goes with them,
+        // never to run on the next test's screens.
+        Frames(32);
         delete shown_;
         shown_ = nullptr;
         if (root) {
             view_->GetRoot()->RemoveChild(root);
             delete root;
         }
-        // The tutorial's step waits 0.2 s on the real clock: it must not reach the next test.
-        CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
-        Tutorial::release();
-        for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
+        Frames(32);
+        DropDeferredCalls();
         deleteAdviceView();
         for (int kind : {1, 5}) screenRow(kind) = {};
         ClearPendingScenes();

@@ -7,6 +7,9 @@
 #include "engine/ui/focus/focus_handler.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
+#include "engine/gx/core/gx_material.h"
+#include "engine/ui/render/ui_render.h"
+#include "tests/engine/ui/render/draw_capture.h"
 #include "tests/engine/ui/view/view_fixture.h"
 
 namespace zu::test {
@@ -149,6 +152,43 @@ TEST(UIAnimClock, LoopsAndNeverDividesByZero) {
         EXPECT_EQ(got.elapsed, c.want.elapsed) << c.what;
         EXPECT_EQ(got.t, c.want.t) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// Adds one image of its size at its place.
+class ImagePainter : public CZuUIElement {
+public:
+    void RenderContents(ZuUIRenderContext* context) override {
+        context->AddImage(&material, nullptr, CZuUIRect(0, 0, 4, 2), {0, 0}, {4096, 4096}, {255, 255, 255, 255},
+                          false);
+    }
+    CZuMaterial material;
+};
+
+// The game sets the view's render flags to 2; the view still renders in screen space, where
+// its elements land on the screen.
+TEST_F(UIView, RendersInScreenSpaceWhateverItsRenderFlags) {
+    InstallDrawCapture();
+    g_zuGx->flags2 &= ~kZuGxFlag2NoDraw;
+    auto* painter = new ImagePainter();
+    view_->AddElement(painter);
+    painter->SetPos({10, 20}, false);
+    for (int32_t flags : {3, 2}) {
+        Draws().clear();
+        view_->SetRenderMode(flags);
+        view_->Render();
+        EXPECT_EQ(view_->GetRenderMode(), flags);
+        ASSERT_EQ(Draws().size(), 1u) << flags;
+        // Eighths of a pixel.
+        EXPECT_EQ(Draws()[0].screen, (std::vector<CZuSVec2>{{80, 160}, {80, 176}, {112, 176}, {112, 160}})) << flags;
+        ZuGxResetFrame();
+    }
+    view_->DestroyElements();
 }
 
 }  // namespace

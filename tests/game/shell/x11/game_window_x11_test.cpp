@@ -18,18 +18,6 @@
 namespace zu::test {
 namespace {
 
-// What a window manager sends when the user closes the window.
-void AskToClose(Display* d, Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
 
 TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,7 +33,7 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
     const Window w = x.AwaitWindowTitled("WyMR", std::chrono::seconds(15));
     // A second past the start, the frame loop runs.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (w) AskToClose(x.display(), w);
+    if (w) k7q::testing::AskToClose(x.display(), w);
     const k7q::test::LaunchResult result = run.get();
     unsetenv("DISPLAY");
     ASSERT_NE(w, 0u) << result.output;

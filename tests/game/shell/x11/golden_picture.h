@@ -3,6 +3,8 @@
 // small mean difference, few pixels far off.
 #pragma once
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,6 +40,21 @@ inline void ExpectGoldenPicture(const std::filesystem::path& golden, const std::
 
 inline void ExpectGoldenPicture(const char* name, const std::vector<uint8_t>& got, int w, int h) {
     ExpectGoldenPicture(std::filesystem::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11" / name, got, w, h);
+}
+
+// The pixels of drawable d in (x, y, w, h) as RGB bytes; all 0 when they cannot be read.
+inline std::vector<uint8_t> DrawableRgb(Display* display, Drawable d, int x, int y, int w, int h) {
+    std::vector<uint8_t> got(size_t(w) * size_t(h) * 3);
+    XImage* image = XGetImage(display, d, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!image) return got;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const unsigned long p = XGetPixel(image, col, row);
+            uint8_t* o = &got[(size_t(row) * size_t(w) + size_t(col)) * 3];
+            o[0] = uint8_t(p >> 16), o[1] = uint8_t(p >> 8), o[2] = uint8_t(p);
+        }
+    XDestroyImage(image);
+    return got;
 }
 
 }  // namespace zu::test

@@ -23,6 +23,19 @@ inline unsigned long WindowPixel(Display* d, Window w, int x, int y) {
     return p;
 }
 
+// What a window manager sends when the user closes the window.
+inline void AskToClose(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
 // Frames reach the server through the drawing connection, not the watching one: wait until
 // the pixel shows the colour.
 inline bool AwaitWindowPixel(Display* d, Window w, int x, int y, unsigned long colour,
