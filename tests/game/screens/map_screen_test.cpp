@@ -254,13 +254,45 @@ TEST_F(MapScreen, AnExplorationChoiceOpensTheDialogAtTheNextRefresh) {
     EXPECT_FALSE(MapController::exploreDialogRequested());
 }
 
-TEST_F(MapScreen, TheLeaderPickerAsksItsQuestion) {
-    screen->chooseLeader(nullptr);
-    ASSERT_NE(screen->leaderPicker, nullptr);
-    EXPECT_EQ(ScreenReadBack::Caption(screen->leaderPicker, "QestionLabel"), "Who leads the exploration party?");
-    EXPECT_TRUE(ScreenReadBack::Visible(screen->leaderPicker, "ChooseBut"));
-    screen->leaderPicked(nullptr);
-    EXPECT_FALSE(screen->leaderPicker->IsVisible());
+TEST_F(MapScreen, TheLeaderPickerListsTheCandidatesAndTakesThePick) {
+    const double skills[7] = {3, 3, 3, 3, 3, 3, 3};
+    while (clan->persons.size() < 3)
+        clan->persons.emplace_back(int16_t(clan->index), clan->persons.empty() ? "Orlaf" : "Brannoc", 'm', 30,
+                                   "noble2", 7, 0u, 0u, skills);
+    CScriptValue candidates;
+    screen->leaderCandidates(candidates);
+    const std::vector<int16_t> ids = candidates.PersonIdsByName();
+    ASSERT_GE(ids.size(), 2u);
+    screen->showExploreDialog(nullptr);
+    screen->chosenLeader = 0;
+    screen->chooseLeader();
+    ChooseLeader* picker = screen->leaderPicker;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->personList, nullptr);
+    EXPECT_TRUE(picker->personList->persons.empty()) << "filled on the next turn of the deferred calls";
+    ScreenReadBack::RunDueCalls();
+    EXPECT_EQ(ScreenReadBack::Caption(picker, "QestionLabel"), "Who leads the exploration party?");
+    EXPECT_TRUE(ScreenReadBack::Visible(picker, "ChooseBut"));
+    EXPECT_EQ(picker->personList->persons, ids);
+    EXPECT_EQ(picker->personList->cards.size(), ids.size());
+    EXPECT_GE(screen->chosenLeader, 1) << "the default kind's leader when none was chosen";
+    EXPECT_EQ(picker->personList->selectedPerson, screen->chosenLeader);
+    // A card picked in the list, then the choose button: the map screen's handler takes it.
+    const std::vector<int16_t> shown = picker->personList->sortedPersons();
+    const size_t other = shown[0] == screen->chosenLeader ? 1 : 0;
+    picker->personList->selectRow(int(other));
+    auto* handler = dynamic_cast<IDelegateN<CZuUIElement*>*>(
+        view_->FindDelegate(nullptr, true, ZuStringHash("MapController"), ZuStringHash("leaderPicked")));
+    ASSERT_NE(handler, nullptr);
+    handler->Invoke(nullptr);
+    EXPECT_EQ(screen->chosenLeader, shown[other]);
+    EXPECT_FALSE(picker->IsVisible());
+    EXPECT_EQ(ScreenReadBack::Caption(screen, "ExpleaderName"), clan->Person(shown[other])->name);
+    // A second opening replaces the panel.
+    screen->chooseLeader();
+    EXPECT_NE(screen->leaderPicker, nullptr);
+    ScreenReadBack::RunDueCalls();
+    EXPECT_EQ(screen->leaderPicker->personList->selectedPerson, shown[other]);
 }
 
 // A dialog with three rows of clans.
