@@ -35,6 +35,8 @@ constexpr int32_t kStrip = 3;
 constexpr int kFirstPictureFrame = 3;
 constexpr float kCursorTutorialDelay = 0.2f;
 constexpr int kLeaderDescriptionFlags = 7;
+// The leader's description box: the dark frame at the widest wrap.
+constexpr int kLeaderDescriptionStyle = 80;
 constexpr int kTutorialStepsWithLeaderHint = 18;
 constexpr int kFootmenMissionKind = 5;
 
@@ -449,13 +451,13 @@ void MapController::handleLeaderTap(zu::CZuUIElement*) {
     person->Describe(kLeaderDescriptionFlags, text);
     zu::CZuUIElementBucketScope bucket;
     if (large) {
-        leaderDescription = new DescriptionBox(text.c_str(), 0, 0, 0, -1);
+        leaderDescription = new DescriptionBox(text.c_str(), kLeaderDescriptionStyle, 0, 0, -1);
         const zu::CZuVec2 box = leaderDescription->GetSize(), image = leaderImage->GetSize();
         leaderDescription->SetPos({-box.x - 20, image.y / 2 - box.y / 2 - 10}, true);
         leaderImage->AddChild(leaderDescription);
     } else {
         const zu::CZuVec2 at = leaderImage->GetPos();
-        leaderDescription = new DescriptionBox(text.c_str(), 0, at.x + 45, at.y + 50, -1);
+        leaderDescription = new DescriptionBox(text.c_str(), kLeaderDescriptionStyle, at.x + 45, at.y + 50, -1);
         contentElement->AddChild(leaderDescription);
     }
     if (Tutorial::instance().step() < kTutorialStepsWithLeaderHint)

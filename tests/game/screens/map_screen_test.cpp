@@ -341,6 +341,8 @@ TEST_F(MapScreen, TheLeadersFaceNameAndDescription) {
     clan->persons = everyone;
     screen->handleLeaderTap(nullptr);
     ASSERT_NE(screen->leaderDescription, nullptr);
+    EXPECT_EQ(screen->leaderDescription->style, 80);
+    EXPECT_EQ(screen->leaderDescription->size.x, DescriptionBox::wrapWidth(80, screen->large) + 10);
     CNotificationCenter::instance().postNotification(notifPickListHideDescription);
     EXPECT_EQ(screen->leaderDescription, nullptr) << "the hide-descriptions notice takes it away";
 }
