@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,31 @@ protected:
     }
     MapController* screen = nullptr;
 };
+
+// The map screen over the sample data's artwork group, in the heap that ./play gives it.
+class SampleArtworkMapScreen : public MapScreen {
+protected:
+    std::string Settings() const override { return MapScreen::Settings() + "[K7Q]\nMemSize0 = 0x1000000\n"; }
+};
+
+TEST_F(SampleArtworkMapScreen, TheMapViewTakesTheMapWritersPictures) {
+    namespace fs = std::filesystem;
+    const fs::path art = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMRMap.group.bin";
+    ASSERT_TRUE(fs::exists(art)) << art;
+    fs::copy_file(art, base_ / "rom" / "WyMRMap.group.bin", fs::copy_options::overwrite_existing);
+    ASSERT_NE(ZuResManager()->LoadGroup("WyMRMap.group", false), nullptr) << ZuResLastLoadError();
+    MapView* view;
+    {
+        CZuUIElementBucketScope bucket;
+        view = new MapView();
+    }
+    EXPECT_EQ(view->GetSize(), (CZuVec2{810, 834}));
+    view->setNeedsDisplay();
+    ASSERT_NE(mapPicture("GameMapE"), nullptr);
+    EXPECT_NE(mapPicture("GameMapE")->image.texels, nullptr) << "the overlay is cut from its pixels";
+    CRenderToTexture::instance().cancelTarget(dynamic_cast<const void*>(view));
+    delete view;
+}
 
 TEST(MapZoom, TheLargestZoomFollowsTheScreenWidth) {
     EXPECT_FLOAT_EQ(mapZoomMax(1024), 2.5f * 1.55f);
