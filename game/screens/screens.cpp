@@ -2,8 +2,19 @@
 
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
+#include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/food/food_controller.h"
+#include "game/screens/lore/lore_controller.h"
+#include "game/screens/magic/build_controller.h"
+#include "game/screens/magic/magic_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/mythwalk/send_mythwalk_controller.h"
+#include "game/screens/reader/myth_controller.h"
+#include "game/screens/saga/saga_controller.h"
+#include "game/screens/scene/scene_controller.h"
+#include "game/screens/sacred/sacred_time_controller.h"
+#include "game/screens/sacrifice/sacrifice_controller.h"
+#include "game/screens/story/mythwalk_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -18,6 +29,19 @@ CUIController* makeMainScreen(int mode, int) {
     return new Screen(mode == 1 && !isLargeLayout());
 }
 
+template <typename Screen>
+CUIController* makeScreen(int argument, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen(argument);
+}
+
+// Screens and dialogs of their own layout that no mode changes.
+template <typename Screen>
+CUIController* makePlainScreen(int, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen();
+}
+
 CUIController* makeMapScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     auto* screen = new MapController(mode == 1 && !isLargeLayout());
@@ -28,8 +52,23 @@ CUIController* makeMapScreen(int mode, int) {
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenHoldmark) = {&makePlainScreen<HoldmarkController>, false};
+    screenRow(kScreenSacredTime) = {&makePlainScreen<SacredTimeController>, false};
+    screenRow(kScreenSacrifice) = {&makePlainScreen<SacrificeController>, false};
+    screenRow(kScreenSendMythwalk) = {&makePlainScreen<SendMythwalkController>, false};
+    screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
+    screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
+    screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
+    screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
+    screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
+    screenRow(kScreenMagic) = {&makeMainScreen<MagicController>, false};
+    screenRow(kScreenHunter) = {&makePlainScreen<HunterController>, false};
+    screenRow(kScreenFeast) = {&makePlainScreen<FeastController>, false};
+    screenRow(kScreenGifts) = {&makePlainScreen<GiftsController>, false};
+    screenRow(kScreenBuild) = {&makePlainScreen<BuildController>, false};
+    screenRow(kScreenFarmer) = {&makePlainScreen<FarmerController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
 }

@@ -3,6 +3,7 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/checksum.h"
+#include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
@@ -23,7 +24,7 @@ DStringPtr decimal(int32_t n) { return lang::DInteger::toString(n); }
 bool hasText(const DStringPtr& s) { return s && s->length() > 0; }
 
 // The framework's checksum refuses an empty array; the empty text still has its digest.
-DStringPtr md5Hex(const lang::DbyteArrayPtr& bytes) {
+DStringPtr digestHex(const lang::DbyteArrayPtr& bytes) {
     if (bytes->length() > 0) return qmt::util::DCheckSummer::getCheckSum(bytes, 0);
     qmt::util::Md5Context context;
     uint8_t digest[16];
@@ -39,6 +40,14 @@ DStringPtr md5Hex(const lang::DbyteArrayPtr& bytes) {
 }
 
 }  // namespace
+
+DStringPtr md5Hex(const DStringPtr& text) { return digestHex((text ? text : DStringPtr(u""))->getBytes(false)); }
+
+DStringPtr requestNonce() {
+    const int32_t r = Utils::randomInt(111111, 999999);
+    const auto timer = static_cast<uint32_t>(static_cast<uint64_t>(lang::DSystem::currentTimeMillis(false)));
+    return decimal(static_cast<int32_t>(static_cast<uint32_t>(r) ^ timer));
+}
 
 template <class T>
 QuillcrestActionBase<T>::QuillcrestActionBase(const Observer& observer, const socialnetwork::ActionParams& params,
@@ -91,7 +100,7 @@ DStringPtr QuillcrestActionBase<T>::commonParams() {
 template <class T>
 DStringPtr QuillcrestActionBase<T>::sign(const DStringPtr& text) {
     if (!text) return DStringPtr(u"sign=");
-    return DStringPtr(u"sign=") + md5Hex(text->getBytes(false));
+    return DStringPtr(u"sign=") + md5Hex(text);
 }
 
 template <class T>

@@ -19,6 +19,13 @@ namespace com::brightkeel::sdk::quillcrest {
 namespace lang = qmt::lang;
 class QuillcrestPlatform;
 
+// The lower-case hexadecimal MD5 of the text's low bytes, one per UTF-16 unit; null counts
+// as the empty text.
+lang::DStringPtr md5Hex(const lang::DStringPtr& text);
+// A request's "timestamp": a draw of the SDK's generator in 111111..999999 XOR the low 32
+// bits of the millisecond timer, in signed decimal; new on every call.
+lang::DStringPtr requestNonce();
+
 template <class T>
 class QuillcrestActionBase : public socialnetwork::AuthorizedAction<T> {
 public:

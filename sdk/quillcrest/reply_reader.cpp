@@ -1,6 +1,8 @@
 #include "sdk/quillcrest/reply_reader.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/quillcrest/quillcrest_action.h"
 
 namespace com::brightkeel::sdk::quillcrest {
 
@@ -33,6 +35,16 @@ lang::DbyteArrayPtr ReplyReader::readBytes(const qmt::io::DDataInputStreamPtr& i
     const lang::DbyteArrayPtr bytes(new lang::DbyteArray(n));
     if (n > 0) in->readFully(bytes);
     return bytes;
+}
+
+lang::DStringPtr ReplyReader::readEnciphered(const qmt::io::DDataInputStreamPtr& in, const lang::DStringPtr& keyText) {
+    static constexpr int32_t kMaxUtfBytes = 65535;
+    const lang::DbyteArrayPtr bytes = readBytes(in);
+    // The decoder would keep only the low 16 bits of a longer length.
+    if (bytes->length() > kMaxUtfBytes) lang::throwException(lang::DIOException);
+    const lang::DStringPtr text = Utils::xorStringWithKey(bytes, md5Hex(keyText));
+    if (!text) lang::throwException(lang::DIOException);
+    return text;
 }
 
 }  // namespace com::brightkeel::sdk::quillcrest

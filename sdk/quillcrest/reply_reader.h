@@ -17,6 +17,11 @@ public:
     static qmt::lang::DStringPtr readText(const qmt::io::DDataInputStreamPtr& in);
     // A 32-bit byte count, then exactly that many bytes.
     static qmt::lang::DbyteArrayPtr readBytes(const qmt::io::DDataInputStreamPtr& in);
+    // A 32-bit byte count, then that many bytes XOR-ed with the repeating 32 digits of the
+    // key text's MD5 (md5Hex), read as modified UTF-8. Bytes that do not decode, or more than
+    // the 65535 a UTF text can hold, raise DIOException.
+    static qmt::lang::DStringPtr readEnciphered(const qmt::io::DDataInputStreamPtr& in,
+                                                const qmt::lang::DStringPtr& keyText);
     // DEOFException unless `count` bytes (0 or more) are left.
     static void need(const qmt::io::DDataInputStreamPtr& in, int64_t count);
 };

@@ -34,6 +34,7 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
 #include "tests/support/fake_host_clock.h"
+#include "tests/support/process_screen.h"
 #include "tests/support/screen_group.h"
 
 namespace zu::test {
@@ -162,6 +163,15 @@ struct ScreenReadBack {
     }
     static bool Exists(CZuUIElement* root, const char* name) { return root && root->FindChild(name, true); }
     static int32_t Var(int n) { return wymr::ScriptVars[n].ToInt(); }
+    // The handler registered on the view under owner (a class name) and handler name, called as
+    // a layout button calls it; false when none is registered.
+    static bool FireOn(CZuUIView* view, const char* owner, const char* handler, CZuUIElement* sender = nullptr) {
+        IDelegateQuery* d = view ? view->FindDelegate(nullptr, true, ZuStringHash(owner), ZuStringHash(handler)) : nullptr;
+        auto* call = dynamic_cast<IDelegateN<CZuUIElement*>*>(d);
+        if (!call) return false;
+        call->Invoke(sender);
+        return true;
+    }
     static std::string VarText(int n) { return wymr::ScriptVars[n].OwnText(); }
 
 };
@@ -170,6 +180,7 @@ class ScreenKit : public WidgetView, public ScreenReadBack {
 protected:
     void SetUp() override {
         WidgetView::SetUp();
+        SetProcessScreenSize();
         wymr::initColours();
         // The deferred calls read the platform timer; it now moves only by Advance.
         k7q::test::FakeHostClock::Install(k7q::host::ClockMonotonicNs(), k7q::host::ClockRealtimeNs());
@@ -216,11 +227,7 @@ protected:
     // The handler registered under owner (a class name) and handler name, called as a layout
     // button calls it; false when none is registered.
     bool Fire(const char* owner, const char* handler, CZuUIElement* sender = nullptr) {
-        IDelegateQuery* d = view_->FindDelegate(nullptr, true, ZuStringHash(owner), ZuStringHash(handler));
-        auto* call = dynamic_cast<IDelegateN<CZuUIElement*>*>(d);
-        if (!call) return false;
-        call->Invoke(sender);
-        return true;
+        return FireOn(view_, owner, handler, sender);
     }
     // Presses and releases the named button under root, so that its bound handlers run.
     bool Press(CZuUIElement* root, const char* name) {

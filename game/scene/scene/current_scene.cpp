@@ -26,6 +26,7 @@ void AppendWithSpace(std::string& to, const std::string& text) {
 int32_t CurrentSceneNumber = 0;
 CScene* CurrentScene() { return g_current; }
 void SetStoryScreen(CStoryScreen* screen) { g_screen = screen; }
+CStoryScreen* StoryScreen() { return g_screen; }
 void TellStoryScreen(uint32_t state) {
     if (g_screen) g_screen->newChoice(state);
 }

@@ -71,9 +71,12 @@ class CStoryScreen {
 public:
     virtual ~CStoryScreen() = default;
     virtual void newChoice(uint32_t state) = 0;
+    // Takes its scene up again without an answer (back from a battle the scene started).
+    virtual void continueWithoutAnswer() {}
 };
 // The screen that the scenes report to (null: nobody is told).
 void SetStoryScreen(CStoryScreen* screen);
+CStoryScreen* StoryScreen();
 // Tells the screen without changing any scene's state.
 void TellStoryScreen(uint32_t state);
 

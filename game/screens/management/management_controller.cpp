@@ -1,5 +1,6 @@
 #include "game/screens/management/management_controller.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/ui/signal/signal.h"
@@ -116,6 +117,29 @@ void ManagementController::buildSharedParts(bool blessings) {
         buildStatsGrid(contentChild("CCBottomView"));
     } else {
         buildStatsGrid(contentChild("CCBottomView480"));
+        addAdviceButton();
+        bottomCover = contentChild("BottomCover");
+    }
+}
+
+void ManagementController::addAdviceButton() {
+    {
+        zu::CZuUIElementBucketScope bucket;
+        adviceButton = new AdviceButton();
+    }
+    AddChild(adviceButton);
+    adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
+    registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
+}
+
+void ManagementController::refreshAdviceButton() {
+    if (large || !adviceButton) return;
+    updateAdviserButton(adviceButton);
+    if (zu::CZuUIElement* place = contentChild("SacredAdvice")) adviceButton->SetPos(place->GetPos(), false);
+}
+
+void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
+    if (!large) {
         {
             zu::CZuUIElementBucketScope bucket;
             adviceButton = new AdviceButton();
@@ -123,14 +147,26 @@ void ManagementController::buildSharedParts(bool blessings) {
         AddChild(adviceButton);
         adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
         registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
-        bottomCover = contentChild("BottomCover");
+        return;
     }
+    if (!theAdviceView) {
+        zu::CZuUIElementBucketScope bucket;
+        theAdviceView = new AdviceView();
+    }
+    theAdviceView->setAdvisable(this);
+    if (!holder) return;
+    if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
+    holder->AddChild(theAdviceView);
+    adviceAnchor = holder;
 }
 
-void ManagementController::refreshAdviceButton() {
-    if (large || !adviceButton) return;
-    updateAdviserButton(adviceButton);
-    if (zu::CZuUIElement* place = contentChild("SacredAdvice")) adviceButton->SetPos(place->GetPos(), false);
+void ManagementController::setDialogBackground() {
+    static const char* const kBackgrounds[] = {"WyMr/textures/M/DialogBackground2.png",
+                                               "WyMr/textures/M/DialogBackground2_ipad.png",
+                                               "WyMr/textures/Common/DialogBackground.png"};
+    const int device = std::clamp<int32_t>(ScreenMetrics::instance().deviceClass(), 0, 2);
+    if (auto* background = dynamic_cast<zu::CZuUIImage*>(contentChild("CCBackGround")))
+        background->SetTexture(loadTexture(kBackgrounds[device], false, false));
 }
 
 void ManagementController::buildMenuHolder(zu::CZuUIElement* parent) {

@@ -145,8 +145,15 @@ protected:
     // Small layouts: the stats grid on the content's CCBottomView480, the advice button and
     // the bottom cover; large layouts: the menu, the blessings panel and the grid.
     void buildSharedParts(bool blessings);
+    // The small layouts' advice button on the screen, its click bound to advice.
+    void addAdviceButton();
     // Small layouts: the advice button's face, at the content's SacredAdvice.
     void refreshAdviceButton();
+    // Dialogs: on large layouts the shared advisor panel inside holder (none without one), on
+    // small ones the advice button bound to "advice".
+    void attachDialogAdvice(zu::CZuUIElement* holder);
+    // Dialogs: the background picture of the device class on the content's CCBackGround.
+    void setDialogBackground();
 
 private:
     void clearBlessingLists();

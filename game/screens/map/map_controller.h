@@ -116,11 +116,14 @@ public:
     SegmentHolder* speedControl = nullptr;
     int frameCount = 0;
 
+protected:
+    // The leader description box goes with the hide-description notifications.
+    void registerDescriptionObserver();
+
 private:
     void buildExploreDialog();
     void removeLeaderDescription();
     void closeExploreDialog();
-    void registerDescriptionObserver();
     zu::CZuVec2 cursorStart();
 
     PtrHolder* descriptionObserver_ = nullptr;

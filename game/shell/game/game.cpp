@@ -277,13 +277,13 @@ void Game::reportVictory(int16_t kind, int victories) {
     GameLater(&OpenWinLose, kind);
 }
 
-void Game::loadGame(int year) {
+bool Game::loadGame(int year) {
     const std::string path = getUserPath() + kSaveFolder + "/WyMR-" + std::to_string(year) + ".wymr";
+    // A failed load has put the state back, so the game goes on; the saves stay for another try.
     if (!LoadGameFile(path.c_str())) {
-        CMessageView::show("Error", "Unable to load game, deleting saves. You will need to relaunch.", nullptr, "Quit",
+        CMessageView::show("Error", "Unable to load the saved game. Your game goes on as it was.", nullptr, "OK",
                            nullptr);
-        deleteSaves();
-        return;
+        return false;
     }
     markMapDirty(1);
     sceneToResume = 0;
@@ -292,6 +292,7 @@ void Game::loadGame(int year) {
         else root->showMainScreen(5, 0);
     }
     saveState(kSnapshot);
+    return true;
 }
 
 std::string Game::saveBase(SaveKind which) {

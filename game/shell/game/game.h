@@ -38,7 +38,9 @@ public:
     void endBattle();
     // 0 goes on, negative is a defeat, positive a victory of that kind.
     void endGame(int16_t kind);
-    void loadGame(int year);
+    // The year-end save of that year; false when it cannot be read, which leaves the running
+    // game and every save as they were.
+    bool loadGame(int year);
 
     int32_t eventKind = -1;
     bool timeAdvanced = false;

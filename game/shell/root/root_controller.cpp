@@ -1,5 +1,7 @@
 #include "game/shell/root/root_controller.h"
 
+#include "game/scene/scene/current_scene.h"
+
 #include <algorithm>
 
 #include "engine/core/api.h"
@@ -13,6 +15,7 @@
 #include "game/clan/save/game_file.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
@@ -365,8 +368,11 @@ void RootController::returnToSavedScreen() {
     // Without a kept screen (a battle from a map screen) the battle results lead on instead.
     if (!savedScreen) return;
     tellCurrentWillDisappear(true);
-    transitionTo(savedScreen);
+    CUIController* saved = savedScreen;
+    transitionTo(saved);
     savedScreen = nullptr;
+    // A story screen goes on with the scene that started the battle.
+    if (auto* story = dynamic_cast<CStoryScreen*>(saved)) story->continueWithoutAnswer();
 }
 
 void RootController::showSacredTime() {

@@ -17,6 +17,7 @@
 
 namespace zu {
 class CZuGxFont;
+class CZuUIImage;
 class CZuUILabel;
 }  // namespace zu
 
@@ -68,11 +69,16 @@ private:
     int shownAtPress_ = -1;
 };
 
-// The lore screen's rows; their knowledge icons come with that screen.
+// The lore screen's rows: the knowledge mark at the end of a myth's title becomes an icon
+// beside it, and a typographic apostrophe shows as a plain one (lore_list.h).
 class LoreListItm : public PickListItm {
 public:
     explicit LoreListItm(int rowIndex) : PickListItm(rowIndex) {}
     const char* GetClassName() const override { return "LoreListItm"; }
+    void setText(const char* text, DescriptionRect bounds) override;
+
+    zu::CZuUIImage* markImage = nullptr;
+    std::string markIcon;
 };
 
 // The war screen's raid rows: variant 0 the clan's own raids, 1 raids on the clan. Their

@@ -27,7 +27,16 @@ T* findPart(zu::CZuUIElement* clone, const char* name) {
     return clone ? dynamic_cast<T*>(clone->FindChild(name, true)) : nullptr;
 }
 
-zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) { return e ? e->GetSizeMax() : zu::CZuVec2{0, 0}; }
+// A part without a maximum of its own (unbounded) counts with its size: the layout's sums
+// must not run over.
+zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) {
+    if (!e) return {0, 0};
+    zu::CZuVec2 s = e->GetSizeMax();
+    const zu::CZuVec2 own = e->GetSize();
+    if (s.x >= zu::kZuUIUnbounded) s.x = own.x;
+    if (s.y >= zu::kZuUIUnbounded) s.y = own.y;
+    return s;
+}
 
 // A part's extent: its sizeMax, where that is unbounded its size (a layout that leaves a
 // button or a readout unbounded would overflow the sums below).

@@ -120,12 +120,7 @@ protected:
     // Assembles the scene source into the game's scene file and opens it (play counts and
     // statuses then exist for every scene number).
     void LoadScenes(const std::string& source) {
-        sceneasm::SceneImage image;
-        std::string error;
-        ASSERT_TRUE(sceneasm::Assemble(source, image, error)) << error;
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(sceneasm::WriteSceneFile(image, bytes, error)) << error;
-        PutBytes("rom/WyMr/scenes.dat", bytes);
+        PutBytes("rom/WyMr/scenes.dat", scene_test::SceneFileBytes(source));
         ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat")) << SceneFileError();
     }
 

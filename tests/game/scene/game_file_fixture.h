@@ -8,10 +8,21 @@
 
 #include "game/scene/save/save_file.h"
 #include "tests/engine/core/crt/crt_fixture.h"
+#include "tools/sceneasm/sceneasm.h"
 
 namespace scene_test {
 
 using namespace wymr;
+
+// The scene file the assembler makes of source (a failure of the test when it refuses it).
+inline std::vector<uint8_t> SceneFileBytes(const std::string& source) {
+    sceneasm::SceneImage image;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(sceneasm::Assemble(source, image, error)) << error;
+    EXPECT_TRUE(sceneasm::WriteSceneFile(image, bytes, error)) << error;
+    return bytes;
+}
 
 class GameFileTest : public zu::test::CrtTest {
 protected:

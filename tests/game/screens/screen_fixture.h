@@ -35,7 +35,9 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/view/view_fixture.h"
+#include "tests/game/shell/root_fixture.h"
 #include "tests/game/shell/template_classes.h"
+#include "tests/support/process_screen.h"
 
 namespace zu::test {
 
@@ -59,11 +61,7 @@ class ScreenTest : public UIView {
 protected:
     void SetUp() override {
         UIView::SetUp();
-        // The process's screen metrics come from the first screen size: large, or small
-        // (400 x 240 at 96 dpi) where K7Q_SMALL_SCREEN is set.
-        const bool small = std::getenv("K7Q_SMALL_SCREEN") != nullptr;
-        g_zuGx->screenWidth = small ? 400 : 1280;
-        g_zuGx->screenHeight = small ? 240 : 800;
+        SetProcessScreenSize();
         namespace fs = std::filesystem;
         const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
         if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
@@ -109,11 +107,21 @@ protected:
         RingSliderController::setPrototype(nullptr);
         MusicReset();
         RemoveTemplateClasses();
+        ReleaseScreenBands();
         UIView::TearDown();
     }
     // The deferred calls of n frames.
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) CDeferredCalls::instance().update();
+    }
+    // Root frames until the fade has ended.
+    void FramesUntilStill() {
+        for (int frames = 0; frames < 1000; ++frames) {
+            root->OnUpdate(20 * 16);
+            root->RenderContents(nullptr);
+            Frames(1);
+            if (!root->fading() && frames > 2) break;
+        }
     }
     static std::string Caption(CZuUIElement* e) {
         const char* c = e ? CZuUILabel::GetCaption(e) : nullptr;

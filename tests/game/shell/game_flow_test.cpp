@@ -121,7 +121,7 @@ TEST_F(GameFlow, AYearlySaveTakenAtSacredTimeOpensTheYearEnd) {
     ScriptGameDate = 14630 + 10;
     ASSERT_TRUE(Game::saveState(Game::kYearly));
     ScriptGameDate = 14630 + 3;
-    game->loadGame(1330);
+    EXPECT_TRUE(game->loadGame(1330));
     EXPECT_EQ(ScriptGameDate % 11, 10);
     ASSERT_FALSE(g_stubs.made.empty());
     EXPECT_TRUE(g_stubs.made.back() == "11:0:0" || g_stubs.made.back() == "102:1:0") << g_stubs.made.back();
@@ -143,13 +143,20 @@ TEST_F(GameFlow, TheYearEndWritesTheYearlySaveAndTheSnapshot) {
     }
 }
 
-TEST_F(GameFlow, AnUnreadableYearlySaveSaysSoAndDeletesEverySave) {
+TEST_F(GameFlow, AnUnreadableYearlySaveSaysSoAndKeepsEverySaveAndTheRunningGame) {
     Put(Ram() + "/save/wymr-1330.wymr", "broken");
     Put(Ram() + "/save/wymr-1330.txt", "its saga");
-    game->loadGame(1330);
+    ASSERT_TRUE(Game::saveState(Game::kSnapshot));
+    CIniFile::instance().setInt("currentScreen", 5);
+    ScriptGameDate = 14630 + 3;
+    EXPECT_FALSE(game->loadGame(1330));
     EXPECT_NE(CMessageView::current(), nullptr);
-    EXPECT_TRUE(std::filesystem::is_empty(Ram() + "/save"));
-    EXPECT_EQ(CIniFile::instance().getInt("currentScreen"), 100);
+    EXPECT_TRUE(std::filesystem::exists(Ram() + "/save/wymr-1330.wymr"));
+    EXPECT_TRUE(std::filesystem::exists(Ram() + "/save/wymr-1330.txt"));
+    EXPECT_FALSE(Game::snapshotPath().empty());
+    EXPECT_EQ(ScriptGameDate, 14630 + 3);
+    EXPECT_EQ(CIniFile::instance().getInt("currentScreen"), 5);
+    EXPECT_TRUE(g_stubs.made.empty());
     CMessageView::dismissByBack();
     Frames(3);
     EXPECT_EQ(CMessageView::current(), nullptr);

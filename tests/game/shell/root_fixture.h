@@ -63,6 +63,13 @@ inline void InstallStubs() {
     screenRow(1011) = {&MakeStub<1011>, false};
 }
 
+// The side-band pictures the screen switches loaded go while their graphics session lives:
+// the metrics outlive every test.
+inline void ReleaseScreenBands() {
+    const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
+    for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
+}
+
 class Root : public GxTest {
 protected:
     void SetUp() override {
@@ -81,9 +88,7 @@ protected:
         for (int i = 0; i < 32; ++i) CDeferredCalls::instance().update();
         for (int kind : kStubKinds) screenRow(kind) = {};
         MusicReset();
-        // The side-band pictures the switches loaded go while their graphics session lives.
-        const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
-        for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
+        ReleaseScreenBands();
         GxTest::TearDown();
     }
     StubScreen* Current() const { return dynamic_cast<StubScreen*>(root->currentScreen); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/objects/managed.h"
+#include "game/shell/frame/ui_controller.h"
 #include "game/screens/map/zooming_scroll.h"
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
@@ -28,6 +29,7 @@ inline constexpr TemplateClass kTemplateClasses[] = {
     {"CPersonListView", &wymr::CPersonListView::Create, sizeof(wymr::CPersonListView)},
     {"CCheckBox", &wymr::CCheckBox::Create, sizeof(wymr::CCheckBox)},
     {"ZoomingScroll", &wymr::ZoomingScroll::Create, sizeof(wymr::ZoomingScroll)},
+    {"CCommonScrollView", &wymr::CCommonScrollView::Create, sizeof(wymr::CCommonScrollView)},
     {"RingSlider", &wymr::RingSlider::Create, sizeof(wymr::RingSlider)},
 };
 

@@ -1,11 +1,13 @@
 // A fake player service on the loopback HTTP server: it keeps every request (head and form
 // body), answers each with the next scripted reply (a body with status 200 by default, any
-// status, or a head that promises more than it sends before closing), and builds reply bodies
-// the way the service writes them: big-endian numbers and length-prefixed UTF texts.
+// status, a head that promises more than it sends before closing, or a reply made from the
+// request), and builds reply bodies the way the service writes them: big-endian numbers and
+// length-prefixed UTF texts.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,13 +67,19 @@ public:
         }
     };
 
+    // A reply made from the request it answers (on the server's thread).
+    using Answer = std::function<Reply(const Request&)>;
+
     FakePlayerService()
-        : server_([this](const std::string&, const std::string&) {
-              std::lock_guard<std::mutex> guard(lock_);
-              if (script_.empty()) return ok("");
-              Reply r = script_.front();
-              script_.pop_front();
-              return r;
+        : server_([this](const std::string&, const std::string& request) {
+              Answer next;
+              {
+                  std::lock_guard<std::mutex> guard(lock_);
+                  if (script_.empty()) return ok("");
+                  next = script_.front();
+                  script_.pop_front();
+              }
+              return next(split(request));
           }) {}
 
     std::string url(const std::string& path = "/qc") const {
@@ -88,23 +96,28 @@ public:
         return Reply{{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(promised) + "\r\n\r\n" + sent}};
     }
     void then(const Reply& r) {
+        then([r](const Request&) { return r; });
+    }
+    void then(Answer answer) {
         std::lock_guard<std::mutex> guard(lock_);
-        script_.push_back(r);
+        script_.push_back(std::move(answer));
     }
     void then(const ReplyBuilder& b) { then(ok(b.str())); }
 
     std::vector<Request> requests() const {
         std::vector<Request> out;
-        for (const std::string& r : server_.requests()) {
-            const size_t end = r.find("\r\n\r\n");
-            out.push_back({r.substr(0, end + 2), r.substr(end + 4)});
-        }
+        for (const std::string& r : server_.requests()) out.push_back(split(r));
         return out;
     }
 
 private:
+    static Request split(const std::string& r) {
+        const size_t end = r.find("\r\n\r\n");
+        return {r.substr(0, end + 2), r.substr(end + 4)};
+    }
+
     std::mutex lock_;
-    std::deque<Reply> script_;
+    std::deque<Answer> script_;
     LoopbackHttpServer server_;
 };
 

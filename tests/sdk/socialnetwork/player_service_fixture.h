@@ -3,6 +3,9 @@
 // tag "c" and frames of the task scheduler to run the requests.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "tests/sdk/content/loopback_socket.h"
@@ -17,6 +20,26 @@ using qmt::test::ReplyBuilder;
 // What every request body starts with after its action name, for the fixture's settings.
 constexpr const char* kCommon =
     "v=3&b_port=1&b_prod=2&b_ver=1.0.0&prov=5&game_id=4017&device_id=dev-42&language=pt-BR";
+
+// Keeps every value and code it hears.
+template <class T>
+class Heard final : public lang::DObject {
+public:
+    void onValue(sn::ObserverArg<T> value, const ResultStatePtr& state, void*, const sn::ISubNetworkPtr&) {
+        values.push_back(value);
+        codes.push_back(state->getCode());
+    }
+    sn::ValueObserver<T> observer() { return sn::ValueObserver<T>::template bind<&Heard::onValue>(this); }
+    std::vector<T> values;
+    std::vector<int32_t> codes;
+};
+
+class HeardResult final : public lang::DObject {
+public:
+    void onResult(const ResultStatePtr& state, void*, const sn::ISubNetworkPtr&) { codes.push_back(state->getCode()); }
+    sn::ResultObserver observer() { return sn::ResultObserver::bind<&HeardResult::onResult>(this); }
+    std::vector<int32_t> codes;
+};
 
 class PlayerServiceTest : public ActionsTest {
 protected:
@@ -56,10 +79,27 @@ protected:
         return qmt::test::RunFrames(scheduler, done);
     }
     bk::quillcrest::QuillcrestPlatform& platform() { return *network->platform; }
+    sn::ISubNetworkPtr net() { return sn::ISubNetworkPtr(network); }
+    // Starts the action and runs frames until the recorder heard one more answer.
+    template <class A, class H>
+    bool run(const A& action, const H& heard) {
+        const size_t target = heard->codes.size() + 1;
+        action->start(nullptr);
+        return until([&] { return heard->codes.size() >= target; });
+    }
+    std::string lastBody() {
+        const std::vector<FakePlayerService::Request> sent = service.requests();
+        return sent.empty() ? "<none>" : sent.back().body;
+    }
+    // "action=" and the common parameters of the given version.
+    static std::string common(const char* action, int version = 3) {
+        return std::string("action=") + action + "&v=" + std::to_string(version) + (kCommon + 3);
+    }
 
     qmt::test::LoopbackSockets sockets;
     FakePlayerService service;
     qmt::util::DTaskScheduler* scheduler = nullptr;
+    const sn::ActionParams quiet{false, false};
 };
 
 }  // namespace sntest

@@ -19,26 +19,6 @@ using qmt::util::DHashtablePtr;
 using qmt::util::DVectorPtr;
 using IdInfo = qc::Quillcrest_GetQuillcrestIdBySubNetId_Action::IdInfo;
 
-// Keeps every value and code it hears.
-template <class T>
-class Heard final : public lang::DObject {
-public:
-    void onValue(sn::ObserverArg<T> value, const ResultStatePtr& state, void*, const sn::ISubNetworkPtr&) {
-        values.push_back(value);
-        codes.push_back(state->getCode());
-    }
-    sn::ValueObserver<T> observer() { return sn::ValueObserver<T>::template bind<&Heard::onValue>(this); }
-    std::vector<T> values;
-    std::vector<int32_t> codes;
-};
-
-class HeardResult final : public lang::DObject {
-public:
-    void onResult(const ResultStatePtr& state, void*, const sn::ISubNetworkPtr&) { codes.push_back(state->getCode()); }
-    sn::ResultObserver observer() { return sn::ResultObserver::bind<&HeardResult::onResult>(this); }
-    std::vector<int32_t> codes;
-};
-
 // An IUser that is no User: the same properties, but no password of its own to sign with.
 class PlainUser final : public sn::IUser {
 public:
@@ -99,26 +79,10 @@ protected:
         return sn::IUserPtr(new sn::User(qc::Quillcrest::TYPE(), nullptr, str(name), str(email), str(login),
                                          str(password), nullptr, nullptr));
     }
-    sn::ISubNetworkPtr net() { return sn::ISubNetworkPtr(network); }
-    // Starts the action and runs frames until the recorder heard one more answer.
-    template <class A, class H>
-    bool run(const A& action, const H& heard) {
-        const size_t target = heard->codes.size() + 1;
-        action->start(nullptr);
-        return until([&] { return heard->codes.size() >= target; });
-    }
-    std::string lastBody() {
-        const std::vector<FakePlayerService::Request> sent = service.requests();
-        return sent.empty() ? "<none>" : sent.back().body;
-    }
     std::string property(const char* key) { return utf8(network->getSessionProperties()->getString(str(key))); }
-    static std::string common(const char* action, int version = 3) {
-        return std::string("action=") + action + "&v=" + std::to_string(version) + (kCommon + 3);
-    }
     static std::string checkCode(const char* text) {
         return utf8(bk::CRC32::checkCode(str(text)->getBytesUTF8(false)));
     }
-    const sn::ActionParams quiet{false, false};
 };
 
 using UserHeard = Heard<sn::IUserPtr>;

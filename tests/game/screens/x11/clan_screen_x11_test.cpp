@@ -28,6 +28,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/host/host_thread.h"
+#include "tests/game/screens/x11/sample_game_data.h"
 #include "tests/game/shell/template_classes.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 
@@ -62,18 +63,10 @@ TEST_F(ClanScreenX11, TheClanScreenMatchesItsGolden) {
     Start("MemSize6 = 0x800000\nWinWidth = " + std::to_string(kWidth) + "\nWinHeight = " + std::to_string(kHeight) + "\n",
           "DataCacheSize = 0x40000\nVertCacheSize = 8192\n");
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+    const fs::path data = SampleDataFolder();
     if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-    RegisterTemplateClasses();
     // The season and advisor pictures are read from the built data folder.
-    downloadedDataRoot = "raw://" + (data / "WyMr").string();
-    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
-    if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))
-        ZuUIStyleManager()->SetStylesheet(sheet);
-    initFonts();
-    initColours();
-    ASSERT_TRUE(LoadWorldContent(("raw://" + (data / "WyMr/world.txt").string()).c_str())) << WorldContentError();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleGameData());
     LoadCounselTexts(("raw://" + (data / "WyMr/counsel.txt").string()).c_str());
 
     // A clan of fixed numbers.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/api.h"
 #include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
@@ -39,6 +40,21 @@ inline std::vector<uint8_t> CaptureWindow(Display* display, Window window, int w
     XDestroyImage(image);
     return got;
 }
+
+inline int64_t g_frameClock = 0;
+inline int64_t FrameClock() { return g_frameClock; }
+
+// The module's clock entry points at the test's clock (g_frameClock) while it lives.
+class FrameClockPatch {
+public:
+    FrameClockPatch() : saved_(g_api[kApi_k7qTimerGetMs].function) {
+        g_api[kApi_k7qTimerGetMs].function = reinterpret_cast<void (*)()>(&FrameClock);
+    }
+    ~FrameClockPatch() { g_api[kApi_k7qTimerGetMs].function = saved_; }
+
+private:
+    void (*saved_)();
+};
 
 class GameFrameX11Test : public GlLayerX11 {
 protected:

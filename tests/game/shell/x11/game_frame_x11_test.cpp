@@ -35,20 +35,6 @@ namespace fs = std::filesystem;
 
 constexpr unsigned long kWhite = 0xffffff, kBlack = 0x000000, kRed = 0xff0000, kBlue = 0x0000ff;
 
-int64_t g_frameClock = 0;
-int64_t FrameClock() { return g_frameClock; }
-
-// The module's clock entry points at the test's clock while it lives.
-class FrameClockPatch {
-public:
-    FrameClockPatch() : saved_(g_api[kApi_k7qTimerGetMs].function) {
-        g_api[kApi_k7qTimerGetMs].function = reinterpret_cast<void (*)()>(&FrameClock);
-    }
-    ~FrameClockPatch() { g_api[kApi_k7qTimerGetMs].function = saved_; }
-
-private:
-    void (*saved_)();
-};
 
 // Records the view's step of each frame.
 class StepProbe : public CZuUIElement {

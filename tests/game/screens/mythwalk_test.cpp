@@ -1,0 +1,170 @@
+// The Mythwalk screen over assembled scenes: the page from the scene, the picture with its
+// lore fallback, the hint, the last page's "Done", the text-only page and the text toggle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/screens/story/mythwalk_controller.h"
+#include "game/shell/text/checked_format.h"
+#include "game/shell/text/localize.h"
+#include "game/shell/widgets/ui_button.h"
+#include "tests/game/screens/story_fixture.h"
+
+namespace screens_test {
+namespace {
+
+const char* const kWalkScenes = R"(
+.scene 1500
+    picture "crossing"
+    text "The path climbs into the mist. Two ways lead on."
+    response 1 @left "Take the left path"
+    response 2 @right "Take the right path"
+    end
+left: text "You walk in circles." end
+right: text "The mist parts." choice_parameter #-1 end
+.scene 1501
+    picture "nowhere"
+    text "The walk is over."
+    choice_parameter #-1
+    end
+.scene 1503
+    $51 = ask_treasure "Which treasure do you carry?"
+    end
+.scene 1502
+    text "The god speaks."
+    $51 = ask_person ( "Who answers?" $62 )
+    end
+)";
+
+class Mythwalk : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        LoadScenes(kWalkScenes);
+        Put(base_ / "rom" / "WyMr" / "Text.xml", SourceText("data/run/WyMr/Text.xml"));
+        Put(base_ / "ram" / "WyMr" / "Text.xml", SourceText("data/run/WyMr/Text.xml"));
+    }
+    MythwalkController* Open(int scene) {
+        auto* walk = new MythwalkController(scene);
+        view_->AddElement(walk);
+        walk->viewDidLoad();
+        return walk;
+    }
+};
+
+TEST_F(Mythwalk, APageShowsTheScenesTextAndResponses) {
+    MythwalkController* walk = Open(1500);
+    EXPECT_EQ(Caption(walk->textLabel), "The path climbs into the mist. Two ways lead on.");
+    ASSERT_EQ(walk->responseButtons.size(), 2u);
+    EXPECT_EQ(Caption(walk->responseButtons[0]), "Take the left path");
+    EXPECT_EQ(walk->primaryProceedButton, nullptr) << "the responses are the answers";
+    EXPECT_EQ(walk->hintButton, nullptr) << "no hint asked for";
+    EXPECT_EQ(walk->lastPicture, walk->largeLayout ? "WyMr/textures/Lore/crossing.jpg" : "WyMr/textures/Lore/crossing.jpg")
+        << "no Mythwalk picture: the lore one";
+    Put(base_ / "rom" / "WyMr" / "textures" / (walk->largeLayout ? "Mythwalks~ipad" : "Mythwalks") / "crossing.jpg", "x");
+    walk->showPicture();
+    EXPECT_EQ(walk->lastPicture, std::string("WyMr/textures/") + (walk->largeLayout ? "Mythwalks~ipad" : "Mythwalks") +
+                                     "/crossing.jpg");
+}
+
+TEST_F(Mythwalk, TheHintMarksTheResponseOnce) {
+    ScriptVarSetInt(MythwalkController::kHintResponseVar, 2);
+    ScriptVarSetInt(MythwalkController::kHintsLeftVar, 1);
+    MythwalkController* walk = Open(1500);
+    ASSERT_NE(walk->hintButton, nullptr);
+    EXPECT_EQ(Caption(walk->hintButton), "Hints (1)");
+    Click(walk->hintButton);
+    EXPECT_EQ(ScriptVarGetInt(MythwalkController::kHintsLeftVar), 0);
+    EXPECT_FALSE(walk->hintButton->IsVisible());
+    zu::CZuColour marked;
+    zu::CZuUILabel::GetTextColour(walk->responseButtons[1], &marked);
+    EXPECT_EQ(marked, (zu::CZuColour{0x85, 0x4F, 0x32, 0xFF}));
+    delete walk;
+
+    MythwalkController* next = Open(1500);
+    EXPECT_EQ(next->hintButton, nullptr) << "no hints left";
+    delete next;
+    ScriptVarSetInt(MythwalkController::kHintsLeftVar, 3);
+    ScriptVarSetInt(MythwalkController::kHintResponseVar, 7);
+    MythwalkController* inactive = Open(1500);
+    EXPECT_EQ(inactive->hintButton, nullptr) << "the hinted response is not on offer";
+}
+
+TEST_F(Mythwalk, AStrayFormatInTheHintTextIsShownAsItStands) {
+    EXPECT_TRUE(formatConversionsAre("Hints (%d)", "i"));
+    const struct {
+        const char* text;
+        std::string shown;
+    } cases[] = {{"Hints (%d)", "Hints (2)"}, {"Hints 100%", "Hints 100%"}, {"%s hints", "%s hints"}, {"Hints", "Hints"}};
+    for (const auto& c : cases) EXPECT_EQ(formatText("HintButton", c.text, 2), c.shown) << c.text;
+    EXPECT_EQ(formatText("HintButton", nullptr, 2), "") << "a missing key";
+}
+
+TEST_F(Mythwalk, TheLastPageEndsInDone) {
+    MythwalkController* walk = Open(1501);
+    EXPECT_TRUE(walk->responseButtons.empty());
+    ASSERT_NE(walk->primaryProceedButton, nullptr);
+    EXPECT_EQ(Caption(walk->primaryProceedButton), "Done");
+    EXPECT_EQ(walk->proceedEventName, "tappedDone");
+    EXPECT_EQ(walk->lastPicture, "WyMr/textures/Lore/nowhere.jpg");
+    const int losses = CIniFile::instance().getInt("losses");
+    Click(walk->primaryProceedButton);
+    Frames(3);
+    EXPECT_EQ(CIniFile::instance().getInt("losses"), losses + 1);
+    EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+TEST_F(Mythwalk, AResponseLeadsToItsOutcome) {
+    MythwalkController* walk = Open(1500);
+    Click(walk->responseButtons[1]);
+    EXPECT_EQ(walk->responseButtons.size(), 2u) << "the answer runs after the press";
+    Frames(1);
+    EXPECT_EQ(Caption(walk->textLabel), "Take the right path");
+    zu::CZuUIElement* done = WithCaption(walk->pageHolder, "Done");
+    ASSERT_NE(done, nullptr) << "the outcome is followed by a Done button";
+    Click(done);
+    Frames(3);
+    EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+TEST_F(Mythwalk, TextOnlyPagesAndTheTextToggle) {
+    ScriptVars[62].Clear();
+    MythwalkController* walk = Open(1502);
+    walk->scene()->choicePrompt = "A voice answers.";
+    walk->showTextOnly();
+    EXPECT_NE(WithCaption(walk->pageHolder, "A voice answers."), nullptr);
+    ASSERT_NE(walk->primaryProceedButton, nullptr);
+    EXPECT_TRUE(walk->primaryProceedButton->IsEnabled());
+
+    ASSERT_NE(walk->scroller, nullptr);
+    const bool shown = walk->scroller->IsVisible();
+    walk->toggleText(nullptr);
+    EXPECT_NE(walk->scroller->IsVisible(), shown);
+    EXPECT_EQ(walk->whiteImg->IsVisible(), walk->scroller->IsVisible());
+    walk->toggleText(nullptr);
+    EXPECT_EQ(walk->scroller->IsVisible(), shown) << "twice restores the text";
+}
+
+TEST_F(Mythwalk, ListRowsDescribeTheirTreasure) {
+    MythwalkController* walk = Open(1503);
+    ASSERT_NE(walk->choiceList, nullptr);
+    ASSERT_FALSE(walk->scene()->choiceList.empty());
+    const int16_t treasure = walk->scene()->choiceList[0];
+    EXPECT_EQ(walk->descriptionForItem(walk->choiceList, 1), World().treasureDescriptions[size_t(treasure - 1)]);
+    EXPECT_EQ(walk->descriptionForItem(walk->choiceList, 99), "") << "past the list";
+    EXPECT_EQ(walk->descriptionForItem(nullptr, 1), "") << "another list";
+}
+
+TEST_F(Mythwalk, DeltaAnchorByLayout) {
+    MythwalkController* walk = Open(1501);
+    walk->largeLayout = true;
+    EXPECT_EQ(walk->deltaAnchor().first.x, 320);
+    EXPECT_EQ(walk->deltaAnchor().second, 2);
+    walk->largeLayout = false;
+    EXPECT_EQ(walk->deltaAnchor().first.x, 640);
+    EXPECT_EQ(walk->deltaAnchor().second, 0);
+}
+
+}  // namespace
+}  // namespace screens_test

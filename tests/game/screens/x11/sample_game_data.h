@@ -1,0 +1,41 @@
+// The built sample data as the game uses it in a frame test: the template classes, the game
+// group with its stylesheet, fonts and colours, the world content, and pictures read from the
+// data folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/resources/res_group.h"
+#include "engine/ui/style/style_manager.h"
+#include "game/clan/world/world_content.h"
+#include "game/clan/world/zone_model.h"
+#include "game/shell/frame/screen_metrics.h"
+#include "tests/game/shell/template_classes.h"
+
+namespace zu::test {
+
+// The built data folder.
+inline std::filesystem::path SampleDataFolder() {
+    return std::filesystem::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+}
+
+// Call with ASSERT_NO_FATAL_FAILURE; the caller removes the template classes and empties the
+// data root when it ends.
+inline void LoadSampleGameData() {
+    const std::filesystem::path data = SampleDataFolder();
+    RegisterTemplateClasses();
+    wymr::downloadedDataRoot = "raw://" + (data / "WyMr").string();
+    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
+    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+    if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))
+        ZuUIStyleManager()->SetStylesheet(sheet);
+    wymr::initFonts();
+    wymr::initColours();
+    ASSERT_TRUE(wymr::LoadWorldContent(("raw://" + (data / "WyMr/world.txt").string()).c_str()))
+        << wymr::WorldContentError();
+}
+
+}  // namespace zu::test
