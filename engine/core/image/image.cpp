@@ -294,7 +294,7 @@ void SerialisePalette(CZuImage& im) {
         im.palette = ZuImageAllocBuffer(im.flags, im.GetPaletteBytes());
         if (!im.palette) {
             im.flags &= uint16_t(~kImageOwnsPalette);
-            ZuSerialiseSetFailed();
+            ZuSerialiseSetOutOfMemory();
             return;
         }
         std::memset(im.palette, 0, im.GetPaletteBytes());
@@ -338,7 +338,7 @@ void CZuImage::Serialise() {
             }
             texels = ZuImageAllocBuffer(flags, n);
             if (n && !texels) {
-                ZuSerialiseSetFailed();
+                ZuSerialiseSetOutOfMemory();
                 return;
             }
             if (texels) flags |= kImageOwnsTexels;

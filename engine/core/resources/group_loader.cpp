@@ -350,6 +350,11 @@ CZuResource* ZuResCreateAndRead(uint32_t classHash) {
     }
     r->Serialise();
     ZuSerialiseStateGet().presetPending = false;
+    if (ZuSerialiseStateGet().outOfMemory) {
+        ZuResFail("resource of class %s needs more memory than its heap has left", r->GetClassName());
+        delete r;
+        return nullptr;
+    }
     if (ZuSerialiseFailed() || ZuSerialiseTell() > g_context.blockEnd) {
         ZuResFail("resource of class %s runs past its block", r->GetClassName());
         delete r;

@@ -144,6 +144,7 @@ void ZuSerialiseSetVersion(uint32_t version) { g_state.version = version; }
 int32_t ZuSerialiseGetFile() { return g_state.file; }
 bool ZuSerialiseFailed() { return g_state.failed; }
 void ZuSerialiseSetFailed() { g_state.failed = true; }
+void ZuSerialiseSetOutOfMemory() { g_state.failed = g_state.outOfMemory = true; }
 void ZuSerialisePresetHash(uint32_t hash) {
     g_state.presetPending = true;
     g_state.presetHash = hash;
@@ -252,6 +253,7 @@ void ZuSerialiseOpen(const char* path, int mode) {
     bool reading = mode == 1;
     g_state.reading = reading;
     g_state.failed = false;
+    g_state.outOfMemory = false;
     strlcpy(g_state.path, path, sizeof(g_state.path));
     ++g_state.openCount;
     g_state.position = 0;

@@ -26,6 +26,8 @@ struct ZuSerialiseState {
     uint32_t bufferLength;
     // Set by a short read or a bounded string that did not fit; the group loader stops on it.
     bool failed;
+    // The failure was a buffer the heap could not give, not bad data.
+    bool outOfMemory;
 };
 ZuSerialiseState& ZuSerialiseStateGet();
 
@@ -40,6 +42,8 @@ void ZuSerialiseSetVersion(uint32_t version);
 int32_t ZuSerialiseGetFile();
 bool ZuSerialiseFailed();
 void ZuSerialiseSetFailed();
+// Fails the read because a buffer for its data could not be allocated.
+void ZuSerialiseSetOutOfMemory();
 // Makes the next CZuManaged::Serialise while reading take this hash.
 void ZuSerialisePresetHash(uint32_t hash);
 

@@ -33,7 +33,10 @@ uint32_t BitCount(uint32_t v) {
 }
 
 bool LoadFailed(const CZuTexture& t, const char* what) {
-    k7qDebugErrorPrintf("Texture 0x%08x: bad %s in its stored form", t.NameHash(), what);
+    if (ZuSerialiseStateGet().outOfMemory)
+        k7qDebugErrorPrintf("Texture 0x%08x: no memory for its %s", t.NameHash(), what);
+    else
+        k7qDebugErrorPrintf("Texture 0x%08x: bad %s in its stored form", t.NameHash(), what);
     ZuSerialiseSetFailed();
     return false;
 }

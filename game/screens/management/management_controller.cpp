@@ -9,6 +9,7 @@
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/screens/management/choose_leader.h"
 #include "game/screens/management/management_tables.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -22,6 +23,7 @@
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/deity_list.h"
 #include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/person_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "game/shell/widgets/tweens.h"
@@ -35,6 +37,7 @@ namespace {
 constexpr zu::CZuColour kStandardText{0x68, 0x38, 0x21, 0xFF};
 constexpr float kOpenSlideSeconds = 2.0f, kCloseSlideSeconds = 1.0f;
 constexpr float kTutorialDelay = 0.2f;
+constexpr int32_t kLeaderFilterHeight = 30;
 
 void setVisible(zu::CZuUIElement* e, bool on) {
     if (e) e->SetVisible(on);
@@ -249,6 +252,51 @@ void ManagementController::openDialog(int kind, const char* sound) {
 
 void ManagementController::leaderCandidates(CScriptValue& set) {
     if (CPlayerClan* clan = ThePlayerClan()) clan->PersonSet(set, -2);
+}
+
+void ManagementController::chooseLeader() {
+    if (leaderPicker) {
+        if (leaderPicker->GetParent()) leaderPicker->GetParent()->RemoveChild(leaderPicker);
+        delete leaderPicker;
+        leaderPicker = nullptr;
+    }
+    {
+        zu::CZuUIElementBucketScope bucket;
+        leaderPicker = new ChooseLeader();
+    }
+    AddChild(leaderPicker);
+    CDeferredCalls::instance().add(
+        new MethodPtrHolder<ManagementController>(this, &ManagementController::setUpLeaderPicker), 0);
+}
+
+void ManagementController::setUpLeaderPicker() {
+    if (!leaderPicker) return;
+    if (auto* filter = dynamic_cast<ListFilter*>(leaderPicker->listFilter)) {
+        ListFilterSegments* strip;
+        {
+            zu::CZuUIElementBucketScope bucket;
+            strip = new ListFilterSegments(std::vector<std::string>(leaderSkillSegments.begin(), leaderSkillSegments.end()),
+                                           filter->GetSizeMax().x, kLeaderFilterHeight);
+        }
+        filter->setSegments(strip);
+    }
+    CPlayerClan* clan = ThePlayerClan();
+    if (chosenLeader < 1 && clan) chosenLeader = clan->ChooseLeaderFor(defaultLeaderKind());
+    setCaption(leaderPicker->questionLabel, leaderPickerCaption());
+    if (leaderPicker->personList) {
+        CScriptValue candidates;
+        leaderCandidates(candidates);
+        leaderPicker->personList->setPersons(candidates.PersonIdsByName(), leaderSkillSegment());
+        leaderPicker->personList->selectPerson(int16_t(chosenLeader));
+    }
+    leaderPicker->showControls();
+}
+
+void ManagementController::leaderPicked() {
+    if (!leaderPicker) return;
+    if (leaderPicker->personList) chosenLeader = leaderPicker->personList->selectedPerson;
+    std::printf("ManagementController::leaderPicked() - %d\n", chosenLeader);
+    leaderPicker->SetVisible(false);
 }
 
 void ManagementController::advice() {

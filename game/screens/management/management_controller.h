@@ -22,6 +22,7 @@ class CZuUILabel;
 
 namespace wymr {
 
+class ChooseLeader;
 class CScriptValue;
 class ListFilter;
 class PairAnimator;
@@ -79,6 +80,13 @@ public:
     void advice();
     // The player clan's persons who can lead a mission.
     void leaderCandidates(CScriptValue& set);
+    // Opens a new leader picker, filled on the next turn of the deferred calls.
+    void chooseLeader();
+    // The picker's skill segments, the chosen leader (the default kind's when none), its
+    // question and the candidates, the chosen one selected.
+    void setUpLeaderPicker();
+    // The picker's person becomes the chosen leader; the picker hides.
+    void leaderPicked();
     void blessingFilterChanged();
     void updateSeasonDisplay();
     void layoutBlessingLabel();
@@ -115,6 +123,7 @@ public:
     QuantityLabel* statsLabels[6] = {};
     zu::CZuUIElement* actionButton = nullptr;
     zu::CZuUIElement* closeButton = nullptr;
+    ChooseLeader* leaderPicker = nullptr;
     int chosenLeader = 0;
     zu::CZuUIElement* resultButton = nullptr;
     zu::CZuUIElement* resultPanel = nullptr;
@@ -134,6 +143,7 @@ protected:
     void otherSideSlot(zu::CZuUIElement*) { otherSide(); }
     void adviceSlot(zu::CZuUIElement*) { advice(); }
     void cancelDialogSlot(zu::CZuUIElement*) { cancelDialog(); }
+    void chooseLeaderSlot(zu::CZuUIElement*) { chooseLeader(); }
     void switchScreenSlot(zu::CZuUIElement* sender) { switchScreen(sender); }
     // Small layouts: the stats grid on the content's CCBottomView480, the advice button and
     // the bottom cover; large layouts: the menu, the blessings panel and the grid.

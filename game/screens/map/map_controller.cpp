@@ -35,6 +35,8 @@ constexpr int32_t kStrip = 3;
 constexpr int kFirstPictureFrame = 3;
 constexpr float kCursorTutorialDelay = 0.2f;
 constexpr int kLeaderDescriptionFlags = 7;
+// The leader's description box: the dark frame at the widest wrap.
+constexpr int kLeaderDescriptionStyle = 80;
 constexpr int kTutorialStepsWithLeaderHint = 18;
 constexpr int kFootmenMissionKind = 5;
 
@@ -72,34 +74,6 @@ float mapZoomMax(int32_t screenWidth) {
 
 std::string kilometresText(float z) { return formatString("%d km", int(16.0f / z + 0.5f)); }
 std::string milesText(float z) { return formatString("%d mi", int(10.0f / z + 0.5f)); }
-
-ChooseLeader::ChooseLeader() {
-    layout = cloneTemplate("ChooseLeader");
-    AddChild(layout);
-    const ScreenMetrics& metrics = ScreenMetrics::instance();
-    const float margin = float(metrics.horizontalOffset()) / uiScale();
-    const int32_t m = int32_t(2 * margin + 2);
-    const auto [w, h] = metrics.designSize();
-    if (metrics.deviceClass() == kDeviceNormal) {
-        if (zu::CZuUIElement* shadow = child(layout, "LeaderShadow")) {
-            shadow->SetSizeMin({m + w, h});
-            shadow->SetSizeMax({m + w, h});
-            shadow->SetPos({int32_t(-128 - margin), -220}, true);
-        }
-    } else if (metrics.nonStandardAspect()) {
-        if (zu::CZuUIElement* background = child(layout, "PickleaderBGImg")) {
-            background->SetSizeMin({m + w, h});
-            background->SetPos({int32_t(-margin), 0}, true);
-        }
-    }
-    personView = child(layout, "ChPPersonView");
-    listFilter = child(layout, "ChPListFilter");
-    questionLabel = child(layout, "QestionLabel");
-}
-
-void ChooseLeader::showControls() {
-    for (const char* name : {"bgPickLeader", "QestionLabel", "ChooseBut"}) showElement(child(layout, name), true);
-}
 
 MapController::MapController(bool menuOnLoad) : ManagementController(menuOnLoad) {
     zoomMin = 1.0f;
@@ -351,21 +325,8 @@ void MapController::showLeaderFace() {
 }
 
 void MapController::leaderPicked(zu::CZuUIElement*) {
-    if (leaderPicker) leaderPicker->SetVisible(false);
+    ManagementController::leaderPicked();
     showLeaderFace();
-}
-
-void MapController::chooseLeader(zu::CZuUIElement*) {
-    if (!leaderPicker) {
-        {
-            zu::CZuUIElementBucketScope bucket;
-            leaderPicker = new ChooseLeader();
-        }
-        AddChild(leaderPicker);
-    }
-    setCaption(leaderPicker->questionLabel, leaderPickerCaption());
-    leaderPicker->showControls();
-    leaderPicker->SetVisible(true);
 }
 
 void MapController::buildExploreDialog() {
@@ -389,7 +350,7 @@ void MapController::buildExploreDialog() {
     registerSlots<MapController>(kMapOwner, this,
                                  {{"cancelExploreDialog", &MapController::cancelExploreDialog},
                                   {"goExploring", &MapController::goExploring},
-                                  {"chooseLeader", &MapController::chooseLeader},
+                                  {"chooseLeader", &MapController::chooseLeaderSlot},
                                   {"handleLeaderTap", &MapController::handleLeaderTap}});
     const auto [w, h] = ScreenMetrics::instance().designSize();
     exploreDialog->SetPos(large ? zu::CZuVec2{w - 560, h - 260} : zu::CZuVec2{334, 0}, true);
@@ -490,13 +451,13 @@ void MapController::handleLeaderTap(zu::CZuUIElement*) {
     person->Describe(kLeaderDescriptionFlags, text);
     zu::CZuUIElementBucketScope bucket;
     if (large) {
-        leaderDescription = new DescriptionBox(text.c_str(), 0, 0, 0, -1);
+        leaderDescription = new DescriptionBox(text.c_str(), kLeaderDescriptionStyle, 0, 0, -1);
         const zu::CZuVec2 box = leaderDescription->GetSize(), image = leaderImage->GetSize();
         leaderDescription->SetPos({-box.x - 20, image.y / 2 - box.y / 2 - 10}, true);
         leaderImage->AddChild(leaderDescription);
     } else {
         const zu::CZuVec2 at = leaderImage->GetPos();
-        leaderDescription = new DescriptionBox(text.c_str(), 0, at.x + 45, at.y + 50, -1);
+        leaderDescription = new DescriptionBox(text.c_str(), kLeaderDescriptionStyle, at.x + 45, at.y + 50, -1);
         contentElement->AddChild(leaderDescription);
     }
     if (Tutorial::instance().step() < kTutorialStepsWithLeaderHint)

@@ -1,13 +1,13 @@
 // The map screen of the season (screen kind 7) and the base of every screen and dialog that
 // shows the region map beside its list of clans: the zoomable map in its scroll area, the clan
-// and tribe check boxes, the distance scale and the exploration party dialog. Also the leader
-// picker panel the management screens share.
+// and tribe check boxes, the distance scale and the exploration party dialog.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "game/screens/management/choose_leader.h"
 #include "game/screens/management/management_controller.h"
 #include "game/screens/map/map_view.h"
 #include "game/screens/map/zooming_scroll.h"
@@ -17,20 +17,6 @@ namespace wymr {
 class DescriptionBox;
 class RingSliderController;
 class SegmentHolder;
-
-// The leader picker panel: the layout "ChooseLeader" sized to the screen, its question label
-// and the person list's elements.
-class ChooseLeader : public zu::CZuUIElement {
-public:
-    ChooseLeader();
-    const char* GetClassName() const override { return "ChooseLeader"; }
-    void showControls();
-
-    zu::CZuUIElement* personView = nullptr;
-    zu::CZuUIElement* listFilter = nullptr;
-    zu::CZuUIElement* questionLabel = nullptr;
-    zu::CZuUIElement* layout = nullptr;
-};
 
 // Largest zoom of the map screen on a screen of that many pixels across.
 float mapZoomMax(int32_t screenWidth);
@@ -102,7 +88,6 @@ public:
     void leaderPicked(zu::CZuUIElement*);
     void cancelExploreDialog(zu::CZuUIElement*);
     void goExploring(zu::CZuUIElement*);
-    void chooseLeader(zu::CZuUIElement*);
     void handleLeaderTap(zu::CZuUIElement*);
 
     bool exploreDialogShown() const { return exploreDialog && exploreDialog->IsVisible(); }
@@ -130,7 +115,6 @@ public:
     bool firstDisplayPending = false;
     SegmentHolder* speedControl = nullptr;
     int frameCount = 0;
-    ChooseLeader* leaderPicker = nullptr;
 
 protected:
     // The leader description box goes with the hide-description notifications.

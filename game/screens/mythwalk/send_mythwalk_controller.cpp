@@ -62,7 +62,7 @@ SendMythwalkController::SendMythwalkController() : MapController(DialogForm{}) {
                                            {"handleLeaderTap", &SendMythwalkController::handleLeaderTap}});
     registerSlots<SendMythwalkController>(kMythwalkBaseOwner, this,
                                           {{"cancelDialog", &SendMythwalkController::cancelDialogSlot},
-                                           {"chooseLeader", &SendMythwalkController::chooseLeader}});
+                                           {"chooseLeader", &SendMythwalkController::chooseLeaderSlot}});
     registerSlots<SendMythwalkController>("MapController", this, {{"leaderPicked", &SendMythwalkController::leaderPicked}});
     mythwalkView = contentChild("questsView");
     mythwalkText = contentChild("questText");

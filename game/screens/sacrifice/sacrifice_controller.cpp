@@ -94,7 +94,7 @@ SacrificeController::SacrificeController() : MapController(DialogForm{}) {
 }
 
 SacrificeController::~SacrificeController() {
-    resurrectionList.reset();
+    resurrectionList = nullptr;
     if (targets) targets->detachFromView();
     if (panelTargets) panelTargets->detachFromView();
     if (resultPanel && !resultPanel->GetParent()) delete resultPanel;
@@ -405,7 +405,7 @@ void SacrificeController::descriptionShown(const void* list, int index) {
 }
 
 void SacrificeController::openResurrectionPicker() {
-    resurrectionList.reset();
+    resurrectionList = nullptr;
     if (leaderPicker) {
         if (leaderPicker->GetParent()) leaderPicker->GetParent()->RemoveChild(leaderPicker);
         delete leaderPicker;
@@ -437,7 +437,7 @@ void SacrificeController::fillResurrectionPicker() {
     setCaption(leaderPicker->questionLabel, leaderPickerCaption());
     CScriptValue dead;
     clan->PersonSet(dead, kResurrectable);
-    resurrectionList = std::make_unique<CPersonListController>(leaderPicker->personView, filter);
+    resurrectionList = leaderPicker->personList.get();
     resurrectionList->setPersons(dead.PersonIdsByName(), leaderSkillSegment() + 1);
     resurrectionList->pickListener = this;
     resurrectionList->selectPerson(static_cast<int16_t>(chosenLeader));

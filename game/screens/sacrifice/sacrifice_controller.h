@@ -71,7 +71,7 @@ public:
     zu::CZuUIElement* panelTargetView = nullptr;
     std::unique_ptr<PickListItems> targets;
     std::unique_ptr<PickListItems> panelTargets;
-    std::unique_ptr<CPersonListController> resurrectionList;
+    CPersonListController* resurrectionList = nullptr;  // the picker's own list
     int16_t extraChoice = 0;
     bool firstRowChecked = false;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,31 @@ protected:
     }
     MapController* screen = nullptr;
 };
+
+// The map screen over the sample data's artwork group, in the heap that ./play gives it.
+class SampleArtworkMapScreen : public MapScreen {
+protected:
+    std::string Settings() const override { return MapScreen::Settings() + "[K7Q]\nMemSize0 = 0x1000000\n"; }
+};
+
+TEST_F(SampleArtworkMapScreen, TheMapViewTakesTheMapWritersPictures) {
+    namespace fs = std::filesystem;
+    const fs::path art = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMRMap.group.bin";
+    ASSERT_TRUE(fs::exists(art)) << art;
+    fs::copy_file(art, base_ / "rom" / "WyMRMap.group.bin", fs::copy_options::overwrite_existing);
+    ASSERT_NE(ZuResManager()->LoadGroup("WyMRMap.group", false), nullptr) << ZuResLastLoadError();
+    MapView* view;
+    {
+        CZuUIElementBucketScope bucket;
+        view = new MapView();
+    }
+    EXPECT_EQ(view->GetSize(), (CZuVec2{810, 834}));
+    view->setNeedsDisplay();
+    ASSERT_NE(mapPicture("GameMapE"), nullptr);
+    EXPECT_NE(mapPicture("GameMapE")->image.texels, nullptr) << "the overlay is cut from its pixels";
+    CRenderToTexture::instance().cancelTarget(dynamic_cast<const void*>(view));
+    delete view;
+}
 
 TEST(MapZoom, TheLargestZoomFollowsTheScreenWidth) {
     EXPECT_FLOAT_EQ(mapZoomMax(1024), 2.5f * 1.55f);
@@ -254,13 +280,45 @@ TEST_F(MapScreen, AnExplorationChoiceOpensTheDialogAtTheNextRefresh) {
     EXPECT_FALSE(MapController::exploreDialogRequested());
 }
 
-TEST_F(MapScreen, TheLeaderPickerAsksItsQuestion) {
-    screen->chooseLeader(nullptr);
-    ASSERT_NE(screen->leaderPicker, nullptr);
-    EXPECT_EQ(ScreenReadBack::Caption(screen->leaderPicker, "QestionLabel"), "Who leads the exploration party?");
-    EXPECT_TRUE(ScreenReadBack::Visible(screen->leaderPicker, "ChooseBut"));
-    screen->leaderPicked(nullptr);
-    EXPECT_FALSE(screen->leaderPicker->IsVisible());
+TEST_F(MapScreen, TheLeaderPickerListsTheCandidatesAndTakesThePick) {
+    const double skills[7] = {3, 3, 3, 3, 3, 3, 3};
+    while (clan->persons.size() < 3)
+        clan->persons.emplace_back(int16_t(clan->index), clan->persons.empty() ? "Orlaf" : "Brannoc", 'm', 30,
+                                   "noble2", 7, 0u, 0u, skills);
+    CScriptValue candidates;
+    screen->leaderCandidates(candidates);
+    const std::vector<int16_t> ids = candidates.PersonIdsByName();
+    ASSERT_GE(ids.size(), 2u);
+    screen->showExploreDialog(nullptr);
+    screen->chosenLeader = 0;
+    screen->chooseLeader();
+    ChooseLeader* picker = screen->leaderPicker;
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->personList, nullptr);
+    EXPECT_TRUE(picker->personList->persons.empty()) << "filled on the next turn of the deferred calls";
+    ScreenReadBack::RunDueCalls();
+    EXPECT_EQ(ScreenReadBack::Caption(picker, "QestionLabel"), "Who leads the exploration party?");
+    EXPECT_TRUE(ScreenReadBack::Visible(picker, "ChooseBut"));
+    EXPECT_EQ(picker->personList->persons, ids);
+    EXPECT_EQ(picker->personList->cards.size(), ids.size());
+    EXPECT_GE(screen->chosenLeader, 1) << "the default kind's leader when none was chosen";
+    EXPECT_EQ(picker->personList->selectedPerson, screen->chosenLeader);
+    // A card picked in the list, then the choose button: the map screen's handler takes it.
+    const std::vector<int16_t> shown = picker->personList->sortedPersons();
+    const size_t other = shown[0] == screen->chosenLeader ? 1 : 0;
+    picker->personList->selectRow(int(other));
+    auto* handler = dynamic_cast<IDelegateN<CZuUIElement*>*>(
+        view_->FindDelegate(nullptr, true, ZuStringHash("MapController"), ZuStringHash("leaderPicked")));
+    ASSERT_NE(handler, nullptr);
+    handler->Invoke(nullptr);
+    EXPECT_EQ(screen->chosenLeader, shown[other]);
+    EXPECT_FALSE(picker->IsVisible());
+    EXPECT_EQ(ScreenReadBack::Caption(screen, "ExpleaderName"), clan->Person(shown[other])->name);
+    // A second opening replaces the panel.
+    screen->chooseLeader();
+    EXPECT_NE(screen->leaderPicker, nullptr);
+    ScreenReadBack::RunDueCalls();
+    EXPECT_EQ(screen->leaderPicker->personList->selectedPerson, shown[other]);
 }
 
 // A dialog with three rows of clans.
@@ -309,6 +367,8 @@ TEST_F(MapScreen, TheLeadersFaceNameAndDescription) {
     clan->persons = everyone;
     screen->handleLeaderTap(nullptr);
     ASSERT_NE(screen->leaderDescription, nullptr);
+    EXPECT_EQ(screen->leaderDescription->style, 80);
+    EXPECT_EQ(screen->leaderDescription->size.x, DescriptionBox::wrapWidth(80, screen->large) + 10);
     CNotificationCenter::instance().postNotification(notifPickListHideDescription);
     EXPECT_EQ(screen->leaderDescription, nullptr) << "the hide-descriptions notice takes it away";
 }

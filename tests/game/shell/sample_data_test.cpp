@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,10 +41,21 @@ namespace fs = std::filesystem;
 
 // Over Base, the built data folder as the game's rom:// folder (the module's link left out),
 // with the game's layout classes registered.
+// The heap settings of the sample data's k7q.ekv, after the base's: the groups load in the
+// memory that ./play gives them.
+inline std::string SampleMemorySettings() {
+    std::ifstream in(fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "k7q.ekv");
+    std::string settings = "[K7Q]\n";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("MemSize", 0) == 0) settings += line + "\n";
+    return settings;
+}
+
 template <typename Base>
 class SampleDataOver : public Base {
 protected:
     using Base::base_;
+    std::string Settings() const override { return Base::Settings() + SampleMemorySettings(); }
     void SetUp() override {
         Base::SetUp();
         classes_.emplace();
@@ -141,7 +153,19 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
         for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo19pt", "Lorenzo22", "DutchMediaeval21",
                                  "DutchMediaevalBookBold18", "DutchMediaevalBookBold20", "DutchMediaevalBook24"})
             EXPECT_NE(g->GetResNamed(font, "CZuGxFont", 0), nullptr) << name << " " << font;
+        // The map's artwork through the shared child group: both pictures of the map
+        // writer's size, the explored one with its texels for the overlay.
+        auto* unexplored = static_cast<CZuTexture*>(g->GetResNamed("unGameMapE", "CZuTexture", 0));
+        auto* explored = static_cast<CZuTexture*>(g->GetResNamed("GameMapE", "CZuTexture", 0));
+        ASSERT_NE(unexplored, nullptr) << name;
+        ASSERT_NE(explored, nullptr) << name;
+        EXPECT_EQ(unexplored->image.width, 810u) << name;
+        EXPECT_EQ(unexplored->image.height, 834u) << name;
+        EXPECT_EQ(explored->image.width, unexplored->image.width) << name;
+        EXPECT_EQ(explored->image.height, unexplored->image.height) << name;
+        EXPECT_NE(explored->image.texels, nullptr) << name;
     }
+    EXPECT_NE(ZuResManager()->GetGroupNamed("WyMRMap"), nullptr);
     // A desktop at 96 dpi never takes the small screen class.
     EXPECT_FALSE(fs::exists(base_ / "rom" / "WyMR480.group.bin"));
 }

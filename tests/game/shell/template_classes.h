@@ -8,6 +8,7 @@
 #include "game/shell/widgets/button_tap.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"
+#include "game/shell/widgets/person_list.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/ui_button.h"
@@ -25,6 +26,7 @@ inline constexpr TemplateClass kTemplateClasses[] = {
     {"CButtonTap", &wymr::CButtonTap::Create, sizeof(wymr::CButtonTap)},
     {"PickListView", &wymr::PickListView::Create, sizeof(wymr::PickListView)},
     {"ListFilter", &wymr::ListFilter::Create, sizeof(wymr::ListFilter)},
+    {"CPersonListView", &wymr::CPersonListView::Create, sizeof(wymr::CPersonListView)},
     {"CCheckBox", &wymr::CCheckBox::Create, sizeof(wymr::CCheckBox)},
     {"ZoomingScroll", &wymr::ZoomingScroll::Create, sizeof(wymr::ZoomingScroll)},
     {"CCommonScrollView", &wymr::CCommonScrollView::Create, sizeof(wymr::CCommonScrollView)},

@@ -8,9 +8,11 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/memory/mem_bucket.h"
+#include "engine/core/resources/res_group.h"
 #include "engine/core/serial/serialise.h"
 #include "engine/gx/core/gx_texture.h"
 #include "tests/engine/gx/core/gx_fixture.h"
+#include "tools/groupbin/group_writer.h"
 #include "tools/groupbin/gx_records.h"
 
 namespace zu::test {
@@ -277,6 +279,36 @@ TEST_F(Texture, BadStoredFormsFailTheLoad) {
     CZuTexture b;
     EXPECT_FALSE(Read(b, groupbin::TextureBytes(r, 0x30702), 0x30702));
     EXPECT_TRUE(ErrorSeen("bad mipmap count"));
+}
+
+TEST_F(Texture, AGroupWhoseTexelsTheHeapCannotHoldFailsForWantOfMemory) {
+    StartSoftware();
+    ZuResManagerInit();
+    // 4 MiB of texels against the test's 3 MiB heap; the small one fits.
+    for (const char* size : {"1024", "64"}) {
+        SCOPED_TRACE(size);
+        const std::string text = std::string("group pictures\ntexture art format ABGR_8888 width ") + size +
+                                 " height " + size + " fill 0xff00ff00\n";
+        groupbin::Group g;
+        std::string error;
+        ASSERT_TRUE(groupbin::ParseGroupText(text, &g, &error)) << error;
+        const groupbin::Bytes bytes = groupbin::WriteGroup(g, &error);
+        ASSERT_FALSE(bytes.empty()) << error;
+        Put(base_ / "rom" / "pictures.bin", std::string(bytes.begin(), bytes.end()));
+        EngineErrors().clear();
+        CZuResGroup* loaded = ZuResManager()->LoadGroup("pictures", false);
+        if (std::string(size) == "64") {
+            ASSERT_NE(loaded, nullptr) << ZuResLastLoadError();
+            EXPECT_NE(loaded->GetResNamed("art", "CZuTexture", 0), nullptr);
+            ZuResManager()->DestroyGroup(loaded);
+            continue;
+        }
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_NE(std::string(ZuResLastLoadError()).find("needs more memory"), std::string::npos) << ZuResLastLoadError();
+        EXPECT_TRUE(ErrorSeen("no memory for its image"));
+        EXPECT_FALSE(ErrorSeen("bad image"));
+    }
+    ZuResManagerTerminate();
 }
 
 std::string Tga(uint16_t w, uint16_t h) {
