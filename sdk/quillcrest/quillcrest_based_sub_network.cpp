@@ -28,7 +28,7 @@ ResultStatePtr baseState(int32_t code, const char16_t* message = nullptr) {
     return ResultStatePtr(new ResultState(code, message ? DStringPtr(message) : DStringPtr()));
 }
 
-DStringPtr decimal(int64_t v) { return lang::DLong::toString(v); }
+DStringPtr numberText(int64_t v) { return lang::DLong::toString(v); }
 
 const sn::ActionParams kBaseQuiet(false, false);
 
@@ -147,13 +147,13 @@ DStringPtr QuillcrestBasedSubNetwork::fillPageTemplate(const DStringPtr& pageTem
 }
 
 DStringPtr QuillcrestBasedSubNetwork::getScoreTableKey(int32_t table) {
-    const DStringPtr text = decimal(table);
+    const DStringPtr text = numberText(table);
     const DStringPtr mapped = getScoreTableId(text);
     return mapped ? mapped : text;
 }
 
 int32_t QuillcrestBasedSubNetwork::serviceAchievementId(int32_t gameId) {
-    return Utils::parseInt(getAchievementId(decimal(gameId)), -1);
+    return Utils::parseInt(getAchievementId(numberText(gameId)), -1);
 }
 
 lang::DboolArrayPtr QuillcrestBasedSubNetwork::toServiceAchievementIds(const lang::DboolArrayPtr& flags) {
@@ -181,9 +181,9 @@ DStringPtr QuillcrestBasedSubNetwork::scorePageUrl(const DStringPtr& key, int32_
     // The score actions keep the record id under the plain key; only the address is encoded.
     const int32_t recordId = getProperties()->getInt(DStringPtr(kRecordIdPrefix) + key, 0);
     const DStringPtr enc = Utils::urlEncode(key);
-    url = url + (url->indexOf(u'?') < 0 ? u"?" : u"&") + u"game_id=" + decimal(BKLib::getGameId()) +
-          u"&top_offset=" + decimal(topOffset) + u"&top_count=" + decimal(topCount) + u"&above_count=" +
-          decimal(aboveCount) + u"&below_count=" + decimal(belowCount) + u"&record_id=" + decimal(recordId) +
+    url = url + (url->indexOf(u'?') < 0 ? u"?" : u"&") + u"game_id=" + numberText(BKLib::getGameId()) +
+          u"&top_offset=" + numberText(topOffset) + u"&top_count=" + numberText(topCount) + u"&above_count=" +
+          numberText(aboveCount) + u"&below_count=" + numberText(belowCount) + u"&record_id=" + numberText(recordId) +
           u"&table=" + enc + u"&type=global";
     if (systemName) url = url + u"&system=" + systemName;
     return url;
@@ -196,7 +196,7 @@ int32_t QuillcrestBasedSubNetwork::getProgressSlot() {
 DStringPtr QuillcrestBasedSubNetwork::getProgressKey() {
     DStringPtr fallback(u"__data");
     if (BKLib::getBoolProperty(DStringPtr(u"lib.progress_slot_key_add_platform"), false))
-        fallback = fallback + decimal(lang::DSystem::getPlatformType());
+        fallback = fallback + numberText(lang::DSystem::getPlatformType());
     const DStringPtr key = BKLib::getProperty(DStringPtr(u"lib.progress_slot_key"));
     return key ? key : fallback;
 }
