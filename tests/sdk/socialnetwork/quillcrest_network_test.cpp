@@ -1,7 +1,9 @@
 // The player-service base network over the fake player service: its feature answers and page
 // addresses, the login chain through a network whose own login the test scripts, the
 // authorization sequence and the operations that chain several requests.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ostrel/src/velkaro/system.h"
@@ -9,6 +11,7 @@
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/composite_actions.h"
 #include "sdk/quillcrest/quillcrest_based_sub_network.h"
+#include "sdk/quillcrest/quillcrest.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "tests/sdk/socialnetwork/player_service_fixture.h"
 
@@ -21,7 +24,8 @@ using qmt::test::ReplyBuilder;
 // Its own login answers with `loginUser` and `loginCode`, counting the calls.
 class ScriptedQcNetwork final : public qc::QuillcrestBasedSubNetwork {
 public:
-    ScriptedQcNetwork() : QuillcrestBasedSubNetwork(sn::ISubNetworkTypePtr(new TestKind(u"tn", u"TestNet"))) {}
+    explicit ScriptedQcNetwork(const sn::ISubNetworkTypePtr& kind = sn::ISubNetworkTypePtr(new TestKind(u"tn", u"TestNet")))
+        : QuillcrestBasedSubNetwork(kind) {}
     QMT_CLASS_NAME(ScriptedQcNetwork)
     bool feature(int32_t f) { return isFeatureAvailable(f); }
     DStringPtr progressKey() { return getProgressKey(); }
@@ -55,8 +59,8 @@ protected:
         PlayerServiceTest::TearDown();
     }
     // Made after the test's settings, since the constructor and the binding read them.
-    ScriptedQcNetwork& make() {
-        qcnet = new ScriptedQcNetwork;
+    ScriptedQcNetwork& make(const sn::ISubNetworkTypePtr& kind = nullptr) {
+        qcnet = kind ? new ScriptedQcNetwork(kind) : new ScriptedQcNetwork;
         qcPlatform = new qc::QuillcrestPlatform(sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)));
         qcnet->attachPlatform(qcPlatform->weakPointer());
         return *qcnet;
@@ -300,6 +304,7 @@ protected:
     void SetUp() override {
         QcNetwork::SetUp();
         setting("V3_SN_SCR_MAP_qc", "t0,t1");
+        setting("V3_SN_ACH_MAP_qc", "0,1");
         make();
         me = user("me", 9);
         qcnet->setUser(me);
@@ -380,6 +385,109 @@ TEST_F(QcChains, ProgressOf99IsNotSentAndFlaggedMappedIdsComeBackCompleted) {
     EXPECT_TRUE(list->elementAt(0)->isUnlocked());
     EXPECT_FALSE(list->elementAt(1)->isUnlocked());
     EXPECT_TRUE(list->elementAt(2)->isUnlocked());
+}
+
+TEST_F(QcChains, EachHookReachesItsRequest) {
+    using Call = std::function<void(sn::AbstractSubNetwork&)>;
+    const struct Row {
+        const char* action;
+        Call call;
+    } rows[] = {
+        {"submit_ad", [](sn::AbstractSubNetwork& n) { n.submitData(nullptr, 2, {}, sn::ActionParams(false, false), nullptr); }},
+        {"get_ad", [](sn::AbstractSubNetwork& n) { n.getData(nullptr, 2, nullptr, {}, sn::ActionParams(false, false), nullptr); }},
+        {"achievements", [](sn::AbstractSubNetwork& n) { n.syncAchievements(nullptr, {}, sn::ActionParams(false, false), nullptr); }},
+        {"submit_scores", [](sn::AbstractSubNetwork& n) { n.submitScores(1, str("me"), 5, {}, sn::ActionParams(false, false), nullptr); }},
+        {"get_scores", [](sn::AbstractSubNetwork& n) { n.getScores(1, 0, 10, 2, 2, {}, sn::ActionParams(false, false), nullptr); }},
+        {"get_user_id", [](sn::AbstractSubNetwork& n) { n.refresh({}, sn::ActionParams(false, false), nullptr); }},
+        {"server_time", [](sn::AbstractSubNetwork& n) { n.getServerTime({}, sn::ActionParams(false, false), nullptr); }},
+        {"promo", [](sn::AbstractSubNetwork& n) { n.activatePromocode(str("C1"), {}, sn::ActionParams(false, false), nullptr); }},
+        {"promo", [](sn::AbstractSubNetwork& n) { n.checkOwnPromocode(str("C1"), {}, sn::ActionParams(false, false), nullptr); }},
+        {"promo", [](sn::AbstractSubNetwork& n) { n.getOwnPromocode({}, sn::ActionParams(false, false), nullptr); }},
+        {"bonuses", [](sn::AbstractSubNetwork& n) { n.getBonuses(3, {}, sn::ActionParams(false, false), nullptr); }},
+        {"message", [](sn::AbstractSubNetwork& n) { n.getSystemMessages({}, sn::ActionParams(false, false), nullptr); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        const size_t before = service.requests().size();
+        row.call(*qcnet);
+        ASSERT_TRUE(until([&] { return service.requests().size() > before; }));
+        EXPECT_EQ(service.requests().back().field("action"), row.action);
+    }
+}
+
+TEST_F(QcChains, ADataSlotOfAnotherUserAsksForItsPlayerIdFirst) {
+    service.then(lines(0, {"tn,friend,44"}));
+    service.then(ReplyBuilder().int32(0).utf("k").int32(1).raw("v"));
+    lang::DStringArrayPtr keys(new lang::DStringArray(1));
+    keys->setElementAt(0, str("k").raw());
+    lang::DPtr<Heard<qmt::util::DHashtablePtr>> heard(new Heard<qmt::util::DHashtablePtr>);
+    qcnet->getData(keys, 2, user("friend"), heard->observer(), quiet, nullptr);
+    ASSERT_TRUE(heardOnce(heard));
+    EXPECT_EQ(heard->codes[0], 0);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"sn_get_mapping", "get_ad"}));
+    EXPECT_NE(service.requests().back().body.find("44"), std::string::npos);
+}
+
+// The sequence started alone, as the platform's authorize starts it.
+class Sequence : public QcNetwork {
+protected:
+    std::pair<int32_t, std::string> runSequence(const sn::IUserPtr& u) {
+        lang::DPtr<Heard<DStringPtr>> heard(new Heard<DStringPtr>);
+        const lang::DPtr<qc::QuillcrestAuthorizationSequenceAction> sequence(
+            new qc::QuillcrestAuthorizationSequenceAction(u, heard->observer(), quiet, nullptr, sn::ISubNetworkPtr(qcnet)));
+        if (!run(sequence, heard)) return {-100, ""};
+        return {heard->codes[0], heard->values[0] ? utf8(heard->values[0]) : "<null>"};
+    }
+};
+
+TEST_F(Sequence, TheAccountNetworkTakesTheSessionItsLoginLeft) {
+    // The account network's kind is supported with a GUI and its switch.
+    bk::BKLib::wapEnabled = true;
+    installGui();
+    setting("V3_SN_SPRT_qc", "1");
+    make(qc::Quillcrest::TYPE());
+    bk::BKLib::wapEnabled = false;
+    EXPECT_EQ(runSequence(user("acc")), (std::pair<int32_t, std::string>{-2, "<null>"}));
+    qcnet->getSessionProperties()->setString(str("sess"), str("S5"));
+    qcnet->getSessionProperties()->setString(str("user_id"), str("12"));
+    const sn::IUserPtr u = user("acc");
+    u->setName(str("Ann"));
+    EXPECT_EQ(runSequence(u), (std::pair<int32_t, std::string>{0, "S5"}));
+    EXPECT_EQ(u->getQcUserId(), 12);
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_TRUE(qcPlatform->isLinked(u));
+    // Linked, with a session: at once.
+    EXPECT_EQ(runSequence(u), (std::pair<int32_t, std::string>{0, "S5"}));
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(Sequence, ASocialProfileIsPushedAfterTheServiceLogin) {
+    make();
+    const sn::IUserPtr u = user("fb-9");
+    u->setName(str("Bo"));
+    service.then(ReplyBuilder().int32(0).tail("sess:S7;user_id:70"));
+    service.then(ReplyBuilder().int32(0));
+    EXPECT_EQ(runSequence(u), (std::pair<int32_t, std::string>{0, "S7"}));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"auth_sn", "profile"}));
+    // A failing push fails the whole sequence and clears the session.
+    make();
+    service.then(ReplyBuilder().int32(0).tail("sess:S8;user_id:71"));
+    service.then(ReplyBuilder().int32(5));
+    EXPECT_EQ(runSequence(u).first, 5);
+    EXPECT_EQ(qcPlatform->getSession(), nullptr);
+    EXPECT_EQ(qcnet->getUser(), nullptr);
+}
+
+TEST_F(Sequence, ASessionForAnUnlinkedUserLinksItToTheAccount) {
+    make();
+    qcPlatform->setSession(str("S3"));
+    service.then(ReplyBuilder().int32(0).tail("user_id:33"));
+    const sn::IUserPtr u = user("gp-3");
+    EXPECT_EQ(runSequence(u), (std::pair<int32_t, std::string>{0, "S3"}));
+    EXPECT_EQ(u->getQcUserId(), 33);
+    ASSERT_NE(qcPlatform->getActiveUser(), nullptr);
+    EXPECT_EQ(utf8(qcPlatform->getActiveUser()->getId()), "gp-3");
+    EXPECT_EQ(actions(), std::vector<std::string>{"profile"});
 }
 
 }  // namespace base_network
