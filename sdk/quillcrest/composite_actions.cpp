@@ -53,7 +53,7 @@ void GetFriendList_Action::doExecute(const sn::ISubNetworkPtr& subNetwork, const
     int32_t id = playerId;
     if (id < 1 && owner->getUser()) id = owner->getUser()->getQcUserId();
     startUntagged(new Quillcrest_GetProfileInfo_Action(
-        id, sn::ValueObserver<IUserPtr>::bind<&GetFriendList_Action::onProfile>(this), sn::ActionParams(), this,
+        id, sn::ValueObserver<IUserPtr>::bind<&GetFriendList_Action::onProfile>(this), kChainQuiet, this,
         subNetwork));
 }
 
@@ -84,7 +84,7 @@ void GetFriendList_Action::fetchNext() {
     if (index >= friends->length()) return completeWithValue(friends, chainState(ResultState::kSuccess), nullptr, nullptr);
     startUntagged(new Quillcrest_GetProfileInfo_Action(
         IUserPtr(friends->elementAt(index))->getQcUserId(),
-        sn::ValueObserver<IUserPtr>::bind<&GetFriendList_Action::onFriendProfile>(this), sn::ActionParams(), this,
+        sn::ValueObserver<IUserPtr>::bind<&GetFriendList_Action::onFriendProfile>(this), kChainQuiet, this,
         getSubNetwork()));
 }
 
@@ -135,7 +135,7 @@ void GetUsersScores_Action::onIdsFilled(const IUserArrayPtr& filled, const Resul
     }
     startUntagged(new Quillcrest_GetUserScores_Action(
         owner->getScoreTableKey(table), ids,
-        sn::ValueObserver<qmt::util::DVectorPtr>::bind<&GetUsersScores_Action::onScores>(this), sn::ActionParams(),
+        sn::ValueObserver<qmt::util::DVectorPtr>::bind<&GetUsersScores_Action::onScores>(this), kChainQuiet,
         this, subNetwork));
 }
 
@@ -194,7 +194,7 @@ void GetData_Action::onIdsFilled(const IUserArrayPtr& filled, const ResultStateP
 }
 
 void GetData_Action::requestData() {
-    startUntagged(new Quillcrest_GetAdData_Action(completionDelegate(), sn::ActionParams(), this, getSubNetwork(), keys,
+    startUntagged(new Quillcrest_GetAdData_Action(completionDelegate(), kChainQuiet, this, getSubNetwork(), keys,
                                                   slot, user ? user->getQcUserId() : -1));
 }
 
@@ -227,7 +227,7 @@ void SendSystemMessage_Action::onIdsFilled(const IUserArrayPtr& filled, const Re
     recipients = userArrayOf(mapped);
     startUntagged(new Quillcrest_SendSystemMessage_Action(
         sn::MessagePtr(new sn::Message(recipients, message->body)),
-        sn::ResultObserver::bind<&SendSystemMessage_Action::onSent>(this), sn::ActionParams(), this, subNetwork));
+        sn::ResultObserver::bind<&SendSystemMessage_Action::onSent>(this), kChainQuiet, this, subNetwork));
 }
 
 void SendSystemMessage_Action::onSent(const ResultStatePtr& state, void*, const sn::ISubNetworkPtr&) {
@@ -246,7 +246,7 @@ GetSystemMessages_Action::~GetSystemMessages_Action() = default;
 
 void GetSystemMessages_Action::doExecute(const sn::ISubNetworkPtr& subNetwork, const Observer&) {
     startUntagged(new Quillcrest_GetSystemMessages_Action(
-        sn::ValueObserver<sn::MessageArrayPtr>::bind<&GetSystemMessages_Action::onMessages>(this), sn::ActionParams(),
+        sn::ValueObserver<sn::MessageArrayPtr>::bind<&GetSystemMessages_Action::onMessages>(this), kChainQuiet,
         this, subNetwork));
 }
 
@@ -270,7 +270,7 @@ void GetSystemMessages_Action::resolveNext() {
         }
         startUntagged(new Quillcrest_GetProfileInfo_Action(
             id, sn::ValueObserver<IUserPtr>::bind<&GetSystemMessages_Action::onSenderProfile>(this),
-            sn::ActionParams(), this, getSubNetwork()));
+            kChainQuiet, this, getSubNetwork()));
         return;
     }
     completeWithValue(messages, chainState(ResultState::kSuccess), nullptr, nullptr);
@@ -317,7 +317,7 @@ void SyncAchievementsProgress_Action::doExecute(const sn::ISubNetworkPtr& subNet
     }
     startUntagged(new Quillcrest_SyncAchievements_Action(
         sn::ValueObserver<lang::DboolArrayPtr>::bind<&SyncAchievementsProgress_Action::onSynced>(this),
-        sn::ActionParams(), this, subNetwork, flags));
+        kChainQuiet, this, subNetwork, flags));
 }
 
 void SyncAchievementsProgress_Action::onSynced(const lang::DboolArrayPtr& flags, const ResultStatePtr& state, void*,

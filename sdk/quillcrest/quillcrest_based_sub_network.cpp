@@ -255,7 +255,7 @@ void QuillcrestBasedSubNetwork::onGetFriendList(FriendListFilter, const sn::Obse
 
 void QuillcrestBasedSubNetwork::onSubmitData(const qmt::util::DHashtablePtr& data, int32_t slot,
                                              const sn::ObserverOf<void>& done) {
-    startUntagged(new Quillcrest_SubmitAdData_Action(done, sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this), data, slot));
+    startUntagged(new Quillcrest_SubmitAdData_Action(done, kBaseQuiet, nullptr, sn::ISubNetworkPtr(this), data, slot));
 }
 
 void QuillcrestBasedSubNetwork::onGetData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
@@ -265,7 +265,7 @@ void QuillcrestBasedSubNetwork::onGetData(const lang::DStringArrayPtr& keys, int
 
 void QuillcrestBasedSubNetwork::onSyncAchievements(const lang::DboolArrayPtr& unlocked,
                                                    const sn::ObserverOf<lang::DboolArrayPtr>& done) {
-    startUntagged(new Quillcrest_SyncAchievements_Action(done, sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this),
+    startUntagged(new Quillcrest_SyncAchievements_Action(done, kBaseQuiet, nullptr, sn::ISubNetworkPtr(this),
                                                        toServiceAchievementIds(unlocked)));
 }
 
@@ -282,7 +282,7 @@ void QuillcrestBasedSubNetwork::onShowAchievements(const sn::ObserverOf<void>& d
 void QuillcrestBasedSubNetwork::onSubmitScores(int32_t table, const DStringPtr& playerName, int32_t score,
                                                const sn::ObserverOf<sn::RankBundlePtr>& done) {
     startUntagged(new Quillcrest_SubmitScores_Action(getScoreTableKey(table), playerName, score, done,
-                                                   sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this)));
+                                                   kBaseQuiet, nullptr, sn::ISubNetworkPtr(this)));
 }
 
 void QuillcrestBasedSubNetwork::onGetScores(int32_t table, TimeScope, const sn::IUserArrayPtr& users, bool withMe,
@@ -297,7 +297,7 @@ void QuillcrestBasedSubNetwork::onGetScores(int32_t table, int32_t topOffset, in
     const DStringPtr key = getScoreTableKey(table);
     if (!isScoresEmbedded()) {
         startUntagged(new Quillcrest_GetScores_Action(key, topOffset, topCount, aboveCount, belowCount, done,
-                                                    sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this)));
+                                                    kBaseQuiet, nullptr, sn::ISubNetworkPtr(this)));
         return;
     }
     startUntagged(new ScorePage_Action(key, topOffset, topCount, aboveCount, belowCount, done,
@@ -318,7 +318,7 @@ void QuillcrestBasedSubNetwork::onGetContentPrice(int32_t, const sn::ObserverOf<
 }
 
 void QuillcrestBasedSubNetwork::onRefresh(const sn::ObserverOf<void>& done) {
-    startUntagged(new Quillcrest_GetUserId_Action(done, sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this)));
+    startUntagged(new Quillcrest_GetUserId_Action(done, kBaseQuiet, nullptr, sn::ISubNetworkPtr(this)));
 }
 
 void QuillcrestBasedSubNetwork::onListContent(const DStringPtr&, const DStringPtr&, int32_t, int32_t,
@@ -331,28 +331,28 @@ void QuillcrestBasedSubNetwork::onOpenContent(int32_t, int32_t, const sn::Observ
 }
 
 void QuillcrestBasedSubNetwork::onGetServerTime(const sn::ObserverOf<int64_t>& done) {
-    startUntagged(new Quillcrest_GetServerTime_Action(done, sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this)));
+    startUntagged(new Quillcrest_GetServerTime_Action(done, kBaseQuiet, nullptr, sn::ISubNetworkPtr(this)));
 }
 
 void QuillcrestBasedSubNetwork::onActivatePromocode(const DStringPtr& code,
                                                     const sn::ObserverOf<qmt::util::DHashtablePtr>& done) {
     Utils::logEvent(DStringPtr(u"pcode_activate"), code);
-    startUntagged(new Quillcrest_GetPromocodeBonuses_Action(code, false, done, sn::ActionParams(), nullptr,
+    startUntagged(new Quillcrest_GetPromocodeBonuses_Action(code, false, done, kBaseQuiet, nullptr,
                                                           sn::ISubNetworkPtr(this)));
 }
 
 void QuillcrestBasedSubNetwork::onCheckOwnPromocode(const DStringPtr& code,
                                                     const sn::ObserverOf<qmt::util::DHashtablePtr>& done) {
-    startUntagged(new Quillcrest_GetPromocodeBonuses_Action(code, true, done, sn::ActionParams(), nullptr,
+    startUntagged(new Quillcrest_GetPromocodeBonuses_Action(code, true, done, kBaseQuiet, nullptr,
                                                           sn::ISubNetworkPtr(this)));
 }
 
 void QuillcrestBasedSubNetwork::onGetOwnPromocode(const sn::ObserverOf<DStringPtr>& done) {
-    startUntagged(new Quillcrest_GetOwnPromocode_Action(done, sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this)));
+    startUntagged(new Quillcrest_GetOwnPromocode_Action(done, kBaseQuiet, nullptr, sn::ISubNetworkPtr(this)));
 }
 
 void QuillcrestBasedSubNetwork::onGetBonuses(int32_t id, const sn::ObserverOf<sn::DHashtableArrayPtr>& done) {
-    startUntagged(new Quillcrest_GetBonuses_Action(id, done, sn::ActionParams(), nullptr, sn::ISubNetworkPtr(this)));
+    startUntagged(new Quillcrest_GetBonuses_Action(id, done, kBaseQuiet, nullptr, sn::ISubNetworkPtr(this)));
 }
 
 void QuillcrestBasedSubNetwork::onSendSystemMessage(const sn::MessagePtr& message,
@@ -444,7 +444,7 @@ void FillQuillcrestIDs_Action::doExecute(const sn::ISubNetworkPtr& subNetwork, c
     if (infos->size() == 0) return completeWithValue(users, baseState(ResultState::kSuccess), nullptr, nullptr);
     startUntagged(new Quillcrest_GetQuillcrestIdBySubNetId_Action(
         infos, sn::ValueObserver<qmt::util::DVectorPtr>::bind<&FillQuillcrestIDs_Action::onIdsMapped>(this),
-        sn::ActionParams(), this, subNetwork));
+        kBaseQuiet, this, subNetwork));
 }
 
 void FillQuillcrestIDs_Action::onIdsMapped(const qmt::util::DVectorPtr& infos, const ResultStatePtr& state, void*,
