@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "framework/ostrel/src/velkaro/system.h"
+#include "sdk/core/analytics/src/common/analytics/analytics.h"
+#include "sdk/core/analytics/src/common/analytics/analytics_agent.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/composite_actions.h"
@@ -40,6 +42,25 @@ public:
 };
 using ScriptedQcNetworkPtr = lang::DPtr<ScriptedQcNetwork>;
 
+// Each event as its name, ":" and its values joined by ",".
+std::vector<std::string> g_events;
+class EventAgent final : public ::analytics::AnalyticsAgent {
+public:
+    EventAgent() : AnalyticsAgent(u"Ev") {}
+    using AnalyticsAgent::logEvent;
+    void init(const qmt::util::DHashtablePtr&) override { enabled = true; }
+    void stop() override {}
+    void flush() override {}
+    void logEvent(const lang::DStringPtr& event, const ::analytics::DStringArray2dPtr& pairs) override {
+        std::string text = utf8(event) + ":";
+        for (int i = 0; pairs && i < pairs->length(); ++i) {
+            auto* row = dynamic_cast<lang::DStringArray*>(pairs.get()->at(i).raw());
+            text += (i ? "," : "") + (row ? utf8(DStringPtr(row->elementAt(1))) : std::string("?"));
+        }
+        g_events.push_back(text);
+    }
+};
+
 int64_t g_installTime = 0;
 void keepInstallTime(int64_t t) { g_installTime = t; }
 
@@ -50,8 +71,18 @@ protected:
         bk::CRC32::initTables();
         setting("BK-url_ugc", service.url().c_str());
         g_installTime = 0;
+        setting("ANALYTICS_AGENTS", "Ev");
+        bk::Analytics::setAgentFactory([] {
+            qmt::util::DVectorPtr out(new qmt::util::DVector);
+            out->addElement(lang::DObjectPtr(new EventAgent));
+            return out;
+        });
+        bk::Analytics::init();
+        g_events.clear();
     }
     void TearDown() override {
+        bk::Analytics::stop();
+        bk::Analytics::setAgentFactory(nullptr);
         qc::QuillcrestPlatform::setInstallTimeHook(nullptr);
         qcnet = nullptr;
         qcPlatform = nullptr;
@@ -206,6 +237,7 @@ TEST_F(QcNetwork, AFirstLoginRunsTheWholeSequenceAndASecondIsAnsweredAtOnce) {
     EXPECT_EQ(utf8(qcPlatform->getSession()), "S9");
     ASSERT_NE(qcPlatform->getActiveUser(), nullptr);
     EXPECT_EQ(utf8(qcPlatform->getActiveUser()->getId()), "fb-1");
+    EXPECT_EQ(g_events, std::vector<std::string>{"login:fb-1,manual,tn"});
 }
 
 TEST_F(QcNetwork, AFailingLoginLeavesNoUserAndNoSession) {
@@ -226,6 +258,10 @@ TEST_F(QcNetwork, AFailingLoginLeavesNoUserAndNoSession) {
         EXPECT_EQ(heard->values[0], nullptr);
         EXPECT_EQ(qcPlatform->getSession(), nullptr);
     }
+    // Only the blank id reached the sequence, which logged its failure.
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_NE(g_events[0].find("login_failed:"), std::string::npos);
+    EXPECT_NE(g_events[0].find("1003,tn"), std::string::npos) << g_events[0];
 }
 
 TEST_F(QcNetwork, AServiceLoginFailureClearsTheNetworksLoginState) {
@@ -328,6 +364,20 @@ TEST_F(QcChains, FriendsComeFromTheProfilesFriendsText) {
     const auto sent = service.requests();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_NE(sent[1].body.find("12"), std::string::npos);
+}
+
+TEST_F(QcChains, ARejectedSessionIsReplacedByANewLoginAndTheRequestRunsAgain) {
+    service.then(ReplyBuilder().int32(12));
+    service.then(ReplyBuilder().int32(0).tail("sess:S2;user_id:9"));
+    service.then(lines(0, {"name=Me"}));
+    lang::DPtr<Heard<sn::IUserArrayPtr>> heard(new Heard<sn::IUserArrayPtr>);
+    qcnet->getFriendList(sn::ISubNetwork::FriendListFilter(0), heard->observer(), quiet, nullptr);
+    ASSERT_TRUE(heardOnce(heard));
+    EXPECT_EQ(heard->codes[0], 0);
+    ASSERT_NE(heard->values[0], nullptr);
+    EXPECT_EQ(heard->values[0]->length(), 0);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"profile", "auth_sn", "profile"}));
+    EXPECT_EQ(utf8(qcPlatform->getSession()), "S2");
 }
 
 TEST_F(QcChains, UsersScoresPutMeFirstAndClearMissingScores) {
