@@ -383,7 +383,8 @@ TEST_F(QcChains, ARejectedSessionIsReplacedByANewLoginAndTheRequestRunsAgain) {
 TEST_F(QcChains, UsersScoresPutMeFirstAndClearMissingScores) {
     const sn::IUserPtr a = user("a", 3), b = user("b", 4);
     b->setScore(1, str("old"));
-    service.then(ReplyBuilder().int32(0).int32(2).utf("9,100").utf("3,50"));
+    // 99 is nobody asked for.
+    service.then(ReplyBuilder().int32(0).int32(3).utf("9,100").utf("99,1").utf("3,50"));
     lang::DPtr<Heard<sn::IUserArrayPtr>> heard(new Heard<sn::IUserArrayPtr>);
     qcnet->getScores(1, users({a, b}), true, heard->observer(), quiet, nullptr);
     ASSERT_TRUE(heardOnce(heard));
@@ -394,10 +395,18 @@ TEST_F(QcChains, UsersScoresPutMeFirstAndClearMissingScores) {
     EXPECT_EQ(b->getScore(1), nullptr);
     EXPECT_NE(service.requests().back().body.find("t1"), std::string::npos);
 
+    // Me already listed: the list is asked as it is.
+    service.then(ReplyBuilder().int32(0).int32(0));
+    qcnet->getScores(1, users({a, me}), true, heard->observer(), quiet, nullptr);
+    ASSERT_TRUE(heardOnce(heard, 2));
+    EXPECT_EQ(heard->codes[1], 0);
+    EXPECT_EQ(heard->values[1]->length(), 0);
+    EXPECT_EQ(me->getScore(1), nullptr);
+
     // Without users and without me: 1003.
     qcnet->getScores(1, sn::IUserArrayPtr(), false, heard->observer(), quiet, nullptr);
-    ASSERT_TRUE(heardOnce(heard, 2));
-    EXPECT_EQ(heard->codes[1], 1003);
+    ASSERT_TRUE(heardOnce(heard, 3));
+    EXPECT_EQ(heard->codes[2], 1003);
 }
 
 TEST_F(QcChains, AMessageGoesToTheRecipientsThatHaveAPlayerId) {
