@@ -5,6 +5,7 @@
 #include "framework/ostrel/src/common/util/string_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/socialnetwork/result_state.h"
 #include "sdk/socialnetwork/user.h"
@@ -208,8 +209,8 @@ void QuillcrestPlatform::authorize(const IUserPtr& user, const ISubNetworkPtr& n
     if (!user || !user->getId() || !network || !network->getType()) return answer(nullptr, ResultState::kMissingInput);
     if (const DStringPtr session = getSession(); session && isLinked(user))
         return answer(session, ResultState::kSuccess);
-    if (!authorizationStarter) return answer(nullptr, ResultState::kNotImplemented);
-    authorizationStarter(user, network, observer, params, userData);
+    (authorizationStarter ? authorizationStarter : &startAuthorizationSequence)(user, network, observer, params,
+                                                                                userData);
 }
 
 void QuillcrestPlatform::setServerTimeListener(const ServerTimeListener& listener) { serverTimeListener = listener; }

@@ -103,7 +103,7 @@ public:
     // Called with a positive install time learned at authorisation, when set.
     static void setInstallTimeHook(InstallTimeHook h) { installTimeHook = h; }
     static InstallTimeHook getInstallTimeHook() { return installTimeHook; }
-    // Installed by the authorization sequence; without one authorize answers 1.
+    // Replaces the authorization sequence (tests); null restores it.
     static void setAuthorizationStarter(AuthorizationStarter s) { authorizationStarter = s; }
 
 private:

@@ -162,11 +162,11 @@ TEST_F(Platforms, AuthorizeAnswers1003ForIncompleteInputAndAHeldSessionOfALinked
                  nullptr);
     EXPECT_EQ(answers->heard, std::vector<std::string>{"0 known"});
 
-    // Anyone else goes to the authorization sequence, and without one hears "not implemented".
+    // Anyone else goes to the authorization sequence: its link request finds no endpoint.
     answers->heard.clear();
     p->authorize(user(gp, "g-2"), sn::ISubNetworkPtr(network), answers->observer(), sn::ActionParams(false, false),
                  nullptr);
-    EXPECT_EQ(answers->heard, std::vector<std::string>{"1 <null>"});
+    EXPECT_EQ(answers->heard, std::vector<std::string>{"1002 <null>"});
     static std::string started;
     QuillcrestPlatform::setAuthorizationStarter([](const sn::IUserPtr& u, const sn::ISubNetworkPtr&,
                                                    const QuillcrestPlatform::SessionObserver&, const sn::ActionParams&,
