@@ -5,6 +5,7 @@
 #include "game/screens/food/food_controller.h"
 #include "game/screens/lore/lore_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/news/news_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/scene/scene_controller.h"
@@ -36,9 +37,18 @@ CUIController* makeMapScreen(int mode, int) {
     return screen;
 }
 
+// Shown over the current screen; the value is the pending event's kind.
+CUIController* makeNewsScreen(int scene, int kind) {
+    zu::CZuUIElementBucketScope bucket;
+    auto* screen = new NewsController(scene, kind);
+    screen->loadLayout();
+    return screen;
+}
+
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenNews) = {&makeNewsScreen, false};
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
