@@ -10,6 +10,7 @@
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/scene/scene_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
+#include "game/screens/victory/victory_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -49,6 +50,7 @@ CUIController* makeNewsScreen(int scene, int kind) {
 
 void registerGameScreens() {
     screenRow(kScreenNews) = {&makeNewsScreen, false};
+    screenRow(kScreenVictory) = {&makeScreen<VictoryController>, false};
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenScene) = {&makeScreen<SceneController>, false};

@@ -1,6 +1,7 @@
 // The news page over the current screen: what the event kind and the scene change (close
 // button, backdrop, music, resource summary), the empty page, the raid news, the battle the
-// scene asked for, the speaker's description and the back key.
+// scene asked for, the speaker's description and the back key; and the slide show of a won
+// game on the same recorded audio channel.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "game/scene/scene/scene_choices.h"
 #include "game/screens/news/news_controller.h"
 #include "game/screens/screens.h"
+#include "game/screens/victory/victory_controller.h"
 #include "game/shell/game/game.h"
 #include "game/shell/widgets/description_box.h"
 #include "game/shell/widgets/person_image.h"
@@ -220,6 +222,78 @@ TEST_F(NewsScreen, TheSummaryIsAnchoredAtTheSpeakerWithItsLongerDelay) {
     EXPECT_EQ(anchor.y, at.y + news->speakerFace->GetSize().y / 2);
     EXPECT_EQ(alignment, 2);
     delete news;
+}
+
+class Victory : public NewsScreen {
+protected:
+    VictoryController* Open(int kind) {
+        auto* v = new VictoryController(kind);
+        view_->AddElement(v);
+        v->viewDidLoad();
+        v->viewDidAppear(false);
+        return v;
+    }
+    static int Queued(const VictoryController* v) {
+        int n = 0;
+        for (const PtrHolder* h : CDeferredCalls::instance().holders())
+            n += h->target() == static_cast<const void*>(v);
+        return n;
+    }
+};
+
+// 20 update units a millisecond: a picture is fully in after 350 ms.
+TEST_F(Victory, PicturesCrossFadeOneEveryTwoSecondsThenTheWonScreen) {
+    VictoryController* v = Open(2);
+    EXPECT_NE(std::find(g_audio.begin(), g_audio.end(), "play WyMr/sound/WinGameMusic.mp3"), g_audio.end())
+        << testing::PrintToString(g_audio);
+    EXPECT_EQ(v->picture, 1);
+    EXPECT_NE(v->endGamePicturePath(1).find("E1k"), std::string::npos);
+    EXPECT_FALSE(v->backImage->IsVisible());
+    EXPECT_EQ(Queued(v), 1);
+    CDeferredCalls::instance().cancelTarget(v);
+    v->nextPicture();
+    EXPECT_EQ(v->picture, 2);
+    EXPECT_TRUE(v->backImage->IsVisible());
+    EXPECT_TRUE(v->fading);
+    const struct {
+        int ms;
+        uint8_t alpha;
+        bool fading;
+    } samples[] = {{0, 255, true}, {175, 127, true}, {175, 255, false}};
+    for (const auto& s : samples) {
+        v->OnUpdate(s.ms * 20);
+        if (s.fading) {
+            EXPECT_EQ(v->frontImage->GetColour().a, s.alpha) << s.ms;
+        }
+        EXPECT_EQ(v->fading, s.fading) << s.ms;
+    }
+    EXPECT_EQ(v->frontImage->GetColour().a, 255);
+    EXPECT_FALSE(v->backImage->IsVisible());
+    while (v->picture < VictoryController::kPictureCount) {
+        CDeferredCalls::instance().cancelTarget(v);
+        v->nextPicture();
+        v->OnUpdate(7000);
+    }
+    EXPECT_NE(v->endGamePicturePath(v->picture).find("E17"), std::string::npos);
+    CDeferredCalls::instance().cancelTarget(v);
+    v->nextPicture();
+    EXPECT_EQ(v->picture, VictoryController::kPictureCount);
+    EXPECT_FALSE(v->fading);
+    EXPECT_EQ(Queued(v), 1) << "the won screen, once";
+    delete v;
+}
+
+TEST_F(Victory, KindsChooseTheFirstPicturesAndSilenceNeedsEverySwitchOff) {
+    for (const char* key : {"adventureMusic", "seasonMusic", "soundEffects"})
+        CIniFile::instance().setValueBool(CIniFile::kGameSection, key, false);
+    g_audio.clear();
+    VictoryController* v = Open(3);
+    EXPECT_EQ(v->music, nullptr);
+    EXPECT_EQ(std::count_if(g_audio.begin(), g_audio.end(), [](const std::string& c) { return c.rfind("play", 0) == 0; }), 0);
+    EXPECT_NE(v->endGamePicturePath(2).find("E2q"), std::string::npos);
+    EXPECT_NE(v->endGamePicturePath(3).find("E3"), std::string::npos);
+    EXPECT_EQ(v->endGamePicturePath(3).find("E3q"), std::string::npos);
+    delete v;
 }
 
 }  // namespace
