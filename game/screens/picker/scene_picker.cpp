@@ -7,12 +7,14 @@
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/combat/battle_debug.h"
+#include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_eligibility.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/value/script_value.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/management/management_controller.h"
@@ -44,6 +46,23 @@ void changeMorale(int by) {
     clan->mood = int16_t(clan->mood + by);
     clan->farmersMood = int16_t(clan->farmersMood + by);
     clan->weaponthanesMood = int16_t(clan->weaponthanesMood + by);
+}
+
+void advanceDate(int units) { ScriptGameDate = int16_t(ScriptGameDate + units); }
+
+void raiseSkills() {
+    CClan* clan = PlayerClan();
+    if (!clan) return;
+    for (CPerson& p : clan->persons)
+        if (p.IsLiving())
+            for (double& skill : p.skills) skill += 1.0;
+}
+
+void leadersDie() {
+    CClan* clan = PlayerClan();
+    if (!clan) return;
+    for (int n : {3, 1})
+        if (CPerson* p = clan->Person(n); p && p->IsLiving()) p->Die(true);
 }
 
 void raidBy(int16_t clan) { QueuePendingEvent(-4, 0, clan); }
@@ -113,6 +132,13 @@ void ScenePicker::runCommand(int n) {
         if (clan)
             for (int16_t d = 1; d <= 15; ++d) clan->AdvanceDeityLevel(d);
         break;
+    case 22: advanceDate(33); break;
+    case 23: advanceDate(22); break;
+    case 38: raiseSkills(); break;
+    case 45:
+        if (CScene* scene = CurrentScene()) scene->StartScene(343);
+        break;
+    case 60: leadersDie(); break;
     case 25:
         if (auto* player = ThePlayerClan()) player->SetMythwalkDone(7, true);
         break;

@@ -168,6 +168,8 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
         {49, [](CPlayerClan&) { return scenePickerSwitches().diceBias == 1; }},
         {50, [](CPlayerClan&) { return scenePickerSwitches().diceBias == -1; }},
         {51, [](CPlayerClan&) { return scenePickerSwitches().diceBias == 0; }},
+        {22, [](CPlayerClan&) { return ScriptGameDate == 14629 + 33; }},
+        {23, [](CPlayerClan&) { return ScriptGameDate == 14629 + 55; }},
         {58, [](CPlayerClan&) { return !CIniFile::instance().getBool("tutorialComplete"); }},
         {59, [](CPlayerClan&) { return CIniFile::instance().getBool("tutorialComplete"); }},
     };
@@ -182,6 +184,29 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
         Frames(2);
         EXPECT_TRUE(c.done(*clan)) << c.n << " " << ScenePicker::commandNames()[size_t(c.n - 1)];
     }
+}
+
+TEST_F(Picker, SkillsRiseForTheLivingAndTwoLeadersDie) {
+    CPlayerClan* clan = ThePlayerClan();
+    ASSERT_NE(clan, nullptr);
+    clan->AddRandomPerson();
+    clan->AddRandomPerson();
+    clan->AddRandomPerson();
+    std::vector<double> before;
+    for (const CPerson& p : clan->persons) before.push_back(p.Skill(kCombat));
+    ScenePicker::runCommand(38);
+    for (size_t i = 0; i < clan->persons.size(); ++i)
+        if (clan->persons[i].IsLiving()) {
+            EXPECT_DOUBLE_EQ(clan->persons[i].Skill(kCombat), before[i] + 1.0) << i;
+        }
+    CPerson* first = clan->Person(1);
+    CPerson* third = clan->Person(3);
+    ScenePicker::runCommand(60);
+    ASSERT_TRUE(first || third);
+    for (CPerson* p : {first, third})
+        if (p) {
+            EXPECT_FALSE(p->IsLiving());
+        }
 }
 
 }  // namespace
