@@ -310,7 +310,8 @@ void NewsController::closeNow() {
     SetVisible(false);
     const int16_t code = scene() ? int16_t(scene()->choiceParameter) : 0;
     if (scene()) scene()->FinishScene();
-    Game::instance().endGame(code);
+    // Not from inside this screen's own call: the next screen may replace it.
+    CDeferredCalls::instance().add(new MethodPtrHolder1<Game, void, int16_t>(&Game::instance(), &Game::endGame, code), 0);
 }
 
 }  // namespace wymr

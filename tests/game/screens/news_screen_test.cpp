@@ -156,6 +156,9 @@ TEST_F(NewsScreen, AnEmptyPageClosesAtOnce) {
     ASSERT_NE(news, nullptr);
     EXPECT_FALSE(news->pageBuilt);
     EXPECT_FALSE(news->IsVisible());
+    // The game goes on once the page is out of the opening call.
+    EXPECT_TRUE(zu::test::g_stubs.made.empty());
+    Frames(2);
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
     delete news;
 }
