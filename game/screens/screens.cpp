@@ -2,13 +2,22 @@
 
 #include "engine/ui/property/property_values.h"
 #include "game/screens/clan/clan_controller.h"
+#include "game/screens/clan/clan_dialogs.h"
+#include "game/screens/dialogs/management_dialogs.h"
+#include "game/screens/dialogs/other_side_controller.h"
+#include "game/screens/dialogs/reorganize_controller.h"
 #include "game/screens/food/food_controller.h"
 #include "game/screens/lore/lore_controller.h"
+#include "game/screens/magic/build_controller.h"
+#include "game/screens/magic/magic_controller.h"
 #include "game/screens/map/map_controller.h"
+#include "game/screens/mythwalk/send_mythwalk_controller.h"
 #include "game/screens/news/news_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/scene/scene_controller.h"
+#include "game/screens/sacred/sacred_time_controller.h"
+#include "game/screens/sacrifice/sacrifice_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/screens/victory/victory_controller.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -31,6 +40,13 @@ CUIController* makeScreen(int argument, int) {
     return new Screen(argument);
 }
 
+// Screens and dialogs of their own layout that no mode changes.
+template <typename Screen>
+CUIController* makePlainScreen(int, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Screen();
+}
+
 CUIController* makeMapScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     auto* screen = new MapController(mode == 1 && !isLargeLayout());
@@ -46,11 +62,27 @@ CUIController* makeNewsScreen(int scene, int kind) {
     return screen;
 }
 
+template <typename Dialog>
+CUIController* makeDialog(int, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new Dialog();
+}
+
+// The argument is the kind of the screen it explains.
+CUIController* makeOtherSide(int kind, int) {
+    zu::CZuUIElementBucketScope bucket;
+    return new OtherSideController(kind);
+}
+
 }  // namespace
 
 void registerGameScreens() {
     screenRow(kScreenNews) = {&makeNewsScreen, false};
     screenRow(kScreenVictory) = {&makeScreen<VictoryController>, false};
+    screenRow(kScreenHoldmark) = {&makePlainScreen<HoldmarkController>, false};
+    screenRow(kScreenSacredTime) = {&makePlainScreen<SacredTimeController>, false};
+    screenRow(kScreenSacrifice) = {&makePlainScreen<SacrificeController>, false};
+    screenRow(kScreenSendMythwalk) = {&makePlainScreen<SendMythwalkController>, false};
     screenRow(kScreenMythwalk) = {&makeScreen<MythwalkController>, false};
     screenRow(kScreenMythReader) = {&makeScreen<MythController>, false};
     screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
@@ -58,8 +90,20 @@ void registerGameScreens() {
     screenRow(kScreenFood) = {&makeMainScreen<FoodController>, false};
     screenRow(kScreenLore) = {&makeMainScreen<LoreController>, false};
     screenRow(kScreenSaga) = {&makeMainScreen<SagaController>, false};
+    screenRow(kScreenMagic) = {&makeMainScreen<MagicController>, false};
+    screenRow(kScreenHunter) = {&makePlainScreen<HunterController>, false};
+    screenRow(kScreenFeast) = {&makePlainScreen<FeastController>, false};
+    screenRow(kScreenGifts) = {&makePlainScreen<GiftsController>, false};
+    screenRow(kScreenBuild) = {&makePlainScreen<BuildController>, false};
+    screenRow(kScreenFarmer) = {&makePlainScreen<FarmerController>, false};
     // Also the screen of unknown kinds.
     screenRow(kScreenClan) = {&makeMainScreen<ClanController>, false};
+    screenRow(kScreenSlaughter) = {&makeDialog<SlaughterController>, false};
+    screenRow(kScreenThrall) = {&makeDialog<ThrallController>, false};
+    screenRow(kScreenWeaponthane) = {&makeDialog<WeaponthaneController>, false};
+    screenRow(kScreenMoot) = {&makeDialog<MootController>, false};
+    screenRow(kScreenReorganize) = {&makeDialog<ReorganizeController>, false};
+    screenRow(kScreenOtherSide) = {&makeOtherSide, false};
 }
 
 }  // namespace wymr

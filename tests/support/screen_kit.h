@@ -163,6 +163,15 @@ struct ScreenReadBack {
     }
     static bool Exists(CZuUIElement* root, const char* name) { return root && root->FindChild(name, true); }
     static int32_t Var(int n) { return wymr::ScriptVars[n].ToInt(); }
+    // The handler registered on the view under owner (a class name) and handler name, called as
+    // a layout button calls it; false when none is registered.
+    static bool FireOn(CZuUIView* view, const char* owner, const char* handler, CZuUIElement* sender = nullptr) {
+        IDelegateQuery* d = view ? view->FindDelegate(nullptr, true, ZuStringHash(owner), ZuStringHash(handler)) : nullptr;
+        auto* call = dynamic_cast<IDelegateN<CZuUIElement*>*>(d);
+        if (!call) return false;
+        call->Invoke(sender);
+        return true;
+    }
     static std::string VarText(int n) { return wymr::ScriptVars[n].OwnText(); }
 
 };
@@ -218,11 +227,7 @@ protected:
     // The handler registered under owner (a class name) and handler name, called as a layout
     // button calls it; false when none is registered.
     bool Fire(const char* owner, const char* handler, CZuUIElement* sender = nullptr) {
-        IDelegateQuery* d = view_->FindDelegate(nullptr, true, ZuStringHash(owner), ZuStringHash(handler));
-        auto* call = dynamic_cast<IDelegateN<CZuUIElement*>*>(d);
-        if (!call) return false;
-        call->Invoke(sender);
-        return true;
+        return FireOn(view_, owner, handler, sender);
     }
     // Presses and releases the named button under root, so that its bound handlers run.
     bool Press(CZuUIElement* root, const char* name) {

@@ -238,12 +238,18 @@ public:
     // 1 can raise; 0 not allowed; -1 too few goods; -2 upkeep beyond support; -3 too few
     // known blessings.
     int16_t CanRaiseHolyPlace(int d);
+    // The same codes for the build dialog, which weighs the clan's magic (10, 50, 100) instead
+    // of its goods.
+    int16_t BuildCheck(int d);
     int16_t HolyPlaceUpkeepTotal() const;
     int16_t HolyPlaceSupport();
     int16_t KnownPositionBlessings(int d, int mode) const;
     int16_t BlessingState(int d, int slot);
     bool IsBlessingActive(int d, int slot) const;
     bool IsPositionSacrificeActive(int deityLessOne, int position) const;
+    // The magic screen's rows are holy-place positions 1..4: the blessing there runs from a
+    // sacrifice.
+    bool BlessingFromSacrifice(int d, int position) const { return IsPositionSacrificeActive(d - 1, position); }
     int16_t ActiveBlessingCount(int d) const;
     bool RecentlySacrificed(int d) const;
     bool CanLearnFromDeity(int d);
@@ -534,6 +540,8 @@ public:
 
 private:
     void RunSetup();
+    // The holy-place codes of CanRaiseHolyPlace, with wealth weighed against the next price.
+    int16_t RaiseCheck(int d, int16_t wealth);
     // Healthy weaponthanes into another count; false when there were fewer than n.
     bool MoveHealthyWeaponthanes(int16_t n, int16_t& to);
     void SetupName();

@@ -179,15 +179,19 @@ void CClan::RaiseHolyPlace(int d) {
     }
 }
 
-int16_t CClan::CanRaiseHolyPlace(int d) {
+int16_t CClan::RaiseCheck(int d, int16_t wealth) {
     const int16_t max = MaxLevel(d);
     const int16_t cur = TempleLevel(d);
     if (max == 0 || cur >= max) return 0;
     static constexpr int16_t kPrice[3] = {10, 50, 100};
-    if (goods < kPrice[cur]) return -1;
+    if (wealth < kPrice[cur]) return -1;
     if (kUpkeep[cur + 1] - kUpkeep[cur] + HolyPlaceUpkeepTotal() > HolyPlaceSupport()) return -2;
     return KnownPositionBlessings(d, 0) > cur ? 1 : -3;
 }
+
+int16_t CClan::CanRaiseHolyPlace(int d) { return RaiseCheck(d, goods); }
+
+int16_t CClan::BuildCheck(int d) { return RaiseCheck(d, magic); }
 
 int16_t CClan::HolyPlaceUpkeepTotal() const {
     int total = 0;

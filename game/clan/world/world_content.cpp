@@ -7,6 +7,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "game/scene/omen/year_omen.h"
+#include "game/scene/pending/pending_queue.h"
 #include "game/scene/scene/current_scene.h"
 
 namespace wymr {
@@ -43,6 +44,7 @@ const Section kSections[] = {
     {"portrait_stems", Entry::Stems, 3, nullptr, nullptr},
     {"chief_names", Entry::Names, 0, nullptr, &WorldContent::chiefNames},
     {"deity_names", Entry::Names, WorldContent::kDeityNames, nullptr, &WorldContent::deityNames},
+    {"deity_descriptions", Entry::Names, WorldContent::kDeityNames, nullptr, &WorldContent::deityDescriptions, nullptr, true},
     {"treasure_names", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureNames},
     {"treasure_descriptions", Entry::Names, WorldContent::kTreasureNames, nullptr, &WorldContent::treasureDescriptions},
     {"tribe_names", Entry::Names, WorldContent::kTribeNames, nullptr, &WorldContent::tribeNames},
@@ -55,6 +57,8 @@ const Section kSections[] = {
     {"blessing_names", Entry::Blessings, 0, nullptr, &WorldContent::blessingNames, nullptr, true},
     {"blessing_descriptions", Entry::Blessings, 0, nullptr, &WorldContent::blessingDescriptions, nullptr, true},
     {"mythwalk_names", Entry::Names, WorldContent::kMythwalkNames, nullptr, &WorldContent::mythwalkNames, nullptr, true},
+    {"mythwalk_descriptions", Entry::Names, WorldContent::kMythwalkNames, nullptr, &WorldContent::mythwalkDescriptions,
+     nullptr, true},
     {"exploration_places", Entry::Names, WorldContent::kExplorationPlaces, nullptr, &WorldContent::explorationPlaces, nullptr, true},
     {"mystery_names", Entry::Names, WorldContent::kMysteryNames, nullptr, &WorldContent::mysteryNames, nullptr, true},
     {"home_zones", Entry::Homes, 0, nullptr, nullptr, nullptr, true},
@@ -317,6 +321,11 @@ const char* WorldDeityName(int deity) {
     return g_world.deityNames[deity - 1].c_str();
 }
 
+const char* WorldDeityDescription(int deity) {
+    if (deity < 1 || deity > static_cast<int>(g_world.deityDescriptions.size())) return "";
+    return g_world.deityDescriptions[deity - 1].c_str();
+}
+
 const char* WorldDeitySentenceName(int deity) {
     if (deity == 1 || deity == 20) {
         const std::string& own = WorldLore("deity_sentence" + std::to_string(deity));
@@ -394,6 +403,14 @@ const char* WorldBlessingDescription(int deity, int slot) {
 const char* WorldMythwalkName(int k) {
     if (k < 1 || k > static_cast<int>(g_world.mythwalkNames.size())) return "";
     return g_world.mythwalkNames[static_cast<size_t>(k - 1)].c_str();
+}
+
+const char* WorldMythwalkDescription(int k) {
+    if (k < 1 || k > static_cast<int>(g_world.mythwalkDescriptions.size())) return "";
+    return g_world.mythwalkDescriptions[static_cast<size_t>(k - 1)].c_str();
+}
+
+int WorldMythwalkDeity(int k) { return MythwalkDeity(k);
 }
 
 const char* WorldTribeRoutePlace(int k) {

@@ -60,6 +60,7 @@ struct WorldContent {
     std::string craftStem, farmStem, trickStem;
     std::vector<std::string> chiefNames;  // clans 31 and 32, in turn
     std::vector<std::string> deityNames;  // deity 1 first
+    std::vector<std::string> deityDescriptions;  // deity 1 first; empty when the content has none
     std::vector<std::string> treasureNames;  // kind 1 first
     std::vector<std::string> treasureDescriptions;  // one line per kind, kind 1 first
     std::vector<std::string> tribeNames;
@@ -68,6 +69,8 @@ struct WorldContent {
     // Optional: the blessings of deity d's slot s at (d - 1) x 4 + s (empty where the deity
     // has none), their longer descriptions, and the names of Mythwalks 1..9.
     std::vector<std::string> blessingNames, blessingDescriptions, mythwalkNames;
+    // Optional: what the sending dialog tells of Mythwalks 1..9.
+    std::vector<std::string> mythwalkDescriptions;
     // Optional: the zone names of the twelve places an exploration tells apart, and the names
     // of mysteries 1..16.
     std::vector<std::string> explorationPlaces, mysteryNames;
@@ -111,11 +114,16 @@ const char* WorldDeityName(int deity);
 // The name as a sentence uses it: deities 1 and 20 have their own forms (lore
 // "deity_sentence1" and "deity_sentence20"); the others, and those two without it, the name.
 const char* WorldDeitySentenceName(int deity);
+// The description of deity 1..20; empty for any other number or when the content lacks it.
+const char* WorldDeityDescription(int deity);
 const char* WorldTreasureName(int kind);
 // Blessing slot 0..3 of deity 1..20 and Mythwalk 1..9; empty when the content lacks them.
 const char* WorldBlessingName(int deity, int slot);
 const char* WorldBlessingDescription(int deity, int slot);
 const char* WorldMythwalkName(int k);
+// The text of Mythwalk 1..9 ("" when missing) and the deity whose role it plays (0 for any other k).
+const char* WorldMythwalkDescription(int k);
+int WorldMythwalkDeity(int k);
 // The zone name of tribe route k from 0 (the last name serves every k beyond it); "" when missing.
 const char* WorldTribeRoutePlace(int k);
 // The place 1..12 whose name the zone bears, 0 for none; the name of mystery 1..16 ("" when missing).

@@ -326,11 +326,15 @@ int32_t PickPersonScene() {
     return 1717;
 }
 
-int32_t MythwalkSceneIfAvailable(int n) {
+int MythwalkDeity(int n) {
     constexpr int kDeity[] = {11, 13, 15, 6, 7, 8, 5, 9, 14};
+    return n >= 1 && n <= 9 ? kDeity[n - 1] : 0;
+}
+
+int32_t MythwalkSceneIfAvailable(int n) {
     constexpr int32_t kScene[] = {1509, 1586, 1524, 1538, 1548, 1494, 1599, 1484, 1564};
     if (n < 1 || n > 9) return 0;
-    return ClanLink().DeityLevel(kDeity[n - 1]) >= 2 ? kScene[n - 1] : 0;
+    return ClanLink().DeityLevel(MythwalkDeity(n)) >= 2 ? kScene[n - 1] : 0;
 }
 
 void SavePendingScenes() {

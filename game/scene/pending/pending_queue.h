@@ -84,6 +84,8 @@ int32_t PickSeasonalScene();
 int32_t PickPersonScene();
 // The Mythwalk n = 1..9 when the player's clan knows its deity well enough, else 0.
 int32_t MythwalkSceneIfAvailable(int n);
+// The deity whose role Mythwalk 1..9 plays; 0 for any other n.
+int MythwalkDeity(int n);
 // The save-file section of the queue and the picking state. Loading throws 'scen' for a
 // scene count it cannot take and 'rumo' for a Sacred Time list of another length.
 void SavePendingScenes();

@@ -1,5 +1,7 @@
 #include "game/screens/management/management_controller.h"
 
+#include <algorithm>
+#include <string>
 #include <cstdio>
 
 #include "engine/ui/signal/signal.h"
@@ -30,7 +32,6 @@ int16_t selectedDeity = 2;
 
 namespace {
 
-constexpr char kManagementOwner[] = "ManagementController";
 constexpr zu::CZuColour kStandardText{0x68, 0x38, 0x21, 0xFF};
 constexpr float kOpenSlideSeconds = 2.0f, kCloseSlideSeconds = 1.0f;
 constexpr float kTutorialDelay = 0.2f;
@@ -113,21 +114,53 @@ void ManagementController::buildSharedParts(bool blessings) {
         buildStatsGrid(contentChild("CCBottomView"));
     } else {
         buildStatsGrid(contentChild("CCBottomView480"));
-        {
-            zu::CZuUIElementBucketScope bucket;
-            adviceButton = new AdviceButton();
-        }
-        AddChild(adviceButton);
-        adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
-        registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
+        addAdviceButton();
         bottomCover = contentChild("BottomCover");
     }
+}
+
+void ManagementController::addAdviceButton() {
+    {
+        zu::CZuUIElementBucketScope bucket;
+        adviceButton = new AdviceButton();
+    }
+    AddChild(adviceButton);
+    adviceButton->ConnectOnButtonClick("advice", kManagementOwner, true);
+    registerSlots<ManagementController>(kManagementOwner, this, {{"advice", &ManagementController::adviceSlot}});
 }
 
 void ManagementController::refreshAdviceButton() {
     if (large || !adviceButton) return;
     updateAdviserButton(adviceButton);
     if (zu::CZuUIElement* place = contentChild("SacredAdvice")) adviceButton->SetPos(place->GetPos(), false);
+}
+
+void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
+    if (!large) {
+        addAdviceButton();
+        return;
+    }
+    if (!theAdviceView) {
+        zu::CZuUIElementBucketScope bucket;
+        theAdviceView = new AdviceView();
+    }
+    theAdviceView->setAdvisable(this);
+    if (!holder) return;
+    if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
+    holder->AddChild(theAdviceView);
+    adviceAnchor = holder;
+}
+
+std::string dialogBackgroundPath(int variant, int32_t deviceClass) {
+    if (deviceClass == kDeviceSmall) return "WyMr/textures/Common/DialogBackground.png";
+    return "WyMr/textures/M/DialogBackground" + std::to_string(variant) +
+           (deviceClass == kDeviceLarge ? "_ipad.png" : ".png");
+}
+
+void ManagementController::setDialogBackground(int variant) {
+    const std::string path = dialogBackgroundPath(variant, ScreenMetrics::instance().deviceClass());
+    if (auto* background = dynamic_cast<zu::CZuUIImage*>(contentChild("CCBackGround")))
+        background->SetTexture(loadTexture(path.c_str(), false, false));
 }
 
 void ManagementController::buildMenuHolder(zu::CZuUIElement* parent) {

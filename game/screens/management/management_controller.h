@@ -28,6 +28,9 @@ class PairAnimator;
 class PickListItems;
 class QuantityLabel;
 
+// The owner name of the handlers every management screen and dialog inherits.
+inline constexpr char kManagementOwner[] = "ManagementController";
+
 // The deity the magic screen has chosen; the counsel of the sacrifice and build dialogs is
 // about it.
 extern int16_t selectedDeity;
@@ -135,8 +138,16 @@ protected:
     // Small layouts: the stats grid on the content's CCBottomView480, the advice button and
     // the bottom cover; large layouts: the menu, the blessings panel and the grid.
     void buildSharedParts(bool blessings);
+    // The small layouts' advice button on the screen, its click bound to advice.
+    void addAdviceButton();
     // Small layouts: the advice button's face, at the content's SacredAdvice.
     void refreshAdviceButton();
+    // Dialogs: on large layouts the shared advisor panel inside holder (none without one), on
+    // small ones the advice button bound to "advice".
+    void attachDialogAdvice(zu::CZuUIElement* holder);
+    // Dialogs: the background picture of the device class on the content's CCBackGround, of
+    // the management dialogs (1) or of the sacrifice and Mythwalk dialogs (2).
+    void setDialogBackground(int variant = 2);
 
 private:
     void clearBlessingLists();
@@ -164,6 +175,20 @@ void registerSlots(const char* owner, T* target, std::initializer_list<NamedSlot
         view->AddDelegate(owner, owner, new zu::CZuUISlot1<T, zu::CZuUIElement*>(target, s.handler, s.name));
 }
 
+// Handlers of check boxes, whose signal carries the box and its new state.
+template <typename T>
+struct NamedBoxSlot {
+    const char* name;
+    void (T::*handler)(zu::CZuUIElement*, bool);
+};
+template <typename T>
+void registerBoxSlots(const char* owner, T* target, std::initializer_list<NamedBoxSlot<T>> slots) {
+    zu::CZuUIView* view = zu::CZuUIView::Get();
+    if (!view) return;
+    for (const NamedBoxSlot<T>& s : slots)
+        view->AddDelegate(owner, owner, new zu::CZuUISlot2<T, zu::CZuUIElement*, bool>(target, s.handler, s.name));
+}
+
 // A clone of the layout template of that name from the game's groups (an empty element when
 // the template is missing), made in the UI element bucket.
 zu::CZuUIElement* cloneTemplate(const char* name);
@@ -171,5 +196,9 @@ zu::CZuUIElement* cloneTemplate(const char* name);
 std::string numberText(int n);
 // Sets a label's caption; nothing for a null element.
 void setCaption(zu::CZuUIElement* label, const std::string& text);
+
+// The dialogs' background picture: the management dialogs' (1) or the sacrifice and Mythwalk
+// dialogs' (2), by device class.
+std::string dialogBackgroundPath(int variant, int32_t deviceClass);
 
 }  // namespace wymr

@@ -132,11 +132,14 @@ public:
     int frameCount = 0;
     ChooseLeader* leaderPicker = nullptr;
 
+protected:
+    // The leader description box goes with the hide-description notifications.
+    void registerDescriptionObserver();
+
 private:
     void buildExploreDialog();
     void removeLeaderDescription();
     void closeExploreDialog();
-    void registerDescriptionObserver();
     zu::CZuVec2 cursorStart();
 
     PtrHolder* descriptionObserver_ = nullptr;

@@ -38,6 +38,13 @@ TEST_F(ClanTest, SampleWorldLoadsThroughTheGameFiles) {
     EXPECT_EQ(w.mapPlaces[6].scenes, (std::vector<int16_t>{851, 853}));
     EXPECT_EQ(w.mapPlaces[8].alternative, "The Waste");
     EXPECT_TRUE(w.mapPlaces[9].nudgeLeft);
+    // The Mythwalks' texts and the deities whose roles they play.
+    EXPECT_EQ(w.mythwalkDescriptions.size(), WorldContent::kMythwalkNames);
+    EXPECT_STRNE(WorldMythwalkDescription(9), "");
+    EXPECT_STREQ(WorldMythwalkDescription(10), "");
+    EXPECT_EQ(WorldMythwalkDeity(1), 11);
+    EXPECT_EQ(WorldMythwalkDeity(7), 5);
+    EXPECT_EQ(WorldMythwalkDeity(0), 0);
     // A pair without a plural uses its singular.
     for (const WorldNamePair& p : w.clanNames) EXPECT_FALSE(p.plural.empty()) << p.singular;
 }
@@ -80,6 +87,8 @@ TEST(WorldContentText, BadTextsAreRefused) {
         {"blessing without a name", bare + "[blessing_names]\n9/0 |\n", "bad"},
         {"blessing key with more", bare + "[blessing_names]\n9/0x | A\n", "bad"},
         {"eight mythwalks", bare + "[mythwalk_names]\nA\nB\nC\nD\nE\nF\nG\nH\n", "mythwalk_names holds 8"},
+        {"eight mythwalk texts", bare + "[mythwalk_descriptions]\nA\nB\nC\nD\nE\nF\nG\nH\n",
+         "mythwalk_descriptions holds 8"},
         {"person of a third sex", replaced("Orlaf | m |", "Orlaf | x |"), "bad person"},
         {"person with six skills", replaced("5.4 2.4 2.4", "5.4 2.4"), "bad person"},
         {"person of deity 0", replaced("Orlaf | m | 44 | noble2 | 7 | 15", "Orlaf | m | 44 | noble2 | 7 | 0"), "bad person"},

@@ -50,15 +50,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    // Root frames until the fade has ended.
-    void FramesUntilStill() {
-        for (int frames = 0; frames < 1000; ++frames) {
-            root->OnUpdate(20 * 16);
-            root->RenderContents(nullptr);
-            Frames(1);
-            if (!root->fading() && frames > 2) break;
-        }
-    }
 };
 
 TEST_F(ManagementScreen, TheWheelPressedTwiceRestartsAndQueuesOneContinueStep) {

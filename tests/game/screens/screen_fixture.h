@@ -114,6 +114,15 @@ protected:
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) CDeferredCalls::instance().update();
     }
+    // Root frames until the fade has ended.
+    void FramesUntilStill() {
+        for (int frames = 0; frames < 1000; ++frames) {
+            root->OnUpdate(20 * 16);
+            root->RenderContents(nullptr);
+            Frames(1);
+            if (!root->fading() && frames > 2) break;
+        }
+    }
     static std::string Caption(CZuUIElement* e) {
         const char* c = e ? CZuUILabel::GetCaption(e) : nullptr;
         return c ? c : "";

@@ -1,11 +1,17 @@
 // The management screens on a small layout (a screen under 5.7 inches): no menu until it is
 // asked for, the stats grid in the bottom strip, the corner advice button that opens the
-// sliding advisor panel, and the menu a screen opened from the menu shows as it loads. The
+// sliding advisor panel, and the menu a screen opened from the menu shows as it loads; the
+// magic screen's deity described in its list's box, and a dialog's advice button. The
 // layout class is the process's first screen's: these run in a process of their own
 // (game_screens_small_tests) and skip elsewhere.
 #include <gtest/gtest.h>
 
+#include "game/clan/world/world_content.h"
 #include "game/screens/clan/clan_controller.h"
+#include "game/screens/clan/clan_dialogs.h"
+#include "game/screens/magic/magic_controller.h"
+#include "game/shell/widgets/deity_list.h"
+#include "game/screens/dialogs/management_dialogs.h"
 #include "game/shell/widgets/advice_view.h"
 #include "tests/game/screens/screen_fixture.h"
 
@@ -68,6 +74,43 @@ TEST_F(SmallLayout, AScreenOpenedFromTheMenuShowsItAsItLoadsThenClosesIt) {
     for (int i = 0; i < 6 && screen->menuSlide; ++i) screen->OnUpdate(5000);
     EXPECT_EQ(screen->menuHolder, nullptr);
     EXPECT_EQ(screen->contentChild("CCScreen")->GetPos().y, 0);
+}
+
+TEST_F(SmallLayout, TheMagicScreenDescribesThePickedDeityInTheListsBox) {
+    clan->deityList = DeityBit(4) | DeityBit(5);
+    selectedDeityRow = 1;
+    MagicController* screen = Show<MagicController>();
+    EXPECT_EQ(screen->deityName, nullptr);
+    EXPECT_EQ(screen->deityDescription, nullptr);
+    EXPECT_EQ(screen->templeImage, nullptr);
+    EXPECT_EQ(selectedDeity, 5);
+    EXPECT_EQ(screen->giver->descriptionForItem(screen->deityList.get(), 2), WorldDeityDescription(5));
+    ASSERT_NE(screen->adviceButton, nullptr);
+    EXPECT_EQ(screen->adviceButton->GetPos(), screen->contentChild("SacredAdvice")->GetPos());
+}
+
+TEST_F(SmallLayout, ADialogHasTheAdviceButtonAndNoGrid) {
+    FeastController* dialog = Show<FeastController>();
+    dialog->viewDidLoad();
+    EXPECT_EQ(dialog->statsGrid, nullptr);
+    ASSERT_NE(dialog->adviceButton, nullptr);
+    EXPECT_EQ(dialog->adviceButton->GetParent(), dialog);
+    EXPECT_EQ(dialog->adviceButton->GetPos(), dialog->contentChild("SacredAdvice")->GetPos());
+    EXPECT_EQ(dialog->adviceAnchor, nullptr);
+}
+
+TEST_F(SmallLayout, ADialogHasTheAdviceButtonAndTheSmallSlaughterLabels) {
+    clan->food = 77;
+    auto* dialog = Show<SlaughterController>();
+    dialog->viewDidLoad();
+    ASSERT_NE(dialog->adviceButton, nullptr);
+    EXPECT_EQ(dialog->adviceButton->GetParent(), dialog);
+    EXPECT_EQ(dialog->adviceButton->GetPos(), dialog->contentChild("SacredAdvice")->GetPos());
+    EXPECT_EQ(Caption(dialog->contentChild("foodStockpile")), "77");
+    EXPECT_EQ(Caption(dialog->contentChild("populationValue")),
+              std::to_string(clan->TotalPopulation() + clan->ChildCount()));
+    EXPECT_NE(CZuUIView::Get()->FindDelegate(nullptr, true, ZuStringHash("ManagementController"), ZuStringHash("advice")),
+              nullptr);
 }
 
 }  // namespace

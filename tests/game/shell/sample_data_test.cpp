@@ -160,14 +160,16 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
         EXPECT_EQ(res->GetResNamed(tutorial.c_str(), "CZuTexture", 0) != nullptr, piece != DescriptionBox::kAnchor)
             << tutorial;
     }
-    for (const char* texture : {"Checkbox", "CheckboxSelected", "Radio-Off", "Radio-On", "Clear64x64", "Btn_37x105"})
+    for (const char* texture :
+         {"Checkbox", "CheckboxSelected", "CheckboxSacrifice", "Radio-Off", "Radio-On", "Clear64x64", "Btn_37x105"})
         EXPECT_NE(res->GetResNamed(texture, "CZuTexture", 0), nullptr) << texture;
     for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
         CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
         ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
         for (const char* layout : {"ExpSpeedSeg", "MenuHolder", "SacredGridLabels", "CCBottomView", "CCBlessing",
                                    "RingSlider", "ClanController", "FoodController", "SagaView", "SagaController",
-                                   "SeceneController", "SceneInfo"})
+                                   "SeceneController", "SceneInfo", "MagicController", "BuildController",
+                                   "FarmerController", "FeastController", "GiftsController", "HunterController"})
             EXPECT_NE(g->GetResNamed(layout, "CZuUIElement", 0), nullptr) << name << " " << layout;
     }
     SegmentHolder holder;
@@ -183,7 +185,11 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
     } pictures[] = {{BaseController::kLargeProceedTexture, 122, 45}, {BaseController::kSmallProceedTexture, 105, 37},
                     {"WyMr/textures/M/SeaSeason.png", 64, 64},      {"WyMr/textures/M/FireSeason.png", 64, 64},
                     {"WyMr/textures/M/EarthSeason.png", 64, 64},    {"WyMr/textures/M/DarknessSeason.png", 64, 64},
-                    {"WyMr/textures/M/StormSeason.png", 64, 64}};
+                    {"WyMr/textures/M/StormSeason.png", 64, 64},    {"WyMr/textures/M/DialogBackground1.png", 64, 64},
+                    {"WyMr/textures/M/DialogBackground1_ipad.png", 128, 128},
+                    {"WyMr/textures/Common/DialogBackground.png", 32, 32},
+                    {"WyMr/textures/M/MagicResults~ipad.png", 128, 64},
+                    {"WyMr/textures/M/SacrificeResults.png", 64, 32}};
     for (const auto& p : pictures) {
         EXPECT_TRUE(dataFileExists(p.path)) << p.path;
         CZuTexture* t = textures.loadTexture(p.path, false, false);
