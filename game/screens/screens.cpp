@@ -16,12 +16,14 @@
 #include "game/screens/menu/menu_controller.h"
 #include "game/screens/mythwalk/send_mythwalk_controller.h"
 #include "game/screens/options/controls_controller.h"
+#include "game/screens/news/news_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/sacred/sacred_time_controller.h"
 #include "game/screens/sacrifice/sacrifice_controller.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/scene/scene_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
+#include "game/screens/victory/victory_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -53,6 +55,14 @@ CUIController* makeMapScreen(int mode, int) {
     zu::CZuUIElementBucketScope bucket;
     auto* screen = new MapController(mode == 1 && !isLargeLayout());
     screen->init();
+    return screen;
+}
+
+// Shown over the current screen; the value is the pending event's kind.
+CUIController* makeNewsScreen(int scene, int kind) {
+    zu::CZuUIElementBucketScope bucket;
+    auto* screen = new NewsController(scene, kind);
+    screen->loadLayout();
     return screen;
 }
 
@@ -91,6 +101,8 @@ CUIController* makeLost(int outcome, int) {
 }  // namespace
 
 void registerGameScreens() {
+    screenRow(kScreenNews) = {&makeNewsScreen, false};
+    screenRow(kScreenVictory) = {&makeScreen<VictoryController>, false};
     screenRow(kScreenHoldmark) = {&makePlainScreen<HoldmarkController>, false};
     screenRow(kScreenSacredTime) = {&makePlainScreen<SacredTimeController>, false};
     screenRow(kScreenSacrifice) = {&makePlainScreen<SacrificeController>, false};

@@ -11,6 +11,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
+#include "game/screens/management/management_controller.h"
 #include "game/screens/management/management_tables.h"
 #include "game/screens/scene/scene_controller.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -172,8 +173,8 @@ void SceneController::clearRaidSetup() {
 }
 
 void SceneController::showRaidSetup() {
-    show(adviceButton, false);
-    show(relationsButton, false);
+    if (adviceButton) adviceButton->SetVisible(false);
+    if (relationsButton) relationsButton->SetVisible(false);
     clearRaidSetup();
     clearPage();
     const std::string path =
