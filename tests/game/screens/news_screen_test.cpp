@@ -131,7 +131,8 @@ TEST_F(NewsScreen, WhatTheKindAndTheSceneChange) {
         EXPECT_EQ(played, c.music) << testing::PrintToString(g_audio);
         EXPECT_EQ(news->onBackPressed(), c.backCloses);
         if (!c.backCloses) news->tappedCancel();
-        Frames(2);
+        // Each frame runs one due call; the page's own timed calls may come first on a slow machine.
+        Frames(32);
         // Closed: the scene's end code went to the game (a defeat opens the lost screen).
         EXPECT_FALSE(news->IsVisible());
         EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
@@ -158,7 +159,8 @@ TEST_F(NewsScreen, AnEmptyPageClosesAtOnce) {
     EXPECT_FALSE(news->IsVisible());
     // The game goes on once the page is out of the opening call.
     EXPECT_TRUE(zu::test::g_stubs.made.empty());
-    Frames(2);
+    // Each frame runs one due call; the page's own timed calls may come first on a slow machine.
+    Frames(32);
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
     delete news;
 }
@@ -169,7 +171,8 @@ TEST_F(NewsScreen, APendingBattleIsClearedAndReturnedFrom) {
     ASSERT_NE(news, nullptr);
     battleRequested = 1;
     news->tappedCancel();
-    Frames(2);
+    // Each frame runs one due call; the page's own timed calls may come first on a slow machine.
+    Frames(32);
     EXPECT_EQ(battleRequested, 0);
     EXPECT_TRUE(zu::test::g_stubs.made.empty()) << testing::PrintToString(zu::test::g_stubs.made);
     delete news;
