@@ -112,6 +112,7 @@ void registerGameScreens() {
     screenRow(kScreenScene) = {&makeScreen<SceneController>, false};
     screenRow(kScreenMap) = {&makeMapScreen, true};
     screenRow(kScreenLost) = {&makeLost, false};
+    screenRow(kScreenWon) = {&makeScreen<WonController>, false};
     screenRow(kScreenControls) = {&makeMainScreen<ControlsController>, false};
     screenRow(kScreenIntro) = {&makeIntroPage, false};
     screenRow(kScreenMenu) = {&makeMenu, false};

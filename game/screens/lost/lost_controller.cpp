@@ -6,6 +6,9 @@
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/record/clan.h"
 #include "game/screens/management/management_controller.h"
+#include "game/screens/saga/saga_view.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/globals/game_globals.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
@@ -23,6 +26,7 @@ namespace wymr {
 namespace {
 
 constexpr char kLostOwner[] = "LostController";
+constexpr char kWonOwner[] = "WonController";
 constexpr char kTweetTag[] = "#WyMR ";
 
 void setTexture(zu::CZuUIElement* e, zu::CZuTexture* t) {
@@ -65,20 +69,24 @@ void LostController::removeDelegates() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
 }
 
-void LostController::loadLayout() {
-    root = cloneTemplate(kLostOwner);
-    AddChild(root);
-    zu::CZuUIElement* imageBg = root->FindChild("imageBg", true);
+void LostController::setBackground(zu::CZuUIElement* layout) {
+    zu::CZuUIElement* imageBg = layout->FindChild("imageBg", true);
     if (isLargeLayout()) {
         setTexture(imageBg, loadTexture("WyMr/textures/EndGame~ipad/WinLose~ipad.jpg", false, false));
         if (ScreenMetrics::instance().deviceClass() == kDeviceNormal)
-            setTexture(root->FindChild("BackGround", true),
+            setTexture(layout->FindChild("BackGround", true),
                        loadTexture("WyMr/textures/plashki/tutorial_background.jpg", false, false));
     } else {
         setTexture(imageBg, loadTexture(lowMemDevice ? "WyMr/textures/EndGame/EndGameBackgroundlmem.png"
                                                      : "WyMr/textures/EndGame/EndGameBackground.png",
                                         false, false));
     }
+}
+
+void LostController::loadLayout() {
+    root = cloneTemplate(kLostOwner);
+    AddChild(root);
+    setBackground(root);
     if (auto* mail = dynamic_cast<zu::CZuUIButton*>(root->FindChild("emailSaga", true))) mail->SetEnabled(false);
     if (zu::CZuUIElement* mail = root->FindChild("emailSaga", true)) mail->SetVisible(false);
     if (zu::CZuUIElement* caption = root->FindChild("emailSagaCaption", true)) caption->SetVisible(false);
@@ -121,7 +129,59 @@ void LostController::emailSaga(zu::CZuUIElement*) {
 }
 
 void LostController::showSaga(zu::CZuUIElement*) {
-    // The saga viewer comes with the scene screen's saga view; until then there is none.
+    closeSaga();
+    SagaView* saga;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        saga = new SagaView();
+    }
+    sagaView = saga;
+    if (auto* mail = dynamic_cast<zu::CZuUIButton*>(saga->emailButton))
+        mail->DisconnectOnButtonClick("shareSaga", nullptr, false);
+    saga->fillYears();
+    saga->placeAsOverlay();
+    AddChild(saga);
+    saga->Update(0);
+    if (saga->closeButton) saga->closeButton->SetVisible(true);
+    sagaObserver = new MethodPtrHolder<LostController>(this, &LostController::closeSaga);
+    CNotificationCenter::instance().addObserver(notifSagaHide, sagaObserver);
+}
+
+void LostController::closeSaga() {
+    if (sagaObserver) CNotificationCenter::instance().removeObserver(sagaObserver);
+    sagaObserver = nullptr;
+    if (!sagaView) return;
+    if (sagaView->GetParent()) sagaView->GetParent()->RemoveChild(sagaView);
+    delete sagaView;
+    sagaView = nullptr;
+}
+
+WonController::WonController(int kind) : LostController(kind) {
+    root = cloneTemplate(kWonOwner);
+    AddChild(root);
+    replayButton = root->FindChild("replayButton", true);
+    replayCaption = root->FindChild("replayCaption", true);
+    restartCaption = root->FindChild("restartCaption", true);
+    shortHead = root->FindChild("shortHead", true);
+    registerSlots<WonController>(kWonOwner, this, {{"replayVictory", &WonController::replayVictory}});
+}
+
+void WonController::viewDidLoad() {
+    setBackground(root);
+    const bool tenYears = outcome == 1;
+    if (shortHead) shortHead->SetVisible(tenYears);
+    if (!tenYears) return;
+    if (replayButton) replayButton->SetVisible(false);
+    if (replayCaption) replayCaption->SetVisible(false);
+    setCaption(restartCaption, localizeString("RestartAfterShort"));
+}
+
+void WonController::replayVictory(zu::CZuUIElement*) {
+    removeDelegates();
+    // The won screen is current, so this opens the slide show again (kind 1 has none).
+    if (RootController* rootController = RootController::current())
+        CDeferredCalls::instance().add(
+            new MethodPtrHolder1<RootController, void, int>(rootController, &RootController::showWinLose, outcome), 0);
 }
 
 }  // namespace wymr

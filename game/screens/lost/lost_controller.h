@@ -35,8 +35,28 @@ public:
     zu::CZuUIElement* sagaView = nullptr;
     PtrHolder* sagaObserver = nullptr;
 
-private:
+protected:
     void removeDelegates();
+    // The end picture and, on large layouts, the page behind it, into a layout's children.
+    void setBackground(zu::CZuUIElement* layout);
+
+private:
+    void closeSaga();
+};
+
+// The final page of a won game: the lost screen's restart and saga, and for the endings with a
+// slide show the button that plays it again.
+class WonController : public LostController {
+public:
+    explicit WonController(int kind);
+
+    void viewDidLoad() override;
+    void replayVictory(zu::CZuUIElement*);
+
+    zu::CZuUIElement* replayButton = nullptr;
+    zu::CZuUIElement* replayCaption = nullptr;
+    zu::CZuUIElement* restartCaption = nullptr;
+    zu::CZuUIElement* shortHead = nullptr;
 };
 
 // The e-mail's subject and body for an outcome; what the mail composer would be handed.

@@ -5,6 +5,7 @@
 #include "game/clan/newgame/new_game.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
+#include "game/screens/picker/scene_picker.h"
 #include "game/screens/root_calls.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/screen_metrics.h"
@@ -125,6 +126,15 @@ void ControlsController::restartToTutorial(zu::CZuUIElement*) {
     CMessageView::show(nullptr,
                        "Are you sure you want to quit this game and start a new one? You will not be able to reload it.",
                        this, "Cancel", "Tutorial");
+}
+
+void ControlsController::showDebugWindow(zu::CZuUIElement*) {
+    ScenePicker* picker;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        picker = new ScenePicker();
+    }
+    AddChild(picker);
 }
 
 void ControlsController::didDismissWithButtonIndex(CMessageView*, int32_t index) {

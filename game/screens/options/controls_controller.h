@@ -31,7 +31,7 @@ public:
     void toggleSoundEffects(zu::CZuUIElement* box, bool checked);
     void restartGame(zu::CZuUIElement*);
     void restartToTutorial(zu::CZuUIElement*);
-    void showDebugWindow(zu::CZuUIElement*) {}
+    void showDebugWindow(zu::CZuUIElement*);
 
     zu::CZuUIElement* creditsLabel = nullptr;
     zu::CZuUIElement* debugButton = nullptr;

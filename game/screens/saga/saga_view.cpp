@@ -222,6 +222,17 @@ void SagaView::stretchWhiteBackground(int32_t x, int32_t y) {
     white->SetPos({int32_t(-offset / scale) - x, -y}, false);
 }
 
+void SagaView::placeAsOverlay() {
+    const int32_t device = ScreenMetrics::instance().deviceClass();
+    if (device == kDeviceNormal) {
+        SetPos({271, 20}, false);
+        stretchWhiteBackground(271, 20);
+    } else if (device == kDeviceLarge) {
+        SetPos({122, 10}, false);
+        stretchWhiteBackground(122, 10);
+    }
+}
+
 void SagaView::restoreGame() {
     askedYear = shownYear;
     const std::string text = formatString(

@@ -40,6 +40,8 @@ public:
     void setRestoreAllowed(bool allowed) { restoreAllowed = allowed; }
     // x and y are the view's own position; large layouts only.
     void stretchWhiteBackground(int32_t x, int32_t y);
+    // Over another screen: its place for the device class, the white page stretched behind it.
+    void placeAsOverlay();
     void showYear(int year);
     // The question; Restore loads the shown year's save.
     void restoreGame();

@@ -672,14 +672,7 @@ void SceneController::tappedSaga(zu::CZuUIElement*) {
         sagaOverlay = new SagaView();
     }
     if (auto* mail = dynamic_cast<zu::CZuUIButton*>(sagaOverlay->emailButton)) mail->DisconnectOnButtonClick("shareSaga", nullptr, false);
-    const int32_t device = ScreenMetrics::instance().deviceClass();
-    if (device == kDeviceNormal) {
-        sagaOverlay->SetPos({271, 20}, false);
-        sagaOverlay->stretchWhiteBackground(271, 20);
-    } else if (device == kDeviceLarge) {
-        sagaOverlay->SetPos({122, 10}, false);
-        sagaOverlay->stretchWhiteBackground(122, 10);
-    }
+    sagaOverlay->placeAsOverlay();
     AddChild(sagaOverlay);
     sagaHideObserver = new MethodPtrHolder<SceneController>(this, &SceneController::closeOverlay);
     CNotificationCenter::instance().addObserver(notifSagaHide, sagaHideObserver);

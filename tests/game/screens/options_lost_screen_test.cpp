@@ -1,6 +1,6 @@
 // The options and lost screens over the sample data: opening the options changes no setting,
 // the sound switches act only on the player's tap, both restarts and Cancel; the lost screen's
-// Cancel, New Game, hidden mail button and share texts.
+// Cancel, New Game, hidden mail button, share texts and saga viewer; the won screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,11 @@
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/lost/lost_controller.h"
 #include "game/screens/options/controls_controller.h"
+#include "game/screens/picker/scene_picker.h"
+#include "game/screens/saga/saga_view.h"
+#include "game/shell/globals/game_globals.h"
+#include "game/shell/notify/notification_center.h"
+#include "game/shell/root/root_controller.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/localize.h"
@@ -28,10 +33,17 @@ protected:
     T* OpenAs(int kind, int argument) {
         return dynamic_cast<T*>(Open(kind, argument));
     }
+    template <typename T>
+    static int ChildrenOf(CZuUIElement* parent) {
+        int n = 0;
+        for (uint32_t i = 0; i < parent->GetNumChildren(); ++i) n += dynamic_cast<T*>(parent->GetChild(i)) != nullptr;
+        return n;
+    }
 };
 
 using OptionsScreen = AbandonTest;
 using LostScreen = AbandonTest;
+using WonScreen = AbandonTest;
 
 TEST_F(OptionsScreen, OpeningSetsTheBoxesAndChangesNoSetting) {
     CIniFile& s = CIniFile::instance();
@@ -51,6 +63,9 @@ TEST_F(OptionsScreen, OpeningSetsTheBoxesAndChangesNoSetting) {
     EXPECT_EQ(Caption(c->gameInfoLabel), "You are currently playing a long game at fairly hard difficulty.");
     EXPECT_EQ(Caption(c->creditsLabel), localizeString("Credits"));
     EXPECT_FALSE(c->debugButton->IsVisible());
+    EXPECT_FALSE(dynamic_cast<CUIButton*>(c->debugButton)->IsEnabled());
+    ASSERT_TRUE(Fire("ControlsController", "showDebugWindow"));
+    EXPECT_EQ(ChildrenOf<ScenePicker>(c), 1);
     deleteScreen(root, c);
 }
 
@@ -139,6 +154,45 @@ TEST_F(LostScreen, CancelChangesNothingAndNewGameStartsWithoutTheTutorial) {
         EXPECT_EQ(CIniFile::instance().getBool("tutorialComplete"), index == 1);
         EXPECT_EQ(root->currentKind, index == 1 ? kScreenMenu : kScreenLost);
         deleteScreen(root, s);
+    }
+}
+
+TEST_F(LostScreen, TheSagaOpensOnceAndClosesOnSagaHide) {
+    auto* s = OpenAs<LostController>(kScreenLost, -1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(Fire("LostController", "showSaga"));
+    ASSERT_TRUE(Fire("LostController", "showSaga"));
+    EXPECT_EQ(ChildrenOf<SagaView>(s), 1);
+    ASSERT_NE(s->sagaView, nullptr);
+    EXPECT_EQ(s->sagaView->GetParent(), s);
+    EXPECT_TRUE(dynamic_cast<SagaView*>(s->sagaView)->closeButton->IsVisible());
+    CNotificationCenter::instance().postNotification(notifSagaHide);
+    EXPECT_EQ(s->sagaView, nullptr);
+    EXPECT_EQ(s->sagaObserver, nullptr);
+    EXPECT_EQ(ChildrenOf<SagaView>(s), 0);
+    ASSERT_TRUE(Fire("LostController", "showSaga"));
+    EXPECT_EQ(ChildrenOf<SagaView>(s), 1);
+    deleteScreen(root, s);
+}
+
+// Kind 1 has no slide show to replay; the others play it again from the won screen.
+TEST_F(WonScreen, TenYearsHasNoReplayAndTheOthersReplayTheSlideShow) {
+    for (int kind : {1, 2, 3}) {
+        root->currentKind = kScreenWon;
+        auto* w = OpenAs<WonController>(kScreenWon, kind);
+        ASSERT_NE(w, nullptr);
+        const bool tenYears = kind == 1;
+        EXPECT_EQ(w->shortHead->IsVisible(), tenYears) << kind;
+        EXPECT_EQ(w->replayButton->IsVisible(), !tenYears) << kind;
+        EXPECT_EQ(w->replayCaption->IsVisible(), !tenYears) << kind;
+        if (tenYears) {
+            EXPECT_EQ(Caption(w->restartCaption), localizeString("RestartAfterShort"));
+        }
+        ASSERT_TRUE(Fire("WonController", "replayVictory"));
+        EXPECT_EQ(std::get<0>(QueuedArguments(&RootController::showWinLose)), kind);
+        EXPECT_FALSE(Fire("LostController", "restartGame")) << "the screen's handlers are gone";
+        DropQueued();
+        deleteScreen(root, w);
     }
 }
 
