@@ -1,6 +1,8 @@
 #include "game/screens/management/choose_leader.h"
 
+#include "engine/ui/widget/ui_button.h"
 #include "game/screens/management/management_controller.h"
+#include "game/screens/management/management_tables.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/person_list.h"
@@ -44,6 +46,39 @@ ChooseLeader::~ChooseLeader() = default;
 void ChooseLeader::showControls() {
     for (const char* name : {"bgPickLeader", "QestionLabel", "ChooseBut"})
         if (zu::CZuUIElement* e = pickerPart(layout, name)) e->SetVisible(true);
+}
+
+void ChooseLeader::setSkillSegments(int32_t height) {
+    auto* filter = dynamic_cast<ListFilter*>(listFilter);
+    if (!filter) return;
+    ListFilterSegments* strip;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        strip = new ListFilterSegments(std::vector<std::string>(leaderSkillSegments.begin(), leaderSkillSegments.end()),
+                                       filter->GetSizeMax().x, height);
+    }
+    filter->setSegments(strip);
+}
+
+zu::CZuUIButton* ChooseLeader::chooseButton() const {
+    return dynamic_cast<zu::CZuUIButton*>(pickerPart(layout, "ChooseBut"));
+}
+
+ChooseLeader* ChooseLeader::replace(ChooseLeader*& picker, zu::CZuUIElement* owner) {
+    discard(picker);
+    {
+        zu::CZuUIElementBucketScope bucket;
+        picker = new ChooseLeader();
+    }
+    if (owner) owner->AddChild(picker);
+    return picker;
+}
+
+void ChooseLeader::discard(ChooseLeader*& picker) {
+    if (!picker) return;
+    if (picker->GetParent()) picker->GetParent()->RemoveChild(picker);
+    delete picker;
+    picker = nullptr;
 }
 
 }  // namespace wymr

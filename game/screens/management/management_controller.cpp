@@ -255,31 +255,14 @@ void ManagementController::leaderCandidates(CScriptValue& set) {
 }
 
 void ManagementController::chooseLeader() {
-    if (leaderPicker) {
-        if (leaderPicker->GetParent()) leaderPicker->GetParent()->RemoveChild(leaderPicker);
-        delete leaderPicker;
-        leaderPicker = nullptr;
-    }
-    {
-        zu::CZuUIElementBucketScope bucket;
-        leaderPicker = new ChooseLeader();
-    }
-    AddChild(leaderPicker);
+    ChooseLeader::replace(leaderPicker, this);
     CDeferredCalls::instance().add(
         new MethodPtrHolder<ManagementController>(this, &ManagementController::setUpLeaderPicker), 0);
 }
 
 void ManagementController::setUpLeaderPicker() {
     if (!leaderPicker) return;
-    if (auto* filter = dynamic_cast<ListFilter*>(leaderPicker->listFilter)) {
-        ListFilterSegments* strip;
-        {
-            zu::CZuUIElementBucketScope bucket;
-            strip = new ListFilterSegments(std::vector<std::string>(leaderSkillSegments.begin(), leaderSkillSegments.end()),
-                                           filter->GetSizeMax().x, kLeaderFilterHeight);
-        }
-        filter->setSegments(strip);
-    }
+    leaderPicker->setSkillSegments(kLeaderFilterHeight);
     CPlayerClan* clan = ThePlayerClan();
     if (chosenLeader < 1 && clan) chosenLeader = clan->ChooseLeaderFor(defaultLeaderKind());
     setCaption(leaderPicker->questionLabel, leaderPickerCaption());

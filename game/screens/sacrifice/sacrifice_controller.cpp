@@ -406,16 +406,7 @@ void SacrificeController::descriptionShown(const void* list, int index) {
 
 void SacrificeController::openResurrectionPicker() {
     resurrectionList = nullptr;
-    if (leaderPicker) {
-        if (leaderPicker->GetParent()) leaderPicker->GetParent()->RemoveChild(leaderPicker);
-        delete leaderPicker;
-        leaderPicker = nullptr;
-    }
-    {
-        zu::CZuUIElementBucketScope bucket;
-        leaderPicker = new ChooseLeader();
-    }
-    AddChild(leaderPicker);
+    ChooseLeader::replace(leaderPicker, this);
     CDeferredCalls::instance().add(
         new MethodPtrHolder<SacrificeController>(this, &SacrificeController::fillResurrectionPicker), 0);
 }
@@ -423,16 +414,7 @@ void SacrificeController::openResurrectionPicker() {
 void SacrificeController::fillResurrectionPicker() {
     CPlayerClan* clan = ThePlayerClan();
     if (!leaderPicker || !clan) return;
-    auto* filter = dynamic_cast<ListFilter*>(leaderPicker->listFilter);
-    if (filter) {
-        ListFilterSegments* strip;
-        {
-            zu::CZuUIElementBucketScope bucket;
-            strip = new ListFilterSegments({"Animals", "Bargaining", "Combat", "Custom", "Leadership", "Magic", "Plants"},
-                                           filter->GetSizeMax().x, 30);
-        }
-        filter->setSegments(strip);
-    }
+    leaderPicker->setSkillSegments(30);
     if (chosenLeader == 0) chosenLeader = clan->ChooseLeaderFor(kResurrectionJob);
     setCaption(leaderPicker->questionLabel, leaderPickerCaption());
     CScriptValue dead;
@@ -441,7 +423,7 @@ void SacrificeController::fillResurrectionPicker() {
     resurrectionList->setPersons(dead.PersonIdsByName(), leaderSkillSegment() + 1);
     resurrectionList->pickListener = this;
     resurrectionList->selectPerson(static_cast<int16_t>(chosenLeader));
-    showSacrificePart(leaderPicker->layout ? leaderPicker->layout->FindChild("ChooseBut", true) : nullptr, true);
+    showSacrificePart(leaderPicker->chooseButton(), true);
     leaderPicker->SetVisible(true);
 }
 

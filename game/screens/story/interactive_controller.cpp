@@ -15,6 +15,7 @@
 #include "game/clan/record/tribe.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/interp/script_loaders.h"
 #include "game/scene/pending/mission_info.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
@@ -28,6 +29,8 @@
 #include "game/shell/text/format_string.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
+#include "game/screens/management/choose_leader.h"
+#include "game/screens/management/management_controller.h"
 #include "game/shell/widgets/deity_list.h"
 #include "game/shell/widgets/delta_label.h"
 #include "game/shell/widgets/pick_list.h"
@@ -558,9 +561,8 @@ void InteractiveController::showChoice() {
     if (k != 5 && k != 18) addQuestionLabel(y);
     if (k == 17) y += 10;
     const bool known = (k >= 1 && k <= 20) || k == 23 || k == 24;
-    if (!known || k == 5) {
-        if (k == 5) zu::printf("-newChoice 5: no person list on this screen\n");
-        else CMessageView::show("WyMR", formatString("-newChoice %d not implemented yet", k).c_str(), nullptr, "OK", nullptr);
+    if (!known) {
+        CMessageView::show("WyMR", formatString("-newChoice %d not implemented yet", k).c_str(), nullptr, "OK", nullptr);
         return;
     }
     auto proceed = [&](bool enabled) {
@@ -592,6 +594,7 @@ void InteractiveController::showChoice() {
         addChoiceList(ThePlayerClan() ? ThePlayerClan()->DeityListText() : "", y, candidates, true, false);
         proceed(false);
         break;
+    case 5: pickPerson(scene_->choiceText2.c_str(), "continueSceneWithReturnValue"); break;
     case 6:
     case 7:
         addChoiceList(player ? player->TreasureListText() : "", y, candidates, false, k == 7);
@@ -669,7 +672,7 @@ void InteractiveController::newChoice(uint32_t kind) {
     case 4: showChoice(); break;
     case 5: choiceKind5(); break;
     case 6: Game::instance().startDefensiveBattle(false); break;
-    case 7: zu::printf("-newChoice 7: no person list on this screen\n"); break;
+    case 7: pickPerson("Who performs the mythwalk?", "startMythwalk"); break;
     case 9:
         if (RootController* root = RootController::current())
             CDeferredCalls::instance().add(new MethodPtrHolder2<RootController, void, int, int>(root, &RootController::showMainScreen, 7, 0), 0.01f);
@@ -712,7 +715,7 @@ void InteractiveController::showChosenResponse(const char* text) {
 
 void InteractiveController::returnChoiceValue() {
     wymr::postHideDescriptions();
-    if (sliderCount == 0 && !choiceList && !nameEntry) return;
+    if (sliderCount == 0 && !choiceList && !leaderPicker && !nameEntry) return;
     if (nameEntry) {
         ScriptAccumulator.Clear();
         const char* caption = zu::CZuUILabel::GetCaption(nameEntry);
@@ -728,6 +731,9 @@ void InteractiveController::returnChoiceValue() {
             scene_->ApplyChoiceAnswer(inside ? scene_->choiceList[static_cast<size_t>(row - 1)] : -1);
         }
         removeChoiceList();
+    } else if (leaderPicker) {
+        if (scene_) scene_->ApplyChoiceAnswer(leaderPicker->personList ? leaderPicker->personList->selectedPerson : -1);
+        ChooseLeader::discard(leaderPicker);
     } else {
         int sum = 0;
         for (int i = 0; i < sliderCount; ++i) sum += sliders[i]->value();
@@ -736,8 +742,49 @@ void InteractiveController::returnChoiceValue() {
     continueScene();
 }
 
+void InteractiveController::pickPerson(const char* caption, const char* eventName) {
+    ChooseLeader::replace(leaderPicker, this);
+    if (zu::CZuUIButton* button = leaderPicker->chooseButton()) {
+        button->DisconnectOnButtonClick("leaderPicked", nullptr, false);
+        button->ConnectOnButtonClick(eventName, nullptr, false);
+    }
+    if (leaderPicker->personList) leaderPicker->personList->pickListener = this;
+    pickerCaption = caption ? caption : "";
+    CDeferredCalls::instance().add(
+        new MethodPtrHolder<InteractiveController>(this, &InteractiveController::setUpPersonPicker), 0);
+}
+
+void InteractiveController::setUpPersonPicker() {
+    if (!leaderPicker) return;
+    leaderPicker->setSkillSegments(25);
+    setCaption(leaderPicker->questionLabel, pickerCaption);
+    if (leaderPicker->personList && scene_) leaderPicker->personList->setPersons(scene_->choiceList, 3);
+    if (zu::CZuUIButton* button = leaderPicker->chooseButton()) button->SetEnabled(false);
+    leaderPicker->showControls();
+}
+
+void InteractiveController::personPicked(CPersonListController* list, int) {
+    if (leaderPicker && list && list == leaderPicker->personList.get())
+        if (zu::CZuUIButton* button = leaderPicker->chooseButton()) button->SetEnabled(true);
+}
+
 void InteractiveController::startMythwalk(zu::CZuUIElement*) {
-    CDeferredCalls::instance().add(new FuncPtrHolder1<void, int>(&openMythwalk, 0), 0);
+    CDeferredCalls::instance().add(
+        new MethodPtrHolder<InteractiveController>(this, &InteractiveController::storePerformerAndOpenMythwalk), 0);
+}
+
+void InteractiveController::storePerformerAndOpenMythwalk() {
+    const int16_t performer = leaderPicker && leaderPicker->personList ? leaderPicker->personList->selectedPerson : 0;
+    ScriptLoadPerson(kScriptPlayerClan, performer);
+    ScriptStoreAccumulator(75);
+    ChooseLeader::discard(leaderPicker);
+    openMythwalk(0);
+}
+
+std::string InteractiveController::descriptionForItem(const void* list, int n) {
+    if (lastChoiceKind_ != 4 || !choiceList || list != choiceList) return "";
+    CPlayerClan* clan = ThePlayerClan();
+    return clan ? WorldDeityDescription(clan->DeityAtListRow(n)) : "";
 }
 
 // The end of a scene.

@@ -14,6 +14,7 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/person_list.h"
 
 namespace zu {
 class CZuGxFont;
@@ -24,6 +25,7 @@ class CZuUIScrollableView;
 
 namespace wymr {
 
+class ChooseLeader;
 class CDeltaLabel;
 class PickListItems;
 class PickListView;
@@ -32,7 +34,7 @@ class RingSliderController;
 // Keeps 0-9, A-Z and a-z; more than 16 left become the first 13 and "...".
 std::string filterName(const std::string& text);
 
-class InteractiveController : public MythController, public DescriptionGiver, public CStoryScreen {
+class InteractiveController : public MythController, public DescriptionGiver, public CPersonListInterface, public CStoryScreen {
 public:
     static constexpr int kNoScene = 1761;
     static constexpr int kMythwalkScene = 1692;
@@ -58,10 +60,13 @@ public:
     virtual void choiceKind0() {}
     virtual void choiceKind10() {}
 
-    // DescriptionGiver.
-    std::string descriptionForItem(const void* list, int n) override { return ""; }
+    // DescriptionGiver: the deity of a row of the deity choice, nothing for the other lists.
+    std::string descriptionForItem(const void* list, int n) override;
     DescriptionRect descriptionSize(const void* list) override;
     void descriptionShown(const void* list, int index) override;
+
+    // CPersonListInterface: a pick lets the picker's button answer.
+    void personPicked(CPersonListController* list, int index) override;
 
     // The scene engine's hook: what to offer next.
     void newChoice(uint32_t kind) override;
@@ -92,7 +97,12 @@ public:
     void selectName(zu::CZuUIElement* sender);
     void doYesNo(zu::CZuUIElement* sender);
     void showChosenResponse(const char* text);
+    // A leader picker over the scene's candidates whose button fires the event.
+    void pickPerson(const char* caption, const char* eventName);
+    void setUpPersonPicker();
     void startMythwalk(zu::CZuUIElement* sender);
+    // The picked person into variable 75, the picker gone, then the Mythwalk screen.
+    void storePerformerAndOpenMythwalk();
     void updateProceedForSliders();
     // Minimum height max(scroll view, y) - 2, maximum max(scroll view, y).
     void resizePageHolder(int y);
@@ -106,6 +116,8 @@ public:
     zu::CZuUIElement* pageHolder = nullptr;
     zu::CZuUIScrollableView* pageScroll = nullptr;
     int sceneId = kNoScene;
+    ChooseLeader* leaderPicker = nullptr;
+    std::string pickerCaption;
     zu::CZuUIButton* nameEntry = nullptr;
     PickListItems* choiceList = nullptr;
     PickListView* choiceListView = nullptr;

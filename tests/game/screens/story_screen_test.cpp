@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/ui/widget/ui_slider.h"
+#include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/screens/management/choose_leader.h"
 #include "game/screens/story/interactive_controller.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/widgets/button_tap.h"
@@ -444,6 +446,85 @@ TEST_F(Story, ContinueWithoutAnswerGivesMinusOne) {
     Frames(3);
     EXPECT_EQ(page->finished, 1) << "the scene ran on to its end";
     EXPECT_EQ(ScriptVarGetInt(51), 5) << "without an answer nothing is assigned";
+}
+
+}  // namespace
+}  // namespace screens_test
+
+namespace screens_test {
+namespace {
+
+class StoryPicker : public Story {
+protected:
+    void SetUp() override {
+        Story::SetUp();
+        ThePlayerClan()->CreateStartingPersons(0);
+        CScriptValue living;
+        ThePlayerClan()->PersonSet(living, -7);
+        ids = living.PersonIdsByName();
+        ASSERT_GE(ids.size(), 2u);
+        ScriptVars[64] = living;
+    }
+    // The picker as the page sets it up, with the person of card `index` picked.
+    zu::CZuUIButton* Pick(size_t index) {
+        Frames(2);
+        EXPECT_NE(page->leaderPicker, nullptr);
+        if (!page->leaderPicker) return nullptr;
+        CPersonListController* list = page->leaderPicker->personList.get();
+        zu::CZuUIButton* button = page->leaderPicker->chooseButton();
+        EXPECT_NE(button, nullptr);
+        if (!list || !button) return nullptr;
+        EXPECT_FALSE(button->IsEnabled()) << "nobody picked yet";
+        const std::vector<int16_t> sorted = list->sortedPersons();
+        EXPECT_GT(sorted.size(), index);
+        if (sorted.size() <= index) return nullptr;
+        list->selectPerson(sorted[index]);
+        page->personPicked(list, int(index));
+        EXPECT_TRUE(button->IsEnabled());
+        return button;
+    }
+    std::vector<int16_t> ids;
+};
+
+TEST_F(StoryPicker, APersonChoiceShowsTheLeaderPickerAndAnswersWithThePick) {
+    page->startScene(1224);
+    ASSERT_EQ(page->scene()->ChoiceKind(), 5);
+    zu::CZuUIButton* button = Pick(1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Caption(page->leaderPicker->questionLabel), page->scene()->choiceText2) << "the scene's question";
+    EXPECT_EQ(page->leaderPicker->personList->sortedPersons().size(), page->scene()->choiceList.size());
+    const int16_t picked = page->leaderPicker->personList->selectedPerson;
+    Click(button);
+    Frames(3);
+    EXPECT_EQ(ScriptVars[51].PersonIndex(), picked);
+    EXPECT_EQ(page->leaderPicker, nullptr) << "the answer takes the picker with it";
+}
+
+TEST_F(StoryPicker, TheMythwalkPerformerGoesToItsVariable) {
+    page->startScene(1224);
+    page->newChoice(7);
+    zu::CZuUIButton* button = Pick(0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Caption(page->leaderPicker->questionLabel), "Who performs the mythwalk?");
+    const int16_t performer = page->leaderPicker->personList->selectedPerson;
+    ScriptVarSetInt(33, 5);
+    Click(button);
+    Frames(3);
+    EXPECT_EQ(ScriptVars[75].PersonIndex(), performer);
+    EXPECT_EQ(ScriptVarGetInt(33), 0);
+    EXPECT_EQ(page->leaderPicker, nullptr);
+}
+
+TEST_F(Story, DeityRowsAreDescribedByTheirDeity) {
+    page->startScene(1216);
+    ASSERT_NE(page->choiceList, nullptr);
+    const int16_t deity = ThePlayerClan()->DeityAtListRow(1);
+    ASSERT_GT(deity, 0);
+    EXPECT_EQ(page->descriptionForItem(page->choiceList, 1), WorldDeityDescription(deity));
+    EXPECT_NE(page->descriptionForItem(page->choiceList, 1), "");
+    EXPECT_EQ(page->descriptionForItem(nullptr, 1), "") << "only the choice list";
+    page->startScene(1215);
+    EXPECT_EQ(page->descriptionForItem(page->choiceList, 1), "") << "treasures have no description here";
 }
 
 }  // namespace
