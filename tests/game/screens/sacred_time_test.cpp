@@ -34,10 +34,15 @@ TEST(ReputationIndicator, PlacedOnTheArcByItsAngle) {
 
 class SacredTime : public ScreenTest {
 protected:
-    SacredTimeController* Open() {
+    // magic: the clan's magic once the screen is up (the screen's refresh shows that reserve).
+    SacredTimeController* Open(int magic = -1) {
         screen = Show<SacredTimeController>();
         screen->viewDidLoad();
         screen->viewLoaded = true;
+        if (magic >= 0) {
+            clan->magic = int16_t(magic);
+            screen->refreshFromClan();
+        }
         return screen;
     }
     // Makes every box of area a offered again, as a clan with three points there would see.
@@ -83,8 +88,7 @@ TEST_F(SacredTime, BoxesBeyondTheOfferedPointsAreHidden) {
 }
 
 TEST_F(SacredTime, TicksRunFromTheFirstBoxAndTheReserveFollows) {
-    clan->magic = 7;
-    Open();
+    Open(7);
     OfferAll(kCrops);
     Tap(kCrops, 2, true);
     EXPECT_TRUE(Ticked(kCrops, 0) && Ticked(kCrops, 1) && Ticked(kCrops, 2));
@@ -101,8 +105,7 @@ TEST_F(SacredTime, TicksRunFromTheFirstBoxAndTheReserveFollows) {
 }
 
 TEST_F(SacredTime, GreyingFollowsWhatTheReserveCovers) {
-    clan->magic = 4;
-    Open();
+    Open(4);
     OfferAll(kCrops);
     OfferAll(kWar);
     Tap(kCrops, 2, true);
@@ -141,9 +144,8 @@ TEST_F(SacredTime, MysteriesGoWhenNothingIsLeftToLearn) {
 }
 
 TEST_F(SacredTime, ProceedWithNothingTickedWritesZerosAndKeepsTheMagic) {
-    clan->magic = 9;
     for (int a = 1; a <= 12; ++a) clan->SetClanFlag(int16_t(a), 2);
-    Open();
+    Open(9);
     const int date = ScriptGameDate;
     ASSERT_TRUE(Fire("SacredTimeController", "proceed"));
     for (int a = 1; a <= 12; ++a) EXPECT_EQ(clan->MagicPoints(MagicArea(a)), 0) << a;
@@ -153,8 +155,7 @@ TEST_F(SacredTime, ProceedWithNothingTickedWritesZerosAndKeepsTheMagic) {
 }
 
 TEST_F(SacredTime, ProceedWritesTheLevelsAndLeavesTheRestWithTheClan) {
-    clan->magic = 8;
-    Open();
+    Open(8);
     OfferAll(kCrops);
     OfferAll(kHealth);
     Tap(kCrops, 2, true);
