@@ -38,17 +38,6 @@ zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) {
     return s;
 }
 
-// A part's extent: its sizeMax, where that is unbounded its size (a layout that leaves a
-// button or a readout unbounded would overflow the sums below).
-zu::CZuVec2 partExtent(zu::CZuUIElement* e) {
-    zu::CZuVec2 m = sizeMaxOf(e);
-    if (!e) return m;
-    const zu::CZuVec2 size = e->GetSize();
-    if (m.x == zu::kZuUIUnbounded) m.x = size.x;
-    if (m.y == zu::kZuUIUnbounded) m.y = size.y;
-    return m;
-}
-
 }  // namespace
 
 RingSliderReceiver::RingSliderReceiver() {
@@ -119,13 +108,13 @@ void RingSliderController::OnSizeChanged() {
     if (!body || !clone) return;
     zu::CZuVec2 b = body->GetSize();
     if (body->HasStateFlags(kAlive)) b = sizeMaxOf(body);
-    const zu::CZuVec2 minus = partExtent(minusButton);
+    const zu::CZuVec2 minus = sizeMaxOf(minusButton);
     zu::CZuVec2 p = sizeMaxOf(holder);
     if ((p.x == 0 || p.y == 0) && holder) p = holder->GetSizeMin();
     clone->SetSizeMin(p);
     body->SetSizeMin({p.x - 2 * minus.x, b.y});
     if (limitLabel) {
-        const zu::CZuVec2 l = partExtent(limitLabel);
+        const zu::CZuVec2 l = sizeMaxOf(limitLabel);
         limitLabel->SetPos({p.x - (l.x + minus.x) / 2, l.y + minus.y}, false);
     }
 }
