@@ -12,6 +12,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
+#include "sdk/socialnetwork/sub/network_parts.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 
@@ -36,14 +37,6 @@ public:
 };
 
 const ActionParams kQuiet(false, false);
-
-ResultStatePtr newState(int32_t code) { return ResultStatePtr(new ResultState(code, nullptr)); }
-
-DStringPtr textOf(lang::DObject* value) { return DStringPtr(dynamic_cast<lang::DString*>(value)); }
-DStringPtr textIn(const DHashtablePtr& table, const char16_t* key) {
-    return textOf(table->get(lang::DObjectPtr(DStringPtr(key))));
-}
-DHashtablePtr tableOf(const lang::DObjectPtr& value) { return DHashtablePtr(dynamic_cast<DHashtable*>(value.raw())); }
 
 GameCenter& gameCenterOf(const ISubNetworkPtr& network) {
     auto* gc = dynamic_cast<GameCenter*>(network.raw());
@@ -92,7 +85,7 @@ public:
         const ResultStatePtr state = GameCenter::toResultState(status);
         IUserPtr user;
         if (state->isSuccess()) {
-            user = GameCenter::hashtable_2_user(tableOf(table));
+            user = GameCenter::hashtable_2_user(reportedTable(table));
             if (!user) state->set(ResultState::kUnreadableReply, nullptr);
         }
         completeWithValue(user, state, nullptr, nullptr);
@@ -118,7 +111,7 @@ public:
         const ResultStatePtr state = GameCenter::toResultState(status);
         DHashtablePtr copy;
         if (state->isSuccess()) {
-            if (const DHashtablePtr table = tableOf(value)) {
+            if (const DHashtablePtr table = reportedTable(value)) {
                 copy = new DHashtable(11, 75);
                 for (int i = 0; i < table->size(); ++i)
                     copy->put(lang::DObjectPtr(table->keyAt(i)), lang::DObjectPtr(table->valueAt(i)));
@@ -140,7 +133,7 @@ public:
     Sync_Action(const char16_t* actionName, const T& items, const Observer& observer, const ISubNetworkPtr& network)
         : GcAction<T>(actionName, GameCenter::kSyncTag, observer, network), items(items) {}
     void doExecute(const ISubNetworkPtr& network, const Observer&) override {
-        if (!items) return this->end(nullptr, newState(ResultState::kMissingInput));
+        if (!items) return this->end(nullptr, codeState(ResultState::kMissingInput));
         quillcrest::startUntagged(new GetAchievements_Action(
             ValueObserver<DHashtablePtr>::bind<&Sync_Action::onRemoteAchievements>(this), network));
     }
@@ -167,7 +160,7 @@ protected:
     }
     // Game Center's percent for the id, -1 when it does not list it.
     int32_t remotePercent(const DStringPtr& id) {
-        return remote ? Utils::parseInt(textOf(remote->get(lang::DObjectPtr(id))), -1) : -1;
+        return remote ? Utils::parseInt(tableText(remote, id), -1) : -1;
     }
 
     T items;
@@ -183,7 +176,7 @@ private:
             return this->backEnd().setAchievement(id, static_cast<uint8_t>(percent),
                                                   StatusDelegate::bind<&Sync_Action::onSubmitReply>(this));
         }
-        this->end(items, newState(ResultState::kSuccess));
+        this->end(items, codeState(ResultState::kSuccess));
     }
 };
 
@@ -280,10 +273,10 @@ public:
     }
     void onGotScoresInfo(int32_t status, const lang::DObjectPtr& value) {
         const ResultStatePtr state = GameCenter::toResultState(status);
-        const DHashtablePtr info = tableOf(value);
+        const DHashtablePtr info = reportedTable(value);
         if (state->isSuccess() && info) {
-            maxRange = Utils::parseLong(textIn(info, u"maxrange"), 0);
-            playerRank = Utils::parseLong(textIn(info, u"player_rank"), 0);
+            maxRange = Utils::parseLong(tableText(info, u"maxrange"), 0);
+            playerRank = Utils::parseLong(tableText(info, u"player_rank"), 0);
             return requestTopPage();
         }
         if (state->isSuccess()) state->set(ResultState::kUnreadableReply, nullptr);
@@ -291,12 +284,12 @@ public:
     }
     void onTopPage(int32_t status, const lang::DObjectPtr& table) {
         const ResultStatePtr state = GameCenter::toResultState(status);
-        if (!processScoresResponce(state, tableOf(table))) return end(nullptr, state);
+        if (!processScoresResponce(state, reportedTable(table))) return end(nullptr, state);
         requestPlayerPage();
     }
     void onPlayerPage(int32_t status, const lang::DObjectPtr& table) {
         const ResultStatePtr state = GameCenter::toResultState(status);
-        if (!processScoresResponce(state, tableOf(table))) return end(nullptr, state);
+        if (!processScoresResponce(state, reportedTable(table))) return end(nullptr, state);
         buildResult();
     }
 
@@ -335,7 +328,8 @@ private:
         for (int i = 0; i < rows->size(); ++i) {
             try {
                 const lang::DPtr<ScoreTableRecord> record =
-                    GameCenter::hashtable_2_scoreTableRecord(DHashtablePtr(dynamic_cast<DHashtable*>(rows->valueAt(i))), ownId);
+                    GameCenter::hashtable_2_scoreTableRecord(
+                    DHashtablePtr(dynamic_cast<DHashtable*>(rows->valueAt(i))), ownId);
                 if (!record || record->position <= 0) continue;
                 // Equal positions keep their arrival order.
                 const auto at = std::upper_bound(ordered.begin(), ordered.end(), record->position,
@@ -347,7 +341,7 @@ private:
         }
         ScoreTableRecordArrayPtr out(new lang::DArrayOf<ScoreTableRecord>(static_cast<int>(ordered.size())));
         for (size_t i = 0; i < ordered.size(); ++i) out->setElementAt(static_cast<int>(i), ordered[i].raw());
-        end(out, newState(ResultState::kSuccess));
+        end(out, codeState(ResultState::kSuccess));
     }
 
     DStringPtr tableId;
@@ -357,11 +351,6 @@ private:
     int64_t playerRank = 0;
     DHashtablePtr rows;
 };
-
-template <class A, class... Args>
-void startAction(Args&&... args) {
-    quillcrest::startUntagged(new A(static_cast<Args&&>(args)...));
-}
 
 }  // namespace
 }  // namespace gcnet
@@ -389,16 +378,16 @@ ResultStatePtr GameCenter::toResultState(int32_t status) {
         ResultState::kNotImplemented, ResultState::kNotImplemented, ResultState::kNotImplemented,
         ResultState::kSessionExpired, ResultState::kCancelled};
     const bool known = status >= 0 && status < static_cast<int32_t>(std::size(kCodes));
-    return gcnet::newState(known ? kCodes[status] : ResultState::kFailed);
+    return codeState(known ? kCodes[status] : ResultState::kFailed);
 }
 
 IUserPtr GameCenter::hashtable_2_user(const DHashtablePtr& table) {
     if (!table) return nullptr;
     const IUserPtr user(new User(TYPE(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
-    const DStringPtr id = gcnet::textIn(table, u"id");
+    const DStringPtr id = tableText(table, u"id");
     if (isBlankText(id)) return nullptr;
-    const DStringPtr name = gcnet::textIn(table, u"name");
-    const DStringPtr alias = gcnet::textIn(table, u"alias");
+    const DStringPtr name = tableText(table, u"name");
+    const DStringPtr alias = tableText(table, u"alias");
     user->setId(id->trim());
     user->setName(alias && alias->length() > 0 ? alias : name);
     user->setProperty(DStringPtr(u"name__"), name);
@@ -409,13 +398,13 @@ IUserPtr GameCenter::hashtable_2_user(const DHashtablePtr& table) {
 lang::DPtr<ScoreTableRecord> GameCenter::hashtable_2_scoreTableRecord(const DHashtablePtr& row,
                                                                       const DStringPtr& ownId) {
     if (!row) return nullptr;
-    const DStringPtr id = gcnet::textIn(row, u"id");
-    DStringPtr name = gcnet::textIn(row, u"alias");
-    if (!name) name = gcnet::textIn(row, u"name");
+    const DStringPtr id = tableText(row, u"id");
+    DStringPtr name = tableText(row, u"alias");
+    if (!name) name = tableText(row, u"name");
     if (!name) name = id;
     const bool own = id && ownId && id->equals(ownId);
-    return lang::DPtr<ScoreTableRecord>(new ScoreTableRecord(Utils::parseLong(gcnet::textIn(row, u"rank"), 0), name,
-                                                             gcnet::textIn(row, u"value"), own));
+    return lang::DPtr<ScoreTableRecord>(new ScoreTableRecord(Utils::parseLong(tableText(row, u"rank"), 0), name,
+                                                             tableText(row, u"value"), own));
 }
 
 int32_t GameCenter::backEndTimeScope(TimeScope scope) {
@@ -430,12 +419,12 @@ bool GameCenter::isFeatureAvailable(int32_t feature) {
     return feature != FEATURE_FRIENDS && QuillcrestBasedSubNetwork::isFeatureAvailable(feature);
 }
 
-DStringPtr GameCenter::getAchievementMapKey() { return DStringPtr(u"V3_SN_ACH_MAP_") + getType()->getId(); }
+DStringPtr GameCenter::getAchievementMapKey() { return kindSettingKey(u"V3_SN_ACH_MAP_", *this); }
 
-DStringPtr GameCenter::getScoreTableMapKey() { return DStringPtr(u"V3_SN_SCR_MAP_") + getType()->getId(); }
+DStringPtr GameCenter::getScoreTableMapKey() { return kindSettingKey(u"V3_SN_SCR_MAP_", *this); }
 
 void GameCenter::onLogin(const ObserverOf<IUserPtr>& done) {
-    gcnet::startAction<gcnet::Login_Action>(done, ISubNetworkPtr(this));
+    startNetworkAction<gcnet::Login_Action>(done, ISubNetworkPtr(this));
 }
 
 void GameCenter::onLogout(const ObserverOf<void>& done) {
@@ -444,20 +433,20 @@ void GameCenter::onLogout(const ObserverOf<void>& done) {
 }
 
 void GameCenter::onSyncAchievements(const lang::DboolArrayPtr& unlocked, const ObserverOf<lang::DboolArrayPtr>& done) {
-    gcnet::startAction<gcnet::SyncAchievements_Action>(unlocked, done, ISubNetworkPtr(this));
+    startNetworkAction<gcnet::SyncAchievements_Action>(unlocked, done, ISubNetworkPtr(this));
 }
 
 void GameCenter::onSyncAchievementsProgress(const AchievementArrayPtr& achievements,
                                             const ObserverOf<AchievementArrayPtr>& done) {
-    gcnet::startAction<gcnet::SyncAchievementsProgress_Action>(achievements, done, ISubNetworkPtr(this));
+    startNetworkAction<gcnet::SyncAchievementsProgress_Action>(achievements, done, ISubNetworkPtr(this));
 }
 
 void GameCenter::onShowAchievements(const ObserverOf<void>& done) {
-    gcnet::startAction<gcnet::ShowAchievements_Action>(done, ISubNetworkPtr(this));
+    startNetworkAction<gcnet::ShowAchievements_Action>(done, ISubNetworkPtr(this));
 }
 
 void GameCenter::onSubmitScores(int32_t table, const DStringPtr&, int32_t score, const ObserverOf<RankBundlePtr>& done) {
-    gcnet::startAction<gcnet::SetScore_Action>(table, score, done, ISubNetworkPtr(this));
+    startNetworkAction<gcnet::SetScore_Action>(table, score, done, ISubNetworkPtr(this));
 }
 
 void GameCenter::onGetScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
@@ -465,8 +454,8 @@ void GameCenter::onGetScores(int32_t table, int32_t topFrom, int32_t topCount, i
     const DStringPtr tableId = getScoreTableKey(table);
     const int32_t backEndScope = backEndTimeScope(scope);
     if (scoresEmbedded)
-        return gcnet::startAction<gcnet::ShowScores_Action>(tableId, backEndScope, done, ISubNetworkPtr(this));
-    gcnet::startAction<gcnet::GetScores_Action>(tableId, topFrom, topCount, before, after, backEndScope, done,
+        return startNetworkAction<gcnet::ShowScores_Action>(tableId, backEndScope, done, ISubNetworkPtr(this));
+    startNetworkAction<gcnet::GetScores_Action>(tableId, topFrom, topCount, before, after, backEndScope, done,
                                                 ISubNetworkPtr(this));
 }
 

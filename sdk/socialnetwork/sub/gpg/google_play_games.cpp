@@ -9,6 +9,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
+#include "sdk/socialnetwork/sub/network_parts.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 
@@ -32,13 +33,6 @@ public:
 };
 
 const ActionParams kQuiet(false, false);
-
-ResultStatePtr newState(int32_t code) { return ResultStatePtr(new ResultState(code, nullptr)); }
-
-DStringPtr textOf(lang::DObject* value) { return DStringPtr(dynamic_cast<lang::DString*>(value)); }
-DStringPtr textIn(const DHashtablePtr& table, const char16_t* key) {
-    return textOf(table->get(lang::DObjectPtr(DStringPtr(key))));
-}
 
 int32_t clampPercent(int32_t percent) { return std::clamp(percent, 0, 100); }
 
@@ -77,7 +71,7 @@ public:
         const ResultStatePtr state = GooglePlayGames::toResultState(status);
         IUserPtr user;
         if (state->isSuccess()) {
-            user = GooglePlayGames::Hashtable_2_User(DHashtablePtr(dynamic_cast<DHashtable*>(info.raw())));
+            user = GooglePlayGames::Hashtable_2_User(reportedTable(info));
             if (user) {
                 BKLib::putStoredProperty(DStringPtr(GooglePlayGames::kLastUpidKey), gpgOf(getSubNetwork()).getUpid());
                 BKLib::saveStoredProperties();
@@ -111,7 +105,7 @@ protected:
     // The remote table on success, else null; the state says which.
     static DHashtablePtr remoteTable(const lang::DObjectPtr& table, const ResultStatePtr& state) {
         if (!state->isSuccess()) return nullptr;
-        return GooglePlayGames::hashtable_2_achievements(DHashtablePtr(dynamic_cast<DHashtable*>(table.raw())));
+        return GooglePlayGames::hashtable_2_achievements(reportedTable(table));
     }
 };
 
@@ -120,7 +114,7 @@ public:
     SyncAchievements_Action(const lang::DboolArrayPtr& flags, const Observer& observer, const ISubNetworkPtr& network)
         : GpgAction(u"GooglePlayGames::SyncAchievements_Action", observer, network), flags(flags) {}
     void doExecute(const ISubNetworkPtr&, const Observer&) override {
-        if (!flags) return completeWithValue(nullptr, newState(ResultState::kMissingInput), nullptr, nullptr);
+        if (!flags) return completeWithValue(nullptr, codeState(ResultState::kMissingInput), nullptr, nullptr);
         loadAchievements<&SyncAchievements_Action::onAchievementsLoaded>(this);
     }
     void onAchievementsLoaded(int32_t status, const lang::DObjectPtr& table) {
@@ -150,7 +144,7 @@ public:
         : GpgAction(u"GooglePlayGames::SyncAchievementsProgress_Action", observer, network),
           achievements(achievements) {}
     void doExecute(const ISubNetworkPtr&, const Observer&) override {
-        if (!achievements) return completeWithValue(nullptr, newState(ResultState::kMissingInput), nullptr, nullptr);
+        if (!achievements) return completeWithValue(nullptr, codeState(ResultState::kMissingInput), nullptr, nullptr);
         loadAchievements<&SyncAchievementsProgress_Action::onAchievementsLoaded>(this);
     }
     // The higher percent wins on both sides.
@@ -180,7 +174,7 @@ public:
         : GpgAction(u"GooglePlayGames::onShowAchievements", observer, network) {}
     void doExecute(const ISubNetworkPtr&, const Observer&) override {
         gpg().backendRef().showAchievements();
-        finish(newState(ResultState::kSuccess));
+        finish(codeState(ResultState::kSuccess));
     }
 };
 
@@ -191,7 +185,7 @@ public:
     // No rank comes back from the platform.
     void doExecute(const ISubNetworkPtr&, const Observer&) override {
         gpg().backendRef().submitScore(gpg().getScoreTableKey(table), score);
-        completeWithValue(nullptr, newState(ResultState::kSuccess), nullptr, nullptr);
+        completeWithValue(nullptr, codeState(ResultState::kSuccess), nullptr, nullptr);
     }
 
 private:
@@ -206,14 +200,9 @@ public:
         : GpgAction(u"GooglePlayGames::onGetScores::_Action", observer, network) {}
     void doExecute(const ISubNetworkPtr&, const Observer&) override {
         gpg().backendRef().showLeaderboards();
-        completeWithValue(nullptr, newState(ResultState::kSuccess), nullptr, nullptr);
+        completeWithValue(nullptr, codeState(ResultState::kSuccess), nullptr, nullptr);
     }
 };
-
-template <class A, class... Args>
-void startAction(Args&&... args) {
-    quillcrest::startUntagged(new A(static_cast<Args&&>(args)...));
-}
 
 }  // namespace
 }  // namespace gpgnet
@@ -256,7 +245,7 @@ void GooglePlayGames::syncServiceAchievements(const lang::DboolArrayPtr& unlocke
 }
 
 ResultStatePtr GooglePlayGames::toResultState(int32_t status) {
-    const ResultStatePtr state = gpgnet::newState(ResultState::kFailed);
+    const ResultStatePtr state = codeState(ResultState::kFailed);
     if (status == 0)
         state->set(ResultState::kSuccess, nullptr);
     else if (status >= 1 && status <= 3)
@@ -267,7 +256,7 @@ ResultStatePtr GooglePlayGames::toResultState(int32_t status) {
 IUserPtr GooglePlayGames::Hashtable_2_User(const DHashtablePtr& info) {
     if (!info) return nullptr;
     const IUserPtr user(new User(TYPE(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
-    const DStringPtr id = gpgnet::textIn(info, u"id");
+    const DStringPtr id = tableText(info, u"id");
     if (isBlankText(id)) return nullptr;
     user->setId(id->trim());
     user->setSubNetworkTypeId(TYPE()->getId());
@@ -283,11 +272,11 @@ DHashtablePtr GooglePlayGames::hashtable_2_achievements(const DHashtablePtr& tab
         try {
             const lang::DObjectPtr id(table->keyAt(i));
             const lang::DPtr<Achievement> a(new Achievement(-1));
-            const DStringPtr type = gpgnet::textIn(members, u"type");
+            const DStringPtr type = tableText(members, u"type");
             if (type && type->equals(u"incremental")) {
-                a->percent = gpgnet::clampPercent(Utils::parseInt(gpgnet::textIn(members, u"percent"), -1));
+                a->percent = gpgnet::clampPercent(Utils::parseInt(tableText(members, u"percent"), -1));
             } else {
-                const DStringPtr state = gpgnet::textIn(members, u"state");
+                const DStringPtr state = tableText(members, u"state");
                 if (state && state->equals(u"unlocked")) a->unlock();
             }
             result->put(id, lang::DObjectPtr(a));
@@ -302,13 +291,13 @@ bool GooglePlayGames::isFeatureAvailable(int32_t feature) {
     return feature != FEATURE_FRIENDS && QuillcrestBasedSubNetwork::isFeatureAvailable(feature);
 }
 
-DStringPtr GooglePlayGames::getAchievementMapKey() { return DStringPtr(u"V3_SN_ACH_MAP_") + getType()->getId(); }
+DStringPtr GooglePlayGames::getAchievementMapKey() { return kindSettingKey(u"V3_SN_ACH_MAP_", *this); }
 
-DStringPtr GooglePlayGames::getScoreTableMapKey() { return DStringPtr(u"V3_SN_SCR_MAP_") + getType()->getId(); }
+DStringPtr GooglePlayGames::getScoreTableMapKey() { return kindSettingKey(u"V3_SN_SCR_MAP_", *this); }
 
 void GooglePlayGames::onLogin(const ObserverOf<IUserPtr>& done) {
     syncSignInState();
-    gpgnet::startAction<gpgnet::Login_Action>(done, ISubNetworkPtr(this));
+    startNetworkAction<gpgnet::Login_Action>(done, ISubNetworkPtr(this));
 }
 
 void GooglePlayGames::onLogout(const ObserverOf<void>& done) {
@@ -319,30 +308,30 @@ void GooglePlayGames::onLogout(const ObserverOf<void>& done) {
 void GooglePlayGames::onSyncAchievements(const lang::DboolArrayPtr& unlocked,
                                          const ObserverOf<lang::DboolArrayPtr>& done) {
     syncSignInState();
-    gpgnet::startAction<gpgnet::SyncAchievements_Action>(unlocked, done, ISubNetworkPtr(this));
+    startNetworkAction<gpgnet::SyncAchievements_Action>(unlocked, done, ISubNetworkPtr(this));
 }
 
 void GooglePlayGames::onSyncAchievementsProgress(const AchievementArrayPtr& achievements,
                                                  const ObserverOf<AchievementArrayPtr>& done) {
     syncSignInState();
-    gpgnet::startAction<gpgnet::SyncAchievementsProgress_Action>(achievements, done, ISubNetworkPtr(this));
+    startNetworkAction<gpgnet::SyncAchievementsProgress_Action>(achievements, done, ISubNetworkPtr(this));
 }
 
 void GooglePlayGames::onShowAchievements(const ObserverOf<void>& done) {
     syncSignInState();
-    gpgnet::startAction<gpgnet::ShowAchievements_Action>(done, ISubNetworkPtr(this));
+    startNetworkAction<gpgnet::ShowAchievements_Action>(done, ISubNetworkPtr(this));
 }
 
 void GooglePlayGames::onSubmitScores(int32_t table, const DStringPtr&, int32_t score,
                                      const ObserverOf<RankBundlePtr>& done) {
     syncSignInState();
-    gpgnet::startAction<gpgnet::SubmitScore_Action>(table, score, done, ISubNetworkPtr(this));
+    startNetworkAction<gpgnet::SubmitScore_Action>(table, score, done, ISubNetworkPtr(this));
 }
 
 void GooglePlayGames::onGetScores(int32_t, int32_t, int32_t, int32_t, int32_t, TimeScope,
                                   const ObserverOf<ScoreTableRecordArrayPtr>& done) {
     syncSignInState();
-    gpgnet::startAction<gpgnet::ShowScores_Action>(done, ISubNetworkPtr(this));
+    startNetworkAction<gpgnet::ShowScores_Action>(done, ISubNetworkPtr(this));
 }
 
 ::socialnetworks::SNGooglePlayGamesPtr GooglePlayGames::createBackend() { return ::socialnetworks::createGooglePlayGames(); }

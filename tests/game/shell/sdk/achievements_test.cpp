@@ -59,7 +59,9 @@ std::string sentAs(int index, int percent) {
     return "Achievement{id=" + std::to_string(index) + ", prcnt=" + std::to_string(percent) + "}";
 }
 
-class GameAchievements : public SettingsTest {
+// A profile round of the game's start over the test's record stores, with the game's
+// achievement reporter installed; what the round ends with, the derived test drops after it.
+class ProfileRound : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
@@ -67,18 +69,13 @@ protected:
         ProfileManager::resetOnceFlags();
         wymr::Achievements::resetLoginState();
         wymr::ClearAchievementProgress();
-        kinds = new util::DVector();
-        kinds->addElement(lang::DObjectPtr(new snet::UnavailableSubNetworkType(u"fb", u"Facebook")));
-        kind = new scripted::ScriptedKind(u"gp", u"GooglePlayGames");
-        kinds->addElement(lang::DObjectPtr(kind.raw()));
-        bk::BKLib::registeredTypes = kinds;
+    }
+    void startRound() {
         QCProfile::init(0, 1);
         ProfileManager::init();
         wymr::installGameProfile();
         wymr::installAchievements();
         wymr::selectFirstProfile();
-        network = new RecordingNetwork(kind);
-        wymr::currentProfile()->getPlatform()->getSubNetworkSet()->addSubNetwork(snet::ISubNetworkPtr(network.raw()));
     }
     void TearDown() override {
         wymr::SetAchievementReporter(nullptr);
@@ -86,9 +83,26 @@ protected:
         ProfileManager::shutdown();
         QCProfile::shutdown();
         ProfileManager::setProfileFactory(nullptr);
-        bk::BKLib::registeredTypes = nullptr;
+        afterRound();
         SettingsTest::TearDown();
     }
+    virtual void afterRound() {}
+};
+
+class GameAchievements : public ProfileRound {
+protected:
+    void SetUp() override {
+        ProfileRound::SetUp();
+        kinds = new util::DVector();
+        kinds->addElement(lang::DObjectPtr(new snet::UnavailableSubNetworkType(u"fb", u"Facebook")));
+        kind = new scripted::ScriptedKind(u"gp", u"GooglePlayGames");
+        kinds->addElement(lang::DObjectPtr(kind.raw()));
+        bk::BKLib::registeredTypes = kinds;
+        startRound();
+        network = new RecordingNetwork(kind);
+        wymr::currentProfile()->getPlatform()->getSubNetworkSet()->addSubNetwork(snet::ISubNetworkPtr(network.raw()));
+    }
+    void afterRound() override { bk::BKLib::registeredTypes = nullptr; }
     // The trace lines of one report, each with its line feed back.
     static inline std::string lines;
     static void keepLine(const char* text) { lines += std::string(text) + "\n"; }
@@ -193,30 +207,20 @@ TEST_F(GameAchievements, TheRecordsTextAndClamp) {
 // The SDK start's kinds of this platform, the profile's set built from them and the fake
 // extension: a supported Google Play Games kind puts its network with the product's back-end
 // into the set. The player-service session is held for the signed-in player.
-class GooglePlayGamesOnThePlatform : public SettingsTest {
+class GooglePlayGamesOnThePlatform : public ProfileRound {
 protected:
     void SetUp() override {
-        SettingsTest::SetUp();
-        QCProfile::resetOnceFlags();
-        ProfileManager::resetOnceFlags();
-        wymr::Achievements::resetLoginState();
-        wymr::ClearAchievementProgress();
+        ProfileRound::SetUp();
         extensions = std::make_unique<sntest::FakeExtensions>();
         extensions->forwardOthers = true;
         bk::BKLib::wapEnabled = true;
         setting("V3_SN_SPRT_gp", "1");
         setting("V3_SN_ACH_MAP_gp", "ACH0,ACH1,ACH2,ACH3");
     }
-    void TearDown() override {
-        wymr::SetAchievementReporter(nullptr);
-        wymr::releaseCurrentProfile();
-        ProfileManager::shutdown();
-        QCProfile::shutdown();
-        ProfileManager::setProfileFactory(nullptr);
+    void afterRound() override {
         bk::BKLib::releaseSubNetworks();
         bk::BKLib::wapEnabled = false;
         extensions.reset();
-        SettingsTest::TearDown();
     }
     static void setting(const char* key, const char* value) {
         bk::Strings::settings->put(lang::DObjectPtr(str(key)), lang::DObjectPtr(str(value)));
@@ -224,11 +228,7 @@ protected:
     // The SDK's and the game's start-up steps that the report goes through.
     void start() {
         bk::BKLib::initSubNetworks();
-        QCProfile::init(0, 1);
-        ProfileManager::init();
-        wymr::installGameProfile();
-        wymr::installAchievements();
-        wymr::selectFirstProfile();
+        startRound();
     }
     snet::ISubNetworkPtr googlePlayGames() {
         const bk::quillcrest::QuillcrestPlatformPtr platform = wymr::currentProfile()->getPlatform();
