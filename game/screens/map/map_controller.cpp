@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_context.h"
@@ -234,10 +235,7 @@ void MapController::refreshFromClan() {
     registerDescriptionObserver();
     if (mapView) showElement(mapView->cursor, false);
     refreshMissions();
-    if (g_exploreDialogRequested) {
-        g_exploreDialogRequested = false;
-        showExploreDialog(nullptr);
-    }
+    if (takeExploreDialogRequest()) showExploreDialog(nullptr);
 }
 
 void MapController::registerDescriptionObserver() {
@@ -335,6 +333,7 @@ void MapController::placeCursor(int32_t x, int32_t y) {
 
 void MapController::requestExploreDialog() { g_exploreDialogRequested = true; }
 bool MapController::exploreDialogRequested() { return g_exploreDialogRequested; }
+bool MapController::takeExploreDialogRequest() { return std::exchange(g_exploreDialogRequested, false); }
 
 void MapController::toggleMapView(zu::CZuUIElement*) {
     zu::CZuUIElement* view = contentChild("mapView");

@@ -80,6 +80,8 @@ public:
     // Asked by the scene engine's exploration choice; the next refresh opens the dialog.
     static void requestExploreDialog();
     static bool exploreDialogRequested();
+    // Reads and clears the request.
+    static bool takeExploreDialogRequest();
     void toggleMapView(zu::CZuUIElement*);
 
     // Layout handlers.
