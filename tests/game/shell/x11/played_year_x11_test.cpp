@@ -194,15 +194,17 @@ protected:
         XSync(d, False);
     }
 
-    // The screen once it stops changing (two shots a fifth of a second apart alike), within
-    // the time; empty when it never settles.
+    // The screen once it has stopped changing for a second and a half (the black between two
+    // screens can last a while on a slow machine), within the time; empty when it never settles.
     std::vector<uint8_t> Settled(std::chrono::seconds wait) {
         const auto deadline = Clock::now() + wait;
         std::vector<uint8_t> last = Shrunk(Screen());
+        int still = 0;
         while (Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             std::vector<uint8_t> now = Shrunk(Screen());
-            if (Compare(now, last).mean < 0.05) return now;
+            still = Compare(now, last).mean < 0.05 ? still + 1 : 0;
+            if (still >= 15) return now;
             last = std::move(now);
         }
         return {};
@@ -211,8 +213,11 @@ protected:
     // Waits for the step's trace, then for its golden (or, writing goldens, for a settled
     // screen to write).
     void AwaitScreen(GameRun& run, const Step& step) {
-        ASSERT_TRUE(run.AwaitTrace(step.trace, step.count, std::chrono::seconds(60)))
-            << step.name << ": no \"" << step.trace << "\" #" << step.count << "\n" << Tail(run);
+        if (!run.AwaitTrace(step.trace, step.count, std::chrono::seconds(60))) {
+            KeepScreen(step.name, Screen());
+            FAIL() << step.name << ": no \"" << step.trace << "\" #" << step.count << "; the screen is kept in "
+                   << ShotFolder() << "\n" << Tail(run);
+        }
         const int w = kWidth / kShrink, h = kHeight / kShrink;
         const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
         if (writeGoldens_) {
@@ -239,14 +244,15 @@ protected:
             previous = std::move(shrunk);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         } while (Clock::now() < deadline);
-        if (!shots_.empty() || !d.Within()) {
-            const fs::path dir = shots_.empty() ? top_ : fs::path(shots_);
-            fs::create_directories(dir);
-            WritePng(dir / (std::string(step.name) + ".png"), full);
-        }
+        if (!shots_.empty() || !d.Within()) KeepScreen(step.name, full);
         ASSERT_TRUE(d.Within()) << step.name << ": mean difference " << d.mean << ", far off " << d.far
-                                << "; the screen is kept in " << (shots_.empty() ? top_ : fs::path(shots_)) << "\n"
-                                << Tail(run);
+                                << "; the screen is kept in " << ShotFolder() << "\n" << Tail(run);
+    }
+
+    fs::path ShotFolder() const { return shots_.empty() ? top_ : fs::path(shots_); }
+    void KeepScreen(const char* name, const std::vector<uint8_t>& rgb) {
+        fs::create_directories(ShotFolder());
+        WritePng(ShotFolder() / (std::string(name) + ".png"), rgb);
     }
 
     void Play(GameRun& run, const std::vector<Step>& steps) {
@@ -264,9 +270,9 @@ protected:
     }
 
     void Close(GameRun& run) {
-        const Window w = x_.AwaitWindowTitled("WyMR", std::chrono::seconds(5));
+        // The game shows in its full-screen window, which hears the close as the main one would.
+        const Window w = x_.AwaitWindowSized(kWidth, kHeight);
         if (w) k7q::testing::AskToClose(x_.display(), w);
-        // The game window is the full-screen one: the main window hears the close.
         EXPECT_EQ(run.AwaitExit(std::chrono::seconds(30)), 0) << Tail(run);
     }
 
@@ -278,11 +284,13 @@ protected:
 
 constexpr const char* kScreenShown = "RootController: screen ";
 
-TEST_F(PlayedYear, ANewGameIsPlayedThroughItsFirstYearAndResumedFromItsSnapshot) {
+// Menu, Play, the intro's answers, the recap's Play, the Sacred Time of 1329, then the Clan
+// screen of 1330: the season wheel, the seasonal scene answered, a feast, the raid's warning.
+TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     GameRun first(top_ / "data", top_ / "first.log", 240);
     const std::string intro = std::string(kScreenShown) + "101 shown";
     std::vector<Step> steps = {
-        {"menu", -1, 0, "MenuController: mode -1", 1},
+        {"menu", -1, 0, "WyMR_PC: the splash is over", 1},
         {"intro_0", 140, 520, intro.c_str(), 1},
         {"intro_1", 595, 405, intro.c_str(), 2},
         {"intro_2", 656, 309, intro.c_str(), 3},
@@ -300,10 +308,17 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughItsFirstYearAndResumedFromItsSnapshot)
         {"sacred_time_1329", 914, 722, "RootController: screen 11 shown", 1},
         {"clan_sea_1330", 909, 720, "RootController: screen 5 shown", 1},
         {"scene_sea", 26, 26, "RootController: screen 103 shown", 1},
+        {"clan_fire_1330", 750, 187, "RootController: screen 5 shown", 2},
+        {"feast", 795, 307, "RootController: screen 21 shown", 1},
+        {"clan_after_feast", 80, 277, "RootController: screen 5 shown", 3},
+        {"scene_ridge", 26, 26, "RootController: screen 103 shown", 2},
+        {"clan_earth_1330", 808, 224, "RootController: screen 5 shown", 4},
     };
     Play(first, steps);
     if (HasFatalFailure()) return;
     Close(first);
+    EXPECT_TRUE(fs::exists(SaveFile("WyMR-1329.wymr")));
+    EXPECT_TRUE(fs::exists(SaveFile("WyMR-Snapshot.wymr")));
 }
 
 }  // namespace
