@@ -18,6 +18,9 @@
 #include "game/scene/scene/scene_choices.h"
 #include "game/screens/battle/battle_results_controller.h"
 #include "game/screens/battle/offensive_battle_controller.h"
+#include "game/shell/globals/game_globals.h"
+#include "game/shell/notify/notification_center.h"
+#include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/scene/game_file_fixture.h"
@@ -315,6 +318,43 @@ TEST_F(BattleScreen, TheScreenHoldsThePictureStoryAndEveryControl) {
     EXPECT_TRUE(battle->textHolder->IsVisible());
 }
 
+// Counts the notifications posted under one name while it lives.
+struct PostCounter {
+    explicit PostCounter(const std::string& name) {
+        holder = new MethodPtrHolder<PostCounter>(this, &PostCounter::seen);
+        CNotificationCenter::instance().addObserver(name, holder);
+    }
+    ~PostCounter() { CNotificationCenter::instance().removeObserver(holder); }
+    void seen() { ++count; }
+    PtrHolder* holder;
+    int count = 0;
+};
+
+TEST_F(BattleScreen, TheTutorialHearsOfBothBattles) {
+    Open(6);
+    ASSERT_EQ(ScreenReadBack::Queued(&Tutorial::onSceneShown), 1);
+    EXPECT_EQ(std::get<0>(ScreenReadBack::QueuedArguments(&Tutorial::onSceneShown)), -4);
+    CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
+    PostCounter next(notifTutorialNext);
+    auto* raid = Open<OffensiveBattleController>(5);
+    ASSERT_NE(raid, nullptr);
+    EXPECT_EQ(ScreenReadBack::Queued(&Tutorial::onSceneShown), 0);
+    raid->magicSlider->setValue(1);
+    raid->magicSlider->setValue(2);
+    EXPECT_EQ(next.count, 2) << "every change of the magic";
+    Proceed(raid);
+    ASSERT_EQ(ScreenReadBack::Queued(&Tutorial::onSceneShown), 1);
+    EXPECT_EQ(std::get<0>(ScreenReadBack::QueuedArguments(&Tutorial::onSceneShown)), 80);
+    // The tutorial game without magic hears at once that there is none to set.
+    CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
+    clan->magic = 0;
+    ScriptVarSetBool(257, true);
+    next.count = 0;
+    Open<OffensiveBattleController>(5);
+    EXPECT_EQ(next.count, Tutorial::instance().step() < 36 ? 1 : 0);
+    ScriptVarSetBool(257, false);
+}
+
 // The results page.
 
 const char* const kResultScenes = R"(
@@ -372,9 +412,11 @@ TEST_F(BattleResults, LossesByRowAndSide) {
     for (int i = 0; i < 8; ++i) ScriptVarSetInt(int16_t(118 + i), values[i]);
     // Read as 16-bit values.
     ScriptVarSetInt(119, 65536 + 12);
+    PostCounter next(notifTutorialNext);
     BattleResultsController* results = Show(2);
     ASSERT_NE(results, nullptr);
     EXPECT_TRUE(results->layoutRoot->IsVisible());
+    EXPECT_EQ(next.count, 1);
     const std::string enemy = ClanByIndex(2)->name;
     EXPECT_EQ(Table(results), (std::vector<std::string>{"Ours", enemy, "3", "5", "Weaponthanes killed", "1", "2",
                                                          "Weaponthanes wounded", "10", "12", "Footmen killed", "4",
@@ -503,6 +545,64 @@ TEST_F(BattleResults, ARaidOnTheClanFromTheRootThroughItsResults) {
     FramesUntilStill();
     EXPECT_NE(root->currentScreen, battle) << "the game moved on";
     EXPECT_NE(dynamic_cast<ManagementController*>(root->currentScreen), nullptr);
+}
+
+// Small layouts (a process of their own, see tests/game/CMakeLists.txt): the picture is the
+// button that fades the story text out and back in, and the objectives take whole rows.
+class SmallLayoutBattle : public BattleScreen {
+protected:
+    void SetUp() override {
+        BattleScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (isLargeLayout()) GTEST_SKIP() << "this process's screen is large";
+    }
+    static uint8_t Alpha(CZuUIElement* e) { return e->GetColour().a; }
+};
+
+TEST_F(SmallLayoutBattle, ThePictureFadesTheTextOutAndBackIn) {
+    auto* battle = Open<DefensiveBattleController>(6);
+    ASSERT_NE(battle, nullptr);
+    ASSERT_TRUE(battle->textHolder->IsVisible());
+    // The picture on both faces of the button.
+    EXPECT_NE(battle->background->GetInlineStyle("buttonUp"), nullptr);
+    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "BattleController", "toggleText"));
+    EXPECT_TRUE(battle->textAnimating);
+    battle->OnUpdate(500);
+    EXPECT_EQ(Alpha(battle->textHolder), 127);
+    EXPECT_TRUE(battle->textHolder->IsVisible());
+    battle->OnUpdate(600);
+    EXPECT_FALSE(battle->textAnimating);
+    EXPECT_FALSE(battle->textHolder->IsVisible());
+    EXPECT_EQ(Alpha(battle->textHolder), 0);
+    // Nothing moves between fades.
+    battle->OnUpdate(500);
+    EXPECT_FALSE(battle->textHolder->IsVisible());
+    battle->toggleText();
+    EXPECT_TRUE(battle->textHolder->IsVisible());
+    EXPECT_FLOAT_EQ(battle->textOpacity, 0.0f);
+    battle->OnUpdate(1000);
+    EXPECT_FALSE(battle->textAnimating);
+    EXPECT_EQ(Alpha(battle->textHolder), 255);
+    // Committing fades the text out too.
+    Proceed(battle);
+    EXPECT_TRUE(battle->textAnimating);
+    EXPECT_FALSE(battle->textFadingIn);
+}
+
+TEST_F(SmallLayoutBattle, ObjectivesTakeWholeRows) {
+    auto* defence = Open<DefensiveBattleController>(6);
+    ASSERT_NE(defence, nullptr);
+    CCheckBox* captives = defence->objectiveBoxes[DefensiveBattleController::kCaptivesBox];
+    CCheckBox* survival = defence->objectiveBoxes[DefensiveBattleController::kSurvivalBox];
+    EXPECT_EQ(captives->GetSize().x, defence->columnWidth);
+    EXPECT_GT(survival->GetPos().y, captives->GetPos().y);
+    EXPECT_EQ(survival->GetPos().x, captives->GetPos().x);
+    auto* raid = Open<OffensiveBattleController>(5);
+    ASSERT_NE(raid, nullptr);
+    for (CCheckBox* box : raid->objectiveBoxes) {
+        if (!box) continue;
+        EXPECT_EQ(box->GetSize().x, raid->columnWidth) << Caption(box);
+    }
 }
 
 }  // namespace
