@@ -147,7 +147,7 @@ void BattleResultsController::initializeFromScene() {
     int closeHeight = 0;
     if (closeButton) {
         const zu::CZuVec2 size = closeButton->GetSizeMax();
-        closeButton->SetPos({d - size.x, y + 3}, false);
+        placeElement(closeButton, d - size.x, y + 3, size.x, size.y);
         closeHeight = size.y;
     }
     if (pageHolder) {

@@ -28,8 +28,11 @@ OffensiveBattleController::OffensiveBattleController(int kind) {
 }
 
 bool OffensiveBattleController::targetTouchesOurLand() const {
-    const int target = ScriptClanIndex(ScriptVars[kRaidTargetVariable]);
-    return clan && target > 0 && clan->Relation(int16_t(target)).adjacent;
+    const int16_t target = ScriptClanIndex(ScriptVars[kRaidTargetVariable]);
+    if (!clan || target <= 0) return false;
+    // Looked up without making a record for a clan we have none of.
+    const auto r = clan->relations.find(target);
+    return r != clan->relations.end() && r->second.adjacent;
 }
 
 void OffensiveBattleController::addObjectiveSection(int& y) {

@@ -57,6 +57,8 @@ protected:
         screen = nullptr;
         SetScriptRandom(nullptr);
         ScreenTest::TearDown();
+        // The clans added here are not the next game's to free.
+        ResetClans();
     }
     static void Clans(int n) {
         FillNamePool(false);
@@ -305,6 +307,12 @@ TEST_F(BattleScreen, TheScreenHoldsThePictureStoryAndEveryControl) {
     EXPECT_EQ(Caption(battle->sacrificeBoxes[0]), std::string("Sacrifice to ") + WorldDeityName(15));
     EXPECT_EQ(Caption(battle->sacrificeBoxes[1]), std::string("Sacrifice to ") + WorldDeityName(8));
     EXPECT_EQ(Caption(battle->introText).rfind("We're being raided by the ", 0), 0u) << Caption(battle->introText);
+    // The battle's picture of the sample data on the picture button.
+    CZuPropertyPtr<CZuTexture> picture;
+    CZuPropertySet* face = battle->background->GetInlineStyle("buttonUp");
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->GetProperty("texture", &picture, true, false));
+    EXPECT_NE(picture.object, nullptr);
     // The picture moves below the story; the column scrolls over every control.
     const CZuUIRect text = battle->introText->GetFrame();
     EXPECT_GE(battle->background->GetPos().y, text.y + text.h + 8);
