@@ -18,7 +18,7 @@ constexpr int kRaidTargetVariable = 33, kLastObjectiveVariable = 96, kTutorialGa
 // Before this step the tutorial waits for the raid's magic to be set.
 constexpr int32_t kRaidMagicStep = 36;
 
-void postTutorialNext() { CNotificationCenter::instance().postNotification(notifTutorialNext); }
+void postRaidTutorialNext() { CNotificationCenter::instance().postNotification(notifTutorialNext); }
 
 }  // namespace
 
@@ -50,10 +50,10 @@ void OffensiveBattleController::addObjectiveSection(int& y) {
     objective = ScriptVarGetInt(kLastObjectiveVariable);
     if (magicSlider) magicSlider->setChangeCallback(new MethodPtrHolder<OffensiveBattleController>(this, &OffensiveBattleController::magicChanged));
     if (clan && clan->magic <= 0 && ScriptVars[kTutorialGameVariable].IsTrue() && Tutorial::instance().step() < kRaidMagicStep)
-        postTutorialNext();
+        postRaidTutorialNext();
 }
 
-void OffensiveBattleController::magicChanged() { postTutorialNext(); }
+void OffensiveBattleController::magicChanged() { postRaidTutorialNext(); }
 
 void OffensiveBattleController::radioButtonTapped(zu::CZuUIElement* element, bool checked) {
     auto* box = dynamic_cast<CCheckBox*>(element);
