@@ -221,6 +221,8 @@ void RootController::transitionTo(CUIController* screen) {
     }
     currentScreen = screen;
     incomingScreen = nullptr;
+    // Players' reports and the played-year test follow the screens by this line.
+    zu::printf("RootController: screen %d shown\n", currentKind);
 }
 
 void RootController::replaceScreen(CUIController*, int, CUIController* to) {
@@ -367,6 +369,7 @@ void RootController::startBattle(int kind) {
     currentScreen = battle;
     incomingScreen = nullptr;
     currentKind = kScreenScene;
+    zu::printf("RootController: battle %d shown\n", kind);
 }
 
 void RootController::returnToSavedScreen() {
