@@ -526,6 +526,9 @@ TEST_F(BattleResults, ALongTextPushesTheTableDown) {
     EXPECT_GT(close.y, ours->GetPos().y);
     EXPECT_EQ(results->pageHolder->GetSizeMin().y,
               std::max(results->pageScroll->GetSize().y, close.y + close.h));
+    // It keeps its width (not its frame's x, 0, which would leave no width to scroll in).
+    EXPECT_EQ(results->pageHolder->GetSizeMin().x, results->pageHolder->GetSize().x);
+    EXPECT_GT(results->pageHolder->GetSizeMin().x, 0);
 }
 
 // The raid on the clan as the game plays it: the root opens the defence, the commit fights
