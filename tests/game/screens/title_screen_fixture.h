@@ -32,7 +32,10 @@ protected:
     CUIController* Open(int kind, int argument, int value = 0) {
         CUIController* screen = createScreen(kind, argument, value);
         if (screen) root->addSubview(screen);
+        // A frame's drawing data lasts one frame: without the reset, a few screens' texts fill
+        // the buffer and a later render (which loads the added screen) draws nothing.
         view_->Render();
+        ZuGxResetFrame();
         return screen;
     }
     // The handler registered under owner and name, called as a layout's button calls it;
