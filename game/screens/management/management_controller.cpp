@@ -154,14 +154,21 @@ void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
     adviceAnchor = holder;
 }
 
-std::string dialogBackgroundPath(int variant, int32_t deviceClass) {
+std::string dialogPicturePath(const std::string& stem, int32_t deviceClass) {
     if (deviceClass == kDeviceSmall) return "WyMr/textures/Common/DialogBackground.png";
-    return "WyMr/textures/M/DialogBackground" + std::to_string(variant) +
-           (deviceClass == kDeviceLarge ? "_ipad.png" : ".png");
+    return "WyMr/textures/M/" + stem + (deviceClass == kDeviceLarge ? "_ipad.png" : ".png");
+}
+
+std::string dialogBackgroundPath(int variant, int32_t deviceClass) {
+    return dialogPicturePath("DialogBackground" + std::to_string(variant), deviceClass);
 }
 
 void ManagementController::setDialogBackground(int variant) {
-    const std::string path = dialogBackgroundPath(variant, ScreenMetrics::instance().deviceClass());
+    setDialogPicture(("DialogBackground" + std::to_string(variant)).c_str());
+}
+
+void ManagementController::setDialogPicture(const char* stem) {
+    const std::string path = dialogPicturePath(stem, ScreenMetrics::instance().deviceClass());
     if (auto* background = dynamic_cast<zu::CZuUIImage*>(contentChild("CCBackGround")))
         background->SetTexture(loadTexture(path.c_str(), false, false));
 }

@@ -158,6 +158,8 @@ protected:
     // Dialogs: the background picture of the device class on the content's CCBackGround, of
     // the management dialogs (1) or of the sacrifice and Mythwalk dialogs (2).
     void setDialogBackground(int variant = 2);
+    // The same with a picture of its own: stem.png, stem_ipad.png on large screens.
+    void setDialogPicture(const char* stem);
 
 private:
     void clearBlessingLists();
@@ -210,5 +212,7 @@ void setCaption(zu::CZuUIElement* label, const std::string& text);
 // The dialogs' background picture: the management dialogs' (1) or the sacrifice and Mythwalk
 // dialogs' (2), by device class.
 std::string dialogBackgroundPath(int variant, int32_t deviceClass);
+// A dialog's own background picture by device class: stem under "WyMr/textures/M/".
+std::string dialogPicturePath(const std::string& stem, int32_t deviceClass);
 
 }  // namespace wymr

@@ -88,10 +88,8 @@ MapController::~MapController() {
     removeLeaderDescription();
 }
 
-void MapController::init() {
-    contentElement = cloneTemplate("MapController");
-    AddChild(contentElement);
-    mapScroll = dynamic_cast<ZoomingScroll*>(contentChild("MapCScroll"));
+void MapController::attachMapView(const char* scrollName) {
+    mapScroll = dynamic_cast<ZoomingScroll*>(contentChild(scrollName));
     if (mapScroll && mapScroll->HasStateFlags(zu::CZuUIElement::kAlive)) {
         const zu::CZuVec2 size = mapScroll->GetSizeMax();
         if (size.x > 0 && size.y > 0) halfWidth = size.x / 2, halfHeight = size.y / 2;
@@ -104,6 +102,28 @@ void MapController::init() {
     mapView->controller = this;
     if (mapScroll) mapScroll->AddChild(mapView);
     else contentElement->AddChild(mapView);
+}
+
+void MapController::buildMap(const char* scrollName, float zoomLimit, int32_t defaultWidth, int32_t defaultHeight) {
+    halfWidth = defaultWidth / 2;
+    halfHeight = defaultHeight / 2;
+    attachMapView(scrollName);
+    zoomMin = zoom = 1.0f;
+    zoomMax = zoomLimit;
+    setZoom(zoomMin, 0, 0);
+}
+
+zu::CZuVec2 framedMapOrigin(const zu::CZuUIElement* frame, const zu::CZuUIElement* element) {
+    zu::CZuVec2 o{0, 0};
+    for (const zu::CZuUIElement* e : {frame, element})
+        if (e) o = {o.x + e->GetPos().x, o.y + e->GetPos().y};
+    return o;
+}
+
+void MapController::init() {
+    contentElement = cloneTemplate("MapController");
+    AddChild(contentElement);
+    attachMapView("MapCScroll");
     mapScreen = contentChild("MapCScreen");
     zoom = 1.0f;
     clanCheckBox = contentChild("MapCClanCheckBox");

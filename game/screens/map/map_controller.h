@@ -20,6 +20,8 @@ class SegmentHolder;
 
 // Largest zoom of the map screen on a screen of that many pixels across.
 float mapZoomMax(int32_t screenWidth);
+// The origin of a map shown in a frame: the frame's position plus the map element's.
+zu::CZuVec2 framedMapOrigin(const zu::CZuUIElement* frame, const zu::CZuUIElement* element);
 // "%d km" and "%d mi" at a zoom.
 std::string kilometresText(float zoom);
 std::string milesText(float zoom);
@@ -119,8 +121,13 @@ public:
 protected:
     // The leader description box goes with the hide-description notifications.
     void registerDescriptionObserver();
+    // The map of a screen built on this one: the view in the named scroll area, whose sizeMax
+    // (else the default size) halved is the half-size, zoom 1 up to zoomLimit, set up at zoom 1.
+    void buildMap(const char* scrollName, float zoomLimit, int32_t defaultWidth = kDefaultWidth,
+                  int32_t defaultHeight = kDefaultHeight);
 
 private:
+    void attachMapView(const char* scrollName);
     void buildExploreDialog();
     void removeLeaderDescription();
     void closeExploreDialog();
