@@ -18,15 +18,6 @@ constexpr char kRelationsOwner[] = "RelationsController";
 constexpr char kTradeOwner[] = "TradeController";
 constexpr int32_t kRelationsMapWidth = 285, kTradeMapWidth = 289, kMapListHeight = 231;
 
-zu::CZuVec2 listSizeMax(const zu::CZuUIElement* view) {
-    return view && view->HasStateFlags(zu::CZuUIElement::kAlive) ? view->GetSizeMax() : zu::CZuVec2{0, 0};
-}
-
-DescriptionRect listRect(const zu::CZuUIElement* view) {
-    const zu::CZuVec2 size = listSizeMax(view);
-    return {0, 0, int16_t(size.x), int16_t(size.y)};
-}
-
 // A list's rows made again from text and put into the view.
 void refill(std::unique_ptr<PickListItems>& list, const char* text, zu::CZuUIElement* view, DescriptionGiver* giver) {
     if (list) list->detachFromView();
@@ -102,7 +93,7 @@ void RelationsController::refreshFromClan() {
         ListFilterSegments* strip;
         {
             zu::CZuUIElementBucketScope bucket;
-            strip = new ListFilterSegments(clanTabLabels(true), listSizeMax(clansView).x, kTabHeight);
+            strip = new ListFilterSegments(clanTabLabels(true), listViewBounds(clansView).width, kTabHeight);
         }
         tabFilter->setSegments(strip);
     }
@@ -141,7 +132,7 @@ std::string RelationsController::descriptionForItem(const void* list, int row) {
 }
 
 DescriptionRect RelationsController::descriptionSize(const void* list) {
-    if (clans && list == clans.get()) return listRect(clansView);
+    if (clans && list == clans.get()) return listViewBounds(clansView);
     return MapListScreen::descriptionSize(list);
 }
 
@@ -221,8 +212,8 @@ std::string TradeController::descriptionForItem(const void* list, int row) {
 }
 
 DescriptionRect TradeController::descriptionSize(const void* list) {
-    if (partners && list == partners.get()) return listRect(partnersView);
-    if (treasures && list == treasures.get()) return listRect(treasuresView);
+    if (partners && list == partners.get()) return listViewBounds(partnersView);
+    if (treasures && list == treasures.get()) return listViewBounds(treasuresView);
     return MapListScreen::descriptionSize(list);
 }
 

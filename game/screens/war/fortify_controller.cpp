@@ -13,11 +13,6 @@ namespace {
 constexpr int kFortifyAdvisor = 7;
 constexpr int kStatsGoods = 3;
 
-DescriptionRect fortifyListSize(const zu::CZuUIElement* view) {
-    const zu::CZuVec2 size = view && view->HasStateFlags(zu::CZuUIElement::kAlive) ? view->GetSizeMax() : zu::CZuVec2{0, 0};
-    return {0, 0, int16_t(size.x), int16_t(size.y)};
-}
-
 void refillFortifications(std::unique_ptr<PickListItems>& list, const char* text, zu::CZuUIElement* view,
                           DescriptionGiver* giver) {
     if (list) list->detachFromView();
@@ -58,8 +53,8 @@ void FortifyController::refreshDialog() {
 }
 
 DescriptionRect FortifyController::descriptionSize(const void* list) {
-    if (available && list == available.get()) return fortifyListSize(availableView);
-    if (built && list == built.get()) return fortifyListSize(builtView);
+    if (available && list == available.get()) return listViewBounds(availableView);
+    if (built && list == built.get()) return listViewBounds(builtView);
     return {0, 0, 0, 0};
 }
 

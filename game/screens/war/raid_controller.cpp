@@ -20,11 +20,6 @@ namespace {
 constexpr int32_t kHelperTabHeight = 25;
 constexpr int kRaidFootmenKind = 5;
 
-DescriptionRect raidListSize(const zu::CZuUIElement* view) {
-    const zu::CZuVec2 size = view && view->HasStateFlags(zu::CZuUIElement::kAlive) ? view->GetSizeMax() : zu::CZuVec2{0, 0};
-    return {0, 0, int16_t(size.x), int16_t(size.y)};
-}
-
 RingSliderController* raidSlider(zu::CZuUIElement* holder) {
     if (!holder) return nullptr;
     zu::CZuUIElementBucketScope bucket;
@@ -137,7 +132,7 @@ void RaidController::refreshFromClan() {
         ListFilterSegments* strip;
         {
             zu::CZuUIElementBucketScope bucket;
-            strip = new ListFilterSegments(supportTabLabels(clan->tribe != 0), raidListSize(helperView).width,
+            strip = new ListFilterSegments(supportTabLabels(clan->tribe != 0), listViewBounds(helperView).width,
                                            kHelperTabHeight);
         }
         helperFilter->setSegments(strip);
@@ -183,8 +178,8 @@ std::string RaidController::descriptionForItem(const void* list, int row) {
 }
 
 DescriptionRect RaidController::descriptionSize(const void* list) {
-    if (targets && list == targets.get()) return raidListSize(targetView);
-    if (helpers && list == helpers.get()) return raidListSize(helperView);
+    if (targets && list == targets.get()) return listViewBounds(targetView);
+    if (helpers && list == helpers.get()) return listViewBounds(helperView);
     return {0, 0, 0, 0};
 }
 

@@ -14,11 +14,6 @@ namespace {
 constexpr char kWarOwner[] = "WarController";
 constexpr int kWarFootmenKind = 5;
 
-DescriptionRect warListSize(const zu::CZuUIElement* view) {
-    const zu::CZuVec2 size = view && view->HasStateFlags(zu::CZuUIElement::kAlive) ? view->GetSizeMax() : zu::CZuVec2{0, 0};
-    return {0, 0, int16_t(size.x), int16_t(size.y)};
-}
-
 // The clan model lists its raids a line feed apart; raid rows end at CR only.
 std::string raidRowsText(const char* text) {
     std::string rows = text ? text : "";
@@ -96,9 +91,9 @@ std::string WarController::descriptionForItem(const void* list, int row) {
 }
 
 DescriptionRect WarController::descriptionSize(const void* list) {
-    if (raids && list == raids.get()) return warListSize(raidsView);
-    if (raidedBy && list == raidedBy.get()) return warListSize(raidedByView);
-    if (fortifications && list == fortifications.get()) return warListSize(fortificationView);
+    if (raids && list == raids.get()) return listViewBounds(raidsView);
+    if (raidedBy && list == raidedBy.get()) return listViewBounds(raidedByView);
+    if (fortifications && list == fortifications.get()) return listViewBounds(fortificationView);
     return ManagementController::descriptionSize(list);
 }
 

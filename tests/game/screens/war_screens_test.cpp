@@ -294,6 +294,8 @@ TEST_F(WarScreens, RaidRowsShowTheirOutcomeIconsAndOnlyTheNewestFive) {
     clan->raidsSuffered.push_back({3, -9, int16_t(ScriptGameDate), -1});
     clan->fortifications = 1 << 0 | 1 << 5;
     auto* war = Show<WarController>();
+    // Raid rows are only ever appended: a second refresh must not list them twice.
+    war->refreshFromClan();
     ASSERT_EQ(war->raids->rows.size(), 5u) << "six raids, the newest five";
     for (size_t i = 0; i < 5; ++i) {
         const Raid& r = made[5 - i];
