@@ -159,21 +159,14 @@ void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
     adviceAnchor = holder;
 }
 
-std::string dialogPicturePath(const std::string& stem, int32_t deviceClass) {
+std::string dialogBackgroundPath(int variant, int32_t deviceClass) {
     if (deviceClass == kDeviceSmall) return "WyMr/textures/Common/DialogBackground.png";
+    const std::string stem = variant == 0 ? "Dialog768" : "DialogBackground" + std::to_string(variant);
     return "WyMr/textures/M/" + stem + (deviceClass == kDeviceLarge ? "_ipad.png" : ".png");
 }
 
-std::string dialogBackgroundPath(int variant, int32_t deviceClass) {
-    return dialogPicturePath("DialogBackground" + std::to_string(variant), deviceClass);
-}
-
 void ManagementController::setDialogBackground(int variant) {
-    setDialogPicture(("DialogBackground" + std::to_string(variant)).c_str());
-}
-
-void ManagementController::setDialogPicture(const char* stem) {
-    const std::string path = dialogPicturePath(stem, ScreenMetrics::instance().deviceClass());
+    const std::string path = dialogBackgroundPath(variant, ScreenMetrics::instance().deviceClass());
     if (auto* background = dynamic_cast<zu::CZuUIImage*>(contentChild("CCBackGround")))
         background->SetTexture(loadTexture(path.c_str(), false, false));
 }
@@ -254,6 +247,11 @@ void ManagementController::showResult(const char* text) {
 void ManagementController::cancelDialog() {
     removeDelegates();
     queue(new MethodPtrHolder<RootController>(RootController::current(), &RootController::backToMainScreen));
+}
+
+void ManagementController::finish(PtrHolder* next) {
+    removeDelegates();
+    queue(next ? next : new MethodPtrHolder<Game>(&Game::instance(), &Game::continueAfterDecision));
 }
 
 void ManagementController::openDialog(int kind, const char* sound) {

@@ -20,8 +20,6 @@ class SegmentHolder;
 
 // Largest zoom of the map screen on a screen of that many pixels across.
 float mapZoomMax(int32_t screenWidth);
-// The origin of a map shown in a frame: the frame's position plus the map element's.
-zu::CZuVec2 framedMapOrigin(const zu::CZuUIElement* frame, const zu::CZuUIElement* element);
 // "%d km" and "%d mi" at a zoom.
 std::string kilometresText(float zoom);
 std::string milesText(float zoom);
@@ -38,7 +36,8 @@ public:
 
     // The map screen: its zoom limits and the default size of the scroll area.
     explicit MapController(bool menuOnLoad = false);
-    // The dialogs' base: no handlers of the main screen; limits and size are the dialog's.
+    // The dialogs' base: no handlers of the main screen; limits and size are the dialog's. The
+    // back key closes such a dialog.
     struct DialogForm {};
     explicit MapController(DialogForm);
     ~MapController() override;
@@ -51,7 +50,7 @@ public:
     std::string leaderPickerCaption() override { return "Who leads the exploration party?"; }
     int defaultLeaderKind() override { return 21; }
 
-    // What the dialogs replace, in their order.
+    // What the dialogs replace, in their order. A tapped clan selects its row (selectClan).
     void clanPicked(int16_t clan) override;
     virtual void selectRow(int row) {}
     virtual int16_t clanAt(int row) { return -1; }
@@ -81,6 +80,8 @@ public:
     // Asked by the scene engine's exploration choice; the next refresh opens the dialog.
     static void requestExploreDialog();
     static bool exploreDialogRequested();
+    // Reads and clears the request.
+    static bool takeExploreDialogRequest();
     void toggleMapView(zu::CZuUIElement*);
 
     // Layout handlers.
@@ -117,17 +118,32 @@ public:
     bool firstDisplayPending = false;
     SegmentHolder* speedControl = nullptr;
     int frameCount = 0;
+    bool dialogForm = false;
+    // The dialogs' element that holds the map window ("mapView"); small layouts toggle it.
+    zu::CZuUIElement* mapImage = nullptr;
 
 protected:
     // The leader description box goes with the hide-description notifications.
     void registerDescriptionObserver();
-    // The map of a screen built on this one: the view in the named scroll area, whose sizeMax
-    // (else the default size) halved is the half-size, zoom 1 up to zoomLimit, set up at zoom 1.
-    void buildMap(const char* scrollName, float zoomLimit, int32_t defaultWidth = kDefaultWidth,
-                  int32_t defaultHeight = kDefaultHeight);
+    // The mission dialogs' shape: the template as content, on large layouts the stats grid and
+    // the shared advisor panel in FCAdviceView, on small ones the advice button and the map
+    // toggle; FoodCrecruitBut as the send button, cancelDialog; the map in MapScroll inside
+    // the named window at zoom 1 of 1 to 2.
+    void buildMapDialog(const char* templateName, const char* mapWindow);
+    // The map of such a screen: in the named scroll area inside its window, zoom 1 of 1 to 2.
+    void setUpMap(const char* scrollName, const char* mapWindow);
+    // The chosen leader's face button and name label with their handlers: the picker, the
+    // picked leader and the description box.
+    void bindLeader(const char* faceButton, const char* nameLabel);
+    // The weaponthanes and footmen sliders in their holders (none for a missing holder).
+    void makeEscortSliders(zu::CZuUIElement* weaponthanesHolder, zu::CZuUIElement* footmenHolder);
+    // Both at the mission kind's suggestion, footmen at most 30, bound to 89 and 87.
+    void setUpEscortSliders(int32_t missionKind);
 
 private:
-    void attachMapView(const char* scrollName);
+    // The map view in the named scroll area (half its "sizeMax" as the visible size) inside the
+    // named window, this screen its zooming delegate.
+    void attachMap(const char* scrollName, const char* windowName);
     void buildExploreDialog();
     void removeLeaderDescription();
     void closeExploreDialog();

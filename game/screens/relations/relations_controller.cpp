@@ -38,9 +38,10 @@ MapListScreen::MapListScreen(bool menuOnLoad, const char* templateName, const ch
     contentElement = cloneTemplate(templateName);
     AddChild(contentElement);
     buildSharedParts(true);
-    mapScreen = contentChild(large ? largeFrame : "CCScreen");
-    mapElement = contentChild("mapView");
-    buildMap(scrollName, kZoomLimit, defaultWidth, defaultHeight);
+    mapImage = contentChild("mapView");
+    halfWidth = defaultWidth / 2;
+    halfHeight = defaultHeight / 2;
+    setUpMap(scrollName, large ? largeFrame : "CCScreen");
     screenKind = kind;
 }
 

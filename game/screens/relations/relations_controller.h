@@ -16,15 +16,11 @@ namespace wymr {
 class ListFilter;
 class PickListItems;
 
-// What both screens share: the map in its frame and the target they write.
+// What both screens share: the map in its frame ("mapView" inside it) and the target they
+// write.
 class MapListScreen : public MapController {
 public:
     static constexpr int kVarTarget = 33;
-    static constexpr float kZoomLimit = 2.0f;
-
-    zu::CZuVec2 mapOrigin() override { return framedMapOrigin(mapScreen, mapElement); }
-
-    zu::CZuUIElement* mapElement = nullptr;
 
 protected:
     // The main screen's furniture, the map in scrollName and the frame by layout class.

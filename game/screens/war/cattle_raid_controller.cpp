@@ -43,11 +43,10 @@ void CattleRaidController::launch() {
     ScriptVarSetInt(kVarAuxiliaries, 0);
     CClan* clan = PlayerClan();
     if (clan && clan->CattleRaidSpotted()) {
-        CDeferredCalls::instance().add(
-            new MethodPtrHolder1<Game, void, bool>(&Game::instance(), &Game::startOffensiveBattle, true), 0);
+        finish(new MethodPtrHolder1<Game, void, bool>(&Game::instance(), &Game::startOffensiveBattle, true));
         return;
     }
-    CDeferredCalls::instance().add(new MethodPtrHolder<Game>(&Game::instance(), &Game::continueAfterDecision), 0);
+    finish();
 }
 
 }  // namespace wymr

@@ -21,7 +21,7 @@ protected:
     const char* targetsText(CClan& clan) override;
     int16_t nthTarget(CClan& clan, int row) override;
     void launch() override;
-    const char* backgroundStem() const override { return "DialogBackground2"; }
+    int backgroundVariant() const override { return 2; }
 };
 
 }  // namespace wymr

@@ -20,12 +20,6 @@ namespace {
 constexpr int32_t kHelperTabHeight = 25;
 constexpr int kRaidFootmenKind = 5;
 
-RingSliderController* raidSlider(zu::CZuUIElement* holder) {
-    if (!holder) return nullptr;
-    zu::CZuUIElementBucketScope bucket;
-    return new RingSliderController(holder);
-}
-
 // A slider's caption, variable, range and value, in the order that leaves the variable
 // holding the value.
 void setUpRaidSlider(RingSliderController* slider, const char* caption, int variable, int maximum, int value) {
@@ -47,28 +41,20 @@ RaidController::RaidController() : RaidController("RaidController", "RaidScreen"
 
 RaidController::RaidController(const char* templateName, const char* frameName)
     : MapController(DialogForm{}), className(templateName) {
-    contentElement = cloneTemplate(templateName);
-    AddChild(contentElement);
-    if (large) buildStatsGrid(contentElement);
-    attachDialogAdvice(large ? contentChild("FCAdviceView") : nullptr);
-    if (!large)
-        registerSlots<MapController>("MapController", this, {{"toggleMap", &MapController::toggleMapView}});
-    registerSlots<RaidController>(kManagementOwner, this, {{"cancelDialog", &RaidController::cancelDialogSlot}});
+    buildMapDialog(templateName, frameName);
     registerSlots<RaidController>(className, this, {{"raid", &RaidController::raid}});
-    actionButton = contentChild("FoodCrecruitBut");
     closeButton = contentChild("FCcloseBut");
     seasonNameLabel = contentChild("season");
-    footmenSlider = raidSlider(contentChild("footMen"));
-    weaponthanesSlider = raidSlider(contentChild("weaponthanesSlider"));
-    auxiliariesSlider = raidSlider(contentChild("auxiliaries"));
+    makeEscortSliders(contentChild("weaponthanesSlider"), contentChild("footMen"));
+    if (zu::CZuUIElement* holder = contentChild("auxiliaries")) {
+        zu::CZuUIElementBucketScope bucket;
+        auxiliariesSlider = new RingSliderController(holder);
+    }
     helperView = contentChild("helperClans");
     helperFilter = dynamic_cast<ListFilter*>(contentChild("helperFilter"));
     targetView = contentChild("targetClans");
-    mapElement = contentChild("mapView");
-    mapScreen = contentChild(frameName);
     targets = std::make_unique<PickListItems>();
     if (helperView) helpers = std::make_unique<PickListItems>();
-    buildMap("MapScroll", kZoomLimit);
     screenKind = kScreenRaid;
 }
 
@@ -78,13 +64,8 @@ RaidController::~RaidController() {
 }
 
 void RaidController::viewDidLoad() {
-    setDialogPicture(backgroundStem());
+    setDialogBackground(backgroundVariant());
     MapController::viewDidLoad();
-}
-
-bool RaidController::onBackPressed() {
-    cancelDialog();
-    return true;
 }
 
 const char* RaidController::targetsText(CClan& clan) { return clan.RaidCandidatesText(); }
@@ -103,8 +84,6 @@ void RaidController::selectRow(int row) {
     targets->selectRow(row);
     targetRow = row;
 }
-
-zu::CZuVec2 RaidController::mapOrigin() { return framedMapOrigin(mapScreen, mapElement); }
 
 int RaidController::helperTab() const {
     return helperFilter && helperFilter->selectedSegment > 0 ? helperFilter->selectedSegment : 0;
@@ -215,11 +194,12 @@ void RaidController::raid(zu::CZuUIElement*) {
 void RaidController::launch() {
     CPlayerClan* clan = ThePlayerClan();
     if (clan && clan->RaidCheck(kRaidBattle)) {
+        // The battle of kind 5 replaces the dialog.
         Game::instance().startOffensiveBattle(false);
         return;
     }
     // The refusal scene the clan model queued plays next.
-    CDeferredCalls::instance().add(new MethodPtrHolder<Game, bool>(&Game::instance(), &Game::runNextEvent), 0);
+    finish(new MethodPtrHolder<Game, bool>(&Game::instance(), &Game::runNextEvent));
 }
 
 }  // namespace wymr

@@ -29,7 +29,6 @@ public:
     ~RaidController() override;
 
     void viewDidLoad() override;
-    bool onBackPressed() override;
     void refreshFromClan() override;
     int advisorIndex() override { return 2; }
 
@@ -37,7 +36,6 @@ public:
     void selectRow(int row) override;
     int16_t clanAt(int row) override;
     int rowCount() override;
-    zu::CZuVec2 mapOrigin() override;
 
     // DescriptionGiver.
     std::string descriptionForItem(const void* list, int row) override;
@@ -62,12 +60,11 @@ public:
     ListFilter* helperFilter = nullptr;
     zu::CZuUIElement* targetView = nullptr;
     RingSliderController* auxiliariesSlider = nullptr;
-    zu::CZuUIElement* mapElement = nullptr;
     int targetRow = -1;
 
 protected:
-    // For the dialogs made on this one: the template's furniture, the sliders, lists and map
-    // of the raid screen, whose helper list and auxiliaries slider exist only where the
+    // For the dialogs made on this one: the map dialog of the template with the raid screen's
+    // sliders and lists, whose helper list and auxiliaries slider exist only where the
     // template has them.
     RaidController(const char* templateName, const char* frameName);
     // The target rows and the clan of row n (1-based) of the raid's target set.
@@ -75,7 +72,8 @@ protected:
     virtual int16_t nthTarget(CClan& clan, int row);
     // What a launch does once the dialog has let go of its delegates.
     virtual void launch();
-    virtual const char* backgroundStem() const { return "Dialog768"; }
+    // The map dialogs' background (0), or the sacrifice and Mythwalk dialogs' (2).
+    virtual int backgroundVariant() const { return 0; }
 };
 
 }  // namespace wymr

@@ -48,13 +48,6 @@ protected:
         theirs->AddClan(2);
         theirs->AddClan(3);
     }
-    template <typename T>
-    T* Open() {
-        T* screen = Show<T>();
-        screen->viewDidLoad();
-        screen->viewLoaded = true;
-        return screen;
-    }
     static bool Fire(const char* owner, const char* handler) {
         return ScreenReadBack::FireOn(CZuUIView::Get(), owner, handler);
     }
@@ -62,7 +55,7 @@ protected:
 
 TEST_F(RelationsScreens, EachTabListsItsClansAndARowNamesTheTarget) {
     Neighbours(true);
-    auto* relations = Open<RelationsController>();
+    auto* relations = ShowLoaded<RelationsController>();
     EXPECT_EQ(relations->advisorIndex(), 4);
     EXPECT_EQ(relations->screenKind, kScreenRelations);
     ASSERT_EQ(relations->tabFilter->segments->segments.size(), 7u);
@@ -105,7 +98,7 @@ TEST_F(RelationsScreens, EachTabListsItsClansAndARowNamesTheTarget) {
 
 TEST_F(RelationsScreens, AClanOutsideATribeKeepsTheTribeTabsAndTheTribeMapGoesOffAgain) {
     Neighbours(false);
-    auto* relations = Open<RelationsController>();
+    auto* relations = ShowLoaded<RelationsController>();
     EXPECT_EQ(relations->tabFilter->segments->segments.size(), 7u) << "all seven, also without a tribe";
     EXPECT_FALSE(relations->tribeElement->IsVisible());
     relations->tabFilter->selectSegment(5);
@@ -119,7 +112,7 @@ TEST_F(RelationsScreens, AClanOutsideATribeKeepsTheTribeTabsAndTheTribeMapGoesOf
 TEST_F(RelationsScreens, TheButtonsOpenTheEnvoyAndMootDialogs) {
     Neighbours(true);
     for (auto [handler, kind] : {std::pair{"showEmissaryDialog", kScreenEmissary}, std::pair{"showMootDialog", kScreenMoot}}) {
-        auto* relations = Open<RelationsController>();
+        auto* relations = ShowLoaded<RelationsController>();
         EXPECT_TRUE(relations->tribeElement->IsVisible());
         ASSERT_TRUE(Fire("RelationsController", handler));
         EXPECT_FALSE(Fire("RelationsController", handler)) << "its delegates are gone";
@@ -131,7 +124,7 @@ TEST_F(RelationsScreens, TheButtonsOpenTheEnvoyAndMootDialogs) {
 
 TEST_F(RelationsScreens, TheTradeScreenShowsTheMarketAndHidesAnEmptyExoticLine) {
     for (int k = 2; k <= 6; ++k) clan->crafts[k] = -1;
-    auto* trade = Open<TradeController>();
+    auto* trade = ShowLoaded<TradeController>();
     EXPECT_EQ(trade->advisorIndex(), 5);
     EXPECT_EQ(Caption(trade->marketLabel), "None");
     EXPECT_FALSE(trade->exoticText->IsVisible());
@@ -148,7 +141,7 @@ TEST_F(RelationsScreens, EachTradeListTakesTheOthersHighlight) {
     Known(3).tradeRoute = true;
     clan->GainTreasure(5);
     clan->GainTreasure(9);
-    auto* trade = Open<TradeController>();
+    auto* trade = ShowLoaded<TradeController>();
     ASSERT_EQ(trade->rowCount(), 2);
     ASSERT_GE(trade->treasures->rows.size(), 2u);
     trade->selectRow(1);

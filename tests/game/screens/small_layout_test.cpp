@@ -128,9 +128,9 @@ TEST_F(SmallLayout, TheRaidDialogTogglesItsMapAndTheFortifyDialogShowsItsOwnGood
     EXPECT_EQ(raid->adviceButton->GetPos(), raid->contentChild("SacredAdvice")->GetPos());
     EXPECT_EQ(raid->rowCount(), 1);
     ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "MapController", "toggleMap"));
-    EXPECT_FALSE(raid->mapElement->IsVisible());
+    EXPECT_FALSE(raid->mapImage->IsVisible());
     ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "MapController", "toggleMap"));
-    EXPECT_TRUE(raid->mapElement->IsVisible());
+    EXPECT_TRUE(raid->mapImage->IsVisible());
     clan->goods = 73;
     auto* fortify = Show<FortifyController>();
     fortify->viewDidLoad();

@@ -42,13 +42,6 @@ protected:
         r.contact = 1;
         r.nearby = nearby;
     }
-    template <typename T>
-    T* Open() {
-        T* screen = Show<T>();
-        screen->viewDidLoad();
-        screen->viewLoaded = true;
-        return screen;
-    }
     static bool Fire(const char* owner, const char* handler) {
         return ScreenReadBack::FireOn(CZuUIView::Get(), owner, handler);
     }
@@ -81,7 +74,7 @@ TEST_F(WarScreens, TheRaidButtonNeedsATargetAndFootmenOrWeaponthanes) {
         {true, 0, 1, 0, true},   {true, 5, 5, 3, true},
     };
     for (const Case& c : cases) {
-        auto* raid = Open<RaidController>();
+        auto* raid = ShowLoaded<RaidController>();
         ASSERT_EQ(raid->rowCount(), 1);
         ASSERT_GT(raid->footmenSlider->maximum, 0);
         raid->auxiliariesSlider->setValue(c.auxiliaries);
@@ -102,7 +95,7 @@ TEST_F(WarScreens, TheRaidDialogOpensOnItsSuggestionsWithNoHelper) {
     Known(2);
     ScriptVarSetInt(98, 0x7FF30002);
     ScriptGameDate = 11 * 1330 + 10;
-    auto* raid = Open<RaidController>();
+    auto* raid = ShowLoaded<RaidController>();
     EXPECT_EQ(raid->screenKind, kScreenRaid);
     EXPECT_EQ(raid->advisorIndex(), 2);
     EXPECT_FLOAT_EQ(raid->zoomMax, 2.0f);
@@ -126,7 +119,7 @@ TEST_F(WarScreens, HelperTabsFollowTheTribeAndADeselectedHelperIsNone) {
     Known(3);
     clan->Relation(3).alliance = 1;
     {
-        auto* raid = Open<RaidController>();
+        auto* raid = ShowLoaded<RaidController>();
         ASSERT_NE(raid->helperFilter->segments, nullptr);
         EXPECT_EQ(raid->helperFilter->segments->segments.size(), 2u) << "no tribe: Alliances, Favors Due";
         ASSERT_EQ(raid->helpers->rows.size(), 1u);
@@ -142,7 +135,7 @@ TEST_F(WarScreens, HelperTabsFollowTheTribeAndADeselectedHelperIsNone) {
         EXPECT_EQ(ScreenReadBack::Var(98), 0) << "tapped again: deselected";
     }
     clan->tribe = 1;
-    auto* raid = Open<RaidController>();
+    auto* raid = ShowLoaded<RaidController>();
     EXPECT_EQ(raid->helperFilter->segments->segments.size(), 3u) << "in a tribe: Our Tribe too";
     raid->helperFilter->selectSegment(2);
     ASSERT_GE(raid->helpers->rows.size(), 1u);
@@ -153,7 +146,7 @@ TEST_F(WarScreens, HelperTabsFollowTheTribeAndADeselectedHelperIsNone) {
 
 TEST_F(WarScreens, ATargetRowPastTheListWritesNothingAndKeepsTheRaidOff) {
     Known(2);
-    auto* raid = Open<RaidController>();
+    auto* raid = ShowLoaded<RaidController>();
     raid->footmenSlider->setValue(5);
     ScriptVarSetInt(33, 0);
     raid->descriptionShown(raid->targets.get(), 4);
@@ -170,7 +163,7 @@ TEST_F(WarScreens, ARefusedRaidPlaysItsSceneAndAnAcceptedOneOpensTheBattle) {
     // Fire season: no weather and no field work to refuse the raid for.
     ScriptGameDate = 11 * 1330 + 2;
     {
-        auto* raid = Open<RaidController>();
+        auto* raid = ShowLoaded<RaidController>();
         raid->selectRow(0);
         raid->footmenSlider->setValue(1);
         raid->weaponthanesSlider->setValue(0);
@@ -183,7 +176,7 @@ TEST_F(WarScreens, ARefusedRaidPlaysItsSceneAndAnAcceptedOneOpensTheBattle) {
         Drop();
     }
     ClearPendingScenes();
-    auto* raid = Open<RaidController>();
+    auto* raid = ShowLoaded<RaidController>();
     raid->selectRow(0);
     raid->footmenSlider->setValue(20);
     raid->weaponthanesSlider->setValue(10);
@@ -204,7 +197,7 @@ TEST_F(WarScreens, CattleRaidTargetsAreNearbyAndNeverTheWanderingClans) {
     Known(32);
     clan->Relation(4).feud = 1;
     clan->weaponthanes.healthy = 40;
-    auto* raid = Open<CattleRaidController>();
+    auto* raid = ShowLoaded<CattleRaidController>();
     EXPECT_EQ(raid->screenKind, kScreenCattleRaid);
     EXPECT_EQ(raid->advisorIndex(), 2);
     EXPECT_EQ(raid->helpers, nullptr);
@@ -227,7 +220,7 @@ TEST_F(WarScreens, CattleRaidFootmenStopAtTwentyFiveAndAuxiliariesAtZero) {
     clan->farmers.healthy = 2000;
     ASSERT_GT(clan->AvailableFootmen(5), 25);
     ScriptVarSetInt(84, 17);
-    auto* raid = Open<CattleRaidController>();
+    auto* raid = ShowLoaded<CattleRaidController>();
     EXPECT_EQ(raid->footmenSlider->maximum, 25);
     EXPECT_LE(raid->footmenSlider->value(), 25);
     EXPECT_EQ(ScreenReadBack::Var(84), 0);
@@ -255,7 +248,7 @@ TEST_F(WarScreens, ASpottedCattleRaidFightsAndAnUnseenOneGoesOn) {
         else ScriptVarSetInt(661, 0);
         dice.queue.clear();
         if (c.die) dice.Die(c.die);
-        auto* raid = Open<CattleRaidController>();
+        auto* raid = ShowLoaded<CattleRaidController>();
         raid->selectRow(0);
         raid->footmenSlider->setValue(10);
         ASSERT_TRUE(Fire("CattleRaidController", "raid"));
@@ -367,7 +360,7 @@ TEST_F(WarScreens, EachButtonOpensItsDialog) {
 TEST_F(WarScreens, WithADitchAndAStoneWallFourCanBeBuilt) {
     clan->fortifications = 1 << 0 | 1 << 5;
     clan->goods = 100;
-    auto* fortify = Open<FortifyController>();
+    auto* fortify = ShowLoaded<FortifyController>();
     EXPECT_EQ(fortify->advisorIndex(), 7);
     EXPECT_EQ(RowTexts(*fortify->built), (std::vector<std::string>{"Ditch", "Stone Wall"}));
     for (PickListItm* row : fortify->built->rows) EXPECT_FALSE(row->selectable);
@@ -384,7 +377,7 @@ TEST_F(WarScreens, RampartsNeedFiftyGoods) {
     clan->fortifications = 1 << 0;
     for (int goods : {49, 50}) {
         clan->goods = int16_t(goods);
-        auto* fortify = Open<FortifyController>();
+        auto* fortify = ShowLoaded<FortifyController>();
         fortify->available->selectRow(0);
         EXPECT_EQ(Caption(fortify->costLabel), "Cost: 50 goods");
         EXPECT_EQ(Enabled(fortify->actionButton), goods >= 50) << goods;
@@ -393,7 +386,7 @@ TEST_F(WarScreens, RampartsNeedFiftyGoods) {
 
 TEST_F(WarScreens, NothingLeftToBuildLeavesOneGreyRow) {
     clan->fortifications = 0x7D;
-    auto* fortify = Open<FortifyController>();
+    auto* fortify = ShowLoaded<FortifyController>();
     EXPECT_EQ(RowTexts(*fortify->available), (std::vector<std::string>{"(all fortifications built)"}));
     EXPECT_FALSE(fortify->available->rows[0]->selectable);
     EXPECT_FALSE(Enabled(fortify->actionButton));
