@@ -23,8 +23,9 @@ protected:
         ScriptVarSetInt(33, 0);
     }
     void TearDown() override {
-        ClearTribes();
         ScreenTest::TearDown();
+        // The clans and tribes made here go with the test, not with the process.
+        ResetClans();
     }
     CClanRelation& Known(int c) {
         ClanByIndex(c)->active = true;

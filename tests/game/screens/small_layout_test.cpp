@@ -28,6 +28,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (isLargeLayout()) GTEST_SKIP() << "this process's screen is large";
     }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        // Clans a test made go with it, not with the process.
+        ResetClans();
+    }
 };
 
 TEST_F(SmallLayout, TheClanScreenHasNoMenuAndItsGridInTheBottomStrip) {

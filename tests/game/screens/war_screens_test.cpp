@@ -34,6 +34,8 @@ protected:
     void TearDown() override {
         SetScriptRandom(nullptr);
         ScreenTest::TearDown();
+        // The clans made here go with the test, not with the process.
+        ResetClans();
     }
     // A clan the player knows; near enough to raid without a feud when nearby.
     void Known(int c, bool nearby = true) {
