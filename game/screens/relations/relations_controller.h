@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "game/clan/counsel/screen_kind.h"
 #include "game/screens/map/map_controller.h"
 
 namespace wymr {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/clan/record/clan.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/management/clan_tabs.h"
 #include "game/screens/management/management_dialog.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/clan/counsel/screen_kind.h"
 #include "game/screens/management/management_controller.h"
 
 namespace wymr {
