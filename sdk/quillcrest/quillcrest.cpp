@@ -83,7 +83,8 @@ void Quillcrest::onLogin(const sn::ObserverOf<IUserPtr>& done) {
                         sn::ISubNetworkPtr(this));
         return;
     }
-    startUntagged(new Login_Action(activeUser, automatic, done, sn::ActionParams(false, false), sn::ISubNetworkPtr(this)));
+    startUntagged(
+        new Login_Action(activeUser, automatic, done, sn::ActionParams(false, false), sn::ISubNetworkPtr(this)));
 }
 
 void Quillcrest::initPlatform() {

@@ -263,10 +263,10 @@ void QCProfile::autoLogin() {
     auto* account = dynamic_cast<quillcrest::Quillcrest*>(found.raw());
     if (!account) return;
     // The mark tells the authorization that this login was not the player's own doing.
-    account->getSessionProperties()->setBool(DStringPtr(quillcrest::QuillcrestAuthorizationSequenceAction::kAutomaticLoginKey),
-                                             true);
-    account->autoLogin(socialnetwork::ValueObserver<socialnetwork::IUserPtr>::bind<&DelegateAdapter::onAutoLoginResult>(
-                           adapter.get()),
+    const DStringPtr mark(quillcrest::QuillcrestAuthorizationSequenceAction::kAutomaticLoginKey);
+    account->getSessionProperties()->setBool(mark, true);
+    using LoginObserver = socialnetwork::ValueObserver<socialnetwork::IUserPtr>;
+    account->autoLogin(LoginObserver::bind<&DelegateAdapter::onAutoLoginResult>(adapter.get()),
                        socialnetwork::ActionParams(false, false), nullptr);
 }
 
