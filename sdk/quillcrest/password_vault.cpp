@@ -23,11 +23,14 @@ constexpr int kSealedMarkLength = 5;
 // Binds a sealed text to its use: it opens as nothing else.
 constexpr char kSealedUse[] = "quillcrest account password";
 
-// Keys and plain texts do not outlive their use on the stack.
+// Keys and plain texts do not outlive their use. An empty array has no storage.
+void wipe(void* bytes, size_t count) {
+    if (bytes && count > 0) explicit_bzero(bytes, count);
+}
 struct Wiped {
     uint8_t* bytes;
     size_t count;
-    ~Wiped() { explicit_bzero(bytes, count); }
+    ~Wiped() { wipe(bytes, count); }
 };
 
 bool vaultFrameworkFault(const lang::DExceptionBase& e) { return e.isFramework(); }
@@ -171,7 +174,7 @@ DStringPtr PasswordVault::seal(const DStringPtr& password) {
     chacha_poly1305_encrypt(&cipher, n, tag + CHACHA_POLY1305_DIGEST_SIZE,
                             reinterpret_cast<const uint8_t*>(plain->data()));
     chacha_poly1305_digest(&cipher, CHACHA_POLY1305_DIGEST_SIZE, tag);
-    explicit_bzero(plain->data(), n);
+    wipe(plain->data(), n);
     static constexpr char16_t kHex[] = u"0123456789abcdef";
     std::u16string text(kSealedMark);
     for (int i = 0; i < sealed->length(); ++i) {
@@ -209,16 +212,16 @@ DStringPtr PasswordVault::unseal(const DStringPtr& sealedText) {
     uint8_t expected[CHACHA_POLY1305_DIGEST_SIZE];
     chacha_poly1305_digest(&cipher, sizeof expected, expected);
     if (!nettle_memeql_sec(expected, tag, sizeof expected)) {
-        explicit_bzero(text, n);
+        wipe(text, n);
         return nullptr;
     }
     try {
         const DStringPtr password = lang::DString::fromUTF8(plain);
-        explicit_bzero(text, n);
+        wipe(text, n);
         return password;
     } catch (const lang::DExceptionBase& e) {
         if (!vaultFrameworkFault(e)) throw;
-        explicit_bzero(text, n);
+        wipe(text, n);
         return nullptr;
     }
 }
