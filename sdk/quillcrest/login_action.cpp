@@ -37,11 +37,21 @@ bool realEmail(const DStringPtr& email) {
 }
 
 // The profile read right after the login, with the session that login gave. It never logs in
-// again: the login it would need is the one waiting for it.
+// again: the login it would need is the one waiting for it. A rejected session still goes,
+// as it would before a new login, so that no later login takes it for its own.
 class LoginProfile_Action final : public Quillcrest_GetProfileInfo_Action {
 public:
     using Quillcrest_GetProfileInfo_Action::Quillcrest_GetProfileInfo_Action;
     bool canLogin() override { return false; }
+    void finish(const ResultStatePtr& state) override {
+        const int32_t code = state ? state->getCode() : ResultState::kSuccess;
+        auto* network = dynamic_cast<sn::AbstractSubNetwork*>(getSubNetwork().raw());
+        if (network && (code == ResultState::kSessionRejected || code == ResultState::kSessionExpired)) {
+            if (const IQuillcrestPlatformPtr platform = network->getPlatform()) platform->clearSession();
+            network->clearSessionProperties();
+        }
+        Quillcrest_GetProfileInfo_Action::finish(state);
+    }
 };
 
 }  // namespace

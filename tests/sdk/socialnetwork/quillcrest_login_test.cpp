@@ -418,6 +418,25 @@ TEST_F(AccountNetwork, AStoredAccountLogsInByEmailOrByLoginName) {
     EXPECT_EQ(g_analyticsEvents.back(), "login:42,manual,qc");
 }
 
+TEST_F(AccountNetwork, ARejectedSessionOrNoneEndsTheLoginInsteadOfWaitingForItself) {
+    // The profile's request would log in again, behind the login that waits for it.
+    make().setActiveUser(user("ann", "ann@x.org", "pw12", 4));
+    service.then(ReplyBuilder().int32(0).tail("sess:S1;user_id:42"));
+    service.then(ReplyBuilder().int32(12));
+    auto heard = login();
+    ASSERT_TRUE(settled(heard));
+    EXPECT_EQ(heard->codes, std::vector<int32_t>{12});
+    EXPECT_EQ(actions(), (std::vector<std::string>{"auth", "profile"}));
+    EXPECT_EQ(account->getSessionProperties()->getString(str("sess")), nullptr) << "the rejected session is gone";
+    // A login reply without a session: 9, and no account stored from it.
+    service.then(ReplyBuilder().int32(0).tail("user_id:42"));
+    heard = login();
+    ASSERT_TRUE(settled(heard));
+    EXPECT_EQ(heard->codes, std::vector<int32_t>{9});
+    EXPECT_EQ(account->getActiveUser()->getName(), nullptr);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"auth", "profile", "auth"}));
+}
+
 TEST_F(AccountNetwork, ARegistrationStoresTheAccountWithoutAPassword) {
     make();
     const auto heard = login();
