@@ -6,6 +6,8 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
+#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
+#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
 
 namespace com::brightkeel::sdk {
 
@@ -49,15 +51,18 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
-    // The player service's kind, then the networks whose modules are not part of this build:
-    // their kinds answer "not supported". Each stand-in is one object while the platform
-    // utilities live, made on first use.
-    static constexpr const char16_t* kKinds[][2] = {
-        {u"vk", u"VKontakte"}, {u"gp", u"GooglePlayGames"}, {u"fb", u"Facebook"}, {u"gc", u"GameCenter"}};
+    // The kinds of this platform, in the order of every lookup; a network whose module is not
+    // part of this build has a stand-in that answers "not supported". Each stand-in is one
+    // object while the platform utilities live, made on first use.
+    const auto standIn = [](const char16_t* id, const char16_t* name) {
+        return lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(id, name));
+    };
     if (kinds_.empty()) {
         kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
-        for (const auto& kind : kKinds)
-            kinds_.push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(kind[0], kind[1])));
+        kinds_.push_back(standIn(u"vk", u"VKontakte"));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::GooglePlayGames::TYPE()));
+        kinds_.push_back(standIn(u"fb", u"Facebook"));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::GameCenter::TYPE()));
     }
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
     for (const lang::DObjectPtr& kind : kinds_) kinds->addElement(kind);
