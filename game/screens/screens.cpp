@@ -1,6 +1,8 @@
 #include "game/screens/screens.h"
 
 #include "engine/ui/property/property_values.h"
+#include "game/screens/battle/battle_results_controller.h"
+#include "game/screens/battle/offensive_battle_controller.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/dialogs/management_dialogs.h"
@@ -104,6 +106,9 @@ CUIController* makeLost(int outcome, int) {
 
 void registerGameScreens() {
     screenRow(kScreenNews) = {&makeNewsScreen, false};
+    screenRow(kScreenBattleResults) = {&makeScreen<BattleResultsController>, false};
+    screenRow(kScreenDefensiveBattle) = {&makeScreen<DefensiveBattleController>, false};
+    screenRow(kScreenOffensiveBattle) = {&makeScreen<OffensiveBattleController>, false};
     screenRow(kScreenVictory) = {&makeScreen<VictoryController>, false};
     screenRow(kScreenHoldmark) = {&makePlainScreen<HoldmarkController>, false};
     screenRow(kScreenSacredTime) = {&makePlainScreen<SacredTimeController>, false};
