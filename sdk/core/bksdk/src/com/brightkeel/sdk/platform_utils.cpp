@@ -6,6 +6,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
+#include "sdk/socialnetwork/sub/facebook/facebook.h"
 
 namespace com::brightkeel::sdk {
 
@@ -49,15 +50,18 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
-    // The player service's kind, then the networks whose modules are not part of this build:
-    // their kinds answer "not supported". Each stand-in is one object while the platform
-    // utilities live, made on first use.
-    static constexpr const char16_t* kKinds[][2] = {
-        {u"vk", u"VKontakte"}, {u"gp", u"GooglePlayGames"}, {u"fb", u"Facebook"}, {u"gc", u"GameCenter"}};
+    // One row a kind, in the platform's order. A network whose module is not part of this
+    // build has a stand-in that answers "not supported". Each kind is one object while the
+    // platform utilities live, made on first use.
+    const auto unavailable = [](const char16_t* id, const char16_t* name) {
+        return socialnetwork::ISubNetworkTypePtr(new socialnetwork::UnavailableSubNetworkType(id, name));
+    };
     if (kinds_.empty()) {
         kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
-        for (const auto& kind : kKinds)
-            kinds_.push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(kind[0], kind[1])));
+        kinds_.push_back(lang::DObjectPtr(unavailable(u"vk", u"VKontakte")));
+        kinds_.push_back(lang::DObjectPtr(unavailable(u"gp", u"GooglePlayGames")));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::Facebook::TYPE()));
+        kinds_.push_back(lang::DObjectPtr(unavailable(u"gc", u"GameCenter")));
     }
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
     for (const lang::DObjectPtr& kind : kinds_) kinds->addElement(kind);

@@ -1,0 +1,81 @@
+// What the social networks over an extension share: their kind's support test, the mapping
+// of a back-end's statuses to result codes, the friend-id lists of a profile, the users a
+// network makes from its back-end's tables, and the end of a friend-list request.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ostrel/src/common/util/hashtable.h"
+#include "sdk/socialnetwork/actions/action.h"
+#include "sdk/socialnetwork/sub_network.h"
+#include "sdk/socialnetwork/user.h"
+
+namespace com::brightkeel::sdk::socialnetwork {
+
+// A kind whose network drives a platform extension: supported when the kind's switch is
+// on, the extension is present and the application id setting is not empty.
+class ExtensionNetworkKind final : public SubNetworkType {
+public:
+    ExtensionNetworkKind(const char16_t* id, const char16_t* name, bool (*extensionPresent)(),
+                         const char16_t* appIdKey, ISubNetworkPtr (*makeNetwork)())
+        : id_(id), name_(name), extensionPresent_(extensionPresent), appIdKey_(appIdKey), makeNetwork_(makeNetwork) {}
+    QMT_CLASS_NAME(ExtensionNetworkKind)
+    lang::DStringPtr getId() const override { return lang::DStringPtr(id_); }
+    lang::DStringPtr getName() const override { return lang::DStringPtr(name_); }
+    bool isSupported() override;
+    ISubNetworkPtr createSubNetwork() override { return isSupported() ? makeNetwork_() : nullptr; }
+
+private:
+    const char16_t* id_;
+    const char16_t* name_;
+    bool (*extensionPresent_)();
+    const char16_t* appIdKey_;
+    ISubNetworkPtr (*makeNetwork_)();
+};
+
+// One row of a network's status table.
+struct StatusCode {
+    int32_t status;
+    int32_t code;
+};
+// A new state with the code of the status's row, -2 for a status without one.
+template <size_t N>
+ResultStatePtr stateForStatus(const StatusCode (&rows)[N], int32_t status) {
+    int32_t code = ResultState::kFailed;
+    for (const StatusCode& row : rows)
+        if (row.status == status) code = row.code;
+    return ResultStatePtr(new ResultState(code, nullptr));
+}
+
+// Split at ",", each part trimmed, empty parts dropped, in order; a null or empty text has none.
+lang::DStringArrayPtr splitIdList(const lang::DStringPtr& text);
+// 0: the user's "friends"; 1: its "appfriends"; 2: the friends not among the appfriends;
+// any other filter, or a null user: none.
+lang::DStringArrayPtr friendIdsOf(const IUserPtr& user, ISubNetwork::FriendListFilter filter);
+// One user of the kind for each id, holding nothing but the id.
+IUserArrayPtr idOnlyUsers(const ISubNetworkTypePtr& kind, const lang::DStringArrayPtr& ids);
+
+// The value as a table, or null.
+qmt::util::DHashtablePtr asTable(const lang::DObjectPtr& value);
+// The text under the key, or null (also for a value that is no text).
+lang::DStringPtr tableText(const qmt::util::DHashtablePtr& table, const char16_t* key);
+// A user of the kind from a back-end's user table with the fields every network copies:
+// the trimmed "id", the kind's id, "email", "avatar", "friends" and "appfriends". Null for
+// a null table or a blank id.
+IUserPtr userWithCommonFields(const ISubNetworkTypePtr& kind, const qmt::util::DHashtablePtr& table);
+
+// A friend list that ends when the filling of its friends reports.
+class FriendListAction : public AuthorizedAction<IUserArrayPtr> {
+public:
+    FriendListAction(ISubNetwork::FriendListFilter filter, const Observer& observer, const ActionParams& params,
+                     void* userData, const ISubNetworkPtr& network)
+        : AuthorizedAction(observer, params, userData, network), filter(filter) {}
+    // The friends when the filling succeeded, else null, with its state.
+    void onUsersFilled(const IUserArrayPtr& users, const ResultStatePtr& state, void*, const ISubNetworkPtr&);
+    void completeWithState(const ResultStatePtr& state) { completeWithValue(nullptr, state, nullptr, nullptr); }
+
+protected:
+    ISubNetwork::FriendListFilter filter;
+};
+
+}  // namespace com::brightkeel::sdk::socialnetwork
