@@ -1,9 +1,6 @@
 // The Facebook network over a fake back-end that answers each call from a script (or keeps
 // it for the test), with the fake player service for the player ids and the player-service
 // messages; and one login through the real back-end over the fake extension table.
-#include <deque>
-#include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +15,7 @@
 #include "sdk/socialnetwork/sub/facebook/facebook_actions.h"
 #include "tests/sdk/socialnetwork/fake_extensions.h"
 #include "tests/sdk/socialnetwork/player_service_fixture.h"
+#include "tests/sdk/socialnetwork/scripted_backend.h"
 #include "tests/sdk/socialnetwork/sealed_reply.h"
 
 namespace sntest {
@@ -29,26 +27,8 @@ using qmt::util::DHashtablePtr;
 using sn::Facebook;
 using Request = FakePlayerService::Request;
 
-// A table of texts, in the given order.
-lang::DObjectPtr table(std::initializer_list<std::pair<const char*, const char*>> pairs) {
-    DHashtablePtr t(new DHashtable(11, 75));
-    for (const auto& [k, v] : pairs) t->put(lang::DObjectPtr(str(k)), lang::DObjectPtr(str(v)));
-    return lang::DObjectPtr(t);
-}
-lang::DObjectPtr tableOf(std::initializer_list<std::pair<const char*, lang::DObjectPtr>> pairs) {
-    DHashtablePtr t(new DHashtable(11, 75));
-    for (const auto& [k, v] : pairs) t->put(lang::DObjectPtr(str(k)), v);
-    return lang::DObjectPtr(t);
-}
-
-struct FbReply {
-    int32_t status = 0;
-    lang::DObjectPtr value;
-};
-
-// Each call answered at once with the next reply scripted for its label; a call without one
-// is kept in `held`. Deletions answer 0 unless `deleteStatus` names the id.
-class FakeFacebook final : public sns::SNFacebook {
+// The back-end's calls as the script answers them. Deletions answer 0 unless scripted.
+class FakeFacebook final : public sns::SNFacebook, public ScriptedCalls {
 public:
     QMT_CLASS_NAME(FakeFacebook)
     void login(const sns::ResultDelegate& d) override { call("login", d); }
@@ -72,31 +52,9 @@ public:
     }
     void getAppRequests(const sns::ResultDelegate& d) override { call("apprequests", d); }
     void deleteRequest(const DStringPtr& id, const lang::WeakDelegate1<int32_t>& d) override {
-        calls.push_back("delete(" + utf8(id) + ")");
-        const auto it = deleteStatus.find(utf8(id));
-        d.invoke(it == deleteStatus.end() ? 0 : it->second);
-    }
-
-    void reply(const std::string& label, int32_t status, const lang::DObjectPtr& value = nullptr) {
-        replies[label].push_back({status, value});
-    }
-
-    std::map<std::string, std::deque<FbReply>> replies;
-    std::map<std::string, int32_t> deleteStatus;
-    std::vector<std::string> calls;
-    std::vector<std::pair<std::string, sns::ResultDelegate>> held;
-
-private:
-    void call(std::string label, const sns::ResultDelegate& d) {
-        calls.push_back(label);
-        auto it = replies.find(label);
-        if (it == replies.end() || it->second.empty()) {
-            held.emplace_back(std::move(label), d);
-            return;
-        }
-        const FbReply r = it->second.front();
-        it->second.pop_front();
-        d.invoke(r.status, r.value);
+        const std::string label = "delete(" + utf8(id) + ")";
+        if (replies[label].empty()) reply(label, 0);
+        call(label, d);
     }
 };
 using FakeFacebookPtr = lang::DPtr<FakeFacebook>;
@@ -116,20 +74,6 @@ public:
 };
 using TestFacebookPtr = lang::DPtr<TestFacebook>;
 
-// A user of the kind by id, name and player id, for the test's texts.
-std::string who(const sn::IUserPtr& u) {
-    if (!u) return "<null>";
-    std::string s = utf8(u->getSubNetworkTypeId()) + ":" + utf8(u->getId());
-    if (u->getName()) s += "/" + utf8(u->getName());
-    if (u->getQcUserId() > 0) s += "#" + std::to_string(u->getQcUserId());
-    return s;
-}
-std::string who(const sn::IUserArrayPtr& list) {
-    if (!list) return "<null>";
-    std::string s;
-    for (int i = 0; i < list->length(); ++i) s += (i ? " " : "") + who(sn::IUserPtr(list->elementAt(i)));
-    return s;
-}
 std::string joined(const std::vector<std::string>& parts) {
     std::string s;
     for (const std::string& p : parts) s += (s.empty() ? "" : " | ") + p;
@@ -286,7 +230,7 @@ TEST_F(FacebookNetwork, StartUpMakesTheBackEndAndTheInstallationIdOnce) {
 
 TEST_F(FacebookNetwork, AFailedLoginOrOneWithoutAnIdStoresNothing) {
     const struct {
-        FbReply reply;
+        ScriptedReply reply;
         int32_t code;
     } rows[] = {{{4, nullptr}, 1}, {{2, nullptr}, -1}, {{0, table({{"id", "  "}})}, 9}, {{0, nullptr}, 9}};
     for (const auto& row : rows) {
@@ -654,7 +598,7 @@ TEST_F(FacebookMessages, ServiceMessagesFirstThenTheDeletedAppRequestsWithTheirS
     mapping({});
     backend->reply("user(u5)", 0, table({{"id", "u5"}, {"name", "Five"}}));
     backend->reply("user(u5)", 0, table({{"id", "u5"}, {"name", "Five"}}));
-    backend->deleteStatus["r3"] = 2;
+    backend->reply("delete(r3)", 2);
     lang::DPtr<Heard<sn::MessageArrayPtr>> h(new Heard<sn::MessageArrayPtr>);
     fb->getSystemMessages(h->observer(), quiet, nullptr);
     ASSERT_TRUE(heard(h));
