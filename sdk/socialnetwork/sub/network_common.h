@@ -33,6 +33,12 @@ private:
     ISubNetworkPtr (*makeNetwork_)();
 };
 
+// A state with the code and the code's default text.
+inline ResultStatePtr newResultState(int32_t code) { return ResultStatePtr(new ResultState(code, nullptr)); }
+// What a network's hooks and actions give the actions they start: no progress icon and no
+// error box of their own.
+inline ActionParams quietParams() { return ActionParams(false, false); }
+
 // One row of a network's status table.
 struct StatusCode {
     int32_t status;
@@ -44,7 +50,7 @@ ResultStatePtr stateForStatus(const StatusCode (&rows)[N], int32_t status) {
     int32_t code = ResultState::kFailed;
     for (const StatusCode& row : rows)
         if (row.status == status) code = row.code;
-    return ResultStatePtr(new ResultState(code, nullptr));
+    return newResultState(code);
 }
 
 // Split at ",", each part trimmed, empty parts dropped, in order; a null or empty text has none.
@@ -64,12 +70,16 @@ lang::DStringPtr tableText(const qmt::util::DHashtablePtr& table, const char16_t
 // a null table or a blank id.
 IUserPtr userWithCommonFields(const ISubNetworkTypePtr& kind, const qmt::util::DHashtablePtr& table);
 
-// A friend list that ends when the filling of its friends reports.
+// A friend list under the network's sync tag that ends when the filling of its friends reports.
 class FriendListAction : public AuthorizedAction<IUserArrayPtr> {
 public:
-    FriendListAction(ISubNetwork::FriendListFilter filter, const Observer& observer, const ActionParams& params,
-                     void* userData, const ISubNetworkPtr& network)
-        : AuthorizedAction(observer, params, userData, network), filter(filter) {}
+    FriendListAction(const char16_t* actionName, const char16_t* tag, ISubNetwork::FriendListFilter filter,
+                     const Observer& observer, const ActionParams& params, void* userData,
+                     const ISubNetworkPtr& network)
+        : AuthorizedAction(observer, params, userData, network), filter(filter) {
+        name = lang::DStringPtr(actionName);
+        setSyncTag(lang::DStringPtr(tag));
+    }
     // The friends when the filling succeeded, else null, with its state.
     void onUsersFilled(const IUserArrayPtr& users, const ResultStatePtr& state, void*, const ISubNetworkPtr&);
     void completeWithState(const ResultStatePtr& state) { completeWithValue(nullptr, state, nullptr, nullptr); }

@@ -25,6 +25,9 @@ namespace qc = bk::quillcrest;
 using qmt::util::DHashtable;
 using qmt::util::DHashtablePtr;
 using sn::Facebook;
+// Named here: other test files of the same unity batch have observers of that name.
+using ::sntest::Heard;
+using ::sntest::HeardResult;
 using Request = FakePlayerService::Request;
 
 // The back-end's calls as the script answers them. Deletions answer 0 unless scripted.

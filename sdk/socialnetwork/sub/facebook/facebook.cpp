@@ -16,15 +16,7 @@ using qmt::util::DHashtablePtr;
 
 namespace {
 
-const ActionParams kFacebookQuiet(false, false);
-
 ISubNetworkPtr newFacebook() { return ISubNetworkPtr(new Facebook()); }
-
-template <class A>
-void startFacebookAction(A* action) {
-    const lang::DPtr<A> held(action);
-    held->start(nullptr);
-}
 
 constexpr StatusCode kFacebookStatusCodes[] = {
     {0, ResultState::kSuccess},       {1, ResultState::kMissingInput}, {2, ResultState::kNoReply},
@@ -125,7 +117,7 @@ void Facebook::initPlatform() {
 }
 
 void Facebook::onLogin(const ObserverOf<IUserPtr>& done) {
-    startFacebookAction(new Login_Action(done, kFacebookQuiet, nullptr, FacebookPtr(this)));
+    quillcrest::startUntagged(new Login_Action(done, quietParams(), nullptr, FacebookPtr(this)));
 }
 
 void Facebook::onLogout(const ObserverOf<void>& done) {
@@ -134,26 +126,26 @@ void Facebook::onLogout(const ObserverOf<void>& done) {
 }
 
 void Facebook::onGetFriendList(FriendListFilter filter, const ObserverOf<IUserArrayPtr>& done) {
-    startFacebookAction(new GetFriendList_Action(filter, done, kFacebookQuiet, nullptr, FacebookPtr(this)));
+    quillcrest::startUntagged(new GetFriendList_Action(filter, done, quietParams(), nullptr, FacebookPtr(this)));
 }
 
 void Facebook::onSendSystemMessage(const MessagePtr& message, const ObserverOf<IUserArrayPtr>& done) {
     qmt::util::DEnumerationPtr keys;
     if (message) keys = message->getAttributeKeys();
     if (!keys || !keys->hasMoreElements()) return QuillcrestBasedSubNetwork::onSendSystemMessage(message, done);
-    startFacebookAction(new SendFBMessage_Action(message, done, kFacebookQuiet, nullptr, FacebookPtr(this)));
+    quillcrest::startUntagged(new SendFBMessage_Action(message, done, quietParams(), nullptr, FacebookPtr(this)));
 }
 
 void Facebook::onGetSystemMessages(const ObserverOf<MessageArrayPtr>& done) {
-    startFacebookAction(new GetSystemMessages_Action(done, kFacebookQuiet, nullptr, FacebookPtr(this)));
+    quillcrest::startUntagged(new GetSystemMessages_Action(done, quietParams(), nullptr, FacebookPtr(this)));
 }
 
 void Facebook::onPublish(const PostPtr& post, const ObserverOf<void>& done) {
-    startFacebookAction(new Publish_Action(post, done, kFacebookQuiet, nullptr, FacebookPtr(this)));
+    quillcrest::startUntagged(new Publish_Action(post, done, quietParams(), nullptr, FacebookPtr(this)));
 }
 
 void Facebook::onInvite(const DStringPtr& text, const IUserArrayPtr& users, const ObserverOf<IUserArrayPtr>& done) {
-    startFacebookAction(new Invite_Action(text, users, done, kFacebookQuiet, nullptr, FacebookPtr(this)));
+    quillcrest::startUntagged(new Invite_Action(text, users, done, quietParams(), nullptr, FacebookPtr(this)));
 }
 
 // ---- login

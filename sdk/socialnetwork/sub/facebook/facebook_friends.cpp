@@ -5,21 +5,12 @@ namespace com::brightkeel::sdk::socialnetwork {
 
 using lang::DStringPtr;
 
-namespace {
-
-const ActionParams kFriendsQuiet(false, false);
-
-ResultStatePtr friendsSuccess() { return ResultStatePtr(new ResultState(ResultState::kSuccess, nullptr)); }
-
-}  // namespace
-
 Facebook::GetFriendList_Action::GetFriendList_Action(FriendListFilter filter, const Observer& observer,
                                                      const ActionParams& params, void* userData,
                                                      const FacebookPtr& network)
-    : FriendListAction(filter, observer, params, userData, ISubNetworkPtr(network)), owner(network) {
-    name = DStringPtr(u"Facebook::GetFriendList_Action");
-    setSyncTag(DStringPtr(kSyncTag));
-}
+    : FriendListAction(u"Facebook::GetFriendList_Action", kSyncTag, filter, observer, params, userData,
+                       ISubNetworkPtr(network)),
+      owner(network) {}
 
 void Facebook::GetFriendList_Action::doExecute(const ISubNetworkPtr&, const Observer&) {
     // With the session open the back-end reads the profile again without a dialog.
@@ -37,7 +28,7 @@ void Facebook::GetFriendList_Action::onProfile(int32_t status, const lang::DObje
     owner->setCurrentUser(user);
     const IUserArrayPtr friends = idOnlyUsers(TYPE(), getFriendIds(user, filter));
     const lang::DPtr<FillUsersInfo_Action> fill(new FillUsersInfo_Action(
-        friends, ValueObserver<IUserArrayPtr>::bind<&GetFriendList_Action::onUsersFilled>(this), kFriendsQuiet, nullptr,
+        friends, ValueObserver<IUserArrayPtr>::bind<&GetFriendList_Action::onUsersFilled>(this), quietParams(), nullptr,
         owner));
     fill->start(nullptr);
 }
@@ -50,9 +41,9 @@ Facebook::FillUsersInfo_Action::FillUsersInfo_Action(const IUserArrayPtr& users,
 }
 
 void Facebook::FillUsersInfo_Action::doExecute(const ISubNetworkPtr&, const Observer& completion) {
-    if (!users || users->length() == 0) return completion.invoke(users, friendsSuccess(), nullptr, nullptr);
+    if (!users || users->length() == 0) return completion.invoke(users, newResultState(ResultState::kSuccess), nullptr, nullptr);
     const lang::DPtr<quillcrest::FillQuillcrestIDs_Action> ids(new quillcrest::FillQuillcrestIDs_Action(
-        users, ValueObserver<IUserArrayPtr>::bind<&FillUsersInfo_Action::onIdsFilled>(this), kFriendsQuiet, nullptr,
+        users, ValueObserver<IUserArrayPtr>::bind<&FillUsersInfo_Action::onIdsFilled>(this), quietParams(), nullptr,
         owner));
     ids->start(nullptr);
 }
@@ -73,7 +64,7 @@ void Facebook::FillUsersInfo_Action::fillNext() {
                                          ::socialnetworks::ResultDelegate::bind<&FillUsersInfo_Action::onUserInfo>(this));
         return;
     }
-    completeWithValue(users, friendsSuccess(), nullptr, nullptr);
+    completeWithValue(users, newResultState(ResultState::kSuccess), nullptr, nullptr);
 }
 
 void Facebook::FillUsersInfo_Action::onUserInfo(int32_t status, const lang::DObjectPtr& value) {

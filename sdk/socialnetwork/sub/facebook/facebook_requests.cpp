@@ -14,10 +14,6 @@ using qmt::util::DVectorPtr;
 
 namespace {
 
-const ActionParams kRequestsQuiet(false, false);
-
-ResultStatePtr requestsState(int32_t code) { return ResultStatePtr(new ResultState(code, nullptr)); }
-
 DObjectPtr textKey(const char16_t* text) { return DObjectPtr(DStringPtr(text)); }
 
 DStringPtr asText(lang::DObject* value) { return DStringPtr(dynamic_cast<lang::DString*>(value)); }
@@ -34,7 +30,7 @@ Facebook::Publish_Action::Publish_Action(const PostPtr& post, const Observer& ob
 }
 
 void Facebook::Publish_Action::doExecute(const ISubNetworkPtr&, const Observer& completion) {
-    if (!post) return completion.invoke(requestsState(ResultState::kMissingInput), nullptr, nullptr);
+    if (!post) return completion.invoke(newResultState(ResultState::kMissingInput), nullptr, nullptr);
     const DStringPtr link = post->link ? post->link : applicationPageAddress();
     owner->getBackend()->publish(post->name, post->caption, link, post->description, post->picture,
                                  ::socialnetworks::ResultDelegate::bind<&Publish_Action::onPublished>(this));
@@ -80,7 +76,7 @@ void FacebookDialogAction::onDialogResult(int32_t status, const DObjectPtr& valu
     const IUserArrayPtr result = SubNetworkType::userVectorToArray(list);
     if (!newUsers) return completeWithValue(result, state, nullptr, nullptr);
     const lang::DPtr<Facebook::FillUsersInfo_Action> fill(
-        new Facebook::FillUsersInfo_Action(result, completionDelegate(), kRequestsQuiet, nullptr, owner));
+        new Facebook::FillUsersInfo_Action(result, completionDelegate(), quietParams(), nullptr, owner));
     fill->start(nullptr);
 }
 
@@ -199,7 +195,7 @@ void Facebook::GetSystemMessages_Action::onAppRequests(int32_t status, const DOb
     }
     const lang::DPtr<FillUsersInfo_Action> fill(new FillUsersInfo_Action(
         SubNetworkType::userVectorToArray(senders),
-        ValueObserver<IUserArrayPtr>::bind<&GetSystemMessages_Action::onSendersFilled>(this), kRequestsQuiet, nullptr,
+        ValueObserver<IUserArrayPtr>::bind<&GetSystemMessages_Action::onSendersFilled>(this), quietParams(), nullptr,
         owner));
     fill->start(nullptr);
 }
@@ -244,7 +240,7 @@ void Facebook::GetSystemMessages_Action::onRequestDeleted(int32_t status) {
 }
 
 void Facebook::GetSystemMessages_Action::deliverMessages() {
-    const ResultStatePtr state = requestsState(anySourceSucceeded ? ResultState::kSuccess : ResultState::kNotImplemented);
+    const ResultStatePtr state = newResultState(anySourceSucceeded ? ResultState::kSuccess : ResultState::kNotImplemented);
     MessageArrayPtr array;
     if (state->isSuccess()) {
         array = new lang::DArrayOf<Message>(resultMessages->size());

@@ -7,6 +7,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/socialnetwork/sub/facebook/facebook.h"
+#include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
 
 namespace com::brightkeel::sdk {
 
@@ -58,7 +59,7 @@ qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
     };
     if (kinds_.empty()) {
         kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
-        kinds_.push_back(lang::DObjectPtr(unavailable(u"vk", u"VKontakte")));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::VKontakte::TYPE()));
         kinds_.push_back(lang::DObjectPtr(unavailable(u"gp", u"GooglePlayGames")));
         kinds_.push_back(lang::DObjectPtr(socialnetwork::Facebook::TYPE()));
         kinds_.push_back(lang::DObjectPtr(unavailable(u"gc", u"GameCenter")));
