@@ -14,6 +14,8 @@
 #include "game/screens/magic/magic_controller.h"
 #include "game/screens/map/map_controller.h"
 #include "game/screens/menu/menu_controller.h"
+#include "game/screens/missions/caravan_controller.h"
+#include "game/screens/missions/emissary_controller.h"
 #include "game/screens/mythwalk/send_mythwalk_controller.h"
 #include "game/screens/options/controls_controller.h"
 #include "game/screens/news/news_controller.h"
@@ -133,6 +135,8 @@ void registerGameScreens() {
     screenRow(kScreenMoot) = {&makePlainScreen<MootController>, false};
     screenRow(kScreenReorganize) = {&makePlainScreen<ReorganizeController>, false};
     screenRow(kScreenOtherSide) = {&makeOtherSide, false};
+    screenRow(kScreenEmissary) = {&makePlainScreen<EmissaryController>, true};
+    screenRow(kScreenCaravan) = {&makePlainScreen<CaravanController>, true};
 }
 
 }  // namespace wymr

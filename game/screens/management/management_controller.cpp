@@ -156,8 +156,8 @@ void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
 
 std::string dialogBackgroundPath(int variant, int32_t deviceClass) {
     if (deviceClass == kDeviceSmall) return "WyMr/textures/Common/DialogBackground.png";
-    return "WyMr/textures/M/DialogBackground" + std::to_string(variant) +
-           (deviceClass == kDeviceLarge ? "_ipad.png" : ".png");
+    const std::string stem = variant == 0 ? "Dialog768" : "DialogBackground" + std::to_string(variant);
+    return "WyMr/textures/M/" + stem + (deviceClass == kDeviceLarge ? "_ipad.png" : ".png");
 }
 
 void ManagementController::setDialogBackground(int variant) {
@@ -242,6 +242,11 @@ void ManagementController::showResult(const char* text) {
 void ManagementController::cancelDialog() {
     removeDelegates();
     queue(new MethodPtrHolder<RootController>(RootController::current(), &RootController::backToMainScreen));
+}
+
+void ManagementController::finish(PtrHolder* next) {
+    removeDelegates();
+    queue(next ? next : new MethodPtrHolder<Game>(&Game::instance(), &Game::continueAfterDecision));
 }
 
 void ManagementController::openDialog(int kind, const char* sound) {

@@ -27,6 +27,7 @@ class CScriptValue;
 class ListFilter;
 class PairAnimator;
 class PickListItems;
+class PtrHolder;
 class QuantityLabel;
 
 // The owner name of the handlers every management screen and dialog inherits.
@@ -156,8 +157,11 @@ protected:
     // small ones the advice button bound to "advice".
     void attachDialogAdvice(zu::CZuUIElement* holder);
     // Dialogs: the background picture of the device class on the content's CCBackGround, of
-    // the management dialogs (1) or of the sacrifice and Mythwalk dialogs (2).
+    // the map dialogs (0), the management dialogs (1) or the sacrifice and Mythwalk dialogs (2).
     void setDialogBackground(int variant = 2);
+    // After a decision: no later signal reaches the screen, then the next step is queued (the
+    // season goes on when none is given).
+    void finish(PtrHolder* next = nullptr);
 
 private:
     void clearBlessingLists();
@@ -207,8 +211,8 @@ std::string numberText(int n);
 // Sets a label's caption; nothing for a null element.
 void setCaption(zu::CZuUIElement* label, const std::string& text);
 
-// The dialogs' background picture: the management dialogs' (1) or the sacrifice and Mythwalk
-// dialogs' (2), by device class.
+// The dialogs' background picture: the map dialogs' (0), the management dialogs' (1) or the
+// sacrifice and Mythwalk dialogs' (2), by device class.
 std::string dialogBackgroundPath(int variant, int32_t deviceClass);
 
 }  // namespace wymr

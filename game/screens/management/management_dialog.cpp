@@ -63,11 +63,6 @@ void ManagementDialog::refreshFromClan() {
 
 CCheckBox* ManagementDialog::box(const char* name) const { return dynamic_cast<CCheckBox*>(contentChild(name)); }
 
-void ManagementDialog::finish() {
-    removeDelegates();
-    CDeferredCalls::instance().add(new MethodPtrHolder<Game>(&Game::instance(), &Game::continueAfterDecision), 0);
-}
-
 void radioMode(std::initializer_list<CCheckBox*> boxes) {
     for (CCheckBox* b : boxes)
         if (b) b->keepsChecked = true;

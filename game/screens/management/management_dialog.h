@@ -36,8 +36,6 @@ public:
     const char* className;
 
 protected:
-    // After the decision: no later signal reaches the dialog, and the season goes on.
-    void finish();
     template <typename T>
     void slots(std::initializer_list<NamedSlot<T>> list) {
         registerSlots<T>(className, static_cast<T*>(this), list);

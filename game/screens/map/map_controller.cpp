@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_context.h"
@@ -80,7 +81,7 @@ MapController::MapController(bool menuOnLoad) : ManagementController(menuOnLoad)
     zoomMax = mapZoomMax(zu::g_zuGx ? int32_t(zu::g_zuGx->screenWidth) : 0);
 }
 
-MapController::MapController(DialogForm) : ManagementController() {}
+MapController::MapController(DialogForm) : ManagementController() { dialogForm = true; }
 
 MapController::~MapController() {
     if (descriptionObserver_) CNotificationCenter::instance().removeObserver(descriptionObserver_);
@@ -88,10 +89,8 @@ MapController::~MapController() {
     removeLeaderDescription();
 }
 
-void MapController::init() {
-    contentElement = cloneTemplate("MapController");
-    AddChild(contentElement);
-    mapScroll = dynamic_cast<ZoomingScroll*>(contentChild("MapCScroll"));
+void MapController::attachMap(const char* scrollName, const char* windowName) {
+    mapScroll = dynamic_cast<ZoomingScroll*>(contentChild(scrollName));
     if (mapScroll && mapScroll->HasStateFlags(zu::CZuUIElement::kAlive)) {
         const zu::CZuVec2 size = mapScroll->GetSizeMax();
         if (size.x > 0 && size.y > 0) halfWidth = size.x / 2, halfHeight = size.y / 2;
@@ -104,8 +103,14 @@ void MapController::init() {
     mapView->controller = this;
     if (mapScroll) mapScroll->AddChild(mapView);
     else contentElement->AddChild(mapView);
-    mapScreen = contentChild("MapCScreen");
+    mapScreen = contentChild(windowName);
     zoom = 1.0f;
+}
+
+void MapController::init() {
+    contentElement = cloneTemplate("MapController");
+    AddChild(contentElement);
+    attachMap("MapCScroll", "MapCScreen");
     clanCheckBox = contentChild("MapCClanCheckBox");
     tribeCheckBox = contentChild("MapCTribeCheckBox");
     scaleKm = contentChild("MapCscaleInKM");
@@ -126,6 +131,54 @@ void MapController::init() {
                                   {"leaderPicked", &MapController::leaderPicked}});
     screenKind = kScreenMap;
     updateScaleLabels(zoom);
+}
+
+void MapController::buildMapDialog(const char* templateName, const char* mapWindow) {
+    contentElement = cloneTemplate(templateName);
+    AddChild(contentElement);
+    if (large) buildStatsGrid(contentElement);
+    attachDialogAdvice(large ? contentChild("FCAdviceView") : nullptr);
+    if (!large) registerSlots<MapController>(kMapOwner, this, {{"toggleMap", &MapController::toggleMapView}});
+    actionButton = contentChild("FoodCrecruitBut");
+    registerSlots<ManagementController>(kManagementOwner, this, {{"cancelDialog", &MapController::cancelDialogSlot}});
+    mapImage = contentChild("mapView");
+    zoomMax = 2.0f;
+    zoomMin = 1.0f;
+    attachMap("MapScroll", mapWindow);
+    zoom = zoomMin;
+    setZoom(zoomMin, 0, 0);
+}
+
+void MapController::bindLeader(const char* faceButton, const char* nameLabel) {
+    leaderImage = contentChild(faceButton);
+    leaderName = contentChild(nameLabel);
+    registerSlots<ManagementController>(kManagementOwner, this, {{"chooseLeader", &MapController::chooseLeaderSlot}});
+    registerSlots<MapController>(kMapOwner, this,
+                                 {{"leaderPicked", &MapController::leaderPicked},
+                                  {"handleLeaderTap", &MapController::handleLeaderTap}});
+}
+
+void MapController::makeEscortSliders(zu::CZuUIElement* weaponthanesHolder, zu::CZuUIElement* footmenHolder) {
+    zu::CZuUIElementBucketScope bucket;
+    if (weaponthanesHolder) weaponthanesSlider = new RingSliderController(weaponthanesHolder);
+    if (footmenHolder) footmenSlider = new RingSliderController(footmenHolder);
+}
+
+void MapController::setUpEscortSliders(int32_t missionKind) {
+    CClan* player = PlayerClan();
+    if (!player) return;
+    if (weaponthanesSlider) {
+        weaponthanesSlider->setCaption(large ? "Weaponthanes" : "Wpnthanes");
+        weaponthanesSlider->setMaximum(player->weaponthanes.healthy);
+        weaponthanesSlider->setValue(player->SuggestedWeaponthanes(int(missionKind)));
+        weaponthanesSlider->bindVariable(kVarWeaponthanes);
+    }
+    if (footmenSlider) {
+        footmenSlider->setCaption("Footmen");
+        footmenSlider->setMaximum(std::min<int>(kFootmenCap, player->AvailableFootmen(kFootmenMissionKind)));
+        footmenSlider->setValue(player->SuggestedFootmen(int(missionKind)));
+        footmenSlider->bindVariable(kVarFootmen);
+    }
 }
 
 void MapController::viewDidLoad() {
@@ -182,10 +235,7 @@ void MapController::refreshFromClan() {
     registerDescriptionObserver();
     if (mapView) showElement(mapView->cursor, false);
     refreshMissions();
-    if (g_exploreDialogRequested) {
-        g_exploreDialogRequested = false;
-        showExploreDialog(nullptr);
-    }
+    if (takeExploreDialogRequest()) showExploreDialog(nullptr);
 }
 
 void MapController::registerDescriptionObserver() {
@@ -256,6 +306,9 @@ void MapController::centreOnClan(int16_t clan) {
 }
 
 zu::CZuVec2 MapController::mapOrigin() {
+    // A dialog's map window sits in its map element.
+    if (mapImage && mapScreen)
+        return {mapImage->GetPos().x + mapScreen->GetPos().x, mapImage->GetPos().y + mapScreen->GetPos().y};
     zu::CZuVec2 o{0, 0};
     if (mapScreen) {
         zu::CZuMat2D w;
@@ -280,6 +333,7 @@ void MapController::placeCursor(int32_t x, int32_t y) {
 
 void MapController::requestExploreDialog() { g_exploreDialogRequested = true; }
 bool MapController::exploreDialogRequested() { return g_exploreDialogRequested; }
+bool MapController::takeExploreDialogRequest() { return std::exchange(g_exploreDialogRequested, false); }
 
 void MapController::toggleMapView(zu::CZuUIElement*) {
     zu::CZuUIElement* view = contentChild("mapView");
@@ -344,9 +398,7 @@ void MapController::buildExploreDialog() {
                                            false, false));
     leaderImage = child(exploreDialog, "ExpleaderImg");
     leaderName = child(exploreDialog, "ExpleaderName");
-    zu::CZuUIElementBucketScope bucket;
-    if (zu::CZuUIElement* e = child(exploreDialog, "Expweaponthanes")) weaponthanesSlider = new RingSliderController(e);
-    if (zu::CZuUIElement* e = child(exploreDialog, "Expfootmen")) footmenSlider = new RingSliderController(e);
+    makeEscortSliders(child(exploreDialog, "Expweaponthanes"), child(exploreDialog, "Expfootmen"));
     registerSlots<MapController>(kMapOwner, this,
                                  {{"cancelExploreDialog", &MapController::cancelExploreDialog},
                                   {"goExploring", &MapController::goExploring},
@@ -379,19 +431,8 @@ void MapController::showExploreDialog(zu::CZuUIElement*) {
     CNotificationCenter::instance().postNotification(notifPickListHideDescription);
     if (!exploreDialog) buildExploreDialog();
     if (speedControl) speedControl->setSelected(0);
+    setUpEscortSliders(kExplorationMission);
     CClan* player = PlayerClan();
-    if (player && weaponthanesSlider) {
-        weaponthanesSlider->setCaption(large ? "Weaponthanes" : "Wpnthanes");
-        weaponthanesSlider->setMaximum(player->weaponthanes.healthy);
-        weaponthanesSlider->setValue(player->SuggestedWeaponthanes(kExplorationMission));
-        weaponthanesSlider->bindVariable(kVarWeaponthanes);
-    }
-    if (player && footmenSlider) {
-        footmenSlider->setCaption("Footmen");
-        footmenSlider->setMaximum(std::min<int>(kFootmenCap, player->AvailableFootmen(kFootmenMissionKind)));
-        footmenSlider->setValue(player->SuggestedFootmen(kExplorationMission));
-        footmenSlider->bindVariable(kVarFootmen);
-    }
     if (player) chosenLeader = player->ChooseLeaderFor(defaultLeaderKind());
     showLeaderFace();
     registerDescriptionObserver();
@@ -426,6 +467,10 @@ void MapController::closeExploreDialog() {
 void MapController::cancelExploreDialog(zu::CZuUIElement*) { closeExploreDialog(); }
 
 bool MapController::onBackPressed() {
+    if (dialogForm) {
+        cancelDialog();
+        return true;
+    }
     if (!exploreDialogShown()) return false;
     closeExploreDialog();
     return true;

@@ -36,7 +36,8 @@ public:
 
     // The map screen: its zoom limits and the default size of the scroll area.
     explicit MapController(bool menuOnLoad = false);
-    // The dialogs' base: no handlers of the main screen; limits and size are the dialog's.
+    // The dialogs' base: no handlers of the main screen; limits and size are the dialog's. The
+    // back key closes such a dialog.
     struct DialogForm {};
     explicit MapController(DialogForm);
     ~MapController() override;
@@ -49,7 +50,7 @@ public:
     std::string leaderPickerCaption() override { return "Who leads the exploration party?"; }
     int defaultLeaderKind() override { return 21; }
 
-    // What the dialogs replace, in their order.
+    // What the dialogs replace, in their order. A tapped clan selects its row (selectClan).
     void clanPicked(int16_t clan) override;
     virtual void selectRow(int row) {}
     virtual int16_t clanAt(int row) { return -1; }
@@ -79,6 +80,8 @@ public:
     // Asked by the scene engine's exploration choice; the next refresh opens the dialog.
     static void requestExploreDialog();
     static bool exploreDialogRequested();
+    // Reads and clears the request.
+    static bool takeExploreDialogRequest();
     void toggleMapView(zu::CZuUIElement*);
 
     // Layout handlers.
@@ -115,12 +118,30 @@ public:
     bool firstDisplayPending = false;
     SegmentHolder* speedControl = nullptr;
     int frameCount = 0;
+    bool dialogForm = false;
+    // The dialogs' element that holds the map window ("mapView"); small layouts toggle it.
+    zu::CZuUIElement* mapImage = nullptr;
 
 protected:
     // The leader description box goes with the hide-description notifications.
     void registerDescriptionObserver();
+    // The mission dialogs' shape: the template as content, on large layouts the stats grid and
+    // the shared advisor panel in FCAdviceView, on small ones the advice button and the map
+    // toggle; FoodCrecruitBut as the send button, cancelDialog; the map in MapScroll inside
+    // the named window at zoom 1 of 1 to 2.
+    void buildMapDialog(const char* templateName, const char* mapWindow);
+    // The chosen leader's face button and name label with their handlers: the picker, the
+    // picked leader and the description box.
+    void bindLeader(const char* faceButton, const char* nameLabel);
+    // The weaponthanes and footmen sliders in their holders (none for a missing holder).
+    void makeEscortSliders(zu::CZuUIElement* weaponthanesHolder, zu::CZuUIElement* footmenHolder);
+    // Both at the mission kind's suggestion, footmen at most 30, bound to 89 and 87.
+    void setUpEscortSliders(int32_t missionKind);
 
 private:
+    // The map view in the named scroll area (half its "sizeMax" as the visible size) inside the
+    // named window, this screen its zooming delegate.
+    void attachMap(const char* scrollName, const char* windowName);
     void buildExploreDialog();
     void removeLeaderDescription();
     void closeExploreDialog();

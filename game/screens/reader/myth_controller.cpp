@@ -302,6 +302,15 @@ void MythController::close() {
         CDeferredCalls::instance().add(new MethodPtrHolder<RootController>(r, &RootController::leaveMythReader), 0);
 }
 
+int MythController::bandKind() const {
+    switch (readerKind) {
+    case kReaderNone: return -1;
+    case kReaderMyth: return 1;
+    case kReaderCulture: case kReaderCultureMap: case kReaderManual: return 100;
+    default: return 200;
+    }
+}
+
 bool MythController::onBackPressed() {
     if (readerKind != kReaderNone) close();
     return true;

@@ -40,6 +40,9 @@ public:
 
     void viewDidLoad() override;
     bool onBackPressed() override;
+    // A myth takes the management screens' side bands, the culture pages and the manual the
+    // menu's; the story screens (no reader kind) keep those of the kind they are shown as.
+    int bandKind() const override;
     virtual void close();
 
     // True when a page went to the web view or there is none; false when the file is missing.

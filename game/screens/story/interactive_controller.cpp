@@ -30,6 +30,7 @@
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/screens/management/choose_leader.h"
+#include "game/screens/map/map_controller.h"
 #include "game/screens/management/management_controller.h"
 #include "game/shell/widgets/deity_list.h"
 #include "game/shell/widgets/delta_label.h"
@@ -674,6 +675,8 @@ void InteractiveController::newChoice(uint32_t kind) {
     case 6: Game::instance().startDefensiveBattle(false); break;
     case 7: pickPerson("Who performs the mythwalk?", "startMythwalk"); break;
     case 9:
+        // The map screen opens its exploration dialog at its first refresh.
+        MapController::requestExploreDialog();
         if (RootController* root = RootController::current())
             CDeferredCalls::instance().add(new MethodPtrHolder2<RootController, void, int, int>(root, &RootController::showMainScreen, 7, 0), 0.01f);
         break;

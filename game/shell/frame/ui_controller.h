@@ -36,6 +36,9 @@ public:
     virtual bool onBackPressed();
     virtual void rememberPress(const zu::CZuUIEventClick& event);
     virtual bool isController() const { return true; }
+    // The screen kind whose side bands show while this screen is current; below 0 the kind
+    // the root switched to decides (the readers choose theirs by what they read).
+    virtual int bandKind() const { return -1; }
 
     // Any element as a plain child.
     void addElement(zu::CZuUIElement* element) { AddChild(element); }

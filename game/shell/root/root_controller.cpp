@@ -24,6 +24,7 @@
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/settings/user_path.h"
 #include "game/shell/sound/music.h"
+#include "game/shell/tutorial/tutorial.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -206,7 +207,8 @@ void RootController::startTransition(CUIController* screen, int kind) {
 
 void RootController::transitionTo(CUIController* screen) {
     if (!screen) return;
-    ScreenMetrics::instance().setBackgroundForScreen(currentKind);
+    const int bands = screen->bandKind();
+    ScreenMetrics::instance().setBackgroundForScreen(bands >= 0 ? bands : currentKind);
     hideDescriptions();
     if (currentScreen) currentScreen->removeFromSuperview();
     screen->viewWillAppear(true);
@@ -219,6 +221,8 @@ void RootController::transitionTo(CUIController* screen) {
     }
     currentScreen = screen;
     incomingScreen = nullptr;
+    // Players' reports and the played-year test follow the screens by this line.
+    zu::printf("RootController: screen %d shown\n", currentKind);
 }
 
 void RootController::replaceScreen(CUIController*, int, CUIController* to) {
@@ -248,6 +252,7 @@ void RootController::showMainScreen(int kind, int mode) {
         waitingMainMode_ = mode;
         return;
     }
+    Tutorial::instance().hideBox();
     playSeasonMusic(CalendarUnit() / 2 + 1);
     const int transition = MainScreenTransition(currentKind, mode);
     tellCurrentWillDisappear(false);
@@ -290,6 +295,7 @@ void RootController::showMenu(int mode, int value) {
 
 void RootController::showDialog(int kind) {
     hideDescriptions();
+    Tutorial::instance().hideBox();
     tellCurrentWillDisappear(false);
     if (kind < 12 || kind > 29 || kind == 17) return;
     CUIController* dialog = createScreen(kind, 0);
@@ -363,6 +369,7 @@ void RootController::startBattle(int kind) {
     currentScreen = battle;
     incomingScreen = nullptr;
     currentKind = kScreenScene;
+    zu::printf("RootController: battle %d shown\n", kind);
 }
 
 void RootController::returnToSavedScreen() {
@@ -377,6 +384,7 @@ void RootController::returnToSavedScreen() {
 }
 
 void RootController::showSacredTime() {
+    Tutorial::instance().hideBox();
     if (!isLargeLayout()) playSeasonMusic(5);
     int transition = 0;
     if (currentKind == 103 || currentKind == 101) transition = 4;
@@ -401,6 +409,7 @@ void RootController::showScene(int scene) {
 }
 
 void RootController::yearEnd() {
+    Tutorial::instance().hideBox();
     stopIntroMusic();
     stopSeasonMusic();
     stopMusic();

@@ -18,8 +18,11 @@ struct PendingCall {
 };
 
 host::Mutex* g_callMutex = nullptr;   // serialises callers: at most one call pending
-host::Semaphore* g_done = nullptr;    // posted when a call completes
 host::PlainLock g_state;              // guards the fields below
+// Posted when a call completes. Its server holds a reference across the post: the caller
+// may wake, return and stop the thread core before the post has left the semaphore (or,
+// after an asynchronous call, before the call has even run).
+host::Semaphore* g_done = nullptr;
 PendingCall g_pending{};
 bool g_previousAsync = false;
 std::atomic<uintptr_t> g_result{0};
@@ -118,17 +121,23 @@ uintptr_t ThreadRunOnOSAsync(OsCallFunction function, int count, ...) {
 
 bool ThreadRunOnOSServe() {
     PendingCall call;
+    host::Semaphore* done;
     {
         host::PlainGuard guard(g_state);
         if (!g_pending.function) return false;
         call = g_pending;
         g_pending.function = nullptr;
+        done = g_done;
+        if (done) done->Retain();
     }
     g_serving = call.caller;
     const uintptr_t result = Invoke(call.function, call.arguments);
     g_serving = nullptr;
     g_result = result;
-    if (g_done) g_done->Post(1);
+    if (done) {
+        done->Post(1);
+        done->Release();
+    }
     return true;
 }
 
@@ -182,8 +191,8 @@ AppThreadRecord* OsCallCaller() { return g_serving.load(); }
 
 void OsCallStart() {
     if (!g_callMutex) g_callMutex = new (std::nothrow) host::Mutex();
-    if (!g_done) g_done = new (std::nothrow) host::Semaphore(0);
     host::PlainGuard guard(g_state);
+    if (!g_done) g_done = new (std::nothrow) host::Semaphore(0);
     g_pending = PendingCall{};
     g_previousAsync = false;
     g_result = 0;
@@ -191,9 +200,13 @@ void OsCallStart() {
 
 void OsCallStop() {
     host::Mutex* mutex = g_callMutex;
-    host::Semaphore* done = g_done;
     g_callMutex = nullptr;
-    g_done = nullptr;
+    host::Semaphore* done;
+    {
+        host::PlainGuard guard(g_state);
+        done = g_done;
+        g_done = nullptr;
+    }
     if (mutex) {
         mutex->Close();
         delete mutex;

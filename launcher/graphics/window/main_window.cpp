@@ -275,6 +275,10 @@ WindowHandle WindowCreateOnOS(const char* className, const char* title, uint32_t
         State().procedures[window] = procedure;
     }
     WindowSendMessage(window, kMsgCreate, 0, 0);
+    // The platform tells a top-level window its first size as it is made, before any child
+    // exists; the window system only reports later changes (a first map would come late on
+    // a loaded machine and resize the children made meanwhile).
+    if (!parent) WindowSendMessage(window, kMsgSize, kSizeRestored, PackPoint(static_cast<int32_t>(spec.width), static_cast<int32_t>(spec.height)));
     TouchWindowRegister(window, ConfigGetK7qIntOr("TouchImmediate", 0) != 0 ? 2 : 0);
     // A window created visible is shown at once; the others wait for their first show.
     if (style & kStyleVisible) WindowShowOnOS(window, true);

@@ -101,6 +101,7 @@ struct X11WindowRecord {
     bool visible;
     bool topLevel;
     uint32_t width, height;
+    bool minimised;  // unmapped by the user or the window manager: the next map restores it
 };
 
 struct ImageRecord {
@@ -185,7 +186,7 @@ public:
             if (!spec.decorated) Decorations(w, false);
         }
         WindowId id = static_cast<WindowId>(w);
-        windows_[id] = {spec.parent, order_++, false, topLevel, spec.width, spec.height};
+        windows_[id] = {spec.parent, order_++, false, topLevel, spec.width, spec.height, false};
         if (topLevel) {
             resizable_[id] = spec.resizable;
             decorated_[id] = spec.decorated;
@@ -784,8 +785,12 @@ private:
                 if (it == windows_.end() || !it->second.topLevel) return;
                 if (event.type == UnmapNotify) {
                     if (!it->second.visible) return;  // hidden by us, not by the user
+                    it->second.minimised = true;
                     e.kind = WindowEventKind::kMinimized;
                 } else {
+                    // Only a restore reports the size again; the first size came at creation.
+                    if (!it->second.minimised) return;
+                    it->second.minimised = false;
                     e.kind = WindowEventKind::kSize;
                     e.width = it->second.width;
                     e.height = it->second.height;

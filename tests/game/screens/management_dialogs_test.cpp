@@ -221,6 +221,9 @@ TEST_F(ManagementDialogs, KindsAdvisorsAndTheBackKey) {
     EXPECT_EQ(dialogBackgroundPath(1, kDeviceLarge), "WyMr/textures/M/DialogBackground1_ipad.png");
     EXPECT_EQ(dialogBackgroundPath(1, kDeviceSmall), "WyMr/textures/Common/DialogBackground.png");
     EXPECT_EQ(dialogBackgroundPath(2, kDeviceLarge), "WyMr/textures/M/DialogBackground2_ipad.png");
+    EXPECT_EQ(dialogBackgroundPath(0, kDeviceNormal), "WyMr/textures/M/Dialog768.png");
+    EXPECT_EQ(dialogBackgroundPath(0, kDeviceLarge), "WyMr/textures/M/Dialog768_ipad.png");
+    EXPECT_EQ(dialogBackgroundPath(0, kDeviceSmall), "WyMr/textures/Common/DialogBackground.png");
 }
 
 TEST_F(ManagementDialogs, LeavingLetsGoOfThePanelAndTheHandlers) {

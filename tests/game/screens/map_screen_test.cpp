@@ -339,6 +339,12 @@ TEST(MapRows, ATappedClanSelectsItsRowOrNothing) {
     EXPECT_EQ(dialog.selected, 1);
 }
 
+TEST_F(MapScreen, TheBackKeyClosesAMapDialog) {
+    ListedMap dialog;
+    EXPECT_TRUE(dialog.onBackPressed());
+    EXPECT_EQ(ScreenReadBack::Queued(&RootController::backToMainScreen), 1);
+}
+
 }  // namespace
 }  // namespace zu::test
 

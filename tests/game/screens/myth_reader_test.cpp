@@ -42,11 +42,12 @@ TEST_F(Reader, TheChapterDecidesTheReaderAndItsParts) {
     const struct {
         int chapter, kind;
         bool textArea, picture, detail, manualButtons;
+        int bands;  // the screen kind whose side bands show
     } cases[] = {
-        {1, kReaderMyth, true, true, true, false},      {28, kReaderMyth, true, true, true, false},
-        {29, kReaderCulture, true, false, false, false}, {37, kReaderCulture, true, false, false, false},
-        {36, kReaderCultureMap, false, true, false, false}, {38, kReaderManual, true, true, false, true},
-        {60, kReaderManual, true, true, false, true},
+        {1, kReaderMyth, true, true, true, false, 1},        {28, kReaderMyth, true, true, true, false, 1},
+        {29, kReaderCulture, true, false, false, false, 100}, {37, kReaderCulture, true, false, false, false, 100},
+        {36, kReaderCultureMap, false, true, false, false, 100}, {38, kReaderManual, true, true, false, true, 100},
+        {60, kReaderManual, true, true, false, true, 100},
     };
     for (const auto& c : cases) {
         FakePlatform::webCalls.clear();
@@ -57,6 +58,7 @@ TEST_F(Reader, TheChapterDecidesTheReaderAndItsParts) {
         EXPECT_EQ(r->background != nullptr, c.picture) << c.chapter;
         EXPECT_EQ(r->detailButton != nullptr, c.detail) << c.chapter;
         EXPECT_EQ(r->nextPageButton != nullptr, c.manualButtons) << c.chapter;
+        EXPECT_EQ(r->bandKind(), c.bands) << c.chapter;
         EXPECT_EQ(r->webView, 7);
         EXPECT_EQ(FakePlatform::webCalls, (std::vector<std::string>{"create 1", "register 0 7"})) << c.chapter;
         delete r;

@@ -11,6 +11,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/screens/management/choose_leader.h"
+#include "game/screens/map/map_controller.h"
 #include "game/screens/story/interactive_controller.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/widgets/button_tap.h"
@@ -513,6 +514,16 @@ TEST_F(StoryPicker, TheMythwalkPerformerGoesToItsVariable) {
     EXPECT_EQ(ScriptVars[75].PersonIndex(), performer);
     EXPECT_EQ(ScriptVarGetInt(33), 0);
     EXPECT_EQ(page->leaderPicker, nullptr);
+}
+
+TEST_F(Story, AStoryScreenShowsTheSideBandsOfItsKind) { EXPECT_EQ(page->bandKind(), -1); }
+
+TEST_F(Story, AnExplorationChoiceOpensTheMapWithItsDialogAsked) {
+    ASSERT_FALSE(MapController::exploreDialogRequested());
+    page->newChoice(9);
+    EXPECT_TRUE(MapController::takeExploreDialogRequest());
+    Frames(8);
+    EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"7:0:0"}));
 }
 
 TEST_F(Story, DeityRowsAreDescribedByTheirDeity) {

@@ -294,6 +294,25 @@ TEST_F(TutorialTest, ABoxDeletedWithItsElementTreeIsForgotten) {
     T().hideBox();
 }
 
+TEST_F(TutorialTest, TheRootsSwitchesTakeTheBoxAway) {
+    const struct {
+        const char* name;
+        void (*run)(RootController*);
+    } switches[] = {
+        {"main screen", [](RootController* r) { r->showMainScreen(1, 0); }},
+        {"dialog", [](RootController* r) { r->showDialog(12); }},
+        {"Sacred Time", [](RootController* r) { r->showSacredTime(); }},
+        {"year end", [](RootController* r) { r->yearEnd(); }},
+    };
+    for (const auto& s : switches) {
+        T().showStep(4);
+        ASSERT_TRUE(T().box()) << s.name;
+        s.run(root);
+        EXPECT_EQ(T().box(), nullptr) << s.name;
+        FramesUntilStill(1000);
+    }
+}
+
 TEST_F(TutorialTest, AStepWithoutTextShowsNoBox) {
     T().showStep(kMissingStep);
     EXPECT_EQ(Shown(), "-");

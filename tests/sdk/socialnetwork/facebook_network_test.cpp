@@ -1,7 +1,6 @@
 // The Facebook network over a fake back-end that answers each call from a script (or keeps
 // it for the test), with the fake player service for the player ids and the player-service
 // messages; and one login through the real back-end over the fake extension table.
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,15 +12,12 @@
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/backends/facebook/sn_facebook.h"
 #include "sdk/socialnetwork/sub/facebook/facebook_actions.h"
-#include "tests/sdk/socialnetwork/fake_extensions.h"
-#include "tests/sdk/socialnetwork/player_service_fixture.h"
-#include "tests/sdk/socialnetwork/scripted_backend.h"
+#include "tests/sdk/socialnetwork/network_fixture.h"
 #include "tests/sdk/socialnetwork/sealed_reply.h"
 
 namespace sntest {
 namespace facebook_network {
 
-namespace qc = bk::quillcrest;
 using qmt::util::DHashtable;
 using qmt::util::DHashtablePtr;
 using sn::Facebook;
@@ -30,8 +26,9 @@ using ::sntest::Heard;
 using ::sntest::HeardResult;
 using Request = FakePlayerService::Request;
 
-// The back-end's calls as the script answers them. Deletions answer 0 unless scripted.
-class FakeFacebook final : public sns::SNFacebook, public ScriptedCalls {
+// The back-end's calls as the script answers them. Deletions answer 0 unless `deleteStatus`
+// names the request.
+class FakeFacebook final : public sns::SNFacebook, public ReportScript {
 public:
     QMT_CLASS_NAME(FakeFacebook)
     void login(const sns::ResultDelegate& d) override { call("login", d); }
@@ -55,9 +52,16 @@ public:
     }
     void getAppRequests(const sns::ResultDelegate& d) override { call("apprequests", d); }
     void deleteRequest(const DStringPtr& id, const lang::WeakDelegate1<int32_t>& d) override {
-        const std::string label = "delete(" + utf8(id) + ")";
-        if (replies[label].empty()) reply(label, 0);
-        call(label, d);
+        calls.push_back("delete(" + utf8(id) + ")");
+        const auto it = deleteStatus.find(utf8(id));
+        sns::reportStatus(d, it == deleteStatus.end() ? 0 : it->second);
+    }
+    std::map<std::string, int32_t> deleteStatus;
+
+private:
+    void call(const std::string& label, const sns::ResultDelegate& d) {
+        calls.push_back(label);
+        reply(label, d);
     }
 };
 using FakeFacebookPtr = lang::DPtr<FakeFacebook>;
@@ -83,47 +87,32 @@ std::string joined(const std::vector<std::string>& parts) {
     return s;
 }
 
-class FacebookNetwork : public PlayerServiceTest {
+class FacebookNetwork : public NetworkTest {
 protected:
     void SetUp() override {
-        PlayerServiceTest::SetUp();
-        extensions = std::make_unique<FakeExtensions>();
-        bk::BKLib::wapEnabled = true;
+        NetworkTest::SetUp();
         setting("V3_SN_SPRT_fb", "1");
         setting("V3_SN_SPRT_qc", "1");
         setting("sn.fb.app_id", "app1");
         setting("QC_SIGN_MESSAGE", kMessageTag);
         installGui();
-        qmt::util::DVectorPtr kinds(new qmt::util::DVector());
-        kinds->addElement(lang::DObjectPtr(qc::Quillcrest::TYPE()));
-        kinds->addElement(lang::DObjectPtr(Facebook::TYPE()));
-        bk::BKLib::registeredTypes = kinds;
         sn::User::createRegistry();
     }
     void TearDown() override {
         fb = nullptr;
-        qcPlatform = nullptr;
         sn::User::clearRegistry();
-        bk::BKLib::registeredTypes = nullptr;
-        bk::BKLib::wapEnabled = false;
-        extensions.reset();
-        PlayerServiceTest::TearDown();
+        NetworkTest::TearDown();
     }
-    // A network bound to a platform over `store`, so that a second one sees the first's settings.
+    // A network bound to a platform over the test's store: a second one sees the first's settings.
     TestFacebook& make() {
         backend = new FakeFacebook;
         fb = new TestFacebook(backend);
-        qcPlatform = new qc::QuillcrestPlatform(store);
-        fb->attachPlatform(qcPlatform->weakPointer());
-        return *fb;
+        return bind(*fb);
     }
-    // Logged in to the player service as "me", so authorized actions run at once.
+    // Logged in to the player service, so authorized actions run at once.
     TestFacebook& signedIn() {
         make();
-        me = user("me", 9);
-        fb->setUser(me);
-        qcPlatform->setSession(str("S1"));
-        qcPlatform->linkUser(me);
+        holdSession(*fb);
         return *fb;
     }
     static sn::IUserPtr user(const char* id, int32_t qcId = -1, const sn::ISubNetworkTypePtr& kind = Facebook::TYPE()) {
@@ -149,12 +138,8 @@ protected:
     }
 
     static constexpr const char* kMessageTag = "MSGTAG0001";
-    std::unique_ptr<FakeExtensions> extensions;
-    sn::PropertiesManagerPtr store{new sn::HashtablePropertiesManager(nullptr)};
     FakeFacebookPtr backend;
     TestFacebookPtr fb;
-    qc::QuillcrestPlatformPtr qcPlatform;
-    sn::IUserPtr me;
 };
 
 // ---- kind, start-up, statuses and users
@@ -212,7 +197,7 @@ TEST_F(FacebookNetwork, StartUpMakesTheBackEndAndTheInstallationIdOnce) {
     EXPECT_TRUE(first.isUpidChanged()) << "nothing stored as the last id";
 
     // The first login logs the back-end out first and then stores the id.
-    backend->reply("login", 0, table({{"id", "u1"}}));
+    backend->then("login", 0, table({{"id", "u1"}}));
     lang::DPtr<Heard<sn::IUserPtr>> h(new Heard<sn::IUserPtr>);
     const lang::DPtr<Facebook::Login_Action> login(new Facebook::Login_Action(h->observer(), quiet, nullptr, fb));
     ASSERT_TRUE(run(login, h));
@@ -225,7 +210,7 @@ TEST_F(FacebookNetwork, StartUpMakesTheBackEndAndTheInstallationIdOnce) {
     TestFacebook& second = make();
     EXPECT_EQ(utf8(second.getUpid()), upid);
     EXPECT_FALSE(second.isUpidChanged());
-    backend->reply("login", 0, table({{"id", "u1"}}));
+    backend->then("login", 0, table({{"id", "u1"}}));
     const lang::DPtr<Facebook::Login_Action> again(new Facebook::Login_Action(h->observer(), quiet, nullptr, fb));
     ASSERT_TRUE(run(again, h));
     EXPECT_EQ(backend->calls, std::vector<std::string>{"login"});
@@ -233,12 +218,12 @@ TEST_F(FacebookNetwork, StartUpMakesTheBackEndAndTheInstallationIdOnce) {
 
 TEST_F(FacebookNetwork, AFailedLoginOrOneWithoutAnIdStoresNothing) {
     const struct {
-        ScriptedReply reply;
+        Report reply;
         int32_t code;
     } rows[] = {{{4, nullptr}, 1}, {{2, nullptr}, -1}, {{0, table({{"id", "  "}})}, 9}, {{0, nullptr}, 9}};
     for (const auto& row : rows) {
         make();
-        backend->replies["login"].push_back(row.reply);
+        backend->then("login", row.reply.status, row.reply.value);
         lang::DPtr<Heard<sn::IUserPtr>> h(new Heard<sn::IUserPtr>);
         ASSERT_TRUE(run(lang::DPtr<Facebook::Login_Action>(new Facebook::Login_Action(h->observer(), quiet, nullptr, fb)), h));
         EXPECT_EQ(h->codes[0], row.code);
@@ -250,9 +235,8 @@ TEST_F(FacebookNetwork, AFailedLoginOrOneWithoutAnIdStoresNothing) {
 TEST_F(FacebookNetwork, WithoutTheBackEndTheBindingRaises) {
     backend = nullptr;
     fb = new TestFacebook(nullptr);
-    qcPlatform = new qc::QuillcrestPlatform(store);
     try {
-        fb->attachPlatform(qcPlatform->weakPointer());
+        bind(*fb);
         ADD_FAILURE() << "no exception";
     } catch (const lang::DExceptionBase& e) {
         EXPECT_EQ(e.code(), 0x5000100u);
@@ -267,9 +251,9 @@ TEST_F(FacebookNetwork, StatusesMapToResultCodes) {
 
 TEST_F(FacebookNetwork, UserTables) {
     EXPECT_EQ(Facebook::Hashtable_2_User(nullptr), nullptr);
-    EXPECT_EQ(Facebook::Hashtable_2_User(sn::asTable(table({{"id", "   "}, {"name", "A"}}))), nullptr);
-    EXPECT_EQ(Facebook::Hashtable_2_User(sn::asTable(table({{"name", "A"}}))), nullptr);
-    const sn::IUserPtr full = Facebook::Hashtable_2_User(sn::asTable(
+    EXPECT_EQ(Facebook::Hashtable_2_User((table({{"id", "   "}, {"name", "A"}}))), nullptr);
+    EXPECT_EQ(Facebook::Hashtable_2_User((table({{"name", "A"}}))), nullptr);
+    const sn::IUserPtr full = Facebook::Hashtable_2_User((
         table({{"id", " 42 "}, {"name", "Ann B"}, {"email", "a@b"}, {"avatar", "http://p"}, {"friends", "1,2"},
                {"appfriends", "2"}, {"gender", "female"}, {"birthday", "08/23/1990"}, {"age", "30"}})));
     ASSERT_NE(full, nullptr);
@@ -294,7 +278,7 @@ TEST_F(FacebookNetwork, UserTables) {
     };
     for (const auto& row : rows) {
         const sn::IUserPtr u =
-            Facebook::Hashtable_2_User(sn::asTable(table({{"id", "7"}, {"gender", row.gender}, {"birthday", row.birthday}})));
+            Facebook::Hashtable_2_User((table({{"id", "7"}, {"gender", row.gender}, {"birthday", row.birthday}})));
         EXPECT_EQ(u->getGender(), row.sex) << row.gender;
         EXPECT_EQ(utf8(u->getBirthday()), row.stored) << row.birthday;
         EXPECT_EQ(u->getName(), nullptr);
@@ -344,9 +328,9 @@ TEST_F(FacebookNetwork, FriendIdsByFilter) {
 
 TEST_F(FacebookNetwork, FriendsAreFilledOneAtATimeAndKeepTheirPlayerIds) {
     signedIn();
-    backend->reply("login", 0, table({{"id", "me"}, {"name", "Me"}, {"friends", "1,2,3"}, {"appfriends", "2"}}));
-    backend->reply("user(1)", 0, table({{"id", "1"}, {"name", "One"}}));
-    backend->reply("user(3)", 0, table({{"id", "3"}, {"name", "Three"}}));
+    backend->then("login", 0, table({{"id", "me"}, {"name", "Me"}, {"friends", "1,2,3"}, {"appfriends", "2"}}));
+    backend->then("user(1)", 0, table({{"id", "1"}, {"name", "One"}}));
+    backend->then("user(3)", 0, table({{"id", "3"}, {"name", "Three"}}));
     mapping({"fb,1,41"});
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     fb->getFriendList(sn::ISubNetwork::FriendListFilter(2), h->observer(), quiet, nullptr);
@@ -375,7 +359,7 @@ TEST_F(FacebookNetwork, FriendListsThatEndEarly) {
     };
     for (const auto& row : rows) {
         signedIn();
-        backend->reply("login", row.status,
+        backend->then("login", row.status,
                        row.withId ? table({{"id", "me"}, {"friends", "1,2"}}) : table({{"friends", "1,2"}}));
         lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
         fb->getFriendList(sn::ISubNetwork::FriendListFilter(row.filter), h->observer(), quiet, nullptr);
@@ -399,8 +383,8 @@ TEST_F(FacebookNetwork, FillingSkipsOtherNetworksAndTheFirstFailureFailsAll) {
 
     // A Quillcrest user passes unchanged; a reply without an id keeps the old user.
     mapping({});
-    backend->reply("user(a)", 0, table({{"id", "a"}, {"name", "A"}}));
-    backend->reply("user(k)", 0, table({{"name", "no id"}}));
+    backend->then("user(a)", 0, table({{"id", "a"}, {"name", "A"}}));
+    backend->then("user(k)", 0, table({{"name", "no id"}}));
     const sn::IUserArrayPtr list = users({user("a"), quill, keep});
     ASSERT_TRUE(run(fill(list), h));
     EXPECT_EQ(h->codes[0], 0);
@@ -412,8 +396,8 @@ TEST_F(FacebookNetwork, FillingSkipsOtherNetworksAndTheFirstFailureFailsAll) {
     // The second user's request fails: nothing comes back.
     mapping({});
     backend->calls.clear();
-    backend->reply("user(a)", 0, table({{"id", "a"}, {"name", "A"}}));
-    backend->reply("user(b)", 2);
+    backend->then("user(a)", 0, table({{"id", "a"}, {"name", "A"}}));
+    backend->then("user(b)", 2);
     ASSERT_TRUE(run(fill(users({user("a"), user("b"), user("c")})), h));
     EXPECT_EQ(h->codes[1], -1);
     EXPECT_EQ(h->values[1], nullptr);
@@ -433,14 +417,14 @@ TEST_F(FacebookNetwork, APostWithoutLinkLinksTheApplicationPage) {
     signedIn();
     lang::DPtr<HeardResult> h(new HeardResult);
     fb->publish(nullptr, h->observer(), quiet, nullptr);
-    backend->reply("publish(N,C,https://www.facebook.com/apps/application.php?id=app1,D,P)", 0, lang::DObjectPtr(str("post-1")));
+    backend->then("publish(N,C,https://www.facebook.com/apps/application.php?id=app1,D,P)", 0, lang::DObjectPtr(str("post-1")));
     fb->publish(sn::PostPtr(new sn::Post(nullptr, str("N"), str("C"), str("D"), str("P"))), h->observer(), quiet, nullptr);
     setting("sn.fb.page_host", "fb.example");
-    backend->reply("publish(<null>,<null>,https://fb.example/apps/application.php?id=app1,<null>,<null>)", 8);
+    backend->then("publish(<null>,<null>,https://fb.example/apps/application.php?id=app1,<null>,<null>)", 8);
     fb->publish(sn::PostPtr(new sn::Post(nullptr, nullptr, nullptr, nullptr, nullptr)), h->observer(), quiet, nullptr);
-    backend->reply("publish(<null>,<null>,http://own,<null>,<null>)", 7);
+    backend->then("publish(<null>,<null>,http://own,<null>,<null>)", 7);
     service.then(ReplyBuilder().int32(0).tail("sess:S2;user_id:9"));
-    backend->reply("publish(<null>,<null>,http://own,<null>,<null>)", 0);
+    backend->then("publish(<null>,<null>,http://own,<null>,<null>)", 0);
     fb->publish(sn::PostPtr(new sn::Post(str("http://own"), nullptr, nullptr, nullptr, nullptr)), h->observer(), quiet,
                 nullptr);
     ASSERT_TRUE(until([&] { return h->codes.size() >= 4; }));
@@ -453,9 +437,9 @@ TEST_F(FacebookNetwork, InvitationsNameTheFacebookIdsJoinedByCommas) {
     signedIn();
     const sn::IUserPtr a = user("A", 3), b = user("B", 4);
     const sn::IUserPtr quill = user("Q", 5, qc::Quillcrest::TYPE());
-    backend->reply("invite(Come,<null>)", 8);
-    backend->reply("invite(Come,A)", 0, lang::DObjectPtr(str("A")));
-    backend->reply("invite(<null>,A,B)", 0, lang::DObjectPtr(str("A,B,,")));
+    backend->then("invite(Come,<null>)", 8);
+    backend->then("invite(Come,A)", 0, lang::DObjectPtr(str("A")));
+    backend->then("invite(<null>,A,B)", 0, lang::DObjectPtr(str("A,B,,")));
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     fb->invite(str("Come"), nullptr, h->observer(), quiet, nullptr);
     fb->invite(str("Come"), users({a, quill}), h->observer(), quiet, nullptr);
@@ -474,9 +458,9 @@ TEST_F(FacebookNetwork, InvitedUsersNotGivenAreMadeAndTheFillingIsTheResult) {
     signedIn();
     const sn::IUserPtr a = user("A", 3);
     // " C " is nobody given: made with the trimmed id and filled, with A.
-    backend->reply("invite(Hi,A)", 0, lang::DObjectPtr(str("A, C ")));
-    backend->reply("user(A)", 0, table({{"id", "A"}, {"name", "Ann"}}));
-    backend->reply("user(C)", 0, table({{"id", "C"}, {"name", "Cy"}}));
+    backend->then("invite(Hi,A)", 0, lang::DObjectPtr(str("A, C ")));
+    backend->then("user(A)", 0, table({{"id", "A"}, {"name", "Ann"}}));
+    backend->then("user(C)", 0, table({{"id", "C"}, {"name", "Cy"}}));
     mapping({"fb,C,8"});
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     fb->invite(str("Hi"), users({a}), h->observer(), quiet, nullptr);
@@ -486,8 +470,8 @@ TEST_F(FacebookNetwork, InvitedUsersNotGivenAreMadeAndTheFillingIsTheResult) {
     EXPECT_EQ(backend->calls, (std::vector<std::string>{"invite(Hi,A)", "user(A)", "user(C)"}));
 
     // The filling fails: so does the invitation.
-    backend->reply("invite(Hi,A)", 0, lang::DObjectPtr(str("D")));
-    backend->reply("user(D)", 2);
+    backend->then("invite(Hi,A)", 0, lang::DObjectPtr(str("D")));
+    backend->then("user(D)", 2);
     mapping({});
     fb->invite(str("Hi"), users({a}), h->observer(), quiet, nullptr);
     ASSERT_TRUE(heard(h, 2));
@@ -505,8 +489,8 @@ TEST_F(FacebookNetwork, AMessageWithAttributesIsAnAppRequestAnyOtherGoesThroughT
     m->setAttribute(lang::DObjectPtr(str("data")), lang::DObjectPtr(str("ignored")));
     const sn::MessagePtr bare(new sn::Message(nullptr, nullptr));
     bare->setAttribute(lang::DObjectPtr(str("n")), lang::DObjectPtr(new lang::DInteger(5)));
-    backend->reply("request{data=_BKSDK_:hi, title=T, to=A,C}", 0, lang::DObjectPtr(str("C")));
-    backend->reply("request{data=_BKSDK_:, n=5}", 8);
+    backend->then("request{data=_BKSDK_:hi, title=T, to=A,C}", 0, lang::DObjectPtr(str("C")));
+    backend->then("request{data=_BKSDK_:, n=5}", 8);
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     fb->sendSystemMessage(m, h->observer(), quiet, nullptr);
     fb->sendSystemMessage(bare, h->observer(), quiet, nullptr);
@@ -530,7 +514,7 @@ TEST_F(FacebookNetwork, AppRequestsBecomeMessagesOnlyBehindTheMarker) {
     sn::User::registerKnownUser(known);
     const struct {
         const char* what;
-        lang::DObjectPtr request;
+        qmt::util::DHashtablePtr request;
         const char* body;  // null: no message
         const char* from;
     } rows[] = {
@@ -541,7 +525,7 @@ TEST_F(FacebookNetwork, AppRequestsBecomeMessagesOnlyBehindTheMarker) {
         {"no data", table({{"id", "r4"}, {"from_id", "u5"}}), nullptr, nullptr},
     };
     for (const auto& row : rows) {
-        const sn::MessagePtr m = Facebook::hashtable_2_message(sn::asTable(row.request));
+        const sn::MessagePtr m = Facebook::hashtable_2_message((row.request));
         if (!row.body) {
             EXPECT_EQ(m, nullptr) << row.what;
             continue;
@@ -554,10 +538,10 @@ TEST_F(FacebookNetwork, AppRequestsBecomeMessagesOnlyBehindTheMarker) {
             << row.what;
     }
     const sn::MessagePtr m = Facebook::hashtable_2_message(
-        sn::asTable(table({{"data", "_BKSDK_:x"}, {"from_id", "u9"}, {"json_data", "{\"d\":\"_BKSDK_:x\"}"}})));
+        (table({{"data", "_BKSDK_:x"}, {"from_id", "u9"}, {"json_data", "[\"_BKSDK_:x\"]"}})));
     EXPECT_EQ(m->from.raw(), known.raw()) << "a known sender is the known user";
     EXPECT_EQ(utf8(DStringPtr(dynamic_cast<lang::DString*>(m->getAttribute(lang::DObjectPtr(str("json_data"))).raw()))),
-              "{\"d\":\"x\"}");
+              "[\"x\"]");
     EXPECT_EQ(Facebook::hashtable_2_message(nullptr), nullptr);
 }
 
@@ -584,12 +568,12 @@ protected:
         }
         return s;
     }
-    lang::DObjectPtr requests() {
-        return tableOf({
-            {"r1", table({{"id", "r1"}, {"data", "_BKSDK_:hello"}, {"from_id", "u5"}})},
-            {"r2", table({{"id", "r2"}, {"data", "x_BKSDK_:not ours"}, {"from_id", "u6"}})},
-            {"r3", table({{"id", "r3"}, {"data", "_BKSDK_:a_BKSDK_:b"}})},
-            {"r4", table({{"data", "_BKSDK_:no id"}, {"from_id", "u5"}})},
+    static DHashtablePtr requests() {
+        return table({
+            {"r1", "{id=r1;data=_BKSDK_:hello;from_id=u5}"},
+            {"r2", "{id=r2;data=x_BKSDK_:not ours;from_id=u6}"},
+            {"r3", "{id=r3;data=_BKSDK_:a_BKSDK_:b}"},
+            {"r4", "{data=_BKSDK_:no id;from_id=u5}"},
         });
     }
 };
@@ -597,11 +581,11 @@ protected:
 TEST_F(FacebookMessages, ServiceMessagesFirstThenTheDeletedAppRequestsWithTheirSenders) {
     signedIn();
     serviceMessages(true);
-    backend->reply("apprequests", 0, requests());
+    backend->then("apprequests", 0, requests());
     mapping({});
-    backend->reply("user(u5)", 0, table({{"id", "u5"}, {"name", "Five"}}));
-    backend->reply("user(u5)", 0, table({{"id", "u5"}, {"name", "Five"}}));
-    backend->reply("delete(r3)", 2);
+    backend->then("user(u5)", 0, table({{"id", "u5"}, {"name", "Five"}}));
+    backend->then("user(u5)", 0, table({{"id", "u5"}, {"name", "Five"}}));
+    backend->deleteStatus["r3"] = 2;
     lang::DPtr<Heard<sn::MessageArrayPtr>> h(new Heard<sn::MessageArrayPtr>);
     fb->getSystemMessages(h->observer(), quiet, nullptr);
     ASSERT_TRUE(heard(h));
@@ -626,8 +610,8 @@ TEST_F(FacebookMessages, OneSourceFailingIsEnoughBothFailingIsCodeOne) {
     for (const auto& row : rows) {
         signedIn();
         serviceMessages(row.service);
-        backend->reply("apprequests", row.appRequests,
-                       tableOf({{"r3", table({{"id", "r3"}, {"data", "_BKSDK_:a_BKSDK_:b"}})}}));
+        backend->then("apprequests", row.appRequests,
+                       table({{"r3", "{id=r3;data=_BKSDK_:a_BKSDK_:b}"}}));
         lang::DPtr<Heard<sn::MessageArrayPtr>> h(new Heard<sn::MessageArrayPtr>);
         fb->getSystemMessages(h->observer(), quiet, nullptr);
         ASSERT_TRUE(heard(h));
@@ -655,8 +639,7 @@ TEST_F(FacebookWiring, ALoginThroughTheExtensionBecomesTheNetworksUser) {
     real = Facebook::TYPE()->createSubNetwork();
     ASSERT_NE(real, nullptr);
     auto& network = dynamic_cast<Facebook&>(*real);
-    qcPlatform = new qc::QuillcrestPlatform(store);
-    network.attachPlatform(qcPlatform->weakPointer());
+    bind(network);
     extensions->answers["me"] = FakeAnswer{0, R"({"id":"u1","name":"Ann","gender":"female"})"};
     extensions->answers["me/friends?limit=1000"] = FakeAnswer{0, R"({"data":[{"id":"f1"},{"id":"f2"}]})"};
     extensions->answers["me/friends?fields=id,installed&limit=1000"] = FakeAnswer{0, R"({"data":[]})"};

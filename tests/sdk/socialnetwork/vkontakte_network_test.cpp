@@ -2,7 +2,6 @@
 // the game's fibre, so the test moves the clock and runs the scheduler instead of waiting.
 // One login goes through the real back-end over the fake extension table.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,11 @@
 #include "sdk/socialnetwork/backends/vkontakte/sn_vkontakte.h"
 #include "sdk/socialnetwork/sub/facebook/facebook.h"
 #include "sdk/socialnetwork/sub/vkontakte/vkontakte_actions.h"
-#include "tests/sdk/socialnetwork/fake_extensions.h"
-#include "tests/sdk/socialnetwork/player_service_fixture.h"
-#include "tests/sdk/socialnetwork/scripted_backend.h"
+#include "tests/sdk/socialnetwork/network_fixture.h"
 
 namespace sntest {
 namespace vkontakte_network {
 
-namespace qc = bk::quillcrest;
 using sn::VKontakte;
 // Named here: other test files of the same unity batch have observers of that name.
 using ::sntest::Heard;
@@ -32,7 +28,7 @@ int64_t g_now = 0;
 int64_t FakeClockMs() { return g_now; }
 
 // The back-end's calls as the script answers them, each at the clock's time.
-class FakeVkontakte final : public sns::SNVkontakte, public ScriptedCalls {
+class FakeVkontakte final : public sns::SNVkontakte, public ReportScript {
 public:
     QMT_CLASS_NAME(FakeVkontakte)
     void login(const sns::ResultDelegate& d, bool relogin) override { timed(relogin ? "login relogin" : "login", d); }
@@ -55,7 +51,8 @@ private:
     template <class D>
     void timed(const std::string& label, const D& d) {
         times.push_back(g_now);
-        call(label, d);
+        calls.push_back(label);
+        reply(label, d);
     }
 };
 using FakeVkontaktePtr = lang::DPtr<FakeVkontakte>;
@@ -84,49 +81,34 @@ std::string idsUpTo(int n) {
 }
 size_t idCount(const std::string& list) { return list.empty() ? 0 : std::count(list.begin(), list.end(), ',') + 1; }
 
-class VKontakteNetwork : public PlayerServiceTest {
+class VKontakteNetwork : public NetworkTest {
 protected:
     void SetUp() override {
-        PlayerServiceTest::SetUp();
+        NetworkTest::SetUp();
         savedClock = zu::g_api[zu::kApi_k7qTimerGetMs].function;
         zu::g_api[zu::kApi_k7qTimerGetMs].function = reinterpret_cast<void (*)()>(&FakeClockMs);
         g_now = 100000;
-        extensions = std::make_unique<FakeExtensions>();
-        bk::BKLib::wapEnabled = true;
         setting("V3_SN_SPRT_vk", "1");
         setting("V3_SN_SPRT_fb", "1");
         setting("sn.vk.app_id", "app7");
         setting("sn.fb.app_id", "app1");
-        qmt::util::DVectorPtr kinds(new qmt::util::DVector());
-        for (const sn::ISubNetworkTypePtr& k : {qc::Quillcrest::TYPE(), VKontakte::TYPE(), sn::Facebook::TYPE()})
-            kinds->addElement(lang::DObjectPtr(k));
-        bk::BKLib::registeredTypes = kinds;
         sn::User::createRegistry();
     }
     void TearDown() override {
         vk = nullptr;
-        qcPlatform = nullptr;
         sn::User::clearRegistry();
-        bk::BKLib::registeredTypes = nullptr;
-        bk::BKLib::wapEnabled = false;
-        extensions.reset();
         zu::g_api[zu::kApi_k7qTimerGetMs].function = savedClock;
-        PlayerServiceTest::TearDown();
+        NetworkTest::TearDown();
     }
     TestVKontakte& make() {
         backend = new FakeVkontakte;
         vk = new TestVKontakte(backend);
-        qcPlatform = new qc::QuillcrestPlatform(sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)));
-        vk->attachPlatform(qcPlatform->weakPointer());
-        return *vk;
+        return bind(*vk);
     }
-    // Logged in to the player service as "me", so authorized actions run at once.
+    // Logged in to the player service, so authorized actions run at once.
     TestVKontakte& signedIn() {
         make();
-        const sn::IUserPtr me = user("me");
-        vk->setUser(me);
-        qcPlatform->setSession(str("S1"));
-        qcPlatform->linkUser(me);
+        holdSession(*vk);
         return *vk;
     }
     static sn::IUserPtr user(const char* id, const sn::ISubNetworkTypePtr& kind = VKontakte::TYPE()) {
@@ -156,10 +138,8 @@ protected:
     }
 
     void (*savedClock)() = nullptr;
-    std::unique_ptr<FakeExtensions> extensions;
     FakeVkontaktePtr backend;
     TestVKontaktePtr vk;
-    qc::QuillcrestPlatformPtr qcPlatform;
 };
 
 // ---- kind, start-up, statuses and users
@@ -196,9 +176,8 @@ TEST_F(VKontakteNetwork, TheBackEndKeepsItsTokenInTheNetworksProperties) {
     EXPECT_EQ(utf8(n.getProperties()->getString(str("SNVK_token"))), "t1");
 
     vk = new TestVKontakte(nullptr);
-    qcPlatform = new qc::QuillcrestPlatform(sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)));
     try {
-        vk->attachPlatform(qcPlatform->weakPointer());
+        bind(*vk);
         ADD_FAILURE() << "no exception";
     } catch (const lang::DExceptionBase& e) {
         EXPECT_EQ(e.code(), 0x5000100u);
@@ -213,8 +192,8 @@ TEST_F(VKontakteNetwork, StatusesMapToResultCodes) {
 
 TEST_F(VKontakteNetwork, UserTables) {
     EXPECT_EQ(VKontakte::Hashtable_2_User(nullptr), nullptr);
-    EXPECT_EQ(VKontakte::Hashtable_2_User(sn::asTable(table({{"id", "  "}, {"first_name", "Ivan"}}))), nullptr);
-    const sn::IUserPtr full = VKontakte::Hashtable_2_User(sn::asTable(
+    EXPECT_EQ(VKontakte::Hashtable_2_User((table({{"id", "  "}, {"first_name", "Ivan"}}))), nullptr);
+    const sn::IUserPtr full = VKontakte::Hashtable_2_User((
         table({{"id", " 42 "}, {"first_name", "Ivan"}, {"last_name", "Petrov"}, {"email", "i@p"}, {"avatar", "http://p"},
                {"friends", "1,2"}, {"appfriends", "2"}, {"sex", "2"}, {"bdate", "5.3.1991"}})));
     ASSERT_NE(full, nullptr);
@@ -241,7 +220,7 @@ TEST_F(VKontakteNetwork, UserTables) {
         {"Ivan", "Petrov", "3", "1.2.3.4", "Ivan Petrov", 0, "<null>"},
     };
     for (const auto& row : rows) {
-        const sn::IUserPtr u = VKontakte::Hashtable_2_User(sn::asTable(table(
+        const sn::IUserPtr u = VKontakte::Hashtable_2_User((table(
             {{"id", "7"}, {"first_name", row.first}, {"last_name", row.last}, {"sex", row.sex}, {"bdate", row.bdate}})));
         EXPECT_EQ(utf8(u->getName()), row.name) << row.first << "|" << row.last;
         EXPECT_EQ(u->getGender(), row.gender) << row.sex;
@@ -272,13 +251,13 @@ TEST_F(VKontakteNetwork, FeaturesAndTheFriendIdSplit) {
 TEST_F(VKontakteNetwork, LoginResumesOnlyWithAStoredLastUser) {
     make();
     lang::DPtr<Heard<sn::IUserPtr>> h(new Heard<sn::IUserPtr>);
-    backend->reply("login relogin", 0, table({{"id", "42"}, {"first_name", "Ivan"}}));
+    backend->then("login relogin", 0, table({{"id", "42"}, {"first_name", "Ivan"}}));
     ASSERT_TRUE(run(loginAction(h), h));
     EXPECT_EQ(h->codes[0], 0);
     EXPECT_EQ(who(h->values[0]), "vk:42/Ivan");
 
     vk->storeLastUser(h->values[0]);
-    backend->reply("login", 0, table({{"id", " "}}));
+    backend->then("login", 0, table({{"id", " "}}));
     ASSERT_TRUE(run(loginAction(h), h));
     EXPECT_EQ(h->codes[1], 9) << "a success without a usable user";
     EXPECT_EQ(h->values[1], nullptr);
@@ -287,7 +266,7 @@ TEST_F(VKontakteNetwork, LoginResumesOnlyWithAStoredLastUser) {
 
 TEST_F(VKontakteNetwork, AFailingLoginIsTriedFourTimesTwoAndAHalfSecondsApart) {
     make();
-    for (int i = 0; i < 4; ++i) backend->reply("login relogin", 2);
+    for (int i = 0; i < 4; ++i) backend->then("login relogin", 2);
     lang::DPtr<Heard<sn::IUserPtr>> h(new Heard<sn::IUserPtr>);
     const int64_t start = g_now;
     loginAction(h)->start(nullptr);
@@ -307,7 +286,7 @@ TEST_F(VKontakteNetwork, AFailingLoginIsTriedFourTimesTwoAndAHalfSecondsApart) {
 TEST_F(VKontakteNetwork, NoTokenOrABusyLoginEndsAtOnceAndALaterSuccessEndsTheRetries) {
     for (int32_t status : {5, 6}) {
         make();
-        backend->reply("login relogin", status);
+        backend->then("login relogin", status);
         lang::DPtr<Heard<sn::IUserPtr>> h(new Heard<sn::IUserPtr>);
         const int64_t start = g_now;
         loginAction(h)->start(nullptr);
@@ -317,8 +296,8 @@ TEST_F(VKontakteNetwork, NoTokenOrABusyLoginEndsAtOnceAndALaterSuccessEndsTheRet
         EXPECT_EQ(backend->calls.size(), 1u);
     }
     make();
-    backend->reply("login relogin", 8);
-    backend->reply("login relogin", 0, table({{"id", "42"}}));
+    backend->then("login relogin", 8);
+    backend->then("login relogin", 0, table({{"id", "42"}}));
     lang::DPtr<Heard<sn::IUserPtr>> h(new Heard<sn::IUserPtr>);
     loginAction(h)->start(nullptr);
     ASSERT_TRUE(heardOnClock(h));
@@ -328,7 +307,7 @@ TEST_F(VKontakteNetwork, NoTokenOrABusyLoginEndsAtOnceAndALaterSuccessEndsTheRet
 
 TEST_F(VKontakteNetwork, AReportOrATickForAnActionThatIsGoneReachesNothing) {
     make();
-    backend->reply("login relogin", 2);
+    backend->then("login relogin", 2);
     lang::DPtr<Heard<sn::IUserPtr>> h(new Heard<sn::IUserPtr>);
     const auto tasks = [&] { return scheduler->taskCount() + scheduler->pendingCount(); };
     // Tasks an earlier test left leave on the next runs.
@@ -345,10 +324,11 @@ TEST_F(VKontakteNetwork, AReportOrATickForAnActionThatIsGoneReachesNothing) {
 
     // A report that comes after its action is gone.
     loginAction(h)->start(nullptr);
-    ASSERT_EQ(backend->held.size(), 1u);
+    ASSERT_TRUE(backend->keeps("login relogin"));
     sn::ActionQueue::shutdown();
     sn::ActionQueue::init();
-    backend->answerHeld(0, table({{"id", "42"}}));
+    // As the real back-ends do, the fake's report drops what the dead target raises.
+    sns::guardedCallback([&] { backend->answer("login relogin", 0, table({{"id", "42"}})); });
     EXPECT_TRUE(h->codes.empty());
 }
 
@@ -356,8 +336,8 @@ TEST_F(VKontakteNetwork, AReportOrATickForAnActionThatIsGoneReachesNothing) {
 
 TEST_F(VKontakteNetwork, EveryFriendListLogsInAgainAndFillsTheFriends) {
     signedIn();
-    backend->reply("login", 0, table({{"id", "me"}, {"first_name", "Me"}, {"friends", "1,2,3"}, {"appfriends", "2"}}));
-    backend->reply("users", 0, tableOf({{"1", table({{"id", "1"}, {"first_name", "Ivan"}})}}));
+    backend->then("login", 0, table({{"id", "me"}, {"first_name", "Me"}, {"friends", "1,2,3"}, {"appfriends", "2"}}));
+    backend->then("users", 0, table({{"1", "{id=1;first_name=Ivan}"}}));
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     vk->getFriendList(sn::ISubNetwork::FriendListFilter(2), h->observer(), quiet, nullptr);
     ASSERT_TRUE(heardOnClock(h));
@@ -368,8 +348,8 @@ TEST_F(VKontakteNetwork, EveryFriendListLogsInAgainAndFillsTheFriends) {
     EXPECT_EQ(who(vk->getUser()), "vk:me/Me") << "the profile is the current user";
 
     // A failing login ends the list with its code; a login without a user with 9.
-    backend->reply("login", 5);
-    backend->reply("login", 0, table({{"first_name", "nobody"}}));
+    backend->then("login", 5);
+    backend->then("login", 0, table({{"first_name", "nobody"}}));
     vk->getFriendList(sn::ISubNetwork::FriendListFilter(0), h->observer(), quiet, nullptr);
     vk->getFriendList(sn::ISubNetwork::FriendListFilter(0), h->observer(), quiet, nullptr);
     ASSERT_TRUE(heardOnClock(h, 3));
@@ -381,11 +361,11 @@ TEST_F(VKontakteNetwork, EveryFriendListLogsInAgainAndFillsTheFriends) {
 
 TEST_F(VKontakteNetwork, FifteenHundredFriendsComeInBatchesOf700And700And100) {
     signedIn();
-    backend->reply("login", 0, table({{"id", "me"}, {"friends", idsUpTo(1500).c_str()}}));
-    backend->reply("users", 0, tableOf({{"1", table({{"id", "1"}, {"first_name", "First"}})}}));
-    backend->reply("users", 2);  // the second batch once fails
-    backend->reply("users", 0, tableOf({}));
-    backend->reply("users", 0, tableOf({{"1500", table({{"id", "1500"}, {"first_name", "Last"}})}}));
+    backend->then("login", 0, table({{"id", "me"}, {"friends", idsUpTo(1500).c_str()}}));
+    backend->then("users", 0, table({{"1", "{id=1;first_name=First}"}}));
+    backend->then("users", 2);  // the second batch once fails
+    backend->then("users", 0, table({}));
+    backend->then("users", 0, table({{"1500", "{id=1500;first_name=Last}"}}));
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     vk->getFriendList(sn::ISubNetwork::FriendListFilter(0), h->observer(), quiet, nullptr);
     ASSERT_TRUE(heardOnClock(h));
@@ -404,7 +384,7 @@ TEST_F(VKontakteNetwork, FifteenHundredFriendsComeInBatchesOf700And700And100) {
 
 TEST_F(VKontakteNetwork, ABatchOfUsersWithoutIdsFailsAfterFourAttempts) {
     signedIn();
-    for (int i = 0; i < 4; ++i) backend->reply("users", 2);
+    for (int i = 0; i < 4; ++i) backend->then("users", 2);
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     sn::IUserArrayPtr list = users({user(nullptr), sn::IUserPtr(), user(nullptr)});
     const int64_t start = g_now;
@@ -432,8 +412,8 @@ TEST_F(VKontakteNetwork, APostSendsItsDescriptionAndLinkOnce) {
     const auto post = [](const char* link, const char* description) {
         return sn::PostPtr(new sn::Post(str(link), str("name"), str("caption"), str(description), str("picture")));
     };
-    backend->reply("publish(Hello,<null>)", 0);
-    backend->reply("publish(Hello,http://l)", 2);
+    backend->then("publish(Hello,<null>)", 0);
+    backend->then("publish(Hello,http://l)", 2);
     vk->publish(nullptr, h->observer(), quiet, nullptr);
     vk->publish(post("http://l", ""), h->observer(), quiet, nullptr);
     vk->publish(post(nullptr, "Hello"), h->observer(), quiet, nullptr);
@@ -467,7 +447,7 @@ TEST_F(VKontakteNetwork, InvitationsGoToTheVKontakteUsersOneAtATime) {
         backend->times.clear();
         for (size_t i = 0; i < row.replies.size(); ++i) {
             const std::string label = row.calls[i];
-            backend->reply(label, row.replies[i]);
+            backend->then(label, row.replies[i]);
         }
         lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
         vk->invite(str("Join"), row.users, h->observer(), quiet, nullptr);
@@ -492,8 +472,7 @@ TEST_F(VKontakteNetwork, ALoginThroughTheExtensionBecomesTheNetworksUser) {
     const sn::ISubNetworkPtr real = VKontakte::TYPE()->createSubNetwork();
     ASSERT_NE(real, nullptr);
     auto& network = dynamic_cast<VKontakte&>(*real);
-    qcPlatform = new qc::QuillcrestPlatform(sn::PropertiesManagerPtr(new sn::HashtablePropertiesManager(nullptr)));
-    network.attachPlatform(qcPlatform->weakPointer());
+    bind(network);
     service.then(ReplyBuilder().int32(0).tail("sess:S9;user_id:77"));
     service.then(ReplyBuilder().int32(0));
 

@@ -1,9 +1,7 @@
 #include "sdk/socialnetwork/sub/facebook/facebook.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
-#include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
@@ -104,16 +102,8 @@ bool Facebook::isFeatureAvailable(int32_t feature) {
 void Facebook::initPlatform() {
     backend = makeBackend(BKLib::getProperty(DStringPtr(kAppIdKey)), BKLib::getProperty(DStringPtr(kAppKeyKey)));
     if (!backend) lang::throwException(lang::DIllegalStateException);
-    const PropertiesManagerPtr props = getProperties();
-    upid = props->getString(DStringPtr(kUpidKey));
-    if (!upid) {
-        const auto now = static_cast<int32_t>(lang::DSystem::currentTimeMillis(true));
-        upid = DStringPtr(u"FBUPID-") + lang::DInteger::toString(now) + u"-" +
-               lang::DInteger::toString(Utils::randomInt(1111, 9999));
-        props->setString(DStringPtr(kUpidKey), upid);
-        props->save();
-    }
-    upidChanged = !upid->equals(BKLib::getStoredProperty(DStringPtr(kLastUpidKey)));
+    upid = installationId(*this, u"FBUPID-", kUpidKey);
+    upidChanged = differsFromLastLogin(upid, kLastUpidKey);
 }
 
 void Facebook::onLogin(const ObserverOf<IUserPtr>& done) {
@@ -166,10 +156,9 @@ void Facebook::Login_Action::onLoggedIn(int32_t status, const lang::DObjectPtr& 
     const ResultStatePtr state = statusToResultState(status);
     IUserPtr user;
     if (state->isSuccess()) {
-        user = Hashtable_2_User(asTable(value));
+        user = Hashtable_2_User(reportedTable(value));
         if (user) {
-            BKLib::putStoredProperty(DStringPtr(kLastUpidKey), owner->getUpid());
-            BKLib::saveStoredProperties();
+            rememberLastLogin(owner->getUpid(), kLastUpidKey);
             state->set(ResultState::kSuccess, nullptr);
         } else {
             state->set(ResultState::kUnreadableReply, nullptr);

@@ -9,7 +9,7 @@
 #include "sdk/socialnetwork/message.h"
 #include "sdk/socialnetwork/post.h"
 #include "sdk/socialnetwork/sub/facebook/facebook.h"
-#include "sdk/socialnetwork/sub/network_common.h"
+#include "sdk/socialnetwork/sub/network_parts.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -20,7 +20,7 @@ void Facebook::GetFriendList_Action::doExecute(const ISubNetworkPtr&, const Obse
 void Facebook::GetFriendList_Action::onProfile(int32_t status, const lang::DObjectPtr& value) {
     const ResultStatePtr state = statusToResultState(status);
     if (!state->isSuccess()) return completeWithState(state);
-    const IUserPtr user = Hashtable_2_User(asTable(value));
+    const IUserPtr user = Hashtable_2_User(reportedTable(value));
     if (!user) {
         state->set(ResultState::kUnreadableReply, nullptr);
         return completeWithState(state);
@@ -41,7 +41,7 @@ Facebook::FillUsersInfo_Action::FillUsersInfo_Action(const IUserArrayPtr& users,
 }
 
 void Facebook::FillUsersInfo_Action::doExecute(const ISubNetworkPtr&, const Observer& completion) {
-    if (!users || users->length() == 0) return completion.invoke(users, newResultState(ResultState::kSuccess), nullptr, nullptr);
+    if (!users || users->length() == 0) return completion.invoke(users, codeState(ResultState::kSuccess), nullptr, nullptr);
     const lang::DPtr<quillcrest::FillQuillcrestIDs_Action> ids(new quillcrest::FillQuillcrestIDs_Action(
         users, ValueObserver<IUserArrayPtr>::bind<&FillUsersInfo_Action::onIdsFilled>(this), quietParams(), nullptr,
         owner));
@@ -64,13 +64,13 @@ void Facebook::FillUsersInfo_Action::fillNext() {
                                          ::socialnetworks::ResultDelegate::bind<&FillUsersInfo_Action::onUserInfo>(this));
         return;
     }
-    completeWithValue(users, newResultState(ResultState::kSuccess), nullptr, nullptr);
+    completeWithValue(users, codeState(ResultState::kSuccess), nullptr, nullptr);
 }
 
 void Facebook::FillUsersInfo_Action::onUserInfo(int32_t status, const lang::DObjectPtr& value) {
     const ResultStatePtr state = statusToResultState(status);
     if (!state->isSuccess()) return completeWithValue(nullptr, state, nullptr, nullptr);
-    if (const IUserPtr filled = Hashtable_2_User(asTable(value))) {
+    if (const IUserPtr filled = Hashtable_2_User(reportedTable(value))) {
         // The reply knows nothing of the player service: the id the lookup just set stays.
         const IUserPtr old(users->elementAt(position));
         if (old && old->getQcUserId() > 0 && filled->getQcUserId() <= 0) filled->setQcUserId(old->getQcUserId());

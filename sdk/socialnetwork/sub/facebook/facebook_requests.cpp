@@ -14,9 +14,9 @@ using qmt::util::DVectorPtr;
 
 namespace {
 
-DObjectPtr textKey(const char16_t* text) { return DObjectPtr(DStringPtr(text)); }
+DObjectPtr requestKey(const char16_t* text) { return DObjectPtr(DStringPtr(text)); }
 
-DStringPtr asText(lang::DObject* value) { return DStringPtr(dynamic_cast<lang::DString*>(value)); }
+DStringPtr requestText(lang::DObject* value) { return DStringPtr(dynamic_cast<lang::DString*>(value)); }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ Facebook::Publish_Action::Publish_Action(const PostPtr& post, const Observer& ob
 }
 
 void Facebook::Publish_Action::doExecute(const ISubNetworkPtr&, const Observer& completion) {
-    if (!post) return completion.invoke(newResultState(ResultState::kMissingInput), nullptr, nullptr);
+    if (!post) return completion.invoke(codeState(ResultState::kMissingInput), nullptr, nullptr);
     const DStringPtr link = post->link ? post->link : applicationPageAddress();
     owner->getBackend()->publish(post->name, post->caption, link, post->description, post->picture,
                                  ::socialnetworks::ResultDelegate::bind<&Publish_Action::onPublished>(this));
@@ -60,7 +60,7 @@ void FacebookDialogAction::onDialogResult(int32_t status, const DObjectPtr& valu
     if (!state->isSuccess()) return completeWithValue(nullptr, state, nullptr, nullptr);
     DVectorPtr list(new DVector());
     bool newUsers = false;
-    if (const DStringPtr ids = asText(value.raw())) {
+    if (const DStringPtr ids = requestText(value.raw())) {
         const lang::DStringArrayPtr parts = Utils::split(ids, u',');
         for (int i = 0; i < parts->length(); ++i) {
             const DStringPtr part(parts->elementAt(i));
@@ -107,9 +107,9 @@ void Facebook::SendFBMessage_Action::doExecute(const ISubNetworkPtr&, const Obse
         }
     }
     const DStringPtr to = facebookIdsOf(message->to);
-    if (to && to->length() > 0) params->put(textKey(u"to"), DObjectPtr(to));
-    if (message->body) params->put(textKey(u"data"), DObjectPtr(message->body));
-    params->put(textKey(u"data"), DObjectPtr(addSdkMarker(asText(params->get(textKey(u"data"))))));
+    if (to && to->length() > 0) params->put(requestKey(u"to"), DObjectPtr(to));
+    if (message->body) params->put(requestKey(u"data"), DObjectPtr(message->body));
+    params->put(requestKey(u"data"), DObjectPtr(addSdkMarker(requestText(params->get(requestKey(u"data"))))));
     owner->getBackend()->showRequestDialog(
         params, ::socialnetworks::ResultDelegate::bind<&SendFBMessage_Action::onDialogResult>(this));
 }
@@ -124,8 +124,8 @@ MessagePtr Facebook::hashtable_2_message(const DHashtablePtr& table) {
     for (int i = 0; i < table->size(); ++i) {
         const DObjectPtr key(table->keyAt(i));
         DObjectPtr value(table->valueAt(i));
-        const DStringPtr keyText = asText(key.raw());
-        const DStringPtr text = asText(value.raw());
+        const DStringPtr keyText = requestText(key.raw());
+        const DStringPtr text = requestText(value.raw());
         if (keyText && keyText->equals(u"data") && text) {
             marked = text->startsWith(DStringPtr(kSdkMarker));
             message->body = removeSdkMarker(text);
@@ -179,10 +179,10 @@ void Facebook::GetSystemMessages_Action::requestAppRequests() {
 void Facebook::GetSystemMessages_Action::onAppRequests(int32_t status, const DObjectPtr& value) {
     const ResultStatePtr state = statusToResultState(status);
     DVectorPtr senders(new DVector());
-    const DHashtablePtr requests = asTable(value);
+    const DHashtablePtr requests = reportedTable(value);
     if (state->isSuccess() && requests) {
         for (int i = 0; i < requests->size(); ++i) {
-            const MessagePtr message = hashtable_2_message(asTable(DObjectPtr(requests->valueAt(i))));
+            const MessagePtr message = hashtable_2_message(reportedTable(DObjectPtr(requests->valueAt(i))));
             if (!message) continue;
             requestMessagesList->addElement(DObjectPtr(message));
             if (message->from && !message->from->getName()) senders->addElement(DObjectPtr(message->from));
@@ -223,7 +223,7 @@ void Facebook::GetSystemMessages_Action::onSendersFilled(const IUserArrayPtr& us
 void Facebook::GetSystemMessages_Action::deleteNext() {
     for (; position < requestMessagesList->size(); ++position) {
         auto* message = static_cast<Message*>(requestMessagesList->elementAt(position));
-        const DStringPtr id = asText(message->getAttribute(textKey(u"id")).raw());
+        const DStringPtr id = requestText(message->getAttribute(requestKey(u"id")).raw());
         if (!id) continue;
         owner->getBackend()->deleteRequest(
             id, lang::WeakDelegate1<int32_t>::bind<&GetSystemMessages_Action::onRequestDeleted>(this));
@@ -240,7 +240,7 @@ void Facebook::GetSystemMessages_Action::onRequestDeleted(int32_t status) {
 }
 
 void Facebook::GetSystemMessages_Action::deliverMessages() {
-    const ResultStatePtr state = newResultState(anySourceSucceeded ? ResultState::kSuccess : ResultState::kNotImplemented);
+    const ResultStatePtr state = codeState(anySourceSucceeded ? ResultState::kSuccess : ResultState::kNotImplemented);
     MessageArrayPtr array;
     if (state->isSuccess()) {
         array = new lang::DArrayOf<Message>(resultMessages->size());

@@ -23,18 +23,18 @@ constexpr StatusCode kVKontakteStatusCodes[] = {
     {9, ResultState::kCancelled},
 };
 
-bool hasText(const DStringPtr& s) { return s && s->length() > 0; }
+bool vkontakteHasText(const DStringPtr& s) { return s && s->length() > 0; }
 
 // The first name, a blank and the last name, either alone, or null.
 DStringPtr vkontakteName(const DStringPtr& first, const DStringPtr& last) {
-    DStringPtr name = hasText(first) ? first : DStringPtr();
-    if (hasText(last)) name = name ? name + u" " + last : last;
+    DStringPtr name = vkontakteHasText(first) ? first : DStringPtr();
+    if (vkontakteHasText(last)) name = name ? name + u" " + last : last;
     return name;
 }
 
 // "d.m.y" as "y-m-d", "d.m" as "0000-m-d"; null for any other form.
 DStringPtr vkontakteBirthday(const DStringPtr& text) {
-    if (!hasText(text)) return nullptr;
+    if (!vkontakteHasText(text)) return nullptr;
     const lang::DStringArrayPtr p = Utils::split(text, u'.');
     if (p->length() != 2 && p->length() != 3) return nullptr;
     const DStringPtr year = p->length() == 3 ? DStringPtr(p->elementAt(2)) : DStringPtr(u"0000");
@@ -129,7 +129,7 @@ void VKontakte::Login_Action::doExecute(const ISubNetworkPtr&, const Observer&) 
 void VKontakte::Login_Action::onLoggedIn(int32_t status, const lang::DObjectPtr& value) {
     const ResultStatePtr state = statusToResultState(status);
     if (state->isSuccess()) {
-        const IUserPtr user = Hashtable_2_User(asTable(value));
+        const IUserPtr user = Hashtable_2_User(reportedTable(value));
         state->set(user ? ResultState::kSuccess : ResultState::kUnreadableReply, nullptr);
         return completeWithValue(user, state, getUserData(), getSubNetwork());
     }

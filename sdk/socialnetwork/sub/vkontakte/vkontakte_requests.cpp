@@ -45,7 +45,7 @@ VKontakte::FillUsersInfo_Action::FillUsersInfo_Action(const IUserArrayPtr& users
 }
 
 void VKontakte::FillUsersInfo_Action::doExecute(const ISubNetworkPtr&, const Observer& completion) {
-    if (!users || users->length() == 0) return completion.invoke(users, newResultState(ResultState::kSuccess), nullptr, nullptr);
+    if (!users || users->length() == 0) return completion.invoke(users, codeState(ResultState::kSuccess), nullptr, nullptr);
     const int32_t n = users->length();
     batches = new lang::DStringArray((n + kBatchSize - 1) / kBatchSize);
     for (int32_t i = 0; i < n; ++i) {
@@ -63,14 +63,14 @@ void VKontakte::FillUsersInfo_Action::doExecute(const ISubNetworkPtr&, const Obs
 
 void VKontakte::FillUsersInfo_Action::requestNextBatch() {
     if (batchIndex >= batches->length())
-        return completeWithValue(users, newResultState(ResultState::kSuccess), nullptr, nullptr);
+        return completeWithValue(users, codeState(ResultState::kSuccess), nullptr, nullptr);
     owner->getBackend()->getUsersInfo(DStringPtr(batches->elementAt(batchIndex)),
                                       ::socialnetworks::ResultDelegate::bind<&FillUsersInfo_Action::onUsersInfo>(this));
 }
 
 void VKontakte::FillUsersInfo_Action::onUsersInfo(int32_t status, const DObjectPtr& value) {
     const ResultStatePtr state = statusToResultState(status);
-    const qmt::util::DHashtablePtr replies = asTable(value);
+    const qmt::util::DHashtablePtr replies = reportedTable(value);
     if (state->isSuccess() && !replies) state->set(ResultState::kFailed, nullptr);
     if (!state->isSuccess()) {
         if (!retry.afterFailure<&FillUsersInfo_Action::onRetryTimer>(this))
@@ -81,7 +81,7 @@ void VKontakte::FillUsersInfo_Action::onUsersInfo(int32_t status, const DObjectP
         const IUserPtr u(users->elementAt(i));
         if (!u || !u->getId()) continue;
         // Users missing from the reply keep what they hold.
-        if (const IUserPtr filled = Hashtable_2_User(asTable(DObjectPtr(replies->get(DObjectPtr(u->getId()))))))
+        if (const IUserPtr filled = Hashtable_2_User(reportedTable(DObjectPtr(replies->get(DObjectPtr(u->getId()))))))
             users->setElementAt(i, filled.raw());
     }
     ++batchIndex;
@@ -105,7 +105,7 @@ VKontakte::Publish_Action::Publish_Action(const PostPtr& post, const Observer& o
 
 void VKontakte::Publish_Action::doExecute(const ISubNetworkPtr&, const Observer&) {
     if (!post || !post->description || post->description->length() == 0)
-        return finish(newResultState(ResultState::kMissingInput));
+        return finish(codeState(ResultState::kMissingInput));
     owner->getBackend()->publish(post->description, post->link,
                                  lang::WeakDelegate1<int32_t>::bind<&Publish_Action::onPublished>(this));
 }
@@ -127,7 +127,7 @@ VKontakte::Invite_Action::Invite_Action(const DStringPtr& message, const IUserAr
 
 void VKontakte::Invite_Action::doExecute(const ISubNetworkPtr&, const Observer&) {
     if (!users || users->length() == 0)
-        return completeWithValue(nullptr, newResultState(ResultState::kMissingInput), nullptr, nullptr);
+        return completeWithValue(nullptr, codeState(ResultState::kMissingInput), nullptr, nullptr);
     index = 0;
     inviteNext();
 }
@@ -161,8 +161,8 @@ void VKontakte::Invite_Action::onRetryTimer(const DObjectPtr&, int32_t) {
 }
 
 void VKontakte::Invite_Action::finishInvites() {
-    if (invited->size() == 0) return completeWithValue(nullptr, newResultState(ResultState::kNotImplemented), nullptr, nullptr);
-    completeWithValue(SubNetworkType::userVectorToArray(invited), newResultState(ResultState::kSuccess), nullptr, nullptr);
+    if (invited->size() == 0) return completeWithValue(nullptr, codeState(ResultState::kNotImplemented), nullptr, nullptr);
+    completeWithValue(SubNetworkType::userVectorToArray(invited), codeState(ResultState::kSuccess), nullptr, nullptr);
 }
 
 }  // namespace com::brightkeel::sdk::socialnetwork

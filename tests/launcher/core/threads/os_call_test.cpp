@@ -181,6 +181,22 @@ TEST_F(OsCallWithoutUiTest, FailedPostIsReportedAndTheCallStillRuns) {
     DebugSetErrorDispatch(nullptr);
 }
 
+// The caller of a call may stop the thread core (which lets go of the semaphore that tells
+// a call's end) while the UI thread is still posting it: at once after an asynchronous
+// call, or as soon as a waiting caller has woken.
+TEST_F(OsCallTest, TheThreadCoreStopsRightAfterACall) {
+    for (int i = 0; i < 50; ++i) {
+        if (i % 2) {
+            EXPECT_EQ(Call(AddOnUi), 105u) << i;
+        } else {
+            ThreadRunOnOSAsync(AddOnUi, 2, uintptr_t{1}, uintptr_t{2});
+        }
+        ThreadCoreStop();
+        ASSERT_EQ(ThreadCoreStart(), 0) << i;
+        SystemLockRelease();
+    }
+}
+
 TEST(UiThread, StopEndsTheThreadAndLaterPostsFail) {
     ASSERT_EQ(UiThreadStart(), 0);
     EXPECT_TRUE(UiThreadPost(0x9001, 0, 0));

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/ui_thread.h"
 
 namespace k7q {
@@ -160,6 +161,41 @@ TEST_F(X11Window, SyntheticEventsReachTheProcedureAsMessages) {
     lock.unlock();
     UiThreadStop();
     g_probe = nullptr;
+}
+
+intptr_t QuietProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+// The main window's first size is reported when it is made, as the platform does, not when
+// the server maps it: a child made before the map arrived (a media window on a loaded
+// machine) keeps its own size.
+TEST_F(X11Window, AChildMadeBeforeTheFirstMapKeepsItsSize) {
+    StartX("[K7Q]\nWinWidth=200\nWinHeight=150\n");
+    ASSERT_EQ(MainWindowInit(), 0);
+    ASSERT_TRUE(WindowClassRegister("quiet child", QuietProc));
+    WindowHandle child = WindowCreateOnOS("quiet child", "", kStyleChild | kStyleVisible, 10, 10, 64, 32,
+                                          MainWindowHandle());
+    ASSERT_NE(child, 0u);
+    Window w = Native(MainWindowHandle());
+    ASSERT_TRUE(WaitViewable(w));
+    // A close request after the map: once it is delivered, so is everything the map caused.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(observer_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(observer_, "WM_DELETE_WINDOW", False));
+    XSendEvent(observer_, w, False, NoEventMask, &e);
+    XSync(observer_, False);
+    DeviceCore().quitRequested = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!DeviceCore().quitRequested && std::chrono::steady_clock::now() < deadline) WindowEventsPump();
+    ASSERT_TRUE(DeviceCore().quitRequested) << "the close request arrives";
+    DeviceCore().quitRequested = false;
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(observer_, Native(child), &a));
+    EXPECT_EQ(a.x, 10);
+    EXPECT_EQ(a.width, 64);
+    EXPECT_EQ(a.height, 32);
 }
 
 // A window manager of the test's own: it puts the window into a frame and minimises it the

@@ -1,5 +1,7 @@
 // A started socket device on the test's thread (the main application thread), with the
-// callbacks, timers and the thread core under it, and yields bounded by a deadline.
+// callbacks, timers and the thread core under it and the loader's thread hooks (a thread's
+// end waits for posts to it in flight, such as a lookup worker's), and yields bounded by a
+// deadline.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "launcher/core/device/device_api.h"
 #include "launcher/app/device_wiring.h"
 #include "launcher/core/errors/errors.h"
+#include "launcher/core/fibres/stack_switch_hooks.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/host/host_thread.h"
 #include "launcher/media/sockets/sockets.h"
@@ -24,6 +27,7 @@ class SocketDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DeviceWiringInstall();
+        StackSwitchInstallThreadHooks();
         ASSERT_EQ(SubsystemsStart(kSocketMask), 0);
         ASSERT_TRUE(SubsystemIsEnabled(kSubsystemSocket));
         ErrorRecordingRaise();

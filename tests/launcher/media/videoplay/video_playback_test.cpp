@@ -144,9 +144,14 @@ TEST_F(VideoPlaybackTest, WindowedPicturesAreDrawnIntoTheMediaWindow) {
         XDestroyImage(image);
         return (seen >> 16 & 0xFF) > 180 && (seen >> 8 & 0xFF) < 80 && (seen & 0xFF) < 80;
     };
-    EXPECT_TRUE(WaitFor([&] { return red(64, 32); }, 15000))
-        << "the middle of the window shows the red video; seen " << std::hex << seen << std::dec << " state "
-        << player->State() << " at " << player->GetPositionMs() << " ms";
+    const bool shown = WaitFor([&] { return red(64, 32); }, 15000);
+    XWindowAttributes a{};
+    XGetWindowAttributes(observer, native, &a);
+    EXPECT_TRUE(shown) << "the middle of the window shows the red video; seen " << std::hex << seen << std::dec
+                       << " state " << player->State() << " at " << player->GetPositionMs() << " ms in a window of "
+                       << a.width << " x " << a.height;
+    EXPECT_EQ(a.width, 128) << "the window keeps the size the video asked for";
+    EXPECT_EQ(a.height, 64);
     Ui([this] { return player->Stop(); });
     XCloseDisplay(observer);
 }

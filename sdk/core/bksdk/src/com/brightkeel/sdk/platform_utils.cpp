@@ -7,6 +7,8 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/socialnetwork/sub/facebook/facebook.h"
+#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
+#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
 #include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
 
 namespace com::brightkeel::sdk {
@@ -51,18 +53,14 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
-    // One row a kind, in the platform's order. A network whose module is not part of this
-    // build has a stand-in that answers "not supported". Each kind is one object while the
+    // The kinds of this platform, in the order of every lookup. Each is one object while the
     // platform utilities live, made on first use.
-    const auto unavailable = [](const char16_t* id, const char16_t* name) {
-        return socialnetwork::ISubNetworkTypePtr(new socialnetwork::UnavailableSubNetworkType(id, name));
-    };
     if (kinds_.empty()) {
         kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
         kinds_.push_back(lang::DObjectPtr(socialnetwork::VKontakte::TYPE()));
-        kinds_.push_back(lang::DObjectPtr(unavailable(u"gp", u"GooglePlayGames")));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::GooglePlayGames::TYPE()));
         kinds_.push_back(lang::DObjectPtr(socialnetwork::Facebook::TYPE()));
-        kinds_.push_back(lang::DObjectPtr(unavailable(u"gc", u"GameCenter")));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::GameCenter::TYPE()));
     }
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
     for (const lang::DObjectPtr& kind : kinds_) kinds->addElement(kind);

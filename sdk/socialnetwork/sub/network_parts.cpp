@@ -1,5 +1,7 @@
-#include "sdk/socialnetwork/sub/network_common.h"
+#include "sdk/socialnetwork/sub/network_parts.h"
 
+#include "framework/ostrel/src/common/lang/number.h"
+#include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
@@ -12,6 +14,24 @@ using qmt::util::DHashtablePtr;
 using qmt::util::DVector;
 using qmt::util::DVectorPtr;
 
+lang::DStringPtr kindSettingKey(const char16_t* prefix, ISubNetwork& network) {
+    return lang::DStringPtr(prefix) + network.getType()->getId();
+}
+
+ResultStatePtr codeState(int32_t code) { return ResultStatePtr(new ResultState(code, nullptr)); }
+
+qmt::util::DHashtablePtr reportedTable(const lang::DObjectPtr& value) {
+    return qmt::util::DHashtablePtr(dynamic_cast<qmt::util::DHashtable*>(value.raw()));
+}
+
+lang::DStringPtr tableText(const qmt::util::DHashtablePtr& table, const lang::DStringPtr& key) {
+    return lang::DStringPtr(dynamic_cast<lang::DString*>(table->get(lang::DObjectPtr(key))));
+}
+
+lang::DStringPtr tableText(const qmt::util::DHashtablePtr& table, const char16_t* key) {
+    return tableText(table, lang::DStringPtr(key));
+}
+
 bool ExtensionNetworkKind::isSupported() {
     if (!checkSupport() || !extensionPresent_()) return false;
     const DStringPtr appId = BKLib::getProperty(DStringPtr(appIdKey_));
@@ -20,7 +40,7 @@ bool ExtensionNetworkKind::isSupported() {
 
 namespace {
 
-DVectorPtr idVector(const DStringPtr& text) {
+DVectorPtr friendIdVector(const DStringPtr& text) {
     DVectorPtr ids(new DVector());
     if (!text || text->length() == 0) return ids;
     const DStringArrayPtr parts = Utils::split(text, u',');
@@ -33,7 +53,7 @@ DVectorPtr idVector(const DStringPtr& text) {
     return ids;
 }
 
-DStringArrayPtr idArray(const DVectorPtr& ids) {
+DStringArrayPtr friendIdArray(const DVectorPtr& ids) {
     DStringArrayPtr out(new DStringArray(ids->size()));
     for (int i = 0; i < ids->size(); ++i) out->setElementAt(i, static_cast<lang::DString*>(ids->elementAt(i)));
     return out;
@@ -41,27 +61,27 @@ DStringArrayPtr idArray(const DVectorPtr& ids) {
 
 }  // namespace
 
-DStringArrayPtr splitIdList(const DStringPtr& text) { return idArray(idVector(text)); }
+DStringArrayPtr splitIdList(const DStringPtr& text) { return friendIdArray(friendIdVector(text)); }
 
 DStringArrayPtr friendIdsOf(const IUserPtr& user, ISubNetwork::FriendListFilter filter) {
-    if (!user) return idArray(DVectorPtr(new DVector()));
+    if (!user) return friendIdArray(DVectorPtr(new DVector()));
     switch (static_cast<int32_t>(filter)) {
         case 0:
             return splitIdList(user->getFriends());
         case 1:
             return splitIdList(user->getProperty(DStringPtr(u"appfriends")));
         case 2: {
-            const DVectorPtr friends = idVector(user->getFriends());
-            const DVectorPtr users = idVector(user->getProperty(DStringPtr(u"appfriends")));
+            const DVectorPtr friends = friendIdVector(user->getFriends());
+            const DVectorPtr users = friendIdVector(user->getProperty(DStringPtr(u"appfriends")));
             DVectorPtr others(new DVector());
             for (int i = 0; i < friends->size(); ++i) {
                 const lang::DObjectPtr id(friends->elementAt(i));
                 if (!users->contains(id)) others->addElement(id);
             }
-            return idArray(others);
+            return friendIdArray(others);
         }
         default:
-            return idArray(DVectorPtr(new DVector()));
+            return friendIdArray(DVectorPtr(new DVector()));
     }
 }
 
@@ -73,13 +93,24 @@ IUserArrayPtr idOnlyUsers(const ISubNetworkTypePtr& kind, const DStringArrayPtr&
     return users;
 }
 
-DHashtablePtr asTable(const lang::DObjectPtr& value) {
-    return DHashtablePtr(dynamic_cast<qmt::util::DHashtable*>(value.raw()));
+DStringPtr installationId(AbstractSubNetwork& network, const char16_t* prefix, const char16_t* key) {
+    const PropertiesManagerPtr props = network.getProperties();
+    DStringPtr upid = props->getString(DStringPtr(key));
+    if (upid) return upid;
+    const auto now = static_cast<int32_t>(static_cast<uint32_t>(lang::DSystem::currentTimeMillis(true)));
+    upid = DStringPtr(prefix) + lang::DInteger::toString(now) + u"-" + lang::DInteger::toString(Utils::randomInt(1111, 9999));
+    props->setString(DStringPtr(key), upid);
+    props->save();
+    return upid;
 }
 
-DStringPtr tableText(const DHashtablePtr& table, const char16_t* key) {
-    if (!table) return nullptr;
-    return DStringPtr(dynamic_cast<lang::DString*>(table->get(lang::DObjectPtr(DStringPtr(key)))));
+bool differsFromLastLogin(const DStringPtr& upid, const char16_t* lastKey) {
+    return !upid || !upid->equals(BKLib::getStoredProperty(DStringPtr(lastKey)));
+}
+
+void rememberLastLogin(const DStringPtr& upid, const char16_t* lastKey) {
+    BKLib::putStoredProperty(DStringPtr(lastKey), upid);
+    BKLib::saveStoredProperties();
 }
 
 IUserPtr userWithCommonFields(const ISubNetworkTypePtr& kind, const DHashtablePtr& table) {

@@ -1,16 +1,34 @@
-// What the social networks over an extension share: their kind's support test, the mapping
-// of a back-end's statuses to result codes, the friend-id lists of a profile, the users a
-// network makes from its back-end's tables, and the end of a friend-list request.
+// What the networks over the social back-ends share: settings keys named after their kind,
+// their kind's support test, the mapping of a back-end's statuses to result codes, the
+// texts and tables of a back-end's report, the installation id that tells a changed player,
+// the friend-id lists of a profile, the users made from a back-end's tables, starting one of
+// their own actions and the end of a friend-list request.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/ostrel/src/common/util/hashtable.h"
-#include "sdk/socialnetwork/actions/action.h"
-#include "sdk/socialnetwork/sub_network.h"
+#include "sdk/quillcrest/quillcrest_based_sub_network.h"
+#include "sdk/socialnetwork/result_state.h"
 #include "sdk/socialnetwork/user.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
+
+// The prefix followed by the network's kind id ("V3_SN_ACH_MAP_" and "gp").
+lang::DStringPtr kindSettingKey(const char16_t* prefix, ISubNetwork& network);
+// A new state of the code with the code's own text.
+ResultStatePtr codeState(int32_t code);
+// The value as a table; null when it is none.
+qmt::util::DHashtablePtr reportedTable(const lang::DObjectPtr& value);
+// The text under the key; null when absent or not a text.
+lang::DStringPtr tableText(const qmt::util::DHashtablePtr& table, const char16_t* key);
+lang::DStringPtr tableText(const qmt::util::DHashtablePtr& table, const lang::DStringPtr& key);
+
+// Starts a new action of the network; the action keeps its own sync tag.
+template <class A, class... Args>
+void startNetworkAction(Args&&... args) {
+    quillcrest::startUntagged(new A(static_cast<Args&&>(args)...));
+}
 
 // A kind whose network drives a platform extension: supported when the kind's switch is
 // on, the extension is present and the application id setting is not empty.
@@ -33,8 +51,6 @@ private:
     ISubNetworkPtr (*makeNetwork_)();
 };
 
-// A state with the code and the code's default text.
-inline ResultStatePtr newResultState(int32_t code) { return ResultStatePtr(new ResultState(code, nullptr)); }
 // What a network's hooks and actions give the actions they start: no progress icon and no
 // error box of their own.
 inline ActionParams quietParams() { return ActionParams(false, false); }
@@ -50,7 +66,7 @@ ResultStatePtr stateForStatus(const StatusCode (&rows)[N], int32_t status) {
     int32_t code = ResultState::kFailed;
     for (const StatusCode& row : rows)
         if (row.status == status) code = row.code;
-    return newResultState(code);
+    return codeState(code);
 }
 
 // Split at ",", each part trimmed, empty parts dropped, in order; a null or empty text has none.
@@ -61,10 +77,15 @@ lang::DStringArrayPtr friendIdsOf(const IUserPtr& user, ISubNetwork::FriendListF
 // One user of the kind for each id, holding nothing but the id.
 IUserArrayPtr idOnlyUsers(const ISubNetworkTypePtr& kind, const lang::DStringArrayPtr& ids);
 
-// The value as a table, or null.
-qmt::util::DHashtablePtr asTable(const lang::DObjectPtr& value);
-// The text under the key, or null (also for a value that is no text).
-lang::DStringPtr tableText(const qmt::util::DHashtablePtr& table, const char16_t* key);
+// This installation's id for the network, kept under the key in the network's properties:
+// the prefix, the UTC time's low 32 bits, "-" and a number from 1111 to 9999; made and
+// saved on first use.
+lang::DStringPtr installationId(AbstractSubNetwork& network, const char16_t* prefix, const char16_t* key);
+// True unless the id is the one stored under the key by the last successful login.
+bool differsFromLastLogin(const lang::DStringPtr& upid, const char16_t* lastKey);
+// Stores the id as the last successful login's.
+void rememberLastLogin(const lang::DStringPtr& upid, const char16_t* lastKey);
+
 // A user of the kind from a back-end's user table with the fields every network copies:
 // the trimmed "id", the kind's id, "email", "avatar", "friends" and "appfriends". Null for
 // a null table or a blank id.

@@ -1,0 +1,382 @@
+// The emissary and caravan dialogs over the sample templates and map with a new game's clan and
+// three known clans: the goals the relation allows, the sliders' caps, the send rules, a target
+// chosen in the list or on the map, the caravan's boxes and what each send writes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/clan/world/zone_model.h"
+#include "game/screens/missions/caravan_controller.h"
+#include "game/screens/missions/emissary_controller.h"
+#include "game/shell/widgets/check_box.h"
+#include "tests/game/screens/screen_fixture.h"
+#include "tests/support/screen_kit.h"
+
+namespace zu::test {
+namespace {
+
+class MapMissions : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        k7q::test::FakeHostClock::Install(k7q::host::ClockMonotonicNs(), k7q::host::ClockRealtimeNs());
+        ScreenReadBack::DropQueuedCalls();
+        if (ZoneCount() == 0) {
+            ASSERT_TRUE(loadMap("rom://WyMr/Map.tirnmap")) << MapLoadError();
+        }
+        if (clan->zones.Empty()) clan->AddZone(zonesNamed("Stonehollow", false));
+        while (clan->PersonCount() < 4) clan->AddRandomPerson();
+        clan->weaponthanes.healthy = 12;
+        clan->farmers.healthy = 40;
+        // Three known clans, each at home in a zone of the sample map.
+        for (int c = 2; c <= 4; ++c) {
+            auto* other = new CClan(true);
+            clan->SetContact(other->index, 1);
+            other->AddZone(int16_t(10 * c));
+        }
+    }
+    void TearDown() override {
+        ScreenReadBack::DropQueuedCalls();
+        k7q::test::FakeHostClock::Remove();
+        ScreenTest::TearDown();
+    }
+    template <typename T>
+    T* Open() {
+        T* screen = Show<T>();
+        screen->viewDidLoad();
+        screen->viewLoaded = true;
+        return screen;
+    }
+    // The clan of the n-th row of the dialog's clans list.
+    static int16_t RowClan(ClanMissionDialog* d, int row) { return d->clanAt(row + 1); }
+    static bool SendEnabled(ManagementController* d) { return static_cast<CZuUIButton*>(d->actionButton)->IsEnabled(); }
+    // The player's touch: press and release, so the box changes as a click changes it.
+    static void Tap(CCheckBox* box) {
+        ASSERT_NE(box, nullptr);
+        CZuUIEventClick press(1, true, {0, 0}), release(1, false, {0, 0});
+        box->HandleClick(&press);
+        box->HandleClick(&release);
+    }
+    static std::vector<bool> GoalRowsEnabled(const std::string& text) {
+        std::vector<bool> enabled;
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t end = text.find('\r', start);
+            enabled.push_back(text[start] != '-');
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        return enabled;
+    }
+};
+
+TEST_F(MapMissions, TheGoalsFollowTheRelationWithTheTarget) {
+    struct Case {
+        const char* name;
+        std::function<void(CClanRelation&, CClan&)> relation;
+        const char* enabled;  // rows 0..8
+    } cases[] = {
+        {"no relation", [](CClanRelation&, CClan&) {}, "000001110"},
+        {"they owe favours", [](CClanRelation& r, CClan&) { r.favors = 2; }, "011111110"},
+        {"we owe favours", [](CClanRelation& r, CClan&) { r.favors = -2; }, "000001110"},
+        {"allied", [](CClanRelation& r, CClan&) { r.alliance = 1; }, "011111100"},
+        {"one tribe", [](CClanRelation&, CClan& other) { other.tribe = ThePlayerClan()->tribe = 3; }, "011111110"},
+        {"both without a tribe", [](CClanRelation&, CClan& other) { other.tribe = ThePlayerClan()->tribe = 0; }, "000001110"},
+        {"they pay tribute", [](CClanRelation& r, CClan&) { r.tributeReceived[2] = 1; }, "000000110"},
+        {"feuding", [](CClanRelation& r, CClan&) { r.feud = 1; }, "000001111"},
+    };
+    for (const Case& c : cases) {
+        for (int n = 2; n <= 4; ++n) ClanByIndex(n)->tribe = 0;
+        clan->tribe = 0;
+        clan->Relation(3) = CClanRelation{};
+        clan->Relation(3).contact = 1;
+        c.relation(clan->Relation(3), *ClanByIndex(3));
+        const std::vector<bool> rows = GoalRowsEnabled(emissaryGoalsText(*clan, 3));
+        ASSERT_EQ(rows.size(), 9u) << c.name;
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[size_t(i)], c.enabled[i] == '1') << c.name << ", row " << i;
+    }
+    const std::vector<bool> none = GoalRowsEnabled(emissaryGoalsText(*clan, 0));
+    EXPECT_EQ(none, (std::vector<bool>{false, true, true, true, true, true, true, true, true})) << "no target";
+}
+
+TEST_F(MapMissions, AStaleTargetIsDroppedAndDemandTributeIsTheOpeningGoal) {
+    ScriptVarSetInt(33, 0x7FF30000 | 9);
+    auto* d = Open<EmissaryController>();
+    EXPECT_EQ(ScreenReadBack::Var(33), 0);
+    ASSERT_EQ(d->goals->rows.size(), 9u);
+    EXPECT_FALSE(d->goals->rows[0]->selectable);
+    for (int row = 1; row < 9; ++row) EXPECT_TRUE(d->goals->rows[size_t(row)]->selectable) << row;
+    EXPECT_EQ(d->goals->selectedRow, EmissaryController::kGoalDemandTribute);
+    EXPECT_EQ(d->goals->pickedValue, EmissaryController::kGoalDemandTribute);
+    EXPECT_EQ(d->clans->rows.size(), 3u);
+    EXPECT_EQ(d->clans->pickedValue, -1);
+    EXPECT_FALSE(SendEnabled(d)) << "no target chosen";
+    EXPECT_EQ(d->screenKind, kScreenEmissary);
+    EXPECT_EQ(d->leaderPickerCaption(), "Who leads the diplomatic mission?");
+}
+
+TEST_F(MapMissions, TheKnownTargetIsChosenAgainAndATributaryNeverGetsDemandTribute) {
+    const int16_t target = 3;
+    clan->Relation(target).tributeReceived[0] = 2;
+    ScriptVars[33] = ClanReference(target);
+    auto* d = Open<EmissaryController>();
+    EXPECT_EQ(RowClan(d, d->clans->selectedRow), target);
+    EXPECT_EQ(ScreenReadBack::Var(33) & 0xFFFF, target);
+    EXPECT_FALSE(d->goals->rows[EmissaryController::kGoalDemandTribute]->selectable);
+    EXPECT_EQ(d->goals->pickedValue, EmissaryController::kGoalGiveGifts) << "a greyed goal is never the choice";
+}
+
+TEST_F(MapMissions, TheCattleSliderGivesAFifthOfTheHerdUpToAHundredAndFootmenStopAtThirty) {
+    for (auto [cows, most] : {std::pair{499, 99}, {500, 100}, {4000, 100}, {4, 0}}) {
+        clan->cows = int16_t(cows);
+        auto* d = Open<EmissaryController>();
+        EXPECT_EQ(d->cattleSlider->maximum, most) << cows;
+        EXPECT_EQ(ScreenReadBack::Var(EmissaryController::kVarCattle), 0);
+        DropShown();
+    }
+    for (int farmers : {40, 3000}) {
+        clan->farmers.healthy = int16_t(farmers);
+        auto* d = Open<EmissaryController>();
+        EXPECT_EQ(d->footmenSlider->maximum, std::min<int>(30, clan->AvailableFootmen(5))) << farmers;
+        EXPECT_LE(d->footmenSlider->maximum, 30);
+        DropShown();
+    }
+}
+
+TEST_F(MapMissions, TheEmissarySendRule) {
+    clan->GainTreasure(60);
+    struct Case {
+        const char* name;
+        bool leaders, escort, target;
+        int goal;
+        int goods;
+        bool treasure;
+        bool enabled;
+    } cases[] = {
+        {"all there, no gifts needed", true, true, true, 7, 0, false, true},
+        {"nobody to lead", false, true, true, 7, 0, false, false},
+        {"no escort", true, false, true, 7, 0, false, false},
+        {"no target", true, true, false, 7, 0, false, false},
+        {"gifts without gifts", true, true, true, 6, 0, false, false},
+        {"gifts of goods", true, true, true, 6, 5, false, true},
+        {"gifts of a treasure", true, true, true, 6, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        for (CPerson& p : clan->persons) p.status = c.leaders ? kPersonHome : kPersonAwayForGood;
+        // The dialog takes the last target again.
+        ScriptVarSetInt(33, 0);
+        auto* d = Open<EmissaryController>();
+        if (c.target) d->selectRow(0);
+        d->goals->selectRow(c.goal);
+        d->goodsSlider->setValue(c.goods);
+        if (c.treasure) d->treasures->selectRow(0);
+        d->weaponthanesSlider->setValue(c.escort ? 2 : 0);
+        d->footmenSlider->setValue(c.escort ? 3 : 0);
+        EXPECT_EQ(SendEnabled(d), c.enabled) << c.name;
+        if (c.treasure) {
+            // A second tap on the treasure clears the gift.
+            d->treasures->rows[0]->select();
+            EXPECT_EQ(d->treasures->pickedValue, 0);
+            EXPECT_FALSE(SendEnabled(d)) << c.name;
+        }
+        DropShown();
+    }
+}
+
+TEST_F(MapMissions, AChangedTargetFallsBackToGiveGiftsWhenTheGoalIsClosed) {
+    clan->Relation(4).tributeReceived[1] = 1;
+    auto* d = Open<EmissaryController>();
+    const int free = RowClan(d, 0) == 4 ? 1 : 0;
+    const int tributary = RowClan(d, 0) == 4 ? 0 : (RowClan(d, 1) == 4 ? 1 : 2);
+    d->selectRow(free);
+    d->goals->selectRow(EmissaryController::kGoalDemandTribute);
+    EXPECT_EQ(d->goals->pickedValue, EmissaryController::kGoalDemandTribute);
+    d->clans->rows[size_t(tributary)]->select();
+    EXPECT_EQ(ScreenReadBack::Var(33) & 0xFFFF, 4);
+    EXPECT_EQ(d->goals->pickedValue, EmissaryController::kGoalGiveGifts);
+    EXPECT_EQ(d->goals->selectedRow, EmissaryController::kGoalGiveGifts);
+    // An allowed goal stays.
+    d->goals->selectRow(7);
+    d->clans->rows[size_t(free)]->select();
+    EXPECT_EQ(d->goals->pickedValue, 7);
+}
+
+TEST_F(MapMissions, ATapOnAClanOfTheMapChoosesIt) {
+    auto* d = Open<EmissaryController>();
+    ASSERT_NE(d->mapView, nullptr);
+    const int16_t target = RowClan(d, 1);
+    int16_t x = 0, y = 0;
+    zonesCentre(ClanByIndex(target)->zones, x, y);
+    CZuMat2D world;
+    d->mapView->GetWorldTransform(&world);
+    const CZuVec2 at = world.TransformPoint({x, y});
+    d->mapTapped(at.x, at.y);
+    EXPECT_EQ(d->clans->selectedRow, 1);
+    EXPECT_EQ(d->clans->pickedValue, 2);
+    EXPECT_EQ(ScreenReadBack::Var(33), (0x7FF3 << 16) | target);
+    EXPECT_EQ(ScreenReadBack::VarText(33), ClanByIndex(target)->name);
+}
+
+TEST_F(MapMissions, SendingAnEmissaryWritesTheMissionAndLetsTheSeasonGoOn) {
+    clan->goods = 50;
+    clan->GainTreasure(60);
+    auto* d = Open<EmissaryController>();
+    d->selectRow(2);
+    d->goals->selectRow(EmissaryController::kGoalGiveGifts);
+    d->goodsSlider->setValue(7);
+    d->treasures->selectRow(0);
+    EXPECT_EQ(ScreenReadBack::Var(EmissaryController::kVarGoods), 7);
+    ASSERT_TRUE(SendEnabled(d));
+    const int leader = d->chosenLeader;
+    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "EmissaryController", "sendMission"));
+    EXPECT_EQ(ScreenReadBack::Var(7), EmissaryController::kGoalGiveGifts);
+    EXPECT_EQ(ScreenReadBack::Var(12), leader);
+    EXPECT_EQ(ScreenReadBack::Var(20), 1);
+    EXPECT_EQ(ScreenReadBack::Queued(&Game::continueAfterDecision), 1);
+    EXPECT_FALSE(ScreenReadBack::FireOn(CZuUIView::Get(), "EmissaryController", "sendMission")) << "its handlers are gone";
+}
+
+class CaravanMission : public MapMissions {
+protected:
+    CaravanController* OpenCaravan(int16_t target) {
+        ScriptVars[33] = ClanReference(target);
+        return Open<CaravanController>();
+    }
+    static CCheckBox* TradeBox(CaravanController* d, const char* name) {
+        for (int i = 0; i < CaravanController::kTradeBoxes; ++i)
+            if (std::string(CaravanController::kTradeBoxNames[i]) == name) return d->tradeBoxes[i];
+        return nullptr;
+    }
+};
+
+TEST_F(CaravanMission, SellingWithoutBuyingIsNoTrade) {
+    auto* d = OpenCaravan(2);
+    EXPECT_TRUE(isChecked(d->sellBuy));
+    EXPECT_EQ(d->screenKind, kScreenCaravan);
+    Tap(TradeBox(d, "sellCattle"));
+    Tap(TradeBox(d, "sellGoods"));
+    EXPECT_FALSE(SendEnabled(d));
+    Tap(TradeBox(d, "buyCattle"));
+    EXPECT_FALSE(isChecked(TradeBox(d, "sellCattle"))) << "a good is sold or bought, not both";
+    EXPECT_TRUE(SendEnabled(d));
+}
+
+TEST_F(CaravanMission, BuyingATreasureAloneIsATradeAndClosesTheGoods) {
+    auto* d = OpenCaravan(2);
+    Tap(d->buyTreasure);
+    EXPECT_TRUE(isChecked(d->buyTreasure));
+    EXPECT_TRUE(SendEnabled(d));
+    for (CCheckBox* b : d->tradeBoxes) EXPECT_FALSE(b->isEnabled());
+    Tap(d->buyTreasure);
+    for (CCheckBox* b : d->tradeBoxes) EXPECT_TRUE(b->isEnabled());
+    EXPECT_FALSE(SendEnabled(d));
+}
+
+TEST_F(CaravanMission, SellingATreasurePicksTheFirstAndUncheckingClearsOnlyTheList) {
+    clan->GainTreasure(60);
+    clan->GainTreasure(61);
+    auto* d = OpenCaravan(2);
+    ASSERT_GE(d->treasures->rows.size(), 2u);
+    ASSERT_TRUE(d->sellTreasure->isEnabled());
+    Tap(TradeBox(d, "buyFood"));
+    Tap(d->sellTreasure);
+    EXPECT_EQ(d->treasures->selectedRow, 0);
+    EXPECT_EQ(d->treasures->pickedValue, 0);
+    EXPECT_TRUE(SendEnabled(d));
+    Tap(d->sellTreasure);
+    EXPECT_EQ(d->treasures->selectedRow, -1);
+    EXPECT_EQ(d->treasures->pickedValue, -1);
+    EXPECT_TRUE(isChecked(TradeBox(d, "buyFood")));
+    EXPECT_TRUE(isChecked(d->sellBuy));
+    // A row chosen checks the box; its second tap unchecks it.
+    d->treasures->rows[1]->select();
+    EXPECT_TRUE(isChecked(d->sellTreasure));
+    d->treasures->rows[1]->select();
+    EXPECT_FALSE(isChecked(d->sellTreasure));
+}
+
+TEST_F(CaravanMission, WithoutTreasuresNoneCanBeSold) {
+    const CShortList owned = clan->OwnedTreasureKinds();
+    for (int16_t n : owned.Items())
+        while (clan->treasures.TreasureOwned(n)) clan->treasures.RemoveTreasure(n);
+    auto* d = OpenCaravan(2);
+    EXPECT_FALSE(d->sellTreasure->isEnabled());
+    EXPECT_TRUE(d->buyTreasure->isEnabled());
+}
+
+TEST_F(CaravanMission, AnExistingRouteLeavesBuyAndSell) {
+    clan->Relation(3).tradeRoute = true;
+    auto* d = OpenCaravan(2);
+    ASSERT_TRUE(d->establishRoute->isEnabled());
+    Tap(d->establishRoute);
+    EXPECT_TRUE(isChecked(d->establishRoute));
+    EXPECT_FALSE(isChecked(d->sellBuy));
+    EXPECT_FALSE(d->tradeBoxes[0]->isEnabled());
+    EXPECT_TRUE(SendEnabled(d));
+    Tap(d->establishRoute);
+    EXPECT_TRUE(isChecked(d->establishRoute)) << "a checked radio button stays";
+    for (size_t row = 0; row < d->clans->rows.size(); ++row)
+        if (RowClan(d, int(row)) == 3) d->clans->rows[row]->select();
+    EXPECT_EQ(ScreenReadBack::Var(33) & 0xFFFF, 3);
+    EXPECT_FALSE(d->establishRoute->isEnabled());
+    EXPECT_FALSE(isChecked(d->establishRoute));
+    EXPECT_TRUE(isChecked(d->sellBuy));
+    for (CCheckBox* b : d->tradeBoxes) EXPECT_TRUE(b->isEnabled()) << "the goods open again with buy-and-sell";
+    EXPECT_FALSE(SendEnabled(d));
+}
+
+TEST_F(CaravanMission, SendingAfterARefreshGoesTheMiddleWay) {
+    auto* d = OpenCaravan(2);
+    Tap(TradeBox(d, "sellHorses"));
+    Tap(TradeBox(d, "buyGoods"));
+    ASSERT_TRUE(SendEnabled(d));
+    const int leader = d->chosenLeader;
+    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
+    EXPECT_EQ(ScreenReadBack::Var(3), 2);
+    EXPECT_EQ(ScreenReadBack::Var(7), 256 | 32);
+    EXPECT_EQ(ScreenReadBack::Var(12), leader);
+    EXPECT_EQ(ScreenReadBack::Var(20), 0);
+    EXPECT_EQ(ScreenReadBack::Queued(&Game::continueAfterDecision), 1);
+    EXPECT_FALSE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
+}
+
+TEST_F(CaravanMission, TheTradeBitsOfVariableSeven) {
+    clan->GainTreasure(60);
+    struct Case {
+        std::vector<const char*> checked;
+        int bits;
+    } cases[] = {
+        {{"buyCattle"}, 2},     {{"sellCattle"}, 4},    {{"buyFood"}, 8},
+        {{"sellFood"}, 16},     {{"buyGoods"}, 32},     {{"sellGoods"}, 64},
+        {{"buyHorses"}, 128},   {{"sellHorses"}, 256},  {{"buyTreasure"}, 512},
+        {{"sellTreasure"}, 1024}, {{"sellCattle", "buyFood", "buyTreasure"}, 4 | 8 | 512},
+        {{"esteblishRoute", "sellGoods", "buyTreasure"}, 1},
+    };
+    auto* d = OpenCaravan(2);
+    for (const Case& c : cases) {
+        for (CCheckBox* b : d->tradeBoxes) b->SetChecked(false);
+        for (CCheckBox* b : {d->buyTreasure, d->sellTreasure, d->establishRoute}) b->SetChecked(false);
+        std::string names;
+        for (const char* name : c.checked) {
+            names += std::string(name) + " ";
+            auto* box = dynamic_cast<CCheckBox*>(d->contentChild(name));
+            ASSERT_NE(box, nullptr) << name;
+            box->SetChecked(true);
+        }
+        EXPECT_EQ(d->tradeBits(), c.bits) << names;
+    }
+}
+
+TEST_F(MapMissions, TheRootOpensBothDialogs) {
+    for (int kind : {kScreenEmissary, kScreenCaravan}) {
+        root->showDialog(kind);
+        EXPECT_EQ(root->currentKind, kind);
+        EXPECT_TRUE(screenRow(kind).mapScreen);
+    }
+}
+
+}  // namespace
+}  // namespace zu::test
