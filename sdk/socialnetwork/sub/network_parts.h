@@ -101,6 +101,15 @@ public:
         name = lang::DStringPtr(actionName);
         setSyncTag(lang::DStringPtr(tag));
     }
+    // The profile becomes the network's current user; its friends of the filter, each known
+    // by its id alone, go to the network's filling action.
+    template <class Fill, class Network>
+    void fillFriendsOf(const IUserPtr& profile, const lang::DPtr<Network>& network) {
+        network->setCurrentUser(profile);
+        const IUserArrayPtr friends = idOnlyUsers(network->getType(), friendIdsOf(profile, filter));
+        quillcrest::startUntagged(new Fill(friends, ValueObserver<IUserArrayPtr>::bind<&FriendListAction::onUsersFilled>(this),
+                                           quietParams(), nullptr, network));
+    }
     // The friends when the filling succeeded, else null, with its state.
     void onUsersFilled(const IUserArrayPtr& users, const ResultStatePtr& state, void*, const ISubNetworkPtr&);
     void completeWithState(const ResultStatePtr& state) { completeWithValue(nullptr, state, nullptr, nullptr); }

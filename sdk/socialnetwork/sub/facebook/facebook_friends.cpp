@@ -25,12 +25,7 @@ void Facebook::GetFriendList_Action::onProfile(int32_t status, const lang::DObje
         state->set(ResultState::kUnreadableReply, nullptr);
         return completeWithState(state);
     }
-    owner->setCurrentUser(user);
-    const IUserArrayPtr friends = idOnlyUsers(TYPE(), getFriendIds(user, filter));
-    const lang::DPtr<FillUsersInfo_Action> fill(new FillUsersInfo_Action(
-        friends, ValueObserver<IUserArrayPtr>::bind<&GetFriendList_Action::onUsersFilled>(this), quietParams(), nullptr,
-        owner));
-    fill->start(nullptr);
+    fillFriendsOf<FillUsersInfo_Action>(user, owner);
 }
 
 Facebook::FillUsersInfo_Action::FillUsersInfo_Action(const IUserArrayPtr& users, const Observer& observer,
