@@ -465,6 +465,9 @@ void RootController::viewDidLoad() {
     CIniFile& settings = CIniFile::instance();
     const std::string snapshot = Game::snapshotPath();
     if (!snapshot.empty()) {
+        // The game object reads the scene file and the map, which the snapshot is checked
+        // against; made later, it would also reset what was just loaded.
+        Game::instance();
         if (LoadGameFile(snapshot.c_str())) {
             markMapDirty(1);
             if (CalendarUnit() == kSacredTimeUnit) {

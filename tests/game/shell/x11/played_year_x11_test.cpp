@@ -3,7 +3,7 @@
 // XTest clicks at design coordinates (1024 x 768, drawn at 640 x 480). Every step waits for
 // the game's own trace lines (and files), then for the screen to match its golden: the
 // screenshot, shrunk to a quarter, within a tolerance. K7Q_WRITE_GOLDEN=1 writes the goldens
-// from a settled screen; K7Q_PLAYED_YEAR_SHOTS=DIR keeps every step's screenshot as PNG.
+// from a settled screen (K7Q_WRITE_GOLDEN=missing only those that do not exist yet); K7Q_PLAYED_YEAR_SHOTS=DIR keeps every step's screenshot as PNG.
 #include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -171,7 +171,10 @@ protected:
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("XDG_DATA_HOME", (top_ / "user").c_str(), 1);
         if (const char* shots = std::getenv("K7Q_PLAYED_YEAR_SHOTS")) shots_ = shots;
-        if (const char* write = std::getenv("K7Q_WRITE_GOLDEN")) writeGoldens_ = std::string(write) == "1";
+        if (const char* write = std::getenv("K7Q_WRITE_GOLDEN")) {
+            writeGoldens_ = std::string(write) == "1";
+            writeMissingGoldens_ = std::string(write) == "missing";
+        }
     }
     void TearDown() override {
         unsetenv("DISPLAY");
@@ -220,7 +223,7 @@ protected:
         }
         const int w = kWidth / kShrink, h = kHeight / kShrink;
         const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-        if (writeGoldens_) {
+        if (writeGoldens_ || (writeMissingGoldens_ && !fs::exists(Golden(step.name)))) {
             const std::vector<uint8_t> settled = Settled(std::chrono::seconds(30));
             ASSERT_FALSE(settled.empty()) << step.name << ": the screen never settled";
             std::ofstream out(Golden(step.name), std::ios::binary);
@@ -280,6 +283,7 @@ protected:
     fs::path top_;
     std::string shots_;
     bool writeGoldens_ = false;
+    bool writeMissingGoldens_ = false;
 };
 
 constexpr const char* kScreenShown = "RootController: screen ";
@@ -318,7 +322,18 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     if (HasFatalFailure()) return;
     Close(first);
     EXPECT_TRUE(fs::exists(SaveFile("WyMR-1329.wymr")));
-    EXPECT_TRUE(fs::exists(SaveFile("WyMR-Snapshot.wymr")));
+    ASSERT_TRUE(fs::exists(SaveFile("WyMR-Snapshot.wymr")));
+
+    // A second start resumes from the snapshot: the menu in mode 2, whose Play goes back to
+    // the Clan screen of Earth 1330.
+    GameRun second(top_ / "data", top_ / "second.log", 120);
+    Play(second, {
+                     {"resume_menu", -1, 0, "MenuController: mode 2", 1},
+                     {"resume_clan", 140, 520, "RootController: screen 5 shown", 1},
+                 });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(CountOf(second.Output(), "not readable"), 0u) << Tail(second);
+    Close(second);
 }
 
 }  // namespace
