@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
@@ -272,49 +273,57 @@ struct StackProbe {
 };
 StackProbe g_probe;
 
+// Each function once locked and once lock-free (the trampoline's fast way).
+template <bool LockFree>
 int64_t NestedCall(int64_t x) {
     int local = 0;
     g_probe.nestedOnSystem = !OnAppStack(&local);
     return x + 1;
 }
 
+template <bool LockFree>
 uint64_t Callback(uintptr_t a, uintptr_t b, uintptr_t, uintptr_t, uintptr_t, uintptr_t f) {
     int local = 0;
     g_probe.callbackOnApp = OnAppStack(&local);
     g_probe.flagInCallback = OnSystemStack();
-    return static_cast<uint64_t>(Thunk(NestedCall)(static_cast<int64_t>(a + b + f)));
+    return static_cast<uint64_t>(
+        Thunk(NestedCall<LockFree>, 8, LockFree)(static_cast<int64_t>(a + b + f)));
 }
 
+template <bool LockFree>
 int64_t SystemCall(int64_t x) {
     int local = 0;
     g_probe.callOnSystem = !OnAppStack(&local);
     g_probe.flagInCall = OnSystemStack();
     g_probe.currentApi = ThreadRecordGet()->errors.currentApi;
-    return static_cast<int64_t>(
-        AppStackCall(reinterpret_cast<const void*>(Callback), static_cast<uintptr_t>(x), 10, 0, 0,
-                     0, 100));
+    return static_cast<int64_t>(AppStackCall(reinterpret_cast<const void*>(Callback<LockFree>),
+                                             static_cast<uintptr_t>(x), 10, 0, 0, 0, 100));
 }
 
+template <bool LockFree>
 int32_t AppRoutine(void*) {
     int local = 0;
     g_probe.routineOnApp = OnAppStack(&local);
-    g_probe.result = Thunk(SystemCall)(1);
+    g_probe.result = Thunk(SystemCall<LockFree>, 8, LockFree)(1);
     return 5;
 }
 
 TEST_F(Thunks, WrappedCallsRunOnTheSystemStackAndCallbacksOnTheApplicationStack) {
-    g_probe = {};
-    EXPECT_EQ(AppStackRun(AppRoutine, nullptr, 0x80000), 5);
-    EXPECT_TRUE(g_probe.routineOnApp);
-    EXPECT_TRUE(g_probe.callOnSystem);
-    EXPECT_TRUE(g_probe.flagInCall);
-    EXPECT_TRUE(g_probe.callbackOnApp);
-    EXPECT_FALSE(g_probe.flagInCallback);
-    EXPECT_TRUE(g_probe.nestedOnSystem);
-    EXPECT_EQ(g_probe.currentApi, reinterpret_cast<const void*>(SystemCall));
-    EXPECT_EQ(g_probe.result, 112);
-    EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
-    EXPECT_FALSE(OnSystemStack());
+    for (auto [routine, call] : {std::pair{&AppRoutine<false>, &SystemCall<false>},
+                                 std::pair{&AppRoutine<true>, &SystemCall<true>}}) {
+        g_probe = {};
+        EXPECT_EQ(AppStackRun(routine, nullptr, 0x80000), 5);
+        EXPECT_TRUE(g_probe.routineOnApp);
+        EXPECT_TRUE(g_probe.callOnSystem);
+        EXPECT_TRUE(g_probe.flagInCall);
+        EXPECT_TRUE(g_probe.callbackOnApp);
+        EXPECT_FALSE(g_probe.flagInCallback);
+        EXPECT_TRUE(g_probe.nestedOnSystem);
+        EXPECT_EQ(g_probe.currentApi, reinterpret_cast<const void*>(call));
+        EXPECT_EQ(g_probe.result, 112);
+        EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
+        EXPECT_FALSE(OnSystemStack());
+    }
 }
 
 bool g_ranOnApp = false;
@@ -372,8 +381,17 @@ int64_t Leave(int64_t) {
     AppFibreLeave();
     return 0;
 }
+int64_t LeaveLockFree(int64_t) {
+    AppFibreLeave();
+    return 0;
+}
 const char* EntryThatLeaves(void*) {
     Thunk(Leave)(0);
+    ++g_afterLeave;  // never reached
+    return nullptr;
+}
+const char* EntryThatLeavesLockFree(void*) {
+    Thunk(LeaveLockFree, 8, true)(0);
     ++g_afterLeave;  // never reached
     return nullptr;
 }
@@ -390,6 +408,11 @@ TEST_F(Thunks, TheApplicationFibreEndsByReturningOrByLeaving) {
     EXPECT_EQ(AppFibreRun(EntryThatLeaves, 0x80000), 0);
     EXPECT_EQ(g_afterLeave, 0);
     EXPECT_EQ(FibreThreadTable(), nullptr);
+    EXPECT_EQ(AppFibreRun(EntryThatLeavesLockFree, 0x80000), 0);
+    EXPECT_EQ(g_afterLeave, 0);
+    EXPECT_EQ(FibreThreadTable(), nullptr);
+    EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
+    EXPECT_FALSE(OnSystemStack());
     AppFibreLeave();  // no fibre: nothing happens
 }
 
