@@ -63,11 +63,11 @@ struct GlesDeclared {
 };
 
 template <typename F>
-constexpr ThunkStackArgs StackArgsOf(F*) {
+constexpr ThunkStackArgs EntryStackArgs(F*) {
     return ThunkStackArgsOf<F>();
 }
 // Absent: a stand-in that takes nothing answers.
-constexpr ThunkStackArgs StackArgsOf(std::nullptr_t) { return ThunkStackArgs::kNone; }
+constexpr ThunkStackArgs EntryStackArgs(std::nullptr_t) { return ThunkStackArgs::kNone; }
 
 }  // namespace
 
@@ -81,8 +81,8 @@ extern const ThunkStackArgs kSystemApiStackArgs[];
 const ThunkStackArgs kSystemApiStackArgs[] = {
 #define K7Q_SYSTEM_API(name, returnSize, flags)                                \
     []<typename Gles = GlesDeclared>() {                                       \
-        if constexpr (requires { Gles::name; }) return StackArgsOf(Gles::name); \
-        else return StackArgsOf(name);                                         \
+        if constexpr (requires { Gles::name; }) return EntryStackArgs(Gles::name); \
+        else return EntryStackArgs(name);                                      \
     }(),
 #include "api/system_api.def"
 };

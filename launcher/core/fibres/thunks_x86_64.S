@@ -39,10 +39,10 @@ k7q_thunk_entries:
 // thread record and no direct-call marker: the argument registers are never stored. It does
 // what k7q_thunk_dispatch and StackSwitchCarryToSystem do for it - the bracket (the current
 // API only), the carry to below the suspended system context's frames, the on-the-system-stack
-// flag and the application side's low mark - and copies the stack words as
-// k7q_thunk_invoke does, unless the slot's function takes none. Its frame stays on the caller's stack; the saved rbp keeps the
-// unwinder's view of it while the call runs on the other stack. Anything else goes the full
-// way, with r11 still the index.
+// flag and the application side's low mark - and copies the stack words as k7q_thunk_invoke
+// does, unless the slot's function takes none. Its frame stays on the caller's stack; the
+// saved rbp keeps the unwinder's view of it while the call runs on the other stack. Anything
+// else goes the full way, with r11 still the index.
         .type   k7q_thunk_common, @function
         .p2align 4
 k7q_thunk_common:
