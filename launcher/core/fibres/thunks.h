@@ -3,8 +3,8 @@
 // stack.
 //
 // Design: one design for every function, fixed or registered at run time. Thunk i is a
-// 16-byte entry stub in the launcher's code that loads i and jumps to one shared assembly
-// trampoline. The trampoline saves the whole System V argument state on the caller's stack -
+// 16-byte entry stub in the launcher's code that loads slot i's address and jumps to one
+// shared trampoline. The trampoline saves the whole System V argument state on the caller's stack -
 // rdi..r9, xmm0..7 (full 16 bytes), rax (the vector count of variadic calls) and a pointer to
 // the caller's stack arguments - and hands that frame to the dispatch. With stack switching,
 // dispatch carries the frame over to the thread's system stack: the thread's own context is

@@ -19,7 +19,7 @@
 #define THREAD_RECORD _ZN3k7q20thread_record_detail8t_recordE
 #define STACK_STATE _ZN3k7q19stack_switch_detail7t_stateE
 
-// Thunk i: r11 = i (rax is left alone: it carries the vector count of variadic calls).
+// Thunk i: r11 = slot i (rax is left alone: it carries the vector count of variadic calls).
         .globl  k7q_thunk_entries
         .type   k7q_thunk_entries, @function
         .p2align 4
@@ -28,7 +28,7 @@ k7q_thunk_entries:
         .set    thunk_index, 0
         .rept   2048
         .p2align 4
-        movl    $thunk_index, %r11d
+        leaq    k7q_thunk_slots + 16 * thunk_index(%rip), %r11
         jmp     k7q_thunk_common
         .set    thunk_index, thunk_index + 1
         .endr
@@ -42,7 +42,7 @@ k7q_thunk_entries:
 // flag and the application side's low mark - and copies the stack words as k7q_thunk_invoke
 // does, unless the slot's function takes none. Its frame stays on the caller's stack; the
 // saved rbp keeps the unwinder's view of it while the call runs on the other stack. Anything
-// else goes the full way, with r11 still the index.
+// else goes the full way, with r11 still the slot.
         .type   k7q_thunk_common, @function
         .p2align 4
 k7q_thunk_common:
@@ -56,10 +56,7 @@ k7q_thunk_common:
         .cfi_offset rbx, -24
         pushq   %r12
         .cfi_offset r12, -32
-        movl    %r11d, %ebx
-        shll    $4, %ebx
-        leaq    k7q_thunk_slots(%rip), %r10
-        addq    %r10, %rbx
+        movq    %r11, %rbx
         cmpb    $0, SLOT_LOCK_FREE(%rbx)
         je      .Lfull
         cmpb    $0, STACK_SWITCH(%rip)
@@ -141,11 +138,15 @@ k7q_thunk_common:
         .cfi_endproc
         .size   k7q_thunk_common, .-k7q_thunk_common
 
-// Every other call: the whole argument state is saved and handed to k7q_thunk_dispatch.
+// Every other call: the whole argument state is saved and handed to k7q_thunk_dispatch,
+// with the slot's index.
         .type   k7q_thunk_full, @function
         .p2align 4
 k7q_thunk_full:
         .cfi_startproc
+        leaq    k7q_thunk_slots(%rip), %r10
+        subq    %r10, %r11
+        shrq    $4, %r11
         pushq   %rbp
         .cfi_def_cfa_offset 16
         .cfi_offset rbp, -16
