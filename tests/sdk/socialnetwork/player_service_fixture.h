@@ -123,6 +123,12 @@ protected:
         action->start(nullptr);
         return until([&] { return heard->codes.size() >= target; });
     }
+    // The users in an array, in order.
+    static sn::IUserArrayPtr users(std::vector<sn::IUserPtr> list) {
+        sn::IUserArrayPtr out(new sn::IUserArray(int(list.size())));
+        for (size_t i = 0; i < list.size(); ++i) out->setElementAt(int(i), list[i].raw());
+        return out;
+    }
     std::string lastBody() {
         const std::vector<FakePlayerService::Request> sent = service.requests();
         return sent.empty() ? "<none>" : sent.back().body;

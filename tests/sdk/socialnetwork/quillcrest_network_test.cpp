@@ -75,11 +75,6 @@ protected:
         if (qcId > 0) u->setQcUserId(qcId);
         return u;
     }
-    static sn::IUserArrayPtr users(std::vector<sn::IUserPtr> list) {
-        sn::IUserArrayPtr out(new sn::IUserArray(int(list.size())));
-        for (size_t i = 0; i < list.size(); ++i) out->setElementAt(int(i), list[i].raw());
-        return out;
-    }
     static ReplyBuilder lines(int32_t code, std::vector<std::string> texts) {
         ReplyBuilder b;
         b.int32(code).int32(int32_t(texts.size()));
