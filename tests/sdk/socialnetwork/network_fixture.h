@@ -1,5 +1,5 @@
-// The Google Play Games and Game Center networks' tests: fake back-ends that log every call and
-// answer each report from a script (else keep it for the test to answer), and a fixture with
+// The networks' tests over their back-ends: fake back-ends that log every call and answer each
+// report from a script (else keep it for the test to answer), the users' text, and a fixture with
 // the extensions present (so the kinds are supported), WAP and the kinds' switches on, the
 // platform's list of kinds, and a platform over a table in memory that holds a player-service
 // session for the network's user, so that authorized actions run without a request.
@@ -46,15 +46,31 @@ inline qmt::util::DHashtablePtr table(const std::vector<std::pair<std::string, s
     return t;
 }
 
+// "kind:id", then "/name" and "#player id" when the user has them.
+inline std::string who(const sn::IUserPtr& u) {
+    if (!u) return "<null>";
+    std::string s = utf8(u->getSubNetworkTypeId()) + ":" + utf8(u->getId());
+    if (u->getName()) s += "/" + utf8(u->getName());
+    if (u->getQcUserId() > 0) s += "#" + std::to_string(u->getQcUserId());
+    return s;
+}
+inline std::string who(const sn::IUserArrayPtr& list) {
+    if (!list) return "<null>";
+    std::string s;
+    for (int i = 0; i < list->length(); ++i) s += (i ? " " : "") + who(sn::IUserPtr(list->elementAt(i)));
+    return s;
+}
+
+// A table or a text, as a back-end reports them.
 struct Report {
     int32_t status = 0;
-    qmt::util::DHashtablePtr value;
+    lang::DObjectPtr value;
 };
 
 // Reports scripted per operation, oldest first; an operation without one keeps its delegate.
 class ReportScript {
 public:
-    void then(const std::string& op, int32_t status, const qmt::util::DHashtablePtr& value = nullptr) {
+    void then(const std::string& op, int32_t status, const lang::DObjectPtr& value = nullptr) {
         script[op].push_back({status, value});
     }
     template <class D>
@@ -72,7 +88,7 @@ public:
         deliver(delegate, r);
     }
     // Answers the delegate kept for the operation.
-    void answer(const std::string& op, int32_t status, const qmt::util::DHashtablePtr& value = nullptr) {
+    void answer(const std::string& op, int32_t status, const lang::DObjectPtr& value = nullptr) {
         if (keptResult.count(op)) {
             const sns::ResultDelegate d = keptResult[op];
             keptResult.erase(op);
@@ -89,7 +105,7 @@ public:
 
 private:
     static void deliver(const sns::ResultDelegate& d, const Report& r) {
-        sns::reportResult(d, r.status, lang::DObjectPtr(r.value));
+        sns::reportResult(d, r.status, r.value);
     }
     static void deliver(const sns::StatusDelegate& d, const Report& r) { sns::reportStatus(d, r.status); }
 

@@ -5,8 +5,6 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
-#include "framework/ostrel/src/velkaro/system.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
 #include "sdk/socialnetwork/sub/network_parts.h"
@@ -73,8 +71,7 @@ public:
         if (state->isSuccess()) {
             user = GooglePlayGames::Hashtable_2_User(reportedTable(info));
             if (user) {
-                BKLib::putStoredProperty(DStringPtr(GooglePlayGames::kLastUpidKey), gpgOf(getSubNetwork()).getUpid());
-                BKLib::saveStoredProperties();
+                rememberLastLogin(gpgOf(getSubNetwork()).getUpid(), GooglePlayGames::kLastUpidKey);
                 state->set(ResultState::kSuccess, nullptr);
             } else {
                 state->set(ResultState::kUnreadableReply, nullptr);
@@ -339,17 +336,8 @@ void GooglePlayGames::onGetScores(int32_t, int32_t, int32_t, int32_t, int32_t, T
 void GooglePlayGames::initPlatform() {
     backend = createBackend();
     if (!backend) lang::throwException(lang::DIllegalStateException);
-    const PropertiesManagerPtr props = getProperties();
-    upid = props->getString(DStringPtr(kUpidKey));
-    if (!upid) {
-        const auto utcLow = static_cast<int32_t>(static_cast<uint32_t>(lang::DSystem::currentTimeMillis(true)));
-        upid = DStringPtr(u"GPGUPID-") + lang::DInteger::toString(utcLow) + u"-" +
-               lang::DInteger::toString(Utils::randomInt(1111, 9999));
-        props->setString(DStringPtr(kUpidKey), upid);
-        props->save();
-    }
-    const DStringPtr last = BKLib::getStoredProperty(DStringPtr(kLastUpidKey));
-    upidChanged = !last || !upid->equals(last);
+    upid = installationId(*this, u"GPGUPID-", kUpidKey);
+    upidChanged = differsFromLastLogin(upid, kLastUpidKey);
 }
 
 void GooglePlayGames::releasePlatform() {

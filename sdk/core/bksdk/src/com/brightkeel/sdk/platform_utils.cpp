@@ -6,8 +6,10 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
+#include "sdk/socialnetwork/sub/facebook/facebook.h"
 #include "sdk/socialnetwork/sub/gamecenter/game_center.h"
 #include "sdk/socialnetwork/sub/gpg/google_play_games.h"
+#include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
 
 namespace com::brightkeel::sdk {
 
@@ -51,17 +53,13 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
-    // The kinds of this platform, in the order of every lookup; a network whose module is not
-    // part of this build has a stand-in that answers "not supported". Each stand-in is one
-    // object while the platform utilities live, made on first use.
-    const auto standIn = [](const char16_t* id, const char16_t* name) {
-        return lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(id, name));
-    };
+    // The kinds of this platform, in the order of every lookup. Each is one object while the
+    // platform utilities live, made on first use.
     if (kinds_.empty()) {
         kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
-        kinds_.push_back(standIn(u"vk", u"VKontakte"));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::VKontakte::TYPE()));
         kinds_.push_back(lang::DObjectPtr(socialnetwork::GooglePlayGames::TYPE()));
-        kinds_.push_back(standIn(u"fb", u"Facebook"));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::Facebook::TYPE()));
         kinds_.push_back(lang::DObjectPtr(socialnetwork::GameCenter::TYPE()));
     }
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
