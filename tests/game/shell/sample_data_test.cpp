@@ -13,6 +13,10 @@
 
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/font/gx_font.h"
+#include "engine/ui/style/style.h"
+#include "engine/ui/widget/ui_button.h"
+#include "engine/ui/widget/ui_checkbox.h"
 #include "engine/ui/widget/ui_label.h"
 #include "engine/ui/widget/ui_slider.h"
 #include "game/clan/people/person.h"
@@ -168,6 +172,64 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
     EXPECT_NE(ZuResManager()->GetGroupNamed("WyMRMap"), nullptr);
     // A desktop at 96 dpi never takes the small screen class.
     EXPECT_FALSE(fs::exists(base_ / "rom" / "WyMR480.group.bin"));
+}
+
+// The layouts of both groups are designed in the pixels the font names give (the root's scale
+// maps text and layout together onto the screen): a font's line is about as high as its name
+// says, in the large group as in the normal one.
+TEST_F(SampleData, FontsAreAsHighAsTheirNamesInBothGroups) {
+    for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
+        CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
+        ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
+        for (const char* font : {"Trebuchet17", "Trebuchet19", "Trebuchet27", "Lorenzo17", "Lorenzo19pt", "Lorenzo22",
+                                 "DutchMediaeval21", "DutchMediaevalBookBold18", "DutchMediaevalBookBold20",
+                                 "DutchMediaevalBook24"}) {
+            auto* f = static_cast<CZuGxFont*>(g->GetResNamed(font, "CZuGxFont", 0));
+            ASSERT_NE(f, nullptr) << name << " " << font;
+            const std::string digits = std::string(font).substr(std::string(font).find_first_of("0123456789"));
+            const int named = std::stoi(digits);
+            EXPECT_GE(f->lineHeight, named) << name << " " << font;
+            EXPECT_LE(f->lineHeight, named * 4 / 3) << name << " " << font;
+        }
+    }
+}
+
+// What a template shows is drawn: every static caption has a font, its element's own or its
+// style's (the stylesheet's entries named after classes reach no element), and every check
+// box its box and tick.
+TEST_F(SampleData, EveryTemplateCaptionHasAFontAndEveryCheckBoxItsLooks) {
+    ASSERT_NE(ZuResManager()->LoadGroup("WyMR_res.group", false), nullptr) << ZuResLastLoadError();
+    for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
+        CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
+        ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
+        std::vector<CZuUIElement*> todo;
+        for (uint32_t l = 0; l < g->lists.Size(); ++l)
+            for (uint32_t i = 0; i < g->lists[l].resources.Size(); ++i)
+                if (auto* e = dynamic_cast<CZuUIElement*>(g->lists[l].Res(i))) todo.push_back(e);
+        int captions = 0, boxes = 0;
+        while (!todo.empty()) {
+            CZuUIElement* e = todo.back();
+            todo.pop_back();
+            for (uint32_t i = 0; i < e->GetNumChildren(); ++i) todo.push_back(e->GetChild(i));
+            const bool box = dynamic_cast<CZuUICheckbox*>(e) != nullptr;
+            if (!box && !dynamic_cast<CZuUILabel*>(e) && !dynamic_cast<CZuUIButton*>(e)) continue;
+            CZuPropertySet& set = e->Properties();
+            if (box) {
+                ++boxes;
+                CZuUIStyle face, tick;
+                EXPECT_TRUE(set.GetProperty("boxStyle", &face, true, true) && face.IsSet()) << name;
+                EXPECT_TRUE(set.GetProperty("crossStyle", &tick, true, true) && tick.IsSet()) << name;
+            }
+            CZuPropertyString caption;
+            if (!set.GetPropertyString("caption", &caption, true, false) || !*caption.Text()) continue;
+            ++captions;
+            CZuPropertyPtr<CZuGxFont> font;
+            EXPECT_TRUE(set.GetProperty("font", &font, true, true) && font.object)
+                << name << ": \"" << caption.Text() << "\"";
+        }
+        EXPECT_GT(captions, 100) << name;
+        EXPECT_GT(boxes, 20) << name;
+    }
 }
 
 TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
