@@ -67,7 +67,7 @@ struct CSceneInterpreter::CountedWord {
 
 inline uint32_t CSceneInterpreter::DispatchOperator(uint16_t op, uint32_t next, bool fold) {
     CountedWord counted(*this);
-    if (g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber()) return NumberChain(op, next, fold);
+    if (g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber()) return fold ? NumberChain<true>(op, next) : NumberChain<false>(op, next);
     return GeneralBinaryOp(op, next);
 }
 
@@ -243,12 +243,7 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
         return t == 0xFFFF ? next : t;
     }
     case 0x403: return ForEachMember(next);
-    case 0x404: {
-        const uint32_t fIndex = next + 1;
-        const uint16_t t = ReadWord(next), f = ReadWord(next);
-        if (ScriptAccumulator.IsTrue()) return t == 0xFFFF || t == fIndex ? next : t;
-        return f == 0xFFFF ? next : f;
-    }
+    case kSceneOpBranch: return Branch(next, ScriptAccumulator.IsTrue());
     case 0x405:
         if (depth_ > 0) slots_[depth_ - 1] = kSceneFrameFinished;
         return next;
@@ -259,6 +254,15 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
     case kSceneOpenBracket: return EvalBracket(next);
     default: return RunBuiltin(word, next);
     }
+}
+
+// A branch word's true and false targets follow it; a missing target, or a true target that
+// is the false target's own place, goes on after both.
+inline uint32_t CSceneInterpreter::Branch(uint32_t next, bool taken) {
+    const uint32_t fIndex = next + 1;
+    const uint16_t t = ReadWord(next), f = ReadWord(next);
+    if (taken) return t == 0xFFFF || t == fIndex ? next : t;
+    return f == 0xFFFF ? next : f;
 }
 
 uint32_t CSceneInterpreter::RunBuiltin(uint16_t word, uint32_t next) {
@@ -337,7 +341,7 @@ inline uint32_t CSceneInterpreter::HigherOperators(uint16_t op, uint32_t next) {
 }
 
 uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
-    if (g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber()) return NumberChain(op, next, false);
+    if (g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber()) return NumberChain<false>(op, next);
     return GeneralBinaryOp(op, next);
 }
 
@@ -352,7 +356,8 @@ struct CSceneInterpreter::WaitingOperator {
 // it, so it holds at most 16). With fold, the operators that follow at the outermost level
 // are taken too, each counted as Run counts it. Where the numbers cannot go on, the
 // accumulator is written and the general path takes over at the point it would be at.
-uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next, bool fold) {
+template <bool fold>
+uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next) {
     WaitingOperator waiting[16];
     int depth = 0;
     CScriptNumber acc = ScriptAccumulator.Number();
@@ -394,21 +399,35 @@ uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next, bool fold) {
                 current = waiting[--depth];
                 continue;
             }
-            // The outermost operator is done. With fold, on as Run's loop would go: an
-            // operand word that gives a plain number is loaded, and an operator after it is
-            // dispatched, counted as a step (its nesting is that of the operator still
-            // counted).
-            if (fold && next <= kSceneCodeWords && OperandNumber(w, acc)) {
-                last = w;
-                w = Peek(++next);
-            }
-            if (!fold || !IsOperator(w) || next > kSceneCodeWords) {
+            if constexpr (!fold) {
                 leave();
                 return next;
             }
-            if (++steps_ > g_stepBudget) {
-                leave();
-                Fail("scene code ran past its step budget");
+            // The outermost operator is done. With fold, on as Run's loop would go while the
+            // words are operands giving plain numbers, branches and operators; a branch or
+            // an operator counts as a step (its nesting is that of the operator still
+            // counted, so it cannot be too deep).
+            for (;;) {
+                if (next > kSceneCodeWords) {
+                    leave();
+                    return next;
+                }
+                w = Peek(next);
+                if (OperandNumber(w, acc)) {
+                    last = w;
+                    ++next;
+                    continue;
+                }
+                if (!IsOperator(w) && w != kSceneOpBranch) {
+                    leave();
+                    return next;
+                }
+                if (++steps_ > g_stepBudget) {
+                    leave();
+                    Fail("scene code ran past its step budget");
+                }
+                if (IsOperator(w)) break;
+                next = Branch(next + 1, acc.IsTrue());
             }
             current = {w, last, acc};
             break;

@@ -116,7 +116,9 @@ private:
     uint32_t RandomPick(uint16_t word, uint32_t next);
     // Operators of higher precedence than op from next on, each on the value before it.
     uint32_t HigherOperators(uint16_t op, uint32_t next);
-    uint32_t NumberChain(uint16_t op, uint32_t next, bool fold);
+    template <bool fold>
+    uint32_t NumberChain(uint16_t op, uint32_t next);
+    uint32_t Branch(uint32_t next, bool taken);
     uint32_t FinishWaiting(const WaitingOperator* waiting, int depth, uint32_t next);
     uint32_t GeneralBinaryOp(uint16_t op, uint32_t next);
     // op between left and the accumulator, the result in the accumulator.

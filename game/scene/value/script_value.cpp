@@ -63,6 +63,15 @@ CScriptNumber CScriptNumber::FromDouble(double x) {
     return {whole, rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : uint16_t(0), x < 0};
 }
 
+CScriptNumber CScriptNumber::DoubleSum(CScriptNumber a, CScriptNumber b) { return FromDouble(a.ToDouble() + b.ToDouble()); }
+CScriptNumber CScriptNumber::DoubleDifference(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() - b.ToDouble());
+}
+CScriptNumber CScriptNumber::DoubleProduct(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() * b.ToDouble());
+}
+CScriptNumber CScriptNumber::Quotient(CScriptNumber a, CScriptNumber b) { return FromDouble(a.ToDouble() / b.ToDouble()); }
+
 double CScriptNumber::Thousandths(double x) { return std::floor(x * 1000.0 + 0.5) / 1000.0; }
 
 CScriptValue& CScriptValue::Assign(const CScriptValue& other) {

@@ -56,17 +56,17 @@ public:
     // which is what the double form gives too; the rest goes through doubles.
     static CScriptNumber Sum(CScriptNumber a, CScriptNumber b) {
         const int64_t n = int64_t(a.Whole()) + b.Whole();
-        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : FromDouble(a.ToDouble() + b.ToDouble());
+        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleSum(a, b);
     }
     static CScriptNumber Difference(CScriptNumber a, CScriptNumber b) {
         const int64_t n = int64_t(a.Whole()) - b.Whole();
-        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : FromDouble(a.ToDouble() - b.ToDouble());
+        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleDifference(a, b);
     }
     static CScriptNumber Product(CScriptNumber a, CScriptNumber b) {
         const int64_t n = int64_t(a.Whole()) * b.Whole();
-        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : FromDouble(a.ToDouble() * b.ToDouble());
+        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleProduct(a, b);
     }
-    static CScriptNumber Quotient(CScriptNumber a, CScriptNumber b) { return FromDouble(a.ToDouble() / b.ToDouble()); }
+    static CScriptNumber Quotient(CScriptNumber a, CScriptNumber b);
     // Fractions compare rounded to thousandths; whole numbers as they are (a whole number's
     // double is exact).
     static bool Less(CScriptNumber a, CScriptNumber b) {
@@ -81,6 +81,10 @@ public:
 
 private:
     static bool Fits(int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+    // The double forms, out of line.
+    static CScriptNumber DoubleSum(CScriptNumber a, CScriptNumber b);
+    static CScriptNumber DoubleDifference(CScriptNumber a, CScriptNumber b);
+    static CScriptNumber DoubleProduct(CScriptNumber a, CScriptNumber b);
     uint64_t bits_;
 };
 
