@@ -65,10 +65,16 @@ struct CSceneInterpreter::CountedWord {
     CSceneInterpreter& interp;
 };
 
+// The shortcuts take an operator whose left side is a plain number (and no operator waits
+// for the answer to a choice).
+inline bool CSceneInterpreter::NumbersApply() const {
+    return g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber();
+}
+
 inline uint32_t CSceneInterpreter::DispatchOperator(uint16_t op, uint32_t next, bool fold) {
     CountedWord counted(*this);
-    if (g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber()) return fold ? NumberChain<true>(op, next) : NumberChain<false>(op, next);
-    return GeneralBinaryOp(op, next);
+    if (!NumbersApply()) return GeneralBinaryOp(op, next);
+    return fold ? NumberChain<true>(op, next) : NumberChain<false>(op, next);
 }
 
 void CSceneInterpreter::ResetForScene() {
@@ -277,7 +283,8 @@ namespace {
 // What Operate gives when both sides are plain numbers, with the right side (the
 // accumulator's number part) passed in and out; false, before any change, for what is left
 // to Operate.
-[[gnu::always_inline]] inline bool OperateOnNumbers(uint16_t op, uint16_t leftWord, CScriptNumber left, CScriptNumber& right) {
+[[gnu::always_inline]] inline bool OperateOnNumbers(uint16_t op, uint16_t leftWord, CScriptNumber left,
+                                                   CScriptNumber& right) {
     const int n = leftWord & 0xFFF;
     switch (op) {
     case 0x800:
@@ -341,8 +348,7 @@ inline uint32_t CSceneInterpreter::HigherOperators(uint16_t op, uint32_t next) {
 }
 
 uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
-    if (g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber()) return NumberChain<false>(op, next);
-    return GeneralBinaryOp(op, next);
+    return NumbersApply() ? NumberChain<false>(op, next) : GeneralBinaryOp(op, next);
 }
 
 // The left side of an operator whose right side is still being worked out.
@@ -464,9 +470,9 @@ uint32_t CSceneInterpreter::GeneralBinaryOp(uint16_t op, uint32_t next) {
         leftWord = pendingLeft_;
         pendingLeft_ = pendingOp_ = 0;
     } else {
-        const uint16_t r = Peek(next);
         leftWord = ScriptLastOperandWord;
         left = std::move(ScriptAccumulator);  // leaves the accumulator cleared
+        const uint16_t r = Peek(next);
         if ((r >= 0x600 && r <= 0x7FF) || (r & 0xF000)) {
             pendingLeft_ = pendingOp_ = 0;
             try {

@@ -105,6 +105,7 @@ private:
     struct Overflow {};
     struct CountedWord;
     struct WaitingOperator;
+    bool NumbersApply() const;
     // An operator dispatched as a code word; with fold, from Run's loop.
     uint32_t DispatchOperator(uint16_t op, uint32_t next, bool fold);
     uint16_t Peek(uint32_t i) const { return i < size_ ? code_[i] : 0xFFFF; }

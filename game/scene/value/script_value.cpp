@@ -63,14 +63,21 @@ CScriptNumber CScriptNumber::FromDouble(double x) {
     return {whole, rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : uint16_t(0), x < 0};
 }
 
-CScriptNumber CScriptNumber::DoubleSum(CScriptNumber a, CScriptNumber b) { return FromDouble(a.ToDouble() + b.ToDouble()); }
+CScriptNumber CScriptNumber::DoubleSum(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() + b.ToDouble());
+}
+
 CScriptNumber CScriptNumber::DoubleDifference(CScriptNumber a, CScriptNumber b) {
     return FromDouble(a.ToDouble() - b.ToDouble());
 }
+
 CScriptNumber CScriptNumber::DoubleProduct(CScriptNumber a, CScriptNumber b) {
     return FromDouble(a.ToDouble() * b.ToDouble());
 }
-CScriptNumber CScriptNumber::Quotient(CScriptNumber a, CScriptNumber b) { return FromDouble(a.ToDouble() / b.ToDouble()); }
+
+CScriptNumber CScriptNumber::Quotient(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() / b.ToDouble());
+}
 
 double CScriptNumber::Thousandths(double x) { return std::floor(x * 1000.0 + 0.5) / 1000.0; }
 
@@ -386,7 +393,8 @@ CScriptValue CScriptValue::operator-() const {
     CScriptValue negated(*this);
     if (!IsNumber()) return negated;
     bool wasPositive = number_.Whole() > 0 || (number_.Whole() == 0 && number_.Fraction() != 0 && !number_.Negative());
-    negated.number_ = {static_cast<int32_t>(0u - static_cast<uint32_t>(number_.Whole())), number_.Fraction(), wasPositive};
+    const auto whole = static_cast<int32_t>(0u - static_cast<uint32_t>(number_.Whole()));
+    negated.number_ = {whole, number_.Fraction(), wasPositive};
     negated.count_ = negated.number_.Whole() >= kScriptRefFirst ? 1 : 0;
     return negated;
 }

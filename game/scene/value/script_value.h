@@ -202,6 +202,7 @@ public:
     bool operator>(const CScriptValue& other) const { return other < *this; }
     bool operator>=(const CScriptValue& other) const { return other <= *this; }
     bool LessThanInt(int32_t n) const;
+
     // The display text; stays valid until this value changes or, for numbers and lists,
     // until 12 further such texts have been made.
     const char* Text();

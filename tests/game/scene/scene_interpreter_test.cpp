@@ -346,9 +346,10 @@ protected:
         } catch (uint16_t) {
             depth = -1;
         }
-        std::string out = std::to_string(depth) + " " + interp.Error() + " last " + std::to_string(ScriptLastOperandWord) +
-                          " roll " + std::to_string(ScriptRollModifier) + " sex " + std::to_string(ScriptSubjectSex) +
-                          " acc " + Fingerprint(ScriptAccumulator) + " stored" + attributes.log;
+        std::string out = std::to_string(depth) + " " + interp.Error() + " last " +
+                          std::to_string(ScriptLastOperandWord) + " roll " + std::to_string(ScriptRollModifier) +
+                          " sex " + std::to_string(ScriptSubjectSex) + " acc " + Fingerprint(ScriptAccumulator) +
+                          " stored" + attributes.log;
         for (int n = 0; n <= 60; ++n) out += " " + Fingerprint(ScriptVars[n]);
         return out;
     }
