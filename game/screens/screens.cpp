@@ -1,6 +1,8 @@
 #include "game/screens/screens.h"
 
 #include "engine/ui/property/property_values.h"
+#include "game/screens/battle/battle_results_controller.h"
+#include "game/screens/battle/offensive_battle_controller.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/dialogs/management_dialogs.h"
@@ -20,12 +22,16 @@
 #include "game/screens/options/controls_controller.h"
 #include "game/screens/news/news_controller.h"
 #include "game/screens/reader/myth_controller.h"
+#include "game/screens/relations/relations_controller.h"
 #include "game/screens/sacred/sacred_time_controller.h"
 #include "game/screens/sacrifice/sacrifice_controller.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/scene/scene_controller.h"
 #include "game/screens/story/mythwalk_controller.h"
 #include "game/screens/victory/victory_controller.h"
+#include "game/screens/war/cattle_raid_controller.h"
+#include "game/screens/war/fortify_controller.h"
+#include "game/screens/war/war_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 
@@ -104,6 +110,9 @@ CUIController* makeLost(int outcome, int) {
 
 void registerGameScreens() {
     screenRow(kScreenNews) = {&makeNewsScreen, false};
+    screenRow(kScreenBattleResults) = {&makeScreen<BattleResultsController>, false};
+    screenRow(kScreenDefensiveBattle) = {&makeScreen<DefensiveBattleController>, false};
+    screenRow(kScreenOffensiveBattle) = {&makeScreen<OffensiveBattleController>, false};
     screenRow(kScreenVictory) = {&makeScreen<VictoryController>, false};
     screenRow(kScreenHoldmark) = {&makePlainScreen<HoldmarkController>, false};
     screenRow(kScreenSacredTime) = {&makePlainScreen<SacredTimeController>, false};
@@ -137,6 +146,12 @@ void registerGameScreens() {
     screenRow(kScreenOtherSide) = {&makeOtherSide, false};
     screenRow(kScreenEmissary) = {&makePlainScreen<EmissaryController>, true};
     screenRow(kScreenCaravan) = {&makePlainScreen<CaravanController>, true};
+    screenRow(kScreenRelations) = {&makeMainScreen<RelationsController>, true};
+    screenRow(kScreenTrade) = {&makeMainScreen<TradeController>, true};
+    screenRow(kScreenWar) = {&makeMainScreen<WarController>, false};
+    screenRow(kScreenRaid) = {&makePlainScreen<RaidController>, true};
+    screenRow(kScreenCattleRaid) = {&makePlainScreen<CattleRaidController>, true};
+    screenRow(kScreenFortify) = {&makePlainScreen<FortifyController>, false};
 }
 
 }  // namespace wymr

@@ -167,6 +167,12 @@ void LoadGameModel() {
     int32_t sceneSteps = 0;
     zu::api::k7qConfigGetInt("WyMR", "sceneStepBudget", &sceneSteps);
     if (sceneSteps > 0) SetSceneStepBudget(static_cast<uint32_t>(sceneSteps));
+    // A fixed seed plays the same game again (tests, and players retracing a run).
+    int32_t seed = 0;
+    if (zu::api::k7qConfigGetInt("WyMR", "ScriptSrand", &seed) == 0) {
+        SetNewGameSeed(static_cast<uint32_t>(seed));
+        zu::printf("WyMR_PC: new games seed their dice with %d\n", int(seed));
+    }
     // The intro's answers set the new game's world up; until then only the player's clan exists.
     ResetGameState();
 }

@@ -6,10 +6,13 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
+#include "game/shell/profile/profile.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/content/serverarticles/server_articles.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
+#include "sdk/socialnetwork/actions/action.h"
 
 namespace wymr {
 
@@ -29,7 +32,7 @@ DStringPtr profileText(const char* name) {
     return text;
 }
 
-bool googlePlayGamesSupported() { return googlePlayGamesType() != nullptr; }
+const bksdk::socialnetwork::ActionParams kQuiet(false, false);
 
 // The SDK site's page of each of the commands 1..4.
 constexpr int32_t kSitePages[] = {1, 2, 0, 5};
@@ -38,6 +41,14 @@ constexpr int32_t kSitePages[] = {1, 2, 0, 5};
 
 bksdk::socialnetwork::ISubNetworkType* googlePlayGamesType() {
     return bksdk::socialnetwork::SubNetworkType::findById(DStringPtr(u"gp"));
+}
+
+bksdk::socialnetwork::ISubNetworkPtr googlePlayGamesNetwork() {
+    bksdk::socialnetwork::ISubNetworkType* type = googlePlayGamesType();
+    const ProfilePtr profile = type ? currentProfile() : nullptr;
+    const bksdk::quillcrest::QuillcrestPlatformPtr platform = profile ? profile->getPlatform() : nullptr;
+    const bksdk::socialnetwork::ExclusiveSubNetworkSetPtr set = platform ? platform->getSubNetworkSet() : nullptr;
+    return set ? set->findSubNetwork(bksdk::socialnetwork::ISubNetworkTypePtr(type)) : nullptr;
 }
 
 void reportSdkFailure(const char* what, uint32_t code) {
@@ -55,11 +66,9 @@ void selectFirstProfile() { selectOrCreateProfile("0"); }
 
 void startServerArticles() { bksdk::ServerArticles::enableChannel(kNoChannel, kDefaultChannelSpec, {}); }
 
-// The network set that would hold a supported Google Play Games network is not built: with
-// the kind unsupported there is nobody to log in.
 void loginGooglePlayGames() {
-    if (!googlePlayGamesSupported()) return;
-    zu::printf("WyMR_PC: Google Play Games is supported but has no network to log in\n");
+    if (const bksdk::socialnetwork::ISubNetworkPtr network = googlePlayGamesNetwork())
+        network->login(bksdk::socialnetwork::ObserverOf<bksdk::socialnetwork::IUserPtr>(), kQuiet, nullptr);
 }
 
 std::string profileNameFromDataPath(std::string path) {
@@ -89,8 +98,8 @@ void runSdkCommand(int32_t n) {
         if (n == 6) {
             bksdk::ServerArticles::showArticles(kNoChannel);
         } else if (n == 7) {
-            // Achievements go through the same missing network as the login.
-            if (googlePlayGamesSupported()) zu::printf("WyMR_PC: no Google Play Games network to show achievements\n");
+            if (const bksdk::socialnetwork::ISubNetworkPtr network = googlePlayGamesNetwork())
+                network->showAchievements(bksdk::socialnetwork::ResultObserver(), kQuiet, nullptr);
         } else if (!profile) {
             return;
         } else if (n == 0) {

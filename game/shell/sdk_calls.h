@@ -8,6 +8,7 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/qc_profile.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 
 namespace wymr {
 
@@ -32,9 +33,12 @@ bksdk::QCProfilePtr selectSecondProfile();
 // "AppData"). A path without "/" stands for itself.
 std::string profileNameFromDataPath(std::string path);
 
-// The Google Play Games kind when this build supports it, else null; the stand-in kinds
-// never are.
+// The Google Play Games kind when it is supported here (its switches and its extension), else
+// null.
 bksdk::socialnetwork::ISubNetworkType* googlePlayGamesType();
+// The Google Play Games network of the game's current profile's set; null while the kind is
+// not supported or the set holds none.
+bksdk::socialnetwork::ISubNetworkPtr googlePlayGamesNetwork();
 
 void reportSdkFailure(const char* what, uint32_t code);
 

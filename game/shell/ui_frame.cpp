@@ -202,6 +202,7 @@ void RunFrame() {
         if (theSplash->update(SplashLogos::kFrameStep)) {
             delete theSplash;
             theSplash = nullptr;
+            zu::printf("WyMR_PC: the splash is over\n");
         } else {
             zu::ZuGxFlush();
         }

@@ -275,7 +275,9 @@ int FileOpen(const char* path, const char* mode) {
         case 'a': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
         default: errno = EINVAL; return -1;
     }
-    int fd = open(path, flags | O_CLOEXEC, 0666);
+    // What the game writes (saves, stores, the SDK's key) is the player's own: a new file is
+    // readable and writable by its user only.
+    int fd = open(path, flags | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

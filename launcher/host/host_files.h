@@ -15,8 +15,8 @@ namespace k7q::host {
 bool ResolveCase(const char* path, char* out, size_t outSize);
 bool ResolveCasePlain(const char* path, char* out, size_t outSize);
 
-// Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b");
-// -1 with errno on failure.
+// Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b"); a file it
+// creates is readable by its user only. -1 with errno on failure.
 int FileOpen(const char* path, const char* mode);
 // Whole transfers unless the end or an error comes first; -1 on an error with nothing done.
 int64_t FileRead(int fd, void* buffer, size_t bytes);

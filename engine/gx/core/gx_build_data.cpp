@@ -19,6 +19,7 @@
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_context_shadow.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "engine/gx/soft/gx_texture_sw.h"
 
 namespace zu {
 
@@ -116,38 +117,57 @@ const uint8_t* TightRows(const CZuImage& im, std::vector<uint8_t>* copy) {
     return copy->data();
 }
 
-// Whole tiles of the image into the rectangle at one level.
-void WriteTiles(const CZuImage& im, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t glFormat, uint32_t glType) {
-    std::vector<uint8_t> copy;
-    const uint8_t* texels = TightRows(im, &copy);
-    for (int32_t ty = 0; ty + im.height <= h; ty += im.height)
-        for (int32_t tx = 0; tx + im.width <= w; tx += im.width)
-            ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, x + tx, y + ty, im.width, im.height, glFormat, glType, texels);
+// Where a back end keeps a page's texels: the format a tile is converted to, and how a tile
+// is written at a place of the page.
+struct PageStore {
+    bool (*ready)(const CZuTexture* page);
+    int32_t (*format)(const CZuTexture* page);
+    bool (*write)(CZuTexture* page, const CZuImage& tile, int32_t x, int32_t y);
+};
+
+bool GLReady(const CZuTexture* page) {
+    uint32_t glFormat = 0, glType = 0;
+    return (page->flags & kTexGLName) && ZuGxGLFormatOf(page->image.format, &glFormat, &glType);
 }
+int32_t GLFormat(const CZuTexture* page) { return page->image.format; }
+bool GLWrite(CZuTexture* page, const CZuImage& tile, int32_t x, int32_t y) {
+    uint32_t glFormat = 0, glType = 0;
+    if (!ZuGxGLFormatOf(tile.format, &glFormat, &glType)) return false;
+    std::vector<uint8_t> copy;
+    const uint8_t* texels = TightRows(tile, &copy);
+    ZuGLBindTexture(GL_TEXTURE_2D, page->glName);
+    ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Pages made at load have no mipmaps and baked pages are not written to, so level 0 is all.
+    ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, x, y, tile.width, tile.height, glFormat, glType, texels);
+    return true;
+}
+int32_t SwFormat(const CZuTexture* page) { return page->swFormat; }
+
+constexpr PageStore kGLStore = {&GLReady, &GLFormat, &GLWrite};
+constexpr PageStore kSwStore = {&ZuGxSwHasStorage, &SwFormat, &ZuGxSwWriteTile};
+
+bool HasStorage(const CZuTexture* page) { return GLReady(page) || ZuGxSwHasStorage(page); }
 
 // The texture tiled into one part inside its border; false when not one whole tile fits.
-bool PlacePart(CZuTexture* t, const ZuGxBuildPart& part) {
+bool PlacePart(CZuTexture* t, const ZuGxBuildPart& part, const PageStore& store) {
     CZuTexture* page = part.page;
     int32_t b = int32_t(std::min<uint32_t>(part.border, 0x4000));
     int32_t x = part.rect[0] + b, y = part.rect[1] + b, w = part.rect[2] - 2 * b, h = part.rect[3] - 2 * b;
     const CZuImage& src = t->image;
-    if (!page || !src.texels || !src.width || !src.height || w < src.width || h < src.height) return false;
+    if (!src.texels || !src.width || !src.height || w < src.width || h < src.height) return false;
     if (ZuImageFormatIsCompressed(src.format)) {
         k7qDebugErrorPrintf("Texture 0x%08x: a compressed texture cannot go into an atlas page", t->NameHash());
         return false;
     }
-    uint32_t glFormat = 0, glType = 0;
-    if (!ZuGxGLFormatOf(page->image.format, &glFormat, &glType) || !(page->flags & kTexGLName)) return false;
     CZuImage tile;
     tile.flags = src.flags & (kImageHasAlpha | kImageNoColourKey);
-    if (!tile.SetSize(page->image.format, src.width, src.height) || !src.ConvertInto(&tile, nullptr, 0, nullptr, 0))
+    if (!tile.SetSize(store.format(page), src.width, src.height) || !src.ConvertInto(&tile, nullptr, 0, nullptr, 0))
         return false;
     if ((t->flags & kTexTranslucent) && src.UsesColourKey() && src.HasColourKey() && ZuImageFormatRow(tile.format).alpha)
         tile.MakeTransparent(0, 255, 0, 255);
-    ZuGLBindTexture(GL_TEXTURE_2D, page->glName);
-    ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Pages made at load have no mipmaps and baked pages are not written to, so level 0 is all.
-    WriteTiles(tile, x, y, w, h, glFormat, glType);
+    for (int32_t ty = 0; ty + src.height <= h; ty += src.height)
+        for (int32_t tx = 0; tx + src.width <= w; tx += src.width)
+            if (!store.write(page, tile, x + tx, y + ty)) return false;
     return true;
 }
 
@@ -248,6 +268,7 @@ void ZuGxBuildDataCreatePages(CZuResGroupBuildData* data, uint32_t groupHash) {
                 t->flags |= kTexNoMipmaps;
                 // Empty storage: the parts fill it as their sources upload.
                 ZuGxGLCreateStorage(t);
+                ZuGxSwCreateStorage(t);
                 t->flags |= kTexUploaded;
                 ZuGxContextShadowAddStorage(t);
             }
@@ -294,8 +315,8 @@ CZuMaterial* ZuGxBuildDataFindPart(CZuResGroupBuildData* data, const CZuMaterial
         for (CZuResource* m : data->materials)
             if (m->NameHash() == part->firstMaterial) page = static_cast<CZuMaterial*>(m);
         const CZuTexture* t = page ? page->textures[0] : nullptr;
-        // Without GL storage (software rasterisation) a made page stays empty.
-        if (!t || (!part->baked && !(t->flags & kTexGLName))) return nullptr;
+        // A made page that got no storage stays empty: the material keeps its own texture.
+        if (!t || (!part->baked && !HasStorage(t))) return nullptr;
         int64_t unitX = int64_t(t->image.width) * t->uvScale[0] >> 12;
         int64_t unitY = int64_t(t->image.height) * t->uvScale[1] >> 12;
         if (unitX <= 0 || unitY <= 0) return nullptr;
@@ -311,21 +332,24 @@ CZuMaterial* ZuGxBuildDataFindPart(CZuResGroupBuildData* data, const CZuMaterial
     return nullptr;
 }
 
-bool ZuGxBuildDataPlaceTexture(CZuTexture* t, CZuImage* work) {
+bool ZuGxBuildDataPlaceTexture(CZuTexture* t, CZuImage* work, bool software) {
     CZuResManager* m = ZuResManager();
     CZuResGroup* g = m ? m->current : nullptr;
     constexpr uint32_t kFlags = CZuResGroup::kBuildData | CZuResGroup::kBuildPending;
     if (!g || (g->flags & kFlags) != kFlags || !g->buildData) return false;
     CZuResGroupBuildData* data = g->buildData;
+    const PageStore& store = software ? kSwStore : kGLStore;
     bool found = false;
     for (const ZuGxBuildPart* part : data->lookup) {
         if (part->source != t->NameHash() || part->baked) continue;
+        // A page without storage holds nothing: the source then goes up as itself.
+        if (!part->page || !store.ready(part->page)) continue;
         found = true;
-        if (!PlacePart(t, *part)) {
+        if (!PlacePart(t, *part, store)) {
             work->format = 0;
             return true;
         }
-        work->format = part->page->image.format;
+        work->format = store.format(part->page);
     }
     if (!found) return false;
     bool kept = std::find(data->kept.begin(), data->kept.end(), t->NameHash()) != data->kept.end();

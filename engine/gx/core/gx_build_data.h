@@ -68,9 +68,9 @@ void ZuGxBuildDataBuildLookup(CZuResGroupBuildData* data, uint32_t groupHash);
 // The page material for a material whose stage 0 texture is a source, with the part's
 // rectangle inside its border in texture units; null when none.
 CZuMaterial* ZuGxBuildDataFindPart(CZuResGroupBuildData* data, const CZuMaterial* material, ZuResPartRect* out);
-// Called by the hardware upload: writes the texture into its parts when the group being read
-// has build data for it. True when the texture itself is not to be uploaded.
-bool ZuGxBuildDataPlaceTexture(CZuTexture* texture, CZuImage* work);
+// Called by a back end's upload (GL, or software): writes the texture into its parts when the
+// group being read has build data for it. True when the texture itself is not to be uploaded.
+bool ZuGxBuildDataPlaceTexture(CZuTexture* texture, CZuImage* work, bool software);
 // Puts the resource manager's build data hooks in place.
 void ZuGxInstallBuildDataHooks();
 

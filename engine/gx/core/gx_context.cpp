@@ -15,6 +15,7 @@
 #include "engine/gx/backend/gx_gl_technique.h"
 #include "engine/gx/core/gx_compression.h"
 #include "engine/gx/core/gx_cube_map.h"
+#include "engine/gx/core/gx_image_bucket.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_print.h"
 #include "engine/gx/core/gx_texture.h"
@@ -334,6 +335,7 @@ bool ZuGxInit() {
     c->uiBatchSetting = 3;
     if (GxInt("LegacyMaterialDefaults", 0)) c->flags2 |= kZuGxFlag2LegacyMaterials;
     ZuGxCreateMaterials();
+    ZuGxCreateImageBucket();
 
     c->sequentialCount = GxInt("UnIndexedStreamMax", 2048);
     if (c->sequentialCount > 0) {
@@ -447,6 +449,7 @@ void ZuGxTerminate() {
     ZuClassFactoryRemove(ZuStringHash("CZuGxShaderTechnique"));
     ZuClassFactoryRemove(ZuStringHash("CZuTexture"));
     ZuClassFactoryRemove(ZuStringHash("CZuMaterial"));
+    ZuGxDestroyImageBucket();
     ZuGeomTerminate();
     ZuUtilTerminate();
 }

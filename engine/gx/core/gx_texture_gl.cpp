@@ -230,7 +230,7 @@ void HwUpload(CZuTexture* t, CZuImage* work) {
         return;
     }
     t->flags |= kTexGLName;
-    if (ZuGxBuildDataPlaceTexture(t, work)) return;
+    if (ZuGxBuildDataPlaceTexture(t, work, false)) return;
     // A failed upload keeps the name and the uploaded flag, so it is not tried every frame.
     work->format = cube ? UploadCube(t) : UploadImage(t, t->image, GL_TEXTURE_2D);
     if (!work->format) return;

@@ -148,8 +148,12 @@ void CZuGxFontGlyphCache::BuildTexture(bool trueType) {
     delete texture;
     delete material;
     texture = new CZuTexture();
-    // The image owns its own copy; ours is what the glyphs are rendered into.
-    void* image = calloc(size_t(pitch_) * size_t(height), 1);
+    // The image owns its own copy; ours is what the glyphs are rendered into. Without the
+    // hardware rasteriser that copy is what the software upload reads: the image bucket holds it.
+    const size_t bytes = size_t(pitch_) * size_t(height);
+    if (ZuImageGetMemBucket() && !hardware) texture->image.flags |= kImageUseImageBucket;
+    void* image = ZuImageAllocBuffer(texture->image.flags, bytes);
+    if (image) std::memset(image, 0, bytes);
     texture->CreateImage(uint32_t(width), uint32_t(height), format, uint32_t(pitch_), image,
                          format == RGBA_4444 ? nullptr : palette_);
     texture->SetModifiable(true);

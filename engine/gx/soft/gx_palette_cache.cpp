@@ -195,6 +195,13 @@ int32_t FindMemory(ZuGxPaletteEntry* e) {
     return 1;
 }
 
+// A pool aligned to 32 bytes from the module's C layer; *memory is what is freed.
+uint8_t* AlignedPool(size_t bytes, void** memory) {
+    *memory = zu::malloc(bytes + 31);
+    auto at = reinterpret_cast<uintptr_t>(*memory);
+    return *memory ? reinterpret_cast<uint8_t*>((at + 31) & ~uintptr_t(31)) : nullptr;
+}
+
 }  // namespace
 
 void ZuGxPaletteCacheCreate() {
@@ -207,13 +214,13 @@ void ZuGxPaletteCacheCreate() {
     c.largeCount =
         CountSetting("NumU256PaletteCacheBlocks", 4, "Config File Error: NumU256PaletteCacheBlocks must have value >0");
     if (c.capacity < 0) c.capacity = 0;
-    auto* first = static_cast<ZuGxPaletteEntry*>(std::calloc(size_t(c.capacity) + 1, sizeof(ZuGxPaletteEntry)));
+    auto* first = static_cast<ZuGxPaletteEntry*>(zu::calloc(size_t(c.capacity) + 1, sizeof(ZuGxPaletteEntry)));
     c.pool.push_back(first);
     for (int32_t i = c.capacity; i-- > 0;) c.freeEntries.push_back(first + i);
     c.entries.reserve(size_t(c.capacity) + kGrowBy);
-    c.blocks = static_cast<uint8_t*>(std::aligned_alloc(32, size_t(c.blockCount) * kZuGxBlockBytes));
-    c.small = static_cast<uint8_t*>(std::aligned_alloc(32, size_t(c.smallCount) * 32));
-    c.large = static_cast<uint8_t*>(std::aligned_alloc(32, size_t(c.largeCount) * 512));
+    c.blocks = AlignedPool(size_t(c.blockCount) * kZuGxBlockBytes, &c.blockMemory[0]);
+    c.small = AlignedPool(size_t(c.smallCount) * 32, &c.blockMemory[1]);
+    c.large = AlignedPool(size_t(c.largeCount) * 512, &c.blockMemory[2]);
     c.masks.assign(size_t(c.blockCount), 0);
     for (int32_t i = c.blockCount; i-- > 0;) c.freeBlocks.push_back(i);
     for (int32_t i = c.smallCount; i-- > 0;) c.freeSmall.push_back(i);
@@ -223,10 +230,8 @@ void ZuGxPaletteCacheCreate() {
 void ZuGxPaletteCacheDelete() {
     if (!g_zuGxPaletteCache) return;
     ZuGxPaletteCache& c = Cache();
-    for (ZuGxPaletteEntry* p : c.pool) std::free(p);
-    std::free(c.blocks);
-    std::free(c.small);
-    std::free(c.large);
+    for (ZuGxPaletteEntry* p : c.pool) zu::free(p);
+    for (void* p : c.blockMemory) zu::free(p);
     delete g_zuGxPaletteCache;
     g_zuGxPaletteCache = nullptr;
 }
@@ -242,7 +247,7 @@ ZuGxPaletteEntry* ZuGxPaletteCacheGetEntry(uint32_t key, const ZuGxPaletteSource
         }
     int32_t kind = raw ? 7 : colours == 16 ? (unlit ? 5 : 0) : colours == 32 ? 1 : colours == 64 ? 2 : colours == 128 ? 3 : unlit ? 6 : 4;
     if (c.freeEntries.empty()) {
-        auto* more = static_cast<ZuGxPaletteEntry*>(std::calloc(kGrowBy, sizeof(ZuGxPaletteEntry)));
+        auto* more = static_cast<ZuGxPaletteEntry*>(zu::calloc(kGrowBy, sizeof(ZuGxPaletteEntry)));
         if (!more) return nullptr;
         c.pool.push_back(more);
         for (int32_t i = kGrowBy; i-- > 0;) c.freeEntries.push_back(more + i);

@@ -32,6 +32,7 @@ struct ZuGxPaletteCache {
     uint8_t* blocks = nullptr;
     uint8_t* small = nullptr;
     uint8_t* large = nullptr;
+    void* blockMemory[3] = {};  // what the three aligned pools were cut from
     std::vector<int32_t> freeSmall, freeLarge;
     int32_t gamma[3] = {};
     bool releaseAllRequested = false;

@@ -29,6 +29,9 @@ constexpr int32_t kMaxPolygon = 63;
 
 enum Facing { kSkip, kAsIs, kReversed };
 
+// A texture's UV scale applies as GL's texture matrix applies it: atlas pages take UVs past 1.0.
+int32_t ScaleUV(int32_t uv, int32_t scale) { return scale == 4096 ? uv : int32_t((int64_t(uv) * scale) >> 12); }
+
 uint32_t Word(const CZuColour& c) {
     uint32_t v;
     std::memcpy(&v, &c, 4);
@@ -50,12 +53,14 @@ struct Draw {
     ZuGxOTBucket* slotBucket;  // screen space
     int32_t cull;
     bool gouraud, textured, env;
+    int32_t uvScale[2] = {4096, 4096};
 
     uint32_t ColourOf(uint16_t i) const { return colours ? Word(colours[i]) : constant; }
     ZuSwWord Vertex(uint16_t i) const { return reinterpret_cast<ZuSwWord>(v + i); }
     ZuSwWord UV(uint16_t i) const {
         const CZuSVec2* uv = s->uvs[0];
-        int32_t u = (uv ? uv[i].x : 0) + c->uvOffset[0][0], w = (uv ? uv[i].y : 0) + c->uvOffset[0][1];
+        int32_t u = ScaleUV((uv ? uv[i].x : 0) + c->uvOffset[0][0], uvScale[0]);
+        int32_t w = ScaleUV((uv ? uv[i].y : 0) + c->uvOffset[0][1], uvScale[1]);
         return ZuSwWord(uint32_t(uint16_t(u)) | uint32_t(uint16_t(w)) << 16);
     }
     ZuSwWord Env(uint16_t i) const {
@@ -193,8 +198,8 @@ struct Draw {
         int32_t s0 = 0, t0 = 0, w = 0, h = 0;
         if (uv) {
             const CZuSVec2 &p = uv[size_t(i) * 2], &q = uv[size_t(i) * 2 + 1];
-            s0 = (ox + p.x) * pw >> 12, t0 = (oy + p.y) * ph >> 12;
-            w = ((ox + q.x) * pw >> 12) - s0, h = ((oy + q.y) * ph >> 12) - t0;
+            s0 = ScaleUV(ox + p.x, uvScale[0]) * pw >> 12, t0 = ScaleUV(oy + p.y, uvScale[1]) * ph >> 12;
+            w = (ScaleUV(ox + q.x, uvScale[0]) * pw >> 12) - s0, h = (ScaleUV(oy + q.y, uvScale[1]) * ph >> 12) - t0;
         }
         r[1] = kZuSwKindSprite | (kindBits & (7u << kZuSwBlendShift));
         r[2] = reinterpret_cast<ZuSwWord>(material);
@@ -335,7 +340,8 @@ void ZuGxDrawSpritesSW(const uint16_t* indices, int32_t count) {
     CZuMaterial* m = s.overrideMaterial ? s.overrideMaterial : c.currentMaterial;
     if (!pos || !uv || !m || count <= 0 || count > 0x3fff) return;
     const CZuTexture* t = m->textures[0];
-    int32_t tw = t ? t->image.width : 0, th = t ? t->image.height : 0, shift = s.screenShift + 9;
+    int32_t tw = t ? ScaleUV(t->image.width, t->uvScale[0]) : 0, th = t ? ScaleUV(t->image.height, t->uvScale[1]) : 0;
+    int32_t shift = s.screenShift + 9;
     const CZuSVec3* normals = s.normals;
     const CZuColour* colours = s.colours;
     auto* corners = static_cast<CZuSVec2*>(ZuGxDrawAlloc(uint32_t(count) * 4 * sizeof(CZuSVec2)));
@@ -431,6 +437,7 @@ void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count)
     d.screen = s.vertKind == kZuGxScreenSpace;
     d.kindBits = (rgb ? kZuSwKindRgbLit : 0) | uint32_t(ZuGxMaterialBlendMode(m) & 7) << kZuSwBlendShift;
     if (!d.screen) d.kindBits |= ZuGxDepthCueBits();
+    if (d.textured) d.uvScale[0] = m->textures[0]->uvScale[0], d.uvScale[1] = m->textures[0]->uvScale[1];
     if (d.textured && m->textures[0]->swObject) {
         d.material = &static_cast<ZuGxSwTexture*>(m->textures[0]->swObject)->material;
     } else if (d.textured) {

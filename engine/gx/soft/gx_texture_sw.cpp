@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/image/image.h"
+#include "engine/gx/core/gx_build_data.h"
 #include "engine/gx/core/gx_texture.h"
 
 namespace zu {
@@ -92,7 +93,7 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
     auto* sw = new ZuGxSwTexture;
     t->swObject = sw;
     int32_t f = ZuGxSwFormatFor(t);
-    work->flags = t->image.flags & (kImageHasAlpha | kImageNoColourKey);
+    work->flags = (work->flags & kImageUseImageBucket) | (t->image.flags & (kImageHasAlpha | kImageNoColourKey));
     if (f < 0) {
         // A compressed image has no software form: a 2 x 2 stand-in keeps the texture usable.
         if (!work->SetSize(ABGR_1555, 2, 2)) return;
@@ -103,6 +104,12 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
         if (!t->image.ConvertInto(work, nullptr, 0, nullptr, 0)) return;
     }
     if (!work->texels) return;
+    // A source of an atlas being read goes into its parts of the pages instead.
+    if (ZuGxBuildDataPlaceTexture(t, work, true)) {
+        delete sw;
+        t->swObject = nullptr;
+        return;
+    }
     bool palettised = work->IsPalettised();
     if (!palettised && work->HasAlphaBelow(255)) t->flags |= kTexTranslucent;
     if (t->flags & kTexTranslucent) t->flags |= kTexAlphaFlag;
@@ -169,6 +176,44 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
 }
 
 void ZuGxTextureDestroySW(CZuTexture* t) { Release(t); }
+
+bool ZuGxSwCreateStorage(CZuTexture* t) {
+    if (!(t->flags & kTexSoftware)) return false;
+    CZuImage& im = t->image;
+    const bool borrowed = im.texels != nullptr;
+    if (!borrowed) {
+        if (ZuImageGetMemBucket()) im.flags |= kImageUseImageBucket;
+        im.SetBuffers(nullptr, 0, nullptr);
+    }
+    CZuImage work;
+    if (ZuImageGetMemBucket()) work.flags |= kImageUseImageBucket;
+    ZuGxTextureUploadSW(t, &work);
+    if (!borrowed) im.FreeBuffers();
+    t->swFormat = static_cast<uint8_t>(work.format);
+    ZuGxSwTexture* sw = Sw(t);
+    if (!sw || !sw->placed) return false;
+    // Parts are written into level 0 later: a chain made now would stay empty.
+    sw->placement.levels = 1;
+    SetLevels(*sw, t->image.width, t->image.height);
+    return true;
+}
+
+bool ZuGxSwHasStorage(const CZuTexture* t) {
+    const auto* sw = static_cast<const ZuGxSwTexture*>(t->swObject);
+    return sw && sw->placed && g_zuGxTPages;
+}
+
+bool ZuGxSwWriteTile(CZuTexture* t, const CZuImage& tile, int32_t x, int32_t y) {
+    if (!ZuGxSwHasStorage(t) || !tile.texels || tile.GetTexelBits() != 16) return false;
+    const ZuGxTPagePlacement& p = Sw(t)->placement;
+    if (x < 0 || y < 0 || x + tile.width > p.width || y + tile.height > p.height) return false;
+    const ZuGxTPage& page = g_zuGxTPages->pages[size_t(p.page)];
+    const auto* in = static_cast<const uint8_t*>(tile.texels);
+    for (uint32_t r = 0; r < tile.height; ++r)
+        std::memcpy(page.texels + size_t(p.v + y + r) * page.width + p.u + x, in + size_t(r) * tile.pitch,
+                    size_t(tile.width) * 2);
+    return true;
+}
 
 void ZuGxInstallTextureHooksSW() {
     g_zuTexSwHooks = ZuTextureHooks{&ZuGxTextureCreateSW, &ZuGxTextureUploadSW, &ZuGxTextureDestroySW};

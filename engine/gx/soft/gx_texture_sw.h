@@ -25,6 +25,13 @@ struct ZuGxSwTexture {
 int32_t ZuGxSwFormatFor(const CZuTexture* texture);
 
 void ZuGxTextureCreateSW(CZuTexture* texture);
+// Atlas pages: texels of the texture's own size placed in its software format, cleared, level
+// 0 only, for parts to be written into. True when placed.
+bool ZuGxSwCreateStorage(CZuTexture* texture);
+// True when the texture has texels of its own in a texture page.
+bool ZuGxSwHasStorage(const CZuTexture* texture);
+// A tile in the texture's 16-bit software format written at (x, y) of its placed texels.
+bool ZuGxSwWriteTile(CZuTexture* texture, const CZuImage& tile, int32_t x, int32_t y);
 void ZuGxTextureUploadSW(CZuTexture* texture, CZuImage* work);
 void ZuGxTextureDestroySW(CZuTexture* texture);
 void ZuGxInstallTextureHooksSW();

@@ -25,6 +25,7 @@ uint8_t tutorialStart = 0;
 
 namespace {
 
+std::optional<uint32_t> g_newGameSeed;
 constexpr int16_t kTribeOne = 1;
 constexpr const char* kFirstTribeName = "Haldrun";
 
@@ -179,11 +180,13 @@ void ResetGameState() {
     NewGame();
 }
 
+void SetNewGameSeed(std::optional<uint32_t> seed) { g_newGameSeed = seed; }
+
 void NewGame() {
     // A second player's clan would take a computer clan's place in the registry: a new game
     // starts from the reset, not over a game that exists.
     if (NewGameState.worldSetUp || PlayerClan()) return;
-    ScriptSrand(static_cast<uint32_t>(zu::time(nullptr)));
+    ScriptSrand(g_newGameSeed ? *g_newGameSeed : static_cast<uint32_t>(zu::time(nullptr)));
     new CPlayerClan(true);
     InitNewGameVariables();
     QueueStartingScenes();

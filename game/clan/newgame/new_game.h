@@ -8,6 +8,8 @@
 // second fixed clan, 4 the tutorial start, 5 the standard clan as a warrior clan.
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 
 namespace wymr {
@@ -30,6 +32,9 @@ extern uint8_t tutorialStart;
 
 void ResetGameState();
 void NewGame();
+// The seed every new game draws from; unset (the default), each new game seeds from the clock.
+// A fixed seed makes a game repeat exactly (the setting [WyMR] ScriptSrand).
+void SetNewGameSeed(std::optional<uint32_t> seed);
 void InitNewGameVariables();
 void CreateWorldClans(int16_t choice);
 void SetupNewGameWorld(int16_t choice);

@@ -1,5 +1,6 @@
 #include "game/clan/save/game_file.h"
 
+#include "engine/core/crt/crt.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
@@ -113,7 +114,15 @@ bool SaveGameFile(const char* name) {
 
 bool LoadGameFile(const char* name) {
     std::string bytes;
-    if (!SaveFileReadAll(name, bytes) || ReadGameFileBytes(bytes) != 0) return false;
+    if (!SaveFileReadAll(name, bytes)) {
+        zu::printf("WyMR_PC: cannot read the saved game %s\n", name);
+        return false;
+    }
+    if (const int32_t code = ReadGameFileBytes(bytes)) {
+        const char text[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
+        zu::printf("WyMR_PC: the saved game %s is not readable ('%s')\n", name, text);
+        return false;
+    }
     std::string saga = name;
     const size_t n = sizeof(kExtension) - 1;
     if (saga.size() >= n && saga.compare(saga.size() - n, n, kExtension) == 0) saga.resize(saga.size() - n);

@@ -49,7 +49,7 @@ void setEnabled(zu::CZuUIElement* e, bool on) {
     if (auto* face = dynamic_cast<AdviceButton*>(e)) face->enabled = on;
 }
 
-zu::CZuVec2 sizeMaxOf(zu::CZuUIElement* e) {
+zu::CZuVec2 sizeMaxOf(const zu::CZuUIElement* e) {
     zu::CZuVec2 v{0, 0};
     if (e && e->HasStateFlags(zu::CZuUIElement::kAlive)) v = e->GetSizeMax();
     return v;
@@ -67,6 +67,11 @@ zu::CZuUIElement* cloneTemplate(const char* name) {
         e->SetName(name);
     }
     return e;
+}
+
+DescriptionRect listViewBounds(const zu::CZuUIElement* view) {
+    const zu::CZuVec2 size = sizeMaxOf(view);
+    return {0, 0, int16_t(size.x), int16_t(size.y)};
 }
 
 std::string numberText(int n) { return formatString("%d", n); }

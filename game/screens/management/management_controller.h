@@ -206,6 +206,8 @@ void registerBoxSlots(const char* owner, T* target, std::initializer_list<NamedB
 // A clone of the layout template of that name from the game's groups (an empty element when
 // the template is missing), made in the UI element bucket.
 zu::CZuUIElement* cloneTemplate(const char* name);
+// A list view's "sizeMax" as the rectangle its rows' descriptions fit in (empty for none).
+DescriptionRect listViewBounds(const zu::CZuUIElement* view);
 // A number as "%d".
 std::string numberText(int n);
 // Sets a label's caption; nothing for a null element.

@@ -142,9 +142,13 @@ void MapController::buildMapDialog(const char* templateName, const char* mapWind
     actionButton = contentChild("FoodCrecruitBut");
     registerSlots<ManagementController>(kManagementOwner, this, {{"cancelDialog", &MapController::cancelDialogSlot}});
     mapImage = contentChild("mapView");
+    setUpMap("MapScroll", mapWindow);
+}
+
+void MapController::setUpMap(const char* scrollName, const char* mapWindow) {
     zoomMax = 2.0f;
     zoomMin = 1.0f;
-    attachMap("MapScroll", mapWindow);
+    attachMap(scrollName, mapWindow);
     zoom = zoomMin;
     setZoom(zoomMin, 0, 0);
 }

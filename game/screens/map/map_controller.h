@@ -130,6 +130,8 @@ protected:
     // toggle; FoodCrecruitBut as the send button, cancelDialog; the map in MapScroll inside
     // the named window at zoom 1 of 1 to 2.
     void buildMapDialog(const char* templateName, const char* mapWindow);
+    // The map of such a screen: in the named scroll area inside its window, zoom 1 of 1 to 2.
+    void setUpMap(const char* scrollName, const char* mapWindow);
     // The chosen leader's face button and name label with their handlers: the picker, the
     // picked leader and the description box.
     void bindLeader(const char* faceButton, const char* nameLabel);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/crt/crt.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/ui/view/ui_view.h"
@@ -46,6 +47,7 @@ MenuBackgroundRect menuBackgroundRect(float tw, float th, float o, float s, int 
 
 MenuController::MenuController(int menuMode) : mode(menuMode) {
     SetName(kMenuOwner);
+    zu::printf("MenuController: mode %d\n", menuMode);
     SetUpdatable(true);
     hintFade.setter = [this](int alpha) {
         if (!hint) return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "game/screens/management/clan_tabs.h"
 #include "game/screens/story/interactive_controller.h"
 #include "game/shell/widgets/advice_view.h"
 
@@ -33,14 +34,6 @@ std::pair<int32_t, int32_t> scenicMapOrigin(int32_t areaWidth, int32_t areaHeigh
 // The one response a tutorial scene leaves selectable, 0 for any other scene.
 int tutorialResponseKept(int scene);
 
-// The clan lists' tabs and the raid's support tabs: the tab labels and a tab's list text and
-// n-th clan (1-based rows; 0 when the row gives no clan).
-std::vector<std::string> clanTabLabels(bool inTribe);
-std::string clanTabText(int tab);
-int16_t clanTabClan(int tab, int row);
-std::vector<std::string> supportTabLabels(bool inTribe);
-std::string supportTabText(int tab);
-int16_t supportTabClan(int tab, int row);
 // The raid's Proceed rule: weaponthanes and footmen summed as a signed 16-bit number.
 bool raidForcesEnough(int weaponthanes, int footmen);
 

@@ -11,6 +11,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
+#include "game/screens/management/clan_tabs.h"
 #include "game/screens/management/management_controller.h"
 #include "game/screens/management/management_tables.h"
 #include "game/screens/scene/scene_controller.h"
@@ -50,75 +51,6 @@ void setSupporter(int16_t clan) {
 }
 
 }  // namespace
-
-std::vector<std::string> clanTabLabels(bool inTribe) {
-    std::vector<std::string> labels = {"Known Clans", "Alliances", "Favors we Owe", "Favors due", "Feuds"};
-    if (inTribe) labels.insert(labels.end(), {"Our Tribe", "All Tribes"});
-    return labels;
-}
-
-std::string clanTabText(int tab) {
-    CClan* c = PlayerClan();
-    if (!c) return "";
-    switch (tab) {
-    case 0: return c->KnownClansText(nullptr);
-    case 1: return c->AlliesText(false);
-    case 2: return c->FavorsOwedText();
-    case 3: return c->FavorsDueText();
-    case 4: return c->FeudsText();
-    case 5: return c->tribe != 0 ? c->TribeMembersText() : "";
-    case 6: return c->tribe != 0 ? AllTribesText() : "";
-    default: return "";
-    }
-}
-
-int16_t clanTabClan(int tab, int row) {
-    CClan* c = PlayerClan();
-    if (!c) return 0;
-    int16_t id = 0;
-    switch (tab) {
-    case 0: id = c->NthKnownClan(row); break;
-    case 1: id = c->NthAlly(row, false); break;
-    case 2: id = c->NthClanWeOwe(row); break;
-    case 3: id = c->NthClanOwingFavor(row); break;
-    case 4: id = c->NthFeud(row); break;
-    // Row 1 is the tribe's heading.
-    case 5: id = c->NthTribeMate(row - 1); break;
-    case 6: id = NthTribe(row); break;
-    default: break;
-    }
-    return id > 0 ? id : 0;
-}
-
-std::vector<std::string> supportTabLabels(bool inTribe) {
-    std::vector<std::string> labels = {"Alliances", "Favors Due"};
-    if (inTribe) labels.push_back("Our Tribe");
-    return labels;
-}
-
-std::string supportTabText(int tab) {
-    CClan* c = PlayerClan();
-    if (!c) return "";
-    switch (tab) {
-    case 0: return c->AlliesText(true);
-    case 1: return c->FavorsDueText();
-    case 2: return c->tribe != 0 ? c->TribeMembersText() : "";
-    default: return "";
-    }
-}
-
-int16_t supportTabClan(int tab, int row) {
-    CClan* c = PlayerClan();
-    if (!c || row <= 0) return 0;
-    int16_t id = 0;
-    switch (tab) {
-    case 0: id = c->NthAlly(row, true); break;
-    case 1: id = c->NthClanOwingFavor(row); break;
-    case 2: id = c->NthTribeMate(row - 1); break;
-    default: break;
-    }
-    return id > 0 ? id : 0;
-}
 
 bool raidForcesEnough(int weaponthanes, int footmen) { return int16_t(weaponthanes + footmen) > 0; }
 
@@ -280,7 +212,7 @@ std::string SceneController::descriptionForItem(const void* list, int n) {
         const int tab = tabOf(clanFilter);
         const int16_t id = clanTabClan(tab, n);
         if (id == 0) return "";
-        if (tab == 6) {
+        if (tab == kAllTribesTab) {
             const CTribe* tribe = TribeById(id);
             return tribe ? tribe->TribeDescription() : "";
         }

@@ -437,18 +437,6 @@ void InteractiveController::addChoiceList(const std::string& rows, int& y, int r
     y += pageGap() + height;
 }
 
-PickListView* InteractiveController::makePickListView(zu::CZuVec2 pos, zu::CZuVec2 size) {
-    auto* view = newStoryElement<PickListView>();
-    {
-        zu::CZuUIElementBucketScope bucket;
-        view->SetLayout(new zu::CZuUILayoutVertical());
-    }
-    view->SetPropertyNotify("alignV", int32_t{0});
-    storySizeFixed(view, size);
-    view->SetPos(pos, false);
-    return view;
-}
-
 RingSliderController* InteractiveController::addRingSlider(const char* caption, int& y) {
     if (sliderCount >= kMaxSliders || !pageHolder) return nullptr;
     y += 16;

@@ -84,7 +84,6 @@ public:
     RingSliderController* addRingSlider(const char* caption, int& y);
     RingSliderController* addBoundRingSlider(const char* caption, int& y, int variable, int minimum, int maximum,
                                              int value);
-    PickListView* makePickListView(zu::CZuVec2 pos, zu::CZuVec2 size);
     static void setElementAlpha(zu::CZuUIElement* element, float x);
     void showChoice();
     void showResponses();

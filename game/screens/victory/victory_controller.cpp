@@ -14,7 +14,7 @@ namespace wymr {
 
 namespace {
 
-constexpr char kTutorialBackground[] = "WyMr/textures/plashki/tutorial_background.jpg";
+constexpr char kVictoryTutorialBackground[] = "WyMr/textures/plashki/tutorial_background.jpg";
 
 zu::CZuTexture* textureOf(zu::CZuUIElement* e) {
     auto* image = dynamic_cast<zu::CZuUIImage*>(e);
@@ -38,7 +38,7 @@ VictoryController::VictoryController(int victoryKind) : kind(victoryKind) {
     layoutRoot = cloneTemplate("VictoryController");
     if (layoutRoot) {
         if (ScreenMetrics::instance().deviceClass() == kDeviceNormal)
-            setTexture(layoutRoot->FindChild("BackGround", true), loadTexture(kTutorialBackground, false, false));
+            setTexture(layoutRoot->FindChild("BackGround", true), loadTexture(kVictoryTutorialBackground, false, false));
         contentElement = layoutRoot;
         AddChild(layoutRoot);
         frontImage = layoutRoot->FindChild("image1", true);

@@ -2,7 +2,6 @@
 
 #include "engine/core/crt/crt.h"
 #include "game/clan/magic/achievement_progress.h"
-#include "game/shell/profile/profile.h"
 #include "game/shell/sdk_calls.h"
 
 namespace wymr {
@@ -39,10 +38,7 @@ void reportAchievement(int32_t index, int32_t percent) {
     const sn::ISubNetworkTypePtr type(googlePlayGamesType());
     if (!type || !type->isSupported() || index >= kAchievements) return;
     zu::printf("<*> Try submit achievement index: %d percent: %d%%\n", int(index), int(percent));
-    const ProfilePtr profile = currentProfile();
-    const bksdk::quillcrest::QuillcrestPlatformPtr platform = profile ? profile->getPlatform() : nullptr;
-    const sn::ExclusiveSubNetworkSetPtr set = platform ? platform->getSubNetworkSet() : nullptr;
-    const sn::ISubNetworkPtr member = set ? set->findSubNetwork(type) : nullptr;
+    const sn::ISubNetworkPtr member = googlePlayGamesNetwork();
     if (!member || !member->isFeatureSupported(sn::ISubNetwork::FEATURE_ACHIEVEMENTS)) return;
     if (!member->isLoggedIn() && !g_lastLoggedIn) return;
     sn::AchievementArrayPtr progress(new qmt::lang::DArrayOf<sn::Achievement>(1));

@@ -1,9 +1,11 @@
 #include "game/shell/frame/base_controller.h"
 
+#include "engine/ui/layout/box_layout.h"
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/shell/frame/screen_metrics.h"
+#include "game/shell/widgets/pick_list.h"
 
 namespace wymr {
 
@@ -51,6 +53,21 @@ zu::CZuUIButton* BaseController::createProceedButton(int, bool enabled, const ch
     else if (proceedContainer) proceedContainer->AddChild(button);
     if (primary) primaryProceedButton = button;
     return button;
+}
+
+PickListView* BaseController::makePickListView(zu::CZuVec2 pos, zu::CZuVec2 size) {
+    PickListView* view;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        view = new PickListView();
+        view->SetLayout(new zu::CZuUILayoutVertical());
+    }
+    view->SetPropertyNotify("alignV", int32_t{0});
+    view->SetSizeMin(size);
+    view->SetSizeMax(size);
+    view->SetSize(size, false);
+    view->SetPos(pos, false);
+    return view;
 }
 
 }  // namespace wymr

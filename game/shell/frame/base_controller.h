@@ -14,6 +14,8 @@ class CZuUIButton;
 
 namespace wymr {
 
+class PickListView;
+
 class BaseController : public CUIController {
 public:
     static constexpr const char* kLargeProceedTexture = "WyMr/textures/Controls/Button45x122.png";
@@ -33,6 +35,8 @@ public:
 
     zu::CZuUIButton* addProceedButton(int reserved, bool enabled);
     zu::CZuUIButton* addEnabledProceedButton(int reserved) { return addProceedButton(reserved, true); }
+    // An empty pick-list view (vertical rows from the top) of that fixed frame, not yet added.
+    PickListView* makePickListView(zu::CZuVec2 pos, zu::CZuVec2 size);
 
     zu::CZuUIButton* primaryProceedButton = nullptr;
     zu::CZuUIElement* proceedContainer = nullptr;

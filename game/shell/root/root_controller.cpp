@@ -221,6 +221,8 @@ void RootController::transitionTo(CUIController* screen) {
     }
     currentScreen = screen;
     incomingScreen = nullptr;
+    // Players' reports and the played-year test follow the screens by this line.
+    zu::printf("RootController: screen %d shown\n", currentKind);
 }
 
 void RootController::replaceScreen(CUIController*, int, CUIController* to) {
@@ -367,6 +369,7 @@ void RootController::startBattle(int kind) {
     currentScreen = battle;
     incomingScreen = nullptr;
     currentKind = kScreenScene;
+    zu::printf("RootController: battle %d shown\n", kind);
 }
 
 void RootController::returnToSavedScreen() {
@@ -462,6 +465,9 @@ void RootController::viewDidLoad() {
     CIniFile& settings = CIniFile::instance();
     const std::string snapshot = Game::snapshotPath();
     if (!snapshot.empty()) {
+        // The game object reads the scene file and the map, which the snapshot is checked
+        // against; made later, it would also reset what was just loaded.
+        Game::instance();
         if (LoadGameFile(snapshot.c_str())) {
             markMapDirty(1);
             if (CalendarUnit() == kSacredTimeUnit) {

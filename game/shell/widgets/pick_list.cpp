@@ -275,6 +275,13 @@ void PickListItems::setLoreItems(const char* text, DescriptionGiver* delegate) {
     });
 }
 
+void PickListItems::setFortificationItems(const char* text, DescriptionGiver* delegate) {
+    fillRows(text, delegate, "\r\n", [](int i) -> PickListItm* {
+        zu::CZuUIElementBucketScope bucket;
+        return new FortificationListItm(i);
+    });
+}
+
 void PickListItems::setRaidItems(const char* text, DescriptionGiver* delegate) {
     fillRows(
         text, delegate, "\r",

@@ -81,15 +81,34 @@ public:
     std::string markIcon;
 };
 
-// The war screen's raid rows: variant 0 the clan's own raids, 1 raids on the clan. Their
-// outcome icons come with that screen.
+// The war screen's raid rows: variant 0 the clan's own raids, 1 raids on the clan. A row
+// shows the outcome icon of its raid beside the other side's name (war_rows.cpp).
 class RaidListItm : public PickListItm {
 public:
     RaidListItm(int rowIndex, int rowVariant) : PickListItm(rowIndex), variant(rowVariant) {}
     const char* GetClassName() const override { return "RaidListItm"; }
+    void setText(const char* text, DescriptionRect bounds) override;
 
     int variant;
+    zu::CZuUIImage* icon = nullptr;
 };
+
+// A fortification's row: its icon beside its name; a "-" line is a grey note without one
+// (war_rows.cpp).
+class FortificationListItm : public PickListItm {
+public:
+    explicit FortificationListItm(int rowIndex) : PickListItm(rowIndex) {}
+    const char* GetClassName() const override { return "FortificationListItm"; }
+    void setText(const char* text, DescriptionRect bounds) override;
+
+    zu::CZuUIImage* icon = nullptr;
+};
+
+// The outcome icon of a raid's result code (1 victory, -1 defeat, 100 and 200 a cattle raid
+// that succeeded or failed); null for any other code.
+const char* raidOutcomeIcon(int code);
+// A fortification's icon from its name as the row shows it, blanks kept.
+std::string fortificationIconPath(const std::string& name);
 
 class PickListView : public zu::CZuUIScrollableView {
 public:
@@ -119,6 +138,8 @@ public:
     void setLoreItems(const char* text, DescriptionGiver* delegate);
     // Lines end at CR only; the rows are appended to those there, attached or not.
     void setRaidItems(const char* text, DescriptionGiver* delegate);
+    // Fortification rows, a row a CR- or LF-separated line, rebuilt like setItems.
+    void setFortificationItems(const char* text, DescriptionGiver* delegate);
     void setRowVariant(int variant) { rowVariant = variant; }
     void attachToView(zu::CZuUIElement* view);
     void detachFromView();

@@ -620,6 +620,9 @@ FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device) {
         FileDrive* raw = &g_drives[kDriveRaw];
         if (!raw->active) return nullptr;
         if ((options & kLookupDirectory) && !DriveDirectoryExists(raw, path)) return nullptr;
+        // As on the other drives: a rename asks whether its target is taken.
+        if ((options & kLookupFileOrDirectory) && !DriveDirectoryExists(raw, path) && !DriveFileExists(raw, path))
+            return nullptr;
         return raw;
     }
     char checked[kPathBufferSize];

@@ -45,10 +45,7 @@ protected:
     }
     template <typename T>
     T* Open() {
-        T* screen = Show<T>();
-        screen->viewDidLoad();
-        screen->viewLoaded = true;
-        return screen;
+        return ShowLoaded<T>();
     }
     // The clan of the n-th row of the dialog's clans list.
     static int16_t RowClan(ClanMissionDialog* d, int row) { return d->clanAt(row + 1); }

@@ -146,6 +146,14 @@ protected:
         shown_ = made;
         return made;
     }
+    // Show, then the screen's load as the root gives it to a screen it shows.
+    template <typename T>
+    T* ShowLoaded() {
+        T* made = Show<T>();
+        made->viewDidLoad();
+        made->viewLoaded = true;
+        return made;
+    }
     // Takes the shown screen away (deleted), as its test wants it gone.
     void DropShown() {
         delete shown_;

@@ -10,10 +10,13 @@
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/magic/magic_controller.h"
+#include "game/screens/war/fortify_controller.h"
+#include "game/screens/war/raid_controller.h"
 #include "game/shell/widgets/deity_list.h"
 #include "game/screens/dialogs/management_dialogs.h"
 #include "game/shell/widgets/advice_view.h"
 #include "tests/game/screens/screen_fixture.h"
+#include "tests/support/screen_kit.h"
 
 namespace zu::test {
 namespace {
@@ -24,6 +27,11 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (isLargeLayout()) GTEST_SKIP() << "this process's screen is large";
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        // Clans a test made go with it, not with the process.
+        ResetClans();
     }
 };
 
@@ -111,6 +119,29 @@ TEST_F(SmallLayout, ADialogHasTheAdviceButtonAndTheSmallSlaughterLabels) {
               std::to_string(clan->TotalPopulation() + clan->ChildCount()));
     EXPECT_NE(CZuUIView::Get()->FindDelegate(nullptr, true, ZuStringHash("ManagementController"), ZuStringHash("advice")),
               nullptr);
+}
+
+TEST_F(SmallLayout, TheRaidDialogTogglesItsMapAndTheFortifyDialogShowsItsOwnGoods) {
+    new CClan(true);
+    ClanByIndex(2)->active = true;
+    clan->Relation(2).contact = 1;
+    clan->Relation(2).nearby = true;
+    auto* raid = Show<RaidController>();
+    raid->viewDidLoad();
+    EXPECT_EQ(raid->statsGrid, nullptr);
+    ASSERT_NE(raid->adviceButton, nullptr);
+    EXPECT_EQ(raid->adviceButton->GetPos(), raid->contentChild("SacredAdvice")->GetPos());
+    EXPECT_EQ(raid->rowCount(), 1);
+    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "MapController", "toggleMap"));
+    EXPECT_FALSE(raid->mapImage->IsVisible());
+    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "MapController", "toggleMap"));
+    EXPECT_TRUE(raid->mapImage->IsVisible());
+    clan->goods = 73;
+    auto* fortify = Show<FortifyController>();
+    fortify->viewDidLoad();
+    EXPECT_EQ(fortify->statsGrid, nullptr);
+    ASSERT_NE(fortify->statsLabels[3], nullptr);
+    EXPECT_EQ(static_cast<CZuUIElement*>(fortify->statsLabels[3]), fortify->contentChild("SacredGoods"));
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ public:
     bool gpgPresent = true;
     bool vkPresent = true;
     bool gcPresent = true;
+    // Other extensions are asked of the table the fake replaced (a fixture's fake device).
+    bool forwardOthers = false;
 
     // Facebook.
     bool loggedIn = false;
@@ -177,7 +179,10 @@ private:
         const bool gpg = hash == k7q::Djb2Folded("k7qGooglePlayGames") && f.gpgPresent;
         const bool vk = hash == k7q::Djb2Folded("k8qVkontakte") && f.vkPresent;
         const bool gc = hash == k7q::Djb2Folded("k7qIOSGameCenter") && f.gcPresent;
-        if (!fb && !gpg && !vk && !gc) return 1;
+        if (!fb && !gpg && !vk && !gc) {
+            if (!f.forwardOthers || !f.savedExt_) return 1;
+            return reinterpret_cast<int (*)(uint32_t, void*, uint32_t)>(f.savedExt_)(hash, target, size);
+        }
         const std::vector<void*>& table = fb ? f.facebook_ : gpg ? f.gpg_ : vk ? f.vk_ : f.gc_;
         EXPECT_EQ(size, table.size() * sizeof(void*));
         std::copy(table.begin(), table.end(), static_cast<void**>(target));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "framework/ostrel/src/common/util/task_scheduler.h"
+#include "sdk/core/analytics/src/common/analytics/analytics.h"
+#include "sdk/core/analytics/src/common/analytics/analytics_agent.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "tests/sdk/content/loopback_socket.h"
 #include "tests/sdk/socialnetwork/actions_fixture.h"
@@ -41,6 +43,25 @@ public:
     std::vector<int32_t> codes;
 };
 
+// Each analytics event of the recording agent as its name, ":" and its values joined by ",".
+inline std::vector<std::string> g_analyticsEvents;
+class EventAgent final : public ::analytics::AnalyticsAgent {
+public:
+    EventAgent() : AnalyticsAgent(u"Ev") {}
+    using AnalyticsAgent::logEvent;
+    void init(const qmt::util::DHashtablePtr&) override { enabled = true; }
+    void stop() override {}
+    void flush() override {}
+    void logEvent(const lang::DStringPtr& event, const ::analytics::DStringArray2dPtr& pairs) override {
+        std::string text = utf8(event) + ":";
+        for (int i = 0; pairs && i < pairs->length(); ++i) {
+            auto* row = dynamic_cast<lang::DStringArray*>(pairs.get()->at(i).raw());
+            text += (i ? "," : "") + (row ? utf8(DStringPtr(row->elementAt(1))) : std::string("?"));
+        }
+        g_analyticsEvents.push_back(text);
+    }
+};
+
 class PlayerServiceTest : public ActionsTest {
 protected:
     void SetUp() override {
@@ -73,6 +94,21 @@ protected:
         for (int r = 0; r < 3; ++r) bk::Strings::languageTable[r] = row;
         bk::Strings::currentLanguage = 0;
     }
+    // The recording agent as the only analytics agent, its events cleared.
+    static void recordAnalytics() {
+        setting("ANALYTICS_AGENTS", "Ev");
+        bk::Analytics::setAgentFactory([] {
+            qmt::util::DVectorPtr out(new qmt::util::DVector);
+            out->addElement(lang::DObjectPtr(new EventAgent));
+            return out;
+        });
+        bk::Analytics::init();
+        g_analyticsEvents.clear();
+    }
+    static void stopAnalytics() {
+        bk::Analytics::stop();
+        bk::Analytics::setAgentFactory(nullptr);
+    }
     // Runs frames until the condition holds (bounded).
     template <class F>
     bool until(F&& done) {
@@ -86,6 +122,12 @@ protected:
         const size_t target = heard->codes.size() + 1;
         action->start(nullptr);
         return until([&] { return heard->codes.size() >= target; });
+    }
+    // The users in an array, in order.
+    static sn::IUserArrayPtr users(std::vector<sn::IUserPtr> list) {
+        sn::IUserArrayPtr out(new sn::IUserArray(int(list.size())));
+        for (size_t i = 0; i < list.size(); ++i) out->setElementAt(int(i), list[i].raw());
+        return out;
     }
     std::string lastBody() {
         const std::vector<FakePlayerService::Request> sent = service.requests();

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "framework/ostrel/src/velkaro/system.h"
-#include "sdk/core/analytics/src/common/analytics/analytics.h"
-#include "sdk/core/analytics/src/common/analytics/analytics_agent.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/composite_actions.h"
@@ -42,24 +40,8 @@ public:
 };
 using ScriptedQcNetworkPtr = lang::DPtr<ScriptedQcNetwork>;
 
-// Each event as its name, ":" and its values joined by ",".
-std::vector<std::string> g_events;
-class EventAgent final : public ::analytics::AnalyticsAgent {
-public:
-    EventAgent() : AnalyticsAgent(u"Ev") {}
-    using AnalyticsAgent::logEvent;
-    void init(const qmt::util::DHashtablePtr&) override { enabled = true; }
-    void stop() override {}
-    void flush() override {}
-    void logEvent(const lang::DStringPtr& event, const ::analytics::DStringArray2dPtr& pairs) override {
-        std::string text = utf8(event) + ":";
-        for (int i = 0; pairs && i < pairs->length(); ++i) {
-            auto* row = dynamic_cast<lang::DStringArray*>(pairs.get()->at(i).raw());
-            text += (i ? "," : "") + (row ? utf8(DStringPtr(row->elementAt(1))) : std::string("?"));
-        }
-        g_events.push_back(text);
-    }
-};
+// The analytics events of the fixture's recording agent.
+std::vector<std::string>& g_events = g_analyticsEvents;
 
 int64_t g_installTime = 0;
 void keepInstallTime(int64_t t) { g_installTime = t; }
@@ -71,18 +53,10 @@ protected:
         bk::CRC32::initTables();
         setting("BK-url_ugc", service.url().c_str());
         g_installTime = 0;
-        setting("ANALYTICS_AGENTS", "Ev");
-        bk::Analytics::setAgentFactory([] {
-            qmt::util::DVectorPtr out(new qmt::util::DVector);
-            out->addElement(lang::DObjectPtr(new EventAgent));
-            return out;
-        });
-        bk::Analytics::init();
-        g_events.clear();
+        recordAnalytics();
     }
     void TearDown() override {
-        bk::Analytics::stop();
-        bk::Analytics::setAgentFactory(nullptr);
+        stopAnalytics();
         qc::QuillcrestPlatform::setInstallTimeHook(nullptr);
         qcnet = nullptr;
         qcPlatform = nullptr;
@@ -100,11 +74,6 @@ protected:
         sn::IUserPtr u(new sn::User(qcnet->getType(), str(id), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
         if (qcId > 0) u->setQcUserId(qcId);
         return u;
-    }
-    static sn::IUserArrayPtr users(std::vector<sn::IUserPtr> list) {
-        sn::IUserArrayPtr out(new sn::IUserArray(int(list.size())));
-        for (size_t i = 0; i < list.size(); ++i) out->setElementAt(int(i), list[i].raw());
-        return out;
     }
     static ReplyBuilder lines(int32_t code, std::vector<std::string> texts) {
         ReplyBuilder b;

@@ -1,13 +1,12 @@
 // The player-service score, achievement, bonus, promo-code and system-message actions against
 // the fake player service. The fake enciphers its replies by the service's key rule from the
-// fields of each request, with nothing of the client but the framework's MD5.
+// fields of each request.
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/api.h"
-#include "framework/ostrel/src/common/util/checksum.h"
 #include "framework/ostrel/src/common/util/random.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/analytics/src/common/analytics/analytics_agent.h"
@@ -16,6 +15,7 @@
 #include "sdk/quillcrest/message_actions.h"
 #include "sdk/quillcrest/score_actions.h"
 #include "tests/sdk/socialnetwork/player_service_fixture.h"
+#include "tests/sdk/socialnetwork/sealed_reply.h"
 
 namespace sntest {
 namespace reward_actions {
@@ -29,23 +29,6 @@ using ScoreWithUserId = qc::Quillcrest_GetUserScores_Action::ScoreWithUserId;
 constexpr const char* kBonusTag = "BONUS_TG";
 constexpr const char* kMessageTag = "MSGTAG0001";
 
-// The service's side of the cipher.
-std::string md5hex(const std::string& text) {
-    qmt::util::Md5Context context;
-    uint8_t digest[16];
-    qmt::util::md5Init(context);
-    qmt::util::md5Update(context, reinterpret_cast<const uint8_t*>(text.data()), int(text.size()));
-    qmt::util::md5Final(context, digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) out += std::string{kHex[b >> 4], kHex[b & 15]};
-    return out;
-}
-std::string xorWith(std::string data, const std::string& keyText) {
-    const std::string key = md5hex(keyText);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = char(data[i] ^ key[i % key.size()]);
-    return data;
-}
 std::string urlDecoded(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -70,10 +53,6 @@ std::string base64Decoded(const std::string& s) {
         if ((n += 6) >= 8) out += char((bits >> (n -= 8)) & 0xFF);
     }
     return out;
-}
-// One enciphered payload: its length, then the bytes.
-ReplyBuilder& sealed(ReplyBuilder& b, const std::string& plain, const std::string& keyText) {
-    return b.int32(int32_t(plain.size())).raw(xorWith(plain, keyText));
 }
 std::string bonusKey(const Request& r) { return r.field("timestamp") + r.field("device_id") + kBonusTag; }
 std::string promoKeyText(const Request& r) { return r.field("timestamp") + r.field("device_id") + "21"; }

@@ -55,7 +55,6 @@ TEST_F(Users, PlayerServiceKindNeedsWapItsSwitchAndAGui) {
     EXPECT_EQ(bk::quillcrest::Quillcrest::TYPE(), qc) << "one object";
     EXPECT_EQ(utf8(qc->getId()), "qc");
     EXPECT_EQ(utf8(qc->getName()), "Quillcrest");
-    EXPECT_FALSE(qc->createSubNetwork());
     struct Case {
         bool wap, gui;
         const char* sprt;
@@ -74,6 +73,10 @@ TEST_F(Users, PlayerServiceKindNeedsWapItsSwitchAndAGui) {
         else
             bk::Strings::settings->remove(lang::DObjectPtr(str("V3_SN_SPRT_qc")));
         EXPECT_EQ(qc->isSupported(), c.supported) << c.wap << c.gui << (c.sprt ? c.sprt : "-");
+        // It makes the account network only while supported.
+        const sn::ISubNetworkPtr made = qc->createSubNetwork();
+        EXPECT_EQ(static_cast<bool>(made), c.supported);
+        EXPECT_EQ(made ? made->getType() : qc, qc);
         EXPECT_EQ(utf8(qc->toString()),
                   std::string("SubNetworkType{ id=qc, name=Quillcrest, sprt=") + (c.supported ? "true" : "false") +
                       " }");

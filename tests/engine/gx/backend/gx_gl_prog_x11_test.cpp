@@ -61,19 +61,8 @@ protected:
     void Draw() {
         ZuGxSetColClear(0, 0, 0, 255);
         ZuGxClear(kZuGxClearAll);
-        ZuGxSetMaterial(material_.get());
         const int16_t w = int16_t(g_zuGx->screenWidth / 2), h = int16_t(g_zuGx->screenHeight / 2);
-        static CZuSVec2 corners[4], uvs[4] = {{0, 0}, {4096, 0}, {0, 4096}, {4096, 4096}};
-        const CZuSVec2 at[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
-        std::memcpy(corners, at, sizeof at);
-        static const CZuColour kHalf[4] = {{255, 255, 255, 128}, {255, 255, 255, 128}, {255, 255, 255, 128},
-                                           {255, 255, 255, 128}};
-        static const uint16_t kStrip[4] = {0, 1, 2, 3};
-        ZuGxSetVertStreamScreenSpace(corners, 4, 3);
-        ZuGxSetUVStream(uvs, 0);
-        ZuGxSetColStream(kHalf, 4);
-        ZuGxDrawPrims(kZuGxTriangleStrip, kStrip, 4);
-        ZuGxFlush();
+        GxDrawQuadUV(material_.get(), 0, 0, w, h, {255, 255, 255, 128}, ZuResPartRect{0, 0, 4096, 4096});
     }
     // Screen (x, y) of the rotated screen as a read-back point of the surface (y up).
     static std::pair<int, int> Surface(int x, int y) {

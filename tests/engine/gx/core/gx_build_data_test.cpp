@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engine/gx/core/gx_build_data.h"
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/soft/gx_texture_sw.h"
+#include "tests/engine/gx/core/gx_atlas_fixture.h"
 #include "tests/engine/gx/core/gx_fixture.h"
 #include "tests/engine/gx/core/gx_upload_recorder.h"
 #include "tools/groupbin/atlas.h"
@@ -38,16 +41,6 @@ void RecordSubImage(GLenum, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
     SubImages().push_back({level, x, y, w, h, std::vector<uint8_t>(p, p + bytes * size_t(w) * size_t(h))});
 }
 
-// A w x h RGB_565 texture whose texel (x, y) is x + 64 y.
-groupbin::TextureRecord Gradient(uint16_t w, uint16_t h) {
-    groupbin::TextureRecord t;
-    t.image.format = 3;
-    t.image.width = w, t.image.height = h, t.image.pitch = uint16_t(2 * w);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) groupbin::PutU16(t.image.texels, uint16_t(x + 64 * y));
-    return t;
-}
-
 uint16_t At(const std::vector<uint8_t>& texels, uint32_t pitch, uint32_t x, uint32_t y) {
     return uint16_t(texels[y * pitch + 2 * x] | texels[y * pitch + 2 * x + 1] << 8);
 }
@@ -57,20 +50,6 @@ std::string Name(const char* format, uint32_t group, uint32_t batch, uint32_t pa
     std::snprintf(name, sizeof(name), format, group, batch, page);
     return name;
 }
-
-const char* const kAtlas =
-    "group atlasgrp\n"
-    "texture a format RGB_565 width 30 height 30 fill 0x1234\n"
-    "texture b format RGB_565 width 16 height 8 fill 0xf800\n"
-    "material panel tex0 a diffuse 0xff102030\n"
-    "material plain tex0 other\n"
-    "texture other format RGB_565 width 4 height 4\n"
-    "keep b\n"
-    "batch flags 0x8 border 2\n"
-    "batchmaterial pagemat blend 1 diffuse 0xff8080ff\n"
-    "page\n"
-    "part a\n"
-    "part b\n";
 
 class BuildData : public GxTest {
 protected:
@@ -87,24 +66,8 @@ protected:
         ZuResManagerTerminate();
         GxTest::TearDown();
     }
-    // The group of the text, texture "a" replaced by a gradient when asked.
-    groupbin::Group Parse(const std::string& text, bool gradient = false) {
-        groupbin::Group g;
-        std::string error;
-        EXPECT_TRUE(groupbin::ParseGroupText(text, &g, &error)) << error;
-        if (gradient)
-            for (groupbin::List& l : g.lists)
-                for (groupbin::Resource& r : l.resources)
-                    if (r.name == "a") r.data = groupbin::TextureBytes(Gradient(30, 30), g.version);
-        return g;
-    }
-    CZuResGroup* Load(const groupbin::Group& g) {
-        std::string error;
-        groupbin::Bytes bytes = groupbin::WriteGroup(g, &error);
-        EXPECT_FALSE(bytes.empty()) << error;
-        Put(base_ / "rom" / "atlas.bin", std::string(bytes.begin(), bytes.end()));
-        return ZuResManager()->LoadGroup("atlas", false);
-    }
+    groupbin::Group Parse(const std::string& text, bool gradient = false) { return ParseAtlas(text, gradient); }
+    CZuResGroup* Load(const groupbin::Group& g) { return LoadAtlas(base_, g); }
     static uint32_t GroupHash() { return ZuStringHash("atlasgrp"); }
     virtual bool Hardware() const { return true; }
 };
@@ -119,7 +82,7 @@ TEST_F(BuildData, StoredFormRoundTripsAtItsVersions) {
         SCOPED_TRACE(version);
         char line[32];
         std::snprintf(line, sizeof(line), "version %u.%u.%u\n", version >> 16, (version >> 8) & 0xff, version & 0xff);
-        groupbin::Group g = Parse(line + std::string(kAtlas));
+        groupbin::Group g = Parse(line + std::string(kAtlasText));
         CZuResGroup* group = Load(g);
         ASSERT_NE(group, nullptr) << ZuResLastLoadError();
         CZuResGroupBuildData* data = group->buildData;
@@ -156,7 +119,7 @@ TEST_F(BuildData, StoredFormRoundTripsAtItsVersions) {
 }
 
 TEST_F(BuildData, PagesAndPageMaterialsJoinTheGroup) {
-    CZuResGroup* group = Load(Parse(kAtlas));
+    CZuResGroup* group = Load(Parse(kAtlasText));
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     std::string page = Name("G%xB%uP%u", GroupHash(), 0, 0);
     auto* t = static_cast<CZuTexture*>(group->GetResNamed(page.c_str(), "CZuTexture", 0));
@@ -177,7 +140,7 @@ TEST_F(BuildData, PagesAndPageMaterialsJoinTheGroup) {
 }
 
 TEST_F(BuildData, SourceTilesInsideTheBorderTexelForTexel) {
-    CZuResGroup* group = Load(Parse(kAtlas, true));
+    CZuResGroup* group = Load(Parse(kAtlasText, true));
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
     ASSERT_EQ(SubImages().size(), 2u);
     const SubImageCall& a = SubImages()[0];
@@ -186,7 +149,7 @@ TEST_F(BuildData, SourceTilesInsideTheBorderTexelForTexel) {
     EXPECT_EQ(a.y, 2);
     ASSERT_EQ(a.w, 30);
     ASSERT_EQ(a.h, 30);
-    groupbin::TextureRecord g = Gradient(30, 30);
+    groupbin::TextureRecord g = AtlasGradient(30, 30);
     EXPECT_EQ(a.data, g.image.texels);
     const SubImageCall& b = SubImages()[1];
     EXPECT_EQ(std::vector<GLint>({b.x, b.y, b.w, b.h}), (std::vector<GLint>{36, 2, 16, 8}));
@@ -248,7 +211,7 @@ TEST_F(BuildData, FindPartGivesThePageMaterialAndTheRectangle) {
     const Case cases[] = {{"atlas scale 4096 4096\n", {2, 2, 30, 30}}, {"atlas scale 2048 2048\n", {4, 4, 60, 60}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
-        CZuResGroup* group = Load(Parse(c.scale + std::string(kAtlas)));
+        CZuResGroup* group = Load(Parse(c.scale + std::string(kAtlasText)));
         ASSERT_NE(group, nullptr) << ZuResLastLoadError();
         auto* panel = static_cast<CZuMaterial*>(group->GetResNamed("panel", "CZuMaterial", 0));
         auto* plain = static_cast<CZuMaterial*>(group->GetResNamed("plain", "CZuMaterial", 0));
@@ -264,14 +227,57 @@ TEST_F(BuildData, FindPartGivesThePageMaterialAndTheRectangle) {
     }
 }
 
-TEST_F(BuildDataSoftware, EmptyPagesDoNotStandForMaterials) {
-    CZuResGroup* group = Load(Parse(kAtlas));
+// Without GL the sources go into the page's texels in its texture page.
+TEST_F(BuildDataSoftware, SourcesTileTheirPartsOfThePageInItsTexturePage) {
+    CZuResGroup* group = Load(Parse(kAtlasText, true));
     ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+    EXPECT_TRUE(SubImages().empty());
+    auto* page = static_cast<CZuTexture*>(group->GetResNamed(Name("G%xB%uP%u", GroupHash(), 0, 0).c_str(), "CZuTexture", 0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ZuGxSwHasStorage(page));
+    EXPECT_EQ(page->swFormat, RGB_565);
+    const ZuGxTPagePlacement& p = static_cast<ZuGxSwTexture*>(page->swObject)->placement;
+    EXPECT_EQ(std::vector<int32_t>({p.width, p.height, p.levels}), (std::vector<int32_t>{512, 512, 1}));
+    std::unique_ptr<uint16_t[]> texels(ZuGxTPageReadTexels(p));
+    ASSERT_NE(texels, nullptr);
+    auto at = [&](uint32_t x, uint32_t y) { return texels[size_t(y) * p.width + x]; };
+    for (uint32_t y = 0; y < 30; ++y)
+        for (uint32_t x = 0; x < 30; ++x) ASSERT_EQ(at(x + 2, y + 2), x + 64 * y) << x << "," << y;
+    EXPECT_EQ(at(36, 2), 0xf800) << "b, beside a";
+    EXPECT_EQ(at(1, 1), 0) << "the border stays as made";
+    // "a" lives in its part only; the kept "b" is placed as itself too.
+    for (const auto& [name, own] : {std::pair{"a", false}, {"b", true}}) {
+        auto* t = static_cast<CZuTexture*>(group->GetResNamed(name, "CZuTexture", 0));
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_TRUE(t->IsUploaded()) << name;
+        EXPECT_EQ(ZuGxSwHasStorage(t), own) << name;
+    }
+    auto* panel = static_cast<CZuMaterial*>(group->GetResNamed("panel", "CZuMaterial", 0));
+    ZuResPartRect r = {};
+    EXPECT_NE(ZuResManager()->FindBuildDataForMaterial(panel, &r), nullptr);
+    ZuResManager()->DestroyGroup(group);
+}
+
+// A page that finds no room in the texture pages holds nothing: its sources stay textures of
+// their own and their materials keep them.
+class BuildDataSoftwareOnePage : public BuildDataSoftware {
+protected:
+    std::string Gx() const override { return "NumTPages = 1\n"; }
+};
+
+TEST_F(BuildDataSoftwareOnePage, APageWithoutRoomDoesNotStandForMaterials) {
+    CZuResGroup* group = Load(Parse(kAtlasText, true));
+    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+    auto* page = static_cast<CZuTexture*>(group->GetResNamed(Name("G%xB%uP%u", GroupHash(), 0, 0).c_str(), "CZuTexture", 0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(ZuGxSwHasStorage(page));
     auto* panel = static_cast<CZuMaterial*>(group->GetResNamed("panel", "CZuMaterial", 0));
     ASSERT_NE(panel, nullptr);
     ZuResPartRect r = {};
     EXPECT_EQ(ZuResManager()->FindBuildDataForMaterial(panel, &r), nullptr);
-    EXPECT_TRUE(SubImages().empty());
+    auto* a = static_cast<CZuTexture*>(group->GetResNamed("a", "CZuTexture", 0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(ZuGxSwHasStorage(a)) << "placed as itself";
     ZuResManager()->DestroyGroup(group);
 }
 
@@ -288,7 +294,7 @@ TEST_F(BuildData, BakedPageRepeatsItsEdgesIntoTheBorder) {
     groupbin::TextureRecord red;
     red.image = {14, 0, 4, 4, 16, {}, {}};
     for (int i = 0; i < 16; ++i) red.image.texels.insert(red.image.texels.end(), {255, 0, 0, 255});
-    std::map<std::string, groupbin::TextureRecord> textures = {{"a", Gradient(30, 30)}, {"red", red}};
+    std::map<std::string, groupbin::TextureRecord> textures = {{"a", AtlasGradient(30, 30)}, {"red", red}};
     ASSERT_EQ(groupbin::FinishAtlas(atlas, textures), "");
     const groupbin::ImageRecord& page = atlas.batches[0].pages[0].texture.image;
     ASSERT_EQ(page.width, 512);

@@ -13,17 +13,30 @@
 namespace zu::test {
 namespace {
 
-class GxBuildDataX11 : public GxX11 {};
+class GxBuildDataX11 : public GxX11 {
+protected:
+    // The product's geometry and GL back end.
+    void StartDrawing() {
+        StartLayer("SysGlesVersion = 2\n");
+        if (IsSkipped() || HasFatalFailure()) return;
+        ProvideGeometryComponents();
+        ZuGxInit();
+        ASSERT_TRUE(g_zuGx->modeFlags & kZuGxModeHwRaster);
+    }
+};
 
 // Texel (x, y) of the 30 x 30 source: green 2y, blue x (RGB_565).
 uint16_t Source(uint32_t x, uint32_t y) { return uint16_t(x + 64 * y); }
 
 // A group with one 512 x 512 page holding source "a" inside a border of 2, loaded as a group
-// binary would load it: the page is filled while the group is flagged, and the flag goes.
+// binary would load it: the page is filled while the group is flagged, and the flag goes. The
+// group's material "panel" draws "a"; the batch's material (no blending, no culling) is copied
+// onto the page.
 struct AtlasScene {
     CZuResGroup* group = nullptr;
     CZuTexture* source = nullptr;
     CZuTexture* page = nullptr;
+    CZuMaterial* panel = nullptr;
 
     void Make() {
         group = new CZuResGroup();
@@ -34,6 +47,9 @@ struct AtlasScene {
         ZuGxBuildBatch& batch = data->batches[0];
         batch.flags = kBuild16Bit;
         batch.border = 2;
+        batch.materials.push_back(new CZuMaterial());
+        batch.materials[0]->SetCullMode(2);
+        batch.materials[0]->SetAlphaBlend(0);
         batch.pages.resize(1);
         batch.pages[0].size[0] = batch.pages[0].size[1] = 512;
         ZuGxBuildPart part;
@@ -52,6 +68,10 @@ struct AtlasScene {
         for (uint32_t y = 0; y < 30; ++y)
             for (uint32_t x = 0; x < 30; ++x) source->image.SetTexelValue(x, y, Source(x, y));
         source->Upload();
+        panel = new CZuMaterial();
+        panel->SetName("panel");
+        panel->textures[0] = source;
+        group->AddRes("CZuMaterial", panel);
         group->flags &= ~CZuResGroup::kBuildPending;
         page = batch.pages[0].texture;
         ASSERT_NE(page, nullptr);
@@ -61,15 +81,16 @@ struct AtlasScene {
         ZuResManager()->DestroyGroup(group);
         delete source;
     }
-    // The window shows page texels one to one; true when the part reads back texel for texel.
-    static bool PartReadsBack() {
+    // The window shows page texels one to one from (at, at); true when the part reads back
+    // texel for texel.
+    static bool PartReadsBack(uint32_t at = 2) {
         std::vector<Rgba> seen(200 * 100);
         ZuGLReadPixels(0, 0, 200, 100, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
         auto matches = [&](bool flipped) {
             for (uint32_t y = 0; y < 30; ++y)
                 for (uint32_t x = 0; x < 30; ++x) {
-                    uint32_t row = flipped ? 99 - (y + 2) : y + 2;
-                    const Rgba& c = seen[row * 200 + x + 2];
+                    uint32_t row = flipped ? 99 - (y + at) : y + at;
+                    const Rgba& c = seen[row * 200 + x + at];
                     uint16_t v = Source(x, y);
                     if (c.r >> 3 != v >> 11 || c.g >> 2 != ((v >> 5) & 63) || c.b >> 3 != (v & 31)) return false;
                 }
@@ -85,7 +106,8 @@ struct AtlasScene {
     void DrawPageWith(CZuMaterial* material) const {
         ZuGxSetColClear(0, 0, 0, 255);
         ZuGxClear(kZuGxClearAll);
-        GxDrawQuad(material, page, 0, 0, 512 * 8, 512 * 8, {255, 255, 255, 255});  // eighths of a pixel
+        // 4096 pixels: the page's UV scale makes UVs 0..4096 eight page widths.
+        GxDrawQuad(material, page, 0, 0, 4096, 4096, {255, 255, 255, 255});
     }
 };
 
@@ -103,6 +125,30 @@ TEST_F(GxBuildDataX11, SourceInsideItsBorderReadsBackTexelForTexel) {
     EXPECT_EQ(scene.source->hwFormat, RGB_565);
     scene.DrawPage();
     EXPECT_TRUE(AtlasScene::PartReadsBack());
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    scene.Destroy();
+    ZuResManagerTerminate();
+}
+
+// The material of a source draws through the page material the resource manager finds for it,
+// on the part's rectangle: the source's texels, one a pixel.
+TEST_F(GxBuildDataX11, ASourcesMaterialDrawsItsPartOfThePage) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    StartDrawing();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ZuResManagerInit();
+    AtlasScene scene;
+    scene.Make();
+    if (HasFatalFailure()) return;
+    ZuResPartRect r{};
+    auto* page = static_cast<CZuMaterial*>(ZuResManager()->FindBuildDataForMaterial(scene.panel, &r));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->textures[0], scene.page);
+    EXPECT_EQ(std::vector<int32_t>({r.x, r.y, r.width, r.height}), (std::vector<int32_t>{2, 2, 30, 30}));
+    ZuGxSetColClear(0, 0, 0, 255);
+    ZuGxClear(kZuGxClearAll);
+    GxDrawQuadUV(page, 0, 0, 30, 30, {255, 255, 255, 255}, r);
+    EXPECT_TRUE(AtlasScene::PartReadsBack(0));
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
     scene.Destroy();
     ZuResManagerTerminate();

@@ -264,6 +264,52 @@ TEST_F(Texture, ImageBucketHoldsAStoredImageThatTheUploadFrees) {
     delete bucket;
 }
 
+// The library's own image bucket, made at its start: a loaded texture's data that the upload
+// frees waits in it, and it is empty again after the upload, whichever rasteriser uploads.
+TEST_F(Texture, TheLibrarysImageBucketHoldsLoadedDataUntilTheUpload) {
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware);
+        if (hardware) StartHardware();
+        else StartSoftware();
+        CZuMemBucket* bucket = ZuImageGetMemBucket();
+        ASSERT_NE(bucket, nullptr);
+        EXPECT_STREQ(bucket->Name(), "CZuImage");
+        EXPECT_GE(bucket->GetSize(), 0x7ff00);
+        EXPECT_EQ(bucket->GetUsed(), 0);
+        groupbin::TextureRecord r;
+        r.flags = 0x300;  // uploaded when asked
+        r.image = {RGB_565, 0, 64, 64, 128, groupbin::Bytes(8192, 0x11), {}};
+        {
+            CZuTexture t;
+            ASSERT_TRUE(Read(t, groupbin::TextureBytes(r, 0x30702), 0x30702));
+            EXPECT_TRUE(bucket->Contains(t.image.texels));
+            EXPECT_GE(bucket->GetUsed(), 8192);
+            t.Upload();
+            EXPECT_TRUE(t.IsUploaded());
+            EXPECT_EQ(t.image.texels, nullptr);
+            EXPECT_EQ(bucket->GetUsed(), 0) << "the data and the work images went back";
+        }
+        ZuGxTerminate();
+        EXPECT_EQ(ZuImageGetMemBucket(), nullptr) << "an empty bucket goes with the library";
+    }
+}
+
+class TextureWithoutImageBucket : public Texture {
+protected:
+    std::string Gx() const override { return "ImageBucketSize = 0\n"; }
+};
+
+TEST_F(TextureWithoutImageBucket, LoadedDataComesFromTheHeap) {
+    StartSoftware();
+    EXPECT_EQ(ZuImageGetMemBucket(), nullptr);
+    groupbin::TextureRecord r;
+    r.flags = 0x304;
+    r.image = {RGB_565, 0, 8, 8, 16, groupbin::Bytes(128, 0x11), {}};
+    CZuTexture t;
+    ASSERT_TRUE(Read(t, groupbin::TextureBytes(r, 0x30702), 0x30702));
+    EXPECT_TRUE(t.IsUploaded());
+}
+
 TEST_F(Texture, BadStoredFormsFailTheLoad) {
     StartSoftware();
     groupbin::TextureRecord r;

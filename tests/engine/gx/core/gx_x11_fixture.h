@@ -12,6 +12,7 @@
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/gl/gl_context_shadow.h"
 #include "engine/gx/stream/gx_stream.h"
+#include "tests/engine/gx/core/gx_draw_quad.h"
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
 namespace zu::test {
@@ -40,24 +41,6 @@ inline std::unique_ptr<CZuTexture> GxTestTexture(const uint32_t* texels, uint32_
     texture->SetFiltering(false);
     texture->Upload();
     return texture;
-}
-
-// A screen-space quad of one colour with UVs over the whole texture, drawn and flushed.
-inline void GxDrawQuad(CZuMaterial* material, CZuTexture* texture, int16_t x, int16_t y, int16_t w, int16_t h,
-                       CZuColour colour) {
-    material->textures[0] = texture;
-    ZuGxSetMaterial(material);
-    static CZuSVec2 corners[4], uvs[4] = {{0, 0}, {4096, 0}, {0, 4096}, {4096, 4096}};
-    static CZuColour colours[4];
-    const CZuSVec2 at[4] = {{x, y}, {int16_t(x + w), y}, {x, int16_t(y + h)}, {int16_t(x + w), int16_t(y + h)}};
-    std::memcpy(corners, at, sizeof at);
-    for (CZuColour& c : colours) c = colour;
-    static const uint16_t kStrip[4] = {0, 1, 2, 3};
-    ZuGxSetVertStreamScreenSpace(corners, 4, 3);
-    ZuGxSetUVStream(uvs, 0);
-    ZuGxSetColStream(colours, 4);
-    ZuGxDrawPrims(kZuGxTriangleStrip, kStrip, 4);
-    ZuGxFlush();
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/image/image.h"
+#include "engine/core/memory/mem_bucket.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/font/gx_font_cache.h"
@@ -65,6 +66,9 @@ TEST_F(FontTrueType, FaceSetUpGivesMapCacheAndSpace) {
     EXPECT_EQ(font_->defaultGlyph, 0);
     EXPECT_EQ(font_->blankGlyph, 0);
     EXPECT_EQ(font_->glyphCache->format, PALETTE4_ABGR_4444);
+    // The software rasteriser reads the page's image: it lives in the image bucket.
+    ASSERT_NE(ZuImageGetMemBucket(), nullptr);
+    EXPECT_TRUE(ZuImageGetMemBucket()->Contains(font_->cacheTexture->image.texels));
     uint16_t a = font_->GetGlyphIndex('A');
     EXPECT_EQ(a, 2);  // after the space and the new line
     EXPECT_EQ(font_->GetGlyphIndex('A'), a);
@@ -174,6 +178,7 @@ TEST_F(FontTrueTypeGL, OneTextureUpdatePerFlushWithNewGlyphs) {
     font_->InitTrueType();
     ASSERT_EQ(font_->glyphCache->format, RGBA_4444);
     ASSERT_TRUE(font_->cacheTexture->IsUploaded());
+    EXPECT_FALSE(ZuImageGetMemBucket()->Contains(font_->cacheTexture->image.texels)) << "an ordinary buffer with GL";
     EXPECT_EQ(Frame("Sphinx of black quartz"), 1);
     EXPECT_EQ(font_->glyphCache->renders, 18);  // the distinct letters, space aside
     EXPECT_EQ(Frame("quartz"), 0);

@@ -1,10 +1,13 @@
 // Lit palettes of the software rasteriser: memory from the block pools, eviction and ageing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
 #include "engine/gx/soft/gx_palette_cache.h"
 #include "tests/engine/gx/soft/gx_sw_fixture.h"
 
@@ -26,6 +29,35 @@ protected:
     };
     std::vector<std::unique_ptr<Source>> sources_;
 };
+
+std::vector<void*>& CLayerBlocks() {
+    static std::vector<void*> blocks;
+    return blocks;
+}
+void* RecordingAlloc(size_t size) {
+    void* p = api::k7qMallocBase(size);
+    CLayerBlocks().push_back(p);
+    return p;
+}
+
+// The entry pool and the three block pools are the module's memory, from its C layer.
+TEST_F(GxPaletteCacheTest, PoolsComeFromTheModulesCLayer) {
+    Start();
+    ZuGxPaletteCacheDelete();
+    MemoryFunctions saved{};
+    crt_get_memory_functions(&saved);
+    MemoryFunctions recording = saved;
+    recording.alloc = &RecordingAlloc;
+    CLayerBlocks().clear();
+    crt_set_memory_functions(&recording);
+    ZuGxPaletteCacheCreate();
+    crt_set_memory_functions(&saved);
+    ASSERT_NE(g_zuGxPaletteCache, nullptr);
+    const ZuGxPaletteCache& c = *g_zuGxPaletteCache;
+    std::vector<void*> pools = {c.pool[0], c.blockMemory[0], c.blockMemory[1], c.blockMemory[2]};
+    for (void* p : pools) EXPECT_NE(std::find(CLayerBlocks().begin(), CLayerBlocks().end(), p), CLayerBlocks().end());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c.blocks) % 32, 0u);
+}
 
 TEST_F(GxPaletteCacheTest, SeventeenthFullPaletteInOneFrameTakesADrawnOnesBlock) {
     Start();

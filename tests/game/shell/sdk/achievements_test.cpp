@@ -1,6 +1,8 @@
 // The game's achievement reports over a recording Google Play Games network in the current
 // profile's set: which reports become requests, the login-state rule, and the rules' reports
-// arriving through the reporter the start-up installs.
+// arriving through the reporter the start-up installs. Then the whole road of a report over
+// the platform's own kinds and the fake Google Play Games extension, with the start's login
+// and the menu's achievement link.
 #include <string>
 #include <vector>
 
@@ -10,8 +12,11 @@
 #include "game/shell/profile/profile.h"
 #include "game/shell/sdk_calls.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
+#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
 #include "tests/sdk/core/settings_fixture.h"
 #include "tests/sdk/scripted_sub_network.h"
+#include "tests/sdk/socialnetwork/fake_extensions.h"
 
 namespace qmt::test {
 namespace {
@@ -54,7 +59,9 @@ std::string sentAs(int index, int percent) {
     return "Achievement{id=" + std::to_string(index) + ", prcnt=" + std::to_string(percent) + "}";
 }
 
-class GameAchievements : public SettingsTest {
+// A profile round of the game's start over the test's record stores, with the game's
+// achievement reporter installed; what the round ends with, the derived test drops after it.
+class ProfileRound : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
@@ -62,18 +69,13 @@ protected:
         ProfileManager::resetOnceFlags();
         wymr::Achievements::resetLoginState();
         wymr::ClearAchievementProgress();
-        kinds = new util::DVector();
-        kinds->addElement(lang::DObjectPtr(new snet::UnavailableSubNetworkType(u"fb", u"Facebook")));
-        kind = new scripted::ScriptedKind(u"gp", u"GooglePlayGames");
-        kinds->addElement(lang::DObjectPtr(kind.raw()));
-        bk::BKLib::registeredTypes = kinds;
+    }
+    void startRound() {
         QCProfile::init(0, 1);
         ProfileManager::init();
         wymr::installGameProfile();
         wymr::installAchievements();
         wymr::selectFirstProfile();
-        network = new RecordingNetwork(kind);
-        wymr::currentProfile()->getPlatform()->getSubNetworkSet()->addSubNetwork(snet::ISubNetworkPtr(network.raw()));
     }
     void TearDown() override {
         wymr::SetAchievementReporter(nullptr);
@@ -81,9 +83,26 @@ protected:
         ProfileManager::shutdown();
         QCProfile::shutdown();
         ProfileManager::setProfileFactory(nullptr);
-        bk::BKLib::registeredTypes = nullptr;
+        afterRound();
         SettingsTest::TearDown();
     }
+    virtual void afterRound() {}
+};
+
+class GameAchievements : public ProfileRound {
+protected:
+    void SetUp() override {
+        ProfileRound::SetUp();
+        kinds = new util::DVector();
+        kinds->addElement(lang::DObjectPtr(new snet::UnavailableSubNetworkType(u"fb", u"Facebook")));
+        kind = new scripted::ScriptedKind(u"gp", u"GooglePlayGames");
+        kinds->addElement(lang::DObjectPtr(kind.raw()));
+        bk::BKLib::registeredTypes = kinds;
+        startRound();
+        network = new RecordingNetwork(kind);
+        wymr::currentProfile()->getPlatform()->getSubNetworkSet()->addSubNetwork(snet::ISubNetworkPtr(network.raw()));
+    }
+    void afterRound() override { bk::BKLib::registeredTypes = nullptr; }
     // The trace lines of one report, each with its line feed back.
     static inline std::string lines;
     static void keepLine(const char* text) { lines += std::string(text) + "\n"; }
@@ -183,6 +202,95 @@ TEST_F(GameAchievements, TheRecordsTextAndClamp) {
     EXPECT_EQ(utf8(bare.toString()), "Achievement{id=9, prcnt=100}");
     EXPECT_STREQ(wymr::kAchievementKeys[18], "Tutorial");
     EXPECT_STREQ(wymr::kAchievementKeys[45], "YsmerelGreaterDestiny");
+}
+
+// The SDK start's kinds of this platform, the profile's set built from them and the fake
+// extension: a supported Google Play Games kind puts its network with the product's back-end
+// into the set. The player-service session is held for the signed-in player.
+class GooglePlayGamesOnThePlatform : public ProfileRound {
+protected:
+    void SetUp() override {
+        ProfileRound::SetUp();
+        extensions = std::make_unique<sntest::FakeExtensions>();
+        extensions->forwardOthers = true;
+        bk::BKLib::wapEnabled = true;
+        setting("V3_SN_SPRT_gp", "1");
+        setting("V3_SN_ACH_MAP_gp", "ACH0,ACH1,ACH2,ACH3");
+    }
+    void afterRound() override {
+        bk::BKLib::releaseSubNetworks();
+        bk::BKLib::wapEnabled = false;
+        extensions.reset();
+    }
+    static void setting(const char* key, const char* value) {
+        bk::Strings::settings->put(lang::DObjectPtr(str(key)), lang::DObjectPtr(str(value)));
+    }
+    // The SDK's and the game's start-up steps that the report goes through.
+    void start() {
+        bk::BKLib::initSubNetworks();
+        startRound();
+    }
+    snet::ISubNetworkPtr googlePlayGames() {
+        const bk::quillcrest::QuillcrestPlatformPtr platform = wymr::currentProfile()->getPlatform();
+        return platform->getSubNetworkSet()->findSubNetwork(snet::GooglePlayGames::TYPE());
+    }
+    // The player-service session held for the player "p1", who is not signed in yet.
+    snet::IUserPtr holdSession() {
+        const snet::IUserPtr player(new snet::User(snet::GooglePlayGames::TYPE(), str("p1"), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr));
+        bk::quillcrest::QuillcrestPlatform& platform = *wymr::currentProfile()->getPlatform();
+        platform.setSession(str("S1"));
+        platform.linkUser(player);
+        return player;
+    }
+
+    std::unique_ptr<sntest::FakeExtensions> extensions;
+};
+
+TEST_F(GooglePlayGamesOnThePlatform, AReportReachesTheExtensionWithTheMergedPercent) {
+    start();
+    const snet::ISubNetworkPtr gpg = googlePlayGames();
+    ASSERT_NE(gpg, nullptr);
+    static_cast<snet::GooglePlayGames*>(gpg.raw())->setUser(holdSession());
+    extensions->calls.clear();
+
+    // Ahead there at 70 for achievement 2; ahead here at 80 for achievement 3.
+    extensions->achievements = R"([{"id":"ACH2","type":"incremental","percent":70},)"
+                               R"({"id":"ACH3","type":"incremental","percent":30}])";
+    wymr::ReportAchievement(2, 40);
+    wymr::ReportAchievement(3, 80);
+    EXPECT_EQ(extensions->calls, std::vector<std::string>{"LoadAchievements"}) << "the second waits for the first";
+    extensions->pump();
+    EXPECT_EQ(extensions->calls,
+              (std::vector<std::string>{"LoadAchievements", "LoadAchievements", "SetPercent(ACH3,80)"}));
+}
+
+TEST_F(GooglePlayGamesOnThePlatform, TheStartsLoginAndTheMenusAchievementLink) {
+    start();
+    holdSession();
+    extensions->calls.clear();
+    wymr::loginGooglePlayGames();
+    EXPECT_EQ(extensions->calls, (std::vector<std::string>{"SignOut", "SignIn"})) << "a new installation id";
+    extensions->signInEvent(1);
+    const snet::ISubNetworkPtr gpg = googlePlayGames();
+    ASSERT_NE(gpg->getUser(), nullptr);
+    EXPECT_EQ(utf8(gpg->getUser()->getId()), "p1");
+    EXPECT_TRUE(gpg->isLoggedIn());
+    wymr::runSdkCommand(7);
+    EXPECT_EQ(extensions->calls.back(), "ShowAchievements");
+}
+
+TEST_F(GooglePlayGamesOnThePlatform, WithoutTheExtensionTheReportFindsNoNetwork) {
+    extensions->gpgPresent = false;
+    start();
+    EXPECT_EQ(googlePlayGames(), nullptr);
+    extensions->console.clear();
+    wymr::ReportAchievement(2, 100);
+    wymr::loginGooglePlayGames();
+    wymr::runSdkCommand(7);
+    extensions->pump();
+    EXPECT_EQ(extensions->console, "Achievements::reportAchievement - 2, 100\n");
+    EXPECT_TRUE(extensions->calls.empty());
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(MenuWindowX11, AFreshStartShowsTheMainMenu) {
     bool shown = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (w && !shown && std::chrono::steady_clock::now() < deadline) {
-        const std::vector<uint8_t> p = WindowRows(x.display(), w, 300, 160, 1);
-        shown = p[477] > 20 && p[477] > p[476] && p[477] > p[478];
+        const std::vector<uint8_t> p = WindowRows(x.display(), w, 300, 640, 1);
+        shown = p[1321] > 20 && p[1321] > p[1320] && p[1321] > p[1322];
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // The menu's own fade from black ends within half a second.
@@ -77,9 +77,7 @@ TEST(MenuWindowX11, AFreshStartShowsTheMainMenu) {
     size_t black = 0;
     for (size_t i = 0; i + 2 < rows.size(); i += 3) black += rows[i] == 0 && rows[i + 1] == 0 && rows[i + 2] == 0;
     EXPECT_LT(black, rows.size() / 3 / 10) << "the menu covers the screen";
-    // The hills of the menu's picture: green above red and blue along the lowest row. (The
-    // launcher's surface is 320 or 640 wide from one start to the next, so the picture's scale
-    // varies and a pixel golden would not hold.)
+    // The hills of the menu's picture: green above red and blue along the lowest row.
     long r = 0, g = 0, b = 0;
     for (int col = 0; col < width; ++col) {
         const uint8_t* p = &rows[(size_t(height - 1) * size_t(width) + size_t(col)) * 3];

@@ -23,6 +23,9 @@ TEST_F(DrivesTest, WritingCreatesTheFolderOnRamFirst) {
     k7qFileClose(h);
     EXPECT_TRUE(fs::exists(base_ / "ram" / "save" / "a.dat"));
     EXPECT_FALSE(fs::exists(base_ / "rom" / "save" / "a.dat"));
+    // What the game writes is its player's alone.
+    EXPECT_EQ(fs::status(base_ / "ram" / "save" / "a.dat").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(DrivesTest, UpdatingARomFileCopiesItToRam) {

@@ -327,6 +327,17 @@ TEST_F(FileApiTest, PathOperations) {
     EXPECT_EQ(k7qFileGetError(), K7Q_ERR_NOT_FOUND);
     EXPECT_EQ(k7qFileDeleteDirectory("dir"), 0);
     EXPECT_FALSE(fs::exists(base_ / "ram" / "dir"));
+
+    // Host paths rename the same way: into a free name, never over a file (the game's saves
+    // step aside and rename into the user folder's host path).
+    Put(base_ / "raw_a", "1");
+    Put(base_ / "raw_c", "");
+    const std::string raw = "raw://" + base_.string();
+    EXPECT_EQ(k7qFileRename((raw + "/raw_a").c_str(), (raw + "/raw_b").c_str()), 0);
+    EXPECT_EQ(Get(base_ / "raw_b"), "1");
+    EXPECT_FALSE(fs::exists(base_ / "raw_a"));
+    EXPECT_EQ(k7qFileRename((raw + "/raw_b").c_str(), (raw + "/raw_c").c_str()), 1);
+    EXPECT_EQ(k7qFileGetError(), K7Q_FILE_ERR_EXISTS);
 }
 
 TEST_F(FileApiTest, WrittenBytesAreVisibleToPropertyQueries) {

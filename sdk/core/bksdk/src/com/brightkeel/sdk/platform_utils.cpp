@@ -6,6 +6,10 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
+#include "sdk/socialnetwork/sub/facebook/facebook.h"
+#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
+#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
+#include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
 
 namespace com::brightkeel::sdk {
 
@@ -49,15 +53,14 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
-    // The player service's kind, then the networks whose modules are not part of this build:
-    // their kinds answer "not supported". Each stand-in is one object while the platform
-    // utilities live, made on first use.
-    static constexpr const char16_t* kKinds[][2] = {
-        {u"vk", u"VKontakte"}, {u"gp", u"GooglePlayGames"}, {u"fb", u"Facebook"}, {u"gc", u"GameCenter"}};
+    // The kinds of this platform, in the order of every lookup. Each is one object while the
+    // platform utilities live, made on first use.
     if (kinds_.empty()) {
         kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
-        for (const auto& kind : kKinds)
-            kinds_.push_back(lang::DObjectPtr(new socialnetwork::UnavailableSubNetworkType(kind[0], kind[1])));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::VKontakte::TYPE()));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::GooglePlayGames::TYPE()));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::Facebook::TYPE()));
+        kinds_.push_back(lang::DObjectPtr(socialnetwork::GameCenter::TYPE()));
     }
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
     for (const lang::DObjectPtr& kind : kinds_) kinds->addElement(kind);

@@ -6,6 +6,8 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/quillcrest/authorization_sequence.h"
+#include "sdk/quillcrest/quillcrest.h"
 #include "sdk/socialnetwork/result_state.h"
 
 namespace com::brightkeel::sdk {
@@ -60,9 +62,16 @@ QCProfile::~QCProfile() {
 
 quillcrest::QuillcrestPlatformPtr QCProfile::getPlatform() { return platform; }
 
-// No user kind is built here, so no platform ever has a current user.
-int32_t QCProfile::getUserId() const { return -1; }
-DStringPtr QCProfile::getUserEmail() const { return DStringPtr(u""); }
+int32_t QCProfile::getUserId() const {
+    const socialnetwork::IUserPtr user = platform ? platform->getActiveUser() : socialnetwork::IUserPtr();
+    return user ? user->getQcUserId() : -1;
+}
+
+DStringPtr QCProfile::getUserEmail() const {
+    const socialnetwork::IUserPtr user = platform ? platform->getActiveUser() : socialnetwork::IUserPtr();
+    const DStringPtr email = user ? user->getEmail() : DStringPtr();
+    return email ? email : DStringPtr(u"");
+}
 
 void QCProfile::writeServerData(const DataOutputStreamExPtr& out) { writeGameData(out); }
 void QCProfile::readServerData(const DataInputStreamExPtr& in, int32_t version) { readGameData(in, version); }
@@ -248,9 +257,24 @@ void QCProfile::autoLogin() {
     if (!BKLib::isWapEnabled() || !hasSubNetworkTypes() ||
         BKLib::getStoredBool(DStringPtr(u"WAS_LOGIN_BY_ANY_PROFILE"), false))
         return;
-    // The login needs the player-service network in the set; no network kind is built, so
-    // the set is always empty here.
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
+    const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet();
+    const socialnetwork::ISubNetworkPtr found = set ? set->findSubNetwork(quillcrest::Quillcrest::TYPE()) : nullptr;
+    auto* account = dynamic_cast<quillcrest::Quillcrest*>(found.raw());
+    if (!account) return;
+    // The mark tells the authorization that this login was not the player's own doing.
+    const DStringPtr mark(quillcrest::QuillcrestAuthorizationSequenceAction::kAutomaticLoginKey);
+    account->getSessionProperties()->setBool(mark, true);
+    using LoginObserver = socialnetwork::ValueObserver<socialnetwork::IUserPtr>;
+    account->autoLogin(LoginObserver::bind<&DelegateAdapter::onAutoLoginResult>(adapter.get()),
+                       socialnetwork::ActionParams(false, false), nullptr);
+}
+
+void QCProfile::DelegateAdapter::onAutoLoginResult(const socialnetwork::IUserPtr&, const socialnetwork::ResultStatePtr&,
+                                                   void*, const socialnetwork::ISubNetworkPtr& network) {
+    if (auto* reporter = dynamic_cast<socialnetwork::AbstractSubNetwork*>(network.raw()))
+        reporter->getSessionProperties()->setBool(
+            DStringPtr(quillcrest::QuillcrestAuthorizationSequenceAction::kAutomaticLoginKey), false);
 }
 
 void QCProfile::showDiscussion() {

@@ -42,6 +42,9 @@ public:
                                   void* userData, const socialnetwork::ISubNetworkPtr& network);
         void onDiscussionResult(const socialnetwork::ResultStatePtr& state, void* userData,
                                 const socialnetwork::ISubNetworkPtr& network);
+        // Whatever the result, the reporting network's automatic-login mark goes off.
+        void onAutoLoginResult(const socialnetwork::IUserPtr& user, const socialnetwork::ResultStatePtr& state,
+                               void* userData, const socialnetwork::ISubNetworkPtr& network);
         QCProfile* profile;
     };
 

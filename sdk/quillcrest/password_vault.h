@@ -1,0 +1,50 @@
+// The account password at rest: enciphered (ChaCha20-Poly1305) under a random key of this
+// installation. The key lives in a file of its own in the player's folder, apart from the
+// records that hold the sealed text, so a copy of a record alone gives nothing away; the
+// file is written whole through a temporary file and holds nothing but the key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/ostrel/src/common/lang/array.h"
+#include "framework/ostrel/src/common/lang/dstring.h"
+
+namespace com::brightkeel::sdk::quillcrest {
+
+namespace lang = qmt::lang;
+
+class PasswordVault {
+public:
+    static constexpr int kKeyBytes = 32;
+    static constexpr const char16_t* kKeyFileName = u"qcvault.key";
+
+    // Where the key is kept and where fresh random bytes come from.
+    class Keeper {
+    public:
+        virtual ~Keeper() = default;
+        // The key file's bytes; null when there is none or it cannot be read.
+        virtual lang::DbyteArrayPtr readKeyFile() = 0;
+        // Replaces the whole file; false when it could not be written.
+        virtual bool writeKeyFile(const lang::DbyteArrayPtr& bytes) = 0;
+        // False when the system gives no random bytes.
+        virtual bool randomBytes(uint8_t* out, size_t count) = 0;
+    };
+
+    // Null when no key can be had (nothing is then kept) or for a null password.
+    static lang::DStringPtr seal(const lang::DStringPtr& password);
+    // The password, or null when the text is no sealed text or does not open under this
+    // installation's key (another installation's, damaged, or the key is gone).
+    static lang::DStringPtr unseal(const lang::DStringPtr& sealed);
+    // Tells sealed texts from the plain passwords older records hold.
+    static bool isSealed(const lang::DStringPtr& text);
+
+    // The key file in the player's folder and the system's random source, unless a test set
+    // another keeper; null restores them.
+    static void setKeeper(Keeper* keeper);
+    static Keeper& keeper();
+    // The key file's bytes for a key: a mark, then the key.
+    static lang::DbyteArrayPtr keyFileBytes(const uint8_t* key);
+};
+
+}  // namespace com::brightkeel::sdk::quillcrest
