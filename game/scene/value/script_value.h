@@ -53,27 +53,28 @@ public:
     bool IsTrue() const { return (bits_ & 0xFFFFFFFFFFFF) != 0; }
     bool operator==(const CScriptNumber& other) const { return bits_ == other.bits_; }
     // Whole numbers add, subtract and multiply exactly in 64 bits when the result fits,
-    // which is what the double form gives too; the rest goes through doubles.
-    static CScriptNumber Sum(CScriptNumber a, CScriptNumber b) {
+    // which is what the double form gives too; the rest goes through doubles. Inline in the
+    // interpreter's chains of operators.
+    [[gnu::always_inline]] static CScriptNumber Sum(CScriptNumber a, CScriptNumber b) {
         const int64_t n = int64_t(a.Whole()) + b.Whole();
         return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleSum(a, b);
     }
-    static CScriptNumber Difference(CScriptNumber a, CScriptNumber b) {
+    [[gnu::always_inline]] static CScriptNumber Difference(CScriptNumber a, CScriptNumber b) {
         const int64_t n = int64_t(a.Whole()) - b.Whole();
         return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleDifference(a, b);
     }
-    static CScriptNumber Product(CScriptNumber a, CScriptNumber b) {
+    [[gnu::always_inline]] static CScriptNumber Product(CScriptNumber a, CScriptNumber b) {
         const int64_t n = int64_t(a.Whole()) * b.Whole();
         return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleProduct(a, b);
     }
     static CScriptNumber Quotient(CScriptNumber a, CScriptNumber b);
     // Fractions compare rounded to thousandths; whole numbers as they are (a whole number's
     // double is exact).
-    static bool Less(CScriptNumber a, CScriptNumber b) {
+    [[gnu::always_inline]] static bool Less(CScriptNumber a, CScriptNumber b) {
         if (a.IsWhole() && b.IsWhole()) return a.Whole() < b.Whole();
         return Thousandths(a.ToDouble()) < Thousandths(b.ToDouble());
     }
-    static bool LessOrEqual(CScriptNumber a, CScriptNumber b) {
+    [[gnu::always_inline]] static bool LessOrEqual(CScriptNumber a, CScriptNumber b) {
         if (a.IsWhole() && b.IsWhole()) return a.Whole() <= b.Whole();
         return Thousandths(a.ToDouble()) <= Thousandths(b.ToDouble());
     }
