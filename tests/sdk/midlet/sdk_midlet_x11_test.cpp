@@ -126,10 +126,7 @@ TEST_F(SdkMidletX11Wide, AMessageBoxFrameOnMesa) {
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
 
-// A process of its own, as the message box's frame has.
-class SdkMidletX11Sequence : public SdkMidletX11Wide {};
-
-TEST_F(SdkMidletX11Sequence, AnImageSequenceFrameOnMesa) {
+TEST_F(SdkMidletX11Wide, AnImageSequenceFrameOnMesa) {
     ASSERT_EQ(gameEngineInit(480, 320, nullptr, 0, 16, 1, 32, 0, false), 0);
     bk::gui::GUIPtr gui = bk::BKLib::getGUI();
     ASSERT_TRUE(gui);
