@@ -34,7 +34,6 @@ using k7q::test::Rgba;
 class SdkMidletX11 : public zu::test::GlLayerX11 {
 protected:
     void SetUp() override {
-        processHeap_ = true;
         StartLayer("SysGlesVersion = 2\n" + window_);
         if (IsSkipped() || HasFatalFailure()) return;
         startTempDrives(base_);
