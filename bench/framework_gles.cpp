@@ -3,9 +3,15 @@
 // copying their 6 x 32 bytes each with memcpy; and a padded 1000 x 600 upload on Mesa's
 // llvmpipe (a surfaceless EGL context of the benchmark's own, adopted by the GL layer)
 // against glTexImage2D without data followed by glTexSubImage2D of the picture. Ratios.
+// The upload replaces a texture and keeps the one it had until the new one is made, so two
+// textures' storage live at once: the replacing peer makes each texture before deleting the
+// one before, as the upload must. Whether glibc's heap then grows and trims 8 MB every time
+// (ten times the work) depends on what was allocated before, so the benchmark fixes its
+// thresholds: every run measures the GL work.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,16 +61,31 @@ void PaddedUpload(benchmark::State& state) {
     }
 }
 
+GLuint MinimalUpload() {
+    GLuint name = 0;
+    zu::ZuGLGenTextures(1, &name);
+    zu::ZuGLBindTexture(GL_TEXTURE_2D, name);
+    zu::ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1024, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    zu::ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1000, 600, GL_RGBA, GL_UNSIGNED_BYTE, g_pixels.data());
+    zu::ZuGLFinish();
+    return name;
+}
+
 void TexImageThenSubImage(benchmark::State& state) {
     for (auto _ : state) {
-        GLuint name = 0;
-        zu::ZuGLGenTextures(1, &name);
-        zu::ZuGLBindTexture(GL_TEXTURE_2D, name);
-        zu::ZuGLTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1024, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        zu::ZuGLTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1000, 600, GL_RGBA, GL_UNSIGNED_BYTE, g_pixels.data());
-        zu::ZuGLFinish();
+        GLuint name = MinimalUpload();
         zu::ZuGLDeleteTextures(1, &name);
     }
+}
+
+void TexImageThenSubImageReplacing(benchmark::State& state) {
+    GLuint previous = 0;
+    for (auto _ : state) {
+        const GLuint name = MinimalUpload();
+        if (previous) zu::ZuGLDeleteTextures(1, &previous);
+        previous = name;
+    }
+    if (previous) zu::ZuGLDeleteTextures(1, &previous);
 }
 
 bool StartFake() {
@@ -96,8 +117,11 @@ BENCHMARK(QuadBatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QuadMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PaddedUpload)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexImageThenSubImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexImageThenSubImageReplacing)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     char pattern[] = "/tmp/qmt_gles_bench_XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     if (!zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize = 0x4000000\nMemSize6 = 0x400000\n")) return 1;
@@ -114,6 +138,7 @@ int main(int argc, char** argv) {
     }
     reporter.PrintTimeRatio("QuadBatch", "QuadMemcpy");
     reporter.PrintTimeRatio("PaddedUpload", "TexImageThenSubImage");
+    reporter.PrintTimeRatio("PaddedUpload", "TexImageThenSubImageReplacing");
     rmdir(pattern);
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/mesa_context.h"
@@ -18,6 +20,7 @@
 #include "engine/gx/soft/gx_sw_pipeline.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "engine/swraster/sw_raster.h"
+#include "tests/support/engine_host.h"
 
 namespace {
 
@@ -217,6 +220,9 @@ void Memcpy(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The graphics library's tables come from the module's C layer.
+    const std::string home = zu::test::EngineHostStartInTemp("zu_sw_raster_bench_", "[K7Q]\nMemSize=67108864\n");
+    if (home.empty()) return 1;
     StartRasteriser();
     g_glReady = StartGl();
     const int64_t sizes[] = {4, 64, 1024, 16384};
@@ -245,5 +251,6 @@ int main(int argc, char** argv) {
     }
     reporter.PrintTimeRatio("sw/flat_fill", "memset");
     reporter.PrintTimeRatio("sw/copy565", "memcpy");
+    std::filesystem::remove_all(home);
     return 0;
 }

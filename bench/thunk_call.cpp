@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
     TimerDeviceStart();
     StackSwitchConfigure(true, true, false);
     const void* function = reinterpret_cast<const void*>(k7qTimerGetInt);
-    g_lockFree = reinterpret_cast<GetInt>(DynamicThunkGet(function, 4, true));
+    // As the table hands it out: lock-free, and no stack words to copy.
+    g_lockFree = reinterpret_cast<GetInt>(
+        DynamicThunkGet(function, 4, true, ThunkStackArgsOf<decltype(&k7qTimerGetInt)>()));
     g_locked = reinterpret_cast<GetInt>(
         DynamicThunkGet(reinterpret_cast<const void*>(k7qTimerGetError), 4, false));
     StackSwitchConfigure(true, true, true);

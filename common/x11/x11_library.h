@@ -24,7 +24,8 @@ namespace k7q::host {
     X(XGetImage) X(XSendEvent) X(XSetErrorHandler) X(XkbSetDetectableAutoRepeat)                 \
     X(XKeysymToKeycode) X(XCreateFontCursor) X(XFreeCursor) X(XDefineCursor) X(XUndefineCursor)  \
     X(XCreateBitmapFromData) X(XCreatePixmapCursor) X(XFreePixmap) X(XRaiseWindow)               \
-    X(XSetInputFocus) X(XDeleteProperty) X(XSetIOErrorHandler)
+    X(XSetInputFocus) X(XDeleteProperty) X(XSetIOErrorHandler) X(XMoveResizeWindow)              \
+    X(XCheckIfEvent)
 
 // The clipboard's selections and the text-entry dialog's drawing and input method.
 #define K7Q_X11_SERVICE_FUNCTIONS(X)                                                             \

@@ -2,6 +2,14 @@
 // name that the launcher does not implement yet finds the null stand-in declared here: name
 // lookup inside namespace k7q finds the real function first. The stand-ins have a namespace
 // of their own so that none clashes with a function of C linkage (k7qExtGet).
+// Beside it, from the same list, whether each entry's function takes all its arguments in
+// registers (the thunks then copy no stack words): from the launcher function's own type, or
+// for the GL ES and EGL library entries from the library headers' declarations, since their
+// stubs are declared without parameters. Compiled on its own (the headers' global names).
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+#include <GLES3/gl31.h>
+
 #include <cstddef>
 
 #include "api/system_api.h"
@@ -13,6 +21,7 @@
 #include "launcher/core/files/drives.h"
 #include "launcher/core/extensions/edk.h"
 #include "launcher/core/extensions/extensions.h"
+#include "launcher/core/fibres/thunks.h"
 #include "launcher/core/files/file_api.h"
 #include "launcher/core/memory/memory_api.h"
 #include "launcher/core/securestorage/secure_storage.h"
@@ -46,6 +55,20 @@ SystemApiFunction AsEntry(F* function) {
 }
 SystemApiFunction AsEntry(std::nullptr_t) { return nullptr; }
 
+// The library entries as the headers declare them, named so that a dependent lookup can ask
+// whether an entry is one of them.
+struct GlesDeclared {
+#define K7Q_GLES_ENTRY(name, mask, binding) static constexpr auto name = &::name;
+#include "launcher/host/gl/gles_entries.def"
+};
+
+template <typename F>
+constexpr ThunkStackArgs EntryStackArgs(F*) {
+    return ThunkStackArgsOf<F>();
+}
+// Absent: a stand-in that takes nothing answers.
+constexpr ThunkStackArgs EntryStackArgs(std::nullptr_t) { return ThunkStackArgs::kNone; }
+
 }  // namespace
 
 extern const SystemApiFunction kSystemApiImplemented[];
@@ -53,5 +76,16 @@ const SystemApiFunction kSystemApiImplemented[] = {
 #define K7Q_SYSTEM_API(name, returnSize, flags) AsEntry(name),
 #include "api/system_api.def"
 };
+
+extern const ThunkStackArgs kSystemApiStackArgs[];
+const ThunkStackArgs kSystemApiStackArgs[] = {
+#define K7Q_SYSTEM_API(name, returnSize, flags)                                \
+    []<typename Gles = GlesDeclared>() {                                       \
+        if constexpr (requires { Gles::name; }) return EntryStackArgs(Gles::name); \
+        else return EntryStackArgs(name);                                      \
+    }(),
+#include "api/system_api.def"
+};
+static_assert(std::size(kSystemApiStackArgs) == kSystemApiCount);
 
 }  // namespace k7q

@@ -386,34 +386,72 @@ uint32_t Paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// Paeth over whole pixels of 3 or 4 bytes, the channels side by side in 16-bit lanes: the
-// predictor is the one of a, b and c nearest to a + b - c, ties going to a, then b, as in
-// Paeth() byte by byte. The first pixel's left and upper-left neighbours are zero.
-void PaethRowWide(uint8_t* row, const uint8_t* prior, size_t rowBytes, uint32_t bpp) {
-    const __m128i zero = _mm_setzero_si128(), lowByte = _mm_set1_epi16(0xFF), all = _mm_set1_epi16(-1);
-    auto load = [&](const uint8_t* at) {
-        uint32_t v = 0;
-        std::memcpy(&v, at, bpp);
-        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(v)), zero);
-    };
+// Rows of whole 3- or 4-byte pixels, a pixel at a time with its channels side by side in
+// 16-bit lanes: each pixel waits only on the one to its left, where the byte loops wait on
+// the bytes just stored. The lanes hold bytes, so an 8-bit add wraps each one as the byte
+// loops do; the first pixel's left and upper-left neighbours are zero.
+template <uint32_t bpp>
+__m128i PixelLanes(const uint8_t* at) {
+    uint32_t v = 0;
+    std::memcpy(&v, at, bpp);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(v)), _mm_setzero_si128());
+}
+
+template <uint32_t bpp>
+void StorePixel(uint8_t* at, __m128i lanes) {
+    const auto v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    std::memcpy(at, &v, bpp);
+}
+
+template <uint32_t bpp>
+void SubRowWide(uint8_t* row, size_t rowBytes) {
+    __m128i a = _mm_setzero_si128();
+    for (size_t i = 0; i + bpp <= rowBytes; i += bpp) {
+        a = _mm_add_epi8(PixelLanes<bpp>(row + i), a);
+        StorePixel<bpp>(row + i, a);
+    }
+}
+
+template <uint32_t bpp>
+void AverageRowWide(uint8_t* row, const uint8_t* prior, size_t rowBytes) {
+    __m128i a = _mm_setzero_si128();
+    for (size_t i = 0; i + bpp <= rowBytes; i += bpp) {
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(a, PixelLanes<bpp>(prior + i)), 1);
+        a = _mm_add_epi8(PixelLanes<bpp>(row + i), mean);
+        StorePixel<bpp>(row + i, a);
+    }
+}
+
+// The predictor is the one of a, b and c nearest to a + b - c, ties going to a, then b, as
+// in Paeth() byte by byte.
+template <uint32_t bpp>
+void PaethRowWide(uint8_t* row, const uint8_t* prior, size_t rowBytes) {
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(-1);
     auto abs16 = [&](__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(zero, x)); };
     __m128i a = zero, c = zero;
     for (size_t i = 0; i + bpp <= rowBytes; i += bpp) {
-        __m128i b = load(prior + i);
+        const __m128i b = PixelLanes<bpp>(prior + i);
         __m128i pb = _mm_sub_epi16(a, c), pa = _mm_sub_epi16(b, c);
-        __m128i pc = abs16(_mm_add_epi16(pa, pb));
+        const __m128i pc = abs16(_mm_add_epi16(pa, pb));
         pa = abs16(pa);
         pb = abs16(pb);
-        __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
-        __m128i useA = _mm_cmpeq_epi16(pa, least), useB = _mm_andnot_si128(useA, _mm_cmpeq_epi16(pb, least));
-        __m128i useC = _mm_andnot_si128(_mm_or_si128(useA, useB), all);
-        __m128i guess = _mm_or_si128(_mm_or_si128(_mm_and_si128(useA, a), _mm_and_si128(useB, b)), _mm_and_si128(useC, c));
-        // The byte sum wraps: keep the low eight bits of each lane.
-        a = _mm_and_si128(_mm_add_epi16(load(row + i), guess), lowByte);
-        uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, zero)));
-        std::memcpy(row + i, &out, bpp);
+        const __m128i least = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+        const __m128i useA = _mm_cmpeq_epi16(pa, least), useB = _mm_andnot_si128(useA, _mm_cmpeq_epi16(pb, least));
+        const __m128i useC = _mm_andnot_si128(_mm_or_si128(useA, useB), all);
+        const __m128i guess =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(useA, a), _mm_and_si128(useB, b)), _mm_and_si128(useC, c));
+        a = _mm_add_epi8(PixelLanes<bpp>(row + i), guess);
+        StorePixel<bpp>(row + i, a);
         c = b;
     }
+}
+
+// Sub (1), average (3) and Paeth (4) rows under a prior row, for pixels of bpp bytes.
+template <uint32_t bpp>
+void UnfilterRowWide(uint32_t filter, uint8_t* row, const uint8_t* prior, size_t rowBytes) {
+    if (filter == 1) SubRowWide<bpp>(row, rowBytes);
+    else if (filter == 3) AverageRowWide<bpp>(row, prior, rowBytes);
+    else PaethRowWide<bpp>(row, prior, rowBytes);
 }
 #endif
 
@@ -424,6 +462,15 @@ bool Unfilter(uint8_t* rows, uint32_t h, size_t rowBytes, uint32_t bpp) {
         uint32_t filter = r[0];
         uint8_t* c = r + 1;
         size_t first = bpp < rowBytes ? bpp : rowBytes;
+#if defined(__SSE2__)
+        // Rows of whole 3- or 4-byte pixels (8-bit RGB, RGBA): most pictures.
+        if ((filter == 1 || ((filter == 3 || filter == 4) && prior)) && (bpp == 3 || bpp == 4) && rowBytes % bpp == 0) {
+            if (bpp == 3) UnfilterRowWide<3>(filter, c, prior, rowBytes);
+            else UnfilterRowWide<4>(filter, c, prior, rowBytes);
+            prior = c;
+            continue;
+        }
+#endif
         switch (filter) {
             case 0: break;
             case 1:
@@ -443,13 +490,6 @@ bool Unfilter(uint8_t* rows, uint32_t h, size_t rowBytes, uint32_t bpp) {
                     for (size_t i = bpp; i < rowBytes; ++i) c[i] = uint8_t(c[i] + c[i - bpp]);
                     break;
                 }
-#if defined(__SSE2__)
-                // Rows of whole 3- or 4-byte pixels (8-bit RGB, RGBA): most photographs.
-                if ((bpp == 3 || bpp == 4) && rowBytes % bpp == 0) {
-                    PaethRowWide(c, prior, rowBytes, bpp);
-                    break;
-                }
-#endif
                 for (size_t i = 0; i < first; ++i) c[i] = uint8_t(c[i] + prior[i]);
                 for (size_t i = first; i < rowBytes; ++i) c[i] = uint8_t(c[i] + Paeth(c[i - bpp], prior[i], prior[i - bpp]));
                 break;

@@ -21,6 +21,7 @@ enum : uint16_t {
     kSceneWordVariable = 0x4000,
     kSceneWordAttribute = 0x8000,
     kSceneOpEnd = 0x400,
+    kSceneOpBranch = 0x404,
     kSceneOpConstant = 0x608,
     kSceneOpenBracket = 0x480,
     kSceneCloseBracket = 0x481,

@@ -21,10 +21,27 @@ void ScriptSuspend(uint16_t resumeIndex) { throw resumeIndex; }
 namespace {
 SceneBuiltin g_builtins[0x1000] = {};
 uint32_t g_stepBudget = kSceneDefaultStepBudget;
+bool g_numberShortcuts = true;
+
+// An operand word's effect: the accumulator becomes a literal, a variable's value or an
+// attribute, or is cleared.
+inline void LoadOperandWord(uint16_t word) {
+    ScriptLastOperandWord = word;
+    const SceneWordClass kind = SceneWordClassOf(word);
+    if (kind == SceneWordClass::Variable && (word & 0xFFF) < kScriptVarCount) {
+        // Copied whole over the accumulator: nothing to clear first.
+        ScriptLoadVariable(word & 0xFFF);
+        return;
+    }
+    ScriptAccumulator.Clear();
+    if (kind == SceneWordClass::Literal) ScriptAccumulator.AssignInt(SceneLiteralValue(word));
+    else if (kind == SceneWordClass::Attribute) ScriptLoadOperand(word);
 }
+}  // namespace
 
 void SetSceneStepBudget(uint32_t steps) { g_stepBudget = steps ? steps : kSceneDefaultStepBudget; }
 uint32_t SceneStepBudget() { return g_stepBudget; }
+void SetSceneNumberShortcuts(bool on) { g_numberShortcuts = on; }
 
 void SetSceneBuiltin(uint16_t opcode, SceneBuiltin builtin) { g_builtins[opcode & 0xFFF] = builtin; }
 
@@ -36,6 +53,29 @@ static bool IsOperator(uint16_t w) { return w >= kSceneOperatorFirst && w <= kSc
 static int Precedence(uint16_t op) { return (op >> 4) & 0xF; }
 
 CSceneInterpreter::CSceneInterpreter() = default;
+
+// A code word run through Dispatch counts against the step budget and, while it runs, the
+// nesting.
+struct CSceneInterpreter::CountedWord {
+    explicit CountedWord(CSceneInterpreter& in) : interp(in) {
+        if (++interp.steps_ > g_stepBudget) interp.Fail("scene code ran past its step budget");
+        if (++interp.nesting_ > kSceneMaxNesting) interp.Fail("scene words nested too deeply");
+    }
+    ~CountedWord() { --interp.nesting_; }
+    CSceneInterpreter& interp;
+};
+
+// The shortcuts take an operator whose left side is a plain number (and no operator waits
+// for the answer to a choice).
+inline bool CSceneInterpreter::NumbersApply() const {
+    return g_numberShortcuts && !pendingLeft_ && ScriptAccumulator.IsPlainNumber();
+}
+
+inline uint32_t CSceneInterpreter::DispatchOperator(uint16_t op, uint32_t next, bool fold) {
+    CountedWord counted(*this);
+    if (!NumbersApply()) return GeneralBinaryOp(op, next);
+    return fold ? NumberChain<true>(op, next) : NumberChain<false>(op, next);
+}
 
 void CSceneInterpreter::ResetForScene() {
     for (int n = 0; n < kScriptVarCount; ++n)
@@ -69,8 +109,10 @@ int CSceneInterpreter::Run(uint16_t start, uint16_t continuation) {
     uint16_t word = 0;
     try {
         while (i <= kSceneCodeWords && word != kSceneOpEnd) {
-            word = Peek(i);
-            i = Dispatch(word, i + 1);
+            word = Peek(i++);
+            if (word & 0xF000) LoadOperandWord(word);
+            else if (IsOperator(word)) i = DispatchOperator(word, i, true);
+            else i = Dispatch(word, i);
         }
     } catch (uint16_t resume) {
         slots_[own] = resume;
@@ -191,27 +233,11 @@ uint32_t CSceneInterpreter::ForEachMember(uint32_t next) {
 
 uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
     if (word & 0xF000) {
-        ScriptLastOperandWord = word;
-        const SceneWordClass kind = SceneWordClassOf(word);
-        // A variable's value is copied whole over the accumulator: nothing to clear first.
-        if (kind != SceneWordClass::Variable || (word & 0xFFF) >= kScriptVarCount) ScriptAccumulator.Clear();
-        switch (kind) {
-        case SceneWordClass::Literal: ScriptAccumulator.AssignInt(SceneLiteralValue(word)); break;
-        case SceneWordClass::Variable:
-        case SceneWordClass::Attribute: ScriptLoadOperand(word); break;
-        default: break;
-        }
+        LoadOperandWord(word);
         return next;
     }
-    if (++steps_ > g_stepBudget) Fail("scene code ran past its step budget");
-    struct Nested {
-        explicit Nested(CSceneInterpreter& in) : interp(in) {
-            if (++interp.nesting_ > kSceneMaxNesting) interp.Fail("scene words nested too deeply");
-        }
-        ~Nested() { --interp.nesting_; }
-        CSceneInterpreter& interp;
-    } nested(*this);
-    if (IsOperator(word)) return ScriptBinaryOp(word, next);
+    if (IsOperator(word)) return DispatchOperator(word, next, false);
+    CountedWord counted(*this);
     switch (word) {
     case 0x401: {
         const uint16_t t = ReadWord(next);
@@ -223,12 +249,7 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
         return t == 0xFFFF ? next : t;
     }
     case 0x403: return ForEachMember(next);
-    case 0x404: {
-        const uint32_t fIndex = next + 1;
-        const uint16_t t = ReadWord(next), f = ReadWord(next);
-        if (ScriptAccumulator.IsTrue()) return t == 0xFFFF || t == fIndex ? next : t;
-        return f == 0xFFFF ? next : f;
-    }
+    case kSceneOpBranch: return Branch(next, ScriptAccumulator.IsTrue());
     case 0x405:
         if (depth_ > 0) slots_[depth_ - 1] = kSceneFrameFinished;
         return next;
@@ -241,6 +262,15 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
     }
 }
 
+// A branch word's true and false targets follow it; a missing target, or a true target that
+// is the false target's own place, goes on after both.
+inline uint32_t CSceneInterpreter::Branch(uint32_t next, bool taken) {
+    const uint32_t fIndex = next + 1;
+    const uint16_t t = ReadWord(next), f = ReadWord(next);
+    if (taken) return t == 0xFFFF || t == fIndex ? next : t;
+    return f == 0xFFFF ? next : f;
+}
+
 uint32_t CSceneInterpreter::RunBuiltin(uint16_t word, uint32_t next) {
     // A statement word that a rule of its own has registered (0x208) goes to that rule.
     if (word >= 0x201 && word <= 0x260 && !g_builtins[word & 0xFFF]) return RunStatement(word, next);
@@ -248,7 +278,191 @@ uint32_t CSceneInterpreter::RunBuiltin(uint16_t word, uint32_t next) {
     return RunValueBuiltin(word, next);
 }
 
+namespace {
+
+// What Operate gives when both sides are plain numbers, with the right side (the
+// accumulator's number part) passed in and out; false, before any change, for what is left
+// to Operate.
+[[gnu::always_inline]] inline bool OperateOnNumbers(uint16_t op, uint16_t leftWord, CScriptNumber left,
+                                                   CScriptNumber& right) {
+    const int n = leftWord & 0xFFF;
+    switch (op) {
+    case 0x800:
+        if (leftWord & 0x8000) return false;  // an attribute's store reads the accumulator
+        if (n < kScriptVarCount) ScriptVars[n].AssignPlain(right);
+        return true;
+    case 0x802:
+    case 0x803: {
+        if ((leftWord & 0x8000) || n >= kScriptVarCount || !ScriptVars[n].IsPlainNumber()) return false;
+        CScriptValue& target = ScriptVars[n];
+        const CScriptNumber t = target.Number();
+        target.AssignNumber(op == 0x802 ? CScriptNumber::Difference(t, right) : CScriptNumber::Sum(t, right));
+        right = target.Number();
+        return true;
+    }
+    case 0x810: right = CScriptNumber::FromInt(right.IsTrue() && left.IsTrue()); return true;
+    case 0x811: right = CScriptNumber::FromInt(right.IsTrue() || left.IsTrue()); return true;
+    case 0x830: right = CScriptNumber::FromInt(right == left); return true;
+    case 0x831: right = CScriptNumber::FromInt(!(right == left)); return true;
+    case 0x832: right = CScriptNumber::FromInt(CScriptNumber::Less(right, left)); return true;
+    case 0x833: right = CScriptNumber::FromInt(CScriptNumber::Less(left, right)); return true;
+    case 0x834: right = CScriptNumber::FromInt(CScriptNumber::LessOrEqual(right, left)); return true;
+    case 0x835: right = CScriptNumber::FromInt(CScriptNumber::LessOrEqual(left, right)); return true;
+    case 0x836:
+        ScriptRollModifier = static_cast<int16_t>(right.ToInt());
+        right = left;
+        return true;
+    case 0x840: right = CScriptNumber::Sum(left, right); return true;
+    case 0x841: right = CScriptNumber::Difference(left, right); return true;
+    case 0x850: right = CScriptNumber::Product(right, left); return true;
+    case 0x851: right = !right.IsTrue() ? left : CScriptNumber::Quotient(left, right); return true;
+    default: return false;
+    }
+}
+
+// What loading an operand word gives when that is a plain number: a literal, a variable
+// holding one, or a word that clears the accumulator.
+[[gnu::always_inline]] inline bool OperandNumber(uint16_t word, CScriptNumber& out) {
+    switch (SceneWordClassOf(word)) {
+    case SceneWordClass::Literal: out = CScriptNumber::FromInt(SceneLiteralValue(word)); return true;
+    case SceneWordClass::Variable:
+        if ((word & 0xFFF) < kScriptVarCount) {
+            const CScriptValue& v = ScriptVars[word & 0xFFF];
+            if (!v.IsPlainNumber()) return false;
+            out = v.Number();
+            return true;
+        }
+        out = CScriptNumber::FromInt(0);
+        return true;
+    case SceneWordClass::Cleared: out = CScriptNumber::FromInt(0); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+inline uint32_t CSceneInterpreter::HigherOperators(uint16_t op, uint32_t next) {
+    while (IsOperator(Peek(next)) && Precedence(Peek(next)) > Precedence(op))
+        next = ScriptBinaryOp(Peek(next), next + 1);
+    return next;
+}
+
 uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
+    return NumbersApply() ? NumberChain<false>(op, next) : GeneralBinaryOp(op, next);
+}
+
+// The left side of an operator whose right side is still being worked out.
+struct CSceneInterpreter::WaitingOperator {
+    uint16_t op, leftWord;
+    CScriptNumber left;
+};
+
+// ScriptBinaryOp on number parts while every operand is a plain number, without recursing:
+// operators that bind tighter than the one before wait on a stack (precedences rise along
+// it, so it holds at most 16). With fold, the operators that follow at the outermost level
+// are taken too, each counted as Run counts it. Where the numbers cannot go on, the
+// accumulator is written and the general path takes over at the point it would be at.
+template <bool fold>
+uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next) {
+    WaitingOperator waiting[16];
+    int depth = 0;
+    CScriptNumber acc = ScriptAccumulator.Number();
+    uint16_t last = ScriptLastOperandWord;
+    WaitingOperator current{op, last, acc};
+    auto leave = [&] {
+        ScriptAccumulator.AssignNumber(acc);  // it held a plain number: there is no text to clear
+        ScriptLastOperandWord = last;
+    };
+    for (;;) {
+        // current's right side starts at next.
+        const uint16_t r = Peek(next);
+        if (!OperandNumber(r, acc)) {
+            leave();
+            next = GeneralBinaryOp(current.op, next);
+            return FinishWaiting(waiting, depth, next);
+        }
+        last = r;
+        ++next;
+        for (;;) {
+            uint16_t w = Peek(next);
+            if (IsOperator(w) && Precedence(w) > Precedence(current.op)) {
+                waiting[depth++] = current;
+                current = {w, last, acc};
+                break;
+            }
+            if (!OperateOnNumbers(current.op, current.leftWord, current.left, acc)) {
+                leave();
+                CScriptValue left;
+                left.AssignNumber(current.left);
+                Operate(current.op, current.leftWord, left);
+                return FinishWaiting(waiting, depth, next);
+            }
+            if (!(acc.Whole() < kScriptRefFirst)) {  // the result reads as a reference
+                leave();
+                return FinishWaiting(waiting, depth, next);
+            }
+            if (depth > 0) {
+                current = waiting[--depth];
+                continue;
+            }
+            if constexpr (!fold) {
+                leave();
+                return next;
+            }
+            // The outermost operator is done. With fold, on as Run's loop would go while the
+            // words are operands giving plain numbers, branches and operators; a branch or
+            // an operator counts as a step (its nesting is that of the operator still
+            // counted, so it cannot be too deep).
+            for (;;) {
+                if (next > kSceneCodeWords) {
+                    leave();
+                    return next;
+                }
+                w = Peek(next);
+                if (OperandNumber(w, acc)) {
+                    last = w;
+                    ++next;
+                    continue;
+                }
+                if (!IsOperator(w) && w != kSceneOpBranch) {
+                    leave();
+                    return next;
+                }
+                if (++steps_ > g_stepBudget) {
+                    leave();
+                    Fail("scene code ran past its step budget");
+                }
+                if (IsOperator(w)) break;
+                next = Branch(next + 1, acc.IsTrue());
+            }
+            current = {w, last, acc};
+            break;
+        }
+        ++next;  // past current's operator word
+    }
+}
+
+// The waiting operators of NumberChain through the general path, innermost first, as the
+// recursion would have finished them.
+uint32_t CSceneInterpreter::FinishWaiting(const WaitingOperator* waiting, int depth, uint32_t next) {
+    while (depth > 0) {
+        const WaitingOperator& w = waiting[--depth];
+        next = HigherOperators(w.op, next);
+        if (ScriptAccumulator.IsPlainNumber()) {
+            CScriptNumber right = ScriptAccumulator.Number();
+            if (OperateOnNumbers(w.op, w.leftWord, w.left, right)) {
+                ScriptAccumulator.AssignNumber(right);
+                continue;
+            }
+        }
+        CScriptValue left;
+        left.AssignNumber(w.left);
+        Operate(w.op, w.leftWord, left);
+    }
+    return next;
+}
+
+uint32_t CSceneInterpreter::GeneralBinaryOp(uint16_t op, uint32_t next) {
     uint16_t leftWord;
     CScriptValue left;
     if (pendingLeft_) {
@@ -275,8 +489,12 @@ uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
             return next;
         }
     }
-    while (IsOperator(Peek(next)) && Precedence(Peek(next)) > Precedence(op))
-        next = ScriptBinaryOp(Peek(next), next + 1);
+    next = HigherOperators(op, next);
+    Operate(op, leftWord, left);
+    return next;
+}
+
+void CSceneInterpreter::Operate(uint16_t op, uint16_t leftWord, CScriptValue& left) {
     CScriptValue& right = ScriptAccumulator;
     auto setBool = [&](bool b) {
         right.Clear();
@@ -338,7 +556,6 @@ uint32_t CSceneInterpreter::ScriptBinaryOp(uint16_t op, uint32_t next) {
     }
     default: break;
     }
-    return next;
 }
 
 }  // namespace wymr

@@ -8,6 +8,7 @@
 
 #include "game/scene/file/scene_file_format.h"
 #include "game/scene/value/script_value.h"
+#include "game/scene/vars/script_vars.h"
 
 namespace wymr {
 
@@ -22,6 +23,9 @@ constexpr uint32_t kSceneDefaultStepBudget = 2000000;
 // 0 restores the default.
 void SetSceneStepBudget(uint32_t steps);
 uint32_t SceneStepBudget();
+// The interpreter's shortcuts for operators between plain numbers, on by default; tests turn
+// them off to compare them with the general path.
+void SetSceneNumberShortcuts(bool on);
 
 extern CScriptValue ScriptAccumulator;
 extern uint16_t ScriptLastOperandWord;
@@ -36,6 +40,15 @@ extern int16_t ScriptGameDate;
 // Operand words: a variable (bit 15 clear) or an attribute of the object a variable holds.
 void ScriptLoadOperand(uint16_t word);
 void ScriptStoreAccumulator(uint16_t word);
+// ScriptLoadOperand of variable n (below kScriptVarCount): its value, with a set counted
+// and a person's sex taken as the subject's.
+inline void ScriptLoadVariable(int n) {
+    CScriptValue& acc = ScriptAccumulator;
+    acc = ScriptVars[n];
+    if (acc.IsNumber()) return;
+    acc.CountMembers();
+    if (acc.IsReference() && acc.KindTag() == kScriptPersonTag) ScriptSubjectSex = acc.Fraction();
+}
 
 class CScene;
 class CSceneInterpreter;
@@ -90,6 +103,11 @@ public:
 
 private:
     struct Overflow {};
+    struct CountedWord;
+    struct WaitingOperator;
+    bool NumbersApply() const;
+    // An operator dispatched as a code word; with fold, from Run's loop.
+    uint32_t DispatchOperator(uint16_t op, uint32_t next, bool fold);
     uint16_t Peek(uint32_t i) const { return i < size_ ? code_[i] : 0xFFFF; }
     uint32_t EvalBracket(uint32_t next);
     uint32_t ForEachMember(uint32_t next);
@@ -97,6 +115,15 @@ private:
     uint32_t RunValueBuiltin(uint16_t word, uint32_t next);
     uint32_t RunStatement(uint16_t word, uint32_t next);
     uint32_t RandomPick(uint16_t word, uint32_t next);
+    // Operators of higher precedence than op from next on, each on the value before it.
+    uint32_t HigherOperators(uint16_t op, uint32_t next);
+    template <bool fold>
+    uint32_t NumberChain(uint16_t op, uint32_t next);
+    uint32_t Branch(uint32_t next, bool taken);
+    uint32_t FinishWaiting(const WaitingOperator* waiting, int depth, uint32_t next);
+    uint32_t GeneralBinaryOp(uint16_t op, uint32_t next);
+    // op between left and the accumulator, the result in the accumulator.
+    void Operate(uint16_t op, uint16_t leftWord, CScriptValue& left);
 
     uint16_t slots_[kSceneMaxFrames] = {};
     int16_t depth_ = 0;

@@ -78,11 +78,7 @@ void SetScriptAttributes(CScriptAttributes* attributes) { g_attributes = attribu
 void ScriptLoadOperand(uint16_t word) {
     if (word & 0x8000) return LoadAttribute(word & 0xFF, (word >> 8) & 0x7F);
     const int n = word & 0xFFF;
-    if (n >= kScriptVarCount) return;
-    ScriptAccumulator = ScriptVars[n];
-    if (!ScriptAccumulator.IsNumber()) ScriptAccumulator.CountMembers();
-    if (ScriptAccumulator.IsReference() && ScriptAccumulator.KindTag() == kScriptPersonTag)
-        ScriptSubjectSex = ScriptAccumulator.Fraction();
+    if (n < kScriptVarCount) ScriptLoadVariable(n);
 }
 
 void ScriptStoreAccumulator(uint16_t word) {

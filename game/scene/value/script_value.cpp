@@ -38,8 +38,6 @@ const char* RingText(const char* text) {
     return slot;
 }
 
-double RoundToThousandths(double x) { return std::floor(x * 1000.0 + 0.5) / 1000.0; }
-
 int32_t WholeOf(double x) {
     if (!(x == x)) return 0;
     if (x >= 2147483647.0) return INT32_MAX;
@@ -55,28 +53,40 @@ void SetScriptWorld(const CScriptWorld* world) { g_world = world ? world : &g_em
 CScriptValue::CScriptValue(double x) { AssignDouble(x); }
 
 CScriptValue::CScriptValue(int32_t whole, uint16_t fraction)
-    : whole_(whole), fraction_(fraction), negative_(whole < 0) {
+    : number_{whole, fraction, whole < 0} {
     ResetMembers();
 }
 
-void CScriptValue::AssignDouble(double x) {
-    whole_ = WholeOf(x);
-    double rest = std::fabs(x - whole_);
-    fraction_ = rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : 0;
-    negative_ = x < 0;
-    ResetMembers();
+CScriptNumber CScriptNumber::FromDouble(double x) {
+    const int32_t whole = WholeOf(x);
+    const double rest = std::fabs(x - whole);
+    return {whole, rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : uint16_t(0), x < 0};
 }
 
-// Whole numbers add, subtract and multiply exactly in 64 bits, and a result that fits is
-// what the double form gives too; the rest stays with the double form.
-bool CScriptValue::AssignWhole(bool whole, int64_t n) {
-    if (!whole || n < INT32_MIN || n > INT32_MAX) return false;
-    AssignInt(static_cast<int32_t>(n));
-    return true;
+CScriptNumber CScriptNumber::DoubleSum(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() + b.ToDouble());
 }
 
-bool CScriptValue::AssignWholeSum(const CScriptValue& other, int sign) {
-    return AssignWhole(fraction_ == 0 && other.fraction_ == 0, int64_t(whole_) + sign * int64_t(other.whole_));
+CScriptNumber CScriptNumber::DoubleDifference(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() - b.ToDouble());
+}
+
+CScriptNumber CScriptNumber::DoubleProduct(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() * b.ToDouble());
+}
+
+CScriptNumber CScriptNumber::Quotient(CScriptNumber a, CScriptNumber b) {
+    return FromDouble(a.ToDouble() / b.ToDouble());
+}
+
+double CScriptNumber::Thousandths(double x) { return std::floor(x * 1000.0 + 0.5) / 1000.0; }
+
+CScriptValue& CScriptValue::Assign(const CScriptValue& other) {
+    if (this == &other) return *this;
+    CopyFields(other);
+    if (other.text_.empty()) text_.clear();
+    else text_ = other.text_;
+    return *this;
 }
 
 void CScriptValue::AssignBool(bool b) {
@@ -97,18 +107,9 @@ void CScriptValue::AssignText(const std::string& text) {
     if (IsSet()) count_ = 0;
 }
 
-double CScriptValue::ToDouble() const {
-    double f = fraction_ / 65536.0;
-    return whole_ >= 0 && !negative_ ? whole_ + f : whole_ - f;
-}
-
-int32_t CScriptValue::ToInt() const {
-    return fraction_ != 0 && (whole_ < 0 || negative_) ? whole_ - 1 : whole_;
-}
-
 int CScriptValue::IndexOfKind(int tag) const {
     if (IsNumber() || KindTag() != tag) return 0;
-    return IsSet() ? FirstMemberIndex() : whole_ & 0xFFFF;
+    return IsSet() ? FirstMemberIndex() : number_.Whole() & 0xFFFF;
 }
 
 int CScriptValue::ClanIndex() const {
@@ -123,9 +124,9 @@ int CScriptValue::FirstMemberIndex() const {
 }
 
 bool CScriptValue::Contains(int32_t word) const {
-    if (!IsSet()) return word == whole_ && fraction_ == 0;
+    if (!IsSet()) return word == number_.Whole() && number_.Fraction() == 0;
     int index = word & 0xFFFF;
-    if ((word & 0xFFFF0000) != (whole_ & 0x7FF70000) || index < 1 || index > 127) return false;
+    if ((word & 0xFFFF0000) != (number_.Whole() & 0x7FF70000) || index < 1 || index > 127) return false;
     return members_[index / 32] >> (index % 32) & 1;
 }
 
@@ -144,8 +145,8 @@ int32_t CScriptValue::Member(int n) {
     if (!IsSet()) {
         if (n != 1) return 0;
         cursorOrdinal_ = 1;
-        cursorMember_ = whole_;
-        return whole_;
+        cursorMember_ = number_.Whole();
+        return number_.Whole();
     }
     if (n >= 1 && n == cursorOrdinal_) return cursorMember_;
     if (count_ < 0) count_ = static_cast<int16_t>(Recount());
@@ -160,7 +161,7 @@ int32_t CScriptValue::Member(int n) {
         for (int bit = 0; bit < 8; ++bit) {
             if ((bits >> bit & 1) && ++total == n) {
                 cursorOrdinal_ = static_cast<uint16_t>(n);
-                cursorMember_ = (byte * 8 + bit) | (whole_ & 0x7FF70000);
+                cursorMember_ = (byte * 8 + bit) | (number_.Whole() & 0x7FF70000);
                 return cursorMember_;
             }
         }
@@ -192,7 +193,7 @@ int CScriptValue::CountMembers() {
     if (count_ > 1) return count_;
     count_ = static_cast<int16_t>(Recount());
     if (count_ == 1) {
-        int32_t only = FirstMemberIndex() | (whole_ & 0x7FF70000);
+        int32_t only = FirstMemberIndex() | (number_.Whole() & 0x7FF70000);
         *this = CScriptValue(static_cast<double>(only));
         return 1;
     }
@@ -202,10 +203,10 @@ int CScriptValue::CountMembers() {
 
 void CScriptValue::MakeSet() {
     if (!IsReference()) return;
-    int index = whole_ & 0xFFFF;
-    int32_t former = whole_;
+    int index = number_.Whole() & 0xFFFF;
+    int32_t former = number_.Whole();
     std::memset(members_, 0, sizeof(members_));
-    whole_ = (whole_ | 0x00080000) & static_cast<int32_t>(0xFFFF0000);
+    number_ = {(former | 0x00080000) & static_cast<int32_t>(0xFFFF0000), number_.Fraction(), number_.Negative()};
     if (index >= 1 && index < 128) {
         members_[index / 32] |= 1u << (index % 32);
         count_ = 1;
@@ -243,7 +244,7 @@ void CScriptValue::AddMember(int32_t word) {
 void CScriptValue::RemoveMember(int index) {
     if (index < 0 || index >= 128) return;
     if (!IsSet()) {
-        if ((whole_ & 0xFFFF) == index) Clear();
+        if ((number_.Whole() & 0xFFFF) == index) Clear();
         return;
     }
     uint32_t& bits = members_[index / 32];
@@ -261,7 +262,7 @@ void CScriptValue::RemoveMember(int index) {
 
 void CScriptValue::UniteWith(const CScriptValue& other) {
     if (other.IsReference()) {
-        AddMember(other.whole_);
+        AddMember(other.number_.Whole());
         return;
     }
     MakeSet();
@@ -272,7 +273,7 @@ void CScriptValue::UniteWith(const CScriptValue& other) {
 
 void CScriptValue::RemoveMembersOf(const CScriptValue& other) {
     if (other.IsReference()) {
-        RemoveMember(other.whole_ & 0xFFFF);
+        RemoveMember(other.number_.Whole() & 0xFFFF);
         return;
     }
     for (int i = 0; i < 4; ++i) members_[i] &= ~other.members_[i];
@@ -288,7 +289,7 @@ std::vector<int16_t> CScriptValue::IdsByName(int tag) const {
         for (int i = 1; i < 128; ++i)
             if (members_[i / 32] >> (i % 32) & 1) ids.push_back(static_cast<int16_t>(i));
     } else {
-        ids.push_back(static_cast<int16_t>(whole_ & 0xFFFF));
+        ids.push_back(static_cast<int16_t>(number_.Whole() & 0xFFFF));
     }
     const CScriptWorld& world = ScriptWorld();
     auto name = [&](int id) -> std::string {
@@ -320,31 +321,31 @@ CScriptValue& CScriptValue::operator+=(const CScriptValue& other) {
             AssignDouble(ToDouble() + other.ToDouble());
             text_ = joined;
         } else {
-            if (!AssignWholeSum(other, 1)) AssignDouble(ToDouble() + other.ToDouble());
+            AssignNumber(CScriptNumber::Sum(Number(), other.Number()));
             text_.clear();
         }
         return *this;
     }
-    if (whole_ == 0) return *this = other;
-    if (other.whole_ == 0) return *this;
+    if (number_.Whole() == 0) return *this = other;
+    if (other.number_.Whole() == 0) return *this;
     if (IsSet()) {
         UniteWith(other);
-    } else if (other.IsReference() && whole_ == other.whole_) {
+    } else if (other.IsReference() && number_.Whole() == other.number_.Whole()) {
         // the same reference: nothing to add
     } else if (other.IsSet()) {
         CScriptValue united(other);
-        united.AddMember(whole_);
+        united.AddMember(number_.Whole());
         *this = united;
     } else {
         MakeSet();
-        AddMember(other.whole_);
+        AddMember(other.number_.Whole());
     }
     return *this;
 }
 
 CScriptValue& CScriptValue::operator+=(int16_t n) {
     if (IsNumber()) {
-        if (!AssignWhole(fraction_ == 0, int64_t(whole_) + n)) AssignDouble(ToDouble() + n);
+        AssignNumber(CScriptNumber::Sum(Number(), CScriptNumber::FromInt(n)));
         text_.clear();
     } else {
         AddMember(n);
@@ -360,19 +361,19 @@ CScriptValue CScriptValue::operator-(const CScriptValue& other) const {
 
 CScriptValue& CScriptValue::operator-=(const CScriptValue& other) {
     if (IsNumber() && other.IsNumber()) {
-        if (!AssignWholeSum(other, -1)) AssignDouble(ToDouble() - other.ToDouble());
+        AssignNumber(CScriptNumber::Difference(Number(), other.Number()));
         text_.clear();
         return *this;
     }
-    if (whole_ == 0 || other.whole_ == 0) return *this;
+    if (number_.Whole() == 0 || other.number_.Whole() == 0) return *this;
     if (IsSet()) {
         if (other.IsSet()) RemoveMembersOf(other);
-        else RemoveMember(other.whole_ & 0xFFFF);
+        else RemoveMember(other.number_.Whole() & 0xFFFF);
     } else if (IsReference() && other.IsSet()) {
         CScriptValue rest(other);
-        rest.RemoveMember(whole_ & 0xFFFF);
+        rest.RemoveMember(number_.Whole() & 0xFFFF);
         *this = rest;
-    } else if (IsReference() && other.IsReference() && (whole_ & 0xFFFF) == (other.whole_ & 0xFFFF)) {
+    } else if (IsReference() && other.IsReference() && (number_.Whole() & 0xFFFF) == (other.number_.Whole() & 0xFFFF)) {
         Clear();
     }
     return *this;
@@ -380,7 +381,7 @@ CScriptValue& CScriptValue::operator-=(const CScriptValue& other) {
 
 CScriptValue& CScriptValue::operator-=(int16_t n) {
     if (IsNumber()) {
-        if (!AssignWhole(fraction_ == 0, int64_t(whole_) - n)) AssignDouble(ToDouble() - n);
+        AssignNumber(CScriptNumber::Difference(Number(), CScriptNumber::FromInt(n)));
         text_.clear();
     } else {
         RemoveMember(n);
@@ -391,34 +392,33 @@ CScriptValue& CScriptValue::operator-=(int16_t n) {
 CScriptValue CScriptValue::operator-() const {
     CScriptValue negated(*this);
     if (!IsNumber()) return negated;
-    bool wasPositive = whole_ > 0 || (whole_ == 0 && fraction_ != 0 && !negative_);
-    negated.whole_ = static_cast<int32_t>(0u - static_cast<uint32_t>(whole_));
-    negated.negative_ = wasPositive;
-    negated.count_ = negated.whole_ >= kScriptRefFirst ? 1 : 0;
+    bool wasPositive = number_.Whole() > 0 || (number_.Whole() == 0 && number_.Fraction() != 0 && !number_.Negative());
+    const auto whole = static_cast<int32_t>(0u - static_cast<uint32_t>(number_.Whole()));
+    negated.number_ = {whole, number_.Fraction(), wasPositive};
+    negated.count_ = negated.number_.Whole() >= kScriptRefFirst ? 1 : 0;
     return negated;
 }
 
 CScriptValue& CScriptValue::operator*=(const CScriptValue& other) {
-    if (!AssignWhole(fraction_ == 0 && other.fraction_ == 0, int64_t(whole_) * other.whole_))
-        AssignDouble(ToDouble() * other.ToDouble());
+    AssignNumber(CScriptNumber::Product(Number(), other.Number()));
     text_.clear();
     return *this;
 }
 
 void CScriptValue::DivideInto(const CScriptValue& divisor, CScriptValue& result) {
-    if (divisor.whole_ == 0 && divisor.fraction_ == 0) {
+    if (divisor.number_.Whole() == 0 && divisor.number_.Fraction() == 0) {
         result = CScriptValue(ToDouble() < 0 ? -2000000000.0 : 2000000000.0);
         return;
     }
-    AssignDouble(ToDouble() / divisor.ToDouble());
+    AssignNumber(CScriptNumber::Quotient(Number(), divisor.Number()));
     text_.clear();
     result = *this;
 }
 
 CScriptValue& CScriptValue::operator&=(const CScriptValue& other) {
     if (IsNumber() && other.IsNumber()) {
-        whole_ &= other.whole_;
-        fraction_ &= other.fraction_;
+        number_ = {number_.Whole() & other.number_.Whole(),
+                   static_cast<uint16_t>(number_.Fraction() & other.number_.Fraction()), number_.Negative()};
         return *this;
     }
     MakeSet();
@@ -430,9 +430,9 @@ CScriptValue& CScriptValue::operator&=(const CScriptValue& other) {
         ResetCursor();
         CountMembers();
     } else {
-        int index = other.whole_ & 0xFFFF;
+        int index = other.number_.Whole() & 0xFFFF;
         bool member = index >= 1 && index < 128 && (members_[index / 32] >> (index % 32) & 1);
-        int32_t word = index | (whole_ & 0x7FF70000);
+        int32_t word = index | (number_.Whole() & 0x7FF70000);
         Clear();
         if (member) AssignInt(word);
     }
@@ -441,30 +441,26 @@ CScriptValue& CScriptValue::operator&=(const CScriptValue& other) {
 
 CScriptValue& CScriptValue::operator|=(int32_t n) {
     if (!IsNumber()) return *this += static_cast<int16_t>(n);
-    whole_ |= n;
-    if (whole_ < 0) negative_ = true;
-    count_ = whole_ >= kScriptRefFirst ? 1 : 0;
+    const int32_t whole = number_.Whole() | n;
+    number_ = {whole, number_.Fraction(), whole < 0 || number_.Negative()};
+    count_ = number_.Whole() >= kScriptRefFirst ? 1 : 0;
     return *this;
 }
 
 bool CScriptValue::operator==(const CScriptValue& other) const {
     if (!IsSet() && !other.IsSet() && HasText() && other.HasText()) return text_ == other.text_;
     if (IsPureText() || other.IsPureText()) return false;
-    return whole_ == other.whole_ && fraction_ == other.fraction_ && negative_ == other.negative_;
+    return number_ == other.number_;
 }
 
-bool CScriptValue::operator<(const CScriptValue& other) const {
-    if (fraction_ == 0 && other.fraction_ == 0) return ToDouble() < other.ToDouble();
-    return RoundToThousandths(ToDouble()) < RoundToThousandths(other.ToDouble());
-}
+bool CScriptValue::operator<(const CScriptValue& other) const { return CScriptNumber::Less(Number(), other.Number()); }
 
 bool CScriptValue::operator<=(const CScriptValue& other) const {
-    if (fraction_ == 0 && other.fraction_ == 0) return ToDouble() <= other.ToDouble();
-    return RoundToThousandths(ToDouble()) <= RoundToThousandths(other.ToDouble());
+    return CScriptNumber::LessOrEqual(Number(), other.Number());
 }
 
 bool CScriptValue::LessThanInt(int32_t n) const {
-    double own = fraction_ ? RoundToThousandths(ToDouble()) : ToDouble();
+    double own = number_.Fraction() ? CScriptNumber::Thousandths(ToDouble()) : ToDouble();
     return own < n;
 }
 
@@ -476,14 +472,14 @@ const char* CScriptValue::Text() {
     if (HasText()) return text_.c_str();
     if (IsReference()) {
         const CScriptWorld& world = ScriptWorld();
-        int index = whole_ & 0xFFFF;
+        int index = number_.Whole() & 0xFFFF;
         switch (KindTag()) {
         case kScriptPersonTag: {
             uint16_t sex = 0;
             const char* name = world.PersonName(index, &sex);
             if (name) {
                 ScriptSubjectSex = sex;
-                fraction_ = sex;
+                number_ = {number_.Whole(), sex, number_.Negative()};
                 text_ = name;
             } else {
                 text_ = "(invalid person)";
@@ -505,22 +501,22 @@ const char* CScriptValue::Text() {
         if (HasText()) return text_.c_str();
     }
     char number[16];
-    std::snprintf(number, sizeof(number), "%d", whole_);
+    std::snprintf(number, sizeof(number), "%d", number_.Whole());
     return RingText(number);
 }
 
 void CScriptValue::Save() const {
-    SaveFileWriteInt(whole_);
-    SaveFileWriteShort(static_cast<int16_t>(fraction_));
-    SaveFileWriteBool(negative_);
+    SaveFileWriteInt(number_.Whole());
+    SaveFileWriteShort(static_cast<int16_t>(number_.Fraction()));
+    SaveFileWriteBool(number_.Negative());
     SaveFileWriteString(text_);
     for (uint32_t word : members_) SaveFileWriteInt(static_cast<int32_t>(word));
 }
 
 void CScriptValue::Load() {
-    whole_ = SaveFileReadInt();
-    fraction_ = static_cast<uint16_t>(SaveFileReadShort());
-    negative_ = SaveFileReadBool();
+    const int32_t whole = SaveFileReadInt();
+    const auto fraction = static_cast<uint16_t>(SaveFileReadShort());
+    number_ = {whole, fraction, SaveFileReadBool()};
     text_ = SaveFileReadString();
     for (uint32_t& word : members_) word = static_cast<uint32_t>(SaveFileReadInt());
     count_ = -1;

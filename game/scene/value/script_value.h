@@ -28,6 +28,67 @@ enum : int32_t {
 // The sex of the current subject for the he/she words of scene texts (2 female).
 extern uint16_t ScriptSubjectSex;
 
+// The number part of a value, and the arithmetic that the value operators and the
+// interpreter's shortcuts for plain numbers share. One word, so that it moves in a register:
+// the whole part in the low 32 bits, the fraction above it, then the sign flag.
+class CScriptNumber {
+public:
+    CScriptNumber() = default;
+    constexpr CScriptNumber(int32_t whole, uint16_t fraction, bool negative)
+        : bits_(uint32_t(whole) | uint64_t(fraction) << 32 | uint64_t(negative) << 48) {}
+
+    int32_t Whole() const { return int32_t(uint32_t(bits_)); }
+    uint16_t Fraction() const { return uint16_t(bits_ >> 32); }
+    bool Negative() const { return bits_ >> 48 & 1; }
+    bool IsWhole() const { return Fraction() == 0; }
+
+    static CScriptNumber FromInt(int32_t n) { return {n, 0, n < 0}; }
+    static CScriptNumber FromDouble(double x);
+    double ToDouble() const {
+        const double f = Fraction() / 65536.0;
+        return Whole() >= 0 && !Negative() ? Whole() + f : Whole() - f;
+    }
+    // Rounded down.
+    int32_t ToInt() const { return Fraction() != 0 && (Whole() < 0 || Negative()) ? Whole() - 1 : Whole(); }
+    bool IsTrue() const { return (bits_ & 0xFFFFFFFFFFFF) != 0; }
+    bool operator==(const CScriptNumber& other) const { return bits_ == other.bits_; }
+    // Whole numbers add, subtract and multiply exactly in 64 bits when the result fits,
+    // which is what the double form gives too; the rest goes through doubles. Inline in the
+    // interpreter's chains of operators.
+    [[gnu::always_inline]] static CScriptNumber Sum(CScriptNumber a, CScriptNumber b) {
+        const int64_t n = int64_t(a.Whole()) + b.Whole();
+        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleSum(a, b);
+    }
+    [[gnu::always_inline]] static CScriptNumber Difference(CScriptNumber a, CScriptNumber b) {
+        const int64_t n = int64_t(a.Whole()) - b.Whole();
+        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleDifference(a, b);
+    }
+    [[gnu::always_inline]] static CScriptNumber Product(CScriptNumber a, CScriptNumber b) {
+        const int64_t n = int64_t(a.Whole()) * b.Whole();
+        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleProduct(a, b);
+    }
+    static CScriptNumber Quotient(CScriptNumber a, CScriptNumber b);
+    // Fractions compare rounded to thousandths; whole numbers as they are (a whole number's
+    // double is exact).
+    [[gnu::always_inline]] static bool Less(CScriptNumber a, CScriptNumber b) {
+        if (a.IsWhole() && b.IsWhole()) return a.Whole() < b.Whole();
+        return Thousandths(a.ToDouble()) < Thousandths(b.ToDouble());
+    }
+    [[gnu::always_inline]] static bool LessOrEqual(CScriptNumber a, CScriptNumber b) {
+        if (a.IsWhole() && b.IsWhole()) return a.Whole() <= b.Whole();
+        return Thousandths(a.ToDouble()) <= Thousandths(b.ToDouble());
+    }
+    static double Thousandths(double x);
+
+private:
+    static bool Fits(int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+    // The double forms, out of line.
+    static CScriptNumber DoubleSum(CScriptNumber a, CScriptNumber b);
+    static CScriptNumber DoubleDifference(CScriptNumber a, CScriptNumber b);
+    static CScriptNumber DoubleProduct(CScriptNumber a, CScriptNumber b);
+    uint64_t bits_;
+};
+
 class CScriptValue {
 public:
     CScriptValue() = default;
@@ -39,11 +100,13 @@ public:
     // Inline, and a number's empty text is cleared rather than copied: the interpreter
     // copies values for every operand and operator.
     CScriptValue& operator=(const CScriptValue& other) {
-        if (this == &other) return *this;
-        CopyFields(other);
-        if (other.text_.empty()) text_.clear();
-        else text_ = other.text_;
-        return *this;
+        if (other.IsPlainNumber() && IsNumber()) {
+            // The interpreter's common case: a number's members are already all 0.
+            number_ = other.number_;
+            text_.clear();
+            return *this;
+        }
+        return Assign(other);
     }
     CScriptValue& operator=(CScriptValue&& other) noexcept {
         if (this == &other) return *this;
@@ -54,42 +117,48 @@ public:
         return *this;
     }
 
-    void AssignInt(int32_t n) {
-        whole_ = n;
-        fraction_ = 0;
-        negative_ = n < 0;
+    void AssignInt(int32_t n) { AssignNumber(CScriptNumber::FromInt(n)); }
+    void AssignShort(int16_t n) { AssignInt(n); }
+    void AssignDouble(double x) { AssignNumber(CScriptNumber::FromDouble(x)); }
+    // What copying a value holding n and no text gives.
+    void AssignPlain(CScriptNumber n) {
+        AssignNumber(n);
+        text_.clear();
+    }
+    // The number part replaced, members cleared; the text stays.
+    void AssignNumber(CScriptNumber n) {
+        number_ = n;
         ResetMembers();
     }
-    void AssignShort(int16_t n) { AssignInt(n); }
-    void AssignDouble(double x);
     void AssignBool(bool b);
     void SetText(const std::string& text);
     void AssignText(const std::string& text);
     void Clear() {
-        whole_ = 0;
-        fraction_ = 0;
-        negative_ = false;
+        number_ = {0, 0, false};
         text_.clear();
         ResetMembers();
     }
 
-    int32_t Whole() const { return whole_; }
-    uint16_t Fraction() const { return fraction_; }
-    bool Negative() const { return negative_; }
+    int32_t Whole() const { return number_.Whole(); }
+    uint16_t Fraction() const { return number_.Fraction(); }
+    bool Negative() const { return number_.Negative(); }
     const std::string& OwnText() const { return text_; }
     bool HasText() const { return !text_.empty(); }
-    bool IsNumber() const { return whole_ < kScriptRefFirst; }
-    bool IsSet() const { return whole_ >= kScriptRefFirst && (whole_ & 0x7FF80000) == 0x7FF80000; }
-    bool IsReference() const { return whole_ >= kScriptRefFirst && !IsSet(); }
-    bool IsPureText() const { return !IsSet() && HasText() && whole_ == 0 && fraction_ == 0; }
+    bool IsNumber() const { return number_.Whole() < kScriptRefFirst; }
+    // A number without a text: its number part is all of it.
+    bool IsPlainNumber() const { return IsNumber() && text_.empty(); }
+    CScriptNumber Number() const { return number_; }
+    bool IsSet() const { return number_.Whole() >= kScriptRefFirst && (number_.Whole() & 0x7FF80000) == 0x7FF80000; }
+    bool IsReference() const { return number_.Whole() >= kScriptRefFirst && !IsSet(); }
+    bool IsPureText() const { return !IsSet() && HasText() && number_.Whole() == 0 && number_.Fraction() == 0; }
     // Kind tag of a reference, or of a set's members.
-    int KindTag() const { return IsNumber() ? 0 : (whole_ >> 16) & ~kScriptSetBit; }
+    int KindTag() const { return IsNumber() ? 0 : (number_.Whole() >> 16) & ~kScriptSetBit; }
 
-    double ToDouble() const;
-    int32_t ToInt() const;
+    double ToDouble() const { return Number().ToDouble(); }
+    int32_t ToInt() const { return Number().ToInt(); }
     int16_t ToShort() const { return static_cast<int16_t>(ToInt()); }
-    bool IsTrue() const { return whole_ != 0 || fraction_ != 0 || HasText(); }
-    bool EqualsInt(int32_t n) const { return fraction_ == 0 && whole_ == n; }
+    bool IsTrue() const { return number_.Whole() != 0 || number_.Fraction() != 0 || HasText(); }
+    bool EqualsInt(int32_t n) const { return number_.Fraction() == 0 && number_.Whole() == n; }
     bool NotEqualsInt(int32_t n) const { return !EqualsInt(n); }
     int ClanIndex() const;
     int PersonIndex() const { return IndexOfKind(kScriptPersonTag); }
@@ -144,17 +213,17 @@ public:
     void Load();
 
 private:
+    CScriptValue& Assign(const CScriptValue& other);
+    // A number's members, count and cursor are all 0, a reference's count 1.
     void ResetMembers() {
-        for (uint32_t& word : members_) word = 0;
-        count_ = whole_ >= kScriptRefFirst ? 1 : 0;
+        count_ = number_.Whole() >= kScriptRefFirst ? 1 : 0;
         cursorOrdinal_ = 0;
         cursorMember_ = 0;
+        members_[0] = members_[1] = members_[2] = members_[3] = 0;
     }
     // Everything but the text; members only a set carries.
     void CopyFields(const CScriptValue& other) {
-        whole_ = other.whole_;
-        fraction_ = other.fraction_;
-        negative_ = other.negative_;
+        number_ = other.number_;
         if (other.IsSet()) {
             for (int i = 0; i < 4; ++i) members_[i] = other.members_[i];
             count_ = other.count_;
@@ -164,22 +233,20 @@ private:
             ResetMembers();
         }
     }
-    bool AssignWhole(bool whole, int64_t n);
-    bool AssignWholeSum(const CScriptValue& other, int sign);
     int IndexOfKind(int tag) const;
     int FirstMemberIndex() const;
     int Recount() const;
     std::vector<int16_t> IdsByName(int tag) const;
 
-    int32_t whole_ = 0;
-    uint16_t fraction_ = 0;
-    bool negative_ = false;
-    std::string text_;
-    uint32_t members_[4] = {};
+    // The number part, then what only references and sets use (side by side, so that
+    // clearing it is a few wide stores), then the text.
+    CScriptNumber number_{0, 0, false};
     int16_t count_ = 0;  // -1: to be recounted
     // Iteration cache: the member found last and its ordinal (0: nothing cached).
     uint16_t cursorOrdinal_ = 0;
     int32_t cursorMember_ = 0;
+    uint32_t members_[4] = {};
+    std::string text_;
 };
 
 }  // namespace wymr

@@ -10,6 +10,7 @@
 namespace k7q {
 
 extern const SystemApiFunction kSystemApiImplemented[];
+extern const ThunkStackArgs kSystemApiStackArgs[];
 
 namespace {
 
@@ -77,6 +78,10 @@ SystemApiFunction StandIn(uint32_t index) {
 
 }  // namespace
 
+ThunkStackArgs SystemApiStackArgs(uint32_t index) {
+    return index < kSystemApiCount ? kSystemApiStackArgs[index] : ThunkStackArgs::kCopy;
+}
+
 bool SystemApiIsImplemented(uint32_t index) {
     return index < kSystemApiCount && kSystemApiImplemented[index] != nullptr;
 }
@@ -115,8 +120,9 @@ bool SystemApiTableWrap(SystemApiTable* table) {
     for (uint32_t i = 0; i < kSystemApiCount; ++i) {
         raw[i] = table->funcs[i];
         bool lockFree = kSystemApiFlags[i] & K7Q_API_LOCK_FREE;
-        table->funcs[i] = reinterpret_cast<SystemApiFunction>(
-            DynamicThunkGet(reinterpret_cast<const void*>(raw[i]), 8, lockFree));
+        // A stand-in in place of the entry's function takes no argument at all.
+        table->funcs[i] = reinterpret_cast<SystemApiFunction>(DynamicThunkGet(
+            reinterpret_cast<const void*>(raw[i]), 8, lockFree, SystemApiStackArgs(i)));
     }
     table->rawFuncs = raw;
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/system_api.h"
+#include "launcher/core/fibres/thunks.h"
 
 namespace k7q {
 
@@ -22,6 +23,9 @@ const char* SystemApiNameOf(const void* function);
 SystemApiFunction SystemApiRawFunction(uint32_t index);
 // Whether the launcher implements entry i (else a stand-in answers).
 bool SystemApiIsImplemented(uint32_t index);
+// Whether entry i's function takes every argument in registers (its thunk copies no stack
+// words): from the declarations of the launcher's functions and of the GL ES and EGL headers.
+ThunkStackArgs SystemApiStackArgs(uint32_t index);
 
 // Graphics availability (the GL device with both versions known).
 bool GLIsAvailable();

@@ -10,10 +10,21 @@
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/thread_record.h"
 
+namespace k7q {
+struct ThunkSlot {
+    std::atomic<const void*> function;
+    uint8_t returnClass;
+    bool lockFree;
+    bool copiesStack;
+};
+}  // namespace k7q
+
 extern "C" {
 extern const char k7q_thunk_entries[];
 void k7q_thunk_invoke(k7q::ThunkFrame* frame, const void* function);
 void k7q_thunk_dispatch(k7q::ThunkFrame* frame);
+// Written once per slot; what fills them stays off their cache lines, which every call reads.
+alignas(64) k7q::ThunkSlot k7q_thunk_slots[k7q::kDynamicThunkCount];
 }
 
 namespace k7q {
@@ -29,19 +40,24 @@ static_assert(offsetof(ThunkFrame, resultXmm0) == 224);
 static_assert(offsetof(ThunkFrame, resultXmm1) == 240);
 static_assert(offsetof(ThunkFrame, record) == 256);
 static_assert(sizeof(ThunkFrame) == 272);
+// What the trampoline's fast way reads and writes.
+static_assert(sizeof(ThunkSlot) == 16 && offsetof(ThunkSlot, function) == 0 &&
+              offsetof(ThunkSlot, returnClass) == 8 && offsetof(ThunkSlot, lockFree) == 9 &&
+              offsetof(ThunkSlot, copiesStack) == 10);
+static_assert(sizeof(std::atomic<const void*>) == 8 && sizeof(bool) == 1);
+static_assert(offsetof(FibreTable, current) == 0 && offsetof(FibreTable, own) == 8);
+static_assert(offsetof(FibreContext, machine) + offsetof(host::Context, sp) == 72);
+static_assert(offsetof(ThreadRecord, directCall) == 0 &&
+              offsetof(ThreadRecord, errors) + offsetof(ThreadErrorState, currentApi) == 8);
+static_assert(offsetof(stack_switch_detail::ThreadState, onSystemStack) == 0 &&
+              offsetof(stack_switch_detail::ThreadState, systemLow) == 8 &&
+              offsetof(stack_switch_detail::ThreadState, appLow) == 16);
 
 namespace {
 
 constexpr size_t kEntrySize = 16;
 
-struct ThunkSlot {
-    std::atomic<const void*> function;
-    uint8_t returnClass;
-    bool lockFree;
-};
-
-// Written once per slot; what fills them stays off their cache lines, which every call reads.
-alignas(64) ThunkSlot g_slots[kDynamicThunkCount];
+ThunkSlot* const g_slots = k7q_thunk_slots;
 alignas(64) std::atomic<int32_t> g_used{0};
 std::mutex g_fillLock;
 
@@ -73,7 +89,8 @@ int32_t ThunkReturnClass(int32_t returnSize) {
     return kReturnClassOfSize[returnSize];
 }
 
-void* DynamicThunkGet(const void* function, int32_t returnSize, bool lockFree) {
+void* DynamicThunkGet(const void* function, int32_t returnSize, bool lockFree,
+                      ThunkStackArgs stackArgs) {
     if (!function) return nullptr;
     if (ThunksUnwanted()) return const_cast<void*>(function);
     std::lock_guard<std::mutex> guard(g_fillLock);
@@ -88,6 +105,7 @@ void* DynamicThunkGet(const void* function, int32_t returnSize, bool lockFree) {
     ThunkSlot& slot = g_slots[used];
     slot.returnClass = static_cast<uint8_t>(ThunkReturnClass(returnSize));
     slot.lockFree = lockFree;
+    slot.copiesStack = stackArgs != ThunkStackArgs::kNone;
     slot.function.store(function, std::memory_order_release);
     g_used.store(used + 1, std::memory_order_release);
     return EntryOf(used);

@@ -14,10 +14,12 @@ class Semaphore;
 }
 struct AppThreadRecord;
 
+// The thunk trampoline reads directCall and errors.currentApi (offsets fixed there): both
+// lead the record, on one cache line.
 struct ThreadRecord {
-    ThreadErrorState errors;
     // Call-bracket state.
     bool directCall;          // launcher worker threads: brackets do nothing
+    ThreadErrorState errors;
     std::atomic<bool> cancelPending;  // a cancellation to act on at the next locked call
     bool cancelActed;
     // Yield flags of the device API and the callback code; other threads set wake and read

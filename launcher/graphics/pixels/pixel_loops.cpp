@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "launcher/graphics/pixels/pixel_codec.h"
@@ -43,24 +43,57 @@ struct WideRow<kPixelRgb565x2, kPixelRgb888x4> {
     }
 };
 
+// 8888 to 565 sixteen pixels a step where the CPU has AVX2, with the SSE2 form's arithmetic
+// (below).
+__attribute__((target("avx2"))) inline __m256i NarrowAvx2(__m256i p) {
+    const __m256i redBlue = _mm256_set1_epi32(0x00F800F8), green = _mm256_set1_epi32(0xFC00);
+    const __m256i scale = _mm256_set1_epi32(0x20000004);
+    __m256i v = _mm256_or_si256(_mm256_madd_epi16(_mm256_and_si256(p, redBlue), scale), _mm256_and_si256(p, green));
+    return _mm256_srai_epi32(_mm256_slli_epi32(v, 11), 16);
+}
+
+__attribute__((target("avx2"))) uint32_t NarrowRowAvx2(const uint8_t* s, uint8_t* d, uint32_t n) {
+    uint32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
+        // The pack works within each 128-bit half: put the quarters back in pixel order.
+        __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(NarrowAvx2(lo), NarrowAvx2(hi)), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * x), packed);
+    }
+    return x;
+}
+
+const bool g_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
 template <>
 struct WideRow<kPixelRgb888x4, kPixelRgb565x2> {
     static uint32_t Run(const uint8_t* s, uint8_t* d, uint32_t n) {
         // Red and blue (the top five bits of each 16-bit half) meet in one multiply-add as the
-        // 565 value shifted left by 3; green joins them there.
+        // 565 value shifted left by 5, where green already is.
         const __m128i redBlue = _mm_set1_epi32(0x00F800F8), green = _mm_set1_epi32(0xFC00);
-        const __m128i scale = _mm_set1_epi32(0x08000001);  // 2048 for the high half, 1 for the low
+        const __m128i scale = _mm_set1_epi32(0x20000004);  // 8192 for the high half, 4 for the low
         auto narrow = [&](__m128i p) {
-            __m128i rb = _mm_madd_epi16(_mm_and_si128(p, redBlue), scale);
-            __m128i v = _mm_or_si128(rb, _mm_srli_epi32(_mm_and_si128(p, green), 2));
+            __m128i v = _mm_or_si128(_mm_madd_epi16(_mm_and_si128(p, redBlue), scale), _mm_and_si128(p, green));
             // The value into the top half, then down with its sign so the signed pack keeps it.
-            return _mm_srai_epi32(_mm_slli_epi32(v, 13), 16);
+            return _mm_srai_epi32(_mm_slli_epi32(v, 11), 16);
         };
-        uint32_t x = 0;
-        for (; x + 8 <= n; x += 8) {
-            __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
-            __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x), _mm_packs_epi32(narrow(lo), narrow(hi)));
+        auto eight = [&](const uint8_t* from, uint8_t* to) {
+            __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(narrow(lo), narrow(hi)));
+        };
+        uint32_t x = g_avx2 ? NarrowRowAvx2(s, d, n) : 0;
+        for (; x + 16 <= n; x += 16) {
+            eight(s + 4 * x, d + 2 * x);
+            eight(s + 4 * x + 32, d + 2 * x + 16);
+        }
+        if (x + 8 <= n) {
+            eight(s + 4 * x, d + 2 * x);
+            x += 8;
         }
         return x;
     }

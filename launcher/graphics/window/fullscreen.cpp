@@ -295,7 +295,7 @@ int WindowBorderlessFullscreen(bool enter) {
             ws.ScreenSize(&sw, &sh);
             s.savedDecorated = ws.SetDecorated(main, false);
             ws.Show(main, true);
-            ws.MoveResize(main, 0, 0, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh));
+            WindowMoveResizeOnOS(main, 0, 0, sw, sh);
             ws.Activate(main);
         }
         s.borderless = true;
@@ -309,7 +309,7 @@ int WindowBorderlessFullscreen(bool enter) {
         if (main) {
             ws.SetDecorated(main, s.savedDecorated);
             ws.Show(main, true);
-            ws.MoveResize(main, s.savedX, s.savedY, static_cast<uint32_t>(s.savedW), static_cast<uint32_t>(s.savedH));
+            WindowMoveResizeOnOS(main, s.savedX, s.savedY, s.savedW, s.savedH);
         }
     }
     g_hooks.post(kWindowCallbackLeft);

@@ -1,6 +1,7 @@
 #include "launcher/graphics/window/main_window.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -139,6 +140,57 @@ void Dispatch(const host::WindowEvent& e, void*) {
 
 void Wake(void*) { UiThreadPost(kUiMessageWindowEvents, 0, 0); }
 
+// The window system's events wait here in their order until they are dispatched. A resize
+// dispatches its size events before it answers, as the platform sends its size messages
+// from inside the resize; the others keep their order for the next pump.
+struct EventQueue {
+    std::mutex mutex;
+    std::deque<host::WindowEvent> events;
+};
+EventQueue& Events() {
+    static EventQueue queue;
+    return queue;
+}
+
+void Collect(const host::WindowEvent& e, void*) {
+    std::lock_guard lock(Events().mutex);
+    Events().events.push_back(e);
+}
+
+// Takes the first waiting event (the first size event with sizesOnly); false when none.
+bool TakeEvent(bool sizesOnly, host::WindowEvent* out) {
+    std::lock_guard lock(Events().mutex);
+    auto& events = Events().events;
+    auto it = events.begin();
+    if (sizesOnly)
+        while (it != events.end() && it->kind != host::WindowEventKind::kSize) ++it;
+    if (it == events.end()) return false;
+    *out = *it;
+    events.erase(it);
+    return true;
+}
+
+void DispatchWaiting(bool sizesOnly) {
+    System().Pump();
+    host::WindowEvent e;
+    while (TakeEvent(sizesOnly, &e)) Dispatch(e, nullptr);
+    bool rest;
+    {
+        std::lock_guard lock(Events().mutex);
+        rest = !Events().events.empty();
+    }
+    if (rest && sizesOnly) Wake(nullptr);
+}
+
+// On the UI thread, after a resize of the window system's: the windows it changed learn
+// their size (a main window its children's, whose own sizes follow at once).
+void DeliverSizes() {
+    OnUiThread([] {
+        DispatchWaiting(true);
+        return 0;
+    });
+}
+
 void UiMessage(const host::MailMessage& m) {
     if (m.message == kUiMessageWindowEvents) {
         WindowEventsPump();
@@ -155,7 +207,7 @@ void AttachEvents() {
         State().attached = true;
     }
     UiThreadSetMessageHandler(UiMessage);
-    System().SetEventSink(Dispatch, nullptr);
+    System().SetEventSink(Collect, nullptr);
     System().SetWake(Wake, nullptr);
 }
 
@@ -290,7 +342,20 @@ bool WindowShowOnOS(WindowHandle window, bool show) {
 }
 
 void WindowResizeClientOnOS(WindowHandle window, int32_t width, int32_t height) {
-    OnUiThread([&] { return System().SetClientSize(window, ClampSide(width), ClampSide(height)); });
+    OnUiThread([&] {
+        const bool done = System().SetClientSize(window, ClampSide(width), ClampSide(height));
+        if (done) DeliverSizes();
+        return done;
+    });
+}
+
+bool WindowMoveResizeOnOS(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) {
+    return OnUiThread([&] {
+        const bool done = System().MoveResize(window, x, y, static_cast<uint32_t>(ClampSide(width)),
+                                              static_cast<uint32_t>(ClampSide(height)));
+        if (done) DeliverSizes();
+        return done;
+    }) != 0;
 }
 
 int WindowMoveOnOS(WindowHandle window, int32_t x, int32_t y) {
@@ -366,7 +431,7 @@ void MainWindowResizeChildren(WindowHandle window) {
     WindowHandle children[64];
     size_t n = System().Children(window, children, 64);
     for (size_t i = 0; i < n && i < 64; ++i)
-        if (!System().MoveResize(children[i], 0, 0, static_cast<uint32_t>(w), static_cast<uint32_t>(h))) break;
+        if (!WindowMoveResizeOnOS(children[i], 0, 0, w, h)) break;
 }
 
 intptr_t WindowSendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -383,10 +448,14 @@ intptr_t WindowDefaultProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return
 // The window system here carries no touch signature on mouse events.
 uintptr_t WindowMessageExtraInfo() { return 0; }
 
-void WindowEventsPump() { System().Pump(); }
+void WindowEventsPump() { DispatchWaiting(false); }
 
 void MainWindowReset() {
     WindowCursorReset();
+    {
+        std::lock_guard lock(Events().mutex);
+        Events().events.clear();
+    }
     std::lock_guard lock(State().mutex);
     State().classes.clear();
     State().procedures.clear();

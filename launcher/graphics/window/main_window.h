@@ -31,7 +31,9 @@ constexpr uint32_t kStyleChild = 0x40000000, kStyleVisible = 0x10000000;
 WindowHandle WindowCreateOnOS(const char* className, const char* title, uint32_t style, int32_t x, int32_t y,
                               int32_t width, int32_t height, WindowHandle parent);
 bool WindowShowOnOS(WindowHandle window, bool show);
+// A resize answers once the window and its children have had their size messages.
 void WindowResizeClientOnOS(WindowHandle window, int32_t width, int32_t height);
+bool WindowMoveResizeOnOS(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 int WindowMoveOnOS(WindowHandle window, int32_t x, int32_t y);
 int WindowMinimizeOnOS(WindowHandle window);
 bool WindowDestroyOnOS(WindowHandle window);

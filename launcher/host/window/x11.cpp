@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -238,8 +239,10 @@ public:
         RestoreIfIconic(static_cast<Window>(window));
         auto fixed = resizable_.find(window);
         if (fixed != resizable_.end() && !fixed->second) Hints(static_cast<Window>(window), 0, 0, width, height, false);
+        const ResizeAnswer answer = ResizeRequested(static_cast<Window>(window), width, height);
         x_.XResizeWindow(display_, static_cast<Window>(window), width, height);
         x_.XSync(display_, False);
+        AwaitResizeAnswer(answer);
         return true;
     }
 
@@ -248,9 +251,11 @@ public:
         if (!windows_.count(window) || width == 0 || height == 0) return false;
         auto fixed = resizable_.find(window);
         if (fixed != resizable_.end() && !fixed->second) Hints(static_cast<Window>(window), x, y, width, height, false);
-        x_.XMoveWindow(display_, static_cast<Window>(window), x, y);
-        x_.XResizeWindow(display_, static_cast<Window>(window), width, height);
+        const ResizeAnswer answer = ResizeRequested(static_cast<Window>(window), width, height);
+        // One request: a window manager answers it once, size and place together.
+        x_.XMoveResizeWindow(display_, static_cast<Window>(window), x, y, width, height);
         x_.XSync(display_, False);
+        AwaitResizeAnswer(answer);
         return true;
     }
 
@@ -510,6 +515,59 @@ public:
     uintptr_t NativeWindow(WindowId window) override { return window; }
 
 private:
+    // A resize on the platform answers once the window has its new size. Here the server
+    // reports it later, and a window manager that redirects the request answers when it
+    // likes: a resize waits (bounded) for the window's ConfigureNotify that answers it and
+    // leaves it queued, so that the next Pump() hands the new size out. The answer is the
+    // size asked for, another size the window manager chose, or its synthetic notice of
+    // a refusal; one that refuses silently ends the wait at the bound, and the size the
+    // server reports stands.
+    static constexpr int kResizeAnswerWaitMs = 500;
+    struct ResizeAnswer {
+        Window window;
+        unsigned long serial;  // of the resize request: earlier notices are not its answer
+        uint32_t width, height, beforeWidth, beforeHeight;
+        bool seen;
+    };
+
+    // Called before the request is made.
+    ResizeAnswer ResizeRequested(Window w, uint32_t width, uint32_t height) {
+        Window root;
+        int x = 0, y = 0;
+        unsigned int bw = width, bh = height, border = 0, depth = 0;
+        x_.XGetGeometry(display_, w, &root, &x, &y, &bw, &bh, &border, &depth);
+        return {w, NextRequest(display_), width, height, bw, bh, false};
+    }
+
+    static Bool IsResizeAnswer(Display*, XEvent* event, XPointer arg) {
+        auto* a = reinterpret_cast<ResizeAnswer*>(arg);
+        const XConfigureEvent& c = event->xconfigure;
+        if (event->type != ConfigureNotify || c.window != a->window || c.serial < a->serial) return False;
+        const auto w = static_cast<uint32_t>(c.width), h = static_cast<uint32_t>(c.height);
+        if (c.send_event || (w == a->width && h == a->height) || w != a->beforeWidth || h != a->beforeHeight)
+            a->seen = true;
+        return False;  // stays queued for Pump()
+    }
+
+    void AwaitResizeAnswer(ResizeAnswer answer) {
+        // A window already at the size gets no notice.
+        if (answer.width == answer.beforeWidth && answer.height == answer.beforeHeight) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResizeAnswerWaitMs);
+        for (;;) {
+            // Looks through the queue and what the connection holds; takes nothing out.
+            XEvent unused;
+            x_.XCheckIfEvent(display_, &unused, IsResizeAnswer, reinterpret_cast<XPointer>(&answer));
+            if (answer.seen) break;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{x_.XConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left.count()) + 1);
+        }
+        // Xlib has read the notice off the connection: the watcher would not see it.
+        WakeIfQueued();
+    }
+
     void Hints(Window w, int32_t x, int32_t y, uint32_t width, uint32_t height, bool resizable) {
         XSizeHints* hints = x_.XAllocSizeHints();
         if (!hints) return;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/interp/script_attributes.h"
+#include "game/scene/save/save_file.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 #include "tests/game/scene/scene_fixture.h"
@@ -274,3 +277,153 @@ TEST(SceneInterpreter, StepBudgetEndsALoopingScene) {
     SetSceneStepBudget(0);
     EXPECT_EQ(SceneStepBudget(), kSceneDefaultStepBudget);
 }
+
+namespace {
+
+// The interpreter's shortcuts for plain numbers against its general path: the same programs
+// from the same state must leave the same accumulator, variables, globals and outcome.
+class NumberShortcutsTest : public scene_test::SceneProgramTest {
+protected:
+    // Clan attributes that read as clan * 100 + attribute and log what is stored.
+    struct Attributes : CScriptAttributes {
+        void LoadClan(int clan, int attribute, CScriptValue& acc) override { acc.AssignInt(clan * 100 + attribute); }
+        void StoreClan(int clan, int attribute, const CScriptValue& acc) override {
+            log += " " + std::to_string(clan) + "." + std::to_string(attribute) + "=" + Saved(acc);
+        }
+        std::string log;
+    } attributes;
+
+    NumberShortcutsTest() { SetScriptAttributes(&attributes); }
+    ~NumberShortcutsTest() override {
+        SetScriptAttributes(nullptr);
+        SetSceneNumberShortcuts(true);
+        SetSceneStepBudget(0);
+        ScriptDiceMode = 0;
+    }
+
+    static std::string Saved(const CScriptValue& v) {
+        std::string bytes;
+        SaveFileBindMemory(&bytes);
+        v.Save();
+        SaveFileBindMemory(nullptr);
+        return bytes;
+    }
+    // The saved bytes, then what the cursor and the count say (which may change the value).
+    static std::string Fingerprint(CScriptValue& v) {
+        std::string print = Saved(v);
+        CScriptValue current;
+        v.CurrentMember(current);
+        return print + "|" + Saved(current) + "|" + std::to_string(v.CountMembers());
+    }
+
+    std::string Outcome(const std::vector<uint16_t>& code, bool shortcuts, uint32_t budget) {
+        SetSceneNumberShortcuts(shortcuts);
+        SetSceneStepBudget(budget);
+        ScriptResetAllVars();
+        ScriptVars[30].AssignInt(7);
+        ScriptVars[31].AssignDouble(-2.5);
+        ScriptVarSetText(32, "ab");
+        ScriptVarSetValueWithText(33, 3, "x");
+        ScriptVars[34] = scene_test::Clan(7);
+        ScriptVars[35] = scene_test::Clans({2, 5});
+        ScriptVars[36].AssignInt(2146500000);  // 108 below the first reference
+        ScriptVars[37].AssignDouble(-0.00001);  // whole 0, no fraction, the sign flag set
+        ScriptVars[38].AssignInt(INT32_MIN);
+        ScriptVars[39].AssignDouble(0.75);
+        ScriptVars[40].AssignInt(-6);
+        ScriptAccumulator.AssignInt(4);
+        ScriptAccumulator.SetText("before");
+        ScriptLastOperandWord = V(39);
+        ScriptRollModifier = 0;
+        ScriptSubjectSex = 0;
+        ScriptDiceMode = -1;  // dice give their count: nothing random
+        attributes.log.clear();
+        CSceneInterpreter interp;
+        interp.SetCode(code.data(), code.size());
+        int depth;
+        try {
+            depth = interp.Run(0, 0);
+        } catch (uint16_t) {
+            depth = -1;
+        }
+        std::string out = std::to_string(depth) + " " + interp.Error() + " last " +
+                          std::to_string(ScriptLastOperandWord) + " roll " + std::to_string(ScriptRollModifier) +
+                          " sex " + std::to_string(ScriptSubjectSex) + " acc " + Fingerprint(ScriptAccumulator) +
+                          " stored" + attributes.log;
+        for (int n = 0; n <= 60; ++n) out += " " + Fingerprint(ScriptVars[n]);
+        return out;
+    }
+
+    void ExpectSame(const std::vector<uint16_t>& code, uint32_t budget = 0) {
+        const std::string fast = Outcome(code, true, budget), plain = Outcome(code, false, budget);
+        if (fast == plain) return;
+        std::string words;
+        for (uint16_t w : code) words += " " + std::to_string(w);
+        ADD_FAILURE() << "code" << words << " budget " << budget << "\nshortcuts: " << fast << "\ngeneral:   " << plain;
+    }
+};
+
+constexpr uint16_t kEnd = 0x400;
+// Literals, plain numbers (whole, fractional, a sign flag alone, the extremes, one just below
+// the references), texts, a reference, a set, a cleared word, a variable beyond the table
+// and an attribute.
+const uint16_t kOperands[] = {L(0), L(5),  L(-3), V(30), V(31), V(32),  V(33),  V(34),
+                              V(35), V(36), V(37), V(38), V(39), 0x2005, V(4095), 0x8122};
+// Every operator but the opposed roll (which draws), and one without an effect.
+const uint16_t kOperators[] = {0x800, 0x802, 0x803, 0x810, 0x811, 0x830, 0x831, 0x832, 0x833,
+                               0x834, 0x835, 0x836, 0x840, 0x841, 0x850, 0x851, 0x860, 0x8F0};
+
+TEST_F(NumberShortcutsTest, EachOperatorOnEachPairOfOperands) {
+    for (uint16_t op : kOperators)
+        for (uint16_t a : kOperands)
+            for (uint16_t b : kOperands) {
+                ExpectSame({a, op, b, kEnd});
+                ExpectSame({V(41), 0x800, a, op, b, kEnd});  // and stored
+            }
+}
+
+TEST_F(NumberShortcutsTest, ChainsOfOperatorsOfEveryPrecedence) {
+    const uint16_t operators[] = {0x800, 0x803, 0x811, 0x833, 0x840, 0x851, 0x860, 0x8F0};
+    const uint16_t operands[] = {V(31), L(-3), V(33), V(36)};
+    for (uint16_t op1 : operators)
+        for (uint16_t op2 : operators)
+            for (uint16_t a : operands)
+                for (uint16_t b : operands)
+                    for (uint16_t c : operands) ExpectSame({a, op1, b, op2, c, 0x850, L(2), kEnd});
+}
+
+TEST_F(NumberShortcutsTest, StatementsBranchesAndTheirEdges) {
+    const std::vector<uint16_t> programs[] = {
+        // The benchmark's loop, 40 rounds: v30 += 1; v31 = v30 * 3 + v31 / 2; until v30 >= 40.
+        {V(30), 0x803, L(1), V(31), 0x800, V(30), 0x850, L(3), 0x840, V(31), 0x851, L(2), V(30), 0x833, L(40),
+         0x404, 0, 18, kEnd},
+        // Sums that reach the references, then go on as sets.
+        {V(36), 0x840, L(2000), 0x840, L(1), kEnd},
+        {V(42), 0x800, V(36), 0x840, L(108), 0x840, L(1), V(36), 0x803, L(200), V(36), 0x803, L(1), kEnd},
+        {V(36), 0x840, V(36), 0x850, L(2), kEnd},
+        // Stores into a literal's and an attribute's word, and a compound store on a text.
+        {L(3), 0x800, L(5), L(3), 0x803, L(6), 0x8122, 0x800, L(1), 0x8122, 0x803, L(2), V(32), 0x803, L(1), V(33),
+         0x802, V(31), kEnd},
+        // Built-ins, brackets and a string in the middle of chains.
+        {V(30), 0x840, 0x60B, L(0), 0x850, L(3), kEnd},
+        {V(30), 0x850, 0x480, V(31), 0x840, L(2), 0x481, 0x840, L(1), kEnd},
+        {V(30), 0x840, 0x609, 10, 0x850, L(2), kEnd, 0, 0, 0, 2, 0x6968},
+        {V(30), 0x840, 0x480, 0x481, 0x833, V(31), kEnd},
+        // Branches both ways, a jump, and a division by zero.
+        {V(31), 0x833, L(0), 0x404, 5, 9, V(43), 0x800, L(1), V(44), 0x800, V(30), 0x851, L(0), 0x402, 19, V(45),
+         0x800, L(9), kEnd},
+        {V(37), 0x404, 0xFFFF, 0xFFFF, V(30), 0x404, 5, 7, kEnd},
+        // Operators with nothing after them, and code that runs off its end.
+        {V(30), 0x840, kEnd},
+        {V(30), 0x840, 0x840, L(1), kEnd},
+        {V(30), 0x840, L(1), 0x850},
+        {V(30), 0x840, L(1), V(31)},
+    };
+    for (const std::vector<uint16_t>& code : programs) {
+        ExpectSame(code);
+        // Every step budget up to past what the program needs: the run ends at the same word.
+        for (uint32_t budget = 1; budget <= 14; ++budget) ExpectSame(code, budget);
+    }
+}
+
+}  // namespace

@@ -296,8 +296,9 @@ TEST_F(ScriptValueTest, SumsMadeInPlaceEqualTheOperatorForms) {
     }
 }
 
-TEST_F(ScriptValueTest, WholeNumberArithmeticEqualsTheDoubleForm) {
-    // Sums, differences and products of whole numbers are made in 64 bits when they fit.
+TEST_F(ScriptValueTest, WholeNumberArithmeticAndComparisonsEqualTheDoubleForm) {
+    // Sums, differences and products of whole numbers are made in 64 bits when they fit, and
+    // they compare as integers.
     const CScriptValue values[] = {
         Num(0),          Num(1),         Num(-1),          Num(3),           Num(-7),           Num(46341),
         Num(-46341),     Num(65535),     Num(2147483647),  Num(-2147483647), CScriptValue(INT32_MIN, 0),
@@ -320,6 +321,10 @@ TEST_F(ScriptValueTest, WholeNumberArithmeticEqualsTheDoubleForm) {
             CScriptValue plainDifference = plain(a, a.ToDouble() - b.ToDouble());
             CScriptValue plainProduct = plain(a, a.ToDouble() * b.ToDouble());
             EXPECT_EQ(Fingerprint(product), Fingerprint(plainProduct)) << what << ": *";
+            if (a.Fraction() == 0 && b.Fraction() == 0) {
+                EXPECT_EQ(a < b, a.ToDouble() < b.ToDouble()) << what << ": <";
+                EXPECT_EQ(a <= b, a.ToDouble() <= b.ToDouble()) << what << ": <=";
+            }
             if (!a.IsNumber() || !b.IsNumber()) continue;  // references add and remove members
             EXPECT_EQ(Fingerprint(sum), Fingerprint(plainSum)) << what << ": +";
             EXPECT_EQ(Fingerprint(difference), Fingerprint(plainDifference)) << what << ": -";

@@ -161,6 +161,12 @@ lang::DStringArrayPtr DFile::list() const {
 // --- DFileInputStream ---
 
 DFileInputStreamPtr DFileInputStream::open(const DStringPtr& path, bool create, bool writableFirst) {
+    DFileInputStreamPtr stream = tryOpen(path, create, writableFirst);
+    if (!stream) throwException(lang::DIOException);
+    return stream;
+}
+
+DFileInputStreamPtr DFileInputStream::tryOpen(const DStringPtr& path, bool create, bool writableFirst) {
     if (!path) lang::throwNullPointerException();
     bool raw = startsWith(path, u"raw:");
     DStringPtr first = raw ? path : joined(appFullPath(), path);
@@ -172,7 +178,7 @@ DFileInputStreamPtr DFileInputStream::open(const DStringPtr& path, bool create, 
     zu::FILE* f = openRead(writableFirst ? writableBytes : dataBytes);
     if (!f) f = openRead(writableFirst ? dataBytes : writableBytes);
     if (!f && create && writableBytes) f = zu::fopen(reinterpret_cast<const char*>(writableBytes->data()), "w+b");
-    if (!f) throwException(lang::DIOException);
+    if (!f) return nullptr;
     return DFileInputStreamPtr(new DFileInputStream(f, path));
 }
 

@@ -72,6 +72,8 @@ public:
     // for files that the application rewrites), then (with create) makes an empty file on
     // the writable drive; DIOException when none gives a file.
     static DFileInputStreamPtr open(const lang::DStringPtr& path, bool create, bool writableFirst = false);
+    // open, with null instead of the DIOException: for lookups that expect to miss.
+    static DFileInputStreamPtr tryOpen(const lang::DStringPtr& path, bool create, bool writableFirst = false);
     ~DFileInputStream() override;
 
     using DInputStream::read;

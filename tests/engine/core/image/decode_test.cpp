@@ -152,9 +152,10 @@ TEST_F(DecodeTest, GifDataRunningOutEndsTheDecode) {
         for (uint32_t x = y ? 0 : 3; x < 4; ++x) EXPECT_EQ(cut.GetTexelIndex(x, y), 0u) << x << ", " << y;
 }
 
-// Paeth-filtered rows of RGB and RGBA at edge widths and heights decode to the very bytes
-// written, whatever pixel-wide form the unfiltering takes; 16-bit RGB keeps the byte form.
-TEST_F(DecodeTest, PaethRowsDecodeToTheirBytes) {
+// Sub-, average- and Paeth-filtered rows of RGB and RGBA at edge widths and heights decode to
+// the very bytes written, whatever pixel-wide form the unfiltering takes; grey keeps the byte
+// form.
+TEST_F(DecodeTest, FilteredRowsDecodeToTheirBytes) {
     struct Case {
         int colour, depth, channels;
     } cases[] = {{PNG_COLOR_TYPE_RGB, 8, 3}, {PNG_COLOR_TYPE_RGBA, 8, 4}, {PNG_COLOR_TYPE_GRAY, 8, 1}};
@@ -169,7 +170,7 @@ TEST_F(DecodeTest, PaethRowsDecodeToTheirBytes) {
                         // Four levels: neighbours tie often, so every tie rule is taken.
                         r[i] = uint8_t((seed >> 16) % 4 * 60);
                     }
-                for (int filters : {PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
+                for (int filters : {PNG_FILTER_SUB, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
                     CZuImage im;
                     ASSERT_TRUE(Load(im, Png(w, h, c.colour, c.depth, rows, {}, {}, PNG_INTERLACE_NONE, filters)));
                     for (uint32_t y = 0; y < h; ++y) {
@@ -179,7 +180,8 @@ TEST_F(DecodeTest, PaethRowsDecodeToTheirBytes) {
                             ASSERT_EQ(RowBytes(im, y, grey.size()), grey) << w << " x " << h << " row " << y;
                         } else {
                             ASSERT_EQ(RowBytes(im, y, rows[y].size()), rows[y])
-                                << c.channels << " channels, " << w << " x " << h << " row " << y;
+                                << c.channels << " channels, filters " << filters << ", " << w << " x " << h << " row "
+                                << y;
                         }
                     }
                 }

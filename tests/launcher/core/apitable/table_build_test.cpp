@@ -57,6 +57,27 @@ TEST(SystemApiTableBuild, AbsentDevicesAnswerUnavailable) {
     ThreadRecordRelease();
 }
 
+TEST(SystemApiTableBuild, StackArgumentsComeFromTheDeclarations) {
+    struct Case {
+        const char* name;
+        ThunkStackArgs stackArgs;
+    };
+    // The library entries' stubs take no parameters: their shapes are the GL ES and EGL
+    // headers' (glTexImage2D has nine integer arguments, glTexSubImage3D eleven).
+    const Case cases[] = {
+        {"glTexImage2D", ThunkStackArgs::kCopy},     {"glTexSubImage3D", ThunkStackArgs::kCopy},
+        {"glDrawElements", ThunkStackArgs::kNone},   {"glUniform4f", ThunkStackArgs::kNone},
+        {"glCopyTexImage2D", ThunkStackArgs::kCopy}, {"glViewport", ThunkStackArgs::kNone},
+        {"eglCreateContext", ThunkStackArgs::kNone}, {"eglSwapBuffers", ThunkStackArgs::kNone},
+        {"k7qTimerGetInt", ThunkStackArgs::kNone},   {"k7qConfigGetString", ThunkStackArgs::kNone},
+    };
+    for (const Case& c : cases) {
+        int32_t index = IndexOf(c.name);
+        ASSERT_GE(index, 0) << c.name;
+        EXPECT_EQ(SystemApiStackArgs(static_cast<uint32_t>(index)), c.stackArgs) << c.name;
+    }
+}
+
 TEST(SystemApiTableBuild, WrapHandsOutThunksUnlessThunksAreOff) {
     StackSwitchConfigure(true, true, false);
     SystemApiTable t{};

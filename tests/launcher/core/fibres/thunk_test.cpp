@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
@@ -119,6 +120,104 @@ TEST_F(Thunks, ResultsAreCutToTheReturnClassOfTheSize) {
     EXPECT_EQ(Thunk(Wrap32, 8)(), 0x5678);
 }
 
+// One function per argument shape, lock-free so that a call from an application stack takes
+// the trampoline's fast way, each with the copy that its type calls for: every argument is
+// weighed by its place, so that a lost, moved or stale one changes the result.
+int64_t Ints6(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f) {
+    return a + 3 * b + 5 * c + 7 * d + 11 * e + 13 * f;
+}
+int64_t Ints7(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f, int32_t g) {
+    return Ints6(a, b, c, d, e, f) + 17 * g;
+}
+double Doubles8(double a, double b, double c, double d, double e, double f, double g, double h) {
+    return a + 3 * b + 5 * c + 7 * d + 11 * e + 13 * f + 17 * g + 19 * h;
+}
+double Doubles9(double a, double b, double c, double d, double e, double f, double g, double h,
+                float i) {
+    return Doubles8(a, b, c, d, e, f, g, h) + 23 * i;
+}
+// All registers of both kinds, interleaved.
+double Full(int8_t a, double b, uint16_t c, float d, const int32_t* e, double f, bool g, double h,
+            int32_t i, double j, double k, uint64_t l, double m, double n) {
+    return a + 3 * b + 5 * c + 7 * d + 11 * *e + 13 * f + 17 * g + 19 * h + 23 * i + 29 * j +
+           31 * k + 37 * static_cast<double>(l) + 41 * m + 43 * n;
+}
+// One more of each kind: the seventh integer and the ninth double come from the stack.
+double Over(int32_t a, double b, int32_t c, double d, int32_t e, double f, int32_t g, double h,
+            int32_t i, double j, int32_t k, double l, int32_t m, double n, double o, double p,
+            double q) {
+    return a + 3 * b + 5 * c + 7 * d + 11 * e + 13 * f + 17 * g + 19 * h + 23 * i + 29 * j +
+           31 * k + 37 * l + 41 * m + 43 * n + 47 * o + 53 * p + 59 * q;
+}
+// Returned through a hidden address: five arguments fit beside it, six do not.
+Big BigOf5(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e) {
+    return {{a, 3 * b, 5 * c, 7 * d, 11 * e}};
+}
+Big BigOf6(int64_t a, int64_t b, int64_t c, int64_t d, int64_t e, int64_t f) {
+    return {{a, 3 * b, 5 * c, 7 * d, 11 * e + 13 * f}};
+}
+const Big BigOf5Want = BigOf5(1, 2, 3, 4, 5), BigOf6Want = BigOf6(1, 2, 3, 4, 5, 6);
+int64_t OfPair(Pair pair, int64_t c) { return pair.a + 3 * pair.b + 5 * c; }
+uint16_t Narrow(uint32_t a, uint32_t b) { return static_cast<uint16_t>(a * 3 + b); }
+double VarSumLockFree(int count, ...) {
+    va_list args;
+    va_start(args, count);
+    double sum = 0;
+    for (int i = 0; i < count; ++i) sum += va_arg(args, double) * (i + 1);
+    va_end(args);
+    return sum;
+}
+
+template <typename F>
+F LockFreeThunk(F function, int32_t size = 8) {
+    return reinterpret_cast<F>(DynamicThunkGet(reinterpret_cast<const void*>(function), size,
+                                               true, ThunkStackArgsOf<F>()));
+}
+
+static_assert(ThunkStackArgsOf<decltype(&Ints6)>() == ThunkStackArgs::kNone);
+static_assert(ThunkStackArgsOf<decltype(Ints7)>() == ThunkStackArgs::kCopy);
+static_assert(ThunkStackArgsOf<decltype(&Doubles8)>() == ThunkStackArgs::kNone);
+static_assert(ThunkStackArgsOf<decltype(&Doubles9)>() == ThunkStackArgs::kCopy);
+static_assert(ThunkStackArgsOf<decltype(&Full)>() == ThunkStackArgs::kNone);
+static_assert(ThunkStackArgsOf<decltype(&Over)>() == ThunkStackArgs::kCopy);
+static_assert(ThunkStackArgsOf<decltype(&BigOf5)>() == ThunkStackArgs::kNone);
+static_assert(ThunkStackArgsOf<decltype(&BigOf6)>() == ThunkStackArgs::kCopy);
+static_assert(ThunkStackArgsOf<decltype(&OfPair)>() == ThunkStackArgs::kCopy);
+static_assert(ThunkStackArgsOf<decltype(&VarSumLockFree)>() == ThunkStackArgs::kCopy);
+static_assert(ThunkStackArgsOf<void (*)() noexcept>() == ThunkStackArgs::kNone);
+static_assert(ThunkStackArgsOf<void (*)(long double)>() == ThunkStackArgs::kCopy);
+
+void CheckShapes() {
+    EXPECT_EQ(LockFreeThunk(Ints6)(1, -2, 3, 1LL << 40, 5, 6), Ints6(1, -2, 3, 1LL << 40, 5, 6));
+    EXPECT_EQ(LockFreeThunk(Ints7)(1, 2, 3, 4, 5, 6, -7), Ints7(1, 2, 3, 4, 5, 6, -7));
+    EXPECT_EQ(LockFreeThunk(Doubles8)(1.5, 2, 3, 4, 5, 6, 7, 8.25),
+              Doubles8(1.5, 2, 3, 4, 5, 6, 7, 8.25));
+    EXPECT_EQ(LockFreeThunk(Doubles9)(1, 2, 3, 4, 5, 6, 7, 8, 9.5f),
+              Doubles9(1, 2, 3, 4, 5, 6, 7, 8, 9.5f));
+    const int32_t e = 5;
+    EXPECT_EQ(LockFreeThunk(Full)(-1, 2, 3, 4.5f, &e, 6, true, 8, 9, 10, 11, 12, 13, 14),
+              Full(-1, 2, 3, 4.5f, &e, 6, true, 8, 9, 10, 11, 12, 13, 14));
+    EXPECT_EQ(LockFreeThunk(Over)(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17),
+              Over(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17));
+    Big five = LockFreeThunk(BigOf5)(1, 2, 3, 4, 5), six = LockFreeThunk(BigOf6)(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(std::memcmp(&five, &BigOf5Want, sizeof five), 0);
+    EXPECT_EQ(std::memcmp(&six, &BigOf6Want, sizeof six), 0);
+    EXPECT_EQ(LockFreeThunk(OfPair)(Pair{2, -3}, 1LL << 33), OfPair(Pair{2, -3}, 1LL << 33));
+    EXPECT_EQ(LockFreeThunk(Narrow, 2)(0x10000, 7), 7);
+    EXPECT_EQ(LockFreeThunk(VarSumLockFree)(3, 1.5, 2.25, 4.0), 18.0);
+}
+int32_t CheckShapesRoutine(void*) {
+    CheckShapes();
+    return 1;
+}
+
+TEST_F(Thunks, EachArgumentShapeSurvivesTheFastWayAndItsStackCopy) {
+    EXPECT_EQ(AppStackRun(CheckShapesRoutine, nullptr, 0x20000), 1);
+    CheckShapes();  // and on the system stack, the full way
+    EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
+    EXPECT_FALSE(OnSystemStack());
+}
+
 TEST_F(Thunks, OneFunctionGetsOneThunkAndNullGetsNone) {
     auto first = Thunk(Scale);
     EXPECT_NE(reinterpret_cast<void*>(first), reinterpret_cast<void*>(Scale));
@@ -174,49 +273,57 @@ struct StackProbe {
 };
 StackProbe g_probe;
 
+// Each function once locked and once lock-free (the trampoline's fast way).
+template <bool LockFree>
 int64_t NestedCall(int64_t x) {
     int local = 0;
     g_probe.nestedOnSystem = !OnAppStack(&local);
     return x + 1;
 }
 
+template <bool LockFree>
 uint64_t Callback(uintptr_t a, uintptr_t b, uintptr_t, uintptr_t, uintptr_t, uintptr_t f) {
     int local = 0;
     g_probe.callbackOnApp = OnAppStack(&local);
     g_probe.flagInCallback = OnSystemStack();
-    return static_cast<uint64_t>(Thunk(NestedCall)(static_cast<int64_t>(a + b + f)));
+    return static_cast<uint64_t>(
+        Thunk(NestedCall<LockFree>, 8, LockFree)(static_cast<int64_t>(a + b + f)));
 }
 
+template <bool LockFree>
 int64_t SystemCall(int64_t x) {
     int local = 0;
     g_probe.callOnSystem = !OnAppStack(&local);
     g_probe.flagInCall = OnSystemStack();
     g_probe.currentApi = ThreadRecordGet()->errors.currentApi;
-    return static_cast<int64_t>(
-        AppStackCall(reinterpret_cast<const void*>(Callback), static_cast<uintptr_t>(x), 10, 0, 0,
-                     0, 100));
+    return static_cast<int64_t>(AppStackCall(reinterpret_cast<const void*>(Callback<LockFree>),
+                                             static_cast<uintptr_t>(x), 10, 0, 0, 0, 100));
 }
 
+template <bool LockFree>
 int32_t AppRoutine(void*) {
     int local = 0;
     g_probe.routineOnApp = OnAppStack(&local);
-    g_probe.result = Thunk(SystemCall)(1);
+    g_probe.result = Thunk(SystemCall<LockFree>, 8, LockFree)(1);
     return 5;
 }
 
 TEST_F(Thunks, WrappedCallsRunOnTheSystemStackAndCallbacksOnTheApplicationStack) {
-    g_probe = {};
-    EXPECT_EQ(AppStackRun(AppRoutine, nullptr, 0x80000), 5);
-    EXPECT_TRUE(g_probe.routineOnApp);
-    EXPECT_TRUE(g_probe.callOnSystem);
-    EXPECT_TRUE(g_probe.flagInCall);
-    EXPECT_TRUE(g_probe.callbackOnApp);
-    EXPECT_FALSE(g_probe.flagInCallback);
-    EXPECT_TRUE(g_probe.nestedOnSystem);
-    EXPECT_EQ(g_probe.currentApi, reinterpret_cast<const void*>(SystemCall));
-    EXPECT_EQ(g_probe.result, 112);
-    EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
-    EXPECT_FALSE(OnSystemStack());
+    for (auto [routine, call] : {std::pair{&AppRoutine<false>, &SystemCall<false>},
+                                 std::pair{&AppRoutine<true>, &SystemCall<true>}}) {
+        g_probe = {};
+        EXPECT_EQ(AppStackRun(routine, nullptr, 0x80000), 5);
+        EXPECT_TRUE(g_probe.routineOnApp);
+        EXPECT_TRUE(g_probe.callOnSystem);
+        EXPECT_TRUE(g_probe.flagInCall);
+        EXPECT_TRUE(g_probe.callbackOnApp);
+        EXPECT_FALSE(g_probe.flagInCallback);
+        EXPECT_TRUE(g_probe.nestedOnSystem);
+        EXPECT_EQ(g_probe.currentApi, reinterpret_cast<const void*>(call));
+        EXPECT_EQ(g_probe.result, 112);
+        EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
+        EXPECT_FALSE(OnSystemStack());
+    }
 }
 
 bool g_ranOnApp = false;
@@ -274,8 +381,17 @@ int64_t Leave(int64_t) {
     AppFibreLeave();
     return 0;
 }
+int64_t LeaveLockFree(int64_t) {
+    AppFibreLeave();
+    return 0;
+}
 const char* EntryThatLeaves(void*) {
     Thunk(Leave)(0);
+    ++g_afterLeave;  // never reached
+    return nullptr;
+}
+const char* EntryThatLeavesLockFree(void*) {
+    Thunk(LeaveLockFree, 8, true)(0);
     ++g_afterLeave;  // never reached
     return nullptr;
 }
@@ -292,6 +408,11 @@ TEST_F(Thunks, TheApplicationFibreEndsByReturningOrByLeaving) {
     EXPECT_EQ(AppFibreRun(EntryThatLeaves, 0x80000), 0);
     EXPECT_EQ(g_afterLeave, 0);
     EXPECT_EQ(FibreThreadTable(), nullptr);
+    EXPECT_EQ(AppFibreRun(EntryThatLeavesLockFree, 0x80000), 0);
+    EXPECT_EQ(g_afterLeave, 0);
+    EXPECT_EQ(FibreThreadTable(), nullptr);
+    EXPECT_EQ(ThreadRecordGet()->errors.currentApi, nullptr);
+    EXPECT_FALSE(OnSystemStack());
     AppFibreLeave();  // no fibre: nothing happens
 }
 

@@ -50,8 +50,8 @@ inline bool AwaitWindowPixel(Display* d, Window w, int x, int y, unsigned long c
 class XWatch {
 public:
     // False when Xvfb cannot start or be connected to.
-    bool Start() {
-        if (!xvfb_.Start()) return false;
+    bool Start(const char* screen = "640x480x24") {
+        if (!xvfb_.Start(screen)) return false;
         display_ = XOpenDisplay(xvfb_.Name().c_str());
         if (!display_) return false;
         // The launcher's windows may go while they are read: a failed request is not fatal.
@@ -88,8 +88,9 @@ public:
         }
         return 0;
     }
-    Window AwaitWindowSized(int width, int height) {
-        return AwaitWindow([&](Window, const XWindowAttributes& a) { return a.width == width && a.height == height; });
+    Window AwaitWindowSized(int width, int height, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+        return AwaitWindow([&](Window, const XWindowAttributes& a) { return a.width == width && a.height == height; },
+                           wait);
     }
     Window AwaitWindowTitled(const std::string& title, std::chrono::milliseconds wait) {
         return AwaitWindow(

@@ -24,14 +24,15 @@ public:
 
     static bool Installed() { return Find().size() > 0; }
 
-    // False when Xvfb is missing or does not come up within the time.
-    bool Start() {
+    // False when Xvfb is missing or does not come up within the time. screen: width x height
+    // x depth of its one screen.
+    bool Start(const char* screen = "640x480x24") {
         std::string binary = Find();
         if (binary.empty()) return false;
         int fds[2];
         if (pipe(fds) != 0) return false;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+        const char* argv[] = {binary.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen,
                               "-nolisten", "tcp", "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

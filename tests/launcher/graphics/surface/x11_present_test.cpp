@@ -1,6 +1,9 @@
 #include "tests/launcher/graphics/support/x11_fixture.h"
 
+#include <chrono>
 #include <cstring>
+
+#include "launcher/core/threads/ui_thread.h"
 
 namespace k7q {
 namespace {
@@ -89,6 +92,69 @@ TEST_F(X11Present, ResizedWindowGetsANewBufferAndPresentsAgain) {
     EXPECT_EQ(XGetPixel(image, 99, 59) & 0xFFFFFF, 0xF80000u);
     EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0u);
     XDestroyImage(image);
+}
+
+// The game's order at start: it asks for a size, presents once and reads the surface's size
+// at once. The resize answers when the main window, the surface window and the surface's
+// next presentation know the size, whenever the server's notices come in.
+TEST_F(X11Present, TheSurfaceHasTheSizeAskedForAtTheNextShow) {
+    StartX("[K7Q]\nWinWidth=64\nWinHeight=48\nWinPosX=0\nWinPosY=0\n");
+    testing::AppThreadScope self;
+    ASSERT_EQ(UiThreadStart(), 0);  // the resize runs there, as in the launcher
+    ASSERT_EQ(SurfaceStart(), 0);
+    ASSERT_TRUE(WaitViewable(Native(MainWindowHandle())));
+    struct Size {
+        int32_t width, height;
+    };
+    for (const Size size : {Size{100, 60}, Size{320, 240}, Size{90, 200}, Size{320, 240}}) {
+        ASSERT_EQ(k7qEdkSurfaceSetSize(0, size.width, size.height, 0), 0);
+        k7qSurfaceShow();
+        EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), size.width);
+        EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), size.height);
+    }
+    UiThreadStop();
+}
+
+// A window manager of the test's own takes the main window's resize requests. Refused
+// without a word, the resize answers after its bounded wait with the size the server
+// reports; the size the window manager gives later reaches the surface as any change does.
+TEST_F(X11Present, ARefusedResizeKeepsTheSizeTheServerReports) {
+    StartX("[K7Q]\nWinWidth=64\nWinHeight=48\nWinPosX=0\nWinPosY=0\nWinResizable=1\n");
+    ASSERT_EQ(SurfaceStart(), 0);
+    const Window main = Native(MainWindowHandle());
+    ASSERT_TRUE(WaitViewable(main));
+    const Window root = DefaultRootWindow(observer_);
+    XSelectInput(observer_, root, SubstructureRedirectMask);
+    XSync(observer_, False);
+
+    ASSERT_EQ(k7qEdkSurfaceSetSize(0, 100, 60, 0), 0);
+    k7qSurfaceShow();
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), kW);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), kH);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(observer_, main, &a));
+    EXPECT_EQ(a.width, kW);
+
+    XEvent request;
+    bool asked = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !asked && std::chrono::steady_clock::now() < deadline;)
+        if (!(asked = XCheckTypedEvent(observer_, ConfigureRequest, &request)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(asked) << "the request went to the window manager";
+    EXPECT_EQ(request.xconfigurerequest.window, main);
+    EXPECT_EQ(request.xconfigurerequest.width, 100);
+    XResizeWindow(observer_, main, 90, 50);  // its own choice
+    XSync(observer_, False);
+    bool followed = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !followed && std::chrono::steady_clock::now() < deadline;) {
+        WindowEventsPump();
+        k7qSurfaceShow();
+        followed = k7qSurfaceGetInt(K7Q_SURFACE_WIDTH) == 90;
+    }
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 50);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "tests/launcher/graphics/support/xvfb.h"
+#include "tests/launcher/graphics/support/x_watch.h"
 #include "tests/support/launch.h"
 
 #include <X11/Xlib.h>
@@ -28,6 +28,26 @@ TEST(LauncherOnX11, RunsTheSampleGameAndEnds) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.Has("main ends with exit code 0")) << run.output;
     EXPECT_TRUE(run.Has("WyMR_PC: the frame loop ran")) << run.output;
+}
+
+// The game asks for a window of the widest display mode up to the desktop's, here the
+// screen's, and reads the surface's size at once: it reads the size it asked for. Closed once
+// the window has that size, the run ends after its first frame.
+TEST(LauncherOnX11, TheGameReadsTheSizeItAskedFor) {
+    testing::XWatch x;
+    if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    setenv("DISPLAY", x.Name().c_str(), 1);
+    auto run = std::async(std::launch::async, [&] { return test::RunLauncher(data, "autoquit"); });
+    const Window window = x.AwaitWindowSized(800, 600, std::chrono::seconds(20));
+    if (window) testing::AskToClose(x.display(), window);
+    test::LaunchResult result = run.get();
+    unsetenv("DISPLAY");
+    ASSERT_NE(window, 0u) << result.output;
+    EXPECT_TRUE(result.Has("Screen size at run = 800 x 600")) << result.output;
+    EXPECT_TRUE(result.Has("WIDTH = 800, HEIGHT = 600 || WIDTH = 800, HEIGHT = 600")) << result.output;
+    EXPECT_TRUE(result.Has("WyMR_PC: the frame loop ran")) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
 // Waits (bounded) until some client has mapped a window on the server.

@@ -114,7 +114,8 @@ TEST_F(WindowProc, SizeResizesChildrenUnlessMinimized) {
     ASSERT_TRUE(WindowClassRegister("child", WindowDefaultProc));
     WindowHandle child = WindowCreateOnOS("child", "", 0x46000000, 0, 0, 10, 10, window_);
     ASSERT_NE(child, 0u);
-    WindowResizeClientOnOS(window_, 200, 100);
+    // The window system's own resize: no size message reaches the procedure.
+    ASSERT_TRUE(host::WindowSystemGet().SetClientSize(window_, 200, 100));
     int32_t w = 0, h = 0;
     MainWndProc(window_, kMsgSize, kSizeMinimized, 0);
     ASSERT_TRUE(WindowClientSize(child, &w, &h));
@@ -123,6 +124,23 @@ TEST_F(WindowProc, SizeResizesChildrenUnlessMinimized) {
     ASSERT_TRUE(WindowClientSize(child, &w, &h));
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 100);
+}
+
+// As the platform's resize sends its size messages before it answers, the children have
+// followed when the resize answers, with nothing pumped.
+TEST_F(WindowProc, AResizeAnswersWithTheChildrenSized) {
+    ASSERT_TRUE(WindowClassRegister("child", WindowDefaultProc));
+    WindowHandle child = WindowCreateOnOS("child", "", 0x46000000, 0, 0, 10, 10, window_);
+    ASSERT_NE(child, 0u);
+    WindowResizeClientOnOS(window_, 200, 100);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(WindowClientSize(child, &w, &h));
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 100);
+    ASSERT_TRUE(WindowMoveResizeOnOS(window_, 5, 6, 120, 90));
+    ASSERT_TRUE(WindowClientSize(child, &w, &h));
+    EXPECT_EQ(w, 120);
+    EXPECT_EQ(h, 90);
 }
 
 TEST_F(WindowProc, DisplayTurnSwapsClientArea) {

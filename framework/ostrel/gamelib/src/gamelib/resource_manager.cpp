@@ -61,12 +61,8 @@ ResourceManager::Found ResourceManager::locate(const lang::DStringPtr& name, int
 
 bool ResourceManager::tryPath(const lang::DStringPtr& path, int32_t flags, bool wantStream, Found& found) {
     if (flags & SEARCH_FILES) {
-        io::DInputStreamPtr file;
-        try {
-            file = io::DInputStreamPtr(io::DFileInputStream::open(path, false).raw());
-        } catch (const lang::DExceptionBase& e) {
-            if (!e.is(lang::DIOException)) throw;
-        }
+        // Most names live in the archives: a missing file is no exception here.
+        io::DInputStreamPtr file(io::DFileInputStream::tryOpen(path, false).raw());
         if (file) {
             found.size = file->available();
             if (wantStream) found.stream = file;
