@@ -17,7 +17,6 @@ using k7q::test::Rgba;
 class RenderX11 : public zu::test::GlLayerX11, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        processHeap_ = true;
         StartLayer("SysGlesVersion = " + std::to_string(GetParam()) + "\n");
         if (IsSkipped() || HasFatalFailure()) return;
         DRender::create(0, GetParam() == 2);

@@ -14,7 +14,6 @@ using namespace microedition::lcdui;
 class ImageX11 : public zu::test::GlLayerX11 {
 protected:
     void SetUp() override {
-        processHeap_ = true;
         StartLayer("SysGlesVersion = 2\n");
         if (IsSkipped() || HasFatalFailure()) return;
         DRender::create(0, true);

@@ -18,7 +18,6 @@ using k7q::test::Rgba;
 class BridgeX11 : public zu::test::GlLayerX11, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        processHeap_ = true;
         StartLayer("SysGlesVersion = " + std::to_string(GetParam()) + "\n");
         if (IsSkipped() || HasFatalFailure()) return;
         TheScript() = Script{};

@@ -22,7 +22,6 @@ constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 25
 class GamelibX11 : public zu::test::GlLayerX11 {
 protected:
     void SetUp() override {
-        processHeap_ = true;
         StartLayer("SysGlesVersion = 2\n");
         if (IsSkipped() || HasFatalFailure()) return;
         render_.Start(200, 100);

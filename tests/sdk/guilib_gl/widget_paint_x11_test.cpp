@@ -1,8 +1,8 @@
 // Widget drawing read back from Mesa's software renderer under a private Xvfb: a frame of
 // nine colour skins around a content background, and a label in an image font from the
-// image-set writer. The drawing order and clips are checked on the recording graphics in
-// sdk_guilib_tests; this shows that the pixels land where they say. Skipped where Xvfb
-// cannot start.
+// image-set writer, in two runs of one process. The drawing order and clips are checked on
+// the recording graphics in sdk_guilib_tests; this shows that the pixels land where they
+// say. Skipped where Xvfb cannot start.
 #include "tests/engine/gx/gl/gl_x11_fixture.h"
 
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
@@ -39,10 +39,11 @@ public:
 // One white 8 x 12 glyph for "A".
 constexpr const char* kFont = "atlas 8 12\nregion 0 0 8 12 FFFFFFFF\nanimation A\nframe 1\nlayer 0\nfont glyphs 7\n";
 
-class WidgetPaintX11 : public zu::test::GlLayerX11 {
+// Run twice: the second run's GUI engine starts where the first run's heap has gone, which
+// the framework's statics must not outlive.
+class WidgetPaintX11 : public zu::test::GlLayerX11, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        processHeap_ = true;
         StartLayer("SysGlesVersion = 2\n");
         if (IsSkipped() || HasFatalFailure()) return;
         render_.Start(200, 100);
@@ -96,7 +97,7 @@ protected:
 // A 120 x 60 widget at (20, 10): 4-pixel green bars, 6 x 6 red corners, a blue window
 // background inside the bars, a grey background in the content rectangle (30, 20, 100, 40)
 // and the label "A" at the content's top left.
-TEST_F(WidgetPaintX11, AColourFrameAndAnImageFontLabelLandOnTheirPixels) {
+TEST_P(WidgetPaintX11, AColourFrameAndAnImageFontLabelLandOnTheirPixels) {
     if (IsSkipped() || HasFatalFailure()) return;
     InstallFont();
     ASSERT_FALSE(HasFatalFailure());
@@ -127,6 +128,9 @@ TEST_F(WidgetPaintX11, AColourFrameAndAnImageFontLabelLandOnTheirPixels) {
     for (const auto& p : kPixels) EXPECT_EQ(render_.Pixel(p.x, p.y), p.colour) << p.where;
     EXPECT_EQ(zu::ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, WidgetPaintX11, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return "Run" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace qmt::test

@@ -10,6 +10,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
+#include "sdk/guilib/gui_engine.h"
 #include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/midlet/midlet_fixture.h"
 #include "tests/sdk/midlet/sample_archive.h"
@@ -130,6 +131,18 @@ TEST_F(SdkMidlet, TheSampleArchiveHoldsTheScreensFontAndSkins) {
     EXPECT_EQ(skins->atlasHeight, 16);
     font = nullptr;
     skins = nullptr;
+    EXPECT_EQ(gameEngineShutdown(), 0);
+}
+
+// Every start of the process hands its GUI the settings' texts, not only the first: the
+// cases before this one each ran the SDK once already.
+TEST_F(SdkMidlet, EachStartHandsItsGuiTheTexts) {
+    ASSERT_EQ(start(), 0);
+    const lang::DStringPtr key(u"QC-T-2");
+    if (const util::DStringManagerPtr strings = guilib::GUIEngine::getInstance()->getStringManager())
+        EXPECT_FALSE(strings->getString(key)->equals(key)) << "the OK caption from the settings";
+    else
+        ADD_FAILURE() << "the GUI has no texts";
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
 

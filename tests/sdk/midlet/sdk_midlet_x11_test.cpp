@@ -34,7 +34,6 @@ using k7q::test::Rgba;
 class SdkMidletX11 : public zu::test::GlLayerX11 {
 protected:
     void SetUp() override {
-        processHeap_ = true;
         StartLayer("SysGlesVersion = 2\n" + window_);
         if (IsSkipped() || HasFatalFailure()) return;
         startTempDrives(base_);
@@ -126,10 +125,7 @@ TEST_F(SdkMidletX11Wide, AMessageBoxFrameOnMesa) {
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
 
-// A process of its own, as the message box's frame has.
-class SdkMidletX11Sequence : public SdkMidletX11Wide {};
-
-TEST_F(SdkMidletX11Sequence, AnImageSequenceFrameOnMesa) {
+TEST_F(SdkMidletX11Wide, AnImageSequenceFrameOnMesa) {
     ASSERT_EQ(gameEngineInit(480, 320, nullptr, 0, 16, 1, 32, 0, false), 0);
     bk::gui::GUIPtr gui = bk::BKLib::getGUI();
     ASSERT_TRUE(gui);

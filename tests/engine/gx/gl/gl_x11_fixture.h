@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "api/k7q_hash.h"
 #include "engine/core/ext_stubs.h"
 #include "engine/gx/gl/gl_layer.h"
 #include "engine/gx/gl/gl_state.h"
@@ -36,24 +35,6 @@ inline void KeepMesaDriverLoaded() {
     (void)vendor;
 }
 
-// The module's heap calls go to the C library's heap, for the framework's cases: it keeps its
-// pools (strings, enumerators) in statics for the process, while the launcher's heaps end with
-// each case.
-inline void* ProcessHeapAlloc(size_t n) { return std::malloc(n); }
-inline void* ProcessHeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-inline void ProcessHeapFree(void* p) { std::free(p); }
-inline void UseProcessHeap(k7q::SystemApiTable* table) {
-    const struct {
-        const char* name;
-        k7q::SystemApiFunction function;
-    } kHeap[] = {{"k7qMallocBase", reinterpret_cast<k7q::SystemApiFunction>(&ProcessHeapAlloc)},
-                 {"k7qReallocBase", reinterpret_cast<k7q::SystemApiFunction>(&ProcessHeapRealloc)},
-                 {"k7qFreeBase", reinterpret_cast<k7q::SystemApiFunction>(&ProcessHeapFree)}};
-    for (uint32_t i = 0; i < table->count; ++i)
-        for (const auto& entry : kHeap)
-            if (table->hashes[i] == k7q::Djb2(entry.name)) table->funcs[i] = entry.function;
-}
-
 class GlLayerX11 : public k7q::testing::X11Test {
 protected:
     // A 200 x 100 window; the settings are added to [K7Q] and may open other sections.
@@ -69,7 +50,6 @@ protected:
         k7q::SubsystemSetHandlers(k7q::kSubsystemMemory, k7q::MemoryStart, k7q::MemoryStop);
         ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemMemory), 0);
         ASSERT_TRUE(k7q::SystemApiTableFill(&table_));
-        if (processHeap_) UseProcessHeap(&table_);
         ApiBind(&table_);
         ExtStubsReset();
         CrtStart();
@@ -106,8 +86,6 @@ protected:
     }
 
     k7q::SystemApiTable table_{};
-    // Set before StartLayer by cases that run the framework: see UseProcessHeap.
-    bool processHeap_ = false;
 };
 
 }  // namespace zu::test

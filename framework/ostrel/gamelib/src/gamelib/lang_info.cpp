@@ -2,12 +2,15 @@
 
 #include "framework/ostrel/src/common/io/streams.h"
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/velkaro/file.h"
 
 namespace qmt::gamelib {
 
 namespace {
-DLangInfoPtr g_instance;
+// For the run (see lasting.h): a start that never reaches the SDK's stop leaves it behind.
+microedition::lcdui::Lasting<DLangInfoPtr> g_instanceHolder;
+DLangInfoPtr& g_instance = *g_instanceHolder;
 constexpr char16_t kFile[] = u"/langid";
 }  // namespace
 

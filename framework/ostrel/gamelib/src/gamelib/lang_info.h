@@ -8,6 +8,7 @@
 #include "framework/ostrel/src/common/io/resource_locator.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 
 namespace qmt::gamelib {
 
@@ -38,8 +39,9 @@ public:
     util::DHashtablePtr listeners;
     bool saved = false;
 
-    // Through which language resources are opened; process-wide like the instance.
-    static inline io::DResourceLocatorPtr languageLocator;
+    // Through which language resources are opened; for the run, like the instance.
+    static inline microedition::lcdui::Lasting<io::DResourceLocatorPtr> languageLocatorHolder;
+    static inline io::DResourceLocatorPtr& languageLocator = *languageLocatorHolder;
 };
 
 }  // namespace qmt::gamelib

@@ -15,6 +15,7 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 
 namespace com::brightkeel::sdk {
 
@@ -33,11 +34,14 @@ public:
     static constexpr const char16_t* kConstantsStore = u"NPD_199502";
 
     // Class state; init makes it, release drops it. The current index and the loaded flag
-    // outlive a release.
+    // outlive a release but not the run of the module's C layer (see lasting.h): a later
+    // start in the same process loads its language and hands the GUI its texts again.
     static inline lang::DPtr<qmt::util::DHashtable> settings;
     static inline lang::DObjectArrayPtr languageTable;
-    static inline int32_t currentLanguage = 0;
-    static inline bool languageLoaded = false;
+    static inline qmt::microedition::lcdui::Lasting<int32_t> currentLanguageHolder;
+    static inline int32_t& currentLanguage = *currentLanguageHolder;
+    static inline qmt::microedition::lcdui::Lasting<bool> languageLoadedHolder;
+    static inline bool& languageLoaded = *languageLoadedHolder;
     static inline lang::DStringPtr stringsBaseName;
     static inline bool perLanguageFiles = false;
     static inline qmt::util::AsyncRequestQueuePtr requestQueue;
