@@ -215,6 +215,7 @@ void Game::showBattleResults(int16_t battle) {
     screen->viewWillAppear(false);
     root->currentScreen->addSubview(screen);
     screen->viewDidAppear(false);
+    zu::printf("Game: battle results %d shown\n", int(battle));
 }
 
 void Game::doQuest(int16_t myth) {

@@ -400,6 +400,7 @@ void RootController::showSacredTime() {
 
 void RootController::showScene(int scene) {
     CIniFile::instance().setInt("savedScene", scene);
+    zu::printf("RootController: scene %d\n", scene);
     const int transition = currentKind == kScreenScene ? 0 : 3;
     tellCurrentWillDisappear(true);
     CUIController* screen = createScreen(kScreenScene, scene);
@@ -463,11 +464,12 @@ void RootController::viewDidLoad() {
         waitTexture_ = nullptr;
     }
     CIniFile& settings = CIniFile::instance();
+    // The game object reads the scene file and the map, which a snapshot is checked against,
+    // and starts a new game: made later, it would reset what was loaded or what the intro's
+    // answers set up.
+    Game::instance();
     const std::string snapshot = Game::snapshotPath();
     if (!snapshot.empty()) {
-        // The game object reads the scene file and the map, which the snapshot is checked
-        // against; made later, it would also reset what was just loaded.
-        Game::instance();
         if (LoadGameFile(snapshot.c_str())) {
             markMapDirty(1);
             if (CalendarUnit() == kSacredTimeUnit) {

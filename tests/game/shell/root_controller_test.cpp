@@ -124,6 +124,16 @@ TEST_F(Root, AFirstStartOpensTheMenuWithSoundOnAndMakesTheFolders) {
     EXPECT_EQ(root->currentKind, 100);
 }
 
+// The intro sets the new game up after the start; the game object, made first at its end,
+// would have started another new game over it.
+TEST_F(Root, AFirstStartMakesTheGameObjectBeforeANewGameIsSetUp) {
+    root->viewDidLoad();
+    ScriptVarSetInt(300, 7);
+    Game::instance();
+    EXPECT_EQ(ScriptVarGetInt(300), 7);
+    ScriptVarSetInt(300, 0);
+}
+
 TEST_F(Root, AnUnreadableSnapshotDeletesTheSavesAndStartsAtTheMenu) {
     Put(Ram() + "/save/wymr-snapshot.wymr", "not a saved game");
     Put(Ram() + "/save/wymr-1330.wymr", "another");

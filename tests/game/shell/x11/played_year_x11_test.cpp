@@ -288,11 +288,16 @@ protected:
 
 constexpr const char* kScreenShown = "RootController: screen ";
 
-// Menu, Play, the intro's answers, the recap's Play, the Sacred Time of 1329, then the Clan
-// screen of 1330: the season wheel, the seasonal scene answered, a feast, the raid's warning.
+// Menu, Play, the intro's answers, the recap's Play, the Sacred Time of 1329, then the five
+// seasons of 1330 on the Clan screen (its End button turns the season wheel): the tutorial's
+// scenes answered, a feast, the raid on the clan prepared (magic and a tactic), committed and
+// its results closed, and the Sacred Time of 1330 with its year's save; then the first scene
+// of 1331 and its Sea Season.
 TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     GameRun first(top_ / "data", top_ / "first.log", 240);
     const std::string intro = std::string(kScreenShown) + "101 shown";
+    const std::string clan = std::string(kScreenShown) + "5 shown";
+    const std::string battle = "RootController: battle 6 shown";
     std::vector<Step> steps = {
         {"menu", -1, 0, "WyMR_PC: the splash is over", 1},
         {"intro_0", 140, 520, intro.c_str(), 1},
@@ -310,26 +315,40 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"intro_12", 590, 142, intro.c_str(), 13},
         {"recap", 590, 142, intro.c_str(), 14},
         {"sacred_time_1329", 914, 722, "RootController: screen 11 shown", 1},
-        {"clan_sea_1330", 909, 720, "RootController: screen 5 shown", 1},
-        {"scene_sea", 26, 26, "RootController: screen 103 shown", 1},
-        {"clan_fire_1330", 712, 178, "RootController: screen 5 shown", 2},
+        {"clan_sea_1330", 909, 720, clan.c_str(), 1},
+        {"scene_ring", 26, 26, "RootController: scene 487", 1},
+        {"scene_council", 800, 200, "RootController: scene 948", 1},
+        {"clan_fire_1330", 770, 218, clan.c_str(), 2},
         {"feast", 795, 307, "RootController: screen 21 shown", 1},
-        {"clan_after_feast", 80, 438, "RootController: screen 5 shown", 3},
-        {"scene_ridge", 26, 26, "RootController: screen 103 shown", 2},
-        {"clan_earth_1330", 755, 202, "RootController: screen 5 shown", 4},
+        {"clan_after_feast", 80, 438, clan.c_str(), 3},
+        {"battle_defence", 26, 26, battle.c_str(), 1},
+        // The magic slider one up, and Skirmish for Maneuver: the screen shows each.
+        {"battle_magic", 925, 98, battle.c_str(), 1},
+        {"battle_skirmish", 554, 499, battle.c_str(), 1},
+        {"battle_results", 768, 616, "Game: battle results", 1},
+        {"clan_earth_1330", 811, 341, clan.c_str(), 4},
+        {"scene_herds", 26, 26, "RootController: scene 54", 1},
+        {"clan_dark_1330", 800, 200, clan.c_str(), 5},
+        {"scene_bards", 26, 26, "RootController: scene 1162", 1},
+        {"clan_storm_1330", 745, 259, clan.c_str(), 6},
+        {"scene_storms", 26, 26, "RootController: scene 1131", 1},
+        {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
+        {"scene_new_year", 909, 720, "RootController: scene 247", 1},
+        {"clan_sea_1331", 800, 200, clan.c_str(), 7},
     };
     Play(first, steps);
     if (HasFatalFailure()) return;
     Close(first);
     EXPECT_TRUE(fs::exists(SaveFile("WyMR-1329.wymr")));
+    EXPECT_TRUE(fs::exists(SaveFile("WyMR-1330.wymr")));
     ASSERT_TRUE(fs::exists(SaveFile("WyMR-Snapshot.wymr")));
 
     // A second start resumes from the snapshot: the menu in mode 2, whose Play goes back to
-    // the Clan screen of Earth 1330.
+    // the Clan screen of Sea 1331.
     GameRun second(top_ / "data", top_ / "second.log", 120);
     Play(second, {
                      {"resume_menu", -1, 0, "MenuController: mode 2", 1},
-                     {"resume_clan", 140, 520, "RootController: screen 5 shown", 1},
+                     {"resume_clan", 140, 520, clan.c_str(), 1},
                  });
     if (HasFatalFailure()) return;
     EXPECT_EQ(CountOf(second.Output(), "not readable"), 0u) << Tail(second);
