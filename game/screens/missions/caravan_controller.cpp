@@ -1,5 +1,6 @@
 #include "game/screens/missions/caravan_controller.h"
 
+#include "engine/core/crt/crt.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
@@ -182,11 +183,13 @@ void CaravanController::sendRule() {
 
 void CaravanController::sendCaravan(zu::CZuUIElement*) {
     playSoundEffect("Caravan");
-    ScriptVarSetInt(kVarGoal, tradeBits());
+    const int bits = tradeBits();
+    ScriptVarSetInt(kVarGoal, bits);
     ScriptVarSetInt(kVarLeader, chosenLeader);
     ScriptVarSetInt(kVarTreasure, isChecked(sellBuy) && treasureRowChosen() ? treasures->pickedValue + 1 : 0);
     ScriptVarSetInt(kVarSegment, segment + 1);
     if (CScene* scene = CurrentScene()) scene->StartMission(kMission);
+    zu::printf("CaravanController: caravan sent, trade bits %d\n", bits);
     finish();
 }
 

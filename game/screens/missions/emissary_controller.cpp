@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/crt/crt.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
@@ -172,6 +173,7 @@ void EmissaryController::sendMission(zu::CZuUIElement*) {
     ScriptVarSetInt(kVarLeader, chosenLeader);
     ScriptVarSetInt(kVarTreasure, treasures->pickedValue == -1 ? 0 : treasures->pickedValue);
     if (CScene* scene = CurrentScene()) scene->StartMission(kMission);
+    zu::printf("EmissaryController: emissary sent, goal %d\n", int(goals->pickedValue));
     finish();
 }
 

@@ -1,5 +1,6 @@
 #include "game/screens/war/fortify_controller.h"
 
+#include "engine/core/crt/crt.h"
 #include "game/clan/record/clan.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/format_string.h"
@@ -83,6 +84,7 @@ void FortifyController::fortify(zu::CZuUIElement*) {
     playSoundEffect("BuildFortification");
     // The clan model reports the fortification achievement's progress itself.
     clan->BuildNthFortification(picked);
+    zu::printf("FortifyController: fortification %d built\n", int(picked));
     finish();
 }
 

@@ -289,10 +289,10 @@ protected:
 constexpr const char* kScreenShown = "RootController: screen ";
 
 // Menu, Play, the intro's answers, the recap's Play, the Sacred Time of 1329, then the five
-// seasons of 1330 on the Clan screen (its End button turns the season wheel): the tutorial's
+// seasons of 1330 (the End button of the main screens turns the season wheel): the tutorial's
 // scenes answered, a feast, the raid on the clan prepared (magic and a tactic), committed and
-// its results closed, and the Sacred Time of 1330 with its year's save; then the first scene
-// of 1331 and its Sea Season.
+// its results closed, an emissary with gifts, a caravan, a ditch built, and the Sacred Time of
+// 1330 with its year's save; then the first scene of 1331 and its Sea Season.
 TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     GameRun first(top_ / "data", top_ / "first.log", 240);
     const std::string intro = std::string(kScreenShown) + "101 shown";
@@ -327,17 +327,47 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"battle_skirmish", 554, 499, battle.c_str(), 1},
         {"battle_results", 768, 616, "Game: battle results", 1},
         {"clan_earth_1330", 811, 341, clan.c_str(), 4},
-        {"scene_herds", 26, 26, "RootController: scene 54", 1},
-        {"clan_dark_1330", 800, 200, clan.c_str(), 5},
+        // The tutorial's box lies over the tab bar: a first tap folds it.
+        {"clan_earth_box_folded", 354, 67, clan.c_str(), 4},
+        {"relations", 354, 67, "RootController: screen 2 shown", 1},
+        // An emissary with gifts: the clan Birchdell, "Give Gifts" and three goods.
+        {"emissary", 890, 179, "RootController: screen 13 shown", 1},
+        {"emissary_clan", 496, 115, "RootController: screen 13 shown", 1},
+        {"emissary_gifts", 824, 243, "RootController: screen 13 shown", 1},
+        {"emissary_goods_1", 733, 574, "RootController: screen 13 shown", 1},
+        {"emissary_goods_2", 733, 574, "RootController: screen 13 shown", 1},
+        {"emissary_goods_3", 733, 574, "RootController: screen 13 shown", 1},
+        {"scene_herds", 88, 720, "RootController: scene 54", 1},
+        {"scene_emissary_back", 800, 200, "RootController: scene 91", 1},
+        {"relations_earth_1330", 800, 200, "RootController: screen 2 shown", 2},
+        {"relations_box_folded", 475, 67, "RootController: screen 2 shown", 2},
+        {"trade", 475, 67, "RootController: screen 3 shown", 1},
+        // A caravan that sells goods and buys cattle.
+        {"caravan", 909, 419, "RootController: screen 14 shown", 1},
+        {"caravan_sell_goods", 781, 120, "RootController: screen 14 shown", 1},
+        {"caravan_buy_cattle", 910, 53, "RootController: screen 14 shown", 1},
+        {"scene_harvest", 88, 720, "RootController: scene 403", 1},
+        {"trade_dark_1330", 760, 149, "RootController: screen 3 shown", 2},
+        {"trade_box_folded", 541, 67, "RootController: screen 3 shown", 2},
+        {"war", 541, 67, "RootController: screen 4 shown", 1},
+        // A ditch built.
+        {"fortify", 99, 450, "RootController: screen 29 shown", 1},
+        {"fortify_ditch", 370, 363, "RootController: screen 29 shown", 1},
+        {"scene_caravan_back", 374, 608, "RootController: scene 136", 1},
+        {"war_dark_1330", 800, 200, "RootController: screen 4 shown", 2},
         {"scene_bards", 26, 26, "RootController: scene 1162", 1},
-        {"clan_storm_1330", 745, 259, clan.c_str(), 6},
+        {"war_storm_1330", 745, 259, "RootController: screen 4 shown", 3},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
-        {"scene_new_year", 909, 720, "RootController: scene 247", 1},
-        {"clan_sea_1331", 800, 200, clan.c_str(), 7},
+        {"scene_omen", 909, 720, "RootController: scene 390", 1},
+        {"scene_new_year", 800, 200, "RootController: scene 247", 1},
+        {"clan_sea_1331", 800, 200, clan.c_str(), 5},
     };
     Play(first, steps);
     if (HasFatalFailure()) return;
+    for (const char* sent : {"EmissaryController: emissary sent", "CaravanController: caravan sent",
+                             "FortifyController: fortification 1 built"})
+        EXPECT_EQ(CountOf(first.Output(), sent), 1u) << sent;
     Close(first);
     EXPECT_TRUE(fs::exists(SaveFile("WyMR-1329.wymr")));
     EXPECT_TRUE(fs::exists(SaveFile("WyMR-1330.wymr")));
