@@ -1,7 +1,8 @@
 // The SDK's picture lookup: getImageResourceAsStream("icon") through the MIDlet's candidate
 // names and the resource manager (a plain-file probe, then the archive, with the entry
-// decoded into its stream) against one direct getEntrySize of the same entry in the opened
-// archive. Prints the ratio.
+// decoded into its stream) against the same entry's stream straight from the opened archive
+// (the decoding every lookup does; the ratio is what the lookup adds), and against one direct
+// getEntrySize (a table lookup, no decoding). Prints both ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -38,7 +39,17 @@ void DirectEntrySize(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(archive->getEntrySize(name));
 }
 
+void DirectEntryStream(benchmark::State& state) {
+    const lang::DStringPtr name(u"icon.png");
+    const qmt::io::DArchivePtr archive = qmt::io::DArchive::getDefaultArchive();
+    for (auto _ : state) {
+        qmt::io::DInputStreamPtr s = archive->getEntryStream(name);
+        benchmark::DoNotOptimize(s->available());
+    }
+}
+
 BENCHMARK(ImageThroughSdk);
+BENCHMARK(DirectEntryStream);
 BENCHMARK(DirectEntrySize);
 
 }  // namespace
@@ -68,6 +79,7 @@ int main(int argc, char** argv) {
     g_midlet->resourceManager->addArchive(lang::DStringPtr(u"bksdk.dat"), lang::DStringPtr(u""));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTimeRatio("ImageThroughSdk", "DirectEntryStream");
     reporter.PrintTimeRatio("ImageThroughSdk", "DirectEntrySize");
     g_midlet->resourceManager = nullptr;
     g_midlet = nullptr;

@@ -12,7 +12,9 @@ namespace k7q::host {
 // is taken). Components that match nothing are kept as given. False when out is too small.
 // Absolute paths go through listings of the folders on the way, kept while the folders
 // report no change (inotify); the answer is the one ResolveCasePlain gives by probing.
-bool ResolveCase(const char* path, char* out, size_t outSize);
+// *missing (when given) is set when the listings know that the result names nothing, so
+// that no probe need ask again; false says nothing either way.
+bool ResolveCase(const char* path, char* out, size_t outSize, bool* missing = nullptr);
 bool ResolveCasePlain(const char* path, char* out, size_t outSize);
 
 // Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b"); a file it
