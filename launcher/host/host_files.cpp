@@ -187,7 +187,7 @@ public:
                                       IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
         const int wd = inotify_add_watch(fd_, folder.c_str(), kChanges);
         if (wd < 0) return nullptr;
-        // One folder may be reached by more than one path (a bind mount): a change drops all.
+        // One folder may be reached by more than one path (a bind mount): its changes reach each.
         std::vector<std::string>& paths = watched_[wd];
         if (std::find(paths.begin(), paths.end(), folder) == paths.end()) paths.push_back(folder);
         DIR* dir = opendir(folder.c_str());
