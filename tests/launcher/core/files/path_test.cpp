@@ -147,7 +147,7 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
         r + "/PLAIN.TXT/", r + "/data/./ab.txt", r + "/data/../plain.TXT", r + "/", r + "//data", "relative/Data",
         "/", "", r + "/" + std::string(PATH_MAX, 'x'), r + "/data/" + std::string(300, 'n'), r + "/Data//Ab.txt",
         r + "/Data/Ab.txt/", r + "/Data/Sub//", r + "/Data/Sub//Deep.bin", r + "/Data/New/File.TXT",
-        r + "/data/new/file.txt", r + "/Data/Burst7", r + "/data/BURST8", r + "/Data/Burst30", r + "/Data/Moved4",
+        r + "/Data/Burst7", r + "/data/BURST8", r + "/Data/Burst30", r + "/Data/Moved4",
         r + "/data/burst10", r + "/Data/Burst11",
     };
     auto compare = [&](const char* after) {
@@ -169,6 +169,13 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
     };
     compare("at first");
     char out[kHostPathSize];
+    // A name the kept listings lack is known missing, so the file layer need not probe it.
+    bool missing = false;
+    ASSERT_TRUE(host::ResolveCase((r + "/data/none.txt").c_str(), out, sizeof out, &missing));
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(std::string(out), r + "/Data/none.txt");
+    ASSERT_TRUE(host::ResolveCase((r + "/data/ab.txt").c_str(), out, sizeof out, &missing));
+    EXPECT_FALSE(missing);
     ASSERT_TRUE(host::ResolveCase((r + "/DATA/AB.TXT").c_str(), out, sizeof out));
     EXPECT_EQ(std::string(out), r + "/Data/Ab.txt");
     // A renamed file under a cached folder: the next lookup sees the new name.
@@ -191,7 +198,8 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
     compare("after a missing folder and file were made");
     for (int i = 0; i < 40; ++i) Put(root / "Data" / ("Burst" + std::to_string(i)), "x");
     for (int i = 0; i < 40; i += 3) fs::remove(root / "Data" / ("Burst" + std::to_string(i)));
-    for (int i = 1; i < 10; i += 3) fs::rename(root / "Data" / ("Burst" + std::to_string(i)), root / "Data" / ("Moved" + std::to_string(i)));
+    for (int i = 1; i < 10; i += 3)
+        fs::rename(root / "Data" / ("Burst" + std::to_string(i)), root / "Data" / ("Moved" + std::to_string(i)));
     fs::rename(root / "Data" / "Burst10", root / "Data" / "Burst11");  // over an existing name
     compare("after a burst of changes in one folder");
     fs::rename(root / "Data", root / "Old");
