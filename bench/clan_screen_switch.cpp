@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "engine/core/resources/res_group.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/core/gx_context.h"
-#include "engine/ui/style/style_manager.h"
 #include "engine/ui/render/ui_render.h"
 #include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
@@ -27,7 +25,7 @@
 #include "game/screens/clan/clan_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/widgets/advice_view.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/shell/sample_group.h"
 #include "tests/support/engine_host.h"
 
 namespace {
@@ -102,16 +100,10 @@ int main(int argc, char** argv) {
     zu::g_zuGx->flags2 &= ~zu::kZuGxFlag2NoDraw;
     auto* controller = new zu::CZuUIController();
     auto* view = new zu::CZuUIView();
-    zu::test::RegisterTemplateClasses();
-    zu::CZuResGroup* group = zu::ZuResManager()->LoadGroup("WyMR.group", false);
-    if (!group || !MakeClan()) {
+    if (!zu::test::LoadGameGroup("WyMR.group") || !MakeClan()) {
         std::printf("no game group or world in %s: nothing is measured\n", K7Q_DATA_DIR);
         return 0;
     }
-    if (auto* sheet = static_cast<zu::CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))
-        zu::ZuUIStyleManager()->SetStylesheet(sheet);
-    wymr::initFonts();
-    wymr::initColours();
     g_screen = MakeScreen();
     view->AddElement(g_screen);
     view->Layout();

@@ -6,14 +6,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "bench/mesa_context.h"
+#include "bench/frame_times.h"
+#include "bench/mesa_graphics.h"
 #include "bench/ratio_reporter.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_material.h"
@@ -25,10 +24,7 @@
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 #include "game/shell/ui_frame.h"
-#include "launcher/app/device_wiring.h"
-#include "launcher/core/subsystems/subsystems.h"
 #include "tests/support/engine_host.h"
-#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -67,44 +63,10 @@ void GameFrame() {
     zu::ZuGLFinish();
 }
 
-void BareFrame() {
-    zu::ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
-    zu::ZuGLClearColor(1, 1, 1, 1);
-    zu::ZuGLClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    zu::ZuGxSwapBuffers();
-    zu::ZuGLFinish();
-}
+void GameFrames(benchmark::State& state) { bench::TimeFrames(state, &GameFrame, &g_gameMs); }
+void BareFrames(benchmark::State& state) { bench::TimeFrames(state, &bench::BareFrame, &g_bareMs); }
 
-void Timed(benchmark::State& state, void (*frame)(), std::vector<double>* ms) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        ms->push_back(took.count() * 1e3);
-        state.SetIterationTime(took.count());
-    }
-}
-void GameFrames(benchmark::State& state) { Timed(state, &GameFrame, &g_gameMs); }
-void BareFrames(benchmark::State& state) { Timed(state, &BareFrame, &g_bareMs); }
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-int32_t GlVersion(int32_t property) { return property == 0 ? 0x200 : 0; }
-
-void NoStage() {}
-
-bool StartGraphics() {
-    static const zu::ZuGxHook kIdle[zu::kZuGxCandidateCount] = {&NoStage, &NoStage, &NoStage,
-                                                                &NoStage, &NoStage, &NoStage};
-    zu::ZuGxProvideComponent(zu::kZuGxSwRaster, kIdle);
-    for (int32_t k : {zu::kZuGxSwTransform, zu::kZuGxHwTransform, zu::kZuGxSwLighting, zu::kZuGxHwLighting})
-        zu::ZuGxProvideComponent(zu::ZuGxComponent(k), zu::ZuGxGeometryComponent(k));
-    zu::ZuGxInit();
-    if (!(zu::g_zuGx->modeFlags & zu::kZuGxModeHwRaster)) return false;
+bool MakeMaterials() {
     for (int m = 0; m < kMaterials; ++m) {
         zu::CZuImage im;
         if (!im.SetSize(zu::RGBA_8888, 2, 2)) return false;
@@ -133,24 +95,13 @@ int main(int argc, char** argv) {
     if (!zu::test::EngineHostStart(folder, folder, "[K7Q]\nMemSize = 0x4000000\nMemSize6 = 0x400000\n[GX]\n"
                                                    "DataCacheSizeHW = 0x100000\nVertCacheSizeHW = 8192\n"))
         return 1;
-    // The frame's yield and clock need the device core's timers and callbacks.
-    k7q::DeviceWiringInstall();
-    if (k7q::SubsystemsStart(k7q::kSubsystemThreadCore | k7q::kSubsystemTimer | k7q::kSubsystemCallbacks) != 0)
-        return 1;
     benchmark::Initialize(&argc, argv);
-    if (!bench::StartMesaContext("libGLESv2.so.2", EGL_OPENGL_ES2_BIT, 2, kWidth, kHeight, &GlVersion)) {
-        std::printf("no surfaceless Mesa GL ES 2 context: nothing is measured\n");
-        return 0;
-    }
-    zu::test::GlRecorder& rec = zu::test::GlRecorder::Get();
-    rec.Install();
-    rec.AnswerVersion(0x200);
-    rec.AnswerSurface(kWidth, kHeight);
-    if (!StartGraphics()) {
-        std::printf("the graphics library did not start on GL ES 2\n");
+    int exitCode = 0;
+    if (!bench::StartMesaGraphics(kWidth, kHeight, &exitCode)) return exitCode;
+    if (!MakeMaterials()) {
+        std::printf("the frame's textures could not be made\n");
         return 1;
     }
-    rec.Uninstall();
     zu::ZuUIInit();
     auto* controller = new zu::CZuUIController();
     auto* view = new zu::CZuUIView();
@@ -159,10 +110,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTimeRatio("GameFrames/manual_time", "BareFrames/manual_time");
-    const double game50 = Percentile(g_gameMs, 0.5), bare50 = Percentile(g_bareMs, 0.5);
-    const double game95 = Percentile(g_gameMs, 0.95), bare95 = Percentile(g_bareMs, 0.95);
-    std::printf("frame p50 %.3f ms vs bare %.3f ms, ratio %.2f\n", game50, bare50, bare50 > 0 ? game50 / bare50 : 0);
-    std::printf("frame p95 %.3f ms vs bare %.3f ms, ratio %.2f\n", game95, bare95, bare95 > 0 ? game95 / bare95 : 0);
+    bench::PrintPercentileRatios("frame", g_gameMs, g_bareMs);
     std::printf("batches a frame: %d\n", int(zu::ZuUIGetRenderStats().batches));
     view->DestroyElements();
     delete view;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/mesa_context.h"
+#include "bench/mesa_graphics.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
@@ -30,10 +30,7 @@
 #include "game/screens/map/map_view.h"
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/ui_controller.h"
-#include "launcher/app/device_wiring.h"
-#include "launcher/core/subsystems/subsystems.h"
 #include "tests/support/engine_host.h"
-#include "tests/support/gl_recorder.h"
 #include "tests/support/screen_group.h"
 #include "tools/mapbuild/mapbuild.h"
 
@@ -43,30 +40,14 @@ constexpr int kMapWidth = 2048, kMapHeight = 1536, kColumns = 20, kRows = 15, kC
 wymr::MapView* g_map = nullptr;
 std::vector<uint8_t> g_artwork, g_copy;
 
-int32_t GlesTwo(int32_t property) { return property == 0 ? 0x200 : 0; }
-void Idle() {}
-
-bool StartOnMesa(std::string* folder) {
+// False when it did not start, with what main returns in *exitCode.
+bool StartOnMesa(std::string* folder, int* exitCode) {
     // One composition draws every zone's fill and every label's nine passes in one frame.
     *folder = zu::test::EngineHostStartInTemp("wymr_map_bench_", "[K7Q]\nMemSize = 0x8000000\nMemSize6 = 0x400000\n"
                                                                   "[GX]\nDataCacheSizeHW = 0x2000000\n"
                                                                   "VertCacheSizeHW = 65536\n");
-    if (folder->empty()) return false;
-    k7q::DeviceWiringInstall();
-    if (k7q::SubsystemsStart(k7q::kSubsystemThreadCore | k7q::kSubsystemTimer | k7q::kSubsystemCallbacks) != 0)
-        return false;
-    if (!bench::StartMesaContext("libGLESv2.so.2", EGL_OPENGL_ES2_BIT, 2, 64, 64, &GlesTwo)) return false;
-    zu::test::GlRecorder& rec = zu::test::GlRecorder::Get();
-    rec.Install();
-    rec.AnswerVersion(0x200);
-    rec.AnswerSurface(64, 64);
-    static const zu::ZuGxHook kIdle[zu::kZuGxCandidateCount] = {&Idle, &Idle, &Idle, &Idle, &Idle, &Idle};
-    zu::ZuGxProvideComponent(zu::kZuGxSwRaster, kIdle);
-    for (int32_t k : {zu::kZuGxSwTransform, zu::kZuGxHwTransform, zu::kZuGxSwLighting, zu::kZuGxHwLighting})
-        zu::ZuGxProvideComponent(zu::ZuGxComponent(k), zu::ZuGxGeometryComponent(k));
-    zu::ZuGxInit();
-    rec.Uninstall();
-    if (!(zu::g_zuGx->modeFlags & zu::kZuGxModeHwRaster)) return false;
+    *exitCode = 1;
+    if (folder->empty() || !bench::StartMesaGraphics(64, 64, exitCode)) return false;
     zu::ZuUIInit();
     return true;
 }
@@ -159,10 +140,8 @@ BENCHMARK(CopyArtwork)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     std::string folder;
-    if (!StartOnMesa(&folder)) {
-        std::printf("no surfaceless Mesa GL ES 2 context: nothing is measured\n");
-        return 0;
-    }
+    int exitCode = 0;
+    if (!StartOnMesa(&folder, &exitCode)) return exitCode;
     if (!BuildWorld(folder)) {
         std::printf("the map's world could not be built\n");
         return 1;

@@ -1,13 +1,17 @@
 // The SDK's picture lookup: getImageResourceAsStream("icon") through the MIDlet's candidate
 // names and the resource manager (a plain-file probe, then the archive, with the entry
-// decoded into its stream) against one direct getEntrySize of the same entry in the opened
-// archive. Prints the ratio.
+// decoded into its stream) against the same entry's stream straight from the opened archive
+// (the decoding every lookup does; the ratio is what the lookup adds), against one plain read
+// of the entry's bytes from a host file of their own (open, read, close), and against one
+// direct getEntrySize (a table lookup, no decoding). Prints the ratios.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
@@ -23,6 +27,8 @@ namespace lang = qmt::lang;
 namespace bk = com::brightkeel::sdk;
 
 bk::BKMidletPtr g_midlet;
+std::string g_plainFile;
+size_t g_entryBytes = 0;
 
 void ImageThroughSdk(benchmark::State& state) {
     const lang::DStringPtr name(u"icon");
@@ -38,7 +44,29 @@ void DirectEntrySize(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(archive->getEntrySize(name));
 }
 
+void DirectEntryStream(benchmark::State& state) {
+    const lang::DStringPtr name(u"icon.png");
+    const qmt::io::DArchivePtr archive = qmt::io::DArchive::getDefaultArchive();
+    for (auto _ : state) {
+        qmt::io::DInputStreamPtr s = archive->getEntryStream(name);
+        benchmark::DoNotOptimize(s->available());
+    }
+}
+
+void PlainFileRead(benchmark::State& state) {
+    std::vector<char> buffer(g_entryBytes);
+    for (auto _ : state) {
+        const int fd = open(g_plainFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || read(fd, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
+            state.SkipWithError("read");
+        close(fd);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
 BENCHMARK(ImageThroughSdk);
+BENCHMARK(PlainFileRead);
+BENCHMARK(DirectEntryStream);
 BENCHMARK(DirectEntrySize);
 
 }  // namespace
@@ -55,6 +83,10 @@ int main(int argc, char** argv) {
             {{"bksdk.cfg", std::string(900, 'k'), true}, {"icon.png", picture, true}, {"logo.jpg", picture, true}});
         std::ofstream(dir + "/bksdk.dat", std::ios::binary)
             .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+        // Under a name no lookup asks for.
+        g_plainFile = dir + "/plain.bin";
+        g_entryBytes = picture.size();
+        std::ofstream(g_plainFile, std::ios::binary).write(picture.data(), static_cast<std::streamsize>(picture.size()));
     }
     if (!zu::test::EngineHostStart(dir, dir, "[K7Q]\nMemSize=134217728\n")) return 1;
     benchmark::Initialize(&argc, argv);
@@ -68,6 +100,8 @@ int main(int argc, char** argv) {
     g_midlet->resourceManager->addArchive(lang::DStringPtr(u"bksdk.dat"), lang::DStringPtr(u""));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTimeRatio("ImageThroughSdk", "DirectEntryStream");
+    reporter.PrintTimeRatio("ImageThroughSdk", "PlainFileRead");
     reporter.PrintTimeRatio("ImageThroughSdk", "DirectEntrySize");
     g_midlet->resourceManager = nullptr;
     g_midlet = nullptr;

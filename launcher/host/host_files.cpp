@@ -82,15 +82,8 @@ struct Listing {
     std::vector<std::string> links;  // names that are or may be links, in order
 
     // What lies behind a link has parents that nothing watches.
-    bool MayBeLink(std::string_view name) const {
-        return std::binary_search(links.begin(), links.end(), name,
-                                  [](std::string_view a, std::string_view b) { return a < b; });
-    }
-
-    bool Has(std::string_view name) const {
-        return std::binary_search(names.begin(), names.end(), name,
-                                  [](std::string_view a, std::string_view b) { return a < b; });
-    }
+    bool MayBeLink(std::string_view name) const { return Sorted(links, name); }
+    bool Has(std::string_view name) const { return Sorted(names, name); }
     // The smallest name in byte order among those equal to name ignoring ASCII case.
     const std::string* FindFolded(std::string_view name) const {
         const std::string key = Folded(name);
@@ -98,13 +91,47 @@ struct Listing {
                                    [](const auto& entry, const std::string& k) { return entry.first < k; });
         return it != folded.end() && it->first == key ? &it->second : nullptr;
     }
+
+    // A name the folder gained or lost since it was read. Reapplying a change the reading
+    // already saw leaves the names as they are, so the changes queued since the watch began
+    // bring the names to the folder's present ones.
+    void Add(const std::string& name, bool mayBeLink) {
+        Insert(names, name);
+        if (mayBeLink) Insert(links, name);
+        const std::pair<std::string, std::string> entry(Folded(name), name);
+        auto it = std::lower_bound(folded.begin(), folded.end(), entry);
+        if (it == folded.end() || *it != entry) folded.insert(it, entry);
+    }
+    void Remove(const std::string& name) {
+        Erase(names, name);
+        Erase(links, name);
+        const std::pair<std::string, std::string> entry(Folded(name), name);
+        auto it = std::lower_bound(folded.begin(), folded.end(), entry);
+        if (it != folded.end() && *it == entry) folded.erase(it);
+    }
+
+private:
+    static bool Sorted(const std::vector<std::string>& v, std::string_view name) {
+        return std::binary_search(v.begin(), v.end(), name,
+                                  [](std::string_view a, std::string_view b) { return a < b; });
+    }
+    static void Insert(std::vector<std::string>& v, const std::string& name) {
+        auto it = std::lower_bound(v.begin(), v.end(), name);
+        if (it == v.end() || *it != name) v.insert(it, name);
+    }
+    static void Erase(std::vector<std::string>& v, const std::string& name) {
+        auto it = std::lower_bound(v.begin(), v.end(), name);
+        if (it != v.end() && *it == name) v.erase(it);
+    }
 };
 
-// Listings of the folders that lookups went through, each kept while an inotify watch on it
-// reports nothing: a lookup then reads the watch queue once instead of probing every
+// Listings of the folders that lookups went through, each watched by inotify: a lookup reads
+// the watch queue once and takes the names from the listings instead of probing every
 // component and scanning folders. The kernel queues an event before the call that made the
-// change returns, so a lookup after a change always sees it; any event drops every listing.
-// Only folders whose every parent is listed too are kept, so a renamed parent is noticed.
+// change returns, so a lookup after a change always sees it. An event updates its folder's
+// names and drops what was kept below the name it reports (or below the folder itself when it
+// concerns the folder), so a busy folder on the way is not read again at each change. Only
+// folders whose every parent is listed too are kept, so a renamed parent is noticed.
 class FolderCache {
 public:
     static FolderCache& Get() {
@@ -125,14 +152,14 @@ public:
 
     std::mutex& Mutex() { return mutex_; }
 
-    // Drops the listings if anything changed; false when no watches can be had.
+    // Brings the listings up to date with the queued changes; false when no watches can be had.
     bool Check() {
         if (fd_ < 0 && (failed_ || !Open())) return false;
         alignas(inotify_event) char events[4096];
         for (;;) {
             ssize_t n = read(fd_, events, sizeof events);
             if (n > 0) {
-                listings_.clear();
+                Apply(events, size_t(n));
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -142,18 +169,27 @@ public:
         }
     }
 
+    // folder's listing if one is kept, without reading anything.
+    const Listing* Peek(const std::string& folder) const {
+        auto it = listings_.find(folder);
+        return it != listings_.end() ? &it->second : nullptr;
+    }
+
     // folder's listing, or null when it cannot be watched, read, or searched.
     const Listing* Find(const std::string& folder) {
-        auto it = listings_.find(folder);
-        if (it != listings_.end()) return &it->second;
-        if (listings_.size() >= kMaxFolders) {
+        if (const Listing* kept = Peek(folder)) return kept;
+        if (listings_.size() >= kMaxFolders || watched_.size() >= kMaxFolders) {
             Close();  // the watches go with the queue
             if (!Open()) return nullptr;
         }
         // The watch comes first, so that a change during the listing is seen.
         constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                       IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
-        if (inotify_add_watch(fd_, folder.c_str(), kChanges) < 0) return nullptr;
+        const int wd = inotify_add_watch(fd_, folder.c_str(), kChanges);
+        if (wd < 0) return nullptr;
+        // One folder may be reached by more than one path (a bind mount): its changes reach each.
+        std::vector<std::string>& paths = watched_[wd];
+        if (std::find(paths.begin(), paths.end(), folder) == paths.end()) paths.push_back(folder);
         DIR* dir = opendir(folder.c_str());
         if (!dir) return nullptr;
         Listing listing;
@@ -166,7 +202,9 @@ public:
         // A folder that can be read but not searched answers every probe "missing".
         if (!listing.names.empty() && !Exists(Joined(folder, listing.names[0]).c_str())) return nullptr;
         std::sort(listing.names.begin(), listing.names.end());
+        listing.names.erase(std::unique(listing.names.begin(), listing.names.end()), listing.names.end());
         std::sort(listing.links.begin(), listing.links.end());
+        listing.links.erase(std::unique(listing.links.begin(), listing.links.end()), listing.links.end());
         for (const std::string& name : listing.names) listing.folded.emplace_back(Folded(name), name);
         std::sort(listing.folded.begin(), listing.folded.end());
         return &listings_.emplace(folder, std::move(listing)).first->second;
@@ -184,26 +222,61 @@ private:
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
         listings_.clear();
+        watched_.clear();
+    }
+
+    // Drops the listings of path and of every folder below it.
+    void DropTree(const std::string& path) {
+        for (auto it = listings_.begin(); it != listings_.end();) {
+            const std::string& key = it->first;
+            const bool below = key.size() > path.size() && key.compare(0, path.size(), path) == 0 &&
+                               (key[path.size()] == '/' || path.back() == '/');
+            it = key == path || below ? listings_.erase(it) : std::next(it);
+        }
+    }
+
+    void Apply(const char* events, size_t bytes) {
+        for (size_t at = 0; at + sizeof(inotify_event) <= bytes;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            at += sizeof(inotify_event) + e->len;
+            if (e->mask & IN_Q_OVERFLOW) {
+                listings_.clear();  // changes were lost
+                continue;
+            }
+            auto w = watched_.find(e->wd);
+            if (w == watched_.end()) continue;
+            const std::string name = e->len ? std::string(e->name) : std::string();
+            for (const std::string& folder : w->second) {
+                if (name.empty()) {
+                    DropTree(folder);  // the folder itself moved, went or changed its rights
+                    continue;
+                }
+                DropTree(Joined(folder, name));
+                auto it = listings_.find(folder);
+                if (it == listings_.end()) continue;
+                if (e->mask & (IN_CREATE | IN_MOVED_TO)) it->second.Add(name, !(e->mask & IN_ISDIR));
+                else if (e->mask & (IN_DELETE | IN_MOVED_FROM)) it->second.Remove(name);
+            }
+            if (e->mask & IN_IGNORED) watched_.erase(w);
+        }
     }
 
     std::mutex mutex_;
     int fd_ = -1;
     bool failed_ = false;
     std::unordered_map<std::string, Listing> listings_;
+    std::unordered_map<int, std::vector<std::string>> watched_;  // watch -> folders it stands for
 };
 
-// The lookup; with a cache, each folder's listing stands for its probes once the whole path
-// is known to be missing (one probe, as cheap as reading the watch queue).
-bool Resolve(FolderCache* cache, const char* path, char* out, size_t outSize) {
-    size_t total = std::strlen(path);
-    if (total + 1 > outSize) return false;
-    if (total == 0 || Exists(path)) {
-        std::memcpy(out, path, total + 1);
-        return true;
-    }
-    // The probes fail on overlong paths, which the listings cannot tell; relative paths
-    // depend on a working folder that may change.
-    if (total >= PATH_MAX || path[0] != '/' || (cache && !cache->Check())) cache = nullptr;
+enum class Walked { kDone, kTooLong, kNotKept };
+
+// The lookup from the components on. With a cache, each folder's listing stands for its
+// probes; with keptOnly, only listings already kept answer and the walk gives up at any
+// other folder (or where a listing cannot stand: dot names, past a link). *missing says
+// that a listing knows the result to name nothing; *exact that every name was found as given.
+Walked Walk(FolderCache* cache, bool keptOnly, const char* path, char* out, size_t outSize, bool* missing,
+            bool* exact) {
+    *exact = true;
     size_t length = 0;
     out[0] = '\0';
     const char* p = path;
@@ -217,15 +290,20 @@ bool Resolve(FolderCache* cache, const char* path, char* out, size_t outSize) {
         size_t before = length;
         if (length > 0 && out[length - 1] != '/') Append(out, length, outSize, "/", 1);
         size_t componentAt = length;
-        if (!Append(out, length, outSize, p, partLength)) return false;
+        if (!Append(out, length, outSize, p, partLength)) return Walked::kTooLong;
         const std::string_view part(p, partLength);
         const Listing* listing = nullptr;
-        if (cache && !IsDotName(part)) listing = cache->Find(std::string(out, before));
+        if (cache && !IsDotName(part)) {
+            const std::string folder(out, before);
+            listing = keptOnly ? cache->Peek(folder) : cache->Find(folder);
+        }
+        if (!listing && keptOnly) return Walked::kNotKept;
         if (!listing) cache = nullptr;  // deeper folders are kept only under listed parents
         if (listing ? !listing->Has(part) : !Exists(out)) {
+            *exact = false;
             char folder[PATH_MAX];
             size_t folderLength = before;
-            if (folderLength >= sizeof folder) return false;
+            if (folderLength >= sizeof folder) return Walked::kTooLong;
             std::memcpy(folder, out, folderLength);
             folder[folderLength] = '\0';
             char found[NAME_MAX + 1];
@@ -234,37 +312,74 @@ bool Resolve(FolderCache* cache, const char* path, char* out, size_t outSize) {
                 // Nothing of this name: the rest stays as given (a file about to be made).
                 out[componentAt] = '\0';
                 length = componentAt;
-                return Append(out, length, outSize, p, std::strlen(p));
+                if (listing && missing) *missing = true;
+                return Append(out, length, outSize, p, std::strlen(p)) ? Walked::kDone : Walked::kTooLong;
             }
             out[componentAt] = '\0';
             length = componentAt;
             if (cached) Append(out, length, outSize, cached->c_str(), cached->size());
             else Append(out, length, outSize, found, std::strlen(found));
         }
-        if (listing && listing->MayBeLink(out + componentAt)) cache = nullptr;
         if (!end) break;
         p = end;
         while (*p == '/') ++p;
+        if (listing && listing->MayBeLink(out + componentAt)) {
+            if (keptOnly && *p) return Walked::kNotKept;
+            cache = nullptr;
+        }
         if (!*p) Append(out, length, outSize, "/", 1);
     }
-    return true;
+    return Walked::kDone;
+}
+
+// A path that exists takes its one probe; with a cache, a path whose folders are all kept
+// takes none, and a missing one is answered from the listings.
+bool Resolve(FolderCache* cache, const char* path, char* out, size_t outSize, bool* missing) {
+    bool unknown = false, exact = false;
+    if (!missing) missing = &unknown;
+    *missing = false;
+    size_t total = std::strlen(path);
+    if (total + 1 > outSize) return false;
+    // The probes fail on overlong paths, which the listings cannot tell; relative paths
+    // depend on a working folder that may change.
+    if (total == 0 || total >= PATH_MAX || path[0] != '/' || (cache && !cache->Check())) cache = nullptr;
+    if (cache) {
+        const Walked walked = Walk(cache, true, path, out, outSize, missing, &exact);
+        if (walked == Walked::kTooLong) return false;
+        // A name not found as given: the path as given is missing, and the probes would take
+        // the same walk. Every name found: the path exists and stands as given, unless a
+        // trailing separator asks for a folder, which only the probe of the whole path judges.
+        if (walked == Walked::kDone && !exact) return true;
+        if (walked == Walked::kDone && path[total - 1] != '/') {
+            std::memcpy(out, path, total + 1);
+            return true;
+        }
+        *missing = false;
+    }
+    if (total == 0 || Exists(path)) {
+        std::memcpy(out, path, total + 1);
+        return true;
+    }
+    return Walk(cache, false, path, out, outSize, missing, &exact) == Walked::kDone;
 }
 
 }  // namespace
 
-bool ResolveCase(const char* path, char* out, size_t outSize) {
+bool ResolveCase(const char* path, char* out, size_t outSize, bool* missing) {
     const int savedErrno = errno;
     FolderCache& cache = FolderCache::Get();
     bool resolved;
     {
         std::lock_guard<std::mutex> lock(cache.Mutex());
-        resolved = Resolve(&cache, path, out, outSize);
+        resolved = Resolve(&cache, path, out, outSize, missing);
     }
     errno = savedErrno;
     return resolved;
 }
 
-bool ResolveCasePlain(const char* path, char* out, size_t outSize) { return Resolve(nullptr, path, out, outSize); }
+bool ResolveCasePlain(const char* path, char* out, size_t outSize) {
+    return Resolve(nullptr, path, out, outSize, nullptr);
+}
 
 int FileOpen(const char* path, const char* mode) {
     int flags;

@@ -10,9 +10,11 @@ namespace k7q::host {
 // Resolves each component of path case-insensitively when the exact name is missing (an
 // exact match always wins; among names differing only by case the smallest in byte order
 // is taken). Components that match nothing are kept as given. False when out is too small.
-// Absolute paths go through listings of the folders on the way, kept while the folders
-// report no change (inotify); the answer is the one ResolveCasePlain gives by probing.
-bool ResolveCase(const char* path, char* out, size_t outSize);
+// Absolute paths go through listings of the folders on the way, kept up to date from the
+// changes the folders report (inotify); the answer is the one ResolveCasePlain gives by probing.
+// *missing (when given) is set when the listings know that the result names nothing, so
+// that no probe need ask again; false says nothing either way.
+bool ResolveCase(const char* path, char* out, size_t outSize, bool* missing = nullptr);
 bool ResolveCasePlain(const char* path, char* out, size_t outSize);
 
 // Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b"); a file it

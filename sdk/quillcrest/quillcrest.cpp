@@ -2,7 +2,6 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/velkaro/shared_properties.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
@@ -56,11 +55,8 @@ sn::PropertiesManagerPtr legacyProperties(const IQuillcrestPlatformPtr& platform
 }  // namespace
 
 sn::ISubNetworkTypePtr Quillcrest::TYPE() {
-    // One kind a run of the framework: its memory goes with the run's heaps, so the next run
-    // (a second SDK start in one process) makes its own.
-    static qmt::microedition::lcdui::Lasting<sn::ISubNetworkTypePtr> kind;
-    if (!*kind) *kind = sn::ISubNetworkTypePtr(new QuillcrestType);
-    return *kind;
+    static sn::KindSlot kind;
+    return kind.get([] { return new QuillcrestType; });
 }
 
 Quillcrest::Quillcrest() : QuillcrestBasedSubNetwork(TYPE()) {}

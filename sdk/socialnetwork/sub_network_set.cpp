@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 
@@ -27,11 +26,8 @@ public:
 };
 
 ISubNetworkTypePtr TYPE() {
-    // One kind a run of the framework: its memory goes with the run's heaps, so the next run
-    // (a second SDK start in one process) makes its own.
-    static qmt::microedition::lcdui::Lasting<ISubNetworkTypePtr> kind;
-    if (!*kind) *kind = ISubNetworkTypePtr(new SetType);
-    return *kind;
+    static KindSlot kind;
+    return kind.get([] { return new SetType; });
 }
 
 bool sameKind(const ISubNetworkTypePtr& a, const ISubNetworkTypePtr& b) {

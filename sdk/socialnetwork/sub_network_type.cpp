@@ -10,8 +10,16 @@ namespace com::brightkeel::sdk::socialnetwork {
 using lang::DStringPtr;
 
 namespace {
+KindSlot* g_kindSlots = nullptr;
+
 DStringPtr orNullText(const DStringPtr& s) { return s ? s : DStringPtr(u"<null>"); }
 }  // namespace
+
+KindSlot::KindSlot() : next_(g_kindSlots) { g_kindSlots = this; }
+
+void KindSlot::releaseAll() {
+    for (KindSlot* s = g_kindSlots; s; s = s->next_) *s->kind_ = nullptr;
+}
 
 DStringPtr SubNetworkType::toString() const {
     const bool supported = const_cast<SubNetworkType*>(this)->isSupported();

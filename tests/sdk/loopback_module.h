@@ -11,6 +11,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "tests/support/framework_end.h"
 
 namespace qmt::test {
 
@@ -29,6 +30,8 @@ inline std::string Narrow(const lang::DStringPtr& s) {
 }
 
 struct SdkStatics {
+    // Destroyed after the body below: the framework's run ends last.
+    FrameworkEnd end;
     SdkStatics() {
         namespace bk = com::brightkeel::sdk;
         bk::BKLib::initConstants();

@@ -1,25 +1,33 @@
 // Runs build/bin/k7q_release in a folder (standard input from /dev/null, so that no dialog
-// waits) and collects its output and exit code.
+// waits) and collects its output and exit code: to its end (RunLauncher), or in the
+// background while the test watches its output grow (LauncherRun).
 #pragma once
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+
+extern char** environ;
 
 namespace k7q::test {
 
 struct LaunchResult {
     int exitCode = -1;
     std::string output;
-    size_t Count(const std::string& text) const {
-        size_t n = 0;
-        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
-        return n;
-    }
+    size_t Count(const std::string& text) const;
     bool Has(const std::string& text) const { return Count(text) > 0; }
 };
+
+inline size_t CountOf(const std::string& text, const std::string& what);
+inline size_t LaunchResult::Count(const std::string& text) const { return CountOf(output, text); }
 
 // arguments: appended to the command line as they are.
 inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::string& arguments = "") {
@@ -35,5 +43,71 @@ inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+inline size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// One run of the launcher in a folder, its output in a log file that the test reads as it
+// grows; the run is killed when it outlives its seconds, or with this object.
+class LauncherRun {
+public:
+    using Clock = std::chrono::steady_clock;
+    LauncherRun(const std::filesystem::path& folder, const std::filesystem::path& log, int seconds) : log_(log) {
+        const std::string command = "cd '" + folder.string() + "' && exec timeout -s KILL " + std::to_string(seconds) +
+                                    " '" K7Q_TEST_BIN_DIR "/k7q_release' >'" + log.string() + "' 2>&1 </dev/null";
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    }
+    ~LauncherRun() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    LauncherRun(const LauncherRun&) = delete;
+    LauncherRun& operator=(const LauncherRun&) = delete;
+
+    std::string Output() const {
+        std::ifstream in(log_, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The last bytes of the output, for a failure's message.
+    std::string Tail(size_t bytes = 3000) const {
+        const std::string out = Output();
+        return out.size() > bytes ? out.substr(out.size() - bytes) : out;
+    }
+    bool Running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = 0;
+        return false;
+    }
+    // The count-th time the trace shows (counting from the run's start); false at the deadline
+    // or when the run ended before.
+    bool AwaitTrace(const std::string& trace, size_t count, std::chrono::seconds wait) {
+        const auto deadline = Clock::now() + wait;
+        while (Clock::now() < deadline) {
+            if (CountOf(Output(), trace) >= count) return true;
+            if (!Running()) return CountOf(Output(), trace) >= count;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // The run's exit code; -1 when it did not end in time.
+    int AwaitExit(std::chrono::seconds wait) {
+        const auto deadline = Clock::now() + wait;
+        while (Running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return Running() ? -1 : exitCode_;
+    }
+
+private:
+    std::filesystem::path log_;
+    pid_t pid_ = 0;
+    int exitCode_ = -1;
+};
 
 }  // namespace k7q::test

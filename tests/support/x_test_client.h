@@ -1,6 +1,6 @@
 // What a test's own X client does to the launcher's windows: finds them by class, lists
 // their child windows, and presses keys through XTest (a key symbol that the keyboard lacks
-// is first given a free key code). Every wait is bounded.
+// is first given a free key code) and clicks through it. Every wait is bounded.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -68,6 +68,14 @@ inline KeyCode SpareKeyFor(Display* display, KeySym sym) {
     XChangeKeyboardMapping(display, spare, 1, one, 1);
     XSync(display, False);
     return spare;
+}
+
+// A left click at a screen point.
+inline void ClickAt(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, 0, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
 }
 
 inline void TypeKey(Display* display, KeySym sym) {

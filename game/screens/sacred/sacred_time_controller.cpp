@@ -156,6 +156,7 @@ void HoldmarkController::placeReputationIndicator() {
     }
     static_cast<zu::CZuUIImage*>(reputationIndicator)
         ->SetTexture(loadTexture("WyMr/textures/Holdmark/ReputationIndicator.png", false, false));
+    reputationIndicator->SetSizeToContent(true);
     reputationIndicator->SetPos(at, false);
     clanTypeImage->AddChild(reputationIndicator);
 }

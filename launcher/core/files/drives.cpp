@@ -75,11 +75,12 @@ bool StartsWithParentOrLetter(const char* p) {
     return (p[0] == '.' && p[1] == '.' && (p[2] == '/' || p[2] == '\0')) || (p[0] && p[1] == ':');
 }
 
-// The host path of a path on a host drive, with the case of the host's names.
-bool HostPath(FileDrive* drive, const char* path, char* out) {
+// The host path of a path on a host drive, with the case of the host's names; *missing as
+// host::ResolveCase sets it.
+bool HostPath(FileDrive* drive, const char* path, char* out, bool* missing = nullptr) {
     char joined[kHostPathSize];
     if (!PathResolveHost(joined, path, drive->index, sizeof joined, K7Q_DEVICE_FILE)) return false;
-    return host::ResolveCase(joined, out, kHostPathSize);
+    return host::ResolveCase(joined, out, kHostPathSize, missing);
 }
 
 // Host drive operations.
@@ -179,7 +180,8 @@ bool HostRemoveDirectory(FileDrive* drive, const char* path) {
 
 bool HostDirectoryExists(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
-    return HostPath(drive, path, host) && host::IsDirectory(host);
+    bool missing = false;
+    return HostPath(drive, path, host, &missing) && !missing && host::IsDirectory(host);
 }
 
 bool HostTruncate(FileDrive* drive, const char* path, int64_t length) {
@@ -205,7 +207,9 @@ int64_t HostLastWriteTime(FileDrive* drive, const char* path) {
 bool HostFileExists(FileDrive* drive, const char* path) {
     if (!path[0]) return false;
     char host[kHostPathSize];
-    if (!HostPath(drive, path, host)) return false;
+    bool missing = false;
+    // Most probes are of names the folder does not have (the archives hold them).
+    if (!HostPath(drive, path, host, &missing) || missing) return false;
     int fd = host::FileOpen(host, "rb");
     if (fd < 0) return false;
     host::FileClose(fd);

@@ -35,6 +35,7 @@
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/ui_button.h"
+#include "sdk/content/serverad/server_ad.h"
 #include "tests/engine/ui/view/view_fixture.h"
 #include "tests/game/shell/root_fixture.h"
 #include "tests/game/shell/template_classes.h"
@@ -107,6 +108,8 @@ protected:
         }
         Frames(32);
         DropDeferredCalls();
+        // The menu asks for its adverts; the SDK's stop, which would let them go, never runs here.
+        com::brightkeel::sdk::ServerAd::releaseAll();
         deleteAdviceView();
         for (int kind : {1, 5}) screenRow(kind) = {};
         ClearPendingScenes();

@@ -21,7 +21,11 @@
 #include "engine/ui/widget/ui_slider.h"
 #include "game/clan/people/person.h"
 #include "game/clan/world/world_content.h"
+#include "game/screens/dialogs/dialog_rules.h"
+#include "game/screens/management/management_controller.h"
+#include "game/screens/map/map_view.h"
 #include "game/shell/frame/base_controller.h"
+#include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/text/format_string.h"
 #include "game/shell/text/localize.h"
@@ -304,6 +308,99 @@ TEST_F(SampleData, TheListsFindTheirHighlightRunesAndHolyPlaceIcons) {
         CZuTexture* t = textures.loadTexture(path.c_str(), false, false);
         ASSERT_NE(t, nullptr);
         EXPECT_GT(t->image.width, 0u) << path;
+    }
+}
+
+// The pictures that a played year's screens ask for on a desktop (its large layouts): the menu,
+// the intro, the clan and management screens and their dialogs, the Holdmark and Sacred Time,
+// the story, scene, news and battle screens. Each loads from the data folder; a size is given
+// where the screen lays it out by the picture's own size.
+TEST_F(SampleData, ThePlayedYearsScreensFindTheirPictures) {
+    const struct {
+        std::string path;
+        uint32_t width = 0, height = 0;
+    } table[] = {
+        {"WyMr/textures/Menu/MenuBackground1336_640.jpg"},
+        {"WyMR/textures/Menu/Logo@2x.png"},
+        {"WyMr/textures/Menu/Home_Btn@2x.png"},
+        {"WyMr/textures/plashki/tutorial_background.jpg"},
+        {BaseController::kLargeProceedTexture, 122, 45},
+        {"WyMr/textures/white_row.png"},
+        {"WyMr/textures/bar.png", 199, 2},
+        {"WyMr/textures/M/SeaSeason.png"},
+        {"WyMr/textures/M/DarknessSeason.png"},
+        {dialogBackgroundPath(0, kDeviceLarge)},
+        {dialogBackgroundPath(1, kDeviceLarge)},
+        {dialogBackgroundPath(2, kDeviceLarge)},
+        {dialogBackgroundPath(0, kDeviceNormal)},
+        {"WyMr/textures/M/LoreBackground.png"},
+        {"WyMr/textures/M/PlainBackground-big.png"},
+        {"WyMr/textures/M/PlainBackground-big_ipad.jpg"},
+        {"WyMr/textures/Holdmark/clanType_War.png", 300, 260},
+        {"WyMr/textures/Holdmark/clanType_Peace.png", 300, 260},
+        {"WyMr/textures/Holdmark/ReputationIndicator.png"},
+        {"WyMr/textures/M/OtherSideBackground.png"},
+        {"WyMr/textures/M/ReorganizeBackground~ipad.png"},
+        {"WyMr/textures/border37x48.png", 37, 48},
+        {"WyMr/textures/M/ExplorationBackground~iPad.png"},
+        {"WyMr/textures/M/SacrificeExtra.png"},
+        {"WyMr/textures/M/SacrificeIcon.png"},
+        {"WyMr/textures/M/MagicResults~ipad.png"},
+        {"WyMr/textures/Common/SagaBackground.png"},
+        {"WyMr/textures/Common/Saga_bg.png"},
+        {"WyMr/textures/Common/SagaYearCircle.png"},
+        {"WyMr/textures/Common/ChosenYear_Saga.png"},
+        {"WyMr/textures/Common/LoreFull.png"},
+        {"WyMr/textures/Common/LoreSecret.png"},
+        {"WyMr/textures/Lore/LorePortrait.png"},
+        {"WyMr/textures/InfoBackground.png"},
+        {"WyMr/textures/TextBackground.png"},
+        {"WyMr/textures/Common/Parchment768.jpg"},
+        {"WyMr/textures/Controls/Btn_24x80.png", 80, 24},
+        {"WyMr/textures/Scenes~ipad/scene042s.jpg"},
+        {"WyMr/textures/NewsShort.png", 600, 380},
+        {"WyMr/textures/NewsMedium.png", 600, 510},
+        {"WyMr/textures/Battle/BattleBackground.png"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& p : table) paths.push_back(p.path);
+    for (int page = 0; page < 15; ++page) paths.push_back(formatString("WyMR/textures/Intro_ipad/Intro%d.jpg", page));
+    // The Other Side's explanation pages: each kind's icon and arch.
+    for (int kind = 1; kind <= 10; ++kind) {
+        const OtherSideRow row = otherSideRow(kind);
+        paths.push_back(formatString("WyMr/textures/M/Icon_%s.png", row.icon));
+        paths.push_back(formatString("WyMr/textures/M/%s.png", row.arch));
+    }
+    CTextureMngr textures;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        CZuTexture* t = dataFileExists(path.c_str()) ? textures.loadTexture(path.c_str(), false, false) : nullptr;
+        ASSERT_NE(t, nullptr) << "missing: " << path;
+        EXPECT_GT(t->image.width, 0u) << path;
+        if (i < std::size(table) && table[i].width) {
+            EXPECT_EQ(t->image.width, table[i].width) << path;
+            EXPECT_EQ(t->image.height, table[i].height) << path;
+        }
+    }
+    // The pictures looked up by name, through the lookups of the screens that show them.
+    // (The test's screen is a small one: the top group's lookup is the one a desktop's
+    // screenGroupTexture makes.)
+    CZuResGroup* top = ZuResManager()->LoadGroup("WyMR_res.group", false);
+    ASSERT_NE(top, nullptr) << ZuResLastLoadError();
+    ASSERT_NE(ZuResManager()->LoadGroup("WyMR1024.group", false), nullptr) << ZuResLastLoadError();
+    const struct {
+        const char* name;
+        CZuTexture* texture;
+        uint32_t width, height;
+    } named[] = {
+        {"clanType_Balanced", mapPicture("clanType_Balanced"), 300, 260},
+        {"NewsBig", static_cast<CZuTexture*>(top->GetResNamed("NewsBig", "CZuTexture", 0)), 600, 560},
+        {"Button45x91", static_cast<CZuTexture*>(ZuResManager()->GetResNamed("Button45x91", "CZuTexture", 0)), 91, 45},
+    };
+    for (const auto& n : named) {
+        ASSERT_NE(n.texture, nullptr) << "missing: " << n.name;
+        EXPECT_EQ(n.texture->image.width, n.width) << n.name;
+        EXPECT_EQ(n.texture->image.height, n.height) << n.name;
     }
 }
 

@@ -59,7 +59,8 @@ TEST_F(RibbonWindowTest, TheNewsRibbonOpensModalAndEndsWhenItsWindowHasClosed) {
     bk::ServerAd::show(100);
     ad->update(0);
     ASSERT_NE(ribbon->ribbonWindow, nullptr);
-    auto* seq = static_cast<Seq*>(ribbon->ribbonWindow.raw());
+    // Held: the GUI lets the window go once it has closed, and the test reads it after.
+    lang::DPtr<Seq> seq(static_cast<Seq*>(ribbon->ribbonWindow.raw()));
     EXPECT_TRUE(seq->modal);
     EXPECT_TRUE(seq->settings.horizontal) << "placement 1 is a row";
     EXPECT_EQ(seq->anchor, 3);
@@ -69,16 +70,16 @@ TEST_F(RibbonWindowTest, TheNewsRibbonOpensModalAndEndsWhenItsWindowHasClosed) {
     // A tap on the right half of the second picture is on no region; on its left half it
     // closes the ribbon.
     EXPECT_FALSE(ad->hidden);
-    seq->onItemTap.invoke(lang::DObjectPtr(seq), 1, sg::Point{45, 5});
+    seq->onItemTap.invoke(lang::DObjectPtr(seq.raw()), 1, sg::Point{45, 5});
     EXPECT_FALSE(ad->hidden);
-    seq->onItemTap.invoke(lang::DObjectPtr(seq), 1, sg::Point{10, 5});
+    seq->onItemTap.invoke(lang::DObjectPtr(seq.raw()), 1, sg::Point{10, 5});
     EXPECT_TRUE(ad->hidden);
     EXPECT_EQ(ribbon->ribbonWindow, nullptr);
     EXPECT_EQ(seq->state, Seq::kDisappearing);
     EXPECT_TRUE(ad->visible) << "still on screen";
     Frames(40);
     EXPECT_EQ(seq->state, Seq::kClosed);
-    EXPECT_FALSE(gui_->controllerStack->contains(lang::DObjectPtr(seq)));
+    EXPECT_FALSE(gui_->controllerStack->contains(lang::DObjectPtr(seq.raw())));
     EXPECT_FALSE(ad->visible) << "told once the window has closed";
     ad->update(0);
     EXPECT_EQ(ribbon->ribbonWindow, nullptr) << "hidden: no second window";

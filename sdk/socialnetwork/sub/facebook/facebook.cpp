@@ -1,7 +1,6 @@
 #include "sdk/socialnetwork/sub/facebook/facebook.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
@@ -34,12 +33,10 @@ DStringPtr facebookBirthday(const DStringPtr& text) {
 }  // namespace
 
 ISubNetworkTypePtr Facebook::TYPE() {
-    // One kind a run of the framework, as the player service's.
-    static qmt::microedition::lcdui::Lasting<ISubNetworkTypePtr> kind;
-    if (!*kind)
-        *kind = ISubNetworkTypePtr(
-            new ExtensionNetworkKind(u"fb", u"Facebook", &::socialnetworks::isFacebookAvailable, kAppIdKey, &newFacebook));
-    return *kind;
+    static KindSlot kind;
+    return kind.get([] {
+        return new ExtensionNetworkKind(u"fb", u"Facebook", &::socialnetworks::isFacebookAvailable, kAppIdKey, &newFacebook);
+    });
 }
 
 Facebook::Facebook() : QuillcrestBasedSubNetwork(TYPE()) {}

@@ -8,7 +8,6 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
@@ -356,10 +355,8 @@ private:
 }  // namespace gcnet
 
 ISubNetworkTypePtr GameCenter::TYPE() {
-    // One kind a run of the framework, as the player service's.
-    static qmt::microedition::lcdui::Lasting<ISubNetworkTypePtr> kind;
-    if (!*kind) *kind = ISubNetworkTypePtr(new gcnet::GameCenterType);
-    return *kind;
+    static KindSlot kind;
+    return kind.get([] { return new gcnet::GameCenterType; });
 }
 
 GameCenter::GameCenter() : QuillcrestBasedSubNetwork(TYPE()) {}

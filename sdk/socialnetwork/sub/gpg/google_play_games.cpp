@@ -4,7 +4,6 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
 #include "sdk/socialnetwork/sub/network_parts.h"
@@ -205,10 +204,8 @@ public:
 }  // namespace gpgnet
 
 ISubNetworkTypePtr GooglePlayGames::TYPE() {
-    // One kind a run of the framework, as the player service's.
-    static qmt::microedition::lcdui::Lasting<ISubNetworkTypePtr> kind;
-    if (!*kind) *kind = ISubNetworkTypePtr(new gpgnet::GooglePlayGamesType);
-    return *kind;
+    static KindSlot kind;
+    return kind.get([] { return new gpgnet::GooglePlayGamesType; });
 }
 
 GooglePlayGames::GooglePlayGames() : QuillcrestBasedSubNetwork(TYPE()) {}

@@ -1,7 +1,6 @@
 #include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
@@ -44,12 +43,11 @@ DStringPtr vkontakteBirthday(const DStringPtr& text) {
 }  // namespace
 
 ISubNetworkTypePtr VKontakte::TYPE() {
-    // One kind a run of the framework, as the player service's.
-    static qmt::microedition::lcdui::Lasting<ISubNetworkTypePtr> kind;
-    if (!*kind)
-        *kind = ISubNetworkTypePtr(new ExtensionNetworkKind(u"vk", u"VKontakte", &::socialnetworks::isVkontakteAvailable,
-                                                            kAppIdKey, &newVKontakte));
-    return *kind;
+    static KindSlot kind;
+    return kind.get([] {
+        return new ExtensionNetworkKind(u"vk", u"VKontakte", &::socialnetworks::isVkontakteAvailable, kAppIdKey,
+                                        &newVKontakte);
+    });
 }
 
 VKontakte::VKontakte() : QuillcrestBasedSubNetwork(TYPE()) {}

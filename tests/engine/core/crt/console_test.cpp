@@ -41,6 +41,9 @@ protected:
             .Set("k7qFreeBase", &k7q::testing::c_heap::Free);
         api_.Bind();
     }
+    // The buffers, redirect files and the console lock go back as the run's end gives them
+    // back; the next test's reset would only forget the lock.
+    void TearDown() override { ConsoleEnd(); }
     FakeApi api_;
 };
 

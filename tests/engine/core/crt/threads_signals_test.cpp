@@ -80,6 +80,9 @@ protected:
             .Set("k7qDeviceUnRegister", &DeviceUnRegister);
         api_.Bind();
     }
+    // The value tables and the key lock go back as the run's end gives them back; the next
+    // test's reset would only forget them.
+    void TearDown() override { ThreadsEnd(nullptr); }
     FakeApi api_;
 };
 

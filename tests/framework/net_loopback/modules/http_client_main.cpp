@@ -9,6 +9,7 @@
 #include "framework/ostrel/src/common/microedition/io/async_http_request.h"
 #include "framework/ostrel/src/common/net/inet_address.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
+#include "tests/support/framework_end.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ public:
 }  // namespace
 
 int main(int, char**) {
+    qmt::test::FrameworkEnd end;
     const std::string port = Setting("port");
     const std::string refused = Setting("refusedPort");
     lang::DPtr<Results> results(new Results);

@@ -8,12 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/resources/res_group.h"
-#include "engine/ui/style/style_manager.h"
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
-#include "game/shell/frame/screen_metrics.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/shell/sample_group.h"
 
 namespace zu::test {
 
@@ -26,14 +23,8 @@ inline std::filesystem::path SampleDataFolder() {
 // data root when it ends.
 inline void LoadSampleGameData() {
     const std::filesystem::path data = SampleDataFolder();
-    RegisterTemplateClasses();
     wymr::downloadedDataRoot = "raw://" + (data / "WyMr").string();
-    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
-    if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))
-        ZuUIStyleManager()->SetStylesheet(sheet);
-    wymr::initFonts();
-    wymr::initColours();
+    ASSERT_NE(LoadGameGroup(("raw://" + (data / "WyMR.group").string()).c_str()), nullptr) << ZuResLastLoadError();
     ASSERT_TRUE(wymr::LoadWorldContent(("raw://" + (data / "WyMr/world.txt").string()).c_str()))
         << wymr::WorldContentError();
 }

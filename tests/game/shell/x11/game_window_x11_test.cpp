@@ -69,6 +69,8 @@ TEST(GameRun, ASecondStartSelectsThePlayerTheFirstSaved) {
     if (oldDisplay) setenv("DISPLAY", display.c_str(), 1);
     fs::remove_all(top);
     for (const k7q::test::LaunchResult* run : {&first, &second}) {
+        // A sanitizer's report in the launcher also ends it with another code.
+        EXPECT_EQ(run->exitCode, 0) << run->output;
         EXPECT_TRUE(run->Has("WyMR_PC: framework start answered 0")) << run->output;
         EXPECT_TRUE(run->Has("WyMR_PC: main ends with exit code 0")) << run->output;
         EXPECT_FALSE(run->Has("failed with framework exception")) << run->output;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -143,21 +145,37 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
         r + "/DATA//SUB///deep.bin", r + "/data/sub/", r + "/Data/Sub/", r + "/data/new/file.txt", r + "/missing",
         r + "/link/ab.txt", r + "/LINK/sub/DEEP.bin", r + "/dangling", r + "/Dangling", r + "/plain.txt/x",
         r + "/PLAIN.TXT/", r + "/data/./ab.txt", r + "/data/../plain.TXT", r + "/", r + "//data", "relative/Data",
-        "/", "", r + "/" + std::string(PATH_MAX, 'x'), r + "/data/" + std::string(300, 'n'),
+        "/", "", r + "/" + std::string(PATH_MAX, 'x'), r + "/data/" + std::string(300, 'n'), r + "/Data//Ab.txt",
+        r + "/Data/Ab.txt/", r + "/Data/Sub//", r + "/Data/Sub//Deep.bin", r + "/Data/New/File.TXT",
+        r + "/Data/Burst7", r + "/data/BURST8", r + "/Data/Burst30", r + "/Data/Moved4",
+        r + "/data/burst10", r + "/Data/Burst11",
     };
     auto compare = [&](const char* after) {
         for (const std::string& in : inputs) {
             for (int pass = 0; pass < 2; ++pass) {  // the second through what the first cached
                 char fast[PATH_MAX * 2] = {}, plain[PATH_MAX * 2] = {};
-                const bool fastOk = host::ResolveCase(in.c_str(), fast, sizeof fast);
+                bool missing = false;
+                const bool fastOk = host::ResolveCase(in.c_str(), fast, sizeof fast, &missing);
                 const bool plainOk = host::ResolveCasePlain(in.c_str(), plain, sizeof plain);
                 EXPECT_EQ(fastOk, plainOk) << after << ": " << in.substr(0, 120);
                 EXPECT_STREQ(fast, plain) << after << ": " << in.substr(0, 120) << " pass " << pass;
+                // Known missing is never said of a path that is there.
+                struct stat st;
+                if (missing) {
+                    EXPECT_NE(lstat(plain, &st), 0) << after << ": " << in.substr(0, 120);
+                }
             }
         }
     };
     compare("at first");
     char out[kHostPathSize];
+    // A name the kept listings lack is known missing, so the file layer need not probe it.
+    bool missing = false;
+    ASSERT_TRUE(host::ResolveCase((r + "/data/none.txt").c_str(), out, sizeof out, &missing));
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(std::string(out), r + "/Data/none.txt");
+    ASSERT_TRUE(host::ResolveCase((r + "/data/ab.txt").c_str(), out, sizeof out, &missing));
+    EXPECT_FALSE(missing);
     ASSERT_TRUE(host::ResolveCase((r + "/DATA/AB.TXT").c_str(), out, sizeof out));
     EXPECT_EQ(std::string(out), r + "/Data/Ab.txt");
     // A renamed file under a cached folder: the next lookup sees the new name.
@@ -174,6 +192,16 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
     fs::rename(root / "Data" / "Sub", root / "Data" / "SUB2");
     Put(root / "Data" / "sub" / "DEEP.BIN", "new");
     compare("after a folder renamed and another made in its place");
+    // What was looked up as missing appears beneath a kept folder; then a burst of changes in
+    // one kept folder, each applied to its names.
+    Put(root / "Data" / "New" / "File.TXT", "made");
+    compare("after a missing folder and file were made");
+    for (int i = 0; i < 40; ++i) Put(root / "Data" / ("Burst" + std::to_string(i)), "x");
+    for (int i = 0; i < 40; i += 3) fs::remove(root / "Data" / ("Burst" + std::to_string(i)));
+    for (int i = 1; i < 10; i += 3)
+        fs::rename(root / "Data" / ("Burst" + std::to_string(i)), root / "Data" / ("Moved" + std::to_string(i)));
+    fs::rename(root / "Data" / "Burst10", root / "Data" / "Burst11");  // over an existing name
+    compare("after a burst of changes in one folder");
     fs::rename(root / "Data", root / "Old");
     Put(root / "DATA" / "ab.TXT", "other");
     compare("after a parent renamed");

@@ -12,6 +12,7 @@
 #include "sdk/core/analytics/src/common/analytics/BKAnalytics/bk_statistic.h"
 #include "sdk/core/analytics/src/common/analytics/google_analytics_agent.h"
 #include "sdk/core/analytics/src/velkaro/analytics/flurry/flurry_agent.h"
+#include "tests/support/framework_end.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void LogEvents(analytics::BKAnalyticsAgent* agent, const char* prefix, int count
 }  // namespace
 
 int main(int, char**) {
+    qmt::test::FrameworkEnd end;
     const std::string base = "http://127.0.0.1:" + Setting("port");
     auto configuration = [&](const std::string& path) {
         return Table({{"ENABLED", "1"}, {"URL", base + path}, {"APP_ID", "4017"}, {"APP_TYPE", "strategy"},

@@ -43,6 +43,7 @@ socialnetwork::ISubNetworkType* socialnetwork::SubNetworkType::findById(const la
 
 void BKLib::releaseSubNetworks() {
     registeredTypes = nullptr;
+    socialnetwork::KindSlot::releaseAll();
     socialnetwork::User::clearRegistry();
     socialnetwork::ActionQueue::shutdown();
 }

@@ -8,6 +8,7 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/object.h"
 #include "framework/ostrel/src/common/util/vector.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 
@@ -28,6 +29,27 @@ public:
     virtual ISubNetworkPtr createSubNetwork() = 0;
 };
 using ISubNetworkTypePtr = lang::DPtr<ISubNetworkType>;
+
+// Where a kind's TYPE() keeps its one object of a run of the framework, made on first use.
+// The SDK's stop drops every kind with the sub networks (releaseAll), so that memory no run's
+// end frees (a heap that outlives the runs) comes back; a run that ends without the stop
+// forgets them, as their memory goes with its heaps, and the next run makes its own.
+class KindSlot {
+public:
+    KindSlot();
+    KindSlot(const KindSlot&) = delete;
+    KindSlot& operator=(const KindSlot&) = delete;
+    template <class Make>
+    const ISubNetworkTypePtr& get(Make make) {
+        if (!*kind_) *kind_ = ISubNetworkTypePtr(make());
+        return *kind_;
+    }
+    static void releaseAll();
+
+private:
+    qmt::microedition::lcdui::Lasting<ISubNetworkTypePtr> kind_;
+    KindSlot* next_;
+};
 
 }  // namespace com::brightkeel::sdk::socialnetwork
 
