@@ -4,11 +4,7 @@
 // the game's own trace lines (and files), then for the screen to match its golden: the
 // screenshot, shrunk to a quarter, within a tolerance. K7Q_WRITE_GOLDEN=1 writes the goldens
 // from a settled screen (K7Q_WRITE_GOLDEN=missing only those that do not exist yet); K7Q_PLAYED_YEAR_SHOTS=DIR keeps every step's screenshot as PNG.
-#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,9 +18,9 @@
 
 #include "tests/game/shell/x11/golden_picture.h"
 #include "tests/launcher/graphics/support/x_watch.h"
+#include "tests/support/launch.h"
+#include "tests/support/x_test_client.h"
 #include "tools/picture/picture.h"
-
-extern char** environ;
 
 namespace zu::test::played_year {
 namespace {
@@ -88,59 +84,8 @@ std::string ReadAll(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-size_t CountOf(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-// One run of the launcher in a folder, its output in a file the test reads as it grows; the
-// run is ended when it outlives its time.
-class GameRun {
-public:
-    GameRun(const fs::path& folder, const fs::path& log, int seconds) : log_(log) {
-        const std::string command = "cd '" + folder.string() + "' && exec timeout -s KILL " + std::to_string(seconds) +
-                                    " '" K7Q_TEST_BIN_DIR "/k7q_release' >'" + log.string() + "' 2>&1 </dev/null";
-        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    }
-    ~GameRun() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    std::string Output() const { return ReadAll(log_); }
-    bool Running() {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid_ = 0;
-        return false;
-    }
-    // The count-th time the trace shows (counting from the run's start); false at the deadline
-    // or when the game ended before.
-    bool AwaitTrace(const std::string& trace, size_t count, std::chrono::seconds wait) {
-        const auto deadline = Clock::now() + wait;
-        while (Clock::now() < deadline) {
-            if (CountOf(Output(), trace) >= count) return true;
-            if (!Running()) return CountOf(Output(), trace) >= count;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    // The run's end (after the window was asked to close); -1 when it did not end in time.
-    int AwaitExit(std::chrono::seconds wait) {
-        const auto deadline = Clock::now() + wait;
-        while (Running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return Running() ? -1 : exitCode_;
-    }
-
-private:
-    fs::path log_;
-    pid_t pid_ = 0;
-    int exitCode_ = -1;
-};
+using GameRun = k7q::test::LauncherRun;
+using k7q::test::CountOf;
 
 // What the player does at one step, what the game says when it has done it, and how the
 // screen then looks.
@@ -190,11 +135,7 @@ protected:
     std::vector<uint8_t> Screen() { return DrawableRgb(x_.display(), DefaultRootWindow(x_.display()), 0, 0, kWidth, kHeight); }
 
     void Click(int designX, int designY) {
-        Display* d = x_.display();
-        XTestFakeMotionEvent(d, 0, int(float(designX) * kDesignScale), int(float(designY) * kDesignScale), 0);
-        XTestFakeButtonEvent(d, 1, True, 0);
-        XTestFakeButtonEvent(d, 1, False, 0);
-        XSync(d, False);
+        k7q::testing::ClickAt(x_.display(), int(float(designX) * kDesignScale), int(float(designY) * kDesignScale));
     }
 
     // The screen once it has stopped changing for a second and a half (the black between two
@@ -267,10 +208,7 @@ protected:
         }
     }
 
-    static std::string Tail(GameRun& run) {
-        const std::string out = run.Output();
-        return out.size() > 3000 ? out.substr(out.size() - 3000) : out;
-    }
+    static std::string Tail(GameRun& run) { return run.Tail(); }
 
     void Close(GameRun& run) {
         // The game shows in its full-screen window, which hears the close as the main one would.
