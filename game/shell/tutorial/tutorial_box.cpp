@@ -1,5 +1,6 @@
 #include "game/shell/tutorial/tutorial_box.h"
 
+#include <cmath>
 #include <memory>
 
 #include "engine/core/resources/res_group.h"
@@ -108,6 +109,22 @@ CZuVec2 tutorialCornerPosition(TutorialCorner corner, int32_t w, int32_t h, int3
     return {right, 2};
 }
 
+CZuVec2 tutorialDesignPosition(TutorialCorner corner, int32_t w, int32_t h, int32_t W, int32_t H, float scale,
+                               float offset) {
+    const float s = scale > 0 ? scale : 1.0f;
+    const CZuVec2 at = tutorialCornerPosition(corner, int32_t(std::lround(float(w) * s)),
+                                              int32_t(std::lround(float(h) * s)), W, H);
+    return {int32_t(std::lround((float(at.x) - offset) / s)), int32_t(std::lround(float(at.y) / s))};
+}
+
+CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const {
+    const ScreenMetrics& metrics = ScreenMetrics::instance();
+    const CZuVec2 screen = zu::g_zuGx ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
+                                      : CZuVec2{0, 0};
+    return tutorialDesignPosition(cornerType_, w, h, screen.x, screen.y, metrics.scale(),
+                                  float(metrics.horizontalOffset()));
+}
+
 zu::CZuSVec2 TutorialBox::positionOf(zu::CZuUIElement* box) { return shortPair(box->GetPos()); }
 void TutorialBox::placeAt(zu::CZuUIElement* box, zu::CZuSVec2 p) { box->SetPos({p.x, p.y}, false); }
 zu::CZuSVec2 TutorialBox::sizeOf(zu::CZuUIElement* box) { return shortPair(box->GetSize()); }
@@ -134,9 +151,7 @@ TutorialBox::TutorialBox(const std::string& text, const std::string& corner)
     const int32_t layoutHeight = measureText(text.c_str(), fontTrebuchet19, layoutWidth, kUnboundedHeight, 0, 1).y + 40;
     const CZuVec2 size{layoutWidth - 10, layoutHeight - 10};
     cornerType_ = tutorialCornerOf(corner);
-    const CZuVec2 screen = zu::g_zuGx ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
-                                      : CZuVec2{0, 0};
-    const CZuVec2 pos = tutorialCornerPosition(cornerType_, size.x, size.y, screen.x, screen.y);
+    const CZuVec2 pos = cornerPlace(size.x, size.y);
 
     zu::CZuTexture* clear = namedTexture("Clear64x64");
     setStateTexture(clear, textureSize(clear));
@@ -253,11 +268,7 @@ bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
         if (zu::CZuGxSurface* s = frameSurface()) setStateTexture(s->texture, expandedSize_);
         setMargin(12, 12);
     } else {
-        const CZuVec2 screen = zu::g_zuGx
-                                   ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
-                                   : CZuVec2{0, 0};
-        const CZuVec2 target =
-            tutorialCornerPosition(cornerType_, collapsedSize_, collapsedSize_, screen.x, screen.y);
+        const CZuVec2 target = cornerPlace(collapsedSize_, collapsedSize_);
         animating_ = kFolding;
         setTextAlpha(0);
         position_.start(shortPair(target), kFoldSeconds);

@@ -31,6 +31,10 @@ enum TutorialCorner : int32_t {
 TutorialCorner tutorialCornerOf(const std::string& corner);
 // Where a box of w x h goes on a W x H screen.
 zu::CZuVec2 tutorialCornerPosition(TutorialCorner corner, int32_t w, int32_t h, int32_t W, int32_t H);
+// The same corner for a box in the root's design space, which the root scales by scale and
+// shifts right by offset onto the screen (a scale of 0, before a screen exists, counts as 1).
+zu::CZuVec2 tutorialDesignPosition(TutorialCorner corner, int32_t w, int32_t h, int32_t W, int32_t H, float scale,
+                                   float offset);
 
 class TutorialBox : public zu::CZuUIButton, public CRenderToTextureInterface {
 public:
@@ -55,6 +59,8 @@ public:
     zu::CZuVec2 expandedPos() const { return expandedPos_; }
     zu::CZuVec2 expandedSize() const { return expandedSize_; }
     bool renderPending() const { return renderRequest_ != nullptr; }
+    // Where a box of w x h sits in its corner of the screen, in the root's design space.
+    zu::CZuVec2 cornerPlace(int32_t w, int32_t h) const;
 
     // The surfaces all boxes share; null until first drawn.
     static zu::CZuGxSurface* frameSurface();

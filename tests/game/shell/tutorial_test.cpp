@@ -375,6 +375,34 @@ TEST_F(TutorialTest, CornersPlaceTheBox) {
     }
 }
 
+TEST_F(TutorialTest, CornersAreTheScreensWhateverTheRootsScale) {
+    // A 432 x 100 box on a 640 x 480 screen that shows 1024 x 768 (scale 0.625), and on a wide
+    // screen whose design is shifted 80 pixels right.
+    const struct {
+        TutorialCorner corner;
+        int W, H;
+        float scale, offset;
+        CZuVec2 at;
+    } cases[] = {
+        {kCornerTopLeft, 640, 480, 0.625f, 0, {3, 3}},         {kCornerTopRight, 640, 480, 0.625f, 0, {589, 3}},
+        {kCornerBottomRight, 640, 480, 0.625f, 0, {589, 664}}, {kCornerBottomCentre, 640, 480, 0.625f, 0, {294, 664}},
+        {kCornerTopLeft, 960, 480, 0.625f, 80, {-125, 3}},     {kCornerTopRight, 960, 480, 0.625f, 80, {973, 3}},
+        {kCornerTopRight, 1280, 800, 1.0f, 0, {846, 2}},       {kCornerTopRight, 1280, 800, 0.0f, 0, {846, 2}},
+    };
+    for (const auto& c : cases) {
+        const CZuVec2 at = tutorialDesignPosition(c.corner, 432, 100, c.W, c.H, c.scale, c.offset);
+        EXPECT_EQ(at, c.at) << int(c.corner) << " on " << c.W << "x" << c.H << " at " << c.scale;
+        if (c.scale <= 0) continue;
+        // On the screen the box keeps two pixels from the edges of its corner.
+        const float left = float(at.x) * c.scale + c.offset, right = left + 432.0f * c.scale;
+        if (c.corner == kCornerTopLeft) {
+            EXPECT_NEAR(left, 2.0f, 1.0f);
+        } else if (c.corner == kCornerTopRight || c.corner == kCornerBottomRight) {
+            EXPECT_NEAR(right, float(c.W) - 2.0f, 1.0f);
+        }
+    }
+}
+
 TEST_F(TutorialTest, TheBoxSizesToItsTextAndSitsInItsCorner) {
     T().showStep(3);  // "BL"
     TutorialBox* box = T().box();
