@@ -169,7 +169,10 @@ void Tutorial::showStep(int32_t n) {
     setStep(n);
     box_ = createBox(n);
     if (box_)
-        if (RootController* root = RootController::current()) root->AddChild(box_);
+        if (RootController* root = RootController::current()) {
+            root->AddChild(box_);
+            box_->placeInCorner();
+        }
     for (int32_t waiting : kStepsWaitingForNext)
         if (n == waiting)
             CDeferredCalls::instance().add(new MethodPtrHolder2<Tutorial, void, int32_t, std::string>(
@@ -218,6 +221,7 @@ void Tutorial::bringBoxToFront() {
     if (!root) return;
     if (box_->GetParent() == root) root->RemoveChild(box_);
     root->AddChild(box_);
+    box_->placeInCorner();
 }
 
 void Tutorial::setBoxVisible(bool visible) {

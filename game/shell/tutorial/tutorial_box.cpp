@@ -110,19 +110,34 @@ CZuVec2 tutorialCornerPosition(TutorialCorner corner, int32_t w, int32_t h, int3
 }
 
 CZuVec2 tutorialDesignPosition(TutorialCorner corner, int32_t w, int32_t h, int32_t W, int32_t H, float scale,
-                               float offset) {
+                               float offset, float offsetY) {
     const float s = scale > 0 ? scale : 1.0f;
     const CZuVec2 at = tutorialCornerPosition(corner, int32_t(std::lround(float(w) * s)),
                                               int32_t(std::lround(float(h) * s)), W, H);
-    return {int32_t(std::lround((float(at.x) - offset) / s)), int32_t(std::lround(float(at.y) / s))};
+    return {int32_t(std::lround((float(at.x) - offset) / s)), int32_t(std::lround((float(at.y) - offsetY) / s))};
 }
 
 CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const {
-    const ScreenMetrics& metrics = ScreenMetrics::instance();
+    // The corner is the screen's; the parent (the root, in the game) may scale and shift its
+    // children onto the screen.
+    float scale = 1.0f, x = 0.0f, y = 0.0f;
+    if (const zu::CZuUIElement* parent = GetParent()) {
+        zu::CZuMat2D world;
+        parent->GetWorldTransform(&world);
+        if (world.m00 > 0) scale = float(world.m00) / 4096.0f;
+        x = float(world.translation.x);
+        y = float(world.translation.y);
+    }
     const CZuVec2 screen = zu::g_zuGx ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
                                       : CZuVec2{0, 0};
-    return tutorialDesignPosition(cornerType_, w, h, screen.x, screen.y, metrics.scale(),
-                                  float(metrics.horizontalOffset()));
+    return tutorialDesignPosition(cornerType_, w, h, screen.x, screen.y, scale, x, y);
+}
+
+void TutorialBox::placeInCorner() {
+    placedIn_ = GetParent();
+    if (animating_ != kStill) return;
+    expandedPos_ = cornerPlace(expandedSize_.x, expandedSize_.y);
+    SetPos(collapsed_ ? cornerPlace(collapsedSize_, collapsedSize_) : expandedPos_, false);
 }
 
 zu::CZuSVec2 TutorialBox::positionOf(zu::CZuUIElement* box) { return shortPair(box->GetPos()); }
@@ -279,6 +294,8 @@ bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
 }
 
 void TutorialBox::OnUpdate(int32_t delta) {
+    // A box given a parent by whoever shows it finds its corner in that parent's space.
+    if (GetParent() != placedIn_) placeInCorner();
     if (animating_ == kStill) return;
     const float step = float(delta) / 1000.0f;
     const bool moved = position_.advance(step);

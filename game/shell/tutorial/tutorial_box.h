@@ -31,10 +31,10 @@ enum TutorialCorner : int32_t {
 TutorialCorner tutorialCornerOf(const std::string& corner);
 // Where a box of w x h goes on a W x H screen.
 zu::CZuVec2 tutorialCornerPosition(TutorialCorner corner, int32_t w, int32_t h, int32_t W, int32_t H);
-// The same corner for a box in the root's design space, which the root scales by scale and
-// shifts right by offset onto the screen (a scale of 0, before a screen exists, counts as 1).
+// The same corner for a box in a parent that scales its children by scale and shifts them
+// by (offset, offsetY) onto the screen, as the game's root does (a scale of 0 counts as 1).
 zu::CZuVec2 tutorialDesignPosition(TutorialCorner corner, int32_t w, int32_t h, int32_t W, int32_t H, float scale,
-                                   float offset);
+                                   float offset, float offsetY = 0);
 
 class TutorialBox : public zu::CZuUIButton, public CRenderToTextureInterface {
 public:
@@ -59,8 +59,10 @@ public:
     zu::CZuVec2 expandedPos() const { return expandedPos_; }
     zu::CZuVec2 expandedSize() const { return expandedSize_; }
     bool renderPending() const { return renderRequest_ != nullptr; }
-    // Where a box of w x h sits in its corner of the screen, in the root's design space.
+    // Where a box of w x h sits in its corner of the screen, in its parent's space.
     zu::CZuVec2 cornerPlace(int32_t w, int32_t h) const;
+    // Places the box in its corner again once it has its parent.
+    void placeInCorner();
 
     // The surfaces all boxes share; null until first drawn.
     static zu::CZuGxSurface* frameSurface();
@@ -96,6 +98,7 @@ private:
     zu::CZuVec2 storedSize_{0, 0};
     zu::CZuTexture* pieces_[9] = {};
     PtrHolder* renderRequest_ = nullptr;
+    const zu::CZuUIElement* placedIn_ = nullptr;  // the parent the box last found its corner in
 };
 
 }  // namespace wymr

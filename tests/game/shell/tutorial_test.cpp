@@ -4,6 +4,7 @@
 // corners, folding and drawing requests.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -375,6 +376,16 @@ TEST_F(TutorialTest, CornersPlaceTheBox) {
     }
 }
 
+// Where the box shows on the screen, through its parent's transform: left, top, right, bottom.
+std::array<float, 4> OnScreen(const CZuUIElement* box) {
+    CZuMat2D world{4096, 0, 0, 4096, {0, 0}};
+    if (const CZuUIElement* parent = box->GetParent()) parent->GetWorldTransform(&world);
+    const float s = float(world.m00) / 4096.0f;
+    const float x = float(world.translation.x) + float(box->GetPos().x) * s;
+    const float y = float(world.translation.y) + float(box->GetPos().y) * s;
+    return {x, y, x + float(box->GetSize().x) * s, y + float(box->GetSize().y) * s};
+}
+
 TEST_F(TutorialTest, CornersAreTheScreensWhateverTheRootsScale) {
     // A 432 x 100 box on a 640 x 480 screen that shows 1024 x 768 (scale 0.625), and on a wide
     // screen whose design is shifted 80 pixels right.
@@ -412,9 +423,9 @@ TEST_F(TutorialTest, TheBoxSizesToItsTextAndSitsInItsCorner) {
     const int width = isLargeLayout() ? 432 : 234;
     EXPECT_EQ(box->GetSize().x, width);
     EXPECT_EQ(box->GetSize(), box->expandedSize());
-    const CZuVec2 at = tutorialCornerPosition(kCornerBottomLeft, box->GetSize().x, box->GetSize().y,
-                                              g_zuGx->screenWidth, g_zuGx->screenHeight);
-    EXPECT_EQ(box->GetPos(), at);
+    const std::array<float, 4> at = OnScreen(box);
+    EXPECT_NEAR(at[0], 2.0f, 1.0f);
+    EXPECT_NEAR(at[3], float(g_zuGx->screenHeight) - 2.0f, 1.0f);
     EXPECT_TRUE(box->renderPending()) << "the frame is drawn through the queue";
 }
 
@@ -438,8 +449,9 @@ TEST_F(TutorialTest, FoldingAndUnfoldingIgnoreTapsWhileRunning) {
     box->OnUpdate(16);
     EXPECT_EQ(box->animating(), TutorialBox::kStill);
     EXPECT_EQ(box->GetSize(), (CZuVec2{c, c}));
-    EXPECT_EQ(box->GetPos(), tutorialCornerPosition(kCornerTopRight, c, c, g_zuGx->screenWidth,
-                                                    g_zuGx->screenHeight));
+    const std::array<float, 4> folded = OnScreen(box);
+    EXPECT_NEAR(folded[1], 2.0f, 1.0f);
+    EXPECT_NEAR(folded[2], float(g_zuGx->screenWidth) - 2.0f, 1.0f);
     CZuPropertyString caption;
     ASSERT_TRUE(box->Properties().GetProperty("caption", &caption, true, false));
     EXPECT_STREQ(caption.Text(), "?");

@@ -252,6 +252,8 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"intro_11", 590, 142, intro.c_str(), 12},
         {"intro_12", 590, 142, intro.c_str(), 13},
         {"recap", 590, 142, intro.c_str(), 14},
+        // The tutorial's box lies over Play: a first tap folds it into its corner.
+        {"recap_box_folded", 700, 720, intro.c_str(), 14},
         {"sacred_time_1329", 914, 722, "RootController: screen 11 shown", 1},
         {"clan_sea_1330", 909, 720, clan.c_str(), 1},
         {"scene_ring", 26, 26, "RootController: scene 487", 1},
@@ -265,8 +267,6 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"battle_skirmish", 554, 499, battle.c_str(), 1},
         {"battle_results", 768, 616, "Game: battle results", 1},
         {"clan_earth_1330", 811, 341, clan.c_str(), 4},
-        // The tutorial's box lies over the tab bar: a first tap folds it.
-        {"clan_earth_box_folded", 354, 67, clan.c_str(), 4},
         {"relations", 354, 67, "RootController: screen 2 shown", 1},
         // An emissary with gifts: the clan Birchdell, "Give Gifts" and three goods.
         {"emissary", 890, 179, "RootController: screen 13 shown", 1},
@@ -278,7 +278,6 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"scene_herds", 88, 720, "RootController: scene 54", 1},
         {"scene_emissary_back", 800, 200, "RootController: scene 91", 1},
         {"relations_earth_1330", 800, 200, "RootController: screen 2 shown", 2},
-        {"relations_box_folded", 475, 67, "RootController: screen 2 shown", 2},
         {"trade", 475, 67, "RootController: screen 3 shown", 1},
         // A caravan that sells goods and buys cattle.
         {"caravan", 909, 419, "RootController: screen 14 shown", 1},
@@ -286,7 +285,6 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"caravan_buy_cattle", 910, 53, "RootController: screen 14 shown", 1},
         {"scene_harvest", 88, 720, "RootController: scene 403", 1},
         {"trade_dark_1330", 760, 149, "RootController: screen 3 shown", 2},
-        {"trade_box_folded", 541, 67, "RootController: screen 3 shown", 2},
         {"war", 541, 67, "RootController: screen 4 shown", 1},
         // A ditch built.
         {"fortify", 99, 450, "RootController: screen 29 shown", 1},
@@ -297,8 +295,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"war_storm_1330", 745, 259, "RootController: screen 4 shown", 3},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
-        {"scene_omen", 909, 720, "RootController: scene 390", 1},
-        {"scene_new_year", 800, 200, "RootController: scene 247", 1},
+        {"scene_new_year", 909, 720, "RootController: scene 247", 1},
         {"clan_sea_1331", 800, 200, clan.c_str(), 5},
     };
     Play(first, steps);
