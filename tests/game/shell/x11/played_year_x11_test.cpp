@@ -291,12 +291,14 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"fortify_ditch", 370, 363, "RootController: screen 29 shown", 1},
         {"scene_caravan_back", 374, 608, "RootController: scene 136", 1},
         {"war_dark_1330", 800, 200, "RootController: screen 4 shown", 2},
+        // Back to the Clan screen for the last two seasons.
+        {"clan_dark_1330", 38, 67, clan.c_str(), 5},
         {"scene_bards", 26, 26, "RootController: scene 1162", 1},
-        {"war_storm_1330", 745, 259, "RootController: screen 4 shown", 3},
+        {"clan_storm_1330", 745, 259, clan.c_str(), 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
         {"scene_new_year", 909, 720, "RootController: scene 247", 1},
-        {"clan_sea_1331", 800, 200, clan.c_str(), 5},
+        {"clan_sea_1331", 800, 200, clan.c_str(), 7},
     };
     Play(first, steps);
     if (HasFatalFailure()) return;
