@@ -119,22 +119,6 @@ void EndStartFrame() {
     zu::api::k7qDeviceYield(1);
 }
 
-// Bits 25 to 28 of the material flags of the game's fonts are cleared.
-void adjustFontMaterials() {
-    zu::CZuResManager* res = zu::ZuResManager();
-    zu::CZuResGroup* group = res ? res->GetGroupNamed("WyMR") : nullptr;
-    zu::CZuResList* list = group ? group->GetListNamed("CZuGxFont") : nullptr;
-    if (!list) return;
-    for (uint32_t i = 0; i < list->resources.Size(); ++i) {
-        zu::CZuResource* entry = list->Res(i);
-        const uint32_t hash = entry ? entry->NameHash() : 0;
-        if (hash == 0) continue;
-        auto* font = static_cast<zu::CZuGxFont*>(res->GetResHashed(hash, "CZuGxFont", 0));
-        if (!font || !font->GetMaterial(0)) continue;
-        for (int32_t m = 0; m < font->GetNumMaterials(); ++m)
-            if (zu::CZuMaterial* material = font->GetMaterial(m)) material->flags &= ~(0xfu << 25);
-    }
-}
 
 zu::CZuResGroup* LoadScreenGroups() {
     zu::CZuResManager* res = zu::ZuResManager();

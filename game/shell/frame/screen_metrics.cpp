@@ -237,6 +237,26 @@ void initColours() {
     colourAccent1 = ColourFromWord(0xff557ba1);
 }
 
+void adjustFontMaterials() {
+    // Without the alpha test, text dimmed below the test's reference (a disabled row's
+    // caption) still shows. The large screens take their fonts from their own group.
+    zu::CZuResManager* res = zu::ZuResManager();
+    for (const char* name : {"WyMR", "WyMR1024"}) {
+        zu::CZuResGroup* group = res ? res->GetGroupNamed(name) : nullptr;
+        zu::CZuResList* list = group ? group->GetListNamed("CZuGxFont") : nullptr;
+        if (!list) continue;
+        for (uint32_t i = 0; i < list->resources.Size(); ++i) {
+            zu::CZuResource* entry = list->Res(i);
+            const uint32_t hash = entry ? entry->NameHash() : 0;
+            if (hash == 0) continue;
+            auto* font = static_cast<zu::CZuGxFont*>(res->GetResHashed(hash, "CZuGxFont", 0));
+            if (!font || !font->GetMaterial(0)) continue;
+            for (int32_t m = 0; m < font->GetNumMaterials(); ++m)
+                if (zu::CZuMaterial* material = font->GetMaterial(m)) material->SetAlphaTest(0);
+        }
+    }
+}
+
 void initFonts() {
     struct Row {
         zu::CZuGxFont** font;

@@ -99,6 +99,8 @@ extern zu::CZuGxFont* fontMediaeval21B;
 extern zu::CZuColour colourDescription, colourAccent2, colourAccent3, colourText, colourAccent1;
 void initColours();
 void initFonts();
+// Takes the alpha test off the page materials of the screen groups' fonts.
+void adjustFontMaterials();
 
 // Draws a texture stretched over a screen rectangle with the current frame's material.
 void DrawTextureRect(zu::CZuTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);

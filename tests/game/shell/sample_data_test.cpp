@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/resources/res_group.h"
+#include "engine/gx/core/gx_material.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/font/gx_font.h"
 #include "engine/ui/style/style.h"
@@ -176,6 +177,31 @@ TEST_F(SampleData, GroupsHoldTheKeyboardStylesheetFontsAndPlainTextures) {
     EXPECT_NE(ZuResManager()->GetGroupNamed("WyMRMap"), nullptr);
     // A desktop at 96 dpi never takes the small screen class.
     EXPECT_FALSE(fs::exists(base_ / "rom" / "WyMR480.group.bin"));
+}
+
+// Smooth fonts come with an alpha test that drops text dimmed under its reference (a disabled
+// row's caption): the game takes it off in both screen groups.
+TEST_F(SampleData, TheGameTakesTheAlphaTestOffBothGroupsFonts) {
+    for (const char* name : {"WyMR.group", "WyMR1024.group"}) {
+        CZuResGroup* g = ZuResManager()->LoadGroup(name, false);
+        ASSERT_NE(g, nullptr) << name << ": " << ZuResLastLoadError();
+        auto* font = static_cast<CZuGxFont*>(g->GetResNamed("Trebuchet19", "CZuGxFont", 0));
+        ASSERT_NE(font, nullptr) << name;
+        ASSERT_NE(font->GetMaterial(0), nullptr) << name;
+        EXPECT_NE(font->GetMaterial(0)->GetAlphaTest(), 0u) << name << ": nothing to take off";
+    }
+    wymr::adjustFontMaterials();
+    for (const char* name : {"WyMR", "WyMR1024"}) {
+        CZuResList* list = ZuResManager()->GetGroupNamed(name)->GetListNamed("CZuGxFont");
+        ASSERT_NE(list, nullptr) << name;
+        for (uint32_t i = 0; i < list->resources.Size(); ++i) {
+            auto* font = static_cast<CZuGxFont*>(
+                ZuResManager()->GetResHashed(list->Res(i)->NameHash(), "CZuGxFont", 0));
+            ASSERT_NE(font, nullptr) << name << " " << i;
+            for (int32_t m = 0; m < font->GetNumMaterials(); ++m)
+                EXPECT_EQ(font->GetMaterial(m)->GetAlphaTest(), 0u) << name << " " << i << " page " << m;
+        }
+    }
 }
 
 // The layouts of both groups are designed in the pixels the font names give (the root's scale
