@@ -19,15 +19,23 @@ extern char** environ;
 
 namespace k7q::test {
 
+inline size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 struct LaunchResult {
     int exitCode = -1;
     std::string output;
-    size_t Count(const std::string& text) const;
+    size_t Count(const std::string& text) const { return CountOf(output, text); }
     bool Has(const std::string& text) const { return Count(text) > 0; }
 };
-
-inline size_t CountOf(const std::string& text, const std::string& what);
-inline size_t LaunchResult::Count(const std::string& text) const { return CountOf(output, text); }
 
 // arguments: appended to the command line as they are.
 inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::string& arguments = "") {
@@ -42,12 +50,6 @@ inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::
     int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
-}
-
-inline size_t CountOf(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 // One run of the launcher in a folder, its output in a log file that the test reads as it
@@ -69,10 +71,7 @@ public:
     LauncherRun(const LauncherRun&) = delete;
     LauncherRun& operator=(const LauncherRun&) = delete;
 
-    std::string Output() const {
-        std::ifstream in(log_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string Output() const { return ReadWholeFile(log_); }
     // The last bytes of the output, for a failure's message.
     std::string Tail(size_t bytes = 3000) const {
         const std::string out = Output();

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,13 +78,9 @@ void WritePng(const fs::path& path, const std::vector<uint8_t>& rgb) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 using GameRun = k7q::test::LauncherRun;
 using k7q::test::CountOf;
+using k7q::test::ReadWholeFile;
 
 // What the player does at one step, what the game says when it has done it, and how the
 // screen then looks.
@@ -160,7 +155,7 @@ protected:
         if (!run.AwaitTrace(step.trace, step.count, std::chrono::seconds(60))) {
             KeepScreen(step.name, Screen());
             FAIL() << step.name << ": no \"" << step.trace << "\" #" << step.count << "; the screen is kept in "
-                   << ShotFolder() << "\n" << Tail(run);
+                   << ShotFolder() << "\n" << run.Tail();
         }
         const int w = kWidth / kShrink, h = kHeight / kShrink;
         const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
@@ -171,7 +166,7 @@ protected:
             out << header;
             out.write(reinterpret_cast<const char*>(settled.data()), std::streamsize(settled.size()));
         }
-        const std::string bytes = ReadAll(Golden(step.name));
+        const std::string bytes = ReadWholeFile(Golden(step.name));
         ASSERT_GT(bytes.size(), header.size()) << step.name << ": no golden " << Golden(step.name);
         const std::vector<uint8_t> golden(bytes.begin() + std::ptrdiff_t(header.size()), bytes.end());
         // Fades and slides end at their own pace on a loaded machine: the match is awaited.
@@ -190,7 +185,7 @@ protected:
         } while (Clock::now() < deadline);
         if (!shots_.empty() || !d.Within()) KeepScreen(step.name, full);
         ASSERT_TRUE(d.Within()) << step.name << ": mean difference " << d.mean << ", far off " << d.far
-                                << "; the screen is kept in " << ShotFolder() << "\n" << Tail(run);
+                                << "; the screen is kept in " << ShotFolder() << "\n" << run.Tail();
     }
 
     fs::path ShotFolder() const { return shots_.empty() ? top_ : fs::path(shots_); }
@@ -208,13 +203,11 @@ protected:
         }
     }
 
-    static std::string Tail(GameRun& run) { return run.Tail(); }
-
     void Close(GameRun& run) {
         // The game shows in its full-screen window, which hears the close as the main one would.
         const Window w = x_.AwaitWindowSized(kWidth, kHeight);
         if (w) k7q::testing::AskToClose(x_.display(), w);
-        EXPECT_EQ(run.AwaitExit(std::chrono::seconds(30)), 0) << Tail(run);
+        EXPECT_EQ(run.AwaitExit(std::chrono::seconds(30)), 0) << run.Tail();
     }
 
     k7q::testing::XWatch x_;
@@ -318,7 +311,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
                      {"resume_clan", 140, 520, clan.c_str(), 1},
                  });
     if (HasFatalFailure()) return;
-    EXPECT_EQ(CountOf(second.Output(), "not readable"), 0u) << Tail(second);
+    EXPECT_EQ(CountOf(second.Output(), "not readable"), 0u) << second.Tail();
     Close(second);
 }
 
