@@ -38,13 +38,6 @@ const char* RingText(const char* text) {
     return slot;
 }
 
-int32_t WholeOf(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return INT32_MAX;
-    if (x <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(x);
-}
-
 }  // namespace
 
 const CScriptWorld& ScriptWorld() { return *g_world; }
@@ -57,8 +50,9 @@ CScriptValue::CScriptValue(int32_t whole, uint16_t fraction)
     ResetMembers();
 }
 
-CScriptNumber CScriptNumber::FromDouble(double x) {
-    const int32_t whole = WholeOf(x);
+CScriptNumber CScriptNumber::FromDoubleOutOfRange(double x) {
+    if (!(x == x)) return {0, 0, false};
+    const int32_t whole = x >= 2147483647.0 ? INT32_MAX : INT32_MIN;
     const double rest = std::fabs(x - whole);
     return {whole, rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : uint16_t(0), x < 0};
 }
@@ -75,7 +69,14 @@ CScriptNumber CScriptNumber::DoubleProduct(CScriptNumber a, CScriptNumber b) {
     return FromDouble(a.ToDouble() * b.ToDouble());
 }
 
-CScriptNumber CScriptNumber::Quotient(CScriptNumber a, CScriptNumber b) {
+// Quotient's shortcut gives floor(N / D) steps for the magnitude: N the dividend's steps and
+// D the divisor's whole part, or N the dividend's steps times 65536 and D the divisor's steps.
+// The double form truncates the rounded double of N / D (its scaling by 65536 is exact). The
+// two agree for N, D < 2^53: with t = N / D not whole and k = floor(t), the rounding can only
+// reach k + 1 (k and k + 1 are doubles) from within half the spacing of the doubles below it,
+// 2^(e - 53) where 2^e <= t < 2^(e + 1); but k + 1 - t >= 1 / D, and D * 2^e <= N < 2^53 makes
+// that more (for t < 1 the half spacing below 1 is 2^-54, under 1 / D).
+CScriptNumber CScriptNumber::DoubleQuotient(CScriptNumber a, CScriptNumber b) {
     return FromDouble(a.ToDouble() / b.ToDouble());
 }
 

@@ -9,6 +9,7 @@
 // Normal form: a one-member set reads as that reference, an empty set as the number 0.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -43,7 +44,13 @@ public:
     bool IsWhole() const { return Fraction() == 0; }
 
     static CScriptNumber FromInt(int32_t n) { return {n, 0, n < 0}; }
-    static CScriptNumber FromDouble(double x);
+    // The whole part truncated toward zero and saturated (NaN: 0), the fraction the
+    // magnitude's 1/65536 steps below it (0 where saturated), the flag set below 0.
+    [[gnu::always_inline]] static CScriptNumber FromDouble(double x) {
+        // In range, x * 65536 is exact and its truncation holds both parts.
+        if (x > -kWholeRange && x < kWholeRange) return FromSteps(uint64_t(std::fabs(x) * 65536.0), x < 0);
+        return FromDoubleOutOfRange(x);
+    }
     double ToDouble() const {
         const double f = Fraction() / 65536.0;
         return Whole() >= 0 && !Negative() ? Whole() + f : Whole() - f;
@@ -51,23 +58,44 @@ public:
     // Rounded down.
     int32_t ToInt() const { return Fraction() != 0 && (Whole() < 0 || Negative()) ? Whole() - 1 : Whole(); }
     bool IsTrue() const { return (bits_ & 0xFFFFFFFFFFFF) != 0; }
+    // The value in 1/65536 steps: what ToDouble gives times 65536, exactly (under 2^48).
+    [[gnu::always_inline]] int64_t Steps() const {
+        const int64_t whole = int64_t(Whole()) * 65536, fraction = Fraction();
+        return Whole() < 0 || Negative() ? whole - fraction : whole + fraction;
+    }
     bool operator==(const CScriptNumber& other) const { return bits_ == other.bits_; }
-    // Whole numbers add, subtract and multiply exactly in 64 bits when the result fits,
-    // which is what the double form gives too; the rest goes through doubles. Inline in the
-    // interpreter's chains of operators.
+    // Sums and differences are made exactly in 1/65536 steps, as the double form makes
+    // them (both sides and the result are doubles exactly); products of whole numbers in 64
+    // bits. Where the whole part would saturate, and for the other products, the double
+    // form itself. Inline in the interpreter's chains of operators.
     [[gnu::always_inline]] static CScriptNumber Sum(CScriptNumber a, CScriptNumber b) {
-        const int64_t n = int64_t(a.Whole()) + b.Whole();
-        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleSum(a, b);
+        const int64_t n = a.Steps() + b.Steps();
+        return StepsFit(n) ? FromSteps(n) : DoubleSum(a, b);
     }
     [[gnu::always_inline]] static CScriptNumber Difference(CScriptNumber a, CScriptNumber b) {
-        const int64_t n = int64_t(a.Whole()) - b.Whole();
-        return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleDifference(a, b);
+        const int64_t n = a.Steps() - b.Steps();
+        return StepsFit(n) ? FromSteps(n) : DoubleDifference(a, b);
     }
     [[gnu::always_inline]] static CScriptNumber Product(CScriptNumber a, CScriptNumber b) {
         const int64_t n = int64_t(a.Whole()) * b.Whole();
         return a.IsWhole() && b.IsWhole() && Fits(n) ? FromInt(int32_t(n)) : DoubleProduct(a, b);
     }
-    static CScriptNumber Quotient(CScriptNumber a, CScriptNumber b);
+    // In steps too where that is provably the double form (the proof is with DoubleQuotient):
+    // by a whole divisor always, by a fraction while the dividend is below 2^21.
+    [[gnu::always_inline]] static CScriptNumber Quotient(CScriptNumber a, CScriptNumber b) {
+        const int64_t n = a.Steps(), d = b.Steps();
+        const uint64_t un = n < 0 ? 0 - uint64_t(n) : uint64_t(n), ud = d < 0 ? 0 - uint64_t(d) : uint64_t(d);
+        // The double quotient's sign: below 0 even where its magnitude is under one step.
+        const bool negative = n != 0 && (n < 0) != (d < 0);
+        if (b.IsWhole() && d != 0) {
+            const uint64_t q = un / (ud >> 16);
+            if (q < kStepsRange) return FromSteps(q, negative);
+        } else if (d != 0 && un < kStepsRange >> 10) {
+            const uint64_t q = (un << 16) / ud;
+            if (q < kStepsRange) return FromSteps(q, negative);
+        }
+        return DoubleQuotient(a, b);
+    }
     // Fractions compare rounded to thousandths; whole numbers as they are (a whole number's
     // double is exact).
     [[gnu::always_inline]] static bool Less(CScriptNumber a, CScriptNumber b) {
@@ -81,11 +109,24 @@ public:
     static double Thousandths(double x);
 
 private:
+    // Magnitudes in steps below this have a whole part that fits without saturating.
+    static constexpr uint64_t kStepsRange = uint64_t(1) << 47;
+    static constexpr double kWholeRange = 2147483648.0;
     static bool Fits(int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+    static bool StepsFit(int64_t n) { return uint64_t(n) + kStepsRange < 2 * kStepsRange; }
+    // A magnitude in steps (below kStepsRange; kStepsRange itself when negative) and the
+    // sign flag.
+    [[gnu::always_inline]] static CScriptNumber FromSteps(uint64_t magnitude, bool negative) {
+        const uint32_t whole = uint32_t(magnitude >> 16);
+        return {int32_t(negative ? 0 - whole : whole), uint16_t(magnitude), negative};
+    }
+    [[gnu::always_inline]] static CScriptNumber FromSteps(int64_t n) { return FromSteps(n < 0 ? 0 - uint64_t(n) : uint64_t(n), n < 0); }
     // The double forms, out of line.
+    static CScriptNumber FromDoubleOutOfRange(double x);
     static CScriptNumber DoubleSum(CScriptNumber a, CScriptNumber b);
     static CScriptNumber DoubleDifference(CScriptNumber a, CScriptNumber b);
     static CScriptNumber DoubleProduct(CScriptNumber a, CScriptNumber b);
+    static CScriptNumber DoubleQuotient(CScriptNumber a, CScriptNumber b);
     uint64_t bits_;
 };
 
