@@ -51,6 +51,8 @@ bool HasSceneBuiltin(uint16_t opcode) {
 
 static bool IsOperator(uint16_t w) { return w >= kSceneOperatorFirst && w <= kSceneOperatorLast; }
 static int Precedence(uint16_t op) { return (op >> 4) & 0xF; }
+// An operator word that binds tighter than operator op.
+static bool BindsTighter(uint16_t w, uint16_t op) { return IsOperator(w) && Precedence(w) > Precedence(op); }
 
 CSceneInterpreter::CSceneInterpreter() = default;
 
@@ -342,7 +344,7 @@ namespace {
 }  // namespace
 
 inline uint32_t CSceneInterpreter::HigherOperators(uint16_t op, uint32_t next) {
-    while (IsOperator(Peek(next)) && Precedence(Peek(next)) > Precedence(op))
+    while (BindsTighter(Peek(next), op))
         next = ScriptBinaryOp(Peek(next), next + 1);
     return next;
 }
@@ -382,10 +384,10 @@ uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next) {
             return FinishWaiting(waiting, depth, next);
         }
         last = r;
-        ++next;
+        // The word after the operand; it stays Peek(next) while operators finish below.
+        uint16_t w = Peek(++next);
         for (;;) {
-            uint16_t w = Peek(next);
-            if (IsOperator(w) && Precedence(w) > Precedence(current.op)) {
+            if (BindsTighter(w, current.op)) {
                 waiting[depth++] = current;
                 current = {w, last, acc};
                 break;
@@ -418,10 +420,13 @@ uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next) {
                     leave();
                     return next;
                 }
-                w = Peek(next);
-                if (OperandNumber(w, acc)) {
+                if (w & 0xF000) {  // an operand word, as in Run's loop
+                    if (!OperandNumber(w, acc)) {
+                        leave();
+                        return next;
+                    }
                     last = w;
-                    ++next;
+                    w = Peek(++next);
                     continue;
                 }
                 if (!IsOperator(w) && w != kSceneOpBranch) {
@@ -434,6 +439,7 @@ uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next) {
                 }
                 if (IsOperator(w)) break;
                 next = Branch(next + 1, acc.IsTrue());
+                w = Peek(next);
             }
             current = {w, last, acc};
             break;

@@ -164,12 +164,14 @@ public:
     // What copying a value holding n and no text gives.
     void AssignPlain(CScriptNumber n) {
         AssignNumber(n);
-        text_.clear();
+        if (HasText()) text_.clear();
     }
     // The number part replaced, members cleared; the text stays.
     void AssignNumber(CScriptNumber n) {
+        // A number's members, count and cursor are all 0 already: the interpreter's common case.
+        const bool cleared = IsNumber() && n.Whole() < kScriptRefFirst;
         number_ = n;
-        ResetMembers();
+        if (!cleared) ResetMembers();
     }
     void AssignBool(bool b);
     void SetText(const std::string& text);
