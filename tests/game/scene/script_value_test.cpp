@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/scene/save/save_file.h"
 #include "game/scene/value/script_value.h"
@@ -39,6 +42,49 @@ struct ValueCase {
     bool negative;
     bool isSet;
 };
+
+// The conversion as the double form always made it: the whole part truncated and saturated,
+// the fraction what is left below 1, in 1/65536 steps.
+CScriptNumber PlainFromDouble(double x) {
+    const int32_t whole = !(x == x)               ? 0
+                          : x >= 2147483647.0     ? INT32_MAX
+                          : x <= -2147483648.0    ? INT32_MIN
+                                                  : static_cast<int32_t>(x);
+    const double rest = std::fabs(x - whole);
+    return {whole, rest < 1.0 ? static_cast<uint16_t>(rest * 65536.0) : uint16_t(0), x < 0};
+}
+
+// A number of n steps of 1/65536, as the value operators store it.
+CScriptNumber FromSteps(int64_t n) {
+    const uint64_t magnitude = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+    const auto whole = static_cast<uint32_t>(magnitude >> 16);
+    return {static_cast<int32_t>(n < 0 ? 0 - whole : whole), static_cast<uint16_t>(magnitude), n < 0};
+}
+
+std::string Fields(CScriptNumber n) {
+    return std::to_string(n.Whole()) + "," + std::to_string(n.Fraction()) + (n.Negative() ? ",-" : ",+");
+}
+
+enum class Op { Sum, Difference, Quotient };
+
+// The operator against the double form of it.
+void ExpectDoubleForm(Op op, CScriptNumber a, CScriptNumber b) {
+    CScriptNumber fast, plain;
+    switch (op) {
+    case Op::Sum:
+        fast = CScriptNumber::Sum(a, b), plain = PlainFromDouble(a.ToDouble() + b.ToDouble());
+        break;
+    case Op::Difference:
+        fast = CScriptNumber::Difference(a, b), plain = PlainFromDouble(a.ToDouble() - b.ToDouble());
+        break;
+    case Op::Quotient:
+        fast = CScriptNumber::Quotient(a, b), plain = PlainFromDouble(a.ToDouble() / b.ToDouble());
+        break;
+    }
+    if (fast == plain) return;
+    ADD_FAILURE() << Fields(a) << " " << "+-/"[int(op)] << " " << Fields(b) << ": " << Fields(fast) << ", the double form "
+                  << Fields(plain);
+}
 
 class ScriptValueTest : public testing::Test {
 protected:
@@ -338,6 +384,77 @@ TEST_F(ScriptValueTest, WholeNumberArithmeticAndComparisonsEqualTheDoubleForm) {
             EXPECT_EQ(Fingerprint(up), Fingerprint(plainUp)) << a.ToDouble() << " += " << n;
             EXPECT_EQ(Fingerprint(down), Fingerprint(plainDown)) << a.ToDouble() << " -= " << n;
         }
+    }
+}
+
+TEST(ScriptNumber, FromDoubleGivesTheDoubleFormsFields) {
+    const double big = 2147483648.0, tiny = std::numeric_limits<double>::denorm_min();
+    const double cases[] = {0.0, -0.0, tiny, -tiny, 1e-9, -1e-9, 1.0 / 65536, -1.0 / 65536, 0.99999, -0.99999,
+                            std::nextafter(1.0, 0.0), std::nextafter(-1.0, 0.0), 0.5, -0.5, 1.25, -1.25, 7.999999999,
+                            -7.999999999, 46341.7, -46341.7, 2146631687.0, big - 1, -(big - 1), big - 0.5,
+                            -(big - 0.5), std::nextafter(big, 0.0), -std::nextafter(big, 0.0), big, -big, big + 0.5,
+                            -big - 0.5, -big - 0.99, -big - 1, big + 1, 1e15, -1e15, 1e300, -1e300,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    for (double x : cases)
+        EXPECT_EQ(Fields(CScriptNumber::FromDouble(x)), Fields(PlainFromDouble(x))) << x;
+    // Every fraction step of a few whole parts either side of 0, and just off each step.
+    for (int whole : {0, 1, -1, 2, -2, 1000, -1000}) {
+        for (int step = 0; step < 65536; ++step) {
+            const double at = whole + (whole < 0 ? -step : step) / 65536.0;
+            for (double x : {at, std::nextafter(at, 1e300), std::nextafter(at, -1e300)})
+                EXPECT_EQ(Fields(CScriptNumber::FromDouble(x)), Fields(PlainFromDouble(x))) << x;
+        }
+    }
+}
+
+TEST(ScriptNumber, SumsDifferencesAndQuotientsEqualTheDoubleForm) {
+    // Whole numbers, fractions, the sign flag alone and on a positive whole part, and the
+    // edges of the whole part's range.
+    const CScriptNumber values[] = {
+        {0, 0, false},          {0, 0, true},           {1, 0, false},          {-1, 0, true},
+        {2, 0, false},          {-2, 0, true},          {3, 0, false},          {7, 32768, false},
+        {-7, 32768, true},      {0, 1, false},          {0, 1, true},           {0, 65535, true},
+        {5, 1234, true},        {-5, 1234, false},      {65535, 65535, false},  {46341, 0, false},
+        {1073741824, 0, false}, {INT32_MAX, 0, false},  {INT32_MAX, 65535, false}, {-INT32_MAX, 0, true},
+        {INT32_MIN, 0, true},   {INT32_MIN, 65535, true}, {INT32_MIN, 0, false},  {2146500000, 12345, false},
+        {-2146500000, 54321, true}, {2097151, 65535, false}, {2097152, 0, false},   {-2097152, 1, true},
+    };
+    for (const CScriptNumber& a : values)
+        for (const CScriptNumber& b : values)
+            for (Op op : {Op::Sum, Op::Difference, Op::Quotient}) ExpectDoubleForm(op, a, b);
+    // Quotients by fractions whose double rounds up to the next step, from dividends just
+    // past the bound of the exact shortcut (in steps, dividend and divisor).
+    const std::pair<int64_t, int64_t> roundingUp[] = {{137488040654, 65537},       {285830613530, 65536007},
+                                                      {151481492549, 16777217},    {286017995928, 16777217},
+                                                      {428065080492, 1073741827}, {500721616247, 1073741827}};
+    for (const auto& [n, d] : roundingUp) {
+        ExpectDoubleForm(Op::Quotient, FromSteps(n), FromSteps(d));
+        ExpectDoubleForm(Op::Quotient, FromSteps(-n), FromSteps(d));
+    }
+}
+
+TEST(ScriptNumber, QuotientsOfEveryStepBySmallDivisorsEqualTheDoubleForm) {
+    // Every dividend of up to 4 either side of 0 in steps, by the whole and fractional divisors
+    // nearest 0; then dividends across the whole range (a fixed sequence) by divisors from
+    // one step up to the range's edge, whole and fractional.
+    std::vector<CScriptNumber> divisors;
+    for (int d = -16; d <= 16; ++d) divisors.push_back(CScriptNumber::FromInt(d));
+    for (int64_t d : {1, -1, 2, 3, -3, 32767, 32768, 65535, 65537, -65537, 98304, 1 << 20, -(1 << 20) - 7})
+        divisors.push_back(FromSteps(d));
+    for (int64_t n = -4 * 65536; n <= 4 * 65536; ++n)
+        for (const CScriptNumber& d : divisors) ExpectDoubleForm(Op::Quotient, FromSteps(n), d);
+    uint64_t state = 0x9E3779B97F4A7C15;
+    auto next = [&state] { return state = state * 6364136223846793005 + 1442695040888963407; };
+    for (int k = 0; k < 200000; ++k) {
+        // Magnitudes of every size up to the range: 2^(1..47) steps, either sign.
+        const int dividendBits = 1 + static_cast<int>(next() >> 58) % 47, divisorBits = 1 + static_cast<int>(next() >> 58) % 47;
+        const auto n = static_cast<int64_t>(next() >> (64 - dividendBits)), d = static_cast<int64_t>(next() >> (64 - divisorBits));
+        const CScriptNumber a = FromSteps(next() & 1 ? -n : n), b = FromSteps(next() & 1 ? -d : d);
+        ExpectDoubleForm(Op::Quotient, a, b);
+        ExpectDoubleForm(Op::Quotient, a, CScriptNumber::FromInt(b.Whole()));
+        ExpectDoubleForm(Op::Sum, a, b);
+        ExpectDoubleForm(Op::Difference, a, b);
     }
 }
 
