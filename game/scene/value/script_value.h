@@ -44,8 +44,9 @@ public:
     bool IsWhole() const { return Fraction() == 0; }
 
     static CScriptNumber FromInt(int32_t n) { return {n, 0, n < 0}; }
-    // The whole part truncated toward zero and saturated (NaN: 0), the fraction the
-    // magnitude's 1/65536 steps below it (0 where saturated), the flag set below 0.
+    // The whole part truncated toward 0 and saturated (NaN: 0); the fraction, the steps of
+    // 1/65536 that the magnitude has beyond it (none a step or more past the saturation);
+    // the flag set below 0.
     [[gnu::always_inline]] static CScriptNumber FromDouble(double x) {
         // In range, x * 65536 is exact and its truncation holds both parts.
         if (x > -kWholeRange && x < kWholeRange) return FromSteps(uint64_t(std::fabs(x) * 65536.0), x < 0);
@@ -120,7 +121,9 @@ private:
         const uint32_t whole = uint32_t(magnitude >> 16);
         return {int32_t(negative ? 0 - whole : whole), uint16_t(magnitude), negative};
     }
-    [[gnu::always_inline]] static CScriptNumber FromSteps(int64_t n) { return FromSteps(n < 0 ? 0 - uint64_t(n) : uint64_t(n), n < 0); }
+    [[gnu::always_inline]] static CScriptNumber FromSteps(int64_t n) {
+        return FromSteps(n < 0 ? 0 - uint64_t(n) : uint64_t(n), n < 0);
+    }
     // The double forms, out of line.
     static CScriptNumber FromDoubleOutOfRange(double x);
     static CScriptNumber DoubleSum(CScriptNumber a, CScriptNumber b);

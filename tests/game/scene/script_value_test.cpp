@@ -82,8 +82,8 @@ void ExpectDoubleForm(Op op, CScriptNumber a, CScriptNumber b) {
         break;
     }
     if (fast == plain) return;
-    ADD_FAILURE() << Fields(a) << " " << "+-/"[int(op)] << " " << Fields(b) << ": " << Fields(fast) << ", the double form "
-                  << Fields(plain);
+    ADD_FAILURE() << Fields(a) << " " << "+-/"[int(op)] << " " << Fields(b) << ": " << Fields(fast)
+                  << ", the double form " << Fields(plain);
 }
 
 class ScriptValueTest : public testing::Test {
@@ -435,9 +435,9 @@ TEST(ScriptNumber, SumsDifferencesAndQuotientsEqualTheDoubleForm) {
 }
 
 TEST(ScriptNumber, QuotientsOfEveryStepBySmallDivisorsEqualTheDoubleForm) {
-    // Every dividend of up to 4 either side of 0 in steps, by the whole and fractional divisors
-    // nearest 0; then dividends across the whole range (a fixed sequence) by divisors from
-    // one step up to the range's edge, whole and fractional.
+    // Every dividend from -4 to 4, step by step, by the whole and fractional divisors nearest
+    // 0 (0 itself among them); then dividends of every size up to the range (a fixed
+    // sequence) by divisors of every size, fractional and whole.
     std::vector<CScriptNumber> divisors;
     for (int d = -16; d <= 16; ++d) divisors.push_back(CScriptNumber::FromInt(d));
     for (int64_t d : {1, -1, 2, 3, -3, 32767, 32768, 65535, 65537, -65537, 98304, 1 << 20, -(1 << 20) - 7})
@@ -448,8 +448,10 @@ TEST(ScriptNumber, QuotientsOfEveryStepBySmallDivisorsEqualTheDoubleForm) {
     auto next = [&state] { return state = state * 6364136223846793005 + 1442695040888963407; };
     for (int k = 0; k < 200000; ++k) {
         // Magnitudes of every size up to the range: 2^(1..47) steps, either sign.
-        const int dividendBits = 1 + static_cast<int>(next() >> 58) % 47, divisorBits = 1 + static_cast<int>(next() >> 58) % 47;
-        const auto n = static_cast<int64_t>(next() >> (64 - dividendBits)), d = static_cast<int64_t>(next() >> (64 - divisorBits));
+        const int dividendBits = 1 + static_cast<int>(next() >> 58) % 47;
+        const int divisorBits = 1 + static_cast<int>(next() >> 58) % 47;
+        const auto n = static_cast<int64_t>(next() >> (64 - dividendBits));
+        const auto d = static_cast<int64_t>(next() >> (64 - divisorBits));
         const CScriptNumber a = FromSteps(next() & 1 ? -n : n), b = FromSteps(next() & 1 ? -d : d);
         ExpectDoubleForm(Op::Quotient, a, b);
         ExpectDoubleForm(Op::Quotient, a, CScriptNumber::FromInt(b.Whole()));
