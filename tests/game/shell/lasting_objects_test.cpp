@@ -24,22 +24,22 @@ using namespace wymr;
 namespace zu::test {
 namespace {
 
-constexpr char kPicture[] = "WyMr/textures/none.png";
-constexpr char kProbe[] = "Lasting:Probe";
+constexpr char kLastingPicture[] = "WyMr/textures/none.png";
+constexpr char kLastingNote[] = "Lasting:Probe";
 
-struct Calls {
+struct StartMarks {
     std::vector<std::string> seen;
     void first() { seen.push_back("first"); }
     void second() { seen.push_back("second"); }
 };
 
-class Drawer : public CRenderToTextureInterface {
+class IdleDrawer : public CRenderToTextureInterface {
 public:
     void renderToTexture() override {}
     void draw() {}
 };
 
-class Toucher : public CTouchEventInterface {
+class CountingToucher : public CTouchEventInterface {
 public:
     void queueTouch(int32_t, bool, int32_t, int32_t, bool) override { ++touches; }
     int touches = 0;
@@ -57,23 +57,23 @@ protected:
     }
     // One start's worth of use: a setting, a picture, a queued call, an observer, a drawing
     // request, the game and its scene, and the metrics' band set.
-    void Start(Calls& calls, void (Calls::*mark)(), CTextureMngr& pictures, Drawer& drawer) {
+    void Start(StartMarks& calls, void (StartMarks::*mark)(), CTextureMngr& pictures, IdleDrawer& drawer) {
         CIniFile::instance().setInt("lastingProbe", 7);
-        pictures.loadTexture(kPicture, false, false);
-        CDeferredCalls::instance().add(new MethodPtrHolder<Calls>(&calls, mark), 0);
-        CNotificationCenter::instance().addObserver(kProbe, new MethodPtrHolder<Calls>(&calls, mark));
-        CRenderToTexture::instance().add(new MethodPtrHolder<Drawer>(&drawer, &Drawer::draw), &drawer);
+        pictures.loadTexture(kLastingPicture, false, false);
+        CDeferredCalls::instance().add(new MethodPtrHolder<StartMarks>(&calls, mark), 0);
+        CNotificationCenter::instance().addObserver(kLastingNote, new MethodPtrHolder<StartMarks>(&calls, mark));
+        CRenderToTexture::instance().add(new MethodPtrHolder<IdleDrawer>(&drawer, &IdleDrawer::draw), &drawer);
         Game::instance();
         ScreenMetrics::instance().setBackgroundForScreen(1);
     }
 };
 
 TEST_F(LastingObjects, ASecondStartAfterTheReleaseFindsThemFreshAndWorking) {
-    Calls calls;
+    StartMarks calls;
     {
         CTextureMngr pictures;
-        Drawer drawer;
-        Start(calls, &Calls::first, pictures, drawer);
+        IdleDrawer drawer;
+        Start(calls, &StartMarks::first, pictures, drawer);
         EXPECT_NE(CurrentScene(), nullptr) << "the game makes the current scene";
         EXPECT_NE(ScreenMetrics::instance().currentSet(), ScreenMetrics::kNoSet);
     }
@@ -83,33 +83,33 @@ TEST_F(LastingObjects, ASecondStartAfterTheReleaseFindsThemFreshAndWorking) {
     EXPECT_EQ(CTouchRegistry::existing(), nullptr);
 
     CTextureMngr pictures;
-    Drawer drawer;
+    IdleDrawer drawer;
     EXPECT_EQ(CIniFile::instance().getInt("lastingProbe"), 7) << "the settings are read again";
     EXPECT_EQ(ScreenMetrics::instance().currentSet(), ScreenMetrics::kNoSet);
     EXPECT_EQ(CDeferredCalls::instance().size(), 0u);
     EXPECT_FALSE(CRenderToTexture::instance().hasPending());
     EXPECT_EQ(CTextureCache::instance().size(), 0u);
-    Start(calls, &Calls::second, pictures, drawer);
+    Start(calls, &StartMarks::second, pictures, drawer);
     EXPECT_NE(CurrentScene(), nullptr);
     CZuTexture* picture = pictures.textures().at(0);
     EXPECT_EQ(picture->useCount, 1);
-    EXPECT_EQ(CTextureCache::instance().find(kPicture), picture);
+    EXPECT_EQ(CTextureCache::instance().find(kLastingPicture), picture);
     CDeferredCalls::instance().update();
-    CNotificationCenter::instance().postNotification(kProbe);
+    CNotificationCenter::instance().postNotification(kLastingNote);
     EXPECT_EQ(calls.seen, (std::vector<std::string>{"second", "second"})) << "the first start's calls never ran";
     EXPECT_TRUE(CRenderToTexture::instance().hasPending());
     CRenderToTexture::instance().Render();
     EXPECT_FALSE(CRenderToTexture::instance().hasPending());
-    Toucher toucher;
+    CountingToucher toucher;
     CTouchRegistry::instance().touchEvent(1, true, 4, 4);
     EXPECT_EQ(toucher.touches, 1);
 }
 
 TEST_F(LastingObjects, SurvivorsLeaveTheCacheAndTheRegistryReleased) {
     auto* pictures = new CTextureMngr();
-    pictures->loadTexture(kPicture, false, false);
-    auto* toucher = new Toucher();
-    auto* drawer = new Drawer();
+    pictures->loadTexture(kLastingPicture, false, false);
+    auto* toucher = new CountingToucher();
+    auto* drawer = new IdleDrawer();
     // Left over from a screen that did not go: its pictures are deleted with the cache,
     // while the graphics still run.
     releaseLastingObjects();
