@@ -381,7 +381,7 @@ bool ResolveCasePlain(const char* path, char* out, size_t outSize) {
     return Resolve(nullptr, path, out, outSize, nullptr);
 }
 
-int FileOpen(const char* path, const char* mode) {
+int FileOpen(const char* path, const char* mode, bool* regular) {
     int flags;
     bool update = std::strchr(mode, '+') != nullptr;
     switch (mode[0]) {
@@ -395,18 +395,24 @@ int FileOpen(const char* path, const char* mode) {
     int fd = open(path, flags | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         close(fd);
         errno = EISDIR;
         return -1;
     }
+    if (regular) *regular = known && S_ISREG(st.st_mode);
     return fd;
 }
 
-int64_t FileRead(int fd, void* buffer, size_t bytes) {
+namespace {
+
+// Repeats step (which moves bytes from done on) until all bytes moved, the end, or an error.
+template <typename Step>
+int64_t Whole(size_t bytes, Step step) {
     size_t done = 0;
     while (done < bytes) {
-        ssize_t n = read(fd, static_cast<char*>(buffer) + done, bytes - done);
+        ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return done ? int64_t(done) : -1;
@@ -417,18 +423,27 @@ int64_t FileRead(int fd, void* buffer, size_t bytes) {
     return int64_t(done);
 }
 
+}  // namespace
+
+int64_t FileRead(int fd, void* buffer, size_t bytes) {
+    return Whole(bytes, [&](size_t done) { return read(fd, static_cast<char*>(buffer) + done, bytes - done); });
+}
+
 int64_t FileWrite(int fd, const void* buffer, size_t bytes) {
-    size_t done = 0;
-    while (done < bytes) {
-        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, bytes - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done ? int64_t(done) : -1;
-        }
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    return int64_t(done);
+    return Whole(bytes,
+                 [&](size_t done) { return write(fd, static_cast<const char*>(buffer) + done, bytes - done); });
+}
+
+int64_t FileReadAt(int fd, void* buffer, size_t bytes, int64_t offset) {
+    return Whole(bytes, [&](size_t done) {
+        return pread(fd, static_cast<char*>(buffer) + done, bytes - done, off_t(offset + int64_t(done)));
+    });
+}
+
+int64_t FileWriteAt(int fd, const void* buffer, size_t bytes, int64_t offset) {
+    return Whole(bytes, [&](size_t done) {
+        return pwrite(fd, static_cast<const char*>(buffer) + done, bytes - done, off_t(offset + int64_t(done)));
+    });
 }
 
 int64_t FileSeek(int fd, int64_t offset, int origin) {
