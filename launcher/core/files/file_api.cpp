@@ -47,6 +47,9 @@ struct BlockCache {
     uint8_t bytes[kFileBlockSize];
 };
 BlockCache g_cache;
+// Some record may have its written flag set: without one, flushing every file has only the
+// block to see to.
+bool g_someWritten = false;
 
 struct FileListRecord {
     char* names;
@@ -158,6 +161,7 @@ size_t CacheRead(FileRecord* r, void* buffer, size_t n) {
 // to the logical position), so a write never lands behind bytes that were only read.
 size_t CacheWrite(FileRecord* r, const void* buffer, size_t n) {
     r->written = true;
+    g_someWritten = true;
     if (n > kFileBlockSize || (r->flags & kFlagDirect)) {
         if (!CacheFlushIfOwner(r)) return 0;
         if (ReadOnlyDrive(r)) return 0;
@@ -295,9 +299,11 @@ bool FlushAll() {
         if (!DriveFlush(r.drive, r.native)) ok = false;
         r.written = false;
     };
+    if (!g_someWritten) return ok;
     for (int i = 0; i < K7Q_FILE_HANDLE_COUNT; ++i)
         if (g_recordInUse[i]) flushOne(g_records[i]);
     if (g_spareInUse) flushOne(g_spare);
+    g_someWritten = false;
     return ok;
 }
 
@@ -413,6 +419,7 @@ void FileApiReset() {
     g_recordStart = 0;
     g_spare = FileRecord{};
     g_spareInUse = false;
+    g_someWritten = false;
     CacheReset();
     for (int i = 0; i < kFileListingCount; ++i) {
         if (g_listInUse[i]) OsFree(g_lists[i].names);
