@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -170,7 +171,7 @@ public:
     }
 
     // folder's listing if one is kept, without reading anything.
-    const Listing* Peek(const std::string& folder) const {
+    const Listing* Peek(std::string_view folder) const {
         auto it = listings_.find(folder);
         return it != listings_.end() ? &it->second : nullptr;
     }
@@ -264,7 +265,12 @@ private:
     std::mutex mutex_;
     int fd_ = -1;
     bool failed_ = false;
-    std::unordered_map<std::string, Listing> listings_;
+    // Looked up by views of the path being walked, without copying each folder's path.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    std::unordered_map<std::string, Listing, PathHash, std::equal_to<>> listings_;
     std::unordered_map<int, std::vector<std::string>> watched_;  // watch -> folders it stands for
 };
 
@@ -294,8 +300,8 @@ Walked Walk(FolderCache* cache, bool keptOnly, const char* path, char* out, size
         const std::string_view part(p, partLength);
         const Listing* listing = nullptr;
         if (cache && !IsDotName(part)) {
-            const std::string folder(out, before);
-            listing = keptOnly ? cache->Peek(folder) : cache->Find(folder);
+            const std::string_view folder(out, before);
+            listing = keptOnly ? cache->Peek(folder) : cache->Find(std::string(folder));
         }
         if (!listing && keptOnly) return Walked::kNotKept;
         if (!listing) cache = nullptr;  // deeper folders are kept only under listed parents
