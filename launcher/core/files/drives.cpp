@@ -660,6 +660,12 @@ bool PathResolveHost(char* out, const char* path, int slot, size_t outSize, int3
 }
 
 FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device) {
+    char checked[kPathBufferSize];
+    if ((!path || std::strncmp(path, "raw://", 6) != 0) && !PathCheck(path, checked, device)) return nullptr;
+    return DriveLookupChecked(path, checked, options, device);
+}
+
+FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device) {
     bool quiet = options & kLookupQuiet;
     bool write = options & kLookupWrite;
     if (path && std::strncmp(path, "raw://", 6) == 0) {
@@ -671,8 +677,6 @@ FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device) {
             return nullptr;
         return raw;
     }
-    char checked[kPathBufferSize];
-    if (!PathCheck(path, checked, device)) return nullptr;
     if (StartsWithParentOrLetter(checked)) {
         ErrorSetDetail("invalid path");
         ErrorSet(device, K7Q_ERR_INVALID_PATH, 1);

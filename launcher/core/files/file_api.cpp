@@ -468,7 +468,7 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
         code == K7Q_FILE_MODE_APPEND_UPDATE)
         options |= kLookupCreate;
     if (skipUser) options |= kLookupSkipUser;
-    FileDrive* drive = DriveLookup(path, options, K7Q_DEVICE_FILE);
+    FileDrive* drive = DriveLookupChecked(path, checked, options, K7Q_DEVICE_FILE);
     if (!drive) {
         RecordFree(r);
         return 0;
@@ -901,25 +901,25 @@ int64_t k7qFileGetFileInt(const char* path, int32_t property) {
     FlushAll();
     switch (property) {
         case K7Q_FILE_PROP_IS_FILE: {
-            FileDrive* drive = DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE);
             return drive && DriveFileExists(drive, checked) ? 1 : 0;
         }
         case K7Q_FILE_PROP_IS_DIRECTORY:
-            return DriveLookup(path, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE) ? 1 : 0;
+            return DriveLookupChecked(path, checked, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE) ? 1 : 0;
         case K7Q_FILE_PROP_ONLY_ON_USER_FS: {
-            FileDrive* drive = DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE);
             if (!drive || drive->ops->kind != kDriveKindUser) return 0;
-            return DriveLookup(path, kLookupQuiet | kLookupSkipUser, K7Q_DEVICE_FILE) ? 0 : 1;
+            return DriveLookupChecked(path, checked, kLookupQuiet | kLookupSkipUser, K7Q_DEVICE_FILE) ? 0 : 1;
         }
         case K7Q_FILE_PROP_WRITABLE: {
-            FileDrive* drive = DriveLookup(path, kLookupWrite | kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupWrite | kLookupQuiet, K7Q_DEVICE_FILE);
             if (drive && DriveFileExists(drive, checked)) return 1;
-            if (DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE)) return 0;
+            if (DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE)) return 0;
             Record(K7Q_ERR_NOT_FOUND, 1);
             return -1;
         }
         case K7Q_FILE_PROP_SIZE: {
-            FileDrive* drive = DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE);
             int64_t size = drive ? DriveSize(drive, checked) : -1;
             if (size < 0) Record(K7Q_ERR_NOT_FOUND, 1);
             return size;
@@ -927,7 +927,7 @@ int64_t k7qFileGetFileInt(const char* path, int32_t property) {
         case K7Q_FILE_PROP_LAST_WRITE: return k7qFileGetLastWriteTime(path);
         case K7Q_FILE_PROP_FREE_BYTES:
         case K7Q_FILE_PROP_TOTAL_BYTES: {
-            FileDrive* drive = DriveLookup(path, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE);
             if (!drive) return 0;
             return property == K7Q_FILE_PROP_FREE_BYTES ? DriveFreeBytes(drive, checked)
                                                         : DriveTotalBytes(drive, checked);
