@@ -81,7 +81,10 @@ void FilesReset() {
 
 // Descriptors.
 
-int open(const char* rawPath, int flags, const char* modeText) {
+namespace {
+
+// open, where a path that no file answers is kept as a directory only when mayBeDirectory.
+int OpenDescriptor(const char* rawPath, int flags, const char* modeText, bool mayBeDirectory) {
     char path[kPathMax];
     PathResolve(rawPath, path);
     char mode[4] = "rb";
@@ -125,7 +128,7 @@ int open(const char* rawPath, int flags, const char* modeText) {
     d.file = d.path ? api::k7qFileOpen(path, mode) : 0;
     if (d.path) std::memcpy(d.path, path, n);
     if (!d.file) {
-        if (d.path && api::k7qFileGetFileInt(path, 1) != 0) {
+        if (d.path && mayBeDirectory && api::k7qFileGetFileInt(path, 1) != 0) {
             d.directory = true;
             return d.number;
         }
@@ -138,6 +141,12 @@ int open(const char* rawPath, int flags, const char* modeText) {
         return -1;
     }
     return d.number;
+}
+
+}  // namespace
+
+int open(const char* rawPath, int flags, const char* modeText) {
+    return OpenDescriptor(rawPath, flags, modeText, true);
 }
 
 long read(int fd, void* buffer, size_t n) {
@@ -332,7 +341,10 @@ BrokenDownTime* localtime(const int64_t* t) {
 
 // FILE streams.
 
-FILE* fopen(const char* path, const char* modeText) {
+namespace {
+
+// A directory opens no FILE: fopen asks whether the path is one only for errno's sake.
+FILE* OpenStream(const char* path, const char* modeText, bool mayBeDirectory) {
     FILE* f = nullptr;
     for (int i = 3; i < kFileCount && !f; ++i)
         if (!g_files[i].inUse) f = &g_files[i];
@@ -344,7 +356,7 @@ FILE* fopen(const char* path, const char* modeText) {
     *f = FILE{};
     f->inUse = 1;
     std::memcpy(f->mode, mode, sizeof(f->mode));
-    int fd = open(path, 0, f->mode);
+    int fd = OpenDescriptor(path, 0, f->mode, mayBeDirectory);
     Descriptor* d = fd < 0 ? nullptr : DescriptorOf(fd);
     if (!d || !d->file) {
         if (fd >= 0) close(fd);
@@ -355,6 +367,11 @@ FILE* fopen(const char* path, const char* modeText) {
     f->file = d->file;
     return f;
 }
+
+}  // namespace
+
+FILE* fopen(const char* path, const char* modeText) { return OpenStream(path, modeText, true); }
+FILE* fopenFile(const char* path, const char* modeText) { return OpenStream(path, modeText, false); }
 
 int fclose(FILE* f) {
     if (!ValidFile(f)) return -1;

@@ -76,6 +76,26 @@ TEST_F(CrtFiles, MissingFileFailsWithEnoent) {
     Errno() = 0;
     EXPECT_EQ(fopen("rom://none.txt", "r"), nullptr);
     EXPECT_EQ(Errno(), kENOENT);
+    // The probe's form: a file opens, a missing file and a directory fail alike.
+    Put(base_ / "rom" / "d" / "f.txt", "f");
+    struct Case {
+        const char* path;
+        bool opens;
+    } cases[] = {{"rom://d/f.txt", true}, {"rom://none.txt", false}, {"rom://d", false}, {"rom://d/", false}};
+    for (const Case& c : cases) {
+        Errno() = 0;
+        FILE* f = fopenFile(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        EXPECT_EQ(Errno(), c.opens ? 0 : kENOENT) << c.path;
+        if (f) {
+            EXPECT_EQ(fclose(f), 0);
+        }
+        f = fopen(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        if (f) {
+            EXPECT_EQ(fclose(f), 0);
+        }
+    }
     Errno() = 0;
     EXPECT_EQ(open("rom://none.txt", 0, nullptr), -1);
     EXPECT_EQ(Errno(), kENOENT);
