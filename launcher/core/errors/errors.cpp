@@ -176,28 +176,44 @@ void ErrorSet(int32_t device, int32_t code, int32_t priority) {
     }
     // The detail belongs to this error alone, recorded or not: a later error without one
     // must not show it.
-    char detail[kErrorTextSize];
-    LibStrLCopy(detail, state->detail, sizeof(detail));
-    state->detail[0] = '\0';
-    if (state->recording <= 0) return;
+    if (state->recording <= 0) {
+        state->detail[0] = '\0';
+        return;
+    }
     --state->recording;
     if (ErrorSlot* slot = SlotFor(state, device)) {
-        char name[64];
-        ErrorNameFormat(device, code, name, sizeof(name));
-        // "<name> in <API>", then " - <detail>" when there is one.
-        TextOut text{slot->text, sizeof(slot->text)};
-        text.Put(name);
-        text.Put(" in ");
-        text.PutWord(state->currentApi);
-        if (detail[0]) {
-            text.Put(" - ");
-            text.Put(detail);
-        }
+        slot->textPending = true;
+        slot->textDevice = device;
+        slot->textCode = code;
+        slot->textApi = state->currentApi;
+        LibStrLCopy(slot->textDetail, state->detail, sizeof(slot->textDetail));
         slot->code = code;
         slot->priority = priority;
     }
+    state->detail[0] = '\0';
     ++state->recording;
 }
+
+namespace {
+
+// "<name> in <API>", then " - <detail>" when there is one.
+const char* SlotText(ErrorSlot* slot) {
+    if (!slot->textPending) return slot->text;
+    char name[64];
+    ErrorNameFormat(slot->textDevice, slot->textCode, name, sizeof(name));
+    TextOut text{slot->text, sizeof(slot->text)};
+    text.Put(name);
+    text.Put(" in ");
+    text.PutWord(slot->textApi);
+    if (slot->textDetail[0]) {
+        text.Put(" - ");
+        text.Put(slot->textDetail);
+    }
+    slot->textPending = false;
+    return slot->text;
+}
+
+}  // namespace
 
 int32_t ErrorTake(int32_t device) {
     ErrorSlot* slot = ReadSlot(device);
@@ -213,13 +229,13 @@ int32_t ErrorGet(int32_t device, char* textOut) {
         if (textOut) textOut[0] = '\0';
         return 0;
     }
-    if (textOut) LibStrLCopy(textOut, slot->text, kErrorTextSize);
+    if (textOut) LibStrLCopy(textOut, SlotText(slot), kErrorTextSize);
     return slot->code;
 }
 
 const char* ErrorGetText(int32_t device) {
     ErrorSlot* slot = ReadSlot(device);
-    return slot ? slot->text : "";
+    return slot ? SlotText(slot) : "";
 }
 
 void InternalCallBegin() {

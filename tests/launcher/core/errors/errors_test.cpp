@@ -76,7 +76,8 @@ TEST_F(Errors, TextsAreCutTo127Characters) {
     EXPECT_EQ(std::string(ErrorGetText(K7Q_DEVICE_FILE)).size(), 127u);
 }
 
-// The recorded text is what the printf forms give: "<name> in %p", then " - %s", cut to 127.
+// The recorded text, put together when read, is what the printf forms give: "<name> in %p",
+// then " - %s", cut to 127.
 TEST_F(Errors, TextsReadAsTheirPrintfForms) {
     ThreadErrorState* state = ThreadErrorStateGet();
     ASSERT_NE(state, nullptr);
@@ -92,6 +93,10 @@ TEST_F(Errors, TextsReadAsTheirPrintfForms) {
             int n = LibSnprintf(expected, sizeof expected, "%s in %p", "K7Q_FILE_ERR_NOT_FOUND", api);
             if (length && static_cast<size_t>(n) < sizeof expected - 1)
                 LibSnprintf(expected + n, sizeof expected - n, " - %s", detail.c_str());
+            // The text stays the error's own when its code was taken first.
+            if (api) {
+                EXPECT_EQ(ErrorTake(K7Q_DEVICE_FILE), K7Q_ERR_NOT_FOUND);
+            }
             EXPECT_STREQ(ErrorGetText(K7Q_DEVICE_FILE), expected) << length;
         }
     }
