@@ -84,6 +84,8 @@ void FilesReset() {
 namespace {
 
 // open, where a path that no file answers is kept as a directory only when mayBeDirectory.
+// Without it a reading open looks for the file before it takes an entry (opening to read
+// changes nothing), so that a probe that misses costs the one file call.
 int OpenDescriptor(const char* rawPath, int flags, const char* modeText, bool mayBeDirectory) {
     char path[kPathMax];
     PathResolve(rawPath, path);
@@ -106,6 +108,14 @@ int OpenDescriptor(const char* rawPath, int flags, const char* modeText, bool ma
         else if (flags & kO_WRONLY) m = create ? "wb" : "r+b";
         strlcpy(mode, m, sizeof(mode));
     }
+    int32_t opened = 0;
+    if (!mayBeDirectory && mode[0] == 'r' && !std::strchr(mode, '+')) {
+        opened = api::k7qFileOpen(path, mode);
+        if (!opened) {
+            Errno() = ErrnoFromFileError(api::k7qFileGetError(), false);
+            return -1;
+        }
+    }
     CrtLock(1);
     int entry = -1;
     for (int i = 0; i < kFileDescriptorCount; ++i) {
@@ -117,6 +127,7 @@ int OpenDescriptor(const char* rawPath, int flags, const char* modeText, bool ma
     }
     CrtUnlock(1);
     if (entry < 0) {
+        if (opened) api::k7qFileClose(opened);
         Errno() = kENOMEM;
         return -1;
     }
@@ -125,7 +136,8 @@ int OpenDescriptor(const char* rawPath, int flags, const char* modeText, bool ma
     d.path = static_cast<char*>(CrtInternalAlloc(n));
     d.flags = flags;
     d.directory = false;
-    d.file = d.path ? api::k7qFileOpen(path, mode) : 0;
+    if (!d.path && opened) api::k7qFileClose(opened);
+    d.file = !d.path ? 0 : opened ? opened : api::k7qFileOpen(path, mode);
     if (d.path) std::memcpy(d.path, path, n);
     if (!d.file) {
         if (d.path && mayBeDirectory && api::k7qFileGetFileInt(path, 1) != 0) {
