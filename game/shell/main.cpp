@@ -35,6 +35,7 @@
 #include "game/shell/frame/display_mode.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
+#include "game/shell/lasting_objects.h"
 #include "game/shell/profile/profile.h"
 #include "game/shell/quit_alert.h"
 #include "game/shell/sdk_calls.h"
@@ -273,6 +274,8 @@ int main(int argc, char** argv) {
     unregisterInputCallbacks();
     delete commands;
     zu::k7qDialogUnRegister(kAlertDialogCallback, reinterpret_cast<const void*>(&onAlertDialogResult));
+    // Before the graphics stop: the cache, the metrics and the tutorial hold their textures.
+    releaseLastingObjects();
     zu::ZuGxFontTerminate();
     zu::ZuSoundStop();
     zu::ZuUITerminate();

@@ -1,17 +1,22 @@
 #include "game/shell/frame/deferred_calls.h"
 
+#include <utility>
+
 #include "engine/core/api.h"
 
 namespace wymr {
 
 namespace {
 int64_t DeferredCallsPlatformClock() { return zu::api::k7qTimerGetMs(); }
+CDeferredCalls* g_queue = nullptr;
 }  // namespace
 
 CDeferredCalls& CDeferredCalls::instance() {
-    static CDeferredCalls* queue = new CDeferredCalls(&DeferredCallsPlatformClock);
-    return *queue;
+    if (!g_queue) g_queue = new CDeferredCalls(&DeferredCallsPlatformClock);
+    return *g_queue;
 }
+
+void CDeferredCalls::release() { delete std::exchange(g_queue, nullptr); }
 
 CDeferredCalls::CDeferredCalls(Clock clock) : clock_(clock), lastUpdateTime_(clock()) {}
 

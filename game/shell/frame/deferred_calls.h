@@ -75,6 +75,8 @@ public:
 
     // The queue of the frame loop, on the platform's millisecond timer.
     static CDeferredCalls& instance();
+    // Deletes the queue with the calls still waiting, uncalled; the next instance() starts empty.
+    static void release();
     explicit CDeferredCalls(Clock clock);
     ~CDeferredCalls();
     CDeferredCalls(const CDeferredCalls&) = delete;

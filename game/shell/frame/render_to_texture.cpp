@@ -1,6 +1,7 @@
 #include "game/shell/frame/render_to_texture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "api/k7q_pointer.h"
 #include "engine/core/api.h"
@@ -10,9 +11,15 @@ namespace wymr {
 
 namespace {
 
+// Each made on first use and released at the end of the game: the receiver list and the
+// registry after their last receiver, which must not make them again as it dies.
+std::vector<CRenderToTextureInterface*>* g_receivers = nullptr;
+CRenderToTexture* g_renderQueue = nullptr;
+CTouchRegistry* g_touchRegistry = nullptr;
+
 std::vector<CRenderToTextureInterface*>& RenderReceivers() {
-    static auto* list = new std::vector<CRenderToTextureInterface*>();
-    return *list;
+    if (!g_receivers) g_receivers = new std::vector<CRenderToTextureInterface*>();
+    return *g_receivers;
 }
 
 template <typename T>
@@ -28,16 +35,17 @@ void ForEachLive(const std::vector<T*>& list, F f) {
         if (std::find(list.begin(), list.end(), item) != list.end()) f(item);
 }
 
-// Touch records: {id, pressed, x, y} and {id, x, y}; the registry is the user data.
+// Touch records: {id, pressed, x, y} and {id, x, y}; the registry is the user data. A touch
+// for a released registry makes no new one.
 int OnRegistryTouch(void* data, void* user) {
     auto* r = static_cast<const int32_t*>(data);
-    if (r && user == &CTouchRegistry::instance()) CTouchRegistry::instance().touchEvent(r[0], r[1] != 0, r[2], r[3]);
+    if (r && g_touchRegistry && user == g_touchRegistry) g_touchRegistry->touchEvent(r[0], r[1] != 0, r[2], r[3]);
     return 0;
 }
 
 int OnRegistryTouchMotion(void* data, void* user) {
     auto* r = static_cast<const int32_t*>(data);
-    if (r && user == &CTouchRegistry::instance()) CTouchRegistry::instance().touchMotion(r[0], r[1], r[2]);
+    if (r && g_touchRegistry && user == g_touchRegistry) g_touchRegistry->touchMotion(r[0], r[1], r[2]);
     return 0;
 }
 
@@ -45,19 +53,22 @@ int OnRegistryTouchMotion(void* data, void* user) {
 
 CRenderToTextureInterface::CRenderToTextureInterface() { RenderReceivers().push_back(this); }
 
-CRenderToTextureInterface::~CRenderToTextureInterface() { EraseEvery(RenderReceivers(), this); }
+CRenderToTextureInterface::~CRenderToTextureInterface() {
+    if (g_receivers) EraseEvery(*g_receivers, this);
+}
 
 bool CRenderToTextureInterface::isReceiver(const CRenderToTextureInterface* receiver) {
-    const auto& list = RenderReceivers();
-    return std::find(list.begin(), list.end(), receiver) != list.end();
+    return g_receivers && std::find(g_receivers->begin(), g_receivers->end(), receiver) != g_receivers->end();
 }
 
 void CRenderToTextureInterface::pauseAll() {
-    ForEachLive(RenderReceivers(), [](CRenderToTextureInterface* r) { r->onDevicePause(); });
+    if (g_receivers) ForEachLive(*g_receivers, [](CRenderToTextureInterface* r) { r->onDevicePause(); });
 }
 
+void CRenderToTextureInterface::releaseReceiverList() { delete std::exchange(g_receivers, nullptr); }
+
 void CRenderToTextureInterface::resumeAll() {
-    ForEachLive(RenderReceivers(), [](CRenderToTextureInterface* r) {
+    if (g_receivers) ForEachLive(*g_receivers, [](CRenderToTextureInterface* r) {
         zu::printf("OnResume Begin %s\n", r->resumeTraceName());
         r->renderToTexture();
         zu::printf("OnResume END %s\n", r->resumeTraceName());
@@ -66,9 +77,11 @@ void CRenderToTextureInterface::resumeAll() {
 }
 
 CRenderToTexture& CRenderToTexture::instance() {
-    static auto* queue = new CRenderToTexture();
-    return *queue;
+    if (!g_renderQueue) g_renderQueue = new CRenderToTexture();
+    return *g_renderQueue;
 }
+
+void CRenderToTexture::release() { delete std::exchange(g_renderQueue, nullptr); }
 
 CRenderToTexture::~CRenderToTexture() {
     for (Request& r : requests_) delete r.holder;
@@ -102,14 +115,24 @@ void CRenderToTexture::Render() {
 }
 
 CTouchRegistry& CTouchRegistry::instance() {
-    static auto* registry = new CTouchRegistry();
-    return *registry;
+    if (!g_touchRegistry) g_touchRegistry = new CTouchRegistry();
+    return *g_touchRegistry;
 }
+
+CTouchRegistry* CTouchRegistry::existing() { return g_touchRegistry; }
+
+void CTouchRegistry::release() { delete std::exchange(g_touchRegistry, nullptr); }
 
 CTouchRegistry::CTouchRegistry() {
     zu::api::k7qPointerRegister(K7Q_POINTER_CALLBACK_TOUCH, reinterpret_cast<const void*>(&OnRegistryTouch), this);
     zu::api::k7qPointerRegister(K7Q_POINTER_CALLBACK_TOUCH_MOTION,
                                 reinterpret_cast<const void*>(&OnRegistryTouchMotion), this);
+}
+
+CTouchRegistry::~CTouchRegistry() {
+    zu::api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_TOUCH, reinterpret_cast<const void*>(&OnRegistryTouch));
+    zu::api::k7qPointerUnRegister(K7Q_POINTER_CALLBACK_TOUCH_MOTION,
+                                  reinterpret_cast<const void*>(&OnRegistryTouchMotion));
 }
 
 void CTouchRegistry::remove(CTouchEventInterface* receiver) { EraseEvery(receivers_, receiver); }
@@ -124,6 +147,8 @@ void CTouchRegistry::touchMotion(int32_t touchId, int32_t x, int32_t y) {
 
 CTouchEventInterface::CTouchEventInterface() { CTouchRegistry::instance().add(this); }
 
-CTouchEventInterface::~CTouchEventInterface() { CTouchRegistry::instance().remove(this); }
+CTouchEventInterface::~CTouchEventInterface() {
+    if (g_touchRegistry) g_touchRegistry->remove(this);
+}
 
 }  // namespace wymr

@@ -24,12 +24,20 @@ public:
     // Every receiver draws again (and so queues its requests).
     static void resumeAll();
     static bool isReceiver(const CRenderToTextureInterface* receiver);
+    // Drops the list at the end of the game, after the last receiver; the next receiver
+    // starts a new one.
+    static void releaseReceiverList();
 };
 
 class CRenderToTexture {
 public:
     static CRenderToTexture& instance();
+    // Deletes the queue with its requests uncalled; the next instance() starts empty.
+    static void release();
+    CRenderToTexture() = default;
     ~CRenderToTexture();
+    CRenderToTexture(const CRenderToTexture&) = delete;
+    CRenderToTexture& operator=(const CRenderToTexture&) = delete;
 
     // Takes the holder.
     void add(PtrHolder* holder, CRenderToTextureInterface* receiver);
@@ -57,10 +65,18 @@ public:
     virtual void queueTouch(int32_t touchId, bool pressed, int32_t x, int32_t y, bool isMotion) = 0;
 };
 
-// The platform's touch callbacks land here (registered once, when the registry is made).
+// The platform's touch callbacks land here (registered when the registry is made, taken back
+// when it is released).
 class CTouchRegistry {
 public:
     static CTouchRegistry& instance();
+    // Null until instance() makes the registry, and after release().
+    static CTouchRegistry* existing();
+    // After the last receiver is gone: one that dies later leaves the registry released.
+    static void release();
+    ~CTouchRegistry();
+    CTouchRegistry(const CTouchRegistry&) = delete;
+    CTouchRegistry& operator=(const CTouchRegistry&) = delete;
     void add(CTouchEventInterface* receiver) { receivers_.push_back(receiver); }
     void remove(CTouchEventInterface* receiver);
     void touchEvent(int32_t touchId, bool pressed, int32_t x, int32_t y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
@@ -57,6 +58,8 @@ constexpr BandRow kStandardBands[] = {
 };
 constexpr char kBandFolder[] = "WyMr/textures/plashki/";
 
+ScreenMetrics* g_metrics = nullptr;
+
 }  // namespace
 
 int ScreenDPIFor(int32_t osId, int32_t width, int32_t height, int32_t extensionValue) {
@@ -82,10 +85,13 @@ int getScreenDPI() {
 }
 
 ScreenMetrics& ScreenMetrics::instance() {
-    static ScreenMetrics* metrics = new ScreenMetrics(zu::g_zuGx ? zu::g_zuGx->screenWidth : 0,
-                                                      zu::g_zuGx ? zu::g_zuGx->screenHeight : 0, getScreenDPI());
-    return *metrics;
+    if (!g_metrics)
+        g_metrics = new ScreenMetrics(zu::g_zuGx ? zu::g_zuGx->screenWidth : 0, zu::g_zuGx ? zu::g_zuGx->screenHeight : 0,
+                                      getScreenDPI());
+    return *g_metrics;
 }
+
+void ScreenMetrics::release() { delete std::exchange(g_metrics, nullptr); }
 
 void ScreenMetrics::useDesign(DeviceClass c) {
     alternateHeight_ = kDesignSizes[c].alternateHeight;

@@ -30,6 +30,8 @@ public:
 
     // Built from the graphics context and getScreenDPI on the first call.
     static ScreenMetrics& instance();
+    // Gives the band pictures back to the cache; the next instance() measures again.
+    static void release();
     ScreenMetrics(int32_t width, int32_t height, int dpi);
 
     std::pair<int, int> designSize() const { return {int(designWidth_), int(tunedHeight())}; }

@@ -1,6 +1,7 @@
 #include "game/shell/frame/texture_cache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/api.h"
 #include "engine/gx/core/gx_texture.h"
@@ -12,9 +13,21 @@ bool dataFileExists(const char* path) {
     return zu::api::k7qFileCheckExists(GameDataPath(path, false).c_str()) != 0;
 }
 
+namespace {
+CTextureCache* g_cache = nullptr;
+}  // namespace
+
 CTextureCache& CTextureCache::instance() {
-    static auto* cache = new CTextureCache();
-    return *cache;
+    if (!g_cache) g_cache = new CTextureCache();
+    return *g_cache;
+}
+
+CTextureCache* CTextureCache::existing() { return g_cache; }
+
+void CTextureCache::release() { delete std::exchange(g_cache, nullptr); }
+
+CTextureCache::~CTextureCache() {
+    for (auto& [path, texture] : textures_) delete texture;
 }
 
 zu::CZuTexture* CTextureCache::find(const std::string& path) const {
@@ -33,7 +46,9 @@ void CTextureCache::release(zu::CZuTexture* texture) {
 }
 
 CTextureMngr::~CTextureMngr() {
-    for (zu::CZuTexture* t : textures_) CTextureCache::instance().release(t);
+    // After the cache's release its pictures are gone already; a new cache is not made here.
+    if (CTextureCache* cache = CTextureCache::existing())
+        for (zu::CZuTexture* t : textures_) cache->release(t);
 }
 
 zu::CZuTexture* CTextureMngr::loadTexture(const char* path, bool modifiable, bool localOnly) {

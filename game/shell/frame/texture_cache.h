@@ -20,6 +20,15 @@ bool dataFileExists(const char* path);
 class CTextureCache {
 public:
     static CTextureCache& instance();
+    // Null until instance() makes the cache, and after release().
+    static CTextureCache* existing();
+    // Deletes the cache with the pictures still in it: after the last holder, before the
+    // graphics stop. The next instance() starts an empty one.
+    static void release();
+    CTextureCache() = default;
+    ~CTextureCache();
+    CTextureCache(const CTextureCache&) = delete;
+    CTextureCache& operator=(const CTextureCache&) = delete;
     zu::CZuTexture* find(const std::string& path) const;
     void insert(const std::string& path, zu::CZuTexture* texture) { textures_[path] = texture; }
     // Lowers the texture's use count; at 0 it leaves the cache and is deleted.

@@ -1,6 +1,7 @@
 #include "game/shell/game/game.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
@@ -73,18 +74,26 @@ int LeaderSex() {
 
 }  // namespace
 
+namespace {
+Game* g_game = nullptr;
+}  // namespace
+
 Game& Game::instance() {
-    static auto* game = new Game();
-    return *game;
+    if (!g_game) g_game = new Game();
+    return *g_game;
 }
+
+void Game::release() { delete std::exchange(g_game, nullptr); }
 
 Game::Game() {
     loadMap();
     LoadSceneFile();
     ResetGameState();
-    // It makes itself the current scene; the game keeps no pointer to it.
-    if (!CurrentScene()) new CScene();
+    // It makes itself the current scene.
+    if (!CurrentScene()) scene_ = std::make_unique<CScene>();
 }
+
+Game::~Game() = default;
 
 void Game::continueAfterDecision() {
     timeAdvanced = false;

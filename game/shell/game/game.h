@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace wymr {
+
+class CScene;
 
 class Game {
 public:
@@ -17,6 +20,8 @@ public:
 
     // Made at the first call: the map, the scene file, a new game and the current scene.
     static Game& instance();
+    // Drops the game and the scene it made; the next instance() sets a new game up.
+    static void release();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -58,7 +63,10 @@ public:
 
 private:
     Game();
+    ~Game();
     void reportVictory(int16_t kind, int victories);
+
+    std::unique_ptr<CScene> scene_;  // null when a scene was current before the game
 };
 
 }  // namespace wymr

@@ -1,13 +1,20 @@
 #include "game/shell/notify/notification_center.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace wymr {
 
+namespace {
+CNotificationCenter* g_centre = nullptr;
+}  // namespace
+
 CNotificationCenter& CNotificationCenter::instance() {
-    static auto* centre = new CNotificationCenter();
-    return *centre;
+    if (!g_centre) g_centre = new CNotificationCenter();
+    return *g_centre;
 }
+
+void CNotificationCenter::release() { delete std::exchange(g_centre, nullptr); }
 
 CNotificationCenter::~CNotificationCenter() {
     std::vector<PtrHolder*> holders;

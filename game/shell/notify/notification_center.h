@@ -14,6 +14,8 @@ namespace wymr {
 class CNotificationCenter {
 public:
     static CNotificationCenter& instance();
+    // Deletes the centre with its holders; the next instance() starts empty.
+    static void release();
     CNotificationCenter() = default;
     ~CNotificationCenter();
     CNotificationCenter(const CNotificationCenter&) = delete;

@@ -192,6 +192,8 @@ CIniFile* CIniFile::openUserDefaults() {
 
 CIniFile& CIniFile::instance() { return g_userDefaults ? *g_userDefaults : *openUserDefaults(); }
 
+void CIniFile::release() { delete std::exchange(g_userDefaults, nullptr); }
+
 bool CIniFile::getBool(const std::string& key) const { return getValueBool(kGameSection, key, false); }
 int CIniFile::getInt(const std::string& key) const { return getValueInt(kGameSection, key, 0); }
 

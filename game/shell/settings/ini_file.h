@@ -41,6 +41,8 @@ public:
     // The game's one instance over getUserPath() + "UserDefaults.ini", read once at first use.
     static CIniFile& instance();
     static CIniFile* openUserDefaults();
+    // Every change is already written: the next instance() reads the file again.
+    static void release();
     // On the section "StandartDefaults"; the setters write the file at once.
     bool getBool(const std::string& key) const;
     int getInt(const std::string& key) const;

@@ -62,7 +62,7 @@ void stopIntroMusic();
 int currentSeasonKind();
 // The channel's end notification (audio callback 2).
 int onAudioStopped(void* systemData, void* userData);
-// Forgets every slot without a call to the channel (tests; a new binding).
+// Forgets every slot without a call to the channel (tests; a new binding; the end of the game).
 void MusicReset();
 
 }  // namespace wymr

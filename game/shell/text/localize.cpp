@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <utility>
+
 #include "game/shell/text/game_xml.h"
 
 namespace wymr {
@@ -32,10 +34,15 @@ const char* LocalizedTexts::lookup(const char* key) {
     return answer_.c_str();
 }
 
+namespace {
+LocalizedTexts* g_texts = nullptr;
+}  // namespace
+
 const char* localizeString(const char* key) {
-    // Lives to the end of the process, as the answers handed out do.
-    static LocalizedTexts* texts = new LocalizedTexts(kLocalizedTextFileName);
-    return texts->lookup(key);
+    if (!g_texts) g_texts = new LocalizedTexts(kLocalizedTextFileName);
+    return g_texts->lookup(key);
 }
+
+void releaseLocalizedStrings() { delete std::exchange(g_texts, nullptr); }
 
 }  // namespace wymr

@@ -36,5 +36,7 @@ private:
 // The game's texts from kLocalizedTextFileName, one shared answer buffer for all calls (not
 // reentrant: game's fibre only).
 const char* localizeString(const char* key);
+// At the end of the game, when no answer is held any more: the next look-up reads the file again.
+void releaseLocalizedStrings();
 
 }  // namespace wymr

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
@@ -42,14 +43,10 @@ constexpr CornerCode kCornerCodes[] = {{"TL", kCornerTopLeft},
 constexpr const char* kPieceNames[9] = {"g_left_top",  "g_top",         "g_right_top", "g_right", "g_right_bottom",
                                         "g_bottom",    "g_left_bottom", "g_left",      "g_center"};
 
-std::unique_ptr<zu::CZuGxSurface>& frameSurfaceSlot() {
-    static auto* slot = new std::unique_ptr<zu::CZuGxSurface>();
-    return *slot;
-}
-std::unique_ptr<zu::CZuGxSurface>& iconSurfaceSlot() {
-    static auto* slot = new std::unique_ptr<zu::CZuGxSurface>();
-    return *slot;
-}
+// Plain pointers: nothing deletes them when the module goes, after the graphics have stopped;
+// releaseSurfaces() does, before.
+zu::CZuGxSurface* g_frameSurface = nullptr;
+zu::CZuGxSurface* g_iconSurface = nullptr;
 
 zu::CZuTexture* namedTexture(const char* name) {
     zu::CZuResManager* res = zu::ZuResManager();
@@ -57,14 +54,12 @@ zu::CZuTexture* namedTexture(const char* name) {
 }
 
 // Makes the surface w x h (or resizes it) and makes it current; false when it cannot be made.
-bool beginSurface(std::unique_ptr<zu::CZuGxSurface>& slot, int32_t w, int32_t h) {
+bool beginSurface(zu::CZuGxSurface*& slot, int32_t w, int32_t h) {
     if (!zu::g_zuGx || w <= 0 || h <= 0) return false;
     if (!slot) {
-        slot = std::make_unique<zu::CZuGxSurface>();
-        if (!slot->Create(nullptr, w, h, kSurfaceFormat)) {
-            slot.reset();
-            return false;
-        }
+        auto surface = std::make_unique<zu::CZuGxSurface>();
+        if (!surface->Create(nullptr, w, h, kSurfaceFormat)) return false;
+        slot = surface.release();
     } else if (!slot->Resize(w, h)) {
         return false;
     }
@@ -147,12 +142,12 @@ void TutorialBox::resizeTo(zu::CZuUIElement* box, zu::CZuSVec2 s) {
     static_cast<TutorialBox*>(box)->applySize({s.x, s.y});
 }
 
-zu::CZuGxSurface* TutorialBox::frameSurface() { return frameSurfaceSlot().get(); }
-zu::CZuGxSurface* TutorialBox::iconSurface() { return iconSurfaceSlot().get(); }
+zu::CZuGxSurface* TutorialBox::frameSurface() { return g_frameSurface; }
+zu::CZuGxSurface* TutorialBox::iconSurface() { return g_iconSurface; }
 
 void TutorialBox::releaseSurfaces() {
-    frameSurfaceSlot().reset();
-    iconSurfaceSlot().reset();
+    delete std::exchange(g_frameSurface, nullptr);
+    delete std::exchange(g_iconSurface, nullptr);
 }
 
 TutorialBox::TutorialBox(const std::string& text, const std::string& corner)
@@ -248,11 +243,11 @@ void TutorialBox::drawFrame() {
     // The queue deletes the holder after this call.
     renderRequest_ = nullptr;
     const int32_t w = expandedSize_.x, h = expandedSize_.y;
-    if (!beginSurface(frameSurfaceSlot(), w, h)) return;
+    if (!beginSurface(g_frameSurface, w, h)) return;
     drawPieces(w, h);
     endSurface();
-    if (!collapsed_) setStateTexture(frameSurfaceSlot()->texture, expandedSize_);
-    if (!iconSurfaceSlot()) {
+    if (!collapsed_) setStateTexture(g_frameSurface->texture, expandedSize_);
+    if (!g_iconSurface) {
         renderRequest_ = new MethodPtrHolder<TutorialBox>(this, &TutorialBox::drawIcon);
         CRenderToTexture::instance().add(renderRequest_, this);
     }
@@ -260,10 +255,10 @@ void TutorialBox::drawFrame() {
 
 void TutorialBox::drawIcon() {
     renderRequest_ = nullptr;
-    if (!beginSurface(iconSurfaceSlot(), collapsedSize_, collapsedSize_)) return;
+    if (!beginSurface(g_iconSurface, collapsedSize_, collapsedSize_)) return;
     drawPieces(collapsedSize_, collapsedSize_);
     endSurface();
-    if (collapsed_) setStateTexture(iconSurfaceSlot()->texture, {collapsedSize_, collapsedSize_});
+    if (collapsed_) setStateTexture(g_iconSurface->texture, {collapsedSize_, collapsedSize_});
 }
 
 void TutorialBox::renderToTexture() {
