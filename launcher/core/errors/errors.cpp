@@ -77,7 +77,7 @@ const char* CodeWordOf(int32_t device, int32_t code) {
 }
 
 // Texts put together as LibSnprintf would print them, without its parsing: what fits in size
-// (the terminator included), always terminated. Every failed file probe records an error.
+// (the terminator included), always terminated.
 struct TextOut {
     char* out;
     size_t size;

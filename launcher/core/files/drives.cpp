@@ -116,8 +116,8 @@ int64_t HostRead(FileDrive*, void* buffer, size_t bytes, void* native) {
     return n;
 }
 
-// Where a positioned file's seek lands, as lseek would answer; the host decides the end and
-// the far targets (a drive's largest file is its own), -1 with errno otherwise.
+// Where a positioned file's seek lands, as lseek would answer (-1 with errno). The host still
+// decides the end, and far targets, since each file system has its own largest size.
 int64_t PositionedTarget(NativeFileSlot* slot, int64_t offset, int32_t origin) {
     // Below 2 GiB every file system the launcher meets can place a position.
     constexpr int64_t kSureLimit = int64_t{1} << 31;
