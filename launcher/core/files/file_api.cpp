@@ -652,7 +652,9 @@ int k7qFileSeek(int32_t handle, int64_t offset, int32_t origin) {
         return 1;
     }
     int64_t target = offset;
-    if (origin == K7Q_FILE_SEEK_CUR) target = LogicalPosition(r) + offset;
+    // Wrapping, not overflowing: a target past the largest position turns negative, which
+    // the drive refuses.
+    if (origin == K7Q_FILE_SEEK_CUR) target = int64_t(uint64_t(LogicalPosition(r)) + uint64_t(offset));
     if (offset < 0) {
         int64_t base = 0;
         if (origin == K7Q_FILE_SEEK_CUR) base = target - offset;

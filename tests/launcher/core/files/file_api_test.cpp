@@ -256,7 +256,7 @@ TEST_F(FileApiTest, SeeksLandWhereTheHostPutsThem) {
     const Step steps[] = {
         {4, K7Q_FILE_SEEK_SET, 0, 4}, {-3, K7Q_FILE_SEEK_CUR, 0, 1}, {kFar, K7Q_FILE_SEEK_SET, 0, kFar},
         {-kFar, K7Q_FILE_SEEK_CUR, 0, 0}, {-2, K7Q_FILE_SEEK_END, 0, 4}, {kFar, K7Q_FILE_SEEK_END, 0, kFar + 6},
-        {2, K7Q_FILE_SEEK_SET, 0, 2},
+        {2, K7Q_FILE_SEEK_SET, 0, 2}, {INT64_MAX, K7Q_FILE_SEEK_CUR, 1, 2},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(k7qFileSeek(h, s.offset, s.origin), s.result) << s.offset << " " << s.origin;
