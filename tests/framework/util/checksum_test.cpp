@@ -71,15 +71,14 @@ TEST(ChecksumTest, SharedCrcTableAndAlphabet) {
     crc32::initCrc32Globals();
 }
 
-// The sliced (and folded) update against the one-lookup-a-byte form over the shared table, at
-// lengths around the slicing and folding widths and from unaligned starts, continuing an earlier value.
+// The sliced update against the one-lookup-a-byte form over the shared table, at lengths
+// around the slicing widths and from unaligned starts, continuing an earlier value.
 TEST(ChecksumTest, UpdateMatchesTheByteWiseTable) {
     lang::DintArrayPtr table = crc32::buildCrcTable();
     const auto* t = reinterpret_cast<const uint32_t*>(table->data());
     std::vector<signed char> data(4200);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<signed char>(i * 151 + (i >> 5));
-    const int lengths[] = {-3, 0,   1,   2,   3,   4,   5,    7,    8,    15,   16,  17, 31, 32,
-                           33, 63,  64,  65,  79,  80,  127,  128,  129,  143,  255, 1024, 2048, 4097};
+    const int lengths[] = {-3, 0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 1024, 4097};
     for (int start = 0; start < 8; ++start) {
         for (int n : lengths) {
             for (uint32_t value : {0u, 0xCBF43926u, 0xffffffffu}) {

@@ -14,7 +14,6 @@
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/io/archive.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/common/util/checksum.h"
 
 namespace qmt::io {
 
@@ -42,14 +41,14 @@ enum : uint8_t {
 
 uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
 uint32_t crcOf(const uint8_t* p, size_t n) {
-    uint32_t crc = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
     while (n > 0) {
-        const int step = n > (1u << 30) ? (1 << 30) : static_cast<int>(n);
-        crc = util::crc32::updateCrc(crc, reinterpret_cast<const signed char*>(p), step);
+        uInt step = n > (1u << 30) ? (1u << 30) : static_cast<uInt>(n);
+        crc = crc32(crc, p, step);
         p += step;
-        n -= static_cast<size_t>(step);
+        n -= step;
     }
-    return crc;
+    return static_cast<uint32_t>(crc);
 }
 
 }  // namespace

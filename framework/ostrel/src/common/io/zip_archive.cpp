@@ -7,7 +7,6 @@
 
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/io/archive.h"
-#include "framework/ostrel/src/common/util/checksum.h"
 
 namespace qmt::io {
 
@@ -278,8 +277,9 @@ DInputStreamPtr DZipArchive::getEntryStream(const DStringPtr& name) {
         inflateEnd(&zs);
         if (!whole) failArchive();
     }
-    const uint32_t crc = util::crc32::updateCrc(0, out->data(), static_cast<int>(size));
-    if (crc != static_cast<uint32_t>(h->crc32)) failArchive();
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (size > 0) crc = crc32(crc, reinterpret_cast<const Bytef*>(out->data()), static_cast<uInt>(size));
+    if (static_cast<uint32_t>(crc) != static_cast<uint32_t>(h->crc32)) failArchive();
 
     lang::DPtr<DByteArrayInputStream> stream(new DByteArrayInputStream(out));
     stream->setName(name);

@@ -2,10 +2,6 @@
 
 #include <zlib.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <cstring>
 #include <string>
 
@@ -42,51 +38,6 @@ private:
 };
 
 uint32_t rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
-
-#if defined(__x86_64__)
-// The CRC register (inverted form) over n bytes, n a multiple of 16 and at least 64, by
-// carry-less multiplication: four 128-bit lanes folded 64 bytes at a time, folded into one,
-// then reduced to 32 bits (Barrett). The constants are the powers of x modulo the reflected
-// polynomial that each fold distance needs.
-#define QMT_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
-QMT_FOLD_TARGET __m128i load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-// x carried over 128 bits further by k, added to next.
-QMT_FOLD_TARGET __m128i fold(__m128i x, __m128i k, __m128i next) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
-}
-
-QMT_FOLD_TARGET uint32_t foldCrc(uint32_t crc, const uint8_t* p, size_t n) {
-    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
-    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
-    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
-    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
-    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
-    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
-    p += 64;
-    n -= 64;
-    for (; n >= 64; p += 64, n -= 64) {
-        x1 = fold(x1, k1k2, load(p));
-        x2 = fold(x2, k1k2, load(p + 16));
-        x3 = fold(x3, k1k2, load(p + 32));
-        x4 = fold(x4, k1k2, load(p + 48));
-    }
-    x1 = fold(fold(fold(x1, k3k4, x2), k3k4, x3), k3k4, x4);
-    for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k3k4, load(p));
-    // 128 bits to 64, then the Barrett reduction.
-    __m128i x = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
-    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), k5, 0x00), _mm_srli_si128(x, 4));
-    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), poly, 0x10);
-    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
-    return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
-}
-
-bool canFold() {
-    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return can;
-}
-#undef QMT_FOLD_TARGET
-#endif
 
 void md5Block(uint32_t st[4], const uint8_t* p) {
     static const uint32_t K[64] = {
@@ -137,20 +88,9 @@ lang::DintArrayPtr buildCrcTable() {
 }
 
 uint32_t updateCrc(uint32_t value, const signed char* bytes, int n) {
-    // zlib's crc32 is the same reflected polynomial with the same inversions, sliced for speed;
-    // where the processor multiplies without carries, the whole 16-byte blocks fold faster.
+    // zlib's crc32 is the same reflected polynomial with the same inversions, sliced for speed.
     if (n < 1) return value;
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes);
-#if defined(__x86_64__)
-    if (n >= 64 && canFold()) {
-        const size_t blocks = static_cast<size_t>(n) & ~size_t{15};
-        value = ~foldCrc(~value, p, blocks);
-        p += blocks;
-        n -= static_cast<int>(blocks);
-        if (n == 0) return value;
-    }
-#endif
-    return static_cast<uint32_t>(::crc32(value, p, static_cast<uInt>(n)));
+    return static_cast<uint32_t>(::crc32(value, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(n)));
 }
 
 void initCrc32Globals() {
