@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -170,7 +171,7 @@ public:
     }
 
     // folder's listing if one is kept, without reading anything.
-    const Listing* Peek(const std::string& folder) const {
+    const Listing* Peek(std::string_view folder) const {
         auto it = listings_.find(folder);
         return it != listings_.end() ? &it->second : nullptr;
     }
@@ -264,7 +265,12 @@ private:
     std::mutex mutex_;
     int fd_ = -1;
     bool failed_ = false;
-    std::unordered_map<std::string, Listing> listings_;
+    // Looked up by views of the path being walked, without copying each folder's path.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    std::unordered_map<std::string, Listing, PathHash, std::equal_to<>> listings_;
     std::unordered_map<int, std::vector<std::string>> watched_;  // watch -> folders it stands for
 };
 
@@ -294,8 +300,8 @@ Walked Walk(FolderCache* cache, bool keptOnly, const char* path, char* out, size
         const std::string_view part(p, partLength);
         const Listing* listing = nullptr;
         if (cache && !IsDotName(part)) {
-            const std::string folder(out, before);
-            listing = keptOnly ? cache->Peek(folder) : cache->Find(folder);
+            const std::string_view folder(out, before);
+            listing = keptOnly ? cache->Peek(folder) : cache->Find(std::string(folder));
         }
         if (!listing && keptOnly) return Walked::kNotKept;
         if (!listing) cache = nullptr;  // deeper folders are kept only under listed parents
@@ -381,7 +387,7 @@ bool ResolveCasePlain(const char* path, char* out, size_t outSize) {
     return Resolve(nullptr, path, out, outSize, nullptr);
 }
 
-int FileOpen(const char* path, const char* mode) {
+int FileOpen(const char* path, const char* mode, bool* regular) {
     int flags;
     bool update = std::strchr(mode, '+') != nullptr;
     switch (mode[0]) {
@@ -395,18 +401,24 @@ int FileOpen(const char* path, const char* mode) {
     int fd = open(path, flags | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         close(fd);
         errno = EISDIR;
         return -1;
     }
+    if (regular) *regular = known && S_ISREG(st.st_mode);
     return fd;
 }
 
-int64_t FileRead(int fd, void* buffer, size_t bytes) {
+namespace {
+
+// Repeats step (which moves bytes from done on) until all bytes moved, the end, or an error.
+template <typename Step>
+int64_t Whole(size_t bytes, Step step) {
     size_t done = 0;
     while (done < bytes) {
-        ssize_t n = read(fd, static_cast<char*>(buffer) + done, bytes - done);
+        ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return done ? int64_t(done) : -1;
@@ -417,18 +429,27 @@ int64_t FileRead(int fd, void* buffer, size_t bytes) {
     return int64_t(done);
 }
 
+}  // namespace
+
+int64_t FileRead(int fd, void* buffer, size_t bytes) {
+    return Whole(bytes, [&](size_t done) { return read(fd, static_cast<char*>(buffer) + done, bytes - done); });
+}
+
 int64_t FileWrite(int fd, const void* buffer, size_t bytes) {
-    size_t done = 0;
-    while (done < bytes) {
-        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, bytes - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done ? int64_t(done) : -1;
-        }
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    return int64_t(done);
+    return Whole(bytes,
+                 [&](size_t done) { return write(fd, static_cast<const char*>(buffer) + done, bytes - done); });
+}
+
+int64_t FileReadAt(int fd, void* buffer, size_t bytes, int64_t offset) {
+    return Whole(bytes, [&](size_t done) {
+        return pread(fd, static_cast<char*>(buffer) + done, bytes - done, off_t(offset + int64_t(done)));
+    });
+}
+
+int64_t FileWriteAt(int fd, const void* buffer, size_t bytes, int64_t offset) {
+    return Whole(bytes, [&](size_t done) {
+        return pwrite(fd, static_cast<const char*>(buffer) + done, bytes - done, off_t(offset + int64_t(done)));
+    });
 }
 
 int64_t FileSeek(int fd, int64_t offset, int origin) {

@@ -18,11 +18,15 @@ bool ResolveCase(const char* path, char* out, size_t outSize, bool* missing = nu
 bool ResolveCasePlain(const char* path, char* out, size_t outSize);
 
 // Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b"); a file it
-// creates is readable by its user only. -1 with errno on failure.
-int FileOpen(const char* path, const char* mode);
+// creates is readable by its user only. -1 with errno on failure. *regular (when given) says
+// whether the descriptor is a regular file, which the positioned transfers below can serve.
+int FileOpen(const char* path, const char* mode, bool* regular = nullptr);
 // Whole transfers unless the end or an error comes first; -1 on an error with nothing done.
 int64_t FileRead(int fd, void* buffer, size_t bytes);
 int64_t FileWrite(int fd, const void* buffer, size_t bytes);
+// The same at offset, leaving the descriptor's own position alone (pread, pwrite).
+int64_t FileReadAt(int fd, void* buffer, size_t bytes, int64_t offset);
+int64_t FileWriteAt(int fd, const void* buffer, size_t bytes, int64_t offset);
 int64_t FileSeek(int fd, int64_t offset, int origin);
 int FileClose(int fd);
 

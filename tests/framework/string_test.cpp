@@ -114,6 +114,13 @@ TEST(StringTest, SearchesAndCuts) {
     EXPECT_TRUE(s->startsWith(DStringPtr(u"abc")));
     EXPECT_FALSE(s->startsWith(DStringPtr(u"abcabca")));
     EXPECT_TRUE(s->endsWith(DStringPtr(u"cabc")));
+    // The terminated-units forms answer as the string forms do.
+    for (const char16_t* t : {u"", u"a", u"abc", u"abcabc", u"abcabca", u"cabc", u"bc", u"x"}) {
+        EXPECT_EQ(s->startsWith(t), s->startsWith(DStringPtr(t))) << static_cast<int>(t[0]);
+        EXPECT_EQ(s->endsWith(t), s->endsWith(DStringPtr(t))) << static_cast<int>(t[0]);
+    }
+    EXPECT_EQ(raisedCode([&] { s->startsWith(static_cast<const char16_t*>(nullptr)); }), DNullPointerException);
+    EXPECT_EQ(raisedCode([&] { s->endsWith(static_cast<const char16_t*>(nullptr)); }), DNullPointerException);
 }
 
 TEST(StringTest, TrimAnswersTheSameStringWhenNothingIsDropped) {

@@ -82,6 +82,10 @@ inline FILE* stdout_() { return StdStream(1); }
 inline FILE* stderr_() { return StdStream(2); }
 
 FILE* fopen(const char* path, const char* mode);
+// fopen for probes that expect to miss: a directory fails as a missing file does, without
+// the launcher being asked which of the two it is (errno is set from the file error for both),
+// and a reading probe looks for the file before it takes a descriptor entry.
+FILE* fopenFile(const char* path, const char* mode);
 int fclose(FILE* f);
 size_t fread(void* buffer, size_t size, size_t count, FILE* f);
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* f);

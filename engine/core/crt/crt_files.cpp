@@ -81,7 +81,12 @@ void FilesReset() {
 
 // Descriptors.
 
-int open(const char* rawPath, int flags, const char* modeText) {
+namespace {
+
+// open, where a path that no file answers is kept as a directory only when mayBeDirectory.
+// Without it a reading open looks for the file before it takes an entry (opening to read
+// changes nothing), so that a probe that misses costs the one file call.
+int OpenDescriptor(const char* rawPath, int flags, const char* modeText, bool mayBeDirectory) {
     char path[kPathMax];
     PathResolve(rawPath, path);
     char mode[4] = "rb";
@@ -103,6 +108,14 @@ int open(const char* rawPath, int flags, const char* modeText) {
         else if (flags & kO_WRONLY) m = create ? "wb" : "r+b";
         strlcpy(mode, m, sizeof(mode));
     }
+    int32_t opened = 0;
+    if (!mayBeDirectory && mode[0] == 'r' && !std::strchr(mode, '+')) {
+        opened = api::k7qFileOpen(path, mode);
+        if (!opened) {
+            Errno() = ErrnoFromFileError(api::k7qFileGetError(), false);
+            return -1;
+        }
+    }
     CrtLock(1);
     int entry = -1;
     for (int i = 0; i < kFileDescriptorCount; ++i) {
@@ -114,6 +127,7 @@ int open(const char* rawPath, int flags, const char* modeText) {
     }
     CrtUnlock(1);
     if (entry < 0) {
+        if (opened) api::k7qFileClose(opened);
         Errno() = kENOMEM;
         return -1;
     }
@@ -122,10 +136,11 @@ int open(const char* rawPath, int flags, const char* modeText) {
     d.path = static_cast<char*>(CrtInternalAlloc(n));
     d.flags = flags;
     d.directory = false;
-    d.file = d.path ? api::k7qFileOpen(path, mode) : 0;
+    if (!d.path && opened) api::k7qFileClose(opened);
+    d.file = !d.path ? 0 : opened ? opened : api::k7qFileOpen(path, mode);
     if (d.path) std::memcpy(d.path, path, n);
     if (!d.file) {
-        if (d.path && api::k7qFileGetFileInt(path, 1) != 0) {
+        if (d.path && mayBeDirectory && api::k7qFileGetFileInt(path, 1) != 0) {
             d.directory = true;
             return d.number;
         }
@@ -138,6 +153,12 @@ int open(const char* rawPath, int flags, const char* modeText) {
         return -1;
     }
     return d.number;
+}
+
+}  // namespace
+
+int open(const char* rawPath, int flags, const char* modeText) {
+    return OpenDescriptor(rawPath, flags, modeText, true);
 }
 
 long read(int fd, void* buffer, size_t n) {
@@ -332,7 +353,10 @@ BrokenDownTime* localtime(const int64_t* t) {
 
 // FILE streams.
 
-FILE* fopen(const char* path, const char* modeText) {
+namespace {
+
+// A directory opens no FILE: fopen asks whether the path is one only for errno's sake.
+FILE* OpenStream(const char* path, const char* modeText, bool mayBeDirectory) {
     FILE* f = nullptr;
     for (int i = 3; i < kFileCount && !f; ++i)
         if (!g_files[i].inUse) f = &g_files[i];
@@ -344,7 +368,7 @@ FILE* fopen(const char* path, const char* modeText) {
     *f = FILE{};
     f->inUse = 1;
     std::memcpy(f->mode, mode, sizeof(f->mode));
-    int fd = open(path, 0, f->mode);
+    int fd = OpenDescriptor(path, 0, f->mode, mayBeDirectory);
     Descriptor* d = fd < 0 ? nullptr : DescriptorOf(fd);
     if (!d || !d->file) {
         if (fd >= 0) close(fd);
@@ -355,6 +379,11 @@ FILE* fopen(const char* path, const char* modeText) {
     f->file = d->file;
     return f;
 }
+
+}  // namespace
+
+FILE* fopen(const char* path, const char* modeText) { return OpenStream(path, modeText, true); }
+FILE* fopenFile(const char* path, const char* modeText) { return OpenStream(path, modeText, false); }
 
 int fclose(FILE* f) {
     if (!ValidFile(f)) return -1;

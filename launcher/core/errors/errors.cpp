@@ -76,6 +76,27 @@ const char* CodeWordOf(int32_t device, int32_t code) {
     return nullptr;
 }
 
+// Texts put together as LibSnprintf would print them, without its parsing: what fits in size
+// (the terminator included), always terminated.
+struct TextOut {
+    char* out;
+    size_t size;
+    size_t length = 0;
+
+    void Put(const char* text) {
+        while (*text && length + 1 < size) out[length++] = *text++;
+        out[length] = '\0';
+    }
+    // As "%p": "0x" and the whole pointer width in lower-case hexadecimal.
+    void PutWord(const void* pointer) {
+        char word[2 + 2 * sizeof(void*) + 1] = "0x";
+        uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
+        for (size_t i = 2 * sizeof(void*); i > 0; --i, value >>= 4) word[1 + i] = "0123456789abcdef"[value & 15];
+        word[sizeof word - 1] = '\0';
+        Put(word);
+    }
+};
+
 std::mutex g_threadlessLock;
 ThreadlessError g_threadless{};
 std::atomic<ExtensionErrorSlotLookup> g_extensionLookup{nullptr};
@@ -106,10 +127,16 @@ void ErrorNameFormat(int32_t device, int32_t code, char* out, size_t outSize) {
     if (device < 0 || device >= K7Q_DEVICE_COUNT) return;
     const char* word = DeviceWordOf(device);
     if (!word) return;
-    if (const char* codeWord = CodeWordOf(device, code))
-        LibSnprintf(out, outSize, "K7Q_%s_ERR_%s", word, codeWord);
-    else
-        LibSnprintf(out, outSize, "unknown error on device%s", word);
+    TextOut text{out, outSize};
+    if (const char* codeWord = CodeWordOf(device, code)) {
+        text.Put("K7Q_");
+        text.Put(word);
+        text.Put("_ERR_");
+        text.Put(codeWord);
+    } else {
+        text.Put("unknown error on device");
+        text.Put(word);
+    }
 }
 
 void ErrorSetDetail(const char* format, ...) {
@@ -149,22 +176,44 @@ void ErrorSet(int32_t device, int32_t code, int32_t priority) {
     }
     // The detail belongs to this error alone, recorded or not: a later error without one
     // must not show it.
-    char detail[kErrorTextSize];
-    LibStrLCopy(detail, state->detail, sizeof(detail));
-    state->detail[0] = '\0';
-    if (state->recording <= 0) return;
+    if (state->recording <= 0) {
+        state->detail[0] = '\0';
+        return;
+    }
     --state->recording;
     if (ErrorSlot* slot = SlotFor(state, device)) {
-        char name[64];
-        ErrorNameFormat(device, code, name, sizeof(name));
-        int n = LibSnprintf(slot->text, sizeof(slot->text), "%s in %p", name, state->currentApi);
-        if (detail[0] && static_cast<size_t>(n) < sizeof(slot->text) - 1)
-            LibSnprintf(slot->text + n, sizeof(slot->text) - n, " - %s", detail);
+        slot->textPending = true;
+        slot->textDevice = device;
+        slot->textCode = code;
+        slot->textApi = state->currentApi;
+        LibStrLCopy(slot->textDetail, state->detail, sizeof(slot->textDetail));
         slot->code = code;
         slot->priority = priority;
     }
+    state->detail[0] = '\0';
     ++state->recording;
 }
+
+namespace {
+
+// "<name> in <API>", then " - <detail>" when there is one.
+const char* SlotText(ErrorSlot* slot) {
+    if (!slot->textPending) return slot->text;
+    char name[64];
+    ErrorNameFormat(slot->textDevice, slot->textCode, name, sizeof(name));
+    TextOut text{slot->text, sizeof(slot->text)};
+    text.Put(name);
+    text.Put(" in ");
+    text.PutWord(slot->textApi);
+    if (slot->textDetail[0]) {
+        text.Put(" - ");
+        text.Put(slot->textDetail);
+    }
+    slot->textPending = false;
+    return slot->text;
+}
+
+}  // namespace
 
 int32_t ErrorTake(int32_t device) {
     ErrorSlot* slot = ReadSlot(device);
@@ -180,13 +229,13 @@ int32_t ErrorGet(int32_t device, char* textOut) {
         if (textOut) textOut[0] = '\0';
         return 0;
     }
-    if (textOut) LibStrLCopy(textOut, slot->text, kErrorTextSize);
+    if (textOut) LibStrLCopy(textOut, SlotText(slot), kErrorTextSize);
     return slot->code;
 }
 
 const char* ErrorGetText(int32_t device) {
     ErrorSlot* slot = ReadSlot(device);
-    return slot ? slot->text : "";
+    return slot ? SlotText(slot) : "";
 }
 
 void InternalCallBegin() {

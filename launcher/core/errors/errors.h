@@ -16,6 +16,13 @@ struct ErrorSlot {
     int32_t code;
     int32_t priority;
     char text[kErrorTextSize];
+    // Most errors are never read (a probe that misses records one): the text is put together
+    // from these when it is first asked for.
+    bool textPending;
+    int32_t textDevice;
+    int32_t textCode;
+    const void* textApi;
+    char textDetail[kErrorTextSize];
 };
 
 // One per thread that has entered the system (kept in its thread record).

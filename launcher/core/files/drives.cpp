@@ -22,12 +22,16 @@ FileDrive g_drives[kDriveCount];
 char g_dataSubfolder[kPathLimit];
 
 // Native files: one per open record plus the spare one, so the pool never runs out first.
+// A regular host file not opened for appending is positioned: its position is kept here and
+// every transfer names it (pread, pwrite), so telling and moving the position reach the host
+// only for the end of the file.
 struct NativeFileSlot {
     bool inUse;
     int fd;
     uint8_t* buffer;
     int64_t size;
     int64_t position;
+    bool positioned;
 };
 constexpr int kNativeSlotCount = K7Q_FILE_HANDLE_COUNT + 1;
 NativeFileSlot g_native[kNativeSlotCount];
@@ -38,14 +42,14 @@ NativeFileSlot* NativeSlotTake() {
         NativeFileSlot& slot = g_native[(g_nativeStart + i) % kNativeSlotCount];
         if (!slot.inUse) {
             g_nativeStart = (g_nativeStart + 1) % kNativeSlotCount;
-            slot = NativeFileSlot{true, -1, nullptr, 0, 0};
+            slot = NativeFileSlot{true, -1, nullptr, 0, 0, false};
             return &slot;
         }
     }
     return nullptr;
 }
 
-void NativeSlotFree(NativeFileSlot* slot) { *slot = NativeFileSlot{false, -1, nullptr, 0, 0}; }
+void NativeSlotFree(NativeFileSlot* slot) { *slot = NativeFileSlot{false, -1, nullptr, 0, 0, false}; }
 
 void RecordFile(int32_t code, int32_t priority, const char* format = nullptr, const char* text = nullptr) {
     if (format) ErrorSetDetail(format, text);
@@ -89,27 +93,61 @@ void* HostOpen(FileDrive* drive, const char* path, const char* modeText, int32_t
     if (!HostPath(drive, path, host)) return nullptr;
     NativeFileSlot* slot = NativeSlotTake();
     if (!slot) return nullptr;
-    slot->fd = host::FileOpen(host, modeText);
+    bool regular = false;
+    slot->fd = host::FileOpen(host, modeText, &regular);
     if (slot->fd < 0) {
         NativeSlotFree(slot);
         return nullptr;
     }
+    // An appending descriptor writes at the end whatever the position says.
+    slot->positioned = regular && modeText[0] != 'a';
     return slot;
 }
 
 int64_t HostRead(FileDrive*, void* buffer, size_t bytes, void* native) {
-    int64_t n = host::FileRead(static_cast<NativeFileSlot*>(native)->fd, buffer, bytes);
+    auto* slot = static_cast<NativeFileSlot*>(native);
+    int64_t n = slot->positioned ? host::FileReadAt(slot->fd, buffer, bytes, slot->position)
+                                 : host::FileRead(slot->fd, buffer, bytes);
     if (n < 0) {
         RecordHostError(errno);
         return 0;
     }
+    if (slot->positioned) slot->position += n;
     return n;
 }
 
+// Where a positioned file's seek lands, as lseek would answer (-1 with errno). The host still
+// decides the end, and far targets, since each file system has its own largest size.
+int64_t PositionedTarget(NativeFileSlot* slot, int64_t offset, int32_t origin) {
+    // Below 2 GiB every file system the launcher meets can place a position.
+    constexpr int64_t kSureLimit = int64_t{1} << 31;
+    int64_t target = 0;
+    if (origin == K7Q_FILE_SEEK_END) return host::FileSeek(slot->fd, offset, origin);
+    if (origin != K7Q_FILE_SEEK_SET && origin != K7Q_FILE_SEEK_CUR) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (__builtin_add_overflow(origin == K7Q_FILE_SEEK_CUR ? slot->position : 0, offset, &target)) {
+        errno = EOVERFLOW;
+        return -1;
+    }
+    if (target < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return target < kSureLimit ? target : host::FileSeek(slot->fd, target, K7Q_FILE_SEEK_SET);
+}
+
 int64_t HostSeek(FileDrive*, void* native, int64_t offset, int32_t origin) {
-    int64_t position = host::FileSeek(static_cast<NativeFileSlot*>(native)->fd, offset, origin);
-    if (position < 0) RecordHostError(errno);
-    return position < 0 ? -1 : position;
+    auto* slot = static_cast<NativeFileSlot*>(native);
+    int64_t position = slot->positioned ? PositionedTarget(slot, offset, origin)
+                                        : host::FileSeek(slot->fd, offset, origin);
+    if (position < 0) {
+        RecordHostError(errno);
+        return -1;
+    }
+    if (slot->positioned) slot->position = position;
+    return position;
 }
 
 int HostClose(FileDrive*, void* native) {
@@ -134,8 +172,12 @@ bool HostListNext(FileDrive*, void* list, char* buffer, size_t size) {
 void HostListClose(FileDrive*, void* list) { host::ListClose(static_cast<host::FolderList*>(list)); }
 
 int64_t HostWrite(FileDrive*, const void* buffer, size_t bytes, void* native) {
-    int64_t n = host::FileWrite(static_cast<NativeFileSlot*>(native)->fd, buffer, bytes);
-    return n < 0 ? 0 : n;
+    auto* slot = static_cast<NativeFileSlot*>(native);
+    int64_t n = slot->positioned ? host::FileWriteAt(slot->fd, buffer, bytes, slot->position)
+                                 : host::FileWrite(slot->fd, buffer, bytes);
+    if (n < 0) return 0;
+    if (slot->positioned) slot->position += n;
+    return n;
 }
 
 bool HostRemove(FileDrive* drive, const char* path) {
@@ -618,6 +660,12 @@ bool PathResolveHost(char* out, const char* path, int slot, size_t outSize, int3
 }
 
 FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device) {
+    char checked[kPathBufferSize];
+    if ((!path || std::strncmp(path, "raw://", 6) != 0) && !PathCheck(path, checked, device)) return nullptr;
+    return DriveLookupChecked(path, checked, options, device);
+}
+
+FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device) {
     bool quiet = options & kLookupQuiet;
     bool write = options & kLookupWrite;
     if (path && std::strncmp(path, "raw://", 6) == 0) {
@@ -629,8 +677,6 @@ FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device) {
             return nullptr;
         return raw;
     }
-    char checked[kPathBufferSize];
-    if (!PathCheck(path, checked, device)) return nullptr;
     if (StartsWithParentOrLetter(checked)) {
         ErrorSetDetail("invalid path");
         ErrorSet(device, K7Q_ERR_INVALID_PATH, 1);

@@ -103,6 +103,8 @@ enum DriveLookupOption : uint32_t {
 };
 // The drive that serves path, or null with the error recorded on device (unless quiet).
 FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device);
+// The same for a path that PathCheck has already turned into checked.
+FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device);
 
 // The host path of path on slot; errors on device. False on failure.
 bool PathResolveHost(char* out, const char* path, int slot, size_t outSize, int32_t device);

@@ -47,6 +47,9 @@ struct BlockCache {
     uint8_t bytes[kFileBlockSize];
 };
 BlockCache g_cache;
+// Some record may have its written flag set: without one, flushing every file has only the
+// block to see to.
+bool g_someWritten = false;
 
 struct FileListRecord {
     char* names;
@@ -158,6 +161,7 @@ size_t CacheRead(FileRecord* r, void* buffer, size_t n) {
 // to the logical position), so a write never lands behind bytes that were only read.
 size_t CacheWrite(FileRecord* r, const void* buffer, size_t n) {
     r->written = true;
+    g_someWritten = true;
     if (n > kFileBlockSize || (r->flags & kFlagDirect)) {
         if (!CacheFlushIfOwner(r)) return 0;
         if (ReadOnlyDrive(r)) return 0;
@@ -295,9 +299,11 @@ bool FlushAll() {
         if (!DriveFlush(r.drive, r.native)) ok = false;
         r.written = false;
     };
+    if (!g_someWritten) return ok;
     for (int i = 0; i < K7Q_FILE_HANDLE_COUNT; ++i)
         if (g_recordInUse[i]) flushOne(g_records[i]);
     if (g_spareInUse) flushOne(g_spare);
+    g_someWritten = false;
     return ok;
 }
 
@@ -413,6 +419,7 @@ void FileApiReset() {
     g_recordStart = 0;
     g_spare = FileRecord{};
     g_spareInUse = false;
+    g_someWritten = false;
     CacheReset();
     for (int i = 0; i < kFileListingCount; ++i) {
         if (g_listInUse[i]) OsFree(g_lists[i].names);
@@ -461,7 +468,7 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
         code == K7Q_FILE_MODE_APPEND_UPDATE)
         options |= kLookupCreate;
     if (skipUser) options |= kLookupSkipUser;
-    FileDrive* drive = DriveLookup(path, options, K7Q_DEVICE_FILE);
+    FileDrive* drive = DriveLookupChecked(path, checked, options, K7Q_DEVICE_FILE);
     if (!drive) {
         RecordFree(r);
         return 0;
@@ -645,7 +652,9 @@ int k7qFileSeek(int32_t handle, int64_t offset, int32_t origin) {
         return 1;
     }
     int64_t target = offset;
-    if (origin == K7Q_FILE_SEEK_CUR) target = LogicalPosition(r) + offset;
+    // Wrapping, not overflowing: a target past the largest position turns negative, which
+    // the drive refuses.
+    if (origin == K7Q_FILE_SEEK_CUR) target = int64_t(uint64_t(LogicalPosition(r)) + uint64_t(offset));
     if (offset < 0) {
         int64_t base = 0;
         if (origin == K7Q_FILE_SEEK_CUR) base = target - offset;
@@ -894,25 +903,25 @@ int64_t k7qFileGetFileInt(const char* path, int32_t property) {
     FlushAll();
     switch (property) {
         case K7Q_FILE_PROP_IS_FILE: {
-            FileDrive* drive = DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE);
             return drive && DriveFileExists(drive, checked) ? 1 : 0;
         }
         case K7Q_FILE_PROP_IS_DIRECTORY:
-            return DriveLookup(path, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE) ? 1 : 0;
+            return DriveLookupChecked(path, checked, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE) ? 1 : 0;
         case K7Q_FILE_PROP_ONLY_ON_USER_FS: {
-            FileDrive* drive = DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE);
             if (!drive || drive->ops->kind != kDriveKindUser) return 0;
-            return DriveLookup(path, kLookupQuiet | kLookupSkipUser, K7Q_DEVICE_FILE) ? 0 : 1;
+            return DriveLookupChecked(path, checked, kLookupQuiet | kLookupSkipUser, K7Q_DEVICE_FILE) ? 0 : 1;
         }
         case K7Q_FILE_PROP_WRITABLE: {
-            FileDrive* drive = DriveLookup(path, kLookupWrite | kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupWrite | kLookupQuiet, K7Q_DEVICE_FILE);
             if (drive && DriveFileExists(drive, checked)) return 1;
-            if (DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE)) return 0;
+            if (DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE)) return 0;
             Record(K7Q_ERR_NOT_FOUND, 1);
             return -1;
         }
         case K7Q_FILE_PROP_SIZE: {
-            FileDrive* drive = DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE);
             int64_t size = drive ? DriveSize(drive, checked) : -1;
             if (size < 0) Record(K7Q_ERR_NOT_FOUND, 1);
             return size;
@@ -920,7 +929,7 @@ int64_t k7qFileGetFileInt(const char* path, int32_t property) {
         case K7Q_FILE_PROP_LAST_WRITE: return k7qFileGetLastWriteTime(path);
         case K7Q_FILE_PROP_FREE_BYTES:
         case K7Q_FILE_PROP_TOTAL_BYTES: {
-            FileDrive* drive = DriveLookup(path, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE);
+            FileDrive* drive = DriveLookupChecked(path, checked, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE);
             if (!drive) return 0;
             return property == K7Q_FILE_PROP_FREE_BYTES ? DriveFreeBytes(drive, checked)
                                                         : DriveTotalBytes(drive, checked);

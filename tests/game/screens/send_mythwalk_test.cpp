@@ -30,6 +30,9 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         while (clan->PersonCount() < 4) clan->AddRandomPerson();
+        // Random people may all be of one sex, and some roles take only men or only women.
+        clan->Person(1)->sex = 1;
+        clan->Person(2)->sex = 2;
         for (int c = 2; c <= 4; ++c) new CClan(true);
         // The scene engine asks the clan model for the deities' levels.
         InstallSceneFlow();

@@ -18,12 +18,6 @@ namespace {
 constexpr uint32_t kTypeMask = 0xF000;
 constexpr uint32_t kTypeDirectory = 0x4000;
 
-bool startsWith(const DStringPtr& s, const char16_t* prefix) {
-    int n = static_cast<int>(std::char_traits<char16_t>::length(prefix));
-    if (s->length() < n) return false;
-    return std::memcmp(s->text(), prefix, sizeof(char16_t) * static_cast<size_t>(n)) == 0;
-}
-
 bool endsWithSlash(const DStringPtr& s) { return s->length() > 0 && s->charAt(s->length() - 1) == u'/'; }
 
 // "." or ".." as a whole step, with either separator.
@@ -70,7 +64,7 @@ DFilePtr DFile::forPath(const DStringPtr& path) {
     if (hasDotSegment(path)) throwException(lang::DIllegalArgumentException);
     DFilePtr file(new DFile);
     file->path_ = path;
-    if (startsWith(path, u"raw:/")) {
+    if (path->startsWith(u"raw:/")) {
         file->resolvedPath_ = path;
     } else {
         DStringPtr p = path->replace(u'\\', u'/');
@@ -108,7 +102,7 @@ bool DFile::mkdirs() const {
         if (end < 0) end = p->length();
         if (end > start) {
             DStringPtr piece = p->substring(start, end);
-            if (startsWith(piece, u"raw:")) piece = DStringPtr(u"raw:///");
+            if (piece->startsWith(u"raw:")) piece = DStringPtr(u"raw:///");
             accumulated += piece;
             DFilePtr step = forPath(accumulated);
             if (!step->exists() && !step->mkdir()) return false;
@@ -168,12 +162,13 @@ DFileInputStreamPtr DFileInputStream::open(const DStringPtr& path, bool create, 
 
 DFileInputStreamPtr DFileInputStream::tryOpen(const DStringPtr& path, bool create, bool writableFirst) {
     if (!path) lang::throwNullPointerException();
-    bool raw = startsWith(path, u"raw:");
+    bool raw = path->startsWith(u"raw:");
     DStringPtr first = raw ? path : joined(appFullPath(), path);
     DbyteArrayPtr dataBytes = first->getBytesUTF8(true);
     DbyteArrayPtr writableBytes = pathBytes(joined(appResPath(), path));
+    // A directory of the name is no stream either: the probe need not learn which it is.
     auto openRead = [](const DbyteArrayPtr& bytes) {
-        return bytes ? zu::fopen(reinterpret_cast<const char*>(bytes->data()), "rb") : nullptr;
+        return bytes ? zu::fopenFile(reinterpret_cast<const char*>(bytes->data()), "rb") : nullptr;
     };
     zu::FILE* f = openRead(writableFirst ? writableBytes : dataBytes);
     if (!f) f = openRead(writableFirst ? dataBytes : writableBytes);
@@ -255,7 +250,7 @@ int64_t DFileInputStream::getPosition() { return zu::ftell(handle()); }
 DFileOutputStreamPtr DFileOutputStream::open(const DStringPtr& path, bool append) {
     if (!path) lang::throwNullPointerException();
     DStringPtr target = path;
-    if (!startsWith(path, u"raw:")) {
+    if (!path->startsWith(u"raw:")) {
         DStringPtr base = appResPath();
         if (path->charAt(0) == u'/') {
             if (endsWithSlash(base)) base = base->substring(0, base->length() - 1);

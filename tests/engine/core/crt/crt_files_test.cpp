@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/engine/core/crt/crt_fixture.h"
 
@@ -76,6 +77,26 @@ TEST_F(CrtFiles, MissingFileFailsWithEnoent) {
     Errno() = 0;
     EXPECT_EQ(fopen("rom://none.txt", "r"), nullptr);
     EXPECT_EQ(Errno(), kENOENT);
+    // The probe's form: a file opens, a missing file and a directory fail alike.
+    Put(base_ / "rom" / "d" / "f.txt", "f");
+    struct Case {
+        const char* path;
+        bool opens;
+    } cases[] = {{"rom://d/f.txt", true}, {"rom://none.txt", false}, {"rom://d", false}, {"rom://d/", false}};
+    for (const Case& c : cases) {
+        Errno() = 0;
+        FILE* f = fopenFile(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        EXPECT_EQ(Errno(), c.opens ? 0 : kENOENT) << c.path;
+        if (f) {
+            EXPECT_EQ(fclose(f), 0);
+        }
+        f = fopen(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        if (f) {
+            EXPECT_EQ(fclose(f), 0);
+        }
+    }
     Errno() = 0;
     EXPECT_EQ(open("rom://none.txt", 0, nullptr), -1);
     EXPECT_EQ(Errno(), kENOENT);
@@ -98,6 +119,33 @@ TEST_F(CrtFiles, AllFileDescriptorsStayClearOfTheSocketRange) {
     EXPECT_EQ(Errno(), kENOMEM);
     // Descriptors above the socket range close as files.
     for (int fd : fds) EXPECT_EQ(close(fd), 0) << fd;
+}
+
+// A probe that finds its file with every descriptor taken (by folders, which hold no file of
+// the launcher) fails as out of memory and leaves no file of the launcher open behind it.
+TEST_F(CrtFiles, ProbeWithEveryDescriptorTakenLeavesNoFileOpen) {
+    Put(base_ / "rom" / "d" / "x.txt", "x");
+    std::vector<int> fds;
+    for (int i = 0; i < kFileDescriptorCount; ++i) {
+        fds.push_back(open("rom://d", 0, nullptr));
+        ASSERT_GE(fds.back(), 0) << i;
+    }
+    for (int round = 0; round < 200; ++round) {
+        Errno() = 0;
+        EXPECT_EQ(fopenFile("rom://d/x.txt", "rb"), nullptr);
+        EXPECT_EQ(Errno(), kENOMEM);
+        Errno() = 0;
+        EXPECT_EQ(fopenFile("rom://d/none.txt", "rb"), nullptr);
+        EXPECT_EQ(Errno(), kENOENT);
+    }
+    for (int fd : fds) EXPECT_EQ(close(fd), 0);
+    // Every file of the launcher is free again.
+    fds.clear();
+    for (int i = 0; i < kFileDescriptorCount; ++i) {
+        fds.push_back(open("rom://d/x.txt", 0, nullptr));
+        ASSERT_GE(fds.back(), 0) << i;
+    }
+    for (int fd : fds) EXPECT_EQ(close(fd), 0);
 }
 
 TEST_F(CrtFiles, StatOfDirectoryAndFile) {

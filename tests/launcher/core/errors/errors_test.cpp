@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "launcher/core/errors/errors.h"
+#include "launcher/core/text/lib.h"
 #include "launcher/core/threads/system_lock.h"
 #include "launcher/core/threads/thread_record.h"
 
@@ -73,6 +74,33 @@ TEST_F(Errors, TextsAreCutTo127Characters) {
     ErrorSetDetail("%s", std::string(300, 'd').c_str());
     ErrorSet(K7Q_DEVICE_FILE, K7Q_ERR_PARAM, 1);
     EXPECT_EQ(std::string(ErrorGetText(K7Q_DEVICE_FILE)).size(), 127u);
+}
+
+// The recorded text, put together when read, is what the printf forms give: "<name> in %p",
+// then " - %s", cut to 127.
+TEST_F(Errors, TextsReadAsTheirPrintfForms) {
+    ThreadErrorState* state = ThreadErrorStateGet();
+    ASSERT_NE(state, nullptr);
+    const void* saved = state->currentApi;
+    static const int kApi = 0;
+    for (const void* api : {static_cast<const void*>(nullptr), static_cast<const void*>(&kApi)}) {
+        state->currentApi = api;
+        for (size_t length : {0u, 1u, 40u, 82u, 83u, 84u, 85u, 126u, 200u}) {
+            const std::string detail(length, 'd');
+            ErrorSetDetail(length ? "%s" : nullptr, detail.c_str());
+            ErrorSet(K7Q_DEVICE_FILE, K7Q_ERR_NOT_FOUND, 1);
+            char expected[kErrorTextSize];
+            int n = LibSnprintf(expected, sizeof expected, "%s in %p", "K7Q_FILE_ERR_NOT_FOUND", api);
+            if (length && static_cast<size_t>(n) < sizeof expected - 1)
+                LibSnprintf(expected + n, sizeof expected - n, " - %s", detail.c_str());
+            // The text stays the error's own when its code was taken first.
+            if (api) {
+                EXPECT_EQ(ErrorTake(K7Q_DEVICE_FILE), K7Q_ERR_NOT_FOUND);
+            }
+            EXPECT_STREQ(ErrorGetText(K7Q_DEVICE_FILE), expected) << length;
+        }
+    }
+    state->currentApi = saved;
 }
 
 TEST_F(Errors, NothingIsRecordedInsideAnInternalCall) {

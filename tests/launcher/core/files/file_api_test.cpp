@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -237,6 +238,47 @@ TEST_F(FileApiTest, SeekBeforeStartIsRefused) {
     EXPECT_EQ(k7qFileTell(h), 0);
     EXPECT_EQ(k7qFileSeek(h, 0, 3), 1);
     k7qFileClose(h);
+}
+
+// Positions of regular files are kept by the launcher; far targets, the end and descriptors
+// that are no regular file (a device) still ask the host, with the host's answers.
+TEST_F(FileApiTest, SeeksLandWhereTheHostPutsThem) {
+    Put(base_ / "ram" / "far", "abcdef");
+    int32_t h = k7qFileOpen("far", "r+b");
+    ASSERT_NE(h, 0);
+    struct Step {
+        int64_t offset;
+        int32_t origin;
+        int result;
+        int64_t tell;
+    };
+    constexpr int64_t kFar = int64_t{3} << 30;
+    const Step steps[] = {
+        {4, K7Q_FILE_SEEK_SET, 0, 4}, {-3, K7Q_FILE_SEEK_CUR, 0, 1}, {kFar, K7Q_FILE_SEEK_SET, 0, kFar},
+        {-kFar, K7Q_FILE_SEEK_CUR, 0, 0}, {-2, K7Q_FILE_SEEK_END, 0, 4}, {kFar, K7Q_FILE_SEEK_END, 0, kFar + 6},
+        {2, K7Q_FILE_SEEK_SET, 0, 2}, {INT64_MAX, K7Q_FILE_SEEK_CUR, 1, 2},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(k7qFileSeek(h, s.offset, s.origin), s.result) << s.offset << " " << s.origin;
+        EXPECT_EQ(k7qFileTell(h), s.tell) << s.offset << " " << s.origin;
+    }
+    char got[4] = {};
+    EXPECT_EQ(k7qFileRead(got, 1, 3, h), 3u);
+    EXPECT_STREQ(got, "cde");
+    EXPECT_EQ(k7qFileWrite("XY", 1, 2, h), 2u);
+    ASSERT_EQ(k7qFileSeek(h, 9, K7Q_FILE_SEEK_SET), 0);  // past the end: a gap of zeros
+    EXPECT_EQ(k7qFileWrite("Z", 1, 1, h), 1u);
+    EXPECT_EQ(k7qFileClose(h), 0);
+    EXPECT_EQ(Get(base_ / "ram" / "far"), std::string("abcdeXY\0\0Z", 10));
+
+    h = k7qFileOpen("raw:///dev/zero", "rb");
+    ASSERT_NE(h, 0);
+    char zeros[600];
+    std::memset(zeros, 1, sizeof zeros);
+    EXPECT_EQ(k7qFileRead(zeros, 1, sizeof zeros, h), sizeof zeros);
+    EXPECT_EQ(std::count(zeros, zeros + sizeof zeros, 0), 600);
+    EXPECT_EQ(k7qFileSeek(h, 0, K7Q_FILE_SEEK_SET), 0);
+    EXPECT_EQ(k7qFileClose(h), 0);
 }
 
 TEST_F(FileApiTest, MemoryFileStaysInsideItsBuffer) {

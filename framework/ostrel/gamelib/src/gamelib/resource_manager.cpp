@@ -44,7 +44,7 @@ void ResourceManager::addArchive(const io::DArchivePtr& archive) {
 ResourceManager::Found ResourceManager::locate(const lang::DStringPtr& name, int32_t flags, bool wantStream) {
     if (!name) lang::throwNullPointerException("ResourceManager");
     lang::DStringPtr bare = name;
-    if (bare->startsWith(lang::DStringPtr(u"/")) || bare->startsWith(lang::DStringPtr(u"\\")))
+    if (bare->startsWith(u"/") || bare->startsWith(u"\\"))
         bare = bare->substring(1);
     Found found;
     if (!(flags & TRY_IMAGE_EXTENSIONS)) {

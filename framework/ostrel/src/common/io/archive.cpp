@@ -35,7 +35,8 @@ DInputStreamPtr D7zipInputStream::open(const DStringPtr& name) {
 }
 
 DStringPtr normaliseEntryName(const DStringPtr& name, bool allLeading) {
-    DStringPtr n = name->replace(u'\\', u'/');
+    // Most names are looked up as they are stored: no copy for them.
+    DStringPtr n = name->indexOf(u'\\') < 0 ? name : name->replace(u'\\', u'/');
     int skip = 0;
     while (skip < n->length() && n->charAt(skip) == u'/' && (allLeading || skip == 0)) ++skip;
     return skip ? n->substring(skip) : n;

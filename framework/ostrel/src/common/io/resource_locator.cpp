@@ -18,7 +18,7 @@ int32_t DResourceLocator::getResourceSize(const lang::DStringPtr& name) {
 DInputStreamPtr DResourceLocator::getImageResourceAsStream(const lang::DStringPtr& name) {
     static const char16_t* const kExtensions[] = {u".png", u".jpg"};
     for (const char16_t* ext : kExtensions)
-        if (name->endsWith(lang::DStringPtr(ext))) return getResourceAsStream(name);
+        if (name->endsWith(ext)) return getResourceAsStream(name);
     for (const char16_t* ext : kExtensions) {
         try {
             return getResourceAsStream(lang::DString::concat(name.get(), ext));

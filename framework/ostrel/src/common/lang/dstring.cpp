@@ -230,6 +230,18 @@ bool DString::endsWith(const DStringPtr& suffix) const {
     return s->length_ <= length_ && sameText(text_ + length_ - s->length_, s->length_, s->text_, s->length_);
 }
 
+bool DString::startsWith(const char16_t* prefix) const {
+    if (!prefix) throwNullPointerException();
+    const int n = wideStringLength(prefix);
+    return n <= length_ && sameText(text_, n, prefix, n);
+}
+
+bool DString::endsWith(const char16_t* suffix) const {
+    if (!suffix) throwNullPointerException();
+    const int n = wideStringLength(suffix);
+    return n <= length_ && sameText(text_ + length_ - n, n, suffix, n);
+}
+
 bool DString::matches(const DStringPtr& pattern) const {
     const DString* p = pattern.get();
     return matchFrom(text_, text_ + length_, p->text_, p->text_ + p->length_);

@@ -45,6 +45,9 @@ public:
     int compareTo(const char16_t* other) const;
     bool startsWith(const DStringPtr& prefix) const;
     bool endsWith(const DStringPtr& suffix) const;
+    // The same against terminated units, without a string made for them.
+    bool startsWith(const char16_t* prefix) const;
+    bool endsWith(const char16_t* suffix) const;
     // "*" matches any run of units, "?" one unit; no escape.
     bool matches(const DStringPtr& pattern) const;
 

@@ -48,7 +48,7 @@ DStringPtr Utils::getSystemLanguage() {
 DStringPtr Utils::getPhoneSysId() { return DSystem::getProperty(DStringPtr(u"device.phone.sys.id")); }
 
 lang::DStringArrayPtr Utils::getResourceCandidates(const DStringPtr& name) {
-    const DStringPtr plain = name->startsWith(DStringPtr(u"/")) ? name->substring(1) : name;
+    const DStringPtr plain = name->startsWith(u"/") ? name->substring(1) : name;
     const DStringPtr devsdk = BKLib::getPropertyOr(DStringPtr(u"devsdk"), DStringPtr(u""));
     const DStringPtr raw = devsdk && devsdk->equals(u"unity") ? rawDataName(plain) : DStringPtr();
     lang::DStringArrayPtr out(new lang::DStringArray(raw ? 3 : 2));
