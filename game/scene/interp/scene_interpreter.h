@@ -117,8 +117,10 @@ private:
     uint32_t RandomPick(uint16_t word, uint32_t next);
     // Operators of higher precedence than op from next on, each on the value before it.
     uint32_t HigherOperators(uint16_t op, uint32_t next);
+    // Starts on a cache line: where the linker happened to place it has moved the time of
+    // a loop of arithmetic by a tenth.
     template <bool fold>
-    uint32_t NumberChain(uint16_t op, uint32_t next);
+    [[gnu::aligned(64)]] uint32_t NumberChain(uint16_t op, uint32_t next);
     uint32_t Branch(uint32_t next, bool taken);
     uint32_t FinishWaiting(const WaitingOperator* waiting, int depth, uint32_t next);
     uint32_t GeneralBinaryOp(uint16_t op, uint32_t next);
