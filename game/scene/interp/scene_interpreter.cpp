@@ -50,9 +50,8 @@ bool HasSceneBuiltin(uint16_t opcode) {
 }
 
 static bool IsOperator(uint16_t w) { return w >= kSceneOperatorFirst && w <= kSceneOperatorLast; }
-static int Precedence(uint16_t op) { return (op >> 4) & 0xF; }
-// An operator word that binds tighter than operator op.
-static bool BindsTighter(uint16_t w, uint16_t op) { return IsOperator(w) && Precedence(w) > Precedence(op); }
+// An operator word that binds tighter than operator op (precedence is in bits 4-7).
+static bool BindsTighter(uint16_t w, uint16_t op) { return IsOperator(w) && (w & 0xF0) > (op & 0xF0); }
 
 CSceneInterpreter::CSceneInterpreter() = default;
 
