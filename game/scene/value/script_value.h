@@ -84,15 +84,13 @@ public:
     // In steps too where that is provably the double form (the proof is with DoubleQuotient):
     // by a whole divisor always, by a fraction while the dividend is below 2^21.
     [[gnu::always_inline]] static CScriptNumber Quotient(CScriptNumber a, CScriptNumber b) {
-        const int64_t n = a.Steps(), d = b.Steps();
-        const uint64_t un = n < 0 ? 0 - uint64_t(n) : uint64_t(n), ud = d < 0 ? 0 - uint64_t(d) : uint64_t(d);
+        // By a whole divisor, d is its whole part; by a fraction, its steps.
+        const int64_t n = a.Steps(), d = b.IsWhole() ? int64_t(b.Whole()) : b.Steps();
+        const uint64_t un = Magnitude(n), ud = Magnitude(d);
         // The double quotient's sign: below 0 even where its magnitude is under one step.
         const bool negative = n != 0 && (n < 0) != (d < 0);
-        if (b.IsWhole() && d != 0) {
-            const uint64_t q = un / (ud >> 16);
-            if (q < kStepsRange) return FromSteps(q, negative);
-        } else if (d != 0 && un < kStepsRange >> 10) {
-            const uint64_t q = (un << 16) / ud;
+        if (d != 0 && (b.IsWhole() || un < kStepsRange >> 10)) {
+            const uint64_t q = b.IsWhole() ? un / ud : (un << 16) / ud;
             if (q < kStepsRange) return FromSteps(q, negative);
         }
         return DoubleQuotient(a, b);
@@ -121,9 +119,8 @@ private:
         const uint32_t whole = uint32_t(magnitude >> 16);
         return {int32_t(negative ? 0 - whole : whole), uint16_t(magnitude), negative};
     }
-    [[gnu::always_inline]] static CScriptNumber FromSteps(int64_t n) {
-        return FromSteps(n < 0 ? 0 - uint64_t(n) : uint64_t(n), n < 0);
-    }
+    [[gnu::always_inline]] static CScriptNumber FromSteps(int64_t n) { return FromSteps(Magnitude(n), n < 0); }
+    static uint64_t Magnitude(int64_t n) { return n < 0 ? 0 - uint64_t(n) : uint64_t(n); }
     // The double forms, out of line.
     static CScriptNumber FromDoubleOutOfRange(double x);
     static CScriptNumber DoubleSum(CScriptNumber a, CScriptNumber b);
