@@ -26,13 +26,17 @@ public:
     }
 
     bool Has(const char* name) const { return nsPerIteration.count(name) && nsPerIteration.at(name) > 0; }
+    bool Has(const std::string& name) const { return Has(name.c_str()); }
 
     // "name  t ns  vs reference  t ns  ratio r  (cpu c)" with r = wall time of name / wall time
     // of reference, c the same of processor times.
+    // With --benchmark_repetitions and only the aggregates reported, the medians.
     void PrintTimeRatio(const char* name, const char* reference) const {
-        if (!Has(name) || !Has(reference)) return;
-        double a = nsPerIteration.at(name), b = nsPerIteration.at(reference);
-        double ca = cpuNsPerIteration.at(name), cb = cpuNsPerIteration.at(reference);
+        const std::string n = Has(name) ? name : std::string(name) + "_median";
+        const std::string r = Has(reference) ? reference : std::string(reference) + "_median";
+        if (!Has(n) || !Has(r)) return;
+        double a = nsPerIteration.at(n), b = nsPerIteration.at(r);
+        double ca = cpuNsPerIteration.at(n), cb = cpuNsPerIteration.at(r);
         std::printf("%-28s %9.2f ns  vs %-20s %9.2f ns  ratio %.2f  (cpu %.2f)\n", name, a, reference, b, a / b,
                     cb > 0 ? ca / cb : 0.0);
     }
