@@ -167,6 +167,27 @@ void ErrorRecord(int32_t device, int32_t code, int32_t priority, const char* for
     va_end(args);
 }
 
+namespace {
+
+// "<name> in <API>", then " - <detail>" when there is one.
+const char* SlotText(ErrorSlot* slot) {
+    if (!slot->textPending) return slot->text;
+    char name[64];
+    ErrorNameFormat(slot->textDevice, slot->textCode, name, sizeof(name));
+    TextOut text{slot->text, sizeof(slot->text)};
+    text.Put(name);
+    text.Put(" in ");
+    text.PutWord(slot->textApi);
+    if (slot->textDetail[0]) {
+        text.Put(" - ");
+        text.Put(slot->textDetail);
+    }
+    slot->textPending = false;
+    return slot->text;
+}
+
+}  // namespace
+
 void ErrorSet(int32_t device, int32_t code, int32_t priority) {
     ThreadErrorState* state = ThreadErrorStateGet();
     if (!state) {
@@ -189,31 +210,13 @@ void ErrorSet(int32_t device, int32_t code, int32_t priority) {
         LibStrLCopy(slot->textDetail, state->detail, sizeof(slot->textDetail));
         slot->code = code;
         slot->priority = priority;
+        // Extension slots are shared between threads: their text is made here, so that
+        // reading it writes nothing.
+        if (device < 0 || device >= K7Q_DEVICE_COUNT) SlotText(slot);
     }
     state->detail[0] = '\0';
     ++state->recording;
 }
-
-namespace {
-
-// "<name> in <API>", then " - <detail>" when there is one.
-const char* SlotText(ErrorSlot* slot) {
-    if (!slot->textPending) return slot->text;
-    char name[64];
-    ErrorNameFormat(slot->textDevice, slot->textCode, name, sizeof(name));
-    TextOut text{slot->text, sizeof(slot->text)};
-    text.Put(name);
-    text.Put(" in ");
-    text.PutWord(slot->textApi);
-    if (slot->textDetail[0]) {
-        text.Put(" - ");
-        text.Put(slot->textDetail);
-    }
-    slot->textPending = false;
-    return slot->text;
-}
-
-}  // namespace
 
 int32_t ErrorTake(int32_t device) {
     ErrorSlot* slot = ReadSlot(device);
