@@ -44,7 +44,7 @@ void Run(benchmark::State& state, const char* program) {
 }
 
 void TrueExec(benchmark::State& state) { Run(state, "/bin/true"); }
-void LauncherExec(benchmark::State& state) { Run(state, K7Q_BIN_DIR "/k7q_release"); }
+void LauncherExec(benchmark::State& state) { Run(state, (std::string(K7Q_BIN_DIR) + "/k7q_release").c_str()); }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     g_folder = std::filesystem::temp_directory_path() / ("k7q_launcher_start_" + std::to_string(getpid()));
     std::filesystem::create_directories(g_folder, error);
-    std::filesystem::copy_file(K7Q_TEST_MODULE_DIR "/v4_40.q86", g_folder / "v4_40.q86", error);
+    std::filesystem::copy_file(std::string(K7Q_TEST_MODULE_DIR) + "/v4_40.q86", g_folder / "v4_40.q86", error);
     if (error) {
         std::fprintf(stderr, "cannot prepare %s: %s\n", g_folder.c_str(), error.message().c_str());
         return 1;

@@ -10,6 +10,19 @@ function(k7q_glob var)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
+# k7q_build_paths(TARGET) gives a test or benchmark program k7q_test::BuildPath and SourcePath
+# (tests/support/build_paths.h, included in every file): folders of the build are found when
+# the program runs, since an absolute path compiled in would make every clone in another
+# folder miss the compiler cache.
+function(k7q_build_paths target)
+  if(NOT TARGET k7q_test_paths)
+    add_library(k7q_test_paths STATIC ${PROJECT_SOURCE_DIR}/tests/support/build_paths.cpp)
+    target_include_directories(k7q_test_paths PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
+  target_link_libraries(${target} PRIVATE k7q_test_paths)
+  target_compile_options(${target} PRIVATE -include tests/support/build_paths.h)
+endfunction()
+
 # k7q_test(NAME dir... LIBS lib...) builds one GoogleTest program from the sources of the
 # given test folders and registers it with CTest as one test, labelled with the program: all
 # its cases run in one process (GTEST_FILTER in the environment picks cases, as GoogleTest
@@ -23,9 +36,10 @@ function(k7q_test name)
   # Test code needs little optimisation, and its assertions' expansions are costly to
   # optimise: -O1 takes a third less time than the libraries' -O2.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  k7q_build_paths(${name})
   target_compile_definitions(${name} PRIVATE
-    K7Q_TEST_BIN_DIR="${K7Q_BIN_DIR}"
-    K7Q_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    "K7Q_TEST_BIN_DIR=::k7q_test::BuildPath(\"bin\")"
+    "K7Q_TEST_SOURCE_DIR=::k7q_test::SourceDir()")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
@@ -43,5 +57,5 @@ function(k7q_test_module test target output)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/modules
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   add_dependencies(${test} ${target} k7q_release)
-  target_compile_definitions(${test} PRIVATE ${M_DEFINE}="${CMAKE_BINARY_DIR}/tests/modules/${output}.q86")
+  target_compile_definitions(${test} PRIVATE "${M_DEFINE}=::k7q_test::BuildPath(\"tests/modules/${output}.q86\")")
 endfunction()

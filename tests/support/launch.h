@@ -39,7 +39,7 @@ struct LaunchResult {
 
 // arguments: appended to the command line as they are.
 inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::string& arguments = "") {
-    std::string command = "cd '" + folder.string() + "' && timeout 30 '" K7Q_TEST_BIN_DIR "/k7q_release' " +
+    std::string command = "cd '" + folder.string() + "' && timeout 30 '" + K7Q_TEST_BIN_DIR + "/k7q_release' " +
                           arguments + " 2>&1 </dev/null";
     LaunchResult run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -59,7 +59,7 @@ public:
     using Clock = std::chrono::steady_clock;
     LauncherRun(const std::filesystem::path& folder, const std::filesystem::path& log, int seconds) : log_(log) {
         const std::string command = "cd '" + folder.string() + "' && exec timeout -s KILL " + std::to_string(seconds) +
-                                    " '" K7Q_TEST_BIN_DIR "/k7q_release' >'" + log.string() + "' 2>&1 </dev/null";
+                                    " '" + K7Q_TEST_BIN_DIR + "/k7q_release' >'" + log.string() + "' 2>&1 </dev/null";
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
     }

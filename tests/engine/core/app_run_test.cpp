@@ -79,7 +79,7 @@ TEST(ModuleRun, LauncherRunsTheModuleToTheEndOfMain) {
     fs::path folder = fs::temp_directory_path() / ("zu_module_run_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" K7Q_TEST_BIN_DIR "/WyMR_PC.q86\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << K7Q_TEST_BIN_DIR << "/WyMR_PC.q86\"\n"
                                       << "SysAppCaption = \"Test\"\nSysQuitAfterTime = 1500\n[commandline]\nargv[1] = \"x\"\n";
     k7q::test::LaunchResult run = k7q::test::RunLauncher(folder);
     fs::remove_all(folder);

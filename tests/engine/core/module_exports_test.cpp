@@ -7,7 +7,7 @@
 namespace {
 
 TEST(ModuleExports, OnlyTheEntryAndVersionBytesAreVisible) {
-    void* module = dlopen(K7Q_TEST_BIN_DIR "/WyMR_PC.q86", RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen((std::string(K7Q_TEST_BIN_DIR) + "/WyMR_PC.q86").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     EXPECT_NE(dlsym(module, "_ZuAppEntry"), nullptr);
     auto* major = static_cast<const uint8_t*>(dlsym(module, "_ZuAppVersionMajor"));

@@ -52,7 +52,7 @@ TEST(LoopbackHttp, FrameworkRequestsFromTheGameModuleReachALoopbackServer) {
     fs::path folder = fs::temp_directory_path() / ("ostrel_loopback_http_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" OSTREL_TEST_HTTP_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << OSTREL_TEST_HTTP_MODULE << "\"\n"
                                       << "[HttpTest]\nport = \"" << server.port() << "\"\nrefusedPort = \""
                                       << refused << "\"\n";
     k7q::test::LaunchResult run = k7q::test::RunLauncher(folder);

@@ -42,7 +42,7 @@ TEST(StatisticsUpload, TheThirtyFirstEventUploadsAndOnlyZeroRemovesTheSentEvents
     fs::path folder = fs::temp_directory_path() / ("bksdk_statistics_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" BKSDK_TEST_STATISTICS_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << BKSDK_TEST_STATISTICS_MODULE << "\"\n"
                                       << "[StatTest]\nport = \"" << server.port() << "\"\n";
     k7q::test::LaunchResult run = k7q::test::RunLauncher(folder);
     fs::remove_all(folder);

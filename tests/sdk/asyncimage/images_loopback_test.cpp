@@ -34,7 +34,7 @@ TEST(AsyncImageDownloads, PicturesDownloadOnTheSharedQueueAndAreCached) {
     fs::path folder = fs::temp_directory_path() / ("bksdk_images_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" BKSDK_TEST_IMAGES_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << BKSDK_TEST_IMAGES_MODULE << "\"\n"
                                       << "[ImagesTest]\nport = \"" << server.port() << "\"\n";
     const int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::system_clock::now().time_since_epoch())

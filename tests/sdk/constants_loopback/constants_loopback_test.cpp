@@ -46,7 +46,7 @@ TEST(ServerConstants, RepliesApplyAtOnceAndFromTheCacheAtTheNextStart) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     auto configure = [&](const std::string& phase) {
-        std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" BKSDK_TEST_CONSTANTS_MODULE "\"\n"
+        std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << BKSDK_TEST_CONSTANTS_MODULE << "\"\n"
                                           << "[ConstantsTest]\nphase = \"" << phase << "\"\nhost = \"127.0.0.1:"
                                           << server.port() << "\"\ngameIds = \"2,3,4,1234\"\n";
     };

@@ -34,7 +34,7 @@ TEST(CacheDownloads, AFirstStartDownloadsVerifiesAndUnpacksTheSet) {
     fs::path folder = fs::temp_directory_path() / ("bksdk_cache_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" BKSDK_TEST_CACHE_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << BKSDK_TEST_CACHE_MODULE << "\"\n"
                                       << "[CacheTest]\nport = \"" << server.base().substr(17) << "\"\n";
     k7q::test::LaunchResult run = k7q::test::RunLauncher(folder);
     fs::remove_all(folder);

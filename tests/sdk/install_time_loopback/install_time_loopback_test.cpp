@@ -37,7 +37,7 @@ TEST(InstallTime, RepliesStoreTheEarliestTimeOnce) {
     fs::path folder = fs::temp_directory_path() / ("bksdk_install_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" BKSDK_TEST_INSTALL_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << BKSDK_TEST_INSTALL_MODULE << "\"\n"
                                       << "[InstallTest]\nport = \"" << server.port() << "\"\n";
     k7q::test::LaunchResult run = k7q::test::RunLauncher(folder);
     fs::remove_all(folder);

@@ -39,7 +39,7 @@ TEST(ServerAdLoopback, TheSlideshowAndItsPicturesComeFromTheSettingsAddress) {
     fs::path folder = fs::temp_directory_path() / ("bksdk_adverts_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" BKSDK_TEST_ADVERTS_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << BKSDK_TEST_ADVERTS_MODULE << "\"\n"
                                       << "[AdvertsTest]\nport = \"" << slides.port() << "\"\nribbonPort = \""
                                       << server.port() << "\"\n";
     k7q::test::LaunchResult run = k7q::test::RunLauncher(folder);

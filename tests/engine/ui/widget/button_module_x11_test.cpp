@@ -34,7 +34,7 @@ TEST(ButtonModuleX11, TheLaunchersWindowTakesAClickOnTheModulesButton) {
     fs::path folder = fs::temp_directory_path() / ("zu_ui_button_module_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" K7Q_TEST_UI_BUTTON_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << K7Q_TEST_UI_BUTTON_MODULE << "\"\n"
                                       << "WinWidth = 200\nWinHeight = 100\nWinPosX = 0\nWinPosY = 0\n"
                                       << "SysGlesVersion = 2\nMemSize6 = 0x100000\n[GL]\nEGL_RED_SIZE = 8\nEGL_GREEN_SIZE = 8\n"
                                       << "EGL_BLUE_SIZE = 8\n";

@@ -41,7 +41,7 @@ TEST(RunFolderExports, EachFileExportsExactlyItsEntryPoints) {
                           Case{"extensions/k8qGAnalytics.so", extension},
                           Case{"extensions/k8qSharedProperties.so", extension},
                           Case{"extensions/k8qStackTrace_d.so", extension}})
-        EXPECT_EQ(DefinedExports(std::string(K7Q_TEST_BIN_DIR "/") + c.file), c.names) << c.file;
+        EXPECT_EQ(DefinedExports((std::string(K7Q_TEST_BIN_DIR) + "/") + c.file), c.names) << c.file;
 }
 
 }  // namespace

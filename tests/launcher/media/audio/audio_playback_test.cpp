@@ -46,7 +46,7 @@ class AudioPlayback : public AudioDeviceTest {
 protected:
     void SetUp() override {
         // The plugin registry lives in the build folder, not in the user's home.
-        ::setenv("GST_REGISTRY", K7Q_TEST_BIN_DIR "/../gst-registry.bin", 1);
+        ::setenv("GST_REGISTRY", (std::string(K7Q_TEST_BIN_DIR) + "/../gst-registry.bin").c_str(), 1);
         ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
         if (!HasElements({"playbin", "appsink", "wavparse", "audioconvert", "audioresample"}))
             GTEST_SKIP() << "GStreamer's base and good plugins are not installed";

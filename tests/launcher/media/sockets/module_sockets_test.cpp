@@ -23,7 +23,7 @@ TEST(ModuleSockets, GameModuleTalksToLoopbackPeersThroughTheLauncher) {
     fs::path folder = fs::temp_directory_path() / ("k7q_module_sockets_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" K7Q_TEST_SOCKET_MODULE "\"\n"
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\ngameExecutable = \"" << K7Q_TEST_SOCKET_MODULE << "\"\n"
                                       << "[SocketTest]\ntcpEcho = \"" << echo.port() << "\"\ntcpClose = \""
                                       << closer.port() << "\"\nudpEcho = \"" << udp.port() << "\"\n";
     LaunchResult run = RunLauncher(folder);
