@@ -11,6 +11,8 @@
 #include "game/screens/war/fortify_controller.h"
 #include "game/screens/war/raid_controller.h"
 #include "game/screens/war/war_controller.h"
+#include "engine/gx/font/gx_font.h"
+#include "game/shell/text/measure_text.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/support/screen_kit.h"
@@ -392,6 +394,24 @@ TEST_F(WarScreens, NothingLeftToBuildLeavesOneGreyRow) {
     EXPECT_EQ(RowTexts(*fortify->available), (std::vector<std::string>{"(all fortifications built)"}));
     EXPECT_FALSE(fortify->available->rows[0]->selectable);
     EXPECT_FALSE(Enabled(fortify->actionButton));
+}
+
+// The grey row keeps the room of its "-": it is measured before the mark comes off.
+TEST_F(WarScreens, AGreyRowIsMeasuredWithItsMark) {
+    fontMediaeval21B = static_cast<CZuGxFont*>(group_->GetResNamed("DutchMediaeval21", "CZuGxFont", 0));
+    ASSERT_NE(fontMediaeval21B, nullptr);
+    clan->fortifications = 0x7D;
+    auto* fortify = ShowLoaded<FortifyController>();
+    CZuUILabel* note = fortify->available->rows.at(0)->label();
+    ASSERT_NE(note, nullptr);
+    const int32_t width = fortify->available->rows[0]->GetSize().x;
+    const auto measured = [&](const char* text) { return measureText(text, fontMediaeval21B, width, 10000, 0, 256); };
+    const CZuVec2 marked = measured("-(all fortifications built)");
+    EXPECT_GT(marked.x, measured("(all fortifications built)").x);
+    EXPECT_EQ(note->GetSizeMin(), marked);
+    EXPECT_EQ(note->GetSizeMax(), (CZuVec2{marked.x, marked.y + 5}));
+    DropShown();
+    fontMediaeval21B = nullptr;
 }
 
 TEST_F(WarScreens, AFortificationBuiltFromTheWarScreenLetsTheSeasonGoOn) {
