@@ -123,12 +123,17 @@ int16_t Game::takeNextEvent() {
             }
             return int16_t(kind);
         case kPendingRaidOnPlayer:
-        case kMissionCattleRaid:
+        case kMissionCattleRaid: {
             if (YearOmen == kSituationBeforeBattle) ClearSituation();
             eventKind = kind;
+            // The entry goes with the preparation.
+            const int16_t target = entry->Target();
             if (PrepareDueAttack(entry)) return int16_t(kind);
             eventKind = -2;
+            // A raid that did not come off leaves one wrong less to avenge.
+            if (CClan* player = PlayerClan()) player->LowerGrievance(target, 1);
             return kNewsInsteadOfBattle;
+        }
         default:
             return int16_t(kind);
     }
