@@ -23,7 +23,7 @@ std::set<std::pair<int, int>> Explored() {
 
 TEST(ExploredRoutes, HexAreasStayInsideTheGrid) {
     ClearExplorationGrid();
-    markMapDirty(0);
+    takeMapDirty();
     markHexExplored(0, 0, 1);
     EXPECT_EQ(Explored(), (std::set<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
     EXPECT_EQ(MapDirtyFlag(), 1);
