@@ -17,6 +17,7 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/pending/mission_info.h"
+#include "game/scene/scene/scene_choices.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/alert/message_view.h"
@@ -834,6 +835,11 @@ void InteractiveController::showResourceDeltas() {
 }
 
 void InteractiveController::sceneFinished() {
+    // The scene handed the turn to a Mythwalk: its end, not this one, goes on with the game.
+    if (leaderPickRequested) {
+        leaderPickRequested = 0;
+        return;
+    }
     const int16_t code = scene_ ? static_cast<int16_t>(scene_->choiceParameter) : 0;
     if (scene_) scene_->FinishScene();
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
