@@ -296,7 +296,7 @@ void SceneController::viewWillDisappear(bool) {
 void SceneController::initializeFromScene() {
     pageReady = true;
     CScene* s = scene();
-    if (s && s->secondShortText[0]) playAdventureMusic(s->secondShortText);
+    playSceneMusic();
     showScenePicture();
     showResourceDeltas();
     proceedEventName = kPageReturnEvent;

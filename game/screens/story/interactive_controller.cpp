@@ -18,6 +18,7 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/pending/mission_info.h"
 #include "game/scene/scene/scene_choices.h"
+#include "game/shell/sound/music.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/alert/message_view.h"
@@ -146,6 +147,10 @@ void InteractiveController::addStoryHandler(const char* owner, const char* name,
 }
 
 void InteractiveController::becomeCurrent() { SetStoryScreen(this); }
+
+void InteractiveController::playSceneMusic() {
+    if (scene_ && scene_->secondShortText[0]) playAdventureMusic(scene_->secondShortText);
+}
 
 int InteractiveController::pageGap() const { return static_cast<int>(layoutGap()); }
 

@@ -78,6 +78,7 @@ void MythwalkController::addMythwalkHandler(const char* name, void (MythwalkCont
 }
 
 void MythwalkController::initializeFromScene() {
+    playSceneMusic();
     showPicture();
     showResourceDeltas();
     proceedEventName = "continueSceneWithReturnValue";
@@ -243,6 +244,7 @@ std::string MythwalkController::descriptionForItem(const void* list, int n) {
     case 2:
         if (CClan* clan = ClanByIndex(item)) return clan->name;
         return "";
+    case 4: return InteractiveController::descriptionForItem(list, n);
     case 6:
     case 7:
         if (item >= 1 && static_cast<size_t>(item) <= world.treasureDescriptions.size())
