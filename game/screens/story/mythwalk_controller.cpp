@@ -178,12 +178,21 @@ zu::CZuUIButton* MythwalkController::createProceedButton(int y, bool enabled, co
     const zu::CZuVec2 size = texture ? zu::CZuVec2{int32_t(texture->image.width), int32_t(texture->image.height)}
                                      : zu::CZuVec2{105, 37};
     button->SetSize(size, false);
-    const int top = y + 6;
-    if (pageHolder) {
-        button->SetPos({(pageHolder->GetSize().x - size.x) / 2, top}, false);
-        pageHolder->AddChild(button);
+    if (buttonAnchor.y != 0) {
+        // On the screen itself, the page's running y unchanged.
+        button->SetSizeMin(size);
+        button->SetSizeMax(size);
+        button->SetPos({buttonAnchor.x - size.x / 2, buttonAnchor.y}, false);
+        AddChild(button);
+        buttonBottom_ = y;
+    } else {
+        const int top = y + 6;
+        if (pageHolder) {
+            button->SetPos({(pageHolder->GetSize().x - size.x) / 2, top}, false);
+            pageHolder->AddChild(button);
+        }
+        buttonBottom_ = top + size.y + 3;
     }
-    buttonBottom_ = top + size.y + 3;
     if (primary) primaryProceedButton = button;
     return button;
 }

@@ -206,6 +206,27 @@ TEST_F(Mythwalk, DeityRowsGetTheirDescriptionBox) {
     delete walk;
 }
 
+// With the base controller's button anchor set, the button goes on the screen, its top centre
+// on the anchor; without it, into the page.
+TEST_F(Mythwalk, TheButtonAnchorPlacesTheProceedButton) {
+    MythwalkController* walk = Open(1501);
+    ASSERT_NE(walk->primaryProceedButton, nullptr);
+    EXPECT_EQ(walk->primaryProceedButton->GetParent(), walk->pageHolder);
+    walk->clearPage();
+    walk->buttonAnchor = {300, 250};
+    walk->initializeFromScene();
+    zu::CZuUIButton* done = walk->primaryProceedButton;
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(Caption(done), "Done");
+    EXPECT_EQ(done->GetParent(), walk);
+    const zu::CZuVec2 size = done->GetSize();
+    EXPECT_GT(size.x, 0);
+    EXPECT_EQ(done->GetPos(), (zu::CZuVec2{300 - size.x / 2, 250}));
+    EXPECT_EQ(done->GetSizeMin(), size);
+    EXPECT_EQ(done->GetSizeMax(), size);
+    delete walk;
+}
+
 TEST_F(Mythwalk, DeltaAnchorByLayout) {
     MythwalkController* walk = Open(1501);
     walk->largeLayout = true;
