@@ -1,5 +1,5 @@
-// The developer's hold on battles: two test values the battle rules may read, the last seven
-// outcomes (1 win, -1 loss, newest first), and the scene switches of the scene picker.
+// The developer's hold on battles: two test values the battle rules may read and the last
+// seven outcomes (1 win, -1 loss, newest first).
 #pragma once
 
 #include <array>
@@ -20,13 +20,5 @@ struct BattleDebugValues {
 };
 
 BattleDebugValues& battleDebugValues();
-
-struct ScenePickerSwitches {
-    uint8_t noRandomScenes = 0;
-    uint8_t landGrab = 0;
-    int8_t diceBias = 0;  // 1 high, -1 low, 0 normal
-};
-
-ScenePickerSwitches& scenePickerSwitches();
 
 }  // namespace wymr

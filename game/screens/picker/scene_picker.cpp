@@ -7,12 +7,14 @@
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/combat/battle_debug.h"
+#include "game/clan/newgame/new_game.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_eligibility.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/value/script_value.h"
@@ -66,6 +68,24 @@ void leadersDie() {
 }
 
 void raidBy(int16_t clan) { QueuePendingEvent(-4, 0, clan); }
+
+// The blessing bytes of slots 0..3 (4 stands for learning) that hold from, set to to.
+void setBlessings(int8_t from, int8_t to) {
+    if (CClan* clan = PlayerClan())
+        for (auto& deity : clan->blessingKnowledge)
+            for (int slot = 0; slot < 4; ++slot)
+                if (deity[slot] == from) deity[slot] = to;
+}
+
+// Every tribe but the player's.
+void changeTribeAttitudes(int by) {
+    const CTribe* own = PlayerTribe();
+    for (CTribe* t : Tribes())
+        if (t && t != own) t->scriptValue = int16_t(t->scriptValue + by);
+}
+
+constexpr int kCraftAmulets = 2, kCraftGems = 3;
+constexpr int kEndgameScene = 1374;
 
 void queueRoot(void (RootController::*call)(int), int argument) {
     if (RootController* root = RootController::current())
@@ -126,6 +146,18 @@ void ScenePicker::runCommand(int n) {
     case 13: if (clan) clan->food = 0; break;
     case 21: if (clan) clan->food = 60; break;
     case 14: if (clan) clan->cows = 0; break;
+    case 15: setBlessings(0, 1); break;
+    case 61: setBlessings(1, 0); break;
+    case 16: if (clan) clan->crafts[kCraftAmulets] = 0; break;
+    case 17: if (clan) clan->crafts[kCraftGems] = 0; break;
+    case 19: if (auto* player = ThePlayerClan()) player->resurrectionKnown = 1; break;
+    case 24: if (clan) clan->standing = 15; break;
+    case 26: if (clan) clan->standing = -15; break;
+    case 44:
+        if (auto* player = ThePlayerClan(); player && player->endgameAllowed) QueueScene(kEndgameScene, 0);
+        break;
+    case 46: changeTribeAttitudes(-25); break;
+    case 47: changeTribeAttitudes(25); break;
     case 18: setVar(413, 66); break;
     case 52: setVar(413, 67); break;
     case 20:
@@ -150,8 +182,8 @@ void ScenePicker::runCommand(int n) {
     case 36: raidBy(29); break;
     case 37: raidBy(37); break;
     case 33: raidBy(int16_t(1 + RollDie(25))); break;
-    case 34: scenePickerSwitches().noRandomScenes = 0; break;
-    case 35: scenePickerSwitches().noRandomScenes = 1; break;
+    case 34: ScenePicking.seasonalScenesOff = false; break;
+    case 35: ScenePicking.seasonalScenesOff = true; break;
     case 39: gainTreasures({8, 20, 31, 39, 79, 105, 113}); break;
     case 40: changeMorale(-50); break;
     case 41: changeMorale(50); break;
@@ -160,10 +192,10 @@ void ScenePicker::runCommand(int n) {
         SetGameLength(2);
         RemovePendingScene(1382);
         break;
-    case 48: scenePickerSwitches().landGrab = 1; break;
-    case 49: scenePickerSwitches().diceBias = 1; break;
-    case 50: scenePickerSwitches().diceBias = -1; break;
-    case 51: scenePickerSwitches().diceBias = 0; break;
+    case 48: NewGameState.developerSwitch = true; break;
+    case 49: ScriptDiceMode = 1; break;
+    case 50: ScriptDiceMode = -1; break;
+    case 51: ScriptDiceMode = 0; break;
     case 54:
         for (int i = 0; i <= 46; ++i) Achievements::reportAchievement(i, 100);
         break;

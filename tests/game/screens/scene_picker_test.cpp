@@ -7,6 +7,9 @@
 #include <string>
 
 #include "game/clan/combat/battle_debug.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/tribe.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/screens/picker/scene_picker.h"
 #include "tests/game/screens/story_fixture.h"
@@ -23,7 +26,23 @@ const char* const kPickerScenes = R"(
 .scene 1501
     text "Never."
     end
+.scene 1502
+    $51 = #3 d #6
+    end
 )";
+
+// Three six-sided dice in a scene.
+int Rolled() {
+    CScene scene;
+    scene.StartScene(1502);
+    return ScriptVarGetInt(51);
+}
+
+std::vector<int> TribeAttitudes() {
+    std::vector<int> out;
+    for (const CTribe* t : Tribes()) out.push_back(t->scriptValue);
+    return out;
+}
 
 class Picker : public ScreenTest {
 protected:
@@ -33,7 +52,15 @@ protected:
         LoadScenes(kPickerScenes);
         ScenePicker::digits() = {1, 6, 7, 0};
         battleDebugValues() = {};
-        scenePickerSwitches() = {};
+        ScenePicking.seasonalScenesOff = false;
+        NewGameState.developerSwitch = false;
+        ScriptDiceMode = 0;
+    }
+    void TearDown() override {
+        ScenePicking.seasonalScenesOff = false;
+        NewGameState.developerSwitch = false;
+        ScriptDiceMode = 0;
+        ScreenTest::TearDown();
     }
     ScenePicker* Open() {
         auto* picker = new ScenePicker();
@@ -158,16 +185,27 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
         {52, [](CPlayerClan&) { return ScriptVars[413].ToInt() == 67; }},
         {27, [](CPlayerClan&) { return ScriptVars[110].ToInt() == 5; }},
         {28, [](CPlayerClan&) { return ScriptVars[110].ToInt() == 0; }},
-        {35, [](CPlayerClan&) { return scenePickerSwitches().noRandomScenes == 1; }},
-        {34, [](CPlayerClan&) { return scenePickerSwitches().noRandomScenes == 0; }},
+        {35, [](CPlayerClan&) { return ScenePicking.seasonalScenesOff && PickSeasonalScene() == 0; }},
+        {34, [](CPlayerClan&) { return !ScenePicking.seasonalScenesOff; }},
         {39, [](CPlayerClan& c) { return c.treasures.TreasureOwned(113); }},
         {41, [](CPlayerClan& c) { return c.mood == 50 && c.farmersMood == 50 && c.weaponthanesMood == 50; }},
         {40, [](CPlayerClan& c) { return c.mood == 0 && c.farmersMood == 0; }},
         {42, [](CPlayerClan& c) { return c.thralls.Total() == 15; }},
-        {48, [](CPlayerClan&) { return scenePickerSwitches().landGrab == 1; }},
-        {49, [](CPlayerClan&) { return scenePickerSwitches().diceBias == 1; }},
-        {50, [](CPlayerClan&) { return scenePickerSwitches().diceBias == -1; }},
-        {51, [](CPlayerClan&) { return scenePickerSwitches().diceBias == 0; }},
+        {48, [](CPlayerClan&) { return NewGameState.developerSwitch; }},
+        {49, [](CPlayerClan&) { return ScriptDiceMode == 1 && Rolled() == 6; }},
+        {50, [](CPlayerClan&) { return ScriptDiceMode == -1 && Rolled() == 3; }},
+        {51, [](CPlayerClan&) { return ScriptDiceMode == 0; }},
+        {15, [](CPlayerClan& c) { return c.blessingKnowledge[4][0] == 1 && c.blessingKnowledge[4][3] == 1 &&
+                                         c.blessingKnowledge[4][4] == 0 && c.blessingKnowledge[5][1] == -1; }},
+        {61, [](CPlayerClan& c) { return c.blessingKnowledge[4][0] == 0 && c.blessingKnowledge[5][1] == -1; }},
+        {16, [](CPlayerClan& c) { return c.crafts[2] == 0 && c.crafts[3] == -1; }},
+        {17, [](CPlayerClan& c) { return c.crafts[3] == 0; }},
+        {19, [](CPlayerClan& c) { return c.resurrectionKnown == 1; }},
+        {24, [](CPlayerClan& c) { return c.standing == 15; }},
+        {26, [](CPlayerClan& c) { return c.standing == -15; }},
+        {44, [](CPlayerClan&) { return !IsScenePending(1374); }},
+        {47, [](CPlayerClan&) { return TribeAttitudes() == std::vector<int>{25, 0}; }},
+        {46, [](CPlayerClan&) { return TribeAttitudes() == std::vector<int>{0, 0}; }},
         {22, [](CPlayerClan&) { return ScriptGameDate == 14629 + 33; }},
         {23, [](CPlayerClan&) { return ScriptGameDate == 14629 + 55; }},
         {58, [](CPlayerClan&) { return !CIniFile::instance().getBool("tutorialComplete"); }},
@@ -177,6 +215,15 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
     ASSERT_NE(clan, nullptr);
     clan->mood = clan->farmersMood = clan->weaponthanesMood = 0;
     clan->SetThralls(0);
+    // Known, unknown, the learning slot and a closed slot; amulets and gems not made.
+    for (auto& deity : clan->blessingKnowledge) std::fill(std::begin(deity), std::end(deity), int8_t{0});
+    clan->blessingKnowledge[5][1] = -1;
+    clan->crafts[2] = clan->crafts[3] = -1;
+    clan->endgameAllowed = 0;
+    // Another tribe, and the player's own, which keeps its attitude.
+    ClearTribes();
+    new CTribe("Vale");
+    (new CTribe("Home"))->AddClan(1);
     for (const auto& c : cases) {
         ScenePicker* picker = Open();
         picker->chosenRow = c.n;
@@ -184,6 +231,10 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
         Frames(2);
         EXPECT_TRUE(c.done(*clan)) << c.n << " " << ScenePicker::commandNames()[size_t(c.n - 1)];
     }
+    clan->endgameAllowed = 1;
+    ScenePicker::runCommand(44);
+    EXPECT_TRUE(IsScenePending(1374)) << "the endgame once its flag allows it";
+    ClearTribes();
 }
 
 TEST_F(Picker, SkillsRiseForTheLivingAndTwoLeadersDie) {
