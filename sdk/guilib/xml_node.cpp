@@ -32,8 +32,9 @@ DXMLNode::~DXMLNode() {
 
 DXMLNodePtr DXMLNode::parse(const char* bytes, int32_t size, DXMLParseError* error) {
     if (size < 0) size = 0;
-    std::unique_ptr<char[]> buffer(new char[size_t(size) + kXmlTailZeros]());
+    std::unique_ptr<char[]> buffer(new char[size_t(size) + kXmlTailZeros]);
     if (size > 0) std::memcpy(buffer.get(), bytes, size_t(size));
+    std::memset(buffer.get() + size, 0, kXmlTailZeros);
     const XmlNestingFault fault = FindXmlNestingFault(buffer.get(), size_t(size), kMaxDepth);
     if (fault.text) {
         int32_t row, column;
