@@ -2,8 +2,9 @@
 // elements over 5 materials, against a plain loop doing the same work (a flat tree of rows and
 // tiles placed from their parents, clipped to the screen, and each tile's four vertices and
 // six indices written into its material's batch); and relaying out after one leaf changed,
-// against relaying out after every element changed. Prints both ratios. Then the same frame over 200, 800 and 3200
-// elements (2, 8 and 32 rows), each element's time against the smallest frame's.
+// against relaying out after every element changed. Prints both ratios. Then the same frame
+// over 200, 800 and 3200 elements (2, 8 and 32 rows), each element's time against the
+// smallest frame's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
