@@ -80,7 +80,10 @@ int32_t Decode(std::string bytes, const GameFileSection* first, const GameFileSe
 std::span<const GameFileSection> GameFileSections() { return kGameFileSections; }
 
 std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
+    // Room for as much as the last game took, so that the string does not grow step by step.
+    static size_t lastSize = 0;
     std::string bytes;
+    bytes.reserve(lastSize);
     SaveFileBindMemory(&bytes);
     if (sectionEnds) sectionEnds->clear();
     for (const GameFileSection& s : kGameFileSections) {
@@ -88,6 +91,7 @@ std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
         if (sectionEnds) sectionEnds->push_back(bytes.size());
     }
     SaveFileBindMemory(nullptr);
+    lastSize = bytes.size();
     return bytes;
 }
 

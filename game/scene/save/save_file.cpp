@@ -32,8 +32,13 @@ void ReadBytes(void* out, size_t n) {
 
 template <typename T>
 void WriteLittle(T value) {
-    uint8_t bytes[sizeof(T)];
     auto u = static_cast<std::make_unsigned_t<T>>(value);
+    if (g_memory) {
+        // A byte at a time into the string inlines; an append of 2 or 4 bytes is a call.
+        for (size_t i = 0; i < sizeof(T); ++i) g_memory->push_back(static_cast<char>(u >> (8 * i)));
+        return;
+    }
+    uint8_t bytes[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
     WriteBytes(bytes, sizeof(T));
 }
@@ -41,7 +46,12 @@ void WriteLittle(T value) {
 template <typename T>
 T ReadLittle() {
     uint8_t bytes[sizeof(T)];
-    ReadBytes(bytes, sizeof(T));
+    if (g_memory && g_memory->size() - g_memoryPos >= sizeof(T)) {
+        std::memcpy(bytes, g_memory->data() + g_memoryPos, sizeof(T));
+        g_memoryPos += sizeof(T);
+    } else {
+        ReadBytes(bytes, sizeof(T));
+    }
     std::make_unsigned_t<T> u = 0;
     for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(bytes[i]) << (8 * i);
     return static_cast<T>(u);

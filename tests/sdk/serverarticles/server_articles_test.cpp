@@ -188,6 +188,17 @@ TEST_F(News, ItemFieldsOneByOne) {
     EXPECT_TRUE(ServerArticles::parseNewsList(bytes("<newslist><item/><item/></newslist>"))[1]->image.isNull());
 }
 
+// Past plain ASCII the reply goes through the framework's text first: a letter beyond ASCII,
+// one beyond 16 bits and a NUL byte all reach the article.
+TEST_F(News, RepliesBeyondAsciiAreReadAsText) {
+    const std::string reply = std::string("<newslist><item><title>Gr\xC3\xBC\xC3\x9F""e \xF0\x9F\x98\x80</title>") +
+                              std::string("<description>A\0B</description></item></newslist>", 48);
+    const std::vector<ArticlePtr> got = ServerArticles::parseNewsList(bytes(reply));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0]->title->equals(u"Gr\u00FC\u00DFe \U0001F600"));
+    EXPECT_TRUE(got[0]->description->equals(lang::DStringPtr(lang::DString::fromUTF8("A\xC0\x80""B"))));
+}
+
 TEST_F(News, RepliesThatGiveNoList) {
     for (const std::string& body : std::vector<std::string>{"", "not xml", "<slideshow><item/></slideshow>", "<newslist/>", "<newslist><item>",
                                    "<newslist><x/></newslist>", std::string("<newslist>\xff</newslist>")})
