@@ -8,6 +8,7 @@
 // its player's folder in the build (KeptUserFolder), for the next year to start from.
 #pragma once
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -89,10 +90,13 @@ using k7q::test::ReadWholeFile;
 // screen then looks.
 struct Step {
     const char* name;     // the golden's name, and the step's in messages
-    int x, y;             // a click at design coordinates; x < 0: none
+    int x, y;             // a click at design coordinates; x < 0: none (kBackKey: the back key)
     const char* trace;    // the trace the step waits for ...
     size_t count;         // ... the count-th time in the run
 };
+
+// A step's x that presses the back key (Esc) instead of clicking.
+constexpr int kBackKey = -2;
 
 class PlayedYear : public ::testing::Test {
 protected:
@@ -220,6 +224,7 @@ protected:
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
             if (step.x >= 0) Click(step.x, step.y);
+            if (step.x == kBackKey) k7q::testing::TypeKey(x_.display(), XK_Escape);
             AwaitScreen(run, step);
             if (HasFatalFailure()) return;
         }
