@@ -546,5 +546,24 @@ TEST(SampleSound, EverySoundTheGameNamesIsInTheSampleSet) {
     }
 }
 
+// Every picture that a sample scene names is painted for both layouts: a story picture
+// (textures/Scenes and Scenes~ipad) or a Mythwalk's (textures/Mythwalks and Mythwalks~ipad).
+TEST(SampleScenes, EveryScenePictureIsPaintedForBothLayouts) {
+    const fs::path textures = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures";
+    std::ifstream scenes(fs::path(K7Q_TEST_SOURCE_DIR) / "data" / "scenes" / "scenes.txt");
+    const std::regex picture(R"re(^\s*picture\s+"([A-Za-z0-9_]+)")re");
+    size_t named = 0;
+    for (std::string line; std::getline(scenes, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, picture)) continue;
+        ++named;
+        const std::string file = m[1].str() + ".jpg";
+        const bool story = fs::exists(textures / "Scenes" / file) && fs::exists(textures / "Scenes~ipad" / file);
+        const bool myth = fs::exists(textures / "Mythwalks" / file) && fs::exists(textures / "Mythwalks~ipad" / file);
+        EXPECT_TRUE(story || myth) << "no picture " << file;
+    }
+    EXPECT_GT(named, 300u);
+}
+
 }  // namespace
 }  // namespace zu::test
