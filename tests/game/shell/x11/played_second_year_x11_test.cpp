@@ -106,8 +106,9 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_sacrifice_cows_2", 325, 106, sacrifice.c_str(), 1},
                   {"second_sacrifice_cows_3", 325, 106, sacrifice.c_str(), 1},
                   {"second_sacrifice_made", 80, 440, sacrifice.c_str(), 1},
+                  // A stranger taken in.
                   {"second_scene_stranger", 509, 459, "RootController: scene 146\n", 1},
-                  {"second_magic_after_sacrifice", 800, 173, magic.c_str(), 2},
+                  {"second_magic_after_sacrifice", 720, 148, magic.c_str(), 2},
                   // The River Descent, its first answer the god's.
                   {"second_mythwalk", 813, 360, mythwalk.c_str(), 1},
                   {"second_mythwalk_river", 131, 78, mythwalk.c_str(), 1},
