@@ -138,6 +138,7 @@ TEST_F(SampleData, TutorialsHaveSeventyTwoSteps) {
 
 TEST_F(SampleData, TutorialListsHoldATextForEveryStep) {
     for (const char* name : {"WyMr/tutorial.plist", "WyMr/tutorial_ipad.plist"}) {
+        std::set<std::string> texts;
         PlistDocument doc(name);
         const CArray* steps = asArray(doc.root());
         ASSERT_NE(steps, nullptr) << name;
@@ -147,6 +148,8 @@ TEST_F(SampleData, TutorialListsHoldATextForEveryStep) {
             const CString* text = asString(step->get("text"));
             ASSERT_NE(text, nullptr) << name << " " << n;
             EXPECT_FALSE(text->text().empty()) << name << " " << n;
+            // Each step teaches something of its own.
+            EXPECT_TRUE(texts.insert(text->text()).second) << name << " " << n << " repeats " << text->text();
         }
     }
 }
