@@ -235,6 +235,7 @@ TEST(ReaderText, PagesBecomeTheirWords) {
         {"<style>p { x: 1 }</style><script>var a;</script>seen", "seen"},
         {"  spaced \n\t out  ", "spaced out"},
         {"cut <b", "cut"},
+        {"<>x & y&amp", "x & y&amp"},
     };
     for (const auto& c : cases) EXPECT_EQ(pageTextOf(c.html), c.text) << c.html;
 }
