@@ -163,7 +163,8 @@ void writeEntryText(qmt::io::DDataOutputStream& out, const DStringPtr& text) {
 
 void CacheLoader::readEntryRecords(const qmt::io::DDataInputStreamPtr& in, const qmt::util::DVectorPtr& records,
                                    bool withDroppedText) {
-    const int32_t n = in->readInt();
+    // The version and two texts, and the dropped third.
+    const int32_t n = in->readCount(withDroppedText ? 10 : 8);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t version = in->readInt();
         DStringPtr set = readEntryText(*in);
