@@ -10,6 +10,7 @@
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_label.h"
+#include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/zone_model.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -133,16 +134,6 @@ int mythLoreLevel(int chapter) {
     const CPlayerClan* player = ThePlayerClan();
     if (chapter < 1 || chapter >= 16 || !player) return 2;
     return player->mysteryLevel[chapter];
-}
-
-bool isOutsideLink(const char* url) {
-    if (!url) return false;
-    if (std::strncmp(url, "http://", 7) != 0 && std::strncmp(url, "https://", 8) != 0 &&
-        std::strncmp(url, "mailto:", 7) != 0)
-        return false;
-    for (const char* p = url; *p; ++p)
-        if (static_cast<unsigned char>(*p) <= ' ' || *p == 0x7f) return false;
-    return true;
 }
 
 MythController::MythController() {
@@ -428,7 +419,7 @@ bool MythController::onWebViewNavigate(const char* url) {
     if ((link.size() >= 4 && link.find("http") != std::string::npos) || link.find("mailto") != std::string::npos) {
         openChapter(kContentsChapter);
         // Only a plain address goes to the system, which would run a command line as well.
-        if (isOutsideLink(url)) zu::k7qOSExecRun(url, 0);
+        if (qmt::microedition::midlet::DMIDlet::isOpenableLink(url)) zu::k7qOSExecRun(url, 0);
         else zu::printf("[WEBVIEW] link not opened: %s\n", url);
         return false;
     }

@@ -29,9 +29,6 @@ std::string pageTextOf(const std::string& html);
 const char* readerPageName(int chapter);
 // The lore level of myth c in the player clan: its mystery level for 1..15, else 2.
 int mythLoreLevel(int chapter);
-// Whether a link may be handed to the system: an http, https or mailto address with no
-// blank or control character in it (the OS executor takes command lines too).
-bool isOutsideLink(const char* url);
 
 class MythController : public BaseController {
 public:

@@ -79,6 +79,21 @@ bool StartsWithParentOrLetter(const char* p) {
     return (p[0] == '.' && p[1] == '.' && (p[2] == '/' || p[2] == '\0')) || (p[0] && p[1] == ':');
 }
 
+int Components(const char* text) {
+    int n = 0;
+    for (const char* p = text; *p; ++p)
+        if (*p != '/' && (p == text || p[-1] == '/')) ++n;
+    return n;
+}
+
+// How many leading components of the drive's host paths are its own folder, which changes
+// below it never leave (host::kAnyLinks for raw://, whose paths are the host's own).
+int TrustedDepth(const FileDrive* drive) {
+    if (drive->index == kDriveRaw || !drive->ops || drive->ops->kind != kDriveKindHost) return host::kAnyLinks;
+    const bool data = drive->index == kDriveRom || drive->index == kDriveRam;
+    return Components(drive->root) + (data ? Components(g_dataSubfolder) : 0);
+}
+
 // The host path of a path on a host drive, with the case of the host's names; *missing as
 // host::ResolveCase sets it.
 bool HostPath(FileDrive* drive, const char* path, char* out, bool* missing = nullptr) {
@@ -94,7 +109,7 @@ void* HostOpen(FileDrive* drive, const char* path, const char* modeText, int32_t
     NativeFileSlot* slot = NativeSlotTake();
     if (!slot) return nullptr;
     bool regular = false;
-    slot->fd = host::FileOpen(host, modeText, &regular);
+    slot->fd = host::FileOpen(host, modeText, &regular, TrustedDepth(drive));
     if (slot->fd < 0) {
         NativeSlotFree(slot);
         return nullptr;
@@ -183,7 +198,7 @@ int64_t HostWrite(FileDrive*, const void* buffer, size_t bytes, void* native) {
 bool HostRemove(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::RemoveFile(host);
+    int error = host::RemoveFile(host, TrustedDepth(drive));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR) RecordFile(K7Q_ERR_NOT_FOUND, 1);
     else if (error == EACCES || error == EPERM || error == EROFS)
@@ -195,7 +210,7 @@ bool HostRemove(FileDrive* drive, const char* path) {
 bool HostMakeDirectory(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::MakeDirectory(host);
+    int error = host::MakeDirectory(host, TrustedDepth(drive));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR)
         RecordFile(K7Q_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
@@ -207,7 +222,7 @@ bool HostMakeDirectory(FileDrive* drive, const char* path) {
 bool HostRemoveDirectory(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::RemoveDirectory(host);
+    int error = host::RemoveDirectory(host, TrustedDepth(drive));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR) RecordFile(K7Q_ERR_NOT_FOUND, 1);
     else if (error == ENOTEMPTY || error == EEXIST) RecordFile(K7Q_FILE_ERR_NOT_EMPTY, 1);
@@ -233,7 +248,7 @@ bool HostTruncate(FileDrive* drive, const char* path, int64_t length) {
         RecordFile(K7Q_ERR_NOT_FOUND, 1);
         return false;
     }
-    if (host::TruncateFile(host, length) != 0) {
+    if (host::TruncateFile(host, length, TrustedDepth(drive)) != 0) {
         RecordFile(K7Q_ERR_DEVICE, 2, "Couldn't set length of %s", path);
         return false;
     }
@@ -264,7 +279,7 @@ bool HostFlush(FileDrive*, void*) { return true; }
 bool HostRename(FileDrive* drive, const char* path, const char* newPath) {
     char from[kHostPathSize], to[kHostPathSize];
     if (!HostPath(drive, path, from) || !HostPath(drive, newPath, to)) return false;
-    int error = host::RenamePath(from, to);
+    int error = host::RenamePath(from, to, TrustedDepth(drive));
     if (error == 0) return true;
     RecordHostError(error);
     return false;
@@ -741,7 +756,7 @@ void FileCopyToRam(const char* path) {
     size_t folderLength = slash ? size_t(slash - target) + 1 : 0;
     if (folderLength + std::strlen(sourceName) + 1 > sizeof target) return;
     std::strcpy(target + folderLength, sourceName);
-    host::CopyFileNoOverwrite(source, target);
+    host::CopyFileNoOverwrite(source, target, TrustedDepth(&g_drives[kDriveRam]));
 }
 
 void* MemoryDriveOpen(void* buffer, int64_t length) {

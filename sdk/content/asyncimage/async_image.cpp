@@ -181,7 +181,8 @@ void AsyncImage::loadIndex() {
     if (!in) return;
     try {
         const int64_t now = qmt::lang::DSystem::currentTimeMillis(true);
-        const int32_t count = in->readInt();
+        // Three masked texts each.
+        const int32_t count = in->readCount(6);
         for (int32_t i = 0; i < count; ++i) {
             const DStringPtr written = in->readMaskedString();
             const DStringPtr url = in->readMaskedString();

@@ -106,6 +106,9 @@ int64_t CacheLoader::getCacheFileSize(const DStringPtr& name) {
 bool CacheLoader::deleteCacheFile(const DStringPtr& name) {
     DFilePtr file = DFile::forPath(pathOf(name));
     if (file->exists() && file->isDirectory()) {
+        // An empty folder goes at once, and so does a link to one (the link itself): the walk
+        // never enters what a link names.
+        if (file->remove()) return true;
         DStringPtr base = name->endsWith(DStringPtr(u"/")) ? name : name + u"/";
         if (lang::DStringArrayPtr children = file->list()) {
             for (int i = 0; i < children->length(); ++i) deleteCacheFile(base + DStringPtr(children->elementAt(i)));
@@ -160,7 +163,8 @@ void writeEntryText(qmt::io::DDataOutputStream& out, const DStringPtr& text) {
 
 void CacheLoader::readEntryRecords(const qmt::io::DDataInputStreamPtr& in, const qmt::util::DVectorPtr& records,
                                    bool withDroppedText) {
-    const int32_t n = in->readInt();
+    // The version and two texts, and the dropped third.
+    const int32_t n = in->readCount(withDroppedText ? 10 : 8);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t version = in->readInt();
         DStringPtr set = readEntryText(*in);

@@ -396,9 +396,8 @@ gui::ArticleArrayPtr ServerArticles::loadArticles(int32_t channel, const DString
     if (!in) return nullptr;
     gui::ArticleArrayPtr list;
     try {
-        const int32_t count = in->readInt();
-        // A damaged count must not size the array beyond what the record can hold.
-        list = new gui::ArticleArray(count < 0 ? 0 : std::min(count, in->available()));
+        const int32_t count = in->readCount(gui::Article::kLeastRecordBytes);
+        list = new gui::ArticleArray(count < 0 ? 0 : count);
         for (int32_t i = 0; i < list->length(); ++i) list->setElementAt(i, gui::Article::readArticle(in).raw());
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;

@@ -133,6 +133,37 @@ TEST_F(RecordStores, NamesThatWouldLeaveTheFolderAreRefused) {
     EXPECT_EQ(get(ram() / "UserDefaults.ini"), "settings");
 }
 
+TEST_F(RecordStores, LinksInTheStoreFolderLeadNothingOutOfIt) {
+    const fs::path outside = base_ / "outside";
+    put(outside / "victim", "");  // reads as an empty store
+    // A store whose name links outside: saving replaces the link with the store, deleting
+    // takes the link; the file it named stays as it was.
+    fs::create_directories(ram() / "rms");
+    fs::create_symlink(outside / "victim", ram() / "rms" / "linked");
+    DRecordStorePtr store = DRecordStore::openRecordStore(str("linked"), true);
+    store->addRecord(arrayOf("x"), 0, 1);
+    store->closeRecordStore();
+    EXPECT_FALSE(fs::is_symlink(ram() / "rms" / "linked"));
+    EXPECT_EQ(get(outside / "victim"), "");
+    fs::remove(ram() / "rms" / "linked");
+    fs::create_symlink(outside / "victim", ram() / "rms" / "linked");
+    DRecordStore::deleteRecordStore(str("linked"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ram() / "rms" / "linked")));
+    EXPECT_TRUE(fs::exists(outside / "victim"));
+    // The whole folder a link: no store is written through it.
+    DRecordStore::releaseStatics();
+    fs::remove_all(ram() / "rms");
+    fs::create_directory_symlink(outside, ram() / "rms");
+    EXPECT_NE(raised([] {
+                  DRecordStorePtr s = DRecordStore::openRecordStore(str("prefs"), true);
+                  s->addRecord(arrayOf("y"), 0, 1);
+                  s->closeRecordStore();
+              }),
+              0u);
+    EXPECT_FALSE(fs::exists(outside / "prefs"));
+    EXPECT_EQ(get(outside / "victim"), "");
+}
+
 TEST_F(RecordStores, DroppedStoreLeavesTheListAndIsSaved) {
     {
         DRecordStorePtr store = DRecordStore::openRecordStore(str("drop"), true);

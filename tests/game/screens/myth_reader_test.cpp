@@ -163,6 +163,7 @@ TEST_F(Reader, LinksMoveTheReaderOrGoToTheSystem) {
     EXPECT_EQ(r->chapter, 38);
     EXPECT_EQ(Navigate("https://example.org/a"), 0);
     EXPECT_EQ(Navigate("rm -rf ~ #http"), 0) << "dealt with, but no address";
+    EXPECT_EQ(Navigate("https://example.org/setup.exe"), 0) << "the system would run it";
     EXPECT_EQ(FakePlatform::openedUrls,
               (std::vector<std::string>{"exec mailto:clan@example.org", "exec https://example.org/a"}));
 }
@@ -251,18 +252,6 @@ TEST_F(Reader, OpenManualInsideAScreen) {
     EXPECT_TRUE(story->manualRoot->FindChild("whiteBg", true)->IsVisible());
     EXPECT_EQ(Navigations(), (std::vector<std::string>{"ram://WyMr/Manual/toc.html"}));
     EXPECT_EQ(FakePlatform::webCalls.back().rfind("show 7 ", 0), 0u);
-}
-
-TEST(ReaderLinks, OnlyPlainAddressesGoToTheSystem) {
-    const struct {
-        const char* url;
-        bool outside;
-    } cases[] = {
-        {"http://a.example", true}, {"https://a.example/x?y=1", true}, {"mailto:a@b", true},
-        {"xhttp://a", false},       {"http://a b", false},             {"https://a\n", false},
-        {"javascript:http", false}, {nullptr, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(isOutsideLink(c.url), c.outside) << (c.url ? c.url : "null");
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include "sdk/content/cache/cache_converter.h"
 #include "sdk/content/cache/cache_index.h"
 #include "tests/sdk/content/cache_fixture.h"
@@ -45,6 +48,58 @@ TEST_F(CacheTest, DeletingAFolderTakesEverythingInIt) {
     EXPECT_FALSE(fs::exists(unpacked()));
     EXPECT_TRUE(fs::exists(cache() / "keep.txt"));
     EXPECT_FALSE(CacheLoader::deleteCacheFile(str("none")));
+}
+
+// Links in the cache folder, made by anything but the cache: deleting, writing and appending
+// stay inside the folder, and deleting a link takes the link alone.
+TEST_F(CacheTest, LinksInTheCacheNeverLetAChangeOutOfIt) {
+    const fs::path outside = base_ / "outside";
+    auto outsideFiles = [&] {
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(outside)) names.push_back(fs::relative(e.path(), outside).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const struct {
+        const char* what;
+        const char* link;    // below the cache folder
+        const char* target;  // below outside
+        std::function<bool()> act;
+        bool succeeds;
+    } cases[] = {
+        {"deleting a name that links to a folder", "data0.zip", "", [] { return CacheLoader::deleteCacheFile(str("data0.zip")); },
+         true},
+        {"deleting a folder that holds a link", "unpacked/gfx", "",
+         [] { return CacheLoader::deleteCacheFile(str("unpacked")); }, true},
+        {"deleting through a linked folder", "unpacked", "",
+         [] { return CacheLoader::deleteCacheFile(str("unpacked/gfx/a.png")); }, false},
+        {"deleting a name that links to a file", "data0.zip.state", "gfx/a.png",
+         [] { return CacheLoader::deleteCacheFile(str("data0.zip.state")); }, true},
+        {"writing a file through a linked folder", "unpacked", "",
+         [] { return CacheLoader::writeCacheFile(str("unpacked/gfx/a.png"), arrayOf(std::string("evil"))); }, false},
+        {"appending to a linked archive", "data0.zip", "gfx/a.png",
+         [] {
+             const io::DDataOutputStreamPtr out = CacheLoader::openCacheOutput(str("data0.zip"), true);
+             if (out) out->close();
+             return !out.isNull();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(cache());
+        fs::remove_all(outside);
+        put(outside / "gfx" / "a.png", "png");
+        put(cache() / "keep.txt", "k");
+        fs::create_directories((cache() / c.link).parent_path());
+        fs::create_symlink(outside / c.target, cache() / c.link);
+        EXPECT_EQ(c.act(), c.succeeds) << c.what;
+        EXPECT_EQ(outsideFiles(), (std::vector<std::string>{"gfx", "gfx/a.png"})) << c.what;
+        EXPECT_EQ(get(outside / "gfx" / "a.png"), "png") << c.what;
+        EXPECT_EQ(get(cache() / "keep.txt"), "k") << c.what;
+        if (c.succeeds) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(cache() / c.link))) << c.what;
+        }
+    }
 }
 
 TEST(CacheNames, OnlyNamesThatStayInsideTheirFolderPass) {

@@ -401,9 +401,10 @@ TEST_F(ActionsTest, BuiltInEffects) {
     EXPECT_EQ(g_guiLog, (std::vector<std::string>{"4:4", "4:513", "4:18"}));
 
     run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("example.org/a")));
-    run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("ftp://host/x")));
+    run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("https://host/x")));
     run(GUI_ACTION_OPEN_LINK, 0, nullptr);
-    EXPECT_EQ(g_guiRequests, (std::vector<std::string>{"http://example.org/a", "ftp://host/x"}));
+    run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("ftp://host/x")));  // no plain link: the system never sees it
+    EXPECT_EQ(g_guiRequests, (std::vector<std::string>{"http://example.org/a", "https://host/x"}));
 
     GUIWidgetPtr dialog = Make(5, 0, 0, 50, 50);
     run(GUI_ACTION_OPEN_WINDOW, 0, dialog);

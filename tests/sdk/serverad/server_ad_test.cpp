@@ -353,6 +353,22 @@ TEST_F(Advert, AnAdvertThatIsNotLoadedNeitherShowsNorHides) {
     EXPECT_EQ(ad->current, 0) << "the first update after the reply shows the first banner";
 }
 
+TEST_F(Advert, RegionLinksThatTheSystemWouldRunAreNotOpened) {
+    // Links as a slideshow reply may carry them: the press is taken and reported, nothing opens.
+    for (const char* link : {"/proc/self/exe a b x://", "\"/usr/bin/xterm\" -e sh", "http://shop/setup.exe", "toolexe"}) {
+        ServerAd::releaseAll();
+        ServerAdBannerPtr b = banner("7");
+        addRegion(b, 0, 0, 320, 50, link, "r");
+        lang::DPtr<ServerAd> ad = loadedAd(0, {b});
+        ServerAd::show(0);
+        b->update(0);
+        b->setState(ServerAdBanner::kShown);
+        FakePlatform::openedUrls.clear();
+        EXPECT_TRUE(ad->onPointer(145 + 5, 5, true)) << link;
+        EXPECT_TRUE(opened().empty()) << link << ": " << opened().front();
+    }
+}
+
 TEST_F(Advert, PressesOpenTheRegionLinkOrClose) {
     ServerAdBannerPtr b = banner("7");
     addRegion(b, 0, 0, 10, 10, "bksdk://close", "c");

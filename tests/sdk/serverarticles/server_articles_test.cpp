@@ -285,13 +285,11 @@ TEST_F(News, StoreWritesOnlyStoredArticlesAndSurvivesDamage) {
     ASSERT_EQ(cut->length(), 2);
     EXPECT_EQ(cut->elementAt(0)->id, 1);
     EXPECT_EQ(cut->elementAt(1), nullptr);
-    // A damaged count sizes the list by what the record holds, not by the count.
+    // A count that the record cannot hold is refused before anything is made: no list, as
+    // for a missing store.
     whole[0] = 0x7f;
     ASSERT_TRUE(bk::Utils::writeRecordStore(ServerArticles::getStoreName(0, str("en")), arrayOf(whole)));
-    const ArticleArrayPtr huge = ServerArticles::loadArticles(0, str("en"));
-    ASSERT_TRUE(huge);
-    EXPECT_LE(huge->length(), int32_t(whole.size()));
-    EXPECT_EQ(huge->elementAt(0)->id, 1);
+    EXPECT_FALSE(ServerArticles::loadArticles(0, str("en")));
     whole[0] = 0xff;
     ASSERT_TRUE(bk::Utils::writeRecordStore(ServerArticles::getStoreName(0, str("en")), arrayOf(whole)));
     EXPECT_EQ(ServerArticles::loadArticles(0, str("en"))->length(), 0);

@@ -134,6 +134,8 @@ TEST_F(QcNetwork, PageTemplatesAndTheScorePageAddress) {
     qcPlatform->setSession(str("S 1"));
     n.setUser(user("u1"));
     n.getUser()->setName(str("Ann B"));
+    n.getUser()->setPassword(str("secret 1"));
+    // The password never goes into an address.
     EXPECT_EQ(utf8(n.fillPageTemplate(str("x[L]/[P]/[S]"))), "x" + utf8(bk::Utils::urlEncode(str("Ann B"))) + "//" +
                                                                  utf8(bk::Utils::urlEncode(str("S 1"))));
 

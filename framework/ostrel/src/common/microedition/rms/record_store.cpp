@@ -102,7 +102,8 @@ int32_t parseRecords(const DbyteArrayPtr& bytes, const util::DHashtablePtr& reco
     try {
         bool hasIds = in->readInt() == -1;
         if (!hasIds) in->reset();
-        int32_t count = in->readInt();
+        // Each record: its length, and its id when the store keeps ids.
+        int32_t count = in->readCount(hasIds ? 8 : 4);
         if (count < 0) throwException(lang::DRecordStoreException);
         for (int32_t i = 0; i < count; ++i) {
             int32_t id = hasIds ? in->readInt() : i + 1;

@@ -261,7 +261,8 @@ void BKStatistic::load() {
 
 void BKStatistic::readEvents(const qmt::io::DDataInputStreamPtr& in, const qmt::util::DVectorPtr& events) {
     try {
-        int count = in->readInt();
+        // An event holds at least its type, its parameter count and its time.
+        int count = in->readCount(14);
         for (int i = 0; i < count; ++i) events->addElement(StatisticEvent::readFrom(in));
     } catch (const lang::DExceptionBase& e) {
         if (!isIOFamily(e)) throw;
