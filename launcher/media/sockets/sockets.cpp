@@ -6,6 +6,7 @@
 // a socket that the last poll found idle shows activity.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
@@ -684,12 +685,12 @@ const char* k7qSocketGetString(int32_t property) {
         case 4: ok = host::HostNameGet(g_text, sizeof(g_text)); break;
         case 3: {
             char host[64];
-            host::NetAddress first{};
+            std::vector<host::NetAddress> first;
             char name[1025];
             ok = host::HostNameGet(host, sizeof(host)) &&
-                 host::ResolveHostName(host, host::LookupFamily::kIpv4, false, &first, 1) == 1;
-            if (ok && first.bytes[0] != 0) {
-                ok = host::ReverseLookup(first, name, sizeof(name));
+                 host::ResolveHostName(host, host::LookupFamily::kIpv4, false, 1, &first) && !first.empty();
+            if (ok && first[0].bytes[0] != 0) {
+                ok = host::ReverseLookup(first[0], name, sizeof(name));
                 const char* dot = ok ? std::strchr(name, '.') : nullptr;
                 if (ok) LibStrLCopy(g_text, dot ? dot + 1 : name, sizeof(g_text));
             }
