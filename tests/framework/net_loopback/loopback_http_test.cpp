@@ -149,6 +149,7 @@ TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
     });
     ASSERT_NE(server.port(), 0);
     const std::string eight = std::to_string(k8MiB) + " bytes, sum " + std::to_string(FillerSum(k8MiB));
+    const std::string hundred = std::to_string(k100MB) + " bytes, sum " + std::to_string(FillerSum(k100MB));
     const std::vector<ListedCase> cases = {
         {"b /code-abc", "/code-abc: (null)"},
         {"b /no-space", "/no-space: (null)"},
@@ -161,6 +162,8 @@ TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
         {"b /8mib", "/8mib: (null)"},
         {"s /8mib", "/8mib: status 2, " + eight + ", several frames"},
         {"b /100mb", "/100mb: (null)"},
+        // Streamed, a body never has to fit.
+        {"s /100mb", "/100mb: status 2, " + hundred + ", several frames"},
         {"b /plain", "/plain: hello plain"},
     };
     ExpectListed(RunListed(server, "", Requests(cases)), cases);
