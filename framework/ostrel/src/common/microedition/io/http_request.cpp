@@ -148,8 +148,7 @@ bool DHttpBufferedRequest::seal() {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    body_ = nullptr;
-    body_ = new qmt::io::DByteArrayOutputStream;
+    dropBody();
     return true;
 }
 

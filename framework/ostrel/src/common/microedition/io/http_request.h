@@ -81,7 +81,8 @@ private:
     bool collect(DHttpRequest* request);
     // Makes the whole body once; false when there is no memory for it.
     bool seal();
-    // Lets the collected bytes go, so that the caller hears of a failure with memory to spare.
+    // Lets the collected bytes go (first, then a new empty stream), so that the caller hears
+    // of the end with memory to spare.
     void dropBody();
 
     HttpEventDelegate caller_;
