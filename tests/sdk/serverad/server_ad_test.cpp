@@ -459,9 +459,10 @@ TEST_F(Advert, RibbonAnchors) {
         int32_t x, y, anchor;
         bool horizontal;
     } cases[] = {
-        {1, 2, 160 + 3, 240 + 4, 3, true},   {0, 0, 0 + 3, 240 + 4, 6, true},    {1, 1, 320 + 3, 240 + 4, 10, true},
-        {2, 0, 160 + 3, 0 + 4, 17, false},   {4, 2, 160 + 3, 0 + 4, 17, false},  {3, 1, 160 + 3, 480 + 4, 33, false},
-        {5, 2, 160 + 3, 480 + 4, 33, false}, {6, 0, 160 + 3, 240 + 4, 3, false}, {7, 1, 160 + 3, 240 + 4, 3, false},
+        // The side edges show a column, the top and bottom edges a row.
+        {1, 2, 160 + 3, 240 + 4, 3, false},  {0, 0, 0 + 3, 240 + 4, 6, false},  {1, 1, 320 + 3, 240 + 4, 10, false},
+        {2, 0, 160 + 3, 0 + 4, 17, true},    {4, 2, 160 + 3, 0 + 4, 17, true},  {3, 1, 160 + 3, 480 + 4, 33, true},
+        {5, 2, 160 + 3, 480 + 4, 33, true},  {6, 0, 160 + 3, 240 + 4, 3, true}, {7, 1, 160 + 3, 240 + 4, 3, true},
     };
     ServerAdBannerPtr b = banner();
     lang::DPtr<ServerAd> ad = loadedAd(2, {b});

@@ -518,6 +518,10 @@ TEST_F(Sequence, ASessionForAnUnlinkedUserLinksItToTheAccount) {
     ASSERT_NE(qcPlatform->getActiveUser(), nullptr);
     EXPECT_EQ(utf8(qcPlatform->getActiveUser()->getId()), "gp-3");
     EXPECT_EQ(actions(), std::vector<std::string>{"profile"});
+    // The link request itself recorded the link: the next sequence sends nothing.
+    EXPECT_TRUE(qcPlatform->isLinked(u));
+    EXPECT_EQ(runSequence(u), (std::pair<int32_t, std::string>{0, "S3"}));
+    EXPECT_EQ(actions(), std::vector<std::string>{"profile"});
 }
 
 }  // namespace base_network
