@@ -70,8 +70,6 @@ constexpr OmenRow kOmenRows[] = {
     {38, kCustom, 11, 3, 3, -1},    {40, kCustom, 11, 1, 1, -1},
 };
 
-double SkillOrRating(const CPerson& p, int key) { return key <= 7 ? Skill(p, key) : Rate(p, key); }
-
 }  // namespace
 
 void CPlayerClan::AdviseMythwalks(int16_t mode, bool& done) {
