@@ -117,6 +117,16 @@ bool SayFirstRow(const Row<Ask> (&rows)[N], Ask& a) {
     return false;
 }
 
+// Each free member in slot order speaks the first of the rows that holds (Ask's `p` points to
+// the member asked).
+template <typename Ask, size_t N>
+void EachFreeSays(const Row<Ask> (&rows)[N], Ask& a) {
+    a.f.EachFree([&](int s, const CPerson& p) {
+        a.p = &p, a.s = s;
+        SayFirstRow(rows, a);
+    });
+}
+
 // "A, B and C", "A, B, and C" for more than two (the tribute sentence's joining).
 std::string JoinNames(const std::vector<std::string>& names);
 

@@ -310,10 +310,7 @@ void CPlayerClan::AdviseSacredTime() {
     if (magic < 1) {
         BestMagic(-1);
         a.magicBest = LastBestPerson();
-        f.EachFree([&](int s, const CPerson& p) {
-            a.p = &p, a.s = s;
-            SayFirstRow(kNoMagicRows, a);
-        });
+        EachFreeSays(kNoMagicRows, a);
         return;
     }
 
@@ -340,10 +337,7 @@ void CPlayerClan::AdviseSacredTime() {
     a.headCount = Sat16(crafters.healthy + farmers.healthy + weaponthanes.healthy + hunters.healthy + nobles.healthy +
                         NobleCount(0) + thralls.healthy + f.sick + f.wounded + ChildCount());
 
-    f.EachFree([&](int s, const CPerson& p) {
-        a.p = &p, a.s = s;
-        SayFirstRow(kSacredRows, a);
-    });
+    EachFreeSays(kSacredRows, a);
 }
 
 }  // namespace wymr
