@@ -199,7 +199,7 @@ const char* MythwalkStrength(const MagicAsk& a) {
 
 // The omen lines, once over the build: a blessing the omen asks for, else the omens that
 // need none.
-constexpr MagicRow kOmenLines[] = {
+constexpr MagicRow kMagicOmenLines[] = {
     {OmenBlessing, nullptr, nullptr, &MagicAsk::omenOnce},
     {[](MagicAsk& a) { return a.f.Situation(61) && a.Trader(); }, "magic.sit61_mysteries", nullptr, &MagicAsk::omenOnce},
     {[](MagicAsk& a) { return a.f.Situation(43) && a.W(7); }, "magic.sit43_d7_seeks", nullptr, &MagicAsk::omenOnce},
@@ -261,7 +261,7 @@ constexpr MagicRow kFavourRows[] = {
 
 // Every member still free: the trickster the ring lacks, the tribe's Mythwalk, else the
 // member's estimate of the clan's magic.
-constexpr MagicRow kLastWordRows[] = {
+constexpr MagicRow kMagicLastWords[] = {
     {[](MagicAsk& a) { return a.Sk(kMagic) > 1; }, "magic.trickster_chances", nullptr, &MagicAsk::tricksterSpoke},
     {[](MagicAsk& a) { return (a.Sk(kLeadership) >= 3 || a.T(29)) && !Walked(a.c, 7); }, "magic.tribe_mythwalk_first", nullptr,
      &MagicAsk::tribeSpoke},
@@ -368,7 +368,7 @@ void CPlayerClan::AdviseMagic() {
     a.tricksterSpoke = !noTrickster;
     a.tribeSpoke = tribe > 0;
     EachFreeSays(kTroubleRows, a);
-    EachFreeSays(kOmenLines, a);
+    EachFreeSays(kMagicOmenLines, a);
 
     bool done = false;
     AdviseMythwalks(0, done);
@@ -378,7 +378,7 @@ void CPlayerClan::AdviseMagic() {
     EachFreeSays(kKnowledgeRows, a);
     EachFreeSays(kHolyPlaceRows, a);
     EachFreeSays(kFavourRows, a);
-    EachFreeSays(kLastWordRows, a);
+    EachFreeSays(kMagicLastWords, a);
 }
 
 void CPlayerClan::AdviseSendMythwalk() {

@@ -77,7 +77,7 @@ constexpr BlessingOmen kBlessingOmens[] = {
 };
 
 // The other omens the member speaks of: the omen, whether the member fits, and the line.
-struct OmenLine {
+struct SacredOmenLine {
     int16_t omen;
     bool (*fits)(SacredAsk&);
     const char* line;
@@ -89,7 +89,7 @@ Said WarMagicOmen(SacredAsk& a) {
     return n > 0 ? Words("sacred.omen16_war_magic", {Num(n)}) : Words("sacred.omen16_cannot_prepare");
 }
 
-constexpr OmenLine kOmenLines[] = {
+constexpr SacredOmenLine kSacredOmenLines[] = {
     {1, SkillAbove2<kBargaining>, "sacred.omen1_crafts"},
     {2, SkillAbove2<kBargaining>, "sacred.omen2_trade_goods"},
     {3, SkillAbove2<kPlants>, "sacred.omen3_barley"},
@@ -125,7 +125,7 @@ bool SayOmen(SacredAsk& a) {
         else if (a.mysteriesOpen) a.f.Say(a.s, b.mysteries);
         return true;
     }
-    for (const OmenLine& o : kOmenLines) {
+    for (const SacredOmenLine& o : kSacredOmenLines) {
         if (o.omen != a.omen) continue;
         if (!o.fits(a)) return false;
         if (o.line) {
