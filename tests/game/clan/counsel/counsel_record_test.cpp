@@ -47,11 +47,14 @@ protected:
         p->magic = static_cast<int16_t>(roll(-8, 12));
         for (uint8_t& points : p->clanFlags) points = static_cast<uint8_t>(chance(3) ? roll(1, 4) : 0);
         p->shrineMask = p->templeMask = p->greatTempleMask = p->otherHolyPlaceMask = 0;
+        const bool everyBlessingKnown = chance(5);
         for (int d = 1; d <= kDeities; ++d) {
             for (int s = 0; s < 4; ++s) {
                 p->blessingKnowledge[d - 1][s] = static_cast<int8_t>(chance(3) ? 1 : 0);
                 p->blessingCountdown[d - 1][s] = static_cast<uint8_t>(chance(6) ? 4 : 0);
             }
+            if (everyBlessingKnown)
+                for (int s = 0; s < 4; ++s) p->blessingKnowledge[d - 1][s] = 1;
             uint32_t* masks[] = {&p->shrineMask, &p->templeMask, &p->greatTempleMask, &p->otherHolyPlaceMask};
             if (const int level = roll(0, 12); level >= 1 && level <= 4) *masks[level - 1] |= DeityBit(d);
         }
@@ -68,6 +71,7 @@ protected:
         }
         p->weaponthanes = {static_cast<int16_t>(roll(0, 30)), 0, static_cast<int16_t>(roll(0, 4)),
                            static_cast<int16_t>(roll(0, 8))};
+        if (chance(6)) p->weaponthanes = {0, 0, 0, static_cast<int16_t>(roll(0, 3))};
         p->nobles = {static_cast<int16_t>(roll(0, 5)), 0, 0, 0};
         p->crafters = {static_cast<int16_t>(roll(0, 50)), 0, 0, 0};
         p->standing = static_cast<int16_t>(roll(-5, 20));
