@@ -3,10 +3,10 @@
 // digest per clan and screen of every seat's line id and words. Rewriting a builder must leave
 // the record as it is; a mismatch prints what the screen says now. A change of the counsel
 // itself writes the record anew with K7Q_WRITE_GOLDEN=1.
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>
 
 #include "tests/game/clan/counsel/counsel_fixture.h"
+#include "tests/support/golden_lines.h"
 
 using namespace wymr;
 
@@ -155,15 +155,8 @@ TEST_F(CounselRecordTest, ScreensGiveTheRecordedCounselOverDrawnClans) {
             says.push_back(records[k]);
         }
     }
-    const std::string path = std::string(K7Q_TEST_SOURCE_DIR) + "/tests/game/clan/counsel/golden/counsel_record.txt";
-    if (const char* write = std::getenv("K7Q_WRITE_GOLDEN"); write && std::string(write) == "1") {
-        std::ofstream out(path);
-        for (const std::string& line : got) out << line << "\n";
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::vector<std::string> want;
-    for (std::string line; std::getline(in, line);) want.push_back(line);
+    const char* path = "tests/game/clan/counsel/golden/counsel_record.txt";
+    const std::vector<std::string> want = k7q_test::GoldenLines(path, got);
     ASSERT_EQ(want.size(), got.size()) << path;
     int differ = 0;
     for (size_t i = 0; i < got.size() && differ < 5; ++i)
