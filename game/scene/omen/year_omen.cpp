@@ -33,22 +33,79 @@ int OwnedTreasureKinds() {
 }
 void AddVar(int16_t n, int delta) { ScriptVarSetInt(n, ScriptVarGetInt(n) + delta); }
 
-// The outcome of last year's omen, before the new one is drawn.
+// Omen codes the draw and the effects name.
+constexpr int16_t kOmenGoodExploring = 11;  // becomes the bad one while exploring is safe
+constexpr int16_t kOmenBadExploring = 12;   // an ill omen for exploring
+constexpr int16_t kOmenFirstYear = 19;      // the tutorial's first Sacred Time always brings it
+constexpr int16_t kOmenHolyMountain = 44;   // never twice in a row: the second becomes no omen
+constexpr int16_t kOmenAskedMythwalk = 57;  // refused in the first years of a game
+constexpr int16_t kNoOmen = 68;             // no omen received
+constexpr int16_t kOmenMagicGain = 69;      // the clan's magic one point up
+constexpr int16_t kOmenMagicLoss = 70;      // and one point down
+
+// The outcome of last year's omen, before the new one is drawn: a value raised and a scene.
+struct PreviousOutcome {
+    int16_t code;
+    int16_t var;  // 0: none
+    int add;
+    int32_t scene;
+};
+constexpr PreviousOutcome kPreviousOutcomes[] = {
+    {45, 0, 0, 397},
+    {48, 548, 1, 411},  // variable 548 counts the years after omen 48
+    {52, kVarLostRitesArea1, 1, 404},
+    {53, 0, 0, 403},
+    {54, 0, 0, 412},
+    {55, kVarLostRitesArea2, 1, 420},
+    {56, kVarLostRitesArea7, 2, 421},
+};
+
 void PreviousOmenOutcome(int p) {
-    struct Outcome {
-        int code;
-        int16_t var;
-        int add;
-        int32_t scene;
-    };
-    constexpr Outcome kOutcomes[] = {{45, 0, 0, 397},   {48, 548, 1, 411}, {52, 544, 1, 404}, {53, 0, 0, 403},
-                                     {54, 0, 0, 412},   {55, 546, 1, 420}, {56, 551, 2, 421}};
-    for (const Outcome& o : kOutcomes)
+    for (const PreviousOutcome& o : kPreviousOutcomes)
         if (o.code == p) {
             if (o.var) AddVar(o.var, o.add);
             QueueScene(o.scene, 0);
         }
 }
+
+// An omen told by a scene now, whose outcome's scene comes a year (11 units) later.
+struct OmenScenePair {
+    int16_t code;
+    int32_t now, later;
+};
+constexpr OmenScenePair kScenePairs[] = {
+    {0, 380, 381},  {1, 382, 383},  {2, 383, 382},  {5, 384, 385},  {35, 384, 385}, {6, 385, 384},
+    {36, 385, 384}, {7, 386, 387},  {8, 387, 386},  {17, 388, 389}, {18, 389, 388}, {43, 389, 388},
+    {21, 390, 391}, {23, 393, 392}, {27, 394, 395}, {28, 395, 394}, {31, 409, 410}, {32, 410, 409},
+};
+
+// An omen whose outcome alone is queued, after its countdown; some first keep, in a variable,
+// the value that the outcome will compare with.
+struct OmenOutcome {
+    int16_t code;
+    int32_t scene;
+    int16_t countdown;
+    int16_t keepIn = 0;  // 0: nothing kept
+    int32_t (*kept)() = nullptr;
+};
+constexpr OmenOutcome kOutcomes[] = {
+    {kOmenHolyMountain, 407, 11, kVarHolyMountainOmenCopy, [] { return ScriptVarGetInt(kVarHolyMountainOmenSource); }},
+    {46, 418, 11, kVarNorthwestOmenCopy, [] { return ScriptVarGetInt(kVarNorthwestOmenSource); }},
+    {47, 419, 22, kVarOmenTreasureKinds, [] { return int32_t(OwnedTreasureKinds()); }},
+    {49, 396, 11},
+    {50, 399, 11, kVarOmenCows, [] { return int32_t(ClanLink().Cows()); }},
+    {51, 405, 11},
+    {kOmenAskedMythwalk, 414, 11, kVarMythwalkAttempted, [] { return int32_t(0); }},
+    {58, 417, 10},
+};
+
+// An omen that a deity wants the clan to learn of it (0: any deity of the list): no omen at all
+// when nothing is left to learn.
+struct LearningOmen {
+    int16_t code;
+    int deity;
+};
+constexpr LearningOmen kLearningOmens[] = {{52, 6}, {53, 13}, {54, 14}, {55, 17}, {56, 18}, {61, 0}};
 
 void QueuePair(int32_t now, int32_t later) {
     QueueScene(now, 0);
@@ -56,69 +113,18 @@ void QueuePair(int32_t now, int32_t later) {
 }
 
 int ApplyOmen(int code) {
-    switch (code) {
-    case 0: QueuePair(380, 381); break;
-    case 1: QueuePair(382, 383); break;
-    case 2: QueuePair(383, 382); break;
-    case 5:
-    case 35: QueuePair(384, 385); break;
-    case 6:
-    case 36: QueuePair(385, 384); break;
-    case 7: QueuePair(386, 387); break;
-    case 8: QueuePair(387, 386); break;
-    case 11:
-        if (ScriptVarGetInt(386) != 0) code = 12;
-        break;
-    case 17: QueuePair(388, 389); break;
-    case 18:
-    case 43: QueuePair(389, 388); break;
-    case 21: QueuePair(390, 391); break;
-    case 23: QueuePair(393, 392); break;
-    case 27: QueuePair(394, 395); break;
-    case 28: QueuePair(395, 394); break;
-    case 31: QueuePair(409, 410); break;
-    case 32: QueuePair(410, 409); break;
-    case 44:
-        ScriptVarSetInt(547, ScriptVarGetInt(408));
-        QueueScene(407, 11);
-        break;
-    case 46:
-        ScriptVarSetInt(552, ScriptVarGetInt(397));
-        QueueScene(418, 11);
-        break;
-    case 47:
-        ScriptVarSetInt(553, OwnedTreasureKinds());
-        QueueScene(419, 22);
-        break;
-    case 49: QueueScene(396, 11); break;
-    case 50:
-        ScriptVarSetInt(543, ClanLink().Cows());
-        QueueScene(399, 11);
-        break;
-    case 51: QueueScene(405, 11); break;
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 56: {
-        constexpr int kDeities[] = {6, 13, 14, 17, 18};
-        if (UnknownBlessings(kDeities[code - 52]) == 0) code = 68;
-        break;
-    }
-    case 61:
-        if (UnknownBlessings(0) == 0) code = 68;
-        break;
-    case 57:
-        ScriptVarSetInt(550, 0);
-        QueueScene(414, 11);
-        break;
-    case 58: QueueScene(417, 10); break;
-    case 69:
-    case 70:
-        ClanLink().ChangeMagic(code == 69 ? 1 : -1);
-        break;
-    default: break;
-    }
+    for (const OmenScenePair& pair : kScenePairs)
+        if (pair.code == code) QueuePair(pair.now, pair.later);
+    for (const OmenOutcome& o : kOutcomes)
+        if (o.code == code) {
+            if (o.keepIn) ScriptVarSetInt(o.keepIn, o.kept());
+            QueueScene(o.scene, o.countdown);
+        }
+    for (const LearningOmen& l : kLearningOmens)
+        if (l.code == code && UnknownBlessings(l.deity) == 0) return kNoOmen;
+    if (code == kOmenGoodExploring && ScriptVarGetInt(kVarSafeExploration) != 0) return kOmenBadExploring;
+    if (code == kOmenMagicGain) ClanLink().ChangeMagic(1);
+    if (code == kOmenMagicLoss) ClanLink().ChangeMagic(-1);
     return code;
 }
 }  // namespace
@@ -129,7 +135,7 @@ int16_t DrawYearOmen() {
     const int p = YearOmen;
     PreviousOmenOutcome(p);
     const int a = p == -1 ? 0 : OmenValue(p);
-    const int b = ScriptVarGetInt(168);
+    const int b = ScriptVarGetInt(kVarDifficulty);
     const int t = ClanLink().ProblemCount();
     const int year = GameYear();
     int code = p;
@@ -139,23 +145,23 @@ int16_t DrawYearOmen() {
         while (drawn == code);
         code = drawn;
         const int f = OmenValue(code);
-        if (code == 57 && year < 1337 - 2 * b) continue;
+        if (code == kOmenAskedMythwalk && year < 1337 - 2 * b) continue;
         if (f < 0 && !(year > 1337 - 2 * b && a >= 0)) continue;
         if (b == 1 && f == -2 && ScriptRand() % 3 != 0) continue;
         if (i == 1 && ((t > 2 * b && f < 0) || (b == 3 && f > 0 && a > 0))) continue;
         break;
     }
-    if (ScriptVarGetInt(257) != 0 && year == 1329) code = 19;
-    if (code == p && p == 44) code = 68;
+    if (ScriptVarGetInt(kVarTutorial) != 0 && year == 1329) code = kOmenFirstYear;
+    if (code == p && p == kOmenHolyMountain) code = kNoOmen;
     code = ApplyOmen(code);
     YearOmen = static_cast<int16_t>(code);
-    ScriptVarSetInt(361, code);
+    ScriptVarSetInt(kVarYearOmen, code);
     return YearOmen;
 }
 
 void ClearYearOmen() {
     YearOmen = -1;
-    ScriptVarSetInt(361, 0);
+    ScriptVarSetInt(kVarYearOmen, 0);
 }
 
 void SetOmenTexts(std::vector<std::string> texts) { g_texts = std::move(texts); }
