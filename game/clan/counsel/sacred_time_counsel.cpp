@@ -43,8 +43,8 @@ struct SacredAsk {
             if (c.BlessingState(d, slot) == 0) return true;
         return false;
     }
-    // The line of a blessing the member does not find in the ring: a worshipper elsewhere by
-    // name, or nobody.
+    // What a line adds when no ring member worships deity d: a worshipper outside the ring by
+    // name, or that there is none.
     std::string WorshipperElsewhere(int d, const char* named, const char* nobody) const {
         if (c.RingHasWorshipper(DeityBit(d), false)) return "";
         const CPerson* k = c.Person(c.RandomWorshipper(DeityBit(d)));
