@@ -43,7 +43,8 @@ constexpr int16_t kNoOmen = 68;             // no omen received
 constexpr int16_t kOmenMagicGain = 69;      // the clan's magic one point up
 constexpr int16_t kOmenMagicLoss = 70;      // and one point down
 
-// The outcome of last year's omen, before the new one is drawn: a value raised and a scene.
+// The outcome of last year's omen, before the new one is drawn: a value raised (variables 548;
+// 544, 546 and 551, the lost rites of areas 1, 2 and 7) and a scene.
 struct PreviousOutcome {
     int16_t code;
     int16_t var;  // 0: none
@@ -51,13 +52,8 @@ struct PreviousOutcome {
     int32_t scene;
 };
 constexpr PreviousOutcome kPreviousOutcomes[] = {
-    {45, 0, 0, 397},
-    {48, 548, 1, 411},  // variable 548 counts the years after omen 48
-    {52, kVarLostRitesArea1, 1, 404},
-    {53, 0, 0, 403},
-    {54, 0, 0, 412},
-    {55, kVarLostRitesArea2, 1, 420},
-    {56, kVarLostRitesArea7, 2, 421},
+    {45, 0, 0, 397}, {48, 548, 1, 411}, {52, 544, 1, 404}, {53, 0, 0, 403},
+    {54, 0, 0, 412}, {55, 546, 1, 420}, {56, 551, 2, 421},
 };
 
 void PreviousOmenOutcome(int p) {
@@ -69,34 +65,66 @@ void PreviousOmenOutcome(int p) {
 }
 
 // An omen told by a scene now, whose outcome's scene comes a year (11 units) later.
-struct OmenScenePair {
-    int16_t code;
-    int32_t now, later;
-};
-constexpr OmenScenePair kScenePairs[] = {
-    {0, 380, 381},  {1, 382, 383},  {2, 383, 382},  {5, 384, 385},  {35, 384, 385}, {6, 385, 384},
-    {36, 385, 384}, {7, 386, 387},  {8, 387, 386},  {17, 388, 389}, {18, 389, 388}, {43, 389, 388},
-    {21, 390, 391}, {23, 393, 392}, {27, 394, 395}, {28, 395, 394}, {31, 409, 410}, {32, 410, 409},
-};
+void QueuePair(int32_t now, int32_t later) {
+    QueueScene(now, 0);
+    QueueScene(later, 11);
+}
 
-// An omen whose outcome alone is queued, after its countdown; some first keep, in a variable,
-// the value that the outcome will compare with.
-struct OmenOutcome {
+// What an omen does as it comes: most tell of a scene now and queue the outcome a year later;
+// some queue the outcome alone, after keeping the value that the outcome will compare with.
+struct OmenEffect {
     int16_t code;
-    int32_t scene;
-    int16_t countdown;
-    int16_t keepIn = 0;  // 0: nothing kept
-    int32_t (*kept)() = nullptr;
+    void (*apply)();
 };
-constexpr OmenOutcome kOutcomes[] = {
-    {kOmenHolyMountain, 407, 11, kVarHolyMountainOmenCopy, [] { return ScriptVarGetInt(kVarHolyMountainOmenSource); }},
-    {46, 418, 11, kVarNorthwestOmenCopy, [] { return ScriptVarGetInt(kVarNorthwestOmenSource); }},
-    {47, 419, 22, kVarOmenTreasureKinds, [] { return int32_t(OwnedTreasureKinds()); }},
-    {49, 396, 11},
-    {50, 399, 11, kVarOmenCows, [] { return int32_t(ClanLink().Cows()); }},
-    {51, 405, 11},
-    {kOmenAskedMythwalk, 414, 11, kVarMythwalkAttempted, [] { return int32_t(0); }},
-    {58, 417, 10},
+constexpr OmenEffect kOmenEffects[] = {
+    {0, [] { QueuePair(380, 381); }},
+    {1, [] { QueuePair(382, 383); }},
+    {2, [] { QueuePair(383, 382); }},
+    {5, [] { QueuePair(384, 385); }},
+    {35, [] { QueuePair(384, 385); }},
+    {6, [] { QueuePair(385, 384); }},
+    {36, [] { QueuePair(385, 384); }},
+    {7, [] { QueuePair(386, 387); }},
+    {8, [] { QueuePair(387, 386); }},
+    {17, [] { QueuePair(388, 389); }},
+    {18, [] { QueuePair(389, 388); }},
+    {43, [] { QueuePair(389, 388); }},
+    {21, [] { QueuePair(390, 391); }},
+    {23, [] { QueuePair(393, 392); }},
+    {27, [] { QueuePair(394, 395); }},
+    {28, [] { QueuePair(395, 394); }},
+    {31, [] { QueuePair(409, 410); }},
+    {32, [] { QueuePair(410, 409); }},
+    {kOmenHolyMountain,
+     [] {
+         ScriptVarSetInt(kVarHolyMountainOmenCopy, ScriptVarGetInt(kVarHolyMountainOmenSource));
+         QueueScene(407, 11);
+     }},
+    {46,
+     [] {
+         ScriptVarSetInt(kVarNorthwestOmenCopy, ScriptVarGetInt(kVarNorthwestOmenSource));
+         QueueScene(418, 11);
+     }},
+    {47,
+     [] {
+         ScriptVarSetInt(kVarOmenTreasureKinds, OwnedTreasureKinds());
+         QueueScene(419, 22);
+     }},
+    {49, [] { QueueScene(396, 11); }},
+    {50,
+     [] {
+         ScriptVarSetInt(kVarOmenCows, ClanLink().Cows());
+         QueueScene(399, 11);
+     }},
+    {51, [] { QueueScene(405, 11); }},
+    {kOmenAskedMythwalk,
+     [] {
+         ScriptVarSetInt(kVarMythwalkAttempted, 0);
+         QueueScene(414, 11);
+     }},
+    {58, [] { QueueScene(417, 10); }},
+    {kOmenMagicGain, [] { ClanLink().ChangeMagic(1); }},
+    {kOmenMagicLoss, [] { ClanLink().ChangeMagic(-1); }},
 };
 
 // An omen that a deity wants the clan to learn of it (0: any deity of the list): no omen at all
@@ -107,24 +135,13 @@ struct LearningOmen {
 };
 constexpr LearningOmen kLearningOmens[] = {{52, 6}, {53, 13}, {54, 14}, {55, 17}, {56, 18}, {61, 0}};
 
-void QueuePair(int32_t now, int32_t later) {
-    QueueScene(now, 0);
-    QueueScene(later, 11);
-}
-
+// The omen's effect; the code it ends as.
 int ApplyOmen(int code) {
-    for (const OmenScenePair& pair : kScenePairs)
-        if (pair.code == code) QueuePair(pair.now, pair.later);
-    for (const OmenOutcome& o : kOutcomes)
-        if (o.code == code) {
-            if (o.keepIn) ScriptVarSetInt(o.keepIn, o.kept());
-            QueueScene(o.scene, o.countdown);
-        }
+    for (const OmenEffect& e : kOmenEffects)
+        if (e.code == code) e.apply();
     for (const LearningOmen& l : kLearningOmens)
         if (l.code == code && UnknownBlessings(l.deity) == 0) return kNoOmen;
     if (code == kOmenGoodExploring && ScriptVarGetInt(kVarSafeExploration) != 0) return kOmenBadExploring;
-    if (code == kOmenMagicGain) ClanLink().ChangeMagic(1);
-    if (code == kOmenMagicLoss) ClanLink().ChangeMagic(-1);
     return code;
 }
 }  // namespace
