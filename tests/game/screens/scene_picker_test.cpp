@@ -67,6 +67,13 @@ protected:
         view_->AddElement(picker);
         return picker;
     }
+    // The command of row n, chosen in the debug view, and the frames that close the picker.
+    void RunRow(int n) {
+        ScenePicker* picker = Open();
+        picker->chosenRow = n;
+        picker->doDebug();
+        Frames(2);
+    }
     static void SetScene(int n) { ScenePicker::digits() = {n / 1000, n / 100 % 10, n / 10 % 10, n % 10}; }
     static bool Enabled(zu::CZuUIElement* e) {
         auto* b = dynamic_cast<zu::CZuUIButton*>(e);
@@ -225,16 +232,66 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
     new CTribe("Vale");
     (new CTribe("Home"))->AddClan(1);
     for (const auto& c : cases) {
-        ScenePicker* picker = Open();
-        picker->chosenRow = c.n;
-        picker->doDebug();
-        Frames(2);
+        RunRow(c.n);
         EXPECT_TRUE(c.done(*clan)) << c.n << " " << ScenePicker::commandNames()[size_t(c.n - 1)];
     }
     clan->endgameAllowed = 1;
     ScenePicker::runCommand(44);
     EXPECT_TRUE(IsScenePending(1374)) << "the endgame once its flag allows it";
     ClearTribes();
+}
+
+// The shrines, threats, raids, the tribe's Mythwalk and the long game, and the rows that do
+// nothing.
+TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
+    using Check = std::function<bool(CPlayerClan&)>;
+    auto raidBy = [](int16_t clan) {
+        return [clan](CPlayerClan&) {
+            return !PendingScenes().empty() && PendingScenes().back().kind == kPendingRaidOnPlayer &&
+                   PendingScenes().back().Target() == clan;
+        };
+    };
+    const struct {
+        int n;
+        Check done;
+    } cases[] = {
+        {1, [](CPlayerClan& c) { return c.shrineMask == DeityBit(10); }},
+        {2, [](CPlayerClan& c) { return c.shrineMask == (DeityBit(10) | DeityBit(13)); }},
+        {3, [](CPlayerClan& c) { return c.shrineMask == (DeityBit(10) | DeityBit(13) | DeityBit(20)); }},
+        {6, [](CPlayerClan&) { return ScriptVars[83].ToInt() == 0; }},
+        {8, [](CPlayerClan&) { return ScriptVars[109].ToInt() == 0; }},
+        {25, [](CPlayerClan& c) { return c.mythwalkActive[6]; }},
+        {30, raidBy(34)},
+        {31, raidBy(41)},
+        {32, raidBy(42)},
+        {36, raidBy(29)},
+        {37, raidBy(37)},
+        {33,
+         [](CPlayerClan&) {
+             return PendingScenes().back().kind == kPendingRaidOnPlayer && PendingScenes().back().Target() >= 2 &&
+                    PendingScenes().back().Target() <= 26;
+         }},
+        {43, [](CPlayerClan&) { return ScriptVars[76].ToInt() == 2 && !IsScenePending(1382); }},
+        // Nothing changes: the food stays, and the queue holds the six raids alone.
+        {29, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
+        {53, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
+        {55, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
+    };
+    CPlayerClan* clan = ThePlayerClan();
+    ASSERT_NE(clan, nullptr);
+    clan->shrineMask = 0;
+    clan->food = 500;
+    clan->mythwalkActive[6] = false;
+    ScriptVarSetInt(83, 3);
+    ScriptVarSetInt(109, 3);
+    ScriptVarSetInt(76, 1);
+    ClearPendingScenes();
+    QueueScene(1382, 5);
+    for (const auto& c : cases) {
+        RunRow(c.n);
+        EXPECT_TRUE(c.done(*clan)) << c.n << " " << ScenePicker::commandNames()[size_t(c.n - 1)];
+    }
+    ClearPendingScenes();
 }
 
 TEST_F(Picker, SkillsRiseForTheLivingAndTwoLeadersDie) {
