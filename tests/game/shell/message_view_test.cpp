@@ -134,5 +134,30 @@ TEST_F(MessageView, TheBackKeyAnswersZeroAndDoubleActionsAnswerOnce) {
     EXPECT_EQ(later.answers, std::vector<int>{0});
 }
 
+// Asks again from inside its answer, as a failed load reports itself after its question.
+struct AskingAgain : CUIAlertViewDelegate {
+    void didDismissWithButtonIndex(CMessageView*, int index) override {
+        answers.push_back(index);
+        shownWhenAnswered = CMessageView::current();
+        if (answers.size() == 1) CMessageView::show("Error", "Unable to load game", this, "OK", nullptr);
+    }
+    std::vector<int> answers;
+    CMessageView* shownWhenAnswered = nullptr;
+};
+
+TEST_F(MessageView, AnAlertAskedInTheAnswerShows) {
+    AskingAgain asker;
+    CMessageView::show("Restore?", "r", &asker, "Cancel", "Yes");
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.shownWhenAnswered, nullptr) << "the first alert closed before it answered";
+    ASSERT_NE(CMessageView::current(), nullptr);
+    EXPECT_STREQ(CZuUILabel::GetCaption(CMessageView::current()->FindChild("title", true)), "Error");
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.answers, (std::vector<int>{1, 1}));
+    EXPECT_EQ(CMessageView::current(), nullptr);
+}
+
 }  // namespace
 }  // namespace zu::test
