@@ -155,6 +155,13 @@ void CacheLoader::stop() {
     closeOutput();
 }
 
+void CacheLoader::abandon(const CacheEntry* entry) {
+    if (!currentEntry || currentEntry.raw() != entry) return;
+    stop();
+    // The checksum running so far belongs to files about to go.
+    runningCrc = nullptr;
+}
+
 void CacheLoader::closeOutput() {
     qmt::io::DDataOutputStreamPtr out = output;
     output = nullptr;
@@ -450,6 +457,15 @@ void CacheLoader::onArchiveData(CacheArchive* archive, const qmt::io::DDataInput
         // A short read leaves the rest of the array unwritten: only what came is kept.
         const int32_t got = stream->read(bytes, 0, n);
         if (got <= 0) return;
+        // The index says how long the archive is and the request asked for the rest of it:
+        // bytes past that are not this archive's, and the file would grow until its
+        // checksum fails at the end. A retry starts the archive afresh.
+        if (got > archive->info->size - archive->downloadedSize) {
+            closeOutput();
+            discardArchive(archive);
+            return failArchive();
+        }
+        archive->downloadedSize += got;
         retries = 0;
         CacheArchiveStatePtr state = stateOf(archive);
         if (!runningCrc) runningCrc = new CRC32(state->crc);
