@@ -33,6 +33,10 @@ void AnswerDelegate(int buttonIndex) {
 
 }  // namespace
 
+CUIAlertViewDelegate::~CUIAlertViewDelegate() {
+    if (g_delegate == this) g_delegate = nullptr;
+}
+
 CMessageView* CMessageView::current() { return g_alert; }
 
 void CMessageView::show(const char* title, const char* text, CUIAlertViewDelegate* delegate,

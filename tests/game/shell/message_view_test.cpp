@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,26 @@ TEST_F(MessageView, TheBackKeyAnswersZeroAndDoubleActionsAnswerOnce) {
     CMessageView::dismissByBack();
     Frames(3);
     EXPECT_EQ(later.answers, std::vector<int>{0});
+}
+
+// Stands in the memory of an asker that died, to tell whether the alert still calls it.
+struct Successor : CUIAlertViewDelegate {
+    void didDismissWithButtonIndex(CMessageView*, int) override { called = true; }
+    bool called = false;
+};
+
+TEST_F(MessageView, AnAskerThatDiedIsNotAnswered) {
+    alignas(Asker) alignas(Successor) unsigned char storage[sizeof(Asker) > sizeof(Successor) ? sizeof(Asker)
+                                                                                               : sizeof(Successor)];
+    auto* asker = new (storage) Asker;
+    CMessageView::show("Really Quit?", "q", asker, "Cancel", "Yes");
+    asker->~Asker();
+    auto* successor = new (storage) Successor;
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(CMessageView::current(), nullptr);
+    EXPECT_FALSE(successor->called);
+    successor->~Successor();
 }
 
 // Asks again from inside its answer, as a failed load reports itself after its question.
