@@ -23,8 +23,11 @@ int& Errno();
 void CrtStart();
 void CrtEnd();
 bool CrtStarted();
-// Unload while the layer still runs (the game left through k7qDeviceExit).
+// Unload while the layer still runs (the game left through k7qDeviceExit): the run's exit
+// functions are dropped without being called.
 void CrtDetach();
+// Whether the function is among this run's exit functions (atexit).
+bool CrtAtExitListed(void (*function)());
 // The layer's global locks (0 when the thread extension is missing): 0 static mutexes,
 // 1 descriptors, 2 directories, 3 sockets.
 void CrtLock(int which);
