@@ -84,11 +84,10 @@ inline FILE* stdin_() { return StdStream(0); }
 inline FILE* stdout_() { return StdStream(1); }
 inline FILE* stderr_() { return StdStream(2); }
 
+// A directory opens no FILE: it fails as a missing file does, without the launcher being
+// asked which of the two it is (errno is set from the file error for both), and a read looks
+// for the file before it takes a descriptor entry.
 FILE* fopen(const char* path, const char* mode);
-// fopen for probes that expect to miss: a directory fails as a missing file does, without
-// the launcher being asked which of the two it is (errno is set from the file error for both),
-// and a reading probe looks for the file before it takes a descriptor entry.
-FILE* fopenFile(const char* path, const char* mode);
 int fclose(FILE* f);
 size_t fread(void* buffer, size_t size, size_t count, FILE* f);
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* f);
