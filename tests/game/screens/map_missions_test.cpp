@@ -12,6 +12,7 @@
 #include "game/screens/missions/emissary_controller.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
+#include "tests/game/shell/post_log.h"
 #include "tests/support/screen_kit.h"
 
 namespace zu::test {
@@ -198,12 +199,7 @@ TEST_F(MapMissions, EachGiftSliderWritesItsOwnVariable) {
 // "Tutorial:Next" for the tutorial's emissary steps: asking for cattle, 10 goods at step 19
 // and 8 footmen at step 20, and nothing at the other steps.
 TEST_F(MapMissions, TheEmissaryMovesTheTutorialOnAtItsThreeSteps) {
-    struct Heard {
-        int count = 0;
-        void next() { ++count; }
-    } heard;
-    auto* observer = new MethodPtrHolder<Heard>(&heard, &Heard::next);
-    CNotificationCenter::instance().addObserver(notifTutorialNext, observer);
+    PostCounter heard(notifTutorialNext);
     clan->goods = 100;
     clan->farmers.healthy = 400;
     const struct Case {
@@ -232,7 +228,6 @@ TEST_F(MapMissions, TheEmissaryMovesTheTutorialOnAtItsThreeSteps) {
         EXPECT_EQ(heard.count, c.posts) << c.what;
         DropShown();
     }
-    CNotificationCenter::instance().removeObserver(observer);
 }
 
 TEST_F(MapMissions, AChangedTargetFallsBackToGiveGiftsWhenTheGoalIsClosed) {
