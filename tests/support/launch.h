@@ -96,6 +96,23 @@ public:
         }
         return false;
     }
+    // A state the game turns on and off by two trace lines (such as its screen taking input):
+    // true once the last `on` comes after the last `off`; false at the deadline or when the
+    // run ended before.
+    bool AwaitState(const std::string& on, const std::string& off, std::chrono::seconds wait) {
+        const auto deadline = Clock::now() + wait;
+        auto holds = [&] {
+            const std::string out = Output();
+            const size_t lastOn = out.rfind(on), lastOff = out.rfind(off);
+            return lastOn != std::string::npos && (lastOff == std::string::npos || lastOn > lastOff);
+        };
+        for (;;) {
+            if (holds()) return true;
+            if (!Running()) return holds();
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     // The run's exit code; -1 when it did not end in time.
     int AwaitExit(std::chrono::seconds wait) {
         const auto deadline = Clock::now() + wait;

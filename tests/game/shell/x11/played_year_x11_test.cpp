@@ -31,6 +31,9 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr float kDesignScale = 640.0f / 1024.0f;
 constexpr int kShrink = 4;
 constexpr int kSeed = 1330;
+// The root's words that its screen takes clicks, and that it takes none until it next says so.
+constexpr const char* kReady = "RootController: ready";
+constexpr const char* kBusy = "RootController: busy";
 
 // The screen, kShrink x kShrink blocks averaged: rasterisers round edges apart, a block less.
 std::vector<uint8_t> Shrunk(const std::vector<uint8_t>& rgb) {
@@ -197,7 +200,12 @@ protected:
     void Play(GameRun& run, const std::vector<Step>& steps) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
-            if (step.x >= 0) Click(step.x, step.y);
+            if (step.x >= 0) {
+                // A screen that looks done may still be fading in, and the fade takes the click.
+                if (!run.AwaitState(kReady, kBusy, std::chrono::seconds(60)))
+                    FAIL() << step.name << ": the screen never took input\n" << run.Tail();
+                Click(step.x, step.y);
+            }
             AwaitScreen(run, step);
             if (HasFatalFailure()) return;
         }
