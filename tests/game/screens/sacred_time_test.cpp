@@ -17,7 +17,7 @@ TEST(ReputationIndicator, AnglesFollowTheReputationAndStopAtTheEnds) {
     struct Row {
         int16_t reputation;
         int angle;
-    } rows[] = {{0, 90}, {1, 85}, {-1, 94}, {6, 63}, {15, 24}, {16, 24}, {-15, 156}, {-16, 156}, {100, 24}, {-100, 156}};
+    } rows[] = {{0, 90}, {1, 85}, {-1, 94}, {6, 63}, {10, 46}, {-10, 134}, {15, 24}, {16, 24}, {-15, 156}, {-16, 156}, {100, 24}, {-100, 156}};
     for (const Row& r : rows) {
         EXPECT_EQ(reputationAngle(r.reputation, false), r.angle) << r.reputation;
         EXPECT_EQ(reputationAngle(int16_t(r.reputation + 23), true), r.angle) << r.reputation << " in a tribe";
