@@ -421,7 +421,7 @@ void login_Action::onSessionResult(const DStringPtr&, const ResultStatePtr& stat
 }
 
 void login_Action::beforeDeliver(const ResultStatePtr& state) {
-    owner->storeLastUser(state && state->isSuccess() ? result : IUserPtr());
+    if (!owner->storeDeliveredUser(state && state->isSuccess() ? result : IUserPtr(), state)) result = nullptr;
 }
 
 FillQuillcrestIDs_Action::FillQuillcrestIDs_Action(const sn::IUserArrayPtr& users, const Observer& observer,

@@ -23,8 +23,11 @@ int& Errno();
 void CrtStart();
 void CrtEnd();
 bool CrtStarted();
-// Unload while the layer still runs (the game left through k7qDeviceExit).
+// Unload while the layer still runs (the game left through k7qDeviceExit): the run's exit
+// functions are dropped without being called.
 void CrtDetach();
+// Whether the function is among this run's exit functions (atexit).
+bool CrtAtExitListed(void (*function)());
 // The layer's global locks (0 when the thread extension is missing): 0 static mutexes,
 // 1 descriptors, 2 directories, 3 sockets.
 void CrtLock(int which);
@@ -81,11 +84,10 @@ inline FILE* stdin_() { return StdStream(0); }
 inline FILE* stdout_() { return StdStream(1); }
 inline FILE* stderr_() { return StdStream(2); }
 
+// A directory opens no FILE: it fails as a missing file does, without the launcher being
+// asked which of the two it is (errno is set from the file error for both), and a read looks
+// for the file before it takes a descriptor entry.
 FILE* fopen(const char* path, const char* mode);
-// fopen for probes that expect to miss: a directory fails as a missing file does, without
-// the launcher being asked which of the two it is (errno is set from the file error for both),
-// and a reading probe looks for the file before it takes a descriptor entry.
-FILE* fopenFile(const char* path, const char* mode);
 int fclose(FILE* f);
 size_t fread(void* buffer, size_t size, size_t count, FILE* f);
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* f);

@@ -229,6 +229,7 @@ void Game::showBattleResults(int16_t battle) {
     screen->viewWillAppear(false);
     root->currentScreen->addSubview(screen);
     screen->viewDidAppear(false);
+    root->tellBusy();
     zu::printf("Game: battle results %d shown\n", int(battle));
 }
 

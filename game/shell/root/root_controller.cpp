@@ -25,6 +25,7 @@
 #include "game/shell/settings/user_path.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/tutorial/tutorial.h"
+#include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -177,6 +178,31 @@ void RootController::OnUpdate(int32_t delta) {
         applyFadeColour();
         if (!fadeImageShown_) runLatestMainRequest();
     }
+    tellWhenReady();
+}
+
+bool RootController::takesInput() const {
+    if (fadeImageShown_ || fadingOut_ || nextScreen_ || !pendingSubviews.empty()) return false;
+    if (currentScreen && !currentScreen->pendingSubviews.empty()) return false;
+    // A tutorial box that folds or unfolds takes every click on its way.
+    for (uint32_t i = 0; i < GetNumChildren(); ++i)
+        if (const auto* box = dynamic_cast<const TutorialBox*>(GetChild(i)); box && box->animating() != TutorialBox::kStill)
+            return false;
+    return true;
+}
+
+void RootController::tellBusy() {
+    if (!readyTold_) return;
+    readyTold_ = false;
+    zu::printf("RootController: busy\n");
+}
+
+void RootController::tellWhenReady() {
+    if (!takesInput()) return tellBusy();
+    if (readyTold_) return;
+    readyTold_ = true;
+    // The played-year test clicks only after this line: a click during a fade is lost.
+    zu::printf("RootController: ready\n");
 }
 
 void RootController::RenderContents(zu::ZuUIRenderContext* context) {
@@ -223,6 +249,7 @@ void RootController::transitionTo(CUIController* screen) {
     incomingScreen = nullptr;
     // Players' reports and the played-year test follow the screens by this line.
     zu::printf("RootController: screen %d shown\n", currentKind);
+    tellBusy();
 }
 
 void RootController::replaceScreen(CUIController*, int, CUIController* to) {
@@ -370,6 +397,7 @@ void RootController::startBattle(int kind) {
     incomingScreen = nullptr;
     currentKind = kScreenScene;
     zu::printf("RootController: battle %d shown\n", kind);
+    tellBusy();
 }
 
 void RootController::returnToSavedScreen() {
@@ -401,6 +429,7 @@ void RootController::showSacredTime() {
 void RootController::showScene(int scene) {
     CIniFile::instance().setInt("savedScene", scene);
     zu::printf("RootController: scene %d\n", scene);
+    tellBusy();
     const int transition = currentKind == kScreenScene ? 0 : 3;
     tellCurrentWillDisappear(true);
     CUIController* screen = createScreen(kScreenScene, scene);

@@ -105,7 +105,11 @@ bool HostPath(FileDrive* drive, const char* path, char* out, bool* missing = nul
 // Host drive operations.
 void* HostOpen(FileDrive* drive, const char* path, const char* modeText, int32_t) {
     char host[kHostPathSize];
-    if (!HostPath(drive, path, host)) return nullptr;
+    bool missing = false;
+    if (!HostPath(drive, path, host, &missing)) return nullptr;
+    // A name the folder does not have is not asked of the host: reads find most names in the
+    // archives.
+    if (modeText[0] == 'r' && (missing || !path[0])) return nullptr;
     NativeFileSlot* slot = NativeSlotTake();
     if (!slot) return nullptr;
     bool regular = false;
@@ -680,7 +684,8 @@ FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device) {
     return DriveLookupChecked(path, checked, options, device);
 }
 
-FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device) {
+FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device,
+                              DriveOpening* opening) {
     bool quiet = options & kLookupQuiet;
     bool write = options & kLookupWrite;
     if (path && std::strncmp(path, "raw://", 6) == 0) {
@@ -712,7 +717,12 @@ FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t op
         if (user && (options & kLookupSkipUser)) continue;
         if (write && !hasDrive && slot != kDriveRam) continue;
         if (!Accepts(slot, checked)) continue;
-        if (SlotTestHolds(&drive, checked, parent, options)) found = &drive;
+        if (opening) {
+            opening->native = DriveOpen(&drive, checked, opening->modeText, opening->modeCode);
+            if (opening->native) found = &drive;
+        } else if (SlotTestHolds(&drive, checked, parent, options)) {
+            found = &drive;
+        }
     }
     if (!found) {
         if (!quiet) {

@@ -468,7 +468,10 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
         code == K7Q_FILE_MODE_APPEND_UPDATE)
         options |= kLookupCreate;
     if (skipUser) options |= kLookupSkipUser;
-    FileDrive* drive = DriveLookupChecked(path, checked, options, K7Q_DEVICE_FILE);
+    // A read opens the file where the lookup finds it.
+    DriveOpening opening{ModeText(code), code};
+    FileDrive* drive =
+        DriveLookupChecked(path, checked, options, K7Q_DEVICE_FILE, code == K7Q_FILE_MODE_READ ? &opening : nullptr);
     if (!drive) {
         RecordFree(r);
         return 0;
@@ -485,6 +488,7 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
         busy = g_recordInUse[i] && &g_records[i] != r && conflicts(g_records[i]);
     if (!busy && g_spareInUse && r != &g_spare) busy = conflicts(g_spare);
     if (busy) {
+        if (opening.native) DriveClose(drive, opening.native);
         ErrorSetDetail("file %s is already open", checked);
         ErrorSet(K7Q_DEVICE_FILE, K7Q_FILE_ERR_ACCESS, 1);
         RecordFree(r);
@@ -493,7 +497,7 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
     r->pathHash = hash;
     r->mode = code;
     r->drive = drive;
-    r->native = DriveOpen(drive, checked, ModeText(code), code);
+    r->native = opening.native ? opening.native : DriveOpen(drive, checked, ModeText(code), code);
     if (!r->native) {
         ErrorSetDetail("OS failure opening %s", checked);
         ErrorSet(K7Q_DEVICE_FILE, K7Q_ERR_DEVICE, 1);

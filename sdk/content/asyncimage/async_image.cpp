@@ -90,6 +90,12 @@ void AsyncImage::load() {
                 image_ = nullptr;
             }
             started_ = true;
+            // A missing resource fails as a failed download does, so that whoever shows the
+            // placeholder hears that nothing else will come.
+            if (!image_) {
+                failed_ = true;
+                callListener();
+            }
             return;
         }
         if (cacheKey_) image_ = loadFromCache(url_, cacheKey_);

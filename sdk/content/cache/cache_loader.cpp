@@ -155,6 +155,13 @@ void CacheLoader::stop() {
     closeOutput();
 }
 
+void CacheLoader::abandon(const CacheEntry* entry) {
+    if (!currentEntry || currentEntry.raw() != entry) return;
+    stop();
+    // The checksum running so far belongs to files about to go.
+    runningCrc = nullptr;
+}
+
 void CacheLoader::closeOutput() {
     qmt::io::DDataOutputStreamPtr out = output;
     output = nullptr;

@@ -528,7 +528,11 @@ void ServerArticles::onResume() {
 }
 
 void ServerArticles::notifyListener(int32_t channel, int32_t count) {
-    if (instance_ && instance_->listener.isSet()) instance_->listener.invoke(channel, count);
+    if (!instance_) return;
+    Listener& listener = instance_->listener;
+    // A listener whose target died is dropped: it would raise at every later count.
+    if (lang::weakTargetDied(listener)) listener = {};
+    if (listener.isSet()) listener.invoke(channel, count);
 }
 
 void ServerArticles::requestServerAdNews(int32_t) {

@@ -5,6 +5,7 @@
 // fortification dialog from the war screen's button to the season's next step.
 #include <gtest/gtest.h>
 
+#include "engine/ui/widget/widget_parts.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/screens/war/cattle_raid_controller.h"
@@ -375,6 +376,22 @@ TEST_F(WarScreens, WithADitchAndAStoneWallFourCanBeBuilt) {
     fortify->available->selectRow(3);
     EXPECT_EQ(Caption(fortify->costLabel), "Cost: 10 goods");
     EXPECT_TRUE(Enabled(fortify->actionButton));
+}
+
+TEST_F(WarScreens, TheBuiltListIsShownDisabledAndItsRowsPickNothing) {
+    clan->fortifications = 1 << 0 | 1 << 5;
+    clan->goods = 200;
+    auto* fortify = ShowLoaded<FortifyController>();
+    EXPECT_FALSE(ZuUIIsEnabled(fortify->builtView));
+    ASSERT_EQ(fortify->built->rows.size(), 2u);
+    for (PickListItm* row : fortify->built->rows) {
+        EXPECT_FALSE(row->IsEnabled());
+        row->select();
+    }
+    EXPECT_EQ(fortify->picked, -1);
+    EXPECT_EQ(Caption(fortify->costLabel), "");
+    EXPECT_FALSE(Enabled(fortify->actionButton));
+    EXPECT_TRUE(ZuUIIsEnabled(fortify->availableView)) << "only the built list";
 }
 
 TEST_F(WarScreens, RampartsNeedFiftyGoods) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,51 @@ TEST_F(BackKey, YesOnTheQuestionEndsTheLoop) {
     Click(Button("Button1"));
     Frames(3);
     EXPECT_TRUE(TheFrameLoop().quitRequested);
+}
+
+// Stands in the memory of an asker that died, to tell whether the alert still calls it.
+struct Successor : CUIAlertViewDelegate {
+    void didDismissWithButtonIndex(CMessageView*, int) override { called = true; }
+    bool called = false;
+};
+
+TEST_F(MessageView, AnAskerThatDiedIsNotAnswered) {
+    alignas(Asker) alignas(Successor) unsigned char storage[sizeof(Asker) > sizeof(Successor) ? sizeof(Asker)
+                                                                                               : sizeof(Successor)];
+    auto* asker = new (storage) Asker;
+    CMessageView::show("Really Quit?", "q", asker, "Cancel", "Yes");
+    asker->~Asker();
+    auto* successor = new (storage) Successor;
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(CMessageView::current(), nullptr);
+    EXPECT_FALSE(successor->called);
+    successor->~Successor();
+}
+
+// Asks again from inside its answer, as a failed load reports itself after its question.
+struct AskingAgain : CUIAlertViewDelegate {
+    void didDismissWithButtonIndex(CMessageView*, int index) override {
+        answers.push_back(index);
+        shownWhenAnswered = CMessageView::current();
+        if (answers.size() == 1) CMessageView::show("Error", "Unable to load game", this, "OK", nullptr);
+    }
+    std::vector<int> answers;
+    CMessageView* shownWhenAnswered = nullptr;
+};
+
+TEST_F(MessageView, AnAlertAskedInTheAnswerShows) {
+    AskingAgain asker;
+    CMessageView::show("Restore?", "r", &asker, "Cancel", "Yes");
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.shownWhenAnswered, nullptr) << "the first alert closed before it answered";
+    ASSERT_NE(CMessageView::current(), nullptr);
+    EXPECT_STREQ(CZuUILabel::GetCaption(CMessageView::current()->FindChild("title", true)), "Error");
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.answers, (std::vector<int>{1, 1}));
+    EXPECT_EQ(CMessageView::current(), nullptr);
 }
 
 }  // namespace

@@ -35,6 +35,24 @@ TEST_F(Root, AFadeStepsByADeltaOfTenthsBothWays) {
     EXPECT_FALSE(root->fading());
 }
 
+// The root takes input again only once a change is over: the fade out and in ended and no
+// screen waits to come in or to be shown.
+TEST_F(Root, TheRootTakesInputOnlyOnceAChangeIsOver) {
+    EXPECT_TRUE(root->takesInput());
+    root->startTransition(new StubScreen(1, 0, 0), 5);
+    while (!Current()) {
+        EXPECT_FALSE(root->takesInput());
+        root->OnUpdate(100);
+    }
+    EXPECT_FALSE(root->takesInput()) << "shown, still fading in";
+    FramesUntilStill(100);
+    EXPECT_TRUE(root->takesInput());
+    Current()->addSubview(new StubScreen(2, 0, 0));
+    EXPECT_FALSE(root->takesInput()) << "a dialog not yet shown";
+    Current()->RenderContents(nullptr);  // the view's render of the screen shows it
+    EXPECT_TRUE(root->takesInput());
+}
+
 TEST_F(Root, ANewerTransitionReplacesTheWaitingScreen) {
     root->startTransition(new StubScreen(1, 0, 0), 5);
     root->startTransition(new StubScreen(2, 0, 0), 5);

@@ -606,6 +606,33 @@ TEST_F(CacheLoaderTest, VersionChangeClearsIndexAndArchivesButKeepsUnpackedFiles
     EXPECT_EQ(get(cache() / "cache.entries"), text(cat({be32(1), be32(8), utfBytes("all"), utfBytes("data")})));
 }
 
+TEST_F(CacheLoaderTest, AVersionChangeUnderARunningDownloadStartsTheNewVersionClean) {
+    ASSERT_TRUE(loadUntilHeldAt1000(true)) << log();
+    manager_->load(8, str("all"), str("data"), bk::CacheListener{}, true);
+    ASSERT_TRUE(frames([&] { return logged("profile 1"); })) << log();
+    EXPECT_TRUE(manager_->isLoaded(8, str("all"), str("data")));
+    EXPECT_EQ(get(unpacked() / "gfx/a.txt"), std::string(800, 'a'));
+    EXPECT_EQ(get(unpacked() / "gfx/noise.bin"), pseudoRandom(3000, 7));
+    EXPECT_EQ(get(unpacked() / "text/b.txt"), "bee");
+    const std::vector<std::string> fetches = server.requestsFor("/c/data1.zip");
+    ASSERT_EQ(fetches.size(), 2u);
+    EXPECT_EQ(fetches[1].find("Range:"), std::string::npos) << "the old version's bytes went with it";
+}
+
+TEST_F(CacheLoaderTest, AReplyLongerThanTheArchiveEndsItsDownloadAtOnce) {
+    // More than the index promised, then nothing for a minute: the bytes past the archive's
+    // size must not reach its file, nor must the run wait for the end of the reply.
+    ContentServer::File longer{archive(1) + pseudoRandom(20000, 3)};
+    longer.holdAfter = archive(1).size() + 6000;
+    server.put("/c/data1.zip", longer);
+    load(true);
+    ASSERT_TRUE(finished()) << log();
+    EXPECT_EQ(loaderLog.back(), "listener 0");
+    EXPECT_FALSE(fs::exists(cache() / "data1.zip"));
+    EXPECT_FALSE(fs::exists(cache() / "data1.zip.state"));
+    EXPECT_TRUE(fs::exists(cache() / "data0.zip.state")) << "the other archive keeps what it has";
+}
+
 TEST_F(CacheLoaderTest, WithoutUnpackingTheArchivesStayAndTheFileMapNamesThem) {
     BKLib::setProperty(str("UNPACK_CACHE_FILES"), str("false"));
     load(true);

@@ -329,6 +329,18 @@ TEST_F(ActionsTest, ChainsPostACopyOfEachActionWithSourceAndActivation) {
     EXPECT_EQ(w->getAction(GUI_SPOT_CLICK)->source, nullptr);  // the bound actions never change
 }
 
+TEST_F(ActionsTest, AnActionAppendedIntoItsOwnChainStaysBoundOnce) {
+    GUIWidgetPtr w = Make(1, 0, 0, 10, 10);
+    for (int v = 1; v <= 3; ++v) w->createChainedAction(GUI_SPOT_CLICK, 0x10001, v, nullptr, nullptr);
+    GUIActionPtr first = w->getAction(GUI_SPOT_CLICK);
+    first->append(first);              // itself
+    first->next->append(first);        // a chain that leads back to its own end
+    first->append(first->next->next);  // its own last action
+    EXPECT_TRUE(w->fireEvent(GUI_SPOT_CLICK, false, nullptr));
+    ASSERT_EQ(engine_->queuedActionCount(), 3);
+    for (int v = 1; v <= 3; ++v) EXPECT_EQ(engine_->nextAction()->value, v);
+}
+
 TEST_F(ActionsTest, ConsumingCallbacksStopTheirActionAndWidgetCallbacksFillIn) {
     GUIWidgetPtr w = Make(1, 0, 0, 10, 10);
     w->actionCallback = &RecordAction;  // consumes

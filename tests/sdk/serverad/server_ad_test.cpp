@@ -307,6 +307,24 @@ TEST_F(Advert, TheSlideshowPassesOverMissingPicturesAndWraps) {
     EXPECT_TRUE(ad->bannerAt(0)->hasImage()) << "only the full-screen advert drops its pictures";
 }
 
+TEST_F(Advert, AListenerWhoseTargetDiedIsDropped) {
+    lang::DPtr<Listeners> heard(new Listeners);
+    lang::DPtr<ServerAd> ad = loadedAd(0, {banner("1"), banner("3", "/p60x30.png")});
+    ad->visibilityListener = heard->onVisible();
+    ad->loadListener = heard->onLoaded();
+    heard = nullptr;
+    EXPECT_EQ(raised([] { ServerAd::show(0); }), 0u);
+    EXPECT_EQ(ad->visibilityListener.function, nullptr);
+    for (int shown = 0; shown < 3; ++shown) {
+        ServerAdBanner* b = ad->bannerAt(ad->current);
+        b->state = ServerAdBanner::kPause;
+        b->elapsed = b->stepDuration = 0;
+        EXPECT_EQ(raised([&] { ad->update(0); }), 0u) << shown;
+    }
+    EXPECT_EQ(raised([&] { ad->onReply(nullptr, nullptr); }), 0u);
+    EXPECT_EQ(ad->loadListener.function, nullptr);
+}
+
 TEST_F(Advert, TheFullScreenAdvertHidesAfterABannerAndCountsItsShowings) {
     lang::DPtr<ServerAd> ad = loadedAd(1, {banner("1"), banner("2")});
     set("SSAD1_SHTIMES", "2");

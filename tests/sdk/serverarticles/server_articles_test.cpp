@@ -340,6 +340,9 @@ TEST_F(News, EnablingChannelsAndTheListener) {
     ServerArticles::notifyListener(0, 4);
     EXPECT_TRUE(calls_->log.empty());
     EXPECT_EQ(second->log, (std::vector<std::string>{"0:4"}));
+    second = nullptr;  // a listener that died is dropped, not raised at every count
+    EXPECT_EQ(raised([] { ServerArticles::notifyListener(0, 5); }), 0u);
+    EXPECT_EQ(raised([] { ServerArticles::notifyListener(1, 6); }), 0u);
     // A second update cancels the queued request first.
     ServerArticles::update(0, true);
     EXPECT_EQ(m->requestQueue->size(), 1);

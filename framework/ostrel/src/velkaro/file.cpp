@@ -168,7 +168,7 @@ DFileInputStreamPtr DFileInputStream::tryOpen(const DStringPtr& path, bool creat
     DbyteArrayPtr writableBytes = pathBytes(joined(appResPath(), path));
     // A directory of the name is no stream either: the probe need not learn which it is.
     auto openRead = [](const DbyteArrayPtr& bytes) {
-        return bytes ? zu::fopenFile(reinterpret_cast<const char*>(bytes->data()), "rb") : nullptr;
+        return bytes ? zu::fopen(reinterpret_cast<const char*>(bytes->data()), "rb") : nullptr;
     };
     zu::FILE* f = openRead(writableFirst ? writableBytes : dataBytes);
     if (!f) f = openRead(writableFirst ? dataBytes : writableBytes);

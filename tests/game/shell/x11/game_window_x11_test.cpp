@@ -25,7 +25,8 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
 #endif
     k7q::testing::XWatch x;
     if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    const std::filesystem::path top = std::filesystem::temp_directory_path() / ("wymr_window_" + std::to_string(::getpid()));
+    const std::filesystem::path data = k7q::test::CopySampleFolder(top / "data");
     setenv("DISPLAY", x.Name().c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     // Without "autoquit" nothing but the window ends the run.
@@ -36,6 +37,7 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
     if (w) k7q::testing::AskToClose(x.display(), w);
     const k7q::test::LaunchResult result = run.get();
     unsetenv("DISPLAY");
+    std::filesystem::remove_all(top);
     ASSERT_NE(w, 0u) << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t loopEnd = result.output.find("WyMR_PC: the frame loop ran");
@@ -48,14 +50,10 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
 
 TEST(GameRun, ASecondStartSelectsThePlayerTheFirstSaved) {
     namespace fs = std::filesystem;
-    const fs::path sample = fs::path(K7Q_TEST_BIN_DIR) / ".." / "data";
     const fs::path top = fs::temp_directory_path() / ("wymr_second_start_" + std::to_string(::getpid()));
     fs::remove_all(top);
     fs::create_directories(top / "home");
-    fs::copy(sample, top / "data", fs::copy_options::recursive);
-    // Stores the sample folder's own runs left behind.
-    fs::remove_all(top / "data" / "rms");
-    fs::remove(top / "data" / "langid");
+    k7q::test::CopySampleFolder(top / "data");
     const char* oldData = std::getenv("XDG_DATA_HOME");
     const std::string kept = oldData ? oldData : "";
     setenv("XDG_DATA_HOME", (top / "home").c_str(), 1);

@@ -35,6 +35,9 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr float kDesignScale = 640.0f / 1024.0f;
 constexpr int kShrink = 4;
 constexpr int kSeed = 1330;
+// The root's words that its screen takes clicks, and that it takes none until it next says so.
+constexpr const char* kReady = "RootController: ready";
+constexpr const char* kBusy = "RootController: busy";
 
 // The screen, kShrink x kShrink blocks averaged: rasterisers round edges apart, a block less.
 inline std::vector<uint8_t> Shrunk(const std::vector<uint8_t>& rgb) {
@@ -108,11 +111,7 @@ protected:
         top_ = fs::temp_directory_path() / ("wymr_played_year_" + std::to_string(::getpid()));
         fs::remove_all(top_);
         fs::create_directories(top_ / "user");
-        fs::copy(fs::path(K7Q_TEST_BIN_DIR) / ".." / "data", top_ / "data",
-                 fs::copy_options::recursive);
-        // What earlier runs of the sample folder left behind.
-        fs::remove_all(top_ / "data" / "rms");
-        fs::remove(top_ / "data" / "langid");
+        k7q::test::CopySampleFolder(top_ / "data");
         std::ofstream(top_ / "data" / "game.ekv", std::ios::app) << "\n[WyMR]\nScriptSrand = " << kSeed << "\n";
         setenv("DISPLAY", x_.Name().c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -223,6 +222,11 @@ protected:
     void Play(GameRun& run, const std::vector<Step>& steps) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
+            if (step.x >= 0 || step.x == kBackKey) {
+                // A screen that looks done may still be fading in, and the fade takes the click.
+                if (!run.AwaitState(kReady, kBusy, std::chrono::seconds(60)))
+                    FAIL() << step.name << ": the screen never took input\n" << run.Tail();
+            }
             if (step.x >= 0) Click(step.x, step.y);
             if (step.x == kBackKey) k7q::testing::TypeKey(x_.display(), XK_Escape);
             AwaitScreen(run, step);

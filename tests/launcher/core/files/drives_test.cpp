@@ -115,11 +115,13 @@ TEST_F(DrivesTest, DataDirIsRamMovesRamOntoRomsFolder) {
 
 // A small user file system over a map of names to contents.
 std::map<std::string, std::string> g_userFiles;
+int g_userOpens = 0;
 struct UserHandle {
     std::string* data;
     long position;
 };
 void* UserOpen(const char* path, const char* mode) {
+    ++g_userOpens;
     auto it = g_userFiles.find(path);
     if (it == g_userFiles.end()) return nullptr;
     return new UserHandle{&it->second, 0};
@@ -220,6 +222,36 @@ TEST_F(DrivesTest, UserFileSystemWithoutWriteIsReadOnly) {
     EXPECT_EQ(k7qFileRemoveUserFileSys(&table), 1);
     EXPECT_EQ(k7qFileGetError(), K7Q_ERR_NOT_FOUND);
     EXPECT_EQ(k7qFileCheckExists("pak/two"), 0);
+}
+
+TEST_F(DrivesTest, AReadOpensItsFileOnceWhereTheLookupFindsIt) {
+    g_userFiles = {{"pak/one", "ONE"}};
+    K7qUserFileSysTable table = UserTable();
+    ASSERT_EQ(k7qFileAddUserFileSys(&table), 0);
+    struct Case {
+        const char* path;
+        bool opens;
+    } cases[] = {{"pak/one", true}, {"pak/none", false}};
+    for (const Case& c : cases) {
+        g_userOpens = 0;
+        int32_t h = k7qFileOpen(c.path, "rb");
+        EXPECT_EQ(h != 0, c.opens) << c.path;
+        EXPECT_EQ(g_userOpens, 1) << c.path;
+        if (h) k7qFileClose(h);
+    }
+    // A file being written is not read meanwhile, and a refused read leaves nothing open.
+    Put(base_ / "ram" / "pak" / "busy", "B");
+    int32_t w = k7qFileOpen("pak/busy", "r+b");
+    ASSERT_NE(w, 0);
+    for (int round = 0; round < 200; ++round) {
+        EXPECT_EQ(k7qFileOpen("pak/busy", "rb"), 0);
+        EXPECT_EQ(k7qFileGetError(), K7Q_FILE_ERR_ACCESS);
+    }
+    k7qFileClose(w);
+    int32_t h = k7qFileOpen("pak/busy", "rb");
+    EXPECT_NE(h, 0);
+    k7qFileClose(h);
+    EXPECT_EQ(k7qFileRemoveUserFileSys(&table), 0);
 }
 
 TEST_F(DrivesTest, UserFileSystemReadOnlyWriteMessage) {
