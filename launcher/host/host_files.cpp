@@ -463,6 +463,11 @@ int64_t FileSeek(int fd, int64_t offset, int origin) {
 
 int FileClose(int fd) { return close(fd); }
 
+int FileSync(int fd) {
+    if (fsync(fd) == 0) return 0;
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+}
+
 bool IsDirectory(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -508,6 +513,17 @@ int RemoveFile(const char* path) {
 }
 
 int RenamePath(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
+
+int FolderSyncOf(const char* path) {
+    std::string folder(path);
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int result = FileSync(fd);
+    close(fd);
+    return result;
+}
 
 int TruncateFile(const char* path, int64_t length) {
     int fd = open(path, O_RDWR | O_CLOEXEC);
