@@ -313,6 +313,8 @@ std::string Game::saveBase(SaveKind which) {
 
 std::string Game::snapshotPath() {
     const std::string path = saveBase(kSnapshot) + ".wymr";
+    // A snapshot that a kill left aside is the game to resume, not a reason for a new one.
+    zu::RecoverReplaced(path.c_str());
     zu::FILE* f = zu::fopen(path.c_str(), "rb");
     if (!f) return "";
     zu::fclose(f);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/analytics/src/common/analytics/BKAnalytics/bk_statistic.h"
 #include "tests/framework/io/io_fixture.h"
@@ -192,6 +193,23 @@ TEST_F(StatisticQueueTest, EventsSurviveARestart) {
     EXPECT_TRUE(at(0)->type->equals(u"a"));
     EXPECT_TRUE(at(1)->type->equals(u"b"));
     EXPECT_FALSE(at(0)->sent);
+}
+
+// A kill at any step of the queue's replacing write: a restart finds the queue as it was
+// stored before or after, never empty.
+TEST_F(StatisticQueueTest, AKillWhileTheQueueIsSavedKeepsItsEvents) {
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        BKStatistic::init({});
+        BKStatistic::removeEvents(false);
+        BKStatistic::addEvent(str("a"), nullptr);
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        BKStatistic::addEvent(str("b"), nullptr);
+        restart();
+        EXPECT_TRUE(queued() == 1 || queued() == 2) << queued();
+        EXPECT_TRUE(at(0)->type->equals(u"a"));
+        BKStatistic::shutdown();
+    }
 }
 
 TEST_F(StatisticQueueTest, BadFilesStartEmpty) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/crt/crt.h"
 #include "game/clan/save/game_file.h"
 #include "game/clan/world/zone_model.h"
 #include "tests/game/clan/clan_fixture.h"
@@ -167,8 +168,8 @@ TEST_F(GameFileTest, FailedSaveKeepsThePreviousFiles) {
     ASSERT_TRUE(SaveGameFile("ram://Save/one"));
     const std::string game = File("Save/one.wymr"), saga = File("Save/one.txt");
     // The temporary file cannot be made where a folder of its name stands.
-    std::filesystem::create_directories(base_ / "ram/Save/one.wymr.tmp");
-    PutFile("Save/one.wymr.tmp/keep", "");
+    std::filesystem::create_directories(base_ / "ram/Save/.one.wymr.tmp");
+    PutFile("Save/.one.wymr.tmp/keep", "");
     ScriptVarSetInt(300, 8);
     SagaLog().Append("Later.", 1331);
     EXPECT_FALSE(SaveGameFile("ram://Save/one"));
@@ -176,13 +177,29 @@ TEST_F(GameFileTest, FailedSaveKeepsThePreviousFiles) {
     EXPECT_EQ(File("Save/one.txt"), saga);
     EXPECT_FALSE(SaveGameFile("ram://Nowhere/one"));
     // Once the way is clear the new save replaces the old one and nothing is left beside it.
-    std::filesystem::remove_all(base_ / "ram/Save/one.wymr.tmp");
+    std::filesystem::remove_all(base_ / "ram/Save/.one.wymr.tmp");
     ASSERT_TRUE(SaveGameFile("ram://Save/one"));
     EXPECT_EQ(File("Save/one.wymr"), GameFileBytes());
     EXPECT_EQ(File("Save/one.txt"), SagaLog().SavedText());
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(base_ / "ram/Save")) files += e.is_regular_file();
     EXPECT_EQ(files, 2u);
+}
+
+// A kill at any step of the save's replacing write: the save loads as it was written
+// before or, once the new file has its name, after; never not at all.
+TEST_F(GameFileTest, AKillWhileSavingLeavesTheSaveBeforeOrAfter) {
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        ScriptVarSetInt(300, 1);
+        ASSERT_TRUE(SaveGameFile("ram://Save/one"));
+        ScriptVarSetInt(300, 2);
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        EXPECT_FALSE(SaveGameFile("ram://Save/one"));
+        ScriptVarSetInt(300, 0);
+        ASSERT_TRUE(LoadGameFile("ram://Save/one.wymr"));
+        EXPECT_EQ(ScriptVarGetInt(300), step >= int(zu::ReplaceStep::kRenameIn) ? 2 : 1);
+    }
 }
 
 TEST_F(GameFileTest, SagaComesFromBesideTheLoadedFile) {
