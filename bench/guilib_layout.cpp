@@ -1,7 +1,10 @@
 // The layout loader over a layout of 100 objects (a panel holding a flex grid of 49 items,
 // each a labelled, skinned panel with a handler): createWidgets 100 times, and the first
 // parse of the file (the loader's read and TinyXML's parse behind the nesting guard),
-// against TinyXML parsing the same buffer 100 times, and once. Prints the ratios.
+// against TinyXML parsing the same buffer 100 times, and once. Then the growth: loading and
+// building layouts of 1000 and 8000 sizer items against TinyXML parsing each, whose cost
+// grows with the text; the two ratios stay alike when the loader's cost grows linearly too.
+// Prints the ratios.
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
@@ -54,6 +57,17 @@ std::string HundredObjects() {
     return wxs::Document({root});
 }
 
+// One box sizer of n items, each a small panel.
+std::string SizerItems(int n) {
+    wxs::Object box("wxBoxSizer", "box");
+    box.Set("orient", "wxVERTICAL");
+    for (int i = 0; i < n; ++i)
+        box.Add(wxs::Object("sizeritem").Set("border", "1").Add(wxs::Object("wxPanel", "p" + std::to_string(i)).Set("size", "4,4")));
+    wxs::Object root("wxPanel", "root");
+    root.Set("size", "100,100").Add(box);
+    return wxs::Document({root});
+}
+
 gl::GUILoaderPtr LoadLayout() {
     gl::GUILoader::loaderCache = nullptr;
     return gl::GUILoader::forFile(lang::DStringPtr(u"gui/bench.wxs"));
@@ -83,10 +97,33 @@ void TinyXmlParse(benchmark::State& state, int parses) {
     }
 }
 
+// Read, parsed and built once, as a screen's first opening does.
+void LayoutItems(benchmark::State& state, int items) {
+    const std::string text = SizerItems(items);
+    for (auto _ : state) {
+        g_layoutText = text;
+        const gl::GUIWidgetPtr tree = LoadLayout()->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+        tree->dispose();
+    }
+}
+
+void TinyXmlItems(benchmark::State& state, int items) {
+    const std::string text = SizerItems(items);
+    for (auto _ : state) {
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        benchmark::DoNotOptimize(document.FirstChildElement());
+    }
+}
+
 BENCHMARK(LayoutCreateWidgets100);
 BENCHMARK(LayoutFirstParse);
 BENCHMARK_CAPTURE(TinyXmlParse, 100, kLayoutBuilds)->Name("TinyXmlParse100");
 BENCHMARK_CAPTURE(TinyXmlParse, 1, 1)->Name("TinyXmlParse");
+BENCHMARK_CAPTURE(LayoutItems, 1000, 1000)->Name("LayoutItems1000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TinyXmlItems, 1000, 1000)->Name("TinyXmlItems1000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayoutItems, 8000, 8000)->Name("LayoutItems8000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TinyXmlItems, 8000, 8000)->Name("TinyXmlItems8000")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -108,6 +145,9 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintTimeRatio("LayoutCreateWidgets100", "TinyXmlParse100");
         reporter.PrintTimeRatio("LayoutFirstParse", "TinyXmlParse");
+        reporter.PrintTimeRatio("LayoutItems1000", "TinyXmlItems1000");
+        reporter.PrintTimeRatio("LayoutItems8000", "TinyXmlItems8000");
+        g_layoutText = HundredObjects();
         gl::GUILoader::releaseAll();
         g_layoutHandlers = nullptr;
         g_layoutFonts = nullptr;
