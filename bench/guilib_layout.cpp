@@ -3,7 +3,9 @@
 // and the first parse of the file (the loader's read and TinyXML's parse behind the nesting
 // guard), against TinyXML parsing the same text and, as a second reference, pugixml parsing it
 // and walking every node. Prints the ratios, and the time per cell at each size against the
-// smallest (linear growth: about 1).
+// smallest (linear growth: about 1). Then layouts of 1000 and 8000 sizer items, read, parsed
+// and built once as a screen's first opening does, against TinyXML parsing each: the
+// registry of widgets must keep that growth linear too.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <tinyxml.h>
@@ -59,11 +61,24 @@ std::string Layout(int cells) {
     return wxs::Document({root});
 }
 
-gl::GUILoaderPtr LoadLayout(int cells) {
-    g_layoutText = g_texts[cells];
+// One box sizer of n items, each a small panel.
+std::string SizerItems(int n) {
+    wxs::Object box("wxBoxSizer", "box");
+    box.Set("orient", "wxVERTICAL");
+    for (int i = 0; i < n; ++i)
+        box.Add(wxs::Object("sizeritem").Set("border", "1").Add(wxs::Object("wxPanel", "p" + std::to_string(i)).Set("size", "4,4")));
+    wxs::Object root("wxPanel", "root");
+    root.Set("size", "100,100").Add(box);
+    return wxs::Document({root});
+}
+
+gl::GUILoaderPtr LoadText(const std::string& text) {
+    g_layoutText = text;
     gl::GUILoader::loaderCache = nullptr;
     return gl::GUILoader::forFile(lang::DStringPtr(u"gui/bench.wxs"));
 }
+
+gl::GUILoaderPtr LoadLayout(int cells) { return LoadText(g_texts[cells]); }
 
 void CreateWidgets(benchmark::State& state) {
     const gl::GUILoaderPtr loader = LoadLayout(int(state.range(0)));
@@ -106,10 +121,32 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (int cells : kCells) b->Arg(cells);
 }
 
+// Read, parsed and built once, as a screen's first opening does.
+void LayoutItems(benchmark::State& state) {
+    const std::string text = SizerItems(int(state.range(0)));
+    for (auto _ : state) {
+        const gl::GUIWidgetPtr tree = LoadText(text)->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+        tree->dispose();
+    }
+}
+
+void TinyXmlItems(benchmark::State& state) {
+    const std::string text = SizerItems(int(state.range(0)));
+    for (auto _ : state) {
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        benchmark::DoNotOptimize(document.FirstChildElement());
+    }
+}
+
+constexpr int kItems[] = {1000, 8000};
+
 BENCHMARK(CreateWidgets)->Apply(Sizes);
 BENCHMARK(FirstParse)->Apply(Sizes);
 BENCHMARK(TinyXmlParse)->Apply(Sizes);
 BENCHMARK(PugixmlParseAndWalk)->Apply(Sizes);
+BENCHMARK(LayoutItems)->Arg(kItems[0])->Arg(kItems[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(TinyXmlItems)->Arg(kItems[0])->Arg(kItems[1])->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -137,6 +174,11 @@ int main(int argc, char** argv) {
         }
         reporter.PrintGrowth("CreateWidgets", kCells, "cell");
         reporter.PrintGrowth("FirstParse", kCells, "cell");
+        for (int items : kItems) {
+            const std::string n = "/" + std::to_string(items);
+            reporter.PrintTimeRatio(("LayoutItems" + n).c_str(), ("TinyXmlItems" + n).c_str());
+        }
+        reporter.PrintGrowth("LayoutItems", kItems, "item");
         gl::GUILoader::releaseAll();
         g_layoutHandlers = nullptr;
         g_layoutFonts = nullptr;

@@ -544,6 +544,11 @@ int64_t FileSeek(int fd, int64_t offset, int origin) {
 
 int FileClose(int fd) { return close(fd); }
 
+int FileSync(int fd) {
+    if (fsync(fd) == 0) return 0;
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+}
+
 bool IsDirectory(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -611,6 +616,17 @@ int RenamePath(const char* from, const char* to, int trusted) {
     const Holder target(to, trusted);
     if (!target.ok()) return errno;
     return renameat(source.fd(), source.name(), target.fd(), target.name()) == 0 ? 0 : errno;
+}
+
+int FolderSyncOf(const char* path) {
+    std::string folder(path);
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int result = FileSync(fd);
+    close(fd);
+    return result;
 }
 
 int TruncateFile(const char* path, int64_t length, int trusted) {

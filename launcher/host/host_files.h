@@ -38,6 +38,9 @@ int64_t FileReadAt(int fd, void* buffer, size_t bytes, int64_t offset);
 int64_t FileWriteAt(int fd, const void* buffer, size_t bytes, int64_t offset);
 int64_t FileSeek(int fd, int64_t offset, int origin);
 int FileClose(int fd);
+// Makes what was written through the descriptor reach the disk (fsync): 0, or the errno
+// value. A descriptor that keeps nothing to sync (a pipe, a terminal) answers 0.
+int FileSync(int fd);
 
 bool IsDirectory(const char* path);
 bool IsFile(const char* path);
@@ -51,6 +54,9 @@ int MakeDirectory(const char* path, int trusted = kAnyLinks);
 int RemoveDirectory(const char* path, int trusted = kAnyLinks);
 int RemoveFile(const char* path, int trusted = kAnyLinks);
 int RenamePath(const char* from, const char* to, int trusted = kAnyLinks);
+// Makes the entries of the folder that holds path reach the disk (fsync of the folder), so
+// that a rename into it outlives a power loss: 0, or the errno value.
+int FolderSyncOf(const char* path);
 int TruncateFile(const char* path, int64_t length, int trusted = kAnyLinks);
 // Copies without overwriting an existing target and leaves the copy writable; `trusted`
 // applies to the target.

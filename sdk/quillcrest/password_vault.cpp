@@ -42,7 +42,9 @@ class FileKeeper final : public PasswordVault::Keeper {
 public:
     lang::DbyteArrayPtr readKeyFile() override {
         try {
-            if (!qmt::io::DFile::forPath(DStringPtr(PasswordVault::kKeyFileName))->exists()) return nullptr;
+            const qmt::io::DFilePtr file = qmt::io::DFile::forPath(DStringPtr(PasswordVault::kKeyFileName));
+            file->recoverReplaced();
+            if (!file->exists()) return nullptr;
             const qmt::io::DFileInputStreamPtr in =
                 qmt::io::DFileInputStream::open(DStringPtr(PasswordVault::kKeyFileName), false, true);
             // A file of another size is no key file: it is never read whole.
@@ -61,24 +63,9 @@ public:
     }
 
     bool writeKeyFile(const lang::DbyteArrayPtr& bytes) override {
-        const DStringPtr name(PasswordVault::kKeyFileName);
-        const DStringPtr tempName = DStringPtr(u".") + name + u".tmp";
+        // Never a moment without the key: passwords sealed under it would no longer open.
         try {
-            const qmt::io::DFilePtr file = qmt::io::DFile::forPath(name);
-            const qmt::io::DFilePtr temp = qmt::io::DFile::forPath(tempName);
-            if (temp->exists()) temp->remove();
-            const qmt::io::DFileOutputStreamPtr out = qmt::io::DFileOutputStream::open(tempName, false);
-            try {
-                out->write(bytes, 0, bytes->length());
-                out->flush();
-                out->close();
-            } catch (const lang::DExceptionBase&) {
-                out->close();
-                temp->remove();
-                throw;
-            }
-            if (file->exists() && !file->remove()) return false;
-            return temp->renameTo(file);
+            return qmt::io::DFile::forPath(DStringPtr(PasswordVault::kKeyFileName))->replaceWith(bytes);
         } catch (const lang::DExceptionBase& e) {
             if (!vaultFrameworkFault(e)) throw;
             return false;

@@ -148,6 +148,23 @@ int remove(const char* path);
 int rename(const char* path, const char* newPath);
 inline int unlink(const char* path) { return remove(path); }
 
+// Whole files that a player would miss (saves, settings, caches, keys), replaced so that a
+// kill or a power loss at any moment leaves the old file or the new one, never a torn one.
+// Beside the file, under hidden names: the bytes go to ".name.new", which is flushed (the
+// launcher syncs it to the disk), closed and renamed ".name.tmp" (so a file of that name is
+// always whole); the old file steps aside to ".name.old", since a rename never replaces; the
+// temporary file takes the name (the launcher syncs the folder with each rename); the old
+// file goes. False when the new file is not in place; the old one then stays.
+bool ReplaceFile(const char* path, const void* bytes, size_t size);
+// Before a replaced file is read or deleted: puts back what a kill between the steps left.
+// With the name missing, the temporary file, else the old one; with the name there, both go.
+// A ".new" file is never taken.
+void RecoverReplaced(const char* path);
+// The fault point of ReplaceFile: armed with a step, the next replace stops dead before it,
+// as a kill there would, and answers false; later replaces run whole.
+enum class ReplaceStep { kOpen, kHalfWritten, kSync, kMarkWhole, kStepAside, kRenameIn, kRemoveOld, kNone };
+void ReplaceStopBefore(ReplaceStep step);
+
 struct DirEntry {
     uint8_t type;  // 4 directory, 8 regular file
     char name[256];

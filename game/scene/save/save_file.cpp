@@ -121,23 +121,8 @@ double SaveFileReadDouble() {
     return value;
 }
 
-namespace {
-
-// A crash between the two renames of SaveFileReplace leaves only the ".old" copy: it is the
-// last good file, so it takes its name back before anything reads or replaces it.
-void RestoreSteppedAside(const std::string& name) {
-    if (zu::FILE* f = zu::fopen(name.c_str(), "r")) {
-        zu::fclose(f);
-        return;
-    }
-    const std::string old = name + ".old";
-    zu::rename(old.c_str(), name.c_str());
-}
-
-}  // namespace
-
 bool SaveFileReadAll(const char* name, std::string& out) {
-    RestoreSteppedAside(name);
+    zu::RecoverReplaced(name);
     zu::FILE* f = zu::fopen(name, "r");
     if (!f) return false;
     out.clear();
@@ -149,22 +134,7 @@ bool SaveFileReadAll(const char* name, std::string& out) {
 }
 
 bool SaveFileReplace(const std::string& name, const std::string& bytes) {
-    const std::string temporary = name + ".tmp", old = name + ".old";
-    RestoreSteppedAside(name);
-    zu::remove(temporary.c_str());
-    zu::FILE* f = zu::fopen(temporary.c_str(), "w");
-    if (!f) return false;
-    bool ok = zu::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = zu::fclose(f) == 0 && ok;
-    // The rename refuses an existing target: the old file steps aside until the new one is in.
-    zu::remove(old.c_str());
-    const bool hadOld = ok && zu::rename(name.c_str(), old.c_str()) == 0;
-    if (ok && zu::rename(temporary.c_str(), name.c_str()) != 0) {
-        if (hadOld) zu::rename(old.c_str(), name.c_str());
-        ok = false;
-    }
-    zu::remove(ok ? old.c_str() : temporary.c_str());
-    return ok;
+    return zu::ReplaceFile(name.c_str(), bytes.data(), bytes.size());
 }
 
 }  // namespace wymr

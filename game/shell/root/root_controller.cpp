@@ -16,6 +16,7 @@
 #include "game/clan/world/exploration_grid.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/scene/current_scene.h"
+#include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
@@ -239,6 +240,11 @@ void RootController::transitionTo(CUIController* screen) {
     if (currentScreen) currentScreen->removeFromSuperview();
     screen->viewWillAppear(true);
     addSubview(screen);
+    // An alert stays above a screen that comes in under it (one shown as the game starts).
+    if (CMessageView* alert = CMessageView::current(); alert && alert->parentController == this) {
+        RemoveChild(alert);
+        AddChild(alert);
+    }
     incomingScreen = screen;
     zu::printf("transitionToAft befor destr\n");
     if (currentScreen) {
@@ -527,8 +533,23 @@ void RootController::viewDidLoad() {
             showMenu(2, kind);
             return;
         }
-        Game::deleteSaves();
+        // A snapshot that does not read costs no other save: the newest yearly save that reads
+        // goes on in its place, or a new game starts; the player is told either way.
+        const int year = Game::loadNewestYearlySave();
+        if (year >= 0) {
+            markMapDirty(1);
+            sceneToResume = 0;
+            menuMode = CalendarUnit() == kSacredTimeUnit ? 1 : 2;
+            showMenu(menuMode, menuMode == 2 ? kScreenClan : 0);
+            const std::string text = "Your last game could not be read. It goes on from the save of the year " +
+                                     std::to_string(year) + ".";
+            CMessageView::show("Error", text.c_str(), nullptr, "OK", nullptr);
+            return;
+        }
         ResetGameState();
+        settings.setInt("currentScreen", 100);
+        CMessageView::show("Error", "Your last game could not be read, nor any yearly save. A new game starts; "
+                           "your saves are kept.", nullptr, "OK", nullptr);
     }
     settings.setBool("adventureMusic", true);
     settings.setBool("seasonMusic", true);

@@ -277,16 +277,24 @@ bool HostFileExists(FileDrive* drive, const char* path) {
     return true;
 }
 
-// Descriptors carry no user-space buffer: everything written has reached the host.
-bool HostFlush(FileDrive*, void*) { return true; }
+// Descriptors carry no user-space buffer: a flush asks for what the host holds to reach the
+// disk, so that a file written and flushed outlives a power loss.
+bool HostFlush(FileDrive*, void* native) {
+    return host::FileSync(static_cast<NativeFileSlot*>(native)->fd) == 0;
+}
 
+// The new name reaches the disk with the rename: a file replaced through a temporary file
+// is then never found under neither name after a power loss.
 bool HostRename(FileDrive* drive, const char* path, const char* newPath) {
     char from[kHostPathSize], to[kHostPathSize];
     if (!HostPath(drive, path, from) || !HostPath(drive, newPath, to)) return false;
     int error = host::RenamePath(from, to, TrustedDepth(drive));
-    if (error == 0) return true;
-    RecordHostError(error);
-    return false;
+    if (error != 0) {
+        RecordHostError(error);
+        return false;
+    }
+    host::FolderSyncOf(to);
+    return true;
 }
 
 int64_t HostSize(FileDrive* drive, const char* path) {

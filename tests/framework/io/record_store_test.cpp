@@ -1,3 +1,4 @@
+#include "engine/core/crt/crt.h"
 #include "tests/framework/io/io_fixture.h"
 
 namespace qmt::test {
@@ -111,6 +112,28 @@ TEST_F(RecordStores, SaveCutOffBeforeItsRenameIsFinishedAtOpen) {
     EXPECT_TRUE(fs::exists(ram() / "rms" / "cut"));
     EXPECT_FALSE(fs::exists(ram() / "rms" / ".cut.tmp"));
     store->closeRecordStore();
+}
+
+// A kill at any step of a store's replacing write: it opens with its records as saved before
+// or after, never empty; deleted after the kill, it does not come back.
+TEST_F(RecordStores, AKillWhileAStoreIsSavedLeavesItAsBeforeOrAfter) {
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        DRecordStorePtr store = DRecordStore::openRecordStore(str("killed"), true);
+        store->addRecord(arrayOf("first"), 0, 5);
+        store->closeRecordStore();
+        store = DRecordStore::openRecordStore(str("killed"), false);
+        store->addRecord(arrayOf("second"), 0, 6);
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        raised([&] { store->closeRecordStore(); });
+        store = DRecordStore::openRecordStore(str("killed"), false);
+        const int n = store->getNumRecords();
+        EXPECT_TRUE(n == 1 || n == 2) << n;
+        store->closeRecordStore();
+        DRecordStore::deleteRecordStore(str("killed"));
+        EXPECT_EQ(raised([] { DRecordStore::openRecordStore(str("killed"), false); }),
+                  lang::DRecordStoreNotFoundException);
+    }
 }
 
 TEST_F(RecordStores, DeleteOnlyWhenClosed) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/core/crt/crt.h"
 #include "sdk/content/cache/cache_converter.h"
 #include "sdk/content/cache/cache_index.h"
 #include "tests/sdk/content/cache_fixture.h"
@@ -28,7 +29,7 @@ TEST_F(CacheTest, FilesAreWrittenWholeAndReadBack) {
     EXPECT_TRUE(CacheLoader::writeCacheFile(str("a.bin"), arrayOf(std::string("abc"))));
     EXPECT_TRUE(CacheLoader::writeCacheFile(str("a.bin"), arrayOf(std::string("wxyz"))));
     EXPECT_EQ(get(cache() / "a.bin"), "wxyz");
-    EXPECT_FALSE(fs::exists(cache() / "a.bin.tmp"));
+    EXPECT_FALSE(fs::exists(cache() / ".a.bin.tmp"));
     EXPECT_EQ(bytesOf(CacheLoader::readCacheFile(str("a.bin"))), Bytes({'w', 'x', 'y', 'z'}));
     EXPECT_EQ(CacheLoader::getCacheFileSize(str("a.bin")), 4);
 
@@ -38,6 +39,27 @@ TEST_F(CacheTest, FilesAreWrittenWholeAndReadBack) {
     EXPECT_TRUE(CacheLoader::openCacheInput(str("none")).isNull());
     EXPECT_EQ(CacheLoader::getCacheFileSize(str("none")), 0);
     EXPECT_FALSE(CacheLoader::writeCacheFile(str("no/folder/f"), arrayOf(std::string("x"))));
+}
+
+// A kill at any step of the replacing write: the entry list reads back as it was or as it
+// was to become, never as nothing; a file deleted after the kill does not come back.
+TEST_F(CacheTest, AKillWhileTheEntryListIsReplacedLeavesTheOldListOrTheNew) {
+    ASSERT_TRUE(CacheLoader::ensureCacheDir());
+    const auto listOf = [](int n) {
+        util::DVectorPtr records(new util::DVector);
+        for (int i = 0; i < n; ++i) records->addElement(lang::DObjectPtr(new bk::CacheEntryRecord(i, str("s"), str("t"))));
+        return records;
+    };
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        CacheLoader::saveEntryRecords(listOf(1));
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        CacheLoader::saveEntryRecords(listOf(2));
+        const int n = CacheLoader::loadEntryRecords()->size();
+        EXPECT_TRUE(n == 1 || n == 2) << n;
+        EXPECT_TRUE(CacheLoader::deleteCacheFile(DStringPtr(CacheLoader::kEntriesFile)));
+        EXPECT_EQ(CacheLoader::loadEntryRecords()->size(), 0);
+    }
 }
 
 TEST_F(CacheTest, DeletingAFolderTakesEverythingInIt) {

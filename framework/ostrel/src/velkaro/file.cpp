@@ -127,6 +127,13 @@ bool DFile::renameTo(const DFilePtr& target) const {
     return zu::api::k7qFileRename(from, to) == 0;
 }
 
+bool DFile::replaceWith(const DbyteArrayPtr& bytes) const {
+    const int32_t n = bytes ? bytes->length() : 0;
+    return zu::ReplaceFile(nativePath(), n > 0 ? bytes->data() : nullptr, size_t(n));
+}
+
+void DFile::recoverReplaced() const { zu::RecoverReplaced(nativePath()); }
+
 lang::DStringArrayPtr DFile::list() const {
     if (!isDirectory()) return nullptr;
     zu::DIR* dir = zu::opendir(nativePath());

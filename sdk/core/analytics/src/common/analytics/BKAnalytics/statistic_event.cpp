@@ -98,7 +98,8 @@ void StatisticEvent::write(const qmt::io::DDataOutputStreamPtr& out) const {
 
 lang::DStringPtr StatisticEvent::toJson() const {
     // Built in one pass so that no text can be taken for a placeholder.
-    int64_t seconds = time >= 0 ? time / 1000 : -((-time + 999) / 1000);
+    // Whole seconds rounded down, for any time the queue file held.
+    const int64_t seconds = time / 1000 - (time % 1000 < 0 ? 1 : 0);
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
