@@ -353,6 +353,7 @@ TEST_F(SampleData, ThePlayedYearsScreensFindTheirPictures) {
         uint32_t width = 0, height = 0;
     } table[] = {
         {"WyMr/textures/Menu/MenuBackground1336_640.jpg"},
+        {"WyMr/MenuBackground1336_640.jpg"},  // the root's while it waits for the data pack
         {"WyMR/textures/Menu/Logo@2x.png"},
         {"WyMr/textures/Menu/Home_Btn@2x.png"},
         {"WyMr/textures/plashki/tutorial_background.jpg"},
