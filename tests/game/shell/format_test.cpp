@@ -7,6 +7,7 @@
 
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/format_string.h"
+#include "game/shell/text/localize.h"
 #include "tests/engine/core/crt/crt_fixture.h"
 
 using namespace wymr;
@@ -136,9 +137,10 @@ TEST_F(LocalizedFormat, ARefusedTextIsTracedByItsKey) {
 
 
 // The values are copied before the look-up, which overwrites the shared answer they may be.
-// The game's look-up reads its file once per run: this one holds the texts localize_test's
-// look-up of the same file expects too.
+// The game's look-up reads its file once per run: it is dropped first, so that it reads this
+// test's file whatever ran before (a repeated run, another test's file).
 TEST_F(LocalizedFormat, ValuesTakenFromEarlierLookUpsSurviveTheLookUp) {
+    releaseLocalizedStrings();
     Put(base_ / "rom" / "WyMr" / "Text.xml",
         "<LocalizeString><Plain>Build a shrine</Plain><Umlaut>Gr\xc3\xbc\xc3\x9f" "e</Umlaut>"
         "<Mood>%s, %s</Mood></LocalizeString>");

@@ -75,6 +75,7 @@ TEST_F(Localize, BrokenXmlHasNoTexts) {
 
 // The game's own look-up reads the data folder's file and answers from one shared buffer.
 TEST_F(Localize, TheGameLookUpSharesOneAnswer) {
+    releaseLocalizedStrings();  // read this test's file, whatever ran before
     const char* first = localizeString("Plain");
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first, "Build a shrine");

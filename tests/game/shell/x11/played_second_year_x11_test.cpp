@@ -98,10 +98,15 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     const size_t menuMusicTo = SoundFrames(), effectFrom = menuMusicTo;
     Play(run, {{"second_sacrifice", 813, 314, sacrifice.c_str(), 1}});
     if (HasFatalFailure()) return;
-    const size_t effectTo = SoundFrames();
+    // On a loaded machine the sink may write the effect well after the screen is traced: its
+    // stretch ends only once the next screen change has been written as well.
     Play(run, {
                   // Ancestor Sight, for three cows.
                   {"second_sacrifice_blessing", 392, 83, sacrifice.c_str(), 1},
+              });
+    if (HasFatalFailure()) return;
+    const size_t effectTo = SoundFrames();
+    Play(run, {
                   {"second_sacrifice_cows_1", 325, 106, sacrifice.c_str(), 1},
                   {"second_sacrifice_cows_2", 325, 106, sacrifice.c_str(), 1},
                   {"second_sacrifice_cows_3", 325, 106, sacrifice.c_str(), 1},
