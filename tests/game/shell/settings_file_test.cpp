@@ -164,10 +164,11 @@ TEST_F(SettingsFile, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
             }
         }
         ::close(ready[1]);
-        // The child's first whole file is in; a dead child ends the wait too.
+        // The child's first whole file is in; a dead child ends the wait too. A loaded disk may
+        // take seconds for the file's sync, so there is no bound but the test's own.
         pollfd p{ready[0], POLLIN, 0};
         char mark = 0;
-        const bool started = ::poll(&p, 1, 10000) == 1 && ::read(ready[0], &mark, 1) == 1;
+        const bool started = ::poll(&p, 1, -1) == 1 && ::read(ready[0], &mark, 1) == 1;
         if (started) ::usleep(useconds_t(delayUs));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
