@@ -1,7 +1,10 @@
 // Saving and loading a game some years in through the game's file layer (the whole state
-// encoded, written to a temporary file and renamed; read, checked and decoded), against
-// fwrite and fread of the same bytes in the same run; prints the ratio.
+// encoded with its check, each of the game file and its saga written under a hidden name,
+// synced, renamed in with its folder synced; read, checked and decoded), against fwrite and
+// fread of the same two files in the same run, made as durable the plain POSIX way (fsync
+// of the file, a rename over the old one, fsync of the folder); prints the ratio.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,7 +24,33 @@ using namespace wymr;
 namespace {
 
 std::string g_dir;
-std::string g_bytes;  // the saved game and its saga
+std::string g_game, g_saga;  // the saved game with its check, and its saga
+
+size_t SavedBytes() { return g_game.size() + g_saga.size(); }
+
+// A durable replace: the bytes on the disk under a temporary name before it takes the name,
+// and the rename on the disk before the call returns.
+bool PlainReplace(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
+              fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) return false;
+    const int folder = open(g_dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ok = folder >= 0 && fsync(folder) == 0;
+    if (folder >= 0) close(folder);
+    return ok;
+}
+
+bool PlainRead(const std::string& path, std::string& back) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const bool ok = std::fread(back.data(), 1, back.size(), f) == back.size();
+    std::fclose(f);
+    return ok;
+}
 
 void SaveLoad(benchmark::State& state) {
     for (auto _ : state) {
@@ -30,21 +59,22 @@ void SaveLoad(benchmark::State& state) {
             return;
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g_bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SavedBytes()));
 }
 
 void FwriteFread(benchmark::State& state) {
-    const std::string path = g_dir + "/plain.bin";
-    std::string back(g_bytes.size(), '\0');
+    const std::string game = g_dir + "/plain.wymr", saga = g_dir + "/plain.txt";
+    std::string gameBack(g_game.size(), '\0'), sagaBack(g_saga.size(), '\0');
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(g_bytes.data(), 1, g_bytes.size(), f);
-        std::fclose(f);
-        f = std::fopen(path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(back.data(), 1, back.size(), f));
-        std::fclose(f);
+        if (!PlainReplace(game, g_game) || !PlainReplace(saga, g_saga) || !PlainRead(game, gameBack) ||
+            !PlainRead(saga, sagaBack)) {
+            state.SkipWithError("plain write or read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(gameBack.data());
+        benchmark::DoNotOptimize(sagaBack.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(g_bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(SavedBytes()));
 }
 
 BENCHMARK(SaveLoad)->Unit(benchmark::kMicrosecond);
@@ -63,12 +93,13 @@ int main(int argc, char** argv) {
     save_test::MakeMidGame();
     for (int i = 0; i < 40; ++i) ClanByIndex(1 + i % 44)->AddRandomPerson();
     for (int year = 1331; year < 1345; ++year) SagaLog().Append("The clan held a feast and traded with its neighbours.", year);
-    g_bytes = GameFileBytes() + SagaLog().SavedText();
+    g_game = CheckedGameFile(GameFileBytes());
+    g_saga = SagaLog().SavedText();
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("saved game of %zu bytes\n", g_bytes.size());
+    std::printf("saved game of %zu bytes and its saga of %zu\n", g_game.size(), g_saga.size());
     reporter.PrintTimeRatio("SaveLoad", "FwriteFread");
     std::filesystem::remove_all(g_dir);
     return 0;
