@@ -125,9 +125,17 @@ bool SaveFileReadAll(const char* name, std::string& out) {
     zu::RecoverReplaced(name);
     zu::FILE* f = zu::fopen(name, "r");
     if (!f) return false;
+    // Straight into the string in large steps: a saved game is read in a few calls.
+    constexpr size_t kStep = 64 * 1024;
     out.clear();
-    char chunk[4096];
-    for (size_t n; (n = zu::fread(chunk, 1, sizeof(chunk), f)) > 0;) out.append(chunk, n);
+    for (size_t n = 0, at = 0;; at += n) {
+        out.resize(at + kStep);
+        n = zu::fread(out.data() + at, 1, kStep, f);
+        if (n == 0) {
+            out.resize(at);
+            break;
+        }
+    }
     const bool ok = !zu::ferror(f);
     zu::fclose(f);
     return ok;

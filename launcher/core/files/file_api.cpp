@@ -766,23 +766,24 @@ int k7qFileRename(const char* path, const char* newPath) {
     if (!PathCheck(path, from, K7Q_DEVICE_FILE) || !PathCheck(newPath, to, K7Q_DEVICE_FILE)) return 1;
     if (std::strcmp(from, to) == 0) return 0;
     FlushAll();
-    if (DriveLookup(newPath, kLookupFileOrDirectory | kLookupQuiet, K7Q_DEVICE_FILE)) {
+    // Each name is checked once above and probed once for what it must be: the drive that
+    // holds the file is the one it is renamed on.
+    if (DriveLookupChecked(newPath, to, kLookupFileOrDirectory | kLookupQuiet, K7Q_DEVICE_FILE)) {
         Record(K7Q_FILE_ERR_EXISTS, 1);
         return 1;
     }
-    if (DriveLookup(path, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE) ||
-        !DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE)) {
+    FileDrive* source = nullptr;
+    if (DriveLookupChecked(path, from, kLookupDirectory | kLookupQuiet, K7Q_DEVICE_FILE) ||
+        !(source = DriveLookupChecked(path, from, kLookupQuiet, K7Q_DEVICE_FILE))) {
         Record(K7Q_ERR_NOT_FOUND, 1);
         return 1;
     }
-    FileDrive* target =
-        DriveLookup(newPath, kLookupWrite | kLookupCreate | kLookupNoCopyOnWrite | kLookupQuiet, K7Q_DEVICE_FILE);
+    FileDrive* target = DriveLookupChecked(newPath, to, kLookupWrite | kLookupCreate | kLookupNoCopyOnWrite | kLookupQuiet,
+                                           K7Q_DEVICE_FILE);
     if (!target) {
         Record(K7Q_ERR_NOT_FOUND, 1);
         return 1;
     }
-    FileDrive* source = DriveLookup(path, 0, K7Q_DEVICE_FILE);
-    if (!source) return 1;
     if (source != target) {
         ErrorSetDetail("Cannot rename across drives");
         ErrorSet(K7Q_DEVICE_FILE, K7Q_FILE_ERR_ACCESS, 1);
