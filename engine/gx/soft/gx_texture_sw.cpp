@@ -48,17 +48,24 @@ void BuildMips(ZuGxSwTexture& sw, uint32_t texelWidth, uint32_t bits, uint32_t k
     if (!page.mipmapped || !page.mipArea) return;
     uint32_t rowBytes = uint32_t(page.width) * 2, offset = 0;
     uint32_t perUnit = 16 / bits;
+    void* levels[7] = {};
+    int32_t strides[7] = {};
+    int32_t count = 0;
     for (uint32_t f = 1; f < 8 && (texelWidth >> f) && (p.height >> f); ++f) {
         uint32_t stride = rowBytes >> f;
         uint8_t* level = page.mipArea + offset;
-        ZuSwReduceImage(int32_t(p.u * perUnit), p.v, int32_t(texelWidth), p.height, key, page.texels, level,
-                        int32_t(rowBytes), int32_t(stride), int32_t(f), p.clutEntries, int32_t(bits));
+        levels[count] = level;
+        strides[count++] = int32_t(stride);
         p.levelData[f] = level + size_t(p.v >> f) * stride + ((size_t(p.u) * 2) >> f);
         p.levelStride[f] = stride;
         p.levels = uint8_t(f + 1);
         uint32_t bytes = stride * (uint32_t(page.height) >> f);
         offset += bytes < 4 ? 4 : bytes;
     }
+    // Each level from the one below, in one pass over the rectangle.
+    if (count > 0)
+        ZuSwReduceImageLevels(int32_t(p.u * perUnit), p.v, int32_t(texelWidth), p.height, key, page.texels,
+                              int32_t(rowBytes), levels, strides, count, p.clutEntries, int32_t(bits));
 }
 
 // The drawers' masks and texel pointers of every placed level.

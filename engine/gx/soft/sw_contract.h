@@ -107,6 +107,12 @@ void ZuSwStart();
 void ZuSwReduceImage(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const void* source,
                      void* destination, int32_t sourcePitch, int32_t destinationPitch, int32_t level,
                      const uint16_t* palette, int32_t bits);
+// Levels 1 .. levels of the rectangle in one pass, each carried up from the one below; the
+// same texels as a ZuSwReduceImage call for each level. destinations[i] (level i + 1, its
+// row pitch in destinationPitches[i]) may be null: that level is only carried up.
+void ZuSwReduceImageLevels(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const void* source,
+                           int32_t sourcePitch, void* const* destinations, const int32_t* destinationPitches,
+                           int32_t levels, const uint16_t* palette, int32_t bits);
 // True while the ordering-table walk draws: a yield in that time must not change the target.
 bool ZuSwDrawing();
 void ZuSwBeginFrame();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "tests/engine/swraster/sw_raster_fixture.h"
 
 namespace zu::test {
@@ -61,6 +65,118 @@ TEST_F(SwBuffersTest, FourBitRectanglesStartOnTheirColumnsNibble) {
     // Blocks at columns 0 and 2: the first sees column 1 only, the second column 2 only.
     EXPECT_EQ(level1[0] & 15, 1);
     EXPECT_EQ(level1[0] >> 4, 4);
+}
+
+// The reduction as first written: every block of the level summed from level 0 again. The
+// levels carried up from one another must come out byte for byte the same.
+void ReduceFromLevelZero(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const uint8_t* in,
+                         uint8_t* out, int32_t sourcePitch, int32_t destinationPitch, int32_t level,
+                         const uint16_t* palette, int32_t bits) {
+    int32_t n = 1 << level;
+    auto colourAt = [&](int32_t x, int32_t y) -> uint32_t {
+        const uint8_t* row = in + size_t(y) * size_t(sourcePitch);
+        if (bits == 16) return reinterpret_cast<const uint16_t*>(row)[x];
+        uint32_t index = bits == 8 ? row[x] : (x & 1) ? row[x >> 1] >> 4 : row[x >> 1] & 15u;
+        return palette[index];
+    };
+    for (int32_t y = y0 & ~(n - 1); y < y0 + height; y += n) {
+        for (int32_t x = x0 & ~(n - 1); x < x0 + width; x += n) {
+            uint32_t keys = 0, colours = 0, sum[3] = {};
+            for (int32_t j = std::max(y, y0); j < std::min(y + n, y0 + height); ++j) {
+                for (int32_t i = std::max(x, x0); i < std::min(x + n, x0 + width); ++i) {
+                    uint32_t c = colourAt(i, j);
+                    if (c == key) {
+                        ++keys;
+                        continue;
+                    }
+                    ++colours;
+                    sum[0] += c & 31, sum[1] += (c >> 5) & 31, sum[2] += (c >> 10) & 31;
+                }
+            }
+            if (keys == colours && (((x ^ y) >> level) & 1)) ++keys;
+            uint32_t result = key;
+            if (keys <= colours) {
+                for (uint32_t& s : sum) s = colours == uint32_t(n * n) ? s >> (2 * level) : s / colours;
+                result = bits == 16 ? (sum[2] << 10 | sum[1] << 5 | sum[0])
+                                    : ZuSwFindNearestPaletteEntry(palette, int32_t(sum[0]), int32_t(sum[1]),
+                                                                  int32_t(sum[2]), bits == 4 ? 16 : 256);
+            }
+            uint8_t* row = out + size_t(y >> level) * size_t(destinationPitch);
+            int32_t column = x >> level;
+            if (bits == 16) {
+                reinterpret_cast<uint16_t*>(row)[column] = uint16_t(result);
+            } else if (bits == 8) {
+                row[column] = uint8_t(result);
+            } else {
+                uint8_t& b = row[x >> (level + 1)];
+                b = (column & 1) ? uint8_t((b & 0x0f) | (result & 15) << 4) : uint8_t((b & 0xf0) | (result & 15));
+            }
+        }
+    }
+}
+
+TEST_F(SwBuffersTest, LevelsCarriedUpMatchLevelsFromLevelZero) {
+    // A page of 128 bytes by 128 rows; the rectangle at odd places and sizes, with few or many
+    // key texels (ties between keys and colours included), in every texel size.
+    constexpr int32_t kPitch = 128, kRows = 128;
+    struct Case {
+        const char* name;
+        int32_t bits, x0, y0, width, height, levels, keyInEight;
+    };
+    const Case cases[] = {
+        {"16-bit whole page", 16, 0, 0, 64, 128, 6, 0},
+        {"16-bit odd corner and size", 16, 3, 5, 37, 21, 5, 2},
+        {"16-bit mostly key", 16, 1, 1, 31, 63, 5, 6},
+        {"16-bit one texel wide", 16, 9, 2, 1, 100, 6, 3},
+        {"16-bit half keys", 16, 0, 0, 64, 64, 6, 4},
+        {"8-bit palette odd size", 8, 5, 7, 93, 51, 6, 1},
+        {"8-bit palette many keys", 8, 0, 3, 128, 125, 7, 5},
+        {"4-bit palette odd column", 4, 1, 0, 203, 77, 7, 2},
+        {"4-bit palette odd size and place", 4, 7, 9, 117, 33, 5, 4},
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> palette(256);
+        for (uint16_t& p : palette) p = uint16_t(next() & 0x7fff);
+        const uint32_t key = c.bits == 16 ? 0x7c1f : palette[3];
+        std::vector<uint8_t> page(size_t(kPitch) * kRows);
+        for (size_t i = 0; i < page.size(); i += 2) {
+            const bool isKey = int32_t(next() % 8) < c.keyInEight;
+            if (c.bits == 16) {
+                const uint16_t texel = isKey ? uint16_t(key) : uint16_t(next() & 0xffff);
+                page[i] = uint8_t(texel), page[i + 1] = uint8_t(texel >> 8);
+            } else {
+                for (size_t k = i; k < i + 2; ++k) {
+                    page[k] = uint8_t(next());
+                    if (isKey) page[k] = c.bits == 8 ? 3 : 0x33;
+                }
+            }
+        }
+        const uint16_t* paletteOrNone = c.bits == 16 ? nullptr : palette.data();
+        std::vector<std::vector<uint8_t>> expected, single, carried;
+        std::vector<void*> destinations;
+        std::vector<int32_t> pitches;
+        for (int32_t level = 1; level <= c.levels; ++level) {
+            const int32_t pitch = kPitch >> level;
+            const std::vector<uint8_t> blank(size_t(pitch) * size_t(kRows >> level), 0xA5);
+            expected.push_back(blank), single.push_back(blank), carried.push_back(blank);
+            ReduceFromLevelZero(c.x0, c.y0, c.width, c.height, key, page.data(), expected.back().data(), kPitch, pitch,
+                                level, paletteOrNone, c.bits);
+            ZuSwReduceImage(c.x0, c.y0, c.width, c.height, key, page.data(), single.back().data(), kPitch, pitch, level,
+                            paletteOrNone, c.bits);
+            pitches.push_back(pitch);
+        }
+        for (auto& level : carried) destinations.push_back(level.data());
+        ZuSwReduceImageLevels(c.x0, c.y0, c.width, c.height, key, page.data(), kPitch, destinations.data(),
+                              pitches.data(), c.levels, paletteOrNone, c.bits);
+        for (int32_t level = 1; level <= c.levels; ++level) {
+            SCOPED_TRACE(level);
+            EXPECT_EQ(single[size_t(level - 1)], expected[size_t(level - 1)]);
+            EXPECT_EQ(carried[size_t(level - 1)], expected[size_t(level - 1)]);
+        }
+    }
 }
 
 }  // namespace
