@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/objects/zu_array.h"
+#include "engine/core/serial/serialise.h"
 
 namespace zu {
 
@@ -98,6 +99,22 @@ public:
     const char* GetClassName() const override { return "CZuResource"; }
     virtual void SetBuildScale(int32_t scale) {}
 };
+
+// An owned object of kind T in the stored form: writing, `stored` goes out (null: none) and
+// comes back; reading, the object its stored class makes, or null. A stored class of another
+// kind is dropped and fails the read, so that no object is ever used as a kind it is not.
+template <typename T>
+T* ZuSerialiseOwned(T* stored) {
+    CZuManaged* m = stored;
+    ZuSerialiseManagedObject(&m);
+    if (!ZuSerialiseIsReading()) return stored;
+    T* object = dynamic_cast<T*>(m);
+    if (m && !object) {
+        delete m;
+        ZuSerialiseSetFailed();
+    }
+    return object;
+}
 
 // Second base of objects that can be taken apart; it has nothing of its own to release.
 class IZuDecomposable {

@@ -972,31 +972,15 @@ bool SerialiseOwnedList(CZuArray<T*>& list, bool skip) {
         }
         return true;
     }
-    for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i) {
-        CZuManaged* m = nullptr;
-        ZuSerialiseManagedObject(&m);
-        if (!m) continue;
-        T* t = dynamic_cast<T*>(m);
-        if (!t) {
-            delete m;
-            ZuSerialiseSetFailed();
-            return false;
-        }
-        list.PushBack(t);
-    }
+    for (uint32_t i = 0; i < count && !ZuSerialiseFailed(); ++i)
+        if (T* t = ZuSerialiseOwned<T>(nullptr)) list.PushBack(t);
     return !ZuSerialiseFailed();
 }
 
 template <typename T>
 void SerialiseOwned(T** object, bool skip) {
-    CZuManaged* m = skip ? nullptr : *object;
-    ZuSerialiseManagedObject(&m);
-    if (!ZuSerialiseIsReading()) return;
-    *object = dynamic_cast<T*>(m);
-    if (m && !*object) {
-        delete m;
-        ZuSerialiseSetFailed();
-    }
+    T* read = ZuSerialiseOwned<T>(skip ? nullptr : *object);
+    if (ZuSerialiseIsReading()) *object = read;
 }
 }  // namespace
 

@@ -384,14 +384,8 @@ void CZuUIPickerView::Serialise() {
         sourceFromProperty = false;
     }
     // A source made from the property comes back at activation: it is not stored.
-    CZuManaged* m = !reading && !sourceFromProperty ? source : nullptr;
-    ZuSerialiseManagedObject(&m);
-    if (!reading) return;
-    source = dynamic_cast<CZuUIPickerViewItemSource*>(m);
-    if (m && !source) {
-        delete m;
-        ZuSerialiseSetFailed();
-    }
+    CZuUIPickerViewItemSource* read = ZuSerialiseOwned(!reading && !sourceFromProperty ? source : nullptr);
+    if (reading) source = read;
 }
 
 void CZuUIPickerView::Resolve() {

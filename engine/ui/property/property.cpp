@@ -429,7 +429,11 @@ void CZuPropertySet::CopyWith(const CZuPropertySet& source, bool duplicate) {
 void CZuPropertySet::Serialise() {
     CZuManaged::Serialise();
     ZuSerialisePointer(reinterpret_cast<CZuManaged**>(&parent_), &parentHash_);
-    ZuSerialiseManagedObject(reinterpret_cast<CZuManaged**>(&binding_));
+    if (ZuSerialiseIsReading()) {
+        delete binding_;
+        binding_ = nullptr;
+    }
+    binding_ = ZuSerialiseOwned(binding_);
     uint16_t count = count_;
     ZuSerialiseUInt16(&count);
     if (!ZuSerialiseIsReading()) {

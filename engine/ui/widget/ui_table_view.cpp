@@ -388,16 +388,11 @@ void CZuUITableView::Serialise() {
     if (ZuSerialiseFailed()) return;
     bool reading = ZuSerialiseIsReading();
     // A copy of the property comes back at activation: it is not stored.
-    CZuManaged* m = reading || sourceFromProperty ? nullptr : source;
-    ZuSerialiseManagedObject(&m);
+    CZuUITableViewItemSource* read = ZuSerialiseOwned(reading || sourceFromProperty ? nullptr : source);
     if (!reading) return;
     delete source;
-    source = dynamic_cast<CZuUITableViewItemSource*>(m);
+    source = read;
     sourceFromProperty = false;
-    if (m && !source) {
-        delete m;
-        ZuSerialiseSetFailed();
-    }
 }
 
 void CZuUITableView::Resolve() {

@@ -135,6 +135,24 @@ TEST_F(Property, CorruptInputFailsTheRead) {
     EXPECT_TRUE(ErrorSeen("0x9"));  // the set
 }
 
+// A stored binding of a class that is no binding (here a property set) is dropped and fails the
+// read, instead of being used as a binding.
+TEST_F(Property, AStoredBindingOfAnotherKindFailsTheRead) {
+    auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+    std::string bytes;
+    u32(bytes, 9);
+    u32(bytes, 0);
+    u32(bytes, ZuStringHash("CZuPropertySet"));
+    u32(bytes, 10);  // the inner set: its name, no parent, no binding, no property
+    u32(bytes, 0);
+    u32(bytes, 0);
+    bytes.append("\x00\x00", 2);
+    bytes.append("\x00\x00", 2);  // the outer set's count
+    CZuPropertySet set;
+    EXPECT_FALSE(Read(&set, bytes));
+    EXPECT_EQ(set.Binding(), nullptr);
+}
+
 TEST_F(Property, StoredParentCycleEndsTheSearch) {
     // Two stored sets that name each other as parent.
     auto* group = new CZuResGroup();

@@ -47,17 +47,18 @@ TEST(ButtonModuleX11, TheLaunchersWindowTakesAClickOnTheModulesButton) {
     Window w = x.AwaitWindowSized(200, 100);
     bool upBefore = false, down = false, upAfter = false;
     if (w) {
-        upBefore = x.AwaitPixel(w, 100, 50, kUp);
+        // The first frame may come late on a loaded machine; a click before it would be lost.
+        upBefore = x.AwaitPixel(w, 100, 50, kUp, std::chrono::seconds(20));
         int rootX = 0, rootY = 0;
         Window child;
         XTranslateCoordinates(d, w, DefaultRootWindow(d), 100, 50, &rootX, &rootY, &child);
         XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XSync(d, False);
-        down = x.AwaitPixel(w, 100, 50, kDown);
+        down = x.AwaitPixel(w, 100, 50, kDown, std::chrono::seconds(10));
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
-        upAfter = x.AwaitPixel(w, 100, 50, kUp);
+        upAfter = x.AwaitPixel(w, 100, 50, kUp, std::chrono::seconds(10));
     }
     launcher.join();
     unsetenv("DISPLAY");
