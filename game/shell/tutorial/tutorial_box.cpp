@@ -1,8 +1,10 @@
 #include "game/shell/tutorial/tutorial_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
@@ -13,6 +15,7 @@
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
+#include "game/shell/widgets/pressable.h"
 
 namespace wymr {
 
@@ -28,6 +31,7 @@ constexpr int32_t kSmallLayoutWidth = 244;
 constexpr int32_t kLargeLayoutWidth = 244 + 198;
 constexpr int32_t kUnboundedHeight = 0xFFF6;
 constexpr int32_t kCornerInset = 10;
+constexpr int16_t kTextMarginX = 12;
 
 struct CornerCode {
     const char* text;
@@ -112,7 +116,9 @@ CZuVec2 tutorialDesignPosition(TutorialCorner corner, int32_t w, int32_t h, int3
     return {int32_t(std::lround((float(at.x) - offset) / s)), int32_t(std::lround((float(at.y) - offsetY) / s))};
 }
 
-CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const {
+CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const { return cornerPlace(shownCorner(w, h), w, h); }
+
+CZuVec2 TutorialBox::cornerPlace(TutorialCorner corner, int32_t w, int32_t h) const {
     // The corner is the screen's; the parent (the root, in the game) may scale and shift its
     // children onto the screen.
     float scale = 1.0f, x = 0.0f, y = 0.0f;
@@ -125,7 +131,47 @@ CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const {
     }
     const CZuVec2 screen = zu::g_zuGx ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
                                       : CZuVec2{0, 0};
-    return tutorialDesignPosition(cornerType_, w, h, screen.x, screen.y, scale, x, y);
+    return tutorialDesignPosition(corner, w, h, screen.x, screen.y, scale, x, y);
+}
+
+namespace {
+
+// What the player can press under e, in screen pixels.
+void collectButtons(const zu::CZuUIElement* e, std::vector<zu::CZuUIRect>& out) {
+    if (!e || !e->IsVisible()) return;
+    if (isPressable(e)) {
+        zu::CZuMat2D world;
+        e->GetWorldTransform(&world);
+        const zu::CZuUIRect r = zu::CZuUIRect(0, 0, e->GetSize().x, e->GetSize().y).BoundsUnder(world);
+        if (!r.IsEmpty()) out.push_back(r);
+    }
+    for (uint32_t i = 0; i < e->GetNumChildren(); ++i) collectButtons(e->GetChild(i), out);
+}
+
+}  // namespace
+
+TutorialCorner TutorialBox::shownCorner(int32_t w, int32_t h) const {
+    const zu::CZuUIElement* parent = GetParent();
+    if (!parent) return cornerType_;
+    // A hint must not lie over what it asks the player to press: the step's own corner
+    // unless it hides a button of the screen, else the first corner that hides the fewest.
+    std::vector<zu::CZuUIRect> buttons;
+    for (uint32_t i = 0; i < parent->GetNumChildren(); ++i)
+        if (parent->GetChild(i) != this) collectButtons(parent->GetChild(i), buttons);
+    zu::CZuMat2D world;
+    parent->GetWorldTransform(&world);
+    auto covered = [&](TutorialCorner corner) {
+        const zu::CZuUIRect box = zu::CZuUIRect(cornerPlace(corner, w, h), CZuVec2{w, h}).BoundsUnder(world);
+        return std::count_if(buttons.begin(), buttons.end(), [&](const zu::CZuUIRect& b) { return box.Overlaps(b); });
+    };
+    TutorialCorner best = cornerType_;
+    auto fewest = covered(best);
+    for (TutorialCorner c : {kCornerTopLeft, kCornerTopRight, kCornerBottomLeft, kCornerBottomRight,
+                             kCornerCentreRight, kCornerBottomCentre}) {
+        if (fewest == 0) break;
+        if (const auto n = covered(c); n < fewest) best = c, fewest = n;
+    }
+    return best;
 }
 
 void TutorialBox::placeInCorner() {
@@ -158,7 +204,10 @@ TutorialBox::TutorialBox(const std::string& text, const std::string& corner)
     collapsedSize_ = large ? 60 : 40;
     SetModulatesColour(true);
     const int32_t layoutWidth = large ? kLargeLayoutWidth : kSmallLayoutWidth;
-    const int32_t layoutHeight = measureText(text.c_str(), fontTrebuchet19, layoutWidth, kUnboundedHeight, 0, 1).y + 40;
+    // Measured at the width the text is drawn in (the box less its margins), or a text that
+    // wraps once more than measured runs out of the box.
+    const int32_t textWidth = layoutWidth - 10 - 2 * kTextMarginX;
+    const int32_t layoutHeight = measureText(text.c_str(), fontTrebuchet19, textWidth, kUnboundedHeight, 0, 1).y + 40;
     const CZuVec2 size{layoutWidth - 10, layoutHeight - 10};
     cornerType_ = tutorialCornerOf(corner);
     const CZuVec2 pos = cornerPlace(size.x, size.y);
@@ -170,7 +219,7 @@ TutorialBox::TutorialBox(const std::string& text, const std::string& corner)
     applySize(size);
     SetSizeToContent(true);
     SetPos(pos, false);
-    setMargin(12, 7);
+    setMargin(kTextMarginX, 7);
     SetUpdatable(true);
     setAlignment(zu::kZuUIAlignLeft, zu::kZuUIAlignMiddle);
     expandedPos_ = pos;
@@ -276,7 +325,7 @@ bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
         position_.start(shortPair(expandedPos_), kFoldSeconds);
         size_.start(shortPair(expandedSize_), kFoldSeconds);
         if (zu::CZuGxSurface* s = frameSurface()) setStateTexture(s->texture, expandedSize_);
-        setMargin(12, 12);
+        setMargin(kTextMarginX, 12);
     } else {
         const CZuVec2 target = cornerPlace(collapsedSize_, collapsedSize_);
         animating_ = kFolding;
@@ -289,9 +338,14 @@ bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
 }
 
 void TutorialBox::OnUpdate(int32_t delta) {
-    // A box given a parent by whoever shows it finds its corner in that parent's space.
+    // A box given a parent by whoever shows it finds its corner in that parent's space, and
+    // moves when the screen under it has put a button where it lies.
     if (GetParent() != placedIn_) placeInCorner();
-    if (animating_ == kStill) return;
+    if (animating_ == kStill) {
+        const CZuVec2 size = collapsed_ ? CZuVec2{collapsedSize_, collapsedSize_} : expandedSize_;
+        if (GetParent() && GetPos() != cornerPlace(size.x, size.y)) placeInCorner();
+        return;
+    }
     const float step = float(delta) / 1000.0f;
     const bool moved = position_.advance(step);
     const bool sized = size_.advance(step);

@@ -61,6 +61,10 @@ public:
     bool renderPending() const { return renderRequest_ != nullptr; }
     // Where a box of w x h sits in its corner of the screen, in its parent's space.
     zu::CZuVec2 cornerPlace(int32_t w, int32_t h) const;
+    zu::CZuVec2 cornerPlace(TutorialCorner corner, int32_t w, int32_t h) const;
+    // The step's corner, or another when a box of w x h there would lie over an enabled
+    // button of the screens beside it.
+    TutorialCorner shownCorner(int32_t w, int32_t h) const;
     // Places the box in its corner again once it has its parent.
     void placeInCorner();
 
