@@ -116,8 +116,6 @@ CZuVec2 tutorialDesignPosition(TutorialCorner corner, int32_t w, int32_t h, int3
     return {int32_t(std::lround((float(at.x) - offset) / s)), int32_t(std::lround((float(at.y) - offsetY) / s))};
 }
 
-CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const { return cornerPlace(shownCorner(w, h), w, h); }
-
 CZuVec2 TutorialBox::cornerPlace(TutorialCorner corner, int32_t w, int32_t h) const {
     // The corner is the screen's; the parent (the root, in the game) may scale and shift its
     // children onto the screen.
@@ -148,29 +146,48 @@ void collectButtons(const zu::CZuUIElement* e, std::vector<zu::CZuUIRect>& out) 
     for (uint32_t i = 0; i < e->GetNumChildren(); ++i) collectButtons(e->GetChild(i), out);
 }
 
+constexpr TutorialCorner kCornerOrder[] = {kCornerTopLeft,     kCornerTopRight,    kCornerBottomLeft,
+                                           kCornerBottomRight, kCornerCentreRight, kCornerBottomCentre};
+// The step of the search for a free place when every corner hides a control, in design pixels.
+constexpr int32_t kPlaceStep = 16;
+
 }  // namespace
 
-TutorialCorner TutorialBox::shownCorner(int32_t w, int32_t h) const {
+CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const {
     const zu::CZuUIElement* parent = GetParent();
-    if (!parent) return cornerType_;
-    // A hint must not lie over what it asks the player to press: the step's own corner
-    // unless it hides a button of the screen, else the first corner that hides the fewest.
+    if (!parent) return cornerPlace(cornerType_, w, h);
+    // A hint must not lie over what it asks the player to press: the step's own corner unless
+    // it hides a control of the screen, else another corner, else the first free place row by
+    // row, else the corner that hides the fewest.
     std::vector<zu::CZuUIRect> buttons;
     for (uint32_t i = 0; i < parent->GetNumChildren(); ++i)
         if (parent->GetChild(i) != this) collectButtons(parent->GetChild(i), buttons);
+    if (placeCache_.buttons == buttons && placeCache_.size == CZuVec2{w, h} && placeCache_.parent == parent)
+        return placeCache_.place;
     zu::CZuMat2D world;
     parent->GetWorldTransform(&world);
-    auto covered = [&](TutorialCorner corner) {
-        const zu::CZuUIRect box = zu::CZuUIRect(cornerPlace(corner, w, h), CZuVec2{w, h}).BoundsUnder(world);
+    auto covered = [&](CZuVec2 at) {
+        const zu::CZuUIRect box = zu::CZuUIRect(at, CZuVec2{w, h}).BoundsUnder(world);
         return std::count_if(buttons.begin(), buttons.end(), [&](const zu::CZuUIRect& b) { return box.Overlaps(b); });
     };
-    TutorialCorner best = cornerType_;
+    CZuVec2 best = cornerPlace(cornerType_, w, h);
     auto fewest = covered(best);
-    for (TutorialCorner c : {kCornerTopLeft, kCornerTopRight, kCornerBottomLeft, kCornerBottomRight,
-                             kCornerCentreRight, kCornerBottomCentre}) {
+    for (TutorialCorner c : kCornerOrder) {
         if (fewest == 0) break;
-        if (const auto n = covered(c); n < fewest) best = c, fewest = n;
+        const CZuVec2 at = cornerPlace(c, w, h);
+        if (const auto n = covered(at); n < fewest) best = at, fewest = n;
     }
+    if (fewest > 0) {
+        // The screen's area in the parent's space, from its top left corner to its bottom right.
+        const CZuVec2 topLeft = cornerPlace(kCornerTopLeft, w, h), bottomRight = cornerPlace(kCornerBottomRight, w, h);
+        for (int32_t y = topLeft.y; y <= bottomRight.y && fewest > 0; y += kPlaceStep)
+            for (int32_t x = topLeft.x; x <= bottomRight.x; x += kPlaceStep)
+                if (covered({x, y}) == 0) {
+                    best = {x, y}, fewest = 0;
+                    break;
+                }
+    }
+    placeCache_ = {std::move(buttons), {w, h}, parent, best};
     return best;
 }
 
@@ -343,7 +360,7 @@ void TutorialBox::OnUpdate(int32_t delta) {
     if (GetParent() != placedIn_) placeInCorner();
     if (animating_ == kStill) {
         const CZuVec2 size = collapsed_ ? CZuVec2{collapsedSize_, collapsedSize_} : expandedSize_;
-        if (GetParent() && GetPos() != cornerPlace(size.x, size.y)) placeInCorner();
+        if (GetParent() && !(GetPos() == cornerPlace(size.x, size.y))) placeInCorner();
         return;
     }
     const float step = float(delta) / 1000.0f;
