@@ -58,12 +58,6 @@ int storyTextHeight(const char* text, zu::CZuGxFont* font, int width, int limit)
     return measureText(text, font, width, limit, 0, 0).y;
 }
 
-void storySizeFixed(zu::CZuUIElement* element, zu::CZuVec2 size) {
-    element->SetSizeMin(size);
-    element->SetSizeMax(size);
-    element->SetSize(size, false);
-}
-
 template <typename T>
 T* newStoryElement() {
     zu::CZuUIElementBucketScope bucket;
@@ -324,7 +318,7 @@ zu::CZuUILabel* InteractiveController::addTextLabel(const char* text, int& y, in
     label->SetPropertyNotify("alignH", int32_t{0});
     label->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
     const int h = storyTextHeight(text, storyTextFont(), width, 10240);
-    storySizeFixed(label, {width, h});
+    setFixedSize(label, {width, h});
     label->SetPos({x, y}, false);
     pageHolder->AddChild(label);
     y += h;
@@ -348,7 +342,7 @@ zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y
     if (storyResponseFont()) zu::CZuUILabel::SetFont(button, storyResponseFont());
     button->tag_ = tag;
     const int h = storyTextHeight(text, storyResponseFont(), width, 10240);
-    storySizeFixed(button, {width, h + static_cast<int>(layoutMargin())});
+    setFixedSize(button, {width, h + static_cast<int>(layoutMargin())});
     button->SetPos({x, y}, false);
     y += h + 15;
     return button;
@@ -443,7 +437,7 @@ RingSliderController* InteractiveController::addRingSlider(const char* caption, 
     auto* holder = newStoryElement<zu::CZuUIElement>();
     holder->SetSizeToContent(true);
     const int w = largeLayout ? 256 : 206;
-    storySizeFixed(holder, {w, kSliderHeight});
+    setFixedSize(holder, {w, kSliderHeight});
     holder->SetPos({(pageHolder->GetSize().x - w) / 2, y + 3}, false);
     pageHolder->AddChild(holder);
     RingSliderController* slider;
@@ -480,7 +474,7 @@ void InteractiveController::updateProceedForSliders() {
 void InteractiveController::addNameEntry(int& y) {
     if (!pageHolder) return;
     auto* button = newStoryElement<zu::CZuUIButton>();
-    storySizeFixed(button, {200, 32});
+    setFixedSize(button, {200, 32});
     zu::CZuUILabel::SetTextColour(button, {0, 0, 0, 255});
     if (auto* trebuchet = reinterpret_cast<zu::CZuGxFont*>(zu::ZuResManager()->GetResNamed("Trebuchet17", "CZuGxFont", 0)))
         zu::CZuUILabel::SetFont(button, trebuchet);
@@ -701,7 +695,7 @@ void InteractiveController::showChosenResponse(const char* text) {
     if (storyChosenFont()) zu::CZuUILabel::SetFont(textLabel, storyChosenFont());
     zu::CZuUILabel::SetTextColour(textLabel, storyColour(0xFF000099));
     const int w = pageHolder ? pageHolder->GetSize().x : textLabel->GetSize().x;
-    storySizeFixed(textLabel, {w, storyTextHeight(text, storyChosenFont(), w, 10000)});
+    setFixedSize(textLabel, {w, storyTextHeight(text, storyChosenFont(), w, 10000)});
 }
 
 void InteractiveController::returnChoiceValue() {
@@ -810,7 +804,7 @@ void InteractiveController::showResourceDeltas() {
         zu::CZuUILabel::SetTextColour(label, storyColour(change > 0 ? kRiseColour : kFallColour));
         if (storyDeltaFont()) zu::CZuUILabel::SetFont(label, storyDeltaFont());
         label->SetPropertyNotify("alignH", int32_t{2});
-        storySizeFixed(label, {200, storyTextHeight(text.c_str(), storyDeltaFont(), 200, 10000)});
+        setFixedSize(label, {200, storyTextHeight(text.c_str(), storyDeltaFont(), 200, 10000)});
         AddChild(label);
         deltaLabels.push_back(label);
     }

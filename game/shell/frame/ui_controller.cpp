@@ -107,6 +107,13 @@ void addBottomBar(CUIController* controller, int& y, zu::CZuUIElement* parent) {
     parent->AddChild(bar);
 }
 
+void setFixedSize(zu::CZuUIElement* element, zu::CZuVec2 size) {
+    if (!element) return;
+    element->SetSizeMin(size);
+    element->SetSizeMax(size);
+    element->SetSize(size, true);
+}
+
 bool ScrollByWheel(zu::CZuUIScrollableView* view, const zu::CZuUIEventClick& event) {
     if (!view || !event.pressed || (event.button != 3 && event.button != 4)) return false;
     const int32_t d = event.button == 3 ? kWheelStep : -kWheelStep;
