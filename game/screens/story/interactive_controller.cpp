@@ -50,6 +50,8 @@ constexpr int kMaxListRows = 6;
 constexpr int kSliderHeight = 80;
 constexpr int kDeltaSpacing = 25;
 
+constexpr zu::CZuColour kDisabledResponseColour{0x78, 0x78, 0x78, 0xFF};
+
 zu::CZuColour storyColour(uint32_t argb) {
     return {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
 }
@@ -337,7 +339,10 @@ zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y
     zu::CZuUILabel::SetCaption(button, text);
     button->setEnabledColour(savedTextColour);
     zu::CZuUILabel::SetTextColour(button, savedTextColour);
-    button->setEnabledColour(storyColour(0xFF557BA1));
+    // The shared accent colour (0xff557ba1 darkened to read on the page's parchment).
+    button->setEnabledColour(colourAccent1);
+    // A response the tutorial takes away is greyed, not white on the page.
+    button->setDisabledColour(kDisabledResponseColour);
     button->setDownColour(storyColour(0xFF0080FF));
     if (storyResponseFont()) zu::CZuUILabel::SetFont(button, storyResponseFont());
     button->tag_ = tag;
@@ -397,7 +402,7 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
     button->SetSize(size, false);
     if (fontLorenzo19pt) zu::CZuUILabel::SetFont(button, fontLorenzo19pt);
     zu::CZuUILabel::SetTextColour(button, storyColour(0xFF213868));
-    button->SetPropertyNotify("disabledCaptionColour", storyColour(0xFF557BA1));
+    button->SetPropertyNotify("disabledCaptionColour", colourAccent1);
     button->SetPropertyNotify("downCaptionColour", storyColour(0xFFFFFFFF));
     button->SetPropertyNotify("alignH", int32_t{1});
     button->SetPropertyNotify("alignV", int32_t{1});

@@ -11,6 +11,7 @@
 #include "engine/gx/core/gx_surface.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/ui/property/ui_property_types.h"
+#include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/style/style.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/text/measure_text.h"
@@ -134,16 +135,22 @@ CZuVec2 TutorialBox::cornerPlace(TutorialCorner corner, int32_t w, int32_t h) co
 
 namespace {
 
-// What the player can press under e, in screen pixels.
-void collectButtons(const zu::CZuUIElement* e, std::vector<zu::CZuUIRect>& out) {
+// What the player can press under e, in screen pixels, as far as it shows: rows that a
+// scrolling list holds out of sight are not in the way.
+void collectButtons(const zu::CZuUIElement* e, zu::CZuUIRect clip, std::vector<zu::CZuUIRect>& out) {
     if (!e || !e->IsVisible()) return;
+    // The element's own frame: a scroll view's offset moves its children only.
+    zu::CZuMat2D world;
+    e->zu::CZuUIElement::GetWorldTransform(&world);
+    zu::CZuUIRect frame = zu::CZuUIRect(0, 0, e->GetSize().x, e->GetSize().y).BoundsUnder(world);
     if (isPressable(e)) {
-        zu::CZuMat2D world;
-        e->GetWorldTransform(&world);
-        const zu::CZuUIRect r = zu::CZuUIRect(0, 0, e->GetSize().x, e->GetSize().y).BoundsUnder(world);
-        if (!r.IsEmpty()) out.push_back(r);
+        zu::CZuUIRect shown = frame;
+        shown.Intersect(clip);
+        if (!shown.IsEmpty()) out.push_back(shown);
     }
-    for (uint32_t i = 0; i < e->GetNumChildren(); ++i) collectButtons(e->GetChild(i), out);
+    if (e->GetBoolFlag(zu::CZuUIElement::kClipped) || dynamic_cast<const zu::CZuUIScrollableView*>(e)) clip.Intersect(frame);
+    if (clip.IsEmpty()) return;
+    for (uint32_t i = 0; i < e->GetNumChildren(); ++i) collectButtons(e->GetChild(i), clip, out);
 }
 
 constexpr TutorialCorner kCornerOrder[] = {kCornerTopLeft,     kCornerTopRight,    kCornerBottomLeft,
@@ -160,8 +167,10 @@ CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const {
     // it hides a control of the screen, else another corner, else the first free place row by
     // row, else the corner that hides the fewest.
     std::vector<zu::CZuUIRect> buttons;
+    const zu::CZuUIRect screen(0, 0, zu::g_zuGx ? int32_t(zu::g_zuGx->screenWidth) : 0,
+                               zu::g_zuGx ? int32_t(zu::g_zuGx->screenHeight) : 0);
     for (uint32_t i = 0; i < parent->GetNumChildren(); ++i)
-        if (parent->GetChild(i) != this) collectButtons(parent->GetChild(i), buttons);
+        if (parent->GetChild(i) != this) collectButtons(parent->GetChild(i), screen, buttons);
     if (placeCache_.buttons == buttons && placeCache_.size == CZuVec2{w, h} && placeCache_.parent == parent)
         return placeCache_.place;
     zu::CZuMat2D world;
