@@ -17,6 +17,7 @@
 #include "engine/core/objects/managed.h"
 #include "engine/core/resources/res_group.h"
 #include "engine/ui/style/style_manager.h"
+#include "engine/ui/text/ui_text_input.h"
 #include "game/clan/counsel/counsel_texts.h"
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/newgame/new_game.h"
@@ -26,6 +27,7 @@
 #include "game/scene/file/scene_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/screens/intro/intro_controller.h"
 #include "game/screens/screens.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -91,6 +93,8 @@ protected:
             delete rootController;
             rootController = nullptr;
         }
+        delete input_;
+        input_ = nullptr;
         com::brightkeel::sdk::ServerAd::releaseAll();
         deleteAdviceView();
         RingSliderController::setPrototype(nullptr);
@@ -141,6 +145,12 @@ protected:
         ASSERT_EQ(ScreenMetrics::instance().deviceClass(), kDeviceLarge);
         MusicReset();
         CIniFile::instance();
+        // The text input service, as the game's start-up makes it: text fields draw through it.
+        {
+            CZuUIElementBucketScope bucket;
+            input_ = new CZuUITextInput();
+        }
+        input_->SetEditorMode(CZuUITextInput::kHardwareKeyboard);
         registerGameScreens();
         ResetGameState();
         ClearPendingScenes();
@@ -166,6 +176,7 @@ protected:
     }
 
     fs::path user_, previousFolder_;
+    CZuUITextInput* input_ = nullptr;
 };
 
 TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtonsFree) {
@@ -180,8 +191,13 @@ TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtons
     std::vector<ScreenRow> rows = {
         {"menu", [](RootController& r) { r.showMenu(-1, 0); }},
     };
-    for (int page = 0; page <= 13; ++page)
-        rows.push_back({page < 13 ? "intro" : "recap", [page](RootController& r) { r.showIntro(page); }});
+    for (int page = 0; page < 13; ++page) rows.push_back({"intro", [page](RootController& r) { r.showIntro(page); }});
+    // The recap with a history of every page's first answer and the world's first clan name.
+    rows.push_back({"recap", [](RootController& r) {
+                        SetupNewGameWorld(4);
+                        for (int page = 1; page < 13; ++page) applyIntroAnswer(page, 1);
+                        r.showIntro(13);
+                    }});
     const std::vector<ScreenRow> year = {
         // The recap's Play sets the tutorial's world up and ends the year.
         {"sacred time 1329", [&](RootController& r) {
