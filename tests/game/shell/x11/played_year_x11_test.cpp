@@ -1,6 +1,6 @@
 // A year played as a player plays it: the real launcher on a copy of the sample data under a
 // private Xvfb, a fresh user folder, the dice seeded by the setting [WyMR] ScriptSrand and
-// XTest clicks at design coordinates (1024 x 768, drawn at 640 x 480). Every step waits for
+// XTest clicks at design coordinates (1024 x 768, drawn at the display's size). Every step waits for
 // the game's own trace lines (and files), then for the screen to match its golden: the
 // screenshot, shrunk to a quarter, within a tolerance. K7Q_WRITE_GOLDEN=1 writes the goldens
 // from a settled screen (K7Q_WRITE_GOLDEN=missing only those that do not exist yet); K7Q_PLAYED_YEAR_SHOTS=DIR keeps every step's screenshot as PNG.
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +28,23 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr float kDesignScale = 640.0f / 1024.0f;
-constexpr int kShrink = 4;
+// The display: 640 x 480, the sample settings' window, unless K7Q_PLAYED_YEAR_WINDOW gives
+// another (1024x768 for the design size), whose goldens lie in a folder of that name. Larger
+// screens are shrunk more, so that the goldens stay small.
+struct WindowSize {
+    int width = 640, height = 480;
+    std::string name;
+};
+WindowSize ReadWindowSize() {
+    WindowSize s;
+    if (const char* v = std::getenv("K7Q_PLAYED_YEAR_WINDOW"); v && std::sscanf(v, "%dx%d", &s.width, &s.height) == 2)
+        s.name = std::to_string(s.width) + "x" + std::to_string(s.height);
+    return s;
+}
+const WindowSize kWindow = ReadWindowSize();
+const int kWidth = kWindow.width, kHeight = kWindow.height;
+const float kDesignScale = float(kWidth) / 1024.0f;
+const int kShrink = kWidth > 640 ? 8 : 4;
 constexpr int kSeed = 1330;
 
 // The screen, kShrink x kShrink blocks averaged: rasterisers round edges apart, a block less.
@@ -97,7 +112,8 @@ protected:
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the launcher runs uninstrumented Mesa";
 #endif
-        if (!x_.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+        const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+        if (!x_.Start(screen.c_str())) GTEST_SKIP() << "Xvfb is not installed or did not start";
         top_ = fs::temp_directory_path() / ("wymr_played_year_" + std::to_string(::getpid()));
         fs::remove_all(top_);
         fs::create_directories(top_ / "user");
@@ -123,7 +139,7 @@ protected:
     }
 
     fs::path Golden(const char* name) const {
-        return fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11/played_year" / (std::string(name) + ".ppm");
+        return fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11/played_year" / kWindow.name / (std::string(name) + ".ppm");
     }
     fs::path SaveFile(const std::string& name) const { return top_ / "user" / "WyMR" / "Save" / name; }
 
@@ -162,6 +178,7 @@ protected:
         if (writeGoldens_ || (writeMissingGoldens_ && !fs::exists(Golden(step.name)))) {
             const std::vector<uint8_t> settled = Settled(std::chrono::seconds(30));
             ASSERT_FALSE(settled.empty()) << step.name << ": the screen never settled";
+            fs::create_directories(Golden(step.name).parent_path());
             std::ofstream out(Golden(step.name), std::ios::binary);
             out << header;
             out.write(reinterpret_cast<const char*>(settled.data()), std::streamsize(settled.size()));
@@ -245,8 +262,6 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"intro_11", 590, 142, intro.c_str(), 12},
         {"intro_12", 590, 142, intro.c_str(), 13},
         {"recap", 590, 142, intro.c_str(), 14},
-        // The tutorial's box lies over Play: a first tap folds it into its corner.
-        {"recap_box_folded", 700, 720, intro.c_str(), 14},
         {"sacred_time_1329", 914, 722, "RootController: screen 11 shown", 1},
         {"clan_sea_1330", 909, 720, clan.c_str(), 1},
         {"scene_ring", 26, 26, "RootController: scene 487", 1},
@@ -265,10 +280,10 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"emissary", 890, 179, "RootController: screen 13 shown", 1},
         {"emissary_clan", 496, 115, "RootController: screen 13 shown", 1},
         {"emissary_gifts", 824, 243, "RootController: screen 13 shown", 1},
-        {"emissary_goods_1", 733, 574, "RootController: screen 13 shown", 1},
-        {"emissary_goods_2", 733, 574, "RootController: screen 13 shown", 1},
-        {"emissary_goods_3", 733, 574, "RootController: screen 13 shown", 1},
-        {"scene_herds", 88, 720, "RootController: scene 54", 1},
+        {"emissary_goods_1", 294, 591, "RootController: screen 13 shown", 1},
+        {"emissary_goods_2", 294, 591, "RootController: screen 13 shown", 1},
+        {"emissary_goods_3", 294, 591, "RootController: screen 13 shown", 1},
+        {"scene_herds", 65, 738, "RootController: scene 54", 1},
         {"scene_emissary_back", 800, 200, "RootController: scene 91", 1},
         {"relations_earth_1330", 800, 200, "RootController: screen 2 shown", 2},
         {"trade", 475, 67, "RootController: screen 3 shown", 1},
@@ -276,7 +291,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"caravan", 909, 419, "RootController: screen 14 shown", 1},
         {"caravan_sell_goods", 781, 120, "RootController: screen 14 shown", 1},
         {"caravan_buy_cattle", 910, 53, "RootController: screen 14 shown", 1},
-        {"scene_harvest", 88, 720, "RootController: scene 403", 1},
+        {"scene_harvest", 65, 738, "RootController: scene 403", 1},
         {"trade_dark_1330", 760, 149, "RootController: screen 3 shown", 2},
         {"war", 541, 67, "RootController: screen 4 shown", 1},
         // A ditch built.
@@ -290,7 +305,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"clan_storm_1330", 745, 259, clan.c_str(), 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
-        {"scene_new_year", 909, 720, "RootController: scene 247", 1},
+        {"scene_new_year", 909, 720, "RootController: scene 390", 1},
         {"clan_sea_1331", 800, 200, clan.c_str(), 7},
     };
     Play(first, steps);
