@@ -1,8 +1,11 @@
 // The framework's drawing layer: 10 000 quads of one texture per frame through the batch
-// renderer on the fake GL (the draw itself reaches the launcher's do-nothing stubs) against
-// copying their 6 x 32 bytes each with memcpy; and a padded 1000 x 600 upload on Mesa's
-// llvmpipe (a surfaceless EGL context of the benchmark's own, adopted by the GL layer)
-// against glTexImage2D without data followed by glTexSubImage2D of the picture. Ratios.
+// renderer on the fake GL (the draw itself reaches the launcher's do-nothing stubs) against a
+// minimal batcher doing the same work (each quad's material set and compared with the
+// batch's, room checked, its 6 x 32 bytes copied, one draw at the end); and a padded
+// 1000 x 600 upload on Mesa's llvmpipe (a surfaceless EGL context of the benchmark's own,
+// adopted by the GL layer) against glTexImage2D without data followed by glTexSubImage2D of
+// the picture, each run for a second so that the steady state is measured, with the first
+// upload of the process (when Mesa's fresh pages are zeroed) printed on its own. Ratios.
 // The upload replaces a texture and keeps the one it had until the new one is made, so two
 // textures' storage live at once: the replacing peer makes each texture before deleting the
 // one before, as the upload must. Whether glibc's heap then grows and trims 8 MB every time
@@ -14,6 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,13 +48,34 @@ void QuadBatch(benchmark::State& state) {
     }
 }
 
-void QuadMemcpy(benchmark::State& state) {
+struct MinimalMaterial {
+    const void* texture;
+    int32_t primitive;
+    bool scissorTest;
+    bool operator==(const MinimalMaterial&) const = default;
+};
+
+void QuadMinimalBatch(benchmark::State& state) {
     std::vector<DVertex> buffer(kQuads * 6);
+    MinimalMaterial current{nullptr, -1, false};
+    size_t count = 0, draws = 0;
+    const auto flush = [&] {
+        if (count) ++draws, count = 0;
+    };
     for (auto _ : state) {
-        for (int i = 0; i < kQuads; ++i) std::memcpy(buffer.data() + i * 6, g_quad, sizeof g_quad);
+        for (int i = 0; i < kQuads; ++i) {
+            MinimalMaterial m{g_texture.raw(), kPrimTriangles, false};
+            benchmark::DoNotOptimize(m);
+            if (!(m == current)) flush(), current = m;
+            if (count + 6 > buffer.size()) flush();
+            std::memcpy(buffer.data() + count, g_quad, sizeof g_quad);
+            count += 6;
+        }
+        flush();
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
+    benchmark::DoNotOptimize(draws);
 }
 
 void PaddedUpload(benchmark::State& state) {
@@ -114,10 +139,10 @@ bool StartMesa() {
 }  // namespace
 
 BENCHMARK(QuadBatch)->Unit(benchmark::kMicrosecond);
-BENCHMARK(QuadMemcpy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PaddedUpload)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TexImageThenSubImage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TexImageThenSubImageReplacing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QuadMinimalBatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaddedUpload)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(TexImageThenSubImage)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(TexImageThenSubImageReplacing)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -131,14 +156,22 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter, "Quad.*");
     StopFake();
     if (StartMesa()) {
+        {
+            const auto start = std::chrono::steady_clock::now();
+            DTextureGLPtr first(new DTextureGL());
+            first->upload(kPixelRGBA8888, 1000, 600, g_pixels.data());
+            zu::ZuGLFinish();
+            const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+            std::printf("the process's first padded upload: %.0f us\n", took.count());
+        }
         benchmark::RunSpecifiedBenchmarks(&reporter, ".*Upload|TexImage.*");
         zu::ZuGLTerminate();
     } else {
         std::printf("no surfaceless Mesa context: the upload is not measured\n");
     }
-    reporter.PrintTimeRatio("QuadBatch", "QuadMemcpy");
-    reporter.PrintTimeRatio("PaddedUpload", "TexImageThenSubImage");
-    reporter.PrintTimeRatio("PaddedUpload", "TexImageThenSubImageReplacing");
+    reporter.PrintTimeRatio("QuadBatch", "QuadMinimalBatch");
+    reporter.PrintTimeRatio("PaddedUpload/min_time:1.000", "TexImageThenSubImage/min_time:1.000");
+    reporter.PrintTimeRatio("PaddedUpload/min_time:1.000", "TexImageThenSubImageReplacing/min_time:1.000");
     rmdir(pattern);
     return 0;
 }

@@ -1,9 +1,12 @@
 // The drawing layer's picture decoding against the libraries doing the same work alone:
-// PNG (1024 x 1024 RGBA, RGB and paletted) against libpng's simplified reader, JPEG
-// (2048 x 1536) against a plain jpeg_read_scanlines loop, JNG with 8-bit zlib alpha against
-// a libjpeg pass plus an inflate of the alpha, and the RGBA8888 conversions against memcpy.
+// PNG (1024 x 1024 RGBA, RGB and paletted patterns, and an RGB photo-like picture) against
+// libpng's simplified reader, JPEG (photo-like, 1024 x 1024 and 2048 x 1536) against a plain
+// jpeg_read_scanlines loop, JNG with 8-bit zlib alpha against a libjpeg pass plus an inflate
+// of the alpha, and the RGBA8888 conversions against memcpy. The photo-like pictures are light
+// and shade with grain, as a photo is, so that the coders work as they do on one.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +23,28 @@ using qmt::microedition::lcdui::DPixelBuffer;
 using zu::test::Bytes;
 
 constexpr uint32_t kSide = 1024, kJpegWidth = 2048, kJpegHeight = 1536;
-Bytes g_rgba, g_rgb, g_palette, g_jpeg, g_jng, g_jngColour, g_jngAlpha;
+Bytes g_rgba, g_rgb, g_palette, g_photoPng, g_jpeg, g_jpegSquare, g_jng, g_jngColour, g_jngAlpha;
+
+uint8_t Clamp(double v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// RGB rows of smooth light and shade over a few shapes, with grain.
+Bytes Photo(uint32_t width, uint32_t height) {
+    Bytes rgb(size_t(width) * height * 3);
+    uint32_t seed = 12345;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const double u = x / double(width), v = y / double(height);
+            const double light = 128 + 70 * std::sin(u * 5.1 + v * 2.3) + 40 * std::cos(v * 7.7 - u * 1.9);
+            const double edge = std::hypot(u - 0.4, v - 0.55) < 0.2 ? 35 : 0;
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+            p[0] = Clamp(light + grain + 30 * u + edge);
+            p[1] = Clamp(light * 0.8 + grain + 20 * std::sin(v * 11) - edge);
+            p[2] = Clamp(light * 0.6 + grain + 50 * v);
+        }
+    return rgb;
+}
 
 uint8_t Wave(uint32_t x, uint32_t y, uint32_t k) { return uint8_t((x * (k + 1) + y * (3 - k)) ^ (x >> 3)); }
 
@@ -37,11 +61,12 @@ void MakePictures() {
     g_rgba = zu::test::Png(kSide, kSide, PNG_COLOR_TYPE_RGBA, 8, rgba);
     g_rgb = zu::test::Png(kSide, kSide, PNG_COLOR_TYPE_RGB, 8, rgb);
     g_palette = zu::test::Png(kSide, kSide, PNG_COLOR_TYPE_PALETTE, 8, indices, palette);
-    Bytes photo(size_t(kJpegWidth) * kJpegHeight * 3);
-    for (uint32_t y = 0; y < kJpegHeight; ++y)
-        for (uint32_t x = 0; x < kJpegWidth; ++x)
-            for (uint32_t k = 0; k < 3; ++k) photo[(size_t(y) * kJpegWidth + x) * 3 + k] = uint8_t((x + y * k) / 8);
+    const Bytes photo = Photo(kJpegWidth, kJpegHeight), square = Photo(kSide, kSide);
     g_jpeg = zu::test::Jpeg(kJpegWidth, kJpegHeight, photo, 90);
+    g_jpegSquare = zu::test::Jpeg(kSide, kSide, square, 90);
+    std::vector<Bytes> squareRows(kSide);
+    for (uint32_t y = 0; y < kSide; ++y) squareRows[y].assign(square.begin() + long(y) * kSide * 3, square.begin() + long(y + 1) * kSide * 3);
+    g_photoPng = zu::test::Png(kSide, kSide, PNG_COLOR_TYPE_RGB, 8, squareRows);
 
     jngwrite::Options o;
     o.width = o.height = kSide, o.colourType = 14, o.alphaDepth = 8, o.quality = 90;
@@ -97,10 +122,10 @@ void JpegRows(const Bytes& file, std::vector<uint8_t>& row) {
     jpeg_destroy_decompress(&info);
 }
 
-void Libjpeg(benchmark::State& state) {
+void Libjpeg(benchmark::State& state, const Bytes* file) {
     std::vector<uint8_t> row;
     for (auto _ : state) {
-        JpegRows(g_jpeg, row);
+        JpegRows(*file, row);
         benchmark::DoNotOptimize(row.data());
     }
 }
@@ -141,8 +166,12 @@ BENCHMARK_CAPTURE(Ours, PngRgb, &g_rgb);
 BENCHMARK_CAPTURE(Libpng, PngRgb, &g_rgb, PNG_FORMAT_RGB);
 BENCHMARK_CAPTURE(Ours, PngPalette, &g_palette);
 BENCHMARK_CAPTURE(Libpng, PngPalette, &g_palette, PNG_FORMAT_RGB);
+BENCHMARK_CAPTURE(Ours, PngPhoto, &g_photoPng);
+BENCHMARK_CAPTURE(Libpng, PngPhoto, &g_photoPng, PNG_FORMAT_RGB);
+BENCHMARK_CAPTURE(Ours, Jpeg1024, &g_jpegSquare);
+BENCHMARK_CAPTURE(Libjpeg, Jpeg1024, &g_jpegSquare);
 BENCHMARK_CAPTURE(Ours, Jpeg, &g_jpeg);
-BENCHMARK(Libjpeg);
+BENCHMARK_CAPTURE(Libjpeg, Jpeg, &g_jpeg);
 BENCHMARK_CAPTURE(Ours, Jng, &g_jng);
 BENCHMARK(LibjpegAndZlib);
 BENCHMARK_CAPTURE(Convert, To565, uint32_t(qmt::microedition::lcdui::kPixelRGB565));
@@ -162,7 +191,9 @@ int main(int argc, char** argv) {
     reporter.PrintTimeRatio("Ours/PngRgba", "Libpng/PngRgba");
     reporter.PrintTimeRatio("Ours/PngRgb", "Libpng/PngRgb");
     reporter.PrintTimeRatio("Ours/PngPalette", "Libpng/PngPalette");
-    reporter.PrintTimeRatio("Ours/Jpeg", "Libjpeg");
+    reporter.PrintTimeRatio("Ours/PngPhoto", "Libpng/PngPhoto");
+    reporter.PrintTimeRatio("Ours/Jpeg1024", "Libjpeg/Jpeg1024");
+    reporter.PrintTimeRatio("Ours/Jpeg", "Libjpeg/Jpeg");
     reporter.PrintTimeRatio("Ours/Jng", "LibjpegAndZlib");
     reporter.PrintTimeRatio("Convert/To565", "Memcpy");
     reporter.PrintTimeRatio("Convert/To5551", "Memcpy");

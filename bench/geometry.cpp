@@ -1,8 +1,11 @@
 // The software transform and lighting (diffuse, specular and fog) of a 64k-vertex model-space
-// stream against a plain float 3x4 transform of the same vertices, and merging 1000 small
-// software-transformed batches against memcpy of their vertex bytes.
+// stream against a plain float loop doing the same work (3x4 transform of the vertex and its
+// normal, diffuse and a specular power from one light, linear fog from the depth, a packed
+// colour), and merging 1000 small software-transformed batches against memcpy of their vertex
+// bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -49,18 +52,37 @@ void TransformAndLight(benchmark::State& state) {
     c.modeFlags &= ~(zu::kZuGxModeDiffuse | zu::kZuGxModeSpecular | zu::kZuGxModeFog);
 }
 
-void FloatTransform(benchmark::State& state) {
-    std::vector<zu::CZuSVec3> points = Points();
+void FloatTransformLightFog(benchmark::State& state) {
+    std::vector<zu::CZuSVec3> points = Points(), normals(kVerts, zu::CZuSVec3{0, 0, -4096});
     std::vector<float> out(size_t(kVerts) * 3);
+    std::vector<uint32_t> colours(kVerts);
     const float m[12] = {0.9f, 0.1f, 0, -0.1f, 0.9f, 0, 0, 0, 1, 5, 6, 7};
+    // The light 1000, 0, 3000 normalised, the half vector towards a viewer on -z, fog from
+    // 2000 over 400.
+    const float light[3] = {0.316f, 0, 0.949f}, half[3] = {0.164f, 0, -0.986f};
+    const float fogStart = 2000, fogRange = 400;
     for (auto _ : state) {
         for (int32_t i = 0; i < kVerts; ++i) {
-            float x = points[i].x, y = points[i].y, z = points[i].z;
+            const float x = points[i].x, y = points[i].y, z = points[i].z;
             out[i * 3] = x * m[0] + y * m[3] + z * m[6] + m[9];
             out[i * 3 + 1] = x * m[1] + y * m[4] + z * m[7] + m[10];
-            out[i * 3 + 2] = x * m[2] + y * m[5] + z * m[8] + m[11];
+            const float depth = x * m[2] + y * m[5] + z * m[8] + m[11];
+            out[i * 3 + 2] = depth;
+            const float s = 1.0f / 4096;
+            const float nx = (normals[i].x * m[0] + normals[i].y * m[3] + normals[i].z * m[6]) * s;
+            const float ny = (normals[i].x * m[1] + normals[i].y * m[4] + normals[i].z * m[7]) * s;
+            const float nz = (normals[i].x * m[2] + normals[i].y * m[5] + normals[i].z * m[8]) * s;
+            const float diffuse = std::max(0.0f, -(nx * light[0] + ny * light[1] + nz * light[2]));
+            float specular = std::max(0.0f, nx * half[0] + ny * half[1] + nz * half[2]);
+            specular *= specular, specular *= specular, specular *= specular;  // the 8th power
+            const float fog = std::clamp((depth - fogStart) / fogRange, 0.0f, 1.0f);
+            const auto channel = [&](float base) {
+                return uint32_t(std::min(255.0f, (base * diffuse + 255 * specular) * (1 - fog) + 128 * fog));
+            };
+            colours[i] = channel(200) << 16 | channel(180) << 8 | channel(160) | 0xFF000000u;
         }
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(colours.data());
         benchmark::ClobberMemory();
     }
 }
@@ -123,7 +145,7 @@ void MemcpyBatchBytes(benchmark::State& state) {
 }
 
 BENCHMARK(TransformAndLight)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FloatTransform)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FloatTransformLightFog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MergeBatches)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemcpyBatchBytes)->Unit(benchmark::kMicrosecond);
 
@@ -143,7 +165,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("TransformAndLight", "FloatTransform");
+    reporter.PrintTimeRatio("TransformAndLight", "FloatTransformLightFog");
     reporter.PrintTimeRatio("MergeBatches", "MemcpyBatchBytes");
     zu::ZuGxTerminate();
     rmdir(pattern);

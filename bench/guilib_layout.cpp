@@ -1,10 +1,16 @@
-// The layout loader over a layout of 100 objects (a panel holding a flex grid of 49 items,
-// each a labelled, skinned panel with a handler): createWidgets 100 times, and the first
-// parse of the file (the loader's read and TinyXML's parse behind the nesting guard),
-// against TinyXML parsing the same buffer 100 times, and once. Prints the ratios.
+// The layout loader over layouts of 49, 196 and 784 cells (a panel holding a flex grid of
+// cells, each a labelled, skinned panel with a handler): createWidgets over the loaded layout,
+// and the first parse of the file (the loader's read and TinyXML's parse behind the nesting
+// guard), against TinyXML parsing the same text and, as a second reference, pugixml parsing it
+// and walking every node. Prints the ratios, and the time per cell at each size against the
+// smallest (linear growth: about 1). Then layouts of 1000 and 8000 sizer items, read, parsed
+// and built once as a screen's first opening does, against TinyXML parsing each: the
+// registry of widgets must keep that growth linear too.
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 #include <tinyxml.h>
 
+#include <map>
 #include <string>
 
 #include "bench/gui_bench_display.h"
@@ -19,9 +25,10 @@ namespace {
 namespace gl = qmt::guilib;
 namespace lang = qmt::lang;
 
-constexpr int kLayoutBuilds = 100;
+constexpr int kCells[] = {49, 196, 784};
 
-std::string g_layoutText;
+std::map<int, std::string> g_texts;
+std::string g_layoutText;  // the text the locator serves
 qmt::util::DHashtablePtr g_layoutHandlers;
 gl::GUIFontHashPtr g_layoutFonts;
 gl::GUIImageManagerHashPtr g_layoutSets;
@@ -36,10 +43,10 @@ public:
     }
 };
 
-std::string HundredObjects() {
+std::string Layout(int cells) {
     wxs::Object grid("wxFlexGridSizer", "grid");
     grid.Set("cols", "7").Set("hgap", "2").Set("vgap", "2").Set("growablecols", "0,6");
-    for (int i = 0; i < 49; ++i) {
+    for (int i = 0; i < cells; ++i) {
         wxs::Object cell("wxPanel", "cell" + std::to_string(i));
         cell.Set("size", "30,20")
             .Set("label", "Item " + std::to_string(i))
@@ -54,39 +61,92 @@ std::string HundredObjects() {
     return wxs::Document({root});
 }
 
-gl::GUILoaderPtr LoadLayout() {
+// One box sizer of n items, each a small panel.
+std::string SizerItems(int n) {
+    wxs::Object box("wxBoxSizer", "box");
+    box.Set("orient", "wxVERTICAL");
+    for (int i = 0; i < n; ++i)
+        box.Add(wxs::Object("sizeritem").Set("border", "1").Add(wxs::Object("wxPanel", "p" + std::to_string(i)).Set("size", "4,4")));
+    wxs::Object root("wxPanel", "root");
+    root.Set("size", "100,100").Add(box);
+    return wxs::Document({root});
+}
+
+gl::GUILoaderPtr LoadText(const std::string& text) {
+    g_layoutText = text;
     gl::GUILoader::loaderCache = nullptr;
     return gl::GUILoader::forFile(lang::DStringPtr(u"gui/bench.wxs"));
 }
 
-void LayoutCreateWidgets100(benchmark::State& state) {
-    const gl::GUILoaderPtr loader = LoadLayout();
+gl::GUILoaderPtr LoadLayout(int cells) { return LoadText(g_texts[cells]); }
+
+void CreateWidgets(benchmark::State& state) {
+    const gl::GUILoaderPtr loader = LoadLayout(int(state.range(0)));
     for (auto _ : state) {
-        for (int i = 0; i < kLayoutBuilds; ++i) {
-            const gl::GUIWidgetPtr tree = loader->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
-            tree->dispose();
-        }
+        const gl::GUIWidgetPtr tree = loader->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+        tree->dispose();
     }
 }
 
-void LayoutFirstParse(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(LoadLayout()->root.raw());
+void FirstParse(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LoadLayout(int(state.range(0)))->root.raw());
 }
 
-void TinyXmlParse(benchmark::State& state, int parses) {
+void TinyXmlParse(benchmark::State& state) {
+    const std::string& text = g_texts[int(state.range(0))];
     for (auto _ : state) {
-        for (int i = 0; i < parses; ++i) {
-            TiXmlDocument document;
-            document.Parse(g_layoutText.c_str());
-            benchmark::DoNotOptimize(document.FirstChildElement());
-        }
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        benchmark::DoNotOptimize(document.FirstChildElement());
     }
 }
 
-BENCHMARK(LayoutCreateWidgets100);
-BENCHMARK(LayoutFirstParse);
-BENCHMARK_CAPTURE(TinyXmlParse, 100, kLayoutBuilds)->Name("TinyXmlParse100");
-BENCHMARK_CAPTURE(TinyXmlParse, 1, 1)->Name("TinyXmlParse");
+size_t Walk(const pugi::xml_node& node) {
+    size_t n = 1;
+    for (const pugi::xml_attribute& a : node.attributes()) n += a.value()[0] != 0;
+    for (const pugi::xml_node& child : node.children()) n += Walk(child);
+    return n;
+}
+
+void PugixmlParseAndWalk(benchmark::State& state) {
+    const std::string& text = g_texts[int(state.range(0))];
+    for (auto _ : state) {
+        pugi::xml_document document;
+        document.load_buffer(text.data(), text.size());
+        benchmark::DoNotOptimize(Walk(document));
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int cells : kCells) b->Arg(cells);
+}
+
+// Read, parsed and built once, as a screen's first opening does.
+void LayoutItems(benchmark::State& state) {
+    const std::string text = SizerItems(int(state.range(0)));
+    for (auto _ : state) {
+        const gl::GUIWidgetPtr tree = LoadText(text)->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+        tree->dispose();
+    }
+}
+
+void TinyXmlItems(benchmark::State& state) {
+    const std::string text = SizerItems(int(state.range(0)));
+    for (auto _ : state) {
+        TiXmlDocument document;
+        document.Parse(text.c_str());
+        benchmark::DoNotOptimize(document.FirstChildElement());
+    }
+}
+
+constexpr int kItems[] = {1000, 8000};
+
+BENCHMARK(CreateWidgets)->Apply(Sizes);
+BENCHMARK(FirstParse)->Apply(Sizes);
+BENCHMARK(TinyXmlParse)->Apply(Sizes);
+BENCHMARK(PugixmlParseAndWalk)->Apply(Sizes);
+BENCHMARK(LayoutItems)->Arg(kItems[0])->Arg(kItems[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(TinyXmlItems)->Arg(kItems[0])->Arg(kItems[1])->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -96,7 +156,7 @@ int main(int argc, char** argv) {
     {
         const gl::GUIEnginePtr engine = gl::GUIEngine::getInstance();
         engine->setDefaultFont(qmt::gamelib::DImageFontPtr(new qmt::test::FixedFont(7, 4, 12)));
-        g_layoutText = HundredObjects();
+        for (int cells : kCells) g_texts[cells] = Layout(cells);
         g_layoutHandlers = new qmt::util::DHashtable(11, 75);
         g_layoutHandlers->put(lang::DObjectPtr(lang::DStringPtr(u"OnCellClick")),
                               lang::DObjectPtr(new gl::GUIEventParams(0x10001, 0, nullptr)));
@@ -106,8 +166,19 @@ int main(int argc, char** argv) {
         gl::GUILoader::setResourceLocator(qmt::io::DResourceLocatorPtr(new LayoutBenchLocator));
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintTimeRatio("LayoutCreateWidgets100", "TinyXmlParse100");
-        reporter.PrintTimeRatio("LayoutFirstParse", "TinyXmlParse");
+        for (int cells : kCells) {
+            const std::string n = "/" + std::to_string(cells);
+            reporter.PrintTimeRatio(("CreateWidgets" + n).c_str(), ("TinyXmlParse" + n).c_str());
+            reporter.PrintTimeRatio(("FirstParse" + n).c_str(), ("TinyXmlParse" + n).c_str());
+            reporter.PrintTimeRatio(("CreateWidgets" + n).c_str(), ("PugixmlParseAndWalk" + n).c_str());
+        }
+        reporter.PrintGrowth("CreateWidgets", kCells, "cell");
+        reporter.PrintGrowth("FirstParse", kCells, "cell");
+        for (int items : kItems) {
+            const std::string n = "/" + std::to_string(items);
+            reporter.PrintTimeRatio(("LayoutItems" + n).c_str(), ("TinyXmlItems" + n).c_str());
+        }
+        reporter.PrintGrowth("LayoutItems", kItems, "item");
         gl::GUILoader::releaseAll();
         g_layoutHandlers = nullptr;
         g_layoutFonts = nullptr;

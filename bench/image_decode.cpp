@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,6 +112,16 @@ void Memcpy565(benchmark::State& state) {
 }
 BENCHMARK(Memcpy565);
 
+// Processor seconds of one decode of ours.
+double DecodeSeconds() {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    zu::CZuImage im;
+    const bool ok = im.LoadFromMemory(g_png.data(), g_png.size(), nullptr, 0, nullptr);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    return ok ? double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) * 1e-9 : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +131,10 @@ int main(int argc, char** argv) {
     if (!zu::test::EngineHostStart(pattern, pattern, "[K7Q]\nMemSize=134217728\n")) return 1;
     k7q::SubsystemSetHandlers(k7q::kSubsystemCompression, k7q::CompressionDeviceStart, k7q::CompressionDeviceStop);
     if (k7q::SubsystemsStart(k7q::kSubsystemCompression) != 0) return 1;
+    // The first decode of the process on its own (what a game's start pays), against the next.
+    const double first = DecodeSeconds(), second = DecodeSeconds();
+    std::printf("first decode of the process %.2f ms, the next %.2f ms (cpu), ratio %.2f\n", first * 1e3, second * 1e3,
+                first / second);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

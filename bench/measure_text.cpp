@@ -1,6 +1,7 @@
 // The game's text measuring: 1000 mixed texts laid out at width 300 in a DejaVu TrueType
-// font by measureText, against FreeType laying the same texts out directly (advances from
-// FT_Load_Char, greedy breaks at spaces).
+// font by measureText, against FreeType laying the same texts out directly (greedy breaks at
+// spaces) with the advance of each character from FT_Load_Char once and then from a cache, as
+// a text layout keeps them.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -8,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,13 +47,21 @@ void FreeTypeLayout(benchmark::State& state) {
     if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFace, 0, &face)) return state.SkipWithError("no face");
     FT_Set_Char_Size(face, 0, kPoints * 64, 160, 160);
     const int32_t line = int32_t(face->size->metrics.height >> 6);
+    int32_t advances[256];
+    std::fill(std::begin(advances), std::end(advances), -1);
+    const auto advanceOf = [&](unsigned char c) {
+        if (advances[c] < 0) {
+            FT_Load_Char(face, c, FT_LOAD_DEFAULT);
+            advances[c] = int32_t(face->glyph->advance.x >> 6);
+        }
+        return advances[c];
+    };
     int64_t height = 0;
     for (auto _ : state) {
         for (const std::string& t : texts) {
             int32_t x = 0, lineWidth = 0, widest = 0, lines = 1, wordStart = 0;
             for (unsigned char c : t) {
-                FT_Load_Char(face, c, FT_LOAD_DEFAULT);
-                const int32_t advance = int32_t(face->glyph->advance.x >> 6);
+                const int32_t advance = advanceOf(c);
                 if (c == ' ') wordStart = x + advance;
                 x += advance;
                 if (x > kWidth && wordStart > 0) {

@@ -40,4 +40,19 @@ public:
         std::printf("%-28s %9.2f ns  vs %-20s %9.2f ns  ratio %.2f  (cpu %.2f)\n", name, a, reference, b, a / b,
                     cb > 0 ? ca / cb : 0.0);
     }
+
+    // Growth of "name/size" over the sizes: processor time per unit at each size against that
+    // at the first (linear growth: about 1 at every size).
+    template <typename Sizes>
+    void PrintGrowth(const char* name, const Sizes& sizes, const char* unit) const {
+        double first = 0;
+        for (const auto size : sizes) {
+            std::string n = std::string(name) + "/" + std::to_string(size);
+            if (!Has(n)) n += "_median";
+            if (!Has(n)) return;
+            const double per = cpuNsPerIteration.at(n) / double(size);
+            if (first == 0) first = per;
+            std::printf("%-28s %9.2f ns per %s  against the smallest %.2f\n", n.c_str(), per, unit, per / first);
+        }
+    }
 };

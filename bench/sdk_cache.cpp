@@ -92,6 +92,7 @@ void UnpackTask(benchmark::State& state) {
         lang::DPtr<Ending> listener(new Ending);
         qmt::util::AsyncRequestQueuePtr queue(new qmt::util::AsyncRequestQueue);
         queue->add(new bk::AsyncUnpackRequest(smallFilesArchive(), bk::CacheLoader::getUnpackedDir(),
+                                              new bk::UnpackAllowance(INT64_MAX),
                                               bk::AsyncUnpackRequest::Completion::bind<&Ending::unpacked>(listener.raw()),
                                               nullptr));
         g_longestUnpackPassMs = std::max(g_longestUnpackPassMs, runPasses(*listener));

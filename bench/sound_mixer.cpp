@@ -1,8 +1,11 @@
 // The mixer on its hot path: one second of 8 channels mixed at 44.1 kHz stereo, in the
-// output thread's chunks, against memcpy of the same output bytes; and the resampler
-// (22050 to 44100 Hz) against libsamplerate's linear converter on the same data.
+// output thread's chunks, against a plain loop doing the same work (each channel stepped from
+// its rate in 16.16 fixed point with linear interpolation, scaled by its volume, summed,
+// scaled by the master volume, clamped, written to both sides); and the resampler (22050 to
+// 44100 Hz) against libsamplerate's linear converter on the same data.
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -47,14 +50,35 @@ void MixEightChannels(benchmark::State& state) {
     k7q::MixerDestroy(m);
 }
 
-void MemcpySecond(benchmark::State& state) {
-    std::vector<int16_t> from(kChunk * 2, 3), to(kChunk * 2);
+void ReferenceMixSecond(benchmark::State& state) {
+    const int32_t rates[8] = {22050, 11025, 44100, 32000, 22050, 16000, 44100, 8000};
+    const std::vector<int16_t>& source = Source();
+    const uint64_t length = uint64_t(source.size()) << 16;
+    uint64_t at[8] = {};
+    uint32_t step[8];
+    int32_t volume[8];
+    for (int32_t n = 0; n < 8; ++n) step[n] = uint32_t((uint64_t(rates[n]) << 16) / kRate), volume[n] = 160 + 12 * n;
+    std::vector<int16_t> out(kChunk * 2);
+    int32_t mix[kChunk];
     for (auto _ : state) {
         for (int32_t done = 0; done < kRate; done += kChunk) {
-            std::memcpy(to.data(), from.data(), to.size() * sizeof(int16_t));
+            std::memset(mix, 0, sizeof mix);
+            for (int32_t n = 0; n < 8; ++n)
+                for (int32_t i = 0; i < kChunk; ++i) {
+                    if (at[n] >= length) at[n] -= length;
+                    const size_t k = size_t(at[n] >> 16);
+                    const int32_t a = source[k], b = k + 1 < source.size() ? source[k + 1] : a;
+                    const int32_t frac = int32_t(at[n] & 0xFFFF);
+                    mix[i] += ((a + (((b - a) * frac) >> 16)) * volume[n]) >> 8;
+                    at[n] += step[n];
+                }
+            for (int32_t i = 0; i < kChunk; ++i) {
+                const int32_t v = std::clamp((mix[i] * 200) >> 8, -32768, 32767);
+                out[size_t(2 * i)] = out[size_t(2 * i + 1)] = int16_t(v);
+            }
             benchmark::ClobberMemory();
         }
-        benchmark::DoNotOptimize(to.data());
+        benchmark::DoNotOptimize(out.data());
     }
 }
 
@@ -95,7 +119,7 @@ void SampleRateSecond(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(MixEightChannels)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MemcpySecond)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferenceMixSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ResampleSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SampleRateSecond)->Unit(benchmark::kMicrosecond);
 
@@ -104,7 +128,7 @@ int main(int argc, char** argv) {
     k7q::ThreadRecordCreate();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("MixEightChannels", "MemcpySecond");
+    reporter.PrintTimeRatio("MixEightChannels", "ReferenceMixSecond");
     reporter.PrintTimeRatio("ResampleSecond", "SampleRateSecond");
     benchmark::Shutdown();
     return 0;

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "engine/gx/soft/gx_sw_pipeline.h"
 #include "engine/swraster/sw_raster.h"
+#include "tests/support/engine_host.h"
 
 #ifdef K7Q_HAVE_PIXMAN
 #include <pixman.h>
@@ -154,6 +156,9 @@ std::string Name(const char* kind, Family f, int32_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The lighting tables come from the module's C layer.
+    const std::string home = zu::test::EngineHostStartInTemp("zu_sw_blend_bench_", "[K7Q]\nMemSize=16777216\n");
+    if (home.empty()) return 1;
     StartRasteriser();
     for (int32_t fi = 0; fi < 5; ++fi) {
         Family f = Family(fi);
@@ -182,5 +187,6 @@ int main(int argc, char** argv) {
             reporter.PrintTimeRatio(Name("drawer", f, n).c_str(), Name("pixman", f, n).c_str());
         }
     benchmark::Shutdown();
+    std::filesystem::remove_all(home);
     return 0;
 }

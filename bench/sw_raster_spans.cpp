@@ -1,10 +1,12 @@
 // The span rasteriser: triangles of 4 to 16384 pixels (flat, Gouraud, affine and perspective
 // textured) drawn into a 256 x 256 RGB565 surface, against Mesa's llvmpipe drawing the same
 // triangles through a surfaceless EGL context into an RGB565 renderbuffer (LP_NUM_THREADS=0:
-// one thread); and the flat fill and the RGB565 copy span against memset and memcpy.
+// one thread); and the flat fill and the RGB565 copy span against memset and memcpy (the fill
+// also against pixman_fill).
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <pixman.h>
 
 #include <cmath>
 #include <cstdio>
@@ -191,8 +193,18 @@ void FlatFill(benchmark::State& state) {
     }
 }
 void Memset(benchmark::State& state) {
+    // A row length the compiler cannot see calls the C library's memset, not an inlined rep stos.
+    size_t row = kSize * 2;
+    benchmark::DoNotOptimize(row);
     for (auto _ : state) {
-        for (int32_t y = 0; y < kSize; ++y) std::memset(g_surface.data() + y * kSize, 0x12, kSize * 2);
+        for (int32_t y = 0; y < kSize; ++y) std::memset(g_surface.data() + y * kSize, 0x12, row);
+        benchmark::DoNotOptimize(g_surface.data());
+    }
+}
+void PixmanFill(benchmark::State& state) {
+    auto* bits = reinterpret_cast<uint32_t*>(g_surface.data());
+    for (auto _ : state) {
+        pixman_fill(bits, kSize * 2 / 4, 16, 0, 0, kSize, kSize, 0x1234);
         benchmark::DoNotOptimize(g_surface.data());
     }
 }
@@ -237,6 +249,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("sw/flat_fill", FlatFill);
     benchmark::RegisterBenchmark("memset", Memset);
+    benchmark::RegisterBenchmark("pixman_fill", PixmanFill);
     benchmark::RegisterBenchmark("sw/copy565", Copy565);
     benchmark::RegisterBenchmark("memcpy", Memcpy);
     benchmark::Initialize(&argc, argv);
@@ -250,6 +263,7 @@ int main(int argc, char** argv) {
         }
     }
     reporter.PrintTimeRatio("sw/flat_fill", "memset");
+    reporter.PrintTimeRatio("sw/flat_fill", "pixman_fill");
     reporter.PrintTimeRatio("sw/copy565", "memcpy");
     std::filesystem::remove_all(home);
     return 0;

@@ -1,8 +1,12 @@
 // The software back end's hot paths: building the records of a 2000-triangle textured gouraud
-// scene, against memcpy of the same record bytes; and building one lit 256-colour palette (32
-// levels through the lighting tables), against a plain one-table lookup loop of the same size.
+// scene, against a plain loop doing the same work (each triangle's points, texture coordinates
+// and colours read, its facing and screen bounds tested, a record of a header and three packed
+// vertices written and linked at the head of the ordering table); and building one lit
+// 256-colour palette (32 levels through the lighting tables), against a plain one-table lookup
+// loop of the same size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -24,7 +28,6 @@ constexpr int32_t kTriangles = 2000, kVertices = kTriangles * 3;
 std::vector<zu::CZuSVec2> g_points(kVertices);
 std::vector<zu::CZuSVec2> g_uvs(kVertices);
 std::vector<zu::CZuColour> g_colours(kVertices);
-size_t g_recordBytes = 0;
 
 void Scene() {
     zu::ZuGxResetFrame();
@@ -40,16 +43,36 @@ void BuildRecords(benchmark::State& state) {
         zu::ZuGxDrawPrims(zu::kZuGxTriangleList, nullptr, kVertices);
         benchmark::DoNotOptimize(zu::g_zuGx->ot.recordCursor);
     }
-    g_recordBytes = size_t(zu::g_zuGx->ot.recordCursor - zu::g_zuGx->ot.records);
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 
-void MemcpyRecords(benchmark::State& state) {
-    size_t bytes = g_recordBytes ? g_recordBytes : size_t(kTriangles) * 12 * sizeof(zu::ZuSwWord);
-    std::vector<uint8_t> from(bytes, 3), to(bytes);
+void PlainRecords(benchmark::State& state) {
+    constexpr size_t kWords = 11;  // link, kind, 3 x (x y, u v, colour)
+    std::vector<uint32_t> records(size_t(kTriangles) * kWords);
+    uint32_t head = 0;
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        size_t at = 0;
+        head = ~0u;
+        for (int32_t t = 0; t < kTriangles; ++t) {
+            const zu::CZuSVec2* p = &g_points[size_t(t) * 3];
+            const zu::CZuSVec2* uv = &g_uvs[size_t(t) * 3];
+            const zu::CZuColour* c = &g_colours[size_t(t) * 3];
+            const int32_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+            const int32_t left = std::min({p[0].x, p[1].x, p[2].x}), right = std::max({p[0].x, p[1].x, p[2].x});
+            const int32_t top = std::min({p[0].y, p[1].y, p[2].y}), bottom = std::max({p[0].y, p[1].y, p[2].y});
+            if (area == 0 || right < 0 || left >= 320 || bottom < 0 || top >= 240) continue;
+            uint32_t* r = &records[at];
+            r[0] = head, r[1] = 0x2C000000u | uint32_t(area < 0);
+            for (int k = 0; k < 3; ++k) {
+                r[2 + k * 3] = uint32_t(uint16_t(p[k].x)) | uint32_t(uint16_t(p[k].y)) << 16;
+                r[3 + k * 3] = uint32_t(uint16_t(uv[k].x)) | uint32_t(uint16_t(uv[k].y)) << 16;
+                r[4 + k * 3] = uint32_t(c[k].r) | uint32_t(c[k].g) << 8 | uint32_t(c[k].b) << 16 | uint32_t(c[k].a) << 24;
+            }
+            head = uint32_t(at);
+            at += kWords;
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::DoNotOptimize(head);
     }
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
@@ -77,7 +100,7 @@ void PlainLookup(benchmark::State& state) {
 }
 
 BENCHMARK(BuildRecords);
-BENCHMARK(MemcpyRecords);
+BENCHMARK(PlainRecords);
 BENCHMARK(LitPalette);
 BENCHMARK(PlainLookup);
 
@@ -116,7 +139,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("BuildRecords", "MemcpyRecords");
+    reporter.PrintTimeRatio("BuildRecords", "PlainRecords");
     reporter.PrintTimeRatio("LitPalette", "PlainLookup");
     material.textures[0] = nullptr;
     zu::ZuGxTerminate();

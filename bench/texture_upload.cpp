@@ -1,7 +1,8 @@
 // Preparing 1024 x 1024 textures for the GL upload (conversion check, power-of-two rule and
 // the whole mip chain; for a sprite also the colours under its clear texels, for RGBA_8888
-// the conversion into GL's byte order), against memcpy of the same bytes (level 0 and every
-// mip level).
+// the conversion into GL's byte order), against a plain loop doing the same work: level 0
+// copied (for RGBA_8888 with its bytes turned into GL's order) and every mip level averaged
+// from the one above, 2 x 2 texels per channel.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,13 +49,42 @@ void Prepare(benchmark::State& state, int32_t format, bool sprite = false) {
     delete t;
 }
 
-void Copy(benchmark::State& state, uint32_t bytesPerTexel) {
+// The chain of 8888 (four byte channels) or 565 levels, each the 2 x 2 mean of the one above.
+void BoxChain(benchmark::State& state, uint32_t bytesPerTexel, bool swapBytes) {
     size_t level0 = size_t(kSide) * kSide * bytesPerTexel, chain = 0;
     for (uint32_t s = kSide / 2; s; s /= 2) chain += size_t(s) * s * bytesPerTexel;
-    std::vector<uint8_t> source(level0, 7), destination(level0 + chain);
+    std::vector<uint8_t> source(level0), destination(level0 + chain);
+    for (size_t i = 0; i < level0; ++i) source[i] = static_cast<uint8_t>(i * 131 + 7);
     for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), level0);
-        std::memcpy(destination.data() + level0, source.data(), chain);
+        if (swapBytes) {
+            for (size_t i = 0; i < level0; i += 4)
+                for (size_t k = 0; k < 4; ++k) destination[i + k] = source[i + 3 - k];
+        } else {
+            std::memcpy(destination.data(), source.data(), level0);
+        }
+        const uint8_t* above = destination.data();
+        uint8_t* at = destination.data() + level0;
+        for (uint32_t side = kSide / 2; side; side /= 2) {
+            const size_t abovePitch = size_t(side) * 2 * bytesPerTexel;
+            for (uint32_t y = 0; y < side; ++y)
+                for (uint32_t x = 0; x < side; ++x) {
+                    const uint8_t* a = above + y * 2 * abovePitch + x * 2 * bytesPerTexel;
+                    const uint8_t* b = a + abovePitch;
+                    uint8_t* out = at + (size_t(y) * side + x) * bytesPerTexel;
+                    if (bytesPerTexel == 4) {
+                        for (int k = 0; k < 4; ++k) out[k] = uint8_t((a[k] + a[k + 4] + b[k] + b[k + 4]) >> 2);
+                    } else {
+                        const auto word = [](const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); };
+                        const uint32_t w[4] = {word(a), word(a + 2), word(b), word(b + 2)};
+                        uint32_t r = 0, g = 0, bl = 0;
+                        for (uint32_t v : w) r += v >> 11, g += (v >> 5) & 63, bl += v & 31;
+                        const uint32_t v = (r >> 2) << 11 | (g >> 2) << 5 | (bl >> 2);
+                        out[0] = uint8_t(v), out[1] = uint8_t(v >> 8);
+                    }
+                }
+            above = at;
+            at += size_t(side) * side * bytesPerTexel;
+        }
         benchmark::DoNotOptimize(destination.data());
     }
 }
@@ -63,14 +93,16 @@ void Prepare8888(benchmark::State& s) { Prepare(s, zu::ABGR_8888); }
 void PrepareSprite8888(benchmark::State& s) { Prepare(s, zu::ABGR_8888, true); }
 void PrepareRgba8888(benchmark::State& s) { Prepare(s, zu::RGBA_8888); }
 void Prepare565(benchmark::State& s) { Prepare(s, zu::RGB_565); }
-void Memcpy8888(benchmark::State& s) { Copy(s, 4); }
-void Memcpy565(benchmark::State& s) { Copy(s, 2); }
+void BoxChain8888(benchmark::State& s) { BoxChain(s, 4, false); }
+void BoxChainSwapped8888(benchmark::State& s) { BoxChain(s, 4, true); }
+void BoxChain565(benchmark::State& s) { BoxChain(s, 2, false); }
 BENCHMARK(Prepare8888)->Unit(benchmark::kMillisecond);
-BENCHMARK(Memcpy8888)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxChain8888)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxChainSwapped8888)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrepareSprite8888)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrepareRgba8888)->Unit(benchmark::kMillisecond);
 BENCHMARK(Prepare565)->Unit(benchmark::kMillisecond);
-BENCHMARK(Memcpy565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxChain565)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -81,10 +113,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("Prepare8888", "Memcpy8888");
-    reporter.PrintTimeRatio("PrepareSprite8888", "Memcpy8888");
-    reporter.PrintTimeRatio("PrepareRgba8888", "Memcpy8888");
-    reporter.PrintTimeRatio("Prepare565", "Memcpy565");
+    reporter.PrintTimeRatio("Prepare8888", "BoxChain8888");
+    reporter.PrintTimeRatio("PrepareSprite8888", "BoxChain8888");
+    reporter.PrintTimeRatio("PrepareRgba8888", "BoxChainSwapped8888");
+    reporter.PrintTimeRatio("Prepare565", "BoxChain565");
     rmdir(pattern);
     return 0;
 }

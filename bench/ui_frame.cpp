@@ -1,8 +1,10 @@
 // A UI frame (controller update, view update and layout, render, flush) of 1000 image
-// elements over 5 materials, against memcpy of the bytes that the frame hands to the
-// graphics library; and relaying out after one leaf changed, against relaying out after
-// every element changed. Prints both ratios. Then the same frame over 200, 800 and 3200
-// elements (2, 8 and 32 rows), each element's time against the smallest frame's.
+// elements over 5 materials, against a plain loop doing the same work (a flat tree of rows and
+// tiles placed from their parents, clipped to the screen, and each tile's four vertices and
+// six indices written into its material's batch); and relaying out after one leaf changed,
+// against relaying out after every element changed. Prints both ratios. Then the same frame
+// over 200, 800 and 3200 elements (2, 8 and 32 rows), each element's time against the
+// smallest frame's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -98,12 +100,44 @@ void FrameOf(benchmark::State& state) {
                                                        benchmark::Counter::kInvert);
 }
 
-void Memcpy(benchmark::State& state) {
-    size_t n = g_bytes > 0 ? g_bytes : 1;
-    std::vector<char> from(n, 1), to(n);
+void PlainFrame(benchmark::State& state) {
+    struct Node {
+        int16_t x, y, width, height;
+        int32_t parent, material;  // parent -1: a row of the view; material -1: no image
+    };
+    std::vector<Node> nodes;
+    for (int r = 0; r < kRows; ++r) {
+        const int32_t row = int32_t(nodes.size());
+        nodes.push_back({0, int16_t(r * 24), 1000, 24, -1, -1});
+        for (int c = 0; c < kColumns; ++c)
+            nodes.push_back({int16_t(c * 6), 2, 8, 20, row, (r * kColumns + c) % kMaterials});
+    }
+    struct Vertex {
+        int16_t x, y, u, v;
+        uint32_t colour;
+    };
+    std::vector<Vertex> vertices[kMaterials];
+    std::vector<uint16_t> indices[kMaterials];
+    std::vector<int32_t> absX(nodes.size()), absY(nodes.size());
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), n);
-        benchmark::DoNotOptimize(to.data());
+        for (int m = 0; m < kMaterials; ++m) vertices[m].clear(), indices[m].clear();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Node& n = nodes[i];
+            absX[i] = n.x + (n.parent >= 0 ? absX[size_t(n.parent)] : 0);
+            absY[i] = n.y + (n.parent >= 0 ? absY[size_t(n.parent)] : 0);
+            if (n.material < 0) continue;
+            const int32_t x0 = absX[i], y0 = absY[i], x1 = x0 + n.width, y1 = y0 + n.height;
+            if (x1 <= 0 || y1 <= 0 || x0 >= 640 || y0 >= 800) continue;
+            std::vector<Vertex>& v = vertices[n.material];
+            const auto base = uint16_t(v.size());
+            v.push_back({int16_t(x0), int16_t(y0), 0, 0, 0xFFFFFFFFu});
+            v.push_back({int16_t(x1), int16_t(y0), 4096, 0, 0xFFFFFFFFu});
+            v.push_back({int16_t(x0), int16_t(y1), 0, 4096, 0xFFFFFFFFu});
+            v.push_back({int16_t(x1), int16_t(y1), 4096, 4096, 0xFFFFFFFFu});
+            for (uint16_t k : {0, 1, 2, 2, 1, 3}) indices[n.material].push_back(uint16_t(base + k));
+        }
+        for (int m = 0; m < kMaterials; ++m)
+            benchmark::DoNotOptimize(vertices[m].data()), benchmark::DoNotOptimize(indices[m].data());
         benchmark::ClobberMemory();
     }
 }
@@ -123,7 +157,7 @@ void OneLeafRelayout(benchmark::State& state) { Relayout(state, false); }
 void FullRelayout(benchmark::State& state) { Relayout(state, true); }
 
 BENCHMARK(Frame);
-BENCHMARK(Memcpy);
+BENCHMARK(PlainFrame);
 BENCHMARK(OneLeafRelayout);
 BENCHMARK(FullRelayout);
 BENCHMARK(FrameOf)->Arg(200)->Arg(800)->Arg(3200);
@@ -147,7 +181,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("Frame", "Memcpy");
+    reporter.PrintTimeRatio("Frame", "PlainFrame");
     // The other way round, so that two decimals show it.
     reporter.PrintTimeRatio("FullRelayout", "OneLeafRelayout");
     // Time per element, against the 200-element frame's; with --benchmark_repetitions the

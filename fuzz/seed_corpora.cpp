@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/engine/core/image/image_files.h"
+#include "tests/launcher/graphics/support/cursor_writer.h"
+#include "tools/contentset/content_set_writer.h"
 #include "tools/jngwrite/jng_writer.h"
 #include "tools/wxs/wxs_writer.h"
 #include "tools/zipwrite/zip_writer.h"
@@ -42,6 +44,14 @@ Bytes Wav() {
     return b;
 }
 
+// Two archives of an index payload, as the cache's server lists them.
+Bytes CacheIndex() {
+    contentset::Index index;
+    index.totalSize = 300, index.unpackedSize = 900;
+    index.archives = {{"data0.zip", 100, 0x1234, 3, 0}, {"data1.zip", 200, 0x5678, 1, 0}};
+    return contentset::IndexPayload(index);
+}
+
 struct Seed {
     std::string target, name;
     Bytes bytes;
@@ -66,6 +76,9 @@ std::vector<Seed> Generated() {
     const Bytes pvr2 = Pvr2(8, 8, 2, 0x100 | 25, 4, 0, Bytes(96, 0));
     const Bytes pvr3 = Pvr3(0, 0, 0, 0, 16, 16, 1, 3, Bytes(64 + 32 + 32, 0));
     const Bytes wav = Wav();
+    const std::vector<uint32_t> pixels = {0xFF0000FF, 0x80FFFFFF, 0x00000000, 0xFF00FF00, 0xFFFF0000, 0x7F123456};
+    const std::string cur32 = k7q::testing::CurFile(3, 2, 1, 1, pixels);
+    const std::string cur1 = k7q::testing::CurFile(3, 2, 0, 0, pixels, 1);
     Bytes raster(96);
     for (size_t i = 0; i < raster.size(); ++i) raster[i] = uint8_t(i * 37 + 11);
     wxs::Object layout("wxPanel", "dialog");
@@ -115,6 +128,14 @@ std::vector<Seed> Generated() {
               "</slide></slideshow>")},
         {"property_set", "empty", Bytes(8, 0)},
         {"guilib_layout", "dialog", Text(wxs::Document({layout}))},
+        {"cache_index", "two_archives", CacheIndex()},
+        {"cursor_file", "cur32", Text(cur32)},
+        {"cursor_file", "ani", Text(k7q::testing::AniFile({cur32, cur1}, {6, 12}, {1, 0, 1}))},
+        // Width byte, markup switch, then the label's text.
+        {"guilib_text", "markup",
+         Cat({40, 0}, Text("Hello <font face=system size=large bold>big</font><br>&lt;x&gt; <p margin-left=5>"
+                           "block <align align=right>right</p> <token token=T> <img src=logo> end"))},
+        {"guilib_text", "plain", Cat({90, 1}, Text("Plain words\nover two lines"))},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "engine/gx/soft/gx_sw_pipeline.h"
 #include "engine/gx/stream/gx_stream.h"
 #include "engine/swraster/sw_raster.h"
+#include "fuzz/framework/fuzz_heap.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ struct World {
     ZuGxPaletteEntry entry{};
     ZuSwMaterial material{};
     World() {
+        // The rasteriser's buffers come from the module's C library layer.
+        fuzz::BindFrameworkHeap();
         for (int32_t i = 1; i < 0x8000; ++i) reciprocals[size_t(i)] = 0x40000000 / i;
         g_zuSw.reciprocals = reciprocals.data();
         g_zuGxSw.ramp = 8;

@@ -105,7 +105,8 @@ struct Clipper {
         } else if (std::llabs(den) < 3) {
             return nullptr;
         }
-        int64_t t = (num << 16) / den;
+        // The crossing lies on the edge: wild coordinates, whose quotient would not, stay at its ends.
+        const int64_t t = std::clamp<int64_t>((num << 16) / den, 0, int64_t(1) << 16);
         auto step = [&](int32_t p, int64_t d) { return int32_t(p + ((t * d) >> 16)); };
         o->x = step(a.x, dx), o->y = step(a.y, dy);
         uint16_t bits;

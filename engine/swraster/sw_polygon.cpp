@@ -43,6 +43,7 @@ bool g_drawing = false;
 
 inline int32_t Mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 inline int32_t Shl(int32_t a, int32_t n) { return int32_t(uint32_t(a) << n); }
 inline int32_t Sgn(int32_t a) { return a < 0 ? -1 : 1; }
 
@@ -257,7 +258,7 @@ struct Polygon {
         perspective = false;
         if (kind == kTex || kind == kLitTex || kind == kRgbTex) {
             int32_t spread = ((xmax - xmin) + (ymax - ymin) + 8) >> 4;
-            perspective = clipped || !(Mul(2, zmin) >= Mul(zmax - zmin, spread));
+            perspective = clipped || !(Mul(2, zmin) >= Mul(Sub(zmax, zmin), spread));
         }
         return true;
     }

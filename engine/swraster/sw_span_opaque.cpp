@@ -2,6 +2,7 @@
 // RGB565 frame, and the lit texel colour that the blending drawers share.
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "engine/swraster/sw_lit_texel.h"
 #include "engine/swraster/sw_raster.h"
@@ -69,12 +70,26 @@ void GouraudRgb(const ZuSwSpan* s) {
     }
 }
 
-void FillColour(const ZuSwSpan* s) { std::fill_n(s->dest, s->count, uint16_t(s->colour)); }
+// g++ -O2 stores a uint16_t fill two bytes at a time; the C library's wide fill stores 32 bytes
+// at a time, so a pixel pair is filled as one 32-bit character.
+static_assert(sizeof(wchar_t) == 4);
+void Fill565(uint16_t* d, int32_t count, uint16_t colour) {
+    if (count < 16) {
+        for (int32_t i = 0; i < count; ++i) d[i] = colour;
+        return;
+    }
+    if (reinterpret_cast<uintptr_t>(d) & 2) *d++ = colour, --count;
+    const uint32_t pair = colour | uint32_t(colour) << 16;
+    std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(pair), size_t(count) >> 1);
+    if (count & 1) d[count - 1] = colour;
+}
+
+void FillColour(const ZuSwSpan* s) { Fill565(s->dest, s->count, uint16_t(s->colour)); }
 
 void GouraudRgbUntextured(const ZuSwSpan* s) {
     uint32_t r = s->colour & 0xffff, g = s->green & 0xffff, b = s->blue & 0xffff;
     if (!s->colourStep && !s->greenStep && !s->blueStep) {
-        std::fill_n(s->dest, s->count, uint16_t((r & 0xF800) | ((g >> 10) << 5) | (b >> 11)));
+        Fill565(s->dest, s->count, uint16_t((r & 0xF800) | ((g >> 10) << 5) | (b >> 11)));
         return;
     }
     r <<= 12, g <<= 12, b <<= 12;

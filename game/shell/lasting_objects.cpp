@@ -6,6 +6,7 @@
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/game/game.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/quit_alert.h"
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/localize.h"
@@ -20,6 +21,7 @@ void releaseLastingObjects() {
     // No box is left to draw into the shared surfaces; they hold textures of the graphics.
     TutorialBox::releaseSurfaces();
     Game::release();
+    releaseQuitHandler();
     // The metrics hold the band pictures, which go back to the cache.
     ScreenMetrics::release();
     // The queues only delete their holders, calling nothing.

@@ -226,11 +226,15 @@ int main(int argc, char** argv) {
     registerInputCallbacks();
 
     registerGameScreens();
+    bool dataReady = false;
+    started = started && runSdkStartStep("the data pack", [&] { dataReady = dataPackReady(); });
     {
         zu::CZuUIElementBucketScope bucket;
-        new RootController(false);
+        new RootController(!dataReady);
     }
-    rootController->viewDidLoad();
+    // Without the pack the root loads once the download is in (the profile's cache hook).
+    if (dataReady) rootController->viewDidLoad();
+    else zu::printf("WyMR_PC: the root waits for the data pack\n");
     rootController->viewLoaded = true;
     started = started && runSdkStartStep("the Google Play Games login", loginGooglePlayGames);
     bksdk::QCProfilePtr heldProfile;

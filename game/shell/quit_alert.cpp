@@ -9,9 +9,20 @@ void QuitHandler::didDismissWithButtonIndex(CMessageView*, int32_t buttonIndex) 
     if (buttonIndex == 1) TheFrameLoop().quitRequested = true;
 }
 
+namespace {
+QuitHandler* g_quitHandler = nullptr;
+}  // namespace
+
 QuitHandler& TheQuitHandler() {
-    static QuitHandler* handler = new QuitHandler();
-    return *handler;
+    if (!g_quitHandler) g_quitHandler = new QuitHandler();
+    return *g_quitHandler;
+}
+
+QuitHandler* existingQuitHandler() { return g_quitHandler; }
+
+void releaseQuitHandler() {
+    delete g_quitHandler;
+    g_quitHandler = nullptr;
 }
 
 bool alertShowing() { return CMessageView::current() != nullptr; }

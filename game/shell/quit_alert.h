@@ -12,8 +12,11 @@ class QuitHandler final : public CUIAlertViewDelegate {
 public:
     void didDismissWithButtonIndex(CMessageView* alertView, int32_t buttonIndex) override;
 };
-// Made on first use and never freed: an answer may come at any time.
+// Made on first use; releaseQuitHandler frees it at the end of the game (an alert still
+// asking for it then answers nobody).
 QuitHandler& TheQuitHandler();
+QuitHandler* existingQuitHandler();
+void releaseQuitHandler();
 
 bool alertShowing();
 // The back key answers a shown alert like its "Cancel".

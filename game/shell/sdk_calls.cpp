@@ -9,6 +9,7 @@
 #include "game/shell/profile/profile.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/content/serverarticles/server_articles.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
@@ -36,6 +37,10 @@ const bksdk::socialnetwork::ActionParams kQuiet(false, false);
 
 // The SDK site's page of each of the commands 1..4.
 constexpr int32_t kSitePages[] = {1, 2, 0, 5};
+
+// A file of the data pack that every installed pack holds, and the pack's cache entry.
+constexpr char kDataPackPicture[] = "WyMr/textures/Menu/MenuBackground.jpg";
+constexpr int32_t kDataPackVersion = 7;
 
 }  // namespace
 
@@ -89,6 +94,21 @@ QCProfilePtr selectSecondProfile() {
     zu::printf("========= prof: %s\n", name.c_str());
     selectOrCreateProfile(name.c_str());
     return held;
+}
+
+bool dataPackReady() {
+    if (zu::FILE* picture = zu::fopen(kDataPackPicture, "r")) {
+        zu::fclose(picture);
+        return true;
+    }
+    const DStringPtr set(u"all"), type(u"data");
+    if (bksdk::CacheManager::isReady(kDataPackVersion, set, type)) {
+        takeCacheDataRoot();
+        return true;
+    }
+    zu::printf("WyMR_PC: the data pack is missing; the download cache fetches it\n");
+    bksdk::CacheManager::request(kDataPackVersion, set, type, 0, 0, 0, 0);
+    return false;
 }
 
 void runSdkCommand(int32_t n) {

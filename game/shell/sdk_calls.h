@@ -56,6 +56,11 @@ bool runSdkStartStep(const char* what, Step&& step) {
     }
 }
 
+// The data pack of the start: true when the game's own files hold it (its menu picture opens)
+// or the download cache has it, whose folder then becomes the data root. Otherwise the cache
+// starts fetching it and the answer is false: the root waits for the download.
+bool dataPackReady();
+
 // The main menu's service commands 0..7 (others do nothing): the more-games page, four web
 // pages of the SDK's site, the discussion, the news and the Google Play Games achievements.
 void runSdkCommand(int32_t n);

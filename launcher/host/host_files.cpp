@@ -387,7 +387,82 @@ bool ResolveCasePlain(const char* path, char* out, size_t outSize) {
     return Resolve(nullptr, path, out, outSize, nullptr);
 }
 
-int FileOpen(const char* path, const char* mode, bool* regular) {
+namespace {
+
+// The folder that holds a path's last name, reached as the header says for `trusted`; when it
+// cannot be, ok() is false and errno says why (ELOOP for a link on the way).
+class Holder {
+public:
+    Holder(const char* path, int trusted) : safe_(trusted != kAnyLinks) {
+        std::vector<std::string_view> parts;
+        for (const char* p = path; *p;) {
+            while (*p == '/') ++p;
+            const char* end = p;
+            while (*end && *end != '/') ++end;
+            if (end > p) parts.emplace_back(p, size_t(end - p));
+            p = end;
+        }
+        if (parts.empty()) {
+            errno = EINVAL;
+            return;
+        }
+        name_ = parts.back();
+        parts.pop_back();
+        const size_t plain = safe_ ? std::min(parts.size(), size_t(trusted)) : parts.size();
+        std::string prefix = path[0] == '/' ? "/" : "";
+        for (size_t i = 0; i < plain; ++i) {
+            if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+            prefix.append(parts[i]);
+        }
+        int fd = open(prefix.empty() ? "." : prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        for (size_t i = plain; i < parts.size(); ++i) {
+            const std::string part(parts[i]);
+            if (part == ".") continue;
+            const int next = part == ".." ? -1 : openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int error = part == ".." ? EPERM : errno;
+            struct stat st;
+            // O_PATH opens a link itself, which is then no folder.
+            if (next < 0 && error == ENOTDIR && fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                error = ELOOP;
+            close(fd);
+            if (next < 0) {
+                errno = error;
+                return;
+            }
+            fd = next;
+        }
+        if (safe_ && (name_ == "." || name_ == "..")) {
+            close(fd);
+            errno = EPERM;
+            return;
+        }
+        fd_ = fd;
+    }
+    ~Holder() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const char* name() const { return name_.c_str(); }
+    // Links are not followed past the trusted folder.
+    bool safe() const { return safe_; }
+    // The last name's status, of a link itself when safe.
+    bool LastStat(struct stat* st) const { return fstatat(fd_, name(), st, safe_ ? AT_SYMLINK_NOFOLLOW : 0) == 0; }
+
+private:
+    bool safe_;
+    std::string name_;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+int FileOpen(const char* path, const char* mode, bool* regular, int trusted) {
     int flags;
     bool update = std::strchr(mode, '+') != nullptr;
     switch (mode[0]) {
@@ -398,7 +473,13 @@ int FileOpen(const char* path, const char* mode, bool* regular) {
     }
     // What the game writes (saves, stores, the SDK's key) is the player's own: a new file is
     // readable and writable by its user only.
-    int fd = open(path, flags | O_CLOEXEC, 0600);
+    int fd;
+    if (flags == O_RDONLY || trusted == kAnyLinks) {
+        fd = open(path, flags | O_CLOEXEC, 0600);
+    } else {
+        const Holder holder(path, trusted);
+        fd = holder.ok() ? openat(holder.fd(), holder.name(), flags | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    }
     if (fd < 0) return -1;
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
@@ -463,6 +544,11 @@ int64_t FileSeek(int fd, int64_t offset, int origin) {
 
 int FileClose(int fd) { return close(fd); }
 
+int FileSync(int fd) {
+    if (fsync(fd) == 0) return 0;
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+}
+
 bool IsDirectory(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -499,28 +585,64 @@ int64_t VolumeTotalBytes(const char* path) {
     return bytes > INT64_MAX ? INT64_MAX : int64_t(bytes);
 }
 
-int MakeDirectory(const char* path) { return mkdir(path, 0777) == 0 ? 0 : errno; }
-int RemoveDirectory(const char* path) { return rmdir(path) == 0 ? 0 : errno; }
-
-int RemoveFile(const char* path) {
-    if (IsDirectory(path)) return EISDIR;
-    return unlink(path) == 0 ? 0 : errno;
+int MakeDirectory(const char* path, int trusted) {
+    if (trusted == kAnyLinks) return mkdir(path, 0777) == 0 ? 0 : errno;
+    const Holder holder(path, trusted);
+    if (!holder.ok()) return errno;
+    return mkdirat(holder.fd(), holder.name(), 0777) == 0 ? 0 : errno;
 }
 
-int RenamePath(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : errno; }
+int RemoveDirectory(const char* path, int trusted) {
+    if (trusted == kAnyLinks) return rmdir(path) == 0 ? 0 : errno;
+    const Holder holder(path, trusted);
+    struct stat st;
+    if (!holder.ok() || !holder.LastStat(&st)) return errno;
+    // A link that stands for a folder goes itself.
+    return unlinkat(holder.fd(), holder.name(), S_ISLNK(st.st_mode) ? 0 : AT_REMOVEDIR) == 0 ? 0 : errno;
+}
 
-int TruncateFile(const char* path, int64_t length) {
-    int fd = open(path, O_RDWR | O_CLOEXEC);
+int RemoveFile(const char* path, int trusted) {
+    const Holder holder(path, trusted);
+    struct stat st;
+    if (!holder.ok()) return errno;
+    if (holder.LastStat(&st) && S_ISDIR(st.st_mode)) return EISDIR;
+    return unlinkat(holder.fd(), holder.name(), 0) == 0 ? 0 : errno;
+}
+
+int RenamePath(const char* from, const char* to, int trusted) {
+    if (trusted == kAnyLinks) return rename(from, to) == 0 ? 0 : errno;
+    const Holder source(from, trusted);
+    if (!source.ok()) return errno;
+    const Holder target(to, trusted);
+    if (!target.ok()) return errno;
+    return renameat(source.fd(), source.name(), target.fd(), target.name()) == 0 ? 0 : errno;
+}
+
+int FolderSyncOf(const char* path) {
+    std::string folder(path);
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int result = FileSync(fd);
+    close(fd);
+    return result;
+}
+
+int TruncateFile(const char* path, int64_t length, int trusted) {
+    int fd = FileOpen(path, "r+b", nullptr, trusted);
     if (fd < 0) return errno;
     int result = ftruncate(fd, off_t(length)) == 0 ? 0 : errno;
     close(fd);
     return result;
 }
 
-int CopyFileNoOverwrite(const char* from, const char* to) {
+int CopyFileNoOverwrite(const char* from, const char* to, int trusted) {
+    const Holder target(to, trusted);
+    if (!target.ok()) return errno;
     int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return errno;
-    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int out = openat(target.fd(), target.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         int error = errno;
         close(in);
@@ -542,7 +664,7 @@ int CopyFileNoOverwrite(const char* from, const char* to) {
     }
     close(in);
     if (close(out) != 0 && result == 0) result = errno;
-    if (result != 0) unlink(to);
+    if (result != 0) unlinkat(target.fd(), target.name(), 0);
     return result;
 }
 

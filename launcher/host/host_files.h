@@ -17,10 +17,19 @@ namespace k7q::host {
 bool ResolveCase(const char* path, char* out, size_t outSize, bool* missing = nullptr);
 bool ResolveCasePlain(const char* path, char* out, size_t outSize);
 
+// Changes below a trusted folder (a drive's root). The first `trusted` components of a path
+// are taken as they are, links included; every later folder is opened relative to the one
+// before it without following a link (O_NOFOLLOW), and the last name is acted on relative to
+// its folder without following it either, so that nothing written, made, renamed or removed
+// below the folder lands outside it: a link on the way fails with ELOOP, and removing a link
+// removes the link, never what it names. kAnyLinks follows links everywhere.
+constexpr int kAnyLinks = -1;
+
 // Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b"); a file it
 // creates is readable by its user only. -1 with errno on failure. *regular (when given) says
 // whether the descriptor is a regular file, which the positioned transfers below can serve.
-int FileOpen(const char* path, const char* mode, bool* regular = nullptr);
+// `trusted` applies to the modes that may write; reading follows links.
+int FileOpen(const char* path, const char* mode, bool* regular = nullptr, int trusted = kAnyLinks);
 // Whole transfers unless the end or an error comes first; -1 on an error with nothing done.
 int64_t FileRead(int fd, void* buffer, size_t bytes);
 int64_t FileWrite(int fd, const void* buffer, size_t bytes);
@@ -29,6 +38,9 @@ int64_t FileReadAt(int fd, void* buffer, size_t bytes, int64_t offset);
 int64_t FileWriteAt(int fd, const void* buffer, size_t bytes, int64_t offset);
 int64_t FileSeek(int fd, int64_t offset, int origin);
 int FileClose(int fd);
+// Makes what was written through the descriptor reach the disk (fsync): 0, or the errno
+// value. A descriptor that keeps nothing to sync (a pipe, a terminal) answers 0.
+int FileSync(int fd);
 
 bool IsDirectory(const char* path);
 bool IsFile(const char* path);
@@ -37,14 +49,18 @@ int64_t LastWriteMs(const char* path);         // ms since 1970 UTC, -1 when mis
 int64_t VolumeFreeBytes(const char* path);     // available to the caller; -1 on failure
 int64_t VolumeTotalBytes(const char* path);
 
-// 0 on success, else the errno value.
-int MakeDirectory(const char* path);
-int RemoveDirectory(const char* path);
-int RemoveFile(const char* path);
-int RenamePath(const char* from, const char* to);
-int TruncateFile(const char* path, int64_t length);
-// Copies without overwriting an existing target and leaves the copy writable.
-int CopyFileNoOverwrite(const char* from, const char* to);
+// 0 on success, else the errno value; `trusted` as above (for a rename, of both paths).
+int MakeDirectory(const char* path, int trusted = kAnyLinks);
+int RemoveDirectory(const char* path, int trusted = kAnyLinks);
+int RemoveFile(const char* path, int trusted = kAnyLinks);
+int RenamePath(const char* from, const char* to, int trusted = kAnyLinks);
+// Makes the entries of the folder that holds path reach the disk (fsync of the folder), so
+// that a rename into it outlives a power loss: 0, or the errno value.
+int FolderSyncOf(const char* path);
+int TruncateFile(const char* path, int64_t length, int trusted = kAnyLinks);
+// Copies without overwriting an existing target and leaves the copy writable; `trusted`
+// applies to the target.
+int CopyFileNoOverwrite(const char* from, const char* to, int trusted = kAnyLinks);
 
 struct FolderList;
 FolderList* ListOpen(const char* path);

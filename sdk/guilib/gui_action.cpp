@@ -41,6 +41,10 @@ void GUIAction::post(const GUIWidgetPtr& from, int32_t event, const lang::DObjec
 void GUIAction::append(const GUIActionPtr& action) {
     GUIAction* last = this;
     while (last->next) last = last->next.raw();
+    // An action already in this chain, or a chain that leads back into it, would close a loop
+    // that post follows without end: it stays bound once.
+    for (GUIAction* a = action.raw(); a; a = a->next.raw())
+        if (a == last) return;
     last->next = action;
 }
 

@@ -1,6 +1,7 @@
 #include "sdk/guilib/gui_engine.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
@@ -32,8 +33,7 @@ T* argumentAs(const GUIActionPtr& action) {
 }  // namespace
 
 GUIEngine::GUIEngine()
-    : widgetRegistry(new util::DVector()),
-      windows(new util::DVector()),
+    : windows(new util::DVector()),
       actionQueue(new util::DVector()),
       wasDown(pointerDown) {}
 
@@ -61,10 +61,9 @@ void GUIEngine::shutdown() {
     const GUIEnginePtr engine = g_guiEngine;
     engine->actionQueue->removeAllElements();
     engine->actionHead = 0;
-    const util::DVectorPtr registry = engine->widgetRegistry;
-    lang::DObjectArrayPtr copy(new lang::DObjectArray(registry->size()));
-    for (int32_t i = 0; i < registry->size(); ++i) copy[i] = registry->elementAt(i);
-    for (int32_t i = 0; i < copy->length(); ++i) static_cast<GUIWidget*>(copy[i].raw())->release();
+    // Each release unregisters its widget: the list is walked as it was.
+    const std::vector<GUIWidgetPtr> copy(engine->widgetRegistry.begin(), engine->widgetRegistry.end());
+    for (const GUIWidgetPtr& widget : copy) widget->release();
     releaseCanvas();
     g_guiEngine = nullptr;
 }
@@ -121,14 +120,19 @@ GUIWidgetPtr GUIEngine::getTopWindow() const {
 // ---- the registry ----
 
 void GUIEngine::registerWidget(const GUIWidgetPtr& widget) {
-    if (widget && !widgetRegistry->contains(widget)) widgetRegistry->addElement(widget);
+    if (!widget || registryIndex.count(widget.raw())) return;
+    registryIndex.emplace(widget.raw(), widgetRegistry.insert(widgetRegistry.end(), widget));
 }
 
 void GUIEngine::unregisterWidget(const GUIWidgetPtr& widget) {
     GUIEngine* engine = peekInstance();
     if (!engine || !widget) return;
     const GUIEnginePtr hold(engine);
-    engine->widgetRegistry->removeElement(widget);
+    if (const auto at = engine->registryIndex.find(widget.raw()); at != engine->registryIndex.end()) {
+        const std::list<GUIWidgetPtr>::iterator listed = at->second;
+        engine->registryIndex.erase(at);
+        engine->widgetRegistry.erase(listed);  // may drop the widget's last reference
+    }
     if (!engine->windows->isEmpty() && widget.sameOrEqual(engine->getTopWindow()))
         engine->windows->removeElementAt(engine->windows->size() - 1);
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <unordered_map>
 
 #include "framework/ostrel/gamelib/src/gamelib/image_set.h"
 #include "framework/ostrel/src/common/util/string_manager.h"
@@ -48,10 +50,11 @@ public:
     int32_t getWindowCount() const { return windows->size(); }
     const util::DVectorPtr& getWindows() const { return windows; }
 
-    // The registry of live widgets.
+    // The registry of live widgets, in construction order; each listed once (by identity).
     void registerWidget(const GUIWidgetPtr& widget);
     static void unregisterWidget(const GUIWidgetPtr& widget);
-    const util::DVectorPtr& getWidgetRegistry() const { return widgetRegistry; }
+    int32_t registeredCount() const { return int32_t(registryIndex.size()); }
+    bool isRegistered(const GUIWidget* widget) const { return registryIndex.count(widget) != 0; }
 
     // Input entry points: they only record.
     static void pointerPressed(int32_t x, int32_t y);
@@ -92,7 +95,10 @@ public:
     static int32_t getLanguage();
     static void addLanguageListener(const util::DCallBackPtr& callback);
 
-    util::DVectorPtr widgetRegistry;
+    // Where each widget stands in the list, so that a layout of thousands of widgets lists
+    // and drops each one in constant time.
+    std::list<GUIWidgetPtr> widgetRegistry;
+    std::unordered_map<const GUIWidget*, std::list<GUIWidgetPtr>::iterator> registryIndex;
     util::DVectorPtr windows;
     int32_t language = 0;
     util::DVectorPtr actionQueue;

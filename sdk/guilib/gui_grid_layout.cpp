@@ -11,11 +11,6 @@ namespace qmt::guilib {
 
 namespace {
 
-// Sums past the int range stop at its end rather than wrapping.
-int32_t clampToInt(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // n cells of `cell` with `gap` between them.
 int64_t gridSpan(int32_t n, int32_t cell, int32_t gap) {
     return n > 0 ? int64_t(n) * cell + int64_t(n - 1) * gap : 0;
@@ -49,8 +44,8 @@ void GUIGridLayout::getCellSize(GUIPoint& out) {
     const GUIPoint avail = minFromParent();
     const GUIGridDimensions d = getGridDimensions();
     if (d.cols > 0 && d.rows > 0) {
-        if (gridSpan(d.cols, out.x, hgap) < avail.x) out.x = clampToInt((avail.x - int64_t(hgap) * (d.cols - 1)) / d.cols);
-        if (gridSpan(d.rows, out.y, vgap) < avail.y) out.y = clampToInt((avail.y - int64_t(vgap) * (d.rows - 1)) / d.rows);
+        if (gridSpan(d.cols, out.x, hgap) < avail.x) out.x = saturatedInt((avail.x - int64_t(hgap) * (d.cols - 1)) / d.cols);
+        if (gridSpan(d.rows, out.y, vgap) < avail.y) out.y = saturatedInt((avail.y - int64_t(vgap) * (d.rows - 1)) / d.rows);
     }
     out.x = std::max(out.x, 0);
     out.y = std::max(out.y, 0);
@@ -64,11 +59,11 @@ void GUIGridLayout::arrangeItems() {
     const int32_t n = getItemCount();
     forEachGridCell(d, n, [&](int32_t index, int32_t i, int32_t j) {
         const GUILayoutItemPtr item = getItem(index);
-        item->setPosition(i * (hgap + cell.x), j * (vgap + cell.y));
+        item->setPosition(saturatedInt(i * (int64_t(hgap) + cell.x)), saturatedInt(j * (int64_t(vgap) + cell.y)));
         item->setSize(cell.x, cell.y);
     });
-    setSize(std::max(clampToInt(gridSpan(d.cols, cell.x, hgap)), avail.x),
-            std::max(clampToInt(gridSpan(d.rows, cell.y, vgap)), avail.y));
+    setSize(std::max(saturatedInt(gridSpan(d.cols, cell.x, hgap)), avail.x),
+            std::max(saturatedInt(gridSpan(d.rows, cell.y, vgap)), avail.y));
 }
 
 void GUIGridLayout::calcMinSize(GUIPoint& out) {
@@ -76,8 +71,8 @@ void GUIGridLayout::calcMinSize(GUIPoint& out) {
     GUIPoint cell;
     itemsSize(cell);
     const GUIGridDimensions d = getGridDimensions();
-    out = {std::max(clampToInt(gridSpan(d.cols, cell.x, hgap)), floor.x),
-           std::max(clampToInt(gridSpan(d.rows, cell.y, vgap)), floor.y)};
+    out = {std::max(saturatedInt(gridSpan(d.cols, cell.x, hgap)), floor.x),
+           std::max(saturatedInt(gridSpan(d.rows, cell.y, vgap)), floor.y)};
 }
 
 // ---- GUIFlexGridLayout ----
@@ -119,10 +114,10 @@ void GUIFlexGridLayout::growLines(const lang::DintArrayPtr& sizes, const lang::D
     for (int32_t i = 0; i < growable->length(); ++i)
         if (growable->at(i) < count) ++k;
     if (k == 0) return;
-    const int32_t share = clampToInt(spare / k);
+    const int32_t share = saturatedInt(spare / k);
     // A negative index reaches the checked access and raises there.
     for (int32_t i = 0; i < growable->length(); ++i)
-        if (const int32_t g = growable->at(i); g < count) sizes->at(g) = clampToInt(int64_t(sizes->at(g)) + share);
+        if (const int32_t g = growable->at(i); g < count) sizes->at(g) = saturatedInt(int64_t(sizes->at(g)) + share);
 }
 
 lang::DintArrayPtr GUIFlexGridLayout::getGrownColumnWidths() {
@@ -143,20 +138,20 @@ void GUIFlexGridLayout::arrangeItems() {
     const GUIPoint avail = minFromParent();
     const int32_t n = getItemCount();
     // Line starts: the sum of the earlier lines, each with its gap.
-    std::vector<int32_t> xs(size_t(d.cols) + 1, 0), ys(size_t(d.rows) + 1, 0);
+    std::vector<int64_t> xs(size_t(d.cols) + 1, 0), ys(size_t(d.rows) + 1, 0);
     for (int32_t i = 0; i < d.cols; ++i) xs[size_t(i) + 1] = xs[size_t(i)] + hgap + widths->at(i);
     for (int32_t j = 0; j < d.rows; ++j) ys[size_t(j) + 1] = ys[size_t(j)] + vgap + heights->at(j);
     forEachGridCell(d, n, [&](int32_t index, int32_t i, int32_t j) {
-        getItem(index)->setBounds(xs[size_t(i)], ys[size_t(j)], widths->at(i), heights->at(j));
+        getItem(index)->setBounds(saturatedInt(xs[size_t(i)]), saturatedInt(ys[size_t(j)]), widths->at(i), heights->at(j));
     });
-    setSize(std::max(clampToInt(linesSpan(widths, hgap)), avail.x),
-            std::max(clampToInt(linesSpan(heights, vgap)), avail.y));
+    setSize(std::max(saturatedInt(linesSpan(widths, hgap)), avail.x),
+            std::max(saturatedInt(linesSpan(heights, vgap)), avail.y));
 }
 
 void GUIFlexGridLayout::calcMinSize(GUIPoint& out) {
     const GUIPoint floor = parentMinSize();
-    const int32_t w = (parentFit & GUIParentFit::fit_horz) ? clampToInt(linesSpan(getColumnWidths(), hgap)) : 0;
-    const int32_t h = (parentFit & GUIParentFit::fit_vert) ? clampToInt(linesSpan(getRowHeights(), vgap)) : 0;
+    const int32_t w = (parentFit & GUIParentFit::fit_horz) ? saturatedInt(linesSpan(getColumnWidths(), hgap)) : 0;
+    const int32_t h = (parentFit & GUIParentFit::fit_vert) ? saturatedInt(linesSpan(getRowHeights(), vgap)) : 0;
     out = {std::max(w, floor.x), std::max(h, floor.y)};
 }
 

@@ -243,11 +243,9 @@ void GUILayoutItem::setBorder(int32_t value) {
 }
 
 GUIPoint GUILayoutItem::withBorders(GUIPoint size) const {
-    if (flags & wxLEFT) size.x += border;
-    if (flags & wxRIGHT) size.x += border;
-    if (flags & wxTOP) size.y += border;
-    if (flags & wxBOTTOM) size.y += border;
-    return size;
+    const int64_t across = int64_t((flags & wxLEFT) != 0) + ((flags & wxRIGHT) != 0);
+    const int64_t down = int64_t((flags & wxTOP) != 0) + ((flags & wxBOTTOM) != 0);
+    return {saturatedInt(size.x + across * border), saturatedInt(size.y + down * border)};
 }
 
 void GUILayoutItem::updateMinSize() {
@@ -284,7 +282,8 @@ GUIPoint GUILayoutItem::getWidgetMinSize() const {
 GUIPoint GUILayoutItem::getInnerSize() {
     const GUIRect r = getRect();
     const GUIPoint b = withBorders({0, 0});
-    return {std::max(0, r.width - b.x), std::max(0, r.height - b.y)};
+    return {saturatedInt(std::max<int64_t>(0, int64_t(r.width) - b.x)),
+            saturatedInt(std::max<int64_t>(0, int64_t(r.height) - b.y))};
 }
 
 void GUILayoutItem::setOuterSize(int32_t width, int32_t height) {
@@ -308,8 +307,9 @@ void GUILayoutItem::layout() {
     dirty = false;
     const GUIWidgetPtr w = getWidget();
     if (!w) return;
-    const int32_t b = border, h = flags & 0x3, v = flags & 0xC;
-    int32_t x = 0, y = 0;
+    const int64_t b = border;
+    const int32_t h = flags & 0x3, v = flags & 0xC;
+    int64_t x = 0, y = 0;
     if (flags & wxLEFT) {
         if (h == 0) x = b;
         else if (h == 2) x = b / 2;
@@ -336,7 +336,7 @@ void GUILayoutItem::layout() {
         height = std::max(inner.y, widgetMinSize.y);
         if (w->sizeFlags == GUISizeFlags::fit_back) w->sizeFlags = 0;
     }
-    w->setBounds(x, y, width, height);
+    w->setBounds(saturatedInt(x), saturatedInt(y), width, height);
 }
 
 void GUILayoutItem::paint(const DGraphicsPtr& g, int32_t originX, int32_t originY, int32_t width, int32_t height) {
@@ -373,18 +373,18 @@ void GUIBoxLayout::arrangeItems() {
     const int32_t n = getItemCount();
     const GUIPoint avail = minFromParent();
     const GUIPoint cell = cellSize(n, avail);
-    int32_t at = 0;
+    int64_t at = 0;
     for (int32_t i = 0; i < n; ++i) {
         const GUILayoutItemPtr item = getItem(i);
         const GUIWidgetPtr w = item->getWidget();
         if (!w) lang::throwException(lang::DNullPointerException);
         if (!w->isInState(GUIStateFlags::GUI_STATE_VISIBLE)) continue;
-        item->setPosition(orient == 0 ? at : 0, orient == 0 ? 0 : at);
+        item->setPosition(orient == 0 ? saturatedInt(at) : 0, orient == 0 ? 0 : saturatedInt(at));
         item->setSize(cell.x, cell.y);
         at += orient == 0 ? cell.x : cell.y;
     }
-    if (orient == 0) setSize(std::max(at, avail.x), std::max(cell.y, avail.y));
-    else setSize(std::max(cell.x, avail.x), std::max(at, avail.y));
+    if (orient == 0) setSize(std::max(saturatedInt(at), avail.x), std::max(cell.y, avail.y));
+    else setSize(std::max(cell.x, avail.x), std::max(saturatedInt(at), avail.y));
 }
 
 void GUIBoxLayout::calcMinSize(GUIPoint& out) {
@@ -396,8 +396,8 @@ void GUIBoxLayout::calcMinSize(GUIPoint& out) {
         if (!w) lang::throwException(lang::DNullPointerException);
         if (w->isInState(GUIStateFlags::GUI_STATE_VISIBLE)) ++shown;
     }
-    if (orient == 0) out.x *= shown;
-    else out.y *= shown;
+    if (orient == 0) out.x = saturatedInt(int64_t(out.x) * shown);
+    else out.y = saturatedInt(int64_t(out.y) * shown);
     out = maxPoint(out, floor);
 }
 

@@ -41,7 +41,7 @@ GUIWidgetPtr GUILoader::createWidgets(const util::DHashtablePtr& handlerTable, c
         const util::DEnumerationPtr children = root->getChildren();
         while (children->hasMoreElements()) {
             const DXMLNodePtr child(static_cast<DXMLNode*>(children->nextElement()));
-            if (child->isElement() && child->getName()->equals(u"object")) built = buildObject(child, built);
+            if (child->isElement() && child->nameIs(u"object")) built = buildObject(child, built);
         }
     }
     handlers = nullptr;

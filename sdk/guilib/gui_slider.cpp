@@ -16,9 +16,6 @@ GUISlider* sliderSource(const GUIActionPtr& action) {
                ? static_cast<GUISlider*>(action->source.raw())
                : nullptr;
 }
-int32_t saturatedInt(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 }  // namespace
 
 GUISlider::GUISlider(int32_t sliderId) : GUIWidget() {

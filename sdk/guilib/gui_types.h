@@ -3,7 +3,9 @@
 // every widget operation passes around (screen pixels, y growing downwards).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "framework/ostrel/src/common/microedition/lcdui/rect.h"
 
@@ -14,6 +16,12 @@ using GUIRect = microedition::lcdui::DRect;
 // Closed edges: rectangles that only share an edge touch.
 inline bool rectsTouch(const GUIRect& a, const GUIRect& b) {
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+// Sums and products of sizes, borders and gaps past the int range stop at its end rather than
+// wrapping: a layout file may give any int.
+inline int32_t saturatedInt(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 struct GUIPoint {

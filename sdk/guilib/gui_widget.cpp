@@ -327,10 +327,18 @@ void GUIWidget::setLabelMarkup(bool markup, bool recursive) {
 // ---- actions ----
 
 void GUIWidget::setAction(int32_t eventId, const GUIActionPtr& action) {
-    if (!actions) actions = new util::DHashtable(11, 75);
-    const lang::DObjectPtr key(new lang::DInteger(eventId));
-    if (action) actions->put(key, action);
-    else actions->remove(key);
+    for (auto it = actions.begin(); it != actions.end(); ++it)
+        if (it->first == eventId) {
+            if (action) {
+                it->second = action;
+            } else {
+                // Released after the list no longer holds it.
+                const GUIActionPtr held = std::move(it->second);
+                actions.erase(it);
+            }
+            return;
+        }
+    if (action) actions.emplace_back(eventId, action);
 }
 
 void GUIWidget::addAction(int32_t eventId, const GUIActionPtr& action) {
@@ -339,8 +347,9 @@ void GUIWidget::addAction(int32_t eventId, const GUIActionPtr& action) {
 }
 
 GUIActionPtr GUIWidget::getAction(int32_t eventId) const {
-    if (!actions) return nullptr;
-    return GUIActionPtr(static_cast<GUIAction*>(actions->get(lang::DObjectPtr(new lang::DInteger(eventId)))));
+    for (const auto& [id, action] : actions)
+        if (id == eventId) return action;
+    return nullptr;
 }
 
 GUIActionPtr GUIWidget::createAction(int32_t eventId, int32_t type, int32_t value, const lang::DObjectPtr& argument,
@@ -360,7 +369,10 @@ GUIActionPtr GUIWidget::createChainedAction(int32_t eventId, int32_t type, int32
 // ---- lifecycle ----
 
 void GUIWidget::dropReferences() {
-    actions = nullptr;
+    {
+        const auto held = std::move(actions);
+        actions.clear();
+    }
     focusedChild = nullptr;
     skins = nullptr;
     transitionSkins = nullptr;

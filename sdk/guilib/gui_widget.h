@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/vector.h"
@@ -185,7 +187,8 @@ public:
 
     int32_t id;
     GUIWidgetPtr parent;
-    util::DHashtablePtr actions;
+    // The actions by event id: a widget has a few at most, so a list serves.
+    std::vector<std::pair<int32_t, GUIActionPtr>> actions;
     lang::DPtr<util::DVectorArray> layers;
     GUIWidgetPtr focusedChild;
     GUIPoint scrollPos;

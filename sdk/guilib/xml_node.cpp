@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/ostrel/src/common/util/vector.h"
+#include "framework/ostrel/src/common/lang/pool.h"
 #include "sdk/guilib/xml_nesting.h"
 
 namespace qmt::guilib {
@@ -32,8 +32,9 @@ DXMLNode::~DXMLNode() {
 
 DXMLNodePtr DXMLNode::parse(const char* bytes, int32_t size, DXMLParseError* error) {
     if (size < 0) size = 0;
-    std::unique_ptr<char[]> buffer(new char[size_t(size) + kXmlTailZeros]());
+    std::unique_ptr<char[]> buffer(new char[size_t(size) + kXmlTailZeros]);
     if (size > 0) std::memcpy(buffer.get(), bytes, size_t(size));
+    std::memset(buffer.get() + size, 0, kXmlTailZeros);
     const XmlNestingFault fault = FindXmlNestingFault(buffer.get(), size_t(size), kMaxDepth);
     if (fault.text) {
         int32_t row, column;
@@ -90,13 +91,45 @@ lang::DStringPtr DXMLNode::getText() const {
     return xmlText(text->Value());
 }
 
+// The children made one at a time as the walk reaches them, with no list of them all: the
+// walk holds the one it answered last, as a list would (a caller keeps any other by a count).
+class DXMLNode::ChildWalk final : public lang::DObject, public util::DEnumeration {
+public:
+    ChildWalk(TiXmlNode* first, const DXMLNodePtr& root) : util::DEnumeration(this), next_(first), root_(root) {}
+
+    bool hasMoreElements() override { return next_ != nullptr; }
+    lang::DObject* nextElement() override {
+        if (!next_) return nullptr;
+        current_ = DXMLNodePtr(new DXMLNode(next_, nullptr, root_));
+        next_ = next_->NextSibling();
+        return current_.raw();
+    }
+
+    static void* operator new(size_t size) { return lang::lazyPool(g_walkPool, int(size), 32, 1).allocate(); }
+    static void operator delete(void* p) {
+        if (g_walkPool) g_walkPool->free(p);
+    }
+
+private:
+    static inline lang::FixedSizePool* g_walkPool = nullptr;
+    TiXmlNode* next_;
+    DXMLNodePtr root_;
+    DXMLNodePtr current_;
+};
+
 util::DEnumerationPtr DXMLNode::getChildren() {
     if (isText()) lang::throwException(lang::DIllegalArgumentException);
-    const DXMLNodePtr root = owner ? owner : DXMLNodePtr(this);
-    util::DVectorPtr children(new util::DVector());
-    for (TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
-        children->addElement(lang::DObjectPtr(new DXMLNode(child, nullptr, root)));
-    return children->elements();
+    return util::DEnumerationPtr(new ChildWalk(node->FirstChild(), owner ? owner : DXMLNodePtr(this)));
+}
+
+bool DXMLNode::nameIs(const char16_t* name) const {
+    const auto* value = reinterpret_cast<const unsigned char*>(node->Value());
+    for (size_t i = 0;; ++i) {
+        // Past ASCII the decoded name decides, as getName()->equals would.
+        if (value[i] >= 0x80) return getName()->equals(name);
+        if (value[i] != name[i]) return false;
+        if (value[i] == 0) return true;
+    }
 }
 
 bool DXMLNode::isElement() const { return node && node->Type() == TiXmlNode::TINYXML_ELEMENT; }

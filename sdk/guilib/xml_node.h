@@ -50,6 +50,8 @@ public:
     lang::DStringPtr getText() const;
     // New nodes for every child, in document order; DIllegalArgumentException on a text node.
     util::DEnumerationPtr getChildren();
+    // getName()->equals(name), without making the string for an ASCII value.
+    bool nameIs(const char16_t* name) const;
     bool isElement() const;
     bool isText() const;
 
@@ -61,6 +63,8 @@ public:
     DXMLNodePtr owner;
 
 private:
+    class ChildWalk;
+
     DXMLNode(TiXmlNode* node, TiXmlDocument* document, const DXMLNodePtr& owner)
         : node(node), document(document), owner(owner) {}
 };

@@ -1,5 +1,6 @@
 #include "sdk/quillcrest/account_actions.h"
 
+#include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"

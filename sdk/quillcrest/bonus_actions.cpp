@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/checksum.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"

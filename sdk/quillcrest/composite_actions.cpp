@@ -1,8 +1,10 @@
 #include "sdk/quillcrest/composite_actions.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/data_slot_actions.h"
 #include "sdk/quillcrest/message_actions.h"

@@ -21,7 +21,9 @@ constexpr int kKeyFileBytes = static_cast<int>(sizeof kKeyFileMark) + PasswordVa
 constexpr const char16_t* kSealedMark = u"qcv1:";
 constexpr int kSealedMarkLength = 5;
 // Binds a sealed text to its use: it opens as nothing else.
-constexpr char kSealedUse[] = "quillcrest account password";
+const char* useText(PasswordVault::Use use) {
+    return use == PasswordVault::Use::kNetworkToken ? "social network access token" : "quillcrest account password";
+}
 
 // Keys and plain texts do not outlive their use. An empty array has no storage.
 void wipe(void* bytes, size_t count) {
@@ -40,7 +42,9 @@ class FileKeeper final : public PasswordVault::Keeper {
 public:
     lang::DbyteArrayPtr readKeyFile() override {
         try {
-            if (!qmt::io::DFile::forPath(DStringPtr(PasswordVault::kKeyFileName))->exists()) return nullptr;
+            const qmt::io::DFilePtr file = qmt::io::DFile::forPath(DStringPtr(PasswordVault::kKeyFileName));
+            file->recoverReplaced();
+            if (!file->exists()) return nullptr;
             const qmt::io::DFileInputStreamPtr in =
                 qmt::io::DFileInputStream::open(DStringPtr(PasswordVault::kKeyFileName), false, true);
             // A file of another size is no key file: it is never read whole.
@@ -59,24 +63,9 @@ public:
     }
 
     bool writeKeyFile(const lang::DbyteArrayPtr& bytes) override {
-        const DStringPtr name(PasswordVault::kKeyFileName);
-        const DStringPtr tempName = DStringPtr(u".") + name + u".tmp";
+        // Never a moment without the key: passwords sealed under it would no longer open.
         try {
-            const qmt::io::DFilePtr file = qmt::io::DFile::forPath(name);
-            const qmt::io::DFilePtr temp = qmt::io::DFile::forPath(tempName);
-            if (temp->exists()) temp->remove();
-            const qmt::io::DFileOutputStreamPtr out = qmt::io::DFileOutputStream::open(tempName, false);
-            try {
-                out->write(bytes, 0, bytes->length());
-                out->flush();
-                out->close();
-            } catch (const lang::DExceptionBase&) {
-                out->close();
-                temp->remove();
-                throw;
-            }
-            if (file->exists() && !file->remove()) return false;
-            return temp->renameTo(file);
+            return qmt::io::DFile::forPath(DStringPtr(PasswordVault::kKeyFileName))->replaceWith(bytes);
         } catch (const lang::DExceptionBase& e) {
             if (!vaultFrameworkFault(e)) throw;
             return false;
@@ -123,10 +112,11 @@ bool installationKey(uint8_t* key, bool create) {
     return keyFromFile(keeper.readKeyFile(), key);
 }
 
-void startCipher(chacha_poly1305_ctx* cipher, const uint8_t* key, const uint8_t* nonce) {
+void startCipher(chacha_poly1305_ctx* cipher, const uint8_t* key, const uint8_t* nonce, PasswordVault::Use use) {
+    const char* bound = useText(use);
     chacha_poly1305_set_key(cipher, key);
     chacha_poly1305_set_nonce(cipher, nonce);
-    chacha_poly1305_update(cipher, sizeof kSealedUse - 1, reinterpret_cast<const uint8_t*>(kSealedUse));
+    chacha_poly1305_update(cipher, std::strlen(bound), reinterpret_cast<const uint8_t*>(bound));
 }
 
 int hexDigit(char16_t c) {
@@ -154,7 +144,7 @@ lang::DbyteArrayPtr PasswordVault::keyFileBytes(const uint8_t* key) {
 
 bool PasswordVault::isSealed(const DStringPtr& text) { return text && text->startsWith(DStringPtr(kSealedMark)); }
 
-DStringPtr PasswordVault::seal(const DStringPtr& password) {
+DStringPtr PasswordVault::seal(const DStringPtr& password, Use use) {
     if (!password) return nullptr;
     uint8_t key[kKeyBytes];
     const Wiped wipeKey{key, sizeof key};
@@ -170,7 +160,7 @@ DStringPtr PasswordVault::seal(const DStringPtr& password) {
     if (!keeper().randomBytes(nonce, CHACHA_POLY1305_NONCE_SIZE)) return nullptr;
     chacha_poly1305_ctx cipher;
     const Wiped wipeCipher{reinterpret_cast<uint8_t*>(&cipher), sizeof cipher};
-    startCipher(&cipher, key, nonce);
+    startCipher(&cipher, key, nonce, use);
     chacha_poly1305_encrypt(&cipher, n, tag + CHACHA_POLY1305_DIGEST_SIZE,
                             reinterpret_cast<const uint8_t*>(plain->data()));
     chacha_poly1305_digest(&cipher, CHACHA_POLY1305_DIGEST_SIZE, tag);
@@ -184,7 +174,7 @@ DStringPtr PasswordVault::seal(const DStringPtr& password) {
     return DStringPtr(new lang::DString(text.data(), static_cast<int>(text.size())));
 }
 
-DStringPtr PasswordVault::unseal(const DStringPtr& sealedText) {
+DStringPtr PasswordVault::unseal(const DStringPtr& sealedText, Use use) {
     if (!isSealed(sealedText)) return nullptr;
     const int digits = sealedText->length() - kSealedMarkLength;
     constexpr int kLeast = 2 * (CHACHA_POLY1305_NONCE_SIZE + CHACHA_POLY1305_DIGEST_SIZE);
@@ -207,7 +197,7 @@ DStringPtr PasswordVault::unseal(const DStringPtr& sealedText) {
     auto* text = reinterpret_cast<uint8_t*>(plain->data());
     chacha_poly1305_ctx cipher;
     const Wiped wipeCipher{reinterpret_cast<uint8_t*>(&cipher), sizeof cipher};
-    startCipher(&cipher, key, nonce);
+    startCipher(&cipher, key, nonce, use);
     chacha_poly1305_decrypt(&cipher, n, text, tag + CHACHA_POLY1305_DIGEST_SIZE);
     uint8_t expected[CHACHA_POLY1305_DIGEST_SIZE];
     chacha_poly1305_digest(&cipher, sizeof expected, expected);

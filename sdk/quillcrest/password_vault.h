@@ -1,5 +1,5 @@
-// The account password at rest: enciphered (ChaCha20-Poly1305) under a random key of this
-// installation. The key lives in a file of its own in the player's folder, apart from the
+// Secrets at rest (the account password, a social network's access token): enciphered
+// (ChaCha20-Poly1305) under a random key of this installation, each bound to its use. The key lives in a file of its own in the player's folder, apart from the
 // records that hold the sealed text, so a copy of a record alone gives nothing away; the
 // file is written whole through a temporary file and holds nothing but the key.
 #pragma once
@@ -31,11 +31,14 @@ public:
         virtual bool randomBytes(uint8_t* out, size_t count) = 0;
     };
 
-    // Null when no key can be had (nothing is then kept) or for a null password.
-    static lang::DStringPtr seal(const lang::DStringPtr& password);
-    // The password, or null when the text is no sealed text or does not open under this
-    // installation's key (another installation's, damaged, or the key is gone).
-    static lang::DStringPtr unseal(const lang::DStringPtr& sealed);
+    // What a sealed text stands for: it opens as nothing else.
+    enum class Use { kAccountPassword, kNetworkToken };
+
+    // Null when no key can be had (nothing is then kept) or for a null secret.
+    static lang::DStringPtr seal(const lang::DStringPtr& secret, Use use = Use::kAccountPassword);
+    // The secret, or null when the text is no sealed text or does not open under this
+    // installation's key for that use (another installation's, damaged, or the key is gone).
+    static lang::DStringPtr unseal(const lang::DStringPtr& sealed, Use use = Use::kAccountPassword);
     // Tells sealed texts from the plain passwords older records hold.
     static bool isSealed(const lang::DStringPtr& text);
 

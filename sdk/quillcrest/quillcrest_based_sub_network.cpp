@@ -139,9 +139,10 @@ DStringPtr QuillcrestBasedSubNetwork::fillPageTemplate(const DStringPtr& pageTem
     const IUserPtr u = getUser();
     const DStringPtr empty(u"");
     const DStringPtr name = u ? u->getDisplayName() : empty;
-    const DStringPtr password = u && u->getPassword() ? u->getPassword() : empty;
     DStringPtr out = Utils::replaceAll(pageTemplate, DStringPtr(u"[L]"), Utils::urlEncode(name));
-    out = Utils::replaceAll(out, DStringPtr(u"[P]"), Utils::urlEncode(password));
+    // The page opens in the system's browser, whose history and logs keep the address: the
+    // password never goes into it. The session, which the page signs in with, does.
+    out = Utils::replaceAll(out, DStringPtr(u"[P]"), empty);
     const DStringPtr session = platformRef().getSession();
     return Utils::replaceAll(out, DStringPtr(u"[S]"), Utils::urlEncode(session ? session : empty));
 }
@@ -420,7 +421,7 @@ void login_Action::onSessionResult(const DStringPtr&, const ResultStatePtr& stat
 }
 
 void login_Action::beforeDeliver(const ResultStatePtr& state) {
-    owner->storeLastUser(state && state->isSuccess() ? result : IUserPtr());
+    if (!owner->storeDeliveredUser(state && state->isSuccess() ? result : IUserPtr(), state)) result = nullptr;
 }
 
 FillQuillcrestIDs_Action::FillQuillcrestIDs_Action(const sn::IUserArrayPtr& users, const Observer& observer,

@@ -14,8 +14,8 @@ void ReplyReader::need(const qmt::io::DDataInputStreamPtr& in, int64_t count) {
 }
 
 int32_t ReplyReader::readCount(const qmt::io::DDataInputStreamPtr& in, int32_t leastBytesEach) {
-    const int32_t n = in->readInt();
-    need(in, int64_t{n} * (leastBytesEach > 0 ? leastBytesEach : 0));
+    if (!in) lang::throwNullPointerException();
+    const int32_t n = in->readCount(leastBytesEach);
     if (n < 0) lang::throwException(lang::DEOFException);
     return n;
 }

@@ -1,5 +1,6 @@
 #include "sdk/quillcrest/score_actions.h"
 
+#include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/checksum.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"

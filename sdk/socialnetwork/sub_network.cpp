@@ -85,9 +85,10 @@ public:
     void notifyObserver(const Observer& observer, const ResultStatePtr& state) override {
         auto* network = static_cast<AbstractSubNetwork*>(this->getSubNetwork().get());
         const bool success = state && state->isSuccess();
-        if constexpr (M == kLogin) network->storeLastUser(success ? this->result : IUserPtr());
+        if constexpr (M == kLogin)
+            if (!network->storeDeliveredUser(success ? this->result : IUserPtr(), state)) this->result = nullptr;
         if constexpr (M == kLogout)
-            if (success) network->storeLastUser(nullptr);
+            if (success) network->storeDeliveredUser(nullptr, state);
         BaseAction<T>::notifyObserver(observer, state);
     }
 
@@ -231,6 +232,17 @@ void AbstractSubNetwork::storeLastUser(const IUserPtr& u) {
     if (u) u->saveTo(PropertiesManagerPtr(new PrefixedPropertiesManager(props, DStringPtr(kLastUserPrefix))));
     props->setBool(DStringPtr(kPresentKey), static_cast<bool>(u));
     props->save();
+}
+
+bool AbstractSubNetwork::storeDeliveredUser(const IUserPtr& u, const ResultStatePtr& state) {
+    try {
+        storeLastUser(u);
+        return true;
+    } catch (const lang::DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+        if (state && state->isSuccess()) state->set(ResultState::kFailed, nullptr);
+        return false;
+    }
 }
 
 IUserPtr AbstractSubNetwork::loadLastUser() {

@@ -214,6 +214,10 @@ public:
     virtual void syncUserQcId();
     // Null only clears the flag; the user's text stays.
     virtual void storeLastUser(const IUserPtr& user);
+    // storeLastUser for a login or logout being delivered. When the platform, and its store
+    // with it, went while the answer was on its way, a successful state becomes a failure
+    // instead of throwing at the deliverer; false then.
+    bool storeDeliveredUser(const IUserPtr& user, const ResultStatePtr& state);
     virtual IUserPtr loadLastUser();
     virtual lang::DStringPtr getAchievementId(const lang::DStringPtr& key);
     virtual lang::DStringPtr getScoreTableId(const lang::DStringPtr& key);

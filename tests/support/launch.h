@@ -37,6 +37,20 @@ struct LaunchResult {
     bool Has(const std::string& text) const { return Count(text) > 0; }
 };
 
+// A private copy of the built sample folder at `to` for a run of the launcher: a run writes its
+// record stores and settings into its folder, and other tests read the sample folder while
+// they run beside it. What runs left in the sample folder (record stores, the language) stays
+// behind.
+inline std::filesystem::path CopySampleFolder(const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    fs::remove_all(to);
+    fs::create_directories(to.parent_path());
+    fs::copy(fs::path(K7Q_TEST_BIN_DIR) / ".." / "data", to, fs::copy_options::recursive);
+    fs::remove_all(to / "rms");
+    fs::remove(to / "langid");
+    return to;
+}
+
 // arguments: appended to the command line as they are.
 inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::string& arguments = "") {
     std::string command = "cd '" + folder.string() + "' && timeout 30 '" + K7Q_TEST_BIN_DIR + "/k7q_release' " +
@@ -95,6 +109,23 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+    // A state the game turns on and off by two trace lines (such as its screen taking input):
+    // true once the last `on` comes after the last `off`; false at the deadline or when the
+    // run ended before.
+    bool AwaitState(const std::string& on, const std::string& off, std::chrono::seconds wait) {
+        const auto deadline = Clock::now() + wait;
+        auto holds = [&] {
+            const std::string out = Output();
+            const size_t lastOn = out.rfind(on), lastOff = out.rfind(off);
+            return lastOn != std::string::npos && (lastOff == std::string::npos || lastOn > lastOff);
+        };
+        for (;;) {
+            if (holds()) return true;
+            if (!Running()) return holds();
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     // The run's exit code; -1 when it did not end in time.
     int AwaitExit(std::chrono::seconds wait) {

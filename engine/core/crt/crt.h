@@ -23,8 +23,11 @@ int& Errno();
 void CrtStart();
 void CrtEnd();
 bool CrtStarted();
-// Unload while the layer still runs (the game left through k7qDeviceExit).
+// Unload while the layer still runs (the game left through k7qDeviceExit): the run's exit
+// functions are dropped without being called.
 void CrtDetach();
+// Whether the function is among this run's exit functions (atexit).
+bool CrtAtExitListed(void (*function)());
 // The layer's global locks (0 when the thread extension is missing): 0 static mutexes,
 // 1 descriptors, 2 directories, 3 sockets.
 void CrtLock(int which);
@@ -81,11 +84,10 @@ inline FILE* stdin_() { return StdStream(0); }
 inline FILE* stdout_() { return StdStream(1); }
 inline FILE* stderr_() { return StdStream(2); }
 
+// A directory opens no FILE: it fails as a missing file does, without the launcher being
+// asked which of the two it is (errno is set from the file error for both), and a read looks
+// for the file before it takes a descriptor entry.
 FILE* fopen(const char* path, const char* mode);
-// fopen for probes that expect to miss: a directory fails as a missing file does, without
-// the launcher being asked which of the two it is (errno is set from the file error for both),
-// and a reading probe looks for the file before it takes a descriptor entry.
-FILE* fopenFile(const char* path, const char* mode);
 int fclose(FILE* f);
 size_t fread(void* buffer, size_t size, size_t count, FILE* f);
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* f);
@@ -145,6 +147,23 @@ int remove(const char* path);
 // Both on one drive; fails when newPath exists.
 int rename(const char* path, const char* newPath);
 inline int unlink(const char* path) { return remove(path); }
+
+// Whole files that a player would miss (saves, settings, caches, keys), replaced so that a
+// kill or a power loss at any moment leaves the old file or the new one, never a torn one.
+// Beside the file, under hidden names: the bytes go to ".name.new", which is flushed (the
+// launcher syncs it to the disk), closed and renamed ".name.tmp" (so a file of that name is
+// always whole); the old file steps aside to ".name.old", since a rename never replaces; the
+// temporary file takes the name (the launcher syncs the folder with each rename); the old
+// file goes. False when the new file is not in place; the old one then stays.
+bool ReplaceFile(const char* path, const void* bytes, size_t size);
+// Before a replaced file is read or deleted: puts back what a kill between the steps left.
+// With the name missing, the temporary file, else the old one; with the name there, both go.
+// A ".new" file is never taken.
+void RecoverReplaced(const char* path);
+// The fault point of ReplaceFile: armed with a step, the next replace stops dead before it,
+// as a kill there would, and answers false; later replaces run whole.
+enum class ReplaceStep { kOpen, kHalfWritten, kSync, kMarkWhole, kStepAside, kRenameIn, kRemoveOld, kNone };
+void ReplaceStopBefore(ReplaceStep step);
 
 struct DirEntry {
     uint8_t type;  // 4 directory, 8 regular file

@@ -120,6 +120,12 @@ void CrtDetach() {
     g_atExitCount = 0;
 }
 
+bool CrtAtExitListed(void (*function)()) {
+    for (int i = 0; i < g_atExitCount; ++i)
+        if (g_atExit[i] == function) return true;
+    return false;
+}
+
 void* malloc(size_t size) { return ThreadTable()->alloc(size); }
 void* realloc(void* p, size_t size) { return ThreadTable()->realloc(p, size); }
 void free(void* p) {

@@ -355,8 +355,8 @@ BrokenDownTime* localtime(const int64_t* t) {
 
 namespace {
 
-// A directory opens no FILE: fopen asks whether the path is one only for errno's sake.
-FILE* OpenStream(const char* path, const char* modeText, bool mayBeDirectory) {
+// A directory opens no FILE, so nobody asks whether the path names one.
+FILE* OpenStream(const char* path, const char* modeText) {
     FILE* f = nullptr;
     for (int i = 3; i < kFileCount && !f; ++i)
         if (!g_files[i].inUse) f = &g_files[i];
@@ -368,7 +368,7 @@ FILE* OpenStream(const char* path, const char* modeText, bool mayBeDirectory) {
     *f = FILE{};
     f->inUse = 1;
     std::memcpy(f->mode, mode, sizeof(f->mode));
-    int fd = OpenDescriptor(path, 0, f->mode, mayBeDirectory);
+    int fd = OpenDescriptor(path, 0, f->mode, false);
     Descriptor* d = fd < 0 ? nullptr : DescriptorOf(fd);
     if (!d || !d->file) {
         if (fd >= 0) close(fd);
@@ -382,8 +382,7 @@ FILE* OpenStream(const char* path, const char* modeText, bool mayBeDirectory) {
 
 }  // namespace
 
-FILE* fopen(const char* path, const char* modeText) { return OpenStream(path, modeText, true); }
-FILE* fopenFile(const char* path, const char* modeText) { return OpenStream(path, modeText, false); }
+FILE* fopen(const char* path, const char* modeText) { return OpenStream(path, modeText); }
 
 int fclose(FILE* f) {
     if (!ValidFile(f)) return -1;

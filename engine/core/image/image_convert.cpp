@@ -118,6 +118,36 @@ bool UpsampleDirect(const CZuImage& s, CZuImage* d) {
     return true;
 }
 
+// Direct to direct for channels of at most 8 bits: each channel's conversion and packing is
+// its own (the alpha rule looks at alpha alone), so a table per channel of the packed result
+// for every unpacked value gives the same texel with four loads and three ORs.
+void ConvertByTables(const CZuImage& s, CZuImage* d, const ZuChannelLayout& sl, const ZuChannelLayout& dl,
+                     const ZuFormatRow& sr, const ZuFormatRow& dr, bool moveOnly) {
+    uint32_t table[4][256];
+    for (int k = 0; k < 4; ++k)
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t c[4] = {0, 0, 0, 0};
+            c[k] = v;
+            if (!moveOnly) ZuImageConvertChannels(c, sr, dr);
+            const uint32_t only[4] = {k == 0 ? c[0] : 0, k == 1 ? c[1] : 0, k == 2 ? c[2] : 0, k == 3 ? c[3] : 0};
+            table[k][v] = dl.Pack(only);
+        }
+    ZuWithColourBytes(s.GetColourBytes(), [&](auto inBytes) {
+        ZuWithColourBytes(d->GetColourBytes(), [&](auto outBytes) {
+            constexpr uint32_t n = decltype(inBytes)::value, m = decltype(outBytes)::value;
+            for (uint32_t y = 0; y < s.height; ++y) {
+                const uint8_t* in = static_cast<const uint8_t*>(s.texels) + size_t(y) * s.pitch;
+                uint8_t* out = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
+                for (uint32_t x = 0; x < s.width; ++x, in += n, out += m) {
+                    uint32_t c[4];
+                    sl.Unpack(ZuLoadTexel<n>(in), c);
+                    ZuStoreTexel<m>(out, table[0][c[0]] | table[1][c[1]] | table[2][c[2]] | table[3][c[3]]);
+                }
+            }
+        });
+    });
+}
+
 }  // namespace
 
 void ZuImageSetColourReduction(bool on, int32_t thresholdShift) {
@@ -183,6 +213,10 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
         const uint32_t outBytes = d->GetColourBytes();
         // Channels of the same widths in another order only move.
         const bool moveOnly = sr.red == dr.red && sr.green == dr.green && sr.blue == dr.blue && sr.alpha == dr.alpha;
+        if (sr.red <= 8 && sr.green <= 8 && sr.blue <= 8 && sr.alpha <= 8 && uint32_t(width) * height >= 4096) {
+            ConvertByTables(*this, d, sl, dl, sr, dr, moveOnly);
+            return true;
+        }
         ZuWithColourBytes(GetColourBytes(), [&](auto bytes) {
             constexpr uint32_t n = decltype(bytes)::value;
             for (uint32_t y = 0; y < height; ++y) {

@@ -206,8 +206,9 @@ bool LoadTga(CZuImage& im, const In& f, const Target& t) {
 class GifLzw {
 public:
     GifLzw(const uint8_t* data, size_t size, uint32_t minSize)
-        : data_(data), size_(size), minSize_(minSize), clear_(1u << minSize), failed_(minSize < 1 || minSize > 11) {
+        : data_(data), size_(size), minSize_(minSize), failed_(minSize < 1 || minSize > 11) {
         if (failed_) return;
+        clear_ = 1u << minSize;
         codeSize_ = minSize + 1;
         next_ = clear_ + 2;
         for (uint32_t i = 0; i < clear_; ++i) prefix_[i] = 0xffff, suffix_[i] = uint8_t(i);
@@ -285,7 +286,7 @@ private:
 
     const uint8_t* data_;
     size_t size_;
-    uint32_t minSize_, clear_, codeSize_ = 0, next_ = 0;
+    uint32_t minSize_, clear_ = 0, codeSize_ = 0, next_ = 0;
     bool failed_, ended_ = false;
     int32_t old_ = -1;
     uint8_t first_ = 0;

@@ -244,9 +244,10 @@ void ZuGxSetRasterTarget(int32_t width, int32_t height, int32_t pitch, int32_t p
     t.pixels = static_cast<uint8_t*>(pixels);
     t.clip[0] = t.clip[1] = 0, t.clip[2] = width, t.clip[3] = height;
     if (resized && width > 0 && height > 0) {
-        // The per-pixel buffer follows the target's size.
+        // The per-pixel buffer follows the target's size. Only a clear writes it and nothing
+        // reads it before one, so it is not zeroed here as well.
         zu::free(g_zuSw.perPixel);
-        g_zuSw.perPixel = static_cast<uint32_t*>(zu::calloc(size_t(width) * size_t(height), 4));
+        g_zuSw.perPixel = static_cast<uint32_t*>(zu::malloc(size_t(width) * size_t(height) * 4));
     }
     if (g_zuSw.envTable && (width != s.envWidth || height != s.envHeight || pitch != s.envPitch)) ZuGxBuildEnvTable();
 }

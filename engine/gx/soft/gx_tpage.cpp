@@ -1,6 +1,7 @@
 #include "engine/gx/soft/gx_tpage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -199,7 +200,10 @@ CZuGxTPageManager::CZuGxTPageManager() {
     }
 
     const size_t total = size_t(mipPages) * (kZuTPageBytes + kZuTPageMipBytes) + size_t(plainPages) * kZuTPageBytes;
-    storage_ = new uint8_t[total]();
+    // Zeroed as before, but by calloc: a large block comes straight from the kernel already
+    // zero, so the 10-odd MB of pages are not written (and faulted in) before any texture is.
+    storage_ = static_cast<uint8_t*>(std::calloc(total ? total : 1, 1));
+    if (!storage_) throw std::bad_alloc();
     uint8_t* at = storage_;
     pages.resize(size_t(mipPages + plainPages));
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -220,7 +224,7 @@ CZuGxTPageManager::~CZuGxTPageManager() {
     delete clut256Bucket;
     delete[] bucketMemory_[0];
     delete[] bucketMemory_[1];
-    delete[] storage_;
+    std::free(storage_);
 }
 
 void CZuGxTPageManager::ResetPage(ZuGxTPage& p) {

@@ -85,7 +85,7 @@ struct ZuSwShared {
     int32_t pixelBudget, pixelBudgetReload;
     const int32_t* reciprocals;  // 0x8000 entries, 0x40000000 / i
     uint8_t* table4096;
-    uint32_t* perPixel;  // width x height, zeroed by every clear
+    uint32_t* perPixel;  // width x height, zeroed by every clear (not before the first)
     int32_t* envTable;   // 128 x 128, or null
     const uint16_t* lighting;
     bool dither4;

@@ -7,9 +7,4 @@ BattleDebugValues& battleDebugValues() {
     return values;
 }
 
-ScenePickerSwitches& scenePickerSwitches() {
-    static ScenePickerSwitches switches;
-    return switches;
-}
-
 }  // namespace wymr

@@ -1,8 +1,9 @@
-// The developer's hold on battles: two test values the battle rules may read, the last seven
-// outcomes (1 win, -1 loss, newest first), and the scene switches of the scene picker.
+// The developer's hold on battles: two test values the battle rules may read and the last
+// seven outcomes (1 win, -1 loss, newest first).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace wymr {
@@ -20,13 +21,5 @@ struct BattleDebugValues {
 };
 
 BattleDebugValues& battleDebugValues();
-
-struct ScenePickerSwitches {
-    uint8_t noRandomScenes = 0;
-    uint8_t landGrab = 0;
-    int8_t diceBias = 0;  // 1 high, -1 low, 0 normal
-};
-
-ScenePickerSwitches& scenePickerSwitches();
 
 }  // namespace wymr

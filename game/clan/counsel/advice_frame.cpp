@@ -54,9 +54,7 @@ Best Frame::BestOf(int key, int16_t leaveOut) {
         const int16_t id = clan.ring[s];
         const CPerson* p = clan.Person(id);
         if (!p || !p->IsAvailableAtHome() || id == leaveOut) continue;
-        double k = key == kByCustom ? Cut(2 * Skill(*p, kCustom)) + (p->Worships(11) ? 1 : 0)
-                   : key <= 7       ? Skill(*p, key)
-                                    : Rate(*p, key);
+        double k = key == kByCustom ? Cut(2 * Skill(*p, kCustom)) + (p->Worships(11) ? 1 : 0) : SkillOrRating(*p, key);
         if (k > top) {
             top = k;
             best.person = id;

@@ -100,6 +100,135 @@ void CPlayerClan::AdviseFoodShortage() {
     });
 }
 
+namespace {
+
+// What the rows read: the clan, the farm's quantities, the build's once flags, and the member
+// asked.
+struct FoodAsk {
+    CPlayerClan& c;
+    Frame& f;
+    const Farm& farm;
+    bool foxPending = false;  // the scene of the fox's promise is queued
+    // The member asked.
+    const CPerson* p = nullptr;
+    int s = -1;
+    // Once flags over the whole build.
+    bool situationOnce = false, foxOnce = false, okOnce = false, cropOnce = false, herdOnce = false;
+
+    bool T(int n) const { return Trait(*p, n); }
+    bool W(int d) const { return p->Worships(d); }
+    double Sk(int key) const { return SkillOrRating(*p, key); }
+};
+using FoodRow = Row<FoodAsk>;
+
+// Each free member, once over the block: the year's situation, or the promise to the fox.
+constexpr FoodRow kFoodSituationRows[] = {
+    {[](FoodAsk& a) { return a.f.Situation(54) && a.Sk(15) > 2; }, "food.sit54_hunting", nullptr, &FoodAsk::situationOnce},
+    {[](FoodAsk& a) { return a.f.Situation(55) && a.Sk(kAnimals) > 2; }, "food.sit55_cow_magic", nullptr,
+     &FoodAsk::situationOnce},
+    {[](FoodAsk& a) { return a.f.Situation(52) && a.Sk(kPlants) > 2; }, "food.sit52_weeping", nullptr, &FoodAsk::situationOnce},
+    {[](FoodAsk& a) { return ScriptVarGetInt(kVarWildlandPromise) != 0 && a.Sk(kPlants) > 2; }, "food.fox_wildland", nullptr,
+     &FoodAsk::situationOnce},
+};
+
+// A proverb about cattle on a roll of 1 or 2; a 3 says nothing and the member goes on.
+bool SayCattleProverb(FoodAsk& a) {
+    const int r = RollDie(3);
+    if (r > 2) return false;
+    a.f.Say(a.s, r == 1 ? "food.t21_cattle_wealth" : "food.t21_cattle_count");
+    return true;
+}
+
+// Each free member, first row that holds: the fox's promise, proverbs, stockpiles, the
+// fields that hide enemies, and beer.
+constexpr FoodRow kFoodRemarkRows[] = {
+    {[](FoodAsk& a) { return a.foxPending && a.Sk(15) > 2; }, "food.fox_hunters", nullptr, &FoodAsk::foxOnce},
+    {[](FoodAsk& a) { return a.T(21) && !a.farm.herdSmall && SayCattleProverb(a); }, nullptr},
+    {[](FoodAsk& a) { return a.T(14) && a.c.food < 2 * a.f.population; }, "food.t14_stockpile"},
+    {HasTrait<30>, nullptr,
+     [](FoodAsk& a) {
+         const CPlayerClan& c = a.c;
+         return c.wildLand >= (c.wildLand + c.pasture + c.fields) / 4 && OneIn(2) ? Words("food.t30_sneak") : Said{};
+     }},
+    {WorshipsDeity<7>, nullptr, [](FoodAsk&) { return OneIn(2) ? Words("food.d7_beer") : Said{}; }},
+};
+
+// A proverb of trait 21 (its die is cast even when a need replaces it), or the stores, the
+// herds or the cropland that a herdsman or a farmer finds short; true when the member spoke.
+bool SayFarmNeed(FoodAsk& a) {
+    const Farm& farm = a.farm;
+    const char* line = a.T(21) ? (OneIn(2) ? "food.t21_pasture" : "food.t21_early_fields") : nullptr;
+    if (a.p->sex == 1 && a.Sk(kAnimals) > 2) {
+        if (farm.foodShort) line = "food.stores_short";
+        else if (farm.herdSmall) line = "food.not_enough_cattle";
+    } else if (a.p->sex == 2 && a.Sk(kPlants) > 2) {
+        if (farm.foodShort) line = "food.stores_short";
+        else if (farm.crowded) line = "food.not_enough_cropland";
+    }
+    if (line) a.f.Say(a.s, line);
+    return line != nullptr;
+}
+
+// The harvest that falls short, with the Sacred Time allotment it lacks.
+Said HarvestShort(FoodAsk& a) {
+    const bool crops = a.c.MagicPoints(MagicArea::Crops) > 0, herds = a.c.MagicPoints(MagicArea::Herds) > 0;
+    return Words(crops && herds ? "food.harvest_short"
+                 : crops        ? "food.harvest_short_herds"
+                 : herds        ? "food.harvest_short_crops"
+                                : "food.harvest_short_magic");
+}
+
+// Each free member, first row that holds: needs, the harvest, and the work of fields and herds.
+constexpr FoodRow kFoodWorkRows[] = {
+    {SayFarmNeed, nullptr},
+    {[](FoodAsk& a) { return AnyFarmSkill(*a.p) && a.farm.harvestShort; }, nullptr, HarvestShort},
+    {[](FoodAsk& a) { return AnyFarmSkill(*a.p) && !a.farm.foodShort; }, "food.situation_ok", nullptr, &FoodAsk::okOnce},
+    {[](FoodAsk& a) { return a.Sk(kPlants) > 1; }, nullptr,
+     [](FoodAsk& a) {
+         const Farm& farm = a.farm;
+         return Words("food.cropland_work",
+                      {Num(farm.carls), Num(farm.oxenNeeded), Num(a.c.farmers.healthy), Num(farm.oxenAvailable)});
+     },
+     &FoodAsk::cropOnce},
+    {[](FoodAsk& a) { return a.Sk(kAnimals) > 1; }, nullptr,
+     [](FoodAsk& a) {
+         const Farm& farm = a.farm;
+         return Words("food.livestock_work", {Num(farm.wildNeeded), Num(farm.pastureNeeded), Num(farm.herders)});
+     },
+     &FoodAsk::herdOnce},
+};
+
+// The treasures a member with trait 28 praises: the first owned one in this order.
+struct TreasurePraise {
+    int kind;
+    const char* line;
+};
+constexpr TreasurePraise kTreasurePraise[] = {
+    {72, "food.t28_treasure72"}, {123, "food.t28_treasure123"}, {15, "food.t28_treasure15"},
+    {84, "food.t28_treasure84"}, {33, "food.t28_treasure33"},   {1, "food.t28_treasure1"},
+};
+
+bool SayTreasurePraise(FoodAsk& a) {
+    for (const TreasurePraise& t : kTreasurePraise)
+        if (a.c.treasures.TreasureOwned(t.kind)) {
+            a.f.Say(a.s, t.line);
+            return true;
+        }
+    return false;
+}
+
+// Each free member, first row that holds: treasures, the hunters' god, and the harvest.
+constexpr FoodRow kFoodHopeRows[] = {
+    {[](FoodAsk& a) { return a.T(28) && SayTreasurePraise(a); }, nullptr},
+    {WorshipsDeity<14>, nullptr,
+     [](FoodAsk& a) { return Words(a.c.TempleLevel(14) > 0 ? "food.d14_sacrifice" : "food.d14_shrine"); }},
+    {HasTrait<4>, "food.t4_harvest"},
+    {[](FoodAsk& a) { return a.T(5) && a.f.seasonIndex != 2; }, "food.t5_hope"},
+    {HasTrait<25>, "food.t25_rye"},
+};
+
+}  // namespace
+
 void CPlayerClan::AdviseFood() {
     Frame f(*this);
     const Farm farm(*this, f);
@@ -145,90 +274,15 @@ void CPlayerClan::AdviseFood() {
     if (wildLand < farm.wildNeeded) f.Say(pigSlot, "food.pigs_short", {Num(farm.wildNeeded)});
     else if (wildLand - 2 < farm.wildNeeded) f.Say(pigSlot, "food.pigs_barely", {Num(farm.wildNeeded)});
 
-    bool situationOnce = false;
-    f.EachFree([&](int s, const CPerson& p) {
-        const char* line = nullptr;
-        if (f.Situation(54) && Rate(p, 15) > 2) line = "food.sit54_hunting";
-        else if (f.Situation(55) && Skill(p, kAnimals) > 2) line = "food.sit55_cow_magic";
-        else if (f.Situation(52) && Skill(p, kPlants) > 2) line = "food.sit52_weeping";
-        else if (ScriptVarGetInt(kVarWildlandPromise) != 0 && Skill(p, kPlants) > 2) line = "food.fox_wildland";
-        if (line && !situationOnce) situationOnce = true, f.Say(s, line);
-    });
+    FoodAsk a{*this, f, farm};
+    EachFreeSays(kFoodSituationRows, a);
 
     if (ShortOfHorses()) f.Say(f.FirstFree([](const CPerson& p) { return Skill(p, kCombat) >= 2; }), "food.few_horses");
 
-    bool foxOnce = false;
-    const bool foxPending = IsScenePending(899);
-    f.EachFree([&](int s, const CPerson& p) {
-        if (foxPending && Rate(p, 15) > 2 && !foxOnce) {
-            foxOnce = true;
-            return f.Say(s, "food.fox_hunters");
-        }
-        if (Trait(p, 21) && !farm.herdSmall) {
-            const int r = RollDie(3);
-            if (r <= 2) return f.Say(s, r == 1 ? "food.t21_cattle_wealth" : "food.t21_cattle_count");
-        }
-        if (Trait(p, 14) && food < 2 * f.population) f.Say(s, "food.t14_stockpile");
-        else if (Trait(p, 30)) {
-            if (wildLand >= (wildLand + pasture + fields) / 4 && OneIn(2)) f.Say(s, "food.t30_sneak");
-        } else if (p.Worships(7)) {
-            if (OneIn(2)) f.Say(s, "food.d7_beer");
-        }
-    });
-
-    bool okOnce = false, cropOnce = false, herdOnce = false;
-    f.EachFree([&](int s, const CPerson& p) {
-        const char* line = nullptr;
-        if (Trait(p, 21)) line = OneIn(2) ? "food.t21_pasture" : "food.t21_early_fields";
-        if (p.sex == 1 && Skill(p, kAnimals) > 2) {
-            if (farm.foodShort) line = "food.stores_short";
-            else if (farm.herdSmall) line = "food.not_enough_cattle";
-        } else if (p.sex == 2 && Skill(p, kPlants) > 2) {
-            if (farm.foodShort) line = "food.stores_short";
-            else if (farm.crowded) line = "food.not_enough_cropland";
-        }
-        if (line) return f.Say(s, line);
-        if (AnyFarmSkill(p)) {
-            if (farm.harvestShort) {
-                const bool crops = MagicPoints(MagicArea::Crops) > 0, herds = MagicPoints(MagicArea::Herds) > 0;
-                return f.Say(s, crops && herds ? "food.harvest_short"
-                                : crops        ? "food.harvest_short_herds"
-                                : herds        ? "food.harvest_short_crops"
-                                               : "food.harvest_short_magic");
-            }
-            if (!farm.foodShort && !okOnce) {
-                okOnce = true;
-                return f.Say(s, "food.situation_ok");
-            }
-        }
-        if (Skill(p, kPlants) > 1 && !cropOnce) {
-            cropOnce = true;
-            f.Say(s, "food.cropland_work", {Num(farm.carls), Num(farm.oxenNeeded), Num(farmers.healthy), Num(farm.oxenAvailable)});
-        } else if (Skill(p, kAnimals) > 1 && !herdOnce) {
-            herdOnce = true;
-            f.Say(s, "food.livestock_work", {Num(farm.wildNeeded), Num(farm.pastureNeeded), Num(farm.herders)});
-        }
-    });
-
-    f.EachFree([&](int s, const CPerson& p) {
-        if (Trait(p, 28)) {
-            static constexpr struct {
-                int kind;
-                const char* line;
-            } kPraise[] = {{72, "food.t28_treasure72"}, {123, "food.t28_treasure123"}, {15, "food.t28_treasure15"},
-                           {84, "food.t28_treasure84"}, {33, "food.t28_treasure33"},   {1, "food.t28_treasure1"}};
-            for (auto t : kPraise)
-                if (treasures.TreasureOwned(t.kind)) {
-                    f.Say(s, t.line);
-                    break;
-                }
-            if (!f.Free(s)) return;
-        }
-        if (p.Worships(14)) f.Say(s, TempleLevel(14) > 0 ? "food.d14_sacrifice" : "food.d14_shrine");
-        else if (Trait(p, 4)) f.Say(s, "food.t4_harvest");
-        else if (Trait(p, 5) && f.seasonIndex != 2) f.Say(s, "food.t5_hope");
-        else if (Trait(p, 25)) f.Say(s, "food.t25_rye");
-    });
+    a.foxPending = IsScenePending(899);
+    EachFreeSays(kFoodRemarkRows, a);
+    EachFreeSays(kFoodWorkRows, a);
+    EachFreeSays(kFoodHopeRows, a);
     f.EachFree([&](int s, const CPerson& p) {
         if (AnyFarmSkill(p) && !farm.harvestShort) f.Say(s, "food.enough_food");
     });

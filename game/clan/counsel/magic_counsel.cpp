@@ -1,5 +1,9 @@
 // Counsel of the Magic screen and the Send Mythwalk dialog, and the Mythwalk lines they share with
 // the Sacred Time counsel.
+#include <climits>
+#include <iterator>
+#include <vector>
+
 #include "game/clan/counsel/counsel_frame.h"
 #include "game/clan/counsel/magic_counsel.h"
 #include "game/clan/world/world_content.h"
@@ -70,7 +74,205 @@ constexpr OmenRow kOmenRows[] = {
     {38, kCustom, 11, 3, 3, -1},    {40, kCustom, 11, 1, 1, -1},
 };
 
-double SkillOrRating(const CPerson& p, int key) { return key <= 7 ? Skill(p, key) : Rate(p, key); }
+
+// The clan's magic in words: the first band whose bound the points stay below; the magician
+// knows the points, the others estimate them.
+struct MagicBand {
+    int below;
+    const char* line;
+    const char* estimate;
+};
+constexpr MagicBand kMagicBands[] = {
+    {-6, "magic.seriously_depleted", "magic.seriously_depleted_estimate"},
+    {1, "magic.depleted", "magic.depleted_estimate"},
+    {4, "magic.poor", "magic.poor_estimate"},
+    {8, "magic.adequate", "magic.adequate"},
+    {INT_MAX, "magic.fairly_strong", "magic.fairly_strong"},
+};
+const MagicBand& BandOf(int points) {
+    for (const MagicBand& band : kMagicBands)
+        if (points < band.below) return band;
+    return kMagicBands[std::size(kMagicBands) - 1];
+}
+
+// What the first free worshipper of the trickster says of the year's situation.
+struct TricksterSituation {
+    int16_t situation;
+    const char* line;
+    const char* (*pick)() = nullptr;
+};
+constexpr TricksterSituation kTricksterSituations[] = {
+    {0, "magic.d7_bees"},
+    {25, nullptr, [] { return OneIn(2) ? "magic.d7_trick_omen" : "magic.d7_sensible_omen"; }},
+    {43, "magic.d7_ring_ceremonies"},
+    {52, "magic.d7_learn_blessings"},
+    {55, "magic.d7_learn_blessings"},
+    {56, "magic.d7_learn_blessings"},
+};
+
+// The deities whose missing holy place a member with trait 21 names in a saying, in order.
+struct HolyPlaceSaying {
+    int deity;
+    const char* line;
+};
+constexpr HolyPlaceSaying kHolyPlaceSayings[] = {
+    {1, "magic.t21_saying_d1"},   {3, "magic.t21_saying_d3"},   {9, "magic.t21_saying_d9"},
+    {11, "magic.t21_saying_d11"}, {17, "magic.t21_saying_d17"},
+};
+
+// What the rows read: the clan, the build's quantities and once flags, and the member asked.
+struct MagicAsk {
+    CPlayerClan& c;
+    Frame& f;
+    int drought, chaos, attempted;
+    Devotion devotion;
+    std::vector<const HolyPlaceSaying*> missing = {};  // the sayings of deities without a holy place
+    int base = 0;                                 // the best herder's Animals, cut
+    // The member asked.
+    const CPerson* p = nullptr;
+    int s = -1;
+    // Once flags over the whole build.
+    bool once = false, kingGodOnce = false, chaosOnce = false, bloodOnce = false, omenOnce = false;
+    bool tricksterSpoke = false, tribeSpoke = false;
+
+    bool T(int n) const { return Trait(*p, n); }
+    bool W(int d) const { return p->Worships(d); }
+    double Sk(int key) const { return SkillOrRating(*p, key); }
+    bool Farmer() const { return Sk(kPlants) >= 2.5; }
+    bool Trader() const { return Sk(kBargaining) > 2; }
+    bool Place(int d) const { return c.HasHolyPlace(DeityBit(d)); }
+};
+using MagicRow = Row<MagicAsk>;
+
+// A blessing the year's situation calls for: nothing to say when it is in force.
+template <int D, int Position, int Slot>
+Said UnlessInForce(MagicAsk& a, const char* line) {
+    return a.c.HasBlessing(D, Position, Slot) ? Said{} : Words(line);
+}
+
+// Each free member, first row that holds: the farmers' omens and the drought, the raid record,
+// the king god's holy place, chaos, and the trickster's omen.
+constexpr MagicRow kTroubleRows[] = {
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(26); }, nullptr,
+     [](MagicAsk& a) { return UnlessInForce<15, 2, 1>(a, "magic.sit26_rain"); }, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(24); }, nullptr,
+     [](MagicAsk& a) { return UnlessInForce<5, 2, 3>(a, "magic.sit24_sun"); }, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(20); }, nullptr,
+     [](MagicAsk& a) { return UnlessInForce<14, 3, 2>(a, "magic.sit20_vermin"); }, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Farmer() && a.drought >= 1; }, "magic.drought_mythwalk", nullptr, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Farmer() && a.f.Situation(22); }, "magic.sit22_ancestors", nullptr, &MagicAsk::once},
+    {[](MagicAsk& a) { return a.Sk(kLeadership) >= 4 && a.c.raidStreak < -1; }, "magic.d8_luck"},
+    {[](MagicAsk& a) { return a.Sk(kLeadership) >= 3 && !a.Place(15); }, "magic.king_god_place", nullptr,
+     &MagicAsk::kingGodOnce},
+    {[](MagicAsk& a) { return !a.p->IsFemale() && a.chaos >= 2; }, "magic.chaos_d18", nullptr, &MagicAsk::chaosOnce},
+    {[](MagicAsk& a) { return a.p->IsFemale() && a.c.raidStreak < -2 && !a.Place(13); }, "magic.blood_d13", nullptr,
+     &MagicAsk::bloodOnce},
+    {[](MagicAsk& a) { return a.Sk(kMagic) >= 2.5 && a.f.Situation(25) && !a.W(7); }, "magic.sit25_trickster", nullptr,
+     &MagicAsk::once},
+};
+
+// The omen of the year that a blessing answers, for the member; true when the member spoke.
+bool OmenBlessing(MagicAsk& a) {
+    for (const OmenRow& row : kOmenRows) {
+        if (!a.f.Situation(row.situation) || a.Sk(row.skill) <= 2) continue;
+        int position = row.position, slot = row.slot;
+        if (row.situation == 6) {
+            // Poor trading: the first trade blessing not yet in force.
+            static constexpr int kTrade[3][2] = {{4, 3}, {1, 0}, {2, 1}};
+            position = -1;
+            for (const auto& b : kTrade)
+                if (!a.c.HasBlessing(9, b[0], b[1])) {
+                    position = b[0], slot = b[1];
+                    break;
+                }
+            if (position < 0) continue;
+        }
+        if (OmenBlessingLine(a.f, a.s, row.situation, row.deity, position, slot, row.alsoKnownBy)) return true;
+    }
+    return false;
+}
+
+const char* MythwalkStrength(const MagicAsk& a) {
+    const int magic = a.c.magic;
+    return magic > 6 ? "magic.sit57_strong" : magic > 2 ? "magic.sit57_adequate" : "magic.sit57_weak";
+}
+
+// The omen lines, once over the build: a blessing the omen asks for, else the omens that
+// need none.
+constexpr MagicRow kMagicOmenLines[] = {
+    {OmenBlessing, nullptr, nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(61) && a.Trader(); }, "magic.sit61_mysteries", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(43) && a.W(7); }, "magic.sit43_d7_seeks", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(48) && a.Trader(); }, "magic.sit48_ancestors", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(52) && (a.Trader() || a.Sk(kMagic) > 2); }, nullptr,
+     [](MagicAsk& a) { return Words(a.W(1) || a.W(2) ? "magic.sit52_d6_weeps" : "magic.sit52_crops_suffer"); },
+     &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(53) && a.Trader(); }, nullptr,
+     [](MagicAsk& a) { return Words(a.W(2) || a.W(3) ? "magic.sit53_d13_harsh" : "magic.sit53_earthquake"); },
+     &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(54) && a.Sk(15) > 2; }, "magic.sit54_d14", nullptr, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(55); }, nullptr,
+     [](MagicAsk& a) { return Words(a.W(17) ? "magic.sit55_d17_asked" : "magic.sit55_hungry"); }, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(56); }, nullptr,
+     [](MagicAsk& a) { return Words(a.W(18) ? "magic.sit56_d18_order" : "magic.sit56_d18_strong"); }, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(57) && a.attempted == 0; }, nullptr,
+     [](MagicAsk& a) { return Words(a.Sk(kMagic) > 3 ? MythwalkStrength(a) : "magic.sit57_risky"); }, &MagicAsk::omenOnce},
+    {[](MagicAsk& a) { return a.f.Situation(60) && a.Trader(); }, nullptr,
+     [](MagicAsk& a) { return Words(a.W(1) || a.W(4) ? "magic.sit60_send_me" : "magic.sit60_d19_calls"); },
+     &MagicAsk::omenOnce},
+};
+
+// Each free member, first row that holds: nerves, literacy and knowledge, the missing holy
+// places, temples, and the luck in battle.
+constexpr MagicRow kKnowledgeRows[] = {
+    {HasTrait<8>, "magic.t8_nervous"},
+    {[](MagicAsk& a) { return a.T(10) && !a.Place(11); }, "magic.t10_no_shrine_d11"},
+    {[](MagicAsk& a) { return a.T(10) && a.c.BlessingState(11, 3) == 0; }, "magic.t10_learn_d11"},
+    {[](MagicAsk& a) { return a.T(10) && a.c.UnknownBlessingCount(0) > 0; }, "magic.t10_many_unknown"},
+    {[](MagicAsk& a) { return a.T(21) && !a.missing.empty(); }, nullptr,
+     [](MagicAsk& a) {
+         return Words(a.missing[static_cast<size_t>(RollDie(static_cast<int>(a.missing.size())) - 1)]->line);
+     }},
+    {HasTrait<26>, "magic.t26_more_temples"},
+    {HasTrait<30>, nullptr,
+     [](MagicAsk& a) { return Words(a.Place(8) ? "magic.t30_d8_luck" : "magic.t30_d8_luck_no_place"); }},
+};
+
+// Each free member, first row that holds: the worshippers' holy places.
+constexpr MagicRow kHolyPlaceRows[] = {
+    {[](MagicAsk& a) { return a.W(9) && a.c.goods - 20 < a.devotion.goods; }, "magic.d9_hard_pressed"},
+    {[](MagicAsk& a) { return a.W(9) && !a.Place(9); }, "magic.d9_no_place"},
+    {[](MagicAsk& a) { return a.W(9) && a.c.TempleLevel(9) == 1; }, "magic.d9_enlarge"},
+    {[](MagicAsk& a) { return a.W(5) && a.c.TempleLevel(5) == 1; }, "magic.d5_temple_glory"},
+    {[](MagicAsk& a) { return a.W(6) && !a.Place(6); }, "magic.d6_bless_earth"},
+    {[](MagicAsk& a) { return a.W(11) && !a.Place(11); }, "magic.d11_custom_shrine"},
+    {[](MagicAsk& a) { return a.W(11) && a.c.TempleLevel(11) == 1; }, "magic.d11_enlarge"},
+    {WorshipsDeity<15>, nullptr, [](MagicAsk& a) { return Words(a.Place(15) ? "magic.d15_first" : "magic.d15_where"); }},
+    {[](MagicAsk& a) { return a.W(19) && !a.Place(19); }, "magic.d19_spears"},
+};
+
+// Each free member, first row that holds: literacy, the gods' favour, the trickster's shrine.
+constexpr MagicRow kFavourRows[] = {
+    {HasTrait<10>, nullptr, [](MagicAsk& a) { return a.Place(11) ? Words("magic.t10_literacy") : Said{}; }},
+    {HasTrait<17>, "magic.t17_keep_gods_happy"},
+    {[](MagicAsk& a) { return a.W(7) && RollDie(3) != 1; }, nullptr,
+     [](MagicAsk& a) { return Words(a.Place(16) && OneIn(2) ? "magic.d7_rock" : "magic.d7_why_no_shrine"); }},
+};
+
+// Every member still free: the trickster the ring lacks, the tribe's Mythwalk, else the
+// member's estimate of the clan's magic.
+constexpr MagicRow kMagicLastWords[] = {
+    {[](MagicAsk& a) { return a.Sk(kMagic) > 1; }, "magic.trickster_chances", nullptr, &MagicAsk::tricksterSpoke},
+    {[](MagicAsk& a) { return (a.Sk(kLeadership) >= 3 || a.T(29)) && !Walked(a.c, 7); }, "magic.tribe_mythwalk_first", nullptr,
+     &MagicAsk::tribeSpoke},
+    {[](MagicAsk& a) { return (a.Sk(kLeadership) >= 3 || a.T(29)) && a.c.standing <= 14; }, "magic.tribe_myth_standing",
+     nullptr, &MagicAsk::tribeSpoke},
+    {Always, nullptr,
+     [](MagicAsk& a) {
+         const int16_t spread = static_cast<int16_t>(static_cast<int>(1 + a.base - a.Sk(kMagic)));
+         return Words(BandOf(a.c.magic + RollDie(2 * spread) - spread).estimate);
+     }},
+};
 
 }  // namespace
 
@@ -114,34 +316,20 @@ void CPlayerClan::AdviseMagic() {
     const bool noTrickster = !RingHasWorshipper(DeityBit(7), false);
     const bool mysteriesAllotted = MagicPoints(MagicArea::Mysteries) != 0;
 
-    switch (f.situation) {
-    case 0: f.Say(f.FirstFree([](const CPerson& p) { return p.Worships(7); }), "magic.d7_bees"); break;
-    case 25:
-        f.Say(f.FirstFree([](const CPerson& p) { return p.Worships(7); }),
-              OneIn(2) ? "magic.d7_trick_omen" : "magic.d7_sensible_omen");
-        break;
-    case 43: f.Say(f.FirstFree([](const CPerson& p) { return p.Worships(7); }), "magic.d7_ring_ceremonies"); break;
-    case 52:
-    case 55:
-    case 56: f.Say(f.FirstFree([](const CPerson& p) { return p.Worships(7); }), "magic.d7_learn_blessings"); break;
-    default: break;
-    }
+    const int tricksterSlot = f.FirstFree([](const CPerson& p) { return p.Worships(7); });
+    for (const TricksterSituation& t : kTricksterSituations)
+        if (f.Situation(t.situation)) f.Say(tricksterSlot, t.line ? t.line : t.pick());
 
     const Best magician = f.BestOf(kMagic);
     if (f.Situation(23) && HasBlessing(4, 1, 0)) {
         f.Say(magician.slot, "magic.sit23_cured");
     } else {
         const char* line = f.Situation(23) ? (BlessingState(4, 0) ? "magic.sit23_sacrifice" : "magic.sit23_learn")
-                           : magic < -6        ? "magic.seriously_depleted"
-                           : magic < 1         ? "magic.depleted"
-                           : magic < 4         ? "magic.poor"
-                           : magic < 8         ? "magic.adequate"
-                                               : "magic.fairly_strong";
+                                           : BandOf(magic).line;
         f.SayText(magician.slot, line, Frame::Text(line) + (noTrickster ? Frame::Text("magic.trickster_would_help") : ""));
     }
 
     const Best herder = f.BestOf(kAnimals, magician.person);
-    const int base = herder.person == -1 ? 0 : Cut(herder.value);
     const Devotion upkeep = YearlyDevotion(*this);
     f.Say(herder.slot, "magic.upkeep", {Num(upkeep.cows), Num(upkeep.goods)});
 
@@ -172,155 +360,25 @@ void CPlayerClan::AdviseMagic() {
         }
     }
 
-    std::vector<int> missing;
-    for (int d : {1, 3, 9, 11, 17})
-        if (!HasHolyPlace(DeityBit(d))) missing.push_back(d);
-
-    bool once = false, kingGodOnce = false, chaosOnce = false, bloodOnce = false;
-    const int drought = ScriptVarGetInt(kVarDrought), chaos = ScriptVarGetInt(kVarThreatChaos);
-    f.EachFree([&](int s, const CPerson& p) {
-        const bool farmer = Skill(p, kPlants) >= 2.5;
-        if (!once && farmer && f.Situation(26)) {
-            once = true;
-            if (!HasBlessing(15, 2, 1)) f.Say(s, "magic.sit26_rain");
-            return;
-        }
-        if (!once && farmer && f.Situation(24)) {
-            once = true;
-            if (!HasBlessing(5, 2, 3)) f.Say(s, "magic.sit24_sun");
-            return;
-        }
-        if (!once && farmer && f.Situation(20)) {
-            once = true;
-            if (!HasBlessing(14, 3, 2)) f.Say(s, "magic.sit20_vermin");
-            return;
-        }
-        if (!once && farmer && drought >= 1) return once = true, f.Say(s, "magic.drought_mythwalk");
-        if (!once && farmer && f.Situation(22)) return once = true, f.Say(s, "magic.sit22_ancestors");
-        if (Skill(p, kLeadership) >= 4 && raidStreak < -1) return f.Say(s, "magic.d8_luck");
-        if (!kingGodOnce && Skill(p, kLeadership) >= 3 && !HasHolyPlace(DeityBit(15)))
-            return kingGodOnce = true, f.Say(s, "magic.king_god_place");
-        if (!chaosOnce && !p.IsFemale() && chaos >= 2) return chaosOnce = true, f.Say(s, "magic.chaos_d18");
-        if (!bloodOnce && p.IsFemale() && raidStreak < -2 && !HasHolyPlace(DeityBit(13)))
-            return bloodOnce = true, f.Say(s, "magic.blood_d13");
-        if (!once && Skill(p, kMagic) >= 2.5 && f.Situation(25) && !p.Worships(7))
-            return once = true, f.Say(s, "magic.sit25_trickster");
-    });
-
-    bool omenOnce = false;
-    const int attempted = ScriptVarGetInt(kVarMythwalkAttempted);
-    f.EachFree([&](int s, const CPerson& p) {
-        if (omenOnce) return;
-        for (const OmenRow& row : kOmenRows) {
-            if (!f.Situation(row.situation) || SkillOrRating(p, row.skill) <= 2) continue;
-            int position = row.position, slot = row.slot;
-            if (row.situation == 6) {
-                // Poor trading: the first trade blessing not yet in force.
-                static constexpr int kTrade[3][2] = {{4, 3}, {1, 0}, {2, 1}};
-                position = -1;
-                for (const auto& b : kTrade)
-                    if (!HasBlessing(9, b[0], b[1])) {
-                        position = b[0], slot = b[1];
-                        break;
-                    }
-                if (position < 0) continue;
-            }
-            if (!OmenBlessingLine(f, s, row.situation, row.deity, position, slot, row.alsoKnownBy)) continue;
-            omenOnce = true;
-            return;
-        }
-        const bool trader = Skill(p, kBargaining) > 2;
-        const char* line = nullptr;
-        switch (f.situation) {
-        case 61: if (trader) line = "magic.sit61_mysteries"; break;
-        case 43: if (p.Worships(7)) line = "magic.sit43_d7_seeks"; break;
-        case 48: if (trader) line = "magic.sit48_ancestors"; break;
-        case 52:
-            if (trader || Skill(p, kMagic) > 2)
-                line = p.Worships(1) || p.Worships(2) ? "magic.sit52_d6_weeps" : "magic.sit52_crops_suffer";
-            break;
-        case 53: if (trader) line = p.Worships(2) || p.Worships(3) ? "magic.sit53_d13_harsh" : "magic.sit53_earthquake"; break;
-        case 54: if (Rate(p, 15) > 2) line = "magic.sit54_d14"; break;
-        case 55: line = p.Worships(17) ? "magic.sit55_d17_asked" : "magic.sit55_hungry"; break;
-        case 56: line = p.Worships(18) ? "magic.sit56_d18_order" : "magic.sit56_d18_strong"; break;
-        case 57:
-            if (attempted != 0) break;
-            if (Skill(p, kMagic) > 3) line = magic > 6 ? "magic.sit57_strong" : magic > 2 ? "magic.sit57_adequate" : "magic.sit57_weak";
-            else line = "magic.sit57_risky";
-            break;
-        case 60: if (trader) line = p.Worships(1) || p.Worships(4) ? "magic.sit60_send_me" : "magic.sit60_d19_calls"; break;
-        default: break;
-        }
-        if (line) omenOnce = true, f.Say(s, line);
-    });
+    MagicAsk a{*this, f, ScriptVarGetInt(kVarDrought), ScriptVarGetInt(kVarThreatChaos),
+               ScriptVarGetInt(kVarMythwalkAttempted), upkeep};
+    a.base = herder.person == -1 ? 0 : Cut(herder.value);
+    for (const HolyPlaceSaying& saying : kHolyPlaceSayings)
+        if (!HasHolyPlace(DeityBit(saying.deity))) a.missing.push_back(&saying);
+    a.tricksterSpoke = !noTrickster;
+    a.tribeSpoke = tribe > 0;
+    EachFreeSays(kTroubleRows, a);
+    EachFreeSays(kMagicOmenLines, a);
 
     bool done = false;
     AdviseMythwalks(0, done);
 
     if (HasHolyPlace(DeityBit(20))) f.Say(f.FirstFree([](const CPerson& p) { return Skill(p, kMagic) > 2; }), "magic.d20_yearly");
 
-    f.EachFree([&](int s, const CPerson& p) {
-        if (Trait(p, 8)) return f.Say(s, "magic.t8_nervous");
-        if (Trait(p, 10)) {
-            if (!HasHolyPlace(DeityBit(11))) return f.Say(s, "magic.t10_no_shrine_d11");
-            if (BlessingState(11, 3) == 0) return f.Say(s, "magic.t10_learn_d11");
-            if (UnknownBlessingCount(0) > 0) return f.Say(s, "magic.t10_many_unknown");
-        }
-        if (Trait(p, 21) && !missing.empty()) {
-            const int d = missing[static_cast<size_t>(RollDie(static_cast<int>(missing.size())) - 1)];
-            return f.Say(s, d == 1 ? "magic.t21_saying_d1"
-                            : d == 3 ? "magic.t21_saying_d3"
-                            : d == 9 ? "magic.t21_saying_d9"
-                            : d == 11 ? "magic.t21_saying_d11"
-                                      : "magic.t21_saying_d17");
-        }
-        if (Trait(p, 26)) return f.Say(s, "magic.t26_more_temples");
-        if (Trait(p, 30)) f.Say(s, HasHolyPlace(DeityBit(8)) ? "magic.t30_d8_luck" : "magic.t30_d8_luck_no_place");
-    });
-
-    const Devotion devotion = upkeep;
-    f.EachFree([&](int s, const CPerson& p) {
-        if (p.Worships(9)) {
-            if (goods - 20 < devotion.goods) return f.Say(s, "magic.d9_hard_pressed");
-            if (!HasHolyPlace(DeityBit(9))) return f.Say(s, "magic.d9_no_place");
-            if (TempleLevel(9) == 1) return f.Say(s, "magic.d9_enlarge");
-        }
-        if (p.Worships(5) && TempleLevel(5) == 1) return f.Say(s, "magic.d5_temple_glory");
-        if (p.Worships(6) && !HasHolyPlace(DeityBit(6))) return f.Say(s, "magic.d6_bless_earth");
-        if (p.Worships(11) && !HasHolyPlace(DeityBit(11))) return f.Say(s, "magic.d11_custom_shrine");
-        if (p.Worships(11) && TempleLevel(11) == 1) return f.Say(s, "magic.d11_enlarge");
-        if (p.Worships(15)) return f.Say(s, HasHolyPlace(DeityBit(15)) ? "magic.d15_first" : "magic.d15_where");
-        if (p.Worships(19) && !HasHolyPlace(DeityBit(19))) f.Say(s, "magic.d19_spears");
-    });
-
-    f.EachFree([&](int s, const CPerson& p) {
-        if (Trait(p, 10)) {
-            if (HasHolyPlace(DeityBit(11))) f.Say(s, "magic.t10_literacy");
-            return;
-        }
-        if (Trait(p, 17)) return f.Say(s, "magic.t17_keep_gods_happy");
-        if (p.Worships(7) && RollDie(3) != 1)
-            f.Say(s, HasHolyPlace(DeityBit(16)) && OneIn(2) ? "magic.d7_rock" : "magic.d7_why_no_shrine");
-    });
-
-    bool trickster = noTrickster, tribeFlag = tribe > 0;
-    f.EachFree([&](int s, const CPerson& p) {
-        if (trickster && Skill(p, kMagic) > 1) {
-            trickster = false;
-            return f.Say(s, "magic.trickster_chances");
-        }
-        if ((Skill(p, kLeadership) >= 3 || Trait(p, 29)) && !tribeFlag) {
-            if (!Walked(*this, 7)) return tribeFlag = true, f.Say(s, "magic.tribe_mythwalk_first");
-            if (standing <= 14) return tribeFlag = true, f.Say(s, "magic.tribe_myth_standing");
-        }
-        const int16_t spread = static_cast<int16_t>(static_cast<int>(1 + base - Skill(p, kMagic)));
-        const int estimate = magic + RollDie(2 * spread) - spread;
-        f.Say(s, estimate > 7    ? "magic.fairly_strong"
-                 : estimate >= 4 ? "magic.adequate"
-                 : estimate >= 1 ? "magic.poor_estimate"
-                 : estimate >= -6 ? "magic.depleted_estimate"
-                                  : "magic.seriously_depleted_estimate");
-    });
+    EachFreeSays(kKnowledgeRows, a);
+    EachFreeSays(kHolyPlaceRows, a);
+    EachFreeSays(kFavourRows, a);
+    EachFreeSays(kMagicLastWords, a);
 }
 
 void CPlayerClan::AdviseSendMythwalk() {

@@ -52,12 +52,6 @@ struct DeityRow {
     bool once = false;
 };
 
-template <int N>
-bool HasTrait(DeityAsk& a) { return a.T(N); }
-template <int D>
-bool WorshipsDeity(DeityAsk& a) { return a.W(D); }
-bool Always(DeityAsk&) { return true; }
-
 constexpr int kCurseScenesFirst = 1203, kCurseScenesLast = 1207;
 
 bool SignsOfCurse(const CPlayerClan& c) {

@@ -42,7 +42,6 @@ int DeityNamedBy(uint32_t bit) {
         if (bit == DeityBit(d)) return d;
     return 0;
 }
-bool NamesOneDeity(uint32_t bit) { return DeityNamedBy(bit) != 0; }
 
 // A sacrifice remembered without its blessing; x must be one deity's bit.
 void RecordSacrifice(CPlayerClan& p, uint32_t bit) {
@@ -56,12 +55,10 @@ void RecordSacrifice(CPlayerClan& p, uint32_t bit) {
 
 constexpr PlayerRule kRules[] = {
     {0x741, [](CPlayerClan& p, const CScriptValue& x) { RecordSacrifice(p, Bits(x)); }},
-    // Only a value that names one deity builds anything.
+    // A value naming no single deity still marks its bits; only one deity's bit brings a blessing.
     {0x723,
      [](CPlayerClan& p, const CScriptValue& x) {
-         const uint32_t bit = Bits(x);
-         if (!NamesOneDeity(bit)) return;
-         p.BuildShrine(bit);
+         p.BuildShrine(Bits(x));
          p.ReportMysteryProgress();
          p.ReportHolyPlaceProgress();
      }},

@@ -93,7 +93,7 @@ void MarkRouteTo(const CClan& from, const CClan& target) {
     from.MapPosition(x0, y0);
     target.MapPosition(x1, y1);
     markRouteExplored(x0, y0, x1, y1, 1);
-    markPlacesExplored(target.zones);
+    markZonesExplored(target.zones);
     Achievements::reportExplorerProgress();
 }
 

@@ -143,11 +143,11 @@ void ExploreStartingLand(CPlayerClan& player) {
     SetMapUpdateFlag(0);
     for (int row = 0; row < kExplorationRows; ++row)
         for (int column = 0; column < kExplorationColumns; ++column) ClearExplorationCell(row, column);
-    markPlacesExplored(player.zones);
+    markZonesExplored(player.zones);
     for (int c = 2; c <= 26; ++c)
-        if (player.Relation(c).contact > 1) markPlacesExplored(ClanByIndex(c)->zones);
+        if (player.Relation(c).contact > 1) markZonesExplored(ClanByIndex(c)->zones);
     SetMapUpdateFlag(1);
-    markMapDirty(0);
+    markMapDirty();
     player.startExploredHexes = countExploredHexes();
 }
 

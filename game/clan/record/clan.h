@@ -742,6 +742,9 @@ public:
     int32_t mapStartCount = 0;
     int16_t yearsAsClanType = 100;
     int16_t startExploredHexes = 0;
+    // The developer's switches of the scene picker; not saved.
+    uint8_t resurrectionKnown = 0;
+    uint8_t endgameAllowed = 0;  // its "StartEndgame" queues the endgame scene only while set
 
 private:
     void YearStartTotals();

@@ -1,5 +1,9 @@
 #include "game/clan/save/game_file.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
 #include "engine/core/crt/crt.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
@@ -19,6 +23,8 @@ namespace wymr {
 namespace {
 
 constexpr int32_t kMagic = SaveCode("Tirn");
+constexpr int32_t kCheckMark = SaveCode("csum");
+constexpr size_t kCheckBytes = 8;
 constexpr char kExtension[] = ".wymr";
 
 // The version of the file being read.
@@ -46,7 +52,32 @@ void LoadHeader() {
 
 void SaveTrailer() { SaveFileWriteInt(kMagic); }
 void LoadTrailer() {
-    if (SaveFileReadInt() != kMagic) throw SaveCode("tail");
+    if (SaveFileReadInt() != kMagic || !SaveFileAtEnd()) throw SaveCode("tail");
+}
+
+uint32_t Crc32Of(const std::string& bytes, size_t n) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (size_t at = 0; at < n;) {
+        const uInt step = uInt(std::min<size_t>(n - at, 1u << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), step);
+        at += step;
+    }
+    return uint32_t(crc);
+}
+
+uint32_t Little32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+// The body's length when the bytes end in a check that holds, or carry none; 0 for a check
+// that does not hold.
+size_t CheckedBodyLength(const std::string& bytes) {
+    const size_t n = bytes.size();
+    if (n < kCheckBytes || Little32(bytes, n - kCheckBytes) != uint32_t(kCheckMark)) return n;
+    const size_t body = n - kCheckBytes;
+    return Little32(bytes, n - 4) == Crc32Of(bytes, body) ? body : 0;
 }
 
 constexpr GameFileSection kGameFileSections[] = {
@@ -80,7 +111,10 @@ int32_t Decode(std::string bytes, const GameFileSection* first, const GameFileSe
 std::span<const GameFileSection> GameFileSections() { return kGameFileSections; }
 
 std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
+    // Room for as much as the last game took, so that the string does not grow step by step.
+    static size_t lastSize = 0;
     std::string bytes;
+    bytes.reserve(lastSize);
     SaveFileBindMemory(&bytes);
     if (sectionEnds) sectionEnds->clear();
     for (const GameFileSection& s : kGameFileSections) {
@@ -88,13 +122,26 @@ std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
         if (sectionEnds) sectionEnds->push_back(bytes.size());
     }
     SaveFileBindMemory(nullptr);
+    lastSize = bytes.size();
     return bytes;
 }
 
+std::string CheckedGameFile(std::string body) {
+    const uint32_t crc = Crc32Of(body, body.size());
+    SaveFileBindMemory(&body);
+    SaveFileWriteInt(kCheckMark);
+    SaveFileWriteInt(int32_t(crc));
+    SaveFileBindMemory(nullptr);
+    return body;
+}
+
 int32_t ReadGameFileBytes(const std::string& bytes) {
+    // A check that does not hold refuses the file before any of it is read.
+    const size_t body = CheckedBodyLength(bytes);
+    if (body == 0 && !bytes.empty()) return SaveCode("csum");
     std::vector<size_t> ends;
     const std::string before = GameFileBytes(&ends);
-    const int32_t code = Decode(bytes, std::begin(kGameFileSections), std::end(kGameFileSections));
+    const int32_t code = Decode(bytes.substr(0, body), std::begin(kGameFileSections), std::end(kGameFileSections));
     if (code == 0) return 0;
     // Section by section, so that a state that one reader would refuse (no clans yet) still
     // comes back whole in the others.
@@ -109,7 +156,7 @@ int32_t ReadGameFileBytes(const std::string& bytes) {
 bool SaveGameFile(const char* name) {
     const std::string base = name;
     // The saga only goes beside a game file that was written, so the two stay a pair.
-    return SaveFileReplace(base + kExtension, GameFileBytes()) && SagaLog().SaveToText((base + ".txt").c_str());
+    return SaveFileReplace(base + kExtension, CheckedGameFile(GameFileBytes())) && SagaLog().SaveToText((base + ".txt").c_str());
 }
 
 bool LoadGameFile(const char* name) {

@@ -4,6 +4,10 @@
 // the date and the harvest forecast; then the variables, the explored hexes, the treasure
 // pool, the person pools, the clans, the tribes, the scenes and pending queue and the map's
 // owners; and 'Tirn' again (GameFileSections holds them in that order).
+// A file written by SaveGameFile then ends in a check: 'csum' and the CRC-32 (zlib's) of every
+// byte before it, both u32, so that a flipped bit or bytes added are refused ('csum', 'tail').
+// Readers that know no check stop at the trailer and never see it; files without it (written
+// before it) still read, but must end at their trailer.
 // It lives with the clan model because it writes every layer's state, the clans' among them.
 //
 // A save is made in memory and then replaces the file, so a failed save leaves the previous
@@ -34,8 +38,10 @@ std::span<const GameFileSection> GameFileSections();
 // The file's bytes for the current state; sectionEnds, when given, gets the offset where each
 // section of the table ends.
 std::string GameFileBytes(std::vector<size_t>* sectionEnds = nullptr);
-// Reads a whole file's bytes into the game state: 0, or the code that stopped it, the state
-// then put back as it was.
+// The bytes as SaveGameFile writes them: body and its check.
+std::string CheckedGameFile(std::string body);
+// Reads a whole file's bytes, with or without their check, into the game state: 0, or the
+// code that stopped it, the state then put back as it was.
 int32_t ReadGameFileBytes(const std::string& bytes);
 
 bool SaveGameFile(const char* name);

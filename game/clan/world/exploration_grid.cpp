@@ -43,13 +43,15 @@ CHexRect hexRect(int row, int column) {
     return {int16_t(26 * row), int16_t(30 * column - shift + 3), int16_t(26 * row + 34), int16_t(30 * column - shift + 35)};
 }
 
-void markPlacesExplored(const CShortList& zones) {
+void markZonesExplored(const CShortList& zones) {
     for (int16_t zone : zones.Items())
-        if (const CMapZone* z = MapZone(zone)) {
-            int column, row;
-            pixelToHex(z->labelX, z->labelY, column, row);
-            SetExplorationCell(row, column, true);
-        }
+        if (const CMapZone* z = MapZone(zone))
+            for (int16_t y : {z->top, z->labelY, z->bottom})
+                for (int16_t x : {z->left, z->labelX, z->right}) {
+                    int column, row;
+                    pixelToHex(x, y, column, row);
+                    SetExplorationCell(row, column, true);
+                }
     g_dirty = 1;
 }
 
@@ -76,7 +78,7 @@ void LoadExplorationGrid() {
 
 void SetMapUpdateFlag(uint8_t flag) { g_updateFlag = flag; }
 uint8_t MapUpdateFlag() { return g_updateFlag; }
-void markMapDirty(uint8_t flag) { g_dirty = flag; }
+void markMapDirty(uint8_t) { g_dirty = 1; }
 uint8_t MapDirtyFlag() { return g_dirty; }
 bool takeMapDirty() {
     const bool dirty = g_dirty != 0;

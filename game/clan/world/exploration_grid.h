@@ -24,8 +24,9 @@ struct CHexRect {
     int16_t top, left, bottom, right;
 };
 CHexRect hexRect(int row, int column);
-// The hex under each zone's label becomes explored; the map is marked for redraw.
-void markPlacesExplored(const CShortList& zones);
+// The hexes under nine points of each zone become explored: its left edge, label x and right
+// edge with its top edge, label y and bottom edge. The map is marked for redraw.
+void markZonesExplored(const CShortList& zones);
 int16_t countExploredHexes();
 
 // The grid's section of the save file: the cells row by row, one bool each.
@@ -35,7 +36,8 @@ void LoadExplorationGrid();
 // The map screen's flags: updates on or off, and whether it must redraw.
 void SetMapUpdateFlag(uint8_t flag);
 uint8_t MapUpdateFlag();
-void markMapDirty(uint8_t flag);
+// Asks the map for a redraw; whatever the argument, it sets the flag (takeMapDirty clears it).
+void markMapDirty(uint8_t any = 1);
 uint8_t MapDirtyFlag();
 // The redraw flag, cleared by the read: the map view redraws its fog once per change.
 bool takeMapDirty();

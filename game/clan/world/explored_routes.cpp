@@ -11,17 +11,32 @@ namespace wymr {
 
 void markHexExplored(int row, int column, int radius) {
     if (row < 0 || row >= kExplorationRows || column < 0 || column >= kExplorationColumns) return;
-    SetExplorationCell(row, column, true);
     markMapDirty(1);
-    if (radius <= 0) return;
-    // The rows above and below meet a cell in two columns; odd rows are shifted half a cell left.
-    const int k = column - (row & 1);
-    markHexExplored(row - 1, k, radius - 1);
-    markHexExplored(row - 1, k + 1, radius - 1);
-    markHexExplored(row, column - 1, radius - 1);
-    markHexExplored(row, column + 1, radius - 1);
-    markHexExplored(row + 1, k, radius - 1);
-    markHexExplored(row + 1, k + 1, radius - 1);
+    // Every cell within `radius` steps that stay on the grid, each reached once: breadth-first,
+    // one ring of the queue a step.
+    constexpr int kCells = kExplorationRows * kExplorationColumns;
+    bool seen[kCells] = {};
+    int16_t queue[kCells];
+    int head = 0, tail = 0;
+    queue[tail++] = int16_t(row * kExplorationColumns + column);
+    seen[queue[0]] = true;
+    SetExplorationCell(row, column, true);
+    for (int step = 0; step < radius && head < tail; ++step) {
+        for (const int ring = tail; head < ring; ++head) {
+            const int r = queue[head] / kExplorationColumns, c = queue[head] % kExplorationColumns;
+            // The rows above and below meet a cell in two columns; odd rows are shifted half a cell left.
+            const int k = c - (r & 1);
+            const int around[6][2] = {{r - 1, k}, {r - 1, k + 1}, {r, c - 1}, {r, c + 1}, {r + 1, k}, {r + 1, k + 1}};
+            for (const auto& [nr, nc] : around) {
+                if (nr < 0 || nr >= kExplorationRows || nc < 0 || nc >= kExplorationColumns) continue;
+                const int at = nr * kExplorationColumns + nc;
+                if (seen[at]) continue;
+                seen[at] = true;
+                SetExplorationCell(nr, nc, true);
+                queue[tail++] = int16_t(at);
+            }
+        }
+    }
 }
 
 void markLineExplored(int row0, int column0, int row1, int column1, int radius) {

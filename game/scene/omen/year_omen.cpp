@@ -33,92 +33,115 @@ int OwnedTreasureKinds() {
 }
 void AddVar(int16_t n, int delta) { ScriptVarSetInt(n, ScriptVarGetInt(n) + delta); }
 
-// The outcome of last year's omen, before the new one is drawn.
+// Omen codes the draw and the effects name.
+constexpr int16_t kOmenGoodExploring = 11;  // becomes the bad one while exploring is safe
+constexpr int16_t kOmenBadExploring = 12;   // an ill omen for exploring
+constexpr int16_t kOmenFirstYear = 19;      // the tutorial's first Sacred Time always brings it
+constexpr int16_t kOmenHolyMountain = 44;   // never twice in a row: the second becomes no omen
+constexpr int16_t kOmenAskedMythwalk = 57;  // refused in the first years of a game
+constexpr int16_t kNoOmen = 68;             // no omen received
+constexpr int16_t kOmenMagicGain = 69;      // the clan's magic one point up
+constexpr int16_t kOmenMagicLoss = 70;      // and one point down
+
+// The outcome of last year's omen, before the new one is drawn: a value raised (variables 548;
+// 544, 546 and 551, the lost rites of areas 1, 2 and 7) and a scene.
+struct PreviousOutcome {
+    int16_t code;
+    int16_t var;  // 0: none
+    int add;
+    int32_t scene;
+};
+constexpr PreviousOutcome kPreviousOutcomes[] = {
+    {45, 0, 0, 397}, {48, 548, 1, 411}, {52, 544, 1, 404}, {53, 0, 0, 403},
+    {54, 0, 0, 412}, {55, 546, 1, 420}, {56, 551, 2, 421},
+};
+
 void PreviousOmenOutcome(int p) {
-    struct Outcome {
-        int code;
-        int16_t var;
-        int add;
-        int32_t scene;
-    };
-    constexpr Outcome kOutcomes[] = {{45, 0, 0, 397},   {48, 548, 1, 411}, {52, 544, 1, 404}, {53, 0, 0, 403},
-                                     {54, 0, 0, 412},   {55, 546, 1, 420}, {56, 551, 2, 421}};
-    for (const Outcome& o : kOutcomes)
+    for (const PreviousOutcome& o : kPreviousOutcomes)
         if (o.code == p) {
             if (o.var) AddVar(o.var, o.add);
             QueueScene(o.scene, 0);
         }
 }
 
+// An omen told by a scene now, whose outcome's scene comes a year (11 units) later.
 void QueuePair(int32_t now, int32_t later) {
     QueueScene(now, 0);
     QueueScene(later, 11);
 }
 
+// What an omen does as it comes: most tell of a scene now and queue the outcome a year later;
+// some queue the outcome alone, after keeping the value that the outcome will compare with.
+struct OmenEffect {
+    int16_t code;
+    void (*apply)();
+};
+constexpr OmenEffect kOmenEffects[] = {
+    {0, [] { QueuePair(380, 381); }},
+    {1, [] { QueuePair(382, 383); }},
+    {2, [] { QueuePair(383, 382); }},
+    {5, [] { QueuePair(384, 385); }},
+    {35, [] { QueuePair(384, 385); }},
+    {6, [] { QueuePair(385, 384); }},
+    {36, [] { QueuePair(385, 384); }},
+    {7, [] { QueuePair(386, 387); }},
+    {8, [] { QueuePair(387, 386); }},
+    {17, [] { QueuePair(388, 389); }},
+    {18, [] { QueuePair(389, 388); }},
+    {43, [] { QueuePair(389, 388); }},
+    {21, [] { QueuePair(390, 391); }},
+    {23, [] { QueuePair(393, 392); }},
+    {27, [] { QueuePair(394, 395); }},
+    {28, [] { QueuePair(395, 394); }},
+    {31, [] { QueuePair(409, 410); }},
+    {32, [] { QueuePair(410, 409); }},
+    {kOmenHolyMountain,
+     [] {
+         ScriptVarSetInt(kVarHolyMountainOmenCopy, ScriptVarGetInt(kVarHolyMountainOmenSource));
+         QueueScene(407, 11);
+     }},
+    {46,
+     [] {
+         ScriptVarSetInt(kVarNorthwestOmenCopy, ScriptVarGetInt(kVarNorthwestOmenSource));
+         QueueScene(418, 11);
+     }},
+    {47,
+     [] {
+         ScriptVarSetInt(kVarOmenTreasureKinds, OwnedTreasureKinds());
+         QueueScene(419, 22);
+     }},
+    {49, [] { QueueScene(396, 11); }},
+    {50,
+     [] {
+         ScriptVarSetInt(kVarOmenCows, ClanLink().Cows());
+         QueueScene(399, 11);
+     }},
+    {51, [] { QueueScene(405, 11); }},
+    {kOmenAskedMythwalk,
+     [] {
+         ScriptVarSetInt(kVarMythwalkAttempted, 0);
+         QueueScene(414, 11);
+     }},
+    {58, [] { QueueScene(417, 10); }},
+    {kOmenMagicGain, [] { ClanLink().ChangeMagic(1); }},
+    {kOmenMagicLoss, [] { ClanLink().ChangeMagic(-1); }},
+};
+
+// An omen that a deity wants the clan to learn of it (0: any deity of the list): no omen at all
+// when nothing is left to learn.
+struct LearningOmen {
+    int16_t code;
+    int deity;
+};
+constexpr LearningOmen kLearningOmens[] = {{52, 6}, {53, 13}, {54, 14}, {55, 17}, {56, 18}, {61, 0}};
+
+// The omen's effect; the code it ends as.
 int ApplyOmen(int code) {
-    switch (code) {
-    case 0: QueuePair(380, 381); break;
-    case 1: QueuePair(382, 383); break;
-    case 2: QueuePair(383, 382); break;
-    case 5:
-    case 35: QueuePair(384, 385); break;
-    case 6:
-    case 36: QueuePair(385, 384); break;
-    case 7: QueuePair(386, 387); break;
-    case 8: QueuePair(387, 386); break;
-    case 11:
-        if (ScriptVarGetInt(386) != 0) code = 12;
-        break;
-    case 17: QueuePair(388, 389); break;
-    case 18:
-    case 43: QueuePair(389, 388); break;
-    case 21: QueuePair(390, 391); break;
-    case 23: QueuePair(393, 392); break;
-    case 27: QueuePair(394, 395); break;
-    case 28: QueuePair(395, 394); break;
-    case 31: QueuePair(409, 410); break;
-    case 32: QueuePair(410, 409); break;
-    case 44:
-        ScriptVarSetInt(547, ScriptVarGetInt(408));
-        QueueScene(407, 11);
-        break;
-    case 46:
-        ScriptVarSetInt(552, ScriptVarGetInt(397));
-        QueueScene(418, 11);
-        break;
-    case 47:
-        ScriptVarSetInt(553, OwnedTreasureKinds());
-        QueueScene(419, 22);
-        break;
-    case 49: QueueScene(396, 11); break;
-    case 50:
-        ScriptVarSetInt(543, ClanLink().Cows());
-        QueueScene(399, 11);
-        break;
-    case 51: QueueScene(405, 11); break;
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 56: {
-        constexpr int kDeities[] = {6, 13, 14, 17, 18};
-        if (UnknownBlessings(kDeities[code - 52]) == 0) code = 68;
-        break;
-    }
-    case 61:
-        if (UnknownBlessings(0) == 0) code = 68;
-        break;
-    case 57:
-        ScriptVarSetInt(550, 0);
-        QueueScene(414, 11);
-        break;
-    case 58: QueueScene(417, 10); break;
-    case 69:
-    case 70:
-        ClanLink().ChangeMagic(code == 69 ? 1 : -1);
-        break;
-    default: break;
-    }
+    for (const OmenEffect& e : kOmenEffects)
+        if (e.code == code) e.apply();
+    for (const LearningOmen& l : kLearningOmens)
+        if (l.code == code && UnknownBlessings(l.deity) == 0) return kNoOmen;
+    if (code == kOmenGoodExploring && ScriptVarGetInt(kVarSafeExploration) != 0) return kOmenBadExploring;
     return code;
 }
 }  // namespace
@@ -129,7 +152,7 @@ int16_t DrawYearOmen() {
     const int p = YearOmen;
     PreviousOmenOutcome(p);
     const int a = p == -1 ? 0 : OmenValue(p);
-    const int b = ScriptVarGetInt(168);
+    const int b = ScriptVarGetInt(kVarDifficulty);
     const int t = ClanLink().ProblemCount();
     const int year = GameYear();
     int code = p;
@@ -139,23 +162,23 @@ int16_t DrawYearOmen() {
         while (drawn == code);
         code = drawn;
         const int f = OmenValue(code);
-        if (code == 57 && year < 1337 - 2 * b) continue;
+        if (code == kOmenAskedMythwalk && year < 1337 - 2 * b) continue;
         if (f < 0 && !(year > 1337 - 2 * b && a >= 0)) continue;
         if (b == 1 && f == -2 && ScriptRand() % 3 != 0) continue;
         if (i == 1 && ((t > 2 * b && f < 0) || (b == 3 && f > 0 && a > 0))) continue;
         break;
     }
-    if (ScriptVarGetInt(257) != 0 && year == 1329) code = 19;
-    if (code == p && p == 44) code = 68;
+    if (ScriptVarGetInt(kVarTutorial) != 0 && year == 1329) code = kOmenFirstYear;
+    if (code == p && p == kOmenHolyMountain) code = kNoOmen;
     code = ApplyOmen(code);
     YearOmen = static_cast<int16_t>(code);
-    ScriptVarSetInt(361, code);
+    ScriptVarSetInt(kVarYearOmen, code);
     return YearOmen;
 }
 
 void ClearYearOmen() {
     YearOmen = -1;
-    ScriptVarSetInt(361, 0);
+    ScriptVarSetInt(kVarYearOmen, 0);
 }
 
 void SetOmenTexts(std::vector<std::string> texts) { g_texts = std::move(texts); }

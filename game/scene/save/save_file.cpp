@@ -32,8 +32,13 @@ void ReadBytes(void* out, size_t n) {
 
 template <typename T>
 void WriteLittle(T value) {
-    uint8_t bytes[sizeof(T)];
     auto u = static_cast<std::make_unsigned_t<T>>(value);
+    if (g_memory) {
+        // A byte at a time into the string inlines; an append of 2 or 4 bytes is a call.
+        for (size_t i = 0; i < sizeof(T); ++i) g_memory->push_back(static_cast<char>(u >> (8 * i)));
+        return;
+    }
+    uint8_t bytes[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
     WriteBytes(bytes, sizeof(T));
 }
@@ -41,7 +46,12 @@ void WriteLittle(T value) {
 template <typename T>
 T ReadLittle() {
     uint8_t bytes[sizeof(T)];
-    ReadBytes(bytes, sizeof(T));
+    if (g_memory && g_memory->size() - g_memoryPos >= sizeof(T)) {
+        std::memcpy(bytes, g_memory->data() + g_memoryPos, sizeof(T));
+        g_memoryPos += sizeof(T);
+    } else {
+        ReadBytes(bytes, sizeof(T));
+    }
     std::make_unsigned_t<T> u = 0;
     for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(bytes[i]) << (8 * i);
     return static_cast<T>(u);
@@ -111,23 +121,8 @@ double SaveFileReadDouble() {
     return value;
 }
 
-namespace {
-
-// A crash between the two renames of SaveFileReplace leaves only the ".old" copy: it is the
-// last good file, so it takes its name back before anything reads or replaces it.
-void RestoreSteppedAside(const std::string& name) {
-    if (zu::FILE* f = zu::fopen(name.c_str(), "r")) {
-        zu::fclose(f);
-        return;
-    }
-    const std::string old = name + ".old";
-    zu::rename(old.c_str(), name.c_str());
-}
-
-}  // namespace
-
 bool SaveFileReadAll(const char* name, std::string& out) {
-    RestoreSteppedAside(name);
+    zu::RecoverReplaced(name);
     zu::FILE* f = zu::fopen(name, "r");
     if (!f) return false;
     out.clear();
@@ -139,22 +134,7 @@ bool SaveFileReadAll(const char* name, std::string& out) {
 }
 
 bool SaveFileReplace(const std::string& name, const std::string& bytes) {
-    const std::string temporary = name + ".tmp", old = name + ".old";
-    RestoreSteppedAside(name);
-    zu::remove(temporary.c_str());
-    zu::FILE* f = zu::fopen(temporary.c_str(), "w");
-    if (!f) return false;
-    bool ok = zu::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = zu::fclose(f) == 0 && ok;
-    // The rename refuses an existing target: the old file steps aside until the new one is in.
-    zu::remove(old.c_str());
-    const bool hadOld = ok && zu::rename(name.c_str(), old.c_str()) == 0;
-    if (ok && zu::rename(temporary.c_str(), name.c_str()) != 0) {
-        if (hadOld) zu::rename(old.c_str(), name.c_str());
-        ok = false;
-    }
-    zu::remove(ok ? old.c_str() : temporary.c_str());
-    return ok;
+    return zu::ReplaceFile(name.c_str(), bytes.data(), bytes.size());
 }
 
 }  // namespace wymr

@@ -50,8 +50,9 @@ inline void Put(int16_t v) { SaveFileWriteShort(v); }
 inline int16_t Get() { return SaveFileReadShort(); }
 }  // namespace save_fields
 
-// Whole files through the C library layer. The replacing write goes to name + ".tmp" and is
-// renamed into place, so a failed write leaves the old file as it was.
+// Whole files through the C library layer's replacing write (zu::ReplaceFile): a kill or a
+// failed write leaves the old file or the new one, and the reader takes back what a kill
+// left aside.
 bool SaveFileReadAll(const char* name, std::string& out);
 bool SaveFileReplace(const std::string& name, const std::string& bytes);
 

@@ -6,6 +6,7 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/scene/current_scene.h"
+#include "game/scene/scene/scene_choices.h"
 #include "game/scene/value/script_world.h"
 #include "game/scene/vars/script_vars.h"
 
@@ -20,6 +21,7 @@ void CScene::ApplyChoiceAnswer(int a) {
     if (a < 0) {
         ScriptSetInt(Var(144));
         interpreter_.ClearPendingOperator();
+        leaderPickRequested = 0;
         return;
     }
     switch (choiceKind) {

@@ -213,7 +213,12 @@ IntroController::IntroController(const char* layoutName, int pageNumber) : page(
     loadPage();
 }
 
-IntroController::~IntroController() { removeDelegates(); }
+IntroController::~IntroController() {
+    removeDelegates();
+    // The font belongs to its resource group, which may be unloaded and loaded again (a second
+    // start in one process): the next intro looks it up anew instead of keeping a stale pointer.
+    g_textFont = g_answerFont = nullptr;
+}
 
 void IntroController::removeDelegates() {
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);

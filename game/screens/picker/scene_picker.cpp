@@ -7,12 +7,14 @@
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/combat/battle_debug.h"
+#include "game/clan/newgame/new_game.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_eligibility.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/value/script_value.h"
@@ -65,12 +67,138 @@ void leadersDie() {
         if (CPerson* p = clan->Person(n); p && p->IsLiving()) p->Die(true);
 }
 
-void raidBy(int16_t clan) { QueuePendingEvent(-4, 0, clan); }
+void raidBy(int16_t clan) { QueuePendingEvent(kPendingRaidOnPlayer, 0, clan); }
+
+// The blessing bytes of slots 0..3 (4 stands for learning) that hold from, set to to.
+void setBlessings(int8_t from, int8_t to) {
+    if (CClan* clan = PlayerClan())
+        for (auto& deity : clan->blessingKnowledge)
+            for (int slot = 0; slot < 4; ++slot)
+                if (deity[slot] == from) deity[slot] = to;
+}
+
+// Every tribe but the player's.
+void changeTribeAttitudes(int by) {
+    const CTribe* own = PlayerTribe();
+    for (CTribe* t : Tribes())
+        if (t && t != own) t->scriptValue = int16_t(t->scriptValue + by);
+}
+
+constexpr int kCraftAmulets = 2, kCraftGems = 3;  // the exotic goods' counters
+constexpr int kEndgameScene = 1374;
 
 void queueRoot(void (RootController::*call)(int), int argument) {
     if (RootController* root = RootController::current())
         CDeferredCalls::instance().add(new MethodPtrHolder1<RootController, void, int>(root, call, argument), 0);
 }
+
+// A debug command: its name in the list, and what it does to the player clan (when there is
+// one) or to the rest of the game; a few do nothing. Row n is command n.
+struct DebugCommand {
+    const char* name;
+    void (*clan)(CClan&) = nullptr;
+    void (*run)() = nullptr;
+};
+
+constexpr DebugCommand kCommands[ScenePicker::kCommandCount] = {
+    {"StormShrine", [](CClan& c) { c.BuildShrine(DeityBit(10)); }},
+    {"EarthShrine", [](CClan& c) { c.BuildShrine(DeityBit(13)); }},
+    {"WindSpiritShrine", [](CClan& c) { c.BuildShrine(DeityBit(20)); }},
+    {"NoBandits", nullptr, [] { setVar(kVarThreatRoads, 0); }},
+    {"ManyBandits", nullptr, [] { setVar(kVarThreatRoads, 5); }},
+    {"NoChaos", nullptr, [] { setVar(kVarThreatChaos, 0); }},
+    {"LotsaChaos", nullptr, [] { setVar(kVarThreatChaos, 5); }},
+    {"NoUndead", nullptr, [] { setVar(kVarThreatUndead, 0); }},
+    {"LotsaUndead", nullptr, [] { setVar(kVarThreatUndead, 5); }},
+    {"AddATribe", nullptr, [] { FormTribes(); }},
+    {"GainTreasure",
+     [](CClan& c) {
+         c.GainTreasure(103);
+         const bool has45 = c.treasures.TreasureOwned(45), has9 = c.treasures.TreasureOwned(9);
+         c.GainTreasure(!has45 ? 45 : !has9 ? 9 : 111);
+         gainTreasures({4, 5, 18, 19, 78, 93, 93, 128, 129, 130, 131, 132, 133});
+     }},
+    {"NoWeaponthanes", [](CClan& c) { c.SetWeaponthanes(0); }},
+    {"NoFood", [](CClan& c) { c.food = 0; }},
+    {"NoCows", [](CClan& c) { c.cows = 0; }},
+    {"KnowBlessings", nullptr, [] { setBlessings(0, 1); }},
+    {"HaveAmulets", [](CClan& c) { c.crafts[kCraftAmulets] = 0; }},
+    {"HaveGems", [](CClan& c) { c.crafts[kCraftGems] = 0; }},
+    {"ForceBanditAttack", nullptr, [] { setVar(kVarRoadDanger, 66); }},
+    {"LearnResurrection", nullptr,
+     [] {
+         if (auto* player = ThePlayerClan()) player->resurrectionKnown = 1;
+     }},
+    {"LearnMyths",
+     [](CClan& c) {
+         for (int16_t d = 1; d <= 15; ++d) c.AdvanceDeityLevel(d);
+     }},
+    {"SmallFood", [](CClan& c) { c.food = 60; }},
+    {"3Years", nullptr, [] { advanceDate(33); }},
+    {"2Years", nullptr, [] { advanceDate(22); }},
+    {"Kingship", [](CClan& c) { c.standing = 15; }},
+    {"TribeQuest", nullptr,
+     [] {
+         if (auto* player = ThePlayerClan()) player->SetMythwalkDone(7, true);
+     }},
+    {"NoKingship", [](CClan& c) { c.standing = -15; }},
+    {"UpVictory", nullptr, [] { setVar(kVarVictories, ScriptVars[kVarVictories].ToInt() + 5); }},
+    {"DownVictory", nullptr, [] { setVar(kVarVictories, ScriptVars[kVarVictories].ToInt() - 5); }},
+    {"VerboseOSL"},
+    {"RaidBy34", nullptr, [] { raidBy(34); }},
+    {"RaidBy41", nullptr, [] { raidBy(41); }},
+    {"RaidBy42", nullptr, [] { raidBy(42); }},
+    {"RandomRaid", nullptr, [] { raidBy(int16_t(1 + RollDie(25))); }},
+    {"AllowRandomScenes", nullptr, [] { ScenePicking.seasonalScenesOff = false; }},
+    {"DisallowRandomScenes", nullptr, [] { ScenePicking.seasonalScenesOff = true; }},
+    {"RaidBy29", nullptr, [] { raidBy(29); }},
+    {"RaidBy37", nullptr, [] { raidBy(37); }},
+    {"RaiseSkills", nullptr, raiseSkills},
+    {"BattleTreasures", nullptr, [] { gainTreasures({8, 20, 31, 39, 79, 105, 113}); }},
+    {"HarmAllMorale", nullptr, [] { changeMorale(-50); }},
+    {"HelpAllMorale", nullptr, [] { changeMorale(50); }},
+    {"MoreThralls", [](CClan& c) { c.SetThralls(int16_t(c.thralls.Total() + 15)); }},
+    {"SwitchToLong", nullptr,
+     [] {
+         SetGameLength(2);
+         RemovePendingScene(1382);
+     }},
+    {"StartEndgame", nullptr,
+     [] {
+         if (auto* player = ThePlayerClan(); player && player->endgameAllowed) QueueScene(kEndgameScene, 0);
+     }},
+    {"KillKing", nullptr,
+     [] {
+         if (CScene* scene = CurrentScene()) scene->StartScene(343);
+     }},
+    {"UnfriendlyTribes", nullptr, [] { changeTribeAttitudes(-25); }},
+    {"FriendlyTribes", nullptr, [] { changeTribeAttitudes(25); }},
+    {"LandGrab", nullptr, [] { NewGameState.developerSwitch = true; }},
+    {"DiceHigh", nullptr, [] { ScriptDiceMode = 1; }},
+    {"DiceLow", nullptr, [] { ScriptDiceMode = -1; }},
+    {"DiceNormal", nullptr, [] { ScriptDiceMode = 0; }},
+    {"ForceClanAttack", nullptr, [] { setVar(kVarRoadDanger, 67); }},
+    {"LogFileOn"},
+    {"Earn Achievements", nullptr,
+     [] {
+         for (int i = 0; i <= 46; ++i) Achievements::reportAchievement(i, 100);
+     }},
+    {"Reset Achievements"},
+    {"TransitionToLost", nullptr, [] { queueRoot(&RootController::showLost, -3); }},
+    {"TransitionToWon", nullptr, [] { queueRoot(&RootController::showWinLose, -3); }},
+    {"Reset Info, Tutorial", nullptr,
+     [] {
+         CIniFile& settings = CIniFile::instance();
+         settings.setBool("showedInfoScreen", false);
+         settings.setBool("tutorialComplete", false);
+     }},
+    {"Tutorial Completed", nullptr, [] { CIniFile::instance().setBool("tutorialComplete", true); }},
+    {"One of Leaders Die", nullptr, leadersDie},
+    {"Forgot Blessings", nullptr, [] { setBlessings(1, 0); }},
+};
+
+// Numbers typed beyond the commands set the battle rules' test values.
+constexpr int kFirstTestValueBase = 100, kSecondTestValueBase = 1000;
 
 }  // namespace
 
@@ -85,99 +213,23 @@ int ScenePicker::sceneNumber() {
 }
 
 const std::array<const char*, ScenePicker::kCommandCount>& ScenePicker::commandNames() {
-    static const std::array<const char*, kCommandCount> names = {
-        "StormShrine", "EarthShrine", "WindSpiritShrine", "NoBandits", "ManyBandits", "NoChaos", "LotsaChaos",
-        "NoUndead", "LotsaUndead", "AddATribe", "GainTreasure", "NoWeaponthanes", "NoFood", "NoCows",
-        "KnowBlessings", "HaveAmulets", "HaveGems", "ForceBanditAttack", "LearnResurrection", "LearnMyths",
-        "SmallFood", "3Years", "2Years", "Kingship", "TribeQuest", "NoKingship", "UpVictory", "DownVictory",
-        "VerboseOSL", "RaidBy34", "RaidBy41", "RaidBy42", "RandomRaid", "AllowRandomScenes",
-        "DisallowRandomScenes", "RaidBy29", "RaidBy37", "RaiseSkills", "BattleTreasures", "HarmAllMorale",
-        "HelpAllMorale", "MoreThralls", "SwitchToLong", "StartEndgame", "KillKing", "UnfriendlyTribes",
-        "FriendlyTribes", "LandGrab", "DiceHigh", "DiceLow", "DiceNormal", "ForceClanAttack", "LogFileOn",
-        "Earn Achievements", "Reset Achievements", "TransitionToLost", "TransitionToWon", "Reset Info, Tutorial",
-        "Tutorial Completed", "One of Leaders Die", "Forgot Blessings",
-    };
+    static const std::array<const char*, kCommandCount> names = [] {
+        std::array<const char*, kCommandCount> out{};
+        for (size_t i = 0; i < out.size(); ++i) out[i] = kCommands[i].name;
+        return out;
+    }();
     return names;
 }
 
 void ScenePicker::runCommand(int n) {
-    CClan* clan = PlayerClan();
-    CIniFile& settings = CIniFile::instance();
-    switch (n) {
-    case 1: if (clan) clan->BuildShrine(1u << 10); break;
-    case 2: if (clan) clan->BuildShrine(1u << 13); break;
-    case 3: if (clan) clan->BuildShrine(1u << 20); break;
-    case 4: setVar(80, 0); break;
-    case 5: setVar(80, 5); break;
-    case 6: setVar(83, 0); break;
-    case 7: setVar(83, 5); break;
-    case 8: setVar(109, 0); break;
-    case 9: setVar(109, 5); break;
-    case 10: FormTribes(); break;
-    case 11: {
-        if (!clan) break;
-        clan->GainTreasure(103);
-        const bool has45 = clan->treasures.TreasureOwned(45), has9 = clan->treasures.TreasureOwned(9);
-        clan->GainTreasure(!has45 ? 45 : !has9 ? 9 : 111);
-        gainTreasures({4, 5, 18, 19, 78, 93, 93, 128, 129, 130, 131, 132, 133});
-        break;
-    }
-    case 12: if (clan) clan->SetWeaponthanes(0); break;
-    case 13: if (clan) clan->food = 0; break;
-    case 21: if (clan) clan->food = 60; break;
-    case 14: if (clan) clan->cows = 0; break;
-    case 18: setVar(413, 66); break;
-    case 52: setVar(413, 67); break;
-    case 20:
-        if (clan)
-            for (int16_t d = 1; d <= 15; ++d) clan->AdvanceDeityLevel(d);
-        break;
-    case 22: advanceDate(33); break;
-    case 23: advanceDate(22); break;
-    case 38: raiseSkills(); break;
-    case 45:
-        if (CScene* scene = CurrentScene()) scene->StartScene(343);
-        break;
-    case 60: leadersDie(); break;
-    case 25:
-        if (auto* player = ThePlayerClan()) player->SetMythwalkDone(7, true);
-        break;
-    case 27: setVar(110, ScriptVars[110].ToInt() + 5); break;
-    case 28: setVar(110, ScriptVars[110].ToInt() - 5); break;
-    case 30: raidBy(34); break;
-    case 31: raidBy(41); break;
-    case 32: raidBy(42); break;
-    case 36: raidBy(29); break;
-    case 37: raidBy(37); break;
-    case 33: raidBy(int16_t(1 + RollDie(25))); break;
-    case 34: scenePickerSwitches().noRandomScenes = 0; break;
-    case 35: scenePickerSwitches().noRandomScenes = 1; break;
-    case 39: gainTreasures({8, 20, 31, 39, 79, 105, 113}); break;
-    case 40: changeMorale(-50); break;
-    case 41: changeMorale(50); break;
-    case 42: if (clan) clan->SetThralls(int16_t(clan->thralls.Total() + 15)); break;
-    case 43:
-        SetGameLength(2);
-        RemovePendingScene(1382);
-        break;
-    case 48: scenePickerSwitches().landGrab = 1; break;
-    case 49: scenePickerSwitches().diceBias = 1; break;
-    case 50: scenePickerSwitches().diceBias = -1; break;
-    case 51: scenePickerSwitches().diceBias = 0; break;
-    case 54:
-        for (int i = 0; i <= 46; ++i) Achievements::reportAchievement(i, 100);
-        break;
-    case 56: queueRoot(&RootController::showLost, -3); break;
-    case 57: queueRoot(&RootController::showWinLose, -3); break;
-    case 58:
-        settings.setBool("showedInfoScreen", false);
-        settings.setBool("tutorialComplete", false);
-        break;
-    case 59: settings.setBool("tutorialComplete", true); break;
-    default:
-        if (n > 1000) battleDebugValues().secondTestValue = int16_t(n - 1000);
-        else if (n >= 101 && n <= 1000) battleDebugValues().firstTestValue = int16_t(n - 100);
-        break;
+    if (n >= 1 && n <= kCommandCount) {
+        const DebugCommand& command = kCommands[n - 1];
+        if (CClan* clan = PlayerClan(); clan && command.clan) command.clan(*clan);
+        if (command.run) command.run();
+    } else if (n > kSecondTestValueBase) {
+        battleDebugValues().secondTestValue = int16_t(n - kSecondTestValueBase);
+    } else if (n > kFirstTestValueBase) {
+        battleDebugValues().firstTestValue = int16_t(n - kFirstTestValueBase);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/screens/reader/myth_controller.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "engine/core/api.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_label.h"
+#include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/zone_model.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -62,6 +64,67 @@ int readerKindOf(int chapter) {
     return kReaderCulture;
 }
 
+std::string pageTextOf(const std::string& html) {
+    static constexpr struct {
+        const char* entity;
+        char text;
+    } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&nbsp;", ' '}};
+    std::string out;
+    bool space = false;
+    auto breakLine = [&out, &space](int lines) {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        int have = 0;
+        for (size_t i = out.size(); i > 0 && out[i - 1] == '\n'; --i) ++have;
+        if (!out.empty())
+            for (; have < lines; ++have) out += '\n';
+        space = false;
+    };
+    for (size_t i = 0; i < html.size();) {
+        const char c = html[i];
+        if (c == '<') {
+            const size_t end = html.find('>', i);
+            if (end == std::string::npos) break;
+            std::string tag = html.substr(i + 1, end - i - 1);
+            for (char& t : tag) t = static_cast<char>(std::tolower(static_cast<unsigned char>(t)));
+            const std::string name = tag.substr(0, tag.find_first_of(" /\t\r\n", tag[0] == '/' ? 1 : 0));
+            if (name == "br" || name == "li") breakLine(1);
+            else if (name == "p" || name == "/p" || name == "/h1" || name == "/h2" || name == "/h3" || name == "/ul")
+                breakLine(2);
+            if (name == "head" || name == "style" || name == "script") {
+                const size_t close = html.find("</" + name, end);
+                i = close == std::string::npos ? html.size() : close;
+                continue;
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == '&') {
+            bool known = false;
+            for (const auto& e : kEntities)
+                if (html.compare(i, std::strlen(e.entity), e.entity) == 0) {
+                    if (space) out += ' ';
+                    out += e.text;
+                    i += std::strlen(e.entity);
+                    known = true;
+                    space = false;
+                    break;
+                }
+            if (known) continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            if (!out.empty() && out.back() != '\n') space = true;
+            ++i;
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+        ++i;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
 const char* readerPageName(int chapter) {
     if (chapter < 1 || chapter > kReaderChapterCount) return nullptr;
     return readerPageNames[static_cast<size_t>(chapter - 1)].c_str();
@@ -71,16 +134,6 @@ int mythLoreLevel(int chapter) {
     const CPlayerClan* player = ThePlayerClan();
     if (chapter < 1 || chapter >= 16 || !player) return 2;
     return player->mysteryLevel[chapter];
-}
-
-bool isOutsideLink(const char* url) {
-    if (!url) return false;
-    if (std::strncmp(url, "http://", 7) != 0 && std::strncmp(url, "https://", 8) != 0 &&
-        std::strncmp(url, "mailto:", 7) != 0)
-        return false;
-    for (const char* p = url; *p; ++p)
-        if (static_cast<unsigned char>(*p) <= ' ' || *p == 0x7f) return false;
-    return true;
 }
 
 MythController::MythController() {
@@ -270,9 +323,13 @@ bool MythController::showPage() {
         applyPicture(background, loadTexture(picture.c_str(), false, false), largeLayout);
         lastPicture = picture;
     }
-    if (!webView) return true;
     currentPage = formatString("%s/%s%s.html", readerKind == kReaderManual ? "Manual" : "Text", pageName, suffix.c_str());
     std::string path = formatString(zu::api::k7qDeviceGetInt(0) == 3 ? "ram://WyMr/%s" : "rom://WyMr/%s", currentPage.c_str());
+    if (!webView) {
+        // Without the web view the page's words are shown as plain text in the text area.
+        showPageText(path);
+        return true;
+    }
     zu::printf("[WEBVIEW] trying to open file %s with original source %s\n", path.c_str(), currentPage.c_str());
     zu::FILE* file = openGameDataFile(path.c_str(), "rb");
     if (!file) return false;
@@ -286,6 +343,34 @@ bool MythController::showPage() {
     zu::printf("Try to open = %s\n", path.c_str());
     zu::k7qWebViewNavigate(webView, path.c_str());
     return true;
+}
+
+void MythController::showPageText(const std::string& path) {
+    if (!textArea) return;
+    std::string html;
+    if (zu::FILE* file = openGameDataFile(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = zu::fread(buffer, 1, sizeof(buffer), file)) > 0;) html.append(buffer, n);
+        zu::fclose(file);
+    }
+    if (!pageText) {
+        {
+            zu::CZuUIElementBucketScope bucket;
+            pageText = new zu::CZuUILabel();
+        }
+        pageText->SetName("pageText");
+        if (fontTrebuchet19) zu::CZuUILabel::SetFont(pageText, fontTrebuchet19);
+        zu::CZuUILabel::SetTextColour(pageText, zu::CZuColour{0x21, 0x18, 0x10, 0xFF});
+        pageText->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
+        pageText->SetPropertyNotify("alignH", 0);
+        pageText->SetPropertyNotify("alignV", 0);
+        const zu::CZuVec2 size = textArea->GetSize();
+        pageText->SetSizeMin(size);
+        pageText->SetSizeMax(size);
+        pageText->SetSize(size, true);
+        textArea->AddChild(pageText);
+    }
+    pageText->SetCaption(pageTextOf(html).c_str());
 }
 
 void MythController::toggleDetail() {
@@ -334,7 +419,7 @@ bool MythController::onWebViewNavigate(const char* url) {
     if ((link.size() >= 4 && link.find("http") != std::string::npos) || link.find("mailto") != std::string::npos) {
         openChapter(kContentsChapter);
         // Only a plain address goes to the system, which would run a command line as well.
-        if (isOutsideLink(url)) zu::k7qOSExecRun(url, 0);
+        if (qmt::microedition::midlet::DMIDlet::isOpenableLink(url)) zu::k7qOSExecRun(url, 0);
         else zu::printf("[WEBVIEW] link not opened: %s\n", url);
         return false;
     }

@@ -12,6 +12,7 @@
 
 namespace zu {
 class CZuTexture;
+class CZuUILabel;
 }
 
 namespace wymr {
@@ -20,13 +21,14 @@ enum ReaderKind : int { kReaderNone = -1, kReaderMyth = 0, kReaderCulture = 1, k
 
 // The reader kind of a chapter: myth below 29, the map at 36, the manual from 38, else culture.
 int readerKindOf(int chapter);
+// The words of an HTML page as the reader shows them without a web view: the tags gone (and
+// what head, style and script hold), paragraphs and headings apart by a blank line, line
+// breaks and list items on lines of their own, runs of blanks as one, the common entities.
+std::string pageTextOf(const std::string& html);
 // The page name of chapter 1..60; null for any other chapter.
 const char* readerPageName(int chapter);
 // The lore level of myth c in the player clan: its mystery level for 1..15, else 2.
 int mythLoreLevel(int chapter);
-// Whether a link may be handed to the system: an http, https or mailto address with no
-// blank or control character in it (the OS executor takes command lines too).
-bool isOutsideLink(const char* url);
 
 class MythController : public BaseController {
 public:
@@ -70,6 +72,8 @@ public:
     zu::CZuUIElement* nextPageButton = nullptr;
     zu::CZuUIElement* previousPageButton = nullptr;
     zu::CZuUIElement* textArea = nullptr;
+    // The page's text in the text area when there is no web view.
+    zu::CZuUILabel* pageText = nullptr;
     zu::CZuUIElement* manualRoot = nullptr;
     // The page picture (the base controller's background element).
     zu::CZuUIElement* background = nullptr;
@@ -82,6 +86,8 @@ protected:
 
 private:
     void buildManual(zu::CZuUIElement* layout);
+    // The page file's words in the text area (none when the file is missing).
+    void showPageText(const std::string& path);
     void setManualButtons();
     void showTOC(zu::CZuUIElement*);
     void showNextPage(zu::CZuUIElement*);

@@ -296,7 +296,7 @@ void SceneController::viewWillDisappear(bool) {
 void SceneController::initializeFromScene() {
     pageReady = true;
     CScene* s = scene();
-    if (s && s->secondShortText[0]) playAdventureMusic(s->secondShortText);
+    playSceneMusic();
     showScenePicture();
     showResourceDeltas();
     proceedEventName = kPageReturnEvent;
@@ -339,10 +339,11 @@ void SceneController::initializeFromScene() {
     fillStatistics();
     const uint32_t state = s ? s->State() : 0;
     // Without responses the scene has run to its end, unless a further choice kind is pending
-    // (0 none, 1 the outcome's Done). A held picker, raid or prompt brings its own button.
+    // (0 none): then the page proceeds to what the scene goes on with. A held picker, raid or
+    // prompt brings its own button.
     const bool heldAnswer = heldChoice == 4 || heldChoice == 5 || heldChoice == 10;
     if (active == 0 && !heldAnswer) {
-        const bool proceed = state > 1;
+        const bool proceed = state != 0;
         proceedEventName = proceed ? "triggerSceneImmediate" : "tappedDone";
         if (zu::CZuUIButton* button = addProceedButton(y, true)) {
             y = buttonBottom;

@@ -17,6 +17,8 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/pending/mission_info.h"
+#include "game/scene/scene/scene_choices.h"
+#include "game/shell/sound/music.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/alert/message_view.h"
@@ -141,6 +143,10 @@ void InteractiveController::addStoryHandler(const char* owner, const char* name,
 }
 
 void InteractiveController::becomeCurrent() { SetStoryScreen(this); }
+
+void InteractiveController::playSceneMusic() {
+    if (scene_ && scene_->secondShortText[0]) playAdventureMusic(scene_->secondShortText);
+}
 
 int InteractiveController::pageGap() const { return static_cast<int>(layoutGap()); }
 
@@ -833,6 +839,11 @@ void InteractiveController::showResourceDeltas() {
 }
 
 void InteractiveController::sceneFinished() {
+    // The scene handed the turn to a Mythwalk: its end, not this one, goes on with the game.
+    if (leaderPickRequested) {
+        leaderPickRequested = 0;
+        return;
+    }
     const int16_t code = scene_ ? static_cast<int16_t>(scene_->choiceParameter) : 0;
     if (scene_) scene_->FinishScene();
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);

@@ -134,6 +134,8 @@ protected:
     void postHideDescriptions();
     int pageGap() const;
     void becomeCurrent();
+    // The adventure music the scene names, when it names one.
+    void playSceneMusic();
 
 private:
     void addQuestionLabel(int& y);

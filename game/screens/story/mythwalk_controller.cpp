@@ -78,6 +78,7 @@ void MythwalkController::addMythwalkHandler(const char* name, void (MythwalkCont
 }
 
 void MythwalkController::initializeFromScene() {
+    playSceneMusic();
     showPicture();
     showResourceDeltas();
     proceedEventName = "continueSceneWithReturnValue";
@@ -177,12 +178,21 @@ zu::CZuUIButton* MythwalkController::createProceedButton(int y, bool enabled, co
     const zu::CZuVec2 size = texture ? zu::CZuVec2{int32_t(texture->image.width), int32_t(texture->image.height)}
                                      : zu::CZuVec2{105, 37};
     button->SetSize(size, false);
-    const int top = y + 6;
-    if (pageHolder) {
-        button->SetPos({(pageHolder->GetSize().x - size.x) / 2, top}, false);
-        pageHolder->AddChild(button);
+    if (buttonAnchor.y != 0) {
+        // On the screen itself, the page's running y unchanged.
+        button->SetSizeMin(size);
+        button->SetSizeMax(size);
+        button->SetPos({buttonAnchor.x - size.x / 2, buttonAnchor.y}, false);
+        AddChild(button);
+        buttonBottom_ = y;
+    } else {
+        const int top = y + 6;
+        if (pageHolder) {
+            button->SetPos({(pageHolder->GetSize().x - size.x) / 2, top}, false);
+            pageHolder->AddChild(button);
+        }
+        buttonBottom_ = top + size.y + 3;
     }
-    buttonBottom_ = top + size.y + 3;
     if (primary) primaryProceedButton = button;
     return button;
 }
@@ -243,6 +253,7 @@ std::string MythwalkController::descriptionForItem(const void* list, int n) {
     case 2:
         if (CClan* clan = ClanByIndex(item)) return clan->name;
         return "";
+    case 4: return InteractiveController::descriptionForItem(list, n);
     case 6:
     case 7:
         if (item >= 1 && static_cast<size_t>(item) <= world.treasureDescriptions.size())

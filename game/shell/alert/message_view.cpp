@@ -33,6 +33,10 @@ void AnswerDelegate(int buttonIndex) {
 
 }  // namespace
 
+CUIAlertViewDelegate::~CUIAlertViewDelegate() {
+    if (g_delegate == this) g_delegate = nullptr;
+}
+
 CMessageView* CMessageView::current() { return g_alert; }
 
 void CMessageView::show(const char* title, const char* text, CUIAlertViewDelegate* delegate,
@@ -94,10 +98,11 @@ void CMessageView::dismissByBack() {
 
 void CMessageView::dismiss(int buttonIndex) {
     if (this != g_alert) return;
-    AnswerDelegate(buttonIndex);
+    // Closed before the answer, so that an asker who raises a new alert in its answer sees it.
     if (zu::CZuUIView* view = zu::CZuUIView::Get()) view->RemoveDelegatesFor(this);
     g_alert = nullptr;
     deleteScreen(parentController, this);
+    AnswerDelegate(buttonIndex);
 }
 
 int CMessageView::onDialogResult(void* result, void*) {

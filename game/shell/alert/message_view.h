@@ -28,7 +28,7 @@ public:
     ~CMessageView() override;
 
     void didDismissWithButtonIndex(zu::CZuUIElement* sender);
-    // Closes this alert after telling the delegate; nothing when this alert is no longer shown.
+    // Closes this alert, then tells the delegate; nothing when this alert is no longer shown.
     void dismiss(int buttonIndex);
 
 private:

@@ -10,7 +10,8 @@ class CMessageView;
 
 class CUIAlertViewDelegate {
 public:
-    virtual ~CUIAlertViewDelegate() = default;
+    // An alert still waiting to answer this delegate answers nobody (message_view.cpp).
+    virtual ~CUIAlertViewDelegate();
     virtual void didDismissWithButtonIndex(CMessageView* alertView, int32_t buttonIndex) = 0;
 };
 

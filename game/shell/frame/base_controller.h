@@ -42,6 +42,9 @@ public:
     zu::CZuUIElement* proceedContainer = nullptr;
     std::string proceedEventName;
     bool addButtonsToController = false;
+    // Where a subclass puts its proceed button instead of into its page: set when y is not 0,
+    // the button's top centre.
+    zu::CZuVec2 buttonAnchor{0, 0};
     // The layout class, read when the screen is made (it does not change while the game runs).
     bool largeLayout;
 };

@@ -66,12 +66,15 @@ void CDeferredCalls::update() {
     const int64_t now = clock_();
     const float dt = float(now - lastUpdateTime_) / 1000.0f;
     lastUpdateTime_ = now;
+    // Every timer counts the frame, also those behind the call that runs: a delay measures
+    // time, not the calls queued before it.
+    for (Entry& e : entries_)
+        if (e.delay != kEveryFrame) e.elapsed += dt;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->delay == kEveryFrame) {
             it->holder->call();
             continue;
         }
-        it->elapsed += dt;
         if (it->delay <= it->elapsed) {
             it->elapsed = it->delay;
             // Unlinked before the call, so that the call may queue or cancel others.

@@ -1,7 +1,12 @@
 #include "game/shell/game/game.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
@@ -123,12 +128,17 @@ int16_t Game::takeNextEvent() {
             }
             return int16_t(kind);
         case kPendingRaidOnPlayer:
-        case kMissionCattleRaid:
+        case kMissionCattleRaid: {
             if (YearOmen == kSituationBeforeBattle) ClearSituation();
             eventKind = kind;
+            // The entry goes with the preparation.
+            const int16_t target = entry->Target();
             if (PrepareDueAttack(entry)) return int16_t(kind);
             eventKind = -2;
+            // A raid that did not come off leaves one wrong less to avenge.
+            if (CClan* player = PlayerClan()) player->LowerGrievance(target, 1);
             return kNewsInsteadOfBattle;
+        }
         default:
             return int16_t(kind);
     }
@@ -224,6 +234,7 @@ void Game::showBattleResults(int16_t battle) {
     screen->viewWillAppear(false);
     root->currentScreen->addSubview(screen);
     screen->viewDidAppear(false);
+    root->tellBusy();
     zu::printf("Game: battle results %d shown\n", int(battle));
 }
 
@@ -313,10 +324,49 @@ std::string Game::saveBase(SaveKind which) {
 
 std::string Game::snapshotPath() {
     const std::string path = saveBase(kSnapshot) + ".wymr";
+    // A snapshot that a kill left aside is the game to resume, not a reason for a new one.
+    zu::RecoverReplaced(path.c_str());
     zu::FILE* f = zu::fopen(path.c_str(), "rb");
     if (!f) return "";
     zu::fclose(f);
     return path;
+}
+
+namespace {
+
+// The year of a name "WyMR-<year>.wymr", in whatever case the folder lists it; -1 for any
+// other name.
+int YearOfSaveName(const char* name) {
+    std::string lower(name);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    constexpr std::string_view kHead = "wymr-", kTail = ".wymr";
+    if (lower.size() <= kHead.size() + kTail.size() || lower.compare(0, kHead.size(), kHead) != 0 ||
+        lower.compare(lower.size() - kTail.size(), kTail.size(), kTail) != 0)
+        return -1;
+    const std::string digits = lower.substr(kHead.size(), lower.size() - kHead.size() - kTail.size());
+    if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+}
+
+}  // namespace
+
+int Game::loadNewestYearlySave() {
+    const std::string folder = getUserPath() + kSaveFolder;
+    std::vector<int> years;
+    if (K7qFileList* list = zu::api::k7qFileListDirectory(folder.c_str())) {
+        char name[1000] = {};
+        while (zu::api::k7qFileListNext(list, name, int32_t(sizeof name)) != 1) {
+            name[sizeof name - 1] = '\0';
+            if (const int year = YearOfSaveName(name); year >= 0) years.push_back(year);
+        }
+        zu::api::k7qFileListClose(list);
+    }
+    std::sort(years.begin(), years.end(), std::greater<>());
+    for (int year : years) {
+        const std::string path = folder + "/WyMR-" + std::to_string(year) + ".wymr";
+        if (LoadGameFile(path.c_str())) return year;
+    }
+    return -1;
 }
 
 bool Game::saveState(SaveKind which) {

@@ -56,6 +56,9 @@ public:
     static std::string saveBase(SaveKind which);
     // The snapshot's full path when it can be opened for reading, else "".
     static std::string snapshotPath();
+    // Loads the newest yearly save that reads, for a start whose snapshot does not: its year,
+    // or -1 when none reads (the state is then as before). No save is touched.
+    static int loadNewestYearlySave();
     // Callers go on after a failed write: the answer only tells tests.
     static bool saveState(SaveKind which);
     // Deletes every file of the save folder; the next start opens the main menu.

@@ -126,10 +126,14 @@ void Profile::onCacheLoaded(int32_t loaded) {
         if (zu::api::k7qDeviceGetInt(0) == kEndWithoutDataOsId) zu::api::k7qDeviceExit(0);
         return;
     }
+    takeCacheDataRoot();
+    if (RootController* root = RootController::current()) root->loadPending = true;
+}
+
+void takeCacheDataRoot() {
     const DStringPtr path = bksdk::CacheManager::getCacheDir();
     if (!path) dlang::throwNullPointerException("DObject");
     if (path->length() > 0) downloadedDataRoot = utf8(path.raw());
-    if (RootController* root = RootController::current()) root->loadPending = true;
 }
 
 void Profile::onSubmitAdDataResult(const DObjectPtr&, int32_t code, const DStringPtr& message) {

@@ -83,4 +83,8 @@ ProfilePtr currentProfile();
 // The shutdown lets go of it.
 void releaseCurrentProfile();
 
+// The download cache's content folder becomes the data root (downloadedDataRoot); an empty
+// folder name keeps the root as it was. DNullPointerException for a null name.
+void takeCacheDataRoot();
+
 }  // namespace wymr

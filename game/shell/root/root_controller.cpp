@@ -16,6 +16,7 @@
 #include "game/clan/world/exploration_grid.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/scene/current_scene.h"
+#include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
@@ -25,6 +26,7 @@
 #include "game/shell/settings/user_path.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/tutorial/tutorial.h"
+#include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/ui_frame.h"
 
 namespace wymr {
@@ -177,6 +179,31 @@ void RootController::OnUpdate(int32_t delta) {
         applyFadeColour();
         if (!fadeImageShown_) runLatestMainRequest();
     }
+    tellWhenReady();
+}
+
+bool RootController::takesInput() const {
+    if (fadeImageShown_ || fadingOut_ || nextScreen_ || !pendingSubviews.empty()) return false;
+    if (currentScreen && !currentScreen->pendingSubviews.empty()) return false;
+    // A tutorial box that folds or unfolds takes every click on its way.
+    for (uint32_t i = 0; i < GetNumChildren(); ++i)
+        if (const auto* box = dynamic_cast<const TutorialBox*>(GetChild(i)); box && box->animating() != TutorialBox::kStill)
+            return false;
+    return true;
+}
+
+void RootController::tellBusy() {
+    if (!readyTold_) return;
+    readyTold_ = false;
+    zu::printf("RootController: busy\n");
+}
+
+void RootController::tellWhenReady() {
+    if (!takesInput()) return tellBusy();
+    if (readyTold_) return;
+    readyTold_ = true;
+    // The played-year test clicks only after this line: a click during a fade is lost.
+    zu::printf("RootController: ready\n");
 }
 
 void RootController::RenderContents(zu::ZuUIRenderContext* context) {
@@ -213,6 +240,11 @@ void RootController::transitionTo(CUIController* screen) {
     if (currentScreen) currentScreen->removeFromSuperview();
     screen->viewWillAppear(true);
     addSubview(screen);
+    // An alert stays above a screen that comes in under it (one shown as the game starts).
+    if (CMessageView* alert = CMessageView::current(); alert && alert->parentController == this) {
+        RemoveChild(alert);
+        AddChild(alert);
+    }
     incomingScreen = screen;
     zu::printf("transitionToAft befor destr\n");
     if (currentScreen) {
@@ -223,6 +255,7 @@ void RootController::transitionTo(CUIController* screen) {
     incomingScreen = nullptr;
     // Players' reports and the played-year test follow the screens by this line.
     zu::printf("RootController: screen %d shown\n", currentKind);
+    tellBusy();
 }
 
 void RootController::replaceScreen(CUIController*, int, CUIController* to) {
@@ -370,6 +403,7 @@ void RootController::startBattle(int kind) {
     incomingScreen = nullptr;
     currentKind = kScreenScene;
     zu::printf("RootController: battle %d shown\n", kind);
+    tellBusy();
 }
 
 void RootController::returnToSavedScreen() {
@@ -401,6 +435,7 @@ void RootController::showSacredTime() {
 void RootController::showScene(int scene) {
     CIniFile::instance().setInt("savedScene", scene);
     zu::printf("RootController: scene %d\n", scene);
+    tellBusy();
     const int transition = currentKind == kScreenScene ? 0 : 3;
     tellCurrentWillDisappear(true);
     CUIController* screen = createScreen(kScreenScene, scene);
@@ -498,8 +533,23 @@ void RootController::viewDidLoad() {
             showMenu(2, kind);
             return;
         }
-        Game::deleteSaves();
+        // A snapshot that does not read costs no other save: the newest yearly save that reads
+        // goes on in its place, or a new game starts; the player is told either way.
+        const int year = Game::loadNewestYearlySave();
+        if (year >= 0) {
+            markMapDirty(1);
+            sceneToResume = 0;
+            menuMode = CalendarUnit() == kSacredTimeUnit ? 1 : 2;
+            showMenu(menuMode, menuMode == 2 ? kScreenClan : 0);
+            const std::string text = "Your last game could not be read. It goes on from the save of the year " +
+                                     std::to_string(year) + ".";
+            CMessageView::show("Error", text.c_str(), nullptr, "OK", nullptr);
+            return;
+        }
         ResetGameState();
+        settings.setInt("currentScreen", 100);
+        CMessageView::show("Error", "Your last game could not be read, nor any yearly save. A new game starts; "
+                           "your saves are kept.", nullptr, "OK", nullptr);
     }
     settings.setBool("adventureMusic", true);
     settings.setBool("seasonMusic", true);

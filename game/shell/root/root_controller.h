@@ -61,6 +61,12 @@ public:
     void saveScreenState();
 
     bool fading() const { return fadeImageShown_; }
+    // No fade, no screen waiting to come in or to be shown, no tutorial box folding or
+    // unfolding (it takes every click on its way): a click reaches the screen.
+    bool takesInput() const;
+    // Traces "RootController: busy" when the screen took input: a change has begun that ends
+    // with "RootController: ready". A caller that adds a screen's subview calls it at once.
+    void tellBusy();
 
     CUIController* currentScreen = nullptr;
     CUIController* savedScreen = nullptr;
@@ -77,6 +83,8 @@ private:
     void tellCurrentWillDisappear(bool animated);
     // A main screen asked for during a fade, run when the fade has ended.
     void runLatestMainRequest();
+    // Traces "RootController: ready" once the screen takes input after a change.
+    void tellWhenReady();
 
     zu::CZuUIImage* fadeImage_ = nullptr;
     bool fadeImageShown_ = false;
@@ -88,6 +96,7 @@ private:
     zu::CZuTexture* waitTexture_ = nullptr;
     bool mainRequestWaiting_ = false;
     int waitingMainKind_ = 0, waitingMainMode_ = 0;
+    bool readyTold_ = false;
 };
 
 }  // namespace wymr

@@ -34,12 +34,11 @@ CIniFile* g_userDefaults = nullptr;
 
 CIniFile::CIniFile(std::string path) : path_(std::move(path)) {}
 
-bool CIniFile::sameName(const std::string& a, const std::string& b) const {
-    if (!caseInsensitive_) return a == b;
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldIniByte(a[i]) != FoldIniByte(b[i])) return false;
-    return true;
+std::string CIniFile::lookupName(const std::string& name) const {
+    if (!caseInsensitive_) return name;
+    std::string folded = name;
+    for (char& c : folded) c = FoldIniByte(c);
+    return folded;
 }
 
 void CIniFile::readLine(const std::string& line, std::string& current) {
@@ -108,26 +107,30 @@ std::string CIniFile::text() const {
     return out;
 }
 
-bool CIniFile::writeFile() { return SaveFileReplace(path_, text()); }
+bool CIniFile::writeFile() {
+    unsaved_ = !SaveFileReplace(path_, text());
+    return !unsaved_;
+}
 
 int CIniFile::findSection(const std::string& name) const {
-    for (size_t i = 0; i < sectionNames_.size(); ++i)
-        if (sameName(sectionNames_[i], name)) return int(i);
-    return -1;
+    const auto at = firstSection_.find(lookupName(name));
+    return at == firstSection_.end() ? -1 : at->second;
 }
 
 int CIniFile::findKey(int section, const std::string& name) const {
     if (section < 0 || size_t(section) >= sections_.size()) return -1;
-    const std::vector<std::string>& keys = sections_[size_t(section)].keyNames;
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (sameName(keys[i], name)) return int(i);
-    return -1;
+    const std::unordered_map<std::string, int>& keys = sections_[size_t(section)].firstKey;
+    const auto at = keys.find(lookupName(name));
+    return at == keys.end() ? -1 : at->second;
 }
 
 int CIniFile::addSection(const std::string& name) {
     sectionNames_.push_back(name);
     sections_.emplace_back();
-    return int(sections_.size() - 1);
+    const int index = int(sections_.size() - 1);
+    // A later section of the same name is written back but never found.
+    firstSection_.emplace(lookupName(name), index);
+    return index;
 }
 
 std::string CIniFile::getValue(const std::string& section, const std::string& key, const std::string& fallback) const {
@@ -157,6 +160,7 @@ bool CIniFile::setValue(const std::string& section, const std::string& key, cons
         return true;
     }
     if (!create) return false;
+    sec.firstKey.emplace(lookupName(key), int(sec.keyNames.size()));
     sec.keyNames.push_back(key);
     sec.values.push_back(value);
     return true;
@@ -203,15 +207,18 @@ bool CIniFile::hasValue(const std::string& key) const {
     return k >= 0 && !sections_[size_t(s)].values[size_t(k)].empty();
 }
 
-void CIniFile::setBool(const std::string& key, bool value) {
-    setValueBool(kGameSection, key, value);
+void CIniFile::setAndWrite(const std::string& key, const std::string& value) {
+    // The file holds every change already: one that changes nothing costs no write.
+    const int s = findSection(kGameSection);
+    const int k = findKey(s, key);
+    if (k >= 0 && sections_[size_t(s)].values[size_t(k)] == value && !unsaved_) return;
+    setValue(kGameSection, key, value, true);
     writeFile();
 }
 
-void CIniFile::setInt(const std::string& key, int value) {
-    setValueInt(kGameSection, key, value);
-    writeFile();
-}
+void CIniFile::setBool(const std::string& key, bool value) { setAndWrite(key, value ? "1" : "0"); }
+
+void CIniFile::setInt(const std::string& key, int value) { setAndWrite(key, std::to_string(value)); }
 
 std::string sceneSeenKey(int32_t sceneId) { return kSceneSeenPrefix + std::to_string(int16_t(sceneId)); }
 

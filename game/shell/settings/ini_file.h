@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wymr {
@@ -43,7 +44,8 @@ public:
     static CIniFile* openUserDefaults();
     // Every change is already written: the next instance() reads the file again.
     static void release();
-    // On the section "StandartDefaults"; the setters write the file at once.
+    // On the section "StandartDefaults"; the setters write the file at once when they change
+    // what it holds.
     bool getBool(const std::string& key) const;
     int getInt(const std::string& key) const;
     bool hasValue(const std::string& key) const;
@@ -56,14 +58,21 @@ private:
         std::vector<std::string> keyNames;
         std::vector<std::string> values;
         std::vector<std::string> comments;
+        // The first key of each folded name: a file of many keys reads in time linear in them.
+        std::unordered_map<std::string, int> firstKey;
     };
-    bool sameName(const std::string& a, const std::string& b) const;
+    // The name as lookups compare it.
+    std::string lookupName(const std::string& name) const;
     void readLine(const std::string& line, std::string& current);
+    // Stores with create, then writes the file unless the value was there already.
+    void setAndWrite(const std::string& key, const std::string& value);
 
     bool caseInsensitive_ = true;
+    bool unsaved_ = false;  // the last write failed
     std::string path_;
     std::vector<Section> sections_;
     std::vector<std::string> sectionNames_;
+    std::unordered_map<std::string, int> firstSection_;
     std::vector<std::string> headerComments_;
 };
 

@@ -11,6 +11,29 @@ namespace wymr {
 
 namespace {
 
+// The elements build, print and delete their children recursively: a deeper document is
+// refused, so that it cannot run the game's stack out. The game's own lists nest a few levels.
+constexpr int kMaxPlistDepth = 128;
+
+// Whether no node lies more than limit levels below top (walked without recursion).
+bool WithinDepth(const pugi::xml_node& top, int limit) {
+    pugi::xml_node node = top;
+    int depth = 0;
+    for (;;) {
+        if (pugi::xml_node child = node.first_child()) {
+            if (++depth > limit) return false;
+            node = child;
+            continue;
+        }
+        while (node != top && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node == top) return true;
+        node = node.next_sibling();
+    }
+}
+
 // The next element behind a node, skipping text and other kinds of node.
 pugi::xml_node NextPlistElement(pugi::xml_node node) {
     do node = node.next_sibling();
@@ -88,6 +111,10 @@ const CString* asString(const CSimpleElement* e) {
 
 CSimpleElement* createPlistRoot(const pugi::xml_document& xml) {
     pugi::xml_node plist = xml.child("plist");
+    if (!WithinDepth(plist, kMaxPlistDepth)) {
+        zu::printf("WyMR_PC: a property list nested deeper than %d levels is not read\n", kMaxPlistDepth);
+        return nullptr;
+    }
     for (const char* name : {"dict", "array", "string"})
         if (pugi::xml_node node = plist.child(name)) return createPlistElement(name, node);
     return nullptr;

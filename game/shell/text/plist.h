@@ -75,7 +75,7 @@ private:
 CSimpleElement* createPlistElement(const char* name, const pugi::xml_node& node);
 
 // The tree of a parsed document: the first of "dict", "array" and "string" under "plist",
-// or none.
+// or none; none as well for a document nested more than 128 levels deep.
 CSimpleElement* createPlistRoot(const pugi::xml_document& xml);
 
 // The element as a dictionary, array or string, or null when it is none or another kind.

@@ -215,6 +215,10 @@ CPersonListController::CPersonListController(zu::CZuUIElement* strip, ListFilter
 }
 
 CPersonListController::~CPersonListController() {
+    // The filter is an element of the same screen and outlives the list (the screen's members
+    // go before its children): it must not call back into a list that is gone.
+    if (filter && filter->listener && filter->listener->target() == HolderTargetAddress(this))
+        filter->setListener(nullptr);
     if (hideObserver) CNotificationCenter::instance().removeObserver(hideObserver);
     hideObserver = nullptr;
     cards.clear();

@@ -92,14 +92,14 @@ void PickListItm::setText(const char* rowText, DescriptionRect bounds) {
         zu::CZuUIElementBucketScope bucket;
         l = new zu::CZuUILabel();
     }
+    // Measured before the grey mark comes off: the row keeps the room of its "-".
+    const zu::CZuVec2 m = measureText(text.c_str(), font, bounds.width, kRowMaxTextHeight, 0, kRowMeasureFlags);
     normalTextColour = kBlack;
     if (!text.empty() && text[0] == '-') {
         normalTextColour = kGrey;
         text.erase(0, 1);
         selectable = false;
     }
-    // Measured as shown: without the grey mark.
-    const zu::CZuVec2 m = measureText(text.c_str(), font, bounds.width, kRowMaxTextHeight, 0, kRowMeasureFlags);
     zu::CZuUILabel::SetTextColour(l, normalTextColour);
     selectedTextColour = normalTextColour;
     l->SetPropertyNotify("margin", zu::CZuSVec2{0, 3});

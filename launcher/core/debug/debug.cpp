@@ -27,14 +27,17 @@ struct PrintState {
 };
 PrintState g_print{1};
 
+constexpr char kDialogHeading[] = "\n==== An Error Has Occurred ====\nSee below for details\n\n";
+constexpr char kDialogContinueLine[] = "[Continue]\n";
+
 bool Interactive() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 
 // A text prompt standing in for the modal dialog: the buttons the type shows, in the
 // order of the dialog, the last choice as the default.
 int TerminalDialog(int type, const char* text) {
-    std::fprintf(stderr, "\n==== An Error Has Occurred ====\nSee below for details\n\n%s\n", text);
+    std::fprintf(stderr, "%s%s\n", kDialogHeading, text);
     if (!Interactive() || type == 0) {
-        std::fputs("[Continue]\n", stderr);
+        std::fputs(kDialogContinueLine, stderr);
         std::fflush(stderr);
         return kDialogContinue;
     }
@@ -75,6 +78,17 @@ void k7qDebugOutputString(const char* text) { DebugOutputWrite(text); }
 
 void ErrorDialogSetAnswerer(ErrorDialogAnswerer answerer) { g_answerer = answerer; }
 void DebugSetErrorDispatch(DebugErrorDispatch dispatch) { g_dispatch = dispatch; }
+
+void ErrorDialogShowAtCrash(const char* text) {
+    for (const char* part : {kDialogHeading, text, "\n", kDialogContinueLine}) {
+        for (size_t n = LibStrLength(part); n > 0;) {
+            const ssize_t k = write(STDERR_FILENO, part, n);
+            if (k <= 0) break;
+            part += k;
+            n -= size_t(k);
+        }
+    }
+}
 
 int ErrorDialogShow(int type, const char* text) {
     if (ErrorDialogAnswerer answerer = g_answerer.load()) return answerer(type, text);

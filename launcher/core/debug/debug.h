@@ -52,6 +52,9 @@ void DebugDeviceStop();
 using ErrorDialogAnswerer = int (*)(int type, const char* text);
 void ErrorDialogSetAnswerer(ErrorDialogAnswerer answerer);
 int ErrorDialogShow(int type, const char* text);
+// The dialog of a crash (type 0: "Continue" alone, nothing to wait for), written to standard
+// error with write(2) only: it runs in the crash handler, which may not allocate or lock.
+void ErrorDialogShowAtCrash(const char* text);
 
 // Offers an error text to the application's debug callbacks; true when one handled it.
 using DebugErrorDispatch = bool (*)(const char* text);

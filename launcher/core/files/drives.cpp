@@ -79,6 +79,21 @@ bool StartsWithParentOrLetter(const char* p) {
     return (p[0] == '.' && p[1] == '.' && (p[2] == '/' || p[2] == '\0')) || (p[0] && p[1] == ':');
 }
 
+int Components(const char* text) {
+    int n = 0;
+    for (const char* p = text; *p; ++p)
+        if (*p != '/' && (p == text || p[-1] == '/')) ++n;
+    return n;
+}
+
+// How many leading components of the drive's host paths are its own folder, which changes
+// below it never leave (host::kAnyLinks for raw://, whose paths are the host's own).
+int TrustedDepth(const FileDrive* drive) {
+    if (drive->index == kDriveRaw || !drive->ops || drive->ops->kind != kDriveKindHost) return host::kAnyLinks;
+    const bool data = drive->index == kDriveRom || drive->index == kDriveRam;
+    return Components(drive->root) + (data ? Components(g_dataSubfolder) : 0);
+}
+
 // The host path of a path on a host drive, with the case of the host's names; *missing as
 // host::ResolveCase sets it.
 bool HostPath(FileDrive* drive, const char* path, char* out, bool* missing = nullptr) {
@@ -90,11 +105,15 @@ bool HostPath(FileDrive* drive, const char* path, char* out, bool* missing = nul
 // Host drive operations.
 void* HostOpen(FileDrive* drive, const char* path, const char* modeText, int32_t) {
     char host[kHostPathSize];
-    if (!HostPath(drive, path, host)) return nullptr;
+    bool missing = false;
+    if (!HostPath(drive, path, host, &missing)) return nullptr;
+    // A name the folder does not have is not asked of the host: reads find most names in the
+    // archives.
+    if (modeText[0] == 'r' && (missing || !path[0])) return nullptr;
     NativeFileSlot* slot = NativeSlotTake();
     if (!slot) return nullptr;
     bool regular = false;
-    slot->fd = host::FileOpen(host, modeText, &regular);
+    slot->fd = host::FileOpen(host, modeText, &regular, TrustedDepth(drive));
     if (slot->fd < 0) {
         NativeSlotFree(slot);
         return nullptr;
@@ -183,7 +202,7 @@ int64_t HostWrite(FileDrive*, const void* buffer, size_t bytes, void* native) {
 bool HostRemove(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::RemoveFile(host);
+    int error = host::RemoveFile(host, TrustedDepth(drive));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR) RecordFile(K7Q_ERR_NOT_FOUND, 1);
     else if (error == EACCES || error == EPERM || error == EROFS)
@@ -195,7 +214,7 @@ bool HostRemove(FileDrive* drive, const char* path) {
 bool HostMakeDirectory(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::MakeDirectory(host);
+    int error = host::MakeDirectory(host, TrustedDepth(drive));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR)
         RecordFile(K7Q_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
@@ -207,7 +226,7 @@ bool HostMakeDirectory(FileDrive* drive, const char* path) {
 bool HostRemoveDirectory(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::RemoveDirectory(host);
+    int error = host::RemoveDirectory(host, TrustedDepth(drive));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR) RecordFile(K7Q_ERR_NOT_FOUND, 1);
     else if (error == ENOTEMPTY || error == EEXIST) RecordFile(K7Q_FILE_ERR_NOT_EMPTY, 1);
@@ -233,7 +252,7 @@ bool HostTruncate(FileDrive* drive, const char* path, int64_t length) {
         RecordFile(K7Q_ERR_NOT_FOUND, 1);
         return false;
     }
-    if (host::TruncateFile(host, length) != 0) {
+    if (host::TruncateFile(host, length, TrustedDepth(drive)) != 0) {
         RecordFile(K7Q_ERR_DEVICE, 2, "Couldn't set length of %s", path);
         return false;
     }
@@ -258,16 +277,24 @@ bool HostFileExists(FileDrive* drive, const char* path) {
     return true;
 }
 
-// Descriptors carry no user-space buffer: everything written has reached the host.
-bool HostFlush(FileDrive*, void*) { return true; }
+// Descriptors carry no user-space buffer: a flush asks for what the host holds to reach the
+// disk, so that a file written and flushed outlives a power loss.
+bool HostFlush(FileDrive*, void* native) {
+    return host::FileSync(static_cast<NativeFileSlot*>(native)->fd) == 0;
+}
 
+// The new name reaches the disk with the rename: a file replaced through a temporary file
+// is then never found under neither name after a power loss.
 bool HostRename(FileDrive* drive, const char* path, const char* newPath) {
     char from[kHostPathSize], to[kHostPathSize];
     if (!HostPath(drive, path, from) || !HostPath(drive, newPath, to)) return false;
-    int error = host::RenamePath(from, to);
-    if (error == 0) return true;
-    RecordHostError(error);
-    return false;
+    int error = host::RenamePath(from, to, TrustedDepth(drive));
+    if (error != 0) {
+        RecordHostError(error);
+        return false;
+    }
+    host::FolderSyncOf(to);
+    return true;
 }
 
 int64_t HostSize(FileDrive* drive, const char* path) {
@@ -665,7 +692,8 @@ FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device) {
     return DriveLookupChecked(path, checked, options, device);
 }
 
-FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device) {
+FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device,
+                              DriveOpening* opening) {
     bool quiet = options & kLookupQuiet;
     bool write = options & kLookupWrite;
     if (path && std::strncmp(path, "raw://", 6) == 0) {
@@ -697,7 +725,12 @@ FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t op
         if (user && (options & kLookupSkipUser)) continue;
         if (write && !hasDrive && slot != kDriveRam) continue;
         if (!Accepts(slot, checked)) continue;
-        if (SlotTestHolds(&drive, checked, parent, options)) found = &drive;
+        if (opening) {
+            opening->native = DriveOpen(&drive, checked, opening->modeText, opening->modeCode);
+            if (opening->native) found = &drive;
+        } else if (SlotTestHolds(&drive, checked, parent, options)) {
+            found = &drive;
+        }
     }
     if (!found) {
         if (!quiet) {
@@ -741,7 +774,7 @@ void FileCopyToRam(const char* path) {
     size_t folderLength = slash ? size_t(slash - target) + 1 : 0;
     if (folderLength + std::strlen(sourceName) + 1 > sizeof target) return;
     std::strcpy(target + folderLength, sourceName);
-    host::CopyFileNoOverwrite(source, target);
+    host::CopyFileNoOverwrite(source, target, TrustedDepth(&g_drives[kDriveRam]));
 }
 
 void* MemoryDriveOpen(void* buffer, int64_t length) {

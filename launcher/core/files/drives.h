@@ -103,8 +103,19 @@ enum DriveLookupOption : uint32_t {
 };
 // The drive that serves path, or null with the error recorded on device (unless quiet).
 FileDrive* DriveLookup(const char* path, uint32_t options, int32_t device);
-// The same for a path that PathCheck has already turned into checked.
-FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device);
+// A plain read's lookup that opens the file on the drive where it finds it, so that each
+// drive resolves and opens the name once instead of probing it first: the mode to open with,
+// and the drive's handle once found.
+struct DriveOpening {
+    const char* modeText;
+    int32_t modeCode;
+    void* native = nullptr;
+};
+// The same for a path that PathCheck has already turned into checked. With an opening (only
+// for lookups without write, create or directory options) the drive found holds the file
+// open in opening->native, unless the drive is raw://, which opens nothing here.
+FileDrive* DriveLookupChecked(const char* path, const char* checked, uint32_t options, int32_t device,
+                              DriveOpening* opening = nullptr);
 
 // The host path of path on slot; errors on device. False on failure.
 bool PathResolveHost(char* out, const char* path, int slot, size_t outSize, int32_t device);

@@ -47,9 +47,6 @@ struct BlockCache {
     uint8_t bytes[kFileBlockSize];
 };
 BlockCache g_cache;
-// Some record may have its written flag set: without one, flushing every file has only the
-// block to see to.
-bool g_someWritten = false;
 
 struct FileListRecord {
     char* names;
@@ -161,7 +158,6 @@ size_t CacheRead(FileRecord* r, void* buffer, size_t n) {
 // to the logical position), so a write never lands behind bytes that were only read.
 size_t CacheWrite(FileRecord* r, const void* buffer, size_t n) {
     r->written = true;
-    g_someWritten = true;
     if (n > kFileBlockSize || (r->flags & kFlagDirect)) {
         if (!CacheFlushIfOwner(r)) return 0;
         if (ReadOnlyDrive(r)) return 0;
@@ -291,25 +287,12 @@ int32_t FileModeParse(const char* mode, bool* binary, bool* skipUser) {
     return -1;
 }
 
-// Writes back the cache and tells every written file's drive to flush.
-bool FlushAll() {
-    bool ok = CacheFlush();
-    auto flushOne = [&ok](FileRecord& r) {
-        if (!r.written) return;
-        if (!DriveFlush(r.drive, r.native)) ok = false;
-        r.written = false;
-    };
-    if (!g_someWritten) return ok;
-    for (int i = 0; i < K7Q_FILE_HANDLE_COUNT; ++i)
-        if (g_recordInUse[i]) flushOne(g_records[i]);
-    if (g_spareInUse) flushOne(g_spare);
-    g_someWritten = false;
-    return ok;
-}
+// Writes back the cache, so that sizes and renames see every byte written. The drives' own
+// flush makes a file reach the disk, which costs a sync: only k7qFileFlush asks for it.
+bool FlushAll() { return CacheFlush(); }
 
 bool CloseRecord(FileRecord* r) {
     bool ok = CacheFlushIfOwner(r);
-    if (r->written && !DriveFlush(r->drive, r->native)) ok = false;
     if (r->drive && r->drive->active && DriveClose(r->drive, r->native) != 0) ok = false;
     if (r->writeBackFailed) ok = false;
     RecordFree(r);
@@ -419,7 +402,6 @@ void FileApiReset() {
     g_recordStart = 0;
     g_spare = FileRecord{};
     g_spareInUse = false;
-    g_someWritten = false;
     CacheReset();
     for (int i = 0; i < kFileListingCount; ++i) {
         if (g_listInUse[i]) OsFree(g_lists[i].names);
@@ -468,7 +450,10 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
         code == K7Q_FILE_MODE_APPEND_UPDATE)
         options |= kLookupCreate;
     if (skipUser) options |= kLookupSkipUser;
-    FileDrive* drive = DriveLookupChecked(path, checked, options, K7Q_DEVICE_FILE);
+    // A read opens the file where the lookup finds it.
+    DriveOpening opening{ModeText(code), code};
+    FileDrive* drive =
+        DriveLookupChecked(path, checked, options, K7Q_DEVICE_FILE, code == K7Q_FILE_MODE_READ ? &opening : nullptr);
     if (!drive) {
         RecordFree(r);
         return 0;
@@ -485,6 +470,7 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
         busy = g_recordInUse[i] && &g_records[i] != r && conflicts(g_records[i]);
     if (!busy && g_spareInUse && r != &g_spare) busy = conflicts(g_spare);
     if (busy) {
+        if (opening.native) DriveClose(drive, opening.native);
         ErrorSetDetail("file %s is already open", checked);
         ErrorSet(K7Q_DEVICE_FILE, K7Q_FILE_ERR_ACCESS, 1);
         RecordFree(r);
@@ -493,7 +479,7 @@ int32_t k7qFileOpen(const char* path, const char* mode) {
     r->pathHash = hash;
     r->mode = code;
     r->drive = drive;
-    r->native = DriveOpen(drive, checked, ModeText(code), code);
+    r->native = opening.native ? opening.native : DriveOpen(drive, checked, ModeText(code), code);
     if (!r->native) {
         ErrorSetDetail("OS failure opening %s", checked);
         ErrorSet(K7Q_DEVICE_FILE, K7Q_ERR_DEVICE, 1);

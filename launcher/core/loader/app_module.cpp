@@ -132,7 +132,6 @@ int AppRun(AppModule* module) {
     SystemLockRelease();
     AppFibreRun(entry, stackSize);
     SystemLockAcquire();
-    CrashReportShowPending();
     ThreadsWaitAllAtExit();
     DeviceCore().applicationRunning = false;
     ErrorRecordingLower();

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 
 #include "launcher/core/loader/app_module.h"
 #include "launcher/core/debug/debug.h"
@@ -47,7 +46,6 @@ int SignalNumberOf(CrashType type, int signal) {
 char g_logFolder[512];   // with its trailing '/', or empty for the working folder
 char g_systemInfo[1024];
 char g_crashText[2048];
-std::atomic<bool> g_reportPending{false};
 
 void WriteAll(int fd, const char* text, size_t length) {
     while (length > 0) {
@@ -75,16 +73,12 @@ void OnCrash(int signal, void* faultAddress) {
         return;  // the default action ends the process
     }
     CrashLogWrite(g_crashText);
-    if (!DeviceCore().applicationRunning) _exit(type);
-    DeviceCore().exitValue = type | (SignalNumberOf(type, signal) << 16);
-    g_reportPending = settings.quitAfterMs < 0;
-    // Leave the application's fibre for the loader: the fault's signal must not stay blocked.
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal);
-    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-    AppFibreLeave();
-    _exit(type);  // no application fibre on this thread
+    // The fault may have come inside malloc, stdio or a lock that the application's stack
+    // holds and never lets go: the launcher may not call into them again, nor free the
+    // module's memory or unload it. So the process ends here, its log and report written.
+    if (DeviceCore().applicationRunning && settings.quitAfterMs < 0 && settings.errorMode == kErrorModeShow)
+        ErrorDialogShowAtCrash(g_crashText);
+    _exit(type);
 }
 
 }  // namespace
@@ -166,14 +160,6 @@ void CrashLogWrite(const char* crashText) {
     WriteAll(fd, crashText, LibStrLength(crashText));
     WriteAll(fd, "\n", 1);
     close(fd);
-}
-
-void CrashReportShowPending() {
-    if (!g_reportPending.exchange(false)) return;
-    // The application's fibre is gone: its debug callbacks cannot be asked; only a shown
-    // error gets the dialog, the debug output has the text already.
-    if (DebugSettingsGet().errorMode == kErrorModeShow && !k7qDebugIsDebuggerPresent())
-        ErrorDialogShow(0, g_crashText);
 }
 
 void CrashHandlingInstall() {

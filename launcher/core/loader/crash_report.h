@@ -1,5 +1,6 @@
-// Crash handling: processor faults in the application are turned into a crash log and end
-// the application's run; the launcher goes on with the next exec entry.
+// Crash handling: a processor fault writes its crash text and crash log and ends the process
+// (the fault may have stopped the application inside the C heap or a lock, which the launcher
+// could then never use again).
 #pragma once
 
 namespace k7q {
@@ -18,9 +19,5 @@ void CrashTextFormat(char* out, unsigned long size, int signal, const void* faul
 
 // Writes "crashlog-<ms>.txt" with the system information and the crash text.
 void CrashLogWrite(const char* crashText);
-
-// Back on the loader after a crash ended the application's run: shows the crash text in the
-// error dialog when errors are shown (it was printed once already by the handler).
-void CrashReportShowPending();
 
 }  // namespace k7q

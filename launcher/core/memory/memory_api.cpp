@@ -1,5 +1,6 @@
 #include "launcher/core/memory/memory_api.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -213,6 +214,12 @@ K7qMemoryManager CurrentManager() { return t_memState ? t_memState->manager : kD
 }  // namespace
 
 int MemoryStart() {
+    // The C library's heap, once a process: blocks below 4 MiB come from the heap, and what is
+    // freed stays there up to 64 MiB. Otherwise a game that makes and frees the same large
+    // buffers again and again (a save's 100-200 KiB) hands the top of the heap back after each
+    // and faults it in again on the next.
+    static const bool tuned = mallopt(M_MMAP_THRESHOLD, 4 << 20) && mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    (void)tuned;
     g_quiet = ConfigGetK7qIntOr("MemNoMsgOnFail", 0) != 0;
     for (int32_t id = 0; id < K7Q_MEMORY_HEAP_COUNT; ++id) {
         MemHeapRecord& r = g_heaps[id];

@@ -1,5 +1,6 @@
 #include "launcher/graphics/gl/gl_entries.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "launcher/core/device/device_api.h"
@@ -28,6 +29,37 @@ struct TrampolineNode {
 };
 // Changed only by eglGetProcAddress and eglTerminate, on the thread that calls GL.
 TrampolineNode* g_trampolines = nullptr;
+
+// The display's refresh, at which a swap interval of 1 presents.
+constexpr int64_t kRefreshUs = 1000000 / 60;
+
+int64_t SteadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int32_t SwapIntervalInForce() {
+    const GLDeviceStatics& s = GLStatics();
+    return s.swapIntervalAsked ? s.swapInterval : 1;
+}
+
+// How long the frame waits before it is presented at the swap interval: a library that
+// keeps the interval itself has waited already, one that does not (a software driver on a
+// server without refresh) would otherwise present as fast as the game draws.
+int32_t PresentWaitMs() {
+    const int64_t next = GLStatics().nextPresentUs;
+    if (SwapIntervalInForce() <= 0 || next == 0) return 0;
+    const int64_t wait = next - SteadyUs();
+    return wait > 0 ? static_cast<int32_t>(wait / 1000) : 0;
+}
+
+// The next frame's time, one interval after this one's; a frame late by more than an interval
+// starts the count again from now.
+void NotePresented() {
+    GLDeviceStatics& s = GLStatics();
+    const int64_t now = SteadyUs(), interval = SwapIntervalInForce() * kRefreshUs;
+    s.nextPresentUs = s.nextPresentUs + interval > now ? s.nextPresentUs + interval : now + interval;
+}
 
 }  // namespace
 
@@ -100,8 +132,22 @@ uint32_t eglSwapBuffers(void* display, void* surface) {
         OnUiThread([] { return SurfaceResizeToWindow() ? 1 : 0; });
         return 1;
     }
-    k7qDeviceYield(0);
-    return Library<uint32_t>(k7qGlesStub_eglSwapBuffers, display, surface) != 0 ? 1 : 0;
+    // The wait is a yield, so the devices run and input ends it early.
+    k7qDeviceYield(PresentWaitMs());
+    const uint32_t swapped = Library<uint32_t>(k7qGlesStub_eglSwapBuffers, display, surface) != 0 ? 1 : 0;
+    NotePresented();
+    return swapped;
+}
+
+uint32_t eglSwapInterval(void* display, int32_t interval) {
+    const uint32_t accepted = Library<uint32_t>(k7qGlesStub_eglSwapInterval, display, interval);
+    if (accepted) {
+        GLDeviceStatics& s = GLStatics();
+        s.swapIntervalAsked = true;
+        s.swapInterval = interval < 0 ? 0 : interval;
+        s.nextPresentUs = 0;
+    }
+    return accepted;
 }
 
 uint32_t eglTerminate(void* display) {

@@ -49,6 +49,11 @@ struct GLDeviceStatics {
     bool suspendWithApp;
     bool eglInitialised;
     WindowHandle previousShownChild;
+    // eglSwapInterval's last accepted value, when the game asked (EGL's default is 1), and
+    // when the next frame may be presented at that interval (steady microseconds).
+    bool swapIntervalAsked;
+    int32_t swapInterval;
+    int64_t nextPresentUs;
 };
 GLDeviceStatics& GLStatics();
 

@@ -24,6 +24,7 @@ uint32_t eglInitialize(void* display, int32_t* major, int32_t* minor);
 void* eglCreateContext(void* display, void* config, void* shareContext, const int32_t* attributes);
 uint32_t eglDestroyContext(void* display, void* context);
 uint32_t eglSwapBuffers(void* display, void* surface);
+uint32_t eglSwapInterval(void* display, int32_t interval);
 uint32_t eglTerminate(void* display);
 void* eglGetProcAddress(const char* name);
 

@@ -9,17 +9,16 @@
 
 namespace k7q::host {
 
-int ResolveHostName(const char* name, LookupFamily family, bool numericOnly, NetAddress* out, int most) {
+bool ResolveHostName(const char* name, LookupFamily family, bool numericOnly, int most, std::vector<NetAddress>* out) {
+    out->clear();
     addrinfo hints{};
     hints.ai_family = family == LookupFamily::kIpv6 ? AF_INET6 : family == LookupFamily::kIpv4 ? AF_INET : AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     if (numericOnly) hints.ai_flags |= AI_NUMERICHOST;
     addrinfo* results = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &results) != 0) return -1;
-    int count = 0;
-    for (addrinfo* r = results; r && count < most; r = r->ai_next) {
-        NetAddress& a = out[count];
-        a = NetAddress{};
+    if (::getaddrinfo(name, nullptr, &hints, &results) != 0) return false;
+    for (addrinfo* r = results; r && static_cast<int>(out->size()) < most; r = r->ai_next) {
+        NetAddress a{};
         if (r->ai_family == AF_INET6 && r->ai_addrlen >= sizeof(sockaddr_in6)) {
             a.family = 6;
             std::memcpy(a.bytes, &reinterpret_cast<const sockaddr_in6*>(r->ai_addr)->sin6_addr, 16);
@@ -29,10 +28,10 @@ int ResolveHostName(const char* name, LookupFamily family, bool numericOnly, Net
         } else {
             continue;
         }
-        ++count;
+        out->push_back(a);
     }
     ::freeaddrinfo(results);
-    return count;
+    return true;
 }
 
 bool ReverseLookup(const NetAddress& address, char* name, size_t size) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "launcher/host/net/host_sockets.h"
 
@@ -11,9 +12,9 @@ namespace k7q::host {
 
 enum class LookupFamily { kAny, kIpv4, kIpv6 };
 
-// The IPv4 and IPv6 addresses of name in the OS's order, at most most of them (port 0);
-// -1 when the name does not resolve. numericOnly asks no name service.
-int ResolveHostName(const char* name, LookupFamily family, bool numericOnly, NetAddress* out, int most);
+// The IPv4 and IPv6 addresses of name in the OS's order, at most most of them (port 0),
+// in out; false when the name does not resolve. numericOnly asks no name service.
+bool ResolveHostName(const char* name, LookupFamily family, bool numericOnly, int most, std::vector<NetAddress>* out);
 // The name registered for an address; false when there is none.
 bool ReverseLookup(const NetAddress& address, char* name, size_t size);
 

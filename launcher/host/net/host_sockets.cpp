@@ -6,12 +6,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 
 namespace k7q::host {
@@ -39,15 +36,12 @@ constexpr ErrnoRow kErrnoRows[] = {
     {EMSGSIZE, NetError::kMessageSize},   {ESHUTDOWN, NetError::kBrokenPipe},
     {ENETRESET, NetError::kConnReset},    {EHOSTDOWN, NetError::kHostUnreachable},
     {EFAULT, NetError::kInvalid},         {EDESTADDRREQ, NetError::kInvalid},
-    {ENAMETOOLONG, NetError::kAddressNotAvailable},   {EMFILE, NetError::kNoResources},
+    {ENAMETOOLONG, NetError::kInvalid},   {EMFILE, NetError::kNoResources},
     {ENFILE, NetError::kNoResources},     {ENOBUFS, NetError::kNoResources},
     {ENOMEM, NetError::kNoResources},     {EPROTONOSUPPORT, NetError::kProtocolUnsupported},
     {EPROTOTYPE, NetError::kProtocolUnsupported}, {ESOCKTNOSUPPORT, NetError::kProtocolUnsupported},
     {EOPNOTSUPP, NetError::kProtocolUnsupported}, {ENOPROTOOPT, NetError::kProtocolUnsupported},
     {EINTR, NetError::kInterrupted},
-    // Local names: a path that leads nowhere, or one that cannot be written.
-    {ENOENT, NetError::kAddressNotAvailable}, {ENOTDIR, NetError::kAddressNotAvailable},
-    {ELOOP, NetError::kAddressNotAvailable},  {EROFS, NetError::kAccess},
 };
 
 // Records errno for the calling thread; answers the failure value the caller returns.
@@ -58,23 +52,8 @@ T Failed(T value) {
     return value;
 }
 
-// The OS form of an address; 0 (errno ENAMETOOLONG) for a local name that does not fit.
 socklen_t ToOs(const NetAddress& a, sockaddr_storage* out) {
     std::memset(out, 0, sizeof(*out));
-    if (a.family == 1) {
-        auto* s = reinterpret_cast<sockaddr_un*>(out);
-        s->sun_family = AF_UNIX;
-        size_t n = strnlen(a.name, sizeof(a.name));
-        if (n > kLocalNameMost) {
-            errno = ENAMETOOLONG;
-            return 0;
-        }
-        if (n == 0) return sizeof(sa_family_t);
-        // An abstract name follows a zero byte and has no terminator; a path has one: either
-        // way one byte more than the name.
-        std::memcpy(s->sun_path + (a.abstractName ? 1 : 0), a.name, n);
-        return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + n + 1);
-    }
     if (a.family == 6) {
         auto* s = reinterpret_cast<sockaddr_in6*>(out);
         s->sin6_family = AF_INET6;
@@ -89,7 +68,7 @@ socklen_t ToOs(const NetAddress& a, sockaddr_storage* out) {
     return sizeof(sockaddr_in);
 }
 
-void FromOs(const sockaddr_storage& in, socklen_t length, NetAddress* out) {
+void FromOs(const sockaddr_storage& in, NetAddress* out) {
     if (!out) return;
     *out = NetAddress{};
     if (in.ss_family == AF_INET6) {
@@ -102,21 +81,6 @@ void FromOs(const sockaddr_storage& in, socklen_t length, NetAddress* out) {
         out->family = 4;
         out->port = s.sin_port;
         std::memcpy(out->bytes, &s.sin_addr, 4);
-    } else if (in.ss_family == AF_UNIX) {
-        const auto& s = reinterpret_cast<const sockaddr_un&>(in);
-        out->family = 1;
-        constexpr size_t kPathAt = offsetof(sockaddr_un, sun_path);
-        size_t n = length > kPathAt ? std::min<size_t>(length - kPathAt, sizeof(s.sun_path)) : 0;
-        const char* name = s.sun_path;
-        if (n > 0 && name[0] == '\0') {
-            out->abstractName = true;
-            ++name;
-            --n;
-        } else {
-            n = strnlen(name, n);
-        }
-        n = std::min(n, sizeof(out->name) - 1);
-        std::memcpy(out->name, name, n);
     }
 }
 
@@ -148,10 +112,9 @@ void NetLastErrorClear() {
     t_code = 0;
 }
 
-SocketHandle SocketOpen(int family, bool datagram) {
-    int domain = family == 1 ? AF_UNIX : family == 6 ? AF_INET6 : AF_INET;
-    int protocol = family == 1 ? 0 : datagram ? IPPROTO_UDP : IPPROTO_TCP;
-    int s = ::socket(domain, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, protocol);
+SocketHandle SocketOpen(bool ipv6, bool datagram) {
+    int s = ::socket(ipv6 ? AF_INET6 : AF_INET, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC,
+                     datagram ? IPPROTO_UDP : IPPROTO_TCP);
     return s < 0 ? Failed(kNoSocket) : s;
 }
 
@@ -183,14 +146,12 @@ bool SocketGetOption(SocketHandle socket, NetOption option, void* value, uint32_
 bool SocketConnectTo(SocketHandle socket, const NetAddress& address) {
     sockaddr_storage os;
     socklen_t n = ToOs(address, &os);
-    if (n == 0) return Failed(false);
     return ::connect(socket, reinterpret_cast<sockaddr*>(&os), n) == 0 ? true : Failed(false);
 }
 
 bool SocketBindTo(SocketHandle socket, const NetAddress& address) {
     sockaddr_storage os;
     socklen_t n = ToOs(address, &os);
-    if (n == 0) return Failed(false);
     return ::bind(socket, reinterpret_cast<sockaddr*>(&os), n) == 0 ? true : Failed(false);
 }
 
@@ -203,7 +164,7 @@ SocketHandle SocketAcceptFrom(SocketHandle socket, NetAddress* peer) {
     socklen_t n = sizeof(os);
     int s = ::accept4(socket, reinterpret_cast<sockaddr*>(&os), &n, SOCK_CLOEXEC);
     if (s < 0) return Failed(kNoSocket);
-    FromOs(os, n, peer);
+    FromOs(os, peer);
     return s;
 }
 
@@ -220,7 +181,6 @@ long SocketReceiveBytes(SocketHandle socket, void* buffer, size_t size) {
 long SocketSendBytesTo(SocketHandle socket, const void* data, size_t length, const NetAddress& to) {
     sockaddr_storage os;
     socklen_t n = ToOs(to, &os);
-    if (n == 0) return Failed(-1L);
     ssize_t sent = ::sendto(socket, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&os), n);
     return sent < 0 ? Failed(-1L) : static_cast<long>(sent);
 }
@@ -230,7 +190,7 @@ long SocketReceiveBytesFrom(SocketHandle socket, void* buffer, size_t size, NetA
     socklen_t n = sizeof(os);
     ssize_t got = ::recvfrom(socket, buffer, size, 0, reinterpret_cast<sockaddr*>(&os), &n);
     if (got < 0) return Failed(-1L);
-    FromOs(os, n, from);
+    FromOs(os, from);
     return static_cast<long>(got);
 }
 
@@ -238,7 +198,7 @@ bool SocketPeerAddress(SocketHandle socket, NetAddress* address) {
     sockaddr_storage os{};
     socklen_t n = sizeof(os);
     if (::getpeername(socket, reinterpret_cast<sockaddr*>(&os), &n) != 0) return Failed(false);
-    FromOs(os, n, address);
+    FromOs(os, address);
     return true;
 }
 
@@ -246,7 +206,7 @@ bool SocketLocalAddress(SocketHandle socket, NetAddress* address) {
     sockaddr_storage os{};
     socklen_t n = sizeof(os);
     if (::getsockname(socket, reinterpret_cast<sockaddr*>(&os), &n) != 0) return Failed(false);
-    FromOs(os, n, address);
+    FromOs(os, address);
     return true;
 }
 

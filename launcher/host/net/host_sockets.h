@@ -1,5 +1,4 @@
-// Non-blocking IPv4, IPv6 and local (AF_UNIX) sockets over BSD sockets, with a zero-time
-// readiness query.
+// Non-blocking IPv4 and IPv6 sockets over BSD sockets, with a zero-time readiness query.
 // Every failing call leaves its condition for the calling thread (NetLastError), the way the
 // socket device expects one last OS error per thread.
 #pragma once
@@ -26,21 +25,14 @@ NetError NetLastError();
 int NetLastErrorCode();  // the OS's own number, for texts
 void NetLastErrorClear();
 
-// An OS socket address: family 4 or 6 with address bytes and port in network order; family 1
-// (local) with a name, a file-system path or, with abstractName, a name outside the file
-// system; 0 none. An empty local name binds to a name the OS picks (or is a peer that has
-// none). Local names longer than kLocalNameMost are refused (ENAMETOOLONG).
-constexpr size_t kLocalNameMost = 107;
+// An OS socket address: family 4 or 6 (0: none), address bytes and port in network order.
 struct NetAddress {
     int family;
     uint8_t bytes[16];
     uint16_t port;
-    bool abstractName;
-    char name[128];
 };
 
-// family 4, 6 or 1 as in NetAddress.
-SocketHandle SocketOpen(int family, bool datagram);
+SocketHandle SocketOpen(bool ipv6, bool datagram);
 void SocketCloseHandle(SocketHandle socket);
 bool SocketSetNonBlocking(SocketHandle socket);
 

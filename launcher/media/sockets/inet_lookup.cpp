@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/errors/errors.h"
@@ -22,7 +23,6 @@ namespace k7q {
 namespace {
 
 constexpr int32_t kDefaultMost = 30;
-constexpr int32_t kMostRecords = 64;
 constexpr size_t kHostMost = 255;
 
 std::mutex g_lookupLock;
@@ -36,29 +36,30 @@ struct LookupRequest {
     K7qInetAddress* record;
 };
 
-// The addresses found for host (an empty host gives the unspecified address of the type);
-// -1 when nothing usable was found.
-int Resolve(const char* host, int32_t type, int32_t most, host::NetAddress* found) {
+// The addresses found for host, at most most of them (an empty host gives the unspecified
+// address of the type); none when nothing usable was found.
+std::vector<host::NetAddress> Resolve(const char* host, int32_t type, int32_t most) {
+    std::vector<host::NetAddress> found;
     if (most <= 0) most = kDefaultMost;
-    if (most > kMostRecords) most = kMostRecords;
     if (!host || !*host) {
-        found[0] = host::NetAddress{};
-        found[0].family = type == K7Q_INET_LOOKUP_IPV6 ? 6 : type == K7Q_INET_LOOKUP_IPV4 ? 4 : 0;
-        return 1;
+        host::NetAddress any{};
+        any.family = type == K7Q_INET_LOOKUP_IPV6 ? 6 : type == K7Q_INET_LOOKUP_IPV4 ? 4 : 0;
+        found.push_back(any);
+        return found;
     }
     host::LookupFamily family = type == K7Q_INET_LOOKUP_IPV6   ? host::LookupFamily::kIpv6
                                 : type == K7Q_INET_LOOKUP_IPV4 ? host::LookupFamily::kIpv4
                                                                : host::LookupFamily::kAny;
     bool numeric = host::NumericAddressFamily(host) != 0;
-    int n = host::ResolveHostName(host, family, numeric, found, most);
-    return n > 0 ? n : -1;
+    host::ResolveHostName(host, family, numeric, most, &found);
+    return found;
 }
 
 // Fills the caller's record and the chain behind it; an allocation failure ends the chain.
-void Fill(K7qInetAddress* record, const host::NetAddress* found, int count) {
+void Fill(K7qInetAddress* record, const std::vector<host::NetAddress>& found) {
     *record = K7qInetAddress{};
     K7qInetAddress* last = nullptr;
-    for (int i = 0; i < count; ++i) {
+    for (const host::NetAddress& a : found) {
         K7qInetAddress* r = record;
         if (last) {
             r = static_cast<K7qInetAddress*>(OsMallocChecked(sizeof(K7qInetAddress), false));
@@ -66,14 +67,14 @@ void Fill(K7qInetAddress* record, const host::NetAddress* found, int count) {
             *r = K7qInetAddress{};
             last->next = r;
         }
-        if (found[i].family == 0) {
+        if (a.family == 0) {
             r->kind = K7Q_INET_ANY;
-        } else if (found[i].family == 6) {
+        } else if (a.family == 6) {
             r->kind = K7Q_INET_IPV6;
-            std::memcpy(r->ipv6, found[i].bytes, 16);
+            std::memcpy(r->ipv6, a.bytes, 16);
         } else {
             r->kind = K7Q_INET_IPV4;
-            std::memcpy(&r->ipv4, found[i].bytes, 4);
+            std::memcpy(&r->ipv4, a.bytes, 4);
         }
         last = r;
     }
@@ -88,15 +89,14 @@ void InetLookupPostResult(K7qInetAddress* record) {
 }
 
 int InetLookupRun(const char* host, K7qInetAddress* record, int32_t type, int32_t most, bool recordErrors) {
-    host::NetAddress found[kMostRecords];
-    int n = Resolve(host, type, most, found);
-    if (n < 0) {
+    const std::vector<host::NetAddress> found = Resolve(host, type, most);
+    if (found.empty()) {
         *record = K7qInetAddress{};
         InetLookupPostResult(nullptr);
         if (recordErrors) SocketError(K7Q_SOCKET_ERR_UNKNOWN_HOST);
         return 1;
     }
-    Fill(record, found, n);
+    Fill(record, found);
     InetLookupPostResult(record);
     return 0;
 }
@@ -104,13 +104,12 @@ int InetLookupRun(const char* host, K7qInetAddress* record, int32_t type, int32_
 void InetLookupThread(void* argument) {
     auto* request = static_cast<LookupRequest*>(argument);
     if (request->generation == g_generation.load()) {
-        host::NetAddress found[kMostRecords];
-        int n = Resolve(request->host, request->type, request->most, found);
+        const std::vector<host::NetAddress> found = Resolve(request->host, request->type, request->most);
         std::lock_guard<std::mutex> guard(g_lookupLock);
         if (request->generation == g_generation.load()) {
-            if (n > 0) Fill(request->record, found, n);
+            if (!found.empty()) Fill(request->record, found);
             else *request->record = K7qInetAddress{};
-            InetLookupPostResult(n > 0 ? request->record : nullptr);
+            InetLookupPostResult(!found.empty() ? request->record : nullptr);
         }
     }
     OsFree(request);

@@ -1,12 +1,12 @@
 // The socket table, the socket calls and the per-yield readiness poll.
 //
-// Every socket is a non-blocking OS socket in one of 32 slots: IPv4, IPv6, or a local socket
-// (AF_UNIX) whose addresses are name-form records. Nothing of the OS calls the
+// Every socket is a non-blocking OS socket in one of 32 slots. Nothing of the OS calls the
 // game: the poll of each yield asks which sockets with an interest are ready and sends the
 // notifications. While the application waits in a yield, the activity watch wakes it when
 // a socket that the last poll found idle shows activity.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
@@ -42,9 +42,6 @@ struct SocketSlot {
     int32_t family;
     bool connected;
     bool acceptArmed;
-    // A local socket (created with family 1, or accepted from one); its family field stays
-    // 0 when accepted.
-    bool local;
     SocketDirectCallbacks* direct;
     K7qInetAddress peer;
 };
@@ -137,8 +134,7 @@ int SocketConfigure(host::SocketHandle os, int32_t type) {
 }
 
 host::SocketHandle OpenOs(int32_t family, int32_t type) {
-    int osFamily = family == K7Q_SOCKET_FAMILY_LOCAL ? 1 : family == K7Q_SOCKET_FAMILY_IPV6 ? 6 : 4;
-    host::SocketHandle os = host::SocketOpen(osFamily, type == K7Q_SOCKET_DATAGRAM);
+    host::SocketHandle os = host::SocketOpen(family == K7Q_SOCKET_FAMILY_IPV6, type == K7Q_SOCKET_DATAGRAM);
     if (os == host::kNoSocket) SocketOsError();
     return os;
 }
@@ -184,16 +180,10 @@ SocketSlot* TakeSlot(host::SocketHandle os, int32_t type) {
     return nullptr;
 }
 
-bool NameForm(const K7qInetAddress& address) { return address.kind == K7Q_INET_NAME || address.nameFlag; }
-
 int32_t FamilyOfKind(const K7qInetAddress& address) {
-    if (NameForm(address)) return K7Q_SOCKET_FAMILY_LOCAL;
+    if (address.kind == K7Q_INET_NAME || address.nameFlag) return K7Q_SOCKET_FAMILY_LOCAL;
     return (address.kind & 2) ? K7Q_SOCKET_FAMILY_IPV6 : K7Q_SOCKET_FAMILY_IPV4;
 }
-
-// A local socket takes name-form addresses only, an IP socket IP addresses only; the OS
-// would answer a local socket's IP address as if a connect were still under way.
-bool AddressFits(const SocketSlot* slot, const K7qInetAddress& address) { return slot->local == NameForm(address); }
 
 // An address of the other IP family gets a fresh OS socket of that family; the slot keeps
 // its family field. When it cannot be opened the slot is left without one.
@@ -244,9 +234,8 @@ enum class ConnectOutcome { kConnected, kPending, kFailed };
 ConnectOutcome SocketConnectAttempt(SocketSlot* slot, bool callMode) {
     if (callMode) MatchFamily(slot, slot->peer);
     ConnectOutcome outcome = ConnectOutcome::kConnected;
-    bool fits = AddressFits(slot, slot->peer);
-    if (!fits || !host::SocketConnectTo(slot->os, InetAddressToOs(slot->peer))) {
-        host::NetError error = fits ? host::NetLastError() : host::NetError::kFamilyUnsupported;
+    if (!host::SocketConnectTo(slot->os, InetAddressToOs(slot->peer))) {
+        host::NetError error = host::NetLastError();
         switch (error) {
             case host::NetError::kIsConnected: break;
             case host::NetError::kWouldBlock: error = host::NetError::kInProgress; [[fallthrough]];
@@ -360,13 +349,6 @@ void SocketOsError(int32_t priority) {
 
 host::NetAddress InetAddressToOs(const K7qInetAddress& address) {
     host::NetAddress os{};
-    if (NameForm(address)) {
-        os.family = 1;
-        os.abstractName = address.abstractFlag != 0;
-        // One character fewer than the record holds: more would not fit the OS name anyway.
-        std::memcpy(os.name, address.name, sizeof(os.name) - 1);
-        return os;
-    }
     os.port = address.port;
     if (address.kind & 2) {
         os.family = 6;
@@ -395,11 +377,6 @@ void InetAddressFromOs(const host::NetAddress& os, K7qInetAddress* address) {
         address->kind = K7Q_INET_IPV6;
         std::memcpy(address->ipv6, os.bytes, 16);
         address->port = os.port;
-    } else if (os.family == 1) {
-        address->kind = K7Q_INET_NAME;
-        address->nameFlag = 1;
-        address->abstractFlag = os.abstractName ? 1 : 0;
-        LibStrLCopy(address->name, os.name, sizeof(address->name));
     }
 }
 
@@ -447,13 +424,16 @@ k7qSocket k7qSocketCreate(int32_t type, int32_t family) {
         SocketError(K7Q_SOCKET_ERR_TOO_MANY);
         return 0;
     }
+    if (family == K7Q_SOCKET_FAMILY_LOCAL) {
+        SocketError(K7Q_SOCKET_ERR_UNSUPPORTED);
+        return 0;
+    }
     host::SocketHandle os = OpenOs(family, type);
     if (os == host::kNoSocket) return 0;
     SocketSlot* slot = TakeSlot(os, type);
     if (!slot) return 0;
     slot->type = type;
     slot->family = family;
-    slot->local = family == K7Q_SOCKET_FAMILY_LOCAL;
     if (direct) {
         slot->direct = static_cast<SocketDirectCallbacks*>(OsMallocChecked(sizeof(SocketDirectCallbacks), false));
         if (!slot->direct) {
@@ -509,18 +489,8 @@ int k7qSocketBind(k7qSocket socket, const K7qInetAddress* address, uint8_t reuse
     } else {
         local.kind = slot->family == K7Q_SOCKET_FAMILY_IPV6 ? K7Q_INET_IPV6 : K7Q_INET_IPV4;
     }
-    // A local socket's any address is an empty name: the OS picks an abstract one.
-    if (slot->local && (!address || local.kind == K7Q_INET_ANY)) {
-        local = K7qInetAddress{};
-        local.kind = K7Q_INET_NAME;
-        local.nameFlag = 1;
-    }
     if (slot->connected) {
         SocketError(K7Q_SOCKET_ERR_PARAM);
-        return 1;
-    }
-    if (!AddressFits(slot, local)) {
-        SocketError(K7Q_SOCKET_ERR_UNSUPPORTED);
         return 1;
     }
     MatchFamily(slot, local);
@@ -571,9 +541,7 @@ k7qSocket k7qSocketAccept(k7qSocket socket, K7qInetAddress* address, k7qSocketCa
         InetAddressFromOs(peer, address);
         slot->acceptArmed = true;
         SocketSlot* accepted = TakeSlot(os, K7Q_SOCKET_STREAM);
-        if (!accepted) return 0;
-        accepted->local = slot->local;
-        return DescriptorOf(accepted);
+        return accepted ? DescriptorOf(accepted) : 0;
     }
     SocketOsError(0);
     if (callback) {
@@ -622,10 +590,6 @@ int32_t k7qSocketSendTo(k7qSocket socket, const void* data, int32_t length, int3
     }
     if (!address || !BufferValid(data, length)) {
         if (!address) SocketError(K7Q_SOCKET_ERR_PARAM);
-        return -1;
-    }
-    if (!AddressFits(slot, *address)) {
-        SocketError(K7Q_SOCKET_ERR_UNSUPPORTED);
         return -1;
     }
     MatchFamily(slot, *address);
@@ -721,12 +685,12 @@ const char* k7qSocketGetString(int32_t property) {
         case 4: ok = host::HostNameGet(g_text, sizeof(g_text)); break;
         case 3: {
             char host[64];
-            host::NetAddress first{};
+            std::vector<host::NetAddress> first;
             char name[1025];
             ok = host::HostNameGet(host, sizeof(host)) &&
-                 host::ResolveHostName(host, host::LookupFamily::kIpv4, false, &first, 1) == 1;
-            if (ok && first.bytes[0] != 0) {
-                ok = host::ReverseLookup(first, name, sizeof(name));
+                 host::ResolveHostName(host, host::LookupFamily::kIpv4, false, 1, &first) && !first.empty();
+            if (ok && first[0].bytes[0] != 0) {
+                ok = host::ReverseLookup(first[0], name, sizeof(name));
                 const char* dot = ok ? std::strchr(name, '.') : nullptr;
                 if (ok) LibStrLCopy(g_text, dot ? dot + 1 : name, sizeof(g_text));
             }

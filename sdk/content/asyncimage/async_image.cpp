@@ -90,6 +90,12 @@ void AsyncImage::load() {
                 image_ = nullptr;
             }
             started_ = true;
+            // A missing resource fails as a failed download does, so that whoever shows the
+            // placeholder hears that nothing else will come.
+            if (!image_) {
+                failed_ = true;
+                callListener();
+            }
             return;
         }
         if (cacheKey_) image_ = loadFromCache(url_, cacheKey_);
@@ -181,7 +187,8 @@ void AsyncImage::loadIndex() {
     if (!in) return;
     try {
         const int64_t now = qmt::lang::DSystem::currentTimeMillis(true);
-        const int32_t count = in->readInt();
+        // Three masked texts each.
+        const int32_t count = in->readCount(6);
         for (int32_t i = 0; i < count; ++i) {
             const DStringPtr written = in->readMaskedString();
             const DStringPtr url = in->readMaskedString();

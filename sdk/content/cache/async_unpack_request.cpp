@@ -19,8 +19,11 @@ constexpr int32_t kUnpackCopyBuffer = 4096;
 }
 
 AsyncUnpackRequest::AsyncUnpackRequest(const CacheArchivePtr& archive, const DStringPtr& destination,
-                                       const Completion& completion, const lang::DObjectPtr&)
-    : archive_(archive), destination_(destination), completion_(completion) {}
+                                       const UnpackAllowancePtr& allowance, const Completion& completion,
+                                       const lang::DObjectPtr&)
+    : archive_(archive), destination_(destination), allowance_(allowance), completion_(completion) {
+    if (!allowance_) lang::throwNullPointerException("UnpackAllowance");
+}
 
 void AsyncUnpackRequest::endWith(int32_t code) {
     archive_->closeArchive();
@@ -86,16 +89,20 @@ bool AsyncUnpackRequest::unpackEntry(const DStringPtr& name) {
 void AsyncUnpackRequest::copyEntry(const DStringPtr& name, const DStringPtr& tempPath) {
     qmt::io::DArchivePtr opened = archive_->getArchive();
     if (!opened) lang::throwException(lang::DIOException);
+    const int64_t entrySize = opened->getEntrySize(name);
+    // More than the index said the files take: a bomb, not content.
+    if (entrySize > allowance_->bytes) lang::throwException(lang::DIOException);
     qmt::io::DInputStreamPtr in = opened->getEntryStream(name);
     qmt::io::DFileOutputStreamPtr out = qmt::io::DFileOutputStream::open(tempPath, false);
     try {
         lang::DbyteArrayPtr buffer(new lang::DbyteArray(kUnpackCopyBuffer));
-        for (int64_t size = opened->getEntrySize(name); size > 0;) {
+        for (int64_t size = entrySize; size > 0;) {
             const int32_t r = in->read(buffer, 0, static_cast<int32_t>(std::min<int64_t>(size, kUnpackCopyBuffer)));
             // The data ended before the entry's size.
             if (r <= 0) lang::throwException(lang::DEOFException);
             out->write(buffer, 0, r);
             size -= r;
+            allowance_->bytes -= r;
         }
         out->close();
         in->close();

@@ -8,6 +8,8 @@
 // is written, and a name that would leave the destination fails the archive. An entry is
 // written to one temporary file beside the destination and renamed into place after its
 // last byte, so that a failed entry leaves nothing that a retry would take as unpacked.
+// What an archive may write is bounded by its allowance, which the archives of one run share:
+// an entry larger than what is left fails the archive before anything of it is written.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,16 @@
 
 namespace com::brightkeel::sdk {
 
+// The bytes that the unpacking of one run may still write: the index's word on the space
+// the unpacked files take.
+class UnpackAllowance final : public lang::DObject {
+public:
+    explicit UnpackAllowance(int64_t bytes) : bytes(bytes) {}
+    QMT_CLASS_NAME(UnpackAllowance)
+    int64_t bytes;
+};
+using UnpackAllowancePtr = lang::DPtr<UnpackAllowance>;
+
 class AsyncUnpackRequest final : public SlicedRequest {
 public:
     using Completion =
@@ -25,7 +37,7 @@ public:
 
     // The user object is not kept: the delegate receives null.
     AsyncUnpackRequest(const CacheArchivePtr& archive, const lang::DStringPtr& destination,
-                       const Completion& completion, const lang::DObjectPtr& user);
+                       const UnpackAllowancePtr& allowance, const Completion& completion, const lang::DObjectPtr& user);
     QMT_CLASS_NAME(AsyncUnpackRequest)
 
 protected:
@@ -42,6 +54,7 @@ private:
     lang::DStringArrayPtr entryNames_;
     int32_t nextEntry_ = 0;
     lang::DStringPtr destination_;
+    UnpackAllowancePtr allowance_;
     Completion completion_;
 };
 using AsyncUnpackRequestPtr = lang::DPtr<AsyncUnpackRequest>;

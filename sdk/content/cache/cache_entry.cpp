@@ -102,6 +102,7 @@ bool CacheEntry::isUnpacked() const {
 bool CacheEntry::load(int32_t newVersion, const CacheListener& newListener, bool silent) {
     listener = newListener;
     if (newVersion != version) {
+        if (CacheLoader* loader = CacheLoader::getInstance()) loader->abandon(this);
         clear();
         version = newVersion;
     }

@@ -20,7 +20,8 @@ CacheIndexPtr CacheIndex::parse(const lang::DbyteArrayPtr& payload, const DStrin
         qmt::io::DDataInputStreamPtr stream(new qmt::io::DDataInputStream(new qmt::io::DByteArrayInputStream(payload)));
         qmt::io::DDataInputStream& in = *stream;
         CacheIndexPtr index(new CacheIndex);
-        index->archiveCount = in.readInt();
+        // A name, then four numbers of eight bytes.
+        index->archiveCount = in.readCount(34);
         if (index->archiveCount < 0) return nullptr;
         index->totalSize = static_cast<int32_t>(in.readLong());
         index->reserved = static_cast<uint32_t>(in.readLong());

@@ -155,6 +155,13 @@ void CacheLoader::stop() {
     closeOutput();
 }
 
+void CacheLoader::abandon(const CacheEntry* entry) {
+    if (!currentEntry || currentEntry.raw() != entry) return;
+    stop();
+    // The checksum running so far belongs to files about to go.
+    runningCrc = nullptr;
+}
+
 void CacheLoader::closeOutput() {
     qmt::io::DDataOutputStreamPtr out = output;
     output = nullptr;
@@ -450,6 +457,13 @@ void CacheLoader::onArchiveData(CacheArchive* archive, const qmt::io::DDataInput
         // A short read leaves the rest of the array unwritten: only what came is kept.
         const int32_t got = stream->read(bytes, 0, n);
         if (got <= 0) return;
+        // A body longer than the index's size is not the archive: it goes, and so does what
+        // came of it, before a byte past the size is written.
+        if (got > archive->info->size - archive->downloadedSize) {
+            closeOutput();
+            discardArchive(archive);
+            return failArchive();
+        }
         retries = 0;
         CacheArchiveStatePtr state = stateOf(archive);
         if (!runningCrc) runningCrc = new CRC32(state->crc);
@@ -459,6 +473,7 @@ void CacheLoader::onArchiveData(CacheArchive* archive, const qmt::io::DDataInput
         if (!output) output = openCacheOutput(archive->info->name, true);
         if (!output) lang::throwException(lang::DIOException);
         output->write(bytes, 0, got);
+        archive->downloadedSize += got;
         bytesDone += got;
         setProgress(bytesDone, bytesTotal);
     } catch (const DExceptionBase& e) {
@@ -544,6 +559,8 @@ bool CacheLoader::startUnpack() {
     filesTotal = filesDone = 0;
     archivesToUnpack = archivesUnpacked = 0;
     const DStringPtr target = getUnpackedDir();
+    // The index keeps the low 32 bits of the size.
+    const UnpackAllowancePtr allowance(new UnpackAllowance(static_cast<uint32_t>(currentEntry->index->unpackedSize)));
     for (int i = 0; i < currentEntry->archiveCount(); ++i) {
         CacheArchive* a = currentEntry->archiveAt(i);
         filesTotal += a->info->fileCount;
@@ -551,7 +568,7 @@ bool CacheLoader::startUnpack() {
             filesDone += a->info->fileCount;
             continue;
         }
-        queue(new AsyncUnpackRequest(CacheArchivePtr(a), target,
+        queue(new AsyncUnpackRequest(CacheArchivePtr(a), target, allowance,
                                      AsyncUnpackRequest::Completion::bind<&CacheLoader::onUnpackEvent>(this), nullptr));
         ++archivesToUnpack;
     }

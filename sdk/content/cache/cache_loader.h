@@ -130,6 +130,9 @@ public:
     void resume();
     // Cancels the queued work and hides the progress bar; the entry stays current.
     void stop();
+    // Stops the work on the entry's files before they go (a version change); nothing when
+    // the entry is not the one loading.
+    void abandon(const CacheEntry* entry);
     void loadEntry(const CacheEntryPtr& entry, bool fresh);
     lang::DStringPtr buildUrl(const lang::DStringPtr& pattern, int32_t version, const lang::DStringPtr& set,
                               const lang::DStringPtr& type) const;

@@ -33,6 +33,12 @@ bool CacheLoader::ensureCacheDir() {
 }
 
 qmt::io::DDataInputStreamPtr CacheLoader::openCacheInput(const DStringPtr& name) {
+    // What a kill in writeCacheFile left aside is taken back first.
+    try {
+        DFile::forPath(pathOf(name))->recoverReplaced();
+    } catch (const DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
     try {
         return new qmt::io::DDataInputStream(qmt::io::DFileInputStream::open(pathOf(name), false));
     } catch (const DExceptionBase& e) {
@@ -70,25 +76,9 @@ lang::DbyteArrayPtr CacheLoader::readCacheFile(const DStringPtr& name) {
 }
 
 bool CacheLoader::writeCacheFile(const DStringPtr& name, const lang::DbyteArrayPtr& bytes) {
-    // A cut-off write must not leave a torn state or index file behind.
-    DStringPtr temp = name + u".tmp";
+    // A kill or a power loss must not leave a torn state or index file, nor none at all.
     try {
-        DFilePtr tempFile = DFile::forPath(pathOf(temp));
-        if (tempFile->exists()) tempFile->remove();
-        qmt::io::DDataOutputStreamPtr out = openCacheOutput(temp, false);
-        if (!out) return false;
-        try {
-            if (bytes && bytes->length() > 0) out->write(bytes);
-            out->flush();
-            out->close();
-        } catch (const DExceptionBase&) {
-            out->close();
-            tempFile->remove();
-            throw;
-        }
-        DFilePtr file = DFile::forPath(pathOf(name));
-        if (file->exists() && !file->remove()) return false;
-        return tempFile->renameTo(file);
+        return DFile::forPath(pathOf(name))->replaceWith(bytes);
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
         return false;
@@ -105,7 +95,12 @@ int64_t CacheLoader::getCacheFileSize(const DStringPtr& name) {
 
 bool CacheLoader::deleteCacheFile(const DStringPtr& name) {
     DFilePtr file = DFile::forPath(pathOf(name));
+    // No copy that a kill left aside may come back as the file later.
+    file->recoverReplaced();
     if (file->exists() && file->isDirectory()) {
+        // An empty folder goes at once, and so does a link to one (the link itself): the walk
+        // never enters what a link names.
+        if (file->remove()) return true;
         DStringPtr base = name->endsWith(DStringPtr(u"/")) ? name : name + u"/";
         if (lang::DStringArrayPtr children = file->list()) {
             for (int i = 0; i < children->length(); ++i) deleteCacheFile(base + DStringPtr(children->elementAt(i)));
@@ -160,7 +155,8 @@ void writeEntryText(qmt::io::DDataOutputStream& out, const DStringPtr& text) {
 
 void CacheLoader::readEntryRecords(const qmt::io::DDataInputStreamPtr& in, const qmt::util::DVectorPtr& records,
                                    bool withDroppedText) {
-    const int32_t n = in->readInt();
+    // The version and two texts, and the dropped third.
+    const int32_t n = in->readCount(withDroppedText ? 10 : 8);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t version = in->readInt();
         DStringPtr set = readEntryText(*in);

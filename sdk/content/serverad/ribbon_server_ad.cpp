@@ -68,7 +68,9 @@ gui::WindowControllerPtr RibbonServerAd::showRibbon() {
     }
     const bool modal = kind == kNewsRibbon || BKLib::getBoolProperty(DStringPtr(u"SSAD2_FRCMDL"), false);
     gui::ImageSequenceSettings settings;
-    settings.horizontal = placement == 0 || placement == 1;
+    // The ribbon's "vertical" placements (the top and bottom edges) lie along an edge that
+    // runs across the screen: they take the window's row; the side edges take its column.
+    settings.horizontal = placement != 0 && placement != 1;
     settings.spacing = -1;
     settings.appearDuration = appearTime;
     settings.disappearDuration = disappearTime;

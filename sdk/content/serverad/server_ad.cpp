@@ -51,7 +51,9 @@ DStringPtr requestUrlSetting(int32_t kind) {
 
 bool isRibbon(int32_t kind) { return kind == ServerAd::kRibbon || kind == ServerAd::kNewsRibbon; }
 
-void notify(const ServerAd::Listener& listener, bool value) {
+// A listener whose target died is dropped: it would raise at every later change.
+void notify(ServerAd::Listener& listener, bool value) {
+    if (lang::weakTargetDied(listener)) listener = {};
     if (listener.target || listener.function) listener.invoke(value);
 }
 

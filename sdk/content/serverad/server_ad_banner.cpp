@@ -201,10 +201,11 @@ DVectorPtr ServerAdBanner::loadList(const DStringPtr& storeName) {
     if (!in) return nullptr;
     try {
         DVectorPtr list(new DVector);
-        for (int32_t count = in->readInt(), i = 0; i < count; ++i) {
+        // Four texts and the region count at least; a region, its two texts and four numbers.
+        for (int32_t count = in->readCount(12), i = 0; i < count; ++i) {
             const DStringPtr id = in->readUTF(), game = in->readUTF(), src = in->readUTF(), stamp = in->readUTF();
             ServerAdBannerPtr banner(new ServerAdBanner(id, game, src, stamp));
-            for (int32_t regionCount = in->readInt(), r = 0; r < regionCount; ++r) {
+            for (int32_t regionCount = in->readCount(20), r = 0; r < regionCount; ++r) {
                 ServerAdBannerRegionPtr region(new ServerAdBannerRegion);
                 region->read(in);
                 banner->regions->addElement(lang::DObjectPtr(region));

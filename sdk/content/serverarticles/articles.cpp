@@ -41,7 +41,7 @@ Article* Article::readFrom(const DataInputStreamExPtr& in) {
     description = in->readMaskedString();
     image = readPicture(in);
     banner = readPicture(in);
-    const int32_t count = in->readInt();
+    const int32_t count = in->readCount(ArticlesButton::kLeastRecordBytes);
     if (count > 0) {
         buttons = new ArticlesButtonArray(count);
         for (int32_t i = 0; i < count; ++i) {

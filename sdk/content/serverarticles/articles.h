@@ -18,6 +18,8 @@ public:
     ArticlesButton(const lang::DStringPtr& id, const lang::DStringPtr& caption, const lang::DStringPtr& action)
         : Button(id, caption, nullptr), action(action) {}
     QMT_CLASS_NAME(ArticlesButton)
+    // Name, caption and action (two bytes each at least) and the has-picture byte.
+    static constexpr int32_t kLeastRecordBytes = 7;
 
     void write(const DataOutputStreamExPtr& out) override {
         Button::write(out);
@@ -51,6 +53,8 @@ public:
           read(read),
           stored(stored) {}
     QMT_CLASS_NAME(Article)
+    // The id, three strings, two has-picture bytes, the button count and the read byte.
+    static constexpr int32_t kLeastRecordBytes = 17;
 
     // id, the three strings masked, each picture behind a has-picture byte, the buttons
     // behind their count, then the read byte. The stored flag is not written.

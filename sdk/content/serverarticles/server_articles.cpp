@@ -94,7 +94,7 @@ gui::ArticlePtr readItem(DXMLNode& item) {
     }
     const auto find = [&](const char16_t* name) -> DXMLNode* {
         for (const DXMLNodePtr& e : elements)
-            if (e->getName()->equals(name)) return e.raw();
+            if (e->nameIs(name)) return e.raw();
         return nullptr;
     };
     gui::ArticlePtr article(new gui::Article);
@@ -346,18 +346,25 @@ std::vector<int32_t> ServerArticles::getWebViewSize(int32_t width, int32_t heigh
 std::vector<gui::ArticlePtr> ServerArticles::parseNewsList(const lang::DbyteArrayPtr& body) {
     std::vector<gui::ArticlePtr> out;
     if (isEmpty(body)) return out;
-    lang::DbyteArrayPtr utf8;
-    try {
-        utf8 = lang::DString::fromUTF8(body)->getBytesUTF8(false);
-    } catch (const DExceptionBase& e) {
-        if (!e.isFramework()) throw;
-        return out;
+    // The reply is read as text and written back as the framework's UTF-8 before it is parsed:
+    // malformed bytes give no list, and NUL, overlong and four-byte forms come back in the
+    // framework's own. Bytes from 1 to 127 alone come back as they are, so they are parsed as
+    // they stand.
+    lang::DbyteArrayPtr utf8 = body;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(body->data());
+    if (!std::all_of(bytes, bytes + body->length(), [](unsigned char b) { return b >= 1 && b < 0x80; })) {
+        try {
+            utf8 = lang::DString::fromUTF8(body)->getBytesUTF8(false);
+        } catch (const DExceptionBase& e) {
+            if (!e.isFramework()) throw;
+            return out;
+        }
     }
     const DXMLNodePtr root = DXMLNode::parse(reinterpret_cast<const char*>(utf8->data()), utf8->length());
-    if (!root || !root->getName()->equals(u"newslist")) return out;
+    if (!root || !root->nameIs(u"newslist")) return out;
     for (qmt::util::DEnumerationPtr items = root->getChildren(); items->hasMoreElements();) {
         auto* item = static_cast<DXMLNode*>(items->nextElement());
-        if (item->isElement() && item->getName()->equals(u"item")) out.push_back(readItem(*item));
+        if (item->isElement() && item->nameIs(u"item")) out.push_back(readItem(*item));
     }
     return out;
 }
@@ -389,9 +396,8 @@ gui::ArticleArrayPtr ServerArticles::loadArticles(int32_t channel, const DString
     if (!in) return nullptr;
     gui::ArticleArrayPtr list;
     try {
-        const int32_t count = in->readInt();
-        // A damaged count must not size the array beyond what the record can hold.
-        list = new gui::ArticleArray(count < 0 ? 0 : std::min(count, in->available()));
+        const int32_t count = in->readCount(gui::Article::kLeastRecordBytes);
+        list = new gui::ArticleArray(count < 0 ? 0 : count);
         for (int32_t i = 0; i < list->length(); ++i) list->setElementAt(i, gui::Article::readArticle(in).raw());
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
@@ -522,7 +528,11 @@ void ServerArticles::onResume() {
 }
 
 void ServerArticles::notifyListener(int32_t channel, int32_t count) {
-    if (instance_ && instance_->listener.isSet()) instance_->listener.invoke(channel, count);
+    if (!instance_) return;
+    Listener& listener = instance_->listener;
+    // A listener whose target died is dropped: it would raise at every later count.
+    if (lang::weakTargetDied(listener)) listener = {};
+    if (listener.isSet()) listener.invoke(channel, count);
 }
 
 void ServerArticles::requestServerAdNews(int32_t) {

@@ -1,6 +1,7 @@
 #include "sdk/socialnetwork/sub/network_parts.h"
 
 #include "framework/ostrel/src/common/lang/number.h"
+#include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/velkaro/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
@@ -73,10 +74,16 @@ DStringArrayPtr friendIdsOf(const IUserPtr& user, ISubNetwork::FriendListFilter 
         case 2: {
             const DVectorPtr friends = friendIdVector(user->getFriends());
             const DVectorPtr users = friendIdVector(user->getProperty(DStringPtr(u"appfriends")));
+            // Looked up by hash: tens of thousands of friends cost their count, not its square.
+            const DHashtablePtr appUsers(new qmt::util::DHashtable(users->size() * 2 + 11, 75));
+            for (int i = 0; i < users->size(); ++i) {
+                const lang::DObjectPtr id(users->elementAt(i));
+                appUsers->put(id, id);
+            }
             DVectorPtr others(new DVector());
             for (int i = 0; i < friends->size(); ++i) {
                 const lang::DObjectPtr id(friends->elementAt(i));
-                if (!users->contains(id)) others->addElement(id);
+                if (!appUsers->containsKey(id)) others->addElement(id);
             }
             return friendIdArray(others);
         }

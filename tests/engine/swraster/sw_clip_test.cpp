@@ -96,6 +96,22 @@ TEST_F(SwClipTest, NearlyParallelSideEdgeMakesNoVertex) {
     }
 }
 
+// Codes that do not fit the coordinates (a stream's own): the cut stays on the edge, with no
+// overflow on the way, however far apart its ends are.
+TEST_F(SwClipTest, ACutOfWildCoordinatesStaysOnTheEdge) {
+    // Against x = z the quotient is 4e9 / 3, and 2e9 further along y.
+    Put({{2000000000, 0, -2000000000}, {2000001000, 2000000000, -1999998997}});
+    g_zuSwCodeList[0] = 0, g_zuSwCodeList[1] = 4;
+    g_zuSwVertexList[0]->code = 0, g_zuSwVertexList[1]->code = 4;
+    const ZuSwSetupVertex a = *g_zuSwVertexList[0], b = *g_zuSwVertexList[1];
+    if (ZuSwClipLine(g_zuSwCodeList) == 0) return;
+    for (int32_t i = 0; i < 2; ++i) {
+        const ZuSwSetupVertex& v = *g_zuSwVertexList[i];
+        EXPECT_TRUE(v.x >= a.x && v.x <= b.x) << v.x;
+        EXPECT_TRUE(v.y >= a.y && v.y <= b.y) << v.y;
+    }
+}
+
 TEST_F(SwClipTest, ZeroDepthCutsDropThePrimitive) {
     // With the near plane at depth 0 the cut vertices sit at depth 0: no projection, nothing traps.
     int32_t orCodes = Put({{0, 0, 100}, {0, 0, 50}, {0, 0, 2000}});

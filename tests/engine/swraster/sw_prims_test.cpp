@@ -57,6 +57,21 @@ protected:
     ZuSwMaterial material_{};
 };
 
+// Depths further apart than an int holds (a stream's own values) choose the perspective
+// drawing like any steep quad, with no overflow on the way.
+TEST_F(SwPrimsTest, AQuadOfDepthsFurtherApartThanAnIntHoldsDraws) {
+    MakeTexture();
+    Clear(0);
+    std::vector<ZuSwWord> r = {kZuSwEnd, ZuSwWord(36u << 25 | 4u << 19), 0xff, reinterpret_cast<ZuSwWord>(&material_)};
+    const int32_t corners[4][3] = {{0, 0, -1580859392}, {0, 80, -1580859392}, {80, 80, 1316219910}, {80, 0, 1316219910}};
+    for (const auto& c : corners) {
+        r.push_back(reinterpret_cast<ZuSwWord>(Vertex(c[0], c[1], c[2])));
+        r.push_back(ZuSwWord(uint32_t(uint16_t(c[0] ? 31 : 0)) | uint32_t(uint16_t(c[1] ? 7 : 0)) << 16));
+    }
+    Run(r);
+    EXPECT_EQ(At(40, 20), 0) << "nothing beyond the quad";
+}
+
 TEST_F(SwPrimsTest, HorizontalLineWritesElevenPixels) {
     Clear(0);
     auto r = Line(Vertex(0, 0), Vertex(80, 0), 0xffffff);

@@ -1,5 +1,7 @@
 // The picture decoder: which first bytes choose which path, the pixel format of each kind
 // of PNG, JPEG and JNG picture, and the words it writes.
+#include <cmath>
+
 #include "tests/engine/core/engine_fixture.h"
 #include "tests/framework/image/image_test_support.h"
 #include "tests/support/call_cost.h"
@@ -136,6 +138,45 @@ TEST_F(DecodeTest, JpegSignaturesAndTruncation) {
         if (!c.red) continue;
         EXPECT_EQ(Word(*b, 0, 0) >> 11, 31) << c.what;
         EXPECT_LE(Word(*b, 0, 0) & 0x7FF, 0x41) << c.what;
+    }
+}
+
+// The library's RGB rows, packed as the decoder packs them: colour (4:2:0) and grey files,
+// of sides that are no multiple of the rows read at a time, decode to exactly these words.
+TEST_F(DecodeTest, JpegWordsAreTheLibrarysRgbPacked) {
+    const auto texture = [](int x, int y, uint8_t* p, int n) {
+        for (int k = 0; k < n; ++k) p[k] = uint8_t(128 + 90 * std::sin(x * 0.11 + k) * std::cos(y * 0.07 - k) + (x * y + k) % 13);
+    };
+    k7q::test::JpegSpec grey;
+    grey.width = 37, grey.height = 23, grey.space = JCS_GRAYSCALE, grey.quality = 80;
+    k7q::test::JpegSpec colour = grey;
+    colour.space = JCS_RGB;
+    const Bytes files[] = {k7q::test::JpegWrite(colour, [&](int x, int y, uint8_t* p) { texture(x, y, p, 3); }),
+                           k7q::test::JpegWrite(grey, [&](int x, int y, uint8_t* p) { texture(x, y, p, 1); })};
+    for (const Bytes& file : files) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        std::vector<uint16_t> expected;
+        Bytes row(size_t(info.output_width) * 3);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_read_scanlines(&info, rows, 1);
+            for (size_t x = 0; x < info.output_width; ++x)
+                expected.push_back(packRGB565(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        DPixelBufferHolder b = Decode(file);
+        ASSERT_TRUE(b);
+        ASSERT_EQ(b->format, uint32_t(kPixelRGB565));
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x) ASSERT_EQ(Word(*b, x, y), expected[size_t(y) * 37 + size_t(x)]) << x << "," << y;
     }
 }
 

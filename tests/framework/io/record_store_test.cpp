@@ -1,3 +1,4 @@
+#include "engine/core/crt/crt.h"
 #include "tests/framework/io/io_fixture.h"
 
 namespace qmt::test {
@@ -113,6 +114,28 @@ TEST_F(RecordStores, SaveCutOffBeforeItsRenameIsFinishedAtOpen) {
     store->closeRecordStore();
 }
 
+// A kill at any step of a store's replacing write: it opens with its records as saved before
+// or after, never empty; deleted after the kill, it does not come back.
+TEST_F(RecordStores, AKillWhileAStoreIsSavedLeavesItAsBeforeOrAfter) {
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        DRecordStorePtr store = DRecordStore::openRecordStore(str("killed"), true);
+        store->addRecord(arrayOf("first"), 0, 5);
+        store->closeRecordStore();
+        store = DRecordStore::openRecordStore(str("killed"), false);
+        store->addRecord(arrayOf("second"), 0, 6);
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        raised([&] { store->closeRecordStore(); });
+        store = DRecordStore::openRecordStore(str("killed"), false);
+        const int n = store->getNumRecords();
+        EXPECT_TRUE(n == 1 || n == 2) << n;
+        store->closeRecordStore();
+        DRecordStore::deleteRecordStore(str("killed"));
+        EXPECT_EQ(raised([] { DRecordStore::openRecordStore(str("killed"), false); }),
+                  lang::DRecordStoreNotFoundException);
+    }
+}
+
 TEST_F(RecordStores, DeleteOnlyWhenClosed) {
     EXPECT_EQ(raised([] { DRecordStore::deleteRecordStore(str("gone")); }), lang::DRecordStoreNotFoundException);
     DRecordStorePtr store = DRecordStore::openRecordStore(str("gone"), true);
@@ -131,6 +154,37 @@ TEST_F(RecordStores, NamesThatWouldLeaveTheFolderAreRefused) {
                   lang::DIllegalArgumentException);
     EXPECT_EQ(raised([] { DRecordStore::openRecordStore(nullptr, true); }), lang::DIllegalArgumentException);
     EXPECT_EQ(get(ram() / "UserDefaults.ini"), "settings");
+}
+
+TEST_F(RecordStores, LinksInTheStoreFolderLeadNothingOutOfIt) {
+    const fs::path outside = base_ / "outside";
+    put(outside / "victim", "");  // reads as an empty store
+    // A store whose name links outside: saving replaces the link with the store, deleting
+    // takes the link; the file it named stays as it was.
+    fs::create_directories(ram() / "rms");
+    fs::create_symlink(outside / "victim", ram() / "rms" / "linked");
+    DRecordStorePtr store = DRecordStore::openRecordStore(str("linked"), true);
+    store->addRecord(arrayOf("x"), 0, 1);
+    store->closeRecordStore();
+    EXPECT_FALSE(fs::is_symlink(ram() / "rms" / "linked"));
+    EXPECT_EQ(get(outside / "victim"), "");
+    fs::remove(ram() / "rms" / "linked");
+    fs::create_symlink(outside / "victim", ram() / "rms" / "linked");
+    DRecordStore::deleteRecordStore(str("linked"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ram() / "rms" / "linked")));
+    EXPECT_TRUE(fs::exists(outside / "victim"));
+    // The whole folder a link: no store is written through it.
+    DRecordStore::releaseStatics();
+    fs::remove_all(ram() / "rms");
+    fs::create_directory_symlink(outside, ram() / "rms");
+    EXPECT_NE(raised([] {
+                  DRecordStorePtr s = DRecordStore::openRecordStore(str("prefs"), true);
+                  s->addRecord(arrayOf("y"), 0, 1);
+                  s->closeRecordStore();
+              }),
+              0u);
+    EXPECT_FALSE(fs::exists(outside / "prefs"));
+    EXPECT_EQ(get(outside / "victim"), "");
 }
 
 TEST_F(RecordStores, DroppedStoreLeavesTheListAndIsSaved) {

@@ -137,7 +137,6 @@ TEST_F(PlatformRequest, UrlsGoToTheOsAsOneText) {
     const Case cases[] = {
         {u"page.html", "http://page.html"},
         {u"sapps://123", "http://store.example.test/topApps/topAppsDetail.as?productId=123"},
-        {u"ftp://host/file", "ftp://host/file"},
         {u"http://a.test/x?y=1", "http://a.test/x?y=1"},
     };
     for (const Case& c : cases) {
@@ -145,10 +144,32 @@ TEST_F(PlatformRequest, UrlsGoToTheOsAsOneText) {
         EXPECT_TRUE(m->platformRequest(lang::DStringPtr(c.url)));
         EXPECT_EQ(Exec(), (Calls{c.opened}));
     }
+    // Links from servers and settings that the system would run, or hand to another handler:
+    // nothing reaches it.
+    for (const char16_t* hostile : {u"/proc/self/exe a b x://", u"http://a.test/setup.exe", u"C:/tools/evil.EXE",
+                                    u"ftp://host/file", u"http://a.test/x y", u"https://a.test/\n", u"file:///etc/passwd"}) {
+        Exec().clear();
+        EXPECT_FALSE(m->platformRequest(lang::DStringPtr(hostile)));
+        EXPECT_TRUE(Exec().empty()) << Exec().front();
+    }
     ExecAnswer() = 1;
     EXPECT_FALSE(m->platformRequest(lang::DStringPtr(u"page.html"))) << "the system refused it";
     EXPECT_FALSE(m->platformRequest(nullptr));
     EXPECT_TRUE(m->openUrlWithPlatformUtils(lang::DStringPtr(u"x"))) << "no platform utilities: nothing to do";
+}
+
+TEST(PlainLinks, OnlyPlainAddressesMayGoToTheSystem) {
+    const struct {
+        const char* url;
+        bool openable;
+    } cases[] = {
+        {"http://a.example", true}, {"https://a.example/x?y=1", true}, {"mailto:a@b", true},
+        {"xhttp://a", false},       {"http://a b", false},             {"https://a\n", false},
+        {"javascript:http", false}, {nullptr, false},                  {"http://a\x7f", false},
+        {"http://a/setup.exe", false}, {"http://a/SETUPEXE", false},   {"https://a/exe/x", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(midlet::DMIDlet::isOpenableLink(c.url), c.openable) << (c.url ? c.url : "null");
 }
 
 TEST_F(PlatformRequest, UnconfiguredTheStoreIsNowhereAndWithoutTheExtensionNothingOpens) {

@@ -108,6 +108,22 @@ TEST_F(HttpRequest, Replies) {
         {"closed before any byte", "", true, {"0/1"}, ""},
         {"closed inside the status line", "HTTP/1.1 20", true, {"0/1"}, ""},
         {"closed inside the headers", "HTTP/1.1 200 OK\r\nContent-Le", true, {"0/1"}, ""},
+        // Status lines the connection refuses by raising: the request fails, nothing escapes.
+        {"code that is no number", "HTTP/1.1 abc OK\r\n\r\nbody", true, {"0/1"}, ""},
+        {"no space at all", "HTTP/1.1\r\n\r\nbody", true, {"0/1"}, ""},
+        {"code beyond 32 bits", "HTTP/1.1 99999999999 OK\r\n\r\nbody", true, {"0/1"}, ""},
+        {"the same, kept open", "HTTP/1.1 abc OK\r\n\r\nbody", false, {"0/1"}, ""},
+        // A body that stops short of what its header promised is no success (what came stays
+        // in the request).
+        {"closed before the length", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'b'),
+         true, {"0/2"}, std::string(500, 'b')},
+        {"closed before the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", true,
+         {"0/2"}, "abc"},
+        {"closed inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc", true, {"0/2"},
+         "abc"},
+        // Without a length, the close ends the body; more than the length is taken as it came.
+        {"no length, closed", "HTTP/1.1 200 OK\r\n\r\nabc", true, {"2/0"}, "abc"},
+        {"more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabc", true, {"2/0"}, "abc"},
     };
     for (const Case& k : cases) {
         recorder = new Recorder;
@@ -136,13 +152,76 @@ TEST_F(HttpRequest, ABodyInPiecesAndAnIdleKeptOpenConnection) {
     EXPECT_EQ(test::bytes(request->getBody()), "abcd") << "the body stays after the end";
 }
 
-TEST_F(HttpRequest, AnOversizedBodyEndsAsABadReply) {
+TEST_F(HttpRequest, ABodyIsBoundOnlyByTheMemoryTheModuleCanGet) {
+    struct Case {
+        const char* name;
+        size_t body;
+        int64_t heapLeft;
+        Events events;
+        size_t kept;
+    };
+    // The body's stream doubles as it grows (its old buffer and its new one live at once),
+    // and the finished body is one array more.
+    const Case cases[] = {
+        {"9 MiB, no bound", 9u << 20, -1, {"2/0"}, 9u << 20},
+        {"9 MiB in 6.5 MiB: its stream cannot grow", 9u << 20, 13 << 19, {"0/1"}, 0},
+        {"3 MiB in 6.5 MiB: collected, but not made whole", 3u << 20, 13 << 19, {"0/1"}, 0},
+        {"3 MiB in 8 MiB", 3u << 20, 8 << 20, {"2/0"}, 3u << 20},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        recorder = new Recorder;
+        request = new DHttpBufferedRequest;
+        startBuffered();
+        socket()->in->data = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(k.body) + "\r\n\r\n" +
+                             std::string(k.body, 'x');
+        socket()->state = DSocketConnection::kClosed;
+        NetPlatform::heapLeft = k.heapLeft;
+        pollToEnd(20000);
+        EXPECT_EQ(recorder->events, k.events);
+        EXPECT_FALSE(request->isStarted());
+        EXPECT_EQ(static_cast<size_t>(request->getBody()->length()), k.kept);
+        NetPlatform::heapLeft = -1;
+    }
+}
+
+// A streamed request's caller that runs out of memory over the body's bytes.
+class Exhausted final : public lang::DObject {
+public:
+    void onEvent(DHttpRequest*, int32_t event, int32_t error) {
+        events.push_back(std::to_string(event) + "/" + std::to_string(error));
+        if (event == DHttpRequest::kBytes) throw std::bad_alloc();
+    }
+    Events events;
+};
+
+TEST_F(HttpRequest, AStreamedCallerOutOfMemoryFailsTheRequest) {
+    lang::DPtr<Exhausted> caller(new Exhausted);
+    DHttpRequestPtr streamed(new DHttpRequest);
+    connection = openHttp("http://h/");
+    streamed->start(connection, HttpEventDelegate::bind<&Exhausted::onEvent>(caller.raw()));
+    socket()->in->data = "HTTP/1.1 200 OK\r\n\r\nbody";
+    for (int i = 0; i < 10 && streamed->isStarted(); ++i) streamed->poll();
+    EXPECT_EQ(caller->events, (Events{"1/0", "0/1"}));
+    EXPECT_FALSE(streamed->isStarted());
+}
+
+TEST_F(HttpRequest, TheWholeExchangeHasATimeLimit) {
     startBuffered();
-    socket()->in->data = "HTTP/1.1 200 OK\r\n\r\n" + std::string(DHttpBufferedRequest::kMaxBodyBytes + 1, 'x');
-    pollToEnd();
-    EXPECT_EQ(recorder->events, (Events{"0/1"}));
+    socket()->in->data = "HTTP/1.1 200 OK\r\n\r\n";
+    socket()->state = DSocketConnection::kConnected;
+    // One byte a second: the idle time-out never passes, the time limit does.
+    int64_t polled = 0;
+    while (!recorder->ended() && polled < 2 * DHttpRequest::kDefaultTimeLimitMs) {
+        socket()->in->data += "d";
+        NetPlatform::now += 1000;
+        polled += 1000;
+        request->poll();
+    }
+    EXPECT_EQ(recorder->events, (Events{"0/2"}));
+    EXPECT_GT(polled, DHttpRequest::kDefaultTimeLimitMs - 1000);
+    EXPECT_LE(polled, DHttpRequest::kDefaultTimeLimitMs + 1000);
     EXPECT_FALSE(request->isStarted());
-    EXPECT_LE(request->getBody()->length(), DHttpBufferedRequest::kMaxBodyBytes);
 }
 
 TEST_F(HttpRequest, ADeadCallerLosesItsEventsQuietly) {

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "api/k7q_hash.h"
@@ -11,9 +13,24 @@ namespace {
 
 using P = NetPlatform;
 
-void* HeapAlloc(size_t n) { return std::malloc(n); }
-void* HeapRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void HeapFree(void* p) { std::free(p); }
+int64_t Usable(void* p) { return p ? static_cast<int64_t>(malloc_usable_size(p)) : 0; }
+void* HeapAlloc(size_t n) {
+    if (P::heapLeft >= 0 && static_cast<int64_t>(n) > P::heapLeft) return nullptr;
+    void* p = std::malloc(n);
+    if (P::heapLeft >= 0) P::heapLeft -= Usable(p);
+    return p;
+}
+void* HeapRealloc(void* p, size_t n) {
+    const int64_t before = Usable(p);
+    if (P::heapLeft >= 0 && static_cast<int64_t>(n) > P::heapLeft + before) return nullptr;
+    void* q = std::realloc(p, n);
+    if (q && P::heapLeft >= 0) P::heapLeft += before - Usable(q);
+    return q;
+}
+void HeapFree(void* p) {
+    if (P::heapLeft >= 0) P::heapLeft += Usable(p);
+    std::free(p);
+}
 int64_t NowMs() { return P::now; }
 
 int Lookup(const char* host, K7qInetAddress* record, k7qInetLookupCallback callback, void* user, int32_t type,
@@ -168,6 +185,7 @@ private:
 }  // namespace
 
 void NetPlatform::reset() {
+    heapLeft = -1;
     lookups.clear();
     lookupAnswer = 0;
     cancels = 0;

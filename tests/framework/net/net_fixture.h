@@ -20,6 +20,9 @@ namespace qmt::test {
 
 struct NetPlatform {
     static inline int64_t now = 1000;
+    // Bytes the module's heap may still hand out, as a heap of bounded size would; freed
+    // blocks give theirs back. Below 0: no bound.
+    static inline int64_t heapLeft = -1;
 
     // Lookups: each call is kept until the test answers it.
     struct Lookup {

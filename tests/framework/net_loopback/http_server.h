@@ -1,6 +1,7 @@
 // A loopback HTTP server for the tests. Each path has a scripted reply: pieces sent with a
-// pause between them, then the connection closed or kept open. It keeps every request it
-// read, in arrival order. A handler may make the reply for each request instead (on the
+// pause between them, then as many filler bytes as it asks for (FillerByte, in runs as fast
+// as the client takes them), then the connection closed or kept open. It keeps every request
+// it read, in arrival order. A handler may make the reply for each request instead (on the
 // server's thread).
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -26,7 +28,10 @@ public:
         std::vector<std::string> pieces;
         int pauseMs = 0;
         bool close = true;
+        size_t filler = 0;
     };
+    // Byte i of the filler.
+    static char FillerByte(size_t i) { return static_cast<char>('a' + (i * 7) % 26); }
 
     // (path, the whole request) -> the reply.
     using Handler = std::function<Reply(const std::string& path, const std::string& request)>;
@@ -55,14 +60,20 @@ private:
         std::string request;
         const Reply* reply = nullptr;
         size_t next = 0;
+        size_t fillerSent = 0;
         Clock::time_point due{};
         bool done = false;
+        bool Filling() const { return reply && !done && next >= reply->pieces.size() && fillerSent < reply->filler; }
     };
 
     void Turn() {
         std::vector<pollfd> fds{{fd(), POLLIN, 0}};
-        for (Client& c : clients_) fds.push_back({c.fd, static_cast<short>(c.reply ? 0 : POLLIN), 0});
-        ::poll(fds.data(), fds.size(), 10);
+        bool filling = false;
+        for (Client& c : clients_) {
+            fds.push_back({c.fd, static_cast<short>(c.reply ? 0 : POLLIN), 0});
+            filling |= c.Filling();
+        }
+        ::poll(fds.data(), fds.size(), filling ? 0 : 10);
         if (fds[0].revents & POLLIN) {
             int c = ::accept(fd(), nullptr, nullptr);
             if (c >= 0) {
@@ -117,6 +128,15 @@ private:
             const std::string& piece = c.reply->pieces[c.next++];
             (void)::send(c.fd, piece.data(), piece.size(), MSG_NOSIGNAL);
             c.due = Clock::now() + std::chrono::milliseconds(c.reply->pauseMs);
+            return;
+        }
+        if (c.Filling()) {
+            std::string run(std::min<size_t>(c.reply->filler - c.fillerSent, 1 << 20), '\0');
+            for (size_t i = 0; i < run.size(); ++i) run[i] = FillerByte(c.fillerSent + i);
+            // Waits while the client's buffers are full; fails once it has hung up.
+            const ssize_t sent = ::send(c.fd, run.data(), run.size(), MSG_NOSIGNAL);
+            if (sent <= 0) c.done = true;
+            else c.fillerSent += static_cast<size_t>(sent);
             return;
         }
         if (c.reply->close) c.done = true;

@@ -1,9 +1,10 @@
 // Built-ins whose operands once led them astray: a fractional truth value, a value naming
-// no single deity, a rating that borrowed another clan's person, and a rating cut off by the
+// no single deity (its bits are still marked and the progress reported), a rating that borrowed another clan's person, and a rating cut off by the
 // end of the code.
 #include <vector>
 
 #include "game/clan/flow/scene_flow_link.h"
+#include "game/clan/magic/achievement_progress.h"
 #include "tests/game/clan/builtin_eval.h"
 #include "tests/game/clan/clan_fixture.h"
 
@@ -56,13 +57,17 @@ const FaultCase kFaultCases[] = {
      [](CPlayerClan&) { ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(3))); },
      {0x723, V(1)},
      [](const CPlayerClan& c) { return c.shrineMask == DeityBit(3) && (c.deityList & DeityBit(3)); }},
-    {"0x723: two deities' bits build nothing",
+    {"0x723: two deities' bits mark both shrines, without a blessing",
      [](CPlayerClan&) { ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(3) | DeityBit(4))); },
-     {0x723, V(1)}, [](const CPlayerClan& c) { return c.shrineMask == 0 && c.deityList == 0; }},
+     {0x723, V(1)},
+     [](const CPlayerClan& c) {
+         return c.shrineMask == (DeityBit(3) | DeityBit(4)) && c.deityList == (DeityBit(3) | DeityBit(4)) &&
+                c.templeBlessing[2][0] == 0 && c.templeBlessing[3][0] == 0;
+     }},
     {"0x723: zero builds nothing", [](CPlayerClan&) { ScriptVars[1].AssignInt(0); }, {0x723, V(1)},
      [](const CPlayerClan& c) { return c.shrineMask == 0 && c.deityList == 0; }},
-    {"0x723: a bit beyond the deities builds nothing", [](CPlayerClan&) { ScriptVars[1].AssignInt(1 << 30); },
-     {0x723, V(1)}, [](const CPlayerClan& c) { return c.shrineMask == 0 && c.deityList == 0; }},
+    {"0x723: a bit beyond the deities is kept as it is", [](CPlayerClan&) { ScriptVars[1].AssignInt(1 << 30); },
+     {0x723, V(1)}, [](const CPlayerClan& c) { return c.shrineMask == 1u << 30 && c.deityList == 1u << 30; }},
     {"0x649: another clan's best person is nobody of ours",
      [](CPlayerClan&) {
          LastBestPerson() = 1;
@@ -88,6 +93,22 @@ TEST_F(BuiltinFaultTest, OperandsLeaveTheStateTheRulesGive) {
         p->shrineMask = 0;
         p->deityList = 0;
     }
+}
+
+std::vector<int> g_reported;
+void RecordReport(int index, int) { g_reported.push_back(index); }
+
+// Whatever the value names, the mysteries' and the holy places' progress is reported.
+TEST_F(BuiltinFaultTest, ShrineBitsReportTheProgressForAnyValue) {
+    p->deityList = DeityBit(5);
+    SetAchievementReporter(&RecordReport);
+    for (uint32_t bits : {DeityBit(3), DeityBit(3) | DeityBit(4), 0u}) {
+        g_reported.clear();
+        ScriptVars[1].AssignInt(static_cast<int32_t>(bits));
+        RunWords({0x723, V(1)});
+        EXPECT_EQ(g_reported, (std::vector<int>{34, 33})) << bits;
+    }
+    SetAchievementReporter(nullptr);
 }
 
 TEST_F(BuiltinFaultTest, RatingCutOffByTheEndOfTheCodeEndsTheRun) {

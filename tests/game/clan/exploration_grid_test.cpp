@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "game/clan/world/exploration_grid.h"
 #include "tests/game/clan/map_fixture.h"
@@ -27,20 +30,34 @@ TEST(ExplorationGrid, PixelsToHexesWithOddRowsShifted) {
     }
 }
 
-TEST(ExplorationGrid, PlacesMarkTheHexUnderTheirLabelWithinTheGrid) {
+// Nine points of each zone: its edges and its label, across and down.
+TEST(ExplorationGrid, ZonesMarkTheHexesOfTheirNinePointsWithinTheGrid) {
     mapbuild::Map m;
     m.zones = {mapbuild::BoxZone("a", 40, 10, 1, 1),  // column 1, row 0
                mapbuild::BoxZone("b", 45, 12, 1, 1),  // the same hex
-               mapbuild::BoxZone("c", 5000, 5000, 1, 1)};  // outside the grid
+               mapbuild::BoxZone("c", 5000, 5000, 1, 1),  // outside the grid
+               mapbuild::BoxZone("d", 64, 56, 100, 60)};  // x 64, 114, 163 and y 56, 86, 115
     clan_test::LoadTestMap(m);
-    ClearGrid();
-    CShortList zones;
-    for (int16_t z : {0, 1, 2, 7}) zones.Add(z);
-    markMapDirty(0);
-    markPlacesExplored(zones);
-    EXPECT_EQ(countExploredHexes(), 1);
-    EXPECT_TRUE(ExplorationCell(0, 1));
-    EXPECT_EQ(MapDirtyFlag(), 1);
+    const struct {
+        std::vector<int16_t> zones;
+        std::set<std::pair<int, int>> cells;
+    } cases[] = {
+        {{0, 1, 2, 7}, {{0, 1}}},
+        {{3}, {{2, 2}, {2, 3}, {2, 5}, {3, 2}, {3, 4}, {3, 5}, {4, 2}, {4, 3}, {4, 5}}},
+    };
+    for (const auto& c : cases) {
+        ClearGrid();
+        takeMapDirty();
+        CShortList zones;
+        for (int16_t z : c.zones) zones.Add(z);
+        markZonesExplored(zones);
+        std::set<std::pair<int, int>> cells;
+        for (int r = 0; r < kExplorationRows; ++r)
+            for (int col = 0; col < kExplorationColumns; ++col)
+                if (ExplorationCell(r, col)) cells.insert({r, col});
+        EXPECT_EQ(cells, c.cells) << c.zones.size();
+        EXPECT_TRUE(takeMapDirty());
+    }
     clan_test::ClearTestMap();
 }
 
@@ -87,8 +104,12 @@ TEST(ExplorationGrid, HexRectsOverlapTheirNeighboursAndShiftOnOddRows) {
 }
 
 TEST(ExplorationGrid, TakingTheRedrawFlagClearsIt) {
-    markMapDirty(0);
+    takeMapDirty();
     EXPECT_FALSE(takeMapDirty());
+    for (uint8_t any : {0, 1, 7}) {
+        markMapDirty(any);
+        EXPECT_TRUE(takeMapDirty()) << "any argument asks for the redraw: " << int(any);
+    }
     ClearExplorationCell(3, 3);
     EXPECT_TRUE(takeMapDirty());
     EXPECT_FALSE(takeMapDirty()) << "once per change";

@@ -23,7 +23,7 @@ std::set<std::pair<int, int>> Explored() {
 
 TEST(ExploredRoutes, HexAreasStayInsideTheGrid) {
     ClearExplorationGrid();
-    markMapDirty(0);
+    takeMapDirty();
     markHexExplored(0, 0, 1);
     EXPECT_EQ(Explored(), (std::set<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
     EXPECT_EQ(MapDirtyFlag(), 1);
@@ -40,6 +40,33 @@ TEST(ExploredRoutes, HexAreasStayInsideTheGrid) {
     ClearExplorationGrid();
     markHexExplored(-1, 3, 3);
     EXPECT_TRUE(Explored().empty());
+}
+
+// The area is defined by steps between neighbours that stay on the grid: the walk gives the
+// cells of that recursive definition from every cell of the grid, up to a radius past the corners.
+void MarkByDefinition(std::set<std::pair<int, int>>& cells, int row, int column, int radius) {
+    if (row < 0 || row >= kExplorationRows || column < 0 || column >= kExplorationColumns) return;
+    cells.insert({row, column});
+    if (radius <= 0) return;
+    const int k = column - (row & 1);
+    const int around[6][2] = {{row - 1, k}, {row - 1, k + 1}, {row, column - 1}, {row, column + 1}, {row + 1, k}, {row + 1, k + 1}};
+    for (const auto& [r, c] : around) MarkByDefinition(cells, r, c, radius - 1);
+}
+
+TEST(ExploredRoutes, HexAreasAreEveryCellWithinTheRadius) {
+    for (int radius : {-1, 0, 1, 2, 4})
+        for (int r = 0; r < kExplorationRows; ++r)
+            for (int c = 0; c < kExplorationColumns; ++c) {
+                std::set<std::pair<int, int>> expected;
+                MarkByDefinition(expected, r, c, radius);
+                ClearExplorationGrid();
+                markHexExplored(r, c, radius);
+                ASSERT_EQ(Explored(), expected) << r << "," << c << " radius " << radius;
+            }
+    // Wider than the grid: all of it.
+    ClearExplorationGrid();
+    markHexExplored(31, 26, 80);
+    EXPECT_EQ(Explored().size(), size_t(kExplorationRows * kExplorationColumns));
 }
 
 TEST(ExploredRoutes, LinesMarkEveryStepAndTheirWidth) {

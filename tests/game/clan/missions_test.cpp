@@ -50,6 +50,18 @@ protected:
         m.footmen = 5;
         return m;
     }
+    // A caravan's entry at its target's market, after a safe passage; the bargaining's two dice
+    // follow (won by 1 unless the test queues its own).
+    CPendingScene CaravanAt(int16_t target, int32_t purpose, bool ownBargainingDice = false) {
+        CPendingScene entry;
+        entry.kind = kMissionCaravan;
+        entry.mission = Party(target);
+        entry.mission.purpose = purpose;
+        dice.queue.clear();
+        dice.Die(1);  // safe passage
+        if (!ownBargainingDice) dice.Die(2), dice.Die(1);
+        return entry;
+    }
     // An emissary bearing cows whose return is due this turn.
     void QueueReturningEmissary(int16_t cows) {
         CMissionInfo m = Party(2);
@@ -258,22 +270,54 @@ TEST_F(MissionTest, CaravanTradeTellsWhatWasTraded) {
         target->horses = 100;
         target->weaponthanes = {0, 0, 0, 0};
         player->cows = 200, player->goods = 100;
-        CPendingScene entry;
-        entry.kind = kMissionCaravan;
-        entry.mission = Party(2);
-        entry.mission.purpose = c.purpose;
+        CPendingScene entry = CaravanAt(2, c.purpose);
         entry.mission.cows = c.cows;
         entry.mission.food = c.food;
         entry.mission.goods = c.goods;
-        dice.queue.clear();
-        dice.Die(1);  // safe passage
-        dice.Die(2), dice.Die(1);  // the bargaining won by 1
         player->TradeResults(entry);
         EXPECT_EQ(entry.id, 136) << c.what;
         EXPECT_STREQ(ScriptVars[156].Text(), c.text) << c.what;
     }
     // Nothing bought: the cargo came home.
     EXPECT_EQ(player->cows, 205);
+}
+
+// Clan 23 bargains one die harder: the same caravan and the same dice win at clan 2's market
+// and lose at clan 23's.
+TEST_F(MissionTest, ClanTwentyThreeBargainsHarder) {
+    for (int i = 5; i <= 23; ++i) new CClan(true);
+    struct Case {
+        int16_t target;
+        const char* text;
+    } cases[] = {{2, "We traded 20 cattle for 23 cows worth of goods."},
+                 {23, "We traded 20 cattle for 17 cows worth of goods."}};
+    for (const Case& c : cases) {
+        CClan* target = ClanByIndex(c.target);
+        target->goods = 100;
+        CPendingScene entry = CaravanAt(c.target, 4 | 32, true);
+        entry.mission.cows = 20;
+        // Ours 3 on a five-sided die; theirs the draw that is 1 on four sides and 5 on five.
+        dice.Die(3), dice.Die(5);
+        player->TradeResults(entry);
+        EXPECT_STREQ(ScriptVars[156].Text(), c.text) << c.target;
+    }
+}
+
+// A market with nothing to spare is restocked by variable 305 for a later visit.
+TEST_F(MissionTest, AnEmptyMarketIsRestockedByVariable305) {
+    CClan* target = ClanByIndex(2);
+    for (int restock : {0, 3}) {
+        target->cows = target->food = target->goods = target->horses = 0;
+        ScriptVarSetInt(305, restock);
+        CPendingScene entry = CaravanAt(2, 64 | 2 | 8 | 128);
+        entry.mission.goods = 5;
+        player->TradeResults(entry);
+        EXPECT_EQ(std::string(ScriptVars[156].Text()).rfind("We weren't able to trade at all.", 0), 0u) << restock;
+        EXPECT_EQ(target->cows, restock * 5 + 10) << restock;
+        EXPECT_EQ(target->food, restock * 10 + 20) << restock;
+        EXPECT_EQ(target->goods, restock * 5 + 10) << restock;
+        EXPECT_EQ(target->horses, restock + 1) << restock;
+    }
 }
 
 // Clans 31 and 32 keep no herds: a caravan that wanted horses or cattle hears why, and the
@@ -295,14 +339,8 @@ TEST_F(MissionTest, WanderingClansGiveTheirOwnNoTradeRemarks) {
     for (const Case& c : cases) {
         CClan* target = ClanByIndex(c.target);
         target->cows = 0, target->horses = 0;
-        CPendingScene entry;
-        entry.kind = kMissionCaravan;
-        entry.mission = Party(c.target);
-        entry.mission.purpose = c.purpose;
+        CPendingScene entry = CaravanAt(c.target, c.purpose);
         entry.mission.goods = 5;
-        dice.queue.clear();
-        dice.Die(1);  // safe passage
-        dice.Die(2), dice.Die(1);
         player->TradeResults(entry);
         EXPECT_EQ(ScriptVars[156].Text(), c.text) << c.target;
     }

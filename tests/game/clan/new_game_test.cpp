@@ -38,8 +38,14 @@ protected:
 
     // Zone 0 is the player's home with twelve zones around it; clans 2..6 live far away on
     // a long chain of zones that also leaves room for every other clan.
-    static void MakeStarMap() {
+    // wideHome: the home zone is a 100 x 60 box whose nine points lie in nine hexes.
+    static void MakeStarMap(bool wideHome = false) {
         mapbuild::Map m = RowMap(182);
+        if (wideHome) {
+            mapbuild::Zone home = mapbuild::BoxZone("zone0", 64, 56, 100, 60);
+            home.neighbours.emplace();
+            m.zones[0] = home;
+        }
         // Each zone around the home has land of its own behind it, so a clan can settle there.
         for (int i = 1; i <= 12; ++i) Link(m, 0, i), Link(m, i, 169 + i);
         for (int i = 14; i < 170; ++i) Link(m, i - 1, i);
@@ -306,6 +312,18 @@ TEST_F(NewGameTest, NeighboursArePlacedAroundThePlayerAndFeudByDifficulty) {
         EXPECT_GT(p.startExploredHexes, 0);
         EXPECT_EQ(p.startExploredHexes, countExploredHexes());
     }
+}
+
+// The home zone's edges and label, across and down, are explored; the map is to be redrawn.
+TEST_F(NewGameTest, ANewGameExploresTheHomeZoneAtItsNinePoints) {
+    MakeStarMap(true);
+    StartGame(1);
+    ASSERT_EQ(ThePlayerClan()->zones[0], 0);
+    for (const auto& [row, column] : std::vector<std::pair<int, int>>{
+             {2, 2}, {2, 3}, {2, 5}, {3, 2}, {3, 4}, {3, 5}, {4, 2}, {4, 3}, {4, 5}})
+        EXPECT_TRUE(ExplorationCell(row, column)) << row << "," << column;
+    EXPECT_FALSE(ExplorationCell(3, 3)) << "only the points' hexes";
+    EXPECT_TRUE(takeMapDirty());
 }
 
 TEST_F(NewGameTest, TutorialStartPlacesClan18FirstAndSetsItsRelations) {

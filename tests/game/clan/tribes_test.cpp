@@ -123,6 +123,23 @@ TEST_F(TribeTest, FormTribesFromASeedNextToATribe) {
     for (const TribeMember& m : TribeById(next)->members) EXPECT_EQ(ClanByIndex(m.clan)->tribe, next);
 }
 
+TEST_F(TribeTest, ANewTribeGrowsToItsDrawnSizeOfFourOrFive) {
+    // Clan 2 borders clans 3..8; clan 8 already has a tribe, which leaves five free neighbours.
+    MakeMap({{2, {1, 2, 3, 4, 5, 6}}, {3, {}}, {4, {}}, {5, {}}, {6, {}}, {7, {}}, {8, {}}, {1, {}}});
+    for (int size : {4, 5}) {
+        ClearTribes();
+        for (int c = 1; c <= ClanCount(); ++c) ClanByIndex(c)->tribe = 0;
+        (new CTribe("Old"))->AddClan(8);
+        // The size is RollDie(2) + 3: draws 2 and 3 give 4 and 5 (on three sides 6 and 4).
+        dice.queue.clear();
+        dice.Die(size - 1);
+        const CTribe* t = TribeById(FormTribes());
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->members.size(), size_t(size));
+        for (int i = 0; i < size; ++i) EXPECT_EQ(t->members[size_t(i)].clan, 2 + i);
+    }
+}
+
 TEST_F(TribeTest, ElevenTribesSaveAndLoad) {
     // Ten names serve ten tribes; the eleventh must still be made (and loaded).
     for (int i = 0; i < 11; ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "game/scene/pending/mission_info.h"
@@ -26,7 +27,7 @@ public:
     int Standing() const override { return standing; }
     int DeityLevel(int deity) const override { return deity == 13 ? 2 : 0; }
     uint32_t DeityListMask() const override { return deityList; }
-    int UnknownBlessingCount(int deity) const override { return deity == 6 ? 0 : 2; }
+    int UnknownBlessingCount(int deity) const override { return nothingToLearn.count(deity) ? 0 : 2; }
     int32_t ContactWith(int clan) const override {
         auto it = contacts.find(clan);
         return it == contacts.end() ? 0 : it->second;
@@ -85,6 +86,7 @@ public:
     std::vector<int> offering;
     std::vector<CMissionInfo> dispatched;
     bool dispatchSucceeds = true, spots = false;
+    std::set<int> nothingToLearn = {6};  // deities (0: the deity list) with every blessing known
     int16_t objective = -1, reserved = 0;
 };
 

@@ -52,24 +52,25 @@ TEST_F(GameFileTest, FileThatEndsInsideANumberIsAShortRead) {
     zu::fclose(f);
 }
 
-// A crash between the renames leaves only "name.old": reading and replacing both take it back.
+// A crash between the renames leaves only the copy stepped aside: reading and replacing both
+// take it back.
 TEST_F(GameFileTest, CopySteppedAsideByAnInterruptedReplaceIsRestored) {
-    Put(base_ / "ram/game.old", "last good");
+    Put(base_ / "ram/.game.old", "last good");
     std::string bytes;
     ASSERT_TRUE(SaveFileReadAll("ram://game", bytes));
     EXPECT_EQ(bytes, "last good");
-    EXPECT_FALSE(std::filesystem::exists(base_ / "ram/game.old"));
+    EXPECT_FALSE(std::filesystem::exists(base_ / "ram/.game.old"));
 
     // A replace that cannot write keeps the restored copy rather than losing it.
-    std::filesystem::rename(base_ / "ram/game", base_ / "ram/game.old");
-    std::filesystem::create_directories(base_ / "ram/game.tmp/keep");
+    std::filesystem::rename(base_ / "ram/game", base_ / "ram/.game.old");
+    std::filesystem::create_directories(base_ / "ram/.game.tmp/keep");
     EXPECT_FALSE(SaveFileReplace("ram://game", "new"));
     EXPECT_EQ(Get(base_ / "ram/game"), "last good");
 
-    std::filesystem::remove_all(base_ / "ram/game.tmp");
+    std::filesystem::remove_all(base_ / "ram/.game.tmp");
     EXPECT_TRUE(SaveFileReplace("ram://game", "new"));
     EXPECT_EQ(Get(base_ / "ram/game"), "new");
-    EXPECT_FALSE(std::filesystem::exists(base_ / "ram/game.old"));
+    EXPECT_FALSE(std::filesystem::exists(base_ / "ram/.game.old"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/game/scene/clan_link_fixture.h"
 #include "tests/game/scene/game_file_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
+#include "tests/support/golden_lines.h"
 #include "tools/sceneasm/sceneasm.h"
 
 using namespace wymr;
@@ -313,6 +314,47 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
     ClearYearOmen();
     EXPECT_EQ(YearOmen, -1);
     EXPECT_EQ(ScriptVarGetInt(361), 0);
+}
+
+// Every code's effect, drawn in a year that accepts any code, and every previous code's
+// outcome, against a record kept beside this test (K7Q_WRITE_GOLDEN=1 writes it anew): the
+// final code, the scenes queued and the values the omens keep.
+TEST_F(SceneFlowTest, EveryOmenCodeHasItsRecordedEffect) {
+    ScriptTreasureOwned = [](int kind) { return kind == 4 || kind == 9 || kind == 120; };
+    clan.cows = 123;
+    // Each deity an omen asks about is known in its own pattern of the three sets.
+    const std::set<int> kKnown[] = {{6, 18}, {0, 13, 17}, {14, 17, 18}};
+    auto draw = [&](int previous, int code, int known) {
+        ClearPendingScenes();
+        ScriptResetAllVars();
+        ScriptVarSetInt(kVarHolyMountainOmenSource, 7);
+        ScriptVarSetInt(kVarNorthwestOmenSource, 5);
+        ScriptVarSetInt(kVarMythwalkAttempted, 9);
+        ScriptVarSetBool(kVarSafeExploration, known == 1);
+        clan.nothingToLearn = kKnown[known];
+        clan.magic = 0;
+        ScriptGameDate = static_cast<int16_t>(11 * 1340 + 10);
+        YearOmen = static_cast<int16_t>(previous);
+        random.draws = {code};
+        std::string line = "after " + std::to_string(previous) + " drawn " + std::to_string(code) + " known " +
+                           std::to_string(known) + ": code " + std::to_string(DrawYearOmen()) + ", scenes";
+        for (const CPendingScene& e : PendingScenes()) line += " " + std::to_string(e.id) + "/" + std::to_string(e.countdown);
+        for (int16_t v : std::initializer_list<int16_t>{kVarHolyMountainOmenCopy, kVarNorthwestOmenCopy, kVarOmenTreasureKinds,
+                                                        kVarOmenCows, kVarMythwalkAttempted, 548, kVarLostRitesArea1,
+                                                        kVarLostRitesArea2, kVarLostRitesArea7})
+            line += ", " + std::to_string(v) + "=" + std::to_string(ScriptVarGetInt(v));
+        return line + ", magic " + std::to_string(clan.magic);
+    };
+    std::vector<std::string> got;
+    for (int code = 0; code < kOmenCodes; ++code)
+        for (int known = 0; known < 3; ++known) got.push_back(draw(-1, code, known));
+    for (int previous = 0; previous < kOmenCodes; ++previous) got.push_back(draw(previous, previous == 10 ? 13 : 10, 0));
+    ScriptTreasureOwned = nullptr;
+
+    const char* path = "tests/game/scene/golden/year_omen_effects.txt";
+    const std::vector<std::string> want = k7q_test::GoldenLines(path, got);
+    ASSERT_EQ(want.size(), got.size()) << path;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]);
 }
 
 TEST_F(SceneFlowTest, DueAttacksNameTheirTargetAndLeaveTheQueue) {

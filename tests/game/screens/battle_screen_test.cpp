@@ -25,6 +25,7 @@
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/scene/game_file_fixture.h"
 #include "tests/game/screens/screen_fixture.h"
+#include "tests/game/shell/post_log.h"
 #include "tests/support/screen_kit.h"
 
 namespace zu::test {
@@ -325,18 +326,6 @@ TEST_F(BattleScreen, TheScreenHoldsThePictureStoryAndEveryControl) {
     EXPECT_FALSE(battle->textAnimating);
     EXPECT_TRUE(battle->textHolder->IsVisible());
 }
-
-// Counts the notifications posted under one name while it lives.
-struct PostCounter {
-    explicit PostCounter(const std::string& name) {
-        holder = new MethodPtrHolder<PostCounter>(this, &PostCounter::seen);
-        CNotificationCenter::instance().addObserver(name, holder);
-    }
-    ~PostCounter() { CNotificationCenter::instance().removeObserver(holder); }
-    void seen() { ++count; }
-    PtrHolder* holder;
-    int count = 0;
-};
 
 TEST_F(BattleScreen, TheTutorialHearsOfBothBattles) {
     Open(6);

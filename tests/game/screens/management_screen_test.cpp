@@ -16,6 +16,7 @@
 #include "game/screens/food/food_controller.h"
 #include "game/screens/management/management_tables.h"
 #include "tests/game/screens/screen_fixture.h"
+#include "tests/game/shell/post_log.h"
 
 namespace zu::test {
 namespace {
@@ -155,16 +156,10 @@ TEST_F(ManagementScreen, ATappedFaceSpeaksAndHidingTheAdviceOnlyClosesItsBox) {
     EXPECT_EQ(theAdviceView->shownAdvisor, 3) << "a face without a tag names nobody";
     delete face;
 
-    struct Count {
-        int n = 0;
-        void hit() { ++n; }
-    } hides;
-    auto* observer = new MethodPtrHolder<Count>(&hides, &Count::hit);
-    CNotificationCenter::instance().addObserver(notifAdviceHideDescription, observer);
+    PostCounter hides(notifAdviceHideDescription);
     clanScreen->setAdviceHidden(true);
-    EXPECT_EQ(hides.n, 1);
+    EXPECT_EQ(hides.count, 1);
     EXPECT_TRUE(theAdviceView->IsVisible()) << "the large strip stays";
-    CNotificationCenter::instance().removeObserver(observer);
 }
 
 TEST_F(ManagementScreen, TheOtherSideOpensAtOnceFromADeafScreen) {

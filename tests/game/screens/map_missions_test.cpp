@@ -12,6 +12,7 @@
 #include "game/screens/missions/emissary_controller.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
+#include "tests/game/shell/post_log.h"
 #include "tests/support/screen_kit.h"
 
 namespace zu::test {
@@ -183,6 +184,52 @@ TEST_F(MapMissions, TheEmissarySendRule) {
     }
 }
 
+TEST_F(MapMissions, EachGiftSliderWritesItsOwnVariable) {
+    clan->cows = 500, clan->food = 300, clan->goods = 100, clan->horses = 40;
+    auto* d = Open<EmissaryController>();
+    const struct {
+        RingSliderController* slider;
+        int variable;
+        int value;
+    } gifts[] = {{d->cattleSlider, 85, 3}, {d->foodSlider, 127, 4}, {d->goodsSlider, 88, 5}, {d->horseSlider, 128, 6}};
+    for (const auto& g : gifts) g.slider->setValue(g.value);
+    for (const auto& g : gifts) EXPECT_EQ(ScreenReadBack::Var(g.variable), g.value) << g.variable;
+}
+
+// "Tutorial:Next" for the tutorial's emissary steps: asking for cattle, 10 goods at step 19
+// and 8 footmen at step 20, and nothing at the other steps.
+TEST_F(MapMissions, TheEmissaryMovesTheTutorialOnAtItsThreeSteps) {
+    PostCounter heard(notifTutorialNext);
+    clan->goods = 100;
+    clan->farmers.healthy = 400;
+    const struct Case {
+        const char* what;
+        int step;
+        std::function<void(EmissaryController*)> act;
+        int posts;
+    } cases[] = {
+        {"asking for cattle", 0, [](EmissaryController* d) { d->goals->selectRow(1); }, 1},
+        {"another goal", 0, [](EmissaryController* d) { d->goals->selectRow(7); }, 0},
+        {"10 goods at step 19", 19, [](EmissaryController* d) { d->goodsSlider->setValue(10); }, 1},
+        {"10 goods at step 20", 20, [](EmissaryController* d) { d->goodsSlider->setValue(10); }, 0},
+        {"9 goods at step 19", 19, [](EmissaryController* d) { d->goodsSlider->setValue(9); }, 0},
+        {"8 footmen at step 20", 20, [](EmissaryController* d) { d->footmenSlider->setValue(8); }, 1},
+        {"8 footmen at step 19", 19, [](EmissaryController* d) { d->footmenSlider->setValue(8); }, 0},
+        {"7 footmen at step 20", 20, [](EmissaryController* d) { d->footmenSlider->setValue(7); }, 0},
+    };
+    for (const Case& c : cases) {
+        Tutorial::instance().setStep(0);
+        auto* d = Open<EmissaryController>();
+        d->footmenSlider->setValue(0);
+        d->selectRow(0);
+        Tutorial::instance().setStep(c.step);
+        heard.count = 0;
+        c.act(d);
+        EXPECT_EQ(heard.count, c.posts) << c.what;
+        DropShown();
+    }
+}
+
 TEST_F(MapMissions, AChangedTargetFallsBackToGiveGiftsWhenTheGoalIsClosed) {
     clan->Relation(4).tributeReceived[1] = 1;
     auto* d = Open<EmissaryController>();
@@ -338,6 +385,22 @@ TEST_F(CaravanMission, SendingAfterARefreshGoesTheMiddleWay) {
     EXPECT_EQ(ScreenReadBack::Var(20), 0);
     EXPECT_EQ(ScreenReadBack::Queued(&Game::continueAfterDecision), 1);
     EXPECT_FALSE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
+}
+
+TEST_F(CaravanMission, ASegmentTapChoosesItsWayAndLightsOnlyItself) {
+    for (int chosen : {0, 2, 1}) {
+        auto* d = OpenCaravan(2);
+        ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "SegmentTapped", d->segments[chosen]));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(d->segments[i]->GetColour().a, i == chosen ? 255 : 0) << chosen << " " << i;
+        // Something else than a segment changes nothing.
+        ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "SegmentTapped", d->actionButton));
+        Tap(TradeBox(d, "sellHorses"));
+        Tap(TradeBox(d, "buyGoods"));
+        ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
+        EXPECT_EQ(ScreenReadBack::Var(CaravanController::kVarSegment), chosen + 1);
+        ScreenReadBack::DropQueuedCalls();
+        DropShown();
+    }
 }
 
 TEST_F(CaravanMission, TheTradeBitsOfVariableSeven) {

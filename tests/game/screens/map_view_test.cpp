@@ -17,6 +17,9 @@
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/globals/game_globals.h"
+#include "game/shell/ui_frame.h"
+#include "game/shell/widgets/description_box.h"
+#include "tests/framework/util/fake_platform.h"
 #include "tests/game/screens/map_screen_fixture.h"
 
 using namespace wymr;
@@ -139,6 +142,44 @@ TEST_F(MapViewTest, ResumingTheDeviceRedrawsTheFog) {
     RunRenderRequests();
     EXPECT_FALSE(MapDirtyFlag()) << "the composition took the flag";
     EXPECT_NE(MapView::overlayTexture(), nullptr);
+}
+
+std::vector<std::string> g_traced;
+void TraceLine(const char* text) { g_traced.emplace_back(text ? text : ""); }
+
+// A receiver of none of the traced classes.
+class PlainReceiver : public CRenderToTextureInterface {
+public:
+    void renderToTexture() override { ++drawn; }
+    int drawn = 0;
+};
+
+// The device's unpause has every receiver draw again, each between two lines naming its
+// class, and ends with one line of its own.
+TEST_F(MapViewTest, TheDeviceResumeTracesEachReceiverByItsClass) {
+    MapView* map = Make();
+    auto* box = new DescriptionBox("The river clans.", 71, 40, 40, 0);
+    view_->AddElement(box);
+    PlainReceiver plain;
+    qmt::test::ApiPatch patch;
+    patch.Set("k7qDebugOutputString", &TraceLine);
+    g_traced.clear();
+    onDeviceUnpause(nullptr, nullptr);
+    std::vector<std::string> lines;
+    for (const std::string& t : g_traced)
+        if (t.rfind("OnResume", 0) == 0 || t.rfind("Finish", 0) == 0) lines.push_back(t.substr(0, t.find('\n')));
+    std::vector<std::string> ours;
+    for (const std::string& l : lines)
+        if (l.find("MapView") != std::string::npos || l.find("DescriptionBox") != std::string::npos ||
+            l.find("Unknow") != std::string::npos || l.rfind("Finish", 0) == 0)
+            ours.push_back(l);
+    EXPECT_EQ(ours, (std::vector<std::string>{"OnResume Begin MapView", "OnResume END MapView",
+                                              "OnResume Begin DescriptionBox", "OnResume END DescriptionBox",
+                                              "OnResume Begin Unknow", "OnResume END Unknow", "Finish DeviceResume"}));
+    EXPECT_EQ(plain.drawn, 1);
+    EXPECT_TRUE(map->renderPending());
+    TheFrameLoop() = {};
+    RunRenderRequests();
 }
 
 TEST_F(MapViewTest, ExplorationTapsMoveTheCursor) {

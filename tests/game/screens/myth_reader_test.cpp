@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/widget/ui_label.h"
 #include "game/screens/reader/myth_controller.h"
 #include "tests/game/screens/story_fixture.h"
 
@@ -162,6 +163,7 @@ TEST_F(Reader, LinksMoveTheReaderOrGoToTheSystem) {
     EXPECT_EQ(r->chapter, 38);
     EXPECT_EQ(Navigate("https://example.org/a"), 0);
     EXPECT_EQ(Navigate("rm -rf ~ #http"), 0) << "dealt with, but no address";
+    EXPECT_EQ(Navigate("https://example.org/setup.exe"), 0) << "the system would run it";
     EXPECT_EQ(FakePlatform::openedUrls,
               (std::vector<std::string>{"exec mailto:clan@example.org", "exec https://example.org/a"}));
 }
@@ -206,6 +208,39 @@ TEST_F(Reader, WithoutTheExtensionOrAPageName) {
     EXPECT_TRUE(none->lastPicture.empty());
 }
 
+TEST_F(Reader, WithoutTheExtensionThePageIsShownAsText) {
+    FakePlatform::webViewPresent = false;
+    zu::ExtStubsReset();
+    Put(base_ / "ram" / "WyMr" / "Manual" / "Clan.html",
+        "<html><head><title>x</title></head><body><h1>The clan</h1>\n<p>Your   people\nby group.</p></body></html>");
+    MythController* r = Open(44);
+    ASSERT_EQ(r->webView, 0);
+    EXPECT_TRUE(r->showPage());
+    auto* text = dynamic_cast<zu::CZuUILabel*>(r->FindChild("pageText", true));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->GetCaption(), "The clan\n\nYour people by group.");
+    r->chapter = 45;
+    EXPECT_TRUE(r->showPage()) << "a missing page leaves the text empty";
+    EXPECT_STREQ(text->GetCaption(), "");
+}
+
+TEST(ReaderText, PagesBecomeTheirWords) {
+    const struct {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"<p>One</p><p>Two</p>", "One\n\nTwo"},
+        {"a<br>b<BR/>c", "a\nb\nc"},
+        {"<ul><li>x</li><li>y</li></ul>after", "x\ny\n\nafter"},
+        {"Tom &amp; Jerry &lt;3&gt; &quot;hi&quot; &#39;s&#39;&nbsp;!", "Tom & Jerry <3> \"hi\" 's' !"},
+        {"<style>p { x: 1 }</style><script>var a;</script>seen", "seen"},
+        {"  spaced \n\t out  ", "spaced out"},
+        {"cut <b", "cut"},
+        {"<>x & y&amp", "x & y&amp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pageTextOf(c.html), c.text) << c.html;
+}
+
 TEST_F(Reader, OpenManualInsideAScreen) {
     PutPage("Manual/toc.html");
     auto* story = new MythController();
@@ -217,18 +252,6 @@ TEST_F(Reader, OpenManualInsideAScreen) {
     EXPECT_TRUE(story->manualRoot->FindChild("whiteBg", true)->IsVisible());
     EXPECT_EQ(Navigations(), (std::vector<std::string>{"ram://WyMr/Manual/toc.html"}));
     EXPECT_EQ(FakePlatform::webCalls.back().rfind("show 7 ", 0), 0u);
-}
-
-TEST(ReaderLinks, OnlyPlainAddressesGoToTheSystem) {
-    const struct {
-        const char* url;
-        bool outside;
-    } cases[] = {
-        {"http://a.example", true}, {"https://a.example/x?y=1", true}, {"mailto:a@b", true},
-        {"xhttp://a", false},       {"http://a b", false},             {"https://a\n", false},
-        {"javascript:http", false}, {nullptr, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(isOutsideLink(c.url), c.outside) << (c.url ? c.url : "null");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "game/clan/world/world_content.h"
 #include "game/screens/story/mythwalk_controller.h"
+#include "game/shell/sound/music.h"
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/widgets/ui_button.h"
@@ -35,7 +37,24 @@ right: text "The mist parts." choice_parameter #-1 end
     text "The god speaks."
     $51 = ask_person ( "Who answers?" $62 )
     end
+.scene 1504
+    short_text "WalkMusic"
+    text "Drums sound from the hill."
+    choice_parameter #-1
+    end
+.scene 1505
+    $51 = ask_deity ( "Whose path do you walk?" #1 )
+    end
 )";
+
+std::vector<std::string> g_played;
+int WalkAudioPlay(const char* name, int32_t) {
+    g_played.push_back(name);
+    return 0;
+}
+void WalkAudioStop() {}
+int WalkAudioRegister(int32_t, const void*, void*) { return 0; }
+int WalkAudioUnRegister(int32_t, const void*) { return 0; }
 
 class Mythwalk : public ScreenTest {
 protected:
@@ -154,6 +173,58 @@ TEST_F(Mythwalk, ListRowsDescribeTheirTreasure) {
     EXPECT_EQ(walk->descriptionForItem(walk->choiceList, 1), World().treasureDescriptions[size_t(treasure - 1)]);
     EXPECT_EQ(walk->descriptionForItem(walk->choiceList, 99), "") << "past the list";
     EXPECT_EQ(walk->descriptionForItem(nullptr, 1), "") << "another list";
+}
+
+TEST_F(Mythwalk, APageStartsTheScenesMusic) {
+    patch_.Set("k7qAudioPlay", &WalkAudioPlay).Set("k7qAudioStop", &WalkAudioStop);
+    patch_.Set("k7qAudioRegister", &WalkAudioRegister).Set("k7qAudioUnRegister", &WalkAudioUnRegister);
+    CIniFile::instance().setValueBool(CIniFile::kGameSection, "adventureMusic", true);
+    g_played.clear();
+    delete Open(1504);
+    EXPECT_EQ(g_played, (std::vector<std::string>{"WyMr/sound/WalkMusic.mp3"}));
+    g_played.clear();
+    delete Open(1501);
+    EXPECT_TRUE(g_played.empty()) << "a scene without music leaves the music as it is";
+    MusicReset();
+}
+
+// Tapping a deity row shows the deity's description beside it.
+TEST_F(Mythwalk, DeityRowsGetTheirDescriptionBox) {
+    MythwalkController* walk = Open(1505);
+    ASSERT_NE(walk->choiceList, nullptr);
+    ASSERT_FALSE(walk->choiceList->rows.empty());
+    const std::string description = WorldDeityDescription(ThePlayerClan()->DeityAtListRow(1));
+    ASSERT_NE(description, "");
+    EXPECT_EQ(walk->descriptionForItem(walk->choiceList, 1), description);
+    PickListItm* row = walk->choiceList->rows[0];
+    zu::CZuUIEventClick press(0, true, {5, 5}), release(0, false, {5, 5});
+    row->HandleClick(&press);
+    row->HandleClick(&release);
+    ASSERT_NE(row->descriptionBox, nullptr);
+    EXPECT_EQ(row->descriptionBox->text, description);
+    EXPECT_EQ(row->descriptionBox->GetParent(), walk) << "the box goes beside the list, on the screen";
+    delete walk;
+}
+
+// With the base controller's button anchor set, the button goes on the screen, its top centre
+// on the anchor; without it, into the page.
+TEST_F(Mythwalk, TheButtonAnchorPlacesTheProceedButton) {
+    MythwalkController* walk = Open(1501);
+    ASSERT_NE(walk->primaryProceedButton, nullptr);
+    EXPECT_EQ(walk->primaryProceedButton->GetParent(), walk->pageHolder);
+    walk->clearPage();
+    walk->buttonAnchor = {300, 250};
+    walk->initializeFromScene();
+    zu::CZuUIButton* done = walk->primaryProceedButton;
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(Caption(done), "Done");
+    EXPECT_EQ(done->GetParent(), walk);
+    const zu::CZuVec2 size = done->GetSize();
+    EXPECT_GT(size.x, 0);
+    EXPECT_EQ(done->GetPos(), (zu::CZuVec2{300 - size.x / 2, 250}));
+    EXPECT_EQ(done->GetSizeMin(), size);
+    EXPECT_EQ(done->GetSizeMax(), size);
+    delete walk;
 }
 
 TEST_F(Mythwalk, DeltaAnchorByLayout) {

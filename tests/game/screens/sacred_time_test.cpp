@@ -17,7 +17,7 @@ TEST(ReputationIndicator, AnglesFollowTheReputationAndStopAtTheEnds) {
     struct Row {
         int16_t reputation;
         int angle;
-    } rows[] = {{0, 90}, {1, 85}, {-1, 94}, {6, 63}, {15, 24}, {16, 24}, {-15, 156}, {-16, 156}, {100, 24}, {-100, 156}};
+    } rows[] = {{0, 90}, {1, 85}, {-1, 94}, {6, 63}, {10, 46}, {-10, 134}, {15, 24}, {16, 24}, {-15, 156}, {-16, 156}, {100, 24}, {-100, 156}};
     for (const Row& r : rows) {
         EXPECT_EQ(reputationAngle(r.reputation, false), r.angle) << r.reputation;
         EXPECT_EQ(reputationAngle(int16_t(r.reputation + 23), true), r.angle) << r.reputation << " in a tribe";
@@ -34,15 +34,10 @@ TEST(ReputationIndicator, PlacedOnTheArcByItsAngle) {
 
 class SacredTime : public ScreenTest {
 protected:
-    // magic: the clan's magic once the screen is up (the screen's refresh shows that reserve).
-    SacredTimeController* Open(int magic = -1) {
+    SacredTimeController* Open() {
         screen = Show<SacredTimeController>();
         screen->viewDidLoad();
         screen->viewLoaded = true;
-        if (magic >= 0) {
-            clan->magic = int16_t(magic);
-            screen->refreshFromClan();
-        }
         return screen;
     }
     // Makes every box of area a offered again, as a clan with three points there would see.
@@ -88,7 +83,8 @@ TEST_F(SacredTime, BoxesBeyondTheOfferedPointsAreHidden) {
 }
 
 TEST_F(SacredTime, TicksRunFromTheFirstBoxAndTheReserveFollows) {
-    Open(7);
+    clan->magic = 7;
+    Open();
     OfferAll(kCrops);
     Tap(kCrops, 2, true);
     EXPECT_TRUE(Ticked(kCrops, 0) && Ticked(kCrops, 1) && Ticked(kCrops, 2));
@@ -105,7 +101,8 @@ TEST_F(SacredTime, TicksRunFromTheFirstBoxAndTheReserveFollows) {
 }
 
 TEST_F(SacredTime, GreyingFollowsWhatTheReserveCovers) {
-    Open(4);
+    clan->magic = 4;
+    Open();
     OfferAll(kCrops);
     OfferAll(kWar);
     Tap(kCrops, 2, true);
@@ -144,8 +141,9 @@ TEST_F(SacredTime, MysteriesGoWhenNothingIsLeftToLearn) {
 }
 
 TEST_F(SacredTime, ProceedWithNothingTickedWritesZerosAndKeepsTheMagic) {
+    clan->magic = 9;
     for (int a = 1; a <= 12; ++a) clan->SetClanFlag(int16_t(a), 2);
-    Open(9);
+    Open();
     const int date = ScriptGameDate;
     ASSERT_TRUE(Fire("SacredTimeController", "proceed"));
     for (int a = 1; a <= 12; ++a) EXPECT_EQ(clan->MagicPoints(MagicArea(a)), 0) << a;
@@ -155,7 +153,8 @@ TEST_F(SacredTime, ProceedWithNothingTickedWritesZerosAndKeepsTheMagic) {
 }
 
 TEST_F(SacredTime, ProceedWritesTheLevelsAndLeavesTheRestWithTheClan) {
-    Open(8);
+    clan->magic = 8;
+    Open();
     OfferAll(kCrops);
     OfferAll(kHealth);
     Tap(kCrops, 2, true);

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "game/clan/combat/battle_debug.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/tribe.h"
+#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/screens/picker/scene_picker.h"
 #include "tests/game/screens/story_fixture.h"
@@ -23,7 +26,23 @@ const char* const kPickerScenes = R"(
 .scene 1501
     text "Never."
     end
+.scene 1502
+    $51 = #3 d #6
+    end
 )";
+
+// Three six-sided dice in a scene.
+int Rolled() {
+    CScene scene;
+    scene.StartScene(1502);
+    return ScriptVarGetInt(51);
+}
+
+std::vector<int> TribeAttitudes() {
+    std::vector<int> out;
+    for (const CTribe* t : Tribes()) out.push_back(t->scriptValue);
+    return out;
+}
 
 class Picker : public ScreenTest {
 protected:
@@ -33,12 +52,27 @@ protected:
         LoadScenes(kPickerScenes);
         ScenePicker::digits() = {1, 6, 7, 0};
         battleDebugValues() = {};
-        scenePickerSwitches() = {};
+        ScenePicking.seasonalScenesOff = false;
+        NewGameState.developerSwitch = false;
+        ScriptDiceMode = 0;
+    }
+    void TearDown() override {
+        ScenePicking.seasonalScenesOff = false;
+        NewGameState.developerSwitch = false;
+        ScriptDiceMode = 0;
+        ScreenTest::TearDown();
     }
     ScenePicker* Open() {
         auto* picker = new ScenePicker();
         view_->AddElement(picker);
         return picker;
+    }
+    // The command of row n, chosen in the debug view, and the frames that close the picker.
+    void RunRow(int n) {
+        ScenePicker* picker = Open();
+        picker->chosenRow = n;
+        picker->doDebug();
+        Frames(2);
     }
     static void SetScene(int n) { ScenePicker::digits() = {n / 1000, n / 100 % 10, n / 10 % 10, n % 10}; }
     static bool Enabled(zu::CZuUIElement* e) {
@@ -158,16 +192,27 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
         {52, [](CPlayerClan&) { return ScriptVars[413].ToInt() == 67; }},
         {27, [](CPlayerClan&) { return ScriptVars[110].ToInt() == 5; }},
         {28, [](CPlayerClan&) { return ScriptVars[110].ToInt() == 0; }},
-        {35, [](CPlayerClan&) { return scenePickerSwitches().noRandomScenes == 1; }},
-        {34, [](CPlayerClan&) { return scenePickerSwitches().noRandomScenes == 0; }},
+        {35, [](CPlayerClan&) { return ScenePicking.seasonalScenesOff && PickSeasonalScene() == 0; }},
+        {34, [](CPlayerClan&) { return !ScenePicking.seasonalScenesOff; }},
         {39, [](CPlayerClan& c) { return c.treasures.TreasureOwned(113); }},
         {41, [](CPlayerClan& c) { return c.mood == 50 && c.farmersMood == 50 && c.weaponthanesMood == 50; }},
         {40, [](CPlayerClan& c) { return c.mood == 0 && c.farmersMood == 0; }},
         {42, [](CPlayerClan& c) { return c.thralls.Total() == 15; }},
-        {48, [](CPlayerClan&) { return scenePickerSwitches().landGrab == 1; }},
-        {49, [](CPlayerClan&) { return scenePickerSwitches().diceBias == 1; }},
-        {50, [](CPlayerClan&) { return scenePickerSwitches().diceBias == -1; }},
-        {51, [](CPlayerClan&) { return scenePickerSwitches().diceBias == 0; }},
+        {48, [](CPlayerClan&) { return NewGameState.developerSwitch; }},
+        {49, [](CPlayerClan&) { return ScriptDiceMode == 1 && Rolled() == 6; }},
+        {50, [](CPlayerClan&) { return ScriptDiceMode == -1 && Rolled() == 3; }},
+        {51, [](CPlayerClan&) { return ScriptDiceMode == 0; }},
+        {15, [](CPlayerClan& c) { return c.blessingKnowledge[4][0] == 1 && c.blessingKnowledge[4][3] == 1 &&
+                                         c.blessingKnowledge[4][4] == 0 && c.blessingKnowledge[5][1] == -1; }},
+        {61, [](CPlayerClan& c) { return c.blessingKnowledge[4][0] == 0 && c.blessingKnowledge[5][1] == -1; }},
+        {16, [](CPlayerClan& c) { return c.crafts[2] == 0 && c.crafts[3] == -1; }},
+        {17, [](CPlayerClan& c) { return c.crafts[3] == 0; }},
+        {19, [](CPlayerClan& c) { return c.resurrectionKnown == 1; }},
+        {24, [](CPlayerClan& c) { return c.standing == 15; }},
+        {26, [](CPlayerClan& c) { return c.standing == -15; }},
+        {44, [](CPlayerClan&) { return !IsScenePending(1374); }},
+        {47, [](CPlayerClan&) { return TribeAttitudes() == std::vector<int>{25, 0}; }},
+        {46, [](CPlayerClan&) { return TribeAttitudes() == std::vector<int>{0, 0}; }},
         {22, [](CPlayerClan&) { return ScriptGameDate == 14629 + 33; }},
         {23, [](CPlayerClan&) { return ScriptGameDate == 14629 + 55; }},
         {58, [](CPlayerClan&) { return !CIniFile::instance().getBool("tutorialComplete"); }},
@@ -177,13 +222,76 @@ TEST_F(Picker, TheCommandsChangeTheGameState) {
     ASSERT_NE(clan, nullptr);
     clan->mood = clan->farmersMood = clan->weaponthanesMood = 0;
     clan->SetThralls(0);
+    // Known, unknown, the learning slot and a closed slot; amulets and gems not made.
+    for (auto& deity : clan->blessingKnowledge) std::fill(std::begin(deity), std::end(deity), int8_t{0});
+    clan->blessingKnowledge[5][1] = -1;
+    clan->crafts[2] = clan->crafts[3] = -1;
+    clan->endgameAllowed = 0;
+    // Another tribe, and the player's own, which keeps its attitude.
+    ClearTribes();
+    new CTribe("Vale");
+    (new CTribe("Home"))->AddClan(1);
     for (const auto& c : cases) {
-        ScenePicker* picker = Open();
-        picker->chosenRow = c.n;
-        picker->doDebug();
-        Frames(2);
+        RunRow(c.n);
         EXPECT_TRUE(c.done(*clan)) << c.n << " " << ScenePicker::commandNames()[size_t(c.n - 1)];
     }
+    clan->endgameAllowed = 1;
+    ScenePicker::runCommand(44);
+    EXPECT_TRUE(IsScenePending(1374)) << "the endgame once its flag allows it";
+    ClearTribes();
+}
+
+// The shrines, threats, raids, the tribe's Mythwalk and the long game, and the rows that do
+// nothing.
+TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
+    using Check = std::function<bool(CPlayerClan&)>;
+    auto raidBy = [](int16_t clan) {
+        return [clan](CPlayerClan&) {
+            return !PendingScenes().empty() && PendingScenes().back().kind == kPendingRaidOnPlayer &&
+                   PendingScenes().back().Target() == clan;
+        };
+    };
+    const struct {
+        int n;
+        Check done;
+    } cases[] = {
+        {1, [](CPlayerClan& c) { return c.shrineMask == DeityBit(10); }},
+        {2, [](CPlayerClan& c) { return c.shrineMask == (DeityBit(10) | DeityBit(13)); }},
+        {3, [](CPlayerClan& c) { return c.shrineMask == (DeityBit(10) | DeityBit(13) | DeityBit(20)); }},
+        {6, [](CPlayerClan&) { return ScriptVars[83].ToInt() == 0; }},
+        {8, [](CPlayerClan&) { return ScriptVars[109].ToInt() == 0; }},
+        {25, [](CPlayerClan& c) { return c.mythwalkActive[6]; }},
+        {30, raidBy(34)},
+        {31, raidBy(41)},
+        {32, raidBy(42)},
+        {36, raidBy(29)},
+        {37, raidBy(37)},
+        {33,
+         [](CPlayerClan&) {
+             return PendingScenes().back().kind == kPendingRaidOnPlayer && PendingScenes().back().Target() >= 2 &&
+                    PendingScenes().back().Target() <= 26;
+         }},
+        {43, [](CPlayerClan&) { return ScriptVars[76].ToInt() == 2 && !IsScenePending(1382); }},
+        // Nothing changes: the food stays, and the queue holds the six raids alone.
+        {29, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
+        {53, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
+        {55, [](CPlayerClan& c) { return c.food == 500 && PendingScenes().size() == 6; }},
+    };
+    CPlayerClan* clan = ThePlayerClan();
+    ASSERT_NE(clan, nullptr);
+    clan->shrineMask = 0;
+    clan->food = 500;
+    clan->mythwalkActive[6] = false;
+    ScriptVarSetInt(83, 3);
+    ScriptVarSetInt(109, 3);
+    ScriptVarSetInt(76, 1);
+    ClearPendingScenes();
+    QueueScene(1382, 5);
+    for (const auto& c : cases) {
+        RunRow(c.n);
+        EXPECT_TRUE(c.done(*clan)) << c.n << " " << ScenePicker::commandNames()[size_t(c.n - 1)];
+    }
+    ClearPendingScenes();
 }
 
 TEST_F(Picker, SkillsRiseForTheLivingAndTwoLeadersDie) {

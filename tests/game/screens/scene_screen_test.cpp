@@ -135,7 +135,7 @@ TEST_F(SceneScreen, APageWithResponsesHasNoProceedButton) {
     EXPECT_EQ(screen->proceedEventName, "continueSceneWithReturnValue");
 }
 
-// Done when the scene has ended; Proceed to the next pending scene while one waits.
+// Done when the scene has ended; Proceed while it goes on (its outcome, the next pending scene).
 TEST_F(SceneScreen, DoneOrProceedByTheScenesState) {
     const struct {
         int scene;
@@ -145,6 +145,7 @@ TEST_F(SceneScreen, DoneOrProceedByTheScenesState) {
     } cases[] = {
         {1201, 99, "Done", "tappedDone"},
         {1201, 2, "Proceed", "triggerSceneImmediate"},
+        {1201, 1, "Proceed", "triggerSceneImmediate"},
         {1201, 0, "Done", "tappedDone"},
     };
     for (const auto& c : cases) {

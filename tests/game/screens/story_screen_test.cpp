@@ -10,6 +10,7 @@
 #include "engine/ui/widget/ui_slider.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/scene/scene_choices.h"
 #include "game/screens/management/choose_leader.h"
 #include "game/screens/map/map_controller.h"
 #include "game/screens/story/interactive_controller.h"
@@ -25,9 +26,14 @@ namespace screens_test {
 namespace {
 
 
-// A scene whose end is a loss, after the sample data's.
+// A scene whose end is a loss, after the sample data's; one that first asks who performs a
+// Mythwalk.
 const char* const kEndingScene = R"(
 .scene 1300
+    choice_parameter #-1
+    end
+.scene 1301
+    leader_pick #4
     choice_parameter #-1
     end
 )";
@@ -76,6 +82,7 @@ protected:
         ScreenTest::SetUp();
         // The sample data's scenes ask for every kind of answer.
         LoadScenes(SourceText("data/scenes/scenes.txt") + kEndingScene);
+        leaderPickRequested = 0;
         page = new StoryPage();
         view_->AddElement(page);
     }
@@ -403,6 +410,31 @@ TEST_F(Story, TheEndOfASceneGoesToTheGame) {
     Frames(3);
     EXPECT_EQ(CIniFile::instance().getInt("losses"), losses + 1) << "end code -1 is a loss";
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+// The Mythwalk's own end goes on with the game: the scene that started it ends without a turn.
+TEST_F(Story, ASceneThatStartedAMythwalkEndsWithoutEndingTheTurn) {
+    const int losses = CIniFile::instance().getInt("losses");
+    page->startScene(1301);
+    ASSERT_EQ(page->scene()->State(), 7u) << "the pick of the Mythwalk's performer";
+    page->continueScene();
+    Frames(3);
+    EXPECT_EQ(page->finished, 1) << "the scene ran on to its end";
+    page->sceneFinished();
+    Frames(3);
+    EXPECT_EQ(leaderPickRequested, 0) << "the flag did its work once";
+    EXPECT_EQ(CIniFile::instance().getInt("losses"), losses);
+    EXPECT_TRUE(zu::test::g_stubs.made.empty()) << "nothing was shown for the game's turn";
+    page->sceneFinished();
+    Frames(3);
+    EXPECT_EQ(CIniFile::instance().getInt("losses"), losses + 1) << "a later end goes on with the game";
+}
+
+TEST_F(Story, AnAnswerOfMinusOneClearsTheMythwalkFlag) {
+    page->startScene(1301);
+    ASSERT_EQ(leaderPickRequested, 1);
+    page->continueWithoutAnswer();
+    EXPECT_EQ(leaderPickRequested, 0);
 }
 
 TEST_F(Story, ANewSceneDropsTheOldOnesQueuedContinuation) {

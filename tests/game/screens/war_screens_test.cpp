@@ -5,12 +5,15 @@
 // fortification dialog from the war screen's button to the season's next step.
 #include <gtest/gtest.h>
 
+#include "engine/ui/widget/widget_parts.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/screens/war/cattle_raid_controller.h"
 #include "game/screens/war/fortify_controller.h"
 #include "game/screens/war/raid_controller.h"
 #include "game/screens/war/war_controller.h"
+#include "engine/gx/font/gx_font.h"
+#include "game/shell/text/measure_text.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/support/screen_kit.h"
@@ -375,6 +378,22 @@ TEST_F(WarScreens, WithADitchAndAStoneWallFourCanBeBuilt) {
     EXPECT_TRUE(Enabled(fortify->actionButton));
 }
 
+TEST_F(WarScreens, TheBuiltListIsShownDisabledAndItsRowsPickNothing) {
+    clan->fortifications = 1 << 0 | 1 << 5;
+    clan->goods = 200;
+    auto* fortify = ShowLoaded<FortifyController>();
+    EXPECT_FALSE(ZuUIIsEnabled(fortify->builtView));
+    ASSERT_EQ(fortify->built->rows.size(), 2u);
+    for (PickListItm* row : fortify->built->rows) {
+        EXPECT_FALSE(row->IsEnabled());
+        row->select();
+    }
+    EXPECT_EQ(fortify->picked, -1);
+    EXPECT_EQ(Caption(fortify->costLabel), "");
+    EXPECT_FALSE(Enabled(fortify->actionButton));
+    EXPECT_TRUE(ZuUIIsEnabled(fortify->availableView)) << "only the built list";
+}
+
 TEST_F(WarScreens, RampartsNeedFiftyGoods) {
     clan->fortifications = 1 << 0;
     for (int goods : {49, 50}) {
@@ -392,6 +411,24 @@ TEST_F(WarScreens, NothingLeftToBuildLeavesOneGreyRow) {
     EXPECT_EQ(RowTexts(*fortify->available), (std::vector<std::string>{"(all fortifications built)"}));
     EXPECT_FALSE(fortify->available->rows[0]->selectable);
     EXPECT_FALSE(Enabled(fortify->actionButton));
+}
+
+// The grey row keeps the room of its "-": it is measured before the mark comes off.
+TEST_F(WarScreens, AGreyRowIsMeasuredWithItsMark) {
+    fontMediaeval21B = static_cast<CZuGxFont*>(group_->GetResNamed("DutchMediaeval21", "CZuGxFont", 0));
+    ASSERT_NE(fontMediaeval21B, nullptr);
+    clan->fortifications = 0x7D;
+    auto* fortify = ShowLoaded<FortifyController>();
+    CZuUILabel* note = fortify->available->rows.at(0)->label();
+    ASSERT_NE(note, nullptr);
+    const int32_t width = fortify->available->rows[0]->GetSize().x;
+    const auto measured = [&](const char* text) { return measureText(text, fontMediaeval21B, width, 10000, 0, 256); };
+    const CZuVec2 marked = measured("-(all fortifications built)");
+    EXPECT_GT(marked.x, measured("(all fortifications built)").x);
+    EXPECT_EQ(note->GetSizeMin(), marked);
+    EXPECT_EQ(note->GetSizeMax(), (CZuVec2{marked.x, marked.y + 5}));
+    DropShown();
+    fontMediaeval21B = nullptr;
 }
 
 TEST_F(WarScreens, AFortificationBuiltFromTheWarScreenLetsTheSeasonGoOn) {

@@ -63,15 +63,17 @@ TEST_F(DeferredCalls, ZeroDelayCallsRunOneAFrameInOrder) {
     EXPECT_EQ(queue.size(), 0u);
 }
 
-// Behind an entry that runs, an entry gains no time in that frame.
-TEST_F(DeferredCalls, EntriesBehindTheOneThatRanGainNoTime) {
+// Behind an entry that runs, a timer still counts the frame: it runs on time.
+TEST_F(DeferredCalls, TimersBehindTheCallThatRanCountItsFrame) {
     queue.add(Call(log, &CallLog::a), 0);
-    queue.add(Call(log, &CallLog::b), 0.5f);
-    Frame(400);  // a runs; b does not count these 400 ms
-    Frame(400);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"a"}));
-    Frame(100);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"a", "b"}));
+    queue.add(Call(log, &CallLog::c), 0);
+    queue.add(Call(log, &CallLog::b), 0.75f);
+    Frame(250);  // a runs
+    Frame(250);  // c runs
+    Frame(125);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"a", "c"}));
+    Frame(125);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"a", "c", "b"}));
 }
 
 TEST_F(DeferredCalls, EveryFrameEntriesRunUntilDestroyedAndOnlyBeforeTheDueCall) {

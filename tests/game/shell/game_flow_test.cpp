@@ -60,11 +60,18 @@ TEST_F(GameFlow, ASeasonStepWithNothingDueAdvancesOneUnitSavesAndReturnsToTheMai
     EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"3:0:0"}));
 }
 
-TEST_F(GameFlow, ARefusedCattleRaidShowsNewsElevenInstead) {
-    QueuePendingMission(kMissionCattleRaid, 0, 3, 0);
-    EXPECT_EQ(game->takeNextEvent(), 11);
-    EXPECT_EQ(game->eventKind, -2);
-    EXPECT_TRUE(PendingScenes().empty()) << "the raid's entry is gone";
+TEST_F(GameFlow, ARefusedCattleRaidShowsNewsElevenInsteadAndLowersTheGrievance) {
+    const struct {
+        int16_t before, after;
+    } cases[] = {{2, 1}, {1, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        PlayerClan()->Relation(3).grievance = c.before;
+        QueuePendingMission(kMissionCattleRaid, 0, 3, 0);
+        EXPECT_EQ(game->takeNextEvent(), 11);
+        EXPECT_EQ(game->eventKind, -2);
+        EXPECT_TRUE(PendingScenes().empty()) << "the raid's entry is gone";
+        EXPECT_EQ(PlayerClan()->Relation(3).grievance, c.after) << c.before;
+    }
 }
 
 TEST_F(GameFlow, ARaidOnThePlayerStartsTheDefence) {

@@ -16,6 +16,7 @@
 #include "game/shell/game/game.h"
 #include "game/shell/lasting_objects.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/quit_alert.h"
 #include "game/shell/settings/ini_file.h"
 #include "tests/engine/gx/core/gx_fixture.h"
 
@@ -65,6 +66,7 @@ protected:
         CRenderToTexture::instance().add(new MethodPtrHolder<IdleDrawer>(&drawer, &IdleDrawer::draw), &drawer);
         Game::instance();
         ScreenMetrics::instance().setBackgroundForScreen(1);
+        TheQuitHandler();
     }
 };
 
@@ -81,6 +83,7 @@ TEST_F(LastingObjects, ASecondStartAfterTheReleaseFindsThemFreshAndWorking) {
     EXPECT_EQ(CurrentScene(), nullptr) << "the game's scene went with it";
     EXPECT_EQ(CTextureCache::existing(), nullptr);
     EXPECT_EQ(CTouchRegistry::existing(), nullptr);
+    EXPECT_EQ(existingQuitHandler(), nullptr);
 
     CTextureMngr pictures;
     IdleDrawer drawer;

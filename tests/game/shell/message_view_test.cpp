@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "game/shell/ui_frame.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
+#include "launcher/core/subsystems/subsystems.h"
+#include "launcher/media/input/keyboard.h"
 #include "tests/engine/ui/ui_fixture.h"
 #include "tests/engine/ui/uires_group.h"
 
@@ -132,6 +135,119 @@ TEST_F(MessageView, TheBackKeyAnswersZeroAndDoubleActionsAnswerOnce) {
     CMessageView::dismissByBack();
     Frames(3);
     EXPECT_EQ(later.answers, std::vector<int>{0});
+}
+
+// A root screen that may take the back key itself.
+class BackRoot : public CUIController {
+public:
+    bool onBackPressed() override {
+        ++asked;
+        return handles;
+    }
+    bool handles = false;
+    int asked = 0;
+};
+
+class BackKey : public MessageView {
+protected:
+    void SetUp() override {
+        MessageView::SetUp();
+        ASSERT_EQ(k7q::SubsystemsStart(k7q::kSubsystemKeyboard), 0);
+        back_ = new BackRoot();
+        view_->AddElement(back_);
+        rootController = back_;
+        TheFrameLoop() = {};
+    }
+    void TearDown() override {
+        Frames(3);
+        TheFrameLoop() = {};
+        k7q::SubsystemsStop(k7q::kSubsystemKeyboard);
+        MessageView::TearDown();
+    }
+    // The key goes down on the window's side; the frame after the one that latched it sees it.
+    void Press(int32_t key) {
+        k7q::KeyboardKeyEvent(key, true);
+        RunFrame();
+        RunFrame();
+        k7q::KeyboardKeyEvent(key, false);
+        RunFrame();
+    }
+    BackRoot* back_ = nullptr;
+};
+
+TEST_F(BackKey, TheRootTakesItOrTheGameAsksToQuit) {
+    const int32_t keys[] = {126, 1};  // "Back", "Esc"
+    for (int32_t key : keys) {
+        back_->handles = true;
+        back_->asked = 0;
+        Press(key);
+        EXPECT_EQ(back_->asked, 1) << key;
+        EXPECT_EQ(CMessageView::current(), nullptr) << "the root took it";
+        back_->handles = false;
+        Press(key);
+        EXPECT_EQ(back_->asked, 2) << key;
+        ASSERT_NE(CMessageView::current(), nullptr) << key;
+        EXPECT_STREQ(CZuUILabel::GetCaption(CMessageView::current()->FindChild("title", true)), "Really Quit?");
+        // With the question showing, the key answers it with "Cancel" and asks nobody else.
+        Press(key);
+        Frames(3);
+        EXPECT_EQ(back_->asked, 2) << key;
+        EXPECT_EQ(CMessageView::current(), nullptr) << key;
+        EXPECT_FALSE(TheFrameLoop().quitRequested) << key;
+    }
+}
+
+TEST_F(BackKey, YesOnTheQuestionEndsTheLoop) {
+    Press(1);
+    ASSERT_NE(CMessageView::current(), nullptr);
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_TRUE(TheFrameLoop().quitRequested);
+}
+
+// Stands in the memory of an asker that died, to tell whether the alert still calls it.
+struct Successor : CUIAlertViewDelegate {
+    void didDismissWithButtonIndex(CMessageView*, int) override { called = true; }
+    bool called = false;
+};
+
+TEST_F(MessageView, AnAskerThatDiedIsNotAnswered) {
+    alignas(Asker) alignas(Successor) unsigned char storage[sizeof(Asker) > sizeof(Successor) ? sizeof(Asker)
+                                                                                               : sizeof(Successor)];
+    auto* asker = new (storage) Asker;
+    CMessageView::show("Really Quit?", "q", asker, "Cancel", "Yes");
+    asker->~Asker();
+    auto* successor = new (storage) Successor;
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(CMessageView::current(), nullptr);
+    EXPECT_FALSE(successor->called);
+    successor->~Successor();
+}
+
+// Asks again from inside its answer, as a failed load reports itself after its question.
+struct AskingAgain : CUIAlertViewDelegate {
+    void didDismissWithButtonIndex(CMessageView*, int index) override {
+        answers.push_back(index);
+        shownWhenAnswered = CMessageView::current();
+        if (answers.size() == 1) CMessageView::show("Error", "Unable to load game", this, "OK", nullptr);
+    }
+    std::vector<int> answers;
+    CMessageView* shownWhenAnswered = nullptr;
+};
+
+TEST_F(MessageView, AnAlertAskedInTheAnswerShows) {
+    AskingAgain asker;
+    CMessageView::show("Restore?", "r", &asker, "Cancel", "Yes");
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.shownWhenAnswered, nullptr) << "the first alert closed before it answered";
+    ASSERT_NE(CMessageView::current(), nullptr);
+    EXPECT_STREQ(CZuUILabel::GetCaption(CMessageView::current()->FindChild("title", true)), "Error");
+    Click(Button("Button1"));
+    Frames(3);
+    EXPECT_EQ(asker.answers, (std::vector<int>{1, 1}));
+    EXPECT_EQ(CMessageView::current(), nullptr);
 }
 
 }  // namespace

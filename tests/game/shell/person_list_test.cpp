@@ -345,6 +345,17 @@ TEST_F(PersonStrips, TheWheelGlidesTheStrip) {
     EXPECT_EQ(view_strip_->GetScrollPosition().x, 40);
 }
 
+TEST_F(PersonStrips, AListGoneLeavesTheFilterWithoutItsCallback) {
+    List().setPersons({1, 2, 3}, 1);
+    delete list_;
+    list_ = nullptr;
+    EXPECT_EQ(filter_->listener, nullptr);
+    filter_->selectSegment(2);  // would run the dead list's refresh
+    List().setPersons({1, 2, 3}, 1);
+    filter_->selectSegment(7);  // a new list over the same filter still follows it
+    EXPECT_EQ(Shown(), (std::vector<int16_t>{1, 2, 3}));
+}
+
 TEST_F(PersonStrips, RefillsDoNotPileUp) {
     CPersonListController& list = List(true);
     list.setPersons({1, 2, 3}, 1);

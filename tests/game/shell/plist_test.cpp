@@ -73,6 +73,20 @@ TEST_F(Plist, DocumentsAndTheirTrees) {
     for (const Case& c : cases) EXPECT_EQ(Read(c.xml), c.tree) << c.name;
 }
 
+// Every level of a tree is a level of the readers' recursion: a document nested 10,000 deep
+// is refused, one as deep as a list could sensibly be still reads.
+TEST_F(Plist, ADocumentNestedTooDeepIsRefused) {
+    const auto nested = [](int levels) {
+        std::string xml = "<plist>";
+        for (int i = 0; i < levels; ++i) xml += "<array>";
+        xml += "<string>x</string>";
+        for (int i = 0; i < levels; ++i) xml += "</array>";
+        return xml + "</plist>";
+    };
+    EXPECT_EQ(Read(nested(100)), std::string(100, '[') + "'x'" + std::string(100, ']'));
+    EXPECT_EQ(Read(nested(10000)), "-");
+}
+
 TEST_F(Plist, AMissingFileHasNoRoot) {
     PlistDocument doc("WyMr/none.plist");
     EXPECT_EQ(doc.root(), nullptr);

@@ -1,4 +1,4 @@
-// Counts the posts of one notification while it lives.
+// Records (PostLog) or counts (PostCounter) the posts of one notification while it lives.
 #pragma once
 
 #include <string>
@@ -21,6 +21,19 @@ struct PostLog {
     std::vector<std::string>* log;
     std::string name;
     wymr::PtrHolder* holder;
+};
+
+struct PostCounter {
+    explicit PostCounter(const std::string& name) {
+        holder = new wymr::MethodPtrHolder<PostCounter>(this, &PostCounter::hit);
+        wymr::CNotificationCenter::instance().addObserver(name, holder);
+    }
+    ~PostCounter() { wymr::CNotificationCenter::instance().removeObserver(holder); }
+    PostCounter(const PostCounter&) = delete;
+    PostCounter& operator=(const PostCounter&) = delete;
+    void hit() { ++count; }
+    wymr::PtrHolder* holder;
+    int count = 0;
 };
 
 }  // namespace zu::test

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/clan/save/game_file.h"
+#include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/record/clan.h"
@@ -33,6 +36,24 @@ TEST_F(Root, AFadeStepsByADeltaOfTenthsBothWays) {
     root->RenderContents(nullptr);
     EXPECT_EQ(FramesUntilStill(100), 26);
     EXPECT_FALSE(root->fading());
+}
+
+// The root takes input again only once a change is over: the fade out and in ended and no
+// screen waits to come in or to be shown.
+TEST_F(Root, TheRootTakesInputOnlyOnceAChangeIsOver) {
+    EXPECT_TRUE(root->takesInput());
+    root->startTransition(new StubScreen(1, 0, 0), 5);
+    while (!Current()) {
+        EXPECT_FALSE(root->takesInput());
+        root->OnUpdate(100);
+    }
+    EXPECT_FALSE(root->takesInput()) << "shown, still fading in";
+    FramesUntilStill(100);
+    EXPECT_TRUE(root->takesInput());
+    Current()->addSubview(new StubScreen(2, 0, 0));
+    EXPECT_FALSE(root->takesInput()) << "a dialog not yet shown";
+    Current()->RenderContents(nullptr);  // the view's render of the screen shows it
+    EXPECT_TRUE(root->takesInput());
 }
 
 TEST_F(Root, ANewerTransitionReplacesTheWaitingScreen) {
@@ -134,16 +155,6 @@ TEST_F(Root, AFirstStartMakesTheGameObjectBeforeANewGameIsSetUp) {
     ScriptVarSetInt(300, 0);
 }
 
-TEST_F(Root, AnUnreadableSnapshotDeletesTheSavesAndStartsAtTheMenu) {
-    Put(Ram() + "/save/wymr-snapshot.wymr", "not a saved game");
-    Put(Ram() + "/save/wymr-1330.wymr", "another");
-    root->viewDidLoad();
-    EXPECT_FALSE(std::filesystem::exists(Ram() + "/save/wymr-snapshot.wymr"));
-    EXPECT_FALSE(std::filesystem::exists(Ram() + "/save/wymr-1330.wymr"));
-    EXPECT_EQ(CIniFile::instance().getInt("currentScreen"), 100);
-    EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:-1:0"}));
-}
-
 }  // namespace
 }  // namespace zu::test
 
@@ -197,6 +208,86 @@ TEST_F(RootStart, AnEndedGameShowsItsEndingAgain) {
         for (int i = 0; i < 3; ++i) CDeferredCalls::instance().update();
         EXPECT_EQ(g_stubs.made, (std::vector<std::string>{kind == 106 ? "106:-2:0" : "107:2:0"}));
         FramesUntilStill(1000);
+    }
+}
+
+// A played year's saves: the yearly saves of 1329 and 1330 and the snapshot of a later season,
+// all written by the game. However the snapshot is damaged, every yearly save stays as it
+// was; the newest that reads goes on, and the player is told.
+TEST_F(RootStart, ADamagedSnapshotCostsNoYearlySave) {
+    const std::string save = Ram() + "/save/";
+    const auto year = [&](int y) { return save + "wymr-" + std::to_string(y) + ".wymr"; };
+    const auto body = [](int16_t date) {
+        ResetGameState();
+        ScriptGameDate = date;
+        return GameFileBytes();
+    };
+    const std::string later = body(14630 + 3);
+    std::string newer = later;
+    newer[4] = 3;  // a version this build does not know, its check whole
+    const std::string snapshot = CheckedGameFile(later);
+    using Damage = std::function<void()>;
+    const auto put = [&](const std::string& bytes) { return [&, bytes] { Put(save + "wymr-snapshot.wymr", bytes); }; };
+    const struct Row {
+        const char* what;
+        Damage damage;
+        int resumedDate;  // -1: a new game
+        bool told;
+    } rows[] = {
+        {"cut by one byte", put(snapshot.substr(0, snapshot.size() - 1)), 14630, true},
+        {"empty", put(""), 14630, true},
+        {"from a newer version", put(CheckedGameFile(newer)), 14630, true},
+        {"a wrong magic", put(CheckedGameFile("Xnri" + later.substr(4))), 14630, true},
+        {"a bit flipped", put(snapshot.substr(0, 200) + char(snapshot[200] ^ 4) + snapshot.substr(201)), 14630, true},
+        {"trailing garbage", put(snapshot + "junk"), 14630, true},
+        {"and the newest yearly save cut", [&] {
+             Put(save + "wymr-snapshot.wymr", "");
+             Put(year(1330), Get(year(1330)).substr(0, 100));
+         }, 14619, true},
+        {"and every yearly save cut", [&] {
+             Put(save + "wymr-snapshot.wymr", "");
+             for (int y : {1329, 1330}) Put(year(y), Get(year(y)).substr(0, 100));
+         }, -1, true},
+        // Not damaged: a kill left it aside while it was replaced.
+        {"left aside by a kill", [&] {
+             std::filesystem::rename(save + "wymr-snapshot.wymr", save + ".wymr-snapshot.wymr.old");
+         }, 14630 + 3, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(save);
+        std::filesystem::create_directories(save);
+        for (int16_t date : {14619, 14630}) {
+            body(date);
+            ASSERT_TRUE(Game::saveState(Game::kYearly));
+        }
+        Snapshot(14630 + 3, 5, 0, 0);
+        r.damage();
+        std::map<std::string, std::string> before;
+        for (const auto& e : std::filesystem::directory_iterator(save))
+            if (e.path().filename().string().rfind("wymr-1", 0) == 0) before[e.path().string()] = Get(e.path());
+        ASSERT_EQ(before.size(), 4u) << "two yearly saves and their sagas";
+        g_stubs = {};
+        ScriptGameDate = 0;
+        root->viewDidLoad();
+
+        for (const auto& [path, bytes] : before) EXPECT_EQ(Get(path), bytes) << path;
+        EXPECT_EQ(CMessageView::current() != nullptr, r.told);
+        if (r.resumedDate < 0) {
+            EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:-1:0"}));
+            EXPECT_EQ(CIniFile::instance().getInt("currentScreen"), 100);
+        } else {
+            EXPECT_EQ(ScriptGameDate, r.resumedDate);
+            EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"100:2:5"}));
+        }
+        FramesUntilStill(1000);
+        if (CMessageView* alert = CMessageView::current()) {
+            // Above the menu that came in after it.
+            EXPECT_EQ(root->GetChild(root->GetNumChildren() - 1), alert);
+            CMessageView::dismissByBack();
+            for (int i = 0; i < 3; ++i) CDeferredCalls::instance().update();
+            EXPECT_EQ(CMessageView::current(), nullptr);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "game/shell/frame/base_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/texture_cache.h"
+#include "game/shell/globals/game_globals.h"
 #include "game/shell/text/format_string.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/text/plist.h"
@@ -135,6 +138,7 @@ TEST_F(SampleData, TutorialsHaveSeventyTwoSteps) {
 
 TEST_F(SampleData, TutorialListsHoldATextForEveryStep) {
     for (const char* name : {"WyMr/tutorial.plist", "WyMr/tutorial_ipad.plist"}) {
+        std::set<std::string> texts;
         PlistDocument doc(name);
         const CArray* steps = asArray(doc.root());
         ASSERT_NE(steps, nullptr) << name;
@@ -144,6 +148,8 @@ TEST_F(SampleData, TutorialListsHoldATextForEveryStep) {
             const CString* text = asString(step->get("text"));
             ASSERT_NE(text, nullptr) << name << " " << n;
             EXPECT_FALSE(text->text().empty()) << name << " " << n;
+            // Each step teaches something of its own.
+            EXPECT_TRUE(texts.insert(text->text()).second) << name << " " << n << " repeats " << text->text();
         }
     }
 }
@@ -509,6 +515,57 @@ TEST_F(SampleData, TheAdvisorFacesFindTheirPictures) {
                              "ChiefTorc", "OressaA"})
         EXPECT_TRUE(fs::exists(textures / "Common" / (std::string(name) + ".png"))) << name;
     SetWorldContent(WorldContent());
+}
+
+// Every sound that the game's code names (the dialogs' effects, the battle, year-end and menu
+// music, the victory's track, the seasons' table) and every track that a sample scene asks for
+// with short_text is an MP3 of the built data folder. The code is read line by line: a line
+// that plays a sound names it in its quoted words.
+TEST(SampleSound, EverySoundTheGameNamesIsInTheSampleSet) {
+    const fs::path source = fs::path(K7Q_TEST_SOURCE_DIR);
+    const fs::path sound = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "sound";
+    std::set<std::string> names(seasonTrackNames.begin(), seasonTrackNames.end());
+    const std::regex plays(R"(playSoundEffect|playAdventureMusic|playAdventureJingle|playYearEndSound|openDialog\(|MusicNewTrack|"WyMr/sound/)");
+    const std::regex quoted(R"re("(?:WyMr/sound/)?([A-Za-z0-9]+)")re");
+    for (const auto& entry : fs::recursive_directory_iterator(source / "game")) {
+        if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            if (!std::regex_search(line, plays)) continue;
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), quoted); it != std::sregex_iterator(); ++it)
+                names.insert((*it)[1].str());
+        }
+    }
+    std::ifstream scenes(source / "data" / "scenes" / "scenes.txt");
+    const std::regex track(R"re(short_text\s+"([A-Za-z0-9]+)")re");
+    for (std::string line; std::getline(scenes, line);)
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), track); it != std::sregex_iterator(); ++it)
+            names.insert((*it)[1].str());
+    for (const char* expected : {"IntroTheme", "IntroOverture", "FeastUp", "Sacrifice", "WeGoRaiding", "WinGameMusic"})
+        EXPECT_EQ(names.count(expected), 1u) << expected << " not found in the code";
+    for (const std::string& name : names) {
+        std::error_code e;
+        EXPECT_GT(fs::file_size(sound / (name + ".mp3"), e), 1000u) << "no sound " << name << ".mp3";
+    }
+}
+
+// Every picture that a sample scene names is painted for both layouts: a story picture
+// (textures/Scenes and Scenes~ipad) or a Mythwalk's (textures/Mythwalks and Mythwalks~ipad).
+TEST(SampleScenes, EveryScenePictureIsPaintedForBothLayouts) {
+    const fs::path textures = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures";
+    std::ifstream scenes(fs::path(K7Q_TEST_SOURCE_DIR) / "data" / "scenes" / "scenes.txt");
+    const std::regex picture(R"re(^\s*picture\s+"([A-Za-z0-9_]+)")re");
+    size_t named = 0;
+    for (std::string line; std::getline(scenes, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, picture)) continue;
+        ++named;
+        const std::string file = m[1].str() + ".jpg";
+        const bool story = fs::exists(textures / "Scenes" / file) && fs::exists(textures / "Scenes~ipad" / file);
+        const bool myth = fs::exists(textures / "Mythwalks" / file) && fs::exists(textures / "Mythwalks~ipad" / file);
+        EXPECT_TRUE(story || myth) << "no picture " << file;
+    }
+    EXPECT_GT(named, 300u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "api/k7q_hash.h"
@@ -102,6 +103,28 @@ TEST_F(SettingsFile, AMissingFileStartsEmptyAndTheFirstSetterWritesIt) {
     EXPECT_EQ(Get(Host("fresh.ini")), "[StandartDefaults]\r\nseasonMusic=1\r\n\r\n");
     here.setInt("seasonMusic", 0);
     EXPECT_EQ(Get(Host("fresh.ini")), "[StandartDefaults]\r\nseasonMusic=0\r\n\r\n");
+}
+
+// Every key of a large file is found; a name given again (in any case, or under a second
+// header of the section) changes the first one's value. A setter that stores what is there
+// already writes nothing.
+TEST_F(SettingsFile, ManyKeysReadBackAndAnUnchangedSetterWritesNothing) {
+    std::string file = "[StandartDefaults]\n";
+    for (int i = 0; i < 20000; ++i) file += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    file += "KEY5=later\n[Other]\nkey5=elsewhere\n[standartdefaults]\nkey6=later\n";
+    CIniFile ini = Reread("many.ini", file);
+    for (int i : {0, 9999, 19999}) EXPECT_EQ(ini.getInt("key" + std::to_string(i)), i);
+    EXPECT_EQ(ini.getValue(CIniFile::kGameSection, "key5", "-"), "later");
+    EXPECT_EQ(ini.getValue(CIniFile::kGameSection, "key6", "-"), "later");
+    EXPECT_EQ(ini.getValue("other", "KEY5", "-"), "elsewhere");
+    EXPECT_EQ(ini.findKey(0, "Key19999"), 19999);
+
+    std::filesystem::remove(Host("many.ini"));
+    ini.setInt("key7", 7);
+    ini.setBool("key1", true);
+    EXPECT_FALSE(std::filesystem::exists(Host("many.ini"))) << "nothing changed";
+    ini.setInt("key7", 8);
+    EXPECT_EQ(CIniFile(Reread("copy.ini", Get(Host("many.ini")))).getInt("key7"), 8);
 }
 
 TEST_F(SettingsFile, GeneralOperationsRefuseWhatIsMissingWithoutCreate) {

@@ -285,6 +285,24 @@ TEST_F(TutorialTest, TheBoxJoinsTheRootAndGoesWithTheNextStep) {
     EXPECT_EQ(Shown(), "-");
 }
 
+// A folding or unfolding box takes every click on its way: the root takes no input until the
+// box holds still.
+TEST_F(TutorialTest, TheRootTakesNoInputWhileTheBoxFolds) {
+    T().showStep(4);
+    ASSERT_TRUE(T().box());
+    root->OnUpdate(16);
+    EXPECT_TRUE(root->takesInput());
+    CZuUIEventClick press(0, true, {5, 5});
+    T().box()->HandleClick(&press);
+    ASSERT_NE(T().box()->animating(), TutorialBox::kStill);
+    EXPECT_FALSE(root->takesInput());
+    for (int frame = 0; frame < 1000 && T().box()->animating() != TutorialBox::kStill; ++frame)
+        T().box()->OnUpdate(20 * 16);
+    EXPECT_EQ(T().box()->animating(), TutorialBox::kStill);
+    EXPECT_TRUE(root->takesInput());
+    T().hideBox();
+}
+
 TEST_F(TutorialTest, ABoxDeletedWithItsElementTreeIsForgotten) {
     T().showStep(4);
     ASSERT_TRUE(T().box());

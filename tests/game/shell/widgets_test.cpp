@@ -25,23 +25,12 @@
 #include "game/shell/widgets/ui_button.h"
 #include "tests/engine/ui/uires_group.h"
 #include "tests/engine/ui/widget/widget_fixture.h"
+#include "tests/game/shell/post_log.h"
 
 using namespace wymr;
 
 namespace zu::test {
 namespace {
-
-// Counts the posts of one notification while it lives.
-struct PostCounter {
-    explicit PostCounter(const std::string& name) {
-        holder = new MethodPtrHolder<PostCounter>(this, &PostCounter::hit);
-        CNotificationCenter::instance().addObserver(name, holder);
-    }
-    ~PostCounter() { CNotificationCenter::instance().removeObserver(holder); }
-    void hit() { ++count; }
-    PtrHolder* holder;
-    int count = 0;
-};
 
 class Widgets : public WidgetView {
 protected:

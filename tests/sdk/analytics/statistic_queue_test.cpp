@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/analytics/src/common/analytics/BKAnalytics/bk_statistic.h"
 #include "tests/framework/io/io_fixture.h"
@@ -118,6 +119,10 @@ TEST(StatisticEventTest, JsonTable) {
         {"time text pads month, day and midnight hour", 1378339449000LL, "t", nullptr,
          R"({"time":"2013-09-05 00:04:09","type":"t"})"},
         {"noon shows hour 12", 1378382400000LL, "t", nullptr, R"({"time":"2013-09-05 12:00:00","type":"t"})"},
+        {"a time before 1970 rounds down", -1, "t", nullptr, R"({"time":"1969-12-31 23:59:59","type":"t"})"},
+        // A queue file may hold any time.
+        {"the least time is no overflow", INT64_MIN, "t", nullptr,
+         R"({"time":"-292275055-05-16 16:47:04","type":"t"})"},
         {"pairs numbered by array position, null row skipped", 0, "e",
          rows({row(str("level"), str("3")), nullptr, row(str(""), str("x"))}),
          R"({"time":"1970-01-01 00:00:00","type":"e","name1":"level","slot1":"3","slot3":"x"})"},
@@ -192,6 +197,23 @@ TEST_F(StatisticQueueTest, EventsSurviveARestart) {
     EXPECT_TRUE(at(0)->type->equals(u"a"));
     EXPECT_TRUE(at(1)->type->equals(u"b"));
     EXPECT_FALSE(at(0)->sent);
+}
+
+// A kill at any step of the queue's replacing write: a restart finds the queue as it was
+// stored before or after, never empty.
+TEST_F(StatisticQueueTest, AKillWhileTheQueueIsSavedKeepsItsEvents) {
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        BKStatistic::init({});
+        BKStatistic::removeEvents(false);
+        BKStatistic::addEvent(str("a"), nullptr);
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        BKStatistic::addEvent(str("b"), nullptr);
+        restart();
+        EXPECT_TRUE(queued() == 1 || queued() == 2) << queued();
+        EXPECT_TRUE(at(0)->type->equals(u"a"));
+        BKStatistic::shutdown();
+    }
 }
 
 TEST_F(StatisticQueueTest, BadFilesStartEmpty) {

@@ -100,7 +100,7 @@ TEST_F(AsyncImageTest, CreateRefusesANullOrEmptyUrl) {
         EXPECT_EQ(raised([&] { AsyncImage::create(url, 1, 1, str("k")); }), lang::DIllegalArgumentException);
 }
 
-TEST_F(AsyncImageTest, ResourcePictureLoadsAtOnceAndNeverCallsTheListener) {
+TEST_F(AsyncImageTest, ResourcePictureLoadsAtOnceWithoutTheListenerAndAMissingOneFails) {
     factory_->resources["/pics/a.png"] = PngOf(2, 3);
     AsyncImagePtr found = AsyncImage::create(str("/pics/a.png"), 7, 9, str("k"));
     found->load(listener_->bound(), nullptr);
@@ -111,9 +111,11 @@ TEST_F(AsyncImageTest, ResourcePictureLoadsAtOnceAndNeverCallsTheListener) {
     AsyncImagePtr missing = AsyncImage::create(str("/pics/none.png"), 7, 9, str("k"));
     missing->load(listener_->bound(), nullptr);
     EXPECT_FALSE(missing->isLoaded());
-    EXPECT_FALSE(missing->isFailed());
+    EXPECT_TRUE(missing->isFailed());
     EXPECT_EQ(missing->getWidth(), 7);
-    EXPECT_TRUE(listener_->pictures.empty());
+    EXPECT_EQ(listener_->pictures, std::vector<AsyncImage*>{missing.raw()}) << "told once, as a failed download";
+    missing->load();
+    EXPECT_EQ(listener_->pictures.size(), 1u);
     EXPECT_TRUE(indexUrls().empty());
 }
 

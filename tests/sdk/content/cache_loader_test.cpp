@@ -482,6 +482,55 @@ TEST_F(CacheLoaderTest, ChecksumMismatchDeletesTheFileAndARetryStartsAfresh) {
     EXPECT_EQ(get(unpacked() / "gfx/noise.bin"), pseudoRandom(3000, 7));
 }
 
+// What the index promises bounds what comes: a body longer than the archive's size, and an
+// archive whose files unpack to more than the index says, end the load with the retry box.
+TEST_F(CacheLoaderTest, BodiesAndUnpackingStopAtWhatTheIndexPromises) {
+    const std::string retry = "ask QC-T-56 QC-T-57 [QC-T-2|QC-T-3]", loaded = "info QC-T-53 QC-T-58";
+    auto unpackedBytes = [&] {
+        uintmax_t total = 0;
+        if (fs::exists(unpacked()))
+            for (auto& e : fs::recursive_directory_iterator(unpacked()))
+                if (e.is_regular_file()) total += e.file_size();
+        return total;
+    };
+    auto loadToRetry = [&] {
+        load(false);
+        if (!waitFor("ask QC-T-53 QC-T-54 [QC-T-2|QC-T-3]")) return false;
+        gui_->answer(1);
+        return frames([&] { return logged(retry) || logged(loaded); }) && logged(retry);
+    };
+
+    // The second archive served as a body that goes on past its size and then never ends.
+    ContentServer::File endless{archive(1) + pseudoRandom(200000, 3)};
+    endless.holdAfter = archive(1).size() + 100000;
+    server.put("/c/data1.zip", endless);
+    ASSERT_TRUE(loadToRetry()) << log();
+    EXPECT_FALSE(fs::exists(cache() / "data1.zip"));
+    EXPECT_FALSE(fs::exists(cache() / "data1.zip.state"));
+    gui_->answer(0);
+    ASSERT_TRUE(waitFor("info QC-T-53 QC-T-60")) << log();
+    gui_->answer(1);
+    ASSERT_TRUE(finished()) << log();
+    EXPECT_EQ(loaderLog.back(), "listener 0");
+
+    // Twenty well-packed MiB whose index says 10,000 bytes unpacked, with the right CRC.
+    std::vector<zipwrite::ZipEntry> bomb;
+    for (int i = 0; i < 20; ++i) bomb.push_back({"bomb/" + std::to_string(i) + ".bin", std::string(1 << 20, '\0'), true});
+    set_ = contentset::Build({bomb}, "bomb");
+    set_.index.unpackedSize = 10000;
+    set_.payload = contentset::IndexPayload(set_.index);
+    ASSERT_LT(set_.archives[0].bytes.size(), 100000u);
+    serveSet("/b/");
+    server.setIndexAddress(server.base() + "/b/all.idx");
+    fs::remove_all(cache());
+    restart();
+    loaderLog.clear();
+    ASSERT_TRUE(loadToRetry()) << log();
+    EXPECT_LE(unpackedBytes(), 10000u);
+    EXPECT_FALSE(fs::exists(cache() / "unpacked.part"));
+    EXPECT_FALSE(isLoaded());
+}
+
 TEST_F(CacheLoaderTest, FailedWriteEndsTheRun) {
     // A folder where the archive file should go: nothing can be written there.
     fs::create_directories(cache() / "data0.zip");
@@ -555,6 +604,33 @@ TEST_F(CacheLoaderTest, VersionChangeClearsIndexAndArchivesButKeepsUnpackedFiles
     EXPECT_NE(cdn[1].find("&ver=8&"), std::string::npos);
     EXPECT_EQ(server.requestsFor("/c/data1.zip").size(), 2u);
     EXPECT_EQ(get(cache() / "cache.entries"), text(cat({be32(1), be32(8), utfBytes("all"), utfBytes("data")})));
+}
+
+TEST_F(CacheLoaderTest, AVersionChangeUnderARunningDownloadStartsTheNewVersionClean) {
+    ASSERT_TRUE(loadUntilHeldAt1000(true)) << log();
+    manager_->load(8, str("all"), str("data"), bk::CacheListener{}, true);
+    ASSERT_TRUE(frames([&] { return logged("profile 1"); })) << log();
+    EXPECT_TRUE(manager_->isLoaded(8, str("all"), str("data")));
+    EXPECT_EQ(get(unpacked() / "gfx/a.txt"), std::string(800, 'a'));
+    EXPECT_EQ(get(unpacked() / "gfx/noise.bin"), pseudoRandom(3000, 7));
+    EXPECT_EQ(get(unpacked() / "text/b.txt"), "bee");
+    const std::vector<std::string> fetches = server.requestsFor("/c/data1.zip");
+    ASSERT_EQ(fetches.size(), 2u);
+    EXPECT_EQ(fetches[1].find("Range:"), std::string::npos) << "the old version's bytes went with it";
+}
+
+TEST_F(CacheLoaderTest, AReplyLongerThanTheArchiveEndsItsDownloadAtOnce) {
+    // More than the index promised, then nothing for a minute: the bytes past the archive's
+    // size must not reach its file, nor must the run wait for the end of the reply.
+    ContentServer::File longer{archive(1) + pseudoRandom(20000, 3)};
+    longer.holdAfter = archive(1).size() + 6000;
+    server.put("/c/data1.zip", longer);
+    load(true);
+    ASSERT_TRUE(finished()) << log();
+    EXPECT_EQ(loaderLog.back(), "listener 0");
+    EXPECT_FALSE(fs::exists(cache() / "data1.zip"));
+    EXPECT_FALSE(fs::exists(cache() / "data1.zip.state"));
+    EXPECT_TRUE(fs::exists(cache() / "data0.zip.state")) << "the other archive keeps what it has";
 }
 
 TEST_F(CacheLoaderTest, WithoutUnpackingTheArchivesStayAndTheFileMapNamesThem) {

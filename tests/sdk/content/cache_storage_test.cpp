@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <functional>
+
+#include "engine/core/crt/crt.h"
 #include "sdk/content/cache/cache_converter.h"
 #include "sdk/content/cache/cache_index.h"
 #include "tests/sdk/content/cache_fixture.h"
@@ -25,7 +29,7 @@ TEST_F(CacheTest, FilesAreWrittenWholeAndReadBack) {
     EXPECT_TRUE(CacheLoader::writeCacheFile(str("a.bin"), arrayOf(std::string("abc"))));
     EXPECT_TRUE(CacheLoader::writeCacheFile(str("a.bin"), arrayOf(std::string("wxyz"))));
     EXPECT_EQ(get(cache() / "a.bin"), "wxyz");
-    EXPECT_FALSE(fs::exists(cache() / "a.bin.tmp"));
+    EXPECT_FALSE(fs::exists(cache() / ".a.bin.tmp"));
     EXPECT_EQ(bytesOf(CacheLoader::readCacheFile(str("a.bin"))), Bytes({'w', 'x', 'y', 'z'}));
     EXPECT_EQ(CacheLoader::getCacheFileSize(str("a.bin")), 4);
 
@@ -37,6 +41,27 @@ TEST_F(CacheTest, FilesAreWrittenWholeAndReadBack) {
     EXPECT_FALSE(CacheLoader::writeCacheFile(str("no/folder/f"), arrayOf(std::string("x"))));
 }
 
+// A kill at any step of the replacing write: the entry list reads back as it was or as it
+// was to become, never as nothing; a file deleted after the kill does not come back.
+TEST_F(CacheTest, AKillWhileTheEntryListIsReplacedLeavesTheOldListOrTheNew) {
+    ASSERT_TRUE(CacheLoader::ensureCacheDir());
+    const auto listOf = [](int n) {
+        util::DVectorPtr records(new util::DVector);
+        for (int i = 0; i < n; ++i) records->addElement(lang::DObjectPtr(new bk::CacheEntryRecord(i, str("s"), str("t"))));
+        return records;
+    };
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        CacheLoader::saveEntryRecords(listOf(1));
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        CacheLoader::saveEntryRecords(listOf(2));
+        const int n = CacheLoader::loadEntryRecords()->size();
+        EXPECT_TRUE(n == 1 || n == 2) << n;
+        EXPECT_TRUE(CacheLoader::deleteCacheFile(DStringPtr(CacheLoader::kEntriesFile)));
+        EXPECT_EQ(CacheLoader::loadEntryRecords()->size(), 0);
+    }
+}
+
 TEST_F(CacheTest, DeletingAFolderTakesEverythingInIt) {
     put(cache() / "unpacked" / "a" / "b" / "c.png", "c");
     put(cache() / "unpacked" / "top.txt", "t");
@@ -45,6 +70,58 @@ TEST_F(CacheTest, DeletingAFolderTakesEverythingInIt) {
     EXPECT_FALSE(fs::exists(unpacked()));
     EXPECT_TRUE(fs::exists(cache() / "keep.txt"));
     EXPECT_FALSE(CacheLoader::deleteCacheFile(str("none")));
+}
+
+// Links in the cache folder, made by anything but the cache: deleting, writing and appending
+// stay inside the folder, and deleting a link takes the link alone.
+TEST_F(CacheTest, LinksInTheCacheNeverLetAChangeOutOfIt) {
+    const fs::path outside = base_ / "outside";
+    auto outsideFiles = [&] {
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(outside)) names.push_back(fs::relative(e.path(), outside).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const struct {
+        const char* what;
+        const char* link;    // below the cache folder
+        const char* target;  // below outside
+        std::function<bool()> act;
+        bool succeeds;
+    } cases[] = {
+        {"deleting a name that links to a folder", "data0.zip", "", [] { return CacheLoader::deleteCacheFile(str("data0.zip")); },
+         true},
+        {"deleting a folder that holds a link", "unpacked/gfx", "",
+         [] { return CacheLoader::deleteCacheFile(str("unpacked")); }, true},
+        {"deleting through a linked folder", "unpacked", "",
+         [] { return CacheLoader::deleteCacheFile(str("unpacked/gfx/a.png")); }, false},
+        {"deleting a name that links to a file", "data0.zip.state", "gfx/a.png",
+         [] { return CacheLoader::deleteCacheFile(str("data0.zip.state")); }, true},
+        {"writing a file through a linked folder", "unpacked", "",
+         [] { return CacheLoader::writeCacheFile(str("unpacked/gfx/a.png"), arrayOf(std::string("evil"))); }, false},
+        {"appending to a linked archive", "data0.zip", "gfx/a.png",
+         [] {
+             const io::DDataOutputStreamPtr out = CacheLoader::openCacheOutput(str("data0.zip"), true);
+             if (out) out->close();
+             return !out.isNull();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(cache());
+        fs::remove_all(outside);
+        put(outside / "gfx" / "a.png", "png");
+        put(cache() / "keep.txt", "k");
+        fs::create_directories((cache() / c.link).parent_path());
+        fs::create_symlink(outside / c.target, cache() / c.link);
+        EXPECT_EQ(c.act(), c.succeeds) << c.what;
+        EXPECT_EQ(outsideFiles(), (std::vector<std::string>{"gfx", "gfx/a.png"})) << c.what;
+        EXPECT_EQ(get(outside / "gfx" / "a.png"), "png") << c.what;
+        EXPECT_EQ(get(cache() / "keep.txt"), "k") << c.what;
+        if (c.succeeds) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(cache() / c.link))) << c.what;
+        }
+    }
 }
 
 TEST(CacheNames, OnlyNamesThatStayInsideTheirFolderPass) {

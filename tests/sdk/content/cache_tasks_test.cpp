@@ -70,9 +70,9 @@ protected:
         }
         ASSERT_TRUE(listener->ended());
     }
-    void unpack(const bk::CacheArchivePtr& archive) {
+    void unpack(const bk::CacheArchivePtr& archive, int64_t allowance = int64_t{1} << 40) {
         fs::create_directories(unpacked());
-        queue->add(new AsyncUnpackRequest(archive, str("/files/1234/unpacked"),
+        queue->add(new AsyncUnpackRequest(archive, str("/files/1234/unpacked"), new bk::UnpackAllowance(allowance),
                                           AsyncUnpackRequest::Completion::bind<&TaskListener::unpacked>(listener.raw()),
                                           lang::DObjectPtr(listener)));
     }
@@ -138,6 +138,33 @@ TEST_F(CacheTaskTest, HostileNameFailsTheArchiveBeforeAnythingIsWritten) {
         EXPECT_FALSE(fs::exists(cache() / "x")) << name;
         EXPECT_FALSE(fs::exists(cache() / "abs")) << name;
     }
+}
+
+TEST_F(CacheTaskTest, EntryThroughALinkInTheDestinationFailsTheArchive) {
+    // A link that something else left in the unpacked folder, to a folder outside the cache.
+    const fs::path outside = base_ / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(unpacked());
+    fs::create_directory_symlink(outside, unpacked() / "link");
+    unpack(placeZip({{"first.txt", "1"}, {"link/evil.txt", "evil"}}));
+    runToEnd();
+    ASSERT_FALSE(listener->events.empty());
+    EXPECT_EQ(listener->events.back().code, 3);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(cache() / "unpacked.part"));
+}
+
+TEST_F(CacheTaskTest, UnpackStopsAtTheIndexsWordOnTheUnpackedSize) {
+    // Small archives of big, well-packed entries: nothing past the allowance is written, and
+    // the first entry that does not fit fails the archive.
+    const std::string mib(1 << 20, 'z');
+    unpack(placeZip({{"a.bin", mib, true}, {"b.bin", mib, true}, {"c.bin", mib, true}}), (1 << 20) + 10000);
+    runToEnd();
+    ASSERT_EQ(listener->events.size(), 2u);
+    EXPECT_EQ(listener->events[0].entry, "a.bin");
+    EXPECT_EQ(listener->events[1].code, 3);
+    EXPECT_EQ(files(), std::vector<std::string>{"a.bin"});
+    EXPECT_FALSE(fs::exists(cache() / "unpacked.part"));
 }
 
 TEST_F(CacheTaskTest, BrokenArchiveOrEntryFailsAndLeavesNoPartialFile) {

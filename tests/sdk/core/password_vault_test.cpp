@@ -1,6 +1,7 @@
 // The sealed account password over the real file device: the installation key in its own
 // file of the player's folder (made once, readable by the player only, written through a
 // temporary file), round trips, and what does not open.
+#include "engine/core/crt/crt.h"
 #include "sdk/quillcrest/password_vault.h"
 #include "tests/sdk/core/sdk_fixture.h"
 
@@ -38,6 +39,23 @@ TEST_F(Vault, TheKeyIsMadeOnceInAPrivateFileAndSealsRoundTrip) {
     EXPECT_EQ(open(again), "p\xc3\xa4ss w0rd");
     EXPECT_EQ(open(PasswordVault::seal(str(""))), "");
     EXPECT_EQ(PasswordVault::seal(nullptr), nullptr);
+}
+
+// A kill at any step of the key file's first write: the next seal has a whole key, and what
+// it seals keeps opening.
+TEST_F(Vault, AKillWhileTheKeyIsWrittenNeverLeavesAKeyThatIsLost) {
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        fs::remove(keyFile());
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        PasswordVault::seal(str("first"));
+        const lang::DStringPtr sealed = PasswordVault::seal(str("kept"));
+        ASSERT_TRUE(sealed);
+        EXPECT_EQ(fs::file_size(keyFile()), 36u);
+        EXPECT_EQ(open(sealed), "kept");
+        EXPECT_EQ(open(PasswordVault::seal(str("later"))), "later");
+        EXPECT_EQ(open(sealed), "kept");
+    }
 }
 
 TEST_F(Vault, AlteredTextsPlainPasswordsAndAnotherKeyDoNotOpen) {

@@ -74,6 +74,10 @@ const BorderCase kBorderCases[] = {
     {"expand with border 4", sf::wxEXPAND | sf::wxALL, 4, {4, 4, 92, 22}, 28, 18},
     {"shaped changes nothing", sf::wxSHAPED | sf::wxLEFT, 4, {4, 0, 20, 10}, 24, 10},
     {"zero border", sf::wxALL, 0, {0, 0, 20, 10}, 20, 10},
+    // A layout file may give any int: sizes and places stop at the int range's ends.
+    {"a border past the int range saturates", sf::wxALL, INT32_MAX, {INT32_MAX, INT32_MAX, 20, 10}, INT32_MAX,
+     INT32_MAX},
+    {"so does a negative one", sf::wxRIGHT | sf::wxALIGN_RIGHT, INT32_MIN, {INT32_MAX, 0, 20, 10}, INT32_MIN + 20, 10},
 };
 
 class ItemBorders : public SizerTest, public testing::WithParamInterface<BorderCase> {};

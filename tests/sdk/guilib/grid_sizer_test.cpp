@@ -54,6 +54,9 @@ const GridCase kGridCases[] = {
     {"rows fill columns first", 0, 2, 0, 5, 0, 0, {{0, 0, 40, 20}, {80, 0, 40, 20}}, 120, 40},
     {"five columns for two items", 5, 0, 0, 2, 0, 0, {{0, 0, 40, 20}, {40, 0, 40, 20}}, 80, 20},
     {"no counts take one column", 0, 0, 2, 3, 0, 0, {{0, 0, 40, 20}, {0, 44, 40, 20}}, 40, 64},
+    // A layout file may give any int: places and spans stop at the int range's end.
+    {"a gap past the int range saturates", 3, 0, INT32_MAX, 7, 0, 0, {{0, 0, 40, 20}, {0, INT32_MAX, 40, 20}},
+     INT32_MAX, INT32_MAX},
 };
 
 class GridCells : public SizerTest, public testing::WithParamInterface<GridCase> {};

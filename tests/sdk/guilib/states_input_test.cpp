@@ -329,6 +329,18 @@ TEST_F(ActionsTest, ChainsPostACopyOfEachActionWithSourceAndActivation) {
     EXPECT_EQ(w->getAction(GUI_SPOT_CLICK)->source, nullptr);  // the bound actions never change
 }
 
+TEST_F(ActionsTest, AnActionAppendedIntoItsOwnChainStaysBoundOnce) {
+    GUIWidgetPtr w = Make(1, 0, 0, 10, 10);
+    for (int v = 1; v <= 3; ++v) w->createChainedAction(GUI_SPOT_CLICK, 0x10001, v, nullptr, nullptr);
+    GUIActionPtr first = w->getAction(GUI_SPOT_CLICK);
+    first->append(first);              // itself
+    first->next->append(first);        // a chain that leads back to its own end
+    first->append(first->next->next);  // its own last action
+    EXPECT_TRUE(w->fireEvent(GUI_SPOT_CLICK, false, nullptr));
+    ASSERT_EQ(engine_->queuedActionCount(), 3);
+    for (int v = 1; v <= 3; ++v) EXPECT_EQ(engine_->nextAction()->value, v);
+}
+
 TEST_F(ActionsTest, ConsumingCallbacksStopTheirActionAndWidgetCallbacksFillIn) {
     GUIWidgetPtr w = Make(1, 0, 0, 10, 10);
     w->actionCallback = &RecordAction;  // consumes
@@ -401,9 +413,10 @@ TEST_F(ActionsTest, BuiltInEffects) {
     EXPECT_EQ(g_guiLog, (std::vector<std::string>{"4:4", "4:513", "4:18"}));
 
     run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("example.org/a")));
-    run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("ftp://host/x")));
+    run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("https://host/x")));
     run(GUI_ACTION_OPEN_LINK, 0, nullptr);
-    EXPECT_EQ(g_guiRequests, (std::vector<std::string>{"http://example.org/a", "ftp://host/x"}));
+    run(GUI_ACTION_OPEN_LINK, 0, lang::DObjectPtr(str("ftp://host/x")));  // no plain link: the system never sees it
+    EXPECT_EQ(g_guiRequests, (std::vector<std::string>{"http://example.org/a", "https://host/x"}));
 
     GUIWidgetPtr dialog = Make(5, 0, 0, 50, 50);
     run(GUI_ACTION_OPEN_WINDOW, 0, dialog);

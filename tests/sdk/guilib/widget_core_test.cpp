@@ -33,10 +33,11 @@ TEST_F(WidgetCoreTest, ConstructorsSetIdRepeatAndStartVisibleEnabled) {
         EXPECT_EQ(c.w->pendingState, 3);
         EXPECT_EQ(c.w->tabOrder, -1);
         EXPECT_EQ(c.w->lastRepeatTime, 1000);
-        int listed = 0;
-        for (int i = 0; i < engine_->getWidgetRegistry()->size(); ++i)
-            listed += engine_->getWidgetRegistry()->elementAt(i) == c.w.raw();
-        EXPECT_EQ(listed, 1);
+        EXPECT_TRUE(engine_->isRegistered(c.w.raw()));
+        // Listed once, however often it registers.
+        const int32_t listed = engine_->registeredCount();
+        engine_->registerWidget(c.w);
+        EXPECT_EQ(engine_->registeredCount(), listed);
     }
 }
 
@@ -210,9 +211,9 @@ TEST_F(WidgetCoreTest, DisposeLeavesNoLiveObject) {
         mid->setSkin(8, gl::GUIAnimationPtr(new gl::GUIAnimation()), 0, 0);
         mid->refreshSkins();
         mid->requestFocus(true);
-        EXPECT_EQ(engine_->getWidgetRegistry()->size(), 4);
+        EXPECT_EQ(engine_->registeredCount(), 4);
         root->dispose();
-        EXPECT_EQ(engine_->getWidgetRegistry()->size(), 0);
+        EXPECT_EQ(engine_->registeredCount(), 0);
     }
     EXPECT_EQ(destroyed, 4);
 }
@@ -229,7 +230,7 @@ TEST_F(WidgetCoreTest, ShutdownReleasesEveryRegisteredWidget) {
     GUIEngine::shutdown();
     EXPECT_EQ(destroyed, 3);
     engine_ = GUIEngine::getInstance();
-    EXPECT_EQ(engine_->getWidgetRegistry()->size(), 0);
+    EXPECT_EQ(engine_->registeredCount(), 0);
 }
 
 }  // namespace

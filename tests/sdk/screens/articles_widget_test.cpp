@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sdk/content/serverarticles/articles.h"
+#include "sdk/content/serverarticles/server_articles.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/guilib/gui_font.h"
@@ -131,6 +132,23 @@ TEST_F(ArticlesListTest, ATouchOnTheTitleOpensTheElementAndOneOnTheLinkButtonOpe
     tap(InElement(list, 0, u"gotoBtn"));
     EXPECT_EQ(FakePlatform::openedUrls, std::vector<std::string>{"exec http://get.invalid/b"});
     EXPECT_EQ(AnimatorOf(list, 0)->getState(), Animator::kOpen) << "the link button's touch is its own";
+}
+
+TEST_F(ArticlesListTest, ADownloadLinkThatTheSystemWouldRunIsNotOpened) {
+    // As a news reply brings it.
+    const std::string reply =
+        "<newslist><item><guid>1</guid><title>T</title><description>D</description>"
+        "<download text='Get' action='/proc/self/exe a b x://'/></item>"
+        "<item><guid>2</guid><title>U</title><download text='Get' action='http://get.invalid/tool.exe'/></item></newslist>";
+    const std::vector<bk::gui::ArticlePtr> got =
+        bk::ServerArticles::parseNewsList(lang::DbyteArrayPtr(new lang::DbyteArray(
+            static_cast<int32_t>(reply.size()), reinterpret_cast<const signed char*>(reply.data()))));
+    ASSERT_EQ(got.size(), 2u);
+    articles_ = new sg::ArticleArray(2);
+    for (int i = 0; i < 2; ++i) articles_->setElementAt(i, got[size_t(i)].raw());
+    const sg::ArticlesWidgetControllerPtr list = ShowList(articles_);
+    for (int i = 0; i < 2; ++i) Click(InElement(list, i, u"gotoBtn"));
+    EXPECT_TRUE(FakePlatform::openedUrls.empty()) << FakePlatform::openedUrls.front();
 }
 
 TEST_F(ArticlesListTest, ReadArticlesAreMarkedWhenTheListOpens) {

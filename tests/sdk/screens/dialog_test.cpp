@@ -7,6 +7,7 @@
 
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/screens/message_box_widget_controller.h"
+#include "sdk/screens/overlay_controllers.h"
 #include "tests/sdk/screens/screens_fixture.h"
 
 namespace qmt::test {
@@ -196,6 +197,8 @@ TEST_F(DialogTest, AFaderStaysRightBelowTheTopScreen) {
     EXPECT_EQ(Stack(), "button") << "no engine window: no fader";
     const MessageBoxPtr first = Open("one");
     EXPECT_EQ(Stack(), "button,FaderWidgetController,DialogWidgetController");
+    ASSERT_TRUE(gui_->fader);
+    EXPECT_EQ(uint32_t(gui_->fader->colour), 0xA0000000u) << "black at alpha 160";
     const MessageBoxPtr second = Open("two");
     EXPECT_EQ(Stack(), "button,DialogWidgetController,FaderWidgetController,DialogWidgetController");
     EXPECT_EQ(engine_->getWindowCount(), 3);

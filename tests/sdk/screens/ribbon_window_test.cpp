@@ -62,7 +62,7 @@ TEST_F(RibbonWindowTest, TheNewsRibbonOpensModalAndEndsWhenItsWindowHasClosed) {
     // Held: the GUI lets the window go once it has closed, and the test reads it after.
     lang::DPtr<Seq> seq(static_cast<Seq*>(ribbon->ribbonWindow.raw()));
     EXPECT_TRUE(seq->modal);
-    EXPECT_TRUE(seq->settings.horizontal) << "placement 1 is a row";
+    EXPECT_FALSE(seq->settings.horizontal) << "placement 1, a side edge, is a column";
     EXPECT_EQ(seq->anchor, 3);
     Frames(40);
     ASSERT_EQ(seq->state, Seq::kShown);

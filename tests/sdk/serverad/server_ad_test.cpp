@@ -307,6 +307,24 @@ TEST_F(Advert, TheSlideshowPassesOverMissingPicturesAndWraps) {
     EXPECT_TRUE(ad->bannerAt(0)->hasImage()) << "only the full-screen advert drops its pictures";
 }
 
+TEST_F(Advert, AListenerWhoseTargetDiedIsDropped) {
+    lang::DPtr<Listeners> heard(new Listeners);
+    lang::DPtr<ServerAd> ad = loadedAd(0, {banner("1"), banner("3", "/p60x30.png")});
+    ad->visibilityListener = heard->onVisible();
+    ad->loadListener = heard->onLoaded();
+    heard = nullptr;
+    EXPECT_EQ(raised([] { ServerAd::show(0); }), 0u);
+    EXPECT_EQ(ad->visibilityListener.function, nullptr);
+    for (int shown = 0; shown < 3; ++shown) {
+        ServerAdBanner* b = ad->bannerAt(ad->current);
+        b->state = ServerAdBanner::kPause;
+        b->elapsed = b->stepDuration = 0;
+        EXPECT_EQ(raised([&] { ad->update(0); }), 0u) << shown;
+    }
+    EXPECT_EQ(raised([&] { ad->onReply(nullptr, nullptr); }), 0u);
+    EXPECT_EQ(ad->loadListener.function, nullptr);
+}
+
 TEST_F(Advert, TheFullScreenAdvertHidesAfterABannerAndCountsItsShowings) {
     lang::DPtr<ServerAd> ad = loadedAd(1, {banner("1"), banner("2")});
     set("SSAD1_SHTIMES", "2");
@@ -351,6 +369,22 @@ TEST_F(Advert, AnAdvertThatIsNotLoadedNeitherShowsNorHides) {
     ad->banners->addElement(lang::DObjectPtr(banner()));
     ad->update(16);
     EXPECT_EQ(ad->current, 0) << "the first update after the reply shows the first banner";
+}
+
+TEST_F(Advert, RegionLinksThatTheSystemWouldRunAreNotOpened) {
+    // Links as a slideshow reply may carry them: the press is taken and reported, nothing opens.
+    for (const char* link : {"/proc/self/exe a b x://", "\"/usr/bin/xterm\" -e sh", "http://shop/setup.exe", "toolexe"}) {
+        ServerAd::releaseAll();
+        ServerAdBannerPtr b = banner("7");
+        addRegion(b, 0, 0, 320, 50, link, "r");
+        lang::DPtr<ServerAd> ad = loadedAd(0, {b});
+        ServerAd::show(0);
+        b->update(0);
+        b->setState(ServerAdBanner::kShown);
+        FakePlatform::openedUrls.clear();
+        EXPECT_TRUE(ad->onPointer(145 + 5, 5, true)) << link;
+        EXPECT_TRUE(opened().empty()) << link << ": " << opened().front();
+    }
 }
 
 TEST_F(Advert, PressesOpenTheRegionLinkOrClose) {
@@ -443,9 +477,10 @@ TEST_F(Advert, RibbonAnchors) {
         int32_t x, y, anchor;
         bool horizontal;
     } cases[] = {
-        {1, 2, 160 + 3, 240 + 4, 3, true},   {0, 0, 0 + 3, 240 + 4, 6, true},    {1, 1, 320 + 3, 240 + 4, 10, true},
-        {2, 0, 160 + 3, 0 + 4, 17, false},   {4, 2, 160 + 3, 0 + 4, 17, false},  {3, 1, 160 + 3, 480 + 4, 33, false},
-        {5, 2, 160 + 3, 480 + 4, 33, false}, {6, 0, 160 + 3, 240 + 4, 3, false}, {7, 1, 160 + 3, 240 + 4, 3, false},
+        // The side edges show a column, the top and bottom edges a row.
+        {1, 2, 160 + 3, 240 + 4, 3, false},  {0, 0, 0 + 3, 240 + 4, 6, false},  {1, 1, 320 + 3, 240 + 4, 10, false},
+        {2, 0, 160 + 3, 0 + 4, 17, true},    {4, 2, 160 + 3, 0 + 4, 17, true},  {3, 1, 160 + 3, 480 + 4, 33, true},
+        {5, 2, 160 + 3, 480 + 4, 33, true},  {6, 0, 160 + 3, 240 + 4, 3, true}, {7, 1, 160 + 3, 240 + 4, 3, true},
     };
     ServerAdBannerPtr b = banner();
     lang::DPtr<ServerAd> ad = loadedAd(2, {b});

@@ -188,6 +188,17 @@ TEST_F(News, ItemFieldsOneByOne) {
     EXPECT_TRUE(ServerArticles::parseNewsList(bytes("<newslist><item/><item/></newslist>"))[1]->image.isNull());
 }
 
+// Past plain ASCII the reply goes through the framework's text first: a letter beyond ASCII,
+// one beyond 16 bits and a NUL byte all reach the article.
+TEST_F(News, RepliesBeyondAsciiAreReadAsText) {
+    const std::string reply = std::string("<newslist><item><title>Gr\xC3\xBC\xC3\x9F""e \xF0\x9F\x98\x80</title>") +
+                              std::string("<description>A\0B</description></item></newslist>", 48);
+    const std::vector<ArticlePtr> got = ServerArticles::parseNewsList(bytes(reply));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0]->title->equals(u"Gr\u00FC\u00DFe \U0001F600"));
+    EXPECT_TRUE(got[0]->description->equals(lang::DStringPtr(lang::DString::fromUTF8("A\xC0\x80""B"))));
+}
+
 TEST_F(News, RepliesThatGiveNoList) {
     for (const std::string& body : std::vector<std::string>{"", "not xml", "<slideshow><item/></slideshow>", "<newslist/>", "<newslist><item>",
                                    "<newslist><x/></newslist>", std::string("<newslist>\xff</newslist>")})
@@ -274,13 +285,11 @@ TEST_F(News, StoreWritesOnlyStoredArticlesAndSurvivesDamage) {
     ASSERT_EQ(cut->length(), 2);
     EXPECT_EQ(cut->elementAt(0)->id, 1);
     EXPECT_EQ(cut->elementAt(1), nullptr);
-    // A damaged count sizes the list by what the record holds, not by the count.
+    // A count that the record cannot hold is refused before anything is made: no list, as
+    // for a missing store.
     whole[0] = 0x7f;
     ASSERT_TRUE(bk::Utils::writeRecordStore(ServerArticles::getStoreName(0, str("en")), arrayOf(whole)));
-    const ArticleArrayPtr huge = ServerArticles::loadArticles(0, str("en"));
-    ASSERT_TRUE(huge);
-    EXPECT_LE(huge->length(), int32_t(whole.size()));
-    EXPECT_EQ(huge->elementAt(0)->id, 1);
+    EXPECT_FALSE(ServerArticles::loadArticles(0, str("en")));
     whole[0] = 0xff;
     ASSERT_TRUE(bk::Utils::writeRecordStore(ServerArticles::getStoreName(0, str("en")), arrayOf(whole)));
     EXPECT_EQ(ServerArticles::loadArticles(0, str("en"))->length(), 0);
@@ -331,6 +340,9 @@ TEST_F(News, EnablingChannelsAndTheListener) {
     ServerArticles::notifyListener(0, 4);
     EXPECT_TRUE(calls_->log.empty());
     EXPECT_EQ(second->log, (std::vector<std::string>{"0:4"}));
+    second = nullptr;  // a listener that died is dropped, not raised at every count
+    EXPECT_EQ(raised([] { ServerArticles::notifyListener(0, 5); }), 0u);
+    EXPECT_EQ(raised([] { ServerArticles::notifyListener(1, 6); }), 0u);
     // A second update cancels the queued request first.
     ServerArticles::update(0, true);
     EXPECT_EQ(m->requestQueue->size(), 1);

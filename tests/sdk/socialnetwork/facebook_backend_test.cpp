@@ -84,6 +84,9 @@ TEST_F(FacebookBackend, ProfileFailuresTable) {
          "0 {appfriends=f1}"},
         {"no reply text", {{kMe, FakeAnswer{0, "", false}}}, "2 {appfriends=f1, avatar=http://p/x.jpg, friends=f1,f2}"},
         {"reply not UTF-8", {{kMe, reply("{\"name\":\"\xC3(\"}")}}, "3 {appfriends=f1, avatar=http://p/x.jpg, friends=f1,f2}"},
+        // Only plain texts are ids: the others would break the list apart or reach addresses.
+        {"friends whose id is no plain text",
+         {{kFriends, reply(R"({"data":[{"id":"f1"},{"id":5},{"id":{"a":"b"}},{"id":"x,y"},{"id":"f2"}]})")}}, kFullProfile},
     };
     for (const auto& c : cases) {
         receiver->reports.clear();
@@ -262,7 +265,7 @@ TEST_F(FacebookBackend, UserInfoTable) {
         EXPECT_EQ(fake->calls.size(), c.sent ? 1u : 0u) << c.name;
     }
     setting("sn.fb.picture_base", "http://pictures.test/");
-    answer("7", reply(R"({"id":7})"));
+    answer("7", reply(R"({"id":"7"})"));
     receiver->reports.clear();
     backend->getUserInfo(str("7"), receiver->delegate());
     fake->refusedSends = {"8"};
@@ -270,6 +273,16 @@ TEST_F(FacebookBackend, UserInfoTable) {
     fake->pump();
     EXPECT_EQ(receiver->reports,
               (std::vector<std::string>{"2 {}", "0 {avatar=http://pictures.test/7/picture?type=large, id=7}"}));
+    // An id that is no plain text never becomes part of the picture's address.
+    fake->refusedSends.clear();
+    for (const char* id : {R"(7)", R"({"x":"../y"})", R"("a/../b")"}) {
+        answer("9", reply(std::string(R"({"n":1,"id":)") + id + "}"));
+        receiver->reports.clear();
+        backend->getUserInfo(str("9"), receiver->delegate());
+        fake->pump();
+        ASSERT_EQ(receiver->reports.size(), 1u) << id;
+        EXPECT_EQ(receiver->reports[0].find("avatar"), std::string::npos) << receiver->reports[0];
+    }
 }
 
 TEST_F(FacebookBackend, AppRequestsByIdWithTheSenderId) {

@@ -227,15 +227,15 @@ TEST_F(PlayerService, ShortDamagedAndMissingRepliesEndWithTheirCodes) {
     const Case cases[] = {
         {FakePlayerService::ok("\x00\x00\x00"), 9, "parse 9 no-reply"},
         {FakePlayerService::ok(""), 9, "parse 9 no-reply"},
-        {FakePlayerService::earlyClose(std::string("\x00\x00", 2), 40), 9, "parse 9 no-reply"},
+        // Closed before the length it announced: no reply at all, not a short one.
+        {FakePlayerService::earlyClose(std::string("\x00\x00", 2), 40), -1, "parse -1 no-reply"},
         // A payload that ends inside its text: the parser's failure is an unreadable reply.
         {FakePlayerService::ok(ReplyBuilder().int32(0).raw(std::string("\x00\x09", 2)).raw("ab").str()), 9,
          "parse 0"},
         {FakePlayerService::status(404), -1, "parse -1 no-reply"},
         {FakePlayerService::status(500), -1, "parse -1 no-reply"},
-        // Past the framework's body limit the reply is dropped.
-        {FakePlayerService::ok(std::string(qmt::microedition::io::DHttpBufferedRequest::kMaxBodyBytes + 1, '\0')), -1,
-         "parse -1 no-reply"},
+        // A large reply arrives whole.
+        {FakePlayerService::ok(ReplyBuilder().int32(79).str() + std::string(5 << 20, '\0')), 79, "parse 79"},
         {FakePlayerService::ok(ReplyBuilder().int32(77).str()), 77, "parse 77"},
         {FakePlayerService::Reply{{"HTTP/1.1 206 Partial Content\r\nContent-Length: 4\r\n\r\n" +
                                    ReplyBuilder().int32(78).str()}},

@@ -22,6 +22,7 @@
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/screens/sdk_buttons.h"
 #include "sdk/screens/text_validator.h"
+#include "tests/sdk/socialnetwork/memory_keeper.h"
 #include "tests/sdk/socialnetwork/player_service_fixture.h"
 
 namespace sntest {
@@ -91,30 +92,6 @@ private:
         d = D{};
         return kept;
     }
-};
-
-// The key file in memory: it survives the test's restarts; random bytes from the system.
-class MemoryKeeper final : public qc::PasswordVault::Keeper {
-public:
-    lang::DbyteArrayPtr readKeyFile() override {
-        if (!present) return nullptr;
-        const auto* bytes = reinterpret_cast<const signed char*>(file.data());
-        return lang::DbyteArrayPtr(new lang::DbyteArray(int(file.size()), bytes));
-    }
-    bool writeKeyFile(const lang::DbyteArrayPtr& bytes) override {
-        file.assign(reinterpret_cast<const char*>(bytes->data()), size_t(bytes->length()));
-        present = true;
-        ++writes;
-        return true;
-    }
-    bool randomBytes(uint8_t* out, size_t count) override {
-        std::random_device source;
-        for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(source());
-        return true;
-    }
-    std::string file;
-    bool present = false;
-    int writes = 0;
 };
 
 // The shared-properties extension over one blob of the test's.

@@ -134,6 +134,8 @@ TEST_F(QcNetwork, PageTemplatesAndTheScorePageAddress) {
     qcPlatform->setSession(str("S 1"));
     n.setUser(user("u1"));
     n.getUser()->setName(str("Ann B"));
+    n.getUser()->setPassword(str("secret 1"));
+    // The password never goes into an address.
     EXPECT_EQ(utf8(n.fillPageTemplate(str("x[L]/[P]/[S]"))), "x" + utf8(bk::Utils::urlEncode(str("Ann B"))) + "//" +
                                                                  utf8(bk::Utils::urlEncode(str("S 1"))));
 
@@ -515,6 +517,10 @@ TEST_F(Sequence, ASessionForAnUnlinkedUserLinksItToTheAccount) {
     EXPECT_EQ(u->getQcUserId(), 33);
     ASSERT_NE(qcPlatform->getActiveUser(), nullptr);
     EXPECT_EQ(utf8(qcPlatform->getActiveUser()->getId()), "gp-3");
+    EXPECT_EQ(actions(), std::vector<std::string>{"profile"});
+    // The link request itself recorded the link: the next sequence sends nothing.
+    EXPECT_TRUE(qcPlatform->isLinked(u));
+    EXPECT_EQ(runSequence(u), (std::pair<int32_t, std::string>{0, "S3"}));
     EXPECT_EQ(actions(), std::vector<std::string>{"profile"});
 }
 

@@ -378,6 +378,18 @@ TEST_F(SubNetworks, LogoutWaitsForARunningLogin) {
     EXPECT_EQ(heard->codes, (std::vector<int32_t>{0, 0, 0}));
 }
 
+TEST_F(SubNetworks, ALoginOrLogoutAnsweredAfterThePlatformWentFails) {
+    network->loginUser = user(gp, "42");
+    network->hold = true;
+    network->login(heard->obs<IUserPtr>(), sn::ActionParams(), nullptr);
+    platform = nullptr;
+    network->pending();
+    network->logout(heard->obs<void>(), sn::ActionParams(), nullptr);
+    network->pending();
+    EXPECT_EQ(heard->codes, (std::vector<int32_t>{sn::ResultState::kFailed, sn::ResultState::kFailed}));
+    EXPECT_EQ(heard->values, std::vector<std::string>{"null"});
+}
+
 TEST_F(SubNetworks, SetUserRefusesBlankIdsAndStoresTheOthers) {
     network->setUser(user(gp, "  "));
     EXPECT_FALSE(network->getUser());

@@ -1,19 +1,25 @@
 #include "sdk/socialnetwork/backends/backend_factories.h"
 #include "sdk/socialnetwork/backends/vkontakte/sn_vkontakte.h"
 #include "tests/sdk/socialnetwork/fake_extensions.h"
+#include "tests/sdk/socialnetwork/memory_keeper.h"
 
 namespace sntest {
 namespace {
 
 using Vk = sns::SNVkontakte_platform;
+using Vault = com::brightkeel::sdk::quillcrest::PasswordVault;
+
+DStringPtr sealedToken(const char* token) { return Vault::seal(str(token), Vault::Use::kNetworkToken); }
 
 // Token storage that notes its writes among the extension's calls.
 class NotedProperties final : public com::brightkeel::sdk::socialnetworks::SNPropertiesManager {
 public:
     QMT_CLASS_NAME(NotedProperties)
     void setString(const DStringPtr& key, const DStringPtr& value) override {
-        FakeExtensions::current()->calls.push_back("set(" + utf8(key) + "=" + utf8(value) + ")");
-        values[utf8(key)] = value;
+        const std::string shown = !value ? "<null>" : Vault::isSealed(value) ? "sealed" : utf8(value);
+        FakeExtensions::current()->calls.push_back("set(" + utf8(key) + "=" + shown + ")");
+        if (value) values[utf8(key)] = value;
+        else values.erase(utf8(key));
     }
     DStringPtr getString(const DStringPtr& key) override {
         const auto it = values.find(utf8(key));
@@ -27,6 +33,7 @@ class VkBackend : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        Vault::setKeeper(&keeper);
         backend = new Vk(properties, str("app7"));
     }
     void TearDown() override {
@@ -34,6 +41,7 @@ protected:
         if (Vk::isLoginBusy()) fake->vkLogin(nullptr);
         backend = nullptr;
         EXPECT_EQ(Vk::liveContexts(), 0);
+        Vault::setKeeper(nullptr);
         BackendTest::TearDown();
     }
     // Logs in with token "t1" and the given profile reply.
@@ -45,6 +53,7 @@ protected:
         receiver->reports.clear();
         fake->calls.clear();
     }
+    MemoryKeeper keeper;
     lang::DPtr<NotedProperties> properties{new NotedProperties};
     lang::DPtr<Vk> backend;
 };
@@ -61,15 +70,18 @@ TEST_F(VkBackend, LoginBranches) {
         bool relogin;
         bool resumeLogsIn;
         std::vector<std::string> calls;
+        bool plain = false;
     } cases[] = {
         {"no token", nullptr, false, false, {"Authorize(68098,0,0,1)"}},
         {"resume fails", "old", false, false, {"Resume(old)", "Authorize(68098,0,0,1)"}},
         {"resume works", "old", false, true, {"Resume(old)"}},
         {"relogin", "old", true, true, {"Logout", "Authorize(68098,0,0,1)"}},
+        {"a token an earlier version kept plain is sealed", "old", false, true,
+         {"set(SNVK_token=sealed)", "save", "Resume(old)"}, true},
     };
     for (const auto& c : cases) {
         properties->values.clear();
-        if (c.storedToken) properties->values["SNVK_token"] = str(c.storedToken);
+        if (c.storedToken) properties->values["SNVK_token"] = c.plain ? str(c.storedToken) : sealedToken(c.storedToken);
         fake->vkLoggedIn = false;
         fake->vkLoginOnResume = c.resumeLogsIn;
         fake->calls.clear();
@@ -91,13 +103,31 @@ TEST_F(VkBackend, LoginResults) {
     receiver->reports.clear();
     backend->login(receiver->delegate(), false);
     fake->vkLogin("tok");
-    EXPECT_EQ(fake->calls, (std::vector<std::string>{"Authorize(68098,0,0,1)", "set(SNVK_token=tok)", "save",
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"Authorize(68098,0,0,1)", "set(SNVK_token=sealed)", "save",
                                                      "RequestProfile"}));
+    // Sealed as the account password is: the stored text holds nothing of the token.
+    const DStringPtr stored = properties->values["SNVK_token"];
+    EXPECT_EQ(utf8(stored).find("tok"), std::string::npos);
+    EXPECT_EQ(utf8(Vault::unseal(stored, Vault::Use::kNetworkToken)), "tok");
+    EXPECT_FALSE(Vault::unseal(stored)) << "it opens as nothing but a token";
     EXPECT_TRUE(receiver->reports.empty()) << "the profile reply reports the login";
     fake->vkProfile(R"({"response":{"user":{"id":42,"first_name":"Ann","photo_max":"http://p"},)"
                     R"("friends":{"a":[1,2]},"appfriends":[2]}})");
     EXPECT_EQ(receiver->reports,
               std::vector<std::string>{"0 {appfriends=2, avatar=http://p, first_name=Ann, friends=1,2, id=42}"});
+}
+
+TEST_F(VkBackend, LogoutForgetsTheToken) {
+    loginWith(R"({"r":{"u":{"id":5}}})");
+    ASSERT_TRUE(properties->values.count("SNVK_token"));
+    backend->logout();
+    EXPECT_EQ(fake->calls, (std::vector<std::string>{"set(SNVK_token=<null>)", "save", "Logout"}));
+    EXPECT_FALSE(properties->getString(str("SNVK_token")));
+    // The next login has nothing to resume.
+    fake->calls.clear();
+    fake->vkLoggedIn = false;
+    backend->login(receiver->delegate(), false);
+    EXPECT_EQ(fake->calls, std::vector<std::string>{"Authorize(68098,0,0,1)"});
 }
 
 TEST_F(VkBackend, UnreadableRepliesReportTwoOnce) {

@@ -13,10 +13,13 @@
 #include "sdk/socialnetwork/backends/vkontakte/sn_vkontakte.h"
 #include "sdk/socialnetwork/sub/facebook/facebook.h"
 #include "sdk/socialnetwork/sub/vkontakte/vkontakte_actions.h"
+#include "tests/sdk/socialnetwork/memory_keeper.h"
 #include "tests/sdk/socialnetwork/network_fixture.h"
 
 namespace sntest {
 namespace vkontakte_network {
+
+using Vault = com::brightkeel::sdk::quillcrest::PasswordVault;
 
 using sn::VKontakte;
 // Named here: other test files of the same unity batch have observers of that name.
@@ -93,13 +96,16 @@ protected:
         setting("sn.vk.app_id", "app7");
         setting("sn.fb.app_id", "app1");
         sn::User::createRegistry();
+        Vault::setKeeper(&keeper);
     }
     void TearDown() override {
+        Vault::setKeeper(nullptr);
         vk = nullptr;
         sn::User::clearRegistry();
         zu::g_api[zu::kApi_k7qTimerGetMs].function = savedClock;
         NetworkTest::TearDown();
     }
+    MemoryKeeper keeper;
     TestVKontakte& make() {
         backend = new FakeVkontakte;
         vk = new TestVKontakte(backend);
@@ -489,11 +495,20 @@ TEST_F(VKontakteNetwork, ALoginThroughTheExtensionBecomesTheNetworksUser) {
     EXPECT_EQ(utf8(h->values[0]->getBirthday()), "0000-3-5");
     EXPECT_EQ(utf8(h->values[0]->getFriends()), "1,2");
     EXPECT_EQ(who(network.getUser()), "vk:42/Ivan Petrov#77");
-    EXPECT_EQ(utf8(network.getProperties()->getString(str("SNVK_token"))), "tok");
+    const DStringPtr stored = network.getProperties()->getString(str("SNVK_token"));
+    EXPECT_TRUE(Vault::isSealed(stored));
+    EXPECT_EQ(utf8(Vault::unseal(stored, Vault::Use::kNetworkToken)), "tok");
     EXPECT_EQ(extensions->calls,
               (std::vector<std::string>{"Init(app7)", "Logout", "Authorize(68098,0,0,1)", "RequestProfile"}))
         << "no last user: a fresh authorization";
     EXPECT_EQ(sns::SNVkontakte_platform::liveContexts(), 0);
+
+    // Logged out, the store holds no token, sealed or not.
+    lang::DPtr<HeardResult> out(new HeardResult);
+    network.logout(out->observer(), quiet, nullptr);
+    EXPECT_EQ(out->codes, std::vector<int32_t>{0});
+    EXPECT_FALSE(network.getProperties()->getString(str("SNVK_token")));
+    EXPECT_FALSE(network.getUser());
 }
 
 }  // namespace vkontakte_network

@@ -127,6 +127,13 @@ bool DFile::renameTo(const DFilePtr& target) const {
     return zu::api::k7qFileRename(from, to) == 0;
 }
 
+bool DFile::replaceWith(const DbyteArrayPtr& bytes) const {
+    const int32_t n = bytes ? bytes->length() : 0;
+    return zu::ReplaceFile(nativePath(), n > 0 ? bytes->data() : nullptr, size_t(n));
+}
+
+void DFile::recoverReplaced() const { zu::RecoverReplaced(nativePath()); }
+
 lang::DStringArrayPtr DFile::list() const {
     if (!isDirectory()) return nullptr;
     zu::DIR* dir = zu::opendir(nativePath());
@@ -168,7 +175,7 @@ DFileInputStreamPtr DFileInputStream::tryOpen(const DStringPtr& path, bool creat
     DbyteArrayPtr writableBytes = pathBytes(joined(appResPath(), path));
     // A directory of the name is no stream either: the probe need not learn which it is.
     auto openRead = [](const DbyteArrayPtr& bytes) {
-        return bytes ? zu::fopenFile(reinterpret_cast<const char*>(bytes->data()), "rb") : nullptr;
+        return bytes ? zu::fopen(reinterpret_cast<const char*>(bytes->data()), "rb") : nullptr;
     };
     zu::FILE* f = openRead(writableFirst ? writableBytes : dataBytes);
     if (!f) f = openRead(writableFirst ? dataBytes : writableBytes);

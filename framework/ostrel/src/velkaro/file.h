@@ -45,6 +45,12 @@ public:
     bool remove() const;
     // Replaces nothing: false when the target exists.
     bool renameTo(const DFilePtr& target) const;
+    // The whole file written anew through a temporary file that reaches the disk before it
+    // takes the name (zu::ReplaceFile): a kill or a power loss leaves the old bytes or the new
+    // ones. False when the new file is not in place.
+    bool replaceWith(const lang::DbyteArrayPtr& bytes) const;
+    // Before a file written by replaceWith is read: takes back what a kill left aside.
+    void recoverReplaced() const;
     // The entries, directories with a trailing "/"; null when this is no directory.
     lang::DStringArrayPtr list() const;
 

@@ -2,6 +2,7 @@
 // releases the extension's object, reports once and frees its call context.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/number.h"
@@ -36,18 +37,33 @@ void putMembers(const cJSON* object, const DHashtablePtr& into) {
         if (m->string) into->put(lang::DObjectPtr(jsonName(m)), lang::DObjectPtr(jsonMemberText(m)));
 }
 
+// An element's "id" when it is a text fit for an address (letters, digits, "_"), else null:
+// the ids go into lists joined by "," and into picture addresses.
+lang::DStringPtr plainIdOf(const cJSON* element) {
+    const cJSON* id = jsonMember(element, "id");
+    if (!cJSON_IsString(id)) return nullptr;
+    const lang::DStringPtr text = jsonMemberText(id);
+    return isPlainId(text) ? text : nullptr;
+}
+
 // The ids of the "data" array's elements, joined by "," after what the key holds; with
-// `installedOnly` only elements that have an "installed" member.
+// `installedOnly` only elements that have an "installed" member. Built in one text: a list
+// of many thousands of friends costs its length, not its length squared.
 void appendIds(const cJSON* reply, bool installedOnly, const DHashtablePtr& results, const char16_t* name) {
     const cJSON* data = jsonMember(reply, "data");
     if (!cJSON_IsArray(data)) return;
+    const lang::DStringPtr old = tableText(results, name);
+    std::u16string joined = old ? std::u16string(old->text(), size_t(old->length())) : std::u16string();
+    bool any = bool(old);
     for (const cJSON* e = data->child; e; e = e->next) {
-        const cJSON* id = jsonMember(e, "id");
-        if (!id || (installedOnly && !jsonMember(e, "installed"))) continue;
-        const lang::DStringPtr old = tableText(results, name);
-        const lang::DStringPtr value = old ? old + u"," + jsonMemberText(id) : jsonMemberText(id);
-        results->put(replyKey(name), lang::DObjectPtr(value));
+        if (installedOnly && !jsonMember(e, "installed")) continue;
+        const lang::DStringPtr id = plainIdOf(e);
+        if (!id) continue;
+        if (any) joined += u',';
+        joined.append(id->text(), size_t(id->length()));
+        any = true;
     }
+    if (any) results->put(replyKey(name), lang::DObjectPtr(lang::DString::fromUnits(joined.data(), int(joined.size()))));
 }
 
 // One entry of the app-request listing, or null for an element without "id".
@@ -89,7 +105,7 @@ int32_t readGraphReply(void* request, const int32_t* result, bool withErrorCode,
 // for i = 0, 1, ..., joined by ","; empty when there are none.
 lang::DStringPtr recipientsOf(const lang::DStringPtr& address) {
     const auto pattern = [](int i) { return lang::DStringPtr(u"&to%5B") + i + u"%5D="; };
-    lang::DStringPtr list(u"");
+    std::u16string list;
     int i = 0;
     lang::DStringPtr current = pattern(0);
     int p = address->indexOf(current, 0);
@@ -98,13 +114,13 @@ lang::DStringPtr recipientsOf(const lang::DStringPtr& address) {
         const lang::DStringPtr next = pattern(i + 1);
         const int found = address->indexOf(next, start);
         const int end = found >= 0 ? found : address->length();
-        if (list->length() > 0) list = list + u",";
-        list = list + address->substring(start, end);
+        if (!list.empty()) list += u',';
+        list.append(address->text() + start, size_t(end - start));
         ++i;
         current = next;
         p = found;
     }
-    return list;
+    return lang::DString::fromUnits(list.data(), int(list.size()));
 }
 
 // The dialog's status and, on success, its value.
@@ -224,11 +240,11 @@ void SNFacebook_platform::onGraphReply(void* request, const int32_t* result, voi
         if (status == kOk) {
             try {
                 putMembers(tree.get(), values);
-                const cJSON* id = jsonMember(tree.get(), "id");
-                if (id) {
+                // Only an id that is a plain text becomes part of the picture's address.
+                if (const lang::DStringPtr id = plainIdOf(tree.get())) {
                     const lang::DStringPtr base = com::brightkeel::sdk::BKLib::getPropertyOr(
                         lang::DStringPtr(kPictureBaseKey), lang::DStringPtr(kDefaultPictureBase));
-                    values->put(replyKey(u"avatar"), lang::DObjectPtr(base + jsonMemberText(id) + u"/picture?type=large"));
+                    values->put(replyKey(u"avatar"), lang::DObjectPtr(base + id + u"/picture?type=large"));
                 }
             } catch (const lang::DExceptionBase&) {
                 values->clear();

@@ -5,8 +5,11 @@
 
 #include "engine/core/ext_stubs.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/quillcrest/password_vault.h"
 
 namespace socialnetworks {
+
+using com::brightkeel::sdk::quillcrest::PasswordVault;
 
 using qmt::util::DHashtable;
 using qmt::util::DHashtablePtr;
@@ -89,11 +92,27 @@ SNVkontakte_platform::~SNVkontakte_platform() {
 
 void SNVkontakte_platform::saveToken(const lang::DStringPtr& token) {
     if (!token || token->length() == 0) return;
-    properties->setString(key(kTokenKey), token);
+    // Kept only sealed: without a key the next login asks again.
+    const lang::DStringPtr sealed = PasswordVault::seal(token, PasswordVault::Use::kNetworkToken);
+    if (!sealed) return;
+    properties->setString(key(kTokenKey), sealed);
     properties->save();
 }
 
-lang::DStringPtr SNVkontakte_platform::loadToken() { return properties->getString(key(kTokenKey)); }
+lang::DStringPtr SNVkontakte_platform::loadToken() {
+    const lang::DStringPtr stored = properties->getString(key(kTokenKey));
+    if (!stored || PasswordVault::isSealed(stored)) return PasswordVault::unseal(stored, PasswordVault::Use::kNetworkToken);
+    // An earlier version kept the token in the clear: it is sealed now, or goes.
+    properties->setString(key(kTokenKey), PasswordVault::seal(stored, PasswordVault::Use::kNetworkToken));
+    properties->save();
+    return stored;
+}
+
+void SNVkontakte_platform::forgetToken() {
+    if (!properties->getString(key(kTokenKey))) return;
+    properties->setString(key(kTokenKey), nullptr);
+    properties->save();
+}
 
 void SNVkontakte_platform::login(const ResultDelegate& delegate, bool relogin) {
     if (g_loginBusy) {
@@ -117,6 +136,8 @@ void SNVkontakte_platform::startLogin(const ResultDelegate& delegate, bool relog
 }
 
 void SNVkontakte_platform::logout() {
+    // Nothing of the session outlives it.
+    forgetToken();
     if (g_currentInstance == serial) zu::k8qVkontakteLogout();
 }
 

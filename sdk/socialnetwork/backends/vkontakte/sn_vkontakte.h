@@ -55,8 +55,11 @@ public:
     struct CallContext;
 
 private:
+    // The token is kept sealed as the account password is (an unsealed one of an earlier
+    // version is sealed when it is read); logout forgets it.
     void saveToken(const lang::DStringPtr& token);
     lang::DStringPtr loadToken();
+    void forgetToken();
     void startLogin(const ResultDelegate& delegate, bool relogin);
 
     static void onLoginResult(const char* token);

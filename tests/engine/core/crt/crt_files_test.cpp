@@ -77,7 +77,7 @@ TEST_F(CrtFiles, MissingFileFailsWithEnoent) {
     Errno() = 0;
     EXPECT_EQ(fopen("rom://none.txt", "r"), nullptr);
     EXPECT_EQ(Errno(), kENOENT);
-    // The probe's form: a file opens, a missing file and a directory fail alike.
+    // A file opens, a missing file and a directory fail alike.
     Put(base_ / "rom" / "d" / "f.txt", "f");
     struct Case {
         const char* path;
@@ -85,14 +85,9 @@ TEST_F(CrtFiles, MissingFileFailsWithEnoent) {
     } cases[] = {{"rom://d/f.txt", true}, {"rom://none.txt", false}, {"rom://d", false}, {"rom://d/", false}};
     for (const Case& c : cases) {
         Errno() = 0;
-        FILE* f = fopenFile(c.path, "rb");
+        FILE* f = fopen(c.path, "rb");
         EXPECT_EQ(f != nullptr, c.opens) << c.path;
         EXPECT_EQ(Errno(), c.opens ? 0 : kENOENT) << c.path;
-        if (f) {
-            EXPECT_EQ(fclose(f), 0);
-        }
-        f = fopen(c.path, "rb");
-        EXPECT_EQ(f != nullptr, c.opens) << c.path;
         if (f) {
             EXPECT_EQ(fclose(f), 0);
         }
@@ -100,6 +95,50 @@ TEST_F(CrtFiles, MissingFileFailsWithEnoent) {
     Errno() = 0;
     EXPECT_EQ(open("rom://none.txt", 0, nullptr), -1);
     EXPECT_EQ(Errno(), kENOENT);
+}
+
+// The launcher's calls that look a path up, counted through a copy of the table.
+int g_lookups = 0;
+int32_t (*g_fileOpen)(const char*, const char*);
+int64_t (*g_fileGetFileInt)(const char*, int32_t);
+int32_t (*g_fileCheckExists)(const char*);
+int32_t CountedOpen(const char* path, const char* mode) { return ++g_lookups, g_fileOpen(path, mode); }
+int64_t CountedGetFileInt(const char* path, int32_t property) {
+    return ++g_lookups, g_fileGetFileInt(path, property);
+}
+int32_t CountedCheckExists(const char* path) { return ++g_lookups, g_fileCheckExists(path); }
+
+uint32_t Djb2(const char* name) {
+    uint32_t h = 5381;
+    while (*name) h = h * 33 + uint8_t(*name++);
+    return h;
+}
+
+TEST_F(CrtFiles, AnOpenAsksTheLauncherOnceWhetherItFindsTheFileOrNot) {
+    std::vector<k7q::SystemApiFunction> funcs(table_.funcs, table_.funcs + table_.count);
+    for (uint32_t i = 0; i < table_.count; ++i) {
+        k7q::SystemApiFunction& f = funcs[i];
+        if (table_.hashes[i] == Djb2("k7qFileOpen")) {
+            g_fileOpen = reinterpret_cast<decltype(g_fileOpen)>(f);
+            f = reinterpret_cast<k7q::SystemApiFunction>(&CountedOpen);
+        } else if (table_.hashes[i] == Djb2("k7qFileGetFileInt")) {
+            g_fileGetFileInt = reinterpret_cast<decltype(g_fileGetFileInt)>(f);
+            f = reinterpret_cast<k7q::SystemApiFunction>(&CountedGetFileInt);
+        } else if (table_.hashes[i] == Djb2("k7qFileCheckExists")) {
+            g_fileCheckExists = reinterpret_cast<decltype(g_fileCheckExists)>(f);
+            f = reinterpret_cast<k7q::SystemApiFunction>(&CountedCheckExists);
+        }
+    }
+    k7q::SystemApiTable counted = table_;
+    counted.funcs = counted.rawFuncs = funcs.data();
+    ApiBind(&counted);
+    Put(base_ / "rom" / "d" / "f.txt", "f");
+    for (const char* path : {"rom://d/f.txt", "rom://none.txt", "rom://d"}) {
+        g_lookups = 0;
+        if (FILE* f = fopen(path, "rb")) fclose(f);
+        EXPECT_EQ(g_lookups, 1) << path;
+    }
+    ApiBind(&table_);
 }
 
 TEST_F(CrtFiles, AllFileDescriptorsStayClearOfTheSocketRange) {
@@ -132,10 +171,10 @@ TEST_F(CrtFiles, ProbeWithEveryDescriptorTakenLeavesNoFileOpen) {
     }
     for (int round = 0; round < 200; ++round) {
         Errno() = 0;
-        EXPECT_EQ(fopenFile("rom://d/x.txt", "rb"), nullptr);
+        EXPECT_EQ(fopen("rom://d/x.txt", "rb"), nullptr);
         EXPECT_EQ(Errno(), kENOMEM);
         Errno() = 0;
-        EXPECT_EQ(fopenFile("rom://d/none.txt", "rb"), nullptr);
+        EXPECT_EQ(fopen("rom://d/none.txt", "rb"), nullptr);
         EXPECT_EQ(Errno(), kENOENT);
     }
     for (int fd : fds) EXPECT_EQ(close(fd), 0);

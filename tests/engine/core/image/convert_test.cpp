@@ -60,14 +60,14 @@ TEST_F(ImageTest, AllPairsOfDirectFormatsConvert) {
 }
 
 // Every pair of direct formats, odd widths included: each texel converts as its value alone
-// does.
+// does (the widest is large enough for the per-channel tables).
 TEST_F(ImageTest, DirectConversionConvertsEachTexelAsItsValue) {
     std::vector<int32_t> direct;
     for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f)
         if (!GetFormatPaletteSize(f) && !ZuImageFormatIsCompressed(f)) direct.push_back(f);
     uint32_t seed = 7;
     for (int32_t s : direct) {
-        for (uint32_t w : {1u, 3u, 5u}) {
+        for (uint32_t w : {1u, 3u, 5u, 2049u}) {
             CZuImage src;
             Make(src, s, w, 2);
             auto* bytes = static_cast<uint8_t*>(src.texels);

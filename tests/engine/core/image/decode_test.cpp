@@ -324,6 +324,10 @@ TEST_F(DecodeTest, CorruptFilesAreRefused) {
     Bytes tgaRle = Tga(10, 100, 100, 32, {0xff, 1, 2, 3, 4});
     Bytes gifBadCode = Gif(2, 1, {0, 0xffffff}, {0, 1});
     gifBadCode[gifBadCode.size() - 4] = 0xff;
+    // An LZW minimum code size of 152 (signature, screen, two palette entries, control block,
+    // image descriptor, then the size): refused before it is shifted by.
+    Bytes gifCodeSize = Gif(2, 1, {0, 0xffffff}, {0, 1});
+    gifCodeSize[6 + 7 + 3 * 2 + 8 + 10] = 152;
     Bytes pvrMips = Pvr2(8, 8, 100, 0x100 | 25, 4, 0, Bytes(96, 0));
     Bytes pvrShort = Pvr2(64, 64, 0, 19, 16, 0, Bytes(10, 0));
     Bytes pvr3Meta = Pvr3(22, 0, 0, 0, 8, 8, 1, 1, Bytes(32, 0), 0);
@@ -335,7 +339,8 @@ TEST_F(DecodeTest, CorruptFilesAreRefused) {
     } cases[] = {{"png crc", badCrc},       {"png 65536 wide", pngHuge},  {"png IHDR after IDAT", pngLateHeader},
                  {"bmp 70000 wide", bmpWide},
                  {"bmp short rows", bmpShort}, {"bmp unknown depth", bmpBits}, {"tga short map", tgaMap},
-                 {"tga short runs", tgaRle},   {"gif bad code", gifBadCode},   {"pvr 100 mips", pvrMips},
+                 {"tga short runs", tgaRle},   {"gif bad code", gifBadCode},   {"gif code size", gifCodeSize},
+                 {"pvr 100 mips", pvrMips},
                  {"pvr short data", pvrShort}, {"pvr3 metadata", pvr3Meta},    {"atitc offset", atitc}};
     for (const Case& c : cases) {
         CZuImage im;

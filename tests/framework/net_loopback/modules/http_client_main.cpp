@@ -1,7 +1,8 @@
 // The main of a test module: framework HTTP requests from inside the game module to the
 // loopback server that the test started, through the module's C library sockets and the
 // launcher's socket device. One queue runs them in adding order while this main steps the
-// task scheduler once per frame; each outcome goes to the debug output.
+// task scheduler once per frame; each outcome goes to the debug output. With the setting
+// "requests" ("b /path" buffered or "s /path" streamed, separated by commas) only those run.
 #include <string>
 
 #include "engine/core/api.h"
@@ -33,7 +34,11 @@ public:
     void body(const lang::DbyteArrayPtr& b, const lang::DObjectPtr& label) {
         std::string text = b ? std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(b->length()))
                              : "(null)";
-        if (text.size() > 64) text = std::to_string(text.size()) + " bytes";
+        if (text.size() > 64) {
+            uint32_t whole = 0;
+            for (unsigned char c : text) whole = whole * 31 + c;
+            text = std::to_string(text.size()) + " bytes, sum " + std::to_string(whole);
+        }
         zu::printf("result %s: %s\n", Name(label).c_str(), text.c_str());
         ++done;
     }
@@ -49,6 +54,9 @@ public:
         if (status == 1) return;
         zu::printf("result %s: status %d, %ld bytes, sum %u, %s\n", Name(label).c_str(), status,
                    static_cast<long>(streamed), sum, bytesCalls > 1 ? "several frames" : "one frame");
+        streamed = 0;
+        bytesCalls = 0;
+        sum = 0;
         ++done;
     }
     void resolved(const net::DInetAddressPtr& address, bool cancelled) {
@@ -73,12 +81,55 @@ public:
 
 }  // namespace
 
+// Steps the scheduler until every request has answered (or 20 s have passed), then a little
+// longer, in which nothing more may arrive.
+void RunQueue(const Results& results, int expected, const net::DResolveAdressRequestStatusPtr& lookup) {
+    const int64_t deadline = zu::api::k7qTimerGetMs() + 20000;
+    while ((results.done < expected || (lookup && lookup->isPending())) && zu::api::k7qTimerGetMs() < deadline) {
+        util::DTaskScheduler::getInstance()->run();
+        zu::api::k7qDeviceYield(5);
+    }
+    for (int i = 0; i < 20; ++i) {
+        util::DTaskScheduler::getInstance()->run();
+        zu::api::k7qDeviceYield(5);
+    }
+}
+
+// The requests the setting lists, in order; the number of them.
+int AddListed(std::string list, const std::string& port, util::AsyncRequestQueue* queue, Results* results) {
+    int added = 0;
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        std::string entry = list.substr(0, comma);
+        list = comma == std::string::npos ? "" : list.substr(comma + 1);
+        while (!entry.empty() && entry[0] == ' ') entry.erase(0, 1);
+        if (entry.size() < 3) continue;
+        const std::string path = entry.substr(2);
+        const DStringPtr url = Text("http://127.0.0.1:" + port + path);
+        if (entry[0] == 's')
+            queue->add(new DAsyncHttpRequest(url, DAsyncHttpRequest::Callback::bind<&Results::stream>(results),
+                                             Text(path), nullptr));
+        else
+            queue->add(new DAsyncHttpBufferedRequest(url, DAsyncHttpBufferedRequest::Callback::bind<&Results::body>(results),
+                                                     Text(path), nullptr));
+        ++added;
+    }
+    return added;
+}
+
 int main(int, char**) {
     qmt::test::FrameworkEnd end;
     const std::string port = Setting("port");
     const std::string refused = Setting("refusedPort");
     lang::DPtr<Results> results(new Results);
     util::AsyncRequestQueuePtr queue(new util::AsyncRequestQueue);
+    if (const std::string listed = Setting("requests"); !listed.empty()) {
+        const int expected = AddListed(listed, port, queue.raw(), results.raw());
+        RunQueue(*results, expected, nullptr);
+        zu::printf("http client: %d of %d done, queue %s\n", results->done, expected,
+                   queue->isEmpty() ? "empty" : "busy");
+        return results->done == expected ? 0 : 1;
+    }
     const auto body = DAsyncHttpBufferedRequest::Callback::bind<&Results::body>(results.raw());
     int expected = 0;
     auto get = [&](const std::string& host, const std::string& path, const std::string& p) {
@@ -114,16 +165,7 @@ int main(int, char**) {
     net::DResolveAdressRequestStatusPtr second = net::DInetAddress::getByNameAsync(Text("localhost"), resolved);
     second->cancel();
 
-    const int64_t deadline = zu::api::k7qTimerGetMs() + 20000;
-    while ((results->done < expected || first->isPending()) && zu::api::k7qTimerGetMs() < deadline) {
-        util::DTaskScheduler::getInstance()->run();
-        zu::api::k7qDeviceYield(5);
-    }
-    // A little longer: nothing more may arrive.
-    for (int i = 0; i < 20; ++i) {
-        util::DTaskScheduler::getInstance()->run();
-        zu::api::k7qDeviceYield(5);
-    }
+    RunQueue(*results, expected, first);
     zu::printf("http client: %d of %d done, %d lookups, queue %s\n", results->done, expected, results->lookups,
                queue->isEmpty() ? "empty" : "busy");
     return results->done == expected ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/crt/crt.h"
 #include "game/clan/save/game_file.h"
 #include "game/clan/world/zone_model.h"
 #include "tests/game/clan/clan_fixture.h"
@@ -56,7 +57,9 @@ TEST_F(GameFileTest, SaveLoadSaveIsByteIdentical) {
     const std::string game = File("Save/one.wymr"), saga = File("Save/one.txt");
     EXPECT_EQ(saga, kSagaGolden);
     EXPECT_EQ(game.compare(0, 4, "nriT"), 0);
-    EXPECT_EQ(game.compare(game.size() - 4, 4, "nriT"), 0);
+    // The trailer, then the check: its mark and the CRC-32 of everything before it.
+    EXPECT_EQ(game.compare(game.size() - 12, 8, "nriTmusc"), 0);
+    EXPECT_EQ(game, CheckedGameFile(GameFileBytes()));
     const uint8_t header[] = {2, 0, 0, 0, 0x89, 0xFE, 0x94, 0x53, 12, 0, 3, 0, 2, 0};
     EXPECT_EQ(game.compare(4, sizeof(header), reinterpret_cast<const char*>(header), sizeof(header)), 0);
 
@@ -167,8 +170,8 @@ TEST_F(GameFileTest, FailedSaveKeepsThePreviousFiles) {
     ASSERT_TRUE(SaveGameFile("ram://Save/one"));
     const std::string game = File("Save/one.wymr"), saga = File("Save/one.txt");
     // The temporary file cannot be made where a folder of its name stands.
-    std::filesystem::create_directories(base_ / "ram/Save/one.wymr.tmp");
-    PutFile("Save/one.wymr.tmp/keep", "");
+    std::filesystem::create_directories(base_ / "ram/Save/.one.wymr.tmp");
+    PutFile("Save/.one.wymr.tmp/keep", "");
     ScriptVarSetInt(300, 8);
     SagaLog().Append("Later.", 1331);
     EXPECT_FALSE(SaveGameFile("ram://Save/one"));
@@ -176,13 +179,63 @@ TEST_F(GameFileTest, FailedSaveKeepsThePreviousFiles) {
     EXPECT_EQ(File("Save/one.txt"), saga);
     EXPECT_FALSE(SaveGameFile("ram://Nowhere/one"));
     // Once the way is clear the new save replaces the old one and nothing is left beside it.
-    std::filesystem::remove_all(base_ / "ram/Save/one.wymr.tmp");
+    std::filesystem::remove_all(base_ / "ram/Save/.one.wymr.tmp");
     ASSERT_TRUE(SaveGameFile("ram://Save/one"));
-    EXPECT_EQ(File("Save/one.wymr"), GameFileBytes());
+    EXPECT_EQ(File("Save/one.wymr"), CheckedGameFile(GameFileBytes()));
     EXPECT_EQ(File("Save/one.txt"), SagaLog().SavedText());
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(base_ / "ram/Save")) files += e.is_regular_file();
     EXPECT_EQ(files, 2u);
+}
+
+// The check refuses what the sections alone would read: a flipped bit in any field, bytes
+// added or cut; a file written before the check still reads, but only whole.
+TEST_F(GameFileTest, TheCheckRefusesAFlippedBitAndBytesAddedOrCut) {
+    ASSERT_TRUE(SaveGameFile("ram://Save/one"));
+    const std::string game = File("Save/one.wymr"), body = GameFileBytes();
+    const SavedGame saved = WalkSavedGame();
+    std::string flipped = game;
+    // A byte inside the clans.
+    flipped[saved.Section("clans").end - 20] ^= 0x10;
+    std::string checkFlipped = game;
+    checkFlipped[game.size() - 6] ^= 1;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int32_t code;
+    } cases[] = {
+        {"whole", game, 0},
+        {"written before the check", body, 0},
+        {"a bit flipped", flipped, SaveCode("csum")},
+        {"its mark damaged", checkFlipped, SaveCode("tail")},
+        {"garbage after the check", game + "xyz", SaveCode("tail")},
+        {"garbage after an old file", body + "xyz", SaveCode("tail")},
+        {"cut by one byte", game.substr(0, game.size() - 1), SaveCode("tail")},
+        {"empty", "", SaveCode("read")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFile("Save/try.wymr", c.bytes);
+        EXPECT_EQ(LoadGameFile("ram://Save/try.wymr"), c.code == 0);
+        EXPECT_EQ(ReadGameFileBytes(c.bytes), c.code);
+        EXPECT_EQ(GameFileBytes(), body);
+    }
+}
+
+// A kill at any step of the save's replacing write: the save loads as it was written
+// before or, once the new file has its name, after; never not at all.
+TEST_F(GameFileTest, AKillWhileSavingLeavesTheSaveBeforeOrAfter) {
+    for (int step = 0; step < int(zu::ReplaceStep::kNone); ++step) {
+        SCOPED_TRACE(step);
+        ScriptVarSetInt(300, 1);
+        ASSERT_TRUE(SaveGameFile("ram://Save/one"));
+        ScriptVarSetInt(300, 2);
+        zu::ReplaceStopBefore(zu::ReplaceStep(step));
+        EXPECT_FALSE(SaveGameFile("ram://Save/one"));
+        ScriptVarSetInt(300, 0);
+        ASSERT_TRUE(LoadGameFile("ram://Save/one.wymr"));
+        EXPECT_EQ(ScriptVarGetInt(300), step >= int(zu::ReplaceStep::kRenameIn) ? 2 : 1);
+    }
 }
 
 TEST_F(GameFileTest, SagaComesFromBesideTheLoadedFile) {

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,7 +27,8 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
 #endif
     k7q::testing::XWatch x;
     if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    const std::filesystem::path top = std::filesystem::temp_directory_path() / ("wymr_window_" + std::to_string(::getpid()));
+    const std::filesystem::path data = k7q::test::CopySampleFolder(top / "data");
     setenv("DISPLAY", x.Name().c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     // Without "autoquit" nothing but the window ends the run.
@@ -36,6 +39,7 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
     if (w) k7q::testing::AskToClose(x.display(), w);
     const k7q::test::LaunchResult result = run.get();
     unsetenv("DISPLAY");
+    std::filesystem::remove_all(top);
     ASSERT_NE(w, 0u) << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t loopEnd = result.output.find("WyMR_PC: the frame loop ran");
@@ -46,35 +50,71 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
     EXPECT_FALSE(result.Has("failed with framework exception")) << result.output;
 }
 
-TEST(GameRun, ASecondStartSelectsThePlayerTheFirstSaved) {
-    namespace fs = std::filesystem;
-    const fs::path sample = fs::path(K7Q_TEST_BIN_DIR) / ".." / "data";
-    const fs::path top = fs::temp_directory_path() / ("wymr_second_start_" + std::to_string(::getpid()));
-    fs::remove_all(top);
-    fs::create_directories(top / "home");
-    fs::copy(sample, top / "data", fs::copy_options::recursive);
-    // Stores the sample folder's own runs left behind.
-    fs::remove_all(top / "data" / "rms");
-    fs::remove(top / "data" / "langid");
-    const char* oldData = std::getenv("XDG_DATA_HOME");
-    const std::string kept = oldData ? oldData : "";
-    setenv("XDG_DATA_HOME", (top / "home").c_str(), 1);
-    const char* oldDisplay = std::getenv("DISPLAY");
-    const std::string display = oldDisplay ? oldDisplay : "";
-    unsetenv("DISPLAY");
-    const k7q::test::LaunchResult first = k7q::test::RunLauncher(top / "data", "autoquit");
-    const k7q::test::LaunchResult second = k7q::test::RunLauncher(top / "data", "autoquit");
-    if (oldData) setenv("XDG_DATA_HOME", kept.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    if (oldDisplay) setenv("DISPLAY", display.c_str(), 1);
-    fs::remove_all(top);
-    for (const k7q::test::LaunchResult* run : {&first, &second}) {
-        // A sanitizer's report in the launcher also ends it with another code.
-        EXPECT_EQ(run->exitCode, 0) << run->output;
-        EXPECT_TRUE(run->Has("WyMR_PC: framework start answered 0")) << run->output;
-        EXPECT_TRUE(run->Has("WyMR_PC: main ends with exit code 0")) << run->output;
-        EXPECT_FALSE(run->Has("failed with framework exception")) << run->output;
+// A copy of the sample data and a user folder of its own, run headless; the environment is
+// put back afterwards.
+class HeadlessRun {
+public:
+    explicit HeadlessRun(const char* name)
+        : top_(std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()))) {
+        namespace fs = std::filesystem;
+        fs::remove_all(top_);
+        fs::create_directories(top_ / "home");
+        k7q::test::CopySampleFolder(top_ / "data");
+        Keep("XDG_DATA_HOME", data_);
+        Keep("DISPLAY", display_);
+        setenv("XDG_DATA_HOME", (top_ / "home").c_str(), 1);
+        unsetenv("DISPLAY");
     }
+    ~HeadlessRun() {
+        Restore("XDG_DATA_HOME", data_);
+        Restore("DISPLAY", display_);
+        std::filesystem::remove_all(top_);
+    }
+    std::filesystem::path Data() const { return top_ / "data"; }
+    k7q::test::LaunchResult Run() const { return k7q::test::RunLauncher(Data(), "autoquit"); }
+
+private:
+    static void Keep(const char* name, std::optional<std::string>& kept) {
+        if (const char* v = std::getenv(name)) kept = v;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& kept) {
+        if (kept) setenv(name, kept->c_str(), 1);
+        else unsetenv(name);
+    }
+    std::filesystem::path top_;
+    std::optional<std::string> data_, display_;
+};
+
+void ExpectCleanEnd(const k7q::test::LaunchResult& run) {
+    // A sanitizer's report in the launcher also ends it with another code.
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has("WyMR_PC: framework start answered 0")) << run.output;
+    EXPECT_TRUE(run.Has("WyMR_PC: main ends with exit code 0")) << run.output;
+    EXPECT_FALSE(run.Has("failed with framework exception")) << run.output;
+}
+
+TEST(GameRun, ASecondStartSelectsThePlayerTheFirstSaved) {
+    HeadlessRun folders("wymr_second_start_");
+    const k7q::test::LaunchResult first = folders.Run();
+    const k7q::test::LaunchResult second = folders.Run();
+    for (const k7q::test::LaunchResult* run : {&first, &second}) ExpectCleanEnd(*run);
+}
+
+// Property lists nested 10,000 deep, which would run the game's stack out in the readers: they
+// are refused, and the run goes on to its end.
+TEST(GameRun, APropertyListNestedTooDeepIsRefusedAndTheRunEnds) {
+    HeadlessRun folders("wymr_deep_plist_");
+    std::string deep = "<plist>";
+    for (int i = 0; i < 10000; ++i) deep += "<array>";
+    deep += "<string>x</string>";
+    for (int i = 0; i < 10000; ++i) deep += "</array>";
+    deep += "</plist>";
+    for (const char* name : {"Intro.plist", "tutorial.plist", "tutorial_ipad.plist"})
+        std::ofstream(folders.Data() / "WyMr" / name) << deep;
+    const k7q::test::LaunchResult run = folders.Run();
+    ExpectCleanEnd(run);
+    EXPECT_TRUE(run.Has("WyMR_PC: a property list nested deeper than 128 levels is not read")) << run.output;
+    EXPECT_FALSE(run.Has("Memory exception")) << run.output;
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST(MenuWindowX11, AFreshStartShowsTheMainMenu) {
 #endif
     k7q::testing::XWatch x;
     if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    const fs::path data = fs::path(K7Q_TEST_BIN_DIR) / ".." / "data";
-    const fs::path user = fs::temp_directory_path() / ("wymr_menu_x11_" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("wymr_menu_x11_" + std::to_string(::getpid()));
+    const fs::path data = k7q::test::CopySampleFolder(folder / "data");
+    const fs::path user = folder / "user";
     fs::create_directories(user);
     setenv("DISPLAY", x.Name().c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -71,7 +72,7 @@ TEST(MenuWindowX11, AFreshStartShowsTheMainMenu) {
     const k7q::test::LaunchResult result = run.get();
     unsetenv("DISPLAY");
     unsetenv("XDG_DATA_HOME");
-    fs::remove_all(user);
+    fs::remove_all(folder);
     ASSERT_NE(w, 0u) << result.output;
     ASSERT_TRUE(shown) << result.output;
     size_t black = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,11 +115,13 @@ TEST_F(DrivesTest, DataDirIsRamMovesRamOntoRomsFolder) {
 
 // A small user file system over a map of names to contents.
 std::map<std::string, std::string> g_userFiles;
+int g_userOpens = 0;
 struct UserHandle {
     std::string* data;
     long position;
 };
 void* UserOpen(const char* path, const char* mode) {
+    ++g_userOpens;
     auto it = g_userFiles.find(path);
     if (it == g_userFiles.end()) return nullptr;
     return new UserHandle{&it->second, 0};
@@ -220,6 +224,36 @@ TEST_F(DrivesTest, UserFileSystemWithoutWriteIsReadOnly) {
     EXPECT_EQ(k7qFileCheckExists("pak/two"), 0);
 }
 
+TEST_F(DrivesTest, AReadOpensItsFileOnceWhereTheLookupFindsIt) {
+    g_userFiles = {{"pak/one", "ONE"}};
+    K7qUserFileSysTable table = UserTable();
+    ASSERT_EQ(k7qFileAddUserFileSys(&table), 0);
+    struct Case {
+        const char* path;
+        bool opens;
+    } cases[] = {{"pak/one", true}, {"pak/none", false}};
+    for (const Case& c : cases) {
+        g_userOpens = 0;
+        int32_t h = k7qFileOpen(c.path, "rb");
+        EXPECT_EQ(h != 0, c.opens) << c.path;
+        EXPECT_EQ(g_userOpens, 1) << c.path;
+        if (h) k7qFileClose(h);
+    }
+    // A file being written is not read meanwhile, and a refused read leaves nothing open.
+    Put(base_ / "ram" / "pak" / "busy", "B");
+    int32_t w = k7qFileOpen("pak/busy", "r+b");
+    ASSERT_NE(w, 0);
+    for (int round = 0; round < 200; ++round) {
+        EXPECT_EQ(k7qFileOpen("pak/busy", "rb"), 0);
+        EXPECT_EQ(k7qFileGetError(), K7Q_FILE_ERR_ACCESS);
+    }
+    k7qFileClose(w);
+    int32_t h = k7qFileOpen("pak/busy", "rb");
+    EXPECT_NE(h, 0);
+    k7qFileClose(h);
+    EXPECT_EQ(k7qFileRemoveUserFileSys(&table), 0);
+}
+
 TEST_F(DrivesTest, UserFileSystemReadOnlyWriteMessage) {
     g_userFiles = {{"pak/one", "ONE"}};
     K7qUserFileSysTable table = UserTable();
@@ -257,6 +291,67 @@ TEST_F(DrivesTest, ResolveHostPathForOtherDevices) {
     EXPECT_FALSE(FileResolveHostPath(host, "../x", K7Q_FILE_MODE_READ, sizeof host, K7Q_DEVICE_AUDIO));
     EXPECT_EQ(ErrorTake(K7Q_DEVICE_AUDIO), K7Q_ERR_INVALID_PATH);
     EXPECT_EQ(k7qFileGetError(), 0);
+}
+
+
+// Links below a drive's folder: what would be written, made, renamed or removed through one
+// stays inside the folder; a link itself can still be read through and removed.
+TEST_F(DrivesTest, ChangesBelowTheDriveFolderNeverPassThroughALink) {
+    const fs::path ram = base_ / "ram", outside = base_ / "outside";
+    Put(outside / "victim.txt", "keep");
+    Put(ram / "real" / "a.txt", "a");
+    fs::create_directory_symlink(outside, ram / "linkdir");
+    fs::create_symlink(outside / "victim.txt", ram / "linkfile");
+    auto outsideNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto openClose = [](const char* path, const char* mode) {
+        const int32_t h = k7qFileOpen(path, mode);
+        if (h) k7qFileClose(h);
+        return h != 0;
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> act;
+        bool succeeds;
+        bool linkStays;
+    } cases[] = {
+        {"a new file in a linked folder", [&] { return openClose("linkdir/new.txt", "wb"); }, false, true},
+        {"rewriting a linked file", [&] { return openClose("linkfile", "wb"); }, false, true},
+        {"appending to a linked file", [&] { return openClose("linkfile", "ab"); }, false, true},
+        {"updating a linked file", [&] { return openClose("linkfile", "r+b"); }, false, true},
+        {"a folder in a linked folder", [] { return k7qFileMakeDirectory("linkdir/sub") == 0; }, false, true},
+        {"renaming into a linked folder", [] { return k7qFileRename("real/a.txt", "linkdir/a.txt") == 0; }, false, true},
+        {"truncating a linked file", [] { return k7qFileTruncate("linkfile", 0) == 0; }, false, true},
+        {"deleting through a linked folder", [] { return k7qFileDelete("linkdir/victim.txt") == 0; }, false, true},
+        {"reading through links", [&] { return openClose("linkfile", "rb") && openClose("linkdir/victim.txt", "rb"); },
+         true, true},
+        {"deleting a linked file", [] { return k7qFileDelete("linkfile") == 0; }, true, false},
+        {"removing a linked folder", [] { return k7qFileDeleteDirectory("linkdir") == 0; }, true, false},
+    };
+    for (const auto& c : cases) {
+        if (!fs::is_symlink(fs::symlink_status(ram / "linkdir"))) fs::create_directory_symlink(outside, ram / "linkdir");
+        if (!fs::is_symlink(fs::symlink_status(ram / "linkfile")))
+            fs::create_symlink(outside / "victim.txt", ram / "linkfile");
+        EXPECT_EQ(c.act(), c.succeeds) << c.what;
+        EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"}) << c.what;
+        EXPECT_EQ(Get(outside / "victim.txt"), "keep") << c.what;
+        const bool linksStay = fs::is_symlink(fs::symlink_status(ram / "linkdir")) &&
+                               fs::is_symlink(fs::symlink_status(ram / "linkfile"));
+        if (c.linkStays) EXPECT_TRUE(linksStay) << c.what;
+        else EXPECT_FALSE(linksStay) << c.what;
+    }
+    EXPECT_EQ(Get(ram / "real" / "a.txt"), "a");
+
+    // The drive's own folder may itself be a link.
+    fs::create_directory_symlink(ram, base_ / "ramlink");
+    DriveSetRoot("ram://", (base_ / "ramlink").string().c_str());
+    k7qFileGetError();
+    EXPECT_TRUE(openClose("real/b.txt", "wb"));
+    EXPECT_TRUE(fs::exists(ram / "real" / "b.txt"));
 }
 
 }  // namespace

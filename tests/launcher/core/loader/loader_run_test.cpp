@@ -145,22 +145,25 @@ TEST_F(LoaderRun, AHeadlessSplashWaitsOutItsMinimumTime) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(400));
 }
 
-// A crash is printed once, logged, and ends only the application's run; an overflow of the
+// A crash is printed once, logged, and ends the launcher with the crash's type (1, a memory
+// exception) without going back into what the application held; an overflow of the
 // application's stack is named as such.
-TEST_F(LoaderRun, CrashesWriteACrashLogAndTheLauncherEndsCleanly) {
+TEST_F(LoaderRun, CrashesWriteACrashLogAndTheLauncherEnds) {
     struct Case {
         const char* module;
         const char* text;
     } cases[] = {
         {"crash", "Memory exception (11) attempting to access: 0x0000000000000000"},
         {"overflow", ": stack overflow of the application stack (its guard page)"},
+        // Most likely inside malloc: the launcher never asks the heap again.
+        {"heap_overflow", ": stack overflow of the application stack (its guard page)"},
     };
     for (const auto& c : cases) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         AddModule(c.module);
         LaunchResult run = Run();
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_EQ(run.Count(c.text), 1u) << c.module << "\n" << run.output;
         std::vector<fs::path> logs;
         for (const auto& e : fs::directory_iterator(folder))
@@ -175,12 +178,12 @@ TEST_F(LoaderRun, CrashesWriteACrashLogAndTheLauncherEndsCleanly) {
     }
 }
 
-// With errors shown, the crash text comes in the dialog once the loader has the thread back.
+// With errors shown, the crash text comes in the dialog before the launcher ends.
 TEST_F(LoaderRun, ACrashIsShownInTheDialogWhenErrorsAreShown) {
     AddModule("crash");
     Write("k7q.ekv", "[K7Q]\nSysErrorDontStop = 0\n");
     LaunchResult run = Run();
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(run.Count("An Error Has Occurred"), 1u) << run.output;
     EXPECT_EQ(run.Count("Memory exception (11)"), 2u) << run.output;  // the output and the dialog
 }

@@ -7,6 +7,7 @@
 #include <GLES2/gl2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,6 +148,29 @@ TEST_F(GlX11Test, ClearSwapAndReadBackThroughTheTable) {
     EXPECT_TRUE(PresentUntilShown({0, 255, 0, 255}));
     EglDown();
     EXPECT_EQ(MainWindowShownChild(), SurfaceWindowHandle()) << "eglTerminate gives the surface window back";
+}
+
+// Mesa's software driver does not keep the swap interval on this server: the swap does, at
+// 60 Hz, from EGL's default of 1 until the game asks another; 0 presents at once.
+TEST_F(GlX11Test, SwapsKeepTheSwapInterval) {
+    StartGl("");
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(EglUp());
+    ASSERT_TRUE(PresentUntilShown({0, 0, 255, 255}));
+    const auto swapsTake = [&](int swaps) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < swaps; ++i) EXPECT_TRUE(API(eglSwapBuffers)(display_, surface_));
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    swapsTake(1);  // the count starts from a presented frame
+    EXPECT_GE(swapsTake(12), 11 * 1000.0 / 60 - 1);
+    ASSERT_TRUE(API(eglSwapInterval)(display_, 2));
+    swapsTake(1);
+    EXPECT_GE(swapsTake(6), 5 * 2000.0 / 60 - 1);
+    ASSERT_TRUE(API(eglSwapInterval)(display_, 0));
+    EXPECT_TRUE(GLStatics().swapIntervalAsked);
+    EXPECT_EQ(GLStatics().swapInterval, 0);
+    EglDown();
 }
 
 TEST_F(GlX11Test, DevicePropertiesAnswer) {

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tests/support/launch.h"
@@ -16,15 +19,21 @@
 namespace k7q {
 namespace {
 
+// Where this process runs the launcher on its own copy of the sample folder.
+std::filesystem::path SampleCopy() {
+    return std::filesystem::temp_directory_path() / ("k7q_launcher_x11_" + std::to_string(::getpid())) / "data";
+}
+
 TEST(LauncherOnX11, RunsTheSampleGameAndEnds) {
     testing::Xvfb xvfb;
     if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
-    ASSERT_TRUE(std::filesystem::exists(data));
+    const std::filesystem::path data = test::CopySampleFolder(SampleCopy());
+    ASSERT_TRUE(std::filesystem::exists(data / "k7q.ekv"));
     setenv("DISPLAY", xvfb.Name().c_str(), 1);
     // The sample data's settings end an "autoquit" run after ten seconds.
     test::LaunchResult run = test::RunLauncher(data, "autoquit");
     unsetenv("DISPLAY");
+    std::filesystem::remove_all(SampleCopy().parent_path());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.Has("main ends with exit code 0")) << run.output;
     EXPECT_TRUE(run.Has("WyMR_PC: the frame loop ran")) << run.output;
@@ -36,13 +45,14 @@ TEST(LauncherOnX11, RunsTheSampleGameAndEnds) {
 TEST(LauncherOnX11, TheGameReadsTheSizeItAskedFor) {
     testing::XWatch x;
     if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    const std::filesystem::path data = test::CopySampleFolder(SampleCopy());
     setenv("DISPLAY", x.Name().c_str(), 1);
     auto run = std::async(std::launch::async, [&] { return test::RunLauncher(data, "autoquit"); });
     const Window window = x.AwaitWindowSized(800, 600, std::chrono::seconds(20));
     if (window) testing::AskToClose(x.display(), window);
     test::LaunchResult result = run.get();
     unsetenv("DISPLAY");
+    std::filesystem::remove_all(SampleCopy().parent_path());
     ASSERT_NE(window, 0u) << result.output;
     EXPECT_TRUE(result.Has("Screen size at run = 800 x 600")) << result.output;
     EXPECT_TRUE(result.Has("WIDTH = 800, HEIGHT = 600 || WIDTH = 800, HEIGHT = 600")) << result.output;
@@ -76,13 +86,14 @@ bool AWindowIsShown(const std::string& display) {
 TEST(LauncherOnX11, ALostServerEndsTheRunWithoutAnAbort) {
     testing::Xvfb xvfb;
     if (!xvfb.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR) / ".." / "data";
+    const std::filesystem::path data = test::CopySampleFolder(SampleCopy());
     setenv("DISPLAY", xvfb.Name().c_str(), 1);
     auto run = std::async(std::launch::async, [&] { return test::RunLauncher(data, "autoquit"); });
     const bool shown = AWindowIsShown(xvfb.Name());
     xvfb.Stop();
     test::LaunchResult result = run.get();
     unsetenv("DISPLAY");
+    std::filesystem::remove_all(SampleCopy().parent_path());
     ASSERT_TRUE(shown) << result.output;
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_TRUE(result.Has("broken: the launcher ends.")) << result.output;

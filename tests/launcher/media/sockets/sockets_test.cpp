@@ -50,8 +50,9 @@ TEST_F(Sockets, CreateRefusesUnknownFamiliesAndTypes) {
         int32_t error;
     } cases[] = {
         {K7Q_SOCKET_STREAM, 0, true, 0},
-        {K7Q_SOCKET_STREAM, K7Q_SOCKET_FAMILY_LOCAL, true, 0},
-        {K7Q_SOCKET_DATAGRAM, K7Q_SOCKET_FAMILY_LOCAL, true, 0},
+        // Local sockets do not exist on this platform, whatever the type.
+        {K7Q_SOCKET_STREAM, K7Q_SOCKET_FAMILY_LOCAL, false, K7Q_SOCKET_ERR_UNSUPPORTED},
+        {K7Q_SOCKET_DATAGRAM, K7Q_SOCKET_FAMILY_LOCAL, false, K7Q_SOCKET_ERR_UNSUPPORTED},
         {K7Q_SOCKET_STREAM, 3, false, K7Q_SOCKET_ERR_PARAM},
         {3, K7Q_SOCKET_FAMILY_IPV4, false, K7Q_SOCKET_ERR_PARAM},
         {K7Q_SOCKET_STREAM_TCP, K7Q_SOCKET_FAMILY_IPV6, true, 0},

@@ -1,9 +1,9 @@
 // 7z reading: the signature header points at the next header (plain, or itself packed in a
 // folder), which lists pack streams, folders, their sub-streams and the files. A folder of one
 // stored or LZMA coder is decoded, LZMA through the system's decompression API; a chain of
-// single-stream coders (LZMA2, LZMA, BCJ, delta) through the xz library. A solid folder is
-// decoded from its start up to the end of the entry asked for. Every count, size and offset is
-// checked against the bytes that hold it and the archive's size.
+// single-stream coders (LZMA2, LZMA, BCJ, delta) through the xz library. An entry is read only
+// from a folder that holds it alone: a solid folder lists its entries, but none of them opens.
+// Every count, size and offset is checked against the bytes that hold it and the archive's size.
 #include <lzma.h>
 #include <zlib.h>
 
@@ -778,25 +778,15 @@ DInputStreamPtr D7zipArchive::getEntryStream(const DStringPtr& name) {
         out = entryBuffer(0);
     } else {
         const Stream& stream = db_->streams.streams[static_cast<uint64_t>(s)];
-        if (stream.folder >= db_->streams.folders.count) failArchive();
-        const Folder& f = db_->streams.folders[stream.folder];
-        // In a solid folder the entry starts after the streams before it in that folder.
-        int64_t offset = 0;
-        for (int64_t k = s - 1; k >= 0 && db_->streams.streams[static_cast<uint64_t>(k)].folder == stream.folder; --k)
-            offset += db_->streams.streams[static_cast<uint64_t>(k)].size;
-        if (offset > f.unpackSize || stream.size > f.unpackSize - offset) failArchive();
-        if (f.method == Method::kCopy && offset + stream.size > f.packSize) failArchive();
         out = entryBuffer(stream.size);
         if (stream.size > 0) {
+            if (stream.folder >= db_->streams.folders.count) failArchive();
+            const Folder& f = db_->streams.folders[stream.folder];
+            // An entry is its folder's only stream: solid folders are not read.
+            if (f.unpackStreams != 1) failArchive();
+            if (f.method == Method::kCopy && stream.size > f.packSize) failArchive();
             auto* bytes = reinterpret_cast<uint8_t*>(out->data());
-            if (offset == 0) {
-                decodeFolder(source_.get(), f, bytes, stream.size);
-            } else {
-                DbyteArrayPtr prefix = entryBuffer(offset + stream.size);
-                auto* all = reinterpret_cast<uint8_t*>(prefix->data());
-                decodeFolder(source_.get(), f, all, offset + stream.size);
-                std::memcpy(bytes, all + offset, static_cast<size_t>(stream.size));
-            }
+            decodeFolder(source_.get(), f, bytes, stream.size);
             if (stream.crcDefined && crcOf(bytes, static_cast<size_t>(stream.size)) != stream.crc) failArchive();
         }
     }

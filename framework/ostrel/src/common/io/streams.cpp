@@ -65,6 +65,13 @@ uint16_t DDataInputStream::readUnsignedShortLE() { return static_cast<uint16_t>(
 int32_t DDataInputStream::readIntLE() { return static_cast<int32_t>(takeLittleEndian(4)); }
 int64_t DDataInputStream::readUnsignedIntLE() { return static_cast<int64_t>(takeLittleEndian(4)); }
 
+int32_t DDataInputStream::readCount(int32_t leastBytesEach) {
+    const int32_t n = readInt();
+    if (n > 0 && leastBytesEach > 0 && int64_t{n} * leastBytesEach > available())
+        throwException(lang::DEOFException);
+    return n;
+}
+
 void DDataInputStream::readFully(const DbyteArrayPtr& array, int32_t offset, int32_t length) {
     DInputStream* in = in_.get();
     for (int32_t total = 0; total < length;) {

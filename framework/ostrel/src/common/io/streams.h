@@ -81,6 +81,11 @@ public:
     uint16_t readUnsignedShortLE();
     int32_t readIntLE();
     int64_t readUnsignedIntLE();
+    // A 32-bit count of items stored after it, each taking at least leastBytesEach bytes:
+    // DEOFException when the bytes left cannot hold them, before anything is made for them
+    // (a leastBytesEach of 0 bounds nothing). A count of 0 or less comes back as it is: the
+    // format says what it means.
+    int32_t readCount(int32_t leastBytesEach);
     void readFully(const lang::DbyteArrayPtr& array, int32_t offset, int32_t length);
     void readFully(const lang::DbyteArrayPtr& array);
     // DUTFDataFormatException for malformed bytes.

@@ -196,7 +196,11 @@ bool DString::equals(const DStringPtr& other) const {
 
 bool DString::equals(const char16_t* text) const {
     if (!text) throwNullPointerException();
-    return sameText(text_, length_, text, wideStringLength(text));
+    // One walk that stops at the first difference, rather than measuring the text first:
+    // names are compared against lists of literals that mostly differ at once.
+    for (int i = 0; i < length_; ++i)
+        if (text[i] != text_[i] || text[i] == 0) return false;
+    return text[length_] == 0;
 }
 
 char16_t DString::charAt(int index) const {
@@ -401,10 +405,15 @@ DbyteArrayPtr DString::getBytesUTF8(bool terminate) const {
 DStringPtr DString::fromUTF8(const char* bytes, int count) {
     if (!bytes) throwNullPointerException();
     auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    int units = decodeUtf8(b, count, nullptr);
-    if (units < 0) throwException(DUTFDataFormatException);
-    DString* s = make(units);
-    decodeUtf8(b, count, s->text_);
+    // The ASCII start (most texts are nothing else) is one unit a byte: only what follows it
+    // is counted and then decoded.
+    int ascii = 0;
+    while (ascii < count && b[ascii] < 0x80) ++ascii;
+    const int rest = ascii < count ? decodeUtf8(b + ascii, count - ascii, nullptr) : 0;
+    if (rest < 0) throwException(DUTFDataFormatException);
+    DString* s = make(ascii + rest);
+    for (int i = 0; i < ascii; ++i) s->text_[i] = b[i];
+    if (rest > 0) decodeUtf8(b + ascii, count - ascii, s->text_ + ascii);
     return DStringPtr(s);
 }
 

@@ -309,6 +309,13 @@ private:
 // The counted target of a weak id; DNullWeakPointerException when it died.
 DObjectPtr lockWeakTarget(uint32_t weakId);
 
+// Whether a delegate was bound to a weak target that has died since: a caller that keeps
+// the delegate drops it instead of raising at every later call.
+template <class Delegate>
+bool weakTargetDied(const Delegate& delegate) {
+    return delegate.weakId && !WeakReferenceTable::instance().lookup(delegate.weakId);
+}
+
 // A call with arguments bound weakly to its target: {target, function, weak id}. Without
 // a weak id the call goes straight through (also with a null target, for plain functions);
 // a dead target raises DNullWeakPointerException and a live one is held while it runs.

@@ -161,7 +161,8 @@ void DExitDeleter::registerItem(DExitDeleterItemBase* item) {
 }
 
 void DExitDeleter::joinRun() {
-    if (!endRegistered_) endRegistered_ = zu::atexit(&endFrameworkRun) == 0;
+    // The C layer's table is asked, not remembered: a detached run dropped it.
+    if (!zu::CrtAtExitListed(&endFrameworkRun)) zu::atexit(&endFrameworkRun);
 }
 
 void DExitDeleter::deleteAll() {
@@ -177,7 +178,7 @@ void DExitDeleter::endRun() {
     frameworkFree(items_);
     items_ = nullptr;
     capacity_ = 0;
-    deleting_ = deleted_ = endRegistered_ = false;
+    deleting_ = deleted_ = false;
 }
 
 FixedSizePool& lazyPool(FixedSizePool*& variable, int blockSize, int blocksPerChunk, int chunksUpFront,

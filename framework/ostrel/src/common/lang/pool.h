@@ -98,7 +98,6 @@ private:
     int capacity_ = 0;
     bool deleting_ = false;
     bool deleted_ = false;
-    bool endRegistered_ = false;
 };
 
 // A static that holds framework objects living in the run's heaps. Holders are chained at

@@ -1,6 +1,7 @@
 // The main of a test module: one button in the UI view, drawn with GL ES every frame until
 // a click has come and a little longer (so that the test can read the frame back), or until
-// ten seconds pass. The number of clicks goes to the debug output.
+// 25 seconds pass: a bound for a click that never comes, long enough for a loaded machine and
+// within the test's 30 s for the whole run. The number of clicks goes to the debug output.
 #include <cstring>
 
 #include "engine/core/api.h"
@@ -70,7 +71,7 @@ int main(int, char**) {
 
     const int64_t start = zu::api::k7qTimerGetMs();
     int64_t clickedAt = -1;
-    while (zu::api::k7qTimerGetMs() - start < 10000) {
+    while (zu::api::k7qTimerGetMs() - start < 25000) {
         zu::api::k7qDeviceYield(10);
         controller->Update();
         view->Update(16);

@@ -2,10 +2,13 @@
 // TEST_MAJOR/TEST_MINOR (version bytes), TEST_NO_ENTRY, TEST_CRASH, TEST_PUSH_AGAIN,
 // TEST_EXIT (exit code), TEST_DEBUG_ANSWER (registers a debug callback for error texts that
 // answers this value, then reports an error), TEST_PUSH_BROKEN (pushes v4_40.q86 and then
-// broken.q86, which therefore runs first), TEST_OVERFLOW (recurses until its stack runs out).
+// broken.q86, which therefore runs first), TEST_OVERFLOW (recurses until its stack runs out),
+// TEST_HEAP_OVERFLOW (the same, asking the C heap for memory at every level).
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "api/k7q_hash.h"
 #include "api/system_api.h"
@@ -60,6 +63,18 @@ int Recurse(volatile char* previous, int depth, int limit) {
 }
 #endif
 
+#ifdef TEST_HEAP_OVERFLOW
+// Blocks too large for the heap's per-thread caches: the stack most likely runs out inside
+// malloc, while it holds the heap's lock.
+__attribute__((noinline)) int HeapRecurse(int depth, int limit) {
+    void* block = std::malloc(size_t(2048 + (depth % 64) * 64));
+    if (!block || depth >= limit) return 0;
+    int r = HeapRecurse(depth + 1, limit) + static_cast<volatile char*>(block)[0];
+    std::free(block);
+    return r;
+}
+#endif
+
 #ifdef TEST_DEBUG_ANSWER
 int32_t OnErrorText(void* text, void* userData) {
     char line[256];
@@ -105,6 +120,11 @@ __attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::System
 #endif
 #ifdef TEST_OVERFLOW
     Say("deep %d", Recurse(nullptr, 0, 1 << 30), 0);
+#endif
+#ifdef TEST_HEAP_OVERFLOW
+    // A process that ever had a second thread takes the heap's lock on every call.
+    std::thread([] {}).join();
+    Say("deep %d", HeapRecurse(0, 1 << 30), 0);
 #endif
 #ifdef TEST_CRASH
     Crash();

@@ -260,16 +260,28 @@ qmt::io::DInputStream* DHttpConnection::openInputStream() {
     return reply_.raw();
 }
 
-bool DHttpConnection::isBodyComplete() {
-    if (chunkedReply_) return chunkedReply_->atEnd();
-    if (!plainReply_ || state_ != kDone) return false;
-    int64_t length = -1;
+int64_t DHttpConnection::announcedLength() {
+    if (state_ != kDone) return -1;
     try {
-        length = getLength();
+        return getLength();
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
+    return -1;
+}
+
+bool DHttpConnection::isBodyComplete() {
+    if (chunkedReply_) return chunkedReply_->atEnd();
+    if (!plainReply_) return false;
+    const int64_t length = announcedLength();
     return length >= 0 && plainReply_->delivered() >= length;
+}
+
+bool DHttpConnection::isBodyCut() {
+    if (chunkedReply_) return !chunkedReply_->atEnd();
+    if (!plainReply_) return false;
+    const int64_t length = announcedLength();
+    return length >= 0 && plainReply_->delivered() < length;
 }
 
 bool DHttpConnection::isBodyMalformed() const { return chunkedReply_ && chunkedReply_->hasError(); }

@@ -46,6 +46,9 @@ public:
     // The body has provably arrived whole: a chunked body's last chunk, or Content-Length
     // bytes of a plain one. A server that keeps the connection open then ends nothing.
     bool isBodyComplete();
+    // Asked once the socket has closed: the body ended before its last chunk or before the
+    // length its header announced. A plain body without a length ends where the socket does.
+    bool isBodyCut();
     // A chunked body that broke off in its framing.
     bool isBodyMalformed() const;
 
@@ -58,6 +61,8 @@ public:
 
 private:
     void checkResponseState();
+    // The reply's Content-Length; -1 without one (or one that is no number).
+    int64_t announcedLength();
     lang::DStringPtr lookup(const char16_t* name);
     bool readIntoBuffer();
     // The next line up to LF without it; null when the buffer ran dry.

@@ -1,12 +1,24 @@
 #include "framework/ostrel/src/common/microedition/io/http_request.h"
 
-#include <cstring>
+#include <new>
 
+#include "engine/core/api.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 
 namespace qmt::microedition::io {
 
 using lang::throwException;
+
+namespace {
+
+int64_t timeLimitMs() {
+    int32_t ms = DHttpRequest::kDefaultTimeLimitMs;
+    if (zu::api::k7qConfigGetInt("K7Q", "HttpRequestTimeLimit", &ms) != 0 || ms <= 0)
+        ms = DHttpRequest::kDefaultTimeLimitMs;
+    return ms;
+}
+
+}  // namespace
 
 void DHttpRequest::start(const DHttpConnectionPtr& connection, const HttpEventDelegate& onEvent) {
     if (started_) throwException(lang::DIllegalStateException);
@@ -16,6 +28,7 @@ void DHttpRequest::start(const DHttpConnectionPtr& connection, const HttpEventDe
     started_ = true;
     requestSent_ = false;
     connectStart_ = -1;
+    deadline_ = nowMs() + timeLimitMs();
 }
 
 void DHttpRequest::cancel() {
@@ -38,7 +51,20 @@ void DHttpRequest::poll() {
     if (!connection_) throwException(lang::DIllegalStateException);
     // An event may drop the owner's last reference to us.
     lang::DObjectPtr self(this);
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        // Out of memory while the request still runs (a header, a caller's share of the
+        // body): it fails, and letting its connection go gives the memory back. Once it has
+        // ended, the caller's handler ran out of memory on its own.
+        if (!connection_) throw;
+        fail(kBadReply);
+    }
+}
+
+void DHttpRequest::step() {
     DHttpConnectionPtr c = connection_;
+    if (nowMs() > deadline_) return fail(kTimedOut);
     if (!requestSent_) {
         const int32_t s = c->getState();
         if (s == DSocketConnection::kConnected) {
@@ -52,7 +78,15 @@ void DHttpRequest::poll() {
         }
         return;
     }
-    const bool answered = c->pollResponse();
+    bool answered = false;
+    try {
+        answered = c->pollResponse();
+    } catch (const lang::DExceptionBase& e) {
+        // A status line without a space, or a code that is no number: the connection has
+        // no reply to give.
+        if (!e.isFramework()) throw;
+        return fail(kBadReply);
+    }
     if (answered && !reply_) {
         int32_t code = -1;
         try {
@@ -69,10 +103,13 @@ void DHttpRequest::poll() {
     if (reply_->available() >= 1) return notify(kNoError, kBytes);
     // A chunked body whose framing broke is no success, whenever the socket ends.
     if (c->isBodyMalformed()) return fail(kBadReply);
-    if (c->getState() == DSocketConnection::kClosed || c->isBodyComplete()) {
+    const bool closed = c->getState() == DSocketConnection::kClosed;
+    if (c->isBodyComplete() || (closed && !c->isBodyCut())) {
         cancel();
         return notify(kNoError, kFinished);
     }
+    // The server hung up before the length it announced, or before the last chunk.
+    if (closed) return fail(kTimedOut);
     if (c->isTimedOut()) fail(kTimedOut);
 }
 
@@ -84,37 +121,55 @@ void DHttpBufferedRequest::start(const DHttpConnectionPtr& connection, const Htt
     DHttpRequest::start(connection, HttpEventDelegate::bind<&DHttpBufferedRequest::onEvent>(this));
 }
 
+bool DHttpBufferedRequest::collect(DHttpRequest* request) {
+    qmt::io::DDataInputStreamPtr in = request->replyStream();
+    try {
+        for (int32_t n = in ? in->available() : 0; n > 0;) {
+            const int32_t got = in->read(readBuffer_, 0, n < kReadChunk ? n : kReadChunk);
+            if (got < 0) return false;
+            if (got == 0) break;
+            // The body's stream at least doubles as it grows, so chunk by chunk stays linear.
+            body_->write(readBuffer_, 0, got);
+            n -= got;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const lang::DExceptionBase& e) {
+        // A body beyond what one array can hold.
+        if (!e.isFramework()) throw;
+        return false;
+    }
+    return true;
+}
+
+bool DHttpBufferedRequest::seal() {
+    try {
+        whole_ = body_->toByteArray();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    dropBody();
+    return true;
+}
+
+void DHttpBufferedRequest::dropBody() {
+    body_ = nullptr;
+    body_ = new qmt::io::DByteArrayOutputStream;
+}
+
 void DHttpBufferedRequest::onEvent(DHttpRequest* request, int32_t event, int32_t error) {
     if (event == kBytes) {
-        qmt::io::DDataInputStreamPtr in = request->replyStream();
-        int32_t n = in ? in->available() : 0;
-        if (n > kMaxBodyBytes - body_->size()) n = kMaxBodyBytes - body_->size() + 1;
-        // The body grows once per event, not once per read: its stream copies itself on
-        // every growth.
-        lang::DbyteArrayPtr arrived(new lang::DbyteArray(n > 0 ? n : 0));
-        int32_t taken = 0;
-        bool failed = false;
-        while (taken < n) {
-            const int32_t want = n - taken < kReadChunk ? n - taken : kReadChunk;
-            const int32_t got = in->read(readBuffer_, 0, want);
-            if (got < 0) {
-                failed = true;
-                break;
-            }
-            if (got == 0) break;
-            std::memcpy(arrived->data() + taken, readBuffer_->data(), static_cast<size_t>(got));
-            taken += got;
-        }
-        if (failed || body_->size() + taken > kMaxBodyBytes) {
-            // Ended here, the request would be stepped without a connection: the caller
-            // hears of it as of any bad reply.
-            request->cancel();
-            event = kFailed;
-            error = kBadReply;
-        } else {
-            if (taken > 0) body_->write(arrived, 0, taken);
-            return;
-        }
+        if (collect(request)) return;
+        // Ended here, the request would be stepped without a connection: the caller hears
+        // of it as of any bad reply.
+        request->cancel();
+        dropBody();
+        event = kFailed;
+        error = kBadReply;
+    } else if (event == kFinished && !seal()) {
+        dropBody();
+        event = kFailed;
+        error = kBadReply;
     }
     if (!caller_.isSet()) return;
     try {

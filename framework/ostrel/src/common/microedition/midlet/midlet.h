@@ -28,8 +28,14 @@ public:
     virtual lang::DStringPtr getAppProperty(const lang::DStringPtr&) { return nullptr; }
 
     // Opens the URL through the OS: a text without "://" as an http link, "sapps://" as the
-    // store's product page. True when the system took it.
+    // store's product page. True when the system took it; false, with nothing handed on, for
+    // a text that isOpenableLink refuses.
     bool platformRequest(const lang::DStringPtr& url);
+    // Whether a text from outside (a server's reply, a setting) may go to the system as a
+    // link: an http, https or mailto address with no blank or control character, which the
+    // system would not take for a program (a first word ending in "exe" runs as one). Every
+    // link handed to the OS-execution extension passes here first.
+    static bool isOpenableLink(const char* utf8);
     bool openUrlWithPlatformUtils(const lang::DStringPtr& url);
     // The text platformRequest hands on (null for null).
     static lang::DStringPtr requestText(const lang::DStringPtr& url);

@@ -56,8 +56,8 @@ void removeOpen(const DRecordStore* store) {
 }
 
 // A name stays one file inside "rms": no separators, no leading dot (which also keeps the
-// save's temporary file, "." + name + ".tmp", apart from every store), and no unit that
-// the file layer's cut to bytes would turn into one.
+// files that a save keeps beside a store, "." + name + ".tmp" or ".old", apart from every
+// store), and no unit that the file layer's cut to bytes would turn into one.
 bool usableName(const DStringPtr& name) {
     if (name->length() == 0 || name->charAt(0) == u'.') return false;
     if (name->indexOf(u'/') >= 0 || name->indexOf(u'\\') >= 0) return false;
@@ -65,7 +65,6 @@ bool usableName(const DStringPtr& name) {
 }
 
 DStringPtr storePath(const DStringPtr& name) { return DStringPtr(u"rms/") + name; }
-DStringPtr tempPath(const DStringPtr& name) { return DStringPtr(u"rms/.") + name + u".tmp"; }
 
 // The whole file in memory; DIOException-family failures as the stream raised them.
 DbyteArrayPtr readWhole(const DStringPtr& path, bool create) {
@@ -102,7 +101,8 @@ int32_t parseRecords(const DbyteArrayPtr& bytes, const util::DHashtablePtr& reco
     try {
         bool hasIds = in->readInt() == -1;
         if (!hasIds) in->reset();
-        int32_t count = in->readInt();
+        // Each record: its length, and its id when the store keeps ids.
+        int32_t count = in->readCount(hasIds ? 8 : 4);
         if (count < 0) throwException(lang::DRecordStoreException);
         for (int32_t i = 0; i < count; ++i) {
             int32_t id = hasIds ? in->readInt() : i + 1;
@@ -129,24 +129,9 @@ void ensureFolder() {
     if (!g_folder->exists() && !g_folder->mkdir()) throwException(lang::DRecordStoreException);
 }
 
-// The whole file goes to a temporary file first, which then replaces the old one: a failure
-// before the rename leaves the old file as it was.
+// Through the replacing write: a failure or a kill leaves the old file or the new one.
 void writeStoreFile(const DStringPtr& name, const DbyteArrayPtr& bytes) {
-    DFilePtr file = DFile::forPath(storePath(name));
-    DFilePtr temp = DFile::forPath(tempPath(name));
-    if (temp->exists()) temp->remove();
-    qmt::io::DFileOutputStreamPtr stream = qmt::io::DFileOutputStream::open(tempPath(name), false);
-    try {
-        stream->write(bytes);
-        stream->flush();
-        stream->close();
-    } catch (const DExceptionBase&) {
-        stream->close();
-        temp->remove();
-        throw;
-    }
-    if (file->exists() && !file->remove()) throwException(lang::DIOException);
-    if (!temp->renameTo(file)) throwException(lang::DIOException);
+    if (!DFile::forPath(storePath(name))->replaceWith(bytes)) throwException(lang::DIOException);
 }
 
 }  // namespace
@@ -164,11 +149,8 @@ DRecordStorePtr DRecordStore::openRecordStore(const DStringPtr& name, bool creat
     }
     ensureFolder();
 
-    // A save cut off between removing the old file and renaming the new one left only the
-    // new one: finish it.
-    DFilePtr file = DFile::forPath(storePath(name));
-    DFilePtr temp = DFile::forPath(tempPath(name));
-    if (!file->exists() && temp->exists()) temp->renameTo(file);
+    // What a save cut off between its steps left aside is taken back.
+    DFile::forPath(storePath(name))->recoverReplaced();
 
     DbyteArrayPtr bytes = readWhole(storePath(name), create);
     util::DHashtablePtr records(new util::DHashtable(11, 75));
@@ -241,12 +223,12 @@ void DRecordStore::deleteRecordStore(const DStringPtr& name) {
     if (!name) throwException(lang::DIllegalArgumentException);
     if (!usableName(name)) throwException(lang::DRecordStoreNotFoundException);
     DFilePtr file = DFile::forPath(storePath(name));
+    // Taken back first, so that no copy a kill left aside comes back as the store later.
+    file->recoverReplaced();
     if (!file->exists()) throwException(lang::DRecordStoreNotFoundException);
     for (int i = 0; i < g_open.count; ++i)
         if (g_open.items[i]->name_->equals(name)) throwException(lang::DRecordStoreException);
     file->remove();
-    DFilePtr temp = DFile::forPath(tempPath(name));
-    if (temp->exists()) temp->remove();
 }
 
 int32_t DRecordStore::addRecord(const DbyteArrayPtr& bytes, int32_t offset, int32_t count) {

@@ -1,7 +1,11 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/image_decode.h"
 
 #include <png.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
@@ -168,6 +172,28 @@ DPixelBuffer* decodePng(const uint8_t* data, size_t size) {
 
 // ---- JPEG
 
+// RGBX bytes to RGB565 words, as packRGB565 packs them: eight pixels a step in SSE2 (the
+// compiler keeps this loop scalar), the rest one at a time.
+void packRgbxRow(const uint8_t* in, uint8_t* out, JDIMENSION width) {
+    JDIMENSION x = 0;
+#if defined(__SSE2__)
+    const __m128i red = _mm_set1_epi32(0xF8), green = _mm_set1_epi32(0x7E0), blue = _mm_set1_epi32(0x1F);
+    const auto pack4 = [&](__m128i v) {
+        const __m128i w = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, red), 8),
+                                                    _mm_and_si128(_mm_srli_epi32(v, 5), green)),
+                                       _mm_and_si128(_mm_srli_epi32(v, 19), blue));
+        // Sign-extended, so that the saturating pack keeps all 16 bits.
+        return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+    };
+    for (; x + 8 <= width; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_packs_epi32(pack4(a), pack4(b)));
+    }
+#endif
+    for (; x < width; ++x) putWord(out + 2 * x, packRGB565(in[4 * x], in[4 * x + 1], in[4 * x + 2]));
+}
+
 struct JpegJob {
     jpeg_decompress_struct info;
     JpegQuietError error;
@@ -189,18 +215,38 @@ bool jpegDecode(JpegJob* job) {
     jpeg_read_header(info, TRUE);
     // Before the start, which reads a whole progressive file into memory sized by the header.
     if (!fitsSide(info->image_width, info->image_height)) return false;
-    info->out_color_space = JCS_RGB;
+    // From the spaces that it converts to RGB the library gives 4-byte RGBX rows (its fast
+    // conversion), packed here a block of rows at a time with a loop the compiler widens;
+    // other spaces come as RGB rows, packed per pixel.
+    const J_COLOR_SPACE in = info->jpeg_color_space;
+    const bool padded = in == JCS_YCbCr || in == JCS_GRAYSCALE || in == JCS_RGB;
+    info->out_color_space = padded ? JCS_EXT_RGBX : JCS_RGB;
     info->scale_num = 1;
     info->scale_denom = 1;
     info->output_gamma = 1.0;
     jpeg_start_decompress(info);
     const JDIMENSION width = info->output_width, height = info->output_height;
-    if (info->output_components != 3 || !fitsSide(width, height)) return false;
+    if (info->output_components != (padded ? 4 : 3) || !fitsSide(width, height)) return false;
     job->out = DPixelBuffer::create(int32_t(width), int32_t(height), kPixelRGB565);
-    job->row = static_cast<uint8_t*>(zu::malloc(size_t(width) * 3 + 1));
-    if (!job->out || !job->row) return false;
+    if (!job->out) return false;
+    constexpr JDIMENSION kBlock = 8;
+    job->row = static_cast<uint8_t*>(zu::malloc(size_t(width) * (padded ? 4 * kBlock : 3) + 1));
+    if (!job->row) return false;
     while (info->output_scanline < height) {
         const JDIMENSION y = info->output_scanline;
+        if (padded) {
+            JSAMPROW rows[kBlock];
+            const JDIMENSION n = std::min(kBlock, height - y);
+            for (JDIMENSION i = 0; i < n; ++i) rows[i] = job->row + size_t(i) * width * 4;
+            JDIMENSION got = 0;
+            while (got < n) {
+                const JDIMENSION read = jpeg_read_scanlines(info, rows + got, n - got);
+                if (read == 0) return false;
+                got += read;
+            }
+            for (JDIMENSION i = 0; i < n; ++i) packRgbxRow(rows[i], rowOf(job->out, y + i), width);
+            continue;
+        }
         JSAMPROW rows[1] = {job->row};
         if (jpeg_read_scanlines(info, rows, 1) != 1) return false;
         uint8_t* dst = rowOf(job->out, y);

@@ -1,5 +1,8 @@
 // A MIDlet's requests to the platform: URLs go to the OS-execution extension as one text;
 // "sapps://" names a product page of the store, whose host is the setting [K7Q] StoreHost.
+// The extension runs command lines as well, so only plain links reach it.
+#include <strings.h>
+
 #include <cstring>
 
 #include "engine/core/api.h"
@@ -33,11 +36,24 @@ lang::DStringPtr DMIDlet::requestText(const lang::DStringPtr& url) {
     return url;
 }
 
+bool DMIDlet::isOpenableLink(const char* utf8) {
+    if (!utf8) return false;
+    if (std::strncmp(utf8, "http://", 7) != 0 && std::strncmp(utf8, "https://", 8) != 0 &&
+        std::strncmp(utf8, "mailto:", 7) != 0)
+        return false;
+    const size_t n = std::strlen(utf8);
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(utf8[i]) <= ' ' || utf8[i] == 0x7f) return false;
+    // Without a blank the whole text is the first word.
+    return strncasecmp(utf8 + n - 3, "exe", 3) != 0;
+}
+
 bool DMIDlet::platformRequest(const lang::DStringPtr& url) {
     const lang::DStringPtr text = requestText(url);
     if (!text) return false;
     const lang::DbyteArrayPtr bytes = text->getBytesUTF8(true);
-    return zu::k7qOSExecRun(reinterpret_cast<const char*>(bytes->data()), 0) == 0;
+    const char* link = reinterpret_cast<const char*>(bytes->data());
+    return isOpenableLink(link) && zu::k7qOSExecRun(link, 0) == 0;
 }
 
 bool DMIDlet::openUrlWithPlatformUtils(const lang::DStringPtr& url) {

@@ -57,8 +57,6 @@ QueueState& state() {
     return s;
 }
 
-lang::DStringPtr tempName() { return state().fileName + u".tmp"; }
-
 bool isIOFamily(const lang::DExceptionBase& e) { return e.is(lang::DIOException); }
 
 StatisticEvent* eventAt(int i) { return static_cast<StatisticEvent*>(state().events->elementAt(i)); }
@@ -237,11 +235,10 @@ void BKStatistic::onSendResult(const lang::DbyteArrayPtr& reply, const lang::DOb
 void BKStatistic::load() {
     QueueState& s = state();
     if (!s.initialised || !s.events) return;
-    // A save cut off between its rename steps leaves only the temporary file.
-    lang::DStringPtr name = s.fileName;
+    // A save cut off between its steps is taken back first.
+    const lang::DStringPtr name = s.fileName;
     try {
-        if (!qmt::io::DFile::forPath(name)->exists() && qmt::io::DFile::forPath(tempName())->exists())
-            name = tempName();
+        qmt::io::DFile::forPath(name)->recoverReplaced();
     } catch (const lang::DExceptionBase&) {
     }
     try {
@@ -261,7 +258,8 @@ void BKStatistic::load() {
 
 void BKStatistic::readEvents(const qmt::io::DDataInputStreamPtr& in, const qmt::util::DVectorPtr& events) {
     try {
-        int count = in->readInt();
+        // An event holds at least its type, its parameter count and its time.
+        int count = in->readCount(14);
         for (int i = 0; i < count; ++i) events->addElement(StatisticEvent::readFrom(in));
     } catch (const lang::DExceptionBase& e) {
         if (!isIOFamily(e)) throw;
@@ -272,21 +270,14 @@ void BKStatistic::readEvents(const qmt::io::DDataInputStreamPtr& in, const qmt::
 void BKStatistic::save() {
     QueueState& s = state();
     if (!s.initialised || !s.events) return;
-    // Written aside and renamed, so a failed write never leaves the queue half stored.
-    lang::DStringPtr temp = tempName();
+    // Written whole through the replacing write: a kill or a power loss leaves the queue as
+    // stored before or after, never half of it.
     try {
-        qmt::io::DDataOutputStreamPtr out(new qmt::io::DDataOutputStream(qmt::io::DFileOutputStream::open(temp, false)));
-        try {
-            out->writeInt(s.events->size());
-            for (int i = 0; i < s.events->size(); ++i) eventAt(i)->write(out);
-        } catch (...) {
-            out->close();
-            throw;
-        }
-        out->close();
-        qmt::io::DFilePtr target = qmt::io::DFile::forPath(s.fileName);
-        target->remove();
-        qmt::io::DFile::forPath(temp)->renameTo(target);
+        qmt::io::DByteArrayOutputStreamPtr bytes(new qmt::io::DByteArrayOutputStream);
+        qmt::io::DDataOutputStreamPtr out(new qmt::io::DDataOutputStream(qmt::io::DOutputStreamPtr(bytes)));
+        out->writeInt(s.events->size());
+        for (int i = 0; i < s.events->size(); ++i) eventAt(i)->write(out);
+        qmt::io::DFile::forPath(s.fileName)->replaceWith(bytes->toByteArray());
     } catch (const lang::DExceptionBase& e) {
         if (!isIOFamily(e)) throw;
     }

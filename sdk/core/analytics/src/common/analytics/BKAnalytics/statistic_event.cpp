@@ -57,9 +57,9 @@ void StatisticEvent::read(const qmt::io::DDataInputStreamPtr& in) {
     } else {
         type = first;
     }
-    int n = in->readInt();
-    // A cut or corrupt count must not allocate before the data proves it.
-    if (n < 0 || n > in->available() / 2 + 1) lang::throwException(lang::DIOException);
+    // A cut or corrupt count must not allocate before the data proves it: a value at least.
+    int n = in->readCount(2);
+    if (n < 0) lang::throwException(lang::DIOException);
     params = new DStringArray2d(n);
     for (int i = 0; i < n; ++i) {
         lang::DStringPtr name = version > 1 ? in->readUTF() : lang::DStringPtr(u"");
@@ -71,7 +71,7 @@ void StatisticEvent::read(const qmt::io::DDataInputStreamPtr& in) {
     }
     time = in->readLong();
     if (version < 2 && in->readBoolean()) {
-        int k = in->readInt();
+        int k = in->readCount(4);
         if (k < 0) lang::throwException(lang::DIOException);
         for (int i = 0; i < k; ++i) in->readInt();
     }
@@ -98,7 +98,8 @@ void StatisticEvent::write(const qmt::io::DDataOutputStreamPtr& out) const {
 
 lang::DStringPtr StatisticEvent::toJson() const {
     // Built in one pass so that no text can be taken for a placeholder.
-    int64_t seconds = time >= 0 ? time / 1000 : -((-time + 999) / 1000);
+    // Whole seconds rounded down, for any time the queue file held.
+    const int64_t seconds = time / 1000 - (time % 1000 < 0 ? 1 : 0);
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/ext_stubs.h"
+#include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
@@ -49,7 +50,9 @@ DStringPtr PlatformUtilsImpl::mailtoUrl(const DStringPtr& to, const DStringPtr& 
 
 void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject, const DStringPtr& body) {
     if (!isMailAvailable()) return;
-    zu::k7qOSExecRun(utf8Of(mailtoUrl(to, subject, body)->getBytesUTF8(true)), 0);
+    const lang::DbyteArrayPtr bytes = mailtoUrl(to, subject, body)->getBytesUTF8(true);
+    const char* link = utf8Of(bytes);
+    if (qmt::microedition::midlet::DMIDlet::isOpenableLink(link)) zu::k7qOSExecRun(link, 0);
 }
 
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {

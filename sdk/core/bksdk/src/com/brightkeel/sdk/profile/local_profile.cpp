@@ -107,7 +107,8 @@ void LocalProfileImpl::save(const DataOutputStreamExPtr& out, bool serverCopyOnl
 }
 
 void LocalProfileImpl::load(const DataInputStreamExPtr& in) {
-    const int32_t count = in->readInt();
+    // A key and a value, masked texts of two bytes at least.
+    const int32_t count = in->readCount(4);
     for (int32_t i = 0; i < count; ++i) {
         const DStringPtr key = in->readMaskedString();
         const DStringPtr value = in->readMaskedString();

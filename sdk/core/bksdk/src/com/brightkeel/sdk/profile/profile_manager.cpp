@@ -187,7 +187,7 @@ int32_t ProfileManager::loadPlayerList() {
     if (!in) return -1;
     int32_t current = -1;
     try {
-        const int32_t n = in->readInt();
+        const int32_t n = in->readCount(4);
         for (int32_t i = 0; i < n; ++i) {
             DStringArrayPtr r(new lang::DStringArray(2));
             r->at(0) = in->readMaskedString();

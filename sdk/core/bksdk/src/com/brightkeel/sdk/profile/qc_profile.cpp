@@ -139,7 +139,7 @@ bool QCProfile::readProfile(const DataInputStreamExPtr& in, bool serverCopy) {
     try {
         const int32_t version = in->readInt();
         localProfile->load(in);
-        const int32_t m = in->readInt();
+        const int32_t m = in->readCount(1);
         if (m >= 1) {
             lang::DbyteArrayPtr flags(new lang::DbyteArray(m));
             in->readFully(flags);

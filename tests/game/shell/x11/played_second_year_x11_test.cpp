@@ -1,0 +1,161 @@
+// The second year, as a player plays it: it goes on from the player's folder that the first
+// year's test left (played_year_acceptance runs first as its CTest fixture), with the sound
+// written to a WAV file. Each step is compared with its golden like the first year's
+// (played_year_fixture.h: K7Q_WRITE_GOLDEN and K7Q_PLAYED_YEAR_SHOTS work the same).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/game/shell/x11/played_year_fixture.h"
+
+namespace zu::test::played_year {
+namespace {
+
+// The WAV sink writes 16-bit stereo at 44100 Hz after a 44-byte header.
+constexpr int kRate = 44100;
+constexpr size_t kWavHeader = 44, kFrameBytes = 4;
+
+class PlayedSecondYear : public PlayedYear {
+protected:
+    fs::path SoundFile() const { return top_ / "sound.wav"; }
+
+    // Frames the sink has written so far.
+    size_t SoundFrames() const {
+        std::error_code e;
+        const uintmax_t size = fs::file_size(SoundFile(), e);
+        return e || size < kWavHeader ? 0 : size_t((size - kWavHeader) / kFrameBytes);
+    }
+
+    // The left channel of frames [from, to).
+    std::vector<int16_t> Sound(size_t from, size_t to) const {
+        const std::string bytes = ReadWholeFile(SoundFile());
+        std::vector<int16_t> left;
+        for (size_t f = from; f < to && kWavHeader + (f + 1) * kFrameBytes <= bytes.size(); ++f) {
+            const size_t at = kWavHeader + f * kFrameBytes;
+            left.push_back(int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
+        }
+        return left;
+    }
+
+    static double Rms(const std::vector<int16_t>& s) {
+        double sum = 0;
+        for (int16_t v : s) sum += double(v) * v;
+        return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+    }
+
+    // The loudest share of a fifth of a second that is a pure tone of hz (Goertzel's power
+    // at hz against the stretch's whole power): near 1 for a sine, far below for music.
+    static double ToneShare(const std::vector<int16_t>& s, double hz) {
+        const size_t n = kRate / 5;
+        double best = 0;
+        for (size_t start = 0; start + n <= s.size(); start += n / 4) {
+            const double w = 2 * M_PI * hz / kRate, k = 2 * std::cos(w);
+            double s1 = 0, s2 = 0, energy = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const double x = s[start + i];
+                const double s0 = x + k * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+                energy += x * x;
+            }
+            if (energy / double(n) < 200.0 * 200.0) continue;  // too quiet to count
+            const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+            best = std::max(best, 2.0 * power / (double(n) * energy));
+        }
+        return best;
+    }
+};
+
+// From the Sea Season of 1331 to the Sea Season of 1332: a sacrifice for a blessing, the River
+// Descent walked, a cattle raid that the offensive battle decides, the Lore, Saga, Manual and
+// Options screens, then the seasons' scenes to Sacred Time 1331 and its year's save. The menu's
+// music and the sacrifice button's effect reach the WAV sink.
+TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
+    if (!StartFromKept("ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear"))
+        GTEST_SKIP() << "no first year to go on from: played_year_acceptance leaves it";
+    std::ofstream(top_ / "data" / "k7q.ekv", std::ios::app)
+        << "\n[K7Q]\nSoundSink = wav\nSoundSinkFile = \"" << SoundFile().string() << "\"\n";
+    GameRun run(top_ / "data", top_ / "second_year.log", 280);
+    const std::string clan = std::string(kScreenShown) + "5 shown";
+    const std::string magic = std::string(kScreenShown) + "6 shown";
+    const std::string sacrifice = std::string(kScreenShown) + "23 shown";
+    const std::string mythwalk = std::string(kScreenShown) + "26 shown";
+    const std::string war = std::string(kScreenShown) + "4 shown";
+    const std::string raid = std::string(kScreenShown) + "15 shown";
+    const std::string saga = std::string(kScreenShown) + "9 shown";
+    const std::string battle = "RootController: battle 12 shown";
+
+    Play(run, {{"second_menu", -1, 0, "WyMR_PC: the splash is over", 1}});
+    if (HasFatalFailure()) return;
+    const size_t menuMusicFrom = SoundFrames();
+    Play(run, {
+                  {"second_clan_sea_1331", 140, 520, clan.c_str(), 1},
+                  {"second_magic", 240, 67, magic.c_str(), 1},
+              });
+    if (HasFatalFailure()) return;
+    const size_t menuMusicTo = SoundFrames(), effectFrom = menuMusicTo;
+    Play(run, {{"second_sacrifice", 813, 314, sacrifice.c_str(), 1}});
+    if (HasFatalFailure()) return;
+    const size_t effectTo = SoundFrames();
+    Play(run, {
+                  // Ancestor Sight, for three cows.
+                  {"second_sacrifice_blessing", 392, 83, sacrifice.c_str(), 1},
+                  {"second_sacrifice_cows_1", 325, 106, sacrifice.c_str(), 1},
+                  {"second_sacrifice_cows_2", 325, 106, sacrifice.c_str(), 1},
+                  {"second_sacrifice_cows_3", 325, 106, sacrifice.c_str(), 1},
+                  {"second_sacrifice_made", 80, 440, sacrifice.c_str(), 1},
+                  // A stranger taken in.
+                  {"second_scene_stranger", 509, 459, "RootController: scene 146\n", 1},
+                  {"second_magic_after_sacrifice", 720, 148, magic.c_str(), 2},
+                  // The River Descent, its first answer the god's.
+                  {"second_mythwalk", 813, 360, mythwalk.c_str(), 1},
+                  {"second_mythwalk_river", 131, 78, mythwalk.c_str(), 1},
+                  {"second_mythwalk_page", 429, 419, "RootController: screen 104 shown", 1},
+                  {"second_magic_fire_1331", 280, 246, magic.c_str(), 3},
+                  // A cattle raid on Amberbrook: spotted, so the battle comes at once; magic one
+                  // up and a charge.
+                  {"second_war", 541, 67, war.c_str(), 1},
+                  {"second_cattle_raid", 600, 419, raid.c_str(), 1},
+                  {"second_cattle_raid_target", 99, 206, raid.c_str(), 1},
+                  {"second_battle", 99, 518, battle.c_str(), 1},
+                  {"second_battle_magic", 925, 98, battle.c_str(), 1},
+                  {"second_battle_charge", 554, 547, battle.c_str(), 1},
+                  {"second_battle_results", 768, 616, "Game: battle results", 1},
+                  {"second_war_after_raid", 811, 341, war.c_str(), 2},
+                  // The reference screens; the manual shows its contents page's text.
+                  {"second_lore", 680, 67, "RootController: screen 8 shown", 1},
+                  {"second_saga", 755, 67, saga.c_str(), 1},
+                  {"second_manual", 851, 67, saga.c_str(), 2},
+                  {"second_saga_again", kBackKey, 0, saga.c_str(), 3},
+                  {"second_options", 960, 67, "RootController: screen 10 shown", 1},
+                  // The seasons' scenes to Sacred Time.
+                  {"second_scene_guard", 26, 26, "RootController: scene 707\n", 1},
+                  {"second_saga_fire_1331", 720, 202, saga.c_str(), 4},
+                  {"second_clan_fire_1331", 38, 67, clan.c_str(), 2},
+                  {"second_scene_warriors_home", 26, 26, "RootController: scene 1\n", 1},
+                  {"second_scene_guard_settled", 800, 173, "RootController: scene 708\n", 1},
+                  {"second_clan_earth_1331", 800, 173, clan.c_str(), 3},
+                  {"second_scene_wolves", 26, 26, "RootController: scene 404\n", 1},
+                  {"second_clan_dark_1331", 720, 148, clan.c_str(), 4},
+                  {"second_scene_storm", 26, 26, "RootController: scene 405\n", 1},
+                  {"second_sacred_time_1331", 720, 148, "RootController: screen 11 shown", 1},
+                  {"second_scene_scouts", 909, 720, "RootController: scene 583\n", 1},
+                  {"second_clan_sea_1332", 800, 173, clan.c_str(), 5},
+              });
+    if (HasFatalFailure()) return;
+    Close(run);
+    EXPECT_TRUE(fs::exists(SaveFile("WyMR-1331.wymr")));
+    EXPECT_NE(ReadWholeFile(SaveFile("WyMR-1331.txt")).find("walked the River Descent"), std::string::npos)
+        << "the Mythwalk is in the year's saga";
+
+    // The menu's music played until Play, and the sacrifice button's effect (a 220 Hz tone)
+    // sounded alone, the season's music held for it.
+    EXPECT_GT(Rms(Sound(menuMusicFrom, menuMusicTo)), 300.0) << "the menu is silent";
+    EXPECT_GT(ToneShare(Sound(effectFrom, effectTo + 2 * kRate), 220.0), 0.6) << "no SacrificeUp effect";
+    EXPECT_LT(ToneShare(Sound(menuMusicFrom, menuMusicTo), 220.0), 0.6) << "the music is no pure tone";
+}
+
+}  // namespace
+}  // namespace zu::test::played_year
