@@ -45,6 +45,7 @@
 #include "tests/game/screens/x11/layout_check.h"
 #include "tests/game/screens/x11/sample_game_data.h"
 #include "tests/game/shell/template_classes.h"
+#include "tests/support/launch.h"
 #include "tools/picture/picture.h"
 #include "launcher/core/files/drives.h"
 
@@ -116,17 +117,17 @@ protected:
               "DataCacheSizeHW = 0x100000\nVertCacheSizeHW = 8192\nNumTPagesNoMipMap = 192\nNumTPages = 32\n"
               "DataCacheSize = 0x40000\nVertCacheSize = 8192\n");
         if (IsSkipped() || HasFatalFailure()) return;
-        const fs::path data = SampleDataFolder();
-        if (!fs::exists(data / "WyMR1024.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+        if (!fs::exists(SampleDataFolder() / "WyMR1024.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
         user_ = fs::temp_directory_path() / ("wymr_layout_x11_" + std::to_string(::getpid()));
         fs::create_directories(user_);
         setenv("XDG_DATA_HOME", user_.c_str(), 1);
-        // The game runs in its data folder: plists and child groups are found from there.
+        // The game runs in its data folder, which is its ram:// too (the readers open their pages
+        // there): plists and child groups are found from there. A copy, for what it writes.
+        const fs::path data = k7q::test::CopySampleFolder(user_ / "data");
         previousFolder_ = fs::current_path();
         fs::current_path(data);
-        fs::create_directories(user_ / "ram");
         ASSERT_EQ(k7q::DriveSetRoot("rom://", data.c_str()), 0);
-        ASSERT_EQ(k7q::DriveSetRoot("ram://", (user_ / "ram").c_str()), 0);
+        ASSERT_EQ(k7q::DriveSetRoot("ram://", data.c_str()), 0);
         ASSERT_TRUE(LoadWorldContent()) << WorldContentError();
         ASSERT_TRUE(LoadCounselTexts());
         ASSERT_TRUE(loadMap());
