@@ -205,6 +205,9 @@ protected:
         const int w = kWidth / kShrink, h = kHeight / kShrink;
         const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
         if (writeGoldens_ || (writeMissingGoldens_ && !fs::exists(Golden(step.name)))) {
+            // A fade that stalls on a loaded machine looks settled: the golden waits for the
+            // root to take input (a screen that never says so is written once it holds still).
+            run.AwaitState(kReady, kBusy, std::chrono::seconds(20));
             const std::vector<uint8_t> settled = Settled(std::chrono::seconds(30));
             ASSERT_FALSE(settled.empty()) << step.name << ": the screen never settled";
             fs::create_directories(Golden(step.name).parent_path());
