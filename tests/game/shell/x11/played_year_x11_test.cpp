@@ -78,7 +78,9 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"clan_storm_1330", 745, 259, clan.c_str(), 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
+        // The new year's omen, then the scene of its Sea Season.
         {"scene_new_year", 909, 720, "RootController: scene 390", 1},
+        {"scene_sea_1331", 800, 200, "RootController: scene 247", 1},
         {"clan_sea_1331", 800, 200, clan.c_str(), 7},
     };
     Play(first, steps);
