@@ -17,6 +17,7 @@
 #include "game/shell/game/game.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "engine/gx/font/gx_font.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/pick_list.h"
@@ -156,9 +157,11 @@ void BattleController::viewDidLoad() {
 
 zu::CZuUILabel* BattleController::addHeading(const char* text, int& y) {
     zu::CZuUILabel* heading = newBattleLabel(text, fontLorenzo22, kHeadingColour);
-    placeElement(heading, leftEdge, y, scrollerView->GetSize().x - 20, 25);
+    // 25 high, or the font's line where that is taller: the heading's text stays in its box.
+    const int h = std::max(25, fontLorenzo22 ? int(fontLorenzo22->lineHeight) : 0);
+    placeElement(heading, leftEdge, y, scrollerView->GetSize().x - 20, h);
     scrollerView->AddChild(heading);
-    y += 25 + (largeLayout ? 4 : 2);
+    y += h + (largeLayout ? 4 : 2);
     return heading;
 }
 
@@ -227,7 +230,10 @@ CCheckBox* newBattleBox(const char* boxStyle, const char* crossStyle, const char
     if (caption) {
         zu::CZuUILabel::SetCaption(box, caption);
         zu::CZuUILabel::SetTextColour(box, colourText);
-        box->SetPropertyNotify("margin", large ? zu::CZuSVec2{5, 6} : zu::CZuSVec2{5, 9});
+        zu::CZuSVec2 margin = large ? zu::CZuSVec2{5, 6} : zu::CZuSVec2{5, 9};
+        // The caption's line must fit the row's 30 pixels: a taller font takes from the margin.
+        if (fontMediaeval21) margin.y = int16_t(std::min<int>(margin.y, std::max(0, (30 - int(fontMediaeval21->lineHeight)) / 2)));
+        box->SetPropertyNotify("margin", margin);
     }
     return box;
 }

@@ -264,8 +264,7 @@ void IntroController::loadPage() {
         if (font) zu::CZuUILabel::SetFont(textLabel, font);
         w = textLabel->GetSizeMin().x;
         h = measuredHeight(text, w);
-        textLabel->SetSizeMin({w, h});
-        textLabel->SetSizeMax({w, h + 30});
+        setFixedSize(textLabel, {w, h});
     }
     if (scrollView) scrollView->SetUpdatable(true);
     if (!labelWrapper) return;
@@ -325,8 +324,7 @@ void IntroController::buildResponses(const CArray* responses, bool hasResponses,
         addButton("Continue", 1);
     }
     const zu::CZuVec2 area = scrollView ? scrollView->GetSizeMin() : zu::CZuVec2{w, y};
-    labelWrapper->SetSizeMin({area.x, std::max(area.y, y)});
-    labelWrapper->SetSizeMax({area.x, std::max(area.y, y)});
+    setFixedSize(labelWrapper, {area.x, std::max(area.y, y)});
 }
 
 void IntroController::leave() {

@@ -182,6 +182,9 @@ void MapView::build(bool placed, int32_t mapLeft, int32_t mapTop, int32_t surfac
     surfaceHeight_ = placed ? surfaceHeight : h;
     SetTexture(clear_);
     baseImage_ = unexplored_ != nullptr;
+    // The composed picture fades in through the element's update: without it the picture
+    // stays transparent over the bare artwork, no names and no explored land.
+    SetUpdatable(true);
     {
         zu::CZuUIElementBucketScope bucket;
         cursor = new zu::CZuUIImage();

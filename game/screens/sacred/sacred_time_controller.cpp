@@ -106,16 +106,11 @@ void HoldmarkController::sizeScrolledText(zu::CZuUIElement* label, zu::CZuUIElem
     const char* text = zu::CZuUILabel::GetCaption(label);
     const zu::CZuVec2 measured =
         measureText(text ? text : "", zu::CZuUILabel::GetFont(label), box.x, kRecapHeightLimit, 0, 0);
-    label->SetSizeMin({box.x, measured.y});
-    label->SetSizeMax({box.x, measured.y});
+    setFixedSize(label, {box.x, measured.y});
     int height = measured.y + 5;
     zu::CZuUIElement* wrapper = contentChild(wrapperName);
     if (bottomBar) addBottomBar(this, height, wrapper);
-    if (wrapper) {
-        const zu::CZuVec2 size{box.x, std::max<int32_t>(height, box.y)};
-        wrapper->SetSizeMax(size);
-        wrapper->SetSizeMin(size);
-    }
+    setFixedSize(wrapper, {box.x, std::max<int32_t>(height, box.y)});
 }
 
 void HoldmarkController::loadHoldmark() {

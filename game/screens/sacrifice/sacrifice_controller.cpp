@@ -55,7 +55,9 @@ SacrificeController::SacrificeController() : MapController(DialogForm{}) {
     contentElement = cloneTemplate("SacrificeController");
     AddChild(contentElement);
     if (large) buildStatsGrid(contentChild("FCBottomView"));
-    attachDialogAdvice(contentChild("FCBottomView"));
+    // The strip's own place inside the holder, where the layout gives one.
+    zu::CZuUIElement* adviceHolder = contentChild("FCAdviceView");
+    attachDialogAdvice(adviceHolder ? adviceHolder : contentChild("FCBottomView"));
     registerSlots<SacrificeController>(kSacrificeOwner, this,
                                        {{"chooseLeader", &SacrificeController::chooseLeaderSlot},
                                         {"tappedExtraButton", &SacrificeController::tappedExtraButton},
@@ -250,8 +252,7 @@ void SacrificeController::placeExtraButton(const char* caption, int b) {
     const zu::CZuVec2 size = large ? zu::CZuVec2{105, 37} : zu::CZuVec2{95, 24};
     setImageLooks(button, large ? screenGroupTexture("Btn_37x105")
                                 : loadTexture("WyMr/textures/Controls/Btn_24x105.png", false, false));
-    button->SetSizeMin(size);
-    button->SetSizeMax(size);
+    setFixedSize(button, size);
     zu::CZuUILabel::SetFont(button, fontLorenzo19pt);
     zu::CZuUILabel::SetTextColour(button, colourText);
     setCaption(button, caption);
@@ -265,8 +266,7 @@ void SacrificeController::buildTargetList(std::unique_ptr<PickListItems>& list, 
     CPlayerClan* clan = ThePlayerClan();
     if (!view || !clan) return;
     if (!ownSize) {
-        view->SetSizeMin({kTargetListWidth, kTargetListHeight});
-        view->SetSizeMax({kTargetListWidth, kTargetListHeight});
+        setFixedSize(view, {kTargetListWidth, kTargetListHeight});
     }
     if (under) view->SetPos({under->GetPos().x, under->GetPos().y + under->GetSize().y + 3}, false);
     if (list) list->detachFromView();

@@ -38,13 +38,6 @@ zu::CZuVec2 textureSize(const zu::CZuTexture* t) {
     return t ? zu::CZuVec2{int32_t(t->image.width), int32_t(t->image.height)} : zu::CZuVec2{0, 0};
 }
 
-void sizeTo(zu::CZuUIElement* e, zu::CZuVec2 size) {
-    if (!e) return;
-    e->SetSizeMin(size);
-    e->SetSizeMax(size);
-    e->SetSize(size, true);
-}
-
 void setImage(zu::CZuUIElement* e, zu::CZuTexture* texture) {
     if (auto* image = dynamic_cast<zu::CZuUIImage*>(e)) image->SetTexture(texture);
 }
@@ -144,9 +137,9 @@ void SagaView::fillYears() {
     yearList->setItems(rows.c_str(), this);
     if (!large_)
         for (PickListItm* row : yearList->rows) {
-            sizeTo(row, kSmallRow);
+            setFixedSize(row, kSmallRow);
             if (zu::CZuUILabel* label = row->label()) {
-                sizeTo(label, kSmallRow);
+                setFixedSize(label, kSmallRow);
                 label->SetPropertyNotify("alignV", int32_t(1));
                 label->SetPropertyNotify("alignH", int32_t(1));
             }
@@ -197,16 +190,13 @@ void SagaView::showYear(int year) {
     if (sagaText) {
         const int32_t width = maxOf(sagaText).x;
         measured = measureText(caption.c_str(), fontBook24, width, kTextHeightLimit, 0, 0).y;
-        sagaText->SetSizeMin({width, measured});
-        sagaText->SetSizeMax({width, measured + 20});
+        setFixedSize(sagaText, {width, measured});
     }
     if (zu::CZuUIElement* restore = layoutRoot->FindChild("butRestore", true))
         restore->SetVisible(sagaRestoreOffered(restoreAllowed, year, saga.LastYear()));
     if (zu::CZuUIElement* wrapper = layoutRoot->FindChild("sagaTextWraper", true)) {
         const zu::CZuVec2 scroller = maxOf(sagaTextScroll);
-        const zu::CZuVec2 size{scroller.x, std::max(scroller.y, measured)};
-        wrapper->SetSizeMax(size);
-        wrapper->SetSizeMin(size);
+        setFixedSize(wrapper, {scroller.x, std::max(scroller.y, measured)});
     }
 }
 

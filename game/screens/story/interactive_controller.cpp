@@ -52,18 +52,14 @@ constexpr int kMaxListRows = 6;
 constexpr int kSliderHeight = 80;
 constexpr int kDeltaSpacing = 25;
 
+constexpr zu::CZuColour kDisabledResponseColour{0x78, 0x78, 0x78, 0xFF};
+
 zu::CZuColour storyColour(uint32_t argb) {
     return {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
 }
 
 int storyTextHeight(const char* text, zu::CZuGxFont* font, int width, int limit) {
     return measureText(text, font, width, limit, 0, 0).y;
-}
-
-void storySizeFixed(zu::CZuUIElement* element, zu::CZuVec2 size) {
-    element->SetSizeMin(size);
-    element->SetSizeMax(size);
-    element->SetSize(size, false);
 }
 
 template <typename T>
@@ -330,7 +326,7 @@ zu::CZuUILabel* InteractiveController::addTextLabel(const char* text, int& y, in
     label->SetPropertyNotify("alignH", int32_t{0});
     label->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
     const int h = storyTextHeight(text, storyTextFont(), width, 10240);
-    storySizeFixed(label, {width, h});
+    setFixedSize(label, {width, h});
     label->SetPos({x, y}, false);
     pageHolder->AddChild(label);
     y += h;
@@ -349,12 +345,15 @@ zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y
     zu::CZuUILabel::SetCaption(button, text);
     button->setEnabledColour(savedTextColour);
     zu::CZuUILabel::SetTextColour(button, savedTextColour);
-    button->setEnabledColour(storyColour(0xFF557BA1));
+    // The shared accent colour (0xff557ba1 darkened to read on the page's parchment).
+    button->setEnabledColour(colourAccent1);
+    // A response the tutorial takes away is greyed, not white on the page.
+    button->setDisabledColour(kDisabledResponseColour);
     button->setDownColour(storyColour(0xFF0080FF));
     if (storyResponseFont()) zu::CZuUILabel::SetFont(button, storyResponseFont());
     button->tag_ = tag;
     const int h = storyTextHeight(text, storyResponseFont(), width, 10240);
-    storySizeFixed(button, {width, h + static_cast<int>(layoutMargin())});
+    setFixedSize(button, {width, h + static_cast<int>(layoutMargin())});
     button->SetPos({x, y}, false);
     y += h + 15;
     return button;
@@ -409,7 +408,7 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
     button->SetSize(size, false);
     if (fontLorenzo19pt) zu::CZuUILabel::SetFont(button, fontLorenzo19pt);
     zu::CZuUILabel::SetTextColour(button, storyColour(0xFF213868));
-    button->SetPropertyNotify("disabledCaptionColour", storyColour(0xFF557BA1));
+    button->SetPropertyNotify("disabledCaptionColour", colourAccent1);
     button->SetPropertyNotify("downCaptionColour", storyColour(0xFFFFFFFF));
     button->SetPropertyNotify("alignH", int32_t{1});
     button->SetPropertyNotify("alignV", int32_t{1});
@@ -449,7 +448,7 @@ RingSliderController* InteractiveController::addRingSlider(const char* caption, 
     auto* holder = newStoryElement<zu::CZuUIElement>();
     holder->SetSizeToContent(true);
     const int w = largeLayout ? 256 : 206;
-    storySizeFixed(holder, {w, kSliderHeight});
+    setFixedSize(holder, {w, kSliderHeight});
     holder->SetPos({(pageHolder->GetSize().x - w) / 2, y + 3}, false);
     pageHolder->AddChild(holder);
     RingSliderController* slider;
@@ -486,7 +485,7 @@ void InteractiveController::updateProceedForSliders() {
 void InteractiveController::addNameEntry(int& y) {
     if (!pageHolder) return;
     auto* button = newStoryElement<zu::CZuUIButton>();
-    storySizeFixed(button, {200, 32});
+    setFixedSize(button, {200, 32});
     zu::CZuUILabel::SetTextColour(button, {0, 0, 0, 255});
     if (auto* trebuchet = reinterpret_cast<zu::CZuGxFont*>(zu::ZuResManager()->GetResNamed("Trebuchet17", "CZuGxFont", 0)))
         zu::CZuUILabel::SetFont(button, trebuchet);
@@ -707,7 +706,7 @@ void InteractiveController::showChosenResponse(const char* text) {
     if (storyChosenFont()) zu::CZuUILabel::SetFont(textLabel, storyChosenFont());
     zu::CZuUILabel::SetTextColour(textLabel, storyColour(0xFF000099));
     const int w = pageHolder ? pageHolder->GetSize().x : textLabel->GetSize().x;
-    storySizeFixed(textLabel, {w, storyTextHeight(text, storyChosenFont(), w, 10000)});
+    setFixedSize(textLabel, {w, storyTextHeight(text, storyChosenFont(), w, 10000)});
 }
 
 void InteractiveController::returnChoiceValue() {
@@ -816,7 +815,7 @@ void InteractiveController::showResourceDeltas() {
         zu::CZuUILabel::SetTextColour(label, storyColour(change > 0 ? kRiseColour : kFallColour));
         if (storyDeltaFont()) zu::CZuUILabel::SetFont(label, storyDeltaFont());
         label->SetPropertyNotify("alignH", int32_t{2});
-        storySizeFixed(label, {200, storyTextHeight(text.c_str(), storyDeltaFont(), 200, 10000)});
+        setFixedSize(label, {200, storyTextHeight(text.c_str(), storyDeltaFont(), 200, 10000)});
         AddChild(label);
         deltaLabels.push_back(label);
     }

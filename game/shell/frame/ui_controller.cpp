@@ -4,6 +4,7 @@
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/ui/event/ui_event.h"
+#include "engine/ui/text/ui_text_input.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -71,6 +72,11 @@ void CUIController::rememberPress(const zu::CZuUIEventClick& event) {
 bool CUIController::FilterEvent(zu::CZuEvent* event) {
     zu::CZuUIElement* target = event ? event->GetElement() : nullptr;
     if (!target) return false;
+    // A press beside the field being typed in ends the typing, keeping the text; the press
+    // then goes on to what it was meant for.
+    if (event->GetId() == zu::kZuUIEventClick && static_cast<zu::CZuUIEventClick*>(event)->pressed)
+        if (zu::CZuUITextInput* input = zu::CZuUITextInput::Get(); input && input->IsEditing() && !input->IsEditing(target))
+            input->EndEdit(true);
     // List rows and buttons never take the keyboard focus.
     if (event->GetId() == zu::kZuUIEventFocus) return dynamic_cast<zu::CZuUIButton*>(target) != nullptr;
     if (event->GetId() == zu::kZuUIEventClick && dynamic_cast<zu::CZuUIScrollableView*>(target)) {
@@ -105,6 +111,13 @@ void addBottomBar(CUIController* controller, int& y, zu::CZuUIElement* parent) {
     y += kBarHeight;
     bar->SetName("barBottom");
     parent->AddChild(bar);
+}
+
+void setFixedSize(zu::CZuUIElement* element, zu::CZuVec2 size) {
+    if (!element) return;
+    element->SetSizeMin(size);
+    element->SetSizeMax(size);
+    element->SetSize(size, true);
 }
 
 bool ScrollByWheel(zu::CZuUIScrollableView* view, const zu::CZuUIEventClick& event) {

@@ -56,6 +56,10 @@ const char* resGroupName();
 zu::CZuTexture* screenGroupTexture(const char* name);
 // A thin bar under the content at y; once per parent. y moves on by the bar's height.
 void addBottomBar(CUIController* controller, int& y, zu::CZuUIElement* parent);
+// The element's minimum, maximum and current size all set to size. A layout pass keeps an
+// element that no layout places within its current size, so that limits alone never let it
+// grow (a text sized to its lines, the holder a scroll view scrolls over).
+void setFixedSize(zu::CZuUIElement* element, zu::CZuVec2 size);
 
 class CCommonScrollView : public zu::CZuUIScrollableView {
 public:

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/ui/geometry/ui_rect.h"
 #include "engine/ui/widget/ui_button.h"
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/widgets/tweens.h"
@@ -59,7 +61,10 @@ public:
     zu::CZuVec2 expandedPos() const { return expandedPos_; }
     zu::CZuVec2 expandedSize() const { return expandedSize_; }
     bool renderPending() const { return renderRequest_ != nullptr; }
-    // Where a box of w x h sits in its corner of the screen, in its parent's space.
+    // Where a box of w x h sits in a corner of the screen, in its parent's space.
+    zu::CZuVec2 cornerPlace(TutorialCorner corner, int32_t w, int32_t h) const;
+    // Where a box of w x h is shown: in the step's corner, unless there it would lie over a
+    // control of the screens beside it (then in a place that hides none, where there is one).
     zu::CZuVec2 cornerPlace(int32_t w, int32_t h) const;
     // Places the box in its corner again once it has its parent.
     void placeInCorner();
@@ -99,6 +104,14 @@ private:
     zu::CZuTexture* pieces_[9] = {};
     PtrHolder* renderRequest_ = nullptr;
     const zu::CZuUIElement* placedIn_ = nullptr;  // the parent the box last found its corner in
+    // The last place found, kept while the screen's controls and the box's size stay the same.
+    struct PlaceCache {
+        std::vector<zu::CZuUIRect> buttons;
+        zu::CZuVec2 size{-1, -1};
+        const zu::CZuUIElement* parent = nullptr;
+        zu::CZuVec2 place{0, 0};
+    };
+    mutable PlaceCache placeCache_;
 };
 
 }  // namespace wymr

@@ -323,6 +323,9 @@ void PickListItems::attachToView(zu::CZuUIElement* target) {
     const zu::CZuVec2 containerSize{size.x, size.y > sum ? size.y : sum};
     container->SetSizeMax(containerSize);
     container->SetSizeMin(containerSize);
+    // The view scrolls as far as its children's frames reach: the holder's frame must be
+    // as tall as its rows, not the view's height that a layout pass would give it.
+    container->SetSize(containerSize, true);
 }
 
 void PickListItems::detachFromView() {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/gx/core/gx_texture.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/style/style.h"
 #include "engine/ui/widget/ui_label.h"

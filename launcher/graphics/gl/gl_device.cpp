@@ -135,7 +135,16 @@ void GLWindowForget() {
 
 intptr_t GLWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
-        case kMsgSize: g_glWindow.resized = true; break;
+        case kMsgSize:
+            // A full-screen popup stands in for the main window, whose children follow its
+            // size: the software surface's window takes the popup's, so that the surface the
+            // swap re-creates, and the picture drawn to it, are the window's size.
+            if (g_glWindow.savedChild && window == g_glWindow.current) {
+                int32_t width = 0, height = 0;
+                if (WindowClientSize(window, &width, &height)) SurfaceWindowPlace(width, height);
+            }
+            g_glWindow.resized = true;
+            break;
         case kMsgActivateApp: ActivationChanged(wParam != 0); break;
         case kMsgClose:
         case kMsgKeyDown:

@@ -130,8 +130,8 @@ TEST_F(MapScreen, ItIsBuiltFromItsLayout) {
     ASSERT_NE(screen->mapView, nullptr);
     ASSERT_NE(screen->mapScroll, nullptr);
     EXPECT_EQ(screen->mapView->GetParent(), screen->mapScroll);
-    EXPECT_EQ(screen->halfWidth, 195);
-    EXPECT_EQ(screen->halfHeight, 131);
+    EXPECT_EQ(screen->halfWidth, 315) << "half of the layout's 630 x 370 scroll area";
+    EXPECT_EQ(screen->halfHeight, 185);
     EXPECT_NE(screen->mapScreen, nullptr);
     EXPECT_EQ(screen->screenKind, kScreenMap);
     EXPECT_EQ(ScreenReadBack::Caption(screen, "MapCscaleInKM"), "16 km");

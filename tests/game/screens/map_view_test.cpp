@@ -107,8 +107,9 @@ TEST_F(MapViewTest, TheComposedImageFadesInOverTenThousandUnits) {
         {2500, 0.25f, 63, true}, {2500, 0.5f, 127, true}, {4999, 0.9999f, 254, true}, {1, 1.0f, 255, false},
         {5000, 1.0f, 255, false},
     };
+    // Through the view's update, as the frame runs it: the view must ask for its updates.
     for (const auto& s : steps) {
-        v->OnUpdate(s.update);
+        view_->Update(s.update);
         EXPECT_NEAR(v->fade(), s.fade, 1e-4) << s.update;
         EXPECT_EQ(Alpha(v), s.alpha) << s.update;
         EXPECT_EQ(v->hasBaseImage(), s.base) << s.update;

@@ -338,7 +338,7 @@ TEST_F(WarScreens, AClanWithoutFortificationsHasAnEmptyListAndAGreyNoteHasNoIcon
     EXPECT_EQ(note->label()->GetCaption(), std::string("(all fortifications built)"));
     CZuColour grey{};
     CZuUILabel::GetTextColour(note->label(), &grey);
-    EXPECT_EQ(grey.r, 128);
+    EXPECT_EQ(grey, PickListItm::kGrey);
     EXPECT_NE(static_cast<FortificationListItm*>(notes.rows[1])->icon, nullptr);
 }
 

@@ -11,7 +11,11 @@
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/texture_cache.h"
 #include "game/shell/frame/ui_controller.h"
+#include "engine/ui/text/ui_text_input.h"
+#include "engine/ui/widget/ui_label.h"
+#include "engine/ui/widget/ui_text_field.h"
 #include "tests/engine/gx/core/gx_fixture.h"
+#include "tests/engine/ui/view/view_fixture.h"
 
 using namespace wymr;
 
@@ -399,6 +403,33 @@ TEST_F(Controller, WheelButtonsScrollByEighteen) {
     EXPECT_FALSE(view.HandleClick(&other));
     EXPECT_EQ(view.GetScrollPosition(), start);
     EXPECT_STREQ(view.GetClassName(), "CCommonScrollView");
+}
+
+using ControllerInView = UIView;
+
+TEST_F(ControllerInView, APressBesideTheFieldBeingTypedInEndsTheTypingAndGoesOn) {
+    CZuUITextInput input;
+    input.SetEditorMode(CZuUITextInput::kSoftKeyboard);
+    auto* screen = new CUIController();
+    view_->AddElement(screen);
+    auto* field = new CZuUITextField();
+    auto* other = new CZuUILabel();
+    screen->AddChild(field);
+    screen->AddChild(other);
+    view_->Reactivate();
+    input.StartEdit(field, "Ashford", 0);
+    ASSERT_TRUE(input.IsEditing(field));
+    CZuUIEventClick press(0, true, {0, 0}), release(0, false, {0, 0});
+    press.SetElement(field);
+    EXPECT_FALSE(screen->FilterEvent(&press));
+    EXPECT_TRUE(input.IsEditing(field)) << "a press in the field itself";
+    release.SetElement(other);
+    screen->FilterEvent(&release);
+    EXPECT_TRUE(input.IsEditing(field)) << "a release alone";
+    press.SetElement(other);
+    EXPECT_FALSE(screen->FilterEvent(&press)) << "the press goes on to its target";
+    EXPECT_FALSE(input.IsEditing());
+    EXPECT_STREQ(CZuUILabel::GetCaption(field), "Ashford") << "the typed text is kept";
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ TEST_F(PickLists, TheContainerIsAsWideAsTheViewAndAtLeastAsHighAsTheRows) {
     ASSERT_GT(sum, 20);
     EXPECT_EQ(long_.container->GetSizeMin(), (CZuVec2{300, sum}));
     EXPECT_EQ(long_.container->GetSizeMax(), (CZuVec2{300, sum}));
+    // The view scrolls as far as its children's frames reach: the holder's frame is the rows'
+    // height already, before any layout pass.
+    EXPECT_EQ(long_.container->GetSize(), (CZuVec2{300, sum}));
 }
 
 TEST_F(PickLists, TapsSelectAndKeepTheSelection) {

@@ -11,6 +11,7 @@
 #include "game/shell/widgets/person_list.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
+#include "game/shell/widgets/touchable_image.h"
 #include "game/shell/widgets/ui_button.h"
 
 namespace zu::test {
@@ -31,6 +32,7 @@ inline constexpr TemplateClass kTemplateClasses[] = {
     {"ZoomingScroll", &wymr::ZoomingScroll::Create, sizeof(wymr::ZoomingScroll)},
     {"CCommonScrollView", &wymr::CCommonScrollView::Create, sizeof(wymr::CCommonScrollView)},
     {"RingSlider", &wymr::RingSlider::Create, sizeof(wymr::RingSlider)},
+    {"CTouchableImage", &wymr::CTouchableImage::Create, sizeof(wymr::CTouchableImage)},
 };
 
 inline void RegisterTemplateClasses() {

@@ -69,7 +69,7 @@ protected:
 };
 
 // From the Sea Season of 1331 to the Sea Season of 1332: a sacrifice for a blessing, the River
-// Descent walked, a cattle raid that the offensive battle decides, the Lore, Saga, Manual and
+// Descent walked, an unseen cattle raid, the Lore, Saga, Manual and
 // Options screens, then the seasons' scenes to Sacred Time 1331 and its year's save. The menu's
 // music and the sacrifice button's effect reach the WAV sink.
 TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
@@ -85,7 +85,6 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     const std::string war = std::string(kScreenShown) + "4 shown";
     const std::string raid = std::string(kScreenShown) + "15 shown";
     const std::string saga = std::string(kScreenShown) + "9 shown";
-    const std::string battle = "RootController: battle 12 shown";
 
     Play(run, {{"second_menu", -1, 0, "WyMR_PC: the splash is over", 1}});
     if (HasFatalFailure()) return;
@@ -102,15 +101,15 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     // stretch ends only once the next screen change has been written as well.
     Play(run, {
                   // Ancestor Sight, for three cows.
-                  {"second_sacrifice_blessing", 392, 83, sacrifice.c_str(), 1},
+                  {"second_sacrifice_blessing", 389, 74, sacrifice.c_str(), 1},
               });
     if (HasFatalFailure()) return;
     const size_t effectTo = SoundFrames();
     Play(run, {
-                  {"second_sacrifice_cows_1", 325, 106, sacrifice.c_str(), 1},
-                  {"second_sacrifice_cows_2", 325, 106, sacrifice.c_str(), 1},
-                  {"second_sacrifice_cows_3", 325, 106, sacrifice.c_str(), 1},
-                  {"second_sacrifice_made", 80, 440, sacrifice.c_str(), 1},
+                  {"second_sacrifice_cows_1", 323, 229, sacrifice.c_str(), 1},
+                  {"second_sacrifice_cows_2", 323, 229, sacrifice.c_str(), 1},
+                  {"second_sacrifice_cows_3", 323, 229, sacrifice.c_str(), 1},
+                  {"second_sacrifice_made", 69, 454, sacrifice.c_str(), 1},
                   // A stranger taken in.
                   {"second_scene_stranger", 509, 459, "RootController: scene 146\n", 1},
                   {"second_magic_after_sacrifice", 720, 148, magic.c_str(), 2},
@@ -119,35 +118,34 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_mythwalk_river", 131, 78, mythwalk.c_str(), 1},
                   {"second_mythwalk_page", 429, 419, "RootController: screen 104 shown", 1},
                   {"second_magic_fire_1331", 280, 246, magic.c_str(), 3},
-                  // A cattle raid on Amberbrook: spotted, so the battle comes at once; magic one
-                  // up and a charge.
+                  // A cattle raid on Amberbrook, unseen: the herd is driven off without a fight.
                   {"second_war", 541, 67, war.c_str(), 1},
                   {"second_cattle_raid", 600, 419, raid.c_str(), 1},
                   {"second_cattle_raid_target", 99, 206, raid.c_str(), 1},
-                  {"second_battle", 99, 518, battle.c_str(), 1},
-                  {"second_battle_magic", 925, 98, battle.c_str(), 1},
-                  {"second_battle_charge", 554, 547, battle.c_str(), 1},
-                  {"second_battle_results", 768, 616, "Game: battle results", 1},
-                  {"second_war_after_raid", 811, 341, war.c_str(), 2},
+                  {"second_scene_cattle_raided", 99, 518, "RootController: scene 5\n", 1},
+                  {"second_war_after_raid", 800, 226, war.c_str(), 2},
                   // The reference screens; the manual shows its contents page's text.
                   {"second_lore", 680, 67, "RootController: screen 8 shown", 1},
                   {"second_saga", 755, 67, saga.c_str(), 1},
                   {"second_manual", 851, 67, saga.c_str(), 2},
                   {"second_saga_again", kBackKey, 0, saga.c_str(), 3},
                   {"second_options", 960, 67, "RootController: screen 10 shown", 1},
-                  // The seasons' scenes to Sacred Time.
+                  // The seasons' ends to Sacred Time, with the guard's scenes in Earth and Dark.
+                  {"second_saga_earth_1331", 26, 26, saga.c_str(), 4},
+                  {"second_clan_earth_1331", 38, 67, clan.c_str(), 2},
                   {"second_scene_guard", 26, 26, "RootController: scene 707\n", 1},
-                  {"second_saga_fire_1331", 720, 202, saga.c_str(), 4},
-                  {"second_clan_fire_1331", 38, 67, clan.c_str(), 2},
-                  {"second_scene_warriors_home", 26, 26, "RootController: scene 1\n", 1},
-                  {"second_scene_guard_settled", 800, 173, "RootController: scene 708\n", 1},
-                  {"second_clan_earth_1331", 800, 173, clan.c_str(), 3},
-                  {"second_scene_wolves", 26, 26, "RootController: scene 404\n", 1},
-                  {"second_clan_dark_1331", 720, 148, clan.c_str(), 4},
+                  {"second_clan_earth_1331_guarded", 720, 202, clan.c_str(), 3},
+                  {"second_clan_dark_1331", 26, 26, clan.c_str(), 4},
+                  {"second_scene_guard_settled", 26, 26, "RootController: scene 708\n", 1},
+                  {"second_clan_storm_1331", 800, 173, clan.c_str(), 5},
                   {"second_scene_storm", 26, 26, "RootController: scene 405\n", 1},
                   {"second_sacred_time_1331", 720, 148, "RootController: screen 11 shown", 1},
                   {"second_scene_scouts", 909, 720, "RootController: scene 583\n", 1},
-                  {"second_clan_sea_1332", 800, 173, clan.c_str(), 5},
+                  // Last year's omen read.
+                  {"second_scene_omen_read", 800, 173, "RootController: scene 391\n", 1},
+                  // The new year's omen.
+                  {"second_scene_omen_1332", 800, 200, "RootController: scene 409\n", 1},
+                  {"second_clan_sea_1332", 800, 146, clan.c_str(), 6},
               });
     if (HasFatalFailure()) return;
     Close(run);

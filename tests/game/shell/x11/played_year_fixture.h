@@ -1,8 +1,10 @@
 // The fixture of the played years: the real launcher on a copy of the sample data under a
 // private Xvfb, a fresh user folder, the dice seeded by the setting [WyMR] ScriptSrand and
-// XTest clicks at design coordinates (1024 x 768, drawn at 640 x 480). Every step waits for
-// the game's own trace lines (and files), then for the screen to match its golden: the
-// screenshot, shrunk to a quarter, within a tolerance. K7Q_WRITE_GOLDEN=1 writes the goldens
+// XTest clicks at design coordinates (1024 x 768, drawn at the display's size: 640 x 480, the
+// sample settings' window, unless K7Q_PLAYED_YEAR_WINDOW gives another, as 1024x768, whose
+// goldens and kept folders lie in a folder of that name). Every step waits for the game's own
+// trace lines (and files), then for the screen to match its golden: the screenshot, shrunk to
+// a quarter (an eighth above 640 x 480, so that the goldens stay small), within a tolerance. K7Q_WRITE_GOLDEN=1 writes the goldens
 // from a settled screen (K7Q_WRITE_GOLDEN=missing only those that do not exist yet);
 // K7Q_PLAYED_YEAR_SHOTS=DIR keeps every step's screenshot as PNG. A test that passes leaves
 // its player's folder in the build (KeptUserFolder), for the next year to start from.
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +34,25 @@ namespace zu::test::played_year {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr float kDesignScale = 640.0f / 1024.0f;
-constexpr int kShrink = 4;
+struct WindowSize {
+    int width = 640, height = 480;
+    std::string name;  // the goldens' folder; empty for the sample window
+};
+inline WindowSize ReadWindowSize() {
+    WindowSize s;
+    const char* v = std::getenv("K7Q_PLAYED_YEAR_WINDOW");
+    int w = 0, h = 0;
+    if (v && std::sscanf(v, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && !(w == 640 && h == 480)) {
+        s.width = w;
+        s.height = h;
+        s.name = std::to_string(w) + "x" + std::to_string(h);
+    }
+    return s;
+}
+inline const WindowSize kWindow = ReadWindowSize();
+inline const int kWidth = kWindow.width, kHeight = kWindow.height;
+inline const float kDesignScale = float(kWidth) / 1024.0f;
+inline const int kShrink = kWidth > 640 ? 8 : 4;
 constexpr int kSeed = 1330;
 // The root's words that its screen takes clicks, and that it takes none until it next says so.
 constexpr const char* kReady = "RootController: ready";
@@ -107,7 +126,8 @@ protected:
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         GTEST_SKIP() << "the launcher runs uninstrumented Mesa";
 #endif
-        if (!x_.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+        const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+        if (!x_.Start(screen.c_str())) GTEST_SKIP() << "Xvfb is not installed or did not start";
         top_ = fs::temp_directory_path() / ("wymr_played_year_" + std::to_string(::getpid()));
         fs::remove_all(top_);
         fs::create_directories(top_ / "user");
@@ -136,7 +156,7 @@ protected:
 
     // Where a test that passed left its player's folder.
     static fs::path KeptUserFolder(const std::string& test) {
-        return fs::path(K7Q_TEST_BIN_DIR).parent_path() / "played_year" / test / "user";
+        return fs::path(K7Q_TEST_BIN_DIR).parent_path() / "played_year" / kWindow.name / test / "user";
     }
     // Starts from the player's folder that the test left; false when it left none.
     bool StartFromKept(const std::string& test) {
@@ -148,7 +168,7 @@ protected:
     }
 
     fs::path Golden(const char* name) const {
-        return fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11/played_year" / (std::string(name) + ".ppm");
+        return fs::path(K7Q_TEST_SOURCE_DIR) / "tests/game/shell/x11/played_year" / kWindow.name / (std::string(name) + ".ppm");
     }
     fs::path SaveFile(const std::string& name) const { return top_ / "user" / "WyMR" / "Save" / name; }
 
@@ -185,8 +205,12 @@ protected:
         const int w = kWidth / kShrink, h = kHeight / kShrink;
         const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
         if (writeGoldens_ || (writeMissingGoldens_ && !fs::exists(Golden(step.name)))) {
+            // A fade that stalls on a loaded machine looks settled: the golden waits for the
+            // root to take input (a screen that never says so is written once it holds still).
+            run.AwaitState(kReady, kBusy, std::chrono::seconds(20));
             const std::vector<uint8_t> settled = Settled(std::chrono::seconds(30));
             ASSERT_FALSE(settled.empty()) << step.name << ": the screen never settled";
+            fs::create_directories(Golden(step.name).parent_path());
             std::ofstream out(Golden(step.name), std::ios::binary);
             out << header;
             out.write(reinterpret_cast<const char*>(settled.data()), std::streamsize(settled.size()));

@@ -1,6 +1,6 @@
 // A year played as a player plays it: the real launcher on a copy of the sample data under a
 // private Xvfb, a fresh user folder, the dice seeded by the setting [WyMR] ScriptSrand and
-// XTest clicks at design coordinates (1024 x 768, drawn at 640 x 480). Every step waits for
+// XTest clicks at design coordinates (1024 x 768, drawn at the display's size). Every step waits for
 // the game's own trace lines (and files), then for the screen to match its golden: the
 // screenshot, shrunk to a quarter, within a tolerance. K7Q_WRITE_GOLDEN=1 writes the goldens
 // from a settled screen (K7Q_WRITE_GOLDEN=missing only those that do not exist yet); K7Q_PLAYED_YEAR_SHOTS=DIR keeps every step's screenshot as PNG.
@@ -35,8 +35,6 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"intro_11", 590, 142, intro.c_str(), 12},
         {"intro_12", 590, 142, intro.c_str(), 13},
         {"recap", 590, 142, intro.c_str(), 14},
-        // The tutorial's box lies over Play: a first tap folds it into its corner.
-        {"recap_box_folded", 700, 720, intro.c_str(), 14},
         {"sacred_time_1329", 914, 722, "RootController: screen 11 shown", 1},
         {"clan_sea_1330", 909, 720, clan.c_str(), 1},
         {"scene_ring", 26, 26, "RootController: scene 487", 1},
@@ -55,10 +53,10 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"emissary", 890, 179, "RootController: screen 13 shown", 1},
         {"emissary_clan", 496, 115, "RootController: screen 13 shown", 1},
         {"emissary_gifts", 824, 243, "RootController: screen 13 shown", 1},
-        {"emissary_goods_1", 733, 574, "RootController: screen 13 shown", 1},
-        {"emissary_goods_2", 733, 574, "RootController: screen 13 shown", 1},
-        {"emissary_goods_3", 733, 574, "RootController: screen 13 shown", 1},
-        {"scene_herds", 88, 720, "RootController: scene 54", 1},
+        {"emissary_goods_1", 294, 591, "RootController: screen 13 shown", 1},
+        {"emissary_goods_2", 294, 591, "RootController: screen 13 shown", 1},
+        {"emissary_goods_3", 294, 591, "RootController: screen 13 shown", 1},
+        {"scene_herds", 65, 738, "RootController: scene 54", 1},
         {"scene_emissary_back", 800, 200, "RootController: scene 91", 1},
         {"relations_earth_1330", 800, 200, "RootController: screen 2 shown", 2},
         {"trade", 475, 67, "RootController: screen 3 shown", 1},
@@ -66,7 +64,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"caravan", 909, 419, "RootController: screen 14 shown", 1},
         {"caravan_sell_goods", 781, 120, "RootController: screen 14 shown", 1},
         {"caravan_buy_cattle", 910, 53, "RootController: screen 14 shown", 1},
-        {"scene_harvest", 88, 720, "RootController: scene 403", 1},
+        {"scene_harvest", 65, 738, "RootController: scene 403", 1},
         {"trade_dark_1330", 760, 149, "RootController: screen 3 shown", 2},
         {"war", 541, 67, "RootController: screen 4 shown", 1},
         // A ditch built.
@@ -80,7 +78,9 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"clan_storm_1330", 745, 259, clan.c_str(), 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
-        {"scene_new_year", 909, 720, "RootController: scene 247", 1},
+        // The new year's omen, then the scene of its Sea Season.
+        {"scene_new_year", 909, 720, "RootController: scene 390", 1},
+        {"scene_sea_1331", 800, 200, "RootController: scene 247", 1},
         {"clan_sea_1331", 800, 200, clan.c_str(), 7},
     };
     Play(first, steps);

@@ -19,7 +19,7 @@ class X11Test : public GraphicsTest {
 protected:
     // Skips the test when no X server can be started.
     void StartX(const std::string& settings) {
-        if (!xvfb_.Start()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+        if (!xvfb_.Start(xvfbScreen_.c_str())) GTEST_SKIP() << "Xvfb is not installed or did not start";
         auto system = host::WindowSystemOpenX11(xvfb_.Name().c_str());
         ASSERT_NE(system, nullptr);
         observer_ = XOpenDisplay(xvfb_.Name().c_str());
@@ -44,6 +44,8 @@ protected:
         return false;
     }
 
+    // The server's screen, for a window larger than the default.
+    std::string xvfbScreen_ = "640x480x24";
     Xvfb xvfb_;
     Display* observer_ = nullptr;
 };

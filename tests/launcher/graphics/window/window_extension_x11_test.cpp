@@ -16,6 +16,7 @@
 #include "launcher/core/files/drives.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/graphics/gl/gl_device.h"
+#include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/window/fullscreen.h"
 #include "tests/launcher/graphics/support/cursor_writer.h"
 
@@ -246,6 +247,43 @@ TEST_F(WindowExtensionX11, ExclusiveSwitchWaitsForTheSwap) {
     ASSERT_EQ(WindowFullscreenComplete(), 0);
     EXPECT_EQ(t_.isFullscreen(), 0);
     EXPECT_TRUE(WaitViewable(window_));
+}
+
+// Full screen, the popup stands in for the main window: when something outside resizes it,
+// the software surface's window follows, and the surface the next swap re-creates has the
+// popup's size, so that the picture is drawn to the window's size from its corner.
+TEST_F(WindowExtensionX11, AResizedFullScreenPopupTakesTheSurfaceWithIt) {
+    OpenWithGl();
+    DisplayModeRecord mode{640, 480, 32, 0, 0};
+    ASSERT_EQ(t_.setFullscreen(&mode), 0);
+    ASSERT_EQ(WindowFullscreenComplete(), 0);
+    auto popup = reinterpret_cast<WindowHandle>(WindowFullscreenWindow());
+    ASSERT_EQ(popup, GLWindowGet());
+    ASSERT_TRUE(WaitViewable(Native(popup)));
+    PumpAll();
+    GLWindowTakeResized();
+
+    XResizeWindow(observer_, Native(popup), 480, 360);
+    XSync(observer_, False);
+    int32_t w = 0, h = 0;
+    for (int i = 0; i < 500 && !(w == 480 && h == 360); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PumpAll();
+        WindowClientSize(SurfaceWindowHandle(), &w, &h);
+    }
+    EXPECT_EQ(w, 480);
+    EXPECT_EQ(h, 360);
+    EXPECT_TRUE(GLWindowTakeResized()) << "the next swap re-creates the surface";
+    ASSERT_TRUE(SurfaceResizeToWindow());
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 480);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 360);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_PITCH), 960);
+
+    ASSERT_EQ(t_.setFullscreen(nullptr), 0);
+    ASSERT_EQ(WindowFullscreenComplete(), 0);
+    ASSERT_TRUE(WindowClientSize(SurfaceWindowHandle(), &w, &h));
+    EXPECT_EQ(w, 200) << "back in the window, the surface's window is the main window's size again";
+    EXPECT_EQ(h, 150);
 }
 
 TEST_F(WindowExtensionX11, SlotsWhileWindowed) {

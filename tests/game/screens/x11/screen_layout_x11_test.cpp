@@ -1,0 +1,265 @@
+// Every screen and dialog a played year passes through, opened by the root controller of the
+// game's frame on Mesa under a private Xvfb, at the window size K7Q_LAYOUT_WINDOW gives
+// (640x480 unless set): the sample data's large groups, world, scenes and map as the game
+// loads them, a new game's state, and the root drawn with the screen metrics' transform. Each
+// settled screen goes through the layout check (tests/game/screens/x11/layout_check.h).
+#include "tests/game/shell/x11/game_frame_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/objects/managed.h"
+#include "engine/core/resources/res_group.h"
+#include "engine/ui/style/style_manager.h"
+#include "engine/ui/text/ui_text_input.h"
+#include "game/clan/counsel/counsel_texts.h"
+#include "game/clan/flow/scene_flow_link.h"
+#include "game/clan/newgame/new_game.h"
+#include "game/clan/record/clan.h"
+#include "game/clan/world/world_content.h"
+#include "game/clan/world/zone_model.h"
+#include "game/scene/file/scene_file.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/pending/pending_queue.h"
+#include "game/screens/intro/intro_controller.h"
+#include "game/screens/screens.h"
+#include "game/shell/alert/message_view.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/frame/render_to_texture.h"
+#include "game/shell/frame/screen_metrics.h"
+#include "game/shell/game/game.h"
+#include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
+#include "game/shell/settings/ini_file.h"
+#include "game/shell/sound/music.h"
+#include "game/shell/tutorial/tutorial.h"
+#include "game/shell/widgets/advice_view.h"
+#include "game/shell/widgets/ring_slider.h"
+#include "sdk/content/serverad/server_ad.h"
+#include "tests/game/screens/x11/layout_check.h"
+#include "tests/game/screens/x11/sample_game_data.h"
+#include "tests/game/shell/template_classes.h"
+#include "tests/support/launch.h"
+#include "tools/picture/picture.h"
+#include "launcher/core/files/drives.h"
+
+namespace zu::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace wymr;
+
+struct WindowSize {
+    int width = 640, height = 480;
+};
+
+WindowSize LayoutWindow() {
+    WindowSize s;
+    if (const char* v = std::getenv("K7Q_LAYOUT_WINDOW")) std::sscanf(v, "%dx%d", &s.width, &s.height);
+    return s;
+}
+
+// K7Q_LAYOUT_SHOTS=DIR keeps each screen as the check saw it.
+void KeepPng(const fs::path& path, const ScreenPixels& shot) {
+    picture::Picture p;
+    p.width = shot.width;
+    p.height = shot.height;
+    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+        p.pixels.push_back(0xFF000000u | uint32_t(shot.rgb[i]) << 16 | uint32_t(shot.rgb[i + 1]) << 8 | shot.rgb[i + 2]);
+    const picture::Bytes png = picture::EncodePng(p);
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+}
+
+// A screen of the played year and how the root controller opens it.
+struct ScreenRow {
+    const char* name;
+    std::function<void(RootController&)> open;
+};
+
+class ScreenLayoutX11 : public GameFrameX11Test {
+protected:
+    void TearDown() override {
+        CDeferredCalls::instance().cancelTarget(&Tutorial::instance());
+        Tutorial::release();
+        if (rootController) {
+            view_->GetRoot()->RemoveChild(rootController);
+            delete rootController;
+            rootController = nullptr;
+        }
+        delete input_;
+        input_ = nullptr;
+        com::brightkeel::sdk::ServerAd::releaseAll();
+        deleteAdviceView();
+        RingSliderController::setPrototype(nullptr);
+        MusicReset();
+        CloseSceneFile();
+        ResetClans();
+        RemoveTemplateClasses();
+        GameFrameX11Test::TearDown();
+        unsetenv("XDG_DATA_HOME");
+        if (!previousFolder_.empty()) fs::current_path(previousFolder_);
+        if (!user_.empty()) fs::remove_all(user_);
+    }
+
+    // The groups, model and root as the game's start-up makes them.
+    void StartGame(const WindowSize& size) {
+        xvfbScreen_ = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
+        Start("MemSize0 = 0x1000000\nMemSize6 = 0x2000000\nWinWidth = " + std::to_string(size.width) +
+                  "\nWinHeight = " + std::to_string(size.height) + "\n",
+              "DataCacheSizeHW = 0x100000\nVertCacheSizeHW = 8192\nNumTPagesNoMipMap = 192\nNumTPages = 32\n"
+              "DataCacheSize = 0x40000\nVertCacheSize = 8192\n");
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!fs::exists(SampleDataFolder() / "WyMR1024.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
+        user_ = fs::temp_directory_path() / ("wymr_layout_x11_" + std::to_string(::getpid()));
+        fs::create_directories(user_);
+        setenv("XDG_DATA_HOME", user_.c_str(), 1);
+        // The game runs in its data folder, which is its ram:// too (the readers open their pages
+        // there): plists and child groups are found from there. A copy, for what it writes.
+        const fs::path data = k7q::test::CopySampleFolder(user_ / "data");
+        previousFolder_ = fs::current_path();
+        fs::current_path(data);
+        ASSERT_EQ(k7q::DriveSetRoot("rom://", data.c_str()), 0);
+        ASSERT_EQ(k7q::DriveSetRoot("ram://", data.c_str()), 0);
+        ASSERT_TRUE(LoadWorldContent()) << WorldContentError();
+        ASSERT_TRUE(LoadCounselTexts());
+        ASSERT_TRUE(loadMap());
+        ASSERT_TRUE(LoadSceneFile());
+        InstallSceneFlow();
+        InstallSeenSceneFlags();
+        RegisterTemplateClasses();
+        ASSERT_NE(ZuResManager()->LoadGroup("WyMR_res.group", false), nullptr) << ZuResLastLoadError();
+        CZuResGroup* group = ZuResManager()->LoadGroup("WyMR1024.group", false);
+        ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+        if (auto* sheet = static_cast<CZuUIStylesheet*>(group->GetResNamed("zuui", "CZuUIStylesheet", 0)))
+            ZuUIStyleManager()->SetStylesheet(sheet);
+        adjustFontMaterials();
+        initColours();
+        initFonts();
+        ASSERT_EQ(ScreenMetrics::instance().deviceClass(), kDeviceLarge);
+        MusicReset();
+        CIniFile::instance();
+        // The text input service, as the game's start-up makes it: text fields draw through it.
+        {
+            CZuUIElementBucketScope bucket;
+            input_ = new CZuUITextInput();
+        }
+        input_->SetEditorMode(CZuUITextInput::kHardwareKeyboard);
+        registerGameScreens();
+        ResetGameState();
+        ClearPendingScenes();
+        {
+            CZuUIElementBucketScope bucket;
+            new RootController(false);
+        }
+        view_->AddElementToLayout(rootController, 1, 1, {0, 0});
+        view_->Layout();
+        rootController->SetTransform(ScreenMetrics::instance().rootTransform());
+        TheFrameLoop().lastFrameTime = g_frameClock = 1000;
+    }
+
+    RootController& root() { return *static_cast<RootController*>(rootController); }
+
+    // Frames of 50 ms until the fades are over and the render queue is empty, then a few more.
+    void Settle() {
+        for (int i = 0, still = 0; i < 400 && still < 12; ++i) {
+            g_frameClock += 50;
+            RunFrame();
+            still = root().fading() || CRenderToTexture::instance().hasPending() ? 0 : still + 1;
+        }
+    }
+
+    fs::path user_, previousFolder_;
+    CZuUITextInput* input_ = nullptr;
+};
+
+TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtonsFree) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    FrameClockPatch clock;
+    const WindowSize size = LayoutWindow();
+    StartGame(size);
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    const int year1329 = 1329 * 11, year1330 = 1330 * 11;
+    auto at = [](int date) { return [date] { ScriptGameDate = date; }; };
+    std::vector<ScreenRow> rows = {
+        {"menu", [](RootController& r) { r.showMenu(-1, 0); }},
+    };
+    for (int page = 0; page < 13; ++page) rows.push_back({"intro", [page](RootController& r) { r.showIntro(page); }});
+    // The recap with a history of every page's first answer and the world's first clan name.
+    rows.push_back({"recap", [](RootController& r) {
+                        SetupNewGameWorld(4);
+                        for (int page = 1; page < 13; ++page) applyIntroAnswer(page, 1);
+                        r.showIntro(13);
+                    }});
+    const std::vector<ScreenRow> year = {
+        // The recap's Play sets the tutorial's world up and ends the year.
+        {"sacred time 1329", [&](RootController& r) {
+             SetupNewGameWorld(4);
+             at(year1329 + 10)();
+             r.showSacredTime();
+         }},
+        {"clan", [&](RootController& r) { at(year1330)(); r.showMainScreen(5, 0); }},
+        {"scene ring", [](RootController& r) { r.showScene(487); }},
+        {"scene council", [](RootController& r) { r.showScene(948); }},
+        {"feast", [](RootController& r) { r.showDialog(21); }},
+        {"farming", [](RootController& r) { r.showMainScreen(1, 0); }},
+        {"relations", [](RootController& r) { r.showMainScreen(2, 0); }},
+        {"emissary", [](RootController& r) { r.showDialog(13); }},
+        {"scene herds", [](RootController& r) { r.showScene(54); }},
+        {"trade", [](RootController& r) { r.showMainScreen(3, 0); }},
+        {"caravan", [](RootController& r) { r.showDialog(14); }},
+        {"war", [](RootController& r) { r.showMainScreen(4, 0); }},
+        {"fortify", [](RootController& r) { r.showDialog(29); }},
+        {"magic", [](RootController& r) { r.showMainScreen(6, 0); }},
+        {"sacrifice", [](RootController& r) { r.showDialog(23); }},
+        {"map", [](RootController& r) { r.showMainScreen(7, 0); }},
+        {"lore", [](RootController& r) { r.showMainScreen(8, 0); }},
+        {"saga", [](RootController& r) { r.showMainScreen(9, 0); }},
+        {"options", [](RootController& r) { r.showMainScreen(10, 0); }},
+        {"really quit", [](RootController&) {
+             CMessageView::show("Really Quit?", "Are you really want to exit this game?", nullptr, "Cancel", "Yes");
+         }},
+        {"manual", [](RootController& r) {
+             if (CMessageView* alert = CMessageView::current()) alert->dismiss(0);
+             r.showMythReader(38);
+         }},
+        {"battle", [](RootController& r) { r.startBattle(6); }},
+        {"sacred time 1330", [&](RootController& r) { at(year1330 + 10)(); r.showSacredTime(); }},
+        {"info", [](RootController& r) { r.showMenu(1, 0); r.showMythReader(60); }},
+    };
+    rows.insert(rows.end(), year.begin(), year.end());
+
+    LayoutCheck check;
+    // The templates' element names, for the faults' messages.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(K7Q_TEST_SOURCE_DIR) / "data/game")) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("element ", 0) == 0) names.push_back(line.substr(8, line.find(' ', 8) - 8));
+    }
+    check.AddNames(names);
+    std::vector<std::string> faults;
+    const char* shots = std::getenv("K7Q_LAYOUT_SHOTS");
+    int shot = 0;
+    for (const ScreenRow& row : rows) {
+        row.open(root());
+        Settle();
+        ScreenPixels pixels{Capture(size.width, size.height), size.width, size.height};
+        if (shots) KeepPng(fs::path(shots) / (std::to_string(shot++) + " " + row.name + ".png"), pixels);
+        for (const std::string& f : check.Faults(rootController, pixels)) faults.push_back(std::string(row.name) + ": " + f);
+    }
+    std::string all;
+    for (const std::string& f : faults) all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults at " << size.width << "x" << size.height << ":\n" << all;
+}
+
+}  // namespace
+}  // namespace zu::test
