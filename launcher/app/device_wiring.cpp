@@ -11,7 +11,6 @@
 #include "launcher/core/extensions/extensions.h"
 #include "launcher/core/memory/memory_api.h"
 #include "launcher/core/loader/loader.h"
-#include "launcher/core/memory/memory_api.h"
 #include "launcher/core/securestorage/secure_storage.h"
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/subsystems/subsystems.h"
