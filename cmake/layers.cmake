@@ -33,6 +33,7 @@ k7q_forbid(launcher/core "launcher/app/")
 k7q_forbid(launcher/host "launcher/core/")
 k7q_forbid(launcher/host "launcher/graphics/")
 k7q_forbid(launcher/host "launcher/media/")
+k7q_forbid(launcher/graphics "launcher/media/")
 k7q_forbid(launcher/graphics "launcher/app/")
 k7q_forbid(launcher/media "launcher/app/")
 # The game module and the extensions reach the launcher only through the system API (api/).
