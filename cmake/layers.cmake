@@ -36,6 +36,11 @@ k7q_forbid(launcher/host "launcher/media/")
 k7q_forbid(launcher/graphics "launcher/media/")
 k7q_forbid(launcher/graphics "launcher/app/")
 k7q_forbid(launcher/media "launcher/app/")
+# The framework reads base (src/common) < drawing layer and bridge (src/gles, src/velkaro) <
+# game library (gamelib).
+k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/gles/")
+k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/velkaro/")
+k7q_forbid(framework/ostrel/src "framework/ostrel/gamelib/")
 # The game module and the extensions reach the launcher only through the system API (api/).
 foreach(layer engine framework sdk game extensions)
   k7q_forbid(${layer} "launcher/")

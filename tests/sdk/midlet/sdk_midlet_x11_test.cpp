@@ -15,7 +15,7 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/content/asyncimage/async_image.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"

@@ -1,4 +1,4 @@
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/common/util/vector.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
-#include "framework/ostrel/src/velkaro/shared_properties.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/util/shared_properties.h"
 
 namespace qmt::lang {
 namespace {
