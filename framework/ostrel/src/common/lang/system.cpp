@@ -298,7 +298,7 @@ void DSystem::arraycopy(const DbyteArrayPtr& source, int32_t sourcePos, const Db
 }
 
 int32_t DSystem::getPlatformType() {
-    switch (zu::api::k7qDeviceGetInt(0)) {
+    switch (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID)) {
         case 3: return 1;
         case 4: return 2;
         case 13: return 11;
