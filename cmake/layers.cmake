@@ -41,6 +41,17 @@ k7q_forbid(launcher/media "launcher/app/")
 k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/gles/")
 k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/velkaro/")
 k7q_forbid(framework/ostrel/src "framework/ostrel/gamelib/")
+# The SDK reads core and guilib < screens < socialnetwork < quillcrest, with content over
+# core and screens. Still reaching upwards, to be cut by contracts its composition root
+# fills: the core's start into screens, networks, player service and content; the screens
+# into content; the networks into the player service.
+foreach(upper screens socialnetwork quillcrest content)
+  k7q_forbid(sdk/guilib "sdk/${upper}/")
+endforeach()
+foreach(upper socialnetwork quillcrest)
+  k7q_forbid(sdk/screens "sdk/${upper}/")
+  k7q_forbid(sdk/content "sdk/${upper}/")
+endforeach()
 # The game module and the extensions reach the launcher only through the system API (api/).
 foreach(layer engine framework sdk game extensions)
   k7q_forbid(${layer} "launcher/")
