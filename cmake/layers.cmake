@@ -43,10 +43,14 @@ k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/velkaro/")
 k7q_forbid(framework/ostrel/src "framework/ostrel/gamelib/")
 # The SDK reads core and guilib < screens < socialnetwork < quillcrest, with content over
 # core and screens. Still reaching upwards, to be cut by contracts its composition root
-# fills: the core's start into screens, networks, player service and content; the screens
+# fills: the core's start into networks, player service and content; the screens
 # into content; the networks into the player service.
-foreach(upper screens socialnetwork quillcrest content)
+foreach(upper screens socialnetwork quillcrest content app)
   k7q_forbid(sdk/guilib "sdk/${upper}/")
+endforeach()
+k7q_forbid(sdk/core "sdk/screens/")
+foreach(area core screens socialnetwork quillcrest content)
+  k7q_forbid(sdk/${area} "sdk/app/")
 endforeach()
 foreach(upper socialnetwork quillcrest)
   k7q_forbid(sdk/screens "sdk/${upper}/")
