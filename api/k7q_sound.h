@@ -23,6 +23,12 @@ enum K7qSoundCallbackType : int32_t {
     K7Q_SOUND_GENERATE_STEREO_AUDIO = 3,
 };
 
+// k7qSoundGetInt properties that the module asks for.
+enum K7qSoundProperty : int32_t {
+    K7Q_SOUND_OUTPUT_FREQUENCY = 1,  // samples per second of the mixed output
+    K7Q_SOUND_CHANNEL_COUNT = 3,     // how many channels the mixer offers
+};
+
 // Every channel callback: (record of its type, user data given at registration).
 using K7qSoundCallback = int32_t (*)(void* record, void* userData);
 

@@ -17,7 +17,7 @@
 #include "bench/ratio_reporter.h"
 #include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 #include "sdk/content/cache/async_checksum_request.h"
 #include "sdk/content/cache/async_unpack_request.h"
 #include "sdk/content/cache/cache_loader.h"

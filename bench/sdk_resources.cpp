@@ -15,7 +15,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/app/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "tests/support/engine_host.h"

@@ -33,8 +33,29 @@ k7q_forbid(launcher/core "launcher/app/")
 k7q_forbid(launcher/host "launcher/core/")
 k7q_forbid(launcher/host "launcher/graphics/")
 k7q_forbid(launcher/host "launcher/media/")
+k7q_forbid(launcher/graphics "launcher/media/")
 k7q_forbid(launcher/graphics "launcher/app/")
 k7q_forbid(launcher/media "launcher/app/")
+# The framework reads base (src/common) < drawing layer and bridge (src/gles, src/velkaro) <
+# game library (gamelib).
+k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/gles/")
+k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/velkaro/")
+k7q_forbid(framework/ostrel/src "framework/ostrel/gamelib/")
+# The SDK reads core and guilib < screens < socialnetwork < quillcrest, with content over
+# core and screens. Still reaching upwards, to be cut by contracts its composition root
+# fills: the core's start into networks, player service and content; the screens
+# into content; the networks into the player service.
+foreach(upper screens socialnetwork quillcrest content app)
+  k7q_forbid(sdk/guilib "sdk/${upper}/")
+endforeach()
+k7q_forbid(sdk/core "sdk/screens/")
+foreach(area core screens socialnetwork quillcrest content)
+  k7q_forbid(sdk/${area} "sdk/app/")
+endforeach()
+foreach(upper socialnetwork quillcrest)
+  k7q_forbid(sdk/screens "sdk/${upper}/")
+  k7q_forbid(sdk/content "sdk/${upper}/")
+endforeach()
 # The game module and the extensions reach the launcher only through the system API (api/).
 foreach(layer engine framework sdk game extensions)
   k7q_forbid(${layer} "launcher/")

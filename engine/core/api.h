@@ -7,10 +7,14 @@
 #include <cstdint>
 
 #include "api/k7q_api_bind.h"
+#include "api/k7q_audio.h"
 #include "api/k7q_compression.h"
+#include "api/k7q_device.h"
+#include "api/k7q_keyboard.h"
 #include "api/k7q_memory.h"
 #include "api/k7q_socket.h"
 #include "api/k7q_sound.h"
+#include "api/k7q_surface.h"
 #include "api/k7q_timer.h"
 #include "api/system_api.h"
 

@@ -43,7 +43,7 @@ void AppRun(MainFunction main) {
     int argc = AppArgumentsBuild(argv);
     int result = main(argc, argv);
     AppArgumentsFree(argc, argv);
-    api::k7qDeviceSetInt(15, result);
+    api::k7qDeviceSetInt(K7Q_DEVICE_EXIT_VALUE, result);
     CrtEnd();
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "api/k7q_device.h"
 #include "extensions/common/ext_module.h"
 
 namespace k8q {
@@ -69,7 +70,7 @@ namespace {
 
 int32_t GetSystemId(char* buffer, int32_t length) {
     // The desktop version that the launcher reports, major << 16 | minor.
-    const int32_t version = api::k7qDeviceGetInt(13);
+    const int32_t version = api::k7qDeviceGetInt(K7Q_DEVICE_OS_VERSION);
     const char* name = SystemNameOf((version >> 16) * 10 + (version & 0xFFFF));
     if (!*name) name = "windows";
     const int32_t needed = static_cast<int32_t>(std::strlen(name) + 1);

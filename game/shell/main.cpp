@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
     FrameLoopState& loop = TheFrameLoop();
     zu::signal(11, onCrashSignal);
     loop.quitRequested = false;
-    if (zu::api::k7qDeviceGetInt(0) == kDesktopOsId) ApplyDisplayMode();
-    zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(0)),
-               unsigned(zu::api::k7qSurfaceGetInt(1)));
+    if (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == kDesktopOsId) ApplyDisplayMode();
+    zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH)),
+               unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT)));
     installAchievements();
     LoadGameModel();
 
@@ -210,10 +210,10 @@ int main(int argc, char** argv) {
     const int32_t width = zu::g_zuGx->screenWidth, height = zu::g_zuGx->screenHeight;
     zu::printf("WIDTH = %d, HEIGHT = %d || WIDTH = %d, HEIGHT = %d\n", width, height, zu::ZuGLGetInt(0),
                zu::ZuGLGetInt(1));
-    const char* osName = zu::api::k7qDeviceGetString(2);
+    const char* osName = zu::api::k7qDeviceGetString(K7Q_DEVICE_TEXT_MODEL);
     if (osName && std::string_view(osName) == "OSX_NOSOUND") {
         zu::printf("<WARNING> ================== SOUND is MUTE to LOW =================\n");
-        zu::api::k7qAudioSetInt(0, 20);
+        zu::api::k7qAudioSetInt(K7Q_AUDIO_VOLUME, 20);
     }
     zu::k7qWindowRegister(2, reinterpret_cast<const void*>(&onAppDeactivated), nullptr);
     zu::k7qWindowRegister(3, reinterpret_cast<const void*>(&onAppActivated), nullptr);
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         if (zu::CZuUIElement* first = view->GetChild(0)) first->SetTransform(metrics.rootTransform());
     input->CreateSoftKeyboard("soft_keyboard");
     input->SetCursorFlashPeriod(10000);
-    if (zu::api::k7qDeviceGetInt(0) == kHandheldOsId) {
+    if (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == kHandheldOsId) {
         input->SetEditorMode(zu::CZuUITextInput::kOS);
         input->SetPrompt("Enter Text: ");
     } else {

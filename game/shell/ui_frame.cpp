@@ -101,13 +101,13 @@ int onDeviceUnpause(void*, void*) {
 }
 
 int onAppDeactivated(void*, void*) {
-    TheFrameLoop().savedVolume = zu::api::k7qAudioGetInt(0);
-    zu::api::k7qAudioSetInt(0, 0);
+    TheFrameLoop().savedVolume = zu::api::k7qAudioGetInt(K7Q_AUDIO_VOLUME);
+    zu::api::k7qAudioSetInt(K7Q_AUDIO_VOLUME, 0);
     return 0;
 }
 
 int onAppActivated(void*, void*) {
-    if (TheFrameLoop().savedVolume != 0) zu::api::k7qAudioSetInt(0, TheFrameLoop().savedVolume);
+    if (TheFrameLoop().savedVolume != 0) zu::api::k7qAudioSetInt(K7Q_AUDIO_VOLUME, TheFrameLoop().savedVolume);
     return 0;
 }
 

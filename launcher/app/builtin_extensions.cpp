@@ -1,4 +1,4 @@
-#include "launcher/core/extensions/builtin_extensions.h"
+#include "launcher/app/builtin_extensions.h"
 
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
@@ -141,6 +141,7 @@ void BuiltinExtensionsInstall() {
     g_list[kClipboard] = ClipboardExtension();
     g_list[kImagePicker] = ImagePickerExtension();
     ExtensionsSetBuiltins(g_list, kRowCount);
+    ExtensionsSetStopRelease(&DebugHeapRelease);
 }
 
 }  // namespace k7q

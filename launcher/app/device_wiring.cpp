@@ -1,7 +1,7 @@
 #include "launcher/app/device_wiring.h"
 
 #include "launcher/core/loader/app_module.h"
-#include "launcher/core/extensions/builtin_extensions.h"
+#include "launcher/app/builtin_extensions.h"
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/debug/debug.h"
@@ -11,7 +11,6 @@
 #include "launcher/core/extensions/extensions.h"
 #include "launcher/core/memory/memory_api.h"
 #include "launcher/core/loader/loader.h"
-#include "launcher/core/memory/memory_api.h"
 #include "launcher/core/securestorage/secure_storage.h"
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/subsystems/subsystems.h"
@@ -20,14 +19,17 @@
 #include "launcher/core/threads/ui_thread.h"
 #include "launcher/media/audio/audio_device.h"
 #include "launcher/media/camera/camera.h"
+#include "launcher/media/camera/still_capture.h"
 #include "launcher/media/crypto/crypto.h"
 #include "launcher/media/mediadevice/media_device.h"
+#include "launcher/media/probe/media_probe.h"
 #include "launcher/media/input/keyboard.h"
 #include "launcher/media/input/pointer.h"
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
 #include "launcher/media/sound/sound_device.h"
+#include "launcher/media/video/picture_display.h"
 #include "launcher/media/video/mf_player.h"
 #include "launcher/media/video/video_device.h"
 #include "launcher/graphics/pixels/pixel_types.h"
@@ -36,6 +38,7 @@
 #include "launcher/graphics/gl/gl_device.h"
 #include "launcher/graphics/display_metrics.h"
 #include "launcher/graphics/window/window_extension.h"
+#include "launcher/graphics/window/window_media.h"
 
 namespace k7q {
 namespace {
@@ -137,6 +140,12 @@ void DeviceWiringInstall() {
                            [] { return reinterpret_cast<void*>(GLWindowGet()); }, WindowExtCheckRequest});
     ConfigSetDisplay({PrimaryDisplaySize, SurfaceSizeRoundUp});
     LoaderSetSplashHooks({SplashPrepare, SplashQueueBuild, SplashQueueUpdate, SplashQueueRun});
+    SplashSetMedia({JpegImageSize, [] { return k7qVideoIsCodecSupported(K7Q_VIDEO_CODEC_JPEG); },
+                    [](const void* bytes, uint32_t length, int32_t x, int32_t y, int32_t width, int32_t height) {
+                        k7qVideoPlayFromBuffer(bytes, length, 0, x, y, width, height);
+                    },
+                    [] { k7qKeyboardUpdate(); }});
+    WindowSetMedia({CaptureMessageHook, PointerEnabled, MediaGraphEventDeliver, MFPlayerEventDeliver});
     DebugSetErrorDispatch(CallbackDebugErrorOffer);
     BuiltinExtensionsInstall();
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "api/system_api.h"
+#include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/debug/debug.h"
@@ -71,13 +72,13 @@ constexpr ThunkStackArgs EntryStackArgs(std::nullptr_t) { return ThunkStackArgs:
 
 }  // namespace
 
-extern const SystemApiFunction kSystemApiImplemented[];
+namespace {
+
 const SystemApiFunction kSystemApiImplemented[] = {
 #define K7Q_SYSTEM_API(name, returnSize, flags) AsEntry(name),
 #include "api/system_api.def"
 };
 
-extern const ThunkStackArgs kSystemApiStackArgs[];
 const ThunkStackArgs kSystemApiStackArgs[] = {
 #define K7Q_SYSTEM_API(name, returnSize, flags)                                \
     []<typename Gles = GlesDeclared>() {                                       \
@@ -87,5 +88,11 @@ const ThunkStackArgs kSystemApiStackArgs[] = {
 #include "api/system_api.def"
 };
 static_assert(std::size(kSystemApiStackArgs) == kSystemApiCount);
+
+// Handed to the core before main, so that every program linking the launcher (the launcher
+// itself, every test) fills its tables from them.
+[[maybe_unused]] const bool kHandedToTheCore = (SystemApiSetFunctions({kSystemApiImplemented, kSystemApiStackArgs, GLIsAvailable}), true);
+
+}  // namespace
 
 }  // namespace k7q

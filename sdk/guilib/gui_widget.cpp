@@ -2,7 +2,7 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/guilib/gui_engine.h"
 
 namespace qmt::guilib {

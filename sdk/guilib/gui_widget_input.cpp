@@ -2,7 +2,7 @@
 // test, event dispatch, key repeat, the scroll position and focus navigation.
 #include <cstdlib>
 
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/guilib/gui_widget.h"
 

@@ -5,7 +5,7 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/quillcrest/profile_actions.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
-#include "sdk/socialnetwork/char_class.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/char_class.h"
 
 namespace com::brightkeel::sdk::quillcrest {
 

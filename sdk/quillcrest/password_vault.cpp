@@ -8,7 +8,7 @@
 
 #include "engine/core/api.h"
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 
 namespace com::brightkeel::sdk::quillcrest {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "sdk/screens/widget_controller.h"
-#include "sdk/socialnetwork/sn_gui_interface.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/sn_gui_interface.h"
 
 namespace com::brightkeel::sdk::gui {
 

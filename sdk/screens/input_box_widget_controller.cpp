@@ -1,6 +1,6 @@
 #include "sdk/screens/input_box_widget_controller.h"
 
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/screens/gui_controller.h"

@@ -3,7 +3,7 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
-#include "sdk/socialnetwork/char_class.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/char_class.h"
 
 namespace com::brightkeel::sdk::gui {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sdk/socialnetwork/sn_gui_interface.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/sn_gui_interface.h"
 
 namespace com::brightkeel::sdk::gui {
 

@@ -82,48 +82,9 @@ public:
     virtual bool isLoggedIn() = 0;
 
 #define K7Q_SN_TAIL(T) const ObserverOf<T>&observer, const ActionParams &params, void *userData
-    virtual void login(K7Q_SN_TAIL(IUserPtr)) = 0;
-    virtual void logout(K7Q_SN_TAIL(void)) = 0;
-    virtual void showUserProfileInfo(K7Q_SN_TAIL(void)) = 0;
-    virtual void showDiscussion(K7Q_SN_TAIL(void)) = 0;
-    virtual void getFriendList(FriendListFilter filter, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
-    virtual void submitData(const qmt::util::DHashtablePtr& data, int32_t slot, K7Q_SN_TAIL(void)) = 0;
-    virtual void getData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
-                         K7Q_SN_TAIL(qmt::util::DHashtablePtr)) = 0;
-    virtual void submitProgress(const lang::DbyteArrayPtr& blob, K7Q_SN_TAIL(void)) = 0;
-    virtual void getProgress(const IUserPtr& user, K7Q_SN_TAIL(lang::DbyteArrayPtr)) = 0;
-    virtual void deleteProgress(K7Q_SN_TAIL(void)) = 0;
-    virtual void syncAchievements(const lang::DboolArrayPtr& unlocked, K7Q_SN_TAIL(lang::DboolArrayPtr)) = 0;
-    virtual void syncAchievementsProgress(const AchievementArrayPtr& achievements,
-                                          K7Q_SN_TAIL(AchievementArrayPtr)) = 0;
-    virtual void showAchievements(K7Q_SN_TAIL(void)) = 0;
-    virtual void submitScores(int32_t table, const lang::DStringPtr& text, int32_t score,
-                              K7Q_SN_TAIL(RankBundlePtr)) = 0;
-    // Without a scope: the scope 0.
-    virtual void getScores(int32_t table, const IUserArrayPtr& users, bool flag, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
-    virtual void getScores(int32_t table, TimeScope scope, const IUserArrayPtr& users, bool flag,
-                           K7Q_SN_TAIL(IUserArrayPtr)) = 0;
-    virtual void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
-                           K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) = 0;
-    virtual void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
-                           TimeScope scope, K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) = 0;
-    virtual void listContent(const lang::DStringPtr& a, const lang::DStringPtr& b, int32_t c, int32_t d,
-                             K7Q_SN_TAIL(lang::DStringArrayPtr)) = 0;
-    virtual void openContent(int32_t a, int32_t b, K7Q_SN_TAIL(void)) = 0;
-    virtual void downloadContent(int32_t id, K7Q_SN_TAIL(lang::DbyteArrayPtr)) = 0;
-    virtual void uploadContent(const lang::DStringPtr& a, const lang::DStringPtr& b, const lang::DbyteArrayPtr& data,
-                               K7Q_SN_TAIL(void)) = 0;
-    virtual void getContentPrice(int32_t id, K7Q_SN_TAIL(int32_t)) = 0;
-    virtual void refresh(K7Q_SN_TAIL(void)) = 0;
-    virtual void getServerTime(K7Q_SN_TAIL(int64_t)) = 0;
-    virtual void activatePromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) = 0;
-    virtual void checkOwnPromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) = 0;
-    virtual void getOwnPromocode(K7Q_SN_TAIL(lang::DStringPtr)) = 0;
-    virtual void getBonuses(int32_t id, K7Q_SN_TAIL(DHashtableArrayPtr)) = 0;
-    virtual void sendSystemMessage(const MessagePtr& message, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
-    virtual void getSystemMessages(K7Q_SN_TAIL(MessageArrayPtr)) = 0;
-    virtual void publish(const PostPtr& post, K7Q_SN_TAIL(void)) = 0;
-    virtual void invite(const lang::DStringPtr& text, const IUserArrayPtr& users, K7Q_SN_TAIL(IUserArrayPtr)) = 0;
+#define K7Q_SN_OPERATION(T, name, ...) virtual void name(__VA_ARGS__ __VA_OPT__(, ) K7Q_SN_TAIL(T)) = 0;
+#include "sdk/socialnetwork/sub_network_operations.def"
+#undef K7Q_SN_OPERATION
 #undef K7Q_SN_TAIL
 };
 
@@ -151,48 +112,9 @@ public:
     bool isLoggedIn() override;
 
 #define K7Q_SN_TAIL(T) const ObserverOf<T>&observer, const ActionParams &params, void *userData
-    void login(K7Q_SN_TAIL(IUserPtr)) override;
-    void logout(K7Q_SN_TAIL(void)) override;
-    void showUserProfileInfo(K7Q_SN_TAIL(void)) override;
-    void showDiscussion(K7Q_SN_TAIL(void)) override;
-    void getFriendList(FriendListFilter filter, K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void submitData(const qmt::util::DHashtablePtr& data, int32_t slot, K7Q_SN_TAIL(void)) override;
-    void getData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
-                 K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
-    // The progress blob lives under getProgressKey in the slot getProgressSlot; a network
-    // that keeps none answers 1002 at once.
-    void submitProgress(const lang::DbyteArrayPtr& blob, K7Q_SN_TAIL(void)) override;
-    void getProgress(const IUserPtr& user, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
-    // Overwrites the blob with an empty one.
-    void deleteProgress(K7Q_SN_TAIL(void)) override;
-    void syncAchievements(const lang::DboolArrayPtr& unlocked, K7Q_SN_TAIL(lang::DboolArrayPtr)) override;
-    void syncAchievementsProgress(const AchievementArrayPtr& achievements, K7Q_SN_TAIL(AchievementArrayPtr)) override;
-    void showAchievements(K7Q_SN_TAIL(void)) override;
-    void submitScores(int32_t table, const lang::DStringPtr& text, int32_t score, K7Q_SN_TAIL(RankBundlePtr)) override;
-    void getScores(int32_t table, const IUserArrayPtr& users, bool flag, K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void getScores(int32_t table, TimeScope scope, const IUserArrayPtr& users, bool flag,
-                   K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
-                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
-    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after, TimeScope scope,
-                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
-    void listContent(const lang::DStringPtr& a, const lang::DStringPtr& b, int32_t c, int32_t d,
-                     K7Q_SN_TAIL(lang::DStringArrayPtr)) override;
-    void openContent(int32_t a, int32_t b, K7Q_SN_TAIL(void)) override;
-    void downloadContent(int32_t id, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
-    void uploadContent(const lang::DStringPtr& a, const lang::DStringPtr& b, const lang::DbyteArrayPtr& data,
-                       K7Q_SN_TAIL(void)) override;
-    void getContentPrice(int32_t id, K7Q_SN_TAIL(int32_t)) override;
-    void refresh(K7Q_SN_TAIL(void)) override;
-    void getServerTime(K7Q_SN_TAIL(int64_t)) override;
-    void activatePromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
-    void checkOwnPromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
-    void getOwnPromocode(K7Q_SN_TAIL(lang::DStringPtr)) override;
-    void getBonuses(int32_t id, K7Q_SN_TAIL(DHashtableArrayPtr)) override;
-    void sendSystemMessage(const MessagePtr& message, K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void getSystemMessages(K7Q_SN_TAIL(MessageArrayPtr)) override;
-    void publish(const PostPtr& post, K7Q_SN_TAIL(void)) override;
-    void invite(const lang::DStringPtr& text, const IUserArrayPtr& users, K7Q_SN_TAIL(IUserArrayPtr)) override;
+#define K7Q_SN_OPERATION(T, name, ...) void name(__VA_ARGS__ __VA_OPT__(, ) K7Q_SN_TAIL(T)) override;
+#include "sdk/socialnetwork/sub_network_operations.def"
+#undef K7Q_SN_OPERATION
 
     // Once only (DIllegalStateException the second time, even after detachPlatform);
     // DIllegalArgumentException for an empty reference. Reads the id maps, then initPlatform.

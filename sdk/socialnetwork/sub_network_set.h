@@ -42,46 +42,9 @@ public:
     IUserPtr getUser() override;
 
 #define K7Q_SN_TAIL(T) const ObserverOf<T>&observer, const ActionParams &params, void *userData
-    void login(K7Q_SN_TAIL(IUserPtr)) override;
-    void logout(K7Q_SN_TAIL(void)) override;
-    void showUserProfileInfo(K7Q_SN_TAIL(void)) override;
-    void showDiscussion(K7Q_SN_TAIL(void)) override;
-    void getFriendList(FriendListFilter filter, K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void submitData(const qmt::util::DHashtablePtr& data, int32_t slot, K7Q_SN_TAIL(void)) override;
-    void getData(const lang::DStringArrayPtr& keys, int32_t slot, const IUserPtr& user,
-                 K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
-    void submitProgress(const lang::DbyteArrayPtr& blob, K7Q_SN_TAIL(void)) override;
-    void getProgress(const IUserPtr& user, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
-    void deleteProgress(K7Q_SN_TAIL(void)) override;
-    void syncAchievements(const lang::DboolArrayPtr& unlocked, K7Q_SN_TAIL(lang::DboolArrayPtr)) override;
-    void syncAchievementsProgress(const AchievementArrayPtr& achievements, K7Q_SN_TAIL(AchievementArrayPtr)) override;
-    void showAchievements(K7Q_SN_TAIL(void)) override;
-    void submitScores(int32_t table, const lang::DStringPtr& text, int32_t score, K7Q_SN_TAIL(RankBundlePtr)) override;
-    // The forms without a scope reach those with scope 0.
-    void getScores(int32_t table, const IUserArrayPtr& users, bool flag, K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void getScores(int32_t table, TimeScope scope, const IUserArrayPtr& users, bool flag,
-                   K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after,
-                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
-    void getScores(int32_t table, int32_t topFrom, int32_t topCount, int32_t before, int32_t after, TimeScope scope,
-                   K7Q_SN_TAIL(ScoreTableRecordArrayPtr)) override;
-    void listContent(const lang::DStringPtr& a, const lang::DStringPtr& b, int32_t c, int32_t d,
-                     K7Q_SN_TAIL(lang::DStringArrayPtr)) override;
-    void openContent(int32_t a, int32_t b, K7Q_SN_TAIL(void)) override;
-    void downloadContent(int32_t id, K7Q_SN_TAIL(lang::DbyteArrayPtr)) override;
-    void uploadContent(const lang::DStringPtr& a, const lang::DStringPtr& b, const lang::DbyteArrayPtr& data,
-                       K7Q_SN_TAIL(void)) override;
-    void getContentPrice(int32_t id, K7Q_SN_TAIL(int32_t)) override;
-    void refresh(K7Q_SN_TAIL(void)) override;
-    void getServerTime(K7Q_SN_TAIL(int64_t)) override;
-    void activatePromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
-    void checkOwnPromocode(const lang::DStringPtr& code, K7Q_SN_TAIL(qmt::util::DHashtablePtr)) override;
-    void getOwnPromocode(K7Q_SN_TAIL(lang::DStringPtr)) override;
-    void getBonuses(int32_t id, K7Q_SN_TAIL(DHashtableArrayPtr)) override;
-    void sendSystemMessage(const MessagePtr& message, K7Q_SN_TAIL(IUserArrayPtr)) override;
-    void getSystemMessages(K7Q_SN_TAIL(MessageArrayPtr)) override;
-    void publish(const PostPtr& post, K7Q_SN_TAIL(void)) override;
-    void invite(const lang::DStringPtr& text, const IUserArrayPtr& users, K7Q_SN_TAIL(IUserArrayPtr)) override;
+#define K7Q_SN_OPERATION(T, name, ...) void name(__VA_ARGS__ __VA_OPT__(, ) K7Q_SN_TAIL(T)) override;
+#include "sdk/socialnetwork/sub_network_operations.def"
+#undef K7Q_SN_OPERATION
 #undef K7Q_SN_TAIL
 
     // False for null, a network that is no AbstractSubNetwork, or a kind already present;

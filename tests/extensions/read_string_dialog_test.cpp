@@ -12,7 +12,7 @@
 #include "engine/core/api.h"
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/device/device_api.h"
 #include "tests/support/c_heap_table.h"

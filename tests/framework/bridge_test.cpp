@@ -1,7 +1,7 @@
 #include <string>
 
 #include "framework/ostrel/src/common/lang/dstring.h"
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 #include "tests/framework/framework_fixture.h"
 
 namespace qmt::microedition::lcdui {

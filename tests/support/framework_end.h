@@ -4,7 +4,7 @@
 // at unload only forgets them. Declared first in main, so that it ends after everything else.
 #pragma once
 
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::test {
 

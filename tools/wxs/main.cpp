@@ -7,14 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "tests/engine/core/fake_api.h"
+#include "tools/wxs/heap_only_api.h"
 #include "tools/wxs/wxs_check.h"
 
 namespace {
-
-void* CheckAlloc(size_t n) { return std::malloc(n); }
-void* CheckRealloc(void* p, size_t n) { return std::realloc(p, n); }
-void CheckFree(void* p) { std::free(p); }
 
 bool ReadWhole(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
@@ -86,9 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wxs_check: cannot read %s\n", path.c_str());
         return 1;
     }
-    static zu::test::FakeApi api;
-    api.Set("k7qMallocBase", &CheckAlloc).Set("k7qReallocBase", &CheckRealloc).Set("k7qFreeBase", &CheckFree);
-    api.Bind();
+    wxs::BindHeapOnlyApi();
     const wxs::CheckResult result = wxs::CheckLayout(name, text, setup, needs);
     if (result.ok) return 0;
     std::fprintf(stderr, "%s: %s%s%s\n", path.c_str(), result.message.c_str(), result.path.empty() ? "" : " at ",

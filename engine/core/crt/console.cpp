@@ -176,7 +176,7 @@ void Start() {
             g_screenLine = g_input = nullptr;
         } else {
             g_onScreen = true;
-            api::k7qKeyboardSetInt(4, 1);
+            api::k7qKeyboardSetInt(K7Q_KEYBOARD_CHARACTER_INPUT, 1);
             api::k7qTimerSetTimer(0, OnCursorTimer, nullptr);
             api::k7qKeyboardRegister(1, reinterpret_cast<const void*>(&OnCharacter), nullptr);
             std::memcpy(g_screenLine, "`a", 3);

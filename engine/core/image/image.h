@@ -233,4 +233,20 @@ struct ZuListNode {
 void ZuListInsertAfter(ZuListNode* node, ZuListNode* newNode);
 void ZuListUnlink(ZuListNode* node);
 
+// The flag word of a version-2 PVR texture header (offset 16), as the decoder reads it.
+enum ZuPvr2Flags : uint32_t {
+    kPvr2PixelTypeMask = 0xff,  // the pixel type: 12, 13, 24 and 25 PVRTC, 54 ETC, 16-27 direct
+    kPvr2Mipmapped = 0x100,     // the mip levels of the header's count follow the base level
+    kPvr2Twiddled = 0x200,      // only the PVRTC types of 24 and 25 may carry it
+};
+
+// The GL ES names of the compressed formats that PVR files carry.
+enum ZuCompressedGlFormat : uint32_t {
+    kGlPvrtcRgb4 = 0x8c00,   // GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG
+    kGlPvrtcRgb2 = 0x8c01,   // GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG
+    kGlPvrtcRgba4 = 0x8c02,  // GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG
+    kGlPvrtcRgba2 = 0x8c03,  // GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG
+    kGlEtc1Rgb8 = 0x8d64,    // GL_ETC1_RGB8_OES
+};
+
 }  // namespace zu

@@ -701,8 +701,8 @@ bool CopyTexelsFrom(CZuImage& im, const Target& t, const In& f, size_t at, int32
 bool LoadPvr2(CZuImage& im, const In& f, const Target& t) {
     if (!f.Has(0, 52)) return false;
     uint32_t h = f.U32(4), w = f.U32(8), mips = f.U32(12), flags = f.U32(16), bits = f.U32(24), alphaMask = f.U32(40);
-    uint32_t type = flags & 0xff;
-    if ((flags & 0x200) && type != 24 && type != 25) return false;
+    uint32_t type = flags & kPvr2PixelTypeMask;
+    if ((flags & kPvr2Twiddled) && type != 24 && type != 25) return false;
     int32_t direct = 0;
     switch (type) {
         case 16: direct = RGBA_4444; break;
@@ -717,13 +717,13 @@ bool LoadPvr2(CZuImage& im, const In& f, const Target& t) {
     if (direct) return CopyTexelsFrom(im, t, f, 52, direct, w, h);
     int32_t format;
     uint32_t gl, minW = 4, minH = 4;
-    if (type == 12 || type == 24) format = PVRTC_2, gl = alphaMask ? 0x8c03 : 0x8c01, minW = 16, minH = 8;
-    else if (type == 13 || type == 25) format = PVRTC_4, gl = alphaMask ? 0x8c02 : 0x8c00, minW = 8, minH = 8;
-    else if (type == 54) format = ETC, gl = 0x8d64;
+    if (type == 12 || type == 24) format = PVRTC_2, gl = alphaMask ? kGlPvrtcRgba2 : kGlPvrtcRgb2, minW = 16, minH = 8;
+    else if (type == 13 || type == 25) format = PVRTC_4, gl = alphaMask ? kGlPvrtcRgba4 : kGlPvrtcRgb4, minW = 8, minH = 8;
+    else if (type == 54) format = ETC, gl = kGlEtc1Rgb8;
     else return false;
     if (bits > 64 || w == 0 || h == 0) return false;
-    uint32_t levels = (flags & 0x100) ? mips + 1 : 1;
-    if (mips > 11 && (flags & 0x100)) return false;
+    uint32_t levels = (flags & kPvr2Mipmapped) ? mips + 1 : 1;
+    if (mips > 11 && (flags & kPvr2Mipmapped)) return false;
     uint64_t sizes[12];
     for (uint32_t i = 0, lw = w, lh = h; i < levels; ++i) {
         sizes[i] = uint64_t(lw > minW ? lw : minW) * (lh > minH ? lh : minH) * bits / 8;

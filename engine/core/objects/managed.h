@@ -91,7 +91,8 @@ public:
     void Replace(CZuManaged* other) override;
 
     uint16_t refCount = 0;
-    uint16_t resFlags = 0;  // bit 0: resolved
+    static constexpr uint16_t kResResolved = 0x1;  // resFlags: Resolve has run
+    uint16_t resFlags = 0;
 };
 
 class CZuResource : public CZuManagedRefCount {

@@ -90,7 +90,7 @@ CZuResource* CZuResList::LoadMounted(int32_t file, int32_t index, CZuResGroup* g
         int32_t depth = g_resLoadDepth;
         g_resLoadDepth = 0;
         r->Resolve();
-        r->resFlags |= 1;
+        r->resFlags |= CZuResource::kResResolved;
         g_resLoadDepth = depth;
     }
     ZuResRestoreLoad(saved);
@@ -177,7 +177,7 @@ CZuResList* CZuResGroup::GetListNamed(const char* className) { return GetListHas
 CZuResource* CZuResGroup::GetResHashed(uint32_t h, uint32_t c, uint32_t flags, bool searchLoaded) {
     g_resLastFound = nullptr;
     CZuResManager* m = ZuResManager();
-    bool skipOwn = (flags & 0x20) && m && m->current && m->current->NameHash() == NameHash();
+    bool skipOwn = (flags & kResLookupEarlier) && m && m->current && m->current->NameHash() == NameHash();
     if (!skipOwn) {
         if (CZuResList* l = GetListHashed(c)) {
             if (auto* r = static_cast<CZuResource*>(l->resources.GetObjHashed(h))) {
@@ -193,9 +193,9 @@ CZuResource* CZuResGroup::GetResHashed(uint32_t h, uint32_t c, uint32_t flags, b
             }
         }
     }
-    if (!(flags & 0x8)) {
+    if (!(flags & kResLookupNoChildren)) {
         for (uint32_t i = 0; i < children.Size(); ++i)
-            if (CZuResource* r = children[i]->GetResHashed(h, c, flags | 1, false)) {
+            if (CZuResource* r = children[i]->GetResHashed(h, c, flags | kResLookupNested, false)) {
                 if (!g_resLastFound) g_resLastFound = children[i];
                 return r;
             }
@@ -204,12 +204,12 @@ CZuResource* CZuResGroup::GetResHashed(uint32_t h, uint32_t c, uint32_t flags, b
         for (uint32_t i = 0; i < m->groups.Size(); ++i) {
             CZuResGroup* g = m->groups[i];
             if (g == this) {
-                if (flags & 0x20) return nullptr;
+                if (flags & kResLookupEarlier) return nullptr;
                 continue;
             }
-            bool ask = (flags & 0x2) || ((g->flags & kShared) && !(flags & 0x4));
+            bool ask = (flags & kResLookupAnyGroup) || ((g->flags & kShared) && !(flags & kResLookupNoShared));
             if (!ask) continue;
-            if (CZuResource* r = g->GetResHashed(h, c, flags | 1, false)) return r;
+            if (CZuResource* r = g->GetResHashed(h, c, flags | kResLookupNested, false)) return r;
         }
     }
     return nullptr;
@@ -218,12 +218,12 @@ CZuResource* CZuResGroup::GetResHashed(uint32_t h, uint32_t c, uint32_t flags, b
 CZuResource* CZuResGroup::GetResByClassName(uint32_t h, const char* className, uint32_t flags, bool searchLoaded) {
     if (className) return GetResHashed(h, ZuStringHash(className), flags, searchLoaded);
     for (uint32_t i = 0; i < lists.Size(); ++i)
-        if (CZuResource* r = GetResHashed(h, lists[i].NameHash(), flags | 1, searchLoaded)) return r;
+        if (CZuResource* r = GetResHashed(h, lists[i].NameHash(), flags | kResLookupNested, searchLoaded)) return r;
     return nullptr;
 }
 
 CZuResource* CZuResGroup::GetResNamed(const char* name, const char* className, uint32_t flags) {
-    return GetResByClassName(ZuStringHash(name), className, flags | 1, true);
+    return GetResByClassName(ZuStringHash(name), className, flags | kResLookupNested, true);
 }
 
 void CZuResGroup::AddResHashed(uint32_t classHash, CZuResource* resource) {
@@ -265,9 +265,9 @@ void CZuResGroup::Resolve() {
     for (uint32_t l = 0; l < lists.Size(); ++l)
         for (uint32_t i = 0; i < lists[l].resources.Size(); ++i) {
             CZuResource* r = lists[l].Res(i);
-            if (!IsHeld(r) || (r->resFlags & 1)) continue;
+            if (!IsHeld(r) || (r->resFlags & CZuResource::kResResolved)) continue;
             r->Resolve();
-            r->resFlags |= 1;
+            r->resFlags |= CZuResource::kResResolved;
         }
     g_resResolving = oldResolving;
     if (m) m->current = oldCurrent;
@@ -314,14 +314,14 @@ CZuResource* CZuResManager::GetResHashed(uint32_t h, const char* className, uint
     for (uint32_t i = 0; i < groups.Size(); ++i) {
         CZuResGroup* g = groups[i];
         bool ask = (current && g->NameHash() == current->NameHash()) ||
-                   ((g->flags & CZuResGroup::kShared) && !(flags & 0x4)) || (flags & 0x2);
+                   ((g->flags & CZuResGroup::kShared) && !(flags & kResLookupNoShared)) || (flags & kResLookupAnyGroup);
         if (!ask) continue;
-        if (CZuResource* r = g->GetResByClassName(h, className, flags | 1, true)) return r;
+        if (CZuResource* r = g->GetResByClassName(h, className, flags | kResLookupNested, true)) return r;
     }
     return nullptr;
 }
 CZuResource* CZuResManager::GetResNamed(const char* name, const char* className, uint32_t flags) {
-    return GetResHashed(ZuStringHash(name), className, flags | 1);
+    return GetResHashed(ZuStringHash(name), className, flags | kResLookupNested);
 }
 
 CZuResource* CZuResManager::FindBuildDataForMaterial(CZuResource* material, ZuResPartRect* out) {

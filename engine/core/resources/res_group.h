@@ -34,6 +34,15 @@ public:
 
 struct CZuResGroupBuildData;
 
+// Flags of a resource lookup (GetResHashed and the calls over it).
+enum ZuResLookup : uint32_t {
+    kResLookupNested = 0x1,      // asked on behalf of another group or a named lookup
+    kResLookupAnyGroup = 0x2,    // every loaded group answers, shared or not
+    kResLookupNoShared = 0x4,    // shared groups answer only when current
+    kResLookupNoChildren = 0x8,  // the group's children are not asked
+    kResLookupEarlier = 0x20,    // only groups loaded before the current one answer
+};
+
 class CZuResGroup : public CZuManaged {
 public:
     enum : uint32_t { kShared = 0x1, kFinalised = 0x2, kBuildData = 0x4, kBuildPending = 0x8,

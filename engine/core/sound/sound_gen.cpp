@@ -43,7 +43,7 @@ void Emit(K7qSoundFillInfo* info, int32_t at, int32_t volume, int32_t value) {
 // Step per output sample in 12-bit fraction units, and the channel's volume (0..256).
 void ChannelRate(int32_t channel, uint32_t& step, int32_t& volume) {
     const int64_t rate = api::k7qSoundChannelGetInt(channel, 1);
-    const int64_t freq = api::k7qSoundGetInt(1);
+    const int64_t freq = api::k7qSoundGetInt(K7Q_SOUND_OUTPUT_FREQUENCY);
     step = freq > 0 && rate > 0 ? static_cast<uint32_t>(rate * kSoundOne / freq) : 0;
     if (step > (64u << 12)) step = 64u << 12;
     volume = api::k7qSoundChannelGetInt(channel, 3);

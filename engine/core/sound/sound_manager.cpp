@@ -35,7 +35,7 @@ CZuSoundGroup* GroupOf(CZuSoundManager* m, const SoundInstance* inst) {
 CZuSoundManager::CZuSoundManager() {
     int32_t configured = 8;
     if (api::k7qConfigGetInt("SOUND", "MaxChannels", &configured) != 0 || configured <= 0) configured = 8;
-    const int32_t platform = api::k7qSoundGetInt(3);
+    const int32_t platform = api::k7qSoundGetInt(K7Q_SOUND_CHANNEL_COUNT);
     maxChannels = configured < platform ? configured : platform;
     if (maxChannels < 0) maxChannels = 0;
     // Sized once: the in-use list points into the pool.

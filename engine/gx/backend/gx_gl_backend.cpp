@@ -218,7 +218,7 @@ void ZuGxClearHW(uint32_t flags) {
 
 void ZuGxSwapHW() {
     CZuGxContext& c = *g_zuGx;
-    api::k7qDeviceYield(int32_t(0x80000000u));
+    api::k7qDeviceYield(K7Q_DEVICE_YIELD_NO_WAIT);
     if (ZuGLGetEGLDisplay() != EGL_NO_DISPLAY) {
         DrawBrightness();
         ZuGLSwapBuffers();

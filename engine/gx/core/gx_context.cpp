@@ -210,7 +210,7 @@ void DetectCapabilities() {
         if (GxInt("DisableFBOSurface", 0)) c.quirks &= ~kZuGxAllowFBOSurfaces;
         if (GxInt("DisableCTISurface", 0)) c.quirks &= ~kZuGxAllowCTISurfaces;
         if (GxInt("DisableEGLSurface", 0)) c.quirks &= ~kZuGxAllowEGLSurfaces;
-        bool allowed = ZuGxRendererQuirks(vendor, renderer, api::k7qDeviceGetInt(0),
+        bool allowed = ZuGxRendererQuirks(vendor, renderer, api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID),
                                           GxInt("AllowAndroidPixelFlinger", 0) != 0, &c.quirks, &masks.preferred);
         if (version >= 0x200) {
             c.quirks &= ~(kZuGxAllowCTISurfaces | kZuGxPower2Surfaces);
@@ -367,7 +367,7 @@ bool ZuGxInit() {
         c->displayChanged = false;
     }
     ZuGxResetState();
-    c->osIdIs3 = api::k7qDeviceGetInt(0) == 3;
+    c->osIdIs3 = api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == 3;
 
     if (GxInt("DisplayFramerate", 0)) c->modeFlags |= kZuGxModeShowFrameRate;
     if (GxInt("DisableCustomShaders", 0)) c->modeFlags |= kZuGxModeDisableCustomShaders;

@@ -200,14 +200,14 @@ uint32_t ZuGLReadEGLPreferences() {
     auto get = [](const char* key) { return ConfigInt("gl", key, 0); };
     uint32_t bits = 0;
     int32_t sampleBuffers = get("EGL_SAMPLE_BUFFERS"), samples = get("EGL_SAMPLES");
-    if (sampleBuffers == 1 && samples == 2) bits |= 0x08;
-    if (sampleBuffers == 1 && samples == 4) bits |= 0x10;
-    if (get("EGL_RED_SIZE") == 8 && get("EGL_GREEN_SIZE") == 8 && get("EGL_BLUE_SIZE") == 8) bits |= 0x04;
-    if (get("EGL_ALPHA_SIZE") != 0) bits |= 0x01;
-    if (get("EGL_STENCIL_SIZE") != 0) bits |= 0x20;
+    if (sampleBuffers == 1 && samples == 2) bits |= kZuGLPrefer2Samples;
+    if (sampleBuffers == 1 && samples == 4) bits |= kZuGLPrefer4Samples;
+    if (get("EGL_RED_SIZE") == 8 && get("EGL_GREEN_SIZE") == 8 && get("EGL_BLUE_SIZE") == 8) bits |= kZuGLPreferRgb888;
+    if (get("EGL_ALPHA_SIZE") != 0) bits |= kZuGLPreferAlpha;
+    if (get("EGL_STENCIL_SIZE") != 0) bits |= kZuGLPreferStencil;
     int32_t depth = get("EGL_DEPTH_SIZE");
-    if (depth == 24) bits |= 0x40;
-    if (depth == 32) bits |= 0x80;
+    if (depth == 24) bits |= kZuGLPreferDepth24;
+    if (depth == 32) bits |= kZuGLPreferDepth32;
     return bits;
 }
 
@@ -224,11 +224,11 @@ int32_t ZuGLPickEGLConfig(const ZuGLConfigAttributes* configs, int32_t count, ui
             !(c.surfaceType & EGL_WINDOW_BIT))
             continue;
         int32_t score = 0;
-        if ((c.red == 8) == ((preferences & 0x04) != 0) && c.red <= 8) score += 2;
-        if ((c.samples == 2 && (preferences & 0x08)) || (c.samples == 4 && (preferences & 0x10))) score += 4;
-        if ((c.alpha != 0) == ((preferences & 0x01) != 0)) score += 8;
-        if (c.stencil != 0 && (preferences & 0x20)) score += 16;
-        if ((c.depth == 24 && (preferences & 0x40)) || (c.depth == 32 && (preferences & 0x80))) score += 16;
+        if ((c.red == 8) == ((preferences & kZuGLPreferRgb888) != 0) && c.red <= 8) score += 2;
+        if ((c.samples == 2 && (preferences & kZuGLPrefer2Samples)) || (c.samples == 4 && (preferences & kZuGLPrefer4Samples))) score += 4;
+        if ((c.alpha != 0) == ((preferences & kZuGLPreferAlpha) != 0)) score += 8;
+        if (c.stencil != 0 && (preferences & kZuGLPreferStencil)) score += 16;
+        if ((c.depth == 24 && (preferences & kZuGLPreferDepth24)) || (c.depth == 32 && (preferences & kZuGLPreferDepth32))) score += 16;
         if (score > bestScore) {
             best = i;
             bestScore = score;

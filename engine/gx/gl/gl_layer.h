@@ -100,6 +100,16 @@ bool ZuGLChooseEGLConfig(EGLDisplay display, EGLConfig* config);
 struct ZuGLConfigAttributes {
     int32_t red, green, blue, alpha, depth, stencil, samples, renderable, caveat, surfaceType;
 };
+// The preference bits that the "gl" settings give the choice (ZuGLReadEGLPreferences).
+enum ZuGLConfigPreference : uint32_t {
+    kZuGLPreferAlpha = 0x01,      // EGL_ALPHA_SIZE set
+    kZuGLPreferRgb888 = 0x04,     // 8 bits of red, green and blue
+    kZuGLPrefer2Samples = 0x08,   // one sample buffer of 2 samples
+    kZuGLPrefer4Samples = 0x10,   // one sample buffer of 4 samples
+    kZuGLPreferStencil = 0x20,    // EGL_STENCIL_SIZE set
+    kZuGLPreferDepth24 = 0x40,
+    kZuGLPreferDepth32 = 0x80,
+};
 int32_t ZuGLPickEGLConfig(const ZuGLConfigAttributes* configs, int32_t count, uint32_t preferences,
                           int32_t versionCode);
 

@@ -122,15 +122,15 @@ CZuUIController::~CZuUIController() {
 bool CZuUIController::SetCharInputEnabled(bool on) {
     if (charInputOn_ == on) return true;
     if (on) {
-        api::k7qKeyboardSetInt(4, 1);
-        if (api::k7qKeyboardGetInt(4) != 0) {
+        api::k7qKeyboardSetInt(K7Q_KEYBOARD_CHARACTER_INPUT, 1);
+        if (api::k7qKeyboardGetInt(K7Q_KEYBOARD_CHARACTER_INPUT) != 0) {
             charInputOn_ = true;
             api::k7qKeyboardRegister(1, Fn(&OnCharacter), nullptr);
         }
     } else {
         api::k7qKeyboardUnRegister(1, Fn(&OnCharacter));
         charInputOn_ = false;
-        api::k7qKeyboardSetInt(4, 0);
+        api::k7qKeyboardSetInt(K7Q_KEYBOARD_CHARACTER_INPUT, 0);
     }
     return charInputOn_ == on;
 }
@@ -324,7 +324,7 @@ void CZuUIController::Update() {
         for (uint32_t i = 0; i < at.Size(); ++i)
             TouchOver(at[i].id, at[i].pos, view ? view->GetElementAt(at[i].pos) : nullptr);
     }
-    if (charInputOn_ && api::k7qKeyboardGetInt(4) == 0) SetCharInputEnabled(false);
+    if (charInputOn_ && api::k7qKeyboardGetInt(K7Q_KEYBOARD_CHARACTER_INPUT) == 0) SetCharInputEnabled(false);
 }
 
 }  // namespace zu

@@ -363,14 +363,14 @@ void CPerson::Describe(int flags, std::string& out) const {
     auto newLine = [&out] {
         if (!out.empty()) out += '\n';
     };
-    if (flags & 0x001) out += name;
-    if (flags & 0x008) {
+    if (flags & kDescribeName) out += name;
+    if (flags & kDescribeAge) {
         out += out.empty() ? "Age: " : ", age ";
         out += std::to_string(age / 10);
         out += static_cast<char>('0' + (age < 0 ? -age : age) % 10);
     }
-    if (flags & 0x100) out += sex == 2 ? " (female)." : " (male).";
-    if (flags & 0x004)
+    if (flags & kDescribeSex) out += sex == 2 ? " (female)." : " (male).";
+    if (flags & kDescribeSkills)
         for (int k = 0; k < 7; ++k)
             if (skills[k] > 1.4) {
                 int level = static_cast<int>(skills[k]) - 1;
@@ -379,7 +379,7 @@ void CPerson::Describe(int flags, std::string& out) const {
                 out += ": ";
                 out += kSkillWords[level < 0 ? 0 : level > 5 ? 5 : level];
             }
-    if (flags & 0x002) {
+    if (flags & kDescribeWorship) {
         newLine();
         out += "Worships: ";
         bool first = true;
@@ -390,17 +390,17 @@ void CPerson::Describe(int flags, std::string& out) const {
                 first = false;
             }
     }
-    if ((flags & 0x010) && status != kPersonHome) {
+    if ((flags & kDescribeAway) && status != kPersonHome) {
         newLine();
         out += status == kPersonDead ? "Dead" : "(Away from the holdmark)";
     }
-    if ((flags & 0x040) && (sickSeasons || woundedSeasons || deathStage != 0 || IsAway() || age <= 0) &&
+    if ((flags & kDescribeUnwell) && (sickSeasons || woundedSeasons || deathStage != 0 || IsAway() || age <= 0) &&
         status != kPersonDead) {
         newLine();
         if (sickSeasons) out += "Sick";
         else if (woundedSeasons) out += "Wounded";
     }
-    if (!(flags & 0x080)) {
+    if (!(flags & kDescribeAdvice)) {
         const CClan* clan = Clan();
         const int id = PersonIdIn(clan, this);
         if (clan && id > 0 && clan->treasures.TreasureOwned(26) && clan->treasures.Bearer(26) == id) {
@@ -409,7 +409,7 @@ void CPerson::Describe(int flags, std::string& out) const {
         }
     }
     // With the advice flag: the ring remark the Reorganize dialog's counsel gave.
-    if ((flags & 0x080) && adviceLine != -1) {
+    if ((flags & kDescribeAdvice) && adviceLine != -1) {
         out += "\n\n";
         out += RingRemarkText(adviceLine);
     }

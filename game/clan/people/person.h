@@ -70,6 +70,17 @@ public:
     // Texts; the returned key and label are fresh strings.
     std::string PortraitKey() const;
     std::string DeityLabel(char suffix) const;
+    // The parts of a description that Describe writes, in its order of lines.
+    enum DescribeParts : int {
+        kDescribeName = 0x001,
+        kDescribeWorship = 0x002,    // "Worships: " and the deities
+        kDescribeSkills = 0x004,     // one line per skill above fair
+        kDescribeAge = 0x008,
+        kDescribeAway = 0x010,       // dead or away from the holdmark
+        kDescribeUnwell = 0x040,     // sick or wounded
+        kDescribeAdvice = 0x080,     // the ring remark instead of the ring's bearer line
+        kDescribeSex = 0x100,
+    };
     void Describe(int flags, std::string& out) const;
 
     void Save() const;

@@ -47,8 +47,8 @@ void ApplyDisplayMode() {
     if (pick.width <= 0 || pick.height <= 0) return;
     zu::k7qWindowSetSize(pick.width, pick.height);
     zu::k7qWindowSetFullscreen(&pick);
-    zu::api::k7qSurfaceSetInt(0, pick.width);
-    zu::api::k7qSurfaceSetInt(1, pick.height);
+    zu::api::k7qSurfaceSetInt(K7Q_SURFACE_WIDTH, pick.width);
+    zu::api::k7qSurfaceSetInt(K7Q_SURFACE_HEIGHT, pick.height);
     zu::api::k7qSurfaceShow();
 }
 

@@ -79,7 +79,7 @@ int getScreenDPI() {
         const int32_t w = zu::g_zuGx ? zu::g_zuGx->screenWidth : 0;
         const int32_t h = zu::g_zuGx ? zu::g_zuGx->screenHeight : 0;
         const int32_t ext = zu::dpiExtAvailable() ? zu::dpiExtGetDPI() : -1;
-        return ScreenDPIFor(zu::api::k7qDeviceGetInt(0), w, h, ext);
+        return ScreenDPIFor(zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID), w, h, ext);
     }();
     return dpi;
 }

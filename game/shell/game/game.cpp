@@ -120,7 +120,7 @@ int16_t Game::takeNextEvent() {
     const int32_t kind = entry->kind;
     const int32_t scene = entry->id;
     switch (kind) {
-        case 1: case -2: case -3: case -7: case -10: case -11: case -12:
+        case kSceneKindOrdinary: case kSceneKindNews: case kSceneKindMythJourney: case kSceneKindBattleResult3: case kSceneKindNewsBare: case kSceneKindBattleResult2: case kSceneKindNewsNoClose:
             if (scene > 0) {
                 RemovePendingScene(scene);
                 eventKind = SceneKindOf(scene);
@@ -150,7 +150,7 @@ bool Game::runNextEvent() {
     RootController* root = RootController::current();
     if (k == 1) {
         if (root) root->showScene(v);
-    } else if (k == -12 || k == -2 || k == -10) {
+    } else if (k == kSceneKindNewsNoClose || k == kSceneKindNews || k == kSceneKindNewsBare) {
         showNews(v);
     } else if (k == -3) {
         doQuest(v);

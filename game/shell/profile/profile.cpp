@@ -123,7 +123,7 @@ void Profile::readGameData(const bksdk::DataInputStreamExPtr& in, int32_t) {
 void Profile::onCacheLoaded(int32_t loaded) {
     zu::printf("Profile::onCacheLoaded %d\n", loaded != 0 ? 1 : 0);
     if (loaded == 0) {
-        if (zu::api::k7qDeviceGetInt(0) == kEndWithoutDataOsId) zu::api::k7qDeviceExit(0);
+        if (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == kEndWithoutDataOsId) zu::api::k7qDeviceExit(0);
         return;
     }
     takeCacheDataRoot();

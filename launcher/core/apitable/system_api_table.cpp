@@ -9,12 +9,11 @@
 
 namespace k7q {
 
-extern const SystemApiFunction kSystemApiImplemented[];
-extern const ThunkStackArgs kSystemApiStackArgs[];
-
 namespace {
 
 SystemApiTable g_main{};
+// Constant-initialised, so that the hand-over may run in any static initialiser.
+SystemApiFunctions g_functions{};
 
 using host::ReturnZero;
 
@@ -78,19 +77,21 @@ SystemApiFunction StandIn(uint32_t index) {
 
 }  // namespace
 
+void SystemApiSetFunctions(const SystemApiFunctions& functions) { g_functions = functions; }
+
 ThunkStackArgs SystemApiStackArgs(uint32_t index) {
-    return index < kSystemApiCount ? kSystemApiStackArgs[index] : ThunkStackArgs::kCopy;
+    return index < kSystemApiCount && g_functions.stackArgs ? g_functions.stackArgs[index] : ThunkStackArgs::kCopy;
 }
 
 bool SystemApiIsImplemented(uint32_t index) {
-    return index < kSystemApiCount && kSystemApiImplemented[index] != nullptr;
+    return index < kSystemApiCount && g_functions.implemented && g_functions.implemented[index] != nullptr;
 }
 
 SystemApiTable& SystemApiTableMain() { return g_main; }
 
 SystemApiFunction SystemApiRawFunction(uint32_t index) {
     if (index >= kSystemApiCount) return nullptr;
-    SystemApiFunction f = kSystemApiImplemented[index];
+    SystemApiFunction f = g_functions.implemented ? g_functions.implemented[index] : nullptr;
     return f ? f : StandIn(index);
 }
 
@@ -98,7 +99,7 @@ bool SystemApiTableFill(SystemApiTable* table) {
     if (!table) return false;
     auto* funcs = static_cast<SystemApiFunction*>(LoaderHeapAlloc(kSystemApiCount * sizeof(SystemApiFunction)));
     if (!funcs) return false;
-    bool gl = GLIsAvailable();
+    bool gl = g_functions.graphicsAvailable && g_functions.graphicsAvailable();
     for (uint32_t i = 0; i < kSystemApiCount; ++i) {
         funcs[i] = (!gl && (kSystemApiFlags[i] & K7Q_API_GRAPHICS)) ? reinterpret_cast<SystemApiFunction>(ReturnZero)
                                                                    : SystemApiRawFunction(i);

@@ -10,6 +10,16 @@ namespace k7q {
 // The launcher's own table.
 SystemApiTable& SystemApiTableMain();
 
+// What the composition root hands over once at start-up: the launcher's function behind each
+// entry (null for none) and its stack-argument kind, both indexed as the name list, and the
+// graphics availability (the GL device with both versions known).
+struct SystemApiFunctions {
+    const SystemApiFunction* implemented;
+    const ThunkStackArgs* stackArgs;
+    bool (*graphicsAvailable)();
+};
+void SystemApiSetFunctions(const SystemApiFunctions& functions);
+
 // Fills count, hashes, flags and one array of the functions themselves (funcs and rawFuncs
 // the same); graphics entries answer 0 while GL is not available.
 bool SystemApiTableFill(SystemApiTable* table);
@@ -26,8 +36,5 @@ bool SystemApiIsImplemented(uint32_t index);
 // Whether entry i's function takes every argument in registers (its thunk copies no stack
 // words): from the declarations of the launcher's functions and of the GL ES and EGL headers.
 ThunkStackArgs SystemApiStackArgs(uint32_t index);
-
-// Graphics availability (the GL device with both versions known).
-bool GLIsAvailable();
 
 }  // namespace k7q

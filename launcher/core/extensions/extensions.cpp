@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "api/k7q_hash.h"
-#include "launcher/core/extensions/builtin_extensions.h"
 #include "launcher/core/debug/debug.h"
 #include "launcher/core/files/drives.h"
 #include "launcher/core/memory/heap.h"
@@ -43,6 +42,7 @@ ExtensionRecord g_extensions[kExtensionMax];
 int g_extensionCount = 0;
 const BuiltinExtension* g_builtins = nullptr;
 int g_builtinCount = 0;
+void (*g_stopRelease)() = nullptr;
 bool g_registeringBuiltins = false;
 char g_folderOverride[512];
 
@@ -104,6 +104,8 @@ void ExtensionsSetBuiltins(const BuiltinExtension* list, int count) {
     g_builtins = list;
     g_builtinCount = count;
 }
+
+void ExtensionsSetStopRelease(void (*release)()) { g_stopRelease = release; }
 
 int ExtensionRegister(const char* name, const void* functions, uint32_t byteSize, const uint32_t* flags,
                       ExtensionInitFn init, ExtensionTerminateFn terminate, uint32_t globalsSize) {
@@ -274,7 +276,7 @@ void ExtensionsDeviceStop() {
         ReleaseRecord(r);
     }
     g_extensionCount = 0;
-    DebugHeapRelease();
+    if (g_stopRelease) g_stopRelease();
 }
 
 void* k7qEdkLibraryOpen(const char* path) {

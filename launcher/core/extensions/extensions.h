@@ -60,6 +60,9 @@ struct BuiltinExtension {
 };
 // The list is filled by the launcher's wiring; rows with no table are skipped.
 void ExtensionsSetBuiltins(const BuiltinExtension* list, int count);
+// What the wiring's built-in tables hold beyond a stop (the debug heap) is released by this,
+// run at the end of every stop of the registry.
+void ExtensionsSetStopRelease(void (*release)());
 
 // Library functions of the extension kit (also the built-in "k7qLibrary").
 void* k7qEdkLibraryOpen(const char* path);

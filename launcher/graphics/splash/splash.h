@@ -22,6 +22,20 @@ struct SplashTimer {
     bool RunOut() const;
 };
 
+// What the application's splash shows its picture and reads the keys with: the media devices
+// above the graphics, handed over by the composition root at start-up. Without them no
+// picture is shown and no key is read.
+struct SplashMedia {
+    // Leaves the sizes alone when the bytes are no JPEG picture.
+    void (*jpegSize)(const void* bytes, uint32_t length, int32_t* width, int32_t* height);
+    bool (*jpegSupported)();
+    // The picture scaled into the rectangle of the surface, shown once.
+    void (*showPicture)(const void* bytes, uint32_t length, int32_t x, int32_t y, int32_t width, int32_t height);
+    void (*keyboardUpdate)();
+};
+void SplashSetMedia(const SplashMedia& media);
+const SplashMedia& SplashMediaGet();
+
 class k7qISplashScreen {
 public:
     virtual void show() = 0;

@@ -10,9 +10,6 @@
 #include "launcher/core/files/file_api.h"
 #include "launcher/graphics/splash/splash.h"
 #include "launcher/graphics/surface/surface.h"
-#include "launcher/media/probe/media_probe.h"
-#include "launcher/media/video/picture_display.h"
-#include "launcher/media/video/video_device.h"
 
 namespace k7q {
 namespace {
@@ -209,8 +206,9 @@ void k7qSplashScreenApp::show() {
     image.height = choice.bestHeight;
     if ((image.width == 0) != (image.height == 0))
         ErrorReport("SplashScreenWidth should co-exist with SplashScreenHeight.");
-    if (image.width == 0 || image.height == 0)
-        JpegImageSize(image.bytes.data(), static_cast<uint32_t>(image.bytes.size()), &image.width, &image.height);
+    const SplashMedia& media = SplashMediaGet();
+    if ((image.width == 0 || image.height == 0) && media.jpegSize)
+        media.jpegSize(image.bytes.data(), static_cast<uint32_t>(image.bytes.size()), &image.width, &image.height);
 
     InternalCallBegin();
     const bool exists = k7qFileCheckExists(choice.bestFile.c_str()) != 0;
@@ -219,7 +217,7 @@ void k7qSplashScreenApp::show() {
         ErrorReport("Splashscreen not found: %s.  Is this file included in your assets?", choice.bestFile.c_str());
         return;
     }
-    if (!k7qVideoIsCodecSupported(K7Q_VIDEO_CODEC_JPEG)) return;
+    if (!media.jpegSupported || !media.jpegSupported() || !media.showPicture) return;
     if (hasBackground_) FillBackground(red_, green_, blue_);
 
     // A picture without a size, or one scaled down to nothing, is not drawn: the video API
@@ -228,8 +226,8 @@ void k7qSplashScreenApp::show() {
     const SplashPlacement p = SplashPlace(image.width, image.height, k7qSurfaceGetInt(K7Q_SURFACE_WIDTH),
                                           k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT));
     if (p.width <= 0 || p.height <= 0) return;
-    k7qVideoPlayFromBuffer(image.bytes.empty() ? nullptr : image.bytes.data(), static_cast<uint32_t>(image.bytes.size()),
-                           0, p.x, p.y, p.width, p.height);
+    media.showPicture(image.bytes.empty() ? nullptr : image.bytes.data(), static_cast<uint32_t>(image.bytes.size()), p.x,
+                      p.y, p.width, p.height);
 }
 
 }  // namespace k7q

@@ -7,7 +7,6 @@
 #include "launcher/graphics/splash/splash.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/window/ui_call.h"
-#include "launcher/media/input/keyboard.h"
 
 namespace k7q {
 
@@ -22,6 +21,7 @@ namespace {
 bool g_prepared = false;
 bool g_shown = false;
 bool g_built = false;
+SplashMedia g_splashMedia{};
 
 void ShowFront(k7qISplashScreen* screen) {
     if (screen->busy) return;
@@ -32,6 +32,9 @@ void ShowFront(k7qISplashScreen* screen) {
 }
 
 }  // namespace
+
+void SplashSetMedia(const SplashMedia& media) { g_splashMedia = media; }
+const SplashMedia& SplashMediaGet() { return g_splashMedia; }
 
 void SplashTimer::Start() {
     if (started) return;
@@ -96,7 +99,7 @@ void SplashQueueRun() {
     for (;;) {
         SplashQueueUpdate();
         k7qDeviceYield(10);
-        k7qKeyboardUpdate();
+        if (SplashMediaGet().keyboardUpdate) SplashMediaGet().keyboardUpdate();
         if (q.screens.empty() || (q.screens.size() == 1 && q.screens.front()->isDone())) break;
         if (k7qDeviceCheckQuitRequest()) break;
     }

@@ -10,10 +10,7 @@
 #include "launcher/graphics/window/fullscreen.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/graphics/window/window_input.h"
-#include "launcher/media/camera/still_capture.h"
-#include "launcher/media/input/pointer.h"
-#include "launcher/media/mediadevice/media_device.h"
-#include "launcher/media/video/mf_player.h"
+#include "launcher/graphics/window/window_media.h"
 
 namespace k7q {
 namespace {
@@ -23,6 +20,10 @@ constexpr uint32_t kScanRightShift = 0x36;
 
 std::mutex g_inputMutex;
 WindowInput g_input{};
+// Set once by the composition root before the window exists.
+WindowMedia g_media{};
+
+bool PointerEnabled() { return g_media.pointerEnabled && g_media.pointerEnabled(); }
 std::atomic<bool> g_sizeSeen{false};
 
 bool TouchGenerated() {
@@ -75,6 +76,8 @@ void DisplayChange(WindowHandle window, intptr_t lParam) {
 }
 
 }  // namespace
+
+void WindowSetMedia(const WindowMedia& media) { g_media = media; }
 
 void WindowInputSet(const WindowInput& input) {
     std::lock_guard lock(g_inputMutex);
@@ -140,7 +143,7 @@ int MainWindowPointerMessage(WindowHandle, WindowHandle window, uint32_t message
 }
 
 intptr_t MainWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (CaptureMessageHook(window, message, wParam, lParam) == 0) return 0;
+    if (g_media.captureMessage && g_media.captureMessage(window, message, wParam, lParam) == 0) return 0;
     if (MainWindowPointerMessage(MainWindowHandle(), window, message, wParam, lParam) == 0) return 0;
     switch (message) {
         case kMsgCreate: case kMsgMove: case kMsgEraseBackground: case kMsgExitSizeMove:
@@ -188,10 +191,10 @@ intptr_t MainWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, in
             AppThreadWake(nullptr);
             break;
         case kMsgMediaGraph:
-            MediaGraphEventDeliver(wParam, static_cast<uintptr_t>(lParam));
+            if (g_media.mediaGraphEvent) g_media.mediaGraphEvent(wParam, static_cast<uintptr_t>(lParam));
             break;
         case kMsgMediaPlayer:
-            MFPlayerEventDeliver(wParam, static_cast<uintptr_t>(lParam));
+            if (g_media.mediaPlayerEvent) g_media.mediaPlayerEvent(wParam, static_cast<uintptr_t>(lParam));
             break;
         default:
             break;

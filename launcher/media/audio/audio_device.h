@@ -8,37 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/k7q_audio.h"
+
 namespace k7q {
 
-enum K7qAudioProperty : int32_t {
-    K7Q_AUDIO_VOLUME = 0,
-    K7Q_AUDIO_STATUS = 1,
-    K7Q_AUDIO_POSITION = 2,
-    K7Q_AUDIO_VOLUME_DEFAULT = 3,
-    K7Q_AUDIO_CHANNEL = 4,
-    K7Q_AUDIO_NUM_CHANNELS = 5,
-    K7Q_AUDIO_AVAILABLE = 6,
-    K7Q_AUDIO_DURATION = 8,
-    K7Q_AUDIO_HTTP_AVAILABLE = 9,
-};
-enum K7qAudioStatus : int32_t {
-    K7Q_AUDIO_STOPPED = 0,
-    K7Q_AUDIO_PLAYING = 1,
-    K7Q_AUDIO_PAUSED = 2,
-    K7Q_AUDIO_FAILED = 3,
-};
-enum K7qAudioCodec : int32_t {
-    K7Q_AUDIO_CODEC_MIDI = 1,
-    K7Q_AUDIO_CODEC_MP3 = 2,
-    K7Q_AUDIO_CODEC_AAC = 3,
-    K7Q_AUDIO_CODEC_AACPLUS = 4,
-    K7Q_AUDIO_CODEC_QCP = 5,
-    K7Q_AUDIO_CODEC_PCM = 6,
-    K7Q_AUDIO_CODEC_SPF = 7,
-    K7Q_AUDIO_CODEC_AMR = 8,
-    K7Q_AUDIO_CODEC_MP4 = 9,
-    K7Q_AUDIO_CODEC_OGG = 10,
-};
 // Errors of device 3.
 enum K7qAudioError : int32_t {
     K7Q_AUDIO_ERR_PARAM = 1,

@@ -64,7 +64,7 @@ static_assert(sizeof(kAbstractSettings) / sizeof(kAbstractSettings[0]) == kKeyAb
 
 bool Enabled() { return SubsystemIsEnabled(kSubsystemKeyboard); }
 
-void Unavailable() { ErrorRecord(kKeyboardDevice, K7Q_ERR_UNAVAIL, kErrorPriority); }
+void KeyboardUnavailable() { ErrorRecord(kKeyboardDevice, K7Q_ERR_UNAVAIL, kErrorPriority); }
 
 void PostKey(uint32_t key, bool pressed) {
     KeyboardKeyPayload payload{key, pressed ? 1u : 0u};
@@ -135,7 +135,7 @@ int k7qKeyboardUpdate() {
 
 int32_t k7qKeyboardGetState(int32_t key) {
     if (!Enabled()) {
-        Unavailable();
+        KeyboardUnavailable();
         return 0;
     }
     if (key < 0 || key >= kKeyCodeCount) {
@@ -167,7 +167,7 @@ uint16_t k7qKeyboardGetChar() {
 
 int32_t k7qKeyboardGetInt(int32_t property) {
     if (!Enabled()) {
-        Unavailable();
+        KeyboardUnavailable();
         return 0;
     }
     switch (property) {
@@ -206,7 +206,7 @@ int k7qKeyboardSetInt(int32_t property, int32_t value) {
 
 void k7qKeyboardClearState() {
     if (!Enabled()) {
-        Unavailable();
+        KeyboardUnavailable();
         return;
     }
     ClearAll();
@@ -317,7 +317,7 @@ void KeyboardKeyEvent(int32_t key, bool pressed) {
 
 void KeyboardResetState(bool sendKeyUps) {
     if (!Enabled()) {
-        Unavailable();
+        KeyboardUnavailable();
         return;
     }
     // A key pressed since the last update is down only in the live states: it gets its key-up

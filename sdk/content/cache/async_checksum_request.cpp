@@ -1,7 +1,7 @@
 #include "sdk/content/cache/async_checksum_request.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace com::brightkeel::sdk {
 

@@ -2,7 +2,7 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/util/string_manager.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 #include "sdk/content/cache/cache_archive.h"
 #include "sdk/content/cache/cache_index.h"
 #include "sdk/content/cache/cache_loader.h"

@@ -1,6 +1,6 @@
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/velkaro/file.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/io/file.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/content/cache/cache_converter.h"
 #include "sdk/content/cache/cache_loader.h"
 

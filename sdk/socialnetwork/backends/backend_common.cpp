@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sdk/socialnetwork/char_class.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/char_class.h"
 
 namespace socialnetworks {
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "framework/ostrel/src/common/io/archive.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 #include "tests/framework/io/io_fixture.h"
 #include "tests/framework/io/zip_writer.h"
 

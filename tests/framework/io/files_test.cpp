@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 #include "tests/framework/io/io_fixture.h"
 
 namespace qmt::test {

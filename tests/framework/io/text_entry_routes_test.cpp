@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
 #include "framework/ostrel/src/velkaro/nativeinput/read_string_page.h"
 #include "framework/ostrel/src/velkaro/webview/web_view_velkaro.h"

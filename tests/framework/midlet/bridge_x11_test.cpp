@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/ostrel/src/gles/microedition/lcdui/image_factory.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "tests/framework/midlet/midlet_fixture.h"
 
 namespace qmt::test {

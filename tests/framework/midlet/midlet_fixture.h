@@ -12,7 +12,7 @@
 #include "framework/ostrel/src/velkaro/microedition/lcdui/canvas.h"
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "tests/framework/framework_fixture.h"
 #include "tests/framework/gles/gles_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 #include "tests/framework/framework_fixture.h"
 #include "tests/framework/util/fake_platform.h"
 

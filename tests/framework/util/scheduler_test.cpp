@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "tests/engine/core/fake_api.h"
 #include "tests/framework/framework_fixture.h"

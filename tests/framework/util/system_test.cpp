@@ -1,7 +1,7 @@
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "framework/ostrel/src/velkaro/shared_properties.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/util/shared_properties.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "tests/framework/framework_fixture.h"
 #include "tests/framework/util/fake_platform.h"
 

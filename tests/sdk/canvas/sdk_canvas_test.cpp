@@ -3,7 +3,7 @@
 #include "framework/ostrel/src/common/microedition/rms/record_store.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/app/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"

@@ -10,7 +10,7 @@
 #include "sdk/content/asyncimage/async_image.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/app/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/socialnetwork/network_statics.h"

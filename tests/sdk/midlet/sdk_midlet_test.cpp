@@ -7,7 +7,7 @@
 #include "framework/ostrel/src/common/io/archive.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/app/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
 #include "sdk/guilib/gui_engine.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/composite_actions.h"

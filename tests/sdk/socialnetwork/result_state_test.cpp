@@ -1,4 +1,4 @@
-#include "sdk/socialnetwork/char_class.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/char_class.h"
 #include "tests/sdk/socialnetwork/sn_fixture.h"
 
 namespace sntest {

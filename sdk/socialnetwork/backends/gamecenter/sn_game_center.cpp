@@ -3,7 +3,7 @@
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 #include "sdk/socialnetwork/backends/gamecenter/sn_game_center_records.h"
 #include "sdk/socialnetwork/backends/gamecenter/sn_game_center_status.h"
 

@@ -10,7 +10,7 @@
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
-#include "launcher/core/extensions/builtin_extensions.h"
+#include "launcher/app/builtin_extensions.h"
 #include "launcher/core/extensions/extensions.h"
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/system_lock.h"

@@ -7,7 +7,7 @@
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"

@@ -8,7 +8,7 @@
 #include "framework/ostrel/src/common/io/resource_locator.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 
 namespace qmt::gamelib {
 

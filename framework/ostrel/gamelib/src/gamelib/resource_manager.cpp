@@ -1,7 +1,7 @@
 #include "framework/ostrel/gamelib/src/gamelib/resource_manager.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 
 namespace qmt::gamelib {
 

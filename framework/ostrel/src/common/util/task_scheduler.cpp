@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::util {
 namespace {

@@ -9,13 +9,13 @@
 #include "framework/ostrel/src/common/microedition/rms/record_store.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image_factory.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
 #include "framework/ostrel/src/velkaro/microedition/lcdui/canvas.h"
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
-#include "framework/ostrel/src/velkaro/system.h"
-#include "framework/ostrel/src/velkaro/timer_list.h"
+#include "framework/ostrel/src/common/lang/system.h"
+#include "framework/ostrel/src/common/lang/timer_list.h"
 
 namespace qmt::external {
 

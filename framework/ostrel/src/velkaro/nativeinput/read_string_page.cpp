@@ -3,9 +3,9 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::microedition::lcdui {
 

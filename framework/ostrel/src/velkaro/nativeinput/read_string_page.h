@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/webview/web_view.h"
 

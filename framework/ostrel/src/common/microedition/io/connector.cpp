@@ -3,7 +3,7 @@
 #include "framework/ostrel/src/common/microedition/io/http_connection.h"
 #include "framework/ostrel/src/common/microedition/io/socket_connection.h"
 #include "framework/ostrel/src/common/wireless/messaging/message_connection.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::microedition::io {
 

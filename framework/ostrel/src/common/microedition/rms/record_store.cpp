@@ -5,7 +5,7 @@
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/io/streams.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 
 namespace qmt::microedition::rms {
 

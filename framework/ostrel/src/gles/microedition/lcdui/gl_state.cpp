@@ -4,8 +4,8 @@
 
 #include "engine/gx/gl/gl_entry_points.h"
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::microedition::lcdui {
 

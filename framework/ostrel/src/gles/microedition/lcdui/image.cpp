@@ -2,7 +2,7 @@
 
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image_factory.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/pixel_buffer.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
 

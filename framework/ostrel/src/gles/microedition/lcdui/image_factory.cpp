@@ -6,7 +6,7 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image_decode.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 
 namespace qmt::microedition::lcdui {
 

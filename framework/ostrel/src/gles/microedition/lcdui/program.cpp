@@ -8,8 +8,8 @@
 #include "engine/gx/gl/gl_layer.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::microedition::lcdui {
 

@@ -6,7 +6,7 @@
 #include "engine/core/crt/crt.h"
 #include "engine/gx/gl/gl_layer.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/gl_state.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 
 namespace qmt::microedition::lcdui {
 

@@ -9,7 +9,7 @@
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image_decode.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/pvr_container.h"
 
 namespace qmt::microedition::lcdui {

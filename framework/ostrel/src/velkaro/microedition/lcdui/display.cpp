@@ -1,7 +1,7 @@
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
 
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 
 namespace qmt::microedition::lcdui {
 

@@ -1,6 +1,6 @@
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
 
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 
 namespace qmt::microedition::sensor {
 

@@ -5,8 +5,8 @@
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/io/async_http_request.h"
-#include "framework/ostrel/src/velkaro/file.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/io/file.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace analytics {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/core/analytics/src/common/analytics/BKAnalytics/bk_statistic.h"
 
 namespace analytics {

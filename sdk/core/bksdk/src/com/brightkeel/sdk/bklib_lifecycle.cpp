@@ -4,7 +4,7 @@
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/content/asyncimage/async_image.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/content/serverarticles/server_articles.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"

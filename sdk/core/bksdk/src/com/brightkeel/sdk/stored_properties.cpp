@@ -5,7 +5,7 @@
 //     a masked word, the current language index.
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"

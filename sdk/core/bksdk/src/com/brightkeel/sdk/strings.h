@@ -15,7 +15,7 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 
 namespace com::brightkeel::sdk {
 

@@ -4,7 +4,7 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/rms/record_store.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"

@@ -2,7 +2,7 @@
 // get the first look at input, kind-1 adverts before the GUI and kind-0 adverts after it.
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"

@@ -9,7 +9,7 @@
 #include "framework/ostrel/src/common/lang/array.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/object.h"
-#include "sdk/socialnetwork/sn_gui_interface.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/sn_gui_interface.h"
 
 namespace qmt::microedition::lcdui {
 class DGraphics;

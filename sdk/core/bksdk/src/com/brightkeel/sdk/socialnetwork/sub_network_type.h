@@ -8,7 +8,7 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/object.h"
 #include "framework/ostrel/src/common/util/vector.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/core/extensions/builtin_extensions.h"
+#include "launcher/app/builtin_extensions.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/debug/debug.h"
 #include "launcher/core/extensions/extensions.h"

@@ -7,7 +7,7 @@
 
 #include "framework/ostrel/src/common/lang/array.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
-#include "framework/ostrel/src/velkaro/timer_list.h"
+#include "framework/ostrel/src/common/lang/timer_list.h"
 
 namespace qmt::util {
 class DCallBack;

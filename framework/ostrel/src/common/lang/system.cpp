@@ -1,4 +1,4 @@
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/common/util/vector.h"
-#include "framework/ostrel/src/gles/microedition/lcdui/lasting.h"
-#include "framework/ostrel/src/velkaro/shared_properties.h"
+#include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
+#include "framework/ostrel/src/common/util/shared_properties.h"
 
 namespace qmt::lang {
 namespace {
@@ -298,7 +298,7 @@ void DSystem::arraycopy(const DbyteArrayPtr& source, int32_t sourcePos, const Db
 }
 
 int32_t DSystem::getPlatformType() {
-    switch (zu::api::k7qDeviceGetInt(0)) {
+    switch (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID)) {
         case 3: return 1;
         case 4: return 2;
         case 13: return 11;

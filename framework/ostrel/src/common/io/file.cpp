@@ -1,11 +1,11 @@
-#include "framework/ostrel/src/velkaro/file.h"
+#include "framework/ostrel/src/common/io/file.h"
 
 #include <cstring>
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/vector.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::io {
 

@@ -1,6 +1,6 @@
 // The game's MIDlet for the bridge: the SDK's.
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/app/bk_midlet.h"
 
 qmt::microedition::midlet::DDrawableMIDletPtr createApplicationMidlet(const qmt::lang::DStringPtr& text, int8_t p1,
                                                                       int32_t p2, int32_t p3, int32_t p4,

@@ -1,4 +1,4 @@
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_midlet.h"
+#include "sdk/app/bk_midlet.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"

@@ -1,4 +1,4 @@
-#include "framework/ostrel/src/velkaro/timer_list.h"
+#include "framework/ostrel/src/common/lang/timer_list.h"
 
 #include "engine/core/api.h"
 #include "framework/ostrel/src/common/lang/exception.h"

@@ -1,11 +1,11 @@
-#include "framework/ostrel/src/common/microedition/lcdui/read_string_dialog.h"
+#include "framework/ostrel/src/velkaro/nativeinput/read_string_dialog.h"
 
 #include <memory>
 
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/velkaro/nativeinput/read_string_page.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::microedition::lcdui {
 

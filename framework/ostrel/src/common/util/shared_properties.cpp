@@ -1,4 +1,4 @@
-#include "framework/ostrel/src/velkaro/shared_properties.h"
+#include "framework/ostrel/src/common/util/shared_properties.h"
 
 #include <cstring>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/util/string_manager.h"
-#include "framework/ostrel/src/velkaro/system.h"
+#include "framework/ostrel/src/common/lang/system.h"
 
 namespace qmt::util {
 
