@@ -1,5 +1,6 @@
 #include "sdk/guilib/gui_engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -523,13 +524,17 @@ bool GUIEngine::overlapsVertically(const GUIRect& a, const GUIRect& b) {
     return b.y >= a.y ? b.y < a.y + a.height : b.y + b.height > a.y;
 }
 
+// Edges far out (a saturated layout's) stay at the int range's ends instead of overflowing.
 GUIRect GUIEngine::unionRect(const GUIRect& r, const GUIRect& s) {
     GUIRect u = r;
     if (s.width <= 0 || s.height <= 0) return u;
-    if (u.x > s.x) u.width += u.x - s.x, u.x = s.x;
-    if (u.x + u.width < s.x + s.width) u.width = s.x + s.width - u.x;
-    if (u.y > s.y) u.height += u.y - s.y, u.y = s.y;
-    if (u.y + u.height < s.y + s.height) u.height = s.y + s.height - u.y;
+    const int64_t left = std::min<int64_t>(u.x, s.x), top = std::min<int64_t>(u.y, s.y);
+    const int64_t right = std::max(int64_t(u.x) + u.width, int64_t(s.x) + s.width);
+    const int64_t bottom = std::max(int64_t(u.y) + u.height, int64_t(s.y) + s.height);
+    u.x = int32_t(left);
+    u.y = int32_t(top);
+    u.width = saturatedInt(right - left);
+    u.height = saturatedInt(bottom - top);
     return u;
 }
 

@@ -169,6 +169,13 @@ void ScreenMetrics::setBackgroundForScreen(int kind) {
     }
 }
 
+void ScreenMetrics::releaseBands() {
+    for (auto& set : bands_)
+        for (zu::CZuTexture*& t : set)
+            if (t) releaseTexture(std::exchange(t, nullptr));
+    currentSet_ = kNoSet;
+}
+
 bool ScreenMetrics::bandRect(Slot slot, Rect* out) const {
     if (nonStandardAspect_) {
         const int32_t b = horizontalOffset_ > 60 ? horizontalOffset_ : 60;

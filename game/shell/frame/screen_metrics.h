@@ -56,6 +56,9 @@ public:
     int32_t scaledDesignWidth() const { return scaledDesignWidth_; }
     int32_t scaledDesignHeight() const { return scaledDesignHeight_; }
     zu::CZuTexture* band(int set, Slot slot) const { return bands_[set][slot]; }
+    // Lets the band pictures go (their graphics session ends before the metrics do); the next
+    // screen loads its own again.
+    void releaseBands();
     // The screen rectangles (left, top, right, bottom) of the set's pictures.
     struct Rect {
         int32_t left, top, right, bottom;

@@ -65,10 +65,7 @@ inline void InstallStubs() {
 
 // The side-band pictures the screen switches loaded go while their graphics session lives:
 // the metrics outlive every test.
-inline void ReleaseScreenBands() {
-    const std::vector<zu::CZuTexture*> bands = ScreenMetrics::instance().textures();
-    for (zu::CZuTexture* t : bands) ScreenMetrics::instance().releaseTexture(t);
-}
+inline void ReleaseScreenBands() { ScreenMetrics::instance().releaseBands(); }
 
 class Root : public GxTest {
 protected:
