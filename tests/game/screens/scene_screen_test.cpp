@@ -307,7 +307,7 @@ TEST_F(SceneScreen, TheSagaOverlayOpensWithoutRestoreAndTheBackKeyClosesIt) {
     Frames(1);
     EXPECT_FALSE(screen->sagaOverlay->restoreAllowed);
     EXPECT_TRUE(screen->onBackPressed());
-    Frames(3);
+    for (int frame = 0; frame < 32 && screen->sagaOverlay; ++frame) Frames(1);  // as below
     EXPECT_EQ(screen->sagaOverlay, nullptr);
     EXPECT_TRUE(screen->onBackPressed()) << "the back key never leaves a scene";
 }
@@ -317,7 +317,9 @@ TEST_F(SceneScreen, ClosingTheSagaRemovesTheOverlay) {
     screen->tappedSaga();
     Frames(1);
     screen->sagaOverlay->closeSaga();
-    Frames(2);
+    // One deferred call runs a frame: one that came due before (a tutorial step's wait on the
+    // real clock, on a slow machine) may take a frame first.
+    for (int frame = 0; frame < 32 && screen->sagaOverlay; ++frame) Frames(1);
     EXPECT_EQ(screen->sagaOverlay, nullptr);
 }
 
