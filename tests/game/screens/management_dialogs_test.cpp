@@ -8,10 +8,10 @@
 
 #include "game/scene/value/script_value.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/dialogs/other_side_controller.h"
-#include "game/screens/dialogs/reorganize_controller.h"
+#include "game/screens/clan/reorganize_controller.h"
 #include "game/screens/kit/dialog_rules.h"
 #include "game/screens/kit/management_dialogs.h"
+#include "game/screens/kit/other_side_controller.h"
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/widgets/check_box.h"

@@ -1,4 +1,4 @@
-#include "game/screens/dialogs/other_side_controller.h"
+#include "game/screens/kit/other_side_controller.h"
 
 #include "engine/core/crt/crt.h"
 #include "engine/ui/widget/ui_label.h"

@@ -1,4 +1,4 @@
-#include "game/screens/missions/emissary_controller.h"
+#include "game/screens/relations/emissary_controller.h"
 
 #include <algorithm>
 
