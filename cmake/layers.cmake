@@ -60,10 +60,11 @@ endforeach()
 foreach(layer engine framework sdk game extensions)
   k7q_forbid(${layer} "launcher/")
 endforeach()
-# The scene engine and the clan model never see the screens; the shell sees them only through
-# its screen table.
+# The scene engine and the clan model never see the screens, and the clan model not the shell;
+# the shell sees the screens only through its screen table.
 k7q_forbid(game/scene "game/screens/")
 k7q_forbid(game/clan "game/screens/")
+k7q_forbid(game/clan "game/shell/")
 k7q_forbid(game/shell "game/screens/" EXCEPT "/screen_table\\.")
 
 if(k7q_layer_faults)

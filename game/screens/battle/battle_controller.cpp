@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "engine/gx/core/gx_texture.h"
+#include "engine/gx/font/gx_font.h"
 #include "engine/ui/signal/signal.h"
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/screens/reader/myth_controller.h"
 #include "game/screens/story/interactive_controller.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -17,7 +18,6 @@
 #include "game/shell/game/game.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
-#include "engine/gx/font/gx_font.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/pick_list.h"

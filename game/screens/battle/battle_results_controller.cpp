@@ -9,7 +9,7 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/battle/battle_controller.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"

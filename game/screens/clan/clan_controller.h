@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 
 namespace wymr {
 

@@ -3,7 +3,7 @@
 // the season back to the game.
 #pragma once
 
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 
 namespace wymr {
 

@@ -3,7 +3,7 @@
 // harvest, herd and hunting yields of the division, and the slaughter dialog.
 #pragma once
 
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 
 namespace wymr {
 

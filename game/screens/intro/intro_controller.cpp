@@ -17,7 +17,7 @@
 #include "game/scene/dice/dice.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/screens/root_calls.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"

@@ -3,7 +3,7 @@
 // builds the next level or reduces the current one.
 #pragma once
 
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 
 namespace wymr {
 

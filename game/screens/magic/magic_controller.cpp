@@ -11,7 +11,7 @@
 #include "game/clan/magic/blessing_tables.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"

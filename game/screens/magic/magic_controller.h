@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 
 namespace wymr {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "game/screens/management/choose_leader.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/choose_leader.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/screens/map/map_view.h"
 #include "game/screens/map/zooming_scroll.h"
 

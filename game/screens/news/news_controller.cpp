@@ -11,7 +11,7 @@
 #include "game/clan/record/clan.h"
 #include "game/scene/file/scene_file.h"
 #include "game/scene/scene/scene_choices.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"

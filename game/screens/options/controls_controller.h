@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/shell/frame/alert_view_delegate.h"
 
 namespace wymr {

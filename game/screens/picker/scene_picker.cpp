@@ -19,7 +19,7 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/value/script_value.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/shell/achievements/achievements.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/game/game.h"

@@ -3,7 +3,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/management/clan_tabs.h"
+#include "game/screens/kit/clan_tabs.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/tutorial/tutorial.h"

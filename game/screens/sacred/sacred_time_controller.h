@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 
 namespace wymr {
 

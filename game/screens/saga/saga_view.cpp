@@ -9,7 +9,7 @@
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/saga/saga_log.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "game/screens/management/clan_tabs.h"
+#include "game/screens/kit/clan_tabs.h"
 #include "game/screens/story/interactive_controller.h"
 #include "game/shell/widgets/advice_view.h"
 

@@ -3,17 +3,17 @@
 // descriptions of every list on the page.
 #include <algorithm>
 
+#include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
-#include "engine/ui/view/ui_view.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/management/clan_tabs.h"
-#include "game/screens/management/management_controller.h"
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/clan_tabs.h"
+#include "game/screens/kit/management_controller.h"
+#include "game/screens/kit/management_tables.h"
 #include "game/screens/scene/scene_controller.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"

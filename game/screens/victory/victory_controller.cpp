@@ -2,7 +2,7 @@
 
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/people/person.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/root_controller.h"

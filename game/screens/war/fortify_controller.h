@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 
 namespace wymr {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/clan/counsel/screen_kind.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 
 namespace wymr {
 

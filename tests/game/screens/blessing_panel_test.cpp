@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/screens/clan/clan_controller.h"
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/management_tables.h"
 #include "game/shell/widgets/deity_list.h"
 #include "game/shell/widgets/list_filter.h"
 #include "tests/game/screens/screen_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "engine/ui/widget/ui_button.h"
 #include "game/screens/clan/clan_controller.h"
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/management_tables.h"
 #include "tests/game/screens/screen_fixture.h"
 
 namespace zu::test {

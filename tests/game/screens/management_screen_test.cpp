@@ -10,11 +10,11 @@
 
 #include "engine/ui/widget/ui_button.h"
 #include "game/clan/save/game_file.h"
-#include "game/shell/globals/game_globals.h"
-#include "game/shell/notify/notification_center.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/food/food_controller.h"
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/management_tables.h"
+#include "game/shell/globals/game_globals.h"
+#include "game/shell/notify/notification_center.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/game/shell/post_log.h"
 

@@ -17,7 +17,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/screens/screens.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"

@@ -8,7 +8,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/value/clan_link.h"
-#include "game/screens/mythwalk/send_mythwalk_controller.h"
+#include "game/screens/magic/send_mythwalk_controller.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/support/screen_kit.h"

@@ -11,7 +11,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/scene/scene_choices.h"
-#include "game/screens/management/choose_leader.h"
+#include "game/screens/kit/choose_leader.h"
 #include "game/screens/map/map_controller.h"
 #include "game/screens/story/interactive_controller.h"
 #include "game/shell/alert/message_view.h"

@@ -1,4 +1,4 @@
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/management_tables.h"
 
 #include <map>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 
 namespace wymr {
 

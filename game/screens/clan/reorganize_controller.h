@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "game/clan/record/clan.h"
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 #include "game/shell/widgets/person_list.h"
 
 namespace wymr {

@@ -1,4 +1,4 @@
-#include "game/screens/dialogs/reorganize_controller.h"
+#include "game/screens/clan/reorganize_controller.h"
 
 #include <cstdio>
 #include <string>

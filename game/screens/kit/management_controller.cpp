@@ -1,4 +1,4 @@
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 
 #include <algorithm>
 #include <string>
@@ -9,8 +9,8 @@
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/interp/scene_interpreter.h"
-#include "game/screens/management/choose_leader.h"
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/choose_leader.h"
+#include "game/screens/kit/management_tables.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"

@@ -1,4 +1,4 @@
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"

@@ -1,4 +1,4 @@
-#include "game/screens/dialogs/dialog_rules.h"
+#include "game/screens/kit/dialog_rules.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "game/screens/dialogs/other_side_controller.h"
+#include "game/screens/kit/other_side_controller.h"
 
 #include "engine/core/crt/crt.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/world/zone_model.h"
-#include "game/screens/dialogs/dialog_rules.h"
+#include "game/screens/kit/dialog_rules.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/root/root_controller.h"
 #include "game/shell/text/format_string.h"

@@ -1,10 +1,10 @@
-#include "game/screens/missions/caravan_controller.h"
+#include "game/screens/relations/caravan_controller.h"
 
 #include "engine/core/crt/crt.h"
 #include "game/clan/record/clan.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/pick_list.h"

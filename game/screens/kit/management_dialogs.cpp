@@ -1,4 +1,4 @@
-#include "game/screens/dialogs/management_dialogs.h"
+#include "game/screens/kit/management_dialogs.h"
 
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
@@ -6,7 +6,7 @@
 #include "game/clan/record/tribe.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/dialogs/dialog_rules.h"
+#include "game/screens/kit/dialog_rules.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"

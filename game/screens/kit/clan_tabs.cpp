@@ -1,4 +1,4 @@
-#include "game/screens/management/clan_tabs.h"
+#include "game/screens/kit/clan_tabs.h"
 
 #include <array>
 

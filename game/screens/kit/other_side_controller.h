@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/screens/management/management_controller.h"
+#include "game/screens/kit/management_controller.h"
 
 namespace wymr {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/management_tables.h"
 #include "tests/game/screens/screen_fixture.h"
 
 namespace zu::test {

@@ -1,8 +1,8 @@
-#include "game/screens/management/choose_leader.h"
+#include "game/screens/kit/choose_leader.h"
 
 #include "engine/ui/widget/ui_button.h"
-#include "game/screens/management/management_controller.h"
-#include "game/screens/management/management_tables.h"
+#include "game/screens/kit/management_controller.h"
+#include "game/screens/kit/management_tables.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/person_list.h"

@@ -1,4 +1,4 @@
-#include "game/screens/missions/emissary_controller.h"
+#include "game/screens/relations/emissary_controller.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "game/clan/record/clan.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
-#include "game/screens/management/management_dialog.h"
+#include "game/screens/kit/management_dialog.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"

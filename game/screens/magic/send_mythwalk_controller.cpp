@@ -1,4 +1,4 @@
-#include "game/screens/mythwalk/send_mythwalk_controller.h"
+#include "game/screens/magic/send_mythwalk_controller.h"
 
 #include <algorithm>
 
