@@ -97,15 +97,9 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     const size_t menuMusicTo = SoundFrames(), effectFrom = menuMusicTo;
     Play(run, {{"second_sacrifice", 813, 314, sacrifice.c_str(), 1}});
     if (HasFatalFailure()) return;
-    // On a loaded machine the sink may write the effect well after the screen is traced: its
-    // stretch ends only once the next screen change has been written as well.
     Play(run, {
                   // Ancestor Sight, for three cows.
                   {"second_sacrifice_blessing", 389, 74, sacrifice.c_str(), 1},
-              });
-    if (HasFatalFailure()) return;
-    const size_t effectTo = SoundFrames();
-    Play(run, {
                   {"second_sacrifice_cows_1", 323, 229, sacrifice.c_str(), 1},
                   {"second_sacrifice_cows_2", 323, 229, sacrifice.c_str(), 1},
                   {"second_sacrifice_cows_3", 323, 229, sacrifice.c_str(), 1},
@@ -156,7 +150,9 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     // The menu's music played until Play, and the sacrifice button's effect (a 220 Hz tone)
     // sounded alone, the season's music held for it.
     EXPECT_GT(Rms(Sound(menuMusicFrom, menuMusicTo)), 300.0) << "the menu is silent";
-    EXPECT_GT(ToneShare(Sound(effectFrom, effectTo + 2 * kRate), 220.0), 0.6) << "no SacrificeUp effect";
+    // On a loaded machine the sink may write the effect long after the screen is traced: it is
+    // looked for in everything written since the Magic screen.
+    EXPECT_GT(ToneShare(Sound(effectFrom, SoundFrames()), 220.0), 0.6) << "no SacrificeUp effect";
     EXPECT_LT(ToneShare(Sound(menuMusicFrom, menuMusicTo), 220.0), 0.6) << "the music is no pure tone";
 }
 
