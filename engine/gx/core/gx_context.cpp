@@ -66,8 +66,9 @@ bool GxHas(const char* key, int32_t* value) { return api::k7qConfigGetInt("GX", 
 void GxString(const char* key, char* out32) {
     char buffer[1024] = {};
     api::k7qConfigGetString("GX", key, buffer);
-    std::strncpy(out32, buffer, 31);
-    out32[31] = 0;
+    // At most 31 characters, the rest of the 32 zero.
+    std::memset(out32, 0, 32);
+    std::memcpy(out32, buffer, strnlen(buffer, 31));
 }
 
 bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
