@@ -15,8 +15,9 @@ thread_local char t_lastError[256];
 
 void Remember(const char* text) {
     if (!text) text = "";
-    std::strncpy(t_lastError, text, sizeof(t_lastError) - 1);
-    t_lastError[sizeof(t_lastError) - 1] = '\0';
+    const size_t n = strnlen(text, sizeof(t_lastError) - 1);
+    std::memcpy(t_lastError, text, n);
+    t_lastError[n] = '\0';
 }
 bool ReadAt(int fd, void* buffer, size_t size, uint64_t offset) {
     return pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
