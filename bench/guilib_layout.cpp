@@ -15,6 +15,7 @@
 
 #include "bench/gui_bench_display.h"
 #include "bench/ratio_reporter.h"
+#include "bench/xml_references.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/guilib/gui_loader.h"
 #include "tests/sdk/guilib/text_support.h"
@@ -92,29 +93,10 @@ void FirstParse(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadLayout(int(state.range(0)))->root.raw());
 }
 
-void TinyXmlParse(benchmark::State& state) {
-    const std::string& text = g_texts[int(state.range(0))];
-    for (auto _ : state) {
-        TiXmlDocument document;
-        document.Parse(text.c_str());
-        benchmark::DoNotOptimize(document.FirstChildElement());
-    }
-}
-
-size_t Walk(const pugi::xml_node& node) {
-    size_t n = 1;
-    for (const pugi::xml_attribute& a : node.attributes()) n += a.value()[0] != 0;
-    for (const pugi::xml_node& child : node.children()) n += Walk(child);
-    return n;
-}
+void TinyXmlParse(benchmark::State& state) { bench::TinyXmlParseText(state, g_texts[int(state.range(0))]); }
 
 void PugixmlParseAndWalk(benchmark::State& state) {
-    const std::string& text = g_texts[int(state.range(0))];
-    for (auto _ : state) {
-        pugi::xml_document document;
-        document.load_buffer(text.data(), text.size());
-        benchmark::DoNotOptimize(Walk(document));
-    }
+    bench::PugixmlParseAndWalkText(state, g_texts[int(state.range(0))]);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -130,14 +112,7 @@ void LayoutItems(benchmark::State& state) {
     }
 }
 
-void TinyXmlItems(benchmark::State& state) {
-    const std::string text = SizerItems(int(state.range(0)));
-    for (auto _ : state) {
-        TiXmlDocument document;
-        document.Parse(text.c_str());
-        benchmark::DoNotOptimize(document.FirstChildElement());
-    }
-}
+void TinyXmlItems(benchmark::State& state) { bench::TinyXmlParseText(state, SizerItems(int(state.range(0)))); }
 
 constexpr int kItems[] = {1000, 8000};
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "bench/xml_references.h"
 #include "bench/sdk_screens_bench.h"
 #include "sdk/content/serverarticles/server_articles.h"
 
@@ -42,29 +43,10 @@ void Parse(benchmark::State& state) {
     }
 }
 
-void TinyXmlParse(benchmark::State& state) {
-    const std::string& text = g_texts[int(state.range(0))];
-    for (auto _ : state) {
-        TiXmlDocument document;
-        document.Parse(text.c_str());
-        benchmark::DoNotOptimize(document.FirstChildElement());
-    }
-}
-
-size_t Walk(const pugi::xml_node& node) {
-    size_t n = 1;
-    for (const pugi::xml_attribute& a : node.attributes()) n += a.value()[0] != 0;
-    for (const pugi::xml_node& child : node.children()) n += Walk(child);
-    return n;
-}
+void TinyXmlParse(benchmark::State& state) { bench::TinyXmlParseText(state, g_texts[int(state.range(0))]); }
 
 void PugixmlParseAndWalk(benchmark::State& state) {
-    const std::string& text = g_texts[int(state.range(0))];
-    for (auto _ : state) {
-        pugi::xml_document document;
-        document.load_buffer(text.data(), text.size());
-        benchmark::DoNotOptimize(Walk(document));
-    }
+    bench::PugixmlParseAndWalkText(state, g_texts[int(state.range(0))]);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
