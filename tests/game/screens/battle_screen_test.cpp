@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/clan/combat/battle.h"
-#include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/file/scene_file.h"
 #include "game/scene/interp/script_loaders.h"
@@ -39,8 +38,6 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The scripts' view of the clans, as the game's start installs it.
-        InstallSceneFlow();
         SetScriptRandom(&dice);
         dice.Seed(1330);
         // A new game's state holds the player's clan alone: four neighbours to fight.

@@ -5,6 +5,9 @@
 // children.
 #include <gtest/gtest.h>
 
+#include "game/scene/calendar/game_calendar.h"
+#include "game/scene/omen/year_omen.h"
+#include "game/scene/random/script_random.h"
 #include "game/screens/sacred/sacred_time_controller.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
@@ -34,6 +37,12 @@ TEST(ReputationIndicator, PlacedOnTheArcByItsAngle) {
 
 class SacredTime : public ScreenTest {
 protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        // This Sacred Time's omen is foretold already: the screen's first counsel draws it, and
+        // an omen may move the magic the cases set (the omen's own case draws it).
+        if (clan) clan->lastReportYear = int16_t(GameYear());
+    }
     SacredTimeController* Open() {
         screen = Show<SacredTimeController>();
         screen->viewDidLoad();
@@ -125,6 +134,32 @@ TEST_F(SacredTime, GreyingFollowsWhatTheReserveCovers) {
     EXPECT_EQ(Reserve(), "Reserve 3");
     EXPECT_TRUE(Enabled(kCrops, 2));
     EXPECT_TRUE(Enabled(kWar, 2));
+}
+
+// Draws that always give omen 69, the clan's magic one point up.
+class MagicGainOmen : public CRandom15 {
+public:
+    int Next() override { return 69; }
+};
+
+TEST_F(SacredTime, TheFirstCounselOfTheYearDrawsItsOmenWhichTheReserveShows) {
+    clan->lastReportYear = int16_t(GameYear() - 1);
+    clan->magic = 7;
+    MagicGainOmen omen;
+    CRandom15* before = SetScriptRandom(&omen);
+    Open();
+    SetScriptRandom(before);
+    EXPECT_EQ(YearOmen, 69);
+    EXPECT_EQ(clan->magic, 8);
+    EXPECT_EQ(Reserve(), "Reserve 8");
+    // The year's omen is drawn once: the screen's next refresh keeps it and the magic.
+    SetScriptRandom(&omen);
+    screen->refreshFromClan();
+    SetScriptRandom(before);
+    EXPECT_EQ(clan->magic, 8);
+    OfferAll(kCrops);
+    Tap(kCrops, 0, true);
+    EXPECT_EQ(Reserve(), "Reserve 7");
 }
 
 TEST_F(SacredTime, MysteriesGoWhenNothingIsLeftToLearn) {

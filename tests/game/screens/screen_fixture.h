@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/core/objects/managed.h"
@@ -12,11 +13,13 @@
 #include "engine/ui/view/ui_view.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/counsel/counsel_texts.h"
+#include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/value/clan_link.h"
 #include "game/screens/kit/management_controller.h"
 #include "game/screens/screens.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -76,6 +79,9 @@ protected:
         ASSERT_NE(group_, nullptr) << ZuResLastLoadError();
         LoadWorldContent();
         LoadCounselTexts();
+        // The scripts' view of the clans, as the game's start installs it: without it an omen
+        // or a scene would change nothing, and with it left by an earlier case, everything.
+        InstallSceneFlow();
         MusicReset();
         CIniFile::instance();
         registerGameScreens();
@@ -85,6 +91,7 @@ protected:
         }
         view_->GetRoot()->AddChild(root);
         game = &Game::instance();
+        SetNewGameSeed(kTestWorldSeed);
         ResetGameState();
         ClearPendingScenes();
         ScriptGameDate = 14630;
@@ -117,6 +124,8 @@ protected:
         MusicReset();
         RemoveTemplateClasses();
         ReleaseScreenBands();
+        SetNewGameSeed(std::nullopt);
+        SetClanLink(nullptr);
         UIView::TearDown();
     }
     // The deferred calls of n frames.

@@ -20,6 +20,7 @@
 #include "engine/ui/widget/ui_button.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/flow/scene_flow_link.h"
+#include "game/scene/value/clan_link.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
@@ -126,6 +127,7 @@ protected:
         delete controller_;
         zu::test::RemoveTemplateClasses();
         zu::test::ReleaseScreenBands();
+        SetClanLink(nullptr);
         UITest::TearDown();
     }
     void MakeWorld() {

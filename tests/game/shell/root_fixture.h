@@ -2,9 +2,11 @@
 // was made with and when it goes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/clan/newgame/new_game.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/frame/ui_controller.h"
@@ -67,6 +69,10 @@ inline void InstallStubs() {
 // the metrics outlive every test.
 inline void ReleaseScreenBands() { ScreenMetrics::instance().releaseBands(); }
 
+// The seed of the tests' new games: a world seeded from the clock would make each whole
+// second of a run another game.
+inline constexpr uint32_t kTestWorldSeed = 1330;
+
 class Root : public GxTest {
 protected:
     void SetUp() override {
@@ -76,6 +82,7 @@ protected:
         g_stubs = {};
         MusicReset();
         CIniFile::instance();
+        SetNewGameSeed(kTestWorldSeed);
         root = new RootController(false);
         ScriptGameDate = 0;
     }
@@ -86,6 +93,7 @@ protected:
         for (int kind : kStubKinds) screenRow(kind) = {};
         MusicReset();
         ReleaseScreenBands();
+        SetNewGameSeed(std::nullopt);
         GxTest::TearDown();
     }
     StubScreen* Current() const { return dynamic_cast<StubScreen*>(root->currentScreen); }
