@@ -16,6 +16,7 @@
 #include "game/shell/sound/music.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "tests/engine/gx/core/gx_fixture.h"
+#include "tests/support/world_seed.h"
 
 namespace zu::test {
 
@@ -68,10 +69,6 @@ inline void InstallStubs() {
 // The side-band pictures the screen switches loaded go while their graphics session lives:
 // the metrics outlive every test.
 inline void ReleaseScreenBands() { ScreenMetrics::instance().releaseBands(); }
-
-// The seed of the tests' new games: a world seeded from the clock would make each whole
-// second of a run another game.
-inline constexpr uint32_t kTestWorldSeed = 1330;
 
 class Root : public GxTest {
 protected:

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -46,6 +47,7 @@
 #include "tests/game/screens/x11/sample_game_data.h"
 #include "tests/game/shell/template_classes.h"
 #include "tests/support/launch.h"
+#include "tests/support/world_seed.h"
 #include "tools/picture/picture.h"
 #include "launcher/core/files/drives.h"
 
@@ -103,6 +105,7 @@ protected:
         CloseSceneFile();
         ResetClans();
         RemoveTemplateClasses();
+        SetNewGameSeed(std::nullopt);
         GameFrameX11Test::TearDown();
         unsetenv("XDG_DATA_HOME");
         if (!previousFolder_.empty()) fs::current_path(previousFolder_);
@@ -153,6 +156,7 @@ protected:
         }
         input_->SetEditorMode(CZuUITextInput::kHardwareKeyboard);
         registerGameScreens();
+        SetNewGameSeed(kTestWorldSeed);
         ResetGameState();
         ClearPendingScenes();
         {
