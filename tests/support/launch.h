@@ -75,12 +75,23 @@ public:
         const std::string command = "cd '" + folder.string() + "' && exec timeout -s KILL " + std::to_string(seconds) +
                                     " '" + K7Q_TEST_BIN_DIR + "/k7q_release' >'" + log.string() + "' 2>&1 </dev/null";
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+        // A group of its own: the launcher is timeout's child, and a killed timeout leaves its
+        // child running, so the run ends by its group.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&pid_, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+        posix_spawnattr_destroy(&attributes);
+        group_ = pid_;
     }
     ~LauncherRun() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        if (group_ <= 0) return;
+        kill(-group_, SIGKILL);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        // The launcher, now init's child, goes once init has reaped it.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (kill(-group_, 0) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     LauncherRun(const LauncherRun&) = delete;
     LauncherRun& operator=(const LauncherRun&) = delete;
@@ -137,7 +148,22 @@ public:
 private:
     std::filesystem::path log_;
     pid_t pid_ = 0;
+    pid_t group_ = 0;
     int exitCode_ = -1;
 };
+
+// How many processes work in folder or below it (their working folder there).
+inline int ProcessesWorkingIn(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const std::string inside = fs::weakly_canonical(folder).string();
+    int n = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string cwd = fs::read_symlink(entry.path() / "cwd", error).string();
+        if (!error && cwd.compare(0, inside.size(), inside) == 0) ++n;
+        error.clear();
+    }
+    return n;
+}
 
 }  // namespace k7q::test

@@ -61,6 +61,8 @@ protected:
         setenv("XDG_DATA_HOME", (top_ / "home").c_str(), 1);
     }
     void TearDown() override {
+        // Each run ends with the object that started it.
+        EXPECT_EQ(k7q::test::ProcessesWorkingIn(top_), 0);
         if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         fs::remove_all(top_);
