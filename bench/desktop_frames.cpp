@@ -145,9 +145,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // The reference: the display's refresh, 60 frames a second.
+    // The processor time of one idle frame: the share the refresh's 60 frames would take.
     for (const auto& [size, r] : g_results)
-        std::printf("menu %-12s %6.1f fps  vs refresh 60 fps  ratio %.2f (goal >= 0.5)  cpu share %.2f of a core (goal <= 0.15)\n",
-                    size.c_str(), r.first, r.first / 60, r.second);
+        std::printf("menu %-12s %6.1f fps  vs refresh 60 fps  ratio %.2f (goal >= 0.5)  cpu share %.2f of a core (goal <= 0.15),"
+                    " %.1f ms a frame (%.2f of a core at 60 fps)\n",
+                    size.c_str(), r.first, r.first / 60, r.second, 1e3 * r.second / r.first, 60 * r.second / r.first);
     std::filesystem::remove_all(g_folder, error);
     return 0;
 }

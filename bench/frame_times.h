@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -15,12 +16,22 @@
 
 namespace bench {
 
-// Manual time: register with UseManualTime().
-inline void TimeFrames(benchmark::State& state, void (*frame)(), std::vector<double>* ms) {
+// The processor time of the whole process (every thread), in milliseconds.
+inline double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Manual time: register with UseManualTime(). With cpuMs, each frame's processor time too.
+inline void TimeFrames(benchmark::State& state, void (*frame)(), std::vector<double>* ms,
+                       std::vector<double>* cpuMs = nullptr) {
     for (auto _ : state) {
+        const double cpu = cpuMs ? ProcessCpuMs() : 0;
         const auto start = std::chrono::steady_clock::now();
         frame();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (cpuMs) cpuMs->push_back(ProcessCpuMs() - cpu);
         ms->push_back(took.count() * 1e3);
         state.SetIterationTime(took.count());
     }
