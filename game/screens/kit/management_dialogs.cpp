@@ -11,6 +11,7 @@
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
 #include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/tutorial/tutorial.h"

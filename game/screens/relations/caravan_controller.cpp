@@ -5,6 +5,7 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/kit/management_dialog.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/pick_list.h"

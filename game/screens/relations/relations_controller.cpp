@@ -6,6 +6,7 @@
 #include "game/screens/kit/clan_tabs.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "game/clan/counsel/screen_kind.h"
 #include "game/screens/map/map_controller.h"
+#include "game/shell/root/screen_table.h"
 
 namespace wymr {
 

@@ -12,6 +12,7 @@
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
 #include "game/shell/globals/game_globals.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/format_string.h"
 #include "game/shell/tutorial/tutorial.h"

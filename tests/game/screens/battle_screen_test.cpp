@@ -19,6 +19,7 @@
 #include "game/screens/battle/offensive_battle_controller.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/clan/clan_fixture.h"

@@ -9,6 +9,7 @@
 
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/kit/management_tables.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/deity_list.h"
 #include "game/shell/widgets/list_filter.h"
 #include "tests/game/screens/screen_fixture.h"

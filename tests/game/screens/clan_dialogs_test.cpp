@@ -13,6 +13,7 @@
 #include "game/screens/clan/clan_dialogs.h"
 #include "game/screens/magic/build_controller.h"
 #include "game/screens/magic/magic_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/text/checked_format.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/ring_slider.h"

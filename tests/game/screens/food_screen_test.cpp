@@ -10,6 +10,7 @@
 
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/food/food_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/ring_slider.h"
 #include "tests/game/screens/screen_fixture.h"
 

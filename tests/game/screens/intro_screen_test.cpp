@@ -13,6 +13,7 @@
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/intro/intro_controller.h"
 #include "game/screens/menu/menu_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/title_screen_fixture.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/screens/lore/lore_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/lore_list.h"
 #include "tests/game/screens/screen_fixture.h"
 

@@ -12,6 +12,7 @@
 #include "game/screens/kit/dialog_rules.h"
 #include "game/screens/kit/management_dialogs.h"
 #include "game/screens/kit/other_side_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/localize.h"
 #include "game/shell/widgets/check_box.h"

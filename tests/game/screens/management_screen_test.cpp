@@ -15,6 +15,7 @@
 #include "game/screens/kit/management_tables.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/game/shell/post_log.h"
 

@@ -10,6 +10,7 @@
 #include "game/clan/world/zone_model.h"
 #include "game/screens/relations/caravan_controller.h"
 #include "game/screens/relations/emissary_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/game/shell/post_log.h"

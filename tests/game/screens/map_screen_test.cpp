@@ -16,6 +16,7 @@
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/segment_holder.h"

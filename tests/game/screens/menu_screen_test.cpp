@@ -4,6 +4,7 @@
 
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/menu/menu_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "tests/game/screens/title_screen_fixture.h"
 

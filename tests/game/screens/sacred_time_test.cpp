@@ -9,6 +9,7 @@
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/random/script_random.h"
 #include "game/screens/sacred/sacred_time_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/support/screen_kit.h"

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "engine/ui/widget/ui_button.h"
-#include "game/scene/save/save_file.h"
 #include "game/scene/saga/saga_log.h"
+#include "game/scene/save/save_file.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/saga/saga_view.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "tests/game/screens/screen_fixture.h"
 
 namespace zu::test {

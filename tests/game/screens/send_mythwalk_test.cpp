@@ -9,6 +9,7 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/value/clan_link.h"
 #include "game/screens/magic/send_mythwalk_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/support/screen_kit.h"

@@ -5,6 +5,7 @@
 // fortification dialog from the war screen's button to the season's next step.
 #include <gtest/gtest.h>
 
+#include "engine/gx/font/gx_font.h"
 #include "engine/ui/widget/widget_parts.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/scene/pending/pending_queue.h"
@@ -12,7 +13,7 @@
 #include "game/screens/war/fortify_controller.h"
 #include "game/screens/war/raid_controller.h"
 #include "game/screens/war/war_controller.h"
-#include "engine/gx/font/gx_font.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/text/measure_text.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/screens/screen_fixture.h"
