@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/clan/world/zone_model.h"
-#include "game/screens/relations/caravan_controller.h"
 #include "game/screens/relations/emissary_controller.h"
+#include "game/screens/trade/caravan_controller.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"

@@ -6,6 +6,7 @@
 
 #include "game/clan/record/tribe.h"
 #include "game/screens/relations/relations_controller.h"
+#include "game/screens/trade/trade_controller.h"
 #include "game/shell/root/screen_table.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/support/screen_kit.h"

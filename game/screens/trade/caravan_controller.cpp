@@ -1,4 +1,4 @@
-#include "game/screens/relations/caravan_controller.h"
+#include "game/screens/trade/caravan_controller.h"
 
 #include "engine/core/crt/crt.h"
 #include "game/clan/record/clan.h"
