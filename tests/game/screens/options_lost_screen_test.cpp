@@ -9,7 +9,7 @@
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/lost/lost_controller.h"
 #include "game/screens/options/controls_controller.h"
-#include "game/screens/picker/scene_picker.h"
+#include "game/screens/options/scene_picker.h"
 #include "game/screens/saga/saga_view.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/globals/game_globals.h"

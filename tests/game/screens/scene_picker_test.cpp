@@ -9,9 +9,9 @@
 #include "game/clan/combat/battle_debug.h"
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/record/tribe.h"
-#include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/calendar/game_calendar.h"
-#include "game/screens/picker/scene_picker.h"
+#include "game/scene/interp/scene_interpreter.h"
+#include "game/screens/options/scene_picker.h"
 #include "tests/game/screens/story_fixture.h"
 
 namespace screens_test {

@@ -1,4 +1,4 @@
-#include "game/screens/picker/scene_picker.h"
+#include "game/screens/options/scene_picker.h"
 
 #include <cstdlib>
 
