@@ -11,6 +11,7 @@
 #include "game/clan/record/tribe.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/screens/options/scene_picker.h"
 #include "tests/game/screens/story_fixture.h"
 

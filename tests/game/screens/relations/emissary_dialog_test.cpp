@@ -1,6 +1,6 @@
-// The emissary and caravan dialogs over the sample templates and map with a new game's clan and
-// three known clans: the goals the relation allows, the sliders' caps, the send rules, a target
-// chosen in the list or on the map, the caravan's boxes and what each send writes.
+// The emissary dialog over the sample templates and map: the goals the relation allows, the
+// sliders' caps, the send rule, a target chosen in the list or on the map, the tutorial's steps,
+// what sending writes; and the root opening both mission dialogs.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,68 +9,16 @@
 
 #include "game/clan/world/zone_model.h"
 #include "game/screens/relations/emissary_controller.h"
-#include "game/screens/trade/caravan_controller.h"
+#include "game/shell/globals/game_globals.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
+#include "tests/game/screens/map_mission_fixture.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/game/shell/post_log.h"
 #include "tests/support/screen_kit.h"
 
 namespace zu::test {
 namespace {
-
-class MapMissions : public ScreenTest {
-protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        k7q::test::FakeHostClock::Install(k7q::host::ClockMonotonicNs(), k7q::host::ClockRealtimeNs());
-        ScreenReadBack::DropQueuedCalls();
-        if (ZoneCount() == 0) {
-            ASSERT_TRUE(loadMap("rom://WyMr/Map.tirnmap")) << MapLoadError();
-        }
-        if (clan->zones.Empty()) clan->AddZone(zonesNamed("Stonehollow", false));
-        while (clan->PersonCount() < 4) clan->AddRandomPerson();
-        clan->weaponthanes.healthy = 12;
-        clan->farmers.healthy = 40;
-        // Three known clans, each at home in a zone of the sample map.
-        for (int c = 2; c <= 4; ++c) {
-            auto* other = new CClan(true);
-            clan->SetContact(other->index, 1);
-            other->AddZone(int16_t(10 * c));
-        }
-    }
-    void TearDown() override {
-        ScreenReadBack::DropQueuedCalls();
-        k7q::test::FakeHostClock::Remove();
-        ScreenTest::TearDown();
-    }
-    template <typename T>
-    T* Open() {
-        return ShowLoaded<T>();
-    }
-    // The clan of the n-th row of the dialog's clans list.
-    static int16_t RowClan(ClanMissionDialog* d, int row) { return d->clanAt(row + 1); }
-    static bool SendEnabled(ManagementController* d) { return static_cast<CZuUIButton*>(d->actionButton)->IsEnabled(); }
-    // The player's touch: press and release, so the box changes as a click changes it.
-    static void Tap(CCheckBox* box) {
-        ASSERT_NE(box, nullptr);
-        CZuUIEventClick press(1, true, {0, 0}), release(1, false, {0, 0});
-        box->HandleClick(&press);
-        box->HandleClick(&release);
-    }
-    static std::vector<bool> GoalRowsEnabled(const std::string& text) {
-        std::vector<bool> enabled;
-        size_t start = 0;
-        while (start <= text.size()) {
-            const size_t end = text.find('\r', start);
-            enabled.push_back(text[start] != '-');
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-        return enabled;
-    }
-};
 
 TEST_F(MapMissions, TheGoalsFollowTheRelationWithTheTarget) {
     struct Case {
@@ -282,153 +230,6 @@ TEST_F(MapMissions, SendingAnEmissaryWritesTheMissionAndLetsTheSeasonGoOn) {
     EXPECT_EQ(ScreenReadBack::Var(20), 1);
     EXPECT_EQ(ScreenReadBack::Queued(&Game::continueAfterDecision), 1);
     EXPECT_FALSE(ScreenReadBack::FireOn(CZuUIView::Get(), "EmissaryController", "sendMission")) << "its handlers are gone";
-}
-
-class CaravanMission : public MapMissions {
-protected:
-    CaravanController* OpenCaravan(int16_t target) {
-        ScriptVars[33] = ClanReference(target);
-        return Open<CaravanController>();
-    }
-    static CCheckBox* TradeBox(CaravanController* d, const char* name) {
-        for (int i = 0; i < CaravanController::kTradeBoxes; ++i)
-            if (std::string(CaravanController::kTradeBoxNames[i]) == name) return d->tradeBoxes[i];
-        return nullptr;
-    }
-};
-
-TEST_F(CaravanMission, SellingWithoutBuyingIsNoTrade) {
-    auto* d = OpenCaravan(2);
-    EXPECT_TRUE(isChecked(d->sellBuy));
-    EXPECT_EQ(d->screenKind, kScreenCaravan);
-    Tap(TradeBox(d, "sellCattle"));
-    Tap(TradeBox(d, "sellGoods"));
-    EXPECT_FALSE(SendEnabled(d));
-    Tap(TradeBox(d, "buyCattle"));
-    EXPECT_FALSE(isChecked(TradeBox(d, "sellCattle"))) << "a good is sold or bought, not both";
-    EXPECT_TRUE(SendEnabled(d));
-}
-
-TEST_F(CaravanMission, BuyingATreasureAloneIsATradeAndClosesTheGoods) {
-    auto* d = OpenCaravan(2);
-    Tap(d->buyTreasure);
-    EXPECT_TRUE(isChecked(d->buyTreasure));
-    EXPECT_TRUE(SendEnabled(d));
-    for (CCheckBox* b : d->tradeBoxes) EXPECT_FALSE(b->isEnabled());
-    Tap(d->buyTreasure);
-    for (CCheckBox* b : d->tradeBoxes) EXPECT_TRUE(b->isEnabled());
-    EXPECT_FALSE(SendEnabled(d));
-}
-
-TEST_F(CaravanMission, SellingATreasurePicksTheFirstAndUncheckingClearsOnlyTheList) {
-    clan->GainTreasure(60);
-    clan->GainTreasure(61);
-    auto* d = OpenCaravan(2);
-    ASSERT_GE(d->treasures->rows.size(), 2u);
-    ASSERT_TRUE(d->sellTreasure->isEnabled());
-    Tap(TradeBox(d, "buyFood"));
-    Tap(d->sellTreasure);
-    EXPECT_EQ(d->treasures->selectedRow, 0);
-    EXPECT_EQ(d->treasures->pickedValue, 0);
-    EXPECT_TRUE(SendEnabled(d));
-    Tap(d->sellTreasure);
-    EXPECT_EQ(d->treasures->selectedRow, -1);
-    EXPECT_EQ(d->treasures->pickedValue, -1);
-    EXPECT_TRUE(isChecked(TradeBox(d, "buyFood")));
-    EXPECT_TRUE(isChecked(d->sellBuy));
-    // A row chosen checks the box; its second tap unchecks it.
-    d->treasures->rows[1]->select();
-    EXPECT_TRUE(isChecked(d->sellTreasure));
-    d->treasures->rows[1]->select();
-    EXPECT_FALSE(isChecked(d->sellTreasure));
-}
-
-TEST_F(CaravanMission, WithoutTreasuresNoneCanBeSold) {
-    const CShortList owned = clan->OwnedTreasureKinds();
-    for (int16_t n : owned.Items())
-        while (clan->treasures.TreasureOwned(n)) clan->treasures.RemoveTreasure(n);
-    auto* d = OpenCaravan(2);
-    EXPECT_FALSE(d->sellTreasure->isEnabled());
-    EXPECT_TRUE(d->buyTreasure->isEnabled());
-}
-
-TEST_F(CaravanMission, AnExistingRouteLeavesBuyAndSell) {
-    clan->Relation(3).tradeRoute = true;
-    auto* d = OpenCaravan(2);
-    ASSERT_TRUE(d->establishRoute->isEnabled());
-    Tap(d->establishRoute);
-    EXPECT_TRUE(isChecked(d->establishRoute));
-    EXPECT_FALSE(isChecked(d->sellBuy));
-    EXPECT_FALSE(d->tradeBoxes[0]->isEnabled());
-    EXPECT_TRUE(SendEnabled(d));
-    Tap(d->establishRoute);
-    EXPECT_TRUE(isChecked(d->establishRoute)) << "a checked radio button stays";
-    for (size_t row = 0; row < d->clans->rows.size(); ++row)
-        if (RowClan(d, int(row)) == 3) d->clans->rows[row]->select();
-    EXPECT_EQ(ScreenReadBack::Var(33) & 0xFFFF, 3);
-    EXPECT_FALSE(d->establishRoute->isEnabled());
-    EXPECT_FALSE(isChecked(d->establishRoute));
-    EXPECT_TRUE(isChecked(d->sellBuy));
-    for (CCheckBox* b : d->tradeBoxes) EXPECT_TRUE(b->isEnabled()) << "the goods open again with buy-and-sell";
-    EXPECT_FALSE(SendEnabled(d));
-}
-
-TEST_F(CaravanMission, SendingAfterARefreshGoesTheMiddleWay) {
-    auto* d = OpenCaravan(2);
-    Tap(TradeBox(d, "sellHorses"));
-    Tap(TradeBox(d, "buyGoods"));
-    ASSERT_TRUE(SendEnabled(d));
-    const int leader = d->chosenLeader;
-    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
-    EXPECT_EQ(ScreenReadBack::Var(3), 2);
-    EXPECT_EQ(ScreenReadBack::Var(7), 256 | 32);
-    EXPECT_EQ(ScreenReadBack::Var(12), leader);
-    EXPECT_EQ(ScreenReadBack::Var(20), 0);
-    EXPECT_EQ(ScreenReadBack::Queued(&Game::continueAfterDecision), 1);
-    EXPECT_FALSE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
-}
-
-TEST_F(CaravanMission, ASegmentTapChoosesItsWayAndLightsOnlyItself) {
-    for (int chosen : {0, 2, 1}) {
-        auto* d = OpenCaravan(2);
-        ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "SegmentTapped", d->segments[chosen]));
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(d->segments[i]->GetColour().a, i == chosen ? 255 : 0) << chosen << " " << i;
-        // Something else than a segment changes nothing.
-        ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "SegmentTapped", d->actionButton));
-        Tap(TradeBox(d, "sellHorses"));
-        Tap(TradeBox(d, "buyGoods"));
-        ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "CaravanController", "sendCaravan"));
-        EXPECT_EQ(ScreenReadBack::Var(CaravanController::kVarSegment), chosen + 1);
-        ScreenReadBack::DropQueuedCalls();
-        DropShown();
-    }
-}
-
-TEST_F(CaravanMission, TheTradeBitsOfVariableSeven) {
-    clan->GainTreasure(60);
-    struct Case {
-        std::vector<const char*> checked;
-        int bits;
-    } cases[] = {
-        {{"buyCattle"}, 2},     {{"sellCattle"}, 4},    {{"buyFood"}, 8},
-        {{"sellFood"}, 16},     {{"buyGoods"}, 32},     {{"sellGoods"}, 64},
-        {{"buyHorses"}, 128},   {{"sellHorses"}, 256},  {{"buyTreasure"}, 512},
-        {{"sellTreasure"}, 1024}, {{"sellCattle", "buyFood", "buyTreasure"}, 4 | 8 | 512},
-        {{"esteblishRoute", "sellGoods", "buyTreasure"}, 1},
-    };
-    auto* d = OpenCaravan(2);
-    for (const Case& c : cases) {
-        for (CCheckBox* b : d->tradeBoxes) b->SetChecked(false);
-        for (CCheckBox* b : {d->buyTreasure, d->sellTreasure, d->establishRoute}) b->SetChecked(false);
-        std::string names;
-        for (const char* name : c.checked) {
-            names += std::string(name) + " ";
-            auto* box = dynamic_cast<CCheckBox*>(d->contentChild(name));
-            ASSERT_NE(box, nullptr) << name;
-            box->SetChecked(true);
-        }
-        EXPECT_EQ(d->tradeBits(), c.bits) << names;
-    }
 }
 
 TEST_F(MapMissions, TheRootOpensBothDialogs) {

@@ -1,60 +1,17 @@
-// The relations and trade screens over the sample templates and a new game's clan: the seven
-// tabs and the clan each row gives, variable 33, the tribe tabs and element without a tribe,
-// the buttons' dialogs; the market, the exotic goods line, and the two trade lists taking
-// each other's highlight away.
+// The Relations screen over the sample templates and a new game's clan: the seven tabs and the
+// clan each row gives, variable 33, the tribe tabs and element without a tribe, and the buttons'
+// dialogs.
 #include <gtest/gtest.h>
 
 #include "game/clan/record/tribe.h"
 #include "game/screens/relations/relations_controller.h"
-#include "game/screens/trade/trade_controller.h"
 #include "game/shell/root/screen_table.h"
+#include "tests/game/screens/map_list_fixture.h"
 #include "tests/game/screens/screen_fixture.h"
 #include "tests/support/screen_kit.h"
 
 namespace zu::test {
 namespace {
-
-class RelationsScreens : public ScreenTest {
-protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        while (ClanCount() < 8) new CClan(true);
-        clan->relations.clear();
-        clan->tribe = 0;
-        ScriptVarSetInt(33, 0);
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        // The clans and tribes made here go with the test, not with the process.
-        ResetClans();
-    }
-    CClanRelation& Known(int c) {
-        ClanByIndex(c)->active = true;
-        CClanRelation& r = clan->Relation(c);
-        r.contact = 1;
-        return r;
-    }
-    // Clans 2..6 each on one tab of their own; with a tribe, clans 1 and 7 form it and clans 2
-    // and 3 another.
-    void Neighbours(bool tribes) {
-        for (int c = 2; c <= 7; ++c) Known(c);
-        clan->Relation(3).alliance = 1;
-        clan->Relation(4).favors = -2;
-        clan->Relation(5).favors = 3;
-        clan->Relation(6).feud = 1;
-        if (!tribes) return;
-        auto* ours = new CTribe("Vornings");
-        ours->AddClan(1);
-        ours->AddClan(7);
-        auto* theirs = new CTribe("Aldings");
-        theirs->AddClan(2);
-        theirs->AddClan(3);
-    }
-    static bool Fire(const char* owner, const char* handler) {
-        return ScreenReadBack::FireOn(CZuUIView::Get(), owner, handler);
-    }
-};
 
 TEST_F(RelationsScreens, EachTabListsItsClansAndARowNamesTheTarget) {
     Neighbours(true);
@@ -123,45 +80,6 @@ TEST_F(RelationsScreens, TheButtonsOpenTheEnvoyAndMootDialogs) {
         EXPECT_EQ(std::get<0>(ScreenReadBack::QueuedArguments(&RootController::showDialog)), kind);
         ScreenReadBack::DropQueuedCalls();
     }
-}
-
-TEST_F(RelationsScreens, TheTradeScreenShowsTheMarketAndHidesAnEmptyExoticLine) {
-    for (int k = 2; k <= 6; ++k) clan->crafts[k] = -1;
-    auto* trade = ShowLoaded<TradeController>();
-    EXPECT_EQ(trade->advisorIndex(), 5);
-    EXPECT_EQ(Caption(trade->marketLabel), "None");
-    EXPECT_FALSE(trade->exoticText->IsVisible());
-    EXPECT_TRUE(trade->mapView->showRoutes);
-    clan->crafts[3] = 0;
-    clan->crafts[6] = 2;
-    trade->refreshFromClan();
-    EXPECT_TRUE(trade->exoticText->IsVisible());
-    EXPECT_EQ(Caption(trade->exoticText), "Gems, Ivory");
-}
-
-TEST_F(RelationsScreens, EachTradeListTakesTheOthersHighlight) {
-    Known(2).tradeRoute = true;
-    Known(3).tradeRoute = true;
-    clan->GainTreasure(5);
-    clan->GainTreasure(9);
-    auto* trade = ShowLoaded<TradeController>();
-    ASSERT_EQ(trade->rowCount(), 2);
-    ASSERT_GE(trade->treasures->rows.size(), 2u);
-    trade->selectRow(1);
-    EXPECT_EQ(trade->partners->selectedRow, 1);
-    const int16_t partner = trade->clanAt(2);
-    EXPECT_EQ(ScriptVars[33].ClanIndex(), partner);
-    trade->treasures->selectRow(0);
-    EXPECT_EQ(trade->treasures->selectedRow, 0);
-    EXPECT_EQ(trade->partners->selectedRow, -1) << "the partner's highlight went";
-    EXPECT_FALSE(trade->partners->rows[1]->selected);
-    EXPECT_EQ(ScriptVars[33].ClanIndex(), partner) << "the target stays";
-    trade->selectRow(0);
-    EXPECT_EQ(trade->treasures->selectedRow, -1) << "and the treasure's";
-    EXPECT_EQ(trade->descriptionForItem(trade->treasures.get(), 1), clan->NthTreasureName(1));
-    ASSERT_TRUE(Fire("TradeController", "showCaravanDialog"));
-    EXPECT_EQ(std::get<0>(ScreenReadBack::QueuedArguments(&RootController::showDialog)), kScreenCaravan);
-    ScreenReadBack::DropQueuedCalls();
 }
 
 }  // namespace

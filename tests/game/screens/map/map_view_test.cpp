@@ -20,7 +20,7 @@
 #include "game/shell/ui_frame.h"
 #include "game/shell/widgets/description_box.h"
 #include "tests/framework/util/fake_platform.h"
-#include "tests/game/screens/map_screen_fixture.h"
+#include "tests/game/screens/map/map_screen_fixture.h"
 
 using namespace wymr;
 
