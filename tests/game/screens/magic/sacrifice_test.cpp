@@ -4,7 +4,7 @@
 // resurrection picker followed by Perform, and Perform with no effect chosen.
 #include <gtest/gtest.h>
 
-#include "game/screens/sacrifice/sacrifice_controller.h"
+#include "game/screens/magic/sacrifice_controller.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/person_list.h"
 #include "tests/game/clan/clan_fixture.h"

@@ -1,4 +1,4 @@
-#include "game/screens/sacrifice/sacrifice_controller.h"
+#include "game/screens/magic/sacrifice_controller.h"
 
 #include <algorithm>
 
