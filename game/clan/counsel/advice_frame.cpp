@@ -1,4 +1,4 @@
-// The frame of the advisors' counsel: preparing the seven slots, dispatching by screen kind,
+// The frame of the advisors' counsel: preparing the seven slots, dispatching by topic,
 // the stock answers of a member with nothing to say, and the bandit warning.
 #include <algorithm>
 #include <string>
