@@ -1,6 +1,6 @@
 // The advisors' counsel on each management screen: microseconds per BuildAdvice on a 30-person
-// player clan of a full world, against the same clan's bare preparation (the Map screen, which
-// has no counsel of its own).
+// player clan of a full world, against the same clan's bare preparation (no topic: what the
+// Map screen, which has no counsel of its own, asks for).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -56,16 +56,16 @@ void CounselClan() {
 void BuildAdvice(benchmark::State& state) {
     CounselClan();
     CPlayerClan& p = *ThePlayerClan();
-    const auto kind = static_cast<ScreenT>(state.range(0));
+    const auto kind = static_cast<CounselTopic>(state.range(0));
     for (auto _ : state) {
         p.BuildAdvice(kind, 0);
         benchmark::DoNotOptimize(p.adviceTexts[0].data());
     }
 }
 
-constexpr int kKinds[] = {kScreenMap, kScreenFood, kScreenRelations, kScreenTrade, kScreenClan, kScreenSlaughter,
-                          kScreenEmissary, kScreenCaravan, kScreenHunter, kScreenThrall, kScreenFeast, kScreenGifts,
-                          kScreenMoot, kScreenFarmer, kScreenReorganize};
+constexpr int kKinds[] = {kCounselNone, kCounselFood, kCounselRelations, kCounselTrade, kCounselClan, kCounselSlaughter,
+                          kCounselEmissary, kCounselCaravan, kCounselHunter, kCounselThrall, kCounselFeast, kCounselGifts,
+                          kCounselMoot, kCounselFarmer, kCounselReorganize};
 
 void Kinds(benchmark::internal::Benchmark* b) {
     for (int k : kKinds) b->Arg(k);
@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string reference = "BuildAdvice/" + std::to_string(kScreenMap);
+    const std::string reference = "BuildAdvice/" + std::to_string(kCounselNone);
     for (int k : kKinds) {
         const std::string name = "BuildAdvice/" + std::to_string(k);
-        if (k != kScreenMap) reporter.PrintTimeRatio(name.c_str(), reference.c_str());
+        if (k != kCounselNone) reporter.PrintTimeRatio(name.c_str(), reference.c_str());
     }
     benchmark::Shutdown();
     return 0;

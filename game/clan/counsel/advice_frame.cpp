@@ -1,4 +1,4 @@
-// The frame of the advisors' counsel: preparing the seven slots, dispatching by screen kind,
+// The frame of the advisors' counsel: preparing the seven slots, dispatching by topic,
 // the stock answers of a member with nothing to say, and the bandit warning.
 #include <algorithm>
 #include <string>
@@ -89,7 +89,7 @@ void CPlayerClan::SetAdvice(const char* text, int16_t slot) {
 
 void CPlayerClan::SetAdviceFromBuffer(const CTextBuffer& buffer, int16_t slot) { SetAdvice(buffer.Text(), slot); }
 
-void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
+void CPlayerClan::BuildAdvice(CounselTopic topic, int16_t deity) {
     for (int s = 0; s < kRingSeats; ++s) {
         advised[s] = true;
         const CPerson* p = Person(ring[s]);
@@ -99,31 +99,31 @@ void CPlayerClan::BuildAdvice(ScreenT kind, int16_t deity) {
         adviceTexts[s].clear();
         adviceLineIds[s] = "";
     }
-    switch (kind) {
-    case kScreenFood: AdviseFood(); break;
-    case kScreenRelations: AdviseRelations(); break;
-    case kScreenTrade: AdviseTrade(); break;
-    case kScreenClan: AdviseClan(); break;
-    case kScreenSlaughter: AdviseSlaughter(); break;
-    case kScreenEmissary: AdviseEmissary(); break;
-    case kScreenCaravan: AdviseCaravan(); break;
-    case kScreenHunter: AdviseHunters(); break;
-    case kScreenThrall: AdviseThralls(); break;
-    case kScreenFeast: AdviseFeast(); break;
-    case kScreenGifts: AdviseGifts(); break;
-    case kScreenMoot: AdviseMoot(); break;
-    case kScreenFarmer: AdviseFarmers(); break;
-    case kScreenReorganize: AssignRingRemarks(); break;
-    case kScreenWar:
-    case kScreenFortify: AdviseWar(kind); break;
-    case kScreenCattleRaid: AdviseCattleRaid(); break;
-    case kScreenRaid: AdviseRaid(); break;
-    case kScreenWeaponthane: AdviseWeaponthanes(); break;
-    case kScreenMagic: AdviseMagic(); break;
-    case kScreenSendMythwalk: AdviseSendMythwalk(); break;
-    case kScreenBuild: AdviseBuild(deity); break;
-    case kScreenSacrifice: AdviseSacrifice(deity); break;
-    case kScreenSacredTime: AdviseSacredTime(); break;
+    switch (topic) {
+    case kCounselFood: AdviseFood(); break;
+    case kCounselRelations: AdviseRelations(); break;
+    case kCounselTrade: AdviseTrade(); break;
+    case kCounselClan: AdviseClan(); break;
+    case kCounselSlaughter: AdviseSlaughter(); break;
+    case kCounselEmissary: AdviseEmissary(); break;
+    case kCounselCaravan: AdviseCaravan(); break;
+    case kCounselHunter: AdviseHunters(); break;
+    case kCounselThrall: AdviseThralls(); break;
+    case kCounselFeast: AdviseFeast(); break;
+    case kCounselGifts: AdviseGifts(); break;
+    case kCounselMoot: AdviseMoot(); break;
+    case kCounselFarmer: AdviseFarmers(); break;
+    case kCounselReorganize: AssignRingRemarks(); break;
+    case kCounselWar:
+    case kCounselFortify: AdviseWar(topic); break;
+    case kCounselCattleRaid: AdviseCattleRaid(); break;
+    case kCounselRaid: AdviseRaid(); break;
+    case kCounselWeaponthane: AdviseWeaponthanes(); break;
+    case kCounselMagic: AdviseMagic(); break;
+    case kCounselSendMythwalk: AdviseSendMythwalk(); break;
+    case kCounselBuild: AdviseBuild(deity); break;
+    case kCounselSacrifice: AdviseSacrifice(deity); break;
+    case kCounselSacredTime: AdviseSacredTime(); break;
     default: break;
     }
 }

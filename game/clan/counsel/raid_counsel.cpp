@@ -90,7 +90,7 @@ void CPlayerClan::AdviseCattleRaid() {
         else if (Trait(p, 25)) line = "cattle.t25_spotted";
         if (line) f.Say(s, line);
     });
-    AdviseWar(kScreenWar);
+    AdviseWar(kCounselWar);
 }
 
 void CPlayerClan::AdviseRaid() {
@@ -134,7 +134,7 @@ void CPlayerClan::AdviseRaid() {
         else if (f.Situation(45)) line = "raid.sit45_why";
         if (line) once = true, f.Say(s, line);
     });
-    AdviseWar(kScreenWar);
+    AdviseWar(kCounselWar);
 }
 
 void CPlayerClan::AdviseWeaponthanes() {

@@ -248,10 +248,10 @@ constexpr WarRow kRaidLastWords[] = {
 
 }  // namespace
 
-void CPlayerClan::AdviseWar(ScreenT kind) {
+void CPlayerClan::AdviseWar(CounselTopic topic) {
     Frame f(*this);
     const int lastRaider = lastRaidSuffered.clan;
-    WarAsk a{*this, f, kind == kScreenFortify, weaponthanes.healthy, weaponthanes.Total(), lastRaider,
+    WarAsk a{*this, f, topic == kCounselFortify, weaponthanes.healthy, weaponthanes.Total(), lastRaider,
              lastRaider >= 27 && lastRaider <= 44 && lastRaider != 31};
     // One fortification line per build: the Fortify dialog's first speaker, else one later block.
     if (a.fortify) {

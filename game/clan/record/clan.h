@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/clan/combat/battle.h"
-#include "game/clan/counsel/screen_kind.h"
+#include "game/clan/counsel/counsel_topic.h"
 #include "game/clan/people/person.h"
 #include "game/clan/record/clan_relation.h"
 #include "game/clan/record/short_list.h"
@@ -656,8 +656,9 @@ public:
     int WildlandsReserve() const;
 
     // Advisors' counsel (game/clan/counsel): every management screen rebuilds the seven ring
-    // slots' lines on each refresh; a member left without one answers with a stock phrase.
-    void BuildAdvice(ScreenT kind, int16_t deity);
+    // slots' lines on each refresh, on its screen's topic; a member left without one answers
+    // with a stock phrase.
+    void BuildAdvice(CounselTopic topic, int16_t deity);
     // member 1..7; never empty.
     const char* AdviceText(int16_t member);
     void SetAdvice(const char* text, int16_t slot);
@@ -678,7 +679,7 @@ public:
     void AdviseGifts();
     void AdviseTrade();
     void AdviseCaravan();
-    void AdviseWar(ScreenT kind);
+    void AdviseWar(CounselTopic topic);
     // Gives the slot its line on the fortifications; false when the member has none.
     bool AdviseFortifications(int16_t person, int16_t slot);
     void AdviseRaidPromises();

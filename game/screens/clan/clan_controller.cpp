@@ -4,6 +4,7 @@
 
 #include "engine/ui/widget/ui_button.h"
 #include "game/clan/record/clan.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/text/format_string.h"
 
 namespace wymr {

@@ -10,7 +10,9 @@
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/game/game.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
+#include "game/shell/text/format_string.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/ring_slider.h"
 
@@ -204,6 +206,54 @@ void HunterController::changeValue(zu::CZuUIElement*) {
         clan->farmers.healthy = Sat16(clan->farmers.healthy + clan->hunters.healthy - v);
         clan->hunters.healthy = v;
     }
+    finish();
+}
+
+// Thralls.
+
+std::string freeThrallsCaption(int freed) {
+    return freed == 1 ? std::string("Free 1 thrall.") : formatString("Free %d thralls.", freed);
+}
+
+int thrallWay(bool adopt, bool encourage) { return adopt ? 1 : encourage ? 2 : 3; }
+
+ThrallController::ThrallController() : ManagementDialog("ThrallController", kScreenThrall, 5) {
+    thrallSlider = makeSlider("thrallSlider", "");
+    thrallSlider->setChangeCallback(new MethodPtrHolder<ThrallController>(this, &ThrallController::updateCaption));
+    adoptBox = box("adoptBox");
+    encourageBox = box("encourageBox");
+    letThemBox = box("letThemBox");
+    boxSlots<ThrallController>({{"radioButtonTapped", &ThrallController::boxTapped}});
+    slots<ThrallController>({{"freeThralls", &ThrallController::freeThralls}});
+}
+
+void ThrallController::refreshDialog() {
+    CPlayerClan* clan = ThePlayerClan();
+    if (!clan) return;
+    const int total = clan->thralls.Total();
+    thrallSlider->setMinimum(0);
+    thrallSlider->setMaximum(total);
+    thrallSlider->setValue(total);
+    updateCaption();
+    radioMode({adoptBox, encourageBox, letThemBox});
+    if (adoptBox) adoptBox->SetChecked(true);
+    checkExclusively(adoptBox, {adoptBox, encourageBox, letThemBox});
+}
+
+void ThrallController::updateCaption() {
+    CPlayerClan* clan = ThePlayerClan();
+    const int freed = (clan ? clan->thralls.Total() : 0) - thrallSlider->value();
+    setActionEnabled(freed != 0);
+    setCaption(contentChild("freeCaption"), freeThrallsCaption(freed));
+}
+
+void ThrallController::boxTapped(zu::CZuUIElement* tapped, bool) { checkExclusively(tapped, {adoptBox, encourageBox, letThemBox}); }
+
+void ThrallController::freeThralls(zu::CZuUIElement*) {
+    CPlayerClan* clan = ThePlayerClan();
+    if (!clan) return;
+    playSoundEffect("FreeThralls");
+    clan->FreeThralls(thrallSlider->value(), int16_t(thrallWay(isChecked(adoptBox), isChecked(encourageBox))));
     finish();
 }
 

@@ -1,6 +1,6 @@
-// The clan screen's four decision dialogs: recruiting farmers (kind 27), the feast (21), the
-// gifts (22) and the hunters (19). Each takes one decision about the clan's people and hands
-// the season back to the game.
+// The clan screen's five decision dialogs: recruiting farmers (kind 27), the feast (21), the
+// gifts (22), the hunters (19) and the thralls (20). Each takes one decision about the clan's
+// people and hands the season back to the game.
 #pragma once
 
 #include "game/screens/kit/management_dialog.h"
@@ -82,6 +82,25 @@ public:
     void huntersChanged();
 
     RingSliderController* huntersSlider = nullptr;
+};
+
+// "Free 1 thrall." or "Free %d thralls." with the number freed.
+std::string freeThrallsCaption(int freed);
+// 1 adopt, 2 encourage, 3 let them go (also when no box is ticked).
+int thrallWay(bool adopt, bool encourage);
+
+class ThrallController : public ManagementDialog {
+public:
+    ThrallController();
+    void refreshDialog() override;
+    void updateCaption();
+    void boxTapped(zu::CZuUIElement* box, bool);
+    void freeThralls(zu::CZuUIElement*);
+
+    RingSliderController* thrallSlider = nullptr;
+    CCheckBox* adoptBox = nullptr;
+    CCheckBox* encourageBox = nullptr;
+    CCheckBox* letThemBox = nullptr;
 };
 
 }  // namespace wymr

@@ -13,6 +13,7 @@
 #include "game/shell/game/game.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/list_filter.h"

@@ -4,6 +4,7 @@
 
 #include "game/clan/record/clan.h"
 #include "game/shell/frame/deferred_calls.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/ring_slider.h"
 
 namespace wymr {

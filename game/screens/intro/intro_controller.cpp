@@ -18,7 +18,7 @@
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/kit/management_controller.h"
-#include "game/screens/root_calls.h"
+#include "game/screens/kit/root_calls.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/root_controller.h"

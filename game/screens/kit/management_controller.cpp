@@ -17,6 +17,7 @@
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/format_string.h"
 #include "game/shell/text/measure_text.h"
@@ -386,7 +387,7 @@ void ManagementController::viewWillDisappear(bool) {
 void ManagementController::refreshFromClan() {
     CPlayerClan* clan = ThePlayerClan();
     if (!clan) return;
-    clan->BuildAdvice(ScreenT(screenKind), selectedDeity);
+    clan->BuildAdvice(counselTopic(screenKind), selectedDeity);
     const int date = ScriptGameDate;
     setCaption(playerNameLabel, clan->name);
     setCaption(yearLabel, numberText(date / 11));

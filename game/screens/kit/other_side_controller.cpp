@@ -3,7 +3,6 @@
 #include "engine/core/crt/crt.h"
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/world/zone_model.h"
-#include "game/screens/kit/dialog_rules.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/root/root_controller.h"
 #include "game/shell/text/format_string.h"
@@ -22,6 +21,23 @@ void setTexturePath(CUIController& screen, zu::CZuUIElement* e, const std::strin
 }
 
 }  // namespace
+
+OtherSideRow otherSideRow(int kind) {
+    static constexpr OtherSideRow kRows[] = {
+        {"Farming", "Farming Info", "Food", "FoodArch"},
+        {"Relations", "Relations Info", "Relations", "RelationsArch"},
+        {"Trade", "Trade Info.", "Trade", "TradeArch"},
+        {"War", "War Info", "War", "WarArch"},
+        {"Clan", "Clan Info", "Clan", "ClanArch"},
+        {"Magic", "Magic Info", "Magic", "MagicArch"},
+        {"Map", "Map Info", "Map", "MapArch"},
+        {"Lore", "Lore Info", "Lore", "LoreArch"},
+        {"Saga", "Saga Info", "SagaHelp", "SacredArch"},
+        {"Controls", "Controls Info", "Controls", "LoreArch"},
+    };
+    if (kind < 1 || kind > 10) return {nullptr, nullptr, nullptr, nullptr};
+    return kRows[kind - 1];
+}
 
 std::string otherSideHelpText(int kind) {
     const OtherSideRow row = otherSideRow(kind);

@@ -9,6 +9,15 @@
 
 namespace wymr {
 
+struct OtherSideRow {
+    const char* icon;
+    const char* label;
+    const char* help;
+    const char* arch;
+};
+// Kinds 1 to 10; any other kind has a row of null texts.
+OtherSideRow otherSideRow(int kind);
+
 // The help text of a kind from its file, whole; empty for a missing or empty file or a kind
 // without one.
 std::string otherSideHelpText(int kind);

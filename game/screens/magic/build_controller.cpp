@@ -4,6 +4,7 @@
 #include "game/clan/magic/blessing_tables.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/format_string.h"

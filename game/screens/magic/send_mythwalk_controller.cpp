@@ -12,6 +12,7 @@
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/root_controller.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/format_string.h"
 #include "game/shell/text/measure_text.h"

@@ -10,6 +10,7 @@
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/pick_list.h"

@@ -2,10 +2,10 @@
 
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
-#include "game/scene/vars/script_vars.h"
 #include "game/screens/kit/clan_tabs.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
@@ -15,51 +15,14 @@ namespace wymr {
 namespace {
 
 constexpr char kRelationsOwner[] = "RelationsController";
-constexpr char kTradeOwner[] = "TradeController";
-constexpr int32_t kRelationsMapWidth = 285, kTradeMapWidth = 289, kMapListHeight = 231;
-
-// A list's rows made again from text and put into the view.
-void refill(std::unique_ptr<PickListItems>& list, const char* text, zu::CZuUIElement* view, DescriptionGiver* giver) {
-    if (list) list->detachFromView();
-    list = std::make_unique<PickListItems>();
-    list->setItems(text, giver);
-    list->attachToView(view);
-}
+constexpr int32_t kRelationsMapWidth = 285;
 
 void postTutorialStep() { CNotificationCenter::instance().postNotification(notifTutorialNext); }
 
 }  // namespace
 
-// ---- Both screens
-
-MapListScreen::MapListScreen(bool menuOnLoad, const char* templateName, const char* scrollName, int32_t defaultWidth,
-                             int32_t defaultHeight, const char* largeFrame, int kind)
-    : MapController(menuOnLoad) {
-    contentElement = cloneTemplate(templateName);
-    AddChild(contentElement);
-    buildSharedParts(true);
-    mapImage = contentChild("mapView");
-    halfWidth = defaultWidth / 2;
-    halfHeight = defaultHeight / 2;
-    setUpMap(scrollName, large ? largeFrame : "CCScreen");
-    screenKind = kind;
-}
-
-void MapListScreen::refreshMap() {
-    MapController::refreshFromClan();
-    refreshAdviceButton();
-}
-
-void MapListScreen::chooseTarget(int16_t clan) {
-    if (clan <= 0) return;
-    centreOnClan(clan);
-    ScriptVars[kVarTarget] = ClanReference(clan);
-}
-
-// ---- Relations
-
 RelationsController::RelationsController(bool menuOnLoad)
-    : MapListScreen(menuOnLoad, "RelationsController", "RCMapScroll", kRelationsMapWidth, kMapListHeight, "RCScreen",
+    : MapListScreen(menuOnLoad, "RelationsController", "RCMapScroll", kRelationsMapWidth, kMapHeight, "RCScreen",
                     kScreenRelations) {
     clansView = contentChild("RCClansView");
     tribeElement = contentChild("RCTribe");
@@ -145,90 +108,6 @@ void RelationsController::descriptionShown(const void* list, int row) {
     const int16_t id = clanAt(chosenRow);
     chooseTarget(id);
     if (id == kTutorialClan && Tutorial::instance().step() == kTutorialClanStep) postTutorialStep();
-}
-
-// ---- Trade
-
-TradeController::TradeController(bool menuOnLoad)
-    : MapListScreen(menuOnLoad, "TradeController", "TCMapScroll", kTradeMapWidth, kMapListHeight, "TCScreen",
-                    kScreenTrade) {
-    partnersView = contentChild("TCTrade");
-    treasuresView = contentChild("TCTreasuresView");
-    marketLabel = contentChild("TCMarketSizeLabel");
-    exoticHeading = contentChild("TCExoticLabel");
-    exoticText = contentChild("TCExoticTextLabel");
-    registerSlots<TradeController>(kTradeOwner, this, {{"showCaravanDialog", &TradeController::showCaravanDialog}});
-    if (!large)
-        registerSlots<MapController>("MapController", this, {{"toggleMap", &MapController::toggleMapView}});
-}
-
-TradeController::~TradeController() {
-    if (partners) partners->detachFromView();
-    if (treasures) treasures->detachFromView();
-}
-
-int16_t TradeController::clanAt(int row) {
-    CClan* clan = PlayerClan();
-    const int16_t id = clan ? clan->NthTradePartner(row) : -1;
-    return id > 0 ? id : -1;
-}
-
-int TradeController::rowCount() { return partners ? int(partners->rows.size()) : 0; }
-
-void TradeController::selectRow(int row) {
-    if (partners) partners->selectRow(row);
-}
-
-void TradeController::refreshFromClan() {
-    refreshMap();
-    CPlayerClan* clan = ThePlayerClan();
-    if (!clan) return;
-    setCaption(marketLabel, clan->MarketText());
-    refill(partners, clan->TradePartnersText(), partnersView, this);
-    refill(treasures, clan->TreasureListText(), treasuresView, this);
-    chosenPartner = -1;
-    const std::string goods = clan->TradeGoodsText();
-    if (exoticText) {
-        exoticText->SetVisible(!goods.empty());
-        if (!goods.empty()) setCaption(exoticText, goods);
-    }
-    if (mapView) {
-        mapView->showClans = true;
-        mapView->showRoutes = true;
-    }
-}
-
-std::string TradeController::descriptionForItem(const void* list, int row) {
-    CPlayerClan* clan = ThePlayerClan();
-    if (partners && list == partners.get()) {
-        const int16_t id = clanAt(row);
-        const char* text = clan && id > 0 ? clan->DescribeClan(id, 2) : nullptr;
-        return text ? text : "";
-    }
-    if (treasures && list == treasures.get()) {
-        const char* name = clan ? clan->NthTreasureName(row) : nullptr;
-        return name ? name : "";
-    }
-    return MapListScreen::descriptionForItem(list, row);
-}
-
-DescriptionRect TradeController::descriptionSize(const void* list) {
-    if (partners && list == partners.get()) return listViewBounds(partnersView);
-    if (treasures && list == treasures.get()) return listViewBounds(treasuresView);
-    return MapListScreen::descriptionSize(list);
-}
-
-void TradeController::descriptionShown(const void* list, int row) {
-    // Each list's choice takes the other's highlight away; the target stays the last partner.
-    if (treasures && list == treasures.get()) {
-        if (partners) partners->clearSelection();
-        chosenPartner = -1;
-        return;
-    }
-    if (!partners || list != partners.get()) return MapListScreen::descriptionShown(list, row);
-    if (treasures) treasures->clearSelection();
-    chosenPartner = row;
-    if (row != -1) chooseTarget(clanAt(row + 1));
 }
 
 }  // namespace wymr

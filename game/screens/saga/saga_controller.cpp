@@ -9,6 +9,7 @@
 #include "game/screens/saga/saga_view.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/game/game.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/text/format_string.h"
 
 namespace wymr {

@@ -6,6 +6,7 @@
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/game/game.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/ring_slider.h"
 
 namespace wymr {

@@ -2,6 +2,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "game/clan/record/clan.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/sound/music.h"
 #include "game/shell/text/format_string.h"
 #include "game/shell/widgets/pick_list.h"

@@ -10,6 +10,7 @@
 #include "game/screens/kit/management_tables.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/game/game.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/ring_slider.h"

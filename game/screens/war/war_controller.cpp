@@ -5,6 +5,7 @@
 #include "engine/ui/widget/ui_label.h"
 #include "game/clan/record/clan.h"
 #include "game/shell/frame/screen_metrics.h"
+#include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/pick_list.h"
 
 namespace wymr {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "game/clan/counsel/screen_kind.h"
 #include "game/screens/kit/management_controller.h"
+#include "game/shell/root/screen_table.h"
 
 namespace wymr {
 

@@ -1,17 +1,58 @@
 // The screens by kind (ScreenT): 1-10 main screens, 11 Sacred Time, 12-29 dialogs, 100-108 the
 // menu, intro, Holdmark, scene, Mythwalk, myth reader, lost, victory and won; and the two
 // battles. Each row makes its screen from its argument (a mode, scene, myth, chapter, reason or
-// kind) and a value (the menu's continue target); the screens' own files fill their rows.
+// kind) and a value (the menu's continue target); the screens' own files fill their rows. The
+// kinds are the screens' ids wherever they show: saved settings, tutorial steps and traces.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/objects/managed.h"
-#include "game/clan/counsel/screen_kind.h"
+#include "game/clan/counsel/counsel_topic.h"
 
 namespace wymr {
 
 class CUIController;
+
+enum ScreenT : int16_t {
+    kScreenFood = 1,
+    kScreenRelations = 2,
+    kScreenTrade = 3,
+    kScreenWar = 4,
+    kScreenClan = 5,
+    kScreenMagic = 6,
+    kScreenMap = 7,
+    kScreenLore = 8,
+    kScreenSaga = 9,
+    kScreenControls = 10,
+    kScreenSacredTime = 11,
+    kScreenSlaughter = 12,
+    kScreenEmissary = 13,
+    kScreenCaravan = 14,
+    kScreenCattleRaid = 15,
+    kScreenRaid = 16,
+    kScreenWeaponthane = 18,
+    kScreenHunter = 19,
+    kScreenThrall = 20,
+    kScreenFeast = 21,
+    kScreenGifts = 22,
+    kScreenSacrifice = 23,
+    kScreenBuild = 24,
+    kScreenMoot = 25,
+    kScreenSendMythwalk = 26,
+    kScreenFarmer = 27,
+    kScreenReorganize = 28,
+    kScreenFortify = 29,
+    kScreenMenu = 100,
+    kScreenIntro = 101,
+    kScreenHoldmark = 102,
+    kScreenScene = 103,
+    kScreenMythwalk = 104,
+    kScreenMythReader = 105,
+    kScreenLost = 106,
+    kScreenVictory = 107,
+    kScreenWon = 108,
+};
 
 using ScreenCreator = CUIController* (*)(int argument, int value);
 
@@ -37,6 +78,10 @@ struct ScreenRow {
 ScreenRow& screenRow(int kind);
 // Null when the kind has no screen (yet).
 CUIController* createScreen(int kind, int argument, int value = 0);
+
+// The counsel that a management screen or dialog asks of the ring; kCounselNone for a
+// screen without counsel of its own (the map, lore, saga and controls) and for any other kind.
+CounselTopic counselTopic(int kind);
 
 // Fills the rows of the screens there are, once at start; defined with the screens.
 void registerGameScreens();

@@ -9,7 +9,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/screens/clan/clan_controller.h"
 #include "game/screens/clan/clan_dialogs.h"
-#include "game/screens/kit/management_dialogs.h"
+#include "game/screens/food/slaughter_controller.h"
 #include "game/screens/magic/magic_controller.h"
 #include "game/screens/war/fortify_controller.h"
 #include "game/screens/war/raid_controller.h"

@@ -26,7 +26,7 @@
 #include "game/shell/frame/render_to_texture.h"
 #include "launcher/app/device_wiring.h"
 #include "launcher/core/subsystems/subsystems.h"
-#include "tests/game/screens/map_screen_fixture.h"
+#include "tests/game/screens/map/map_screen_fixture.h"
 #include "tests/game/shell/x11/golden_picture.h"
 #include "tests/support/engine_host.h"
 #include "tests/support/gl_recorder.h"

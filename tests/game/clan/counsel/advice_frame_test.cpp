@@ -16,7 +16,7 @@ TEST_F(CounselTest, OnlyMembersWhoCanSpeakAreFree) {
     p->Person(4)->SetAbsentSeasons(1);
     p->Person(5)->status = 3;
     p->Person(6)->deathStage = 1;
-    p->BuildAdvice(kScreenMap, 0);
+    p->BuildAdvice(kCounselNone, 0);
     const bool want[kRingSeats] = {false, true, true, true, true, true, true};
     for (int s = 0; s < kRingSeats; ++s) EXPECT_EQ(p->advised[s], want[s]) << "seat " << s;
 }
@@ -24,7 +24,8 @@ TEST_F(CounselTest, OnlyMembersWhoCanSpeakAreFree) {
 TEST_F(CounselTest, ScreensWithoutCounselLeaveEveryMemberToTheStockPhrases) {
     Ring({{"Ana", 'f', Deities({4}), 0, {3, 3, 3, 3, 3, 3, 3}}, {"Bor", 'm', 0, 0, kPlain}});
     const std::vector<std::string> stock = {"stock.1", "stock.2", "stock.3", "stock.4", "stock.5", "stock.6", "stock.7"};
-    for (ScreenT kind : {kScreenMap, kScreenLore, kScreenSaga, kScreenControls, ScreenT(17), ScreenT(30)}) {
+    for (CounselTopic kind : {kCounselNone, CounselTopic(7), CounselTopic(8), CounselTopic(9), CounselTopic(10),
+                               CounselTopic(17), CounselTopic(30)}) {
         p->BuildAdvice(kind, 0);
         for (int m = 1; m <= kRingSeats; ++m) {
             EXPECT_EQ(p->adviceTexts[m - 1], "") << kind;
@@ -39,7 +40,7 @@ TEST_F(CounselTest, ScreensWithoutCounselLeaveEveryMemberToTheStockPhrases) {
 TEST_F(CounselTest, SickRingGetsNoBuilderLine) {
     Ring({{"Ana", 'f', Deities({4}), 0, {3, 3, 3, 3, 3, 3, 3}}, {"Bor", 'm', Deities({4}), 0, {3, 3, 3, 3, 3, 3, 3}}});
     for (int id = 1; id <= 2; ++id) p->Person(id)->SetSickSeasons(1);
-    const std::vector<std::string> ids = Advise(kScreenClan);
+    const std::vector<std::string> ids = Advise(kCounselClan);
     for (const std::string& id : ids) EXPECT_EQ(id, "");
     EXPECT_STRNE(p->AdviceText(1), "");
 }
@@ -47,14 +48,14 @@ TEST_F(CounselTest, SickRingGetsNoBuilderLine) {
 TEST_F(CounselTest, TraitMembersReplaceTheStockPhrase) {
     Ring({{"Ana", 'f', 0, Traits({6}), kPlain}, {"Bor", 'm', 0, Traits({8}), kPlain}});
     for (int round = 0; round < 20; ++round) {
-        p->BuildAdvice(kScreenMap, 0);
+        p->BuildAdvice(kCounselNone, 0);
         p->AdviceText(1);
         p->AdviceText(2);
         const std::string first = p->adviceLineIds[0], second = p->adviceLineIds[1];
         EXPECT_TRUE(first == "stock.hmm" || first == "stock.um") << first;
         EXPECT_TRUE(second == "stock.dont_ask" || second.rfind("stock.", 0) == 0) << second;
     }
-    p->BuildAdvice(kScreenMap, 0);
+    p->BuildAdvice(kCounselNone, 0);
     dice.Die(3);  // the stock phrase
     dice.Die(1);  // the trait line
     EXPECT_STREQ(p->AdviceText(2), "Don't ask me.");
@@ -94,13 +95,13 @@ TEST_F(CounselTest, BanditWarningGoesToTheBestHunterByRoadLevel) {
                  {6, false, "bandits.infested"},
                  {40, false, "bandits.infested"}};
     for (const Case& c : cases) {
-        p->BuildAdvice(kScreenMap, 0);
+        p->BuildAdvice(kCounselNone, 0);
         ScriptVarSetInt(80, c.level);
         p->AdviseOnBandits(c.always);
         ExpectIds({p->adviceLineIds, p->adviceLineIds + kRingSeats}, {"", c.line, ""}, "bandits");
     }
     // The best hunter already advised: the next best does not take the line.
-    p->BuildAdvice(kScreenMap, 0);
+    p->BuildAdvice(kCounselNone, 0);
     p->SetAdvice("busy", 1);
     ScriptVarSetInt(80, 1);
     p->AdviseOnBandits(true);

@@ -8,7 +8,7 @@ using namespace counsel_test;
 
 class ClanCounselTest : public CounselTest {
 protected:
-    void Run(ScreenT kind, const std::vector<Scenario>& scenarios) {
+    void Run(CounselTopic kind, const std::vector<Scenario>& scenarios) {
         RunScenarios(kind, scenarios, [](CPlayerClan& c) {
             c.mainDeity = 1;
             c.clanType = 1;
@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(ClanCounselTest, ClanScreenLinesBySeat) {
-    Run(kScreenClan,
+    Run(kCounselClan,
         {{"contented clan",
           {{"Ana", 'f', Deities({1}), 0, WithSkill(kLeadership, 4)},
            {"Bor", 'm', Deities({4}), 0, kPlainSkills},
@@ -82,19 +82,19 @@ TEST_F(ClanCounselTest, ComposedClanLinesCarryNamesAndCounts) {
     p->persons.push_back(clan_test::MakePerson(1, "Queen", 'f', 0, {}));
     p->holdsKingship = true;
     p->kingPerson = static_cast<int16_t>(p->PersonCount());
-    Advise(kScreenClan);
+    Advise(kCounselClan);
     EXPECT_EQ(p->adviceTexts[1], "The people wonder why we don't honor our queen by giving her a position on the clan ring.");
     p->holdsKingship = false;
     p->farmers.sick = 1;
     Ring({{"Ana", 'f', Deities({1, 4, 7, 9}), 0, WithSkill(kLeadership, 3)}, {"Bor", 'm', 0, Traits({27}), kPlainSkills},
           {"Cai"}, {"Dag"}, {"Eir"}, {"Fro"}, {"Gud"}});
-    Advise(kScreenClan);
+    Advise(kCounselClan);
     EXPECT_EQ(p->adviceTexts[1], "I said we would have 1 sick person by now.");
 }
 
 TEST_F(ClanCounselTest, FarmerDialogLinesBySeat) {
     auto herdsmen = [](const char* name) { return Member{name, 'm', 0, 0, WithSkill(kPlants, 3, WithSkill(kAnimals, 3))}; };
-    Run(kScreenFarmer,
+    Run(kCounselFarmer,
         {{"short of farmers",
           {herdsmen("Ana"), {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)}, {"Cai", 'm', 0, 0, WithSkill(kPlants, 3)},
            {"Dag", 'm', 0, Traits({24}), kPlainSkills}},
@@ -111,12 +111,12 @@ TEST_F(ClanCounselTest, FarmerDialogLinesBySeat) {
           {"farmers.need_enough", "farmers.leader_enough", "farmers.crop_bounty", "farmers.herd_watched",
            "farmers.t27_told_enough"}}});
     p->farmers = {50, 0, 0, 5};
-    Advise(kScreenFarmer);
+    Advise(kCounselFarmer);
     EXPECT_EQ(p->adviceTexts[0], "We need 100 carls to tend all of our cropland, and 77 herders. We need to recruit more.");
 }
 
 TEST_F(ClanCounselTest, ThrallDialogLinesBySeat) {
-    Run(kScreenThrall,
+    Run(kCounselThrall,
         {{"no thralls, ancestors kept none",
           {{"Ana", 'f', 0, 0, WithSkill(kCustom, 3)},
            {"Bor", 'm', 0, 0, WithSkill(kPlants, 3)},
@@ -140,7 +140,7 @@ TEST_F(ClanCounselTest, ThrallDialogLinesBySeat) {
 }
 
 TEST_F(ClanCounselTest, FeastDialogLeavesNobodyFree) {
-    Run(kScreenFeast,
+    Run(kCounselFeast,
         {{"sickness in the clan",
           {{"Ana", 'f', Deities({4}), 0, kPlainSkills},
            {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)},

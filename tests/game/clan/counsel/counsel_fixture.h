@@ -117,7 +117,7 @@ protected:
         }
         p->SetRing(seats);
     }
-    std::vector<std::string> Advise(ScreenT kind, int16_t deity = 0) {
+    std::vector<std::string> Advise(CounselTopic kind, int16_t deity = 0) {
         p->BuildAdvice(kind, deity);
         std::vector<std::string> ids;
         for (const char* id : p->adviceLineIds) ids.emplace_back(id);
@@ -138,7 +138,7 @@ protected:
         }
     }
     // Each scenario on a fresh world; prepare runs before the ring is seated.
-    void RunScenarios(ScreenT kind, const std::vector<Scenario>& scenarios,
+    void RunScenarios(CounselTopic kind, const std::vector<Scenario>& scenarios,
                       const std::function<void(CPlayerClan&)>& prepare = {}) {
         for (const Scenario& s : scenarios) {
             TearDown();

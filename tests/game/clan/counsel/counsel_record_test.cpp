@@ -18,12 +18,12 @@ constexpr int kRounds = 300;
 // The drawn omen and magic, then others over the same clan; the last may draw the omen.
 constexpr int kVariants = 8;
 constexpr struct {
-    ScreenT kind;
+    CounselTopic kind;
     const char* name;
 } kRecordedScreens[] = {
     // Sacred Time last: it may draw the year's omen, which the others read.
-    {kScreenFood, "food"},   {kScreenWar, "war"},           {kScreenFortify, "fortify"},
-    {kScreenMagic, "magic"}, {kScreenSacredTime, "sacred"},
+    {kCounselFood, "food"},   {kCounselWar, "war"},           {kCounselFortify, "fortify"},
+    {kCounselMagic, "magic"}, {kCounselSacredTime, "sacred"},
 };
 
 std::string Digest(const std::string& text) {

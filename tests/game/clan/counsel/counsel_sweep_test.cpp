@@ -27,7 +27,7 @@ TEST_F(CounselSweepTest, EveryLineHasWordsAndCounselChangesNothingSaved) {
         DrawClan(g);
         const std::vector<uint8_t> before = Saved();
         for (int kind = 0; kind <= 31; ++kind) {
-            p->BuildAdvice(static_cast<ScreenT>(kind), 0);
+            p->BuildAdvice(static_cast<CounselTopic>(kind), 0);
             for (int s = 0; s < kRingSeats; ++s) {
                 const std::string id = p->adviceLineIds[s];
                 if (id.empty()) continue;

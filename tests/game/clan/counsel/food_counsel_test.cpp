@@ -8,11 +8,11 @@ using namespace counsel_test;
 
 class FoodCounselTest : public CounselTest {
 protected:
-    void Run(ScreenT kind, const std::vector<Scenario>& scenarios) { RunScenarios(kind, scenarios); }
+    void Run(CounselTopic kind, const std::vector<Scenario>& scenarios) { RunScenarios(kind, scenarios); }
 };
 
 TEST_F(FoodCounselTest, FoodScreenLinesBySeat) {
-    Run(kScreenFood,
+    Run(kCounselFood,
         {{"plenty of land, a short harvest",
           {{"Ana", 'f', 0, 0, WithSkill(kPlants, 3)},
            {"Bor", 'm', 0, 0, WithSkill(kAnimals, 3)},
@@ -63,13 +63,13 @@ TEST_F(FoodCounselTest, FoodScreenLinesBySeat) {
 TEST_F(FoodCounselTest, PastureBlockStopsAtTheFirstSilentMemberWhenTheHerdIsSmall) {
     Ring({{"Ana", 'f', 0, 0, WithSkill(kPlants, 3)}, {"Bor", 'm', 0, 0, kPlainSkills}, {"Cai", 'm', 0, 0, WithSkill(kAnimals, 3)}});
     p->cows = 300;  // fewer than the people: the herd is small
-    const std::vector<std::string> ids = Advise(kScreenFood);
+    const std::vector<std::string> ids = Advise(kCounselFood);
     EXPECT_EQ(ids[1], "") << "too little Animals to speak of the herd";
     EXPECT_EQ(ids[2], "food.not_enough_cattle") << "the herd block ended at Bor; Cai speaks only in a later block";
 }
 
 TEST_F(FoodCounselTest, SlaughterDialogEndsWithTheFoodBuilder) {
-    Run(kScreenSlaughter,
+    Run(kCounselSlaughter,
         {{"harvest may fall short, a poor barley year",
           {{"Ana", 'f', 0, 0, WithSkill(kAnimals, 3)},
            {"Bor", 'm', 0, 0, WithSkill(kAnimals, 2)},
@@ -84,7 +84,7 @@ TEST_F(FoodCounselTest, SlaughterDialogEndsWithTheFoodBuilder) {
 }
 
 TEST_F(FoodCounselTest, HunterDialogLinesBySeat) {
-    Run(kScreenHunter,
+    Run(kCounselHunter,
         {{"room for more hunters",
           {{"Ana", 'f', Deities({14}), 0, kPlainSkills},
            {"Bor", 'm', 0, 0, {3, 1, 3, 1, 1, 1, 3}},

@@ -32,12 +32,12 @@ TEST_F(MagicCounselTest, BestMagicianJudgesTheClanMagic) {
     for (const Case& c : cases) {
         p->magic = c.magic;
         Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', Deities({7}), 0, kPlain}});
-        ExpectIds(Advise(kScreenMagic), {c.line}, "magic points");
+        ExpectIds(Advise(kCounselMagic), {c.line}, "magic points");
         EXPECT_EQ(p->adviceTexts[0], CounselText(c.line)) << "a trickster sits on the ring";
     }
     Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}});
     p->magic = 3;
-    Advise(kScreenMagic);
+    Advise(kCounselMagic);
     EXPECT_EQ(p->adviceTexts[0], std::string(CounselText("magic.poor")) + CounselText("magic.trickster_would_help"));
 }
 
@@ -47,7 +47,7 @@ TEST_F(MagicCounselTest, EveryMemberWhoCanSpeakGetsALine) {
           {"Gud", 'm', 0, 0, kPlain}});
     p->shrineMask = DeityBit(1) | DeityBit(3);
     p->templeMask = DeityBit(9);
-    const std::vector<std::string> ids = Advise(kScreenMagic);
+    const std::vector<std::string> ids = Advise(kCounselMagic);
     for (int s = 0; s < kRingSeats; ++s) EXPECT_TRUE(StartsWith(ids[s], "magic.")) << s << ": " << ids[s];
     // Cai is the magician; the first of the others is the best at Animals: the holy places' cost.
     EXPECT_EQ(ids[2], "magic.adequate");
@@ -70,10 +70,10 @@ TEST_F(MagicCounselTest, OmenAsksForTheBlessingItsDeityGives) {
         p->clanFlags[MagicAreaSlot(MagicArea::Mysteries)] = c.mysteries;
         Ring({{"Ana", 'f', Deities({7}), 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kAnimals, 3)},
               {"Cai", 'm', 0, 0, With(kAnimals, 3)}});
-        ExpectIds(Advise(kScreenMagic), {"magic.adequate", "magic.upkeep", c.line}, "calving omen");
+        ExpectIds(Advise(kCounselMagic), {"magic.adequate", "magic.upkeep", c.line}, "calving omen");
     }
     p->blessingKnowledge[16][0] = 1;
-    Advise(kScreenMagic);
+    Advise(kCounselMagic);
     EXPECT_NE(p->adviceTexts[2].find("poor calving"), std::string::npos) << p->adviceTexts[2];
 }
 
@@ -91,7 +91,7 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
         ScriptVarSetInt(225, c.v225);
         p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = static_cast<uint8_t>(c.quests);
         Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kMagic, 2)}});
-        ExpectIds(Advise(kScreenSendMythwalk), {c.line, "send.fewer_deities"}, "send mythwalk");
+        ExpectIds(Advise(kCounselSendMythwalk), {c.line, "send.fewer_deities"}, "send mythwalk");
     }
 }
 
@@ -101,11 +101,11 @@ TEST_F(MagicCounselTest, SendMythwalkLeaderSpeaksOfTheTribeFoundingWalk) {
     p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = 2;
     Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)}, {"Bor", 'm', 0, 0, WithSkill(kMagic, 2)},
           {"Cai", 'm', 0, 0, WithSkill(kLeadership, 3.7)}, {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3.7)}});
-    ExpectIds(Advise(kScreenSendMythwalk), {"send.good_chance", "send.fewer_deities", "mythwalk.found_tribe", "send.tribe_first"},
+    ExpectIds(Advise(kCounselSendMythwalk), {"send.good_chance", "send.fewer_deities", "mythwalk.found_tribe", "send.tribe_first"},
               "no tribe yet");
     // A Mythwalk made lately: the leader asks for a crisis first.
     ScriptVarSetInt(231, 1);
-    ExpectIds(Advise(kScreenSendMythwalk), {"send.wait", "send.fewer_deities", "send.crisis_only", "send.tribe_first"},
+    ExpectIds(Advise(kCounselSendMythwalk), {"send.wait", "send.fewer_deities", "send.crisis_only", "send.tribe_first"},
               "quested recently");
 }
 
@@ -127,7 +127,7 @@ TEST_F(BuildCounselTest, DevotionLineCountsEveryHolyPlace) {
         p->templeMask = c.temples;
         p->otherHolyPlaceMask = c.others;
         Ring({{"Ana", 'f', 0, 0, With(kAnimals, 3)}});
-        ExpectIds(Advise(kScreenBuild, 1), {"build.devotion"}, c.text);
+        ExpectIds(Advise(kCounselBuild, 1), {"build.devotion"}, c.text);
         EXPECT_EQ(p->adviceTexts[0], std::string("Just remember, we're currently devoting ") + c.text + " to the gods each year.");
     }
 }
@@ -151,14 +151,14 @@ TEST_F(BuildCounselTest, KeeperAndTheSelectedDeity) {
         p->shrineMask = c.shrines;
         p->greatTempleMask = c.greatTemples;
         Ring({{"Ana", 'f', 0, Traits({26}), kPlain}});
-        ExpectIds(Advise(kScreenBuild, c.deity), {c.line}, c.line);
+        ExpectIds(Advise(kCounselBuild, c.deity), {c.line}, c.line);
     }
 }
 
 TEST_F(BuildCounselTest, BadKingStoryIsToldOnce) {
     p->templeMask = DeityBit(5);
     Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kMagic, 3)}});
-    const std::vector<std::string> ids = Advise(kScreenBuild, 5);
+    const std::vector<std::string> ids = Advise(kCounselBuild, 5);
     EXPECT_EQ(ids[0], "build.bad_king");
     EXPECT_TRUE(StartsWith(ids[1], "magic.")) << "the second magician is left to the Magic builder: " << ids[1];
 }
@@ -167,10 +167,10 @@ TEST_F(BuildCounselTest, WarGodAtAGreatTempleInAPeaceClan) {
     p->greatTempleMask = DeityBit(8);
     p->clanType = 2;
     Ring({{"Ana", 'm', 0, 0, {1, 1, 4, 3, 1, 1, 1}}, {"Bor", 'm', Deities({4}), 0, kPlain}, {"Cai", 'm', 0, 0, With(kCombat, 3)}});
-    ExpectIds(Advise(kScreenBuild, 8), {"build.d8_peace_clan", "build.d8_death"}, "great temple of the war god");
+    ExpectIds(Advise(kCounselBuild, 8), {"build.d8_peace_clan", "build.d8_death"}, "great temple of the war god");
     p->greatTempleMask = 0;
     p->clanType = 1;
-    ExpectIds(Advise(kScreenBuild, 8), {"build.d8_shrine_warriors|build.d8_stronger", "build.d8_death",
+    ExpectIds(Advise(kCounselBuild, 8), {"build.d8_shrine_warriors|build.d8_stronger", "build.d8_death",
                                          "build.d8_shrine_warriors|build.d8_stronger"},
               "no holy place");
 }
@@ -194,7 +194,7 @@ TEST_F(MagicCounselTest, MythwalksCountedSinceTheProphecy) {
         for (int k = 0; k < c.walked; ++k) p->mythwalkActive[k] = true;
         // Ana is the magician; one of the others is free to count.
         Ring({{"Ana", 'f', 0, 0, With(kMagic, 4)}, {"Bor", 'm', 0, 0, With(kMagic, 3)}, {"Cai", 'm', 0, 0, With(kMagic, 3)}});
-        const std::vector<std::string> ids = Advise(kScreenMagic);
+        const std::vector<std::string> ids = Advise(kCounselMagic);
         EXPECT_NE(std::find(ids.begin(), ids.end(), c.line), ids.end()) << c.line;
     }
 }

@@ -27,7 +27,7 @@ struct RelationsScenario {
 
 class RelationsCounselTest : public CounselTest {
 protected:
-    void Run(ScreenT kind, const std::vector<RelationsScenario>& scenarios) {
+    void Run(CounselTopic kind, const std::vector<RelationsScenario>& scenarios) {
         for (const RelationsScenario& s : scenarios) {
             TearDown();
             SetUp();
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
-    Run(kScreenRelations,
+    Run(kCounselRelations,
         {{"a friend, a feud and an ally, with tribute",
           {{2, 50, false, false, 0}, {3, -30, false, true, 0}, {4, 10, true, false, 0}},
           {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)},
@@ -82,10 +82,10 @@ TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
 TEST_F(RelationsCounselTest, OneKnownClanIsBothFriendAndFoe) {
     Meet({{3, 5, false, false, 0}});
     Ring({{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)}});
-    Advise(kScreenRelations);
+    Advise(kCounselRelations);
     EXPECT_EQ(p->adviceTexts[0], "Our best friends are the " + Plural(3) + ", and the " + Plural(3) + " hate us the most.");
     p->relations.clear();
-    EXPECT_EQ(Advise(kScreenRelations)[0], "relations.no_known_clans");
+    EXPECT_EQ(Advise(kCounselRelations)[0], "relations.no_known_clans");
 }
 
 TEST_F(RelationsCounselTest, TributeNamesAreJoinedLikeASentence) {
@@ -97,7 +97,7 @@ TEST_F(RelationsCounselTest, TributeNamesAreJoinedLikeASentence) {
 }
 
 TEST_F(RelationsCounselTest, EmissaryDialogLinesBySeat) {
-    Run(kScreenEmissary,
+    Run(kCounselEmissary,
         {{"a candidate, a feud and a debtor",
           {{2, 40, false, false, 0}, {3, -50, false, true, 0}, {4, 60, true, false, 0}, {5, 10, false, false, 3}},
           {{"Ana", 'f', 0, 0, WithSkill(kCustom, 3, WithSkill(kBargaining, 3))},
@@ -115,7 +115,7 @@ TEST_F(RelationsCounselTest, EmissaryDialogLinesBySeat) {
 }
 
 TEST_F(RelationsCounselTest, MootDialogLinesBySeat) {
-    Run(kScreenMoot,
+    Run(kCounselMoot,
         {{"an ordinary moot",
           {},
           {{"Ana", 'f', 0, Traits({14}), kPlainSkills},
@@ -130,7 +130,7 @@ TEST_F(RelationsCounselTest, MootDialogLinesBySeat) {
 }
 
 TEST_F(RelationsCounselTest, GiftsDialogLinesBySeat) {
-    Run(kScreenGifts,
+    Run(kCounselGifts,
         {{"unhappy farmers, a year of harmony",
           {},
           {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)},

@@ -54,7 +54,7 @@ TEST_F(RingRemarksTest, WithAChiefEachPersonSpeaksForItsKind) {
     };
     AddPersons(off);
     p->clanType = 0;
-    Advise(kScreenReorganize);
+    Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(1)->adviceLine, 192) << "the chief, a noble of no class";
     EXPECT_EQ(p->Person(2)->adviceLine, 37) << "a trickster on the ring aged 20";
     Check(off, 3);
@@ -77,7 +77,7 @@ TEST_F(RingRemarksTest, AbsentSickGoneAndTheNamedPersons) {
     p->Person(5)->adviceLine = 5;
     ScriptVars[194].AssignInt(kScriptPersonTag << 16 | 6);
     ScriptVars[265].AssignInt(kScriptPersonTag << 16 | 7);
-    Advise(kScreenReorganize);
+    Advise(kCounselReorganize);
     const int16_t want[] = {0, 1, 77, -1, 35, 194};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p->Person(2 + i)->adviceLine, want[i]) << "person " << 2 + i;
     std::string text;
@@ -96,7 +96,7 @@ TEST_F(RingRemarksTest, WithoutAChiefPersonsOfferThemselves) {
         {"lawspeaker of the sagas", 5, 30, 0, Traits({10}), 1, 15},
     };
     AddPersons(off);
-    Advise(kScreenReorganize);
+    Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(1)->adviceLine, 26) << "a trader of no class";
     Check(off, 2);
 }

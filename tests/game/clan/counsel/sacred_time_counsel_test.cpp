@@ -26,7 +26,7 @@ TEST_F(SacredTimeCounselTest, NoMagicGivesOnlyTheBadYearLines) {
           {"Cai", 'f', Deities({4}), 0, kPlainSkills},
           {"Dag", 'm', 0, Traits({5}), kPlainSkills},
           {"Eir", 'm', Deities({15}), Traits({3}), kPlainSkills}});
-    ExpectIds(Advise(kScreenSacredTime),
+    ExpectIds(Advise(kCounselSacredTime),
               {"sacred.nomagic_ancestors", "sacred.nomagic_d4_strength", "sacred.nomagic_none", "sacred.nomagic_t5_oh_no",
                "sacred.nomagic_d15_strong"},
               "no magic");
@@ -46,7 +46,7 @@ TEST_F(SacredTimeCounselTest, DevoteLineEndsByWhatIsLeft) {
         Ring({{"Ana", 'f', Deities({1, 9}), Traits({22}), kPlainSkills},
               {"Bor", 'm', Deities({1}), 0, kPlainSkills},
               {"Cai", 'm', c.thirdDeities | Deities({1}), 0, kPlainSkills}});
-        ExpectIds(Advise(kScreenSacredTime), {"sacred.devote"}, c.text);
+        ExpectIds(Advise(kCounselSacredTime), {"sacred.devote"}, c.text);
         EXPECT_EQ(p->adviceTexts[0], c.text);
     }
 }
@@ -54,7 +54,7 @@ TEST_F(SacredTimeCounselTest, DevoteLineEndsByWhatIsLeft) {
 TEST_F(SacredTimeCounselTest, CropAllotmentEarmarksForTheHerds) {
     p->magic = 5;
     Ring({{"Ana", 'f', Deities({1, 3}), 0, kPlainSkills}, {"Bor", 'm', Deities({1, 17}), 0, kPlainSkills}});
-    ExpectIds(Advise(kScreenSacredTime), {"sacred.crops_allot"}, "crops");
+    ExpectIds(Advise(kCounselSacredTime), {"sacred.crops_allot"}, "crops");
     EXPECT_EQ(p->adviceTexts[0],
               "Allot 2 to crop magic. Our herds are also important, so earmark 2 for them. Leave some magic available in "
               "case we need to call on the earth goddesses.");
@@ -76,7 +76,7 @@ TEST_F(SacredTimeCounselTest, OmenPatternOfAnUnknownBlessing) {
         p->clanType = c.clanType;
         p->blessingKnowledge[16][0] = c.known;
         Ring({{"Ana", 'f', Deities({1}), 0, WithSkill(kAnimals, 3)}, {"Bor", 'm', Deities({1}), 0, WithSkill(kAnimals, 3)}});
-        const std::vector<std::string> ids = Advise(kScreenSacredTime);
+        const std::vector<std::string> ids = Advise(kCounselSacredTime);
         ExpectIds(ids, {c.first}, "calving omen");
         EXPECT_EQ(ids[1].rfind("sacred.omen", 0), std::string::npos) << "one omen line at most: " << ids[1];
     }
@@ -85,7 +85,7 @@ TEST_F(SacredTimeCounselTest, OmenPatternOfAnUnknownBlessing) {
 TEST_F(SacredTimeCounselTest, YearOmenIsDrawnWhenTheReportIsDue) {
     p->lastReportYear = 1334;
     Ring({{"Ana", 'f', Deities({1}), 0, kPlainSkills}});
-    Advise(kScreenSacredTime);
+    Advise(kCounselSacredTime);
     EXPECT_GE(YearOmen, 0);
 }
 

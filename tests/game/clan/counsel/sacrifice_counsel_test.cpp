@@ -35,7 +35,7 @@ TEST_F(SacrificeCounselTest, OfferingByDeityAndTheUnknownTrickster) {
                           {7, "sacrifice.offer_d7"},         {9, "sacrifice.offer_seven|sacrifice.offer_seven_more"}};
     for (const Case& c : cases) {
         StandardRing(kPlainSkills, kPlainSkills, Deities({7}));
-        const std::vector<std::string> ids = Advise(kScreenSacrifice, c.deity);
+        const std::vector<std::string> ids = Advise(kCounselSacrifice, c.deity);
         ExpectIds(ids, {c.offer}, "offering");
         EXPECT_TRUE(StartsWith(ids[1], "magic.")) << "the best leader is left to the Magic builder: " << ids[1];
         if (c.deity == 7)
@@ -48,7 +48,7 @@ TEST_F(SacrificeCounselTest, OfferingByDeityAndTheUnknownTrickster) {
 TEST_F(SacrificeCounselTest, HealerRowsEndWithEveryoneWell) {
     for (int8_t& k : p->blessingKnowledge[3]) k = 1;
     StandardRing();
-    ExpectIds(Advise(kScreenSacrifice, 4), {"sacrifice.offer_d4", "magic.upkeep", "sacrifice.d4_all_well", "sacrifice.d4_all_well"}, "all well");
+    ExpectIds(Advise(kCounselSacrifice, 4), {"sacrifice.offer_d4", "magic.upkeep", "sacrifice.d4_all_well", "sacrifice.d4_all_well"}, "all well");
 }
 
 TEST_F(SacrificeCounselTest, MysteriesPointsLetAMagicianSpeakOfThem) {
@@ -62,7 +62,7 @@ TEST_F(SacrificeCounselTest, MysteriesPointsLetAMagicianSpeakOfThem) {
         std::fill(std::begin(p->clanFlags), std::end(p->clanFlags), uint8_t{0});
         p->clanFlags[MagicAreaSlot(c.area)] = 1;
         StandardRing(WithSkill(kMagic, 2));
-        EXPECT_EQ(Advise(kScreenSacrifice, 13)[2], c.line) << static_cast<int>(c.area);
+        EXPECT_EQ(Advise(kCounselSacrifice, 13)[2], c.line) << static_cast<int>(c.area);
     }
 }
 
@@ -70,7 +70,7 @@ TEST_F(SacrificeCounselTest, OmenRowsShareOneOnceFlag) {
     for (int8_t& k : p->blessingKnowledge[10]) k = 1;
     YearOmen = 38;
     StandardRing();
-    const std::vector<std::string> ids = Advise(kScreenSacrifice, 11);
+    const std::vector<std::string> ids = Advise(kCounselSacrifice, 11);
     EXPECT_EQ(ids[2], "magic.omen_ask");
     EXPECT_NE(p->adviceTexts[2].find("harm to our reputation"), std::string::npos) << p->adviceTexts[2];
     EXPECT_NE(ids[3], "magic.omen_ask") << "one omen line per build";
@@ -97,7 +97,7 @@ TEST_F(SacrificeCounselTest, AncestorsPointOutACurseByAnyOfItsSigns) {
         Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)},
               {"Bor", 'm', 0, 0, WithSkill(kLeadership, 3)},
               {"Cai", 'm', 0, cursesTrait, kPlainSkills}});
-        const std::vector<std::string> ids = Advise(kScreenSacrifice, 1);
+        const std::vector<std::string> ids = Advise(kCounselSacrifice, 1);
         ASSERT_GE(ids.size(), 3u) << c.what;
         EXPECT_EQ(ids[2] == "sacrifice.d1_curse", c.cursed) << c.what << ": " << ids[2];
     }

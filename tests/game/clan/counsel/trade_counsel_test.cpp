@@ -30,7 +30,7 @@ TEST_F(TradeCounselTest, TradeScreenLinesBySeat) {
           {"Fro", 'm', 0, 0, kPlainSkills},
           {"Gud", 'm', 0, Traits({8}), kPlainSkills}});
     YearOmen = 12;
-    ExpectIds(Advise(kScreenTrade),
+    ExpectIds(Advise(kCounselTrade),
               {"trade.permanent_route", "trade.sell_cattle",
                "trade.profit_reckon_about|trade.profit_reckon_around|trade.profit_hard_about|trade.profit_hard_around",
                "trade.t28_no_treasure", "trade.t30_raid", "trade.sit12_no_exploring", "trade.t8_fair_price"},
@@ -47,7 +47,7 @@ TEST_F(TradeCounselTest, TradeScreenLinesBySeat) {
     ASSERT_EQ(p->TradeRouteCount(), p->TradeRouteCapacity());
     p->cows = 300;
     YearOmen = -1;
-    ExpectIds(Advise(kScreenTrade), {"trade.enlarge_temple", "trade.buy_cattle"}, "all partners kept, a small herd");
+    ExpectIds(Advise(kCounselTrade), {"trade.enlarge_temple", "trade.buy_cattle"}, "all partners kept, a small herd");
 }
 
 TEST_F(TradeCounselTest, CaravanDialogNamesTheRichestClans) {
@@ -61,7 +61,7 @@ TEST_F(TradeCounselTest, CaravanDialogNamesTheRichestClans) {
           {"Eir", 'f', 0, 0, WithSkill(kMagic, 3)},
           {"Fro", 'm', 0, Traits({21}), kPlainSkills},
           {"Gud", 'm', 0, 0, kPlainSkills}});
-    ExpectIds(Advise(kScreenCaravan),
+    ExpectIds(Advise(kCounselCaravan),
               {"caravan.most_cows", "caravan.sell_buy_trade_goods", "bandits.safe", "caravan.sell_fine_horses",
                "caravan.learn_d9", "caravan.t21_traveling", ""},
               "spare horses to sell");
@@ -71,7 +71,7 @@ TEST_F(TradeCounselTest, CaravanDialogNamesTheRichestClans) {
     EXPECT_EQ(p->adviceTexts[5], "“People get to know one another when traveling.”");
 
     Meet(3, 500, 50, 900, 10);
-    Advise(kScreenCaravan);
+    Advise(kCounselCaravan);
     EXPECT_EQ(p->adviceTexts[0], "The " + Plural(2) + " have the most cows and horses. The " + Plural(3) +
                                      " have the most food. The " + Plural(4) + " have the most goods.")
         << "equal herds: the first clan in relation order";
@@ -80,7 +80,7 @@ TEST_F(TradeCounselTest, CaravanDialogNamesTheRichestClans) {
 TEST_F(TradeCounselTest, CaravanWithPlentyOfEverythingNeedsNoTrade) {
     Ring({{"Ana", 'f', 0, 0, WithSkill(kBargaining, 3)}, {"Bor", 'm', 0, 0, WithSkill(kBargaining, 2)}});
     p->goods = 200;
-    ExpectIds(Advise(kScreenCaravan), {"caravan.no_clans", "caravan.enough_of_everything"}, "goods above 100");
+    ExpectIds(Advise(kCounselCaravan), {"caravan.no_clans", "caravan.enough_of_everything"}, "goods above 100");
     EXPECT_EQ(p->adviceTexts[1], "We probably have enough of everything, and don't need to trade right now.");
 }
 

@@ -46,7 +46,7 @@ TEST_F(WarCounselTest, FortificationLineByWhatStands) {
     };
     for (const Case& c : cases) {
         p->fortifications = c.mask;
-        p->BuildAdvice(kScreenMap, 0);
+        p->BuildAdvice(kCounselNone, 0);
         EXPECT_TRUE(p->AdviseFortifications(p->ring[0], 0)) << c.mask;
         ExpectIds({p->adviceLineIds[0]}, {c.line}, "mask");
         EXPECT_FALSE(p->AdviseFortifications(p->ring[1], 1)) << "Combat 2 is not enough";
@@ -57,11 +57,11 @@ TEST_F(WarCounselTest, FortificationLineByWhatStands) {
 TEST_F(WarCounselTest, FortifyDialogGivesTheFirstFortificationLine) {
     Ring({{"Ana", 'f', 0, 0, kPlain}, {"Bor", 'm', 0, 0, Fighter(3)}, {"Cai", 'm', 0, 0, Fighter(3)}});
     p->fortifications = 125 & ~64;
-    ExpectIds(Advise(kScreenFortify), {"", "fortify.watch_tower", "war.counter_raids|war.nothing_to_add"}, "fortify");
+    ExpectIds(Advise(kCounselFortify), {"", "fortify.watch_tower", "war.counter_raids|war.nothing_to_add"}, "fortify");
     // On the War screen, every fortification built: only the last block speaks of it.
     p->fortifications = 125;
     Ring({{"Bor", 'm', 0, 0, {1, 1, 4, 1, 4, 1, 1}}, {"Ana", 'f', 0, 0, Fighter(3)}});
-    ExpectIds(Advise(kScreenWar), {"war.enough_warriors", "fortify.formidable|fortify.no_need"}, "all built");
+    ExpectIds(Advise(kCounselWar), {"war.enough_warriors", "fortify.formidable|fortify.no_need"}, "all built");
 }
 
 TEST_F(WarCounselTest, WarLeaderWeighsWarriorsAgainstThePopulation) {
@@ -82,14 +82,14 @@ TEST_F(WarCounselTest, WarLeaderWeighsWarriorsAgainstThePopulation) {
     for (const Case& c : cases) {
         p->weaponthanes = c.thanes;
         p->weaponthanesMood = c.mood;
-        ExpectIds(Advise(kScreenWar), {c.line}, c.line);
+        ExpectIds(Advise(kCounselWar), {c.line}, c.line);
         const std::string& text = p->adviceTexts[0];
         EXPECT_EQ(text.substr(text.size() - std::string(c.tail).size()), c.tail);
     }
     // 20 weaponthanes are too few for a population of 1320.
     p->weaponthanes = {20, 0, 0, 0};
     p->farmers = {1100, 0, 0, 0};
-    ExpectIds(Advise(kScreenWar), {"war.too_few_warriors"}, "large clan");
+    ExpectIds(Advise(kCounselWar), {"war.too_few_warriors"}, "large clan");
 }
 
 TEST_F(WarCounselTest, FeudsBySexSeasonAndCount) {
@@ -116,7 +116,7 @@ TEST_F(WarCounselTest, FeudsBySexSeasonAndCount) {
               {"Fro", 'm', 0, 0, With(kPlants, 3)},
               {"Gud", 'm', 0, 0, {1, 1, 2, 1, 3, 1, 1}}});
         p->weaponthanes = {0, 0, 0, 0};
-        ExpectIds(Advise(kScreenWar), c.ids, "feuds");
+        ExpectIds(Advise(kCounselWar), c.ids, "feuds");
         if (c.feuds == 1) {
             EXPECT_EQ(p->adviceTexts[0], "Let's not forget that we still have a feud with the " + Plural(2) +
                                              "... This would be a good time to raid them.");
@@ -142,7 +142,7 @@ TEST_F(WarCounselTest, RaidStreakLinesNeedTwoInARow) {
     };
     for (const Case& c : cases) {
         p->raidStreak = c.streak;
-        ExpectIds(Advise(kScreenWar), c.ids, "streak");
+        ExpectIds(Advise(kCounselWar), c.ids, "streak");
     }
     EXPECT_EQ(p->adviceTexts[2], "We've lost our last 3 battles. We must be cursed.");
     EXPECT_EQ(p->adviceTexts[1], "We must be doing something wrong - we lost our last 3 battles.");
@@ -153,7 +153,7 @@ TEST_F(WarCounselTest, UnreachableRaiderAndTheLastRaider) {
     while (ClanCount() < 41) new CClan(true);
     ClanByIndex(41)->pluralName = "Deep Folk";
     p->lastRaidSuffered.clan = 41;
-    ExpectIds(Advise(kScreenWar), {"war.too_bad", "war.t27_told_you"}, "faction raider");
+    ExpectIds(Advise(kCounselWar), {"war.too_bad", "war.t27_told_you"}, "faction raider");
     EXPECT_EQ(p->adviceTexts[0], "It's too bad that the Deep Folk live underground, where we cannot follow.");
     EXPECT_EQ(p->adviceTexts[1], "I told you the Deep Folk were going to raid us!");
 }
@@ -172,7 +172,7 @@ TEST_F(WarCounselTest, MagicianCountsTheWarPointsOfSacredTime) {
         std::fill(std::begin(p->clanFlags), std::end(p->clanFlags), uint8_t{0});
         p->clanFlags[MagicAreaSlot(c.area)] = 2;
         Ring({{"Ana", 'm', 0, 0, kPlain}, {"Bor", 'm', 0, 0, With(kMagic, 3)}});
-        const std::vector<std::string> ids = Advise(kScreenWar);
+        const std::vector<std::string> ids = Advise(kCounselWar);
         ASSERT_EQ(ids.size() > 1 ? ids[1] : "", c.id);
         EXPECT_EQ(p->adviceTexts[1], c.text);
     }
@@ -182,12 +182,12 @@ TEST_F(WarCounselTest, RaidPromisesNameTheClans) {
     Ring({{"Ana", 'm', 0, 0, With(kLeadership, 3)}});
     ScriptVars[309].MakeSet();
     ScriptVars[309].AddClan(2);
-    ExpectIds(Advise(kScreenRaid), {"war.promised_one"}, "one");
+    ExpectIds(Advise(kCounselRaid), {"war.promised_one"}, "one");
     EXPECT_EQ(p->adviceTexts[0], "We promised not to raid the " + ClanByIndex(2)->name + " clan.");
     ScriptVars[314].MakeSet();
     ScriptVars[314].AddClan(3);
     ScriptVars[314].AddClan(4);
-    Advise(kScreenRaid);
+    Advise(kCounselRaid);
     const std::string text = p->adviceTexts[0];
     EXPECT_EQ(text.rfind("We promised not to raid the ", 0), 0u) << text;
     EXPECT_NE(text.find(", and "), std::string::npos) << text;
@@ -213,7 +213,7 @@ TEST_F(RaidCounselTest, CattleRaidNamesTheWeakestAndTheRichestHerds) {
           {"Cai", 'f', 0, 0, With(kAnimals, 3)},
           {"Dag", 'm', Deities({7}), 0, kPlain},
           {"Eir", 'm', Deities({7}), Traits({9}), kPlain}});
-    ExpectIds(Advise(kScreenCattleRaid),
+    ExpectIds(Advise(kCounselCattleRaid),
               {"cattle.weakest", "cattle.weakest", "cattle.largest_herds", "cattle.d7_moo", "cattle.t9_fewer_than_10"},
               "cattle raid");
     EXPECT_EQ(p->adviceTexts[0], "If we send too many warriors, they will be spotted and have to fight. The " + Plural(3) +
@@ -247,13 +247,13 @@ TEST_F(RaidCounselTest, RaidDialogHelpByStrengthAndSeason) {
         p->weaponthanes = {c.thanes, 0, 0, 0};
         Season(c.season);
         Ring({{"Ana", 'm', 0, 0, Fighter(4)}, {"Bor", 'm', 0, 0, {1, 1, 1.5, 1, 4, 1, 1}}, {"Cai", 'f', 0, 0, kPlain}});
-        ExpectIds(Advise(kScreenRaid), c.ids, "raid help");
+        ExpectIds(Advise(kCounselRaid), c.ids, "raid help");
     }
     Ring({{"Ana", 'm', 0, 0, Fighter(4)}, {"Bor", 'm', 0, 0, {1, 1, 1.5, 1, 4, 1, 1}}, {"Cai", 'f', 0, 0, kPlain}});
     p->weaponthanes = {0, 0, 0, 0};
     friends.favors = 2;
     friends.alliance = 0;
-    Advise(kScreenRaid);
+    Advise(kCounselRaid);
     EXPECT_EQ(p->adviceTexts[2], "The " + Plural(5) +
                                      " owe us a favor. We could ask for help in a raid, if we care to admit how weak we've gotten.");
 }
@@ -275,11 +275,11 @@ TEST_F(RaidCounselTest, WeaponthaneDialogBySizeOfTheForce) {
         p->farmers = {c.farmers, 0, 0, 0};
         p->horses = c.horses;
         Ring({{"Ana", 'm', 0, 0, Fighter(4)}, {"Bor", 'f', 0, 0, With(kAnimals, 3)}, {"Cai", 'f', Deities({4}), 0, kPlain}});
-        ExpectIds(Advise(kScreenWeaponthane), c.ids, "weaponthanes");
+        ExpectIds(Advise(kCounselWeaponthane), c.ids, "weaponthanes");
     }
     p->weaponthanes = {30, 0, 2, 1};
     p->horses = 100;
-    Advise(kScreenWeaponthane);
+    Advise(kCounselWeaponthane);
     EXPECT_EQ(p->adviceTexts[2], "We have 1 wounded and 2 sick weaponthanes.");
 }
 
