@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/screens/articles_controllers.h"
 #include "sdk/screens/sdk_buttons.h"
 

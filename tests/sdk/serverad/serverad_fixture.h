@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/content/serverad/ribbon_server_ad.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/content/serverad/server_ad_banner.h"

@@ -5,7 +5,7 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/common/lang/system.h"
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/content/serverarticles/server_articles.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
