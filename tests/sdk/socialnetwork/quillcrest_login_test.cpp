@@ -18,7 +18,7 @@
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/login_action.h"
 #include "sdk/quillcrest/login_forms.h"
-#include "sdk/quillcrest/password_vault.h"
+#include "sdk/socialnetwork/password_vault.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/screens/sdk_buttons.h"
 #include "sdk/screens/text_validator.h"

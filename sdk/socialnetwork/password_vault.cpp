@@ -1,4 +1,4 @@
-#include "sdk/quillcrest/password_vault.h"
+#include "sdk/socialnetwork/password_vault.h"
 
 #include <nettle/chacha-poly1305.h>
 #include <nettle/memops.h>
