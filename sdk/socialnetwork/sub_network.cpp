@@ -8,7 +8,6 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
-#include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
@@ -215,7 +214,7 @@ PropertiesManagerPtr AbstractSubNetwork::getProperties() {
 void AbstractSubNetwork::clearSessionProperties() { sessionTable->clear(); }
 
 int32_t AbstractSubNetwork::readSessionProperties(const lang::DPtr<qmt::io::DDataInputStream>& in) {
-    return quillcrest::QuillcrestPlatform::applyReplyTail(in, sessionProperties);
+    return quillcrest::IQuillcrestPlatform::applyReplyTail(in, sessionProperties);
 }
 
 void AbstractSubNetwork::syncUserQcId() {
