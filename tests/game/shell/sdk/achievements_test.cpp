@@ -13,7 +13,7 @@
 #include "game/shell/sdk_calls.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
-#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
+#include "sdk/quillcrest/networks/gpg/google_play_games.h"
 #include "tests/sdk/core/settings_fixture.h"
 #include "tests/sdk/scripted_sub_network.h"
 #include "tests/sdk/socialnetwork/fake_extensions.h"

@@ -7,10 +7,10 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/quillcrest.h"
-#include "sdk/socialnetwork/sub/facebook/facebook.h"
-#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
-#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
-#include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
+#include "sdk/quillcrest/networks/facebook/facebook.h"
+#include "sdk/quillcrest/networks/gamecenter/game_center.h"
+#include "sdk/quillcrest/networks/gpg/google_play_games.h"
+#include "sdk/quillcrest/networks/vkontakte/vkontakte.h"
 
 namespace com::brightkeel::sdk {
 

@@ -1,4 +1,4 @@
-#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
+#include "sdk/quillcrest/networks/gpg/google_play_games.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
-#include "sdk/socialnetwork/sub/network_parts.h"
+#include "sdk/quillcrest/networks/network_parts.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -1,10 +1,10 @@
-#include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
+#include "sdk/quillcrest/networks/vkontakte/vkontakte.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
-#include "sdk/socialnetwork/sub/vkontakte/vkontakte_actions.h"
+#include "sdk/quillcrest/networks/vkontakte/vkontakte_actions.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -1,5 +1,5 @@
 // The Facebook friend list and the filling of Facebook users with their details.
-#include "sdk/socialnetwork/sub/facebook/facebook_actions.h"
+#include "sdk/quillcrest/networks/facebook/facebook_actions.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

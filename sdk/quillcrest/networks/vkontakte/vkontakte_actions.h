@@ -7,7 +7,7 @@
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/timer_task.h"
 #include "sdk/socialnetwork/post.h"
-#include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
+#include "sdk/quillcrest/networks/vkontakte/vkontakte.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -1,5 +1,5 @@
 // Facebook posts, invitations and app-request messages.
-#include "sdk/socialnetwork/sub/facebook/facebook_actions.h"
+#include "sdk/quillcrest/networks/facebook/facebook_actions.h"
 
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 

@@ -1,4 +1,4 @@
-#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
+#include "sdk/quillcrest/networks/gamecenter/game_center.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +11,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/backends/backend_factories.h"
-#include "sdk/socialnetwork/sub/network_parts.h"
+#include "sdk/quillcrest/networks/network_parts.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

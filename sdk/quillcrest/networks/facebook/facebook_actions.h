@@ -8,8 +8,8 @@
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/socialnetwork/message.h"
 #include "sdk/socialnetwork/post.h"
-#include "sdk/socialnetwork/sub/facebook/facebook.h"
-#include "sdk/socialnetwork/sub/network_parts.h"
+#include "sdk/quillcrest/networks/facebook/facebook.h"
+#include "sdk/quillcrest/networks/network_parts.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

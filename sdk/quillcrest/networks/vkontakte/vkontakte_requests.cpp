@@ -1,5 +1,5 @@
 // VKontakte friends with their details in batches, posts and invitations.
-#include "sdk/socialnetwork/sub/vkontakte/vkontakte_actions.h"
+#include "sdk/quillcrest/networks/vkontakte/vkontakte_actions.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -1,4 +1,4 @@
-#include "sdk/socialnetwork/sub/network_parts.h"
+#include "sdk/quillcrest/networks/network_parts.h"
 
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
