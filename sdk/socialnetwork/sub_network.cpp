@@ -7,7 +7,6 @@
 #include "framework/ostrel/src/common/util/string_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/quillcrest/quillcrest.h"
 #include "sdk/socialnetwork/actions/action.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
@@ -223,7 +222,7 @@ void AbstractSubNetwork::syncUserQcId() {
     const int32_t id = Utils::parseInt(sessionProperties->getString(DStringPtr(u"user_id")), -1);
     if (id < 1 || id == u->getQcUserId()) return;
     u->setQcUserId(id);
-    if (SubNetworkType::ownsUser(quillcrest::Quillcrest::TYPE(), u)) u->setId(lang::DInteger::toString(id));
+    if (SubNetworkType::ownsUser(SubNetworkType::playerServiceKind(), u)) u->setId(lang::DInteger::toString(id));
 }
 
 void AbstractSubNetwork::storeLastUser(const IUserPtr& u) {

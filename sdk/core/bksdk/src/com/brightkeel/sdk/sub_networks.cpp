@@ -31,16 +31,6 @@ SubNetworkTypeArray BKLib::getSupportedSubNetworkTypes() {
     return out;
 }
 
-SubNetworkTypeArray socialnetwork::SubNetworkType::getSupportedTypes() { return BKLib::getSupportedSubNetworkTypes(); }
-
-socialnetwork::ISubNetworkType* socialnetwork::SubNetworkType::findById(const lang::DStringPtr& id) {
-    if (!id) return nullptr;
-    const SubNetworkTypeArray kinds = getSupportedTypes();
-    for (int i = 0; i < kinds->length(); ++i)
-        if (kinds->elementAt(i)->getId()->equals(id)) return kinds->elementAt(i);
-    return nullptr;
-}
-
 void BKLib::releaseSubNetworks() {
     registeredTypes = nullptr;
     socialnetwork::KindSlot::releaseAll();
