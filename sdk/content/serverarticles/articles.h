@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
-#include "sdk/screens/articles_controllers.h"
+#include "sdk/content/serverarticles/articles_controllers.h"
 #include "sdk/screens/sdk_buttons.h"
 
 namespace com::brightkeel::sdk::gui {

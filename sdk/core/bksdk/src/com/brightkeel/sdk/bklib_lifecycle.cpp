@@ -21,7 +21,7 @@ namespace com::brightkeel::sdk {
 
 namespace {
 
-lang::DStringPtr text(const char16_t* t) { return lang::DStringPtr(t); }
+lang::DStringPtr startText(const char16_t* t) { return lang::DStringPtr(t); }
 
 // Listeners whose target and function are both null are skipped.
 void callListener(const PauseListener& l, bool paused) {
@@ -52,7 +52,7 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     maskingInteger->set(maskingParameter);
     AsyncImage::initStatics();
     Strings::loadSettings(stringsBaseName, perLanguageFiles);
-    appVersion = getPropertyOr(text(u"version"), text(u"1.0.0"));
+    appVersion = getPropertyOr(startText(u"version"), startText(u"1.0.0"));
     loadStoredProperties();
     checkApiLevel();
     loadRuntimeStore();
@@ -60,17 +60,17 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     QCProfile::init(achievementCount, dataVersion);
     ProfileManager::init();
     const bool bkOnly = lang::DSystem::getPlatformType() == 13;
-    setProperty(text(u"ANALYTICS_AGENTS"), lang::DObjectPtr(text(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
+    setProperty(startText(u"ANALYTICS_AGENTS"), lang::DObjectPtr(startText(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
     Analytics::init();
     Analytics::trackInstall();
-    Utils::logEvent(text(u"app_start"), getConnectionDescription());
+    Utils::logEvent(startText(u"app_start"), getConnectionDescription());
     CacheManager::init();
     initialized = true;
     initializedOnce = true;
     Analytics::clearPending();
     const lang::DStringPtr id = Utils::getDeviceId();
     const lang::DStringPtr idText = Utils::objectToString(id.raw());
-    if (!id || id->length() <= 3) Utils::log(1, text(u"bksdk"), u"bad DeviceID '" + idText + u"'");
+    if (!id || id->length() <= 3) Utils::log(1, startText(u"bksdk"), u"bad DeviceID '" + idText + u"'");
     const lang::DbyteArrayPtr id8 = idText->getBytesUTF8(true);
     zu::printf("pelsk aid %d \n", gameId);
     zu::printf("pelsk did %s \n", reinterpret_cast<const char*>(id8->data()));
@@ -81,15 +81,15 @@ void BKLib::checkNotInitialized() {
 }
 
 void BKLib::checkApiLevel() {
-    const int32_t level = getIntProperty(text(u"APILEVEL"), -999);
+    const int32_t level = getIntProperty(startText(u"APILEVEL"), -999);
     if (level != kApiLevel) {
         zu::printf("Wrong 'pelsk' ver: %d (%d)\n", level, kApiLevel);
         zu::k7qDebugErrorPrintf("ERROR: 'pelsk' ver=%d", level);
         lang::throwException(lang::DIllegalArgumentException);
     }
-    putStoredInt(text(u"LAST_LIB_AL"), kApiLevel);
-    putStoredProperty(text(u"LAST_LIB_VER"), text(kSdkVersion));
-    putStoredProperty(text(u"LAST_APP_VER"), appVersion);
+    putStoredInt(startText(u"LAST_LIB_AL"), kApiLevel);
+    putStoredProperty(startText(u"LAST_LIB_VER"), startText(kSdkVersion));
+    putStoredProperty(startText(u"LAST_APP_VER"), appVersion);
 }
 
 void BKLib::postStart() {
@@ -139,7 +139,7 @@ void BKLib::stop() {
     releaseSubNetworks();
     AsyncImage::releaseStatics();
     Utils::releaseStatics();
-    Utils::logEvent(text(u"app_stop"), lang::DStringPtr());
+    Utils::logEvent(startText(u"app_stop"), lang::DStringPtr());
     Analytics::stop();
     postStartDone = false;
     gui = nullptr;
@@ -152,13 +152,13 @@ void BKLib::stop() {
 
 lang::DStringPtr BKLib::getConnectionDescription() {
     const lang::DPtr<Utils::NetworkConnectionInfo> info = Utils::getNetworkConnectionInfo();
-    if (!info) return text(u"");
+    if (!info) return startText(u"");
     lang::DStringPtr d = info->connected ? lang::DStringPtr(u"") + info->type + u"/" +
                                                Utils::objectToString(info->typeName.raw()) + u";" + info->subtype +
                                                u"/" + Utils::objectToString(info->subtypeName.raw())
-                                         : text(u"not_connected");
-    d = Utils::replaceAll(d, text(u"="), text(u"equal"));
-    return Utils::replaceAll(d, text(u","), text(u"comma"));
+                                         : startText(u"not_connected");
+    d = Utils::replaceAll(d, startText(u"="), startText(u"equal"));
+    return Utils::replaceAll(d, startText(u","), startText(u"comma"));
 }
 
 bool BKLib::tick(int32_t elapsedMs) { return Utils::onUpdate(elapsedMs); }

@@ -5,6 +5,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/socialnetwork/network_statics.h"
+#include "sdk/socialnetwork/sub_network_type.h"
 
 namespace com::brightkeel::sdk {
 

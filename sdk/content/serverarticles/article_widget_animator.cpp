@@ -1,7 +1,7 @@
-#include "sdk/screens/article_widget_animator.h"
+#include "sdk/content/serverarticles/article_widget_animator.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "sdk/screens/articles_widget_controller.h"
+#include "sdk/content/serverarticles/articles_widget_controller.h"
 
 namespace com::brightkeel::sdk::gui {
 

@@ -1,29 +1,17 @@
-// The news window classes of one news channel: ArticlesInfo, what the SDK GUI's news window
-// shows (a list or a web page); ArticlesWindowController, which opens that window and
-// remembers it; ArticlesButtonController, which shows the floating news button and opens
-// the channel's news when it is tapped. Both hold their channel by a plain back pointer.
+// The news window classes of one news channel: ArticlesWindowController, which opens the SDK
+// GUI's news window (ArticlesInfo) and remembers it; ArticlesButtonController, which shows the
+// floating news button and opens the channel's news when it is tapped. Both hold their
+// channel by a plain back pointer.
 #pragma once
 
 #include <cstdint>
 
+#include "sdk/screens/articles_info.h"
 #include "sdk/screens/widget_controller.h"
 
 namespace com::brightkeel::sdk::gui {
 
-class Article;
 class ArticlesChannel;
-using ArticleArray = lang::DArrayOf<Article>;
-using ArticleArrayPtr = lang::DArrayOfPtr<Article>;
-
-class ArticlesInfo final : public lang::DObject {
-public:
-    ArticlesInfo(const ArticleArrayPtr& articles, const lang::DStringPtr& webViewUrl)
-        : articles(articles), webViewUrl(webViewUrl) {}
-    QMT_CLASS_NAME(ArticlesInfo)
-
-    ArticleArrayPtr articles;
-    lang::DStringPtr webViewUrl;
-};
 
 class ArticlesWindowController final : public lang::DObject {
 public:

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "sdk/screens/articles_controllers.h"
-#include "sdk/screens/article_widget_animator.h"
+#include "sdk/content/serverarticles/articles_controllers.h"
+#include "sdk/content/serverarticles/article_widget_animator.h"
 
 namespace com::brightkeel::sdk {
 class AsyncImage;

@@ -1,4 +1,4 @@
-#include "sdk/screens/articles_widget_controller.h"
+#include "sdk/content/serverarticles/articles_widget_controller.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sdk/screens/articles_controllers.h"
+#include "sdk/content/serverarticles/articles_controllers.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/content/serverarticles/articles.h"
