@@ -6,11 +6,10 @@
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
-#include "sdk/content/serverad/server_ad.h"
-#include "sdk/content/serverarticles/server_articles.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/content_services.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
@@ -109,14 +108,12 @@ void BKLib::postStart() {
 void BKLib::notifyPause() {
     const std::vector<PauseListener> listeners = listeners_;
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) callListener(*it, true);
-    ServerArticles::onPause();
-    ServerAd::unloadAllImages();
+    ContentServices::installed().pause();
     CacheManager::pause();
 }
 
 void BKLib::notifyResume() {
-    ServerArticles::onResume();
-    ServerAd::loadAllImages();
+    ContentServices::installed().resume();
     CacheManager::resume();
     const std::vector<PauseListener> listeners = listeners_;
     for (const PauseListener& l : listeners) callListener(l, false);
@@ -132,8 +129,7 @@ void BKLib::stop() {
     }
     Analytics::releaseStatics();
     Analytics::releasePending();
-    ServerAd::releaseAll();
-    ServerArticles::releaseInstance();
+    ContentServices::installed().release();
     ProfileManager::shutdown();
     QCProfile::shutdown();
     releaseSubNetworks();

@@ -1,4 +1,4 @@
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
+#include "sdk/content/cache/cache_manager_impl.h"
 
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 
