@@ -9,6 +9,7 @@
 
 #include "framework/ostrel/src/common/lang/dstring.h"
 #include "framework/ostrel/src/common/lang/object.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/installed.h"
 
 namespace qmt::microedition::lcdui {
 class DGraphics;
@@ -35,14 +36,8 @@ public:
 };
 using CacheServicePtr = lang::DPtr<CacheService>;
 
-class ContentServices {
+class ContentServices : public Installed<ContentServices> {
 public:
-    static void install(ContentServices* services) { installed_ = services; }
-    static ContentServices& installed() {
-        static ContentServices none;
-        return installed_ ? *installed_ : none;
-    }
-
     virtual ~ContentServices() = default;
     // SDK pause, resume and stop (the adverts and the news; the cache has its own calls).
     virtual void pause() {}
@@ -60,9 +55,6 @@ public:
     virtual void languageChanged() {}
     // A new download cache; null without one.
     virtual CacheServicePtr makeCache() { return nullptr; }
-
-private:
-    static inline ContentServices* installed_ = nullptr;
 };
 
 }  // namespace com::brightkeel::sdk
