@@ -7,6 +7,7 @@
 #include "sdk/quillcrest/networks/gamecenter/game_center.h"
 #include "sdk/quillcrest/networks/gpg/google_play_games.h"
 #include "sdk/quillcrest/networks/vkontakte/vkontakte.h"
+#include "sdk/quillcrest/profile_platform.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/screens/gui_controller.h"
 #include "sdk/socialnetwork/network_statics.h"
@@ -42,8 +43,10 @@ gui::WidgetControllerPtr makeArticlesList(gui::GUIController* screens, const gui
 void installSdkWiring() {
     static PlatformNetworks networks;
     static ServerContent content;
+    static quillcrest::ProfilePlatform profilePlatform;
     NetworkServices::install(&networks);
     SubNetworkType::setPlayerServiceKind(&quillcrest::Quillcrest::TYPE);
+    QCProfile::PlatformCalls::install(&profilePlatform);
     ContentServices::install(&content);
     gui::GUIController::setArticlesListMaker(&makeArticlesList);
 }
