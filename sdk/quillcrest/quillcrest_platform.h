@@ -11,12 +11,12 @@
 #include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/vector.h"
-#include "sdk/socialnetwork/sub_network_type.h"
 #include "sdk/socialnetwork/i_quillcrest_platform.h"
 #include "sdk/socialnetwork/network_statics.h"
 #include "sdk/socialnetwork/properties_manager.h"
 #include "sdk/socialnetwork/sub_network.h"
 #include "sdk/socialnetwork/sub_network_set.h"
+#include "sdk/socialnetwork/sub_network_type.h"
 
 namespace com::brightkeel::sdk::quillcrest {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "framework/ostrel/src/common/util/vector.h"
-#include "sdk/socialnetwork/message.h"
-#include "sdk/socialnetwork/post.h"
 #include "sdk/quillcrest/networks/facebook/facebook.h"
 #include "sdk/quillcrest/networks/network_parts.h"
+#include "sdk/socialnetwork/message.h"
+#include "sdk/socialnetwork/post.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

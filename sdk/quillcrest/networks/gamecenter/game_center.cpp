@@ -10,8 +10,8 @@
 #include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/socialnetwork/backends/backend_factories.h"
 #include "sdk/quillcrest/networks/network_parts.h"
+#include "sdk/socialnetwork/backends/backend_factories.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -5,8 +5,8 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/socialnetwork/backends/backend_factories.h"
 #include "sdk/quillcrest/networks/network_parts.h"
+#include "sdk/socialnetwork/backends/backend_factories.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -3,8 +3,8 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/socialnetwork/backends/backend_factories.h"
 #include "sdk/quillcrest/networks/vkontakte/vkontakte_actions.h"
+#include "sdk/socialnetwork/backends/backend_factories.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "sdk/quillcrest/networks/network_parts.h"
 #include "sdk/quillcrest/quillcrest_based_sub_network.h"
 #include "sdk/socialnetwork/backends/vkontakte/sn_vkontakte.h"
-#include "sdk/quillcrest/networks/network_parts.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

@@ -6,8 +6,8 @@
 
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/timer_task.h"
-#include "sdk/socialnetwork/post.h"
 #include "sdk/quillcrest/networks/vkontakte/vkontakte.h"
+#include "sdk/socialnetwork/post.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 
