@@ -8,7 +8,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/sdk_screens_bench.h"
 #include "sdk/content/serverarticles/articles.h"
-#include "sdk/screens/articles_widget_controller.h"
+#include "sdk/content/serverarticles/articles_widget_controller.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "bench/ratio_reporter.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
+#include "sdk/content/cache/cache_manager_impl.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "tests/support/loopback_listener.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
-#include "sdk/socialnetwork/sub/facebook/facebook.h"
-#include "sdk/socialnetwork/sub/network_parts.h"
+#include "sdk/quillcrest/networks/facebook/facebook.h"
+#include "sdk/quillcrest/networks/network_parts.h"
 #include "sdk/socialnetwork/user.h"
 #include "tests/support/engine_host.h"
 

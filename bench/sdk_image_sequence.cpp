@@ -12,7 +12,7 @@
 
 #include "bench/gui_bench_display.h"
 #include "bench/ratio_reporter.h"
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/screens/gui_controller.h"

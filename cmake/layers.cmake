@@ -42,20 +42,20 @@ k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/gles/")
 k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/velkaro/")
 k7q_forbid(framework/ostrel/src "framework/ostrel/gamelib/")
 # The SDK reads core and guilib < screens < socialnetwork < quillcrest, with content over
-# core and screens. Still reaching upwards, to be cut by contracts its composition root
-# fills: the core's start into networks, player service and content; the screens
-# into content; the networks into the player service.
-foreach(upper screens socialnetwork quillcrest content app)
-  k7q_forbid(sdk/guilib "sdk/${upper}/")
-endforeach()
-k7q_forbid(sdk/core "sdk/screens/")
-foreach(area core screens socialnetwork quillcrest content)
-  k7q_forbid(sdk/${area} "sdk/app/")
-endforeach()
-foreach(upper socialnetwork quillcrest)
-  k7q_forbid(sdk/screens "sdk/${upper}/")
-  k7q_forbid(sdk/content "sdk/${upper}/")
-endforeach()
+# core, guilib and screens; only its composition root (sdk/app) sees every area. Each area
+# lists what it must not see: what stands above it, and beside it.
+function(k7q_forbid_sdk area)
+  foreach(other ${ARGN})
+    k7q_forbid(sdk/${area} "sdk/${other}/")
+  endforeach()
+  set(k7q_layer_faults ${k7q_layer_faults} PARENT_SCOPE)
+endfunction()
+k7q_forbid_sdk(core guilib screens socialnetwork quillcrest content app)
+k7q_forbid_sdk(guilib screens socialnetwork quillcrest content app)
+k7q_forbid_sdk(screens socialnetwork quillcrest content app)
+k7q_forbid_sdk(socialnetwork quillcrest content app)
+k7q_forbid_sdk(quillcrest content app)
+k7q_forbid_sdk(content socialnetwork quillcrest app)
 # The game module and the extensions reach the launcher only through the system API (api/).
 foreach(layer engine framework sdk game extensions)
   k7q_forbid(${layer} "launcher/")

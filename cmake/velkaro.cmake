@@ -59,3 +59,12 @@ function(k7q_test_module test target output)
   add_dependencies(${test} ${target} k7q_release)
   target_compile_definitions(${test} PRIVATE "${M_DEFINE}=::k7q_test::BuildPath(\"tests/modules/${output}.q86\")")
 endfunction()
+
+# k7q_link_check(LIB [source...]) refuses a call upwards out of an area's library: the library,
+# whole, links into a program over the areas below it and the outside libraries alone (what
+# LIB links), where no symbol may stay undefined. The programs land in build/layer_checks.
+function(k7q_link_check lib)
+  add_executable(${lib}_link_check ${PROJECT_SOURCE_DIR}/cmake/link_check_main.cpp ${ARGN})
+  target_link_libraries(${lib}_link_check PRIVATE -Wl,--whole-archive ${lib} -Wl,--no-whole-archive ${lib})
+  set_target_properties(${lib}_link_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer_checks)
+endfunction()

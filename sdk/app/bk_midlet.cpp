@@ -4,6 +4,7 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "framework/ostrel/src/velkaro/microedition/lcdui/display.h"
+#include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
@@ -48,6 +49,7 @@ BKMidlet::~BKMidlet() {
 }
 
 void BKMidlet::startApp() {
+    installSdkWiring();
     resourceManager = new qmt::gamelib::ResourceManager();
     resourceManager->searchFlags = qmt::gamelib::ResourceManager::SEARCH_ARCHIVES |
                                    qmt::gamelib::ResourceManager::SEARCH_FILES;

@@ -6,8 +6,8 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/quillcrest/login_action.h"
-#include "sdk/quillcrest/password_vault.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
+#include "sdk/socialnetwork/password_vault.h"
 
 namespace com::brightkeel::sdk::quillcrest {
 

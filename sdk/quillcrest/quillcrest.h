@@ -9,8 +9,8 @@
 // are still read.
 #pragma once
 
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/quillcrest/quillcrest_based_sub_network.h"
+#include "sdk/socialnetwork/sub_network_type.h"
 
 namespace com::brightkeel::sdk::quillcrest {
 

@@ -224,26 +224,6 @@ void QuillcrestPlatform::notifyServerTime(int64_t time) {
     ignoringFrameworkFaults([&] { serverTimeListener.invoke(time); });
 }
 
-int32_t QuillcrestPlatform::applyReplyTail(const qmt::io::DDataInputStreamPtr& reply,
-                                           const PropertiesManagerPtr& properties) {
-    if (!reply) return 0;
-    DStringPtr text;
-    ignoringFrameworkFaults([&] { text = reply->readUTF(); });
-    ignoringFrameworkFaults([&] { reply->close(); });
-    if (!text || !properties) return 0;
-    int32_t stored = 0;
-    const lang::DStringArrayPtr entries = Utils::split(text, u';');
-    for (int i = 0; i < entries->length(); ++i) {
-        ignoringFrameworkFaults([&] {
-            const lang::DStringArrayPtr pair = Utils::split(DStringPtr(entries->elementAt(i)), u':');
-            if (pair->length() != 2) return;
-            properties->setString(DStringPtr(pair->elementAt(0)), DStringPtr(pair->elementAt(1)));
-            ++stored;
-        });
-    }
-    return stored;
-}
-
 void QuillcrestPlatform::sayHello(const IUserPtr& user) {
     if (BKLib::isGuiMissing()) return;
     const DStringPtr name = user ? user->getDisplayName() : DStringPtr();

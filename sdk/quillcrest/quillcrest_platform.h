@@ -11,12 +11,12 @@
 #include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
 #include "framework/ostrel/src/common/util/vector.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
-#include "sdk/quillcrest/i_quillcrest_platform.h"
+#include "sdk/socialnetwork/i_quillcrest_platform.h"
 #include "sdk/socialnetwork/network_statics.h"
 #include "sdk/socialnetwork/properties_manager.h"
 #include "sdk/socialnetwork/sub_network.h"
 #include "sdk/socialnetwork/sub_network_set.h"
+#include "sdk/socialnetwork/sub_network_type.h"
 
 namespace com::brightkeel::sdk::quillcrest {
 
@@ -89,9 +89,6 @@ public:
     static bool hasServerTimeListener();
     // Failures of the listener (a dead target too) are dropped.
     static void notifyServerTime(int64_t time);
-    // Reads the "key:value;key:value" text after a reply into the properties and closes the
-    // reply; a missing or unreadable text stores nothing. The number of pairs stored.
-    static int32_t applyReplyTail(const qmt::io::DDataInputStreamPtr& reply, const PropertiesManagerPtr& properties);
     // The greeting, once a run, with the user's display name.
     static void sayHello(const IUserPtr& user);
     // Whether the greeting was shown in this run; reset for a new run.

@@ -8,7 +8,6 @@
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/screens/articles_button_widget_controller.h"
 #include "sdk/screens/articles_web_view_widget_controller.h"
-#include "sdk/screens/articles_widget_controller.h"
 #include "sdk/screens/credential_forms.h"
 #include "sdk/screens/image_sequence_widget_controller.h"
 #include "sdk/screens/input_box_widget_controller.h"
@@ -159,8 +158,8 @@ lang::DObjectPtr GUIController::showArticles(const ArticlesInfoPtr& info, Articl
     WidgetControllerPtr window;
     if (webView)
         window = new ArticlesWebViewWidgetController(this, info->webViewUrl, listener, width, height);
-    else
-        window = new ArticlesWidgetController(this, info->articles, listener);
+    else if (articlesListMaker)
+        window = articlesListMaker(this, info->articles, listener);
     addController(window);
     return lang::DObjectPtr(window.raw());
 }

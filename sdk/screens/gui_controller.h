@@ -11,6 +11,7 @@
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
 #include "sdk/guilib/gui_object_hash.h"
+#include "sdk/screens/articles_info.h"
 #include "sdk/screens/widget_controller.h"
 
 namespace com::brightkeel::sdk::gui {
@@ -33,6 +34,11 @@ public:
     static inline int32_t screenHeight = 0;
 
     static GUIControllerPtr create();
+    // The news list shows the news service's articles, which stand above the screens
+    // (sdk/content): the SDK's composition root names the list's maker here.
+    using ArticlesListMaker = WidgetControllerPtr (*)(GUIController* gui, const ArticleArrayPtr& articles,
+                                                      ArticlesDelegate listener);
+    static void setArticlesListMaker(ArticlesListMaker make) { articlesListMaker = make; }
     ~GUIController() override;
     QMT_CLASS_NAME(GUIController)
 
@@ -140,6 +146,8 @@ private:
     // the bottom up), and empties the snapshot again.
     template <class F>
     void forEachInSnapshot(bool topDown, F&& f);
+
+    static inline ArticlesListMaker articlesListMaker = nullptr;
 };
 
 }  // namespace com::brightkeel::sdk::gui

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/guilib/gui_animation.h"
 #include "sdk/screens/image_sequence_animation.h"
 #include "sdk/screens/widget_controller.h"

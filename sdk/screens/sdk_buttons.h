@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
 
 namespace com::brightkeel::sdk::gui {

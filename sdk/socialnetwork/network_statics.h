@@ -44,6 +44,14 @@ private:
     static void runAction(Action* action);
 };
 
+// The module's start and stop as the SDK's start and stop run them: the action queue, the
+// known-user registry and the ActionParams defaults (both on); the stop drops every kind too.
+class NetworkModule {
+public:
+    static void start();
+    static void stop();
+};
+
 class ActionParams {
 public:
     // The defaults.

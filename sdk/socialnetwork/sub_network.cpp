@@ -7,8 +7,6 @@
 #include "framework/ostrel/src/common/util/string_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/quillcrest/quillcrest.h"
-#include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
@@ -215,7 +213,7 @@ PropertiesManagerPtr AbstractSubNetwork::getProperties() {
 void AbstractSubNetwork::clearSessionProperties() { sessionTable->clear(); }
 
 int32_t AbstractSubNetwork::readSessionProperties(const lang::DPtr<qmt::io::DDataInputStream>& in) {
-    return quillcrest::QuillcrestPlatform::applyReplyTail(in, sessionProperties);
+    return quillcrest::IQuillcrestPlatform::applyReplyTail(in, sessionProperties);
 }
 
 void AbstractSubNetwork::syncUserQcId() {
@@ -224,7 +222,7 @@ void AbstractSubNetwork::syncUserQcId() {
     const int32_t id = Utils::parseInt(sessionProperties->getString(DStringPtr(u"user_id")), -1);
     if (id < 1 || id == u->getQcUserId()) return;
     u->setQcUserId(id);
-    if (SubNetworkType::ownsUser(quillcrest::Quillcrest::TYPE(), u)) u->setId(lang::DInteger::toString(id));
+    if (SubNetworkType::ownsUser(SubNetworkType::playerServiceKind(), u)) u->setId(lang::DInteger::toString(id));
 }
 
 void AbstractSubNetwork::storeLastUser(const IUserPtr& u) {

@@ -9,11 +9,11 @@
 
 #include "framework/ostrel/src/common/io/streams.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
-#include "sdk/quillcrest/i_quillcrest_platform.h"
+#include "sdk/socialnetwork/i_quillcrest_platform.h"
 #include "sdk/socialnetwork/network_statics.h"
 #include "sdk/socialnetwork/properties_manager.h"
 #include "sdk/socialnetwork/score_values.h"
+#include "sdk/socialnetwork/sub_network_type.h"
 #include "sdk/socialnetwork/user.h"
 
 namespace com::brightkeel::sdk::socialnetwork {

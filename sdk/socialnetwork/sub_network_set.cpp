@@ -3,7 +3,6 @@
 #include <tuple>
 
 #include "framework/ostrel/src/common/lang/exception.h"
-#include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
@@ -255,14 +254,14 @@ void SubNetworkSet::detachPlatform(const lang::DWeakPointer& p) {
         static_cast<AbstractSubNetwork*>(memberAt(subNetworks, i))->detachPlatform(p);
 }
 
-quillcrest::QuillcrestPlatformPtr SubNetworkSet::getPlatform() {
+quillcrest::IQuillcrestPlatformPtr SubNetworkSet::getPlatform() {
     if (platform.id() == 0) lang::throwException(lang::DIllegalStateException);
     const DObjectPtr bound = platform.get();
-    return quillcrest::QuillcrestPlatformPtr(dynamic_cast<quillcrest::QuillcrestPlatform*>(bound.raw()));
+    return quillcrest::IQuillcrestPlatformPtr(dynamic_cast<quillcrest::IQuillcrestPlatform*>(bound.raw()));
 }
 
 PropertiesManagerPtr SubNetworkSet::getPropertiesManager() {
-    const quillcrest::QuillcrestPlatformPtr bound = getPlatform();
+    const quillcrest::IQuillcrestPlatformPtr bound = getPlatform();
     if (!bound) lang::throwNullPointerException("QuillcrestPlatform");
     return PropertiesManagerPtr(new PrefixedPropertiesManager(bound->getStore(), DStringPtr(u"_SNS_")));
 }

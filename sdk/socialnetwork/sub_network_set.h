@@ -10,11 +10,6 @@
 #include "framework/ostrel/src/common/util/vector.h"
 #include "sdk/socialnetwork/sub_network.h"
 
-namespace com::brightkeel::sdk::quillcrest {
-class QuillcrestPlatform;
-using QuillcrestPlatformPtr = qmt::lang::DPtr<QuillcrestPlatform>;
-}  // namespace com::brightkeel::sdk::quillcrest
-
 namespace com::brightkeel::sdk::socialnetwork {
 
 using ISubNetworkArray = lang::DArrayOf<ISubNetwork>;
@@ -70,7 +65,7 @@ public:
     // Releases every member's back-end; the set stays bound.
     virtual void detachPlatform(const lang::DWeakPointer& platform);
     // Null once the platform died; DIllegalStateException while unbound.
-    virtual quillcrest::QuillcrestPlatformPtr getPlatform();
+    virtual quillcrest::IQuillcrestPlatformPtr getPlatform();
     // A new manager under "_SNS_" over the platform's store each call; DNullPointerException
     // once the platform died.
     virtual PropertiesManagerPtr getPropertiesManager();

@@ -1,4 +1,4 @@
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/socialnetwork/sub_network_type.h"
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
@@ -30,6 +30,16 @@ DStringPtr SubNetworkType::toString() const {
 bool SubNetworkType::checkSupport() const {
     if (!BKLib::isWapEnabled()) return false;
     return BKLib::getBoolProperty(DStringPtr(u"V3_SN_SPRT_") + getId(), false);
+}
+
+SubNetworkTypeArray SubNetworkType::getSupportedTypes() { return BKLib::getSupportedSubNetworkTypes(); }
+
+ISubNetworkType* SubNetworkType::findById(const DStringPtr& id) {
+    if (!id) return nullptr;
+    const SubNetworkTypeArray kinds = getSupportedTypes();
+    for (int i = 0; i < kinds->length(); ++i)
+        if (kinds->elementAt(i)->getId()->equals(id)) return kinds->elementAt(i);
+    return nullptr;
 }
 
 bool kindOwnsUser(ISubNetworkType* kind, IUser* user) {

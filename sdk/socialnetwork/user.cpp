@@ -4,7 +4,7 @@
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/string_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/quillcrest/quillcrest.h"
+#include "sdk/socialnetwork/sub_network_type.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 
@@ -104,8 +104,8 @@ bool User::equals(const lang::DObject* other) const {
         return true;
     const int32_t qcId = qcIdOf(*properties);
     if (qcId < 0 || qcIdOf(*that->properties) != qcId) return false;
-    ISubNetworkType* quillcrest = quillcrest::Quillcrest::TYPE().raw();
-    return kindOwnsUser(quillcrest, const_cast<User*>(this)) || kindOwnsUser(quillcrest, const_cast<User*>(that));
+    const ISubNetworkTypePtr service = SubNetworkType::playerServiceKind();
+    return kindOwnsUser(service.raw(), const_cast<User*>(this)) || kindOwnsUser(service.raw(), const_cast<User*>(that));
 }
 
 int32_t User::getGender() {

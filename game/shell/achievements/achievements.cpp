@@ -3,6 +3,7 @@
 #include "engine/core/crt/crt.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/shell/sdk_calls.h"
+#include "sdk/socialnetwork/sub_network.h"
 
 namespace wymr {
 

@@ -1,7 +1,7 @@
 #include "sdk/content/serverad/ribbon_server_ad.h"
 
-#include "sdk/content/asyncimage/async_image.h"
 #include "sdk/content/serverad/server_ad_banner.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/screens/image_sequence_animation.h"
 #include "sdk/screens/widget_controller.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "sdk/content/asyncimage/async_image.h"
-#include "sdk/screens/articles_controllers.h"
+#include "sdk/content/serverarticles/articles_controllers.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/screens/sdk_buttons.h"
 
 namespace com::brightkeel::sdk::gui {

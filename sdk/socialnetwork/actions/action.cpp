@@ -7,7 +7,6 @@
 
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
-#include "sdk/quillcrest/quillcrest_platform.h"
 
 namespace com::brightkeel::sdk::socialnetwork {
 

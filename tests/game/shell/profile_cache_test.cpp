@@ -6,6 +6,7 @@
 
 #include "game/clan/world/zone_model.h"
 #include "game/shell/profile/profile.h"
+#include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "tests/game/shell/root_fixture.h"
 
@@ -16,6 +17,7 @@ class ProfileCacheLoad : public Root {
 protected:
     void SetUp() override {
         Root::SetUp();
+        com::brightkeel::sdk::installSdkWiring();
         com::brightkeel::sdk::CacheManager::init();
         downloadedDataRoot = "kept/";
         root->loadPending = false;

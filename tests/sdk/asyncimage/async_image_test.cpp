@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "tests/engine/core/image/image_files.h"
 #include "tests/sdk/asyncimage/cache_trees.h"
 #include "tests/sdk/asyncimage/decoding_factory.h"

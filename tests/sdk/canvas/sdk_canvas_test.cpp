@@ -4,6 +4,7 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
 #include "sdk/app/bk_midlet.h"
+#include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
@@ -21,6 +22,7 @@ protected:
     void start(int32_t multiTouch) {
         MultiTouch() = multiTouch;
         ASSERT_EQ(Init(), 0);
+        bk::installSdkWiring();
         canvas_ = new bk::BKCanvas;
         external::GameEngine::getInstance()->getDisplay()->setCurrent(
             microedition::lcdui::DDisplayablePtr(canvas_.raw()));

@@ -12,7 +12,7 @@
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/common/lang/system.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
+#include "sdk/content/cache/cache_manager_impl.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/screens/progress_bar_widget_controller.h"

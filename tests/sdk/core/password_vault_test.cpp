@@ -2,7 +2,7 @@
 // file of the player's folder (made once, readable by the player only, written through a
 // temporary file), round trips, and what does not open.
 #include "engine/core/crt/crt.h"
-#include "sdk/quillcrest/password_vault.h"
+#include "sdk/socialnetwork/password_vault.h"
 #include "tests/sdk/core/sdk_fixture.h"
 
 namespace qmt::test {

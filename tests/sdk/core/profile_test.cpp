@@ -8,6 +8,7 @@
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
+#include "sdk/quillcrest/quillcrest_platform.h"
 #include "tests/sdk/core/settings_fixture.h"
 
 namespace qmt::test {

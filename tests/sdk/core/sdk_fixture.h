@@ -1,7 +1,9 @@
-// SDK tests: fresh file folders per test (the framework I/O fixture), the CRC tables, the
-// null marker, the Utils digits and a masking integer set up as SDK start-up would.
+// SDK tests: the SDK's wiring, fresh file folders per test (the framework I/O fixture), the
+// CRC tables, the null marker, the Utils digits and a masking integer set up as SDK start-up
+// would.
 #pragma once
 
+#include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
@@ -16,6 +18,7 @@ class SdkTest : public IoTest {
 protected:
     void SetUp() override {
         IoTest::SetUp();
+        bk::installSdkWiring();
         bk::BKLib::initConstants();
         bk::CRC32::initTables();
         bk::DataOutputStreamEx::initNullMarker();

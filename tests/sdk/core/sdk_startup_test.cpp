@@ -7,7 +7,7 @@
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/app/bk_midlet.h"

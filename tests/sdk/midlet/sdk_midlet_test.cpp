@@ -8,9 +8,19 @@
 #include "framework/ostrel/src/gles/microedition/lcdui/texture_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bk_canvas.h"
 #include "sdk/app/bk_midlet.h"
+#include "sdk/content/serverarticles/articles_widget_controller.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/network_services.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/qc_profile.h"
 #include "sdk/core/bksdk/src/gamelib/image_font.h"
 #include "sdk/guilib/gui_engine.h"
+#include "sdk/quillcrest/networks/facebook/facebook.h"
+#include "sdk/quillcrest/networks/gamecenter/game_center.h"
+#include "sdk/quillcrest/networks/gpg/google_play_games.h"
+#include "sdk/quillcrest/networks/vkontakte/vkontakte.h"
+#include "sdk/quillcrest/quillcrest.h"
+#include "sdk/screens/gui_controller.h"
 #include "tests/framework/gles/small_pvr.h"
 #include "tests/framework/midlet/midlet_fixture.h"
 #include "tests/sdk/midlet/sample_archive.h"
@@ -131,6 +141,32 @@ TEST_F(SdkMidlet, TheSampleArchiveHoldsTheScreensFontAndSkins) {
     EXPECT_EQ(skins->atlasHeight, 16);
     font = nullptr;
     skins = nullptr;
+    EXPECT_EQ(gameEngineShutdown(), 0);
+}
+
+// The start wires the areas above the SDK core before the core starts: this platform's network
+// kinds and the networks' module, the player service's kind and the profile's client, the
+// content with its cache, and the news list of the SDK screens.
+TEST_F(SdkMidlet, TheStartWiresTheAreasAboveTheCore) {
+    bk::NetworkServices::install(nullptr);
+    bk::socialnetwork::SubNetworkType::setPlayerServiceKind(nullptr);
+    bk::QCProfile::PlatformCalls::install(nullptr);
+    bk::ContentServices::install(nullptr);
+    bk::gui::GUIController::setArticlesListMaker(nullptr);
+    ASSERT_EQ(start(), 0);
+    namespace sn = bk::socialnetwork;
+    const sn::ISubNetworkTypePtr kinds[] = {bk::quillcrest::Quillcrest::TYPE(), sn::VKontakte::TYPE(),
+                                            sn::GooglePlayGames::TYPE(), sn::Facebook::TYPE(), sn::GameCenter::TYPE()};
+    ASSERT_TRUE(bk::BKLib::registeredTypes);
+    ASSERT_EQ(bk::BKLib::registeredTypes->size(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(bk::BKLib::registeredTypes->elementAt(i), kinds[i].raw()) << i;
+    EXPECT_TRUE(sn::ActionQueue::isStarted());
+    EXPECT_EQ(sn::SubNetworkType::playerServiceKind().raw(), kinds[0].raw());
+    EXPECT_TRUE(bk::QCProfile::PlatformCalls::installed().create(nullptr)) << "the profile's client";
+    EXPECT_TRUE(bk::CacheManager::exists()) << "the content's cache";
+    const bk::gui::ArticlesInfoPtr noNews(new bk::gui::ArticlesInfo(new bk::gui::ArticleArray(0), nullptr));
+    const lang::DObjectPtr list = bk::BKLib::getGUI()->showArticles(noNews, {}, false, 0, 0);
+    EXPECT_TRUE(dynamic_cast<bk::gui::ArticlesWidgetController*>(list.raw())) << "the news list";
     EXPECT_EQ(gameEngineShutdown(), 0);
 }
 

@@ -16,7 +16,7 @@
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
 #include "framework/ostrel/src/velkaro/microedition/sensor/accelerometer.h"
 #include "framework/ostrel/src/common/lang/system.h"
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/app/bk_midlet.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/screens/image_sequence_widget_controller.h"

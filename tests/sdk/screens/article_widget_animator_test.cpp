@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/screens/article_widget_animator.h"
+#include "sdk/content/serverarticles/article_widget_animator.h"
 #include "tests/sdk/screens/news_fixture.h"
 
 namespace qmt::test {

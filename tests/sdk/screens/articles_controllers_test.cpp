@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sdk/content/serverarticles/articles.h"
-#include "sdk/screens/articles_controllers.h"
+#include "sdk/content/serverarticles/articles_controllers.h"
 #include "sdk/screens/sdk_buttons.h"
 #include "tests/sdk/screens/screens_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "sdk/content/serverarticles/articles.h"
+#include "sdk/content/serverarticles/articles_widget_controller.h"
 #include "sdk/content/serverarticles/server_articles.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 #include "sdk/guilib/gui_font.h"
-#include "sdk/screens/articles_widget_controller.h"
 #include "tests/framework/util/fake_platform.h"
 #include "tests/sdk/screens/news_fixture.h"
 

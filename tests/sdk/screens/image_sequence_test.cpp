@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/screens/image_sequence_widget_controller.h"
 #include "tests/sdk/screens/screens_fixture.h"

@@ -9,9 +9,9 @@
 
 #include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/content/serverarticles/articles.h"
+#include "sdk/content/serverarticles/articles_widget_controller.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/screens/articles_widget_controller.h"
 #include "tests/framework/util/fake_platform.h"
 #include "tests/sdk/screens/screens_fixture.h"
 

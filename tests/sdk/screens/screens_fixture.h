@@ -1,5 +1,6 @@
-// SDK screen tests: the GUI library tests' display, MIDlet and engine, a GUI controller for a
-// screen of the test's size, and screens of the test's own that note their calls in one log.
+// SDK screen tests: the GUI library tests' display, MIDlet and engine, the SDK's wiring, a GUI
+// controller for a screen of the test's size, and screens of the test's own that note their
+// calls in one log.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/guilib/gui_loader.h"
@@ -64,6 +66,7 @@ class ScreensTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        com::brightkeel::sdk::installSdkWiring();
         sets_.SetUpSets();
         LoadSampleFiles();
         g_screenLog.clear();

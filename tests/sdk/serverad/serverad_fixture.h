@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "sdk/content/asyncimage/async_image.h"
 #include "sdk/content/serverad/ribbon_server_ad.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "sdk/content/serverad/server_ad_banner.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/analytics/src/common/analytics/analytics_agent.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/screens/image_sequence_animation.h"
 #include "sdk/screens/widget_controller.h"
 #include "tests/engine/core/image/image_files.h"

@@ -8,10 +8,10 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/quillcrest/networks/facebook/facebook_actions.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/backends/facebook/sn_facebook.h"
-#include "sdk/socialnetwork/sub/facebook/facebook_actions.h"
 #include "tests/sdk/socialnetwork/network_fixture.h"
 #include "tests/sdk/socialnetwork/sealed_reply.h"
 

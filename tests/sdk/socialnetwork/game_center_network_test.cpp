@@ -3,7 +3,7 @@
 // score tables, and one login over the fake extension table.
 #include <limits>
 
-#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
+#include "sdk/quillcrest/networks/gamecenter/game_center.h"
 #include "tests/sdk/socialnetwork/network_fixture.h"
 
 namespace sntest {

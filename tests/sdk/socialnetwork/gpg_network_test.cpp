@@ -2,8 +2,8 @@
 // list, the installation id, sign-in and sign-out, the achievement merges, the score and view
 // calls, and one run over the fake extension table.
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
-#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
-#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
+#include "sdk/quillcrest/networks/gamecenter/game_center.h"
+#include "sdk/quillcrest/networks/gpg/google_play_games.h"
 #include "tests/sdk/socialnetwork/network_fixture.h"
 
 namespace sntest {

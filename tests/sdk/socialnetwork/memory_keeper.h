@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "sdk/quillcrest/password_vault.h"
+#include "sdk/socialnetwork/password_vault.h"
 
 namespace sntest {
 

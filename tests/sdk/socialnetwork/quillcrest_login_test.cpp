@@ -18,10 +18,10 @@
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/login_action.h"
 #include "sdk/quillcrest/login_forms.h"
-#include "sdk/quillcrest/password_vault.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/screens/sdk_buttons.h"
 #include "sdk/screens/text_validator.h"
+#include "sdk/socialnetwork/password_vault.h"
 #include "tests/sdk/socialnetwork/memory_keeper.h"
 #include "tests/sdk/socialnetwork/player_service_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/quillcrest/quillcrest.h"
@@ -106,11 +107,12 @@ public:
 };
 using TestNetworkPtr = lang::DPtr<TestNetwork>;
 
-// The SDK's constant texts and an empty settings table; the queue started; no GUI unless a
-// test installs the double.
+// The SDK's wiring, its constant texts and an empty settings table; the queue started; no GUI
+// unless a test installs the double.
 class SnTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        bk::installSdkWiring();
         bk::BKLib::initConstants();
         bk::Strings::settings = new qmt::util::DHashtable(11, 75);
         sn::ActionQueue::init();

@@ -8,11 +8,11 @@
 #include "engine/core/api.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "sdk/quillcrest/networks/facebook/facebook.h"
+#include "sdk/quillcrest/networks/vkontakte/vkontakte_actions.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/backends/vkontakte/sn_vkontakte.h"
-#include "sdk/socialnetwork/sub/facebook/facebook.h"
-#include "sdk/socialnetwork/sub/vkontakte/vkontakte_actions.h"
 #include "tests/sdk/socialnetwork/memory_keeper.h"
 #include "tests/sdk/socialnetwork/network_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/ext_stubs.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/quillcrest/password_vault.h"
+#include "sdk/socialnetwork/password_vault.h"
 
 namespace socialnetworks {
 

@@ -6,7 +6,7 @@
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "sdk/content/asyncimage/async_image.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "tests/sdk/asyncimage/cache_trees.h"
 #include "tests/sdk/asyncimage/decoding_factory.h"
 #include "tests/sdk/loopback_module.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/api.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
+#include "sdk/content/cache/cache_manager_impl.h"
 #include "tests/sdk/loopback_module.h"
 
 namespace {

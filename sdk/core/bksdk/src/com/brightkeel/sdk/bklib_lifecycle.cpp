@@ -5,12 +5,11 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/common/lang/system.h"
-#include "sdk/content/asyncimage/async_image.h"
-#include "sdk/content/serverad/server_ad.h"
-#include "sdk/content/serverarticles/server_articles.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/async_image.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/content_services.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
@@ -21,7 +20,7 @@ namespace com::brightkeel::sdk {
 
 namespace {
 
-lang::DStringPtr text(const char16_t* t) { return lang::DStringPtr(t); }
+lang::DStringPtr startText(const char16_t* t) { return lang::DStringPtr(t); }
 
 // Listeners whose target and function are both null are skipped.
 void callListener(const PauseListener& l, bool paused) {
@@ -52,7 +51,7 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     maskingInteger->set(maskingParameter);
     AsyncImage::initStatics();
     Strings::loadSettings(stringsBaseName, perLanguageFiles);
-    appVersion = getPropertyOr(text(u"version"), text(u"1.0.0"));
+    appVersion = getPropertyOr(startText(u"version"), startText(u"1.0.0"));
     loadStoredProperties();
     checkApiLevel();
     loadRuntimeStore();
@@ -60,17 +59,17 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     QCProfile::init(achievementCount, dataVersion);
     ProfileManager::init();
     const bool bkOnly = lang::DSystem::getPlatformType() == 13;
-    setProperty(text(u"ANALYTICS_AGENTS"), lang::DObjectPtr(text(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
+    setProperty(startText(u"ANALYTICS_AGENTS"), lang::DObjectPtr(startText(bkOnly ? u"BK" : u"Google;Flurry;BK;MAT;FB")));
     Analytics::init();
     Analytics::trackInstall();
-    Utils::logEvent(text(u"app_start"), getConnectionDescription());
+    Utils::logEvent(startText(u"app_start"), getConnectionDescription());
     CacheManager::init();
     initialized = true;
     initializedOnce = true;
     Analytics::clearPending();
     const lang::DStringPtr id = Utils::getDeviceId();
     const lang::DStringPtr idText = Utils::objectToString(id.raw());
-    if (!id || id->length() <= 3) Utils::log(1, text(u"bksdk"), u"bad DeviceID '" + idText + u"'");
+    if (!id || id->length() <= 3) Utils::log(1, startText(u"bksdk"), u"bad DeviceID '" + idText + u"'");
     const lang::DbyteArrayPtr id8 = idText->getBytesUTF8(true);
     zu::printf("pelsk aid %d \n", gameId);
     zu::printf("pelsk did %s \n", reinterpret_cast<const char*>(id8->data()));
@@ -81,15 +80,15 @@ void BKLib::checkNotInitialized() {
 }
 
 void BKLib::checkApiLevel() {
-    const int32_t level = getIntProperty(text(u"APILEVEL"), -999);
+    const int32_t level = getIntProperty(startText(u"APILEVEL"), -999);
     if (level != kApiLevel) {
         zu::printf("Wrong 'pelsk' ver: %d (%d)\n", level, kApiLevel);
         zu::k7qDebugErrorPrintf("ERROR: 'pelsk' ver=%d", level);
         lang::throwException(lang::DIllegalArgumentException);
     }
-    putStoredInt(text(u"LAST_LIB_AL"), kApiLevel);
-    putStoredProperty(text(u"LAST_LIB_VER"), text(kSdkVersion));
-    putStoredProperty(text(u"LAST_APP_VER"), appVersion);
+    putStoredInt(startText(u"LAST_LIB_AL"), kApiLevel);
+    putStoredProperty(startText(u"LAST_LIB_VER"), startText(kSdkVersion));
+    putStoredProperty(startText(u"LAST_APP_VER"), appVersion);
 }
 
 void BKLib::postStart() {
@@ -109,14 +108,12 @@ void BKLib::postStart() {
 void BKLib::notifyPause() {
     const std::vector<PauseListener> listeners = listeners_;
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) callListener(*it, true);
-    ServerArticles::onPause();
-    ServerAd::unloadAllImages();
+    ContentServices::installed().pause();
     CacheManager::pause();
 }
 
 void BKLib::notifyResume() {
-    ServerArticles::onResume();
-    ServerAd::loadAllImages();
+    ContentServices::installed().resume();
     CacheManager::resume();
     const std::vector<PauseListener> listeners = listeners_;
     for (const PauseListener& l : listeners) callListener(l, false);
@@ -132,14 +129,13 @@ void BKLib::stop() {
     }
     Analytics::releaseStatics();
     Analytics::releasePending();
-    ServerAd::releaseAll();
-    ServerArticles::releaseInstance();
+    ContentServices::installed().release();
     ProfileManager::shutdown();
     QCProfile::shutdown();
     releaseSubNetworks();
     AsyncImage::releaseStatics();
     Utils::releaseStatics();
-    Utils::logEvent(text(u"app_stop"), lang::DStringPtr());
+    Utils::logEvent(startText(u"app_stop"), lang::DStringPtr());
     Analytics::stop();
     postStartDone = false;
     gui = nullptr;
@@ -152,13 +148,13 @@ void BKLib::stop() {
 
 lang::DStringPtr BKLib::getConnectionDescription() {
     const lang::DPtr<Utils::NetworkConnectionInfo> info = Utils::getNetworkConnectionInfo();
-    if (!info) return text(u"");
+    if (!info) return startText(u"");
     lang::DStringPtr d = info->connected ? lang::DStringPtr(u"") + info->type + u"/" +
                                                Utils::objectToString(info->typeName.raw()) + u";" + info->subtype +
                                                u"/" + Utils::objectToString(info->subtypeName.raw())
-                                         : text(u"not_connected");
-    d = Utils::replaceAll(d, text(u"="), text(u"equal"));
-    return Utils::replaceAll(d, text(u","), text(u"comma"));
+                                         : startText(u"not_connected");
+    d = Utils::replaceAll(d, startText(u"="), startText(u"equal"));
+    return Utils::replaceAll(d, startText(u","), startText(u"comma"));
 }
 
 bool BKLib::tick(int32_t elapsedMs) { return Utils::onUpdate(elapsedMs); }

@@ -6,19 +6,20 @@ namespace com::brightkeel::sdk {
 
 void CacheManager::init() {
     if (impl_) return;
-    CacheManagerImplPtr impl(new CacheManagerImpl());
+    CacheServicePtr impl = ContentServices::installed().makeCache();
+    if (!impl) return;
     impl->init();
     impl_ = impl;
 }
 
 void CacheManager::release() {
     if (!impl_) lang::throwNullPointerException("CacheManager");
-    CacheManagerImplPtr impl = impl_;
+    CacheServicePtr impl = impl_;
     impl_ = nullptr;
     impl->release();
 }
 
-CacheManagerImpl& CacheManager::current() {
+CacheService& CacheManager::current() {
     if (!impl_) lang::throwException(lang::DIllegalStateException);
     return *impl_.raw();
 }
@@ -37,7 +38,7 @@ void CacheManager::request(int32_t number, const lang::DStringPtr& first, const 
     // The first three words carried the listener's target, function and handle, which no
     // int holds here: requests through the facade have none. The fourth is the silent flag.
     (void)a, (void)b, (void)c;
-    current().load(number, first, second, CacheListener{}, d != 0);
+    current().request(number, first, second, d != 0);
 }
 
 }  // namespace com::brightkeel::sdk

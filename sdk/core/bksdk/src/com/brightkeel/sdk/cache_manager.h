@@ -1,16 +1,16 @@
-// The SDK's static door to the downloadable-resource cache: one implementation between
-// init and release; every other request without it is refused.
+// The SDK's static door to the downloadable-resource cache: one implementation (the content's,
+// from ContentServices) between init and release; every other request without it is refused.
 #pragma once
 
 #include <cstdint>
 
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager_impl.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/content_services.h"
 
 namespace com::brightkeel::sdk {
 
 class CacheManager {
 public:
-    // Once per SDK start; later calls do nothing.
+    // Once per SDK start; later calls do nothing, and so does a start without a cache.
     static void init();
     // DNullPointerException without an implementation.
     static void release();
@@ -24,8 +24,8 @@ public:
     static bool exists() { return static_cast<bool>(impl_); }
 
 private:
-    static CacheManagerImpl& current();
-    static inline CacheManagerImplPtr impl_;
+    static CacheService& current();
+    static inline CacheServicePtr impl_;
 };
 
 }  // namespace com::brightkeel::sdk

@@ -4,13 +4,8 @@
 
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/network_services.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/quillcrest/quillcrest.h"
-#include "sdk/socialnetwork/sub/facebook/facebook.h"
-#include "sdk/socialnetwork/sub/gamecenter/game_center.h"
-#include "sdk/socialnetwork/sub/gpg/google_play_games.h"
-#include "sdk/socialnetwork/sub/vkontakte/vkontakte.h"
 
 namespace com::brightkeel::sdk {
 
@@ -58,13 +53,7 @@ void PlatformUtilsImpl::sendMail(const DStringPtr& to, const DStringPtr& subject
 qmt::util::DVectorPtr PlatformUtilsImpl::getSubNetworkTypes() {
     // The kinds of this platform, in the order of every lookup. Each is one object while the
     // platform utilities live, made on first use.
-    if (kinds_.empty()) {
-        kinds_.push_back(lang::DObjectPtr(quillcrest::Quillcrest::TYPE()));
-        kinds_.push_back(lang::DObjectPtr(socialnetwork::VKontakte::TYPE()));
-        kinds_.push_back(lang::DObjectPtr(socialnetwork::GooglePlayGames::TYPE()));
-        kinds_.push_back(lang::DObjectPtr(socialnetwork::Facebook::TYPE()));
-        kinds_.push_back(lang::DObjectPtr(socialnetwork::GameCenter::TYPE()));
-    }
+    if (kinds_.empty()) NetworkServices::installed().listKinds(kinds_);
     qmt::util::DVectorPtr kinds(new qmt::util::DVector());
     for (const lang::DObjectPtr& kind : kinds_) kinds->addElement(kind);
     return kinds;

@@ -3,8 +3,8 @@
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
-#include "sdk/content/serverarticles/server_articles.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/content_services.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
@@ -203,7 +203,7 @@ void Strings::setLanguage(int32_t index) {
             if (!e.isFramework()) throw;
         }
     }
-    ServerArticles::updateAll();
+    ContentServices::installed().languageChanged();
 }
 
 }  // namespace com::brightkeel::sdk

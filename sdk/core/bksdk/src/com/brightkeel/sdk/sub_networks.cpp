@@ -2,18 +2,15 @@
 // module's shared queues, user registry and action defaults made and dropped with them.
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/network_services.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/platform_utils.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/socialnetwork/network_statics.h"
 
 namespace com::brightkeel::sdk {
 
 void BKLib::initSubNetworks() {
     registeredTypes = Utils::getSubNetworkTypes();
-    socialnetwork::ActionQueue::init();
-    socialnetwork::User::createRegistry();
-    socialnetwork::ActionParams::setDefaultShowProgress(true);
-    socialnetwork::ActionParams::setDefaultShowErrorDialog(true);
+    NetworkServices::installed().start();
 }
 
 SubNetworkTypeArray BKLib::getSupportedSubNetworkTypes() {
@@ -31,21 +28,9 @@ SubNetworkTypeArray BKLib::getSupportedSubNetworkTypes() {
     return out;
 }
 
-SubNetworkTypeArray socialnetwork::SubNetworkType::getSupportedTypes() { return BKLib::getSupportedSubNetworkTypes(); }
-
-socialnetwork::ISubNetworkType* socialnetwork::SubNetworkType::findById(const lang::DStringPtr& id) {
-    if (!id) return nullptr;
-    const SubNetworkTypeArray kinds = getSupportedTypes();
-    for (int i = 0; i < kinds->length(); ++i)
-        if (kinds->elementAt(i)->getId()->equals(id)) return kinds->elementAt(i);
-    return nullptr;
-}
-
 void BKLib::releaseSubNetworks() {
     registeredTypes = nullptr;
-    socialnetwork::KindSlot::releaseAll();
-    socialnetwork::User::clearRegistry();
-    socialnetwork::ActionQueue::shutdown();
+    NetworkServices::installed().stop();
 }
 
 }  // namespace com::brightkeel::sdk

@@ -3,8 +3,8 @@
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/microedition/midlet/midlet.h"
 #include "framework/ostrel/src/common/lang/system.h"
-#include "sdk/content/serverad/server_ad.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/content_services.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/gui/gui.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
 
@@ -47,7 +47,7 @@ bool Utils::onUpdate(int32_t elapsedMs) {
     if (!BKLib::isInitialized()) return false;
     try {
         getInstance()->lastUpdateTime = lang::DSystem::currentTimeMillis(true);
-        ServerAd::updateAll();
+        ContentServices::installed().update();
         if (gui::GUIPtr screens = BKLib::gui; screens && screens->isShowing()) screens->update(elapsedMs);
         return isInputLocked();
     } catch (const lang::DExceptionBase& e) {
@@ -61,10 +61,11 @@ void Utils::onPaint(qmt::microedition::lcdui::DGraphics* g) {
     gui::GUIPtr screens = BKLib::gui;
     if (!BKLib::isInitialized() || !screens || !g) return;
     try {
-        ServerAd::paintAll(g, 0);
+        ContentServices& adverts = ContentServices::installed();
+        adverts.paint(g, 0);
         if (isInputLocked()) screens->prePaint(g);
         if (screens->isShowing()) screens->paint(g);
-        ServerAd::paintAll(g, 1);
+        adverts.paint(g, 1);
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
@@ -74,14 +75,15 @@ bool Utils::onPointerEvent(int32_t type, int32_t x, int32_t y) {
     gui::GUIPtr screens = BKLib::gui;
     if (!BKLib::isInitialized() || !screens) return false;
     const bool released = type == 1;
-    if (ServerAd::dispatchPointer(x, y, 1, released)) return true;
+    ContentServices& adverts = ContentServices::installed();
+    if (adverts.takesPointer(x, y, 1, released)) return true;
     if (screens->isShowing() && screens->pointerEvent(type, x, y)) return true;
-    return ServerAd::dispatchPointer(x, y, 0, released) || isInputLocked();
+    return adverts.takesPointer(x, y, 0, released) || isInputLocked();
 }
 
 bool Utils::containsPoint(int32_t x, int32_t y) {
     if (!BKLib::isInitialized()) return false;
-    if (ServerAd::dispatchPointer(x, y, ServerAd::kAnyKind, false)) return true;
+    if (ContentServices::installed().covers(x, y)) return true;
     gui::GUIPtr screens = BKLib::gui;
     if (screens && screens->isShowing()) return screens->hitTest(x, y);
     return isInputLocked();

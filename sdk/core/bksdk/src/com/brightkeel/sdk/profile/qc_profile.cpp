@@ -6,9 +6,6 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_statics.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
-#include "sdk/quillcrest/authorization_sequence.h"
-#include "sdk/quillcrest/quillcrest.h"
-#include "sdk/socialnetwork/result_state.h"
 
 namespace com::brightkeel::sdk {
 
@@ -18,13 +15,7 @@ using lang::DStringPtr;
 
 namespace {
 
-// Passed as user data when the own code is being checked.
-char kOwnCodeMarker;
-
-// A missing state reads as a failure.
-int32_t resultCode(const socialnetwork::ResultStatePtr& state) {
-    return state ? state->getCode() : socialnetwork::ResultState::kFailed;
-}
+QCProfile::PlatformCalls& calls() { return QCProfile::PlatformCalls::installed(); }
 
 struct FeatureSetting {
     int64_t flag;
@@ -51,8 +42,7 @@ ProfileStatics& profileStatics() {
 
 QCProfile::QCProfile()
     : adapter(new DelegateAdapter(this)),
-      platform(new quillcrest::QuillcrestPlatform(
-          socialnetwork::PropertiesManagerPtr(new socialnetwork::HashtablePropertiesManager(nullptr)))),
+      platform(calls().create(nullptr)),
       localProfile(new LocalProfileImpl) {}
 
 QCProfile::~QCProfile() {
@@ -62,14 +52,10 @@ QCProfile::~QCProfile() {
 
 quillcrest::QuillcrestPlatformPtr QCProfile::getPlatform() { return platform; }
 
-int32_t QCProfile::getUserId() const {
-    const socialnetwork::IUserPtr user = platform ? platform->getActiveUser() : socialnetwork::IUserPtr();
-    return user ? user->getQcUserId() : -1;
-}
+int32_t QCProfile::getUserId() const { return platform ? calls().userId(platform) : -1; }
 
 DStringPtr QCProfile::getUserEmail() const {
-    const socialnetwork::IUserPtr user = platform ? platform->getActiveUser() : socialnetwork::IUserPtr();
-    const DStringPtr email = user ? user->getEmail() : DStringPtr();
+    const DStringPtr email = platform ? calls().userEmail(platform) : DStringPtr();
     return email ? email : DStringPtr(u"");
 }
 
@@ -81,7 +67,7 @@ void QCProfile::init(int32_t achievementCount, int32_t dataVersion) {
     readFeatureFlags();
     profileStatics().moreGamesAddress = Utils::blankToNull(BKLib::getProperty(DStringPtr(kMoreGamesKey)));
     if (BKLib::getBoolProperty(DStringPtr(kInstallTimeKey), false))
-        quillcrest::QuillcrestPlatform::setInstallTimeHook(&setInstallTime);
+        calls().setInstallTimeHook(&setInstallTime);
 }
 
 void QCProfile::shutdown() {
@@ -89,7 +75,7 @@ void QCProfile::shutdown() {
     LocalProfileImpl::dropShared();
     s.moreGamesAddress = nullptr;
     s.requests = nullptr;
-    quillcrest::QuillcrestPlatform::setInstallTimeHook(nullptr);
+    calls().setInstallTimeHook(nullptr);
 }
 
 void QCProfile::resetOnceFlags() {
@@ -215,10 +201,9 @@ void QCProfile::readFeatureFlags() {
 
 bool QCProfile::isFeatureEnabled(int64_t flag) {
     if (const QCProfilePtr current = ProfileManager::getCurrentProfile()) {
-        const socialnetwork::ExclusiveSubNetworkSetPtr set =
-            current->platform ? current->platform->getSubNetworkSet() : nullptr;
+        const quillcrest::QuillcrestPlatformPtr& platform = current->platform;
         for (const FeatureSetting& f : kFeatures)
-            if (f.flag == flag) return f.feature != 0 && set && set->isFeatureSupported(f.feature);
+            if (f.flag == flag) return f.feature != 0 && platform && calls().supportsFeature(platform, f.feature);
         return false;
     }
     return (profileStatics().featureMask & flag) == flag;
@@ -226,11 +211,8 @@ bool QCProfile::isFeatureEnabled(int64_t flag) {
 
 void QCProfile::initPlatform() {
     if (platformStarted) return;
-    platform = new quillcrest::QuillcrestPlatform(
-        socialnetwork::PropertiesManagerPtr(new socialnetwork::QCProfilePropertiesManager(this)));
-    platform->setSubNetworkSet(socialnetwork::ExclusiveSubNetworkSetPtr(
-        new socialnetwork::ExclusiveSubNetworkSet(BKLib::getSupportedSubNetworkTypes())));
-    if (!platform->hasSubNetworks()) profileStatics().featureMask = 0;
+    platform = calls().create(this);
+    if (!platform || !calls().attachNetworks(platform)) profileStatics().featureMask = 0;
     platformStarted = true;
 }
 
@@ -245,7 +227,7 @@ void QCProfile::start() {
 }
 
 void QCProfile::stopPlatform() {
-    if (platformStarted && platform) platform->releaseSubNetworkSet();
+    if (platformStarted && platform) calls().releaseNetworks(platform);
     platformStarted = false;
     onPlatformStopped();
 }
@@ -258,54 +240,29 @@ void QCProfile::autoLogin() {
         BKLib::getStoredBool(DStringPtr(u"WAS_LOGIN_BY_ANY_PROFILE"), false))
         return;
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet();
-    const socialnetwork::ISubNetworkPtr found = set ? set->findSubNetwork(quillcrest::Quillcrest::TYPE()) : nullptr;
-    auto* account = dynamic_cast<quillcrest::Quillcrest*>(found.raw());
-    if (!account) return;
-    // The mark tells the authorization that this login was not the player's own doing.
-    const DStringPtr mark(quillcrest::QuillcrestAuthorizationSequenceAction::kAutomaticLoginKey);
-    account->getSessionProperties()->setBool(mark, true);
-    using LoginObserver = socialnetwork::ValueObserver<socialnetwork::IUserPtr>;
-    account->autoLogin(LoginObserver::bind<&DelegateAdapter::onAutoLoginResult>(adapter.get()),
-                       socialnetwork::ActionParams(false, false), nullptr);
-}
-
-void QCProfile::DelegateAdapter::onAutoLoginResult(const socialnetwork::IUserPtr&, const socialnetwork::ResultStatePtr&,
-                                                   void*, const socialnetwork::ISubNetworkPtr& network) {
-    if (auto* reporter = dynamic_cast<socialnetwork::AbstractSubNetwork*>(network.raw()))
-        reporter->getSessionProperties()->setBool(
-            DStringPtr(quillcrest::QuillcrestAuthorizationSequenceAction::kAutomaticLoginKey), false);
+    calls().autoLogin(platform, adapter.get());
 }
 
 void QCProfile::showDiscussion() {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    if (const socialnetwork::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet())
-        set->showDiscussion(socialnetwork::ResultObserver::bind<&DelegateAdapter::onDiscussionResult>(adapter.get()),
-                            socialnetwork::ActionParams(), nullptr);
+    calls().showDiscussion(platform, adapter.get());
 }
 
-void QCProfile::DelegateAdapter::onDiscussionResult(const socialnetwork::ResultStatePtr& state, void*,
-                                                    const socialnetwork::ISubNetworkPtr&) {
-    if (profile) profile->onShowDiscussionResult(resultCode(state), state ? state->getMessage() : DStringPtr());
+void QCProfile::DelegateAdapter::onDiscussionResult(int32_t code, const DStringPtr& message) {
+    if (profile) profile->onShowDiscussionResult(code, message);
 }
 
 void QCProfile::getBonuses(int32_t id, bool hideErrorDialog, bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::ISubNetworkPtr main = platform->getPrimarySubNetwork();
+    const PlatformCalls::Network main = calls().mainNetwork(platform);
     if (!main) return onBonusResult(nullptr, kNotPermitted);
     if (id < 0 || !isFeatureEnabled(kBonuses)) return;
-    main->getBonuses(
-        id,
-        socialnetwork::ValueObserver<socialnetwork::DHashtableArrayPtr>::bind<&DelegateAdapter::onBonusesResult>(
-            adapter.get()),
-        socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);
+    calls().requestBonuses(main, adapter.get(), id, !hideProgress, !hideErrorDialog);
 }
 
-void QCProfile::DelegateAdapter::onBonusesResult(const socialnetwork::DHashtableArrayPtr& bonuses,
-                                                 const socialnetwork::ResultStatePtr& state, void*,
-                                                 const socialnetwork::ISubNetworkPtr&) {
+void QCProfile::DelegateAdapter::onBonusesResult(const lang::DArrayOfPtr<qmt::util::DHashtable>& bonuses,
+                                                 int32_t code) {
     if (!profile) return;
-    const int32_t code = resultCode(state);
     if (!bonuses || bonuses->length() == 0) return profile->onBonusResult(nullptr, code);
     for (int i = 0; i < bonuses->length(); ++i) profile->onBonusResult(bonuses->elementAt(i), code);
 }
@@ -317,22 +274,13 @@ void QCProfile::onBonusResult(const qmt::util::DHashtablePtr& bonus, int32_t cod
 void QCProfile::activatePromocode(const DStringPtr& code, bool ownCodeCheck, bool hideErrorDialog,
                                   bool hideProgress) {
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::ISubNetworkPtr main = platform->getPrimarySubNetwork();
+    const PlatformCalls::Network main = calls().mainNetwork(platform);
     if (!main) return onPromoResult(nullptr, ownCodeCheck, kNotPermitted);
-    const auto observer =
-        socialnetwork::ValueObserver<qmt::util::DHashtablePtr>::bind<&DelegateAdapter::onPromoResult>(adapter.get());
-    const socialnetwork::ActionParams params(!hideProgress, !hideErrorDialog);
-    // The marker tells the handler that the own code was being checked.
-    if (ownCodeCheck)
-        main->checkOwnPromocode(code, observer, params, &kOwnCodeMarker);
-    else
-        main->activatePromocode(code, observer, params, nullptr);
+    calls().requestPromocode(main, adapter.get(), code, ownCodeCheck, !hideProgress, !hideErrorDialog);
 }
 
-void QCProfile::DelegateAdapter::onPromoResult(const qmt::util::DHashtablePtr& data,
-                                               const socialnetwork::ResultStatePtr& state, void* marker,
-                                               const socialnetwork::ISubNetworkPtr&) {
-    if (profile) profile->onPromoResult(data, marker == &kOwnCodeMarker, resultCode(state));
+void QCProfile::DelegateAdapter::onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code) {
+    if (profile) profile->onPromoResult(data, ownCodeCheck, code);
 }
 
 void QCProfile::onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code) {
@@ -360,17 +308,13 @@ void QCProfile::getOwnPromocode(bool hideErrorDialog, bool hideProgress, TextLis
         return;
     }
     if (!platform) lang::throwNullPointerException("QuillcrestPlatform");
-    const socialnetwork::ISubNetworkPtr main = platform->getPrimarySubNetwork();
+    const PlatformCalls::Network main = calls().mainNetwork(platform);
     if (!main) return onOwnPromocode(nullptr, kNotPermitted);
-    main->getOwnPromocode(socialnetwork::ValueObserver<DStringPtr>::bind<&DelegateAdapter::onOwnPromocodeResult>(
-                              adapter.get()),
-                          socialnetwork::ActionParams(!hideProgress, !hideErrorDialog), nullptr);
+    calls().requestOwnPromocode(main, adapter.get(), !hideProgress, !hideErrorDialog);
 }
 
-void QCProfile::DelegateAdapter::onOwnPromocodeResult(const DStringPtr& text,
-                                                      const socialnetwork::ResultStatePtr& state, void*,
-                                                      const socialnetwork::ISubNetworkPtr&) {
-    if (profile) profile->onOwnPromocode(text, resultCode(state));
+void QCProfile::DelegateAdapter::onOwnPromocodeResult(const DStringPtr& text, int32_t code) {
+    if (profile) profile->onOwnPromocode(text, code);
 }
 
 void QCProfile::onOwnPromocode(const DStringPtr& text, int32_t code) {

@@ -1,14 +1,25 @@
 // The SDK's player profile: the local store and its record, the result hooks the game
 // overrides (in the order the game's class relies on), feature flags, the platform's start
 // and stop, the automatic login, promo codes, bonuses and the outward links.
+//
+// Its player-service client (QuillcrestPlatform) and the networks stand above the core: the
+// profile holds the client without seeing into it and leaves every call that does to
+// QCProfile::PlatformCalls, which the player service implements and the SDK's composition
+// root installs. Until then a profile has no client.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/installed.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/local_profile.h"
-#include "sdk/quillcrest/quillcrest_platform.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+
+namespace com::brightkeel::sdk::quillcrest {
+class QuillcrestPlatform;
+using QuillcrestPlatformPtr = qmt::lang::DPtr<QuillcrestPlatform>;
+}  // namespace com::brightkeel::sdk::quillcrest
 
 namespace com::brightkeel::sdk {
 
@@ -33,20 +44,15 @@ public:
     public:
         explicit DelegateAdapter(QCProfile* p) : profile(p) {}
         QMT_CLASS_NAME(QCProfile::DelegateAdapter)
-        void onBonusesResult(const socialnetwork::DHashtableArrayPtr& bonuses,
-                             const socialnetwork::ResultStatePtr& state, void* userData,
-                             const socialnetwork::ISubNetworkPtr& network);
-        void onPromoResult(const qmt::util::DHashtablePtr& data, const socialnetwork::ResultStatePtr& state,
-                           void* marker, const socialnetwork::ISubNetworkPtr& network);
-        void onOwnPromocodeResult(const lang::DStringPtr& text, const socialnetwork::ResultStatePtr& state,
-                                  void* userData, const socialnetwork::ISubNetworkPtr& network);
-        void onDiscussionResult(const socialnetwork::ResultStatePtr& state, void* userData,
-                                const socialnetwork::ISubNetworkPtr& network);
-        // Whatever the result, the reporting network's automatic-login mark goes off.
-        void onAutoLoginResult(const socialnetwork::IUserPtr& user, const socialnetwork::ResultStatePtr& state,
-                               void* userData, const socialnetwork::ISubNetworkPtr& network);
+        // The results as the player service's observers hand them on: the values and the
+        // result code (0 success).
+        void onBonusesResult(const lang::DArrayOfPtr<qmt::util::DHashtable>& bonuses, int32_t code);
+        void onPromoResult(const qmt::util::DHashtablePtr& data, bool ownCodeCheck, int32_t code);
+        void onOwnPromocodeResult(const lang::DStringPtr& text, int32_t code);
+        void onDiscussionResult(int32_t code, const lang::DStringPtr& message);
         QCProfile* profile;
     };
+    class PlatformCalls;
 
     using TextListener = std::function<void(const lang::DStringPtr&)>;
     using CodeListener = std::function<void(int32_t)>;
@@ -198,6 +204,39 @@ private:
     LocalProfileImplPtr localProfile;
     lang::DObjectPtr heldObject;
     int32_t heldValue = 0;
+};
+
+// What the profile asks of its player-service client. Results come back to the adapter
+// through observers bound weakly to it; ActionParams are {showProgress, showErrorDialog}.
+class QCProfile::PlatformCalls : public Installed<QCProfile::PlatformCalls> {
+public:
+    using Platform = quillcrest::QuillcrestPlatformPtr;
+    using Network = socialnetwork::ISubNetworkPtr;
+
+    virtual ~PlatformCalls() = default;
+    // A client over the profile's own store, or over an in-memory one for a null profile.
+    virtual Platform create(QCProfile* store) { return nullptr; }
+    // Hands the client a network set over the supported kinds; false when the set holds none.
+    virtual bool attachNetworks(const Platform& platform) { return false; }
+    virtual void releaseNetworks(const Platform& platform) {}
+    // The client's current user: its player id (-1 without one) and e-mail (null without).
+    virtual int32_t userId(const Platform& platform) { return -1; }
+    virtual lang::DStringPtr userEmail(const Platform& platform) { return nullptr; }
+    // Whether the client's network set supports the sub-network feature.
+    virtual bool supportsFeature(const Platform& platform, int32_t feature) { return false; }
+    virtual void setInstallTimeHook(void (*hook)(int64_t seconds)) {}
+    // The player service's own network logs in as the start-up's automatic login.
+    virtual void autoLogin(const Platform& platform, DelegateAdapter* adapter) {}
+    virtual void showDiscussion(const Platform& platform, DelegateAdapter* adapter) {}
+    // The client's main network; null without one.
+    virtual Network mainNetwork(const Platform& platform) { return nullptr; }
+    virtual void requestBonuses(const Network& network, DelegateAdapter* adapter, int32_t id, bool showProgress,
+                                bool showErrorDialog) {}
+    // The own code's check when ownCodeCheck, else a plain activation.
+    virtual void requestPromocode(const Network& network, DelegateAdapter* adapter, const lang::DStringPtr& code,
+                                  bool ownCodeCheck, bool showProgress, bool showErrorDialog) {}
+    virtual void requestOwnPromocode(const Network& network, DelegateAdapter* adapter, bool showProgress,
+                                     bool showErrorDialog) {}
 };
 
 }  // namespace com::brightkeel::sdk
