@@ -64,16 +64,19 @@ private:
         Clock::time_point due{};
         bool done = false;
         bool Filling() const { return reply && !done && next >= reply->pieces.size() && fillerSent < reply->filler; }
+        // A piece is due now: the turn sends it without waiting for the poll's time-out.
+        bool PieceDue(Clock::time_point now) const { return reply && !done && next < reply->pieces.size() && due <= now; }
     };
 
     void Turn() {
         std::vector<pollfd> fds{{fd(), POLLIN, 0}};
-        bool filling = false;
+        bool sending = false;
+        const Clock::time_point now = Clock::now();
         for (Client& c : clients_) {
             fds.push_back({c.fd, static_cast<short>(c.reply ? 0 : POLLIN), 0});
-            filling |= c.Filling();
+            sending |= c.Filling() || c.PieceDue(now);
         }
-        ::poll(fds.data(), fds.size(), filling ? 0 : 10);
+        ::poll(fds.data(), fds.size(), sending ? 0 : 10);
         if (fds[0].revents & POLLIN) {
             int c = ::accept(fd(), nullptr, nullptr);
             if (c >= 0) {
