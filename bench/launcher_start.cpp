@@ -2,7 +2,10 @@
 // returns at once, and running the sample data's game to its menu, quitting at the first frame
 // (the sample settings' timed quit set to 1 ms). Each run is timed on the wall and by the
 // child's own processor time (user + system, from wait4); the ratios to /bin/true and of the
-// sample run to the empty module are printed after the runs.
+// sample run to the empty module are printed after the runs. The first sample run of a fresh
+// home and data folder, which also builds GStreamer's plugin registry and the game's first
+// stores, is timed once on its own before them; the measured runs are those of every later
+// start.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -13,6 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,13 +64,19 @@ void Run(benchmark::State& state, const std::string& program, const char* argume
 
 const std::string kLauncher = std::string(K7Q_BIN_DIR) + "/k7q_release";
 
-void Register(const char* name, const std::string& program, const char* argument, const std::filesystem::path* folder) {
-    benchmark::RegisterBenchmark((std::string(name) + "/wall").c_str(), [=](benchmark::State& s) {
+// minSeconds > 0: each case runs at least that long (runs of a few tenths of a second would
+// otherwise be measured once or twice).
+void Register(const char* name, const std::string& program, const char* argument, const std::filesystem::path* folder,
+              double minSeconds) {
+    auto* wall = benchmark::RegisterBenchmark((std::string(name) + "/wall").c_str(), [=](benchmark::State& s) {
         Run(s, program, argument, *folder, false);
-    })->UseRealTime();
-    benchmark::RegisterBenchmark((std::string(name) + "/cpu").c_str(), [=](benchmark::State& s) {
+    });
+    auto* cpu = benchmark::RegisterBenchmark((std::string(name) + "/cpu").c_str(), [=](benchmark::State& s) {
         Run(s, program, argument, *folder, true);
-    })->UseManualTime();
+    });
+    wall->UseRealTime();
+    cpu->UseManualTime();
+    if (minSeconds > 0) wall->MinTime(minSeconds), cpu->MinTime(minSeconds);
 }
 
 // The sample run's folder: the built data linked in, with its own settings whose timed quit
@@ -91,6 +102,9 @@ bool PrepareSample(std::error_code& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Unless the command line sets a minimum time, each case runs at least 3 s.
+    bool minimumGiven = false;
+    for (int i = 1; i < argc; ++i) minimumGiven |= std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
     benchmark::Initialize(&argc, argv);
     std::error_code error;
     g_folder = std::filesystem::temp_directory_path() / ("k7q_launcher_start_" + std::to_string(getpid()));
@@ -101,18 +115,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare %s: %s\n", g_folder.c_str(), error.message().c_str());
         return 1;
     }
-    Register("TrueExec", "/bin/true", nullptr, &g_folder);
-    Register("LauncherExec", kLauncher, nullptr, &g_folder);
-    Register("SampleMenu", kLauncher, "autoquit", &g_sample);
+    // The first start of the sample, on its own.
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    const double firstCpu = RunToExit(kLauncher.c_str(), "autoquit", g_sample);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    const double firstWall = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
+    if (firstCpu < 0) {
+        std::fprintf(stderr, "the sample's first start did not exit with 0\n");
+        return 1;
+    }
+    std::printf("first start of the sample in a fresh home: %.1f ms wall, %.1f ms processor\n", firstWall * 1e3,
+                firstCpu * 1e3);
+    const double minSeconds = minimumGiven ? 0 : 3;
+    Register("TrueExec", "/bin/true", nullptr, &g_folder, minSeconds);
+    Register("LauncherExec", kLauncher, nullptr, &g_folder, minSeconds);
+    Register("SampleMenu", kLauncher, "autoquit", &g_sample, minSeconds);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("LauncherExec/wall/real_time", "TrueExec/wall/real_time");
-    reporter.PrintTimeRatio("SampleMenu/wall/real_time", "TrueExec/wall/real_time");
-    reporter.PrintTimeRatio("SampleMenu/wall/real_time", "LauncherExec/wall/real_time");
-    std::printf("processor time of the child (the ratio column):\n");
-    reporter.PrintTimeRatio("LauncherExec/cpu/manual_time", "TrueExec/cpu/manual_time");
-    reporter.PrintTimeRatio("SampleMenu/cpu/manual_time", "TrueExec/cpu/manual_time");
-    reporter.PrintTimeRatio("SampleMenu/cpu/manual_time", "LauncherExec/cpu/manual_time");
+    const std::string wall = minimumGiven ? "/wall/real_time" : "/wall/min_time:3.000/real_time";
+    const std::string cpu = minimumGiven ? "/cpu/manual_time" : "/cpu/min_time:3.000/manual_time";
+    for (const std::string* kind : {&wall, &cpu}) {
+        if (kind == &cpu) std::printf("processor time of the child (the ratio column):\n");
+        reporter.PrintTimeRatio(("LauncherExec" + *kind).c_str(), ("TrueExec" + *kind).c_str());
+        reporter.PrintTimeRatio(("SampleMenu" + *kind).c_str(), ("TrueExec" + *kind).c_str());
+        reporter.PrintTimeRatio(("SampleMenu" + *kind).c_str(), ("LauncherExec" + *kind).c_str());
+    }
     benchmark::Shutdown();
     std::filesystem::remove_all(g_folder, error);
     return 0;

@@ -183,9 +183,13 @@ public:
             Close();  // the watches go with the queue
             if (!Open()) return nullptr;
         }
-        // The watch comes first, so that a change during the listing is seen.
-        constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                      IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+        // The watch comes first, so that a change during the listing is seen. Names come and go
+        // by these events alone. Attribute changes are not asked for: a watch for them makes the
+        // kernel mark every name it caches below the folder (8 ms for a /tmp that a busy machine
+        // has filled with the names of removed files), and a folder's rights changing under a
+        // kept listing changes no name in it (the open of what a lookup finds meets the rights).
+        constexpr uint32_t kChanges =
+            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
         const int wd = inotify_add_watch(fd_, folder.c_str(), kChanges);
         if (wd < 0) return nullptr;
         // One folder may be reached by more than one path (a bind mount): its changes reach each.
@@ -249,7 +253,7 @@ private:
             const std::string name = e->len ? std::string(e->name) : std::string();
             for (const std::string& folder : w->second) {
                 if (name.empty()) {
-                    DropTree(folder);  // the folder itself moved, went or changed its rights
+                    DropTree(folder);  // the folder itself moved or went
                     continue;
                 }
                 DropTree(Joined(folder, name));

@@ -152,9 +152,11 @@ inline int unlink(const char* path) { return remove(path); }
 // kill or a power loss at any moment leaves the old file or the new one, never a torn one.
 // Beside the file, under hidden names: the bytes go to ".name.new", which is flushed (the
 // launcher syncs it to the disk), closed and renamed ".name.tmp" (so a file of that name is
-// always whole); the old file steps aside to ".name.old", since a rename never replaces; the
-// temporary file takes the name (the launcher syncs the folder with each rename); the old
-// file goes. False when the new file is not in place; the old one then stays.
+// always whole); the old file goes, since a rename never replaces; the temporary file takes
+// the name (the launcher syncs the folder with each rename). False when the new file is not
+// in place: the old one then stays, unless the new one failed to take the name after the old
+// one went (it then waits under its temporary name for the next reader). A ".name.old" is
+// what an earlier version of this write left aside.
 bool ReplaceFile(const char* path, const void* bytes, size_t size);
 // Before a replaced file is read or deleted: puts back what a kill between the steps left.
 // With the name missing, the temporary file, else the old one; with the name there, both go.

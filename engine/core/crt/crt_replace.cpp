@@ -32,32 +32,38 @@ std::string Beside(const std::string& path, const char* suffix) {
 
 bool WriteAll(FILE* f, const void* bytes, size_t size) { return size == 0 || fwrite(bytes, 1, size, f) == size; }
 
+// RecoverReplaced for the names beside path; true when a file has the name afterwards.
+bool Recover(const std::string& name, const std::string& temporary, const std::string& old) {
+    if (FileThere(name)) {
+        // Killed before the old file went, the new one never took the name; an old one set
+        // aside is what an earlier write left when killed after the new file took the name.
+        // Neither may come back once the file is deleted.
+        for (const std::string* aside : {&old, &temporary})
+            if (FileThere(*aside)) remove(aside->c_str());
+        return true;
+    }
+    // The temporary file has its name only once it is whole and on the disk.
+    if (FileThere(temporary) && rename(temporary.c_str(), name.c_str()) == 0) {
+        remove(old.c_str());
+        return true;
+    }
+    return FileThere(old) && rename(old.c_str(), name.c_str()) == 0;
+}
+
 }  // namespace
 
 void ReplaceStopBefore(ReplaceStep step) { g_stopBefore = int(step); }
 
 void RecoverReplaced(const char* path) {
-    const std::string name = path, temporary = Beside(name, ".tmp"), old = Beside(name, ".old");
-    if (FileThere(name)) {
-        // Killed after the new file took the name, the old one only waited to go; killed just
-        // before the old one stepped aside, the new one never took the name. Neither may come
-        // back once the file is deleted.
-        for (const std::string* aside : {&old, &temporary})
-            if (FileThere(*aside)) remove(aside->c_str());
-        return;
-    }
-    // The temporary file has its name only once it is whole and on the disk.
-    if (FileThere(temporary) && rename(temporary.c_str(), name.c_str()) == 0) {
-        remove(old.c_str());
-        return;
-    }
-    if (FileThere(old)) rename(old.c_str(), name.c_str());
+    const std::string name = path;
+    Recover(name, Beside(name, ".tmp"), Beside(name, ".old"));
 }
 
 bool ReplaceFile(const char* path, const void* bytes, size_t size) {
     const std::string name = path, writing = Beside(name, ".new"), temporary = Beside(name, ".tmp"),
                       old = Beside(name, ".old");
-    RecoverReplaced(path);
+    // Nothing but this write touches the name until the old file goes.
+    const bool hadOld = Recover(name, temporary, old);
     if (StopsBefore(ReplaceStep::kOpen)) return false;
     remove(writing.c_str());
     FILE* f = fopen(writing.c_str(), "wb");
@@ -83,21 +89,20 @@ bool ReplaceFile(const char* path, const void* bytes, size_t size) {
         return false;
     }
     if (StopsBefore(ReplaceStep::kStepAside)) return false;
-    // The launcher's rename never replaces a file: the old one steps aside until the new one
-    // has its name.
-    const bool hadOld = FileThere(name);
-    if (hadOld && rename(name.c_str(), old.c_str()) != 0) {
+    // The launcher's rename never replaces a file: the old one goes first. The whole new file
+    // is on the disk under its temporary name by then, which a reader takes when the name is
+    // missing, so that the old file need not wait aside (a rename, and a sync of the folder).
+    if (hadOld && remove(name.c_str()) != 0) {
         remove(temporary.c_str());
         return false;
     }
     if (StopsBefore(ReplaceStep::kRenameIn)) return false;
     if (rename(temporary.c_str(), name.c_str()) != 0) {
-        if (hadOld) rename(old.c_str(), name.c_str());
-        remove(temporary.c_str());
+        // With the old file gone, the new bytes stay under the temporary name for the next reader.
+        if (!hadOld) remove(temporary.c_str());
         return false;
     }
     if (StopsBefore(ReplaceStep::kRemoveOld)) return false;
-    if (hadOld) remove(old.c_str());
     return true;
 }
 

@@ -15,7 +15,9 @@ bool g_colourReduction = false;
 int32_t g_reductionShift = 0;
 
 // Texels from the caller, or owned ones; the palette is left as it is.
-void TakeTexels(CZuImage* d, void* texels, uint32_t size) {
+// An owned buffer is zeroed whole, or, when the caller writes the first writtenRowBytes of
+// every row, only behind them.
+void TakeTexels(CZuImage* d, void* texels, uint32_t size, size_t writtenRowBytes = 0) {
     if ((d->flags & kImageOwnsTexels) && d->texels) ZuImageFreeBuffer(d->texels);
     d->flags &= uint16_t(~kImageOwnsTexels);
     d->texels = nullptr;
@@ -27,10 +29,16 @@ void TakeTexels(CZuImage* d, void* texels, uint32_t size) {
     }
     uint32_t n = d->GetDataSize();
     d->texels = ZuImageAllocBuffer(d->flags, n);
-    if (d->texels) {
+    if (!d->texels) return;
+    d->flags |= kImageOwnsTexels;
+    if (writtenRowBytes == 0 || writtenRowBytes > d->pitch || n != size_t(d->pitch) * d->height) {
         std::memset(d->texels, 0, n);
-        d->flags |= kImageOwnsTexels;
+        return;
     }
+    if (writtenRowBytes == d->pitch) return;
+    for (uint32_t y = 0; y < d->height; ++y)
+        std::memset(static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch + writtenRowBytes, 0,
+                    d->pitch - writtenRowBytes);
 }
 
 // The caller's palette, else the one the image has, else an owned one of `entries` values.
@@ -207,7 +215,8 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
         return d->texels != nullptr;
     }
     if (!sPal && !dPal) {
-        TakeTexels(d, tex, size);
+        // Every texel of every row is written below.
+        TakeTexels(d, tex, size, size_t(d->GetColourBytes()) * d->width);
         if (!d->texels) return false;
         const ZuChannelLayout sl(sr), dl(dr);
         const uint32_t outBytes = d->GetColourBytes();

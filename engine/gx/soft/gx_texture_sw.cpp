@@ -166,10 +166,11 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
     // Rows of the work image may be padded; the page takes whole units.
     uint32_t rowBytes = units * 2;
     auto* in = static_cast<const uint8_t*>(work->texels);
+    const uint32_t copied = work->pitch < rowBytes ? work->pitch : rowBytes;
     for (uint32_t r = 0; r < work->height; ++r) {
-        uint16_t* out = page.texels + size_t(p.v + r) * page.width + p.u;
-        std::memset(out, 0, rowBytes);
-        std::memcpy(out, in + size_t(r) * work->pitch, work->pitch < rowBytes ? work->pitch : rowBytes);
+        auto* out = reinterpret_cast<uint8_t*>(page.texels + size_t(p.v + r) * page.width + p.u);
+        std::memcpy(out, in + size_t(r) * work->pitch, copied);
+        std::memset(out + copied, 0, rowBytes - copied);
     }
     p.levels = 1;
     p.levelData[0] = reinterpret_cast<uint8_t*>(page.texels + size_t(p.v) * page.width + p.u);

@@ -93,17 +93,24 @@ constexpr GameFileSection kGameFileSections[] = {
     {"trailer", SaveTrailer, LoadTrailer},
 };
 
+// The save file bound to bytes for the scope, unbound however the scope ends (bytes written
+// there get their size back at the unbinding).
+struct MemoryBinding {
+    explicit MemoryBinding(std::string* bytes) { SaveFileBindMemory(bytes); }
+    ~MemoryBinding() { SaveFileBindMemory(nullptr); }
+    MemoryBinding(const MemoryBinding&) = delete;
+    MemoryBinding& operator=(const MemoryBinding&) = delete;
+};
+
 // Reads one section, or every section in order; 0 or the code that stopped it.
 int32_t Decode(std::string bytes, const GameFileSection* first, const GameFileSection* end) {
-    SaveFileBindMemory(&bytes);
-    int32_t code = 0;
+    MemoryBinding binding(&bytes);
     try {
         for (const GameFileSection* s = first; s != end; ++s) s->load();
     } catch (int32_t c) {
-        code = c;
+        return c;
     }
-    SaveFileBindMemory(nullptr);
-    return code;
+    return 0;
 }
 
 }  // namespace
@@ -111,27 +118,30 @@ int32_t Decode(std::string bytes, const GameFileSection* first, const GameFileSe
 std::span<const GameFileSection> GameFileSections() { return kGameFileSections; }
 
 std::string GameFileBytes(std::vector<size_t>* sectionEnds) {
-    // Room for as much as the last game took, so that the string does not grow step by step.
+    // Room for as much as the last game took and its check, so that the string does not grow
+    // step by step.
     static size_t lastSize = 0;
     std::string bytes;
-    bytes.reserve(lastSize);
-    SaveFileBindMemory(&bytes);
+    bytes.reserve(lastSize + kCheckBytes);
     if (sectionEnds) sectionEnds->clear();
-    for (const GameFileSection& s : kGameFileSections) {
-        s.save();
-        if (sectionEnds) sectionEnds->push_back(bytes.size());
+    {
+        MemoryBinding binding(&bytes);
+        for (const GameFileSection& s : kGameFileSections) {
+            s.save();
+            if (sectionEnds) sectionEnds->push_back(SaveFileMemorySize());
+        }
     }
-    SaveFileBindMemory(nullptr);
     lastSize = bytes.size();
     return bytes;
 }
 
 std::string CheckedGameFile(std::string body) {
     const uint32_t crc = Crc32Of(body, body.size());
-    SaveFileBindMemory(&body);
-    SaveFileWriteInt(kCheckMark);
-    SaveFileWriteInt(int32_t(crc));
-    SaveFileBindMemory(nullptr);
+    {
+        MemoryBinding binding(&body);
+        SaveFileWriteInt(kCheckMark);
+        SaveFileWriteInt(int32_t(crc));
+    }
     return body;
 }
 

@@ -53,10 +53,23 @@ bool LoadSceneFile(const char* path) {
         zu::printf("%s\n", g_scenes.error.c_str());
         return false;
     }
-    CrtFileBytes bytes(f);
+    CrtFileBytes file(f);
     SceneFileIndex index;
     std::string error;
-    if (!ReadSceneFileIndex(bytes, index, error)) {
+    // The index is checked on the whole file read at once: its checks read the offset table
+    // and each scene's length in turn, which from the file would seek to and fro for each
+    // scene, and each seek reads the file's block again. Without room for the copy, the file.
+    const uint32_t size = file.Size();
+    auto* whole = static_cast<uint8_t*>(zu::malloc(size ? size : 1));
+    bool read = false;
+    if (whole && file.ReadAt(0, whole, size)) {
+        CSceneFileMemory bytes(whole, size);
+        read = ReadSceneFileIndex(bytes, index, error);
+    } else {
+        read = ReadSceneFileIndex(file, index, error);
+    }
+    zu::free(whole);
+    if (!read) {
         zu::fclose(f);
         g_scenes.error = std::string(path) + ": " + error;
         zu::printf("%s\n", g_scenes.error.c_str());

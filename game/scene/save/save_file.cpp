@@ -1,5 +1,6 @@
 #include "game/scene/save/save_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -9,11 +10,48 @@ namespace {
 
 zu::FILE* g_file = nullptr;
 std::string* g_memory = nullptr;
-size_t g_memoryPos = 0;
+// Numbers go to and come from memory through cursors into the string's own bytes: one bound
+// check and one copy a number, where appending went byte by byte through the string's size,
+// room and terminator. For writes the string's buffer is lent out at the first write (its
+// size then runs to the end of its room) and cut back to the bytes written when the binding
+// ends or a read comes; reading stands still meanwhile (its cursor null, its place kept).
+const char* g_readAt = nullptr;
+const char* g_readEnd = nullptr;
+size_t g_readPlace = 0;
+char* g_writeAt = nullptr;
+char* g_writeEnd = nullptr;
+
+void StartReading() {
+    g_readAt = g_memory->data() + g_readPlace;
+    g_readEnd = g_memory->data() + g_memory->size();
+}
+
+void EndWriting() {
+    if (!g_writeAt) return;
+    g_memory->resize(size_t(g_writeAt - g_memory->data()));
+    g_writeAt = g_writeEnd = nullptr;
+    StartReading();
+}
+
+size_t WrittenSize() { return g_writeAt ? size_t(g_writeAt - g_memory->data()) : g_memory->size(); }
+
+// Room for n more bytes at the write cursor.
+void MakeRoom(size_t n) {
+    const size_t used = WrittenSize();
+    if (g_readAt) g_readPlace = size_t(g_readAt - g_memory->data());
+    g_readAt = g_readEnd = nullptr;
+    size_t room = g_memory->capacity();
+    if (room - used < n) room = std::max(2 * room, used + n);
+    g_memory->resize(std::max<size_t>(room, 256));
+    g_writeAt = g_memory->data() + used;
+    g_writeEnd = g_memory->data() + g_memory->size();
+}
 
 void WriteBytes(const void* bytes, size_t n) {
     if (g_memory) {
-        g_memory->append(static_cast<const char*>(bytes), n);
+        if (size_t(g_writeEnd - g_writeAt) < n) MakeRoom(n);
+        std::memcpy(g_writeAt, bytes, n);
+        g_writeAt += n;
         return;
     }
     if (!g_file || zu::fwrite(bytes, 1, n, g_file) != n) throw SaveCode("writ");
@@ -22,9 +60,10 @@ void WriteBytes(const void* bytes, size_t n) {
 // Bytes that end early are refused rather than read on as zeros.
 void ReadBytes(void* out, size_t n) {
     if (g_memory) {
-        if (g_memory->size() - g_memoryPos < n) throw SaveCode("read");
-        std::memcpy(out, g_memory->data() + g_memoryPos, n);
-        g_memoryPos += n;
+        EndWriting();
+        if (size_t(g_readEnd - g_readAt) < n) throw SaveCode("read");
+        std::memcpy(out, g_readAt, n);
+        g_readAt += n;
         return;
     }
     if (!g_file || zu::fread(out, 1, n, g_file) != n) throw SaveCode("read");
@@ -33,22 +72,24 @@ void ReadBytes(void* out, size_t n) {
 template <typename T>
 void WriteLittle(T value) {
     auto u = static_cast<std::make_unsigned_t<T>>(value);
-    if (g_memory) {
-        // A byte at a time into the string inlines; an append of 2 or 4 bytes is a call.
-        for (size_t i = 0; i < sizeof(T); ++i) g_memory->push_back(static_cast<char>(u >> (8 * i)));
-        return;
-    }
     uint8_t bytes[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+    char* at = g_writeAt;
+    if (size_t(g_writeEnd - at) >= sizeof(T)) {
+        std::memcpy(at, bytes, sizeof(T));
+        g_writeAt = at + sizeof(T);
+        return;
+    }
     WriteBytes(bytes, sizeof(T));
 }
 
 template <typename T>
 T ReadLittle() {
     uint8_t bytes[sizeof(T)];
-    if (g_memory && g_memory->size() - g_memoryPos >= sizeof(T)) {
-        std::memcpy(bytes, g_memory->data() + g_memoryPos, sizeof(T));
-        g_memoryPos += sizeof(T);
+    const char* at = g_readAt;
+    if (size_t(g_readEnd - at) >= sizeof(T)) {
+        std::memcpy(bytes, at, sizeof(T));
+        g_readAt = at + sizeof(T);
     } else {
         ReadBytes(bytes, sizeof(T));
     }
@@ -57,24 +98,40 @@ T ReadLittle() {
     return static_cast<T>(u);
 }
 
+void Unbind() {
+    if (g_memory) EndWriting();
+    g_file = nullptr;
+    g_memory = nullptr;
+    g_readAt = g_readEnd = nullptr;
+    g_readPlace = 0;
+}
+
 }  // namespace
 
 void SaveFileBind(zu::FILE* file) {
+    Unbind();
     g_file = file;
-    g_memory = nullptr;
 }
 
 void SaveFileBindMemory(std::string* bytes) {
-    g_file = nullptr;
+    Unbind();
     g_memory = bytes;
-    g_memoryPos = 0;
+    if (bytes) StartReading();
 }
+
+size_t SaveFileMemorySize() { return g_memory ? WrittenSize() : 0; }
 
 void SaveFileRequire(size_t count, size_t bytesEach) {
-    if (g_memory && (g_memory->size() - g_memoryPos) / bytesEach < count) throw SaveCode("read");
+    if (!g_memory) return;
+    EndWriting();
+    if (size_t(g_readEnd - g_readAt) / bytesEach < count) throw SaveCode("read");
 }
 
-bool SaveFileAtEnd() { return g_memory ? g_memoryPos == g_memory->size() : g_file && zu::fgetc(g_file) < 0; }
+bool SaveFileAtEnd() {
+    if (!g_memory) return g_file && zu::fgetc(g_file) < 0;
+    EndWriting();
+    return g_readAt == g_readEnd;
+}
 zu::FILE* SaveFileCurrent() { return g_file; }
 
 void SaveFileWriteShort(int16_t value) { WriteLittle(value); }

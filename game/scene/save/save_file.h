@@ -23,8 +23,12 @@ constexpr int32_t SaveCode(const char (&code)[5]) {
 void SaveFileBind(zu::FILE* file);
 zu::FILE* SaveFileCurrent();
 // Reads from or appends to bytes in memory instead of a file (the whole game is encoded at
-// once, so that a failed save or load can leave things as they were).
+// once, so that a failed save or load can leave things as they were). While writes go on,
+// the string holds the written bytes and room behind them: it has its written size again
+// once it is unbound (or another binding takes its place) or read; SaveFileMemorySize is
+// that size at any time. Nothing else may change the string while it is bound.
 void SaveFileBindMemory(std::string* bytes);
+size_t SaveFileMemorySize();
 bool SaveFileAtEnd();
 // Before a list is made from a count read from the bytes: throws 'read' when the bytes left
 // in memory cannot hold count items of at least bytesEach bytes.

@@ -715,8 +715,10 @@ int k7qFileFlush(int32_t handle) {
 int k7qFileCheckExists(const char* path) {
     char checked[kPathBufferSize];
     if (!PathCheck(path, checked, K7Q_DEVICE_FILE)) return 0;
-    FileDrive* drive = DriveLookup(path, kLookupQuiet, K7Q_DEVICE_FILE);
-    return drive && DriveFileExists(drive, checked) ? 1 : 0;
+    FileDrive* drive = DriveLookupChecked(path, checked, kLookupQuiet, K7Q_DEVICE_FILE);
+    // The lookup chose the drive by its file-exists on the checked path; only the raw drive
+    // is taken as given and asked here.
+    return drive && (drive != DriveAt(kDriveRaw) || DriveFileExists(drive, checked)) ? 1 : 0;
 }
 
 int k7qFileDelete(const char* path) {

@@ -10,11 +10,34 @@
 
 namespace k7q::host {
 
+namespace {
+
+// The MP3 decoders of mpg123 and of libav rank alike, so playbin takes the first by name,
+// libav's, whose plugin loads all of FFmpeg and its codecs' libraries (a third of a start's
+// processor time); one rank more for mpg123 makes it the one chosen, decoding the same frames.
+void PreferMpg123() {
+    GstElementFactory* mpg123 = gst_element_factory_find("mpg123audiodec");
+    if (!mpg123) return;
+    guint rank = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(mpg123));
+    for (const char* name : {"avdec_mp3", "avdec_mp3float"}) {
+        if (GstElementFactory* other = gst_element_factory_find(name)) {
+            const guint otherRank = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(other));
+            if (otherRank >= rank) rank = otherRank + 1;
+            gst_object_unref(other);
+        }
+    }
+    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(mpg123), rank);
+    gst_object_unref(mpg123);
+}
+
+}  // namespace
+
 bool GstReady() {
     static const bool ready = [] {
         GError* error = nullptr;
         bool ok = gst_init_check(nullptr, nullptr, &error);
         if (error) g_error_free(error);
+        if (ok) PreferMpg123();
         return ok;
     }();
     return ready;

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "engine/core/crt/crt.h"
 #include "tests/framework/io/io_fixture.h"
 
@@ -134,6 +136,34 @@ TEST_F(RecordStores, AKillWhileAStoreIsSavedLeavesItAsBeforeOrAfter) {
         EXPECT_EQ(raised([] { DRecordStore::openRecordStore(str("killed"), false); }),
                   lang::DRecordStoreNotFoundException);
     }
+}
+
+// A save of the bytes the file already holds leaves that file in place (the same file, no
+// hidden one beside it); a save of other bytes replaces it.
+TEST_F(RecordStores, SavingWhatTheFileHoldsLeavesItInPlace) {
+    const fs::path file = ram() / "rms" / "same";
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    DRecordStorePtr a = DRecordStore::openRecordStore(str("same"), true);
+    DRecordStorePtr b = DRecordStore::openRecordStore(str("same"), false);
+    a->addRecord(arrayOf("abc"), 0, 3);
+    a->closeRecordStore();
+    const ino_t first = inode();
+    b->closeRecordStore();
+    EXPECT_EQ(inode(), first) << "the last opener's close saves the same records again";
+
+    const std::string saved = text(be32({-1, 1, 1, 3}) + "abc");
+    DRecordStore::replaceRecordStore(str("same"), arrayOf("abc"));
+    EXPECT_EQ(get(file), saved);
+    EXPECT_EQ(inode(), first);
+    DRecordStore::replaceRecordStore(str("same"), arrayOf("abcd"));
+    EXPECT_EQ(get(file), text(be32({-1, 1, 1, 4}) + "abcd"));
+    EXPECT_NE(inode(), first);
+    DRecordStore::replaceRecordStore(str("same"), arrayOf("abc"));
+    EXPECT_EQ(get(file), saved) << "a file longer than the bytes is no match";
+    for (const char* aside : {".same.new", ".same.tmp", ".same.old"}) EXPECT_FALSE(fs::exists(ram() / "rms" / aside));
 }
 
 TEST_F(RecordStores, DeleteOnlyWhenClosed) {

@@ -41,6 +41,28 @@ TEST(SaveFileTest, PrimitivesReadAsStored) {
     EXPECT_EQ(out, std::string("\xFF\x00\x02\x00" "ab\xFE\xFF", 8));
 }
 
+// Writes to memory append to what the string held, grow it as far as they go, and reads on
+// the same binding go on from where reading stood, writes between them included.
+TEST(SaveFileTest, MemoryWritesAppendAndReadBack) {
+    std::string bytes = "ab";
+    SaveFileBindMemory(&bytes);
+    for (int32_t i = 0; i < 5000; ++i) SaveFileWriteInt(i * 7919);
+    EXPECT_EQ(SaveFileMemorySize(), 2u + 4 * 5000);
+    SaveFileWriteString(std::string(300, 'x'));
+    EXPECT_EQ(SaveFileReadShort(), 'a' | 'b' << 8);
+    SaveFileWriteDouble(0.5);
+    SaveFileWriteShort(-7);
+    for (int32_t i = 0; i < 5000; ++i) ASSERT_EQ(SaveFileReadInt(), i * 7919) << i;
+    EXPECT_EQ(SaveFileReadString(), std::string(300, 'x'));
+    EXPECT_EQ(SaveFileReadDouble(), 0.5);
+    EXPECT_FALSE(SaveFileAtEnd());
+    EXPECT_EQ(SaveFileReadShort(), -7);
+    EXPECT_TRUE(SaveFileAtEnd());
+    SaveFileBindMemory(nullptr);
+    EXPECT_EQ(bytes.size(), 2u + 4 * 5000 + 2 + 300 + 8 + 2);
+    EXPECT_EQ(SaveFileMemorySize(), 0u);
+}
+
 TEST_F(GameFileTest, FileThatEndsInsideANumberIsAShortRead) {
     Put(base_ / "ram/short.bin", "\x01\x01\x01");
     zu::FILE* f = zu::fopen("ram://short.bin", "r");

@@ -66,6 +66,31 @@ TEST_F(CrtReplace, AKillAtEveryStepLeavesTheOldFileOrTheNew) {
     }
 }
 
+TEST_F(CrtReplace, TheOldFileGoesOnceTheNewOneIsWholeWithoutWaitingAside) {
+    Put(base_ / "ram" / "game", "old");
+    ReplaceStopBefore(ReplaceStep::kRenameIn);
+    EXPECT_FALSE(ReplaceFile("ram://game", "new", 3));
+    // Only the whole new file is left, under its temporary name.
+    EXPECT_EQ(Names(base_ / "ram"), (std::vector<std::string>{".game.tmp"}));
+    RecoverReplaced("ram://game");
+    EXPECT_EQ(Get(base_ / "ram" / "game"), "new");
+    EXPECT_EQ(Names(base_ / "ram"), (std::vector<std::string>{"game"}));
+}
+
+TEST_F(CrtReplace, AnOldFileLeftAsideByAKilledWriteIsTakenBack) {
+    // A write that set the old file aside before the new one was whole.
+    Put(base_ / "ram" / ".game.old", "old");
+    RecoverReplaced("ram://game");
+    EXPECT_EQ(Get(base_ / "ram" / "game"), "old");
+    // And one killed after the new one was whole as well.
+    fs::remove(base_ / "ram" / "game");
+    Put(base_ / "ram" / ".game.old", "old");
+    Put(base_ / "ram" / ".game.tmp", "new");
+    RecoverReplaced("ram://game");
+    EXPECT_EQ(Get(base_ / "ram" / "game"), "new");
+    EXPECT_EQ(Names(base_ / "ram"), (std::vector<std::string>{"game"}));
+}
+
 TEST_F(CrtReplace, AWriteThatFailsKeepsTheOldFile) {
     Put(base_ / "ram" / "game", "old");
     // The new file cannot be made, or cannot be marked whole: a folder holds its name.

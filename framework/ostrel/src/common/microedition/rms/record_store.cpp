@@ -129,9 +129,29 @@ void ensureFolder() {
     if (!g_folder->exists() && !g_folder->mkdir()) throwException(lang::DRecordStoreException);
 }
 
-// Through the replacing write: a failure or a kill leaves the old file or the new one.
+// True when the file (what a kill left aside taken back first) holds exactly these bytes.
+bool holdsAlready(const DFile& file, const DbyteArrayPtr& bytes) {
+    file.recoverReplaced();
+    zu::FILE* f = zu::fopen(file.nativePath(), "rb");
+    if (!f) return false;
+    const auto* want = reinterpret_cast<const uint8_t*>(bytes->data());
+    const size_t size = size_t(bytes->length());
+    uint8_t chunk[4096];
+    size_t at = 0;
+    bool same = true;
+    for (size_t n; same && (n = zu::fread(chunk, 1, sizeof(chunk), f)) > 0; at += n)
+        same = at + n <= size && std::memcmp(chunk, want + at, n) == 0;
+    zu::fclose(f);
+    return same && at == size;
+}
+
+// Through the replacing write: a failure or a kill leaves the old file or the new one. A file
+// that already holds the bytes stays as it is (the SDK writes its stores again at every start,
+// most often unchanged), which spares the write and its syncs.
 void writeStoreFile(const DStringPtr& name, const DbyteArrayPtr& bytes) {
-    if (!DFile::forPath(storePath(name))->replaceWith(bytes)) throwException(lang::DIOException);
+    DFilePtr file = DFile::forPath(storePath(name));
+    if (holdsAlready(*file, bytes)) return;
+    if (!file->replaceWith(bytes)) throwException(lang::DIOException);
 }
 
 }  // namespace
