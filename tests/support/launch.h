@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -152,18 +154,19 @@ private:
     int exitCode_ = -1;
 };
 
-// How many processes work in folder or below it (their working folder there).
-inline int ProcessesWorkingIn(const std::filesystem::path& folder) {
+// The processes that work in folder or below it (their working folder there).
+inline std::vector<pid_t> ProcessesWorkingIn(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     const std::string inside = fs::weakly_canonical(folder).string();
-    int n = 0;
+    std::vector<pid_t> found;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
         const std::string cwd = fs::read_symlink(entry.path() / "cwd", error).string();
-        if (!error && cwd.compare(0, inside.size(), inside) == 0) ++n;
+        if (!error && cwd.compare(0, inside.size(), inside) == 0)
+            found.push_back(pid_t(std::strtol(entry.path().filename().c_str(), nullptr, 10)));
         error.clear();
     }
-    return n;
+    return found;
 }
 
 }  // namespace k7q::test

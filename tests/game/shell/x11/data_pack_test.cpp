@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         // Each run ends with the object that started it.
-        EXPECT_EQ(k7q::test::ProcessesWorkingIn(top_), 0);
+        EXPECT_EQ(k7q::test::ProcessesWorkingIn(top_), std::vector<pid_t>{});
         if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         fs::remove_all(top_);

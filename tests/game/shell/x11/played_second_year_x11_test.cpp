@@ -90,7 +90,7 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     if (HasFatalFailure()) return;
     const size_t menuMusicFrom = SoundFrames();
     Play(run, {
-                  {"second_clan_sea_1331", 140, 520, clan.c_str(), 1},
+                  {"second_clan_sea_1331", kPlayX, kPlayY, clan.c_str(), 1},
                   {"second_magic", 240, 67, magic.c_str(), 1},
               });
     if (HasFatalFailure()) return;

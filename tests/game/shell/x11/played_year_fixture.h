@@ -10,7 +10,6 @@
 // its player's folder in the build (KeptUserFolder), for the next year to start from.
 #pragma once
 
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,9 +23,9 @@
 #include <vector>
 
 #include "tests/game/shell/x11/golden_picture.h"
+#include "tests/game/shell/x11/played_year_steps.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tests/support/launch.h"
-#include "tests/support/x_test_client.h"
 #include "tools/picture/picture.h"
 
 namespace zu::test::played_year {
@@ -54,9 +53,6 @@ inline const int kWidth = kWindow.width, kHeight = kWindow.height;
 inline const float kDesignScale = float(kWidth) / 1024.0f;
 inline const int kShrink = kWidth > 640 ? 8 : 4;
 constexpr int kSeed = 1330;
-// The root's words that its screen takes clicks, and that it takes none until it next says so.
-constexpr const char* kReady = "RootController: ready";
-constexpr const char* kBusy = "RootController: busy";
 
 // The screen, kShrink x kShrink blocks averaged: rasterisers round edges apart, a block less.
 inline std::vector<uint8_t> Shrunk(const std::vector<uint8_t>& rgb) {
@@ -107,18 +103,6 @@ inline void WritePng(const fs::path& path, const std::vector<uint8_t>& rgb) {
 using GameRun = k7q::test::LauncherRun;
 using k7q::test::CountOf;
 using k7q::test::ReadWholeFile;
-
-// What the player does at one step, what the game says when it has done it, and how the
-// screen then looks.
-struct Step {
-    const char* name;     // the golden's name, and the step's in messages
-    int x, y;             // a click at design coordinates; x < 0: none (kBackKey: the back key)
-    const char* trace;    // the trace the step waits for ...
-    size_t count;         // ... the count-th time in the run
-};
-
-// A step's x that presses the back key (Esc) instead of clicking.
-constexpr int kBackKey = -2;
 
 class PlayedYear : public ::testing::Test {
 protected:
@@ -173,10 +157,6 @@ protected:
     fs::path SaveFile(const std::string& name) const { return top_ / "user" / "WyMR" / "Save" / name; }
 
     std::vector<uint8_t> Screen() { return DrawableRgb(x_.display(), DefaultRootWindow(x_.display()), 0, 0, kWidth, kHeight); }
-
-    void Click(int designX, int designY) {
-        k7q::testing::ClickAt(x_.display(), int(float(designX) * kDesignScale), int(float(designY) * kDesignScale));
-    }
 
     // The screen once it has stopped changing for a second and a half (the black between two
     // screens can last a while on a slow machine), within the time; empty when it never settles.
@@ -246,13 +226,8 @@ protected:
     void Play(GameRun& run, const std::vector<Step>& steps) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
-            if (step.x >= 0 || step.x == kBackKey) {
-                // A screen that looks done may still be fading in, and the fade takes the click.
-                if (!run.AwaitState(kReady, kBusy, std::chrono::seconds(60)))
-                    FAIL() << step.name << ": the screen never took input\n" << run.Tail();
-            }
-            if (step.x >= 0) Click(step.x, step.y);
-            if (step.x == kBackKey) k7q::testing::TypeKey(x_.display(), XK_Escape);
+            if (!Act(run, x_.display(), step, kDesignScale))
+                FAIL() << step.name << ": the screen never took input\n" << run.Tail();
             AwaitScreen(run, step);
             if (HasFatalFailure()) return;
         }
@@ -271,7 +246,5 @@ protected:
     bool writeGoldens_ = false;
     bool writeMissingGoldens_ = false;
 };
-
-constexpr const char* kScreenShown = "RootController: screen ";
 
 }  // namespace zu::test::played_year

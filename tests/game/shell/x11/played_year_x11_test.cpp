@@ -16,38 +16,20 @@ namespace {
 // 1330 with its year's save; then the first scene of 1331 and its Sea Season.
 TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     GameRun first(top_ / "data", top_ / "first.log", 240);
-    const std::string intro = std::string(kScreenShown) + "101 shown";
-    const std::string clan = std::string(kScreenShown) + "5 shown";
     const std::string battle = "RootController: battle 6 shown";
-    std::vector<Step> steps = {
-        {"menu", -1, 0, "WyMR_PC: the splash is over", 1},
-        {"intro_0", 140, 520, intro.c_str(), 1},
-        {"intro_1", 579, 237, intro.c_str(), 2},
-        {"intro_2", 590, 203, intro.c_str(), 3},
-        {"intro_3", 590, 171, intro.c_str(), 4},
-        {"intro_4", 590, 171, intro.c_str(), 5},
-        {"intro_5", 720, 171, intro.c_str(), 6},
-        {"intro_6", 590, 171, intro.c_str(), 7},
-        {"intro_7", 590, 171, intro.c_str(), 8},
-        {"intro_8", 590, 171, intro.c_str(), 9},
-        {"intro_9", 590, 142, intro.c_str(), 10},
-        {"intro_10", 590, 142, intro.c_str(), 11},
-        {"intro_11", 590, 142, intro.c_str(), 12},
-        {"intro_12", 590, 142, intro.c_str(), 13},
-        {"recap", 590, 142, intro.c_str(), 14},
-        {"sacred_time_1329", 914, 722, "RootController: screen 11 shown", 1},
-        {"clan_sea_1330", 909, 720, clan.c_str(), 1},
+    std::vector<Step> steps = FirstClanScreenSteps();
+    steps.insert(steps.end(), {
         {"scene_ring", 26, 26, "RootController: scene 487", 1},
         {"scene_council", 800, 200, "RootController: scene 948", 1},
-        {"clan_fire_1330", 770, 218, clan.c_str(), 2},
+        {"clan_fire_1330", 770, 218, kClanShown, 2},
         {"feast", 795, 307, "RootController: screen 21 shown", 1},
-        {"clan_after_feast", 80, 438, clan.c_str(), 3},
+        {"clan_after_feast", 80, 438, kClanShown, 3},
         {"battle_defence", 26, 26, battle.c_str(), 1},
         // The magic slider one up, and Skirmish for Maneuver: the screen shows each.
         {"battle_magic", 925, 98, battle.c_str(), 1},
         {"battle_skirmish", 554, 499, battle.c_str(), 1},
         {"battle_results", 768, 616, "Game: battle results", 1},
-        {"clan_earth_1330", 811, 341, clan.c_str(), 4},
+        {"clan_earth_1330", 811, 341, kClanShown, 4},
         {"relations", 354, 67, "RootController: screen 2 shown", 1},
         // An emissary with gifts: the clan Birchdell, "Give Gifts" and three goods.
         {"emissary", 890, 179, "RootController: screen 13 shown", 1},
@@ -73,16 +55,16 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"scene_caravan_back", 374, 608, "RootController: scene 136", 1},
         {"war_dark_1330", 800, 200, "RootController: screen 4 shown", 2},
         // Back to the Clan screen for the last two seasons.
-        {"clan_dark_1330", 38, 67, clan.c_str(), 5},
+        {"clan_dark_1330", 38, 67, kClanShown, 5},
         {"scene_bards", 26, 26, "RootController: scene 1162", 1},
-        {"clan_storm_1330", 745, 259, clan.c_str(), 6},
+        {"clan_storm_1330", 745, 259, kClanShown, 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
         // The new year's omen, then the scene of its Sea Season.
         {"scene_new_year", 909, 720, "RootController: scene 390", 1},
         {"scene_sea_1331", 800, 200, "RootController: scene 247", 1},
-        {"clan_sea_1331", 800, 200, clan.c_str(), 7},
-    };
+        {"clan_sea_1331", 800, 200, kClanShown, 7},
+    });
     Play(first, steps);
     if (HasFatalFailure()) return;
     for (const char* sent : {"EmissaryController: emissary sent", "CaravanController: caravan sent",
@@ -98,7 +80,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     GameRun second(top_ / "data", top_ / "second.log", 120);
     Play(second, {
                      {"resume_menu", -1, 0, "MenuController: mode 2", 1},
-                     {"resume_clan", 140, 520, clan.c_str(), 1},
+                     {"resume_clan", kPlayX, kPlayY, kClanShown, 1},
                  });
     if (HasFatalFailure()) return;
     EXPECT_EQ(CountOf(second.Output(), "not readable"), 0u) << second.Tail();
