@@ -78,11 +78,13 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     // A second start resumes from the snapshot: the menu in mode 2, whose Play goes back to
     // the Clan screen of Sea 1331.
     GameRun second(top_ / "data", top_ / "second.log", 120);
+    // The menu once the splash is gone: a click under the splash would reach Play unseen.
     Play(second, {
-                     {"resume_menu", -1, 0, "MenuController: mode 2", 1},
+                     {"resume_menu", -1, 0, kSplashOver, 1},
                      {"resume_clan", kPlayX, kPlayY, kClanShown, 1},
                  });
     if (HasFatalFailure()) return;
+    EXPECT_EQ(CountOf(second.Output(), "MenuController: mode 2"), 1u) << second.Tail();
     EXPECT_EQ(CountOf(second.Output(), "not readable"), 0u) << second.Tail();
     Close(second);
 }
