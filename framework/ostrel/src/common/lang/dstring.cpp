@@ -405,16 +405,20 @@ DbyteArrayPtr DString::getBytesUTF8(bool terminate) const {
 DStringPtr DString::fromUTF8(const char* bytes, int count) {
     if (!bytes) throwNullPointerException();
     auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    // The ASCII start (most texts are nothing else) is one unit a byte: only what follows it
-    // is counted and then decoded.
+    if (count < 0) count = 0;
+    // The ASCII start (most texts are nothing else) is one unit a byte and is copied. No
+    // byte gives more than one unit: the rest is decoded once, into room for as many units
+    // as bytes, and copied to its length when it came out shorter.
     int ascii = 0;
     while (ascii < count && b[ascii] < 0x80) ++ascii;
-    const int rest = ascii < count ? decodeUtf8(b + ascii, count - ascii, nullptr) : 0;
+    DStringPtr decoded(make(count));
+    char16_t* units = decoded.raw()->text_;
+    for (int i = 0; i < ascii; ++i) units[i] = b[i];
+    if (ascii == count) return decoded;
+    const int rest = decodeUtf8(b + ascii, count - ascii, units + ascii);
     if (rest < 0) throwException(DUTFDataFormatException);
-    DString* s = make(ascii + rest);
-    for (int i = 0; i < ascii; ++i) s->text_[i] = b[i];
-    if (rest > 0) decodeUtf8(b + ascii, count - ascii, s->text_ + ascii);
-    return DStringPtr(s);
+    if (ascii + rest == count) return decoded;
+    return fromUnits(units, ascii + rest);
 }
 
 DStringPtr DString::fromUTF8(const char* text) {
