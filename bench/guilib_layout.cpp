@@ -29,7 +29,7 @@ namespace lang = qmt::lang;
 constexpr int kCells[] = {49, 196, 784};
 
 std::map<int, std::string> g_texts;
-std::string g_layoutText;  // the text the locator serves
+const std::string* g_layoutText = nullptr;  // the text the locator serves
 qmt::util::DHashtablePtr g_layoutHandlers;
 gl::GUIFontHashPtr g_layoutFonts;
 gl::GUIImageManagerHashPtr g_layoutSets;
@@ -39,7 +39,7 @@ public:
     LayoutBenchLocator() : qmt::io::DResourceLocator(this) {}
     qmt::io::DInputStreamPtr getResourceAsStream(const lang::DStringPtr&) override {
         lang::DbyteArrayPtr data(
-            new lang::DbyteArray(int(g_layoutText.size()), reinterpret_cast<const signed char*>(g_layoutText.data())));
+            new lang::DbyteArray(int(g_layoutText->size()), reinterpret_cast<const signed char*>(g_layoutText->data())));
         return qmt::io::DInputStreamPtr(new qmt::io::DByteArrayInputStream(data));
     }
 };
@@ -74,7 +74,7 @@ std::string SizerItems(int n) {
 }
 
 gl::GUILoaderPtr LoadText(const std::string& text) {
-    g_layoutText = text;
+    g_layoutText = &text;
     gl::GUILoader::loaderCache = nullptr;
     return gl::GUILoader::forFile(lang::DStringPtr(u"gui/bench.wxs"));
 }
