@@ -50,7 +50,8 @@ bool plainAscii(const unsigned char* bytes, size_t n) {
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, bytes + i, 8);
-        // A high bit, or a zero byte (where w - kOnes borrows into a byte below 0x80).
+        // A high bit, or a zero byte: where no byte has its high bit, w - kOnes sets one
+        // only in a byte that was zero.
         outside |= (w | ((w - kOnes) & ~w)) & kHighBits;
     }
     for (; i < n; ++i) outside |= bytes[i] == 0 || bytes[i] >= 0x80;
@@ -134,7 +135,10 @@ gui::ArticlePtr readItem(const DXMLNode& item) {
     for (const ItemField f : {kDownload, kMore})
         if (const DXMLNode* e = fields[f].raw())
             if (gui::ArticlesButtonPtr b = buttonOf(*e, kItemFieldNames[f])) buttons[buttonCount++] = b;
-    if (const DXMLNode* e = fields[kRead].raw()) article->read = sameText(textOf(*e), DStringPtr(u"1"));
+    if (const DXMLNode* e = fields[kRead].raw()) {
+        const DStringPtr text = textOf(*e);
+        article->read = text && text->equals(u"1");
+    }
     if (buttonCount > 0) {
         article->buttons = new gui::ArticlesButtonArray(buttonCount);
         for (int32_t i = 0; i < buttonCount; ++i) article->buttons->setElementAt(i, buttons[i].raw());
