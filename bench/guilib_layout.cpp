@@ -81,16 +81,32 @@ gl::GUILoaderPtr LoadText(const std::string& text) {
 
 gl::GUILoaderPtr LoadLayout(int cells) { return LoadText(g_texts[cells]); }
 
+// A frame takes the actions that building the widgets posted; here they are dropped, and the
+// widgets they hold with them, instead of piling up in the engine's queue from one iteration
+// to the next.
+void DropPostedActions() {
+    const gl::GUIEnginePtr engine = gl::GUIEngine::getInstance();
+    engine->actionQueue->removeAllElements();
+    engine->actionHead = 0;
+}
+
 void CreateWidgets(benchmark::State& state) {
     const gl::GUILoaderPtr loader = LoadLayout(int(state.range(0)));
     for (auto _ : state) {
-        const gl::GUIWidgetPtr tree = loader->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
-        tree->dispose();
+        {
+            const gl::GUIWidgetPtr tree = loader->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+            tree->dispose();
+        }
+        DropPostedActions();
     }
 }
 
 void FirstParse(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(LoadLayout(int(state.range(0)))->root.raw());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LoadLayout(int(state.range(0)))->root.raw());
+        // Released within the iteration, as the reference deletes its document.
+        gl::GUILoader::loaderCache = nullptr;
+    }
 }
 
 void TinyXmlParse(benchmark::State& state) { bench::TinyXmlParseText(state, g_texts[int(state.range(0))]); }
@@ -107,8 +123,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 void LayoutItems(benchmark::State& state) {
     const std::string text = SizerItems(int(state.range(0)));
     for (auto _ : state) {
-        const gl::GUIWidgetPtr tree = LoadText(text)->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
-        tree->dispose();
+        {
+            const gl::GUIWidgetPtr tree = LoadText(text)->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+            tree->dispose();
+        }
+        DropPostedActions();
+        gl::GUILoader::loaderCache = nullptr;
     }
 }
 
