@@ -3,9 +3,9 @@
 // and the first parse of the file (the loader's read and TinyXML's parse behind the nesting
 // guard), against TinyXML parsing the same text and, as a second reference, pugixml parsing it
 // and walking every node. Prints the ratios, and the time per cell at each size against the
-// smallest (linear growth: about 1). Then layouts of 1000 and 8000 sizer items, read, parsed
-// and built once as a screen's first opening does, against TinyXML parsing each: the
-// registry of widgets must keep that growth linear too.
+// smallest (linear growth: about 1; TinyXML's own growth beside it). Then layouts of 1000 and
+// 8000 sizer items, read, parsed and built once as a screen's first opening does, against
+// TinyXML parsing each: the registry of widgets must keep that growth linear too.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <tinyxml.h>
@@ -29,7 +29,7 @@ namespace lang = qmt::lang;
 constexpr int kCells[] = {49, 196, 784};
 
 std::map<int, std::string> g_texts;
-std::string g_layoutText;  // the text the locator serves
+const std::string* g_layoutText = nullptr;  // the text the locator serves
 qmt::util::DHashtablePtr g_layoutHandlers;
 gl::GUIFontHashPtr g_layoutFonts;
 gl::GUIImageManagerHashPtr g_layoutSets;
@@ -39,7 +39,7 @@ public:
     LayoutBenchLocator() : qmt::io::DResourceLocator(this) {}
     qmt::io::DInputStreamPtr getResourceAsStream(const lang::DStringPtr&) override {
         lang::DbyteArrayPtr data(
-            new lang::DbyteArray(int(g_layoutText.size()), reinterpret_cast<const signed char*>(g_layoutText.data())));
+            new lang::DbyteArray(int(g_layoutText->size()), reinterpret_cast<const signed char*>(g_layoutText->data())));
         return qmt::io::DInputStreamPtr(new qmt::io::DByteArrayInputStream(data));
     }
 };
@@ -74,23 +74,39 @@ std::string SizerItems(int n) {
 }
 
 gl::GUILoaderPtr LoadText(const std::string& text) {
-    g_layoutText = text;
+    g_layoutText = &text;
     gl::GUILoader::loaderCache = nullptr;
     return gl::GUILoader::forFile(lang::DStringPtr(u"gui/bench.wxs"));
 }
 
 gl::GUILoaderPtr LoadLayout(int cells) { return LoadText(g_texts[cells]); }
 
+// A frame takes the actions that building the widgets posted; here they are dropped, and the
+// widgets they hold with them, instead of piling up in the engine's queue from one iteration
+// to the next.
+void DropPostedActions() {
+    const gl::GUIEnginePtr engine = gl::GUIEngine::getInstance();
+    engine->actionQueue->removeAllElements();
+    engine->actionHead = 0;
+}
+
 void CreateWidgets(benchmark::State& state) {
     const gl::GUILoaderPtr loader = LoadLayout(int(state.range(0)));
     for (auto _ : state) {
-        const gl::GUIWidgetPtr tree = loader->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
-        tree->dispose();
+        {
+            const gl::GUIWidgetPtr tree = loader->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+            tree->dispose();
+        }
+        DropPostedActions();
     }
 }
 
 void FirstParse(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(LoadLayout(int(state.range(0)))->root.raw());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LoadLayout(int(state.range(0)))->root.raw());
+        // Released within the iteration, as the reference deletes its document.
+        gl::GUILoader::loaderCache = nullptr;
+    }
 }
 
 void TinyXmlParse(benchmark::State& state) { bench::TinyXmlParseText(state, g_texts[int(state.range(0))]); }
@@ -107,8 +123,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 void LayoutItems(benchmark::State& state) {
     const std::string text = SizerItems(int(state.range(0)));
     for (auto _ : state) {
-        const gl::GUIWidgetPtr tree = LoadText(text)->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
-        tree->dispose();
+        {
+            const gl::GUIWidgetPtr tree = LoadText(text)->createWidgets(g_layoutHandlers, g_layoutFonts, g_layoutSets, nullptr);
+            tree->dispose();
+        }
+        DropPostedActions();
+        gl::GUILoader::loaderCache = nullptr;
     }
 }
 
@@ -149,6 +169,8 @@ int main(int argc, char** argv) {
         }
         reporter.PrintGrowth("CreateWidgets", kCells, "cell");
         reporter.PrintGrowth("FirstParse", kCells, "cell");
+        // The reference's own growth: what the caches make of a larger document.
+        reporter.PrintGrowth("TinyXmlParse", kCells, "cell");
         for (int items : kItems) {
             const std::string n = "/" + std::to_string(items);
             reporter.PrintTimeRatio(("LayoutItems" + n).c_str(), ("TinyXmlItems" + n).c_str());

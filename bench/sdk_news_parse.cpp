@@ -2,7 +2,7 @@
 // TinyXML's parse behind the nesting guard and the articles made from its items) at 25, 100
 // and 400 items, against TinyXML parsing the same text and, as a second reference, pugixml
 // parsing it and walking every node. Prints the ratios, and the time per item at each size
-// against the smallest (linear growth: about 1).
+// against the smallest (linear growth: about 1), TinyXML's own beside it.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <tinyxml.h>
@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
         reporter.PrintTimeRatio(("Parse" + n).c_str(), ("PugixmlParseAndWalk" + n).c_str());
     }
     reporter.PrintGrowth("Parse", kItems, "item");
+    reporter.PrintGrowth("TinyXmlParse", kItems, "item");
     g_bodies.clear();
     return 0;
 }

@@ -38,7 +38,9 @@ GUIEngine::GUIEngine()
       actionQueue(new util::DVector()),
       wasDown(pointerDown) {}
 
-GUIEngine::~GUIEngine() = default;
+GUIEngine::~GUIEngine() {
+    while (registryFirst) unlinkWidget(registryFirst);
+}
 
 void GUIEngine::init() {
     language = getLanguage();
@@ -63,7 +65,9 @@ void GUIEngine::shutdown() {
     engine->actionQueue->removeAllElements();
     engine->actionHead = 0;
     // Each release unregisters its widget: the list is walked as it was.
-    const std::vector<GUIWidgetPtr> copy(engine->widgetRegistry.begin(), engine->widgetRegistry.end());
+    std::vector<GUIWidgetPtr> copy;
+    copy.reserve(size_t(engine->registryCount));
+    for (GUIWidget* w = engine->registryFirst; w; w = w->registry.next) copy.emplace_back(w);
     for (const GUIWidgetPtr& widget : copy) widget->release();
     releaseCanvas();
     g_guiEngine = nullptr;
@@ -121,19 +125,29 @@ GUIWidgetPtr GUIEngine::getTopWindow() const {
 // ---- the registry ----
 
 void GUIEngine::registerWidget(const GUIWidgetPtr& widget) {
-    if (!widget || registryIndex.count(widget.raw())) return;
-    registryIndex.emplace(widget.raw(), widgetRegistry.insert(widgetRegistry.end(), widget));
+    if (!widget || widget->registry.engine == this) return;
+    GUIWidget* w = widget.raw();
+    w->addReference();
+    w->registry = {this, registryLast, nullptr};
+    (registryLast ? registryLast->registry.next : registryFirst) = w;
+    registryLast = w;
+    ++registryCount;
+}
+
+void GUIEngine::unlinkWidget(GUIWidget* w) {
+    GUIWidget::RegistryLinks& links = w->registry;
+    (links.previous ? links.previous->registry.next : registryFirst) = links.next;
+    (links.next ? links.next->registry.previous : registryLast) = links.previous;
+    links = {};
+    --registryCount;
+    w->releaseReference();  // may drop the widget's last reference
 }
 
 void GUIEngine::unregisterWidget(const GUIWidgetPtr& widget) {
     GUIEngine* engine = peekInstance();
     if (!engine || !widget) return;
     const GUIEnginePtr hold(engine);
-    if (const auto at = engine->registryIndex.find(widget.raw()); at != engine->registryIndex.end()) {
-        const std::list<GUIWidgetPtr>::iterator listed = at->second;
-        engine->registryIndex.erase(at);
-        engine->widgetRegistry.erase(listed);  // may drop the widget's last reference
-    }
+    if (widget->registry.engine == engine) engine->unlinkWidget(widget.raw());
     if (!engine->windows->isEmpty() && widget.sameOrEqual(engine->getTopWindow()))
         engine->windows->removeElementAt(engine->windows->size() - 1);
 }

@@ -7,8 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
-#include <unordered_map>
 
 #include "framework/ostrel/gamelib/src/gamelib/image_set.h"
 #include "framework/ostrel/src/common/util/string_manager.h"
@@ -53,8 +51,8 @@ public:
     // The registry of live widgets, in construction order; each listed once (by identity).
     void registerWidget(const GUIWidgetPtr& widget);
     static void unregisterWidget(const GUIWidgetPtr& widget);
-    int32_t registeredCount() const { return int32_t(registryIndex.size()); }
-    bool isRegistered(const GUIWidget* widget) const { return registryIndex.count(widget) != 0; }
+    int32_t registeredCount() const { return registryCount; }
+    bool isRegistered(const GUIWidget* widget) const { return widget && widget->registry.engine == this; }
 
     // Input entry points: they only record.
     static void pointerPressed(int32_t x, int32_t y);
@@ -95,10 +93,14 @@ public:
     static int32_t getLanguage();
     static void addLanguageListener(const util::DCallBackPtr& callback);
 
-    // Where each widget stands in the list, so that a layout of thousands of widgets lists
-    // and drops each one in constant time.
-    std::list<GUIWidgetPtr> widgetRegistry;
-    std::unordered_map<const GUIWidget*, std::list<GUIWidgetPtr>::iterator> registryIndex;
+    // Takes a listed widget out of the registry and drops the registry's count of it.
+    void unlinkWidget(GUIWidget* widget);
+    // The registry: a list through the widgets' own links (GUIWidget::registry), each
+    // listed widget counted once by it, so that a layout of thousands of widgets lists and
+    // drops each one in constant time and without an allocation.
+    GUIWidget* registryFirst = nullptr;
+    GUIWidget* registryLast = nullptr;
+    int32_t registryCount = 0;
     util::DVectorPtr windows;
     int32_t language = 0;
     util::DVectorPtr actionQueue;

@@ -38,11 +38,8 @@ GUIWidgetPtr GUILoader::createWidgets(const util::DHashtablePtr& handlerTable, c
     variables = new util::DHashtable(11, 75);
     GUIWidgetPtr built = target;
     if (root) {
-        const util::DEnumerationPtr children = root->getChildren();
-        while (children->hasMoreElements()) {
-            const DXMLNodePtr child(static_cast<DXMLNode*>(children->nextElement()));
-            if (child->isElement() && child->nameIs(u"object")) built = buildObject(child, built);
-        }
+        for (DXMLNodePtr child = root->firstChildElement(); child; child = child->nextSiblingElement())
+            if (DXMLName(*child).is(u"object")) built = buildObject(child, built);
     }
     handlers = nullptr;
     fonts = nullptr;
@@ -56,7 +53,7 @@ void GUILoader::releaseAll() {
 }
 
 int32_t GUILoader::takeId(const DXMLNodePtr& element) {
-    const lang::DStringPtr name = element->getAttribute(u"variable");
+    const lang::DStringPtr name = element->attribute("variable");
     if (!name) return -1;
     const int32_t id = nextId++;
     variables->put(name, lang::DObjectPtr(new lang::DInteger(id)));

@@ -61,6 +61,9 @@ public:
     static int32_t spotEventFor(const lang::DStringPtr& word);
     static int32_t skinPartFor(const lang::DStringPtr& word);
     static int32_t sliderPartFor(const lang::DStringPtr& word);
+    // The same for an element's name.
+    static int32_t skinPartFor(const DXMLName& name);
+    static int32_t sliderPartFor(const DXMLName& name);
 
     DXMLNodePtr root;
     util::DHashtablePtr variables;

@@ -13,11 +13,8 @@ namespace {
 // Calls f(child, name) for every child element of the element, in document order.
 template <class F>
 void forEachChildElement(const DXMLNodePtr& element, F&& f) {
-    const util::DEnumerationPtr children = element->getChildren();
-    while (children->hasMoreElements()) {
-        const DXMLNodePtr child(static_cast<DXMLNode*>(children->nextElement()));
-        if (child->isElement()) f(child, child->getName());
-    }
+    for (DXMLNodePtr child = element->firstChildElement(); child; child = child->nextSiblingElement())
+        f(child, DXMLName(*child));
 }
 
 // Fonts and image sets are registered under names with a leading "/".
@@ -41,7 +38,7 @@ void settleBuiltWidget(GUIWidget& widget) {
 }  // namespace
 
 GUIWidgetPtr GUILoader::buildObject(const DXMLNodePtr& element, const GUIWidgetPtr& target) {
-    const lang::DStringPtr kind = element->getAttribute(u"class");
+    const lang::DStringPtr kind = element->attribute("class");
     if (!kind) lang::throwNullPointerException("DString");
     if (kind->equals(u"wxPanel")) return buildPanel(element, target);
     if (kind->equals(u"wxSlider")) {
@@ -57,43 +54,43 @@ GUIWidgetPtr GUILoader::buildObject(const DXMLNodePtr& element, const GUIWidgetP
 
 GUIWidgetPtr GUILoader::buildPanel(const DXMLNodePtr& element, const GUIWidgetPtr& target) {
     const GUIWidgetPtr widget = target ? target : GUIWidgetPtr(new GUIWidget(takeId(element)));
-    forEachChildElement(element, [&](const DXMLNodePtr& child, const lang::DStringPtr& name) {
-        if (name->equals(u"object")) {
+    forEachChildElement(element, [&](const DXMLNodePtr& child, const DXMLName& name) {
+        if (name.is(u"object")) {
             const GUIWidgetPtr built = buildObject(child, nullptr);
             if (built->instanceOf(u"GUILayout")) GUILayout::attachPanelResizeAction(widget);
             widget->addChild(built);
-        } else if (name->equals(u"pos")) {
+        } else if (name.is(u"pos")) {
             const GUIPoint p = parsePoint(child);
             widget->setPosition(p.x, p.y);
-        } else if (name->equals(u"size")) {
+        } else if (name.is(u"size")) {
             const GUIPoint s = parseSize(child);
             widget->setSize(s.x, s.y);
-        } else if (name->equals(u"handler")) {
+        } else if (name.is(u"handler")) {
             bindHandler(child, widget);
-        } else if (name->equals(u"size_flags")) {
+        } else if (name.is(u"size_flags")) {
             applySizeFlags(child, widget);
-        } else if (name->equals(u"touch_flags")) {
+        } else if (name.is(u"touch_flags")) {
             applyTouchFlags(child, widget);
-        } else if (name->equals(u"label")) {
+        } else if (name.is(u"label")) {
             // Shown as written: no string-table lookup.
             widget->setLabelText(readText(child));
-        } else if (name->equals(u"label_align")) {
+        } else if (name.is(u"label_align")) {
             labelOf(*widget)->setAlign(parseSizerFlags(child));
-        } else if (name->equals(u"label_font")) {
+        } else if (name.is(u"label_font")) {
             GUITextPtr& label = labelOf(*widget);
             lang::DObject* font = fonts->get(rootedName(readText(child)));
             auto* imageFont = dynamic_cast<gamelib::DImageFont*>(font);
             if (!imageFont) lang::throwException(lang::DIllegalArgumentException);
             label->setFont(GUIFontPtr(new GUIFont(gamelib::DImageFontPtr(imageFont))));
-        } else if (name->equals(u"label_layer")) {
+        } else if (name.is(u"label_layer")) {
             widget->setLabelLayer(parseLayer(child));
-        } else if (name->equals(u"widget_binding")) {
+        } else if (name.is(u"widget_binding")) {
             widget->binding = parseSizerFlags(child);
-        } else if (name->equals(u"widget_alignment")) {
+        } else if (name.is(u"widget_alignment")) {
             widget->alignment = parseSizerFlags(child);
-        } else if (name->equals(u"widget_layer")) {
+        } else if (name.is(u"widget_layer")) {
             widget->setLayer(parseLayer(child));
-        } else if (name->equals(u"hidden")) {
+        } else if (name.is(u"hidden")) {
             widget->setState(GUIStateFlags::GUI_STATE_VISIBLE, readInt(child) != 1);
         }
         const int32_t part = skinPartFor(name);
@@ -112,11 +109,11 @@ GUISliderPtr GUILoader::buildSlider(const DXMLNodePtr& element) {
     buildPanel(element, slider);
     // Read after every panel property, in document order: a minimum above 100 holds only
     // when the maximum came first.
-    forEachChildElement(element, [&](const DXMLNodePtr& child, const lang::DStringPtr& name) {
-        if (name->equals(u"min")) slider->setMinimum(readInt(child));
-        else if (name->equals(u"max")) slider->setMaximum(readInt(child));
-        else if (name->equals(u"step")) slider->step = readInt(child);
-        else if (name->equals(u"value")) slider->setValue(readInt(child), true);
+    forEachChildElement(element, [&](const DXMLNodePtr& child, const DXMLName& name) {
+        if (name.is(u"min")) slider->setMinimum(readInt(child));
+        else if (name.is(u"max")) slider->setMaximum(readInt(child));
+        else if (name.is(u"step")) slider->step = readInt(child);
+        else if (name.is(u"value")) slider->setValue(readInt(child), true);
         else if (const int32_t part = sliderPartFor(name); part >= 0) loadSkin(part, child, slider);
     });
     settleBuiltWidget(*slider);
@@ -141,28 +138,28 @@ GUIWidgetPtr GUILoader::buildFlexGridSizer(const DXMLNodePtr& element) {
 GUIWidgetPtr GUILoader::buildSizer(const DXMLNodePtr& element, const GUILayoutPtr& sizer, GUIBoxLayout* box,
                                    GUIGridShape* grid, GUIFlexGridLayout* flex) {
     sizer->id = takeId(element);
-    forEachChildElement(element, [&](const DXMLNodePtr& child, const lang::DStringPtr& name) {
-        if (name->equals(u"object")) {
+    forEachChildElement(element, [&](const DXMLNodePtr& child, const DXMLName& name) {
+        if (name.is(u"object")) {
             sizer->addItem(buildSizerItem(child), true);
-        } else if (box && name->equals(u"orient")) {
+        } else if (box && name.is(u"orient")) {
             box->setOrient(readText(child)->equals(u"wxHORIZONTAL") ? 0 : 1);
-        } else if (grid && name->equals(u"cols")) {
+        } else if (grid && name.is(u"cols")) {
             grid->setCols(readInt(child));
-        } else if (grid && name->equals(u"rows")) {
+        } else if (grid && name.is(u"rows")) {
             grid->setRows(readInt(child));
-        } else if (flex && name->equals(u"growablecols")) {
+        } else if (flex && name.is(u"growablecols")) {
             flex->setGrowableCols(readIntList(child));
-        } else if (flex && name->equals(u"growablerows")) {
+        } else if (flex && name.is(u"growablerows")) {
             flex->setGrowableRows(readIntList(child));
-        } else if (grid && name->equals(u"hgap")) {
+        } else if (grid && name.is(u"hgap")) {
             grid->setHGap(readInt(child));
-        } else if (grid && name->equals(u"vgap")) {
+        } else if (grid && name.is(u"vgap")) {
             grid->setVGap(readInt(child));
-        } else if (name->equals(u"showborder")) {
+        } else if (name.is(u"showborder")) {
             sizer->setShowBorder(readInt(child) == 1);
-        } else if (name->equals(u"parent_fit")) {
+        } else if (name.is(u"parent_fit")) {
             sizer->setParentFit(parseParentFit(child));
-        } else if (name->equals(u"widget_layer")) {
+        } else if (name.is(u"widget_layer")) {
             sizer->setLayer(parseLayer(child));
         }
     });
@@ -171,14 +168,14 @@ GUIWidgetPtr GUILoader::buildSizer(const DXMLNodePtr& element, const GUILayoutPt
 
 GUILayoutItemPtr GUILoader::buildSizerItem(const DXMLNodePtr& element) {
     const GUILayoutItemPtr item(new GUILayoutItem());
-    forEachChildElement(element, [&](const DXMLNodePtr& child, const lang::DStringPtr& name) {
-        if (name->equals(u"object")) {
+    forEachChildElement(element, [&](const DXMLNodePtr& child, const DXMLName& name) {
+        if (name.is(u"object")) {
             item->setWidget(buildObject(child, nullptr));
-        } else if (name->equals(u"flag")) {
+        } else if (name.is(u"flag")) {
             item->setFlags(parseSizerFlags(child));
-        } else if (name->equals(u"border")) {
+        } else if (name.is(u"border")) {
             item->setBorder(readInt(child));
-        } else if (name->equals(u"size")) {
+        } else if (name.is(u"size")) {
             const GUIWidgetPtr blank(new GUIWidget());
             const GUIPoint s = parseSize(child);
             blank->setSize(s.x, s.y);
@@ -192,8 +189,8 @@ GUILayoutItemPtr GUILoader::buildSizerItem(const DXMLNodePtr& element) {
 }
 
 void GUILoader::bindHandler(const DXMLNodePtr& element, const GUIWidgetPtr& widget) {
-    const lang::DStringPtr function = element->getAttribute(u"function");
-    const lang::DStringPtr entry = element->getAttribute(u"entry");
+    const lang::DStringPtr function = element->attribute("function");
+    const lang::DStringPtr entry = element->attribute("entry");
     if (!function || !entry) lang::throwException(lang::DIllegalStateException);
     auto* params = dynamic_cast<GUIEventParams*>(handlers->get(function));
     if (!params) lang::throwException(lang::DIllegalStateException);
@@ -203,20 +200,20 @@ void GUILoader::bindHandler(const DXMLNodePtr& element, const GUIWidgetPtr& widg
 }
 
 void GUILoader::loadSkin(int32_t part, const DXMLNodePtr& element, const GUIWidgetPtr& widget) {
-    forEachChildElement(element, [&](const DXMLNodePtr& state, const lang::DStringPtr& stateName) {
-        if (!stateName->equals(u"state")) return;
+    forEachChildElement(element, [&](const DXMLNodePtr& state, const DXMLName& stateName) {
+        if (!stateName.is(u"state")) return;
         int32_t pattern = -1, mask = -1;
         bool loop = false;
         lang::DStringPtr imageFile, setName, imageName;
         lang::DStringArrayPtr colours;
-        forEachChildElement(state, [&](const DXMLNodePtr& child, const lang::DStringPtr& name) {
-            if (name->equals(u"flags")) pattern = parseStateFlags(child);
-            else if (name->equals(u"mask")) mask = parseStateFlags(child);
-            else if (name->equals(u"iff")) imageFile = readText(child);
-            else if (name->equals(u"cfr")) colours = splitText(child, u',');
-            else if (name->equals(u"ifim_file")) setName = rootedName(readText(child));
-            else if (name->equals(u"ifim_image")) imageName = readText(child);
-            else if (name->equals(u"loop")) loop = lang::DBoolean::parseBoolean(readText(child));
+        forEachChildElement(state, [&](const DXMLNodePtr& child, const DXMLName& name) {
+            if (name.is(u"flags")) pattern = parseStateFlags(child);
+            else if (name.is(u"mask")) mask = parseStateFlags(child);
+            else if (name.is(u"iff")) imageFile = readText(child);
+            else if (name.is(u"cfr")) colours = splitText(child, u',');
+            else if (name.is(u"ifim_file")) setName = rootedName(readText(child));
+            else if (name.is(u"ifim_image")) imageName = readText(child);
+            else if (name.is(u"loop")) loop = lang::DBoolean::parseBoolean(readText(child));
         });
         if (mask == -1 || mask == 0) mask = pattern;
         // A negative pattern ("default" or none) matches every state.

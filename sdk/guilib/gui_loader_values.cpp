@@ -1,5 +1,6 @@
 // The value syntaxes and word tables of layout files. Words compare exactly, case included;
 // an unknown word of a "|" list is skipped, an unknown single word is an error.
+#include <algorithm>
 #include <limits>
 
 #include "framework/ostrel/src/common/lang/number.h"
@@ -119,11 +120,25 @@ constexpr LoaderWord kSliderPartWords[] = {
     {u"GUI_ANIM_SLIDER_MARKER", GUISliderSkinPart::GUI_ANIM_SLIDER_MARKER},
 };
 
+// A piece of an ASCII text as it is stored: its bytes are its units.
+struct AsciiPiece {
+    const char* bytes;
+    size_t length;
+};
+
+bool sameWord(const lang::DString& word, const char16_t* listed) { return word.equals(listed); }
+bool sameWord(const DXMLName& word, const char16_t* listed) { return word.is(listed); }
+bool sameWord(const AsciiPiece& word, const char16_t* listed) {
+    for (size_t i = 0; i < word.length; ++i)
+        if (listed[i] != char16_t(word.bytes[i])) return false;
+    return listed[word.length] == 0;
+}
+
 // The row of the word, or null.
-template <size_t N>
-const LoaderWord* findLoaderWord(const LoaderWord (&table)[N], const lang::DString& word) {
+template <size_t N, class Word>
+const LoaderWord* findLoaderWord(const LoaderWord (&table)[N], const Word& word) {
     for (const LoaderWord& row : table)
-        if (word.equals(row.word)) return &row;
+        if (sameWord(word, row.word)) return &row;
     return nullptr;
 }
 
@@ -133,19 +148,68 @@ int32_t loaderWordOr(const LoaderWord (&table)[N], const lang::DStringPtr& word,
     return row ? row->value : missing;
 }
 
+// The element's first child, which holds its text: what readText fails on, it fails on.
+DXMLNodePtr textNodeOf(const DXMLNodePtr& element) {
+    const DXMLNodePtr first = element->firstChild();
+    if (!first) lang::throwNullPointerException("DXMLNode");
+    if (!first->isText()) lang::throwException(lang::DIllegalArgumentException);
+    return first;
+}
+
+// An element's text for the word readers, read as readText reads it: compared as stored
+// when it is ASCII, else decoded (a text past ASCII may still decode to a listed word).
+class WordText {
+public:
+    explicit WordText(const DXMLNodePtr& element) {
+        const DXMLNodePtr node = textNodeOf(element);
+        const char* text = node->valueBytes();
+        size_t n = 0;
+        while (text[n] && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+        if (text[n]) decoded_ = node->getText();
+        else ascii_ = {text, n};
+    }
+
+    bool is(const char16_t* word) const { return decoded_ ? decoded_->equals(word) : sameWord(ascii_, word); }
+
+    template <size_t N>
+    const LoaderWord* whole(const LoaderWord (&table)[N]) const {
+        return decoded_ ? findLoaderWord(table, *decoded_) : findLoaderWord(table, ascii_);
+    }
+
+    // Calls f with the row of every listed piece of the "|" list, left to right.
+    template <size_t N, class F>
+    void forEachListed(const LoaderWord (&table)[N], F&& f) const {
+        if (decoded_) {
+            const lang::DStringArrayPtr pieces = util::DStringManager::splitByChar(decoded_, u'|');
+            for (int i = 0; i < pieces->length(); ++i)
+                if (const LoaderWord* row = findLoaderWord(table, *pieces->elementAt(i))) f(*row);
+            return;
+        }
+        const char* end = ascii_.bytes + ascii_.length;
+        for (const char* from = ascii_.bytes;;) {
+            const char* to = std::find(from, end, '|');
+            if (const LoaderWord* row = findLoaderWord(table, AsciiPiece{from, size_t(to - from)})) f(*row);
+            if (to == end) return;
+            from = to + 1;
+        }
+    }
+
+private:
+    AsciiPiece ascii_{};
+    lang::DStringPtr decoded_;
+};
+
 template <size_t N>
 int32_t singleLoaderWord(const LoaderWord (&table)[N], const DXMLNodePtr& element) {
-    const LoaderWord* row = findLoaderWord(table, *GUILoader::readText(element));
+    const LoaderWord* row = WordText(element).whole(table);
     if (!row) lang::throwException(lang::DIllegalStateException);
     return row->value;
 }
 
-// Calls f with the row of every listed piece of the "|" list, left to right.
+// Calls f with the row of every listed piece of the element's "|" list, left to right.
 template <size_t N, class F>
 void forEachListedWord(const LoaderWord (&table)[N], const DXMLNodePtr& element, F&& f) {
-    const lang::DStringArrayPtr pieces = GUILoader::splitText(element, u'|');
-    for (int i = 0; i < pieces->length(); ++i)
-        if (const LoaderWord* row = findLoaderWord(table, *pieces->elementAt(i))) f(*row);
+    WordText(element).forEachListed(table, f);
 }
 
 template <size_t N>
@@ -170,12 +234,7 @@ int32_t screenShare(int32_t screen, int32_t percent) {
 
 }  // namespace
 
-lang::DStringPtr GUILoader::readText(const DXMLNodePtr& element) {
-    const util::DEnumerationPtr children = element->getChildren();
-    if (!children->hasMoreElements()) lang::throwNullPointerException("DXMLNode");
-    const DXMLNodePtr first(static_cast<DXMLNode*>(children->nextElement()));
-    return first->getText();
-}
+lang::DStringPtr GUILoader::readText(const DXMLNodePtr& element) { return textNodeOf(element)->getText(); }
 
 int32_t GUILoader::readInt(const DXMLNodePtr& element) { return lang::DInteger::decode(readText(element)); }
 
@@ -209,10 +268,12 @@ int32_t GUILoader::parseLayer(const DXMLNodePtr& element) { return singleLoaderW
 int32_t GUILoader::parseParentFit(const DXMLNodePtr& element) { return singleLoaderWord(kParentFitWords, element); }
 
 int32_t GUILoader::parseStateFlags(const DXMLNodePtr& element) {
-    const lang::DStringPtr text = readText(element);
-    if (text->equals(u"default")) return -1;
-    if (text->equals(u"GUI_STATE_NONE")) return GUIStateFlags::GUI_STATE_NONE;
-    return orOfLoaderWords(kStateWords, element);
+    const WordText text(element);
+    if (text.is(u"default")) return -1;
+    if (text.is(u"GUI_STATE_NONE")) return GUIStateFlags::GUI_STATE_NONE;
+    int32_t bits = 0;
+    text.forEachListed(kStateWords, [&bits](const LoaderWord& row) { bits |= row.value; });
+    return bits;
 }
 
 int32_t GUILoader::parseSizerFlags(const DXMLNodePtr& element) { return orOfLoaderWords(kSizerFlagWords, element); }
@@ -248,5 +309,15 @@ int32_t GUILoader::spotEventFor(const lang::DStringPtr& word) { return loaderWor
 int32_t GUILoader::skinPartFor(const lang::DStringPtr& word) { return loaderWordOr(kSkinPartWords, word, -1); }
 
 int32_t GUILoader::sliderPartFor(const lang::DStringPtr& word) { return loaderWordOr(kSliderPartWords, word, -1); }
+
+int32_t GUILoader::skinPartFor(const DXMLName& name) {
+    const LoaderWord* row = findLoaderWord(kSkinPartWords, name);
+    return row ? row->value : -1;
+}
+
+int32_t GUILoader::sliderPartFor(const DXMLName& name) {
+    const LoaderWord* row = findLoaderWord(kSliderPartWords, name);
+    return row ? row->value : -1;
+}
 
 }  // namespace qmt::guilib

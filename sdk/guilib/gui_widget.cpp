@@ -19,10 +19,10 @@ GUIWidget::GUIWidget() : id(-1), repeatInterval(kDefaultRepeatMs) { construct();
 
 GUIWidget::GUIWidget(int32_t widgetId) : id(widgetId), repeatInterval(kIdRepeatMs) { construct(); }
 
+// The skin table is made with the first skin (setSkin): most widgets of a layout (sizers,
+// their items) never get one.
 void GUIWidget::construct() {
-    skins = new util::DHashtable(11, 75);
-    layers = new util::DVectorArray(GUILayer::kCount);
-    for (int32_t i = 0; i < GUILayer::kCount; ++i) layers->setElementAt(i, new util::DVector());
+    for (util::DVectorPtr& list : layers) list = new util::DVector();
     lastRepeatTime = lang::DSystem::currentTimeMillis(false);
     GUIEngine::getInstance()->registerWidget(GUIWidgetPtr(this));
 }
@@ -32,7 +32,8 @@ void GUIWidget::construct() {
 GUIWidget::~GUIWidget() = default;
 
 util::DVector& GUIWidget::children(int32_t layerIndex) const {
-    util::DVector* list = layers->elementAt(layerIndex);
+    if (layerIndex < 0 || layerIndex >= GUILayer::kCount) lang::throwException(lang::DIndexOutOfBoundsException);
+    util::DVector* list = layers[layerIndex].raw();
     if (!list) lang::throwNullPointerException("DVector");
     return *list;
 }
@@ -338,7 +339,10 @@ void GUIWidget::setAction(int32_t eventId, const GUIActionPtr& action) {
             }
             return;
         }
-    if (action) actions.emplace_back(eventId, action);
+    if (!action) return;
+    // Room for the few a widget gets (a sizer item's content takes four) at once.
+    if (actions.empty()) actions.reserve(4);
+    actions.emplace_back(eventId, action);
 }
 
 void GUIWidget::addAction(int32_t eventId, const GUIActionPtr& action) {

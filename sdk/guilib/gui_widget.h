@@ -22,6 +22,8 @@ namespace qmt::guilib {
 
 using microedition::lcdui::DGraphicsPtr;
 
+class GUIEngine;
+
 // A skin candidate: the animation is shown when the pattern scores best against the state
 // over the mask's bits; bit 31 of the mask marks a transition skin.
 class GUIWidgetAnimation final : public lang::DObject {
@@ -189,7 +191,8 @@ public:
     GUIWidgetPtr parent;
     // The actions by event id: a widget has a few at most, so a list serves.
     std::vector<std::pair<int32_t, GUIActionPtr>> actions;
-    lang::DPtr<util::DVectorArray> layers;
+    // The children of each layer.
+    util::DVectorPtr layers[GUILayer::kCount];
     GUIWidgetPtr focusedChild;
     GUIPoint scrollPos;
     GUIPoint scrollTarget;
@@ -226,6 +229,13 @@ public:
     GUIPoint labelSizeCache;
     bool seeThrough = false;
     bool labelMarkup = true;
+    // The engine's registry links: the engine that lists the widget, and its neighbours in
+    // that list (GUIEngine keeps them).
+    struct RegistryLinks {
+        const GUIEngine* engine = nullptr;
+        GUIWidget* previous = nullptr;
+        GUIWidget* next = nullptr;
+    } registry;
 
 private:
     void construct();

@@ -1,5 +1,6 @@
 #include "sdk/guilib/xml_nesting.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -15,6 +16,26 @@ constexpr const char* kDeclarationByte = "a byte above 127 in a declaration";
 
 // TinyXML's white space.
 bool nestingIsSpace(Byte c) { return std::isspace(c) != 0; }
+
+// The bytes at which a run of text, of a tag or of a quoted value has to be looked at: the
+// end of the buffer (a zero byte), multi-byte leads, and the run's own markup. The scan
+// steps over every other byte at once.
+enum : uint8_t { kStopsText = 1, kStopsTag = 2, kStopsQuoted = 4 };
+constexpr auto kNestingStops = [] {
+    std::array<uint8_t, 256> t{};
+    t[0] = kStopsText | kStopsTag | kStopsQuoted;
+    for (int c = 0xC0; c < 256; ++c) t[size_t(c)] = kStopsText | kStopsQuoted;
+    t['<'] |= kStopsText;
+    t['>'] |= kStopsTag;
+    t['"'] |= kStopsTag | kStopsQuoted;
+    t['\''] |= kStopsTag | kStopsQuoted;
+    return t;
+}();
+
+const Byte* skipTo(const Byte* p, uint8_t stops) {
+    while (!(kNestingStops[*p] & stops)) ++p;
+    return p;
+}
 
 bool nestingStartsWith(const Byte* p, const char* prefix, bool ignoreCase) {
     for (; *prefix; ++p, ++prefix) {
@@ -55,7 +76,7 @@ struct Scan {
     // A quoted run from its opening quote; the byte after the closing one.
     const Byte* quoted(const Byte* p) {
         const Byte quote = *p++;
-        for (; *p && *p != quote; ++p)
+        for (; (p = skipTo(p, kStopsQuoted)), *p && *p != quote; ++p)
             if (*p >= 0xC0 && nestingLeadSwallowsMarkup(p)) return refuse(p, kSplitCharacter);
         return *p ? p + 1 : stop();
     }
@@ -108,14 +129,16 @@ XmlNestingFault FindXmlNestingFault(const char* text, size_t size, int32_t maxDe
                 scan.refuse(p, kSplitCharacter);
                 break;
             }
-            ++p;
+            // Plain text runs to the next markup, lead byte or the zero byte after the text.
+            p = skipTo(p + 1, kStopsText);
             continue;
         }
-        if (nestingStartsWith(p, "<?xml", true)) {
+        // The three prefixes open with "<?" or "<!": the second byte rules out the others.
+        if (p[1] == '?' && nestingStartsWith(p, "<?xml", true)) {
             p = scan.declaration(p);
-        } else if (nestingStartsWith(p, "<!--", false)) {
+        } else if (p[1] == '!' && nestingStartsWith(p, "<!--", false)) {
             p = Scan::after(p + 4, "-->");
-        } else if (nestingStartsWith(p, "<![CDATA[", false)) {
+        } else if (p[1] == '!' && nestingStartsWith(p, "<![CDATA[", false)) {
             p = Scan::after(p + 9, "]]>");
         } else if (p[1] == '/') {
             // Inside an element it ends that element or stops TinyXML; at the top it is an
@@ -126,9 +149,8 @@ XmlNestingFault FindXmlNestingFault(const char* text, size_t size, int32_t maxDe
             p = Scan::after(p + 1, ">");
         } else {
             const Byte* tag = p++;
-            while (*p && *p != '>') {
-                if (*p == '"' || *p == '\'') p = scan.quoted(p);
-                else ++p;
+            while ((p = skipTo(p, kStopsTag)), *p && *p != '>') {
+                p = scan.quoted(p);
                 if (!p) break;
             }
             if (!p || !*p) break;

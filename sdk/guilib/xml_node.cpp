@@ -18,6 +18,14 @@ constexpr int32_t kXmlTailZeros = 4;
 
 lang::DStringPtr xmlText(const char* utf8) { return lang::DString::fromUTF8(utf8); }
 
+lang::FixedSizePool* g_nodePool = nullptr;
+
+bool isAscii(const char* text) {
+    for (auto* b = reinterpret_cast<const unsigned char*>(text); *b; ++b)
+        if (*b >= 0x80) return false;
+    return true;
+}
+
 void noteXmlError(DXMLParseError* error, const char* text, int32_t row, int32_t column) {
     if (error) *error = {text, row, column};
 }
@@ -81,8 +89,26 @@ lang::DStringPtr DXMLNode::getName() const { return xmlText(node->Value()); }
 lang::DStringPtr DXMLNode::getAttribute(const lang::DStringPtr& name) const {
     const TiXmlElement* element = node->ToElement();
     if (!element) lang::throwException(lang::DIllegalArgumentException);
-    const lang::DbyteArrayPtr key = name->getBytesUTF8(true);
+    // A short ASCII name is its own UTF-8: it is looked up from the stack.
+    const lang::DString& text = *name;
+    const char16_t* units = text.text();
+    char ascii[64];
+    if (text.length() < int32_t(sizeof ascii)) {
+        int32_t i = 0;
+        for (; i < text.length() && units[i] >= 1 && units[i] < 0x80; ++i) ascii[i] = char(units[i]);
+        if (i == text.length()) {
+            ascii[i] = 0;
+            return xmlText(element->Attribute(ascii));
+        }
+    }
+    const lang::DbyteArrayPtr key = text.getBytesUTF8(true);
     return xmlText(element->Attribute(reinterpret_cast<const char*>(key->data())));
+}
+
+lang::DStringPtr DXMLNode::attribute(const char* name) const {
+    const TiXmlElement* element = node->ToElement();
+    if (!element) lang::throwException(lang::DIllegalArgumentException);
+    return xmlText(element->Attribute(name));
 }
 
 lang::DStringPtr DXMLNode::getText() const {
@@ -118,8 +144,42 @@ private:
 };
 
 util::DEnumerationPtr DXMLNode::getChildren() {
-    if (isText()) lang::throwException(lang::DIllegalArgumentException);
+    requireNotText();
     return util::DEnumerationPtr(new ChildWalk(node->FirstChild(), owner ? owner : DXMLNodePtr(this)));
+}
+
+void DXMLNode::requireNotText() const {
+    if (isText()) lang::throwException(lang::DIllegalArgumentException);
+}
+
+DXMLNodePtr DXMLNode::nodeFor(TiXmlNode* other) const {
+    if (!other) return nullptr;
+    return DXMLNodePtr(new DXMLNode(other, nullptr, owner ? owner : DXMLNodePtr(const_cast<DXMLNode*>(this))));
+}
+
+DXMLNodePtr DXMLNode::firstChild() const {
+    requireNotText();
+    return nodeFor(node->FirstChild());
+}
+
+DXMLNodePtr DXMLNode::firstChildElement() const {
+    requireNotText();
+    return nodeFor(node->FirstChildElement());
+}
+
+DXMLNodePtr DXMLNode::nextSiblingElement() const { return nodeFor(node->NextSiblingElement()); }
+
+const char* DXMLNode::valueBytes() const { return node->Value(); }
+
+void* DXMLNode::operator new(size_t size) {
+    if (size != sizeof(DXMLNode)) return lang::DObject::operator new(size);
+    return lang::lazyPool(g_nodePool, int(sizeof(DXMLNode)), 128, 1).allocate();
+}
+
+void DXMLNode::operator delete(void* p, size_t size) {
+    if (size != sizeof(DXMLNode)) return lang::DObject::operator delete(p);
+    // After the framework's shutdown pass the pool and its blocks are gone already.
+    if (g_nodePool) g_nodePool->free(p);
 }
 
 bool DXMLNode::nameIs(const char16_t* name) const {
@@ -129,6 +189,20 @@ bool DXMLNode::nameIs(const char16_t* name) const {
         if (value[i] >= 0x80) return getName()->equals(name);
         if (value[i] != name[i]) return false;
         if (value[i] == 0) return true;
+    }
+}
+
+DXMLName::DXMLName(const DXMLNode& node) {
+    const char* value = node.valueBytes();
+    if (isAscii(value)) ascii_ = value;
+    else decoded_ = node.getName();
+}
+
+bool DXMLName::is(const char16_t* word) const {
+    if (!ascii_) return decoded_->equals(word);
+    for (size_t i = 0;; ++i) {
+        if (char16_t(static_cast<unsigned char>(ascii_[i])) != word[i]) return false;
+        if (word[i] == 0) return true;
     }
 }
 

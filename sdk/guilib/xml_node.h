@@ -52,11 +52,25 @@ public:
     util::DEnumerationPtr getChildren();
     // getName()->equals(name), without making the string for an ASCII value.
     bool nameIs(const char16_t* name) const;
+    // getAttribute for a name written in ASCII, without making a string of the name.
+    lang::DStringPtr attribute(const char* name) const;
+    // The first child node, the first child element and the next sibling element, each made
+    // as getChildren makes a child but alone, without an enumeration; null when there is
+    // none. The first two raise DIllegalArgumentException on a text node, as getChildren.
+    DXMLNodePtr firstChild() const;
+    DXMLNodePtr firstChildElement() const;
+    DXMLNodePtr nextSiblingElement() const;
+    // TinyXML's value as it holds it: UTF-8 bytes, not decoded.
+    const char* valueBytes() const;
     bool isElement() const;
     bool isText() const;
 
     // The same TinyXML node.
     bool equals(const lang::DObject* other) const override;
+
+    // Nodes are made by the thousand as readers walk a document: they come from a pool.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 
     TiXmlNode* node = nullptr;
     TiXmlDocument* document = nullptr;
@@ -67,6 +81,22 @@ private:
 
     DXMLNode(TiXmlNode* node, TiXmlDocument* document, const DXMLNodePtr& owner)
         : node(node), document(document), owner(owner) {}
+    // A node of this document showing the TinyXML node; null for null.
+    DXMLNodePtr nodeFor(TiXmlNode* other) const;
+    void requireNotText() const;
+};
+
+// A node's name for comparing with several words: an ASCII name is compared as it stands,
+// any other is decoded once, as getName does (DUTFDataFormatException for bytes that are not
+// UTF-8), and compared decoded.
+class DXMLName {
+public:
+    explicit DXMLName(const DXMLNode& node);
+    bool is(const char16_t* word) const;
+
+private:
+    const char* ascii_ = nullptr;
+    lang::DStringPtr decoded_;
 };
 
 }  // namespace qmt::guilib

@@ -85,6 +85,29 @@ TEST(StringTest, Utf8Decoding) {
     EXPECT_TRUE(DString::fromUTF8("caf\xC3\xA9")->equals(u"caf\u00E9"));
 }
 
+TEST(StringTest, Utf8DecodingAtEveryOffsetOfALongText) {
+    auto decode = [](const std::string& bytes) { return DString::fromUTF8(bytes.data(), static_cast<int>(bytes.size())); };
+    for (int length = 0; length <= 24; ++length) {
+        std::string ascii;
+        std::u16string units;
+        for (int i = 0; i < length; ++i) {
+            ascii += static_cast<char>(i % 3 == 2 ? 0 : 'a' + i);
+            units += static_cast<char16_t>(ascii.back());
+        }
+        EXPECT_EQ(unitsOf(decode(ascii)), units) << length;
+        for (int at = 0; at <= length; ++at) {
+            std::string text = ascii;
+            text.insert(static_cast<size_t>(at), "\xC3\xA9");
+            std::u16string expected = units;
+            expected.insert(static_cast<size_t>(at), 1, u'\u00E9');
+            EXPECT_EQ(unitsOf(decode(text)), expected) << length << " " << at;
+            std::string bad = ascii;
+            bad.insert(static_cast<size_t>(at), "\x80");
+            EXPECT_EQ(raisedCode([&] { decode(bad); }), DUTFDataFormatException) << length << " " << at;
+        }
+    }
+}
+
 TEST(StringTest, LatinOneBytesInAndOut) {
     DStringPtr s(new DString("\xE9t\xE9"));
     EXPECT_TRUE(s->equals(u"\u00E9t\u00E9"));

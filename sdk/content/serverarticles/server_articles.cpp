@@ -1,6 +1,7 @@
 #include "sdk/content/serverarticles/server_articles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "framework/ostrel/src/common/io/streams.h"
@@ -41,6 +42,22 @@ bool isEmpty(const lang::DbyteArrayPtr& bytes) { return !bytes || bytes->length(
 
 bool isEmpty(const DStringPtr& text) { return !text || text->length() == 0; }
 
+// Every byte from 1 to 127, read eight at a time: a reply is read whole either way.
+bool plainAscii(const unsigned char* bytes, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+    uint64_t outside = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        // A high bit, or a zero byte: where no byte has its high bit, w - kOnes sets one
+        // only in a byte that was zero.
+        outside |= (w | ((w - kOnes) & ~w)) & kHighBits;
+    }
+    for (; i < n; ++i) outside |= bytes[i] == 0 || bytes[i] >= 0x80;
+    return outside == 0;
+}
+
 // One character per byte: what the request line carries.
 DStringPtr bytesAsText(const DStringPtr& text) {
     if (!text) return DStringPtr(u"");
@@ -55,63 +72,76 @@ DStringPtr setting(const char16_t* key, const DStringPtr& fallback) {
 }
 
 // The value of the element's first child: its text.
-DStringPtr textOf(DXMLNode& element) {
-    const qmt::util::DEnumerationPtr children = element.getChildren();
-    if (!children->hasMoreElements()) return nullptr;
-    return static_cast<DXMLNode*>(children->nextElement())->getName();
+DStringPtr textOf(const DXMLNode& element) {
+    const DXMLNodePtr first = element.firstChild();
+    return first ? first->getName() : nullptr;
 }
 
 AsyncImagePtr pictureOf(const DXMLNode& element) {
-    const DStringPtr url = element.getAttribute(DStringPtr(u"url"));
+    const DStringPtr url = element.attribute("url");
     if (isEmpty(url)) return nullptr;
-    return AsyncImage::create(url, Utils::parseInt(element.getAttribute(DStringPtr(u"width")), 0),
-                              Utils::parseInt(element.getAttribute(DStringPtr(u"height")), 0),
-                              element.getAttribute(DStringPtr(u"cache")));
+    return AsyncImage::create(url, Utils::parseInt(element.attribute("width"), 0),
+                              Utils::parseInt(element.attribute("height"), 0), element.attribute("cache"));
 }
 
 gui::ArticlesButtonPtr buttonOf(const DXMLNode& element, const char16_t* name) {
-    const DStringPtr text = element.getAttribute(DStringPtr(u"text"));
-    const DStringPtr action = element.getAttribute(DStringPtr(u"action"));
+    const DStringPtr text = element.attribute("text");
+    const DStringPtr action = element.attribute("action");
     if (isEmpty(text) || isEmpty(action)) return nullptr;
     return gui::ArticlesButtonPtr(new gui::ArticlesButton(DStringPtr(name), text, action));
 }
 
-// "dd.mm.yyyy" as "yyyy.mm.dd"; null with fewer than three parts.
+// "dd.mm.yyyy" as "yyyy.mm.dd": the first three parts between dots, reversed; null with
+// fewer than three.
 DStringPtr reversedDate(const DStringPtr& text) {
     if (isEmpty(text)) return nullptr;
-    const lang::DStringArrayPtr parts = Utils::split(text, u'.');
-    if (parts->length() < 3) return nullptr;
-    return DStringPtr(parts->elementAt(2)) + u"." + DStringPtr(parts->elementAt(1)) + u"." +
-           DStringPtr(parts->elementAt(0));
+    const char16_t* begin = text->text();
+    const char16_t* end = begin + text->length();
+    const char16_t* first = std::find(begin, end, u'.');
+    if (first == end) return nullptr;
+    const char16_t* second = std::find(first + 1, end, u'.');
+    if (second == end) return nullptr;
+    const char16_t* third = std::find(second + 1, end, u'.');
+    std::u16string out(second + 1, third);
+    out.append(1, u'.').append(first + 1, second).append(1, u'.').append(begin, first);
+    return lang::DString::fromUnits(out.data(), int32_t(out.size()));
 }
 
-gui::ArticlePtr readItem(DXMLNode& item) {
+// The fields of an item by the names of their elements, in the order they are read.
+enum ItemField { kGuid, kPubDate, kImage, kBanner, kTitle, kDescription, kDownload, kMore, kRead, kItemFields };
+constexpr const char16_t* kItemFieldNames[kItemFields] = {u"guid",        u"pubDate",  u"image", u"banner", u"title",
+                                                          u"description", u"download", u"more",  u"read"};
+
+gui::ArticlePtr readItem(const DXMLNode& item) {
     // The first element of each name counts.
-    std::vector<DXMLNodePtr> elements;
-    for (qmt::util::DEnumerationPtr children = item.getChildren(); children->hasMoreElements();) {
-        DXMLNodePtr child(static_cast<DXMLNode*>(children->nextElement()));
-        if (child->isElement()) elements.push_back(child);
+    DXMLNodePtr fields[kItemFields];
+    for (DXMLNodePtr child = item.firstChildElement(); child; child = child->nextSiblingElement()) {
+        const qmt::guilib::DXMLName name(*child);
+        for (int f = 0; f < kItemFields; ++f)
+            if (name.is(kItemFieldNames[f])) {
+                if (!fields[f]) fields[f] = child;
+                break;
+            }
     }
-    const auto find = [&](const char16_t* name) -> DXMLNode* {
-        for (const DXMLNodePtr& e : elements)
-            if (e->nameIs(name)) return e.raw();
-        return nullptr;
-    };
     gui::ArticlePtr article(new gui::Article);
-    if (DXMLNode* e = find(u"guid")) article->id = Utils::parseInt(textOf(*e), 0);
-    if (DXMLNode* e = find(u"pubDate")) article->date = reversedDate(textOf(*e));
-    if (DXMLNode* e = find(u"image")) article->image = pictureOf(*e);
-    if (DXMLNode* e = find(u"banner")) article->banner = pictureOf(*e);
-    if (DXMLNode* e = find(u"title")) article->title = textOf(*e);
-    if (DXMLNode* e = find(u"description")) article->description = textOf(*e);
-    std::vector<gui::ArticlesButtonPtr> buttons;
-    for (const char16_t* name : {u"download", u"more"})
-        if (DXMLNode* e = find(name))
-            if (gui::ArticlesButtonPtr b = buttonOf(*e, name)) buttons.push_back(b);
-    if (DXMLNode* e = find(u"read")) article->read = sameText(textOf(*e), DStringPtr(u"1"));
-    if (!buttons.empty()) {
-        article->buttons = new gui::ArticlesButtonArray(int32_t(buttons.size()));
-        for (size_t i = 0; i < buttons.size(); ++i) article->buttons->setElementAt(int32_t(i), buttons[i].raw());
+    if (const DXMLNode* e = fields[kGuid].raw()) article->id = Utils::parseInt(textOf(*e), 0);
+    if (const DXMLNode* e = fields[kPubDate].raw()) article->date = reversedDate(textOf(*e));
+    if (const DXMLNode* e = fields[kImage].raw()) article->image = pictureOf(*e);
+    if (const DXMLNode* e = fields[kBanner].raw()) article->banner = pictureOf(*e);
+    if (const DXMLNode* e = fields[kTitle].raw()) article->title = textOf(*e);
+    if (const DXMLNode* e = fields[kDescription].raw()) article->description = textOf(*e);
+    gui::ArticlesButtonPtr buttons[2];
+    int32_t buttonCount = 0;
+    for (const ItemField f : {kDownload, kMore})
+        if (const DXMLNode* e = fields[f].raw())
+            if (gui::ArticlesButtonPtr b = buttonOf(*e, kItemFieldNames[f])) buttons[buttonCount++] = b;
+    if (const DXMLNode* e = fields[kRead].raw()) {
+        const DStringPtr text = textOf(*e);
+        article->read = text && text->equals(u"1");
+    }
+    if (buttonCount > 0) {
+        article->buttons = new gui::ArticlesButtonArray(buttonCount);
+        for (int32_t i = 0; i < buttonCount; ++i) article->buttons->setElementAt(i, buttons[i].raw());
     }
     return article;
 }
@@ -351,8 +381,7 @@ std::vector<gui::ArticlePtr> ServerArticles::parseNewsList(const lang::DbyteArra
     // framework's own. Bytes from 1 to 127 alone come back as they are, so they are parsed as
     // they stand.
     lang::DbyteArrayPtr utf8 = body;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(body->data());
-    if (!std::all_of(bytes, bytes + body->length(), [](unsigned char b) { return b >= 1 && b < 0x80; })) {
+    if (!plainAscii(reinterpret_cast<const unsigned char*>(body->data()), size_t(body->length()))) {
         try {
             utf8 = lang::DString::fromUTF8(body)->getBytesUTF8(false);
         } catch (const DExceptionBase& e) {
@@ -362,10 +391,8 @@ std::vector<gui::ArticlePtr> ServerArticles::parseNewsList(const lang::DbyteArra
     }
     const DXMLNodePtr root = DXMLNode::parse(reinterpret_cast<const char*>(utf8->data()), utf8->length());
     if (!root || !root->nameIs(u"newslist")) return out;
-    for (qmt::util::DEnumerationPtr items = root->getChildren(); items->hasMoreElements();) {
-        auto* item = static_cast<DXMLNode*>(items->nextElement());
-        if (item->isElement() && item->nameIs(u"item")) out.push_back(readItem(*item));
-    }
+    for (DXMLNodePtr item = root->firstChildElement(); item; item = item->nextSiblingElement())
+        if (qmt::guilib::DXMLName(*item).is(u"item")) out.push_back(readItem(*item));
     return out;
 }
 

@@ -27,8 +27,11 @@ DprimitiveArray<T>::DprimitiveArray(int n) : length_(n) {
 }
 
 template <class T>
-DprimitiveArray<T>::DprimitiveArray(int n, const T* values) : DprimitiveArray(n) {
-    if (n > 0) std::memcpy(data_, values, sizeof(T) * static_cast<size_t>(n));
+DprimitiveArray<T>::DprimitiveArray(int n, const T* values) : length_(n) {
+    if (n < 1) return;
+    // Filled from the values straight away, without zeroing first.
+    data_ = static_cast<T*>(frameworkAlloc(sizeof(T) * static_cast<size_t>(n)));
+    std::memcpy(data_, values, sizeof(T) * static_cast<size_t>(n));
 }
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "framework/ostrel/src/common/lang/dstring.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/ostrel/src/common/lang/number.h"
@@ -405,16 +406,27 @@ DbyteArrayPtr DString::getBytesUTF8(bool terminate) const {
 DStringPtr DString::fromUTF8(const char* bytes, int count) {
     if (!bytes) throwNullPointerException();
     auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    // The ASCII start (most texts are nothing else) is one unit a byte: only what follows it
-    // is counted and then decoded.
+    if (count < 0) count = 0;
+    // The ASCII start (most texts are nothing else), found eight bytes at a time, is one unit
+    // a byte and is copied. No byte gives more than one unit: the rest is decoded once, into
+    // room for as many units as bytes, and copied to its length when it came out shorter.
+    DStringPtr decoded(make(count));
+    char16_t* units = decoded.raw()->text_;
     int ascii = 0;
-    while (ascii < count && b[ascii] < 0x80) ++ascii;
-    const int rest = ascii < count ? decodeUtf8(b + ascii, count - ascii, nullptr) : 0;
+    for (uint64_t word; ascii + 8 <= count; ascii += 8) {
+        std::memcpy(&word, b + ascii, sizeof word);
+        if (word & 0x8080808080808080u) break;
+        const unsigned char* from = b + ascii;
+        char16_t* to = units + ascii;
+        to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = from[3];
+        to[4] = from[4], to[5] = from[5], to[6] = from[6], to[7] = from[7];
+    }
+    for (; ascii < count && b[ascii] < 0x80; ++ascii) units[ascii] = b[ascii];
+    if (ascii == count) return decoded;
+    const int rest = decodeUtf8(b + ascii, count - ascii, units + ascii);
     if (rest < 0) throwException(DUTFDataFormatException);
-    DString* s = make(ascii + rest);
-    for (int i = 0; i < ascii; ++i) s->text_[i] = b[i];
-    if (rest > 0) decodeUtf8(b + ascii, count - ascii, s->text_ + ascii);
-    return DStringPtr(s);
+    if (ascii + rest == count) return decoded;
+    return fromUnits(units, ascii + rest);
 }
 
 DStringPtr DString::fromUTF8(const char* text) {

@@ -122,6 +122,10 @@ private:
 // exit deleter. When the deleter refuses (after shutdown) the pool is dropped again and the
 // refusal raised, so that every later attempt fails the same way.
 FixedSizePool& lazyPool(FixedSizePool*& variable, int blockSize, int blocksPerChunk, int chunksUpFront,
-                        DExitDeleter& deleter = DExitDeleter::instance());
+                        DExitDeleter& deleter);
+// With the framework's deleter: a pool already made is answered at once.
+inline FixedSizePool& lazyPool(FixedSizePool*& variable, int blockSize, int blocksPerChunk, int chunksUpFront) {
+    return variable ? *variable : lazyPool(variable, blockSize, blocksPerChunk, chunksUpFront, DExitDeleter::instance());
+}
 
 }  // namespace qmt::lang

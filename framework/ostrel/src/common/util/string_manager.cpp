@@ -284,27 +284,46 @@ void DStringManager::putAll(const DHashtablePtr& table, bool keep) {
         table_->put(lang::DObjectPtr(table->keyAt(i)), lang::DObjectPtr(table->valueAt(i)));
 }
 
+namespace {
+
+// The pieces of the text around the separators that next(from) finds (the index of the next
+// one at or after from, or -1), each step units long.
+template <class Next>
+lang::DStringArrayPtr splitAround(const DString& text, int step, Next next) {
+    int count = 0;
+    for (int at = next(0); at >= 0; at = next(at + step)) ++count;
+    lang::DStringArrayPtr parts(new lang::DStringArray(count + 1));
+    int from = 0;
+    for (int i = 0; i < count; ++i) {
+        const int at = next(from);
+        parts->setElementAt(i, text.substring(from, at).raw());
+        from = at + step;
+    }
+    parts->setElementAt(count, text.substring(from).raw());
+    return parts;
+}
+
+}  // namespace
+
 lang::DStringArrayPtr DStringManager::split(const DStringPtr& text, const DStringPtr& separator) {
     if (!text || !separator) lang::throwNullPointerException("DStringManager");
     const int step = separator->length();
     if (step == 0) lang::throwException(lang::DIllegalArgumentException);
-    int count = 0;
-    for (int at = text->indexOf(separator, 0); at >= 0; at = text->indexOf(separator, at + step)) ++count;
-    lang::DStringArrayPtr parts(new lang::DStringArray(count + 1));
-    int from = 0;
-    for (int i = 0; i < count; ++i) {
-        const int at = text->indexOf(separator, from);
-        parts->setElementAt(i, text->substring(from, at).raw());
-        from = at + step;
-    }
-    parts->setElementAt(count, text->substring(from).raw());
-    return parts;
+    return splitAround(*text, step, [&](int from) { return text->indexOf(separator, from); });
 }
 
 lang::DStringArrayPtr DStringManager::splitByChar(const DStringPtr& text, char16_t separator) {
     if (!text) lang::throwNullPointerException("DStringManager");
-    const char16_t unit[2] = {separator, 0};
-    return split(text, DStringPtr(unit));
+    // A zero unit makes the empty separator, as a string of it would.
+    if (separator == 0) lang::throwException(lang::DIllegalArgumentException);
+    // Searched for as a unit, without a string of it.
+    const char16_t* units = text->text();
+    const int length = text->length();
+    return splitAround(*text, 1, [&](int from) {
+        for (int i = from; i < length; ++i)
+            if (units[i] == separator) return i;
+        return -1;
+    });
 }
 
 }  // namespace qmt::util

@@ -47,7 +47,9 @@ DObject** zeroedSlots(int n) {
 
 }  // namespace
 
-DVector::DVector(int capacity) : capacity_(capacity < 0 ? 0 : capacity), items_(zeroedSlots(capacity_)) {
+// The slots of the first capacity are made with the first element: many vectors (a
+// widget's layer lists) stay empty all their life.
+DVector::DVector(int capacity) : capacity_(capacity < 0 ? 0 : capacity) {
     lazyPool(g_enumeratorPool, static_cast<int>(sizeof(VectorEnumerator)), 32, 1);
 }
 
@@ -57,7 +59,10 @@ DVector::~DVector() {
 }
 
 void DVector::reserve(int n) {
-    if (capacity_ >= n) return;
+    if (capacity_ >= n) {
+        if (!items_ && n > 0) items_ = zeroedSlots(capacity_);
+        return;
+    }
     int capacity = n > 2 * capacity_ ? n : 2 * capacity_;
     DObject** items = zeroedSlots(capacity);
     if (count_) std::memcpy(items, items_, sizeof(DObject*) * static_cast<size_t>(count_));
