@@ -12,6 +12,7 @@ enum K7qAudioProperty : int32_t {
     K7Q_AUDIO_CHANNEL = 4,         // the current channel, settable
     K7Q_AUDIO_NUM_CHANNELS = 5,
     K7Q_AUDIO_AVAILABLE = 6,
+    K7Q_AUDIO_RESERVED_7 = 7,      // 0
     K7Q_AUDIO_DURATION = 8,        // milliseconds
     K7Q_AUDIO_HTTP_AVAILABLE = 9,
 };

@@ -24,6 +24,11 @@ enum K7qContactsSlot : int32_t {
 
 constexpr int32_t K7Q_CONTACTS_FIELD_COUNT = 44;
 
+// k7qContactsGetInt properties; every property answers 1, the others with a parameter error.
+enum K7qContactsProperty : int32_t {
+    K7Q_CONTACTS_RESERVED_1 = 1,
+};
+
 enum K7qContactsError : int32_t {
     K7Q_CONTACTS_ERR_PARAM = 1,
     K7Q_CONTACTS_ERR_UNAVAIL = 5,

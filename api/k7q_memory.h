@@ -6,6 +6,12 @@
 
 constexpr int32_t K7Q_MEMORY_HEAP_COUNT = 8;
 
+// Heaps that exist without a setting.
+enum K7qMemoryHeapId : int32_t {
+    K7Q_MEMORY_HEAP_DEFAULT = 0,  // every thread's current heap at first; 3 MiB unless configured
+    K7Q_MEMORY_HEAP_RUNTIME = 7,  // the module's C library keeps its own records here; 51200 bytes
+};
+
 enum K7qMemoryHeapFlag : uint32_t {
     K7Q_MEMORY_NO_MSG_ON_FAIL = 1,
     K7Q_MEMORY_USE_STACK_ALLOCATOR = 2,

@@ -80,6 +80,21 @@ enum K7qSocketError : int32_t {
     K7Q_SOCKET_ERR_NOTPERM = 1014,
 };
 
+// k7qSocketGetInt properties.
+enum K7qSocketProperty : int32_t {
+    K7Q_SOCKET_PROP_SLOT_COUNT = 0,  // K7Q_SOCKET_COUNT
+    K7Q_SOCKET_PROP_RESERVED_1 = 1,  // 1, 2 and 6 answer 1
+    K7Q_SOCKET_PROP_RESERVED_2 = 2,
+    K7Q_SOCKET_PROP_RESERVED_6 = 6,
+};
+
+// k7qSocketGetString properties.
+enum K7qSocketText : int32_t {
+    K7Q_SOCKET_TEXT_DOMAIN = 3,      // the local domain: the host's registered name after its first dot
+    K7Q_SOCKET_TEXT_HOST_NAME = 4,   // the local host name
+    K7Q_SOCKET_TEXT_RESERVED_5 = 5,  // empty
+};
+
 // Notifications of the socket device; registrations take ids below K7Q_SOCKET_NOTIFY_COUNT.
 enum K7qSocketNotification : int32_t {
     K7Q_SOCKET_NOTIFY_LOOKUP = 0,      // system data: the caller's record, or null

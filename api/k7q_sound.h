@@ -23,10 +23,28 @@ enum K7qSoundCallbackType : int32_t {
     K7Q_SOUND_GENERATE_STEREO_AUDIO = 3,
 };
 
-// k7qSoundGetInt properties that the module asks for.
+// k7qSoundGetInt and k7qSoundSetInt properties; only the volume and the default frequency
+// can be set.
 enum K7qSoundProperty : int32_t {
-    K7Q_SOUND_OUTPUT_FREQUENCY = 1,  // samples per second of the mixed output
-    K7Q_SOUND_CHANNEL_COUNT = 3,     // how many channels the mixer offers
+    K7Q_SOUND_MASTER_VOLUME = 0,      // 0 to 256
+    K7Q_SOUND_OUTPUT_FREQUENCY = 1,   // samples per second of the mixed output
+    K7Q_SOUND_DEFAULT_FREQUENCY = 2,  // Hz, at most 262144
+    K7Q_SOUND_CHANNEL_COUNT = 3,      // how many channels the mixer offers
+    K7Q_SOUND_USED_MASK = 4,          // a bit per channel in use; the bits from the count up are set
+    K7Q_SOUND_AVAILABLE = 5,          // 1
+    K7Q_SOUND_VOLUME_DEFAULT = 6,     // the SoundVolDefault setting
+    K7Q_SOUND_STEREO = 7,             // 1 when the output runs in stereo
+};
+
+// k7qSoundChannelGetInt and k7qSoundChannelSetInt properties; the Int64 pair takes only the
+// position.
+enum K7qSoundChannelProperty : int32_t {
+    K7Q_SOUND_CHANNEL_PITCH = 0,     // (rate << 16) / the default frequency; a set turns it into the rate
+    K7Q_SOUND_CHANNEL_RATE = 1,      // Hz, at most 262144
+    K7Q_SOUND_CHANNEL_POSITION = 2,  // a word kept per channel and answered back; playing ignores it
+    K7Q_SOUND_CHANNEL_VOLUME = 3,    // 0 to 256
+    K7Q_SOUND_CHANNEL_IN_USE = 4,    // read only
+    K7Q_SOUND_CHANNEL_PAUSED = 5,    // read only
 };
 
 // Every channel callback: (record of its type, user data given at registration).

@@ -15,5 +15,10 @@ enum K7qTimerErrorCode : int32_t {
 
 constexpr int32_t K7Q_TIMER_MAX_ACTIVE = 32;
 
+// k7qTimerGetInt properties.
+enum K7qTimerProperty : int32_t {
+    K7Q_TIMER_RESERVED_0 = 0,  // 1
+};
+
 // Called on the setting thread's application stack from inside its yield.
 using K7qTimerCallback = void (*)(void* systemData, void* userData);

@@ -6,16 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/k7q_accelerometer.h"
 #include "api/k7q_api_bind.h"
 #include "api/k7q_audio.h"
 #include "api/k7q_compression.h"
+#include "api/k7q_debug.h"
 #include "api/k7q_device.h"
+#include "api/k7q_gl.h"
 #include "api/k7q_keyboard.h"
 #include "api/k7q_memory.h"
 #include "api/k7q_socket.h"
 #include "api/k7q_sound.h"
 #include "api/k7q_surface.h"
 #include "api/k7q_timer.h"
+#include "api/k7q_vibra.h"
 #include "api/system_api.h"
 
 struct K7qFileList;

@@ -229,7 +229,7 @@ void ZuSwDrawLineClipped(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_
 void ZuSwChargeSpan(int32_t charge) {
     if (g_zuSw.pixelBudget < 0) {
         // Hosts that draw without the launcher's table (tools, benchmarks) leave the entry empty.
-        if (g_api[kApi_k7qDeviceYield].function) api::k7qDeviceYield(int32_t(0x80000000u));
+        if (g_api[kApi_k7qDeviceYield].function) api::k7qDeviceYield(K7Q_DEVICE_YIELD_NO_WAIT);
         g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload;
     }
     g_zuSw.pixelBudget = int32_t(uint32_t(g_zuSw.pixelBudget) - uint32_t(charge));

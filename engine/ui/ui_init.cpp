@@ -118,7 +118,7 @@ bool ZuUIInit() {
         g_textArrays = new CZuTextLayoutArrays();
         g_textArrays->Reserve(512, 32);
     }
-    g_showFocus = api::k7qPointerGetInt(K7Q_POINTER_AVAILABLE) == 0 || api::k7qKeyboardGetInt(K7Q_KEYBOARD_HAS_DIRECTIONS) != 0;
+    g_showFocus = api::k7qPointerGetInt(K7Q_POINTER_AVAILABLE) == 0 || api::k7qKeyboardGetInt(K7Q_KEYBOARD_HAS_DIRECTION) != 0;
     g_dragThreshold = 10;
     CZuUIElementBucketScope scope;
     ZuUICreateStyleManager();

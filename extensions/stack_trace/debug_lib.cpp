@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "api/k7q_debug.h"
 #include "extensions/common/ext_module.h"
 
 namespace k8q {
@@ -276,7 +277,7 @@ ErrorHook setErrorHook(ErrorHook hook) {
     return old;
 }
 
-void setDebugFlag(bool flag) { api::k7qDebugSetInt(0, flag ? 0 : 1); }
+void setDebugFlag(bool flag) { api::k7qDebugSetInt(K7Q_DEBUG_FLAG, flag ? 0 : 1); }
 
 void registerDebugCallback(DebugCallback function) {
     g_debug.debugCallback = function;

@@ -58,7 +58,6 @@ namespace {
 
 // The key the SDK's masked settings resource was written with.
 constexpr int32_t kMaskingValue = 32;
-constexpr int32_t kDesktopOsId = 3;
 constexpr int32_t kHandheldOsId = 13;
 // Exit code of a crash; the platform's 0 would report a crash as a clean end.
 constexpr int kCrashExitCode = 70;
@@ -172,7 +171,7 @@ int main(int argc, char** argv) {
     FrameLoopState& loop = TheFrameLoop();
     zu::signal(11, onCrashSignal);
     loop.quitRequested = false;
-    if (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == kDesktopOsId) ApplyDisplayMode();
+    if (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == K7Q_DEVICE_OS_DESKTOP) ApplyDisplayMode();
     zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH)),
                unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT)));
     installAchievements();

@@ -30,8 +30,8 @@ int g_row = 1;
 constexpr size_t kLineMax = 511;
 
 size_t LineLength() { return std::strlen(g_screenLine + 2); }
-int32_t CharWidth() { return api::k7qDebugGetInt(5); }
-int32_t CharHeight() { return api::k7qDebugGetInt(6); }
+int32_t CharWidth() { return api::k7qDebugGetInt(K7Q_DEBUG_CHAR_WIDTH); }
+int32_t CharHeight() { return api::k7qDebugGetInt(K7Q_DEBUG_LINE_HEIGHT); }
 
 void AppendToLine(const char* text, size_t n) {
     size_t len = LineLength();

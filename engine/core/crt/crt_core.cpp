@@ -61,14 +61,14 @@ void RunAtExit() {
 int& Errno() { return g_errno; }
 
 void* CrtInternalAlloc(size_t size) {
-    int32_t previous = api::k7qMemoryGetInt(0);
-    api::k7qMemorySetInt(0, 7);
+    int32_t previous = api::k7qMemoryGetInt(K7Q_MEMORY_PROP_HEAP_ID);
+    api::k7qMemorySetInt(K7Q_MEMORY_PROP_HEAP_ID, K7Q_MEMORY_HEAP_RUNTIME);
     void* p = api::k7qMallocBase(size);
     if (!p) {
         k7qDebugErrorPrintf("CRT out of memory (%d)", static_cast<int>(size));
         if (api::k7qDebugIsDebuggerPresent()) __builtin_trap();
     }
-    api::k7qMemorySetInt(0, previous);
+    api::k7qMemorySetInt(K7Q_MEMORY_PROP_HEAP_ID, previous);
     return p;
 }
 

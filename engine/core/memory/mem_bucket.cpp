@@ -30,10 +30,10 @@ void ZuMemorySelector::operator delete(void* p) { api::k7qFreeBase(p); }
 
 void CZuMemBucketSystem::Free(void* p) { api::k7qFreeBase(p); }
 void* CZuMemBucketSystem::Realloc(void* p, size_t size) { return api::k7qReallocBase(p, size); }
-int32_t CZuMemBucketSystem::GetFree() const { return api::k7qMemoryGetInt(2); }
-int32_t CZuMemBucketSystem::GetUsed() const { return api::k7qMemoryGetInt(3); }
-int32_t CZuMemBucketSystem::GetLargestFreeBlock() const { return api::k7qMemoryGetInt(4); }
-int32_t CZuMemBucketSystem::GetSize() const { return api::k7qMemoryGetInt(1); }
+int32_t CZuMemBucketSystem::GetFree() const { return api::k7qMemoryGetInt(K7Q_MEMORY_PROP_FREE); }
+int32_t CZuMemBucketSystem::GetUsed() const { return api::k7qMemoryGetInt(K7Q_MEMORY_PROP_USED); }
+int32_t CZuMemBucketSystem::GetLargestFreeBlock() const { return api::k7qMemoryGetInt(K7Q_MEMORY_PROP_LARGEST_FREE); }
+int32_t CZuMemBucketSystem::GetSize() const { return api::k7qMemoryGetInt(K7Q_MEMORY_PROP_SIZE); }
 
 CZuMemBucketBuffer::CZuMemBucketBuffer(void* memory, size_t bytes, const char* name) : CZuMemBucket(name) {
     auto at = reinterpret_cast<uintptr_t>(memory);

@@ -42,11 +42,11 @@ void Emit(K7qSoundFillInfo* info, int32_t at, int32_t volume, int32_t value) {
 
 // Step per output sample in 12-bit fraction units, and the channel's volume (0..256).
 void ChannelRate(int32_t channel, uint32_t& step, int32_t& volume) {
-    const int64_t rate = api::k7qSoundChannelGetInt(channel, 1);
+    const int64_t rate = api::k7qSoundChannelGetInt(channel, K7Q_SOUND_CHANNEL_RATE);
     const int64_t freq = api::k7qSoundGetInt(K7Q_SOUND_OUTPUT_FREQUENCY);
     step = freq > 0 && rate > 0 ? static_cast<uint32_t>(rate * kSoundOne / freq) : 0;
     if (step > (64u << 12)) step = 64u << 12;
-    volume = api::k7qSoundChannelGetInt(channel, 3);
+    volume = api::k7qSoundChannelGetInt(channel, K7Q_SOUND_CHANNEL_VOLUME);
     volume = volume < 0 ? 0 : volume > 256 ? 256 : volume;
 }
 
@@ -237,7 +237,7 @@ int32_t SoundGenAdpcm(void* fillInfo, void* state) {
         SoundGenRestart(st);
         st->started = true;
         st->adpcm = reinterpret_cast<const CZuSoundDataADPCM*>(
-            static_cast<intptr_t>(api::k7qSoundChannelGetInt64(info->channel, 2)));
+            static_cast<intptr_t>(api::k7qSoundChannelGetInt64(info->channel, K7Q_SOUND_CHANNEL_POSITION)));
         if (!st->adpcm || st->adpcm->format != kSoundAdpcm) return Finish(info, st, 0);
         int32_t first = 0;
         if (!AdpcmNext(st, first)) return Finish(info, st, 0);

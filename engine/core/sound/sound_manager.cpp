@@ -96,9 +96,10 @@ void CZuSoundManager::ApplyChannel(SoundInstance* inst) {
     const CZuSoundGroup* g = GroupOf(this, inst);
     const int32_t v = (inst->volume * ((g->volume * masterVolume) >> 12)) >> 12;
     const int32_t p = (inst->pitch * ((g->pitch * masterPitch) >> 12)) >> 12;
-    api::k7qSoundChannelSetInt(inst->channel, 3, (v & ~15) > kSoundOne ? 256 : (v < 0 ? 0 : v >> 4));
+    api::k7qSoundChannelSetInt(inst->channel, K7Q_SOUND_CHANNEL_VOLUME,
+                               (v & ~15) > kSoundOne ? 256 : (v < 0 ? 0 : v >> 4));
     const int64_t rate = (static_cast<int64_t>(p) * inst->spec->data->sampleRate) >> 12;
-    api::k7qSoundChannelSetInt(inst->channel, 1, static_cast<int32_t>(rate < 0 ? 0 : rate));
+    api::k7qSoundChannelSetInt(inst->channel, K7Q_SOUND_CHANNEL_RATE, static_cast<int32_t>(rate < 0 ? 0 : rate));
     if (inst->channel >= 0 && inst->channel < kPannedChannels) {
         const int32_t pan = inst->pan + g->pan;
         channelPan[inst->channel].store(pan < -kSoundOne ? -kSoundOne : pan > kSoundOne ? kSoundOne : pan,
@@ -116,7 +117,8 @@ void CZuSoundManager::WaitForFades(uint64_t channels) {
     constexpr int kMaxWaits = 200;  // yields of 1 ms
     for (int wait = 0; channels; ++wait) {
         for (int32_t c = 0; c < 64; ++c)
-            if ((channels & ChannelBit(c)) && api::k7qSoundChannelGetInt(c, 4) != 1) channels &= ~ChannelBit(c);
+            if ((channels & ChannelBit(c)) && api::k7qSoundChannelGetInt(c, K7Q_SOUND_CHANNEL_IN_USE) != 1)
+                channels &= ~ChannelBit(c);
         if (!channels || wait == kMaxWaits) return;
         api::k7qDeviceYield(1);
     }
@@ -212,7 +214,8 @@ SoundInstance* CZuSoundSpec::Play(const SoundParams* params) {
     api::k7qSoundChannelRegister(c, K7Q_SOUND_END_OF_SAMPLE, &OnEnd, inst);
     m->ApplyChannel(inst);
     if (data->format == kSoundAdpcm)
-        api::k7qSoundChannelSetInt64(c, 2, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
+        api::k7qSoundChannelSetInt64(c, K7Q_SOUND_CHANNEL_POSITION,
+                                     static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
     // 8-bit data may end on an odd byte: counted in 16-bit units, rounded up, with the
     // exact length for the generator.
     const bool eight = data->format == kSoundPcm8;

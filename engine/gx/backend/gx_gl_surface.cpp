@@ -345,7 +345,7 @@ bool ZuGxSurfaceChooseHW(CZuGxSurface* s) {
     } else if (egl || cti) {
         s->hooks = kPbufferHooks;
         const bool fits = s->requestWidth <= c.surfaceWidth && s->requestHeight <= c.surfaceHeight;
-        if (egl && api::k7qGLGetInt(1) > 0x100 && ConfigBindsTexture(s)) {
+        if (egl && api::k7qGLGetInt(K7Q_GL_EGL_VERSION) > 0x100 && ConfigBindsTexture(s)) {
             s->kind = kZuSurfPbufferBound;
         } else if (!(s->flags & kZuSurfNoCopyToImage) && cti && (fits || !egl)) {
             s->kind = kZuSurfCopyToImage, s->hooks = kCopyHooks;

@@ -197,7 +197,7 @@ void DetectCapabilities() {
     GxString("Lighting", text);
     ZuGxParseOption(text, "SW", kZuGxCapSwLighting, kZuGxCapHwLighting, &masks);
 
-    int32_t version = api::k7qGLGetInt(0);
+    int32_t version = api::k7qGLGetInt(K7Q_GL_ES_VERSION);
     c.capability = kZuGxCapSoftware;
     if (version >= 0x100 && ZuGLInit()) {
         c.glStarted = true;
@@ -368,7 +368,7 @@ bool ZuGxInit() {
         c->displayChanged = false;
     }
     ZuGxResetState();
-    c->osIdIs3 = api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == 3;
+    c->osIdIs3 = api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == K7Q_DEVICE_OS_DESKTOP;
 
     if (GxInt("DisplayFramerate", 0)) c->modeFlags |= kZuGxModeShowFrameRate;
     if (GxInt("DisableCustomShaders", 0)) c->modeFlags |= kZuGxModeDisableCustomShaders;

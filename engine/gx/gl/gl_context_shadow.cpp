@@ -264,7 +264,7 @@ void ZuGxContextShadowInit() {
     State& s = g_shadow;
     if (s.listeners || s.active) return;
     ResetList();
-    const bool suspendWithApp = api::k7qGLGetInt(2) == 1;
+    const bool suspendWithApp = api::k7qGLGetInt(K7Q_GL_SUSPEND_WITH_APP) == 1;
     const int32_t size = Setting("GX", "useGLContextShadow", suspendWithApp ? 1 : 0);
     if (!size && !suspendWithApp) return;
     if (!Setting("GX", "useLegacyContextShadow", 0)) return;

@@ -71,7 +71,7 @@ bool ZuGLSetupContext() {
         EGLint id = 0;
         ZU_DRIVER(eglQueryContext)(s.display, current, EGL_CONFIG_ID, &id);
         s.config = ConfigFromId(s.display, id);
-        s.version = api::k7qGLGetInt(0);
+        s.version = api::k7qGLGetInt(K7Q_GL_ES_VERSION);
     } else if (!ZuGLCreateEGLContext()) {
         return false;
     }
@@ -128,7 +128,7 @@ bool ZuGLCreateEGLContext() {
     if (!config) return fail();
     s.config = config;
 
-    int32_t code = api::k7qGLGetInt(0);
+    int32_t code = api::k7qGLGetInt(K7Q_GL_ES_VERSION);
     int32_t major = code / 256, minor = (code / 16) % 16;
     EGLContext context = EGL_NO_CONTEXT;
     if (major <= 1) {
@@ -188,7 +188,7 @@ void ZuGLReleaseEGL(bool force) {
 
 int32_t ZuGLRecreateWindowSurface(void*, void*) {
     gl::LayerState& s = Layer();
-    if (api::k7qGLGetInt(2) == 1 || s.display == EGL_NO_DISPLAY) return 0;
+    if (api::k7qGLGetInt(K7Q_GL_SUSPEND_WITH_APP) == 1 || s.display == EGL_NO_DISPLAY) return 0;
     if (s.surface != EGL_NO_SURFACE) ZU_DRIVER(eglDestroySurface)(s.display, s.surface);
     auto window = reinterpret_cast<EGLNativeWindowType>(api::k7qGLGetNativeWindow());
     s.surface = ZU_DRIVER(eglCreateWindowSurface)(s.display, s.config, window, nullptr);
@@ -257,7 +257,7 @@ bool ZuGLChooseEGLConfig(EGLDisplay display, EGLConfig* config) {
                              get(EGL_SAMPLES),      get(EGL_RENDERABLE_TYPE), get(EGL_CONFIG_CAVEAT),
                              get(EGL_SURFACE_TYPE)};
         }
-        int32_t best = ZuGLPickEGLConfig(attributes, count, preferences, api::k7qGLGetInt(0));
+        int32_t best = ZuGLPickEGLConfig(attributes, count, preferences, api::k7qGLGetInt(K7Q_GL_ES_VERSION));
         if (best >= 0) {
             *config = handles[best];
             found = true;

@@ -380,7 +380,7 @@ void ZuGLLoadExtensions() {
     for (int32_t i = 0; i < kZuGLExtensionCount; ++i)
         g_table.present[i] = ZuGLHasToken(extensions, kExtensionNames[i]);
     if (ZuGLHasToken(extensions, "GL_ATI_texture_compression_atitc")) g_table.present[83] = true;
-    if (api::k7qGLGetInt(0) >= 0x101) g_table.present[32] = true;
+    if (api::k7qGLGetInt(K7Q_GL_ES_VERSION) >= 0x101) g_table.present[32] = true;
     for (const FetchRow& row : kFetch) {
         if (!g_table.present[row.index]) continue;
         int32_t first = g_table.fetchedCount;

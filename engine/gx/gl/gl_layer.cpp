@@ -113,10 +113,10 @@ bool ZuGLInit() {
     gl::LayerState& s = Layer();
     if (s.initCount++ > 0) return s.ready;
     if (!ZuGLSetupContext()) return false;
-    bool suspendWithApp = api::k7qGLGetInt(2) == 1;
+    bool suspendWithApp = api::k7qGLGetInt(K7Q_GL_SUSPEND_WITH_APP) == 1;
     if (suspendWithApp) {
-        api::k7qGLRegister(0, reinterpret_cast<const void*>(&ZuGLOnSuspend), nullptr);
-        api::k7qGLRegister(1, reinterpret_cast<const void*>(&ZuGLOnResume), nullptr);
+        api::k7qGLRegister(K7Q_GL_SUSPEND, reinterpret_cast<const void*>(&ZuGLOnSuspend), nullptr);
+        api::k7qGLRegister(K7Q_GL_RESUME, reinterpret_cast<const void*>(&ZuGLOnResume), nullptr);
         s.suspendRegistered = true;
     }
     gl::FillSettings(suspendWithApp);
@@ -139,8 +139,8 @@ void ZuGLTerminate() {
     if (s.initCount <= 0) return;
     if (--s.initCount > 0 || !s.ready) return;
     if (s.suspendRegistered) {
-        api::k7qGLUnRegister(0, reinterpret_cast<const void*>(&ZuGLOnSuspend));
-        api::k7qGLUnRegister(1, reinterpret_cast<const void*>(&ZuGLOnResume));
+        api::k7qGLUnRegister(K7Q_GL_SUSPEND, reinterpret_cast<const void*>(&ZuGLOnSuspend));
+        api::k7qGLUnRegister(K7Q_GL_RESUME, reinterpret_cast<const void*>(&ZuGLOnResume));
         s.suspendRegistered = false;
     }
     // The module may be unloaded after this: no notification may still point into it.
@@ -209,15 +209,15 @@ int32_t ZuGLRemoveContextListener(int32_t key, ZuGLContextCallback callback) {
     return removed ? 0 : 1;
 }
 
-ZuGLHeapScope::ZuGLHeapScope() : heap_(api::k7qMemoryGetInt(0)) {
-    api::k7qMemorySetInt(0, gl::kRecordHeap);
+ZuGLHeapScope::ZuGLHeapScope() : heap_(api::k7qMemoryGetInt(K7Q_MEMORY_PROP_HEAP_ID)) {
+    api::k7qMemorySetInt(K7Q_MEMORY_PROP_HEAP_ID, gl::kRecordHeap);
     crt_get_memory_functions(&functions_);
     crt_set_memory_functions(&gl::kGLHeapAllocators);
 }
 
 ZuGLHeapScope::~ZuGLHeapScope() {
     crt_set_memory_functions(&functions_);
-    api::k7qMemorySetInt(0, heap_);
+    api::k7qMemorySetInt(K7Q_MEMORY_PROP_HEAP_ID, heap_);
 }
 
 void* ZuGLAllocRecord(size_t size, const char* what) {

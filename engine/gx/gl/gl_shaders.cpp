@@ -165,7 +165,7 @@ bool ConfigOn(const char* key) {
 
 void Compile(GLuint name) {
     int32_t os = api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID);
-    if ((os == 3 || os == 5 || os == 13) && ConfigOn("PreCompileShaderBinaries")) ZuGLPrecompileShader(name);
+    if ((os == K7Q_DEVICE_OS_DESKTOP || os == 5 || os == 13) && ConfigOn("PreCompileShaderBinaries")) ZuGLPrecompileShader(name);
     if (ShaderRecord* r = CacheShaders() ? Shader(name) : nullptr) r->compiled = true;
     if (ZuGLTryPrecompiled(name)) return;
     ZU_DRIVER(glCompileShader)(MapName(kShaderTable, name));

@@ -122,7 +122,7 @@ void FillHalfResLines(int32_t mode) {
 
 const ZuGxHook* ZuGxSwRasterComponent() { return kComponent; }
 
-void ZuGxYieldSW() { api::k7qDeviceYield(-1); }
+void ZuGxYieldSW() { api::k7qDeviceYield(K7Q_DEVICE_YIELD_NO_WAIT); }
 
 // ---- start and shut-down ----------------------------------------------------------------------
 

@@ -207,7 +207,7 @@ void CZuUISoftKeyPosition::OnPropertyChanged(uint32_t nameHash) {
 
 void CZuUISoftKeyPosition::OnUpdate(int32_t) {
     // The corner: 0 bottom left, 1 bottom right, 2 top right, 3 top left.
-    int32_t v = api::k7qDeviceGetInt(isAdvanceKey_ ? 18 : 17);
+    int32_t v = api::k7qDeviceGetInt(isAdvanceKey_ ? K7Q_DEVICE_ADVANCE_KEY_CORNER : K7Q_DEVICE_BACK_KEY_CORNER);
     bool left = v == 0 || v == 3, top = v == 2 || v == 3;
     CZuVec2 parent = GetParent() ? GetParent()->GetSize() : CZuVec2{0, 0};
     CZuVec2 own = GetSize();

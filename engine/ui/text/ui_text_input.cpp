@@ -72,7 +72,7 @@ int32_t CZuUITextInput::ChooseEditorMode() const {
         return editorMode_;
     }
     if (api::k7qKeyboardGetInt(K7Q_KEYBOARD_HAS_ALPHA) != 0) return kHardwareKeyboard;
-    if (api::k7qKeyboardGetInt(K7Q_KEYBOARD_HAS_KEYPAD) != 0) return kHardwareNumpad;
+    if (api::k7qKeyboardGetInt(K7Q_KEYBOARD_HAS_NUMPAD) != 0) return kHardwareNumpad;
     if (api::k7qPointerGetInt(K7Q_POINTER_AVAILABLE) != 0) {
         int64_t pixels = int64_t(api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH)) * api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT);
         return pixels <= kSmallScreenPixels ? kSoftNumpad : kSoftKeyboard;

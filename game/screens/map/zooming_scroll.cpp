@@ -19,7 +19,7 @@ bool validTouch(int32_t id) { return id >= 0 && id < ZoomingScroll::kTouchSlots;
 }  // namespace
 
 ZoomingScroll::ZoomingScroll() {
-    wheelReversed_ = zu::api::k7qDeviceGetInt(0) == kOsIdReversedWheel;
+    wheelReversed_ = zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == kOsIdReversedWheel;
 }
 
 ZoomingScroll::~ZoomingScroll() = default;

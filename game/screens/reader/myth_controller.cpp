@@ -324,7 +324,8 @@ bool MythController::showPage() {
         lastPicture = picture;
     }
     currentPage = formatString("%s/%s%s.html", readerKind == kReaderManual ? "Manual" : "Text", pageName, suffix.c_str());
-    std::string path = formatString(zu::api::k7qDeviceGetInt(0) == 3 ? "ram://WyMr/%s" : "rom://WyMr/%s", currentPage.c_str());
+    const bool desktop = zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == K7Q_DEVICE_OS_DESKTOP;
+    std::string path = formatString(desktop ? "ram://WyMr/%s" : "rom://WyMr/%s", currentPage.c_str());
     if (!webView) {
         // Without the web view the page's words are shown as plain text in the text area.
         showPageText(path);

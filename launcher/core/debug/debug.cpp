@@ -135,10 +135,10 @@ bool k7qDebugIsDebuggerPresent() {
 
 int32_t k7qDebugGetInt(int32_t property) {
     switch (property) {
-        case 0: case 1: case 2: case 3: return 0;
-        case 4: return g_print.scale;
-        case 5: return 6 * g_print.scale;
-        case 6: return 9 * g_print.scale;
+        case K7Q_DEBUG_FLAG: case K7Q_DEBUG_RESERVED_1: case K7Q_DEBUG_RESERVED_2: case K7Q_DEBUG_RESERVED_3: return 0;
+        case K7Q_DEBUG_FONT_SCALE: return g_print.scale;
+        case K7Q_DEBUG_CHAR_WIDTH: return 6 * g_print.scale;
+        case K7Q_DEBUG_LINE_HEIGHT: return 9 * g_print.scale;
         default:
             ErrorSetDetail(nullptr);
             ErrorSet(K7Q_DEVICE_DEBUG, K7Q_ERR_PARAM, 1);
@@ -147,11 +147,11 @@ int32_t k7qDebugGetInt(int32_t property) {
 }
 
 int k7qDebugSetInt(int32_t property, int32_t value) {
-    if (property == 4) {
+    if (property == K7Q_DEBUG_FONT_SCALE) {
         g_print.scale = value < 1 ? 1 : value > 40 ? 40 : value;
         return 0;
     }
-    if (property >= 0 && property < 4) return 0;
+    if (property >= K7Q_DEBUG_FLAG && property < K7Q_DEBUG_FONT_SCALE) return 0;
     ErrorSetDetail(nullptr);
     ErrorSet(K7Q_DEVICE_DEBUG, K7Q_ERR_PARAM, 1);
     return 1;

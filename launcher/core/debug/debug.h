@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/k7q_debug.h"
+
 namespace k7q {
 
 // Writes a debug text (a line feed is added when missing, the text then cut to 511

@@ -113,7 +113,7 @@ void DebugSetSurfaceProvider(DebugSurfaceProvider provider) { g_surfaceProvider 
 
 int32_t DebugPrintInto(const DebugSurface& s, int32_t x, int32_t y, const char* text, bool wrap) {
     if (!text) return x;
-    int32_t scale = k7qDebugGetInt(4);
+    int32_t scale = k7qDebugGetInt(K7Q_DEBUG_FONT_SCALE);
     if (y < 0) return static_cast<int32_t>(LibStrLength(text));
     if (y > s.height - 7 * scale) return 8 * scale;
     Pen pen;

@@ -207,38 +207,38 @@ int32_t k7qDeviceGetInt(int32_t property) {
         return rotation >= 1 && rotation <= 3 ? (value + rotation) % 4 : value;
     };
     switch (property) {
-        case 0: return kDeviceOsId;
-        case 1: return kDeviceClassId;
-        case 2: return kDeviceIdValue;
-        case 4: return LanguageCodeFromLocale(k7qDeviceGetString(20));
-        case 5: return DeviceCore().deviceState;
-        case 8: {
+        case K7Q_DEVICE_OS_ID: return kDeviceOsId;
+        case K7Q_DEVICE_CLASS_ID: return kDeviceClassId;
+        case K7Q_DEVICE_ID: return kDeviceIdValue;
+        case K7Q_DEVICE_LANGUAGE: return LanguageCodeFromLocale(k7qDeviceGetString(K7Q_DEVICE_TEXT_LOCALE));
+        case K7Q_DEVICE_STATE: return DeviceCore().deviceState;
+        case K7Q_DEVICE_ARCHITECTURE: {
             int32_t o = DeviceCore().architectureOverride;
             return o >= 0 ? o : kDeviceArchitecture;
         }
-        case 9: return 0x42800;
-        case 10: return 100;
-        case 11: return 0;
-        case 13: return kDeviceOsVersion;
-        case 15: return g_previousExitCode;
-        case 16: case 34: return 1;
-        case 17: return turned(g_softKeyBack);
-        case 18: return turned(g_softKeyAdvance);
-        case 19: return 0x80800;
-        case 22: case 42: return 1;
-        case 23: return g_previousExitBits;
-        case 27: return 0;
-        case 28: {
+        case K7Q_DEVICE_LOADER_VERSION: return 0x42800;
+        case K7Q_DEVICE_RESERVED_10: return 100;
+        case K7Q_DEVICE_SOFT_KEYS_SWAPPED: return 0;
+        case K7Q_DEVICE_OS_VERSION: return kDeviceOsVersion;
+        case K7Q_DEVICE_EXIT_VALUE: return g_previousExitCode;
+        case K7Q_DEVICE_RESERVED_16: case K7Q_DEVICE_RESERVED_34: return 1;
+        case K7Q_DEVICE_BACK_KEY_CORNER: return turned(g_softKeyBack);
+        case K7Q_DEVICE_ADVANCE_KEY_CORNER: return turned(g_softKeyAdvance);
+        case K7Q_DEVICE_PLATFORM_RELEASE: return 0x80800;
+        case K7Q_DEVICE_RESERVED_22: case K7Q_DEVICE_RESERVED_42: return 1;
+        case K7Q_DEVICE_EXIT_BITS: return g_previousExitBits;
+        case K7Q_DEVICE_RESERVED_27: return 0;
+        case K7Q_DEVICE_PROCESSOR_COUNT: {
             long n = sysconf(_SC_NPROCESSORS_ONLN);
             return n > 0 ? static_cast<int32_t>(n) : 1;
         }
-        case 33: return static_cast<int32_t>(getpid());
-        case 39: case 40: return 96;
-        case 38:
+        case K7Q_DEVICE_PROCESS_ID: return static_cast<int32_t>(getpid());
+        case K7Q_DEVICE_SCREEN_DPI: case K7Q_DEVICE_SCREEN_DPI_2: return 96;
+        case K7Q_DEVICE_RUNTIME:
             ErrorSetDetail(nullptr);
             ErrorSet(K7Q_DEVICE_DEVICE, K7Q_ERR_UNSUPPORTED, 1);
             return -1;
-        case 6: case 7:
+        case K7Q_DEVICE_MEMORY_SIZE_6: case K7Q_DEVICE_MEMORY_SIZE_7:
             ParamError();
             return -1024;
         default:
@@ -250,19 +250,23 @@ int32_t k7qDeviceGetInt(int32_t property) {
 const char* k7qDeviceGetString(int32_t property) {
     g_text[0] = '\0';
     switch (property) {
-        case 0: LibStrLCopy(g_text, kDeviceOsName, sizeof(g_text)); break;
-        case 2: LibStrLCopy(g_text, kDeviceModelName, sizeof(g_text)); break;
-        case 3: break;
-        case 8: LibStrLCopy(g_text, ArchitectureName(k7qDeviceGetInt(8)), sizeof(g_text)); break;
-        case 9: LibStrLCopy(g_text, "4.40.0", sizeof(g_text)); break;
-        case 13: LibSnprintf(g_text, sizeof(g_text), "Windows %d.%d", kDeviceOsVersion >> 16, kDeviceOsVersion & 0xFFFF); break;
-        case 14: LibStrLCopy(g_text, "i386", sizeof(g_text)); break;
-        case 19: LibStrLCopy(g_text, "8.8.0 [487222q]", sizeof(g_text)); break;
-        case 20: LocaleText(g_text, sizeof(g_text)); break;
-        case 31: LibStrLCopy(g_text, TimeZoneName(-1), sizeof(g_text)); break;
-        case 36: LibStrLCopy(g_text, TimeZoneName(0), sizeof(g_text)); break;
-        case 37: LibStrLCopy(g_text, TimeZoneName(1), sizeof(g_text)); break;
-        case 38:
+        case K7Q_DEVICE_TEXT_OS_NAME: LibStrLCopy(g_text, kDeviceOsName, sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_MODEL: LibStrLCopy(g_text, kDeviceModelName, sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_RESERVED_3: break;
+        case K7Q_DEVICE_TEXT_ARCHITECTURE:
+            LibStrLCopy(g_text, ArchitectureName(k7qDeviceGetInt(K7Q_DEVICE_ARCHITECTURE)), sizeof(g_text));
+            break;
+        case K7Q_DEVICE_TEXT_LOADER_VERSION: LibStrLCopy(g_text, "4.40.0", sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_OS_VERSION:
+            LibSnprintf(g_text, sizeof(g_text), "Windows %d.%d", kDeviceOsVersion >> 16, kDeviceOsVersion & 0xFFFF);
+            break;
+        case K7Q_DEVICE_TEXT_PROCESSOR: LibStrLCopy(g_text, "i386", sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_PLATFORM_RELEASE: LibStrLCopy(g_text, "8.8.0 [487222q]", sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_LOCALE: LocaleText(g_text, sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_TIME_ZONE: LibStrLCopy(g_text, TimeZoneName(-1), sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_TIME_ZONE_STANDARD: LibStrLCopy(g_text, TimeZoneName(0), sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_TIME_ZONE_DAYLIGHT: LibStrLCopy(g_text, TimeZoneName(1), sizeof(g_text)); break;
+        case K7Q_DEVICE_TEXT_RUNTIME:
             ErrorSetDetail(nullptr);
             ErrorSet(K7Q_DEVICE_DEVICE, K7Q_ERR_UNSUPPORTED, 1);
             break;
@@ -272,7 +276,7 @@ const char* k7qDeviceGetString(int32_t property) {
 }
 
 int k7qDeviceSetInt(int32_t property, int32_t value) {
-    if (property != 15) {
+    if (property != K7Q_DEVICE_EXIT_VALUE) {
         ParamError();
         return 1;
     }

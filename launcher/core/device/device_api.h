@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "api/k7q_device.h"
+
 namespace k7q {
 
 int32_t k7qDeviceGetInt(int32_t property);

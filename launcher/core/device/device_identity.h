@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "api/k7q_device.h"
+
 namespace k7q {
 
-constexpr int32_t kDeviceOsId = 3;
+constexpr int32_t kDeviceOsId = K7Q_DEVICE_OS_DESKTOP;
 constexpr int32_t kDeviceClassId = 3000;
 constexpr int32_t kDeviceIdValue = 2;
 constexpr int32_t kDeviceArchitecture = 9;  // X86

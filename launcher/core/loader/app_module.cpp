@@ -56,7 +56,7 @@ void VersionCheck(void* handle) {
         if (g_major != kLoaderMajor) VersionReport("Major versions are different");
         else if (g_minor > kLoaderMinor) VersionReport("Game minor version number is greater");
     }
-    int32_t device = k7qDeviceGetInt(8);
+    int32_t device = k7qDeviceGetInt(K7Q_DEVICE_ARCHITECTURE);
     if (device != kModuleArchitecture || device == -1)
         ErrorReport("Architecture (%s) used by this application is not compatible with the architecture (%s) of this device.  This application may crash.\n",
                     ArchitectureName(kModuleArchitecture), ArchitectureName(device));

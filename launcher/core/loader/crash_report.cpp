@@ -126,7 +126,7 @@ void CrashReportPrepare() {
             LibStrLCopy(g_logFolder, native, sizeof(g_logFolder));
         }
     }
-    int32_t version = k7qDeviceGetInt(13);
+    int32_t version = k7qDeviceGetInt(K7Q_DEVICE_OS_VERSION);
     char* out = g_systemInfo;
     size_t room = sizeof(g_systemInfo);
     auto line = [&](const char* format, auto... args) {
@@ -143,10 +143,10 @@ void CrashReportPrepare() {
     line("--------------------\n\n");
     line("System Information:\n\n");
     line("   SDK Version    : 8.8.0 [487222q] (K7Q ABI v4.40.0)\n");
-    line("   OS             : %s (%d)\n", k7qDeviceGetString(0), k7qDeviceGetInt(0));
-    line("   OS Version     : %s (%d.%d)\n", k7qDeviceGetString(13), version >> 16, version & 0xFFFF);
-    line("   Device ID      : %s (%d)\n", k7qDeviceGetString(2), k7qDeviceGetInt(2));
-    line("   Device Class   : %s (%d)\n", k7qDeviceGetString(1), k7qDeviceGetInt(1));
+    line("   OS             : %s (%d)\n", k7qDeviceGetString(K7Q_DEVICE_TEXT_OS_NAME), k7qDeviceGetInt(K7Q_DEVICE_OS_ID));
+    line("   OS Version     : %s (%d.%d)\n", k7qDeviceGetString(K7Q_DEVICE_TEXT_OS_VERSION), version >> 16, version & 0xFFFF);
+    line("   Device ID      : %s (%d)\n", k7qDeviceGetString(K7Q_DEVICE_TEXT_MODEL), k7qDeviceGetInt(K7Q_DEVICE_ID));
+    line("   Device Class   : %s (%d)\n", k7qDeviceGetString(K7Q_DEVICE_TEXT_CLASS), k7qDeviceGetInt(K7Q_DEVICE_CLASS_ID));
     line("\nCrash Information:\n\n");
     InternalCallEnd();
 }

@@ -71,7 +71,7 @@ void LowMemoryMessage() {
 }
 
 bool FreeMemoryCheck() {
-    int32_t freeKb = k7qDeviceGetInt(30);
+    int32_t freeKb = k7qDeviceGetInt(K7Q_DEVICE_FREE_MEMORY_KB);
     k7qDeviceGetError();  // the property is not reported here; that is not an error
     if (freeKb == -1) return true;
     int32_t requiredKb = ConfigGetK7qIntOr("MemRequiredToRunApp", 65536) / 1024;

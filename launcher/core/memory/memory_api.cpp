@@ -76,7 +76,7 @@ bool ValidHeapId(int32_t id) {
     return false;
 }
 
-int32_t CurrentHeapId() { return t_memState ? t_memState->currentHeap : 0; }
+int32_t CurrentHeapId() { return t_memState ? t_memState->currentHeap : K7Q_MEMORY_HEAP_DEFAULT; }
 
 int32_t FreeBytes(const MemHeapRecord& r) {
     if (r.heap) return int32_t(MemHeapRegionSize(r.heap) - MemHeapUsed(r.heap));
@@ -228,10 +228,10 @@ int MemoryStart() {
         LibSnprintf(key, sizeof key, "MemSize%d", id);
         int32_t size = 0;
         bool found = SettingInt(key, &size);
-        if (!found && id == 0) found = SettingInt("MemSize", &size);
+        if (!found && id == K7Q_MEMORY_HEAP_DEFAULT) found = SettingInt("MemSize", &size);
         bool usable = found && size >= 1 && size <= 2147483644;
-        if (id == 0 && !usable) size = kHeap0Default;
-        else if (id == 7 && !usable) size = kHeap7Default;
+        if (id == K7Q_MEMORY_HEAP_DEFAULT && !usable) size = kHeap0Default;
+        else if (id == K7Q_MEMORY_HEAP_RUNTIME && !usable) size = kHeap7Default;
         else if (!usable) size = 0;
         r.size = (size + 3) & ~3;
 
@@ -306,7 +306,7 @@ void* k7qMallocBase(size_t size) {
     ErrorSet(K7Q_DEVICE_MEMORY, K7Q_MEMORY_ERR_NO_MEM, 2);
     if (!NoMessage(r)) {
         char setting[16];
-        if (id == 0) LibStrLCopy(setting, "MemSize", sizeof setting);
+        if (id == K7Q_MEMORY_HEAP_DEFAULT) LibStrLCopy(setting, "MemSize", sizeof setting);
         else LibSnprintf(setting, sizeof setting, "MemSize%d", id);
         K7Q_REPORT("Heap %d out of memory. Allocating %zu bytes but only %d available (%d LFB). \n"
                     "Increase ekv setting [k7q] %s (current value is %d).",

@@ -80,7 +80,7 @@ void StaticsRelease(int block, void* address, size_t size);
 void StaticsClearAll();
 bool StaticsIsSet(int block);
 
-// Device state values (k7qDeviceGetInt property 5).
+// Device state values (k7qDeviceGetInt K7Q_DEVICE_STATE).
 enum DeviceStateValue : int32_t {
     kDeviceStatePausing = 3,
     kDeviceStateQuitting = 4,

@@ -115,7 +115,7 @@ void TimerSetAppLoaderVersion(int32_t major, int32_t minor) {
 }
 
 int32_t k7qTimerGetInt(int32_t property) {
-    if (property == 0) return 1;
+    if (property == K7Q_TIMER_RESERVED_0) return 1;
     TimerError(K7Q_TIMER_ERR_PARAM, 1);
     return -1;
 }

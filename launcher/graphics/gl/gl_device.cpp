@@ -59,18 +59,19 @@ int32_t k7qGLGetError() { return ErrorTake(K7Q_DEVICE_GL); }
 const char* k7qGLGetErrorString() { return ErrorGetText(K7Q_DEVICE_GL); }
 
 int32_t k7qGLGetInt(int32_t property) {
-    if (SubsystemIsEnabled(kSubsystemGl)) return property == 2 ? (g_statics.suspend ? 1 : 0) : GLGetIntImpl(property);
-    if (property == 0 || property == 1) return 0;
+    if (SubsystemIsEnabled(kSubsystemGl))
+        return property == K7Q_GL_SUSPEND_WITH_APP ? (g_statics.suspend ? 1 : 0) : GLGetIntImpl(property);
+    if (property == K7Q_GL_ES_VERSION || property == K7Q_GL_EGL_VERSION) return 0;
     return GLParamError();
 }
 
 int32_t GLGetIntImpl(int32_t property) {
     switch (property) {
-        case 0: {
+        case K7Q_GL_ES_VERSION: {
             int32_t version = ConfigGetK7qIntOr("SysGlesVersion", 2);
             return version == 2 ? 0x200 : version == 3 ? 0x300 : version == 31 ? 0x310 : 0x101;
         }
-        case 1: return 0x104;
+        case K7Q_GL_EGL_VERSION: return 0x104;
         default: return GLParamError();
     }
 }

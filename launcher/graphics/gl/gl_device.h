@@ -6,14 +6,12 @@
 
 #include <cstdint>
 
+#include "api/k7q_gl.h"
 #include "launcher/graphics/window/fullscreen.h"
 #include "launcher/host/gl/gles_stubs.h"
 #include "launcher/graphics/window/window_messages.h"
 
 namespace k7q {
-
-constexpr int32_t K7Q_GL_SUSPEND = 0;
-constexpr int32_t K7Q_GL_RESUME = 1;
 
 // System API.
 int32_t k7qGLGetError();

@@ -301,7 +301,7 @@ int SurfaceStart() {
     }
     g_s.left = g_s.top = g_s.right = g_s.bottom = -1;
     int32_t scale = static_cast<int32_t>(g_s.app.width) / 320;
-    k7qDebugSetInt(4, scale < 1 ? 1 : scale);
+    k7qDebugSetInt(K7Q_DEBUG_FONT_SCALE, scale < 1 ? 1 : scale);
     DebugSetSurfaceProvider(DebugSurfaceOf);
     return 0;
 }

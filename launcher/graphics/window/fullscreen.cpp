@@ -7,6 +7,7 @@
 #include "launcher/core/config/config.h"
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/extensions/edk.h"
+#include "launcher/core/subsystems/subsystems.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/graphics/gl/gl_device.h"
 #include "launcher/graphics/surface/surface.h"
@@ -275,7 +276,7 @@ void WindowActivationChanged(bool active) {
         g_hooks.post(kWindowCallbackDeactivated);
         return;
     }
-    if (k7qDeviceGetInt(5) == 3) PauseEnd(true);
+    if (k7qDeviceGetInt(K7Q_DEVICE_STATE) == kDeviceStatePausing) PauseEnd(true);
     g_hooks.post(kWindowCallbackActivated);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "api/k7q_hash.h"
+#include "api/k7q_window.h"
 #include "launcher/core/extensions/edk.h"
 #include "launcher/core/files/file_api.h"
 #include "launcher/graphics/window/main_window.h"
@@ -52,8 +53,9 @@ int UnRegister(int32_t id, const void* function) {
 }
 
 int SetInt(int32_t property, int32_t value) {
-    if (property == 0) return Fail("k7qWindowSetInt can't be used to switch display mode.  Use k7qWindowSetFullscreen");
-    if (property == 1) {
+    if (property == K7Q_WINDOW_FULLSCREEN)
+        return Fail("k7qWindowSetInt can't be used to switch display mode.  Use k7qWindowSetFullscreen");
+    if (property == K7Q_WINDOW_CURSOR_SHOWN) {
         OnUiThread([value] {
             const int32_t before = g_cursorCounter;
             const int32_t after = g_cursorCounter += value != 0 ? 1 : -1;
@@ -66,8 +68,9 @@ int SetInt(int32_t property, int32_t value) {
 }
 
 int32_t GetInt(int32_t property) {
-    if (property == 0) return WindowIsFullscreen() ? 1 : 0;
-    if (property == 1) return static_cast<int32_t>(OnUiThread([] { return g_cursorCounter >= 0 ? 1 : 0; }));
+    if (property == K7Q_WINDOW_FULLSCREEN) return WindowIsFullscreen() ? 1 : 0;
+    if (property == K7Q_WINDOW_CURSOR_SHOWN)
+        return static_cast<int32_t>(OnUiThread([] { return g_cursorCounter >= 0 ? 1 : 0; }));
     Fail(nullptr);
     return -1;
 }

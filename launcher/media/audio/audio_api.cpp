@@ -156,7 +156,7 @@ int32_t k7qAudioGetInt(int32_t property) {
     case K7Q_AUDIO_VOLUME_DEFAULT: return a.defaultVolume;
     case K7Q_AUDIO_CHANNEL: return a.currentChannel;
     case K7Q_AUDIO_NUM_CHANNELS: return a.channelCount;
-    case 7: return 0;
+    case K7Q_AUDIO_RESERVED_7: return 0;
     case K7Q_AUDIO_DURATION: return static_cast<int32_t>(AudioChannelTime(true));
     case K7Q_AUDIO_HTTP_AVAILABLE: return 0;
     default:

@@ -111,7 +111,7 @@ const char* ContactsGetErrorString() { return k7qEdkErrorGetString(static_cast<i
 int32_t ContactsGetError() { return k7qEdkErrorGet(static_cast<int32_t>(kContactsHash)); }
 
 int32_t ContactsGetInt(int32_t property) {
-    if (property != 1) ContactsParamError();
+    if (property != K7Q_CONTACTS_RESERVED_1) ContactsParamError();
     return 1;
 }
 

@@ -73,7 +73,7 @@ void PostKey(uint32_t key, bool pressed) {
 
 int32_t DefaultAbstractKey(int index) {
     int32_t key = kAbstractSettings[index].defaultKey;
-    if (k7qDeviceGetInt(11) != 0 && (key == 72 || key == 73)) key = key == 72 ? 73 : 72;
+    if (k7qDeviceGetInt(K7Q_DEVICE_SOFT_KEYS_SWAPPED) != 0 && (key == 72 || key == 73)) key = key == 72 ? 73 : 72;
     return key;
 }
 
@@ -171,14 +171,16 @@ int32_t k7qKeyboardGetInt(int32_t property) {
         return 0;
     }
     switch (property) {
-        case 0: case 1: case 2: {
-            uint32_t bit = property == 0 ? kOverrideKeypad : property == 1 ? kOverrideAlpha : kOverrideDirections;
+        case K7Q_KEYBOARD_HAS_NUMPAD: case K7Q_KEYBOARD_HAS_ALPHA: case K7Q_KEYBOARD_HAS_DIRECTION: {
+            uint32_t bit = property == K7Q_KEYBOARD_HAS_NUMPAD ? kOverrideKeypad
+                           : property == K7Q_KEYBOARD_HAS_ALPHA ? kOverrideAlpha
+                                                                : kOverrideDirections;
             if (!(g_keyboard.overrideMask & bit)) return 1;
             return (g_keyboard.overrideValues & bit) ? 1 : 0;
         }
-        case 3: return 0;
-        case 4: return g_keyboard.characterInput;
-        case 6: return g_keyboard.property6;
+        case K7Q_KEYBOARD_DIRECTION_ROTATION: return 0;
+        case K7Q_KEYBOARD_CHARACTER_INPUT: return g_keyboard.characterInput;
+        case K7Q_KEYBOARD_STORED_FLAG: return g_keyboard.property6;
         default:
             ErrorRecord(kKeyboardDevice, K7Q_ERR_PARAM, kErrorPriority);
             return -1;
@@ -187,7 +189,7 @@ int32_t k7qKeyboardGetInt(int32_t property) {
 
 int k7qKeyboardSetInt(int32_t property, int32_t value) {
     switch (property) {
-        case 4:
+        case K7Q_KEYBOARD_CHARACTER_INPUT:
             if (value != 0 && value != 1) {
                 ErrorRecord(kKeyboardDevice, K7Q_ERR_PARAM, kErrorPriority,
                             "Keyboard character input can only be set to on (1) or off (0)");
@@ -195,7 +197,7 @@ int k7qKeyboardSetInt(int32_t property, int32_t value) {
             }
             g_keyboard.characterInput = static_cast<uint8_t>(value);
             return 0;
-        case 6:
+        case K7Q_KEYBOARD_STORED_FLAG:
             g_keyboard.property6 = value != 0;
             return 0;
         default:
@@ -244,7 +246,7 @@ int KeyboardStart() {
         AbstractMappingsLoad();
     }
 
-    if (k7qDeviceGetInt(17) == 0 && k7qDeviceGetInt(18) == 0) {
+    if (k7qDeviceGetInt(K7Q_DEVICE_BACK_KEY_CORNER) == 0 && k7qDeviceGetInt(K7Q_DEVICE_ADVANCE_KEY_CORNER) == 0) {
         const MappingPair* ask = FirstPairOf(209);
         if (result == 0 && ask && ask->key == 73)
             DeviceSetSoftKeyCorners(1, 0);

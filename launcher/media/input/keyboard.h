@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "api/k7q_keyboard.h"
+
 namespace k7q {
 
 // System API.

@@ -66,7 +66,7 @@ int32_t k7qAccelerometerGetY() { return Reading(g_accel.y); }
 int32_t k7qAccelerometerGetZ() { return Reading(g_accel.z); }
 
 int32_t k7qAccelerometerGetInt(int32_t property) {
-    if (property == 0) return 0;
+    if (property == K7Q_ACCELEROMETER_AVAILABLE) return 0;
     AccelerometerFail(K7Q_ERR_PARAM);
     return -1;
 }

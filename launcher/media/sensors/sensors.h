@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "api/k7q_accelerometer.h"
+#include "api/k7q_vibra.h"
 #include "launcher/core/extensions/extensions.h"
 
 namespace k7q {

@@ -7,8 +7,6 @@
 namespace k7q {
 namespace {
 
-constexpr int32_t kPropertyCount = 3;
-
 struct VibraState {
     bool enabled;
     int32_t threshold;
@@ -20,7 +18,7 @@ void VibraFail(int32_t code, const char* detail = nullptr) {
     ErrorRecord(K7Q_DEVICE_VIBRA, code, kErrorPriority, detail);
 }
 
-bool InRange(int32_t property) { return property >= 0 && property < kPropertyCount; }
+bool InRange(int32_t property) { return property >= 0 && property < K7Q_VIBRA_PROPERTY_COUNT; }
 
 int VibraBackendStart() { return 1; }
 
@@ -31,9 +29,9 @@ const char* k7qVibraGetErrorString() { return ErrorGetText(K7Q_DEVICE_VIBRA); }
 
 int32_t k7qVibraGetInt(int32_t property) {
     switch (property) {
-    case 0: return 0;
-    case 1: return g_vibra.enabled ? 1 : 0;
-    case 2: return g_vibra.threshold;
+    case K7Q_VIBRA_AVAILABLE: return 0;
+    case K7Q_VIBRA_ENABLED: return g_vibra.enabled ? 1 : 0;
+    case K7Q_VIBRA_THRESHOLD: return g_vibra.threshold;
     default:
         VibraFail(K7Q_ERR_PARAM, "enum out of range");
         return -1;
@@ -49,11 +47,11 @@ int32_t k7qVibraSetInt(int32_t property, int32_t value) {
         VibraFail(K7Q_ERR_UNAVAIL);
         return 1;
     }
-    if (property == 0) {  // availability cannot be written
+    if (property == K7Q_VIBRA_AVAILABLE) {  // availability cannot be written
         VibraFail(K7Q_ERR_PARAM, "enum out of range");
         return 1;
     }
-    if (property == 1) g_vibra.enabled = value != 0;
+    if (property == K7Q_VIBRA_ENABLED) g_vibra.enabled = value != 0;
     else g_vibra.threshold = value;
     return 0;
 }

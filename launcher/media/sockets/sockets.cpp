@@ -668,8 +668,8 @@ int32_t k7qSocketGetInt(int32_t property) {
         return -1;
     }
     switch (property) {
-        case 0: return kSlots;
-        case 1: case 2: case 6: return 1;
+        case K7Q_SOCKET_PROP_SLOT_COUNT: return kSlots;
+        case K7Q_SOCKET_PROP_RESERVED_1: case K7Q_SOCKET_PROP_RESERVED_2: case K7Q_SOCKET_PROP_RESERVED_6: return 1;
         default: SocketError(K7Q_SOCKET_ERR_PARAM); return -1;
     }
 }
@@ -682,8 +682,8 @@ const char* k7qSocketGetString(int32_t property) {
     }
     bool ok = true;
     switch (property) {
-        case 4: ok = host::HostNameGet(g_text, sizeof(g_text)); break;
-        case 3: {
+        case K7Q_SOCKET_TEXT_HOST_NAME: ok = host::HostNameGet(g_text, sizeof(g_text)); break;
+        case K7Q_SOCKET_TEXT_DOMAIN: {
             char host[64];
             std::vector<host::NetAddress> first;
             char name[1025];
@@ -696,7 +696,7 @@ const char* k7qSocketGetString(int32_t property) {
             }
             break;
         }
-        case 5: break;
+        case K7Q_SOCKET_TEXT_RESERVED_5: break;
         default: ok = false; break;
     }
     if (!ok) {

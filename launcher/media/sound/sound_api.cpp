@@ -52,20 +52,20 @@ int32_t k7qSoundGetInt(int32_t property) {
     SoundMixer* m = Mixer();
     if (!m) {
         if (!SubsystemIsEnabled(kSubsystemSound)) ErrorRecord(K7Q_DEVICE_SOUND, K7Q_SOUND_ERR_UNAVAIL, 1);
-        return property == 3 || property == 5 ? 0 : -1;
+        return property == K7Q_SOUND_CHANNEL_COUNT || property == K7Q_SOUND_AVAILABLE ? 0 : -1;
     }
     switch (property) {
-        case 0: return m->masterVolume.load();
-        case 1: return m->outputFrequency;
-        case 2: return m->defaultFrequency.load();
-        case 3: return m->channelCount;
-        case 4: {
+        case K7Q_SOUND_MASTER_VOLUME: return m->masterVolume.load();
+        case K7Q_SOUND_OUTPUT_FREQUENCY: return m->outputFrequency;
+        case K7Q_SOUND_DEFAULT_FREQUENCY: return m->defaultFrequency.load();
+        case K7Q_SOUND_CHANNEL_COUNT: return m->channelCount;
+        case K7Q_SOUND_USED_MASK: {
             uint32_t high = m->channelCount >= 32 ? 0 : ~0u << m->channelCount;
             return static_cast<int32_t>(m->usedMask.load() | high);
         }
-        case 5: return 1;
-        case 6: return ConfigGetK7qIntOr("SoundVolDefault", 256);
-        case 7: return SoundStereo() ? 1 : 0;
+        case K7Q_SOUND_AVAILABLE: return 1;
+        case K7Q_SOUND_VOLUME_DEFAULT: return ConfigGetK7qIntOr("SoundVolDefault", 256);
+        case K7Q_SOUND_STEREO: return SoundStereo() ? 1 : 0;
         default: Fail(1, "enum out of range"); return -1;
     }
 }
@@ -74,17 +74,18 @@ int k7qSoundSetInt(int32_t property, int32_t value) {
     SoundMixer* m = Mixer();
     if (!m) return 1;
     switch (property) {
-        case 0:
+        case K7Q_SOUND_MASTER_VOLUME:
             MixerSetMasterVolume(m, value < 0 ? 0 : value > 256 ? 256 : value);
             return 0;
-        case 2:
+        case K7Q_SOUND_DEFAULT_FREQUENCY:
             if (value > kSoundMaxRate) {
                 Fail(1, "Frequency %d is too large", value);
                 return 1;
             }
             MixerSetDefaultFrequency(m, value);
             return 0;
-        case 1: case 3: case 4: case 5: case 6: case 7:
+        case K7Q_SOUND_OUTPUT_FREQUENCY: case K7Q_SOUND_CHANNEL_COUNT: case K7Q_SOUND_USED_MASK:
+        case K7Q_SOUND_AVAILABLE: case K7Q_SOUND_VOLUME_DEFAULT: case K7Q_SOUND_STEREO:
             Fail(1);
             return 1;
         default:
@@ -197,16 +198,16 @@ int32_t k7qSoundChannelGetInt(int32_t channel, int32_t property) {
     SoundChannel* c = Channel(channel, &m);
     if (!c) return -1;
     switch (property) {
-        case 0: {
+        case K7Q_SOUND_CHANNEL_PITCH: {
             uint64_t shifted = static_cast<uint64_t>(static_cast<int64_t>(c->rate.load())) << 16;
             uint64_t base = static_cast<uint64_t>(static_cast<int64_t>(m->defaultFrequency.load()));
             return base ? static_cast<int32_t>(static_cast<uint32_t>(shifted / base)) : 0;
         }
-        case 1: return c->rate.load();
-        case 2: return static_cast<int32_t>(static_cast<uint32_t>(c->position));
-        case 3: return c->apiVolume;
-        case 4: return (m->usedMask.load() >> channel) & 1;
-        case 5: return c->paused.load() ? 1 : 0;
+        case K7Q_SOUND_CHANNEL_RATE: return c->rate.load();
+        case K7Q_SOUND_CHANNEL_POSITION: return static_cast<int32_t>(static_cast<uint32_t>(c->position));
+        case K7Q_SOUND_CHANNEL_VOLUME: return c->apiVolume;
+        case K7Q_SOUND_CHANNEL_IN_USE: return (m->usedMask.load() >> channel) & 1;
+        case K7Q_SOUND_CHANNEL_PAUSED: return c->paused.load() ? 1 : 0;
         default: Fail(1); return -1;
     }
 }
@@ -216,17 +217,17 @@ int k7qSoundChannelSetInt(int32_t channel, int32_t property, int32_t value) {
     SoundChannel* c = Channel(channel, &m);
     if (!c) return 1;
     switch (property) {
-        case 0:
+        case K7Q_SOUND_CHANNEL_PITCH:
             value = static_cast<int32_t>(static_cast<int64_t>(m->defaultFrequency.load()) * (value >> 8) / 256);
             [[fallthrough]];
-        case 1: {
+        case K7Q_SOUND_CHANNEL_RATE: {
             int32_t rate = value < kSoundMaxRate ? value : kSoundMaxRate;
             c->rate.store(rate);
             MixerQueue(m, kMixerRate, channel, {static_cast<uintptr_t>(static_cast<uint32_t>(rate))});
             return 0;
         }
-        case 2: c->position = value; return 0;
-        case 3: {
+        case K7Q_SOUND_CHANNEL_POSITION: c->position = value; return 0;
+        case K7Q_SOUND_CHANNEL_VOLUME: {
             if (value == c->apiVolume) return 0;
             int16_t v = static_cast<int16_t>(value < 0 ? 0 : value > 256 ? 256 : value);
             c->apiVolume = v;
@@ -240,7 +241,7 @@ int k7qSoundChannelSetInt(int32_t channel, int32_t property, int32_t value) {
 int64_t k7qSoundChannelGetInt64(int32_t channel, int32_t property) {
     SoundChannel* c = Channel(channel);
     if (!c) return -1;
-    if (property != 2) {
+    if (property != K7Q_SOUND_CHANNEL_POSITION) {
         Fail(1);
         return -1;
     }
@@ -250,7 +251,7 @@ int64_t k7qSoundChannelGetInt64(int32_t channel, int32_t property) {
 int k7qSoundChannelSetInt64(int32_t channel, int32_t property, int64_t value) {
     SoundChannel* c = Channel(channel);
     if (!c) return 1;
-    if (property != 2) {
+    if (property != K7Q_SOUND_CHANNEL_POSITION) {
         Fail(1);
         return 1;
     }

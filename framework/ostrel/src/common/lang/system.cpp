@@ -51,7 +51,7 @@ DStringPtr deviceText(int32_t id) {
     return t && *t ? DString::fromUTF8(t) : nullptr;
 }
 
-DStringPtr locale() { return deviceText(20); }
+DStringPtr locale() { return deviceText(K7Q_DEVICE_TEXT_LOCALE); }
 
 // A text getter of the device-information extension: asked first for the length it needs
 // (with the NUL; 0 or less: none), then for the text.
@@ -118,7 +118,8 @@ DStringPtr texCompression() {
     constexpr uint32_t kGlExtensions = 0x1F03;
     // Without GL (no display) a GL call would end the process: the list stays empty.
     const char* extensions = nullptr;
-    if (zu::api::k7qGLGetInt(0) > 0) extensions = reinterpret_cast<const char*>(zu::api::glGetString(kGlExtensions));
+    if (zu::api::k7qGLGetInt(K7Q_GL_ES_VERSION) > 0)
+        extensions = reinterpret_cast<const char*>(zu::api::glGetString(kGlExtensions));
     std::string tokens;
     for (const TexCompression& row : kTexCompressions) {
         if (!extensions || !std::strstr(extensions, row.extension)) continue;
@@ -140,20 +141,21 @@ const TextProperty kTextProperties[] = {
     {u"app.fullpath", [] { return text("rom:/"); }},
     {u"archive.name", [] { return text("game.dat"); }},
     {u"archive.password", [] { return text(""); }},
-    {u"platform.string", [] { return deviceText(2); }},
+    {u"platform.string", [] { return deviceText(K7Q_DEVICE_TEXT_MODEL); }},
     {u"dui", []() -> DStringPtr { throwException(DUnsupportedOperationException); }},
     {u"system.language", systemLanguage},
     {u"microedition.locale", [] {
          DStringPtr l = locale();
          return l ? l : text("en_GB");
      }},
-    {u"sensor.accelerometer", [] { return zu::api::k7qAccelerometerGetInt(0) ? text("true") : nullptr; }},
-    {u"platform.vibro", [] { return boolText(zu::api::k7qVibraGetInt(0) != 0); }},
+    {u"sensor.accelerometer",
+     [] { return zu::api::k7qAccelerometerGetInt(K7Q_ACCELEROMETER_AVAILABLE) ? text("true") : nullptr; }},
+    {u"platform.vibro", [] { return boolText(zu::api::k7qVibraGetInt(K7Q_VIBRA_AVAILABLE) != 0); }},
     {u"platform.network", []() -> DStringPtr { throwException(DUnsupportedOperationException); }},
     {u"device.sdcard.path", [] { return rawPath(deviceInfoText(zu::k8qDeviceInfoGetSdCardPath)); }},
     {u"device.external.dir", [] { return rawPath(deviceInfoText(zu::k8qDeviceInfoGetAppDataPath)); }},
     {u"device.id", deviceId},
-    {u"device.name", [] { return deviceText(21); }},
+    {u"device.name", [] { return deviceText(K7Q_DEVICE_TEXT_NAME); }},
     {u"device.phone.sys.id", [] { return deviceInfoText(zu::k8qDeviceInfoGetSystemId); }},
     {u"wireless.messaging.sms.smsc", operatorCode},
     {u"device.tex.compression", texCompression},
@@ -187,7 +189,7 @@ const IntProperty kIntProperties[] = {
     {u"input.precise_touches", []() -> int32_t { throwException(DUnsupportedOperationException); }},
     {u"input.single_touch", [] { return zu::api::k7qPointerGetInt(K7Q_POINTER_MULTI_TOUCH) == 0 ? 1 : 0; }},
     {u"input.keys", [] {
-         for (int32_t id = 0; id < 3; ++id)
+         for (int32_t id : {K7Q_KEYBOARD_HAS_NUMPAD, K7Q_KEYBOARD_HAS_ALPHA, K7Q_KEYBOARD_HAS_DIRECTION})
              if (zu::api::k7qKeyboardGetInt(id)) return 1;
          return 0;
      }},
@@ -203,11 +205,11 @@ const IntProperty kIntProperties[] = {
     {u"sound.music_channels", [] { return 16; }},
     {u"sound.buffer_size", [] { return 300; }},
     {u"platform.network", [] { return -1; }},
-    {u"platform.vibro", [] { return zu::api::k7qVibraGetInt(0); }},
-    {u"sensor.accelerometer", [] { return zu::api::k7qAccelerometerGetInt(0); }},
+    {u"platform.vibro", [] { return zu::api::k7qVibraGetInt(K7Q_VIBRA_AVAILABLE); }},
+    {u"sensor.accelerometer", [] { return zu::api::k7qAccelerometerGetInt(K7Q_ACCELEROMETER_AVAILABLE); }},
     {u"hardware.screen.real_width", zu::k8qDeviceInfoGetScreenRealWidth},
     {u"hardware.screen.real_height", zu::k8qDeviceInfoGetScreenRealHeight},
-    {u"game.heap_size", [] { return zu::api::k7qMemoryGetInt(1); }},
+    {u"game.heap_size", [] { return zu::api::k7qMemoryGetInt(K7Q_MEMORY_PROP_SIZE); }},
     {u"hardware.multisampling", [] { return 0; }},
     {u"gl.version.major", DSystem::getGLVersionMajor},
 };
@@ -299,7 +301,7 @@ void DSystem::arraycopy(const DbyteArrayPtr& source, int32_t sourcePos, const Db
 
 int32_t DSystem::getPlatformType() {
     switch (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID)) {
-        case 3: return 1;
+        case K7Q_DEVICE_OS_DESKTOP: return 1;
         case 4: return 2;
         case 13: return 11;
         case 14: return 6;
@@ -313,7 +315,7 @@ int32_t DSystem::getPlatformType() {
 
 int32_t DSystem::getGLVersionMajor() {
     if (g_glVersionMajor >= 0) return g_glVersionMajor;
-    const int32_t version = zu::api::k7qGLGetInt(0);
+    const int32_t version = zu::api::k7qGLGetInt(K7Q_GL_ES_VERSION);
     if (version > 0)
         zu::printf("[BKSDK] OpenGL version: %d.%d \n", (version >> 8) & 0xFF, version & 0xFF);
     else

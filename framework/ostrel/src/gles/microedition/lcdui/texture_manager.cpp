@@ -14,8 +14,10 @@ util::DHashtablePtr& g_cache = *g_cacheHolder;
 // Heap 0 for everything a texture allocates, the caller's heap again on the way out.
 class TextureHeap {
 public:
-    TextureHeap() : heap_(zu::api::k7qMemoryGetInt(0)) { zu::api::k7qMemorySetInt(0, 0); }
-    ~TextureHeap() { zu::api::k7qMemorySetInt(0, heap_); }
+    TextureHeap() : heap_(zu::api::k7qMemoryGetInt(K7Q_MEMORY_PROP_HEAP_ID)) {
+        zu::api::k7qMemorySetInt(K7Q_MEMORY_PROP_HEAP_ID, K7Q_MEMORY_HEAP_DEFAULT);
+    }
+    ~TextureHeap() { zu::api::k7qMemorySetInt(K7Q_MEMORY_PROP_HEAP_ID, heap_); }
     TextureHeap(const TextureHeap&) = delete;
     TextureHeap& operator=(const TextureHeap&) = delete;
 
