@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "bench/gui_bench_display.h"
+#include "sdk/app/sdk_wiring.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/screens/gui_controller.h"
@@ -20,6 +21,8 @@ namespace bench {
 class SdkScreensBench {
 public:
     SdkScreensBench() : files_(new qmt::test::MapLocator) {
+        // The news list's maker and the other services the screens ask the SDK's wiring for.
+        com::brightkeel::sdk::installSdkWiring();
         namespace fs = std::filesystem;
         for (const auto& [folder, prefix] : {std::pair{fs::path(K7Q_SOURCE_DIR) / "data/sdk/gui", "gui/"},
                                              {fs::path(BKSDK_SAMPLE_IMAGES) / "img", "img/"}})

@@ -160,6 +160,8 @@ lang::DObjectPtr GUIController::showArticles(const ArticlesInfoPtr& info, Articl
         window = new ArticlesWebViewWidgetController(this, info->webViewUrl, listener, width, height);
     else if (articlesListMaker)
         window = articlesListMaker(this, info->articles, listener);
+    // Without the SDK's wiring there is no list to show.
+    if (!window) return nullptr;
     addController(window);
     return lang::DObjectPtr(window.raw());
 }

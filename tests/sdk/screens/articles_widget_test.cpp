@@ -37,6 +37,14 @@ TEST_F(ArticlesListTest, AnEmptyListIsFullScreenAndBackClosesItOnce) {
     EXPECT_FALSE(list->elementWidgetNames);
 }
 
+// Screens started without the SDK's wiring have no list to make: nothing is shown.
+TEST_F(ArticlesListTest, WithoutTheListsMakerNothingIsShown) {
+    sg::GUIController::setArticlesListMaker(nullptr);
+    EXPECT_FALSE(ShowList(Articles("n")));
+    EXPECT_EQ(gui_->controllerStack->size(), 0);
+    com::brightkeel::sdk::installSdkWiring();
+}
+
 TEST_F(ArticlesListTest, ControllersBelowGetNoPointerEvents) {
     const PlainScreenPtr below = Plain("below", false);
     below->hit = true;
