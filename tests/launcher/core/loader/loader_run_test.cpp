@@ -155,8 +155,12 @@ TEST_F(LoaderRun, CrashesWriteACrashLogAndTheLauncherEnds) {
     } cases[] = {
         {"crash", "Memory exception (11) attempting to access: 0x0000000000000000"},
         {"overflow", ": stack overflow of the application stack (its guard page)"},
-        // Most likely inside malloc: the launcher never asks the heap again.
+#if !defined(__SANITIZE_THREAD__)
+        // Most likely inside malloc: the launcher never asks the heap again. Under the thread
+        // sanitizer the overflow comes inside its own allocator, holding the lock that every
+        // intercepted call of the handler then waits on.
         {"heap_overflow", ": stack overflow of the application stack (its guard page)"},
+#endif
     };
     for (const auto& c : cases) {
         fs::remove_all(folder);
