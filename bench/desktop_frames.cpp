@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/shortest_run.h"
 #include "tests/game/shell/x11/played_year_steps.h"
 #include "tests/launcher/graphics/support/x_watch.h"
 #include "tests/support/launch.h"
@@ -312,9 +313,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb is not installed\n");
         return 0;
     }
-    bool quick = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0 && std::atof(argv[i] + 21) < 0.01) quick = true;
+    const bool quick = bench::ShortestRun(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::error_code error;
     g_folder = fs::temp_directory_path() / ("k7q_desktop_frames_" + std::to_string(getpid()));

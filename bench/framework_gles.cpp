@@ -21,11 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bench/fake_renderer.h"
 #include "bench/mesa_context.h"
 #include "bench/ratio_reporter.h"
+#include "bench/shortest_run.h"
 #include "engine/gx/gl/gl_layer.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
 #include "tests/support/engine_host.h"
@@ -140,11 +142,16 @@ bool StartMesa() {
 
 BENCHMARK(QuadBatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QuadMinimalBatch)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PaddedUpload)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(TexImageThenSubImage)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(TexImageThenSubImageReplacing)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
 int main(int argc, char** argv) {
+    // Each upload case runs a second, well past the first uploads of the process.
+    const bool shortest = bench::ShortestRun(argc, argv);
+    for (auto [name, run] : {std::pair{"PaddedUpload", &PaddedUpload}, {"TexImageThenSubImage", &TexImageThenSubImage},
+                             {"TexImageThenSubImageReplacing", &TexImageThenSubImageReplacing}}) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, run);
+        b->Unit(benchmark::kMicrosecond);
+        if (shortest) b->Iterations(1);
+        else b->MinTime(1.0);
+    }
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     char pattern[] = "/tmp/qmt_gles_bench_XXXXXX";

@@ -23,6 +23,7 @@
 
 #include "bench/mesa_graphics.h"
 #include "bench/ratio_reporter.h"
+#include "bench/shortest_run.h"
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_texture.h"
@@ -366,11 +367,13 @@ void ComposePlain(benchmark::State& state) {
 
 }  // namespace
 
-// A composition takes about a second: a few of them, so that one slow one does not decide.
-BENCHMARK(ComposeMap)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(ComposePlain)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
+    // A composition takes about a second: a few of them, so that one slow one does not decide.
+    benchmark::internal::Benchmark* compose = benchmark::RegisterBenchmark("ComposeMap", ComposeMap);
+    compose->Unit(benchmark::kMillisecond);
+    if (bench::ShortestRun(argc, argv)) compose->Iterations(1);
+    else compose->MinTime(3.0);
+    benchmark::RegisterBenchmark("ComposePlain", ComposePlain)->Unit(benchmark::kMillisecond);
     std::string folder;
     int exitCode = 0;
     if (!StartOnMesa(&folder, &exitCode)) return exitCode;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/shortest_run.h"
 #include "framework/ostrel/src/common/util/async_request.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
 #include "framework/ostrel/src/common/io/file.h"
@@ -118,11 +119,6 @@ void ArchiveExtract(benchmark::State& state) {
     }
 }
 
-BENCHMARK(ChecksumTask)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ZlibCrc32)->Unit(benchmark::kMillisecond);
-BENCHMARK(UnpackTask)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ArchiveExtract)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -134,6 +130,11 @@ int main(int argc, char** argv) {
     g_dir = zu::test::EngineHostStartInTemp("bench_sdk_cache_", "[K7Q]\nMemSize=268435456\n");
     if (g_dir.empty()) return 1;
     benchmark::Initialize(&argc, argv);
+    const int repeats = bench::ShortestRun(argc, argv) ? 1 : 3;
+    benchmark::RegisterBenchmark("ChecksumTask", ChecksumTask)->Unit(benchmark::kMillisecond)->Iterations(repeats);
+    benchmark::RegisterBenchmark("ZlibCrc32", ZlibCrc32)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UnpackTask", UnpackTask)->Unit(benchmark::kMillisecond)->Iterations(repeats);
+    benchmark::RegisterBenchmark("ArchiveExtract", ArchiveExtract)->Unit(benchmark::kMillisecond)->Iterations(repeats);
     bk::CRC32::initTables();
     bk::CacheLoader::initCacheDir(1234);
 

@@ -23,6 +23,7 @@
 #include "bench/frame_times.h"
 #include "bench/mesa_graphics.h"
 #include "bench/ratio_reporter.h"
+#include "bench/shortest_run.h"
 #include "engine/core/objects/managed.h"
 #include "engine/core/util/file_search.h"
 #include "engine/ui/render/ui_render.h"
@@ -62,6 +63,8 @@ Shown g_shown = Shown::kNone;
 zu::CZuUIElement* g_screen = nullptr;
 std::vector<double> g_clanMs, g_sceneMs, g_bareMs, g_clanCpuMs, g_sceneCpuMs;
 int g_clanBatches = 0, g_sceneBatches = 0;
+// At the shortest run a screen settles by its three frames alone.
+bool g_quick = false;
 
 void GameFrame() {
     wymr::RunFrame();
@@ -69,7 +72,8 @@ void GameFrame() {
 }
 
 // The screen in the view in place of the one before, its fades and first pictures settled by a
-// second of frames, and by three at least (its shaders made before any frame is timed).
+// second of frames, and by three at least (its shaders made before any frame is timed); by the
+// three alone at the shortest run.
 void Show(Shown which) {
     if (g_shown == which) return;
     delete g_screen;
@@ -89,7 +93,7 @@ void Show(Shown which) {
         scene->viewDidAppear(false);
     }
     g_shown = which;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(g_quick ? 0 : 1);
     for (int frames = 0; frames < 3 || std::chrono::steady_clock::now() < end; ++frames) GameFrame();
 }
 
@@ -138,10 +142,10 @@ std::pair<double, double> DesktopRates(int frames) {
 }
 
 // The desktop run of one size in a process of its own (this program with "--clan-at WxH
-// FRAMES"): its line "fps CLAN BARE", or false.
+// FRAMES", and "quick" at the shortest run): its line "fps CLAN BARE", or false.
 bool RunDesktopSize(int width, int height, int frames, double* clan, double* bare) {
     const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --clan-at " + std::to_string(width) +
-                                "x" + std::to_string(height) + " " + std::to_string(frames) + " 2>/dev/null";
+                                "x" + std::to_string(height) + " " + std::to_string(frames) + (g_quick ? " quick" : "") + " 2>/dev/null";
     FILE* child = popen(command.c_str(), "r");
     if (!child) return false;
     char line[256];
@@ -158,19 +162,19 @@ BENCHMARK(SceneScreenFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    // "--clan-at WxH FRAMES": one desktop size, llvmpipe's threads as the environment has them.
+    // "--clan-at WxH FRAMES [quick]": one desktop size, llvmpipe's threads as the environment
+    // has them.
     int width = kWidth, height = kHeight, desktopFrames = 0;
-    if (argc == 4 && std::strcmp(argv[1], "--clan-at") == 0) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--clan-at") == 0) {
         if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || (desktopFrames = std::atoi(argv[3])) <= 0) return 2;
+        g_quick = argc == 5 && std::strcmp(argv[4], "quick") == 0;
     }
     const bool desktop = desktopFrames > 0;
     // The single-threaded run sets LP_NUM_THREADS itself unless it was given; the desktop runs
     // then go without it.
     const bool threadsGiven = std::getenv("LP_NUM_THREADS") != nullptr;
     if (!desktop && !threadsGiven) setenv("LP_NUM_THREADS", "0", 1);
-    bool quick = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0 && std::atof(argv[i] + 21) < 0.01) quick = true;
+    g_quick = g_quick || bench::ShortestRun(argc, argv);
     char ram[] = "/tmp/wymr_year_frames_bench_XXXXXX";
     if (!mkdtemp(ram)) return 1;
     // A management frame holds a few hundred draws; heap 6 as the sample settings have it, for the
@@ -226,7 +230,7 @@ int main(int argc, char** argv) {
     const std::pair<int, int> sizes[] = {{640, 480}, {1024, 768}, {1280, 1024}};
     for (auto [w, h] : sizes) {
         double clan = 0, bare = 0;
-        if (!RunDesktopSize(w, h, quick ? kDesktopQuickFrames : kDesktopFrames, &clan, &bare)) {
+        if (!RunDesktopSize(w, h, g_quick ? kDesktopQuickFrames : kDesktopFrames, &clan, &bare)) {
             std::printf("clan screen at %d x %d: the run did not finish\n", w, h);
             exitCode = 1;
             continue;
