@@ -145,7 +145,8 @@ std::pair<double, double> DesktopRates(int frames) {
 // FRAMES", and "quick" at the shortest run): its line "fps CLAN BARE", or false.
 bool RunDesktopSize(int width, int height, int frames, double* clan, double* bare) {
     const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --clan-at " + std::to_string(width) +
-                                "x" + std::to_string(height) + " " + std::to_string(frames) + (g_quick ? " quick" : "") + " 2>/dev/null";
+                                "x" + std::to_string(height) + " " + std::to_string(frames) +
+                                (g_quick ? " quick" : "") + " 2>/dev/null";
     FILE* child = popen(command.c_str(), "r");
     if (!child) return false;
     char line[256];
