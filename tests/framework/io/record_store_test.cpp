@@ -177,6 +177,24 @@ TEST_F(RecordStores, DeleteOnlyWhenClosed) {
     EXPECT_EQ(raised([] { DRecordStore::deleteRecordStore(nullptr); }), lang::DIllegalArgumentException);
 }
 
+TEST_F(RecordStores, QuietDeleteAndCloseSwallowTheStoresFailures) {
+    using microedition::rms::closeRecordStoreQuietly;
+    using microedition::rms::deleteRecordStoreByName;
+    EXPECT_EQ(raised([] { deleteRecordStoreByName(str("quiet")); }), 0u) << "missing";
+    EXPECT_EQ(raised([] { deleteRecordStoreByName(nullptr); }), 0u) << "no name";
+    DRecordStorePtr store = DRecordStore::openRecordStore(str("quiet"), true);
+    EXPECT_EQ(raised([] { deleteRecordStoreByName(str("quiet")); }), 0u) << "open";
+    EXPECT_TRUE(fs::exists(ram() / "rms" / "quiet"));
+    EXPECT_EQ(closeRecordStoreQuietly(store), 0);
+    EXPECT_EQ(store->openCount(), 0);
+    int32_t again = -1;
+    EXPECT_EQ(raised([&] { again = closeRecordStoreQuietly(store); }), 0u) << "closed twice";
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(closeRecordStoreQuietly(nullptr), 0);
+    deleteRecordStoreByName(str("quiet"));
+    EXPECT_FALSE(fs::exists(ram() / "rms" / "quiet"));
+}
+
 TEST_F(RecordStores, NamesThatWouldLeaveTheFolderAreRefused) {
     put(ram() / "UserDefaults.ini", "settings");
     for (const char16_t* name : {u"", u"../UserDefaults.ini", u"a/b", u"a\\b", u".hidden", u"..", u"\u022E\u022E\u012Fx"})

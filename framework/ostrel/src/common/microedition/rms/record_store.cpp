@@ -270,6 +270,25 @@ DbyteArrayPtr DRecordStore::getRecord(int32_t id) const {
     return DbyteArrayPtr(new lang::DbyteArray(record->length(), record->data()));
 }
 
+void deleteRecordStoreByName(const DStringPtr& name) {
+    DStringPtr held(name);
+    try {
+        DRecordStore::deleteRecordStore(held);
+    } catch (const DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
+}
+
+int32_t closeRecordStoreQuietly(const DRecordStorePtr& store) {
+    if (!store) return 0;
+    try {
+        store->closeRecordStore();
+    } catch (const DExceptionBase& e) {
+        if (!e.isFramework()) throw;
+    }
+    return 0;
+}
+
 void DRecordStore::releaseStatics() {
     zu::free(g_open.items);
     g_open = OpenStoreList{};

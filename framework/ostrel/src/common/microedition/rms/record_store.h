@@ -57,4 +57,11 @@ private:
     int32_t nextRecordId_ = 1;
 };
 
+// Deletes the store, ignoring a framework failure (a missing or open store); other exceptions
+// pass.
+void deleteRecordStoreByName(const lang::DStringPtr& name);
+// Closes the store when there is one; a framework failure of the close is ignored. The close
+// gives no result, so the answer is always 0.
+int32_t closeRecordStoreQuietly(const DRecordStorePtr& store);
+
 }  // namespace qmt::microedition::rms

@@ -192,16 +192,16 @@ int32_t Utils::randomInt(int32_t from, int32_t to) {
 }
 
 bool Utils::writeRecordStore(const DStringPtr& name, const DbyteArrayPtr& bytes) {
+    if (!bytes) {
+        qmt::microedition::rms::deleteRecordStoreByName(name);
+        return true;
+    }
     try {
-        if (!bytes) {
-            DRecordStore::deleteRecordStore(name);
-            return true;
-        }
         DRecordStore::replaceRecordStore(name, bytes);
         return true;
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
-        return !bytes;
+        return false;
     }
 }
 
@@ -216,12 +216,7 @@ DataInputStreamExPtr Utils::readRecordStore(const DStringPtr& name) {
         if (!e.isFramework()) throw;
         result = nullptr;
     }
-    if (store) {
-        try {
-            store->closeRecordStore();
-        } catch (const DExceptionBase&) {
-        }
-    }
+    qmt::microedition::rms::closeRecordStoreQuietly(store);
     return result;
 }
 
