@@ -168,6 +168,25 @@ TEST(HttpConnection, MalformedAndOversizedReplies) {
     EXPECT_EQ(longHeaders->phase(), DHttpConnection::kFailed);
 }
 
+// Byte-wise reads of the body count as activity too: a chunk-size line read byte by byte
+// restarts the idle clock, as does a plain body read one byte at a time.
+TEST(HttpConnection, EveryReadOfTheBodyRestartsTheIdleClock) {
+    const int64_t step = DHttpConnection::kIdleTimeoutMs * 2 / 3;
+    for (const bool chunked : {false, true}) {
+        DHttpConnectionPtr c = openHttp("http://h/");
+        ASSERT_TRUE(converse(c, chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" : "HTTP/1.1 200 OK\r\n\r\n"));
+        qmt::io::DInputStream* in = c->openInputStream();
+        FakeSocket::last->in->data += chunked ? "4\r\n" : "ab";
+        test::NetPlatform::now += step;
+        if (chunked) EXPECT_EQ(in->available(), 0);  // the size line is read, no data yet
+        else EXPECT_EQ(in->read(), 'a');
+        test::NetPlatform::now += step;
+        EXPECT_FALSE(c->isTimedOut()) << (chunked ? "chunked" : "plain");
+        test::NetPlatform::now += DHttpConnection::kIdleTimeoutMs - step + 1;
+        EXPECT_TRUE(c->isTimedOut()) << (chunked ? "chunked" : "plain");
+    }
+}
+
 TEST(HttpConnection, CallsOutOfOrder) {
     DHttpConnectionPtr c = openHttp("http://h/");
     EXPECT_EQ(test::raisedCode([&] { c->pollResponse(); }), lang::DIOException);

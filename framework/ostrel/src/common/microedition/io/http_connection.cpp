@@ -318,9 +318,13 @@ int32_t DHttpInputStream::read(void* dst, int32_t n) {
         if (more < 0 && got == 0) return more;
         if (more > 0) got += more;
     }
-    if (lang::DObjectPtr o = owner_.get()) static_cast<DHttpConnection*>(o.get())->noteActivity();
+    noteActivity();
     delivered_ += got;
     return got == 0 ? -1 : got;
+}
+
+void DHttpInputStream::noteActivity() {
+    if (lang::DObjectPtr o = owner_.get()) static_cast<DHttpConnection*>(o.get())->noteActivity();
 }
 
 int32_t DHttpInputStream::read(const lang::DbyteArrayPtr& array, int32_t offset, int32_t length) {
@@ -330,6 +334,7 @@ int32_t DHttpInputStream::read(const lang::DbyteArrayPtr& array, int32_t offset,
 
 int32_t DHttpInputStream::read() {
     const int32_t b = buffer_ && buffer_->getCount() > 0 ? buffer_->readByte() & 0xFF : in_ ? in_->read() : -1;
+    noteActivity();
     if (b >= 0) ++delivered_;
     return b;
 }

@@ -115,6 +115,9 @@ public:
     int64_t delivered() const { return delivered_; }
 
 private:
+    // Every read restarts the connection's idle clock, so a slow body does not time out.
+    void noteActivity();
+
     lang::DPtr<qmt::io::DInputStream> in_;
     int64_t delivered_ = 0;
     util::DCyclicBufPtr buffer_;
