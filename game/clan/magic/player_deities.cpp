@@ -141,8 +141,8 @@ void CPlayerClan::ReportHolyPlaceProgress() {
         ++n;
         h += ((shrineMask | templeMask | otherHolyPlaceMask) & bit) != 0;
     }
-    // Without a counted deity the share has no divisor: nothing to report.
-    if (n > 0) ReportAchievement(33, h * 100 / n);
+    // Without a counted deity the share has no divisor: it reports 0.
+    ReportAchievement(33, n > 0 ? h * 100 / n : 0);
 }
 
 }  // namespace wymr

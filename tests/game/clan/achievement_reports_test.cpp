@@ -89,11 +89,12 @@ TEST_F(AchievementReports, TheBuilderReportsTheCountedShare) {
     EXPECT_TRUE(heard.empty());
 }
 
-TEST_F(AchievementReports, HolyPlacesWithoutACountedDeityReportNothing) {
+TEST_F(AchievementReports, HolyPlacesWithoutACountedDeityReportZero) {
     CPlayerClan* player = ThePlayerClan();
     player->deityList = DeityBit(2) | DeityBit(7) | DeityBit(12);
     player->ReportHolyPlaceProgress();
-    EXPECT_TRUE(of(33).empty());
+    EXPECT_EQ(of(33), (std::vector<std::pair<int, int>>{{33, 0}}));
+    heard.clear();
     player->deityList = DeityBit(3);
     player->ReportHolyPlaceProgress();
     EXPECT_EQ(of(33), (std::vector<std::pair<int, int>>{{33, 0}}));
