@@ -8,6 +8,7 @@
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
 
 namespace wymr {
@@ -36,6 +37,10 @@ constexpr uint32_t kJobDeities[11] = {0,
                                       DeityBit(17),
                                       DeityBit(15) | DeityBit(19)};
 constexpr int kJobKeys[11] = {0, 6, 3, 17, 18, 2, 16, 3, 3, 3, 3};
+constexpr int32_t kKingMourningScene = 342;
+
+// An office holder's name is drawn right after the sex, before the age and skill dice.
+std::string OfficeHolderName(bool female) { return female ? PickFemaleName(false) : PickMaleName(false); }
 
 }  // namespace
 
@@ -195,8 +200,8 @@ int16_t CClan::ChooseLeaderFor(int job) {
     return who;
 }
 
-int16_t CClan::CreateOfficeHolder(bool female, int16_t age, int16_t personKind, int deity, const double (&skills)[7]) {
-    std::string given = female ? PickFemaleName(false) : PickMaleName(false);
+int16_t CClan::CreateOfficeHolder(bool female, const std::string& given, int16_t age, int16_t personKind, int deity,
+                                  const double (&skills)[7]) {
     persons.emplace_back(index, given.c_str(), female ? 'F' : 'M', age, lowMemoryTextures ? "noble2lmem" : "noble2",
                          personKind, DeityBit(deity), 0u, skills);
     return static_cast<int16_t>(PersonCount());
@@ -261,10 +266,11 @@ int16_t CClan::EnsureLawPerson() {
     }
     if (Person(lawPerson)) return lawPerson;
     const bool female = index == 25 || RollDie(20) < 4;
+    const std::string given = OfficeHolderName(female);
     const int16_t age = static_cast<int16_t>(RollDie(20) + 25);
     const double bargaining = RollDie(2) + 1, custom = RollDie(3) + 3;
     const double skills[7] = {1.0, bargaining, 1.0, custom, 2.0, 2.0, 1.0};
-    lawPerson = CreateOfficeHolder(female, age, 7, 11, skills);
+    lawPerson = CreateOfficeHolder(female, given, age, 7, 11, skills);
     return lawPerson;
 }
 
@@ -276,10 +282,11 @@ int16_t CClan::EnsureWarLeader() {
     }
     if (Person(warLeader)) return warLeader;
     const bool female = index == 25 || RollDie(20) < 4;
+    const std::string given = OfficeHolderName(female);
     const int16_t age = static_cast<int16_t>(RollDie(20) + 18);
     const double combat = RollDie(3) + 3, leadership = RollDie(4);
     const double skills[7] = {1.0, 1.0, combat, 1.0, leadership, 2.0, 1.0};
-    warLeader = CreateOfficeHolder(female, age, 7, 8, skills);
+    warLeader = CreateOfficeHolder(female, given, age, 7, 8, skills);
     return warLeader;
 }
 
@@ -393,12 +400,18 @@ void CClan::RemovePerson(int n) {
     CPerson* p = Person(n);
     if (!p) return;
     ReleaseName(p->name);
-    // The scene that mourns a king: the person in variable 417, two flags (the pending scene
-    // itself is queued by the scene flow).
+    // The scene that mourns a king: the person in variable 417, two flags, and scene 342 due
+    // in three turns (once, however many kings died).
     auto mournKing = [&] {
         ScriptVarSetValueWithText(417, kScriptPersonTag << 16 | (n & 0xFFFF), p->name);
         ScriptVarSetBool(765, true);
         ScriptVarSetBool(537, true);
+        RemovePendingScene(kKingMourningScene);
+        QueueScene(kKingMourningScene, 3);
+    };
+    // The tribe draws a new king: none is proposed.
+    auto redecideKing = [&] {
+        if (CTribe* t = TribeById(tribe)) t->ChooseKing(0);
     };
     if (IsPlayer()) {
         for (int16_t& seat : ring)
@@ -407,6 +420,7 @@ void CClan::RemovePerson(int n) {
             ScriptAccumulator = PersonReference(*p, n);
             mournKing();
             kingPerson = -1;
+            redecideKing();
         }
         if (warLeader == n) warLeader = -1;
         if (lawPerson == n) lawPerson = -1;
@@ -420,7 +434,10 @@ void CClan::RemovePerson(int n) {
         ring[0] = -1;
         ScriptAccumulator = PersonReference(*p, n);
         const CClan* player = PlayerClan();
-        if (holdsKingship && player && tribe == player->tribe) mournKing();
+        if (holdsKingship && player && tribe == player->tribe) {
+            mournKing();
+            redecideKing();
+        }
     }
     for (int16_t* id : {&ring[0], &warLeader, &lawPerson}) {
         if (*id == n) *id = -1;

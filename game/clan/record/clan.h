@@ -550,7 +550,8 @@ private:
     // The best-rating scan: the first candidate whose rating beats the best so far.
     template <typename Rate>
     int16_t BestBy(int16_t mode, Rate rate);
-    int16_t CreateOfficeHolder(bool female, int16_t age, int16_t personKind, int deity, const double (&skills)[7]);
+    int16_t CreateOfficeHolder(bool female, const std::string& given, int16_t age, int16_t personKind, int deity,
+                               const double (&skills)[7]);
 };
 
 // The player's clan: the registry's first clan, with the fields only the player needs and

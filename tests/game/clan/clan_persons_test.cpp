@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/clan/record/tribe.h"
+#include "game/scene/pending/pending_queue.h"
 #include "tests/game/clan/clan_fixture.h"
 
 using namespace wymr;
@@ -93,6 +95,30 @@ TEST_F(PersonsTest, ChooseLeaderForJobs) {
     EXPECT_EQ(c->ChooseLeaderFor(12), -1);
 }
 
+// Bargaining, +10 for deity 9, -20 for the person in variable 1111; the first score above
+// -20 wins. Bargaining: Ana 4, Bor 5 (deity 9), Cai 3, Dag 7, Eda 0.
+TEST_F(PersonsTest, BestEmissary) {
+    c->Person(4)->skills[kBargaining - 1] = 7;
+    auto shun = [](int id) { ScriptVarSetValueWithText(1111, kScriptPersonTag << 16 | id, "shunned"); };
+    EXPECT_EQ(c->BestEmissary(-2), 2) << "Bor's 5 + 10 beats Dag's 7";
+    shun(2);
+    EXPECT_EQ(c->BestEmissary(-2), 4) << "Bor's -5";
+    ScriptVarSetInt(1111, 0);
+    c->kingPerson = 2;
+    EXPECT_EQ(c->BestEmissary(-5), 2) << "the king counts while the clan does not hold the kingship";
+    c->holdsKingship = true;
+    EXPECT_EQ(c->BestEmissary(-5), 4) << "-5 leaves the king out";
+    EXPECT_EQ(c->BestEmissary(-2), 2) << "other modes keep him";
+    // Only the healthy at home count; a score of 0 still beats -20, exactly -20 does not.
+    for (int id : {1, 2, 3, 4}) c->Person(id)->woundedSeasons = 1;
+    EXPECT_EQ(c->BestEmissary(-2), 5);
+    shun(5);
+    EXPECT_EQ(c->BestEmissary(-2), -1);
+    ScriptVarSetInt(1111, 0);
+    c->Person(5)->status = 3;
+    EXPECT_EQ(c->BestEmissary(-2), -1);
+}
+
 TEST_F(PersonsTest, RemovingFromAComputerClanRenumbers) {
     c->ring[0] = 5, c->warLeader = 3, c->lawPerson = 4;
     c->RemovePerson(3);
@@ -131,6 +157,55 @@ TEST_F(ClanTest, RemovingThePlayersKingKeepsTheRecord) {
     p.RemovePerson(1);
     EXPECT_EQ(p.blessingKnowledge[6][0], 0);
     EXPECT_EQ(p.blessingKnowledge[6][1], 0);
+}
+
+// A king's death: scene 342 is due in three turns (one entry, whatever was queued before) and
+// the tribe draws a king among the other clans.
+TEST_F(ClanTest, AKingsDeathQueuesTheMourningAndTheTribeDrawsAKing) {
+    MakeWorld(5);
+    ClearPendingScenes();
+    CClan& p = *PlayerClan();
+    p.persons.push_back(MakePerson(1, "Ana", 'F', 0, {}));
+    p.persons.push_back(MakePerson(1, "Bor", 'M', 0, {}));
+    CTribe* ord = new CTribe("Ord");
+    for (int16_t c : {1, 2, 3}) ord->AddClan(c);
+    ASSERT_EQ(ord->kingClan, 1);
+    p.kingPerson = 2;
+    QueueScene(342, 9);
+
+    p.RemovePerson(2);
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].id, 342);
+    EXPECT_EQ(PendingScenes()[0].countdown, 3);
+    EXPECT_EQ(ScriptVars[417].PersonIndex(), 2);
+    EXPECT_TRUE(ord->kingClan == 2 || ord->kingClan == 3) << ord->kingClan;
+    EXPECT_FALSE(p.holdsKingship);
+    EXPECT_FALSE(ord->kingNamed);
+
+    // The chief of a computer clan that is king of the player's tribe.
+    ClearPendingScenes();
+    ScriptResetAllVars();
+    ord->ChooseKing(2);
+    CClan& king = *ClanByIndex(2);
+    const int16_t chief = king.EnsureChief();
+    const std::string name = king.Person(chief)->name;
+    king.RemovePerson(chief);
+    ASSERT_EQ(PendingScenes().size(), 1u);
+    EXPECT_EQ(PendingScenes()[0].id, 342);
+    EXPECT_EQ(PendingScenes()[0].countdown, 3);
+    EXPECT_EQ(ScriptVars[417].OwnText(), name);
+    EXPECT_TRUE(ScriptVars[765].IsTrue());
+    EXPECT_NE(ord->kingClan, 2);
+    EXPECT_FALSE(king.holdsKingship);
+
+    // A king of another tribe is mourned by nobody here.
+    ClearPendingScenes();
+    CTribe* vel = new CTribe("Vel");
+    for (int16_t c : {4, 5}) vel->AddClan(c);
+    CClan& other = *ClanByIndex(4);
+    other.RemovePerson(other.EnsureChief());
+    EXPECT_TRUE(PendingScenes().empty());
+    EXPECT_EQ(vel->kingClan, 4);
 }
 
 TEST_F(PersonsTest, QueriesSetsAndSorting) {
@@ -197,6 +272,25 @@ TEST_F(ClanTest, OfficeHoldersOfComputerClans) {
     c.holdsKingship = true;
     c.KingName(king, sex);
     EXPECT_EQ(king, c.Person(c.EnsureChief())->name);
+}
+
+// A computer clan's law-speaker and war leader: sex, then name, then age and skills.
+TEST_F(ClanTest, OfficeHoldersDrawTheirNameBeforeTheirAge) {
+    MakeWorld(5);
+    CClan& c = *ClanByIndex(5);
+    for (int v : {10, 3, 5, 2, 1}) dice.Die(v);  // male, male name 3, age 5 + 25, 2 + 1, 1 + 3
+    const CPerson& judge = *c.Person(c.EnsureLawPerson());
+    EXPECT_EQ(judge.sex, 1);
+    EXPECT_EQ(judge.name, World().maleNames[2]);
+    EXPECT_EQ(judge.age, 30);
+    EXPECT_EQ(judge.skills[kBargaining - 1], 3);
+    EXPECT_EQ(judge.skills[kCustom - 1], 4);
+    for (int v : {2, 4, 7, 3, 2}) dice.Die(v);  // female, female name 4, age 7 + 18, 3 + 3, 2
+    const CPerson& war = *c.Person(c.EnsureWarLeader());
+    EXPECT_EQ(war.name, World().femaleNames[3]);
+    EXPECT_EQ(war.age, 25);
+    EXPECT_EQ(war.skills[kCombat - 1], 6);
+    EXPECT_EQ(war.skills[kLeadership - 1], 2);
 }
 
 TEST_F(ClanTest, PlayerRandomPersonsAvoidASecondTrickster) {
