@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/ostrel/src/common/util/checksum.h"
@@ -28,6 +29,18 @@ TEST(ChecksumTest, Crc32AndMd5Vectors) {
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const Row& r : rows) EXPECT_TRUE(textIs(DCheckSummer::getCheckSum(bytesOf(r.in), 0), r.md5)) << r.in;
+    // Padding to 56 bytes modulo 64: from 56 bytes on, the length needs a block of its own
+    // (digests of runs of "a", as md5sum gives them).
+    struct Run {
+        size_t length;
+        const char* md5;
+    } runs[] = {
+        {55, "ef1772b6dff9a122358552954ad0df65"}, {56, "3b0c8ac703f828b04c6c197006d17218"},
+        {57, "652b906d60af96844ebd21b674f35e93"}, {63, "b06521f39153d618550606be297466d5"},
+        {64, "014842d480b571495a4a0363793f7367"},
+    };
+    for (const Run& r : runs)
+        EXPECT_TRUE(textIs(DCheckSummer::getCheckSum(bytesOf(std::string(r.length, 'a').c_str()), 0), r.md5)) << r.length;
     EXPECT_EQ(test::raisedCode([] { DCheckSummer::getCheckSum(bytesOf(""), 0); }), lang::DIllegalArgumentException);
     EXPECT_EQ(test::raisedCode([] { DCheckSummer::getCheckSum(bytesOf("a"), 2); }), lang::DIllegalArgumentException);
     lang::DPtr<crc32::CRC32> one(new crc32::CRC32()), each(new crc32::CRC32());
