@@ -247,5 +247,92 @@ TEST_F(SeasonUpdateTest, HerdsAndHunt) {
     EXPECT_EQ(c.HuntYield(), static_cast<int>(8 * 2.5 * 0.8 + 3 + 0.5));
 }
 
+// Healing moves at most R sick and R wounded of the groups back to health each unit: sick
+// R = 3 (5 with a holy place of deity 4, + 3 with a first blessing of deity 4 or 12), wounded
+// R = 4 (6), doubled for the player's clan by variable 187 and again by 188 with it, + 3 with
+// the second blessing of deity 4; both + the health points.
+TEST_F(SeasonUpdateTest, HealingTakesBackAFewSickAndWoundedEachUnit) {
+    struct Row {
+        const char* what;
+        bool player;
+        bool shrine;
+        int var187, var188;
+        int blessing;  // 12: deity 12's first (timed), 4: deity 4's second (a temple's), 41: its timed one
+        int health;
+        int16_t sick;
+        int sickLeft, woundedLeft;
+    } rows[] = {
+        {"plain", true, false, 0, 0, 0, 0, 10, 7, 16},
+        {"holy place of deity 4", true, true, 0, 0, 0, 0, 10, 5, 14},
+        {"variable 187", true, false, 1, 0, 0, 0, 10, 7, 12},
+        {"variables 187 and 188", true, false, 1, 1, 0, 0, 10, 7, 4},
+        {"variable 188 alone", true, false, 0, 1, 0, 0, 10, 7, 16},
+        {"holy place, 187 and 188: all 20", true, true, 1, 1, 0, 0, 10, 5, 0},
+        {"another clan ignores 187 and 188", false, false, 1, 1, 0, 0, 10, 7, 16},
+        {"deity 12's first blessing", true, false, 0, 0, 12, 0, 10, 4, 16},
+        {"deity 4's second blessing", true, false, 0, 0, 4, 0, 10, 7, 13},
+        {"deity 4's timed second blessing", true, false, 0, 0, 41, 0, 10, 7, 13},
+        {"health points", true, false, 0, 0, 0, 2, 10, 5, 14},
+        {"fewer sick than R", true, false, 0, 0, 0, 0, 2, 0, 16},
+    };
+    for (const Row& r : rows) {
+        CClan& c = r.player ? *player : *ClanByIndex(2);
+        Strip(c, 100);
+        c.food = 500;
+        c.farmers.sick = r.sick, c.farmers.wounded = 20;
+        if (r.shrine) c.shrineMask = DeityBit(4);
+        if (r.blessing == 12) c.blessingCountdown[11][0] = 5;
+        if (r.blessing == 4) c.templeBlessing[3][2] = 1;
+        if (r.blessing == 41) c.blessingCountdown[3][1] = 5;
+        c.clanFlags[MagicAreaSlot(MagicArea::Health)] = static_cast<int16_t>(r.health);
+        ScriptVarSetInt(187, r.var187);
+        ScriptVarSetInt(188, r.var188);
+        c.CClan::SeasonUpdate(1);
+        EXPECT_EQ(c.farmers.sick, r.sickLeft) << r.what;
+        EXPECT_EQ(c.farmers.wounded, r.woundedLeft) << r.what;
+    }
+}
+
+// Every draw the same value, so that a chance either always or never comes off.
+class ConstantRandom : public CRandom15 {
+public:
+    explicit ConstantRandom(int v) : value(v) {}
+    int Next() override { return value; }
+    int value;
+};
+
+// Calving, on the first unit of seasons 1 and 5: each head of the kept cattle has the chance
+// 0.0135 below 500 cows, 0.0108 below 750, else 0.009; each horse 0.0045, times 0.9 above 50
+// horses and 0.75 above 100. A chance t / 10000 comes off for a draw d when d % 10000 + 1 < t.
+TEST_F(SeasonUpdateTest, CalvingRatesByHerdSize) {
+    struct Row {
+        int16_t cows, horses;
+        int draw;
+        int cowsAfter, horsesAfter;
+    } rows[] = {
+        {400, 0, 133, 800, 0},     {400, 0, 134, 400, 0},     {499, 0, 133, 998, 0},
+        {500, 0, 133, 500, 0},     {500, 0, 106, 1000, 0},    {600, 0, 107, 600, 0},
+        {749, 0, 106, 1498, 0},    {750, 0, 106, 750, 0},     {800, 0, 88, 1600, 0},
+        {800, 0, 89, 800, 0},      {0, 40, 43, 0, 80},        {0, 40, 44, 0, 40},
+        {0, 50, 43, 0, 100},       {0, 60, 38, 0, 120},       {0, 60, 39, 0, 60},
+        {0, 150, 31, 0, 300},      {0, 150, 32, 0, 150},
+    };
+    ScriptGameDate = kYear1331 + 7;  // enters unit 8: season 5, first unit
+    for (const Row& r : rows) {
+        CClan& c = *ClanByIndex(2);
+        Strip(c, 100);
+        c.persons.clear();
+        for (int16_t& seat : c.ring) seat = -1;
+        c.food = 500, c.pasture = 200, c.wildLand = 100;
+        c.cows = r.cows, c.horses = r.horses;
+        ConstantRandom draws(r.draw);
+        SetScriptRandom(&draws);
+        c.CClan::SeasonUpdate(1);
+        SetScriptRandom(&dice);
+        EXPECT_EQ(c.cows, r.cowsAfter) << r.cows << " cows, draw " << r.draw;
+        EXPECT_EQ(c.horses, r.horsesAfter) << r.horses << " horses, draw " << r.draw;
+    }
+}
+
 }  // namespace
 }  // namespace clan_test
