@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/file/scene_file.h"
@@ -314,6 +316,19 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
     ClearYearOmen();
     EXPECT_EQ(YearOmen, -1);
     EXPECT_EQ(ScriptVarGetInt(361), 0);
+}
+
+// Good (1), neutral (0), bad (-1) and very bad (-2) omens, as the diviners' lists give them.
+TEST_F(SceneFlowTest, OmenValuesByCode) {
+    std::map<int, int> want;
+    for (int code : {0, 1, 5, 7, 10, 11, 13, 15, 17, 19, 21, 22, 25, 27, 29, 31, 33, 35, 37, 39, 49, 69}) want[code] = 1;
+    for (int code = 44; code <= 68; ++code)
+        if (code != 49 && (code < 57 || code > 59)) want[code] = 0;
+    for (int code : {2, 6, 8, 9, 12, 14, 16, 18, 20, 28, 30, 32, 34, 36, 38, 40, 41, 42, 43, 57, 58, 59}) want[code] = -1;
+    for (int code = 70; code <= 77; ++code) want[code] = -1;
+    for (int code : {3, 4, 23, 24, 26}) want[code] = -2;
+    ASSERT_EQ(want.size(), static_cast<size_t>(kOmenCodes));
+    for (const auto& [code, value] : want) EXPECT_EQ(OmenValue(code), value) << "code " << code;
 }
 
 // Every code's effect, drawn in a year that accepts any code, and every previous code's
