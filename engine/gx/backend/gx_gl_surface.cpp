@@ -122,7 +122,8 @@ bool FboBuild(CZuGxSurface* s) {
     const int32_t maximum = ZuGxGetMaxSurfaceSize();
     SetScale(s, ZuGxFitSurfaceSize(s->requestWidth, s->requestHeight, maximum, maximum,
                                    !(C().quirks & kZuGxPower2Surfaces), s->flags));
-    FboStorage(s);
+    // The resume builds the surface again: storage made while suspended would be lost.
+    if (!ZuGxContextShadowSuspended()) FboStorage(s);
     e.genFramebuffers(1, &s->framebuffer);
     e.genRenderbuffers(1, &s->depthBuffer);
     e.bindRenderbuffer(GL_RENDERBUFFER, s->depthBuffer);

@@ -393,6 +393,7 @@ int32_t ZuGxGetMaxSurfaceSize() {
 
 bool ZuGxContextShadowInstalled() { return g_shadow.listeners; }
 bool ZuGxContextShadowActive() { return g_shadow.active; }
+bool ZuGxContextShadowSuspended() { return g_shadow.nesting > 0; }
 CZuMemBucket* ZuGxContextShadowBucket() { return g_shadow.bucket; }
 int32_t ZuGxContextShadowEntryCount() { return g_shadow.count; }
 

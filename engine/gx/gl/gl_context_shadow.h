@@ -34,6 +34,9 @@ int32_t ZuGxGetMaxSurfaceSize();
 // Inspection, for the start-up report and tests.
 bool ZuGxContextShadowInstalled();
 bool ZuGxContextShadowActive();
+// Between the suspend handler and the resume handler: GL objects made now are made again at
+// the resume.
+bool ZuGxContextShadowSuspended();
 CZuMemBucket* ZuGxContextShadowBucket();
 int32_t ZuGxContextShadowEntryCount();
 // The entry's image copy of a texture, null when it has none or is not listed.

@@ -24,6 +24,9 @@ TEST(SurfaceFit, PowerOfTwoAspectAndKeptSizes) {
         {200, 300, false, 0, {256, 256, 2720, 4096, true}},
         {300, 200, false, kZuSurfKeepSize, {512, 256, 2400, 3200, true}},
         {5000, 100, true, kZuSurfNoAspect, {2048, 100, 4096, 4096, false}},
+        // 192 lies as near 128 as 256 (and 96 as near 64 as 128): a tie goes to the candidate.
+        {192, 96, false, kZuSurfNoAspect, {256, 128, 4096, 4096, false}},
+        {191, 97, false, kZuSurfNoAspect, {128, 128, 4096, 4096, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " flags " << c.flags);

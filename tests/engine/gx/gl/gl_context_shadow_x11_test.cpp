@@ -107,5 +107,21 @@ TEST_F(ShadowX11, FrameIsTheSameAfterSuspendAndResume) {
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A surface built again while GL is suspended leaves its texture storage to the resume, which
+// builds it once more.
+TEST_F(ShadowX11, ASurfaceBuiltWhileSuspendedGetsItsStorageAtTheResume) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::vector<Rgba> golden = Frame();
+    GlRecorder::Get().Suspend();
+    GlRecorder::Get().ResetCounts();
+    surface_->Resize(64, 64);
+    EXPECT_EQ(GlRecorder::Get().Count("glTexImage2D"), 0) << "no storage while suspended";
+    GlRecorder::Get().Resume();
+    EXPECT_GT(GlRecorder::Get().Count("glTexImage2D"), 0) << "the resume makes it";
+    EXPECT_EQ(Frame(), golden);
+}
+
 }  // namespace
 }  // namespace zu::test
