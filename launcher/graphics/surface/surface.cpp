@@ -125,10 +125,11 @@ intptr_t SurfaceWndProc(WindowHandle window, uint32_t message, uintptr_t wParam,
     return WindowDefaultProc(window, message, wParam, lParam);
 }
 
-void DestroyWindow() {
-    WindowDestroyOnOS(g_window);
+bool DestroyWindow() {
+    const bool destroyed = WindowDestroyOnOS(g_window);
     g_window = 0;
     WindowClassUnregister(kClassName);
+    return destroyed;
 }
 
 K7qSurfaceDescriptor ToApi(const SurfaceDescriptor& d) { return {d.width, d.height, d.pitch, d.type, d.pixels}; }
@@ -306,14 +307,14 @@ int SurfaceStart() {
     return 0;
 }
 
+// 1 when there was no window, else the window destruction's answer (1 destroyed).
 int SurfaceStop() {
     if (!g_window) return 1;
     OnUiThread([] {
         PresentRelease();
         return 0;
     });
-    DestroyWindow();
-    return 0;
+    return DestroyWindow() ? 1 : 0;
 }
 
 void SurfaceStopDevice() { SurfaceStop(); }

@@ -12,10 +12,23 @@
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/threads/threads.h"
 #include "launcher/core/errors/errors.h"
+#include "launcher/graphics/display_metrics.h"
 #include "tests/launcher/graphics/support/graphics_fixture.h"
 
 namespace k7q {
 namespace {
+
+// Sizes round up to the next step; past the last step a size is kept.
+TEST(SurfaceSize, RoundsUpToTheNextStep) {
+    const int steps[] = {128, 176, 208, 220, 240, 288, 320, 352, 416, 480, 512, 540,
+                         600, 640, 768, 800, 960, 1024, 1152, 1280, 1600, 2048, 4096};
+    int below = -5;
+    for (int step : steps) {
+        for (int n : {below, below + 1, step - 1, step}) EXPECT_EQ(SurfaceSizeRoundUp(n), step) << n;
+        below = step + 1;
+    }
+    for (int n : {4097, 5000}) EXPECT_EQ(SurfaceSizeRoundUp(n), n);
+}
 
 class Surface : public testing::GraphicsTest {
 protected:
@@ -196,7 +209,7 @@ TEST_F(Surface, NotificationsCarryTheSurfaceAndTheNewSize) {
 TEST_F(Surface, StopDestroysTheWindowAndKeepsTheBuffer) {
     StartSurface();
     EXPECT_EQ(SurfaceStart(), 1) << "a second start finds its window";
-    EXPECT_EQ(SurfaceStop(), 0);
+    EXPECT_EQ(SurfaceStop(), 1) << "the window's destruction answers";
     EXPECT_EQ(SurfaceWindowHandle(), 0u);
     EXPECT_NE(k7qSurfacePtr(), nullptr);
     EXPECT_EQ(SurfaceStart(), 0) << "the device starts again";
