@@ -75,24 +75,22 @@ void OnConnect(k7qSocket, void* result, void* user) {
 }  // namespace
 
 int ErrnoFromSocketError(int32_t error) {
-    switch (error) {
-        case 1: return kEINVAL;
-        case 3: case 1002: return kEALREADY;
-        case 5: return kEACCES;
-        case 1000: return kEAGAIN;
-        case 1001: return kEINPROGRESS;
-        case 1003: return kENOTSOCK;
-        case 1004: return kEMSGSIZE;
-        case 1005: return kEADDRINUSE;
-        case 1006: return kENETDOWN;
-        case 1007: return kECONNRESET;
-        case 1008: return kEISCONN;
-        case 1009: return kENOTCONN;
-        case 1010: return kESHUTDOWN;
-        case 1011: return kETIMEDOUT;
-        case 1012: return kECONNREFUSED;
-        default: return 0;
-    }
+    static constexpr struct {
+        int32_t socketError;
+        int errnoValue;
+    } kErrnos[] = {
+        {K7Q_SOCKET_ERR_PARAM, kEINVAL},          {K7Q_SOCKET_ERR_ALREADY_REG, kEALREADY},
+        {K7Q_SOCKET_ERR_ALREADY, kEALREADY},      {K7Q_SOCKET_ERR_UNAVAIL, kEACCES},
+        {K7Q_SOCKET_ERR_WOULDBLOCK, kEAGAIN},     {K7Q_SOCKET_ERR_INPROGRESS, kEINPROGRESS},
+        {K7Q_SOCKET_ERR_NOTSOCK, kENOTSOCK},      {K7Q_SOCKET_ERR_MSGSIZE, kEMSGSIZE},
+        {K7Q_SOCKET_ERR_ADDRINUSE, kEADDRINUSE},  {K7Q_SOCKET_ERR_NETDOWN, kENETDOWN},
+        {K7Q_SOCKET_ERR_CONNRESET, kECONNRESET},  {K7Q_SOCKET_ERR_ISCONN, kEISCONN},
+        {K7Q_SOCKET_ERR_NOTCONN, kENOTCONN},      {K7Q_SOCKET_ERR_SHUTDOWN, kESHUTDOWN},
+        {K7Q_SOCKET_ERR_TIMEDOUT, kETIMEDOUT},    {K7Q_SOCKET_ERR_CONNREFUSED, kECONNREFUSED},
+    };
+    for (const auto& row : kErrnos)
+        if (row.socketError == error) return row.errnoValue;
+    return 0;
 }
 
 void SocketsReset() {
@@ -113,7 +111,8 @@ int socket(int family, int type, int) {
     CrtUnlock(3);
     if (!e) return -1;
     if (family == 16) return e->number;
-    e->socket = api::k7qSocketCreate(type == 1 ? 0 : 1, family == 2 ? 2 : 30);
+    e->socket = api::k7qSocketCreate(type == 1 ? K7Q_SOCKET_STREAM : K7Q_SOCKET_DATAGRAM,
+                                     family == 2 ? K7Q_SOCKET_FAMILY_IPV4 : K7Q_SOCKET_FAMILY_IPV6);
     if (!e->socket) {
         CrtLock(3);
         *e = SocketEntry{};
@@ -142,7 +141,7 @@ int connect(int fd, const SockAddr* address, int) {
     api::k7qSocketGetError();
     if (api::k7qSocketConnect(e->socket, &platform, OnConnect, e) == 0) return 0;
     int32_t error = api::k7qSocketGetError();
-    if (error == 1001) {
+    if (error == K7Q_SOCKET_ERR_INPROGRESS) {
         if (e->nonBlocking) {
             Errno() = kEINPROGRESS;
             return -1;
@@ -187,7 +186,7 @@ long Receive(int fd, void* buffer, size_t length, int flags, K7qInetAddress* add
                 WatchReadable(e);
                 if (delivered) return 1;
                 int32_t error = api::k7qSocketGetError();
-                if (error == 1000) {
+                if (error == K7Q_SOCKET_ERR_WOULDBLOCK) {
                     if (e->nonBlocking) {
                         Errno() = kEAGAIN;
                         return -1;
@@ -233,7 +232,7 @@ long Send(int fd, const void* buffer, size_t length, int flags, const K7qInetAdd
         WatchWritable(e);
         if (n >= 0) return n;
         int32_t error = api::k7qSocketGetError();
-        if (error == 1000) {
+        if (error == K7Q_SOCKET_ERR_WOULDBLOCK) {
             if (e->nonBlocking) {
                 Errno() = kEAGAIN;
                 return -1;
