@@ -1,5 +1,7 @@
 #include "sdk/quillcrest/score_actions.h"
 
+#include <new>
+
 #include "framework/ostrel/src/common/lang/number.h"
 #include "framework/ostrel/src/common/util/checksum.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
@@ -189,12 +191,15 @@ lang::DboolArrayPtr Quillcrest_SyncAchievements_Action::parseReply(const ResultS
     lang::DboolArrayPtr flags;
     readGuarded(state, [&] {
         const int32_t n = ReplyReader::readCount(reply, 0);
-        // A reply shorter than its count delivers the flags it holds, and no more room than
-        // it holds is made for them.
-        const int32_t held = n < reply->available() ? n : reply->available();
-        flags = new lang::DboolArray(held);
-        for (int32_t i = 0; i < held; ++i) flags->data()[i] = reply->readUnsignedByte() == 1;
-        if (held < n) state->set(ResultState::kUnreadableReply, nullptr);
+        try {
+            flags = new lang::DboolArray(n);
+        } catch (const std::bad_alloc&) {
+            // A count beyond what the heap holds: no array, as for a reply cut before it.
+            state->set(ResultState::kUnreadableReply, nullptr);
+            return;
+        }
+        // A reply cut short leaves the flags it did not hold false.
+        for (int32_t i = 0; i < n; ++i) flags->data()[i] = reply->readUnsignedByte() == 1;
     });
     return flags;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/api.h"
+#include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/util/random.h"
 #include "sdk/core/analytics/src/common/analytics/analytics.h"
 #include "sdk/core/analytics/src/common/analytics/analytics_agent.h"
@@ -54,6 +55,26 @@ std::string base64Decoded(const std::string& s) {
     }
     return out;
 }
+// The module's heap is bounded ([K7Q] MemSize); while one of these lives, the tests' heap
+// refuses blocks above 64 MiB as that one would.
+class BoundedHeap {
+public:
+    BoundedHeap() {
+        zu::crt_get_memory_functions(&outer_);
+        const zu::MemoryFunctions bounded = {&Alloc, &Realloc, outer_.free};
+        zu::crt_set_memory_functions(&bounded);
+    }
+    ~BoundedHeap() { zu::crt_set_memory_functions(&outer_); }
+    BoundedHeap(const BoundedHeap&) = delete;
+    BoundedHeap& operator=(const BoundedHeap&) = delete;
+
+private:
+    static constexpr size_t kLimit = size_t{64} << 20;
+    static void* Alloc(size_t n) { return n > kLimit ? nullptr : outer_.alloc(n); }
+    static void* Realloc(void* p, size_t n) { return n > kLimit ? nullptr : outer_.realloc(p, n); }
+    static inline zu::MemoryFunctions outer_{};
+};
+
 std::string bonusKey(const Request& r) { return r.field("timestamp") + r.field("device_id") + kBonusTag; }
 std::string promoKeyText(const Request& r) { return r.field("timestamp") + r.field("device_id") + "21"; }
 std::string promoCode(const Request& r) { return xorWith(base64Decoded(urlDecoded(r.field("data"))), promoKeyText(r)); }
@@ -365,9 +386,10 @@ TEST_F(Rewards, AchievementRepliesReadOneByteEachAndOnlyOneIsTrue) {
     };
     const Case cases[] = {
         {ReplyBuilder().int32(0).str(), 0, 0},
-        // Short of its count: the flags it holds, no room made for the rest.
-        {ReplyBuilder().int32(5).raw("\x01\x01").str(), 9, 2},
-        {ReplyBuilder().int32(0x7FFFFFFF).raw("\x01").str(), 9, 1},
+        // Short of its count: the flags it holds, the rest false.
+        {ReplyBuilder().int32(5).raw("\x01\x01").str(), 9, 5},
+        // A count the heap cannot hold: no array.
+        {ReplyBuilder().int32(0x7FFFFFFF).raw("\x01").str(), 9, -1},
         {ReplyBuilder().int32(-1).str(), 9, -1},
         {std::string("\x00\x00", 2), 9, -1},
     };
@@ -375,11 +397,16 @@ TEST_F(Rewards, AchievementRepliesReadOneByteEachAndOnlyOneIsTrue) {
         const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(
             new qc::Quillcrest_SyncAchievements_Action({}, quiet, nullptr, net(), two));
         int32_t code = 0;
-        const lang::DboolArrayPtr flags = parse(*a, c.payload, &code);
+        lang::DboolArrayPtr flags;
+        {
+            const BoundedHeap heap;
+            flags = parse(*a, c.payload, &code);
+        }
         EXPECT_EQ(code, c.code) << c.payload.size();
         EXPECT_EQ(flags ? flags->length() : -1, c.length) << c.payload.size();
-        if (c.length == 2) {
-            EXPECT_TRUE(flags->data()[0] && flags->data()[1]);
+        if (c.length == 5) {
+            EXPECT_EQ(std::vector<bool>(flags->data(), flags->data() + 5),
+                      (std::vector<bool>{true, true, false, false, false}));
         }
     }
     // No event without a success.
