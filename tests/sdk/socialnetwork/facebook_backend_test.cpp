@@ -84,9 +84,11 @@ TEST_F(FacebookBackend, ProfileFailuresTable) {
          "0 {appfriends=f1}"},
         {"no reply text", {{kMe, FakeAnswer{0, "", false}}}, "2 {appfriends=f1, avatar=http://p/x.jpg, friends=f1,f2}"},
         {"reply not UTF-8", {{kMe, reply("{\"name\":\"\xC3(\"}")}}, "3 {appfriends=f1, avatar=http://p/x.jpg, friends=f1,f2}"},
-        // Only plain texts are ids: the others would break the list apart or reach addresses.
-        {"friends whose id is no plain text",
-         {{kFriends, reply(R"({"data":[{"id":"f1"},{"id":5},{"id":{"a":"b"}},{"id":"x,y"},{"id":"f2"}]})")}}, kFullProfile},
+        // A number id is its digits; ids that are no plain text would break the list apart or
+        // reach addresses.
+        {"friends whose id is a number or no plain text",
+         {{kFriends, reply(R"({"data":[{"id":"f1"},{"id":5},{"id":{"a":"b"}},{"id":"x,y"},{"id":"f2"}]})")}},
+         "0 {age=30, appfriends=f1, avatar=http://p/x.jpg, friends=f1,5,f2, id=u1, name=Ann}"},
     };
     for (const auto& c : cases) {
         receiver->reports.clear();
@@ -244,6 +246,7 @@ TEST_F(FacebookBackend, UserInfoTable) {
         {"reply", "42", reply(R"({"id":"42","name":"Bo","n":1})"),
          "0 {avatar=http://graph.facebook.com/42/picture?type=large, id=42, n=1, name=Bo}", true},
         {"reply without id", "42", reply(R"({"name":"Bo"})"), "0 {name=Bo}", true},
+        {"number id", "42", reply(R"({"id":42})"), "0 {id=42}", true},
         {"error member", "42", reply(R"({"error":{"code":1}})"), "2 {}", true},
         {"not JSON", "42", reply("nope"), "3 {}", true},
         {"failed", "42", failed(), "2 {}", true},

@@ -757,8 +757,10 @@ TEST_F(Rewards, EveryPayloadCutShortIsUnreadable) {
     {
         const lang::DPtr<qc::Quillcrest_SyncAchievements_Action> a(new qc::Quillcrest_SyncAchievements_Action(
             {}, quiet, nullptr, net(), lang::DboolArrayPtr(new lang::DboolArray(0))));
+        // Once the count is read, all three flags: those read true, the rest false.
         each(*a, ReplyBuilder().int32(3).raw("\x01\x01\x01").str(), [](const lang::DboolArrayPtr& v, size_t n) {
-            EXPECT_EQ(v ? int(v->length()) : -1, n >= 4 ? int(n) - 4 : -1);
+            ASSERT_EQ(v ? int(v->length()) : -1, n >= 4 ? 3 : -1);
+            for (int i = 0; v && i < 3; ++i) EXPECT_EQ(v->data()[i], i < int(n) - 4) << n << ": flag " << i;
         });
     }
     {

@@ -37,11 +37,12 @@ void putMembers(const cJSON* object, const DHashtablePtr& into) {
         if (m->string) into->put(lang::DObjectPtr(jsonName(m)), lang::DObjectPtr(jsonMemberText(m)));
 }
 
-// An element's "id" when it is a text fit for an address (letters, digits, "_"), else null:
-// the ids go into lists joined by "," and into picture addresses.
-lang::DStringPtr plainIdOf(const cJSON* element) {
+// An element's "id" as its member text (a number's is its digits) when that is fit for an
+// address (letters, digits, "_"), else null: the ids go into lists joined by ",". With
+// `textOnly` a number does not count (a picture address takes only a text id).
+lang::DStringPtr plainIdOf(const cJSON* element, bool textOnly = false) {
     const cJSON* id = jsonMember(element, "id");
-    if (!cJSON_IsString(id)) return nullptr;
+    if (!id || (textOnly && !cJSON_IsString(id))) return nullptr;
     const lang::DStringPtr text = jsonMemberText(id);
     return isPlainId(text) ? text : nullptr;
 }
@@ -240,8 +241,8 @@ void SNFacebook_platform::onGraphReply(void* request, const int32_t* result, voi
         if (status == kOk) {
             try {
                 putMembers(tree.get(), values);
-                // Only an id that is a plain text becomes part of the picture's address.
-                if (const lang::DStringPtr id = plainIdOf(tree.get())) {
+                // Only a plain text id becomes part of the picture's address.
+                if (const lang::DStringPtr id = plainIdOf(tree.get(), true)) {
                     const lang::DStringPtr base = com::brightkeel::sdk::BKLib::getPropertyOr(
                         lang::DStringPtr(kPictureBaseKey), lang::DStringPtr(kDefaultPictureBase));
                     values->put(replyKey(u"avatar"), lang::DObjectPtr(base + id + u"/picture?type=large"));
