@@ -224,11 +224,12 @@ TEST_F(News, UrlsFillPlaceholdersAndReadMarks) {
     const std::string tail =
         "/external/api/news/latest/?user_id=&game_version=&lang=en&game_id=1234&api_version=2&last_id=-1&special=4&channel=1&prov=0&port=" +
         std::to_string(bk::BKLib::getPortId());
-    const std::string url = utf8(m->buildListUrl(1, list({article(5, true), article(7, false), nullptr, article(9, true),
-                                                           article(-1, true)}),
-                                                 str("en")));
+    // Read articles with an id of 0 or more are marked; the placeholder's -1 is not.
+    const std::string url = utf8(m->buildListUrl(
+        1, list({article(0, true), article(5, true), article(7, false), nullptr, article(9, true), article(-1, true)}),
+        str("en")));
     EXPECT_EQ(url.rfind(std::string(utf8(lang::DStringPtr(ServerArticles::kNewsRoot))) + tail, 0), 0u) << url;
-    EXPECT_EQ(url.substr(url.size() - 19), "&width=1280&r=5&r=9");
+    EXPECT_EQ(url.substr(url.size() - 23), "&width=1280&r=0&r=5&r=9");
     set("SA_NWS_URL", "http://h/[wv_ver]|[width]x[height]|[l]");
     EXPECT_EQ(utf8(m->buildWebViewUrl(0)), "http://h/|895x560|en");
     EXPECT_EQ(utf8(m->buildListUrl(0, nullptr, str("en"))), "http://h/|1280x720|en");
