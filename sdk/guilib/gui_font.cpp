@@ -60,6 +60,25 @@ void GUIFont::drawString(const DGraphicsPtr& g, const lang::DStringPtr& text, in
         return;
     }
     if (kind != kImage) return;
+    // A markup face stands in for the system font with an image font and keeps its colour:
+    // the glyphs are drawn tinted with it, opaque as system-font text is.
+    struct Tint {
+        const DGraphicsPtr& g;
+        const bool on;
+        uint32_t colour = 0;
+        bool tint = false;
+        Tint(const DGraphicsPtr& graphics, int32_t textColour) : g(graphics), on(textColour != -1) {
+            if (!on) return;
+            colour = g->getARGBColor(), tint = g->isImageTint();
+            g->setARGBColor(uint32_t(textColour) | 0xFF000000u);
+            g->setImageTint(true);
+        }
+        ~Tint() {
+            if (!on) return;
+            g->setImageTint(tint);
+            g->setARGBColor(colour);
+        }
+    } tinted(g, colour);
     if (maxWidth == 0 || imageFont->stringWidth(text) <= maxWidth) {
         imageFont->drawString(g, text, x, y, anchor);
         return;

@@ -69,6 +69,7 @@ void GUIMarkupParser::addWord(const GUITextChunkPtr& parent, const lang::DString
 bool GUIMarkupParser::parseAttributes(GUITextChunk& chunk, const lang::DStringPtr& text, int32_t p, int32_t end) const {
     const bool isFont = chunk.kind == GUITextChunk::kFontChange;
     FaceChoice face = FaceChoice::kNone;
+    int32_t colour = -1;
     while (p < end) {
         if (text->charAt(p) == u' ') {
             ++p;
@@ -113,21 +114,24 @@ bool GUIMarkupParser::parseAttributes(GUITextChunk& chunk, const lang::DStringPt
             const MarkupWord* w = findMarkupWord(kFaceWords, viewOf(value->toLowerCase()));
             face = !w ? FaceChoice::kNamed : w->value < 0 ? FaceChoice::kDefault : FaceChoice::kSystem;
         } else if (isFont && n == u"color") {
-            lang::DInteger::parseInt(value, 16);
+            colour = lang::DInteger::parseInt(value, 16);
         } else if (isFont && n == u"size") {
             if (!findMarkupWord(kSizeWords, viewOf(value->toLowerCase()))) lang::DInteger::parseInt(value, 10);
         }
-        // The style words, like unknown names, change nothing here: the system font, which
-        // alone takes a style, size and colour, draws no text on this platform.
+        // The size and style words, like unknown names, change nothing here: the platform has
+        // no system font, and the image font that stands in for it has one size and style.
     }
     // A font tag that a token attribute made a word stays that word.
     if (chunk.kind != GUITextChunk::kFontChange) return true;
     if (face == FaceChoice::kNamed) return false;
     chunk.object = nullptr;
-    // A system face is drawn with the engine's default image font.
+    // A system face is drawn with the engine's default image font, in the face's colour.
     if (face == FaceChoice::kSystem)
-        if (const GUIFontPtr& fallback = GUIEngine::getInstance()->getDefaultFont())
-            chunk.object = GUIFontPtr(new GUIFont(fallback->getImageFont()));
+        if (const GUIFontPtr& fallback = GUIEngine::getInstance()->getDefaultFont()) {
+            const GUIFontPtr font(new GUIFont(fallback->getImageFont()));
+            font->colour = colour;
+            chunk.object = font;
+        }
     return true;
 }
 

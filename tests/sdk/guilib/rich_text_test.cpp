@@ -1,5 +1,7 @@
 // Rich-text labels: the markup's chunk trees and faults, rows and segments at a width, the
 // stored layout, key lookups and drawing under the clip.
+#include <cstdio>
+
 #include "framework/ostrel/src/common/util/string_manager.h"
 #include "tests/framework/framework_fixture.h"
 #include "tests/sdk/guilib/guilib_fixture.h"
@@ -152,6 +154,39 @@ TEST_F(RichTextTest, AFontChangeInsideABlockEndsWithTheBlock) {
     const gl::GUITextChunk& block = *label->getRootChunk()->childAt(0);
     EXPECT_NE(block.childAt(1)->font, own) << "the face maps to the engine's font";
     EXPECT_EQ(label->getRootChunk()->childAt(1)->font, own);
+}
+
+// An image font that notes the colour and tint each word is drawn with.
+class ColourNotingFont final : public gamelib::DImageFont {
+public:
+    explicit ColourNotingFont(std::vector<std::string>* seen) : seen_(seen) { height = 12; }
+    void load(const lang::DStringPtr&) override {}
+    void readExtra(const lang::DPtr<io::DDataInputStream>&) override {}
+    void drawString(const DGraphicsPtr& g, const lang::DStringPtr& text, int32_t, int32_t, int32_t) override {
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "%08x", g->getARGBColor());
+        seen_->push_back(Narrow(text) + " " + colour + (g->isImageTint() ? " tint" : ""));
+    }
+    int32_t stringWidth(const lang::DStringPtr& text) override { return 10 * text->length(); }
+
+private:
+    std::vector<std::string>* seen_;
+};
+
+// The platform has no system font: a system face draws with the default image font, tinted
+// opaque with its colour; the graphics' colour and tint are as before afterwards.
+TEST_F(RichTextTest, ASystemFaceKeepsItsColour) {
+    std::vector<std::string> seen;
+    engine_->setDefaultFont(gamelib::DImageFontPtr(new ColourNotingFont(&seen)));
+    GUITextPtr label = Label("plain <font face=monospace color=ff0000>red <font face=system>own <font face=default>back");
+    label->setFont(gl::GUIFontPtr(new gl::GUIFont(gamelib::DImageFontPtr(new ColourNotingFont(&seen)))));
+    lang::DPtr<RecordingGraphics> g(new RecordingGraphics);
+    g->setClip(0, 0, 1000, 1000);
+    g->setColor(0x123456);
+    label->draw(DGraphicsPtr(g), 0, 0, 1000, 1000);
+    EXPECT_EQ(seen, (std::vector<std::string>{"plain ff123456", "red ffff0000 tint", "own ff123456", "back ff123456"}));
+    EXPECT_EQ(g->getARGBColor(), 0xff123456u);
+    EXPECT_FALSE(g->isImageTint());
 }
 
 TEST_F(RichTextTest, TenThousandNestedBlocksStopAtTheDepthLimit) {
