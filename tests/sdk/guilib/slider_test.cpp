@@ -133,6 +133,7 @@ struct PointerCase {
     int32_t eventId, x;
     bool focused;
     int32_t start, want;
+    int32_t maximum = 100, step = 5;
 };
 
 const PointerCase kPointerCases[] = {
@@ -143,6 +144,8 @@ const PointerCase kPointerCases[] = {
     {"unfocused click left of the track does nothing", ev::GUI_SPOT_CLICK, -3, false, 50, 50},
     {"focused click right of the track steps up", ev::GUI_SPOT_CLICK, 104, true, 50, 55},
     {"click inside the track does nothing", ev::GUI_SPOT_CLICK, 20, true, 50, 50},
+    // 95 x (9 - 0 + 1) / 100 = 9: the track maps ten values, not nine.
+    {"range 0 to 9, touching at 95 of 100", ev::GUI_SPOT_TOUCHING, 95, false, 0, 9, 9, 1},
 };
 
 class SliderPointer : public SliderTest, public testing::WithParamInterface<PointerCase> {};
@@ -150,7 +153,8 @@ class SliderPointer : public SliderTest, public testing::WithParamInterface<Poin
 TEST_P(SliderPointer, MapsAndSteps) {
     const PointerCase& c = GetParam();
     GUISliderPtr s = MakeSlider();
-    s->step = 5;
+    s->step = c.step;
+    s->setMaximum(c.maximum);
     s->setValue(c.start, false);
     if (c.focused) s->setState(gl::GUIStateFlags::GUI_STATE_FOCUSED, true), s->commitState();
     Pointer(s, c.eventId, c.x, 10);

@@ -10,7 +10,7 @@ TEST_F(ScreensTest, TheWaitDialogCentresAGoldenPanelOfHalfTheLongerSide) {
     const struct {
         int32_t w, h;
         guilib::GUIRect rect;
-    } cases[] = {{480, 320, {120, 86, 240, 148}}, {320, 480, {40, 166, 240, 148}}};
+    } cases[] = {{480, 320, {120, 86, 240, 148}}, {320, 480, {40, 166, 240, 148}}, {1280, 720, {320, 162, 640, 395}}};
     for (const auto& c : cases) {
         Resize(c.w, c.h);
         gui_ = sg::GUIController::create();
@@ -20,7 +20,9 @@ TEST_F(ScreensTest, TheWaitDialogCentresAGoldenPanelOfHalfTheLongerSide) {
         ASSERT_TRUE(wait);
         EXPECT_EQ(wait->root->getRect(), c.rect) << c.w << "x" << c.h;
         const guilib::GUIWidgetPtr close = sg::GUILibWidgetController::findWidget(wait->root, wait->widgetNames, Str("closeBtn"));
-        EXPECT_GE(close->getWidth(), 60);
+        // The close button is at least a quarter of the panel wide.
+        EXPECT_EQ(close->minSize.x, c.rect.width >> 2) << c.w << "x" << c.h;
+        EXPECT_GE(close->getWidth(), c.rect.width >> 2) << c.w << "x" << c.h;
         EXPECT_EQ(Stack(), "FaderWidgetController,WaitDialogController");
         gui_->hideWaitDialog(nullptr, nullptr, nullptr);
         EXPECT_FALSE(gui_->waitDialog);

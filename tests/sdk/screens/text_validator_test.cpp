@@ -53,6 +53,7 @@ TEST_F(TextValidatorTest, EachKindAnswersByItsRules) {
         {3, false, "a@bc", "QC-T-36"},
         {1, false, "+123", "<null>"},
         {1, false, "12+3", "QC-T-31"},
+        {1, false, "1+23", "QC-T-31"},  // '+' only at position 0
         {1, false, "+", "<null>"},
         {0, false, "0123456789", "<null>"},
         {0, false, "12a", "QC-T-30"},
