@@ -3,10 +3,17 @@
 // writes ring and type and goes on once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/scene/vars/script_vars.h"
 #include "game/screens/clan/reorganize_controller.h"
+#include "game/shell/frame/deferred_calls.h"
+#include "game/shell/frame/ui_controller.h"
+#include "game/shell/globals/game_globals.h"
+#include "game/shell/notify/notification_center.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/person_image.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "tests/game/screens/dialog_fixture.h"
@@ -131,6 +138,96 @@ TEST_F(ReorganizeDialog, TheListShowsUntickedBoxesOnlyForFreeSeats) {
     d->chiefChecked(chief, false);
     EXPECT_TRUE(d->personList->showAllChiefMarks) << "without a chief every chief box shows, unticked";
     EXPECT_TRUE(d->personList->showAllRingMarks);
+}
+
+// The chosen clan type's segment shows its texture with "_", the two others their plain one;
+// tapping the chosen one again changes nothing.
+TEST_F(ReorganizeDialog, TheSegmentsShowTheChosenClanType) {
+    // The desktop's screens look their textures up in the top group.
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+    for (const char* file : {"WyMR_res.group.bin", "WyMRPictures.group.bin"})
+        fs::copy_file(data / file, base_ / "rom" / file, fs::copy_options::overwrite_existing);
+    ASSERT_NE(ZuResManager()->LoadGroup("WyMR_res.group", false), nullptr) << ZuResLastLoadError();
+    ASSERT_STREQ(resGroupName(), "WyMR_res");
+    auto* d = Open();
+    const char* plain[3] = {"Segleft", "Segmiddle", "Segright"};
+    const char* chosen[3] = {"Segleft_", "Segmiddle_", "Segright_"};
+    auto up = [&](int i) -> CZuManaged* {
+        CZuPropertySet* set = d->segments[i] ? d->segments[i]->GetInlineStyle("buttonUp") : nullptr;
+        CZuPropertyPtr<CZuTexture> texture{};
+        return set && set->GetProperty("texture", &texture, true, false) ? texture.object : nullptr;
+    };
+    auto expectChoice = [&](int choice, const char* when) {
+        EXPECT_EQ(d->clanType, choice) << when;
+        for (int i = 0; i < 3; ++i) {
+            CZuTexture* want = screenGroupTexture(i == choice ? chosen[i] : plain[i]);
+            ASSERT_NE(want, nullptr) << (i == choice ? chosen[i] : plain[i]);
+            EXPECT_EQ(up(i), static_cast<CZuManaged*>(want)) << when << ": segment " << i;
+        }
+    };
+    expectChoice(clan->clanType, "at opening");
+    for (int choice : {0, 2, 2, 1}) {
+        d->segmentTapped(d->segments[choice]);
+        expectChoice(choice, "after a tap");
+    }
+}
+
+// The person list's filter: one segment per sort key, the seven skills and then the names.
+TEST_F(ReorganizeDialog, TheFilterOffersTheSevenSkillsAndTheNames) {
+    auto* d = Open();
+    ASSERT_NE(d->filter, nullptr);
+    ASSERT_NE(d->filter->segments, nullptr);
+    std::vector<std::string> labels;
+    for (ListFilterSegment* s : d->filter->segments->segments) labels.push_back(Caption(s));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Animals", "Bargaining", "Combat", "Custom", "Leadership", "Magic",
+                                                "Plants", "A - Z"}));
+}
+
+// A ring face tapped: the list's descriptions hide and the list goes to that seat's person;
+// an empty seat moves nothing.
+TEST_F(ReorganizeDialog, ATappedRingFaceShowsItsPersonInTheList) {
+    auto* d = Open();
+    int hidden = 0;
+    struct Counter {
+        int* n;
+        void count() { ++*n; }
+    } counter{&hidden};
+    auto* observer = new MethodPtrHolder<Counter>(&counter, &Counter::count);
+    CNotificationCenter::instance().addObserver(notifPickListHideDescription, observer);
+    for (int seat : {2, 4}) {
+        const int hiddenBefore = hidden;
+        d->tappedRing(d->slotButtons[seat]);
+        EXPECT_EQ(d->personList->selectedPerson, d->ring.seats[seat]) << seat;
+        EXPECT_GE(hidden, hiddenBefore + 1) << seat;
+    }
+    const int16_t before = d->personList->selectedPerson;
+    const int hiddenBefore = hidden;
+    ASSERT_EQ(d->ring.seats[6], -1);
+    d->tappedRing(d->slotButtons[6]);
+    EXPECT_EQ(d->personList->selectedPerson, before) << "an empty seat";
+    EXPECT_EQ(hidden, hiddenBefore + 1) << "the descriptions hide all the same";
+    CNotificationCenter::instance().removeObserver(observer);
+}
+
+// The description of a row of the list (counted from 1 in the order the cards show): a
+// person at home is described with the flags 128, anyone else gets no text.
+TEST_F(ReorganizeDialog, ARowsDescriptionIsThatOfAPersonAtHome) {
+    auto* d = Open();
+    const std::vector<int16_t> sorted = d->personList->sortedPersons();
+    ASSERT_GE(sorted.size(), 2u);
+    CPerson* first = clan->Person(sorted[0]);
+    CPerson* second = clan->Person(sorted[1]);
+    first->status = kPersonHome;
+    std::string described, listed;
+    first->Describe(128, described);
+    first->Describe(127, listed);
+    ASSERT_NE(described, listed) << "the two flag values must tell apart";
+    EXPECT_EQ(d->descriptionForItem(nullptr, 1), described);
+    second->status = 3;
+    EXPECT_EQ(d->descriptionForItem(nullptr, 2), "");
+    EXPECT_EQ(d->descriptionForItem(nullptr, 0), "");
+    EXPECT_EQ(d->descriptionForItem(nullptr, int(sorted.size()) + 1), "");
 }
 
 TEST_F(ReorganizeDialog, ConfirmWritesRingAndTypeAndGoesOnOnce) {
