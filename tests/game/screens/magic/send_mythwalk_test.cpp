@@ -1,14 +1,18 @@
 // The Mythwalk sending dialog over the sample templates and a new game's clan: the nine titles
 // with their marks, Mythwalk 7 at opening, the help of the tribe or of a clan by the two tabs,
-// the rule that says whether a Mythwalk can be undertaken, the picker's caption, and what the
-// go button writes before it opens the Mythwalk.
+// the tribe box moving the help tabs and the clan list down, the rule that says whether a Mythwalk
+// can be undertaken, the picker's caption, and what the go button writes before it opens the
+// Mythwalk.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/value/clan_link.h"
 #include "game/screens/magic/send_mythwalk_controller.h"
+#include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
@@ -135,6 +139,42 @@ TEST_F(SendMythwalk, InATribeTheTribeHelps) {
     EXPECT_EQ(ScriptVars[108].ToInt(), 1);
     EXPECT_EQ(ScriptVars[33].ToInt(), 0);
     ScreenReadBack::DropQueuedCalls();
+}
+
+// With the tribe box shown, the helper tabs and the clan list move down by 35 on large
+// layouts, 25 on small ones (the small layout's process runs the SmallLayout case), and the
+// tabs' segment bar, a child of the filter, follows.
+void ExpectTheTribeBoxShiftsTheHelpers(CPlayerClan* clan, const std::function<SendMythwalkController*()>& open) {
+    clan->tribe = 0;
+    SendMythwalkController* screen = open();
+    ASSERT_FALSE(screen->tribeHelpBox->IsVisible());
+    ASSERT_NE(screen->helperFilter, nullptr);
+    const CZuVec2 filterAt = screen->helperFilter->GetPos(), clansAt = screen->clansView->GetPos();
+    clan->tribe = 1;
+    screen = open();
+    ASSERT_TRUE(screen->tribeHelpBox->IsVisible());
+    const int32_t shift = screen->large ? 35 : 25;
+    EXPECT_EQ(screen->helperFilter->GetPos(), (CZuVec2{filterAt.x, filterAt.y + shift}));
+    EXPECT_EQ(screen->clansView->GetPos(), (CZuVec2{clansAt.x, clansAt.y + shift}));
+    ASSERT_NE(screen->helperFilter->segments, nullptr);
+    EXPECT_EQ(screen->helperFilter->segments->GetParent(), screen->helperFilter);
+}
+
+TEST_F(SendMythwalk, TheTribeBoxMovesTheHelpTabsAndTheClanListDown) {
+    ExpectTheTribeBoxShiftsTheHelpers(clan, [this] { return Open(); });
+}
+
+class SmallLayoutSendMythwalk : public SendMythwalk {
+protected:
+    void SetUp() override {
+        SendMythwalk::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (isLargeLayout()) GTEST_SKIP() << "this process's screen is large";
+    }
+};
+
+TEST_F(SmallLayoutSendMythwalk, TheTribeBoxMovesTheHelpTabsAndTheClanListDown) {
+    ExpectTheTribeBoxShiftsTheHelpers(clan, [this] { return Open(); });
 }
 
 TEST_F(SendMythwalk, GoWritesTheChoicesAndOpensTheMythwalk) {
