@@ -642,6 +642,8 @@ TEST_F(DefenceWithAnEvent, EveryPageThatBreaksAFightOffConcludesItWhateverTheAns
             } else {
                 ScriptVarSetBool(345, false);
                 clan->battle.forcedEvent = page;
+                // Moment 37 turns into 38 on some rolls of its die: keep it 37.
+                if (page == 37) clan->battle.presetEventRoll = 1;
             }
             clan->FightDefence(0, 0, 8, 3, 0);
             ASSERT_FALSE(clan->battle.finished) << "the page decides the fight";

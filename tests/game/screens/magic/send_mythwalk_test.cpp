@@ -220,11 +220,7 @@ TEST_F(SendMythwalk, TheLeadersDescriptionStandsBesideTheFace) {
     TapTheLeaderFaceTwice(screen, {90, 20});
 }
 
-// Small layouts (a process of their own, see tests/game/CMakeLists.txt).
-class SmallLayoutSendMythwalk : public SendMythwalk {};
-
 TEST_F(SmallLayoutSendMythwalk, TheLeadersDescriptionStandsBesideTheFace) {
-    if (isLargeLayout()) GTEST_SKIP() << "this process's screen is large";
     Allow(7);
     Open();
     TapTheLeaderFaceTwice(screen, {50, 45});
