@@ -51,28 +51,60 @@ public:
             if (r != 0) return r;
         }
         SetVolume(g_audio.appliedVolume[Slot()]);
+        // A track played more than once goes round without a gap between its passes.
+        if (Plays() != 1) Graph()->LoopFromStart();
         return Graph()->SetState(host::MediaGraphState::kRunning) == host::MediaStateChange::kFailed ? kMediaNotRun
                                                                                                     : kMediaOk;
     }
 
+    // The stream holds what was decoded ahead: a pause holds it too, a seek drops it.
+    int Pause() override {
+        const int r = k7qMediaDevice::Pause();
+        if (r == kMediaOk) MediaSoundStreamHold(stream_, true);
+        return r;
+    }
+    int Run() override {
+        const int r = k7qMediaDevice::Run();
+        if (r == kMediaOk) MediaSoundStreamHold(stream_, false);
+        return r;
+    }
+    void Seek(int64_t ms) override {
+        MediaSoundStreamDrop(stream_);
+        k7qMediaDevice::Seek(ms);
+    }
+
+    // The stream's sound was decoded ahead of its time: its gain applies as it is heard.
     void SetVolume(int32_t volume) {
-        if (Graph()) Graph()->SetGain(MediaGainOfAttenuation(MediaVolumeToDirectShow(volume)));
+        const double gain = MediaGainOfAttenuation(MediaVolumeToDirectShow(volume));
+        if (stream_) MediaSoundStreamSetGain(stream_, gain);
+        else if (Graph()) Graph()->SetGain(gain);
     }
 
     void AdoptTempFile(const char* path) { std::snprintf(tempPath_, sizeof tempPath_, "%s", path); }
 
+    // The graph's end comes while the stream still holds the sound decoded ahead: the track
+    // ends once the output has taken that too (the stream's drained notice brings this back).
     void HandleGraphEvents() override {
         bool ended = false;
         host::MediaGraphEvent e;
         while (Graph() && Graph()->TakeEvent(&e)) {
             if (e == host::MediaGraphEvent::kComplete && Repeat() != 0) {
                 AudioNotifyStop(Slot());
+            } else if (e == host::MediaGraphEvent::kComplete) {
+                draining_ = true;
             } else {
-                Stop();
+                draining_ = false;
                 ended = true;
             }
         }
+        // Without the output thread nothing takes from the stream.
+        if (draining_ &&
+            (!OutputRunning() || MediaSoundStreamWhenDrained(stream_, EventNotify(), EventNotifyToken()))) {
+            draining_ = false;
+            ended = true;
+        }
         if (!ended) return;
+        Stop();
         DetachNotifications();
         Close();
         SetState(kMediaStopped);
@@ -85,11 +117,16 @@ protected:
         MediaSoundStreamDestroy(stream_);
         stream_ = MediaSoundStreamCreate(OutputFrequency(), OutputChannels());
         if (!stream_) return {};
-        return {MediaSoundStreamWrite, stream_, OutputFrequency(), OutputChannels()};
+        return {MediaSoundStreamWrite, stream_, OutputFrequency(), OutputChannels(), kAheadMs};
     }
 
 private:
+    // How far ahead of its time the music reaches the stream: the margin against a streaming
+    // thread that runs late while the game loads a screen.
+    static constexpr int32_t kAheadMs = 500;
+
     MediaSoundStream* stream_ = nullptr;
+    bool draining_ = false;
     char tempPath_[kMediaTempPathSize] = {};
 };
 
