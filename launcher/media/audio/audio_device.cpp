@@ -2,6 +2,7 @@
 // suspend and resume runs on the UI thread.
 #include "launcher/media/audio/audio_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -117,15 +118,37 @@ protected:
         MediaSoundStreamDestroy(stream_);
         stream_ = MediaSoundStreamCreate(OutputFrequency(), OutputChannels());
         if (!stream_) return {};
-        return {MediaSoundStreamWrite, stream_, OutputFrequency(), OutputChannels(), kAheadMs};
+        risen_ = 0;
+        return {WriteRising, this, OutputFrequency(), OutputChannels(), kAheadMs};
     }
 
 private:
     // How far ahead of its time the music reaches the stream: the margin against a streaming
     // thread that runs late while the game loads a screen.
     static constexpr int32_t kAheadMs = 500;
+    static constexpr int32_t kRiseFrames = 256;
+
+    // The graph's frames into the stream (on its streaming thread), the track's first ones
+    // rising from silence: a loop's first pass begins inside the sound that goes on from its
+    // end, which would click.
+    static void WriteRising(void* self, const int16_t* frames, int32_t count) {
+        auto* d = static_cast<k7qAudioDevice*>(self);
+        const int32_t channels = OutputChannels();
+        if (d->risen_ < kRiseFrames && channels > 0) {
+            int16_t rising[kRiseFrames * 2];
+            const int32_t n = std::min(count, kRiseFrames - d->risen_);
+            for (int32_t i = 0; i < n * channels && i < kRiseFrames * 2; ++i)
+                rising[i] = static_cast<int16_t>(frames[i] * (d->risen_ + i / channels) / kRiseFrames);
+            MediaSoundStreamWrite(d->stream_, rising, n);
+            d->risen_ += n;
+            frames += n * channels;
+            count -= n;
+        }
+        MediaSoundStreamWrite(d->stream_, frames, count);
+    }
 
     MediaSoundStream* stream_ = nullptr;
+    int32_t risen_ = 0;  // the streaming thread's, once the graph is built
     bool draining_ = false;
     char tempPath_[kMediaTempPathSize] = {};
 };

@@ -20,7 +20,8 @@ namespace {
 constexpr int kToneRate = 44100;
 constexpr double kToneHz = 1000.0;
 
-std::vector<uint8_t> ToneWav(double seconds) {
+// phase: the sine's at the first frame (pi / 2: the tone starts at its full level).
+std::vector<uint8_t> ToneWav(double seconds, double phase = 0) {
     const uint32_t frames = static_cast<uint32_t>(seconds * kToneRate);
     std::vector<uint8_t> b;
     auto put = [&](uint32_t v, int bytes) {
@@ -33,7 +34,7 @@ std::vector<uint8_t> ToneWav(double seconds) {
     b.insert(b.end(), {'d', 'a', 't', 'a'});
     put(frames * 2, 4);
     for (uint32_t i = 0; i < frames; ++i)
-        put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * kToneHz * i / kToneRate)))), 2);
+        put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * kToneHz * i / kToneRate + phase)))), 2);
     return b;
 }
 
@@ -171,6 +172,18 @@ TEST_F(AudioPlayback, RepeatedPassesFollowWithoutAGap) {
     }
     EXPECT_LT(longest, 18u) << "a gap of " << longest << " frames";
     EXPECT_NEAR(static_cast<double>(last - first), 3 * 0.4 * kToneRate, 0.01 * kToneRate);
+}
+
+// A track whose first frame is loud (a loop's first pass begins inside the sound that goes
+// on from its end) rises from silence instead of clicking.
+TEST_F(AudioPlayback, ATrackThatStartsLoudRisesFromSilence) {
+    PlayToTheEnd(File("tone.wav", ToneWav(0.2, M_PI / 2)), 1);
+    const std::vector<int16_t> s = Captured();
+    const auto first = std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; });
+    ASSERT_GT(s.end() - first, 256);
+    EXPECT_LT(std::abs(int(*first)), 200) << "the first frame heard";
+    EXPECT_LT(Loudest({first, first + 32}, 0), 2000) << "the first 32 frames";
+    EXPECT_GT(Loudest({first + 256, s.end()}, 0), 11000) << "then the tone at its level";
 }
 
 TEST_F(AudioPlayback, PauseResumeAndStop) {
