@@ -46,12 +46,18 @@ bool GstReady() {
 GstElement* GstMixerSinkBin(const MediaSoundOut& out, GstElement** appsink) {
     std::string description =
         "audioconvert ! audioresample ! capsfilter caps=audio/x-raw,format=S16LE,layout=interleaved,rate=" +
-        std::to_string(out.rate) + ",channels=" + std::to_string(out.channels) + " ! appsink name=mix sync=true";
+        std::to_string(out.rate) + ",channels=" + std::to_string(out.channels);
+    // Sound handed over ahead of its time is decoded a second ahead of that: a file's end
+    // then reaches the bus long before it is heard, time enough to go on behind it.
+    if (out.aheadMs > 0) description += " ! queue max-size-time=1000000000 max-size-buffers=0 max-size-bytes=0";
+    description += " ! appsink name=mix sync=true";
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
     if (error) g_error_free(error);
     if (!bin) return nullptr;
     *appsink = gst_bin_get_by_name(GST_BIN(bin), "mix");
+    if (*appsink && out.aheadMs > 0)
+        g_object_set(*appsink, "ts-offset", -static_cast<gint64>(out.aheadMs) * static_cast<gint64>(GST_MSECOND), nullptr);
     return bin;
 }
 

@@ -1,11 +1,12 @@
 // The GStreamer graph: playbin over the file's URI with its soft volume, sound only unless
 // its pictures get an output. Sound for the mixer leaves through an appsink converted to the
 // mixer's format; without the mixer it goes to the ALSA sink, or to a fakesink that keeps the
-// clock's pace.
+// clock's pace. A file played more than once loops through segment seeks, without a gap.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/pbutils/missing-plugins.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -92,6 +93,29 @@ public:
             GstSeekMs(pipeline_, ms);
     }
 
+    // A segment seek: the file's end posts segment-done instead of ending the stream.
+    bool LoopFromStart() override {
+        if (!pipeline_) return false;
+        looping_ = gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
+                                    static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_SEGMENT),
+                                    GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_NONE, -1);
+        return looping_;
+    }
+
+    // Behind a segment's end, a seek that does not flush: the next pass's running time goes on
+    // from the last one's, so its sound follows without a break.
+    void Rewind(bool again) override {
+        if (!pipeline_) return;
+        if (looping_ && gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
+                                         again ? GST_SEEK_FLAG_SEGMENT : GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_SET, 0,
+                                         GST_SEEK_TYPE_NONE, -1)) {
+            looping_ = again;
+            return;
+        }
+        looping_ = false;
+        GstSeekMs(pipeline_, 0);
+    }
+
     int64_t PositionMs() override {
         gint64 t = 0;
         if (!pipeline_ || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &t) || t < 0) return 0;
@@ -153,6 +177,11 @@ private:
         MediaGraphEvent event;
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_EOS:
+            // An end that no segment seek follows: the next pass needs a flushing seek.
+            g->looping_ = false;
+            event = MediaGraphEvent::kComplete;
+            break;
+        case GST_MESSAGE_SEGMENT_DONE:
             event = MediaGraphEvent::kComplete;
             break;
         case GST_MESSAGE_ERROR: {
@@ -187,6 +216,8 @@ private:
     uintptr_t token_ = 0;
     std::deque<MediaGraphEvent> events_;
     bool unsupported_ = false;
+    // A segment seek is under way (set on the UI thread, cleared by an end of stream).
+    std::atomic<bool> looping_{false};
 };
 
 }  // namespace

@@ -16,13 +16,15 @@ constexpr int kMediaRenderFailed = 7;
 constexpr int kMediaRenderUnsupported = 16;
 
 // Where the decoded sound goes: with write, 16-bit interleaved frames at rate and channels
-// (called on the graph's streaming thread, paced by its clock); without, the host's own
-// playback device, or a clock-paced discard when there is none.
+// (called on the graph's streaming thread, paced by its clock, aheadMs before they are due,
+// so that the reader has that much in hand when the thread runs late); without, the host's
+// own playback device, or a clock-paced discard when there is none.
 struct MediaSoundOut {
     void (*write)(void* data, const int16_t* frames, int32_t count);
     void* data;
     int32_t rate;
     int32_t channels;
+    int32_t aheadMs;
 };
 
 using MediaNotifyFn = void (*)(uintptr_t token);
@@ -39,6 +41,14 @@ public:
     // Whether the state has been reached within timeoutMs, or is still being reached.
     virtual MediaStateChange WaitState(MediaGraphState state, int32_t timeoutMs) = 0;
     virtual void Seek(int64_t ms) = 0;
+    // Plays on from the beginning with the file's end reported as kComplete while the sound
+    // goes on, so that Rewind continues right behind it; false when the file cannot be
+    // played so (its end then stops the sound as before).
+    virtual bool LoopFromStart() = 0;
+    // The file again from its beginning: without a gap behind an end that LoopFromStart (or
+    // Rewind with again) announced, its next end announced the same way when again; else
+    // with a seek to 0.
+    virtual void Rewind(bool again) = 0;
     // Milliseconds; 0 when not known.
     virtual int64_t PositionMs() = 0;
     virtual int64_t DurationMs() = 0;

@@ -2,6 +2,7 @@
 // suspend and resume runs on the UI thread.
 #include "launcher/media/audio/audio_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -51,28 +52,60 @@ public:
             if (r != 0) return r;
         }
         SetVolume(g_audio.appliedVolume[Slot()]);
+        // A track played more than once goes round without a gap between its passes.
+        if (Plays() != 1) Graph()->LoopFromStart();
         return Graph()->SetState(host::MediaGraphState::kRunning) == host::MediaStateChange::kFailed ? kMediaNotRun
                                                                                                     : kMediaOk;
     }
 
+    // The stream holds what was decoded ahead: a pause holds it too, a seek drops it.
+    int Pause() override {
+        const int r = k7qMediaDevice::Pause();
+        if (r == kMediaOk) MediaSoundStreamHold(stream_, true);
+        return r;
+    }
+    int Run() override {
+        const int r = k7qMediaDevice::Run();
+        if (r == kMediaOk) MediaSoundStreamHold(stream_, false);
+        return r;
+    }
+    void Seek(int64_t ms) override {
+        MediaSoundStreamDrop(stream_);
+        k7qMediaDevice::Seek(ms);
+    }
+
+    // The stream's sound was decoded ahead of its time: its gain applies as it is heard.
     void SetVolume(int32_t volume) {
-        if (Graph()) Graph()->SetGain(MediaGainOfAttenuation(MediaVolumeToDirectShow(volume)));
+        const double gain = MediaGainOfAttenuation(MediaVolumeToDirectShow(volume));
+        if (stream_) MediaSoundStreamSetGain(stream_, gain);
+        else if (Graph()) Graph()->SetGain(gain);
     }
 
     void AdoptTempFile(const char* path) { std::snprintf(tempPath_, sizeof tempPath_, "%s", path); }
 
+    // The graph's end comes while the stream still holds the sound decoded ahead: the track
+    // ends once the output has taken that too (the stream's drained notice brings this back).
     void HandleGraphEvents() override {
         bool ended = false;
         host::MediaGraphEvent e;
         while (Graph() && Graph()->TakeEvent(&e)) {
             if (e == host::MediaGraphEvent::kComplete && Repeat() != 0) {
                 AudioNotifyStop(Slot());
+            } else if (e == host::MediaGraphEvent::kComplete) {
+                draining_ = true;
             } else {
-                Stop();
+                draining_ = false;
                 ended = true;
             }
         }
+        // Without the output thread nothing takes from the stream.
+        if (draining_ &&
+            (!OutputRunning() || MediaSoundStreamWhenDrained(stream_, EventNotify(), EventNotifyToken()))) {
+            draining_ = false;
+            ended = true;
+        }
         if (!ended) return;
+        Stop();
         DetachNotifications();
         Close();
         SetState(kMediaStopped);
@@ -85,11 +118,38 @@ protected:
         MediaSoundStreamDestroy(stream_);
         stream_ = MediaSoundStreamCreate(OutputFrequency(), OutputChannels());
         if (!stream_) return {};
-        return {MediaSoundStreamWrite, stream_, OutputFrequency(), OutputChannels()};
+        risen_ = 0;
+        return {WriteRising, this, OutputFrequency(), OutputChannels(), kAheadMs};
     }
 
 private:
+    // How far ahead of its time the music reaches the stream: the margin against a streaming
+    // thread that runs late while the game loads a screen.
+    static constexpr int32_t kAheadMs = 500;
+    static constexpr int32_t kRiseFrames = 256;
+
+    // The graph's frames into the stream (on its streaming thread), the track's first ones
+    // rising from silence: a loop's first pass begins inside the sound that goes on from its
+    // end, which would click.
+    static void WriteRising(void* self, const int16_t* frames, int32_t count) {
+        auto* d = static_cast<k7qAudioDevice*>(self);
+        const int32_t channels = OutputChannels();
+        if (d->risen_ < kRiseFrames && channels > 0) {
+            int16_t rising[kRiseFrames * 2];
+            const int32_t n = std::min(count, kRiseFrames - d->risen_);
+            for (int32_t i = 0; i < n * channels && i < kRiseFrames * 2; ++i)
+                rising[i] = static_cast<int16_t>(frames[i] * (d->risen_ + i / channels) / kRiseFrames);
+            MediaSoundStreamWrite(d->stream_, rising, n);
+            d->risen_ += n;
+            frames += n * channels;
+            count -= n;
+        }
+        MediaSoundStreamWrite(d->stream_, frames, count);
+    }
+
     MediaSoundStream* stream_ = nullptr;
+    int32_t risen_ = 0;  // the streaming thread's, once the graph is built
+    bool draining_ = false;
     char tempPath_[kMediaTempPathSize] = {};
 };
 

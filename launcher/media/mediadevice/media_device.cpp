@@ -40,7 +40,7 @@ int k7qMediaDevice::Open() {
         Close();
         return kMediaNoGraph;
     }
-    graph_->SetNotify(EventPost, EventToken(arrayId_, slot_, generation_));
+    graph_->SetNotify(EventPost, EventNotifyToken());
     return kMediaOk;
 }
 
@@ -57,11 +57,14 @@ void k7qMediaDevice::Close() {
 int32_t k7qMediaDevice::Repeat() {
     if (!graph_) return 0;
     if (plays_ != 0 && --plays_ != 0) {
-        Seek(0);
+        graph_->Rewind(plays_ != 1);
         graph_->SetState(host::MediaGraphState::kRunning);
     }
     return plays_;
 }
+
+host::MediaNotifyFn k7qMediaDevice::EventNotify() { return EventPost; }
+uintptr_t k7qMediaDevice::EventNotifyToken() const { return EventToken(arrayId_, slot_, generation_); }
 
 void k7qMediaDevice::Seek(int64_t ms) {
     if (graph_) graph_->Seek(ms);

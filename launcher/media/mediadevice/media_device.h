@@ -68,6 +68,11 @@ public:
     // Set by the slot array that holds the device.
     void SetSlotArray(int32_t arrayId) { arrayId_ = arrayId; }
 
+    // Has this device handle its graph's events on the UI thread, from any thread:
+    // EventNotify()(EventNotifyToken()) posts message 0x8201 for it.
+    static host::MediaNotifyFn EventNotify();
+    uintptr_t EventNotifyToken() const;
+
 protected:
     // Where the graph's sound goes; the base lets the host play it.
     virtual host::MediaSoundOut SoundOut() { return {}; }

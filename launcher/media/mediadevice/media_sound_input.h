@@ -15,6 +15,16 @@ MediaSoundStream* MediaSoundStreamCreate(int32_t rate, int32_t channels);
 void MediaSoundStreamDestroy(MediaSoundStream* stream);
 // Frames that do not fit (the output is not taking any) are dropped.
 void MediaSoundStreamWrite(void* stream, const int16_t* frames, int32_t count);
+// While held, the output takes nothing from the stream (its track is paused); what it holds
+// plays on when it is let go.
+void MediaSoundStreamHold(MediaSoundStream* stream, bool held);
+// The linear gain (0 to 1) of the frames as the output takes them (1 at the start).
+void MediaSoundStreamSetGain(MediaSoundStream* stream, double gain);
+// What was written so far is not played (its track seeks).
+void MediaSoundStreamDrop(MediaSoundStream* stream);
+// True when the output has taken every frame written; else false, and notify(token) runs once
+// on the output thread when it has (unless the stream is destroyed first).
+bool MediaSoundStreamWhenDrained(MediaSoundStream* stream, void (*notify)(uintptr_t), uintptr_t token);
 
 // Installs the input into the sound output, or takes it out.
 void MediaSoundInputInstall(bool on);

@@ -30,7 +30,7 @@ struct VideoSound {
         if (!SubsystemIsEnabled(kSubsystemSound)) return {};
         stream = MediaSoundStreamCreate(OutputFrequency(), OutputChannels());
         if (!stream) return {};
-        return {MediaSoundStreamWrite, stream, OutputFrequency(), OutputChannels()};
+        return {MediaSoundStreamWrite, stream, OutputFrequency(), OutputChannels(), 0};
     }
     void Close() {
         MediaSoundStreamDestroy(stream);

@@ -1,7 +1,8 @@
 // The second year, as a player plays it: it goes on from the player's folder that the first
 // year's test left (played_year_acceptance runs first as its CTest fixture), with the sound
 // written to a WAV file. Each step is compared with its golden like the first year's
-// (played_year_fixture.h: K7Q_WRITE_GOLDEN and K7Q_PLAYED_YEAR_SHOTS work the same).
+// (played_year_fixture.h: K7Q_WRITE_GOLDEN and K7Q_PLAYED_YEAR_SHOTS work the same; the
+// latter keeps the sound as second_year.wav too).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,25 @@ protected:
         return left;
     }
 
+    // Runs of 0.4 ms or more of exact zeros with loud sound on both sides (within 20 ms): the
+    // music files have none, so each is sound that the output did not have in time.
+    static size_t DropOuts(const std::vector<int16_t>& s) {
+        const size_t shortest = (kRate * 4 + 9999) / 10000, near = kRate / 50;
+        auto loud = [&](size_t from, size_t to) {
+            for (size_t i = from; i < std::min(to, s.size()); ++i)
+                if (std::abs(int(s[i])) > 1000) return true;
+            return false;
+        };
+        size_t count = 0;
+        for (size_t i = 0; i < s.size();) {
+            size_t end = i;
+            while (end < s.size() && s[end] == 0) ++end;
+            if (end - i >= shortest && loud(i > near ? i - near : 0, i) && loud(end, end + near)) ++count;
+            i = std::max(end, i + 1);
+        }
+        return count;
+    }
+
     static double Rms(const std::vector<int16_t>& s) {
         double sum = 0;
         for (int16_t v : s) sum += double(v) * v;
@@ -71,7 +91,8 @@ protected:
 // From the Sea Season of 1331 to the Sea Season of 1332: a sacrifice for a blessing, the River
 // Descent walked, an unseen cattle raid, the Lore, Saga, Manual and
 // Options screens, then the seasons' scenes to Sacred Time 1331 and its year's save. The menu's
-// music and the sacrifice button's effect reach the WAV sink.
+// music and the sacrifice button's effect reach the WAV sink, and the music goes on without a
+// drop-out while the reference screens load.
 TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     if (!StartFromKept("ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear"))
         GTEST_SKIP() << "no first year to go on from: played_year_acceptance leaves it";
@@ -118,12 +139,21 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_cattle_raid_target", 99, 206, raid.c_str(), 1},
                   {"second_scene_cattle_raided", 99, 518, "RootController: scene 5\n", 1},
                   {"second_war_after_raid", 800, 226, war.c_str(), 2},
-                  // The reference screens; the manual shows its contents page's text.
+              });
+    if (HasFatalFailure()) return;
+    // The reference screens load while the season's music plays on.
+    const size_t screensFrom = SoundFrames();
+    Play(run, {
+                  // The manual shows its contents page's text.
                   {"second_lore", 680, 67, "RootController: screen 8 shown", 1},
                   {"second_saga", 755, 67, saga.c_str(), 1},
                   {"second_manual", 851, 67, saga.c_str(), 2},
                   {"second_saga_again", kBackKey, 0, saga.c_str(), 3},
                   {"second_options", 960, 67, "RootController: screen 10 shown", 1},
+              });
+    if (HasFatalFailure()) return;
+    const size_t screensTo = SoundFrames();
+    Play(run, {
                   // The seasons' ends to Sacred Time, with the guard's scenes in Earth and Dark.
                   {"second_saga_earth_1331", 26, 26, saga.c_str(), 4},
                   {"second_clan_earth_1331", 38, 67, clan.c_str(), 2},
@@ -143,6 +173,8 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
               });
     if (HasFatalFailure()) return;
     Close(run);
+    // With K7Q_PLAYED_YEAR_SHOTS the year's sound is kept beside its screenshots.
+    if (!shots_.empty()) fs::copy_file(SoundFile(), fs::path(shots_) / "second_year.wav", fs::copy_options::overwrite_existing);
     EXPECT_TRUE(fs::exists(SaveFile("WyMR-1331.wymr")));
     EXPECT_NE(ReadWholeFile(SaveFile("WyMR-1331.txt")).find("walked the River Descent"), std::string::npos)
         << "the Mythwalk is in the year's saga";
@@ -154,6 +186,13 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     // looked for in everything written since the Magic screen.
     EXPECT_GT(ToneShare(Sound(effectFrom, SoundFrames()), 220.0), 0.6) << "no SacrificeUp effect";
     EXPECT_LT(ToneShare(Sound(menuMusicFrom, menuMusicTo), 220.0), 0.6) << "the music is no pure tone";
+    // The menu's music, which starts while the menu loads, and the season's, while the Lore,
+    // Saga, Manual and Options screens load, play unbroken.
+    for (const auto& [from, to] : {std::pair{size_t(0), menuMusicFrom}, std::pair{screensFrom, screensTo}}) {
+        const std::vector<int16_t> music = Sound(from, to);
+        EXPECT_GT(Rms(music), 300.0) << "no music in frames " << from << " to " << to;
+        EXPECT_EQ(DropOuts(music), 0u) << "in frames " << from << " to " << to;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,6 +239,11 @@ protected:
         const Window w = x_.AwaitWindowSized(kWidth, kHeight);
         if (w) k7q::testing::AskToClose(x_.display(), w);
         EXPECT_EQ(run.AwaitExit(std::chrono::seconds(30)), 0) << run.Tail();
+        // GStreamer's critical warnings reach the player's console: a run prints none.
+        std::istringstream lines(run.Output());
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(line.find("GStreamer") != std::string::npos && line.find("-CRITICAL") != std::string::npos)
+                << line;
     }
 
     k7q::testing::XWatch x_;

@@ -20,7 +20,8 @@ namespace {
 constexpr int kToneRate = 44100;
 constexpr double kToneHz = 1000.0;
 
-std::vector<uint8_t> ToneWav(double seconds) {
+// phase: the sine's at the first frame (pi / 2: the tone starts at its full level).
+std::vector<uint8_t> ToneWav(double seconds, double phase = 0) {
     const uint32_t frames = static_cast<uint32_t>(seconds * kToneRate);
     std::vector<uint8_t> b;
     auto put = [&](uint32_t v, int bytes) {
@@ -33,7 +34,7 @@ std::vector<uint8_t> ToneWav(double seconds) {
     b.insert(b.end(), {'d', 'a', 't', 'a'});
     put(frames * 2, 4);
     for (uint32_t i = 0; i < frames; ++i)
-        put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * kToneHz * i / kToneRate)))), 2);
+        put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * kToneHz * i / kToneRate + phase)))), 2);
     return b;
 }
 
@@ -65,13 +66,22 @@ protected:
         EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_STOPPED);
     }
 
-    // The captured sound's loud frames (left channel) after the sound device has stopped.
-    std::vector<int16_t> Captured() {
-        SubsystemsStop(kSubsystemSound);
+    // The captured sound (left channel) so far.
+    std::vector<int16_t> Written() const {
         std::vector<uint8_t> f = ReadAll(capture);
         std::vector<int16_t> left;
         for (size_t at = 44; at + 4 <= f.size(); at += 4) left.push_back(static_cast<int16_t>(f[at] | f[at + 1] << 8));
         return left;
+    }
+    static int Loudest(const std::vector<int16_t>& s, size_t from) {
+        int loudest = 0;
+        for (size_t i = from; i < s.size(); ++i) loudest = std::max(loudest, std::abs(int(s[i])));
+        return loudest;
+    }
+    // The captured sound after the sound device has stopped.
+    std::vector<int16_t> Captured() {
+        SubsystemsStop(kSubsystemSound);
+        return Written();
     }
 
     // The tone in the capture: its frequency from the median distance of rising zero crossings
@@ -140,6 +150,42 @@ TEST_F(AudioPlayback, RepeatPlaysTheFileAgain) {
     EXPECT_NEAR(static_cast<double>(periods), 600, 150);
 }
 
+// Passes of a repeated track follow each other without a break: from the tone's first loud
+// frame to its last, no stretch of 0.4 ms or more is quiet, and the three passes of 0.4 s
+// take 1.2 s.
+TEST_F(AudioPlayback, RepeatedPassesFollowWithoutAGap) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "GStreamer decodes slower than it plays under ThreadSanitizer";
+#endif
+    const std::string wav = File("tone.wav", ToneWav(0.4));
+    PlayToTheEnd(wav, 3);
+    EXPECT_EQ(stops, (std::vector<int32_t>{0, 0, 0}));
+    const std::vector<int16_t> s = Captured();
+    auto loud = [](int16_t v) { return std::abs(v) > 4000; };
+    const auto first = std::find_if(s.begin(), s.end(), loud);
+    const auto last = std::find_if(s.rbegin(), s.rend(), loud).base();
+    ASSERT_LT(first, last) << "nothing was heard";
+    size_t quiet = 0, longest = 0;
+    for (auto i = first; i != last; ++i) {
+        quiet = std::abs(*i) < 200 ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+    }
+    EXPECT_LT(longest, 18u) << "a gap of " << longest << " frames";
+    EXPECT_NEAR(static_cast<double>(last - first), 3 * 0.4 * kToneRate, 0.01 * kToneRate);
+}
+
+// A track whose first frame is loud (a loop's first pass begins inside the sound that goes
+// on from its end) rises from silence instead of clicking.
+TEST_F(AudioPlayback, ATrackThatStartsLoudRisesFromSilence) {
+    PlayToTheEnd(File("tone.wav", ToneWav(0.2, M_PI / 2)), 1);
+    const std::vector<int16_t> s = Captured();
+    const auto first = std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; });
+    ASSERT_GT(s.end() - first, 256);
+    EXPECT_LT(std::abs(int(*first)), 200) << "the first frame heard";
+    EXPECT_LT(Loudest({first, first + 32}, 0), 2000) << "the first 32 frames";
+    EXPECT_GT(Loudest({first + 256, s.end()}, 0), 11000) << "then the tone at its level";
+}
+
 TEST_F(AudioPlayback, PauseResumeAndStop) {
     const std::string wav = File("tone.wav", ToneWav(3.0));
     ASSERT_EQ(k7qAudioPlay(wav.c_str(), 1), 0);
@@ -147,11 +193,21 @@ TEST_F(AudioPlayback, PauseResumeAndStop) {
     ASSERT_EQ(k7qAudioPause(), 0);
     EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_PAUSED);
     const int32_t at = k7qAudioGetInt(K7Q_AUDIO_POSITION);
-    k7qDeviceYield(150);
+    // Nothing is heard once the output has written what it had taken before the pause (a
+    // chunk of at most 1024 frames): also not the sound that was decoded ahead.
+    const size_t pausedAt = Written().size() + 1024;
+    ASSERT_TRUE(YieldUntil([&] { return Written().size() > pausedAt + kToneRate / 2; }));
+    EXPECT_LT(Loudest(Written(), pausedAt), 200) << "the tone goes on after its pause";
     EXPECT_NEAR(k7qAudioGetInt(K7Q_AUDIO_POSITION), at, 30) << "a paused track stands still";
     EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_DURATION), 3000);
     ASSERT_EQ(k7qAudioResume(), 0);
     EXPECT_TRUE(YieldUntil([&] { return k7qAudioGetInt(K7Q_AUDIO_POSITION) > at + 100; }));
+    // A volume of 0 is as quick (the game mutes its music so when its window goes to the
+    // background).
+    ASSERT_EQ(k7qAudioSetInt(K7Q_AUDIO_VOLUME, 0), 0);
+    const size_t mutedAt = Written().size() + 1024;
+    ASSERT_TRUE(YieldUntil([&] { return Written().size() > mutedAt + kToneRate / 2; }));
+    EXPECT_LT(Loudest(Written(), mutedAt), 200) << "the tone goes on at its old volume";
     k7qAudioStop();
     EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_STOPPED);
     EXPECT_EQ(stops, std::vector<int32_t>{0});

@@ -49,6 +49,16 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         seeks_.push_back(ms);
     }
+    bool LoopFromStart() override {
+        std::lock_guard<std::mutex> g(lock_);
+        looped_ = true;
+        return true;
+    }
+    // Recorded as the seek to 0 that it stands for.
+    void Rewind(bool) override {
+        std::lock_guard<std::mutex> g(lock_);
+        seeks_.push_back(0);
+    }
     int64_t PositionMs() override {
         std::lock_guard<std::mutex> g(lock_);
         return script_.position;
@@ -116,6 +126,10 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return gain_;
     }
+    bool Looped() {
+        std::lock_guard<std::mutex> g(lock_);
+        return looped_;
+    }
     std::string Path() {
         std::lock_guard<std::mutex> g(lock_);
         return path_;
@@ -128,6 +142,7 @@ private:
     std::vector<host::MediaGraphState> states_;
     std::vector<int64_t> seeks_;
     double gain_ = -1;
+    bool looped_ = false;
     uintptr_t videoWindow_ = 0;
     int32_t videoSize_[2] = {};
     host::MediaNotifyFn notify_ = nullptr;
