@@ -173,8 +173,6 @@ void AuthorizedAction<T>::onAuthorized(const DStringPtr& session, const ResultSt
 
 template <class T>
 void AuthorizedAction<T>::finish(const ResultStatePtr& state) {
-    // A stopped queue ends nothing, so it starts no new login either.
-    if (!ActionQueue::isStarted()) return;
     if (state && retryCount < kMaxRetries) {
         ++retryCount;
         const int32_t code = state->getCode();

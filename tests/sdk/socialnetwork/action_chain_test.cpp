@@ -208,6 +208,19 @@ TEST_F(ActionChain, RejectedSessionLogsInAgainFiveTimesAndTheSixthIsDelivered) {
         << "a later success ends the retries";
 }
 
+TEST_F(ActionChain, RejectedSessionAfterShutdownIsStillForgotten) {
+    network->platform->setSession(str("old"));
+    auto a = authorized("A", watcher.get(), network);
+    a->hold = true;
+    a->start(nullptr);
+    sn::ActionQueue::shutdown();
+    g_events.clear();
+    network->holdSession = true;
+    a->answer(12);
+    EXPECT_EQ(events(), "session props cleared | session?") << "the late rejection still drops the session";
+    EXPECT_FALSE(network->platform->getSession());
+}
+
 TEST_F(ActionChain, WithoutLoginTheStoredSessionIsUsedAndNeverRenewed) {
     auto a = authorized("A", watcher.get(), network);
     a->login = false;

@@ -93,6 +93,14 @@ TEST_F(Queue, AnActionEndedBeforeItRanTakesNoShareOfTheIcon) {
     EXPECT_EQ(g_events[g_events.size() - 3], "icon.close");
 }
 
+TEST_F(Queue, AnObserverStoppingTheQueueEndsThePassItFinishedIn) {
+    play({"+A/T", "+B/T!", "+C/T!"});
+    watcher->stopQueue = true;
+    play({"=A"});
+    EXPECT_EQ(events(), "exec A | exec B | before B 0 running=0 | observer B 0 | before A 0 running=stopped | observer A 0")
+        << "C, picked in the same pass, never runs";
+}
+
 TEST_F(Queue, AfterShutdownNothingFinishesDeliversOrRunsUntilTheNextInit) {
     installGui();
     play({"+A/T", "+B/T"});

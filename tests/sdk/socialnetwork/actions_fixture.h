@@ -20,6 +20,7 @@ public:
         note(std::string("observer ") + static_cast<const char*>(userData) + " " + std::to_string(s->getCode()) +
              (network ? "" : " no-net"));
         if (raise) lang::throwException(lang::DIllegalStateException);
+        if (stopQueue) sn::ActionQueue::shutdown();
     }
     void onInt(int32_t value, const ResultStatePtr& s, void* userData, const sn::ISubNetworkPtr&) {
         note(std::string("observer ") + static_cast<const char*>(userData) + " " + std::to_string(s->getCode()) +
@@ -27,6 +28,7 @@ public:
     }
     sn::ResultObserver observer() { return sn::ResultObserver::bind<&Watcher::onResult>(this); }
     bool raise = false;
+    bool stopQueue = false;
 };
 
 // The work answers with `code` (and `value`) at once unless `hold` keeps the completion for
@@ -44,7 +46,8 @@ public:
     int32_t getRequiredFeature() override { return feature; }
     void beforeDeliver(const ResultStatePtr& s) override {
         note(std::string("before ") + label + " " + std::to_string(s->getCode()) +
-             " running=" + std::to_string(sn::ActionQueue::runningActions->size()));
+             " running=" + (sn::ActionQueue::runningActions ? std::to_string(sn::ActionQueue::runningActions->size())
+                                                             : std::string("stopped")));
     }
     void answer(int32_t c) {
         if constexpr (std::is_same_v<typename Base::Observer, sn::ResultObserver>)

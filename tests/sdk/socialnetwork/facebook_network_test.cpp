@@ -433,12 +433,12 @@ TEST_F(FacebookNetwork, APostWithoutLinkLinksTheApplicationPage) {
     EXPECT_EQ(backend->calls.size(), 4u);
 }
 
-TEST_F(FacebookNetwork, InvitationsNameTheFacebookIdsJoinedByCommas) {
+TEST_F(FacebookNetwork, InvitationsNameEachFacebookIdWithACommaUnlessItIsTheLastUser) {
     signedIn();
     const sn::IUserPtr a = user("A", 3), b = user("B", 4);
     const sn::IUserPtr quill = user("Q", 5, qc::Quillcrest::TYPE());
     backend->then("invite(Come,<null>)", 8);
-    backend->then("invite(Come,A)", 0, lang::DObjectPtr(str("A")));
+    backend->then("invite(Come,A,)", 0, lang::DObjectPtr(str("A")));
     backend->then("invite(<null>,A,B)", 0, lang::DObjectPtr(str("A,B,,")));
     lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
     fb->invite(str("Come"), nullptr, h->observer(), quiet, nullptr);

@@ -122,6 +122,19 @@ public:
     int32_t answer = 0;
 };
 
+// Names no members at once: the selection is asked for with the operation's feature and
+// dismissed.
+class DeferringSet final : public sn::SubNetworkSet {
+public:
+    util::DVectorPtr getSelectedSubNetworks() override { return nullptr; }
+    void selectSubNetworks(int32_t feature, const sn::SelectionObserver& observer) override {
+        asked.push_back(feature);
+        observer.invoke(nullptr, ResultStatePtr(new sn::ResultState(sn::ResultState::kCancelled, nullptr)), nullptr,
+                        nullptr);
+    }
+    std::vector<int32_t> asked;
+};
+
 bk::SubNetworkTypeArray kindArray(std::initializer_list<sn::ISubNetworkTypePtr> kinds) {
     bk::SubNetworkTypeArray out(new lang::DArrayOf<sn::ISubNetworkType>(static_cast<int>(kinds.size())));
     int i = 0;
@@ -175,79 +188,80 @@ TEST_F(NetworkSets, EveryOperationReachesEveryMemberWithItsArgumentsAndTheCaller
     struct Case {
         Call call;
         const char* hook;
+        int32_t feature;  // what a selection made later looks for
     };
     static const auto bytes = [](int n) { return lang::DbyteArrayPtr(new lang::DprimitiveArray<signed char>(n)); };
     static const auto users = [](int n) { return sn::IUserArrayPtr(new sn::IUserArray(n)); };
     static const sn::ActionParams q(false, false);
     using TS = sn::ISubNetwork::TimeScope;
     static const Case cases[] = {
-        {[](S& s, Heard& h) { s.login(h.obs<IUserPtr>(), q, &g_marker); }, "onLogin()"},
-        {[](S& s, Heard& h) { s.logout(h.obs<void>(), q, &g_marker); }, "onLogout()"},
-        {[](S& s, Heard& h) { s.showUserProfileInfo(h.obs<void>(), q, &g_marker); }, "onShowUserProfileInfo()"},
-        {[](S& s, Heard& h) { s.showDiscussion(h.obs<void>(), q, &g_marker); }, "onShowDiscussion()"},
+        {[](S& s, Heard& h) { s.login(h.obs<IUserPtr>(), q, &g_marker); }, "onLogin()", 0},
+        {[](S& s, Heard& h) { s.logout(h.obs<void>(), q, &g_marker); }, "onLogout()", 0},
+        {[](S& s, Heard& h) { s.showUserProfileInfo(h.obs<void>(), q, &g_marker); }, "onShowUserProfileInfo()", 1},
+        {[](S& s, Heard& h) { s.showDiscussion(h.obs<void>(), q, &g_marker); }, "onShowDiscussion()", 2},
         {[](S& s, Heard& h) {
              s.getFriendList(sn::ISubNetwork::FriendListFilter{2}, h.obs<sn::IUserArrayPtr>(), q, &g_marker);
          },
-         "onGetFriendList(filter2)"},
+         "onGetFriendList(filter2)", 3},
         {[](S& s, Heard& h) {
              s.submitData(util::DHashtablePtr(new util::DHashtable(3, 75)), 4, h.obs<void>(), q, &g_marker);
          },
-         "onSubmitData(table0, 4)"},
+         "onSubmitData(table0, 4)", 4},
         {[](S& s, Heard& h) {
              s.getData(lang::DStringArrayPtr(new lang::DStringArray(2)), 5, IUserPtr(), h.obs<util::DHashtablePtr>(),
                        q, &g_marker);
          },
-         "onGetData(array2, 5, null)"},
-        {[](S& s, Heard& h) { s.submitProgress(bytes(3), h.obs<void>(), q, &g_marker); }, "onSubmitData(table1, 3)"},
+         "onGetData(array2, 5, null)", 4},
+        {[](S& s, Heard& h) { s.submitProgress(bytes(3), h.obs<void>(), q, &g_marker); }, "onSubmitData(table1, 3)", 5},
         {[](S& s, Heard& h) { s.getProgress(IUserPtr(), h.obs<lang::DbyteArrayPtr>(), q, &g_marker); },
-         "onGetData(array1, 3, null)"},
-        {[](S& s, Heard& h) { s.deleteProgress(h.obs<void>(), q, &g_marker); }, "onSubmitData(table1, 3)"},
+         "onGetData(array1, 3, null)", 5},
+        {[](S& s, Heard& h) { s.deleteProgress(h.obs<void>(), q, &g_marker); }, "onSubmitData(table1, 3)", 5},
         {[](S& s, Heard& h) {
              s.syncAchievements(lang::DboolArrayPtr(new lang::DprimitiveArray<bool>(4)), h.obs<lang::DboolArrayPtr>(),
                                 q, &g_marker);
          },
-         "onSyncAchievements(array4)"},
+         "onSyncAchievements(array4)", 6},
         {[](S& s, Heard& h) {
              s.syncAchievementsProgress(sn::AchievementArrayPtr(new lang::DArrayOf<sn::Achievement>(1)),
                                         h.obs<sn::AchievementArrayPtr>(), q, &g_marker);
          },
-         "onSyncAchievementsProgress(array1)"},
-        {[](S& s, Heard& h) { s.showAchievements(h.obs<void>(), q, &g_marker); }, "onShowAchievements()"},
+         "onSyncAchievementsProgress(array1)", 6},
+        {[](S& s, Heard& h) { s.showAchievements(h.obs<void>(), q, &g_marker); }, "onShowAchievements()", 6},
         {[](S& s, Heard& h) { s.submitScores(1, str("t"), 99, h.obs<sn::RankBundlePtr>(), q, &g_marker); },
-         "onSubmitScores(1, t, 99)"},
+         "onSubmitScores(1, t, 99)", 7},
         {[](S& s, Heard& h) { s.getScores(2, users(1), true, h.obs<sn::IUserArrayPtr>(), q, &g_marker); },
-         "onGetScores(2, scope0, array1, true)"},
+         "onGetScores(2, scope0, array1, true)", 7},
         {[](S& s, Heard& h) { s.getScores(2, TS{3}, users(2), false, h.obs<sn::IUserArrayPtr>(), q, &g_marker); },
-         "onGetScores(2, scope3, array2, false)"},
+         "onGetScores(2, scope3, array2, false)", 7},
         {[](S& s, Heard& h) { s.getScores(3, 1, 10, 2, 2, h.obs<sn::ScoreTableRecordArrayPtr>(), q, &g_marker); },
-         "onGetScores(3, 1, 10, 2, 2, scope0)"},
+         "onGetScores(3, 1, 10, 2, 2, scope0)", 7},
         {[](S& s, Heard& h) {
              s.getScores(3, 1, 10, 2, 2, TS{1}, h.obs<sn::ScoreTableRecordArrayPtr>(), q, &g_marker);
          },
-         "onGetScores(3, 1, 10, 2, 2, scope1)"},
+         "onGetScores(3, 1, 10, 2, 2, scope1)", 7},
         {[](S& s, Heard& h) { s.listContent(str("a"), str("b"), 1, 2, h.obs<lang::DStringArrayPtr>(), q, &g_marker); },
-         "onListContent(a, b, 1, 2)"},
-        {[](S& s, Heard& h) { s.openContent(5, 6, h.obs<void>(), q, &g_marker); }, "onOpenContent(5, 6)"},
+         "onListContent(a, b, 1, 2)", 8},
+        {[](S& s, Heard& h) { s.openContent(5, 6, h.obs<void>(), q, &g_marker); }, "onOpenContent(5, 6)", 8},
         {[](S& s, Heard& h) { s.downloadContent(7, h.obs<lang::DbyteArrayPtr>(), q, &g_marker); },
-         "onDownloadContent(7)"},
+         "onDownloadContent(7)", 8},
         {[](S& s, Heard& h) { s.uploadContent(str("x"), str("y"), bytes(2), h.obs<void>(), q, &g_marker); },
-         "onUploadContent(x, y, array2)"},
-        {[](S& s, Heard& h) { s.getContentPrice(8, h.obs<int32_t>(), q, &g_marker); }, "onGetContentPrice(8)"},
-        {[](S& s, Heard& h) { s.refresh(h.obs<void>(), q, &g_marker); }, "onRefresh()"},
-        {[](S& s, Heard& h) { s.getServerTime(h.obs<int64_t>(), q, &g_marker); }, "onGetServerTime()"},
+         "onUploadContent(x, y, array2)", 8},
+        {[](S& s, Heard& h) { s.getContentPrice(8, h.obs<int32_t>(), q, &g_marker); }, "onGetContentPrice(8)", 8},
+        {[](S& s, Heard& h) { s.refresh(h.obs<void>(), q, &g_marker); }, "onRefresh()", 0},
+        {[](S& s, Heard& h) { s.getServerTime(h.obs<int64_t>(), q, &g_marker); }, "onGetServerTime()", 0},
         {[](S& s, Heard& h) { s.activatePromocode(str("P"), h.obs<util::DHashtablePtr>(), q, &g_marker); },
-         "onActivatePromocode(P)"},
+         "onActivatePromocode(P)", 9},
         {[](S& s, Heard& h) { s.checkOwnPromocode(str("O"), h.obs<util::DHashtablePtr>(), q, &g_marker); },
-         "onCheckOwnPromocode(O)"},
-        {[](S& s, Heard& h) { s.getOwnPromocode(h.obs<DStringPtr>(), q, &g_marker); }, "onGetOwnPromocode()"},
-        {[](S& s, Heard& h) { s.getBonuses(9, h.obs<sn::DHashtableArrayPtr>(), q, &g_marker); }, "onGetBonuses(9)"},
+         "onCheckOwnPromocode(O)", 10},
+        {[](S& s, Heard& h) { s.getOwnPromocode(h.obs<DStringPtr>(), q, &g_marker); }, "onGetOwnPromocode()", 10},
+        {[](S& s, Heard& h) { s.getBonuses(9, h.obs<sn::DHashtableArrayPtr>(), q, &g_marker); }, "onGetBonuses(9)", 11},
         {[](S& s, Heard& h) { s.sendSystemMessage(sn::MessagePtr(), h.obs<sn::IUserArrayPtr>(), q, &g_marker); },
-         "onSendSystemMessage(null)"},
+         "onSendSystemMessage(null)", 12},
         {[](S& s, Heard& h) { s.getSystemMessages(h.obs<sn::MessageArrayPtr>(), q, &g_marker); },
-         "onGetSystemMessages()"},
-        {[](S& s, Heard& h) { s.publish(sn::PostPtr(), h.obs<void>(), q, &g_marker); }, "onPublish(null)"},
+         "onGetSystemMessages()", 12},
+        {[](S& s, Heard& h) { s.publish(sn::PostPtr(), h.obs<void>(), q, &g_marker); }, "onPublish(null)", 13},
         {[](S& s, Heard& h) { s.invite(str("hi"), users(3), h.obs<sn::IUserArrayPtr>(), q, &g_marker); },
-         "onInvite(hi, array3)"},
+         "onInvite(hi, array3)", 14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hook);
@@ -258,6 +272,10 @@ TEST_F(NetworkSets, EveryOperationReachesEveryMemberWithItsArgumentsAndTheCaller
         ASSERT_EQ(h->calls.size(), 2u);
         EXPECT_EQ(h->calls[0].substr(h->calls[0].find(' ')), " aa +");
         EXPECT_EQ(h->calls[1].substr(h->calls[1].find(' ')), " bb +");
+
+        const lang::DPtr<DeferringSet> deferring(new DeferringSet);
+        c.call(*deferring, *h);
+        EXPECT_EQ(deferring->asked, std::vector<int32_t>{c.feature});
     }
 }
 

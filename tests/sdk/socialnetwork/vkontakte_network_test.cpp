@@ -410,6 +410,32 @@ TEST_F(VKontakteNetwork, ABatchOfUsersWithoutIdsFailsAfterFourAttempts) {
     EXPECT_EQ(backend->idLists.size(), 4u);
 }
 
+TEST_F(VKontakteNetwork, UsersWithoutIdsLeaveNoTraceAndAReplyWithoutATableFailsItsBatch) {
+    signedIn();
+    // A user without an id, or none, adds neither its id nor a comma; a found table without
+    // a usable id leaves its user as it was.
+    backend->then("users", 0, table({{"5", "{first_name=NoId}"}, {"6", "{id=6;first_name=Six}"}}));
+    lang::DPtr<Heard<sn::IUserArrayPtr>> h(new Heard<sn::IUserArrayPtr>);
+    lang::DPtr<VKontakte::FillUsersInfo_Action>(new VKontakte::FillUsersInfo_Action(
+                                                    users({user(nullptr), user("5"), sn::IUserPtr(), user("6")}),
+                                                    h->observer(), quiet, nullptr, vk))
+        ->start(nullptr);
+    ASSERT_TRUE(heardOnClock(h));
+    EXPECT_EQ(h->codes[0], 0);
+    EXPECT_EQ(backend->idLists, std::vector<std::string>{"5,6"});
+    EXPECT_EQ(who(h->values[0]), "vk:<null> vk:5 <null> vk:6/Six");
+
+    // A success without a table is -2, retried as a failure.
+    for (int i = 0; i < 4; ++i) backend->then("users", 0);
+    lang::DPtr<VKontakte::FillUsersInfo_Action>(
+        new VKontakte::FillUsersInfo_Action(users({user("7")}), h->observer(), quiet, nullptr, vk))
+        ->start(nullptr);
+    ASSERT_TRUE(heardOnClock(h, 2));
+    EXPECT_EQ(h->codes[1], -2);
+    EXPECT_EQ(h->values[1], nullptr);
+    EXPECT_EQ(backend->idLists, (std::vector<std::string>{"5,6", "7", "7", "7", "7"}));
+}
+
 // ---- posts and invitations
 
 TEST_F(VKontakteNetwork, APostSendsItsDescriptionAndLinkOnce) {

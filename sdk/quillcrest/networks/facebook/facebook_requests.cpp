@@ -86,8 +86,19 @@ Facebook::Invite_Action::Invite_Action(const DStringPtr& message, const IUserArr
     name = DStringPtr(u"Facebook::Invite_Action");
 }
 
+// Each Facebook user's id is followed by a comma unless it is the array's last element, so
+// a list that ends with users of other networks ends with a comma.
 void Facebook::Invite_Action::doExecute(const ISubNetworkPtr&, const Observer&) {
-    owner->getBackend()->invite(message, facebookIdsOf(users),
+    DStringPtr to;
+    if (users && users->length() > 0) {
+        to = DStringPtr(u"");
+        for (int i = 0; i < users->length(); ++i) {
+            const IUserPtr u(users->elementAt(i));
+            if (!SubNetworkType::ownsUser(TYPE(), u)) continue;
+            to = to + u->getId() + (i < users->length() - 1 ? u"," : u"");
+        }
+    }
+    owner->getBackend()->invite(message, to,
                                 ::socialnetworks::ResultDelegate::bind<&Invite_Action::onDialogResult>(this));
 }
 
