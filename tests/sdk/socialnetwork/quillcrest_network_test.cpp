@@ -159,6 +159,51 @@ TEST_F(QcNetwork, TheScorePageGetsAnAmpersandAfterAQuestionMark) {
     EXPECT_EQ(utf8(n.scorePageUrl(str("3"), 0, 1, 0, 0)).rfind("http://s/t?x=1&game_id=", 0), 0u);
 }
 
+TEST_F(QcNetwork, ModeOneAsksForTheTableAndAnyOtherModeOpensTheScorePage) {
+    setting("BK-url_scr", "http://s/t");
+    setting("V3_SN_SCR_MAP_qc", "t0");
+    const struct Row {
+        const char* mode;
+        bool page;
+    } rows[] = {{nullptr, false}, {"1", false}, {"2", true}, {"0", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode ? row.mode : "absent");
+        if (row.mode)
+            setting("BK-mode", row.mode);
+        else
+            bk::Strings::settings->remove(lang::DObjectPtr(str("BK-mode")));
+        ScriptedQcNetwork& n = make();
+        const sn::IUserPtr me = user("me", 9);
+        n.setUser(me);
+        qcPlatform->setSession(str("S1"));
+        qcPlatform->linkUser(me);
+        EXPECT_EQ(n.isScoresEmbedded(), row.page);
+        const size_t before = service.requests().size();
+        if (!row.page) service.then(ReplyBuilder().int32(7));
+        lang::DPtr<Heard<sn::ScoreTableRecordArrayPtr>> heard(new Heard<sn::ScoreTableRecordArrayPtr>);
+        n.getScores(0, 0, 10, 2, 2, heard->observer(), quiet, nullptr);
+        ASSERT_TRUE(heardOnce(heard));
+        // The page delivers no records, with success; the table is the service's answer.
+        EXPECT_EQ(heard->codes[0], row.page ? 0 : 7);
+        EXPECT_FALSE(heard->values[0]);
+        EXPECT_EQ(service.requests().size() - before, row.page ? 0u : 1u);
+        if (!row.page) {
+            EXPECT_EQ(service.requests().back().field("action"), "get_scores");
+        }
+    }
+}
+
+TEST_F(QcNetwork, TheDiscussionPageIsCountedWhenOpened) {
+    setting("BK-d", "http://d/[S]");
+    ScriptedQcNetwork& n = make();
+    lang::DPtr<HeardResult> done(new HeardResult);
+    n.showDiscussion(done->observer(), quiet, nullptr);
+    ASSERT_TRUE(until([&] { return done->codes.size() >= 1; }));
+    EXPECT_EQ(done->codes, std::vector<int32_t>{0});
+    EXPECT_EQ(g_events, std::vector<std::string>{"discussion:"});
+    EXPECT_TRUE(service.requests().empty());
+}
+
 TEST_F(QcNetwork, AchievementFlagsGoToTheirMappedIdsUpTo333) {
     setting("V3_SN_ACH_MAP_qc", "5,,400");
     ScriptedQcNetwork& n = make();
