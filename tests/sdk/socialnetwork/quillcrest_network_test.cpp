@@ -457,6 +457,8 @@ TEST_F(QcChains, ProgressOf99IsNotSentAndFlaggedMappedIdsComeBackCompleted) {
     qcnet->syncAchievementsProgress(list, heard->observer(), quiet, nullptr);
     ASSERT_TRUE(heardOnce(heard));
     EXPECT_EQ(heard->codes[0], 0);
+    // Sent by mapped id: achievement 0 at 2; achievement 1, at 99, leaves 0 unset.
+    EXPECT_EQ(service.requests().back().field("achievements"), "AAAB");
     EXPECT_TRUE(list->elementAt(0)->isUnlocked());
     EXPECT_FALSE(list->elementAt(1)->isUnlocked());
     EXPECT_TRUE(list->elementAt(2)->isUnlocked());
