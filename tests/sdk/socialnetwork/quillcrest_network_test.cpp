@@ -10,6 +10,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/composite_actions.h"
+#include "sdk/quillcrest/profile_platform.h"
 #include "sdk/quillcrest/quillcrest_based_sub_network.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
@@ -45,6 +46,8 @@ std::vector<std::string>& g_events = g_analyticsEvents;
 
 int64_t g_installTime = 0;
 void keepInstallTime(int64_t t) { g_installTime = t; }
+// The profile's installer of the first-install listener, as the SDK wires it.
+void installTimeHook(void (*hook)(int64_t)) { qc::ProfilePlatform().setInstallTimeHook(hook); }
 
 class QcNetwork : public PlayerServiceTest {
 protected:
@@ -57,7 +60,7 @@ protected:
     }
     void TearDown() override {
         stopAnalytics();
-        qc::QuillcrestPlatform::setInstallTimeHook(nullptr);
+        installTimeHook(nullptr);
         qcnet = nullptr;
         qcPlatform = nullptr;
         bk::CRC32::releaseTables();
@@ -276,8 +279,8 @@ TEST_F(QcNetwork, AFailingLoginLeavesNoUserAndNoSession) {
     }
     // Only the blank id reached the sequence, which logged its failure.
     ASSERT_EQ(g_events.size(), 1u);
-    EXPECT_NE(g_events[0].find("login_failed:"), std::string::npos);
-    EXPECT_NE(g_events[0].find("1003,tn"), std::string::npos) << g_events[0];
+    // A comma, the code, a comma and the kind's id.
+    EXPECT_EQ(g_events[0], "login_failed:,1003,tn");
 }
 
 TEST_F(QcNetwork, AServiceLoginFailureClearsTheNetworksLoginState) {
@@ -301,7 +304,7 @@ TEST_F(QcNetwork, TheInstallTimeIsReadOnlyWithAHookAndWithoutASession) {
     for (const Row& row : {Row{"1700000000", 1700000000}, Row{"0", 0}, Row{"-4", 0}, Row{"soon", 0}}) {
         SCOPED_TRACE(row.value);
         g_installTime = 0;
-        qc::QuillcrestPlatform::setInstallTimeHook(&keepInstallTime);
+        installTimeHook(&keepInstallTime);
         ScriptedQcNetwork& n = make();
         n.loginUser = user("fb-1");
         const size_t before = service.requests().size();
@@ -317,7 +320,7 @@ TEST_F(QcNetwork, TheInstallTimeIsReadOnlyWithAHookAndWithoutASession) {
         EXPECT_EQ(sent.back().field("action"), "get_ad");
         EXPECT_NE(sent.back().body.find("-9999"), std::string::npos);
     }
-    qc::QuillcrestPlatform::setInstallTimeHook(nullptr);
+    installTimeHook(nullptr);
     ScriptedQcNetwork& n = make();
     n.loginUser = user("fb-2");
     const size_t before = service.requests().size();
