@@ -110,9 +110,11 @@ TEST_F(Modules, MissingNamesGiveTheWarningInListOrder) {
         ASSERT_NE(warning, nullptr);
         EXPECT_EQ(std::string(warning), std::string(kWarning) + "k7qEdkErrorGet\nk7qDebugRegister\n");
     }
-    // Names bound by the earlier run keep their functions.
     TableWithout none({});
     EXPECT_EQ(bind(&none.table), nullptr);
+    // Names bound by an earlier run keep their functions when a later table lacks them.
+    TableWithout again({"k7qDebugRegister", "k7qEdkErrorGet"});
+    EXPECT_EQ(bind(&again.table), nullptr);
 }
 
 TEST_F(Modules, TheUnboundListIsCutAt511Characters) {
@@ -182,6 +184,48 @@ TEST_F(Modules, OperatorCodeAndSystemName) {
     EXPECT_STREQ(name, "xxxxxxxxxxxxxxx");
     EXPECT_EQ(system(name, 11), 11);
     EXPECT_STREQ(name, "Windows_10");
+}
+
+// A second copy of the device module bound to two fakes: the OS version it is told, and a
+// registration that keeps the slot table it is given.
+int32_t g_osVersion = 0;
+std::vector<void*> g_registered;
+int32_t FakeDeviceGetInt(int32_t property) { return property == 13 ? g_osVersion : 0; }
+int FakeRegister(const char*, const void* functions, uint32_t bytes, const uint32_t*, int (*)(), void (*)(),
+                 uint32_t) {
+    const auto* f = static_cast<void* const*>(functions);
+    g_registered.assign(f, f + bytes / sizeof(void*));
+    return 0;
+}
+
+TEST_F(Modules, SystemNameFollowsTheVersionKey) {
+    FreshCopy copy("k8qDeviceInfo.so");
+    auto bind = copy.Entry("_ZuMain");
+    auto registerExt = reinterpret_cast<int (*)()>(reinterpret_cast<void*>(copy.Entry("RegisterExt")));
+    ASSERT_NE(bind, nullptr);
+    ASSERT_NE(registerExt, nullptr);
+    uint32_t hashes[] = {Djb2("k7qEdkRegister"), Djb2("k7qDeviceGetInt")};
+    SystemApiFunction functions[] = {reinterpret_cast<SystemApiFunction>(&FakeRegister),
+                                     reinterpret_cast<SystemApiFunction>(&FakeDeviceGetInt)};
+    SystemApiTable table{2, nullptr, hashes, functions, nullptr, functions};
+    EXPECT_NE(bind(&table), nullptr) << "the other names are missing";
+    g_registered.clear();
+    registerExt();
+    ASSERT_EQ(g_registered.size(), 13u);
+    auto system = reinterpret_cast<Text>(g_registered[9]);
+    struct Case {
+        int32_t major, minor;
+        const char* name;
+    };
+    for (const Case& c : {Case{5, 0, "Windows_2000"}, Case{5, 1, "Windows_XP"}, Case{5, 2, "Windows_XP 64-bit"},
+                          Case{6, 0, "WindowsVista"}, Case{6, 1, "Windows_7"}, Case{6, 2, "Windows_8"},
+                          Case{6, 3, "Windows_8.1"}, Case{10, 0, "Windows_10"}, Case{6, 4, "Windows_unknown"},
+                          Case{4, 0, "Windows_unknown"}, Case{1, 0, "Windows_unknown"}}) {
+        g_osVersion = c.major << 16 | c.minor;
+        char name[32] = "";
+        EXPECT_EQ(system(name, sizeof(name)), static_cast<int32_t>(std::strlen(c.name) + 1)) << c.name;
+        EXPECT_STREQ(name, c.name);
+    }
 }
 
 TEST_F(Modules, AppDataFolderFollowsXdgDataHome) {
