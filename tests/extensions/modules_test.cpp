@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -186,10 +187,11 @@ TEST_F(Modules, OperatorCodeAndSystemName) {
     EXPECT_STREQ(name, "Windows_10");
 }
 
-// A second copy of the device module bound to two fakes: the OS version it is told, and a
-// registration that keeps the slot table it is given.
+// Fakes of the system API for a second copy of a module: the OS version it is told, what it
+// runs on the OS thread, and a registration that keeps the slot table it is given.
 int32_t g_osVersion = 0;
 std::vector<void*> g_registered;
+std::vector<std::vector<uintptr_t>> g_ranOnOs;
 int32_t FakeDeviceGetInt(int32_t property) { return property == 13 ? g_osVersion : 0; }
 int FakeRegister(const char*, const void* functions, uint32_t bytes, const uint32_t*, int (*)(), void (*)(),
                  uint32_t) {
@@ -197,22 +199,39 @@ int FakeRegister(const char*, const void* functions, uint32_t bytes, const uint3
     g_registered.assign(f, f + bytes / sizeof(void*));
     return 0;
 }
+// Keeps the argument count and the arguments; the function itself answers.
+uintptr_t FakeRunOnOs(const void* function, int count, va_list arguments) {
+    std::vector<uintptr_t> call{static_cast<uintptr_t>(count)};
+    uintptr_t word[12] = {};
+    for (int i = 0; i < count; ++i) call.push_back(word[i] = va_arg(arguments, uintptr_t));
+    g_ranOnOs.push_back(call);
+    using Run = uintptr_t (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                              uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
+    return reinterpret_cast<Run>(const_cast<void*>(function))(word[0], word[1], word[2], word[3], word[4], word[5],
+                                                              word[6], word[7], word[8], word[9], word[10], word[11]);
+}
 
-TEST_F(Modules, SystemNameFollowsTheVersionKey) {
-    FreshCopy copy("k8qDeviceInfo.so");
+// The slot table of a fresh copy of the module bound to the fakes above.
+std::vector<void*> FakeBoundSlots(const FreshCopy& copy) {
     auto bind = copy.Entry("_ZuMain");
     auto registerExt = reinterpret_cast<int (*)()>(reinterpret_cast<void*>(copy.Entry("RegisterExt")));
-    ASSERT_NE(bind, nullptr);
-    ASSERT_NE(registerExt, nullptr);
-    uint32_t hashes[] = {Djb2("k7qEdkRegister"), Djb2("k7qDeviceGetInt")};
+    if (!bind || !registerExt) return {};
+    uint32_t hashes[] = {Djb2("k7qEdkRegister"), Djb2("k7qDeviceGetInt"), Djb2("k7qEdkThreadRunOnOSV")};
     SystemApiFunction functions[] = {reinterpret_cast<SystemApiFunction>(&FakeRegister),
-                                     reinterpret_cast<SystemApiFunction>(&FakeDeviceGetInt)};
-    SystemApiTable table{2, nullptr, hashes, functions, nullptr, functions};
+                                     reinterpret_cast<SystemApiFunction>(&FakeDeviceGetInt),
+                                     reinterpret_cast<SystemApiFunction>(&FakeRunOnOs)};
+    SystemApiTable table{3, nullptr, hashes, functions, nullptr, functions};
     EXPECT_NE(bind(&table), nullptr) << "the other names are missing";
     g_registered.clear();
     registerExt();
-    ASSERT_EQ(g_registered.size(), 13u);
-    auto system = reinterpret_cast<Text>(g_registered[9]);
+    return g_registered;
+}
+
+TEST_F(Modules, SystemNameFollowsTheVersionKey) {
+    FreshCopy copy("k8qDeviceInfo.so");
+    const std::vector<void*> slots = FakeBoundSlots(copy);
+    ASSERT_EQ(slots.size(), 13u);
+    auto system = reinterpret_cast<Text>(slots[9]);
     struct Case {
         int32_t major, minor;
         const char* name;
@@ -226,6 +245,22 @@ TEST_F(Modules, SystemNameFollowsTheVersionKey) {
         EXPECT_EQ(system(name, sizeof(name)), static_cast<int32_t>(std::strlen(c.name) + 1)) << c.name;
         EXPECT_STREQ(name, c.name);
     }
+}
+
+TEST_F(Modules, AnalyticsSlotsRunOnTheOsThreadWithTheirArgumentCounts) {
+    FreshCopy copy("k8qGAnalytics.so");
+    const std::vector<void*> s = FakeBoundSlots(copy);
+    ASSERT_EQ(s.size(), 8u);
+    g_ranOnOs.clear();
+    static const char kId[] = "UA-1", kView[] = "menu";
+    reinterpret_cast<void (*)(const char*, int32_t)>(s[2])(kId, 7);
+    reinterpret_cast<void (*)()>(s[3])();
+    EXPECT_FALSE(reinterpret_cast<bool (*)()>(s[4])());
+    EXPECT_FALSE(reinterpret_cast<bool (*)(uintptr_t)>(s[5])(9));
+    EXPECT_FALSE(reinterpret_cast<bool (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t)>(s[6])(1, 2, 3, 4));
+    EXPECT_FALSE(reinterpret_cast<bool (*)(const char*)>(s[7])(kView));
+    const auto id = reinterpret_cast<uintptr_t>(kId), view = reinterpret_cast<uintptr_t>(kView);
+    EXPECT_EQ(g_ranOnOs, (std::vector<std::vector<uintptr_t>>{{2, id, 7}, {0}, {0}, {1, 9}, {4, 1, 2, 3, 4}, {1, view}}));
 }
 
 TEST_F(Modules, AppDataFolderFollowsXdgDataHome) {
