@@ -209,15 +209,14 @@ void ProcessSystemSlotData_Action::applyFirstInstallTime(const lang::DObjectPtr&
         const DStringPtr text = lang::DString::fromUTF8(bytes);
         if (!text || text->length() == 0) return;
         const int64_t time = Utils::parseLong(text, -1);
-        const QuillcrestPlatform::InstallTimeHook hook = QuillcrestPlatform::getInstallTimeHook();
-        if (time > 0 && hook) hook(time);
+        if (time > 0) QuillcrestPlatform::notifyServerTime(time);
     } catch (const lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
 }
 
 void processSystemSlotData(const sn::ResultObserver& observer, const sn::ISubNetworkPtr& network) {
-    if (QuillcrestPlatform::getInstallTimeHook()) {
+    if (QuillcrestPlatform::hasServerTimeListener()) {
         startUntagged(new ProcessSystemSlotData_Action(observer, sn::ActionParams(), nullptr, network));
         return;
     }

@@ -58,6 +58,12 @@ void ownPromocodeDone(Adapter& adapter, const DStringPtr& text, const sn::Result
     adapter.onOwnPromocodeResult(text, resultCode(state));
 }
 
+void (*profileInstallTimeHook)(int64_t) = nullptr;
+
+void callProfileInstallTimeHook(lang::DObject*, int64_t time) {
+    if (profileInstallTimeHook) profileInstallTimeHook(time);
+}
+
 }  // namespace
 
 ProfilePlatform::Platform ProfilePlatform::create(QCProfile* store) {
@@ -90,7 +96,13 @@ bool ProfilePlatform::supportsFeature(const Platform& platform, int32_t feature)
     return set && set->isFeatureSupported(feature);
 }
 
-void ProfilePlatform::setInstallTimeHook(void (*hook)(int64_t)) { QuillcrestPlatform::setInstallTimeHook(hook); }
+// The profile's hook is a plain function: the platform's listener calls it without a target.
+void ProfilePlatform::setInstallTimeHook(void (*hook)(int64_t)) {
+    profileInstallTimeHook = hook;
+    QuillcrestPlatform::setServerTimeListener(
+        hook ? QuillcrestPlatform::ServerTimeListener{nullptr, &callProfileInstallTimeHook, 0}
+             : QuillcrestPlatform::ServerTimeListener{});
+}
 
 void ProfilePlatform::autoLogin(const Platform& platform, Adapter* adapter) {
     const sn::ExclusiveSubNetworkSetPtr set = platform->getSubNetworkSet();

@@ -27,7 +27,6 @@ using socialnetwork::PropertiesManagerPtr;
 
 class QuillcrestPlatform final : public IQuillcrestPlatform {
 public:
-    using InstallTimeHook = void (*)(int64_t);
     using ServerTimeListener = lang::WeakDelegate1<int64_t>;
     using SessionObserver = socialnetwork::ValueObserver<lang::DStringPtr>;
     // The authorization sequence: turns a network user into a session for the observer.
@@ -85,6 +84,8 @@ public:
     const qmt::util::AsyncRequestQueuePtr& getRequestQueue() const { return requestQueue; }
     static bool isLinkUsersEnabled();
     static bool wasLoginByAnyProfile();
+    // The first-install time learned at authorisation goes to the listener; without one it
+    // is not asked for.
     static void setServerTimeListener(const ServerTimeListener& listener);
     static bool hasServerTimeListener();
     // Failures of the listener (a dead target too) are dropped.
@@ -97,9 +98,6 @@ public:
     void propagateQuillcrestUserId(int32_t id);
     static void applyQuillcrestUserId(const IUserPtr& user, int32_t id);
 
-    // Called with a positive install time learned at authorisation, when set.
-    static void setInstallTimeHook(InstallTimeHook h) { installTimeHook = h; }
-    static InstallTimeHook getInstallTimeHook() { return installTimeHook; }
     // Replaces the authorization sequence (tests); null restores it.
     static void setAuthorizationStarter(AuthorizationStarter s) { authorizationStarter = s; }
 
@@ -113,7 +111,6 @@ private:
     IUserPtr activeUser;
     qmt::util::DVectorPtr linkedUsers;
     qmt::util::AsyncRequestQueuePtr requestQueue;
-    static inline InstallTimeHook installTimeHook = nullptr;
     static inline AuthorizationStarter authorizationStarter = nullptr;
     static inline ServerTimeListener serverTimeListener{};
     static inline bool greeted = false;

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -110,9 +111,11 @@ TEST_F(Modules, MissingNamesGiveTheWarningInListOrder) {
         ASSERT_NE(warning, nullptr);
         EXPECT_EQ(std::string(warning), std::string(kWarning) + "k7qEdkErrorGet\nk7qDebugRegister\n");
     }
-    // Names bound by the earlier run keep their functions.
     TableWithout none({});
     EXPECT_EQ(bind(&none.table), nullptr);
+    // Names bound by an earlier run keep their functions when a later table lacks them.
+    TableWithout again({"k7qDebugRegister", "k7qEdkErrorGet"});
+    EXPECT_EQ(bind(&again.table), nullptr);
 }
 
 TEST_F(Modules, TheUnboundListIsCutAt511Characters) {
@@ -182,6 +185,82 @@ TEST_F(Modules, OperatorCodeAndSystemName) {
     EXPECT_STREQ(name, "xxxxxxxxxxxxxxx");
     EXPECT_EQ(system(name, 11), 11);
     EXPECT_STREQ(name, "Windows_10");
+}
+
+// Fakes of the system API for a second copy of a module: the OS version it is told, what it
+// runs on the OS thread, and a registration that keeps the slot table it is given.
+int32_t g_osVersion = 0;
+std::vector<void*> g_registered;
+std::vector<std::vector<uintptr_t>> g_ranOnOs;
+int32_t FakeDeviceGetInt(int32_t property) { return property == 13 ? g_osVersion : 0; }
+int FakeRegister(const char*, const void* functions, uint32_t bytes, const uint32_t*, int (*)(), void (*)(),
+                 uint32_t) {
+    const auto* f = static_cast<void* const*>(functions);
+    g_registered.assign(f, f + bytes / sizeof(void*));
+    return 0;
+}
+// Keeps the argument count and the arguments; the function itself answers.
+uintptr_t FakeRunOnOs(const void* function, int count, va_list arguments) {
+    std::vector<uintptr_t> call{static_cast<uintptr_t>(count)};
+    uintptr_t word[12] = {};
+    for (int i = 0; i < count; ++i) call.push_back(word[i] = va_arg(arguments, uintptr_t));
+    g_ranOnOs.push_back(call);
+    using Run = uintptr_t (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                              uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
+    return reinterpret_cast<Run>(const_cast<void*>(function))(word[0], word[1], word[2], word[3], word[4], word[5],
+                                                              word[6], word[7], word[8], word[9], word[10], word[11]);
+}
+
+// The slot table of a fresh copy of the module bound to the fakes above.
+std::vector<void*> FakeBoundSlots(const FreshCopy& copy) {
+    auto bind = copy.Entry("_ZuMain");
+    auto registerExt = reinterpret_cast<int (*)()>(reinterpret_cast<void*>(copy.Entry("RegisterExt")));
+    if (!bind || !registerExt) return {};
+    uint32_t hashes[] = {Djb2("k7qEdkRegister"), Djb2("k7qDeviceGetInt"), Djb2("k7qEdkThreadRunOnOSV")};
+    SystemApiFunction functions[] = {reinterpret_cast<SystemApiFunction>(&FakeRegister),
+                                     reinterpret_cast<SystemApiFunction>(&FakeDeviceGetInt),
+                                     reinterpret_cast<SystemApiFunction>(&FakeRunOnOs)};
+    SystemApiTable table{3, nullptr, hashes, functions, nullptr, functions};
+    EXPECT_NE(bind(&table), nullptr) << "the other names are missing";
+    g_registered.clear();
+    registerExt();
+    return g_registered;
+}
+
+TEST_F(Modules, SystemNameFollowsTheVersionKey) {
+    FreshCopy copy("k8qDeviceInfo.so");
+    const std::vector<void*> slots = FakeBoundSlots(copy);
+    ASSERT_EQ(slots.size(), 13u);
+    auto system = reinterpret_cast<Text>(slots[9]);
+    struct Case {
+        int32_t major, minor;
+        const char* name;
+    };
+    for (const Case& c : {Case{5, 0, "Windows_2000"}, Case{5, 1, "Windows_XP"}, Case{5, 2, "Windows_XP 64-bit"},
+                          Case{6, 0, "WindowsVista"}, Case{6, 1, "Windows_7"}, Case{6, 2, "Windows_8"},
+                          Case{6, 3, "Windows_8.1"}, Case{10, 0, "Windows_10"}, Case{6, 4, "Windows_unknown"},
+                          Case{4, 0, "Windows_unknown"}, Case{1, 0, "Windows_unknown"}}) {
+        g_osVersion = c.major << 16 | c.minor;
+        char name[32] = "";
+        EXPECT_EQ(system(name, sizeof(name)), static_cast<int32_t>(std::strlen(c.name) + 1)) << c.name;
+        EXPECT_STREQ(name, c.name);
+    }
+}
+
+TEST_F(Modules, AnalyticsSlotsRunOnTheOsThreadWithTheirArgumentCounts) {
+    FreshCopy copy("k8qGAnalytics.so");
+    const std::vector<void*> s = FakeBoundSlots(copy);
+    ASSERT_EQ(s.size(), 8u);
+    g_ranOnOs.clear();
+    static const char kId[] = "UA-1", kView[] = "menu";
+    reinterpret_cast<void (*)(const char*, int32_t)>(s[2])(kId, 7);
+    reinterpret_cast<void (*)()>(s[3])();
+    EXPECT_FALSE(reinterpret_cast<bool (*)()>(s[4])());
+    EXPECT_FALSE(reinterpret_cast<bool (*)(uintptr_t)>(s[5])(9));
+    EXPECT_FALSE(reinterpret_cast<bool (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t)>(s[6])(1, 2, 3, 4));
+    EXPECT_FALSE(reinterpret_cast<bool (*)(const char*)>(s[7])(kView));
+    const auto id = reinterpret_cast<uintptr_t>(kId), view = reinterpret_cast<uintptr_t>(kView);
+    EXPECT_EQ(g_ranOnOs, (std::vector<std::vector<uintptr_t>>{{2, id, 7}, {0}, {0}, {1, 9}, {4, 1, 2, 3, 4}, {1, view}}));
 }
 
 TEST_F(Modules, AppDataFolderFollowsXdgDataHome) {

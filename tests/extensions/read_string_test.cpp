@@ -88,6 +88,10 @@ TEST_F(TextEntry, KeysTypedInTheBoxReachTheCallbackAsUtf8) {
     EXPECT_EQ(screen.Geometry(parts[1]), (std::array<int, 4>{5, 29, 460, 24}));
     EXPECT_EQ(screen.Geometry(parts[2]), (std::array<int, 4>{202, 90, 75, 24}));
     const Window edit = parts[1], button = parts[2];
+    EXPECT_EQ(screen.Name(box), "Name");
+    EXPECT_EQ(screen.Name(parts[0]), "Enter something");
+    EXPECT_EQ(screen.Name(edit), "ab") << "flags 0 show the text";
+    EXPECT_EQ(screen.Name(button), "Ok");
 
     // One box waits for its answer: a second request is refused.
     EXPECT_EQ(show_("Again", "", 0, reinterpret_cast<const void*>(&OnText), nullptr), 1);
@@ -111,14 +115,15 @@ TEST_F(TextEntry, KeysTypedInTheBoxReachTheCallbackAsUtf8) {
 
     // The answer ended the registration: a new box can be asked for; masked, answered by a click.
     g_answer = Answer{};
-    ASSERT_EQ(show_("Secret", "", 1, reinterpret_cast<const void*>(&OnText), nullptr), 0);
+    ASSERT_EQ(show_("Secret", "s", 1, reinterpret_cast<const void*>(&OnText), nullptr), 0);
     const Window secret = screen.FindBox();
     ASSERT_NE(secret, 0u);
+    EXPECT_EQ(screen.Name(screen.Children(secret)[1]), "") << "flags 1 hide the text";
     ASSERT_TRUE(screen.AwaitFocus(screen.Children(secret)[1]));
     screen.Key(XK_x);
     screen.Click(720 + 202 + 30, 465 + 90 + 12);
     ASSERT_TRUE(AwaitAnswer());
-    EXPECT_EQ(g_answer.text, "x");
+    EXPECT_EQ(g_answer.text, "sx");
     EXPECT_EQ(g_answer.count, 1);
 }
 

@@ -102,6 +102,15 @@ public:
         return {x, y, static_cast<int>(width), static_cast<int>(height)};
     }
 
+    // A window's name: the box's title, a control's text (a masked field names nothing).
+    std::string Name(Window w) const {
+        char* name = nullptr;
+        std::string out;
+        if (XFetchName(display_, w, &name) && name) out = name;
+        if (name) XFree(name);
+        return out;
+    }
+
     bool AwaitFocus(Window w) const { return k7q::testing::AwaitFocus(display_, w); }
     void Key(KeySym sym) const { k7q::testing::TypeKey(display_, sym); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <string>
@@ -133,6 +135,71 @@ TEST_F(DebugLibrary, ChannelOfValueTwoOnlyTraces) {
     EXPECT_TRUE(g_dialogs.empty());
     ASSERT_EQ(g_lines.size(), 1u);
     EXPECT_EQ(g_lines[0], "ZuAssert failure:\nChannel: NET\nFile: main\nLine: 1\nExpression: ok\n");
+}
+
+int hookAnswer = 0;
+int AnswerOfTheHook(const char*, const char*, const char*, int, const char*) { return hookAnswer; }
+
+TEST_F(DebugLibrary, TheDialogsAnswerIsTracedAndAHookAnswersFirst) {
+    struct Case {
+        int hookAnswer;  // -1: no hook
+        int dialogAnswer;
+        int answer;
+        size_t dialogs;
+        const char* line;  // the last trace line's end, or null for none
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 1, "Continuing..."},
+        {-1, 1, 1, 1, "Stop requested, no debugger present"},
+        {-1, 2, 2, 1, "Ignoring..."},
+        {5, 0, 5, 0, nullptr},  // the hook's answer, no dialog
+        {3, 1, 1, 1, "Stop requested, no debugger present"},  // 3: not handled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hookAnswer * 10 + c.dialogAnswer);
+        g_dialogs.clear();
+        g_lines.clear();
+        hookAnswer = c.hookAnswer;
+        k8q::setAssertHook(c.hookAnswer < 0 ? nullptr : &AnswerOfTheHook);
+        g_dialogAnswer = c.dialogAnswer;
+        EXPECT_EQ(k8q::assertFailure("x", "main", 1, false), c.answer);
+        EXPECT_EQ(g_dialogs.size(), c.dialogs);
+        if (!c.line) {
+            EXPECT_TRUE(g_lines.empty());
+            continue;
+        }
+        ASSERT_EQ(g_lines.size(), 1u);
+        const std::string& line = g_lines[0];
+        EXPECT_EQ(line.substr(line.size() - std::strlen(c.line)), c.line);
+    }
+}
+
+// 257 channel names, each its own text: the caches tell them apart by address.
+char g_names[257][8];
+
+TEST_F(DebugLibrary, TheCachesKeep128TraceAnd256AssertChannels) {
+    for (int i = 0; i < 257; ++i) std::snprintf(g_names[i], sizeof(g_names[i]), "C%d", i);
+    struct Case {
+        const char* section;
+        int others;
+        bool readAgain;
+    };
+    for (const Case& c : {Case{"trace", 127, false}, Case{"trace", 128, true}, Case{"Assert", 255, false},
+                          Case{"Assert", 256, true}}) {
+        SCOPED_TRACE(std::string(c.section) + " " + std::to_string(c.others));
+        k8q::debugInit();
+        const bool trace = std::string(c.section) == "trace";
+        auto enabled = [&](const char* channel) {
+            return trace ? k8q::traceChannelEnabled(channel, true) : k8q::assertChannelEnabled(channel);
+        };
+        g_settings = {{std::string(c.section) + "/C0", 0}};
+        EXPECT_FALSE(enabled(g_names[0]));
+        g_settings.clear();
+        for (int i = 1; i <= c.others; ++i) EXPECT_TRUE(enabled(g_names[i]));
+        // The first channel's entry was written over once the ring came round: its setting,
+        // gone now, is read again.
+        EXPECT_EQ(enabled(g_names[0]), c.readAgain);
+    }
 }
 
 TEST_F(DebugLibrary, ErrorsGoToTheHookThenToTheLauncher) {

@@ -260,5 +260,21 @@ TEST_F(AsyncImageTest, PictureMadeFromAnImageIsLoadedAndKeepsItOverUnload) {
     EXPECT_TRUE(listener_->pictures.empty());
 }
 
+TEST_F(AsyncImageTest, AnUnloadEmptiesTheSharedQueueAndTheOthersDownloadAgainAtTheirNextLoad) {
+    // Nothing answers on port 1, and no frame runs: the downloads stay queued.
+    AsyncImage::downloadQueue = new util::AsyncRequestQueue;
+    AsyncImagePtr first = AsyncImage::create(str("http://127.0.0.1:1/a.png"), 4, 4, nullptr);
+    AsyncImagePtr second = AsyncImage::create(str("http://127.0.0.1:1/b.png"), 4, 4, nullptr);
+    first->load(listener_->bound(), nullptr);
+    second->load(listener_->bound(), nullptr);
+    ASSERT_FALSE(AsyncImage::downloadQueue->isEmpty());
+    first->unload();
+    EXPECT_TRUE(AsyncImage::downloadQueue->isEmpty()) << "every picture's download went";
+    second->load();
+    EXPECT_FALSE(AsyncImage::downloadQueue->isEmpty()) << "the cancelled picture asks again";
+    EXPECT_TRUE(listener_->pictures.empty());
+    AsyncImage::downloadQueue->cancelAll(0, false);
+}
+
 }  // namespace
 }  // namespace qmt::test

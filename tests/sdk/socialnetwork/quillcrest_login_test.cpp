@@ -275,6 +275,25 @@ TEST_F(AccountNetwork, TheLegacyAccountMigratesOnceWithItsPasswordSealed) {
     EXPECT_EQ(g_sharedWrites.size(), 1u);
 }
 
+TEST_F(AccountNetwork, TheSharedRecordKeepsItsPairsWholeAndNoUserLeavesItAndTheLegacyKeys) {
+    qc::Quillcrest& n = make();
+    // The record's pairs are split at ";" and "=": a value holding either is written empty.
+    n.setActiveUser(user("a;b", "x=y@z", "abcd", 5));
+    ASSERT_EQ(g_sharedWrites.size(), 1u);
+    const std::string blob = g_sharedWrites[0];
+    for (const char* kept : {"login=", "email=", "password="}) EXPECT_NE(blob.find(kept), std::string::npos) << blob;
+    for (const char* dropped : {"a;b", "x=y", "abcd"}) EXPECT_EQ(blob.find(dropped), std::string::npos) << blob;
+
+    sn::PropertiesManagerPtr parent(new sn::HashtablePropertiesManager(store));
+    parent->setString(str("_PP1_L"), str("ann"));
+    n.setActiveUser(nullptr);
+    EXPECT_EQ(n.getActiveUser(), nullptr);
+    EXPECT_EQ(g_sharedWrites.size(), 1u);
+    const std::string saved = storeText();
+    EXPECT_NE(saved.find("_PP1_L=ann"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("QCSN_ACTIVE_USER_PRESENT=0"), std::string::npos) << saved;
+}
+
 TEST_F(AccountNetwork, TheIntroShowsOncePerRunAndTheChoiceOpensEitherForm) {
     make();
     const auto form = [&](int32_t mode, const sn::IUserPtr& u = nullptr) {

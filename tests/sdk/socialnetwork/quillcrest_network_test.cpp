@@ -10,6 +10,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/crc32.h"
 #include "sdk/quillcrest/authorization_sequence.h"
 #include "sdk/quillcrest/composite_actions.h"
+#include "sdk/quillcrest/profile_platform.h"
 #include "sdk/quillcrest/quillcrest_based_sub_network.h"
 #include "sdk/quillcrest/quillcrest.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
@@ -45,6 +46,8 @@ std::vector<std::string>& g_events = g_analyticsEvents;
 
 int64_t g_installTime = 0;
 void keepInstallTime(int64_t t) { g_installTime = t; }
+// The profile's installer of the first-install listener, as the SDK wires it.
+void installTimeHook(void (*hook)(int64_t)) { qc::ProfilePlatform().setInstallTimeHook(hook); }
 
 class QcNetwork : public PlayerServiceTest {
 protected:
@@ -57,7 +60,7 @@ protected:
     }
     void TearDown() override {
         stopAnalytics();
-        qc::QuillcrestPlatform::setInstallTimeHook(nullptr);
+        installTimeHook(nullptr);
         qcnet = nullptr;
         qcPlatform = nullptr;
         bk::CRC32::releaseTables();
@@ -159,6 +162,51 @@ TEST_F(QcNetwork, TheScorePageGetsAnAmpersandAfterAQuestionMark) {
     EXPECT_EQ(utf8(n.scorePageUrl(str("3"), 0, 1, 0, 0)).rfind("http://s/t?x=1&game_id=", 0), 0u);
 }
 
+TEST_F(QcNetwork, ModeOneAsksForTheTableAndAnyOtherModeOpensTheScorePage) {
+    setting("BK-url_scr", "http://s/t");
+    setting("V3_SN_SCR_MAP_qc", "t0");
+    const struct Row {
+        const char* mode;
+        bool page;
+    } rows[] = {{nullptr, false}, {"1", false}, {"2", true}, {"0", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode ? row.mode : "absent");
+        if (row.mode)
+            setting("BK-mode", row.mode);
+        else
+            bk::Strings::settings->remove(lang::DObjectPtr(str("BK-mode")));
+        ScriptedQcNetwork& n = make();
+        const sn::IUserPtr me = user("me", 9);
+        n.setUser(me);
+        qcPlatform->setSession(str("S1"));
+        qcPlatform->linkUser(me);
+        EXPECT_EQ(n.isScoresEmbedded(), row.page);
+        const size_t before = service.requests().size();
+        if (!row.page) service.then(ReplyBuilder().int32(7));
+        lang::DPtr<Heard<sn::ScoreTableRecordArrayPtr>> heard(new Heard<sn::ScoreTableRecordArrayPtr>);
+        n.getScores(0, 0, 10, 2, 2, heard->observer(), quiet, nullptr);
+        ASSERT_TRUE(heardOnce(heard));
+        // The page delivers no records, with success; the table is the service's answer.
+        EXPECT_EQ(heard->codes[0], row.page ? 0 : 7);
+        EXPECT_FALSE(heard->values[0]);
+        EXPECT_EQ(service.requests().size() - before, row.page ? 0u : 1u);
+        if (!row.page) {
+            EXPECT_EQ(service.requests().back().field("action"), "get_scores");
+        }
+    }
+}
+
+TEST_F(QcNetwork, TheDiscussionPageIsCountedWhenOpened) {
+    setting("BK-d", "http://d/[S]");
+    ScriptedQcNetwork& n = make();
+    lang::DPtr<HeardResult> done(new HeardResult);
+    n.showDiscussion(done->observer(), quiet, nullptr);
+    ASSERT_TRUE(until([&] { return done->codes.size() >= 1; }));
+    EXPECT_EQ(done->codes, std::vector<int32_t>{0});
+    EXPECT_EQ(g_events, std::vector<std::string>{"discussion:"});
+    EXPECT_TRUE(service.requests().empty());
+}
+
 TEST_F(QcNetwork, AchievementFlagsGoToTheirMappedIdsUpTo333) {
     setting("V3_SN_ACH_MAP_qc", "5,,400");
     ScriptedQcNetwork& n = make();
@@ -231,8 +279,8 @@ TEST_F(QcNetwork, AFailingLoginLeavesNoUserAndNoSession) {
     }
     // Only the blank id reached the sequence, which logged its failure.
     ASSERT_EQ(g_events.size(), 1u);
-    EXPECT_NE(g_events[0].find("login_failed:"), std::string::npos);
-    EXPECT_NE(g_events[0].find("1003,tn"), std::string::npos) << g_events[0];
+    // A comma, the code, a comma and the kind's id.
+    EXPECT_EQ(g_events[0], "login_failed:,1003,tn");
 }
 
 TEST_F(QcNetwork, AServiceLoginFailureClearsTheNetworksLoginState) {
@@ -256,7 +304,7 @@ TEST_F(QcNetwork, TheInstallTimeIsReadOnlyWithAHookAndWithoutASession) {
     for (const Row& row : {Row{"1700000000", 1700000000}, Row{"0", 0}, Row{"-4", 0}, Row{"soon", 0}}) {
         SCOPED_TRACE(row.value);
         g_installTime = 0;
-        qc::QuillcrestPlatform::setInstallTimeHook(&keepInstallTime);
+        installTimeHook(&keepInstallTime);
         ScriptedQcNetwork& n = make();
         n.loginUser = user("fb-1");
         const size_t before = service.requests().size();
@@ -272,7 +320,7 @@ TEST_F(QcNetwork, TheInstallTimeIsReadOnlyWithAHookAndWithoutASession) {
         EXPECT_EQ(sent.back().field("action"), "get_ad");
         EXPECT_NE(sent.back().body.find("-9999"), std::string::npos);
     }
-    qc::QuillcrestPlatform::setInstallTimeHook(nullptr);
+    installTimeHook(nullptr);
     ScriptedQcNetwork& n = make();
     n.loginUser = user("fb-2");
     const size_t before = service.requests().size();
@@ -412,6 +460,8 @@ TEST_F(QcChains, ProgressOf99IsNotSentAndFlaggedMappedIdsComeBackCompleted) {
     qcnet->syncAchievementsProgress(list, heard->observer(), quiet, nullptr);
     ASSERT_TRUE(heardOnce(heard));
     EXPECT_EQ(heard->codes[0], 0);
+    // Sent by mapped id: achievement 0 at 2; achievement 1, at 99, leaves 0 unset.
+    EXPECT_EQ(service.requests().back().field("achievements"), "AAAB");
     EXPECT_TRUE(list->elementAt(0)->isUnlocked());
     EXPECT_FALSE(list->elementAt(1)->isUnlocked());
     EXPECT_TRUE(list->elementAt(2)->isUnlocked());
