@@ -151,6 +151,12 @@ fs::path PlayToClanScreen() {
     return folder / "user";
 }
 
+// The player's folder of the game played to the Clan screen, played once at the first call.
+const fs::path& ClanPlayer() {
+    static const fs::path user = PlayToClanScreen();
+    return user;
+}
+
 // The launcher's own process among those working in folder (timeout, its parent, works there too).
 pid_t LauncherIn(const fs::path& folder) {
     for (const pid_t pid : k7q::test::ProcessesWorkingIn(folder))
@@ -240,7 +246,7 @@ Rate PlainQuad(k7q::testing::XWatch& x, int width, int height, std::chrono::seco
 // played game by the menu's Play, a second later, past its first pictures and text layouts);
 // the time per frame of the screen is the manual time.
 void MeasureScreen(benchmark::State& state, int width, int height, bool clan) {
-    static const fs::path user = clan ? PlayToClanScreen() : fs::path();
+    const fs::path user = clan ? ClanPlayer() : fs::path();
     if (clan && user.empty()) {
         state.SkipWithError("no game played to the Clan screen");
         return;
