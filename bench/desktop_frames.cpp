@@ -1,14 +1,16 @@
 // The sample game in a window of a desktop's size under a private Xvfb, on Mesa's llvmpipe as
-// shipped (its threads on), run by the built launcher: frames per second and the processor
-// share of the whole launcher process, for two screens. The menu: the difference of a short
-// and a long run, so that the start and the splash drop out. The Clan screen as a player
-// reaches it: a new game is played once from the menu to its first Clan screen (the played
-// year's clicks), then each size starts from that player's folder, resumes the game with the
-// menu's Play and, once the screen takes input and has run a second more, counts the frames
-// that reach the window (the area of its damage) and the launcher's processor time. The
-// display refreshes at 60 Hz: that rate is the reference, and the goals are at least 30 frames
-// a second and, for the idle menu, at most 15% of a core. At the shortest run (scripts/bench
-// --once) only the menu at 640 x 480 runs, briefly.
+// shipped (its threads on), run by the built launcher, against a plain GL ES 2 program on the
+// same server (bench/reference/quad_at_60.cpp: the menu's background as one full-screen
+// textured quad at 60 frames a second). For each, the frames that reach the window (the area
+// of its damage reports, so that a frame put in pieces still counts once) and the processor
+// share of the whole process over the same seconds. The menu: the launcher started at the
+// size, counted once the splash is over and the root takes input, so that only the menu's own
+// frames count. The Clan screen as a player reaches it: a new game is played once from the menu
+// to its first Clan screen (the played year's clicks), then each size starts from that
+// player's folder, resumes the game with the menu's Play and, once the screen takes input and
+// has run a second more, is counted the same way. The goals: the idle menu within 1.3 times the
+// plain program's share of a core at each size, the Clan screen at least 30 frames a second.
+// At the shortest run (scripts/bench --once) only the menu at 640 x 480 runs, briefly.
 #include <benchmark/benchmark.h>
 
 #include <X11/extensions/Xdamage.h>
@@ -42,17 +44,8 @@ namespace played = zu::test::played_year;
 using Clock = std::chrono::steady_clock;
 
 fs::path g_folder;
-// Per screen and size: frames per second and processor share, for the summary after the table.
-std::vector<std::pair<std::string, std::pair<double, double>>> g_results;
 // The played year's dice, so that the intro's answers stand where its clicks go.
 constexpr const char* kSeedSettings = "\n[WyMR]\nScriptSrand = 1330\n";
-constexpr double kRefreshFps = 60;
-
-struct RunResult {
-    bool ok = false;
-    double wall = 0, cpu = 0;
-    long frames = 0;
-};
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path);
@@ -92,65 +85,16 @@ bool Prepare(const fs::path& folder, int width, int height, int ms, const char* 
     return true;
 }
 
-RunResult RunGame(const std::string& display, int width, int height, int ms) {
-    RunResult result;
-    const fs::path folder = g_folder / SizeName(width, height);
-    if (!Prepare(folder, width, height, ms)) return result;
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child < 0) return result;
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("HOME", (folder / "home").c_str(), 1);
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("err.txt", "w", stderr)) _exit(127);
-        const std::string launcher = std::string(K7Q_TEST_BIN_DIR) + "/k7q_release";
-        execl(launcher.c_str(), launcher.c_str(), "autoquit", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return result;
-    result.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    result.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    const std::string err = ReadAll(folder / "err.txt");
-    const std::string mark = "the frame loop ran ";
-    const size_t at = err.find(mark);
-    if (at == std::string::npos) return result;
-    result.frames = std::strtol(err.c_str() + at + mark.size(), nullptr, 10);
-    result.ok = result.frames > 0;
-    return result;
-}
-
-void Report(benchmark::State& state, const std::string& screen, int width, int height, double fps, double share) {
-    state.counters["fps"] = fps;
-    state.counters["cpu_share"] = share;
-    if (fps > 0)
-        g_results.push_back({screen + " " + std::to_string(width) + " x " + std::to_string(height), {fps, share}});
-}
-
-// One iteration: a run of 2 s and one of 2 s + seconds; the time per idle frame is the manual time.
-void Menu(benchmark::State& state, int width, int height) {
-    k7q::testing::Xvfb xvfb;
-    if (!xvfb.Start((SizeName(width, height) + "x24").c_str())) {
-        state.SkipWithError("Xvfb did not start");
-        return;
-    }
-    const int seconds = int(state.range(0));
+// What a run of seconds gave: frames per second and the share of a core.
+struct Rate {
     double fps = 0, share = 0;
-    for (auto _ : state) {
-        const RunResult a = RunGame(xvfb.Name(), width, height, 2000);
-        const RunResult b = RunGame(xvfb.Name(), width, height, 2000 + seconds * 1000);
-        if (!a.ok || !b.ok || b.frames <= a.frames || b.wall <= a.wall) {
-            state.SkipWithError("the game did not run to its frame count");
-            break;
-        }
-        fps = double(b.frames - a.frames) / (b.wall - a.wall);
-        share = (b.cpu - a.cpu) / (b.wall - a.wall);
-        state.SetIterationTime(1.0 / fps);
-    }
-    Report(state, "menu", width, height, fps, share);
+};
+
+void Report(benchmark::State& state, Rate game, Rate plain) {
+    state.counters["fps"] = game.fps;
+    state.counters["cpu_share"] = game.share;
+    state.counters["plain_fps"] = plain.fps;
+    state.counters["plain_cpu_share"] = plain.share;
 }
 
 // The environment a launcher starts with: the watched display, and its player's folder
@@ -207,6 +151,12 @@ fs::path PlayToClanScreen() {
     return folder / "user";
 }
 
+// The player's folder of the game played to the Clan screen, played once at the first call.
+const fs::path& ClanPlayer() {
+    static const fs::path user = PlayToClanScreen();
+    return user;
+}
+
 // The launcher's own process among those working in folder (timeout, its parent, works there too).
 pid_t LauncherIn(const fs::path& folder) {
     for (const pid_t pid : k7q::test::ProcessesWorkingIn(folder))
@@ -254,11 +204,50 @@ double FramesPresented(Display* display, Window window, int width, int height, s
     return area / (double(width) * double(height));
 }
 
-// One iteration: a run that resumes the played game's Clan screen and counts its frames over
-// the seconds; the time per frame is the manual time.
-void ClanScreen(benchmark::State& state, int width, int height) {
-    static const fs::path user = PlayToClanScreen();
-    if (user.empty()) {
+// The frames of the window and the processor share of the process over the seconds.
+Rate Measure(k7q::testing::XWatch& x, Window window, pid_t pid, int width, int height, std::chrono::seconds seconds) {
+    const auto start = Clock::now();
+    const double cpu = ProcessSeconds(pid);
+    const double frames = FramesPresented(x.display(), window, width, height, seconds);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return {frames / wall, (ProcessSeconds(pid) - cpu) / wall};
+}
+
+// The plain program's rate on the watched server, once its window has shown a frame.
+Rate PlainQuad(k7q::testing::XWatch& x, int width, int height, std::chrono::seconds seconds) {
+    const std::string program = std::string(K7Q_BENCH_DIR) + "/reference/quad_at_60";
+    const std::string picture = std::string(K7Q_DATA_DIR) + "/WyMr/textures/Menu/MenuBackground1336_640.jpg";
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    const std::string runFor = std::to_string(seconds.count() + 30);
+    const pid_t child = fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        setenv("DISPLAY", x.Name().c_str(), 1);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+        execl(program.c_str(), program.c_str(), picture.c_str(), w.c_str(), h.c_str(), runFor.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Rate rate;
+    if (const Window window = x.AwaitWindowSized(width, height)) {
+        // Drawing: a frame has reached the window.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline && FramesPresented(x.display(), window, width, height, std::chrono::milliseconds(100)) <= 0) {
+        }
+        rate = Measure(x, window, child, width, height, seconds);
+    }
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return rate;
+}
+
+// One iteration: the plain program's run, then the launcher's at the size, counted once the
+// screen takes input (the menu once the splash is over; the Clan screen, resumed from the
+// played game by the menu's Play, a second later, past its first pictures and text layouts);
+// the time per frame of the screen is the manual time.
+void MeasureScreen(benchmark::State& state, int width, int height, bool clan) {
+    const fs::path user = clan ? ClanPlayer() : fs::path();
+    if (clan && user.empty()) {
         state.SkipWithError("no game played to the Clan screen");
         return;
     }
@@ -268,41 +257,35 @@ void ClanScreen(benchmark::State& state, int width, int height) {
         return;
     }
     const std::chrono::seconds seconds(state.range(0));
-    const fs::path folder = g_folder / ("clan_" + SizeName(width, height));
-    double fps = 0, share = 0;
+    const fs::path folder = g_folder / ((clan ? "clan_" : "menu_") + SizeName(width, height));
+    std::vector<played::Step> steps = {{"menu", -1, 0, played::kSplashOver, 1}};
+    if (clan) steps.push_back({"clan", played::kPlayX, played::kPlayY, played::kClanShown, 1});
+    Rate game, plain;
     for (auto _ : state) {
+        plain = PlainQuad(x, width, height, seconds);
         std::error_code error;
-        const bool prepared = Prepare(folder, width, height, 0, kSeedSettings);
-        if (prepared) fs::copy(user, folder / "user", fs::copy_options::recursive, error);
-        if (!prepared || error) {
-            state.SkipWithError("no folder to run in");
+        const bool prepared = Prepare(folder, width, height, 0, clan ? kSeedSettings : "");
+        if (prepared && clan) fs::copy(user, folder / "user", fs::copy_options::recursive, error);
+        if (plain.fps <= 0 || !prepared || error) {
+            state.SkipWithError("the plain program drew no frames, or no folder to run in");
             break;
         }
-        GameUnderX game(x, folder, 120 + int(seconds.count()));
-        const std::vector<played::Step> resume = {{"menu", -1, 0, played::kSplashOver, 1},
-                                                  {"clan", played::kPlayX, played::kPlayY, played::kClanShown, 1}};
-        if (!game.Play(resume, width) ||
-            !game.run.AwaitState(played::kReady, played::kBusy, std::chrono::seconds(60))) {
-            state.SkipWithError("the game did not resume on the Clan screen");
+        GameUnderX run(x, folder, 120 + int(seconds.count()));
+        if (!run.Play(steps, width) || !run.run.AwaitState(played::kReady, played::kBusy, std::chrono::seconds(60))) {
+            state.SkipWithError("the game did not come to the screen");
             break;
         }
         const Window window = x.AwaitWindowSized(width, height);
         const pid_t launcher = LauncherIn(folder);
-        // Past the screen's first pictures and text layouts.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto start = Clock::now();
-        const double cpu = ProcessSeconds(launcher);
-        const double frames = FramesPresented(x.display(), window, width, height, seconds);
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        share = (ProcessSeconds(launcher) - cpu) / wall;
-        fps = frames / wall;
-        if (!window || !launcher || fps <= 0 || !game.Close(width, height)) {
-            state.SkipWithError("no frames of the Clan screen counted");
+        if (clan) std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (window && launcher) game = Measure(x, window, launcher, width, height, seconds);
+        if (game.fps <= 0 || !run.Close(width, height)) {
+            state.SkipWithError("no frames of the screen counted");
             break;
         }
-        state.SetIterationTime(1.0 / fps);
+        state.SetIterationTime(1.0 / game.fps);
     }
-    Report(state, "clan", width, height, fps, share);
+    Report(state, game, plain);
 }
 
 }  // namespace
@@ -316,9 +299,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::error_code error;
     g_folder = fs::temp_directory_path() / ("k7q_desktop_frames_" + std::to_string(getpid()));
-    const auto add = [](const char* screen, void (*run)(benchmark::State&, int, int), int w, int h, int seconds) {
+    const auto add = [](const char* screen, bool clan, int w, int h, int seconds) {
         benchmark::RegisterBenchmark((std::string(screen) + "/" + SizeName(w, h)).c_str(),
-                                     [run, w, h](benchmark::State& s) { run(s, w, h); })
+                                     [clan, w, h](benchmark::State& s) { MeasureScreen(s, w, h, clan); })
             ->Arg(seconds)
             ->Iterations(1)
             ->UseManualTime()
@@ -326,20 +309,18 @@ int main(int argc, char** argv) {
     };
     const std::pair<int, int> sizes[] = {{640, 480}, {1024, 768}, {1280, 1024}};
     for (auto [w, h] : sizes)
-        if (!quick || w == 640) add("menu", &Menu, w, h, quick ? 1 : 6);
+        if (!quick || w == 640) add("menu", false, w, h, quick ? 1 : 6);
     // The Clan screen needs a game played to it first: not at the shortest run.
     for (auto [w, h] : sizes)
-        if (!quick) add("clan", &ClanScreen, w, h, 6);
+        if (!quick) add("clan", true, w, h, 6);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // The reference: the display's refresh, 60 frames a second.
-    // The processor time of one frame: the share the refresh's 60 frames would take.
-    for (const auto& [name, r] : g_results)
-        std::printf("%-17s %6.1f fps  vs refresh 60 fps  ratio %.2f (goal >= 0.5)  cpu share %.2f of a core%s,"
-                    " %.1f ms a frame (%.2f of a core at 60 fps)\n",
-                    name.c_str(), r.first, r.first / kRefreshFps, r.second,
-                    name.rfind("menu", 0) == 0 ? " (goal <= 0.15)" : "", 1e3 * r.second / r.first,
-                    kRefreshFps * r.second / r.first);
+    // The menu's goal is its share of a core, the Clan screen's its frames.
+    for (const auto& [run, values] : reporter.counters) {
+        reporter.PrintCountersRatio(run, "cpu_share", "plain_cpu_share");
+        reporter.PrintCountersRatio(run, "fps", "plain_fps");
+    }
+    std::printf("goals: the menu's cpu_share ratio <= 1.3 at each size; the Clan screen >= 30 fps\n");
     if (quick) std::printf("clan screen: not measured at the shortest run (a game is played to it first)\n");
     fs::remove_all(g_folder, error);
     return 0;

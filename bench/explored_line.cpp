@@ -1,6 +1,8 @@
-// Marking a line across the map with radius 5 (a recursive walk that visits cells many
-// times) against a breadth-first reference that visits each cell within 5 steps once per
-// point; checks that both mark the same cells, then prints the ratio.
+// Marking a line across the map with radius 5: the game's walk takes the line's points by
+// Bresenham and marks each point's cells within 5 steps that stay on the grid breadth-first,
+// one ring of its queue a step, each cell reached once per point. The reference is the same
+// walk written plainly with vectors for the rings; checks that both mark the same cells,
+// then prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include <array>

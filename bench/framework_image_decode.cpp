@@ -1,12 +1,13 @@
 // The drawing layer's picture decoding against the libraries doing the same work alone:
 // PNG (1024 x 1024 RGBA, RGB and paletted patterns, and an RGB photo-like picture) against
-// libpng's simplified reader, JPEG (photo-like, 1024 x 1024 and 2048 x 1536) against a plain
-// jpeg_read_scanlines loop, JNG with 8-bit zlib alpha against a libjpeg pass plus an inflate
-// of the alpha, and the RGBA8888 conversions against memcpy. The photo-like pictures are light
+// libpng's simplified reader, JPEG (photo-like, 1024 x 1024 and 2048 x 1536) against
+// libjpeg-turbo reading its rows into a new picture, JNG with 8-bit zlib alpha against that
+// plus an inflate of the alpha into a new plane, and the RGBA8888 conversions against memcpy. The photo-like pictures are light
 // and shade with grain, as a photo is, so that the coders work as they do on one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -103,8 +104,9 @@ void Libpng(benchmark::State& state, const Bytes* file, uint32_t format) {
     }
 }
 
-// What the JPEG and JNG paths do without their own conversions: the library's RGB rows.
-void JpegRows(const Bytes& file, std::vector<uint8_t>& row) {
+// What a plain program does with the library: a new picture for each file, the library's RGB
+// rows read straight into it (as the JPEG and JNG paths make a new picture of their own).
+uint8_t* JpegPicture(const Bytes& file) {
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -113,30 +115,36 @@ void JpegRows(const Bytes& file, std::vector<uint8_t>& row) {
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    row.resize(size_t(info.output_width) * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {row.data()};
+    const size_t rowBytes = size_t(info.output_width) * 3;
+    auto* picture = static_cast<uint8_t*>(std::malloc(rowBytes * info.output_height));
+    while (picture && info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {picture + rowBytes * info.output_scanline};
         jpeg_read_scanlines(&info, rows, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    return picture;
 }
 
 void Libjpeg(benchmark::State& state, const Bytes* file) {
-    std::vector<uint8_t> row;
     for (auto _ : state) {
-        JpegRows(*file, row);
-        benchmark::DoNotOptimize(row.data());
+        uint8_t* picture = JpegPicture(*file);
+        if (!picture) state.SkipWithError("no memory");
+        benchmark::DoNotOptimize(picture);
+        std::free(picture);
     }
 }
 
 void LibjpegAndZlib(benchmark::State& state) {
-    std::vector<uint8_t> row, alpha(size_t(kSide) * (kSide + 1));
     for (auto _ : state) {
-        JpegRows(g_jngColour, row);
-        uLongf n = uLongf(alpha.size());
-        uncompress(alpha.data(), &n, g_jngAlpha.data(), uLong(g_jngAlpha.size()));
-        benchmark::DoNotOptimize(alpha.data());
+        uint8_t* picture = JpegPicture(g_jngColour);
+        auto* alpha = static_cast<uint8_t*>(std::malloc(size_t(kSide) * (kSide + 1)));
+        uLongf n = uLongf(size_t(kSide) * (kSide + 1));
+        if (!picture || !alpha) state.SkipWithError("no memory");
+        else uncompress(alpha, &n, g_jngAlpha.data(), uLong(g_jngAlpha.size()));
+        benchmark::DoNotOptimize(alpha);
+        std::free(picture);
+        std::free(alpha);
     }
 }
 

@@ -3,7 +3,8 @@
 // and the first parse of the file (the loader's read and TinyXML's parse behind the nesting
 // guard), against TinyXML parsing the same text and, as a second reference, pugixml parsing it
 // and walking every node. Prints the ratios, and the time per cell at each size against the
-// smallest (linear growth: about 1; TinyXML's own growth beside it). Then layouts of 1000 and
+// smallest (linear growth: about 1; TinyXML's own growth beside it, and the ratio of the two
+// from the smallest to the largest). Then layouts of 1000 and
 // 8000 sizer items, read, parsed and built once as a screen's first opening does, against
 // TinyXML parsing each: the registry of widgets must keep that growth linear too.
 #include <benchmark/benchmark.h>
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
         reporter.PrintGrowth("FirstParse", kCells, "cell");
         // The reference's own growth: what the caches make of a larger document.
         reporter.PrintGrowth("TinyXmlParse", kCells, "cell");
+        reporter.PrintGrowthRatio("CreateWidgets", "TinyXmlParse", kCells, "cell");
         for (int items : kItems) {
             const std::string n = "/" + std::to_string(items);
             reporter.PrintTimeRatio(("LayoutItems" + n).c_str(), ("TinyXmlItems" + n).c_str());

@@ -1,14 +1,20 @@
-// Exec to exit of the launcher, headless, against exec of /bin/true: running a module that
-// returns at once, and running the sample data's game to its menu, quitting at the first frame
-// (the sample settings' timed quit set to 1 ms). Each run is timed on the wall and by the
-// child's own processor time (user + system, from wait4); the ratios to /bin/true and of the
-// sample run to the empty module are printed after the runs. The first sample run of a fresh
-// home and data folder, which also builds GStreamer's plugin registry and the game's first
-// stores, is timed once on its own before them; the measured runs are those of every later
-// start.
+// Exec to exit of the launcher against programs that do the same work in the same run.
+// Headless: running a module that returns at once and running the sample data's game to its
+// menu, quitting at the first frame (the sample settings' timed quit set to 1 ms), against
+// exec of /bin/true and against the plain start program without a window
+// (bench/reference/minimal_start.cpp: the menu's JPEG decoded, its music through GStreamer
+// into the launcher's kind of sink). With a display, the one a player gets: the same game
+// start in a window of a private Xvfb to the menu's first frame, against the plain program
+// with its X11 window, EGL context, texture and one presented frame, for processor time and
+// peak memory. Each run is timed on the wall and by the child's own processor time (user +
+// system, from wait4, which also gives its peak resident size); the ratios are printed after
+// the runs. The first sample run of a fresh home and data folder, which also builds
+// GStreamer's plugin registry, the game's first stores and Mesa's shader cache, is timed once
+// on its own before them; the measured runs are those of every later start.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "tests/launcher/graphics/support/xvfb.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,57 +29,79 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
 std::filesystem::path g_folder, g_sample, g_home;
+// The private X server's display name; empty without one.
+std::string g_display;
 
-// Runs program (with one argument, when given) in folder with its output thrown away; the
-// child's processor seconds, or a negative number unless it exits with 0.
-double RunToExit(const char* program, const char* argument, const std::filesystem::path& folder) {
+struct Program {
+    std::string path;
+    std::vector<std::string> arguments;
+    const std::filesystem::path* folder;
+    bool withDisplay;
+};
+
+struct Exit {
+    double cpu = -1;  // processor seconds, negative unless it exited with 0
+    double peakMiB = 0;
+};
+
+// Runs the program in its folder with its output thrown away.
+Exit RunToExit(const Program& p) {
     const pid_t child = fork();
-    if (child < 0) return -1;
+    if (child < 0) return {};
     if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        unsetenv("DISPLAY");
+        if (chdir(p.folder->c_str()) != 0) _exit(127);
+        if (p.withDisplay) setenv("DISPLAY", g_display.c_str(), 1);
+        else unsetenv("DISPLAY");
         setenv("HOME", g_home.c_str(), 1);
         if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
             _exit(127);
-        execl(program, program, argument, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(p.path.c_str())};
+        for (const std::string& a : p.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(p.path.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
     rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024.0};
 }
 
-// processorTime: the iteration's time is the child's processor time (manual time).
-void Run(benchmark::State& state, const std::string& program, const char* argument,
-         const std::filesystem::path& folder, bool processorTime) {
+// processorTime: the iteration's time is the child's processor time (manual time), and the
+// mean peak resident size is a counter.
+void Run(benchmark::State& state, const Program& program, bool processorTime) {
+    double peak = 0;
     for (auto _ : state) {
-        const double cpu = RunToExit(program.c_str(), argument, folder);
-        if (cpu < 0) {
+        const Exit exit = RunToExit(program);
+        if (exit.cpu < 0) {
             state.SkipWithError("the program did not exit with 0");
-            break;
+            return;
         }
-        if (processorTime) state.SetIterationTime(cpu);
+        peak += exit.peakMiB;
+        if (processorTime) state.SetIterationTime(exit.cpu);
     }
+    if (processorTime) state.counters["peak_MiB"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
 }
 
 const std::string kLauncher = std::string(K7Q_BIN_DIR) + "/k7q_release";
+const std::string kPlainStart = std::string(K7Q_BENCH_DIR) + "/reference/minimal_start";
+// What the menu shows at desktop sizes and plays, inside the sample folder.
+const std::vector<std::string> kPlainWork = {"WyMr/textures/Menu/MenuBackground1336_640.jpg",
+                                             "WyMr/sound/IntroTheme.mp3", "640", "480"};
 
 // minSeconds > 0: each case runs at least that long (runs of a few tenths of a second would
 // otherwise be measured once or twice).
-void Register(const char* name, const std::string& program, const char* argument, const std::filesystem::path* folder,
-              double minSeconds) {
-    auto* wall = benchmark::RegisterBenchmark((std::string(name) + "/wall").c_str(), [=](benchmark::State& s) {
-        Run(s, program, argument, *folder, false);
-    });
-    auto* cpu = benchmark::RegisterBenchmark((std::string(name) + "/cpu").c_str(), [=](benchmark::State& s) {
-        Run(s, program, argument, *folder, true);
-    });
+void Register(const char* name, const Program& program, double minSeconds) {
+    auto* wall = benchmark::RegisterBenchmark((std::string(name) + "/wall").c_str(),
+                                              [=](benchmark::State& s) { Run(s, program, false); });
+    auto* cpu = benchmark::RegisterBenchmark((std::string(name) + "/cpu").c_str(),
+                                             [=](benchmark::State& s) { Run(s, program, true); });
     wall->UseRealTime();
     cpu->UseManualTime();
     if (minSeconds > 0) wall->MinTime(minSeconds), cpu->MinTime(minSeconds);
@@ -115,22 +143,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare %s: %s\n", g_folder.c_str(), error.message().c_str());
         return 1;
     }
-    // The first start of the sample, on its own.
+    // The launcher's window at the sample settings' size.
+    k7q::testing::Xvfb xvfb;
+    if (k7q::testing::Xvfb::Installed() && xvfb.Start("640x480x24")) g_display = xvfb.Name();
+    else std::printf("no Xvfb: the start with a display is not measured\n");
+    const Program sample{kLauncher, {"autoquit"}, &g_sample, false};
+    const Program sampleWindow{kLauncher, {"autoquit"}, &g_sample, true};
+    std::vector<std::string> headless = {"--headless"};
+    headless.insert(headless.end(), kPlainWork.begin(), kPlainWork.end());
+    const Program plain{kPlainStart, headless, &g_sample, false};
+    const Program plainWindow{kPlainStart, kPlainWork, &g_sample, true};
+
+    // The first start of the sample, on its own (with a display when there is one, so that
+    // Mesa's shader cache is written too).
     timespec before{}, after{};
     clock_gettime(CLOCK_MONOTONIC, &before);
-    const double firstCpu = RunToExit(kLauncher.c_str(), "autoquit", g_sample);
+    const Exit first = RunToExit(g_display.empty() ? sample : sampleWindow);
     clock_gettime(CLOCK_MONOTONIC, &after);
     const double firstWall = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
-    if (firstCpu < 0) {
-        std::fprintf(stderr, "the sample's first start did not exit with 0\n");
+    if (first.cpu < 0 || (!g_display.empty() && RunToExit(plainWindow).cpu < 0)) {
+        std::fprintf(stderr, "the sample's or the plain program's first start did not exit with 0\n");
         return 1;
     }
     std::printf("first start of the sample in a fresh home: %.1f ms wall, %.1f ms processor\n", firstWall * 1e3,
-                firstCpu * 1e3);
+                first.cpu * 1e3);
     const double minSeconds = minimumGiven ? 0 : 3;
-    Register("TrueExec", "/bin/true", nullptr, &g_folder, minSeconds);
-    Register("LauncherExec", kLauncher, nullptr, &g_folder, minSeconds);
-    Register("SampleMenu", kLauncher, "autoquit", &g_sample, minSeconds);
+    Register("TrueExec", {"/bin/true", {}, &g_folder, false}, minSeconds);
+    Register("LauncherExec", {kLauncher, {}, &g_folder, false}, minSeconds);
+    Register("SampleMenu", sample, minSeconds);
+    Register("PlainStart", plain, minSeconds);
+    if (!g_display.empty()) {
+        Register("SampleMenuWindow", sampleWindow, minSeconds);
+        Register("PlainStartWindow", plainWindow, minSeconds);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string wall = minimumGiven ? "/wall/real_time" : "/wall/min_time:3.000/real_time";
@@ -138,9 +183,15 @@ int main(int argc, char** argv) {
     for (const std::string* kind : {&wall, &cpu}) {
         if (kind == &cpu) std::printf("processor time of the child (the ratio column):\n");
         reporter.PrintTimeRatio(("LauncherExec" + *kind).c_str(), ("TrueExec" + *kind).c_str());
-        reporter.PrintTimeRatio(("SampleMenu" + *kind).c_str(), ("TrueExec" + *kind).c_str());
         reporter.PrintTimeRatio(("SampleMenu" + *kind).c_str(), ("LauncherExec" + *kind).c_str());
+        reporter.PrintTimeRatio(("SampleMenu" + *kind).c_str(), ("PlainStart" + *kind).c_str());
+        reporter.PrintTimeRatio(("SampleMenuWindow" + *kind).c_str(), ("PlainStartWindow" + *kind).c_str());
     }
+    std::printf("peak memory of the child:\n");
+    reporter.PrintCounterRatio(("SampleMenu" + cpu).c_str(), ("PlainStart" + cpu).c_str(), "peak_MiB", "MiB");
+    reporter.PrintCounterRatio(("SampleMenuWindow" + cpu).c_str(), ("PlainStartWindow" + cpu).c_str(), "peak_MiB",
+                               "MiB");
+    std::printf("goals: headless start <= 1x, start with a display <= 2x in processor time and <= 1.3x in peak memory\n");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_folder, error);
     return 0;

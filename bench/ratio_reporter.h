@@ -14,6 +14,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nsPerIteration;
     std::map<std::string, double> cpuNsPerIteration;
+    // Each run's user counters by name, as the table shows them.
+    std::map<std::string, std::map<std::string, double>> counters;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
@@ -21,6 +23,7 @@ public:
                 const double n = static_cast<double>(run.iterations);
                 nsPerIteration[run.benchmark_name()] = run.real_accumulated_time * 1e9 / n;
                 cpuNsPerIteration[run.benchmark_name()] = run.cpu_accumulated_time * 1e9 / n;
+                for (const auto& [key, counter] : run.counters) counters[run.benchmark_name()][key] = counter.value;
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -41,6 +44,26 @@ public:
                     cb > 0 ? ca / cb : 0.0);
     }
 
+    // "name  v unit  vs reference  v unit  ratio r" of a counter both runs set.
+    void PrintCounterRatio(const char* name, const char* reference, const char* counter, const char* unit) const {
+        const auto value = [&](const std::string& run) {
+            const auto found = counters.find(Has(run) ? run : run + "_median");
+            if (found == counters.end() || !found->second.count(counter)) return 0.0;
+            return found->second.at(counter);
+        };
+        const double a = value(name), b = value(reference);
+        if (a > 0 && b > 0)
+            std::printf("%-28s %9.1f %s  vs %-20s %9.1f %s  ratio %.2f\n", name, a, unit, reference, b, unit, a / b);
+    }
+
+    // "name  counter v  vs reference v  ratio r" of two counters of one run.
+    void PrintCountersRatio(const std::string& name, const char* counter, const char* reference) const {
+        const auto found = counters.find(name);
+        if (found == counters.end() || !found->second.count(counter) || !found->second.count(reference)) return;
+        const double a = found->second.at(counter), b = found->second.at(reference);
+        if (b > 0) std::printf("%-28s %s %.3f  vs %s %.3f  ratio %.2f\n", name.c_str(), counter, a, reference, b, a / b);
+    }
+
     // Growth of "name/size" over the sizes: processor time per unit at each size against that
     // at the first (linear growth: about 1 at every size).
     template <typename Sizes>
@@ -54,5 +77,25 @@ public:
             if (first == 0) first = per;
             std::printf("%-28s %9.2f ns per %s  against the smallest %.2f\n", n.c_str(), per, unit, per / first);
         }
+    }
+
+    // The growth per unit from the first size to the last of name against that of reference:
+    // "name growth g  vs reference growth h  ratio g / h".
+    template <typename Sizes>
+    void PrintGrowthRatio(const char* name, const char* reference, const Sizes& sizes, const char* unit) const {
+        const auto growth = [&](const char* of) {
+            double first = 0, last = 0;
+            for (const auto size : sizes) {
+                std::string n = std::string(of) + "/" + std::to_string(size);
+                if (!Has(n)) n += "_median";
+                if (!Has(n)) return 0.0;
+                last = cpuNsPerIteration.at(n) / double(size);
+                if (first == 0) first = last;
+            }
+            return first > 0 ? last / first : 0.0;
+        };
+        const double a = growth(name), b = growth(reference);
+        if (a > 0 && b > 0)
+            std::printf("%-28s growth per %s %.2f  vs %s growth %.2f  ratio %.2f\n", name, unit, a, reference, b, a / b);
     }
 };

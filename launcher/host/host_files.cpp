@@ -61,13 +61,6 @@ bool FindFolded(const char* folder, const char* name, size_t nameLength, char* f
     return have;
 }
 
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return folded;
-}
-
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 std::string Joined(const std::string& folder, std::string_view name) {
@@ -76,54 +69,180 @@ std::string Joined(const std::string& folder, std::string_view name) {
     return path.append(name);
 }
 
-// The names of one folder, as the probes above would find them.
-struct Listing {
-    std::vector<std::string> names;                           // byte order
-    std::vector<std::pair<std::string, std::string>> folded;  // (folded, name), in order
-    std::vector<std::string> links;  // names that are or may be links, in order
-
-    // What lies behind a link has parents that nothing watches.
-    bool MayBeLink(std::string_view name) const { return Sorted(links, name); }
-    bool Has(std::string_view name) const { return Sorted(names, name); }
-    // The smallest name in byte order among those equal to name ignoring ASCII case.
-    const std::string* FindFolded(std::string_view name) const {
-        const std::string key = Folded(name);
-        auto it = std::lower_bound(folded.begin(), folded.end(), key,
-                                   [](const auto& entry, const std::string& k) { return entry.first < k; });
-        return it != folded.end() && it->first == key ? &it->second : nullptr;
+bool SameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
     }
+    return true;
+}
+
+// The hash of a name ignoring ASCII case.
+uint32_t HashOf(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        h = (h ^ uint8_t(c)) * 16777619u;
+    }
+    return h;
+}
+
+// What one folder's names are, as the probes above would find them: every name when the
+// folder was read whole (a name missing as given is looked for ignoring case among them all),
+// else only the names that lookups probed, each with its answer (a folder passed through on
+// the way to another is watched, not read: reading a folder of 100,000 names to find one that
+// is there as given costs more than the whole lookup). Names sit in one block of text, found
+// through one open hash table by the name ignoring ASCII case, whose slot leads to the names
+// of that kind (hardly ever more than one); nothing is sorted.
+class Listing {
+public:
+    enum class Known { kPresent, kAbsent, kUnknown };
+
+    bool Whole() const { return whole_; }
+    Known Has(std::string_view name) const {
+        const Entry* e = Lookup(name);
+        if (e) return e->present ? Known::kPresent : Known::kAbsent;
+        return whole_ ? Known::kAbsent : Known::kUnknown;
+    }
+    // What lies behind a link has parents that nothing watches.
+    bool MayBeLink(std::string_view name) const {
+        const Entry* e = Lookup(name);
+        return !e || e->mayBeLink;
+    }
+    // The smallest name in byte order among the present ones equal to name ignoring ASCII case
+    // (a whole folder's), or empty.
+    std::string_view FindFolded(std::string_view name) const {
+        const uint32_t slot = SlotOf(name);
+        std::string_view found;
+        for (uint32_t i = slot == kNone ? 0 : table_[slot]; i; i = entries_[i - 1].next) {
+            const Entry& e = entries_[i - 1];
+            if (e.present && (found.empty() || NameOf(e) < found)) found = NameOf(e);
+        }
+        return found;
+    }
+
+    // Every name of the folder, replacing what was known. The names are gathered first and
+    // indexed once.
+    template <typename Names>
+    void ReadWhole(Names each) {
+        entries_.clear();
+        text_.clear();
+        whole_ = true;
+        each([&](std::string_view name, bool mayBeLink) { Push(name, true, mayBeLink); });
+        Index();
+    }
+    // A probe's answer for one name.
+    void Note(std::string_view name, bool present, bool mayBeLink) { Set(name, present, mayBeLink); }
 
     // A name the folder gained or lost since it was read. Reapplying a change the reading
     // already saw leaves the names as they are, so the changes queued since the watch began
     // bring the names to the folder's present ones.
-    void Add(const std::string& name, bool mayBeLink) {
-        Insert(names, name);
-        if (mayBeLink) Insert(links, name);
-        const std::pair<std::string, std::string> entry(Folded(name), name);
-        auto it = std::lower_bound(folded.begin(), folded.end(), entry);
-        if (it == folded.end() || *it != entry) folded.insert(it, entry);
+    void Add(std::string_view name, bool mayBeLink) {
+        if (whole_ || Lookup(name)) Set(name, true, mayBeLink);  // else a lookup probes it
     }
-    void Remove(const std::string& name) {
-        Erase(names, name);
-        Erase(links, name);
-        const std::pair<std::string, std::string> entry(Folded(name), name);
-        auto it = std::lower_bound(folded.begin(), folded.end(), entry);
-        if (it != folded.end() && *it == entry) folded.erase(it);
+    void Remove(std::string_view name) {
+        if (Lookup(name)) Set(name, false, false);
     }
 
 private:
-    static bool Sorted(const std::vector<std::string>& v, std::string_view name) {
-        return std::binary_search(v.begin(), v.end(), name,
-                                  [](std::string_view a, std::string_view b) { return a < b; });
+    struct Entry {
+        uint32_t at, length;
+        uint32_t next;  // the next name of the same kind, as an index + 1; 0: none
+        bool present, mayBeLink;
+    };
+    static constexpr uint32_t kNone = 0xffffffffu;
+
+    std::string_view NameOf(const Entry& e) const { return std::string_view(text_).substr(e.at, e.length); }
+
+    // The slot of name's kind in the table of power-of-two size: where it is, or the empty one
+    // it would take.
+    uint32_t SlotOf(std::string_view name) const {
+        if (table_.empty()) return kNone;
+        const uint32_t mask = uint32_t(table_.size() - 1);
+        for (uint32_t i = HashOf(name) & mask;; i = (i + 1) & mask)
+            if (!table_[i] || SameFolded(NameOf(entries_[table_[i] - 1]), name)) return i;
     }
-    static void Insert(std::vector<std::string>& v, const std::string& name) {
-        auto it = std::lower_bound(v.begin(), v.end(), name);
-        if (it == v.end() || *it != name) v.insert(it, name);
+    const Entry* Lookup(std::string_view name) const {
+        const uint32_t slot = SlotOf(name);
+        for (uint32_t i = slot == kNone ? 0 : table_[slot]; i; i = entries_[i - 1].next)
+            if (NameOf(entries_[i - 1]) == name) return &entries_[i - 1];
+        return nullptr;
     }
-    static void Erase(std::vector<std::string>& v, const std::string& name) {
-        auto it = std::lower_bound(v.begin(), v.end(), name);
-        if (it != v.end() && *it == name) v.erase(it);
+
+    void Push(std::string_view name, bool present, bool mayBeLink) {
+        entries_.push_back({uint32_t(text_.size()), uint32_t(name.size()), 0, present, present && mayBeLink});
+        text_.append(name);
     }
+    // Links entry index + 1 in at its kind's slot.
+    void Link(uint32_t slot, uint32_t index) {
+        entries_[index - 1].next = table_[slot];
+        table_[slot] = index;
+    }
+
+    void Set(std::string_view name, bool present, bool mayBeLink) {
+        if (Entry* e = const_cast<Entry*>(Lookup(name))) {
+            if (e->present && !present) ++gone_;
+            else if (!e->present && present) --gone_;
+            e->present = present;
+            e->mayBeLink = present && mayBeLink;
+            if (gone_ > entries_.size() / 2 + 64) Compact();
+            return;
+        }
+        if ((entries_.size() + 1) * 2 > table_.size()) {
+            Push(name, present, mayBeLink);
+            Index();
+            return;
+        }
+        Push(name, present, mayBeLink);
+        if (!present) ++gone_;
+        Link(SlotOf(name), uint32_t(entries_.size()));
+    }
+
+    // Leaves out the names no longer there (in a whole folder they are absent anyway, in
+    // another the next lookup of one probes again).
+    void Compact() {
+        std::vector<Entry> entries;
+        std::string text;
+        for (const Entry& e : entries_)
+            if (e.present) {
+                entries.push_back({uint32_t(text.size()), e.length, 0, true, e.mayBeLink});
+                text.append(NameOf(e));
+            }
+        entries_.swap(entries);
+        text_.swap(text);
+        Index();
+    }
+
+    // The table made anew for the entries, with room to grow to twice as many; a name found
+    // twice (a folder read while it changed) counts once.
+    void Index() {
+        size_t size = 16;
+        while (size < (entries_.size() + 1) * 4) size *= 2;
+        table_.assign(size, 0);
+        gone_ = 0;
+        for (uint32_t i = 0; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            const std::string_view name = NameOf(e);
+            const uint32_t slot = SlotOf(name);
+            bool twice = false;
+            for (uint32_t j = table_[slot]; j && !twice; j = entries_[j - 1].next) twice = NameOf(entries_[j - 1]) == name;
+            if (twice) {
+                e.present = e.mayBeLink = false;  // never linked, so never found
+                ++gone_;
+                continue;
+            }
+            if (!e.present) ++gone_;
+            Link(slot, i + 1);
+        }
+    }
+
+    bool whole_ = false;
+    std::vector<Entry> entries_;
+    std::string text_;
+    std::vector<uint32_t> table_;  // entry index + 1 of the kind's latest name; 0: empty
+    size_t gone_ = 0;              // entries not present
 };
 
 // Listings of the folders that lookups went through, each watched by inotify: a lookup reads
@@ -132,7 +251,8 @@ private:
 // change returns, so a lookup after a change always sees it. An event updates its folder's
 // names and drops what was kept below the name it reports (or below the folder itself when it
 // concerns the folder), so a busy folder on the way is not read again at each change. Only
-// folders whose every parent is listed too are kept, so a renamed parent is noticed.
+// folders whose every parent is watched too are kept, so a renamed parent is noticed. A
+// folder is read whole only when a name in it is looked up that is not there as given.
 class FolderCache {
 public:
     static FolderCache& Get() {
@@ -171,48 +291,53 @@ public:
     }
 
     // folder's listing if one is kept, without reading anything.
-    const Listing* Peek(std::string_view folder) const {
+    Listing* Peek(std::string_view folder) {
         auto it = listings_.find(folder);
         return it != listings_.end() ? &it->second : nullptr;
     }
 
-    // folder's listing, or null when it cannot be watched, read, or searched.
-    const Listing* Find(const std::string& folder) {
-        if (const Listing* kept = Peek(folder)) return kept;
-        if (listings_.size() >= kMaxFolders || watched_.size() >= kMaxFolders) {
-            Close();  // the watches go with the queue
-            if (!Open()) return nullptr;
+    // folder's listing, watched (and with its names read when whole is asked), or null when it
+    // cannot be watched, read, or searched.
+    Listing* Find(const std::string& folder, bool whole) {
+        Listing* kept = Peek(folder);
+        if (!kept) {
+            if (listings_.size() >= kMaxFolders || watched_.size() >= kMaxFolders) {
+                Close();  // the watches go with the queue
+                if (!Open()) return nullptr;
+            }
+            // The watch comes first, so that a change during a probe or the reading is seen.
+            // Names come and go by these events alone. Attribute changes are not asked for: a
+            // watch for them makes the kernel mark every name it caches below the folder (8 ms
+            // for a /tmp that a busy machine has filled with the names of removed files), and a
+            // folder's rights changing under a kept listing changes no name in it (the open of
+            // what a lookup finds meets the rights).
+            constexpr uint32_t kChanges =
+                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+            const int wd = inotify_add_watch(fd_, folder.c_str(), kChanges);
+            if (wd < 0) return nullptr;
+            // One folder may be reached by more than one path (a bind mount): its changes reach each.
+            std::vector<std::string>& paths = watched_[wd];
+            if (std::find(paths.begin(), paths.end(), folder) == paths.end()) paths.push_back(folder);
+            kept = &listings_[folder];
         }
-        // The watch comes first, so that a change during the listing is seen. Names come and go
-        // by these events alone. Attribute changes are not asked for: a watch for them makes the
-        // kernel mark every name it caches below the folder (8 ms for a /tmp that a busy machine
-        // has filled with the names of removed files), and a folder's rights changing under a
-        // kept listing changes no name in it (the open of what a lookup finds meets the rights).
-        constexpr uint32_t kChanges =
-            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-        const int wd = inotify_add_watch(fd_, folder.c_str(), kChanges);
-        if (wd < 0) return nullptr;
-        // One folder may be reached by more than one path (a bind mount): its changes reach each.
-        std::vector<std::string>& paths = watched_[wd];
-        if (std::find(paths.begin(), paths.end(), folder) == paths.end()) paths.push_back(folder);
+        if (!whole || kept->Whole()) return kept;
         DIR* dir = opendir(folder.c_str());
         if (!dir) return nullptr;
-        Listing listing;
-        while (dirent* entry = readdir(dir)) {
-            if (IsDotName(entry->d_name)) continue;
-            listing.names.emplace_back(entry->d_name);
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) listing.links.emplace_back(entry->d_name);
-        }
+        std::string first;
+        kept->ReadWhole([&](auto add) {
+            while (dirent* entry = readdir(dir)) {
+                if (IsDotName(entry->d_name)) continue;
+                if (first.empty()) first = entry->d_name;
+                add(entry->d_name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN);
+            }
+        });
         closedir(dir);
         // A folder that can be read but not searched answers every probe "missing".
-        if (!listing.names.empty() && !Exists(Joined(folder, listing.names[0]).c_str())) return nullptr;
-        std::sort(listing.names.begin(), listing.names.end());
-        listing.names.erase(std::unique(listing.names.begin(), listing.names.end()), listing.names.end());
-        std::sort(listing.links.begin(), listing.links.end());
-        listing.links.erase(std::unique(listing.links.begin(), listing.links.end()), listing.links.end());
-        for (const std::string& name : listing.names) listing.folded.emplace_back(Folded(name), name);
-        std::sort(listing.folded.begin(), listing.folded.end());
-        return &listings_.emplace(folder, std::move(listing)).first->second;
+        if (!first.empty() && !Exists(Joined(folder, first).c_str())) {
+            listings_.erase(folder);
+            return nullptr;
+        }
+        return kept;
     }
 
 private:
@@ -302,14 +427,38 @@ Walked Walk(FolderCache* cache, bool keptOnly, const char* path, char* out, size
         size_t componentAt = length;
         if (!Append(out, length, outSize, p, partLength)) return Walked::kTooLong;
         const std::string_view part(p, partLength);
-        const Listing* listing = nullptr;
+        Listing* listing = nullptr;
         if (cache && !IsDotName(part)) {
             const std::string_view folder(out, before);
-            listing = keptOnly ? cache->Peek(folder) : cache->Find(std::string(folder));
+            listing = keptOnly ? cache->Peek(folder) : cache->Find(std::string(folder), false);
         }
         if (!listing && keptOnly) return Walked::kNotKept;
         if (!listing) cache = nullptr;  // deeper folders are kept only under listed parents
-        if (listing ? !listing->Has(part) : !Exists(out)) {
+        Listing::Known known = listing ? listing->Has(part) : Listing::Known::kUnknown;
+        if (listing && known == Listing::Known::kUnknown) {
+            // One probe answers for the name from now on.
+            struct stat st;
+            if (lstat(out, &st) == 0) {
+                listing->Note(part, true, S_ISLNK(st.st_mode));
+                known = Listing::Known::kPresent;
+            } else if (errno == ENOENT) {
+                listing->Note(part, false, false);
+                known = Listing::Known::kAbsent;
+            } else {
+                // A folder that cannot be searched, or a name too long: the probes judge.
+                if (keptOnly) return Walked::kNotKept;
+                listing = nullptr;
+                cache = nullptr;
+            }
+        }
+        if (listing && known == Listing::Known::kAbsent && !listing->Whole()) {
+            // Only the folder's every name tells which one the name stands for ignoring case.
+            if (keptOnly) return Walked::kNotKept;
+            listing = cache->Find(std::string(out, before), true);
+            if (listing) known = listing->Has(part);
+            else cache = nullptr;
+        }
+        if (listing ? known != Listing::Known::kPresent : !Exists(out)) {
             *exact = false;
             char folder[PATH_MAX];
             size_t folderLength = before;
@@ -317,8 +466,8 @@ Walked Walk(FolderCache* cache, bool keptOnly, const char* path, char* out, size
             std::memcpy(folder, out, folderLength);
             folder[folderLength] = '\0';
             char found[NAME_MAX + 1];
-            const std::string* cached = listing ? listing->FindFolded(part) : nullptr;
-            if (listing ? !cached : !FindFolded(folder, p, partLength, found, sizeof found)) {
+            const std::string_view cached = listing ? listing->FindFolded(part) : std::string_view();
+            if (listing ? cached.empty() : !FindFolded(folder, p, partLength, found, sizeof found)) {
                 // Nothing of this name: the rest stays as given (a file about to be made).
                 out[componentAt] = '\0';
                 length = componentAt;
@@ -327,7 +476,7 @@ Walked Walk(FolderCache* cache, bool keptOnly, const char* path, char* out, size
             }
             out[componentAt] = '\0';
             length = componentAt;
-            if (cached) Append(out, length, outSize, cached->c_str(), cached->size());
+            if (!cached.empty()) Append(out, length, outSize, cached.data(), cached.size());
             else Append(out, length, outSize, found, std::strlen(found));
         }
         if (!end) break;

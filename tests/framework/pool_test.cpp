@@ -38,6 +38,25 @@ TEST(PoolTest, ChunksAreAddedWhenFullAndFreedBlocksComeBackFirst) {
         for (size_t j = i + 1; j < blocks.size(); ++j) ASSERT_NE(blocks[i], blocks[j]);
 }
 
+// A chunk's blocks come in address order; blocks given back come first, most recent first,
+// then the rest of the chunk, then the next chunk's from its start.
+TEST(PoolTest, BlocksComeInAddressOrderAfterTheFreedOnes) {
+    FixedSizePool pool(16, 4, 2);
+    auto* a = static_cast<unsigned char*>(pool.allocate());
+    EXPECT_EQ(pool.allocate(), a + 16);
+    EXPECT_EQ(pool.allocate(), a + 32);
+    pool.free(a + 16);
+    pool.free(a);
+    EXPECT_EQ(pool.allocate(), a);
+    EXPECT_EQ(pool.allocate(), a + 16);
+    EXPECT_EQ(pool.allocate(), a + 48);
+    auto* b = static_cast<unsigned char*>(pool.allocate());
+    EXPECT_TRUE(b < a || b >= a + 64) << "the second chunk";
+    EXPECT_EQ(pool.allocate(), b + 16);
+    EXPECT_EQ(pool.chunkCount(), 2);
+    EXPECT_EQ(pool.freeBlocks(), 2);
+}
+
 class Ordered : public DExitDeleterItemBase {
 public:
     Ordered(std::vector<int>& log, int n) : log_(log), n_(n) {}

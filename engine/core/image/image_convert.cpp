@@ -1,5 +1,6 @@
 // Conversion between formats, down-sampling and resampling.
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -75,71 +76,116 @@ bool Ready(const CZuImage& s) {
 
 constexpr ZuFormatRow kArgb8{0x0620, 8, 8, 8, 8};
 
-// Enlarging between direct formats, as ResampleTo mixes (8-bit channels, bilinear), but two
-// unpacked source rows at a time straight into the destination: no whole-image copy in a
-// working format, which for a picture rounded up to powers of two is several times its size.
+// The packed destination value of each 8-bit channel value, per channel: each channel's
+// conversion and packing is its own (the alpha rule looks at alpha alone), so that a texel is
+// four loads and three ORs.
+struct PackTables {
+    PackTables(const ZuFormatRow& sr, const ZuFormatRow& dr, const ZuChannelLayout& dl, bool moveOnly) {
+        for (int k = 0; k < 4; ++k)
+            for (uint32_t v = 0; v < 256; ++v) {
+                uint32_t c[4] = {0, 0, 0, 0};
+                c[k] = v;
+                if (!moveOnly) ZuImageConvertChannels(c, sr, dr);
+                const uint32_t only[4] = {k == 0 ? c[0] : 0, k == 1 ? c[1] : 0, k == 2 ? c[2] : 0, k == 3 ? c[3] : 0};
+                table[k][v] = dl.Pack(only);
+            }
+    }
+    uint32_t operator()(const uint32_t c[4]) const { return table[0][c[0]] | table[1][c[1]] | table[2][c[2]] | table[3][c[3]]; }
+
+    uint32_t table[4][256];
+};
+
+// Enlarging between direct formats, as ResampleTo mixes (8-bit channels, bilinear), straight
+// into the destination: no whole-image copy in a working format, which for a picture rounded
+// up to powers of two is several times its size. Each column's position and weight is worked
+// out once, and each source row is mixed across once into the destination's width (the same
+// sums the per-texel mix does, so the same doubles); a destination row then mixes two of them.
 bool UpsampleDirect(const CZuImage& s, CZuImage* d) {
     const uint32_t sw = s.width, sh = s.height, dw = d->width, dh = d->height;
-    auto* rows = static_cast<uint32_t*>(zu::malloc(size_t(sw) * 8 * sizeof(uint32_t)));
-    if (!rows) return false;
+    struct Column {
+        uint32_t x0, x1;
+        double wx;
+    };
+    const size_t mixedValues = size_t(dw) * 4;
+    void* block = zu::malloc(size_t(sw) * 4 * sizeof(uint32_t) + size_t(dw) * sizeof(Column) +
+                             2 * mixedValues * sizeof(double) + sizeof(PackTables));
+    if (!block) return false;
+    auto* mixed = static_cast<double*>(block);
+    auto* columns = reinterpret_cast<Column*>(mixed + 2 * mixedValues);
+    auto* pack = reinterpret_cast<PackTables*>(columns + dw);
+    auto* unpacked = reinterpret_cast<uint32_t*>(pack + 1);
     const ZuFormatRow &sr = ZuImageFormatRow(s.format), &dr = ZuImageFormatRow(d->format);
     const ZuChannelLayout sl(sr), dl(dr);
-    const uint32_t outBytes = d->GetColourBytes();
-    auto unpackRow = [&](uint32_t y, uint32_t* out) {
+    new (pack) PackTables(kArgb8, dr, dl, false);
+    for (uint32_t x = 0; x < dw; ++x) {
+        const double fx = dw > 1 ? double(x) * (sw - 1) / (dw - 1) : 0.0;
+        const uint32_t x0 = uint32_t(fx);
+        columns[x] = {x0, x0 + 1 < sw ? x0 + 1 : x0, fx - x0};
+    }
+    // Channels of at most 8 bits widen through a table each (the alpha rule looks at alpha alone).
+    const bool narrow = sr.red <= 8 && sr.green <= 8 && sr.blue <= 8 && sr.alpha <= 8;
+    uint8_t widen[4][256];
+    if (narrow)
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t c[4] = {v, v, v, v};
+            ZuImageConvertChannels(c, sr, kArgb8);
+            for (int k = 0; k < 4; ++k) widen[k][v] = uint8_t(c[k]);
+        }
+    // Source row y unpacked to 8-bit channels and mixed across into out.
+    auto mixRow = [&](uint32_t y, double* out) {
         ZuWithColourBytes(s.GetColourBytes(), [&](auto bytes) {
             constexpr uint32_t n = decltype(bytes)::value;
             const uint8_t* in = static_cast<const uint8_t*>(s.texels) + size_t(y) * s.pitch;
-            for (uint32_t x = 0; x < sw; ++x, in += n, out += 4) {
-                sl.Unpack(ZuLoadTexel<n>(in), out);
-                ZuImageConvertChannels(out, sr, kArgb8);
+            uint32_t* c = unpacked;
+            for (uint32_t x = 0; x < sw; ++x, in += n, c += 4) {
+                sl.Unpack(ZuLoadTexel<n>(in), c);
+                if (!narrow) {
+                    ZuImageConvertChannels(c, sr, kArgb8);
+                    continue;
+                }
+                for (int k = 0; k < 4; ++k) c[k] = widen[k][c[k]];
             }
         });
+        for (uint32_t x = 0; x < dw; ++x, out += 4) {
+            const uint32_t* a = unpacked + columns[x].x0 * 4;
+            const uint32_t* b = unpacked + columns[x].x1 * 4;
+            for (int k = 0; k < 4; ++k) out[k] = double(a[k]) + (double(b[k]) - double(a[k])) * columns[x].wx;
+        }
     };
-    uint32_t* top = rows;
-    uint32_t* bottom = rows + size_t(sw) * 4;
+    double* top = mixed;
+    double* bottom = mixed + mixedValues;
     uint32_t topY = ~0u, bottomY = ~0u;
+    const uint32_t outBytes = d->GetColourBytes();
     for (uint32_t y = 0; y < dh; ++y) {
         const double fy = dh > 1 ? double(y) * (sh - 1) / (dh - 1) : 0.0;
         const uint32_t y0 = uint32_t(fy), y1 = y0 + 1 < sh ? y0 + 1 : y0;
         const double wy = fy - y0;
         if (topY != y0) {
             if (bottomY == y0) std::swap(top, bottom), std::swap(topY, bottomY);
-            else unpackRow(y0, top), topY = y0;
+            else mixRow(y0, top), topY = y0;
         }
-        if (bottomY != y1) unpackRow(y1, bottom), bottomY = y1;
-        uint8_t* out = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
-        for (uint32_t x = 0; x < dw; ++x, out += outBytes) {
-            const double fx = dw > 1 ? double(x) * (sw - 1) / (dw - 1) : 0.0;
-            const uint32_t x0 = uint32_t(fx), x1 = x0 + 1 < sw ? x0 + 1 : x0;
-            const double wx = fx - x0;
-            uint32_t c[4];
-            for (int k = 0; k < 4; ++k) {
-                const double a = top[x0 * 4 + k], b = top[x1 * 4 + k], cc = bottom[x0 * 4 + k], e = bottom[x1 * 4 + k];
-                const double upper = a + (b - a) * wx, lower = cc + (e - cc) * wx;
-                c[k] = uint8_t(upper + (lower - upper) * wy + 0.5);
+        if (bottomY != y1) mixRow(y1, bottom), bottomY = y1;
+        uint8_t* row = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
+        ZuWithColourBytes(outBytes, [&](auto bytes) {
+            constexpr uint32_t n = decltype(bytes)::value;
+            uint8_t* out = row;
+            for (uint32_t x = 0; x < dw; ++x, out += n) {
+                const double* upper = top + x * 4;
+                const double* lower = bottom + x * 4;
+                uint32_t c[4];
+                for (int k = 0; k < 4; ++k) c[k] = uint8_t(upper[k] + (lower[k] - upper[k]) * wy + 0.5);
+                ZuStoreTexel<n>(out, (*pack)(c));
             }
-            ZuImageConvertChannels(c, kArgb8, dr);
-            ZuImageWriteValue(out, outBytes, dl.Pack(c));
-        }
+        });
     }
-    zu::free(rows);
+    zu::free(block);
     return true;
 }
 
-// Direct to direct for channels of at most 8 bits: each channel's conversion and packing is
-// its own (the alpha rule looks at alpha alone), so a table per channel of the packed result
-// for every unpacked value gives the same texel with four loads and three ORs.
+// Direct to direct for channels of at most 8 bits, through the tables.
 void ConvertByTables(const CZuImage& s, CZuImage* d, const ZuChannelLayout& sl, const ZuChannelLayout& dl,
                      const ZuFormatRow& sr, const ZuFormatRow& dr, bool moveOnly) {
-    uint32_t table[4][256];
-    for (int k = 0; k < 4; ++k)
-        for (uint32_t v = 0; v < 256; ++v) {
-            uint32_t c[4] = {0, 0, 0, 0};
-            c[k] = v;
-            if (!moveOnly) ZuImageConvertChannels(c, sr, dr);
-            const uint32_t only[4] = {k == 0 ? c[0] : 0, k == 1 ? c[1] : 0, k == 2 ? c[2] : 0, k == 3 ? c[3] : 0};
-            table[k][v] = dl.Pack(only);
-        }
+    const PackTables pack(sr, dr, dl, moveOnly);
     ZuWithColourBytes(s.GetColourBytes(), [&](auto inBytes) {
         ZuWithColourBytes(d->GetColourBytes(), [&](auto outBytes) {
             constexpr uint32_t n = decltype(inBytes)::value, m = decltype(outBytes)::value;
@@ -149,7 +195,7 @@ void ConvertByTables(const CZuImage& s, CZuImage* d, const ZuChannelLayout& sl, 
                 for (uint32_t x = 0; x < s.width; ++x, in += n, out += m) {
                     uint32_t c[4];
                     sl.Unpack(ZuLoadTexel<n>(in), c);
-                    ZuStoreTexel<m>(out, table[0][c[0]] | table[1][c[1]] | table[2][c[2]] | table[3][c[3]]);
+                    ZuStoreTexel<m>(out, pack(c));
                 }
             }
         });
@@ -186,7 +232,8 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
     if (d->width != width || d->height != height) {
         if (d->width == 0 || d->height == 0) return false;
         if (!IsPalettised() && !d->IsPalettised() && !flag && d->width >= width && d->height >= height) {
-            TakeTexels(d, tex, size);
+            // Every texel of every row is written.
+            TakeTexels(d, tex, size, size_t(d->GetColourBytes()) * d->width);
             if (d->texels && UpsampleDirect(*this, d)) return true;
             k7qDebugErrorPrintf("Image: no memory to enlarge %u x %u to %u x %u", width, height, d->width, d->height);
             return false;
@@ -260,26 +307,40 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
         return true;
     }
     if (sPal && !dPal) {
-        TakeTexels(d, tex, size);
+        // Every texel of every row is written below.
+        TakeTexels(d, tex, size, size_t(d->GetColourBytes()) * d->width);
         if (!d->texels) return false;
-        uint32_t n = GetPaletteSize();
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x) {
-                uint32_t raw = GetTexelIndex(x, y), v;
-                if (ZuImageFormatIsAlphaIndex(format)) {
-                    uint32_t index = format == A5_PALETTE3_BGR_555 ? raw & 7 : raw & 31;
-                    uint32_t alpha = format == A5_PALETTE3_BGR_555 ? ((raw & 0xf8) | (raw >> 5))
-                                                                   : (((raw >> 5) * 32) | (((raw >> 5) * 36) >> 3));
-                    uint32_t c[4];
-                    UnpackColour(GetPaletteValue(index), sr, c);
-                    for (int i = 0; i < 3; ++i) c[i] = (c[i] << 3) | (c[i] >> 2);
-                    // ARGB_8888 values hold alpha in the top byte.
-                    v = ZuImageConvertValueBits((alpha << 24) | (c[0] << 16) | (c[1] << 8) | c[2], kArgb8, dr);
-                } else {
-                    v = ZuImageConvertValueBits(raw < n ? GetPaletteValue(raw) : 0, sr, dr);
-                }
-                d->SetTexelValue(x, y, v);
+        // A texel's value depends on its index byte alone: each byte's value is worked out once.
+        uint32_t value[256];
+        const uint32_t n = GetPaletteSize(), indices = GetTexelBits() == 4 ? 16 : 256;
+        for (uint32_t raw = 0; raw < indices; ++raw) {
+            if (ZuImageFormatIsAlphaIndex(format)) {
+                uint32_t index = format == A5_PALETTE3_BGR_555 ? raw & 7 : raw & 31;
+                uint32_t alpha = format == A5_PALETTE3_BGR_555 ? ((raw & 0xf8) | (raw >> 5))
+                                                               : (((raw >> 5) * 32) | (((raw >> 5) * 36) >> 3));
+                uint32_t c[4];
+                UnpackColour(GetPaletteValue(index), sr, c);
+                for (int i = 0; i < 3; ++i) c[i] = (c[i] << 3) | (c[i] >> 2);
+                // ARGB_8888 values hold alpha in the top byte.
+                value[raw] = ZuImageConvertValueBits((alpha << 24) | (c[0] << 16) | (c[1] << 8) | c[2], kArgb8, dr);
+            } else {
+                value[raw] = ZuImageConvertValueBits(raw < n ? GetPaletteValue(raw) : 0, sr, dr);
             }
+        }
+        ZuWithColourBytes(d->GetColourBytes(), [&](auto bytes) {
+            constexpr uint32_t m = decltype(bytes)::value;
+            for (uint32_t y = 0; y < height; ++y) {
+                const uint8_t* in = static_cast<const uint8_t*>(texels) + size_t(y) * pitch;
+                uint8_t* out = static_cast<uint8_t*>(d->texels) + size_t(y) * d->pitch;
+                if (indices == 16) {
+                    // The left texel in the low nibble.
+                    for (uint32_t x = 0; x < width; ++x, out += m)
+                        ZuStoreTexel<m>(out, value[(x & 1) ? in[x >> 1] >> 4 : in[x >> 1] & 15]);
+                } else {
+                    for (uint32_t x = 0; x < width; ++x, out += m) ZuStoreTexel<m>(out, value[in[x]]);
+                }
+            }
+        });
         return true;
     }
     // Palette to palette.

@@ -114,8 +114,29 @@ void ForEachTexel(const CZuImage& im, F f) {
 
 // Marks the palette entries that some texel uses.
 void UsedEntries(const CZuImage& im, bool used[256]) {
+    // Which index bytes occur, row by row; then the entries they stand for.
+    bool seen[256] = {};
     std::memset(used, 0, 256);
-    ForEachTexel(im, [&](uint32_t x, uint32_t y) { used[PaletteIndexOf(im, im.GetTexelIndex(x, y)) & 255] = true; });
+    const bool nibbles = im.GetTexelBits() == 4;
+    for (uint32_t y = 0; y < im.height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(im.texels) + size_t(y) * im.pitch;
+        if (nibbles) {
+            for (uint32_t x = 0; x + 1 < im.width; x += 2) seen[row[x >> 1]] = true;
+            // An odd width uses only the low nibble of the row's last byte.
+            if (im.width & 1) used[row[im.width >> 1] & 15] = true;
+        } else {
+            for (uint32_t x = 0; x < im.width; ++x) seen[row[x]] = true;
+        }
+    }
+    for (uint32_t b = 0; b < 256; ++b) {
+        if (!seen[b]) continue;
+        if (nibbles) {
+            used[b & 15] = true;
+            used[b >> 4] = true;
+        } else {
+            used[PaletteIndexOf(im, b) & 255] = true;
+        }
+    }
 }
 
 bool Usable(const CZuImage& im) {
@@ -272,43 +293,62 @@ int32_t CZuImage::FillTransparentColours(uint32_t threshold, int32_t radius) {
     const ZuFormatRow& row = ZuImageFormatRow(format);
     const ZuChannelLayout layout(row);
     uint32_t t = ZuImageConvertChannel(8, row.alpha, threshold);
-    if (!ZuAnyTexelValue(*this, [&](uint32_t v) { return layout.Alpha(v) < t; })) return 0;
-    // Averages come from the unchanged image, so a copy is read.
-    size_t bytes = GetDataSize();
-    uint8_t* copy = static_cast<uint8_t*>(zu::malloc(bytes));
-    if (!copy) return 0;
-    std::memcpy(copy, texels, bytes);
+    if (radius <= 0 || !ZuAnyTexelValue(*this, [&](uint32_t v) { return layout.Alpha(v) < t; })) return 0;
+    // Only transparent texels change, and only in colour, while only opaque ones are read for
+    // their colour: the image is read in place. Per row of the window around the texel, running
+    // sums of the opaque texels' red, green, blue and count give any span's sums with two
+    // loads; the window keeps the rows within the radius.
+    const uint32_t w = width, h = height;
+    // A radius past both sides reaches no further.
+    const uint32_t r = uint32_t(radius) < w + h ? uint32_t(radius) : w + h;
+    const uint32_t windowRows = r * 2 + 1 < h ? r * 2 + 1 : h;
+    const size_t rowValues = (size_t(w) + 1) * 4;
+    auto* sums = static_cast<uint32_t*>(zu::malloc(rowValues * windowRows * sizeof(uint32_t)));
+    if (!sums) return 0;
     int32_t changed = 0;
     ZuWithColourBytes(GetColourBytes(), [&](auto size) {
         constexpr uint32_t n = decltype(size)::value;
-        auto at = [&](int32_t x, int32_t y) { return ZuLoadTexel<n>(copy + size_t(y) * pitch + size_t(x) * n); };
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
+        auto rowOf = [&](uint32_t y) { return static_cast<uint8_t*>(texels) + size_t(y) * pitch; };
+        auto sumsOf = [&](uint32_t y) { return sums + rowValues * (y % windowRows); };
+        auto sumRow = [&](uint32_t y) {
+            uint32_t* s = sumsOf(y);
+            const uint8_t* p = rowOf(y);
+            s[0] = s[1] = s[2] = s[3] = 0;
+            for (uint32_t x = 0; x < w; ++x, p += n, s += 4) {
                 uint32_t c[4];
-                layout.Unpack(at(x, y), c);
+                layout.Unpack(ZuLoadTexel<n>(p), c);
+                const uint32_t opaque = c[3] >= t ? ~0u : 0u;
+                s[4] = s[0] + (c[0] & opaque);
+                s[5] = s[1] + (c[1] & opaque);
+                s[6] = s[2] + (c[2] & opaque);
+                s[7] = s[3] + (opaque & 1);
+            }
+        };
+        uint32_t summed = 0;
+        for (uint32_t y = 0; y < h; ++y) {
+            for (; summed < h && summed <= y + r; ++summed) sumRow(summed);
+            uint8_t* p = rowOf(y);
+            for (uint32_t x = 0; x < w; ++x, p += n) {
+                uint32_t c[4];
+                layout.Unpack(ZuLoadTexel<n>(p), c);
                 if (c[3] >= t) continue;
-                uint32_t sum[3] = {}, count = 0;
-                for (int32_t dy = -radius; dy <= radius; ++dy) {
-                    int32_t span = radius - (dy < 0 ? -dy : dy);
-                    for (int32_t dx = -span; dx <= span; ++dx) {
-                        int32_t nx = x + dx, ny = y + dy;
-                        if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-                        uint32_t v[4];
-                        layout.Unpack(at(nx, ny), v);
-                        if (v[3] < t) continue;
-                        sum[0] += v[0];
-                        sum[1] += v[1];
-                        sum[2] += v[2];
-                        ++count;
-                    }
+                uint32_t sum[4] = {};
+                const uint32_t top = y >= r ? y - r : 0, bottom = y + r < h ? y + r : h - 1;
+                for (uint32_t ny = top; ny <= bottom; ++ny) {
+                    const uint32_t span = r - (ny < y ? y - ny : ny - y);
+                    const uint32_t* s = sumsOf(ny);
+                    const uint32_t left = x >= span ? x - span : 0, right = x + span + 1 < w ? x + span + 1 : w;
+                    for (int k = 0; k < 4; ++k) sum[k] += s[right * 4 + k] - s[left * 4 + k];
                 }
-                if (!count) continue;
-                uint32_t out[4] = {sum[0] / count, sum[1] / count, sum[2] / count, c[3]};
-                ZuStoreTexel<n>(static_cast<uint8_t*>(texels) + size_t(y) * pitch + size_t(x) * n, layout.Pack(out));
+                // The texel itself is transparent, so never among its sums.
+                if (!sum[3]) continue;
+                uint32_t out[4] = {sum[0] / sum[3], sum[1] / sum[3], sum[2] / sum[3], c[3]};
+                ZuStoreTexel<n>(p, layout.Pack(out));
                 ++changed;
             }
+        }
     });
-    zu::free(copy);
+    zu::free(sums);
     return changed;
 }
 

@@ -205,15 +205,19 @@ int FindModule(char* name, size_t size) {
         ErrorReport("The executable specified in the EKV (%s) could not be found.  Searching data folder for executable.",
                     value);
     }
+    // Only the modules' names are kept and ordered: a data folder may hold many other files.
     std::vector<std::string> entries;
     if (DIR* dir = opendir(".")) {
-        while (dirent* e = readdir(dir)) entries.emplace_back(e->d_name);
+        while (dirent* e = readdir(dir)) {
+            const size_t length = std::strlen(e->d_name);
+            if (length <= 127 && length > 4 && std::strcmp(e->d_name + length - 4, ".q86") == 0)
+                entries.emplace_back(e->d_name, length);
+        }
         closedir(dir);
     }
     std::sort(entries.begin(), entries.end());
     bool taken = false;
     for (const std::string& entry : entries) {
-        if (entry.size() > 127 || entry.size() <= 4 || entry.compare(entry.size() - 4, 4, ".q86") != 0) continue;
         if (!taken) {
             LibStrLCopy(name, entry.c_str(), size);
             taken = true;

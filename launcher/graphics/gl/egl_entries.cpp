@@ -1,6 +1,5 @@
 #include "launcher/graphics/gl/gl_entries.h"
 
-#include <chrono>
 #include <cstdlib>
 
 #include "launcher/core/device/device_api.h"
@@ -9,6 +8,7 @@
 #include "launcher/graphics/gl/gl_device.h"
 #include "launcher/graphics/gl/gl_surface_blit.h"
 #include "launcher/graphics/gl/gles_library.h"
+#include "launcher/graphics/present_pacing.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/graphics/window/fullscreen.h"
 #include "launcher/graphics/window/main_window.h"
@@ -30,35 +30,9 @@ struct TrampolineNode {
 // Changed only by eglGetProcAddress and eglTerminate, on the thread that calls GL.
 TrampolineNode* g_trampolines = nullptr;
 
-// The display's refresh, at which a swap interval of 1 presents.
-constexpr int64_t kRefreshUs = 1000000 / 60;
-
-int64_t SteadyUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 int32_t SwapIntervalInForce() {
     const GLDeviceStatics& s = GLStatics();
     return s.swapIntervalAsked ? s.swapInterval : 1;
-}
-
-// How long the frame waits before it is presented at the swap interval: a library that
-// keeps the interval itself has waited already, one that does not (a software driver on a
-// server without refresh) would otherwise present as fast as the game draws.
-int32_t PresentWaitMs() {
-    const int64_t next = GLStatics().nextPresentUs;
-    if (SwapIntervalInForce() <= 0 || next == 0) return 0;
-    const int64_t wait = next - SteadyUs();
-    return wait > 0 ? static_cast<int32_t>(wait / 1000) : 0;
-}
-
-// The next frame's time, one interval after this one's; a frame late by more than an interval
-// starts the count again from now.
-void NotePresented() {
-    GLDeviceStatics& s = GLStatics();
-    const int64_t now = SteadyUs(), interval = SwapIntervalInForce() * kRefreshUs;
-    s.nextPresentUs = s.nextPresentUs + interval > now ? s.nextPresentUs + interval : now + interval;
 }
 
 }  // namespace
@@ -133,9 +107,10 @@ uint32_t eglSwapBuffers(void* display, void* surface) {
         return 1;
     }
     // The wait is a yield, so the devices run and input ends it early.
-    k7qDeviceYield(PresentWaitMs());
+    GLDeviceStatics& s = GLStatics();
+    k7qDeviceYield(PresentWaitMs(s.nextPresentUs, SwapIntervalInForce(), SteadyUs()));
     const uint32_t swapped = Library<uint32_t>(k7qGlesStub_eglSwapBuffers, display, surface) != 0 ? 1 : 0;
-    NotePresented();
+    s.nextPresentUs = NextPresentUs(s.nextPresentUs, SwapIntervalInForce(), SteadyUs());
     return swapped;
 }
 

@@ -17,6 +17,7 @@
 #include "launcher/core/subsystems/subsystems.h"
 #include "launcher/graphics/display_metrics.h"
 #include "launcher/graphics/pixels/pixel_types.h"
+#include "launcher/graphics/present_pacing.h"
 #include "launcher/graphics/window/fullscreen.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/graphics/window/ui_call.h"
@@ -45,6 +46,9 @@ WindowHandle g_window = 0;
 host::PresentBuffer g_back{};
 uint32_t g_backType = 0;
 std::atomic<bool> g_resized{false};
+// When the next frame may be presented at the display's refresh (steady microseconds; the app
+// thread's): nothing else paces the software surface.
+int64_t g_nextPresentUs = 0;
 
 constexpr const char* kOrientationNames[] = {"Free", "Portrait", "Landscape", "FixedPortrait", "FixedLandscape"};
 
@@ -222,6 +226,8 @@ int k7qSurfaceSetup(uint32_t, int32_t second, int32_t, int32_t direction) {
 }
 
 int k7qSurfaceShow() {
+    // The wait is a yield, so the devices run and input ends it early.
+    k7qDeviceYield(PresentWaitMs(g_nextPresentUs, 1, SteadyUs()));
     if (g_resized.exchange(false)) {
         OnUiThread(PresentReset);
     } else {
@@ -245,6 +251,7 @@ int k7qSurfaceShow() {
             OnUiThread([] { return g_back.pixels && host::WindowSystemGet().BufferPresent(g_window, g_back); });
         }
     }
+    g_nextPresentUs = NextPresentUs(g_nextPresentUs, 1, SteadyUs());
     k7qDeviceYield(0);
     g_s.left = g_s.top = g_s.right = g_s.bottom = -1;
     return 0;
@@ -301,6 +308,7 @@ int SurfaceStart() {
         return 1;
     }
     g_s.left = g_s.top = g_s.right = g_s.bottom = -1;
+    g_nextPresentUs = 0;
     int32_t scale = static_cast<int32_t>(g_s.app.width) / 320;
     k7qDebugSetInt(K7Q_DEBUG_FONT_SCALE, scale < 1 ? 1 : scale);
     DebugSetSurfaceProvider(DebugSurfaceOf);

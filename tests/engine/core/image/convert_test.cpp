@@ -109,6 +109,54 @@ TEST_F(ImageTest, EveryUncompressedPairConverts) {
     }
 }
 
+// Palette to direct colour: each texel is its palette entry converted (4-bit indices low
+// nibble first, indices past the palette black), the alpha-index formats with alpha from the
+// texel's top bits and 5-bit channels widened; odd widths, so that the last byte holds half.
+TEST_F(ImageTest, PaletteTexelsTakeTheirEntryConverted) {
+    uint32_t seed = 31337;
+    for (int32_t s = 1; s < ZU_IMAGE_FORMAT_COUNT; ++s) {
+        if (!GetFormatPaletteSize(s) || ZuImageFormatIsCompressed(s)) continue;
+        const ZuFormatRow& sr = ZuImageFormatRow(s);
+        for (int32_t d : {int32_t(ABGR_8888), int32_t(RGB_565), int32_t(RGBA_4444), int32_t(BGR_888)}) {
+            SCOPED_TRACE(::testing::Message() << "format " << s << " to " << d);
+            CZuImage src;
+            Make(src, s, 5, 3);
+            for (auto* buffer : {static_cast<uint8_t*>(src.texels), static_cast<uint8_t*>(src.palette)}) {
+                const uint32_t bytes = buffer == src.texels ? src.GetDataSize() : src.GetPaletteBytes();
+                for (uint32_t i = 0; i < bytes; ++i) {
+                    seed = seed * 1103515245u + 12345u;
+                    buffer[i] = uint8_t(seed >> 16);
+                }
+            }
+            CZuImage dst;
+            dst.format = d;
+            src.ConvertTo(&dst, 0);
+            ASSERT_NE(dst.texels, nullptr);
+            const ZuFormatRow& dr = ZuImageFormatRow(d);
+            for (uint32_t y = 0; y < 3; ++y)
+                for (uint32_t x = 0; x < 5; ++x) {
+                    const uint8_t* row = static_cast<const uint8_t*>(src.texels) + y * src.pitch;
+                    const uint32_t raw = src.GetTexelBits() == 4 ? (row[x / 2] >> (x % 2 * 4)) & 15 : row[x];
+                    uint32_t want;
+                    if (s == A5_PALETTE3_BGR_555 || s == A3_PALETTE5_BGR_555) {
+                        const uint32_t index = s == A5_PALETTE3_BGR_555 ? raw & 7 : raw & 31;
+                        const uint32_t a3 = raw >> 5;
+                        const uint32_t alpha = s == A5_PALETTE3_BGR_555 ? (raw & 0xf8) | (raw >> 5) : (a3 * 32) | ((a3 * 36) >> 3);
+                        uint32_t c[4];
+                        CZuImage::UnpackColour(src.GetPaletteValue(index), sr, c);
+                        for (int k = 0; k < 3; ++k) c[k] = (c[k] << 3) | (c[k] >> 2);
+                        c[3] = alpha;
+                        want = ZuImageConvertValueBits(ZuImagePackChannels(c, ZuImageFormatRow(ARGB_8888)),
+                                                       ZuImageFormatRow(ARGB_8888), dr);
+                    } else {
+                        want = ZuImageConvertValueBits(raw < src.GetPaletteSize() ? src.GetPaletteValue(raw) : 0, sr, dr);
+                    }
+                    ASSERT_EQ(dst.GetTexelValue(x, y), want) << x << "," << y;
+                }
+        }
+    }
+}
+
 // Into every palettised format and back: few colours find exact palette entries.
 TEST_F(ImageTest, DirectToEveryPaletteFormatAndBack) {
     CZuImage src;
@@ -406,6 +454,61 @@ TEST_F(ImageTest, EnlargingMixesTheNearestTexelsInEveryDirectFormat) {
     }
 }
 
+// The same bilinear rule at the sizes the GL upload rounds pictures up to (the menu's and the
+// screens' pictures among them), one texel and one row or column wide, tall and flat
+// factors: every texel as the rule gives it, worked out per texel in double precision.
+TEST_F(ImageTest, EnlargingToPowerOfTwoSizesMixesAsTheBilinearRule) {
+    const struct {
+        uint32_t sw, sh, dw, dh;
+    } sizes[] = {{1, 1, 4, 4},     {1, 7, 2, 8},    {7, 1, 8, 2},      {3, 64, 4, 64},     {64, 3, 64, 4},
+                 {24, 6, 32, 8},   {91, 45, 128, 64}, {105, 37, 128, 64}, {300, 260, 512, 512}, {256, 96, 256, 128},
+                 {203, 209, 256, 256}};
+    const struct {
+        int32_t from, to;
+    } formats[] = {{ABGR_8888, ABGR_8888}, {BGR_888, BGR_888}, {RGB_565, RGB_565}, {RGBA_4444, RGBA_4444},
+                   {BGR_888, ABGR_8888}, {ARGB_8888, RGB_565}};
+    const ZuFormatRow& argbRow = ZuImageFormatRow(ARGB_8888);
+    uint32_t seed = 4242;
+    for (const auto& size : sizes)
+        for (const auto& format : formats) {
+            SCOPED_TRACE(::testing::Message() << size.sw << "x" << size.sh << " to " << size.dw << "x" << size.dh
+                                              << ", format " << format.from << " to " << format.to);
+            CZuImage small;
+            Make(small, format.from, size.sw, size.sh);
+            auto* bytes = static_cast<uint8_t*>(small.texels);
+            for (uint32_t i = 0; i < small.GetDataSize(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                bytes[i] = uint8_t(seed >> 16);
+            }
+            CZuImage argb;
+            argb.format = ARGB_8888;
+            small.ConvertTo(&argb, 0);
+            CZuImage big;
+            big.format = format.to;
+            big.width = uint16_t(size.dw);
+            big.height = uint16_t(size.dh);
+            ASSERT_TRUE(small.ConvertInto(&big, nullptr, 0, nullptr, 0));
+            const ZuFormatRow& toRow = ZuImageFormatRow(format.to);
+            for (uint32_t y = 0; y < size.dh; ++y)
+                for (uint32_t x = 0; x < size.dw; ++x) {
+                    const double fx = double(x) * (size.sw - 1) / (size.dw - 1);
+                    const double fy = double(y) * (size.sh - 1) / (size.dh - 1);
+                    const uint32_t x0 = uint32_t(fx), y0 = uint32_t(fy);
+                    const uint32_t x1 = std::min(x0 + 1, size.sw - 1), y1 = std::min(y0 + 1, size.sh - 1);
+                    uint32_t q[4][4], c[4];
+                    const uint32_t at[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+                    for (int i = 0; i < 4; ++i) CZuImage::UnpackColour(argb.GetTexelValue(at[i][0], at[i][1]), argbRow, q[i]);
+                    for (int k = 0; k < 4; ++k) {
+                        const double upper = q[0][k] + (double(q[1][k]) - q[0][k]) * (fx - x0);
+                        const double lower = q[2][k] + (double(q[3][k]) - q[2][k]) * (fx - x0);
+                        c[k] = uint8_t(upper + (lower - upper) * (fy - y0) + 0.5);
+                    }
+                    const uint32_t want = ZuImageConvertValueBits(ZuImagePackChannels(c, argbRow), argbRow, toRow);
+                    ASSERT_EQ(big.GetTexelValue(x, y), want) << x << "," << y;
+                }
+        }
+}
+
 // Every direct format, odd and one-texel sizes, two shifts, with and without alpha
 // awareness: each texel of the smaller image is the box average of the channels it covers.
 TEST_F(ImageTest, DownSampleAveragesEachBoxInEveryDirectFormat) {
@@ -482,6 +585,38 @@ TEST_F(ImageTest, AlphaAndKeyScansCoverEveryTexelAndNoPadding) {
             im.SetTexelValue(x, y, im.PackColour(1, 2, 3, 0));
             EXPECT_EQ(im.HasAlphaBelow(255), row.alpha != 0 && (row.flags & kFormatAlpha)) << f << " " << size.w;
             EXPECT_FALSE(im.HasAlphaBelow(0)) << f << " " << size.w;
+        }
+    }
+}
+
+// The same for palettes: only the entries some texel uses count, never one that only the
+// unused half of an odd row's last byte or the padding names.
+TEST_F(ImageTest, PaletteAlphaAndKeyScansCountOnlyUsedEntries) {
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
+        if (!GetFormatPaletteSize(f) || ZuImageFormatIsCompressed(f) || ZuImageFormatIsAlphaIndex(f)) continue;
+        const ZuFormatRow& row = ZuImageFormatRow(f);
+        for (uint32_t w : {1u, 3u, 6u}) {
+            SCOPED_TRACE(::testing::Message() << "format " << f << " width " << w);
+            CZuImage im;
+            Make(im, f, w, 2);
+            const uint32_t grey = im.PackColour(1, 2, 3, 255), key = im.PackColour(255, 0, 255, 255);
+            for (uint32_t i = 0; i < im.GetPaletteSize(); ++i) im.SetPaletteValue(i, grey);
+            im.SetPaletteValue(1, key);
+            im.SetPaletteValue(2, im.PackColour(1, 2, 3, 0));
+            // Index 0 everywhere, 1 in the bits no texel uses.
+            auto* bytes = static_cast<uint8_t*>(im.texels);
+            for (uint32_t y = 0; y < 2; ++y) {
+                uint8_t* line = bytes + y * im.pitch;
+                for (uint32_t b = 0; b < im.pitch; ++b) line[b] = im.GetTexelBits() == 4 ? 0x11 : 1;
+                for (uint32_t x = 0; x < w; ++x) im.SetTexelIndex(x, y, 0);
+            }
+            EXPECT_FALSE(im.HasColourKey());
+            EXPECT_FALSE(im.HasAlphaBelow(255));
+            im.SetTexelIndex(w - 1, 1, 1);
+            EXPECT_EQ(im.HasColourKey(), key != grey);
+            im.SetTexelIndex(w - 1, 1, 2);
+            EXPECT_FALSE(im.HasColourKey());
+            EXPECT_EQ(im.HasAlphaBelow(255), row.alpha != 0 && (row.flags & kFormatAlpha));
         }
     }
 }

@@ -210,19 +210,21 @@ TEST_F(ImageTest, ColourKeyAlphaAndEdits) {
 TEST_F(ImageTest, TransparentTexelsTakeTheMeanColourOfTheirNeighbours) {
     const struct {
         uint32_t w, h;
-    } sizes[] = {{1, 1}, {3, 1}, {1, 4}, {5, 4}, {7, 7}};
+    } sizes[] = {{1, 1}, {3, 1}, {1, 4}, {5, 4}, {7, 7}, {23, 9}};
     uint32_t seed = 99;
     for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
         const ZuFormatRow& row = ZuImageFormatRow(f);
         if (GetFormatPaletteSize(f) || ZuImageFormatIsCompressed(f) || !row.alpha) continue;
         for (const auto& size : sizes)
-            for (int32_t radius : {1, 2}) {
+            for (int32_t radius : {0, 1, 2, 3, 40}) {
                 CZuImage im;
                 Make(im, f, size.w, size.h);
                 for (uint32_t y = 0; y < size.h; ++y)
                     for (uint32_t x = 0; x < size.w; ++x) {
                         seed = seed * 1103515245u + 12345u;
                         uint32_t r = seed >> 8 & 255, g = seed >> 16 & 255, b = seed >> 24, a = (seed >> 4 & 1) * 255;
+                        // The widest one mostly transparent, as a font's page is.
+                        if (size.w > 20) a = (seed >> 4 & 7) == 0 ? 255 : (seed >> 12 & 127);
                         im.SetTexelValue(x, y, im.PackColour(r, g, b, a));
                     }
                 const std::vector<uint8_t> before = TexelBytes(im);

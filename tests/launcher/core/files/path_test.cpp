@@ -137,6 +137,8 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
     Put(root / "Data" / "aB.txt", "b");
     Put(root / "Data" / "Sub" / "Deep.bin", "d");
     Put(root / "plain.txt", "p");
+    Put(root / "Exact" / "Inner" / "Kept.txt", "k");
+    Put(root / "Exact" / "Other.txt", "o");
     fs::create_directory_symlink(root / "Data", root / "Link");
     fs::create_symlink(root / "nowhere", root / "Dangling");
     const std::string r = root.string();
@@ -149,6 +151,9 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
         r + "/Data/Ab.txt/", r + "/Data/Sub//", r + "/Data/Sub//Deep.bin", r + "/Data/New/File.TXT",
         r + "/Data/Burst7", r + "/data/BURST8", r + "/Data/Burst30", r + "/Data/Moved4",
         r + "/data/burst10", r + "/Data/Burst11",
+        // Exact is passed through, and its names are found as given, so it is never read whole
+        // until one of them goes.
+        r + "/Exact/Inner/kept.TXT", r + "/Exact/Other.txt",
     };
     auto compare = [&](const char* after) {
         for (const std::string& in : inputs) {
@@ -169,6 +174,21 @@ TEST_F(PathCheckTest, CachedCaseLookupMatchesTheProbesAcrossChanges) {
     };
     compare("at first");
     char out[kHostPathSize];
+    // A name made in a folder whose other names were only probed, then one of those renamed.
+    auto same = [&](const std::string& in) {
+        char plain[PATH_MAX] = {};
+        ASSERT_TRUE(host::ResolveCase(in.c_str(), out, sizeof out));
+        ASSERT_TRUE(host::ResolveCasePlain(in.c_str(), plain, sizeof plain));
+        EXPECT_STREQ(out, plain) << in;
+    };
+    Put(root / "Exact" / "Fresh.txt", "f");
+    same(r + "/Exact/Fresh.txt");
+    compare("after a new name beside probed ones");
+    fs::rename(root / "Exact" / "Other.txt", root / "Exact" / "OTHER.txt");
+    compare("after a probed name changed case");
+    same(r + "/EXACT/fresh.txt");
+    fs::rename(root / "Exact" / "Inner", root / "Exact" / "INNER");
+    compare("after a folder passed through was renamed");
     // A name the kept listings lack is known missing, so the file layer need not probe it.
     bool missing = false;
     ASSERT_TRUE(host::ResolveCase((r + "/data/none.txt").c_str(), out, sizeof out, &missing));

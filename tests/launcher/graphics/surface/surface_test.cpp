@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +87,19 @@ TEST_F(Surface, DirtyRectangleIsClampedAndOrdered) {
     EXPECT_EQ(Dirty(), (std::vector<int32_t>{5, 0, 50, 480})) << "the union grows";
     k7qSurfaceShow();
     EXPECT_EQ(Dirty(), (std::vector<int32_t>{-1, -1, -1, -1}));
+}
+
+// Nothing else paces the software surface, with a display or without: its frames are
+// presented at the display's 60 Hz, as the GL swap's are.
+TEST_F(Surface, ShowsKeepTheDisplayRate) {
+    StartSurface();
+    const auto showsTake = [](int shows) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < shows; ++i) EXPECT_EQ(k7qSurfaceShow(), 0);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    showsTake(1);  // the count starts from a presented frame
+    EXPECT_GE(showsTake(12), 11 * 1000.0 / 60 - 1);
 }
 
 TEST_F(Surface, SetupAndDisplayId) {

@@ -37,34 +37,40 @@ FixedSizePool::FixedSizePool(int blockSize, int blocksPerChunk, int chunksUpFron
     tableSize_ = chunksUpFront < 1 ? 1 : chunksUpFront;
     chunks_ = static_cast<void**>(frameworkAlloc(sizeof(void*) * tableSize_));
     for (int i = 0; i < tableSize_; ++i) chunks_[i] = makeChunk();
-    currentFirst_ = freeHead_ = chunks_[0];
+    currentFirst_ = chunks_[0];
     freeBlocks_ = blocksPerChunk_ * tableSize_;
 }
 
 void* FixedSizePool::makeChunk() {
-    auto* chunk = static_cast<unsigned char*>(frameworkAlloc(static_cast<size_t>(blockSize_) * blocksPerChunk_));
-    for (int i = 0; i < blocksPerChunk_; ++i)
-        setNext(chunk + static_cast<size_t>(i) * blockSize_,
-                i + 1 < blocksPerChunk_ ? chunk + static_cast<size_t>(i + 1) * blockSize_ : nullptr);
-    return chunk;
+    return frameworkAlloc(static_cast<size_t>(blockSize_) * blocksPerChunk_);
 }
 
+// The blocks a chunk has not handed out yet follow one another in address order after the
+// last one it did: they are taken in that order without being linked first, so that neither
+// linking a whole chunk nor reading a fresh block's link brings memory into the cache before
+// the block is used. The free list holds the blocks that came back; they go first, as when the
+// chunk's blocks were linked behind them.
 void* FixedSizePool::allocate() {
-    if (!freeHead_) {
-        if (++current_ >= tableSize_) {
-            int grow = tableSize_ / 2 < 1 ? 1 : tableSize_ / 2;
-            auto** table = static_cast<void**>(frameworkAlloc(sizeof(void*) * (tableSize_ + grow)));
-            std::memcpy(table, chunks_, sizeof(void*) * tableSize_);
-            for (int i = tableSize_; i < tableSize_ + grow; ++i) table[i] = makeChunk();
-            frameworkFree(chunks_);
-            chunks_ = table;
-            tableSize_ += grow;
-            freeBlocks_ += grow * blocksPerChunk_;
-        }
-        currentFirst_ = freeHead_ = chunks_[current_];
-    }
     void* block = freeHead_;
-    freeHead_ = nextOf(block);
+    if (block) {
+        freeHead_ = nextOf(block);
+    } else {
+        if (carved_ == blocksPerChunk_) {
+            if (++current_ >= tableSize_) {
+                int grow = tableSize_ / 2 < 1 ? 1 : tableSize_ / 2;
+                auto** table = static_cast<void**>(frameworkAlloc(sizeof(void*) * (tableSize_ + grow)));
+                std::memcpy(table, chunks_, sizeof(void*) * tableSize_);
+                for (int i = tableSize_; i < tableSize_ + grow; ++i) table[i] = makeChunk();
+                frameworkFree(chunks_);
+                chunks_ = table;
+                tableSize_ += grow;
+                freeBlocks_ += grow * blocksPerChunk_;
+            }
+            currentFirst_ = chunks_[current_];
+            carved_ = 0;
+        }
+        block = static_cast<unsigned char*>(currentFirst_) + static_cast<size_t>(carved_++) * blockSize_;
+    }
     ++inUse_;
     --freeBlocks_;
     ++allocations_;
@@ -84,7 +90,7 @@ void FixedSizePool::destroy() {
     for (int i = 0; i < tableSize_; ++i) frameworkFree(chunks_[i]);
     frameworkFree(chunks_);
     chunks_ = nullptr;
-    current_ = tableSize_ = blockSize_ = blocksPerChunk_ = 0;
+    current_ = tableSize_ = blockSize_ = blocksPerChunk_ = carved_ = 0;
     currentFirst_ = freeHead_ = nullptr;
     inUse_ = freeBlocks_ = allocations_ = frees_ = 0;
 }

@@ -46,6 +46,8 @@ private:
     int blockSize_ = 0;
     int blocksPerChunk_ = 0;
     void* currentFirst_ = nullptr;
+    // Blocks of the current chunk handed out from its untouched part, in address order.
+    int carved_ = 0;
     void* freeHead_ = nullptr;
     int inUse_ = 0;
     int freeBlocks_ = 0;
