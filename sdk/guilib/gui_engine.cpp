@@ -472,8 +472,9 @@ void GUIEngine::runIndicatorAction(const GUIActionPtr& action, GUIWidget* s) {
     switch (action->type) {
     case GUI_ACTION_SYNC_INDICATOR: {
         if (!indicator || !track) return;
+        // Content shorter than its area gives a negative range: the indicator goes to the top.
         const int32_t range = s->getScrollBounds().height - s->contentRect.height;
-        if (range <= 0) return;
+        if (range == 0) return;
         const int32_t position = s->scrollPos.y + s->scrollPadding[1];
         const int32_t length = track->contentRect.height - indicator->rect.height;
         indicator->setPosition(indicator->rect.x, int32_t(int64_t{length} * position / range));

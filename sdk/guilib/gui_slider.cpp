@@ -12,9 +12,7 @@ using namespace GUISliderSkinPart;
 
 namespace {
 GUISlider* sliderSource(const GUIActionPtr& action) {
-    return action && action->source && action->source->instanceOf(u"GUISlider")
-               ? static_cast<GUISlider*>(action->source.raw())
-               : nullptr;
+    return action ? dynamic_cast<GUISlider*>(action->source.raw()) : nullptr;
 }
 }  // namespace
 
@@ -32,7 +30,7 @@ void GUISlider::setValue(int32_t v, bool notify) {
     if (!isInState(GUIStateFlags::GUI_STATE_ENABLED)) return;
     const int32_t old = value;
     // A step of 0 (a layout file may give one) would divide by zero.
-    const int32_t unit = std::max(step, 1);
+    const int32_t unit = step != 0 ? step : 1;
     int64_t wanted = v;
     if (const int32_t r = v % unit; r != 0) wanted = int64_t(v) + unit - r;
     wanted = std::clamp<int64_t>(wanted, minimum, std::max(minimum, maximum));

@@ -24,8 +24,8 @@ public:
         int32_t value;
     };
 
+    // Answers to the widget's class name, as a panel does.
     explicit GUISlider(int32_t id);
-    QMT_CLASS_NAME(GUISlider)
 
     void drawBackground(const DGraphicsPtr& g, int32_t x, int32_t y, int32_t width, int32_t height) override;
     void drawFrame(const DGraphicsPtr& g, int32_t x, int32_t y, int32_t width, int32_t height) override;

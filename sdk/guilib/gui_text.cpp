@@ -12,7 +12,7 @@ void GUIText::setText(const lang::DStringPtr& value) {
     layoutWidth = -1;
 }
 
-void GUIText::setKey(const lang::DStringPtr& key) {
+void GUIText::setTextKey(const lang::DStringPtr& key) {
     textKey = key;
     text = nullptr;
     refreshText();
@@ -176,7 +176,7 @@ int32_t GUIText::layoutBlock(GUITextChunk& block, int32_t width) {
     return y;
 }
 
-GUIPoint GUIText::measure(int32_t width) { return {getTextWidth(width), getHeight(width)}; }
+GUIPoint GUIText::measure(int32_t width) { return {getWidth(width), getHeight(width)}; }
 
 int32_t GUIText::getHeight(int32_t width) {
     ensureParsed();
@@ -185,7 +185,7 @@ int32_t GUIText::getHeight(int32_t width) {
     return textHeight;
 }
 
-int32_t GUIText::getTextWidth(int32_t width) {
+int32_t GUIText::getWidth(int32_t width) {
     ensureParsed();
     if (!rootChunk) return 0;
     layoutText(width);

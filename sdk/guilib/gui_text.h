@@ -20,7 +20,7 @@ public:
     void setText(const lang::DStringPtr& text);
     // The text is the string table's entry for the key, or the key itself; looked up once a
     // string manager exists, and again when the language changes.
-    void setKey(const lang::DStringPtr& key);
+    void setTextKey(const lang::DStringPtr& key);
     const lang::DStringPtr& getText() const { return text; }
     const lang::DStringPtr& getKey() const { return textKey; }
     // Null: the engine's default font. Parses at once.
@@ -31,7 +31,7 @@ public:
     // any font, DNullPointerException and nothing stored.
     GUIPoint measure(int32_t width);
     int32_t getHeight(int32_t width);
-    int32_t getTextWidth(int32_t width);
+    int32_t getWidth(int32_t width);
     void draw(const microedition::lcdui::DGraphicsPtr& g, int32_t x, int32_t y, int32_t width, int32_t height);
 
     const GUITextChunkPtr& getRootChunk() const { return rootChunk; }

@@ -310,7 +310,7 @@ void setLabelSource(GUITextPtr& label, bool markup, const lang::DStringPtr& text
         label = new GUIText();
         label->setMarkup(markup);
     }
-    if (isKey) label->setKey(text);
+    if (isKey) label->setTextKey(text);
     else label->setText(text);
 }
 }  // namespace

@@ -169,13 +169,14 @@ int32_t GUIWidget::clampScrollY(int32_t y) {
     return y < b.y ? b.y : y;
 }
 
-// The step of a stepping operation: 0 asks for an eighth of the screen, at least a pixel;
-// a negative step answers 0, which leaves the target alone.
+// The step of a stepping operation: 0 asks for an eighth of the screen. Up and down repeat
+// their step until the target passes the current offset, so there a step below 1 answers 0,
+// which leaves the target alone; left and right take any step once.
 int32_t GUIWidget::defaultStep(int32_t step, bool horizontal) const {
-    if (step < 0) return 0;
-    if (step > 0) return step;
+    if (!horizontal && step < 0) return 0;
+    if (step != 0) return step;
     const int32_t eighth = (horizontal ? GUIEngine::getScreenWidth() : GUIEngine::getScreenHeight()) >> 3;
-    return eighth > 1 ? eighth : 1;
+    return horizontal || eighth > 1 ? eighth : 1;
 }
 
 void GUIWidget::scrollBy(int32_t dx, int32_t dy) {
@@ -204,12 +205,12 @@ void GUIWidget::scrollDown(int32_t step) {
 }
 
 void GUIWidget::scrollLeft(int32_t step) {
-    if (!(step = defaultStep(step, true))) return;
+    step = defaultStep(step, true);
     scrollTarget.x = clampScrollX((scrollPos.x > scrollTarget.x ? scrollPos.x : scrollTarget.x) - step);
 }
 
 void GUIWidget::scrollRight(int32_t step) {
-    if (!(step = defaultStep(step, true))) return;
+    step = defaultStep(step, true);
     scrollTarget.x = clampScrollX((scrollPos.x < scrollTarget.x ? scrollPos.x : scrollTarget.x) + step);
 }
 

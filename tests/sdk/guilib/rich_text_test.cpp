@@ -214,8 +214,8 @@ TEST_F(RichTextTest, TheLayoutIsStoredForOneWidthAndWordsAreMeasuredOnce) {
     const gl::GUITextChunk& word = *label->getRootChunk()->childAt(0);
     EXPECT_EQ(word.width, 20);
     label->widestLine = 777;
-    EXPECT_EQ(label->getTextWidth(30), 777) << "same width: the stored layout stands";
-    EXPECT_EQ(label->getTextWidth(50), 50);
+    EXPECT_EQ(label->getWidth(30), 777) << "same width: the stored layout stands";
+    EXPECT_EQ(label->getWidth(50), 50);
     label->setText(Str("c"));
     EXPECT_EQ(label->layoutWidth, -1);
     EXPECT_EQ(label->measure(50), (gl::GUIPoint{10, 12}));
@@ -233,16 +233,16 @@ TEST_F(RichTextTest, WithoutAnyFontMeasuringRaisesAndStoresNothing) {
 
 TEST_F(RichTextTest, KeysAreLookedUpOnceAStringManagerExists) {
     GUITextPtr label(new GUIText);
-    label->setKey(Str("GREETING"));
+    label->setTextKey(Str("GREETING"));
     EXPECT_EQ(label->getHeight(100), 0);
     util::DStringManagerPtr strings(new util::DStringManager(0));
     strings->getTable()->put(lang::DObjectPtr(Str("GREETING")), lang::DObjectPtr(Str("hi there")));
     engine_->setStringManager(strings);
-    EXPECT_EQ(label->getTextWidth(1000), 80);
+    EXPECT_EQ(label->getWidth(1000), 80);
     label->setText(Str("x"));
-    EXPECT_EQ(label->getTextWidth(1000), 10) << "a literal text stands until the language changes";
+    EXPECT_EQ(label->getWidth(1000), 10) << "a literal text stands until the language changes";
     engine_->language += 1;
-    EXPECT_EQ(label->getTextWidth(1000), 80);
+    EXPECT_EQ(label->getWidth(1000), 80);
 }
 
 TEST_F(RichTextTest, DrawingAlignsVerticallyCutsRootWordsAndSkipsWordsOutsideTheClip) {

@@ -54,7 +54,7 @@ const ValueCase kValueCases[] = {
     {"above the maximum stores it", 1, 500, 100, 1},
     {"below the minimum stores it", 1, -20, 0, 0},
     {"step 0 counts as 1", 0, 33, 33, 1},
-    {"negative step counts as 1", -4, 33, 33, 1},
+    {"negative step rounds down by it", -4, 33, 28, 1},
     {"huge value clamps", 7, 2147483647, 100, 1},
 };
 
@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Slider, SliderValues, testing::ValuesIn(kValueCases), [
 TEST_F(SliderTest, ConstructionBindsTheHandlers) {
     GUISliderPtr s = MakeSlider();
     EXPECT_EQ(s->id, 7);
+    EXPECT_EQ(s->repeatInterval, 200);  // made as a default widget, then numbered
+    EXPECT_STREQ(s->getClassName(), "GUIWidget");
+    EXPECT_TRUE(s->instanceOf(u"GUIWidget"));
     EXPECT_TRUE(s->touchWhenDrag);
     EXPECT_FALSE(s->allowDrag);
     for (int32_t e : {ev::GUI_SPOT_KEY_LEFT, ev::GUI_SPOT_KEY_RIGHT, ev::GUI_SPOT_CLICK, ev::GUI_SPOT_TOUCHING}) {

@@ -426,11 +426,14 @@ TEST_F(ActionsTest, BuiltInEffects) {
     run(GUI_ACTION_FOCUS_ID, 4, nullptr);
     EXPECT_TRUE(child->isInState(GUI_STATE_FOCUSED));
     for (int32_t type : {26, 28, 30, 31, 32, 33, 0x10001}) run(type, 1, child);
-    for (int32_t type : {GUI_ACTION_SYNC_INDICATOR, GUI_ACTION_DRAG_INDICATOR}) {
-        GUIWidgetPtr track = Make(6, 0, 0, 10, 10);  // neither scroll range nor track length
+    // The child's content is taller than its empty scroll bounds (range -10) and the track no
+    // longer than the indicator (length 0): placing puts the indicator at the top, dragging
+    // leaves it.
+    for (auto [type, y] : {std::pair{GUI_ACTION_SYNC_INDICATOR, 0}, std::pair{GUI_ACTION_DRAG_INDICATOR, 3}}) {
+        GUIWidgetPtr track = Make(6, 0, 0, 10, 10);
         GUIWidgetPtr indicator = track->addChild(Make(7, 0, 3, 10, 10));
         run(type, 0, indicator, GUI_SPOT_DRAG, lang::DObjectPtr(new GUIWidget::SActivationDrag(0, 0, 5, 5)));
-        EXPECT_EQ(indicator->rect.y, 3);
+        EXPECT_EQ(indicator->rect.y, y) << type;
     }
     EXPECT_EQ(midlet_->running, 1);
     run(GUI_ACTION_EXIT, 0, nullptr);
@@ -520,6 +523,7 @@ TEST_F(ScrollFocusTest, SteppingMovesTheTargetThenClamps) {
         {&GUIWidget::scrollDown, 0, 0, 0, 0, 0, {0, 40}},   // an eighth of 320
         {&GUIWidget::scrollDown, -3, 0, 10, 0, 10, {0, 10}},  // a negative step leaves the target
         {&GUIWidget::scrollRight, 0, 0, 0, 0, 0, {30, 0}},  // an eighth of 240
+        {&GUIWidget::scrollLeft, -10, 0, 0, 35, 35, {45, 35}},  // sideways any step goes once
     };
     for (const Case& c : cases) {
         GUIWidgetPtr s = Scroller();

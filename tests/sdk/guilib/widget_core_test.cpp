@@ -1,4 +1,5 @@
 #include "tests/sdk/guilib/guilib_fixture.h"
+#include "tests/sdk/guilib/text_support.h"
 
 namespace qmt::test {
 namespace {
@@ -196,6 +197,37 @@ TEST_F(WidgetCoreTest, LabelsTakeLiteralTextsOrKeysThroughTheStringTable) {
     EXPECT_EQ(utf8(w->label->getText()), "literal");
     w->setLabelText(nullptr);
     EXPECT_EQ(w->label, nullptr);
+}
+
+// "aa bbb" in 10-pixel characters and spaces, 12 high: 60 x 12 on one row, two rows of 12
+// below 60. The widget is 100 x 50 around a content of (5, 5, 80, 40): margins 15 and 5.
+TEST_F(WidgetCoreTest, FitToLabelSizesTheContentByTheFlags) {
+    engine_->setDefaultFont(gamelib::DImageFontPtr(new FixedFont(10, 10, 12)));
+    using namespace gl::GUISizeFlags;
+    struct Case {
+        int32_t flags, contentW;
+        gl::GUIRect content;
+        gl::GUIPoint size, minSize;
+    } cases[] = {
+        {fit_text_horz | fit_text_vert, 80, {5, 5, 60, 12}, {80, 22}, {80, 22}},  // within the screen's 240
+        {fit_text_horz, 80, {5, 5, 60, 40}, {80, 50}, {80, 0}},
+        {fit_text_vert, 80, {5, 5, 80, 12}, {100, 22}, {0, 22}},
+        {fit_text_vert, 40, {5, 5, 40, 24}, {60, 34}, {0, 34}},  // two rows within 40
+    };
+    for (const Case& c : cases) {
+        GUIWidgetPtr w = Make(1, 0, 0, 100 - 80 + c.contentW, 50);
+        w->setContentRect(5, 5, c.contentW, 40, false);
+        w->setLabelText(str("aa bbb"));
+        w->sizeFlags = c.flags;
+        w->updateLayout(false);
+        EXPECT_EQ(w->contentRect, c.content) << c.flags << "/" << c.contentW;
+        EXPECT_EQ((gl::GUIPoint{w->rect.width, w->rect.height}), c.size) << c.flags << "/" << c.contentW;
+        EXPECT_EQ(w->minSize, c.minSize) << c.flags << "/" << c.contentW;
+        // The label measures as before at the fitted width: nothing is resized again.
+        w->setContentRect(5, 5, c.content.width, 3, false);
+        w->updateLayout(false);
+        EXPECT_EQ(w->contentRect.height, 3) << c.flags << "/" << c.contentW;
+    }
 }
 
 TEST_F(WidgetCoreTest, DisposeLeavesNoLiveObject) {

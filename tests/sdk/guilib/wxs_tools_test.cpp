@@ -24,7 +24,7 @@ TEST_F(LoaderTest, WrittenLayoutsLoadAsWritten) {
     EXPECT_EQ(VariableId("dialog"), 0);
     EXPECT_EQ(VariableId("box"), 1);
     EXPECT_EQ(VariableId("slider"), 2);
-    EXPECT_TRUE(w->findChildById(2, true)->instanceOf(u"GUISlider"));
+    EXPECT_NE(dynamic_cast<gl::GUISlider*>(w->findChildById(2, true).raw()), nullptr);
 }
 
 struct CheckCase {

@@ -63,6 +63,15 @@ TEST_F(ArticleAnimatorTest, AFirstTapMeasuresOnceAndOpensOver1000Ms) {
     EXPECT_EQ(a->openHeight, 1) << "measured once";
 }
 
+TEST_F(ArticleAnimatorTest, AShownLinkButtonCountsWholeAndAQuarterMore) {
+    const sg::ArticlesWidgetControllerPtr list = ShowList(Articles("p"));
+    Click(list->elementAt(0));
+    const int32_t text = InElement(list, 0, u"textPanel")->getRect().height;
+    const int32_t button = InElement(list, 0, u"gotoBtn")->getRect().height;
+    ASSERT_GT(button, 3);
+    EXPECT_EQ(AnimatorOf(list, 0)->openHeight, text + (button >> 2) + button);
+}
+
 TEST_F(ArticleAnimatorTest, AReversalAt400MsTurnsBackFromTheHeightReached) {
     const sg::ArticlesWidgetControllerPtr list = ShowList(Articles("nn"));
     Click(list->elementAt(0));

@@ -135,6 +135,24 @@ TEST_F(ArticlesButtonTest, TheAnchorPlacesTheButtonWithItsBadgeInside) {
     EXPECT_EQ(Part(b, u"ArticlesButton")->getRect().y, 54);
 }
 
+// A badge at (-6, 36), 20 x 16: it sticks out 6 pixels on the left and 4 below the 48 x 48 button.
+TEST_F(ArticlesButtonTest, ABadgeOutOnTheLeftAndBelowStaysInsideTheAnchor) {
+    std::string set = kPlainNewsButtonSet;
+    const std::string::size_type at = set.find("layer 1 x=34 y=-4");
+    ASSERT_NE(at, std::string::npos);
+    set.replace(at, 17, "layer 1 x=-6 y=36");
+    UseNewsButtonSet(set);
+    const NewsButtonPtr b = Show(100, 100, NewsButton::kLeft | NewsButton::kBottom, 5);
+    const GUIWidgetPtr button = Part(b, u"ArticlesButton");
+    EXPECT_EQ(button->getRect().x, 106);
+    EXPECT_EQ(button->getRect().y, 100 - 48 - 4);
+    // Hidden, the badge no longer moves the button sideways; the bottom still counts it.
+    Part(b, u"Counter")->setState(gl::GUIStateFlags::GUI_STATE_VISIBLE, false);
+    b->setPosition({100, 100});
+    EXPECT_EQ(button->getRect().x, 100);
+    EXPECT_EQ(button->getRect().y, 100 - 48 - 4);
+}
+
 TEST_F(ArticlesButtonTest, IsNoWindowTakesNoKeysAndStaysBelowTheScreens) {
     const PlainScreenPtr screen = Plain("screen");
     gui_->addController(screen);

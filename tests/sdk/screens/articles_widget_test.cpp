@@ -64,6 +64,8 @@ TEST_F(ArticlesListTest, OneArticleWithoutPictureMarksReadAndLogsButTellsNobody)
     EXPECT_FALSE(InElement(list, 0, u"fullTextContainer")->isInState(gl::GUIStateFlags::GUI_STATE_VISIBLE));
     EXPECT_FALSE(InElement(list, 0, u"gotoBtn")->isInState(gl::GUIStateFlags::GUI_STATE_VISIBLE));
     EXPECT_EQ(list->maxImageWidth, 0);
+    ASSERT_EQ(list->scrollContainer->getItemCount(), 1);
+    EXPECT_EQ(list->scrollContainer->getItem(0)->getFlags(), 0x1002) << "expanded, centred horizontally";
     EXPECT_TRUE(list->animators->isEmpty()) << "made at the first tap";
     Click(list->elementAt(0));
     ASSERT_EQ(list->animators->size(), 1);
@@ -241,6 +243,19 @@ TEST_F(ArticlesListTest, NullEntriesGetNoElementAndIndexesStayArrayIndexes) {
     EXPECT_EQ(events_.size(), 1u) << "a null entry's index does nothing";
     for (int f = 0; f < 12; ++f) gui_->update(100);
     EXPECT_EQ(AnimatorOf(list, 2)->getState(), Animator::kOpen);
+}
+
+// A feed item without a title leaves its title widget without a label: opening it still
+// marks it read, with no label to take the red headline font.
+TEST_F(ArticlesListTest, AnArticleWithoutTitleOpensAndIsMarkedRead) {
+    articles_ = Articles("nN");
+    for (int i = 0; i < 2; ++i) articles_->elementAt(i)->title = nullptr;
+    const sg::ArticlesWidgetControllerPtr list = ShowList(articles_);
+    EXPECT_TRUE(list->elementAt(1)->isInState(gl::GUIStateFlags::GUI_STATE_USER1));
+    Click(list->elementAt(0));
+    EXPECT_TRUE(articles_->elementAt(0)->read);
+    EXPECT_FALSE(InElement(list, 0, u"titleTextField")->label);
+    EXPECT_EQ(AnimatorOf(list, 0)->getState(), Animator::kOpening);
 }
 
 TEST_F(ArticlesListTest, ACoveredListClosesLaterAndTellsTheCallerTwice) {

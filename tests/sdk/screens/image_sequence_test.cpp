@@ -164,6 +164,17 @@ TEST_F(ImageSequenceTest, LayoutAlongTheStripAndAcrossByTheAnchor) {
     }
 }
 
+// The main extent is laid out anew; the cross extent only grows.
+TEST_F(ImageSequenceTest, APictureArrivingSmallerKeepsTheStripsCrossExtent) {
+    const SeqPtr seq = Make(Pictures({Loading(50, 50), Held(20, 20)}), Row(0), kTopLeft);
+    EXPECT_EQ(seq->rect, (GUIRect{0, 0, 144 + 20, 64})) << "the placeholder's size";
+    seq->items[0].asyncImage = Held(50, 30);
+    seq->tick(20);
+    EXPECT_TRUE(seq->items[0].loaded);
+    EXPECT_EQ(seq->items[1].x, 50);
+    EXPECT_EQ(seq->rect, (GUIRect{0, 0, 50 + 20, 64}));
+}
+
 TEST_F(ImageSequenceTest, NegativeSpacingIsFivePercentOfTheScreenSide) {
     for (const auto& [row, want] : {std::pair{true, 24}, std::pair{false, 16}}) {
         Settings s = Row(-1);
