@@ -218,7 +218,10 @@ int main(int argc, char** argv) {
     zu::k7qWindowRegister(3, reinterpret_cast<const void*>(&onAppActivated), nullptr);
     // The SDK's start selects the saved player, which needs the game's profile class.
     installGameProfile();
-    const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, true);
+    // The framework renders over the game's GL; a run without GL (no display) starts it without
+    // rendering, since a rendering start refuses there and would leave the SDK unstarted.
+    const bool noGl = zu::api::k7qGLGetInt(K7Q_GL_ES_VERSION) <= 0;
+    const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, noGl);
     zu::printf("WyMR_PC: framework start answered %d\n", bridge);
     bool started = runSdkStartStep("the first profile round", selectFirstProfile);
     startServerArticles();

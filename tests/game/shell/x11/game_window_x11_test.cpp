@@ -48,6 +48,9 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
     ASSERT_NE(mainEnd, std::string::npos) << result.output;
     EXPECT_LT(loopEnd, mainEnd);
     EXPECT_FALSE(result.Has("failed with framework exception")) << result.output;
+    // With a window the framework starts rendering over the game's GL.
+    EXPECT_TRUE(result.Has("[BKSDK] OpenGL version: 2.0")) << result.output;
+    EXPECT_TRUE(result.Has("WyMR_PC: framework start answered 0")) << result.output;
 }
 
 // A copy of the sample data and a user folder of its own, run headless; the environment is

@@ -192,7 +192,8 @@ void Strings::setLanguage(int32_t index) {
         if (BKLib::gui) BKLib::gui->updateStrings();
     }
     BKLib::saveRuntimeStore();
-    // With a player profile signed in, its greeting follows here.
+    // No greeting here: the player service greets only once the start has run (postStart),
+    // which comes after this first selection, and then greets on its own login.
 
     if (stringsBaseName) {
         const DStringPtr name = perLanguageFiles ? stringsBaseName + code : stringsBaseName;
