@@ -110,8 +110,18 @@ TEST_F(Surface, FixedOrientationNeedsFullScreen) {
     EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_PIXEL_TYPE, 0), 1);
     EXPECT_EQ(k7qSurfaceGetError(), K7Q_SURFACE_ERR_PARAM);
     ConfigSet("K7Q", "WinFullScreen", "1", true);
-    EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_FIXED_ORIENTATION, 1), 0);
-    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_FIXED_ORIENTATION), 3);
+    // Exclusive full screen knows the fixed portrait and landscape only.
+    struct Case {
+        const char* nonExclusive;
+        int32_t asked, kept;
+    };
+    const Case cases[] = {{"0", 1, 3}, {"0", 3, 3}, {"0", 0, 4}, {"0", 2, 4}, {"0", 4, 4},
+                          {"1", 0, 0}, {"1", 1, 1}, {"1", 2, 2}, {"1", 3, 3}, {"1", 4, 4}};
+    for (const Case& c : cases) {
+        ConfigSet("K7Q", "WinUseNonExclusiveModeFullscreen", c.nonExclusive, true);
+        EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_FIXED_ORIENTATION, c.asked), 0) << c.nonExclusive << c.asked;
+        EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_FIXED_ORIENTATION), c.kept) << c.nonExclusive << c.asked;
+    }
 }
 
 TEST(DisplayOrientation, NamesAndNumbers) {
