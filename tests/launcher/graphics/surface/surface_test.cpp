@@ -166,6 +166,12 @@ TEST_F(Surface, ResizeRecreatesTheBufferAtTheNextShow) {
     for (int i = 0; i < 400 * 300; ++i) ASSERT_EQ(second[i], 0) << i;
     k7qSurfaceShow();
     EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 400);
+    // Sides of 0 or below resize too: the window keeps each side at least 1.
+    EXPECT_EQ(k7qEdkSurfaceSetSize(0, 0, -5, 0), 0);
+    PumpAll();
+    k7qSurfaceShow();
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 1);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 1);
 }
 
 using testing::AppThreadScope;
