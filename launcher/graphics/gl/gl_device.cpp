@@ -40,7 +40,10 @@ void ActivationChanged(bool active) {
         if (WindowReenterFlagTake()) WindowToggleFullscreen();
         return;
     }
-    WindowSetFullscreen(nullptr, true);
+    if (WindowForegroundExists())
+        WindowSetFullscreen(nullptr, true);
+    else
+        WindowReenterFlagSet();
 }
 
 // Moves and sizes the software surface's window.
@@ -186,7 +189,7 @@ int GLWindowSetFullscreen(const DisplayModeRecord* mode) {
     g_glWindow.savedChild = 0;
     GLSendSuspendResume(nullptr);
     WindowDestroyOnOS(popup);
-    bool fullscreenOnly = ConfigGetK7qIntOr("WinFullscreenOnly", 0) != 0;
+    const bool fullscreenOnly = WindowFullscreenOnlyGet();
     if (!fullscreenOnly) WindowShowOnOS(main, true);
     int32_t width = 0, height = 0;
     if (WindowClientSize(main, &width, &height)) SurfaceWindowPlace(width, height);

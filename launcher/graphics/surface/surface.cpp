@@ -356,7 +356,7 @@ int SurfaceSetSize(int32_t, int32_t width, int32_t height, int32_t keepRotation)
     if ((g_s.blitDirection == 0 || g_s.blitDirection == 4) && keepRotation == 0) SetBlitRotation();
     if (WindowIsFullscreen()) return 1;
     WindowHandle main = MainWindowHandle();
-    if (!main || width <= 0 || height <= 0) return 1;
+    if (!main) return 1;
     WindowResizeClientOnOS(main, width, height);
     return 0;
 }

@@ -28,6 +28,7 @@ struct WindowState {
     std::map<WindowHandle, bool> leaveTracked;
     WindowHandle main = 0;
     WindowHandle shownChild = 0;
+    std::atomic<bool> sizeSeen{false};
     bool attached = false;
     void* instance = nullptr;
     std::string commandLine;
@@ -39,6 +40,8 @@ WindowState& State() {
 }
 
 bool g_altHeld = false;  // UI thread only
+// Whether some window holds the keyboard focus, as the last focus change told.
+std::atomic<bool> g_foreground{true};
 
 host::WindowSystem& System() { return host::WindowSystemGet(); }
 
@@ -116,6 +119,7 @@ void Dispatch(const host::WindowEvent& e, void*) {
             break;
         case Kind::kFocus:
             if (!e.focused) g_altHeld = false;
+            g_foreground = e.focused || e.focusElsewhere;
             Send(e.window, e.focused ? kMsgSetFocus : kMsgKillFocus, 0, 0);
             Send(e.window, kMsgActivateApp, e.focused ? 1 : 0, 0);
             break;
@@ -419,6 +423,8 @@ int MainWindowSetShownChild(WindowHandle child, WindowHandle* previous) {
     return 0;
 }
 
+bool MainWindowSizeSeen() { return State().sizeSeen.exchange(true); }
+
 WindowHandle MainWindowShownChild() {
     std::lock_guard lock(State().mutex);
     return State().shownChild;
@@ -445,6 +451,8 @@ bool MainWindowPost(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 intptr_t WindowDefaultProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
 
+bool WindowForegroundExists() { return g_foreground; }
+
 // The window system here carries no touch signature on mouse events.
 uintptr_t WindowMessageExtraInfo() { return 0; }
 
@@ -462,7 +470,9 @@ void MainWindowReset() {
     State().leaveTracked.clear();
     State().main = 0;
     State().shownChild = 0;
+    State().sizeSeen = false;
     State().attached = false;
+    g_foreground = true;
 }
 
 }  // namespace k7q

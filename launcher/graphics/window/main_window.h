@@ -43,6 +43,8 @@ int TouchWindowRegister(WindowHandle window, uint32_t flags);
 
 int MainWindowSetShownChild(WindowHandle child, WindowHandle* previous);
 WindowHandle MainWindowShownChild();
+// Marks the main window's restoring size as seen; answers whether one was seen before.
+bool MainWindowSizeSeen();
 void MainWindowResizeChildren(WindowHandle window);
 
 // Delivers a message to a window's procedure on the calling thread.
@@ -55,6 +57,9 @@ intptr_t WindowDefaultProc(WindowHandle window, uint32_t message, uintptr_t wPar
 // Extra information of the message being dispatched (the touch signature of mouse messages
 // that touches made; 0 here).
 uintptr_t WindowMessageExtraInfo();
+// Whether some window is in the foreground: false once the focus left the launcher's windows
+// for none (reverting to the root), true again when any window takes it.
+bool WindowForegroundExists();
 
 // Pumps the window system's events and dispatches them (the UI thread does this whenever the
 // window system wakes it).

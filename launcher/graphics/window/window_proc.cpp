@@ -24,7 +24,6 @@ WindowInput g_input{};
 WindowMedia g_media{};
 
 bool PointerEnabled() { return g_media.pointerEnabled && g_media.pointerEnabled(); }
-std::atomic<bool> g_sizeSeen{false};
 
 bool TouchGenerated() {
     uintptr_t info = WindowMessageExtraInfo();
@@ -63,7 +62,7 @@ void FocusChange() {
 
 void SizeChange(WindowHandle window, uintptr_t kind) {
     if (kind != kSizeRestored && kind != kSizeMaximized) return;
-    if (g_sizeSeen.exchange(true) && ConfigGetK7qIntOr("WinFullscreenOnly", 0) != 0 && WindowFullscreenIsExclusive())
+    if (MainWindowSizeSeen() && WindowFullscreenOnlyGet() && WindowFullscreenIsExclusive())
         WindowToggleFullscreen();
     MainWindowResizeChildren(window);
 }

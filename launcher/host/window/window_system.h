@@ -33,7 +33,7 @@ enum class WindowEventKind : uint8_t {
     kButton,         // button 0 left, 1 right, 2 middle; down; x, y
     kMotion,         // x, y; buttons held (bit 0 left, 1 right, 2 middle)
     kWheel,          // wheelDelta (120 per notch, positive away from the user)
-    kFocus,          // focused
+    kFocus,          // focused; on a loss, focusElsewhere: another window took the focus
     kClose,          // the user asked to close the window
     kLeave,          // the pointer left the window
     kExpose,         // part of the window needs repainting
@@ -55,6 +55,7 @@ struct WindowEvent {
     bool down;
     bool repeat;
     bool focused;
+    bool focusElsewhere;
 };
 
 using WindowEventSink = void (*)(const WindowEvent& event, void* user);

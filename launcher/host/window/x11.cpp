@@ -798,6 +798,8 @@ private:
                 if (f.mode == NotifyGrab || f.mode == NotifyUngrab) return;
                 e.kind = WindowEventKind::kFocus;
                 e.focused = event.type == FocusIn;
+                // Focus that reverts to the root or to none leaves no window in the foreground.
+                e.focusElsewhere = event.type == FocusOut && f.detail != NotifyPointerRoot && f.detail != NotifyDetailNone;
                 out->push_back(e);
                 return;
             }

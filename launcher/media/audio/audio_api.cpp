@@ -12,6 +12,7 @@
 #include "launcher/media/audio/audio_internal.h"
 #include "launcher/media/mediadevice/media_call.h"
 #include "launcher/media/probe/media_probe.h"
+#include "launcher/media/video/video_device.h"
 
 namespace k7q {
 namespace {
@@ -235,6 +236,7 @@ int k7qAudioPlay(const char* name, int32_t repeat) {
         return 1;
     }
     k7qFileClose(file);
+    k7qVideoStop();
     if (!onHost)
         return static_cast<int>(ThreadRunOnOS(AudioStartBufferPlaybackOnUi, 4, reinterpret_cast<uintptr_t>(bytes.data()),
                                               static_cast<uintptr_t>(bytes.size()), Word(repeat), Word(format)));
@@ -265,6 +267,7 @@ int k7qAudioPlayFromBuffer(const void* bytes, uint32_t length, int32_t repeat) {
     const int32_t format = AudioFormatOfFile(file);
     k7qFileClose(file);
     if (FormatRefused(format)) return 1;
+    k7qVideoStop();
     return static_cast<int>(ThreadRunOnOS(AudioStartBufferPlaybackOnUi, 4, reinterpret_cast<uintptr_t>(bytes),
                                           static_cast<uintptr_t>(length), Word(repeat), Word(format)));
 }

@@ -124,8 +124,18 @@ TEST_F(Surface, FixedOrientationNeedsFullScreen) {
     EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_PIXEL_TYPE, 0), 1);
     EXPECT_EQ(k7qSurfaceGetError(), K7Q_SURFACE_ERR_PARAM);
     ConfigSet("K7Q", "WinFullScreen", "1", true);
-    EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_FIXED_ORIENTATION, 1), 0);
-    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_FIXED_ORIENTATION), 3);
+    // Exclusive full screen knows the fixed portrait and landscape only.
+    struct Case {
+        const char* nonExclusive;
+        int32_t asked, kept;
+    };
+    const Case cases[] = {{"0", 1, 3}, {"0", 3, 3}, {"0", 0, 4}, {"0", 2, 4}, {"0", 4, 4},
+                          {"1", 0, 0}, {"1", 1, 1}, {"1", 2, 2}, {"1", 3, 3}, {"1", 4, 4}};
+    for (const Case& c : cases) {
+        ConfigSet("K7Q", "WinUseNonExclusiveModeFullscreen", c.nonExclusive, true);
+        EXPECT_EQ(k7qSurfaceSetInt(K7Q_SURFACE_FIXED_ORIENTATION, c.asked), 0) << c.nonExclusive << c.asked;
+        EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_FIXED_ORIENTATION), c.kept) << c.nonExclusive << c.asked;
+    }
 }
 
 TEST(DisplayOrientation, NamesAndNumbers) {
@@ -170,6 +180,12 @@ TEST_F(Surface, ResizeRecreatesTheBufferAtTheNextShow) {
     for (int i = 0; i < 400 * 300; ++i) ASSERT_EQ(second[i], 0) << i;
     k7qSurfaceShow();
     EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 400);
+    // Sides of 0 or below resize too: the window keeps each side at least 1.
+    EXPECT_EQ(k7qEdkSurfaceSetSize(0, 0, -5, 0), 0);
+    PumpAll();
+    k7qSurfaceShow();
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_WIDTH), 1);
+    EXPECT_EQ(k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT), 1);
 }
 
 using testing::AppThreadScope;

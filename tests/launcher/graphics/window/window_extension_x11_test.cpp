@@ -249,6 +249,24 @@ TEST_F(WindowExtensionX11, ExclusiveSwitchWaitsForTheSwap) {
     EXPECT_TRUE(WaitViewable(window_));
 }
 
+// In full-screen-only mode leaving full screen does not bring the window back: the main
+// window stays hidden (and is then minimised).
+TEST_F(WindowExtensionX11, FullScreenOnlyLeavesTheMainWindowHidden) {
+    ConfigSet("K7Q", "WinFullscreenOnly", "1", true);
+    OpenWithGl();
+    DisplayModeRecord mode{640, 480, 32, 0, 0};
+    ASSERT_EQ(t_.setFullscreen(&mode), 0);
+    ASSERT_EQ(WindowFullscreenComplete(), 0);
+    ASSERT_EQ(t_.isFullscreen(), 1);
+    ASSERT_EQ(t_.setFullscreen(nullptr), 0);
+    ASSERT_EQ(WindowFullscreenComplete(), 0);
+    EXPECT_EQ(t_.isFullscreen(), 0);
+    XSync(observer_, False);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(observer_, window_, &a));
+    EXPECT_NE(a.map_state, IsViewable);
+}
+
 // Full screen, the popup stands in for the main window: when something outside resizes it,
 // the software surface's window follows, and the surface the next swap re-creates has the
 // popup's size, so that the picture is drawn to the window's size from its corner.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "launcher/core/device/device_api.h"
+#include "launcher/graphics/window/fullscreen.h"
 #include "launcher/graphics/window/main_window.h"
 #include "launcher/graphics/window/window_input.h"
 #include "tests/launcher/graphics/support/graphics_fixture.h"
@@ -201,6 +202,33 @@ TEST_F(MainWindowSettings, OnlyAWindowCreatedVisibleIsShownAtOnce) {
         ASSERT_NE(child, 0u);
         EXPECT_EQ(host::WindowSystemGet().Show(child, true), c.shown) << std::hex << c.style;
         WindowDestroyOnOS(child);
+    }
+}
+
+// The main window's first size came with its creation; a later restore re-enters full screen
+// only in exclusive full-screen-only mode.
+TEST_F(MainWindowSettings, ARestoreReentersFullScreenOnlyInFullScreenOnlyMode) {
+    struct Case {
+        const char* settings;
+        uintptr_t kind;
+        bool reenters;
+    };
+    const Case cases[] = {
+        {"[K7Q]\nWinFullscreenOnly=1\n", kSizeRestored, true},
+        {"[K7Q]\nWinFullscreenOnly=1\n", kSizeMaximized, true},
+        {"[K7Q]\nWinFullscreenOnly=1\n", kSizeMinimized, false},
+        {"[K7Q]\n", kSizeRestored, false},
+        {"[K7Q]\nWinFullscreenOnly=1\nWinUseNonExclusiveModeFullscreen=1\n", kSizeRestored, false},
+    };
+    for (const Case& c : cases) {
+        Start(c.settings);
+        ASSERT_EQ(MainWindowInit(), 0);
+        EXPECT_FALSE(WindowFullscreenSwitchPending() || WindowIsFullscreen()) << c.settings << "the first size";
+        MainWndProc(MainWindowHandle(), kMsgSize, c.kind, PackPoint(320, 480));
+        EXPECT_EQ(WindowFullscreenSwitchPending() || WindowIsFullscreen(), c.reenters) << c.settings << c.kind;
+        WindowFullscreenReset();
+        TearDown();
+        started_ = false;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "launcher/core/subsystems/subsystems.h"
+#include "launcher/graphics/gl/gl_device.h"
+#include "launcher/graphics/window/fullscreen.h"
 #include "launcher/core/threads/ui_thread.h"
 
 namespace k7q {
@@ -27,6 +29,24 @@ protected:
         std::string title;
         for (int i = 0; i < 200 && (title = Title(w)) != expected; ++i) usleep(10000);
         return title;
+    }
+    // Sends a close request to the window and pumps until it arrives (bounded): everything
+    // sent before it has been dispatched then.
+    bool CloseRequestArrives(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(observer_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(observer_, "WM_DELETE_WINDOW", False));
+        XSendEvent(observer_, w, False, NoEventMask, &e);
+        XSync(observer_, False);
+        DeviceCore().quitRequested = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!DeviceCore().quitRequested && std::chrono::steady_clock::now() < deadline) WindowEventsPump();
+        const bool arrived = DeviceCore().quitRequested;
+        DeviceCore().quitRequested = false;
+        return arrived;
     }
 };
 
@@ -178,19 +198,7 @@ TEST_F(X11Window, AChildMadeBeforeTheFirstMapKeepsItsSize) {
     Window w = Native(MainWindowHandle());
     ASSERT_TRUE(WaitViewable(w));
     // A close request after the map: once it is delivered, so is everything the map caused.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(observer_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(observer_, "WM_DELETE_WINDOW", False));
-    XSendEvent(observer_, w, False, NoEventMask, &e);
-    XSync(observer_, False);
-    DeviceCore().quitRequested = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!DeviceCore().quitRequested && std::chrono::steady_clock::now() < deadline) WindowEventsPump();
-    ASSERT_TRUE(DeviceCore().quitRequested) << "the close request arrives";
-    DeviceCore().quitRequested = false;
+    ASSERT_TRUE(CloseRequestArrives(w));
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(observer_, Native(child), &a));
     EXPECT_EQ(a.x, 10);
@@ -226,6 +234,38 @@ TEST_F(X11Window, UnderAFramePositionIsTheFramesAndAResizeRestoresAMinimisedWind
     ASSERT_TRUE(XGetWindowAttributes(observer_, w, &a));
     EXPECT_EQ(a.width, 120);
     EXPECT_EQ(a.height, 90);
+}
+
+// The full-screen GL window that loses the focus to another window goes back to the window
+// (nothing happens while windowed); losing it to none marks it for re-entry instead.
+TEST_F(X11Window, AFocusLossToNoWindowMarksTheGlWindowForReentry) {
+    StartX("[K7Q]\n");
+    ASSERT_EQ(MainWindowInit(), 0);
+    WindowClassRegister("k7qGLWndClass", GLWndProc);
+    WindowHandle popup = WindowCreateOnOS("k7qGLWndClass", "", 0x80000000u | kStyleVisible, 0, 0, 100, 80, 0);
+    ASSERT_NE(popup, 0u);
+    Window w = Native(popup);
+    ASSERT_TRUE(WaitViewable(w));
+    auto focusOut = [&](int detail) {
+        XEvent e{};
+        e.xfocus.type = FocusOut;
+        e.xfocus.window = w;
+        e.xfocus.mode = NotifyNormal;
+        e.xfocus.detail = detail;
+        XSendEvent(observer_, w, False, FocusChangeMask, &e);
+    };
+    struct Case {
+        int detail;
+        bool marked;
+    };
+    for (const Case& c : {Case{NotifyNonlinear, false}, Case{NotifyPointerRoot, true}, Case{NotifyDetailNone, true}}) {
+        focusOut(c.detail);
+        ASSERT_TRUE(CloseRequestArrives(w)) << c.detail;
+        EXPECT_EQ(WindowForegroundExists(), !c.marked) << c.detail;
+        EXPECT_EQ(WindowReenterFlagTake(), c.marked) << c.detail;
+        EXPECT_FALSE(WindowIsFullscreen()) << c.detail;
+    }
+    WindowDestroyOnOS(popup);
 }
 
 }  // namespace

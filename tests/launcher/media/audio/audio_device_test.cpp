@@ -1,8 +1,10 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
+#include "launcher/core/files/drives.h"
 #include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/mediadevice/media_temp_file.h"
 #include "tests/launcher/media/audio/audio_fixture.h"
@@ -264,6 +266,62 @@ TEST_F(AudioOnFake, BufferPlaybackWritesTheChannelsTemporaryFile) {
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
     k7qAudioStop();
     EXPECT_NE(::stat(path.c_str(), &st), 0) << "the file goes with its device";
+}
+
+// A user file system holding one WAV file, which no host path reaches: the handle is the
+// read position.
+std::vector<uint8_t> g_packed;
+void* PackOpen(const char* path, const char*) {
+    return std::strcmp(path, "pak/tune.wav") == 0 ? new long(0) : nullptr;
+}
+size_t PackRead(void* buffer, size_t size, size_t count, void* handle) {
+    long& at = *static_cast<long*>(handle);
+    const size_t n = std::min(size * count, g_packed.size() - static_cast<size_t>(at));
+    std::memcpy(buffer, g_packed.data() + at, n);
+    at += static_cast<long>(n);
+    return size ? n / size : 0;
+}
+int PackSeek(void* handle, long offset, int origin) {
+    long& at = *static_cast<long*>(handle);
+    at = (origin == 0 ? 0 : origin == 1 ? at : static_cast<long>(g_packed.size())) + offset;
+    return 0;
+}
+long PackTell(void* handle) { return *static_cast<long*>(handle); }
+int PackClose(void* handle) {
+    delete static_cast<long*>(handle);
+    return 0;
+}
+void* PackListOpen(const char*) { return new int(0); }
+int PackListNext(void*, char*, int) { return 1; }
+int PackListClose(void* list) {
+    delete static_cast<int*>(list);
+    return 0;
+}
+void PackUnused() {}
+
+// A file that only the file system serves (a packed file of the game's) is played from a copy
+// in the temporary folder, as a buffer is.
+TEST_F(AudioOnFake, AFileOnlyTheFileSystemServesPlaysFromATemporaryCopy) {
+    Start();
+    g_packed = WavHead();
+    K7qUserFileSysTable table{};
+    table.open = PackOpen;
+    table.read = PackRead;
+    table.reserved2 = reinterpret_cast<void*>(&PackUnused);
+    table.seek = PackSeek;
+    table.tell = PackTell;
+    table.close = PackClose;
+    table.listOpen = PackListOpen;
+    table.listNext = PackListNext;
+    table.listClose = PackListClose;
+    ASSERT_EQ(k7qFileAddUserFileSys(&table), 0);
+    ASSERT_EQ(k7qAudioPlay("pak/tune.wav", 1), 0) << Text();
+    const std::string path = Fake()->Path();
+    EXPECT_EQ(path.substr(path.size() - 17), "/k7qMediaBuffer_0");
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(g_packed.size()));
+    EXPECT_EQ(k7qAudioGetInt(K7Q_AUDIO_STATUS), K7Q_AUDIO_PLAYING);
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include "launcher/core/files/drives.h"
+#include "launcher/core/threads/ui_thread.h"
 #include "launcher/graphics/surface/surface.h"
+#include "launcher/media/audio/audio_device.h"
+#include "launcher/media/mediadevice/media_device.h"
 #include "launcher/media/video/mf_player.h"
 #include "launcher/media/video/video_device.h"
 #include "tests/launcher/graphics/support/graphics_fixture.h"
+#include "tests/launcher/media/mediadevice/fake_graph.h"
 #include "tests/launcher/media/video/fake_pipeline.h"
 
 using namespace k7q;
@@ -183,6 +187,33 @@ TEST_F(VideoDeviceTest, TheMediaDeviceBackEndPlaysIntoItsWindow) {
     EXPECT_NE(k7qVideoGetError(), 0);
     EXPECT_EQ(k7qVideoGetInt(K7Q_VIDEO_STATUS), K7Q_VIDEO_FAILED);
     EXPECT_EQ(g_lastPipeline.load(), nullptr) << "the player is not used";
+}
+
+// Music and video take turns: playing music stops the video, from a file and from a buffer.
+TEST_F(VideoDeviceTest, PlayingMusicStopsTheVideo) {
+    StartVideo();
+    g_fakeScript = FakeScript{};
+    MediaGraphMakerSet(MakeFake);
+    ASSERT_EQ(UiThreadStart(), 0);  // the audio device's steps run there
+    ASSERT_EQ(SubsystemsStart(kSubsystemAudio), 0);
+    std::string wav("RIFF\x24\0\0\0WAVEfmt ", 16);
+    wav.resize(44, '\0');
+    std::ofstream(folder_ / "tune.wav", std::ios::binary) << wav;
+    const std::string tune = "raw://" + (folder_ / "tune.wav").string();
+    for (bool fromBuffer : {false, true}) {
+        ASSERT_EQ(k7qVideoPlay(clip.c_str(), 1, 0, 0, 0, 0), 0) << k7qVideoGetErrorString();
+        ASSERT_EQ(k7qVideoGetInt(K7Q_VIDEO_STATUS), K7Q_VIDEO_PLAYING);
+        stops = 0;
+        const int played = fromBuffer ? k7qAudioPlayFromBuffer(wav.data(), static_cast<uint32_t>(wav.size()), 1)
+                                       : k7qAudioPlay(tune.c_str(), 1);
+        EXPECT_EQ(played, 0) << fromBuffer << k7qAudioGetErrorString();
+        EXPECT_EQ(k7qVideoGetInt(K7Q_VIDEO_STATUS), K7Q_VIDEO_STOPPED) << fromBuffer;
+        EXPECT_EQ(stops, 1) << fromBuffer << " K7Q_VIDEO_STOP";
+        EXPECT_TRUE(k7qAudioIsPlaying()) << fromBuffer;
+    }
+    SubsystemsStop(kSubsystemAudio);
+    UiThreadStop();
+    MediaGraphMakerSet(nullptr);
 }
 
 }  // namespace
