@@ -656,15 +656,15 @@ bool CZuUIElement::GetPropertyTexture(const char* name, CZuTexture** out, bool u
 }
 
 bool CZuUIElement::SetPropertyFont(const char* name, CZuGxFont* font) {
-    return SetPropertyNotify(name, CZuPropertyPtr<CZuGxFont>{font, 0});
+    return SetProperty(name, CZuPropertyPtr<CZuGxFont>{font, 0});
 }
 
 bool CZuUIElement::SetPropertyMaterial(const char* name, CZuMaterial* material) {
-    return SetPropertyNotify(name, CZuPropertyPtr<CZuMaterial>{material, 0});
+    return SetProperty(name, CZuPropertyPtr<CZuMaterial>{material, 0});
 }
 
 bool CZuUIElement::SetPropertyTexture(const char* name, CZuTexture* texture) {
-    return SetPropertyNotify(name, CZuPropertyPtr<CZuTexture>{texture, 0});
+    return SetProperty(name, CZuPropertyPtr<CZuTexture>{texture, 0});
 }
 
 CZuPropertySet* CZuUIElement::GetInlineStyle(const char* name) {
@@ -680,6 +680,23 @@ CZuPropertySet* CZuUIElement::GetInlineStyle(const char* name) {
     }
     if (changed) properties_.SetProperty(name, style);
     return style.GetInlineSet();
+}
+
+namespace {
+template <typename F>
+void SetInStyle(CZuUIElement* element, const char* styleName, F set) {
+    if (!element) return;
+    if (CZuPropertySet* style = element->GetInlineStyle(styleName)) set(style);
+    element->NotifyPropertyChanged(ZuStringHash(styleName));
+}
+}  // namespace
+
+void SetStyleProperty(CZuUIElement* element, const char* styleName, const char* propertyName, uint32_t value) {
+    SetInStyle(element, styleName, [&](CZuPropertySet* s) { s->SetPropertyUInt32(propertyName, value); });
+}
+
+void SetStyleProperty(CZuUIElement* element, const char* styleName, const char* propertyName, CZuTexture* value) {
+    SetInStyle(element, styleName, [&](CZuPropertySet* s) { s->SetPropertyTexture(propertyName, value); });
 }
 
 namespace {
