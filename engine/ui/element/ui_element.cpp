@@ -38,16 +38,6 @@ const BoolRow* RowFor(uint16_t bit) {
     return nullptr;
 }
 
-uint32_t NameHashOrZero(const char* name) { return name && *name ? ZuStringHash(name) : 0; }
-
-ZuUISlotReference MakeReference(bool matchClass, const char* ownerName, const char* handlerName) {
-    ZuUISlotReference r;
-    r.handler = NameHashOrZero(handlerName);
-    r.owner = NameHashOrZero(ownerName);
-    r.matchClass = r.owner != 0 && matchClass;
-    return r;
-}
-
 uint32_t SignalBaseHash() {
     static const uint32_t h = ZuStringHash("CZuUIElementSignalBase");
     return h;
@@ -656,15 +646,15 @@ bool CZuUIElement::GetPropertyTexture(const char* name, CZuTexture** out, bool u
 }
 
 bool CZuUIElement::SetPropertyFont(const char* name, CZuGxFont* font) {
-    return SetPropertyNotify(name, CZuPropertyPtr<CZuGxFont>{font, 0});
+    return SetProperty(name, CZuPropertyPtr<CZuGxFont>{font, 0});
 }
 
 bool CZuUIElement::SetPropertyMaterial(const char* name, CZuMaterial* material) {
-    return SetPropertyNotify(name, CZuPropertyPtr<CZuMaterial>{material, 0});
+    return SetProperty(name, CZuPropertyPtr<CZuMaterial>{material, 0});
 }
 
 bool CZuUIElement::SetPropertyTexture(const char* name, CZuTexture* texture) {
-    return SetPropertyNotify(name, CZuPropertyPtr<CZuTexture>{texture, 0});
+    return SetProperty(name, CZuPropertyPtr<CZuTexture>{texture, 0});
 }
 
 CZuPropertySet* CZuUIElement::GetInlineStyle(const char* name) {
@@ -680,6 +670,23 @@ CZuPropertySet* CZuUIElement::GetInlineStyle(const char* name) {
     }
     if (changed) properties_.SetProperty(name, style);
     return style.GetInlineSet();
+}
+
+namespace {
+template <typename F>
+void SetInStyle(CZuUIElement* element, const char* styleName, F set) {
+    if (!element) return;
+    if (CZuPropertySet* style = element->GetInlineStyle(styleName)) set(style);
+    element->NotifyPropertyChanged(ZuStringHash(styleName));
+}
+}  // namespace
+
+void SetStyleProperty(CZuUIElement* element, const char* styleName, const char* propertyName, uint32_t value) {
+    SetInStyle(element, styleName, [&](CZuPropertySet* s) { s->SetPropertyUInt32(propertyName, value); });
+}
+
+void SetStyleProperty(CZuUIElement* element, const char* styleName, const char* propertyName, CZuTexture* value) {
+    SetInStyle(element, styleName, [&](CZuPropertySet* s) { s->SetPropertyTexture(propertyName, value); });
 }
 
 namespace {
@@ -890,8 +897,7 @@ void CZuUIElement::AddSignalHandler(const char* signalName, const char* handlerN
     }
     if (!p->IsType(SignalBaseHash())) return;
     auto* value = static_cast<CZuUIElementSignalBase*>(p->GetValuePtr());
-    ZuUISlotReference ref = MakeReference(matchClass, ownerName, handlerName);
-    value->slots.Append(ref);
+    value->AddSlot(matchClass, ownerName, handlerName);
     if (!IsActive()) return;
     IDelegateQuery* signal = FindSignalConnection(h);
     if (!signal) {
@@ -899,21 +905,16 @@ void CZuUIElement::AddSignalHandler(const char* signalName, const char* handlerN
         CZuUIElementBucketScope scope;
         signals_.PushBack(signal);
     }
+    ZuUISlotReference ref = ZuUISlotReference::Make(matchClass, ownerName, handlerName);
     if (IDelegateQuery* d = ZuUIFindDelegate(this, ref, Registry())) signal->Connect(d);
 }
 
 void CZuUIElement::RemoveSignalHandler(const char* signalName, const char* handlerName, const char* ownerName,
                                        bool matchClass) {
     uint32_t h = ZuStringHash(signalName);
-    ZuUISlotReference ref = MakeReference(matchClass, ownerName, handlerName);
-    if (CZuPropertyBase* p = properties_.FindProperty(h, false); p && p->IsType(SignalBaseHash())) {
-        auto& slots = static_cast<CZuUIElementSignalBase*>(p->GetValuePtr())->slots;
-        for (uint32_t i = 0; i < slots.Size();)
-            if (*slots.Get(i) == ref)
-                slots.RemoveAt(i);
-            else
-                ++i;
-    }
+    if (CZuPropertyBase* p = properties_.FindProperty(h, false); p && p->IsType(SignalBaseHash()))
+        static_cast<CZuUIElementSignalBase*>(p->GetValuePtr())->RemoveSlot(matchClass, ownerName, handlerName);
+    ZuUISlotReference ref = ZuUISlotReference::Make(matchClass, ownerName, handlerName);
     if (!IsActive()) return;
     IDelegateQuery* signal = FindSignalConnection(h);
     if (!signal) return;

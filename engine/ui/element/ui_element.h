@@ -235,12 +235,12 @@ public:
     bool GetPropertyStyleList(const char* name, CZuUIStyleList* out, bool useDefine) { return GetProperty(name, out, useDefine); }
     // Writes into the element's own set; a change reaches OnPropertyChanged while active.
     template <typename T>
-    bool SetPropertyNotify(const char* name, const T& value) {
+    bool SetProperty(const char* name, const T& value) {
         bool changed = properties_.SetProperty(name, value);
         if (changed) NotifyPropertyChanged(ZuStringHash(name));
         return changed;
     }
-    bool SetPropertyString(const char* name, const char* text) { return SetPropertyNotify(name, CZuPropertyString(text)); }
+    bool SetPropertyString(const char* name, const char* text) { return SetProperty(name, CZuPropertyString(text)); }
     bool SetPropertyFont(const char* name, CZuGxFont* font);
     bool SetPropertyMaterial(const char* name, CZuMaterial* material);
     bool SetPropertyTexture(const char* name, CZuTexture* texture);
@@ -315,6 +315,12 @@ private:
     CZuColour colour_{255, 255, 255, 255};
     CZuUIPropertySet properties_;
 };
+
+// Sets propertyName in the inline set of element's style property styleName (made the
+// element's own and inline first), then tells the element that the style changed, whether
+// or not the value did.
+void SetStyleProperty(CZuUIElement* element, const char* styleName, const char* propertyName, uint32_t value);
+void SetStyleProperty(CZuUIElement* element, const char* styleName, const char* propertyName, CZuTexture* value);
 
 // Looks up an element resource by name in group, or in every group when group is null, and
 // answers its clone; null when there is none.

@@ -45,11 +45,6 @@ CZuUIElement* Focused() {
     return host ? host->GetFocusedElement() : nullptr;
 }
 
-int32_t SqrtPixels(int64_t v) {
-    uint32_t a = v > 0xffffffffLL ? 0xffffffffu : uint32_t(v);
-    return int32_t(ZuSqrtScaled4096(a) >> 12);
-}
-
 }  // namespace
 
 int32_t ZuUIFocusWrapModeOf(CZuUIElement* container, int32_t direction) {
@@ -115,16 +110,16 @@ CZuUIElement* CZuUIFocusHandler2D::GetNextFocus(CZuUIElement* container, CZuUIEl
             q = {q.x + off.x, q.y + off.y};
             CZuVec2 delta{q.x + (t.x >> 1) - c.x, q.y + (t.y >> 1) - c.y};
             int32_t along = int32_t((int64_t(delta.x) * d.x + int64_t(delta.y) * d.y) >> 12);
-            int64_t len = SqrtPixels(int64_t(delta.x) * delta.x + int64_t(delta.y) * delta.y);
-            if (along <= len / 2) continue;
+            if (along <= delta.GetLength() / 2) continue;
             auto gapOn = [](int32_t a0, int32_t aw, int32_t b0, int32_t bw) {
                 int32_t lo = a0 < b0 ? a0 : b0, hi = a0 + aw > b0 + bw ? a0 + aw : b0 + bw;
                 int32_t g = hi - lo - aw - bw;
                 return g > 0 ? g : 0;
             };
             int32_t gap = gapOn(p.x, s.x, q.x, t.x) + gapOn(p.y, s.y, q.y, t.y);
-            int64_t perp = (int64_t(d.y) * delta.x - int64_t(d.x) * delta.y) >> 12;
-            int32_t score = gap + SqrtPixels(perp * perp);
+            int32_t perp = int32_t((int64_t(d.y) * delta.x - int64_t(d.x) * delta.y) >> 12);
+            // Its size through the root table, as lengths are: one less than exact for some.
+            int32_t score = gap + CZuVec2{perp, 0}.GetLength();
             if (score < bestScore) bestScore = score, best = e;
         }
     };

@@ -108,6 +108,7 @@ class CZuPropertySet;
 class CZuPropertyBinding;
 enum ZuUIAlignmentH : int32_t;
 enum ZuUIAlignmentV : int32_t;
+class CZuTexture;
 ZU_PROPERTY_POINTER(CZuManaged, "CZuManaged", nullptr)
 ZU_PROPERTY_POINTER(CZuResource, "CZuResource", nullptr)
 ZU_PROPERTY_POINTER(CZuPropertySet, "CZuPropertySet", nullptr)
@@ -314,6 +315,7 @@ public:
     bool SetPropertyInt16(const char* name, int16_t value);
     bool SetPropertyBool(const char* name, bool value);
     bool SetPropertyColour(const char* name, CZuColour value);
+    bool SetPropertyTexture(const char* name, CZuTexture* value);
     bool SetPropertyVec2(const char* name, CZuVec2 value);
     bool SetPropertySVec2(const char* name, CZuSVec2 value);
     bool SetPropertyAlignH(const char* name, ZuUIAlignmentH value);

@@ -1,5 +1,6 @@
 #include "engine/ui/property/ui_property_types.h"
 
+#include "engine/gx/core/gx_texture.h"
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/style/style.h"
 
@@ -45,6 +46,7 @@ bool CZuPropertySet::GetPropertyAlignH(const char* n, ZuUIAlignmentH* out, bool 
 bool CZuPropertySet::GetPropertyAlignV(const char* n, ZuUIAlignmentV* out, bool e, bool s) { return GetProperty(n, out, e, s); }
 bool CZuPropertySet::SetPropertyAlignH(const char* n, ZuUIAlignmentH v) { return SetProperty(n, v); }
 bool CZuPropertySet::SetPropertyAlignV(const char* n, ZuUIAlignmentV v) { return SetProperty(n, v); }
+bool CZuPropertySet::SetPropertyTexture(const char* n, CZuTexture* v) { return SetProperty(n, CZuPropertyPtr<CZuTexture>{v, 0}); }
 
 int32_t ZuUIAlignmentForText(int32_t alignment) { return alignment == 0 || alignment == 1 ? alignment : 2; }
 

@@ -354,7 +354,13 @@ void ZuUIBatchList::Add(CZuUIPrimitive* p) {
     CZuUIRect b;
     p->GetBounds(&b);
     if (!HasArea(b)) return;
-    int32_t vw = g_zuGx ? g_zuGx->screenWidth : 0, vh = g_zuGx ? g_zuGx->screenHeight : 0;
+    int32_t vw = 0, vh = 0;
+    if (g_zuGx) {
+        // The viewport, as the view sizes its root; the screen while none is set.
+        const bool set = g_zuGx->xf.vpWidth > 0 && g_zuGx->xf.vpHeight > 0;
+        vw = set ? g_zuGx->xf.vpWidth : g_zuGx->screenWidth;
+        vh = set ? g_zuGx->xf.vpHeight : g_zuGx->screenHeight;
+    }
     if (b.x >= vw * 8 || b.x + b.w <= 0 || b.y >= vh * 8 || b.y + b.h <= 0) return;
     CZuMaterial* m = p->GetMaterial();
     Batch* candidate = nullptr;

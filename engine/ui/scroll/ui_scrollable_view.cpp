@@ -156,7 +156,8 @@ void CZuUIScrollableView::Render(ZuUIRenderContext* parent) {
 
 void CZuUIScrollableView::RenderContents(ZuUIRenderContext* context) {
     if (barFade < 1 || (!horizontalBar && !verticalBar)) return;
-    context->Modulate(CZuColour{255, 255, 255, uint8_t(std::min(255, barFade * 255 / kBarFadeMs))});
+    // The bars' own fade is the modulation: a tint of the view or its parents does not reach them.
+    context->modulation = CZuColour{255, 255, 255, uint8_t(std::min(255, barFade * 255 / kBarFadeMs))};
     bool x, y;
     CanScroll(&x, &y);
     if (x) ZuUIRenderDrawable(horizontalBar, context);

@@ -4,8 +4,8 @@ namespace zu {
 
 ZuUISlotReference ZuUISlotReference::Make(bool matchClass, const char* ownerName, const char* handlerName) {
     ZuUISlotReference r;
-    r.handler = ZuStringHash(handlerName);
-    if (ownerName) {
+    r.handler = handlerName && *handlerName ? ZuStringHash(handlerName) : 0;
+    if (ownerName && *ownerName) {
         r.matchClass = matchClass;
         r.owner = ZuStringHash(ownerName);
     }

@@ -16,7 +16,7 @@ struct ZuUISlotReference {
     uint32_t owner = 0;  // 0: any owner
     uint32_t handler = 0;
 
-    // Without an owner name the flag and the owner are 0.
+    // Without an owner name the flag and the owner are 0; a null or empty name hashes to 0.
     static ZuUISlotReference Make(bool matchClass, const char* ownerName, const char* handlerName);
     // Equal handlers, and either owner 0 or both flags and owners equal.
     bool operator==(const ZuUISlotReference& o) const {

@@ -4,6 +4,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/resources/res_group.h"
+#include "engine/ui/view/ui_view.h"
 
 namespace zu {
 
@@ -39,6 +40,8 @@ void CZuUIStyleManager::SetStylesheet(CZuUIStylesheet* sheet) {
         }
     }
     if (current_) current_->ResolveAll();
+    // Live elements keep their sets' old parents and cached values until they activate again.
+    if (CZuUIView* view = CZuUIView::Get()) view->Reactivate();
 }
 
 void CZuUIStyleManager::ApplyPending() {

@@ -11,7 +11,7 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* p);
 
-    // Makes sheet current and re-resolves every UI property set from it.
+    // Makes sheet current, re-resolves every UI property set from it and reactivates the view.
     void SetStylesheet(CZuUIStylesheet* sheet);
     void SetPendingStylesheet(CZuUIStylesheet* sheet) { pending_ = sheet; }
     void ApplyPending();

@@ -83,7 +83,7 @@ void CZuUILabel::SetFont(CZuUIElement* element, CZuGxFont* font) { element->SetP
 void CZuUILabel::GetTextColour(CZuUIElement* element, CZuColour* out) { element->GetProperty("textColour", out, true); }
 
 void CZuUILabel::SetTextColour(CZuUIElement* element, CZuColour colour) {
-    element->SetPropertyNotify("textColour", colour);
+    element->SetProperty("textColour", colour);
 }
 
 // --- image

@@ -278,7 +278,7 @@ void CZuUITableView::SetSelection(int32_t row) {
     selection = row;
     Properties().SetProperty("selection", row);
     if (!IsActive()) return;
-    for (uint32_t i = 0; i < items.Size(); ++i) items[i]->SetPropertyNotify("selected", firstItem + int32_t(i) == row);
+    for (uint32_t i = 0; i < items.Size(); ++i) items[i]->SetProperty("selected", firstItem + int32_t(i) == row);
     EmitSignal("OnTableViewSelection", static_cast<CZuUIElement*>(this), row);
     CZuUIEventTableView event(this, row);
     if (CZuUIController* c = CZuUIController::Get()) c->SendEvent(this, &event);

@@ -195,8 +195,8 @@ void BattleController::addPreparationSection(int& y) {
         y -= 3;
         const int x = holder->GetPos().x, w = std::max(sliderWidth, kTreasureLabelMinWidth);
         zu::CZuUILabel* label = newBattleLabel("Use Treasure", fontMediaeval21, colourText);
-        label->SetPropertyNotify("alignH", int32_t{1});
-        label->SetPropertyNotify("alignV", int32_t{1});
+        label->SetProperty("alignH", int32_t{1});
+        label->SetProperty("alignV", int32_t{1});
         placeElement(label, x, y, w, 30);
         scrollerView->AddChild(label);
         y += 30;
@@ -226,14 +226,14 @@ CCheckBox* newBattleBox(const char* boxStyle, const char* crossStyle, const char
     setImageStyle(box, "crossStyle", screenGroupTexture(crossStyle));
     if (fontMediaeval21) zu::CZuUILabel::SetFont(box, fontMediaeval21);
     box->SetSizeToContent(true);
-    box->SetPropertyNotify("boxSize", zu::CZuVec2{32, 32});
+    box->SetProperty("boxSize", zu::CZuVec2{32, 32});
     if (caption) {
         zu::CZuUILabel::SetCaption(box, caption);
         zu::CZuUILabel::SetTextColour(box, colourText);
         zu::CZuSVec2 margin = large ? zu::CZuSVec2{5, 6} : zu::CZuSVec2{5, 9};
         // The caption's line must fit the row's 30 pixels: a taller font takes from the margin.
         if (fontMediaeval21) margin.y = int16_t(std::min<int>(margin.y, std::max(0, (30 - int(fontMediaeval21->lineHeight)) / 2)));
-        box->SetPropertyNotify("margin", margin);
+        box->SetProperty("margin", margin);
     }
     return box;
 }
@@ -280,10 +280,10 @@ zu::CZuUIButton* BattleController::createProceedButton(int, bool enabled, const 
     auto* button = newBattleElement<zu::CZuUIButton>();
     if (font) zu::CZuUILabel::SetFont(button, font);
     zu::CZuUILabel::SetTextColour(button, colourText);
-    button->SetPropertyNotify("downCaptionColour", zu::CZuColour{0xFF, 0xFF, 0xFF, 0xFF});
+    button->SetProperty("downCaptionColour", zu::CZuColour{0xFF, 0xFF, 0xFF, 0xFF});
     zu::CZuUILabel::SetCaption(button, "Proceed");
-    button->SetPropertyNotify("alignH", int32_t{1});
-    button->SetPropertyNotify("alignV", int32_t{1});
+    button->SetProperty("alignH", int32_t{1});
+    button->SetProperty("alignV", int32_t{1});
     zu::CZuTexture* texture = loadTexture(texturePath, false, false);
     setImageLooks(button, texture);
     if (primary) button->ConnectOnButtonClick(proceedEventName.c_str(), nullptr, false);

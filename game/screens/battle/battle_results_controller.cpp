@@ -50,7 +50,7 @@ zu::CZuUILabel* addResultsLabel(zu::CZuUIElement* parent, const std::string& tex
     zu::CZuUILabel::SetCaption(label, text.c_str());
     if (font) zu::CZuUILabel::SetFont(label, font);
     zu::CZuUILabel::SetTextColour(label, colour);
-    label->SetPropertyNotify("alignH", alignH);
+    label->SetProperty("alignH", alignH);
     const int h = measureText(text.c_str(), font, width, kResultsTextLimit, alignH, 0).y;
     placeElement(label, x, y, width, h);
     if (parent) parent->AddChild(label);
@@ -137,7 +137,7 @@ void BattleResultsController::initializeFromScene() {
         auto value = [&](int variable, int x) {
             zu::CZuUILabel* label = addResultsLabel(pageHolder, formatString("%d", int(ScriptVars[variable].ToShort())),
                                                     font, kResultsValueColour, 2, x - 4, y, f);
-            label->SetPropertyNotify("oneLine", true);
+            label->SetProperty("oneLine", true);
         };
         value(row.ours, ourX);
         value(row.theirs, theirX);

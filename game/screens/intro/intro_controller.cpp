@@ -284,7 +284,7 @@ void IntroController::buildResponses(const CArray* responses, bool hasResponses,
         }
         zu::CZuUILabel::SetCaption(button, caption.c_str());
         zu::CZuUILabel::SetTextColour(button, kAnswerColour);
-        button->SetPropertyNotify("alignH", alignH);
+        button->SetProperty("alignH", alignH);
         if (font) zu::CZuUILabel::SetFont(button, font);
         const int32_t height = measuredHeight(caption, w) + 10;
         button->SetPos({10, y}, false);
@@ -309,7 +309,7 @@ void IntroController::buildResponses(const CArray* responses, bool hasResponses,
                 const std::string rest = response.substr(1);
                 note->SetCaption(rest.c_str());
                 zu::CZuUILabel::SetTextColour(note, kNoteColour);
-                note->SetPropertyNotify("alignH", int32_t(0));
+                note->SetProperty("alignH", int32_t(0));
                 if (font) zu::CZuUILabel::SetFont(note, font);
                 const int32_t height = measuredHeight(rest, w);
                 note->SetPos({0, y}, false);

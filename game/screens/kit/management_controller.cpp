@@ -224,8 +224,8 @@ void ManagementController::buildBlessingPanel() {
     blessingListView_ = blessing->FindChild("CCListView", true);
     blessingCaptionLabel = bottom->FindChild("CCblessingLabel", true);
     if (blessingCaptionLabel) {
-        blessingCaptionLabel->SetPropertyNotify("alignH", zu::kZuUIAlignLeft);
-        blessingCaptionLabel->SetPropertyNotify("alignV", zu::ZuUIAlignmentV(2));
+        blessingCaptionLabel->SetProperty("alignH", zu::kZuUIAlignLeft);
+        blessingCaptionLabel->SetProperty("alignV", zu::ZuUIAlignmentV(2));
     }
     if (adviceAnchor) bottom->AddChild(adviceAnchor);
     if (contentElement) contentElement->AddChild(bottom);
@@ -543,7 +543,7 @@ void ManagementController::OnUpdate(int32_t delta) {
             queue(new MethodPtrHolder<Game>(&Game::instance(), &Game::continueAfterTimeout));
         }
     }
-    if (seasonWheelElement) seasonWheelElement->SetPropertyNotify("rotation", zu::ZuPropAngle{int32_t(wheelAngle)});
+    if (seasonWheelElement) seasonWheelElement->SetProperty("rotation", zu::ZuPropAngle{int32_t(wheelAngle)});
 }
 
 void ManagementController::openMenu() {

@@ -86,7 +86,7 @@ void setBoxEnabled(CCheckBox* box, bool enabled, uint8_t disabledAlpha) {
     zu::CZuColour colour{255, 255, 255, 255};
     box->GetProperty("colour", &colour, false);
     colour.a = alpha;
-    box->SetPropertyNotify("colour", colour);
+    box->SetProperty("colour", colour);
 }
 
 bool isChecked(const CCheckBox* box) { return box && const_cast<CCheckBox*>(box)->GetChecked(); }

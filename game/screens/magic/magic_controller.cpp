@@ -245,10 +245,7 @@ void MagicController::restyle(CCheckBox* b) {
         if (boxes[i] == b) marked = sacrificeMarks_[i];
     zu::CZuTexture* texture = screenGroupTexture(!marked || b->GetChecked() ? "Checkbox" : "CheckboxSacrifice");
     if (!texture) return;
-    if (zu::CZuPropertySet* style = b->GetInlineStyle("boxStyle")) {
-        style->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
-        b->NotifyPropertyChanged(zu::ZuStringHash("boxStyle"));
-    }
+    zu::SetStyleProperty(b, "boxStyle", "texture", texture);
 }
 
 void MagicController::checkboxChanged(zu::CZuUIElement* element, bool) {
@@ -277,7 +274,7 @@ void MagicController::checkboxChanged(zu::CZuUIElement* element, bool) {
 
 void MagicController::setBoxState(CCheckBox* b, bool visible, bool checked) {
     b->SetVisible(visible);
-    b->SetPropertyNotify("checked", checked);
+    b->SetProperty("checked", checked);
     restyle(b);
 }
 

@@ -204,7 +204,7 @@ MapView::~MapView() {
     scratch_.clear();
 }
 
-void MapView::setImageAlpha(uint8_t alpha) { SetPropertyNotify("imageColour", zu::CZuColour{255, 255, 255, alpha}); }
+void MapView::setImageAlpha(uint8_t alpha) { SetProperty("imageColour", zu::CZuColour{255, 255, 255, alpha}); }
 
 void MapView::setNeedsDisplay() {
     if (renderPending_) return;

@@ -265,7 +265,7 @@ void MythController::applyPicture(zu::CZuUIElement* picture, zu::CZuTexture* tex
         set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
         zu::CZuUIStyle style;
         style.SetInline(set);
-        picture->SetPropertyNotify(state, style);
+        picture->SetProperty(state, style);
     }
 }
 
@@ -362,9 +362,9 @@ void MythController::showPageText(const std::string& path) {
         pageText->SetName("pageText");
         if (fontTrebuchet19) zu::CZuUILabel::SetFont(pageText, fontTrebuchet19);
         zu::CZuUILabel::SetTextColour(pageText, zu::CZuColour{0x21, 0x18, 0x10, 0xFF});
-        pageText->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
-        pageText->SetPropertyNotify("alignH", 0);
-        pageText->SetPropertyNotify("alignV", 0);
+        pageText->SetProperty("margin", zu::CZuSVec2{0, 0});
+        pageText->SetProperty("alignH", 0);
+        pageText->SetProperty("alignV", 0);
         const zu::CZuVec2 size = textArea->GetSize();
         pageText->SetSizeMin(size);
         pageText->SetSizeMax(size);

@@ -140,8 +140,8 @@ void SagaView::fillYears() {
             setFixedSize(row, kSmallRow);
             if (zu::CZuUILabel* label = row->label()) {
                 setFixedSize(label, kSmallRow);
-                label->SetPropertyNotify("alignV", int32_t(1));
-                label->SetPropertyNotify("alignH", int32_t(1));
+                label->SetProperty("alignV", int32_t(1));
+                label->SetProperty("alignH", int32_t(1));
             }
         }
     yearList->attachToView(yearsView);
@@ -163,7 +163,7 @@ void SagaView::descriptionShown(const void*, int n) {
         PickListItm* row = yearList->rows[size_t(n)];
         dropMarker();
         centreLabel(row);
-        row->SetPropertyNotify("alignH", int32_t(2));
+        row->SetProperty("alignH", int32_t(2));
         if (large_) {
             markerRow = row;
             if (marker) row->AddChild(marker);

@@ -378,8 +378,8 @@ zu::CZuUIButton* SceneController::createProceedButton(int y, bool enabled, const
     zu::CZuUILabel::SetTextColour(button, kButtonText);
     zu::CZuTexture* texture = loadTexture(texturePath, false, false);
     applyPicture(button, texture, false);
-    button->SetPropertyNotify("alignH", int32_t{1});
-    button->SetPropertyNotify("alignV", int32_t{1});
+    button->SetProperty("alignH", int32_t{1});
+    button->SetProperty("alignV", int32_t{1});
     const zu::CZuVec2 size = texture ? pictureSizeOf(texture) : zu::CZuVec2{105, 37};
     button->SetSize(size, false);
     const int top = y + 26;

@@ -323,8 +323,8 @@ zu::CZuUILabel* InteractiveController::addTextLabel(const char* text, int& y, in
     zu::CZuUILabel::SetCaption(label, text);
     zu::CZuUILabel::SetTextColour(label, savedTextColour);
     if (storyTextFont()) zu::CZuUILabel::SetFont(label, storyTextFont());
-    label->SetPropertyNotify("alignH", int32_t{0});
-    label->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
+    label->SetProperty("alignH", int32_t{0});
+    label->SetProperty("margin", zu::CZuSVec2{0, 0});
     const int h = storyTextHeight(text, storyTextFont(), width, 10240);
     setFixedSize(label, {width, h});
     label->SetPos({x, y}, false);
@@ -341,7 +341,7 @@ void InteractiveController::addQuestionLabel(int& y) {
 
 zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y, int x, int width, int tag) {
     auto* button = newStoryElement<CTextButton>();
-    button->SetPropertyNotify("alignH", int32_t{0});
+    button->SetProperty("alignH", int32_t{0});
     zu::CZuUILabel::SetCaption(button, text);
     button->setEnabledColour(savedTextColour);
     zu::CZuUILabel::SetTextColour(button, savedTextColour);
@@ -408,10 +408,10 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
     button->SetSize(size, false);
     if (fontLorenzo19pt) zu::CZuUILabel::SetFont(button, fontLorenzo19pt);
     zu::CZuUILabel::SetTextColour(button, storyColour(0xFF213868));
-    button->SetPropertyNotify("disabledCaptionColour", colourAccent1);
-    button->SetPropertyNotify("downCaptionColour", storyColour(0xFFFFFFFF));
-    button->SetPropertyNotify("alignH", int32_t{1});
-    button->SetPropertyNotify("alignV", int32_t{1});
+    button->SetProperty("disabledCaptionColour", colourAccent1);
+    button->SetProperty("downCaptionColour", storyColour(0xFFFFFFFF));
+    button->SetProperty("alignH", int32_t{1});
+    button->SetProperty("alignV", int32_t{1});
     zu::CZuUILabel::SetCaption(button, caption);
     button->ConnectOnButtonClick(eventName, nullptr, false);
     button->SetPos({(holderWidth - size.x) / 2, y + 6}, false);
@@ -491,8 +491,8 @@ void InteractiveController::addNameEntry(int& y) {
         zu::CZuUILabel::SetFont(button, trebuchet);
     auto* field = reinterpret_cast<zu::CZuTexture*>(zu::ZuResManager()->GetResNamed("textField_backgroundW", "CZuTexture", 0));
     storyImageStyles(button, field);
-    button->SetPropertyNotify("alignH", int32_t{1});
-    button->SetPropertyNotify("margin", zu::CZuSVec2{6, 6});
+    button->SetProperty("alignH", int32_t{1});
+    button->SetProperty("margin", zu::CZuSVec2{6, 6});
     addStoryHandler(kStoryOwner, "SelectClanName", &InteractiveController::selectName);
     button->ConnectOnButtonClick("SelectClanName", nullptr, false);
     button->SetPos({(pageHolder->GetSize().x - 200) / 2, y}, false);
@@ -811,7 +811,7 @@ void InteractiveController::showResourceDeltas() {
         zu::CZuUILabel::SetCaption(label, text.c_str());
         zu::CZuUILabel::SetTextColour(label, storyColour(change > 0 ? kRiseColour : kFallColour));
         if (storyDeltaFont()) zu::CZuUILabel::SetFont(label, storyDeltaFont());
-        label->SetPropertyNotify("alignH", int32_t{2});
+        label->SetProperty("alignH", int32_t{2});
         setFixedSize(label, {200, storyTextHeight(text.c_str(), storyDeltaFont(), 200, 10000)});
         AddChild(label);
         deltaLabels.push_back(label);
@@ -824,7 +824,7 @@ void InteractiveController::showResourceDeltas() {
         for (int i = 0; i < count; ++i) {
             CDeltaLabel* label = deltaLabels[static_cast<size_t>(i)];
             const int yi = top + kDeltaSpacing * i;
-            label->SetPropertyNotify("alignH", int32_t{alignment});
+            label->SetProperty("alignH", int32_t{alignment});
             label->SetPos({anchor.x + 2, yi}, false);
             label->start(0.2f, deltaDelay() + 0.025f * static_cast<float>(i), 6 + 0.1f * static_cast<float>(count - 1),
                          {storyShort(anchor.x + 2), storyShort(yi)},

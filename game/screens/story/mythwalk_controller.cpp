@@ -164,15 +164,15 @@ zu::CZuUIButton* MythwalkController::createProceedButton(int y, bool enabled, co
     }
     if (font) zu::CZuUILabel::SetFont(button, font);
     zu::CZuUILabel::SetTextColour(button, walkColour(0xFF213868));
-    button->SetPropertyNotify("downCaptionColour", zu::CZuColour{0xff, 0xff, 0xff, 0xff});
+    button->SetProperty("downCaptionColour", zu::CZuColour{0xff, 0xff, 0xff, 0xff});
     zu::CZuUILabel::SetCaption(button, "Proceed");
     zu::CZuTexture* texture = loadTexture(texturePath, false, false);
     applyPicture(button, texture, false);
     if (primary) button->ConnectOnButtonClick(proceedEventName.c_str(), nullptr, false);
     button->SetSizeToContent(true);
     button->SetEnabled(enabled);
-    button->SetPropertyNotify("alignH", int32_t{1});
-    button->SetPropertyNotify("alignV", int32_t{1});
+    button->SetProperty("alignH", int32_t{1});
+    button->SetProperty("alignV", int32_t{1});
     const zu::CZuVec2 size = texture ? zu::CZuVec2{int32_t(texture->image.width), int32_t(texture->image.height)}
                                      : zu::CZuVec2{105, 37};
     button->SetSize(size, false);

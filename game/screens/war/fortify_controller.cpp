@@ -47,7 +47,7 @@ void FortifyController::refreshDialog() {
         row->selectable = false;
         row->SetEnabled(false);
     }
-    if (builtView) builtView->SetPropertyNotify("enabled", false);
+    if (builtView) builtView->SetProperty("enabled", false);
     const std::string missing = clan->MissingFortificationsText();
     refillFortifications(available, missing.empty() ? kAllBuilt : missing.c_str(), availableView, this);
     picked = -1;

@@ -40,12 +40,10 @@ zu::CZuUIButton* BaseController::createProceedButton(int, bool enabled, const ch
     }
     if (font) zu::CZuUILabel::SetFont(button, font);
     zu::CZuUILabel::SetTextColour(button, colourText);
-    button->SetPropertyNotify("downCaptionColour", zu::CZuColour{0xff, 0xff, 0xff, 0xff});
+    button->SetProperty("downCaptionColour", zu::CZuColour{0xff, 0xff, 0xff, 0xff});
     zu::CZuUILabel::SetCaption(button, "Proceed");
     zu::CZuTexture* texture = loadTexture(texturePath, false, false);
-    if (zu::CZuPropertySet* up = button->GetInlineStyle("buttonUp"))
-        up->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
-    button->NotifyPropertyChanged(zu::ZuStringHash("buttonUp"));
+    zu::SetStyleProperty(button, "buttonUp", "texture", texture);
     if (primary) button->ConnectOnButtonClick(proceedEventName.c_str(), nullptr, false);
     button->SetSizeToContent(true);
     button->SetEnabled(enabled);
@@ -62,7 +60,7 @@ PickListView* BaseController::makePickListView(zu::CZuVec2 pos, zu::CZuVec2 size
         view = new PickListView();
         view->SetLayout(new zu::CZuUILayoutVertical());
     }
-    view->SetPropertyNotify("alignV", int32_t{0});
+    view->SetProperty("alignV", int32_t{0});
     view->SetSizeMin(size);
     view->SetSizeMax(size);
     view->SetSize(size, false);

@@ -141,7 +141,7 @@ RootController::~RootController() {
 
 
 void RootController::applyFadeColour() {
-    fadeImage_->SetPropertyNotify("imageColour", zu::CZuColour{0, 0, 0, uint8_t(int(fadeAlpha_))});
+    fadeImage_->SetProperty("imageColour", zu::CZuColour{0, 0, 0, uint8_t(int(fadeAlpha_))});
 }
 
 void RootController::hideDescriptions() { postHideDescriptions(); }

@@ -275,7 +275,7 @@ void TutorialBox::setStateTexture(zu::CZuTexture* texture, CZuVec2 visible) {
         set->SetProperty("uv1", zu::CZuSVec2{int16_t(visible.x), int16_t(visible.y)});
         zu::CZuUIStyle style;
         style.SetInline(set);
-        SetPropertyNotify(state, style);
+        SetProperty(state, style);
     }
 }
 
@@ -283,14 +283,14 @@ void TutorialBox::setTextAlpha(uint8_t alpha) {
     zu::CZuColour colour{255, 255, 255, 255};
     Properties().GetProperty("textColour", &colour, false, true);
     colour.a = alpha;
-    SetPropertyNotify("textColour", colour);
+    SetProperty("textColour", colour);
 }
 
-void TutorialBox::setMargin(int16_t x, int16_t y) { SetPropertyNotify("margin", zu::CZuSVec2{x, y}); }
+void TutorialBox::setMargin(int16_t x, int16_t y) { SetProperty("margin", zu::CZuSVec2{x, y}); }
 
 void TutorialBox::setAlignment(int32_t h, int32_t v) {
-    SetPropertyNotify("alignH", zu::ZuUIAlignmentH(h));
-    SetPropertyNotify("alignV", zu::ZuUIAlignmentV(v));
+    SetProperty("alignH", zu::ZuUIAlignmentH(h));
+    SetProperty("alignV", zu::ZuUIAlignmentV(v));
 }
 
 void TutorialBox::queueFrame() {

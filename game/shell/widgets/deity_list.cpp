@@ -129,9 +129,9 @@ void DeityListItm::setText(const char* rowText, DescriptionRect bounds) {
             rowWidth -= runeWidth + kRuneGap;
         }
         zu::CZuUILabel* l = newRowLabel(text.c_str(), font);
-        l->SetPropertyNotify("alignV", int32_t(1));
-        l->SetPropertyNotify("alignH", int32_t(0));
-        l->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
+        l->SetProperty("alignV", int32_t(1));
+        l->SetProperty("alignH", int32_t(0));
+        l->SetProperty("margin", zu::CZuSVec2{0, 0});
         AddChild(l);
         zu::CZuUIImage* mark = nullptr;
         zu::CZuUIImage* holyPlace = nullptr;

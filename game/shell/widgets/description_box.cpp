@@ -204,7 +204,7 @@ DescriptionBox::DescriptionBox(const char* boxText, int boxStyle, int32_t x, int
     textLabel->SetSizeToContent(true);
     textLabel->SetSizeMax({w0, 3 * textHeight});
     if (fontTrebuchet19) zu::CZuUILabel::SetFont(textLabel, fontTrebuchet19);
-    textLabel->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
+    textLabel->SetProperty("margin", zu::CZuSVec2{0, 0});
     zu::CZuUILabel::SetTextColour(textLabel, colour);
     loadTextures();
     if (titled) {

@@ -45,7 +45,7 @@ ListFilterSegment::ListFilterSegment(const char* label, zu::CZuGxFont* normalFon
     zu::CZuUILabel::SetCaption(this, label);
     SetSizeToContent(true);
     setLook(this, colourAccent1, normalFont);
-    SetPropertyNotify("alignV", int32_t(2));
+    SetProperty("alignV", int32_t(2));
     const zu::CZuVec2 m = measureText(label, highlightedFont, kMeasureWidth, kMeasureHeight, 0, kMeasureFlags);
     textWidth = m.x;
     SetSize(m, false);

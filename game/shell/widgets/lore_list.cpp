@@ -43,8 +43,8 @@ void LoreListItm::setText(const char* text, DescriptionRect bounds) {
     markImage->SetSizeMax({h, h});
     SetLayout(layout);
     if (rowLabel) {
-        rowLabel->SetPropertyNotify("margin", zu::CZuSVec2{0, 2});
-        rowLabel->SetPropertyNotify("alignV", int32_t{0});
+        rowLabel->SetProperty("margin", zu::CZuSVec2{0, 2});
+        rowLabel->SetProperty("alignV", int32_t{0});
         layout->AddElement(rowLabel, 0, 0, 0, {0, 0});
     }
     layout->AddElement(markImage, 1, 0, 0, {0, 0});

@@ -191,9 +191,9 @@ void PersonImage::setPersonElements(int16_t personId, bool showOffice, bool big,
             nameElement = new zu::CZuUILabel();
         }
         nameElement->SetCaption(p->name.c_str());
-        nameElement->SetPropertyNotify("alignH", int32_t(1));
-        nameElement->SetPropertyNotify("margin", zu::CZuSVec2{0, 0});
-        nameElement->SetPropertyNotify("oneLine", true);
+        nameElement->SetProperty("alignH", int32_t(1));
+        nameElement->SetProperty("margin", zu::CZuSVec2{0, 0});
+        nameElement->SetProperty("oneLine", true);
         if (zu::CZuGxFont* font = personNameFont()) zu::CZuUILabel::SetFont(nameElement, font);
         nameElement->SetPos({1, kBigHeight - nameHeight}, true);
         nameElement->SetSize({kBigWidth, nameHeight - 1}, true);

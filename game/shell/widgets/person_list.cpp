@@ -117,12 +117,12 @@ zu::CZuUILabel* CPersonModel::newDescriptionLabel(int32_t labelWidth) {
     }
     label->SetCaption("");
     if (zu::CZuGxFont* font = descriptionFont()) zu::CZuUILabel::SetFont(label, font);
-    label->SetPropertyNotify("alignV", int32_t(0));
-    label->SetPropertyNotify("alignH", int32_t(0));
+    label->SetProperty("alignV", int32_t(0));
+    label->SetProperty("alignH", int32_t(0));
     label->SetSizeMax({labelWidth, kDescriptionMaxHeight});
     label->SetSizeMin({labelWidth, kDescriptionMinHeight});
     zu::CZuUILabel::SetTextColour(label, kCardText);
-    label->SetPropertyNotify("margin", zu::CZuSVec2{4, 0});
+    label->SetProperty("margin", zu::CZuSVec2{4, 0});
     return label;
 }
 
@@ -175,7 +175,7 @@ void CPersonModel::fill(const std::vector<int16_t>& ids, int cardIndex, bool wit
         nameLabel->SetCaption(person ? person->name.c_str() : "");
         nameLabel->SetSizeMin({w, 15});
         nameLabel->SetSizeMax({w, 20});
-        nameLabel->SetPropertyNotify("alignH", int32_t(1));
+        nameLabel->SetProperty("alignH", int32_t(1));
         zu::CZuUILabel::SetTextColour(nameLabel, kCardText);
         AddChild(nameLabel);
         verticalLayout->AddElement(nameLabel, 0, 1, 1, {0, 0});

@@ -56,7 +56,7 @@ float rowPlacementScale(const ScreenMetrics& metrics) {
 // ---- PickListItm
 
 PickListItm::PickListItm(int rowIndex) : index(rowIndex), font(fontMediaeval21B) {
-    SetPropertyNotify("alignV", int32_t(0));
+    SetProperty("alignV", int32_t(0));
     setStyleTexture(clearTexture());
     hideObserver = new MethodPtrHolder<PickListItm>(this, &PickListItm::hideDescription);
     CNotificationCenter::instance().addObserver(notifPickListHideDescription, hideObserver);
@@ -102,12 +102,12 @@ void PickListItm::setText(const char* rowText, DescriptionRect bounds) {
     }
     zu::CZuUILabel::SetTextColour(l, normalTextColour);
     selectedTextColour = normalTextColour;
-    l->SetPropertyNotify("margin", zu::CZuSVec2{0, 3});
+    l->SetProperty("margin", zu::CZuSVec2{0, 3});
     l->SetName(kRowLabelName);
     l->SetCaption(text.c_str());
     l->SetSizeToContent(true);
     if (font) zu::CZuUILabel::SetFont(l, font);
-    l->SetPropertyNotify("alignV", int32_t(1));
+    l->SetProperty("alignV", int32_t(1));
     l->SetSizeMin({m.x, m.y});
     l->SetSizeMax({m.x, m.y + 5});
     l->SetSize({m.x, m.y + 5}, true);
@@ -305,7 +305,7 @@ void PickListItems::attachToView(zu::CZuUIElement* target) {
         }
         if (auto* outer = dynamic_cast<zu::CZuUILayoutVertical*>(view->GetLayout())) spacing = outer->GetSpacing();
         static_cast<zu::CZuUILayoutVertical*>(container->GetLayout())->SetSpacing(spacing);
-        container->SetPropertyNotify("spacing", spacing);
+        container->SetProperty("spacing", spacing);
         view->AddChild(container);
         if (view->GetLayout()) view->GetLayout()->AddElement(container, 1, 1, {0, 0});
     } else if (auto* inner = dynamic_cast<zu::CZuUILayoutVertical*>(container->GetLayout())) {

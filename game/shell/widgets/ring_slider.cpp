@@ -147,7 +147,7 @@ void RingSliderController::increment() { setValue(value() + 1); }
 void RingSliderController::decrement() { setValue(value() - 1); }
 
 void RingSliderController::setMinimum(int n) {
-    if (body) body->SetPropertyNotify("sliderMin", int16_t(n));
+    if (body) body->SetProperty("sliderMin", int16_t(n));
     minimum = int16_t(n);
     showNumber(limitLabel, n);
     setEnabled(minimum < maximum);
@@ -155,7 +155,7 @@ void RingSliderController::setMinimum(int n) {
 
 void RingSliderController::setMaximum(int n) {
     maximum = int16_t(n);
-    if (body) body->SetPropertyNotify("sliderMax", int16_t(n));
+    if (body) body->SetProperty("sliderMax", int16_t(n));
     showNumber(limitLabel, n);
     showNumber(valueLabel, value());
     setEnabled(minimum < maximum);
@@ -172,7 +172,7 @@ void RingSliderController::setChangeCallback(PtrHolder* callback) {
 }
 
 void RingSliderController::setEnabled(bool on) {
-    if (body) body->SetPropertyNotify("enabled", on);
+    if (body) body->SetProperty("enabled", on);
     if (captionLabel) {
         zu::CZuColour c{255, 255, 255, 255};
         zu::CZuUILabel::GetTextColour(captionLabel, &c);

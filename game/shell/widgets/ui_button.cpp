@@ -39,7 +39,7 @@ void setImageStyle(zu::CZuUIElement* element, const char* styleName, zu::CZuText
     set->SetProperty("texture", zu::CZuPropertyPtr<zu::CZuTexture>{texture, 0});
     zu::CZuUIStyle style;
     style.SetInline(set);
-    element->SetPropertyNotify(styleName, style);
+    element->SetProperty(styleName, style);
 }
 
 void setImageLooks(zu::CZuUIElement* button, zu::CZuTexture* texture) {
@@ -80,7 +80,7 @@ void CTextButton::setDisabledColour(zu::CZuColour colour) {
 
 void CTextButton::setDownColour(zu::CZuColour colour) {
     downColour_ = colour;
-    SetPropertyNotify("downCaptionColour", colour);
+    SetProperty("downCaptionColour", colour);
 }
 
 }  // namespace wymr

@@ -105,13 +105,13 @@ void FortificationListItm::setText(const char* rowText, DescriptionRect bounds) 
     AddChild(icon);
     layout->AddElement(icon, 0, 0, 0, {0, 0});
     if (!l) return;
-    l->SetPropertyNotify("alignV", int32_t{0});
-    l->SetPropertyNotify("margin", zu::CZuSVec2{4, 4});
+    l->SetProperty("alignV", int32_t{0});
+    l->SetProperty("margin", zu::CZuSVec2{4, 4});
     const zu::CZuVec2 size = l->GetSize();
     const zu::CZuVec2 widened{size.x + kFortificationLabelWidening, size.y};
     l->SetSizeMin(widened);
     l->SetSizeMax(widened);
-    l->SetPropertyNotify("oneLine", true);
+    l->SetProperty("oneLine", true);
     // After the icon, in the layout's order.
     RemoveChild(l);
     AddChild(l);

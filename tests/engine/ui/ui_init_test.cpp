@@ -3,6 +3,7 @@
 #include "engine/core/objects/managed.h"
 #include "engine/gx/core/gx_font_lib.h"
 #include "engine/ui/geometry/ui_element_ref.h"
+#include "engine/ui/layout/size_constraints.h"
 #include "engine/ui/property/ui_property_types.h"
 #include "engine/ui/signal/element_signal.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -70,6 +71,26 @@ TEST_F(UIInit, DefinesCarryTheirDefaults) {
         EXPECT_NE(static_cast<CZuPropertyDefine*>(l->resources[i])->Default(), nullptr) << i;
     EXPECT_EQ(l->resources[0]->NameHash(), ZuStringHash("material"));
     EXPECT_EQ(l->resources[131]->NameHash(), ZuStringHash("keyboardNumbers"));
+}
+
+// Read through their defines, the size limits of a set that names none leave a size as it
+// is: "sizeMax", "sizeHint" and "aspectRatio" default to unbounded (-1), not to (0, 0).
+TEST_F(UIInit, SizeLimitsWithoutValuesLeaveTheSizeAlone) {
+    for (const char* name : {"sizeMax", "sizeHint", "aspectRatio"}) {
+        CZuVec2 v{};
+        CZuPropertyBase* p = ZuPropertyGetDefault(ZuStringHash(name));
+        ASSERT_TRUE(p && ZuPropertyRead(p, &v)) << name;
+        EXPECT_EQ(v, (CZuVec2{-1, -1})) << name;
+    }
+    CZuPropertySet empty;
+    ZuUISizeConstraints s;
+    s.ReadAll(&empty);
+    EXPECT_FALSE(s.HasAspect());
+    CZuVec2 out{};
+    s.Apply(&out, {50, 60}, true, true);
+    EXPECT_EQ(out, (CZuVec2{50, 60}));
+    s.Apply(&out, {kZuUIUnbounded, 60}, true, true);
+    EXPECT_EQ(out, (CZuVec2{kZuUIUnbounded, 60}));
 }
 
 TEST_F(UIInit, SetPropertyCreatesOnlyFromADefine) {

@@ -36,8 +36,8 @@ protected:
             prototype_ = new CZuUIElement();
             auto* body = new CZuUISlider();
             body->SetName("SliderBody");
-            body->SetPropertyNotify("sliderMin", int16_t(0));
-            body->SetPropertyNotify("sliderMax", int16_t(10));
+            body->SetProperty("sliderMin", int16_t(0));
+            body->SetProperty("sliderMax", int16_t(10));
             prototype_->AddChild(body);
             for (const char* name : {"SliderCaption", "SliderMin", "SliderMax"}) {
                 auto* l = new CZuUILabel();

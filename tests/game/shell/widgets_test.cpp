@@ -367,7 +367,7 @@ TEST_F(CheckBoxes, TheTextFollowsTheBoxAtTheMargin) {
     EXPECT_EQ(b->cross->GetPos(), (CZuVec2{0, 0}));
     EXPECT_EQ(b->text->GetPos(), (CZuVec2{30, 2}));
     // A change that rebuilds the parts puts them back on the engine's places: laid out again.
-    b->SetPropertyNotify("caption", CZuPropertyString("Cattle"));
+    b->SetProperty("caption", CZuPropertyString("Cattle"));
     EXPECT_NE(b->box->GetPos().x, 0);
     FrameDraws();
     EXPECT_EQ(b->box->GetPos(), (CZuVec2{0, 0}));

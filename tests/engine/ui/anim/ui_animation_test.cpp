@@ -72,6 +72,18 @@ TEST_F(UIAnimationPlay, ColoursMixBetweenKeys) {
     EXPECT_EQ(Drawn(image)->colour, (CZuColour{127, 127, 127, 255}));
 }
 
+// A key that does not hold the property is walked past, although "imageColour" has a
+// define default (white) that a lookup with the default would give at the middle key.
+TEST_F(UIAnimationPlay, KeysWithoutThePropertyAreWalkedPastNotReadAsTheDefault) {
+    CZuUIImage* image = Image();
+    anim_->AddKeyFrame(0)->properties.SetProperty("imageColour", CZuColour{0, 0, 0, 255});
+    anim_->AddKeyFrame(500)->properties.SetProperty("slot", int32_t(1));
+    anim_->AddKeyFrame(1000)->properties.SetProperty("imageColour", CZuColour{200, 200, 200, 255});
+    ZuUIStartAnimation(anim_.get(), image);
+    view_->Update(750);
+    EXPECT_EQ(Drawn(image)->colour, (CZuColour{150, 150, 150, 255}));
+}
+
 TEST_F(UIAnimationPlay, ATextureSwitchesWhenTheNextKeyIsReached) {
     CZuUIImage* image = Image();
     anim_->AddKeyFrame(0)->properties.SetProperty("texture", TexturePtr{textures_[0].get(), 0});

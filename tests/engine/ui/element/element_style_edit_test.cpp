@@ -51,6 +51,28 @@ TEST_F(ElementTest, InlineStyleIsMadeOwnAndInlineOnce) {
     EXPECT_EQ(style.GetInlineSet(), first);
 }
 
+TEST_F(ElementTest, StylePropertiesGoIntoTheInlineStyleAndAlwaysNotify) {
+    auto probe = std::make_unique<ChangeProbe>();
+    CZuTexture texture;
+    SetStyleProperty(probe.get(), "buttonUp", "texture", &texture);
+    EXPECT_TRUE(probe->changes.empty());  // not active yet
+    probe->SetActive(true);
+    probe->changes.clear();
+    SetStyleProperty(probe.get(), "buttonUp", "texture", &texture);  // unchanged, still told
+    SetStyleProperty(probe.get(), "buttonUp", "drawableType", ZuStringHash("image"));
+    const uint32_t up = ZuStringHash("buttonUp");
+    EXPECT_EQ(probe->changes, (std::vector<uint32_t>{up, up}));
+    CZuPropertySet* inlineSet = probe->GetInlineStyle("buttonUp");
+    CZuPropertyPtr<CZuTexture> read;
+    uint32_t type = 0;
+    ASSERT_TRUE(inlineSet->GetProperty("texture", &read, true, false));
+    EXPECT_EQ(read.object, &texture);
+    ASSERT_TRUE(inlineSet->GetPropertyUInt32("drawableType", &type, true, false));
+    EXPECT_EQ(type, ZuStringHash("image"));
+    EXPECT_FALSE(probe->Properties().GetProperty("texture", &read, true, false));  // not the element's own
+    probe->SetActive(false);
+}
+
 TEST_F(ElementTest, StyleListEntriesArePaddedAndMadeInline) {
     auto probe = std::make_unique<ChangeProbe>();
     CZuPropertySet* third = probe->GetStyleListEntry("buttonStyles", 2, true);

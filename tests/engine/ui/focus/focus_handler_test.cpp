@@ -115,5 +115,20 @@ TEST_F(FocusHandlers, GeometricGapBeatsOffAxis) {
     (void)far;
 }
 
+TEST_F(FocusHandlers, GeometricOffsetsAcrossTheDirectionGoThroughTheRootTable) {
+    auto* box = new CZuUIElement();
+    root_->AddChild(box);
+    box->SetSize({1000, 1000}, false);
+    box->SetFocusHandler(new CZuUIFocusHandler2D());
+    Button* from = Add(box, CZuUIRect(0, 100, 20, 20));
+    // Gap 80 + 27, centre 47 off the line: the root table makes 47 into 46, so 153.
+    Button* across = Add(box, CZuUIRect(100, 147, 20, 20));
+    // On the line with gap 153: the same score, and the earlier candidate keeps it.
+    Add(box, CZuUIRect(173, 100, 20, 20));
+    box->Properties().SetPropertyInt32("wrapRight", 0);
+    root_->SetActive(true);
+    EXPECT_EQ(box->GetFocusHandler()->GetNextFocus(box, from, 1), across);
+}
+
 }  // namespace
 }  // namespace zu::test

@@ -281,6 +281,15 @@ TEST_F(UIRender, NothingDrawnForEmptyOffScreenOrClippedAway) {
     EXPECT_TRUE(Draws().empty());
 }
 
+TEST_F(UIRender, PrimitivesAreKeptWithinTheViewportNotTheScreen) {
+    g_zuGx->xf.vpWidth = 640;
+    g_zuGx->xf.vpHeight = 480;
+    root_.InitRoot(CZuUIRect(0, 0, 640, 480), nullptr, kZuUIScreenMode);
+    Image(root_, 0, CZuUIRect(400, 300, 10, 10));  // off the 320 x 240 screen, inside the viewport
+    Image(root_, 0, CZuUIRect(640, 0, 10, 10));    // just right of the viewport
+    EXPECT_EQ(ZuUIGetRenderStats().primitives, 1);
+}
+
 TEST_F(UIRender, ClipPolygonBelowThreeVerticesIsEmpty) {
     ZuUIClipRegion square, diamond, out;
     ZuUIClipFromRect(&square, CZuUIRect(0, 0, 80, 80), nullptr);

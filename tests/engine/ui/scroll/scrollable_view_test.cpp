@@ -226,6 +226,22 @@ TEST_F(ScrollView, BarsShowFullyAndFadeOverOneSecondDrawnUnscrolled) {
     EXPECT_EQ(Frame().size(), 0u);
 }
 
+// The bars' fade sets the modulating colour: a view that tints what it draws (here by half
+// its alpha and a red of 0) does not dim or tint its bars.
+TEST_F(ScrollView, TheBarsFadeSetsTheModulationInsteadOfTintingIt) {
+    Make({100, 300});
+    sv_->Properties().SetProperty("verticalScrollBar", Look({200, 100, 50, 255}));
+    sv_->Properties().SetProperty("colour", CZuColour{0, 255, 255, 127});
+    sv_->SetModulatesColour(true);
+    view_->Reactivate();
+    sv_->ScrollTo({0, 200});
+    Advance(250, 50);
+    std::vector<Draw> draws = Frame();
+    ASSERT_EQ(draws.size(), 1u);
+    CZuColour want = CZuColour::Modulate(CZuColour{200, 100, 50, 255}, CZuColour{255, 255, 255, 750 * 255 / 1000});
+    EXPECT_EQ(draws[0].colours.at(0), want);
+}
+
 TEST_F(ScrollView, TheBarSizeSetsBothBarsWhichDrawAboveTheChildren) {
     const CZuColour kChild{7, 0, 0, 255}, kAcross{8, 0, 0, 255}, kAlong{9, 0, 0, 255};
     struct Case {

@@ -171,6 +171,25 @@ TEST_F(Signal, RemoveSlotWithoutOwnerRemovesEveryOwner) {
     EXPECT_EQ(copy.slots.Size(), 3u);
 }
 
+TEST_F(Signal, ANullOrEmptyNameInAReferenceCountsAsNone) {
+    struct Case {
+        const char* owner;
+        const char* handler;
+        ZuUISlotReference want;
+    } cases[] = {
+        {nullptr, "show", {false, 0, ZuStringHash("show")}},
+        {"", "show", {false, 0, ZuStringHash("show")}},
+        {"AdviceView", "", {true, ZuStringHash("AdviceView"), 0}},
+        {"AdviceView", nullptr, {true, ZuStringHash("AdviceView"), 0}},
+    };
+    for (const Case& c : cases) {
+        ZuUISlotReference r = ZuUISlotReference::Make(true, c.owner, c.handler);
+        EXPECT_EQ(r.matchClass, c.want.matchClass) << (c.owner ? c.owner : "null");
+        EXPECT_EQ(r.owner, c.want.owner) << (c.owner ? c.owner : "null");
+        EXPECT_EQ(r.handler, c.want.handler) << (c.handler ? c.handler : "null");
+    }
+}
+
 TEST_F(Signal, StoredFormIsTheReferenceList) {
     CZuProperty<CZuUIElementSignal<CZuUISignalElement>> p(ZuStringHash("OnButtonClick"), "");
     p.value.AddSlot(true, "AdviceView", "hideAdvice");

@@ -5,6 +5,7 @@
 
 #include "engine/ui/style/drawable_registry.h"
 #include "engine/ui/style/style_locator.h"
+#include "engine/ui/view/ui_view.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace zu::test {
@@ -95,6 +96,22 @@ TEST_F(Style, SwitchingSheetsReResolvesEverySet) {
     ZuUIStyleManager()->ApplyPending();
     EXPECT_EQ(user->GetParent(), nightButton);
     EXPECT_EQ(ZuUIStyleManager()->Pending(), nullptr);
+}
+
+TEST_F(Style, SwitchingSheetsRebuildsWhatLiveElementsCached) {
+    CZuUIStylesheet* day = Sheet("day");
+    CZuUIStylesheet* night = Sheet("night");
+    SheetSet(day, "button")->SetPropertyInt32("slot", 3);
+    SheetSet(night, "button")->SetPropertyInt32("slot", 7);
+    ZuUIStyleManager()->SetStylesheet(day);
+    CZuUIView view;
+    auto* button = new CZuUIElement();
+    button->SetStyle(CZuUIStyle("button"));
+    view.AddElement(button);
+    EXPECT_EQ(button->GetSlot(), 3);
+    ZuUIStyleManager()->SetStylesheet(night);
+    EXPECT_TRUE(button->IsActive());
+    EXPECT_EQ(button->GetSlot(), 7);
 }
 
 uint32_t InlineNumber(const CZuUIStyle& s) {

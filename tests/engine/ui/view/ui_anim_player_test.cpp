@@ -96,6 +96,19 @@ TEST_F(UIAnimations, ADestroyedTargetEndsSilently) {
     EXPECT_TRUE(w.progress.empty());
 }
 
+TEST_F(UIAnimations, OffsetsAreScaledPerAxisBeforeTheyMoveTheElement) {
+    CZuUIAnimation slide;
+    slide.AddKeyFrame(0)->properties.SetProperty("offset", CZuVec2{0, 0});
+    slide.AddKeyFrame(1000)->properties.SetProperty("offset", CZuVec2{100, 40});
+    ZuUIRunningAnim a(&slide, e_);
+    a.offsetScale = {2048, 8192};
+    EXPECT_FALSE(a.Update(500));
+    // Halfway (50, 20), then half as far across and twice as far down.
+    ASSERT_TRUE(e_->HasTransform());
+    EXPECT_EQ(e_->GetTransform().translation, (CZuVec2{25, 40}));
+    a.Stop(false);
+}
+
 TEST_F(UIAnimations, LeadInAndLeadOutFramesHoldTheOwnValues) {
     ZuUIRunningAnim a(anim_.get(), e_);
     a.leadIn = 200;

@@ -86,7 +86,7 @@ TEST_F(AlertDialog, WithoutButtonStylesOnlyTheLabelAndNoSignal) {
 TEST_F(AlertDialog, APropertyChangeRebuildsAndKeepsTheFocusIndex) {
     CZuUIAlertDialog* d = Make(3);
     view_->SetFocus(d->GetButton(2));
-    d->SetPropertyNotify("spacing", int16_t(3));
+    d->SetProperty("spacing", int16_t(3));
     ASSERT_EQ(d->GetNumButtons(), 3u);
     EXPECT_EQ(view_->GetFocus(), d->GetButton(2));
     EXPECT_EQ(d->GetFocusTarget(), d->GetButton(2));
@@ -94,7 +94,7 @@ TEST_F(AlertDialog, APropertyChangeRebuildsAndKeepsTheFocusIndex) {
     CZuUIStyleList two;
     two.Append(CZuUIStyle());
     two.Append(CZuUIStyle());
-    d->SetPropertyNotify("buttonStyles", two);
+    d->SetProperty("buttonStyles", two);
     ASSERT_EQ(d->GetNumButtons(), 2u);
     EXPECT_EQ(view_->GetFocus(), d->GetButton(1));
     // The dialog's own signal survives the rebuild.

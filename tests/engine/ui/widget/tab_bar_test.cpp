@@ -111,12 +111,12 @@ TEST_F(TabBar, APropertyChangeRebuildsAndKeepsTheFocusedIndex) {
     // Two tabs left: the focus goes to the last one.
     CZuUIStyleList two;
     for (int i = 0; i < 2; ++i) two.Append(Look({0, 0, 200, 255}));
-    bar->SetPropertyNotify("radioButtonStyles", two);
+    bar->SetProperty("radioButtonStyles", two);
     ASSERT_EQ(bar->GetNumButtons(), 2u);
     EXPECT_EQ(view_->GetFocus(), bar->GetButton(1));
     EXPECT_EQ(bar->GetFocusTarget(), bar->GetButton(1)) << "the focus inside the bar is its target";
 
-    bar->SetPropertyNotify("enabled", false);
+    bar->SetProperty("enabled", false);
     EXPECT_FALSE(bar->GetButton(0)->IsEnabled());
     // Up and down are left to the parents.
     CZuUIEventKey up(204, false);

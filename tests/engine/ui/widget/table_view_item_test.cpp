@@ -88,7 +88,7 @@ TEST_F(TableViewItem, TheOkKeySelectsAndADisabledItemCannotBePressed) {
     EXPECT_TRUE(item_->IsSelected());
 
     item_->SetSelected(false);
-    item_->SetPropertyNotify("enabled", false);
+    item_->SetProperty("enabled", false);
     EXPECT_FALSE(item_->IsFocusable());
     item_->HandleKey(&press);
     EXPECT_FALSE(item_->IsDown());
@@ -98,7 +98,7 @@ TEST_F(TableViewItem, TheOkKeySelectsAndADisabledItemCannotBePressed) {
 
     // Another's write of "selected" changes the look without a report.
     Log().clear();
-    item_->SetPropertyNotify("selected", true);
+    item_->SetProperty("selected", true);
     EXPECT_TRUE(item_->IsSelected());
     EXPECT_EQ(Log(), std::vector<std::string>{});
 }

@@ -303,7 +303,7 @@ TEST_F(TableView, TheSourceIsACopyOfThePropertyUnlessCodeSetsOne) {
     auto* own = new FakeRows();
     t->SetItemSource(own);
     EXPECT_FALSE(t->sourceFromProperty);
-    t->SetPropertyNotify("tableViewItemSource", CZuPropertyPtr<CZuUITableViewItemSource>{nullptr, 0});
+    t->SetProperty("tableViewItemSource", CZuPropertyPtr<CZuUITableViewItemSource>{nullptr, 0});
     EXPECT_EQ(t->GetItemSource(), own);
     t->SetItemSource(nullptr);
     EXPECT_TRUE(rows_.live.empty());
