@@ -2,6 +2,7 @@
 // the generated mip chain.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,32 @@ TEST_F(GxTextureSwTest, KeyTexelsWinTheirBlock) {
     uint8_t mostly[2][2] = {{1, 1}, {1, 0}};
     ZuSwReduceImage(0, 0, 2, 2, 0, mostly, &level1, 2, 1, 1, palette, 8);
     EXPECT_EQ(level1, 1);
+}
+
+}  // namespace
+}  // namespace zu::test
+namespace zu::test {
+namespace {
+
+// A kept texture changed after its upload: the page the rasteriser reads follows the change.
+TEST_F(GxTextureSwTest, ChangedTexelsAndPaletteReachThePage) {
+    Start();
+    CZuTexture t;
+    ASSERT_TRUE(t.image.SetSize(PALETTE4_ABGR_1555, 16, 16));
+    t.image.SetBuffers(nullptr, 0, nullptr);
+    ASSERT_NE(t.image.texels, nullptr);
+    std::memset(t.image.texels, 0x11, t.image.GetDataSize());
+    t.SetModifiable(true);
+    t.Upload();
+    ASSERT_NE(t.swObject, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(Sw(t).material.texture), 0x11);
+    std::vector<uint8_t> texels(128, 0x44);
+    t.ChangeTexels(texels.data(), PALETTE4_ABGR_1555);
+    EXPECT_EQ(*static_cast<const uint8_t*>(Sw(t).material.texture), 0x44);
+    std::vector<uint16_t> palette(16, 0x801f);
+    t.ChangePalette(palette.data(), PALETTE4_ABGR_1555);
+    ASSERT_NE(Sw(t).placement.clutEntries, nullptr);
+    EXPECT_EQ(Sw(t).placement.clutEntries[3], 0x801f);
 }
 
 }  // namespace
