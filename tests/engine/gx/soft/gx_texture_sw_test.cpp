@@ -99,6 +99,19 @@ TEST_F(GxTextureSwTest, SharedTexelsUseTheSourcesRectangleAndTheirOwnPalette) {
     g_source = nullptr;
 }
 
+TEST_F(GxTextureSwTest, WithoutMipmappingATextureInAMipmappedPageKeepsOneLevel) {
+    Start();
+    CZuTexture t;
+    ASSERT_TRUE(t.image.SetSize(ABGR_1555, 16, 16));
+    t.image.SetBuffers(nullptr, 0, nullptr);
+    t.SetMipMapping(false);
+    t.Upload();
+    ASSERT_NE(t.swObject, nullptr);
+    const ZuGxTPagePlacement& p = Sw(t).placement;
+    ASSERT_TRUE(g_zuGxTPages->pages[size_t(p.page)].mipmapped);
+    EXPECT_EQ(p.levels, 1);
+}
+
 TEST_F(GxTextureSwTest, MipChainAveragesLevelZero) {
     Start();
     auto t = Make(ABGR_1555, 16, 16, 0);
