@@ -154,7 +154,9 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
             p.clutEntries = p.clut->Entries();
             sw->source = ZuGxPaletteSource{p.clutEntries, t->table32};
             auto key = uint32_t(reinterpret_cast<uintptr_t>(p.clut) >> 4);
-            t->paletteLighting = ZuGxPaletteCacheGetEntry(key, &sw->source, LitColours(n), false);
+            // 4444 palettes are drawn as they stand: their entry keeps a plain copy.
+            t->paletteLighting = ZuGxPaletteCacheGetEntry(key, &sw->source, LitColours(n), false,
+                                                          work->format == PALETTE4_ABGR_4444);
         }
     }
     if (!sw->placed) {

@@ -77,6 +77,19 @@ TEST_F(GxTextureSwTest, PalettisedTextureIsPlacedWithASharedPaletteAndALitEntry)
     EXPECT_TRUE(g_zuGxPaletteCache->entries.empty());
 }
 
+TEST_F(GxTextureSwTest, PaletteKindsFollowTheFormat) {
+    Start();
+    struct Case {
+        int32_t format;
+        int32_t kind;
+    } cases[] = {{PALETTE4_ABGR_1555, 0}, {PALETTE8_ABGR_1555, 4}, {PALETTE4_ABGR_4444, 7}};
+    for (const Case& c : cases) {
+        auto t = Make(c.format, 16, 16, 0x12, uint16_t(0x8000 | c.format));
+        ASSERT_NE(t->paletteLighting, nullptr) << c.format;
+        EXPECT_EQ(static_cast<ZuGxPaletteEntry*>(t->paletteLighting)->kind, c.kind) << c.format;
+    }
+}
+
 CZuTexture* g_source = nullptr;
 
 TEST_F(GxTextureSwTest, SharedTexelsUseTheSourcesRectangleAndTheirOwnPalette) {
