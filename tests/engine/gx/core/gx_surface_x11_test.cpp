@@ -50,6 +50,8 @@ protected:
         EXPECT_EQ(surface_->kind, wantKind);
         surface_->MakeCurrent();
         ASSERT_EQ(ZuGxCurrentSurface(), surface_.get());
+        const bool framebuffer = wantKind == kZuSurfFbo || wantKind == kZuSurfFboOes;
+        EXPECT_EQ(gl::Layer().fboBound, framebuffer) << "the GL layer sees the surface's framebuffer bound";
         ZuGxSetColClear(255, 0, 0, 255);
         ZuGxClear(kZuGxClearAll);
         Quad(0, 0, 32, 32, white_.get(), {0, 255, 0, 255});
