@@ -78,7 +78,7 @@ std::string ReadParam(Words& words, bool instance, Param* p) {
         return "a parameter wants NAME TYPE COUNT VALUES";
     for (uint32_t i = 4; i < 16; ++i)
         if (type == kTypes[i]) p->type = i;
-    if (!p->type || p->type == 12) return "parameter '" + p->name + "': unknown type '" + type + "'";
+    if (!p->type) return "parameter '" + p->name + "': unknown type '" + type + "'";
     char* end = nullptr;
     const long n = std::strtol(count.c_str(), &end, 0);
     if (*end || n <= 0 || n > 0x10000) return "parameter '" + p->name + "': bad count '" + count + "'";

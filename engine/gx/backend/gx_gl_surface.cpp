@@ -37,60 +37,6 @@ void SetScale(CZuGxSurface* s, const ZuGxSurfaceFit& f) {
 
 bool IsPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// Framebuffer objects through the core entries or the OES extension's.
-struct FboEntries {
-    void (*genFramebuffers)(GLsizei, GLuint*);
-    void (*bindFramebuffer)(GLenum, GLuint);
-    void (*deleteFramebuffers)(GLsizei, const GLuint*);
-    void (*genRenderbuffers)(GLsizei, GLuint*);
-    void (*bindRenderbuffer)(GLenum, GLuint);
-    void (*deleteRenderbuffers)(GLsizei, const GLuint*);
-    void (*renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
-    void (*framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
-    void (*framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
-    GLenum (*checkFramebufferStatus)(GLenum);
-};
-
-const FboEntries& CoreFbo() {
-    static const FboEntries entries = {ZuGLGenFramebuffers,      ZuGLBindFramebuffer,      ZuGLDeleteFramebuffers,
-                                       ZuGLGenRenderbuffers,     ZuGLBindRenderbuffer,     ZuGLDeleteRenderbuffers,
-                                       ZuGLRenderbufferStorage,  ZuGLFramebufferTexture2D, ZuGLFramebufferRenderbuffer,
-                                       ZuGLCheckFramebufferStatus};
-    return entries;
-}
-
-template <typename F>
-void Fetch(F*& slot, const char* name) {
-    slot = reinterpret_cast<F*>(ZuGLGetProcAddress(name));
-}
-
-// The extension's entries, fetched once per context; false when one is missing.
-bool OesFbo(FboEntries* out) {
-    FboEntries e{};
-    Fetch(e.genFramebuffers, "glGenFramebuffersOES");
-    Fetch(e.bindFramebuffer, "glBindFramebufferOES");
-    Fetch(e.deleteFramebuffers, "glDeleteFramebuffersOES");
-    Fetch(e.genRenderbuffers, "glGenRenderbuffersOES");
-    Fetch(e.bindRenderbuffer, "glBindRenderbufferOES");
-    Fetch(e.deleteRenderbuffers, "glDeleteRenderbuffersOES");
-    Fetch(e.renderbufferStorage, "glRenderbufferStorageOES");
-    Fetch(e.framebufferTexture2D, "glFramebufferTexture2DOES");
-    Fetch(e.framebufferRenderbuffer, "glFramebufferRenderbufferOES");
-    Fetch(e.checkFramebufferStatus, "glCheckFramebufferStatusOES");
-    *out = e;
-    return e.genFramebuffers && e.bindFramebuffer && e.deleteFramebuffers && e.genRenderbuffers && e.bindRenderbuffer &&
-           e.deleteRenderbuffers && e.renderbufferStorage && e.framebufferTexture2D && e.framebufferRenderbuffer &&
-           e.checkFramebufferStatus;
-}
-
-bool Fbo(const CZuGxSurface* s, FboEntries* out) {
-    if (s->kind == kZuSurfFbo) {
-        *out = CoreFbo();
-        return true;
-    }
-    return OesFbo(out);
-}
-
 void BindTexture(const CZuTexture* t) { ZuGLBindTexture(GL_TEXTURE_2D, t->glName); }
 
 // Texture storage of the fitted size in the format the flags and the config ask for.
@@ -117,22 +63,20 @@ void FboStorage(CZuGxSurface* s) {
 }
 
 bool FboBuild(CZuGxSurface* s) {
-    FboEntries e;
-    if (!Fbo(s, &e)) return false;
     const int32_t maximum = ZuGxGetMaxSurfaceSize();
     SetScale(s, ZuGxFitSurfaceSize(s->requestWidth, s->requestHeight, maximum, maximum,
                                    !(C().quirks & kZuGxPower2Surfaces), s->flags));
     // The resume builds the surface again: storage made while suspended would be lost.
     if (!ZuGxContextShadowSuspended()) FboStorage(s);
-    e.genFramebuffers(1, &s->framebuffer);
-    e.genRenderbuffers(1, &s->depthBuffer);
-    e.bindRenderbuffer(GL_RENDERBUFFER, s->depthBuffer);
-    e.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, s->hwWidth, s->hwHeight);
-    e.bindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
-    e.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->texture->glName, 0);
-    e.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthBuffer);
-    const GLenum status = e.checkFramebufferStatus(GL_FRAMEBUFFER);
-    e.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    ZuGLGenFramebuffers(1, &s->framebuffer);
+    ZuGLGenRenderbuffers(1, &s->depthBuffer);
+    ZuGLBindRenderbuffer(GL_RENDERBUFFER, s->depthBuffer);
+    ZuGLRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, s->hwWidth, s->hwHeight);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
+    ZuGLFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->texture->glName, 0);
+    ZuGLFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->depthBuffer);
+    const GLenum status = ZuGLCheckFramebufferStatus(GL_FRAMEBUFFER);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         k7qDebugErrorPrintf("Render surface: framebuffer of %d x %d is incomplete (0x%04x)", s->hwWidth, s->hwHeight,
                             unsigned(status));
@@ -142,10 +86,8 @@ bool FboBuild(CZuGxSurface* s) {
 }
 
 void FboDestroy(CZuGxSurface* s) {
-    FboEntries e;
-    if (!Fbo(s, &e)) return;
-    if (s->framebuffer) e.deleteFramebuffers(1, &s->framebuffer);
-    if (s->depthBuffer) e.deleteRenderbuffers(1, &s->depthBuffer);
+    if (s->framebuffer) ZuGLDeleteFramebuffers(1, &s->framebuffer);
+    if (s->depthBuffer) ZuGLDeleteRenderbuffers(1, &s->depthBuffer);
     s->framebuffer = s->depthBuffer = 0;
 }
 
@@ -157,16 +99,12 @@ bool FboRecreate(CZuGxSurface* s) {
 void Nothing(CZuGxSurface*) {}
 
 bool FboBegin(CZuGxSurface* s) {
-    FboEntries e;
-    if (!Fbo(s, &e)) return false;
-    e.bindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
     return true;
 }
 
 bool FboEnd(CZuGxSurface* s) {
-    FboEntries e;
-    if (!Fbo(s, &e)) return false;
-    e.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 

@@ -226,7 +226,7 @@ bool CZuGxShaderTechnique::ParseParam(CZuTextParser* parser, bool instance) {
     }
     ZuGxTechniqueParam probe;
     probe.type = uint32_t(code);
-    if (code < 0 || code == 12 || !counted || count <= 0 || uint64_t(count) * probe.Elements() > kMaxValues) {
+    if (code < 0 || !counted || count <= 0 || uint64_t(count) * probe.Elements() > kMaxValues) {
         k7qDebugErrorPrintf("Shader technique 0x%08x: parameter '%s' of type '%s' and count %d is dropped",
                             NameHash(), name, type, count);
         return false;

@@ -8,6 +8,7 @@
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/geom/geom.h"
+#include "engine/core/image/image.h"
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
@@ -183,6 +184,7 @@ bool SelectBackEnds() {
     c.clip[2] = static_cast<int16_t>(c.screenWidth);
     c.clip[3] = static_cast<int16_t>(c.screenHeight);
     ZuGxSetColClear(c.clearColour[0], c.clearColour[1], c.clearColour[2], c.clearColour[3]);
+    ZuGxReadCursorSettings();
     return true;
 }
 
@@ -360,6 +362,7 @@ bool ZuGxInit() {
     GxHas("ColourReductionThreshold", &threshold);
     c->colourReduction = GxInt("ColourReduction", 0);
     c->colourReductionDump = GxInt("ColourReductionDump", 0);
+    ZuImageSetColourReduction(c->colourReduction != 0, threshold);
     if (GxInt("DisableSurfaces", 0)) c->flags2 |= kZuGxFlag2SurfacesRefused;
     if (GxInt("ForceFloatTransform", 0)) c->flags2 |= kZuGxFlag2ForceFloat;
 

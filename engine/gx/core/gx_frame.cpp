@@ -114,13 +114,13 @@ void ZuGxFrameRateText(uint32_t t, char* out, uint32_t size) {
 void ZuGxSwapBuffers() {
     CZuGxContext& c = *g_zuGx;
     ZuGxResetFrame();
+    ZuGxDrawCursor();
     if (c.modeFlags & kZuGxModeShowFrameRate) {
         char text[32];
         ZuGxFrameRateText(c.meanFrameTime, text, sizeof(text));
         ZuGxPrintString(0, 0, text, true);
         ZuGxPrintDraw();
     }
-    if (c.selSwRaster && (c.modeFlags & kZuGxCapSwRaster)) ZuGxDrawCursor();
     if (ZuGxHook hook = g_zuGxDispatch[kZuGxSwapHook]) hook();
     if (++c.frameCount % 10 == 0) {
         int64_t now = api::k7qTimerGetMs();

@@ -225,8 +225,8 @@ void ZuGxSetMaterial(CZuMaterial* m) {
     if (!c || c->lockedMaterial || !m) return;
     c->flags2 &= ~kZuGxFlag2NoDraw;
     c->currentMaterial = m;
-    // Software palette lighting keeps no entries in this build, so only the upload state
-    // of the stages matters here.
+    // Palette-lighting entries are all lit ones (kinds 0 to 4) in this build: none needs its
+    // kind set again per material, so only the upload state of the stages matters here.
     for (CZuTexture* t : m->textures)
         if (t && !t->IsUploaded()) c->flags2 |= kZuGxFlag2NoDraw;
     if (c->modeFlags & kZuGxModeMaterialColours)

@@ -200,7 +200,11 @@ void CZuTexture::Upload() {
     if (flags & kTexHardware) hwFormat = static_cast<uint8_t>(work[1].format);
 }
 
-void CZuTexture::Replace(CZuManaged* other) { CZuResource::Replace(other); }
+void CZuTexture::Replace(CZuManaged* other) {
+    CZuResource::Replace(other);
+    // The other texture now lives here: its shadow entry must not keep the freed address.
+    ZuGxContextShadowReplace(other, this);
+}
 
 void CZuTexture::CopyFromImage(const CZuImage& source) {
     image.FreeBuffers();
@@ -318,8 +322,11 @@ void CZuTexture::CopyTexelsTo(void* destination, int32_t format) const {
 void CZuTexture::ChangeTexels(const void* data, int32_t format) {
     bool kept = image.texels && (image.flags & kImageOwnsTexels);
     if (kept) ZuImageConvertTexels(data, image.texels, format, image.format, image.width, image.height);
-    if (!(flags & kTexHardware) || !IsUploaded() || !g_zuTexHwHooks.upload) return;
-    if (ZuGxGLChangeLevel0(this, kept ? image.texels : data, kept ? image.format : format)) return;
+    const bool hardware = (flags & kTexHardware) && g_zuTexHwHooks.upload;
+    const bool software = (flags & kTexSoftware) && g_zuTexSwHooks.upload;
+    if (!IsUploaded() || !(hardware || software)) return;
+    // GL can take level 0 in place; the software part holds a converted copy, placed afresh.
+    if (!software && ZuGxGLChangeLevel0(this, kept ? image.texels : data, kept ? image.format : format)) return;
     // A full upload from the new texels; data that is not kept is only borrowed for it.
     if (!kept) {
         image.FreeBuffers();
@@ -336,7 +343,9 @@ void CZuTexture::ChangeTexels(const void* data, int32_t format) {
 
 void CZuTexture::ChangePalette(const void* data, int32_t format) {
     if (image.palette && (image.flags & kImageOwnsPalette)) ZuImageConvertPalette(data, image.palette, format, image.format);
-    if (!(flags & kTexHardware) || !IsUploaded() || !image.texels) return;
+    const bool hardware = (flags & kTexHardware) && g_zuTexHwHooks.upload;
+    const bool software = (flags & kTexSoftware) && g_zuTexSwHooks.upload;
+    if (!IsUploaded() || !image.texels || !(hardware || software)) return;
     uint32_t keep = flags & kTexModifiable;
     flags = (flags & ~kTexUploaded) | kTexModifiable;
     Upload();

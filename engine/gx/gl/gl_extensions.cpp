@@ -314,6 +314,52 @@ void CopyImageSubDataEXT(GLuint src, GLenum srcTarget, GLint srcLevel, GLint src
                                             ImageName(dst, dstTarget), dstTarget, dstLevel, dstX, dstY, dstZ, w, h, d);
 }
 
+// Program binaries: the program's GL name; glProgramBinaryOES is the layer's recording entry.
+void GetProgramBinaryOES(GLuint program, GLsizei size, GLsizei* length, GLenum* format, void* binary) {
+    ZU_GL_DRIVER_EXT(glGetProgramBinaryOES)(gl::MapName(gl::kProgramTable, program), size, length, format, binary);
+}
+
+// Labels: the object's GL name, from the table its kind identifier names; a name that table
+// does not hold goes unchanged. The debug-label extension's own identifiers name the same tables.
+GLuint LabelName(GLenum identifier, GLuint name) {
+    int32_t kind = -1;
+    switch (identifier) {
+        case GL_TEXTURE: kind = gl::kTextureTable; break;
+        case GL_VERTEX_ARRAY_KHR:
+        case GL_VERTEX_ARRAY_OBJECT_EXT: kind = gl::kVaoTable; break;
+        case GL_BUFFER_KHR:
+        case GL_BUFFER_OBJECT_EXT: kind = gl::kVboTable; break;
+        case GL_SHADER_KHR:
+        case GL_SHADER_OBJECT_EXT: kind = gl::kShaderTable; break;
+        case GL_PROGRAM_KHR:
+        case GL_PROGRAM_OBJECT_EXT: kind = gl::kProgramTable; break;
+        case GL_QUERY_KHR:
+        case GL_QUERY_OBJECT_EXT: kind = gl::kQueryTable; break;
+        case GL_SAMPLER: kind = gl::kSamplerTable; break;
+        case GL_PROGRAM_PIPELINE_KHR:
+        case GL_PROGRAM_PIPELINE_OBJECT_EXT: kind = gl::kPipelineTable; break;
+        case GL_FRAMEBUFFER: kind = gl::kFboTable; break;
+        case GL_RENDERBUFFER: kind = gl::kRboTable; break;
+        case GL_TRANSFORM_FEEDBACK: kind = gl::kFeedbackTable; break;
+        default: break;
+    }
+    if (kind < 0 || name == 0 || !gl::VirtualNames()) return name;
+    gl::ObjectEntry* e = gl::Entry(kind, name);
+    return e && e->live ? e->glName : name;
+}
+void ObjectLabelKHR(GLenum identifier, GLuint name, GLsizei length, const GLchar* label) {
+    ZU_GL_DRIVER_EXT(glObjectLabelKHR)(identifier, LabelName(identifier, name), length, label);
+}
+void GetObjectLabelKHR(GLenum identifier, GLuint name, GLsizei size, GLsizei* length, GLchar* label) {
+    ZU_GL_DRIVER_EXT(glGetObjectLabelKHR)(identifier, LabelName(identifier, name), size, length, label);
+}
+void LabelObjectEXT(GLenum type, GLuint object, GLsizei length, const GLchar* label) {
+    ZU_GL_DRIVER_EXT(glLabelObjectEXT)(type, LabelName(type, object), length, label);
+}
+void GetObjectLabelEXT(GLenum type, GLuint object, GLsizei size, GLsizei* length, GLchar* label) {
+    ZU_GL_DRIVER_EXT(glGetObjectLabelEXT)(type, LabelName(type, object), size, length, label);
+}
+
 struct WrapperRow {
     const char* name;
     void* wrapper;
@@ -353,12 +399,34 @@ const WrapperRow kWrappers[] = {
     {"glGetSamplerParameterIuivEXT", reinterpret_cast<void*>(&GetSamplerParameterIuivEXT)},
     {"glFramebufferTextureEXT", reinterpret_cast<void*>(&FramebufferTextureEXT)},
     {"glCopyImageSubDataEXT", reinterpret_cast<void*>(&CopyImageSubDataEXT)},
+    {"glGetProgramBinaryOES", reinterpret_cast<void*>(&GetProgramBinaryOES)},
+    {"glProgramBinaryOES", reinterpret_cast<void*>(&ZuGLProgramBinaryOES)},
+    {"glObjectLabelKHR", reinterpret_cast<void*>(&ObjectLabelKHR)},
+    {"glGetObjectLabelKHR", reinterpret_cast<void*>(&GetObjectLabelKHR)},
+    {"glLabelObjectEXT", reinterpret_cast<void*>(&LabelObjectEXT)},
+    {"glGetObjectLabelEXT", reinterpret_cast<void*>(&GetObjectLabelEXT)},
     ZU_GL_EXT_WRAPPED(ZU_GL_EXT_FORWARD_ROW)};
 
 void* Fetched(const char* name) {
     for (int32_t i = 0; i < g_table.fetchedCount; ++i)
         if (std::strcmp(g_table.fetchedName[i], name) == 0) return g_table.fetched[i];
     return nullptr;
+}
+
+#define ZU_GL_FRAMEBUFFER_CORE(name) ZU_DRIVER(name),
+constexpr gl::FramebufferDriver kCoreFramebuffers = {ZU_GL_FRAMEBUFFER_FUNCTIONS(ZU_GL_FRAMEBUFFER_CORE)};
+#undef ZU_GL_FRAMEBUFFER_CORE
+gl::FramebufferDriver g_framebuffers = kCoreFramebuffers;
+
+// GL ES 2 has the framebuffer functions in its core; GL ES 1 has them from the extension,
+// whose fetched functions then stand in for the core ones.
+void SelectFramebufferFunctions() {
+    g_framebuffers = kCoreFramebuffers;
+    if (Layer().es2 || !g_table.present[14]) return;
+#define ZU_GL_FRAMEBUFFER_OES(name) \
+    g_framebuffers.name = reinterpret_cast<decltype(&::name)>(Fetched(#name "OES"));
+    ZU_GL_FRAMEBUFFER_FUNCTIONS(ZU_GL_FRAMEBUFFER_OES)
+#undef ZU_GL_FRAMEBUFFER_OES
 }
 
 }  // namespace
@@ -404,9 +472,13 @@ void ZuGLLoadExtensions() {
             g_table.fetched[g_table.fetchedCount++] = function;
         }
     }
+    SelectFramebufferFunctions();
 }
 
-void ZuGLForgetExtensions() { g_table = ExtensionTable{}; }
+void ZuGLForgetExtensions() {
+    g_table = ExtensionTable{};
+    g_framebuffers = kCoreFramebuffers;
+}
 
 bool ZuGLHasExtension(int32_t index) {
     return index >= 0 && index < kZuGLExtensionCount && g_table.present[index];
@@ -434,11 +506,13 @@ ZU_GL_CALL_THROUGH(TexBufferRangeEXT, (GLenum t, GLenum f, GLuint b, GLintptr o,
 #undef ZU_GL_CALL_THROUGH
 
 namespace gl {
+const FramebufferDriver& Framebuffers() { return g_framebuffers; }
+
 void* DriverExtension(const char* name) { return reinterpret_cast<void*>(ZU_DRIVER(eglGetProcAddress)(name)); }
 
 void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length) {
-    if (auto call = reinterpret_cast<decltype(&::glProgramBinaryOES)>(Fetched("glProgramBinaryOES")))
-        call(glName, format, binary, length);
+    // The extension table holds the layer's recording entry, which would map the name again.
+    if (ZuGLHasExtension(21)) ZU_GL_DRIVER_EXT(glProgramBinaryOES)(glName, format, binary, length);
 }
 }  // namespace gl
 

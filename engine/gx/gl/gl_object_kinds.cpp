@@ -213,8 +213,8 @@ void KindTablesSuspend() {
                 switch (kind) {
                     case kSamplerTable: ZU_DRIVER(glDeleteSamplers)(1, &e.glName); break;
                     case kVboTable: ZU_DRIVER(glDeleteBuffers)(1, &e.glName); break;
-                    case kFboTable: ZU_DRIVER(glDeleteFramebuffers)(1, &e.glName); break;
-                    case kRboTable: ZU_DRIVER(glDeleteRenderbuffers)(1, &e.glName); break;
+                    case kFboTable: ZU_GL_FRAMEBUFFER(glDeleteFramebuffers)(1, &e.glName); break;
+                    case kRboTable: ZU_GL_FRAMEBUFFER(glDeleteRenderbuffers)(1, &e.glName); break;
                     default: Queries().del(1, &e.glName); break;
                 }
             }
@@ -255,13 +255,13 @@ void KindTablesResume() {
     for (uint32_t i = 1; i < renderbuffers.Size(); ++i) {
         auto* r = static_cast<RenderbufferRecord*>(renderbuffers[i].record);
         if (!renderbuffers[i].live || !r) continue;
-        ZU_DRIVER(glGenRenderbuffers)(1, &renderbuffers[i].glName);
-        ZU_DRIVER(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffers[i].glName);
+        ZU_GL_FRAMEBUFFER(glGenRenderbuffers)(1, &renderbuffers[i].glName);
+        ZU_GL_FRAMEBUFFER(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffers[i].glName);
         if (r->set && r->samples >= 0)
             ZU_DRIVER(glRenderbufferStorageMultisample)(GL_RENDERBUFFER, r->samples, r->format, r->width, r->height);
         else if (r->set)
-            ZU_DRIVER(glRenderbufferStorage)(GL_RENDERBUFFER, r->format, r->width, r->height);
-        ZU_DRIVER(glBindRenderbuffer)(GL_RENDERBUFFER, 0);
+            ZU_GL_FRAMEBUFFER(glRenderbufferStorage)(GL_RENDERBUFFER, r->format, r->width, r->height);
+        ZU_GL_FRAMEBUFFER(glBindRenderbuffer)(GL_RENDERBUFFER, 0);
     }
     // Queries do not keep results over a context loss; their names get fresh objects.
     CZuArray<ObjectEntry>& queries = Table(kQueryTable);
@@ -276,12 +276,12 @@ void FramebuffersResume() {
     for (uint32_t i = 1; i < framebuffers.Size(); ++i) {
         auto* r = static_cast<FramebufferRecord*>(framebuffers[i].record);
         if (!framebuffers[i].live || !r) continue;
-        ZU_DRIVER(glGenFramebuffers)(1, &framebuffers[i].glName);
-        ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffers[i].glName);
+        ZU_GL_FRAMEBUFFER(glGenFramebuffers)(1, &framebuffers[i].glName);
+        ZU_GL_FRAMEBUFFER(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffers[i].glName);
         for (const Attachment& a : r->attachment) {
             if (!a.used) continue;
             if (a.kind == GL_RENDERBUFFER) {
-                ZU_DRIVER(glFramebufferRenderbuffer)(a.target, a.attachment, GL_RENDERBUFFER, MapName(kRboTable, a.name));
+                ZU_GL_FRAMEBUFFER(glFramebufferRenderbuffer)(a.target, a.attachment, GL_RENDERBUFFER, MapName(kRboTable, a.name));
             } else if (a.kind == kAttachLayer) {
                 ZU_DRIVER(glFramebufferTextureLayer)(a.target, a.attachment, MapName(kTextureTable, a.name), a.level,
                                                      a.layer);
@@ -289,13 +289,13 @@ void FramebuffersResume() {
                 if (auto call = ZU_GL_RAW_EXT(glFramebufferTextureEXT))
                     call(a.target, a.attachment, MapName(kTextureTable, a.name), a.level);
             } else {
-                ZU_DRIVER(glFramebufferTexture2D)(a.target, a.attachment, a.kind, MapName(kTextureTable, a.name),
+                ZU_GL_FRAMEBUFFER(glFramebufferTexture2D)(a.target, a.attachment, a.kind, MapName(kTextureTable, a.name),
                                                   a.level);
             }
         }
     }
-    ZU_DRIVER(glBindFramebuffer)(GL_FRAMEBUFFER, FramebufferGLName(s.framebuffer));
-    ZU_DRIVER(glBindRenderbuffer)(GL_RENDERBUFFER, MapName(kRboTable, s.renderbuffer));
+    ZU_GL_FRAMEBUFFER(glBindFramebuffer)(GL_FRAMEBUFFER, FramebufferGLName(s.framebuffer));
+    ZU_GL_FRAMEBUFFER(glBindRenderbuffer)(GL_RENDERBUFFER, MapName(kRboTable, s.renderbuffer));
     for (int32_t u = 0; s.es3 && u < kMaxUnits; ++u)
         if (g_unitSampler[u]) ZU_DRIVER(glBindSampler)(GLuint(u), MapName(kSamplerTable, g_unitSampler[u]));
     for (int32_t u = 0; s.es31 && u < kImageUnits; ++u) {
@@ -322,8 +322,8 @@ void KindTablesTerminate() {
             switch (kind) {
                 case kSamplerTable: ZU_DRIVER(glDeleteSamplers)(1, &t[i].glName); break;
                 case kVboTable: ZU_DRIVER(glDeleteBuffers)(1, &t[i].glName); break;
-                case kFboTable: ZU_DRIVER(glDeleteFramebuffers)(1, &t[i].glName); break;
-                case kRboTable: ZU_DRIVER(glDeleteRenderbuffers)(1, &t[i].glName); break;
+                case kFboTable: ZU_GL_FRAMEBUFFER(glDeleteFramebuffers)(1, &t[i].glName); break;
+                case kRboTable: ZU_GL_FRAMEBUFFER(glDeleteRenderbuffers)(1, &t[i].glName); break;
                 default: Queries().del(1, &t[i].glName); break;
             }
             t[i].glName = 0;
@@ -427,7 +427,7 @@ void ZuGLBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const vo
 // Framebuffers and renderbuffers.
 
 void ZuGLGenFramebuffers(GLsizei n, GLuint* framebuffers) {
-    gl::Generate<gl::FramebufferRecord>(gl::kFboTable, ZU_DRIVER(glGenFramebuffers), ZU_DRIVER(glDeleteFramebuffers),
+    gl::Generate<gl::FramebufferRecord>(gl::kFboTable, ZU_GL_FRAMEBUFFER(glGenFramebuffers), ZU_GL_FRAMEBUFFER(glDeleteFramebuffers),
                                         gl::Setting(kZuGLCacheSurfaces), n, framebuffers);
 }
 
@@ -437,27 +437,27 @@ void ZuGLDeleteFramebuffers(GLsizei n, const GLuint* framebuffers) {
             Layer().framebuffer = 0;
             Layer().fboBound = false;
         }
-    gl::Delete(gl::kFboTable, ZU_DRIVER(glDeleteFramebuffers), n, framebuffers);
+    gl::Delete(gl::kFboTable, ZU_GL_FRAMEBUFFER(glDeleteFramebuffers), n, framebuffers);
 }
 
 GLboolean ZuGLIsFramebuffer(GLuint framebuffer) {
-    return gl::IsLive(gl::kFboTable, ZU_DRIVER(glIsFramebuffer), framebuffer);
+    return gl::IsLive(gl::kFboTable, ZU_GL_FRAMEBUFFER(glIsFramebuffer), framebuffer);
 }
 
 void ZuGLGenRenderbuffers(GLsizei n, GLuint* renderbuffers) {
-    gl::Generate<gl::RenderbufferRecord>(gl::kRboTable, ZU_DRIVER(glGenRenderbuffers),
-                                         ZU_DRIVER(glDeleteRenderbuffers), gl::Setting(kZuGLCacheSurfaces), n,
+    gl::Generate<gl::RenderbufferRecord>(gl::kRboTable, ZU_GL_FRAMEBUFFER(glGenRenderbuffers),
+                                         ZU_GL_FRAMEBUFFER(glDeleteRenderbuffers), gl::Setting(kZuGLCacheSurfaces), n,
                                          renderbuffers);
 }
 
 void ZuGLDeleteRenderbufferObjects(GLsizei n, const GLuint* renderbuffers) {
     for (GLsizei i = 0; i < n; ++i)
         if (renderbuffers[i] != 0 && Layer().renderbuffer == renderbuffers[i]) Layer().renderbuffer = 0;
-    gl::Delete(gl::kRboTable, ZU_DRIVER(glDeleteRenderbuffers), n, renderbuffers);
+    gl::Delete(gl::kRboTable, ZU_GL_FRAMEBUFFER(glDeleteRenderbuffers), n, renderbuffers);
 }
 
 GLboolean ZuGLIsRenderbuffer(GLuint renderbuffer) {
-    return gl::IsLive(gl::kRboTable, ZU_DRIVER(glIsRenderbuffer), renderbuffer);
+    return gl::IsLive(gl::kRboTable, ZU_GL_FRAMEBUFFER(glIsRenderbuffer), renderbuffer);
 }
 
 namespace {
@@ -470,7 +470,7 @@ void KeepStorage(GLsizei samples, GLenum format, GLsizei width, GLsizei height) 
 
 void ZuGLRenderbufferStorage(GLenum target, GLenum format, GLsizei width, GLsizei height) {
     KeepStorage(-1, format, width, height);
-    ZU_DRIVER(glRenderbufferStorage)(target, format, width, height);
+    ZU_GL_FRAMEBUFFER(glRenderbufferStorage)(target, format, width, height);
 }
 
 void ZuGLRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum format, GLsizei width, GLsizei height) {
@@ -480,7 +480,17 @@ void ZuGLRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum f
 
 void ZuGLFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbTarget, GLuint renderbuffer) {
     gl::NoteAttachment(target, attachment, GL_RENDERBUFFER, renderbuffer, 0, 0);
-    ZU_DRIVER(glFramebufferRenderbuffer)(target, attachment, rbTarget, gl::MapName(gl::kRboTable, renderbuffer));
+    ZU_GL_FRAMEBUFFER(glFramebufferRenderbuffer)(target, attachment, rbTarget, gl::MapName(gl::kRboTable, renderbuffer));
+}
+
+GLenum ZuGLCheckFramebufferStatus(GLenum target) { return ZU_GL_FRAMEBUFFER(glCheckFramebufferStatus)(target); }
+
+void ZuGLGetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum name, GLint* values) {
+    ZU_GL_FRAMEBUFFER(glGetFramebufferAttachmentParameteriv)(target, attachment, name, values);
+}
+
+void ZuGLGetRenderbufferParameteriv(GLenum target, GLenum name, GLint* values) {
+    ZU_GL_FRAMEBUFFER(glGetRenderbufferParameteriv)(target, name, values);
 }
 
 // Queries.

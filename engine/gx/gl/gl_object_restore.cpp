@@ -157,7 +157,7 @@ void Remake(ObjectEntry& e) {
         }
     for (int32_t i = 0; i < kTextureParameterCount - 1; ++i)
         ApplyKeptParameter(r.target, 0, kParameterOrder[i], r.parameter[i]);
-    if (r.mipmaps) ZU_DRIVER(glGenerateMipmap)(r.target);
+    if (r.mipmaps) ZU_GL_FRAMEBUFFER(glGenerateMipmap)(r.target);
 }
 
 }  // namespace

@@ -379,7 +379,7 @@ void ZuGLTexParameterxv(GLenum target, GLenum name, const GLfixed* values) {
 void ZuGLGenerateMipmap(GLenum target) {
     while (ZU_DRIVER(glGetError)() != GL_NO_ERROR) {
     }
-    ZU_DRIVER(glGenerateMipmap)(target);
+    ZU_GL_FRAMEBUFFER(glGenerateMipmap)(target);
     GLenum error = ZuGLPollError();
     if (gl::TextureRecord* r = gl::Setting(kZuGLCacheTextures) ? gl::BoundTexture(target) : nullptr)
         if (error == GL_NO_ERROR) r->mipmaps = true;
@@ -394,7 +394,7 @@ void ZuGLFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget
             r->hasLevels = had;
         }
     gl::NoteAttachment(target, attachment, textarget, texture, level, 0);
-    ZU_DRIVER(glFramebufferTexture2D)(target, attachment, textarget, gl::MapName(gl::kTextureTable, texture), level);
+    ZU_GL_FRAMEBUFFER(glFramebufferTexture2D)(target, attachment, textarget, gl::MapName(gl::kTextureTable, texture), level);
 }
 
 void ZuGLFramebufferTextureLayer(GLenum target, GLenum attachment, GLuint texture, GLint level, GLint layer) {

@@ -102,6 +102,21 @@ void ApplyKeptParameter(GLenum target, GLuint sampler, GLenum name, const Tagged
 void* DriverExtension(const char* name);
 #define ZU_GL_RAW_EXT(name) reinterpret_cast<decltype(&::name)>(::zu::gl::DriverExtension(#name))
 
+// The driver's framebuffer and renderbuffer functions: GL ES 2's core entries, or under GL ES 1
+// those of the framebuffer-object extension (chosen each time the extension table is built).
+#define ZU_GL_FRAMEBUFFER_FUNCTIONS(X)                                                                           \
+    X(glIsRenderbuffer) X(glBindRenderbuffer) X(glDeleteRenderbuffers) X(glGenRenderbuffers)                     \
+    X(glRenderbufferStorage) X(glGetRenderbufferParameteriv) X(glIsFramebuffer) X(glBindFramebuffer)            \
+    X(glDeleteFramebuffers) X(glGenFramebuffers) X(glCheckFramebufferStatus) X(glFramebufferRenderbuffer)       \
+    X(glFramebufferTexture2D) X(glGetFramebufferAttachmentParameteriv) X(glGenerateMipmap)
+struct FramebufferDriver {
+#define ZU_GL_FRAMEBUFFER_SLOT(name) decltype(&::name) name;
+    ZU_GL_FRAMEBUFFER_FUNCTIONS(ZU_GL_FRAMEBUFFER_SLOT)
+#undef ZU_GL_FRAMEBUFFER_SLOT
+};
+const FramebufferDriver& Framebuffers();
+#define ZU_GL_FRAMEBUFFER(name) (::zu::gl::Framebuffers().name)
+
 // The query functions: the core ones with ES 3, else the timer-query extension's.
 struct QueryDriver {
     void (*gen)(GLsizei, GLuint*);
@@ -138,7 +153,7 @@ void KindTablesTerminate();
 void FreeShaderObjectRecord(int32_t kind, void* record);
 // A shader's strings joined, terminated, in heap 6 (ZuGLFreeRecord); null when it has none.
 char* MergedShaderSource(GLuint shader, size_t* length, GLenum* type);
-// glProgramBinaryOES of the extension table, with a GL name; nothing without the extension.
+// The driver's glProgramBinaryOES, with a GL name; nothing without the extension.
 void ProgramBinaryDriver(GLuint glName, GLenum format, const void* binary, GLint length);
 void ShaderTablesTerminate();
 void ShaderTablesResume();

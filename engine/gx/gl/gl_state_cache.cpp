@@ -2,6 +2,7 @@
 // draws. With the cache on a call whose values equal the record's is dropped.
 #include <new>
 
+#include "engine/gx/gl/gl_objects_internal.h"
 #include "engine/gx/gl/gl_state_record.h"
 
 namespace zu {
@@ -792,14 +793,14 @@ void ZuGLBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr of
 
 void ZuGLBindFramebuffer(GLenum target, GLuint framebuffer) {
     gl::LayerState& s = Layer();
-    if (target == GL_READ_FRAMEBUFFER) return ZU_DRIVER(glBindFramebuffer)(target, gl::FramebufferGLName(framebuffer));
+    if (target == GL_READ_FRAMEBUFFER) return ZU_GL_FRAMEBUFFER(glBindFramebuffer)(target, gl::FramebufferGLName(framebuffer));
     bool leaving = s.fboBound;
     s.framebuffer = framebuffer;
     s.fboBound = framebuffer != 0;
     if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->framebuffer}, {static_cast<int32_t>(framebuffer)}))
         return;
     if (leaving && (s.framebufferSettings & gl::kFinishOnFboBind)) ZU_DRIVER(glFinish)();
-    ZU_DRIVER(glBindFramebuffer)(target, gl::FramebufferGLName(framebuffer));
+    ZU_GL_FRAMEBUFFER(glBindFramebuffer)(target, gl::FramebufferGLName(framebuffer));
     if (s.framebufferSettings & gl::kAlphaInFrameBuffer)
         ZuGLColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
 }
@@ -808,7 +809,7 @@ void ZuGLBindRenderbuffer(GLenum target, GLuint renderbuffer) {
     Layer().renderbuffer = renderbuffer;
     if (gl::StateRecord* r = gl::Cached(); r && !gl::Store({&r->renderbuffer}, {static_cast<int32_t>(renderbuffer)}))
         return;
-    ZU_DRIVER(glBindRenderbuffer)(target, gl::MapName(gl::kRboTable, renderbuffer));
+    ZU_GL_FRAMEBUFFER(glBindRenderbuffer)(target, gl::MapName(gl::kRboTable, renderbuffer));
 }
 
 void ZuGLUseProgram(GLuint program) {

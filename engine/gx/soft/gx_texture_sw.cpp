@@ -154,7 +154,9 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
             p.clutEntries = p.clut->Entries();
             sw->source = ZuGxPaletteSource{p.clutEntries, t->table32};
             auto key = uint32_t(reinterpret_cast<uintptr_t>(p.clut) >> 4);
-            t->paletteLighting = ZuGxPaletteCacheGetEntry(key, &sw->source, LitColours(n), false);
+            // 4444 palettes are drawn as they stand: their entry keeps a plain copy.
+            t->paletteLighting = ZuGxPaletteCacheGetEntry(key, &sw->source, LitColours(n), false,
+                                                          work->format == PALETTE4_ABGR_4444);
         }
     }
     if (!sw->placed) {
@@ -177,7 +179,8 @@ void ZuGxTextureUploadSW(CZuTexture* t, CZuImage* work) {
     p.levelStride[0] = uint32_t(page.width) * 2;
     // Colour 0 is transparent when the palette's first entry has its top bit clear.
     uint32_t key = palettised && p.clutEntries && !(p.clutEntries[0] & 0x8000) ? 0 : 0xFFFFFFFFu;
-    BuildMips(*sw, work->width, bits, key);
+    // A texture without mipmapping may still land in a page with mipmap room: it keeps one level.
+    if (!(t->flags & kTexNoMipmaps)) BuildMips(*sw, work->width, bits, key);
     sw->material = ZuSwMaterial{t->flags, int32_t(work->height), int32_t(work->width), p.levelData[0], p.kind,
                                 t->paletteLighting};
     SetLevels(*sw, work->width, work->height);

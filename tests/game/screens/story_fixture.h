@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/objects/managed.h"
@@ -151,8 +153,13 @@ protected:
         Put(base_ / "rom" / "WyMr" / "scenes.dat", std::string(bytes.begin(), bytes.end()));
         ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
     }
+    // Each frame lasts at least 2 ms: the deferred calls count real time, and a call put off
+    // by 10 ms is due within five frames however fast the frames run.
     static void Frames(int n) {
-        for (int i = 0; i < n; ++i) CDeferredCalls::instance().update();
+        for (int i = 0; i < n; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            CDeferredCalls::instance().update();
+        }
     }
     static void Click(zu::CZuUIElement* element) {
         auto* b = dynamic_cast<zu::CZuUIButton*>(element);

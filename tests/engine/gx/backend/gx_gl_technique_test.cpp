@@ -40,6 +40,7 @@ const char* kText =
     "param bad colour 1 {1}\n"
     "instanceParam light vec3 1 no_default\n"
     "param steps ivec2 1 {3, -4}\n"
+    "param plain mat 1 {7}\n"
     "shader vertex {attribute vec4 inVert; void main() { gl_Position = inVert; }}\n"
     "shader fragment {void main() { gl_FragColor = vec4(1.0); }}\n";
 
@@ -63,7 +64,7 @@ protected:
 TEST_F(Technique, TextFormKeepsGoodParametersAndDropsBadOnes) {
     CZuGxShaderTechnique t;
     Parse(t, kText);
-    ASSERT_EQ(t.params.Size(), 4u);
+    ASSERT_EQ(t.params.Size(), 5u);
     EXPECT_EQ(Floats(t.FindParam("tint")), (std::vector<float>{0.5f, 0.25f, 1, 1}));
     EXPECT_EQ(Floats(t.FindParam("zeros")), std::vector<float>(18, 0.0f)) << "no_default: count x 9 zeros";
     const ZuGxTechniqueParam* light = t.FindParam("light");
@@ -75,6 +76,15 @@ TEST_F(Technique, TextFormKeepsGoodParametersAndDropsBadOnes) {
     EXPECT_EQ(t.FindParam("bad"), nullptr);
     EXPECT_STREQ(t.vertexSource, "attribute vec4 inVert; void main() { gl_Position = inVert; }");
     EXPECT_EQ(t.fragmentLength, int32_t(std::strlen("void main() { gl_FragColor = vec4(1.0); }")));
+}
+
+TEST_F(Technique, APlainMatParameterIsKeptAndStored) {
+    CZuGxShaderTechnique t;
+    Parse(t, "param plain mat 2 {1, 2}\n");
+    const ZuGxTechniqueParam* p = t.FindParam("plain");
+    ASSERT_NE(p, nullptr) << "\"mat\" names a type, one value an element";
+    EXPECT_EQ(p->type, 12u);
+    EXPECT_EQ(Floats(p), (std::vector<float>{1, 2}));
 }
 
 TEST_F(Technique, ShaderBlockOverTheLimitIsRefusedNotCut) {
@@ -280,6 +290,7 @@ TEST_F(TechniqueGl, DirtyParametersAreSentOnceAndInstanceValuesPerBatch) {
     technique_->FindParam("light")->data = light;
     technique_->CaptureInstanceParams(&batch_);
     technique_->FindParam("light")->data = nullptr;
+    // A plain "mat" parameter has no uniform form: nothing is sent for it.
     EXPECT_EQ(Select(), (std::vector<std::string>{"glUniform4fv", "glUniform3fv", "glUniform2iv"}));
     EXPECT_TRUE(usedTechnique_);
     ASSERT_EQ(Calls().size(), 3u);

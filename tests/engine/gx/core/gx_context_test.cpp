@@ -6,6 +6,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/geom/geom.h"
+#include "engine/core/image/image.h"
 #include "engine/gx/core/gx_context.h"
 #include "tests/engine/gx/gl/gl_fixture.h"
 
@@ -289,6 +290,20 @@ class GxBrightSetting : public GxContextTest {
 TEST_F(GxBrightSetting, DispBrightIsClamped) {
     ZuGxInit();
     EXPECT_EQ(g_zuGx->brightness, 0);
+}
+
+class GxColourReductionSetting : public GxContextTest {
+    std::string Gx() const override { return "ColourReduction = 1\nColourReductionThreshold = 5\n"; }
+    void TearDown() override {
+        GxContextTest::TearDown();
+        ZuImageSetColourReduction(false, 0);
+    }
+};
+
+TEST_F(GxColourReductionSetting, StartUpHandsTheSettingsToTheImageConverter) {
+    ZuImageSetColourReduction(false, 0);
+    ZuGxInit();
+    EXPECT_EQ(ZuImageColourReductionThreshold(), 31);  // (1 << 5) - 1
 }
 
 }  // namespace

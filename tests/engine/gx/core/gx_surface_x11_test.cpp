@@ -50,6 +50,8 @@ protected:
         EXPECT_EQ(surface_->kind, wantKind);
         surface_->MakeCurrent();
         ASSERT_EQ(ZuGxCurrentSurface(), surface_.get());
+        const bool framebuffer = wantKind == kZuSurfFbo || wantKind == kZuSurfFboOes;
+        EXPECT_EQ(gl::Layer().fboBound, framebuffer) << "the GL layer sees the surface's framebuffer bound";
         ZuGxSetColClear(255, 0, 0, 255);
         ZuGxClear(kZuGxClearAll);
         Quad(0, 0, 32, 32, white_.get(), {0, 255, 0, 255});
@@ -133,6 +135,42 @@ TEST_F(SurfaceX11, CopyToImageWhenOnlyItIsAllowed) {
     Start("SysGlesVersion = 2\n[GX]\nDisableFBOSurface = 1\nDisableEGLSurface = 1\nAllowCTISurfaces = 1\n");
     if (IsSkipped() || HasFatalFailure()) return;
     DrawAndSample(kZuSurfCopyToImage);
+}
+
+}  // namespace
+}  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// Copy-to-image draws in the back buffer: a surface left for another one keeps what was drawn
+// into it only when it is copied out at the switch.
+TEST_F(SurfaceX11, CopyToImageKeepsItsDrawingWhenAnotherSurfaceBecomesCurrent) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start("SysGlesVersion = 2\n[GX]\nDisableFBOSurface = 1\nDisableEGLSurface = 1\nAllowCTISurfaces = 1\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    surface_ = std::make_unique<CZuGxSurface>();
+    CZuGxSurface other;
+    ASSERT_TRUE(surface_->Create(nullptr, 64, 64, 0));
+    ASSERT_TRUE(other.Create(nullptr, 64, 64, 0));
+    ASSERT_EQ(surface_->kind, kZuSurfCopyToImage);
+    surface_->MakeCurrent();
+    ZuGxSetColClear(0, 255, 0, 255);
+    ZuGxClear(kZuGxClearAll);
+    Quad(0, 0, 64, 64, white_.get(), {0, 255, 0, 255});
+    other.MakeCurrent();
+    ZuGxSetColClear(0, 0, 255, 255);
+    ZuGxClear(kZuGxClearAll);
+    Quad(0, 0, 64, 64, white_.get(), {0, 0, 255, 255});
+    ZuGxSurfaceRestoreDefault();
+    ZuGxSetColClear(0, 0, 0, 255);
+    ZuGxClear(kZuGxClearAll);
+    Quad(0, 0, 100, 100, surface_->texture, {255, 255, 255, 255});
+    Quad(100, 0, 100, 100, other.texture, {255, 255, 255, 255});
+    const int H = g_zuGx->surfaceHeight;
+    EXPECT_EQ(ReadBack(50, H - 51), (Rgba{0, 255, 0, 255})) << "the first surface kept its green";
+    EXPECT_EQ(ReadBack(150, H - 51), (Rgba{0, 0, 255, 255}));
+    other.Destroy();
 }
 
 }  // namespace

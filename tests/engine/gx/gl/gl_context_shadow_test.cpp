@@ -95,6 +95,26 @@ TEST_F(Shadow, TextureRegisteredTwiceHasOneEntryAndGoesWithIt) {
     EXPECT_EQ(ZuGxContextShadowEntryCount(), 0);
 }
 
+TEST_F(Shadow, ATextureReplacedInPlaceKeepsItsEntryAtItsNewAddress) {
+    Start("useGLContextShadow = 200000\nuseLegacyContextShadow = 1\n");
+    auto made = [] {
+        auto* t = static_cast<CZuTexture*>(ZuClassFactoryCreate(ZuStringHash("CZuTexture")));
+        t->CreateImage(4, 4, RGB_565, 0, nullptr, nullptr);
+        t->image.SetBuffers(nullptr, 0, nullptr);
+        std::memset(t->image.texels, 0x33, t->image.GetDataSize());
+        t->Upload();
+        return t;
+    };
+    CZuTexture* kept = made();
+    CZuTexture* replacement = made();
+    ASSERT_EQ(ZuGxContextShadowEntryCount(), 2);
+    kept->Replace(replacement);
+    EXPECT_EQ(ZuGxContextShadowEntryCount(), 1);
+    EXPECT_NE(ZuGxContextShadowTextureCopy(kept), nullptr);
+    delete kept;
+    EXPECT_EQ(ZuGxContextShadowEntryCount(), 0);
+}
+
 TEST_F(Shadow, ExhaustedBucketAddsNoEntryAndSaysWhy) {
     Start("useGLContextShadow = 4000\nuseLegacyContextShadow = 1\n");
     CZuTexture t;

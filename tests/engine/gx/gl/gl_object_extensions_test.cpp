@@ -45,6 +45,22 @@ void QueryObjectui64(GLuint id, GLenum, GLuint64* out) {
     Note("result", {id});
     *out = 0;
 }
+void ProgramBinary(GLuint program, GLenum format, const void*, GLint length) {
+    Note("glProgramBinaryOES", {program, format, length});
+}
+void GetProgramBinary(GLuint program, GLsizei, GLsizei* length, GLenum*, void*) {
+    Note("glGetProgramBinaryOES", {program});
+    if (length) *length = 0;
+}
+void ObjectLabel(GLenum identifier, GLuint name, GLsizei, const GLchar*) { Note("glObjectLabelKHR", {identifier, name}); }
+void LabelObject(GLenum type, GLuint object, GLsizei, const GLchar*) { Note("glLabelObjectEXT", {type, object}); }
+GLuint CreateProgramName() { return g_nextGlName++; }
+void GenFramebuffersOES(GLsizei n, GLuint* names) {
+    GenGlNames(n, names);
+    Note("glGenFramebuffersOES", {n});
+}
+void BindFramebufferOES(GLenum, GLuint name) { Note("glBindFramebufferOES", {name}); }
+bool g_noMipmapOES = false;
 void Nothing() {}
 
 __eglMustCastToProperFunctionPointerType ProcAddress(const char* name) {
@@ -64,7 +80,14 @@ __eglMustCastToProperFunctionPointerType ProcAddress(const char* name) {
         {"glBeginQueryEXT", reinterpret_cast<void*>(&BeginQuery)},
         {"glQueryCounterEXT", reinterpret_cast<void*>(&QueryCounter)},
         {"glGetQueryObjectui64vEXT", reinterpret_cast<void*>(&QueryObjectui64)},
+        {"glProgramBinaryOES", reinterpret_cast<void*>(&ProgramBinary)},
+        {"glGetProgramBinaryOES", reinterpret_cast<void*>(&GetProgramBinary)},
+        {"glObjectLabelKHR", reinterpret_cast<void*>(&ObjectLabel)},
+        {"glLabelObjectEXT", reinterpret_cast<void*>(&LabelObject)},
+        {"glGenFramebuffersOES", reinterpret_cast<void*>(&GenFramebuffersOES)},
+        {"glBindFramebufferOES", reinterpret_cast<void*>(&BindFramebufferOES)},
     };
+    if (g_noMipmapOES && std::string(name) == "glGenerateMipmapOES") return nullptr;
     for (const Row& row : kRows)
         if (std::string(row.name) == name) return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(row.function);
     return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(&Nothing);
@@ -100,6 +123,7 @@ protected:
         g_calls.clear();
         g_defaultFramebuffer = 0;
         g_queryFails = false;
+        g_noMipmapOES = false;
         g_pendingError = GL_NO_ERROR;
         for (uint32_t gen : {kApi_glGenTextures, kApi_glGenBuffers, kApi_glGenSamplers, kApi_glGenFramebuffers,
                              kApi_glGenRenderbuffers})
@@ -198,6 +222,32 @@ TEST_F(GlObjectExtensions, TimerQueriesShareTheQueryTable) {
     EXPECT_FALSE(isQuery(1));
 }
 
+TEST_F(GlObjectExtensions, ProgramBinariesAndLabelsReachTheDriverWithGlNames) {
+    ASSERT_TRUE(StartFake(0x200, 640, 480, "GL_OES_get_program_binary GL_KHR_debug GL_EXT_debug_label"));
+    Rec().Answer(kApi_glCreateProgram, &CreateProgramName);
+    GLuint program = ZuGLCreateProgram(), texture = 0;
+    ZuGLGenTextures(1, &texture);
+    const long long glProgram = gl::MapName(gl::kProgramTable, program);
+    const long long glTexture = gl::MapName(gl::kTextureTable, texture);
+    ASSERT_NE(glProgram, program);
+    ASSERT_NE(glTexture, texture);
+    g_calls.clear();
+    const uint8_t binary[4] = {1, 2, 3, 4};
+    Proc<void(GLuint, GLenum, const void*, GLint)>("glProgramBinaryOES")(program, 0x1234, binary, 4);
+    GLsizei length = 1;
+    Proc<void(GLuint, GLsizei, GLsizei*, GLenum*, void*)>("glGetProgramBinaryOES")(program, 0, &length, nullptr, nullptr);
+    Proc<void(GLenum, GLuint, GLsizei, const GLchar*)>("glObjectLabelKHR")(GL_PROGRAM_KHR, program, -1, "p");
+    Proc<void(GLenum, GLuint, GLsizei, const GLchar*)>("glObjectLabelKHR")(GL_TEXTURE, texture, -1, "t");
+    Proc<void(GLenum, GLuint, GLsizei, const GLchar*)>("glObjectLabelKHR")(GL_TEXTURE, 77, -1, "unknown");
+    Proc<void(GLenum, GLuint, GLsizei, const GLchar*)>("glLabelObjectEXT")(GL_PROGRAM_OBJECT_EXT, program, 0, "p");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"glProgramBinaryOES" + Join({glProgram, 0x1234, 4}),
+                                                 "glGetProgramBinaryOES" + Join({glProgram}),
+                                                 "glObjectLabelKHR" + Join({GL_PROGRAM_KHR, glProgram}),
+                                                 "glObjectLabelKHR" + Join({GL_TEXTURE, glTexture}),
+                                                 "glObjectLabelKHR" + Join({GL_TEXTURE, 77}),
+                                                 "glLabelObjectEXT" + Join({GL_PROGRAM_OBJECT_EXT, glProgram})}));
+}
+
 TEST_F(GlObjectExtensions, TheDefaultFramebufferIsGlsOwnNameReadAtStartAndResume) {
     g_defaultFramebuffer = 7;
     ASSERT_TRUE(StartFake(0x200));
@@ -220,6 +270,28 @@ TEST_F(GlObjectExtensions, TheDefaultFramebufferIsGlsOwnNameReadAtStartAndResume
     SuspendAndResume();
     EXPECT_EQ(g_calls.back(), "bind framebuffer 0") << "a driver that cannot answer";
     EXPECT_EQ(g_pendingError, GLenum(GL_NO_ERROR)) << "its error is not left behind";
+}
+
+TEST_F(GlObjectExtensions, GlEs1FramebuffersGoThroughTheExtensionsFunctions) {
+    Rec().FakeContext(0x101, "OpenGL ES-CM 1.1 fake", "GL_OES_framebuffer_object");
+    Rec().AnswerSurface(640, 480);
+    ASSERT_TRUE(ZuGLInit());
+    ZuGLSetStateCacheOn(false);
+    ASSERT_TRUE(ZuGLHasExtension(14));
+    g_calls.clear();
+    GLuint fbo = 0;
+    ZuGLGenFramebuffers(1, &fbo);
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"glGenFramebuffersOES 1", "glBindFramebufferOES" +
+                                                                            Join({gl::MapName(gl::kFboTable, fbo)})}));
+
+    // A context whose extension lacks one function: the extension is absent, the core entries stay.
+    g_noMipmapOES = true;
+    ZuGLLoadExtensions();
+    EXPECT_FALSE(ZuGLHasExtension(14));
+    g_calls.clear();
+    ZuGLBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"bind framebuffer 0"}));
 }
 
 TEST_F(GlObjectExtensions, GlEs1MipmapsAreSwitchedOnBeforeTheImagesReturn) {

@@ -2,6 +2,7 @@
 // the generated mip chain.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,19 @@ TEST_F(GxTextureSwTest, PalettisedTextureIsPlacedWithASharedPaletteAndALitEntry)
     EXPECT_TRUE(g_zuGxPaletteCache->entries.empty());
 }
 
+TEST_F(GxTextureSwTest, PaletteKindsFollowTheFormat) {
+    Start();
+    struct Case {
+        int32_t format;
+        int32_t kind;
+    } cases[] = {{PALETTE4_ABGR_1555, 0}, {PALETTE8_ABGR_1555, 4}, {PALETTE4_ABGR_4444, 7}};
+    for (const Case& c : cases) {
+        auto t = Make(c.format, 16, 16, 0x12, uint16_t(0x8000 | c.format));
+        ASSERT_NE(t->paletteLighting, nullptr) << c.format;
+        EXPECT_EQ(static_cast<ZuGxPaletteEntry*>(t->paletteLighting)->kind, c.kind) << c.format;
+    }
+}
+
 CZuTexture* g_source = nullptr;
 
 TEST_F(GxTextureSwTest, SharedTexelsUseTheSourcesRectangleAndTheirOwnPalette) {
@@ -96,6 +110,19 @@ TEST_F(GxTextureSwTest, SharedTexelsUseTheSourcesRectangleAndTheirOwnPalette) {
     copy.reset();
     EXPECT_EQ(g_zuGxTPages->pages[size_t(a.page)].freeRects.size(), freeRects);  // the source keeps its room
     g_source = nullptr;
+}
+
+TEST_F(GxTextureSwTest, WithoutMipmappingATextureInAMipmappedPageKeepsOneLevel) {
+    Start();
+    CZuTexture t;
+    ASSERT_TRUE(t.image.SetSize(ABGR_1555, 16, 16));
+    t.image.SetBuffers(nullptr, 0, nullptr);
+    t.SetMipMapping(false);
+    t.Upload();
+    ASSERT_NE(t.swObject, nullptr);
+    const ZuGxTPagePlacement& p = Sw(t).placement;
+    ASSERT_TRUE(g_zuGxTPages->pages[size_t(p.page)].mipmapped);
+    EXPECT_EQ(p.levels, 1);
 }
 
 TEST_F(GxTextureSwTest, MipChainAveragesLevelZero) {
@@ -126,6 +153,32 @@ TEST_F(GxTextureSwTest, KeyTexelsWinTheirBlock) {
     uint8_t mostly[2][2] = {{1, 1}, {1, 0}};
     ZuSwReduceImage(0, 0, 2, 2, 0, mostly, &level1, 2, 1, 1, palette, 8);
     EXPECT_EQ(level1, 1);
+}
+
+}  // namespace
+}  // namespace zu::test
+namespace zu::test {
+namespace {
+
+// A kept texture changed after its upload: the page the rasteriser reads follows the change.
+TEST_F(GxTextureSwTest, ChangedTexelsAndPaletteReachThePage) {
+    Start();
+    CZuTexture t;
+    ASSERT_TRUE(t.image.SetSize(PALETTE4_ABGR_1555, 16, 16));
+    t.image.SetBuffers(nullptr, 0, nullptr);
+    ASSERT_NE(t.image.texels, nullptr);
+    std::memset(t.image.texels, 0x11, t.image.GetDataSize());
+    t.SetModifiable(true);
+    t.Upload();
+    ASSERT_NE(t.swObject, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(Sw(t).material.texture), 0x11);
+    std::vector<uint8_t> texels(128, 0x44);
+    t.ChangeTexels(texels.data(), PALETTE4_ABGR_1555);
+    EXPECT_EQ(*static_cast<const uint8_t*>(Sw(t).material.texture), 0x44);
+    std::vector<uint16_t> palette(16, 0x801f);
+    t.ChangePalette(palette.data(), PALETTE4_ABGR_1555);
+    ASSERT_NE(Sw(t).placement.clutEntries, nullptr);
+    EXPECT_EQ(Sw(t).placement.clutEntries[3], 0x801f);
 }
 
 }  // namespace

@@ -64,3 +64,26 @@ TEST_F(GxSmallTextBufferTest, TextIsBatchedWithinTheReserve) {
 
 }  // namespace
 }  // namespace zu::test
+
+namespace zu::test {
+namespace {
+
+// The cross-hair is drawn through the drawing calls, so the GL rasteriser shows it as well: its
+// rectangles reach a flush of their own.
+class GxGlCursorTest : public GxStreamTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string Gx() const override { return GetParam(); }
+    static inline int32_t flushes_ = 0;
+};
+
+TEST_P(GxGlCursorTest, TheCrossHairIsDrawnAtTheSwap) {
+    StartGl();
+    flushes_ = 0;
+    ZuGxAddFlushCallback(+[] { ++flushes_; });
+    ZuGxSwapBuffers();
+    EXPECT_EQ(flushes_, std::string(GetParam()).empty() ? 0 : 1);
+}
+INSTANTIATE_TEST_SUITE_P(Keys, GxGlCursorTest, ::testing::Values("DrawCursor = 1\nCursorSize = 50\n", ""));
+
+}  // namespace
+}  // namespace zu::test

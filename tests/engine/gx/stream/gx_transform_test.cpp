@@ -137,6 +137,20 @@ TEST_F(GxStreamTest, ClipRectangleRoundTripsThroughTheRotation) {
     }
 }
 
+// The screen's sides follow the rotation: a quarter turn to the other odd rotation keeps them.
+TEST_F(GxStreamTest, ScreenSidesSwapOnlyWhenTheRotationChangesParity) {
+    StartSoftware(320, 480);
+    struct Step {
+        int32_t rotation, width, height;
+    } steps[] = {{1, 480, 320}, {3, 480, 320}, {2, 320, 480}, {0, 320, 480}, {3, 480, 320}};
+    for (const Step& s : steps) {
+        ZuGxSetScreenRotation(s.rotation);
+        EXPECT_EQ(C().rotation, s.rotation);
+        EXPECT_EQ(C().screenWidth, s.width) << s.rotation;
+        EXPECT_EQ(C().screenHeight, s.height) << s.rotation;
+    }
+}
+
 CZuMat Mat(int32_t angleSteps, int32_t tx) {
     CZuMat m;
     m.SetScaledIdentity(4096);
