@@ -29,6 +29,13 @@ TEST(StringTest, HashOfTexts) {
     }
 }
 
+TEST(StringTest, TextBuffersComeFromTheSmallestClassThatHoldsTheTerminator) {
+    struct Case {
+        int length, units;  // 0 units: the heap
+    } cases[] = {{0, 8}, {7, 8}, {8, 16}, {15, 16}, {16, 32}, {31, 32}, {63, 64}, {64, 128}, {127, 128}, {128, 0}};
+    for (const Case& c : cases) EXPECT_EQ(DString::textBufferUnits(c.length), c.units) << c.length;
+}
+
 TEST(StringTest, ModifiedUtf8Encoding) {
     struct Case {
         std::u16string text;

@@ -70,6 +70,16 @@ TEST_F(Archives, ZipEndRecordIsFoundBehindTheLongestComment) {
     }
 }
 
+TEST_F(Archives, ZipEndRecordSignatureInsideTheCommentIsPassedOver) {
+    // The comment holds an end record of its own (no entries, nothing after it but text):
+    // the record whose comment reaches the archive's end is the archive's.
+    std::string comment = std::string("PK\x05\x06", 4) + std::string(18, '\0') + "after the copy";
+    Bytes zip = ZipWriter::write({{"a", "x"}}, comment);
+    DArchivePtr archive = DArchive::open(memoryOf(zip), nullptr);
+    EXPECT_EQ(entryText(archive, "a"), "x");
+    EXPECT_EQ(static_cast<DZipArchive*>(archive.raw())->getComment()->length(), static_cast<int>(comment.size()));
+}
+
 TEST_F(Archives, DamagedZipsRaiseIoErrors) {
     Bytes good = ZipWriter::write({{"a.txt", sampleText(), true}, {"s.txt", "stored"}});
     auto entryFails = [](Bytes zip, const char* name) {

@@ -19,6 +19,7 @@ bool textIs(const lang::DStringPtr& t, const char* expected) {
 
 TEST(ChecksumTest, Crc32AndMd5Vectors) {
     EXPECT_TRUE(textIs(DCheckSummer::getCheckSum(bytesOf("123456789"), 1), "cbf43926"));
+    EXPECT_TRUE(textIs(DCheckSummer::getCheckSum(bytesOf("62"), 1), "12d20a"));  // 0x0012D20A: no leading zeros
     struct Row {
         const char *in, *md5;
     } rows[] = {
@@ -62,6 +63,10 @@ TEST(ChecksumTest, Base64Rfc4648AndLineBreaks) {
     lang::DStringPtr t = DBase64::encode(b57, -1);
     ASSERT_EQ(t->length(), 78);
     EXPECT_EQ(t->charAt(76), u'\r');
+    EXPECT_EQ(t->charAt(77), u'\n');
+    // One byte more: the break, then the final group with no break after it.
+    lang::DbyteArrayPtr b58(new lang::DbyteArray(58));
+    EXPECT_TRUE(textIs(DBase64::encode(b58, -1), (std::string(76, 'A') + "\r\nAA==").c_str()));
     EXPECT_EQ(test::raisedCode([] { DBase64::encode(nullptr, 0); }), lang::DNullPointerException);
 }
 

@@ -99,6 +99,21 @@ TEST_F(SchedulerTest, RunsByOrderKeyAppliesPendingNextRunAndDropsRunOnce) {
     EXPECT_EQ(s->taskCount(), 2);
 }
 
+// Equal keys: the binary search stops at the first equal key it probes and inserts before
+// it, at (length - 1) / 2, so tasks added one run apart run 1, 2, 4, 3.
+TEST_F(SchedulerTest, EqualKeysGoInWhereTheSearchFirstMeetsOne) {
+    lang::DPtr<DTaskScheduler> s(new DTaskScheduler());
+    std::vector<lang::DPtr<Task>> tasks;
+    for (int n = 1; n <= 4; ++n) {
+        tasks.emplace_back(new Task(&log_, n));
+        s->addTask(bindStep(tasks.back().raw()), 1, false, false);
+        s->run();
+    }
+    log_.clear();
+    s->run();
+    EXPECT_EQ(log_, (std::vector<int>{1, 2, 4, 3}));
+}
+
 TEST_F(SchedulerTest, SecondAddBeforeRunReplacesFlagsAndRemoveDuringOwnCall) {
     lang::DPtr<DTaskScheduler> s(new DTaskScheduler());
     lang::DPtr<Task> a(new Task(&log_, 1));

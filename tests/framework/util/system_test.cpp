@@ -204,6 +204,11 @@ TEST_F(SystemTest, SharedPropertiesBlobs) {
     }
     util::SharedProperties::save(nullptr, util::DHashtablePtr(new util::DHashtable(11, 75)));
     EXPECT_EQ(FakePlatform::written, std::string(1, '\0'));
+    util::DHashtablePtr pairs(new util::DHashtable(11, 75));
+    pairs->put(DObjectPtr(key("a").raw()), DObjectPtr(key("1").raw()));
+    pairs->put(DObjectPtr(key("b").raw()), DObjectPtr(DStringPtr(u"\u00e9").raw()));
+    util::SharedProperties::save(nullptr, pairs);
+    EXPECT_EQ(FakePlatform::written, std::string("a=1;b=\xC3\xA9", 8) + '\0');  // key order, UTF-8, terminated
     EXPECT_EQ(test::raisedCode([] { util::SharedProperties::save(nullptr, nullptr); }), DIllegalArgumentException);
 }
 

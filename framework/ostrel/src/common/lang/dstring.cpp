@@ -124,6 +124,11 @@ bool matchFrom(const char16_t* t, const char16_t* te, const char16_t* p, const c
 
 }  // namespace
 
+int DString::textBufferUnits(int length) {
+    int c = textClass(length + 1);
+    return c < 0 ? 0 : 8 << c;
+}
+
 void* DString::operator new(size_t size) {
     return lazyPool(g_objectPool, static_cast<int>(sizeof(DString)), 2048, 2).allocate();
 }

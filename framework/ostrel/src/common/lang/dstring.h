@@ -91,6 +91,10 @@ public:
     static DStringPtr urlEncode(const DStringPtr& text, int encoding);
     static DStringPtr urlEncode(const DbyteArrayPtr& bytes);
 
+    // Units of the pooled buffer that holds a text of this length and its terminator (8,
+    // 16, 32, 64 or 128), or 0 when the text goes to the heap.
+    static int textBufferUnits(int length);
+
     static void* operator new(size_t size);
     static void operator delete(void* p);
 
