@@ -206,6 +206,26 @@ TEST_F(ImageTest, SerialisedFormsRoundTrip) {
     ZuSerialiseClose();
     EXPECT_EQ(r[2], 3);
     EXPECT_EQ(PaletteBytes(d), PaletteBytes(a));
+
+    // A borrowed palette is written as an owned one: the reader takes a palette for every
+    // palettised image, so the word after the image still reads as itself.
+    CZuImage borrowed;
+    borrowed.ShareData(b);
+    ASSERT_FALSE(borrowed.flags & kImageOwnsPalette);
+    ZuSerialiseOpen("ram://borrowed.bin", 0);
+    borrowed.Serialise();
+    uint32_t after = 0x5eed;
+    ZuSerialiseUInt32(&after);
+    ZuSerialiseClose();
+    CZuImage e;
+    ZuSerialiseOpen("ram://borrowed.bin", 1);
+    e.Serialise();
+    after = 0;
+    ZuSerialiseUInt32(&after);
+    EXPECT_FALSE(ZuSerialiseFailed());
+    ZuSerialiseClose();
+    EXPECT_EQ(PaletteBytes(e), PaletteBytes(a));
+    EXPECT_EQ(after, 0x5eedu);
 }
 
 TEST_F(ImageTest, CorruptSerialisedImageFails) {
