@@ -38,7 +38,8 @@ inline void ApiBindAppend(char* dest, size_t size, const char* text) {
 }
 
 // Binds each record to functions[i] of the first table entry whose hash matches its name's.
-// Records that the table lacks keep what they held. Returns null when every record is
+// The table's count is read as signed: a count of 0 or below binds nothing. Records that the
+// table lacks keep what they held. Returns null when every record is
 // bound, else `warning` filled with the fixed text and the unbound names in list order.
 inline const char* ApiBindRecords(ApiBindRecord* records, size_t count, uint32_t tableCount,
                                   const uint32_t* hashes, const SystemApiFunction* functions,
@@ -51,7 +52,8 @@ inline const char* ApiBindRecords(ApiBindRecord* records, size_t count, uint32_t
         record.next = buckets[b];
         buckets[b] = &record;
     }
-    for (uint32_t i = 0; i < tableCount; ++i) {
+    const auto entries = static_cast<int32_t>(tableCount);
+    for (int32_t i = 0; i < entries; ++i) {
         uint32_t h = hashes[i];
         for (ApiBindRecord* r = buckets[ApiBindBucket(h)]; r; r = r->next) {
             if (r->hash == h) {

@@ -413,9 +413,10 @@ uint32_t ZuImageMipLevelBytes(const CZuImage* image, int32_t* count) {
     }
     int32_t levels = int32_t(image->GetMipLevelCount());
     *count = (*count == -1 || *count > levels) ? levels : *count;
-    // Only the levels that will be built: the caller sizes their buffer with this.
+    // Every level below the top, whatever count was asked: a buffer of this size holds the
+    // levels of any count.
     uint32_t total = 0;
-    for (int32_t l = 1; l < *count; ++l) total += image->GetMipBytes(uint32_t(l));
+    for (int32_t l = 1; l < levels; ++l) total += image->GetMipBytes(uint32_t(l));
     return total;
 }
 

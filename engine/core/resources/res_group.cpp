@@ -371,6 +371,12 @@ void ZuResManagerResolveHash(CZuResource** field, const char* className, uint32_
 CZuResGroup* ZuResResolvingGroup() { return g_resResolving; }
 CZuResGroup* ZuResLastFoundGroup() { return g_resLastFound; }
 
+namespace {
+bool (*g_hardwareRaster)();
+}  // namespace
+
+void ZuResSetHardwareRasterQuery(bool (*hardware)()) { g_hardwareRaster = hardware; }
+
 void ZuResManagerInit() {
     if (g_managerCount++ > 0) return;
     g_manager = new CZuResManager();
@@ -381,8 +387,8 @@ void ZuResManagerInit() {
         std::memset(style, 0, sizeof(style));
         if (api::k7qConfigGetString("GX", "ResBuildStyle", style) != 0) style[0] = 0;
     }
-    // No graphics context exists in this layer, so the default is the software style.
-    g_manager->SetBuildStyle(style[0] ? style : "sw");
+    const char* drawn = g_hardwareRaster && g_hardwareRaster() ? "gles1" : "sw";
+    g_manager->SetBuildStyle(style[0] ? style : drawn);
 }
 
 void ZuResManagerTerminate() {

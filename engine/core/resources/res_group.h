@@ -118,6 +118,9 @@ struct ZuBlockHandlerRecord {
     ZuBlockHandler handler;
 };
 
+// The graphics library answers whether its context draws with the hardware rasteriser, which
+// picks the build style when no setting names one; without an answer the style is software.
+void ZuResSetHardwareRasterQuery(bool (*hardware)());
 void ZuResManagerInit();
 void ZuResManagerTerminate();
 CZuResManager* ZuResManager();

@@ -171,7 +171,8 @@ void ZuSerialiseChar(char* p, uint32_t count, uint32_t bits, uint32_t stride) {
     Unsigned<uint8_t>(reinterpret_cast<uint8_t*>(p), count, bits, stride);
 }
 void ZuSerialiseInt8(int8_t* p, uint32_t count, uint32_t bits, uint32_t stride) {
-    size_t t = g_state.reading && OldFile() ? SignedBytes(bits, 1) : UnsignedBytes(bits, 1);
+    // Older files stored one byte more per item than the value has, as for floats.
+    size_t t = g_state.reading && OldFile() ? (size_t(bits) + 8) / 8 : UnsignedBytes(bits, 1);
     Items(p, count, 1, t, stride);
 }
 void ZuSerialiseUInt16(uint16_t* p, uint32_t count, uint32_t bits, uint32_t stride) {

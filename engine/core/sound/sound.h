@@ -120,6 +120,7 @@ struct SoundGenState {
     int32_t index = 0;
     int32_t cur = 0, next = 0;
     bool haveNext = false;
+    uint32_t adpcmEnd = 0;     // the bytes the channel plays: its count cut to even, in 16-bit units
     // Set by the manager before the channel plays; a restart of the data keeps them.
     const std::atomic<int32_t>* pan = nullptr;  // the channel's, which the game changes during play
     uint32_t dataBytes = 0;   // 8-bit data: its exact length, which may be odd

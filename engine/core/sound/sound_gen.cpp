@@ -142,7 +142,7 @@ int32_t GenPcm(void* fillInfo, void* state) {
 // Next decoded ADPCM sample; false at the end of the data.
 bool AdpcmNext(SoundGenState* st, int32_t& out) {
     const CZuSoundDataADPCM* a = st->adpcm;
-    const uint32_t size = a->buffer ? a->bufferSize : 0;
+    const uint32_t size = !a->buffer ? 0 : a->bufferSize < st->adpcmEnd ? a->bufferSize : st->adpcmEnd;
     const uint8_t* b = a->buffer;
     if (st->blockLeft == 0) {
         // A new block: its header gives the first sample and the step index.
@@ -239,6 +239,8 @@ int32_t SoundGenAdpcm(void* fillInfo, void* state) {
         st->adpcm = reinterpret_cast<const CZuSoundDataADPCM*>(
             static_cast<intptr_t>(api::k7qSoundChannelGetInt64(info->channel, K7Q_SOUND_CHANNEL_POSITION)));
         if (!st->adpcm || st->adpcm->format != kSoundAdpcm) return Finish(info, st, 0);
+        const uint32_t count = info->samplesAvailable > 0 ? static_cast<uint32_t>(info->samplesAvailable) : 0;
+        st->adpcmEnd = (count & ~1u) * 2;
         int32_t first = 0;
         if (!AdpcmNext(st, first)) return Finish(info, st, 0);
         st->cur = first;

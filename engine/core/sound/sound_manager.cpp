@@ -65,7 +65,7 @@ void CZuSoundManager::Release(size_t i) {
     SoundInstance* inst = inUse[i];
     if (inst->spec) {
         CZuSoundGroup* group = inst->spec->group;
-        if (group && group->maxPlaying && group->playing && !(inst->flags & kInstUncounted)) --group->playing;
+        if (group && group->playing && !(inst->flags & kInstUncounted)) --group->playing;
     }
     if (inst->endFunction) inst->endFunction(inst);
     ++inst->serial;
@@ -183,11 +183,13 @@ SoundInstance* CZuSoundSpec::Play(const SoundParams* params) {
     }
     if (!params) params = &m->defaults;
     if (group && group->maxPlaying && group->playing >= group->maxPlaying) {
+        // The oldest instance the group still counts, one that has ended but awaits its
+        // release included.
         SoundInstance* oldest = nullptr;
         if (group->flags & 2)
             for (size_t i = 0; i < m->inUseCount; ++i) {
                 SoundInstance* o = m->inUse[i];
-                if (o != inst && o->spec && o->spec->group == group && !(o->flags & kInstFinished) &&
+                if (o != inst && o->spec && o->spec->group == group && !(o->flags & kInstUncounted) &&
                     (!oldest || o->age > oldest->age))
                     oldest = o;
             }
@@ -195,12 +197,13 @@ SoundInstance* CZuSoundSpec::Play(const SoundParams* params) {
             m->Release(m->inUseCount - 1);
             return nullptr;
         }
-        m->Stop(oldest);
+        // An ended one has let its channel go, which may be the one just taken.
+        if (!(oldest->flags & kInstFinished)) m->Stop(oldest);
         // Counted out now, so that its release does not count it out again.
         oldest->flags |= kInstUncounted;
         --group->playing;
     }
-    if (group && group->maxPlaying) ++group->playing;
+    if (group) ++group->playing;
     inst->spec = this;
     inst->age = 0;
     const int32_t dv = Draw(volumeMin, volumeMax), dp = Draw(panMin, panMax), dq = Draw(pitchMin, pitchMax);

@@ -10,6 +10,7 @@
 #include "engine/core/geom/geom.h"
 #include "engine/core/image/image.h"
 #include "engine/core/memory/mem_bucket.h"
+#include "engine/core/resources/res_group.h"
 #include "engine/core/util/file_search.h"
 #include "engine/gx/backend/gx_gl_drawers.h"
 #include "engine/gx/core/gx_build_data.h"
@@ -418,7 +419,10 @@ bool ZuGxInit() {
     // Left in place at termination: groups read meanwhile still free their build data.
     ZuGxInstallBuildDataHooks();
     ZuClassFactoryAddType<CZuGxShaderTechnique>("CZuGxShaderTechnique");
-    if (SelectBackEnds()) return true;
+    if (SelectBackEnds()) {
+        ZuResSetHardwareRasterQuery([] { return g_zuGx && !g_zuGx->selSwRaster; });
+        return true;
+    }
     g_initCount = 1;
     ZuGxTerminate();
     return false;
@@ -446,6 +450,7 @@ void ZuGxTerminate() {
     ZuGxFreeVertCache();
     zu::free(c);
     g_zuTexHwHooks = {};
+    ZuResSetHardwareRasterQuery(nullptr);
     g_zuGx = nullptr;
     std::memset(g_zuGxDispatch, 0, sizeof(g_zuGxDispatch));
     std::memset(g_zuGxCandidates, 0, sizeof(g_zuGxCandidates));

@@ -68,12 +68,17 @@ TEST(Binder, ListOfManyMissingNamesIsCutAt511Characters) {
 }
 
 TEST(Binder, EmptyTableListsTheFirstNamesThatFit) {
-    FakeTable t({});
-    t.table.count = 0;
-    std::string text = zu::ApiBind(&t.table);
-    std::string list = text.substr(sizeof(kWarning) - 1);
-    EXPECT_EQ(list.size(), 511u);
-    EXPECT_EQ(list.rfind(std::string(k7q::kSystemApiNames[0]) + "\n", 0), 0u);
+    // The count is signed: one at or below 0 binds nothing and reads no entry.
+    for (uint32_t count : {0u, 0x80000000u, 0xffffffffu}) {
+        FakeTable t({});
+        t.table.count = count;
+        t.table.hashes = nullptr;
+        t.table.funcs = nullptr;
+        std::string text = zu::ApiBind(&t.table);
+        std::string list = text.substr(sizeof(kWarning) - 1);
+        EXPECT_EQ(list.size(), 511u) << count;
+        EXPECT_EQ(list.rfind(std::string(k7q::kSystemApiNames[0]) + "\n", 0), 0u) << count;
+    }
     // Binding again with the full table leaves nothing of the earlier binding.
     FakeTable full({});
     EXPECT_EQ(zu::ApiBind(&full.table), nullptr);

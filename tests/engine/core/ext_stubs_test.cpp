@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,22 +117,68 @@ TEST_F(ExtStubs, PresentExtensionForwardsToItsSlot) {
     EXPECT_TRUE(g_asserts.empty());
 }
 
+// The forwarded slots of every extension and their answers while it is missing, as the
+// platform's stub table gives them: "N" a slot without a result, "E" the empty text.
 TEST_F(ExtStubs, DefaultsTableOfMissingExtensions) {
     const struct {
         ExtId ext;
-        int slot;
-        intptr_t value;
-    } cases[] = {
-        {kExtDialog, 2, 1},         {kExtDialog, 4, 0},          {kExtIOSGameCenter, 2, -1},
-        {kExtDeviceInfo, 0, -1},    {kExtDeviceInfo, 7, 0},      {kExtDeviceInfo, 8, -1},
-        {kExtWebView, 3, 1},        {kExtThread, 4, 0},          {kExtThread, 9, 0},
-        {kExtThread, 12, 1},        {kExtTest, 31, 1},           {kExtOSExec, 0, 1},
-        {kExtReadString, 2, 1},     {kExtSharedProperties, 2, 0}, {kExtSMS, 3, 1},
+        uint32_t slots;
+        bool silentCheck;
+        const char* defaults;  // slot:value pairs
+    } table[] = {
+        {kExtDialog, 7, true, "2:1 3:1 4:0"},
+        {kExtFacebook, 49, true,
+         "2:0 3:1 4:1 7:1 8:N 10:0 11:1 12:1 14:1 15:N 16:0 17:0 19:0 21:0 22:1 23:1 25:1 27:0 28:0 31:0"},
+        {kExtGooglePlayGames, 15, true, "0:1 1:N 2:N 4:N 5:N 6:N 7:N 8:N 9:N 10:N 11:N 12:N 13:N 14:0"},
+        {kExtIOSGameCenter, 48, true,
+         "2:-1 3:E 4:1 27:1 28:0 30:1 32:1 33:1 34:1 35:1 36:1 37:1 38:1 39:1 40:1"},
+        {kExtWebView, 27, false, "2:0 3:1 6:1 7:1 8:1 9:1 10:1 12:1"},
+        {kExtAndroidActivity, 1, true, "0:0"},
+        {kExtDeviceInfo, 13, true, "0:-1 1:-1 2:0 3:0 4:0 5:0 6:0 7:0 8:-1 9:0 10:0 11:0 12:0"},
+        {kExtFacebookAppEvents, 8, true, "0:N 1:N 2:N 3:N 4:N 5:N 6:N"},
+        {kExtGAnalytics, 8, false, "2:N 3:N 4:N 7:N"},
+        {kExtBKOfferwallUI, 3, true, "0:1 2:N"},
+        {kExtPlatformUtils, 1, true, "0:N"},
+        {kExtReadString, 4, false, "1:0 2:1"},
+        {kExtSharedProperties, 3, false, "0:0 1:N 2:0"},
+        {kExtVkontakte, 9, true, "0:N 1:N 2:N 3:N 4:N 5:N 6:N 7:N 8:N"},
+        {kExtOSReadString, 4, true, "1:0 3:0"},
+        {kExtOSExec, 2, true, "0:1"},
+        {kExtWindow, 18, false, "2:1 6:1 8:1 9:1 10:1"},
+        {kExtClipboard, 4, true, "2:1"},
+        {kExtTest, 35, true, "31:1"},
+        {kExtThread, 20, true, "4:0 9:0 11:1 12:1 13:1"},
+        {kExtSMS, 5, false, "0:1 1:1 3:1 4:N"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExtDefaultOf(c.ext, c.slot), c.value) << kExtInfo[c.ext].name << c.slot;
-    EXPECT_STREQ(reinterpret_cast<const char*>(ExtDefaultOf(kExtIOSGameCenter, 3)), "");
-    for (uint32_t i = 0; i < kExtDefaultCount; ++i)
+    uint32_t rows = 0;
+    for (const auto& e : table) {
+        const ExtInfo& info = kExtInfo[e.ext];
+        EXPECT_EQ(info.slots, e.slots) << info.name;
+        EXPECT_EQ(info.silentCheck, e.silentCheck) << info.name;
+        EXPECT_EQ(std::string(info.loadError), std::string("error loading extension: ") + info.name);
+        std::istringstream pairs(e.defaults);
+        for (std::string pair; pairs >> pair; ++rows) {
+            const int slot = std::stoi(pair.substr(0, pair.find(':')));
+            const std::string value = pair.substr(pair.find(':') + 1);
+            const ExtDefault* row = nullptr;
+            for (uint32_t i = 0; i < kExtDefaultCount; ++i)
+                if (kExtDefaults[i].ext == e.ext && kExtDefaults[i].slot == slot) row = &kExtDefaults[i];
+            ASSERT_NE(row, nullptr) << info.name << " " << slot;
+            EXPECT_EQ(row->hasResult, value != "N") << info.name << " " << slot;
+            if (value == "E") {
+                EXPECT_STREQ(reinterpret_cast<const char*>(ExtDefaultOf(e.ext, slot)), "") << info.name;
+            } else if (value != "N") {
+                EXPECT_EQ(ExtDefaultOf(e.ext, slot), std::stoi(value)) << info.name << " " << slot;
+            }
+        }
+    }
+    // Beyond the platform's table only the two modules that no platform here provides.
+    uint32_t others = 0;
+    for (uint32_t i = 0; i < kExtDefaultCount; ++i) {
+        others += kExtDefaults[i].ext == kExtFlurry || kExtDefaults[i].ext == kExtDpi;
         EXPECT_LT(kExtDefaults[i].slot, kExtInfo[kExtDefaults[i].ext].slots) << kExtInfo[kExtDefaults[i].ext].name;
+    }
+    EXPECT_EQ(rows + others, kExtDefaultCount);
 }
 
 TEST_F(ExtStubs, ThreadCallsWithoutTheExtension) {

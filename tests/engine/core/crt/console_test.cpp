@@ -102,6 +102,35 @@ int64_t YieldTypingEnter(int32_t) {
     return 0;
 }
 
+bool g_quit;
+bool CheckQuit() { return g_quit; }
+// Asks to quit at the first yield; a read that waits on regardless gets a line at the third.
+int64_t YieldUntilQuit(int32_t) {
+    g_quit = true;
+    if (++g_yields == 3) {
+        ConsoleTypeCharacter('x');
+        ConsoleTypeCharacter(13);
+    }
+    return 0;
+}
+
+TEST_F(Console, AQuitRequestEndsAnOnScreenReadThatWaitsForTyping) {
+    g_settings["K7Q.SysConsole"] = "1";
+    g_quit = false;
+    g_yields = 0;
+    api_.Set("k7qConfigGetInt", &ConfigInt)
+        .Set("k7qDebugGetInt", &DebugGetInt)
+        .Set("k7qSurfaceGetInt", &SurfaceGetInt)
+        .Set("k7qSurfacePtr", &SurfacePtr)
+        .Set("k7qDebugPrint", &DebugPrint)
+        .Set("k7qDeviceCheckQuitRequest", &CheckQuit)
+        .Set("k7qDeviceYieldUntilEvent", &YieldUntilQuit);
+    api_.Bind();
+    char b[8] = {};
+    EXPECT_EQ(read(0, b, sizeof(b)), 0) << "the game can leave while its console waits";
+    EXPECT_EQ(g_yields, 1);
+}
+
 TEST_F(Console, OnScreenTypingWithBackspaceDeliversTheLine) {
     g_settings["K7Q.SysConsole"] = "1";
     api_.Set("k7qConfigGetInt", &ConfigInt)

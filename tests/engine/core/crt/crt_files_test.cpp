@@ -133,12 +133,22 @@ TEST_F(CrtFiles, AnOpenAsksTheLauncherOnceWhetherItFindsTheFileOrNot) {
     counted.funcs = counted.rawFuncs = funcs.data();
     ApiBind(&counted);
     Put(base_ / "rom" / "d" / "f.txt", "f");
-    for (const char* path : {"rom://d/f.txt", "rom://none.txt", "rom://d"}) {
+    // A folder gives no stream (it would read nothing and seek nowhere), only a descriptor.
+    struct Case { const char* path; bool opens; };
+    for (Case c : {Case{"rom://d/f.txt", true}, Case{"rom://none.txt", false}, Case{"rom://d", false}}) {
         g_lookups = 0;
-        if (FILE* f = fopen(path, "rb")) fclose(f);
-        EXPECT_EQ(g_lookups, 1) << path;
+        FILE* f = fopen(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        if (f) fclose(f);
+        EXPECT_EQ(g_lookups, 1) << c.path;
     }
     ApiBind(&table_);
+    int fd = open("rom://d", 0, nullptr);
+    EXPECT_GE(fd, 0);
+    char byte = 0;
+    EXPECT_EQ(read(fd, &byte, 1), -1);
+    EXPECT_EQ(Errno(), kEBADF);
+    EXPECT_EQ(close(fd), 0);
 }
 
 TEST_F(CrtFiles, AllFileDescriptorsStayClearOfTheSocketRange) {

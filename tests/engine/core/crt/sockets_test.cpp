@@ -142,6 +142,18 @@ TEST_F(Sockets, FullRecvReadsOneByteAheadForPollAndTheNextRecv) {
     char c[4] = {};
     EXPECT_EQ(recv(fd_, c, 4, 0), 1);
     EXPECT_EQ(c[0], 'X');
+
+    // A datagram socket reads no byte ahead: that byte would be the next datagram's, whose
+    // rest a one-byte read throws away.
+    int udp = socket(2, 2, 0);
+    ASSERT_GE(udp, kSocketDescriptorFirst);
+    g.closed = false;
+    g.incoming = "abcdefgh";
+    EXPECT_EQ(recv(udp, b, 4, 0), 4);
+    EXPECT_EQ(g.incoming, "efgh");
+    EXPECT_EQ(recv(udp, b, 4, 0), 4);
+    EXPECT_EQ(std::string(b, 4), "efgh");
+    EXPECT_EQ(close(udp), 0);
 }
 
 TEST_F(Sockets, PollWithZeroTimeoutAndNothingReadyYieldsOnce) {

@@ -22,6 +22,9 @@ TEST_F(GeomTest, SineAndCosineFollowTheQuarterWaveTable) {
     EXPECT_EQ(ZuCos(1024), 0);
     EXPECT_EQ(ZuCos(2048), -4096);
     for (int32_t a = 0; a < 4096; a += 37) EXPECT_EQ(ZuCos(a), ZuSin(a + 1024)) << a;
+    // The whole quarter wave: floor(4096 sin(i pi / 2048)).
+    for (int32_t i = 0; i <= 1024; ++i)
+        EXPECT_EQ(ZuSin(i), int32_t(std::floor(4096.0L * std::sin(i * 3.14159265358979323846L / 2048.0L)))) << i;
 }
 
 TEST_F(GeomTest, BitByBitRootsAndTheirTables) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/memory/mem_bucket.h"
@@ -34,6 +35,45 @@ TEST_F(ImageTest, FormatTableSizes) {
     EXPECT_EQ(none.width, 0);
     // 20000 RGBA texels need 80000 bytes a row, more than the pitch field holds.
     EXPECT_FALSE(none.SetSize(RGBA_8888, 20000, 1));
+}
+
+// Every row of the format table: its flags word and its red, green, blue and alpha widths.
+TEST_F(ImageTest, FormatTableRows) {
+    const ZuFormatRow c{0x0100, 4, 4, 4, 4};  // the compressed formats' placeholder row
+    const ZuFormatRow rows[ZU_IMAGE_FORMAT_COUNT] = {
+        {0x0000, 0, 0, 0, 0}, {0x0080, 3, 3, 2, 0}, {0x00c0, 3, 3, 2, 0}, {0x0100, 5, 6, 5, 0},
+        {0x0140, 5, 6, 5, 0}, {0x0120, 4, 4, 4, 4}, {0x0160, 4, 4, 4, 4}, {0x0120, 5, 5, 5, 1},
+        {0x0160, 5, 5, 5, 1}, {0x0180, 8, 8, 8, 0}, {0x01c0, 8, 8, 8, 0}, {0x01a0, 6, 6, 6, 6},
+        {0x01e0, 6, 6, 6, 6}, {0x0220, 8, 8, 8, 8}, {0x0260, 8, 8, 8, 8}, {0x0220, 10, 10, 10, 2},
+        {0x0260, 10, 10, 10, 2}, {0x0181, 8, 8, 8, 0}, {0x0221, 8, 8, 8, 8}, {0x0101, 5, 6, 5, 0},
+        {0x0121, 4, 4, 4, 4}, {0x0121, 5, 5, 5, 1}, {0x0161, 5, 5, 5, 1}, {0x0190, 8, 8, 8, 0},
+        {0x0230, 8, 8, 8, 8}, {0x0110, 5, 6, 5, 0}, {0x0130, 4, 4, 4, 4}, {0x0130, 5, 5, 5, 1},
+        {0x0170, 5, 5, 5, 1}, {0x0168, 5, 5, 5, 1}, {0x0164, 5, 5, 5, 1}, {0x0162, 5, 5, 5, 1},
+        c, c, c, c,
+        {0x0161, 4, 4, 4, 4}, {0x0170, 4, 4, 4, 4}, {0x00a0, 0, 0, 0, 8}, c,
+        {0x0620, 8, 8, 8, 8}, {0x0621, 8, 8, 8, 8}, {0x0630, 8, 8, 8, 8}, c,
+        {0x0141, 5, 5, 5, 0}, {0x0150, 5, 5, 5, 0}, {0x0950, 5, 5, 5, 0}, {0x0950, 5, 5, 5, 0},
+        {0x0141, 5, 6, 5, 0}, {0x0261, 8, 8, 8, 8}, {0x0150, 5, 6, 5, 0}, {0x0270, 8, 8, 8, 8},
+        c, c, c, c, c, c, c,
+        {0x0100, 16, 0, 0, 0}, {0x0200, 32, 0, 0, 0},
+    };
+    const int32_t compressed[] = {32, 33, 34, 35, 39, 43, 52, 53, 54, 55, 56, 57, 58};
+    for (int32_t f = 0; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
+        const ZuFormatRow& row = ZuImageFormatRow(f);
+        EXPECT_EQ(row.flags, rows[f].flags) << f;
+        EXPECT_EQ(row.red, rows[f].red) << f;
+        EXPECT_EQ(row.green, rows[f].green) << f;
+        EXPECT_EQ(row.blue, rows[f].blue) << f;
+        EXPECT_EQ(row.alpha, rows[f].alpha) << f;
+        EXPECT_EQ(ZuImageFormatIsCompressed(f), std::find(std::begin(compressed), std::end(compressed), f) !=
+                                                    std::end(compressed)) << f;
+    }
+    // The palette sizes the flags word gives, with the two 8-bit index formats' own.
+    const std::pair<int32_t, uint32_t> palettes[] = {{PALETTE4_RGB_888, 16}, {PALETTE5_ABGR_1555, 32},
+                                                     {PALETTE6_ABGR_1555, 64}, {PALETTE7_ABGR_1555, 128},
+                                                     {PALETTE8_RGB_888, 256}, {A5_PALETTE3_BGR_555, 8},
+                                                     {A3_PALETTE5_BGR_555, 32}, {RGBA_8888, 0}};
+    for (auto [f, entries] : palettes) EXPECT_EQ(GetFormatPaletteSize(f), entries) << f;
 }
 
 TEST_F(ImageTest, OwnershipAndCopies) {
@@ -101,7 +141,7 @@ TEST_F(ImageTest, MipLevels) {
     const struct {
         int32_t asked, count;
         uint32_t bytes;
-    } caps[] = {{-1, 3, 16 + 4}, {2, 2, 16}, {1, 1, 0}, {9, 3, 16 + 4}};
+    } caps[] = {{-1, 3, 16 + 4}, {2, 2, 16 + 4}, {1, 1, 16 + 4}, {9, 3, 16 + 4}};
     int32_t count = 0;
     for (const auto& c : caps) {
         count = c.asked;
@@ -166,6 +206,26 @@ TEST_F(ImageTest, SerialisedFormsRoundTrip) {
     ZuSerialiseClose();
     EXPECT_EQ(r[2], 3);
     EXPECT_EQ(PaletteBytes(d), PaletteBytes(a));
+
+    // A borrowed palette is written as an owned one: the reader takes a palette for every
+    // palettised image, so the word after the image still reads as itself.
+    CZuImage borrowed;
+    borrowed.ShareData(b);
+    ASSERT_FALSE(borrowed.flags & kImageOwnsPalette);
+    ZuSerialiseOpen("ram://borrowed.bin", 0);
+    borrowed.Serialise();
+    uint32_t after = 0x5eed;
+    ZuSerialiseUInt32(&after);
+    ZuSerialiseClose();
+    CZuImage e;
+    ZuSerialiseOpen("ram://borrowed.bin", 1);
+    e.Serialise();
+    after = 0;
+    ZuSerialiseUInt32(&after);
+    EXPECT_FALSE(ZuSerialiseFailed());
+    ZuSerialiseClose();
+    EXPECT_EQ(PaletteBytes(e), PaletteBytes(a));
+    EXPECT_EQ(after, 0x5eedu);
 }
 
 TEST_F(ImageTest, CorruptSerialisedImageFails) {

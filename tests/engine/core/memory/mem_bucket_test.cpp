@@ -66,8 +66,13 @@ TEST_F(MemBuckets, BucketOneIsReportedAndSetAnyway) {
 }
 
 TEST_F(MemBuckets, SystemBucketFailureReportsHeapNumbers) {
-    EXPECT_EQ(ZuMemBucketRealloc(ZuDefaultBucket(), nullptr, size_t(1) << 40), nullptr);
-    EXPECT_TRUE(ErrorSeen("Bucket 'System' out of memory."));
+    EXPECT_EQ(ZuMemBucketRealloc(ZuDefaultBucket(), nullptr, size_t(1) << 30), nullptr);
+    // The platform heap's free bytes and largest free block, in that order.
+    const int32_t free = api::k7qMemoryGetInt(2), largest = api::k7qMemoryGetInt(4);
+    ASSERT_NE(free, largest);
+    EXPECT_TRUE(ErrorSeen("Bucket 'System' out of memory. Allocating 1073741824 bytes but only " +
+                          std::to_string(free) + " available (" + std::to_string(largest) + " LFB)"))
+        << (EngineErrors().empty() ? "" : EngineErrors().back());
 }
 
 TEST_F(MemBuckets, UtilStartNestsAndMemoryOutlivesTheManager) {

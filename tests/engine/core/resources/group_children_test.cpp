@@ -172,6 +172,36 @@ TEST_F(ResTest, BuildStyleNameLength) {
     EXPECT_TRUE(ErrorSeen("Prefixed build style path too long"));
 }
 
+bool g_hardwareDraws;
+
+// The style a setting names wins, the resource manager's before the graphics library's; without
+// one it follows the rasteriser the graphics context draws with.
+TEST_F(ResTest, BuildStyleFromSettingsOrTheRasteriser) {
+    struct Case {
+        const char* settings;
+        bool query, hardware;
+        const char* directory;
+    };
+    const Case cases[] = {
+        {"", false, false, "data-sw"},
+        {"", true, false, "data-sw"},
+        {"", true, true, "data-gles1"},
+        {"[RESMANAGER]\nResBuildStyle=mine\n[GX]\nResBuildStyle=theirs\n", true, true, "data-mine"},
+        {"[GX]\nResBuildStyle=theirs\n", false, false, "data-theirs"},
+    };
+    for (const Case& c : cases) {
+        ZuResManagerTerminate();
+        k7q::ConfigDeviceStop();
+        k7q::ConfigDeviceStart();
+        k7q::ConfigParseText(c.settings, std::strlen(c.settings), "test");
+        g_hardwareDraws = c.hardware;
+        ZuResSetHardwareRasterQuery(c.query ? +[] { return g_hardwareDraws; } : nullptr);
+        ZuResManagerInit();
+        EXPECT_STREQ(M().BuildStyleDirectory(), c.directory) << c.settings << c.query << c.hardware;
+    }
+    ZuResSetHardwareRasterQuery(nullptr);
+}
+
 }  // namespace
 }  // namespace zu::test
 

@@ -80,6 +80,28 @@ TEST_F(Serialise, VersionGatesAndStrides) {
     EXPECT_EQ(items[0].value, 0x4433u);
     EXPECT_EQ(items[0].pad, 0);
     ZuSerialiseClose();
+
+    // 8-bit items of older files take two bytes each, the first kept; newer ones take one.
+    Read(std::string("\x05\xaa\x06\xbb\x07\x08", 6), 0x30600);
+    int8_t pair[2] = {};
+    ZuSerialiseInt8(pair, 2);
+    EXPECT_EQ(pair[0], 5);
+    EXPECT_EQ(pair[1], 6);
+    ZuSerialiseSetVersion(0x30700);
+    ZuSerialiseInt8(pair, 2);
+    EXPECT_EQ(pair[0], 7);
+    EXPECT_EQ(pair[1], 8);
+    EXPECT_FALSE(ZuSerialiseFailed());
+    ZuSerialiseClose();
+
+    // The versioned word: four bytes from 0x30405 on and for the current version 0.
+    for (uint32_t version : {0x30405u, 0u}) {
+        Read(std::string("\x11\x22\x33\x44", 4), version);
+        uint32_t word = 0;
+        ZuSerialiseUInt32Versioned(&word);
+        EXPECT_EQ(word, 0x44332211u) << version;
+        ZuSerialiseClose();
+    }
 }
 
 TEST_F(Serialise, StringsAreBoundedByTheirBuffer) {
@@ -118,6 +140,8 @@ TEST_F(Serialise, ManagedObjectsAndUnknownClasses) {
     Read(bad, 0);
     EXPECT_FALSE(list.Serialise());
     EXPECT_TRUE(ErrorSeen("this is entry 1 in the list. Previous entry classname is CZuTestRes."));
+    // The stored count is not trusted: the list holds what was read, not two entries.
+    EXPECT_EQ(list.Size(), 1u);
     list.Delete();
     ZuSerialiseClose();
 }

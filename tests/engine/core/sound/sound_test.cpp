@@ -189,6 +189,51 @@ TEST_F(SoundTest, GroupLimitRefusesOrSteals) {
     EXPECT_EQ(g_soundManager->inUseCount, 0u);
 }
 
+TEST_F(SoundTest, StealingTakesAnEndedInstanceAndEveryGroupCountsItsPlaying) {
+    auto d = Pcm16({1, 2});
+    {
+        // An instance whose sound ended waits for the update, still counted: a stealing
+        // group takes it instead of refusing, and leaves the channel it gave up alone.
+        CZuSoundGroup group;
+        group.maxPlaying = 1;
+        group.flags = 2;
+        CZuSoundSpec spec;
+        spec.data = d.get();
+        spec.group = &group;
+        SoundInstance* first = spec.Play();
+        ASSERT_NE(first, nullptr);
+        const int32_t c = first->channel;
+        K7qSoundEndInfo done{c, 0, nullptr, 0};
+        EXPECT_EQ(mix.end[c](&done, mix.endUser[c]), 0);
+        mix.busy[c] = false;  // the mixer let the ended channel go
+        mix.calls.clear();
+        SoundInstance* second = spec.Play();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->channel, c);
+        EXPECT_EQ(mix.calls, std::vector<std::string>{"play " + std::to_string(c)});
+        EXPECT_EQ(group.playing, 1);
+        g_soundManager->Update();
+        EXPECT_EQ(g_soundManager->inUseCount, 1u);
+        EXPECT_EQ(group.playing, 1);
+    }
+    std::fill(mix.busy.begin(), mix.busy.end(), false);
+    // A group without a limit counts what it plays all the same.
+    CZuSoundGroup open;
+    open.maxPlaying = 0;
+    CZuSoundSpec spec;
+    spec.data = d.get();
+    spec.group = &open;
+    SoundInstance* a = spec.Play();
+    SoundInstance* b = spec.Play();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(open.playing, 2);
+    K7qSoundEndInfo done{a->channel, 0, nullptr, 0};
+    mix.end[a->channel](&done, mix.endUser[a->channel]);
+    g_soundManager->Update();
+    EXPECT_EQ(open.playing, 1);
+}
+
 TEST_F(SoundTest, PoolIsLimitedToChannels) {
     auto d = Pcm16({1});
     {
@@ -474,6 +519,23 @@ TEST_F(SoundTest, AdpcmLoadsAndDecodes) {
     ASSERT_EQ(n, 9);
     EXPECT_EQ(out[0], 0);
     for (int i = 1; i < 9; ++i) EXPECT_NEAR(out[i], src[i], 40) << i;
+
+    // The channel plays its count cut to an even number of 16-bit units: a 10-byte block
+    // (count 5) ends after 8 bytes, its header and 8 codes.
+    std::vector<int16_t> longer;
+    for (int i = 0; i < 13; ++i) longer.push_back(static_cast<int16_t>(i * 40));
+    auto odd = Wav({Fmt(17, 44100, 10, 4, 13), EncodeAdpcm(longer)}, {"fmt ", "data"});
+    std::unique_ptr<CZuSoundData> e(ZuSoundParseWav(odd.data(), odd.size(), &err));
+    ASSERT_NE(e, nullptr) << err;
+    ASSERT_EQ(e->bufferSize, 10u);
+    CZuSoundSpec oddSpec;
+    oddSpec.data = e.get();
+    SoundInstance* oddInst = oddSpec.Play();
+    ASSERT_NE(oddInst, nullptr);
+    EXPECT_EQ(mix.lastCount, 5u);
+    Generate(oddInst->channel, *e, 32, ended, n);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(n, 9);
 
     // Format 2 without the block layout would send the generator past the object.
     CZuSoundData plain;

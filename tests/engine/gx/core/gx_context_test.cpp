@@ -7,6 +7,7 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/geom/geom.h"
 #include "engine/core/image/image.h"
+#include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
 #include "tests/engine/gx/gl/gl_fixture.h"
 
@@ -142,6 +143,13 @@ protected:
         Rec().AnswerSurface(640, 480);
         ZuGxInit();
     }
+    // The build style a resource manager started now takes when no setting names one.
+    static std::string BuildStyle() {
+        ZuResManagerInit();
+        std::string directory = ZuResManager()->BuildStyleDirectory();
+        ZuResManagerTerminate();
+        return directory;
+    }
 };
 
 TEST_F(GxContextTest, HardwareIsChosenOnGlAndTheSlotsComeFromTheCandidates) {
@@ -149,6 +157,7 @@ TEST_F(GxContextTest, HardwareIsChosenOnGlAndTheSlotsComeFromTheCandidates) {
     ASSERT_NE(g_zuGx, nullptr);
     EXPECT_EQ(g_zuGx->capability, 0x8c);  // "HW" permits no software rasteriser
     EXPECT_EQ(g_zuGx->selSwRaster, 0);
+    EXPECT_EQ(BuildStyle(), "data-gles1");
     EXPECT_EQ(g_zuGx->backEndKind, 3);
     EXPECT_TRUE(g_zuGx->quirks & kZuGxTBDR);
     EXPECT_FALSE(g_zuGx->quirks & kZuGxRGB888Surfaces);
@@ -168,6 +177,7 @@ TEST_F(GxContextTest, HardwareIsChosenOnGlAndTheSlotsComeFromTheCandidates) {
     EXPECT_NE(g_zuGx, nullptr);
     ZuGxTerminate();
     EXPECT_EQ(g_zuGx, nullptr);
+    EXPECT_EQ(BuildStyle(), "data-sw");
     EXPECT_EQ(g_zuGxDispatch[kZuGxFlushHook], nullptr);
     EXPECT_EQ(gl::Layer().initCount, 0);
 }
@@ -277,6 +287,7 @@ class GxSoftwareOption : public GxContextTest {
 TEST_F(GxSoftwareOption, SwStopsTheGlLayerAgain) {
     StartOnFakeGL();
     EXPECT_EQ(g_zuGx->selSwRaster, 1);
+    EXPECT_EQ(BuildStyle(), "data-sw");
     EXPECT_EQ(g_zuGx->capability, 0x1c);
     EXPECT_FALSE(g_zuGx->quirks & kZuGxTBDR);  // the key overrides the renderer
     EXPECT_EQ(gl::Layer().initCount, 0);
