@@ -127,17 +127,20 @@ TEST_F(LoaderRun, APushFromAModuleBeforeLoader4_8DropsItsTexts) {
     EXPECT_TRUE(run.Has("second run without the setting (4.7)")) << run.output;
 }
 
-// "sub/where" gains ".q86" and runs with "sub" as its data folder: its settings are the ones
-// of sub/k7q.ekv.
+// "sub/where" (or "sub\\where") gains ".q86" and runs with "sub" as its data folder: its
+// settings are the ones of sub/k7q.ekv.
 TEST_F(LoaderRun, APushedModuleWithAFolderRunsInThatFolder) {
-    AddModule("push_path");
     fs::create_directories(folder / "sub");
     fs::copy_file(fs::path(K7Q_TEST_MODULE_DIR) / "where.q86", folder / "sub" / "where.q86");
-    Write("k7q.ekv", "[K7Q]\nWhere = top\n");
     Write("sub/k7q.ekv", "[K7Q]\nWhere = sub\n");
-    LaunchResult run = Run();
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.Has("where: sub")) << run.output;
+    for (const char* pusher : {"push_path", "push_backslash"}) {
+        fs::copy_file(fs::path(K7Q_TEST_MODULE_DIR) / (std::string(pusher) + ".q86"), folder / "first.q86",
+                      fs::copy_options::overwrite_existing);
+        Write("k7q.ekv", "[K7Q]\ngameExecutable = first\nWhere = top\n");
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << pusher << "\n" << run.output;
+        EXPECT_TRUE(run.Has("where: sub")) << pusher << "\n" << run.output;
+    }
 }
 
 // tmp:// goes to "__temp__" in the data folder when the host's temporary folder cannot be

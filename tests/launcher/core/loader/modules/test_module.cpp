@@ -4,7 +4,8 @@
 // answers this value, then reports an error), TEST_PUSH_BROKEN (pushes v4_40.q86 and then
 // broken.q86, which therefore runs first), TEST_OVERFLOW (recurses until its stack runs out),
 // TEST_HEAP_OVERFLOW (the same, asking the C heap for memory at every level), TEST_PUSH_PATH
-// (pushes "sub/where", without extension), TEST_SAY_WHERE (says its setting [K7Q] Where).
+// (pushes "sub/where", without extension), TEST_PUSH_BACKSLASH (the same as "sub\\where"),
+// TEST_SAY_WHERE (says its setting [K7Q] Where).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,9 @@ __attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::System
 #endif
 #ifdef TEST_PUSH_PATH
     g_push("sub/where", nullptr, nullptr);
+#endif
+#ifdef TEST_PUSH_BACKSLASH
+    g_push("sub\\where", nullptr, nullptr);
 #endif
 #ifdef TEST_SAY_WHERE
     char where[1024] = "nowhere";
