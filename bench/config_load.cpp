@@ -12,6 +12,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "launcher/core/config/config.h"
+#include "launcher/core/files/drives.h"
 #include "launcher/core/threads/thread_record.h"
 
 namespace {
@@ -34,8 +35,9 @@ void ConfigLoadKeys(benchmark::State& state) {
     fs::path folder = g_folder / std::to_string(keys);
     fs::create_directories(folder);
     WriteSettings(folder / "k7q.ekv", keys);
-    fs::path before = fs::current_path();
-    fs::current_path(folder);
+    // The files are found through the drives, as the launcher finds them.
+    k7q::FileSystemInit();
+    k7q::DriveSetRoot("ram://", folder.c_str());
     auto load = [] {
         k7q::ConfigDeviceStart();
         k7q::ConfigLoad(nullptr, nullptr, k7q::ConfigHostFiles());
@@ -47,7 +49,7 @@ void ConfigLoadKeys(benchmark::State& state) {
     // and the loader heap's segments in place, however many iterations each gets.
     load();
     for (auto _ : state) load();
-    fs::current_path(before);
+    k7q::FileSystemTerminate();
 }
 BENCHMARK(ConfigLoadKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

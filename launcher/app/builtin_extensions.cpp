@@ -1,8 +1,10 @@
 #include "launcher/app/builtin_extensions.h"
 
+#include "api/k7q_hash.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
 #include "launcher/core/extensions/extensions.h"
+#include "launcher/core/files/drives.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/fibres/stack_switch.h"
 #include "launcher/core/threads/thread_extension.h"
@@ -41,6 +43,26 @@ const void* const kDebugHeapTable[] = {
 
 const uint32_t kHighResTimerFlags[] = {kExtensionFlagPassedOn};
 
+// k7qVFS: the extension's own error text and code, then the extra drives' mount and unmount.
+int32_t VfsErrorDevice() { return static_cast<int32_t>(Djb2Folded("k7qVFS")); }
+const char* VfsGetErrorString() { return ErrorGetText(VfsErrorDevice()); }
+int32_t VfsGetError() { return ErrorTake(VfsErrorDevice()); }
+
+const void* const kVfsTable[] = {
+    reinterpret_cast<const void*>(&VfsGetErrorString), reinterpret_cast<const void*>(&VfsGetError),
+    reinterpret_cast<const void*>(&ExtraDriveMount), reinterpret_cast<const void*>(&ExtraDriveUnmount),
+};
+
+// Win32DataDirChange: a host program hands the launcher a new data folder, which rom:// and
+// then ram:// take as their root (an active drive takes it too, and reports being active).
+void DataDirChange(const char* folder) {
+    if (!folder) return;
+    DriveSetRoot("rom://", folder);
+    DriveSetRoot("ram://", folder);
+}
+
+const void* const kDataDirChangeTable[] = {reinterpret_cast<const void*>(&DataDirChange)};
+
 constexpr uint32_t Bytes(size_t slots) { return static_cast<uint32_t>(slots * sizeof(void*)); }
 
 enum Row : int {
@@ -50,7 +72,8 @@ enum Row : int {
     kHostProcessMessage, kHostDataDirChange, kRowCount
 };
 
-// Rows of devices that do not exist here keep no table and are skipped by the registry.
+// Rows of devices that do not exist here keep no table and are skipped by the registry; so do
+// the host program's window and window-procedure hooks, which hand over Windows handles.
 BuiltinExtension g_list[kRowCount] = {
     {"k7qLibrary", nullptr, 0, nullptr, nullptr, nullptr, 0},
     {"k7qExtLoadLibaray", nullptr, 0, nullptr, nullptr, nullptr, 0},
@@ -113,6 +136,8 @@ void BuiltinExtensionsInstall() {
     constexpr size_t kLibrarySlots = sizeof(kLibraryTable) / sizeof(kLibraryTable[0]);
     SetTable(kLibrary, kLibraryTable, kLibrarySlots);
     SetTable(kExtLoadLibrary, kLibraryTable, kLibrarySlots);
+    SetTable(kVfs, kVfsTable, 4);
+    SetTable(kHostDataDirChange, kDataDirChangeTable, 1);
     SetTable(kDebugHeap, kDebugHeapTable, 2);
     SetTable(kExtDebugHeap, kDebugHeapTable, 2);
     size_t slots = 0;

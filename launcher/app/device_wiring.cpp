@@ -28,6 +28,7 @@
 #include "launcher/media/record/sound_record.h"
 #include "launcher/media/sensors/sensors.h"
 #include "launcher/media/sockets/sockets.h"
+#include "launcher/media/sound/sound_api.h"
 #include "launcher/media/sound/sound_device.h"
 #include "launcher/media/video/picture_display.h"
 #include "launcher/media/video/mf_player.h"
@@ -95,6 +96,18 @@ void SurfaceResetBlit() { k7qSurfaceSetup(kPixelRgb565x2, 0, 0, 0); }
 void SurfaceClear() { SurfaceFill(0); }
 void KeyboardReleaseAfterResume() { KeyboardResetState(true); }
 
+// The volume keys move the sound, audio and video volumes (property 0 of each device).
+int32_t VolumeGet(int device) {
+    return device == 0 ? k7qSoundGetInt(K7Q_SOUND_MASTER_VOLUME)
+                       : device == 1 ? k7qAudioGetInt(K7Q_AUDIO_VOLUME)
+                                     : k7qVideoGetInt(K7Q_VIDEO_VOLUME);
+}
+void VolumeSet(int device, int32_t volume) {
+    if (device == 0) k7qSoundSetInt(K7Q_SOUND_MASTER_VOLUME, volume);
+    else if (device == 1) k7qAudioSetInt(K7Q_AUDIO_VOLUME, volume);
+    else k7qVideoSetInt(K7Q_VIDEO_VOLUME, volume);
+}
+
 int32_t RunningModuleVersion() { return ModuleVersionMajor() << 8 | ModuleVersionMinor(); }
 
 void MediaPauseForApp() {
@@ -128,6 +141,8 @@ void DeviceWiringInstall() {
     services.videoUpdate = VideoUpdate;
     services.execPush = ExecPushNext;
     services.moduleVersion = RunningModuleVersion;
+    services.volumeGet = VolumeGet;
+    services.volumeSet = VolumeSet;
     services.soundUpdate = SoundTick;
     services.mediaPause = MediaPauseForApp;
     services.mediaResume = MediaResumeForApp;

@@ -627,7 +627,15 @@ int FileOpen(const char* path, const char* mode, bool* regular, int trusted) {
     // What the game writes (saves, stores, the SDK's key) is the player's own: a new file is
     // readable and writable by its user only.
     int fd;
-    if (flags == O_RDONLY || trusted == kAnyLinks) {
+    if (flags == O_RDONLY) {
+        // Without blocking: a FIFO without a writer would otherwise hold the open (and every
+        // probe that opens to ask whether a file is there) for good. Reads block as usual.
+        fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    } else if (trusted == kAnyLinks) {
         fd = open(path, flags | O_CLOEXEC, 0600);
     } else {
         const Holder holder(path, trusted);

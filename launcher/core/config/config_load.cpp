@@ -7,16 +7,24 @@
 
 #include "launcher/core/config/config.h"
 #include "launcher/core/errors/errors.h"
+#include "launcher/core/files/drives.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/text/lib.h"
 
 namespace k7q {
 namespace {
 
-// Only a regular file is a configuration file: a folder would read as empty and a FIFO would
-// block the start-up, so both count as missing (opened without blocking to find out).
+// A configuration file is found as any file of the data folder is, through the drives: in the
+// application's own data folder, whatever the case of its name. Only a regular file is a
+// configuration file: a folder would read as empty and a FIFO would block the start-up, so
+// both count as missing (opened without blocking to find out).
 void* HostOpen(const char* name) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char path[kHostPathSize];
+    InternalCallBegin();
+    const bool found = FileResolveHostPath(path, name, K7Q_FILE_MODE_READ, sizeof path, K7Q_DEVICE_CONFIG);
+    InternalCallEnd();
+    if (!found) return nullptr;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {

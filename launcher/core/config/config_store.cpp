@@ -16,22 +16,20 @@ ConfigStore* g_store = nullptr;
 int g_argc = 0;
 char** g_argv = nullptr;
 
-// Room for at least one more element than count. Capacities double, so that a store of
-// many settings copies its arrays only a few times over (they live in the loader heap,
-// whose segments stay until the loader exits).
-size_t GrownCapacity(size_t count, size_t capacity) {
-    size_t doubled = capacity > 15 ? capacity * 2 : 16;
-    return doubled > count ? doubled : count + 1;
-}
+// Room for one more element when count elements fill the capacity: count + (capacity / 8
+// above 15, else 2) + 1.
+size_t GrownCapacity(size_t count, size_t capacity) { return count + (capacity > 15 ? capacity / 8 : 2) + 1; }
 
+// The pool grows as if the value were appended byte by byte: each byte that does not fit
+// grows it by the rule above.
 bool PoolReserve(ConfigStore& s, size_t need) {
-    while (s.poolLength + need > s.poolCapacity) {
-        size_t capacity = GrownCapacity(s.poolLength + need - 1, s.poolCapacity);
-        auto* pool = static_cast<char*>(LoaderHeapRealloc(s.pool, capacity));
-        if (!pool) return false;
-        s.pool = pool;
-        s.poolCapacity = capacity;
-    }
+    size_t capacity = s.poolCapacity;
+    while (s.poolLength + need > capacity) capacity = GrownCapacity(capacity, capacity);
+    if (capacity == s.poolCapacity) return true;
+    auto* pool = static_cast<char*>(LoaderHeapRealloc(s.pool, capacity));
+    if (!pool) return false;
+    s.pool = pool;
+    s.poolCapacity = capacity;
     return true;
 }
 

@@ -249,7 +249,6 @@ char* CommentSlashes(char* text) {
 }
 
 void SettingLine(ParseContext& ctx, const char* line) {
-    if (!ctx.include || ctx.sectionHash == 0) return;
     char key[130] = {}, value[890] = {};
     int consumed = 0;
     bool parsed = LibSscanf(line, " %129[^= ] = \"%889[^\"]%n", key, value, &consumed) == 2;
@@ -281,6 +280,9 @@ void SettingLine(ParseContext& ctx, const char* line) {
     TrimRight(key);
     TrimRight(value);
     Unescape(value);
+    // Only now: a reference in an excluded block or before a section is still read, and its
+    // reading records its errors.
+    if (!ctx.include || ctx.sectionHash == 0) return;
     ConfigSetHash(Djb2FoldedContinue(ctx.sectionHash, key), value, true);
 }
 

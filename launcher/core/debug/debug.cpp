@@ -62,6 +62,14 @@ int TerminalDialog(int type, const char* text) {
 
 void DebugOutputWrite(const char* text) {
     if (!text || InInternalCall()) return;
+    // A text that ends its own line goes out whole; one that needs its line feed is cut to
+    // the line buffer first.
+    const size_t length = LibStrLength(text);
+    if (length > 0 && text[length - 1] == '\n') {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+        return;
+    }
     char line[512];
     size_t n = LibStrLCopy(line, text, sizeof(line));
     if (n >= sizeof(line)) n = sizeof(line) - 1;

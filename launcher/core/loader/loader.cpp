@@ -232,12 +232,19 @@ int FindModule(char* name, size_t size) {
     return 1;
 }
 
+namespace {
+// Where a name's last component starts: after its last '/', or failing that its last '\\'.
+const char* LastSeparator(const char* name) {
+    const char* slash = LibStrRChr(name, '/');
+    return slash ? slash : LibStrRChr(name, '\\');
+}
+}  // namespace
+
 int ExecPush(const char* name, const char* dataFolder, const char* appendText, const char* prependText) {
     char buffer[512];
     if (name) {
         LibStrLCopy(buffer, name, 256);
-        const char* slash = LibStrRChr(buffer, '/');
-        if (!slash) slash = LibStrRChr(buffer, '\\');
+        const char* slash = LastSeparator(buffer);
         const char* last = slash ? slash + 1 : buffer;
         if (!LibStrChr(last, '.') && LibStrLength(buffer) < 252) LibStrLCat(buffer, ".q86", 256);
     } else {
@@ -256,7 +263,7 @@ int ExecPush(const char* name, const char* dataFolder, const char* appendText, c
     if (dataFolder) {
         LibStrLCopy(folder, dataFolder, sizeof(folder));
     } else if (name && LibStrNCompare(buffer, "raw://", 6) != 0) {
-        const char* slash = LibStrRChr(buffer, '/');
+        const char* slash = LastSeparator(buffer);
         if (slash) {
             size_t n = static_cast<size_t>(slash - buffer);
             if (n < sizeof(folder)) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,8 @@
 #include "launcher/core/config/config.h"
 #include "launcher/core/debug/debug.h"
 #include "launcher/core/extensions/extensions.h"
+#include "launcher/core/files/drives.h"
+#include "launcher/core/files/file_api.h"
 #include "launcher/core/memory/heap.h"
 #include "launcher/core/threads/thread_record.h"
 #include "launcher/core/timers/timers.h"
@@ -46,11 +52,11 @@ TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
     };
     const Case cases[] = {
         {"k7qLibrary", 8},       {"k7qExtLoadLibaray", 8}, {"k7qDebugHeap", 2},     {"k7qExtDebugHeap", 2},
-        {"k7qHighResTimer", 1},  {"k7qVFS", -1},
+        {"k7qHighResTimer", 1},  {"k7qVFS", 4},
         {"k7qContacts", 15},     {"k7qClipboard", 4},      {"k7qImagePicker", 8},
         {"k7qOSExec", 2},        {"k7qExtOSExec", 2},      {"k7qOSReadString", 4},     {"k7qSocketOpt", 2},     {"k7qExtSocketOpt", 2},
         {"k7qCompass", 4},       {"Compass", 4},           {"k7qSoundRecord", 6},   {"Win32Surface", -1},
-        {"Win32DataDirChange", -1},
+        {"Win32DataDirChange", 1}, {"Win32UIProcessMessage", -1},
     };
     for (const Case& c : cases) {
         void* table[16] = {};
@@ -66,7 +72,38 @@ TEST_F(Builtins, TablesThatExistAreRegisteredUnderBothNames) {
     }
     // Registered, but without a capture library their init fails.
     for (const char* name : {"k7qCamera", "k7qCameraCapture"}) EXPECT_EQ(k7qExtGet(name, nullptr, 0), 1) << name;
-    EXPECT_EQ(ExtensionCount(), 23);  // the test, thread, location and window tables too, which no lookup can use here
+    EXPECT_EQ(ExtensionCount(), 25);  // the test, thread, location and window tables too, which no lookup can use here
+}
+
+// k7qVFS: its error text and code, then ExtraDriveMount and ExtraDriveUnmount; and
+// Win32DataDirChange binds rom:// and ram:// to the folder it is given.
+TEST_F(Builtins, VfsMountsExtraDrivesAndTheDataFolderChangeBindsRomAndRam) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("k7q_vfs_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "x.txt") << "x";
+    FileSystemInit();
+    void* vfs[4] = {};
+    ASSERT_EQ(k7qExtGet("k7qVFS", vfs, sizeof(vfs)), 0);
+    EXPECT_EQ(vfs[2], reinterpret_cast<void*>(&ExtraDriveMount));
+    EXPECT_EQ(vfs[3], reinterpret_cast<void*>(&ExtraDriveUnmount));
+    EXPECT_STREQ(reinterpret_cast<const char* (*)()>(vfs[0])(), "");
+    EXPECT_EQ(reinterpret_cast<int32_t (*)()>(vfs[1])(), 0);
+    using Mount = int (*)(const char*, const char*);
+    ASSERT_EQ(reinterpret_cast<Mount>(vfs[2])("dlc://", folder.c_str()), 0);
+    EXPECT_EQ(k7qFileCheckExists("dlc://x.txt"), 1);
+    EXPECT_EQ(reinterpret_cast<int (*)(const char*)>(vfs[3])("dlc://"), 0);
+    EXPECT_EQ(k7qFileCheckExists("dlc://x.txt"), 0);
+
+    void* change[1] = {};
+    ASSERT_EQ(k7qExtGet("Win32DataDirChange", change, sizeof(change)), 0);
+    EXPECT_EQ(k7qFileGetInt(K7Q_FILE_INT_ROM_HAS_ROOT), 0);
+    reinterpret_cast<void (*)(const char*)>(change[0])(folder.c_str());
+    EXPECT_EQ(k7qFileGetInt(K7Q_FILE_INT_ROM_HAS_ROOT), 1);
+    EXPECT_EQ(k7qFileCheckExists("rom://x.txt"), 1);
+    EXPECT_EQ(k7qFileCheckExists("ram://x.txt"), 1);
+    FileSystemTerminate();
+    fs::remove_all(folder);
 }
 
 TEST_F(Builtins, LibraryTableHoldsTheFourFunctionsTwice) {

@@ -99,6 +99,15 @@ TEST_F(Ekv, References) {
     EXPECT_EQ(Get("T", "self"), "<missing>");
     Load("[T]\nself = 1\nself = [T] self + 1\n");
     EXPECT_EQ(Get("T", "self"), "2");
+
+    // A line that is not stored (in an excluded block, or before any section) still reads its
+    // reference first, and a missing one records its error.
+    for (const char* text : {"[T]\n{ARCH = NONE}\nhidden = [K7Q] Nothing + 1\n", "early = [K7Q] Nothing + 1\n"}) {
+        k7qConfigGetError();
+        Load(text);
+        EXPECT_EQ(k7qConfigGetError(), K7Q_ERR_NOT_FOUND) << text;
+        EXPECT_EQ(Get("T", "hidden"), "<missing>");
+    }
 }
 
 TEST_F(Ekv, LengthLimits) {

@@ -11,6 +11,7 @@
 #include "launcher/core/config/config.h"
 #include "launcher/core/config/config_internal.h"
 #include "launcher/core/errors/errors.h"
+#include "launcher/core/files/drives.h"
 #include "launcher/core/text/lib.h"
 #include "launcher/core/threads/thread_record.h"
 
@@ -109,6 +110,35 @@ TEST_F(ConfigStoreTest, ReplaceFlagAndDefaults) {
     EXPECT_FALSE(ConfigGetK7qBoolOr("a", 1));  // only the low byte counts
     EXPECT_TRUE(ConfigGetK7qBoolOr("missing", 1));
     EXPECT_EQ(ConfigGetK7qIntOr("missing", -5), -5);
+}
+
+// Both arrays grow, when one more element does not fit, to count + (capacity / 8 above 15,
+// else 2) + 1: entries 0 -> 3 -> 6 -> 9 -> 12 -> 15 -> 18 -> 21 -> 24 -> 28 -> 32; the pool
+// the same way byte by byte.
+TEST_F(ConfigStoreTest, ArraysGrowByAnEighthOfTheirCapacityPlusOne) {
+    const struct {
+        int entries;
+        size_t capacity;
+    } steps[] = {{1, 3}, {3, 3}, {4, 6}, {15, 15}, {16, 18}, {19, 21}, {22, 24}, {25, 28}, {29, 32}};
+    int stored = 0;
+    for (const auto& step : steps) {
+        for (; stored < step.entries; ++stored) ConfigSet("S", ("k" + std::to_string(stored)).c_str(), "v", true);
+        EXPECT_EQ(ConfigStoreGet()->entryCapacity, step.capacity) << step.entries << " entries";
+    }
+    ConfigDeviceStop();
+    ConfigDeviceStart();
+    // Texts of 2, 4 and 20 bytes with their terminators: the pool holds 2 (capacity 3), 6 (3
+    // grows to 6 at the fourth byte) and 26 (6 -> 9 -> 12 -> 15 -> 18 -> 21 -> 24 -> 28).
+    const struct {
+        const char* value;
+        size_t length, capacity;
+    } texts[] = {{"a", 2, 3}, {"bcd", 6, 6}, {"0123456789012345678", 26, 28}};
+    int key = 0;
+    for (const auto& t : texts) {
+        ConfigSet("S", ("t" + std::to_string(key++)).c_str(), t.value, true);
+        EXPECT_EQ(ConfigStoreGet()->poolLength, t.length) << t.value;
+        EXPECT_EQ(ConfigStoreGet()->poolCapacity, t.capacity) << t.value;
+    }
 }
 
 TEST_F(ConfigStoreTest, FirstOfTwoLists) {
@@ -226,15 +256,42 @@ TEST_F(ConfigStoreTest, HostFilesOtherThanRegularFilesAreMissing) {
         std::ofstream("game.ekv") << "[K7Q]\ngame = 1\n";
         ConfigDeviceStop();
         ConfigDeviceStart();
+        FileSystemInit();
+        DriveSetRoot("ram://", folder.c_str());
         testing::internal::CaptureStderr();
         int result = ConfigLoad(nullptr, nullptr, ConfigHostFiles());
         std::string err = testing::internal::GetCapturedStderr();
+        FileSystemTerminate();
         fs::current_path(before);
         EXPECT_EQ(result, kind == kRegular ? 0 : 1) << kind;
         EXPECT_EQ(err.find("could not find k7q.ekv") != std::string::npos, kind != kRegular) << kind;
         EXPECT_EQ(ConfigGetK7qIntOr("fromFile", 0), kind == kRegular ? 7 : 0) << kind;
         EXPECT_EQ(ConfigGetK7qIntOr("game", 0), 1) << kind;
     }
+    fs::remove_all(folder);
+}
+
+// The files are found as the data folder's files are: below ram:// in the application's data
+// folder (not the working folder's copy), whatever the case of their names.
+TEST_F(ConfigStoreTest, HostFilesAreFoundThroughTheDrivesInTheDataFolder) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("k7q_cfg_drives_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "app");
+    std::ofstream(folder / "k7q.ekv") << "[K7Q]\nfrom = working\n";
+    std::ofstream(folder / "app" / "K7Q.EKV") << "[K7Q]\nfrom = app\n";
+    std::ofstream(folder / "app" / "Game.Ekv") << "[K7Q]\ngame = 1\n";
+    FileSystemInit();
+    DriveSetRoot("ram://", folder.c_str());
+    ASSERT_EQ(FileSetDataSubfolder("app"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ConfigLoad(nullptr, nullptr, ConfigHostFiles()), 0);
+    testing::internal::GetCapturedStderr();
+    FileSystemTerminate();
+    char out[kConfigValueBufferSize];
+    ASSERT_EQ(ConfigGetK7qString("from", out), 0);
+    EXPECT_STREQ(out, "app");
+    EXPECT_EQ(ConfigGetK7qIntOr("game", 0), 1);
     fs::remove_all(folder);
 }
 

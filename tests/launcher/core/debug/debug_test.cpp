@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,8 +93,9 @@ TEST_F(Debug, OutputIsSilentInsideAnInternalCall) {
     k7qDebugOutputString("two\n");
     k7qDebugOutputString(nullptr);
     k7qDebugOutputString(std::string(600, 'x').c_str());
+    k7qDebugOutputString((std::string(600, 'y') + "\n").c_str());  // its own line feed: whole
     std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "one\ntwo\n" + std::string(510, 'x') + "\n");
+    EXPECT_EQ(out, "one\ntwo\n" + std::string(510, 'x') + "\n" + std::string(600, 'y') + "\n");
 }
 
 TEST_F(Debug, Properties) {
@@ -174,6 +177,29 @@ TEST(LanguageCodes, Table) {
     } cases[] = {{"zh_TW", 25}, {"zh_CN", 24}, {"zh_Hant", 25}, {"zh", 24}, {"pt_BR", 6},
                  {"en_GB", 1},  {"iw_IL", 47}, {"he_IL", 47},   {"xx_YY", 0}, {"", 0}};
     for (const auto& c : cases) EXPECT_EQ(LanguageCodeFromLocale(c.locale), c.code) << c.locale;
+}
+
+// Every two-letter code of the table, by its number; the numbers 24, 28, 43, 53, 65, 70 and 72
+// have no code of their own.
+TEST(LanguageCodes, EveryCodeOfTheTable) {
+    const char* const codes =
+        "en 1 fr 2 de 3 es 4 it 5 pt 6 nl 7 tr 8 hr 9 cs 10 da 11 fi 12 hu 13 no 14 pl 15 ru 16 sr 17 "
+        "sk 18 sl 19 sv 20 uk 21 el 22 ja 23 zn 25 ko 26 is 27 th 29 af 30 sq 31 am 32 ar 33 hy 34 "
+        "az 35 tl 36 be 37 bn 38 bg 39 my 40 ca 41 et 42 gd 44 ka 45 gu 46 he 47 iw 47 hi 48 in 49 "
+        "ga 50 kn 51 kk 52 lo 54 lv 55 lt 56 mk 57 ms 58 ml 59 mr 60 mo 61 mn 62 pa 63 ro 64 so 66 "
+        "sw 67 tg 68 ta 69 bo 71 tk 73 ur 74 uz 75 vi 76 cy 77 zu 78";
+    std::istringstream in(codes);
+    std::string code;
+    int32_t value = 0;
+    int count = 0;
+    while (in >> code >> value) {
+        EXPECT_EQ(LanguageCodeFromLocale((code + "_XX").c_str()), value) << code;
+        std::string upper = code;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(LanguageCodeFromLocale(upper.c_str()), value) << upper;
+        ++count;
+    }
+    EXPECT_EQ(count, 72);
 }
 
 }  // namespace

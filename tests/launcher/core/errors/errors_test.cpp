@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -50,6 +52,71 @@ TEST_F(Errors, NamesTable) {
         char name[64];
         ErrorNameFormat(c.device, c.code, name, sizeof(name));
         EXPECT_STREQ(name, c.name) << c.device << "/" << c.code;
+    }
+}
+
+// Every device's named codes, as the table of device words and code names gives them: a
+// range "a-b" of the shared codes, or a code with its own word. Every other code of codes 0 to
+// 15 and 1000 to 1015 of a named device is "unknown error on device" and the device word.
+TEST_F(Errors, EveryDeviceNamesExactlyItsCodes) {
+    static const char* const kShared[] = {"NONE",    "PARAM",       "TOO_MANY", "ALREADY_REG",
+                                          "NOT_FOUND", "UNAVAIL",   "DEVICE",   "UNSUPPORTED",
+                                          "MEM",     "GENERIC",     "INVALID_DRIVE", "INVALID_PATH"};
+    const struct {
+        int32_t device;
+        const char* word;
+        const char* codes;
+    } devices[] = {
+        {0, "DEVICE", "0-11"},
+        {1, "FILE", "0-11 12:DATA 1000:INVALID_MODE 1001:EXISTS 1002:NOT_EMPTY 1003:ACCESS 1004:NO_MORE 1005:EOF"},
+        {2, "SURFACE", "0-4 6-6 8-8"},
+        {3, "AUDIO", "0-8 10-11 1000:FILEFORMAT 1001:WRONG_STATE"},
+        {6, "POINTER", "0-5"},
+        {7, "DEBUG", "0-4"},
+        {8, "VIDEO", "0-8 10-11 1000:FILEFORMAT 1001:WRONG_STATE"},
+        {9, "MEMORY", "0-1 5-5 1000:INVALID_PTR 1001:NO_MEM 1002:INVALID_STATE"},
+        {11, "SOUND", "0-5"},
+        {12, "SOCKET", "0-5 7-7 1000:WOULDBLOCK 1001:INPROGRESS 1002:ALREADY 1003:NOTSOCK 1004:MSGSIZE "
+                       "1005:ADDRINUSE 1006:NETDOWN 1007:CONNRESET 1008:ISCONN 1009:NOTCONN 1010:SHUTDOWN "
+                       "1011:TIMEDOUT 1012:CONNREFUSED 1013:UNKNOWN_HOST 1014:NOTPERM"},
+        {13, "KEYBOARD", "0-6"},
+        {14, "TIMER", "0-5"},
+        {16, "SECURESTORAGE", "0-1 4-4 6-6 1000:INSUFF 1001:CORRUPT"},
+        {17, "VIBRA", "0-1 5-6 1000:DISABLED"},
+        {18, "CONFIG", "0-1 4-4 6:PARSE"},
+        {20, "GL", "0-5"},
+        {21, "COMPRESSION", "0-2 6-6 8-8 1000:BAD_DATA 1002:INSUFF"},
+        {22, "CRYPTO", "0-2 6-6 1000:INVALID_SIG 1001:SIG_CHECK"},
+        {24, "EXT", "0-1 4-4"},
+        {25, "ACCELEROMETER", "0-1 5-5"},
+    };
+    for (const auto& d : devices) {
+        std::map<int32_t, std::string> named;
+        std::istringstream in(d.codes);
+        for (std::string item; in >> item;) {
+            const size_t colon = item.find(':'), dash = item.find('-');
+            if (colon != std::string::npos) {
+                named[std::stoi(item.substr(0, colon))] = item.substr(colon + 1);
+                continue;
+            }
+            for (int32_t c = std::stoi(item.substr(0, dash)); c <= std::stoi(item.substr(dash + 1)); ++c)
+                named[c] = kShared[c];
+        }
+        for (int32_t base : {0, 1000})
+            for (int32_t code = base; code < base + 16; ++code) {
+                char name[64];
+                ErrorNameFormat(d.device, code, name, sizeof(name));
+                auto it = named.find(code);
+                const std::string want = it != named.end() ? "K7Q_" + std::string(d.word) + "_ERR_" + it->second
+                                                          : "unknown error on device" + std::string(d.word);
+                EXPECT_EQ(name, want) << d.word << " " << code;
+            }
+    }
+    // The ids between have no names at all.
+    for (int32_t device : {4, 5, 10, 15, 19, 23}) {
+        char name[64] = "x";
+        ErrorNameFormat(device, 0, name, sizeof(name));
+        EXPECT_STREQ(name, "") << device;
     }
 }
 

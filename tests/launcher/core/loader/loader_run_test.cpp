@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,6 +116,59 @@ TEST_F(LoaderRun, PushNextRunsAgainWithTheExitCodeAndAppendedSettings) {
     EXPECT_TRUE(run.Has("previous exit 0, bits 0")) << run.output;
     EXPECT_TRUE(run.Has("previous exit 3, bits 0")) << run.output;
     EXPECT_TRUE(run.Has("second run 11")) << run.output;
+}
+
+// A module built for loader 4.7 pushes itself with an appended setting: the setting is dropped.
+TEST_F(LoaderRun, APushFromAModuleBeforeLoader4_8DropsItsTexts) {
+    AddModule("again_4_7");
+    LaunchResult run = Run();
+    EXPECT_EQ(run.Count("test module 4.7 running"), 2u) << run.output;
+    EXPECT_TRUE(run.Has("previous exit 3, bits 0")) << run.output;
+    EXPECT_TRUE(run.Has("second run without the setting (4.7)")) << run.output;
+}
+
+// "sub/where" (or "sub\\where") gains ".q86" and runs with "sub" as its data folder: its
+// settings are the ones of sub/k7q.ekv.
+TEST_F(LoaderRun, APushedModuleWithAFolderRunsInThatFolder) {
+    fs::create_directories(folder / "sub");
+    fs::copy_file(fs::path(K7Q_TEST_MODULE_DIR) / "where.q86", folder / "sub" / "where.q86");
+    Write("sub/k7q.ekv", "[K7Q]\nWhere = sub\n");
+    for (const char* pusher : {"push_path", "push_backslash"}) {
+        fs::copy_file(fs::path(K7Q_TEST_MODULE_DIR) / (std::string(pusher) + ".q86"), folder / "first.q86",
+                      fs::copy_options::overwrite_existing);
+        Write("k7q.ekv", "[K7Q]\ngameExecutable = first\nWhere = top\n");
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << pusher << "\n" << run.output;
+        EXPECT_TRUE(run.Has("where: sub")) << pusher << "\n" << run.output;
+    }
+}
+
+// tmp:// goes to "__temp__" in the data folder when the host's temporary folder cannot be
+// written, and stays out of the data folder when it can.
+TEST_F(LoaderRun, AnUnwritableTemporaryFolderPutsTmpIntoTheDataFolder) {
+    AddModule("v4_40");
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    for (bool writable : {true, false}) {
+        fs::remove_all(folder / "__temp__");
+        setenv("TMPDIR", writable ? fs::temp_directory_path().c_str() : (folder / "missing" / "tmp").c_str(), 1);
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(fs::is_directory(folder / "__temp__"), !writable) << writable;
+    }
+    if (saved) setenv("TMPDIR", before.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+// A stack size of 0 or less would leave the application no stack: it runs on the default.
+TEST_F(LoaderRun, AStackSizeOfZeroOrLessRunsOnTheDefault) {
+    AddModule("v4_40");
+    for (const char* size : {"0", "-4096"}) {
+        Write("k7q.ekv", std::string("[K7Q]\nSysStackSize = ") + size + "\n");
+        LaunchResult run = Run();
+        EXPECT_EQ(run.exitCode, 0) << size << "\n" << run.output;
+        EXPECT_TRUE(run.Has("test module 4.40 running")) << size << "\n" << run.output;
+    }
 }
 
 // The loader shows the splash of the first application; one pushed after it gets none.

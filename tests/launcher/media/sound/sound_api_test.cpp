@@ -83,6 +83,21 @@ TEST(SoundApiTable, EverySoundEntryIsTheMixersOwn) {
     EXPECT_EQ(found, 18);
 }
 
+// The volume keys, through the launcher's wiring: 256 / DevVolNumSteps a press, within 0 to 256.
+TEST_F(SoundApi, VolumeKeysStepTheMixersVolume) {
+    Start("DevVolNumSteps = 5\n");
+    ASSERT_EQ(k7qSoundSetInt(K7Q_SOUND_MASTER_VOLUME, 100), 0);
+    DeviceVolumeKey(true);
+    EXPECT_EQ(k7qSoundGetInt(K7Q_SOUND_MASTER_VOLUME), 151);
+    DeviceVolumeKey(true);
+    DeviceVolumeKey(true);
+    EXPECT_EQ(k7qSoundGetInt(K7Q_SOUND_MASTER_VOLUME), 253);
+    DeviceVolumeKey(true);
+    EXPECT_EQ(k7qSoundGetInt(K7Q_SOUND_MASTER_VOLUME), 256);
+    for (int i = 0; i < 6; ++i) DeviceVolumeKey(false);
+    EXPECT_EQ(k7qSoundGetInt(K7Q_SOUND_MASTER_VOLUME), 0);
+}
+
 TEST_F(SoundApi, NoDeviceMeansTheLowOutputFrequencyAndThePump) {
     Start();
     EXPECT_FALSE(OutputRunning());

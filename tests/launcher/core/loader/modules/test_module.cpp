@@ -3,7 +3,9 @@
 // TEST_EXIT (exit code), TEST_DEBUG_ANSWER (registers a debug callback for error texts that
 // answers this value, then reports an error), TEST_PUSH_BROKEN (pushes v4_40.q86 and then
 // broken.q86, which therefore runs first), TEST_OVERFLOW (recurses until its stack runs out),
-// TEST_HEAP_OVERFLOW (the same, asking the C heap for memory at every level).
+// TEST_HEAP_OVERFLOW (the same, asking the C heap for memory at every level), TEST_PUSH_PATH
+// (pushes "sub/where", without extension), TEST_PUSH_BACKSLASH (the same as "sub\\where"),
+// TEST_SAY_WHERE (says its setting [K7Q] Where).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -131,9 +133,24 @@ __attribute__((visibility("default"))) const char* _ZuAppEntry(const k7q::System
 #endif
 #ifdef TEST_PUSH_AGAIN
     char value[1024] = "";
-    // The second run (after the push) sees the appended setting.
-    if (g_config("K7Q", "SecondRun", value) != 0) g_push(nullptr, "[K7Q]\nSecondRun = 1\n", nullptr);
-    else Say("second run %d%d", 1, 1);
+    // The second run (after the push, with the previous exit code) sees the appended setting,
+    // unless the module was built for a loader before 4.8.
+    if (g_config("K7Q", "SecondRun", value) == 0) Say("second run %d%d", 1, 1);
+    else if (g_getInt(15) == 0) g_push(nullptr, "[K7Q]\nSecondRun = 1\n", nullptr);
+    else Say("second run without the setting (%d.%d)", TEST_MAJOR, TEST_MINOR);
+#endif
+#ifdef TEST_PUSH_PATH
+    g_push("sub/where", nullptr, nullptr);
+#endif
+#ifdef TEST_PUSH_BACKSLASH
+    g_push("sub\\where", nullptr, nullptr);
+#endif
+#ifdef TEST_SAY_WHERE
+    char where[1024] = "nowhere";
+    g_config("K7Q", "Where", where);
+    char line[1100];
+    std::snprintf(line, sizeof(line), "where: %s", where);
+    g_output(line);
 #endif
 #ifdef TEST_PUSH_BROKEN
     g_push("v4_40.q86", nullptr, nullptr);
