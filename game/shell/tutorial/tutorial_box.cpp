@@ -137,8 +137,11 @@ CZuVec2 TutorialBox::cornerPlace(TutorialCorner corner, int32_t w, int32_t h) co
         // Only metrics measured for this screen say where its design lies.
         if (metrics.longSide() == area.x && metrics.shortSide() == area.y && metrics.scaledDesignWidth() > 0 &&
             metrics.scaledDesignHeight() > 0) {
-            area = {std::min(area.x, metrics.scaledDesignWidth()), std::min(area.y, metrics.scaledDesignHeight())};
-            left = float(metrics.horizontalOffset());
+            // The part of the window the design covers (a design wider than the window overhangs it).
+            const int32_t from = std::max(0, metrics.horizontalOffset());
+            const int32_t to = std::min(area.x, metrics.horizontalOffset() + metrics.scaledDesignWidth());
+            area = {to - from, std::min(area.y, metrics.scaledDesignHeight())};
+            left = float(from);
         }
     }
     return tutorialDesignPosition(corner, w, h, area.x, area.y, scale, x - left, y);
