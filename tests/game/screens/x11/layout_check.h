@@ -49,6 +49,7 @@
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/pressable.h"
 
 namespace zu::test {
@@ -67,7 +68,9 @@ struct FramedPicture {
 };
 
 // Our picture sources whose outer border is one `frame` line (or a few nested ones from the
-// edge inwards): data/textures/X.txt is WyMr/textures/X.png, data/pictures/P.txt is P.
+// edge inwards), by the path the game loads them from: data/textures/X.txt is
+// WyMr/textures/X.png, data/saga/X.txt WyMr/textures/Common/X.png, data/controls/X.txt
+// WyMr/textures/Controls/X.png and data/pictures/P.txt P.
 inline std::vector<FramedPicture> FramedPictures(const std::filesystem::path& data) {
     namespace fs = std::filesystem;
     std::vector<FramedPicture> framed;
@@ -87,15 +90,22 @@ inline std::vector<FramedPicture> FramedPictures(const std::filesystem::path& da
         }
         if (inset > 0) framed.push_back({path, float(inset) / float(w), float(inset) / float(h)});
     };
-    for (const auto& e : fs::recursive_directory_iterator(data / "textures")) {
-        if (e.path().extension() != ".txt") continue;
-        std::string rel = fs::relative(e.path(), data / "textures").replace_extension(".png").generic_string();
-        read(e.path(), "WyMr/textures/" + rel);
-    }
-    for (const auto& e : fs::recursive_directory_iterator(data / "pictures")) {
-        if (e.path().extension() != ".txt") continue;
-        read(e.path(), fs::relative(e.path(), data / "pictures").replace_extension("").generic_string());
-    }
+    const struct {
+        const char* folder;
+        const char* prefix;  // of the loaded path
+        const char* ending;  // that replaces ".txt"
+    } sources[] = {
+        {"textures", "WyMr/textures/", ".png"},
+        {"saga", "WyMr/textures/Common/", ".png"},
+        {"controls", "WyMr/textures/Controls/", ".png"},
+        {"pictures", "", ""},
+    };
+    for (const auto& source : sources)
+        for (const auto& e : fs::recursive_directory_iterator(data / source.folder)) {
+            if (e.path().extension() != ".txt") continue;
+            std::string rel = fs::relative(e.path(), data / source.folder).generic_string();
+            read(e.path(), source.prefix + rel.substr(0, rel.size() - 4) + source.ending);
+        }
     return framed;
 }
 
@@ -114,6 +124,7 @@ public:
         screen_ = screen;
         window_ = CZuUIRect(0, 0, pixels.width, pixels.height);
         texts_.clear(), buttons_.clear(), pictures_.clear(), popups_.clear(), overlays_.clear(), layers_.clear();
+        openers_.clear();
         pending_.clear();
         faults_.clear();
         order_ = 0;
@@ -128,6 +139,9 @@ public:
         // An overlay hides what was drawn before it; the topmost one counts.
         beneath_ = 0;
         for (const Overlay& o : overlays_) beneath_ = std::max(beneath_, o.order);
+        // A row's box lies over the rows of its own list, as its tail points at the row.
+        for (Popup& p : popups_)
+            if (const auto o = openers_.find(p.element); o != openers_.end()) p.list = o->second->GetParent();
         CheckOverlays();
         CheckTexts();
         CheckButtons();
@@ -144,6 +158,7 @@ private:
         int order;
         CZuUIRect rect;
         const char* kind;
+        const CZuUIElement* list = nullptr;  // a row's box: the list of the row that opened it
     };
     struct Overlay {
         CZuUIElement* element;
@@ -262,6 +277,7 @@ private:
                  "speech box"});
         if (!popups_.empty() && popups_.back().element == e) popup = &popups_.back();
         const bool scrolls = clipOwner && Scrolls(clipOwner);
+        if (auto* row = dynamic_cast<wymr::PickListItm*>(e); row && row->descriptionBox) openers_[row->descriptionBox] = row;
         if (!tutorial && wymr::isPressable(e)) {
             CZuUIRect r = box;
             r.Intersect(clip);
@@ -419,7 +435,7 @@ private:
         for (const Popup& p : popups_) {
             // Nor does the row or face that opened the box meet it.
             if (&p == i.popup || p.element->IsAncestorOf(i.element) || i.element->IsAncestorOf(p.element) ||
-                !Meet(p.rect, i.rect) || !Seen(p.order, nullptr))
+                (p.list && p.list->IsAncestorOf(i.element)) || !Meet(p.rect, i.rect) || !Seen(p.order, nullptr))
                 continue;
             if (p.order < i.order) {
                 *by = p.element;
@@ -611,6 +627,7 @@ private:
     std::deque<Popup> popups_;
     std::deque<Overlay> overlays_;
     std::vector<Layer> layers_;
+    std::map<const CZuUIElement*, const CZuUIElement*> openers_;  // a row's box: the row
     std::vector<Pending> pending_;
     std::vector<std::string> faults_;
 };
