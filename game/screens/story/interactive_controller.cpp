@@ -777,11 +777,8 @@ void InteractiveController::storePerformerAndOpenMythwalk() {
     openMythwalk(0);
 }
 
-std::string InteractiveController::descriptionForItem(const void* list, int n) {
-    if (lastChoiceKind_ != 4 || !choiceList || list != choiceList) return "";
-    CPlayerClan* clan = ThePlayerClan();
-    return clan ? WorldDeityDescription(clan->DeityAtListRow(n)) : "";
-}
+// The story screens that show described rows give their own texts.
+std::string InteractiveController::descriptionForItem(const void*, int) { return ""; }
 
 // The end of a scene.
 

@@ -96,19 +96,17 @@ void MythwalkController::initializeFromScene() {
     int y = textLabel->GetPos().y + h + 20;
     const bool responses = addResponses(y, textLabel->GetPos().x, w);
     CScene* s = scene();
-    // A page that has no answers left ends the walk or goes on to the next page.
-    const bool ended = !responses && (!s || s->State() != 2);
-    if (!ended && responses) {
-        resizePageHolder(y);
-        return;
-    }
-    const bool done = ended || !s || s->State() == 0;
-    proceedEventName = done ? "tappedDone" : "triggerSceneImmediate";
-    if (zu::CZuUIButton* button = addProceedButton(y, true)) {
-        y = buttonBottom_;
-        if (done) {
-            zu::CZuUILabel::SetCaption(button, "Done");
-            y += 30;
+    // No answers left and no choice kind pending: the scene has run to its end, as the scene
+    // screen reads it.
+    const bool ended = !responses && (!s || s->State() == 0);
+    if (ended || !responses) {
+        proceedEventName = ended ? "tappedDone" : "triggerSceneImmediate";
+        if (zu::CZuUIButton* button = addProceedButton(y, true)) {
+            y = buttonBottom_;
+            if (ended) {
+                zu::CZuUILabel::SetCaption(button, "Done");
+                y += 30;
+            }
         }
     }
     if (pageHolder) {
@@ -253,7 +251,10 @@ std::string MythwalkController::descriptionForItem(const void* list, int n) {
     case 2:
         if (CClan* clan = ClanByIndex(item)) return clan->name;
         return "";
-    case 4: return InteractiveController::descriptionForItem(list, n);
+    case 4: {
+        const CPlayerClan* clan = ThePlayerClan();
+        return clan ? WorldDeityDescription(clan->DeityAtListRow(n)) : "";
+    }
     case 6:
     case 7:
         if (item >= 1 && static_cast<size_t>(item) <= world.treasureDescriptions.size())

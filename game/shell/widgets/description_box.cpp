@@ -27,10 +27,6 @@ constexpr int32_t kBoxMaxTextHeight = 0x7fff;
 constexpr uint32_t kBoxMeasureFlags = 256;
 constexpr int32_t kBoxTitleWidth = 203;
 constexpr uint32_t kBoxSurfaceFlags = 67;
-// A box with a tail above or below draws its frame 10 pixels into its picture, the corners
-// half their width further out: kept to the right edge by the box's own width alone, the
-// frame would end past the screen.
-constexpr int32_t kFrameOverhang = 15;
 // The grey of the title, dark enough to read on the light frame's fill.
 constexpr zu::CZuColour kBoxTitleColour{0x5C, 0x5C, 0x5C, 0xFF};
 
@@ -146,13 +142,13 @@ DescriptionBox::Placement DescriptionBox::place(int style, int32_t x, int32_t y,
         } else if (x0 < 0) {
             x0 = 0;
         }
-        if (x0 + w + kFrameOverhang > dw) x0 = dw - w - kFrameOverhang - 2;
+        if (x0 + w > dw) x0 = dw - w - 2;
         y0 = y - p.height;
     } else if (side == 3) {
         p.height += 10;
         x0 = x - w / 2;
         if (x0 < 0) x0 = 0;
-        else if (x0 + w + kFrameOverhang > dw) x0 = dw - w - kFrameOverhang - 2;
+        else if (x0 + w > dw) x0 = dw - w - 2;
         y0 = y;
         p.textY += 10;
     } else {
@@ -196,9 +192,6 @@ DescriptionBox::DescriptionBox(const char* boxText, int boxStyle, int32_t x, int
             tailOffset = ty;
             if (std::abs(ty) > p.height / 2 - 10) tailOffset = int32_t(15.0f - float(p.height) / 2);
             SetPos({p.x, 0}, true);
-        } else {
-            // Nothing to shift: the tail stays in the middle of its side.
-            tailOffset = 0;
         }
     }
     origin = {int16_t(p.x), int16_t(p.y)};

@@ -58,15 +58,17 @@ TEST(DescriptionPlacement, BySideLayoutAndClass) {
         DBox::Placement want;
     } cases[] = {
         {"above, small, near the left", kSmallScreen, 2, 10, 200, 0, false, {0, 141, 210, 59, 15, 14}},
-        {"above, small, near the right", kSmallScreen, 2, 470, 200, 0, false, {253, 141, 210, 59, 15, 14}},
+        {"above, small, near the right", kSmallScreen, 2, 470, 200, 0, false, {268, 141, 210, 59, 15, 14}},
         {"above, class 0, automatic tail", kNormalScreen, 2, 10, 300, -1, false, {-30, 241, 255, 59, 15, 14}},
         {"above, class 1, automatic tail", kLargeScreen, 2, 10, 300, -1, false, {0, 241, 255, 59, 15, 14}},
         {"above, class 0, no tail offset", kNormalScreen, 2, 10, 300, 0, false, {-117, 241, 255, 59, 15, 14}},
         {"above, class 0, tail offset 12", kNormalScreen, 2, 640, 300, 12, false, {501, 241, 255, 59, 15, 14}},
-        // Near the right edge the frame, which reaches 15 pixels past the box, ends 2 short of it.
-        {"above, near the right", kNormalScreen, 2, 1270, 300, 0, false, {1008, 241, 255, 59, 15, 14}},
+        // Past the right edge the box ends 2 short of it: 1280 - 255 - 2.
+        {"above, near the right", kNormalScreen, 2, 1270, 300, 0, false, {1023, 241, 255, 59, 15, 14}},
+        {"above, near the right, large", kLargeScreen, 2, 1000, 300, 0, false, {767, 241, 255, 59, 15, 14}},
         {"below, near the left", kNormalScreen, 3, 10, 300, 0, false, {0, 300, 255, 59, 15, 24}},
-        {"below, near the right", kSmallScreen, 3, 470, 100, 0, false, {253, 100, 210, 59, 15, 24}},
+        {"below, near the right", kSmallScreen, 3, 470, 100, 0, false, {268, 100, 210, 59, 15, 24}},
+        {"below, near the right, large", kLargeScreen, 3, 1000, 100, 0, false, {767, 100, 255, 59, 15, 24}},
         {"below, titled", kNormalScreen, 3, 640, 300, 0, true, {513, 300, 255, 59, 15, 42}},
         {"right of the point", kNormalScreen, 0, 100, 300, 0, false, {100, 276, 235, 49, 25, 14}},
         {"right of the point, low", kNormalScreen, 0, 100, 790, 0, false, {100, 749, 235, 49, 25, 14}},
@@ -190,7 +192,7 @@ TEST_F(DescriptionBoxes, TheAutomaticTailKeepsTheBoxOnTheScreen) {
     EXPECT_EQ(near->tailOffset, -1) << "13 - 14 = -1, within the side";
     std::unique_ptr<DBox> low(new DBox("x", 80, 100, 200, 0, nullptr, DBox::kAutomaticTail));
     EXPECT_EQ(low->GetPos().y, 200 - 14);
-    EXPECT_EQ(low->tailOffset, 0) << "nothing to shift";
+    EXPECT_EQ(low->tailOffset, DBox::kAutomaticTail) << "nothing to shift: the tail keeps the value it was given";
 }
 
 TEST_F(DescriptionBoxes, TheRenderDrawsTheFrameAndShowsThePictureUnderTheLabels) {

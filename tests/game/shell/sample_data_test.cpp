@@ -307,8 +307,8 @@ TEST_F(SampleData, TheWidgetsFindTheirPiecesTemplatesAndPictures) {
     } pictures[] = {{BaseController::kLargeProceedTexture, 122, 45}, {BaseController::kSmallProceedTexture, 105, 37},
                     {"WyMr/textures/M/SeaSeason.png", 64, 64},      {"WyMr/textures/M/FireSeason.png", 64, 64},
                     {"WyMr/textures/M/EarthSeason.png", 64, 64},    {"WyMr/textures/M/DarknessSeason.png", 64, 64},
-                    {"WyMr/textures/M/StormSeason.png", 64, 64},    {"WyMr/textures/M/DialogBackground1.png", 64, 64},
-                    {"WyMr/textures/M/DialogBackground1_ipad.png", 128, 128},
+                    {"WyMr/textures/M/StormSeason.png", 64, 64},    {"WyMr/textures/M/DialogBackground1.png", 320, 200},
+                    {"WyMr/textures/M/DialogBackground1_ipad.png", 256, 192},
                     {"WyMr/textures/Common/DialogBackground.png", 32, 32},
                     {"WyMr/textures/M/MagicResults~ipad.png", 128, 64},
                     {"WyMr/textures/M/SacrificeResults.png", 64, 32}};

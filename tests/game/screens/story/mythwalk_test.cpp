@@ -2,6 +2,7 @@
 // lore fallback, the hint, the last page's "Done", the text-only page and the text toggle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ right: text "The mist parts." choice_parameter #-1 end
     end
 .scene 1505
     $51 = ask_deity ( "Whose path do you walk?" #1 )
+    end
+.scene 1506
+    text "The drums fall silent."
+    ask_kind18
     end
 )";
 
@@ -132,6 +137,39 @@ TEST_F(Mythwalk, TheLastPageEndsInDone) {
     Frames(3);
     EXPECT_EQ(CIniFile::instance().getInt("losses"), losses + 1);
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+// The page holder ends 10 below the last control, or at the scroll view's foot: with answers
+// as without.
+TEST_F(Mythwalk, ThePageHolderEndsTenBelowItsLastControl) {
+    for (int scene : {1500, 1501}) {
+        MythwalkController* walk = Open(scene);
+        ASSERT_NE(walk->pageHolder, nullptr);
+        int bottom = 0;
+        for (uint32_t i = 0; i < walk->pageHolder->GetNumChildren(); ++i) {
+            const zu::CZuUIElement* c = walk->pageHolder->GetChild(i);
+            bottom = std::max(bottom, c->GetPos().y + c->GetSize().y);
+        }
+        // The "Done" button keeps 3 below it and 30 more.
+        const int end = (scene == 1501 ? bottom + 3 + 30 : bottom) + 10;
+        const int view = walk->pageScroll ? walk->pageScroll->GetSize().y : 0;
+        EXPECT_EQ(walk->pageHolder->GetSizeMax().y, std::max(view, end)) << scene;
+        EXPECT_EQ(walk->pageHolder->GetSizeMin().y, std::max(view, end)) << scene;
+        delete walk;
+    }
+}
+
+// Without answers, a choice still to come goes on to it ("Proceed"); only a scene with
+// nothing pending ends in "Done".
+TEST_F(Mythwalk, APageWithoutAnswersProceedsWhileAChoiceIsPending) {
+    MythwalkController* walk = Open(1506);
+    ASSERT_NE(walk->scene(), nullptr);
+    ASSERT_NE(walk->scene()->State(), 0u);
+    ASSERT_TRUE(walk->responseButtons.empty());
+    ASSERT_NE(walk->primaryProceedButton, nullptr);
+    EXPECT_EQ(walk->proceedEventName, "triggerSceneImmediate");
+    EXPECT_EQ(Caption(walk->primaryProceedButton), "Proceed");
+    delete walk;
 }
 
 TEST_F(Mythwalk, AResponseLeadsToItsOutcome) {

@@ -558,16 +558,16 @@ TEST_F(Story, AnExplorationChoiceOpensTheMapWithItsDialogAsked) {
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"7:0:0"}));
 }
 
-TEST_F(Story, DeityRowsAreDescribedByTheirDeity) {
+// The story page itself describes no row: the screens over it give their own texts.
+TEST_F(Story, ThePagesOwnRowsHaveNoDescriptions) {
     page->startScene(1216);
     ASSERT_NE(page->choiceList, nullptr);
-    const int16_t deity = ThePlayerClan()->DeityAtListRow(1);
-    ASSERT_GT(deity, 0);
-    EXPECT_EQ(page->descriptionForItem(page->choiceList, 1), WorldDeityDescription(deity));
-    EXPECT_NE(page->descriptionForItem(page->choiceList, 1), "");
-    EXPECT_EQ(page->descriptionForItem(nullptr, 1), "") << "only the choice list";
+    ASSERT_GT(ThePlayerClan()->DeityAtListRow(1), 0);
+    ASSERT_NE(WorldDeityDescription(ThePlayerClan()->DeityAtListRow(1)), "");
+    EXPECT_EQ(page->descriptionForItem(page->choiceList, 1), "") << "a deity row";
+    EXPECT_EQ(page->descriptionForItem(nullptr, 1), "");
     page->startScene(1215);
-    EXPECT_EQ(page->descriptionForItem(page->choiceList, 1), "") << "treasures have no description here";
+    EXPECT_EQ(page->descriptionForItem(page->choiceList, 1), "") << "a treasure row";
 }
 
 }  // namespace

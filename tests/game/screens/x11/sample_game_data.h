@@ -21,10 +21,11 @@ inline std::filesystem::path SampleDataFolder() {
 
 // Call with ASSERT_NO_FATAL_FAILURE; the caller removes the template classes and empties the
 // data root when it ends.
-inline void LoadSampleGameData() {
+// group: the game's group for the window's screen class (WyMR1024 for a 4:3 window).
+inline void LoadSampleGameData(const char* group = "WyMR.group") {
     const std::filesystem::path data = SampleDataFolder();
     wymr::downloadedDataRoot = "raw://" + (data / "WyMr").string();
-    ASSERT_NE(LoadGameGroup(("raw://" + (data / "WyMR.group").string()).c_str()), nullptr) << ZuResLastLoadError();
+    ASSERT_NE(LoadGameGroup(("raw://" + (data / group).string()).c_str()), nullptr) << ZuResLastLoadError();
     ASSERT_TRUE(wymr::LoadWorldContent(("raw://" + (data / "WyMr/world.txt").string()).c_str()))
         << wymr::WorldContentError();
 }

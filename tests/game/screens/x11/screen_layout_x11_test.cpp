@@ -66,9 +66,6 @@ namespace fs = std::filesystem;
 
 using namespace wymr;
 
-// The River Descent, the Mythwalk the second played year walks.
-constexpr int kRiverDescentScene = 1586;
-
 struct WindowSize {
     int width = 640, height = 480;
 };
@@ -236,18 +233,27 @@ TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt
              r.showSacredTime();
          }},
         {"clan", [&](RootController& r) { at(year1330)(); r.showMainScreen(5, 0); }},
+        {"weaponthanes", [](RootController& r) { r.showDialog(18); }},
+        {"thralls", [](RootController& r) { r.showDialog(20); }},
+        {"ring", [](RootController& r) { r.showDialog(28); }},
         {"scene ring", [](RootController& r) { r.showScene(487); }},
         {"scene council", [](RootController& r) { r.showScene(948); }},
         {"feast", [](RootController& r) { r.showDialog(21); }},
         {"farming", [](RootController& r) { r.showMainScreen(1, 0); }},
+        {"farmers", [](RootController& r) { r.showDialog(27); }},
+        {"slaughter", [](RootController& r) { r.showDialog(12); }},
         {"relations", [](RootController& r) { r.showMainScreen(2, 0); }},
         // A clan of the list tapped: its description box opens beside it.
         {"relations with a clan", [](RootController& r) { TapFirstRow(r.currentScreen); }},
+        {"gifts", [](RootController& r) { r.showDialog(22); }},
         {"emissary", [](RootController& r) { r.showDialog(13); }},
         {"scene herds", [](RootController& r) { r.showScene(54); }},
         {"trade", [](RootController& r) { r.showMainScreen(3, 0); }},
         {"caravan", [](RootController& r) { r.showDialog(14); }},
         {"war", [](RootController& r) { r.showMainScreen(4, 0); }},
+        {"raid", [](RootController& r) { r.showDialog(16); }},
+        {"cattle raid", [](RootController& r) { r.showDialog(15); }},
+        {"build", [](RootController& r) { r.showDialog(24); }},
         {"fortify", [](RootController& r) { r.showDialog(29); }},
         {"magic", [](RootController& r) { r.showMainScreen(6, 0); }},
         // The first deity's holy place shows its picture.
@@ -256,6 +262,9 @@ TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt
              r.showMainScreen(6, 0);
          }},
         {"sacrifice", [](RootController& r) { r.showDialog(23); }},
+        {"send mythwalk", [](RootController& r) { r.showDialog(26); }},
+        // The River Descent's first page.
+        {"mythwalk page", [](RootController& r) { r.showMythwalk(1586); }},
         {"map", [](RootController& r) { r.showMainScreen(7, 0); }},
         {"lore", [](RootController& r) { r.showMainScreen(8, 0); }},
         {"saga", [](RootController& r) { r.showMainScreen(9, 0); }},
@@ -272,21 +281,14 @@ TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt
         {"sacred time 1330", [&](RootController& r) { at(year1330 + 10)(); r.showSacredTime(); }},
         {"info", [](RootController& r) { r.showMenu(1, 0); r.showMythReader(60); }},
     };
-    // The dialogs the played year does not open (in the Sea Season of 1330), then the
-    // Mythwalk page, the readers, the saga's question and the saga over a story screen.
-    const std::pair<const char*, int> dialogs[] = {
-        {"slaughter", kScreenSlaughter}, {"cattle raid", kScreenCattleRaid}, {"raid", kScreenRaid},
-        {"weaponthanes", kScreenWeaponthane}, {"hunters", kScreenHunter}, {"thralls", kScreenThrall},
-        {"gifts", kScreenGifts}, {"build", kScreenBuild}, {"moot", kScreenMoot},
-        {"send mythwalk", kScreenSendMythwalk}, {"farmers", kScreenFarmer}, {"reorganize", kScreenReorganize},
-    };
-    for (const auto& [name, kind] : dialogs)
+    // The dialogs the played year does not open (in the Sea Season of 1330), then the readers,
+    // the saga's question and the saga over a story screen.
+    for (const auto& [name, kind] : {std::pair<const char*, int>{"hunters", kScreenHunter}, {"moot", kScreenMoot}})
         year.push_back({name, [&, kind = kind](RootController& r) {
                             at(year1330)();
                             r.showDialog(kind);
                         }});
     const std::vector<ScreenRow> more = {
-        {"mythwalk page", [](RootController& r) { r.showMythwalk(kRiverDescentScene); }},
         {"other side", [](RootController& r) { r.showMainScreen(kScreenClan, 0); r.showOtherSide(); }},
         {"myth reader", [](RootController& r) { r.showMythReader(1); }},
         {"saga again", [](RootController& r) { r.showMainScreen(kScreenSaga, 0); }},

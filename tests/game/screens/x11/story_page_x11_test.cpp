@@ -74,7 +74,8 @@ TEST_F(StoryPageX11, AMythwalkPageWithSixResponsesAndFourChangesMatchesItsGolden
           "DataCacheSize = 0x40000\nVertCacheSize = 8192\n");
     if (IsSkipped() || HasFatalFailure()) return;
     if (!fs::exists(SampleDataFolder() / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-    ASSERT_NO_FATAL_FAILURE(LoadSampleGameData());
+    // A 4:3 window is a large screen's: the game loads its group.
+    ASSERT_NO_FATAL_FAILURE(LoadSampleGameData("WyMR1024.group"));
 
     folder_ = fs::temp_directory_path() / ("wymr_story_x11_" + std::to_string(::getpid()));
     fs::create_directories(folder_);

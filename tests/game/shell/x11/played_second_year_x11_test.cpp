@@ -109,14 +109,14 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_magic_after_sacrifice", 720, 148, magic.c_str(), 2},
                   // The River Descent, its first answer the god's.
                   {"second_mythwalk", 813, 360, mythwalk.c_str(), 1},
-                  {"second_mythwalk_river", 131, 78, mythwalk.c_str(), 1},
-                  {"second_mythwalk_page", 429, 419, "RootController: screen 104 shown", 1},
-                  {"second_magic_fire_1331", 280, 246, magic.c_str(), 3},
+                  {"second_mythwalk_river", 131, 238, mythwalk.c_str(), 1},
+                  {"second_mythwalk_page", 385, 420, "RootController: screen 104 shown", 1},
+                  {"second_magic_fire_1331", 700, 215, magic.c_str(), 3},
                   // A cattle raid on Amberbrook, unseen: the herd is driven off without a fight.
                   {"second_war", 541, 67, war.c_str(), 1},
                   {"second_cattle_raid", 600, 419, raid.c_str(), 1},
-                  {"second_cattle_raid_target", 99, 206, raid.c_str(), 1},
-                  {"second_scene_cattle_raided", 99, 518, "RootController: scene 5\n", 1},
+                  {"second_cattle_raid_target", 99, 234, raid.c_str(), 1},
+                  {"second_scene_cattle_raided", 115, 620, "RootController: scene 5\n", 1},
                   {"second_war_after_raid", 800, 226, war.c_str(), 2},
                   // The reference screens; the manual shows its contents page's text.
                   {"second_lore", 680, 67, "RootController: screen 8 shown", 1},
