@@ -49,6 +49,7 @@
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/widgets/description_box.h"
+#include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/pressable.h"
 
@@ -139,9 +140,17 @@ public:
         // An overlay hides what was drawn before it; the topmost one counts.
         beneath_ = 0;
         for (const Overlay& o : overlays_) beneath_ = std::max(beneath_, o.order);
-        // A row's box lies over the rows of its own list, as its tail points at the row.
+        // A row's box lies over the rows of its own list, as its tail points at the row, and it
+        // rises over the filter above them: the list's filters are the ones beside the list.
         for (Popup& p : popups_)
-            if (const auto o = openers_.find(p.element); o != openers_.end()) p.list = o->second->GetParent();
+            if (const auto o = openers_.find(p.element); o != openers_.end()) {
+                p.list = o->second->GetParent();
+                const CZuUIElement* view = p.list;
+                while (view && !dynamic_cast<const wymr::PickListView*>(view)) view = view->GetParent();
+                if (view && view->GetParent())
+                    for (CZuUIElement* c : Drawn(view->GetParent()))
+                        if (dynamic_cast<wymr::ListFilter*>(c)) p.filters.push_back(c);
+            }
         CheckOverlays();
         CheckTexts();
         CheckButtons();
@@ -159,6 +168,7 @@ private:
         CZuUIRect rect;
         const char* kind;
         const CZuUIElement* list = nullptr;  // a row's box: the list of the row that opened it
+        std::vector<const CZuUIElement*> filters;  // and that list's filters
     };
     struct Overlay {
         CZuUIElement* element;
@@ -269,12 +279,12 @@ private:
             overlay = &overlays_.back();
         }
         const bool tutorial = dynamic_cast<wymr::TutorialBox*>(e) != nullptr;
-        if (tutorial) popups_.push_back({e, order, box, "tutorial box"});
+        if (tutorial) popups_.push_back({e, order, box, "tutorial box", nullptr, {}});
         // The frame, its corners centred on the rendered origin (half a 10-pixel corner out).
         if (auto* d = dynamic_cast<wymr::DescriptionBox*>(e))
             popups_.push_back(
                 {d, order, CZuUIRect(d->origin.x - 5, d->origin.y - 5, d->size.x + 10, d->size.y + 10).BoundsUnder(world),
-                 "speech box"});
+                 "speech box", nullptr, {}});
         if (!popups_.empty() && popups_.back().element == e) popup = &popups_.back();
         const bool scrolls = clipOwner && Scrolls(clipOwner);
         if (auto* row = dynamic_cast<wymr::PickListItm*>(e); row && row->descriptionBox) openers_[row->descriptionBox] = row;
@@ -323,6 +333,19 @@ private:
         for (CZuUIElement* c : Drawn(e)) Walk(c, clip, clipOwner, popup, overlay);
     }
 
+    static bool OfAny(const std::vector<const CZuUIElement*>& elements, const CZuUIElement* e) {
+        for (const CZuUIElement* of : elements)
+            if (of == e || of->IsAncestorOf(e)) return true;
+        return false;
+    }
+
+    // A filter's strip glides sideways under its marker, the chosen word in the middle: the
+    // words beside it may run past the bar's ends.
+    static bool BesideTheChosenSegment(const CZuUIElement* e) {
+        auto* segment = dynamic_cast<const wymr::ListFilterSegment*>(e);
+        return segment && segment->strip && segment->strip->indexOf(segment) != segment->strip->highlighted;
+    }
+
     // A clipping parent that scrolls lets its rows run out of sight, as far as it can scroll.
     static bool Scrolls(const CZuUIElement* owner) {
         auto* view = dynamic_cast<const CZuUIScrollableView*>(owner);
@@ -360,7 +383,7 @@ private:
         // A row or a word scrolled wholly out of its view is out of sight, not cut; a text
         // taller than its view is there to be scrolled.
         const bool scrolled = clipOwner && Scrolls(clipOwner) && (seen.IsEmpty() || inWindow.h > clip.h);
-        if (seen != inWindow && !scrolled)
+        if (seen != inWindow && !scrolled && !BesideTheChosenSegment(e))
             pending_.push_back({order, overlay, Said(item) + " is cut: " + Rect(inWindow) + " shows " +
                                                     (seen.IsEmpty() ? std::string("nothing") : Rect(seen)) +
                                                     (clipOwner ? " in " + Name(clipOwner) : " in the window")});
@@ -435,7 +458,8 @@ private:
         for (const Popup& p : popups_) {
             // Nor does the row or face that opened the box meet it.
             if (&p == i.popup || p.element->IsAncestorOf(i.element) || i.element->IsAncestorOf(p.element) ||
-                (p.list && p.list->IsAncestorOf(i.element)) || !Meet(p.rect, i.rect) || !Seen(p.order, nullptr))
+                (p.list && p.list->IsAncestorOf(i.element)) || OfAny(p.filters, i.element) || !Meet(p.rect, i.rect) ||
+                !Seen(p.order, nullptr))
                 continue;
             if (p.order < i.order) {
                 *by = p.element;
