@@ -46,6 +46,7 @@
 #include "game/screens/saga/saga_view.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/texture_cache.h"
+#include "game/shell/frame/ui_controller.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/widgets/description_box.h"
@@ -61,11 +62,13 @@ struct ScreenPixels {
     int width = 0, height = 0;
 };
 
-// A picture with a frame painted along its border: its path in the data folder and the
-// frame's width as a share of the picture's width and height.
+// A picture with a frame painted along its border or words painted on it: its path in the
+// data folder, the frame's width as a share of the picture's width and height, and whether it
+// bears words (a picture that says something is a screen's content, not its ground).
 struct FramedPicture {
     std::string path;
     float insetX = 0, insetY = 0;
+    bool captioned = false;
 };
 
 // Our picture sources whose outer border is one `frame` line (or a few nested ones from the
@@ -78,18 +81,21 @@ inline std::vector<FramedPicture> FramedPictures(const std::filesystem::path& da
     auto read = [&](const fs::path& source, const std::string& path) {
         std::ifstream in(source);
         int w = 0, h = 0, inset = 0;
+        bool captioned = false;
         for (std::string line; std::getline(in, line);) {
             std::istringstream words(line);
             std::string word;
             words >> word;
             if (word == "size") words >> w >> h;
+            if (word == "caption") captioned = true;
             if (word != "frame" || w <= 0 || h <= 0) continue;
             int x = -1, y = -1, fw = 0, fh = 0, t = 0;
             words >> x >> y >> fw >> fh >> t;
             // A frame from the edge inwards, or one that goes on where the last one ended.
             if (x == y && x <= inset && fw == w - 2 * x && fh == h - 2 * y) inset = std::max(inset, x + t);
         }
-        if (inset > 0) framed.push_back({path, float(inset) / float(w), float(inset) / float(h)});
+        if ((inset > 0 || captioned) && w > 0 && h > 0)
+            framed.push_back({path, float(inset) / float(w), float(inset) / float(h), captioned});
     };
     const struct {
         const char* folder;
@@ -133,10 +139,7 @@ public:
         if (wymr::CTextureCache* cache = wymr::CTextureCache::existing())
             for (const FramedPicture& f : framedPictures_)
                 if (CZuTexture* t = cache->find(f.path)) framed_[t] = f;
-        for (CZuUIElement* layer : Drawn(root)) {
-            layers_.push_back({layer, order_});
-            Walk(layer, window_, nullptr, nullptr, nullptr);
-        }
+        for (CZuUIElement* layer : Drawn(root)) Walk(layer, window_, nullptr, nullptr, nullptr);
         // An overlay hides what was drawn before it; the topmost one counts.
         beneath_ = 0;
         for (const Overlay& o : overlays_) beneath_ = std::max(beneath_, o.order);
@@ -278,6 +281,8 @@ private:
             overlays_.push_back({e, order});
             overlay = &overlays_.back();
         }
+        // Each screen, dialog and reader is filled by its own texts and buttons.
+        if (!overlay && !popup && dynamic_cast<wymr::CUIController*>(e)) layers_.push_back({e, order});
         const bool tutorial = dynamic_cast<wymr::TutorialBox*>(e) != nullptr;
         if (tutorial) popups_.push_back({e, order, box, "tutorial box", nullptr, {}});
         // The frame, its corners centred on the rendered origin (half a 10-pixel corner out).
@@ -561,14 +566,26 @@ private:
         }
     }
 
-    // The texts and buttons of each screen span at least half of it; an overlay's, half of its
-    // panel (its pictures but the shade).
+    // The texts, buttons and pictures of each screen, dialog and reader span at least half of
+    // it (the ground it is drawn on, a picture as large as it that says nothing, does not
+    // count); an overlay's texts and buttons, half of
+    // its panel (its pictures but the shade).
     void CheckFill() {
         for (const Overlay& o : overlays_)
-            if (o.order >= beneath_) Fill(o.element, Panel(o), &o);
+            if (o.order >= beneath_) Fill(o.element, Panel(o), &o, false);
         for (const Layer& l : layers_)
-            if (l.order >= beneath_)
-                Fill(l.element, CZuUIRect(0, 0, l.element->GetSize().x, l.element->GetSize().y).BoundsUnder(WorldOf(l.element)), nullptr);
+            if (l.order >= beneath_) Fill(l.element, Area(l.element), nullptr, true);
+    }
+    // A screen's area in the window: its own, or, for a controller that takes no size of its
+    // own, that of the parts it holds.
+    static CZuUIRect Area(const CZuUIElement* e) {
+        CZuUIRect area = CZuUIRect(0, 0, e->GetSize().x, e->GetSize().y).BoundsUnder(WorldOf(e));
+        if (!area.IsEmpty()) return area;
+        for (const CZuUIElement* c : Drawn(e)) {
+            const CZuUIRect part = Area(c);
+            if (!part.IsEmpty()) area.IsEmpty() ? void(area = part) : area.Union(part);
+        }
+        return area;
     }
     CZuUIRect Panel(const Overlay& o) const {
         CZuUIRect panel(0, 0, 0, 0);
@@ -576,7 +593,7 @@ private:
             if (p.overlay == &o && !p.popup && !Covers(p.box, screen_)) panel.IsEmpty() ? void(panel = p.box) : panel.Union(p.box);
         return panel;
     }
-    void Fill(const CZuUIElement* holder, const CZuUIRect& box, const Overlay* overlay) {
+    void Fill(const CZuUIElement* holder, const CZuUIRect& box, const Overlay* overlay, bool pictures) {
         if (box.w <= 0 || box.h <= 0) return;
         CZuUIRect content(0, 0, 0, 0);
         auto add = [&](const Item& i) {
@@ -585,11 +602,15 @@ private:
         };
         for (const Text& t : texts_) add(t);
         for (const Item& b : buttons_) add(b);
+        if (pictures)
+            for (const Picture& p : pictures_)
+                if (10 * p.rect.w < 9 * box.w || 10 * p.rect.h < 9 * box.h || (p.frame && p.frame->captioned)) add(p);
         if (content.IsEmpty()) return;
         CZuUIRect within = content;
         within.Intersect(box);
         if (2 * within.w < box.w || 2 * within.h < box.h)
-            Fault("the texts and buttons of " + Name(holder) + " fill " + Rect(within) + " of its " + Rect(box));
+            Fault(std::string(pictures ? "the texts, buttons and pictures of " : "the texts and buttons of ") + Name(holder) +
+                  " fill " + Rect(within) + " of its " + Rect(box));
     }
 
     static double Luminance(double r, double g, double b) {
