@@ -477,8 +477,9 @@ private:
         }
         if (text)
             for (const Picture& p : pictures_)
+                // (A pop-up's own pictures are its frame; a screen's, drawn over a pop-up, hide it.)
                 if (p.opaque && p.order > i.order && !p.element->IsAncestorOf(i.element) &&
-                    !i.element->IsAncestorOf(p.element) && p.popup == i.popup && Meet(p.rect, i.rect)) {
+                    !i.element->IsAncestorOf(p.element) && (p.popup == i.popup || !p.popup) && Meet(p.rect, i.rect)) {
                     *by = p.element;
                     return "under";
                 }
