@@ -568,14 +568,13 @@ private:
     }
 
     // The texts, buttons and pictures of each screen, dialog and reader span at least half of
-    // it (the ground it is drawn on, a picture as large as it that says nothing, does not
-    // count); an overlay's texts and buttons, half of
-    // its panel (its pictures but the shade).
+    // it, an overlay's half of its panel (its pictures but the shade): the ground they are
+    // drawn on, a picture as large as that which says nothing, does not count.
     void CheckFill() {
         for (const Overlay& o : overlays_)
-            if (o.order >= beneath_) Fill(o.element, Panel(o), &o, false);
+            if (o.order >= beneath_) Fill(o.element, Panel(o), &o);
         for (const Layer& l : layers_)
-            if (l.order >= beneath_) Fill(l.element, Area(l.element), nullptr, true);
+            if (l.order >= beneath_) Fill(l.element, Area(l.element), nullptr);
     }
     // A screen's area in the window: its own, or, for a controller that takes no size of its
     // own, that of the parts it holds.
@@ -594,7 +593,7 @@ private:
             if (p.overlay == &o && !p.popup && !Covers(p.box, screen_)) panel.IsEmpty() ? void(panel = p.box) : panel.Union(p.box);
         return panel;
     }
-    void Fill(const CZuUIElement* holder, const CZuUIRect& box, const Overlay* overlay, bool pictures) {
+    void Fill(const CZuUIElement* holder, const CZuUIRect& box, const Overlay* overlay) {
         if (box.w <= 0 || box.h <= 0) return;
         CZuUIRect content(0, 0, 0, 0);
         auto add = [&](const Item& i) {
@@ -603,15 +602,13 @@ private:
         };
         for (const Text& t : texts_) add(t);
         for (const Item& b : buttons_) add(b);
-        if (pictures)
-            for (const Picture& p : pictures_)
-                if (10 * p.rect.w < 9 * box.w || 10 * p.rect.h < 9 * box.h || (p.frame && p.frame->captioned)) add(p);
+        for (const Picture& p : pictures_)
+            if (10 * p.rect.w < 9 * box.w || 10 * p.rect.h < 9 * box.h || (p.frame && p.frame->captioned)) add(p);
         if (content.IsEmpty()) return;
         CZuUIRect within = content;
         within.Intersect(box);
         if (2 * within.w < box.w || 2 * within.h < box.h)
-            Fault(std::string(pictures ? "the texts, buttons and pictures of " : "the texts and buttons of ") + Name(holder) +
-                  " fill " + Rect(within) + " of its " + Rect(box));
+            Fault("the texts, buttons and pictures of " + Name(holder) + " fill " + Rect(within) + " of its " + Rect(box));
     }
 
     static double Luminance(double r, double g, double b) {
