@@ -157,6 +157,8 @@ void ManagementController::attachDialogAdvice(zu::CZuUIElement* holder) {
     if (!holder) return;
     if (theAdviceView->GetParent()) theAdviceView->GetParent()->RemoveChild(theAdviceView);
     holder->AddChild(theAdviceView);
+    // A story page without advice leaves the panel hidden; here it is part of the screen.
+    theAdviceView->SetVisible(true);
     adviceAnchor = holder;
 }
 

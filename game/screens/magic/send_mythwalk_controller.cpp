@@ -30,6 +30,8 @@ constexpr char kMythwalkBaseOwner[] = "ManagementController";
 constexpr int kMythwalkGroup = 6;
 constexpr int32_t kHelpShiftLarge = 35, kHelpShiftSmall = 25;
 constexpr int32_t kMythwalkTextHeightLimit = 32000;
+// Where the leader's description points, from the face's left edge and its middle.
+constexpr zu::CZuVec2 kLeaderBoxLarge{90, 20}, kLeaderBoxSmall{50, 45};
 
 struct DeityPair {
     int16_t deity;
@@ -237,6 +239,16 @@ void SendMythwalkController::descriptionShown(const void* list, int index) {
     const int16_t clan = chosenHelper > 0 ? clanAt(chosenHelper) : 0;
     if (clan > 0) ScriptVars[kVarHelper] = ClanReference(clan);
     else ScriptVarSetInt(kVarHelper, 0);
+}
+
+void SendMythwalkController::handleLeaderTap(zu::CZuUIElement*) {
+    toggleLeaderDescription([this](const char* text) -> DescriptionBox* {
+        const zu::CZuVec2 face = leaderImage->GetPos(), size = leaderImage->GetSize();
+        const zu::CZuVec2 shift = large ? kLeaderBoxLarge : kLeaderBoxSmall;
+        DescriptionBox* box = newLeaderDescription(text, face.x + shift.x, face.y + size.y / 2 + shift.y);
+        contentElement->AddChild(box);
+        return box;
+    });
 }
 
 void SendMythwalkController::performQuest(zu::CZuUIElement*) {

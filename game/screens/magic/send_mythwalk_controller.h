@@ -42,6 +42,8 @@ public:
     // The chosen Mythwalk's text, whether it can be undertaken, and its suggested person.
     void mythwalkRule();
     void performQuest(zu::CZuUIElement*);
+    // The leader face's description, below and right of the face in the dialog's content.
+    void handleLeaderTap(zu::CZuUIElement*);
     bool canUndertake() const { return available_; }
 
     int chosenMythwalk = 0;

@@ -489,6 +489,22 @@ void MapController::removeLeaderDescription() {
 }
 
 void MapController::handleLeaderTap(zu::CZuUIElement*) {
+    toggleLeaderDescription([this](const char* text) -> DescriptionBox* {
+        if (large) {
+            DescriptionBox* box = newLeaderDescription(text, 0, 0);
+            const zu::CZuVec2 size = box->GetSize(), image = leaderImage->GetSize();
+            box->SetPos({-size.x - 20, image.y / 2 - size.y / 2 - 10}, true);
+            leaderImage->AddChild(box);
+            return box;
+        }
+        const zu::CZuVec2 at = leaderImage->GetPos();
+        DescriptionBox* box = newLeaderDescription(text, at.x + 45, at.y + 50);
+        contentElement->AddChild(box);
+        return box;
+    });
+}
+
+void MapController::toggleLeaderDescription(const LeaderBoxPlace& place) {
     if (leaderDescription) {
         postHideDescriptions();
         return;
@@ -499,19 +515,14 @@ void MapController::handleLeaderTap(zu::CZuUIElement*) {
     if (!person || !leaderImage) return;
     std::string text;
     person->Describe(kLeaderDescriptionFlags, text);
-    zu::CZuUIElementBucketScope bucket;
-    if (large) {
-        leaderDescription = new DescriptionBox(text.c_str(), kLeaderDescriptionStyle, 0, 0, -1);
-        const zu::CZuVec2 box = leaderDescription->GetSize(), image = leaderImage->GetSize();
-        leaderDescription->SetPos({-box.x - 20, image.y / 2 - box.y / 2 - 10}, true);
-        leaderImage->AddChild(leaderDescription);
-    } else {
-        const zu::CZuVec2 at = leaderImage->GetPos();
-        leaderDescription = new DescriptionBox(text.c_str(), kLeaderDescriptionStyle, at.x + 45, at.y + 50, -1);
-        contentElement->AddChild(leaderDescription);
-    }
+    leaderDescription = place(text.c_str());
     if (Tutorial::instance().step() < kTutorialStepsWithLeaderHint)
         CNotificationCenter::instance().postNotification(notifTutorialNext);
+}
+
+DescriptionBox* MapController::newLeaderDescription(const char* text, int32_t x, int32_t y) {
+    zu::CZuUIElementBucketScope bucket;
+    return new DescriptionBox(text, kLeaderDescriptionStyle, x, y, -1);
 }
 
 }  // namespace wymr

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -125,6 +126,11 @@ public:
 protected:
     // The leader description box goes with the hide-description notifications.
     void registerDescriptionObserver();
+    // The leader tap of every dialog: an open description closes; otherwise place makes the
+    // chosen leader's description (its text given) in the dialog's own spot and holder.
+    using LeaderBoxPlace = std::function<DescriptionBox*(const char* text)>;
+    void toggleLeaderDescription(const LeaderBoxPlace& place);
+    static DescriptionBox* newLeaderDescription(const char* text, int32_t x, int32_t y);
     // The mission dialogs' shape: the template as content, on large layouts the stats grid and
     // the shared advisor panel in FCAdviceView, on small ones the advice button and the map
     // toggle; FoodCrecruitBut as the send button, cancelDialog; the map in MapScroll inside

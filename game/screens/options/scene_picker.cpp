@@ -364,7 +364,7 @@ void ScenePicker::switchToDebug(zu::CZuUIElement*) {
         rows += name;
     }
     if (commandItems) {
-        commandItems->detachFromView();
+        // An attached list drops its old rows when it is filled again; a detached one keeps them.
         commandItems->setItems(rows.c_str(), this);
         if (debugListView) commandItems->attachToView(debugListView);
     }

@@ -550,6 +550,21 @@ TEST(SampleSound, EverySoundTheGameNamesIsInTheSampleSet) {
     }
 }
 
+// Every picture that the results page can show after a battle is painted: the outcome and
+// result pictures of every win by each objective, every loss and every undecided fight, against
+// each of the peoples with pictures of their own and any other clan.
+TEST(SampleBattlePictures, EveryResultAndOutcomePictureIsPainted) {
+    const fs::path battle = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures" / "Battle";
+    constexpr int kWon[] = {1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 24, 25};
+    constexpr int kLostOrHeld[] = {33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 46, 47, 50};
+    constexpr int kEnemies[] = {22, 26, 27, 28, 29, 32, 48};
+    std::vector<int> all(std::begin(kWon), std::end(kWon));
+    all.insert(all.end(), std::begin(kLostOrHeld), std::end(kLostOrHeld));
+    all.insert(all.end(), std::begin(kEnemies), std::end(kEnemies));
+    for (int n : all)
+        EXPECT_TRUE(fs::exists(battle / ("outcome" + std::to_string(n) + ".jpg"))) << "no picture outcome" << n;
+}
+
 // Every picture that a sample scene names is painted for both layouts: a story picture
 // (textures/Scenes and Scenes~ipad) or a Mythwalk's (textures/Mythwalks and Mythwalks~ipad).
 TEST(SampleScenes, EveryScenePictureIsPaintedForBothLayouts) {

@@ -17,6 +17,7 @@
 #include "game/scene/scene/scene_choices.h"
 #include "game/screens/battle/battle_results_controller.h"
 #include "game/screens/battle/offensive_battle_controller.h"
+#include "game/screens/scene/scene_controller.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
 #include "game/shell/root/screen_table.h"
@@ -543,6 +544,119 @@ TEST_F(BattleResults, ARaidOnTheClanFromTheRootThroughItsResults) {
     FramesUntilStill();
     EXPECT_NE(root->currentScreen, battle) << "the game moved on";
     EXPECT_NE(dynamic_cast<ManagementController*>(root->currentScreen), nullptr);
+}
+
+// A defence that a moment of the fight breaks off, over the sample data's scenes: the fight's
+// page (the raiders' leader falls) comes first, and whatever the player answers there, the
+// battle ends in its results page and in the clan's record of raids suffered.
+class DefenceWithAnEvent : public BattleScreen {
+protected:
+    void SetUp() override {
+        BattleScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
+        ScriptVarSetBool(345, false);
+        // A moment of the fight needs a fighter at home whom it can name.
+        if (clan->PersonCount() == 0) clan->AddRandomPerson();
+        for (int id = 1; id <= clan->PersonCount(); ++id) {
+            CPerson* p = clan->Person(id);
+            if (!p || !p->IsAvailableAtHome()) continue;
+            p->skills[2] = 5;  // Combat
+            p->deityMask &= ~0x200d0u;
+            break;
+        }
+    }
+    // The results page over the current screen, or null.
+    BattleResultsController* ResultsShown() const {
+        if (!root->currentScreen) return nullptr;
+        for (CZuUIElement* c : root->currentScreen->Children())
+            if (auto* results = dynamic_cast<BattleResultsController*>(c)) return results;
+        return nullptr;
+    }
+    SceneController* ScenePage() const { return dynamic_cast<SceneController*>(root->currentScreen); }
+};
+
+TEST_F(DefenceWithAnEvent, EveryAnswerOfTheFightsPageEndsInTheResults) {
+    for (const char* answer : {"Strike now", "Let them flee"}) {
+        SCOPED_TRACE(answer);
+        clan->raidsSuffered.clear();
+        root->currentScreen = nullptr;
+        root->startBattle(6);
+        auto* battle = dynamic_cast<DefensiveBattleController*>(root->currentScreen);
+        ASSERT_NE(battle, nullptr);
+        root->RenderContents(nullptr);
+        ASSERT_TRUE(battle->viewLoaded);
+        view_->Reactivate();
+        // The tutorial's raid forces this moment; here the battle is told so.
+        clan->battle.forcedEvent = 35;
+        Proceed(battle);
+        FramesUntilStill();
+        ASSERT_NE(ScenePage(), nullptr) << "the fight's page";
+        EXPECT_EQ(ScenePage()->sceneId, 35);
+        EXPECT_FALSE(clan->battle.finished) << "the fight waits for the player";
+        CZuUIElement* button = nullptr;
+        for (CZuUIElement* b : ScenePage()->responseButtons)
+            if (Caption(b) == answer) button = b;
+        ASSERT_NE(button, nullptr) << ScenePage()->responseButtons.size() << " answers";
+        Click(button);
+        // The page's answer, then its Done, until the game has moved on from it.
+        for (int pages = 0; pages < 4 && !ResultsShown() && ScenePage(); ++pages) {
+            FramesUntilStill();
+            if (ResultsShown() || !ScenePage() || !ScenePage()->primaryProceedButton) break;
+            Click(ScenePage()->primaryProceedButton);
+            FramesUntilStill();
+        }
+        BattleResultsController* results = ResultsShown();
+        ASSERT_NE(results, nullptr) << "the results follow the fight's page";
+        EXPECT_TRUE(results->sceneId == 2 || results->sceneId == 3) << results->sceneId;
+        EXPECT_TRUE(clan->battle.finished);
+        ASSERT_EQ(clan->raidsSuffered.size(), 1u) << "the raid is on the clan's record";
+        EXPECT_EQ(clan->raidsSuffered[0].clan, 2);
+        results->tappedCancel();
+        FramesUntilStill();
+        EXPECT_EQ(ResultsShown(), nullptr);
+        EXPECT_NE(dynamic_cast<ManagementController*>(root->currentScreen), nullptr) << "the game moved on";
+    }
+}
+
+// Every page that breaks a fight off (the battle's moments, and the war charm that failed),
+// answered every way it can be, concludes the battle: its results are queued and the raid is
+// on the clan's record.
+TEST_F(DefenceWithAnEvent, EveryPageThatBreaksAFightOffConcludesItWhateverTheAnswer) {
+    constexpr int kMoments[] = {18, 21, 22, 24, 26, 27, 28, 29, 30, 33, 34, 35, 37, 38, 39, 41, 42, 43, 44};
+    constexpr int kCharmFailed = 31;
+    std::vector<int> pages(std::begin(kMoments), std::end(kMoments));
+    pages.push_back(kCharmFailed);
+    CScene* story = CurrentScene();
+    ASSERT_NE(story, nullptr);
+    for (int page : pages) {
+        for (int answer = 1;; ++answer) {
+            SCOPED_TRACE("page " + std::to_string(page) + ", answer " + std::to_string(answer));
+            ClearPendingScenes();
+            clan->raidsSuffered.clear();
+            Target(2);
+            clan->BattleBriefing(6);
+            if (page == kCharmFailed) {
+                ScriptVarSetBool(345, true);
+                QueueScene(kCharmFailed, -1000);
+            } else {
+                ScriptVarSetBool(345, false);
+                clan->battle.forcedEvent = page;
+            }
+            clan->FightDefence(0, 0, 8, 3, 0);
+            ASSERT_FALSE(clan->battle.finished) << "the page decides the fight";
+            ASSERT_TRUE(IsScenePending(page));
+            RemovePendingScene(page);
+            story->StartScene(page);
+            const int answers = story->responses.ActiveCount();
+            if (answers > 0) story->ChooseResponse(answer);
+            EXPECT_TRUE(clan->battle.finished);
+            EXPECT_TRUE(IsScenePending(2) || IsScenePending(3)) << "no results queued";
+            EXPECT_EQ(clan->raidsSuffered.size(), 1u);
+            story->FinishScene();
+            if (answer >= answers) break;
+        }
+    }
 }
 
 // Small layouts (a process of their own, see tests/game/CMakeLists.txt): the picture is the

@@ -155,5 +155,40 @@ TEST_F(SendMythwalk, GoWritesTheChoicesAndOpensTheMythwalk) {
     ScreenReadBack::DropQueuedCalls();
 }
 
+// The leader face's description goes into the dialog's content, its point right of the face
+// and below its middle: (90, 20) on large layouts, (50, 45) on small ones; a second tap closes it.
+void TapTheLeaderFaceTwice(SendMythwalkController* screen, zu::CZuVec2 shift) {
+    ASSERT_NE(screen->leaderImage, nullptr);
+    ASSERT_NE(screen->chosenLeader, 0);
+    // Where a box of any size stays inside the screen, so that only its place shows.
+    screen->leaderImage->SetPos({100, 60}, true);
+    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "SendMythwalkController", "handleLeaderTap"));
+    DescriptionBox* box = screen->leaderDescription;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetParent(), screen->contentElement);
+    const CZuVec2 face = screen->leaderImage->GetPos(), size = screen->leaderImage->GetSize();
+    EXPECT_EQ(box->GetPos().x, face.x + shift.x);
+    EXPECT_NEAR(box->GetPos().y + box->GetSize().y / 2, face.y + size.y / 2 + shift.y, 1) << "centred on its point";
+    ASSERT_TRUE(ScreenReadBack::FireOn(CZuUIView::Get(), "SendMythwalkController", "handleLeaderTap"));
+    EXPECT_EQ(screen->leaderDescription, nullptr);
+}
+
+TEST_F(SendMythwalk, TheLeadersDescriptionStandsBesideTheFace) {
+    if (!isLargeLayout()) GTEST_SKIP() << "the small layout's case is SmallLayoutSendMythwalk's";
+    Allow(7);
+    Open();
+    TapTheLeaderFaceTwice(screen, {90, 20});
+}
+
+// Small layouts (a process of their own, see tests/game/CMakeLists.txt).
+class SmallLayoutSendMythwalk : public SendMythwalk {};
+
+TEST_F(SmallLayoutSendMythwalk, TheLeadersDescriptionStandsBesideTheFace) {
+    if (isLargeLayout()) GTEST_SKIP() << "this process's screen is large";
+    Allow(7);
+    Open();
+    TapTheLeaderFaceTwice(screen, {50, 45});
+}
+
 }  // namespace
 }  // namespace zu::test

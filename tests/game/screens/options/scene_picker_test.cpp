@@ -152,6 +152,14 @@ TEST_F(Picker, TheDebugViewListsTheCommands) {
     EXPECT_FALSE(picker->debugListView->IsVisible());
     EXPECT_TRUE(picker->queueButton->IsVisible());
     EXPECT_EQ(Caption(picker->switchButton), "Debug");
+    // However often the player goes back and forth, the list holds each command once.
+    for (int again = 0; again < 3; ++again) {
+        picker->switchToDebug();
+        picker->switchToScenes();
+    }
+    picker->switchToDebug();
+    EXPECT_EQ(All<PickListItm>(picker->debugListView).size(), size_t(ScenePicker::kCommandCount));
+    EXPECT_EQ(picker->commandItems->rows.size(), size_t(ScenePicker::kCommandCount));
     delete picker;
 }
 

@@ -8,7 +8,9 @@
 #include "game/scene/calendar/game_calendar.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/random/script_random.h"
+#include "game/scene/file/scene_file.h"
 #include "game/screens/sacred/sacred_time_controller.h"
+#include "game/screens/scene/scene_controller.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"
@@ -219,6 +221,31 @@ TEST_F(SacredTime, TheHoldmarkRecapsTheYearAndProceedsToSacredTime) {
     EXPECT_EQ(ScreenReadBack::Queued(&RootController::showSacredTime), 1);
     EXPECT_FALSE(Fire("HoldmarkController", "proceed"));
     ScreenReadBack::DropQueuedCalls();
+}
+
+// The year's last page (the storms, without advice) hides the advisor strip; Sacred Time
+// shows it again, in its own place.
+TEST_F(SacredTime, TheAdvisorStripShowsAfterAPageWithoutAdvice) {
+    if (!isLargeLayout()) GTEST_SKIP() << "small layouts show the advice behind a button";
+    ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
+    SceneController* page;
+    {
+        CZuUIElementBucketScope bucket;
+        page = new SceneController(1131);
+    }
+    view_->GetRoot()->AddChild(page);
+    page->viewWillAppear(false);
+    page->viewDidLoad();
+    page->viewDidAppear(false);
+    ASSERT_NE(theAdviceView, nullptr);
+    ASSERT_FALSE(theAdviceView->IsVisible()) << "the page keeps its advisors out of sight";
+    page->viewWillDisappear(false);
+    view_->GetRoot()->RemoveChild(page);
+    delete page;
+    Open();
+    screen->viewDidAppear(false);
+    EXPECT_TRUE(theAdviceView->IsVisible());
+    EXPECT_TRUE(theAdviceView->IsDescendantOf(screen->contentChild("SacredAdviceView")));
 }
 
 TEST_F(SacredTime, InATribeTheScaleTakesTheWorldsNames) {

@@ -8,7 +8,9 @@
 #include "engine/gx/font/gx_font.h"
 #include "engine/ui/widget/widget_parts.h"
 #include "game/clan/magic/achievement_progress.h"
+#include "game/scene/file/scene_file.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/screens/news/news_controller.h"
 #include "game/screens/war/cattle_raid_controller.h"
 #include "game/screens/war/fortify_controller.h"
 #include "game/screens/war/raid_controller.h"
@@ -323,6 +325,37 @@ TEST_F(WarScreens, RaidRowsShowTheirOutcomeIconsAndOnlyTheNewestFive) {
         EXPECT_EQ(war->descriptionForItem(list, 1), "");
     EXPECT_EQ(Caption(war->weaponthanesCount), "12");
     EXPECT_EQ(Caption(war->footmenCount), std::to_string(clan->AvailableFootmen(5)));
+}
+
+// A cattle raid on the clan that no patrol spotted brings its news page, not a fight: the herd
+// is lighter, and the war screen lists the raiders among the raids on us.
+TEST_F(WarScreens, ACattleRaidThatSlippedPastThePatrolsIsAmongTheRaidsOnUs) {
+    ASSERT_TRUE(LoadSceneFile("rom://WyMr/scenes.dat"));
+    Known(3);
+    clan->weaponthanes.healthy = 0;  // nobody to see them coming
+    clan->cows = 100;
+    clan->raidsSuffered.clear();
+    root->showMainScreen(4, 0);
+    FramesUntilStill();
+    const int theirCows = ClanByIndex(3)->cows;
+    QueuePendingMission(kMissionCattleRaid, 0, 3, 0);
+    ASSERT_TRUE(game->runNextEvent());
+    EXPECT_EQ(game->eventKind, -2) << "news instead of a battle";
+    NewsController* news = nullptr;
+    for (CZuUIElement* c : root->currentScreen->Children())
+        if ((news = dynamic_cast<NewsController*>(c))) break;
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(news->sceneId, 11);
+    EXPECT_EQ(clan->cows, 90);
+    EXPECT_EQ(ClanByIndex(3)->cows, theirCows + 10);
+    news->tappedCancel();
+    FramesUntilStill();
+    auto* war = dynamic_cast<WarController*>(root->currentScreen);
+    ASSERT_NE(war, nullptr) << "back to the war screen";
+    EXPECT_EQ(RowTexts(*war->raidedBy), (std::vector<std::string>{ClanByIndex(3)->pluralName}));
+    auto* row = dynamic_cast<RaidListItm*>(war->raidedBy->rows[0]);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(raidOutcomeIcon(clan->RaidSufferedResult(1)), "cattleRaid.png") << "the cattle raid came off";
 }
 
 TEST_F(WarScreens, AClanWithoutFortificationsHasAnEmptyListAndAGreyNoteHasNoIcon) {
