@@ -438,19 +438,52 @@ void MapView::drawPlaceLabels() {
     for (const MapPlaceLabel& label : mapPlaceLabels()) drawLabel(label.text, label.x, label.y, 0, false, true);
 }
 
-void MapView::drawLabel(const std::string& text, float x, float y, int colourIndex, bool highlighted, bool plain) {
-    if (!font_ || text.empty()) return;
+zu::CZuUIRect MapView::layOutLabel(const std::string& text, float x, float y, zu::CZuGxFontPreparedData* laidOut) const {
+    zu::CZuGxFont* font = font_ ? font_ : groupRes<zu::CZuGxFont>(kLabelFont, "CZuGxFont");
+    if (!font || text.empty()) return zu::CZuUIRect(0, 0, 0, 0);
     zu::ZuGxFontResetState();
     zu::ZuGxFontState& st = zu::ZuGxFontGetState();
-    st.font = font_;
-    st.charSpacing = font_->charSpacing;
-    st.lineSpacing = font_->lineSpacing;
+    st.font = font;
+    st.charSpacing = font->charSpacing;
+    st.lineSpacing = font->lineSpacing;
     st.x = st.y = 0;
     st.width = st.height = kUnbounded;
+    zu::ZuGxFontPrepareText(laidOut, text.c_str(), -1);
+    const int32_t left = int32_t(float(mapLeft_) + x) - laidOut->width / 2;
+    const int32_t top = int32_t(float(mapTop_) + y) - laidOut->height / 2;
+    return zu::CZuUIRect(left, top, int32_t(laidOut->width), int32_t(laidOut->height));
+}
+
+std::vector<MapPaintedLabel> MapView::paintedLabels() const {
+    std::vector<MapPaintedLabel> out;
+    auto add = [&](const std::string& text, float x, float y) {
+        zu::CZuGxFontPreparedData laidOut;
+        const zu::CZuUIRect box = layOutLabel(text, x, y, &laidOut);
+        laidOut.Free();
+        zu::ZuGxFontResetState();
+        // The shadow reaches a pixel out on every side.
+        if (!box.IsEmpty()) out.push_back({text, zu::CZuUIRect(box.x - 1, box.y - 1, box.w + 2, box.h + 2)});
+    };
+    if (showTribes)
+        for (const MapTribeArea& area : mapTribeAreas()) {
+            if (area.label.empty()) continue;
+            int16_t cx = 0, cy = 0;
+            zonesCentre(area.zones, cx, cy);
+            add(area.label, cx, cy);
+        }
+    if (showClans) {
+        for (const MapClanLabel& label : mapClanLabels()) add(label.text, label.x, label.y);
+        for (const MapPlaceLabel& label : mapPlaceLabels()) add(label.text, label.x, label.y);
+    }
+    return out;
+}
+
+void MapView::drawLabel(const std::string& text, float x, float y, int colourIndex, bool highlighted, bool plain) {
+    if (!font_ || text.empty()) return;
     zu::CZuGxFontPreparedData laidOut;
-    zu::ZuGxFontPrepareText(&laidOut, text.c_str(), -1);
-    const int32_t left = int32_t(float(mapLeft_) + x) - laidOut.width / 2;
-    const int32_t top = int32_t(float(mapTop_) + y) - laidOut.height / 2;
+    const zu::CZuUIRect box = layOutLabel(text, x, y, &laidOut);
+    zu::ZuGxFontState& st = zu::ZuGxFontGetState();
+    const int32_t left = box.x, top = box.y;
     auto draw = [&](int32_t dx, int32_t dy, const uint8_t rgb[3], uint8_t alpha) {
         st.x = int16_t(left + dx);
         st.y = int16_t(top + dy);

@@ -17,11 +17,19 @@
 
 namespace zu {
 class CZuGxFont;
+class CZuGxFontPreparedData;
 class CZuGxSurface;
 class CZuTexture;
 }  // namespace zu
 
 namespace wymr {
+
+// A label as the composition paints it: its text and its box (the shadow's pixel included)
+// in the view's pixels.
+struct MapPaintedLabel {
+    std::string text;
+    zu::CZuUIRect box;
+};
 
 // What the map view tells the screen that owns it.
 class MapViewController {
@@ -84,6 +92,10 @@ public:
     int32_t mapTop() const { return mapTop_; }
     int32_t surfaceWidth() const { return surfaceWidth_; }
     int32_t surfaceHeight() const { return surfaceHeight_; }
+    // The labels the next composition paints: the tribes' while the tribes are shown, the
+    // clans' and the special places' while the clans are.
+    std::vector<MapPaintedLabel> paintedLabels() const;
+
     // The overlay of the explored areas, shared by every map view of the process.
     static zu::CZuTexture* overlayTexture();
     static void releaseOverlay();
@@ -99,6 +111,9 @@ private:
     void drawLabels();
     void drawLabel(const std::string& text, float x, float y, int colourIndex, bool highlighted, bool plain);
     void drawPlaceLabels();
+    // Lays the label out in the label font centred on (x, y) of the artwork: its box in the
+    // view's pixels; laidOut keeps the glyphs for drawing (the caller frees it).
+    zu::CZuUIRect layOutLabel(const std::string& text, float x, float y, zu::CZuGxFontPreparedData* laidOut) const;
     // The composition's own pictures live until the next one: the frame draws them later.
     zu::CZuTexture* keep(zu::CZuTexture* t);
 

@@ -345,7 +345,7 @@ zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y
     zu::CZuUILabel::SetCaption(button, text);
     button->setEnabledColour(savedTextColour);
     zu::CZuUILabel::SetTextColour(button, savedTextColour);
-    // The shared accent colour (0xff557ba1 darkened to read on the page's parchment).
+    // The shared accent colour.
     button->setEnabledColour(colourAccent1);
     // A response the tutorial takes away is greyed, not white on the page.
     button->setDisabledColour(kDisabledResponseColour);

@@ -247,9 +247,7 @@ void initColours() {
     colourAccent2 = ColourFromWord(0xff000099);
     colourAccent3 = ColourFromWord(0xff854f32);
     colourText = ColourFromWord(0xff213868);
-    // A shade darker than 0xff557ba1: the list filter's segments and the leader's name stand
-    // on parchment, where the lighter brown fell short of a readable contrast.
-    colourAccent1 = ColourFromWord(0xff28486a);
+    colourAccent1 = ColourFromWord(0xff557ba1);
 }
 
 void adjustFontMaterials() {

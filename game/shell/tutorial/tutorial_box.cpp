@@ -118,7 +118,8 @@ CZuVec2 tutorialDesignPosition(TutorialCorner corner, int32_t w, int32_t h, int3
 }
 
 CZuVec2 TutorialBox::cornerPlace(TutorialCorner corner, int32_t w, int32_t h) const {
-    // The corner is the screen's; the parent (the root, in the game) may scale and shift its
+    // The corner is the screens' area's, where the metrics draw the design: the bands below or
+    // beside it show no screen. The parent (the root, in the game) may scale and shift its
     // children onto the screen.
     float scale = 1.0f, x = 0.0f, y = 0.0f;
     if (const zu::CZuUIElement* parent = GetParent()) {
@@ -128,9 +129,22 @@ CZuVec2 TutorialBox::cornerPlace(TutorialCorner corner, int32_t w, int32_t h) co
         x = float(world.translation.x);
         y = float(world.translation.y);
     }
-    const CZuVec2 screen = zu::g_zuGx ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
-                                      : CZuVec2{0, 0};
-    return tutorialDesignPosition(corner, w, h, screen.x, screen.y, scale, x, y);
+    CZuVec2 area = zu::g_zuGx ? CZuVec2{int32_t(zu::g_zuGx->screenWidth), int32_t(zu::g_zuGx->screenHeight)}
+                              : CZuVec2{0, 0};
+    float left = 0.0f;
+    if (zu::g_zuGx) {
+        const ScreenMetrics& metrics = ScreenMetrics::instance();
+        // Only metrics measured for this screen say where its design lies.
+        if (metrics.longSide() == area.x && metrics.shortSide() == area.y && metrics.scaledDesignWidth() > 0 &&
+            metrics.scaledDesignHeight() > 0) {
+            // The part of the window the design covers (a design wider than the window overhangs it).
+            const int32_t from = std::max(0, metrics.horizontalOffset());
+            const int32_t to = std::min(area.x, metrics.horizontalOffset() + metrics.scaledDesignWidth());
+            area = {to - from, std::min(area.y, metrics.scaledDesignHeight())};
+            left = float(from);
+        }
+    }
+    return tutorialDesignPosition(corner, w, h, area.x, area.y, scale, x - left, y);
 }
 
 namespace {

@@ -27,8 +27,8 @@ constexpr int32_t kBoxMaxTextHeight = 0x7fff;
 constexpr uint32_t kBoxMeasureFlags = 256;
 constexpr int32_t kBoxTitleWidth = 203;
 constexpr uint32_t kBoxSurfaceFlags = 67;
-// The grey of the title, dark enough to read on the light frame's fill.
-constexpr zu::CZuColour kBoxTitleColour{0x5C, 0x5C, 0x5C, 0xFF};
+// The grey of the title.
+constexpr zu::CZuColour kBoxTitleColour{0x82, 0x82, 0x82, 0xFF};
 
 // The box's press closes every open box a frame later, whoever holds them.
 class HideDescriptionsCall : public PtrHolder {

@@ -28,9 +28,8 @@ class PtrHolder;
 
 class PickListItm : public zu::CZuUIButton, public CTextureMngr {
 public:
-    // The rows that cannot be picked (headings of the rows under them): grey, yet dark
-    // enough to read on the lists' parchment.
-    static constexpr zu::CZuColour kGrey{96, 96, 96, 255};
+    // The rows that cannot be picked (headings of the rows under them).
+    static constexpr zu::CZuColour kGrey{128, 128, 128, 255};
     static constexpr const char* kLabelName = "PickListItmLabel";
 
     explicit PickListItm(int index);

@@ -178,13 +178,17 @@ int GLWindowSetFullscreen(const DisplayModeRecord* mode) {
     if (mode) {
         WindowShowOnOS(main, false);
         g_glWindow.savedChild = GLWindowGet();
-        g_glWindow.current = WindowCreateOnOS(kGlWindowClass, "", kStylePopup | kStyleVisible, 0, 0,
+        // The popup is the window a player sees: it bears the main window's title.
+        const std::string title = MainWindowTitle();
+        g_glWindow.current = WindowCreateOnOS(kGlWindowClass, title.c_str(), kStylePopup | kStyleVisible, 0, 0,
                                             static_cast<int32_t>(mode->width), static_cast<int32_t>(mode->height), 0);
+        MainWindowSetStandIn(g_glWindow.current);
         SurfaceWindowPlace(static_cast<int32_t>(mode->width), static_cast<int32_t>(mode->height));
         GLSendSuspendResume(nullptr);
         return 0;
     }
     WindowHandle popup = GLWindowGet();
+    MainWindowSetStandIn(0);
     g_glWindow.current = g_glWindow.savedChild;
     g_glWindow.savedChild = 0;
     GLSendSuspendResume(nullptr);

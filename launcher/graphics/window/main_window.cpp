@@ -27,6 +27,10 @@ struct WindowState {
     std::map<WindowHandle, WindowProc> procedures;
     std::map<WindowHandle, bool> leaveTracked;
     WindowHandle main = 0;
+    // The window that shows in the main window's place (the GL full-screen popup): it bears
+    // the main window's title.
+    WindowHandle standIn = 0;
+    std::string title;
     WindowHandle shownChild = 0;
     std::atomic<bool> sizeSeen{false};
     bool attached = false;
@@ -256,6 +260,7 @@ int MainWindowCreate() {
     {
         std::lock_guard lock(State().mutex);
         State().main = window;
+        State().title = title;
     }
     if (fullscreen) {
         DisplayModeRecord mode = WindowConfiguredMode();
@@ -284,8 +289,25 @@ void* LauncherInstanceGet() {
 const char* LauncherCommandLine() { return State().commandLine.c_str(); }
 
 int MainWindowSetTitle(const char* text) {
-    WindowHandle main = MainWindowHandle();
+    WindowHandle main = 0, standIn = 0;
+    {
+        std::lock_guard lock(State().mutex);
+        main = State().main;
+        standIn = State().standIn;
+        if (main) State().title = text ? text : "";
+    }
+    if (standIn) System().SetTitle(standIn, text);
     return main && System().SetTitle(main, text) ? 0 : 1;
+}
+
+std::string MainWindowTitle() {
+    std::lock_guard lock(State().mutex);
+    return State().title;
+}
+
+void MainWindowSetStandIn(WindowHandle window) {
+    std::lock_guard lock(State().mutex);
+    State().standIn = window;
 }
 
 bool WindowClassRegister(const char* name, WindowProc procedure) {
@@ -310,6 +332,7 @@ WindowHandle WindowCreateOnOS(const char* className, const char* title, uint32_t
     }
     AttachEvents();
     host::WindowSpec spec{title,
+                          className,
                           x,
                           y,
                           static_cast<uint32_t>(ClampSide(width)),

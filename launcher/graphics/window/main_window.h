@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "launcher/graphics/window/window_messages.h"
 
@@ -19,6 +20,10 @@ void LauncherInstanceSet(void* instance, const char* commandLine);
 void* LauncherInstanceGet();
 const char* LauncherCommandLine();
 int MainWindowSetTitle(const char* text);
+// The main window's title as it was made or last set.
+std::string MainWindowTitle();
+// The window that shows in the main window's place (0: none) takes its later titles too.
+void MainWindowSetStandIn(WindowHandle window);
 
 // Window classes: a name bound to a procedure. Registering a name twice fails.
 bool WindowClassRegister(const char* name, WindowProc procedure);

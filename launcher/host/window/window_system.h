@@ -18,6 +18,7 @@ using WindowId = uintptr_t;  // 0: no window
 
 struct WindowSpec {
     const char* title;
+    const char* className;   // the launcher's window class: a top-level window's X class
     int32_t x, y;            // outer top-left; relative to the parent for child windows
     uint32_t width, height;  // client size
     WindowId parent;

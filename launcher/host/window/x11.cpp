@@ -6,6 +6,7 @@
 // .cur and .ani files decoded here first).
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
+#include <errno.h>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -181,6 +182,10 @@ public:
         if (!w) return 0;
         if (topLevel) {
             if (spec.title) x_.XStoreName(display_, w, spec.title);
+            // Task bars and window rules know a window by its class: the program's name and
+            // the launcher's window class.
+            XClassHint hint{program_invocation_short_name, const_cast<char*>(spec.className ? spec.className : "k7q")};
+            x_.XSetClassHint(display_, w, &hint);
             Atom protocols[] = {deleteWindow_};
             x_.XSetWMProtocols(display_, w, protocols, 1);
             Hints(w, spec.x, spec.y, spec.width, spec.height, spec.resizable);

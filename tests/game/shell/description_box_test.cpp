@@ -173,7 +173,7 @@ TEST_F(DescriptionBoxes, ConstructionPlacesAndLabelsTheBox) {
     EXPECT_STREQ(light->titleLabel->GetCaption(), "Ernaldori");
     EXPECT_EQ(light->titleLabel->GetPos(), (CZuVec2{15, 12}));
     CZuUILabel::GetTextColour(light->titleLabel, &colour);
-    EXPECT_EQ(colour, (CZuColour{0x5C, 0x5C, 0x5C, 0xFF}));
+    EXPECT_EQ(colour, (CZuColour{0x82, 0x82, 0x82, 0xFF}));
     EXPECT_EQ(light->textLabel->GetPos().y, 12) << "below a title of height 0";
     EXPECT_NE(light->textures[DBox::kAnchor], pieces_[DBox::kAnchor]) << "the light frame's own pieces";
     std::unique_ptr<DBox> untitled(new DBox("x", 80, 200, 150, 2, "", 0));

@@ -432,5 +432,15 @@ TEST_F(ControllerInView, APressBesideTheFieldBeingTypedInEndsTheTypingAndGoesOn)
     EXPECT_STREQ(CZuUILabel::GetCaption(field), "Ashford") << "the typed text is kept";
 }
 
+// The shared colours, in the engine's colour layout (0xAABBGGRR words): red, green, blue.
+TEST(SharedColours, AreTheirOwnValues) {
+    initColours();
+    EXPECT_EQ(colourDescription, (CZuColour{0x82, 0x82, 0x82, 0xff}));
+    EXPECT_EQ(colourAccent2, (CZuColour{0x99, 0x00, 0x00, 0xff}));
+    EXPECT_EQ(colourAccent3, (CZuColour{0x32, 0x4f, 0x85, 0xff}));
+    EXPECT_EQ(colourText, (CZuColour{0x68, 0x38, 0x21, 0xff}));
+    EXPECT_EQ(colourAccent1, (CZuColour{0xa1, 0x7b, 0x55, 0xff}));
+}
+
 }  // namespace
 }  // namespace zu::test

@@ -246,6 +246,7 @@ TEST_F(PickLists, GreyRowsAreNotSelectable) {
     PickListItm* grey = list.rows[0];
     EXPECT_EQ(Caption(grey), "Call on Favor");
     EXPECT_EQ(TextColour(grey), PickListItm::kGrey);
+    EXPECT_EQ(PickListItm::kGrey, (CZuColour{128, 128, 128, 255}));
     EXPECT_EQ(TextColour(list.rows[1]), (CZuColour{0, 0, 0, 255}));
     EXPECT_FALSE(grey->selectable);
     std::vector<std::string> log;

@@ -584,5 +584,14 @@ TEST(SampleScenes, EveryScenePictureIsPaintedForBothLayouts) {
     EXPECT_GT(named, 300u);
 }
 
+// The myth reader shows a picture beside each page of the myths and the history.
+TEST(SampleReader, EveryMythAndHistoryPageHasItsPicture) {
+    const fs::path lore = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures" / "Lore";
+    for (int chapter = 1; chapter < 29; ++chapter) {
+        const std::string& page = wymr::readerPageNames[size_t(chapter - 1)];
+        EXPECT_TRUE(fs::exists(lore / (page + ".jpg"))) << "chapter " << chapter << ": no picture " << page << ".jpg";
+    }
+}
+
 }  // namespace
 }  // namespace zu::test

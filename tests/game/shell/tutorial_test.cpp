@@ -448,6 +448,28 @@ TEST_F(TutorialTest, TheBoxSizesToItsTextAndSitsInItsCorner) {
     EXPECT_TRUE(box->renderPending()) << "the frame is drawn through the queue";
 }
 
+// On a screen taller than the design the metrics leave a band below the screens: a bottom corner
+// is the screens' area's, not the window's.
+TEST_F(TutorialTest, ABottomCornerKeepsAboveTheBand) {
+    const auto savedScreen = std::make_pair(g_zuGx->screenWidth, g_zuGx->screenHeight);
+    g_zuGx->screenWidth = 1280;
+    g_zuGx->screenHeight = 1024;
+    ScreenMetrics::release();
+    const ScreenMetrics& metrics = ScreenMetrics::instance();
+    ASSERT_LT(metrics.scaledDesignHeight(), 1024) << "a band below the design";
+    T().showStep(3);  // "BL"
+    TutorialBox* box = T().box();
+    ASSERT_TRUE(box);
+    box->GetParent()->SetTransform(ScreenMetrics::instance().rootTransform());
+    box->SetPos(box->cornerPlace(kCornerBottomLeft, box->GetSize().x, box->GetSize().y), false);
+    const std::array<float, 4> at = OnScreen(box);
+    EXPECT_NEAR(at[3], float(metrics.scaledDesignHeight()) - 2.0f, 1.0f);
+    EXPECT_NEAR(at[0], float(metrics.horizontalOffset()) + 2.0f, 1.0f);
+    g_zuGx->screenWidth = savedScreen.first;
+    g_zuGx->screenHeight = savedScreen.second;
+    ScreenMetrics::release();
+}
+
 // A hint lies over no button it may ask the player to press: its step's corner while that is
 // free, another corner when a button comes there, and when every corner holds one, the first
 // free place; a button that cannot be pressed does not count.

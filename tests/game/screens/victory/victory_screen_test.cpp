@@ -2,6 +2,7 @@
 // fades, the won screen after them, the first pictures by kind and the silence.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +88,18 @@ TEST_F(Victory, KindsChooseTheFirstPicturesAndSilenceNeedsEverySwitchOff) {
     EXPECT_NE(v->endGamePicturePath(3).find("E3"), std::string::npos);
     EXPECT_EQ(v->endGamePicturePath(3).find("E3q"), std::string::npos);
     delete v;
+}
+
+// Every picture of both kinds' slide shows is in the sample data.
+TEST_F(Victory, EveryPictureOfTheSlideShowIsPainted) {
+    const std::filesystem::path data = std::filesystem::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+    for (int kind : {2, 3}) {
+        VictoryController* v = Open(kind);
+        CDeferredCalls::instance().cancelTarget(v);
+        for (int n = 1; n <= VictoryController::kPictureCount; ++n)
+            EXPECT_TRUE(std::filesystem::exists(data / v->endGamePicturePath(n))) << v->endGamePicturePath(n);
+        delete v;
+    }
 }
 
 }  // namespace

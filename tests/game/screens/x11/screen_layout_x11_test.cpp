@@ -1,8 +1,11 @@
-// Every screen and dialog a played year passes through, opened by the root controller of the
-// game's frame on Mesa under a private Xvfb, at the window size K7Q_LAYOUT_WINDOW gives
-// (640x480 unless set): the sample data's large groups, world, scenes and map as the game
-// loads them, a new game's state, and the root drawn with the screen metrics' transform. Each
-// settled screen goes through the layout check (tests/game/screens/x11/layout_check.h).
+// Every screen, dialog, page and overlay the game opens (the played years' screens, every
+// dialog, the Mythwalk page, the battle results, the readers, the saga's questions and the
+// saga over a story screen), opened by the root controller of the game's frame on Mesa under
+// a private Xvfb, at the window size K7Q_LAYOUT_WINDOW gives (640x480 unless set): the sample
+// data's large groups, world, scenes and map as the game loads them, a new game's state, and
+// the root drawn with the screen metrics' transform. Each settled screen goes through the
+// layout check (tests/game/screens/x11/layout_check.h); K7Q_LAYOUT_SHOTS=DIR keeps each one
+// as PNG.
 #include "tests/game/shell/x11/game_frame_fixture.h"
 
 #include <unistd.h>
@@ -17,6 +20,7 @@
 
 #include "engine/core/objects/managed.h"
 #include "engine/core/resources/res_group.h"
+#include "engine/ui/event/ui_event.h"
 #include "engine/ui/style/style_manager.h"
 #include "engine/ui/text/ui_text_input.h"
 #include "game/clan/counsel/counsel_texts.h"
@@ -29,6 +33,9 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/screens/intro/intro_controller.h"
+#include "game/screens/saga/saga_controller.h"
+#include "game/screens/saga/saga_view.h"
+#include "game/screens/scene/scene_controller.h"
 #include "game/screens/screens.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -41,6 +48,7 @@
 #include "game/shell/sound/music.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/advice_view.h"
+#include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/ring_slider.h"
 #include "sdk/content/serverad/server_ad.h"
 #include "tests/game/screens/x11/layout_check.h"
@@ -78,6 +86,20 @@ void KeepPng(const fs::path& path, const ScreenPixels& shot) {
     const picture::Bytes png = picture::EncodePng(p);
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+}
+
+// The first row of the screen's lists that can be picked, tapped as a player taps it.
+bool TapFirstRow(CZuUIElement* e) {
+    if (!e || !e->IsVisible()) return false;
+    if (auto* row = dynamic_cast<PickListItm*>(e); row && row->selectable && row->delegate) {
+        CZuUIEventClick press(0, true, {10, 10}), release(0, false, {10, 10});
+        row->HandleClick(&press);
+        row->HandleClick(&release);
+        return true;
+    }
+    for (uint32_t i = 0; i < e->GetNumChildren(); ++i)
+        if (TapFirstRow(e->GetChild(i))) return true;
+    return false;
 }
 
 // A screen of the played year and how the root controller opens it.
@@ -184,7 +206,7 @@ protected:
     CZuUITextInput* input_ = nullptr;
 };
 
-TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtonsFree) {
+TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt) {
     SKIP_WITH_MESA_UNDER_ASAN();
     FrameClockPatch clock;
     const WindowSize size = LayoutWindow();
@@ -203,7 +225,7 @@ TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtons
                         for (int page = 1; page < 13; ++page) applyIntroAnswer(page, 1);
                         r.showIntro(13);
                     }});
-    const std::vector<ScreenRow> year = {
+    std::vector<ScreenRow> year = {
         // The recap's Play sets the tutorial's world up and ends the year.
         {"sacred time 1329", [&](RootController& r) {
              SetupNewGameWorld(4);
@@ -221,6 +243,8 @@ TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtons
         {"farmers", [](RootController& r) { r.showDialog(27); }},
         {"slaughter", [](RootController& r) { r.showDialog(12); }},
         {"relations", [](RootController& r) { r.showMainScreen(2, 0); }},
+        // A clan of the list tapped: its description box opens beside it.
+        {"relations with a clan", [](RootController& r) { TapFirstRow(r.currentScreen); }},
         {"gifts", [](RootController& r) { r.showDialog(22); }},
         {"emissary", [](RootController& r) { r.showDialog(13); }},
         {"scene herds", [](RootController& r) { r.showScene(54); }},
@@ -232,6 +256,11 @@ TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtons
         {"build", [](RootController& r) { r.showDialog(24); }},
         {"fortify", [](RootController& r) { r.showDialog(29); }},
         {"magic", [](RootController& r) { r.showMainScreen(6, 0); }},
+        // The first deity's holy place shows its picture.
+        {"magic with a shrine", [](RootController& r) {
+             PlayerClan()->SetTempleLevel(1, 1);
+             r.showMainScreen(6, 0);
+         }},
         {"sacrifice", [](RootController& r) { r.showDialog(23); }},
         {"send mythwalk", [](RootController& r) { r.showDialog(26); }},
         // The River Descent's first page.
@@ -248,9 +277,36 @@ TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtons
              r.showMythReader(38);
          }},
         {"battle", [](RootController& r) { r.startBattle(6); }},
+        {"battle results", [](RootController&) { Game::instance().showBattleResults(2); }},
         {"sacred time 1330", [&](RootController& r) { at(year1330 + 10)(); r.showSacredTime(); }},
         {"info", [](RootController& r) { r.showMenu(1, 0); r.showMythReader(60); }},
     };
+    // The dialogs the played year does not open (in the Sea Season of 1330), then the readers,
+    // the saga's question and the saga over a story screen.
+    for (const auto& [name, kind] : {std::pair<const char*, int>{"hunters", kScreenHunter}, {"moot", kScreenMoot}})
+        year.push_back({name, [&, kind = kind](RootController& r) {
+                            at(year1330)();
+                            r.showDialog(kind);
+                        }});
+    const std::vector<ScreenRow> more = {
+        {"other side", [](RootController& r) { r.showMainScreen(kScreenClan, 0); r.showOtherSide(); }},
+        {"myth reader", [](RootController& r) { r.showMythReader(1); }},
+        {"saga again", [](RootController& r) { r.showMainScreen(kScreenSaga, 0); }},
+        {"really restore", [](RootController& r) {
+             if (auto* saga = dynamic_cast<SagaController*>(r.currentScreen); saga && saga->sagaView) saga->sagaView->restoreGame();
+         }},
+        {"story saga", [](RootController& r) {
+             if (CMessageView* alert = CMessageView::current()) alert->dismiss(0);
+             r.showScene(948);
+         }},
+        {"story saga open", [](RootController& r) {
+             if (auto* scene = dynamic_cast<SceneController*>(r.currentScreen)) scene->tappedSaga();
+         }},
+        {"lost", [](RootController& r) { r.showLost(1); }},
+        {"victory", [](RootController& r) { r.showWinLose(2); }},
+        {"won", [](RootController& r) { r.showWinLose(1); }},
+    };
+    year.insert(year.end(), more.begin(), more.end());
     rows.insert(rows.end(), year.begin(), year.end());
 
     LayoutCheck check;
@@ -262,6 +318,9 @@ TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtons
             if (line.rfind("element ", 0) == 0) names.push_back(line.substr(8, line.find(' ', 8) - 8));
     }
     check.AddNames(names);
+    check.SetFramedPictures(FramedPictures(fs::path(K7Q_TEST_SOURCE_DIR) / "data"));
+    const ScreenMetrics& metrics = ScreenMetrics::instance();
+    const CZuUIRect screen(metrics.horizontalOffset(), 0, metrics.scaledDesignWidth(), metrics.scaledDesignHeight());
     std::vector<std::string> faults;
     const char* shots = std::getenv("K7Q_LAYOUT_SHOTS");
     int shot = 0;
@@ -270,7 +329,7 @@ TEST_F(ScreenLayoutX11, EveryScreenOfThePlayedYearFitsItsTextsAndKeepsItsButtons
         Settle();
         ScreenPixels pixels{Capture(size.width, size.height), size.width, size.height};
         if (shots) KeepPng(fs::path(shots) / (std::to_string(shot++) + " " + row.name + ".png"), pixels);
-        for (const std::string& f : check.Faults(rootController, pixels)) faults.push_back(std::string(row.name) + ": " + f);
+        for (const std::string& f : check.Faults(rootController, pixels, screen)) faults.push_back(std::string(row.name) + ": " + f);
     }
     std::string all;
     for (const std::string& f : faults) all += f + "\n";

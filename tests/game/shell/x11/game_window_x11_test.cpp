@@ -1,6 +1,7 @@
 // The real launcher runs the game on the sample data in a window of a private Xvfb: closing
 // the window ends the frame loop, and the game shuts down and ends with exit code 0. Without
-// a display, a second start on the same folders selects the player the first one saved.
+// a display, a second start on the same folders selects the player the first one saved. The
+// window a player sees bears the game's title and the program's class.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -20,6 +22,27 @@
 namespace zu::test {
 namespace {
 
+
+std::vector<Window> ViewableTopLevels(Display* display) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> shown;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+std::string Named(Display* display, Window w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, w, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+}
 
 TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,6 +59,19 @@ TEST(GameWindowX11, ClosingTheWindowShutsTheGameDownInOrder) {
     const Window w = x.AwaitWindowTitled("WyMR", std::chrono::seconds(15));
     // A second past the start, the frame loop runs.
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Every window a player sees (the full-screen one stands in for the main window) bears the
+    // game's title and the program's class, so that a task bar names it.
+    const std::vector<Window> shown = ViewableTopLevels(x.display());
+    EXPECT_FALSE(shown.empty());
+    for (Window v : shown) {
+        EXPECT_EQ(Named(x.display(), v), "WyMR") << "window " << v;
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(x.display(), v, &hint)) << "window " << v << " has no class";
+        EXPECT_STREQ(hint.res_name, "k7q_release");
+        EXPECT_TRUE(hint.res_class && *hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
     if (w) k7q::testing::AskToClose(x.display(), w);
     const k7q::test::LaunchResult result = run.get();
     unsetenv("DISPLAY");

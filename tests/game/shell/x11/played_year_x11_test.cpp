@@ -32,7 +32,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"clan_earth_1330", 811, 341, kClanShown, 4},
         {"relations", 354, 67, "RootController: screen 2 shown", 1},
         // An emissary with gifts: the clan Birchdell, "Give Gifts" and three goods.
-        {"emissary", 890, 179, "RootController: screen 13 shown", 1},
+        {"emissary", 120, 386, "RootController: screen 13 shown", 1},
         {"emissary_clan", 426, 126, "RootController: screen 13 shown", 1},
         {"emissary_gifts", 680, 254, "RootController: screen 13 shown", 1},
         {"emissary_goods_1", 315, 541, "RootController: screen 13 shown", 1},
