@@ -373,6 +373,7 @@ void InteractiveController::addResponseButtons(int& y, int x, int width) {
 }
 
 void InteractiveController::showResponses() {
+    zu::printf("InteractiveController: answers shown\n");
     int y = textLabel ? textLabel->GetPos().y + textLabel->GetSize().y + pageGap() : 0;
     const int x = textLabel ? textLabel->GetPos().x : 0;
     const int w = textLabel ? textLabel->GetSize().x : 0;
@@ -657,7 +658,10 @@ void InteractiveController::showChoice() {
 void InteractiveController::newChoice(uint32_t kind) {
     switch (kind) {
     case 0: choiceKind0(); break;
-    case 1: addChoiceButton("Done", "tappedDone"); break;
+    case 1:
+        zu::printf("InteractiveController: outcome shown = %s\n", currentChoicePrompt());
+        addChoiceButton("Done", "tappedDone");
+        break;
     case 2:
         if (!*currentChoicePrompt()) nextPendingSceneLater();
         else addChoiceButton("Proceed", "triggerSceneImmediate");
