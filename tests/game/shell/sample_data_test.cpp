@@ -385,6 +385,7 @@ TEST_F(SampleData, ThePlayedYearsScreensFindTheirPictures) {
         {"WyMr/textures/Common/ChosenYear_Saga.png"},
         {"WyMr/textures/Common/LoreFull.png"},
         {"WyMr/textures/Common/LoreSecret.png"},
+        {"WyMr/textures/Common/LoreMini.png"},
         {"WyMr/textures/Lore/LorePortrait.png"},
         {"WyMr/textures/InfoBackground.png"},
         {"WyMr/textures/TextBackground.png"},
