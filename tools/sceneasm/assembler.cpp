@@ -215,6 +215,9 @@ bool Assembler::Directive(std::vector<Token>& tokens, size_t& i) {
         scene_ = static_cast<int>(n);
         scenes_[scene_];
         inTable_ = false;
+    } else if (name == ".pure_choice") {
+        if (scene_ == 0 || inTable_) return Fail(".pure_choice outside a scene");
+        image_.pureChoices.insert(scene_);
     } else if (name == ".tablecode") {
         inTable_ = true;
     } else if (name == ".eligible") {

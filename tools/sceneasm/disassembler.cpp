@@ -286,6 +286,7 @@ std::string Disassemble(const SceneImage& image) {
     for (const auto& [number, words] : image.scenes) {
         if (words.empty()) continue;
         out += "\n.scene " + std::to_string(number) + "\n";
+        if (image.pureChoices.count(number)) out += ".pure_choice\n";
         out += CodeText(words, 0).Render({});
     }
     if (!tableCode.empty()) out += "\n.tablecode\n" + tableText;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct SceneImage {
     std::map<int, std::vector<uint16_t>> scenes;  // by scene number; absent scenes hold no words
     // Word n - 1 for scene n, then the eligibility code. Missing words read as "never".
     std::vector<uint16_t> table;
+    // Scenes marked .pure_choice: their answers need not change the game (the sample's scene
+    // check reads it; the file does not keep it).
+    std::set<int> pureChoices;
 };
 
 // The file's bytes. Fails (with a text) when the scene count or the table do not fit the

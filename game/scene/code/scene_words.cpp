@@ -7,9 +7,11 @@ namespace wymr {
 namespace {
 
 constexpr SceneOpcodeInfo kOpcodes[] = {
-#define SCENE_OPCODE(first, last, mnemonic, operands) {first, last, #mnemonic, operands, false},
-#define SCENE_BUILTIN(first, last, mnemonic, operands) {first, last, #mnemonic, operands, true},
-#define SCENE_OPERATOR(word, symbol)
+#define SCENE_OPCODE(first, last, mnemonic, operands, family, effect) \
+    {first, last, #mnemonic, operands, false, #family, SceneEffect::effect},
+#define SCENE_BUILTIN(first, last, mnemonic, operands, family, effect) \
+    {first, last, #mnemonic, operands, true, #family, SceneEffect::effect},
+#define SCENE_OPERATOR(word, symbol, effect)
 #include "game/scene/code/scene_opcodes.def"
 #undef SCENE_OPCODE
 #undef SCENE_BUILTIN
@@ -19,12 +21,13 @@ constexpr SceneOpcodeInfo kOpcodes[] = {
 struct OperatorRow {
     uint16_t word;
     const char* symbol;
+    SceneEffect effect;
 };
 
 constexpr OperatorRow kOperators[] = {
-#define SCENE_OPCODE(first, last, mnemonic, operands)
-#define SCENE_BUILTIN(first, last, mnemonic, operands)
-#define SCENE_OPERATOR(word, symbol) {word, symbol},
+#define SCENE_OPCODE(first, last, mnemonic, operands, family, effect)
+#define SCENE_BUILTIN(first, last, mnemonic, operands, family, effect)
+#define SCENE_OPERATOR(word, symbol, effect) {word, symbol, SceneEffect::effect},
 #include "game/scene/code/scene_opcodes.def"
 #undef SCENE_OPCODE
 #undef SCENE_BUILTIN
@@ -56,6 +59,12 @@ const char* SceneOperatorSymbol(uint16_t w) {
     for (const OperatorRow& op : kOperators)
         if (op.word == w) return op.symbol;
     return nullptr;
+}
+
+bool SceneOperatorChanges(uint16_t w) {
+    for (const OperatorRow& op : kOperators)
+        if (op.word == w) return op.effect == SceneEffect::Change;
+    return false;
 }
 
 uint16_t SceneOperatorBySymbol(const char* symbol) {

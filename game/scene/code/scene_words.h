@@ -36,11 +36,16 @@ constexpr uint16_t SceneAttributeWord(int attribute, int variable) {
     return static_cast<uint16_t>(kSceneWordAttribute | (attribute & 0x7F) << 8 | (variable & 0xFF));
 }
 
+// Whether a word changes the game or only reads it (scene_opcodes.def).
+enum class SceneEffect : uint8_t { Read, Change };
+
 struct SceneOpcodeInfo {
     uint16_t first, last;
     const char* mnemonic;
     const char* operands;  // raw operand forms, see scene_opcodes.def
     bool builtin;          // a built-in rather than a statement or control word
+    const char* family;    // the interpreter's group of operations
+    SceneEffect effect;
 };
 
 // Every named opcode, statements and built-ins, in the order of scene_opcodes.def.
@@ -53,6 +58,8 @@ const SceneOpcodeInfo* SceneOpcodeOf(uint16_t w);
 const SceneOpcodeInfo* SceneOpcodeByMnemonic(const char* mnemonic);
 // The symbol of a named operator, or null.
 const char* SceneOperatorSymbol(uint16_t w);
+// True for the operators that store (the assignments).
+bool SceneOperatorChanges(uint16_t w);
 // The word of an operator symbol, or 0.
 uint16_t SceneOperatorBySymbol(const char* symbol);
 

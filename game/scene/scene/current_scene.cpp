@@ -106,6 +106,7 @@ void CScene::AppendToSaga(const std::string& text) { SagaAppend(ScriptGameDate /
 
 const char* CScene::SceneText() { return g_sceneText.empty() ? "No Scene Text" : g_sceneText.c_str(); }
 const char* CScene::ResponseText() { return g_outcomeText.c_str(); }
+void CScene::ClearResponseText() { g_outcomeText.clear(); }
 
 void CScene::ClearTexts() {
     g_sceneText.clear();

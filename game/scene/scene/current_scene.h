@@ -133,6 +133,9 @@ public:
     // "No Scene Text" while empty; the outcome text "" while empty.
     static const char* SceneText();
     static const char* ResponseText();
+    // The screens show the outcome text as the current choice prompt, and empty it when they
+    // move on to the next scene.
+    static void ClearResponseText();
     static void ClearTexts();
 
     char pictureName[32] = {};

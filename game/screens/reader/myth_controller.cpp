@@ -29,6 +29,8 @@ namespace {
 constexpr char kReaderOwner[] = "MythController";
 constexpr char kCommonTextures[] = "WyMr/textures/Common/";
 constexpr char kLoreTextures[] = "WyMr/textures/Lore/";
+// The plain page text's distance from the myth reader's text area edges on large layouts.
+constexpr int kMythPageInset = 28;
 constexpr char kTutorialBackground[] = "WyMr/textures/plashki/tutorial_background.jpg";
 // Links are looked up among the chapters before the credits and the info page.
 constexpr int kLinkedChapters = 58;
@@ -361,14 +363,20 @@ void MythController::showPageText(const std::string& path) {
         }
         pageText->SetName("pageText");
         if (fontTrebuchet19) zu::CZuUILabel::SetFont(pageText, fontTrebuchet19);
-        zu::CZuUILabel::SetTextColour(pageText, zu::CZuColour{0x21, 0x18, 0x10, 0xFF});
+        // Large layouts lay the culture page on the dark tutorial background, and the myth
+        // page's text area at the screen's corner, under the parchment's frame.
+        const bool onDark = largeLayout && readerKind == kReaderCulture;
+        const int inset = largeLayout && readerKind == kReaderMyth ? kMythPageInset : 0;
+        zu::CZuUILabel::SetTextColour(pageText, onDark ? zu::CZuColour{0xF0, 0xE6, 0xCC, 0xFF} : zu::CZuColour{0x21, 0x18, 0x10, 0xFF});
         pageText->SetProperty("margin", zu::CZuSVec2{0, 0});
         pageText->SetProperty("alignH", 0);
         pageText->SetProperty("alignV", 0);
-        const zu::CZuVec2 size = textArea->GetSize();
+        const zu::CZuVec2 area = textArea->GetSize();
+        const zu::CZuVec2 size{area.x - 2 * inset, area.y - 2 * inset};
         pageText->SetSizeMin(size);
         pageText->SetSizeMax(size);
         pageText->SetSize(size, true);
+        pageText->SetPos({inset, inset}, false);
         textArea->AddChild(pageText);
     }
     pageText->SetCaption(pageTextOf(html).c_str());

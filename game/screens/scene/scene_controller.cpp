@@ -466,7 +466,7 @@ void SceneController::applyMapChildRule() {
 void SceneController::showPromptWithProceed() {
     if (!textLabel || !scene()) return;
     int y = textLabel->GetPos().y + textLabel->GetSize().y + int(layoutGap());
-    addTextLabel(scene()->ChoicePrompt(), y, textLabel->GetPos().x, textLabel->GetSize().x);
+    addTextLabel(currentChoicePrompt(), y, textLabel->GetPos().x, textLabel->GetSize().x);
     proceedEventName = "continueScene";
     if (addEnabledProceedButton(y)) y = buttonBottom;
     proceedEventName = kPageReturnEvent;

@@ -251,7 +251,7 @@ void InteractiveController::nextPendingScene() {
         return;
     }
     if (!scene_) return;
-    scene_->choicePrompt.clear();
+    CScene::ClearResponseText();
     scene_->StartScene(id);
     RemovePendingScene(id);
     initializeFromScene();
@@ -336,7 +336,7 @@ zu::CZuUILabel* InteractiveController::addTextLabel(const char* text, int& y, in
 void InteractiveController::addQuestionLabel(int& y) {
     const int x = textLabel ? textLabel->GetPos().x : 0;
     const int w = textLabel ? textLabel->GetSize().x : (pageHolder ? pageHolder->GetSize().x : 0);
-    addTextLabel(scene_ ? scene_->choiceText2.c_str() : "", y, x, w);
+    addTextLabel(scene_ ? scene_->ChoicePrompt() : "", y, x, w);
 }
 
 zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y, int x, int width, int tag) {
@@ -373,10 +373,11 @@ void InteractiveController::addResponseButtons(int& y, int x, int width) {
 }
 
 void InteractiveController::showResponses() {
+    zu::printf("InteractiveController: answers shown\n");
     int y = textLabel ? textLabel->GetPos().y + textLabel->GetSize().y + pageGap() : 0;
     const int x = textLabel ? textLabel->GetPos().x : 0;
     const int w = textLabel ? textLabel->GetSize().x : 0;
-    if (scene_ && !scene_->choicePrompt.empty()) addTextLabel(scene_->ChoicePrompt(), y, x, w);
+    if (const char* prompt = currentChoicePrompt(); *prompt) addTextLabel(prompt, y, x, w);
     addResponseButtons(y, x, w);
     addBottomBar(this, y, pageHolder);
     resizePageHolder(y);
@@ -386,7 +387,7 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
     if (!pageHolder) return nullptr;
     int y = textLabel ? textLabel->GetPos().y + textLabel->GetSize().y + pageGap() : 0;
     const int holderWidth = pageHolder->GetSize().x;
-    if (scene_ && !scene_->choicePrompt.empty()) addTextLabel(scene_->ChoicePrompt(), y, 6, holderWidth);
+    if (const char* prompt = currentChoicePrompt(); *prompt) addTextLabel(prompt, y, 6, holderWidth);
     y += 2 * pageGap();
     auto* button = newStoryElement<zu::CZuUIButton>();
     zu::CZuTexture* texture;
@@ -542,7 +543,7 @@ void InteractiveController::showChoice() {
     int y = textLabel ? textLabel->GetPos().y + textLabel->GetSize().y + pageGap() : 0;
     const int x = textLabel ? textLabel->GetPos().x : 0;
     const int w = textLabel ? textLabel->GetSize().x : 0;
-    if (!scene_->choicePrompt.empty()) addTextLabel(scene_->ChoicePrompt(), y, x, w);
+    if (const char* prompt = currentChoicePrompt(); *prompt) addTextLabel(prompt, y, x, w);
     sliderCount = 0;
     const int k = scene_->ChoiceKind();
     lastChoiceKind_ = static_cast<int16_t>(k);
@@ -588,7 +589,7 @@ void InteractiveController::showChoice() {
         addChoiceList(ThePlayerClan() ? ThePlayerClan()->DeityListText() : "", y, candidates, true, false);
         proceed(false);
         break;
-    case 5: pickPerson(scene_->choiceText2.c_str(), "continueSceneWithReturnValue"); break;
+    case 5: pickPerson(scene_->ChoicePrompt(), "continueSceneWithReturnValue"); break;
     case 6:
     case 7:
         addChoiceList(player ? player->TreasureListText() : "", y, candidates, false, k == 7);
@@ -657,9 +658,12 @@ void InteractiveController::showChoice() {
 void InteractiveController::newChoice(uint32_t kind) {
     switch (kind) {
     case 0: choiceKind0(); break;
-    case 1: addChoiceButton("Done", "tappedDone"); break;
+    case 1:
+        zu::printf("InteractiveController: outcome shown = %s\n", currentChoicePrompt());
+        addChoiceButton("Done", "tappedDone");
+        break;
     case 2:
-        if (!scene_ || scene_->choicePrompt.empty()) nextPendingSceneLater();
+        if (!*currentChoicePrompt()) nextPendingSceneLater();
         else addChoiceButton("Proceed", "triggerSceneImmediate");
         break;
     case 3: showResponses(); break;

@@ -136,6 +136,9 @@ protected:
     void becomeCurrent();
     // The adventure music the scene names, when it names one.
     void playSceneMusic();
+    // What the scene wrote after the player's last answer and the page has not shown yet
+    // (the scene's outcome text); the question of a choice is the scene's choice prompt.
+    static const char* currentChoicePrompt() { return CScene::ResponseText(); }
 
 private:
     void addQuestionLabel(int& y);

@@ -206,7 +206,7 @@ void MythwalkController::showPicture() {
 
 void MythwalkController::showTextOnly() {
     CScene* s = scene();
-    const char* text = s ? s->ChoicePrompt() : "";
+    const char* text = s ? currentChoicePrompt() : "";
     zu::printf("ShowTextOnly = %s\n", text);
     const int x = textLabel ? textLabel->GetPos().x : 0, w = textLabel ? textLabel->GetSize().x : 0;
     int y = textLabel ? textLabel->GetPos().y + textLabel->GetSize().y + pageGap() : 0;

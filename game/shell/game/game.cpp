@@ -220,6 +220,7 @@ void Game::showNews(int16_t news) {
     screen->viewLoaded = true;
     screen->viewWillAppear(false);
     root->currentScreen->addSubview(screen);
+    zu::printf("Game: news %d shown\n", int(news));
 }
 
 void Game::showBattleResults(int16_t battle) {

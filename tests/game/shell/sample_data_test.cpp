@@ -385,6 +385,7 @@ TEST_F(SampleData, ThePlayedYearsScreensFindTheirPictures) {
         {"WyMr/textures/Common/ChosenYear_Saga.png"},
         {"WyMr/textures/Common/LoreFull.png"},
         {"WyMr/textures/Common/LoreSecret.png"},
+        {"WyMr/textures/Common/LoreMini.png"},
         {"WyMr/textures/Lore/LorePortrait.png"},
         {"WyMr/textures/InfoBackground.png"},
         {"WyMr/textures/TextBackground.png"},
@@ -566,7 +567,8 @@ TEST(SampleBattlePictures, EveryResultAndOutcomePictureIsPainted) {
 }
 
 // Every picture that a sample scene names is painted for both layouts: a story picture
-// (textures/Scenes and Scenes~ipad) or a Mythwalk's (textures/Mythwalks and Mythwalks~ipad).
+// (textures/Scenes and Scenes~ipad), a Mythwalk's (textures/Mythwalks and Mythwalks~ipad) or
+// a myth's lore picture (textures/Lore), which the Mythwalk screen shows on both.
 TEST(SampleScenes, EveryScenePictureIsPaintedForBothLayouts) {
     const fs::path textures = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures";
     std::ifstream scenes(fs::path(K7Q_TEST_SOURCE_DIR) / "data" / "scenes" / "scenes.txt");
@@ -579,7 +581,8 @@ TEST(SampleScenes, EveryScenePictureIsPaintedForBothLayouts) {
         const std::string file = m[1].str() + ".jpg";
         const bool story = fs::exists(textures / "Scenes" / file) && fs::exists(textures / "Scenes~ipad" / file);
         const bool myth = fs::exists(textures / "Mythwalks" / file) && fs::exists(textures / "Mythwalks~ipad" / file);
-        EXPECT_TRUE(story || myth) << "no picture " << file;
+        const bool lore = fs::exists(textures / "Lore" / file);
+        EXPECT_TRUE(story || myth || lore) << "no picture " << file;
     }
     EXPECT_GT(named, 300u);
 }

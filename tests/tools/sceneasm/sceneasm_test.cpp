@@ -129,6 +129,17 @@ TEST(SceneAssembler, WriterLaysOutTheFileForTheLoader) {
     EXPECT_EQ(bytes, expected);
 }
 
+// A scene marked a pure choice keeps the mark in the image and its text, and writes no word.
+TEST(SceneAssembler, APureChoiceIsMarkedInTheImageOnly) {
+    const SceneImage marked = Assembled(".scene 3\n.pure_choice\n response 1 @a \"A\" end\na: end\n.scene 4\n end\n");
+    EXPECT_EQ(marked.pureChoices, (std::set<int>{3}));
+    const SceneImage plain = Assembled(".scene 3\n response 1 @a \"A\" end\na: end\n.scene 4\n end\n");
+    EXPECT_EQ(FileOf(marked), FileOf(plain));
+    const std::string text = sceneasm::Disassemble(marked);
+    EXPECT_NE(text.find(".scene 3\n.pure_choice\n"), std::string::npos) << text;
+    EXPECT_EQ(Assembled(text).pureChoices, marked.pureChoices);
+}
+
 TEST(SceneAssembler, ErrorsNameTheLine) {
     const std::pair<const char*, const char*> cases[] = {
         {".scene 1\n goto @nowhere", "line 2: unknown label nowhere"},
@@ -147,6 +158,8 @@ TEST(SceneAssembler, ErrorsNameTheLine) {
         {".scene 1\n.scene 1", "line 2: scene 1 defined twice"},
         {".table 1 kind 5", "line 1: no marker gives kind 5"},
         {".frob", "line 1: unknown directive .frob"},
+        {".pure_choice", "line 1: .pure_choice outside a scene"},
+        {".tablecode\n.pure_choice", "line 2: .pure_choice outside a scene"},
     };
     for (auto [source, message] : cases) {
         SceneImage image;

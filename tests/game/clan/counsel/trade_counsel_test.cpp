@@ -68,7 +68,7 @@ TEST_F(TradeCounselTest, CaravanDialogNamesTheRichestClans) {
     EXPECT_EQ(p->adviceTexts[0], "The " + Plural(2) + " have the most cows. The " + Plural(3) +
                                      " have the most horses. They also have the most food and goods.");
     EXPECT_EQ(p->adviceTexts[1], "We should sell some horses and buy trade goods.");
-    EXPECT_EQ(p->adviceTexts[5], "“People get to know one another when traveling.”");
+    EXPECT_EQ(p->adviceTexts[5], "\"People get to know one another when traveling.\"");
 
     Meet(3, 500, 50, 900, 10);
     Advise(kCounselCaravan);

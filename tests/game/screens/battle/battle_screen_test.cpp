@@ -117,6 +117,14 @@ protected:
             Labels(c, out);
         }
     }
+    // The button under root with that caption, or null.
+    static CZuUIElement* Button(CZuUIElement* root, const std::string& text) {
+        for (CZuUIElement* c : root->Children()) {
+            if (dynamic_cast<CZuUIButton*>(c) && Caption(c) == text) return c;
+            if (CZuUIElement* b = Button(c, text)) return b;
+        }
+        return nullptr;
+    }
     static CZuUIElement* Labelled(CZuUIElement* root, const std::string& text) {
         std::vector<CZuUIElement*> all;
         Labels(root, all);
@@ -599,11 +607,16 @@ TEST_F(DefenceWithAnEvent, EveryAnswerOfTheFightsPageEndsInTheResults) {
             if (Caption(b) == answer) button = b;
         ASSERT_NE(button, nullptr) << ScenePage()->responseButtons.size() << " answers";
         Click(button);
-        // The page's answer, then its Done, until the game has moved on from it.
+        // The page's answer, then its outcome's Done or Proceed, until the game has moved on
+        // from it.
         for (int pages = 0; pages < 4 && !ResultsShown() && ScenePage(); ++pages) {
             FramesUntilStill();
-            if (ResultsShown() || !ScenePage() || !ScenePage()->primaryProceedButton) break;
-            Click(ScenePage()->primaryProceedButton);
+            if (ResultsShown() || !ScenePage()) break;
+            CZuUIElement* next = ScenePage()->primaryProceedButton;
+            if (!next) next = Button(ScenePage(), "Done");
+            if (!next) next = Button(ScenePage(), "Proceed");
+            if (!next) break;
+            Click(next);
             FramesUntilStill();
         }
         BattleResultsController* results = ResultsShown();

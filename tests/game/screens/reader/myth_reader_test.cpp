@@ -67,6 +67,18 @@ TEST_F(Reader, TheChapterDecidesTheReaderAndItsParts) {
     }
 }
 
+// The page list's readers (reader_pages.def, which the sample's page check reads) are the
+// ones the chapters open.
+TEST(ReaderPages, EveryChapterOfThePageListOpensItsListedReader) {
+    const int listed[] = {
+#define READER_PAGE(stem, reader) kReader##reader,
+#include "game/shell/globals/reader_pages.def"
+#undef READER_PAGE
+    };
+    ASSERT_EQ(std::size(listed), size_t(kReaderChapterCount));
+    for (int c = 1; c <= kReaderChapterCount; ++c) EXPECT_EQ(readerKindOf(c), listed[c - 1]) << c;
+}
+
 TEST_F(Reader, ManualButtonsFollowThePage) {
     const struct {
         int chapter;
@@ -174,7 +186,7 @@ TEST_F(Reader, ACultureLinkToAMythReplacesTheReader) {
     Frames(2);
     EXPECT_TRUE(zu::test::g_stubs.made.empty());
     EXPECT_EQ(r->chapter, 35);
-    EXPECT_EQ(Navigate("Healer.html"), 0);
+    EXPECT_EQ(Navigate((readerPageNames[8] + ".html").c_str()), 0) << "a myth page";
     Frames(2);
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"105:9:0"}));
 }

@@ -464,7 +464,9 @@ TEST_F(SceneScreen, AnAnswerThatEndsTheSceneEndsTheGameWithItsCode) {
 // A prompt asked while the constructor ran the scene waits for the page and is shown on it.
 TEST_F(SceneScreen, APromptAskedBeforeThePageIsShownByThePageBuild) {
     screen = new SceneController(1201);
-    screen->scene()->choicePrompt = "The elders wait for your word.";
+    // The text the scene wrote after an answer and before its next choice.
+    screen->scene()->SetOutputBits(1);
+    screen->scene()->AppendSceneText("The elders wait for your word.");
     screen->newChoice(10);
     EXPECT_EQ(screen->heldChoice, 10);
     view_->AddElement(screen);

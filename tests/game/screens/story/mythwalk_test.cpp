@@ -36,8 +36,9 @@ right: text "The mist parts." choice_parameter #-1 end
     end
 .scene 1502
     text "The god speaks."
-    $51 = ask_person ( "Who answers?" $62 )
+    response 1 @answer "Listen"
     end
+answer: text "A voice answers." $51 = ask_person ( "Who answers?" $62 ) end
 .scene 1504
     short_text "WalkMusic"
     text "Drums sound from the hill."
@@ -178,6 +179,7 @@ TEST_F(Mythwalk, AResponseLeadsToItsOutcome) {
     EXPECT_EQ(walk->responseButtons.size(), 2u) << "the answer runs after the press";
     Frames(1);
     EXPECT_EQ(Caption(walk->textLabel), "Take the right path");
+    EXPECT_NE(WithCaption(walk->pageHolder, "The mist parts."), nullptr) << "the outcome is on the page";
     zu::CZuUIElement* done = WithCaption(walk->pageHolder, "Done");
     ASSERT_NE(done, nullptr) << "the outcome is followed by a Done button";
     Click(done);
@@ -188,9 +190,11 @@ TEST_F(Mythwalk, AResponseLeadsToItsOutcome) {
 TEST_F(Mythwalk, TextOnlyPagesAndTheTextToggle) {
     ScriptVars[62].Clear();
     MythwalkController* walk = Open(1502);
-    walk->scene()->choicePrompt = "A voice answers.";
-    walk->showTextOnly();
+    // The text written before the person choice comes first, on a page of its own.
+    Click(walk->responseButtons[0]);
+    Frames(1);
     EXPECT_NE(WithCaption(walk->pageHolder, "A voice answers."), nullptr);
+    EXPECT_EQ(walk->leaderPicker, nullptr) << "the choice waits for the text";
     ASSERT_NE(walk->primaryProceedButton, nullptr);
     EXPECT_TRUE(walk->primaryProceedButton->IsEnabled());
 

@@ -524,7 +524,7 @@ TEST_F(StoryPicker, APersonChoiceShowsTheLeaderPickerAndAnswersWithThePick) {
     ASSERT_EQ(page->scene()->ChoiceKind(), 5);
     zu::CZuUIButton* button = Pick(1);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(Caption(page->leaderPicker->questionLabel), page->scene()->choiceText2) << "the scene's question";
+    EXPECT_EQ(Caption(page->leaderPicker->questionLabel), "Who goes?") << "the scene's question";
     EXPECT_EQ(page->leaderPicker->personList->sortedPersons().size(), page->scene()->choiceList.size());
     const int16_t picked = page->leaderPicker->personList->selectedPerson;
     Click(button);

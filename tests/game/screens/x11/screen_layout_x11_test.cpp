@@ -10,11 +10,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/screens/intro/intro_controller.h"
+#include "game/screens/lore/lore_controller.h"
+#include "game/screens/reader/myth_controller.h"
 #include "game/screens/saga/saga_controller.h"
 #include "game/screens/saga/saga_view.h"
 #include "game/screens/scene/scene_controller.h"
@@ -132,6 +136,27 @@ protected:
         unsetenv("XDG_DATA_HOME");
         if (!previousFolder_.empty()) fs::current_path(previousFolder_);
         if (!user_.empty()) fs::remove_all(user_);
+    }
+
+    // The layout check over the sample data: the templates' element names, for the faults'
+    // messages, and the pictures drawn with frames.
+    static LayoutCheck SampleLayoutCheck() {
+        LayoutCheck check;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fs::path(K7Q_TEST_SOURCE_DIR) / "data/game")) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("element ", 0) == 0) names.push_back(line.substr(8, line.find(' ', 8) - 8));
+        }
+        check.AddNames(names);
+        check.SetFramedPictures(FramedPictures(fs::path(K7Q_TEST_SOURCE_DIR) / "data"));
+        return check;
+    }
+
+    // The window's rectangle that the screens' design area takes.
+    static CZuUIRect DesignArea() {
+        const ScreenMetrics& metrics = ScreenMetrics::instance();
+        return CZuUIRect(metrics.horizontalOffset(), 0, metrics.scaledDesignWidth(), metrics.scaledDesignHeight());
     }
 
     // The groups, model and root as the game's start-up makes them.
@@ -309,18 +334,8 @@ TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt
     year.insert(year.end(), more.begin(), more.end());
     rows.insert(rows.end(), year.begin(), year.end());
 
-    LayoutCheck check;
-    // The templates' element names, for the faults' messages.
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::path(K7Q_TEST_SOURCE_DIR) / "data/game")) {
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("element ", 0) == 0) names.push_back(line.substr(8, line.find(' ', 8) - 8));
-    }
-    check.AddNames(names);
-    check.SetFramedPictures(FramedPictures(fs::path(K7Q_TEST_SOURCE_DIR) / "data"));
-    const ScreenMetrics& metrics = ScreenMetrics::instance();
-    const CZuUIRect screen(metrics.horizontalOffset(), 0, metrics.scaledDesignWidth(), metrics.scaledDesignHeight());
+    LayoutCheck check = SampleLayoutCheck();
+    const CZuUIRect screen = DesignArea();
     std::vector<std::string> faults;
     const char* shots = std::getenv("K7Q_LAYOUT_SHOTS");
     int shot = 0;
@@ -334,6 +349,128 @@ TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults at " << size.width << "x" << size.height << ":\n" << all;
+}
+
+
+// The element's box in the window's pixels.
+CZuUIRect OnScreen(const CZuUIElement* e) {
+    CZuMat2D m;
+    e->CZuUIElement::GetWorldTransform(&m);
+    return CZuUIRect(0, 0, e->GetSize().x, e->GetSize().y).BoundsUnder(m);
+}
+
+// Pixels of the box within `near` of the colour in each channel.
+int PixelsNear(const ScreenPixels& shot, CZuUIRect box, CZuColour c, int near) {
+    box.Intersect({0, 0, shot.width, shot.height});
+    int n = 0;
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x) {
+            const uint8_t* p = &shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3];
+            n += std::abs(p[0] - c.r) < near && std::abs(p[1] - c.g) < near && std::abs(p[2] - c.b) < near;
+        }
+    return n;
+}
+
+// The share of the box's pixels that stand out from its commonest colour (coarse bins) by
+// more than 24 in a channel: a picture's shapes, where a plain or blank area has none.
+double ShapesIn(const ScreenPixels& shot, CZuUIRect box) {
+    box.Intersect({0, 0, shot.width, shot.height});
+    if (box.IsEmpty()) return 0;
+    auto at = [&](int x, int y) { return &shot.rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3]; };
+    std::map<uint32_t, int> bins;
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x) {
+            const uint8_t* p = at(x, y);
+            ++bins[uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4)];
+        }
+    const uint32_t common = std::max_element(bins.begin(), bins.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    const int r = int(common >> 8) * 16 + 8, g = int(common >> 4 & 15) * 16 + 8, b = int(common & 15) * 16 + 8;
+    int apart = 0;
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x) {
+            const uint8_t* p = at(x, y);
+            apart += std::abs(p[0] - r) > 24 || std::abs(p[1] - g) > 24 || std::abs(p[2] - b) > 24;
+        }
+    return double(apart) / double(box.w * box.h);
+}
+
+// The Lore screen's sixteen myths and thirteen culture topics, each opened in its reader as the
+// Lore screen opens it: the page's words are drawn in its text area, readable on what lies
+// behind them (the culture map's page is its picture, whose place names are the page), its
+// picture beside them, and the page passes the layout check. A myth the clan knows more of
+// opens its longer telling with the detail button.
+// In a process of its own: a second start of the game's groups in one process is not supported.
+class ReaderPagesX11 : public ScreenLayoutX11 {};
+
+TEST_F(ReaderPagesX11, EveryMythAndCultureTopicOpensAsAPageWithItsTextAndPictureDrawn) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    FrameClockPatch clock;
+    const WindowSize size = LayoutWindow();
+    StartGame(size);
+    if (IsSkipped() || HasFatalFailure()) return;
+    SetupNewGameWorld(4);
+    ScriptGameDate = 1330 * 11;
+    root().showMainScreen(8, 0);
+    Settle();
+
+    struct Page {
+        std::string name;
+        int chapter;
+    };
+    std::vector<Page> pages;
+    for (int myth = 1; myth <= 16; ++myth) pages.push_back({"myth " + std::to_string(myth), myth});
+    for (int topic = 1; topic <= 13; ++topic) pages.push_back({"topic " + std::to_string(topic), loreTopicChapter(topic)});
+    LayoutCheck check = SampleLayoutCheck();
+    const CZuUIRect screen = DesignArea();
+    const char* shots = std::getenv("K7Q_LAYOUT_SHOTS");
+    constexpr int kMapChapter = 36;
+    int longer = 0;
+    std::string faults;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name + ", chapter " + std::to_string(page.chapter));
+        root().showMythReader(page.chapter);
+        Settle();
+        auto* reader = dynamic_cast<MythController*>(root().currentScreen);
+        ASSERT_NE(reader, nullptr);
+        // The page as drawn: its picture and, but for the map, its words.
+        auto look = [&](const std::string& name, size_t least) {
+            const ScreenPixels shot{Capture(size.width, size.height), size.width, size.height};
+            if (shots) KeepPng(fs::path(shots) / ("reader " + name + ".png"), shot);
+            for (const std::string& f : check.Faults(rootController, shot, screen)) faults += name + ": " + f + "\n";
+            CZuUIElement* picture = reader->background ? reader->background : reader->FindChild("MythImage", true);
+            ASSERT_NE(picture, nullptr);
+            // A picture of its own shapes, not one plain colour or a blank.
+            EXPECT_GT(ShapesIn(shot, OnScreen(picture)), 0.05) << name << ": the page's picture is not drawn";
+            if (page.chapter == kMapChapter) return;
+            ASSERT_NE(reader->pageText, nullptr) << name << ": the page shows no text";
+            const char* caption = CZuUILabel::GetCaption(reader->pageText);
+            const std::string words = caption ? caption : "";
+            EXPECT_GT(words.size(), least) << name << ": the page's text is short or missing: \"" << words << "\"";
+            CZuUIRect box = OnScreen(reader->pageText);
+            if (reader->textArea) box.Intersect(OnScreen(reader->textArea));
+            CZuColour colour{};
+            CZuUILabel::GetTextColour(reader->pageText, &colour);
+            // The glyphs in their own colour, their edges blended: lines of words draw hundreds.
+            EXPECT_GT(PixelsNear(shot, box, colour, 40), size.width) << name << ": the page's words are not drawn in "
+                                                                     << box.w << "x" << box.h << " at " << box.x << "," << box.y;
+        };
+        look(page.name, 100);
+        if (HasFatalFailure()) return;
+        if (page.chapter < 16 && reader->detailButton && reader->detailButton->IsVisible()) {
+            const size_t shortText = std::string(CZuUILabel::GetCaption(reader->pageText)).size();
+            reader->toggleDetail();
+            Settle();
+            look(page.name + " in full", shortText);
+            ++longer;
+            if (HasFatalFailure()) return;
+        }
+        root().leaveMythReader();
+        Settle();
+    }
+    EXPECT_GT(longer, 0) << "no myth opened its longer telling";
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace

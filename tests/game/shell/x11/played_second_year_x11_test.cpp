@@ -89,7 +89,7 @@ protected:
 };
 
 // From the Sea Season of 1331 to the Sea Season of 1332: a sacrifice for a blessing, the River
-// Descent walked, an unseen cattle raid, the Lore, Saga, Manual and
+// Descent walked, a cattle raid fought, the Lore, Saga, Manual and
 // Options screens, then the seasons' scenes to Sacred Time 1331 and its year's save. The menu's
 // music and the sacrifice button's effect reach the WAV sink, and the music goes on without a
 // drop-out while the reference screens load.
@@ -127,18 +127,25 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_sacrifice_made", 69, 454, sacrifice.c_str(), 1},
                   // A stranger taken in.
                   {"second_scene_stranger", 509, 459, "RootController: scene 146\n", 1},
-                  {"second_magic_after_sacrifice", 720, 148, magic.c_str(), 2},
-                  // The River Descent, its first answer the god's.
+                  {"second_scene_stranger_taken_in", 720, 148, "outcome shown = The stranger takes up a place", 1},
+                  {"second_magic_after_sacrifice", 830, 149, magic.c_str(), 2},
+                  // The River Descent, the god's answer on each of its three pages, then its
+                  // blessing and the magic it used up.
                   {"second_mythwalk", 813, 360, mythwalk.c_str(), 1},
                   {"second_mythwalk_river", 131, 238, mythwalk.c_str(), 1},
                   {"second_mythwalk_page", 385, 420, "RootController: screen 104 shown", 1},
-                  {"second_magic_fire_1331", 700, 215, magic.c_str(), 3},
-                  // A cattle raid on Amberbrook, unseen: the herd is driven off without a fight.
+                  {"second_mythwalk_page_2", 700, 215, "InteractiveController: answers shown", 1},
+                  {"second_mythwalk_page_3", 700, 243, "InteractiveController: answers shown", 2},
+                  {"second_mythwalk_blessing", 700, 258, "outcome shown = The river's daughter brings", 1},
+                  {"second_magic_fire_1331", 808, 320, magic.c_str(), 3},
+                  // A cattle raid on Amberbrook: its patrols spot the raiders, and the battle's
+                  // results name the winner and the plunder.
                   {"second_war", 541, 67, war.c_str(), 1},
                   {"second_cattle_raid", 600, 419, raid.c_str(), 1},
                   {"second_cattle_raid_target", 99, 234, raid.c_str(), 1},
-                  {"second_scene_cattle_raided", 115, 620, "RootController: scene 5\n", 1},
-                  {"second_war_after_raid", 800, 226, war.c_str(), 2},
+                  {"second_cattle_raid_battle", 115, 620, "RootController: battle 12 shown", 1},
+                  {"second_cattle_raid_results", 768, 616, "Game: battle results", 1},
+                  {"second_war_after_raid", 811, 368, war.c_str(), 2},
               });
     if (HasFatalFailure()) return;
     // The reference screens load while the season's music plays on.
@@ -154,24 +161,37 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
     if (HasFatalFailure()) return;
     const size_t screensTo = SoundFrames();
     Play(run, {
-                  // The seasons' ends to Sacred Time, with the guard's scenes in Earth and Dark.
+                  // The seasons' ends to Sacred Time: the warriors back from the raid in Earth, the
+                  // wolves and the call for guards in Dark, the stranded trader and the guard's end
+                  // in Storm.
                   {"second_saga_earth_1331", 26, 26, saga.c_str(), 4},
                   {"second_clan_earth_1331", 38, 67, clan.c_str(), 2},
+                  {"second_scene_warriors_back", 26, 26, "RootController: scene 1\n", 1},
+                  {"second_clan_dark_1331", 800, 173, clan.c_str(), 3},
+                  {"second_scene_wolves", 26, 26, "RootController: scene 404\n", 1},
+                  {"second_scene_wolves_fenced", 720, 202, "outcome shown = The fences cost timber", 1},
+                  {"second_clan_storm_1331", 830, 176, clan.c_str(), 4},
                   {"second_scene_guard", 26, 26, "RootController: scene 707\n", 1},
-                  {"second_clan_earth_1331_guarded", 720, 202, clan.c_str(), 3},
-                  {"second_clan_dark_1331", 26, 26, clan.c_str(), 4},
-                  {"second_scene_guard_settled", 26, 26, "RootController: scene 708\n", 1},
-                  {"second_clan_storm_1331", 800, 173, clan.c_str(), 5},
-                  {"second_scene_storm", 26, 26, "RootController: scene 405\n", 1},
-                  {"second_sacred_time_1331", 720, 148, "RootController: screen 11 shown", 1},
+                  {"second_scene_guard_answered", 827, 256, "outcome shown = Three young farmers", 1},
+                  // The raid of Amberbrook's that the patrols did not spot.
+                  {"second_news_cattle_raided", 830, 176, "Game: news ", 1},
+                  {"second_clan_storm_1331_raided", 741, 514, clan.c_str(), 5},
+                  {"second_sacred_time_1331", 26, 26, "RootController: screen 11 shown", 1},
                   {"second_scene_scouts", 909, 720, "RootController: scene 583\n", 1},
                   // Last year's omen read.
                   {"second_scene_omen_read", 800, 173, "RootController: scene 391\n", 1},
-                  // The new year's omen.
-                  {"second_scene_omen_1332", 800, 200, "RootController: scene 409\n", 1},
-                  {"second_clan_sea_1332", 800, 146, clan.c_str(), 6},
+                  // The guard's matter settled.
+                  {"second_scene_guard_settled", 800, 200, "RootController: scene 708\n", 1},
+                  {"second_clan_sea_1332", 800, 173, clan.c_str(), 6},
               });
     if (HasFatalFailure()) return;
+    // The walk's last page told its outcome: the god's gifts, the myth's secret and the cost.
+    const std::string output = run.Output();
+    const size_t walked = output.find("outcome shown = The river's daughter brings the waters' gifts home");
+    ASSERT_NE(walked, std::string::npos) << "no Mythwalk outcome";
+    const std::string outcome = output.substr(walked, output.find('\n', walked) - walked);
+    EXPECT_NE(outcome.find("the Lore now tells it whole"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("The ritual used up 2 of the clan's magic."), std::string::npos) << outcome;
     Close(run);
     // With K7Q_PLAYED_YEAR_SHOTS the year's sound is kept beside its screenshots.
     if (!shots_.empty()) fs::copy_file(SoundFile(), fs::path(shots_) / "second_year.wav", fs::copy_options::overwrite_existing);

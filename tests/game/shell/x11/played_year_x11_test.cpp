@@ -21,7 +21,9 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     steps.insert(steps.end(), {
         {"scene_ring", 26, 26, "RootController: scene 487", 1},
         {"scene_council", 800, 200, "RootController: scene 948", 1},
-        {"clan_fire_1330", 770, 218, kClanShown, 2},
+        // Set the clan to work: the page tells what came of it.
+        {"scene_council_work", 770, 218, "outcome shown = The clan goes out to the fields", 1},
+        {"clan_fire_1330", 830, 176, kClanShown, 2},
         {"feast", 795, 307, "RootController: screen 21 shown", 1},
         {"clan_after_feast", 80, 438, kClanShown, 3},
         {"battle_defence", 26, 26, battle.c_str(), 1},
@@ -29,7 +31,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"battle_magic", 925, 98, battle.c_str(), 1},
         {"battle_skirmish", 554, 499, battle.c_str(), 1},
         {"battle_results", 768, 616, "Game: battle results", 1},
-        {"clan_earth_1330", 811, 341, kClanShown, 4},
+        {"clan_earth_1330", 811, 368, kClanShown, 4},
         {"relations", 354, 67, "RootController: screen 2 shown", 1},
         // An emissary with gifts: the clan Birchdell, "Give Gifts" and three goods.
         {"emissary", 120, 386, "RootController: screen 13 shown", 1},
@@ -47,7 +49,8 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"caravan_sell_goods", 621, 133, "RootController: screen 14 shown", 1},
         {"caravan_buy_cattle", 771, 65, "RootController: screen 14 shown", 1},
         {"scene_harvest", 85, 686, "RootController: scene 403", 1},
-        {"trade_dark_1330", 760, 149, "RootController: screen 3 shown", 2},
+        {"scene_harvest_thanks", 760, 149, "outcome shown = The ring thanks the farmers", 1},
+        {"trade_dark_1330", 830, 176, "RootController: screen 3 shown", 2},
         {"war", 541, 67, "RootController: screen 4 shown", 1},
         // A ditch built.
         {"fortify", 99, 450, "RootController: screen 29 shown", 1},
@@ -57,9 +60,11 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         // Back to the Clan screen for the last two seasons.
         {"clan_dark_1330", 38, 67, kClanShown, 5},
         {"scene_bards", 26, 26, "RootController: scene 1162", 1},
-        {"clan_storm_1330", 745, 259, kClanShown, 6},
+        {"scene_bards_raid", 745, 259, "outcome shown = The bards sing of the raid", 1},
+        {"clan_storm_1330", 830, 176, kClanShown, 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
-        {"sacred_time_1330", 790, 149, "RootController: screen 11 shown", 2},
+        {"scene_storms_rest", 790, 149, "outcome shown = The clan rests at its hearths", 1},
+        {"sacred_time_1330", 830, 176, "RootController: screen 11 shown", 2},
         // The new year's omen, then the scene of its Sea Season.
         {"scene_new_year", 909, 720, "RootController: scene 390", 1},
         {"scene_sea_1331", 800, 200, "RootController: scene 247", 1},
