@@ -61,6 +61,7 @@ public:
     }
     void ChangeMagic(int delta) override { magic += delta; }
     void SeasonalAction() override { ++seasonalActions; }
+    void ResetRaidsOnPlayer() override { ++raidResets; }
     void PayOffering(int c, int g, int t) override { offering = {c, g, t}; }
     bool DispatchMission(int32_t, CMissionInfo& m) override {
         dispatched.push_back(m);
@@ -82,7 +83,7 @@ public:
     std::map<int, int32_t> contacts;
     std::map<int, CClanState> clans;
     std::vector<CAdvisor> ring, persons;
-    int seasonalActions = 0;
+    int seasonalActions = 0, raidResets = 0;
     std::vector<int> offering;
     std::vector<CMissionInfo> dispatched;
     bool dispatchSucceeds = true, spots = false;
