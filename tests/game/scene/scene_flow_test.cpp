@@ -107,9 +107,17 @@ TEST_F(SceneFlowTest, QueueOperations) {
     DecrementSceneCooldowns();
     EXPECT_EQ(Status(50), 3);
     EXPECT_EQ(Status(713), kStatusQueued - 1);
+    SacredTimeUsed()[0] = SacredTimeUsed()[56] = 1;
+    ScenePicking.previousSacredTimePick = 191;
+    ScenePicking.previousSeasonalPick = 20;
+    ScenePicking.forcedSeasonalScene = 30;
     ClearPendingScenes();
     EXPECT_TRUE(PendingScenes().empty());
     EXPECT_EQ(Status(50), 0);
+    EXPECT_EQ(SacredTimeUsed()[0] + SacredTimeUsed()[56], 0) << "a new game picks from the whole list";
+    EXPECT_EQ(ScenePicking.previousSacredTimePick, 0);
+    EXPECT_EQ(ScenePicking.previousSeasonalPick, 0);
+    EXPECT_EQ(ScenePicking.forcedSeasonalScene, 0);
 }
 
 CPendingScene Entry(int32_t id, int32_t kind) {
