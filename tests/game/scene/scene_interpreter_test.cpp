@@ -219,6 +219,22 @@ TEST_F(DiceTest, OpposedRollsWithScriptedDraws) {
     }
 }
 
+TEST_F(DiceTest, SuccessesNeedADrawBelowTheChanceAndEmptyDiceDrawNothing) {
+    // p 0.018: t 180, a trial succeeds when rand mod 10000 + 1 < 180.
+    random.draws = {178, 179, 10178, 0, 9999};
+    EXPECT_EQ(CountSuccesses(5, 0.018, 1), 3);
+    EXPECT_TRUE(random.draws.empty());
+    random.draws = {0, 0, 0, 0};
+    EXPECT_EQ(CountSuccesses(2, 0.5, 2), 4) << "a x b trials";
+    EXPECT_EQ(CountSuccesses(-3, 0.5, 1), 0);
+    EXPECT_EQ(RollDiceIf(0, 6), 0);
+    EXPECT_EQ(RollDiceIf(3, 0), 0);
+    EXPECT_EQ(RollDice(0, 6), 0);
+    EXPECT_TRUE(random.draws.empty()) << "no die was rolled";
+    random.Rolls({2, 5});
+    EXPECT_EQ(RollDiceIf(-2, 6), -7);
+}
+
 TEST_F(DiceTest, DiceOperatorModesAndFixedDice) {
     struct Case {
         const char* name;
