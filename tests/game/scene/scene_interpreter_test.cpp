@@ -125,6 +125,27 @@ TEST(SceneInterpreter, StringsBeyondTheCodeAreRefused) {
     EXPECT_EQ(ScriptAccumulator.OwnText(), "hi");
 }
 
+TEST(SceneInterpreter, ABracketGroupsAFirstArgumentOrHoldsTheList) {
+    const Case cases[] = {
+        {"grouped first argument, then its operators", {0x60D, 0x480, L(4), 0x481, 0x840, L(3), L(9), 0x400}, 7},
+        {"bracketed list", {0x60D, 0x480, L(8), 0x840, L(1), L(6), 0x481, 0x400}, 6},
+        {"plain list", {0x60D, L(8), L(6), 0x400}, 6},
+    };
+    for (const Case& c : cases) {
+        Program p{c.code, {}};
+        p.Run();
+        EXPECT_DOUBLE_EQ(ScriptAccumulator.ToDouble(), c.accumulator) << c.name;
+    }
+    // A variable as string operand gives its display text: a clan reference its clan's name.
+    scene_test::WorldScope world;
+    Program s{{0x609, V(5), 0x400}, {}};
+    s.interp.SetCode(s.code.data(), s.code.size());
+    s.interp.ResetForScene();
+    ScriptVars[5] = scene_test::Clan(2);
+    s.interp.Run(0, 0);
+    EXPECT_EQ(ScriptAccumulator.OwnText(), "Ernalda");
+}
+
 TEST(SceneInterpreter, ForEachVisitsMembersAsNamedReferences) {
     scene_test::WorldScope world;
     Program p{{0x403, 6, V(60), V(61), 0x400, 0x400, V(62), 0x803, L(1), 0x400}, {}};
