@@ -146,6 +146,25 @@ TEST(SceneInterpreter, ABracketGroupsAFirstArgumentOrHoldsTheList) {
     EXPECT_EQ(ScriptAccumulator.OwnText(), "Ernalda");
 }
 
+TEST(SceneInterpreter, TruncationKeepsTextAndMembers) {
+    scene_test::WorldScope world;
+    Program p{{0x745, V(40), 0x400}, {}};
+    p.interp.SetCode(p.code.data(), p.code.size());
+    ScriptVars[40] = CScriptValue(-2.75);
+    ScriptVars[40].SetText("abc");
+    p.interp.Run(0, 0);
+    EXPECT_EQ(ScriptAccumulator.Whole(), -2);
+    EXPECT_EQ(ScriptAccumulator.Fraction(), 0);
+    EXPECT_EQ(ScriptAccumulator.OwnText(), "abc");
+    ScriptVars[40] = scene_test::Clans({2, 5});
+    p.interp.Run(0, 0);
+    EXPECT_TRUE(ScriptAccumulator.IsSet());
+    EXPECT_EQ(ScriptAccumulator.CountMembers(), 2);
+    ScriptVars[40] = CScriptValue(-0.5);
+    p.interp.Run(0, 0);
+    EXPECT_TRUE(ScriptAccumulator == CScriptValue(0.0)) << "toward zero: the number 0";
+}
+
 TEST(SceneInterpreter, ForEachVisitsMembersAsNamedReferences) {
     scene_test::WorldScope world;
     Program p{{0x403, 6, V(60), V(61), 0x400, 0x400, V(62), 0x803, L(1), 0x400}, {}};
