@@ -355,11 +355,15 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     r.contact = 9;
     r.tradeRoute = r.nearby = r.adjacent = true;
     c.captivesHeld = 5;
+    ASSERT_EQ(c.ring[0], c.EnsureChief());
+    const int persons = c.PersonCount();
     CTribe* t = MakeTribe("Theirs", {4, 3}, 1);
     ScriptVars[1] = ClanReference(3);
     EXPECT_EQ(Eval({0x6CD, 0x4001}).ClanIndex(), 3);
     EXPECT_FALSE(c.active);
     EXPECT_EQ(c.captivesHeld, 0);
+    EXPECT_EQ(c.PersonCount(), persons - 1);  // the first seat's person is gone
+    EXPECT_EQ(c.ring[0], -1);
     EXPECT_EQ(c.tribe, 0);
     EXPECT_FALSE(t->HasMember(3));
     const CClanRelation& left = p->Relation(3);
