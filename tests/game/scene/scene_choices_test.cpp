@@ -112,8 +112,10 @@ TEST_F(SceneProgramTest, AccumulatorLoaders) {
     EXPECT_EQ(ScriptAccumulator.ClanIndex(), 0);
     ScriptLoadClan(2);
     EXPECT_EQ(ScriptAccumulator.ClanIndex(), 2);
+    EXPECT_EQ(ScriptAccumulator.OwnText(), ScriptWorld().ClanName(2));
     ScriptLoadTribe(-3);
     EXPECT_EQ(ScriptAccumulator.ToInt(), -3);
+    EXPECT_FALSE(ScriptAccumulator.HasText());
     ScriptVarSetDouble(70, 0.5);
     EXPECT_EQ(ConsumeCounter(70), 0);
     ScriptVarSetInt(70, 2);
