@@ -15,6 +15,7 @@
 #include "game/clan/save/game_file.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/saga/saga_log.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -499,6 +500,11 @@ void RootController::viewDidLoad() {
         waitTexture_ = nullptr;
     }
     CIniFile& settings = CIniFile::instance();
+    const std::string user = getUserPath();
+    RootMakeFolder(user);
+    RootMakeFolder(user + "Save");
+    // The saga is written to its working file from the first game on.
+    SagaLog().OpenWorkingFile(user);
     // The game object reads the scene file and the map, which a snapshot is checked against,
     // and starts a new game: made later, it would reset what was loaded or what the intro's
     // answers set up.
@@ -554,9 +560,6 @@ void RootController::viewDidLoad() {
     settings.setBool("adventureMusic", true);
     settings.setBool("seasonMusic", true);
     settings.setBool("soundEffects", true);
-    const std::string user = getUserPath();
-    RootMakeFolder(user);
-    RootMakeFolder(user + "Save");
     showMenu(-1, 0);
 }
 

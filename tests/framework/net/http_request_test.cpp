@@ -329,6 +329,23 @@ TEST_F(AsyncHttp, NoUrlOrABadOneFailsWithoutHoldingTheQueue) {
     EXPECT_EQ(FakeSocket::lastUrl, "socket://ok.test:80");
 }
 
+TEST_F(AsyncHttp, AGivenConnectionIsTakenAsItIsAndAnUnknownEndStillFinishes) {
+    lang::DPtr<DHttpConnection> given(
+        static_cast<DHttpConnection*>(DConnection::open(S("http://given.test/p"), 3, true).raw()));
+    FakeSocket::lastUrl.clear();
+    lang::DPtr<DAsyncHttpBufferedRequest> first(new DAsyncHttpBufferedRequest(
+        nullptr, DAsyncHttpBufferedRequest::Callback::bind<&Caller::body>(caller.raw()), user, given));
+    queue->add(util::AsyncRequestPtr(first.raw()));
+    queue->add(util::AsyncRequestPtr(buffered("http://two.test/").raw()));
+    EXPECT_EQ(FakeSocket::lastUrl, "") << "nothing opened";
+    EXPECT_TRUE(first->connection() == given);
+    ASSERT_TRUE(test::framesUntil([] { return FakeSocket::last && !FakeSocket::last->out->bytes.empty(); }));
+    EXPECT_EQ(FakeSocket::last->out->bytes.find("Connection:"), std::string::npos) << FakeSocket::last->out->bytes;
+    EXPECT_EQ(raised([&] { first->onFinished(nullptr, 1, 0); }), lang::DIllegalArgumentException);
+    EXPECT_EQ(FakeSocket::lastUrl, "socket://two.test:80") << "the queue moved on";
+    EXPECT_EQ(g_log, "");
+}
+
 TEST_F(AsyncHttp, CancelledRequestsSayNothing) {
     queue->add(util::AsyncRequestPtr(buffered("http://one.test/").raw()));
     queue->add(util::AsyncRequestPtr(buffered("http://two.test/").raw()));
