@@ -7,6 +7,7 @@
 namespace qmt::microedition::io {
 namespace {
 
+using test::BoundedHeap;
 using test::FakeSocket;
 using test::frame;
 using test::NetPlatform;
@@ -161,7 +162,8 @@ TEST_F(HttpRequest, ABodyIsBoundOnlyByTheMemoryTheModuleCanGet) {
         size_t kept;
     };
     // The body's stream doubles as it grows (its old buffer and its new one live at once),
-    // and the finished body is one array more.
+    // and the finished body is one array more. A body that does not fit fails without a
+    // block the heap refused: in the launcher each refusal sounds the heap's alarm.
     const Case cases[] = {
         {"9 MiB, no bound", 9u << 20, -1, {"2/0"}, 9u << 20},
         {"9 MiB in 6.5 MiB: its stream cannot grow", 9u << 20, 13 << 19, {"0/1"}, 0},
@@ -176,12 +178,14 @@ TEST_F(HttpRequest, ABodyIsBoundOnlyByTheMemoryTheModuleCanGet) {
         socket()->in->data = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(k.body) + "\r\n\r\n" +
                              std::string(k.body, 'x');
         socket()->state = DSocketConnection::kClosed;
-        NetPlatform::heapLeft = k.heapLeft;
+        BoundedHeap::left = k.heapLeft;
+        BoundedHeap::refused = 0;
         pollToEnd(20000);
         EXPECT_EQ(recorder->events, k.events);
+        EXPECT_EQ(BoundedHeap::refused, 0);
         EXPECT_FALSE(request->isStarted());
         EXPECT_EQ(static_cast<size_t>(request->getBody()->length()), k.kept);
-        NetPlatform::heapLeft = -1;
+        BoundedHeap::left = -1;
     }
 }
 

@@ -135,7 +135,8 @@ constexpr size_t k100MB = 100000000;
 
 // Replies that cannot be parsed or that end early, and bodies larger than the module's heap,
 // each fail their own request in the real launcher at its default heap of 3 MiB; the game
-// module goes on, and the requests queued behind them run.
+// module goes on, and the requests queued behind them run. The errors are the requests' own:
+// in the mode where any error report ends the launcher (exit 1), none sounds the heap's alarm.
 TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
     LoopbackHttpServer server({
         {"/plain", Reply{{"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello plain"}}},
@@ -166,7 +167,9 @@ TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
         {"s /100mb", "/100mb: status 2, " + hundred + ", several frames"},
         {"b /plain", "/plain: hello plain"},
     };
-    ExpectListed(RunListed(server, "", Requests(cases)), cases);
+    const k7q::test::LaunchResult run = RunListed(server, "SysErrorDontStop = 0\nSysQuitAfterTime = 600000\n", Requests(cases));
+    ExpectListed(run, cases);
+    EXPECT_FALSE(run.Has("out of memory")) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
 }
 
 // With a heap that holds it, the same 8 MiB body arrives whole, buffered and streamed.
