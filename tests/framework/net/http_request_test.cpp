@@ -125,6 +125,16 @@ TEST_F(HttpRequest, Replies) {
         // Without a length, the close ends the body; more than the length is taken as it came.
         {"no length, closed", "HTTP/1.1 200 OK\r\n\r\nabc", true, {"2/0"}, "abc"},
         {"more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabc", true, {"2/0"}, "abc"},
+        // A length that is negative or no number leaves the body without a known end: a bad
+        // reply, whatever the close; a chunked body goes by its chunks.
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n1234567", true, {"0/1"}, ""},
+        {"length beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n1234567",
+         true, {"0/1"}, ""},
+        {"length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: seven\r\n\r\n1234567", true, {"0/1"}, ""},
+        {"empty length", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n1234567", false, {"0/1"}, ""},
+        {"chunked with a bad length",
+         "HTTP/1.1 200 OK\r\nContent-Length: -5\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true,
+         {"2/0"}, "abc"},
     };
     for (const Case& k : cases) {
         recorder = new Recorder;

@@ -98,7 +98,7 @@ void DHttpRequest::step() {
             if (c->isTimedOut()) return fail(kTimedOut);
             code = -1;
         }
-        if ((code != 200 && code != 206) || !reply_) return fail(kBadReply);
+        if ((code != 200 && code != 206) || !reply_ || c->isLengthBad()) return fail(kBadReply);
     }
     if (!answered && !reply_) return;
     if (reply_->available() >= 1) return notify(kNoError, kBytes);
