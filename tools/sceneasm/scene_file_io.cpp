@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "game/scene/file/scene_file_format.h"
 #include "tools/sceneasm/sceneasm.h"
@@ -68,10 +69,12 @@ bool ReadSceneFile(const uint8_t* data, size_t size, SceneImage& image, std::str
     std::copy(index.header, index.header + 4, image.header);
     image.sceneCount = index.sceneCount;
     image.table = index.table;
-    std::vector<uint16_t> code(0xFFFF);
     for (int s = 1; s <= index.sceneCount; ++s) {
-        int words = ReadSceneWords(bytes, index, s, code.data(), static_cast<int>(code.size()));
-        if (words > 0) image.scenes[s].assign(code.begin(), code.begin() + words);
+        // Read into the scene's own words, sized to it: nothing behind them to clear.
+        const int count = SceneWordCount(bytes, index, s);
+        if (count <= 0) continue;
+        std::vector<uint16_t> words(static_cast<size_t>(count));
+        if (ReadSceneWords(bytes, index, s, words.data(), count) > 0) image.scenes[s] = std::move(words);
     }
     return true;
 }
