@@ -69,12 +69,16 @@ bool ReadSceneFile(const uint8_t* data, size_t size, SceneImage& image, std::str
     std::copy(index.header, index.header + 4, image.header);
     image.sceneCount = index.sceneCount;
     image.table = index.table;
+    // Each scene is read into words sized to it (nothing behind them to clear), then copied
+    // once into the image. A scene whose words run past the file's end is left out before
+    // anything is made for it.
+    std::vector<uint16_t> words;
     for (int s = 1; s <= index.sceneCount; ++s) {
-        // Read into the scene's own words, sized to it: nothing behind them to clear.
         const int count = SceneWordCount(bytes, index, s);
-        if (count <= 0) continue;
-        std::vector<uint16_t> words(static_cast<size_t>(count));
-        if (ReadSceneWords(bytes, index, s, words.data(), count) > 0) image.scenes[s] = std::move(words);
+        if (count <= 0 || 2u * uint32_t(count) > size - index.sceneOffsets[size_t(s - 1)] - 2u) continue;
+        if (words.size() < size_t(count)) words.resize(size_t(count));
+        if (ReadSceneWords(bytes, index, s, words.data(), count) > 0)
+            image.scenes[s].assign(words.begin(), words.begin() + count);
     }
     return true;
 }
