@@ -3,6 +3,7 @@
 // temporary file), round trips, and what does not open.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,15 +129,25 @@ class VaultInSecretService : public Vault {
 protected:
     void SetUp() override {
         Vault::SetUp();
-        for (const char* program : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"})
+        for (const char* program : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "timeout"})
             if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
         home_ = base_ / "home";
         fs::create_directories(home_ / "run");
         fs::permissions(home_ / "run", fs::perms::owner_all);
-        const std::string started =
-            Output("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 </dev/null");
+        // The bus ends by itself within ten minutes should the test die before it stops it;
+        // the keyring ends with its bus.
+        const fs::path printed = home_ / "bus.txt";
+        ASSERT_EQ(std::system(("timeout 600 dbus-daemon --session --nofork --nopidfile --print-address=1 "
+                               "--print-pid=1 </dev/null >'" + printed.string() + "' 2>/dev/null &")
+                                  .c_str()),
+                  0);
+        std::string started;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::count(started.begin(), started.end(), '\n') < 2 && std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+            started = get(printed);
         const size_t line = started.find('\n');
-        ASSERT_NE(line, std::string::npos) << started;
+        ASSERT_TRUE(line != std::string::npos && started.find('\n', line + 1) != std::string::npos) << started;
         address_ = started.substr(0, line);
         busPid_ = std::stoi(started.substr(line + 1));
         ASSERT_EQ(std::system(("printf pw | " + env() + " gnome-keyring-daemon --unlock --components=secrets "
