@@ -510,8 +510,10 @@ void RootController::viewDidLoad() {
     // answers set up.
     Game::instance();
     const std::string snapshot = Game::snapshotPath();
-    if (!snapshot.empty()) {
-        if (LoadGameFile(snapshot.c_str())) {
+    // A snapshot gone while yearly saves stay beside it (deleted, or a folder in its place) has
+    // lost its game as one that does not read has: a new game would write over those saves.
+    if (!snapshot.empty() || !Game::yearlySaves().empty()) {
+        if (!snapshot.empty() && LoadGameFile(snapshot.c_str())) {
             markMapDirty(1);
             if (CalendarUnit() == kSacredTimeUnit) {
                 menuMode = 1;
@@ -539,8 +541,8 @@ void RootController::viewDidLoad() {
             showMenu(2, kind);
             return;
         }
-        // A snapshot that does not read costs no other save: the newest yearly save that reads
-        // goes on in its place, or a new game starts; the player is told either way.
+        // Such a snapshot costs no other save: the newest yearly save that reads goes on in its
+        // place, or a new game starts; the player is told either way.
         const int year = Game::loadNewestYearlySave();
         if (year >= 0) {
             markMapDirty(1);
