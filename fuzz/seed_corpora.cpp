@@ -30,6 +30,14 @@ Bytes Drop(const Bytes& b, size_t n) { return Bytes(b.begin() + long(n), b.end()
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// Big-endian 32-bit words, then the tail.
+Bytes BigWords(std::initializer_list<uint32_t> words, const Bytes& tail = {}) {
+    Bytes b;
+    for (uint32_t w : words)
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(w >> shift));
+    return Cat(b, tail);
+}
+
 // A mono 16-bit PCM WAV of eight samples at 8000 Hz.
 Bytes Wav() {
     Bytes b = Text("RIFF");
@@ -126,6 +134,21 @@ std::vector<Seed> Generated() {
          Text("<slideshow width=\"320\" height=\"0x32\"><slide banner_id=\"7\" link=\"L\" src=\"http://a/b.png\" "
               "timestamp=\"11\"><region x=\"1\" y=\"2\" width=\"3\" height=\"4\" link=\"bksdk://close\" id=\"c\"/>"
               "</slide></slideshow>")},
+        {"news_list", "items",
+         Text("<newslist><item><guid>12</guid><pubDate>2024-05-06</pubDate><title>Sea &amp; sky</title>"
+              "<description>Text</description><image src=\"http://a/i.png\" width=\"10\" height=\"8\"/>"
+              "<download id=\"d\" caption=\"Get\" action=\"http://a/x\"/><read>1</read></item>"
+              "<item><guid>x</guid></item></newslist>")},
+        // A piece size, then the reply: a length, chunks, or the close.
+        {"http_reply", "length", Cat({3}, Text("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello"))},
+        {"http_reply", "chunked",
+         Cat({0}, Text("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1a\r\n"
+                       "abcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n"))},
+        {"http_reply", "close", Cat({9}, Text("HTTP/1.0 206 Partial Content\r\nX-A:  b\r\n\r\nto the end"))},
+        {"http_reply", "not_found", Cat({1}, Text("HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno"))},
+        // -1, two records with ids; and the older form without ids.
+        {"record_store", "ids", BigWords({0xFFFFFFFF, 2, 1, 3}, Cat(Text("abc"), BigWords({4, 1}, {9})))},
+        {"record_store", "old", BigWords({1, 2}, Text("hi"))},
         {"property_set", "empty", Bytes(8, 0)},
         {"guilib_layout", "dialog", Text(wxs::Document({layout}))},
         {"cache_index", "two_archives", CacheIndex()},

@@ -56,6 +56,9 @@ GUIWidgetPtr GUILoader::buildPanel(const DXMLNodePtr& element, const GUIWidgetPt
     const GUIWidgetPtr widget = target ? target : GUIWidgetPtr(new GUIWidget(takeId(element)));
     forEachChildElement(element, [&](const DXMLNodePtr& child, const DXMLName& name) {
         if (name.is(u"object")) {
+            // A sizer given as the target holds only its items; a plain child there would be
+            // taken for one.
+            if (widget->instanceOf(u"GUILayout")) lang::throwException(lang::DIllegalArgumentException);
             const GUIWidgetPtr built = buildObject(child, nullptr);
             if (built->instanceOf(u"GUILayout")) GUILayout::attachPanelResizeAction(widget);
             widget->addChild(built);

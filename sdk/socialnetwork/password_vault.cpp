@@ -1,4 +1,5 @@
 #include "sdk/socialnetwork/password_vault.h"
+#include "sdk/socialnetwork/secret_service_keeper.h"
 
 #include <nettle/chacha-poly1305.h>
 #include <nettle/memops.h>
@@ -131,7 +132,8 @@ void PasswordVault::setKeeper(Keeper* k) { g_vaultKeeper = k; }
 
 PasswordVault::Keeper& PasswordVault::keeper() {
     static FileKeeper file;
-    return g_vaultKeeper ? *g_vaultKeeper : file;
+    static SecretServiceKeeper service(file);
+    return g_vaultKeeper ? *g_vaultKeeper : service;
 }
 
 lang::DbyteArrayPtr PasswordVault::keyFileBytes(const uint8_t* key) {

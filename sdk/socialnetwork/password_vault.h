@@ -1,7 +1,9 @@
 // Secrets at rest (the account password, a social network's access token): enciphered
-// (ChaCha20-Poly1305) under a random key of this installation, each bound to its use. The key lives in a file of its own in the player's folder, apart from the
-// records that hold the sealed text, so a copy of a record alone gives nothing away; the
-// file is written whole through a temporary file and holds nothing but the key.
+// (ChaCha20-Poly1305) under a random key of this installation, each bound to its use. The key
+// lives in the desktop's Secret Service where one runs (secret_service_keeper.h), so that a
+// copy of the player's folder gives nothing away; elsewhere in a file of its own in that
+// folder, apart from the records that hold the sealed text, written whole through a
+// temporary file and holding nothing but the key.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +44,8 @@ public:
     // Tells sealed texts from the plain passwords older records hold.
     static bool isSealed(const lang::DStringPtr& text);
 
-    // The key file in the player's folder and the system's random source, unless a test set
-    // another keeper; null restores them.
+    // The Secret Service, else the key file in the player's folder, and the system's random
+    // source, unless a test set another keeper; null restores them.
     static void setKeeper(Keeper* keeper);
     static Keeper& keeper();
     // The key file's bytes for a key: a mark, then the key.

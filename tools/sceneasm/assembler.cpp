@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "game/scene/code/scene_words.h"
 #include "game/scene/file/scene_file_format.h"
@@ -104,7 +105,7 @@ bool Assembler::Tokenize(const std::string& text, std::vector<Token>& tokens) {
             }
             if (i >= text.size()) return Fail("unterminated string");
             ++i;
-            tokens.push_back(t);
+            tokens.push_back(std::move(t));
         } else {
             size_t start = i;
             while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != ';' &&
@@ -351,11 +352,13 @@ bool Assembler::Resolve(Section& section, int base, std::vector<uint16_t>& out) 
 
 bool Assembler::Run(const std::string& source, SceneImage& image, std::string& error) {
     size_t start = 0;
+    // One list for every line: its room stays from line to line.
+    std::vector<Token> tokens;
     while (start <= source.size()) {
         size_t end = source.find('\n', start);
         if (end == std::string::npos) end = source.size();
         ++line_;
-        std::vector<Token> tokens;
+        tokens.clear();
         if (!Tokenize(source.substr(start, end - start), tokens) || !Line(tokens)) {
             error = error_;
             return false;

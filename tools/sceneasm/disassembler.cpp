@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include "game/scene/code/scene_words.h"
 #include "game/scene/file/scene_file_format.h"
@@ -14,8 +15,11 @@ namespace sceneasm {
 namespace {
 
 std::string Hex(unsigned v, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%0*X", digits, v);
+    // "0x", then at least `digits` upper-case digits (a word has at most eight).
+    int shown = digits;
+    while (shown < 8 && (v >> (4 * shown)) != 0) ++shown;
+    std::string text = "0x";
+    for (int k = shown - 1; k >= 0; --k) text += "0123456789ABCDEF"[(v >> (4 * k)) & 15];
     return text;
 }
 
@@ -105,6 +109,7 @@ std::string CodeText::StringText(int index) const {
 
 void CodeText::Decode() {
     items_.clear();
+    items_.reserve(words_.size());
     stringRefs_.clear();
     int i = base_;
     while (i < End()) {
@@ -119,7 +124,7 @@ void CodeText::Decode() {
         if (found != strings_.end()) {
             text(".string " + StringText(i));
             i += found->second;
-            items_.push_back(item);
+            items_.push_back(std::move(item));
             continue;
         }
         ++i;
@@ -186,7 +191,7 @@ void CodeText::Decode() {
             break;
         }
         }
-        items_.push_back(item);
+        items_.push_back(std::move(item));
     }
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "game/scene/file/scene_file_format.h"
 #include "tools/sceneasm/sceneasm.h"
@@ -68,10 +69,16 @@ bool ReadSceneFile(const uint8_t* data, size_t size, SceneImage& image, std::str
     std::copy(index.header, index.header + 4, image.header);
     image.sceneCount = index.sceneCount;
     image.table = index.table;
-    std::vector<uint16_t> code(0xFFFF);
+    // Each scene is read into words sized to it (nothing behind them to clear), then copied
+    // once into the image. A scene whose words run past the file's end is left out before
+    // anything is made for it.
+    std::vector<uint16_t> words;
     for (int s = 1; s <= index.sceneCount; ++s) {
-        int words = ReadSceneWords(bytes, index, s, code.data(), static_cast<int>(code.size()));
-        if (words > 0) image.scenes[s].assign(code.begin(), code.begin() + words);
+        const int count = SceneWordCount(bytes, index, s);
+        if (count <= 0 || 2u * uint32_t(count) > size - index.sceneOffsets[size_t(s - 1)] - 2u) continue;
+        if (words.size() < size_t(count)) words.resize(size_t(count));
+        if (ReadSceneWords(bytes, index, s, words.data(), count) > 0)
+            image.scenes[s].assign(words.begin(), words.begin() + count);
     }
     return true;
 }

@@ -160,7 +160,7 @@ inline int unlink(const char* path) { return remove(path); }
 bool ReplaceFile(const char* path, const void* bytes, size_t size);
 // Before a replaced file is read or deleted: puts back what a kill between the steps left.
 // With the name missing, the temporary file, else the old one; with the name there, both go.
-// A ".new" file is never taken.
+// A ".new" file is never taken: it goes.
 void RecoverReplaced(const char* path);
 // The fault point of ReplaceFile: armed with a step, the next replace stops dead before it,
 // as a kill there would, and answers false; later replaces run whole.

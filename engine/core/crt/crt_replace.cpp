@@ -32,8 +32,11 @@ std::string Beside(const std::string& path, const char* suffix) {
 
 bool WriteAll(FILE* f, const void* bytes, size_t size) { return size == 0 || fwrite(bytes, 1, size, f) == size; }
 
-// RecoverReplaced for the names beside path; true when a file has the name afterwards.
-bool Recover(const std::string& name, const std::string& temporary, const std::string& old) {
+// RecoverReplaced for the names beside path; true when a file has the name afterwards. A
+// write killed before its new file was whole leaves that file, which no reader takes: it goes.
+bool Recover(const std::string& name, const std::string& writing, const std::string& temporary,
+             const std::string& old) {
+    if (FileThere(writing)) remove(writing.c_str());
     if (FileThere(name)) {
         // Killed before the old file went, the new one never took the name; an old one set
         // aside is what an earlier write left when killed after the new file took the name.
@@ -56,16 +59,15 @@ void ReplaceStopBefore(ReplaceStep step) { g_stopBefore = int(step); }
 
 void RecoverReplaced(const char* path) {
     const std::string name = path;
-    Recover(name, Beside(name, ".tmp"), Beside(name, ".old"));
+    Recover(name, Beside(name, ".new"), Beside(name, ".tmp"), Beside(name, ".old"));
 }
 
 bool ReplaceFile(const char* path, const void* bytes, size_t size) {
     const std::string name = path, writing = Beside(name, ".new"), temporary = Beside(name, ".tmp"),
                       old = Beside(name, ".old");
     // Nothing but this write touches the name until the old file goes.
-    const bool hadOld = Recover(name, temporary, old);
+    const bool hadOld = Recover(name, writing, temporary, old);
     if (StopsBefore(ReplaceStep::kOpen)) return false;
-    remove(writing.c_str());
     FILE* f = fopen(writing.c_str(), "wb");
     if (!f) return false;
     const size_t half = size / 2;

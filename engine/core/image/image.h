@@ -152,15 +152,17 @@ public:
     uint32_t GetPaletteValue(uint32_t i) const;
     void SetPaletteValue(uint32_t i, uint32_t value);
 
-    void ConvertTo(CZuImage* destination, int32_t flag) const;
+    // False when the conversion found no memory (ConvertInto's answer).
+    bool ConvertTo(CZuImage* destination, int32_t flag) const;
     bool ConvertInto(CZuImage* destination, void* texels, uint32_t size, void* palette, int32_t flag) const;
     bool DownSample(CZuImage* destination, uint32_t shift, void* buffer, uint32_t bufferSize, bool alphaAware) const;
-    // False, with the destination's texels untouched, when there was no memory to work in.
+    // False when there was no memory to work in.
     bool ResampleTo(CZuImage* destination) const;
     uint32_t NearestPaletteIndex(uint32_t value, const void* palette, const CZuImage& paletteImage) const;
     void RemapPaletteIndices(const void* palette);
     bool BuildExactPalette(CZuImage* destination) const;
-    void Palettise(CZuImage* destination, bool paletteGiven) const;
+    // False when the quantiser found no memory to learn in.
+    bool Palettise(CZuImage* destination, bool paletteGiven) const;
     void ReducePalette(CZuImage* destination, bool adapt) const;
 
     uint16_t flags = 0;

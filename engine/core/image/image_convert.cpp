@@ -182,6 +182,15 @@ bool UpsampleDirect(const CZuImage& s, CZuImage* d) {
     return true;
 }
 
+// Whether a picture resampled in 8-bit channels and brought to the source's format converts
+// into the destination's as it would straight from 8 bits: channel by channel, the source
+// holds none, 8 bits, or at least as many bits as the destination keeps (the two steps then
+// only cut low bits, or the second cuts off what the first added).
+bool QuantisingKeepsTexels(const ZuFormatRow& sr, const ZuFormatRow& dr) {
+    auto keeps = [](uint32_t s, uint32_t d) { return s == 0 || s == 8 || d <= s; };
+    return keeps(sr.red, dr.red) && keeps(sr.green, dr.green) && keeps(sr.blue, dr.blue) && keeps(sr.alpha, dr.alpha);
+}
+
 // Direct to direct for channels of at most 8 bits, through the tables.
 void ConvertByTables(const CZuImage& s, CZuImage* d, const ZuChannelLayout& sl, const ZuChannelLayout& dl,
                      const ZuFormatRow& sr, const ZuFormatRow& dr, bool moveOnly) {
@@ -213,7 +222,7 @@ int32_t ZuImageColourReductionThreshold() {
     return g_reductionShift > 0 && g_reductionShift < 31 ? (1 << g_reductionShift) - 1 : 0;
 }
 
-void CZuImage::ConvertTo(CZuImage* d, int32_t flag) const {
+bool CZuImage::ConvertTo(CZuImage* d, int32_t flag) const {
     d->flags = uint16_t((d->flags & ~(kImageHasAlpha | kImageNoColourKey)) |
                         (flags & (kImageHasAlpha | kImageNoColourKey)));
     if (d->width == 0 && d->height == 0) {
@@ -221,7 +230,7 @@ void CZuImage::ConvertTo(CZuImage* d, int32_t flag) const {
         d->height = height;
         d->pitch = 0;
     }
-    ConvertInto(d, nullptr, 0, nullptr, flag);
+    return ConvertInto(d, nullptr, 0, nullptr, flag);
 }
 
 bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int32_t flag) const {
@@ -229,28 +238,35 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
         return false;
     if (d->pitch == 0 || d->pitch < (d->GetTexelBits() * d->width + 7) / 8)
         d->pitch = uint16_t(ZuImageComputePitch(d->format, d->width));
+    const ZuFormatRow& sr = ZuImageFormatRow(format);
+    const ZuFormatRow& dr = ZuImageFormatRow(d->format);
     if (d->width != width || d->height != height) {
         if (d->width == 0 || d->height == 0) return false;
-        if (!IsPalettised() && !d->IsPalettised() && !flag && d->width >= width && d->height >= height) {
+        // The resampled picture is brought to this image's format (a palettised one palettised
+        // anew) and converted from there. Between direct formats where that changes no texel the
+        // step is left out, and an enlargement mixes straight into the destination: that saves
+        // the temporaries on the small heaps.
+        const bool straight = !IsPalettised() && !d->IsPalettised() && QuantisingKeepsTexels(sr, dr);
+        if (straight && !flag && d->width >= width && d->height >= height) {
             // Every texel of every row is written.
             TakeTexels(d, tex, size, size_t(d->GetColourBytes()) * d->width);
             if (d->texels && UpsampleDirect(*this, d)) return true;
             k7qDebugErrorPrintf("Image: no memory to enlarge %u x %u to %u x %u", width, height, d->width, d->height);
             return false;
         }
-        // Resampled into the working format, and from there into the destination's.
+        // ARGB_8888 is resampled into in place; another format takes its buffers (and a
+        // palettised one builds its palette) when the resampled picture is converted into it.
         CZuImage tmp;
         tmp.flags = uint16_t(flags & (kImageHasAlpha | kImageNoColourKey));
-        if (!tmp.SetSize(ARGB_8888, d->width, d->height)) return false;
-        tmp.SetBuffers(nullptr, 0, nullptr);
-        if (!tmp.texels || !ResampleTo(&tmp)) {
+        const int32_t working = straight ? int32_t(ARGB_8888) : format;
+        if (!tmp.SetSize(working, d->width, d->height)) return false;
+        if (working == ARGB_8888) tmp.SetBuffers(nullptr, 0, nullptr);
+        if ((working == ARGB_8888 && !tmp.texels) || !ResampleTo(&tmp)) {
             k7qDebugErrorPrintf("Image: no memory to resample %u x %u to %u x %u", width, height, d->width, d->height);
             return false;
         }
         return tmp.ConvertInto(d, tex, size, pal, flag);
     }
-    const ZuFormatRow& sr = ZuImageFormatRow(format);
-    const ZuFormatRow& dr = ZuImageFormatRow(d->format);
     bool sPal = IsPalettised(), dPal = d->IsPalettised();
     if (d->format == format && !flag) {
         TakeTexels(d, tex, size);
@@ -298,13 +314,11 @@ bool CZuImage::ConvertInto(CZuImage* d, void* tex, uint32_t size, void* pal, int
             d->format = A5_PALETTE3_BGR_555;
             if (BuildExactPalette(d)) return true;
             d->format = A3_PALETTE5_BGR_555;
-            Palettise(d, false);
-            return true;
+            return Palettise(d, false);
         }
         TakePalette(d, pal, d->GetPaletteBytes());
         if (!d->palette) return false;
-        Palettise(d, given);
-        return true;
+        return Palettise(d, given);
     }
     if (sPal && !dPal) {
         // Every texel of every row is written below.
@@ -593,8 +607,7 @@ bool CZuImage::ResampleTo(CZuImage* d) const {
     }
     zu::free(boxed);
     if (direct) return true;
-    out.ConvertTo(d, 0);
-    return d->texels != nullptr;
+    return out.ConvertTo(d, 0);
 }
 
 }  // namespace zu

@@ -239,8 +239,8 @@ private:
 
 }  // namespace
 
-void CZuImage::Palettise(CZuImage* d, bool paletteGiven) const {
-    if (!paletteGiven && BuildExactPalette(d)) return;
+bool CZuImage::Palettise(CZuImage* d, bool paletteGiven) const {
+    if (!paletteGiven && BuildExactPalette(d)) return true;
     const ZuFormatRow& sr = ZuImageFormatRow(format);
     const ZuFormatRow& dr = ZuImageFormatRow(d->format);
     bool transparent = (sr.flags & kFormatByteIndex) || sr.alpha > 0, keyed = false;
@@ -252,7 +252,7 @@ void CZuImage::Palettise(CZuImage* d, bool paletteGiven) const {
                 keyed = c[0] == 255 && c[1] == 0 && c[2] == 255;
             }
     transparent |= keyed;
-    if (paletteGiven) return;
+    if (paletteGiven) return true;
     uint32_t n = d->GetPaletteSize();
     bool alphaIndex = ZuImageFormatIsAlphaIndex(d->format);
     if (transparent && !keyed && dr.alpha > 1) {
@@ -260,9 +260,9 @@ void CZuImage::Palettise(CZuImage* d, bool paletteGiven) const {
         CZuImage rgba;
         rgba.format = ABGR_8888;
         ConvertTo(&rgba, 0);
-        if (!rgba.texels) return;
+        if (!rgba.texels) return false;
         void* memory = zu::malloc(sizeof(NeuQuant));
-        if (!memory) return;
+        if (!memory) return false;
         NeuQuant* net = new (memory) NeuQuant(static_cast<const uint8_t*>(rgba.texels), uint32_t(rgba.pitch) * rgba.height, n);
         net->Learn();
         net->Finish();
@@ -281,7 +281,7 @@ void CZuImage::Palettise(CZuImage* d, bool paletteGiven) const {
                 d->SetTexelIndex(x, y, map[net->Nearest(q[0], q[1], q[2], q[3])]);
             }
         zu::free(net);
-        return;
+        return true;
     }
     bool reserve0 = !(dr.flags & kFormatByteIndex);
     CZuColourOctree tree(n - (reserve0 ? 1 : 0), 6);
@@ -314,6 +314,7 @@ void CZuImage::Palettise(CZuImage* d, bool paletteGiven) const {
                 d->SetTexelIndex(x, y, NearestPaletteIndex(v, d->palette, *d));
             }
         }
+    return true;
 }
 
 void CZuImage::ReducePalette(CZuImage* d, bool adapt) const {

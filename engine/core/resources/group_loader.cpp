@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "api/k7q_file.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/resources/res_internal.h"
@@ -244,8 +245,48 @@ const DefaultHandler kDefaultHandlers[] = {
     {"ResGroupResourcesOptimised", HandleResourcesOptimised},
 };
 
+// The files of the groups being read, outer first, each by its host path: a child naming one
+// of them would read it again below itself, and a file naming itself twice would be read
+// 2^n times before the file handles run out.
+uint64_t g_loading[K7Q_FILE_HANDLE_COUNT];
+int g_loadingDepth;
+
+uint64_t FileIdentity(const char* fileName) {
+    char found[kFoundPathSize];
+    char host[1024];
+    const char* text = fileName;
+    if (ZuFileSearch(fileName, "rb", found)) {
+        text = found;
+        if (api::k7qFileGetFileString(found, K7Q_FILE_PROP_HOST_PATH, host, int32_t(sizeof host))) text = host;
+    }
+    uint64_t hash = 14695981039346656037ull;
+    for (const char* c = text; *c; ++c) hash = (hash ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+    return hash;
+}
+
+// Holds a file's place among those being read while it is read.
+struct Reading {
+    bool held;
+    explicit Reading(uint64_t identity) : held(g_loadingDepth < K7Q_FILE_HANDLE_COUNT) {
+        if (held) g_loading[g_loadingDepth++] = identity;
+    }
+    ~Reading() {
+        if (held) --g_loadingDepth;
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+};
+
 // A group file read on its own context; answers the group it made current, or null.
 CZuResGroup* LoadFile(const char* fileName, bool mount) {
+    const uint64_t identity = FileIdentity(fileName);
+    for (int i = 0; i < g_loadingDepth; ++i)
+        if (g_loading[i] == identity) {
+            k7qDebugErrorPrintf("Group file %s is among the groups that name it", fileName);
+            Report();
+            return nullptr;
+        }
+    const Reading reading(identity);
     CZuResManager* m = ZuResManager();
     CZuResGroup* before = m->current;
     uint32_t start = m->groups.Size();

@@ -1,5 +1,6 @@
 #include "game/clan/flow/player_clan_builtins.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/clan/flow/builtin_rows.h"
@@ -121,11 +122,11 @@ uint32_t GreatestHolyPlaceDeity(CSceneInterpreter& interp, uint16_t, uint32_t ne
 // x new persons join the player clan, grown for some years; their names as "A, B, and C".
 uint32_t NewPersons(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     next = interp.EvalExpression(next);
-    const int n = ScriptAccumulator.ToInt();
     CClan* p = PlayerClan();
-    std::string names;
     // Person ids are 16-bit: a clan that is full takes nobody more.
-    for (int k = 0; p && k < n && p->PersonCount() < kMaxPersons; ++k) {
+    const int n = p ? std::min(ScriptAccumulator.ToInt(), kMaxPersons - p->PersonCount()) : 0;
+    std::string names;
+    for (int k = 0; k < n; ++k) {
         p->AddRandomPerson();
         CPerson& person = p->persons.back();
         const int years = RollDice(3, 10);

@@ -155,7 +155,7 @@ public:
     void SetRequestedObjective(int16_t objective) override { battleParameter = objective; }
     void ChooseLeaderCandidates(int job, CScriptValue& out) override {
         if (Player()) Player()->ChooseLeaderFor(job);
-        out = CandidateSet();
+        out = CandidateSetCopy();
     }
     void ReservePerson(int16_t id) override { ReservedPersonId() = id; }
 

@@ -166,7 +166,6 @@ void ResetGameState() {
     ScriptGameDate = kNewGameDate;
     SagaLog().Reset();
     ClearPendingScenes();
-    ScenePicking = {};
     ResetClans();
     resetMapState();
     // The portrait, template and trait pools belong to the game like the name stamps: a

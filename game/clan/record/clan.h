@@ -807,6 +807,8 @@ int16_t& LastBestPerson();
 const CClan*& LastBestPersonClan();
 CScriptValue& NewlyDead();
 CScriptValue& CandidateSet();
+// A copy of the candidates that CClan::ChooseLeaderFor left, for a scene to hold.
+inline CScriptValue CandidateSetCopy() { return CandidateSet(); }
 
 // The clans section of the save file; the loader refuses a clan count outside 1..127, a
 // record whose index is not its place, and the counts and indices each record bounds.

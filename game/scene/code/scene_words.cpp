@@ -1,6 +1,9 @@
 #include "game/scene/code/scene_words.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace wymr {
 
@@ -43,10 +46,32 @@ bool IsSceneBuiltinOpcode(uint16_t w) {
     return op && op->builtin;
 }
 
+namespace {
+
+// The opcode of each word from the lowest first word to the highest last one, found in one
+// step (the assembler and the disassembler ask for every word of a scene).
+struct OpcodeWords {
+    uint16_t low = 0xFFFF, high = 0;
+    std::vector<int16_t> row;  // the row of kOpcodes, or -1
+    OpcodeWords() {
+        for (const SceneOpcodeInfo& op : kOpcodes) {
+            low = std::min(low, op.first);
+            high = std::max(high, op.last);
+        }
+        row.assign(size_t(high - low) + 1, -1);
+        // Where ranges meet, the first row holds the word, as in the table's order.
+        for (size_t i = std::size(kOpcodes); i-- > 0;)
+            for (uint32_t w = kOpcodes[i].first; w <= kOpcodes[i].last; ++w) row[w - low] = int16_t(i);
+    }
+};
+
+}  // namespace
+
 const SceneOpcodeInfo* SceneOpcodeOf(uint16_t w) {
-    for (const SceneOpcodeInfo& op : kOpcodes)
-        if (w >= op.first && w <= op.last) return &op;
-    return nullptr;
+    static const OpcodeWords words;
+    if (w < words.low || w > words.high) return nullptr;
+    const int16_t row = words.row[w - words.low];
+    return row < 0 ? nullptr : &kOpcodes[row];
 }
 
 const SceneOpcodeInfo* SceneOpcodeByMnemonic(const char* mnemonic) {

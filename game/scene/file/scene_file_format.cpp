@@ -1,5 +1,6 @@
 #include "game/scene/file/scene_file_format.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,8 @@ bool ReadU32(CSceneFileBytes& file, uint32_t offset, uint32_t& out) {
 bool ReadWords(CSceneFileBytes& file, uint32_t offset, uint16_t* out, uint32_t n) {
     if (n == 0) return offset <= file.Size();
     if (!file.ReadAt(offset, out, 2 * n)) return false;
+    // The file's words are little-endian, as the host's may already be.
+    if constexpr (std::endian::native == std::endian::little) return true;
     for (uint32_t i = 0; i < n; ++i) {
         auto* b = reinterpret_cast<uint8_t*>(out + i);
         out[i] = static_cast<uint16_t>(b[0] | b[1] << 8);
@@ -96,8 +99,15 @@ int ReadSceneWords(CSceneFileBytes& file, const SceneFileIndex& index, int n, ui
     int used = words < capacity ? words : capacity;
     if (!ReadWords(file, offset + 2u, code, static_cast<uint32_t>(used))) return -1;
     // Nothing of the previous scene stays behind its end.
-    for (int i = used; i < capacity; ++i) code[i] = 0;
+    if (used < capacity) std::memset(code + used, 0, sizeof *code * static_cast<size_t>(capacity - used));
     return used;
+}
+
+int SceneWordCount(CSceneFileBytes& file, const SceneFileIndex& index, int n) {
+    uint16_t words = 0;
+    if (n < 1 || n > static_cast<int>(index.sceneOffsets.size()) || !ReadU16(file, index.sceneOffsets[n - 1], words))
+        return -1;
+    return words;
 }
 
 int SceneKindOfMarker(uint16_t word) {

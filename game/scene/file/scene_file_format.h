@@ -63,6 +63,9 @@ bool ReadSceneFileIndex(CSceneFileBytes& file, SceneFileIndex& index, std::strin
 // buffer; returns the number read, or -1 when n has no scene in the index.
 int ReadSceneWords(CSceneFileBytes& file, const SceneFileIndex& index, int n,
                    uint16_t* code, int capacity = kSceneCodeWords);
+// Scene n's word count as the file gives it (before any cut), or -1 when n has no scene in the
+// index: for readers that size their buffer to the scene.
+int SceneWordCount(CSceneFileBytes& file, const SceneFileIndex& index, int n);
 
 // Kind of a scene by its table word (the code index of an eligibility program gives 1).
 int SceneKindOfMarker(uint16_t word);

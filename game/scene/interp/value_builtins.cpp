@@ -67,7 +67,7 @@ uint32_t CSceneInterpreter::RunValueBuiltin(uint16_t word, uint32_t next) {
     case 0x68E: return RandomPick(word, next);
     case 0x745:
         next = EvalExpression(next);
-        ScriptAccumulator = CScriptValue(ScriptAccumulator.Whole(), 0);
+        ScriptAccumulator.ClearFraction();
         return next;
     default: return next;
     }

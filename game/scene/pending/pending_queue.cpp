@@ -186,6 +186,10 @@ void ClearPendingScenes() {
     int16_t* status = SceneStatus();
     int16_t* counts = ScenePlayCounts();
     for (int i = 0; status && counts && i < SceneCount(); ++i) status[i] = counts[i] = 0;
+    // A new game picks from the whole Sacred Time list again.
+    if (uint8_t* used = SacredTimeUsed())
+        for (int k = 0; k < SacredTimeListLength(); ++k) used[k] = 0;
+    ScenePicking = {};
 }
 
 void QueueStartingScenes() {

@@ -63,7 +63,8 @@ bool OccupiesTurn(const CPendingScene& entry);
 bool PrepareDueAttack(const CPendingScene* entry);
 void CountDownPendingEntries(int units);
 void DecrementSceneCooldowns();
-// Empties the queue and zeroes every status and play count.
+// Empties the queue, zeroes every status and play count and resets the picking state
+// (the Sacred Time list's used marks included).
 void ClearPendingScenes();
 void QueueStartingScenes();
 const std::vector<CPendingScene>& PendingScenes();

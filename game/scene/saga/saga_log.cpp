@@ -1,6 +1,7 @@
 #include "game/scene/saga/saga_log.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/core/crt/crt.h"
 #include "game/scene/save/save_file.h"
@@ -24,11 +25,38 @@ bool IsYearLine(const std::string& line) {
 
 }  // namespace
 
+void CSagaLog::OpenWorkingFile(const std::string& folder) {
+    fileName_ = folder + "saga.txt";
+    RewriteWorkingFile();
+}
+
+namespace {
+
+// Write failures are not checked: the saga kept in memory is the one saved.
+void WriteFile(const std::string& name, const char* mode, const std::string& text) {
+    if (zu::FILE* f = zu::fopen(name.c_str(), mode)) {
+        zu::fwrite(text.data(), 1, text.size(), f);
+        zu::fclose(f);
+    }
+}
+
+}  // namespace
+
+void CSagaLog::RewriteWorkingFile() {
+    if (!fileName_.empty()) WriteFile(fileName_, "w", text_);
+}
+
+void CSagaLog::Write(const std::string& text) {
+    text_ += text;
+    if (!fileName_.empty()) WriteFile(fileName_, "a", text);
+}
+
 void CSagaLog::Reset() {
     text_ = kMark;
     firstYear_ = lastYear_ = 0;
     offsets_.fill(0);
     entryClosed_ = atBoundary_ = true;
+    RewriteWorkingFile();
 }
 
 int32_t CSagaLog::OffsetOf(int year) const {
@@ -127,9 +155,13 @@ bool CSagaLog::LoadFromText(const char* name) {
         line = end + 1;
     }
     char last = loaded.text_.back();
-    loaded.atBoundary_ = IsBoundary(last);
-    loaded.entryClosed_ = last == '\n';
-    *this = loaded;
+    text_ = std::move(loaded.text_);
+    firstYear_ = loaded.firstYear_;
+    lastYear_ = loaded.lastYear_;
+    offsets_ = loaded.offsets_;
+    atBoundary_ = IsBoundary(last);
+    entryClosed_ = last == '\n';
+    RewriteWorkingFile();
     return true;
 }
 

@@ -16,6 +16,15 @@ public:
     static constexpr int16_t kLoreYear = 1328;
 
     CSagaLog() { Reset(); }
+    CSagaLog(const CSagaLog&) = delete;
+    CSagaLog& operator=(const CSagaLog&) = delete;
+    // The working file "saga.txt" in the folder (which ends in '/'): emptied and given the saga
+    // so far, then written as the saga grows, emptied again by Reset and refilled by a load. The
+    // file is opened for each write and closed again, so no handle outlives a reset of the
+    // file tables; the saga is also kept here, so that a file that cannot be written loses
+    // nothing.
+    void OpenWorkingFile(const std::string& folder);
+    // No years: the working file, when there is one, is emptied to the mark.
     void Reset();
     // Year 0 appends to the current year.
     void Append(const std::string& text, int year);
@@ -36,9 +45,15 @@ public:
     int16_t FirstYear() const { return firstYear_; }
     int16_t LastYear() const { return lastYear_; }
 
+    const std::string& WorkingFileName() const { return fileName_; }
+
 private:
-    void Write(const std::string& text) { text_ += text; }
+    void Write(const std::string& text);
+    // Empties the working file and writes the whole saga into it.
+    void RewriteWorkingFile();
     int32_t OffsetOf(int year) const;
+
+    std::string fileName_;
 
     std::string text_;
     int16_t firstYear_ = 0;

@@ -30,6 +30,8 @@ void CScene::ApplyChoiceAnswer(int a) {
     case 4:
         ScriptSetInt(a >= 0 && a < 31 ? 1 << a : 0);
         ScriptAccumulator.SetText(ClanLink().DeityName(a));
+        // Deity 12 is hidden for the question only: the deity lists show it again.
+        hideDeity12 = 0;
         break;
     case 5: ScriptLoadPerson(kScriptPlayerClan, static_cast<int16_t>(a)); break;
     case 6:

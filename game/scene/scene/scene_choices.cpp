@@ -134,13 +134,16 @@ uint32_t ChoiceRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next
     ScriptSuspend(static_cast<uint16_t>(next));
 }
 
-// A battle: (x target, y). 0x617 also takes a tribe and a parameter.
+// A battle: (x target, y). 0x617 also takes a tribe and a parameter. Without a scene to
+// suspend, the operands are only evaluated.
 uint32_t BattleRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next) {
     bool bracketed = false;
     next = interp.EvalFirstArg(next, bracketed);
     const CScriptValue x = ScriptAccumulator;
     next = interp.EvalFinalArg(next, bracketed);
     const CScriptValue y = ScriptAccumulator;
+    CScene* scene = interp.Scene();
+    if (!scene) return next;
     if (opcode == 0x617) {
         if (x.TribeIndex())
             ScriptVarSetInt(33, -x.TribeIndex());
@@ -150,14 +153,12 @@ uint32_t BattleRequest(CSceneInterpreter& interp, uint16_t opcode, uint32_t next
         ScriptVars[96] = y;
     } else {
         ScriptVars[33] = x;
-        if (y.ToInt() == 0 && !y.HasText())
+        if (y == CScriptValue())
             ScriptVarSetInt(96, 1);
         else
             ScriptVars[96] = y;
     }
     battleRequested = 1;
-    CScene* scene = interp.Scene();
-    if (!scene) return next;
     scene->SetState(opcode == 0x617 ? 6 : 5);
     ScriptSuspend(static_cast<uint16_t>(next));
 }

@@ -174,6 +174,8 @@ public:
         if (!cleared) ResetMembers();
     }
     void AssignBool(bool b);
+    // The fraction dropped (toward zero); text and members stay.
+    void ClearFraction() { number_ = {number_.Whole(), 0, number_.Whole() < 0}; }
     void SetText(const std::string& text);
     void AssignText(const std::string& text);
     void Clear() {

@@ -351,10 +351,9 @@ int YearOfSaveName(const char* name) {
 
 }  // namespace
 
-int Game::loadNewestYearlySave() {
-    const std::string folder = getUserPath() + kSaveFolder;
+std::vector<int> Game::yearlySaves() {
     std::vector<int> years;
-    if (K7qFileList* list = zu::api::k7qFileListDirectory(folder.c_str())) {
+    if (K7qFileList* list = zu::api::k7qFileListDirectory((getUserPath() + kSaveFolder).c_str())) {
         char name[1000] = {};
         while (zu::api::k7qFileListNext(list, name, int32_t(sizeof name)) != 1) {
             name[sizeof name - 1] = '\0';
@@ -363,7 +362,12 @@ int Game::loadNewestYearlySave() {
         zu::api::k7qFileListClose(list);
     }
     std::sort(years.begin(), years.end(), std::greater<>());
-    for (int year : years) {
+    return years;
+}
+
+int Game::loadNewestYearlySave() {
+    const std::string folder = getUserPath() + kSaveFolder;
+    for (int year : yearlySaves()) {
         const std::string path = folder + "/WyMR-" + std::to_string(year) + ".wymr";
         if (LoadGameFile(path.c_str())) return year;
     }

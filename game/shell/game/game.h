@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wymr {
 
@@ -59,6 +60,8 @@ public:
     // Loads the newest yearly save that reads, for a start whose snapshot does not: its year,
     // or -1 when none reads (the state is then as before). No save is touched.
     static int loadNewestYearlySave();
+    // The years of the yearly saves in the save folder, newest first, whether they read or not.
+    static std::vector<int> yearlySaves();
     // Callers go on after a failed write: the answer only tells tests.
     static bool saveState(SaveKind which);
     // Deletes every file of the save folder; the next start opens the main menu.

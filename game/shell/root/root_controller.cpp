@@ -15,6 +15,7 @@
 #include "game/clan/save/game_file.h"
 #include "game/clan/world/exploration_grid.h"
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/saga/saga_log.h"
 #include "game/scene/scene/current_scene.h"
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
@@ -499,13 +500,20 @@ void RootController::viewDidLoad() {
         waitTexture_ = nullptr;
     }
     CIniFile& settings = CIniFile::instance();
+    const std::string user = getUserPath();
+    RootMakeFolder(user);
+    RootMakeFolder(user + "Save");
+    // The saga is written to its working file from the first game on.
+    SagaLog().OpenWorkingFile(user);
     // The game object reads the scene file and the map, which a snapshot is checked against,
     // and starts a new game: made later, it would reset what was loaded or what the intro's
     // answers set up.
     Game::instance();
     const std::string snapshot = Game::snapshotPath();
-    if (!snapshot.empty()) {
-        if (LoadGameFile(snapshot.c_str())) {
+    // A snapshot gone while yearly saves stay beside it (deleted, or a folder in its place) has
+    // lost its game as one that does not read has: a new game would write over those saves.
+    if (!snapshot.empty() || !Game::yearlySaves().empty()) {
+        if (!snapshot.empty() && LoadGameFile(snapshot.c_str())) {
             markMapDirty(1);
             if (CalendarUnit() == kSacredTimeUnit) {
                 menuMode = 1;
@@ -533,8 +541,8 @@ void RootController::viewDidLoad() {
             showMenu(2, kind);
             return;
         }
-        // A snapshot that does not read costs no other save: the newest yearly save that reads
-        // goes on in its place, or a new game starts; the player is told either way.
+        // Such a snapshot costs no other save: the newest yearly save that reads goes on in its
+        // place, or a new game starts; the player is told either way.
         const int year = Game::loadNewestYearlySave();
         if (year >= 0) {
             markMapDirty(1);
@@ -554,9 +562,6 @@ void RootController::viewDidLoad() {
     settings.setBool("adventureMusic", true);
     settings.setBool("seasonMusic", true);
     settings.setBool("soundEffects", true);
-    const std::string user = getUserPath();
-    RootMakeFolder(user);
-    RootMakeFolder(user + "Save");
     showMenu(-1, 0);
 }
 

@@ -1,6 +1,8 @@
 #include "launcher/core/files/drives.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -86,10 +88,30 @@ int Components(const char* text) {
     return n;
 }
 
-// How many leading components of the drive's host paths are its own folder, which changes
-// below it never leave (host::kAnyLinks for raw://, whose paths are the host's own).
-int TrustedDepth(const FileDrive* drive) {
-    if (drive->index == kDriveRaw || !drive->ops || drive->ops->kind != kDriveKindHost) return host::kAnyLinks;
+// raw:// paths are the host's own, except inside the per-user data folder (XDG_DATA_HOME, else
+// ~/.local/share: the one the device-info extension names to the module), where each
+// application keeps a folder of its own. Below that folder changes never pass through a
+// link, as below a drive's; the folder itself may be one. The leading components to take as
+// they are, or host::kAnyLinks.
+int RawTrustedDepth(const char* host) {
+    char data[kHostPathSize];
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/') LibStrLCopy(data, xdg, sizeof data);
+    else if (home && home[0]) LibSnprintf(data, sizeof data, "%s/.local/share", home);
+    else return host::kAnyLinks;
+    size_t n = std::strlen(data);
+    while (n > 1 && data[n - 1] == '/') data[--n] = '\0';
+    if (std::strncmp(host, data, n) != 0 || host[n] != '/' || Components(host) <= Components(data))
+        return host::kAnyLinks;
+    return Components(data) + 1;
+}
+
+// How many leading components of a drive's host path are its own folder, which changes below
+// it never leave.
+int TrustedDepth(const FileDrive* drive, const char* host) {
+    if (drive->index == kDriveRaw) return RawTrustedDepth(host);
+    if (!drive->ops || drive->ops->kind != kDriveKindHost) return host::kAnyLinks;
     const bool data = drive->index == kDriveRom || drive->index == kDriveRam;
     return Components(drive->root) + (data ? Components(g_dataSubfolder) : 0);
 }
@@ -113,7 +135,7 @@ void* HostOpen(FileDrive* drive, const char* path, const char* modeText, int32_t
     NativeFileSlot* slot = NativeSlotTake();
     if (!slot) return nullptr;
     bool regular = false;
-    slot->fd = host::FileOpen(host, modeText, &regular, TrustedDepth(drive));
+    slot->fd = host::FileOpen(host, modeText, &regular, TrustedDepth(drive, host));
     if (slot->fd < 0) {
         NativeSlotFree(slot);
         return nullptr;
@@ -202,7 +224,7 @@ int64_t HostWrite(FileDrive*, const void* buffer, size_t bytes, void* native) {
 bool HostRemove(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::RemoveFile(host, TrustedDepth(drive));
+    int error = host::RemoveFile(host, TrustedDepth(drive, host));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR) RecordFile(K7Q_ERR_NOT_FOUND, 1);
     else if (error == EACCES || error == EPERM || error == EROFS)
@@ -214,7 +236,7 @@ bool HostRemove(FileDrive* drive, const char* path) {
 bool HostMakeDirectory(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::MakeDirectory(host, TrustedDepth(drive));
+    int error = host::MakeDirectory(host, TrustedDepth(drive, host));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR)
         RecordFile(K7Q_ERR_NOT_FOUND, 1, "Cannot create directory in directory that does not exist.");
@@ -226,7 +248,7 @@ bool HostMakeDirectory(FileDrive* drive, const char* path) {
 bool HostRemoveDirectory(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return false;
-    int error = host::RemoveDirectory(host, TrustedDepth(drive));
+    int error = host::RemoveDirectory(host, TrustedDepth(drive, host));
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR) RecordFile(K7Q_ERR_NOT_FOUND, 1);
     else if (error == ENOTEMPTY || error == EEXIST) RecordFile(K7Q_FILE_ERR_NOT_EMPTY, 1);
@@ -252,7 +274,7 @@ bool HostTruncate(FileDrive* drive, const char* path, int64_t length) {
         RecordFile(K7Q_ERR_NOT_FOUND, 1);
         return false;
     }
-    if (host::TruncateFile(host, length, TrustedDepth(drive)) != 0) {
+    if (host::TruncateFile(host, length, TrustedDepth(drive, host)) != 0) {
         RecordFile(K7Q_ERR_DEVICE, 2, "Couldn't set length of %s", path);
         return false;
     }
@@ -288,7 +310,9 @@ bool HostFlush(FileDrive*, void* native) {
 bool HostRename(FileDrive* drive, const char* path, const char* newPath) {
     char from[kHostPathSize], to[kHostPathSize];
     if (!HostPath(drive, path, from) || !HostPath(drive, newPath, to)) return false;
-    int error = host::RenamePath(from, to, TrustedDepth(drive));
+    // One depth for both names: the stricter, when one lies in a folder that changes below it
+    // never pass through a link.
+    int error = host::RenamePath(from, to, std::max(TrustedDepth(drive, from), TrustedDepth(drive, to)));
     if (error != 0) {
         RecordHostError(error);
         return false;
@@ -774,7 +798,7 @@ void FileCopyToRam(const char* path) {
     size_t folderLength = slash ? size_t(slash - target) + 1 : 0;
     if (folderLength + std::strlen(sourceName) + 1 > sizeof target) return;
     std::strcpy(target + folderLength, sourceName);
-    host::CopyFileNoOverwrite(source, target, TrustedDepth(&g_drives[kDriveRam]));
+    host::CopyFileNoOverwrite(source, target, TrustedDepth(&g_drives[kDriveRam], target));
 }
 
 void* MemoryDriveOpen(void* buffer, int64_t length) {

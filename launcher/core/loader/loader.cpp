@@ -238,6 +238,20 @@ const char* LastSeparator(const char* name) {
     const char* slash = LibStrRChr(name, '/');
     return slash ? slash : LibStrRChr(name, '\\');
 }
+
+// The module that was found but does not resolve: a name the data folder lists with no file
+// behind it, such as a link whose file is gone.
+void ModuleMissingReport(const char* name) {
+    char target[256];
+    const ssize_t n = readlink(name, target, sizeof target - 1);
+    if (n > 0) {
+        target[n] = '\0';
+        ErrorReport("The executable %s could not be loaded: it links to %s, which does not exist.", name, target);
+    } else {
+        ErrorReport("The executable %s could not be loaded: the file does not exist.", name);
+    }
+}
+
 }  // namespace
 
 int ExecPush(const char* name, const char* dataFolder, const char* appendText, const char* prependText) {
@@ -377,6 +391,7 @@ int LoaderMain() {
         return 1;
     }
     if (ExecPush(name, nullptr, nullptr, nullptr) != 0) {
+        ModuleMissingReport(name);
         ShutDownDevices();
         LoaderHeapShutdown();
         return 1;

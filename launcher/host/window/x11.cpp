@@ -5,6 +5,7 @@
 // come from RandR when the server has it; cursor files are read through libXcursor (Windows
 // .cur and .ani files decoded here first).
 #include <X11/cursorfont.h>
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <errno.h>
 #include <poll.h>
@@ -66,6 +67,7 @@ constexpr KeyRow kKeys[] = {
     {XK_comma, 0xBC, false}, {XK_minus, 0xBD, false}, {XK_period, 0xBE, false},
     {XK_slash, 0xBF, false}, {XK_grave, 0xC0, false}, {XK_bracketleft, 0xDB, false},
     {XK_backslash, 0xDC, false}, {XK_bracketright, 0xDD, false}, {XK_apostrophe, 0xDE, false},
+    {XF86XK_AudioLowerVolume, 0xAE, true}, {XF86XK_AudioRaiseVolume, 0xAF, true},
 };
 
 void VirtualKeyOf(KeySym sym, uint32_t* key, bool* extended) {

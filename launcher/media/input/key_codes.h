@@ -11,6 +11,9 @@ constexpr int32_t kKeyAbstractFirst = 200;
 constexpr int32_t kKeyAbstractLast = 210;
 // Enter on the numeric pad, which the window procedure tells apart from the main Enter.
 constexpr uint32_t kVirtualKeyPadEnter = 0xFFFF;
+// The volume keys, which no key code carries: they go to the device's volume step.
+constexpr uint32_t kVirtualKeyVolumeDown = 0xAE;
+constexpr uint32_t kVirtualKeyVolumeUp = 0xAF;
 
 struct KeyCodeRow {
     const char* display;   // "###" where the code names nothing

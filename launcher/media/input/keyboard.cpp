@@ -278,6 +278,12 @@ void KeyboardStop() {
 
 bool KeyboardVirtualKeyEvent(uint32_t virtualKey, bool pressed) {
     if (!Enabled()) return false;
+    // The volume keys step the launcher's volumes (the game may hold the change back); every
+    // press counts, the keyboard's auto-repeat included.
+    if (virtualKey == kVirtualKeyVolumeDown || virtualKey == kVirtualKeyVolumeUp) {
+        if (pressed) DeviceVolumeKey(virtualKey == kVirtualKeyVolumeUp);
+        return true;
+    }
     bool found = false;
     for (const ReverseEntry& entry : g_reverse) {
         if (entry.virtualKey != virtualKey) continue;

@@ -69,7 +69,15 @@ bool AsyncUnpackRequest::unpackEntry(const DStringPtr& name) {
     DStringPtr tempPath = root + u".part";
     try {
         DFilePtr target = DFile::forPath(root + u"/" + name);
-        if (target->exists()) return true;
+        if (target->exists()) {
+            // Unpacked by an earlier attempt (renamed into place whole, so the entry's size is
+            // what it holds): its bytes are part of what the index promised, or every retry
+            // would write another promise's worth.
+            qmt::io::DArchivePtr opened = archive_->getArchive();
+            if (!opened) lang::throwException(lang::DIOException);
+            allowance_->bytes -= std::max<int64_t>(0, opened->getEntrySize(name));
+            return allowance_->bytes >= 0;
+        }
         const int k = name->lastIndexOf(u'/');
         if (k > 0) {
             DFilePtr dir = DFile::forPath(root + u"/" + name->substring(0, k));

@@ -9,7 +9,8 @@
 // written to one temporary file beside the destination and renamed into place after its
 // last byte, so that a failed entry leaves nothing that a retry would take as unpacked.
 // What an archive may write is bounded by its allowance, which the archives of one run share:
-// an entry larger than what is left fails the archive before anything of it is written.
+// an entry larger than what is left fails the archive before anything of it is written, and
+// the files an earlier attempt left count against it as they are skipped.
 #pragma once
 
 #include <cstdint>

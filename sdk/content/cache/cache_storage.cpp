@@ -39,12 +39,10 @@ qmt::io::DDataInputStreamPtr CacheLoader::openCacheInput(const DStringPtr& name)
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
-    try {
-        return new qmt::io::DDataInputStream(qmt::io::DFileInputStream::open(pathOf(name), false));
-    } catch (const DExceptionBase& e) {
-        if (!e.is(lang::DIOException)) throw;
-        return nullptr;
-    }
+    // The cache's files are its own: a link in their place (to a file outside, whose size
+    // would go to the server as a range) reads as no file.
+    const qmt::io::DFileInputStreamPtr in = qmt::io::DFileInputStream::tryOpenWritten(pathOf(name));
+    return in ? new qmt::io::DDataInputStream(in) : nullptr;
 }
 
 qmt::io::DDataOutputStreamPtr CacheLoader::openCacheOutput(const DStringPtr& name, bool append) {

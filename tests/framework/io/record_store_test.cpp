@@ -75,6 +75,15 @@ TEST_F(RecordStores, OlderFormAndIdOrderAreRead) {
     EXPECT_EQ(bytesOf(ids->getRecord(2)), Bytes{'y'});
     ids->closeRecordStore();
     EXPECT_FALSE(fs::exists(ram() / "rms" / "ids")) << "a store with nothing added is not written";
+
+    // Added records pass over the ids the file's records have: none is written over.
+    ids = DRecordStore::openRecordStore(str("ids"), false);
+    EXPECT_EQ(ids->addRecord(arrayOf("3"), 0, 1), 3);
+    EXPECT_EQ(ids->addRecord(arrayOf("4"), 0, 1), 4);
+    EXPECT_EQ(ids->addRecord(arrayOf("6"), 0, 1), 6);
+    EXPECT_EQ(bytesOf(ids->getRecord(5)), Bytes{'x'});
+    EXPECT_EQ(ids->getNumRecords(), 5);
+    ids->closeRecordStore();
 }
 
 TEST_F(RecordStores, TruncatedOrCorruptFilesRaiseAndStayAsTheyWere) {
@@ -85,6 +94,7 @@ TEST_F(RecordStores, TruncatedOrCorruptFilesRaiseAndStayAsTheyWere) {
         be32({-1, -3}),                                       // negative count
         be32({1, 1}) + "a" + "junk",                          // bytes behind the last record
         Bytes{0xFF, 0xFF},                                    // not even a count
+        be32({-1, 1, 0x7FFFFFFF, 1}) + "z",                   // an id with no next one
     };
     for (const Bytes& bytes : cases) {
         put(ram() / "rms" / "bad", bytes);

@@ -7,6 +7,7 @@
 namespace qmt::microedition::io {
 namespace {
 
+using test::BoundedHeap;
 using test::FakeSocket;
 using test::frame;
 using test::NetPlatform;
@@ -124,6 +125,16 @@ TEST_F(HttpRequest, Replies) {
         // Without a length, the close ends the body; more than the length is taken as it came.
         {"no length, closed", "HTTP/1.1 200 OK\r\n\r\nabc", true, {"2/0"}, "abc"},
         {"more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabc", true, {"2/0"}, "abc"},
+        // A length that is negative or no number leaves the body without a known end: a bad
+        // reply, whatever the close; a chunked body goes by its chunks.
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n1234567", true, {"0/1"}, ""},
+        {"length beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n1234567",
+         true, {"0/1"}, ""},
+        {"length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: seven\r\n\r\n1234567", true, {"0/1"}, ""},
+        {"empty length", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n1234567", false, {"0/1"}, ""},
+        {"chunked with a bad length",
+         "HTTP/1.1 200 OK\r\nContent-Length: -5\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true,
+         {"2/0"}, "abc"},
     };
     for (const Case& k : cases) {
         recorder = new Recorder;
@@ -161,7 +172,8 @@ TEST_F(HttpRequest, ABodyIsBoundOnlyByTheMemoryTheModuleCanGet) {
         size_t kept;
     };
     // The body's stream doubles as it grows (its old buffer and its new one live at once),
-    // and the finished body is one array more.
+    // and the finished body is one array more. A body that does not fit fails without a
+    // block the heap refused: in the launcher each refusal sounds the heap's alarm.
     const Case cases[] = {
         {"9 MiB, no bound", 9u << 20, -1, {"2/0"}, 9u << 20},
         {"9 MiB in 6.5 MiB: its stream cannot grow", 9u << 20, 13 << 19, {"0/1"}, 0},
@@ -176,12 +188,14 @@ TEST_F(HttpRequest, ABodyIsBoundOnlyByTheMemoryTheModuleCanGet) {
         socket()->in->data = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(k.body) + "\r\n\r\n" +
                              std::string(k.body, 'x');
         socket()->state = DSocketConnection::kClosed;
-        NetPlatform::heapLeft = k.heapLeft;
+        BoundedHeap::left = k.heapLeft;
+        BoundedHeap::refused = 0;
         pollToEnd(20000);
         EXPECT_EQ(recorder->events, k.events);
+        EXPECT_EQ(BoundedHeap::refused, 0);
         EXPECT_FALSE(request->isStarted());
         EXPECT_EQ(static_cast<size_t>(request->getBody()->length()), k.kept);
-        NetPlatform::heapLeft = -1;
+        BoundedHeap::left = -1;
     }
 }
 
@@ -327,6 +341,23 @@ TEST_F(AsyncHttp, NoUrlOrABadOneFailsWithoutHoldingTheQueue) {
     EXPECT_TRUE(queue->isEmpty());
     queue->add(util::AsyncRequestPtr(buffered("http://ok.test/").raw()));
     EXPECT_EQ(FakeSocket::lastUrl, "socket://ok.test:80");
+}
+
+TEST_F(AsyncHttp, AGivenConnectionIsTakenAsItIsAndAnUnknownEndStillFinishes) {
+    lang::DPtr<DHttpConnection> given(
+        static_cast<DHttpConnection*>(DConnection::open(S("http://given.test/p"), 3, true).raw()));
+    FakeSocket::lastUrl.clear();
+    lang::DPtr<DAsyncHttpBufferedRequest> first(new DAsyncHttpBufferedRequest(
+        nullptr, DAsyncHttpBufferedRequest::Callback::bind<&Caller::body>(caller.raw()), user, given));
+    queue->add(util::AsyncRequestPtr(first.raw()));
+    queue->add(util::AsyncRequestPtr(buffered("http://two.test/").raw()));
+    EXPECT_EQ(FakeSocket::lastUrl, "") << "nothing opened";
+    EXPECT_TRUE(first->connection() == given);
+    ASSERT_TRUE(test::framesUntil([] { return FakeSocket::last && !FakeSocket::last->out->bytes.empty(); }));
+    EXPECT_EQ(FakeSocket::last->out->bytes.find("Connection:"), std::string::npos) << FakeSocket::last->out->bytes;
+    EXPECT_EQ(raised([&] { first->onFinished(nullptr, 1, 0); }), lang::DIllegalArgumentException);
+    EXPECT_EQ(FakeSocket::lastUrl, "socket://two.test:80") << "the queue moved on";
+    EXPECT_EQ(g_log, "");
 }
 
 TEST_F(AsyncHttp, CancelledRequestsSayNothing) {

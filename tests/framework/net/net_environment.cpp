@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cstdlib>
 
 #include "api/k7q_hash.h"
@@ -13,24 +11,6 @@ namespace {
 
 using P = NetPlatform;
 
-int64_t Usable(void* p) { return p ? static_cast<int64_t>(malloc_usable_size(p)) : 0; }
-void* HeapAlloc(size_t n) {
-    if (P::heapLeft >= 0 && static_cast<int64_t>(n) > P::heapLeft) return nullptr;
-    void* p = std::malloc(n);
-    if (P::heapLeft >= 0) P::heapLeft -= Usable(p);
-    return p;
-}
-void* HeapRealloc(void* p, size_t n) {
-    const int64_t before = Usable(p);
-    if (P::heapLeft >= 0 && static_cast<int64_t>(n) > P::heapLeft + before) return nullptr;
-    void* q = std::realloc(p, n);
-    if (q && P::heapLeft >= 0) P::heapLeft += before - Usable(q);
-    return q;
-}
-void HeapFree(void* p) {
-    if (P::heapLeft >= 0) P::heapLeft += Usable(p);
-    std::free(p);
-}
 int64_t NowMs() { return P::now; }
 
 int Lookup(const char* host, K7qInetAddress* record, k7qInetLookupCallback callback, void* user, int32_t type,
@@ -152,7 +132,7 @@ int Aton(uint32_t* out, const char* text) {
 class NetEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        api_.Set("k7qMallocBase", &HeapAlloc).Set("k7qReallocBase", &HeapRealloc).Set("k7qFreeBase", &HeapFree);
+        BoundedHeap::install(api_);
         api_.Set("k7qTimerGetMs", &NowMs)
             .Set("k7qInetLookup", &Lookup)
             .Set("k7qInetLookupCancel", &LookupCancel)
@@ -185,7 +165,8 @@ private:
 }  // namespace
 
 void NetPlatform::reset() {
-    heapLeft = -1;
+    BoundedHeap::left = -1;
+    BoundedHeap::refused = 0;
     lookups.clear();
     lookupAnswer = 0;
     cancels = 0;

@@ -14,15 +14,13 @@
 #include "api/k7q_socket.h"
 #include "framework/ostrel/src/common/microedition/io/http_connection.h"
 #include "framework/ostrel/src/common/util/task_scheduler.h"
+#include "tests/framework/bounded_heap.h"
 #include "tests/framework/framework_fixture.h"
 
 namespace qmt::test {
 
 struct NetPlatform {
     static inline int64_t now = 1000;
-    // Bytes the module's heap may still hand out, as a heap of bounded size would; freed
-    // blocks give theirs back. Below 0: no bound.
-    static inline int64_t heapLeft = -1;
 
     // Lookups: each call is kept until the test answers it.
     struct Lookup {

@@ -135,7 +135,8 @@ constexpr size_t k100MB = 100000000;
 
 // Replies that cannot be parsed or that end early, and bodies larger than the module's heap,
 // each fail their own request in the real launcher at its default heap of 3 MiB; the game
-// module goes on, and the requests queued behind them run.
+// module goes on, and the requests queued behind them run. The errors are the requests' own:
+// in the mode where any error report ends the launcher (exit 1), none sounds the heap's alarm.
 TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
     LoopbackHttpServer server({
         {"/plain", Reply{{"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello plain"}}},
@@ -144,6 +145,8 @@ TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
         {"/code-too-big", Reply{{"HTTP/1.1 99999999999 OK\r\nContent-Length: 4\r\n\r\nbody"}}},
         {"/cut-length", Reply{{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'c')}}},
         {"/cut-chunked", Reply{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n8\r\n chun"}}},
+        {"/length-negative", Reply{{"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n1234567"}}},
+        {"/length-huge", Reply{{"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n1234567"}}},
         {"/8mib", Filled(k8MiB)},
         {"/100mb", Filled(k100MB)},
     });
@@ -159,6 +162,10 @@ TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
         {"s /cut-length", "/cut-length: status 0, 500 bytes"},
         {"b /cut-chunked", "/cut-chunked: (null)"},
         {"s /cut-chunked", "/cut-chunked: status 0, 10 bytes"},
+        {"b /length-negative", "/length-negative: (null)"},
+        {"s /length-negative", "/length-negative: status 0, 0 bytes"},
+        {"b /length-huge", "/length-huge: (null)"},
+        {"s /length-huge", "/length-huge: status 0, 0 bytes"},
         {"b /8mib", "/8mib: (null)"},
         {"s /8mib", "/8mib: status 2, " + eight + ", several frames"},
         {"b /100mb", "/100mb: (null)"},
@@ -166,7 +173,9 @@ TEST(LoopbackHttp, BadRepliesAndBodiesTooLargeForTheHeapFailAsRequests) {
         {"s /100mb", "/100mb: status 2, " + hundred + ", several frames"},
         {"b /plain", "/plain: hello plain"},
     };
-    ExpectListed(RunListed(server, "", Requests(cases)), cases);
+    const k7q::test::LaunchResult run = RunListed(server, "SysErrorDontStop = 0\nSysQuitAfterTime = 600000\n", Requests(cases));
+    ExpectListed(run, cases);
+    EXPECT_FALSE(run.Has("out of memory")) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
 }
 
 // With a heap that holds it, the same 8 MiB body arrives whole, buffered and streamed.

@@ -52,7 +52,21 @@ const FaultCase kFaultCases[] = {
     {"0x740: a text is a win", [](CPlayerClan&) { ScriptVars[1].AssignText("yes"); }, kRecordRaid,
      [](const CPlayerClan& c) { return c.lastRaidMade.result == 1; }},
     {"0x740: number 0 is a loss", [](CPlayerClan&) {}, kRecordRaid,
-     [](const CPlayerClan& c) { return c.lastRaidMade.result == -1; }},
+     [](const CPlayerClan& c) { return c.lastRaidMade.result == -1 && c.lastRaidMade.kind == -4; }},
+    {"0x740: kind 1 is a cattle raid", [](CPlayerClan&) {}, {0x740, 0x480, L(0), V(2), V(1), L(1), 0x481},
+     [](const CPlayerClan& c) { return c.lastRaidMade.kind == -9; }},
+    {"0x740: kind 2 is an ordinary raid", [](CPlayerClan&) {}, {0x740, 0x480, L(0), V(2), V(1), L(2), 0x481},
+     [](const CPlayerClan& c) { return c.lastRaidMade.kind == -4; }},
+    {"0x740: a = -1 is a raid suffered",
+     [](CPlayerClan& c) {
+         ScriptVars[3].AssignInt(-1);
+         c.lastRaidMade = {};
+     },
+     {0x740, 0x480, V(3), V(2), L(1), L(1), 0x481},
+     [](const CPlayerClan& c) {
+         return c.lastRaidSuffered.clan == 2 && c.lastRaidSuffered.result == 1 && c.lastRaidSuffered.kind == -9 &&
+                c.lastRaidMade.clan == 0;
+     }},
     {"0x723: one deity's bit builds its shrine",
      [](CPlayerClan&) { ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(3))); },
      {0x723, V(1)},

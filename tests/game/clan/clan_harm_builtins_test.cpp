@@ -96,6 +96,11 @@ TEST_F(ClanHarmTest, FortificationsWrecked) {
         {"0 still takes 0x40", 0x41, 0, 0x01},
         {"1 without 0x40 takes 0x08", 0x19, 1, 0x11},
         {"50 percent of 8 in the fixed order", 0xFF, 50, 0xA6},
+        {"70 percent of 8: five", 0xFF, 70, 0x86},
+        {"80 percent of 8: six", 0xFF, 80, 0x82},
+        {"90 percent of 8: seven, 0x02 last", 0xFF, 90, 0x02},
+        {"9 counts bits: all 8", 0xFF, 9, 0},
+        {"10 is a percentage: one of 8", 0xFF, 10, 0xBF},
         {"10 percent is at least one", 0x03, 10, 0x02},
         {"nothing among bits 0..7", 0x100, 50, 0x100},
     };

@@ -90,4 +90,43 @@ TEST_F(ClanTest, NearbyClansKeepTheThreeWeakest) {
         ScriptVars[1].AddClan(c);
     }
     EXPECT_EQ(Clans({0x6A9, 0x4001}), (std::vector<int>{3, 4, 6}));
+
+    for (int c = 2; c <= 7; ++c) ClanByIndex(c)->weaponthanes.healthy = static_cast<int16_t>(c <= 3 ? 500 : 0);
+    p.Relation(6).nearby = p.Relation(7).nearby = false;  // four nearby: the first of the two strongest goes
+    EXPECT_EQ(Clans({0x6A9, 0x4001}), (std::vector<int>{3, 4, 5}));
+}
+
+TEST_F(ClanTest, ClanFiltersOnRecordsAndRelations) {
+    MakeWorld(6);
+    InstallSceneFlow();
+    CClan& p = *PlayerClan();
+    for (int c = 2; c <= 6; ++c) ClanByIndex(c)->keepsThralls = c == 2;
+    p.Relation(3).favors = -1;  // we owe them
+    p.Relation(4).favors = 1;   // they owe us
+    p.Relation(5).resentment = -1;
+    p.Relation(6).tradeRoute = true;
+    for (int c : {2, 3, 4}) ClanByIndex(c)->clanType = 0;
+    ClanByIndex(5)->clanType = 1;
+    ClanByIndex(6)->clanType = 2;
+    p.Relation(3).counter49 = 4;  // 4 - 0 > 3
+    p.Relation(4).counter49 = 4;
+    ClanByIndex(4)->holdsKingship = true;
+    p.Relation(5).counter49 = 5;  // 5 - 2 = 3 is not above 3
+    p.Relation(5).counter91 = 2;
+    ClanByIndex(2)->tribe = 3;
+    ClanByIndex(3)->tribe = -1;
+    p.Relation(2).adjacent = true;
+    p.Relation(6).adjacent = true;
+    ClanByIndex(6)->kind = kFactionClanKind;
+
+    using V = std::vector<int>;
+    EXPECT_EQ(Clans({0x68A}), V{2});  // adjacent, factions left out
+    ScriptVars[1].Clear();
+    for (int c : {2, 3, 4, 5, 6}) ScriptVars[1].AddClan(c);
+    const struct {
+        uint16_t opcode;
+        V clans;
+    } filters[] = {{0x6A0, {2}}, {0x6A4, {3}},       {0x6AF, {4}},          {0x6A7, {5}}, {0x6B4, {6}},
+                   {0x6B1, {6}}, {0x6B6, {2, 3, 4}}, {0x6B5, {3, 4, 5, 6}}, {0x6B2, {3}}};
+    for (const auto& f : filters) EXPECT_EQ(Clans({f.opcode, 0x4001}), f.clans) << std::hex << f.opcode;
 }

@@ -240,6 +240,25 @@ TEST_F(WorldBuiltinTest, ChoicesTestsAndSums) {
         EXPECT_EQ(out.Whole(), whole) << c.name;
         EXPECT_EQ(out.HasText(), c.tag != 0) << c.name;
     }
+    // The start values: one clan that only the start value can keep from being chosen.
+    SetForces(7, 0, 2000);  // strength 10000
+    CClan& seven = *ClanByIndex(7);
+    seven.food = seven.goods = seven.cows = 0;
+    p->Relation(7).favors = -50;
+    p->Relation(7).resentment = -50;
+    p->Relation(7).attitude = -75;
+    SetClans(7, {7});
+    const struct {
+        uint16_t opcode;
+        int chosen;
+    } starts[] = {{0x69B, 0}, {0x69E, 7}, {0x69D, 7}, {0x695, 7}, {0x697, 7}, {0x68F, 7}, {0x690, 7}};
+    for (const auto& c : starts) EXPECT_EQ(Eval({c.opcode, 0x4007}).ClanIndex(), c.chosen) << std::hex << c.opcode;
+    p->Relation(7).attitude = 75;
+    EXPECT_EQ(Eval({0x693, 0x4007}).ClanIndex(), 7);
+    p->Relation(7).alliance = 1;
+    p->Relation(7).resentment = -60;
+    EXPECT_EQ(Eval({0x69F, 0x4007}).ClanIndex(), 0);  // 75 + 1000 + 6000 + 3000 is above the start
+
     // Nobody in the tribe of a clan without one.
     ClanByIndex(6)->JoinTribe(0);
     EXPECT_TRUE(Eval({0x69A, 0x4000 + 16}).EqualsInt(0));
@@ -262,6 +281,66 @@ TEST_F(WorldBuiltinTest, AttackTargetSparesVariable210) {
     EXPECT_TRUE(Eval({0x692, 0x4002}).EqualsInt(0));
 }
 
+// Farmers enough that the clan has exactly `footmen` footmen for a raid.
+void SetFootmen(int clan, int footmen, int weaponthanes) {
+    int farmers = 0;
+    for (SetForces(clan, farmers, weaponthanes); ClanByIndex(clan)->AvailableFootmen(5) < footmen;)
+        SetForces(clan, ++farmers, weaponthanes);
+    ASSERT_EQ(ClanByIndex(clan)->AvailableFootmen(5), footmen);
+}
+
+TEST_F(WorldBuiltinTest, AttackValueWeighsGrievanceDealingsAndForces) {
+    // Clans 2 and 4 are read against clan 3 made worth exactly the value expected: members go
+    // in index order, so clan 2 is chosen when worth at least as much, clan 4 only when worth more.
+    const struct {
+        const char* name;
+        int grievance, attitude, alliance, feud;
+        bool tradeRoute, enslaved;
+        int weaponthanes, footmen, value;
+    } cases[] = {
+        {"seven a grievance", 3, 0, 0, 0, false, false, 8, 150, 21},
+        {"less two thirds of the attitude", 3, 9, 0, 0, false, false, 8, 150, 15},
+        {"two thirds truncated", 0, -10, 0, 0, false, false, 8, 150, 6},
+        {"an ally, its trade route not counted", 5, 0, 1, 0, true, false, 8, 150, 17},
+        {"a trade route", 5, 0, 0, 0, true, false, 8, 150, 30},
+        {"a feud", 2, 0, 0, 1, false, false, 8, 150, 19},
+        {"enslaved", 2, 0, 0, 0, false, true, 8, 150, 24},
+        {"three weaponthanes: a quarter", 4, 0, 0, 0, false, false, 3, 150, 7},
+        {"99 footmen: a quarter", 4, 0, 0, 0, false, false, 8, 99, 7},
+        {"100 footmen: a half", 4, 0, 0, 0, false, false, 8, 100, 14},
+        {"149 footmen: a half", 4, 0, 0, 0, false, false, 8, 149, 14},
+        {"seven weaponthanes: a half", 4, 0, 0, 0, false, false, 7, 150, 14},
+        {"a quarter truncated", 1, 0, 0, 0, false, false, 3, 150, 1},
+    };
+    SetFootmen(3, 150, 8);
+    for (const auto& c : cases) {
+        for (int k : {2, 4}) {
+            CClanRelation& r = p->Relation(k);
+            r.grievance = static_cast<int16_t>(c.grievance);
+            r.attitude = static_cast<int16_t>(c.attitude);
+            r.alliance = static_cast<int16_t>(c.alliance);
+            r.feud = static_cast<int16_t>(c.feud);
+            r.tradeRoute = c.tradeRoute;
+            ClanByIndex(k)->enslaved = c.enslaved;
+            SetFootmen(k, c.footmen, c.weaponthanes);
+        }
+        // Clan 3 at full weight: 7 x grievance (1 for odd values) less two thirds of the attitude.
+        p->Relation(3).grievance = static_cast<int16_t>(c.value % 2);
+        p->Relation(3).attitude = static_cast<int16_t>(-3 * (c.value - 7 * (c.value % 2)) / 2);
+        SetClans(1, {2, 3});
+        EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 2) << c.name;
+        SetClans(1, {3, 4});
+        EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 3) << c.name;
+    }
+    // No weaponthanes: worth nothing, and a clan worth 1 is chosen before it.
+    SetFootmen(2, 150, 0);
+    p->Relation(2).grievance = 9;
+    p->Relation(3).grievance = 1;
+    p->Relation(3).attitude = 9;  // 7 - 6
+    SetClans(1, {2, 3});
+    EXPECT_EQ(Eval({0x692, 0x4001}).ClanIndex(), 3);
+}
+
 TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     // A new clan with its home zone, in the accumulator and variable 283.
     CScriptValue made = Eval({0x6CC});
@@ -276,11 +355,15 @@ TEST_F(WorldBuiltinTest, ClansAndTribesComeAndGo) {
     r.contact = 9;
     r.tradeRoute = r.nearby = r.adjacent = true;
     c.captivesHeld = 5;
+    ASSERT_EQ(c.ring[0], c.EnsureChief());
+    const int persons = c.PersonCount();
     CTribe* t = MakeTribe("Theirs", {4, 3}, 1);
     ScriptVars[1] = ClanReference(3);
     EXPECT_EQ(Eval({0x6CD, 0x4001}).ClanIndex(), 3);
     EXPECT_FALSE(c.active);
     EXPECT_EQ(c.captivesHeld, 0);
+    EXPECT_EQ(c.PersonCount(), persons - 1);  // the first seat's person is gone
+    EXPECT_EQ(c.ring[0], -1);
     EXPECT_EQ(c.tribe, 0);
     EXPECT_FALSE(t->HasMember(3));
     const CClanRelation& left = p->Relation(3);

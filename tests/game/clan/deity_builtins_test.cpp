@@ -154,11 +154,13 @@ TEST_F(ClanTest, MysteriesOfThePlayerClan) {
 
     // A leader for a job, and whether the job's mystery has been learned.
     EXPECT_EQ(Eval({0x724, Lit(2)}).Whole(), 0) << "nobody to lead";
+    p.persons.push_back(clan_test::MakePerson(1, "Inga", 'f', DeityBit(6), {5, 5, 5, 5, 5, 5, 5}));  // job 3
     p.persons.push_back(clan_test::MakePerson(1, "Harst", 'M', DeityBit(5), {5, 5, 5, 5, 5, 5, 5}));
     const struct {
         int job, mystery, level;
         int32_t answer;
-    } jobs[] = {{2, 13, 2, 1}, {2, 13, 1, 0}, {8, 9, 4, 1}, {9, 9, 4, 0}, {1, 13, 4, 0}};
+    } jobs[] = {{2, 13, 2, 1}, {2, 13, 1, 0}, {3, 15, 2, 1}, {4, 6, 2, 1}, {5, 7, 2, 1}, {6, 8, 2, 1},
+                {7, 5, 2, 1},  {8, 9, 4, 1},  {9, 9, 4, 0},  {1, 13, 4, 0}};
     for (const auto& j : jobs) {
         AllMysteriesAt(p, 1);
         p.mysteryLevel[j.mystery] = j.level;

@@ -3,6 +3,7 @@
 
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/world/exploration_grid.h"
+#include "game/clan/world/explored_routes.h"
 #include "game/scene/file/scene_file.h"
 #include "tests/game/clan/builtin_eval.h"
 #include "tests/game/clan/clan_fixture.h"
@@ -97,6 +98,14 @@ TEST_F(MapBuiltinsTest, RouteToTheFirstPlaceAndRandomAreas) {
     EXPECT_EQ(ScriptVarGetInt(80), -1);
     EXPECT_EQ(ScriptVarGetInt(83), -1);
     EXPECT_EQ(ScriptVarGetInt(109), 4);
+
+    // The route an exploration left for its scene: marked once, then forgotten.
+    ClearExplorationGrid();
+    HeldExploredRoute() = {true, 5, 3, 5, 6, 0};
+    Eval({0x73A});
+    for (int column = 3; column <= 6; ++column) EXPECT_TRUE(ExplorationCell(5, column)) << column;
+    EXPECT_EQ(countExploredHexes(), 4);
+    EXPECT_FALSE(HeldExploredRoute().held);
 }
 
 TEST_F(MapBuiltinsTest, MembershipAndPlayedScenes) {

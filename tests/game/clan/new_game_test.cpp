@@ -91,8 +91,10 @@ TEST_F(NewGameTest, ResetStartsTheGameWithThePlayersClanAndTheStartingVariables)
     EXPECT_EQ(GameCalendar.gameLength, 1);
     // Variable 76 tells the game length, also right after the reset.
     EXPECT_EQ(ScriptVarGetInt(kVarGameLength), 1);
-    const int32_t values[][2] = {{275, 5}, {281, 10}, {284, 2}, {279, 15}, {287, 30}, {271, 40}, {270, 60},
-                                 {95, 1},  {293, 3},  {131, 1}, {172, 2},  {288, 10}, {297, 4},  {256, -1030}};
+    const int32_t values[][2] = {{275, 5},  {281, 10}, {282, 10}, {284, 2},  {279, 15}, {280, 15}, {272, 20},
+                                 {273, 20}, {274, 4},  {287, 30}, {286, 30}, {271, 40}, {270, 60}, {95, 1},
+                                 {294, 5},  {293, 3},  {131, 1},  {172, 2},  {132, 1},  {288, 10}, {289, 8},
+                                 {290, 20}, {291, 20}, {297, 4},  {292, 15}, {256, -1030}};
     for (const auto& [var, value] : values) EXPECT_EQ(ScriptVarGetInt(static_cast<int16_t>(var)), value) << var;
     EXPECT_DOUBLE_EQ(ScriptVars[296].ToDouble(), 0.5);
     EXPECT_EQ(ScriptVars[178].OwnText(), "\n");

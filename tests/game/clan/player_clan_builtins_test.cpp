@@ -194,6 +194,12 @@ TEST_F(PlayerClanBuiltinsTest, NewPersonsAndTheirNames) {
     ASSERT_EQ(p->PersonCount(), 4);
     EXPECT_EQ(v.OwnText(), p->persons[1].name + ", " + p->persons[2].name + ", and " + p->persons[3].name);
     for (const CPerson& person : p->persons) EXPECT_GE(person.age, 3);  // grown at least three years
+
+    // Person ids are 16-bit: a clan one short of 32767 persons takes one of three.
+    p->persons.resize(kMaxPersons - 1);
+    v = EvalWords({0x6DB, 0x1003});
+    EXPECT_EQ(p->PersonCount(), kMaxPersons);
+    EXPECT_EQ(v.OwnText(), "and " + p->persons.back().name);
 }
 
 TEST_F(PlayerClanBuiltinsTest, FightCasualties) {

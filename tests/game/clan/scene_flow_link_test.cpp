@@ -55,8 +55,11 @@ TEST_F(SceneFlowLinkTest, ThePlayersClanAnswersTheSceneFlow) {
     EXPECT_EQ(ScriptAccumulator.PersonIndex(), 1);
     EXPECT_EQ(ScriptAccumulator.OwnText(), "Vareena");
     EXPECT_EQ(ScriptSubjectSex, 2);
+    EXPECT_EQ(ScriptAccumulator.Fraction(), 2);  // the sex also rides in the fraction
     ScriptLoadPerson(kScriptPlayerClan, static_cast<int16_t>(player.PersonCount() + 1));
-    EXPECT_EQ(ScriptAccumulator.Whole(), 0);
+    EXPECT_TRUE(ScriptAccumulator.EqualsInt(0));
+    EXPECT_FALSE(ScriptAccumulator.HasText());
+    EXPECT_EQ(ScriptSubjectSex, 0);  // nobody: male wording
 }
 
 TEST_F(SceneFlowLinkTest, AnOfferingLeavesThePlayersStores) {

@@ -220,6 +220,18 @@ TEST_F(ClanTest, RaidOutcomeAndCasualties) {
     }
     EXPECT_EQ(Eval({0x700, Lit(5), Lit(0)}).Whole(), 0) << "a divisor of 0 changes nothing";
 
+    // The bands of q = (p - x) / y for a party p of 50, the die at 5 so that the outcome is the band.
+    const struct {
+        int difference, y, band;
+    } bands[] = {{-11, 1, -4}, {-10, 1, -3}, {-6, 1, -3}, {-5, 1, -2}, {-3, 1, -2}, {-2, 1, -1}, {-1, 1, -1},
+                 {0, 1, 0},    {1, 1, 0},    {2, 1, 1},   {6, 1, 1},   {7, 1, 2},   {14, 1, 2},  {15, 1, 3},
+                 {29, 1, 3},   {30, 1, 4},   {44, 1, 4},  {45, 1, 5},  {-21, 2, -3}};  // -21 / 2 truncates to -10
+    ScriptVarSetInt(87, 50);
+    for (const auto& b : bands) {
+        dice.Die(5);
+        EXPECT_EQ(Eval({0x700, Lit(50 - b.difference), Lit(b.y)}).Whole(), b.band) << b.difference << " / " << b.y;
+    }
+
     // The party's wounded: a die over the footmen hurts a weaponthane.
     const struct {
         const char* what;

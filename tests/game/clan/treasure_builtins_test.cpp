@@ -1,5 +1,6 @@
 // The treasure built-ins of the scene code on a small world: answers from the hoard, gifts
 // and transfers, random picks, and treasure kinds or bearers that name nothing.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,4 +175,33 @@ TEST_F(ClanTest, RandomTreasuresSkipTheStorysOwn) {
     Own(p, {15});
     EXPECT_TRUE(Eval({0x632, Lit(0)}).EqualsInt(0));
     EXPECT_EQ(p.treasures.TreasureKindsOwned(), 1);
+}
+
+// Every kind against the rules' own lists: the article, the worth, and the kinds that the
+// random picks of the player clan's hoard pass over.
+TEST_F(ClanTest, TreasureKindListsCoverEveryKind) {
+    MakeWorld(3);
+    InstallSceneFlow();
+    CClan& p = *PlayerClan();
+    const std::vector<int> bare = {3,  4,  15, 29, 30, 31, 32, 33,  34,  35,  36,  52,  57,  58,  61,
+                                   62, 63, 64, 65, 68, 83, 86, 109, 116, 117, 119, 120, 128, 132, 133};
+    const std::vector<int> skipA = {15, 45, 100, 103, 109};
+    const std::vector<int> skipB = {10, 15, 16, 25, 26, 43, 47, 100, 107, 114, 123};
+    auto in = [](const std::vector<int>& list, int t) { return std::find(list.begin(), list.end(), t) != list.end(); };
+    auto worth = [](int t) {
+        switch (t) {
+        case 9: case 73: return 1;
+        case 25: case 28: case 87: case 125: return -2;
+        case 46: case 101: return -1;
+        case 103: return -3;
+        default: return 0;
+        }
+    };
+    for (int t = 1; t <= 133; ++t) {
+        EXPECT_EQ(Eval({0x744, Lit(t)}).OwnText(), in(bare, t) ? " " : " the ") << t;
+        EXPECT_EQ(Eval({0x633, Lit(t)}).Whole(), worth(t)) << t;
+        Own(p, {t});
+        EXPECT_EQ(Eval({0x62F}).Whole(), in(skipA, t) ? 0 : t) << t;
+        EXPECT_EQ(Eval({0x73E}).Whole(), in(skipB, t) ? 0 : t) << t;
+    }
 }

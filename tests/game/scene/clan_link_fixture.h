@@ -23,6 +23,7 @@ public:
     int Goods() const override { return goods; }
     int Horses() const override { return horses; }
     int Weaponthanes() const override { return weaponthanes; }
+    int RaidPartySize() override { return raidParty; }
     int Tribe() const override { return tribe; }
     int Standing() const override { return standing; }
     int DeityLevel(int deity) const override { return deity == 13 ? 2 : 0; }
@@ -61,6 +62,7 @@ public:
     }
     void ChangeMagic(int delta) override { magic += delta; }
     void SeasonalAction() override { ++seasonalActions; }
+    void ResetRaidsOnPlayer() override { ++raidResets; }
     void PayOffering(int c, int g, int t) override { offering = {c, g, t}; }
     bool DispatchMission(int32_t, CMissionInfo& m) override {
         dispatched.push_back(m);
@@ -76,13 +78,14 @@ public:
     void ReservePerson(int16_t id) override { reserved = id; }
 
     int magic = 0, cows = 0, goods = 0, horses = 0, weaponthanes = 0, tribe = 0, standing = 0, feuds = 0;
+    int raidParty = 0;
     int traitPerson = 0, prosperity = 0;
     std::map<int, int> attitudes;
     uint32_t deityList = 0;
     std::map<int, int32_t> contacts;
     std::map<int, CClanState> clans;
     std::vector<CAdvisor> ring, persons;
-    int seasonalActions = 0;
+    int seasonalActions = 0, raidResets = 0;
     std::vector<int> offering;
     std::vector<CMissionInfo> dispatched;
     bool dispatchSucceeds = true, spots = false;

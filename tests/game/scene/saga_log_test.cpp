@@ -71,6 +71,21 @@ TEST_F(SagaFileTest, SavedCopyReadsBack) {
     EXPECT_EQ(back.SavedText(), saved);
 }
 
+TEST_F(SagaFileTest, TheWorkingFileFollowsTheSaga) {
+    CSagaLog saga;
+    saga.Append("Old.", 1328);
+    saga.OpenWorkingFile("ram://");  // given the saga so far
+    EXPECT_EQ(saga.WorkingFileName(), "ram://saga.txt");
+    EXPECT_EQ(Get(base_ / "ram/saga.txt"), kMark + "Ancient Lore\nOld.");
+    saga.Append("New.", 1330);
+    EXPECT_EQ(Get(base_ / "ram/saga.txt"), saga.WorkingText());
+    ASSERT_TRUE(saga.SaveToText("ram://copy.txt"));
+    saga.Reset();  // a new game empties it to the mark
+    EXPECT_EQ(Get(base_ / "ram/saga.txt"), kMark);
+    ASSERT_TRUE(saga.LoadFromText("ram://copy.txt"));  // a load refills it
+    EXPECT_EQ(Get(base_ / "ram/saga.txt"), Get(base_ / "ram/copy.txt"));
+}
+
 TEST_F(SagaFileTest, RefusedTextLeavesTheSagaAsItWas) {
     std::string years = kMark + "Ancient Lore\n";
     for (int y = 1329; y < 1329 + CSagaLog::kYears; ++y) years += "\n\n" + std::to_string(y) + "\nDone.";

@@ -2,6 +2,7 @@
 
 #include "game/scene/dice/dice.h"
 #include "game/scene/pending/pending_queue.h"
+#include "game/scene/scene/scene_choices.h"
 #include "tests/game/scene/clan_link_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
 
@@ -112,6 +113,11 @@ TEST_F(SceneAnswerTest, ChoiceAnswersByKind) {
         EXPECT_EQ(ScriptAccumulator.Whole(), c.whole) << c.kind;
         EXPECT_EQ(ScriptAccumulator.OwnText(), c.text) << c.kind;
     }
+    hideDeity12 = 1;
+    scene.choiceKind = 4;
+    scene.ApplyChoiceAnswer(5);
+    EXPECT_EQ(hideDeity12, 0) << "a deity answer ends the hiding of deity 12";
+
     scene.choiceKind = 5;
     scene.ApplyChoiceAnswer(2);
     EXPECT_EQ(ScriptSubjectSex, 2);

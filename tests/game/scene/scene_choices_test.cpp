@@ -18,6 +18,8 @@ protected:
         InstallChoiceBuiltins();
         clan.cows = 250;
         clan.goods = 90;
+        clan.weaponthanes = 14;
+        clan.raidParty = 33;
         SetStoryScreen(&screen);
         ScriptVarSetText(60, "How many?");
         ScriptVarSetText(61, "second");
@@ -37,7 +39,12 @@ TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
     } const cases[] = {
         {"ask_cows $60", 8, 8, 1, 250, ""},
         {"ask_goods $60", 9, 9, 1, 90, ""},
-        {"ask_weaponthanes $60", 16, 16, 1, 0, ""},
+        {"ask_weaponthanes $60", 16, 16, 1, 14, ""},
+        {"ask_raid_party $60", 23, 23, 1, 33, ""},
+        {"ask_kind20 $60", 20, 20, 1, 0, ""},
+        {"ask_kind13 $60", 13, 13, 1, 0, ""},
+        {"ask_kind15 $60", 15, 15, 1, 0, ""},
+        {"ask_kind17 $60", 17, 17, 0, 0, ""},
         {"ask_number $60", 11, 11, 1, 0, ""},
         {"ask_text ( $60 $61 )", 19, 19, 0, 0, "second"},
         {"ask_between ( $60 #2.5 #9 )", 14, 14, 2, 9, ""},
@@ -70,6 +77,25 @@ TEST_F(SceneChoiceTest, EachRequestFillsItsFieldsAndSuspends) {
         EXPECT_EQ(ScriptVarGetInt(50), 1) << c.source;  // the scene goes on after the request
         ScriptVarSetInt(50, 0);
     }
+    // Requests without a prompt, and the clan and tribe lists.
+    ScriptVars[62] = Clans({2, 5});
+    ScriptVars[63] = Ref(kScriptTribeTag, 1);
+    const struct {
+        const char* source;
+        int kind;
+        size_t listed;
+    } others[] = {{"ask_kind21 end", 21, 0},
+                  {"ask_kind18 end", 18, 0},
+                  {"ask_clan ( $60 $62 ) end", 1, 2},
+                  {"ask_tribe ( $60 $63 ) end", 3, 1}};
+    for (const auto& c : others) {
+        scene.choicePrompt = "kept";
+        scene.choiceList.clear();
+        ASSERT_FALSE(Run(c.source)) << c.source;
+        EXPECT_EQ(scene.choiceKind, c.kind) << c.source;
+        EXPECT_EQ(scene.choicePrompt, c.listed ? "How many?" : "kept") << c.source;
+        EXPECT_EQ(scene.choiceList.size(), c.listed) << c.source;
+    }
 }
 
 TEST_F(SceneChoiceTest, BattlesAndQuietStates) {
@@ -83,6 +109,24 @@ TEST_F(SceneChoiceTest, BattlesAndQuietStates) {
     EXPECT_EQ(battleParameter, 3);
     EXPECT_EQ(ScriptVarGetInt(96), 3);
     EXPECT_EQ(scene.State(), 6u);
+    ScriptVars[62].AssignInt(kScriptTribeTag << 16 | 3);
+    ASSERT_FALSE(Run("battle_choice ( $62 #3 ) end"));
+    EXPECT_EQ(ScriptVarGetInt(33), -3);  // a tribe: minus its index
+    // Only a number 0 counts as no second argument; half of one, or a text, is kept.
+    ASSERT_FALSE(Run("battle_request ( #5 #0.5 ) end"));
+    EXPECT_EQ(ScriptVars[96].Fraction(), 0x8000);
+    ASSERT_FALSE(Run("battle_request ( #5 $61 ) end"));
+    EXPECT_EQ(ScriptVars[96].OwnText(), "second");
+
+    // Without a scene to suspend, a battle request only evaluates its operands.
+    battleRequested = 0;
+    ScriptVarSetInt(33, 0);
+    const std::vector<uint16_t> words = Assembled("battle_request ( #5 #0 ) end");
+    CSceneInterpreter alone;
+    alone.SetCode(words.data(), words.size());
+    EXPECT_NO_THROW(alone.Run(0, 0));
+    EXPECT_EQ(battleRequested, 0);
+    EXPECT_EQ(ScriptVarGetInt(33), 0);
     screen.states.clear();
     EXPECT_TRUE(Run("choice_parameter #12 responses_state end"));
     EXPECT_EQ(scene.choiceParameter, 12);
@@ -112,8 +156,10 @@ TEST_F(SceneProgramTest, AccumulatorLoaders) {
     EXPECT_EQ(ScriptAccumulator.ClanIndex(), 0);
     ScriptLoadClan(2);
     EXPECT_EQ(ScriptAccumulator.ClanIndex(), 2);
+    EXPECT_EQ(ScriptAccumulator.OwnText(), ScriptWorld().ClanName(2));
     ScriptLoadTribe(-3);
     EXPECT_EQ(ScriptAccumulator.ToInt(), -3);
+    EXPECT_FALSE(ScriptAccumulator.HasText());
     ScriptVarSetDouble(70, 0.5);
     EXPECT_EQ(ConsumeCounter(70), 0);
     ScriptVarSetInt(70, 2);

@@ -107,9 +107,17 @@ TEST_F(SceneFlowTest, QueueOperations) {
     DecrementSceneCooldowns();
     EXPECT_EQ(Status(50), 3);
     EXPECT_EQ(Status(713), kStatusQueued - 1);
+    SacredTimeUsed()[0] = SacredTimeUsed()[56] = 1;
+    ScenePicking.previousSacredTimePick = 191;
+    ScenePicking.previousSeasonalPick = 20;
+    ScenePicking.forcedSeasonalScene = 30;
     ClearPendingScenes();
     EXPECT_TRUE(PendingScenes().empty());
     EXPECT_EQ(Status(50), 0);
+    EXPECT_EQ(SacredTimeUsed()[0] + SacredTimeUsed()[56], 0) << "a new game picks from the whole list";
+    EXPECT_EQ(ScenePicking.previousSacredTimePick, 0);
+    EXPECT_EQ(ScenePicking.previousSeasonalPick, 0);
+    EXPECT_EQ(ScenePicking.forcedSeasonalScene, 0);
 }
 
 CPendingScene Entry(int32_t id, int32_t kind) {
@@ -216,6 +224,13 @@ TEST_F(SceneFlowTest, CalendarSteps) {
     EXPECT_EQ(PendingScenes()[0].countdown, 2);
     EXPECT_EQ(ScriptVarGetInt(80), 0);
     EXPECT_TRUE(random.draws.empty());  // no random clan scene before 1331
+    // The raids on the player are counted afresh as each season begins: after units 0, 2, .. 10.
+    for (int unit = 0; unit < 11; ++unit) {
+        ScriptGameDate = static_cast<int16_t>(11 * 1330 + unit);
+        clan.raidResets = 0;
+        AdvanceTime(1);
+        EXPECT_EQ(clan.raidResets, unit % 2 == 0 ? 1 : 0) << unit;
+    }
 }
 
 TEST_F(SceneFlowTest, Forecast) {
@@ -482,10 +497,12 @@ TEST_F(SceneFlowTest, SacredTimeSceneOfARandomClan) {
     clan.clans[5] = {true, 1, false, 0};
     clan.clans[6] = {true, 1, true, 2};
     clan.clans[7] = {true, 2, false, 0};
+    clan.clans[8] = {true, 1, true, 1};   // the king of the player's own tribe
+    clan.clans[9] = {false, 1, false, 0};
     struct Case {
         int clanDrawn;
         int32_t scene;
-    } const cases[] = {{5, 189}, {6, 190}, {7, 0}, {1, 0}};
+    } const cases[] = {{5, 189}, {6, 190}, {7, 0}, {1, 0}, {8, 0}, {9, 0}};
     for (const Case& c : cases) {
         ClearPendingScenes();
         ScriptGameDate = 11 * 1331 + 10;

@@ -125,6 +125,46 @@ TEST(SceneInterpreter, StringsBeyondTheCodeAreRefused) {
     EXPECT_EQ(ScriptAccumulator.OwnText(), "hi");
 }
 
+TEST(SceneInterpreter, ABracketGroupsAFirstArgumentOrHoldsTheList) {
+    const Case cases[] = {
+        {"grouped first argument, then its operators", {0x60D, 0x480, L(4), 0x481, 0x840, L(3), L(9), 0x400}, 7},
+        {"bracketed list", {0x60D, 0x480, L(8), 0x840, L(1), L(6), 0x481, 0x400}, 6},
+        {"plain list", {0x60D, L(8), L(6), 0x400}, 6},
+    };
+    for (const Case& c : cases) {
+        Program p{c.code, {}};
+        p.Run();
+        EXPECT_DOUBLE_EQ(ScriptAccumulator.ToDouble(), c.accumulator) << c.name;
+    }
+    // A variable as string operand gives its display text: a clan reference its clan's name.
+    scene_test::WorldScope world;
+    Program s{{0x609, V(5), 0x400}, {}};
+    s.interp.SetCode(s.code.data(), s.code.size());
+    s.interp.ResetForScene();
+    ScriptVars[5] = scene_test::Clan(2);
+    s.interp.Run(0, 0);
+    EXPECT_EQ(ScriptAccumulator.OwnText(), "Ernalda");
+}
+
+TEST(SceneInterpreter, TruncationKeepsTextAndMembers) {
+    scene_test::WorldScope world;
+    Program p{{0x745, V(40), 0x400}, {}};
+    p.interp.SetCode(p.code.data(), p.code.size());
+    ScriptVars[40] = CScriptValue(-2.75);
+    ScriptVars[40].SetText("abc");
+    p.interp.Run(0, 0);
+    EXPECT_EQ(ScriptAccumulator.Whole(), -2);
+    EXPECT_EQ(ScriptAccumulator.Fraction(), 0);
+    EXPECT_EQ(ScriptAccumulator.OwnText(), "abc");
+    ScriptVars[40] = scene_test::Clans({2, 5});
+    p.interp.Run(0, 0);
+    EXPECT_TRUE(ScriptAccumulator.IsSet());
+    EXPECT_EQ(ScriptAccumulator.CountMembers(), 2);
+    ScriptVars[40] = CScriptValue(-0.5);
+    p.interp.Run(0, 0);
+    EXPECT_TRUE(ScriptAccumulator == CScriptValue(0.0)) << "toward zero: the number 0";
+}
+
 TEST(SceneInterpreter, ForEachVisitsMembersAsNamedReferences) {
     scene_test::WorldScope world;
     Program p{{0x403, 6, V(60), V(61), 0x400, 0x400, V(62), 0x803, L(1), 0x400}, {}};
@@ -217,6 +257,22 @@ TEST_F(DiceTest, OpposedRollsWithScriptedDraws) {
         EXPECT_EQ(margin, c.margin) << c.name;
         EXPECT_TRUE(random.draws.empty()) << c.name;
     }
+}
+
+TEST_F(DiceTest, SuccessesNeedADrawBelowTheChanceAndEmptyDiceDrawNothing) {
+    // p 0.018: t 180, a trial succeeds when rand mod 10000 + 1 < 180.
+    random.draws = {178, 179, 10178, 0, 9999};
+    EXPECT_EQ(CountSuccesses(5, 0.018, 1), 3);
+    EXPECT_TRUE(random.draws.empty());
+    random.draws = {0, 0, 0, 0};
+    EXPECT_EQ(CountSuccesses(2, 0.5, 2), 4) << "a x b trials";
+    EXPECT_EQ(CountSuccesses(-3, 0.5, 1), 0);
+    EXPECT_EQ(RollDiceIf(0, 6), 0);
+    EXPECT_EQ(RollDiceIf(3, 0), 0);
+    EXPECT_EQ(RollDice(0, 6), 0);
+    EXPECT_TRUE(random.draws.empty()) << "no die was rolled";
+    random.Rolls({2, 5});
+    EXPECT_EQ(RollDiceIf(-2, 6), -7);
 }
 
 TEST_F(DiceTest, DiceOperatorModesAndFixedDice) {

@@ -248,6 +248,12 @@ TEST_F(RootStart, ADamagedSnapshotCostsNoYearlySave) {
              Put(save + "wymr-snapshot.wymr", "");
              for (int y : {1329, 1330}) Put(year(y), Get(year(y)).substr(0, 100));
          }, -1, true},
+        // Gone, with the yearly saves beside it: as lost as one that does not read.
+        {"deleted", [&] { std::filesystem::remove(save + "wymr-snapshot.wymr"); }, 14630, true},
+        {"a folder in its place", [&] {
+             std::filesystem::remove(save + "wymr-snapshot.wymr");
+             std::filesystem::create_directory(save + "wymr-snapshot.wymr");
+         }, 14630, true},
         // Not damaged: a kill left it aside while it was replaced.
         {"left aside by a kill", [&] {
              std::filesystem::rename(save + "wymr-snapshot.wymr", save + ".wymr-snapshot.wymr.old");

@@ -73,8 +73,9 @@ TEST_F(CacheTest, DeletingAFolderTakesEverythingInIt) {
 }
 
 // Links in the cache folder, made by anything but the cache: deleting, writing and appending
-// stay inside the folder, and deleting a link takes the link alone.
-TEST_F(CacheTest, LinksInTheCacheNeverLetAChangeOutOfIt) {
+// stay inside the folder, and deleting a link takes the link alone; nothing is read through
+// one (an archive's size would go to the server as the start of its range).
+TEST_F(CacheTest, LinksInTheCacheNeverLetAChangeOrAReadOutOfIt) {
     const fs::path outside = base_ / "outside";
     auto outsideFiles = [&] {
         std::vector<std::string> names;
@@ -99,6 +100,12 @@ TEST_F(CacheTest, LinksInTheCacheNeverLetAChangeOutOfIt) {
          [] { return CacheLoader::deleteCacheFile(str("data0.zip.state")); }, true},
         {"writing a file through a linked folder", "unpacked", "",
          [] { return CacheLoader::writeCacheFile(str("unpacked/gfx/a.png"), arrayOf(std::string("evil"))); }, false},
+        {"the size of a linked archive", "data0.zip", "gfx/a.png",
+         [] { return CacheLoader::getCacheFileSize(str("data0.zip")) != 0; }, false},
+        {"reading a linked state file", "data0.zip.state", "gfx/a.png",
+         [] { return !CacheLoader::readCacheFile(str("data0.zip.state")).isNull(); }, false},
+        {"reading a linked state file that a kill left aside", ".data0.zip.state.tmp", "gfx/a.png",
+         [] { return !CacheLoader::readCacheFile(str("data0.zip.state")).isNull(); }, false},
         {"appending to a linked archive", "data0.zip", "gfx/a.png",
          [] {
              const io::DDataOutputStreamPtr out = CacheLoader::openCacheOutput(str("data0.zip"), true);

@@ -158,13 +158,23 @@ TEST_F(CacheTaskTest, UnpackStopsAtTheIndexsWordOnTheUnpackedSize) {
     // Small archives of big, well-packed entries: nothing past the allowance is written, and
     // the first entry that does not fit fails the archive.
     const std::string mib(1 << 20, 'z');
-    unpack(placeZip({{"a.bin", mib, true}, {"b.bin", mib, true}, {"c.bin", mib, true}}), (1 << 20) + 10000);
+    const auto zip = [&] { return placeZip({{"a.bin", mib, true}, {"b.bin", mib, true}, {"c.bin", mib, true}}); };
+    unpack(zip(), (1 << 20) + 10000);
     runToEnd();
     ASSERT_EQ(listener->events.size(), 2u);
     EXPECT_EQ(listener->events[0].entry, "a.bin");
     EXPECT_EQ(listener->events[1].code, 3);
     EXPECT_EQ(files(), std::vector<std::string>{"a.bin"});
     EXPECT_FALSE(fs::exists(cache() / "unpacked.part"));
+
+    // A retry, or the next start, brings the same promise: what the earlier attempt left on
+    // disk counts against it, so the bomb writes nothing more.
+    listener = new TaskListener();
+    unpack(zip(), (1 << 20) + 10000);
+    runToEnd();
+    ASSERT_FALSE(listener->events.empty());
+    EXPECT_EQ(listener->events.back().code, 3);
+    EXPECT_EQ(files(), std::vector<std::string>{"a.bin"});
 }
 
 TEST_F(CacheTaskTest, BrokenArchiveOrEntryFailsAndLeavesNoPartialFile) {

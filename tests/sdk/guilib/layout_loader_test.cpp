@@ -112,6 +112,9 @@ TEST_F(LoaderTest, EveryErrorOfTheFormatRaisesItsException) {
         {"class in lower case", "<object class=\"wxpanel\"/>", lang::DIllegalArgumentException},
         {"slider given a target", "<object class=\"wxBoxSizer\"/><object class=\"wxSlider\"/>",
          lang::DIllegalArgumentException},
+        // A sizer holds only its items: a panel given one as its target has no child to add.
+        {"child of a panel given a sizer", "<object class=\"wxBoxSizer\"/><object class=\"wxPanel\"><object class=\"wxPanel\"/></object>",
+         lang::DIllegalArgumentException},
         {"value is an element", panel("<pos><x/></pos>"), lang::DIllegalArgumentException},
         {"empty property", panel("<pos></pos>"), lang::DNullPointerException},
         {"unreadable integer", panel("<hidden>true</hidden>"), lang::DNumberFormatException},
@@ -136,6 +139,22 @@ TEST_F(LoaderTest, EveryErrorOfTheFormatRaisesItsException) {
     for (const ErrorCase& c : cases)
         EXPECT_EQ(raisedCode([&] { Build(Layout(c.objects), nullptr, std::string("gui/") + c.what); }), c.raised)
             << c.what;
+}
+
+// The fuzzer's input: the grid sizer built first became the panel's target, which added the
+// inner sizer to it as a plain child; laying the grid out then took that sizer for an item.
+TEST_F(LoaderTest, APanelGivenASizerAddsNoChildToIt) {
+    const std::string input = "<object><object class=\"wxGridSizer\"></object><object class=\"wxPanel\"><object "
+                              "class=\"wxGridSizer\"></object></object></object>";
+    GUIWidgetPtr built;
+    EXPECT_EQ(raisedCode([&] { built = Build(input); }), lang::DIllegalArgumentException);
+    EXPECT_TRUE(built.isNull());
+    // Without children the panel still applies its properties to the sizer.
+    built = Build(Layout("<object class=\"wxGridSizer\"/><object class=\"wxPanel\"><pos>3,4</pos></object>"));
+    ASSERT_FALSE(built.isNull());
+    built->layoutTree(true, true);
+    EXPECT_EQ(built->getRect().x, 3);
+    EXPECT_EQ(built->getRect().y, 4);
 }
 
 TEST_F(LoaderTest, PanelPropertiesApplyAndTheFinalSizeBecomesTheMinimum) {

@@ -9,6 +9,7 @@
 #include "sdk/quillcrest/quillcrest_action.h"
 #include "sdk/quillcrest/quillcrest_request.h"
 #include "sdk/quillcrest/sign_tags.h"
+#include "tests/framework/bounded_heap.h"
 #include "tests/sdk/socialnetwork/player_service_fixture.h"
 
 namespace sntest {
@@ -250,6 +251,23 @@ TEST_F(PlayerService, ShortDamagedAndMissingRepliesEndWithTheirCodes) {
         EXPECT_NE(events().find(c.parse), std::string::npos) << events();
     }
     EXPECT_TRUE(platform().getRequestQueue()->isEmpty());
+}
+
+// A reply larger than the module's heap is no reply, and its failure is quiet: no block is
+// asked of the heap that it cannot give (in the launcher that sounds the heap's alarm). The
+// request behind it is answered.
+TEST_F(PlayerService, AReplyLargerThanTheHeapIsNoReplyWithoutTheHeapsAlarm) {
+    service.then(FakePlayerService::ok(ReplyBuilder().int32(79).str() + std::string(5 << 20, '\0')));
+    service.then(FakePlayerService::ok(ReplyBuilder().int32(77).str()));
+    qmt::test::BoundedHeap::refused = 0;
+    qmt::test::BoundedHeap::left = 2 << 20;
+    const bool answered = run(action());
+    qmt::test::BoundedHeap::left = -1;
+    ASSERT_TRUE(answered);
+    EXPECT_NE(events().find("parse -1 no-reply"), std::string::npos) << events();
+    EXPECT_EQ(qmt::test::BoundedHeap::refused, 0);
+    ASSERT_TRUE(run(action()));
+    EXPECT_EQ(heard->codes, (std::vector<int32_t>{-1, 77}));
 }
 
 TEST_F(PlayerService, TheReplyTailGoesIntoTheNetworksSessionProperties) {

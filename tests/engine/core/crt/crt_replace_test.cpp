@@ -58,6 +58,10 @@ TEST_F(CrtReplace, AKillAtEveryStepLeavesTheOldFileOrTheNew) {
             const std::string expected = overOld ? r.overOld : r.firstWrite;
             const std::string got = ReadWhole("ram://save/game");
             EXPECT_EQ(got == fresh ? "new" : got, expected) << where;
+            // Nothing the kill left beside it stays: a torn ".game.new" no reader takes goes too.
+            EXPECT_EQ(Names(base_ / "ram" / "save"), expected == "<none>" ? std::vector<std::string>{}
+                                                                           : std::vector<std::string>{"game"})
+                << where;
             // The next write runs whole and tidies up.
             ASSERT_TRUE(ReplaceFile("ram://save/game", "next", 4)) << where;
             EXPECT_EQ(ReadWhole("ram://save/game"), "next") << where;

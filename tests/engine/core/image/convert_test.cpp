@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -407,8 +409,9 @@ TEST_F(ImageTest, DownSampleAndResample) {
 }
 
 // Enlarging between direct formats mixes the four nearest texels' 8-bit channels
-// bilinearly, as the working-format path does: every direct format to itself and to
-// RGB_565, against a mix worked out here over the picture's ARGB_8888 form.
+// bilinearly and brings the mix to the picture's own format before the destination's: every
+// direct format to itself and to RGB_565, against a mix worked out here over the picture's
+// ARGB_8888 form.
 TEST_F(ImageTest, EnlargingMixesTheNearestTexelsInEveryDirectFormat) {
     uint32_t seed = 777;
     for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
@@ -443,15 +446,146 @@ TEST_F(ImageTest, EnlargingMixesTheNearestTexelsInEveryDirectFormat) {
                         const double lower = q[2][k] + (double(q[3][k]) - q[2][k]) * (fx - x0);
                         c[k] = uint8_t(upper + (lower - upper) * (fy - y0) + 0.5);
                     }
-                    CZuImage one, want;
+                    CZuImage one, own, want;
                     Make(one, ARGB_8888, 1, 1);
                     one.SetTexelValue(0, 0, one.PackColour(c[0], c[1], c[2], c[3]));
+                    own.format = f;
+                    one.ConvertTo(&own, 0);
                     want.format = to;
-                    one.ConvertTo(&want, 0);
+                    own.ConvertTo(&want, 0);
                     ASSERT_EQ(big.GetTexelValue(x, y), want.GetTexelValue(0, 0)) << x << "," << y;
                 }
         }
     }
+}
+
+// Resizing mixes in 8-bit channels, brings the picture to the source's format (a palettised
+// one gets a palette of its own again, here an exact one of 565 entries) and converts it into
+// the destination from there: into a larger and a smaller ABGR_8888 destination, against the
+// box reduction and bilinear mix worked out here, quantised through the source's format.
+TEST_F(ImageTest, ResizingQuantisesThroughTheSourceFormat) {
+    const struct {
+        int32_t from, through;
+    } sources[] = {{PALETTE8_RGB_565, RGB_565}, {RGB_565, RGB_565}, {RGBA_4444, RGBA_4444}, {BGR_888, BGR_888}};
+    const struct {
+        uint32_t sw, sh, dw, dh;
+    } sizes[] = {{3, 2, 7, 5}, {7, 5, 3, 2}};
+    const ZuFormatRow &argbRow = ZuImageFormatRow(ARGB_8888), &toRow = ZuImageFormatRow(ABGR_8888);
+    uint32_t seed = 99;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const auto& source : sources)
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(::testing::Message() << "format " << source.from << ", " << size.sw << "x" << size.sh << " to "
+                                              << size.dw << "x" << size.dh);
+            CZuImage src;
+            Make(src, source.from, size.sw, size.sh);
+            for (uint32_t i = 0; i < src.GetPaletteSize(); ++i) src.SetPaletteValue(i, next());
+            auto* bytes = static_cast<uint8_t*>(src.texels);
+            for (uint32_t i = 0; i < src.GetDataSize(); ++i) bytes[i] = uint8_t(next());
+            CZuImage argb;
+            argb.format = ARGB_8888;
+            src.ConvertTo(&argb, 0);
+            CZuImage out;
+            out.format = ABGR_8888;
+            out.width = uint16_t(size.dw);
+            out.height = uint16_t(size.dh);
+            ASSERT_TRUE(src.ConvertInto(&out, nullptr, 0, nullptr, 0));
+            // Shrinking first averages blocks of the whole factors, the last ones cut.
+            const uint32_t fx = size.dw < size.sw ? size.sw / size.dw : 1, fy = size.dh < size.sh ? size.sh / size.dh : 1;
+            const uint32_t bw = (size.sw + fx - 1) / fx, bh = (size.sh + fy - 1) / fy;
+            std::vector<std::array<uint32_t, 4>> boxed(bw * bh);
+            for (uint32_t y = 0; y < bh; ++y)
+                for (uint32_t x = 0; x < bw; ++x) {
+                    uint32_t sum[4] = {}, n = 0;
+                    for (uint32_t j = y * fy; j < std::min((y + 1) * fy, size.sh); ++j)
+                        for (uint32_t i = x * fx; i < std::min((x + 1) * fx, size.sw); ++i, ++n) {
+                            uint32_t c[4];
+                            CZuImage::UnpackColour(argb.GetTexelValue(i, j), argbRow, c);
+                            for (int k = 0; k < 4; ++k) sum[k] += c[k];
+                        }
+                    for (int k = 0; k < 4; ++k) boxed[y * bw + x][k] = sum[k] / n;
+                }
+            const ZuFormatRow& throughRow = ZuImageFormatRow(source.through);
+            for (uint32_t y = 0; y < size.dh; ++y)
+                for (uint32_t x = 0; x < size.dw; ++x) {
+                    const double px = double(x) * (bw - 1) / (size.dw - 1), py = double(y) * (bh - 1) / (size.dh - 1);
+                    const uint32_t x0 = uint32_t(px), y0 = uint32_t(py);
+                    const uint32_t x1 = std::min(x0 + 1, bw - 1), y1 = std::min(y0 + 1, bh - 1);
+                    const auto &a = boxed[y0 * bw + x0], &b = boxed[y0 * bw + x1];
+                    const auto &c = boxed[y1 * bw + x0], &e = boxed[y1 * bw + x1];
+                    uint32_t mix[4];
+                    for (int k = 0; k < 4; ++k) {
+                        const double upper = a[k] + (double(b[k]) - a[k]) * (px - x0);
+                        const double lower = c[k] + (double(e[k]) - c[k]) * (px - x0);
+                        mix[k] = uint8_t(upper + (lower - upper) * (py - y0) + 0.5);
+                    }
+                    const uint32_t own = ZuImageConvertValueBits(ZuImagePackChannels(mix, argbRow), argbRow, throughRow);
+                    ASSERT_EQ(out.GetTexelValue(x, y), ZuImageConvertValueBits(own, throughRow, toRow)) << x << "," << y;
+                }
+        }
+}
+
+// Where bringing the resampled picture to the source's format first changes no texel, it goes
+// into the destination without that working image: every direct format into destinations of
+// wider, narrower and equal channels, larger, smaller and both, gives the texels it gives
+// through the working image.
+TEST_F(ImageTest, ResizingGivesTheTexelsOfTheWorkingImageInTheSourceFormat) {
+    const struct {
+        uint32_t sw, sh, dw, dh;
+    } sizes[] = {{3, 2, 8, 5}, {8, 5, 3, 2}, {5, 2, 8, 1}};
+    uint32_t seed = 31337;
+    for (int32_t f = 1; f < ZU_IMAGE_FORMAT_COUNT; ++f) {
+        if (GetFormatPaletteSize(f) || ZuImageFormatIsCompressed(f)) continue;
+        for (int32_t to : {f, int32_t(RGB_332), int32_t(RGB_565), int32_t(RGBA_4444), int32_t(ABGR_1555),
+                           int32_t(ABGR_8888), int32_t(RGBA_AAA2), int32_t(A_8)})
+            for (const auto& size : sizes) {
+                SCOPED_TRACE(::testing::Message() << "format " << f << " to " << to << ", " << size.sw << "x" << size.sh
+                                                  << " to " << size.dw << "x" << size.dh);
+                CZuImage src;
+                Make(src, f, size.sw, size.sh);
+                auto* bytes = static_cast<uint8_t*>(src.texels);
+                for (uint32_t i = 0; i < src.GetDataSize(); ++i) bytes[i] = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+                CZuImage got;
+                got.format = to;
+                got.width = uint16_t(size.dw);
+                got.height = uint16_t(size.dh);
+                ASSERT_TRUE(src.ConvertInto(&got, nullptr, 0, nullptr, 0));
+                CZuImage working, want;
+                ASSERT_TRUE(working.SetSize(f, size.dw, size.dh));
+                ASSERT_TRUE(src.ResampleTo(&working));
+                want.format = to;
+                working.ConvertTo(&want, 0);
+                ASSERT_EQ(TexelBytes(got), TexelBytes(want));
+            }
+    }
+}
+
+// A 4 MiB heap holds the working copies of a palettised picture enlarged to 1024 x 512, but not
+// the quantiser's copy of the enlarged picture that building its palette anew takes (a random
+// palette mixes to far more than 256 colours): the resize fails and says so, rather than
+// handing on a picture of index 0.
+class SmallHeapImageTest : public ImageTest {
+protected:
+    void SetUp() override {
+        settings_ = "[K7Q]\nMemSize = 0x400000\n";
+        ImageTest::SetUp();
+    }
+};
+
+TEST_F(SmallHeapImageTest, AResizeWhosePaletteFindsNoMemoryFails) {
+    CZuImage src;
+    Make(src, PALETTE8_RGBA_8888, 512, 256);
+    uint32_t seed = 5;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (uint32_t i = 0; i < 256; ++i) src.SetPaletteValue(i, next() | 0xff000000u);
+    auto* bytes = static_cast<uint8_t*>(src.texels);
+    for (uint32_t i = 0; i < src.GetDataSize(); ++i) bytes[i] = uint8_t(next());
+    CZuImage out;
+    out.format = ABGR_8888;
+    out.width = 1024;
+    out.height = 512;
+    EXPECT_FALSE(src.ConvertInto(&out, nullptr, 0, nullptr, 0));
+    EXPECT_TRUE(ErrorSeen("no memory to resample 512 x 256 to 1024 x 512"));
 }
 
 // The same bilinear rule at the sizes the GL upload rounds pictures up to (the menu's and the

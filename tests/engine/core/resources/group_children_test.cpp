@@ -246,6 +246,52 @@ TEST_F(ResTest, DestroyedGroupLeavesTheGroupsThatLinkedIt) {
     EXPECT_EQ(gb->children.Size(), 0u);
 }
 
+// A group file among its own children, directly or through another, loads once: the child
+// that would read it again is left out and reported. Named twice, it would be read 2^n times.
+TEST_F(ResTest, AGroupFileAmongItsOwnChildrenLoadsOnce) {
+    groupbin::Group loop, through;
+    loop.name = "loop";
+    loop.children = {{"loop", 0, 4096, "elsewhere"}, {"loop", 0, 4096, "elsewhere"}};
+    WriteGroup("loop", loop);
+    CZuResGroup* g = M().LoadGroup("loop", false);
+    ASSERT_NE(g, nullptr) << ZuResLastLoadError();
+    EXPECT_EQ(g->children.Size(), 0u);
+    EXPECT_EQ(M().GetNumGroups(), 1u);
+    EXPECT_TRUE(ErrorSeen("Group file loop.bin is among the groups that name it")) << EngineErrors().size();
+    M().DestroyGroup(g);
+
+    // Through a second file, which keeps its own place under the first.
+    loop.children = {{"through", 0, 4096, ""}};
+    through.name = "through";
+    through.children = {{"loop", 0, 4096, "elsewhere"}, {"loop", 0, 4096, "elsewhere"}};
+    WriteGroup("loop", loop);
+    WriteGroup("through", through);
+    EngineErrors().clear();
+    g = M().LoadGroup("loop", false);
+    ASSERT_NE(g, nullptr) << ZuResLastLoadError();
+    ASSERT_EQ(g->children.Size(), 1u);
+    EXPECT_STREQ(g->children[0]->path, "through");
+    EXPECT_EQ(g->children[0]->children.Size(), 0u);
+    EXPECT_EQ(M().GetNumGroups(), 2u);
+    EXPECT_TRUE(ErrorSeen("Group file loop.bin is among the groups that name it"));
+    M().DestroyGroup(g);
+
+    // The file the group fuzzer found: an old version's group naming itself twice as "f".
+    const groupbin::Bytes found = {
+        0x3d, 0x03, 0x04, 0xba, 0x00, 0x00, 0x87, 0xe0, 0x81, 0x80, 0x0c, 0x00, 0x00, 0x00,
+        0x6f, 0x6c, 0x64, 0x00, 0x10, 0x00, 0x00, 0x00, 0xc0, 0x5d, 0x49, 0x3b, 0x0f, 0x00,
+        0x00, 0x00, 0x01, 0x66, 0x00, 0x66, 0xe6, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66,
+        0xe0, 0x81, 0x80, 0x0c, 0x00, 0x00, 0x00, 0x6f, 0x6c, 0x64, 0x00, 0x10, 0x00, 0x00,
+        0x00, 0xc0, 0x5d, 0x49, 0x3b, 0x0f, 0x00, 0x00, 0x00, 0x01, 0x66, 0x00, 0x66, 0xe6,
+        0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x00, 0x00,
+    };
+    PutBytes("f.bin", found);
+    EngineErrors().clear();
+    M().LoadGroup("f", false);
+    EXPECT_TRUE(ErrorSeen("Group file f.bin is among the groups that name it"));
+    EXPECT_LE(EngineErrors().size(), 8u);
+}
+
 }  // namespace
 }  // namespace zu::test
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -294,64 +295,90 @@ TEST_F(DrivesTest, ResolveHostPathForOtherDevices) {
 }
 
 
-// Links below a drive's folder: what would be written, made, renamed or removed through one
-// stays inside the folder; a link itself can still be read through and removed.
+// Links below a drive's folder, and below an application's own folder in the per-user data
+// folder on raw://: what would be written, made, renamed or removed through one stays inside
+// the folder; a link itself can still be read through and removed.
 TEST_F(DrivesTest, ChangesBelowTheDriveFolderNeverPassThroughALink) {
-    const fs::path ram = base_ / "ram", outside = base_ / "outside";
+    const fs::path data = base_ / "share", outside = base_ / "outside";
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    const std::string savedDataText = savedData ? savedData : "";
+    setenv("XDG_DATA_HOME", (data.string() + "/").c_str(), 1);
     Put(outside / "victim.txt", "keep");
-    Put(ram / "real" / "a.txt", "a");
-    fs::create_directory_symlink(outside, ram / "linkdir");
-    fs::create_symlink(outside / "victim.txt", ram / "linkfile");
     auto outsideNames = [&] {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     };
-    auto openClose = [](const char* path, const char* mode) {
-        const int32_t h = k7qFileOpen(path, mode);
+    auto openClose = [](const std::string& path, const char* mode) {
+        const int32_t h = k7qFileOpen(path.c_str(), mode);
         if (h) k7qFileClose(h);
         return h != 0;
     };
-    const struct {
+    const struct Place {
         const char* what;
-        std::function<bool()> act;
-        bool succeeds;
-        bool linkStays;
-    } cases[] = {
-        {"a new file in a linked folder", [&] { return openClose("linkdir/new.txt", "wb"); }, false, true},
-        {"rewriting a linked file", [&] { return openClose("linkfile", "wb"); }, false, true},
-        {"appending to a linked file", [&] { return openClose("linkfile", "ab"); }, false, true},
-        {"updating a linked file", [&] { return openClose("linkfile", "r+b"); }, false, true},
-        {"a folder in a linked folder", [] { return k7qFileMakeDirectory("linkdir/sub") == 0; }, false, true},
-        {"renaming into a linked folder", [] { return k7qFileRename("real/a.txt", "linkdir/a.txt") == 0; }, false, true},
-        {"truncating a linked file", [] { return k7qFileTruncate("linkfile", 0) == 0; }, false, true},
-        {"deleting through a linked folder", [] { return k7qFileDelete("linkdir/victim.txt") == 0; }, false, true},
-        {"reading through links", [&] { return openClose("linkfile", "rb") && openClose("linkdir/victim.txt", "rb"); },
-         true, true},
-        {"deleting a linked file", [] { return k7qFileDelete("linkfile") == 0; }, true, false},
-        {"removing a linked folder", [] { return k7qFileDeleteDirectory("linkdir") == 0; }, true, false},
-    };
-    for (const auto& c : cases) {
-        if (!fs::is_symlink(fs::symlink_status(ram / "linkdir"))) fs::create_directory_symlink(outside, ram / "linkdir");
-        if (!fs::is_symlink(fs::symlink_status(ram / "linkfile")))
-            fs::create_symlink(outside / "victim.txt", ram / "linkfile");
-        EXPECT_EQ(c.act(), c.succeeds) << c.what;
-        EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"}) << c.what;
-        EXPECT_EQ(Get(outside / "victim.txt"), "keep") << c.what;
-        const bool linksStay = fs::is_symlink(fs::symlink_status(ram / "linkdir")) &&
-                               fs::is_symlink(fs::symlink_status(ram / "linkfile"));
-        if (c.linkStays) EXPECT_TRUE(linksStay) << c.what;
-        else EXPECT_FALSE(linksStay) << c.what;
+        fs::path folder;
+        std::string prefix;  // the folder's path for the file API
+    } places[] = {{"ram://", base_ / "ram", ""}, {"the user's folder", data / "WyMR", "raw://" + (data / "WyMR").string() + "/"}};
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        const fs::path& folder = place.folder;
+        const auto at = [&](const char* name) { return place.prefix + name; };
+        Put(folder / "real" / "a.txt", "a");
+        const struct {
+            const char* what;
+            std::function<bool()> act;
+            bool succeeds;
+            bool linkStays;
+        } cases[] = {
+            {"a new file in a linked folder", [&] { return openClose(at("linkdir/new.txt"), "wb"); }, false, true},
+            {"rewriting a linked file", [&] { return openClose(at("linkfile"), "wb"); }, false, true},
+            {"appending to a linked file", [&] { return openClose(at("linkfile"), "ab"); }, false, true},
+            {"updating a linked file", [&] { return openClose(at("linkfile"), "r+b"); }, false, true},
+            {"a folder in a linked folder", [&] { return k7qFileMakeDirectory(at("linkdir/sub").c_str()) == 0; }, false,
+             true},
+            {"renaming into a linked folder",
+             [&] { return k7qFileRename(at("real/a.txt").c_str(), at("linkdir/a.txt").c_str()) == 0; }, false, true},
+            {"truncating a linked file", [&] { return k7qFileTruncate(at("linkfile").c_str(), 0) == 0; }, false, true},
+            {"deleting through a linked folder", [&] { return k7qFileDelete(at("linkdir/victim.txt").c_str()) == 0; },
+             false, true},
+            {"reading through links",
+             [&] { return openClose(at("linkfile"), "rb") && openClose(at("linkdir/victim.txt"), "rb"); }, true, true},
+            {"deleting a linked file", [&] { return k7qFileDelete(at("linkfile").c_str()) == 0; }, true, false},
+            {"removing a linked folder", [&] { return k7qFileDeleteDirectory(at("linkdir").c_str()) == 0; }, true,
+             false},
+        };
+        for (const auto& c : cases) {
+            if (!fs::is_symlink(fs::symlink_status(folder / "linkdir"))) fs::create_directory_symlink(outside, folder / "linkdir");
+            if (!fs::is_symlink(fs::symlink_status(folder / "linkfile")))
+                fs::create_symlink(outside / "victim.txt", folder / "linkfile");
+            EXPECT_EQ(c.act(), c.succeeds) << c.what;
+            EXPECT_EQ(outsideNames(), std::vector<std::string>{"victim.txt"}) << c.what;
+            EXPECT_EQ(Get(outside / "victim.txt"), "keep") << c.what;
+            const bool linksStay = fs::is_symlink(fs::symlink_status(folder / "linkdir")) &&
+                                   fs::is_symlink(fs::symlink_status(folder / "linkfile"));
+            if (c.linkStays) EXPECT_TRUE(linksStay) << c.what;
+            else EXPECT_FALSE(linksStay) << c.what;
+        }
+        EXPECT_EQ(Get(folder / "real" / "a.txt"), "a");
     }
-    EXPECT_EQ(Get(ram / "real" / "a.txt"), "a");
 
-    // The drive's own folder may itself be a link.
-    fs::create_directory_symlink(ram, base_ / "ramlink");
+    // The folder itself may be a link: the drive's, and the application's in the data folder.
+    fs::create_directory_symlink(base_ / "ram", base_ / "ramlink");
     DriveSetRoot("ram://", (base_ / "ramlink").string().c_str());
     k7qFileGetError();
     EXPECT_TRUE(openClose("real/b.txt", "wb"));
-    EXPECT_TRUE(fs::exists(ram / "real" / "b.txt"));
+    EXPECT_TRUE(fs::exists(base_ / "ram" / "real" / "b.txt"));
+    fs::create_directory_symlink(data / "WyMR", data / "Linked");
+    EXPECT_TRUE(openClose("raw://" + (data / "Linked" / "real" / "b.txt").string(), "wb"));
+    EXPECT_TRUE(fs::exists(data / "WyMR" / "real" / "b.txt"));
+    // Elsewhere raw:// paths are the host's own, links and all.
+    fs::create_directory_symlink(outside, base_ / "elsewhere");
+    EXPECT_TRUE(openClose("raw://" + (base_ / "elsewhere" / "new.txt").string(), "wb"));
+    EXPECT_TRUE(fs::exists(outside / "new.txt"));
+
+    if (savedData) setenv("XDG_DATA_HOME", savedDataText.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

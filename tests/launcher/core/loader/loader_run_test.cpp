@@ -93,6 +93,17 @@ TEST_F(LoaderRun, ModuleSearch) {
     LaunchResult missing = Run();
     EXPECT_TRUE(missing.Has("The executable specified in the EKV (missing.q86) could not be found.")) << missing.output;
     EXPECT_TRUE(missing.Has("test module 4.39 running")) << missing.output;
+
+    // The only module a link whose file is gone: the launcher ends saying which file is missing.
+    fs::remove(folder / "a.q86");
+    fs::remove(folder / "b.q86");
+    fs::remove(folder / "k7q.ekv");
+    fs::create_symlink(folder / "gone" / "WyMR_PC.q86", folder / "WyMR_PC.q86");
+    LaunchResult dangling = Run();
+    EXPECT_EQ(dangling.exitCode, 1) << dangling.output;
+    EXPECT_TRUE(dangling.Has("The executable WyMR_PC.q86 could not be loaded: it links to " +
+                             (folder / "gone" / "WyMR_PC.q86").string() + ", which does not exist."))
+        << dangling.output;
 }
 
 TEST_F(LoaderRun, BrokenModulesAreReportedAndTheLauncherEndsCleanly) {

@@ -118,6 +118,32 @@ TEST_F(Keyboard, VirtualKeysOutsideTheTableMakeNoEvent) {
     EXPECT_EQ(Delivered(), (std::vector<Notice>{Key(71, 1), Key(71, 0), Key(71, 1), Key(4, 1)}));
 }
 
+// The volume keys make no key event: each press, repeats included, is the device's volume
+// step, which the game sees first as device callback 17 (up) or 18 (down).
+TEST_F(Keyboard, VolumeKeysStepTheVolumesInsteadOfPostingKeys) {
+    static std::vector<std::pair<int, int>> steps;
+    steps.clear();
+    auto up = [](void* data, void*) -> int32_t {
+        steps.emplace_back(17, static_cast<unsigned char*>(data)[0]);
+        return 0;
+    };
+    auto down = [](void* data, void*) -> int32_t {
+        steps.emplace_back(18, static_cast<unsigned char*>(data)[0]);
+        return 0;
+    };
+    k7qDeviceRegister(17, reinterpret_cast<const void*>(+up), nullptr);
+    k7qDeviceRegister(18, reinterpret_cast<const void*>(+down), nullptr);
+    KeyDown(kVirtualKeyVolumeUp, 1 | 1 << 24);
+    KeyDown(kVirtualKeyVolumeUp, 1 | 1 << 24 | 1 << 30);
+    KeyUp(kVirtualKeyVolumeUp, 1 | 1 << 24);
+    KeyDown(kVirtualKeyVolumeDown, 1 | 1 << 24);
+    KeyUp(kVirtualKeyVolumeDown, 1 | 1 << 24);
+    EXPECT_EQ(Delivered(), std::vector<Notice>{});
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{17, 1}, {17, 1}, {18, 0}}));
+    k7qDeviceRegister(17, nullptr, nullptr);
+    k7qDeviceRegister(18, nullptr, nullptr);
+}
+
 TEST_F(Keyboard, KeysOutsideTheTableAreParameterErrors) {
     for (int32_t key : {219, -1}) {
         EXPECT_EQ(k7qKeyboardGetState(key), 0);

@@ -184,6 +184,13 @@ DFileInputStreamPtr DFileInputStream::tryOpen(const DStringPtr& path, bool creat
     return DFileInputStreamPtr(new DFileInputStream(f, path));
 }
 
+DFileInputStreamPtr DFileInputStream::tryOpenWritten(const DStringPtr& path) {
+    if (!path) lang::throwNullPointerException();
+    DbyteArrayPtr bytes = pathBytes(path->startsWith(u"raw:") ? path : joined(appResPath(), path));
+    zu::FILE* f = bytes ? zu::fopen(reinterpret_cast<const char*>(bytes->data()), "r+b") : nullptr;
+    return f ? DFileInputStreamPtr(new DFileInputStream(f, path)) : nullptr;
+}
+
 DFileInputStream::~DFileInputStream() { close(); }
 
 zu::FILE* DFileInputStream::handle() {

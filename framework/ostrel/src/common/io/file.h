@@ -80,6 +80,11 @@ public:
     static DFileInputStreamPtr open(const lang::DStringPtr& path, bool create, bool writableFirst = false);
     // open, with null instead of the DIOException: for lookups that expect to miss.
     static DFileInputStreamPtr tryOpen(const lang::DStringPtr& path, bool create, bool writableFirst = false);
+    // A file that the application wrote itself, read where it wrote it ("app.respath") and
+    // never through a link: it is opened for update (nothing is written), and like every
+    // change below the drive's folder that never passes through one. Null when it does not
+    // open.
+    static DFileInputStreamPtr tryOpenWritten(const lang::DStringPtr& path);
     ~DFileInputStream() override;
 
     using DInputStream::read;

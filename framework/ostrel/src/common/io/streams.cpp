@@ -178,10 +178,17 @@ int64_t DByteArrayInputStream::skip(int64_t count) {
 
 DByteArrayOutputStream::DByteArrayOutputStream() : buffer_(new lang::DbyteArray(64)) {}
 
-void DByteArrayOutputStream::resize(int32_t needed) {
+int32_t DByteArrayOutputStream::lengthFor(int32_t more) const {
+    const int32_t length = buffer_->length();
+    return length - count_ >= more ? length : grownLength(int64_t{count_} + more + 64);
+}
+
+int32_t DByteArrayOutputStream::grownLength(int64_t needed) const {
     // At least doubling keeps a long run of small writes linear in its length.
-    const int64_t doubled = int64_t{buffer_->length()} * 2;
-    const int32_t length = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(needed, doubled), 0x7FFFFFFF));
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(needed, int64_t{buffer_->length()} * 2), 0x7FFFFFFF));
+}
+
+void DByteArrayOutputStream::resize(int32_t length) {
     DbyteArrayPtr grown(new lang::DbyteArray(length));
     if (length < count_) count_ = length;
     if (count_ > 0) std::memcpy(grown->data(), buffer_->data(), static_cast<size_t>(count_));
@@ -189,16 +196,14 @@ void DByteArrayOutputStream::resize(int32_t needed) {
 }
 
 void DByteArrayOutputStream::write(int32_t byte) {
-    lang::DbyteArray* buffer = buffer_.get();
-    if (count_ >= buffer->length()) resize(buffer->length() + 64);
+    if (count_ >= buffer_->length()) resize(grownLength(int64_t{buffer_->length()} + 64));
     buffer_->data()[count_++] = static_cast<signed char>(byte);
 }
 
 void DByteArrayOutputStream::write(const DbyteArrayPtr& array, int32_t offset, int32_t length) {
-    lang::DbyteArray* buffer = buffer_.get();
     checkRange(array, offset, length);
     if (length > 0x7FFFFFFF - 64 - count_) throwException(lang::DIndexOutOfBoundsException);
-    if (buffer->length() - count_ < length) resize(count_ + length + 64);
+    if (buffer_->length() - count_ < length) resize(lengthFor(length));
     if (length > 0) std::memcpy(buffer_->data() + count_, array->data() + offset, static_cast<size_t>(length));
     count_ += length;
 }

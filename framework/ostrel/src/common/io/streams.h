@@ -180,8 +180,11 @@ public:
     lang::DbyteArrayPtr toByteArray() const;
     int32_t size() const { return count_; }
     int32_t bufferLength() const { return buffer_->length(); }
+    // The buffer's length once more bytes are written: its length now when they fit.
+    int32_t lengthFor(int32_t more) const;
 
 private:
+    int32_t grownLength(int64_t needed) const;
     void resize(int32_t length);
 
     lang::DbyteArrayPtr buffer_;

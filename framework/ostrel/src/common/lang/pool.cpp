@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 
@@ -15,6 +16,13 @@ void* frameworkAlloc(size_t size) {
 }
 
 void frameworkFree(void* p) { zu::free(p); }
+
+bool heapHasRoom(size_t size) {
+    if (zu::api::k7qMemoryGetInt(K7Q_MEMORY_PROP_FLAGS) & K7Q_MEMORY_OS_DIRECT) return true;
+    if (zu::api::k7qMemoryGetInt(K7Q_MEMORY_PROP_SIZE) <= 0) return true;
+    const int32_t largest = zu::api::k7qMemoryGetInt(K7Q_MEMORY_PROP_LARGEST_FREE);
+    return largest > 0 && size <= static_cast<size_t>(largest);
+}
 
 namespace {
 

@@ -14,6 +14,10 @@ namespace qmt::lang {
 // The framework's heap; frameworkAlloc throws std::bad_alloc when the heap is exhausted.
 void* frameworkAlloc(size_t size);
 void frameworkFree(void* p);
+// Whether the heap can give one block of this size now. A block the heap cannot give sounds
+// its out-of-memory alarm (a report, or the launcher's end), so whoever can give up quietly
+// instead asks first. The OS heap, and a heap that tells no size, set no bound.
+bool heapHasRoom(size_t size);
 
 class FixedSizePool {
 public:

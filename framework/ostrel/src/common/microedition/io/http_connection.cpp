@@ -286,6 +286,11 @@ bool DHttpConnection::isBodyCut() {
 
 bool DHttpConnection::isBodyMalformed() const { return chunkedReply_ && chunkedReply_->hasError(); }
 
+bool DHttpConnection::isLengthBad() {
+    if (state_ != kDone || chunkedReply_ || !lookup(u"Content-Length")) return false;
+    return announcedLength() < 0;
+}
+
 qmt::io::DDataInputStream* DHttpConnection::openDataInputStream() {
     qmt::io::DInputStream* in = openInputStream();
     return in ? new qmt::io::DDataInputStream(in) : nullptr;

@@ -51,6 +51,9 @@ public:
     bool isBodyCut();
     // A chunked body that broke off in its framing.
     bool isBodyMalformed() const;
+    // A plain reply whose Content-Length is negative or no number: its body has no known end,
+    // and a reply framed that way is no reply (a chunked one goes by its chunks instead).
+    bool isLengthBad();
 
     int32_t phase() const { return state_; }
     const lang::DStringPtr& host() const { return host_; }

@@ -4,6 +4,7 @@
 
 #include "engine/core/api.h"
 #include "framework/ostrel/src/common/lang/exception.h"
+#include "framework/ostrel/src/common/lang/pool.h"
 
 namespace qmt::microedition::io {
 
@@ -97,7 +98,7 @@ void DHttpRequest::step() {
             if (c->isTimedOut()) return fail(kTimedOut);
             code = -1;
         }
-        if ((code != 200 && code != 206) || !reply_) return fail(kBadReply);
+        if ((code != 200 && code != 206) || !reply_ || c->isLengthBad()) return fail(kBadReply);
     }
     if (!answered && !reply_) return;
     if (reply_->available() >= 1) return notify(kNoError, kBytes);
@@ -129,6 +130,10 @@ bool DHttpBufferedRequest::collect(DHttpRequest* request) {
             if (got < 0) return false;
             if (got == 0) break;
             // The body's stream at least doubles as it grows, so chunk by chunk stays linear.
+            // A body the heap cannot hold fails here, before a block it cannot give is asked
+            // for: that would sound the heap's alarm over one server's reply.
+            const int32_t grown = body_->lengthFor(got);
+            if (grown != body_->bufferLength() && !lang::heapHasRoom(static_cast<size_t>(grown))) return false;
             body_->write(readBuffer_, 0, got);
             n -= got;
         }
@@ -143,6 +148,7 @@ bool DHttpBufferedRequest::collect(DHttpRequest* request) {
 }
 
 bool DHttpBufferedRequest::seal() {
+    if (!lang::heapHasRoom(static_cast<size_t>(body_->size()))) return false;
     try {
         whole_ = body_->toByteArray();
     } catch (const std::bad_alloc&) {

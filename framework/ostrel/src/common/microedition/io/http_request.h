@@ -3,7 +3,7 @@
 // buffered request, which collects the body in memory. Game thread only.
 //
 // Whatever the server sends, the request ends as a request: a reply the connection cannot
-// parse, a body cut short of its length or last chunk, an exchange that outlasts the time
+// parse (or whose Content-Length is negative or no number), a body cut short of its length or last chunk, an exchange that outlasts the time
 // limit, and a body larger than the memory the module can get all fail it, and its caller
 // hears of that as of any failed request.
 #pragma once

@@ -1,5 +1,6 @@
 #include "framework/ostrel/src/common/microedition/rms/record_store.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/crt/crt.h"
@@ -90,37 +91,6 @@ DbyteArrayPtr readWhole(const DStringPtr& path, bool create) {
     }
 }
 
-// Records of a file in either form; a count, id or length that the bytes do not bear out,
-// or bytes left over, raise DRecordStoreException: the store is never taken for empty, so
-// that the next save cannot overwrite what it held.
-int32_t parseRecords(const DbyteArrayPtr& bytes, const util::DHashtablePtr& records) {
-    int32_t nextId = 1;
-    if (bytes->length() == 0) return nextId;
-    qmt::io::DByteArrayInputStreamPtr source(new qmt::io::DByteArrayInputStream(bytes));
-    qmt::io::DDataInputStreamPtr in(new qmt::io::DDataInputStream(qmt::io::DInputStreamPtr(source)));
-    try {
-        bool hasIds = in->readInt() == -1;
-        if (!hasIds) in->reset();
-        // Each record: its length, and its id when the store keeps ids.
-        int32_t count = in->readCount(hasIds ? 8 : 4);
-        if (count < 0) throwException(lang::DRecordStoreException);
-        for (int32_t i = 0; i < count; ++i) {
-            int32_t id = hasIds ? in->readInt() : i + 1;
-            int32_t length = in->readInt();
-            if (length < 0 || length > in->available()) throwException(lang::DRecordStoreException);
-            DbyteArrayPtr record(new lang::DbyteArray(length));
-            in->readFully(record);
-            records->put(id, lang::DObjectPtr(record));
-            nextId = id + 1;
-        }
-        if (in->available() != 0) throwException(lang::DRecordStoreException);
-    } catch (const DExceptionBase& e) {
-        if (e.isFramework()) throwException(lang::DRecordStoreException);
-        throw;
-    }
-    return nextId;
-}
-
 void ensureFolder() {
     if (!g_folder) {
         g_folderName = DStringPtr(u"rms");
@@ -156,6 +126,36 @@ void writeStoreFile(const DStringPtr& name, const DbyteArrayPtr& bytes) {
 
 }  // namespace
 
+int32_t parseRecordStoreFile(const DbyteArrayPtr& bytes, const util::DHashtablePtr& records) {
+    int32_t nextId = 1;
+    if (bytes->length() == 0) return nextId;
+    qmt::io::DByteArrayInputStreamPtr source(new qmt::io::DByteArrayInputStream(bytes));
+    qmt::io::DDataInputStreamPtr in(new qmt::io::DDataInputStream(qmt::io::DInputStreamPtr(source)));
+    try {
+        bool hasIds = in->readInt() == -1;
+        if (!hasIds) in->reset();
+        // Each record: its length, and its id when the store keeps ids.
+        int32_t count = in->readCount(hasIds ? 8 : 4);
+        if (count < 0) throwException(lang::DRecordStoreException);
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t id = hasIds ? in->readInt() : i + 1;
+            // No store of ours reaches the last id: there would be no next one.
+            if (id == INT32_MAX) throwException(lang::DRecordStoreException);
+            int32_t length = in->readInt();
+            if (length < 0 || length > in->available()) throwException(lang::DRecordStoreException);
+            DbyteArrayPtr record(new lang::DbyteArray(length));
+            in->readFully(record);
+            records->put(id, lang::DObjectPtr(record));
+            nextId = id + 1;
+        }
+        if (in->available() != 0) throwException(lang::DRecordStoreException);
+    } catch (const DExceptionBase& e) {
+        if (e.isFramework()) throwException(lang::DRecordStoreException);
+        throw;
+    }
+    return nextId;
+}
+
 DRecordStore::DRecordStore(const DStringPtr& name, const util::DHashtablePtr& records, int32_t nextId)
     : name_(name), records_(records), nextRecordId_(nextId) {}
 
@@ -174,7 +174,7 @@ DRecordStorePtr DRecordStore::openRecordStore(const DStringPtr& name, bool creat
 
     DbyteArrayPtr bytes = readWhole(storePath(name), create);
     util::DHashtablePtr records(new util::DHashtable(11, 75));
-    int32_t nextId = parseRecords(bytes, records);
+    int32_t nextId = parseRecordStoreFile(bytes, records);
     DRecordStorePtr store(new DRecordStore(name, records, nextId));
     appendOpen(store.raw());
     return store;
@@ -203,20 +203,23 @@ void DRecordStore::closeRecordStore() {
     }
 }
 
-void DRecordStore::save() {
+DbyteArrayPtr recordStoreFileBytes(const util::DHashtablePtr& records) {
     qmt::io::DByteArrayOutputStreamPtr buffer(new qmt::io::DByteArrayOutputStream);
     qmt::io::DDataOutputStreamPtr out(new qmt::io::DDataOutputStream(qmt::io::DOutputStreamPtr(buffer)));
     out->writeInt(-1);
-    out->writeInt(records_->size());
-    for (int i = 0; i < records_->size(); ++i) {
-        auto* record = static_cast<lang::DbyteArray*>(records_->valueAt(i));
-        out->writeInt(records_->hashAt(i));
+    out->writeInt(records->size());
+    for (int i = 0; i < records->size(); ++i) {
+        auto* record = static_cast<lang::DbyteArray*>(records->valueAt(i));
+        out->writeInt(records->hashAt(i));
         out->writeInt(record->length());
         out->write(DbyteArrayPtr(record));
     }
-    writeStoreFile(name_, buffer->toByteArray());
+    DbyteArrayPtr bytes = buffer->toByteArray();
     out->close();
+    return bytes;
 }
+
+void DRecordStore::save() { writeStoreFile(name_, recordStoreFileBytes(records_)); }
 
 void DRecordStore::replaceRecordStore(const DStringPtr& name, const DbyteArrayPtr& bytes) {
     if (!name || !usableName(name)) throwException(lang::DIllegalArgumentException);
@@ -257,6 +260,10 @@ int32_t DRecordStore::addRecord(const DbyteArrayPtr& bytes, int32_t offset, int3
     if (offset < 0 || count < 0 || offset > bytes->length() - count)
         throwException(lang::DArrayIndexOutOfBoundsException);
     DbyteArrayPtr copy(new lang::DbyteArray(count, bytes->data() + offset));
+    // The next id follows the file's last record, not its largest id: one a record already
+    // has is passed over, never written over.
+    while (nextRecordId_ < INT32_MAX && records_->containsKey(nextRecordId_)) ++nextRecordId_;
+    if (nextRecordId_ == INT32_MAX) throwException(lang::DRecordStoreException);
     int32_t id = nextRecordId_++;
     records_->put(id, lang::DObjectPtr(copy));
     dirty_ = true;

@@ -17,6 +17,14 @@ namespace qmt::microedition::rms {
 class DRecordStore;
 using DRecordStorePtr = lang::DPtr<DRecordStore>;
 
+// The records of a file's bytes in either form, put into records by id; the next id to give.
+// A count, id or length that the bytes do not bear out, or bytes left over, raise
+// DRecordStoreException: the store is never taken for empty, so that the next save cannot
+// overwrite what it held.
+int32_t parseRecordStoreFile(const lang::DbyteArrayPtr& bytes, const util::DHashtablePtr& records);
+// The file's bytes in the current form for records put by id.
+lang::DbyteArrayPtr recordStoreFileBytes(const util::DHashtablePtr& records);
+
 class DRecordStore final : public lang::DObject {
 public:
     // The same object for every open of a name that is still open. A null or empty name, or
