@@ -136,7 +136,7 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_mythwalk_page", 385, 420, "RootController: screen 104 shown", 1},
                   {"second_mythwalk_page_2", 700, 215, "InteractiveController: answers shown", 1},
                   {"second_mythwalk_page_3", 700, 243, "InteractiveController: answers shown", 2},
-                  {"second_mythwalk_blessing", 700, 258, "outcome shown = The river's daughter brings", 1},
+                  {"second_mythwalk_blessing", 700, 283, "outcome shown = The river's daughter brings", 1},
                   {"second_magic_fire_1331", 808, 320, magic.c_str(), 3},
                   // A cattle raid on Amberbrook: its patrols spot the raiders, and the battle's
                   // results name the winner and the plunder.

@@ -64,7 +64,7 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"clan_storm_1330", 830, 176, kClanShown, 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
         {"scene_storms_rest", 790, 149, "outcome shown = The clan rests at its hearths", 1},
-        {"sacred_time_1330", 830, 176, "RootController: screen 11 shown", 2},
+        {"sacred_time_1330", 830, 203, "RootController: screen 11 shown", 2},
         // The new year's omen, then the scene of its Sea Season.
         {"scene_new_year", 909, 720, "RootController: scene 390", 1},
         {"scene_sea_1331", 800, 200, "RootController: scene 247", 1},
