@@ -100,7 +100,7 @@ TEST_F(SwAlphaEnvSpanTest, SpreadWordBlendEqualsThePerChannelFormulaForEveryWeig
 }
 
 // Every alpha-blend drawer equals the rules applied to the unblended drawer's lit colour, for
-// plain and dithered tables, keyed and not, at both alignments.
+// plain and dithered tables, keyed and not, at both alignments; level 31 goes through the table.
 TEST_F(SwAlphaEnvSpanTest, AlphaDrawersFollowTheRulesOverTheUnblendedLitColour) {
     std::mt19937 random(1107);
     Texture t;
@@ -122,7 +122,7 @@ TEST_F(SwAlphaEnvSpanTest, AlphaDrawersFollowTheRulesOverTheUnblendedLitColour) 
                     frame = before;
                     ZuSwSpan opaque = s;
                     opaque.dest = lit.data() + (s.dest - frame.data());
-                    g_zuSwSpanTable[slot](&opaque);
+                    g_zuSwSpanTable[LitReferenceSlot(slot, false)](&opaque);
                     g_zuSwSpanTable[kAlphaBlock + slot](&s);
                     for (int32_t i = 0; i < 80; ++i) {
                         int32_t k = i - int32_t(s.dest - frame.data());
