@@ -189,6 +189,20 @@ TEST_F(SwAlphaEnvSpanTest, AlphaBlendCases) {
     g_zuSwState.keyOff = 1;
 }
 
+// Untextured Gouraud RGB alpha starting near full: opaque throughout only while the accumulator
+// keeps its top ten bits to the last pixel; a pixel that falls below 0xFC00000 blends with
+// weight A >> 23 = 31.
+TEST_F(SwAlphaEnvSpanTest, UntexturedGouraudAlphaLeavingTheTopBandBlends) {
+    for (int32_t step : {-0x300000, -0x400000}) {
+        uint16_t frame[2] = {0, 0};
+        ZuSwSpan s = ConstantRgb(0xFFFF, frame, 2);
+        s.alpha = 0xFFFF, s.alphaStep = step;
+        g_zuSwSpanTable[kAlphaBlock + 24](&s);
+        EXPECT_EQ(frame[0], 0xFFFF) << step;
+        EXPECT_EQ(frame[1], step == -0x300000 ? 0xFFFF : Weigh(0xFFFF, 0, 31, 32)) << step;
+    }
+}
+
 // Gouraud-intensity spans marked constant draw every pixel at their first level in every block.
 TEST_F(SwAlphaEnvSpanTest, ConstantLevelSpansIgnoreTheirStep) {
     std::mt19937 random(31);
