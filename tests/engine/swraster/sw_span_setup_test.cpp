@@ -35,6 +35,11 @@ protected:
         g_handedSpans.clear();
         g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload = 1 << 24;
     }
+    void TearDown() override {
+        // The spies go: later tests draw through the table as installed.
+        ZuSwInstallSpanTable(g_zuSw.dither4, true);
+        SwRasterTest::TearDown();
+    }
     static void Spy(int32_t slot) { g_zuSwSpanTable[slot] = g_zuSwSpanTable[slot + 256] = &RecordHandedSpan; }
     static int32_t Spent() { return (1 << 24) - g_zuSw.pixelBudget; }
     ZuSwWord Word(const void* p) { return reinterpret_cast<ZuSwWord>(p); }
