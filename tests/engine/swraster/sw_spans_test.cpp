@@ -104,42 +104,48 @@ TEST_F(SwSpanTest, OpaqueDrawersEqualTheLitTexelModel) {
     for (uint32_t& t : texels) t = random();
     for (uint16_t& p : palette) p = uint16_t(random());
     std::vector<uint16_t> out(80);
-    for (int32_t slot = 0; slot < 32; ++slot) {
-        if (slot == 8 || slot == 16) continue;
-        int32_t f = slot & 7, mode = slot >> 3;
-        for (int32_t round = 0; round < 24; ++round) {
-            ZuSwSpan s{};
-            s.count = 1 + int32_t(random() % 33);
-            s.dest = out.data() + (round & 1) + 2;  // both alignments
-            s.u = random(), s.v = random();
-            s.du = int32_t(random() % 0x300000) - 0x180000;
-            s.dv = (round % 4 < 2) ? 0 : int32_t(random() % 0x40000) - 0x20000;
-            // 16 x 16 texels; rows of 256 bytes.
-            int32_t unit = f == 1 || f == 5 ? 1 : f == 2 ? 1 : f == 7 ? 4 : 2;
-            s.mask = 15u << 20 | uint32_t(15 * (256 / unit));
-            s.texels = texels.data();
-            s.palette = palette.data();
-            s.paletteShift = f == 1 ? 4 : 8;
-            s.colour = random();
-            if (round % 3 == 0) s.colour |= 31u << 23;  // level 31
-            if (mode == 1) s.colour &= ~0x80000000u, s.colourStep = int32_t(random() % 0x200000) - 0x100000;
-            if (mode == 1 && round % 5 == 0) s.colour |= 0x80000000u;
-            if (mode == 1 && !(s.colour & 0x80000000u)) s.colour &= 0x0fffffff, s.colour |= 8u << 23;
-            if (mode == 3) {
-                s.colour &= 0x7fff, s.green = random() & 0x7fff, s.blue = random() & 0x7fff;
-                s.colourStep = int32_t(random() % 0x10000), s.greenStep = int32_t(random() % 0x10000);
-                s.blueStep = round % 4 == 0 ? 0 : int32_t(random() % 0x10000);
-                if (f == 0 && round % 4 == 0) s.colourStep = s.greenStep = 0;
+    // Ramp 10 lights every channel to an even 6-bit value; ramp 8's odd ones set the low green bit.
+    for (int32_t ramp : {10, 8}) {
+        ZuGxSetPaletteBrightness(ramp);
+        for (int32_t slot = 0; slot < 32; ++slot) {
+            if (slot == 8 || slot == 16) continue;
+            int32_t f = slot & 7, mode = slot >> 3;
+            for (int32_t round = 0; round < 24; ++round) {
+                ZuSwSpan s{};
+                s.count = 1 + int32_t(random() % 33);
+                s.dest = out.data() + (round & 1) + 2;  // both alignments
+                s.u = random(), s.v = random();
+                s.du = int32_t(random() % 0x300000) - 0x180000;
+                s.dv = (round % 4 < 2) ? 0 : int32_t(random() % 0x40000) - 0x20000;
+                // 16 x 16 texels; rows of 256 bytes.
+                int32_t unit = f == 1 || f == 5 ? 1 : f == 2 ? 1 : f == 7 ? 4 : 2;
+                s.mask = 15u << 20 | uint32_t(15 * (256 / unit));
+                s.texels = texels.data();
+                s.palette = palette.data();
+                s.paletteShift = f == 1 ? 4 : 8;
+                s.colour = random();
+                if (round % 3 == 0) s.colour |= 31u << 23;  // level 31
+                if (mode == 1) s.colour &= ~0x80000000u, s.colourStep = int32_t(random() % 0x200000) - 0x100000;
+                if (mode == 1 && round % 5 == 0) s.colour |= 0x80000000u;
+                if (mode == 1 && !(s.colour & 0x80000000u)) s.colour &= 0x0fffffff, s.colour |= 8u << 23;
+                if (mode == 3) {
+                    s.colour &= 0x7fff, s.green = random() & 0x7fff, s.blue = random() & 0x7fff;
+                    s.colourStep = int32_t(random() % 0x10000), s.greenStep = int32_t(random() % 0x10000);
+                    s.blueStep = round % 4 == 0 ? 0 : int32_t(random() % 0x10000);
+                    if (f == 0 && round % 4 == 0) s.colourStep = s.greenStep = 0;
+                }
+                std::fill(out.begin(), out.end(), 0x5A5A);
+                g_zuSwSpanTable[slot](&s);
+                LitModel model{g_zuSw.lighting, s};
+                for (int32_t i = 0; i < s.count; ++i)
+                    ASSERT_EQ(s.dest[i], model.Pixel(f, mode, i))
+                        << "ramp " << ramp << " slot " << slot << " round " << round << " pixel " << i;
+                EXPECT_EQ(s.dest[-1], 0x5A5A);
+                EXPECT_EQ(s.dest[s.count], 0x5A5A);
             }
-            std::fill(out.begin(), out.end(), 0x5A5A);
-            g_zuSwSpanTable[slot](&s);
-            LitModel model{g_zuSw.lighting, s};
-            for (int32_t i = 0; i < s.count; ++i)
-                ASSERT_EQ(s.dest[i], model.Pixel(f, mode, i)) << "slot " << slot << " round " << round << " pixel " << i;
-            EXPECT_EQ(s.dest[-1], 0x5A5A);
-            EXPECT_EQ(s.dest[s.count], 0x5A5A);
         }
     }
+    ZuGxSetPaletteBrightness(g_zuGx->brightness);
 }
 
 TEST_F(SwSpanTest, FullIntensityPathsAndTheirTableCounterparts) {
