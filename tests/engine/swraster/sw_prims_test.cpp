@@ -361,6 +361,29 @@ TEST_F(SwPrimsTest, SpriteRowsAsTheDrawersSeeThem) {
     ZuSwInstallSpanTable(g_zuSw.dither4, true);
 }
 
+// Malformed sprite headers: format bits of their own would pair an RGB565 texture with the
+// 32-bit drawer, which reads past its texels; the sprites' blend block 6 would hand the row
+// blit texels without their palette. The material's format is taken and the block refused.
+TEST_F(SwPrimsTest, SpriteHeaderFormatAndBlockBitsDrawNoForeignTexels) {
+    MakeTexture();
+    for (uint32_t slot : {4u, 7u, 196u, 228u}) g_zuSwSpanTable[slot] = &SpriteRow;
+    const struct {
+        uint32_t bits;
+        size_t rows;
+    } cases[] = {{3, 2}, {0xc0, 0}, {0xe0, 0}};
+    for (const auto& c : cases) {
+        g_spriteRows.clear();
+        auto r = Sprite(Vertex(16, 8), 0, 0, 4, 2);
+        r[1] |= c.bits;
+        Run(r);
+        EXPECT_EQ(g_spriteRows.size(), c.rows) << c.bits;
+        if (c.rows) {
+            EXPECT_EQ(g_zuSwState.mode, 4) << c.bits;
+        }
+    }
+    ZuSwInstallSpanTable(g_zuSw.dither4, true);
+}
+
 // Palettised sprites: the shaded palette for the 1555 formats, the source colours for the 4444
 // palette; a pre-lit palettised material has light 0.
 TEST_F(SwPrimsTest, PalettisedSpritesTakeTheIntensityPalette) {
