@@ -151,6 +151,32 @@ TEST_F(SwSpanSetupTest, SpanModeAndColourWordByKind) {
     ZuGxSetPaletteBrightness(g_zuGx->brightness);
 }
 
+// A palettised texture's span palette follows the lighting of the drawer that reads it: the
+// shaded levels under intensity lighting and in the environment block, whose drawers index
+// it by level even for kind 46 (RGB-lit header, bit 4 cleared from its mode), and the source
+// colours under RGB lighting.
+TEST_F(SwSpanSetupTest, PalettisedPolygonsTakeThePaletteTheirDrawersRead) {
+    uint16_t sourceColours[16] = {};
+    ZuGxPaletteSource source{sourceColours, nullptr};
+    std::vector<uint16_t> lit(33 * 16);
+    ZuGxPaletteEntry entry = TestPaletteEntry(0, lit.data(), &source);
+    material_.format = 1, material_.palette = &entry;
+    const uint32_t colours[3] = {0x80, 0x80, 0x80};
+    const struct {
+        uint32_t kind;
+        bool shaded;
+    } cases[] = {{36, true}, {37, true}, {38, false}, {39, false}, {44, true}, {45, true}, {46, true}, {47, true}};
+    for (const auto& c : cases) {
+        for (int32_t slot = 0; slot < 256; ++slot) Spy(slot);
+        g_handedSpans.clear();
+        auto r = Triangle(c.kind, colours);
+        Run(r);
+        ASSERT_FALSE(g_handedSpans.empty()) << c.kind;
+        EXPECT_EQ(g_handedSpans[0].palette, c.shaded ? lit.data() : sourceColours) << c.kind;
+        EXPECT_EQ(g_handedSpans[0].paletteShift, 4) << c.kind;
+    }
+}
+
 // Affine spans at mip level 1 (texels per pixel (128 x 32 << 19) / 1280 = 1677721): u and v at
 // the first pixel centre, E = 4 eighths in, and their steps; v and dv in rows of level 1 times
 // the row shift. The last line's one pixel takes the single-pixel form and keeps the steps.
