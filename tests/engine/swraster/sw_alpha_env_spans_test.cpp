@@ -473,11 +473,17 @@ TEST_F(SwBlendPolygonTest, EnvironmentPolygonsWithAndWithoutATable) {
         {"keyed texel 0", 3, 0x42, 0, true, kFrame},
         {"RGB_565 shows the default fill", 4, 0x40, kTexel, true, kZuSwDefaultPixel},
         {"ABGR_4444 shows the default fill", 6, 0x40, kTexel, true, kZuSwDefaultPixel},
+        {"PALETTE4_ABGR_4444 shows the default fill", 5, 0x40, kTexel, true, kZuSwDefaultPixel},
     };
+    uint16_t sourceColours[16] = {};
+    ZuGxPaletteSource source{sourceColours, nullptr};
+    std::vector<uint16_t> colours(16, 0x1234);
+    ZuGxPaletteEntry entry = TestPaletteEntry(5, colours.data(), &source);
     for (const Case& c : cases) {
         Clear(kFrame);
         MakeTexture(c.format, c.flags, [](int32_t, int32_t) { return uint16_t(0); });
         std::fill(texels_.begin(), texels_.end(), c.texel);
+        if (c.format == 5) material_.palette = &entry;
         g_zuSw.envTable = c.withTable ? table.data() : nullptr;
         auto r = Env(4, 4, 40, 30);
         Run(r);
