@@ -95,9 +95,10 @@ inline uint16_t ZuSwFullIntensity(const ZuSwSpan* s, uint32_t t) {
 }
 
 // Walks a span's pixels, giving each one's lit colour and raw texel (the key tests the raw value).
-// Flat intensity at level 31 with dv = 0 skips the table as the unblended block does;
-// Full8888 takes ARGB_8888 along.
-template <int F, int L, bool Full8888, bool Dither>
+// FullIntensity: the block's flat-intensity drawers of the 16-bit and 32-bit formats skip the
+// table at level 31 with dv = 0 (the additive block does; the half, subtractive and alpha blocks
+// light level 31 through the table like any other).
+template <int F, int L, bool FullIntensity, bool Dither>
 struct ZuSwLitWalk {
     const ZuSwSpan* s;
     const uint16_t* S = g_zuSw.lighting;
@@ -109,7 +110,7 @@ struct ZuSwLitWalk {
         if constexpr (L == 1) step = (Dither || !(c & 0x80000000u)) ? uint32_t(s->colourStep) : 0;
         if constexpr (L == 2) light = ZuSwFlatLight(c);
         if constexpr (L == 3) c = (c & 0xffff) << 12, g = (s->green & 0xffff) << 12, b = (s->blue & 0xffff) << 12;
-        if constexpr (L == 0 && F >= 3 && (F <= 6 || Full8888)) full = s->dv == 0 && ((c >> 23) & 31) == 31;
+        if constexpr (L == 0 && F >= 3 && FullIntensity) full = s->dv == 0 && ((c >> 23) & 31) == 31;
         if constexpr (Dither) y = uint32_t(g_zuSwState.scanLine) & 1;
     }
 
@@ -128,7 +129,7 @@ struct ZuSwLitWalk {
             uint32_t t = ZuSwTexel<F>(s, u, v);
             *raw = t;
             if constexpr (L == 0) {
-                if constexpr (F >= 3 && (F <= 6 || Full8888))
+                if constexpr (F >= 3 && FullIntensity)
                     lit = full ? ZuSwFullIntensity<F>(s, t) : ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));
                 else
                     lit = ZuSwLitIntensity<F>(s, S, t, int32_t((c >> 23) & 31));

@@ -320,6 +320,20 @@ struct Polygon {
     }
 };
 
+// floor(64 x sqrt(h)) as the 12-bit square-root table gives it.
+int32_t SquareRoot64(int32_t h) {
+    auto v = uint32_t(h);
+    auto entry = [](uint32_t i) { return uint32_t(std::sqrt(double(uint64_t(i) << 36))); };
+    int32_t zeros = v ? __builtin_clz(v) : 32;
+    if (zeros <= 21) {
+        int32_t s = (22 - zeros) & ~1;
+        uint32_t index = (v >> s) + (s > 0 ? (v >> (s - 1)) & 1 : 0);
+        return int32_t(entry(index) >> (12 - s / 2));
+    }
+    int32_t s = (zeros - 22) & ~1;
+    return int32_t((entry(v << s) >> (s / 2)) >> 12);
+}
+
 // ---- span emission --------------------------------------------------------------------------
 
 struct Walk {
@@ -473,7 +487,7 @@ struct Walk {
         if (!((std::min(WL, WR) >> 2) < Mul(std::abs(dW) >> 3, (count + 8) >> 1))) return false;
         int32_t dWx = Sgn(dW) * int32_t((int64_t(std::abs(dW)) * w) >> 23);
         int32_t lengths[38];
-        int32_t pieces = PlanPieces(count, dWx, std::min(WL, WR), lengths);
+        int32_t pieces = ZuSwPlanSubspans(count, dWx, std::min(WL, WR), lengths);
         if (!pieces) return false;
         ZuSwSpan& s = g_zuSwState.span;
         int32_t ZL = Dz(Shl(WL, 4));
@@ -513,42 +527,6 @@ struct Walk {
             dest += m, x += m, start = end;
         }
         return true;
-    }
-
-    // Piece lengths from the near end by the square-root law, listed left to right; 0 when
-    // the span stays whole.
-    static int32_t PlanPieces(int32_t count, int32_t dWx, int32_t Wfar, int32_t* lengths) {
-        int32_t a = std::abs(dWx), idx = a >> 5;
-        int32_t r = idx < 32768 ? ZuSwRecip(idx) : ZuSwRecip(idx >> 5) >> 5;
-        int64_t h = (int64_t(Shl(Wfar, 4)) * r) >> 22, g = (int64_t(-a) * r) >> 22;
-        int32_t planned[38], n = 0, rest = count;
-        while (n < 37) {
-            int32_t A = std::max(8, (SquareRoot64(int32_t(h)) >> 11) - 12);
-            if (A >= rest) break;
-            if (2 * A > rest) A = rest >> 1;
-            planned[n++] = A, rest -= A, h += int64_t(A) * g;
-            if (rest <= 8) break;
-        }
-        if (!n) return 0;
-        g_zuSw.pixelBudget = Add(g_zuSw.pixelBudget, -16 * n);
-        planned[n++] = rest;
-        // Planned from the near end: the right one when W grows to the right.
-        for (int32_t k = 0; k < n; ++k) lengths[k] = dWx > 0 ? planned[n - 1 - k] : planned[k];
-        return n;
-    }
-
-    // floor(64 x sqrt(h)) as the 12-bit square-root table gives it.
-    static int32_t SquareRoot64(int32_t h) {
-        auto v = uint32_t(h);
-        auto entry = [](uint32_t i) { return uint32_t(std::sqrt(double(uint64_t(i) << 36))); };
-        int32_t zeros = v ? __builtin_clz(v) : 32;
-        if (zeros <= 21) {
-            int32_t s = (22 - zeros) & ~1;
-            uint32_t index = (v >> s) + (s > 0 ? (v >> (s - 1)) & 1 : 0);
-            return int32_t(entry(index) >> (12 - s / 2));
-        }
-        int32_t s = (zeros - 22) & ~1;
-        return int32_t((entry(v << s) >> (s / 2)) >> 12);
     }
 
     // Keeps the span inside the target; pixels left of it are stepped over.
@@ -740,6 +718,29 @@ void Nothing(ZuSwWord*) {}
 }  // namespace
 
 ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount] = {};
+
+// Piece lengths from the near end by the square-root law, listed left to right; 0 when the span
+// stays whole.
+int32_t ZuSwPlanSubspans(int32_t count, int32_t dWx, int32_t Wfar, int32_t* lengths) {
+    int32_t a = std::abs(dWx), idx = a >> 5;
+    int32_t r = idx < 32768 ? ZuSwRecip(idx) : ZuSwRecip(idx >> 5) >> 5;
+    int64_t h = (int64_t(Shl(Wfar, 4)) * r) >> 22, g = (int64_t(-a) * r) >> 22;
+    int32_t planned[38], n = 0, rest = count;
+    while (n < 37) {
+        int32_t A = std::max(8, (SquareRoot64(int32_t(h)) >> 11) - 12);
+        if (A >= rest) break;
+        if (2 * A > rest) A = rest >> 1;
+        planned[n++] = A, rest -= A, h += int64_t(A) * g;
+        if (rest <= 8) break;
+    }
+    if (!n) return 0;
+    g_zuSw.pixelBudget = Add(g_zuSw.pixelBudget, -16 * n);
+    planned[n++] = rest;
+    // Planned from the near end: the right one when W grows to the right.
+    for (int32_t k = 0; k < n; ++k) lengths[k] = dWx > 0 ? planned[n - 1 - k] : planned[k];
+    return n;
+}
+
 
 void ZuSwEdgeFlat(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) { BuildEdge(kFlat, false, false, *e, *a, *b); }
 void ZuSwEdgeGouraud(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {

@@ -148,6 +148,11 @@ int32_t ZuSwClipLine2D(int32_t* codes);
 uint8_t ZuSwFindNearestPaletteEntry(const uint16_t* palette, int32_t low, int32_t middle, int32_t high,
                                     int32_t count);
 
+// The pieces a perspective span of count pixels is drawn in, W changing by dWx a pixel from the
+// far end's Wfar: their lengths left to right into lengths (room for 38), 16 charged for every
+// piece but the last; 0 when the span stays whole.
+int32_t ZuSwPlanSubspans(int32_t count, int32_t dWx, int32_t Wfar, int32_t* lengths);
+
 // Before a span: yields through the system when the budget is spent, then charges it.
 void ZuSwChargeSpan(int32_t charge);
 const uint8_t* ZuSwChannelTable();

@@ -16,7 +16,7 @@ namespace {
 // Each rule works on one pixel in a 16-bit word or two in a 32-bit word (first pixel low); the
 // 64-bit sums keep the carry or borrow out of the second pixel's red.
 struct HalfRule {
-    static constexpr bool kKeyed = true, kFull8888 = false;
+    static constexpr bool kKeyed = true, kFullIntensity = false;
     static uint16_t One(uint32_t s, uint32_t d) { return uint16_t(((s + d) >> 1) ^ (((s >> 1) ^ (d >> 1)) & 0x410)); }
     // The second pixel's blue also takes the first pixel's red carry.
     static uint32_t Pair(uint32_t s, uint32_t d) {
@@ -34,7 +34,7 @@ struct HalfRule {
 };
 
 struct AddRule {
-    static constexpr bool kKeyed = false, kFull8888 = true;
+    static constexpr bool kKeyed = false, kFullIntensity = true;
     static uint64_t Saturate(uint64_t s, uint64_t d, uint64_t carryBits, uint64_t greenTops) {
         uint64_t sum = s + d;
         uint64_t carries = (s ^ d ^ sum) & carryBits;
@@ -50,7 +50,7 @@ struct AddRule {
 };
 
 struct SubRule {
-    static constexpr bool kKeyed = false, kFull8888 = false;
+    static constexpr bool kKeyed = false, kFullIntensity = false;
     static uint64_t Saturate(uint64_t d, uint64_t s, uint64_t borrowBits, uint64_t greenTops) {
         uint64_t x = d - s;
         uint64_t borrows = (d ^ x ^ s) & borrowBits;
@@ -70,7 +70,7 @@ void Blend(const ZuSwSpan* s) {
     static_assert(!(Pairs && Op::kKeyed && F != 0), "keyed drawers write single pixels");
     if (!Op::template Draws<F, L>(s)) return;
     const bool keyed = Op::kKeyed && F != 0 && g_zuSwState.keyOff == 0;
-    ZuSwLitWalk<F, L, Op::kFull8888, Dither> lit(s);
+    ZuSwLitWalk<F, L, Op::kFullIntensity, Dither> lit(s);
     uint16_t* d = s->dest;
     int32_t n = s->count;
     auto one = [&](uint16_t* p) {

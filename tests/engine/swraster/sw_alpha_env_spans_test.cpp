@@ -100,7 +100,7 @@ TEST_F(SwAlphaEnvSpanTest, SpreadWordBlendEqualsThePerChannelFormulaForEveryWeig
 }
 
 // Every alpha-blend drawer equals the rules applied to the unblended drawer's lit colour, for
-// plain and dithered tables, keyed and not, at both alignments.
+// plain and dithered tables, keyed and not, at both alignments; level 31 goes through the table.
 TEST_F(SwAlphaEnvSpanTest, AlphaDrawersFollowTheRulesOverTheUnblendedLitColour) {
     std::mt19937 random(1107);
     Texture t;
@@ -122,7 +122,7 @@ TEST_F(SwAlphaEnvSpanTest, AlphaDrawersFollowTheRulesOverTheUnblendedLitColour) 
                     frame = before;
                     ZuSwSpan opaque = s;
                     opaque.dest = lit.data() + (s.dest - frame.data());
-                    g_zuSwSpanTable[slot](&opaque);
+                    g_zuSwSpanTable[LitReferenceSlot(slot, false)](&opaque);
                     g_zuSwSpanTable[kAlphaBlock + slot](&s);
                     for (int32_t i = 0; i < 80; ++i) {
                         int32_t k = i - int32_t(s.dest - frame.data());
@@ -187,6 +187,20 @@ TEST_F(SwAlphaEnvSpanTest, AlphaBlendCases) {
         EXPECT_EQ(frame[1], 0x5A5A) << c.what;
     }
     g_zuSwState.keyOff = 1;
+}
+
+// Untextured Gouraud RGB alpha starting near full: opaque throughout only while the accumulator
+// keeps its top ten bits to the last pixel; a pixel that falls below 0xFC00000 blends with
+// weight A >> 23 = 31.
+TEST_F(SwAlphaEnvSpanTest, UntexturedGouraudAlphaLeavingTheTopBandBlends) {
+    for (int32_t step : {-0x300000, -0x400000}) {
+        uint16_t frame[2] = {0, 0};
+        ZuSwSpan s = ConstantRgb(0xFFFF, frame, 2);
+        s.alpha = 0xFFFF, s.alphaStep = step;
+        g_zuSwSpanTable[kAlphaBlock + 24](&s);
+        EXPECT_EQ(frame[0], 0xFFFF) << step;
+        EXPECT_EQ(frame[1], step == -0x300000 ? 0xFFFF : Weigh(0xFFFF, 0, 31, 32)) << step;
+    }
 }
 
 // Gouraud-intensity spans marked constant draw every pixel at their first level in every block.
@@ -459,11 +473,17 @@ TEST_F(SwBlendPolygonTest, EnvironmentPolygonsWithAndWithoutATable) {
         {"keyed texel 0", 3, 0x42, 0, true, kFrame},
         {"RGB_565 shows the default fill", 4, 0x40, kTexel, true, kZuSwDefaultPixel},
         {"ABGR_4444 shows the default fill", 6, 0x40, kTexel, true, kZuSwDefaultPixel},
+        {"PALETTE4_ABGR_4444 shows the default fill", 5, 0x40, kTexel, true, kZuSwDefaultPixel},
     };
+    uint16_t sourceColours[16] = {};
+    ZuGxPaletteSource source{sourceColours, nullptr};
+    std::vector<uint16_t> colours(16, 0x1234);
+    ZuGxPaletteEntry entry = TestPaletteEntry(5, colours.data(), &source);
     for (const Case& c : cases) {
         Clear(kFrame);
         MakeTexture(c.format, c.flags, [](int32_t, int32_t) { return uint16_t(0); });
         std::fill(texels_.begin(), texels_.end(), c.texel);
+        if (c.format == 5) material_.palette = &entry;
         g_zuSw.envTable = c.withTable ? table.data() : nullptr;
         auto r = Env(4, 4, 40, 30);
         Run(r);

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "engine/gx/core/gx_context.h"
+#include "engine/gx/soft/gx_sw_pipeline.h"
 #include "tests/engine/swraster/sw_raster_fixture.h"
 #include "tests/engine/swraster/sw_span_cases.h"
 
@@ -97,7 +99,8 @@ bool HalfDraws(const ZuSwSpan& s, int32_t slot) {
 }
 
 // Every blending drawer equals its rule applied to the unblended drawer's lit colour, for
-// plain and dithered tables and both alignments.
+// plain and dithered tables and both alignments; the half and subtractive blocks light level 31
+// through the table where the unblended block converts directly.
 TEST_F(SwBlendSpanTest, TexturedDrawersBlendTheLitColourOfTheUnblendedBlock) {
     std::mt19937 random(111);
     Texture t;
@@ -121,7 +124,7 @@ TEST_F(SwBlendSpanTest, TexturedDrawersBlendTheLitColourOfTheUnblendedBlock) {
                         frame = before;
                         ZuSwSpan opaque = s;
                         opaque.dest = lit.data() + (s.dest - frame.data());
-                        g_zuSwSpanTable[slot](&opaque);
+                        g_zuSwSpanTable[LitReferenceSlot(slot, block == kAdd)](&opaque);
                         g_zuSwSpanTable[block * 32 + slot](&s);
                         bool draws = block != kHalf || HalfDraws(s, slot);
                         for (int32_t i = 0; i < 80; ++i) {
@@ -193,6 +196,37 @@ TEST_F(SwBlendSpanTest, AdditiveFullIntensityKeepsSixBitsOfGreen) {
     s.dest = lit;
     g_zuSwSpanTable[7](&s);
     EXPECT_EQ(frame[0], lit[0]);
+}
+
+// Flat intensity at level 31 with dv = 0: the unblended and additive blocks convert an ABGR_1555
+// texel directly, the half, subtractive and alpha blocks light it through the table's level 31
+// like any other level. Ramp 0 brightens, so the two colours differ.
+TEST_F(SwBlendSpanTest, OnlyTheUnblendedAndAdditiveBlocksSkipTheTableAtFullIntensity) {
+    ZuGxSetPaletteBrightness(0);
+    const uint16_t texel = 0x2345;  // red 5, green 26, blue 8
+    const uint16_t* S = g_zuSw.lighting + 31 * 1024;
+    const uint16_t table = uint16_t(S[(texel & 31) * 32] << 11 | S[(texel >> 5) & 1023]);
+    const uint16_t direct = uint16_t(5 << 11 | 26 << 6 | 8);
+    ASSERT_NE((table >> 1) & 0x7BEF, (direct >> 1) & 0x7BEF);
+    g_zuSwState.keyOff = 1;
+    const struct {
+        int32_t block;
+        uint16_t frame, want;
+    } cases[] = {
+        {0, 0, direct},
+        {1, 0, uint16_t((table >> 1) & 0x7BEF)},
+        {2, 0, direct},
+        {3, 0xFFFF, uint16_t(0xFFFF ^ table)},
+        {4, 0, table},
+    };
+    for (const auto& c : cases) {
+        uint16_t pixel = c.frame;
+        ZuSwSpan span{};
+        span.count = 1, span.dest = &pixel, span.texels = &texel, span.mask = 0, span.colour = 31u << 23;
+        g_zuSwSpanTable[c.block * 32 + 3](&span);
+        EXPECT_EQ(pixel, c.want) << "block " << c.block;
+    }
+    ZuGxSetPaletteBrightness(g_zuGx->brightness);
 }
 
 TEST_F(SwBlendSpanTest, BlendBlocksOfTheTable) {

@@ -30,6 +30,21 @@ TEST_F(SwBuffersTest, EnvironmentTableCentreAndRange) {
     ZuSwBuildEnvMapTable(nullptr, 320, 240, 320);  // nothing to fill
 }
 
+// Cells of the table of a 320 x 240 surface with rows 384 pixels apart, worked through the
+// sphere in single precision: along row 64 the picture runs out from the centre (B 173 at
+// column 96, 230 at 112) and folds back at the rim (166 at 127); a corner outside the disc
+// repeats the rim's value along its direction.
+TEST_F(SwBuffersTest, EnvironmentTableCells) {
+    std::vector<int32_t> table(128 * 128);
+    ZuSwBuildEnvMapTable(table.data(), 320, 240, 384);
+    const struct {
+        int32_t row, column, entry;  // entry = ((C x 240) >> 8) x 384 + ((B x 320) >> 8)
+    } cells[] = {{64, 96, 120 * 384 + 216}, {64, 112, 120 * 384 + 287}, {64, 127, 120 * 384 + 207},
+                 {96, 96, 204 * 384 + 272},  {0, 0, 101 * 384 + 135},    {20, 70, 37 * 384 + 173},
+                 {110, 40, 233 * 384 + 80}};
+    for (const auto& c : cells) EXPECT_EQ(table[size_t(c.row * 128 + c.column)], c.entry) << c.row << " " << c.column;
+}
+
 TEST_F(SwBuffersTest, NearestPaletteEntrySkipsZeroAndTakesTheLowerOfTies) {
     // Entry 0 is colour 0 and never matched while another comes below 3072.
     const uint16_t palette[4] = {0, 0x0002, 0x0004, 0x7fff};
@@ -39,6 +54,8 @@ TEST_F(SwBuffersTest, NearestPaletteEntrySkipsZeroAndTakesTheLowerOfTies) {
     // High field differences count half.
     const uint16_t far[2] = {0x7C00, 0x001F};
     EXPECT_EQ(ZuSwFindNearestPaletteEntry(far, 0, 0, 0, 2), 0);
+    const uint16_t nearer[2] = {0x0008, 0x2800};  // low 8 away: 64; high 10 away: 100 / 2
+    EXPECT_EQ(ZuSwFindNearestPaletteEntry(nearer, 0, 0, 0, 2), 1);
     const uint16_t none[2] = {0, 0};
     EXPECT_EQ(ZuSwFindNearestPaletteEntry(none, 9, 9, 9, 2), 0);
 }

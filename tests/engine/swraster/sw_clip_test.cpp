@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "engine/gx/core/gx_context.h"
@@ -132,6 +133,116 @@ TEST_F(SwClipTest, OrientationOneTurnsCreatedVertices) {
     const ZuSwSetupVertex& v = *g_zuSwVertexList[1];
     EXPECT_EQ(v.sx, -21);
     EXPECT_EQ(v.sy, 10);
+}
+
+// The vertex a cut creates, plane by plane, from the inside end A towards the outside end B:
+// t = (distance << 16) / difference, truncated, coordinates A + ((t x difference) >> 16), then
+// projected at once (perspective ((x 2048 / z) 511) >> 12 + centre; orthographic (511 x) >> 13).
+// near 640, far 64000, centre (256, 192). A created vertex still outside a later plane is cut
+// again there.
+TEST_F(SwClipTest, CreatedVerticesPlaneByPlane) {
+    const struct {
+        const char* what;
+        bool ortho;
+        std::array<int32_t, 3> a, b, created;
+        int32_t sx, sy;
+    } cases[] = {
+        {"near", false, {100, -50, 2000}, {-30, 40, 100}, {6, 14, 640}, 258, 196},
+        {"far", false, {100, 50, 60000}, {300, -200, 70000}, {179, -50, 64000}, 256, 191},
+        {"x = z", false, {100, 20, 1000}, {1500, 60, 1200}, {1150, 50, 1150}, 511, 200},
+        {"-x = z", false, {-100, 20, 1000}, {-1500, 60, 1200}, {-1150, 50, 1150}, 0, 200},
+        {"y = z", false, {20, 100, 1000}, {60, 1500, 1200}, {50, 1150, 1150}, 267, 383},
+        {"-y = z", false, {20, -100, 1000}, {60, -1500, 1200}, {50, -1150, 1150}, 267, 0},
+        {"x = 4096", true, {1000, 20, 2000}, {6000, 60, 2000}, {4095, 44, 2000}, 511, 194},
+        {"y = -4096", true, {20, -1000, 2000}, {60, -6000, 2000}, {44, -4096, 2000}, 258, 0},
+        // Cut by the near plane at y = 4431, beyond 4096: cut again by y = 4096.
+        {"near, then y = 4096", true, {3000, 3000, 2000}, {3000, 5000, 100}, {3000, 4095, 958}, 443, 383},
+    };
+    for (const auto& c : cases) {
+        Put({c.a, c.b});
+        if (c.ortho) {
+            for (int32_t i = 0; i < 2; ++i) {
+                ZuSwSetupVertex& v = *g_zuSwVertexList[i];
+                int32_t code = (v.x > 4096 ? 4 : 0) | (-v.x > 4096 ? 8 : 0) | (v.y > 4096 ? 0x10 : 0) |
+                               (-v.y > 4096 ? 0x20 : 0) | (v.z < 640 ? 1 : 0);
+                v.code = uint16_t(code | kZuSwCodeOrtho);
+                g_zuSwCodeList[i] = code;
+            }
+        }
+        ASSERT_EQ((c.ortho ? &ZuSwClipLineOrtho : &ZuSwClipLine)(g_zuSwCodeList), 2) << c.what;
+        const ZuSwSetupVertex& v = *g_zuSwVertexList[1];
+        EXPECT_EQ(v.x, c.created[0]) << c.what;
+        EXPECT_EQ(v.y, c.created[1]) << c.what;
+        EXPECT_EQ(v.z, c.created[2]) << c.what;
+        EXPECT_EQ(v.code, c.ortho ? kZuSwCodeOrtho : 0) << c.what;
+        EXPECT_EQ(g_zuSwCodeList[1], 0) << c.what;
+        EXPECT_EQ(v.sx, c.sx) << c.what;
+        EXPECT_EQ(v.sy, c.sy) << c.what;
+    }
+}
+
+// The four screen orientations of a created vertex at px = 10, py = 20 (centre 0): NOT is the
+// complement, -v - 1.
+TEST_F(SwClipTest, OrientationsTurnCreatedVertices) {
+    g_zuGx->xf.rotCentreX = g_zuGx->xf.rotCentreY = 0;
+    const int32_t x = (10 << 13) / 511 + 1, y = (20 << 13) / 383 + 1;
+    const std::array<int32_t, 2> turned[4] = {{10, 20}, {-21, 10}, {-11, -21}, {20, -11}};
+    for (int32_t o = 0; o < 4; ++o) {
+        g_zuGx->rotation = o;
+        Put({{x, y, 1280}, {x, y, 0}});
+        for (int32_t i = 0; i < 2; ++i) g_zuSwVertexList[i]->code |= kZuSwCodeOrtho;
+        g_zuSwCodeList[0] = 0, g_zuSwCodeList[1] = 1;
+        ASSERT_EQ(ZuSwClipLineOrtho(g_zuSwCodeList), 2) << o;
+        EXPECT_EQ(g_zuSwVertexList[1]->sx, turned[o][0]) << o;
+        EXPECT_EQ(g_zuSwVertexList[1]->sy, turned[o][1]) << o;
+    }
+}
+
+// A line's created end takes the colour of the line's first end, whichever end it replaces; a
+// polygon's created vertex interpolates only the colour bytes its mask names (the intensity
+// byte alone for a textured mask without bit 3) and leaves the others as the scratch held them.
+TEST_F(SwClipTest, CreatedColours) {
+    Put({{50, 20, 100}, {-300, 100, 2000}});  // the first end is in front of the near plane
+    g_zuSwVertexList[0]->colour = 0x11223344, g_zuSwVertexList[1]->colour = 0x55667788;
+    ASSERT_EQ(ZuSwClipLine(g_zuSwCodeList), 2);
+    EXPECT_NE(g_zuSwVertexList[0], &g_zuSwVertexBuffer[0]);
+    EXPECT_EQ(g_zuSwVertexList[0]->z, 640);
+    EXPECT_EQ(g_zuSwVertexList[0]->colour, 0x11223344u);
+    EXPECT_EQ(g_zuSwVertexList[1], &g_zuSwVertexBuffer[1]);
+    for (int32_t mask : {3, 11}) {
+        for (int32_t i = 0; i < kZuSwMaxVertices; ++i) g_zuSwClipScratch[i].colour = 0xA5A5A5A5;
+        const std::vector<std::array<int32_t, 3>> p = {{-300, 100, 2000}, {300, -50, 2000}, {50, 20, 100}};
+        int32_t orCodes = Put(p);
+        g_zuSwVertexBuffer[0].colour = g_zuSwVertexBuffer[1].colour = 0x10101010;
+        g_zuSwVertexBuffer[2].colour = 0x90909090;
+        ASSERT_EQ(ZuSwClipPolygon(mask, 3, g_zuSwCodeList, orCodes), 4);
+        for (int32_t i = 0; i < 4; ++i) {
+            const ZuSwSetupVertex& v = *g_zuSwVertexList[i];
+            if (v.z != 640) continue;
+            uint32_t first = v.colour & 0xff;
+            EXPECT_GT(first, 0x10u) << mask;
+            EXPECT_LT(first, 0x90u) << mask;
+            for (int32_t k = 1; k < 4; ++k) {
+                EXPECT_EQ((v.colour >> (8 * k)) & 0xff, mask == 11 ? first : 0xA5u) << mask << " byte " << k;
+            }
+        }
+    }
+}
+
+// Screen space: a cut at the right edge below the rectangle is cut again at the bottom edge; an
+// edge whose x differs by less than 3 across the right edge makes no vertex and loses the line;
+// a created end takes the depth of the inside end.
+TEST_F(SwClipTest, ScreenSpaceLineCuts) {
+    Put({{100, 300, 55}, {700, 500, 66}}, true);
+    ASSERT_EQ(ZuSwClipLine2D(g_zuSwCodeList), 2);
+    EXPECT_EQ(g_zuSwVertexList[1]->sx, 352);
+    EXPECT_EQ(g_zuSwVertexList[1]->sy, 384);
+    EXPECT_EQ(g_zuSwVertexList[1]->z, 55);
+    EXPECT_EQ(g_zuSwVertexList[1]->code, kZuSwCodeScreen);
+    Put({{511, 40, 0}, {513, 300, 0}}, true);
+    EXPECT_EQ(ZuSwClipLine2D(g_zuSwCodeList), 0);
+    Put({{510, 40, 0}, {513, 300, 0}}, true);
+    EXPECT_EQ(ZuSwClipLine2D(g_zuSwCodeList), 2);
 }
 
 TEST_F(SwClipTest, ScreenCutsLandOnTheRectangleWithThePolygonsDepth) {

@@ -98,6 +98,10 @@ TEST_F(SwEdgeTest, StartValuesGradientsAndFlagsByKind) {
           {&ZuSwEdge::du, "du", -524288}}},
         {"equal depths keep W", &ZuSwEdgeTexPersp, level0, level1, false, kZuSwEdgeFlatDepth | kZuSwEdgeVConst,
          {{&ZuSwEdge::W, "W", 171798688}, {&ZuSwEdge::dW, "dW", 0}, {&ZuSwEdge::u, "u", 6356991}}},
+        // One pixel down: perspective while (min k << 4) < |dk| ((|dx| + dy + 8) >> 1) = 30 x 8.
+        {"k 14 to 44 is a perspective edge", &ZuSwEdgeGouraud, EdgeVertex(0, 4, 0, 0, 0, 112), EdgeVertex(0, 12, 0, 0, 0, 352),
+         false, kZuSwEdgePersp, {}},
+        {"k 15 to 45 is not", &ZuSwEdgeGouraud, EdgeVertex(0, 4, 0, 0, 0, 120), EdgeVertex(0, 12, 0, 0, 0, 360), false, 0, {}},
     };
     for (const Case& c : cases) {
         g_zuSw.dither4 = c.dither;

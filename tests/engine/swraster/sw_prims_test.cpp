@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "engine/gx/core/gx_context.h"
 #include "tests/engine/swraster/sw_raster_fixture.h"
 
 namespace zu::test {
@@ -245,6 +249,162 @@ TEST_F(SwPrimsTest, SmallUnmirroredPalettisedSpritesInsideTheirTextureTakeTheRow
     auto r = Sprite(Vertex(0, 0), 0, 0, 16, 1);
     Run(r);
     EXPECT_EQ(g_blits, 0);
+}
+
+// Diagonal lines walked by the rule: ends moved by -3 (and -8 on a mirrored axis), the minor
+// axis at acc = ((b0 << 16) + 0x3FFFF + pre-step) >> 3 stepped by the truncated 16.16 slope, a
+// first column short of its sample point on the first end's row, the last column on the last
+// end's row when its sample point is not short of the end, y-major when |dy| >= |dx|; clipped
+// lines cut to (left x 8 - 3, top x 8 - 3) - ((right - 1) x 8 + 4, (bottom - 1) x 8 + 4).
+TEST_F(SwPrimsTest, DiagonalLinesPixelByPixel) {
+    using Pixels = std::vector<std::pair<int32_t, int32_t>>;
+    const struct {
+        int32_t x0, y0, x1, y1, orientation;
+        bool clipped;
+        Pixels want;
+    } lines[] = {
+        {95, 83, 119, 47, 0, false, {{14, 5}, {14, 6}, {14, 7}, {13, 8}, {12, 9}, {11, 10}}},
+        {217, 25, 168, 74, 0, false, {{26, 3}, {25, 4}, {24, 5}, {23, 6}, {22, 7}, {21, 8}, {21, 9}}},
+        {143, 227, 78, 272, 0, false, {{9, 34}, {10, 33}, {11, 33}, {12, 32}, {13, 31}, {14, 30}, {15, 30}, {16, 29}, {17, 28}}},
+        {6, 2, 100, 35, 0, false,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 3}, {9, 3}, {10, 3}, {11, 4}, {12, 4}}},
+        {6, 2, 100, 35, 1, false,
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 3}, {8, 3}, {9, 3}, {10, 4}, {11, 4}}},
+        {6, 2, 100, 35, 3, false, {{3, 0}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {8, 2}, {9, 2}, {10, 2}, {11, 3}, {12, 3}}},
+        {158, 5, 172, 53, 0, true, {{19, 1}}},
+        {-39, 55, 175, -29, 0, true, {{3, 3}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 1}, {9, 1}, {10, 1}}},
+    };
+    const int16_t rotation = g_zuGx->rotation;
+    for (const auto& l : lines) {
+        Clear(0);
+        g_zuGx->rotation = int16_t(l.orientation);
+        int32_t* c = g_zuSw.target.clip;
+        if (l.clipped) c[0] = 3, c[1] = 1, c[2] = 20, c[3] = 9;
+        (l.clipped ? &ZuSwDrawLineClipped : &ZuSwDrawLine)(l.x0, l.y0, l.x1, l.y1, 0xffffff, 0);
+        c[0] = c[1] = 0, c[2] = g_zuSw.target.width, c[3] = g_zuSw.target.height;
+        Pixels drawn;
+        for (int32_t x = 0; x < g_zuSw.target.width; ++x)
+            for (int32_t y = 0; y < g_zuSw.target.height; ++y)
+                if (At(x, y)) drawn.push_back({x, y});
+        Pixels want = l.want;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(drawn, want) << l.x0 << " " << l.y0 << " " << l.x1 << " " << l.y1 << " orientation " << l.orientation;
+    }
+    g_zuGx->rotation = rotation;
+}
+
+// The line colour through the channel ramp (ramp 10 doubles a 5-bit value), and any of the
+// header's bits 5 to 7 asking for the half-transparent write.
+TEST_F(SwPrimsTest, LineColourAndHalfTransparency) {
+    ASSERT_EQ(ZuSwChannelTable()[8], 16);
+    const uint16_t colour = 8 << 11 | 32 << 5 | 24;  // red 0x40, green 0x80, blue 0xC0
+    for (uint32_t blend : {0u, 0x20u, 0x40u, 0x80u}) {
+        Clear(0x0842);
+        auto r = Line(Vertex(0, 0), Vertex(80, 0), 0xC08040, false, blend);
+        Run(r);
+        EXPECT_EQ(At(3, 0), blend ? uint16_t(((colour >> 1) & 0x7BEF) + ((0x0842 >> 1) & 0x7BEF)) : colour) << blend;
+    }
+}
+
+// A screen-space line whose end claims to lie right of the clip rectangle: the one-colour kind
+// cuts it there, the two-colour kind is only limited by the rectangle.
+TEST_F(SwPrimsTest, OnlyTheOneColourKindClipsScreenSpaceLines) {
+    for (bool two : {false, true}) {
+        Clear(0);
+        ZuGxTransformedVertex *a = Vertex(80, 16), *b = Vertex(400, 16);
+        b->flags |= 0x04;
+        auto r = Line(a, b, 0xffffff, two);
+        Run(r);
+        EXPECT_NE(At(50, 2), 0) << two;
+        EXPECT_EQ(At(51, 2) != 0, !two) << two;
+        EXPECT_EQ(At(63, 2) != 0, !two) << two;
+    }
+}
+
+std::vector<ZuSwSpan> g_spriteRows;
+void SpriteRow(const ZuSwSpan* s) { g_spriteRows.push_back(*s); }
+
+// What a sprite hands the drawer row by row: u from (u << 20) + 0x70000 (minus when mirrored)
+// with a step of one texel, v from (v << 20) +- 0x70000 shifted by the row shift and moved one
+// row at a time, no v step, the light value, the material's half of the table; width charged a row.
+TEST_F(SwPrimsTest, SpriteRowsAsTheDrawersSeeThem) {
+    MakeTexture();
+    material_.flags = 0;  // no 0x40: the upper half; no key
+    const struct {
+        int32_t width, height;
+        uint32_t u0, v0;
+        int32_t du;
+        uint32_t dv;
+    } cases[] = {{8, 2, (10u << 20) + 0x70000, (3u << 20) + 0x70000, 1 << 20, 1u << 20},
+                 {-8, -2, (10u << 20) - 0x70000, (3u << 20) - 0x70000, -(1 << 20), uint32_t(-(1 << 20))}};
+    for (const auto& c : cases) {
+        g_zuSwSpanTable[0x104] = &SpriteRow;
+        g_spriteRows.clear();
+        int32_t budget = g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload = 1 << 20;
+        auto r = Sprite(Vertex(16, 8), 10, 3, c.width, c.height);
+        Run(r);
+        EXPECT_EQ(g_zuSwState.mode, 0x104);
+        EXPECT_EQ(g_zuSwState.keyOff, 1);
+        ASSERT_EQ(g_spriteRows.size(), 2u);
+        for (uint32_t row = 0; row < 2; ++row) {
+            const ZuSwSpan& s = g_spriteRows[row];
+            EXPECT_EQ(s.count, 8);
+            EXPECT_EQ(s.dest, Pixels() + (1 + row) * uint32_t(Pitch()) + 2);
+            EXPECT_EQ(s.u, c.u0);
+            EXPECT_EQ(s.du, c.du);
+            EXPECT_EQ(s.v, (c.v0 + row * c.dv) << material_.rowShift);
+            EXPECT_EQ(s.dv, 0);
+            EXPECT_EQ(s.colour, 0xffu << 20);
+        }
+        EXPECT_EQ(budget - g_zuSw.pixelBudget, 16);
+    }
+    ZuSwInstallSpanTable(g_zuSw.dither4, true);
+}
+
+// Malformed sprite headers: format bits of their own would pair an RGB565 texture with the
+// 32-bit drawer, which reads past its texels; the sprites' blend block 6 would hand the row
+// blit texels without their palette. The material's format is taken and the block refused.
+TEST_F(SwPrimsTest, SpriteHeaderFormatAndBlockBitsDrawNoForeignTexels) {
+    MakeTexture();
+    for (uint32_t slot : {4u, 7u, 196u, 228u}) g_zuSwSpanTable[slot] = &SpriteRow;
+    const struct {
+        uint32_t bits;
+        size_t rows;
+    } cases[] = {{3, 2}, {0xc0, 0}, {0xe0, 0}};
+    for (const auto& c : cases) {
+        g_spriteRows.clear();
+        auto r = Sprite(Vertex(16, 8), 0, 0, 4, 2);
+        r[1] |= c.bits;
+        Run(r);
+        EXPECT_EQ(g_spriteRows.size(), c.rows) << c.bits;
+        if (c.rows) {
+            EXPECT_EQ(g_zuSwState.mode, 4) << c.bits;
+        }
+    }
+    ZuSwInstallSpanTable(g_zuSw.dither4, true);
+}
+
+// Palettised sprites: the shaded palette for the 1555 formats, the source colours for the 4444
+// palette; a pre-lit palettised material has light 0.
+TEST_F(SwPrimsTest, PalettisedSpritesTakeTheIntensityPalette) {
+    std::vector<uint8_t> texels(size_t(256) * 8, 0x21);
+    std::vector<uint16_t> shaded(16 * 33, 0x1234), colours(16, 0x4321);
+    ZuGxPaletteSource source{colours.data(), nullptr};
+    ZuGxPaletteEntry entry = TestPaletteEntry(0, shaded.data(), &source);
+    for (uint32_t format : {1u, 5u}) {
+        for (uint8_t preLit : {0, 1}) {
+            material_ = TestMaterial(texels.data(), format, 0x40, &entry);
+            material_.preLit = preLit;
+            g_zuSwSpanTable[format] = &SpriteRow;
+            g_spriteRows.clear();
+            auto r = Sprite(Vertex(0, 0), 0, 0, 4, 1);
+            Run(r);
+            ASSERT_EQ(g_spriteRows.size(), 1u);
+            EXPECT_EQ(g_spriteRows[0].palette, format == 1 ? shaded.data() : colours.data()) << format;
+            EXPECT_EQ(g_spriteRows[0].colour, preLit ? 0 : 0xffu << 20) << format << " " << int(preLit);
+        }
+    }
+    ZuSwInstallSpanTable(g_zuSw.dither4, true);
 }
 
 TEST_F(SwPrimsTest, ClipCommandSetsTheRectangle) {

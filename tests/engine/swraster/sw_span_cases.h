@@ -61,6 +61,15 @@ inline ZuSwSpan RandomSpan(std::mt19937& random, Texture& t, int32_t slot, int32
     return s;
 }
 
+// The unblended slot whose lit colour a blending drawer of this slot combines. Flat intensity of
+// the 16-bit formats converts level 31 directly in the unblended block (with dv = 0); a block
+// without that shortcut lights every level through the table, as the unblended block's
+// Gouraud-intensity drawer of the same format does for a span whose colour is not stepped.
+// RandomSpan leaves colourStep 0 for flat intensity.
+inline int32_t LitReferenceSlot(int32_t slot, bool fullIntensity) {
+    return !fullIntensity && slot >= 3 && slot <= 6 ? slot + 8 : slot;
+}
+
 // The raw texel at (u, v) of a span by the format's addressing.
 inline uint32_t TexelAt(const ZuSwSpan& s, int32_t f, uint32_t u, uint32_t v) {
     uint32_t m = s.mask;

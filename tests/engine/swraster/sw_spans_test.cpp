@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <string>
 
 #include "tests/engine/swraster/sw_raster_fixture.h"
 
@@ -102,42 +104,48 @@ TEST_F(SwSpanTest, OpaqueDrawersEqualTheLitTexelModel) {
     for (uint32_t& t : texels) t = random();
     for (uint16_t& p : palette) p = uint16_t(random());
     std::vector<uint16_t> out(80);
-    for (int32_t slot = 0; slot < 32; ++slot) {
-        if (slot == 8 || slot == 16) continue;
-        int32_t f = slot & 7, mode = slot >> 3;
-        for (int32_t round = 0; round < 24; ++round) {
-            ZuSwSpan s{};
-            s.count = 1 + int32_t(random() % 33);
-            s.dest = out.data() + (round & 1) + 2;  // both alignments
-            s.u = random(), s.v = random();
-            s.du = int32_t(random() % 0x300000) - 0x180000;
-            s.dv = (round % 4 < 2) ? 0 : int32_t(random() % 0x40000) - 0x20000;
-            // 16 x 16 texels; rows of 256 bytes.
-            int32_t unit = f == 1 || f == 5 ? 1 : f == 2 ? 1 : f == 7 ? 4 : 2;
-            s.mask = 15u << 20 | uint32_t(15 * (256 / unit));
-            s.texels = texels.data();
-            s.palette = palette.data();
-            s.paletteShift = f == 1 ? 4 : 8;
-            s.colour = random();
-            if (round % 3 == 0) s.colour |= 31u << 23;  // level 31
-            if (mode == 1) s.colour &= ~0x80000000u, s.colourStep = int32_t(random() % 0x200000) - 0x100000;
-            if (mode == 1 && round % 5 == 0) s.colour |= 0x80000000u;
-            if (mode == 1 && !(s.colour & 0x80000000u)) s.colour &= 0x0fffffff, s.colour |= 8u << 23;
-            if (mode == 3) {
-                s.colour &= 0x7fff, s.green = random() & 0x7fff, s.blue = random() & 0x7fff;
-                s.colourStep = int32_t(random() % 0x10000), s.greenStep = int32_t(random() % 0x10000);
-                s.blueStep = round % 4 == 0 ? 0 : int32_t(random() % 0x10000);
-                if (f == 0 && round % 4 == 0) s.colourStep = s.greenStep = 0;
+    // Ramp 10 lights every channel to an even 6-bit value; ramp 8's odd ones set the low green bit.
+    for (int32_t ramp : {10, 8}) {
+        ZuGxSetPaletteBrightness(ramp);
+        for (int32_t slot = 0; slot < 32; ++slot) {
+            if (slot == 8 || slot == 16) continue;
+            int32_t f = slot & 7, mode = slot >> 3;
+            for (int32_t round = 0; round < 24; ++round) {
+                ZuSwSpan s{};
+                s.count = 1 + int32_t(random() % 33);
+                s.dest = out.data() + (round & 1) + 2;  // both alignments
+                s.u = random(), s.v = random();
+                s.du = int32_t(random() % 0x300000) - 0x180000;
+                s.dv = (round % 4 < 2) ? 0 : int32_t(random() % 0x40000) - 0x20000;
+                // 16 x 16 texels; rows of 256 bytes.
+                int32_t unit = f == 1 || f == 5 ? 1 : f == 2 ? 1 : f == 7 ? 4 : 2;
+                s.mask = 15u << 20 | uint32_t(15 * (256 / unit));
+                s.texels = texels.data();
+                s.palette = palette.data();
+                s.paletteShift = f == 1 ? 4 : 8;
+                s.colour = random();
+                if (round % 3 == 0) s.colour |= 31u << 23;  // level 31
+                if (mode == 1) s.colour &= ~0x80000000u, s.colourStep = int32_t(random() % 0x200000) - 0x100000;
+                if (mode == 1 && round % 5 == 0) s.colour |= 0x80000000u;
+                if (mode == 1 && !(s.colour & 0x80000000u)) s.colour &= 0x0fffffff, s.colour |= 8u << 23;
+                if (mode == 3) {
+                    s.colour &= 0x7fff, s.green = random() & 0x7fff, s.blue = random() & 0x7fff;
+                    s.colourStep = int32_t(random() % 0x10000), s.greenStep = int32_t(random() % 0x10000);
+                    s.blueStep = round % 4 == 0 ? 0 : int32_t(random() % 0x10000);
+                    if (f == 0 && round % 4 == 0) s.colourStep = s.greenStep = 0;
+                }
+                std::fill(out.begin(), out.end(), 0x5A5A);
+                g_zuSwSpanTable[slot](&s);
+                LitModel model{g_zuSw.lighting, s};
+                for (int32_t i = 0; i < s.count; ++i)
+                    ASSERT_EQ(s.dest[i], model.Pixel(f, mode, i))
+                        << "ramp " << ramp << " slot " << slot << " round " << round << " pixel " << i;
+                EXPECT_EQ(s.dest[-1], 0x5A5A);
+                EXPECT_EQ(s.dest[s.count], 0x5A5A);
             }
-            std::fill(out.begin(), out.end(), 0x5A5A);
-            g_zuSwSpanTable[slot](&s);
-            LitModel model{g_zuSw.lighting, s};
-            for (int32_t i = 0; i < s.count; ++i)
-                ASSERT_EQ(s.dest[i], model.Pixel(f, mode, i)) << "slot " << slot << " round " << round << " pixel " << i;
-            EXPECT_EQ(s.dest[-1], 0x5A5A);
-            EXPECT_EQ(s.dest[s.count], 0x5A5A);
         }
     }
+    ZuGxSetPaletteBrightness(g_zuGx->brightness);
 }
 
 TEST_F(SwSpanTest, FullIntensityPathsAndTheirTableCounterparts) {
@@ -177,6 +185,75 @@ TEST_F(SwSpanTest, TableMirrorsItsHalvesAndKeepsUnfilledSlotsDefault) {
     ZuSwInstallSpanTable(true, true);
     EXPECT_EQ(g_zuSwSpanTable[9], &ZuSwSpanPal4GouraudDither);
     EXPECT_EQ(g_zuSwSpanTable[265], &ZuSwSpanPal4GouraudDither);
+}
+
+// The slots each install routine fills on a table of default drawers (slot = 32 x block + 8 x
+// lighting + format, blocks 0 to 4 unless said), always in both halves.
+TEST_F(SwSpanTest, EachInstallRoutineFillsItsOwnSlots) {
+    using Slots = std::set<int32_t>;
+    auto blocks = [](std::initializer_list<int32_t> formats, std::initializer_list<int32_t> lightings) {
+        Slots r;
+        for (int32_t b = 0; b <= 4; ++b)
+            for (int32_t l : lightings)
+                for (int32_t f : formats) r.insert(32 * b + 8 * l + f);
+        return r;
+    };
+    auto join = [](std::initializer_list<Slots> parts) {
+        Slots r;
+        for (const Slots& p : parts) r.insert(p.begin(), p.end());
+        return r;
+    };
+    const Slots mono = join({blocks({0, 1, 2, 3, 5, 6}, {0, 1}), blocks({0}, {3}), {149, 150, 192}});
+    const Slots env = {161, 162, 163, 165, 166, 167, 169, 170, 171, 173, 174, 175};
+    const struct {
+        const char* name;
+        void (*install)();
+        bool dither;
+        Slots slots;
+    } routines[] = {
+        {"mono", &ZuSwInstallSpansMono, false, mono},
+        {"565 mono", &ZuSwInstallSpans565Mono, false, blocks({4}, {0, 1})},
+        {"565 rgb", &ZuSwInstallSpans565Rgb, false, blocks({4}, {2, 3})},
+        {"8888 mono", &ZuSwInstallSpans8888Mono, false, blocks({7}, {0, 1})},
+        {"8888 rgb", &ZuSwInstallSpans8888Rgb, false, blocks({7}, {2, 3})},
+        {"pal4 mono", &ZuSwInstallSpansPal4Mono, false, blocks({1}, {0, 1})},
+        {"pal4 rgb", &ZuSwInstallSpansPal4Rgb, false, blocks({1}, {2, 3})},
+        {"environment", &ZuSwInstallSpansEnvMap, false, join({mono, env, blocks({4, 7}, {0, 1})})},
+        {"environment, dithered", &ZuSwInstallSpansEnvMap, true, join({mono, env, blocks({4, 7}, {0, 1})})},
+    };
+    const bool dither = g_zuSw.dither4;
+    for (const auto& r : routines) {
+        g_zuSw.dither4 = r.dither;
+        ZuSwResetSpanTable();
+        r.install();
+        Slots filled;
+        for (int32_t slot = 0; slot < 256; ++slot) {
+            if (g_zuSwSpanTable[slot] != &ZuSwSpanDefault) filled.insert(slot);
+            EXPECT_EQ(g_zuSwSpanTable[slot + 256], g_zuSwSpanTable[slot]) << r.name << " " << slot;
+        }
+        EXPECT_EQ(filled, r.slots) << r.name;
+        // The Gouraud-intensity slot of the 4-bit palette is dithered by its own routine and by
+        // the environment routine when dithering is on.
+        bool dithered = std::string(r.name) == "pal4 mono" || r.dither;
+        if (r.slots.count(9)) {
+            EXPECT_EQ(g_zuSwSpanTable[9] == &ZuSwSpanPal4GouraudDither, dithered) << r.name;
+        }
+    }
+    g_zuSw.dither4 = dither;
+    ZuSwInstallSpanTable(dither, true);
+}
+
+// A row whose texel columns run past the texture's right edge wraps to its left edge, at full
+// intensity too (where whole rows are otherwise copied).
+TEST_F(SwSpanTest, FullIntensityRowsWrapAtTheTexturesEdge) {
+    const uint16_t texels[4] = {0x1111, 0x2222, 0x3333, 0x4444};  // one row, four columns
+    uint16_t out[6] = {};
+    ZuSwSpan s{};
+    s.count = 6, s.dest = out, s.texels = texels, s.mask = 3u << 20, s.colour = 31u << 23;
+    s.u = 2u << 20, s.du = 1 << 20;
+    g_zuSwSpanTable[4](&s);
+    const uint16_t want[6] = {0x3333, 0x4444, 0x1111, 0x2222, 0x3333, 0x4444};
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(out[i], want[i]) << i;
 }
 
 TEST_F(SwSpanTest, DitheredLevelThirtyTwoStaysOnTheLastLevel) {
