@@ -155,9 +155,8 @@ void CClan::ExplorationResults(CPendingScene& entry) {
 
     int16_t x = 0, y = 0;
     MapPosition(x, y);
-    int c0, r0, c1, r1;
-    pixelToHex(x, y, c0, r0);
-    pixelToHex(info.destX, info.destY, c1, r1);
+    const CHexCell from = pixelToHex(x, y), to = pixelToHex(info.destX, info.destY);
+    const int r0 = from.row, c0 = from.column, r1 = to.row, c1 = to.column;
     const int radius = 3 - info.exploreZone;
     const auto markRoute = [&] {
         markLineExplored(r0, c0, r1, c1, radius);

@@ -142,7 +142,10 @@ void RollRelations(CPlayerClan& player, int16_t choice, int b) {
 void ExploreStartingLand(CPlayerClan& player) {
     SetMapUpdateFlag(0);
     for (int row = 0; row < kExplorationRows; ++row)
-        for (int column = 0; column < kExplorationColumns; ++column) ClearExplorationCell(row, column);
+        for (int column = 0; column < kExplorationColumns; ++column) {
+            SetExplorationCell(row, column, false);
+            touchExploration();
+        }
     markZonesExplored(player.zones);
     for (int c = 2; c <= 26; ++c)
         if (player.Relation(c).contact > 1) markZonesExplored(ClanByIndex(c)->zones);

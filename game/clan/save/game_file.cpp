@@ -83,7 +83,7 @@ size_t CheckedBodyLength(const std::string& bytes) {
 constexpr GameFileSection kGameFileSections[] = {
     {"header", SaveHeader, LoadHeader},
     {"script variables", SaveScriptVars, LoadScriptVars},
-    {"exploration", SaveExplorationGrid, LoadExplorationGrid},
+    {"exploration", saveExploration, loadExploration},
     {"treasures", SaveTreasurePool, [] { LoadTreasurePool(g_version); }},
     {"persons", SavePersonPools, LoadPersonPools},
     {"clans", SaveAllClans, [] { LoadAllClans(g_version); }},

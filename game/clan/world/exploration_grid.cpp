@@ -25,17 +25,14 @@ void SetExplorationCell(int row, int column, bool explored) {
     if (Inside(row, column)) g_cells[row][column] = explored;
 }
 
-void ClearExplorationCell(int row, int column) {
-    SetExplorationCell(row, column, false);
-    // The map screen redraws cleared cells with its next frame.
-    g_dirty = 1;
-}
+// The map screen redraws cleared cells with its next frame.
+void touchExploration() { g_dirty = 1; }
 
 void ClearExplorationGrid() { std::fill(&g_cells[0][0], &g_cells[0][0] + kExplorationRows * kExplorationColumns, false); }
 
-void pixelToHex(int x, int y, int& column, int& row) {
-    row = (y - 4) / 26;
-    column = (x + 15 * (row & 1) - 4) / 30;
+CHexCell pixelToHex(int x, int y) {
+    const int row = (y - 4) / 26;
+    return {row, (x + 15 * (row & 1) - 4) / 30};
 }
 
 CHexRect hexRect(int row, int column) {
@@ -48,9 +45,8 @@ void markZonesExplored(const CShortList& zones) {
         if (const CMapZone* z = MapZone(zone))
             for (int16_t y : {z->top, z->labelY, z->bottom})
                 for (int16_t x : {z->left, z->labelX, z->right}) {
-                    int column, row;
-                    pixelToHex(x, y, column, row);
-                    SetExplorationCell(row, column, true);
+                    const CHexCell cell = pixelToHex(x, y);
+                    SetExplorationCell(cell.row, cell.column, true);
                 }
     g_dirty = 1;
 }
@@ -62,12 +58,12 @@ int16_t countExploredHexes() {
     return n;
 }
 
-void SaveExplorationGrid() {
+void saveExploration() {
     for (const auto& row : g_cells)
         for (bool cell : row) SaveFileWriteBool(cell);
 }
 
-void LoadExplorationGrid() {
+void loadExploration() {
     bool cells[kExplorationRows][kExplorationColumns];
     for (auto& row : cells)
         for (bool& cell : row) cell = SaveFileReadBool();

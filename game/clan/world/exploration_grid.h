@@ -14,11 +14,14 @@ constexpr int kExplorationRows = 32, kExplorationColumns = 27;
 // Outside the grid: false, and setting it does nothing.
 bool ExplorationCell(int row, int column);
 void SetExplorationCell(int row, int column, bool explored);
-// Sets the cell to unexplored and asks the map for a redraw of it.
-void ClearExplorationCell(int row, int column);
+// Asks the map for a redraw after a cell was cleared.
+void touchExploration();
 // Every cell unexplored (no redraw asked).
 void ClearExplorationGrid();
-void pixelToHex(int x, int y, int& column, int& row);
+struct CHexCell {
+    int row, column;
+};
+CHexCell pixelToHex(int x, int y);
 // The map pixels drawn for a hex (it overlaps its neighbours by a few pixels).
 struct CHexRect {
     int16_t top, left, bottom, right;
@@ -30,8 +33,8 @@ void markZonesExplored(const CShortList& zones);
 int16_t countExploredHexes();
 
 // The grid's section of the save file: the cells row by row, one bool each.
-void SaveExplorationGrid();
-void LoadExplorationGrid();
+void saveExploration();
+void loadExploration();
 
 // The map screen's flags: updates on or off, and whether it must redraw.
 void SetMapUpdateFlag(uint8_t flag);

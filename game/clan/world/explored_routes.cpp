@@ -61,10 +61,8 @@ void markLineExplored(int row0, int column0, int row1, int column1, int radius) 
 }
 
 void markRouteExplored(int x0, int y0, int x1, int y1, int radius) {
-    int c0, r0, c1, r1;
-    pixelToHex(x0, y0, c0, r0);
-    pixelToHex(x1, y1, c1, r1);
-    markLineExplored(r0, c0, r1, c1, radius);
+    const CHexCell from = pixelToHex(x0, y0), to = pixelToHex(x1, y1);
+    markLineExplored(from.row, from.column, to.row, to.column, radius);
 }
 
 CExploredRoute& HeldExploredRoute() {

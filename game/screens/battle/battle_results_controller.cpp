@@ -87,7 +87,8 @@ int16_t BattleResultsController::enemyClanIndex() const {
     if (v.TribeIndex() != 0 || v.ToInt() < 0) return own;
     const int16_t c = ScriptClanIndex(v);
     // No clan (0) is the player's own; an index past the clans is the first clan.
-    return c >= 1 && c <= ClanCount() ? c : own;
+    if (c == 0) return own;
+    return c >= 1 && c <= ClanCount() ? c : int16_t{1};
 }
 
 std::string BattleResultsController::enemyName() const {

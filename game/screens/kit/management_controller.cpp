@@ -443,7 +443,7 @@ int ManagementController::selectedSegment() const {
 }
 
 void ManagementController::blessingFilterChanged() {
-    if (blessingLists.empty()) return;
+    if (!blessingFilter || blessingLists.empty()) return;
     const int i = selectedSegment();
     if (i < 0 || i >= int(blessingLists.size())) return;
     CPlayerClan* clan = ThePlayerClan();
@@ -548,6 +548,7 @@ void ManagementController::OnUpdate(int32_t delta) {
 
 void ManagementController::openMenu() {
     postHideDescriptions();
+    if (theAdviceView) theAdviceView->slideOut(true);
     buildMenuHolder(contentChild("CCMenuHolder"));
     if (!menuSlide) {
         menuSlide = std::make_unique<PairAnimator>();
@@ -560,6 +561,7 @@ void ManagementController::openMenu() {
 
 void ManagementController::toggleMenu() {
     bottomCover = contentChild("BottomCover");
+    if (theAdviceView && theAdviceView->IsVisible()) setAdviceHidden(true);
     if (!menuHolder) {
         menuClosing = false;
         openMenu();

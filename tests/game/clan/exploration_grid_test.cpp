@@ -15,7 +15,7 @@ namespace {
 
 void ClearGrid() {
     for (int r = 0; r < kExplorationRows; ++r)
-        for (int c = 0; c < kExplorationColumns; ++c) ClearExplorationCell(r, c);
+        for (int c = 0; c < kExplorationColumns; ++c) SetExplorationCell(r, c, false);
 }
 
 TEST(ExplorationGrid, PixelsToHexesWithOddRowsShifted) {
@@ -23,10 +23,9 @@ TEST(ExplorationGrid, PixelsToHexesWithOddRowsShifted) {
         int x, y, column, row;
     } cases[] = {{4, 4, 0, 0}, {33, 29, 0, 0}, {34, 4, 1, 0}, {4, 30, 0, 1}, {19, 30, 1, 1}, {814, 810, 27, 31}};
     for (const Case& c : cases) {
-        int column = -1, row = -1;
-        pixelToHex(c.x, c.y, column, row);
-        EXPECT_EQ(column, c.column) << c.x << "," << c.y;
-        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+        const CHexCell cell = pixelToHex(c.x, c.y);
+        EXPECT_EQ(cell.column, c.column) << c.x << "," << c.y;
+        EXPECT_EQ(cell.row, c.row) << c.x << "," << c.y;
     }
 }
 
@@ -67,21 +66,21 @@ TEST(ExplorationGrid, SaveFormRoundTripsAndAShortOneChangesNothing) {
     SetExplorationCell(31, 26, true);
     std::string bytes;
     SaveFileBindMemory(&bytes);
-    SaveExplorationGrid();
+    saveExploration();
     SaveFileBindMemory(nullptr);
     ASSERT_EQ(bytes.size(), 864u);
     EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 0xFF);
 
     ClearGrid();
     SaveFileBindMemory(&bytes);
-    LoadExplorationGrid();
+    loadExploration();
     SaveFileBindMemory(nullptr);
     EXPECT_EQ(countExploredHexes(), 2);
     EXPECT_TRUE(ExplorationCell(31, 26));
 
     std::string shortBytes(863, '\0');
     SaveFileBindMemory(&shortBytes);
-    EXPECT_THROW(LoadExplorationGrid(), int32_t);
+    EXPECT_THROW(loadExploration(), int32_t);
     SaveFileBindMemory(nullptr);
     EXPECT_EQ(countExploredHexes(), 2);
 }
@@ -110,7 +109,8 @@ TEST(ExplorationGrid, TakingTheRedrawFlagClearsIt) {
         markMapDirty(any);
         EXPECT_TRUE(takeMapDirty()) << "any argument asks for the redraw: " << int(any);
     }
-    ClearExplorationCell(3, 3);
+    SetExplorationCell(3, 3, false);
+    touchExploration();
     EXPECT_TRUE(takeMapDirty());
     EXPECT_FALSE(takeMapDirty()) << "once per change";
 }

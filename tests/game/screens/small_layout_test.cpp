@@ -67,6 +67,25 @@ TEST_F(SmallLayout, TheAdviceButtonOpensTheSlidingPanel) {
     EXPECT_EQ(theAdviceView, panel);
 }
 
+TEST_F(SmallLayout, OpeningTheMenuSlidesTheAdvicePanelAwayAndGivesTheButtonBack) {
+    ClanController* screen = Show<ClanController>();
+    screen->advice();
+    ASSERT_NE(theAdviceView, nullptr);
+    ASSERT_FALSE(screen->adviceButton->enabled);
+    ASSERT_EQ(theAdviceView->afterSlide, 1);
+    screen->toggleMenu();
+    ASSERT_NE(screen->menuHolder, nullptr);
+    EXPECT_TRUE(screen->adviceButton->enabled);
+    EXPECT_TRUE(theAdviceView->sliding);
+    EXPECT_EQ(theAdviceView->afterSlide, 0) << "the panel slides out as the menu comes in";
+
+    // The menu opened as the screen loads sends a shown panel away too.
+    ClanController* other = Show<ClanController>();
+    theAdviceView->slideOut(false);
+    other->openMenu();
+    EXPECT_EQ(theAdviceView->afterSlide, 0);
+}
+
 class MenuOnLoad : public ClanController {
 public:
     MenuOnLoad() : ClanController(true) {}

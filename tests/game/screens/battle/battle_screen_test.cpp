@@ -457,11 +457,13 @@ TEST_F(BattleResults, TheEnemyOverItsColumnAndItsTroopWords) {
         {"a clan", 3, ClanByIndex(3)->name, "Weaponthanes", "Footmen"},
         {"a tribe", 0, tribe->name, "Weaponthanes", "Footmen"},
         {"nobody: our own", -1, clan->name, "Weaponthanes", "Footmen"},
+        {"past the clans: the first", 99, ClanByIndex(1)->name, "Weaponthanes", "Footmen"},
         {"special troops", 34, ClanByIndex(34)->name, "Elite Fighters", "Fighters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.clanIndex > 0) Target(c.clanIndex);
+        if (c.clanIndex > ClanCount()) ScriptVarSetInt(33, c.clanIndex);
+        else if (c.clanIndex > 0) Target(c.clanIndex);
         else if (c.clanIndex == 0) {
             ScriptLoadTribe(tribe->id);
             ScriptVars[33] = ScriptAccumulator;

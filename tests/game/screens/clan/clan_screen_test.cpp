@@ -28,11 +28,16 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         g_dialogs.clear();
+        screenRow(18) = {&RecordDialog<18>, false};
+        screenRow(19) = {&RecordDialog<19>, false};
+        screenRow(20) = {&RecordDialog<20>, false};
         screenRow(21) = {&RecordDialog<21>, false};
+        screenRow(22) = {&RecordDialog<22>, false};
         screenRow(27) = {&RecordDialog<27>, false};
+        screenRow(28) = {&RecordDialog<28>, false};
     }
     void TearDown() override {
-        screenRow(21) = screenRow(27) = {};
+        for (int kind : {18, 19, 20, 21, 22, 27, 28}) screenRow(kind) = {};
         ScreenTest::TearDown();
     }
     ClanController* Show() { return screen = ScreenTest::Show<ClanController>(); }
@@ -138,6 +143,25 @@ TEST_F(ClanScreen, ADialogButtonLetsGoOfTheScreenSoASecondPressDoesNothing) {
     farmers->EmitSignal("OnButtonClick", farmers);
     Frames(3);
     EXPECT_EQ(g_dialogs, (std::vector<int>{21})) << "the delegates went with the first press";
+}
+
+TEST_F(ClanScreen, EachDialogButtonOpensItsDialog) {
+    const struct {
+        void (ClanController::*press)(CZuUIElement*);
+        int kind;
+    } cases[] = {
+        {&ClanController::showWeaponthanesDialog, 18}, {&ClanController::showHuntersDialog, 19},
+        {&ClanController::showThrallsDialog, 20},      {&ClanController::showFeastDialog, 21},
+        {&ClanController::showGiftsDialog, 22},        {&ClanController::showFarmersDialog, 27},
+        {&ClanController::showReorganizeDialog, 28},
+    };
+    for (const auto& c : cases) {
+        g_dialogs.clear();
+        Show();
+        (screen->*c.press)(nullptr);
+        Frames(3);
+        EXPECT_EQ(g_dialogs, (std::vector<int>{c.kind}));
+    }
 }
 
 }  // namespace

@@ -93,6 +93,26 @@ TEST_F(MapMissions, TheCattleSliderGivesAFifthOfTheHerdUpToAHundredAndFootmenSto
     }
 }
 
+TEST_F(MapMissions, TheOtherGiftsStopAtTheirCaps) {
+    const struct {
+        int16_t CClan::*field;
+        RingSliderController* EmissaryController::*slider;
+        int below, cap;
+    } cases[] = {
+        {&CClan::food, &EmissaryController::foodSlider, 399, 400},
+        {&CClan::goods, &EmissaryController::goodsSlider, 199, 200},
+        {&CClan::horses, &EmissaryController::horseSlider, 49, 50},
+    };
+    for (const auto& c : cases) {
+        for (int have : {c.below, c.cap, c.cap + 1, 3000}) {
+            clan->*c.field = int16_t(have);
+            auto* d = Open<EmissaryController>();
+            EXPECT_EQ((d->*c.slider)->maximum, std::min(have, c.cap)) << have;
+            DropShown();
+        }
+    }
+}
+
 TEST_F(MapMissions, TheEmissarySendRule) {
     clan->GainTreasure(60);
     struct Case {

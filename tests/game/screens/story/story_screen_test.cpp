@@ -170,6 +170,36 @@ TEST_F(Story, CattleSliderCapsFollowTheHerd) {
     EXPECT_EQ(page->sliders[2]->boundVariable, 90);
 }
 
+TEST_F(Story, StoreCapsAndTheEscortSliders) {
+    CPlayerClan* clan = ThePlayerClan();
+    clan->goods = 300;
+    page->startScene(1202);
+    ASSERT_EQ(page->sliderCount, 1);
+    EXPECT_EQ(page->sliders[0]->maximum, 200) << "goods stop at 200";
+    page->clearPage();
+    clan->cows = clan->goods = 0;
+    clan->horses = 500;
+    page->startScene(1210);
+    ASSERT_EQ(page->sliderCount, 3);
+    EXPECT_EQ(page->sliders[2]->maximum, 400) << "horses stop at 400";
+    page->clearPage();
+
+    clan->weaponthanes.healthy = 9;
+    for (auto [scene, kind] : {std::pair{1211, 15}, {1212, 23}}) {
+        page->startScene(scene);
+        ASSERT_EQ(page->scene()->ChoiceKind(), kind) << scene;
+        EXPECT_EQ(SliderCaptions(), (std::vector<std::string>{"Weaponthanes", "Footmen"})) << kind;
+        ASSERT_EQ(page->sliderCount, 2);
+        EXPECT_EQ(page->sliders[0]->boundVariable, 89);
+        EXPECT_EQ(page->sliders[1]->boundVariable, 87);
+        EXPECT_EQ(page->sliders[0]->maximum, 9);
+        const int footmen = kind == 15 ? clan->AvailableFootmen(5) : page->scene()->choiceMaximum;
+        EXPECT_NE(clan->AvailableFootmen(5), page->scene()->choiceMaximum) << "the two kinds' caps must differ here";
+        EXPECT_EQ(page->sliders[1]->maximum, footmen) << kind;
+        page->clearPage();
+    }
+}
+
 TEST_F(Story, TheSlidersMustReachTheChoiceMinimum) {
     ThePlayerClan()->cows = 40;
     ThePlayerClan()->goods = 40;

@@ -412,6 +412,18 @@ TEST_F(WarScreens, WithADitchAndAStoneWallFourCanBeBuilt) {
     EXPECT_TRUE(Enabled(fortify->actionButton));
 }
 
+TEST_F(WarScreens, AClearedPickLeavesNothingToBuild) {
+    clan->fortifications = 1 << 0;
+    clan->goods = 200;
+    auto* fortify = ShowLoaded<FortifyController>();
+    fortify->available->selectRow(0);
+    ASSERT_TRUE(Enabled(fortify->actionButton));
+    fortify->descriptionShown(fortify->available.get(), -1);
+    EXPECT_EQ(fortify->picked, -1);
+    EXPECT_EQ(Caption(fortify->costLabel), "");
+    EXPECT_FALSE(Enabled(fortify->actionButton)) << "no cost of a zeroth fortification, nothing to build";
+}
+
 TEST_F(WarScreens, TheBuiltListIsShownDisabledAndItsRowsPickNothing) {
     clan->fortifications = 1 << 0 | 1 << 5;
     clan->goods = 200;
