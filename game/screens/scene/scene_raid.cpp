@@ -54,6 +54,12 @@ void setSupporter(int16_t clan) {
 
 bool raidForcesEnough(int weaponthanes, int footmen) { return int16_t(weaponthanes + footmen) > 0; }
 
+std::vector<std::string> sceneClanTabLabels(bool inTribe) {
+    std::vector<std::string> labels = clanTabLabels(inTribe);
+    labels[3] = "Favors due";
+    return labels;
+}
+
 namespace {
 
 // A list's rows made again from text; a text without rows leaves none.
@@ -78,7 +84,7 @@ void SceneController::fillClanLists() {
         ListFilterSegments* strip;
         {
             zu::CZuUIElementBucketScope bucket;
-            strip = new ListFilterSegments(clanTabLabels(playerInTribe()), size.x, size.y);
+            strip = new ListFilterSegments(sceneClanTabLabels(playerInTribe()), size.x, size.y);
         }
         clanFilter->setSegments(strip);
     }
@@ -141,8 +147,8 @@ void SceneController::showRaidSetup() {
     const SliderRow rows[] = {
         {"Weaponthanes", kWeaponthanesVar, thanes, clan ? clan->SuggestedWeaponthanes(kRaidMission) : 0},
         {"Footmen", kFootmenVar, clan ? clan->AvailableFootmen(5) : 0, clan ? clan->SuggestedFootmen(kRaidMission) : 0},
-        // The clan model suggests no auxiliaries: none are sent unless the player adds them.
-        {"Auxiliaries", kAuxiliariesVar, clan ? clan->MaxAuxiliaries() : 0, 0},
+        {"Auxiliaries", kAuxiliariesVar, clan ? clan->MaxAuxiliaries() : 0,
+         clan ? clan->RaidStrengthShare(kRaidMission) : 0},
     };
     for (const SliderRow& row : rows)
         if (RingSliderController* slider = addBoundRingSlider(row.caption, y, row.variable, 0, row.maximum, row.value))
@@ -242,8 +248,7 @@ std::string SceneController::descriptionForItem(const void* list, int n) {
         return tribe ? tribe->TribeDescription() : "";
     }
     case 4: {
-        const int deity = player->DeityAtListRow(selected + 1);
-        return deity >= 1 && deity <= 20 ? WorldDeityName(deity) : "";
+        return WorldDeityDescription(player->DeityAtListRow(selected + 1));
     }
     case 6:
     case 7: {

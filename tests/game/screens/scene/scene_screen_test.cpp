@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/clan/world/world_content.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/widgets/advice_view.h"
@@ -62,6 +63,9 @@ c: end
 .scene 1204
     text "The end of us."
     choice_parameter #-1
+    end
+.scene 1206
+    $51 = ask_deity ( "Which deity?" #1 )
     end
 .scene 1205
     text "Will you fight?"
@@ -123,6 +127,10 @@ TEST(SceneRules, TabsByTribeMembership) {
     EXPECT_EQ(clanTabLabels(false).size(), 5u);
     EXPECT_EQ(clanTabLabels(true).size(), 7u);
     EXPECT_EQ(clanTabLabels(true)[5], "Our Tribe");
+    EXPECT_EQ(sceneClanTabLabels(false),
+              (std::vector<std::string>{"Known Clans", "Alliances", "Favors we Owe", "Favors due", "Feuds"}));
+    EXPECT_EQ(sceneClanTabLabels(true), (std::vector<std::string>{"Known Clans", "Alliances", "Favors we Owe",
+                                                                   "Favors due", "Feuds", "Our Tribe", "All Tribes"}));
     EXPECT_EQ(supportTabLabels(false), (std::vector<std::string>{"Alliances", "Favors Due"}));
     EXPECT_EQ(supportTabLabels(true).size(), 3u);
 }
@@ -216,6 +224,12 @@ TEST_F(SceneScreen, ARaidAskedBeforeThePageExistsIsSetUpByThePageBuild) {
     EXPECT_EQ(screen->sliders[0]->boundVariable, SceneController::kWeaponthanesVar);
     EXPECT_EQ(screen->sliders[1]->boundVariable, SceneController::kFootmenVar);
     EXPECT_EQ(screen->sliders[2]->boundVariable, SceneController::kAuxiliariesVar);
+    // A raid suggests a quarter of the auxiliaries the clan can field.
+    const int auxiliaries = clan->MaxAuxiliaries();
+    ASSERT_GE(auxiliaries, 8);
+    EXPECT_EQ(screen->sliders[2]->maximum, auxiliaries);
+    EXPECT_EQ(screen->sliders[2]->value(), auxiliaries / 4);
+    EXPECT_EQ(ScriptVarGetInt(SceneController::kAuxiliariesVar), auxiliaries / 4);
     ASSERT_NE(screen->primaryProceedButton, nullptr);
     EXPECT_EQ(screen->proceedEventName, "tappedProceedToBattle");
     EXPECT_NE(WithCaption(screen->pageHolder, "Raid the " + ClanByIndex(2)->pluralName + " with:"), nullptr);
@@ -358,6 +372,20 @@ TEST_F(SceneScreen, ClanTabsListTheirClansAndATabWithoutRowsShowsNone) {
     EXPECT_EQ(screen->descriptionForItem(screen->clanList, 1), player->DescribeClan(2, 2));
     screen->descriptionShown(screen->clanList, 0);
     EXPECT_EQ(screen->clanRow, 1);
+}
+
+// A deity picker's rows are described by the deity of the selected row, not by its name.
+TEST_F(SceneScreen, ADeityPickerDescribesTheSelectedRowsDeity) {
+    Open(1206);
+    ASSERT_NE(screen->choiceList, nullptr);
+    ASSERT_EQ(screen->scene()->ChoiceKind(), 4);
+    ASSERT_GE(screen->choiceList->rows.size(), 2u);
+    const CPlayerClan* player = ThePlayerClan();
+    ASSERT_NE(player->DeityAtListRow(1), player->DeityAtListRow(2));
+    screen->choiceList->selectedRow = 1;
+    const std::string description = WorldDeityDescription(player->DeityAtListRow(2));
+    ASSERT_NE(description, "");
+    EXPECT_EQ(screen->descriptionForItem(screen->choiceList, 1), description);
 }
 
 TEST_F(SceneScreen, TheDefaultAdvisorIsChosenLaterAndColoursTheResponses) {
