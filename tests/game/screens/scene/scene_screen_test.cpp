@@ -4,12 +4,14 @@
 // colours, the saga overlay and the back key, and the end of a scene.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/clan/world/world_content.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/frame/deferred_calls.h"
+#include "game/shell/frame/texture_cache.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/screens/map/map_view.h"
 #include "game/screens/saga/saga_view.h"
@@ -210,6 +212,25 @@ TEST_F(SceneScreen, AMapPictureGrowsTheAreaAndMovesThePanelsDownAndBack) {
     EXPECT_EQ(screen->background->GetSize().y, 360);
     EXPECT_EQ(screen->statsHolder->GetPos().y, statsAt.y);
     EXPECT_EQ(screen->clansView->GetPos().y, clansAt.y);
+    EXPECT_TRUE(screen->seasonName->IsVisible());
+    // So does a picture that loads, whatever its own height.
+    {
+        namespace fs = std::filesystem;
+        const fs::path pictures = base_ / "rom" / "WyMr" / "textures" / "Scenes~ipad";
+        fs::create_directories(pictures);
+        fs::copy_file(fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures" / "Scenes~ipad" / "dark.jpg",
+                      pictures / "dark.jpg", fs::copy_options::overwrite_existing);
+    }
+    std::snprintf(screen->scene()->pictureName, sizeof screen->scene()->pictureName, "%s", "map");
+    screen->showScenePicture();
+    ASSERT_EQ(screen->statsHolder->GetPos().y, statsAt.y + 101);
+    std::snprintf(screen->scene()->pictureName, sizeof screen->scene()->pictureName, "%s", "dark");
+    screen->showScenePicture();
+    ASSERT_TRUE(dataFileExists("WyMr/textures/Scenes~ipad/dark.jpg"));
+    EXPECT_EQ(screen->background->GetSize().y, 360) << "the picture's own height";
+    EXPECT_EQ(screen->statsHolder->GetPos().y, statsAt.y);
+    EXPECT_EQ(screen->clansView->GetPos().y, clansAt.y);
+    EXPECT_EQ(screen->clansView->GetSize().y, clansHigh);
     EXPECT_TRUE(screen->seasonName->IsVisible());
 }
 
