@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kSupportListWidth = 192;
 constexpr int kRaidMission = -4;
+// The tutorial's step for the raid's magic, which also gives a clan without magic a point.
+constexpr int32_t kRaidTutorialEvent = 77;
 constexpr const char* kRaidPicture = "%sscene042s.jpg";
 
 void postTutorialNext(std::string name) { CNotificationCenter::instance().postNotification(name); }
@@ -186,7 +188,9 @@ void SceneController::showRaidSetup() {
     resizePageHolder(y);
     playAdventureMusic("WeGoRaiding");
     CDeferredCalls::instance().add(
-        new MethodPtrHolder1<Tutorial, void, int32_t>(&Tutorial::instance(), &Tutorial::onScreenShown, 77), 0.25f);
+        new MethodPtrHolder1<Tutorial, void, int32_t>(&Tutorial::instance(), &Tutorial::onSceneShown,
+                                                      kRaidTutorialEvent),
+        0.25f);
 }
 
 void SceneController::supportTabChanged() {

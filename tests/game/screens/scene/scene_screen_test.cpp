@@ -12,6 +12,7 @@
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/texture_cache.h"
+#include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/screens/map/map_view.h"
 #include "game/screens/saga/saga_view.h"
@@ -218,8 +219,8 @@ TEST_F(SceneScreen, AMapPictureGrowsTheAreaAndMovesThePanelsDownAndBack) {
         namespace fs = std::filesystem;
         const fs::path pictures = base_ / "rom" / "WyMr" / "textures" / "Scenes~ipad";
         fs::create_directories(pictures);
-        fs::copy_file(fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures" / "Scenes~ipad" / "dark.jpg",
-                      pictures / "dark.jpg", fs::copy_options::overwrite_existing);
+        const fs::path sample = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures";
+        fs::copy_file(sample / "Scenes~ipad" / "dark.jpg", pictures / "dark.jpg", fs::copy_options::overwrite_existing);
     }
     std::snprintf(screen->scene()->pictureName, sizeof screen->scene()->pictureName, "%s", "map");
     screen->showScenePicture();
@@ -292,6 +293,28 @@ TEST_F(SceneScreen, TheSupportListSetsVariable98AndASecondTapClearsIt) {
     screen->descriptionShown(screen->supportList, 40);
     EXPECT_EQ(ScriptVarGetInt(SceneController::kSupportVar), 0);
     EXPECT_EQ(ScriptVars[SceneController::kSupportVar].ClanIndex(), 0);
+}
+
+// In the tutorial the raid set-up shows the step about the raid's magic, and a clan without
+// magic is given a point to spend.
+TEST_F(SceneScreen, TheRaidSetUpTellsTheTutorialOfTheRaidsMagic) {
+    ScriptVars[70] = ClanReference(2);
+    ScriptVars[257] = CScriptValue(1);
+    CPlayerClan* clan = ThePlayerClan();
+    clan->magic = 0;
+    Open(1203);
+    ASSERT_EQ(screen->proceedEventName, "tappedProceedToBattle");
+    CDeferredCalls& calls = CDeferredCalls::instance();
+    int tutorialCalls = 0;
+    for (const PtrHolder* h : calls.holders())
+        if (h->target() == &Tutorial::instance()) {
+            calls.cancel(const_cast<PtrHolder*>(h), false);
+            ++tutorialCalls;
+        }
+    ASSERT_EQ(tutorialCalls, 1);
+    calls.update();
+    EXPECT_EQ(clan->magic, 1);
+    ScriptVars[257] = CScriptValue(0);
 }
 
 TEST_F(SceneScreen, ProceedToBattleLetsGoAndQueuesTheRaid) {
