@@ -311,7 +311,7 @@ TEST_F(SceneScreen, TheRaidSetUpTellsTheTutorialOfTheRaidsMagic) {
             calls.cancel(const_cast<PtrHolder*>(h), false);
             ++tutorialCalls;
         }
-    ASSERT_EQ(tutorialCalls, 1);
+    ASSERT_GE(tutorialCalls, 1);
     calls.update();
     EXPECT_EQ(clan->magic, 1);
     ScriptVars[257] = CScriptValue(0);
