@@ -248,6 +248,8 @@ ScenePicker::ScenePicker() {
     tryButton = child("tryButton");
     sceneName = child("sceneName");
     for (int k = 0; k < 4; ++k) digitLabels[k] = child(formatString("Digit%dLabel", k + 1).c_str());
+    clanInfo = child("clanInfo");
+    showClanInfo();
     registerHandlers();
     if (debugListView) debugListView->SetVisible(false);
     showDigits();
@@ -308,6 +310,12 @@ void ScenePicker::showDigits() {
     if (!inRange && sceneName) zu::CZuUILabel::SetCaption(sceneName, "OUT OF RANGE");
     for (zu::CZuUIElement* b : {queueButton, tryButton})
         if (auto* button = dynamic_cast<zu::CZuUIButton*>(b)) button->SetEnabled(inRange);
+}
+
+void ScenePicker::showClanInfo() {
+    if (!clanInfo) return;
+    const CPlayerClan* player = ThePlayerClan();
+    zu::CZuUILabel::SetCaption(clanInfo, player ? player->StatusLine() : "");
 }
 
 void ScenePicker::close() {

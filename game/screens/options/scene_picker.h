@@ -35,6 +35,8 @@ public:
     static void runCommand(int n);
 
     void showDigits();
+    // The player clan's morale, victory and standing line.
+    void showClanInfo();
     void step(int digit, int by);
     void close();
     void queueScene(zu::CZuUIElement* = nullptr);
@@ -60,6 +62,7 @@ public:
     zu::CZuUIElement* queueButton = nullptr;
     zu::CZuUIElement* tryButton = nullptr;
     zu::CZuUIElement* sceneName = nullptr;
+    zu::CZuUIElement* clanInfo = nullptr;
     zu::CZuUIElement* digitLabels[4] = {};
     int chosenRow = 0;
 

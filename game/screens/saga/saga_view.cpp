@@ -190,7 +190,10 @@ void SagaView::showYear(int year) {
     if (sagaText) {
         const int32_t width = maxOf(sagaText).x;
         measured = measureText(caption.c_str(), fontBook24, width, kTextHeightLimit, 0, 0).y;
-        setFixedSize(sagaText, {width, measured});
+        // Room below the last line for the font's descent.
+        sagaText->SetSizeMin({width, measured});
+        sagaText->SetSizeMax({width, measured + 20});
+        sagaText->SetSize({width, measured}, false);
     }
     if (zu::CZuUIElement* restore = layoutRoot->FindChild("butRestore", true))
         restore->SetVisible(sagaRestoreOffered(restoreAllowed, year, saga.LastYear()));

@@ -415,8 +415,10 @@ void SceneController::showScenePicture() {
         applyPicture(background, screenGroupTexture("Clear64x64"), largeLayout);
     } else {
         pictureIsMap = false;
-        // The picture replaces the map.
+        // The picture replaces the map; the panels come back before the picture sets the
+        // area's height, which the rule reads.
         dropMapChild();
+        if (largeLayout) applyMapChildRule();
         const std::string path =
             formatString(largeLayout ? "WyMr/textures/Scenes~ipad/%s.jpg" : "WyMr/textures/Scenes/%s.jpg", name.c_str());
         if (!name.empty() && dataFileExists(path.c_str())) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/screens/kit/clan_tabs.h"
 #include "game/screens/story/interactive_controller.h"
@@ -36,6 +37,8 @@ int tutorialResponseKept(int scene);
 
 // The raid's Proceed rule: weaponthanes and footmen summed as a signed 16-bit number.
 bool raidForcesEnough(int weaponthanes, int footmen);
+// The scene page's clan tabs: the shared clan lists, the favours due in the page's own words.
+std::vector<std::string> sceneClanTabLabels(bool inTribe);
 
 class SceneController : public InteractiveController, public Advisable {
 public:

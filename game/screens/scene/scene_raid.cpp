@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kSupportListWidth = 192;
 constexpr int kRaidMission = -4;
+// The tutorial's step for the raid's magic, which also gives a clan without magic a point.
+constexpr int32_t kRaidTutorialEvent = 77;
 constexpr const char* kRaidPicture = "%sscene042s.jpg";
 
 void postTutorialNext(std::string name) { CNotificationCenter::instance().postNotification(name); }
@@ -53,6 +55,12 @@ void setSupporter(int16_t clan) {
 }  // namespace
 
 bool raidForcesEnough(int weaponthanes, int footmen) { return int16_t(weaponthanes + footmen) > 0; }
+
+std::vector<std::string> sceneClanTabLabels(bool inTribe) {
+    std::vector<std::string> labels = clanTabLabels(inTribe);
+    labels[3] = "Favors due";
+    return labels;
+}
 
 namespace {
 
@@ -78,7 +86,7 @@ void SceneController::fillClanLists() {
         ListFilterSegments* strip;
         {
             zu::CZuUIElementBucketScope bucket;
-            strip = new ListFilterSegments(clanTabLabels(playerInTribe()), size.x, size.y);
+            strip = new ListFilterSegments(sceneClanTabLabels(playerInTribe()), size.x, size.y);
         }
         clanFilter->setSegments(strip);
     }
@@ -141,8 +149,8 @@ void SceneController::showRaidSetup() {
     const SliderRow rows[] = {
         {"Weaponthanes", kWeaponthanesVar, thanes, clan ? clan->SuggestedWeaponthanes(kRaidMission) : 0},
         {"Footmen", kFootmenVar, clan ? clan->AvailableFootmen(5) : 0, clan ? clan->SuggestedFootmen(kRaidMission) : 0},
-        // The clan model suggests no auxiliaries: none are sent unless the player adds them.
-        {"Auxiliaries", kAuxiliariesVar, clan ? clan->MaxAuxiliaries() : 0, 0},
+        {"Auxiliaries", kAuxiliariesVar, clan ? clan->MaxAuxiliaries() : 0,
+         clan ? clan->RaidStrengthShare(kRaidMission) : 0},
     };
     for (const SliderRow& row : rows)
         if (RingSliderController* slider = addBoundRingSlider(row.caption, y, row.variable, 0, row.maximum, row.value))
@@ -180,7 +188,9 @@ void SceneController::showRaidSetup() {
     resizePageHolder(y);
     playAdventureMusic("WeGoRaiding");
     CDeferredCalls::instance().add(
-        new MethodPtrHolder1<Tutorial, void, int32_t>(&Tutorial::instance(), &Tutorial::onScreenShown, 77), 0.25f);
+        new MethodPtrHolder1<Tutorial, void, int32_t>(&Tutorial::instance(), &Tutorial::onSceneShown,
+                                                      kRaidTutorialEvent),
+        0.25f);
 }
 
 void SceneController::supportTabChanged() {
@@ -242,8 +252,7 @@ std::string SceneController::descriptionForItem(const void* list, int n) {
         return tribe ? tribe->TribeDescription() : "";
     }
     case 4: {
-        const int deity = player->DeityAtListRow(selected + 1);
-        return deity >= 1 && deity <= 20 ? WorldDeityName(deity) : "";
+        return WorldDeityDescription(player->DeityAtListRow(selected + 1));
     }
     case 6:
     case 7: {

@@ -98,6 +98,31 @@ TEST_F(Picker, TheDigitsStartAt1670AndWrap) {
     delete picker;
 }
 
+// The clan line with the numbers it names, in its order and with its separators.
+TEST_F(Picker, TheClanInfoShowsMoraleVictoryAndStanding) {
+    CPlayerClan* clan = ThePlayerClan();
+    clan->farmersMood = 12;
+    clan->weaponthanesMood = -3;
+    clan->mood = 40;
+    clan->standing = 7;
+    ScriptVarSetInt(245, 5);
+    ScriptVarSetInt(110, 9);
+    clan->SetYearsAsClanType(1);
+    ScenePicker* picker = Open();
+    zu::CZuUILabel* info;
+    {
+        zu::CZuUIElementBucketScope bucket;
+        info = new zu::CZuUILabel();
+    }
+    info->SetName("clanInfo");
+    picker->layoutRoot->AddChild(info);
+    picker->clanInfo = info;
+    picker->showClanInfo();
+    EXPECT_EQ(Caption(info), "farmerMorale: 12, warriorMorale: -3, thrallMorale: 5, mood: 40\rvictory: 9, kingship: "
+                             "7\r1 year as clan type\r");
+    delete picker;
+}
+
 TEST_F(Picker, NumbersOutsideTheScenesCannotBeQueued) {
     ScenePicker* picker = Open();
     for (int n : {0, 1761, 1999, 1, 1760}) {

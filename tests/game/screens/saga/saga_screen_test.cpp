@@ -15,6 +15,7 @@
 #include "game/shell/alert/message_view.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/notify/notification_center.h"
+#include "game/shell/text/measure_text.h"
 #include "game/shell/root/screen_table.h"
 #include "tests/game/screens/screen_fixture.h"
 
@@ -143,6 +144,19 @@ TEST_F(SagaScreen, AnEmptySagaHasOneLoreRow) {
     EXPECT_EQ(saga->shownYear, 0);
     EXPECT_EQ(Caption(saga->sagaText), "\n ");
     EXPECT_FALSE(RestoreShown());
+}
+
+// The text is as high as it measures, with 20 to spare at most, at the label's width.
+TEST_F(SagaScreen, TheYearsTextIsSizedToItsMeasure) {
+    Open();
+    const int32_t width = saga->sagaText->GetSizeMax().x;
+    for (int year : {1329, 1331}) {
+        saga->showYear(year);
+        const std::string caption = SagaLog().YearText(year) + "\n ";
+        const int32_t measured = measureText(caption.c_str(), fontBook24, width, 10000, 0, 0).y;
+        EXPECT_EQ(saga->sagaText->GetSizeMin(), (CZuVec2{width, measured})) << year;
+        EXPECT_EQ(saga->sagaText->GetSizeMax(), (CZuVec2{width, measured + 20})) << year;
+    }
 }
 
 TEST_F(SagaScreen, AYearOutsideTheSagaShowsAnEmptyText) {

@@ -4,11 +4,15 @@
 // colours, the saga overlay and the back key, and the end of a scene.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/clan/world/world_content.h"
 #include "game/scene/vars/script_vars.h"
 #include "game/shell/frame/deferred_calls.h"
+#include "game/shell/frame/texture_cache.h"
+#include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/advice_view.h"
 #include "game/screens/map/map_view.h"
 #include "game/screens/saga/saga_view.h"
@@ -62,6 +66,9 @@ c: end
 .scene 1204
     text "The end of us."
     choice_parameter #-1
+    end
+.scene 1206
+    $51 = ask_deity ( "Which deity?" #1 )
     end
 .scene 1205
     text "Will you fight?"
@@ -123,6 +130,10 @@ TEST(SceneRules, TabsByTribeMembership) {
     EXPECT_EQ(clanTabLabels(false).size(), 5u);
     EXPECT_EQ(clanTabLabels(true).size(), 7u);
     EXPECT_EQ(clanTabLabels(true)[5], "Our Tribe");
+    EXPECT_EQ(sceneClanTabLabels(false),
+              (std::vector<std::string>{"Known Clans", "Alliances", "Favors we Owe", "Favors due", "Feuds"}));
+    EXPECT_EQ(sceneClanTabLabels(true), (std::vector<std::string>{"Known Clans", "Alliances", "Favors we Owe",
+                                                                   "Favors due", "Feuds", "Our Tribe", "All Tribes"}));
     EXPECT_EQ(supportTabLabels(false), (std::vector<std::string>{"Alliances", "Favors Due"}));
     EXPECT_EQ(supportTabLabels(true).size(), 3u);
 }
@@ -203,6 +214,25 @@ TEST_F(SceneScreen, AMapPictureGrowsTheAreaAndMovesThePanelsDownAndBack) {
     EXPECT_EQ(screen->statsHolder->GetPos().y, statsAt.y);
     EXPECT_EQ(screen->clansView->GetPos().y, clansAt.y);
     EXPECT_TRUE(screen->seasonName->IsVisible());
+    // So does a picture that loads, whatever its own height.
+    {
+        namespace fs = std::filesystem;
+        const fs::path pictures = base_ / "rom" / "WyMr" / "textures" / "Scenes~ipad";
+        fs::create_directories(pictures);
+        const fs::path sample = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data" / "WyMr" / "textures";
+        fs::copy_file(sample / "Scenes~ipad" / "dark.jpg", pictures / "dark.jpg", fs::copy_options::overwrite_existing);
+    }
+    std::snprintf(screen->scene()->pictureName, sizeof screen->scene()->pictureName, "%s", "map");
+    screen->showScenePicture();
+    ASSERT_EQ(screen->statsHolder->GetPos().y, statsAt.y + 101);
+    std::snprintf(screen->scene()->pictureName, sizeof screen->scene()->pictureName, "%s", "dark");
+    screen->showScenePicture();
+    ASSERT_TRUE(dataFileExists("WyMr/textures/Scenes~ipad/dark.jpg"));
+    EXPECT_EQ(screen->background->GetSize().y, 360) << "the picture's own height";
+    EXPECT_EQ(screen->statsHolder->GetPos().y, statsAt.y);
+    EXPECT_EQ(screen->clansView->GetPos().y, clansAt.y);
+    EXPECT_EQ(screen->clansView->GetSize().y, clansHigh);
+    EXPECT_TRUE(screen->seasonName->IsVisible());
 }
 
 // The scene asks for the raid while the constructor runs it; the page build carries it out.
@@ -216,6 +246,12 @@ TEST_F(SceneScreen, ARaidAskedBeforeThePageExistsIsSetUpByThePageBuild) {
     EXPECT_EQ(screen->sliders[0]->boundVariable, SceneController::kWeaponthanesVar);
     EXPECT_EQ(screen->sliders[1]->boundVariable, SceneController::kFootmenVar);
     EXPECT_EQ(screen->sliders[2]->boundVariable, SceneController::kAuxiliariesVar);
+    // A raid suggests a quarter of the auxiliaries the clan can field.
+    const int auxiliaries = clan->MaxAuxiliaries();
+    ASSERT_GE(auxiliaries, 8);
+    EXPECT_EQ(screen->sliders[2]->maximum, auxiliaries);
+    EXPECT_EQ(screen->sliders[2]->value(), auxiliaries / 4);
+    EXPECT_EQ(ScriptVarGetInt(SceneController::kAuxiliariesVar), auxiliaries / 4);
     ASSERT_NE(screen->primaryProceedButton, nullptr);
     EXPECT_EQ(screen->proceedEventName, "tappedProceedToBattle");
     EXPECT_NE(WithCaption(screen->pageHolder, "Raid the " + ClanByIndex(2)->pluralName + " with:"), nullptr);
@@ -257,6 +293,28 @@ TEST_F(SceneScreen, TheSupportListSetsVariable98AndASecondTapClearsIt) {
     screen->descriptionShown(screen->supportList, 40);
     EXPECT_EQ(ScriptVarGetInt(SceneController::kSupportVar), 0);
     EXPECT_EQ(ScriptVars[SceneController::kSupportVar].ClanIndex(), 0);
+}
+
+// In the tutorial the raid set-up shows the step about the raid's magic, and a clan without
+// magic is given a point to spend.
+TEST_F(SceneScreen, TheRaidSetUpTellsTheTutorialOfTheRaidsMagic) {
+    ScriptVars[70] = ClanReference(2);
+    ScriptVars[257] = CScriptValue(1);
+    CPlayerClan* clan = ThePlayerClan();
+    clan->magic = 0;
+    Open(1203);
+    ASSERT_EQ(screen->proceedEventName, "tappedProceedToBattle");
+    CDeferredCalls& calls = CDeferredCalls::instance();
+    int tutorialCalls = 0;
+    for (const PtrHolder* h : calls.holders())
+        if (h->target() == &Tutorial::instance()) {
+            calls.cancel(const_cast<PtrHolder*>(h), false);
+            ++tutorialCalls;
+        }
+    ASSERT_GE(tutorialCalls, 1);
+    calls.update();
+    EXPECT_EQ(clan->magic, 1);
+    ScriptVars[257] = CScriptValue(0);
 }
 
 TEST_F(SceneScreen, ProceedToBattleLetsGoAndQueuesTheRaid) {
@@ -358,6 +416,20 @@ TEST_F(SceneScreen, ClanTabsListTheirClansAndATabWithoutRowsShowsNone) {
     EXPECT_EQ(screen->descriptionForItem(screen->clanList, 1), player->DescribeClan(2, 2));
     screen->descriptionShown(screen->clanList, 0);
     EXPECT_EQ(screen->clanRow, 1);
+}
+
+// A deity picker's rows are described by the deity of the selected row, not by its name.
+TEST_F(SceneScreen, ADeityPickerDescribesTheSelectedRowsDeity) {
+    Open(1206);
+    ASSERT_NE(screen->choiceList, nullptr);
+    ASSERT_EQ(screen->scene()->ChoiceKind(), 4);
+    ASSERT_GE(screen->choiceList->rows.size(), 2u);
+    const CPlayerClan* player = ThePlayerClan();
+    ASSERT_NE(player->DeityAtListRow(1), player->DeityAtListRow(2));
+    screen->choiceList->selectedRow = 1;
+    const std::string description = WorldDeityDescription(player->DeityAtListRow(2));
+    ASSERT_NE(description, "");
+    EXPECT_EQ(screen->descriptionForItem(screen->choiceList, 1), description);
 }
 
 TEST_F(SceneScreen, TheDefaultAdvisorIsChosenLaterAndColoursTheResponses) {
