@@ -14,6 +14,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
+#include "sdk/socialnetwork/sub_network.h"
 
 namespace wymr {
 
@@ -54,6 +55,23 @@ bksdk::socialnetwork::ISubNetworkPtr googlePlayGamesNetwork() {
     const bksdk::quillcrest::QuillcrestPlatformPtr platform = profile ? profile->getPlatform() : nullptr;
     const bksdk::socialnetwork::ExclusiveSubNetworkSetPtr set = platform ? platform->getSubNetworkSet() : nullptr;
     return set ? set->findSubNetwork(bksdk::socialnetwork::ISubNetworkTypePtr(type)) : nullptr;
+}
+
+bool googlePlayGamesSupported() {
+    const bksdk::socialnetwork::ISubNetworkTypePtr type(googlePlayGamesType());
+    return type && type->isSupported();
+}
+
+bool syncGooglePlayGamesAchievement(int32_t index, int32_t percent, bool evenLoggedOut, bool* loggedIn) {
+    namespace sn = bksdk::socialnetwork;
+    const sn::ISubNetworkPtr member = googlePlayGamesNetwork();
+    if (!member || !member->isFeatureSupported(sn::ISubNetwork::FEATURE_ACHIEVEMENTS)) return false;
+    if (!member->isLoggedIn() && !evenLoggedOut) return false;
+    sn::AchievementArrayPtr progress(new qmt::lang::DArrayOf<sn::Achievement>(1));
+    progress[0] = new sn::Achievement(index, percent);
+    member->syncAchievementsProgress(progress, sn::ObserverOf<sn::AchievementArrayPtr>(), kQuiet, nullptr);
+    *loggedIn = member->isLoggedIn();
+    return true;
 }
 
 void reportSdkFailure(const char* what, uint32_t code) {

@@ -39,6 +39,12 @@ bksdk::socialnetwork::ISubNetworkType* googlePlayGamesType();
 // The Google Play Games network of the game's current profile's set; null while the kind is
 // not supported or the set holds none.
 bksdk::socialnetwork::ISubNetworkPtr googlePlayGamesNetwork();
+// Whether the Google Play Games kind is known and supported here.
+bool googlePlayGamesSupported();
+// One achievement's progress to googlePlayGamesNetwork() when it has the achievements feature
+// and is logged in or `evenLoggedOut`. False when nothing was sent; else true, and *loggedIn
+// is the network's login state after the request.
+bool syncGooglePlayGamesAchievement(int32_t index, int32_t percent, bool evenLoggedOut, bool* loggedIn);
 
 void reportSdkFailure(const char* what, uint32_t code);
 

@@ -314,12 +314,12 @@ void CClan::SetupName() {
 
 void CClan::SetupByIndex() {
     switch (index) {
-    case 2: fortifications = 0x43; break;
+    case 2: fortifications = kFortDitch | kFortHillfort | kFortWatchTower; break;
     case 7:
         cows = Sat16(cows - 100);
         active = false;
         swordTradition = 0;
-        clanType = 0;
+        clanType = kClanWar;
         farmers.healthy = Sat16(farmers.healthy - 100);
         break;
     case 8: keepsThralls = true; break;
@@ -335,7 +335,7 @@ void CClan::SetupByIndex() {
         farmers.healthy = Sat16(farmers.healthy - 20);
         hunters.healthy = Sat16(hunters.healthy + 20);
         break;
-    case 13: clanType = 0; break;
+    case 13: clanType = kClanWar; break;
     case 14: cows = Sat16(cows - 50); break;
     case 15:
         crafters.healthy = Sat16(crafters.healthy + 10);
@@ -365,7 +365,7 @@ void CClan::SetupByIndex() {
         templeMask = DeityBit(2) | DeityBit(6);
         if (traits[0] > 2) traits[0] = 2;
         break;
-    case 22: clanType = 2; break;
+    case 22: clanType = kClanPeace; break;
     case 23:
         BuildShrine(DeityBit(9));
         crafts[0] = 1, crafts[1] = 3;
@@ -378,7 +378,7 @@ void CClan::SetupByIndex() {
     case 25: BuildShrine(DeityBit(19)); break;
     case 26:
         swordTradition = 1;
-        clanType = 0;
+        clanType = kClanWar;
         BuildShrine(DeityBit(8));
         BuildShrine(DeityBit(18));
         break;

@@ -29,6 +29,19 @@ constexpr int kDeities = 20;
 // What a holy place of each level (0 none .. 4) costs each year, in goods and in cows.
 constexpr int16_t kHolyPlaceGoods[5] = {0, 4, 10, 20, 0}, kHolyPlaceCows[5] = {0, 2, 5, 11, 5};
 constexpr int kRingSeats = 7;
+// The clan's type (clanType).
+enum ClanType : int16_t { kClanWar = 0, kClanBalanced = 1, kClanPeace = 2 };
+// The defences of `fortifications`, one bit each.
+enum FortificationBit : uint16_t {
+    kFortDitch = 1 << 0,
+    kFortHillfort = 1 << 1,
+    kFortRamparts = 1 << 2,
+    kFortStakePerimeter = 1 << 3,
+    kFortWoodenStockade = 1 << 4,
+    kFortStoneWall = 1 << 5,
+    kFortWatchTower = 1 << 6,
+    kFortImprovedStoneWall = 1 << 7,
+};
 // The twelve magic areas of Sacred Time, numbered as scripts and SetClanFlag number them.
 enum class MagicArea : int16_t {
     Births = 1, Crops, Diplomacy, Health, Herds, Hunting, Mysteries, Quests, Trade, War, Destiny, Twelfth

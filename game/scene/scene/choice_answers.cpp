@@ -25,38 +25,38 @@ void CScene::ApplyChoiceAnswer(int a) {
         return;
     }
     switch (choiceKind) {
-    case 1: ScriptLoadClan(static_cast<int16_t>(a)); break;
-    case 3: ScriptLoadTribe(static_cast<int16_t>(a)); break;
-    case 4:
+    case kChoiceClan: ScriptLoadClan(static_cast<int16_t>(a)); break;
+    case kChoiceTribe: ScriptLoadTribe(static_cast<int16_t>(a)); break;
+    case kChoiceDeity:
         ScriptSetInt(a >= 0 && a < 31 ? 1 << a : 0);
         ScriptAccumulator.SetText(ClanLink().DeityName(a));
         // Deity 12 is hidden for the question only: the deity lists show it again.
         hideDeity12 = 0;
         break;
-    case 5: ScriptLoadPerson(kScriptPlayerClan, static_cast<int16_t>(a)); break;
-    case 6:
+    case kChoicePerson: ScriptLoadPerson(kScriptPlayerClan, static_cast<int16_t>(a)); break;
+    case kChoiceTreasure:
         ScriptSetInt(a);
         ScriptAccumulator.SetText(ScriptWorld().TreasureName(a));
         break;
-    case 16:
+    case kChoiceWeaponthanes:
         ScriptVarSetInt(87, 0);
         ScriptVarSetInt(89, a);
         ScriptSetInt(a);
         break;
-    case 10:
-    case 22: {
+    case kChoiceCattleGoodsThralls:
+    case kChoicePaidCattleGoods: {
         const int thralls = Var(90);
         ClanLink().PayOffering(Var(85), Var(88), thralls > 0 ? thralls : 0);
         if (thralls > 0) QueueScene(147, 0);
         ScriptSetInt(Var(88) + 10 * thralls + Var(85));
         break;
     }
-    case 12: ScriptSetInt(Var(85) + Var(88)); break;
-    case 13:
-    case 20: ScriptSetInt(static_cast<int32_t>(std::trunc(0.5 * Var(127) + Var(85) + Var(88)))); break;
-    case 15:
-    case 23: ScriptSetInt((ScriptVars[87] + ScriptVars[89]).ToInt()); break;
-    case 24: ScriptSetInt(Var(88) + 4 * Var(128) + Var(85)); break;
+    case kChoiceCattleGoods: ScriptSetInt(Var(85) + Var(88)); break;
+    case kChoiceCattleFoodGoods:
+    case kChoiceSmallOffering: ScriptSetInt(static_cast<int32_t>(std::trunc(0.5 * Var(127) + Var(85) + Var(88)))); break;
+    case kChoiceRaidParty:
+    case kChoiceParty: ScriptSetInt((ScriptVars[87] + ScriptVars[89]).ToInt()); break;
+    case kChoiceCattleGoodsHorses: ScriptSetInt(Var(88) + 4 * Var(128) + Var(85)); break;
     default: ScriptSetInt(a);
     }
 }
@@ -67,9 +67,9 @@ void CScene::SetAccumulatorFromSelection(const std::vector<int>& positions) {
         // Positions come from the screen: only those inside the offered list count.
         if (p < 1 || p > static_cast<int>(choiceList.size())) continue;
         const int16_t item = choiceList[static_cast<size_t>(p - 1)];
-        if (choiceKind == 2)
+        if (choiceKind == kChoiceClans)
             ScriptAccumulator.AddClan(item);
-        else if (choiceKind == 7)
+        else if (choiceKind == kChoiceTreasures)
             ScriptAccumulator.AddMember(static_cast<int32_t>(kScriptTreasureTag) << 16 | static_cast<uint16_t>(item));
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/scene/interp/scene_interpreter.h"
+#include "game/scene/scene/scene_choices.h"
 #include "game/scene/value/clan_link.h"
 
 namespace wymr {
@@ -126,7 +127,7 @@ public:
     void SetStateQuietly(uint32_t state) { state_ = state; }
     void SetChoiceList(const std::vector<int16_t>& ids) { choiceList = ids; }
     // The kind of choice the screen shows; 22 reads as 12.
-    int16_t ChoiceKind() const { return choiceKind == 22 ? 12 : choiceKind; }
+    int16_t ChoiceKind() const { return choiceKind == kChoicePaidCattleGoods ? int16_t{kChoiceCattleGoods} : choiceKind; }
     uint32_t State() const { return state_; }
     void SetOutputBits(int16_t bits) { outputBits_ = bits; }
 

@@ -44,7 +44,6 @@ constexpr const char* kBoxNames[SacredTimeController::kAreas][SacredTimeControll
     {"SacredDestiny0", "SacredDestiny1", "SacredDestiny2"},
     {"SacredHeroism0", "SacredHeroism1", nullptr},
 };
-constexpr int kMysteriesArea = 7, kDestinyArea = 11, kHeroismArea = 12;
 
 void showIf(zu::CZuUIElement* e, bool on) {
     if (e) e->SetVisible(on);
@@ -233,8 +232,9 @@ void SacredTimeController::refreshFromClan() {
         const int offered = clan->MagicAreaPoints(a);
         std::array<CCheckBox*, kBoxesPerArea>& row = boxes[a - 1];
         for (int k = 0; k < kBoxesPerArea; ++k) showIf(row[k], k < offered);
-        if (offered == 0 && a == kDestinyArea) showIf(destinyLabel, false);
-        if (offered == 0 && a == kHeroismArea) showIf(heroismLabel, false);
+        const auto area = static_cast<MagicArea>(a);
+        if (offered == 0 && area == MagicArea::Destiny) showIf(destinyLabel, false);
+        if (offered == 0 && area == MagicArea::Twelfth) showIf(heroismLabel, false);
     }
     updateAvailability();
     if (large) setCaption(seasonNameLabel, "Sacred Time");
@@ -279,7 +279,7 @@ void SacredTimeController::updateAvailability() {
     }
     CPlayerClan* clan = ThePlayerClan();
     if (clan && !clan->CanLearnFromDeity(0)) {
-        for (CCheckBox* box : boxes[kMysteriesArea - 1]) showIf(box, false);
+        for (CCheckBox* box : boxes[MagicAreaSlot(MagicArea::Mysteries)]) showIf(box, false);
         showIf(mysteriesLabel, false);
     }
 }

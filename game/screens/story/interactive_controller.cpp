@@ -552,10 +552,10 @@ void InteractiveController::showChoice() {
     const int herdMaximum = std::min(cows / 5 >= 20 ? cows / 5 : cows, 200);
     const int minimum = scene_->choiceMinimum, maximum = scene_->choiceMaximum;
     const int candidates = static_cast<int>(scene_->choiceList.size());
-    if (k == 17) y += 10;
-    if (k != 5 && k != 18) addQuestionLabel(y);
-    if (k == 17) y += 10;
-    const bool known = (k >= 1 && k <= 20) || k == 23 || k == 24;
+    if (k == kChoiceYesNo) y += 10;
+    if (k != kChoicePerson && k != kChoiceResponse) addQuestionLabel(y);
+    if (k == kChoiceYesNo) y += 10;
+    const bool known = (k >= kChoiceClan && k <= kChoiceSmallOffering) || k == kChoiceParty || k == kChoiceCattleGoodsHorses;
     if (!known) {
         CMessageView::show("WyMR", formatString("-newChoice %d not implemented yet", k).c_str(), nullptr, "OK", nullptr);
         return;
@@ -572,9 +572,9 @@ void InteractiveController::showChoice() {
         addBoundRingSlider(caption, y, variable, low, high, value);
     };
     switch (k) {
-    case 1:
-    case 2: addChoiceList(candidateClanRows(), y, candidates, false, k == 2); proceed(false); break;
-    case 3: {
+    case kChoiceClan:
+    case kChoiceClans: addChoiceList(candidateClanRows(), y, candidates, false, k == kChoiceClans); proceed(false); break;
+    case kChoiceTribe: {
         std::string rows;
         for (int16_t id : scene_->choiceList) {
             const CTribe* tribe = TribeById(id);
@@ -585,49 +585,49 @@ void InteractiveController::showChoice() {
         proceed(false);
         break;
     }
-    case 4:
+    case kChoiceDeity:
         addChoiceList(ThePlayerClan() ? ThePlayerClan()->DeityListText() : "", y, candidates, true, false);
         proceed(false);
         break;
-    case 5: pickPerson(scene_->ChoicePrompt(), "continueSceneWithReturnValue"); break;
-    case 6:
-    case 7:
-        addChoiceList(player ? player->TreasureListText() : "", y, candidates, false, k == 7);
+    case kChoicePerson: pickPerson(scene_->ChoicePrompt(), "continueSceneWithReturnValue"); break;
+    case kChoiceTreasure:
+    case kChoiceTreasures:
+        addChoiceList(player ? player->TreasureListText() : "", y, candidates, false, k == kChoiceTreasures);
         proceed(false);
         break;
-    case 8: slider("Cattle", 0, minimum, herdMaximum, minimum); proceed(true); break;
-    case 9: slider("Goods", 0, minimum, std::min(goods, 200), minimum); proceed(true); break;
-    case 10:
-        slider("Cattle", 85, 0, std::min(cows, 50), 0);
-        slider("Goods", 88, 0, std::min(goods, 50), 0);
-        slider("Thralls", 90, 0, std::min(player ? player->thralls.Total() : 0, 50), 0);
+    case kChoiceCattle: slider("Cattle", 0, minimum, herdMaximum, minimum); proceed(true); break;
+    case kChoiceGoods: slider("Goods", 0, minimum, std::min(goods, 200), minimum); proceed(true); break;
+    case kChoiceCattleGoodsThralls:
+        slider("Cattle", kVarOfferedCows, 0, std::min(cows, 50), 0);
+        slider("Goods", kVarOfferedGoods, 0, std::min(goods, 50), 0);
+        slider("Thralls", kVarOfferedThralls, 0, std::min(player ? player->thralls.Total() : 0, 50), 0);
         proceed(true);
         break;
-    case 11: slider("Food", 0, 1, std::min(food, 400), 1); proceed(true); break;
-    case 12:
-    case 24:
-        slider("Cattle", 85, 0, herdMaximum, 0);
-        slider("Goods", 88, 0, std::min(goods, 200), 0);
-        if (k == 24) slider("Horses", 128, 0, std::min(player ? player->horses : 0, 400), 0);
+    case kChoiceFood: slider("Food", 0, 1, std::min(food, 400), 1); proceed(true); break;
+    case kChoiceCattleGoods:
+    case kChoiceCattleGoodsHorses:
+        slider("Cattle", kVarOfferedCows, 0, herdMaximum, 0);
+        slider("Goods", kVarOfferedGoods, 0, std::min(goods, 200), 0);
+        if (k == kChoiceCattleGoodsHorses) slider("Horses", kVarOfferedHorses, 0, std::min(player ? player->horses : 0, 400), 0);
         proceed(true);
         break;
-    case 13:
-        slider("Cattle", 85, 0, herdMaximum, 0);
-        slider("Food", 127, 0, std::min(food, 400), 0);
-        slider("Goods", 88, 0, std::min(goods, 200), 0);
+    case kChoiceCattleFoodGoods:
+        slider("Cattle", kVarOfferedCows, 0, herdMaximum, 0);
+        slider("Food", kVarOfferedFood, 0, std::min(food, 400), 0);
+        slider("Goods", kVarOfferedGoods, 0, std::min(goods, 200), 0);
         proceed(true);
         break;
-    case 14: slider(nullptr, 0, minimum, maximum, minimum); proceed(true); break;
-    case 15:
-    case 23: {
+    case kChoiceAmount: slider(nullptr, 0, minimum, maximum, minimum); proceed(true); break;
+    case kChoiceRaidParty:
+    case kChoiceParty: {
         CClan* clan = PlayerClan();
-        slider("Weaponthanes", 89, 0, clan ? clan->weaponthanes.Total() : 0, 0);
-        slider("Footmen", 87, 0, k == 15 ? (clan ? clan->AvailableFootmen(5) : 0) : maximum, 0);
+        slider("Weaponthanes", kVarWeaponthanes, 0, clan ? clan->weaponthanes.Total() : 0, 0);
+        slider("Footmen", kVarFootmen, 0, k == kChoiceRaidParty ? (clan ? clan->AvailableFootmen(5) : 0) : maximum, 0);
         proceed(true);
         break;
     }
-    case 16: slider("Weaponthanes", 0, minimum, maximum, minimum); proceed(true); break;
-    case 17:
+    case kChoiceWeaponthanes: slider("Weaponthanes", 0, minimum, maximum, minimum); proceed(true); break;
+    case kChoiceYesNo:
         for (int tag : {0, 1}) {
             auto* button = static_cast<zu::CZuUIButton*>(makeTextButton(tag ? "Yes" : "No", y, x, w, tag));
             button->ConnectOnButtonClick("doYesNo", nullptr, false);
@@ -635,23 +635,23 @@ void InteractiveController::showChoice() {
             responseButtons.push_back(button);
         }
         break;
-    case 18:
+    case kChoiceResponse:
         if (textLabel && zu::CZuUILabel::GetCaption(textLabel) && *zu::CZuUILabel::GetCaption(textLabel)) {
             addResponseButtons(y, x, w);
             addBottomBar(this, y, pageHolder);
         }
         break;
-    case 19: addNameEntry(y); proceed(false); break;
-    case 20:
-        slider("Cattle", 85, 0, 60, 0);
-        slider("Food", 127, 0, 90, 0);
-        slider("Goods", 88, 0, 60, 0);
+    case kChoiceName: addNameEntry(y); proceed(false); break;
+    case kChoiceSmallOffering:
+        slider("Cattle", kVarOfferedCows, 0, 60, 0);
+        slider("Food", kVarOfferedFood, 0, 90, 0);
+        slider("Goods", kVarOfferedGoods, 0, 60, 0);
         proceed(true);
         break;
     default: break;
     }
     updateProceedForSliders();
-    if (k == 17 || k == 18) addBottomBar(this, y, pageHolder);
+    if (k == kChoiceYesNo || k == kChoiceResponse) addBottomBar(this, y, pageHolder);
     resizePageHolder(y);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/screens/kit/clan_mission_dialog.h"
+#include "game/screens/map/clan_mission_dialog.h"
 
 namespace wymr {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "game/screens/kit/map_list_screen.h"
+#include "game/screens/map/map_list_screen.h"
 #include "game/shell/root/screen_table.h"
 
 namespace wymr {

@@ -3,7 +3,6 @@
 #include "engine/core/crt/crt.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/shell/sdk_calls.h"
-#include "sdk/socialnetwork/sub_network.h"
 
 namespace wymr {
 
@@ -24,8 +23,6 @@ namespace Achievements {
 
 namespace {
 
-namespace sn = bksdk::socialnetwork;
-
 // Whether the network was logged in after the previous report; true at start so that the
 // first report always gets out.
 bool g_lastLoggedIn = true;
@@ -36,17 +33,10 @@ void resetLoginState() { g_lastLoggedIn = true; }
 
 void reportAchievement(int32_t index, int32_t percent) {
     zu::printf("Achievements::reportAchievement - %d, %d\n", int(index), int(percent));
-    const sn::ISubNetworkTypePtr type(googlePlayGamesType());
-    if (!type || !type->isSupported() || index >= kAchievements) return;
+    if (!googlePlayGamesSupported() || index >= kAchievements) return;
     zu::printf("<*> Try submit achievement index: %d percent: %d%%\n", int(index), int(percent));
-    const sn::ISubNetworkPtr member = googlePlayGamesNetwork();
-    if (!member || !member->isFeatureSupported(sn::ISubNetwork::FEATURE_ACHIEVEMENTS)) return;
-    if (!member->isLoggedIn() && !g_lastLoggedIn) return;
-    sn::AchievementArrayPtr progress(new qmt::lang::DArrayOf<sn::Achievement>(1));
-    progress[0] = new sn::Achievement(index, percent);
-    member->syncAchievementsProgress(progress, sn::ObserverOf<sn::AchievementArrayPtr>(),
-                                     sn::ActionParams(false, false), nullptr);
-    g_lastLoggedIn = member->isLoggedIn();
+    bool loggedIn = false;
+    if (syncGooglePlayGamesAchievement(index, percent, g_lastLoggedIn, &loggedIn)) g_lastLoggedIn = loggedIn;
 }
 
 }  // namespace Achievements

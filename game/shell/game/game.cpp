@@ -134,7 +134,7 @@ int16_t Game::takeNextEvent() {
             // The entry goes with the preparation.
             const int16_t target = entry->Target();
             if (PrepareDueAttack(entry)) return int16_t(kind);
-            eventKind = -2;
+            eventKind = kSceneKindNews;
             // A raid that did not come off leaves one wrong less to avenge.
             if (CClan* player = PlayerClan()) player->LowerGrievance(target, 1);
             return kNewsInsteadOfBattle;
@@ -148,18 +148,18 @@ bool Game::runNextEvent() {
     const int16_t v = takeNextEvent();
     const int32_t k = eventKind;
     RootController* root = RootController::current();
-    if (k == 1) {
+    if (k == kSceneKindOrdinary) {
         if (root) root->showScene(v);
     } else if (k == kSceneKindNewsNoClose || k == kSceneKindNews || k == kSceneKindNewsBare) {
         showNews(v);
-    } else if (k == -3) {
+    } else if (k == kSceneKindMythJourney) {
         doQuest(v);
     } else if (v == kPendingRaidOnPlayer || k == kPendingRaidOnPlayer) {
-        if (root) root->postStartBattle(6);
-    } else if (k == -7 || k == -11) {
+        if (root) root->postStartBattle(kBattleRaidOnClan);
+    } else if (k == kSceneKindBattleResult3 || k == kSceneKindBattleResult2) {
         showBattleResults(v);
     } else if (v == kMissionCattleRaid || k == kMissionCattleRaid) {
-        if (root) root->postStartBattle(13);
+        if (root) root->postStartBattle(kBattleCattleRaidOnClan);
     } else {
         return false;
     }
@@ -198,12 +198,12 @@ void Game::runSeasonLoop() {
 void Game::advanceTurn() {
     AdvanceTime(1);
     saveState(kSnapshot);
-    CIniFile::instance().setInt("currentScreen", 5);
+    CIniFile::instance().setInt("currentScreen", kScreenClan);
     timeAdvanced = true;
     seasonEnded = false;
-    if (!ScriptVars[257].IsTrue() && runNextEvent()) return;
+    if (!ScriptVars[kVarTutorial].IsTrue() && runNextEvent()) return;
     timeAdvanced = false;
-    GameLater(&OpenMainScreen, 5);
+    GameLater(&OpenMainScreen, kScreenClan);
 }
 
 void Game::showNews(int16_t news) {
@@ -246,11 +246,11 @@ void Game::doQuest(int16_t myth) {
 }
 
 void Game::startDefensiveBattle(bool secondKind) {
-    if (RootController* root = RootController::current()) root->postStartBattle(secondKind ? 13 : 6);
+    if (RootController* root = RootController::current()) root->postStartBattle(secondKind ? kBattleCattleRaidOnClan : kBattleRaidOnClan);
 }
 
 void Game::startOffensiveBattle(bool secondKind) {
-    if (RootController* root = RootController::current()) root->postStartBattle(secondKind ? 12 : 5);
+    if (RootController* root = RootController::current()) root->postStartBattle(secondKind ? kBattleCattleRaid : kBattleRaid);
 }
 
 void Game::endBattle() {

@@ -383,8 +383,8 @@ void RootController::postStartBattle(int kind) {
 }
 
 void RootController::startBattle(int kind) {
-    const bool offensive = kind == 5 || kind == 12;
-    if (!offensive && kind != 6 && kind != 13) return;
+    const bool offensive = kind == kBattleRaid || kind == kBattleCattleRaid;
+    if (!offensive && kind != kBattleRaidOnClan && kind != kBattleCattleRaidOnClan) return;
     savedScreen = currentScreen;
     ScreenMetrics::instance().setBackgroundForScreen(kScreenScene);
     if (currentScreen) {

@@ -12,30 +12,11 @@ struct CounselRow {
 };
 
 constexpr CounselRow kCounselRows[] = {
-    {kScreenFood, kCounselFood},
-    {kScreenRelations, kCounselRelations},
-    {kScreenTrade, kCounselTrade},
-    {kScreenWar, kCounselWar},
-    {kScreenClan, kCounselClan},
-    {kScreenMagic, kCounselMagic},
-    {kScreenSacredTime, kCounselSacredTime},
-    {kScreenSlaughter, kCounselSlaughter},
-    {kScreenEmissary, kCounselEmissary},
-    {kScreenCaravan, kCounselCaravan},
-    {kScreenCattleRaid, kCounselCattleRaid},
-    {kScreenRaid, kCounselRaid},
-    {kScreenWeaponthane, kCounselWeaponthane},
-    {kScreenHunter, kCounselHunter},
-    {kScreenThrall, kCounselThrall},
-    {kScreenFeast, kCounselFeast},
-    {kScreenGifts, kCounselGifts},
-    {kScreenSacrifice, kCounselSacrifice},
-    {kScreenBuild, kCounselBuild},
-    {kScreenMoot, kCounselMoot},
-    {kScreenSendMythwalk, kCounselSendMythwalk},
-    {kScreenFarmer, kCounselFarmer},
-    {kScreenReorganize, kCounselReorganize},
-    {kScreenFortify, kCounselFortify},
+#define SCREEN(name, number)
+#define COUNSEL_SCREEN(name, number) {kScreen##name, kCounsel##name},
+#include "game/clan/counsel/screen_kinds.def"
+#undef COUNSEL_SCREEN
+#undef SCREEN
 };
 
 }  // namespace

@@ -15,43 +15,11 @@ namespace wymr {
 class CUIController;
 
 enum ScreenT : int16_t {
-    kScreenFood = 1,
-    kScreenRelations = 2,
-    kScreenTrade = 3,
-    kScreenWar = 4,
-    kScreenClan = 5,
-    kScreenMagic = 6,
-    kScreenMap = 7,
-    kScreenLore = 8,
-    kScreenSaga = 9,
-    kScreenControls = 10,
-    kScreenSacredTime = 11,
-    kScreenSlaughter = 12,
-    kScreenEmissary = 13,
-    kScreenCaravan = 14,
-    kScreenCattleRaid = 15,
-    kScreenRaid = 16,
-    kScreenWeaponthane = 18,
-    kScreenHunter = 19,
-    kScreenThrall = 20,
-    kScreenFeast = 21,
-    kScreenGifts = 22,
-    kScreenSacrifice = 23,
-    kScreenBuild = 24,
-    kScreenMoot = 25,
-    kScreenSendMythwalk = 26,
-    kScreenFarmer = 27,
-    kScreenReorganize = 28,
-    kScreenFortify = 29,
-    kScreenMenu = 100,
-    kScreenIntro = 101,
-    kScreenHoldmark = 102,
-    kScreenScene = 103,
-    kScreenMythwalk = 104,
-    kScreenMythReader = 105,
-    kScreenLost = 106,
-    kScreenVictory = 107,
-    kScreenWon = 108,
+#define SCREEN(name, number) kScreen##name = number,
+#define COUNSEL_SCREEN(name, number) kScreen##name = number,
+#include "game/clan/counsel/screen_kinds.def"
+#undef COUNSEL_SCREEN
+#undef SCREEN
 };
 
 using ScreenCreator = CUIController* (*)(int argument, int value);

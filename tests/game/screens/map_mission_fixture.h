@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/clan/world/zone_model.h"
-#include "game/screens/kit/clan_mission_dialog.h"
+#include "game/screens/map/clan_mission_dialog.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/widgets/check_box.h"
 #include "tests/game/screens/screen_fixture.h"

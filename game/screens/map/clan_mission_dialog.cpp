@@ -1,4 +1,4 @@
-#include "game/screens/kit/clan_mission_dialog.h"
+#include "game/screens/map/clan_mission_dialog.h"
 
 #include "game/clan/record/clan.h"
 #include "game/scene/vars/script_vars.h"

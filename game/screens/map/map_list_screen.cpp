@@ -1,4 +1,4 @@
-#include "game/screens/kit/map_list_screen.h"
+#include "game/screens/map/map_list_screen.h"
 
 #include "game/clan/record/clan.h"
 #include "game/scene/vars/script_vars.h"
