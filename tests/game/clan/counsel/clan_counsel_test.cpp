@@ -16,43 +16,7 @@ protected:
     }
 };
 
-// One member's line at each boundary the rules name: a full ring of plain members, the leader
-// in seat 0, the member asked in seat 1; `want` is the line seat 1 gets ("!id": any other).
-struct Boundary {
-    const char* what;
-    Member asked;
-    std::function<void(CPlayerClan&)> setup;
-    const char* want;
-};
-
-class CounselBoundaryTest : public ClanCounselTest {
-protected:
-    // Healthy farmers set so that the clan counts n adults (children left out) or n people.
-    static void SetAdults(CPlayerClan& c, int n) { c.farmers.healthy = static_cast<int16_t>(c.farmers.healthy + n - c.TotalPopulation()); }
-    static void SetPopulation(CPlayerClan& c, int n) { SetAdults(c, n - c.ChildCount()); }
-    void Check(CounselTopic kind, const std::vector<Boundary>& cases, Member leader = {"Lea", 'm', 0, 0, With(kLeadership, 4)}) {
-        for (const Boundary& b : cases) {
-            TearDown();
-            SetUp();
-            p->mainDeity = 1, p->clanType = 1;
-            p->children[0] = 500;  // not few children below 1500 people
-            std::vector<Member> ring = {leader, b.asked};
-            for (const char* n : {"Cai", "Dag", "Eir", "Fro", "Gud"}) ring.push_back({n, 'm', Deities({4, 7, 9}), 0, kPlain});
-            Ring(ring);
-            if (b.setup) b.setup(*p);
-            const std::string got = Advise(kind)[1];
-            const bool negated = b.want[0] == '!';
-            const std::string alternatives = negated ? b.want + 1 : b.want;
-            bool matched = false;
-            for (size_t at = 0; at <= alternatives.size();) {
-                const size_t bar = std::min(alternatives.find('|', at), alternatives.size());
-                matched = matched || got == alternatives.substr(at, bar - at);
-                at = bar + 1;
-            }
-            EXPECT_NE(matched, negated) << b.what << ": said " << got;
-        }
-    }
-};
+class CounselBoundaryTest : public CounselTest {};
 
 TEST_F(CounselBoundaryTest, ClanScreen) {
     const Member healer = {"Hal", 'm', Deities({4}), 0, kPlain};
@@ -63,7 +27,7 @@ TEST_F(CounselBoundaryTest, ClanScreen) {
             for (int s = 2; s < 2 + n; ++s) c.Person(c.ring[s])->sex = 2;
         };
     };
-    Check(kCounselClan,
+    CheckSeat(kCounselClan,
           {
               {"adults 15 x hurt - 1", healer, hurt(149), "clan.health_poor"},
               {"adults 15 x hurt", healer, hurt(150), "clan.health_fair"},
@@ -106,7 +70,7 @@ TEST_F(CounselBoundaryTest, FarmerThrallAndFeastDialogs) {
     auto shortBy = [](int16_t wounded) {
         return [wounded](CPlayerClan& c) { c.farmers = {10, 0, 0, wounded}; };
     };
-    Check(kCounselFarmer, {{"short, 10 wounded", herder, shortBy(10), "farmers.need_recruit"},
+    CheckSeat(kCounselFarmer, {{"short, 10 wounded", herder, shortBy(10), "farmers.need_recruit"},
                            {"short, 11 wounded", herder, shortBy(11), "farmers.need_recruit_heal"}});
     // Thralls: more when 15 x thralls < people, fewer when people < 12 x thralls.
     const Member hand = {"Han", 'm', 0, 0, With(kAnimals, 3)};
@@ -116,7 +80,7 @@ TEST_F(CounselBoundaryTest, FarmerThrallAndFeastDialogs) {
             SetPopulation(c, people);
         };
     };
-    Check(kCounselThrall,
+    CheckSeat(kCounselThrall,
           {{"1501 people", hand, thralls(1501), "thralls.could_help"},
            {"1500 people", hand, thralls(1500), ""},
            {"1200 people", hand, thralls(1200), ""},
@@ -126,7 +90,7 @@ TEST_F(CounselBoundaryTest, FarmerThrallAndFeastDialogs) {
     auto people = [](int n) { return [n](CPlayerClan& c) { SetPopulation(c, n); }; };
     const Member leader = {"Ldr", 'm', 0, 0, With(kLeadership, 3)};
     const Member fighter = {"Ftr", 'm', 0, 0, With(kCombat, 4)};
-    Check(kCounselFeast,
+    CheckSeat(kCounselFeast,
           {{"30 sick", leader, [](CPlayerClan& c) { c.farmers.sick = 30; }, "!feast.not_healthy"},
            {"31 sick", leader, [](CPlayerClan& c) { c.farmers.sick = 31; }, "feast.not_healthy"},
            {"1200 people, 20 weaponthanes", fighter, people(1200), "!feast.few_weaponthanes"},
