@@ -428,3 +428,173 @@ TEST_F(WarBoundaryTest, HerderAsksForHorses) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace counsel_test;
+
+class RaidBoundaryTest : public CounselTest {
+protected:
+    using Setup = std::function<void(CPlayerClan&)>;
+    // Clan 2 near; the filler of seat 2 is second at rating 18 (the leader, first at Combat,
+    // names the weakest), so the asked member is left for the rows.
+    static Setup Raid(Setup more = {}) {
+        return [=](CPlayerClan& c) {
+            CClanRelation& r = c.Relation(2);
+            r.contact = 1;
+            r.nearby = true;
+            c.persons[2].skills[kCombat - 1] = 3;
+            if (more) more(c);
+        };
+    }
+    static Setup Omen(int code, int seasonIndex = 1, Setup more = {}) {
+        return Raid([=](CPlayerClan& c) {
+            YearOmen = static_cast<int16_t>(code);
+            ScriptGameDate = static_cast<int16_t>(1335 * 11 + 2 * seasonIndex);
+            if (more) more(c);
+        });
+    }
+    static Member Skilled(int k, double v, uint32_t deities = 0, uint32_t traits = 0) {
+        return {"Ask", 'm', deities, traits, WithSkill(k, v)};
+    }
+    const Member leader = {"Lea", 'm', 0, 0, WithSkill(kCombat, 4, WithSkill(kLeadership, 4))};
+};
+
+TEST_F(RaidBoundaryTest, CattleRaidDialog) {
+    const Member plain = {"Pln", 'm', 0, 0, kPlainSkills};
+    CheckSeat(kCounselCattleRaid,
+              {
+                  {"Animals 3", Skilled(kAnimals, 3), Raid(), "cattle.largest_herds"},
+                  {"a severe winter in season index 3, Combat 2.5", Skilled(kCombat, 2.5), Omen(9, 3), "cattle.sit9_winter"},
+                  {"a severe winter in season index 2", Skilled(kCombat, 2.5), Omen(9, 2), "!cattle.sit9_winter"},
+                  {"a severe winter, Combat 2", Skilled(kCombat, 2), Omen(9, 3), "!cattle.sit9_winter"},
+                  {"poor calving, Animals 2.5", Skilled(kAnimals, 2.5), Omen(30), "cattle.sit30_calving"},
+                  {"poor calving, Animals 2", Skilled(kAnimals, 2), Omen(30), "!cattle.sit30_calving"},
+                  {"fewer than a dozen", plain, Omen(49), "cattle.sit49_fewer"},
+                  {"growing herds, Bargaining 3.5", Skilled(kBargaining, 3.5), Omen(50), "cattle.sit50_d9_frowns"},
+                  {"growing herds, Bargaining 3, Combat 2.5", {"Ask", 'm', 0, 0, WithSkill(kCombat, 2.5, WithSkill(kBargaining, 3))},
+                   Omen(50), "cattle.sit50_d15_blesses"},
+                  {"growing herds, Combat 2", Skilled(kCombat, 2), Omen(50), "!cattle.sit50_d15_blesses|cattle.sit50_d9_frowns"},
+                  {"peace, deity 7", Skilled(kCombat, 1, Deities({7})), Omen(45), "cattle.sit45_d7_sneak"},
+                  {"peace", plain, Omen(45), "cattle.sit45_wrath"},
+                  {"deity 7", Skilled(kCombat, 1, Deities({7})), Raid(), "cattle.d7_moo"},
+                  {"deity 7, trait 8", Skilled(kCombat, 1, Deities({7}), Traits({8})), Raid(), "cattle.t8_mown_down"},
+                  {"trait 9", Skilled(kCombat, 1, 0, Traits({9})), Raid(), "cattle.t9_fewer_than_10"},
+                  {"trait 18 before trait 30", Skilled(kCombat, 1, 0, Traits({18, 30})), Raid(), "cattle.t18_daughters"},
+              },
+              leader);
+}
+
+TEST_F(RaidBoundaryTest, RaidDialog) {
+    auto thanes = [](int16_t w, Setup more = {}) {
+        return Raid([=](CPlayerClan& c) {
+            c.weaponthanes = {w, 0, 0, 0};
+            if (more) more(c);
+        });
+    };
+    CheckSeat(kCounselRaid,
+              {
+                  {"none, Combat 2", Skilled(kCombat, 2), thanes(0), "raid.no_thanes_defend|raid.no_thanes_at_all"},
+                  {"none, Combat 1.9", Skilled(kCombat, 1.9), thanes(0), "!raid.no_thanes_defend|raid.no_thanes_at_all"},
+                  {"5, Combat 3", Skilled(kCombat, 3), thanes(5), "raid.enough_thanes|raid.strong_enough"},
+                  {"5, Combat 2.9", Skilled(kCombat, 2.9), thanes(5), "!raid.enough_thanes|raid.strong_enough"},
+                  {"4, Combat 3", Skilled(kCombat, 3), thanes(4), "raid.too_weak|raid.lose_and_die"},
+                  {"1, Combat 3", Skilled(kCombat, 3), thanes(1), "raid.too_weak|raid.lose_and_die"},
+                  {"a sneak attack in season index 3, Magic 2.5", Skilled(kMagic, 2.5), Omen(10, 3), "raid.sit10_sneak"},
+                  {"a sneak attack in season index 2", Skilled(kMagic, 2.5), Omen(10, 2), "!raid.sit10_sneak"},
+                  {"good luck, Magic 2.5", Skilled(kMagic, 2.5), Omen(17), "raid.sit17_good_luck"},
+                  {"good luck, Magic 2", Skilled(kMagic, 2), Omen(17), "!raid.sit17_good_luck"},
+                  {"bad luck, Magic 2.5", Skilled(kMagic, 2.5), Omen(18), "raid.sit18_bad_luck"},
+                  {"peace", Skilled(kMagic, 1), Omen(45), "raid.sit45_why"},
+              },
+              leader);
+}
+
+// Who helps, by the healthy weaponthanes and the season: clan 5 owes favors or is an ally; a
+// clan in feud or a faction gives no help.
+TEST_F(RaidBoundaryTest, HelpFromOtherClans) {
+    struct Case {
+        int16_t thanes;
+        int seasonIndex;
+        int favors, ally, feud, kind;
+        const char* help;
+    } cases[] = {
+        {0, 2, 2, 0, 0, 0, "raid.help_weak_favor"},   {0, 2, 0, 1, 0, 0, "raid.help_weak_ally"},
+        {0, 2, 0, 0, 0, 0, ""},                       {0, 2, 2, 0, 1, 0, ""},
+        {0, 2, 2, 0, 0, 2, ""},                       {5, 1, 2, 0, 0, 0, "raid.help_strong_favor"},
+        {5, 4, 0, 1, 0, 0, "raid.help_strong_ally"},  {5, 2, 2, 0, 0, 0, "raid.help_decline"},
+        {5, 2, 0, 1, 0, 0, ""},                       {4, 1, 2, 0, 0, 0, "raid.help_few_favor"},
+        {4, 4, 0, 1, 0, 0, "raid.help_few_ally"},     {4, 3, 2, 0, 0, 0, "raid.help_refuse"},
+        {1, 0, 0, 1, 0, 0, ""},                       {1, 0, 2, 0, 0, 0, "raid.help_refuse"},
+    };
+    for (const Case& k : cases) {
+        TearDown();
+        SetUp();
+        CClanRelation& r = p->Relation(5);
+        r.contact = 1;
+        r.favors = static_cast<int16_t>(k.favors), r.alliance = static_cast<int16_t>(k.ally), r.feud = static_cast<int16_t>(k.feud);
+        ClanByIndex(5)->kind = static_cast<int16_t>(k.kind);
+        p->weaponthanes = {k.thanes, 0, 0, 0};
+        ScriptGameDate = static_cast<int16_t>(1335 * 11 + 2 * k.seasonIndex);
+        Ring({leader, {"Bor", 'm', 0, 0, kPlainSkills}, {"Cai", 'm', 0, 0, kPlainSkills}});
+        std::string help;
+        for (const std::string& id : Advise(kCounselRaid))
+            if (id.rfind("raid.help_", 0) == 0) help = id;
+        EXPECT_EQ(help, k.help) << k.thanes << " weaponthanes, season index " << k.seasonIndex << ", favors " << k.favors
+                                << ", ally " << k.ally << ", feud " << k.feud << ", kind " << k.kind;
+    }
+}
+
+TEST_F(RaidBoundaryTest, WeaponthaneDialog) {
+    // Healthy weaponthanes, healthy farmers and children; the other adults are the 7 members.
+    auto force = [](int16_t healthy, int16_t farmers, int16_t children, Setup more = {}) {
+        return [=](CPlayerClan& c) {
+            c.weaponthanes = {healthy, 0, 0, 0};
+            c.farmers = {farmers, 0, 0, 0};
+            for (int16_t& n : c.children) n = 0;
+            c.children[0] = children;
+            if (more) more(c);
+        };
+    };
+    const Member plain = {"Pln", 'm', 0, 0, kPlainSkills};
+    // The war leader's line: 8 for 144 farmers is enough, 143 farmers are few, 481 people need more.
+    CheckSeat(kCounselWeaponthane,
+              {
+                  {"8 and 144 farmers", plain, force(8, 144, 0), "thanes.enough"},
+                  {"8 and 143 farmers", plain, force(8, 143, 0), "thanes.could_spare"},
+                  {"7 and 144 farmers", plain, force(7, 144, 0), "thanes.too_few"},
+                  {"8 and 480 people", plain, force(8, 144, 321), "thanes.enough"},
+                  {"8 and 481 people", plain, force(8, 144, 322), "thanes.too_few"},
+              },
+              {"Lea", 'm', 0, 0, WithSkill(kLeadership, 4)}, 0);
+    // 10 healthy: riders 10 + 7 / 2 = 13.
+    auto horses = [](int16_t n) { return [=](CPlayerClan& c) { c.horses = n; }; };
+    CheckSeat(kCounselWeaponthane,
+              {
+                  {"Plants 3, 149 farmers for 10", Skilled(kPlants, 3), force(10, 149, 0), "thanes.parasites"},
+                  {"Plants 3, 150 farmers for 10", Skilled(kPlants, 3), force(10, 150, 0), "!thanes.parasites"},
+                  {"Plants 3, farmers less happy", Skilled(kPlants, 3), force(10, 200, 0, [](CPlayerClan& c) { c.farmersMood = 29; }),
+                   "thanes.treated_better"},
+                  {"Animals 3, 13 horses for 13 riders", Skilled(kAnimals, 3), force(10, 200, 0, horses(13)), "thanes.steeds_in_use"},
+                  {"Animals 3, 14 horses", Skilled(kAnimals, 3), force(10, 200, 0, horses(14)), "!thanes.steeds_in_use"},
+                  {"Animals 3, short of horses, farmers few", Skilled(kAnimals, 3), force(10, 179, 0, horses(13)),
+                   "!thanes.steeds_in_use"},
+                  {"trait 16, enough", Skilled(kCombat, 1, 0, Traits({16})), force(10, 200, 0), "thanes.t16_tempted"},
+                  {"trait 16, few", Skilled(kCombat, 1, 0, Traits({16})), force(7, 200, 0), ""},
+                  {"trait 2, short of horses", Skilled(kCombat, 1, 0, Traits({2})), force(10, 200, 0, horses(13)),
+                   "thanes.t2_nobles_first"},
+                  {"traits 2 and 30, short of horses", Skilled(kCombat, 1, 0, Traits({2, 30})), force(10, 200, 0, horses(13)),
+                   "thanes.t30_more"},
+                  {"deity 4, 1 sick and 1 wounded", Skilled(kCombat, 1, Deities({4})),
+                   force(10, 200, 0, [](CPlayerClan& c) { c.weaponthanes.sick = 1, c.weaponthanes.wounded = 1; }), "thanes.d4_we_have"},
+                  {"deity 4, 1 sick", Skilled(kCombat, 1, Deities({4})),
+                   force(10, 200, 0, [](CPlayerClan& c) { c.weaponthanes.sick = 1; }), ""},
+                  {"Combat 2, few", Skilled(kCombat, 2), force(7, 200, 0), "thanes.stand_more"},
+                  {"Combat 2, farmers few", Skilled(kCombat, 2), force(10, 179, 0), "thanes.fewer_warriors"},
+                  {"Combat 2, enough", Skilled(kCombat, 2), force(10, 180, 0), "thanes.right_number"},
+                  {"Combat 1.9", Skilled(kCombat, 1.9), force(10, 180, 0), ""},
+              },
+              {"Lea", 'm', 0, 0, WithSkill(kCombat, 4, WithSkill(kLeadership, 4))});
+}
+
+}  // namespace
