@@ -392,11 +392,8 @@ void CPlayerClan::AdviseSendMythwalk() {
                          : omen > 0    ? "send.good_omens"
                          : omen == 0   ? "send.good_chance"
                                        : "send.omens_against");
-    // Counsel changes nothing the game keeps: the ring's deity test runs, and its variable is put back.
-    const CScriptValue kept = ScriptVars[kVarSevenDeitiesRing];
     CheckRingDeities();
     const bool sevenDeities = ScriptVarGetInt(kVarSevenDeitiesRing) > 0;
-    ScriptVars[kVarSevenDeitiesRing] = kept;
     f.Say(f.BestOf(kMagic, magician.person).slot, sevenDeities ? "send.seven_deities" : "send.fewer_deities");
 
     bool droughtOnce = false, walksRun = false, crisisOnce = false, questerOnce = false;
