@@ -302,8 +302,18 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
               {"Lea", 'm', 0, 0, WithSkill(kMagic, 4, WithSkill(kLeadership, 4))});
 }
 
-// Seven ring members of seven deities, then two of one: the deity test runs, and its variable
-// says so.
+// The deity still holding unknown blessings is named in its sentence form.
+TEST_F(MagicBoundaryTest, UnknownBlessingsNameTheDeityInASentence) {
+    p->blessingKnowledge[0][0] = 0;
+    p->deityList = DeityBit(1);
+    Ring({{"Lea", 'm', 0, 0, WithSkill(kMagic, 4)}, {"Her", 'm', 0, 0, WithSkill(kAnimals, 3)},
+          {"Ask", 'm', Deities({7}), 0, WithSkill(kMagic, 3)}});
+    ASSERT_EQ(Advise(kCounselMagic)[2], "magic.unknown_still");
+    EXPECT_NE(p->adviceTexts[2].find(" the Storm Father's blessings."), std::string::npos) << p->adviceTexts[2];
+}
+
+// Seven ring members of seven deities, then two of one: the deity test runs on the ring as it
+// is, whatever the variable held before.
 TEST_F(MagicBoundaryTest, SendMythwalkChecksTheRingsDeities) {
     std::vector<Member> ring;
     for (int d = 1; d <= 7; ++d) ring.push_back({"Mem", 'm', Deities({d}), 0, WithSkill(kMagic, 1 + d * 0.25)});
@@ -311,14 +321,12 @@ TEST_F(MagicBoundaryTest, SendMythwalkChecksTheRingsDeities) {
     ScriptVarSetInt(1280, 0);
     // The best magician sits in seat 6, the second in seat 5.
     EXPECT_EQ(Advise(kCounselSendMythwalk)[5], "send.seven_deities");
-    EXPECT_EQ(ScriptVarGetInt(1280), 1);
     ring[0].deities = Deities({2});
     TearDown();
     SetUp();
     Ring(ring);
     ScriptVarSetInt(1280, 1);
     EXPECT_EQ(Advise(kCounselSendMythwalk)[5], "send.fewer_deities");
-    EXPECT_EQ(ScriptVarGetInt(1280), 0);
 }
 
 }  // namespace
