@@ -132,9 +132,9 @@ protected:
     static void SetPopulation(CPlayerClan& c, int n) { SetAdults(c, n - c.ChildCount()); }
     // Each case on a fresh world: a full ring of the leader in seat 0, the member asked in
     // seat 1 and five plain members (worshippers of deities 4, 7 and 9), 500 children; the
-    // line of `seat` is checked.
+    // line of `seat` is checked (`deity`: the one a dialog has selected).
     void CheckSeat(CounselTopic kind, const std::vector<Boundary>& cases, Member leader = {"Lea", 'm', 0, 0, WithSkill(kLeadership, 4)},
-                   int seat = 1) {
+                   int seat = 1, int16_t deity = 0) {
         for (const Boundary& b : cases) {
             TearDown();
             SetUp();
@@ -144,7 +144,7 @@ protected:
             for (const char* n : {"Cai", "Dag", "Eir", "Fro", "Gud"}) ring.push_back({n, 'm', Deities({4, 7, 9}), 0, kPlainSkills});
             Ring(ring);
             if (b.setup) b.setup(*p);
-            const std::string got = Advise(kind)[static_cast<size_t>(seat)];
+            const std::string got = Advise(kind, deity)[static_cast<size_t>(seat)];
             const bool negated = b.want[0] == '!';
             const std::string alternatives = negated ? b.want + 1 : b.want;
             bool matched = false;

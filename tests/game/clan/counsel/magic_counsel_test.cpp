@@ -176,6 +176,68 @@ TEST_F(BuildCounselTest, WarGodAtAGreatTempleInAPeaceClan) {
 }
 
 
+// A keeper at a temple of deity 5, by what stops a great temple: the goods (below 100), the
+// blessings known (three needed); the send lines name the best emissary, the best at Bargaining.
+TEST_F(BuildCounselTest, KeeperAtATempleSendsTheBestEmissary) {
+    struct Case {
+        int16_t goods;
+        int known;
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {99, 4, "build.keeper_trade_goods", "Send Bor to trade for goods so we can afford a great temple."},
+        {100, 4, "build.keeper_renowned", nullptr},
+        {100, 2, "build.keeper_relations",
+         "Send Bor to improve our relations with the neighbours. Worshippers from other clans would support a great temple."},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        p->templeMask = DeityBit(5);
+        p->goods = c.goods;
+        for (int k = 0; k < 4; ++k) p->blessingKnowledge[4][k] = static_cast<int8_t>(k < c.known ? 1 : 0);
+        // Cai is the best at everything but Bargaining.
+        Ring({{"Ana", 'f', 0, Traits({26}), kPlain}, {"Bor", 'm', 0, 0, WithSkill(kBargaining, 3)},
+              {"Cai", 'm', 0, 0, {5, 1, 5, 5, 5, 5, 5}}});
+        ExpectIds(Advise(kCounselBuild, 5), {c.line}, c.line);
+        if (c.text) {
+            EXPECT_EQ(p->adviceTexts[0], c.text);
+        }
+    }
+}
+
+// The selected deity's rows at their skill bounds (inclusive); the asked member sits in seat 1.
+TEST_F(BuildCounselTest, DeityRowsAtTheirSkillBounds) {
+    auto skill = [](int k, double v) { return Member{"Ask", 'm', 0, 0, WithSkill(k, v)}; };
+    auto temple = [](int d, int level) {
+        return [=](CPlayerClan& c) {
+            uint32_t& mask = level == 1 ? c.shrineMask : level == 2 ? c.templeMask : c.greatTempleMask;
+            mask = DeityBit(d);
+        };
+    };
+    auto none = [](CPlayerClan&) {};
+    struct Case {
+        int16_t deity;
+        Boundary b;
+    };
+    const Case cases[] = {
+        {13, {"deity 13, Magic 4", skill(kMagic, 4), none, "build.d13_blood"}},
+        {13, {"deity 13, Magic 3.9", skill(kMagic, 3.9), none, "!build.d13_blood"}},
+        {4, {"deity 4, Magic 2", skill(kMagic, 2), none, "build.d4_makes_sense"}},
+        {4, {"deity 4, Magic 1.9", skill(kMagic, 1.9), none, "!build.d4_makes_sense"}},
+        {4, {"deity 4's temple, Magic 3", skill(kMagic, 3), temple(4, 2), "build.bad_king"}},
+        {4, {"deity 4's temple, Magic 2.9", skill(kMagic, 2.9), temple(4, 2), "!build.bad_king"}},
+        {14, {"deity 14, Leadership 3", skill(kLeadership, 3), none, "build.d14_hunters"}},
+        {14, {"deity 14, Leadership 2.9", skill(kLeadership, 2.9), none, "!build.d14_hunters"}},
+        {19, {"deity 19, Leadership 3", skill(kLeadership, 3), none, "build.d19_explorers"}},
+        {19, {"deity 19, Combat 3", skill(kCombat, 3), none, "build.d19_women_defend"}},
+        {8, {"deity 8's temple, Combat 3", skill(kCombat, 3), temple(8, 2), "build.d8_flexibility"}},
+        {8, {"deity 8's great temple, Combat 3", skill(kCombat, 3), temple(8, 3), "!build.d8_flexibility"}},
+    };
+    for (const Case& c : cases) CheckSeat(kCounselBuild, {c.b}, {"Lea", 'm', 0, 0, WithSkill(kLeadership, 4)}, 1, c.deity);
+}
+
 // Late in a long game the magician counts the Mythwalks, since the prophecy when it was spoken.
 TEST_F(MagicCounselTest, MythwalksCountedSinceTheProphecy) {
     const struct {
