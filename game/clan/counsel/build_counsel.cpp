@@ -11,8 +11,7 @@ void CPlayerClan::AdviseBuild(int16_t d) {
     Frame f(*this);
     const int level = TempleLevel(d);
     const int raise = CanRaiseHolyPlace(d);
-    BestEmissary(-2);
-    const CPerson* emissary = Person(LastBestPerson());
+    const CPerson* emissary = Person(BestEmissary(-2));
     const Devotion devotion = YearlyDevotion(*this);
     bool storyTold = false;
 

@@ -28,12 +28,24 @@ Devotion YearlyDevotion(const CClan& c) {
     return {Sat16(cows), Sat16(goods)};
 }
 
+bool TradeBlessingToAsk(const CClan& c, int& position, int& slot) {
+    static constexpr int kTrade[3][2] = {{4, 3}, {1, 0}, {2, 1}};
+    for (const auto& b : kTrade)
+        if (!c.HasBlessing(9, b[0], b[1])) {
+            position = b[0], slot = b[1];
+            return true;
+        }
+    return false;
+}
+
 const char* MysteriesLine() { return OneIn(2) ? "magic.mysteries_short" : "magic.mysteries_suffer"; }
 
-bool OmenBlessingLine(Frame& f, int slot, int situation, int deity, int position, int blessing, int alsoKnownBy) {
+bool OmenBlessingLine(Frame& f, int slot, int situation, int deity, int position, int blessing, int alsoKnownBy,
+                      int alsoKnownBy2) {
     CPlayerClan& c = f.clan;
     if (c.HasBlessing(deity, position, blessing)) return false;
-    const bool known = c.BlessingState(deity, blessing) != 0 || (alsoKnownBy >= 0 && c.BlessingState(deity, alsoKnownBy) != 0);
+    auto knownBy = [&](int s) { return s >= 0 && c.BlessingState(deity, s) != 0; };
+    const bool known = knownBy(blessing) || knownBy(alsoKnownBy) || knownBy(alsoKnownBy2);
     const std::string subject = Frame::Text(("magic.subject_" + std::to_string(situation)).c_str());
     if (known) f.Say(slot, "magic.omen_ask", {subject, WorldDeityName(deity)});
     else if (c.MagicPoints(MagicArea::Mysteries) != 0) f.Say(slot, "magic.omen_learn", {subject, WorldDeityName(deity)});
@@ -176,17 +188,7 @@ bool OmenBlessing(MagicAsk& a) {
     for (const OmenRow& row : kOmenRows) {
         if (!a.f.Situation(row.situation) || a.Sk(row.skill) <= 2) continue;
         int position = row.position, slot = row.slot;
-        if (row.situation == 6) {
-            // Poor trading: the first trade blessing not yet in force.
-            static constexpr int kTrade[3][2] = {{4, 3}, {1, 0}, {2, 1}};
-            position = -1;
-            for (const auto& b : kTrade)
-                if (!a.c.HasBlessing(9, b[0], b[1])) {
-                    position = b[0], slot = b[1];
-                    break;
-                }
-            if (position < 0) continue;
-        }
+        if (row.situation == 6 && !TradeBlessingToAsk(a.c, position, slot)) continue;
         if (OmenBlessingLine(a.f, a.s, row.situation, row.deity, position, slot, row.alsoKnownBy)) return true;
     }
     return false;
@@ -354,7 +356,7 @@ void CPlayerClan::AdviseMagic() {
         }
         if (found) {
             const int s = f.FirstFree([](const CPerson& p) { return Skill(p, kMagic) > 2.5; });
-            std::string text = Frame::Text(OneIn(2) ? "magic.unknown_still" : "magic.unknown_learned", {WorldDeityName(d)});
+            std::string text = Frame::Text(OneIn(2) ? "magic.unknown_still" : "magic.unknown_learned", {WorldDeitySentenceName(d)});
             if (mysteriesAllotted) text += Frame::Text("magic.unknown_mysteries_allotted");
             f.SayText(s, "magic.unknown_still", text);
         }

@@ -34,9 +34,9 @@ struct DeityAsk {
     }
     const char* LearnOrMysteries(const char* learn) const { return mysteriesAllotted ? learn : MysteriesLine(); }
     // An omen that a blessing of the deity answers; the member speaks when it holds.
-    bool Omen(int situation, bool skill, int deity, int position, int slot, int also = -1) const {
+    bool Omen(int situation, bool skill, int deity, int position, int slot, int also = -1, int also2 = -1) const {
         if (omenOnce || !f.Situation(situation) || !skill) return false;
-        if (!OmenBlessingLine(f, s, situation, deity, position, slot, also)) return false;
+        if (!OmenBlessingLine(f, s, situation, deity, position, slot, also, also2)) return false;
         omenOnce = true;
         return true;
     }
@@ -135,7 +135,7 @@ const DeityRow kDeityRows[] = {
     {8, WorshipsDeity<5>, "sacrifice.d8_d5_guard"},
     {8, WorshipsDeity<8>, "sacrifice.d8_slaying"},
     {8, WorshipsDeity<15>, "sacrifice.d8_d15_battle_thane"},
-    {8, [](DeityAsk& a) { return !a.W(7) && a.Omen(16, a.Sk(kCombat) > 2, 8, 1, 0, 3); }, nullptr},
+    {8, [](DeityAsk& a) { return !a.W(7) && a.Omen(16, a.Sk(kCombat) > 2, 8, 1, 0, 3, 1); }, nullptr},
     {8, WorshipsDeity<7>, "sacrifice.d8_d7_jest"},
 
     {9, [](DeityAsk& a) { return a.W(11) && OneIn(2); }, "sacrifice.d9_d11_seldom"},
@@ -143,7 +143,12 @@ const DeityRow kDeityRows[] = {
     {9, HasTrait<18>, "sacrifice.d9_t18_heralds"},
     {9, WorshipsDeity<9>, "sacrifice.d9_bargaining"},
     {9, [](DeityAsk& a) { return !a.W(3) && !a.W(6) && a.Omen(2, a.Sk(kBargaining) > 2, 9, 2, 1); }, nullptr},
-    {9, [](DeityAsk& a) { return !a.W(3) && !a.W(6) && a.Omen(6, a.Sk(kBargaining) > 2, 9, 4, 3); }, nullptr},
+    {9,
+     [](DeityAsk& a) {
+         int position = 0, slot = 0;
+         return !a.W(3) && !a.W(6) && TradeBlessingToAsk(a.c, position, slot) && a.Omen(6, a.Sk(kBargaining) > 2, 9, position, slot);
+     },
+     nullptr},
     {9, [](DeityAsk& a) { return !a.W(3) && !a.W(6); }, "sacrifice.d9_spare_grain"},
 
     {10, HasTrait<26>, "sacrifice.d10_proud"},
@@ -205,8 +210,7 @@ const DeityRow kDeityRows[] = {
      }},
     {17, HasTrait<18>, "sacrifice.d17_t18_feed"},
     {17, HasTrait<15>, "sacrifice.d17_t15_womens_magic"},
-    {17, [](DeityAsk& a) { return !a.W(7) && a.Omen(30, a.Sk(kAnimals) > 2, 17, 1, 0); }, nullptr},
-    {17, [](DeityAsk& a) { return !a.W(7) && a.Omen(32, a.Sk(kBargaining) > 2, 17, 2, 1); }, nullptr},
+    {17, [](DeityAsk& a) { return !a.W(7) && (a.Omen(30, true, 17, 1, 0) || a.Omen(32, true, 17, 2, 1)); }, nullptr},
     {17, WorshipsDeity<7>, "sacrifice.d17_d7_sour_milk"},
 
     {18, WorshipsDeity<7>, "sacrifice.d18_d7_beat_less"},
@@ -276,11 +280,8 @@ void CPlayerClan::AdviseSacrifice(int16_t d) {
 
     const bool knowsSome = KnownPositionBlessings(d, 0) > 0;
     const bool mysteriesAllotted = MagicPoints(MagicArea::Mysteries) != 0;
-    const std::string name = WorldDeityName(d);
-    BestWarLeader(-1);
-    const int16_t warLeader = LastBestPerson();
-    BestEmissary(-2);
-    const int16_t emissary = LastBestPerson();
+    const std::string name = WorldDeitySentenceName(d);
+    const int16_t warLeader = EnsureWarLeader(), emissary = BestEmissary(-2);
     bool omenOnce = false, mysteriesOnce = false;
 
     for (int s = 0; s < kRingSeats; ++s) {

@@ -172,7 +172,7 @@ constexpr WarRow kWarRows[] = {
     {[](WarAsk& a) { return a.unreachable && a.Sk(kCombat) >= 2; }, nullptr,
      [](WarAsk& a) {
          const CClan* raider = ClanByIndex(a.lastRaider);
-         return Said{"war.too_bad", Frame::Text("war.too_bad") + Frame::Text(UnreachableReason(a.lastRaider), {raider->pluralName})};
+         return Said{"war.too_bad", Frame::Text("war.too_bad") + Frame::Text(UnreachableReason(a.lastRaider), {raider->name})};
      },
      &WarAsk::unreachableOnce},
     {[](WarAsk& a) { return !a.nearFeuds.empty() && SayFeud(a); }, nullptr},

@@ -20,9 +20,6 @@ using clan_world::Wealth;
 
 namespace {
 
-// The achievement that a recorded deed reaches.
-constexpr int kDeedAchievement = 42;
-
 struct ClanRule {
     uint16_t opcode;
     bool (*test)(CClan& c);
@@ -167,7 +164,6 @@ uint32_t AddDeed(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     if (bracketed && interp.ReadWord(after) == kSceneCloseBracket) next = after;
     if (!c) return next;
     c->AddDeed(text);
-    ReportAchievement(kDeedAchievement, 100);
     return next;
 }
 

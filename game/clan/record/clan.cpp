@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "game/clan/magic/achievement_progress.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/clan/record/tribe.h"
 #include "game/scene/interp/script_attributes.h"
+#include "game/scene/scene/current_scene.h"
 #include "game/scene/value/script_world.h"
 #include "game/scene/vars/script_vars.h"
 
@@ -29,6 +31,8 @@ struct Registry {
 };
 
 Registry g_registry;
+
+constexpr int kDeedAchievement = 42;
 
 // What script values and dice see of the clans while the registry holds any.
 class ClanScriptWorld : public CScriptWorld {
@@ -149,13 +153,15 @@ void CClan::SetClanFlag(int16_t area, uint8_t points) {
 
 void CClan::SetName(const std::string& text) {
     name = text;
-    if (this == g_registry.playerClan)
-        ScriptVarSetValueWithText(34, kScriptClanTag << 16 | (index & 0xFFFF), name);
+    if (this != g_registry.playerClan) return;
+    ScriptVarSetValueWithText(34, kScriptClanTag << 16 | (index & 0xFFFF), name);
+    TellStoryScreen(11);
 }
 
 void CClan::AddDeed(const std::string& text) {
     if (!deeds.empty()) deeds += "; ";
     deeds += text;
+    ReportAchievement(kDeedAchievement, 100);
 }
 
 namespace {

@@ -227,9 +227,11 @@ namespace {
 
 // The active owners, other than the clan itself, of the zones next to the listed ones;
 // closed zones count only when asked.
-void AddOwnersNextTo(const CShortList& zones, int self, CShortList& out) {
+void AddOwnersNextTo(const CShortList& zones, int self, CShortList& out, bool withClosed) {
     const CShortList around = neighbourZones(zones);
     for (int16_t zone : around.Items()) {
+        const CMapZone* z = MapZone(zone);
+        if (!withClosed && z && z->Has(CMapZone::kReserved)) continue;
         const int16_t a = zoneOwner(zone);
         if (a > 0 && a != self && ValidActive(a)) out.Add(a);
     }
@@ -239,7 +241,7 @@ void AddOwnersNextTo(const CShortList& zones, int self, CShortList& out) {
 
 CShortList CClan::AdjacentClans() const {
     CShortList out;
-    AddOwnersNextTo(zones, index, out);
+    AddOwnersNextTo(zones, index, out, true);
     out.SortUnique();
     return out;
 }
@@ -248,8 +250,8 @@ CShortList CClan::NearbyClans() const {
     CShortList out = AdjacentClans();
     CShortList around = zones;
     for (int16_t c : out.Items()) around.AppendList(ClanByIndex(c)->zones);
-    // A reserved zone counts like any other: its owner is the one stored.
-    AddOwnersNextTo(around, index, out);
+    // A faction's closed home two steps off makes it no neighbour.
+    AddOwnersNextTo(around, index, out, false);
     out.SortUnique();
     return out;
 }

@@ -193,7 +193,9 @@ void CClan::OtherClanDecisions() {
     if (NeedsWeaponthanes()) {
         const int t = weaponthanes.Total(), limit = WeaponthaneLimit();
         if (t < limit) {
-            const int d = limit + (RollDie(Var(168) + 1) < 2 ? 1 : 0) - RollDie(3) - t;
+            // Two dice in their order: one for the extra recruit, then the three-sided one.
+            const int extra = RollDie(Var(168) + 1) < 2 ? 1 : 0;
+            const int d = limit + extra - RollDie(3) - t;
             if (d > 0 && goods >= 3 * d && t < horses && RollDie(2) == 1) {
                 SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy + d));
                 farmers.healthy = Sat16(farmers.healthy - d / 2);

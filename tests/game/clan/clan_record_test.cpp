@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/clan/magic/achievement_progress.h"
 #include "game/scene/value/script_world.h"
 #include "tests/game/clan/clan_fixture.h"
 
@@ -95,12 +96,83 @@ TEST_F(ClanTest, SetUpByIndex) {
     EXPECT_EQ(ClanByIndex(30)->shrineMask, 0u);
 }
 
+// The set-up's starting blessing knowledge, its nine shrine rolls in order and the two
+// temples every computer clan but 9 and 21 starts with.
+TEST_F(ClanTest, SetUpKnowledgeShrineRollsAndTemples) {
+    // Every deity starts {-1, -1, -1, -1, 1}; then its row of the table.
+    struct Row {
+        std::initializer_list<int> deities;
+        std::initializer_list<std::pair<int, int>> slots;
+    } rows[] = {
+        {{1}, {{0, 1}, {1, 0}, {2, 0}}},
+        {{3, 13, 17, 19}, {{0, 0}, {1, 0}}},
+        {{4, 5, 6, 8, 9, 15}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {{7, 16, 20}, {{4, -1}}},
+        {{10}, {{0, 0}, {4, -1}}},
+        {{11}, {{0, 1}, {1, 0}, {2, 0}, {3, 0}}},
+        {{12}, {{0, 1}, {1, 1}, {2, 1}, {4, -1}}},
+        {{14, 18}, {{0, 0}, {1, 0}, {2, 0}}},
+    };
+    int8_t known[kDeities][5];
+    for (auto& d : known) d[0] = d[1] = d[2] = d[3] = -1, d[4] = 1;
+    for (const Row& r : rows)
+        for (int d : r.deities)
+            for (auto [slot, v] : r.slots) known[d - 1][slot] = static_cast<int8_t>(v);
+    MakeWorld(1);
+    for (int d = 0; d < kDeities; ++d)
+        for (int s = 0; s < 5; ++s) EXPECT_EQ(PlayerClan()->blessingKnowledge[d][s], known[d][s]) << d + 1 << "/" << s;
+
+    // Clan 2: fifteen children's dice, the shrines of deities 1, 4, 5, 8, 9, 14, 11, 17, 18,
+    // the two temple dice, the thrall custom and four traits.
+    for (int i = 0; i < 15; ++i) dice.Die(1);
+    for (int v : {2, 1, 2, 2, 1, 1, 2, 2, 1}) dice.Die(v);
+    for (int v : {1, 2, 1, 3, 2, 1, 3}) dice.Die(v);
+    // Clan 3: no shrines and the other temple branches.
+    for (int i = 0; i < 15; ++i) dice.Die(1);
+    for (int i = 0; i < 9; ++i) dice.Die(2);
+    for (int v : {2, 1, 2, 1, 1, 1, 1}) dice.Die(v);
+    const CClan& c2 = *new CClan(true);
+    const CClan& c3 = *new CClan(true);
+    EXPECT_EQ(c2.shrineMask, DeityBit(4) | DeityBit(9) | DeityBit(14) | DeityBit(18));
+    EXPECT_EQ(c3.shrineMask, 0u);
+    struct Temple {
+        const CClan* c;
+        int deity;
+        int8_t known[5];
+        uint8_t blessing[5];
+    } temples[] = {
+        {&c2, 6, {0, 1, 1, 0, 1}, {0, 0, 1, 0, 1}},
+        {&c2, 15, {0, 1, 1, 0, 1}, {0, 0, 1, 1, 0}},
+        {&c3, 6, {0, 1, 0, 1, 1}, {0, 0, 1, 1, 0}},
+        {&c3, 15, {1, 1, 0, 0, 1}, {0, 1, 1, 0, 0}},
+    };
+    for (const Temple& t : temples)
+        for (int s = 0; s < 5; ++s) {
+            EXPECT_EQ(t.c->blessingKnowledge[t.deity - 1][s], t.known[s]) << t.c->index << "/" << t.deity << "/" << s;
+            EXPECT_EQ(t.c->templeBlessing[t.deity - 1][s], t.blessing[s]) << t.c->index << "/" << t.deity << "/" << s;
+        }
+    for (const CClan* c : {&c2, &c3}) EXPECT_EQ(c->templeMask, DeityBit(6) | DeityBit(15));
+    EXPECT_TRUE(c2.keepsThralls);
+    EXPECT_FALSE(c3.keepsThralls);
+    EXPECT_EQ(std::vector<int16_t>(c2.traits, c2.traits + 4), (std::vector<int16_t>{3, 2, 1, 3}));
+    EXPECT_TRUE(dice.queue.empty());
+}
+
 TEST_F(ClanTest, NamesFromThePoolAndTheFixedTables) {
     const WorldContent& w = World();
     MakeWorld(2);
+    struct Screen : CStoryScreen {
+        std::vector<uint32_t> told;
+        void newChoice(uint32_t state) override { told.push_back(state); }
+    } screen;
+    SetStoryScreen(&screen);
     PlayerClan()->SetName(w.clanNames[2].singular);
+    ClanByIndex(2)->SetName("Other");
+    SetStoryScreen(nullptr);
+    EXPECT_EQ(screen.told, std::vector<uint32_t>{11});  // only the player's naming is told
     EXPECT_EQ(ScriptVars[34].ClanIndex(), 1);
     EXPECT_EQ(ScriptVars[34].OwnText(), w.clanNames[2].singular);
+    ClanByIndex(2)->SetName(w.clanNames[1].singular);
     for (int i = 3; i <= 31; ++i) new CClan(true);
     // The player's clan compares with itself, so it takes the last pool entry.
     EXPECT_EQ(ClanByIndex(2)->name, w.clanNames[1].singular);
@@ -172,7 +244,9 @@ TEST_F(ClanTest, GuardedSettersAndGains) {
         EXPECT_EQ(field, k.after) << k.what;
     }
     c.deeds.clear();
+    ClearAchievementProgress();
     c.AddDeed("raided the elk");
+    EXPECT_EQ(AchievementProgress(42), 100);
     c.AddDeed("held the ford");
     EXPECT_EQ(c.deeds, "raided the elk; held the ford");
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/scene/omen/year_omen.h"
@@ -122,6 +125,42 @@ TEST_F(DeityTest, MagicAreaPoints) {
     EXPECT_EQ(player->MagicAreaPoints(5), 0);
     ScriptVarSetBool(257, true);
     EXPECT_EQ(player->MagicAreaPoints(5), 1);
+}
+
+TEST_F(DeityTest, BlessingGroupsInTheirOrder) {
+    const std::vector<std::pair<int, int>> groups[7] = {
+        {{6, 1}, {17, 0}, {13, 0}, {14, 2}, {5, 0}, {17, 1}, {3, 0}, {6, 2}, {15, 1}, {5, 3}, {14, 0}, {6, 3}, {3, 1}},
+        {{13, 1}, {7, 1}, {11, 0}, {11, 3}, {8, 2}, {20, 2}, {1, 2}},
+        {{9, 1}, {9, 0}, {9, 2}, {9, 3}},
+        {{8, 0}, {18, 0}, {19, 0}, {15, 0}, {20, 1}, {8, 1}, {5, 1}, {18, 2}, {5, 2}, {15, 2}, {8, 3}, {16, 0}, {15, 3}},
+        {{7, 0}, {6, 0}, {11, 1}, {4, 0}, {1, 0}, {4, 1}, {4, 3}, {11, 2}, {10, 0}, {1, 1}, {4, 2}, {20, 3}},
+        {},
+        {{19, 1}, {14, 1}},
+    };
+    for (int d = 1; d <= 20; ++d) player->deityList |= DeityBit(d);
+    for (int g = 1; g <= 7; ++g) {
+        if (g == 6) continue;
+        std::string list;
+        int n = 0;
+        for (auto [d, slot] : groups[g - 1]) {
+            if (!list.empty()) list += "\r";
+            list += WorldBlessingName(d, slot);
+            EXPECT_EQ(std::string(player->NthGroupBlessingText(g, static_cast<int16_t>(++n), 2)),
+                      std::string(WorldBlessingDescription(d, slot)) + " (" + WorldDeityName(d) + ")")
+                << g << "/" << n;
+        }
+        EXPECT_EQ(std::string(player->GroupBlessingList(g, 2)), list) << g;
+        EXPECT_STREQ(player->NthGroupBlessingText(g, static_cast<int16_t>(n + 1), 2), "") << g;
+    }
+    // Group 6: the nine Mythwalks, all of them in mode 1, a star for each one done.
+    player->mythwalkDone[1] = true;
+    std::string walks;
+    for (int k = 1; k <= 9; ++k) {
+        if (!walks.empty()) walks += "\r";
+        walks += WorldMythwalkName(k);
+        if (k == 2) walks += " \xE2\x98\x85";
+    }
+    EXPECT_EQ(std::string(player->GroupBlessingList(6, 1)), walks);
 }
 
 TEST_F(DeityTest, BlessingLists) {

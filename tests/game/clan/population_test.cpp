@@ -182,6 +182,10 @@ TEST_F(PopulationTest, CrowdingChildrenAndHorses) {
         {1, 2, 7, 3, true, false, true},
         // pasture*40 wraps at 16 bits: 820*40 = 32800 -> -32736, room cut to 16 bits.
         {820, 0, 0, 0, true, true, true},
+        // 35 heads against room 5 x 7.2 = 36; 23 x 3 > 35.
+        {0, 5, 23, 0, false, false, true},
+        // 18 heads: 6 x 3 <= 18 is still few.
+        {0, 1, 6, 20, true, true, false},
     };
     for (const Case& k : cases) {
         c->pasture = k.pasture, c->fields = k.fields, c->horses = k.horses;
@@ -190,6 +194,31 @@ TEST_F(PopulationTest, CrowdingChildrenAndHorses) {
         EXPECT_EQ(c->HasFewChildren(), k.fewChildren) << k.children;
         EXPECT_EQ(c->ShortOfHorses(), k.shortOfHorses) << k.horses;
     }
+}
+
+TEST_F(PopulationTest, FoodUntilHarvestAndASmallHerd) {
+    // 12 adults and 100 children: 112 heads eat 10 a season until the harvest, which is
+    // 3, 2, 1, 5, 4 and 3 seasons off from season index 0..5.
+    c->children[3] = 100;
+    const int seasons[6] = {3, 2, 1, 5, 4, 3};
+    for (int index = 0; index < 6; ++index) {
+        ScriptGameDate = static_cast<int16_t>(1331 * 11 + 2 * index);
+        EXPECT_EQ(c->FoodNeedUntilHarvest(), 112 / 11 * seasons[index]) << index;
+    }
+    // The herd is small with more heads than 1.2 a cow, or with fewer oxen than the fields
+    // want, not counting deity 3's blessing that lowers the need.
+    c->pasture = c->wildLand = 1000;
+    c->fields = 10;
+    c->cows = 94;  // 112 heads > 112.8? no; oxen 31 >= 20
+    EXPECT_FALSE(c->HerdIsSmall());
+    c->cows = 93;  // 112 > 111.6
+    EXPECT_TRUE(c->HerdIsSmall());
+    c->cows = 100, c->fields = 17;  // oxen trunc(100 x 0.33) = 33 < 34
+    EXPECT_TRUE(c->HerdIsSmall());
+    c->templeBlessing[2][1] = 1;  // the blessing would want only 27
+    EXPECT_TRUE(c->HerdIsSmall());
+    c->fields = 16;
+    EXPECT_FALSE(c->HerdIsSmall());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/clan/record/tribe.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/pending/pending_queue.h"
@@ -53,6 +55,17 @@ TEST_F(RelationTest, NeighboursFollowTheMap) {
     // Other clans keep no neighbours.
     ClanByIndex(2)->RecomputeNeighbours();
     EXPECT_TRUE(ClanByIndex(2)->relations.empty());
+}
+
+TEST_F(RelationTest, ClosedZonesTwoStepsOffBringNoNearbyClan) {
+    // Clan 3 holds a closed zone and clan 4 an open one, both next to our neighbour's.
+    ClearTestMap();
+    MakeMap({{1, {1}}, {2, {2, 3}}, {3, {}, CMapZone::kReserved}, {4, {}}, {5, {0}, CMapZone::kReserved}});
+    EXPECT_EQ(player->AdjacentClans(), (CShortList{2, 5}));
+    EXPECT_EQ(player->NearbyClans(), (CShortList{2, 4, 5}));
+    player->RecomputeNeighbours();
+    EXPECT_FALSE(player->Relation(3).nearby);
+    EXPECT_TRUE(player->Relation(4).nearby);
 }
 
 TEST_F(RelationTest, ListsAreSortedByNameAndMarked) {
@@ -154,6 +167,85 @@ TEST_F(RelationTest, RandomOtherClanEndsWhenNoneIsActive) {
     ClanByIndex(5)->active = true;
     EXPECT_EQ(player->RandomOtherClan(5), 0);
     EXPECT_EQ(player->RandomOtherClan(0), 5);
+}
+
+TEST_F(RelationTest, DescriptionSentences) {
+    CClan* c = ClanByIndex(2);
+    player->Relation(2).contact = 1;
+    struct Case {
+        const char* what;
+        int16_t paid, received, favors, alliance, feud;
+        int mode;
+        const char* text;
+    } cases[] = {
+        {"we pay", 1, 0, 0, 0, 0, 0, "We pay them tribute. "},
+        {"paying comes first", 1, 3, 0, 0, 0, 0, "We pay them tribute. "},
+        {"they pay", 0, 3, 0, 0, 0, 0, "They pay us tribute. "},
+        {"favors only in mode 2", 0, 0, -1, 0, 0, 0, ""},
+        {"we owe", 0, 0, -1, 0, 0, 2, "We owe them a favor."},
+        {"they owe", 0, 0, 2, 0, 0, 2, "They owe us a favor."},
+        {"an alliance before favors", 0, 0, 2, 1, 0, 2, "We're allied with them."},
+        {"a feud before all", 0, 3, 2, 1, 1, 0, "They pay us tribute. We're feuding with them."},
+    };
+    for (const Case& k : cases) {
+        CClanRelation& r = player->Relation(2);
+        r.tributePaid = k.paid, r.tributeReceived[1] = k.received, r.favors = k.favors;
+        r.alliance = k.alliance, r.feud = k.feud;
+        std::string text = player->DescribeClan(2, k.mode);
+        if (k.mode > 0) text = text.substr(text.find('\r') + 1);
+        EXPECT_EQ(text, k.text) << k.what;
+    }
+
+    // The heading, the description, the deity, the chief, the tribe.
+    player->Relation(2) = CClanRelation();
+    player->Relation(2).contact = 1;
+    c->SetName("Delta");
+    c->deeds = "Held the ford";
+    c->mainDeity = 5;
+    CTribe* hill = new CTribe("Hill");
+    hill->AddClan(2);
+    const std::string known = World().clanDescriptions.at(1);
+    EXPECT_EQ(std::string(player->DescribeClan(2, 2)), "Delta\nThey're known for " + known + ". Held the ford. Their main deity is " +
+                                                           WorldDeityName(5) + ". Their chief is unknown. They're in the Hill tribe.\r");
+    hill->AddClan(1);
+    c->mainDeity = 15;
+    EXPECT_EQ(std::string(player->DescribeClan(2, 1)), "Delta\nThey're known for " + known + ". Held the ford.  They're in our tribe, the Hill.\r");
+}
+
+TEST_F(RelationTest, RaidCandidatesAndKnownClans) {
+    for (int i = 9; i <= 46; ++i) new CClan(true);
+    for (int c = 2; c <= 46; ++c) player->Relation(c) = CClanRelation();
+    auto candidates = [&] {
+        std::vector<int16_t> ids = player->RaidCandidates().ClanIdsByName();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (int c : {2, 3, 4, 30, 31, 45}) player->Relation(c).contact = 1;
+    player->Relation(2).nearby = player->Relation(5).nearby = true;
+    player->Relation(3).feud = 1;
+    // Without a tribe: the known clans nearby or feuding.
+    EXPECT_EQ(candidates(), (std::vector<int16_t>{2, 3}));
+    // In a tribe: the known clans that feud with us or are outside it, special factions but
+    // 31 and 32 left out.
+    CTribe* t = new CTribe("Hill");
+    for (int16_t c : {1, 2, 3}) t->AddClan(c);
+    EXPECT_EQ(candidates(), (std::vector<int16_t>{3, 4, 31, 45}));
+    // Known clans: contact given, special factions but 31 left out.
+    std::vector<int16_t> known;
+    for (int n = 1; player->NthKnownClan(n) > 0; ++n) known.push_back(player->NthKnownClan(n));
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(known, (std::vector<int16_t>{2, 3, 4, 31, 45}));
+}
+
+TEST_F(RelationTest, RecentRaidsCountOnlyWithOneMade) {
+    ScriptGameDate = 14700;
+    auto raid = [](int16_t date) { return RaidRecord{2, -4, date, 1}; };
+    player->raidsSuffered = {raid(14678), raid(14677), raid(14700)};
+    EXPECT_EQ(player->RecentRaidCount(), 0);  // suffered raids alone count for nothing
+    player->raidsMade = {raid(14677)};
+    EXPECT_EQ(player->RecentRaidCount(), 0);
+    player->raidsMade.push_back(raid(14678));  // 22 units back is still recent
+    EXPECT_EQ(player->RecentRaidCount(), 3);
 }
 
 TEST_F(RelationTest, DescriptionsKeepWhatFitsTheBuffer) {

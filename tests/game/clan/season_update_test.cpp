@@ -6,6 +6,7 @@
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
 #include "tests/game/clan/clan_fixture.h"
+#include "tests/game/clan/map_fixture.h"
 
 using namespace wymr;
 
@@ -226,6 +227,194 @@ TEST_F(SeasonUpdateTest, HarvestFollowsTheForecast) {
     c.harvestWork = 125;  // half the work: half the harvest
     GameCalendar.forecast = 4;
     EXPECT_EQ(c.HarvestYield(), 348);
+}
+
+// 100 fields want 250 crop work and 200 oxen; 560 cows and 50 horses on open land are
+// 560 cattle, 1120 pigs and 1120 sheep, which want 560/28 + 50/25 + 1120/56 + 1120/140 = 50
+// herd work and 1120/240 + 50/36 + 560/40 = 19 pasture.
+TEST_F(SeasonUpdateTest, WorkAndPastureNeedsAndTheWorkersShare) {
+    struct Row {
+        const char* what;
+        bool player;
+        int16_t farmers, thralls;
+        bool cropBlessing;
+        int var223;
+        int cropNeed, herdNeed, crop, herd;
+    } rows[] = {
+        {"too few: shared by need", false, 200, 40, false, 0, 250, 50, 230 * 250 / 300, 230 * 50 / 300},
+        {"enough for both", false, 400, 0, false, 0, 250, 50, 250, 50},
+        {"the blessing adds a tenth of the farmers", false, 200, 40, true, 0, 227, 45, 250 * 250 / 300, 250 * 50 / 300},
+        {"the player's share of variable 223", true, 200, 40, false, 10, 250, 50, 253 * 250 / 300, 253 * 50 / 300},
+        {"variable 223 is the player's only", false, 200, 40, false, 10, 250, 50, 230 * 250 / 300, 230 * 50 / 300},
+    };
+    for (const Row& r : rows) {
+        CClan& c = r.player ? *player : *ClanByIndex(2);
+        Strip(c, r.farmers);
+        c.thralls.healthy = r.thralls;
+        c.fields = 100, c.cows = 560, c.horses = 50, c.pasture = 1000, c.wildLand = 1000;
+        c.templeBlessing[2][2] = r.cropBlessing;
+        ScriptVarSetInt(223, r.var223);
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(c.CropWorkNeed(false), r.cropNeed);
+        EXPECT_EQ(c.HerdWorkNeed(false), r.herdNeed);
+        EXPECT_EQ(c.CropWorkNeed(true), 250);
+        EXPECT_EQ(c.HerdWorkNeed(true), 50);
+        EXPECT_EQ(c.CropWorkers(), r.crop);
+        EXPECT_EQ(c.HerdWorkers(), r.herd);
+    }
+    CClan& c = *ClanByIndex(2);
+    EXPECT_EQ(c.PastureNeeded(), 19);
+    EXPECT_EQ(c.ManureYield(), 184);  // 560 x 0.33
+    EXPECT_EQ(c.OxenNeeded(false), 200);
+    c.fields = 101;
+    c.templeBlessing[2][1] = 1;
+    EXPECT_EQ(c.OxenNeeded(false), 161);  // 202 x 0.8
+    EXPECT_EQ(c.OxenNeeded(true), 202);
+    // Treasure 19 halves the cattle's sixth of the need; variable 679 adds its herds for all.
+    c.treasures.AddTreasure(19);
+    EXPECT_EQ(c.PastureNeeded(), 19 - (2 * 560 / 240) / 2);
+    ScriptVarSetInt(679, 20);
+    EXPECT_EQ(c.PastureNeeded(), 17 + 20 * 3 / 40);
+    ScriptVarSetInt(1063, 80);
+    EXPECT_EQ(c.PastureNeeded(), 18) << "variable 1063 is the player's only";
+    // Short pasture keeps the cattle rounded and the sheep truncated: 560 x 10 / 17, 1120 x 10 / 17.
+    c.pasture = 10;
+    EXPECT_EQ(c.CattleKept(), 329);
+    EXPECT_EQ(c.SheepCount(), 658);
+}
+
+TEST_F(SeasonUpdateTest, ASmallClanBreaksUp) {
+    // Clan 2 borders the player's clan and clan 3.
+    MakeMap({{2, {1, 2}}, {1, {}}, {3, {}}});
+    CClan& c = *ClanByIndex(2);
+    Strip(c, 200);
+    c.cows = 100;
+    c.CheckCollapse();
+    EXPECT_TRUE(c.active) << "200 heads and 100 cows hold together";
+    c.farmers.healthy = 199;
+    c.CheckCollapse();
+    EXPECT_FALSE(c.active);
+    EXPECT_EQ(ScriptVarGetInt(492), -1354);
+    EXPECT_EQ(ScriptVars[488].ClanIndex(), 2);
+    EXPECT_EQ(ScriptVars[489].ClanIndex(), 3);  // the neighbour, never the player's clan
+    const int other = ScriptVars[490].ClanIndex();
+    EXPECT_TRUE(other != 1 && other != 3 && ClanByIndex(other)->active) << other;
+    EXPECT_EQ(RemovePendingScene(328), 1);
+    // Few cows say so; a pending scene 328 waits for the first break-up.
+    CClan& d = *ClanByIndex(3);
+    Strip(d, 300);
+    d.cows = 99;
+    QueueScene(328, 5);
+    d.CheckCollapse();
+    EXPECT_TRUE(d.active);
+    RemovePendingScene(328);
+    d.CheckCollapse();
+    EXPECT_FALSE(d.active);
+    EXPECT_EQ(ScriptVarGetInt(492), -1355);
+    ClearTestMap();
+}
+
+// A unit of season 4 for 300 farmers and 500 children (H = 800) with food enough and no
+// births: H x 0.006 = 4 fall sick, 500 x 0.006 = 3 children die, less what lowers each.
+TEST_F(SeasonUpdateTest, SicknessAndChildDeaths) {
+    struct Row {
+        const char* what;
+        uint8_t health, births;
+        bool blessing10;
+        int var169, var209;
+        int sick, children;
+    } rows[] = {
+        {"plain", 0, 0, false, 0, 0, 4, 497},
+        {"a health point lowers both", 1, 0, false, 0, 0, 3, 498},
+        {"a births point spares a child", 0, 1, false, 0, 0, 4, 498},
+        {"deity 10's second blessing spares a child", 0, 0, true, 0, 0, 4, 498},
+        {"variable 169 spares the player's clan", 0, 0, false, 2, 0, 2, 497},
+        {"variable 209 stops the sickness", 0, 0, false, 0, 1, 0, 497},
+    };
+    for (const Row& r : rows) {
+        Strip(*player, 300);
+        player->children[5] = 500;
+        player->food = 1000;
+        player->SetClanFlag(static_cast<int16_t>(MagicArea::Health), r.health);
+        player->SetClanFlag(static_cast<int16_t>(MagicArea::Births), r.births);
+        player->templeBlessing[9][2] = r.blessing10;
+        ScriptVarSetInt(169, r.var169);
+        ScriptVarSetInt(209, r.var209);
+        ScriptVarSetInt(207, 1);
+        CommonUpdate();
+        EXPECT_EQ(player->farmers.sick, r.sick) << r.what;
+        EXPECT_EQ(player->ChildCount(), r.children) << r.what;
+    }
+}
+
+// 100 nobles and 10 weaponthanes (H = 110) eat 10 as heads, then 20 and 2 more; the goods
+// pay (10 + 100) / 11 of upkeep.
+TEST_F(SeasonUpdateTest, NoblesAndWeaponthanesEatAndCost) {
+    Strip(*player, 0);
+    player->nobles = {100, 0, 0, 0};
+    player->weaponthanes = {10, 0, 0, 0};
+    player->food = 95;
+    player->goods = 100;
+    player->weaponthanesMood = 0;
+    ScriptVarSetInt(207, 1);
+    CommonUpdate();
+    EXPECT_EQ(player->food, 95 - 10 - 20 - 2);  // 63 spoils by trunc(0.16 x 63 / 11) = 0
+    EXPECT_EQ(player->goods, 90);
+    EXPECT_EQ(player->weaponthanesMood, 0);
+    // Short: the nobles take the last 15 and the weaponthanes' want of 2 sours them.
+    player->food = 25;
+    CommonUpdate();
+    EXPECT_EQ(player->food, 0);
+    EXPECT_EQ(player->weaponthanesMood, -2);
+}
+
+// Births: H trials at the rate r = births points x 0.0015 + 0.07 / 11 (+ 0.002 with deity 6's
+// first blessing, - 0.0015 with deity 19's, + 0.01 in situation 13); a trial succeeds below
+// trunc(r x 10000) - 1 of 10000, so draws of t - 2 and t - 1 give one child.
+TEST_F(SeasonUpdateTest, BirthRateByItsTerms) {
+    struct Row {
+        const char* what;
+        uint8_t births;
+        bool blessing6, blessing19;
+        int omen;
+        int t;
+    } rows[] = {
+        {"plain", 0, false, false, -1, 63},       {"two births points", 2, false, false, -1, 93},
+        {"deity 6", 0, true, false, -1, 83},      {"deity 19", 0, false, true, -1, 48},
+        {"situation 13", 0, false, false, 13, 163},
+    };
+    for (const Row& r : rows) {
+        Strip(*player, 10);
+        player->food = 100;
+        player->SetClanFlag(static_cast<int16_t>(MagicArea::Births), r.births);
+        player->templeBlessing[5][1] = r.blessing6;
+        player->templeBlessing[18][1] = r.blessing19;
+        YearOmen = static_cast<int16_t>(r.omen);
+        ScriptVarSetInt(207, 0);
+        dice.queue.clear();
+        for (int i = 0; i < 5; ++i) dice.queue.push_back(0);  // the hunt's die and four goods dice
+        for (int v : {r.t - 2, r.t - 1, 9999, 9999, 9999, 9999, 9999, 9999, 9999, 9999}) dice.queue.push_back(v);
+        CommonUpdate();
+        EXPECT_EQ(player->ChildCount(), 1) << r.what;
+    }
+    YearOmen = -1;
+    // Variable 1334 adds its children at once and is used up; variable 207 stops the births.
+    Strip(*player, 10);
+    player->food = 100;
+    ScriptVarSetInt(1334, 4);
+    dice.queue.clear();
+    for (int i = 0; i < 15; ++i) dice.queue.push_back(9999);
+    CommonUpdate();
+    EXPECT_EQ(player->ChildCount(), 4);
+    EXPECT_EQ(ScriptVarGetInt(1334), 0);
+    Strip(*player, 10);
+    player->food = 100;
+    ScriptVarSetInt(207, 1);
+    ScriptVarSetInt(1334, 4);
+    dice.queue.clear();
+    for (int i = 0; i < 15; ++i) dice.queue.push_back(0);
+    CommonUpdate();
+    EXPECT_EQ(player->ChildCount(), 0);
 }
 
 TEST_F(SeasonUpdateTest, HerdsAndHunt) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <set>
 
 #include "game/scene/pending/pending_queue.h"
@@ -86,6 +88,73 @@ TEST_F(TreasureTest, GainAndLossEffects) {
     EXPECT_EQ(other->magic, magic + 3);
 }
 
+TEST_F(TreasureTest, SkillEffectsFollowTheTraits) {
+    enum { Animals = 1, Bargaining, Combat, Custom, Leadership, Magic, Plants };
+    struct Row {
+        int16_t kind;
+        std::initializer_list<int> traitBits;
+        std::initializer_list<int> skills;
+        double amount;
+    } rows[] = {
+        {32, {11, 12, 26}, {Custom, Plants}, 0.5},
+        {51, {4, 5, 14}, {Custom}, 1.0},
+        {54, {0, 1, 30}, {Combat}, 0.5},
+        {82, {0}, {Bargaining, Combat, Custom, Leadership, Magic}, 0.4},
+        {86, {3, 18, 20}, {Leadership}, 0.5},
+        {107, {6, 17, 24}, {Combat}, 0.5},
+        {120, {8, 16, 25}, {Animals, Leadership}, 0.5},
+    };
+    for (const Row& r : rows) {
+        // One person for each of the kind's trait bits, and one with every other bit.
+        player->persons.clear();
+        uint32_t others = 0xFFFFFFFFu;
+        for (int b : r.traitBits) {
+            player->persons.push_back(MakePerson(1, "Arn", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
+            player->persons.back().traits = 1u << b;
+            others &= ~(1u << b);
+        }
+        player->persons.push_back(MakePerson(1, "Vara", 'f', 0, {1, 1, 1, 1, 1, 1, 1}));
+        player->persons.back().traits = others;
+        auto expect = [&](bool gained) {
+            for (size_t i = 0; i < player->persons.size(); ++i)
+                for (int k = 1; k <= 7; ++k) {
+                    const bool raised = gained && i + 1 < player->persons.size() &&
+                                        std::find(r.skills.begin(), r.skills.end(), k) != r.skills.end();
+                    EXPECT_DOUBLE_EQ(player->persons[i].Skill(k), raised ? 1 + r.amount : 1.0)
+                        << "kind " << r.kind << " person " << i << " skill " << k << (gained ? " gained" : " lost");
+                }
+        };
+        player->GainTreasure(r.kind);
+        expect(true);
+        player->LoseTreasure(r.kind);
+        expect(false);
+    }
+}
+
+TEST_F(TreasureTest, GainsQueueTheirScenesOnce) {
+    // Every roll comes up 2.
+    struct Row {
+        int16_t kind;
+        int32_t scene;
+        int16_t countdown;
+    } rows[] = {
+        {5, 358, (2 + 8) * 11}, {12, 354, 2 + 20},  {15, 360, (2 + 9) * 11}, {34, 350, 2 + 1},
+        {43, 365, (2 + 10) * 11}, {44, 369, 2 + 20}, {66, 348, 2 + 55},       {76, 357, 110},
+        {100, 364, (2 + 2) * 11}, {123, 362, (2 + 10) * 11},
+    };
+    for (const Row& r : rows) {
+        dice.Die(2);
+        player->GainTreasure(r.kind);
+        dice.queue.clear();
+        player->GainTreasure(r.kind);  // already pending: not queued again
+        int queued = 0;
+        for (const CPendingScene& e : PendingScenes()) queued += e.id == r.scene;
+        EXPECT_EQ(queued, 1) << r.kind;
+        EXPECT_EQ(RemovePendingScene(r.scene), r.countdown) << r.kind;
+    }
+    EXPECT_TRUE(ScriptVars[539].IsTrue());
+}
+
 TEST_F(TreasureTest, LossClearsTheBearerEvenWithCopiesLeft) {
     player->treasures.AddTreasure(40);
     player->treasures.AddTreasure(40);
@@ -104,6 +173,12 @@ TEST_F(TreasureTest, WeightedDrawsAndThePool) {
         dice.Die(roll);
         EXPECT_EQ(set.RandomTreasureFromSet(), roll <= 3 ? 4 : 9) << roll;
     }
+    // The pool's kinds, drawn lowest first by rolls of 1.
+    ResetTreasurePool();
+    std::vector<int> lowestFirst;
+    for (int i = 0; i < 25; ++i) dice.Die(1), lowestFirst.push_back(DrawFromPool());
+    EXPECT_EQ(lowestFirst, (std::vector<int>{5, 19, 32, 35, 36, 40, 41, 51, 54, 58, 69, 73, 78, 83, 86, 92, 94, 99, 107,
+                                             113, 117, 119, 120, 132, 133}));
     ResetTreasurePool();
     std::set<int> seen;
     for (int i = 0; i < 25; ++i) EXPECT_TRUE(seen.insert(DrawFromPool()).second);

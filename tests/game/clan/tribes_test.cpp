@@ -3,7 +3,6 @@
 #include "game/clan/record/tribe.h"
 #include "tests/game/clan/clan_fixture.h"
 #include "tests/game/clan/map_fixture.h"
-#include "tests/game/clan/map_fixture.h"
 
 using namespace wymr;
 
@@ -80,6 +79,53 @@ TEST_F(TribeTest, KingsAndMembers) {
     EXPECT_TRUE(playerKing);
 }
 
+TEST_F(TribeTest, AJoinerWithoutATribeBuildsTheFirstShrineItLacks) {
+    struct Row {
+        std::initializer_list<int> held;
+        int built;  // 0 none
+    } rows[] = {
+        {{}, 8}, {{8}, 18}, {{8, 18}, 4}, {{8, 18, 4}, 17}, {{8, 18, 4, 17}, 9}, {{8, 18, 4, 17, 9}, 0},
+        {{8, 18, 17, 9}, 4},
+    };
+    CTribe* t = new CTribe("Hill");
+    t->AddClan(2);
+    CClan* joiner = ClanByIndex(9);
+    for (const Row& r : rows) {
+        joiner->JoinTribe(0);
+        joiner->shrineMask = joiner->templeMask = joiner->greatTempleMask = joiner->otherHolyPlaceMask = 0;
+        for (int d : r.held) joiner->templeMask |= DeityBit(d);
+        joiner->JoinTribe(t->id);
+        EXPECT_EQ(joiner->shrineMask, r.built ? DeityBit(r.built) : 0u) << r.built;
+    }
+    // Leaving one tribe for another builds nothing; the player's clan never builds.
+    joiner->shrineMask = 0;
+    joiner->JoinTribe((new CTribe("Dale"))->id);
+    EXPECT_EQ(joiner->shrineMask, 0u);
+    PlayerClan()->shrineMask = 0;
+    PlayerClan()->JoinTribe(t->id);
+    EXPECT_EQ(PlayerClan()->shrineMask, 0u);
+}
+
+TEST_F(TribeTest, AnotherClansKingStirsFriction) {
+    CTribe* t = new CTribe("Hill");
+    for (int16_t c : {1, 2, 3}) t->AddClan(c);
+    CClan* player = PlayerClan();
+    ScriptVarSetInt(168, 5);
+    dice.Die(4);
+    t->ChooseKing(3);
+    EXPECT_EQ(t->kingClan, 3);
+    EXPECT_TRUE(t->kingNamed);
+    EXPECT_EQ(player->kingFriction, 3);
+    t->ChooseKing(1);  // our own king: the friction goes
+    EXPECT_EQ(player->kingFriction, 0);
+    EXPECT_FALSE(ClanByIndex(3)->holdsKingship);
+    ScriptVarSetInt(168, 1);
+    dice.Die(4);
+    t->ChooseKing(2);
+    EXPECT_EQ(player->kingFriction, 0);
+    EXPECT_EQ(dice.queue.size(), 1u);  // no die for a variable of 1
+}
+
 TEST_F(TribeTest, Descriptions) {
     for (int c = 2; c <= 4; ++c) ClanByIndex(c)->SetName(std::string(1, static_cast<char>('A' + c)));
     CTribe* t = new CTribe("Hill");
@@ -91,6 +137,12 @@ TEST_F(TribeTest, Descriptions) {
     EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C and D.\n" + title + king + " of the C.");
     t->AddClan(4);
     ScriptVars[533] = CScriptValue(kScriptTribeTag << 16 | t->id, 0);
+    EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C, D, and E.\n" + title + king + " of the C. We are allied.");
+    // Town-building partners come first, while variable 1182 holds a plain text.
+    ScriptVars[1182].AssignText("town");
+    ScriptVars[65] = ScriptVars[533];
+    EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C, D, and E.\n" + title + king + " of the C. Partners in town-building.");
+    ScriptVars[1182] = CScriptValue();
     EXPECT_EQ(std::string(t->TribeDescription()), "Clans: C, D, and E.\n" + title + king + " of the C. We are allied.");
     // Only tribes of two or more are listed, by name.
     CTribe* a = new CTribe("Aspen");

@@ -16,6 +16,92 @@ protected:
     }
 };
 
+class CounselBoundaryTest : public CounselTest {};
+
+TEST_F(CounselBoundaryTest, ClanScreen) {
+    const Member healer = {"Hal", 'm', Deities({4}), 0, kPlain};
+    auto hurt = [](int adults) { return [adults](CPlayerClan& c) { c.farmers.sick = 10, SetAdults(c, adults); }; };
+    auto people = [](int n) { return [n](CPlayerClan& c) { SetPopulation(c, n); }; };
+    auto women = [](int n) {
+        return [n](CPlayerClan& c) {
+            for (int s = 2; s < 2 + n; ++s) c.Person(c.ring[s])->sex = 2;
+        };
+    };
+    CheckSeat(kCounselClan,
+          {
+              {"adults 15 x hurt - 1", healer, hurt(149), "clan.health_poor"},
+              {"adults 15 x hurt", healer, hurt(150), "clan.health_fair"},
+              {"adults 25 x hurt - 1", healer, hurt(249), "clan.health_fair"},
+              {"adults 25 x hurt", healer, hurt(250), "clan.health_good"},
+              {"adults 45 x hurt - 1", healer, hurt(449), "clan.health_good"},
+              {"adults 45 x hurt", healer, hurt(450), "clan.health_very_good"},
+              {"1400 people", {"Cus", 'm', 0, 0, With(kCustom, 2.5)}, people(1400), "!clan.split_large|clan.unwieldy"},
+              {"1401 people", {"Cus", 'm', 0, 0, With(kCustom, 2.5)}, people(1401), "clan.split_large|clan.unwieldy"},
+              {"1401 people, Custom 2", {"Cus", 'm', 0, 0, With(kCustom, 2)}, people(1401), "!clan.split_large|clan.unwieldy"},
+              {"trait 9 at 1200", {"Nin", 'm', 0, Traits({9}), kPlain}, people(1200), "!clan.t9_split_normal"},
+              {"trait 9 at 1201", {"Nin", 'm', 0, Traits({9}), kPlain}, people(1201), "clan.t9_split_normal"},
+              {"trait 12, three women", {"Twe", 'm', 0, Traits({12}), kPlain}, women(3), "clan.t12_more_women"},
+              {"trait 12, four women", {"Twe", 'm', 0, Traits({12}), kPlain}, women(4), "clan.t12_fertility_assured"},
+              {"trait 15, two women", {"Fif", 'm', 0, Traits({15}), kPlain}, women(2), "clan.t15_virility_assured"},
+              {"trait 15, three women", {"Fif", 'm', 0, Traits({15}), kPlain}, women(3), "clan.t15_more_men"},
+              {"6 weaponthanes", {"Com", 'm', 0, 0, With(kCombat, 1.5)}, [](CPlayerClan& c) { c.weaponthanes = {6, 0, 0, 0}; },
+               "clan.few_weaponthanes"},
+              {"7 weaponthanes", {"Com", 'm', 0, 0, With(kCombat, 1.5)}, [](CPlayerClan& c) { c.weaponthanes = {7, 0, 0, 0}; },
+               "!clan.few_weaponthanes"},
+              {"1200 people", {"Pla", 'm', 0, 0, kPlain}, people(1200), "clan.nothing_to_add|clan.cant_add"},
+              {"1201 people", {"Pla", 'm', 0, 0, kPlain}, people(1201), "clan.big_hard|clan.may_split"},
+              {"trait 18", {"Eig", 'm', 0, Traits({18}), kPlain}, nullptr, "clan.t18_neck_silver"},
+              {"trait 29 in a tribe", {"Twn", 'm', 0, Traits({29, 13}), kPlain}, [](CPlayerClan& c) { c.tribe = 1; },
+               "clan.t13_free_none"},
+              {"situation 51, Custom 2.5", {"Exp", 'm', 0, 0, With(kCustom, 2.5)}, [](CPlayerClan&) { YearOmen = 51; },
+               "clan.sit51_explore"},
+              {"situation 51, Custom 3.5", {"Exp", 'm', 0, 0, With(kCustom, 3.5)}, [](CPlayerClan&) { YearOmen = 51; },
+               "clan.sit51_expedition"},
+              {"wounded a tenth of the adults", {"Pla", 'm', 0, 0, kPlain},
+               [](CPlayerClan& c) { c.farmers.wounded = 30, SetAdults(c, 300); }, "clan.many_wounded"},
+              {"wounded below a tenth", {"Pla", 'm', 0, 0, kPlain},
+               [](CPlayerClan& c) { c.farmers.wounded = 29, SetAdults(c, 300); }, "!clan.many_wounded"},
+          });
+}
+
+TEST_F(CounselBoundaryTest, FarmerThrallAndFeastDialogs) {
+    // The farmers' line goes to the best at rating 14: the member asked, here.
+    const Member herder = {"Her", 'm', 0, 0, With(kPlants, 4, With(kAnimals, 4))};
+    auto shortBy = [](int16_t wounded) {
+        return [wounded](CPlayerClan& c) { c.farmers = {10, 0, 0, wounded}; };
+    };
+    CheckSeat(kCounselFarmer, {{"short, 10 wounded", herder, shortBy(10), "farmers.need_recruit"},
+                           {"short, 11 wounded", herder, shortBy(11), "farmers.need_recruit_heal"}});
+    // Thralls: more when 15 x thralls < people, fewer when people < 12 x thralls.
+    const Member hand = {"Han", 'm', 0, 0, With(kAnimals, 3)};
+    auto thralls = [](int people) {
+        return [people](CPlayerClan& c) {
+            c.thralls = {100, 0, 0, 0};
+            SetPopulation(c, people);
+        };
+    };
+    CheckSeat(kCounselThrall,
+          {{"1501 people", hand, thralls(1501), "thralls.could_help"},
+           {"1500 people", hand, thralls(1500), ""},
+           {"1200 people", hand, thralls(1200), ""},
+           {"1199 people", hand, thralls(1199), "thralls.prosper_without"}},
+          {"Lea", 'm', 0, 0, With(kCustom, 4)});
+    // Feast: sick above 30; weaponthanes against 60 to a thane.
+    auto people = [](int n) { return [n](CPlayerClan& c) { SetPopulation(c, n); }; };
+    const Member leader = {"Ldr", 'm', 0, 0, With(kLeadership, 3)};
+    const Member fighter = {"Ftr", 'm', 0, 0, With(kCombat, 4)};
+    CheckSeat(kCounselFeast,
+          {{"30 sick", leader, [](CPlayerClan& c) { c.farmers.sick = 30; }, "!feast.not_healthy"},
+           {"31 sick", leader, [](CPlayerClan& c) { c.farmers.sick = 31; }, "feast.not_healthy"},
+           {"1200 people, 20 weaponthanes", fighter, people(1200), "!feast.few_weaponthanes"},
+           {"1201 people, 20 weaponthanes", fighter, people(1201), "feast.few_weaponthanes"},
+           {"8 weaponthanes", fighter, [](CPlayerClan& c) { c.weaponthanes = {8, 0, 0, 0}, SetPopulation(c, 400); },
+            "!feast.few_weaponthanes"},
+           {"7 weaponthanes", fighter, [](CPlayerClan& c) { c.weaponthanes = {7, 0, 0, 0}, SetPopulation(c, 400); },
+            "feast.few_weaponthanes"}},
+          {"Lea", 'm', 0, 0, kPlain});
+}
+
 TEST_F(ClanCounselTest, ClanScreenLinesBySeat) {
     Run(kCounselClan,
         {{"contented clan",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -62,6 +63,15 @@ struct Scenario {
     std::vector<std::string> lines;
 };
 
+// One member's line at a boundary a rule names: `want` is the line the seat gets ("" none,
+// "a|b" either, "!a|b" any other).
+struct Boundary {
+    const char* what;
+    Member asked;
+    std::function<void(CPlayerClan&)> setup;
+    const char* want;
+};
+
 class CounselTest : public clan_test::ClanTest {
 protected:
     void SetUp() override {
@@ -116,6 +126,35 @@ protected:
             seats[s] = static_cast<int16_t>(p->PersonCount());
         }
         p->SetRing(seats);
+    }
+    // Healthy farmers set so that the clan counts n adults (children left out) or n people.
+    static void SetAdults(CPlayerClan& c, int n) { c.farmers.healthy = static_cast<int16_t>(c.farmers.healthy + n - c.TotalPopulation()); }
+    static void SetPopulation(CPlayerClan& c, int n) { SetAdults(c, n - c.ChildCount()); }
+    // Each case on a fresh world: a full ring of the leader in seat 0, the member asked in
+    // seat 1 and five plain members (worshippers of deities 4, 7 and 9), 500 children; the
+    // line of `seat` is checked (`deity`: the one a dialog has selected).
+    void CheckSeat(CounselTopic kind, const std::vector<Boundary>& cases, Member leader = {"Lea", 'm', 0, 0, WithSkill(kLeadership, 4)},
+                   int seat = 1, int16_t deity = 0) {
+        for (const Boundary& b : cases) {
+            TearDown();
+            SetUp();
+            p->mainDeity = 1, p->clanType = 1;
+            p->children[0] = 500;
+            std::vector<Member> ring = {leader, b.asked};
+            for (const char* n : {"Cai", "Dag", "Eir", "Fro", "Gud"}) ring.push_back({n, 'm', Deities({4, 7, 9}), 0, kPlainSkills});
+            Ring(ring);
+            if (b.setup) b.setup(*p);
+            const std::string got = Advise(kind, deity)[static_cast<size_t>(seat)];
+            const bool negated = b.want[0] == '!';
+            const std::string alternatives = negated ? b.want + 1 : b.want;
+            bool matched = false;
+            for (size_t at = 0; at <= alternatives.size();) {
+                const size_t bar = std::min(alternatives.find('|', at), alternatives.size());
+                matched = matched || got == alternatives.substr(at, bar - at);
+                at = bar + 1;
+            }
+            EXPECT_NE(matched, negated) << b.what << ": said " << got;
+        }
     }
     std::vector<std::string> Advise(CounselTopic kind, int16_t deity = 0) {
         p->BuildAdvice(kind, deity);

@@ -104,3 +104,89 @@ TEST_F(FoodCounselTest, HunterDialogLinesBySeat) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace counsel_test;
+
+class FoodBoundaryTest : public CounselTest {};
+
+// The sample clan: 40 hides of fields want 100 carls; 900 cows and 40 horses on 80 hides of
+// pasture are 900 cattle, 1800 sheep and 1800 pigs, which want 77 herders, 30 hides of
+// pasture (1800/240 + 900/40 + 40/36) and 25 of wildland (1800/70).
+TEST_F(FoodBoundaryTest, FoodScreen) {
+    const Member planter = {"Pla", 'm', 0, 0, WithSkill(kPlants, 4)};
+    const Member herder = {"Her", 'm', 0, 0, WithSkill(kAnimals, 2)};
+    const Member plain = {"Pln", 'm', 0, 0, kPlainSkills};
+    auto farmersAndThralls = [](int16_t farmers, int16_t thralls) {
+        return [=](CPlayerClan& c) { c.farmers = {farmers, 0, 0, 0}, c.thralls = {thralls, 0, 0, 0}, c.children[0] = 200; };
+    };
+    auto pasture = [](int16_t hides, int16_t horses) { return [=](CPlayerClan& c) { c.pasture = hides, c.horses = horses; }; };
+    auto wild = [](int16_t hides) { return [=](CPlayerClan& c) { c.wildLand = hides; }; };
+    auto omen = [](int code, int index) {
+        return [=](CPlayerClan&) {
+            YearOmen = static_cast<int16_t>(code);
+            ScriptGameDate = static_cast<int16_t>(1335 * 11 + 2 * index);
+        };
+    };
+    CheckSeat(kCounselFood,
+              {
+                  {"thralls cover at 97 + 0.75 x 107 >= 177", planter, farmersAndThralls(97, 107), "food.farmers_short_thralls"},
+                  {"thralls do not cover at 97 + 0.75 x 106", planter, farmersAndThralls(97, 106), "!food.farmers_short_thralls"},
+                  {"178 farmers: no hide more", planter, farmersAndThralls(178, 0), "food.cropland_tended"},
+                  {"181 farmers: another hide", planter, farmersAndThralls(181, 0), "food.cropland_room"},
+                  {"pasture 30 for a need of 30 (70 horses)", herder, pasture(30, 70), "food.pasture_barely|food.pasture_barely_clear"},
+                  {"pasture 28: cattle kept 840 need 29", herder, pasture(28, 70), "food.pasture_short"},
+                  {"pasture 32 for a need of 30", herder, pasture(32, 70), "!food.pasture_barely|food.pasture_barely_clear"},
+                  {"wildland 26 for a need of 25", plain, wild(26), "food.pigs_barely"},
+                  {"wildland 27 for a need of 25", plain, wild(27), "!food.pigs_barely"},
+                  {"trait 5 in season index 1", {"Hop", 'm', 0, Traits({5}), kPlainSkills}, omen(-1, 1), "food.t5_hope"},
+                  {"trait 5 in season index 2", {"Hop", 'm', 0, Traits({5}), kPlainSkills}, omen(-1, 2), "!food.t5_hope"},
+                  {"trait 5 in season index 3", {"Hop", 'm', 0, Traits({5}), kPlainSkills}, omen(-1, 3), "food.t5_hope"},
+                  {"trait 14 below twice the people", {"Sto", 'm', 0, Traits({14}), kPlainSkills},
+                   [](CPlayerClan& c) { SetPopulation(c, 600), c.food = 1199; }, "food.t14_stockpile"},
+                  {"trait 14 at twice the people", {"Sto", 'm', 0, Traits({14}), kPlainSkills},
+                   [](CPlayerClan& c) { SetPopulation(c, 600), c.food = 1200; }, "!food.t14_stockpile"},
+                  {"trait 28: treasure 72 before 123", {"Tre", 'm', 0, Traits({28}), kPlainSkills},
+                   [](CPlayerClan& c) { c.treasures.AddTreasure(123), c.treasures.AddTreasure(72); }, "food.t28_treasure72"},
+              });
+    // Food short: the best at Plants speaks above 3; a member who is neither the best at
+    // Plants nor at Animals gives the year's line by the blessing's state.
+    auto starving = [](int code, int deity, int slot) {
+        return [=](CPlayerClan& c) {
+            c.food = 0;
+            YearOmen = static_cast<int16_t>(code);
+            if (deity) c.blessingCountdown[deity - 1][slot] = 3;
+        };
+    };
+    CheckSeat(kCounselFood,
+              {
+                  {"Plants 3.5", {"Pla", 'm', 0, 0, WithSkill(kPlants, 3.5)}, starving(-1, 0, 0),
+                   "!shortage.plants_slaughter|shortage.plants_dire"},
+                  {"Plants 4", {"Pla", 'm', 0, 0, WithSkill(kPlants, 4)}, starving(-1, 0, 0), "shortage.plants_slaughter|shortage.plants_dire"},
+                  {"little sunshine, deity 5's blessing in force", {"Mag", 'm', 0, 0, WithSkill(kMagic, 3, WithSkill(kPlants, 2))},
+                   starving(24, 5, 3), "shortage.sit24_active"},
+                  {"poor litters, deity 6's blessing in force", {"Ani", 'm', 0, 0, WithSkill(kAnimals, 3, WithSkill(kPlants, 2))},
+                   starving(34, 6, 3), "shortage.sit34_active"},
+                  {"poor litters, another of deity 6's blessings", {"Ani", 'm', 0, 0, WithSkill(kAnimals, 3, WithSkill(kPlants, 2))},
+                   starving(34, 6, 2), "!shortage.sit34_active"},
+              });
+}
+
+// Hunter room: a quarter of the 40 hides of wildland, 10.
+TEST_F(FoodBoundaryTest, HunterDialog) {
+    auto hunters = [](int16_t n) { return [=](CPlayerClan& c) { c.hunters = {n, 0, 0, 0}; }; };
+    const Member trait10 = {"Ten", 'm', 0, Traits({10}), kPlainSkills};
+    const Member mage35 = {"Mag", 'm', 0, 0, {1, 1, 1.5, 1, 1.5, 3.5, 1}};
+    const Member mage4 = {"Mag", 'm', 0, 0, {1, 1, 1.5, 1, 1.5, 4, 1}};
+    CheckSeat(kCounselHunter, {
+                                  {"trait 10, one hunter", trait10, hunters(1), "!hunters.t10_fewer"},
+                                  {"trait 10, two hunters", trait10, hunters(2), "hunters.t10_fewer"},
+                                  {"Magic 3.5, too many", mage35, hunters(11), ""},
+                                  {"Magic 4, too many", mage4, hunters(11), "hunters.other_tasks"},
+                                  {"Magic 4, as many as the room", mage4, hunters(10), ""},
+                              },
+              {"Lea", 'm', 0, 0, WithSkill(kCombat, 3, WithSkill(kLeadership, 4))});
+}
+
+}  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "game/scene/omen/year_omen.h"
 #include "tests/game/clan/counsel/counsel_fixture.h"
 
@@ -87,6 +89,85 @@ TEST_F(SacredTimeCounselTest, YearOmenIsDrawnWhenTheReportIsDue) {
     Ring({{"Ana", 'f', Deities({1}), 0, kPlainSkills}});
     Advise(kCounselSacredTime);
     EXPECT_GE(YearOmen, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace counsel_test;
+
+class SacredTimeBoundaryTest : public CounselTest {
+protected:
+    void SetUp() override {
+        CounselTest::SetUp();
+        p->lastReportYear = 1335;
+        p->magic = 4;
+    }
+    using Setup = std::function<void(CPlayerClan&)>;
+    // The last filler is the best at Custom (the chief's line goes to it), the leader in seat 0
+    // fits no omen row below.
+    static Setup Year(int omen, int16_t magic = 4, Setup more = {}) {
+        return [=](CPlayerClan& c) {
+            c.persons[6].skills[kCustom - 1] = 5;
+            YearOmen = static_cast<int16_t>(omen);
+            c.magic = magic;
+            if (more) more(c);
+        };
+    }
+};
+
+TEST_F(SacredTimeBoundaryTest, OmenRowsAndTheGeneralRows) {
+    auto skill = [](int k, double v) { return Member{"Ask", 'm', 0, 0, WithSkill(k, v)}; };
+    const Member woman = {"Ask", 'f', 0, 0, kPlainSkills}, man = {"Ask", 'm', 0, 0, kPlainSkills};
+    CheckSeat(kCounselSacredTime,
+              {
+                  {"riches, Bargaining 3", skill(kBargaining, 3), Year(5), "sacred.omen5_travel"},
+                  {"riches, Bargaining 2.9", skill(kBargaining, 2.9), Year(5), "!sacred.omen5_travel"},
+                  {"wealth, Bargaining 3", skill(kBargaining, 3), Year(35), "sacred.omen5_travel"},
+                  {"crafts, Bargaining 2.1", skill(kBargaining, 2.1), Year(1), "sacred.omen1_crafts"},
+                  {"crafts, Bargaining 2", skill(kBargaining, 2), Year(1), "!sacred.omen1_crafts"},
+                  {"healthy babies, a woman", woman, Year(14), "sacred.omen14_health"},
+                  {"healthy babies, a man", man, Year(14), "!sacred.omen14_health"},
+                  {"bells or swords, trait 17", {"Ask", 'm', 0, Traits({17}), kPlainSkills}, Year(65), "sacred.omen65_bells_swords"},
+                  {"diplomacy, Custom 2.5", skill(kCustom, 2.5), Year(38), "sacred.omen38_diplomacy"},
+                  {"trait 14, magic 7", {"Ask", 'm', 0, Traits({14}), kPlainSkills}, Year(-1, 7), "sacred.t14_nothing"},
+                  {"trait 14, magic 8", {"Ask", 'm', 0, Traits({14}), kPlainSkills}, Year(-1, 8), "sacred.t14_reserve"},
+                  {"trait 23", {"Ask", 'm', 0, Traits({23}), kPlainSkills}, Year(-1), "sacred.t23_spend_all"},
+                  {"a crop omen from a prior year", man, Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(544, 1); }),
+                   "sacred.prior_crops"},
+                  {"a war omen from a prior year", man, Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(551, 1); }),
+                   "sacred.prior_war"},
+                  {"quested recently, Magic 2.5", skill(kMagic, 2.5), Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(231, 1); }),
+                   "sacred.quested_recently|sacred.battle_idle"},
+                  {"quested recently, Magic 2", skill(kMagic, 2), Year(-1, 4, [](CPlayerClan&) { ScriptVarSetInt(231, 1); }),
+                   "!sacred.quested_recently"},
+              },
+              {"Lea", 'm', 0, 0, WithSkill(kLeadership, 4)});
+    // The Mythwalk the deity group asked for: every member fits, so the leader speaks (a woman
+    // sits beside him, so the ring is not all men).
+    for (double magicSkill : {3.5, 3.0})
+        CheckSeat(kCounselSacredTime,
+                  {{"a Mythwalk asked", woman, Year(57), magicSkill > 3 ? "sacred.omen57_light_bringers" : "sacred.omen57_return"}},
+                  {"Lea", 'm', 0, 0, WithSkill(kMagic, magicSkill, WithSkill(kLeadership, 4))}, 0);
+}
+
+// A ring of seven men: the first free member with trait 15 or 12 speaks of the tradition, and
+// one line is given at most; an empty seat gives none.
+TEST_F(SacredTimeBoundaryTest, TraditionOfARingOfOneSex) {
+    std::vector<Member> ring(7, Member{"Man", 'm', 0, 0, kPlainSkills});
+    ring[2].traits = Traits({12});
+    ring[4].traits = Traits({15});
+    Ring(ring);
+    std::vector<std::string> ids = Advise(kCounselSacredTime);
+    EXPECT_EQ(ids[2], "sacred.tradition_women");
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "sacred.tradition_men"), 0);
+    TearDown();
+    SetUp();
+    ring[6] = kEmptySeat;
+    Ring(ring);
+    ids = Advise(kCounselSacredTime);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "sacred.tradition_women"), 0);
 }
 
 }  // namespace

@@ -105,4 +105,60 @@ TEST_F(SacrificeCounselTest, AncestorsPointOutACurseByAnyOfItsSigns) {
     ScriptVarSetInt(kVarExtraLand, 0);
 }
 
+
+// The omens the selected deity answers, for the third member: deity 8's battle blessing is
+// known by slot 0, 3 or 1; poor trading asks for the first of deity 9's three trade blessings not
+// in force; deity 17's omens need no skill.
+TEST_F(SacrificeCounselTest, OmensOfTheSelectedDeity) {
+    struct Case {
+        const char* what;
+        int16_t deity, omen;
+        std::vector<double> skills;
+        void (*setup)(CPlayerClan&);
+        const char* line;
+    };
+    const Case cases[] = {
+        {"deity 8, slot 1 known", 8, 16, WithSkill(kCombat, 3),
+         [](CPlayerClan& c) { for (int8_t& k : c.blessingKnowledge[7]) k = 0; c.blessingKnowledge[7][1] = 1; }, "magic.omen_ask"},
+        {"deity 8, slot 2 known", 8, 16, WithSkill(kCombat, 3),
+         [](CPlayerClan& c) { for (int8_t& k : c.blessingKnowledge[7]) k = 0; c.blessingKnowledge[7][2] = 1; },
+         "magic.mysteries_short|magic.mysteries_suffer"},
+        {"deity 9, the stall blessing in force", 9, 6, WithSkill(kBargaining, 3), [](CPlayerClan& c) { c.blessingCountdown[8][3] = 2; },
+         "magic.omen_ask"},
+        {"deity 9, all three in force", 9, 6, WithSkill(kBargaining, 3),
+         [](CPlayerClan& c) { c.blessingCountdown[8][3] = c.blessingCountdown[8][0] = c.blessingCountdown[8][1] = 2; },
+         "sacrifice.d9_spare_grain"},
+        {"deity 17, poor calving", 17, 30, kPlainSkills, [](CPlayerClan&) {}, "magic.omen_ask"},
+        {"deity 17, dry udders", 17, 32, kPlainSkills, [](CPlayerClan&) {}, "magic.omen_ask"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        for (auto& deity : p->blessingKnowledge)
+            for (int8_t& k : deity) k = 1;
+        c.setup(*p);
+        YearOmen = c.omen;
+        StandardRing(c.skills);
+        const std::vector<std::string> ids = Advise(kCounselSacrifice, c.deity);
+        ExpectIds({ids[2]}, {c.line}, c.what);
+    }
+}
+
+// Deity 8's oaths go to the best emissary (the best at Bargaining), not to the war leader.
+TEST_F(SacrificeCounselTest, OathsGoToTheBestEmissary) {
+    for (int8_t& k : p->blessingKnowledge[7]) k = 1;
+    StandardRing(WithSkill(kCombat, 4, WithSkill(kLeadership, 4)), WithSkill(kBargaining, 3));
+    const std::vector<std::string> ids = Advise(kCounselSacrifice, 8);
+    EXPECT_NE(ids[2], "sacrifice.d8_oaths") << "the war leader";
+    EXPECT_EQ(ids[3], "sacrifice.d8_oaths");
+}
+
+// Deity names in the lines on unknown mysteries take their sentence form.
+TEST_F(SacrificeCounselTest, UnknownMysteriesNameTheDeityInASentence) {
+    for (int8_t& k : p->blessingKnowledge[0]) k = 0;
+    StandardRing(kPlainSkills, kPlainSkills, Deities({1}));
+    Advise(kCounselSacrifice, 1);
+    EXPECT_EQ(p->adviceTexts[3], "I can hardly call myself a god-talker of the Storm Father until we learn their blessings.");
+}
+
 }  // namespace
