@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/scene_flow_link.h"
@@ -82,6 +83,21 @@ TEST_F(RaidTest, BattleLossesComeFromTheFirstGroupWithPeople) {
         EXPECT_EQ(other->weaponthanes.healthy, 5);
         EXPECT_EQ(other->weaponthanes.wounded, 2);
     }
+    // With nobody else, the footmen come from the noble extras, which may go below 0 while a
+    // healthy noble person lives.
+    other->farmers = other->hunters = other->crafters = {0, 0, 0, 0};
+    other->nobles = {0, 0, 0, 0};
+    other->persons.clear();
+    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    EXPECT_EQ(other->nobles.healthy, 0);  // no noble lives: the deaths are lost
+    other->persons.push_back(MakePerson(2, "Arvel", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    EXPECT_EQ(other->nobles.healthy, -1);  // 1 + 0 > 0, then 1 - 1 is not
+    other->persons.push_back(MakePerson(2, "Brisa", 'f', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->BattleLosses1(6, 1, 0, 0, 0, player, false);
+    EXPECT_EQ(other->nobles.healthy, -2);
+    EXPECT_EQ(other->nobles.wounded, 1);
+    other->weaponthanes = {5, 0, 0, 0};
     // Negative counts change nothing; the player's tally counts the dead.
     other->BattleLosses1(6, -1, 5, 0, 0, player, false);
     EXPECT_EQ(other->weaponthanes.healthy, 5);
@@ -104,6 +120,37 @@ TEST_F(RaidTest, MilitaryTests) {
     EXPECT_EQ(other->HalfWeaponthanesDown(), 3);
     EXPECT_EQ(other->MilitaryStrength(), other->AvailableFootmen(6) + 35);
     EXPECT_EQ(other->IsLargeClan(), other->PeopleCount() > 1200);
+    // Spare horses: above 20 and above all weaponthanes and half the nobles (persons and extras).
+    other->persons.clear();
+    other->nobles = {6, 0, 0, 0};
+    for (const auto& [horses, spare] : {std::pair{21, true}, std::pair{20, false}}) {
+        other->horses = static_cast<int16_t>(horses);
+        EXPECT_EQ(other->HasSpareHorses(), spare) << horses;
+    }
+    other->weaponthanes = {14, 2, 2, 2};
+    other->persons.push_back(MakePerson(2, "Arvel", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->persons.push_back(MakePerson(2, "Brisa", 'f', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->horses = 24;
+    EXPECT_FALSE(other->HasSpareHorses());  // 20 + (6 + 2) / 2 = 24
+    other->horses = 25;
+    EXPECT_TRUE(other->HasSpareHorses());
+    // Weaponthanes are needed below 8 healthy, or below one for every 60 people.
+    for (int16_t& c : other->children) c = 0;
+    other->farmers = {300, 0, 0, 0};
+    other->hunters = other->crafters = other->thralls = other->nobles = {0, 0, 0, 0};
+    other->weaponthanes = {7, 0, 0, 0};
+    ASSERT_LE(other->PeopleCount(), 7 * 60);
+    EXPECT_TRUE(other->NeedsWeaponthanes());
+    other->weaponthanes = {8, 0, 0, 0};
+    EXPECT_FALSE(other->NeedsWeaponthanes());
+    other->farmers = {600, 0, 0, 0};  // 608 people and more: 8 x 60 is too few
+    EXPECT_TRUE(other->NeedsWeaponthanes());
+    other->weaponthanes = {11, 0, 0, 0};
+    EXPECT_FALSE(other->NeedsWeaponthanes()) << other->PeopleCount();
+    // Without a war leader both ratings are 1.
+    player->persons.clear();
+    EXPECT_EQ(player->LeaderRating(), 1);
+    EXPECT_EQ(player->LeaderRating2(), 1);
 }
 
 TEST_F(RaidTest, RaidRecordsReportStreaks) {
@@ -278,8 +325,10 @@ TEST_F(RaidTest, UndecidedDefenceChangesNoBalance) {
     b.theirs.Init(2, false, 20, 5, 0, 0, 0, kPlunder, kEvade, 0, 0);
     b.finished = false;
     b.result = kBattleUndecided;
+    b.forcedWin = 1;  // forced for this battle only
     const int16_t cows = player->cows;
     EXPECT_FALSE(player->DefenceResults());
+    EXPECT_EQ(b.forcedWin, 0);
     EXPECT_TRUE(IsScenePending(3));
     EXPECT_FALSE(IsScenePending(2));
     EXPECT_EQ(player->Relation(2).raidStreak, 0);
@@ -397,6 +446,73 @@ TEST_F(RaidTest, SpottingAndDefendingForce) {
     other->magic = 7;
     EXPECT_GE(other->RaidersMagic(5), 4);
     EXPECT_LE(other->magic, 3);
+}
+
+TEST_F(RaidTest, ATribeRaidIsSpottedOnlyByThePatrols) {
+    // No weaponthanes, the third season: the patrols cannot see anyone coming.
+    player->weaponthanes = {0, 0, 0, 0};
+    player->hunters = {0, 0, 0, 0};
+    player->fortifications = 0;
+    int16_t warner = 5;
+    EXPECT_EQ(player->SpotsRaid(30, 0, warner), 0);  // a tribe raider, and variable 661 names nobody
+    EXPECT_EQ(warner, 0);
+    TargetClan(2);
+    ScriptVars[661] = ScriptVars[33];
+    EXPECT_EQ(player->SpotsRaid(30, 2, warner), 100);  // the clan of variable 661 is always seen
+    EXPECT_EQ(player->SpotsRaid(30, 0, warner), 0);
+}
+
+TEST_F(RaidTest, AnAbandonedCattleRaidLeavesTheRaidKind) {
+    CBattle& b = player->battle;
+    TargetClan(2);
+    ScriptVarSetInt(87, 10);
+    ScriptVarSetInt(89, 2);
+    battleParameter = 150;  // the target sees every raid coming
+    b.raidKind = -4;
+    dice.queue.clear();
+    dice.Die(1);
+    EXPECT_FALSE(player->CattleRaidSpotted());  // seen and abandoned
+    EXPECT_TRUE(IsScenePending(4));
+    EXPECT_EQ(b.raidKind, -4);  // the next raid is an ordinary one unless its own check says so
+    dice.Die(2);
+    EXPECT_TRUE(player->CattleRaidSpotted());
+    EXPECT_EQ(b.raidKind, -9);
+    battleParameter = 0;
+}
+
+TEST_F(RaidTest, AnOpenSixthCraftMakesARaidLikelier) {
+    CClan* c = ClanByIndex(3);
+    c->weaponthanes = {20, 0, 0, 0};
+    c->farmers = {600, 0, 0, 0};
+    c->clanType = 1;
+    c->enslaved = false;
+    c->lastRaidMade = {};
+    player->weaponthanes = {20, 0, 0, 0};
+    player->fortifications = 0;
+    player->food = 0, player->goods = 600, player->cows = 100;
+    CClanRelation& r = player->Relation(3);
+    r.grievance = 2, r.attitude = 0, r.alliance = 0, r.feud = 0, r.tradeRoute = false, r.nearby = false;
+    // The highest chance roll that still raids.
+    auto reach = [&] {
+        int highest = 0;
+        for (int d = 1; d <= 100; ++d) {
+            ClearPendingQueue();
+            RaidsOnPlayerThisSeason() = 0;
+            dice.queue.clear();
+            dice.Die(d);
+            c->ConsiderRaidingPlayer(2);
+            if (!PendingScenes().empty()) highest = d;
+        }
+        ClearPendingQueue();
+        return highest;
+    };
+    c->crafts[5] = -1;
+    const int closed = reach();
+    ASSERT_GT(closed, 0);
+    c->crafts[5] = 0;  // open, without a workshop yet
+    EXPECT_EQ(reach(), closed + 1);  // 7 + 2 x 7 = 21 against 22, halved for an ordinary clan
+    c->crafts[5] = 3;
+    EXPECT_EQ(reach(), closed + 1);
 }
 
 TEST_F(RaidTest, BattleMagicWaitsForARaid) {
