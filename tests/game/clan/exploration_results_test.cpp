@@ -215,6 +215,29 @@ TEST_F(ExplorationTest, PartyForOurOwnLandsLeavesQuickerAndIsNotLost) {
     EXPECT_TRUE(PendingScenes().empty());
 }
 
+TEST_F(ExplorationTest, TheDepartureGoesByTheZoneAtTheDestination) {
+    // Our home zone's label point lies inside the Grey Wastes: leaving, the party is bound for
+    // the wastes (not our lands); back, the label point still counts as a known place.
+    int16_t x = 0, y = 0;
+    Label(kGreyWastes, x, y);
+    mapZones[kHome].labelX = x, mapZones[kHome].labelY = y;
+    ASSERT_EQ(zoneAt(x, y), kGreyWastes);
+    CMissionInfo m;
+    m.leader = 1;
+    m.purpose = 1;
+    m.travelTime = 3;
+    m.footmen = 2;
+    m.destX = x, m.destY = y;
+    dice.queue.clear();
+    dice.Die(3);
+    EXPECT_TRUE(player->DispatchMission(kMissionExploration, m));
+    EXPECT_EQ(m.travelTime, 2);  // near, but not our own lands
+    ClearPendingQueue();
+    dice.queue.clear();
+    dice.Die(1), dice.Die(1);  // safe, then the known place's first scene
+    EXPECT_EQ(Return(kHome).id, 1415);
+}
+
 TEST_F(ExplorationTest, WaylaidPartyTakesLossesAndCanGoOn) {
     ScriptVarSetInt(80, 50);
     player->farmers = {20, 0, 0, 0};
