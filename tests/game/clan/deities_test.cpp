@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/scene/omen/year_omen.h"
@@ -109,6 +111,12 @@ TEST_F(DeityTest, MagicAreaPoints) {
         {"the player's health", true, 1, 4, -1, 1},
         {"destiny outside a tribe", false, 1, 11, -1, 0},
         {"an unknown area", true, 1, 13, -1, 1},
+        {"war for another clan of type 2", false, 2, 10, -1, 1},
+        {"war for another clan of type 0, long of its type", false, 0, 10, -1, 3},
+        {"the player's war in omen 77", true, 1, 10, 77, 0},
+        {"another clan's war ignores the omen", false, 1, 10, 77, 2},
+        {"mysteries for another clan of type 2", false, 2, 7, -1, 3},
+        {"the player's trade in omen 76", true, 1, 9, 76, 0},
     };
     for (const Row& r : rows) {
         CClan* c = r.playerClan ? static_cast<CClan*>(player) : other;
@@ -117,6 +125,27 @@ TEST_F(DeityTest, MagicAreaPoints) {
         EXPECT_EQ(c->MagicAreaPoints(r.area), r.points) << r.what;
     }
     YearOmen = -1;
+    // The story's variables close the player's areas only.
+    for (const auto& [variable, area] : {std::pair{544, 2}, std::pair{546, 5}, std::pair{551, 10}}) {
+        player->clanType = other->clanType = 1;
+        ScriptVarSetInt(static_cast<int16_t>(variable), 1);
+        EXPECT_EQ(player->MagicAreaPoints(area), 0) << variable;
+        EXPECT_GT(other->MagicAreaPoints(area), 0) << variable;
+        ScriptVarSetInt(static_cast<int16_t>(variable), 0);
+        EXPECT_GT(player->MagicAreaPoints(area), 0) << variable;
+    }
+    // In a tribe: quests gain a point, and the twelfth area is 1, or 2 with a great temple.
+    const int16_t tribe = other->tribe;
+    other->tribe = 0;
+    EXPECT_EQ(other->MagicAreaPoints(8), 2);
+    EXPECT_EQ(other->MagicAreaPoints(12), 0);
+    other->tribe = 1;
+    other->greatTempleMask = 0;
+    EXPECT_EQ(other->MagicAreaPoints(8), 3);
+    EXPECT_EQ(other->MagicAreaPoints(12), 1);
+    other->greatTempleMask = DeityBit(5);
+    EXPECT_EQ(other->MagicAreaPoints(12), 2);
+    other->tribe = tribe;
     // Herds for the player without worshippers and base 0: only in year 1329 with var 257.
     player->clanType = 0;
     EXPECT_EQ(player->MagicAreaPoints(5), 0);
