@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/clan/counsel/ring_remarks.h"
 #include "tests/game/clan/clan_fixture.h"
 
 using namespace wymr;
@@ -163,6 +164,39 @@ TEST_F(ClanTest, Descriptions) {
     p.Describe(0x041, out);
     EXPECT_EQ(out, "Vara\nWounded");
     EXPECT_EQ(p.DeityLabel('.'), std::string(WorldDeityName(2)) + ".");
+    // The ring remark: on its own line after two line feeds, or alone for the advice flag only.
+    p.woundedSeasons = 0;
+    p.adviceLine = 0;
+    const std::string remark = RingRemarkText(0);
+    ASSERT_FALSE(remark.empty());
+    p.Describe(0x080, out);
+    EXPECT_EQ(out, remark);
+    p.Describe(0x081, out);
+    EXPECT_EQ(out, "Vara\n\n" + remark);
+    p.adviceLine = -1;
+    p.Describe(0x081, out);
+    EXPECT_EQ(out, "Vara");
+}
+
+TEST_F(ClanTest, ASavedPersonHoldsARingSeatOrNone) {
+    MakeWorld(1);
+    CPerson p = MakePerson(1, "Vara", 'F', DeityBit(2), {1, 1, 1, 1, 1, 1, 1});
+    p.ringSeat = 7;
+    const std::vector<uint8_t> seven = Written([&] { p.Save(); });
+    p.ringSeat = -1;
+    const std::vector<uint8_t> none = Written([&] { p.Save(); });
+    ASSERT_EQ(seven.size(), none.size());
+    size_t at = 0;
+    while (at < seven.size() && seven[at] == none[at]) ++at;
+    ASSERT_LT(at, seven.size());
+    CPerson q = MakePerson(1, "Other", 'M', 0, {1, 1, 1, 1, 1, 1, 1});
+    EXPECT_EQ(ReadBack(seven, [&] { q.Load(); }), 0);
+    EXPECT_EQ(q.ringSeat, 7);
+    for (int16_t seat : {8, 0, -2}) {
+        std::vector<uint8_t> bad = seven;
+        bad[at] = static_cast<uint8_t>(seat & 0xFF), bad[at + 1] = static_cast<uint8_t>((seat >> 8) & 0xFF);
+        EXPECT_EQ(ReadBack(bad, [&] { q.Load(); }), SaveCode("frmt")) << seat;
+    }
 }
 
 TEST_F(ClanTest, RatingsAndDeity) {
