@@ -94,6 +94,22 @@ TEST_F(PlayerClanTest, OverridesDifferFromTheBase) {
     EXPECT_EQ(player->LeaderRating2(), 5);
 }
 
+// The kingship scene waits for a scene never played: its own play count, not the next one's.
+TEST_F(PlayerClanTest, TheKingshipSceneOnlyWhileNeverPlayed) {
+    LoadScenes(".scene 1\n end");
+    ASSERT_GE(SceneCount(), 1383);
+    ScriptVarSetInt(kVarGameLength, 1);
+    for (int played : {1382, 1383}) {
+        ClearPendingQueue();
+        ScenePlayCounts()[played - 1] = 1;
+        player->holdsKingship = false;
+        player->SetKingship(true);
+        EXPECT_EQ(IsScenePending(1382), played != 1382) << played;
+        ScenePlayCounts()[played - 1] = 0;
+    }
+    CloseSceneFile();
+}
+
 TEST_F(PlayerClanTest, HomeZoneByTheLandClaim) {
     mapbuild::Map m = RowMap(4);
     for (int i = 1; i < 4; ++i) Link(m, i - 1, i);
@@ -162,7 +178,7 @@ TEST_F(PlayerClanTest, TheRingsDeitiesAndTheLostWildLand) {
     player->Person(5)->deityMask = DeityBit(2);
     EXPECT_EQ(check(), 0) << "two seats of one deity";
     player->Person(5)->deityMask = DeityBit(20);
-    player->ring[3] = 0;
+    player->ring[3] = -1;
     EXPECT_EQ(check(), 0) << "an empty seat";
 
     player->wildLand = 300;
