@@ -303,6 +303,64 @@ TEST_F(ManagementTest, ReorganisingTheClan) {
     EXPECT_EQ(p->blessingKnowledge[6][0], 0);
 }
 
+// The leadership challenge: the best leader off the ring challenges when a die of 10 falls
+// below ten times the Leadership it has over the chief's (2.5 - 2 gives 5).
+TEST_F(ManagementTest, TheLeadershipChallengeByTheDie) {
+    AddPerson("Chief", 'm', 0, 2);
+    AddPerson("Rival", 'm', 0, 2.5);
+    const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
+    p->SetRing(seats);
+    for (auto [roll, challenged] : {std::pair{4, true}, std::pair{5, false}}) {
+        ClearPendingQueue();
+        dice.queue.clear();
+        dice.Die(roll);
+        dice.Die(3);  // the countdown's die of 5
+        p->SetClanType(static_cast<int16_t>(p->clanType == 1 ? 2 : 1));
+        EXPECT_EQ(RemovePendingScene(491), challenged ? 7 : kNoCountdown) << roll;
+        EXPECT_FALSE(IsScenePending(532)) << roll;
+    }
+    // A seated rival never challenges.
+    const int16_t both[kRingSeats] = {1, 2, -1, -1, -1, -1, -1};
+    p->SetRing(both);
+    ClearPendingQueue();
+    dice.queue.clear();
+    dice.Die(1);
+    p->SetClanType(0);
+    EXPECT_FALSE(IsScenePending(491));
+}
+
+// What the screens cannot ask but the actions still guard: freeing no thralls (or more than
+// there are), promoting more farmers than there are, and a trickster chief with nobody off
+// the ring to challenge him.
+TEST_F(ManagementTest, ActionsKeepTheirCountsSound) {
+    p->thralls = {6, 0, 4, 0};
+    for (int16_t newTotal : {10, 12}) {
+        p->FreeThralls(newTotal, 1);
+        EXPECT_EQ(p->thralls.healthy, 6) << newTotal;
+        EXPECT_EQ(p->thralls.sick, 4) << newTotal;
+        EXPECT_EQ(p->farmers.healthy, 100) << newTotal;
+        EXPECT_FALSE(IsScenePending(73) || IsScenePending(72)) << newTotal;
+    }
+
+    p->weaponthanes = {10, 0, 0, 0};
+    p->farmers = {6, 0, 0, 0};
+    p->goods = 300;
+    p->ManageWeaponthanes(30, true, false, false, false);
+    EXPECT_EQ(p->farmers.healthy, 0);
+    EXPECT_EQ(p->weaponthanes.healthy, 16);
+    EXPECT_EQ(p->goods, 300 - 3 * 6);
+
+    AddPerson("Chief", 'm', DeityBit(7), 3);
+    const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
+    p->SetRing(seats);
+    ScriptVars[624].Clear();
+    ClearPendingQueue();
+    p->SetClanType(0);
+    EXPECT_FALSE(IsScenePending(491));
+    EXPECT_FALSE(ScriptVars[624].IsSet());
+    EXPECT_TRUE(IsScenePending(532)) << "the trickster's mischief comes all the same";
+}
+
 TEST_F(ManagementTest, SettingTheRing) {
     AddPerson("A", 'm', 0, 3);
     AddPerson("B", 'f', 0, 3);
