@@ -361,6 +361,50 @@ TEST_F(ManagementTest, ActionsKeepTheirCountsSound) {
     EXPECT_TRUE(IsScenePending(532)) << "the trickster's mischief comes all the same";
 }
 
+// Each trouble and each sign of prosperity by its own threshold, one at a time from a clan
+// that shows none of the troubles.
+TEST_F(ManagementTest, TroublesAndProsperityByTheirThresholds) {
+    auto calm = [this] {
+        p->food = 30000, p->goods = 100, p->magic = 0, p->horses = 0;
+        p->weaponthanes = {20, 0, 0, 0};
+        p->farmers = {200, 0, 0, 0};
+        ScriptVars[311].Clear();
+    };
+    calm();
+    ASSERT_GE(Sat16(p->HarvestEstimate() + p->HerdFoodEstimate() + p->HuntEstimate()), p->PeopleCount() + 2);
+    const int troubles = p->TroubleCount(), prosperity = p->ProsperityScore();
+    struct Row {
+        const char* what;
+        void (*set)(CPlayerClan&);
+        int troubles, prosperity;  // added to the calm clan's
+    } rows[] = {
+        {"5 weaponthanes", [](CPlayerClan& c) { c.weaponthanes.healthy = 5; }, 1, 0},
+        {"6 weaponthanes", [](CPlayerClan& c) { c.weaponthanes.healthy = 6; }, 0, 0},
+        {"21 weaponthanes", [](CPlayerClan& c) { c.weaponthanes.healthy = 21; }, 0, 1},
+        {"24 goods", [](CPlayerClan& c) { c.goods = 24; }, 1, 0},
+        {"25 goods", [](CPlayerClan& c) { c.goods = 25; }, 0, 0},
+        {"101 goods", [](CPlayerClan& c) { c.goods = 101; }, 0, 1},
+        {"200 goods", [](CPlayerClan& c) { c.goods = 200; }, 0, 1},
+        {"201 goods", [](CPlayerClan& c) { c.goods = 201; }, 0, 2},
+        {"300 goods", [](CPlayerClan& c) { c.goods = 300; }, 0, 2},
+        {"301 goods", [](CPlayerClan& c) { c.goods = 301; }, 0, 3},
+        {"199 farmers", [](CPlayerClan& c) { c.farmers.healthy = 199; }, 1, 0},
+        {"magic -7", [](CPlayerClan& c) { c.magic = -7; }, 1, 0},
+        {"magic -6", [](CPlayerClan& c) { c.magic = -6; }, 0, 0},
+        {"magic 10", [](CPlayerClan& c) { c.magic = 10; }, 0, 0},
+        {"magic 11", [](CPlayerClan& c) { c.magic = 11; }, 0, 1},
+        {"a clan in variable 311", [](CPlayerClan&) { ScriptVars[311] = ClanReference(3); }, 0, 1},
+        {"no food", [](CPlayerClan& c) { c.food = 0; }, 1, -1},
+    };
+    for (const Row& r : rows) {
+        calm();
+        r.set(*p);
+        EXPECT_EQ(p->TroubleCount(), troubles + r.troubles) << r.what;
+        EXPECT_EQ(p->ProsperityScore(), prosperity + r.prosperity) << r.what;
+    }
+    calm();
+}
+
 TEST_F(ManagementTest, SettingTheRing) {
     AddPerson("A", 'm', 0, 3);
     AddPerson("B", 'f', 0, 3);
@@ -574,9 +618,9 @@ TEST_F(ManagementTest, StatusLineAndScores) {
     p->zones.Clear();
     for (int16_t z : {4, 5, 6}) p->zones.Add(z);
     ScriptVarSetInt(92, 5);
-    for (const auto& [claim, reserve] : {std::pair{1, 29}, {2, 33}, {3, 37}, {4, 45}}) {
+    for (const auto& [claim, land] : {std::pair{1, 29}, {2, 33}, {3, 37}, {4, 45}}) {
         p->landClaim = int16_t(claim);
-        EXPECT_EQ(p->WildlandsReserve(), reserve) << claim;
+        EXPECT_EQ(p->LandSize(), land) << claim;
     }
 
     // The scene flow sees the clan's own counts.
