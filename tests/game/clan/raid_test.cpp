@@ -192,6 +192,26 @@ TEST_F(RaidTest, KeepingCaptivesWithoutTheCustom) {
     EXPECT_EQ(ScriptVarGetInt(88), 20);
 }
 
+// Captives kept as thralls stir the thralls' mood unless the clan's best speaker by Custom and
+// Bargaining wins against a tenth of them, plus 2, by the dice.
+TEST_F(RaidTest, KeptCaptivesFaceTheBestSpeaker) {
+    player->keepsThralls = true;
+    player->persons.clear();
+    player->persons.push_back(MakePerson(1, "Weak", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
+    player->persons.push_back(MakePerson(1, "Speaker", 'f', 0, {1, 5, 1, 5, 1, 1, 1}));
+    TargetClan(2);
+    ScriptVars[319] = ScriptVars[33];
+    ScriptVarSetInt(150, 10);  // against 10 / 5 + 2 = 4
+    for (auto [x, drop] : {std::pair{6, 0}, std::pair{1, 3}}) {
+        ScriptVarSetInt(245, 0);
+        dice.queue.clear();
+        dice.Die(1), dice.Die(100);  // the farmers' mood, no magic
+        dice.Die(x), dice.Die(4);    // the speaker's die of 5 + 2 against the die of 4
+        player->DecideCaptives(4);
+        EXPECT_EQ(ScriptVarGetInt(245), -drop) << x;
+    }
+}
+
 TEST_F(RaidTest, BackgroundsAndPictures) {
     struct Case {
         int men;
