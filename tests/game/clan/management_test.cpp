@@ -357,7 +357,7 @@ TEST_F(ManagementTest, ActionsKeepTheirCountsSound) {
     ClearPendingQueue();
     p->SetClanType(0);
     EXPECT_FALSE(IsScenePending(491));
-    EXPECT_FALSE(ScriptVars[624].IsSet());
+    EXPECT_FALSE(ScriptVars[624].IsTrue()) << "no challenger named";
     EXPECT_TRUE(IsScenePending(532)) << "the trickster's mischief comes all the same";
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/scene_flow_link.h"
@@ -270,6 +271,76 @@ TEST_F(RaidTest, BattleTreasures) {
     const std::string name = WorldTreasureName(39);
     EXPECT_EQ(std::string(ScriptVars[301].Text()), "The " + name + " thinned their ranks before the first blow. ");
     EXPECT_EQ(std::string(ScriptVars[326].Text()), "The " + name + " was used up in the battle.");
+}
+
+// Each battle treasure's effect by enemy and tactic, and when its use spends it (the first
+// die is the one of 6 that some of them share; 20 spends itself only where it worked).
+TEST_F(RaidTest, BattleTreasureEffects) {
+    struct Row {
+        const char* what;
+        int16_t treasure, enemy;
+        int32_t tactic;
+        std::vector<int> dice;
+        int16_t bonus, magic, theirFootmen, theirWeaponthanes;
+        bool kept;
+    } rows[] = {
+        {"8 scatters clan 41", 8, 41, kCharge, {2, 1}, 0, 0, 0, 9, false},
+        {"8 scatters clan 41 and stays", 8, 41, kCharge, {2, 2}, 0, 0, 0, 9, true},
+        {"8 against another clan", 8, 5, kCharge, {1}, 0, 0, 30, 9, true},
+        {"10 with a charge", 10, 5, kCharge, {2, 2}, 5, 0, 30, 9, true},
+        {"10 evading, spent", 10, 5, kEvade, {2, 1}, -1, 0, 30, 9, false},
+        {"10 maneuvering", 10, 5, kManeuver, {2, 2}, -1, 0, 30, 9, true},
+        {"10 skirmishing", 10, 5, kSkirmish, {2, 2}, 0, 0, 30, 9, true},
+        {"20 against clan 34", 20, 34, kCharge, {1}, 0, 0, 15, 9, false},
+        {"20 against clan 37", 20, 37, kCharge, {1}, 0, 0, 30, 9, true},
+        {"20 against clan 41", 20, 41, kCharge, {1}, 0, 0, 30, 9, true},
+        {"20 against clan 29", 20, 29, kCharge, {1}, 0, 0, 30, 9, true},
+        {"20 against another clan", 20, 5, kCharge, {1}, 0, 0, 30, 0, false},
+        {"20 against another clan, kept", 20, 5, kCharge, {2}, 0, 0, 30, 0, true},
+        {"21 maneuvering", 21, 5, kManeuver, {2, 2}, 5, 0, 30, 9, true},
+        {"21 charging, spent", 21, 5, kCharge, {2, 1}, 1, 0, 30, 9, false},
+        {"31 skirmishing", 31, 5, kSkirmish, {2}, 5, 0, 30, 9, true},
+        {"31 charging, spent", 31, 5, kCharge, {1}, 1, 0, 30, 9, false},
+        {"79 charging", 79, 5, kCharge, {2}, -1, 0, 30, 9, false},
+        {"105", 105, 5, kCharge, {2}, 0, 3, 30, 9, true},
+        {"105, spent", 105, 5, kCharge, {1}, 0, 3, 30, 9, false},
+        {"50 does nothing here", 50, 5, kCharge, {1}, 0, 0, 30, 9, true},
+    };
+    CBattle& b = player->battle;
+    for (const Row& r : rows) {
+        for (int k = 1; k <= 133; ++k) player->LoseTreasure(static_cast<int16_t>(k));
+        player->GainTreasure(r.treasure);
+        b.ours.Init(1, true, 20, 5, 0, 0, 0, kDriveOff, r.tactic, 0, 0);
+        b.theirs.Init(r.enemy, false, 30, 9, 0, 0, 0, kPlunder, kCharge, 0, 0);
+        b.forcedWin = 0;
+        dice.queue.clear();
+        for (int v : r.dice) dice.Die(v);
+        player->UseTreasureInBattle(1, b.ours, b.theirs);
+        EXPECT_EQ(b.ours.bonus, r.bonus) << r.what;
+        EXPECT_EQ(b.ours.magic, r.magic) << r.what;
+        EXPECT_EQ(b.theirs.footmen, r.theirFootmen) << r.what;
+        EXPECT_EQ(b.theirs.weaponthanes, r.theirWeaponthanes) << r.what;
+        EXPECT_EQ(player->treasures.TreasureOwned(r.treasure), r.kept) << r.what;
+        EXPECT_EQ(ScriptVars[326].IsTrue(), !r.kept || r.treasure == 21) << r.what;
+    }
+    // 55 sends them evading for their lives; 79 while we evade wins the day.
+    for (int k = 1; k <= 133; ++k) player->LoseTreasure(static_cast<int16_t>(k));
+    player->GainTreasure(55);
+    b.theirs.Init(5, false, 30, 9, 0, 0, 0, kPlunder, kCharge, 0, 0);
+    dice.queue.clear();
+    dice.Die(2), dice.Die(2);
+    player->UseTreasureInBattle(1, b.ours, b.theirs);
+    EXPECT_EQ(b.theirs.tactic, kEvade);
+    EXPECT_EQ(b.theirs.objective, kSurvival);
+    EXPECT_TRUE(player->treasures.TreasureOwned(55));
+    player->LoseTreasure(55);
+    player->GainTreasure(79);
+    b.ours.Init(1, true, 20, 5, 0, 0, 0, kDriveOff, kEvade, 0, 0);
+    b.forcedWin = 0;
+    player->UseTreasureInBattle(1, b.ours, b.theirs);
+    EXPECT_EQ(b.forcedWin, 1);
+    EXPECT_EQ(b.ours.bonus, 0);
+    EXPECT_FALSE(player->treasures.TreasureOwned(79));
 }
 
 TEST_F(RaidTest, AForcedLossIsCarriedOut) {
