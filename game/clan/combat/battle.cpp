@@ -507,7 +507,7 @@ bool CBattle::PickBattleEvent() {
             if (theirs.tactic == kCharge) add(28), add(44);
         }
         if (worships8 && ordinary) add(30);
-        if (theirs.clanIndex == 34 && PlayerClan()->Relation(34).counter91 > 1) add(29, 3), add(35, 2);
+        if (theirs.clanIndex == 34 && PlayerClan()->Relation(34).contact > 1) add(29, 3), add(35, 2);
         if (ordinary && PlayerFeudsWith(theirs)) add(39);
         if (theirs.clanIndex == 41) add(41);
         if (ordinary) {

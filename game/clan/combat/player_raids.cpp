@@ -105,15 +105,17 @@ bool CClan::CattleRaidSpotted() {
         spotted = target->SpotsRaid(n, target->index, warner) != 0;
     }
     CPlayerClan* player = ThePlayerClan();
-    if (player) player->battle.raidKind = -9;
     TheRaidForces().cattleRaidSpotted = spotted;
     if (spotted) {
+        // Seen coming, the raid is abandoned one time in three.
         if (RollDie(3) == 1) {
             QueueScene(4, -100);
             return false;
         }
+        if (player) player->battle.raidKind = -9;
         return true;
     }
+    if (player) player->battle.raidKind = -9;
     QueueScene(5, -100);
     if (YearOmen != 59 && ScriptVarGetInt(168) + 7 >= RollDie(20)) {
         CClanRelation& r = Relation(target->index);

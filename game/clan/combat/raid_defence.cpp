@@ -190,7 +190,9 @@ int16_t CClan::RaidStrengthShare(int kind) {
 }
 
 int32_t CClan::SpotsRaid(int raiders, int16_t raiderIndex, int16_t& warner) {
-    if (battleParameter > 100 || raiderIndex == ScriptVars[661].ClanIndex()) {
+    // A tribe raider (index 0) is never the clan that variable 661 names.
+    const int named = ScriptVars[661].ClanIndex();
+    if (battleParameter > 100 || (named != 0 && raiderIndex == named)) {
         warner = 0;
         return 100;
     }

@@ -64,9 +64,10 @@ void CClan::DecideCaptives(int16_t choice) {
         }
         r.attitude = Sat16(r.attitude - c);
         if (them) them->enslaved = true;
-        const CPerson* best = Person(BestCustomBargaining(0));
+        // The search answers the rating; the speaker it found is the last best person.
+        const int16_t rating = BestCustomBargaining(0);
         int margin = 0;
-        if (best && !OpposedRoll(static_cast<int>(best->Rating(12)), c / 5 + 2, margin))
+        if (Person(LastBestPerson()) && !OpposedRoll(rating, c / 5 + 2, margin))
             ScriptVarSetInt(245, ScriptVarGetInt(245) - margin);
         text = "We kept the prisoners as thralls.";
         break;

@@ -45,7 +45,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (faction && index != 42) h = actionKind == 2 ? 14 : 6;
     if (faction) h = static_cast<int>(h - (4 - difficulty * 1.5));
     h -= 5 * RaidsOnPlayerThisSeason();
-    if (crafts[5] > 0) h += 1;
+    if (crafts[5] >= 0) h += 1;  // the sixth craft is open
     if (clanType == 2) h /= 2;
     else if (clanType == 0) h *= 2;
     h -= P->FortificationRating(0) / 2;

@@ -261,7 +261,7 @@ void CPlayerClan::AdviseFood() {
             break;
         }
         if (animals >= 2 && pasture - 2 < farm.pastureNeeded) {
-            f.Say(s, WildlandsReserve() < wildLand ? "food.pasture_barely_clear" : "food.pasture_barely", {Num(farm.pastureNeeded)});
+            f.Say(s, LandSize() < wildLand ? "food.pasture_barely_clear" : "food.pasture_barely", {Num(farm.pastureNeeded)});
             break;
         }
         if (!farm.herdSmall) continue;

@@ -30,7 +30,7 @@ int CPlayerClan::ProsperityScore() {
     return n;
 }
 
-int CPlayerClan::WildlandsReserve() const {
+int CPlayerClan::LandSize() const {
     const int claim = landClaim == 2 ? 4 : landClaim == 3 ? 8 : landClaim == 4 ? 16 : 0;
     return 8 * zones.Size() + season::Var(92) + claim;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/clan/combat/raid_rules.h"
 #include "game/clan/missions/mission_rules.h"
 #include "game/clan/record/clan.h"
 #include "game/clan/season/season_rules.h"
@@ -94,7 +95,7 @@ void CClan::TradeResults(CPendingScene& entry) {
         else becomes(97, 1);
         static constexpr int16_t kTreasureVars[4][3] = {{34, 963, 3}, {38, 964, 4}, {112, 961, 1}, {125, 962, 2}};
         for (const auto& t : kTreasureVars)
-            if (ScriptVarGetInt(t[1]) == info.target) {
+            if (ScriptClanIndex(ScriptVars[t[1]]) == info.target) {
                 ScriptVarSetInt(965, t[2]);
                 becomes(961, -2);
             }
@@ -105,8 +106,9 @@ void CClan::TradeResults(CPendingScene& entry) {
     if (info.target == 16 && ScriptVarGetInt(780) >= 1) foodRate = ScriptVarGetInt(780) / 20.0 * 0.5;
     int value = static_cast<int>(info.food * foodRate + info.cows + info.goods + 4 * info.tradeHorses);
     if (const int32_t v = ScriptVarGetInt(155)) value += v * info.cows / 100;
-    if (ScriptVarGetInt(171) == info.target) value += 4 * info.tradeHorses;
-    if (ScriptVarGetInt(890) == info.target) value = static_cast<int>(info.food * foodRate * 0.5 + value);
+    // Variables 171 and 890 name a clan, by number or by reference.
+    if (ScriptClanIndex(ScriptVars[171]) == info.target) value += 4 * info.tradeHorses;
+    if (ScriptClanIndex(ScriptVars[890]) == info.target) value = static_cast<int>(info.food * foodRate * 0.5 + value);
     if (const int32_t v = ScriptVarGetInt(385)) value += v * value / 100;
     const int base = value;
     const int ours = (leader->yearsOnRing >= 1 ? 1 : 0) + static_cast<int>(leader->SkillRating(kBargaining)) +

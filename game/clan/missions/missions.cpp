@@ -234,7 +234,7 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
         if (treasures.TreasureOwned(42)) ++g;
         if (hunters.healthy < 12) g -= 2;
         // A party bound for the clan's own lands is hardly ever lost.
-        if (mission::IsKnownPlace(*this, info.destX, info.destY)) {
+        if (zones.Contains(zoneAt(info.destX, info.destY))) {
             --info.travelTime;
             g += 100;
         } else {

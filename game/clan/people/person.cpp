@@ -410,7 +410,7 @@ void CPerson::Describe(int flags, std::string& out) const {
     }
     // With the advice flag: the ring remark the Reorganize dialog's counsel gave.
     if ((flags & kDescribeAdvice) && adviceLine != -1) {
-        out += "\n\n";
+        if (flags != kDescribeAdvice) out += "\n\n";
         out += RingRemarkText(adviceLine);
     }
 }

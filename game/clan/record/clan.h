@@ -665,9 +665,10 @@ public:
     int TroubleCount();
     // 0..10: the good conditions.
     int ProsperityScore();
-    // The wildland the land rules keep untouched: 8 a zone held, script variable 92 and the
-    // land claim's share.
-    int WildlandsReserve() const;
+    // The clan's land: 8 a zone held, script variable 92 and the land claim's share. The land
+    // rules keep that much wildland untouched (the screens call it the wildlands reserve).
+    int LandSize() const;
+    int WildlandsReserve() const { return LandSize(); }
 
     // Advisors' counsel (game/clan/counsel): every management screen rebuilds the seven ring
     // slots' lines on each refresh, on its screen's topic; a member left without one answers

@@ -74,16 +74,18 @@ int16_t CPlayerClan::HomeZone(int16_t zoneHint, int extraZones, bool newGame) {
     int16_t z = CClan::HomeZone(zoneHint, extraZones, newGame);
     if (landClaim == 2) wildLand = Sat16(wildLand + 50);
     if (landClaim != 3 && landClaim != 4) return z;
-    // A claim finds no free land when the map is full: the clan keeps what it has.
+    // The claimed zone becomes the answer even when none was free (-1); the next ask from -1
+    // then looks anywhere on the map.
     auto claim = [&](int16_t near) {
         const int16_t found = chooseFreeZone(near, 0);
-        if (found >= 0) AddZone(z = found);
-        return found >= 0;
+        AddZone(found);
+        return found;
     };
-    claim(z);
+    z = claim(z);
     wildLand = Sat16(wildLand + 100);
     if (landClaim == 4) {
-        if (!claim(zones.Empty() ? 0 : zones[0])) claim(z);
+        const int16_t again = claim(zones.Empty() ? 0 : zones[0]);
+        z = again >= 0 ? again : claim(z);
         wildLand = Sat16(wildLand + 100);
     }
     return z;

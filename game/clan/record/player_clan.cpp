@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/clan/record/clan.h"
+#include "game/clan/season/season_rules.h"
 #include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/file/scene_file.h"
@@ -98,9 +99,7 @@ void CPlayerClan::SetKingship(bool b) {
     constexpr int32_t kKingScene = 1382;
     if (b) {
         const bool shortGame = ScriptVarGetInt(kVarGameLength) == 1;
-        const int16_t* plays = ScenePlayCounts();
-        const bool played = plays && plays[kKingScene] > 0;
-        if (!holdsKingship && shortGame && !IsScenePending(kKingScene) && !played)
+        if (!holdsKingship && shortGame && !IsScenePending(kKingScene) && season::NeverPlayed(kKingScene))
             QueueScene(kKingScene, static_cast<int16_t>(RollDice(2, 5)));
         ScriptVarSetInt(809, 0);
     } else {

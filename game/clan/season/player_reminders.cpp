@@ -80,10 +80,10 @@ void CPlayerClan::SeasonalAction() {
         lastMythwalkDate = static_cast<int16_t>(date);
     }
     const bool cropsShort = CropWorkNeed(false) > CropWorkers(), herdsShort = HerdWorkNeed(false) > HerdWorkers();
-    if (!cropsShort && !herdsShort) foodShortSince = 0;
-    else if (Lasted(foodShortSince, date, 5)) QueueScene(cropsShort && herdsShort ? 58 : cropsShort ? 59 : 60, 0);
-    if (4 * hunters.healthy <= wildLand) huntersShortSince = 0;
-    else if (Lasted(huntersShortSince, date, 9)) QueueScene(62, 0);
+    // These two timers run on from a shortage that has ended: the next one is reported at once.
+    if ((cropsShort || herdsShort) && Lasted(foodShortSince, date, 5))
+        QueueScene(cropsShort && herdsShort ? 58 : cropsShort ? 59 : 60, 0);
+    if (4 * hunters.healthy > wildLand && Lasted(huntersShortSince, date, 9)) QueueScene(62, 0);
     if (year >= 1331) SituationScenes();
     if (weaponthanes.healthy > 0) noWeaponthanesSince = 0;
     else if (Lasted(noWeaponthanesSince, date, 2)) QueueScene(151, 0);

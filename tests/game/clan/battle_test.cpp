@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "game/clan/combat/battle.h"
 #include "tests/game/clan/clan_fixture.h"
@@ -232,6 +234,185 @@ TEST_F(BattleTest, EnemyTacticByRoll) {
     dice.Die(8);
     B().ChooseEnemyTactic(6);
     EXPECT_EQ(B().theirs.tactic, kCharge);
+}
+
+TEST_F(BattleTest, EnemyObjectiveByRoll) {
+    // Their objective from the first die r, and the last die that may turn it into Survival
+    // when we are stronger. 'f' marks a special faction, -5 a travelling party.
+    struct Case {
+        int battleKind;
+        int16_t requested;
+        int32_t raidKind;
+        bool feud;
+        int16_t them;
+        int16_t ourFootmen, theirFootmen;
+        int r, last;
+        int16_t expected;
+    } cases[] = {
+        // They attack us.
+        {5, 0, -4, false, 2, 20, 20, 1, 1, kBurnSteads},
+        {5, 0, -4, false, 2, 20, 20, 2, 1, kTakeCaptives},
+        {5, 0, -4, false, 2, 20, 20, 3, 1, kPlunder},
+        {5, 0, -4, false, 2, 20, 20, 10, 1, kPlunder},
+        {5, 0, -4, true, 2, 20, 20, 1, 1, kBurnSteads},
+        {5, 0, -4, true, 2, 20, 20, 2, 1, kTakeCaptives},
+        {5, 0, -4, true, 2, 20, 20, 3, 1, kBurnSteads},
+        {5, 0, -4, true, 2, 20, 20, 4, 1, kKillMany},
+        {5, 0, -4, true, 2, 20, 20, 5, 1, kKillMany},
+        {5, 0, -4, true, 2, 20, 20, 6, 1, kPlunder},
+        {5, 105, -4, false, 2, 20, 20, 3, 1, kBurnSteads},
+        {5, 3, -4, false, 2, 20, 20, 9, 1, kTakeCaptives},
+        {5, 0, -9, false, 2, 20, 20, 7, 1, kPlunder},
+        {5, 0, -9, false, 2, 20, 20, 6, 1, kSurvival},
+        {5, 0, -4, false, 'f', 20, 20, 1, 1, kTakeCaptives},
+        {5, 0, -4, false, 'f', 20, 20, 2, 1, kPlunder},
+        {5, 0, -4, false, -5, 20, 20, 1, 1, kTakeCaptives},
+        {5, 0, -4, false, -5, 20, 20, 2, 1, kPlunder},
+        // We attack; they are stronger.
+        {6, 0, -4, false, 2, 20, 40, 1, 1, kTakeCaptives},
+        {6, 0, -4, false, 2, 20, 40, 2, 1, kKillMany},
+        {6, 0, -4, false, 2, 20, 40, 3, 1, kDriveOff},
+        {6, 0, -4, true, 2, 20, 40, 7, 1, kKillMany},
+        {6, 0, -4, true, 2, 20, 40, 8, 1, kDriveOff},
+        {6, 0, -9, true, 2, 20, 40, 3, 1, kKillMany},
+        {6, 0, -9, true, 2, 20, 40, 4, 1, kDriveOff},
+        {6, 0, -9, false, 2, 20, 40, 2, 1, kDriveOff},
+        // We attack; they are not stronger.
+        {6, 0, -4, false, 2, 20, 20, 1, 1, kKillMany},
+        {6, 0, -4, true, 2, 20, 20, 2, 1, kDriveOff},
+        // Far stronger (odds step 6): a last die below 6 makes them fight for survival.
+        {6, 0, -4, false, 2, 500, 20, 2, 5, kSurvival},
+        {6, 0, -4, false, 2, 500, 20, 2, 6, kDriveOff},
+        {5, 0, -4, false, 2, 500, 20, 3, 5, kSurvival},
+    };
+    for (const Case& c : cases) {
+        other->kind = c.them == 'f' ? kFactionClanKind : kOrdinaryClanKind;
+        player->Relation(2).feud = c.feud ? 1 : 0;
+        B().raidKind = c.raidKind;
+        B().ours.Init(1, c.battleKind == 5, c.ourFootmen, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+        B().theirs.Init(c.them == 'f' ? 2 : c.them, c.battleKind == 6, c.theirFootmen, 4, 0, 0, 0, kPlunder, kCharge,
+                        0, 0);
+        dice.queue.clear();
+        dice.Die(c.r);
+        dice.Die(c.last);
+        B().ChooseEnemyObjective(c.battleKind, c.requested);
+        EXPECT_EQ(B().theirs.objective, c.expected)
+            << "kind " << c.battleKind << " requested " << c.requested << " raid " << c.raidKind << " feud "
+            << c.feud << " them " << c.them << " r " << c.r << " last " << c.last;
+    }
+    other->kind = kOrdinaryClanKind;
+    B().raidKind = -4;
+}
+
+TEST_F(BattleTest, TreasureBonusesBeforeTheFight) {
+    for (CClan* c : {static_cast<CClan*>(player), other})
+        for (int k = 1; k <= 133; ++k) c->LoseTreasure(static_cast<int16_t>(k));
+    struct Case {
+        int16_t treasure, objective;
+        int32_t tactic;
+        bool home;
+        int16_t bonus, extraFootmen;
+    } cases[] = {
+        {7, kDriveOff, kCharge, true, 2, 0},   {7, kPlunder, kCharge, false, 0, 0},
+        {47, kPlunder, kManeuver, false, 2, 0}, {47, kDriveOff, kManeuver, true, 0, 0},
+        {74, kPlunder, kCharge, false, 0, 5},   {74, kPlunder, kEvade, false, 0, 0},
+        {95, kPlunder, kEvade, false, 1, 0},    {95, kPlunder, kSkirmish, false, 0, 0},
+        {124, kKillMany, kCharge, false, 2, 0}, {124, kPlunder, kCharge, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        other->GainTreasure(c.treasure);
+        CBattleSide& s = B().theirs;
+        s.Init(2, c.home, 20, 4, 0, 0, 0, c.objective, c.tactic, 0, 0);
+        s.ApplyTreasureBonuses();
+        EXPECT_EQ(s.bonus, c.bonus) << "treasure " << c.treasure << " objective " << c.objective;
+        EXPECT_EQ(s.extraFootmen, c.extraFootmen) << "treasure " << c.treasure << " tactic " << c.tactic;
+        other->LoseTreasure(c.treasure);
+    }
+
+    // Treasure 36: theirs outweighs ours; ours works only with a worshipper of deity 7 on the ring.
+    auto field = [&] {
+        B().ours.Init(1, true, 20, 4, 0, 0, 0, kDriveOff, kSkirmish, 0, 0);
+        B().theirs.Init(2, false, 20, 4, 0, 0, 0, kPlunder, kCharge, 0, 0);
+        dice.queue.clear();
+    };
+    player->GainTreasure(36);
+    other->GainTreasure(36);
+    field();
+    B().ApplyPreBattleEffects();
+    EXPECT_EQ(B().theirs.bonus, 2);
+    EXPECT_EQ(B().ours.bonus, 0);
+    EXPECT_EQ(B().theirs.tactic, kCharge);
+    other->LoseTreasure(36);
+    player->persons.clear();
+    for (int16_t& seat : player->ring) seat = 0;
+    field();
+    B().ApplyPreBattleEffects();  // nobody of ours worships deity 7
+    EXPECT_EQ(B().ours.bonus, 0);
+    EXPECT_EQ(B().theirs.tactic, kCharge);
+    player->persons.push_back(MakePerson(1, "Orlen", 'm', 1u << 7, {1, 1, 2, 1, 1, 1, 1}));
+    player->ring[0] = 1;
+    field();
+    dice.Die(1);
+    B().ApplyPreBattleEffects();
+    EXPECT_EQ(B().theirs.tactic, kSkirmish);  // they are drawn into our tactic
+    EXPECT_EQ(B().ours.bonus, 0);
+    field();
+    dice.Die(2);
+    B().ApplyPreBattleEffects();
+    EXPECT_EQ(B().theirs.tactic, kCharge);
+    EXPECT_EQ(B().ours.bonus, 2);
+}
+
+// Against the special factions the world has room for (clan 34 among them).
+class BattleFactionTest : public ClanTest {
+protected:
+    void SetUp() override {
+        ClanTest::SetUp();
+        MakeWorld(44);
+        player = ThePlayerClan();
+        for (CClan* c : Clans()) {
+            for (auto& d : c->templeBlessing)
+                for (uint8_t& b : d) b = 0;
+            for (auto& d : c->blessingCountdown)
+                for (uint8_t& b : d) b = 0;
+        }
+    }
+    CPlayerClan* player = nullptr;
+};
+
+TEST_F(BattleFactionTest, TheHorsePeople) {
+    CBattle& b = player->battle;
+    ASSERT_EQ(ClanByIndex(34)->kind, kFactionClanKind);
+    // Raiding us, clan 34 takes captives on 1 to 3.
+    for (const auto& [r, expected] : {std::pair{3, kTakeCaptives}, std::pair{4, kPlunder}}) {
+        b.ours.Init(1, true, 20, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+        b.theirs.Init(34, false, 20, 4, 0, 0, 0, kPlunder, kCharge, 0, 0);
+        dice.queue.clear();
+        dice.Die(r);
+        dice.Die(1);
+        b.ChooseEnemyObjective(5, 0);
+        EXPECT_EQ(b.theirs.objective, expected) << r;
+    }
+    // Its battle events wait until the player knows it well (contact above 1).
+    player->persons.clear();
+    player->persons.push_back(MakePerson(1, "Vasha", 'f', 0, {1, 1, 5, 1, 1, 1, 1}));
+    ScriptVarSetBool(345, false);
+    b.raidKind = -4;
+    b.treasure = 0;
+    CClanRelation& rel = player->Relation(34);
+    for (const auto& [contact, counter, interrupts] : {std::tuple{1, 5, false}, std::tuple{2, 0, true}}) {
+        rel.contact = contact;
+        rel.counter91 = static_cast<int16_t>(counter);
+        b.ours.Init(1, false, 20, 30, 0, 0, 0, kPlunder, kCharge, 0, 0);
+        b.theirs.Init(34, true, 20, 30, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+        b.event = 0;
+        dice.queue.clear();
+        dice.Die(1);  // the chance roll
+        EXPECT_EQ(b.PickBattleEvent(), interrupts) << contact;
+        if (interrupts) {
+            EXPECT_TRUE(b.event == 29 || b.event == 35) << b.event;
+        }
+    }
 }
 
 TEST_F(BattleTest, RecuperationNeedsFollowers) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "game/clan/record/tribe.h"
 #include "game/scene/pending/pending_queue.h"
 #include "tests/game/clan/clan_fixture.h"
@@ -93,6 +96,92 @@ TEST_F(PersonsTest, ChooseLeaderForJobs) {
     EXPECT_EQ(ReservedPersonId(), -1);
     EXPECT_NE(c->ChooseLeaderFor(21), 5);
     EXPECT_EQ(c->ChooseLeaderFor(12), -1);
+}
+
+// Each job's deities and rating: a worshipper strong in the job's rating wins over a
+// worshipper strong in every other skill and over a stronger person of no deity; without
+// worshippers that person wins when the job's sex filter lets it.
+TEST_F(PersonsTest, ChooseLeaderForTheJobsDeitiesRatingsAndSexes) {
+    struct Row {
+        int job, deityA, deityB;
+        std::vector<int> keySkills;
+        char sex;  // the sex the job takes in its second pass
+        bool anySex;
+    } rows[] = {
+        {1, 4, 4, {kMagic}, 'M', true},
+        {2, 5, 5, {kCombat}, 'M', false},
+        {3, 6, 6, {kLeadership, kMagic}, 'F', false},
+        {4, 8, 8, {kLeadership, kCombat}, 'M', true},
+        {5, 9, 9, {kBargaining}, 'M', true},
+        {6, 11, 11, {kLeadership, kCustom}, 'M', true},
+        {7, 15, 19, {kCombat}, 'M', true},
+        {8, 19, 15, {kCombat}, 'M', true},
+        {9, 17, 17, {kCombat}, 'F', false},
+        {10, 15, 19, {kCombat}, 'M', true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.job);
+        c->persons.clear();
+        double a[7] = {1, 1, 1, 1, 1, 1, 1}, b[7] = {4, 4, 4, 4, 4, 4, 4}, none[7] = {1, 1, 1, 1, 1, 1, 1};
+        for (int k : r.keySkills) a[k - 1] = 3, b[k - 1] = 1, none[k - 1] = 5;
+        const char other = r.sex == 'M' ? 'F' : 'M';
+        c->persons.emplace_back(2, "Ana", r.sex, 30, "noble2", 7, DeityBit(r.deityA), 0u, a);
+        c->persons.emplace_back(2, "Bor", r.sex, 30, "noble2", 7, DeityBit(r.deityB), 0u, b);
+        c->persons.emplace_back(2, "Cai", r.sex, 30, "noble2", 7, 0u, 0u, none);
+        EXPECT_EQ(c->ChooseLeaderFor(r.job), 1);
+        c->Person(1)->deathStage = c->Person(2)->deathStage = 1;
+        EXPECT_EQ(c->ChooseLeaderFor(r.job), 3) << "the second pass";
+        c->Person(3)->sex = other == 'F' ? 2 : 1;
+        EXPECT_EQ(c->ChooseLeaderFor(r.job), r.anySex ? 3 : -1) << "the sex filter";
+        EXPECT_EQ(CandidateSet().Contains(kScriptPersonTag << 16 | 3), r.anySex) << "the third pass";
+    }
+    // The second pass of job 1 passes over worshippers of deity 8, that of job 4 over deity 4's.
+    for (auto [job, deity] : {std::pair{1, 8}, std::pair{4, 4}}) {
+        c->persons.clear();
+        const double s[7] = {5, 5, 5, 5, 5, 5, 5};
+        c->persons.emplace_back(2, "Ana", 'M', 30, "noble2", 7, DeityBit(deity), 0u, s);
+        EXPECT_EQ(c->ChooseLeaderFor(job), -1) << job;
+    }
+}
+
+// A computer clan's new chief: its sex, then the four temperament values drawn and adjusted
+// by clan and clan type.
+TEST_F(ClanTest, AComputerClansNewChief) {
+    MakeWorld(26);
+    struct Row {
+        const char* what;
+        int clan, type;
+        bool var769;
+        std::vector<int> dice;  // sex (not for clan 25), age, name, then the four values
+        int16_t sex, t[4];
+    } rows[] = {
+        {"a die of 3 gives a woman", 5, 1, false, {3, 1, 1, 1, 2, 3, 1}, 2, {1, 2, 3, 1}},
+        {"a die of 4 gives a man", 5, 1, false, {4, 1, 1, 3, 3, 3, 3}, 1, {3, 3, 3, 3}},
+        {"variable 769 gives a woman", 5, 1, true, {20, 1, 1, 2, 2, 2, 2}, 2, {2, 2, 2, 2}},
+        {"clan 25 draws no sex die", 25, 1, false, {1, 1, 2, 2, 2, 2}, 2, {2, 2, 2, 2}},
+        {"clan 9 is led by a man", 9, 1, false, {1, 1, 1, 2, 2, 2, 2}, 1, {2, 2, 2, 2}},
+        {"clan 12's twos", 12, 1, false, {1, 1, 1, 2, 2, 2, 2}, 1, {3, 1, 3, 1}},
+        {"clan 22", 22, 1, false, {20, 1, 1, 3, 2, 3, 1}, 1, {1, 2, 1, 3}},
+        {"clan 13", 13, 1, false, {20, 1, 1, 1, 3, 1, 1}, 1, {3, 1, 2, 1}},
+        {"clan 13 of type 2: its 3 becomes 1 again", 13, 2, false, {20, 1, 1, 1, 3, 1, 1}, 1, {1, 1, 2, 1}},
+        {"type 2", 5, 2, false, {20, 1, 1, 3, 3, 3, 3}, 1, {1, 3, 3, 3}},
+        {"type 0", 5, 0, false, {20, 1, 1, 1, 1, 1, 1}, 1, {3, 1, 1, 1}},
+    };
+    for (const Row& r : rows) {
+        CClan& clan = *ClanByIndex(r.clan);
+        clan.persons.clear();
+        clan.ring[0] = -1;
+        clan.clanType = static_cast<int16_t>(r.type);
+        ScriptVarSetBool(769, r.var769);
+        ResetNamePools();  // the first name of each list is free
+        dice.queue.clear();
+        for (int v : r.dice) dice.Die(v);
+        ASSERT_EQ(clan.EnsureChief(), 1) << r.what;
+        EXPECT_EQ(clan.Person(1)->sex, r.sex) << r.what;
+        EXPECT_EQ(clan.Person(1)->age, 19) << r.what;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(clan.traits[i], r.t[i]) << r.what << " value " << i + 1;
+    }
+    ScriptVarSetBool(769, false);
 }
 
 // Bargaining, +10 for deity 9, -20 for the person in variable 1111; the first score above

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/clan/flow/scene_flow_link.h"
@@ -62,6 +64,82 @@ TEST_F(DeityTest, KnowledgeGrants) {
     for (int m : {9, 13, 15, 5, 14}) EXPECT_EQ(player->mysteryLevel[m], 1) << m;
 }
 
+// What each grant raises: deity 15 one of mysteries 9 and 5, deity 5 mystery 13 and then 5
+// for its own clan, other deities as many raisable mysteries as the count, a loss as many of
+// 9, 13, 15, 5 and 14; and the mystery progress over the nine mysteries and the list's blessings.
+TEST_F(DeityTest, KnowledgeGrantsByDeityAndTheMysteryProgress) {
+    struct Row {
+        const char* what;
+        uint32_t mask;
+        int main, m9, m13, m5, die, result, m9After, m13After, m5After;
+    } rows[] = {
+        {"15: mystery 5 learned, so 9", 0x8000, 3, 1, 1, 2, 0, 9, 2, 1, 2},
+        {"15: a die of 1 gives 9", 0x8000, 3, 1, 1, 1, 1, 9, 2, 1, 1},
+        {"15: a die of 2 gives 5", 0x8000, 3, 1, 1, 1, 2, 5, 1, 1, 2},
+        {"15: 9 learned, 5 next", 0x8000, 3, 2, 1, 1, 0, 5, 2, 1, 2},
+        {"15: both learned", 0x8000, 3, 2, 1, 4, 0, 0, 2, 1, 4},
+        {"5: mystery 13 first", 0x20, 3, 1, 1, 1, 0, 13, 1, 2, 1},
+        {"5: 13 from 2 to 4", 0x20, 3, 1, 2, 1, 0, 13, 1, 4, 1},
+        {"5: then 5 for deity 5's own clan", 0x20, 5, 1, 4, 1, 0, 5, 1, 4, 2},
+        {"5: 5 learned stays", 0x20, 5, 1, 4, 2, 0, 5, 1, 4, 2},
+        {"5: 5 mastered", 0x20, 5, 1, 4, 4, 0, 0, 1, 4, 4},
+        {"5: another clan's deity", 0x20, 3, 1, 4, 1, 0, 0, 1, 4, 1},
+    };
+    for (const Row& r : rows) {
+        player->mainDeity = static_cast<int16_t>(r.main);
+        player->mysteryLevel[9] = r.m9, player->mysteryLevel[13] = r.m13, player->mysteryLevel[5] = r.m5;
+        dice.queue.clear();
+        if (r.die) dice.Die(r.die);
+        EXPECT_EQ(player->GrantDeityKnowledge(static_cast<int>(r.mask), 1), r.result) << r.what;
+        EXPECT_EQ(player->mysteryLevel[9], r.m9After) << r.what;
+        EXPECT_EQ(player->mysteryLevel[13], r.m13After) << r.what;
+        EXPECT_EQ(player->mysteryLevel[5], r.m5After) << r.what;
+    }
+
+    // Another deity raises as many of the raisable mysteries as it may, one level each.
+    auto raised = [this](const int (&before)[16]) {
+        int n = 0;
+        for (int m = 1; m <= 15; ++m) n += player->mysteryLevel[m] != before[m];
+        return n;
+    };
+    const int tops[16] = {0, 2, 2, 2, 2, 4, 2, 2, 2, 2, 2, 2, 2, 4, 4, 4};
+    for (auto [count, expected] : {std::pair{2, 2}, std::pair{5, 3}}) {
+        std::copy(std::begin(tops), std::end(tops), player->mysteryLevel);
+        player->mysteryLevel[1] = 1, player->mysteryLevel[7] = 1, player->mysteryLevel[14] = 2;
+        const int before[16] = {0, 1, 2, 2, 2, 4, 2, 1, 2, 2, 2, 2, 2, 4, 2, 4};
+        EXPECT_EQ(player->GrantDeityKnowledge(static_cast<int>(DeityBit(3)), count), 0);
+        EXPECT_EQ(raised(before), expected) << count;
+        EXPECT_TRUE(player->mysteryLevel[14] == 2 || player->mysteryLevel[14] == 4);
+    }
+    // A loss takes as many as it names from 9, 13, 15, 5 and 14, never another mystery.
+    for (int m = 1; m <= 15; ++m) player->mysteryLevel[m] = 2;
+    int before[16];
+    std::copy(player->mysteryLevel, player->mysteryLevel + 16, before);
+    player->GrantDeityKnowledge(0, -2);
+    EXPECT_EQ(raised(before), 2);
+    for (int m : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12}) EXPECT_EQ(player->mysteryLevel[m], 2) << m;
+
+    // Progress: the mysteries of the nine that are at their top, over 9 plus the listed
+    // deities' named blessing slots, of which the known ones count too.
+    player->deityList = 0;
+    for (int m = 1; m <= 15; ++m) player->mysteryLevel[m] = 1;
+    player->mysteryLevel[1] = player->mysteryLevel[12] = 2;  // not among the nine
+    player->mysteryLevel[6] = player->mysteryLevel[7] = player->mysteryLevel[11] = 2;  // at their top
+    player->mysteryLevel[5] = 2;  // 5 goes on to 4
+    player->mysteryLevel[15] = 4;
+    player->ReportMysteryProgress();
+    EXPECT_EQ(AchievementProgress(34), 4 * 100 / 9);
+    player->deityList = DeityBit(3);
+    int named = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        player->blessingKnowledge[2][slot] = 1;
+        named += player->BlessingState(3, slot) != -1;
+    }
+    ASSERT_GT(named, 0);
+    player->ReportMysteryProgress();
+    EXPECT_EQ(AchievementProgress(34), (4 + named) * 100 / (named + 9));
+}
+
 TEST_F(DeityTest, DeityListAndMythwalks) {
     player->deityList = DeityBit(3) | DeityBit(12) | DeityBit(7);
     EXPECT_EQ(player->DeityListIds(), (std::vector<int16_t>{3, 7, 12}));
@@ -112,6 +190,12 @@ TEST_F(DeityTest, MagicAreaPoints) {
         {"the player's health", true, 1, 4, -1, 1},
         {"destiny outside a tribe", false, 1, 11, -1, 0},
         {"an unknown area", true, 1, 13, -1, 1},
+        {"war for another clan of type 2", false, 2, 10, -1, 1},
+        {"war for another clan of type 0, long of its type", false, 0, 10, -1, 3},
+        {"the player's war in omen 77", true, 1, 10, 77, 0},
+        {"another clan's war ignores the omen", false, 1, 10, 77, 2},
+        {"mysteries for another clan of type 2", false, 2, 7, -1, 3},
+        {"the player's trade in omen 76", true, 1, 9, 76, 0},
     };
     for (const Row& r : rows) {
         CClan* c = r.playerClan ? static_cast<CClan*>(player) : other;
@@ -120,6 +204,27 @@ TEST_F(DeityTest, MagicAreaPoints) {
         EXPECT_EQ(c->MagicAreaPoints(r.area), r.points) << r.what;
     }
     YearOmen = -1;
+    // The story's variables close the player's areas only.
+    for (const auto& [variable, area] : {std::pair{544, 2}, std::pair{546, 5}, std::pair{551, 10}}) {
+        player->clanType = other->clanType = 1;
+        ScriptVarSetInt(static_cast<int16_t>(variable), 1);
+        EXPECT_EQ(player->MagicAreaPoints(area), 0) << variable;
+        EXPECT_GT(other->MagicAreaPoints(area), 0) << variable;
+        ScriptVarSetInt(static_cast<int16_t>(variable), 0);
+        EXPECT_GT(player->MagicAreaPoints(area), 0) << variable;
+    }
+    // In a tribe: quests gain a point, and the twelfth area is 1, or 2 with a great temple.
+    const int16_t tribe = other->tribe;
+    other->tribe = 0;
+    EXPECT_EQ(other->MagicAreaPoints(8), 2);
+    EXPECT_EQ(other->MagicAreaPoints(12), 0);
+    other->tribe = 1;
+    other->greatTempleMask = 0;
+    EXPECT_EQ(other->MagicAreaPoints(8), 3);
+    EXPECT_EQ(other->MagicAreaPoints(12), 1);
+    other->greatTempleMask = DeityBit(5);
+    EXPECT_EQ(other->MagicAreaPoints(12), 2);
+    other->tribe = tribe;
     // Herds for the player without worshippers and base 0: only in year 1329 with var 257.
     player->clanType = 0;
     EXPECT_EQ(player->MagicAreaPoints(5), 0);

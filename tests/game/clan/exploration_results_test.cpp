@@ -187,6 +187,53 @@ TEST_F(ExplorationTest, StrangersLandAndTheFallbackRoll) {
     EXPECT_EQ(Return(kNowhere).id, 100);
 }
 
+// The fallback roll of a place that chose nothing, in the year 1335: each die's scene and
+// the conditions of dice 4 (the clan's early years, from variable 305) and 8 (clan 35's hate).
+TEST_F(ExplorationTest, TheFallbackRollByItsDie) {
+    struct Row {
+        int roll, v305, attitude35;
+        int32_t scene;
+    } rows[] = {{1, 0, 0, 698},  {2, 0, 0, 1141}, {3, 0, 0, 781},   {4, 1, 0, 1108}, {4, 2, 0, 100},
+                {5, 0, 0, 1213}, {6, 0, 0, 1263}, {7, 0, 0, 1430},  {8, 0, -26, 1344}, {8, 0, -25, 100}};
+    for (const Row& r : rows) {
+        ScriptVarSetInt(305, r.v305);
+        player->Relation(35).attitude = static_cast<int16_t>(r.attitude35);
+        dice.queue.clear();
+        dice.Die(2), dice.Die(1), dice.Die(r.roll), dice.Die(4);  // roads, passage, the roll, no other report
+        EXPECT_EQ(Return(kNowhere).id, r.scene) << r.roll << " " << r.v305 << " " << r.attitude35;
+        EXPECT_EQ(returned.kind, r.scene == 100 ? -2 : 1) << r.roll;
+    }
+    ScriptVarSetInt(305, 0);
+}
+
+// The passage: the escort against the roads' danger (variable 80, 100 more with variable 413)
+// and a die of 10; a party that cannot be waylaid always gets through.
+TEST_F(ExplorationTest, ThePassageByStrengthAndDanger) {
+    struct Row {
+        const char* what;
+        int v80, v413, purpose, die;
+        bool safe;
+    } rows[] = {
+        {"8 against 0, a die of 8", 0, 0, 1, 8, true},
+        {"8 against 0, a die of 9", 0, 0, 1, 9, false},
+        {"8 against 3, a die of 5", 3, 0, 1, 5, true},
+        {"8 against 3, a die of 6", 3, 0, 1, 6, false},
+        {"variable 413 adds 100", -99, 1, 1, 7, true},
+        {"variable 413 adds 100, a die of 8", -99, 1, 1, 8, false},
+        {"a party that cannot be waylaid", 900, 0, 4, 10, true},
+    };
+    for (const Row& r : rows) {
+        ScriptVarSetInt(80, r.v80);
+        ScriptVarSetInt(413, r.v413);
+        dice.queue.clear();
+        dice.Die(2), dice.Die(r.die), dice.Die(7), dice.Die(4);  // roads, passage, fallback 1430
+        const int32_t scene = Return(kNowhere, r.purpose).id;
+        EXPECT_EQ(scene != 108 && scene != 143, r.safe) << r.what << ": " << scene;
+    }
+    ScriptVarSetInt(80, 0);
+    ScriptVarSetInt(413, 0);
+}
+
 TEST_F(ExplorationTest, KnownPlaceTellsOfACraft) {
     player->crafts[3] = -1;
     dice.Die(1), dice.Die(5);
@@ -213,6 +260,29 @@ TEST_F(ExplorationTest, PartyForOurOwnLandsLeavesQuickerAndIsNotLost) {
     EXPECT_EQ(m.travelTime, 1);  // near, and known
     EXPECT_EQ(m.purpose, 1);
     EXPECT_TRUE(PendingScenes().empty());
+}
+
+TEST_F(ExplorationTest, TheDepartureGoesByTheZoneAtTheDestination) {
+    // Our home zone's label point lies inside the Grey Wastes: leaving, the party is bound for
+    // the wastes (not our lands); back, the label point still counts as a known place.
+    int16_t x = 0, y = 0;
+    Label(kGreyWastes, x, y);
+    mapZones[kHome].labelX = x, mapZones[kHome].labelY = y;
+    ASSERT_EQ(zoneAt(x, y), kGreyWastes);
+    CMissionInfo m;
+    m.leader = 1;
+    m.purpose = 1;
+    m.travelTime = 3;
+    m.footmen = 2;
+    m.destX = x, m.destY = y;
+    dice.queue.clear();
+    dice.Die(3);
+    EXPECT_TRUE(player->DispatchMission(kMissionExploration, m));
+    EXPECT_EQ(m.travelTime, 2);  // near, but not our own lands
+    ClearPendingQueue();
+    dice.queue.clear();
+    dice.Die(1), dice.Die(1);  // safe, then the known place's first scene
+    EXPECT_EQ(Return(kHome).id, 1415);
 }
 
 TEST_F(ExplorationTest, WaylaidPartyTakesLossesAndCanGoOn) {

@@ -89,6 +89,54 @@ TEST_F(HolyPlaceTest, RaisingIsLimitedByDeity) {
     EXPECT_EQ(clan->CanRaiseHolyPlace(8), 0);
 }
 
+TEST_F(HolyPlaceTest, SupportCountsAlliesAndTribeFellows) {
+    // Clan 3 of 1000 people; clan 2 (500) an ally, clan 4 (600) of its tribe, both (allied
+    // and of the tribe) counting twice over.
+    auto people = [](CClan& c, int16_t n) {
+        c.farmers = {n, 0, 0, 0};
+        c.crafters = c.weaponthanes = c.hunters = c.nobles = c.thralls = {};
+        c.persons.clear();
+    };
+    people(*clan, 1000);
+    people(*ClanByIndex(2), 500);
+    people(*ClanByIndex(4), 600);
+    clan->relations.clear();
+    clan->tribe = 0;
+    EXPECT_EQ(clan->HolyPlaceSupport(), 100);
+    clan->Relation(2).alliance = 1;
+    clan->Relation(4).alliance = 0;
+    EXPECT_EQ(clan->HolyPlaceSupport(), (1000 + 50) / 10);
+    clan->tribe = 2;
+    ClanByIndex(4)->tribe = 2;
+    EXPECT_EQ(clan->HolyPlaceSupport(), (1000 + 50 + 100) / 10);
+    clan->Relation(4).alliance = 1;
+    EXPECT_EQ(clan->HolyPlaceSupport(), (1000 + 50 + 60 + 100) / 10);
+    ClanByIndex(4)->tribe = 0;
+    clan->tribe = 0;
+}
+
+TEST_F(HolyPlaceTest, AShrineGrantsAKnownBlessingFirst) {
+    // Deity 9 grants position 3 (slot 2) first; when that blessing is unknown the first
+    // position with a known one takes its place, else (or when it is closed) position 3.
+    struct Row {
+        int8_t known[4];
+        int position;
+    } rows[] = {{{0, 0, 1, 0}, 3}, {{0, 1, 0, 1}, 2}, {{0, 0, 0, 0}, 3}, {{-1, -1, -1, 1}, 3}};
+    for (const Row& r : rows) {
+        clan->shrineMask = 0;
+        for (uint8_t& b : clan->templeBlessing[9 - 1]) b = 0;
+        for (int s = 0; s < 4; ++s) clan->blessingKnowledge[9 - 1][s] = r.known[s];
+        clan->BuildShrine(DeityBit(9));
+        EXPECT_EQ(clan->TempleLevel(9), 1);
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(clan->templeBlessing[9 - 1][k], k == r.position) << r.position << " " << k;
+        static constexpr int kSlotOf[5] = {-1, 0, 1, 2, 3};
+        EXPECT_EQ(clan->blessingKnowledge[9 - 1][kSlotOf[r.position]], 1);
+    }
+    // A deity without blessings marks position 0.
+    clan->BuildShrine(DeityBit(2));
+    EXPECT_EQ(clan->templeBlessing[2 - 1][0], 1);
+}
+
 TEST_F(HolyPlaceTest, TempleGrantsAndDemotionLosesTheFirstGrant) {
     // Deity 9 grants positions 3, 2, 1, 4; positions carry slots 0, 1, 2, 3 from position 1.
     int8_t* known = clan->blessingKnowledge[8];

@@ -303,6 +303,108 @@ TEST_F(ManagementTest, ReorganisingTheClan) {
     EXPECT_EQ(p->blessingKnowledge[6][0], 0);
 }
 
+// The leadership challenge: the best leader off the ring challenges when a die of 10 falls
+// below ten times the Leadership it has over the chief's (2.5 - 2 gives 5).
+TEST_F(ManagementTest, TheLeadershipChallengeByTheDie) {
+    AddPerson("Chief", 'm', 0, 2);
+    AddPerson("Rival", 'm', 0, 2.5);
+    const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
+    p->SetRing(seats);
+    for (auto [roll, challenged] : {std::pair{4, true}, std::pair{5, false}}) {
+        ClearPendingQueue();
+        dice.queue.clear();
+        dice.Die(roll);
+        dice.Die(3);  // the countdown's die of 5
+        p->SetClanType(static_cast<int16_t>(p->clanType == 1 ? 2 : 1));
+        EXPECT_EQ(RemovePendingScene(491), challenged ? 7 : kNoCountdown) << roll;
+        EXPECT_FALSE(IsScenePending(532)) << roll;
+    }
+    // A seated rival never challenges.
+    const int16_t both[kRingSeats] = {1, 2, -1, -1, -1, -1, -1};
+    p->SetRing(both);
+    ClearPendingQueue();
+    dice.queue.clear();
+    dice.Die(1);
+    p->SetClanType(0);
+    EXPECT_FALSE(IsScenePending(491));
+}
+
+// What the screens cannot ask but the actions still guard: freeing no thralls (or more than
+// there are), promoting more farmers than there are, and a trickster chief with nobody off
+// the ring to challenge him.
+TEST_F(ManagementTest, ActionsKeepTheirCountsSound) {
+    p->thralls = {6, 0, 4, 0};
+    for (int16_t newTotal : {10, 12}) {
+        p->FreeThralls(newTotal, 1);
+        EXPECT_EQ(p->thralls.healthy, 6) << newTotal;
+        EXPECT_EQ(p->thralls.sick, 4) << newTotal;
+        EXPECT_EQ(p->farmers.healthy, 100) << newTotal;
+        EXPECT_FALSE(IsScenePending(73) || IsScenePending(72)) << newTotal;
+    }
+
+    p->weaponthanes = {10, 0, 0, 0};
+    p->farmers = {6, 0, 0, 0};
+    p->goods = 300;
+    p->ManageWeaponthanes(30, true, false, false, false);
+    EXPECT_EQ(p->farmers.healthy, 0);
+    EXPECT_EQ(p->weaponthanes.healthy, 16);
+    EXPECT_EQ(p->goods, 300 - 3 * 6);
+
+    AddPerson("Chief", 'm', DeityBit(7), 3);
+    const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
+    p->SetRing(seats);
+    ScriptVars[624].Clear();
+    ClearPendingQueue();
+    p->SetClanType(0);
+    EXPECT_FALSE(IsScenePending(491));
+    EXPECT_FALSE(ScriptVars[624].IsTrue()) << "no challenger named";
+    EXPECT_TRUE(IsScenePending(532)) << "the trickster's mischief comes all the same";
+}
+
+// Each trouble and each sign of prosperity by its own threshold, one at a time from a clan
+// that shows none of the troubles.
+TEST_F(ManagementTest, TroublesAndProsperityByTheirThresholds) {
+    auto calm = [this] {
+        p->food = 30000, p->goods = 100, p->magic = 0, p->horses = 0;
+        p->weaponthanes = {20, 0, 0, 0};
+        p->farmers = {200, 0, 0, 0};
+        ScriptVars[311].Clear();
+    };
+    calm();
+    ASSERT_GE(Sat16(p->HarvestEstimate() + p->HerdFoodEstimate() + p->HuntEstimate()), p->PeopleCount() + 2);
+    const int troubles = p->TroubleCount(), prosperity = p->ProsperityScore();
+    struct Row {
+        const char* what;
+        void (*set)(CPlayerClan&);
+        int troubles, prosperity;  // added to the calm clan's
+    } rows[] = {
+        {"5 weaponthanes", [](CPlayerClan& c) { c.weaponthanes.healthy = 5; }, 1, 0},
+        {"6 weaponthanes", [](CPlayerClan& c) { c.weaponthanes.healthy = 6; }, 0, 0},
+        {"21 weaponthanes", [](CPlayerClan& c) { c.weaponthanes.healthy = 21; }, 0, 1},
+        {"24 goods", [](CPlayerClan& c) { c.goods = 24; }, 1, 0},
+        {"25 goods", [](CPlayerClan& c) { c.goods = 25; }, 0, 0},
+        {"101 goods", [](CPlayerClan& c) { c.goods = 101; }, 0, 1},
+        {"200 goods", [](CPlayerClan& c) { c.goods = 200; }, 0, 1},
+        {"201 goods", [](CPlayerClan& c) { c.goods = 201; }, 0, 2},
+        {"300 goods", [](CPlayerClan& c) { c.goods = 300; }, 0, 2},
+        {"301 goods", [](CPlayerClan& c) { c.goods = 301; }, 0, 3},
+        {"199 farmers", [](CPlayerClan& c) { c.farmers.healthy = 199; }, 1, 0},
+        {"magic -7", [](CPlayerClan& c) { c.magic = -7; }, 1, 0},
+        {"magic -6", [](CPlayerClan& c) { c.magic = -6; }, 0, 0},
+        {"magic 10", [](CPlayerClan& c) { c.magic = 10; }, 0, 0},
+        {"magic 11", [](CPlayerClan& c) { c.magic = 11; }, 0, 1},
+        {"a clan in variable 311", [](CPlayerClan&) { ScriptVars[311] = ClanReference(3); }, 0, 1},
+        {"no food", [](CPlayerClan& c) { c.food = 0; }, 1, -1},
+    };
+    for (const Row& r : rows) {
+        calm();
+        r.set(*p);
+        EXPECT_EQ(p->TroubleCount(), troubles + r.troubles) << r.what;
+        EXPECT_EQ(p->ProsperityScore(), prosperity + r.prosperity) << r.what;
+    }
+    calm();
+}
+
 TEST_F(ManagementTest, SettingTheRing) {
     AddPerson("A", 'm', 0, 3);
     AddPerson("B", 'f', 0, 3);
@@ -516,9 +618,9 @@ TEST_F(ManagementTest, StatusLineAndScores) {
     p->zones.Clear();
     for (int16_t z : {4, 5, 6}) p->zones.Add(z);
     ScriptVarSetInt(92, 5);
-    for (const auto& [claim, reserve] : {std::pair{1, 29}, {2, 33}, {3, 37}, {4, 45}}) {
+    for (const auto& [claim, land] : {std::pair{1, 29}, {2, 33}, {3, 37}, {4, 45}}) {
         p->landClaim = int16_t(claim);
-        EXPECT_EQ(p->WildlandsReserve(), reserve) << claim;
+        EXPECT_EQ(p->LandSize(), land) << claim;
     }
 
     // The scene flow sees the clan's own counts.

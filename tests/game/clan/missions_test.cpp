@@ -6,10 +6,12 @@
 
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/scene/dice/dice.h"
+#include "game/scene/interp/script_loaders.h"
 #include "game/scene/omen/year_omen.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/value/clan_link.h"
 #include "tests/game/clan/clan_fixture.h"
+#include "tests/game/clan/map_fixture.h"
 
 using namespace wymr;
 
@@ -38,6 +40,7 @@ protected:
     }
     void TearDown() override {
         ClearPendingQueue();
+        ClearTestMap();
         SetClanLink(nullptr);
         ClanTest::TearDown();
     }
@@ -206,6 +209,41 @@ TEST_F(MissionTest, EmissaryGiftRaisesOurOwnRelationWithTheTarget) {
     EXPECT_GE(player->Relation(2).contact, 3);
 }
 
+TEST_F(MissionTest, EmissaryScenesByPurposeFeudAndFavors) {
+    struct Scene {
+        int32_t id, kind;
+    };
+    struct Row {
+        int32_t purpose;
+        Scene feud, favored, plain;
+    } rows[] = {
+        {1, {74, -2}, {76, 1}, {77, 1}}, {2, {80, -2}, {78, 1}, {79, 1}}, {3, {82, -2}, {81, 1}, {81, 1}},
+        {4, {85, -2}, {83, 1}, {84, 1}}, {5, {86, 0}, {86, 0}, {86, 0}},  {6, {92, -2}, {91, -2}, {91, -2}},
+        {7, {95, -2}, {93, 1}, {93, 1}}, {8, {96, 1}, {96, 1}, {96, 1}},
+    };
+    for (const Row& r : rows) {
+        for (int way = 0; way < 3; ++way) {
+            CClanRelation& rel = player->Relation(2);
+            rel.feud = way == 0 ? 1 : 0;
+            rel.favors = way == 1 ? 2 : 0;
+            CPendingScene entry;
+            entry.kind = kMissionEmissary;
+            entry.mission = Party(2);
+            entry.mission.purpose = r.purpose;
+            entry.mission.cows = 7;
+            ScriptVarSetInt(85, 0);
+            dice.queue.clear();
+            dice.Die(1);  // safe passage
+            player->MissionReturns(entry);
+            const Scene& want = way == 0 ? r.feud : way == 1 ? r.favored : r.plain;
+            EXPECT_EQ(entry.id, want.id) << "purpose " << r.purpose << " way " << way;
+            EXPECT_EQ(entry.kind, want.kind) << "purpose " << r.purpose << " way " << way;
+            // Refused gifts come back to the scene's counts.
+            EXPECT_EQ(ScriptVarGetInt(85), r.purpose == 6 && way == 0 ? 7 : 0) << r.purpose;
+        }
+    }
+}
+
 TEST_F(MissionTest, EmissaryRatingCountsTheDiplomacyPoints) {
     // Fixed dice: the leader's die is half its rating, so three points show in the goodwill.
     ScriptVarSetInt(539, 1);
@@ -284,6 +322,64 @@ TEST_F(MissionTest, CaravanTradeTellsWhatWasTraded) {
 
 // Clan 23 bargains one die harder: the same caravan and the same dice win at clan 2's market
 // and lose at clan 23's.
+TEST_F(MissionTest, RobbersKeepTheCaravansTreasure) {
+    // Zone 1, clan 3's, lies between our zone 0 and the target's zone 2; we feud with 3 and 4.
+    MakeMap({{1, {1}}, {3, {0, 2}}, {2, {1}}});
+    player->Relation(3).contact = 2;
+    player->Relation(3).feud = 1;
+    player->Relation(4).feud = 1;
+    ASSERT_EQ(player->FeudCount(), 2);
+    player->treasures = TreasureSet();
+    CClan* robber = ClanByIndex(3);
+    robber->treasures = TreasureSet();
+    const int16_t theirCows = robber->cows;
+    CPendingScene entry;
+    entry.kind = kMissionCaravan;
+    entry.mission = Party(2);
+    entry.mission.purpose = 4 | 32;  // cows for goods
+    entry.mission.cows = 10;
+    entry.mission.treasure = 20;
+    dice.queue.clear();
+    dice.Die(10);  // 8 escorts against a die of 10: threatened
+    dice.Die(1);   // 1 below the two feuds: robbed
+    player->MissionReturns(entry);
+    EXPECT_EQ(entry.id, 144);
+    EXPECT_EQ(entry.kind, -12);
+    EXPECT_EQ(ScriptVars[97].ClanIndex(), 3);
+    EXPECT_EQ(robber->cows, theirCows + 10);
+    EXPECT_TRUE(robber->treasures.TreasureOwned(20));
+    EXPECT_FALSE(player->treasures.TreasureOwned(20));  // not given back as well
+    EXPECT_EQ(ScriptVarGetInt(159), 0);
+}
+
+TEST_F(MissionTest, ScenesNameTheSpecialMarketsByClan) {
+    CClan* target = ClanByIndex(2);
+    auto trade = [&] {
+        target->goods = 100;
+        target->weaponthanes = {0, 0, 0, 0};
+        CPendingScene entry = CaravanAt(2, 256 | 32);  // horses for goods, won by 1
+        entry.mission.tradeHorses = 2;
+        player->TradeResults(entry);
+        return std::string(ScriptVars[156].Text());
+    };
+    EXPECT_EQ(trade(), "We traded 2 horses for 8 cows worth of goods.");
+    // Variable 171 names the target as a clan reference: its horses count twice.
+    ScriptLoadClan(2);
+    ScriptVars[171] = ScriptAccumulator;
+    EXPECT_EQ(trade(), "We traded 2 horses for 17 cows worth of goods.");
+    ScriptVarSetInt(171, 2);  // or by its number
+    EXPECT_EQ(trade(), "We traded 2 horses for 17 cows worth of goods.");
+    ScriptVarSetInt(171, 0);
+    // A gift to the clan that variable 963 names is treasure 34's special gift.
+    ScriptLoadClan(2);
+    ScriptVars[963] = ScriptAccumulator;
+    CPendingScene gift = CaravanAt(2, 0x200);
+    player->TradeResults(gift);
+    EXPECT_EQ(gift.id, 961);
+    EXPECT_EQ(ScriptVarGetInt(965), 3);
+    ScriptVarSetInt(963, 0);
+}
+
 TEST_F(MissionTest, ClanTwentyThreeBargainsHarder) {
     for (int i = 5; i <= 23; ++i) new CClan(true);
     struct Case {

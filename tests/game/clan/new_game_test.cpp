@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
+#include <utility>
 
 #include "game/clan/newgame/new_game.h"
 #include "game/clan/save/game_file.h"
@@ -278,6 +280,74 @@ TEST_F(NewGameTest, HistoryAnswersShapeTheClan) {
         EXPECT_NE(lore.find(WorldLore("deity" + std::to_string(c.mainDeity))), std::string::npos);
         EXPECT_NE(lore.find(WorldLore("dawn" + std::to_string(c.dawn))), std::string::npos);
         EXPECT_NE(lore.find(WorldLore("event" + std::to_string(c.event))), std::string::npos);
+    }
+}
+
+// The holy places and blessings of each answer: the dawn answer's shrine or temple, the
+// earliest event's blessing, and the shrines of the easiest difficulty and the fixed clans.
+TEST_F(NewGameTest, HistoryAnswersBuildTheirHolyPlacesAndBlessings) {
+    struct Row {
+        const char* what;
+        int16_t mainDeity, dawn, event, b;
+        int difficulty;
+        uint32_t shrines, temples;
+        std::vector<std::pair<int, int>> known;     // {deity, slot} known afterwards
+        std::vector<std::pair<int, int>> granted;  // {deity, holy-place position}
+    } rows[] = {
+        {"dawn 1", 3, 1, 3, 0, 2, DeityBit(1), 0, {{9, 0}}, {}},
+        {"dawn 2", 3, 2, 4, 0, 2, DeityBit(5), 0, {{17, 0}}, {}},
+        {"dawn 2, deity 5's clan", 5, 2, 5, 0, 2, 0, DeityBit(5), {{5, 2}, {5, 3}, {3, 0}}, {{5, 2}, {5, 4}}},
+        {"dawn 3", 3, 3, 6, 0, 2, DeityBit(18), 0, {{11, 3}}, {}},
+        {"dawn 4", 3, 4, 2, 0, 2, DeityBit(14), 0, {{14, 2}}, {}},
+        {"dawn 5", 3, 5, 2, 0, 2, DeityBit(6), 0, {{14, 1}}, {}},
+        {"dawn 5, deity 6's clan", 6, 5, 1, 0, 2, 0, DeityBit(6), {{6, 1}, {6, 3}, {4, 2}, {4, 3}}, {{6, 2}, {6, 3}}},
+        {"dawn 6", 3, 6, 7, 0, 2, DeityBit(15), 0, {{6, 2}}, {}},
+        {"dawn 6, deity 15's clan", 15, 6, 3, 0, 2, 0, DeityBit(15), {{15, 0}, {15, 1}}, {{15, 1}, {15, 2}}},
+        {"dawn 7", 3, 7, 3, 0, 2, DeityBit(9), 0, {}, {}},
+        {"dawn 8", 3, 8, 3, 0, 2, DeityBit(11), 0, {}, {}},
+        {"dawn 9", 3, 9, 3, 0, 2, DeityBit(4), 0, {}, {}},
+        {"dawn 10", 3, 10, 3, 0, 2, DeityBit(17), 0, {}, {}},
+        {"deity 5's clan, another dawn", 5, 1, 3, 0, 2, DeityBit(1) | DeityBit(5), 0, {}, {}},
+        {"deity 6's clan, another dawn", 6, 1, 3, 0, 2, DeityBit(1) | DeityBit(6), 0, {}, {}},
+        {"deity 15's clan, another dawn", 15, 1, 3, 0, 2, DeityBit(1) | DeityBit(15), 0, {}, {}},
+        {"a fixed clan: deity 6", 3, 1, 3, 1, 2, DeityBit(1) | DeityBit(6), 0, {}, {}},
+        {"a fixed clan after dawn 5: deity 4", 3, 5, 3, 1, 2, DeityBit(6) | DeityBit(4), 0, {}, {}},
+        {"a fixed clan of deity 6: deity 4", 6, 1, 3, 1, 2, DeityBit(1) | DeityBit(6) | DeityBit(4), 0, {}, {}},
+        {"easiest: the first of 6, 3, 15, 17 without one", 3, 1, 3, 0, 1, DeityBit(1) | DeityBit(6), 0, {}, {}},
+        {"easiest, deity 6's clan: deity 3", 6, 1, 3, 0, 1, DeityBit(1) | DeityBit(6) | DeityBit(3), 0, {}, {}},
+    };
+    for (const Row& r : rows) {
+        ResetGameState();
+        CreateWorldClans(1);
+        CPlayerClan& p = *ThePlayerClan();
+        p.mainDeity = r.mainDeity, p.dawnAnswer = r.dawn, p.earliestEvent = r.event;
+        ScriptVarSetInt(131, 5);
+        ScriptVarSetInt(168, r.difficulty);
+        p.ApplyClanHistory(r.b);
+        EXPECT_EQ(p.shrineMask, r.shrines) << r.what;
+        EXPECT_EQ(p.templeMask, r.temples) << r.what;
+        for (auto [d, slot] : r.known) EXPECT_EQ(p.blessingKnowledge[d - 1][slot], 1) << r.what << " deity " << d;
+        for (auto [d, pos] : r.granted) EXPECT_EQ(p.templeBlessing[d - 1][pos], 1) << r.what << " deity " << d;
+    }
+}
+
+// The easiest difficulty knows one more blessing of deity 4: slot 1, or slot 0 once 1 is known;
+// the eighth earliest event raises mystery 5.
+TEST_F(NewGameTest, TheEasiestDifficultyKnowsMoreOfDeity4) {
+    for (bool slot1Known : {false, true}) {
+        ResetGameState();
+        CreateWorldClans(1);
+        CPlayerClan& p = *ThePlayerClan();
+        p.mainDeity = 3, p.dawnAnswer = 1, p.earliestEvent = 8;
+        ScriptVarSetInt(131, 5);
+        ScriptVarSetInt(168, 1);
+        for (int slot = 0; slot < 4; ++slot) p.blessingKnowledge[3][slot] = 0;
+        p.blessingKnowledge[3][1] = slot1Known;
+        p.mysteryLevel[5] = 1;
+        p.ApplyClanHistory(0);
+        EXPECT_EQ(p.blessingKnowledge[3][1], 1) << slot1Known;
+        EXPECT_EQ(p.blessingKnowledge[3][0], slot1Known ? 1 : 0) << slot1Known;
+        EXPECT_EQ(p.mysteryLevel[5], 2);
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "game/clan/counsel/ring_remarks.h"
 #include "tests/game/clan/clan_fixture.h"
 
 using namespace wymr;
@@ -163,6 +165,39 @@ TEST_F(ClanTest, Descriptions) {
     p.Describe(0x041, out);
     EXPECT_EQ(out, "Vara\nWounded");
     EXPECT_EQ(p.DeityLabel('.'), std::string(WorldDeityName(2)) + ".");
+    // The ring remark: on its own line after two line feeds, or alone for the advice flag only.
+    p.woundedSeasons = 0;
+    p.adviceLine = 0;
+    const std::string remark = RingRemarkText(0);
+    ASSERT_FALSE(remark.empty());
+    p.Describe(0x080, out);
+    EXPECT_EQ(out, remark);
+    p.Describe(0x081, out);
+    EXPECT_EQ(out, "Vara\n\n" + remark);
+    p.adviceLine = -1;
+    p.Describe(0x081, out);
+    EXPECT_EQ(out, "Vara");
+}
+
+TEST_F(ClanTest, ASavedPersonHoldsARingSeatOrNone) {
+    MakeWorld(1);
+    CPerson p = MakePerson(1, "Vara", 'F', DeityBit(2), {1, 1, 1, 1, 1, 1, 1});
+    p.ringSeat = 7;
+    const std::vector<uint8_t> seven = Written([&] { p.Save(); });
+    p.ringSeat = -1;
+    const std::vector<uint8_t> none = Written([&] { p.Save(); });
+    ASSERT_EQ(seven.size(), none.size());
+    size_t at = 0;
+    while (at < seven.size() && seven[at] == none[at]) ++at;
+    ASSERT_LT(at, seven.size());
+    CPerson q = MakePerson(1, "Other", 'M', 0, {1, 1, 1, 1, 1, 1, 1});
+    EXPECT_EQ(ReadBack(seven, [&] { q.Load(); }), 0);
+    EXPECT_EQ(q.ringSeat, 7);
+    for (int16_t seat : {8, 0, -2}) {
+        std::vector<uint8_t> bad = seven;
+        bad[at] = static_cast<uint8_t>(seat & 0xFF), bad[at + 1] = static_cast<uint8_t>((seat >> 8) & 0xFF);
+        EXPECT_EQ(ReadBack(bad, [&] { q.Load(); }), SaveCode("frmt")) << seat;
+    }
 }
 
 TEST_F(ClanTest, RatingsAndDeity) {
@@ -243,6 +278,83 @@ TEST_F(ClanTest, SeasonAgingByTheCalendar) {
     EXPECT_EQ(q.sickSeasons, 1);
     EXPECT_NEAR(q.skills[kLeadership - 1], 1.06, 1e-9);
     EXPECT_NEAR(q.skills[kCustom - 1], 1.02, 1e-9);
+}
+
+// A year's growth: the age goes up first; up to 50 a die of 10 (6..10 by kind), above 50 a die
+// of 4; then variable 201 for the player's persons and the clan's set-up choice.
+TEST_F(ClanTest, YearlyGrowthByKindAgeAndSetUp) {
+    MakeWorld(2);
+    struct Row {
+        const char* what;
+        int kind;
+        char sex;
+        int age, setup;
+        std::vector<int> dice;
+        double gain[7];  // Animals, Bargaining, Combat, Custom, Leadership, Magic, Plants
+    } rows[] = {
+        {"craft, male", 1, 'M', 30, 0, {6}, {0, .06, .02, .03, .02, .02, 0}},
+        {"craft, female", 1, 'F', 30, 0, {7}, {0, .06, 0, .03, .02, .02, .02}},
+        {"farm, male", 2, 'M', 30, 0, {8}, {.06, 0, .02, .01, 0, 0, .06}},
+        {"farm, female", 2, 'F', 30, 0, {9}, {.06, 0, 0, .01, 0, .02, .06}},
+        {"heal", 3, 'F', 30, 0, {10}, {0, 0, 0, .04, 0, .06, .05}},
+        {"hunt", 4, 'M', 30, 0, {6}, {.06, 0, .06, 0, 0, 0, .03}},
+        {"law", 5, 'M', 30, 0, {6}, {0, .01, 0, .06, .04, .04, 0}},
+        {"magic", 6, 'M', 30, 0, {6}, {0, .02, .02, .03, .03, .05, 0}},
+        {"noble, male, Bargaining", 7, 'M', 30, 0, {6, 1}, {0, .02, .04, 0, .06, .03, 0}},
+        {"noble, female, Custom", 7, 'F', 30, 0, {6, 2}, {0, .01, .02, .02, .06, .04, 0}},
+        {"trader", 8, 'M', 30, 0, {6}, {0, .06, .02, .01, .03, .03, 0}},
+        {"trick, Combat twice", 9, 'M', 30, 0, {6, 3, 3}, {0, 0, .15, 0, 0, 0, 0}},
+        {"trick, Animals and Plants", 9, 'M', 30, 0, {6, 1, 7}, {.075, 0, 0, 0, 0, 0, .075}},
+        {"war", 10, 'M', 30, 0, {6}, {0, 0, .06, 0, .045, .045, 0}},
+        {"die 1, turning 50", 10, 'M', 49, 0, {1}, {.04, .04, .04, .04, .04, .04, .04}},
+        {"die 2", 10, 'M', 30, 0, {2}, {.04, .04, .04, .04, .04, .04, .04}},
+        {"die 3", 10, 'M', 30, 0, {3}, {.02, .02, .02, .02, .02, .02, .02}},
+        {"die 4: the best skill", 10, 'M', 30, 0, {4}, {0, 0, 0, 0, .08, 0, 0}},
+        {"die 5: a skill by a die of 7", 10, 'M', 30, 0, {5, 4}, {0, 0, 0, .03, 0, 0, 0}},
+        {"over 50, die 1: Combat, turning 51", 10, 'M', 50, 0, {1}, {0, 0, -.1, 0, 0, 0, 0}},
+        {"over 50, die 2: the best skill", 10, 'M', 51, 0, {2}, {0, 0, 0, 0, .05, 0, 0}},
+        {"over 50, die 3", 10, 'M', 51, 0, {3}, {.02, .02, .02, .02, .02, .02, .02}},
+        {"over 50, die 4", 10, 'M', 51, 0, {4}, {0, 0, 0, 0, 0, 0, 0}},
+        {"set-up 2", 10, 'M', 51, 2, {4}, {.005, 0, .005, 0, 0, 0, .005}},
+        {"set-up 3", 10, 'M', 51, 3, {4}, {0, .015, 0, 0, 0, 0, 0}},
+        {"set-up 4", 10, 'M', 51, 4, {4}, {.015, 0, 0, 0, 0, 0, 0}},
+        {"set-up 5", 10, 'M', 51, 5, {4}, {0, 0, 0, 0, 0, 0, .015}},
+        {"set-up 6", 10, 'M', 51, 6, {4}, {0, 0, 0, .015, 0, 0, 0}},
+        {"set-up 7", 10, 'M', 51, 7, {4}, {0, 0, 0, 0, 0, 0, 0}},
+        {"set-up 8", 10, 'M', 51, 8, {4}, {0, 0, 0, 0, .015, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        CPerson p = MakePerson(1, "Orm", r.sex, 0, {2, 2, 2, 2, 2.5, 2, 2});
+        p.kind = static_cast<int16_t>(r.kind);
+        p.age = static_cast<int16_t>(r.age);
+        dice.queue.clear();
+        for (int v : r.dice) dice.Die(v);
+        p.YearlyGrowth(r.setup);
+        EXPECT_EQ(p.age, r.age + 1) << r.what;
+        const double base[7] = {2, 2, 2, 2, 2.5, 2, 2};
+        for (int k = 0; k < 7; ++k) EXPECT_NEAR(p.skills[k], base[k] + r.gain[k], 1e-9) << r.what << " skill " << k + 1;
+    }
+
+    // Combat of 1.1 or less is not lowered; variable 201 adds to four skills of the player's
+    // persons only; a seated person counts a year on the ring.
+    CPerson old = MakePerson(1, "Orm", 'M', 0, {2, 2, 1.1, 2, 2, 2, 2});
+    old.age = 60;
+    old.ringSeat = 2;
+    ScriptVarSetInt(201, 1);
+    dice.queue.clear();
+    dice.Die(1);
+    old.YearlyGrowth(0);
+    const double expected[7] = {2.01, 2, 1.1, 2.01, 2, 2.01, 2.01};
+    for (int k = 0; k < 7; ++k) EXPECT_NEAR(old.skills[k], expected[k], 1e-9) << k + 1;
+    EXPECT_EQ(old.yearsOnRing, 1);
+    CPerson other = MakePerson(2, "Orm", 'M', 0, {2, 2, 2, 2, 2, 2, 2});
+    other.age = 60;
+    dice.queue.clear();
+    dice.Die(4);
+    other.YearlyGrowth(0);
+    for (int k = 0; k < 7; ++k) EXPECT_NEAR(other.skills[k], 2, 1e-9) << "another clan's person, skill " << k + 1;
+    EXPECT_EQ(other.yearsOnRing, 0);
+    ScriptVarSetInt(201, 0);
 }
 
 }  // namespace

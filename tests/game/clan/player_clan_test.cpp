@@ -94,6 +94,22 @@ TEST_F(PlayerClanTest, OverridesDifferFromTheBase) {
     EXPECT_EQ(player->LeaderRating2(), 5);
 }
 
+// The kingship scene waits for a scene never played: its own play count, not the next one's.
+TEST_F(PlayerClanTest, TheKingshipSceneOnlyWhileNeverPlayed) {
+    LoadScenes(".scene 1\n end");
+    ASSERT_GE(SceneCount(), 1383);
+    ScriptVarSetInt(kVarGameLength, 1);
+    for (int played : {1382, 1383}) {
+        ClearPendingQueue();
+        ScenePlayCounts()[played - 1] = 1;
+        player->holdsKingship = false;
+        player->SetKingship(true);
+        EXPECT_EQ(IsScenePending(1382), played != 1382) << played;
+        ScenePlayCounts()[played - 1] = 0;
+    }
+    CloseSceneFile();
+}
+
 TEST_F(PlayerClanTest, HomeZoneByTheLandClaim) {
     mapbuild::Map m = RowMap(4);
     for (int i = 1; i < 4; ++i) Link(m, i - 1, i);
@@ -110,6 +126,79 @@ TEST_F(PlayerClanTest, HomeZoneByTheLandClaim) {
     player->landClaim = 1;
     EXPECT_EQ(player->HomeZone(-1, 3, true), 0);  // a clan with land keeps its first zone
     ClearTestMap();
+}
+
+// With no free land beside the home the claim finds nothing, and the fourth claim's last ask,
+// made from that failed answer, takes a free zone anywhere on the map.
+TEST_F(PlayerClanTest, ALandClaimWithNoFreeNeighbourLooksAnywhere) {
+    mapbuild::Map m = RowMap(5);
+    Link(m, 0, 1), Link(m, 1, 2), Link(m, 3, 4);
+    SetHomeZoneName(1, "zone0");
+    auto start = [&](int16_t claim) {
+        LoadTestMap(m);
+        player->zones = CShortList{};
+        base->zones = CShortList{};
+        base->AddZone(2);
+        player->landClaim = claim;
+        player->wildLand = 80;
+    };
+    start(3);
+    EXPECT_EQ(player->HomeZone(-1, 3, true), -1) << "the claim's answer, though the clan has land";
+    EXPECT_EQ(player->zones, (CShortList{0, 1}));
+    EXPECT_EQ(player->wildLand, 180);
+    start(4);
+    dice.Die(4);  // the draw anywhere: zone 3
+    EXPECT_EQ(player->HomeZone(-1, 3, true), 3);
+    EXPECT_EQ(player->zones, (CShortList{0, 1, 3}));
+    EXPECT_EQ(player->wildLand, 280);
+    EXPECT_TRUE(dice.queue.empty());
+    ClearTestMap();
+}
+
+// Variable 1280 tells whether the seven seats hold seven healthy persons at home with seven
+// different deities; lost wild land is remembered once while variable 196 or 535 is set.
+TEST_F(PlayerClanTest, TheRingsDeitiesAndTheLostWildLand) {
+    player->persons.clear();
+    for (int d = 1; d <= 7; ++d) {
+        player->persons.push_back(MakePerson(1, "Seat", 'm', DeityBit(d + 1), {3, 3, 3, 3, 3, 3, 3}));
+        player->ring[d - 1] = static_cast<int16_t>(d);
+    }
+    auto check = [&] {
+        ScriptVarSetInt(1280, 7);
+        player->CheckRingDeities();
+        return ScriptVarGetInt(1280);
+    };
+    EXPECT_EQ(check(), 1);
+    player->Person(7)->SetSickSeasons(1);
+    EXPECT_EQ(check(), 0) << "a sick seat";
+    player->Person(7)->SetSickSeasons(0);
+    player->Person(6)->SetAbsentSeasons(1);
+    EXPECT_EQ(check(), 0) << "an absent seat";
+    player->Person(6)->SetAbsentSeasons(0);
+    player->Person(5)->deityMask = DeityBit(2);
+    EXPECT_EQ(check(), 0) << "two seats of one deity";
+    player->Person(5)->deityMask = DeityBit(20);
+    player->ring[3] = -1;
+    EXPECT_EQ(check(), 0) << "an empty seat";
+
+    player->wildLand = 300;
+    player->SetWildLand(250);
+    EXPECT_EQ(ScriptVarGetInt(534), 0) << "variables 196 and 535 unset";
+    EXPECT_FALSE(IsScenePending(341));
+    ScriptVarSetInt(535, 1);
+    player->SetWildLand(260);
+    EXPECT_EQ(ScriptVarGetInt(534), 0) << "a gain";
+    player->SetWildLand(200);
+    EXPECT_EQ(ScriptVarGetInt(534), 260);
+    EXPECT_TRUE(IsScenePending(341));
+    EXPECT_EQ(player->wildLand, 200);
+    ClearPendingQueue();
+    player->SetWildLand(100);
+    EXPECT_EQ(ScriptVarGetInt(534), 260) << "remembered once";
+    EXPECT_FALSE(IsScenePending(341));
+    base->wildLand = 300;
+    base->SetWildLand(100);
+    EXPECT_EQ(ScriptVarGetInt(534), 260) << "another clan's loss";
 }
 
 TEST_F(PlayerClanTest, PlayerPartRoundTrips) {

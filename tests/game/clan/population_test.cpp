@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/game/clan/clan_fixture.h"
 
 using namespace wymr;
@@ -130,6 +132,52 @@ TEST_F(PopulationTest, LimitsAndEstimates) {
     c->templeBlessing[18][1] = 1;
     EXPECT_EQ(c->BlessingLevy(), static_cast<int16_t>(c->TotalPopulation() * 0.05));
     EXPECT_EQ(c->MaxAuxiliaries(), static_cast<int16_t>(((3 + 2 + 400 + 1) / 2 - c->BlessingLevy()) * 0.2));
+}
+
+// The weaponthane limit's steps by the weaponthanes counted, the goods and the horses (the
+// nobles count 3, so the horses lose 1 to them).
+TEST_F(PopulationTest, WeaponthaneLimitByItsSteps) {
+    struct Row {
+        CPopulationGroup weaponthanes;
+        int goods, horses, limit;
+    } rows[] = {
+        {{26, 0, 0, 0}, 300, 100, 27}, {{25, 0, 0, 0}, 300, 100, 27}, {{21, 0, 0, 0}, 300, 100, 23},
+        {{20, 0, 0, 0}, 300, 100, 24}, {{7, 0, 0, 0}, 300, 100, 11},  {{6, 0, 0, 0}, 300, 100, 10},
+        {{7, 0, 0, 0}, 6, 100, 9},     {{7, 0, 0, 0}, 12, 100, 11},   {{5, 0, 1, 1}, 300, 10, 7},
+        {{3, 2, 1, 1}, 300, 10, 7},    {{5, 0, 1, 1}, 300, 6, 5},
+    };
+    for (const Row& r : rows) {
+        c->weaponthanes = r.weaponthanes;
+        c->goods = static_cast<int16_t>(r.goods), c->horses = static_cast<int16_t>(r.horses);
+        EXPECT_EQ(c->WeaponthaneLimit(), r.limit) << r.weaponthanes.healthy << " " << r.goods << " " << r.horses;
+    }
+}
+
+// Footmen: half the healthy adults but weaponthanes and thralls, less half the crafters for
+// kind 5, by clan type, and the levy of deity 19's blessing by clan type.
+TEST_F(PopulationTest, FootmenAndTheLevyByClanType) {
+    c->farmers.healthy = 100, c->crafters.healthy = 11;  // (11 + 2 + 3 + 100) / 2 = 58
+    struct Row {
+        int type, kind, footmen;
+    } rows[] = {{1, 0, 46}, {1, 5, 42}, {3, 0, 46}, {2, 0, 40}, {2, 5, 37}, {0, 0, 54}};
+    for (const Row& r : rows) {
+        c->clanType = static_cast<int16_t>(r.type);
+        EXPECT_EQ(c->AvailableFootmen(r.kind), r.footmen) << r.type << " " << r.kind;
+    }
+    CPlayerClan& p = *ThePlayerClan();
+    p.farmers = {100, 0, 0, 0}, p.crafters = p.hunters = p.nobles = p.thralls = p.weaponthanes = {};
+    p.persons.clear();
+    p.clanType = 0;
+    for (auto [years, footmen] : {std::pair{0, 40}, std::pair{3, 43}, std::pair{7, 47}, std::pair{10, 47}}) {
+        p.SetYearsAsClanType(static_cast<int16_t>(years));
+        EXPECT_EQ(p.AvailableFootmen(0), footmen) << years;
+    }
+    c->templeBlessing[18][1] = 1;
+    const int total = c->TotalPopulation();
+    for (auto [type, f] : {std::pair{0, 0.075}, std::pair{2, 0.025}, std::pair{1, 0.05}, std::pair{4, 0.05}}) {
+        c->clanType = static_cast<int16_t>(type);
+        EXPECT_EQ(c->BlessingLevy(), static_cast<int16_t>(total * f)) << type;
+    }
 }
 
 TEST_F(PopulationTest, SpareStocks) {

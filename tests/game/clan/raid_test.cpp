@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/clan/combat/raid_rules.h"
 #include "game/clan/flow/scene_flow_link.h"
@@ -82,6 +84,21 @@ TEST_F(RaidTest, BattleLossesComeFromTheFirstGroupWithPeople) {
         EXPECT_EQ(other->weaponthanes.healthy, 5);
         EXPECT_EQ(other->weaponthanes.wounded, 2);
     }
+    // With nobody else, the footmen come from the noble extras, which may go below 0 while a
+    // healthy noble person lives.
+    other->farmers = other->hunters = other->crafters = {0, 0, 0, 0};
+    other->nobles = {0, 0, 0, 0};
+    other->persons.clear();
+    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    EXPECT_EQ(other->nobles.healthy, 0);  // no noble lives: the deaths are lost
+    other->persons.push_back(MakePerson(2, "Arvel", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    EXPECT_EQ(other->nobles.healthy, -1);  // 1 + 0 > 0, then 1 - 1 is not
+    other->persons.push_back(MakePerson(2, "Brisa", 'f', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->BattleLosses1(6, 1, 0, 0, 0, player, false);
+    EXPECT_EQ(other->nobles.healthy, -2);
+    EXPECT_EQ(other->nobles.wounded, 1);
+    other->weaponthanes = {5, 0, 0, 0};
     // Negative counts change nothing; the player's tally counts the dead.
     other->BattleLosses1(6, -1, 5, 0, 0, player, false);
     EXPECT_EQ(other->weaponthanes.healthy, 5);
@@ -104,6 +121,37 @@ TEST_F(RaidTest, MilitaryTests) {
     EXPECT_EQ(other->HalfWeaponthanesDown(), 3);
     EXPECT_EQ(other->MilitaryStrength(), other->AvailableFootmen(6) + 35);
     EXPECT_EQ(other->IsLargeClan(), other->PeopleCount() > 1200);
+    // Spare horses: above 20 and above all weaponthanes and half the nobles (persons and extras).
+    other->persons.clear();
+    other->nobles = {6, 0, 0, 0};
+    for (const auto& [horses, spare] : {std::pair{21, true}, std::pair{20, false}}) {
+        other->horses = static_cast<int16_t>(horses);
+        EXPECT_EQ(other->HasSpareHorses(), spare) << horses;
+    }
+    other->weaponthanes = {14, 2, 2, 2};
+    other->persons.push_back(MakePerson(2, "Arvel", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->persons.push_back(MakePerson(2, "Brisa", 'f', 0, {1, 1, 1, 1, 1, 1, 1}));
+    other->horses = 24;
+    EXPECT_FALSE(other->HasSpareHorses());  // 20 + (6 + 2) / 2 = 24
+    other->horses = 25;
+    EXPECT_TRUE(other->HasSpareHorses());
+    // Weaponthanes are needed below 8 healthy, or below one for every 60 people.
+    for (int16_t& c : other->children) c = 0;
+    other->farmers = {300, 0, 0, 0};
+    other->hunters = other->crafters = other->thralls = other->nobles = {0, 0, 0, 0};
+    other->weaponthanes = {7, 0, 0, 0};
+    ASSERT_LE(other->PeopleCount(), 7 * 60);
+    EXPECT_TRUE(other->NeedsWeaponthanes());
+    other->weaponthanes = {8, 0, 0, 0};
+    EXPECT_FALSE(other->NeedsWeaponthanes());
+    other->farmers = {600, 0, 0, 0};  // 608 people and more: 8 x 60 is too few
+    EXPECT_TRUE(other->NeedsWeaponthanes());
+    other->weaponthanes = {11, 0, 0, 0};
+    EXPECT_FALSE(other->NeedsWeaponthanes()) << other->PeopleCount();
+    // Without a war leader both ratings are 1.
+    player->persons.clear();
+    EXPECT_EQ(player->LeaderRating(), 1);
+    EXPECT_EQ(player->LeaderRating2(), 1);
 }
 
 TEST_F(RaidTest, RaidRecordsReportStreaks) {
@@ -143,6 +191,26 @@ TEST_F(RaidTest, KeepingCaptivesWithoutTheCustom) {
     EXPECT_EQ(player->goods, 120);
     EXPECT_EQ(other->goods, 80);
     EXPECT_EQ(ScriptVarGetInt(88), 20);
+}
+
+// Captives kept as thralls stir the thralls' mood unless the clan's best speaker by Custom and
+// Bargaining wins against a tenth of them, plus 2, by the dice.
+TEST_F(RaidTest, KeptCaptivesFaceTheBestSpeaker) {
+    player->keepsThralls = true;
+    player->persons.clear();
+    player->persons.push_back(MakePerson(1, "Weak", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
+    player->persons.push_back(MakePerson(1, "Speaker", 'f', 0, {1, 5, 1, 5, 1, 1, 1}));
+    TargetClan(2);
+    ScriptVars[319] = ScriptVars[33];
+    ScriptVarSetInt(150, 10);  // against 10 / 5 + 2 = 4
+    for (auto [x, drop] : {std::pair{6, 0}, std::pair{1, 3}}) {
+        ScriptVarSetInt(245, 0);
+        dice.queue.clear();
+        dice.Die(1), dice.Die(100);  // the farmers' mood, no magic
+        dice.Die(x), dice.Die(4);    // the speaker's die of 5 + 2 against the die of 4
+        player->DecideCaptives(4);
+        EXPECT_EQ(ScriptVarGetInt(245), -drop) << x;
+    }
 }
 
 TEST_F(RaidTest, BackgroundsAndPictures) {
@@ -203,6 +271,76 @@ TEST_F(RaidTest, BattleTreasures) {
     const std::string name = WorldTreasureName(39);
     EXPECT_EQ(std::string(ScriptVars[301].Text()), "The " + name + " thinned their ranks before the first blow. ");
     EXPECT_EQ(std::string(ScriptVars[326].Text()), "The " + name + " was used up in the battle.");
+}
+
+// Each battle treasure's effect by enemy and tactic, and when its use spends it (the first
+// die is the one of 6 that some of them share; 20 spends itself only where it worked).
+TEST_F(RaidTest, BattleTreasureEffects) {
+    struct Row {
+        const char* what;
+        int16_t treasure, enemy;
+        int32_t tactic;
+        std::vector<int> dice;
+        int16_t bonus, magic, theirFootmen, theirWeaponthanes;
+        bool kept;
+    } rows[] = {
+        {"8 scatters clan 41", 8, 41, kCharge, {2, 1}, 0, 0, 0, 9, false},
+        {"8 scatters clan 41 and stays", 8, 41, kCharge, {2, 2}, 0, 0, 0, 9, true},
+        {"8 against another clan", 8, 5, kCharge, {1}, 0, 0, 30, 9, true},
+        {"10 with a charge", 10, 5, kCharge, {2, 2}, 5, 0, 30, 9, true},
+        {"10 evading, spent", 10, 5, kEvade, {2, 1}, -1, 0, 30, 9, false},
+        {"10 maneuvering", 10, 5, kManeuver, {2, 2}, -1, 0, 30, 9, true},
+        {"10 skirmishing", 10, 5, kSkirmish, {2, 2}, 0, 0, 30, 9, true},
+        {"20 against clan 34", 20, 34, kCharge, {1}, 0, 0, 15, 9, false},
+        {"20 against clan 37", 20, 37, kCharge, {1}, 0, 0, 30, 9, true},
+        {"20 against clan 41", 20, 41, kCharge, {1}, 0, 0, 30, 9, true},
+        {"20 against clan 29", 20, 29, kCharge, {1}, 0, 0, 30, 9, true},
+        {"20 against another clan", 20, 5, kCharge, {1}, 0, 0, 30, 0, false},
+        {"20 against another clan, kept", 20, 5, kCharge, {2}, 0, 0, 30, 0, true},
+        {"21 maneuvering", 21, 5, kManeuver, {2, 2}, 5, 0, 30, 9, true},
+        {"21 charging, spent", 21, 5, kCharge, {2, 1}, 1, 0, 30, 9, false},
+        {"31 skirmishing", 31, 5, kSkirmish, {2}, 5, 0, 30, 9, true},
+        {"31 charging, spent", 31, 5, kCharge, {1}, 1, 0, 30, 9, false},
+        {"79 charging", 79, 5, kCharge, {2}, -1, 0, 30, 9, false},
+        {"105", 105, 5, kCharge, {2}, 0, 3, 30, 9, true},
+        {"105, spent", 105, 5, kCharge, {1}, 0, 3, 30, 9, false},
+        {"50 does nothing here", 50, 5, kCharge, {1}, 0, 0, 30, 9, true},
+    };
+    CBattle& b = player->battle;
+    for (const Row& r : rows) {
+        for (int k = 1; k <= 133; ++k) player->LoseTreasure(static_cast<int16_t>(k));
+        player->GainTreasure(r.treasure);
+        b.ours.Init(1, true, 20, 5, 0, 0, 0, kDriveOff, r.tactic, 0, 0);
+        b.theirs.Init(r.enemy, false, 30, 9, 0, 0, 0, kPlunder, kCharge, 0, 0);
+        b.forcedWin = 0;
+        dice.queue.clear();
+        for (int v : r.dice) dice.Die(v);
+        player->UseTreasureInBattle(1, b.ours, b.theirs);
+        EXPECT_EQ(b.ours.bonus, r.bonus) << r.what;
+        EXPECT_EQ(b.ours.magic, r.magic) << r.what;
+        EXPECT_EQ(b.theirs.footmen, r.theirFootmen) << r.what;
+        EXPECT_EQ(b.theirs.weaponthanes, r.theirWeaponthanes) << r.what;
+        EXPECT_EQ(player->treasures.TreasureOwned(r.treasure), r.kept) << r.what;
+        EXPECT_EQ(ScriptVars[326].IsTrue(), !r.kept || r.treasure == 21) << r.what;
+    }
+    // 55 sends them evading for their lives; 79 while we evade wins the day.
+    for (int k = 1; k <= 133; ++k) player->LoseTreasure(static_cast<int16_t>(k));
+    player->GainTreasure(55);
+    b.theirs.Init(5, false, 30, 9, 0, 0, 0, kPlunder, kCharge, 0, 0);
+    dice.queue.clear();
+    dice.Die(2), dice.Die(2);
+    player->UseTreasureInBattle(1, b.ours, b.theirs);
+    EXPECT_EQ(b.theirs.tactic, kEvade);
+    EXPECT_EQ(b.theirs.objective, kSurvival);
+    EXPECT_TRUE(player->treasures.TreasureOwned(55));
+    player->LoseTreasure(55);
+    player->GainTreasure(79);
+    b.ours.Init(1, true, 20, 5, 0, 0, 0, kDriveOff, kEvade, 0, 0);
+    b.forcedWin = 0;
+    player->UseTreasureInBattle(1, b.ours, b.theirs);
+    EXPECT_EQ(b.forcedWin, 1);
+    EXPECT_EQ(b.ours.bonus, 0);
+    EXPECT_FALSE(player->treasures.TreasureOwned(79));
 }
 
 TEST_F(RaidTest, AForcedLossIsCarriedOut) {
@@ -278,8 +416,10 @@ TEST_F(RaidTest, UndecidedDefenceChangesNoBalance) {
     b.theirs.Init(2, false, 20, 5, 0, 0, 0, kPlunder, kEvade, 0, 0);
     b.finished = false;
     b.result = kBattleUndecided;
+    b.forcedWin = 1;  // forced for this battle only
     const int16_t cows = player->cows;
     EXPECT_FALSE(player->DefenceResults());
+    EXPECT_EQ(b.forcedWin, 0);
     EXPECT_TRUE(IsScenePending(3));
     EXPECT_FALSE(IsScenePending(2));
     EXPECT_EQ(player->Relation(2).raidStreak, 0);
@@ -397,6 +537,73 @@ TEST_F(RaidTest, SpottingAndDefendingForce) {
     other->magic = 7;
     EXPECT_GE(other->RaidersMagic(5), 4);
     EXPECT_LE(other->magic, 3);
+}
+
+TEST_F(RaidTest, ATribeRaidIsSpottedOnlyByThePatrols) {
+    // No weaponthanes, the third season: the patrols cannot see anyone coming.
+    player->weaponthanes = {0, 0, 0, 0};
+    player->hunters = {0, 0, 0, 0};
+    player->fortifications = 0;
+    int16_t warner = 5;
+    EXPECT_EQ(player->SpotsRaid(30, 0, warner), 0);  // a tribe raider, and variable 661 names nobody
+    EXPECT_EQ(warner, 0);
+    TargetClan(2);
+    ScriptVars[661] = ScriptVars[33];
+    EXPECT_EQ(player->SpotsRaid(30, 2, warner), 100);  // the clan of variable 661 is always seen
+    EXPECT_EQ(player->SpotsRaid(30, 0, warner), 0);
+}
+
+TEST_F(RaidTest, AnAbandonedCattleRaidLeavesTheRaidKind) {
+    CBattle& b = player->battle;
+    TargetClan(2);
+    ScriptVarSetInt(87, 10);
+    ScriptVarSetInt(89, 2);
+    battleParameter = 150;  // the target sees every raid coming
+    b.raidKind = -4;
+    dice.queue.clear();
+    dice.Die(1);
+    EXPECT_FALSE(player->CattleRaidSpotted());  // seen and abandoned
+    EXPECT_TRUE(IsScenePending(4));
+    EXPECT_EQ(b.raidKind, -4);  // the next raid is an ordinary one unless its own check says so
+    dice.Die(2);
+    EXPECT_TRUE(player->CattleRaidSpotted());
+    EXPECT_EQ(b.raidKind, -9);
+    battleParameter = 0;
+}
+
+TEST_F(RaidTest, AnOpenSixthCraftMakesARaidLikelier) {
+    CClan* c = ClanByIndex(3);
+    c->weaponthanes = {20, 0, 0, 0};
+    c->farmers = {600, 0, 0, 0};
+    c->clanType = 1;
+    c->enslaved = false;
+    c->lastRaidMade = {};
+    player->weaponthanes = {20, 0, 0, 0};
+    player->fortifications = 0;
+    player->food = 0, player->goods = 600, player->cows = 100;
+    CClanRelation& r = player->Relation(3);
+    r.grievance = 2, r.attitude = 0, r.alliance = 0, r.feud = 0, r.tradeRoute = false, r.nearby = false;
+    // The highest chance roll that still raids.
+    auto reach = [&] {
+        int highest = 0;
+        for (int d = 1; d <= 100; ++d) {
+            ClearPendingQueue();
+            RaidsOnPlayerThisSeason() = 0;
+            dice.queue.clear();
+            dice.Die(d);
+            c->ConsiderRaidingPlayer(2);
+            if (!PendingScenes().empty()) highest = d;
+        }
+        ClearPendingQueue();
+        return highest;
+    };
+    c->crafts[5] = -1;
+    const int closed = reach();
+    ASSERT_GT(closed, 0);
+    c->crafts[5] = 0;  // open, without a workshop yet
+    EXPECT_EQ(reach(), closed + 1);  // 7 + 2 x 7 = 21 against 22, halved for an ordinary clan
+    c->crafts[5] = 3;
+    EXPECT_EQ(reach(), closed + 1);
 }
 
 TEST_F(RaidTest, BattleMagicWaitsForARaid) {

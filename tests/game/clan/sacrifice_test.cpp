@@ -96,6 +96,61 @@ TEST_F(SacrificeTest, OfferingScoresAgainstTheRoll) {
     EXPECT_EQ(player->blessingCountdown[kEarthMother - 1][0], 11);
 }
 
+TEST_F(SacrificeTest, WhatEachDeityMakesOfTheOffering) {
+    // The score from the Part's value rules: below T half, below 2T the value, above 3T double,
+    // else one and a half, + 18; T is 3 for deity 7 and for slot 0 of deities 1 and 11.
+    struct Case {
+        const char* what;
+        int d, slot;
+        uint16_t cows, goods, thralls;
+        void (*setup)(CPlayerClan&);
+        int score;
+    } cases[] = {
+        {"deity 4: thralls and a fifth of the cows less", 4, 0, 20, 0, 1, nullptr, 6 + 18},  // 30 - 20 - 4
+        {"deity 4, more goods", 4, 0, 10, 20, 1, nullptr, 27 + 18},                          // 40 - 20 - 2
+        {"deity 4, slot 1", 4, 1, 0, 8, 0, nullptr, 8 + 18},
+        {"deity 4, slot 1, variable 188 doubles", 4, 1, 0, 8, 0, [](CPlayerClan&) { ScriptVarSetInt(188, 1); }, 24 + 18},
+        {"deity 15: variable 81 percent more", 15, 0, 0, 8, 0, [](CPlayerClan&) { ScriptVarSetInt(81, 50); }, 18 + 18},
+        {"deity 8", 8, 0, 0, 9, 0, nullptr, 9 + 18},
+        {"deity 8 with treasure 61: x 1.333", 8, 0, 0, 9, 0, [](CPlayerClan& c) { c.GainTreasure(61); }, 11 + 18},
+        {"deity 17: halved by variable 1302", 17, 0, 0, 10, 0, [](CPlayerClan&) { ScriptVarSetInt(1302, 1); }, 2 + 18},
+        {"deity 1 under omen 22: doubled", 1, 1, 0, 5, 0, [](CPlayerClan&) { YearOmen = 22; }, 10 + 18},
+        {"deity 1, slot 0: T = 3", 1, 0, 0, 5, 0, nullptr, 5 + 18},
+        {"deity 7: T = 3", 7, 0, 0, 10, 0, nullptr, 20 + 18},
+        {"deity 11, slot 0: T = 3", 11, 0, 0, 4, 0, nullptr, 4 + 18},
+        {"deity 11, slot 1: T = 6", 11, 1, 0, 4, 0, nullptr, 2 + 18},
+        {"variable 1036 names the deity: halved", 2, 0, 0, 20, 0, [](CPlayerClan&) { ScriptVarSetInt(1036, 2); },
+         10 + 18},
+        {"variables 1036 and 1090: halved twice", 2, 0, 0, 20, 0,
+         [](CPlayerClan&) { ScriptVarSetInt(1036, 2), ScriptVarSetInt(1090, 2); }, 2 + 18},
+        {"learning: 8 for each mysteries point", 2, 4, 0, 0, 0,
+         [](CPlayerClan& c) { c.SetClanFlag(static_cast<int16_t>(MagicArea::Mysteries), 2); }, 16},
+        {"learning from deity 8 as clan type 0", 8, 4, 0, 0, 0, [](CPlayerClan& c) { c.clanType = 0; }, 4},
+        {"variable 305 twice", 2, 0, 0, 0, 0, [](CPlayerClan&) { ScriptVarSetInt(305, 3); }, 6},
+    };
+    for (const Case& c : cases) {
+        for (int roll : {c.score, c.score + 1}) {
+            for (int16_t n : {188, 81, 1302, 1036, 1090, 305}) ScriptVarSetInt(n, 0);
+            YearOmen = -1;
+            player->treasures = TreasureSet();
+            player->clanType = 1;
+            player->ClearClanFlags();
+            player->cows = 100, player->goods = 500, player->thralls = {5, 0, 0, 0}, player->magic = 0;
+            if (c.setup) c.setup(*player);
+            player->blessingCountdown[c.d - 1][c.slot] = 0;
+            dice.queue.clear();
+            if (c.thralls) dice.Die(1);  // the thralls' sacrifice troubles the clan (1d8)
+            dice.Die(roll);
+            player->ResolveSacrifice(static_cast<int16_t>(c.d), static_cast<int16_t>(c.slot), c.cows, c.goods,
+                                     c.thralls, 0, false);
+            EXPECT_EQ(player->blessingCountdown[c.d - 1][c.slot], roll == c.score ? 11 : 0)
+                << c.what << ", roll " << roll;
+        }
+    }
+    for (int16_t n : {188, 81, 1302, 1036, 1090, 305}) ScriptVarSetInt(n, 0);
+    YearOmen = -1;
+}
+
 TEST_F(SacrificeTest, ForcedSacrificeTakesNothingAndAddsUp) {
     for (int i = 0; i < 2; ++i) Sacrifice(kEarthMother, 1, 50, 50, 0, true);
     EXPECT_EQ(player->goods, 500);

@@ -436,6 +436,116 @@ TEST_F(SeasonUpdateTest, HerdsAndHunt) {
     EXPECT_EQ(c.HuntYield(), static_cast<int>(8 * 2.5 * 0.8 + 3 + 0.5));
 }
 
+TEST_F(SeasonUpdateTest, HarvestCorrectionsTreasuresAndBlessings) {
+    // 100 fields fully sown, manured and worked under forecast 4 (weather 1): the crops are
+    // 15, 35 and 50, worth 15 x 5.6 + 35 x 7.2 + 50 x 7.2 = 696.
+    struct Row {
+        const char* what;
+        bool player;
+        int var162, var182, var522;
+        int omen;
+        int treasure;
+        int blessing;  // 6: (6, 2, 1); 5: (5, 2, 3)
+        int yield;
+    } rows[] = {
+        {"plain", true, 0, 0, 0, -1, 0, 0, 696},
+        {"variable 162 takes a tenth", true, 10, 0, 0, -1, 0, 0, 626},
+        {"variable 162 at most all", true, 200, 0, 0, -1, 0, 0, 0},
+        {"variable 522 takes half", true, 0, 0, 50, -1, 0, 0, 348},
+        {"variable 522 at most all", true, 0, 0, 150, -1, 0, 0, 0},
+        {"variable 182 lowers the points", true, 10, 10, 0, -1, 0, 0, 564},  // 626.4 - 62.64
+        {"another clan ignores them", false, 10, 10, 50, -1, 0, 0, 696},
+        {"omen 24: weather - 0.1", true, 0, 0, 0, 24, 0, 0, 635},
+        {"omen 26: weather - 0.1", true, 0, 0, 0, 26, 0, 0, 635},
+        {"omen 3 halves the late crop", true, 0, 0, 0, 3, 0, 0, 516},
+        {"omen 4 halves the middle crop", true, 0, 0, 0, 4, 0, 0, 570},
+        {"omens are the player's", false, 0, 0, 0, 3, 0, 0, 696},
+        {"treasure 33: x 1.05", true, 0, 0, 0, -1, 33, 0, 731},
+        {"treasure 34: late crop x 1.15", false, 0, 0, 0, -1, 34, 0, 750},
+        {"blessing (6, 2, 1)", true, 0, 0, 0, -1, 0, 6, 722},
+        {"blessing (5, 2, 3): 3 points", true, 0, 0, 0, -1, 0, 5, 717},
+    };
+    GameCalendar.forecast = 4;
+    for (const Row& r : rows) {
+        CClan& c = r.player ? *player : *ClanByIndex(2);
+        Strip(c, 0);
+        for (int k = 1; k <= 133; ++k) c.LoseTreasure(static_cast<int16_t>(k));
+        c.fields = 100, c.sowing = 500, c.manure = 200, c.harvestWork = 250, c.harvestFactor = 1.0;
+        c.cropBlight = 0, c.harvestBoost = 0;
+        ScriptVarSetInt(162, r.var162);
+        ScriptVarSetInt(182, r.var182);
+        ScriptVarSetInt(522, r.var522);
+        YearOmen = static_cast<int16_t>(r.omen);
+        if (r.treasure) c.GainTreasure(static_cast<int16_t>(r.treasure));
+        if (r.blessing == 6) c.blessingCountdown[6 - 1][1] = 1;
+        if (r.blessing == 5) c.blessingCountdown[5 - 1][3] = 1;
+        EXPECT_EQ(c.HarvestYield(), r.yield) << r.what;
+    }
+    for (int v : {162, 182, 522}) ScriptVarSetInt(v, 0);
+    YearOmen = -1;
+}
+
+TEST_F(SeasonUpdateTest, HerdRatesByHolyPlacesAndThePlayersVariables) {
+    // 800 cattle on enough pasture keep 1600 pigs and 1600 sheep: 800 x 0.1 x 0.8 +
+    // 1600 x 0.044 x 0.8 + 1600 x 0.011 = 137.92.
+    struct Row {
+        const char* what;
+        bool player;
+        int var182, var218;
+        bool deity17, blessing;
+        int food;
+    } rows[] = {
+        {"plain", true, 0, 0, false, false, 137},
+        {"a holy place of deity 17: cattle rate 1", false, 0, 0, true, false, 153},
+        {"variable 182 at 50 percent", true, 50, 0, false, false, 53},
+        {"variable 218 takes the pigs' rate to 0", true, 0, 80, false, false, 81},
+        {"another clan ignores them", false, 50, 80, false, false, 137},
+        {"blessing (17, 2, 1): a fifth more of the cattle's", false, 0, 0, false, true, 150},
+    };
+    for (const Row& r : rows) {
+        CClan& c = r.player ? *player : *ClanByIndex(2);
+        Strip(c, 0);
+        c.cows = 800, c.horses = 50, c.pasture = 55, c.wildLand = 80;
+        if (r.deity17) c.shrineMask = 1u << 17;
+        if (r.blessing) c.blessingCountdown[17 - 1][1] = 1;
+        ScriptVarSetInt(182, r.var182);
+        ScriptVarSetInt(218, r.var218);
+        EXPECT_EQ(c.HerdYield(), r.food) << r.what;
+    }
+    ScriptVarSetInt(182, 0);
+    ScriptVarSetInt(218, 0);
+}
+
+TEST_F(SeasonUpdateTest, OtherClansRegrowTowardTheirLimits) {
+    struct Row {
+        int16_t clan;
+        CPopulationGroup weaponthanes, farmers;
+        int die;  // drawn only while the weaponthanes are below their limit
+        CPopulationGroup weaponthanesAfter, farmersAfter;
+    } rows[] = {
+        {2, {9, 0, 0, 0}, {419, 0, 0, 0}, 1, {11, 0, 0, 0}, {421, 0, 0, 0}},
+        {2, {9, 0, 0, 0}, {420, 0, 0, 0}, 2, {9, 0, 0, 0}, {420, 0, 0, 0}},
+        {2, {8, 0, 0, 2}, {400, 0, 0, 20}, 1, {9, 0, 0, 1}, {401, 0, 0, 19}},  // totals 10 and 420
+        {2, {20, 0, 0, 31}, {100, 0, 0, 1}, 0, {22, 0, 0, 29}, {103, 0, 0, 0}},
+        {31, {5, 0, 0, 0}, {399, 0, 0, 0}, 1, {7, 0, 0, 0}, {401, 0, 0, 0}},
+        {31, {5, 0, 0, 0}, {400, 0, 0, 0}, 1, {7, 0, 0, 0}, {400, 0, 0, 0}},
+        {28, {0, 0, 0, 5}, {0, 0, 0, 5}, 1, {0, 0, 0, 5}, {0, 0, 0, 5}},
+    };
+    ScriptGameDate = 1335 * 11 + 2;
+    for (const Row& r : rows) {
+        CClan& c = *ClanByIndex(r.clan);
+        c.weaponthanes = r.weaponthanes;
+        c.farmers = r.farmers;
+        dice.queue.clear();
+        if (r.die) dice.Die(r.die);
+        c.RegrowPeople();
+        EXPECT_EQ(c.weaponthanes.healthy, r.weaponthanesAfter.healthy) << r.clan << " " << r.weaponthanes.healthy;
+        EXPECT_EQ(c.weaponthanes.wounded, r.weaponthanesAfter.wounded) << r.clan;
+        EXPECT_EQ(c.farmers.healthy, r.farmersAfter.healthy) << r.clan << " " << r.farmers.healthy;
+        EXPECT_EQ(c.farmers.wounded, r.farmersAfter.wounded) << r.clan;
+    }
+}
+
 // Healing moves at most R sick and R wounded of the groups back to health each unit: sick
 // R = 3 (5 with a holy place of deity 4, + 3 with a first blessing of deity 4 or 12), wounded
 // R = 4 (6), doubled for the player's clan by variable 187 and again by 188 with it, + 3 with

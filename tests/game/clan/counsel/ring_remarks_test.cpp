@@ -146,7 +146,7 @@ TEST_F(RingRemarksTest, AbsentSickGoneAndTheNamedPersons) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p->Person(2 + i)->adviceLine, want[i]) << "person " << 2 + i;
     std::string text;
     p->Person(2)->Describe(0x080, text);
-    EXPECT_NE(text.find("\n\n" + std::string(CounselText("remark.0"))), std::string::npos) << text;
+    EXPECT_EQ(text, std::string(CounselText("remark.0"))) << "the advice flag alone adds no blank lines";
 }
 
 TEST_F(RingRemarksTest, WithoutAChiefPersonsOfferThemselves) {
