@@ -52,11 +52,7 @@ constexpr int kMaxListRows = 6;
 constexpr int kSliderHeight = 80;
 constexpr int kDeltaSpacing = 25;
 
-constexpr zu::CZuColour kDisabledResponseColour{0x78, 0x78, 0x78, 0xFF};
-
-zu::CZuColour storyColour(uint32_t argb) {
-    return {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
-}
+constexpr zu::CZuColour kDisabledResponseColour{0x66, 0x66, 0x66, 0xFF};
 
 int storyTextHeight(const char* text, zu::CZuGxFont* font, int width, int limit) {
     return measureText(text, font, width, limit, 0, 0).y;
@@ -349,7 +345,7 @@ zu::CZuUIElement* InteractiveController::makeTextButton(const char* text, int& y
     button->setEnabledColour(colourAccent1);
     // A response the tutorial takes away is greyed, not white on the page.
     button->setDisabledColour(kDisabledResponseColour);
-    button->setDownColour(storyColour(0xFF0080FF));
+    button->setDownColour(colourFromWord(0xFF0080FF));
     if (storyResponseFont()) zu::CZuUILabel::SetFont(button, storyResponseFont());
     button->tag_ = tag;
     const int h = storyTextHeight(text, storyResponseFont(), width, 10240);
@@ -408,9 +404,9 @@ zu::CZuUIButton* InteractiveController::addChoiceButton(const char* caption, con
     button->SetSizeMin(size);
     button->SetSize(size, false);
     if (fontLorenzo19pt) zu::CZuUILabel::SetFont(button, fontLorenzo19pt);
-    zu::CZuUILabel::SetTextColour(button, storyColour(0xFF213868));
+    zu::CZuUILabel::SetTextColour(button, colourFromWord(0xFF213868));
     button->SetProperty("disabledCaptionColour", colourAccent1);
-    button->SetProperty("downCaptionColour", storyColour(0xFFFFFFFF));
+    button->SetProperty("downCaptionColour", colourFromWord(0xFFFFFFFF));
     button->SetProperty("alignH", int32_t{1});
     button->SetProperty("alignV", int32_t{1});
     zu::CZuUILabel::SetCaption(button, caption);
@@ -511,7 +507,7 @@ void InteractiveController::selectName(zu::CZuUIElement*) {
     const std::string name = filterName(raw);
     zu::CZuUILabel::SetCaption(nameEntry, name.c_str());
     if (primaryProceedButton) primaryProceedButton->SetEnabled(name.size() >= 2 && name.size() <= 16);
-    zu::CZuUILabel::SetTextColour(nameEntry, raw.size() > 16 ? storyColour(0xFF0000FF) : storyColour(0xFF000000));
+    zu::CZuUILabel::SetTextColour(nameEntry, raw.size() > 16 ? colourFromWord(0xFF0000FF) : colourFromWord(0xFF000000));
 }
 
 std::string InteractiveController::candidateClanRows() const {
@@ -708,7 +704,7 @@ void InteractiveController::showChosenResponse(const char* text) {
     if (!textLabel) return;
     zu::CZuUILabel::SetCaption(textLabel, text);
     if (storyChosenFont()) zu::CZuUILabel::SetFont(textLabel, storyChosenFont());
-    zu::CZuUILabel::SetTextColour(textLabel, storyColour(0xFF000099));
+    zu::CZuUILabel::SetTextColour(textLabel, colourFromWord(0xFF000099));
     const int w = pageHolder ? pageHolder->GetSize().x : textLabel->GetSize().x;
     setFixedSize(textLabel, {w, storyTextHeight(text, storyChosenFont(), w, 10000)});
 }
@@ -813,7 +809,7 @@ void InteractiveController::showResourceDeltas() {
         else text = change > 0 ? formatString("%s +%d", row.name, change) : formatString("%s %d", row.name, change);
         auto* label = newStoryElement<CDeltaLabel>();
         zu::CZuUILabel::SetCaption(label, text.c_str());
-        zu::CZuUILabel::SetTextColour(label, storyColour(change > 0 ? kRiseColour : kFallColour));
+        zu::CZuUILabel::SetTextColour(label, colourFromWord(change > 0 ? kRiseColour : kFallColour));
         if (storyDeltaFont()) zu::CZuUILabel::SetFont(label, storyDeltaFont());
         label->SetProperty("alignH", int32_t{2});
         setFixedSize(label, {200, storyTextHeight(text.c_str(), storyDeltaFont(), 200, 10000)});

@@ -26,10 +26,6 @@ namespace {
 
 constexpr char kMythwalkOwner[] = "MythwalkController";
 
-zu::CZuColour walkColour(uint32_t argb) {
-    return {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
-}
-
 zu::CZuUIElement* walkPart(zu::CZuUIElement* layout, const char* name) { return layout ? layout->FindChild(name, true) : nullptr; }
 
 }  // namespace
@@ -148,8 +144,8 @@ void MythwalkController::showMythicHint(zu::CZuUIElement*) {
     const int p = s ? s->responses.ActiveOrdinalOf(ScriptVarGetInt(kHintResponseVar)) : 0;
     if (p < 1 || p > static_cast<int>(responseButtons.size()) || !responseButtons[static_cast<size_t>(p - 1)]) return;
     zu::CZuUIElement* marked = responseButtons[static_cast<size_t>(p - 1)];
-    zu::CZuUILabel::SetTextColour(marked, walkColour(kRiseColour));
-    if (auto* text = dynamic_cast<CTextButton*>(marked)) text->setEnabledColour(walkColour(kRiseColour));
+    zu::CZuUILabel::SetTextColour(marked, colourFromWord(kRiseColour));
+    if (auto* text = dynamic_cast<CTextButton*>(marked)) text->setEnabledColour(colourFromWord(kRiseColour));
     ScriptVarSetInt(kHintsLeftVar, ScriptVarGetInt(kHintsLeftVar) - 1);
     if (hintButton) hintButton->SetVisible(false);
 }
@@ -163,7 +159,7 @@ zu::CZuUIButton* MythwalkController::createProceedButton(int y, bool enabled, co
         button = new zu::CZuUIButton();
     }
     if (font) zu::CZuUILabel::SetFont(button, font);
-    zu::CZuUILabel::SetTextColour(button, walkColour(0xFF213868));
+    zu::CZuUILabel::SetTextColour(button, colourFromWord(0xFF213868));
     button->SetProperty("downCaptionColour", zu::CZuColour{0xff, 0xff, 0xff, 0xff});
     zu::CZuUILabel::SetCaption(button, "Proceed");
     zu::CZuTexture* texture = loadTexture(texturePath, false, false);

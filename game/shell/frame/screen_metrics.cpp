@@ -235,19 +235,14 @@ zu::CZuGxFont* fontMediaeval21C = nullptr;
 zu::CZuGxFont* fontMediaeval21B = nullptr;
 zu::CZuColour colourDescription, colourAccent2, colourAccent3, colourText, colourAccent1;
 
-namespace {
-// Words in the engine's colour layout, 0xAABBGGRR.
-zu::CZuColour ColourFromWord(uint32_t w) {
-    return {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
-}
-}  // namespace
+zu::CZuColour colourFromWord(uint32_t w) { return {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)}; }
 
 void initColours() {
-    colourDescription = ColourFromWord(0xff828282);
-    colourAccent2 = ColourFromWord(0xff000099);
-    colourAccent3 = ColourFromWord(0xff854f32);
-    colourText = ColourFromWord(0xff213868);
-    colourAccent1 = ColourFromWord(0xff557ba1);
+    colourDescription = colourFromWord(0xff828282);
+    colourAccent2 = colourFromWord(0xff000099);
+    colourAccent3 = colourFromWord(0xff854f32);
+    colourText = colourFromWord(0xff213868);
+    colourAccent1 = colourFromWord(0xff557ba1);
 }
 
 void adjustFontMaterials() {

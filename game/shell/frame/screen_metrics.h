@@ -103,6 +103,8 @@ extern zu::CZuGxFont* fontMediaeval21C;
 extern zu::CZuGxFont* fontMediaeval21B;
 extern zu::CZuColour colourDescription, colourAccent2, colourAccent3, colourText, colourAccent1;
 void initColours();
+// A colour given as the engine's 32-bit colour word, 0xAABBGGRR.
+zu::CZuColour colourFromWord(uint32_t word);
 void initFonts();
 // Takes the alpha test off the page materials of the screen groups' fonts.
 void adjustFontMaterials();

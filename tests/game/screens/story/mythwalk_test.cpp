@@ -104,7 +104,7 @@ TEST_F(Mythwalk, TheHintMarksTheResponseOnce) {
     EXPECT_FALSE(walk->hintButton->IsVisible());
     zu::CZuColour marked;
     zu::CZuUILabel::GetTextColour(walk->responseButtons[1], &marked);
-    EXPECT_EQ(marked, (zu::CZuColour{0x85, 0x4F, 0x32, 0xFF}));
+    EXPECT_EQ(marked, (zu::CZuColour{0x32, 0x4F, 0x85, 0xFF}));
     delete walk;
 
     MythwalkController* next = Open(1500);

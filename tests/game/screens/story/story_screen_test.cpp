@@ -292,8 +292,10 @@ TEST_F(Story, TheNameEntryFiltersThePromptsAnswer) {
         EXPECT_EQ(page->primaryProceedButton->IsEnabled(), c.proceed) << c.typed;
         zu::CZuColour colour;
         zu::CZuUILabel::GetTextColour(page->nameEntry, &colour);
+        // Too long a name shows red (the engine's colour word 0xFF0000FF).
         if (*c.typed) {
-            EXPECT_EQ(colour.b, std::strlen(c.typed) > 16 ? 0xFF : 0) << c.typed;
+            EXPECT_EQ(colour.r, std::strlen(c.typed) > 16 ? 0xFF : 0) << c.typed;
+            EXPECT_EQ(colour.b, 0) << c.typed;
         }
     }
     EXPECT_EQ(FakePlatform::promptedTitle, "Enter");
@@ -380,8 +382,12 @@ TEST_F(Story, ResourceChangesShowAsStackedLabels) {
     zu::CZuColour rise, fall;
     zu::CZuUILabel::GetTextColour(labels[0], &rise);
     zu::CZuUILabel::GetTextColour(labels[1], &fall);
-    EXPECT_EQ(rise, (zu::CZuColour{0x85, 0x4F, 0x32, 0xFF}));
-    EXPECT_EQ(fall, (zu::CZuColour{0x00, 0x00, 0x99, 0xFF}));
+    EXPECT_EQ(rise, (zu::CZuColour{0x32, 0x4F, 0x85, 0xFF}));
+    EXPECT_EQ(fall, (zu::CZuColour{0x99, 0x00, 0x00, 0xFF}));
+    // The story's colour words are the engine's, as the shared colours are.
+    initColours();
+    EXPECT_EQ(rise, colourAccent3);
+    EXPECT_EQ(fall, colourAccent2);
     EXPECT_TRUE(page->deltaLabels.empty()) << "a new snapshot was taken";
 
     page->showResourceDeltas();
