@@ -739,8 +739,6 @@ void Nothing(ZuSwWord*) {}
 
 }  // namespace
 
-ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount] = {};
-
 void ZuSwEdgeFlat(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) { BuildEdge(kFlat, false, false, *e, *a, *b); }
 void ZuSwEdgeGouraud(ZuSwEdge* e, const ZuSwSetupVertex* a, const ZuSwSetupVertex* b) {
     BuildEdge(kGouraud, false, false, *e, *a, *b);

@@ -17,6 +17,7 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/font/gx_font.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "engine/swraster/sw_register.h"
 #include "engine/ui/style/style_manager.h"
 #include "engine/ui/text/ui_text_input.h"
 #include "engine/ui/ui_init.h"
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     installAchievements();
     LoadGameModel();
 
+    zu::ZuSwRasterRegister();
     zu::ZuGxInit();
     zu::ZuUIInit();
     zu::ZuGxFontInit();
