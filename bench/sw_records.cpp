@@ -19,7 +19,6 @@
 #include "engine/gx/soft/gx_sw_builder.h"
 #include "engine/gx/soft/gx_sw_pipeline.h"
 #include "engine/gx/stream/gx_stream.h"
-#include "engine/swraster/sw_register.h"
 #include "tests/support/engine_host.h"
 
 namespace {
@@ -114,7 +113,6 @@ int main(int argc, char** argv) {
                                    "[K7Q]\nMemSize=268435456\n[GX]\nRasterisation=SW\nUnIndexedStreamMax=8192\n"
                                    "VertCacheSize=8192\nPolyBufferSize=1048576\nDataCacheSize=262144\n"))
         return 1;
-    zu::ZuSwRasterRegister();
     zu::ZuGxInit();
     if (!zu::g_zuGx->ot.block) return 1;
     // No launcher surface here: a 320 x 240 screen for the clip tests.

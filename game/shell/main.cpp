@@ -24,6 +24,7 @@
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
+#include "framework/ostrel/src/velkaro/microedition/midlet/platform_request.h"
 #include "game/clan/counsel/counsel_texts.h"
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/newgame/new_game.h"
@@ -169,6 +170,9 @@ void LoadGameModel() {
 int main(int argc, char** argv) {
     using namespace wymr;
     zu::printf("WyMR_PC: main started, argc %d, argv[0] %s\n", argc, argv[0]);
+    // The layers below reach the ones above them only through what is handed over here.
+    zu::ZuSwRasterRegister();
+    qmt::velkaro::installPlatform();
     FrameLoopState& loop = TheFrameLoop();
     zu::signal(11, onCrashSignal);
     loop.quitRequested = false;
@@ -178,7 +182,6 @@ int main(int argc, char** argv) {
     installAchievements();
     LoadGameModel();
 
-    zu::ZuSwRasterRegister();
     zu::ZuGxInit();
     zu::ZuUIInit();
     zu::ZuGxFontInit();
