@@ -1,75 +1,104 @@
-# Layers see only their contracts: fails when a source includes a folder that its layer must
-# not see. Run by CTest (test "Layers.IncludesStayInTheirLayers"):
+# Layers see only what stands below them: fails when a source includes a file of an area that
+# its own does not stand on (cmake/layer_table.cmake). Run by CTest (test
+# "Layers.IncludesStayInTheirLayers"):
 #   cmake -DSOURCE_DIR=<repository> -P cmake/layers.cmake
+cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layers.cmake needs -DSOURCE_DIR=<repository>")
 endif()
+include(${SOURCE_DIR}/cmake/layer_table.cmake)
+k7q_layer_table_read()
 
 set(k7q_layer_faults)
-# k7q_forbid(folder prefix [EXCEPT regex]): no file under folder includes "prefix...".
+# Every path of the table, longest first, so that a file belongs to the most specific one.
+set(k7q_owned)
+foreach(area ${K7Q_AREAS})
+  foreach(path ${K7Q_AREA_${area}_PATHS})
+    string(LENGTH "${path}" n)
+    math(EXPR key "10000 - ${n}")
+    list(APPEND k7q_owned "${key}|${path}|${area}")
+  endforeach()
+endforeach()
+list(SORT k7q_owned)
+# k7q_owner(VAR path): the area that owns the repository path, or "".
+function(k7q_owner var path)
+  foreach(entry ${k7q_owned})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 1 owned)
+    if(path STREQUAL owned OR path MATCHES "^${owned}/")
+      list(GET entry 2 area)
+      set(${var} ${area} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${var} "" PARENT_SCOPE)
+endfunction()
+
+# An include names a file the way the compiler finds it: "../x.h" and "x.h" beside the file
+# that includes it, anything else (in quotes or angle brackets) from the repository's root.
+# k7q_included(VAR dir text): the repository path an include's text names.
+function(k7q_included var dir text)
+  if(text MATCHES "^\\.\\.?/" OR EXISTS "${SOURCE_DIR}/${dir}/${text}")
+    get_filename_component(full "${SOURCE_DIR}/${dir}/${text}" ABSOLUTE)
+    file(RELATIVE_PATH text ${SOURCE_DIR} ${full})
+  endif()
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+foreach(area ${K7Q_AREAS})
+  foreach(path ${K7Q_AREA_${area}_PATHS})
+    if(IS_DIRECTORY ${SOURCE_DIR}/${path})
+      file(GLOB_RECURSE files ${SOURCE_DIR}/${path}/*.cpp ${SOURCE_DIR}/${path}/*.h
+           ${SOURCE_DIR}/${path}/*.def ${SOURCE_DIR}/${path}/*.inc ${SOURCE_DIR}/${path}/*.S)
+    else()
+      set(files ${SOURCE_DIR}/${path})
+    endif()
+    foreach(f ${files})
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+      k7q_owner(own ${rel})
+      if(NOT own STREQUAL area)
+        continue()  # a more specific path's, read there
+      endif()
+      get_filename_component(dir ${rel} DIRECTORY)
+      file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+      foreach(h ${hits})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" text "${h}")
+        k7q_included(target ${dir} "${text}")
+        k7q_owner(other "${target}")
+        if(NOT other OR other IN_LIST K7Q_AREA_${area}_SEES)
+          continue()
+        endif()
+        string(STRIP "${h}" h)
+        list(APPEND k7q_layer_faults "${rel} (${area}): ${h} (${other})")
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
+# k7q_forbid(folder prefix): no file under folder includes "prefix..." (the screens' own order).
 function(k7q_forbid folder prefix)
-  cmake_parse_arguments(F "" "EXCEPT" "" ${ARGN})
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.def)
   set(faults ${k7q_layer_faults})
   foreach(f ${files})
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
-    if(F_EXCEPT AND rel MATCHES "${F_EXCEPT}")
-      continue()
-    endif()
-    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"${prefix}")
+    get_filename_component(dir ${rel} DIRECTORY)
+    file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
     foreach(h ${hits})
-      string(STRIP "${h}" h)
-      list(APPEND faults "${rel}: ${h}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" text "${h}")
+      k7q_included(target ${dir} "${text}")
+      if(target MATCHES "^${prefix}")
+        string(STRIP "${h}" h)
+        list(APPEND faults "${rel}: ${h}")
+      endif()
     endforeach()
   endforeach()
   set(k7q_layer_faults ${faults} PARENT_SCOPE)
 endfunction()
 
-# The launcher reads host < core < graphics < media < app: the core sees neither graphics nor
-# media; only the composition root (launcher/app) knows every device.
-k7q_forbid(launcher/core "launcher/graphics/")
-k7q_forbid(launcher/core "launcher/media/")
-k7q_forbid(launcher/core "launcher/app/")
-k7q_forbid(launcher/host "launcher/core/")
-k7q_forbid(launcher/host "launcher/graphics/")
-k7q_forbid(launcher/host "launcher/media/")
-k7q_forbid(launcher/graphics "launcher/media/")
-k7q_forbid(launcher/graphics "launcher/app/")
-k7q_forbid(launcher/media "launcher/app/")
-# The framework reads base (src/common) < drawing layer and bridge (src/gles, src/velkaro) <
-# game library (gamelib).
-k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/gles/")
-k7q_forbid(framework/ostrel/src/common "framework/ostrel/src/velkaro/")
-k7q_forbid(framework/ostrel/src "framework/ostrel/gamelib/")
-# The SDK reads core and guilib < screens < socialnetwork < quillcrest, with content over
-# core, guilib and screens; only its composition root (sdk/app) sees every area. Each area
-# lists what it must not see: what stands above it, and beside it.
-function(k7q_forbid_sdk area)
-  foreach(other ${ARGN})
-    k7q_forbid(sdk/${area} "sdk/${other}/")
-  endforeach()
-  set(k7q_layer_faults ${k7q_layer_faults} PARENT_SCOPE)
-endfunction()
-k7q_forbid_sdk(core guilib screens socialnetwork quillcrest content app)
-k7q_forbid_sdk(guilib screens socialnetwork quillcrest content app)
-k7q_forbid_sdk(screens socialnetwork quillcrest content app)
-k7q_forbid_sdk(socialnetwork quillcrest content app)
-k7q_forbid_sdk(quillcrest content app)
-k7q_forbid_sdk(content socialnetwork quillcrest app)
-# The game module and the extensions reach the launcher only through the system API (api/).
-foreach(layer engine framework sdk game extensions)
-  k7q_forbid(${layer} "launcher/")
-endforeach()
-# The scene engine and the clan model never see the screens, and the clan model not the shell;
-# the shell sees the screens only through its screen table.
-k7q_forbid(game/scene "game/screens/")
-k7q_forbid(game/clan "game/screens/")
-k7q_forbid(game/clan "game/shell/")
-k7q_forbid(game/shell "game/screens/" EXCEPT "/screen_table\\.")
 # Inside the screens: a screen's folder sees its own files, the screen kit, and the screens that
 # others build on, listed from the bottom up: one of those sees only the ones before it, and
-# the kit sees only the map (its mission dialogs and list screens are map screens). No folder
-# sees any other screen's folder, nor the screens' registration at the top of game/screens.
+# the kit, below them all, sees none. No folder sees any other screen's folder, nor the screens'
+# registration at the top of game/screens.
 set(k7q_base_screens map reader saga story news)
 file(GLOB k7q_screen_entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/game/screens ${SOURCE_DIR}/game/screens/*)
 set(k7q_screens)
@@ -82,7 +111,6 @@ foreach(screen ${k7q_screens})
   list(FIND k7q_base_screens ${screen} rank)
   set(seen ${screen} kit)
   if(screen STREQUAL "kit")
-    list(APPEND seen map)
   elseif(rank GREATER -1)
     list(SUBLIST k7q_base_screens 0 ${rank} below)
     list(APPEND seen ${below})

@@ -78,7 +78,7 @@ function(k7q_standalone_twin lib)
 endfunction()
 
 foreach(lib k7q_launcher_host k7q_launcher_core k7q_launcher_graphics k7q_launcher_media k7q_launcher_app
-            k7q_launcher_api_table k7q_x11_services zu_core zu_gx zu_ui ostrel sdkcore guilib sdkscreens
+            k7q_x11_services zu_core zu_gx zu_swraster zu_ui ostrel_common ostrel_gles ostrel_velkaro ostrel_gamelib sdkcore guilib sdkscreens
             sdksocialnetwork sdkquillcrest sdkcontent sdkapp game_scene game_scene_words game_clan groupbin
             sceneasm mapbuild bksettings zipwrite jngwrite pvrwrite wxswrite contentset)
   k7q_standalone_twin(${lib})

@@ -23,6 +23,16 @@ function(k7q_build_paths target)
   target_compile_options(${target} PRIVATE -include tests/support/build_paths.h)
 endfunction()
 
+# k7q_launcher_root(TARGET): a test or benchmark program that links the launcher is its own
+# composition root (tests/support/launcher_root.cpp).
+function(k7q_launcher_root target)
+  if(NOT TARGET k7q_test_launcher_root)
+    add_library(k7q_test_launcher_root OBJECT ${PROJECT_SOURCE_DIR}/tests/support/launcher_root.cpp)
+    target_link_libraries(k7q_test_launcher_root PUBLIC k7q_launcher)
+  endif()
+  target_link_libraries(${target} PRIVATE k7q_test_launcher_root)
+endfunction()
+
 # k7q_test(NAME dir... LIBS lib...) builds one GoogleTest program from the sources of the
 # given test folders and registers it with CTest as one test, labelled with the program: all
 # its cases run in one process (GTEST_FILTER in the environment picks cases, as GoogleTest
@@ -37,6 +47,9 @@ function(k7q_test name)
   # optimise: -O1 takes a third less time than the libraries' -O2.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   k7q_build_paths(${name})
+  if(k7q_launcher IN_LIST T_LIBS)
+    k7q_launcher_root(${name})
+  endif()
   target_compile_definitions(${name} PRIVATE
     "K7Q_TEST_BIN_DIR=::k7q_test::BuildPath(\"bin\")"
     "K7Q_TEST_SOURCE_DIR=::k7q_test::SourceDir()")

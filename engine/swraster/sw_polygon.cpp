@@ -717,8 +717,6 @@ void Nothing(ZuSwWord*) {}
 
 }  // namespace
 
-ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount] = {};
-
 // Piece lengths from the near end by the square-root law, listed left to right; 0 when the span
 // stays whole.
 int32_t ZuSwPlanSubspans(int32_t count, int32_t dWx, int32_t Wfar, int32_t* lengths) {

@@ -10,6 +10,31 @@
 
 namespace zu {
 
+// The entry points the pipeline reaches through its table (ZuSwOps).
+// Fills rowShift, maxLevel and the mip table from the levels' texels; strides in bytes, level
+// L's stride being level 0's >> L.
+void ZuSwSetMaterialLevels(ZuSwMaterial* material, int32_t width, int32_t height, int32_t stride0,
+                           const void* const* levels, int32_t count);
+void ZuSwInstallSpanTable(bool dither4, bool envMap);
+void ZuSwBuildEnvMapTable(int32_t* table, int32_t width, int32_t height, int32_t pitchPixels);
+// False when a work buffer could not be had: the back end does not start.
+bool ZuSwAllocBuffers();
+void ZuSwFreeBuffers();
+void ZuSwStart();
+void ZuSwReduceImage(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const void* source,
+                     void* destination, int32_t sourcePitch, int32_t destinationPitch, int32_t level,
+                     const uint16_t* palette, int32_t bits);
+// Levels 1 .. levels of the rectangle in one pass, each carried up from the one below; the
+// same texels as a ZuSwReduceImage call for each level. destinations[i] (level i + 1, its
+// row pitch in destinationPitches[i]) may be null: that level is only carried up.
+void ZuSwReduceImageLevels(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const void* source,
+                           int32_t sourcePitch, void* const* destinations, const int32_t* destinationPitches,
+                           int32_t levels, const uint16_t* palette, int32_t bits);
+// True while the ordering-table walk draws: a yield in that time must not change the target.
+bool ZuSwDrawing();
+void ZuSwBeginFrame();
+void ZuSwEndFrame();
+
 // The record every drawer reads. The fields up to alphaStep keep their historical order;
 // paletteShift (log2 of the colours per shade level) follows the lit palette's own size.
 struct ZuSwSpan {

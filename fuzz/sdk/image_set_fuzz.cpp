@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz/framework/fuzz_heap.h"
-#include "sdk/core/bksdk/src/gamelib/image_set_file.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_set_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::BindFrameworkHeap();

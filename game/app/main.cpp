@@ -17,12 +17,14 @@
 #include "engine/gx/core/gx_material.h"
 #include "engine/gx/font/gx_font.h"
 #include "engine/gx/gl/gl_layer.h"
+#include "engine/swraster/sw_register.h"
 #include "engine/ui/style/style_manager.h"
 #include "engine/ui/text/ui_text_input.h"
 #include "engine/ui/ui_init.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 #include "framework/ostrel/src/velkaro/external/game_engine.h"
+#include "framework/ostrel/src/velkaro/microedition/midlet/platform_request.h"
 #include "game/clan/counsel/counsel_texts.h"
 #include "game/clan/flow/scene_flow_link.h"
 #include "game/clan/newgame/new_game.h"
@@ -168,6 +170,9 @@ void LoadGameModel() {
 int main(int argc, char** argv) {
     using namespace wymr;
     zu::printf("WyMR_PC: main started, argc %d, argv[0] %s\n", argc, argv[0]);
+    // The layers below reach the ones above them only through what is handed over here.
+    zu::ZuSwRasterRegister();
+    qmt::velkaro::installPlatform();
     FrameLoopState& loop = TheFrameLoop();
     zu::signal(11, onCrashSignal);
     loop.quitRequested = false;

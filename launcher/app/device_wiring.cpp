@@ -133,6 +133,7 @@ void UiMessage(const host::MailMessage& m) {
 }  // namespace
 
 void DeviceWiringInstall() {
+    SystemApiFunctionsInstall();
     for (const Wiring& w : kWiring) SubsystemSetHandlers(w.bit, w.start, w.stop);
     DeviceServices services{};
     services.socketUpdate = SocketPoll;

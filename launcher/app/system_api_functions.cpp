@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "api/system_api.h"
+#include "launcher/app/device_wiring.h"
 #include "launcher/core/apitable/system_api_table.h"
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
@@ -89,10 +90,10 @@ const ThunkStackArgs kSystemApiStackArgs[] = {
 };
 static_assert(std::size(kSystemApiStackArgs) == kSystemApiCount);
 
-// Handed to the core before main, so that every program linking the launcher (the launcher
-// itself, every test) fills its tables from them.
-[[maybe_unused]] const bool kHandedToTheCore = (SystemApiSetFunctions({kSystemApiImplemented, kSystemApiStackArgs, GLIsAvailable}), true);
-
 }  // namespace
+
+void SystemApiFunctionsInstall() {
+    SystemApiSetFunctions({kSystemApiImplemented, kSystemApiStackArgs, GLIsAvailable});
+}
 
 }  // namespace k7q

@@ -5,7 +5,7 @@
 
 #include "framework/ostrel/gamelib/src/gamelib/image_set.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
-#include "framework/ostrel/src/velkaro/microedition/lcdui/font.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/font.h"
 
 namespace qmt::guilib {
 

@@ -1,8 +1,8 @@
 #include "sdk/guilib/gui_object_hash.h"
 
 #include "framework/ostrel/src/common/lang/number.h"
-#include "sdk/core/bksdk/src/gamelib/image_font.h"
-#include "sdk/core/bksdk/src/gamelib/image_manager.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_font.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_manager.h"
 
 namespace qmt::guilib {
 

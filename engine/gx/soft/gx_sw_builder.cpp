@@ -449,7 +449,7 @@ void ZuGxDrawPrimsSWRaster(int32_t type, const uint16_t* indices, int32_t count)
         *d.material = ZuSwMaterial{t->flags, t->image.height, t->image.width, t->sw.area ? t->sw.area : t->image.texels,
                                    ZuSwTexelKindOf(t->swFormat), t->paletteLighting};
         const void* level0 = d.material->texture;
-        ZuSwSetMaterialLevels(d.material, t->image.width, t->image.height, int32_t(t->image.pitch), &level0, 1);
+        g_zuSwOps.setMaterialLevels(d.material, t->image.width, t->image.height, int32_t(t->image.pitch), &level0, 1);
     }
     if (d.screen) {
         bool back = s.screenSlot < 0;

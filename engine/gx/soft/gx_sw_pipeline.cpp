@@ -17,6 +17,12 @@
 namespace zu {
 
 ZuGxSwState g_zuGxSw;
+ZuSwShared g_zuSw;
+ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount] = {};
+ZuSwOps g_zuSwOps;
+
+void ZuGxSwSetOps(const ZuSwOps& ops) { g_zuSwOps = ops; }
+bool ZuGxSwHasOps() { return g_zuSwOps.start != nullptr; }
 
 namespace {
 
@@ -72,7 +78,7 @@ void Walk(ZuGxOTBucket* bucket) {
 }
 
 void EndFrame() {
-    ZuSwEndFrame();
+    g_zuSwOps.endFrame();
     ZuGxSwPendingTarget& p = g_zuGxSw.pendingTarget;
     if (!p.pending) return;
     p.pending = false;
@@ -161,6 +167,11 @@ void ZuGxInitSWSettings() {
         uint32_t words = bytes / 4 * uint32_t(sizeof(ZuSwWord) / 4);
         ZuGxAllocOrderingTables(words, k.polyOTSize, c.numSlotsFront, c.numSlotsBack);
     }
+    if (!ZuGxSwHasOps()) {
+        k7qDebugErrorPrintf("Software rasteriser: none in this program");
+        c.modeFlags &= ~kZuGxCapSwRaster;
+        return;
+    }
     if (!ZuGxInitSWRaster()) {
         k7qDebugErrorPrintf("Software rasteriser: no memory for its work buffers");
         c.modeFlags &= ~kZuGxCapSwRaster;
@@ -177,7 +188,7 @@ bool ZuGxInitSWRaster() {
     if (!ZuGxRestartSWRaster()) return false;
     g_zuSw.table4096 = static_cast<uint8_t*>(zu::calloc(4096, 1));
     ZuGxInstallSpanTable();
-    ZuSwStart();
+    g_zuSwOps.start();
     return true;
 }
 
@@ -197,13 +208,13 @@ bool ZuGxRestartSWRaster() {
     g_zuSw.pixelBudget = g_zuSw.pixelBudgetReload = k.pixelsDrawnBeforeYield;
     ZuGxPaletteCacheReleaseAll();
     g_zuSw.counters[0] = g_zuSw.counters[1] = 0;
-    return ZuSwAllocBuffers();
+    return g_zuSwOps.allocBuffers();
 }
 
 void ZuGxInstallSpanTable() {
     int32_t envMap = 1;
     api::k7qConfigGetInt("GX", "UseEnvMap", &envMap);
-    ZuSwInstallSpanTable(g_zuGxSw.settings.force4BitGouraudDither, envMap != 0);
+    g_zuSwOps.installSpanTable(g_zuGxSw.settings.force4BitGouraudDither, envMap != 0);
     if (envMap) ZuGxBuildEnvTable();
     else ZuGxFreeEnvTable();
 }
@@ -213,7 +224,7 @@ void ZuGxTerminateSW() {
     if (s.started) {
         zu::free(g_zuSw.table4096);
         ZuGxFreeEnvTable();
-        ZuSwFreeBuffers();
+        g_zuSwOps.freeBuffers();
         ZuGxPaletteCacheDelete();
         zu::free(s.lighting);
         zu::free(g_zuSw.perPixel);
@@ -230,7 +241,7 @@ void ZuGxTerminateSW() {
 
 void ZuGxSetRasterTarget(int32_t width, int32_t height, int32_t pitch, int32_t pixelType, void* pixels) {
     ZuGxSwState& s = g_zuGxSw;
-    if (ZuSwDrawing()) {
+    if (g_zuSwOps.drawing && g_zuSwOps.drawing()) {
         // Asked from a yield in the middle of a frame: the frame ends on the old target.
         s.pendingTarget = ZuGxSwPendingTarget{true, width, height, pitch, pixelType, pixels};
         return;
@@ -326,7 +337,7 @@ void ZuGxBuildEnvTable() {
     if (!g_zuSw.envTable) g_zuSw.envTable = static_cast<int32_t*>(zu::malloc(0x10000));
     if (!g_zuSw.envTable) return;
     const ZuSwRasterTarget& t = g_zuSw.target;
-    ZuSwBuildEnvMapTable(g_zuSw.envTable, t.width, t.height, t.pitchPixels);
+    g_zuSwOps.buildEnvMapTable(g_zuSw.envTable, t.width, t.height, t.pitchPixels);
     s.envWidth = t.width, s.envHeight = t.height, s.envPitch = t.pitch;
 }
 
@@ -382,7 +393,7 @@ void ZuGxMakeOTFifo(ZuGxOTBucket* buckets, int32_t count) {
 
 void ZuGxDrawOT(ZuGxOTBucket* buckets, bool forward, int32_t count) {
     ApplyPendingClear();
-    ZuSwBeginFrame();
+    g_zuSwOps.beginFrame();
     for (int32_t n = 0; buckets && n < count; ++n) {
         ZuGxOTBucket* b = buckets + (forward ? n : count - 1 - n);
         if (*b & 1) continue;
@@ -400,7 +411,7 @@ void ZuGxDrawOT(ZuGxOTBucket* buckets, bool forward, int32_t count) {
 void ZuGxDrawOTForward(ZuGxOTBucket* buckets, bool forward) {
     const ZuGxOTSelection& s = g_zuGx->ot.current;
     int32_t count = buckets == s.buckets ? s.count : 0;
-    ZuSwBeginFrame();
+    g_zuSwOps.beginFrame();
     for (int32_t n = 0; n < count; ++n) Walk(buckets + (forward ? n : count - 1 - n));
     EndFrame();
 }

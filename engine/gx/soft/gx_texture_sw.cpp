@@ -64,8 +64,8 @@ void BuildMips(ZuGxSwTexture& sw, uint32_t texelWidth, uint32_t bits, uint32_t k
     }
     // Each level from the one below, in one pass over the rectangle.
     if (count > 0)
-        ZuSwReduceImageLevels(int32_t(p.u * perUnit), p.v, int32_t(texelWidth), p.height, key, page.texels,
-                              int32_t(rowBytes), levels, strides, count, p.clutEntries, int32_t(bits));
+        g_zuSwOps.reduceImageLevels(int32_t(p.u * perUnit), p.v, int32_t(texelWidth), p.height, key, page.texels,
+                                    int32_t(rowBytes), levels, strides, count, p.clutEntries, int32_t(bits));
 }
 
 // The drawers' masks and texel pointers of every placed level.
@@ -73,7 +73,7 @@ void SetLevels(ZuGxSwTexture& sw, uint32_t width, uint32_t height) {
     const ZuGxTPagePlacement& p = sw.placement;
     const void* levels[8] = {};
     for (int32_t i = 0; i < 8 && i < p.levels; ++i) levels[i] = p.levelData[i];
-    ZuSwSetMaterialLevels(&sw.material, int32_t(width), int32_t(height), int32_t(p.levelStride[0]), levels, p.levels);
+    g_zuSwOps.setMaterialLevels(&sw.material, int32_t(width), int32_t(height), int32_t(p.levelStride[0]), levels, p.levels);
 }
 
 }  // namespace

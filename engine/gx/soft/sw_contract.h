@@ -1,6 +1,6 @@
 // What the graphics library's software pipeline and the span rasteriser share: the primitive
 // record words, the material a textured record points to, the raster target and tables the
-// rasteriser reads, and the rasteriser's entry points that the pipeline calls.
+// rasteriser reads, and the table of the rasteriser's entry points that the pipeline calls.
 //
 // Records keep their historical word order, but every word is pointer-sized so that links,
 // vertex and texture words hold real pointers on 64-bit; 32-bit values sit in a word's low half.
@@ -48,10 +48,6 @@ struct ZuSwMaterial {
     uint8_t preLit = 0;
     ZuSwMipLevel mip[8] = {};
 };
-// Fills rowShift, maxLevel and the mip table from the levels' texels; strides in bytes, level
-// L's stride being level 0's >> L.
-void ZuSwSetMaterialLevels(ZuSwMaterial* material, int32_t width, int32_t height, int32_t stride0,
-                           const void* const* levels, int32_t count);
 
 // A palette-lighting entry as the rasteriser reads it: `memory` holds 32 lit levels of
 // `colours` RGB565 values followed by the 32-byte copy of the source (one level when unlit).
@@ -97,25 +93,30 @@ extern ZuSwShared g_zuSw;
 using ZuSwRecordHandler = void (*)(ZuSwWord* header);
 extern ZuSwRecordHandler g_zuSwHandlers[kZuSwHandlerCount];
 
-// The rasteriser's side.
-void ZuSwInstallSpanTable(bool dither4, bool envMap);
-void ZuSwBuildEnvMapTable(int32_t* table, int32_t width, int32_t height, int32_t pitchPixels);
-// False when a work buffer could not be had: the back end does not start.
-bool ZuSwAllocBuffers();
-void ZuSwFreeBuffers();
-void ZuSwStart();
-void ZuSwReduceImage(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const void* source,
-                     void* destination, int32_t sourcePitch, int32_t destinationPitch, int32_t level,
-                     const uint16_t* palette, int32_t bits);
-// Levels 1 .. levels of the rectangle in one pass, each carried up from the one below; the
-// same texels as a ZuSwReduceImage call for each level. destinations[i] (level i + 1, its
-// row pitch in destinationPitches[i]) may be null: that level is only carried up.
-void ZuSwReduceImageLevels(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key, const void* source,
-                           int32_t sourcePitch, void* const* destinations, const int32_t* destinationPitches,
-                           int32_t levels, const uint16_t* palette, int32_t bits);
-// True while the ordering-table walk draws: a yield in that time must not change the target.
-bool ZuSwDrawing();
-void ZuSwBeginFrame();
-void ZuSwEndFrame();
+// The rasteriser's entry points the pipeline calls. The rasteriser stands above the pipeline
+// and hands them over when the program starts (ZuSwRasterRegister, engine/swraster/sw_register.h,
+// called by the composition root); until then the back end does not start, as when its
+// buffers cannot be had.
+struct ZuSwOps {
+    void (*installSpanTable)(bool dither4, bool envMap);
+    void (*buildEnvMapTable)(int32_t* table, int32_t width, int32_t height, int32_t pitchPixels);
+    bool (*allocBuffers)();
+    void (*freeBuffers)();
+    void (*start)();
+    void (*reduceImageLevels)(int32_t x0, int32_t y0, int32_t width, int32_t height, uint32_t key,
+                              const void* source, int32_t sourcePitch, void* const* destinations,
+                              const int32_t* destinationPitches, int32_t levels, const uint16_t* palette,
+                              int32_t bits);
+    bool (*drawing)();
+    void (*beginFrame)();
+    void (*endFrame)();
+    void (*setMaterialLevels)(ZuSwMaterial* material, int32_t width, int32_t height, int32_t stride0,
+                              const void* const* levels, int32_t count);
+};
+// The table in use; ZuGxSwSetOps replaces it.
+extern ZuSwOps g_zuSwOps;
+void ZuGxSwSetOps(const ZuSwOps& ops);
+// Whether a rasteriser handed its entry points over.
+bool ZuGxSwHasOps();
 
 }  // namespace zu

@@ -2,7 +2,7 @@
 // durations, masks and tints, and the geometry of turned layers cut to the clip.
 #include <cmath>
 
-#include "sdk/core/bksdk/src/gamelib/transformed_quad.h"
+#include "framework/ostrel/gamelib/src/gamelib/transformed_quad.h"
 #include "tests/sdk/gamelib/gamelib_fixture.h"
 
 namespace qmt::test {

@@ -15,7 +15,7 @@
 
 #include "framework/ostrel/src/gles/microedition/lcdui/image_factory.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
-#include "sdk/core/bksdk/src/gamelib/image_font.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_font.h"
 #include "tools/imageset/imageset_writer.h"
 
 namespace qmt::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
-#include "sdk/core/bksdk/src/gamelib/image_manager.h"
-#include "sdk/core/bksdk/src/gamelib/transformed_quad.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_manager.h"
+#include "framework/ostrel/gamelib/src/gamelib/transformed_quad.h"
 #include "tests/framework/gles/gles_fixture.h"
 
 namespace qmt::test {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
-#include "sdk/core/bksdk/src/gamelib/image_manager.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_manager.h"
 #include "tests/framework/gles/render_pixel.h"
 
 namespace qmt::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/ostrel/src/common/lang/number.h"
-#include "sdk/core/bksdk/src/gamelib/image_manager.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_manager.h"
 #include "sdk/guilib/gui_loader.h"
 #include "tests/sdk/gamelib/gamelib_fixture.h"
 #include "tests/sdk/guilib/guilib_fixture.h"

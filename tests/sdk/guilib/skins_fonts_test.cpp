@@ -1,7 +1,7 @@
 // Skin animations (image-set frames, images, colour rectangles, tiling), the name caches
 // and the fonts of the GUI library.
 #include "framework/ostrel/src/common/lang/number.h"
-#include "sdk/core/bksdk/src/gamelib/image_manager.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_manager.h"
 #include "sdk/guilib/gui_object_hash.h"
 #include "tests/sdk/gamelib/gamelib_fixture.h"
 #include "tests/sdk/guilib/guilib_fixture.h"

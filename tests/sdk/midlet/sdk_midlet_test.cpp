@@ -13,7 +13,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/network_services.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/qc_profile.h"
-#include "sdk/core/bksdk/src/gamelib/image_font.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_font.h"
 #include "sdk/guilib/gui_engine.h"
 #include "sdk/quillcrest/networks/facebook/facebook.h"
 #include "sdk/quillcrest/networks/gamecenter/game_center.h"

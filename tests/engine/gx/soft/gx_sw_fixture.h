@@ -9,6 +9,8 @@
 
 #include "engine/gx/soft/gx_sw_builder.h"
 #include "engine/gx/soft/gx_sw_pipeline.h"
+#include "engine/swraster/sw_raster.h"
+#include "engine/swraster/sw_register.h"
 #include "tests/engine/gx/stream/gx_stream_fixture.h"
 
 namespace zu {
@@ -41,6 +43,7 @@ protected:
     static constexpr int32_t kWidth = 64, kHeight = 48, kPitch = 160;
     void SetUp() override {
         GxStreamTest::SetUp();
+        ZuSwRasterRegister();
         ZuGxProvideComponent(kZuGxSwRaster, nullptr);
         Surface().assign(size_t(kPitch) * kHeight, 0);
         shows_ = 0;

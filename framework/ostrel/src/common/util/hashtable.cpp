@@ -13,7 +13,7 @@ using namespace qmt::lang;
 
 namespace {
 
-FixedSizePool* g_enumeratorPool;
+FixedSizePool* g_tableEnumeratorPool;
 
 // Key or value walk over the entry array. It keeps its table alive, so that a caller
 // holding only the enumeration cannot outlive the entries it reads.
@@ -31,10 +31,10 @@ public:
     }
 
     static void* operator new(size_t size) {
-        return lazyPool(g_enumeratorPool, static_cast<int>(sizeof(TableEnumerator)), 32, 1).allocate();
+        return lazyPool(g_tableEnumeratorPool, static_cast<int>(sizeof(TableEnumerator)), 32, 1).allocate();
     }
     static void operator delete(void* p) {
-        if (g_enumeratorPool) g_enumeratorPool->free(p);
+        if (g_tableEnumeratorPool) g_tableEnumeratorPool->free(p);
     }
 
 private:
@@ -50,7 +50,7 @@ constexpr int kEntryGrowth = 64;
 DHashtable::DHashtable(int buckets, int loadFactor) {
     if (buckets < 0 || loadFactor <= 0) throwException(DIllegalArgumentException);
     // The enumerator pool exists before the first walk is asked for.
-    lazyPool(g_enumeratorPool, static_cast<int>(sizeof(TableEnumerator)), 32, 1);
+    lazyPool(g_tableEnumeratorPool, static_cast<int>(sizeof(TableEnumerator)), 32, 1);
     bucketCount_ = buckets ? buckets : 1;
     loadFactor_ = loadFactor;
     threshold_ = loadFactor_ * bucketCount_ / 100;

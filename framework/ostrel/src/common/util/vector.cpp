@@ -13,7 +13,7 @@ using namespace qmt::lang;
 
 namespace {
 
-FixedSizePool* g_enumeratorPool;
+FixedSizePool* g_vectorEnumeratorPool;
 
 // Reads the vector live, so changes made during the walk are seen; keeps it alive.
 class VectorEnumerator final : public DObject, public DEnumeration {
@@ -27,10 +27,10 @@ public:
     }
 
     static void* operator new(size_t size) {
-        return lazyPool(g_enumeratorPool, static_cast<int>(sizeof(VectorEnumerator)), 32, 1).allocate();
+        return lazyPool(g_vectorEnumeratorPool, static_cast<int>(sizeof(VectorEnumerator)), 32, 1).allocate();
     }
     static void operator delete(void* p) {
-        if (g_enumeratorPool) g_enumeratorPool->free(p);
+        if (g_vectorEnumeratorPool) g_vectorEnumeratorPool->free(p);
     }
 
 private:
@@ -50,7 +50,7 @@ DObject** zeroedSlots(int n) {
 // The slots of the first capacity are made with the first element: many vectors (a
 // widget's layer lists) stay empty all their life.
 DVector::DVector(int capacity) : capacity_(capacity < 0 ? 0 : capacity) {
-    lazyPool(g_enumeratorPool, static_cast<int>(sizeof(VectorEnumerator)), 32, 1);
+    lazyPool(g_vectorEnumeratorPool, static_cast<int>(sizeof(VectorEnumerator)), 32, 1);
 }
 
 DVector::~DVector() {

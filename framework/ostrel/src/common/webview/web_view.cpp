@@ -2,11 +2,18 @@
 
 #include <string>
 
+#include "framework/ostrel/src/common/microedition/midlet/platform_ops.h"
+
 namespace qmt::webview {
 
 using lang::DObjectPtr;
 using lang::DString;
 using lang::DStringPtr;
+
+DWebViewPtr DWebView::create(const Handler& handler) {
+    const auto& ops = microedition::midlet::platformOps();
+    return ops.createWebView ? ops.createWebView(handler) : nullptr;
+}
 
 void DWebView::open(int32_t x, int32_t y, int32_t width, int32_t height, const DStringPtr& target) {
     show(x, y, width, height);

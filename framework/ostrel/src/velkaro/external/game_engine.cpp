@@ -240,13 +240,6 @@ void GameEngine::createCanvasGraphics(lcdui::DCanvas* canvas, int32_t, int32_t) 
     canvas->setScreenGraphics(g);
 }
 
-bool GameEngine::openUrlWithPlatformUtils(const lang::DStringPtr& url) {
-    if (!zu::k8qPlatformUtilsAvailable()) return true;
-    if (!url || url->length() == 0) return false;
-    const lang::DbyteArrayPtr bytes = url->getBytesUTF8(true);
-    return zu::k8qPlatformUtilsOpenUrl(reinterpret_cast<const char*>(bytes->data())) == 1;
-}
-
 }  // namespace qmt::external
 
 namespace ext = qmt::external;

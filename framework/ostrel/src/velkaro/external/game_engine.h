@@ -55,8 +55,6 @@ public:
     // A new screen context for the canvas; DNullPointerException without an engine or a
     // screen target.
     static void createCanvasGraphics(microedition::lcdui::DCanvas* canvas, int32_t width, int32_t height);
-    // True without doing anything when the platform-utilities extension is missing.
-    static bool openUrlWithPlatformUtils(const lang::DStringPtr& url);
 
     bool isRunning() const { return running; }
     bool isNoRender() const { return noRender; }

@@ -23,7 +23,7 @@ int32_t guarded(void* view, F&& f) {
 
 }  // namespace
 
-DWebViewPtr DWebView::create(const Handler& handler) { return DWebViewPtr(new DWebViewVelkaro(handler)); }
+DWebViewPtr DWebViewVelkaro::create(const Handler& handler) { return DWebViewPtr(new DWebViewVelkaro(handler)); }
 
 void DWebViewVelkaro::show(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!handle_) {

@@ -14,6 +14,8 @@ public:
     using DWebView::DWebView;
     ~DWebViewVelkaro() override { destroyView(); }
     QMT_CLASS_NAME(DWebViewVelkaro)
+    // The base's DWebView::create, which the platform's wiring hands over.
+    static DWebViewPtr create(const Handler& handler);
 
     void show(int32_t x, int32_t y, int32_t width, int32_t height) override;
     // DIllegalStateException without a platform view.

@@ -11,7 +11,7 @@
 #include "framework/ostrel/src/common/lang/array.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/image.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
-#include "framework/ostrel/src/velkaro/microedition/lcdui/font.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/font.h"
 
 namespace qmt::microedition::lcdui {
 

@@ -1,16 +1,19 @@
 // A MIDlet's requests to the platform: URLs go to the OS-execution extension as one text;
 // "sapps://" names a product page of the store, whose host is the setting [K7Q] StoreHost.
-// The extension runs command lines as well, so only plain links reach it.
+// The extension runs command lines as well, so only plain links reach it. The base's MIDlet
+// and web view reach this layer through the table installPlatform hands over.
+#include "framework/ostrel/src/velkaro/microedition/midlet/platform_request.h"
+
 #include <strings.h>
 
 #include <cstring>
 
 #include "engine/core/api.h"
 #include "engine/core/ext_stubs.h"
-#include "framework/ostrel/src/common/microedition/midlet/midlet.h"
-#include "framework/ostrel/src/velkaro/external/game_engine.h"
+#include "framework/ostrel/src/common/microedition/midlet/platform_ops.h"
+#include "framework/ostrel/src/velkaro/webview/web_view_velkaro.h"
 
-namespace qmt::microedition::midlet {
+namespace qmt::velkaro {
 
 namespace {
 
@@ -26,9 +29,7 @@ lang::DStringPtr storeHost() {
     return lang::DString::fromUTF8(value);
 }
 
-}  // namespace
-
-lang::DStringPtr DMIDlet::requestText(const lang::DStringPtr& url) {
+lang::DStringPtr requestText(const lang::DStringPtr& url) {
     if (!url) return nullptr;
     if (url->indexOf(u"://", 0) < 0) return u"http://" + url;
     if (url->startsWith(lang::DStringPtr(u"sapps://")))
@@ -36,7 +37,7 @@ lang::DStringPtr DMIDlet::requestText(const lang::DStringPtr& url) {
     return url;
 }
 
-bool DMIDlet::isOpenableLink(const char* utf8) {
+bool isOpenableLink(const char* utf8) {
     if (!utf8) return false;
     if (std::strncmp(utf8, "http://", 7) != 0 && std::strncmp(utf8, "https://", 8) != 0 &&
         std::strncmp(utf8, "mailto:", 7) != 0)
@@ -48,7 +49,7 @@ bool DMIDlet::isOpenableLink(const char* utf8) {
     return strncasecmp(utf8 + n - 3, "exe", 3) != 0;
 }
 
-bool DMIDlet::platformRequest(const lang::DStringPtr& url) {
+bool platformRequest(const lang::DStringPtr& url) {
     const lang::DStringPtr text = requestText(url);
     if (!text) return false;
     const lang::DbyteArrayPtr bytes = text->getBytesUTF8(true);
@@ -56,8 +57,19 @@ bool DMIDlet::platformRequest(const lang::DStringPtr& url) {
     return isOpenableLink(link) && zu::k7qOSExecRun(link, 0) == 0;
 }
 
-bool DMIDlet::openUrlWithPlatformUtils(const lang::DStringPtr& url) {
-    return external::GameEngine::openUrlWithPlatformUtils(url);
+// True without doing anything when the platform-utilities extension is missing.
+bool openUrlWithPlatformUtils(const lang::DStringPtr& url) {
+    if (!zu::k8qPlatformUtilsAvailable()) return true;
+    if (!url || url->length() == 0) return false;
+    const lang::DbyteArrayPtr bytes = url->getBytesUTF8(true);
+    return zu::k8qPlatformUtilsOpenUrl(reinterpret_cast<const char*>(bytes->data())) == 1;
 }
 
-}  // namespace qmt::microedition::midlet
+}  // namespace
+
+void installPlatform() {
+    microedition::midlet::setPlatformOps({&platformRequest, &isOpenableLink, &openUrlWithPlatformUtils, &requestText,
+                                          &webview::DWebViewVelkaro::create});
+}
+
+}  // namespace qmt::velkaro

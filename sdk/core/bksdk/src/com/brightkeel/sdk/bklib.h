@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "framework/ostrel/gamelib/src/gamelib/image_locator.h"
 #include "framework/ostrel/src/common/io/resource_locator.h"
 #include "framework/ostrel/src/common/lang/array.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
@@ -50,7 +51,8 @@ public:
     static inline lang::DStringPtr appVersion;
     static inline gui::GUIPtr gui;
     static inline lang::DPtr<qmt::util::DHashtable> appProperties;
-    static inline qmt::io::DResourceLocatorPtr resourceLocator;
+    // The game library's image locator: image sets and fonts read through the same one.
+    static inline qmt::io::DResourceLocatorPtr& resourceLocator = qmt::gamelib::imageResourceLocator();
     static inline XIntPtr maskingInteger;
     static inline bool firstRun = true;
     static inline bool settingFlagsDisabled = true;

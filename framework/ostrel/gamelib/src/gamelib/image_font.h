@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "sdk/core/bksdk/src/gamelib/image_manager.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_manager.h"
 
 namespace qmt::gamelib {
 

@@ -1,4 +1,4 @@
-#include "sdk/core/bksdk/src/gamelib/image_set_file.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_set_file.h"
 
 namespace qmt::gamelib {
 

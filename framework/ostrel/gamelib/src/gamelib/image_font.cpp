@@ -1,8 +1,9 @@
-#include "sdk/core/bksdk/src/gamelib/image_font.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_font.h"
 
 #include <algorithm>
 
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_locator.h"
+
 
 namespace qmt::gamelib {
 
@@ -18,7 +19,7 @@ void ImageFont::load(const DStringPtr& fontName) {
     imageManager->load(fontName, DImageFontPtr(this));
 
     lang::DPtr<util::DStringManager> table(new util::DStringManager(0));
-    table->setResourceLocator(com::brightkeel::sdk::BKLib::getResourceLocator());
+    table->setResourceLocator(imageResourceLocator());
     table->load(DString::concat(fontName.get(), u".txt"), 2, true, false);
     const util::DHashtable& keys = *table->getTable();
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "sdk/core/bksdk/src/gamelib/animation.h"
+#include "framework/ostrel/gamelib/src/gamelib/animation.h"
 
 namespace qmt::gamelib {
 

@@ -1,10 +1,10 @@
-#include "sdk/core/bksdk/src/gamelib/image_manager.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_manager.h"
 
+#include "framework/ostrel/gamelib/src/gamelib/image_locator.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/graphics.h"
 #include "framework/ostrel/src/gles/microedition/lcdui/render.h"
-#include "sdk/core/bksdk/src/com/brightkeel/sdk/bklib.h"
-#include "sdk/core/bksdk/src/gamelib/image_set_file.h"
-#include "sdk/core/bksdk/src/gamelib/transformed_quad.h"
+#include "framework/ostrel/gamelib/src/gamelib/image_set_file.h"
+#include "framework/ostrel/gamelib/src/gamelib/transformed_quad.h"
 
 namespace qmt::gamelib {
 
@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kHCenter = 1, kVCenter = 2, kRight = 8, kBottom = 32, kLeftTop = 4 | 16;
 
 io::DResourceLocatorPtr locator() {
-    io::DResourceLocatorPtr l = com::brightkeel::sdk::BKLib::getResourceLocator();
+    io::DResourceLocatorPtr l = imageResourceLocator();
     if (l.isNull()) lang::throwNullPointerException();
     return l;
 }

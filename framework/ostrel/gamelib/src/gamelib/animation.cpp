@@ -1,4 +1,4 @@
-#include "sdk/core/bksdk/src/gamelib/animation.h"
+#include "framework/ostrel/gamelib/src/gamelib/animation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sdk/core/bksdk/src/gamelib/animation.h"
+#include "framework/ostrel/gamelib/src/gamelib/animation.h"
 
 namespace qmt::gamelib {
 

@@ -1,4 +1,4 @@
-#include "sdk/core/bksdk/src/gamelib/transformed_quad.h"
+#include "framework/ostrel/gamelib/src/gamelib/transformed_quad.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "framework/ostrel/src/velkaro/microedition/lcdui/font.h"
+#include "framework/ostrel/src/gles/microedition/lcdui/font.h"
 
 namespace qmt::microedition::lcdui {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "sdk/core/bksdk/src/gamelib/animation.h"
+#include "framework/ostrel/gamelib/src/gamelib/animation.h"
 #include "framework/ostrel/src/common/util/string_manager.h"
 
 namespace qmt::gamelib {
