@@ -408,6 +408,9 @@ public:
     int16_t RaidStreakWith(int16_t clan) { return Relation(clan).raidStreak; }
     int16_t Grievance(int16_t clan) { return Relation(clan).grievance; }
     void LowerGrievance(int16_t clan, int16_t n);
+    // The counter of the relation toward that clan that the game lowers when a raid on it did
+    // not come off.
+    void reduceRelationCounter(int16_t clan, int16_t n) { LowerGrievance(clan, n); }
     int16_t FavorsOf(int16_t clan) { return Relation(clan).favors; }
     void SetFavors(int16_t clan, int16_t n) { Relation(clan).favors = n; }
     const char* BattleBackground(int battleType);
@@ -464,6 +467,8 @@ public:
     bool SetFirstSeat(int n);
     void AddRandomPerson();
     void KingName(std::string& text, int16_t& sex);
+    // The ruling leader (the first seat): sex 1 male, 2 female; "(invalid king)" and 1 without one.
+    void LeaderNameAndSex(std::string& name, int16_t& sex) const;
 
     // Fields, in the record's order.
     bool active = false;

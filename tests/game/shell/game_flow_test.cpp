@@ -99,6 +99,40 @@ TEST_F(GameFlow, VictoriesReportTheirCountAchievements) {
     }
 }
 
+// The leader rules: a short game knows kind 1 (13 for a woman, 15 for a man), a long game
+// kind 2 under a man (17) and kind 3 under a woman (16); 26 comes only with one of them, for a
+// clan of type 2 for ten years or more; 40 or 41 when variable 168 is 3.
+TEST_F(GameFlow, AVictoryReportsItsLeaderAndClanAchievements) {
+    const struct {
+        int length, kind, sex, clanType, years, var168;
+        std::vector<int> reported;
+    } rows[] = {
+        {1, 1, 2, 0, 0, 0, {13}},  {1, 1, 1, 0, 0, 0, {15}},       {1, 3, 2, 2, 10, 0, {}},
+        {2, 2, 1, 2, 10, 0, {17, 26}}, {2, 3, 1, 0, 0, 0, {}},     {2, 3, 2, 2, 9, 0, {16}},
+        {2, 2, 2, 2, 12, 0, {}},   {2, 1, 1, 0, 0, 3, {40}},       {1, 2, 2, 0, 0, 3, {41}},
+    };
+    CPlayerClan* player = ThePlayerClan();
+    ASSERT_NE(player, nullptr);
+    player->persons.assign(1, CPerson{});
+    player->ring[0] = 1;
+    CPerson* leader = player->Person(1);
+    for (const auto& r : rows) {
+        ClearAchievementProgress();
+        CIniFile::instance().setValueInt(CIniFile::kGameSection, "victories", 20);
+        GameCalendar.gameLength = int16_t(r.length);
+        leader->sex = int16_t(r.sex);
+        player->clanType = int16_t(r.clanType);
+        player->SetYearsAsClanType(int16_t(r.years));
+        ScriptVarSetInt(168, r.var168);
+        game->endGame(int16_t(r.kind));
+        std::vector<int> reported;
+        for (int id : {13, 15, 16, 17, 26, 40, 41})
+            if (AchievementProgress(id) == 100) reported.push_back(id);
+        EXPECT_EQ(reported, r.reported) << r.length << " " << r.kind << " " << r.sex;
+    }
+    ScriptVarSetInt(168, 0);
+}
+
 TEST_F(GameFlow, AVictoryOfAnyKindEndsOnItsScreen) {
     GameCalendar.gameLength = 1;
     game->endGame(3);  // a short game's rules know only kind 1
