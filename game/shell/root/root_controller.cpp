@@ -207,13 +207,6 @@ void RootController::tellWhenReady() {
     zu::printf("RootController: ready\n");
 }
 
-void RootController::RenderContents(zu::ZuUIRenderContext* context) {
-    const bool showing = !pendingSubviews.empty();
-    CUIController::RenderContents(context);
-    // A screen that has just appeared fades in from black.
-    if (showing && fadeImageShown_ && !fadingOut_) fadeIn();
-}
-
 void RootController::fadeIn() {
     fadingIn_ = true;
     fadeAlpha_ = 255.0f;

@@ -29,7 +29,6 @@ public:
     static RootController* current();
 
     void OnUpdate(int32_t delta) override;
-    void RenderContents(zu::ZuUIRenderContext* context) override;
     void viewDidLoad() override;
     void replaceScreen(CUIController* from, int kind, CUIController* to) override;
 
