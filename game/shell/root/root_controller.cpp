@@ -362,8 +362,7 @@ void RootController::showOtherSide() {
 void RootController::showIntro(int page) {
     CUIController* intro = createScreen(kScreenIntro, page);
     if (!intro) return;
-    // The first page comes from the menu.
-    startTransition(intro, page == 0 ? 7 : 8);
+    startTransition(intro, 8);
     currentKind = kScreenIntro;
 }
 
