@@ -252,6 +252,8 @@ public:
     bool BlessingFromSacrifice(int d, int position) const { return IsPositionSacrificeActive(d - 1, position); }
     int16_t ActiveBlessingCount(int d) const;
     bool RecentlySacrificed(int d) const;
+    // The magic screen's sacrifice mark beside the deity.
+    bool HasSacrificeMark(int d) const { return RecentlySacrificed(d); }
     bool CanLearnFromDeity(int d);
     // A sacrifice's months of grace: the countdown stops at 255 instead of wrapping.
     void ExtendBlessing(int d, int slot, int units);
