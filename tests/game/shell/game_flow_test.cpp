@@ -60,6 +60,63 @@ TEST_F(GameFlow, ASeasonStepWithNothingDueAdvancesOneUnitSavesAndReturnsToTheMai
     EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"3:0:0"}));
 }
 
+// The loop's steps with nothing due: time a step advanced already is not advanced again; the
+// end of a season on an odd unit adds no unit of its own; the loop leaves to the menu when the
+// last main screen was the reader opened from it.
+TEST_F(GameFlow, TheSeasonLoopAdvancesAndLeavesByItsFlagsAndTheDate) {
+    const struct {
+        int unit;
+        bool timeAdvanced, seasonEnded;
+        int lastMain;
+        int expectedUnit;
+        const char* screen;
+    } rows[] = {
+        {1, false, false, 3, 2, "3:0:0"},
+        {1, true, false, 3, 1, "3:0:0"},
+        {3, false, true, 3, 4, "3:0:0"},
+        {2, false, false, 200, 3, "100:1:0"},
+    };
+    for (const auto& r : rows) {
+        g_stubs.made.clear();
+        ScriptGameDate = int16_t(14630 + r.unit);
+        root->lastMainKind = r.lastMain;
+        root->menuMode = 1;
+        game->timeAdvanced = r.timeAdvanced;
+        game->seasonEnded = r.seasonEnded;
+        game->overdueEvent = false;
+        game->runSeasonLoop();
+        EXPECT_EQ(ScriptGameDate, 14630 + r.expectedUnit) << r.unit << " " << r.timeAdvanced << r.seasonEnded;
+        EXPECT_EQ(g_stubs.made, std::vector<std::string>{r.screen}) << r.unit;
+        EXPECT_FALSE(game->timeAdvanced);
+        EXPECT_FALSE(game->seasonEnded);
+        Frames(3);
+        FramesUntilStill(1000);
+    }
+}
+
+TEST_F(GameFlow, TheLoopEndsInSacredTimeWithTheYearEnd) {
+    ScriptGameDate = int16_t(14630 + 9);
+    root->lastMainKind = 3;
+    game->runSeasonLoop();
+    EXPECT_EQ(ScriptGameDate % 11, 10);
+    ASSERT_FALSE(g_stubs.made.empty());
+    EXPECT_TRUE(g_stubs.made.back() == "11:0:0" || g_stubs.made.back() == "102:1:0") << g_stubs.made.back();
+}
+
+// The end of Sacred Time: one unit on, the snapshot written, and the Clan screen asked for a
+// frame later, since nothing is due.
+TEST_F(GameFlow, TheEndOfSacredTimeAdvancesSavesAndOpensTheClanScreen) {
+    ScriptGameDate = int16_t(14630 + 10);
+    game->advanceTurn();
+    EXPECT_EQ(ScriptGameDate, 14641);
+    EXPECT_FALSE(Game::snapshotPath().empty());
+    EXPECT_EQ(StoredInt("currentScreen"), 5);
+    EXPECT_FALSE(game->timeAdvanced);
+    EXPECT_TRUE(g_stubs.made.empty()) << "queued, not opened at once";
+    Frames(3);
+    EXPECT_EQ(g_stubs.made, std::vector<std::string>{"5:0:0"});
+}
+
 TEST_F(GameFlow, ARefusedCattleRaidShowsNewsElevenInsteadAndLowersTheGrievance) {
     const struct {
         int16_t before, after;
