@@ -77,6 +77,25 @@ protected:
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
     }
 
+    // A 480 x 320 window with the game group that holds the hints' font "Trebuchet19"; null
+    // when the test is skipped or fails.
+    CZuResGroup* StartWithTheHintFont() {
+        Start("WinWidth = 480\nWinHeight = 320\n");
+        if (IsSkipped() || HasFatalFailure()) return nullptr;
+        const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+        if (!fs::exists(data / "WyMR.group.bin")) {
+            [] { GTEST_SKIP() << "no game groups in this build (DejaVu missing)"; }();
+            return nullptr;
+        }
+        CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
+        EXPECT_NE(group, nullptr) << ZuResLastLoadError();
+        if (!group) return nullptr;
+        wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
+        EXPECT_NE(wymr::fontTrebuchet19, nullptr);
+        if (!wymr::fontTrebuchet19) ZuResManager()->DestroyGroup(group);
+        return wymr::fontTrebuchet19 ? group : nullptr;
+    }
+
     fs::path folder_;
 };
 
@@ -159,15 +178,9 @@ TEST_F(GameFrameX11, SplashFrameMatchesItsGolden) {
 // K7Q_WRITE_GOLDEN=1 writes the golden.
 TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     SKIP_WITH_MESA_UNDER_ASAN();
-    Start("WinWidth = 480\nWinHeight = 320\n");
-    if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
-    if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
     const wymr::test::LayoutClasses classes;
-    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
-    wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
-    ASSERT_NE(wymr::fontTrebuchet19, nullptr);
+    CZuResGroup* group = StartWithTheHintFont();
+    if (!group) return;
     wymr::TutorialBox* box;
     {
         CZuUIElementBucketScope bucket;
@@ -212,15 +225,9 @@ TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
 // line inside the frame.
 TEST_F(GameFrameX11, TutorialBoxHoldsAllLinesOfALongHint) {
     SKIP_WITH_MESA_UNDER_ASAN();
-    Start("WinWidth = 480\nWinHeight = 320\n");
-    if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
-    if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
     const wymr::test::LayoutClasses classes;
-    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
-    wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
-    ASSERT_NE(wymr::fontTrebuchet19, nullptr);
+    CZuResGroup* group = StartWithTheHintFont();
+    if (!group) return;
     // Found among hints of growing length: one whose lines at the drawn width outnumber those
     // at the layout width (244, or 442 on large layouts).
     const int layoutWidth = wymr::isLargeLayout() ? 442 : 244;
