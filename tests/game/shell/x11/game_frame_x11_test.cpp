@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ protected:
         fs::create_directories(folder_);
     }
     void TearDown() override {
+        classes_.reset();
         GameFrameX11Test::TearDown();
         if (!folder_.empty()) fs::remove_all(folder_);
     }
@@ -87,6 +89,7 @@ protected:
             [] { GTEST_SKIP() << "no game groups in this build (DejaVu missing)"; }();
             return nullptr;
         }
+        classes_.emplace();
         CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
         EXPECT_NE(group, nullptr) << ZuResLastLoadError();
         if (!group) return nullptr;
@@ -96,6 +99,7 @@ protected:
         return wymr::fontTrebuchet19 ? group : nullptr;
     }
 
+    std::optional<wymr::test::LayoutClasses> classes_;
     fs::path folder_;
 };
 
@@ -178,7 +182,6 @@ TEST_F(GameFrameX11, SplashFrameMatchesItsGolden) {
 // K7Q_WRITE_GOLDEN=1 writes the golden.
 TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     SKIP_WITH_MESA_UNDER_ASAN();
-    const wymr::test::LayoutClasses classes;
     CZuResGroup* group = StartWithTheHintFont();
     if (!group) return;
     wymr::TutorialBox* box;
@@ -225,7 +228,6 @@ TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
 // line inside the frame.
 TEST_F(GameFrameX11, TutorialBoxHoldsAllLinesOfALongHint) {
     SKIP_WITH_MESA_UNDER_ASAN();
-    const wymr::test::LayoutClasses classes;
     CZuResGroup* group = StartWithTheHintFont();
     if (!group) return;
     // Found among hints of growing length: one whose lines at the drawn width outnumber those
