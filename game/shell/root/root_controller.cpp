@@ -437,15 +437,19 @@ void RootController::showScene(int scene) {
     currentKind = kScreenScene;
 }
 
+YearEndSound yearEndSound(bool tribeKing) {
+    return tribeKing ? YearEndSound{"YearEndNews", 5.75f} : YearEndSound{"Fanfare", 4.5f};
+}
+
 void RootController::yearEnd() {
     Tutorial::instance().hideBox();
     stopIntroMusic();
     stopSeasonMusic();
     stopMusic();
     const CClan* player = PlayerClan();
-    const bool king = player && player->tribe > 0 && player->holdsKingship;
-    playYearEndSound(king ? "YearEndNews" : "Fanfare");
-    CDeferredCalls::instance().add(new FuncPtrHolder1<void, int>(&playSeasonMusic, 5), king ? 5.75f : 4.5f);
+    const YearEndSound sound = yearEndSound(player && player->tribe > 0 && player->holdsKingship);
+    playYearEndSound(sound.jingle);
+    CDeferredCalls::instance().add(new FuncPtrHolder1<void, int>(&playSeasonMusic, 5), sound.seasonMusicDelay);
     if (isLargeLayout()) {
         showSacredTime();
         return;

@@ -130,6 +130,14 @@ TEST_F(Root, ABattleFromAMapScreenDropsItAndOneFromElsewhereKeepsIt) {
     EXPECT_EQ(root->savedScreen, nullptr);
 }
 
+TEST(YearEnd, TheTribesKingHearsTheNewsAndTheOthersTheFanfare) {
+    const YearEndSound king = yearEndSound(true), other = yearEndSound(false);
+    EXPECT_STREQ(king.jingle, "YearEndNews");
+    EXPECT_FLOAT_EQ(king.seasonMusicDelay, 5.75f);
+    EXPECT_STREQ(other.jingle, "Fanfare");
+    EXPECT_FLOAT_EQ(other.seasonMusicDelay, 4.5f);
+}
+
 TEST_F(Root, TheScreenToComeBackToIsRecorded) {
     const struct {
         int kind, recorded;
