@@ -481,4 +481,14 @@ void CClan::KingName(std::string& text, int16_t& sex) {
     sex = 1;
 }
 
+void CClan::LeaderNameAndSex(std::string& name, int16_t& sex) const {
+    if (const CPerson* leader = Person(ring[0])) {
+        name = leader->name;
+        sex = leader->sex == 2 ? 2 : 1;
+        return;
+    }
+    name = "(invalid king)";
+    sex = 1;
+}
+
 }  // namespace wymr

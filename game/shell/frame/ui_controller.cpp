@@ -10,6 +10,7 @@
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/screen_metrics.h"
+#include "game/shell/root/root_controller.h"
 
 namespace wymr {
 
@@ -41,6 +42,9 @@ void CUIController::RenderContents(zu::ZuUIRenderContext*) {
         child->contentElement->SetVisible(true);
         child->viewDidAppear(false);
     }
+    // Whatever appeared comes in from black.
+    if (!pending.empty())
+        if (RootController* root = RootController::current()) root->fadeIn();
 }
 
 void CUIController::addSubview(CUIController* child) {

@@ -72,9 +72,10 @@ void ClearSituation() {
 
 // The ruling leader's sex: 1 male, 2 female; 1 also without a valid leader.
 int LeaderSex() {
-    CClan* player = PlayerClan();
-    const CPerson* chief = player ? player->Person(player->ring[0]) : nullptr;
-    return chief && chief->sex == 2 ? 2 : 1;
+    std::string name;
+    int16_t sex = 1;
+    if (const CClan* player = PlayerClan()) player->LeaderNameAndSex(name, sex);
+    return sex;
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ int16_t Game::takeNextEvent() {
             if (PrepareDueAttack(entry)) return int16_t(kind);
             eventKind = kSceneKindNews;
             // A raid that did not come off leaves one wrong less to avenge.
-            if (CClan* player = PlayerClan()) player->LowerGrievance(target, 1);
+            if (CClan* player = PlayerClan()) player->reduceRelationCounter(target, 1);
             return kNewsInsteadOfBattle;
         }
         default:

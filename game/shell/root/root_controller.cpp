@@ -207,13 +207,6 @@ void RootController::tellWhenReady() {
     zu::printf("RootController: ready\n");
 }
 
-void RootController::RenderContents(zu::ZuUIRenderContext* context) {
-    const bool showing = !pendingSubviews.empty();
-    CUIController::RenderContents(context);
-    // A screen that has just appeared fades in from black.
-    if (showing && fadeImageShown_ && !fadingOut_) fadeIn();
-}
-
 void RootController::fadeIn() {
     fadingIn_ = true;
     fadeAlpha_ = 255.0f;
@@ -369,8 +362,7 @@ void RootController::showOtherSide() {
 void RootController::showIntro(int page) {
     CUIController* intro = createScreen(kScreenIntro, page);
     if (!intro) return;
-    // The first page comes from the menu.
-    startTransition(intro, page == 0 ? 7 : 8);
+    startTransition(intro, 8);
     currentKind = kScreenIntro;
 }
 
@@ -445,15 +437,19 @@ void RootController::showScene(int scene) {
     currentKind = kScreenScene;
 }
 
+YearEndSound yearEndSound(bool tribeKing) {
+    return tribeKing ? YearEndSound{"YearEndNews", 5.75f} : YearEndSound{"Fanfare", 4.5f};
+}
+
 void RootController::yearEnd() {
     Tutorial::instance().hideBox();
     stopIntroMusic();
     stopSeasonMusic();
     stopMusic();
     const CClan* player = PlayerClan();
-    const bool king = player && player->tribe > 0 && player->holdsKingship;
-    playYearEndSound(king ? "YearEndNews" : "Fanfare");
-    CDeferredCalls::instance().add(new FuncPtrHolder1<void, int>(&playSeasonMusic, 5), king ? 5.75f : 4.5f);
+    const YearEndSound sound = yearEndSound(player && player->tribe > 0 && player->holdsKingship);
+    playYearEndSound(sound.jingle);
+    CDeferredCalls::instance().add(new FuncPtrHolder1<void, int>(&playSeasonMusic, 5), sound.seasonMusicDelay);
     if (isLargeLayout()) {
         showSacredTime();
         return;

@@ -30,6 +30,14 @@ extern int sceneToResume;
 // Takes screen out of parent, also when it has not had its first frame there yet, and deletes it.
 void deleteScreen(CUIController* parent, CUIController* screen);
 
+// The year end's jingle and the seconds after which the season music comes back: the king of
+// the player's tribe hears the year's news.
+struct YearEndSound {
+    const char* jingle;
+    float seasonMusicDelay;
+};
+YearEndSound yearEndSound(bool tribeKing);
+
 class RootController : public CUIController {
 public:
     explicit RootController(bool waitForData);
@@ -38,7 +46,6 @@ public:
     static RootController* current();
 
     void OnUpdate(int32_t delta) override;
-    void RenderContents(zu::ZuUIRenderContext* context) override;
     void viewDidLoad() override;
     void replaceScreen(CUIController* from, int kind, CUIController* to) override;
 

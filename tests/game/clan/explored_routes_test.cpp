@@ -8,6 +8,8 @@
 #include "game/clan/world/exploration_grid.h"
 #include "game/clan/world/explored_routes.h"
 #include "game/scene/vars/script_vars.h"
+#include "tests/game/clan/clan_fixture.h"
+#include "game/clan/record/clan.h"
 
 using namespace wymr;
 
@@ -105,6 +107,35 @@ TEST(ExploredRoutes, ExplorerProgressFollowsTheShareOfTheGrid) {
         Achievements::reportExplorerProgress();
         EXPECT_EQ(AchievementProgress(19), c.progress) << c.cells;
     }
+    ScriptResetAllVars();
+}
+
+// Of 100 hexes left to explore at the start, 85 newly explored are r = 100: 92 and the markers,
+// as full exploration gives; 73 and 72 are r = 85 and 84, which the markers do not raise.
+using ExplorerProgress = clan_test::ClanTest;
+
+TEST_F(ExplorerProgress, AtEightyFiveAndSeventyTwoPercentOfWhatWasLeft) {
+    MakeWorld(2);
+    CPlayerClan* player = ThePlayerClan();
+    ASSERT_NE(player, nullptr);
+    const int16_t before = player->startExploredHexes;
+    player->startExploredHexes = 764;
+    const struct {
+        int gained;
+        bool markers;
+        int progress;
+    } cases[] = {{85, false, 92}, {85, true, 98}, {73, true, 85}, {72, false, 84}, {72, true, 84}};
+    for (const auto& c : cases) {
+        ScriptResetAllVars();
+        ClearAchievementProgress();
+        ClearExplorationGrid();
+        for (int i = 0; i < 764 + c.gained; ++i) SetExplorationCell(i / kExplorationColumns, i % kExplorationColumns, true);
+        // The six markers that are variables (the two scene markers need a scene file).
+        for (int16_t v : {404, 393, 902, 387, 401, 396}) ScriptVarSetInt(v, c.markers ? 1 : 0);
+        Achievements::reportExplorerProgress();
+        EXPECT_EQ(AchievementProgress(19), c.progress) << c.gained << " " << c.markers;
+    }
+    player->startExploredHexes = before;
     ScriptResetAllVars();
 }
 

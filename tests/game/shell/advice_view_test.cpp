@@ -273,6 +273,7 @@ TEST_F(AdviceViews, TappingTheShownAdvisorCyclesAdviceDescriptionClosed) {
     EXPECT_EQ(panel_->adviceBox, nullptr);
     ASSERT_NE(panel_->descriptionBox, nullptr);
     EXPECT_EQ(panel_->descriptionBox->side, 0) << "opens to the right";
+    EXPECT_EQ(panel_->descriptionBox->GetPos().x, face->GetPos().x + face->GetSize().x) << "at the face's right edge";
     std::string described;
     PersonAt(2).Describe(95, described);
     EXPECT_EQ(panel_->descriptionBox->text, described);
@@ -299,6 +300,10 @@ TEST_F(AdviceViews, TheLastFacesDescriptionOpensToTheLeft) {
     panel_->flipSides(nullptr);
     ASSERT_NE(panel_->descriptionBox, nullptr);
     EXPECT_EQ(panel_->descriptionBox->side, 1);
+    // A box that opens to the left ends 67 short of its point, its frame as wide as the wrap
+    // width plus 10.
+    const int32_t frame = DescriptionBox::wrapWidth(80, isLargeLayout()) + 10;
+    EXPECT_EQ(panel_->descriptionBox->GetPos().x, 337 - frame - 67) << "the small panel at the right";
 }
 
 TEST_F(AdviceViews, InScenesTheEndFacesPointersShift) {

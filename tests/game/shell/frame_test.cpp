@@ -305,6 +305,16 @@ TEST(ScreenMetricsTable, SidePanelRectangles) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 67);
     EXPECT_FALSE(narrow.bandRect(ScreenMetrics::kBottom, &r));
+    // 800 x 480 at 200 dpi: small, not 3:2, scale 1.5 and offset 40, below 60: the bands are
+    // 60 wide and reach past the screen's edges.
+    ScreenMetrics slim(800, 480, 200);
+    ASSERT_EQ(slim.horizontalOffset(), 40);
+    ASSERT_TRUE(slim.bandRect(ScreenMetrics::kLeft, &r));
+    EXPECT_EQ(r.left, -20);
+    EXPECT_EQ(r.right, 40);
+    ASSERT_TRUE(slim.bandRect(ScreenMetrics::kRight, &r));
+    EXPECT_EQ(r.left, 760);
+    EXPECT_EQ(r.right, 820);
 }
 
 TEST(ScreenDpi, DesktopIs96WithoutTheExtension) {

@@ -60,6 +60,63 @@ TEST_F(GameFlow, ASeasonStepWithNothingDueAdvancesOneUnitSavesAndReturnsToTheMai
     EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"3:0:0"}));
 }
 
+// The loop's steps with nothing due: time a step advanced already is not advanced again; the
+// end of a season on an odd unit adds no unit of its own; the loop leaves to the menu when the
+// last main screen was the reader opened from it.
+TEST_F(GameFlow, TheSeasonLoopAdvancesAndLeavesByItsFlagsAndTheDate) {
+    const struct {
+        int unit;
+        bool timeAdvanced, seasonEnded;
+        int lastMain;
+        int expectedUnit;
+        const char* screen;
+    } rows[] = {
+        {1, false, false, 3, 2, "3:0:0"},
+        {1, true, false, 3, 1, "3:0:0"},
+        {3, false, true, 3, 4, "3:0:0"},
+        {2, false, false, 200, 3, "100:1:0"},
+    };
+    for (const auto& r : rows) {
+        g_stubs.made.clear();
+        ScriptGameDate = int16_t(14630 + r.unit);
+        root->lastMainKind = r.lastMain;
+        root->menuMode = 1;
+        game->timeAdvanced = r.timeAdvanced;
+        game->seasonEnded = r.seasonEnded;
+        game->overdueEvent = false;
+        game->runSeasonLoop();
+        EXPECT_EQ(ScriptGameDate, 14630 + r.expectedUnit) << r.unit << " " << r.timeAdvanced << r.seasonEnded;
+        EXPECT_EQ(g_stubs.made, std::vector<std::string>{r.screen}) << r.unit;
+        EXPECT_FALSE(game->timeAdvanced);
+        EXPECT_FALSE(game->seasonEnded);
+        Frames(3);
+        FramesUntilStill(1000);
+    }
+}
+
+TEST_F(GameFlow, TheLoopEndsInSacredTimeWithTheYearEnd) {
+    ScriptGameDate = int16_t(14630 + 9);
+    root->lastMainKind = 3;
+    game->runSeasonLoop();
+    EXPECT_EQ(ScriptGameDate % 11, 10);
+    ASSERT_FALSE(g_stubs.made.empty());
+    EXPECT_TRUE(g_stubs.made.back() == "11:0:0" || g_stubs.made.back() == "102:1:0") << g_stubs.made.back();
+}
+
+// The end of Sacred Time: one unit on, the snapshot written, and the Clan screen asked for a
+// frame later, since nothing is due.
+TEST_F(GameFlow, TheEndOfSacredTimeAdvancesSavesAndOpensTheClanScreen) {
+    ScriptGameDate = int16_t(14630 + 10);
+    game->advanceTurn();
+    EXPECT_EQ(ScriptGameDate, 14641);
+    EXPECT_FALSE(Game::snapshotPath().empty());
+    EXPECT_EQ(StoredInt("currentScreen"), 5);
+    EXPECT_FALSE(game->timeAdvanced);
+    EXPECT_TRUE(g_stubs.made.empty()) << "queued, not opened at once";
+    Frames(3);
+    EXPECT_EQ(g_stubs.made, std::vector<std::string>{"5:0:0"});
+}
+
 TEST_F(GameFlow, ARefusedCattleRaidShowsNewsElevenInsteadAndLowersTheGrievance) {
     const struct {
         int16_t before, after;
@@ -97,6 +154,40 @@ TEST_F(GameFlow, VictoriesReportTheirCountAchievements) {
         EXPECT_EQ(AchievementProgress(25), r.achievement25) << r.before;
         EXPECT_EQ(StoredInt("victories"), r.before + 1);
     }
+}
+
+// The leader rules: a short game knows kind 1 (13 for a woman, 15 for a man), a long game
+// kind 2 under a man (17) and kind 3 under a woman (16); 26 comes only with one of them, for a
+// clan of type 2 for ten years or more; 40 or 41 when variable 168 is 3.
+TEST_F(GameFlow, AVictoryReportsItsLeaderAndClanAchievements) {
+    const struct {
+        int length, kind, sex, clanType, years, var168;
+        std::vector<int> reported;
+    } rows[] = {
+        {1, 1, 2, 0, 0, 0, {13}},  {1, 1, 1, 0, 0, 0, {15}},       {1, 3, 2, 2, 10, 0, {}},
+        {2, 2, 1, 2, 10, 0, {17, 26}}, {2, 3, 1, 0, 0, 0, {}},     {2, 3, 2, 2, 9, 0, {16}},
+        {2, 2, 2, 2, 12, 0, {}},   {2, 1, 1, 0, 0, 3, {40}},       {1, 2, 2, 0, 0, 3, {41}},
+    };
+    CPlayerClan* player = ThePlayerClan();
+    ASSERT_NE(player, nullptr);
+    player->persons.assign(1, CPerson{});
+    player->ring[0] = 1;
+    CPerson* leader = player->Person(1);
+    for (const auto& r : rows) {
+        ClearAchievementProgress();
+        CIniFile::instance().setValueInt(CIniFile::kGameSection, "victories", 20);
+        GameCalendar.gameLength = int16_t(r.length);
+        leader->sex = int16_t(r.sex);
+        player->clanType = int16_t(r.clanType);
+        player->SetYearsAsClanType(int16_t(r.years));
+        ScriptVarSetInt(168, r.var168);
+        game->endGame(int16_t(r.kind));
+        std::vector<int> reported;
+        for (int id : {13, 15, 16, 17, 26, 40, 41})
+            if (AchievementProgress(id) == 100) reported.push_back(id);
+        EXPECT_EQ(reported, r.reported) << r.length << " " << r.kind << " " << r.sex;
+    }
+    ScriptVarSetInt(168, 0);
 }
 
 TEST_F(GameFlow, AVictoryOfAnyKindEndsOnItsScreen) {

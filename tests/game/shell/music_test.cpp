@@ -103,6 +103,22 @@ TEST_F(Music, SacredTimeKeepsTheSeaSeasonPlaying) {
     EXPECT_EQ(MusicTrack::liveCount(), 0);
 }
 
+TEST_F(Music, EachSeasonKindPlaysItsTrack) {
+    const struct {
+        int kind;
+        const char* track;
+        int counted;
+    } rows[] = {{1, "SeaSeason", 1},   {2, "FireSeason", 2},  {3, "EarthSeason", 3}, {4, "DarkSeason", 4},
+                {5, "StormSeason", 5}, {6, "SeaSeason", 1},   {7, "MythMusic", 7}};
+    for (const auto& r : rows) {
+        stopSeasonMusic();
+        Calls();
+        playSeasonMusic(r.kind);
+        EXPECT_EQ(Calls(), Calls_{std::string("play WyMr/sound/") + r.track + ".mp3 0"}) << r.kind;
+        EXPECT_EQ(currentSeasonKind(), r.counted);
+    }
+}
+
 TEST_F(Music, TheSameAdventureDoesNotRestartAndAnotherReplacesTheSeason) {
     playSeasonMusic(3);
     Calls();

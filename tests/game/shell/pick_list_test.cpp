@@ -276,7 +276,18 @@ TEST_F(PickLists, TheDescriptionMovesWithTheTapsAndASecondTapHidesIt) {
     ASSERT_NE(list.rows[0]->descriptionBox, nullptr);
     EXPECT_EQ(list.rows[0]->descriptionBox->GetParent(), screen_);
     EXPECT_EQ(list.rows[0]->descriptionBox->text, "Storm god.");
-    EXPECT_EQ(list.rows[0]->descriptionBox->style, DescriptionBox::kDarkStyle);
+    EXPECT_EQ(list.rows[0]->descriptionBox->style, 71);
+    {
+        // A row left of the middle opens its box to the right, pointing at three quarters of
+        // the row's width.
+        CZuMat2D world;
+        list.rows[0]->GetWorldTransform(&world);
+        const float s = rowPlacementScale(ScreenMetrics::instance());
+        const float o = float(ScreenMetrics::instance().horizontalOffset());
+        ASSERT_LT(world.translation.x + 150, isLargeLayout() ? 640 : 300);
+        EXPECT_EQ(list.rows[0]->descriptionBox->side, 0);
+        EXPECT_EQ(list.rows[0]->descriptionBox->GetPos().x, int32_t(float(world.translation.x) / s + 300 * 0.75f - o));
+    }
     Tap(list.rows[1]);
     EXPECT_EQ(list.rows[0]->descriptionBox, nullptr);
     EXPECT_EQ(list.rows[0]->shownDescription, -1);

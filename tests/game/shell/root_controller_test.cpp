@@ -38,6 +38,17 @@ TEST_F(Root, AFadeStepsByADeltaOfTenthsBothWays) {
     EXPECT_FALSE(root->fading());
 }
 
+// Any controller that shows what was added to it brings the fade in back from opaque black.
+TEST_F(Root, ADialogShownDuringTheFadeInStartsItAgain) {
+    root->startTransition(new StubScreen(1, 0, 0), 5);
+    while (!Current()) root->OnUpdate(100);
+    root->RenderContents(nullptr);
+    for (int i = 0; i < 5; ++i) root->OnUpdate(100);  // down to 205
+    Current()->addSubview(new StubScreen(2, 0, 0));
+    Current()->RenderContents(nullptr);
+    EXPECT_EQ(FramesUntilStill(100), 26) << "255 to 0 by 10 again";
+}
+
 // The root takes input again only once a change is over: the fade out and in ended and no
 // screen waits to come in or to be shown.
 TEST_F(Root, TheRootTakesInputOnlyOnceAChangeIsOver) {
@@ -117,6 +128,14 @@ TEST_F(Root, ABattleFromAMapScreenDropsItAndOneFromElsewhereKeepsIt) {
     root->returnToSavedScreen();
     EXPECT_EQ(root->currentScreen, kept);
     EXPECT_EQ(root->savedScreen, nullptr);
+}
+
+TEST(YearEnd, TheTribesKingHearsTheNewsAndTheOthersTheFanfare) {
+    const YearEndSound king = yearEndSound(true), other = yearEndSound(false);
+    EXPECT_STREQ(king.jingle, "YearEndNews");
+    EXPECT_FLOAT_EQ(king.seasonMusicDelay, 5.75f);
+    EXPECT_STREQ(other.jingle, "Fanfare");
+    EXPECT_FLOAT_EQ(other.seasonMusicDelay, 4.5f);
 }
 
 TEST_F(Root, TheScreenToComeBackToIsRecorded) {

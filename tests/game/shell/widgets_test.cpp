@@ -381,9 +381,9 @@ TEST_F(CheckBoxes, ADisabledBoxIsDrawnGreyed) {
     view_->Reactivate();
     const std::vector<CZuColour> greyed = FrameColours();
     ASSERT_FALSE(greyed.empty());
-    EXPECT_EQ(greyed[0].a, CCheckBox::kDisabledAlpha);
-    EXPECT_EQ(b->box->GetColour().a, CCheckBox::kDisabledAlpha);
-    EXPECT_EQ(b->text->GetColour().a, CCheckBox::kDisabledAlpha);
+    EXPECT_EQ(greyed[0].a, 150);
+    EXPECT_EQ(b->box->GetColour().a, 150);
+    EXPECT_EQ(b->text->GetColour().a, 150);
     b->setEnabled(true);
     EXPECT_EQ(b->box->GetColour().a, 255);
     EXPECT_EQ(b->text->GetColour().a, 255);

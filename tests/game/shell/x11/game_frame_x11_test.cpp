@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
 #include "game/shell/frame/screen_metrics.h"
+#include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/ui_frame.h"
 #include "launcher/core/device/device_api.h"
@@ -53,6 +55,7 @@ protected:
         fs::create_directories(folder_);
     }
     void TearDown() override {
+        classes_.reset();
         GameFrameX11Test::TearDown();
         if (!folder_.empty()) fs::remove_all(folder_);
     }
@@ -76,6 +79,27 @@ protected:
         return k7q::testing::AwaitWindowPixel(observer_, window(), x, y, colour, std::chrono::seconds(2));
     }
 
+    // A 480 x 320 window with the game group that holds the hints' font "Trebuchet19"; null
+    // when the test is skipped or fails.
+    CZuResGroup* StartWithTheHintFont() {
+        Start("WinWidth = 480\nWinHeight = 320\n");
+        if (IsSkipped() || HasFatalFailure()) return nullptr;
+        const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
+        if (!fs::exists(data / "WyMR.group.bin")) {
+            [] { GTEST_SKIP() << "no game groups in this build (DejaVu missing)"; }();
+            return nullptr;
+        }
+        classes_.emplace();
+        CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
+        EXPECT_NE(group, nullptr) << ZuResLastLoadError();
+        if (!group) return nullptr;
+        wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
+        EXPECT_NE(wymr::fontTrebuchet19, nullptr);
+        if (!wymr::fontTrebuchet19) ZuResManager()->DestroyGroup(group);
+        return wymr::fontTrebuchet19 ? group : nullptr;
+    }
+
+    std::optional<wymr::test::LayoutClasses> classes_;
     fs::path folder_;
 };
 
@@ -158,15 +182,8 @@ TEST_F(GameFrameX11, SplashFrameMatchesItsGolden) {
 // K7Q_WRITE_GOLDEN=1 writes the golden.
 TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     SKIP_WITH_MESA_UNDER_ASAN();
-    Start("WinWidth = 480\nWinHeight = 320\n");
-    if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path data = fs::path(K7Q_TEST_BIN_DIR).parent_path() / "data";
-    if (!fs::exists(data / "WyMR.group.bin")) GTEST_SKIP() << "no game groups in this build (DejaVu missing)";
-    const wymr::test::LayoutClasses classes;
-    CZuResGroup* group = ZuResManager()->LoadGroup(("raw://" + (data / "WyMR.group").string()).c_str(), false);
-    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
-    wymr::fontTrebuchet19 = static_cast<CZuGxFont*>(group->GetResNamed("Trebuchet19", "CZuGxFont", 0));
-    ASSERT_NE(wymr::fontTrebuchet19, nullptr);
+    CZuResGroup* group = StartWithTheHintFont();
+    if (!group) return;
     wymr::TutorialBox* box;
     {
         CZuUIElementBucketScope bucket;
@@ -201,6 +218,43 @@ TEST_F(GameFrameX11, TutorialBoxMatchesItsGolden) {
     EXPECT_TRUE(Shows(2 + c / 2 - 8, 2 + c / 2 + 8, kParchment)) << std::hex << PixelAt(2 + c / 2 - 8, 2 + c / 2 + 8);
     EXPECT_TRUE(Shows(size.x - 20, size.y / 2, kBlack)) << "the unfolded place is empty again";
     view_->DestroyElements();
+    wymr::TutorialBox::releaseSurfaces();
+    wymr::fontTrebuchet19 = nullptr;
+    ZuResManager()->DestroyGroup(group);
+}
+
+// The box is as tall as its text laid out at the width it is drawn in (the box less its margins
+// of 12): a hint that wraps once more there than across the whole layout width keeps its last
+// line inside the frame.
+TEST_F(GameFrameX11, TutorialBoxHoldsAllLinesOfALongHint) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    CZuResGroup* group = StartWithTheHintFont();
+    if (!group) return;
+    // Found among hints of growing length: one whose lines at the drawn width outnumber those
+    // at the layout width (244, or 442 on large layouts).
+    const int layoutWidth = wymr::isLargeLayout() ? 442 : 244;
+    const int drawnWidth = layoutWidth - 10 - 2 * 12;
+    std::string text;
+    int drawn = 0;
+    for (int words = 10; words < 80 && text.empty(); ++words) {
+        std::string candidate;
+        for (int i = 0; i < words; ++i) candidate += i % 3 ? "cattle " : "herds ";
+        candidate += "grazing";
+        const int whole = wymr::measureText(candidate.c_str(), wymr::fontTrebuchet19, layoutWidth, 0xFFF6, 0, 1).y;
+        drawn = wymr::measureText(candidate.c_str(), wymr::fontTrebuchet19, drawnWidth, 0xFFF6, 0, 1).y;
+        if (drawn > whole) text = candidate;
+    }
+    ASSERT_FALSE(text.empty());
+    wymr::TutorialBox* box;
+    {
+        CZuUIElementBucketScope bucket;
+        box = new wymr::TutorialBox(text, "TL");
+    }
+    ZuGxFlush();
+    ZuGxSwapBuffers();
+    EXPECT_EQ(box->expandedSize().x, layoutWidth - 10);
+    EXPECT_GE(box->expandedSize().y, drawn + 30) << "the layout height less 10, the text's height plus 40";
+    delete box;
     wymr::TutorialBox::releaseSurfaces();
     wymr::fontTrebuchet19 = nullptr;
     ZuResManager()->DestroyGroup(group);
