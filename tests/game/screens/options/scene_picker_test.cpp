@@ -98,7 +98,8 @@ TEST_F(Picker, TheDigitsStartAt1670AndWrap) {
     delete picker;
 }
 
-// The clan line with the numbers it names, in its order and with its separators.
+// The clan line, in the layout's own label, with the numbers it names, in its order and with
+// its separators.
 TEST_F(Picker, TheClanInfoShowsMoraleVictoryAndStanding) {
     CPlayerClan* clan = ThePlayerClan();
     clan->farmersMood = 12;
@@ -109,15 +110,9 @@ TEST_F(Picker, TheClanInfoShowsMoraleVictoryAndStanding) {
     ScriptVarSetInt(110, 9);
     clan->SetYearsAsClanType(1);
     ScenePicker* picker = Open();
-    zu::CZuUILabel* info;
-    {
-        zu::CZuUIElementBucketScope bucket;
-        info = new zu::CZuUILabel();
-    }
-    info->SetName("clanInfo");
-    picker->layoutRoot->AddChild(info);
-    picker->clanInfo = info;
-    picker->showClanInfo();
+    zu::CZuUIElement* info = picker->clanInfo;
+    ASSERT_NE(info, nullptr) << "the layout has no clanInfo";
+    EXPECT_EQ(info->GetParent(), picker->layoutRoot);
     EXPECT_EQ(Caption(info), "farmerMorale: 12, warriorMorale: -3, thrallMorale: 5, mood: 40\rvictory: 9, kingship: "
                              "7\r1 year as clan type\r");
     delete picker;
