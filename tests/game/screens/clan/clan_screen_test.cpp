@@ -147,18 +147,21 @@ TEST_F(ClanScreen, ADialogButtonLetsGoOfTheScreenSoASecondPressDoesNothing) {
 
 TEST_F(ClanScreen, EachDialogButtonOpensItsDialog) {
     const struct {
-        void (ClanController::*press)(CZuUIElement*);
+        void (*press)(ClanController*);
         int kind;
     } cases[] = {
-        {&ClanController::showWeaponthanesDialog, 18}, {&ClanController::showHuntersDialog, 19},
-        {&ClanController::showThrallsDialog, 20},      {&ClanController::showFeastDialog, 21},
-        {&ClanController::showGiftsDialog, 22},        {&ClanController::showFarmersDialog, 27},
-        {&ClanController::showReorganizeDialog, 28},
+        {[](ClanController* s) { s->showWeaponthanesDialog(nullptr); }, 18},
+        {[](ClanController* s) { s->showHuntersDialog(nullptr); }, 19},
+        {[](ClanController* s) { s->showThrallsDialog(nullptr); }, 20},
+        {[](ClanController* s) { s->showFeastDialog(nullptr); }, 21},
+        {[](ClanController* s) { s->showGiftsDialog(nullptr); }, 22},
+        {[](ClanController* s) { s->showFarmersDialog(nullptr); }, 27},
+        {[](ClanController* s) { s->showReorganizeDialog(nullptr); }, 28},
     };
     for (const auto& c : cases) {
         g_dialogs.clear();
         Show();
-        (screen->*c.press)(nullptr);
+        c.press(screen);
         Frames(3);
         EXPECT_EQ(g_dialogs, (std::vector<int>{c.kind}));
     }
