@@ -147,6 +147,8 @@ TEST_F(Mythwalk, TheLastPageEndsInDone) {
 TEST_F(Mythwalk, TheHintBoxWaitsUnderNoPage) {
     for (const char* list : {"tutorial.plist", "tutorial_ipad.plist"})
         Put(base_ / "rom" / "WyMr" / list, "<plist><array><dict><key>text</key><string>A hint.</string></dict></array></plist>");
+    Tutorial::release();
+    CIniFile::instance().setBool("tutorialComplete", false);
     Tutorial::instance().showStep(0);
     TutorialBox* box = Tutorial::instance().box();
     ASSERT_NE(box, nullptr);
