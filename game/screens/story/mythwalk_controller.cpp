@@ -18,6 +18,7 @@
 #include "game/shell/game/game.h"
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/measure_text.h"
+#include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/ui_button.h"
 
 namespace wymr {
@@ -63,6 +64,9 @@ MythwalkController::MythwalkController(int sceneNumber) {
     addMythwalkHandler("showMythicHint", &MythwalkController::showMythicHint);
     addMythwalkHandler("tappedDone", &MythwalkController::tappedDone);
     addStoryHandler(kMythwalkOwner, "triggerSceneImmediate", &InteractiveController::nextPendingSceneLater);
+    // The page covers the whole screen: the hint of the screen before would lie hidden under
+    // it. Put away as the readers put it, it comes back when the page goes.
+    Tutorial::instance().setBoxVisible(false);
 }
 
 MythwalkController::~MythwalkController() = default;

@@ -4,19 +4,16 @@
 #include <cmath>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "engine/core/resources/res_group.h"
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/core/gx_surface.h"
 #include "engine/gx/core/gx_texture.h"
 #include "engine/ui/property/ui_property_types.h"
-#include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/style/style.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
-#include "game/shell/widgets/pressable.h"
 
 namespace wymr {
 
@@ -145,73 +142,6 @@ CZuVec2 TutorialBox::cornerPlace(TutorialCorner corner, int32_t w, int32_t h) co
         }
     }
     return tutorialDesignPosition(corner, w, h, area.x, area.y, scale, x - left, y);
-}
-
-namespace {
-
-// What the player can press under e, in screen pixels, as far as it shows: rows that a
-// scrolling list holds out of sight are not in the way.
-void collectButtons(const zu::CZuUIElement* e, zu::CZuUIRect clip, std::vector<zu::CZuUIRect>& out) {
-    if (!e || !e->IsVisible()) return;
-    // The element's own frame: a scroll view's offset moves its children only.
-    zu::CZuMat2D world;
-    e->zu::CZuUIElement::GetWorldTransform(&world);
-    zu::CZuUIRect frame = zu::CZuUIRect(0, 0, e->GetSize().x, e->GetSize().y).BoundsUnder(world);
-    if (isPressable(e)) {
-        zu::CZuUIRect shown = frame;
-        shown.Intersect(clip);
-        if (!shown.IsEmpty()) out.push_back(shown);
-    }
-    if (e->GetBoolFlag(zu::CZuUIElement::kClipped) || dynamic_cast<const zu::CZuUIScrollableView*>(e)) clip.Intersect(frame);
-    if (clip.IsEmpty()) return;
-    for (uint32_t i = 0; i < e->GetNumChildren(); ++i) collectButtons(e->GetChild(i), clip, out);
-}
-
-constexpr TutorialCorner kCornerOrder[] = {kCornerTopLeft,     kCornerTopRight,    kCornerBottomLeft,
-                                           kCornerBottomRight, kCornerCentreRight, kCornerBottomCentre};
-// The step of the search for a free place when every corner hides a control, in design pixels.
-constexpr int32_t kPlaceStep = 16;
-
-}  // namespace
-
-CZuVec2 TutorialBox::cornerPlace(int32_t w, int32_t h) const {
-    const zu::CZuUIElement* parent = GetParent();
-    if (!parent) return cornerPlace(cornerType_, w, h);
-    // A hint must not lie over what it asks the player to press: the step's own corner unless
-    // it hides a control of the screen, else another corner, else the first free place row by
-    // row, else the corner that hides the fewest.
-    std::vector<zu::CZuUIRect> buttons;
-    const zu::CZuUIRect screen(0, 0, zu::g_zuGx ? int32_t(zu::g_zuGx->screenWidth) : 0,
-                               zu::g_zuGx ? int32_t(zu::g_zuGx->screenHeight) : 0);
-    for (uint32_t i = 0; i < parent->GetNumChildren(); ++i)
-        if (parent->GetChild(i) != this) collectButtons(parent->GetChild(i), screen, buttons);
-    if (placeCache_.buttons == buttons && placeCache_.size == CZuVec2{w, h} && placeCache_.parent == parent)
-        return placeCache_.place;
-    zu::CZuMat2D world;
-    parent->GetWorldTransform(&world);
-    auto covered = [&](CZuVec2 at) {
-        const zu::CZuUIRect box = zu::CZuUIRect(at, CZuVec2{w, h}).BoundsUnder(world);
-        return std::count_if(buttons.begin(), buttons.end(), [&](const zu::CZuUIRect& b) { return box.Overlaps(b); });
-    };
-    CZuVec2 best = cornerPlace(cornerType_, w, h);
-    auto fewest = covered(best);
-    for (TutorialCorner c : kCornerOrder) {
-        if (fewest == 0) break;
-        const CZuVec2 at = cornerPlace(c, w, h);
-        if (const auto n = covered(at); n < fewest) best = at, fewest = n;
-    }
-    if (fewest > 0) {
-        // The screen's area in the parent's space, from its top left corner to its bottom right.
-        const CZuVec2 topLeft = cornerPlace(kCornerTopLeft, w, h), bottomRight = cornerPlace(kCornerBottomRight, w, h);
-        for (int32_t y = topLeft.y; y <= bottomRight.y && fewest > 0; y += kPlaceStep)
-            for (int32_t x = topLeft.x; x <= bottomRight.x; x += kPlaceStep)
-                if (covered({x, y}) == 0) {
-                    best = {x, y}, fewest = 0;
-                    break;
-                }
-    }
-    placeCache_ = {std::move(buttons), {w, h}, parent, best};
-    return best;
 }
 
 void TutorialBox::placeInCorner() {
@@ -379,7 +309,7 @@ bool TutorialBox::HandleClick(zu::CZuUIEventClick* event) {
 
 void TutorialBox::OnUpdate(int32_t delta) {
     // A box given a parent by whoever shows it finds its corner in that parent's space, and
-    // moves when the screen under it has put a button where it lies.
+    // keeps to it when that space moves or scales.
     if (GetParent() != placedIn_) placeInCorner();
     if (animating_ == kStill) {
         const CZuVec2 size = collapsed_ ? CZuVec2{collapsedSize_, collapsedSize_} : expandedSize_;

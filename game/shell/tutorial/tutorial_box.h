@@ -6,9 +6,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "engine/ui/geometry/ui_rect.h"
 #include "engine/ui/widget/ui_button.h"
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/widgets/tweens.h"
@@ -63,9 +61,8 @@ public:
     bool renderPending() const { return renderRequest_ != nullptr; }
     // Where a box of w x h sits in a corner of the screen, in its parent's space.
     zu::CZuVec2 cornerPlace(TutorialCorner corner, int32_t w, int32_t h) const;
-    // Where a box of w x h is shown: in the step's corner, unless there it would lie over a
-    // control of the screens beside it (then in a place that hides none, where there is one).
-    zu::CZuVec2 cornerPlace(int32_t w, int32_t h) const;
+    // Where a box of w x h is shown: in the step's corner.
+    zu::CZuVec2 cornerPlace(int32_t w, int32_t h) const { return cornerPlace(cornerType_, w, h); }
     // Places the box in its corner again once it has its parent.
     void placeInCorner();
 
@@ -104,14 +101,6 @@ private:
     zu::CZuTexture* pieces_[9] = {};
     PtrHolder* renderRequest_ = nullptr;
     const zu::CZuUIElement* placedIn_ = nullptr;  // the parent the box last found its corner in
-    // The last place found, kept while the screen's controls and the box's size stay the same.
-    struct PlaceCache {
-        std::vector<zu::CZuUIRect> buttons;
-        zu::CZuVec2 size{-1, -1};
-        const zu::CZuUIElement* parent = nullptr;
-        zu::CZuVec2 place{0, 0};
-    };
-    mutable PlaceCache placeCache_;
 };
 
 }  // namespace wymr

@@ -477,11 +477,9 @@ TEST_F(TutorialTest, ABottomCornerKeepsAboveTheBand) {
     ScreenMetrics::release();
 }
 
-// A hint lies over no button it may ask the player to press: its step's corner while that is
-// free, another corner when a button comes there, and when every corner holds one, the first
-// free place; a button that cannot be pressed does not count.
-TEST_F(TutorialTest, TheBoxKeepsOffTheButtonsOfItsScreen) {
-    // A screen of the design's size under the root.
+// The box's place is its step's corner whatever the screen shows there (the step list chooses a
+// corner free on the screens the step shows on), folded or not.
+TEST_F(TutorialTest, TheBoxKeepsItsStepsCornerOverTheScreensButtons) {
     const auto savedScreen = std::make_pair(g_zuGx->screenWidth, g_zuGx->screenHeight);
     g_zuGx->screenWidth = 1024;
     g_zuGx->screenHeight = 768;
@@ -491,52 +489,20 @@ TEST_F(TutorialTest, TheBoxKeepsOffTheButtonsOfItsScreen) {
     CZuUIElement* screen = box->GetParent();
     ASSERT_TRUE(screen);
     const CZuVec2 size = box->GetSize();
-    auto placeOf = [&](TutorialCorner c) { return box->cornerPlace(c, size.x, size.y); };
-    EXPECT_EQ(box->GetPos(), placeOf(kCornerBottomLeft));
-    std::vector<CZuUIButton*> buttons;
-    auto addButton = [&](CZuVec2 corner) {
-        const CZuVec2 at{corner.x + 20, corner.y + 20};
-        CZuUIButton* b;
-        {
-            CZuUIElementBucketScope bucket;
-            b = new CZuUIButton();
-        }
-        b->SetPos(at, false);
-        b->SetSize({80, 40}, false);
-        screen->AddChild(b);
-        buttons.push_back(b);
-        return b;
-    };
-    auto overlapsAButton = [&] {
-        const CZuUIRect r(box->GetPos(), box->GetSize());
-        for (CZuUIButton* b : buttons)
-            if (b->IsEnabled() && r.Overlaps(CZuUIRect(b->GetPos(), b->GetSize()))) return true;
-        return false;
-    };
-
-    CZuUIButton* inCorner = addButton(placeOf(kCornerBottomLeft));
-    box->Update(16);
-    EXPECT_EQ(box->GetPos(), placeOf(kCornerTopLeft)) << "the first free corner";
-    EXPECT_FALSE(overlapsAButton());
-
-    inCorner->SetEnabled(false);
-    box->Update(16);
-    EXPECT_EQ(box->GetPos(), placeOf(kCornerBottomLeft)) << "a greyed button can stay hidden";
-    inCorner->SetEnabled(true);
-
-    for (TutorialCorner c : {kCornerTopLeft, kCornerTopRight, kCornerBottomRight, kCornerCentreRight,
-                             kCornerBottomCentre})
-        addButton(placeOf(c));
-    box->Update(16);
-    EXPECT_FALSE(overlapsAButton()) << "at " << box->GetPos().x << ", " << box->GetPos().y;
-    for (TutorialCorner c : {kCornerTopLeft, kCornerTopRight, kCornerBottomLeft, kCornerBottomRight,
-                             kCornerCentreRight, kCornerBottomCentre})
-        EXPECT_FALSE(box->GetPos() == placeOf(c)) << "no corner is free";
-
-    for (CZuUIButton* b : buttons) {
-        screen->RemoveChild(b);
-        delete b;
+    const CZuVec2 corner = box->cornerPlace(kCornerBottomLeft, size.x, size.y);
+    EXPECT_EQ(box->GetPos(), corner);
+    CZuUIButton* button;
+    {
+        CZuUIElementBucketScope bucket;
+        button = new CZuUIButton();
     }
+    button->SetPos({corner.x + 20, corner.y + 20}, false);
+    button->SetSize({80, 40}, false);
+    screen->AddChild(button);
+    box->Update(16);
+    EXPECT_EQ(box->GetPos(), corner) << "the box stays in its corner over a button";
+    screen->RemoveChild(button);
+    delete button;
     g_zuGx->screenWidth = savedScreen.first;
     g_zuGx->screenHeight = savedScreen.second;
 }

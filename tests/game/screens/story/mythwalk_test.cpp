@@ -11,6 +11,8 @@
 #include "game/shell/sound/music.h"
 #include "game/shell/text/checked_format.h"
 #include "game/shell/text/localize.h"
+#include "game/shell/tutorial/tutorial.h"
+#include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/widgets/ui_button.h"
 #include "tests/game/screens/story_fixture.h"
 
@@ -138,6 +140,24 @@ TEST_F(Mythwalk, TheLastPageEndsInDone) {
     Frames(3);
     EXPECT_EQ(CIniFile::instance().getInt("losses"), losses + 1);
     EXPECT_EQ(zu::test::g_stubs.made, (std::vector<std::string>{"106:-1:0"}));
+}
+
+// The page covers the screen: the hint box of the screen before is put away while it shows
+// and comes back when it goes.
+TEST_F(Mythwalk, TheHintBoxWaitsUnderNoPage) {
+    for (const char* list : {"tutorial.plist", "tutorial_ipad.plist"})
+        Put(base_ / "rom" / "WyMr" / list, "<plist><array><dict><key>text</key><string>A hint.</string></dict></array></plist>");
+    Tutorial::release();
+    CIniFile::instance().setBool("tutorialComplete", false);
+    Tutorial::instance().showStep(0);
+    TutorialBox* box = Tutorial::instance().box();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsVisible());
+    MythwalkController* walk = Open(1500);
+    EXPECT_FALSE(box->IsVisible());
+    view_->GetRoot()->RemoveChild(walk);
+    delete walk;
+    EXPECT_TRUE(box->IsVisible());
 }
 
 // The page holder ends 10 below the last control, or at the scroll view's foot: with answers
