@@ -127,8 +127,8 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_sacrifice_made", 69, 454, sacrifice.c_str(), 1},
                   // A stranger taken in.
                   {"second_scene_stranger", 509, 459, "RootController: scene 146\n", 1},
-                  {"second_scene_stranger_taken_in", 720, 148, "outcome shown = The stranger takes up a place", 1},
-                  {"second_magic_after_sacrifice", 830, 149, magic.c_str(), 2},
+                  {"second_scene_stranger_taken_in", 720, 192, "outcome shown = The stranger takes up a place", 1},
+                  {"second_magic_after_sacrifice", 830, 193, magic.c_str(), 2},
                   // The River Descent, the god's answer on each of its three pages, then its
                   // blessing and the magic it used up.
                   {"second_mythwalk", 813, 360, mythwalk.c_str(), 1},
@@ -167,22 +167,22 @@ TEST_F(PlayedSecondYear, TheGameGoesOnThroughASecondYear) {
                   {"second_saga_earth_1331", 26, 26, saga.c_str(), 4},
                   {"second_clan_earth_1331", 38, 67, clan.c_str(), 2},
                   {"second_scene_warriors_back", 26, 26, "RootController: scene 1\n", 1},
-                  {"second_clan_dark_1331", 800, 173, clan.c_str(), 3},
+                  {"second_clan_dark_1331", 800, 217, clan.c_str(), 3},
                   {"second_scene_wolves", 26, 26, "RootController: scene 404\n", 1},
-                  {"second_scene_wolves_fenced", 720, 202, "outcome shown = The fences cost timber", 1},
-                  {"second_clan_storm_1331", 830, 176, clan.c_str(), 4},
+                  {"second_scene_wolves_fenced", 720, 246, "outcome shown = The fences cost timber", 1},
+                  {"second_clan_storm_1331", 830, 220, clan.c_str(), 4},
                   {"second_scene_guard", 26, 26, "RootController: scene 707\n", 1},
-                  {"second_scene_guard_answered", 827, 256, "outcome shown = Three young farmers", 1},
+                  {"second_scene_guard_answered", 827, 300, "outcome shown = Three young farmers", 1},
                   // The raid of Amberbrook's that the patrols did not spot.
-                  {"second_news_cattle_raided", 830, 176, "Game: news ", 1},
+                  {"second_news_cattle_raided", 830, 220, "Game: news ", 1},
                   {"second_clan_storm_1331_raided", 741, 514, clan.c_str(), 5},
                   {"second_sacred_time_1331", 26, 26, "RootController: screen 11 shown", 1},
                   {"second_scene_scouts", 909, 720, "RootController: scene 583\n", 1},
                   // Last year's omen read.
-                  {"second_scene_omen_read", 800, 173, "RootController: scene 391\n", 1},
+                  {"second_scene_omen_read", 800, 217, "RootController: scene 391\n", 1},
                   // The guard's matter settled.
-                  {"second_scene_guard_settled", 800, 200, "RootController: scene 708\n", 1},
-                  {"second_clan_sea_1332", 800, 173, clan.c_str(), 6},
+                  {"second_scene_guard_settled", 800, 244, "RootController: scene 708\n", 1},
+                  {"second_clan_sea_1332", 800, 217, clan.c_str(), 6},
               });
     if (HasFatalFailure()) return;
     // The walk's last page told its outcome: the god's gifts, the myth's secret and the cost.

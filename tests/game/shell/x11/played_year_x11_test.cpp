@@ -20,10 +20,10 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
     std::vector<Step> steps = FirstClanScreenSteps();
     steps.insert(steps.end(), {
         {"scene_ring", 26, 26, "RootController: scene 487", 1},
-        {"scene_council", 800, 200, "RootController: scene 948", 1},
+        {"scene_council", 800, 244, "RootController: scene 948", 1},
         // Set the clan to work: the page tells what came of it.
-        {"scene_council_work", 770, 218, "outcome shown = The clan goes out to the fields", 1},
-        {"clan_fire_1330", 830, 176, kClanShown, 2},
+        {"scene_council_work", 770, 262, "outcome shown = The clan goes out to the fields", 1},
+        {"clan_fire_1330", 830, 220, kClanShown, 2},
         {"feast", 795, 307, "RootController: screen 21 shown", 1},
         {"clan_after_feast", 80, 438, kClanShown, 3},
         {"battle_defence", 26, 26, battle.c_str(), 1},
@@ -41,34 +41,34 @@ TEST_F(PlayedYear, ANewGameIsPlayedThroughTheSeasonsOfItsFirstYear) {
         {"emissary_goods_2", 315, 541, "RootController: screen 13 shown", 1},
         {"emissary_goods_3", 315, 541, "RootController: screen 13 shown", 1},
         {"scene_herds", 85, 686, "RootController: scene 54", 1},
-        {"scene_emissary_back", 800, 200, "RootController: scene 91", 1},
-        {"relations_earth_1330", 800, 200, "RootController: screen 2 shown", 2},
+        {"scene_emissary_back", 800, 244, "RootController: scene 91", 1},
+        {"relations_earth_1330", 800, 244, "RootController: screen 2 shown", 2},
         {"trade", 475, 67, "RootController: screen 3 shown", 1},
         // A caravan that sells goods and buys cattle.
         {"caravan", 909, 419, "RootController: screen 14 shown", 1},
         {"caravan_sell_goods", 621, 173, "RootController: screen 14 shown", 1},
         {"caravan_buy_cattle", 771, 105, "RootController: screen 14 shown", 1},
         {"scene_harvest", 85, 686, "RootController: scene 403", 1},
-        {"scene_harvest_thanks", 760, 149, "outcome shown = The ring thanks the farmers", 1},
-        {"trade_dark_1330", 830, 176, "RootController: screen 3 shown", 2},
+        {"scene_harvest_thanks", 760, 193, "outcome shown = The ring thanks the farmers", 1},
+        {"trade_dark_1330", 830, 220, "RootController: screen 3 shown", 2},
         {"war", 541, 67, "RootController: screen 4 shown", 1},
         // A ditch built.
         {"fortify", 99, 450, "RootController: screen 29 shown", 1},
         {"fortify_ditch", 370, 363, "RootController: screen 29 shown", 1},
         {"scene_caravan_back", 374, 608, "RootController: scene 136", 1},
-        {"war_dark_1330", 800, 200, "RootController: screen 4 shown", 2},
+        {"war_dark_1330", 800, 244, "RootController: screen 4 shown", 2},
         // Back to the Clan screen for the last two seasons.
         {"clan_dark_1330", 38, 67, kClanShown, 5},
         {"scene_bards", 26, 26, "RootController: scene 1162", 1},
-        {"scene_bards_raid", 745, 259, "outcome shown = The bards sing of the raid", 1},
-        {"clan_storm_1330", 830, 176, kClanShown, 6},
+        {"scene_bards_raid", 745, 303, "outcome shown = The bards sing of the raid", 1},
+        {"clan_storm_1330", 830, 220, kClanShown, 6},
         {"scene_storms", 26, 26, "RootController: scene 1131", 1},
-        {"scene_storms_rest", 790, 149, "outcome shown = The clan rests at its hearths", 1},
-        {"sacred_time_1330", 830, 203, "RootController: screen 11 shown", 2},
+        {"scene_storms_rest", 790, 193, "outcome shown = The clan rests at its hearths", 1},
+        {"sacred_time_1330", 830, 247, "RootController: screen 11 shown", 2},
         // The new year's omen, then the scene of its Sea Season.
         {"scene_new_year", 909, 720, "RootController: scene 390", 1},
-        {"scene_sea_1331", 800, 200, "RootController: scene 247", 1},
-        {"clan_sea_1331", 800, 200, kClanShown, 7},
+        {"scene_sea_1331", 800, 244, "RootController: scene 247", 1},
+        {"clan_sea_1331", 800, 244, kClanShown, 7},
     });
     Play(first, steps);
     if (HasFatalFailure()) return;
