@@ -41,7 +41,10 @@
 #include "engine/ui/element/ui_element.h"
 #include "engine/ui/scroll/ui_scrollable_view.h"
 #include "engine/ui/widget/ui_button.h"
+#include "engine/ui/widget/ui_checkbox.h"
 #include "engine/ui/widget/ui_label.h"
+#include "engine/ui/widget/ui_slider.h"
+#include "engine/ui/widget/widget_parts.h"
 #include "game/screens/battle/battle_results_controller.h"
 #include "game/screens/map/map_view.h"
 #include "game/screens/saga/saga_controller.h"
@@ -52,10 +55,11 @@
 #include "game/shell/frame/ui_controller.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial_box.h"
+#include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/description_box.h"
 #include "game/shell/widgets/list_filter.h"
 #include "game/shell/widgets/pick_list.h"
-#include "game/shell/widgets/pressable.h"
+#include "game/shell/widgets/ui_button.h"
 
 namespace zu::test {
 
@@ -296,7 +300,7 @@ private:
         if (!popups_.empty() && popups_.back().element == e) popup = &popups_.back();
         const bool scrolls = clipOwner && Scrolls(clipOwner);
         if (auto* row = dynamic_cast<wymr::PickListItm*>(e); row && row->descriptionBox) openers_[row->descriptionBox] = row;
-        if (!tutorial && wymr::isPressable(e)) {
+        if (!tutorial && Pressable(e)) {
             CZuUIRect r = box;
             r.Intersect(clip);
             if (!r.IsEmpty()) buttons_.push_back({e, order, r, popup, overlay});
@@ -612,6 +616,18 @@ private:
         within.Intersect(box);
         if (2 * within.w < box.w || 2 * within.h < box.h)
             Fault("the texts, buttons and pictures of " + Name(holder) + " fill " + Rect(within) + " of its " + Rect(box));
+    }
+
+    // An enabled button, check box or slider (the game's text buttons and check boxes keep an
+    // enabled flag of their own beside the element's). Its parents' visibility is not looked at.
+    static bool Pressable(const CZuUIElement* e) {
+        if (!e || !e->IsVisible()) return false;
+        if (auto* text = dynamic_cast<const wymr::CTextButton*>(e); text && !text->isEnabled()) return false;
+        if (auto* box = dynamic_cast<const wymr::CCheckBox*>(e); box && !box->isEnabled()) return false;
+        if (auto* button = dynamic_cast<const zu::CZuUIButton*>(e)) return button->IsEnabled();
+        if (dynamic_cast<const zu::CZuUICheckbox*>(e) || dynamic_cast<const zu::CZuUISlider*>(e))
+            return zu::ZuUIIsEnabled(e);
+        return false;
     }
 
     static double Luminance(double r, double g, double b) {
