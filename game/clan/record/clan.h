@@ -265,8 +265,6 @@ public:
     bool BlessingFromSacrifice(int d, int position) const { return IsPositionSacrificeActive(d - 1, position); }
     int16_t ActiveBlessingCount(int d) const;
     bool RecentlySacrificed(int d) const;
-    // The magic screen's sacrifice mark beside the deity.
-    bool HasSacrificeMark(int d) const { return RecentlySacrificed(d); }
     bool CanLearnFromDeity(int d);
     // A sacrifice's months of grace: the countdown stops at 255 instead of wrapping.
     void ExtendBlessing(int d, int slot, int units);
@@ -423,9 +421,6 @@ public:
     int16_t RaidStreakWith(int16_t clan) { return Relation(clan).raidStreak; }
     int16_t Grievance(int16_t clan) { return Relation(clan).grievance; }
     void LowerGrievance(int16_t clan, int16_t n);
-    // The counter of the relation toward that clan that the game lowers when a raid on it did
-    // not come off.
-    void reduceRelationCounter(int16_t clan, int16_t n) { LowerGrievance(clan, n); }
     int16_t FavorsOf(int16_t clan) { return Relation(clan).favors; }
     void SetFavors(int16_t clan, int16_t n) { Relation(clan).favors = n; }
     const char* BattleBackground(int battleType);

@@ -137,7 +137,7 @@ int16_t Game::takeNextEvent() {
             if (PrepareDueAttack(entry)) return int16_t(kind);
             eventKind = kSceneKindNews;
             // A raid that did not come off leaves one wrong less to avenge.
-            if (CClan* player = PlayerClan()) player->reduceRelationCounter(target, 1);
+            if (CClan* player = PlayerClan()) player->LowerGrievance(target, 1);
             return kNewsInsteadOfBattle;
         }
         default:

@@ -139,7 +139,7 @@ void DeityListItm::setText(const char* rowText, DescriptionRect bounds) {
         CPlayerClan* clan = ThePlayerClan();
         if (mode == kDeityMagic && clan) {
             const int deity = clan->DeityAtListRow(index + 1);
-            if (clan->HasSacrificeMark(deity)) {
+            if (clan->RecentlySacrificed(deity)) {
                 mark = addPicture(kSacrificePath, &markWidth);
                 rowWidth -= markWidth;
             }
