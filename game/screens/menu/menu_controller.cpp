@@ -65,7 +65,7 @@ MenuController::MenuController(int menuMode) : mode(menuMode) {
     ScreenMetrics& metrics = ScreenMetrics::instance();
     // Links 0 to 5 (more games, the social pages, the discussion) have no service here; only
     // the Google Play Games button is built, when that network exists.
-    if (bksdk::socialnetwork::ISubNetworkType* gpg = googlePlayGamesType(); gpg && gpg->isSupported()) {
+    if (googlePlayGamesSupported()) {
         const float o = float(metrics.horizontalOffset()), s = metrics.scale() > 0 ? metrics.scale() : 1.0f;
         const auto [dw, dh] = metrics.designSize();
         const bool large = isLargeLayout();
