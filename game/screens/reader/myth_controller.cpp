@@ -21,6 +21,7 @@
 #include "game/shell/text/format_string.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/ui_frame.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -333,7 +334,7 @@ bool MythController::showPage() {
         showPageText(path);
         return true;
     }
-    zu::printf("[WEBVIEW] trying to open file %s with original source %s\n", path.c_str(), currentPage.c_str());
+    zu::trace("[WEBVIEW] trying to open file %s with original source %s\n", path.c_str(), currentPage.c_str());
     zu::FILE* file = openGameDataFile(path.c_str(), "rb");
     if (!file) return false;
     zu::fclose(file);
@@ -341,9 +342,9 @@ bool MythController::showPage() {
         const bool raw = downloadedDataRoot.find("raw:///") != std::string::npos;
         const std::string root = raw ? downloadedDataRoot.substr(6) : downloadedDataRoot;
         path = formatString("file://%s/%s", root.c_str(), currentPage.c_str());
-        zu::printf("Try to open = %s\n", path.c_str());
+        zu::trace("Try to open = %s\n", path.c_str());
     }
-    zu::printf("Try to open = %s\n", path.c_str());
+    zu::trace("Try to open = %s\n", path.c_str());
     zu::k7qWebViewNavigate(webView, path.c_str());
     return true;
 }
