@@ -58,6 +58,15 @@ void placeFixed(zu::CZuUIElement* element, zu::CZuVec2 pos, zu::CZuVec2 size) {
 
 RootController* readerRoot() { return RootController::current(); }
 
+// A desktop's pages are named on ram://, which was the data folder there. An installed game
+// keeps its data on rom:// and only the player's files on ram://: a page ram:// lacks is read
+// from rom://.
+zu::FILE* openPage(const std::string& path) {
+    zu::FILE* file = openGameDataFile(path.c_str(), "rb");
+    if (!file && path.rfind("ram://", 0) == 0) file = openGameDataFile(("rom://" + path.substr(6)).c_str(), "rb");
+    return file;
+}
+
 }  // namespace
 
 int readerKindOf(int chapter) {
@@ -335,7 +344,7 @@ bool MythController::showPage() {
         return true;
     }
     zu::trace("[WEBVIEW] trying to open file %s with original source %s\n", path.c_str(), currentPage.c_str());
-    zu::FILE* file = openGameDataFile(path.c_str(), "rb");
+    zu::FILE* file = openPage(path);
     if (!file) return false;
     zu::fclose(file);
     if (!downloadedDataRoot.empty()) {
@@ -352,7 +361,7 @@ bool MythController::showPage() {
 void MythController::showPageText(const std::string& path) {
     if (!textArea) return;
     std::string html;
-    if (zu::FILE* file = openGameDataFile(path.c_str(), "rb")) {
+    if (zu::FILE* file = openPage(path)) {
         char buffer[4096];
         for (size_t n; (n = zu::fread(buffer, 1, sizeof(buffer), file)) > 0;) html.append(buffer, n);
         zu::fclose(file);
