@@ -60,6 +60,9 @@ TEST_F(InstalledLayout, TheDataBesideTheLauncherAndThePlayersFolderUnderXdgDataH
     ASSERT_TRUE(InstalledFoldersFind(Launcher().c_str(), (top_ / "elsewhere").c_str(), &f));
     EXPECT_EQ(std::string(f.writable), (top_ / "home/.local/share/WyMR").string());
 
+    // A working folder that cannot be read holds no data of its own.
+    ASSERT_TRUE(InstalledFoldersFind(Launcher().c_str(), (top_ / "gone").c_str(), &f));
+
     // The folders are made with what is missing above them.
     ASSERT_EQ(InstalledFolderMake(f.writable), 0);
     EXPECT_TRUE(fs::is_directory(f.writable));
@@ -78,6 +81,12 @@ TEST_F(InstalledLayout, NoInstalledLayoutTable) {
         {"a working folder with settings runs as it always has", Launcher(), (top_ / "prefix/share/wymr").string(), nullptr},
         {"a working folder with a module", Launcher(), (top_ / "elsewhere").string(),
          [](const fs::path& t) { std::ofstream(t / "elsewhere/Game.Q86") << ""; }},
+        {"a working folder with app.ekv", Launcher(), (top_ / "elsewhere").string(),
+         [](const fs::path& t) { std::ofstream(t / "elsewhere/app.ekv") << ""; }},
+        {"a working folder with game.ekv", Launcher(), (top_ / "elsewhere").string(),
+         [](const fs::path& t) { std::ofstream(t / "elsewhere/GAME.EKV") << ""; }},
+        {"a launcher named without its folder", "k7q_release", (top_ / "elsewhere").string(), nullptr},
+        {"a launcher at the root", "/k7q_release", (top_ / "elsewhere").string(), nullptr},
         {"a launcher outside the layout (the build's)", (top_ / "bin/k7q_release").string(), (top_ / "elsewhere").string(), nullptr},
         {"data without its k7q.ekv", Launcher(), (top_ / "elsewhere").string(),
          [](const fs::path& t) { fs::remove(t / "prefix/share/wymr/k7q.ekv"); }},
@@ -90,7 +99,7 @@ TEST_F(InstalledLayout, NoInstalledLayoutTable) {
     };
     for (const auto& c : cases) {
         // Each case from the whole tree and the same environment.
-        fs::remove(top_ / "elsewhere/Game.Q86");
+        for (const char* name : {"Game.Q86", "app.ekv", "GAME.EKV"}) fs::remove(top_ / "elsewhere" / name);
         std::ofstream(top_ / "prefix/share/wymr/k7q.ekv") << "[K7Q]\n";
         setenv("XDG_DATA_HOME", (top_ / "xdg").c_str(), 1);
         if (c.prepare) c.prepare(top_);
