@@ -105,20 +105,19 @@ int InstalledFolderMake(const char* folder) {
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-bool InstalledLayoutApply() {
+void InstalledLayoutApply() {
     char launcher[kLauncherModulePathSize];
     char cwd[4096];
-    if (LauncherModulePath(launcher) != 0 || !getcwd(cwd, sizeof cwd)) return false;
+    if (LauncherModulePath(launcher) != 0 || !getcwd(cwd, sizeof cwd)) return;
     InstalledFolders folders{};
-    if (!InstalledFoldersFind(launcher, cwd, &folders)) return false;
+    if (!InstalledFoldersFind(launcher, cwd, &folders)) return;
     if (int error = InstalledFolderMake(folders.writable); error != 0) {
         ErrorReport("Could not create the folder %s (error %d)", folders.writable, error);
-        return false;
+        return;
     }
-    if (chdir(folders.data) != 0) return false;
+    if (chdir(folders.data) != 0) return;
     g_folders = folders;
     g_applied = true;
-    return true;
 }
 
 const InstalledFolders* InstalledLayoutFolders() { return g_applied ? &g_folders : nullptr; }

@@ -26,8 +26,8 @@ bool InstalledFoldersFind(const char* launcherPath, const char* workingFolder, I
 int InstalledFolderMake(const char* folder);
 
 // Called once at the start: with an installed layout, makes the writable folder, moves the
-// working folder to the data folder and keeps both for the drives. False otherwise.
-bool InstalledLayoutApply();
+// working folder to the data folder and keeps both for the drives; without one, changes nothing.
+void InstalledLayoutApply();
 // The folders InstalledLayoutApply took, or null.
 const InstalledFolders* InstalledLayoutFolders();
 
