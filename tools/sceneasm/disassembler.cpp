@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/file/scene_file_format.h"
 #include "tools/sceneasm/sceneasm.h"
 #include "tools/sceneasm/text_form.h"

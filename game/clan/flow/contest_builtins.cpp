@@ -6,7 +6,7 @@
 
 #include "game/clan/record/clan.h"
 #include "game/clan/record/tribe.h"
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/interp/script_loaders.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/interp/scene_text.h"
 #include "game/scene/scene/current_scene.h"

@@ -136,7 +136,7 @@ TEST(ScriptVarList, NumbersAndNamesAreUniqueAndInRange) {
     // A table and one loop: the rows expanded into checks made one function too big to build.
     static const Row kRows[] = {
 #define SCRIPT_VAR(n, id, k) {n, #id},
-#include "game/scene/vars/script_vars.def"
+#include "game/scene/words/script_vars.def"
 #undef SCRIPT_VAR
     };
     std::set<int> numbers;

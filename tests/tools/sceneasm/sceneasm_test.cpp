@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/scene/code/scene_words.h"
+#include "game/scene/words/scene_words.h"
 #include "tools/sceneasm/sceneasm.h"
 
 namespace {

@@ -57,7 +57,7 @@
 #include "sdk/content/serverad/server_ad.h"
 #include "tests/game/screens/x11/layout_check.h"
 #include "tests/game/screens/x11/sample_game_data.h"
-#include "tests/game/shell/template_classes.h"
+#include "tests/game/screens/template_classes.h"
 #include "tests/support/launch.h"
 #include "tests/support/world_seed.h"
 #include "tools/picture/picture.h"
