@@ -51,7 +51,7 @@ void TribeRaid(benchmark::State& state) {
     const long before = g_random.draws;
     for (auto _ : state) {
         Restore(p, 12, 300);
-        ScriptVarSetInt(33, -1);
+        ScriptVarSetInt(kVarOpponent, -1);
         p.BattleBriefing(6);
         p.FightDefence(0, 0, kDriveOff, kCharge, 0);
         benchmark::DoNotOptimize(p.battle.result);
@@ -72,10 +72,10 @@ void CattleRaid(benchmark::State& state) {
         Restore(p, 12, 300);
         Restore(target, 8, 200);
         ScriptLoadClan(2);
-        ScriptVars[33] = ScriptAccumulator;
-        ScriptVarSetInt(87, 20);
-        ScriptVarSetInt(89, 4);
-        ScriptVarSetInt(84, 0);
+        ScriptVars[kVarOpponent] = ScriptAccumulator;
+        ScriptVarSetInt(kVarFootmen, 20);
+        ScriptVarSetInt(kVarWeaponthanes, 4);
+        ScriptVarSetInt(kVarFollowers, 0);
         p.battle.raidKind = -9;
         TheRaidForces().cattleRaidSpotted = true;
         p.BattleBriefing(12);

@@ -49,7 +49,7 @@ set(K7Q_TEST_AREAS
   "tests/support                      | *"
   "tests/install                      | *"
   "tests/tools                        | *"
-  "tests/layers                       | *"
+  "tests/checks                       | *"
   # The extension modules in the real launcher, driven from the game module's side.
   "tests/extensions                   | *"
   "tests/extensions/debug             | extensions"

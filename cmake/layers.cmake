@@ -11,7 +11,7 @@
 #   test sees the code and the tests of its own area and of those below it, tests/support and
 #   the whole-system fixtures K7Q_TEST_FIXTURES names;
 # - inside the screens, the screens' own order (below).
-# Run by CTest (test "Layers.IncludesStayInTheirLayers"; tests/layers/layer_probes.cmake feeds
+# Run by CTest (test "Layers.IncludesStayInTheirLayers"; tests/checks/layer_probes.cmake feeds
 # it a probe of each kind):
 #   cmake -DSOURCE_DIR=<repository> -P cmake/layers.cmake
 cmake_minimum_required(VERSION 3.25)

@@ -20,15 +20,15 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     CPlayerClan* P = ThePlayerClan();
     if (!P || IsPlayer()) return;
     const bool ordinary = kind == kOrdinaryClanKind, faction = kind == kFactionClanKind;
-    if (ScriptVars[257].IsTrue() || SetHasClan(ScriptVars[210], index) || index == ScriptVars[310].ClanIndex() ||
-        index == ScriptVars[375].ClanIndex() || (ordinary && ScriptVars[104].IsTrue()) ||
-        (index == 26 && ScriptVarGetInt(199) > 0) || (index == 34 && ScriptVarGetInt(771) > 0))
+    if (ScriptVars[kVarTutorial].IsTrue() || SetHasClan(ScriptVars[kVarNoRaidClans], index) || index == ScriptVars[kVarRaidedClanRemembered].ClanIndex() ||
+        index == ScriptVars[kVarNoRaidClan375].ClanIndex() || (ordinary && ScriptVars[kVarNoClanRaids].IsTrue()) ||
+        (index == 26 && ScriptVarGetInt(kVarClan26NoRaids) > 0) || (index == 34 && ScriptVarGetInt(kVarClan34NoRaids) > 0))
         return;
     // Read without creating: most clans have no record with the player yet.
     static const CClanRelation kNone{};
     const auto found = P->relations.find(index);
     const CClanRelation& rel = found == P->relations.end() ? kNone : found->second;
-    const int difficulty = ScriptVarGetInt(168);
+    const int difficulty = ScriptVarGetInt(kVarDifficulty);
     int limit = 1332;
     bool early = true;
     if (ordinary) {
@@ -49,7 +49,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (clanType == 2) h /= 2;
     else if (clanType == 0) h *= 2;
     h -= P->FortificationRating(0) / 2;
-    if (index == ScriptVars[889].ClanIndex()) h += 25;
+    if (index == ScriptVars[kVarLikelyRaider].ClanIndex()) h += 25;
     h += 7 * rel.grievance - (2 * rel.attitude) / 3;
     if (rel.alliance > 0) h -= 18;
     else if (rel.tradeRoute) h -= 5;

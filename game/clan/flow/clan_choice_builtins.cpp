@@ -203,7 +203,7 @@ int AttackValue(CClan& p, CClan& c) {
 uint32_t AttackTarget(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     Operand x;
     next = ReadClans(interp, next, x);
-    const CScriptValue spared = ScriptVars[210];
+    const CScriptValue spared = ScriptVars[kVarNoRaidClans];
     int best = 0, bestValue = 0;
     for (int i : x.clans) {
         CClan& c = *ClanByIndex(i);

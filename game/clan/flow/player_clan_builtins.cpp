@@ -61,7 +61,7 @@ constexpr ClanRule kPlayerTests[] = {
     {0x72E, [](CClan& p) { return p.magic > 5 || p.MagicPoints(MagicArea::Quests) != 0; }},
     {0x72F, [](CClan& p) { return p.magic < 0 || p.MagicPoints(MagicArea::Quests) == 0; }},
     // The die is cast only while the blessing holds.
-    {0x6DE, [](CClan& p) { return !(p.HasBlessing(18, 1, 1) && ScriptVarGetInt(83) < RollDie(8)); }},
+    {0x6DE, [](CClan& p) { return !(p.HasBlessing(18, 1, 1) && ScriptVarGetInt(kVarThreatChaos) < RollDie(8)); }},
 };
 
 // The same for the clan that the operand names (the player clan when it names none).

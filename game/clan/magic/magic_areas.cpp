@@ -40,7 +40,7 @@ int16_t CClan::MagicAreaPoints(int area) {
     case 4: p = 1 + w(4); break;
     case 5:
         p = base + w(17);
-        if (p == 0) p = ScriptVars[257].IsTrue() && ScriptGameDate / 11 == 1329 ? 1 : 0;
+        if (p == 0) p = ScriptVars[kVarTutorial].IsTrue() && ScriptGameDate / 11 == 1329 ? 1 : 0;
         break;
     case 6: p = 1 + w(14); break;
     case 7: p = 1 + w(11) + (clanType == 2 && years > 0 ? 1 : clanType == 0 ? -1 : 0); break;
@@ -53,7 +53,7 @@ int16_t CClan::MagicAreaPoints(int area) {
     }
     case 11:
         if (!inTribe) return 0;
-        p = (holdsKingship ? 2 : 1) - (KingIsDead() ? 1 : 0) + (ScriptVars[717].IsTrue() ? 1 : 0);
+        p = (holdsKingship ? 2 : 1) - (KingIsDead() ? 1 : 0) + (ScriptVars[kVarChiefProtected].IsTrue() ? 1 : 0);
         break;
     case 12: p = !inTribe ? 0 : greatTempleMask != 0 ? 2 : 1; break;
     }

@@ -281,9 +281,9 @@ const char* CPlayerClan::SacredTimeReport() {
         AppendCount(b, goodsTradedThisYear, "cow", "cows");
         b.Append(" worth of goods.");
         b.Append("\n\nMaintaining our shrines and temples took ");
-        AppendCount(b, ScriptVarGetInt(369), "cow", "cows");
+        AppendCount(b, ScriptVarGetInt(kVarHolyPlaceCowsCost), "cow", "cows");
         b.Append(" and goods worth ");
-        AppendNumber(b, ScriptVarGetInt(370));
+        AppendNumber(b, ScriptVarGetInt(kVarHolyPlaceGoodsCost));
         b.Append(" cows.");
         b.AppendChars(1, "");
     });
@@ -295,8 +295,8 @@ const char* CPlayerClan::StatusLine() const {
             const char* label;
             long value;
         } kFields[] = {{"farmerMorale: ", farmersMood},      {", warriorMorale: ", weaponthanesMood},
-                       {", thrallMorale: ", ScriptVarGetInt(245)}, {", mood: ", mood},
-                       {"\rvictory: ", ScriptVarGetInt(110)}, {", kingship: ", standing}};
+                       {", thrallMorale: ", ScriptVarGetInt(kVarThrallMorale)}, {", mood: ", mood},
+                       {"\rvictory: ", ScriptVarGetInt(kVarVictories)}, {", kingship: ", standing}};
         for (const auto& f : kFields) {
             b.Append(f.label);
             AppendNumber(b, f.value);

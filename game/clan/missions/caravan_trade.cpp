@@ -56,13 +56,13 @@ void CClan::TradeResults(CPendingScene& entry) {
         becomes(209, -2);
         return;
     }
-    ScriptVarSetInt(156, 0);
+    ScriptVarSetInt(kVarCaravanResultText, 0);
     becomes(136, -2);
-    ScriptVarSetInt(411, info.caravanType);
-    ScriptVarSetInt(184, info.purpose);
+    ScriptVarSetInt(kVarReturningCaravanSize, info.caravanType);
+    ScriptVarSetInt(kVarCaravanTradeFlags, info.purpose);
 
     if (info.footmen + info.weaponthanes - mission::PassageDanger(info) < RollDie(10)) {
-        const bool shielded = treasures.TreasureOwned(78) && ScriptVarGetInt(413) == 0 &&
+        const bool shielded = treasures.TreasureOwned(78) && ScriptVarGetInt(kVarRoadDanger) == 0 &&
                               (RollDie(3) == 1 || season::NeverPlayed(138));
         if (shielded) {
             if (season::NeverPlayed(138)) QueueScene(138, 0);
@@ -96,20 +96,20 @@ void CClan::TradeResults(CPendingScene& entry) {
         static constexpr int16_t kTreasureVars[4][3] = {{34, 963, 3}, {38, 964, 4}, {112, 961, 1}, {125, 962, 2}};
         for (const auto& t : kTreasureVars)
             if (ScriptClanIndex(ScriptVars[t[1]]) == info.target) {
-                ScriptVarSetInt(965, t[2]);
+                ScriptVarSetInt(kVarSpecialGiftDelivered, t[2]);
                 becomes(961, -2);
             }
         return;
     }
 
     double foodRate = 0.5;
-    if (info.target == 16 && ScriptVarGetInt(780) >= 1) foodRate = ScriptVarGetInt(780) / 20.0 * 0.5;
+    if (info.target == 16 && ScriptVarGetInt(kVarClan16FoodRate) >= 1) foodRate = ScriptVarGetInt(kVarClan16FoodRate) / 20.0 * 0.5;
     int value = static_cast<int>(info.food * foodRate + info.cows + info.goods + 4 * info.tradeHorses);
-    if (const int32_t v = ScriptVarGetInt(155)) value += v * info.cows / 100;
+    if (const int32_t v = ScriptVarGetInt(kVarCaravanCowsBonus)) value += v * info.cows / 100;
     // Variables 171 and 890 name a clan, by number or by reference.
-    if (ScriptClanIndex(ScriptVars[171]) == info.target) value += 4 * info.tradeHorses;
-    if (ScriptClanIndex(ScriptVars[890]) == info.target) value = static_cast<int>(info.food * foodRate * 0.5 + value);
-    if (const int32_t v = ScriptVarGetInt(385)) value += v * value / 100;
+    if (ScriptClanIndex(ScriptVars[kVarHorseTradeClan]) == info.target) value += 4 * info.tradeHorses;
+    if (ScriptClanIndex(ScriptVars[kVarFoodValuingClan]) == info.target) value = static_cast<int>(info.food * foodRate * 0.5 + value);
+    if (const int32_t v = ScriptVarGetInt(kVarCaravanTradePercent)) value += v * value / 100;
     const int base = value;
     const int ours = (leader->yearsOnRing >= 1 ? 1 : 0) + static_cast<int>(leader->SkillRating(kBargaining)) +
                      (HasBlessing(9, 4, 3) ? 1 : 0);
@@ -121,7 +121,7 @@ void CClan::TradeResults(CPendingScene& entry) {
 
     Lot spare{target->SpareCows(), target->SpareFood(), target->SpareGoods(), target->SpareHorses()};
     // An empty market is restocked for later visits, not this one.
-    const int restock = ScriptVarGetInt(305);
+    const int restock = ScriptVarGetInt(kVarDifficultyBonus);
     if (spare.cows == 0 && !IsHerdlessFactionIndex(info.target)) AddGuarded(target->cows, restock * 5 + 10);
     if (spare.food == 0) AddGuarded(target->food, restock * 10 + 20);
     if (spare.goods == 0) target->SetGoods(target->goods + restock * 5 + 10);
@@ -169,7 +169,7 @@ void CClan::TradeResults(CPendingScene& entry) {
 
         AddGuarded(cows, bought.cows);
         AddGuarded(target->cows, -bought.cows);
-        if (ScriptVarGetInt(699) != 0) farmersMood = static_cast<int16_t>(farmersMood + bought.cows);
+        if (ScriptVarGetInt(kVarBoughtCowsRaiseMorale) != 0) farmersMood = static_cast<int16_t>(farmersMood + bought.cows);
         AddGuarded(food, bought.food);
         AddGuarded(target->food, -bought.food);
         SetGoods(goods + bought.goods);
@@ -201,7 +201,7 @@ void CClan::TradeResults(CPendingScene& entry) {
         if ((wants & kWantsFood) && spare.food == 0) text += " They couldn't spare any food.";
         if ((wants & kWantsGoods) && spare.goods == 0) text += " They had no surplus trade goods.";
     }
-    ScriptVarSetText(156, text);
+    ScriptVarSetText(kVarCaravanResultText, text);
 }
 
 }  // namespace wymr

@@ -29,10 +29,10 @@ using mission::kGiftExchange;
 
 // The cargo as the scenes read it.
 void SetCargoVariables(int cows, int food, int goods, int horses) {
-    ScriptVarSetInt(85, cows);
-    ScriptVarSetInt(127, food);
-    ScriptVarSetInt(88, goods);
-    ScriptVarSetInt(128, horses);
+    ScriptVarSetInt(kVarOfferedCows, cows);
+    ScriptVarSetInt(kVarOfferedFood, food);
+    ScriptVarSetInt(kVarOfferedGoods, goods);
+    ScriptVarSetInt(kVarOfferedHorses, horses);
 }
 
 void Queue(int32_t kind, const CMissionInfo& info) { QueueMissionEntry(kind, info); }
@@ -67,14 +67,14 @@ int16_t NthOwnedTreasure(const CClan& c, int n) {
 namespace mission {
 
 int PassageDanger(const CMissionInfo& info) {
-    return ScriptVarGetInt(80) + (ScriptVarGetInt(413) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
+    return ScriptVarGetInt(kVarThreatRoads) + (ScriptVarGetInt(kVarRoadDanger) != 0 ? 100 : 0) - (info.travelTime == -50 ? 1000 : 0);
 }
 
 int16_t Waylayer(CClan& player, CClan& target) { return WaylayerAmong(player, KnownClansBetween(player, target), 0); }
 
 int16_t WaylayerAmong(CClan& player, const CShortList& between, int feudOffset) {
     const int f = player.FeudCount() + feudOffset;
-    const int32_t v413 = ScriptVarGetInt(413);
+    const int32_t v413 = ScriptVarGetInt(kVarRoadDanger);
     const int w = between.Size() == 0 || v413 == 66 ? f - 100 : v413 == 67 ? f + 100 : f;
     return RollDie(9) < w ? player.LeastLiked(between) : 0;
 }
@@ -100,9 +100,9 @@ void MarkRouteTo(const CClan& from, const CClan& target) {
 void SetWaylayerVariable(int16_t clan) {
     if (clan) {
         ScriptLoadClan(clan);
-        ScriptVars[97] = ScriptAccumulator;
+        ScriptVars[kVarWaylayingClan] = ScriptAccumulator;
     } else {
-        ScriptVarSetInt(97, 0);
+        ScriptVarSetInt(kVarWaylayingClan, 0);
     }
 }
 
@@ -122,8 +122,8 @@ void CClan::MissionWaylaid(int32_t kind, const CMissionInfo& info) {
     CInterruptedMission& r = InterruptedMission();
     r.kind = kind;
     r.info = info;
-    ScriptVarSetInt(87, info.footmen);
-    ScriptVarSetInt(89, info.weaponthanes);
+    ScriptVarSetInt(kVarFootmen, info.footmen);
+    ScriptVarSetInt(kVarWeaponthanes, info.weaponthanes);
     SetCargoVariables(info.cows, info.food, info.goods, info.tradeHorses);
     mission::SetTreasureVariable(159, info.treasure);
     if (info.treasure) GainTreasure(info.treasure);
@@ -208,7 +208,7 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
                                                      : kStatusOtherMission;
     if (leader && treasures.TreasureOwned(26) && treasures.Bearer(26) == info.leader) {
         treasures.bearer[26 - 1] = -1;
-        ScriptVarSetInt(912, -1368);
+        ScriptVarSetInt(kVarTreasure26BearerMark, -1368);
     }
 
     SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy - info.weaponthanes));
@@ -244,13 +244,13 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
             if (info.treasure == 38) SetMagic(static_cast<int16_t>(magic + 1));
         }
         if (HasBlessing(19, 2, 1)) g += 7;
-        if (const int32_t bonus = ScriptVarGetInt(179)) {
+        if (const int32_t bonus = ScriptVarGetInt(kVarExplorationDangerOnce)) {
             g += bonus;
-            ScriptVarSetInt(179, 0);
+            ScriptVarSetInt(kVarExplorationDangerOnce, 0);
         }
         if (YearOmen == 11) g += 2;
         if (YearOmen == 12) g -= 2;
-        const int32_t risk = ScriptVarGetInt(1341);
+        const int32_t risk = ScriptVarGetInt(kVarExplorationLossModifier);
         const int m = RollDie(g + risk);
         if (m <= 1 && !Flag(257)) {
             if (risk < 0) {
@@ -263,7 +263,7 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
             return false;
         }
         if (risk > 0 && m <= risk + 1) info.purpose = 4;
-    } else if (const int32_t n = ScriptVarGetInt(20); n > 0) {
+    } else if (const int32_t n = ScriptVarGetInt(kVarMissionPlaceOrTreasure); n > 0) {
         const int16_t t = NthOwnedTreasure(*this, n);
         if (t != 0 && (t != 16 || kind == kMissionCaravan)) {
             info.treasure = t;
@@ -272,7 +272,7 @@ bool CClan::DispatchMission(int32_t kind, CMissionInfo& info) {
     }
 
     if ((kind == kMissionEmissary || kind == kMissionCaravan) && season::SeasonOfDate(ScriptGameDate) == 4) {
-        int limit = ScriptVarGetInt(131) == 5 ? 1 : 2;
+        int limit = ScriptVarGetInt(kVarWorstEnemiesAnswer) == 5 ? 1 : 2;
         if (YearOmen == 10) --limit;
         if (YearOmen == 9) ++limit;
         if (RollDie(3) <= limit) {
@@ -294,11 +294,11 @@ void CClan::MissionReturns(CPendingScene& entry) {
     if (leader) {
         leader->status = kPersonHome;
         ScriptLoadPerson(index, info.leader);
-        ScriptVars[73] = ScriptAccumulator;
+        ScriptVars[kVarReturningLeader] = ScriptAccumulator;
         if (treasures.TreasureOwned(26) && treasures.Bearer(26) == info.leader &&
             (kind != kMissionExploration || info.purpose != 2)) {
             LoseTreasure(26);
-            ScriptVarSetInt(912, -1366);
+            ScriptVarSetInt(kVarTreasure26BearerMark, -1366);
         }
         onRing = leader->yearsOnRing > 0;
         if (leader->Worships(7) && YearOmen != 25) unreliable = RollDie(3) == 1;
@@ -306,10 +306,10 @@ void CClan::MissionReturns(CPendingScene& entry) {
     SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy + info.weaponthanes));
     SetHorses(static_cast<int16_t>(horses + info.horses));
     farmers.healthy = static_cast<int16_t>(farmers.healthy + info.footmen);
-    ScriptVarSetInt(87, info.footmen);
-    ScriptVarSetInt(89, info.weaponthanes);
+    ScriptVarSetInt(kVarFootmen, info.footmen);
+    ScriptVarSetInt(kVarWeaponthanes, info.weaponthanes);
     ScriptLoadClan(info.target);
-    ScriptVars[33] = ScriptAccumulator;
+    ScriptVars[kVarOpponent] = ScriptAccumulator;
 
     const auto becomes = [&entry](int32_t scene, int32_t sceneKind) { mission::Becomes(entry, scene, sceneKind); };
     if (kind == kMissionCaravan) {
@@ -334,7 +334,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
         return;
     }
     const int gift = info.food / 2 + info.cows + info.goods + 4 * info.tradeHorses + (info.treasure ? 50 : 0);
-    ScriptVarSetInt(183, gift);
+    ScriptVarSetInt(kVarEmissaryGiftValue, gift);
     if (unreliable) {
         becomes(101, -2);
         return;
@@ -366,7 +366,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
     }
     relation.contact = std::max<int32_t>(relation.contact, 3);
     mission::MarkRouteTo(*this, *target);
-    if (onRing) ScriptVarSetInt(206, 1);
+    if (onRing) ScriptVarSetInt(kVarReturnRollBonus, 1);
 
     const bool feud = relation.feud > 0, favored = FavorsOf(info.target) > 0, herdless = IsHerdlessFactionIndex(info.target);
     switch (info.purpose) {
@@ -378,7 +378,7 @@ void CClan::MissionReturns(CPendingScene& entry) {
         case 6:
             if (feud) SetCargoVariables(info.cows, info.food, info.goods, info.tradeHorses);
             becomes(feud ? 92 : 91, -2);
-            ScriptVarSetInt(349, gain);
+            ScriptVarSetInt(kVarEmissaryAttitudeGain, gain);
             break;
         case 7: feud ? becomes(95, -2) : herdless ? becomes(94, -2) : becomes(93, 1); break;
         case 8: becomes(96, 1); break;

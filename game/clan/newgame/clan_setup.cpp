@@ -126,8 +126,8 @@ void CPlayerClan::SetStartingWealth(int16_t choice) {
         goods = w.goods;
         for (int i = 0; i < 4; ++i) ScriptVarSetInt(kWealthVars[i], w.vars[i]);
     }
-    ScriptVarSetInt(168, choice);
-    ScriptVarSetInt(305, 3 - choice);
+    ScriptVarSetInt(kVarDifficulty, choice);
+    ScriptVarSetInt(kVarDifficultyBonus, 3 - choice);
 }
 
 void CPlayerClan::SetNamesFromTable() {
@@ -140,9 +140,9 @@ void CPlayerClan::SetNamesFromTable() {
 }
 
 void CPlayerClan::ApplyClanHistory(int16_t b) {
-    const auto difficulty = [] { return ScriptVarGetInt(168); };
+    const auto difficulty = [] { return ScriptVarGetInt(kVarDifficulty); };
     if (b == 4) {
-        ScriptVarSetInt(168, 1);
+        ScriptVarSetInt(kVarDifficulty, 1);
         tutorialStart = 1;
     }
 
@@ -177,7 +177,7 @@ void CPlayerClan::ApplyClanHistory(int16_t b) {
     }
 
     const int16_t e = difficulty() == 2 ? -7 : difficulty() == 3 ? -12 : -4;
-    const int enemies = ScriptVarGetInt(131);
+    const int enemies = ScriptVarGetInt(kVarWorstEnemiesAnswer);
     switch (enemies) {
     case 1: SetAttitude(41, e); break;
     case 2:
@@ -225,7 +225,7 @@ void CPlayerClan::ApplyClanHistory(int16_t b) {
     if (dawnAnswer == 1) LoreParagraph("dawn1");
     else if (dawnAnswer >= 2 && dawnAnswer <= 10) LoreSentence("dawn" + std::to_string(dawnAnswer));
 
-    const int strangers = ScriptVarGetInt(172);
+    const int strangers = ScriptVarGetInt(kVarStrangersAnswer);
     if (strangers >= 1 && strangers <= 3) LoreParagraph("strangers" + std::to_string(strangers));
 
     if (mainDeity == 5 && dawnAnswer != 2) BuildShrine(DeityBit(5));
@@ -247,7 +247,7 @@ void CPlayerClan::ApplyClanHistory(int16_t b) {
     if (GameCalendar.gameLength == 2) QueueScene(602, static_cast<int16_t>(14862 - 11 * GameYear()));
     if (b == 4) {
         QueueScene(247, 12);
-        ScriptVarSetBool(257, true);
+        ScriptVarSetBool(kVarTutorial, true);
         QueueScene(487, 1);
         QueueScene(948, 2);
         QueuePendingEvent(-4, 4, 34);
@@ -268,7 +268,7 @@ void CPlayerClan::CreateStartingPersons(int mode) {
     const WorldContent& w = World();
     if (mode == 0) {
         for (int16_t& s : ring) s = -1;
-        const int difficulty = ScriptVarGetInt(168);
+        const int difficulty = ScriptVarGetInt(kVarDifficulty);
         for (int n = 24 - 2 * difficulty; n > 0; --n) {
             AddRandomPerson();
             CPerson& p = persons.back();

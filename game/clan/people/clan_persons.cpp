@@ -225,7 +225,7 @@ int16_t CClan::EnsureChief() {
     if (Person(ring[0])) return ring[0];
     const bool wanderers = index == 31 || index == 32;
     bool female = index == 25 || RollDie(20) <= 3;
-    if (ScriptVars[769].IsTrue()) female = true;
+    if (ScriptVars[kVarFemaleChiefs].IsTrue()) female = true;
     if (index == 9 || index == 12 || wanderers) female = false;
     std::string given;
     const auto& chiefs = World().chiefNames;
@@ -293,7 +293,7 @@ int16_t CClan::EnsureWarLeader() {
 int16_t CClan::BestEmissary(int16_t mode) {
     double best = -20;
     int16_t who = -1;
-    const int shunned = ScriptVars[1111].PersonIndex();
+    const int shunned = ScriptVars[kVarEmissaryLessRated].PersonIndex();
     for (int id = 1; id <= PersonCount(); ++id) {
         const CPerson& p = *Person(id);
         if (mode == -5 && holdsKingship && id == kingPerson) continue;
@@ -364,7 +364,7 @@ int16_t CClan::NthRecentlyDead(int n) const {
 
 void CClan::PersonSet(CScriptValue& set, int category) {
     set.Clear();
-    const int excluded = ScriptVars[1347].PersonIndex();
+    const int excluded = ScriptVars[kVarLeftOutPerson].PersonIndex();
     auto examine = [&](int id) {
         const CPerson* p = Person(id);
         if (!p) return;
@@ -403,9 +403,9 @@ void CClan::RemovePerson(int n) {
     // The scene that mourns a king: the person in variable 417, two flags, and scene 342 due
     // in three turns (once, however many kings died).
     auto mournKing = [&] {
-        ScriptVarSetValueWithText(417, kScriptPersonTag << 16 | (n & 0xFFFF), p->name);
-        ScriptVarSetBool(765, true);
-        ScriptVarSetBool(537, true);
+        ScriptVarSetValueWithText(kVarDeadChief, kScriptPersonTag << 16 | (n & 0xFFFF), p->name);
+        ScriptVarSetBool(kVarNamedKingClosed, true);
+        ScriptVarSetBool(kVarChiefRemoved, true);
         RemovePendingScene(kKingMourningScene);
         QueueScene(kKingMourningScene, 3);
     };

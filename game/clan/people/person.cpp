@@ -108,7 +108,7 @@ CPerson::CPerson(int16_t clan, uint32_t mainDeityMask, uint32_t otherDeityMask, 
         if (has(8)) swap(8, 3);
         if (has(16)) swap(16, 30);
     }
-    if (has(20) && ScriptVarGetInt(172) == 1) swap(20, 25);
+    if (has(20) && ScriptVarGetInt(kVarStrangersAnswer) == 1) swap(20, 25);
     for (double& s : skills) s = RollDie(4) / 10.0 + 1.7;
     skills[t.primary - 1] = RollDie(10) / 10.0 + 3.0;
     skills[t.secondary - 1] = RollDie(6) / 10.0 + 2.4;
@@ -186,7 +186,7 @@ void CPerson::YearlyGrowth(int setupChoice) {
         }
     }
     const CClan* clan = Clan();
-    if (clan && clan->IsPlayer() && ScriptVarGetInt(201) != 0)
+    if (clan && clan->IsPlayer() && ScriptVarGetInt(kVarSkillGrowth) != 0)
         AddSkill(kAnimals, 0.01), AddSkill(kCustom, 0.01), AddSkill(kMagic, 0.01), AddSkill(kPlants, 0.01);
     switch (setupChoice) {
     case 2: AddSkill(kAnimals, 0.005), AddSkill(kCombat, 0.005), AddSkill(kPlants, 0.005); break;
@@ -207,8 +207,8 @@ bool CPerson::SeasonAging(int ticks, int setupChoice, bool protectedFromOldAge, 
         YearlyGrowth(setupChoice);
         if (status == kPersonAwayForGood && age >= RollDie(37) + 30) {
             Die(false);
-            ScriptVarSetInt(348, 0);
-            ScriptVarSetInt(390, 0);
+            ScriptVarSetInt(kVarNamedPlace6Persons348, 0);
+            ScriptVarSetInt(kVarNamedPlace6Persons390, 0);
             return true;
         }
         if (status == kPersonHome && !protectedFromOldAge && age >= RollDie(37) + 60) {
@@ -230,7 +230,7 @@ void CPerson::SeasonTick() {
     if (sickSeasons > 0) --sickSeasons;
     if (woundedSeasons > 0) --woundedSeasons;
     const CClan* clan = Clan();
-    if (woundedSeasons > 0 && clan && clan->IsPlayer() && ScriptVarGetInt(188) != 0) --woundedSeasons;
+    if (woundedSeasons > 0 && clan && clan->IsPlayer() && ScriptVarGetInt(kVarWoundedHealFaster) != 0) --woundedSeasons;
     if (absentSeasons > 0) --absentSeasons;
     if (deathStage == 1) {
         deathStage = 2;

@@ -154,7 +154,7 @@ void CClan::SetClanFlag(int16_t area, uint8_t points) {
 void CClan::SetName(const std::string& text) {
     name = text;
     if (this != g_registry.playerClan) return;
-    ScriptVarSetValueWithText(34, kScriptClanTag << 16 | (index & 0xFFFF), name);
+    ScriptVarSetValueWithText(kVarPlayerClan, kScriptClanTag << 16 | (index & 0xFFFF), name);
     TellStoryScreen(11);
 }
 
@@ -173,7 +173,7 @@ int16_t NotBelowZero(int v) { return Sat16(v < 0 ? 0 : v); }
 
 int16_t CClan::SpareFood() {
     if (Wanderers(*this)) return 20;
-    return NotBelowZero(food + ScriptVarGetInt(305) * 25 - TotalPopulation() - ChildCount() - nobles.Total() -
+    return NotBelowZero(food + ScriptVarGetInt(kVarDifficultyBonus) * 25 - TotalPopulation() - ChildCount() - nobles.Total() -
                         NobleCount(5) - weaponthanes.Total());
 }
 

@@ -137,7 +137,7 @@ void LoadKing(const CTribe& t, CScriptValue& acc) {
     int16_t sex = 1;
     const std::string name = t.KingName(sex);
     CPlayerClan* player = ThePlayerClan();
-    const int id = ScriptVars[233].IsTrue() && player ? player->kingPerson : 255;
+    const int id = ScriptVars[kVarHoldsKingship].IsTrue() && player ? player->kingPerson : 255;
     acc = CScriptValue(kScriptPersonTag << 16 | (id & 0xFFFF), static_cast<uint16_t>(sex));
     acc.SetText(name);
     ScriptSubjectSex = static_cast<uint16_t>(sex);

@@ -18,7 +18,7 @@ CPopulationGroup* const* DrawOrder(CClan& c, CPopulationGroup* (&out)[6]) {
 void CapPlayerWeaponthaneVar(CClan& c) {
     if (c.IsPlayer()) {
         int total = c.weaponthanes.Total();
-        if (ScriptVarGetInt(185) > total) ScriptVarSetInt(185, total);
+        if (ScriptVarGetInt(kVarWeaponthaneCap) > total) ScriptVarSetInt(kVarWeaponthaneCap, total);
     }
 }
 
@@ -82,7 +82,7 @@ int16_t CClan::SetWeaponthanes(int16_t v) {
     weaponthanes.healthy = v < 0 ? 0 : v;
     if (!IsPlayer()) return weaponthanes.healthy;
     CapPlayerWeaponthaneVar(*this);
-    return static_cast<int16_t>(ScriptVarGetInt(185));
+    return static_cast<int16_t>(ScriptVarGetInt(kVarWeaponthaneCap));
 }
 
 void CClan::SetThralls(int16_t v) {

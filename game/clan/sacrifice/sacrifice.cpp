@@ -79,7 +79,7 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
             break;
         case 4:
             value = value - 20 * thralls - cows / 5;
-            if (Var(188) > 0 && slot == 1) value *= 2;
+            if (Var(kVarWoundedHealFaster) > 0 && slot == 1) value *= 2;
             break;
         case 8:
             if (Owns(c, 61)) value = static_cast<int>(value * 1.333);
@@ -87,17 +87,17 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
         case 12:
             c.otherHolyPlaceMask |= DeityBit(12);
             value += 10 * thralls;
-            ScriptVarSetInt(177, Var(177) + 1);
-            ScriptVarSetInt(83, Var(83) + 1);
+            ScriptVarSetInt(kVarDeity12Sacrifices, Var(kVarDeity12Sacrifices) + 1);
+            ScriptVarSetInt(kVarThreatChaos, Var(kVarThreatChaos) + 1);
             if (RollDie(2) == 1 && IsSceneAvailable(643)) QueueScene(643, static_cast<int16_t>(RollDie(3) + 1));
             break;
         case 13: c.Relation(36).attitude = Sat16(c.Relation(36).attitude + 1); break;
-        case 15: value = static_cast<int>((Var(81) / 100.0 + 1) * value); break;
+        case 15: value = static_cast<int>((Var(kVarDeity15OfferingPercent) / 100.0 + 1) * value); break;
         case 17:
-            if (Var(1302) > 0) value /= 2;
-            if (const int32_t gift = Var(255)) {
+            if (Var(kVarDeity17OfferingHalved) > 0) value /= 2;
+            if (const int32_t gift = Var(kVarDeity17MoodBonus)) {
                 c.farmersMood = Sat16(c.farmersMood + gift);
-                ScriptVarSetInt(255, 0);
+                ScriptVarSetInt(kVarDeity17MoodBonus, 0);
             }
             break;
         case 19:
@@ -106,8 +106,8 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
         default: break;
     }
     value = static_cast<int16_t>(value);
-    if (Var(1036) == d) value /= 2;
-    if (Var(1090) == d) value /= 2;
+    if (Var(kVarHalvedSacrificeDeities1036) == d) value /= 2;
+    if (Var(kVarHalvedSacrificeDeities1090) == d) value /= 2;
     return value;
 }
 
@@ -119,7 +119,7 @@ int Score(CClan& c, int d, int slot, int value) {
     for (int16_t id : c.ring)
         if (const CPerson* p = id != -1 ? c.Person(id) : nullptr; p && p->Worships(d))
             score = static_cast<int>(score + p->SkillRating(kMagic));
-    score += 2 * Var(305) + c.magic;
+    score += 2 * Var(kVarDifficultyBonus) + c.magic;
     if (c.magic > 0) score += c.magic;
     if (d == 4 && slot == 2) {
         score += c.TempleLevel(4);
@@ -194,7 +194,7 @@ const char* CClan::ResolveSacrifice(int16_t deity, int16_t slot, uint16_t offere
         if (d == 4) {
             QueueScene(148, 0);
         } else {
-            const int32_t threats = Var(109) + Var(107) + Var(83) + Var(80);
+            const int32_t threats = Var(kVarThreatUndead) + Var(kVarThreatThird) + Var(kVarThreatChaos) + Var(kVarThreatRoads);
             ScriptSetInt(threats);
             if (threats <= 10 && mood >= -50 && magic >= -2 && food >= 50) QueueScene(147, 0);
         }

@@ -48,7 +48,7 @@ int CurseSign(CClan& c, int16_t& proverbPerson) {
     if (IsScenePending(1064)) return 2;
     if (IsScenePending(655)) return 3;
     if (IsScenePending(1145)) return 4;
-    if (Var(92) > 0) return 5;
+    if (Var(kVarExtraLand) > 0) return 5;
     if (IsScenePending(1083)) return 6;
     for (int32_t s = 1203; s <= 1207; ++s)
         if (IsScenePending(s))
@@ -57,11 +57,11 @@ int CurseSign(CClan& c, int16_t& proverbPerson) {
                     proverbPerson = static_cast<int16_t>(id);
                     return 7;
                 }
-    if (Var(241) > 0) return 8;
-    if (Var(136) < 0) return 9;
-    if (Var(207) > 0) return 10;
-    if (VarSet(252)) return 11;
-    if (VarSet(196)) return 12;
+    if (Var(kVarContest1629Malus) > 0) return 8;
+    if (Var(kVarForcedBattleResult) < 0) return 9;
+    if (Var(kVarNoBirths) > 0) return 10;
+    if (VarSet(kVarCurseSign252)) return 11;
+    if (VarSet(kVarWildlandPromise)) return 12;
     return 0;
 }
 
@@ -97,12 +97,12 @@ std::string TreasureHint() {
 
 std::string CureTheSick(CClan& c, int value) {
     int n = std::max(1, value * 3 / 2);
-    const int16_t incurable = static_cast<int16_t>(std::max(0, ScriptVars[237].PersonIndex()));
+    const int16_t incurable = static_cast<int16_t>(std::max(0, ScriptVars[kVarIncurablePerson].PersonIndex()));
     const int sick = c.SickCount(true);
     std::string text;
-    if (IsScenePending(1064) && !VarSet(1020)) {
-        ScriptVarSetBool(1020, true);
-        ScriptVarSetInt(1018, 0);
+    if (IsScenePending(1064) && !VarSet(kVarWarriorDiseaseDrivenOut)) {
+        ScriptVarSetBool(kVarWarriorDiseaseDrivenOut, true);
+        ScriptVarSetInt(kVarWarriorDiseaseSpirits, 0);
         text = DeityOpening(4) + " drove the disease spirits out of our warriors.";
         n = 0;
     } else if (n >= sick && incurable == 0) {
@@ -111,7 +111,7 @@ std::string CureTheSick(CClan& c, int value) {
         text = DeityOpening(4) + " cured " + Num(std::min(n, sick - (incurable ? 1 : 0))) + " of our sick.";
         if (incurable) {
             const CPerson* p = c.Person(incurable);
-            text += " She could do nothing for " + (p ? p->name : ScriptVars[237].OwnText()) + ".";
+            text += " She could do nothing for " + (p ? p->name : ScriptVars[kVarIncurablePerson].OwnText()) + ".";
         }
     }
     CureSick(c, n, incurable);
@@ -138,7 +138,7 @@ std::string ReturnFromTheDead(CClan& c, int16_t target) {
     if (Owns(c, 96)) {
         p->skills[RollDie(7) - 1] += 0.95;
         ScriptLoadPerson(c.index, target);
-        ScriptVars[1340] = ScriptAccumulator;
+        ScriptVars[kVarRevivedPerson] = ScriptAccumulator;
         QueueScene(1691, -1);
     }
     return text;
@@ -185,7 +185,7 @@ std::string TricksterLuck(CClan& c, int value) {
 }
 
 std::string TricksterHarm(CClan& c, int value) {
-    CClan& l = ClanOfVariable(33);
+    CClan& l = ClanOfVariable(kVarOpponent);
     const int option = l.index == 31 || l.index == 32 ? 2 : RollDie(3);
     std::string text = DeityOpening(7);
     if (option == 1) {
@@ -209,7 +209,7 @@ std::string TricksterHarm(CClan& c, int value) {
 
 std::string Knowledge(CClan& c, int16_t kind) {
     if (kind == 1) {
-        CClan& k = ClanOfVariable(33);
+        CClan& k = ClanOfVariable(kVarOpponent);
         const CClanRelation& r = c.Relation(k.index);
         std::string text = (r.attitude < 1 && r.alliance != 0 ? "Despite our alliance, the " : "The ") + k.pluralName;
         if (r.attitude < 1) {
@@ -225,7 +225,7 @@ std::string Knowledge(CClan& c, int16_t kind) {
         return text;
     }
     if (kind == 2) {
-        CClan& k = ClanOfVariable(33);
+        CClan& k = ClanOfVariable(kVarOpponent);
         std::string text = "The " + k.pluralName + " can field ";
         AppendCount(text, k.weaponthanes.healthy, "weaponthane", "weaponthanes");
         text += " and " + Num(k.AvailableFootmen(6)) + " footmen. Their magic is ";
@@ -257,7 +257,7 @@ std::string SpreadDisease(CClan& j) {
     j.MovePeople(Sat16(n), 0, 2);
     j.SetWeaponthanes(j.weaponthanes.healthy);
     ScriptLoadClan(j.index);
-    ScriptVars[357] = ScriptAccumulator;
+    ScriptVars[kVarSickenedClans] = ScriptAccumulator;
     QueueScene(47, 1);
     return DeityOpening(12) + " will visit the " + j.pluralName + " with sickness.";
 }
@@ -265,7 +265,7 @@ std::string SpreadDisease(CClan& j) {
 std::string Blight(CClan& j) {
     j.cropBlight = Sat16(j.cropBlight + RollDice(2, 3));
     ScriptLoadClan(j.index);
-    ScriptVars[356] = ScriptAccumulator;
+    ScriptVars[kVarBlightedClans] = ScriptAccumulator;
     QueueScene(46, 1);
     return DeityOpening(13) + " will send blight upon the fields of the " + j.pluralName + ".";
 }
@@ -296,15 +296,15 @@ void Succeeded(CClan& c, int d, int slot, int value, int16_t target) {
         case 110: text = Knowledge(c, target); break;
         case 120:
             CureSick(c, c.SickCount(true), 0);
-            if (ScriptVarGetInt(237) != 0) {
-                ScriptVarSetInt(237, 0);
+            if (ScriptVarGetInt(kVarIncurablePerson) != 0) {
+                ScriptVarSetInt(kVarIncurablePerson, 0);
                 RemovePendingScene(687);
             }
             text = DeityOpening(12) + " lifted the sickness from all of our people.";
             break;
         case 121: text = DeityOpening(12) + " will not plague us for a while."; break;
-        case 122: text = SpreadDisease(ClanOfVariable(33)); break;
-        case 131: text = Blight(ClanOfVariable(33)); break;
+        case 122: text = SpreadDisease(ClanOfVariable(kVarOpponent)); break;
+        case 131: text = Blight(ClanOfVariable(kVarOpponent)); break;
         default: break;
     }
     SharedTextBuffer().AssignRange(text);

@@ -34,9 +34,9 @@ int16_t CClan::HarvestYield() {
     double total = (late * 7.2 + early * 5.6 + middle * 7.2) * harvestFactor;
     int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(15, 2, 1) ? 3 : 0);
     if (IsPlayer()) {
-        total -= std::min(Var(162), 100) * total / 100;
-        p -= Var(182);
-        total -= std::min(Var(522), 100) * total / 100;
+        total -= std::min(Var(kVarHarvestTakenPercent), 100) * total / 100;
+        p -= Var(kVarHarvestPointsLowered);
+        total -= std::min(Var(kVarSecondHarvestTakenPercent), 100) * total / 100;
     }
     const double yield = (total + p * total / 100) * (Owns(*this, 33) ? 1.05 : 1.0);
     return Trunc(yield + 0.5);
@@ -53,9 +53,9 @@ HerdFood HerdFoodOf(const CClan& c, bool playerCorrections) {
     double sheepRate = 1, cattleRate = 0.8, pigRate = c.TempleLevel(6) != 0 ? 1 : 0.8;
     if (c.TempleLevel(17) != 0) cattleRate = 1;
     if (playerCorrections && c.IsPlayer()) {
-        const double k = Var(182) / 100.0;
+        const double k = Var(kVarHarvestPointsLowered) / 100.0;
         cattleRate -= k, pigRate -= k, sheepRate = 1 - k;
-        pigRate -= Var(218) / 100.0;
+        pigRate -= Var(kVarPigRateLowered) / 100.0;
     }
     cattleRate = std::max(0.0, cattleRate);
     int16_t kept, pigs, sheep;
@@ -101,7 +101,7 @@ int16_t CClan::HerdFoodEstimate() {
 int16_t CClan::HuntYield() {
     const double x = HuntFood(*this, false);
     if (!IsPlayer()) return Trunc(x + 0.5);
-    const int f = Var(1318) + Var(102);
+    const int f = Var(kVarSecondHuntYieldTaken) + Var(kVarHuntYieldTaken);
     return Trunc(x - f * x / 100 + 0.5);
 }
 

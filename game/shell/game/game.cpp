@@ -68,7 +68,7 @@ void OpenWinLose(int kind) {
 // Before a battle event: the year's situation 58 no longer stands.
 void ClearSituation() {
     YearOmen = -1;
-    ScriptVarSetInt(361, 0);
+    ScriptVarSetInt(kVarYearOmen, 0);
 }
 
 // The ruling leader's sex: 1 male, 2 female; 1 also without a valid leader.
@@ -282,7 +282,7 @@ void Game::endGame(int16_t kind) {
 void Game::reportVictory(int16_t kind, int victories) {
     if (victories <= 5) ReportAchievement(24, victories * 100 / 5);
     if (victories >= 5 && victories <= 10) ReportAchievement(25, victories * 100 / 10);
-    if (ScriptVars[168].EqualsInt(3)) ReportAchievement(kind == 1 ? 40 : 41, 100);
+    if (ScriptVars[kVarDifficulty].EqualsInt(3)) ReportAchievement(kind == 1 ? 40 : 41, 100);
     const int sex = LeaderSex();
     int id = -1;
     if (GameCalendar.gameLength == 1) {

@@ -59,7 +59,7 @@ const FaultCase kFaultCases[] = {
      [](const CPlayerClan& c) { return c.lastRaidMade.kind == -4; }},
     {"0x740: a = -1 is a raid suffered",
      [](CPlayerClan& c) {
-         ScriptVars[3].AssignInt(-1);
+         ScriptVars[kVarCaravanSize].AssignInt(-1);
          c.lastRaidMade = {};
      },
      {0x740, 0x480, V(3), V(2), L(1), L(1), 0x481},
@@ -87,20 +87,20 @@ const FaultCase kFaultCases[] = {
          LastBestPerson() = 1;
          LastBestPersonClan() = ClanByIndex(2);
      },
-     {0x649}, [](const CPlayerClan&) { return !ScriptVars[78].IsTrue(); }},
+     {0x649}, [](const CPlayerClan&) { return !ScriptVars[kVarLastRatedPerson].IsTrue(); }},
     {"0x649: our own search's person is rated",
      [](CPlayerClan& c) {
          LastBestPerson() = 1;
          LastBestPersonClan() = &c;
      },
-     {0x649}, [](const CPlayerClan&) { return ScriptVars[78].PersonIndex() == 1; }},
+     {0x649}, [](const CPlayerClan&) { return ScriptVars[kVarLastRatedPerson].PersonIndex() == 1; }},
 };
 
 TEST_F(BuiltinFaultTest, OperandsLeaveTheStateTheRulesGive) {
     ScriptVars[2] = ClanReference(2);
     for (const FaultCase& c : kFaultCases) {
         ScriptVars[1].Clear();
-        ScriptVars[78].Clear();
+        ScriptVars[kVarLastRatedPerson].Clear();
         c.arrange(*p);
         RunWords(c.code);
         EXPECT_TRUE(c.holds(*p)) << c.what;

@@ -76,7 +76,7 @@ TEST_F(ClanTest, ClanAttributeLoadsReadTheClan) {
     MakeWorld(3);
     CClan& c = *ClanByIndex(2);
     ScriptVars[1] = ClanReference(2);
-    ScriptVars[0].AssignShort(7);  // a number in variable 0 still means the player
+    ScriptVars[kVarPlayerClanSlot].AssignShort(7);  // a number in variable 0 still means the player
     PlayerClan()->cows = 123;
     EXPECT_EQ(Load(9, 0).ToDouble(), 123);
     c.weaponthanes.healthy = 5;
@@ -150,7 +150,7 @@ TEST_F(ClanTest, PersonAttributesOfThePlayersPeople) {
     EXPECT_EQ(chief.name, "Venharl");
     EXPECT_EQ(Load(56, 2).OwnText(), "Venharl");
 
-    ScriptVars[3] = PersonRef(9999, 0);  // no such person
+    ScriptVars[kVarCaravanSize] = PersonRef(9999, 0);  // no such person
     EXPECT_FALSE(Load(93, 3).IsTrue());
     Store(93, 3, 5);
 }
@@ -174,7 +174,7 @@ TEST_F(ClanTest, TribeAttributesAndSets) {
     for (int c : {2, 3, 5}) ScriptVars[5].AddClan(c);
     EXPECT_EQ(Load(106, 5).ToDouble(), 3);
     EXPECT_FALSE(Load(56, 5).IsTrue());  // a set has no other attributes
-    ScriptVars[0] = ScriptVars[5];  // a set in variable 0 is no longer the player
+    ScriptVars[kVarPlayerClanSlot] = ScriptVars[5];  // a set in variable 0 is no longer the player
     EXPECT_EQ(Load(107, 0).ToDouble(), 3);
 }
 

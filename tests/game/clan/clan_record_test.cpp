@@ -170,8 +170,8 @@ TEST_F(ClanTest, NamesFromThePoolAndTheFixedTables) {
     ClanByIndex(2)->SetName("Other");
     SetStoryScreen(nullptr);
     EXPECT_EQ(screen.told, std::vector<uint32_t>{11});  // only the player's naming is told
-    EXPECT_EQ(ScriptVars[34].ClanIndex(), 1);
-    EXPECT_EQ(ScriptVars[34].OwnText(), w.clanNames[2].singular);
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].ClanIndex(), 1);
+    EXPECT_EQ(ScriptVars[kVarPlayerClan].OwnText(), w.clanNames[2].singular);
     ClanByIndex(2)->SetName(w.clanNames[1].singular);
     for (int i = 3; i <= 31; ++i) new CClan(true);
     // The player's clan compares with itself, so it takes the last pool entry.

@@ -73,8 +73,8 @@ TEST_F(ClanTest, ClanSetBuildersAndFilters) {
 
     ScriptVars[2] = ClanReference(4);  // a plain reference acts as a one-member set
     EXPECT_EQ(Clans({0x6A1, 0x4002}), (V{4}));
-    ScriptVars[3] = CScriptValue();
-    ScriptVars[3].MakeSet();
+    ScriptVars[kVarCaravanSize] = CScriptValue();
+    ScriptVars[kVarCaravanSize].MakeSet();
     EXPECT_EQ(Clans({0x6A1, 0x4003}), V{});
 }
 

@@ -228,7 +228,7 @@ TEST_F(DeityTest, MagicAreaPoints) {
     // Herds for the player without worshippers and base 0: only in year 1329 with var 257.
     player->clanType = 0;
     EXPECT_EQ(player->MagicAreaPoints(5), 0);
-    ScriptVarSetBool(257, true);
+    ScriptVarSetBool(kVarTutorial, true);
     EXPECT_EQ(player->MagicAreaPoints(5), 1);
 }
 

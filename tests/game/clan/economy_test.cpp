@@ -41,7 +41,7 @@ TEST_F(EconomyTest, RoutesBeyondCapacityAreDroppedOnce) {
     player->TradeRoutesUpkeep(1);
     EXPECT_EQ(Routes(), 5);
     EXPECT_TRUE(IsScenePending(63));
-    EXPECT_EQ(ScriptVars[368].CountMembers(), 1);
+    EXPECT_EQ(ScriptVars[kVarDroppedRouteClans].CountMembers(), 1);
     player->Relation(9).tradeRoute = true;
     player->TradeRoutesUpkeep(1);
     EXPECT_EQ(Routes(), 6) << "nothing more while the scene is pending";
@@ -104,12 +104,12 @@ TEST_F(EconomyTest, HolyPlacesTheClanCannotKeep) {
     player->goods = 100;
     ScriptGameDate = 1331 * 11 + 10;
     player->HolyPlaceUpkeep();
-    EXPECT_EQ(ScriptVarGetInt(369), 2 + 5);
-    EXPECT_EQ(ScriptVarGetInt(370), 4 + 10);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceCowsCost), 2 + 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceGoodsCost), 4 + 10);
     EXPECT_EQ(player->TempleLevel(4), 0) << "a shrine goes first";
     EXPECT_EQ(player->TempleLevel(9), 2);
     EXPECT_TRUE(IsScenePending(67));
-    EXPECT_EQ(ScriptVarGetInt(166), 4);
+    EXPECT_EQ(ScriptVarGetInt(kVarAbandonedHolyPlaceDeity), 4);
     EXPECT_EQ(player->goods, 100 - 14) << "the full upkeep is still paid";
 }
 
@@ -178,16 +178,16 @@ TEST_F(EconomyTest, TheHolyPlacesUpkeep) {
     player->standing = 0;
     player->magic = 5;
     player->HolyPlaceUpkeep();
-    EXPECT_EQ(ScriptVarGetInt(370), 4 + 4 + 10 + 20 + 20);
-    EXPECT_EQ(ScriptVarGetInt(369), 2 + 2 + 5 + 11 + 11 + 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceGoodsCost), 4 + 4 + 10 + 20 + 20);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceCowsCost), 2 + 2 + 5 + 11 + 11 + 5);
     EXPECT_EQ(player->goods, 1000 - 58);
     EXPECT_EQ(player->cows, 2000 - 36);
     EXPECT_EQ(player->standing, 2);  // a point for each great temple
     EXPECT_EQ(player->magic, 7);
     player->treasures.AddTreasure(99);
     player->HolyPlaceUpkeep();
-    EXPECT_EQ(ScriptVarGetInt(370), 4 + 4 + 10 + 20 + 6);
-    EXPECT_EQ(ScriptVarGetInt(369), 2 + 2 + 5 + 11 + 3 + 5);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceGoodsCost), 4 + 4 + 10 + 20 + 6);
+    EXPECT_EQ(ScriptVarGetInt(kVarHolyPlaceCowsCost), 2 + 2 + 5 + 11 + 3 + 5);
     EXPECT_FALSE(IsScenePending(67) || IsScenePending(71));
 
     // Without shrines a temple falls back to a shrine and keeps only its first blessing left.
@@ -201,7 +201,7 @@ TEST_F(EconomyTest, TheHolyPlacesUpkeep) {
     for (uint8_t b : player->templeBlessing[5]) kept += b;
     EXPECT_EQ(kept, 1);
     EXPECT_TRUE(IsScenePending(71));
-    EXPECT_EQ(ScriptVarGetInt(166), 6);
+    EXPECT_EQ(ScriptVarGetInt(kVarAbandonedHolyPlaceDeity), 6);
     // Other clans keep their holy places for nothing.
     CClan& other = *ClanByIndex(3);
     other.greatTempleMask = DeityBit(4);
@@ -244,7 +244,7 @@ TEST_F(EconomyTest, OtherClansChooseOneThingASeason) {
     reset();
     c.weaponthanes = {5, 0, 0, 0};
     ASSERT_EQ(c.WeaponthaneLimit(), 10);
-    ScriptVarSetInt(168, 2);
+    ScriptVarSetInt(kVarDifficulty, 2);
     dice.Die(3);  // no extra
     dice.Die(2);
     dice.Die(1);

@@ -54,7 +54,7 @@ protected:
 TEST_F(PersonBuiltinsTest, ChoosingOnePerson) {
     ScriptVars[1].AssignInt(0x8000);
     ScriptVars[2].AssignInt(0x4000);
-    ScriptVars[3] = Persons({1, 2, 4});
+    ScriptVars[kVarCaravanSize] = Persons({1, 2, 4});
     ScriptVars[4].AssignInt(DeityBit(12) | DeityBit(8));
     ScriptVars[5].AssignInt(DeityBit(12) | DeityBit(13));
     ScriptVars[6].AssignInt(DeityBit(17));
@@ -86,7 +86,7 @@ TEST_F(PersonBuiltinsTest, ChoosingOnePerson) {
 TEST_F(PersonBuiltinsTest, SetsAndTests) {
     ScriptVars[1] = Persons({1, 2, 3, 4, 5, 6, 7, 99});
     ScriptVars[2] = Persons({1, 2});
-    ScriptVars[3].AssignInt(DeityBit(9));
+    ScriptVars[kVarCaravanSize].AssignInt(DeityBit(9));
     ScriptVars[4] = Persons({1, 2, 3, 4, 5});
     using Ids = std::vector<int>;
     const struct {
@@ -175,7 +175,7 @@ TEST_F(PersonBuiltinsTest, ChangesToPersons) {
         p->kingPerson = 4;
         ScriptVars[1] = Persons({1, 2});
         ScriptVars[2] = Persons({1, 2, 3, 99});
-        ScriptVars[3].AssignInt(kScriptPersonTag << 16 | 255);
+        ScriptVars[kVarCaravanSize].AssignInt(kScriptPersonTag << 16 | 255);
         ScriptVars[4].AssignInt(kScriptPersonTag << 16 | 1);
         if (k.setup) k.setup();
         Eval(k.code);

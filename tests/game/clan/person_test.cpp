@@ -340,7 +340,7 @@ TEST_F(ClanTest, YearlyGrowthByKindAgeAndSetUp) {
     CPerson old = MakePerson(1, "Orm", 'M', 0, {2, 2, 1.1, 2, 2, 2, 2});
     old.age = 60;
     old.ringSeat = 2;
-    ScriptVarSetInt(201, 1);
+    ScriptVarSetInt(kVarSkillGrowth, 1);
     dice.queue.clear();
     dice.Die(1);
     old.YearlyGrowth(0);
@@ -354,7 +354,7 @@ TEST_F(ClanTest, YearlyGrowthByKindAgeAndSetUp) {
     other.YearlyGrowth(0);
     for (int k = 0; k < 7; ++k) EXPECT_NEAR(other.skills[k], 2, 1e-9) << "another clan's person, skill " << k + 1;
     EXPECT_EQ(other.yearsOnRing, 0);
-    ScriptVarSetInt(201, 0);
+    ScriptVarSetInt(kVarSkillGrowth, 0);
 }
 
 }  // namespace

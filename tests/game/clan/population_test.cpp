@@ -112,7 +112,7 @@ TEST_F(PopulationTest, WoundAdultsAndWeaponthanes) {
     EXPECT_EQ(c->weaponthanes.wounded, 1);
     // The player's weaponthane variable never exceeds the weaponthanes.
     CClan& p = *PlayerClan();
-    ScriptVarSetInt(185, 50);
+    ScriptVarSetInt(kVarWeaponthaneCap, 50);
     p.weaponthanes = {10, 0, 2, 0};
     EXPECT_EQ(p.SetWeaponthanes(5), 7);
 }
@@ -185,7 +185,7 @@ TEST_F(PopulationTest, SpareStocks) {
     c->children[0] = 3;
     // Total 12 adults, 3 children, the nobles group 3, no persons, weaponthanes 2.
     EXPECT_EQ(c->SpareFood(), 100 - 12 - 3 - 3 - 2);
-    ScriptVarSetInt(305, 2);
+    ScriptVarSetInt(kVarDifficultyBonus, 2);
     EXPECT_EQ(c->SpareFood(), 130);
     EXPECT_EQ(c->SpareGoods(), 0);
     EXPECT_EQ(c->SpareHorses(), 9 - (2 + 3 / 2));

@@ -86,9 +86,9 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
                           {0, 0, 0, 0, "send.unprepared"},   {0, 0, 2, 1, "send.good_omens"},
                           {0, 0, 2, 0, "send.good_chance"},  {0, 0, 2, -1, "send.omens_against"}};
     for (const Case& c : cases) {
-        ScriptVarSetInt(342, c.v342);
-        ScriptVarSetInt(231, c.v231);
-        ScriptVarSetInt(225, c.v225);
+        ScriptVarSetInt(kVarRecentMythwalkSeason, c.v342);
+        ScriptVarSetInt(kVarRecentMythwalk, c.v231);
+        ScriptVarSetInt(kVarQuestOmen, c.v225);
         p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = static_cast<uint8_t>(c.quests);
         Ring({{"Ana", 'f', 0, 0, With(kMagic, 3)}, {"Bor", 'm', 0, 0, With(kMagic, 2)}});
         ExpectIds(Advise(kCounselSendMythwalk), {c.line, "send.fewer_deities"}, "send mythwalk");
@@ -96,15 +96,15 @@ TEST_F(MagicCounselTest, SendMythwalkByRecentQuestsAndPreparation) {
 }
 
 TEST_F(MagicCounselTest, SendMythwalkLeaderSpeaksOfTheTribeFoundingWalk) {
-    ScriptVarSetInt(231, 0);
-    ScriptVarSetInt(342, 0);
+    ScriptVarSetInt(kVarRecentMythwalk, 0);
+    ScriptVarSetInt(kVarRecentMythwalkSeason, 0);
     p->clanFlags[MagicAreaSlot(MagicArea::Quests)] = 2;
     Ring({{"Ana", 'f', 0, 0, WithSkill(kMagic, 3)}, {"Bor", 'm', 0, 0, WithSkill(kMagic, 2)},
           {"Cai", 'm', 0, 0, WithSkill(kLeadership, 3.7)}, {"Dag", 'm', 0, 0, WithSkill(kLeadership, 3.7)}});
     ExpectIds(Advise(kCounselSendMythwalk), {"send.good_chance", "send.fewer_deities", "mythwalk.found_tribe", "send.tribe_first"},
               "no tribe yet");
     // A Mythwalk made lately: the leader asks for a crisis first.
-    ScriptVarSetInt(231, 1);
+    ScriptVarSetInt(kVarRecentMythwalk, 1);
     ExpectIds(Advise(kCounselSendMythwalk), {"send.wait", "send.fewer_deities", "send.crisis_only", "send.tribe_first"},
               "quested recently");
 }
@@ -249,7 +249,7 @@ TEST_F(MagicCounselTest, MythwalksCountedSinceTheProphecy) {
                  {true, 0, "mythwalk.performed_none_since"},
                  {true, 1, "mythwalk.performed_since"}};
     for (const auto& c : cases) {
-        ScriptVarSetInt(76, 2);
+        ScriptVarSetInt(kVarGameLength, 2);
         ScriptVars[kVarProphecySpoken].Clear();
         if (c.spoken) ScriptVars[kVarProphecySpoken].AssignBool(true);
         std::fill(std::begin(p->mythwalkActive), std::end(p->mythwalkActive), false);
@@ -314,7 +314,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
             if (more) more(c);
         };
     };
-    auto chaos = [](int n) { return [=](CPlayerClan&) { ScriptVarSetInt(83, n); }; };
+    auto chaos = [](int n) { return [=](CPlayerClan&) { ScriptVarSetInt(kVarThreatChaos, n); }; };
     CheckSeat(kCounselMagic,
               {
                   {"rain, Plants 2.5", Asked('m', {{kPlants, 2.5}}), omen(26), "magic.sit26_rain"},
@@ -322,7 +322,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
                   {"rain in force", Asked('m', {{kPlants, 2.5}}), omen(26, [](CPlayerClan& c) { c.blessingCountdown[14][1] = 2; }),
                    "!magic.sit26_rain"},
                   {"sun, Plants 2.5", Asked('m', {{kPlants, 2.5}}), omen(24), "magic.sit24_sun"},
-                  {"drought, Plants 2.5", Asked('m', {{kPlants, 2.5}}), [](CPlayerClan&) { ScriptVarSetInt(371, 1); },
+                  {"drought, Plants 2.5", Asked('m', {{kPlants, 2.5}}), [](CPlayerClan&) { ScriptVarSetInt(kVarDrought, 1); },
                    "magic.drought_mythwalk"},
                   {"Leadership 4, two battles lost", Asked('m', {{kLeadership, 4}}), streak(-2), "magic.d8_luck"},
                   {"Leadership 4, one battle lost", Asked('m', {{kLeadership, 4}}), streak(-1), "magic.king_god_place"},
@@ -350,7 +350,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
                   {"3 points", Asked('m', {{kMagic, 3.5}}), walk(3), "magic.sit57_adequate"},
                   {"2 points", Asked('m', {{kMagic, 3.5}}), walk(2), "magic.sit57_weak"},
                   {"Magic 3", Asked('m', {{kMagic, 3}}), walk(7), "magic.sit57_risky"},
-                  {"attempted this year", Asked('m', {{kMagic, 3}}), [&](CPlayerClan& c) { walk(7)(c), ScriptVarSetInt(550, 1); },
+                  {"attempted this year", Asked('m', {{kMagic, 3}}), [&](CPlayerClan& c) { walk(7)(c), ScriptVarSetInt(kVarMythwalkAttempted, 1); },
                    "!magic.sit57_risky"},
                   {"deity 15's blessings unknown", Asked('m', {{kMagic, 3}}), [](CPlayerClan& c) { c.blessingKnowledge[14][0] = 0, c.deityList = DeityBit(15); },
                    "magic.unknown_still"},
@@ -380,14 +380,14 @@ TEST_F(MagicBoundaryTest, SendMythwalkChecksTheRingsDeities) {
     std::vector<Member> ring;
     for (int d = 1; d <= 7; ++d) ring.push_back({"Mem", 'm', Deities({d}), 0, WithSkill(kMagic, 1 + d * 0.25)});
     Ring(ring);
-    ScriptVarSetInt(1280, 0);
+    ScriptVarSetInt(kVarSevenDeitiesRing, 0);
     // The best magician sits in seat 6, the second in seat 5.
     EXPECT_EQ(Advise(kCounselSendMythwalk)[5], "send.seven_deities");
     ring[0].deities = Deities({2});
     TearDown();
     SetUp();
     Ring(ring);
-    ScriptVarSetInt(1280, 1);
+    ScriptVarSetInt(kVarSevenDeitiesRing, 1);
     EXPECT_EQ(Advise(kCounselSendMythwalk)[5], "send.fewer_deities");
 }
 

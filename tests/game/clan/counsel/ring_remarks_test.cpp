@@ -98,7 +98,7 @@ TEST_F(RingRemarksTest, LaddersByAgeClassAndYears) {
     EXPECT_EQ(p->Person(5)->adviceLine, 44) << "a trickster of 60 on the ring";
     Check(off, 6);
     // The subject of variable 194 on the ring: eager for three years, then settled.
-    ScriptVars[194].AssignInt(kScriptPersonTag << 16 | 2);
+    ScriptVars[kVarCreatedPerson194].AssignInt(kScriptPersonTag << 16 | 2);
     p->Person(2)->yearsOnRing = 3;
     Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(2)->adviceLine, 33);
@@ -139,8 +139,8 @@ TEST_F(RingRemarksTest, AbsentSickGoneAndTheNamedPersons) {
     p->Person(4)->adviceLine = 77;
     p->Person(5)->status = 3;
     p->Person(5)->adviceLine = 5;
-    ScriptVars[194].AssignInt(kScriptPersonTag << 16 | 6);
-    ScriptVars[265].AssignInt(kScriptPersonTag << 16 | 7);
+    ScriptVars[kVarCreatedPerson194].AssignInt(kScriptPersonTag << 16 | 6);
+    ScriptVars[kVarCreatedPerson265].AssignInt(kScriptPersonTag << 16 | 7);
     Advise(kCounselReorganize);
     const int16_t want[] = {0, 1, 77, -1, 35, 194};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(p->Person(2 + i)->adviceLine, want[i]) << "person " << 2 + i;

@@ -125,7 +125,7 @@ TEST_F(TradeBoundaryTest, MarketProfitByLevel) {
         Routes(*p, k.routes);
         p->clanFlags[MagicAreaSlot(MagicArea::Trade)] = static_cast<int16_t>(k.tradePoints);
         if (k.blessing) p->blessingCountdown[8][1] = 2;
-        ScriptVarSetInt(246, k.percent);
+        ScriptVarSetInt(kVarMarketProfitPercent, k.percent);
         Ring({{"Ana", 'f', 0, 0, WithSkill(kBargaining, 4)}, {"Bor", 'm', 0, 0, WithSkill(kBargaining, 3)},
               {"Cai", 'm', 0, 0, WithSkill(kBargaining, 2.5)}});
         const std::string line = Line("trade.profit_", Advise(kCounselTrade), *p);
@@ -199,16 +199,16 @@ TEST_F(TradeBoundaryTest, TradeScreen) {
                   {"Bargaining 2.5", {"Bar", 'm', 0, 0, WithSkill(kBargaining, 2.5)}, horses(20),
                    "trade.profit_reckon_about|trade.profit_reckon_around|trade.profit_hard_about|trade.profit_hard_around"},
                   {"Bargaining 2", {"Bar", 'm', 0, 0, WithSkill(kBargaining, 2)}, horses(20), ""},
-                  {"the rainbow", plain, horses(20, [](CPlayerClan&) { ScriptVarSetInt(385, 1); }), "trade.rainbow"},
+                  {"the rainbow", plain, horses(20, [](CPlayerClan&) { ScriptVarSetInt(kVarCaravanTradePercent, 1); }), "trade.rainbow"},
                   {"trait 28, no treasure", t28, treasures(0), "trade.t28_no_treasure"},
                   {"trait 28, one treasure", t28, treasures(1), "trade.t28_one_treasure"},
                   {"trait 28, two treasures", t28, treasures(2), "trade.t28_more_treasures"},
                   {"trait 29 without a tribe", t29, horses(20), "trade.t29_tribe"},
                   {"trait 29 in a tribe", t29, horses(20, [](CPlayerClan& c) { c.tribe = 1; }), ""},
                   {"the holy mountain, counting", plain, omen(44), "trade.sit44_mountain"},
-                  {"the holy mountain, other targets", plain, omen(44, [](CPlayerClan&) { ScriptVarSetInt(547, 1); }), ""},
+                  {"the holy mountain, other targets", plain, omen(44, [](CPlayerClan&) { ScriptVarSetInt(kVarHolyMountainOmenCopy, 1); }), ""},
                   {"the northwest, counting", plain, omen(46), "trade.sit46_northwest"},
-                  {"the northwest, other targets", plain, omen(46, [](CPlayerClan&) { ScriptVarSetInt(552, 1); }), ""},
+                  {"the northwest, other targets", plain, omen(46, [](CPlayerClan&) { ScriptVarSetInt(kVarNorthwestOmenCopy, 1); }), ""},
                   {"situation 3 says nothing here", plain, omen(3), ""},
                   {"situation 2", plain, omen(2), "trade.sit2_poor_goods"},
                   {"deity 6", {"Ear", 'm', Deities({6}), 0, kPlainSkills}, horses(20), "trade.d3_eat"},

@@ -39,7 +39,7 @@ inline void MakeMidGame() {
     CTribe* tribe = new CTribe("Haldrun");
     for (int16_t c = 2; c <= 4; ++c) ClanByIndex(c)->JoinTribe(tribe->id);
     ScriptVarSetInt(300, 7);
-    ScriptVarSetText(178, "\n");
+    ScriptVarSetText(kVarNewLine, "\n");
     SetExplorationCell(0, 0, true);
     SetExplorationCell(31, 26, true);
     SetExplorationCell(5, 7, true);

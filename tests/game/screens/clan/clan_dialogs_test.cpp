@@ -120,7 +120,7 @@ TEST_F(DecisionDialog, RecruitingNeedsASourceAndATribeForTheTribeBox) {
     EXPECT_EQ(dialog->sourceMask(), 17);
     dialog->landSheepBox->SetChecked(true);
     dialog->recruit(nullptr);
-    EXPECT_EQ(ScreenReadBack::Var(130), 2);
+    EXPECT_EQ(ScreenReadBack::Var(wymr::kVarRecruitOffer), 2);
     const std::string result = Caption(dialog->resultLabel);
     EXPECT_TRUE(result == kRecruitResults[0] || result == kRecruitResults[1]) << result;
     EXPECT_TRUE(dialog->resultPanel->IsVisible());

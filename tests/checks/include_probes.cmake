@@ -2,7 +2,7 @@
 # each probe is a small tree, the real layer table and a few files, that the check must refuse
 # with the fault named; and one tree of what the rule allows, which it must pass. Run by CTest
 # (test "Layers.IncludeProbesAreRefused"):
-#   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<empty folder> -P tests/layers/include_probes.cmake
+#   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<empty folder> -P tests/checks/include_probes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR OR NOT WORK_DIR)
   message(FATAL_ERROR "include_probes.cmake needs -DSOURCE_DIR=<repository> -DWORK_DIR=<folder>")

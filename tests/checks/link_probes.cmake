@@ -4,7 +4,7 @@
 # be refused with the fault named, and the project without a probe must configure and link.
 # Run by CTest (test "Layers.LinkProbesAreRefused"):
 #   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<empty folder> [-DGENERATOR=<generator>]
-#         -P tests/layers/link_probes.cmake
+#         -P tests/checks/link_probes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR OR NOT WORK_DIR)
   message(FATAL_ERROR "link_probes.cmake needs -DSOURCE_DIR=<repository> -DWORK_DIR=<folder>")

@@ -1,0 +1,40 @@
+# The vocabulary check (cmake/vocabulary.cmake) against a probe of every kind of access by a
+# bare number it exists for, each in a small tree it must refuse with the access named; and one
+# tree of accesses by name, and by numbers outside game/, which it must pass. Run by CTest (test
+# "Vocabulary.ProbesAreRefused"):
+#   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<empty folder> -P tests/checks/vocabulary_probes.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR OR NOT WORK_DIR)
+  message(FATAL_ERROR "vocabulary_probes.cmake needs -DSOURCE_DIR=<repository> -DWORK_DIR=<folder>")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/probes.cmake)
+
+# k7q_probe(NAME EXPECT path content [path content...]); EXPECT "" means the check must pass it.
+function(k7q_probe name expect)
+  set(tree ${WORK_DIR}/${name})
+  file(REMOVE_RECURSE ${tree})
+  k7q_probe_files(${tree} ${ARGN})
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -P ${SOURCE_DIR}/cmake/vocabulary.cmake
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  k7q_probe_verdict(${name} "${expect}" rc "${out}")
+endfunction()
+
+k7q_probe(read "game/clan/a.cpp: if (ScriptVarGetInt(143) > 0) return"
+  "game/clan/a.cpp" "if (ScriptVarGetInt(143) > 0) return`\n")
+k7q_probe(write "game/shell/a.cpp: wymr::ScriptVarSetBool( 257, true)"
+  "game/shell/a.cpp" "    wymr::ScriptVarSetBool( 257, true)`\n")
+k7q_probe(write_with_text "game/scene/a.h: ScriptVarSetValueWithText(34, 1, name)"
+  "game/scene/a.h" "ScriptVarSetValueWithText(34, 1, name)`\n")
+k7q_probe(index "game/screens/map/a.cpp: const CScriptValue& v = ScriptVars[34]"
+  "game/screens/map/a.cpp" "const CScriptValue& v = ScriptVars[34]`\n")
+k7q_probe(local_helper "game/clan/season/a.cpp: w += Var(223)"
+  "game/clan/season/a.cpp" "w += Var(223)`\n")
+k7q_probe(negative_number "game/clan/a.cpp: ScriptVarGetInt(-1)"
+  "game/clan/a.cpp" "ScriptVarGetInt(-1)`\n")
+
+k7q_probe(allowed ""
+  "game/clan/a.cpp" "if (ScriptVarGetInt(kVarTutorial) > 0) ScriptVars[kVarPlayerClan].Clear()`\nScriptVarSetInt(n, 1)`\nMyVar(3)`\nkVariants[2]`\n"
+  "tests/game/clan/a_test.cpp" "ScriptVarSetInt(1, 2)`\n"
+  "tools/scenecheck/a.cpp" "ScriptVars[61]`\n")
+
+k7q_probe_report("The vocabulary check")
