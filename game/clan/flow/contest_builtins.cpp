@@ -84,10 +84,12 @@ constexpr BlessingBonus kKindBlessings[] = {
 // A script variable whose value a contest kind adds.
 struct VariableBonus {
     int kind;
-    int16_t variable;
+    ScriptVarId variable;
 };
 constexpr VariableBonus kKindVariables[] = {
-    {1611, 1239}, {1612, 149}, {1616, 1240}, {1624, 1287}, {1627, 234}, {1628, 234}, {1628, 541},
+    {1611, kVarRollModifier1611}, {1612, kVarRollModifier1612}, {1616, kVarRollModifier1616},
+    {1624, kVarRollModifier1624}, {1627, kVarRollModifier1627And1628}, {1628, kVarRollModifier1627And1628},
+    {1628, kVarRollModifier1628},
 };
 
 bool Owns(const CClan& p, int treasure) { return p.treasures.TreasureOwned(treasure); }

@@ -89,14 +89,19 @@ void CClan::TradeResults(CPendingScene& entry) {
     mission::MarkRouteTo(*this, *target);
 
     if (info.purpose & kGiftExchange) {
-        mission::SetTreasureVariable(159, info.treasure);
+        mission::SetTreasureVariable(kVarWaylaidTreasure, info.treasure);
         if (info.treasure) GainTreasure(info.treasure);
         if (IsHerdlessFactionIndex(info.target)) becomes(98, -2);
         else becomes(97, 1);
-        static constexpr int16_t kTreasureVars[4][3] = {{34, 963, 3}, {38, 964, 4}, {112, 961, 1}, {125, 962, 2}};
-        for (const auto& t : kTreasureVars)
-            if (ScriptClanIndex(ScriptVars[t[1]]) == info.target) {
-                ScriptVarSetInt(kVarSpecialGiftDelivered, t[2]);
+        // The special gifts, by the clan each treasure is meant for, and the number of the one delivered.
+        static constexpr struct {
+            ScriptVarId clan;
+            int16_t delivered;
+        } kSpecialGifts[] = {{kVarGiftClanTreasure34, 3}, {kVarGiftClanTreasure38, 4}, {kVarGiftClanTreasure112, 1},
+                             {kVarGiftClanTreasure125, 2}};
+        for (const auto& g : kSpecialGifts)
+            if (ScriptClanIndex(ScriptVars[g.clan]) == info.target) {
+                ScriptVarSetInt(kVarSpecialGiftDelivered, g.delivered);
                 becomes(961, -2);
             }
         return;

@@ -25,7 +25,8 @@ constexpr StartingWealth kWealth[3] = {
     {525, 1, 760, 120, {3, 2, 2, 2}},
     {500, 0, 720, 100, {3, 3, 3, 3}},
 };
-constexpr int16_t kWealthVars[4] = {80, 83, 107, 109};
+// The four threat counters that the clan's start sets.
+constexpr ScriptVarId kWealthVars[4] = {kVarThreatRoads, kVarThreatChaos, kVarThreatThird, kVarThreatUndead};
 
 // A lore paragraph starts after a blank line; a sentence joins the open paragraph.
 void LoreParagraph(const std::string& key) {

@@ -216,13 +216,19 @@ void CreateWorldClans(int16_t choice) {
     FillNamePool(choice != 4);
     for (int i = 2; i <= 44; ++i) new CClan(true);
 
-    static constexpr int16_t kClanVars[][2] = {
-        {133, 5},  {146, 7},  {28, 8},   {29, 9},   {30, 10},  {31, 11},  {32, 12},  {35, 13},
-        {36, 14},  {38, 15},  {37, 16},  {141, 28}, {50, 29},  {51, 30},  {77, 31},  {52, 32},
-        {53, 33},  {49, 27},  {54, 34},  {55, 35},  {56, 36},  {221, 37}, {57, 39},  {115, 40},
-        {58, 41},  {253, 42}, {254, 43}, {59, 44},
+    static constexpr struct {
+        ScriptVarId var;
+        int16_t clan;
+    } kClanVars[] = {
+        {kVarWorldClan133, 5}, {kVarWorldClan146, 7}, {kVarWorldClan28, 8}, {kVarWorldClan29, 9},
+        {kVarWorldClan30, 10}, {kVarWorldClan31, 11}, {kVarWorldClan32, 12}, {kVarWorldClan35, 13},
+        {kVarWorldClan36, 14}, {kVarWorldClan38, 15}, {kVarWorldClan37, 16}, {kVarWorldClan141, 28},
+        {kVarWorldClan50, 29}, {kVarWorldClan51, 30}, {kVarWorldClan77, 31}, {kVarWorldClan52, 32},
+        {kVarWorldClan53, 33}, {kVarWorldClan49, 27}, {kVarWorldClan54, 34}, {kVarWorldClan55, 35},
+        {kVarWorldClan56, 36}, {kVarWorldClan221, 37}, {kVarWorldClan57, 39}, {kVarWorldClan115, 40},
+        {kVarWorldClan58, 41}, {kVarWorldClan253, 42}, {kVarWorldClan254, 43}, {kVarWorldClan59, 44},
     };
-    for (int16_t v = 39; v <= 48; ++v) SetClanVar(v, v - 22);
+    for (int16_t v = kVarWorldClan39; v <= kVarWorldClan48; ++v) SetClanVar(v, v - 22);
     for (const auto& [var, clan] : kClanVars) SetClanVar(var, clan);
 
     CClan* player = PlayerClan();

@@ -16,7 +16,7 @@ class CUIController;
 enum ScreenT : int16_t {
 #define SCREEN(name, number) kScreen##name = number,
 #define COUNSEL_SCREEN(name, number) kScreen##name = number,
-#include "game/clan/counsel/screen_kinds.def"
+#include "game/scene/words/screen_kinds.def"
 #undef COUNSEL_SCREEN
 #undef SCREEN
 };
