@@ -52,7 +52,7 @@ void TribeRaid(benchmark::State& state) {
     for (auto _ : state) {
         Restore(p, 12, 300);
         ScriptVarSetInt(kVarOpponent, -1);
-        p.BattleBriefing(6);
+        p.BattleBriefing(kBattleRaidOnClan);
         p.FightDefence(0, 0, kDriveOff, kCharge, 0);
         benchmark::DoNotOptimize(p.battle.result);
         AfterBattle(++n);
@@ -76,9 +76,9 @@ void CattleRaid(benchmark::State& state) {
         ScriptVarSetInt(kVarFootmen, 20);
         ScriptVarSetInt(kVarWeaponthanes, 4);
         ScriptVarSetInt(kVarFollowers, 0);
-        p.battle.raidKind = -9;
+        p.battle.raidKind = kMissionCattleRaid;
         TheRaidForces().cattleRaidSpotted = true;
-        p.BattleBriefing(12);
+        p.BattleBriefing(kBattleCattleRaid);
         p.RunRaid(0, 0, kPlunder, kSkirmish, 0);
         benchmark::DoNotOptimize(p.battle.result);
         AfterBattle(++n);

@@ -86,7 +86,7 @@ bool CBattleSide::HasBlessing(int deity, int position, int slot) const {
 
 bool CBattleSide::OwnsTreasure(int kind) const { return clan && clan->treasures.TreasureOwned(kind); }
 
-int16_t CBattleSide::ClanType() const { return clan ? clan->clanType : 1; }
+int16_t CBattleSide::ClanType() const { return clan ? clan->clanType : int16_t{kClanBalanced}; }
 
 std::string CBattleSide::Name() const { return clan ? clan->name : std::string(ScriptVars[kVarOpponent].Text()); }
 
@@ -144,7 +144,7 @@ void CBattleSide::Init(int16_t clanIndex_, bool home_, int16_t footmen_, int16_t
         magic = Sat16(magic + 2);
     }
     if (home && HasBlessing(5, 4, 2)) ++clashBonus, ++bonus;
-    if (tactic == kSkirmish && HasBlessing(15, 3, 2)) ++clashBonus;
+    if (tactic == kSkirmish && HasBlessing(kDeityKingGod, 3, 2)) ++clashBonus;
     if (tactic == kManeuver && HasBlessing(20, 1, 1)) ++clashBonus;
 }
 
@@ -164,7 +164,7 @@ int16_t CBattleSide::Strength(int mode) const {
 
 void CBattleSide::TakeCasualties(int16_t count, int32_t mode, bool exposeFollowers) {
     const bool mounted = !clan || clan->IsMounted();
-    const bool weaponthaneWard = HasBlessing(5, 3, 1), footmanWard = HasBlessing(15, 4, 3);
+    const bool weaponthaneWard = HasBlessing(5, 3, 1), footmanWard = HasBlessing(kDeityKingGod, 4, 3);
     if (count < 0) count = 0;
     if (exposeFollowers) {
         const int caught = RollDie(3) * count / 2;
@@ -267,17 +267,17 @@ bool CBattle::Clash() {
     const ClashOutcome& outcome = counted ? entry.won : entry.lost;
     result = outcome.next == -100 ? kBattleUndecided : counted ? kBattleWon : kBattleLost;
     double ourFactor = outcome.ourFactor, theirFactor = outcome.theirFactor;
-    if (ours.tactic == kSkirmish && ours.HasBlessing(15, 3, 2)) ourFactor += 0.03;
-    if (theirs.tactic == kSkirmish && theirs.HasBlessing(15, 3, 2)) theirFactor += 0.03;
+    if (ours.tactic == kSkirmish && ours.HasBlessing(kDeityKingGod, 3, 2)) ourFactor += 0.03;
+    if (theirs.tactic == kSkirmish && theirs.HasBlessing(kDeityKingGod, 3, 2)) theirFactor += 0.03;
     ApplyCasualties(ourFactor, theirFactor, true, false);
     ScriptVarSetInt(kVarClashOutcome, outcome.code + offset);
     return outcome.next != -100;
 }
 
 void CBattle::ApplyCasualties(double ourFactor, double theirFactor, bool isClash, bool exposeFollowers) {
-    if (ours.HasBlessing(15, 1, 0))
+    if (ours.HasBlessing(kDeityKingGod, 1, 0))
         theirs.TakeCasualties(static_cast<int16_t>(static_cast<int>(ours.Strength(1) * ourFactor * 0.15)), kWoundsOnly, false);
-    if (theirs.HasBlessing(15, 1, 0))
+    if (theirs.HasBlessing(kDeityKingGod, 1, 0))
         ours.TakeCasualties(static_cast<int16_t>(static_cast<int>(theirs.Strength(1) * theirFactor * 0.15)), kWoundsOnly, false);
     if (!isClash) {
         if (ours.HasBlessing(18, 2, 0)) ourFactor *= 1.2, theirFactor *= 1.1;
@@ -390,10 +390,10 @@ bool IsOrdinary(const CBattleSide& s) { return s.clan && s.clan->kind == kOrdina
 void CBattle::ChooseEnemyObjective(int battleKind, int16_t requested) {
     const int r = RollDie(10);
     int16_t objective;
-    if (battleKind == 5) {
+    if (battleKind == kFightTheyAttack) {
         if (requested != 0) {
             objective = requested > 100 ? static_cast<int16_t>(requested - 100) : requested;
-        } else if (raidKind == -9) {
+        } else if (raidKind == kMissionCattleRaid) {
             objective = r > 6 ? kPlunder : kSurvival;
         } else if (IsOrdinary(theirs)) {
             objective = r == 1 ? kBurnSteads : r == 2 ? kTakeCaptives : kPlunder;
@@ -411,7 +411,7 @@ void CBattle::ChooseEnemyObjective(int battleKind, int16_t requested) {
                 objective = kTakeCaptives;
             } else {
                 int t = PlayerFeudsWith(theirs) ? 8 : 3;
-                if (raidKind == -9) t /= 2;
+                if (raidKind == kMissionCattleRaid) t /= 2;
                 if (r < t) objective = kKillMany;
             }
         } else if (r == 1) {
@@ -436,12 +436,12 @@ void CBattle::ChooseEnemyTactic(int battleKind) {
         case 37: c = 4; break;
         default: break;
     }
-    if (battleKind == 6) {
+    if (battleKind == kFightWeAttack) {
         ++a;
-        if (theirs.ClanType() == 2) ++b;
+        if (theirs.ClanType() == kClanPeace) ++b;
     }
     b += OddsStep(ours.Strength(0), theirs.Strength(0)) / 2;
-    if (battleKind == 5 && raidKind == -9) ++b, ++c;
+    if (battleKind == kFightTheyAttack && raidKind == kMissionCattleRaid) ++b, ++c;
     if (ours.OwnsTreasure(24)) b = 0;
     const int r = RollDie(10);
     theirs.tactic = r <= a ? kManeuver : r <= a + c ? kSkirmish : r > 10 - b ? kEvade : kCharge;
@@ -478,7 +478,7 @@ bool CBattle::PickBattleEvent() {
         }
     }
     if (const CPerson* leader = us->Person(warLeader); leader && (leader->traits & 8)) chance += 5;
-    if (raidKind == -9) chance -= 1000;
+    if (raidKind == kMissionCattleRaid) chance -= 1000;
     if (ScriptVars[kVarTutorial].IsTrue()) {
         if (theirs.clanIndex == 34) forcedEvent = 35;
         else chance = 0;

@@ -32,7 +32,7 @@ std::string LoreOrEmpty(const char* key) { return WorldLore(key); }
 }  // namespace
 
 bool CClan::RaidCheck(int screenKind) {
-    if (YearOmen == 45) {
+    if (YearOmen == kOmenCallForPeace) {
         ClearYearOmen();
         QueueScene(398, 1);
     }
@@ -44,8 +44,8 @@ bool CClan::RaidCheck(int screenKind) {
             limit = 1;
             SetMagic(Sat16(magic + 1));
         }
-        if (YearOmen == 10) --limit;
-        if (YearOmen == 9) ++limit;
+        if (YearOmen == kOmenMildWeather) --limit;
+        if (YearOmen == kOmenSevereWinter) ++limit;
         if (RollDie(3) <= limit) {
             QueueScene(7, -100);
             return false;
@@ -57,15 +57,15 @@ bool CClan::RaidCheck(int screenKind) {
     }
     const int footmen = ScriptVarGetInt(kVarFootmen), w = ScriptVarGetInt(kVarWeaponthanes), followers = ScriptVarGetInt(kVarFollowers);
     if ((season == 1 || season == 3) && footmen > 0) {
-        if (RollDie(5) - (farmersMood < 0 ? 1 : 0) + (screenKind == 12 ? 1 : 0) <= 2) {
+        if (RollDie(5) - (farmersMood < 0 ? 1 : 0) + (screenKind == kBattleCattleRaid ? 1 : 0) <= 2) {
             QueueScene(season == 1 ? 9 : 8, -100);
             return false;
         }
     }
     const int h = footmen + 5 * w;
     bool refused = (w == 0 && weaponthanes.healthy > 0) || followers > footmen || followers > h;
-    if (screenKind == 12) refused = refused || h < 14 || footmen + w < 5;
-    if (screenKind == 5) refused = refused || h < 50 || footmen == 0;
+    if (screenKind == kBattleCattleRaid) refused = refused || h < 14 || footmen + w < 5;
+    if (screenKind == kBattleRaid) refused = refused || h < 50 || footmen == 0;
     if (refused) {
         QueueScene(10, -100);
         return false;
@@ -92,12 +92,12 @@ bool CClan::CattleRaidSpotted() {
     if (!target) return false;
     const int n = ScriptVarGetInt(kVarFootmen) + ScriptVarGetInt(kVarWeaponthanes);
     RemovePendingScene(396);
-    if (YearOmen == 58) {
+    if (YearOmen == kOmenStrikeAtOnce) {
         ClearYearOmen();
         RemovePendingScene(417);
     }
     bool spotted;
-    if (YearOmen == 49 && n <= 12) {
+    if (YearOmen == kOmenSmallCattleRaid && n <= 12) {
         spotted = false;
         ClearYearOmen();
     } else {
@@ -112,12 +112,12 @@ bool CClan::CattleRaidSpotted() {
             QueueScene(4, -100);
             return false;
         }
-        if (player) player->battle.raidKind = -9;
+        if (player) player->battle.raidKind = kMissionCattleRaid;
         return true;
     }
-    if (player) player->battle.raidKind = -9;
+    if (player) player->battle.raidKind = kMissionCattleRaid;
     QueueScene(5, -100);
-    if (YearOmen != 59 && ScriptVarGetInt(kVarDifficulty) + 7 >= RollDie(20)) {
+    if (YearOmen != kOmenRaidSoon && ScriptVarGetInt(kVarDifficulty) + 7 >= RollDie(20)) {
         CClanRelation& r = Relation(target->index);
         r.grievance = Sat16(r.grievance + 1);
     }
@@ -177,13 +177,13 @@ std::string RaidBriefingText(CPlayerClan& player) {
     const int ourW = ScriptVarGetInt(kVarWeaponthanes), ourF = ScriptVarGetInt(kVarFootmen);
     bool spotted;
     if (f.cattleRaidSpotted) {
-        target->DefendingForce(-9, true, tw, tf, tfo, tm);
+        target->DefendingForce(kMissionCattleRaid, true, tw, tf, tfo, tm);
         saga = "Our cattle raid against the " + target->pluralName + " was spotted.";
         spotted = true;
     } else {
         int16_t warner = 0;
         const int32_t h = target->SpotsRaid(ourF + ourW, target->index, warner);
-        target->DefendingForce(-4, h != 0, tw, tf, tfo, tm);
+        target->DefendingForce(kMissionRaid, h != 0, tw, tf, tfo, tm);
         saga = "We raided the " + target->pluralName + (h ? "." : " and eluded their patrols.");
         spotted = h != 0;
     }
@@ -218,11 +218,11 @@ std::string RaidBriefingFor(CPlayerClan& player) { return RaidBriefingText(playe
 void CClan::RunRaid(int16_t magicChosen, int16_t sacrifices, int16_t objective, int32_t tactic, int16_t treasureIndex) {
     CPlayerClan* player = ThePlayerClan();
     if (!player || player != this) return;
-    if (YearOmen == 45) {
+    if (YearOmen == kOmenCallForPeace) {
         ClearYearOmen();
         QueueScene(398, 1);
     }
-    if (YearOmen == 58) {
+    if (YearOmen == kOmenStrikeAtOnce) {
         ClearYearOmen();
         RemovePendingScene(417);
     }
@@ -268,14 +268,14 @@ void CClan::RunRaid(int16_t magicChosen, int16_t sacrifices, int16_t objective, 
         ScriptVarSetInt(kVarBonusMinus1Clan, 0);
         --d;
     }
-    if (YearOmen == 59) {
+    if (YearOmen == kOmenRaidSoon) {
         b.ours.magic = Sat16(b.ours.magic + 1);
         ++d;
     }
     if (SetHasClan(ScriptVars[kVarBonusClans], t)) ++d;
     if (d) b.ours.bonus = Sat16(b.ours.bonus + d);
     // Betrayal: a neighbour warns the target of a raid that leaves our steads bare.
-    const int available = AvailableFootmen(6);
+    const int available = AvailableFootmen(kBattleRaidOnClan);
     if (b.ours.footmen > 0.7 * available && RollDie(10) > weaponthanes.healthy - ScriptVarGetInt(kVarWeaponthanes) + 3 &&
         available - b.ours.footmen < RollDie(50)) {
         CShortList traitors;
@@ -298,7 +298,7 @@ void CClan::RunRaid(int16_t magicChosen, int16_t sacrifices, int16_t objective, 
     Relation(t).attitude = Sat16(Relation(t).attitude - 10);
     if (t == 31 || t == 32)
         for (int16_t c : {29, 31, 32}) Relation(c).attitude = Sat16(Relation(c).attitude - 10);
-    if (YearOmen != 59 && ScriptVarGetInt(kVarDifficulty) + 9 >= RollDie(20)) Relation(t).grievance = Sat16(Relation(t).grievance + 1);
+    if (YearOmen != kOmenRaidSoon && ScriptVarGetInt(kVarDifficulty) + 9 >= RollDie(20)) Relation(t).grievance = Sat16(Relation(t).grievance + 1);
     if (IsAlliedWith(t)) {
         if (RollDie(2) == 1 || Relation(t).attitude < RollDice(2, 25)) Relation(t).alliance = 0;
         else Relation(t).resentment = Sat16(Relation(t).resentment + 1);
@@ -306,8 +306,8 @@ void CClan::RunRaid(int16_t magicChosen, int16_t sacrifices, int16_t objective, 
     if (tribe > 0 && target->tribe == tribe) Relation(t).counter49 = Sat16(Relation(t).counter49 + 1);
     b.theirs.Init(t, true, f.theirFootmen, f.theirWeaponthanes, f.theirFollowers, f.theirMagic, -1, kDriveOff, kCharge,
                   0, 0);
-    b.ChooseEnemyObjective(6, -1);
-    b.ChooseEnemyTactic(6);
+    b.ChooseEnemyObjective(kFightWeAttack, -1);
+    b.ChooseEnemyTactic(kFightWeAttack);
     b.treasure = static_cast<uint16_t>(NthTreasureId(treasureIndex));
     UseTreasureInBattle(treasureIndex, b.ours, b.theirs);
     // A scene may force the next results, one battle at a time.
@@ -335,7 +335,7 @@ bool CClan::RaidResults() {
     ApplyBattleLosses(*player, T, true);
     const bool won = b.result == kBattleWon;
     const int32_t recorded = b.result == kBattleUndecided ? 0 : b.result;
-    RecordRaidMade(t, -4, recorded);
+    RecordRaidMade(t, kMissionRaid, recorded);
     CheckRepeatedRaids(t);
     T->lastRaidSuffered = {index, -4, ScriptGameDate, recorded};
     if (T->HasBlessing(13, 1, 0)) T->harvestBoost = Sat16(T->harvestBoost + DeadOf(b.ours) + DeadOf(b.theirs));
@@ -419,7 +419,7 @@ bool CClan::RaidResults() {
         }
         AddMood(weaponthanesMood, -5);
     }
-    if (treasures.TreasureOwned(64) && b.raidKind != -9 && b.ours.objective == kKillMany)
+    if (treasures.TreasureOwned(64) && b.raidKind != kMissionCattleRaid && b.ours.objective == kKillMany)
         for (CPerson& p : persons)
             if (p.deityMask & (1u << 8)) p.skills[2] += 0.1;  // Combat
     if (b.result == kBattleUndecided) {
@@ -429,7 +429,7 @@ bool CClan::RaidResults() {
         QueueScene(2, -100);
         SetBattlePictures(t, recorded, b.ours.objective, b.theirs.objective);
     }
-    b.raidKind = -4;
+    b.raidKind = kMissionRaid;
     if (ScriptVarGetInt(kVarScene872Mark) == 2 && b.result == kBattleLost && RollDie(12) == 1 && IsSceneAvailable(872)) {
         ScriptLoadClan(t);
         ScriptVars[kVarScene872Clan] = ScriptAccumulator;
@@ -446,7 +446,7 @@ void CClan::CheckRepeatedRaids(int16_t t) {
     int wins = 0;
     int16_t since = 0;
     for (auto it = raidsMade.rbegin(); it != raidsMade.rend(); ++it) {
-        if (it->clan != t || it->kind == -9) continue;
+        if (it->clan != t || it->kind == kMissionCattleRaid) continue;
         if (it->result != 1) break;
         if (++wins == 3) {
             since = it->date;

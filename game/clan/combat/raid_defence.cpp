@@ -168,7 +168,7 @@ void AfterFight(CPlayerClan& player, CClan* target, int16_t result, bool defence
 
 int16_t CClan::RaidersMagic(int kind) {
     int d = (magic + 1) / 2;
-    if (kind == 5) d = std::min<int>(magic, d + RollDie(2));
+    if (kind == kBattleRaid) d = std::min<int>(magic, d + RollDie(2));
     SetMagic(Sat16(magic - d));
     return Sat16(d);
 }
@@ -184,8 +184,8 @@ int16_t CClan::RaidPartySize() {
 }
 
 int16_t CClan::RaidStrengthShare(int kind) {
-    if (kind == -4) return static_cast<int16_t>(MaxAuxiliaries() / 4);
-    if (kind == -9) return static_cast<int16_t>(MaxAuxiliaries() / 13);
+    if (kind == kMissionRaid) return static_cast<int16_t>(MaxAuxiliaries() / 4);
+    if (kind == kMissionCattleRaid) return static_cast<int16_t>(MaxAuxiliaries() / 13);
     return 0;
 }
 
@@ -221,31 +221,31 @@ void CClan::DefendingForce(int raidKind, bool spotted, int16_t& weaponthanesOut,
                            int16_t& followersOut, int16_t& magicOut) {
     const int d = 2 * BlessingLevy();
     if (spotted) {
-        int footmen = static_cast<int>((d + AvailableFootmen(6)) * 0.75);
+        int footmen = static_cast<int>((d + AvailableFootmen(kBattleRaidOnClan)) * 0.75);
         int w = weaponthanes.healthy;
         int followers = static_cast<int>(RaidStrengthShare(raidKind) * 0.75);
-        if (raidKind == -9) {
+        if (raidKind == kMissionCattleRaid) {
             footmen = std::min(footmen, RaidPartySize() + d / 3);
             w -= (w + 1) / 2;
             followers = std::max(0, followers - RollDie(6));
         }
         footmenOut = Sat16(footmen), weaponthanesOut = Sat16(w), followersOut = Sat16(followers);
     } else {
-        footmenOut = Sat16(static_cast<int>((d + AvailableFootmen(6)) * 0.4));
+        footmenOut = Sat16(static_cast<int>((d + AvailableFootmen(kBattleRaidOnClan)) * 0.4));
         weaponthanesOut = static_cast<int16_t>(weaponthanes.healthy - weaponthanes.healthy / 2);
         followersOut = Sat16(static_cast<int>(RaidStrengthShare(raidKind) * 0.4));
     }
     if (magic <= 0) magicOut = 0;
-    else if (raidKind == -9) magicOut = Sat16(std::min<int>(magic, std::max(RollDie(3) - 1, 0)));
+    else if (raidKind == kMissionCattleRaid) magicOut = Sat16(std::min<int>(magic, std::max(RollDie(3) - 1, 0)));
     else magicOut = Sat16(std::min<int>(magic, std::max(magic / 4, 1)));
 }
 
 bool CClan::CanUseBattleMagic() {
     if (!IsPlayer()) return true;
-    const int c = clanType == 0 ? 3 : clanType == 2 ? 5 : 4;
+    const int c = clanType == kClanWar ? 3 : clanType == kClanPeace ? 5 : 4;
     if (GameYear() - 1330 < c) return true;
     for (const RaidRecord& r : raidsMade)
-        if (r.kind == -4 && ScriptGameDate - r.date < c * 11) return true;
+        if (r.kind == kMissionRaid && ScriptGameDate - r.date < c * 11) return true;
     for (int32_t s : {833, 834, 835, 836, 837, 982, 983, 984, 1048, 1067})
         if (!IsSceneAvailable(s)) return true;
     return false;
@@ -275,8 +275,8 @@ const char* OneOrMany(long n, const char* one, const char* many) { return n == 1
 
 std::string DefenceBriefing(CPlayerClan& player, int kind) {
     const Raider raider = CurrentRaider();
-    const bool cattle = kind == 13;
-    player.battle.raidKind = cattle ? -9 : -4;
+    const bool cattle = kind == kBattleCattleRaidOnClan;
+    player.battle.raidKind = cattle ? kMissionCattleRaid : kMissionRaid;
     const std::string who = raider.clan ? raider.clan->pluralName : raider.tribeName;
     std::string screen, saga;
     if (cattle) {
@@ -294,8 +294,8 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
     if (raider.clan) {
         e = static_cast<int>(raider.clan->weaponthanes.healthy * 0.9);
         if (e > 16) e = e + 1 - RollDie(2);
-        d = static_cast<int>(raider.clan->AvailableFootmen(5) * 0.8);
-        c = static_cast<int>(raider.clan->RaidStrengthShare(-4) * 0.75);
+        d = static_cast<int>(raider.clan->AvailableFootmen(kBattleRaid) * 0.8);
+        c = static_cast<int>(raider.clan->RaidStrengthShare(kMissionRaid) * 0.75);
     } else {
         e = RollDice(6, 6) + 20;
         d = RollDice(10, 10) + 400;
@@ -311,7 +311,7 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
         d += RollDice(20, 6);
     }
     f.theirWeaponthanes = Sat16(e), f.theirFootmen = Sat16(d), f.theirFollowers = Sat16(c);
-    f.theirMagic = raider.clan ? raider.clan->RaidersMagic(5) : 5;
+    f.theirMagic = raider.clan ? raider.clan->RaidersMagic(kBattleRaid) : 5;
     const int ri = raider.clan ? raider.clan->index : 0;
     if (ri == 29 || ri == 31 || ri == 32 || ri == 41) {
         // The factions' creature words are world content; without them they are "of them".
@@ -327,14 +327,14 @@ std::string DefenceBriefing(CPlayerClan& player, int kind) {
     }
     int16_t w = 0, fm = 0, fo = 0, mg = 0;
     if (cattle) {
-        player.DefendingForce(-9, true, w, fm, fo, mg);
+        player.DefendingForce(kMissionCattleRaid, true, w, fm, fo, mg);
         screen += w / 2 == 0 ? " We met them with " : " Our patrols managed to summon ";
         screen += std::to_string(w) + OneOrMany(w, " weaponthane", " weaponthanes") + " and " + std::to_string(fm) +
                   " of the fyrd.";
     } else {
         int16_t warner = 0;
         const int32_t h = player.SpotsRaid(e + d, static_cast<int16_t>(ri), warner);
-        player.DefendingForce(-4, h != 0, w, fm, fo, mg);
+        player.DefendingForce(kMissionRaid, h != 0, w, fm, fo, mg);
         if (h) {
             if (warner > 0) screen += " The " + ClanByIndex(warner)->pluralName + " warned us, and ";
             else screen += " Luckily, our patrols spotted them, and ";
@@ -365,7 +365,7 @@ std::string CClan::BattleBriefing(int kind) {
     if (!ScriptVars[kVarKeepSagaEntryOpen].IsTrue()) SagaCloseEntry();
     CPlayerClan* player = ThePlayerClan();
     if (!player) return "";
-    if (kind == 6 || kind == 13) return DefenceBriefing(*player, kind);
+    if (kind == kBattleRaidOnClan || kind == kBattleCattleRaidOnClan) return DefenceBriefing(*player, kind);
     return RaidBriefingFor(*player);
 }
 
@@ -373,7 +373,7 @@ void CClan::FightDefence(int16_t magicChosen, int16_t sacrifices, int16_t object
                          int16_t treasureIndex) {
     CPlayerClan* player = ThePlayerClan();
     if (!player || player != this) return;
-    if (YearOmen == 58) ClearYearOmen();
+    if (YearOmen == kOmenStrikeAtOnce) ClearYearOmen();
     const bool tribeRaid = ScriptVarGetInt(kVarOpponent) < 0 || ScriptVars[kVarOpponent].TribeIndex() != 0;
     player->battleType = 6;
     ResetBattleVariables();
@@ -408,9 +408,9 @@ void CClan::FightDefence(int16_t magicChosen, int16_t sacrifices, int16_t object
     }
     b.theirs.Init(theirIndex, false, f.theirFootmen, f.theirWeaponthanes, f.theirFollowers, f.theirMagic, -1,
                   kPlunder, kCharge, 0, 0);
-    b.ChooseEnemyObjective(5, battleParameter);
+    b.ChooseEnemyObjective(kFightTheyAttack, battleParameter);
     battleParameter = 0;
-    b.ChooseEnemyTactic(5);
+    b.ChooseEnemyTactic(kFightTheyAttack);
     b.treasure = static_cast<uint16_t>(NthTreasureId(treasureIndex));
     UseTreasureInBattle(treasureIndex, b.ours, b.theirs);
     const int16_t result = b.Fight();
@@ -565,7 +565,7 @@ bool CClan::DefenceResults() {
         QueueScene(2, -100);
     }
     const int16_t raiderIndex = r ? r->index : static_cast<int16_t>(ScriptVarGetInt(kVarOpponent) < 0 ? ScriptVarGetInt(kVarOpponent) : -ScriptVars[kVarOpponent].TribeIndex());
-    RecordRaidSuffered(raiderIndex, -4, recorded);
+    RecordRaidSuffered(raiderIndex, kMissionRaid, recorded);
     if (r) {
         CClanRelation& rel = Relation(r->index);
         rel.raidStreak = Streak(rel.raidStreak, recorded, true);
@@ -585,7 +585,7 @@ void CClan::TakeLoot(CBattleSide& loser, CBattleSide& winner, bool winnerHasNoCl
     CClan* W = winnerHasNoClan ? nullptr : winner.clan;
     if (!L) return;
     const CPlayerClan* player = ThePlayerClan();
-    const bool cattleRaid = player && player->battle.raidKind == -9;
+    const bool cattleRaid = player && player->battle.raidKind == kMissionCattleRaid;
     const int gain = player ? player->battle.objectiveGain : 0;
     bool burned = false;
     int b = 0;
@@ -607,7 +607,7 @@ void CClan::TakeLoot(CBattleSide& loser, CBattleSide& winner, bool winnerHasNoCl
     int f = winnerIsPlayer ? 4 : 4 - ScriptVarGetInt(kVarDifficultyBonus);
     if (s < 50) --f;
     if (s > 180) ++f;
-    if (winner.ClanType() == 0) ++f;
+    if (winner.ClanType() == kClanWar) ++f;
     int cows = std::min<int>(L->cows, RollDice(e + gain, 7));
     int goodsTaken = std::min<int>(RollDice(f + gain, 10), L->goods);
     if (cattleRaid) goodsTaken = std::max(0, goodsTaken - 20);

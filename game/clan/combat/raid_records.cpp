@@ -89,12 +89,12 @@ void CClan::RecordRaidMade(int16_t clan, int32_t kind, int32_t result) {
         ++n;
     }
     if (n > 4) {
-        if (kind != -4 && kind != -9) return;
-        const int first = kind == -4 ? 22 : 20;
+        if (kind != kMissionRaid && kind != kMissionCattleRaid) return;
+        const int first = kind == kMissionRaid ? 22 : 20;
         if (n < 10) ReportAchievement(first, 100);
         ReportAchievement(first + 1, n >= 10 ? 100 : n * 10);
     } else {
-        ReportAchievement(kind == -4 ? 22 : 20, n * 20);
+        ReportAchievement(kind == kMissionRaid ? 22 : 20, n * 20);
     }
 }
 
@@ -174,7 +174,7 @@ void CClan::SetBattlePictures(int16_t enemy, int32_t result, int16_t ourObjectiv
         case 1:
             outcomePicture = col < 7 ? 2 : 1;
             if (col < 7) resultPicture = kEnemyPicture[col];
-            else if (p && p->battle.raidKind == -9) SetEnemyPicture(enemy);
+            else if (p && p->battle.raidKind == kMissionCattleRaid) SetEnemyPicture(enemy);
             else resultPicture = 2;
             break;
         case 2:

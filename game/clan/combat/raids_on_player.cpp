@@ -37,7 +37,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
         else if (difficulty != 3) early = false;
     }
     if (early && ScriptGameDate / 11 < limit && rel.grievance == 0) return;
-    if (weaponthanes.healthy < 5 || AvailableFootmen(5) < 32) {
+    if (weaponthanes.healthy < 5 || AvailableFootmen(kBattleRaid) < 32) {
         SetWeaponthanes(Sat16(weaponthanes.healthy + 1));
         return;
     }
@@ -46,8 +46,8 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (faction) h = static_cast<int>(h - (4 - difficulty * 1.5));
     h -= 5 * RaidsOnPlayerThisSeason();
     if (crafts[5] >= 0) h += 1;  // the sixth craft is open
-    if (clanType == 2) h /= 2;
-    else if (clanType == 0) h *= 2;
+    if (clanType == kClanPeace) h /= 2;
+    else if (clanType == kClanWar) h *= 2;
     h -= P->FortificationRating(0) / 2;
     if (index == ScriptVars[kVarLikelyRaider].ClanIndex()) h += 25;
     h += 7 * rel.grievance - (2 * rel.attitude) / 3;
@@ -56,7 +56,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (rel.feud > 0) h += 5;
     if (enslaved) h += 10;
     if (P->weaponthanes.healthy < 5) h += 5;
-    const int footmen = AvailableFootmen(5);
+    const int footmen = AvailableFootmen(kBattleRaid);
     if (weaponthanes.healthy <= 1) h = 0;
     else if (weaponthanes.healthy < 4 || footmen < 100) h /= 4;
     else if (weaponthanes.healthy < 8 || footmen < 150) h /= 2;
@@ -65,7 +65,7 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (w > 1200) h += 1;
     if (w < 500) h -= 5;
     if (ordinary) h /= 2;
-    if (YearOmen == 16) h += 10;
+    if (YearOmen == kOmenOmensOfBattle) h += 10;
     if (P->tribe > 0 && tribe == P->tribe) h /= 2;
     if (ScriptGameDate - lastRaidMade.date <= 6 && lastRaidMade.date >= 0) h /= 10;
     if (P->tribe > 0 && ordinary && !rel.nearby) h -= 4;
@@ -73,15 +73,15 @@ void CClan::ConsiderRaidingPlayer(int actionKind) {
     if (trouble > difficulty) h -= trouble - difficulty;
     if (h <= 0 || h < RollDie(100)) return;
     if (ordinary && !rel.nearby && P->tribe == 0 && rel.grievance <= 0) return;
-    int32_t raidKind = -9;
+    int32_t raidKind = kMissionCattleRaid;
     if (faction || !rel.nearby) {
-        raidKind = -4;
+        raidKind = kMissionRaid;
     } else {
         const int r = RollDie(3);
         if (r != 1 && !(rel.alliance > 0) && !(rel.tradeRoute && r == 2) && !(P->tribe > 0 && tribe == P->tribe))
-            raidKind = -4;
+            raidKind = kMissionRaid;
     }
-    if (raidKind == -4 && YearOmen == 16) ClearYearOmen();
+    if (raidKind == kMissionRaid && YearOmen == kOmenOmensOfBattle) ClearYearOmen();
     QueuePendingEvent(raidKind, 0, index);
     ++RaidsOnPlayerThisSeason();
 }

@@ -194,7 +194,7 @@ int AttackValue(CClan& p, CClan& c) {
     if (c.enslaved) score += 10;
     const int wt = c.weaponthanes.healthy;
     if (wt == 0) return 0;
-    const int footmen = c.AvailableFootmen(5);
+    const int footmen = c.AvailableFootmen(kBattleRaid);
     if (wt < 4 || footmen < 100) return score / 4;
     if (wt >= 8 && footmen >= 150) return score;
     return score / 2;

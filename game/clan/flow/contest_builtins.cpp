@@ -165,8 +165,8 @@ int64_t KeyBonus(CClan& p, int key) {
         plus += p.MagicPoints(MagicArea::Hunting);
         const int hunters = p.hunters.Total();
         plus += (hunters > 12) + (hunters > 25);
-        plus += p.HasBlessing(14, 1, 1);
-        if (Owns(p, 40) && p.RingHasWorshipper(DeityBit(14), false)) plus += 2;
+        plus += p.HasBlessing(kDeityHunting, 1, 1);
+        if (Owns(p, 40) && p.RingHasWorshipper(DeityBit(kDeityHunting), false)) plus += 2;
         break;
     }
     case 1603: plus += ScriptVarGetInt(kVarRatingBonus1603); break;

@@ -45,11 +45,11 @@ int DeityNamedBy(uint32_t bit) {
 
 // A sacrifice remembered without its blessing; x must be one deity's bit.
 void RecordSacrifice(CPlayerClan& p, uint32_t bit) {
-    if (bit == DeityBit(12)) {
+    if (bit == DeityBit(kDeityChaos)) {
         p.otherHolyPlaceMask |= bit;
         ScriptVarSetInt(kVarDeity12Sacrifices, ScriptVarGetInt(kVarDeity12Sacrifices) + 1);
     }
-    if (bit == DeityBit(17)) p.farmersMood = Sat16(p.farmersMood + ScriptVarGetInt(kVarDeity17MoodBonus));
+    if (bit == DeityBit(kDeityCows)) p.farmersMood = Sat16(p.farmersMood + ScriptVarGetInt(kVarDeity17MoodBonus));
     if (const int d = DeityNamedBy(bit)) p.recentSacrifice[d - 1] = 11;
 }
 

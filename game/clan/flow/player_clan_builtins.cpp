@@ -50,7 +50,7 @@ constexpr ClanRule kPlayerTests[] = {
     {0x62D,
      [](CClan& p) {
          const int wounded = p.WoundedCount(true);
-         return p.AvailableFootmen(6) < 4 * wounded || wounded > 33;
+         return p.AvailableFootmen(kBattleRaidOnClan) < 4 * wounded || wounded > 33;
      }},
     {0x6DF, [](CClan& p) { return p.fields * 5.6 >= p.PeopleCount(); }},
     {0x6E1, [](CClan& p) { return p.PeopleCount() < 8 * p.wildLand; }},

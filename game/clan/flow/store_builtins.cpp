@@ -108,7 +108,7 @@ uint32_t RaidOutcome(CSceneInterpreter& interp, uint16_t, uint32_t next) {
     const int p = Party();
     int bonus = 0;
     // A party that takes most of the clan's fighters leaves the home open.
-    if (p > 0.6 * (c->AvailableFootmen(6) + 5 * c->weaponthanes.healthy)) {
+    if (p > 0.6 * (c->AvailableFootmen(kBattleRaidOnClan) + 5 * c->weaponthanes.healthy)) {
         const int t = std::max(10, 37 - (c->weaponthanes.healthy - ScriptVarGetInt(kVarWeaponthanes)) / 2);
         if (RollDie(100) <= t) QueueScene(817, 0);
         bonus = RollDie(2);

@@ -12,12 +12,24 @@ namespace wymr {
 namespace {
 
 struct PlayerBlock {
-    int16_t omen;  // -1: no omen blocks the area
+    int16_t omen;  // kOmenNone: no omen blocks the area
     int16_t var;  // 0: no variable does
 };
 // Areas 1..12: the omen and the variable above 0 that leave the player no points.
-constexpr PlayerBlock kBlocks[12] = {{-1, 0}, {71, 544}, {72, 0},  {73, 0}, {74, 546}, {-1, 0},
-                                     {-1, 0}, {75, 0},   {76, 0},  {77, 551}, {-1, 0}, {-1, 0}};
+constexpr PlayerBlock kBlocks[12] = {
+    {kOmenNone, 0},
+    {kOmenNoCropsMagic, kVarLostRitesArea1},
+    {kOmenNoDiplomacyMagic, 0},
+    {kOmenNoHealthMagic, 0},
+    {kOmenNoHerdsMagic, kVarLostRitesArea2},
+    {kOmenNone, 0},
+    {kOmenNone, 0},
+    {kOmenNoQuestsMagic, 0},
+    {kOmenNoTradeMagic, 0},
+    {kOmenNoWarMagic, kVarLostRitesArea7},
+    {kOmenNone, 0},
+    {kOmenNone, 0},
+};
 
 }  // namespace
 
@@ -30,7 +42,7 @@ int16_t CClan::MagicAreaPoints(int area) {
     }
     auto w = [this](int d) { return RingHasWorshipper(DeityBit(d), false) ? 1 : 0; };
     const int years = YearsAsClanType();
-    const int base = clanType == 2 && years > 0 ? 2 : clanType == 0 ? 0 : 1;
+    const int base = clanType == kClanPeace && years > 0 ? 2 : clanType == kClanWar ? 0 : 1;
     const bool inTribe = tribe > 0;
     int p = 0;
     switch (area) {
@@ -43,11 +55,11 @@ int16_t CClan::MagicAreaPoints(int area) {
         if (p == 0) p = ScriptVars[kVarTutorial].IsTrue() && ScriptGameDate / 11 == 1329 ? 1 : 0;
         break;
     case 6: p = 1 + w(14); break;
-    case 7: p = 1 + w(11) + (clanType == 2 && years > 0 ? 1 : clanType == 0 ? -1 : 0); break;
+    case 7: p = 1 + w(11) + (clanType == kClanPeace && years > 0 ? 1 : clanType == kClanWar ? -1 : 0); break;
     case 8: p = 1 + w(7) + (inTribe ? 1 : 0); break;
     case 9: p = 1 + w(9); break;
     case 10: {
-        const int b = clanType == 2 ? 0 : clanType == 1 ? 1 : years > 0 ? 2 : 1;
+        const int b = clanType == kClanPeace ? 0 : clanType == kClanBalanced ? 1 : years > 0 ? 2 : 1;
         p = b + (w(8) || w(5) || w(18) || w(19) ? 1 : 0);
         break;
     }

@@ -189,7 +189,7 @@ const char* CPlayerClan::HarvestForecastText() {
                                           : "Our god-talkers say that the omens indicate a typical harvest.";
     bool ringGap = false;
     for (int16_t id : ring) ringGap = ringGap || Person(id) == nullptr;
-    if (YearOmen < 0 || YearOmen >= kOmenCodes) YearOmen = 68;
+    if (YearOmen < 0 || YearOmen >= kOmenCodes) YearOmen = kOmenNoOmenReceived;
     const int year = GameYear();
     if (lastReportYear < year) {
         const std::string sentence = OmenSagaSentence(YearOmen);
@@ -202,11 +202,13 @@ const char* CPlayerClan::HarvestForecastText() {
         b.Append("\n\n");
         b.Append(OmenText());
     });
+    // Omens shown once, which then count as the one they repeat; the Parts give these codes no
+    // meaning of their own.
     switch (YearOmen) {
-    case 35: YearOmen = 5; break;
-    case 36: YearOmen = 6; break;
+    case 35: YearOmen = kOmenGoodTrading; break;
+    case 36: YearOmen = kOmenBadTrading; break;
     case 41:
-    case 42: YearOmen = 16; break;
+    case 42: YearOmen = kOmenOmensOfBattle; break;
     default: break;
     }
     return text;

@@ -235,7 +235,7 @@ void CPlayerClan::SetClanType(int16_t t) {
         SagaLog().CloseEntry();
         SagaLog().Append(b.Text(), ScriptGameDate / 11);
     }
-    if (YearOmen == 43) {
+    if (YearOmen == kOmenUndeadRaid) {
         DropPendingScene(388);
         QueueScene(388, -100);
         ClearYearOmen();

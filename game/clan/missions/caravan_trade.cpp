@@ -53,11 +53,11 @@ void CClan::TradeResults(CPendingScene& entry) {
     CPerson* leader = Person(info.leader);
     CClan* target = info.target >= 1 && info.target <= ClanCount() ? ClanByIndex(info.target) : nullptr;
     if (!leader || !target) {
-        becomes(209, -2);
+        becomes(209, kSceneKindNews);
         return;
     }
     ScriptVarSetInt(kVarCaravanResultText, 0);
-    becomes(136, -2);
+    becomes(136, kSceneKindNews);
     ScriptVarSetInt(kVarReturningCaravanSize, info.caravanType);
     ScriptVarSetInt(kVarCaravanTradeFlags, info.purpose);
 
@@ -77,10 +77,10 @@ void CClan::TradeResults(CPendingScene& entry) {
                 }
                 mission::SetWaylayerVariable(robber);
                 info.treasure = 0;  // the robbers keep it
-                becomes(144, -12);
+                becomes(144, kSceneKindNewsNoClose);
             } else {
                 mission::SetWaylayerVariable(0);
-                becomes(139, -12);
+                becomes(139, kSceneKindNewsNoClose);
             }
             MissionWaylaid(kMissionCaravan, info);
             return;
@@ -91,8 +91,8 @@ void CClan::TradeResults(CPendingScene& entry) {
     if (info.purpose & kGiftExchange) {
         mission::SetTreasureVariable(kVarWaylaidTreasure, info.treasure);
         if (info.treasure) GainTreasure(info.treasure);
-        if (IsHerdlessFactionIndex(info.target)) becomes(98, -2);
-        else becomes(97, 1);
+        if (IsHerdlessFactionIndex(info.target)) becomes(98, kSceneKindNews);
+        else becomes(97, kSceneKindOrdinary);
         // The special gifts, by the clan each treasure is meant for, and the number of the one delivered.
         static constexpr struct {
             ScriptVarId clan;
@@ -102,7 +102,7 @@ void CClan::TradeResults(CPendingScene& entry) {
         for (const auto& g : kSpecialGifts)
             if (ScriptClanIndex(ScriptVars[g.clan]) == info.target) {
                 ScriptVarSetInt(kVarSpecialGiftDelivered, g.delivered);
-                becomes(961, -2);
+                becomes(961, kSceneKindNews);
             }
         return;
     }
@@ -117,8 +117,8 @@ void CClan::TradeResults(CPendingScene& entry) {
     if (const int32_t v = ScriptVarGetInt(kVarCaravanTradePercent)) value += v * value / 100;
     const int base = value;
     const int ours = (leader->yearsOnRing >= 1 ? 1 : 0) + static_cast<int>(leader->SkillRating(kBargaining)) +
-                     (HasBlessing(9, 4, 3) ? 1 : 0);
-    const int theirs = (target->HasBlessing(9, 4, 3) ? 5 : 4) + (info.target == 23 ? 1 : 0);
+                     (HasBlessing(kDeityTrade, 4, 3) ? 1 : 0);
+    const int theirs = (target->HasBlessing(kDeityTrade, 4, 3) ? 5 : 4) + (info.target == 23 ? 1 : 0);
     int margin = 0;
     const bool won = OpposedRoll(ours, theirs, margin);
     value = std::max(1, static_cast<int>(won ? value + value * 0.075 * margin : value - value * 0.075 * margin));

@@ -115,15 +115,15 @@ void CClan::ExplorationResults(CPendingScene& entry) {
     }
 
     if (info.purpose == 2 || info.purpose == 3) {
-        becomes(info.purpose == 2 ? 109 : 1701, -2);
+        becomes(info.purpose == 2 ? 109 : 1701, kSceneKindNews);
         SetWeaponthanes(static_cast<int16_t>(weaponthanes.healthy - info.weaponthanes));
         SetHorses(static_cast<int16_t>(horses - info.horses));
         farmers.healthy = static_cast<int16_t>(std::max(0, farmers.healthy - info.footmen));
         return;
     }
-    if (info.footmen + info.weaponthanes == 0) return becomes(131, -2);
-    if (VarSet(kVarExplorationReturns1108)) return becomes(1108, 1);
-    if (VarSet(kVarExplorationReturns1344)) return becomes(1344, 1);
+    if (info.footmen + info.weaponthanes == 0) return becomes(131, kSceneKindNews);
+    if (VarSet(kVarExplorationReturns1108)) return becomes(1108, kSceneKindOrdinary);
+    if (VarSet(kVarExplorationReturns1344)) return becomes(1344, kSceneKindOrdinary);
 
     int strength = info.footmen + info.weaponthanes + (HasBlessing(19, 2, 1) ? 1 : 0);
     if (known) strength += info.weaponthanes + 1;
@@ -135,9 +135,9 @@ void CClan::ExplorationResults(CPendingScene& entry) {
         const int16_t waylayer = mission::WaylayerAmong(*this, between, known ? -2 : 0);
         mission::SetWaylayerVariable(waylayer);
         if (waylayer) {
-            becomes(108, -2);
+            becomes(108, kSceneKindNews);
         } else {
-            becomes(143, -12);
+            becomes(143, kSceneKindNewsNoClose);
             MissionWaylaid(kMissionExploration, info);
         }
         int16_t fk = static_cast<int16_t>(RollDie(3) * info.footmen * 0.05);
@@ -167,13 +167,13 @@ void CClan::ExplorationResults(CPendingScene& entry) {
     if (known) {
         const int r = RollDie(8);
         if (r <= 3) {
-            becomes(1414 + r, 1);
+            becomes(1414 + r, kSceneKindOrdinary);
         } else {
-            becomes(99 + r, -2);
+            becomes(99 + r, kSceneKindNews);
             if (crafts[r - 2] == -1) crafts[r - 2] = 0;
         }
         if (PlayedBefore(entry.id)) {
-            becomes(102, -2);
+            becomes(102, kSceneKindNews);
             if (RollDie(10) == 1) RandomQuietReport(entry);
         }
         markRoute();
@@ -189,11 +189,11 @@ void CClan::ExplorationResults(CPendingScene& entry) {
     if (!found.scene && MapZone(destZone)) found.scene = OwnerScene(*this, destZone);
     if (!found.scene) found.scene = FallbackScene(*this);
     if (found.scene) {
-        becomes(found.scene, 1);
+        becomes(found.scene, kSceneKindOrdinary);
         const CPerson* leader = Person(info.leader);
         if (leader && leader->yearsOnRing > 0) ScriptVarSetInt(kVarReturnRollBonus, 1);
     } else {
-        becomes(100, -2);
+        becomes(100, kSceneKindNews);
         if (RollDie(4) < 4) RandomQuietReport(entry);
     }
     if (found.hold) {

@@ -163,7 +163,7 @@ void ResetGameState() {
     NewGameState.developerSwitch = false;
     tutorialStart = 0;
     SaveFileBind(nullptr);
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     GameCalendar.previousForecast = -1;
     GameCalendar.forecast = -1;
     ScriptGameDate = kNewGameDate;
@@ -254,7 +254,7 @@ void SetupNewGameWorld(int16_t choice) {
     }
     ScriptVars[kVarPlayerClan] = ClanReference(player->index);
     if (choice == 5) {
-        player->clanType = 0;
+        player->clanType = kClanWar;
         ScriptVarSetInt(kVarNewGameMark256, 4);
         player->keepsThralls = true;
         player->mainDeity = 5;

@@ -26,16 +26,16 @@ CScriptValue PersonReference(const CPerson& p, int id) {
 }
 
 constexpr uint32_t kJobDeities[11] = {0,
-                                      DeityBit(4),
+                                      DeityBit(kDeityHealing),
                                       DeityBit(5),
                                       DeityBit(6),
                                       DeityBit(8),
-                                      DeityBit(9),
+                                      DeityBit(kDeityTrade),
                                       DeityBit(11),
-                                      DeityBit(15) | DeityBit(19),
-                                      DeityBit(15) | DeityBit(19),
-                                      DeityBit(17),
-                                      DeityBit(15) | DeityBit(19)};
+                                      DeityBit(kDeityKingGod) | DeityBit(19),
+                                      DeityBit(kDeityKingGod) | DeityBit(19),
+                                      DeityBit(kDeityCows),
+                                      DeityBit(kDeityKingGod) | DeityBit(19)};
 constexpr int kJobKeys[11] = {0, 6, 3, 17, 18, 2, 16, 3, 3, 3, 3};
 constexpr int32_t kKingMourningScene = 342;
 
@@ -189,7 +189,7 @@ int16_t CClan::ChooseLeaderFor(int job) {
         for (int id = 1; id <= PersonCount(); ++id) {
             const CPerson& p = *Person(id);
             if (!eligible(p) || !sexFits(p)) continue;
-            if ((job == 1 && p.Worships(8)) || (job == 4 && p.Worships(4))) continue;
+            if ((job == 1 && p.Worships(8)) || (job == 4 && p.Worships(kDeityHealing))) continue;
             consider(p, id);
         }
     for (int id = 1; id <= PersonCount(); ++id) {
@@ -250,8 +250,8 @@ int16_t CClan::EnsureChief() {
     if (index == 22) change(2, 3, 1);
     if (index == 13) change(0, 1, 3), change(1, 3, 1), change(2, 1, 2);
     if (index == 22) change(0, 3, 1), change(3, 1, 3);
-    if (clanType == 2) change(0, 3, 1);
-    else if (clanType == 0) change(0, 1, 3);
+    if (clanType == kClanPeace) change(0, 3, 1);
+    else if (clanType == kClanWar) change(0, 1, 3);
     for (int i = 0; i < 4; ++i) traits[i] = t[i];
     return ring[0];
 }
@@ -298,7 +298,7 @@ int16_t CClan::BestEmissary(int16_t mode) {
         const CPerson& p = *Person(id);
         if (mode == -5 && holdsKingship && id == kingPerson) continue;
         if (!p.IsLiving() || p.sickSeasons || p.woundedSeasons || p.status != kPersonHome) continue;
-        double score = p.SkillRating(kBargaining) + (p.Worships(9) ? 10 : 0) - (id == shunned ? 20 : 0);
+        double score = p.SkillRating(kBargaining) + (p.Worships(kDeityTrade) ? 10 : 0) - (id == shunned ? 20 : 0);
         if (score > best) best = score, who = static_cast<int16_t>(id);
     }
     return who;
@@ -347,7 +347,7 @@ bool CClan::RingHasWorshipper(uint32_t deityMask, bool anyState) const {
 bool CClan::ChiefWorshipsClanDeity() const {
     if (!IsPlayer()) return true;
     const CPerson* chief = Person(ring[0]);
-    return chief && (chief->Worships(mainDeity) || (mainDeity == 15 && chief->Worships(19)));
+    return chief && (chief->Worships(mainDeity) || (mainDeity == kDeityKingGod && chief->Worships(19)));
 }
 
 int16_t CClan::RecentlyDeadCount() const {
@@ -426,7 +426,7 @@ void CClan::RemovePerson(int n) {
         if (lawPerson == n) lawPerson = -1;
         for (int16_t t : {26, 91})
             if (treasures.TreasureOwned(t) && treasures.Bearer(t) == n) LoseTreasure(t);
-        if (!RingHasWorshipper(DeityBit(7), false)) blessingKnowledge[6][0] = blessingKnowledge[6][1] = 0;
+        if (!RingHasWorshipper(DeityBit(kDeityTrickster), false)) blessingKnowledge[6][0] = blessingKnowledge[6][1] = 0;
         CheckRingDeities();
         return;
     }
@@ -458,8 +458,8 @@ bool CClan::SetFirstSeat(int n) {
 
 void CClan::AddRandomPerson() {
     bool trickster = false;
-    for (const CPerson& p : persons) trickster = trickster || (p.IsLiving() && p.Worships(7));
-    uint32_t main = DeityBit(15), other = DeityBit(5);
+    for (const CPerson& p : persons) trickster = trickster || (p.IsLiving() && p.Worships(kDeityTrickster));
+    uint32_t main = DeityBit(kDeityKingGod), other = DeityBit(5);
     if (mainDeity == 5) std::swap(main, other);
     persons.emplace_back(index, main, other, !trickster);
 }

@@ -345,7 +345,7 @@ const char* CClan::DescribeClan(int16_t clan, int mode) {
                 b.Append(". ");
             }
             if (mode == 2 && !faction) {
-                if (c->mainDeity != 15) {
+                if (c->mainDeity != kDeityKingGod) {
                     b.Append("Their main deity is ");
                     b.Append(WorldDeityName(c->mainDeity));
                     b.Append(". ");

@@ -242,7 +242,7 @@ void CClan::JoinTribe(int16_t t) {
         old->RemoveClan(index);
     } else if (!IsPlayer()) {
         std::vector<int> order = {8, 18};
-        if (HasHolyPlace(DeityBit(4))) order.insert(order.end(), {17, 9});
+        if (HasHolyPlace(DeityBit(kDeityHealing))) order.insert(order.end(), {17, 9});
         else order.push_back(4);
         for (int d : order)
             if (!HasHolyPlace(DeityBit(d))) {

@@ -74,8 +74,8 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
     int value = static_cast<uint16_t>(cows + goods + 10 * thralls);
     switch (d) {
         case 1:
-            if (YearOmen == 22) value *= 2;
-            if (YearOmen == 48) ClearYearOmen();
+            if (YearOmen == kOmenAncestorsDivination) value *= 2;
+            if (YearOmen == kOmenAncestorsMagic) ClearYearOmen();
             break;
         case 4:
             value = value - 20 * thralls - cows / 5;
@@ -85,7 +85,7 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
             if (Owns(c, 61)) value = static_cast<int>(value * 1.333);
             break;
         case 12:
-            c.otherHolyPlaceMask |= DeityBit(12);
+            c.otherHolyPlaceMask |= DeityBit(kDeityChaos);
             value += 10 * thralls;
             ScriptVarSetInt(kVarDeity12Sacrifices, Var(kVarDeity12Sacrifices) + 1);
             ScriptVarSetInt(kVarThreatChaos, Var(kVarThreatChaos) + 1);
@@ -101,7 +101,7 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
             }
             break;
         case 19:
-            if (YearOmen == 60) ClearYearOmen();
+            if (YearOmen == kOmenDeity19Exploring) ClearYearOmen();
             break;
         default: break;
     }
@@ -113,7 +113,7 @@ int OfferingValue(CClan& c, int d, int slot, int cows, int goods, int thralls) {
 
 // The score the roll of 1..50 must not exceed; 50 only through the one-time bonus.
 int Score(CClan& c, int d, int slot, int value) {
-    const int t = d == 7 || ((d == 1 || d == 11) && slot == 0) ? 3 : 6;
+    const int t = d == kDeityTrickster || ((d == 1 || d == 11) && slot == 0) ? 3 : 6;
     int score = value < t ? value / 2 : value < 2 * t ? value : value > 3 * t ? value * 2 : static_cast<int>(value * 1.5);
     if (value > 0) score += 18;
     for (int16_t id : c.ring)
@@ -121,8 +121,8 @@ int Score(CClan& c, int d, int slot, int value) {
             score = static_cast<int>(score + p->SkillRating(kMagic));
     score += 2 * Var(kVarDifficultyBonus) + c.magic;
     if (c.magic > 0) score += c.magic;
-    if (d == 4 && slot == 2) {
-        score += c.TempleLevel(4);
+    if (d == kDeityHealing && slot == 2) {
+        score += c.TempleLevel(kDeityHealing);
         c.SetMagic(static_cast<int16_t>(c.magic - RollDie(4)));
         if (Owns(c, 41)) score += 15;
         if (Owns(c, 96)) score += 7;
@@ -130,8 +130,8 @@ int Score(CClan& c, int d, int slot, int value) {
         const int mysteries = c.MagicPoints(MagicArea::Mysteries);
         score += 8 * mysteries;
         if (mysteries > 0) c.SetClanFlag(static_cast<int16_t>(MagicArea::Mysteries), static_cast<uint8_t>(mysteries - 1));
-        if (c.clanType == 0 && (d == 8 || d == 19)) score += 4;
-        if (c.clanType == 2 && d == 4) score += 4;
+        if (c.clanType == kClanWar && (d == 8 || d == 19)) score += 4;
+        if (c.clanType == kClanPeace && d == kDeityHealing) score += 4;
     }
     if (Owns(c, 73)) score += 10;
     score = std::min(score, 49);
@@ -191,7 +191,7 @@ const char* CClan::ResolveSacrifice(int16_t deity, int16_t slot, uint16_t offere
         else SetThralls(Sat16(thralls.healthy - offeredThralls));
     }
     if (offeredThralls > 0) {
-        if (d == 4) {
+        if (d == kDeityHealing) {
             QueueScene(148, 0);
         } else {
             const int32_t threats = Var(kVarThreatUndead) + Var(kVarThreatThird) + Var(kVarThreatChaos) + Var(kVarThreatRoads);

@@ -103,12 +103,12 @@ std::string CureTheSick(CClan& c, int value) {
     if (IsScenePending(1064) && !VarSet(kVarWarriorDiseaseDrivenOut)) {
         ScriptVarSetBool(kVarWarriorDiseaseDrivenOut, true);
         ScriptVarSetInt(kVarWarriorDiseaseSpirits, 0);
-        text = DeityOpening(4) + " drove the disease spirits out of our warriors.";
+        text = DeityOpening(kDeityHealing) + " drove the disease spirits out of our warriors.";
         n = 0;
     } else if (n >= sick && incurable == 0) {
-        text = DeityOpening(4) + " cured all of our sick.";
+        text = DeityOpening(kDeityHealing) + " cured all of our sick.";
     } else {
-        text = DeityOpening(4) + " cured " + Num(std::min(n, sick - (incurable ? 1 : 0))) + " of our sick.";
+        text = DeityOpening(kDeityHealing) + " cured " + Num(std::min(n, sick - (incurable ? 1 : 0))) + " of our sick.";
         if (incurable) {
             const CPerson* p = c.Person(incurable);
             text += " She could do nothing for " + (p ? p->name : ScriptVars[kVarIncurablePerson].OwnText()) + ".";
@@ -120,8 +120,8 @@ std::string CureTheSick(CClan& c, int value) {
 
 std::string HealTheWounded(CClan& c, int value) {
     const int n = std::max(1, value * 3 / 2);
-    std::string text = n >= c.WoundedCount(true) ? DeityOpening(4) + " healed all of our wounded."
-                                                 : DeityOpening(4) + " healed " + Num(n) + " of our wounded.";
+    std::string text = n >= c.WoundedCount(true) ? DeityOpening(kDeityHealing) + " healed all of our wounded."
+                                                 : DeityOpening(kDeityHealing) + " healed " + Num(n) + " of our wounded.";
     c.HealWounded(Sat16(n));
     return text;
 }
@@ -129,7 +129,7 @@ std::string HealTheWounded(CClan& c, int value) {
 std::string ReturnFromTheDead(CClan& c, int16_t target) {
     CPerson* p = c.Person(target);
     if (!p) return "";
-    const std::string text = DeityOpening(4) + " brought " + p->name + "'s spirit back from the land of the dead!";
+    const std::string text = DeityOpening(kDeityHealing) + " brought " + p->name + "'s spirit back from the land of the dead!";
     SagaAppend(ScriptGameDate / 11, text);
     p->deathStage = 0;
     p->status = kPersonHome;
@@ -146,7 +146,7 @@ std::string ReturnFromTheDead(CClan& c, int16_t target) {
 
 std::string TricksterLuck(CClan& c, int value) {
     bool lucky = RollDie(2) == 1;
-    if (!lucky && YearOmen == 25) lucky = RollDie(2) == 1;
+    if (!lucky && YearOmen == kOmenTricksterReliable) lucky = RollDie(2) == 1;
     switch (RollDie(4)) {
         case 1: {
             const int n = std::max(1, value / 5);
@@ -163,7 +163,7 @@ std::string TricksterLuck(CClan& c, int value) {
         case 3:
             if (!lucky) return "We dug where the trickster pointed and found nothing but rocks.";
             c.SetGoods(c.goods + 2 * value);
-            return DeityOpening(7) + " told us " +
+            return DeityOpening(kDeityTrickster) + " told us " +
                    (RollDie(2) == 1 ? "where some silver was buried." : "about a bird's nest containing jewelry.");
         default: {
             if (lucky) {
@@ -174,7 +174,7 @@ std::string TricksterLuck(CClan& c, int value) {
                 }
                 const int n = std::min(std::max(1, value / 4), wounded);
                 c.HealWounded(Sat16(n));
-                return DeityOpening(7) + " healed " + Num(n) + " of our wounded.";
+                return DeityOpening(kDeityTrickster) + " healed " + Num(n) + " of our wounded.";
             }
             const int n = std::max(1, value / 10);
             c.MovePeople(Sat16(n), 0, 2);
@@ -187,7 +187,7 @@ std::string TricksterLuck(CClan& c, int value) {
 std::string TricksterHarm(CClan& c, int value) {
     CClan& l = ClanOfVariable(kVarOpponent);
     const int option = l.index == 31 || l.index == 32 ? 2 : RollDie(3);
-    std::string text = DeityOpening(7);
+    std::string text = DeityOpening(kDeityTrickster);
     if (option == 1) {
         const int n = std::max(2, value / 5);
         text += " stole the wool from " + Num(n) + " " + l.name + " sheep; they died of cold.";
@@ -228,7 +228,7 @@ std::string Knowledge(CClan& c, int16_t kind) {
         CClan& k = ClanOfVariable(kVarOpponent);
         std::string text = "The " + k.pluralName + " can field ";
         AppendCount(text, k.weaponthanes.healthy, "weaponthane", "weaponthanes");
-        text += " and " + Num(k.AvailableFootmen(6)) + " footmen. Their magic is ";
+        text += " and " + Num(k.AvailableFootmen(kBattleRaidOnClan)) + " footmen. Their magic is ";
         return text + (k.magic <= 0 ? "depleted." : k.magic <= 3 ? "adequate." : "strong.");
     }
     if (kind == 3) {
@@ -253,13 +253,13 @@ std::string Knowledge(CClan& c, int16_t kind) {
 }
 
 std::string SpreadDisease(CClan& j) {
-    const int n = RollDice(6 - j.TempleLevel(4), 20);
+    const int n = RollDice(6 - j.TempleLevel(kDeityHealing), 20);
     j.MovePeople(Sat16(n), 0, 2);
     j.SetWeaponthanes(j.weaponthanes.healthy);
     ScriptLoadClan(j.index);
     ScriptVars[kVarSickenedClans] = ScriptAccumulator;
     QueueScene(47, 1);
-    return DeityOpening(12) + " will visit the " + j.pluralName + " with sickness.";
+    return DeityOpening(kDeityChaos) + " will visit the " + j.pluralName + " with sickness.";
 }
 
 std::string Blight(CClan& j) {
@@ -300,9 +300,9 @@ void Succeeded(CClan& c, int d, int slot, int value, int16_t target) {
                 ScriptVarSetInt(kVarIncurablePerson, 0);
                 RemovePendingScene(687);
             }
-            text = DeityOpening(12) + " lifted the sickness from all of our people.";
+            text = DeityOpening(kDeityChaos) + " lifted the sickness from all of our people.";
             break;
-        case 121: text = DeityOpening(12) + " will not plague us for a while."; break;
+        case 121: text = DeityOpening(kDeityChaos) + " will not plague us for a while."; break;
         case 122: text = SpreadDisease(ClanOfVariable(kVarOpponent)); break;
         case 131: text = Blight(ClanOfVariable(kVarOpponent)); break;
         default: break;
@@ -321,16 +321,16 @@ void Failed(CClan& c, int d, int slot, int16_t target) {
         text = kLearningFailed[RollDie(7) - 1];
     } else if (d == 1 && slot == 2) {
         text = "Our ancestors said they did not wish to face their enemies.";
-    } else if (d == 4 && slot == 0) {
-        text = DeityOpening(4) + " chose not to cure our sick.";
-    } else if (d == 4 && slot == 1) {
-        text = DeityOpening(4) + " chose not to heal our wounded.";
-    } else if (d == 4 && slot == 2) {
+    } else if (d == kDeityHealing && slot == 0) {
+        text = DeityOpening(kDeityHealing) + " chose not to cure our sick.";
+    } else if (d == kDeityHealing && slot == 1) {
+        text = DeityOpening(kDeityHealing) + " chose not to heal our wounded.";
+    } else if (d == kDeityHealing && slot == 2) {
         const CPerson* p = c.Person(target);
-        text = DeityOpening(4) + " was unable to bring back " + (p ? p->name : std::string("the dead")) +
+        text = DeityOpening(kDeityHealing) + " was unable to bring back " + (p ? p->name : std::string("the dead")) +
                " from the land of the dead.";
-    } else if (d == 7) {
-        text = DeityOpening(7) + " only laughed at our request.";
+    } else if (d == kDeityTrickster) {
+        text = DeityOpening(kDeityTrickster) + " only laughed at our request.";
     }
     SharedTextBuffer().AssignRange(text);
 }

@@ -132,11 +132,11 @@ int16_t CClan::HarvestEstimate() {
     const int w = static_cast<int>(need);
     const double k = w <= 0 ? 1.0 : std::min(1.0, static_cast<double>(farmers.healthy) / w);
     double late = f * 0.5 * (Owns(*this, 34) ? 1.15 : 1.0), middle = f * 0.35, early = f * 0.15;
-    if (Situation(*this, 3)) late *= 0.5;
-    if (Situation(*this, 4)) middle *= 0.5;
+    if (Situation(*this, kOmenLateCropTrouble)) late *= 0.5;
+    if (Situation(*this, kOmenMiddleCropTrouble)) middle *= 0.5;
     if (HasBlessing(6, 2, 1)) late *= 1.05, middle *= 1.025, early *= 1.025;
     const double total = (late * 7.2 + early * 5.6 + middle * 7.2) * harvestFactor * k;
-    const int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(15, 2, 1) ? 3 : 0);
+    const int p = 4 * MagicPoints(MagicArea::Crops) + (HasBlessing(5, 2, 3) ? 3 : 0) + (HasBlessing(kDeityKingGod, 2, 1) ? 3 : 0);
     return Trunc(total * (1 + p / 100.0) * (Owns(*this, 33) ? 1.05 : 1.0) + 0.5);
 }
 

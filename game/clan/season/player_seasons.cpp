@@ -29,14 +29,14 @@ void CPlayerClan::SeasonUpdate(int16_t units) {
     NewlyDead().Clear();
     if (s == 6) SacredTimeMagic();
     firstYear = false;
-    if (unit % 2 == 0 && HasBlessing(4, 3, 3)) {
+    if (unit % 2 == 0 && HasBlessing(kDeityHealing, 3, 3)) {
         int16_t* lowest = &mood;
         for (int16_t* m : {&farmersMood, &weaponthanesMood})
             if (*m < *lowest) lowest = m;
         if (*lowest < 0) ++*lowest;
     }
-    if (YearOmen == 39) AddTo(mood, 1);
-    if (YearOmen == 40) AddTo(mood, -1);
+    if (YearOmen == kOmenHarmony) AddTo(mood, 1);
+    if (YearOmen == kOmenRancour) AddTo(mood, -1);
     if (s == 2 && firstUnit) {
         ApplyYearlyRelations();
         if (Var(kVarYearlyGoodsTaken) != 0) SetGoods(goods - Var(kVarYearlyGoodsTaken));
@@ -48,12 +48,12 @@ void CPlayerClan::SeasonUpdate(int16_t units) {
         }
     }
     if (s == 3 && firstUnit) {
-        if (YearOmen == 26 && (HasBlessing(15, 2, 1) || Var(kVarYearOmen) < 0)) ClearYearOmen();
-        if (YearOmen == 24 && HasBlessing(5, 2, 3)) ClearYearOmen();
+        if (YearOmen == kOmenNoRain && (HasBlessing(kDeityKingGod, 2, 1) || Var(kVarYearOmen) < 0)) ClearYearOmen();
+        if (YearOmen == kOmenNoSunshine && HasBlessing(5, 2, 3)) ClearYearOmen();
     }
     if (s == 4 && firstUnit) {
-        if (YearOmen == 9) QueueScene(48, -1);
-        if (YearOmen == 10) {
+        if (YearOmen == kOmenSevereWinter) QueueScene(48, -1);
+        if (YearOmen == kOmenMildWeather) {
             ChangeCows(*this, CountSuccesses(cows, 0.018, 1));
             horses = Sat16(horses + CountSuccesses(horses, 0.009, 1));
         }
@@ -181,12 +181,12 @@ void CPlayerClan::HarvestReport() {
     ScriptVarSetBool(kVarHarvestReportFlag2, harvestFlagB);
     const int f = GameCalendar.forecast;
     int32_t scene = 0;
-    if (f < 2 || Var(kVarHarvestTakenPercent) > 5 || YearOmen == 26 || YearOmen == 24) scene = 52;
+    if (f < 2 || Var(kVarHarvestTakenPercent) > 5 || YearOmen == kOmenNoRain || YearOmen == kOmenNoSunshine) scene = 52;
     else if (f >= 7) scene = 54;
-    else if (harvestFlagA || harvestFlagB || YearOmen == 3 || VarSet(kVarMagicArea2Lost) || VarSet(kVarMagicArea5Lost) || YearOmen == 4) scene = 53;
+    else if (harvestFlagA || harvestFlagB || YearOmen == kOmenLateCropTrouble || VarSet(kVarMagicArea2Lost) || VarSet(kVarMagicArea5Lost) || YearOmen == kOmenMiddleCropTrouble) scene = 53;
     if (scene) QueueScene(scene, -1);
     harvestFlagA = harvestFlagB = false;
-    if (YearOmen == 3 || YearOmen == 4) ClearYearOmen();
+    if (YearOmen == kOmenLateCropTrouble || YearOmen == kOmenMiddleCropTrouble) ClearYearOmen();
     ScriptVarSetInt(kVarHarvestTakenPercent, 0);
 }
 
@@ -198,8 +198,8 @@ void CPlayerClan::ApplyYearlyRelations() {
         int n = MagicPoints(MagicArea::Diplomacy) > 0 && MagicPoints(MagicArea::Diplomacy) >= RollDie(4) ? RollDie(2) - 1 : (r.feud == 0 ? 1 : 0) - RollDie(2);
         if (r.alliance && HasBlessing(8, 2, 2)) ++n;
         if (r.attitude > 0 && HasBlessing(11, 3, 3) && RollDie(2) == 1) ++n;
-        if (YearOmen == 37) n += 5;
-        if (YearOmen == 38) n -= 5;
+        if (YearOmen == kOmenLuckInRelations) n += 5;
+        if (YearOmen == kOmenReputationSuffers) n -= 5;
         AddTo(r.attitude, n);
     }
     if (const CTribe* t = tribe > 0 ? TribeById(tribe) : nullptr) {

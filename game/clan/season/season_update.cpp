@@ -77,7 +77,7 @@ void SacredTime(CClan& c) {
     if (Owns(c, 101)) c.magic = Sat16(c.magic - RollDie(4));
     const int h = HeadCount(c);
     const int p = h > 900 ? static_cast<int>((h - 900) * 0.5 + 875) : h > 800 ? static_cast<int>((h - 800) * 0.75 + 800) : h;
-    c.magic = Sat16(c.magic + (Situation(c, 48) ? p / 200 : p / 100));
+    c.magic = Sat16(c.magic + (Situation(c, kOmenAncestorsMagic) ? p / 200 : p / 100));
     if (!c.IsPlayer()) {
         c.magic = Sat16(c.magic + 1);
         c.SpendMagic();
@@ -85,7 +85,7 @@ void SacredTime(CClan& c) {
         const bool emptySeat = std::find(std::begin(c.ring), std::end(c.ring), -1) != std::end(c.ring);
         if (emptySeat) c.magic = Sat16(c.magic - 1);
         if (c.ChiefWorshipsClanDeity()) c.magic = Sat16(c.magic + 1);
-        if (Owns(c, 35) && c.RingHasWorshipper(DeityBit(7), false)) c.magic = Sat16(c.magic + RollDie(2));
+        if (Owns(c, 35) && c.RingHasWorshipper(DeityBit(kDeityTrickster), false)) c.magic = Sat16(c.magic + RollDie(2));
         if (!emptySeat) {
             int sexes = 0;
             for (int16_t id : c.ring)
@@ -97,14 +97,14 @@ void SacredTime(CClan& c) {
 }
 
 void Healing(CClan& c) {
-    const bool holyPlace = c.HasHolyPlace(DeityBit(4));
-    int r = (holyPlace ? 5 : 3) + (c.HasBlessing(4, 1, 0) || c.HasBlessing(12, 1, 0) ? 3 : 0) + HealthPoints(c);
+    const bool holyPlace = c.HasHolyPlace(DeityBit(kDeityHealing));
+    int r = (holyPlace ? 5 : 3) + (c.HasBlessing(kDeityHealing, 1, 0) || c.HasBlessing(kDeityChaos, 1, 0) ? 3 : 0) + HealthPoints(c);
     int n = std::min<int>(c.SickCount(false), r);
     if (n > 0) c.MovePeople(static_cast<int16_t>(n), 2, 0);
     r = holyPlace ? 6 : 4;
     if (c.IsPlayer() && Var(kVarWoundedGroupsHealFaster) != 0) r *= 2;
     if (c.IsPlayer() && Var(kVarWoundedGroupsHealFaster) != 0 && Var(kVarWoundedHealFaster) > 0) r *= 2;
-    r += (c.HasBlessing(4, 2, 1) ? 3 : 0) + HealthPoints(c);
+    r += (c.HasBlessing(kDeityHealing, 2, 1) ? 3 : 0) + HealthPoints(c);
     n = std::min<int>(c.WoundedCount(false), r);
     if (n > 0) c.MovePeople(static_cast<int16_t>(n), 3, 0);
 }
@@ -222,8 +222,8 @@ void Newborns(CClan& c, int units) {
     double r = BirthPoints(c) * 0.0015 + 0.07 / 11;
     if (c.HasBlessing(6, 1, 0)) r += 0.002;
     if (c.HasBlessing(19, 1, 0)) r -= 0.0015;
-    if (Situation(c, 13)) r += 0.01;
-    if (Situation(c, 14)) r -= 0.01;
+    if (Situation(c, kOmenMoreBirths)) r += 0.01;
+    if (Situation(c, kOmenFewerBirths)) r -= 0.01;
     if (c.IsPlayer() && Var(kVarNewborns) != 0) {
         c.AddNewborns(static_cast<int16_t>(Var(kVarNewborns)));
         ScriptVarSetInt(kVarNewborns, 0);
@@ -235,9 +235,9 @@ void Spoilage(CClan& c, int units, int seasonLeft) {
     const int h = HeadCount(c);
     double q = Owns(c, 72) ? 0.115 : 0.16;
     if (c.HasBlessing(6, 4, 2)) q -= 0.045;
-    if (c.HasBlessing(14, 3, 2)) q -= 0.025;
-    if (Situation(c, 19)) q -= 0.1;
-    if (Situation(c, 20)) q += 0.05;
+    if (c.HasBlessing(kDeityHunting, 3, 2)) q -= 0.025;
+    if (Situation(c, kOmenLessSpoilage)) q -= 0.1;
+    if (Situation(c, kOmenVermin)) q += 0.05;
     if (c.food > 2 * h) q += 0.1;
     if (c.food > 3 * h) q += 0.1;
     if (h * 0.25 > c.food) q -= 0.125;
@@ -255,9 +255,9 @@ void HerdGrowth(CClan& c, int s, int units) {
         double r = short_ ? 0 : c.cows < 500 ? 0.0135 : c.cows < 750 ? 0.0108 : 0.009;
         r += HerdPoints(c) * 0.0015;
         if (c.IsPlayer()) r += Var(kVarCattleBreedingBonus) * 0.001;
-        if (c.HasBlessing(17, 1, 0)) r += 0.005;
-        if (Situation(c, 30)) r -= 0.015;
-        if (Situation(c, 29)) r += 0.015;
+        if (c.HasBlessing(kDeityCows, 1, 0)) r += 0.005;
+        if (Situation(c, kOmenPoorCalving)) r -= 0.015;
+        if (Situation(c, kOmenExtraCalves)) r += 0.015;
         ChangeCows(c, CountSuccesses(kept, r, units));
         if (Owns(c, 77) && HeadCount(c) > c.cows * 1.3) ChangeCows(c, std::min(5, static_cast<int>(c.cows * 0.05)));
         r = short_ ? 0 : 0.0045;
@@ -267,8 +267,8 @@ void HerdGrowth(CClan& c, int s, int units) {
         r *= c.horses > 400 ? 0.33 : c.horses > 200 ? 0.5 : c.horses > 100 ? 0.75 : c.horses > 50 ? 0.9 : 1;
         c.horses = Sat16(c.horses + CountSuccesses(c.horses, r, units));
         r = c.HasBlessing(6, 3, 3) ? 0.005 : 0;
-        if (Situation(c, 34)) r -= 0.015;
-        if (Situation(c, 33)) r += 0.015;
+        if (Situation(c, kOmenSwineTrouble)) r -= 0.015;
+        if (Situation(c, kOmenExtraPigs)) r += 0.015;
         ChangeCows(c, CountSuccesses(pigs / 2, r, units));
         ChangeCows(c, CountSuccesses(sheep / 2, Owns(c, 1) ? 0.001 : 0, units));
     }

@@ -84,7 +84,7 @@ void SeasonTurn() {
     if (ScriptVarGetInt(kVarTutorial) != 0 && due) return;
     if (pick == 0) return;
     if (pick == -1)
-        QueuePendingEvent(kSeasonalPickEvent, 0, 0);
+        QueuePendingEvent(kSceneKindSeasonalPick, 0, 0);
     else
         QueueScene(pick, 0);
 }

@@ -21,6 +21,7 @@ constexpr int kSceneFileHeaderBytes = 8;
 
 enum : uint16_t {
     kSceneMarkerFirst = 0xFFF0,
+    kSceneMarkerAtOnce = 0xFFF5,  // kind 0; a pending entry may carry the word itself as its kind
     kSceneMarkerNever = 0xFFFE,   // kind 1, never eligible
     kSceneMarkerAlways = 0xFFFF,  // kind 1, always eligible
 };

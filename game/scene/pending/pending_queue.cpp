@@ -118,7 +118,7 @@ int16_t FindDueEntry(const CPendingScene*& out) {
                 smallest = e.countdown;
                 out = &e;
             }
-        if (!out || out->countdown > 0 || (out->kind != 0 && out->kind != 0xFFF5) || out->id < 1 || out->id > 1761)
+        if (!out || out->countdown > 0 || (out->kind != kSceneKindAtOnce && out->kind != kSceneMarkerAtOnce) || out->id < 1 || out->id > 1761)
             return smallest;
         const int32_t id = out->id;
         if (CScene* scene = CurrentScene()) scene->StartScene(id);
@@ -130,9 +130,9 @@ const CPendingScene* TakeDuePendingEntry(int apply) {
     const CPendingScene* due = nullptr;
     if (FindDueEntry(due) > 0 || !due) return nullptr;
     CPendingScene& entry = g_queue[static_cast<size_t>(due - g_queue.data())];
-    if (apply != 0 && entry.kind == kSeasonalPickEvent) {
+    if (apply != 0 && entry.kind == kSceneKindSeasonalPick) {
         entry.id = PickSeasonalScene();
-        entry.kind = 1;
+        entry.kind = kSceneKindOrdinary;
     }
     if (apply == 1 && (entry.kind == kMissionEmissary || entry.kind == kMissionCaravan || entry.kind == kMissionExploration))
         ClanLink().MissionReturns(entry);
@@ -166,9 +166,9 @@ bool PrepareDueAttack(const CPendingScene* entry) {
 }
 
 bool OccupiesTurn(const CPendingScene& entry) {
-    if (entry.kind == 1)
+    if (entry.kind == kSceneKindOrdinary)
         return std::find(std::begin(kTurnlessScenes), std::end(kTurnlessScenes), entry.id) == std::end(kTurnlessScenes);
-    return entry.kind == -4 || entry.kind == -9;
+    return entry.kind == kMissionRaid || entry.kind == kMissionCattleRaid;
 }
 
 void CountDownPendingEntries(int units) {

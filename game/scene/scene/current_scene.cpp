@@ -187,7 +187,7 @@ void CScene::AfterRun() {
         if (g_screen) g_screen->newChoice(3);
     } else if (state_ == 2) {
         const CPendingScene* due = nullptr;
-        if (FindDueEntry(due) < 0 && due && (due->kind == 1 || due->kind == -3) && g_screen) g_screen->newChoice(2);
+        if (FindDueEntry(due) < 0 && due && (due->kind == kSceneKindOrdinary || due->kind == kSceneKindMythJourney) && g_screen) g_screen->newChoice(2);
     } else if (state_ == 0) {
         if (g_outcomeText.empty())
             SetState(0);

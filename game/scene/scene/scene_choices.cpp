@@ -10,6 +10,7 @@
 #include "game/scene/scene/current_scene.h"
 #include "game/scene/value/clan_link.h"
 #include "game/scene/vars/script_vars.h"
+#include "game/scene/words/world_kinds.h"
 
 namespace wymr {
 
@@ -62,7 +63,7 @@ std::vector<int16_t> DeityListIds() {
     std::vector<int16_t> ids;
     const uint32_t mask = ClanLink().DeityListMask();
     for (int d = 1; d <= 20; ++d)
-        if ((mask & (1u << d)) && !(d == 12 && hideDeity12)) ids.push_back(static_cast<int16_t>(d));
+        if ((mask & (1u << d)) && !(d == kDeityChaos && hideDeity12)) ids.push_back(static_cast<int16_t>(d));
     return ids;
 }
 

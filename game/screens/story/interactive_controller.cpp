@@ -619,7 +619,7 @@ void InteractiveController::showChoice() {
     case kChoiceParty: {
         CClan* clan = PlayerClan();
         slider("Weaponthanes", kVarWeaponthanes, 0, clan ? clan->weaponthanes.Total() : 0, 0);
-        slider("Footmen", kVarFootmen, 0, k == kChoiceRaidParty ? (clan ? clan->AvailableFootmen(5) : 0) : maximum, 0);
+        slider("Footmen", kVarFootmen, 0, k == kChoiceRaidParty ? (clan ? clan->AvailableFootmen(kBattleRaid) : 0) : maximum, 0);
         proceed(true);
         break;
     }

@@ -67,7 +67,7 @@ void OpenWinLose(int kind) {
 
 // Before a battle event: the year's situation 58 no longer stands.
 void ClearSituation() {
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     ScriptVarSetInt(kVarYearOmen, 0);
 }
 
@@ -129,7 +129,7 @@ int16_t Game::takeNextEvent() {
                 return int16_t(scene);
             }
             return int16_t(kind);
-        case kPendingRaidOnPlayer:
+        case kMissionRaid:
         case kMissionCattleRaid: {
             if (YearOmen == kSituationBeforeBattle) ClearSituation();
             eventKind = kind;
@@ -156,7 +156,7 @@ bool Game::runNextEvent() {
         showNews(v);
     } else if (k == kSceneKindMythJourney) {
         doQuest(v);
-    } else if (v == kPendingRaidOnPlayer || k == kPendingRaidOnPlayer) {
+    } else if (v == kMissionRaid || k == kMissionRaid) {
         if (root) root->postStartBattle(kBattleRaidOnClan);
     } else if (k == kSceneKindBattleResult3 || k == kSceneKindBattleResult2) {
         showBattleResults(v);
@@ -295,7 +295,7 @@ void Game::reportVictory(int16_t kind, int victories) {
     if (id >= 0) {
         ReportAchievement(id, 100);
         CClan* player = PlayerClan();
-        if (player && player->clanType == 2 && player->YearsAsClanType() >= 10) ReportAchievement(26, 100);
+        if (player && player->clanType == kClanPeace && player->YearsAsClanType() >= 10) ReportAchievement(26, 100);
     }
     // A kind that fits none of the leader rules still ends the game on its screen.
     GameLater(&OpenWinLose, kind);

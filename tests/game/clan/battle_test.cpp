@@ -213,7 +213,7 @@ TEST_F(BattleTest, ConcludeWithFlagLeavesItUndecided) {
 }
 
 TEST_F(BattleTest, EnemyTacticByRoll) {
-    other->clanType = 1;
+    other->clanType = kClanBalanced;
     B().ours.Init(1, false, 20, 4, 0, 0, 0, kPlunder, kCharge, 0, 0);
     B().theirs.Init(2, true, 20, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
     // We attack (kind 6): Maneuver 1-2, Skirmish 3-4, else Charge; no Evade at even odds.
@@ -221,18 +221,18 @@ TEST_F(BattleTest, EnemyTacticByRoll) {
                                   kCharge,  kCharge,   kCharge,   kCharge};
     for (int r = 1; r <= 10; ++r) {
         dice.Die(r);
-        B().ChooseEnemyTactic(6);
+        B().ChooseEnemyTactic(kFightWeAttack);
         EXPECT_EQ(B().theirs.tactic, expected[r]) << r;
         EXPECT_EQ(ScriptVarGetInt(kVarOpponentTactic), expected[r]);
     }
     // Far stronger, we make them think of evading: step 6 gives b = 3 (rolls 8-10).
     B().ours.footmen = 500;
     dice.Die(8);
-    B().ChooseEnemyTactic(6);
+    B().ChooseEnemyTactic(kFightWeAttack);
     EXPECT_EQ(B().theirs.tactic, kEvade);
     player->GainTreasure(24);  // no Evade while we own it
     dice.Die(8);
-    B().ChooseEnemyTactic(6);
+    B().ChooseEnemyTactic(kFightWeAttack);
     EXPECT_EQ(B().theirs.tactic, kCharge);
 }
 
@@ -289,8 +289,8 @@ TEST_F(BattleTest, EnemyObjectiveByRoll) {
         other->kind = c.them == 'f' ? kFactionClanKind : kOrdinaryClanKind;
         player->Relation(2).feud = c.feud ? 1 : 0;
         B().raidKind = c.raidKind;
-        B().ours.Init(1, c.battleKind == 5, c.ourFootmen, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
-        B().theirs.Init(c.them == 'f' ? 2 : c.them, c.battleKind == 6, c.theirFootmen, 4, 0, 0, 0, kPlunder, kCharge,
+        B().ours.Init(1, c.battleKind == kFightTheyAttack, c.ourFootmen, 4, 0, 0, 0, kDriveOff, kCharge, 0, 0);
+        B().theirs.Init(c.them == 'f' ? 2 : c.them, c.battleKind == kFightWeAttack, c.theirFootmen, 4, 0, 0, 0, kPlunder, kCharge,
                         0, 0);
         dice.queue.clear();
         dice.Die(c.r);
@@ -301,7 +301,7 @@ TEST_F(BattleTest, EnemyObjectiveByRoll) {
             << c.feud << " them " << c.them << " r " << c.r << " last " << c.last;
     }
     other->kind = kOrdinaryClanKind;
-    B().raidKind = -4;
+    B().raidKind = kMissionRaid;
 }
 
 TEST_F(BattleTest, TreasureBonusesBeforeTheFight) {
@@ -390,14 +390,14 @@ TEST_F(BattleFactionTest, TheHorsePeople) {
         dice.queue.clear();
         dice.Die(r);
         dice.Die(1);
-        b.ChooseEnemyObjective(5, 0);
+        b.ChooseEnemyObjective(kFightTheyAttack, 0);
         EXPECT_EQ(b.theirs.objective, expected) << r;
     }
     // Its battle events wait until the player knows it well (contact above 1).
     player->persons.clear();
     player->persons.push_back(MakePerson(1, "Vasha", 'f', 0, {1, 1, 5, 1, 1, 1, 1}));
     ScriptVarSetBool(kVarNoBattleEvent, false);
-    b.raidKind = -4;
+    b.raidKind = kMissionRaid;
     b.treasure = 0;
     CClanRelation& rel = player->Relation(34);
     for (const auto& [contact, counter, interrupts] : {std::tuple{1, 5, false}, std::tuple{2, 0, true}}) {

@@ -21,10 +21,10 @@ protected:
         c = ClanByIndex(2);
         //                       Animals Bargaining Combat Custom Leadership Magic Plants
         Add("Ana", 'F', DeityBit(5), {2, 4, 3, 1, 2, 1, 1});
-        Add("Bor", 'M', DeityBit(9), {1, 5, 4, 2, 6, 1, 2});
+        Add("Bor", 'M', DeityBit(kDeityTrade), {1, 5, 4, 2, 6, 1, 2});
         Add("Cai", 'M', DeityBit(11), {3, 3, 5, 2.6, 1, 5, 1});
         Add("Dag", 'M', DeityBit(8), {3, 5, 5, 1, 3, 2, 4});
-        Add("Eda", 'F', DeityBit(4), {0, 0, 0, 0, 0, 0, 0});
+        Add("Eda", 'F', DeityBit(kDeityHealing), {0, 0, 0, 0, 0, 0, 0});
         for (int16_t& s : c->ring) s = -1;
         c->ring[0] = 2, c->ring[1] = 3, c->ring[2] = 1;
     }
@@ -227,7 +227,7 @@ TEST_F(PersonsTest, RemovingFromAComputerClanRenumbers) {
 TEST_F(ClanTest, RemovingThePlayersKingKeepsTheRecord) {
     MakeWorld(1);
     CClan& p = *PlayerClan();
-    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(7), {}));
+    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(kDeityTrickster), {}));
     p.persons.push_back(MakePerson(1, "Bor", 'M', 0, {}));
     p.ring[0] = 1, p.ring[3] = 2, p.kingPerson = 2, p.warLeader = 2;
     p.blessingKnowledge[6][0] = p.blessingKnowledge[6][1] = 1;
@@ -304,7 +304,7 @@ TEST_F(PersonsTest, QueriesSetsAndSorting) {
     EXPECT_EQ(c->PersonWithTrait(1u << 4), 1);
     EXPECT_EQ(c->RingMemberWithTrait(1u << 4), 1);
     dice.Die(2);
-    EXPECT_EQ(c->RandomRingWorshipper(DeityBit(9) | DeityBit(5)), 1);  // seat 1 Bor, seat 3 Ana
+    EXPECT_EQ(c->RandomRingWorshipper(DeityBit(kDeityTrade) | DeityBit(5)), 1);  // seat 1 Bor, seat 3 Ana
     EXPECT_TRUE(c->RingHasWorshipper(DeityBit(20), false));            // computer clans always
     c->Person(4)->deathStage = 2;
     EXPECT_EQ(c->RecentlyDeadCount(), 1);
@@ -385,7 +385,7 @@ TEST_F(ClanTest, OfficeHoldersDrawTheirNameBeforeTheirAge) {
 TEST_F(ClanTest, PlayerRandomPersonsAvoidASecondTrickster) {
     MakeWorld(1);
     CClan& p = *PlayerClan();
-    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(7), {}));
+    p.persons.push_back(MakePerson(1, "Ana", 'F', DeityBit(kDeityTrickster), {}));
     for (int i = 0; i < 60; ++i) p.AddRandomPerson();
     for (int id = 2; id <= p.PersonCount(); ++id) EXPECT_NE(p.Person(id)->kind, 9);
     // The player's chief is the best available one when seat 1 is not at home.

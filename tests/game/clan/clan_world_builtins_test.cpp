@@ -123,7 +123,7 @@ void SetForces(int clan, int farmers, int weaponthanes) {
     c.crafters = c.hunters = c.nobles = CPopulationGroup{};
     c.farmers = CPopulationGroup{static_cast<int16_t>(farmers)};
     c.weaponthanes = CPopulationGroup{static_cast<int16_t>(weaponthanes)};
-    c.clanType = 1;
+    c.clanType = kClanBalanced;
 }
 
 TEST_F(WorldBuiltinTest, ChoicesTestsAndSums) {
@@ -284,9 +284,9 @@ TEST_F(WorldBuiltinTest, AttackTargetSparesVariable210) {
 // Farmers enough that the clan has exactly `footmen` footmen for a raid.
 void SetFootmen(int clan, int footmen, int weaponthanes) {
     int farmers = 0;
-    for (SetForces(clan, farmers, weaponthanes); ClanByIndex(clan)->AvailableFootmen(5) < footmen;)
+    for (SetForces(clan, farmers, weaponthanes); ClanByIndex(clan)->AvailableFootmen(kBattleRaid) < footmen;)
         SetForces(clan, ++farmers, weaponthanes);
-    ASSERT_EQ(ClanByIndex(clan)->AvailableFootmen(5), footmen);
+    ASSERT_EQ(ClanByIndex(clan)->AvailableFootmen(kBattleRaid), footmen);
 }
 
 TEST_F(WorldBuiltinTest, AttackValueWeighsGrievanceDealingsAndForces) {

@@ -38,7 +38,7 @@ protected:
         ScriptRollModifier = 0;
         ScriptGameDate = 14629;  // Sacred Time: no season's bonus
         p->persons.clear();
-        p->persons.push_back(MakePerson(1, "Asa", 'f', DeityBit(14), {3, 2, 4, 1, 5, 2.5, 1}));
+        p->persons.push_back(MakePerson(1, "Asa", 'f', DeityBit(kDeityHunting), {3, 2, 4, 1, 5, 2.5, 1}));
         p->persons.push_back(MakePerson(1, "Bera", 'f', 0, {1, 1, 1, 1, 1, 4, 1}));
         std::fill(std::begin(p->ring), std::end(p->ring), int16_t{-1});
         p->ring[0] = 1;

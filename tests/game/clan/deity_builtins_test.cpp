@@ -37,8 +37,8 @@ TEST_F(ClanTest, RitualMagicAndRecordedSacrifices) {
         EXPECT_EQ(p.magic, r.left) << r.magic;
     }
 
-    ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(12)));
-    ScriptVars[2].AssignInt(static_cast<int32_t>(DeityBit(17)));
+    ScriptVars[1].AssignInt(static_cast<int32_t>(DeityBit(kDeityChaos)));
+    ScriptVars[2].AssignInt(static_cast<int32_t>(DeityBit(kDeityCows)));
     ScriptVarSetInt(kVarDeity17MoodBonus, 7);
     const struct {
         const char* what;
@@ -51,7 +51,7 @@ TEST_F(ClanTest, RitualMagicAndRecordedSacrifices) {
         {"no single deity bit", Lit(3), 0, 0, 0, 0},
         {"deity 1's bit", Lit(2), 1, 0, 0, 0},
         {"deity 5's bit", Lit(static_cast<int>(DeityBit(5))), 5, 0, 0, 0},
-        {"deity 12 has its other holy place", Var(1), 12, DeityBit(12), 1, 0},
+        {"deity 12 has its other holy place", Var(1), 12, DeityBit(kDeityChaos), 1, 0},
         {"deity 17 cheers the farmers", Var(2), 17, 0, 0, 7},
     };
     for (const auto& s : sacrifices) {

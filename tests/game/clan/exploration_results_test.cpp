@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         LoadScenes(".scene 1\n end");
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         ClearPendingScenes();
         InstallSceneFlow();

@@ -24,7 +24,7 @@ class ManagementTest : public ClanTest {
 protected:
     void SetUp() override {
         ClanTest::SetUp();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(6);
         ClearPendingQueue();
         SagaClear();
@@ -255,28 +255,28 @@ TEST_F(ManagementTest, OfferedThrallsGoSickFirstAndOffendTheirKin) {
 }
 
 TEST_F(ManagementTest, ReorganisingTheClan) {
-    p->clanType = 1;
+    p->clanType = kClanBalanced;
     p->mood = 50;
-    p->SetClanType(1);
+    p->SetClanType(kClanBalanced);
     EXPECT_EQ(p->mood, 45);
     EXPECT_EQ(SagaLog().WorkingText().find("reorganized"), std::string::npos);
 
-    YearOmen = 43;
+    YearOmen = kOmenUndeadRaid;
     p->SetYearsAsClanType(7);
-    p->SetClanType(2);
+    p->SetClanType(kClanPeace);
     EXPECT_EQ(p->clanType, 2);
     EXPECT_EQ(p->yearsAsClanType, 0);
     EXPECT_NE(SagaLog().WorkingText().find("We reorganized as a Peace clan."), std::string::npos);
     EXPECT_TRUE(Queued(388, -100));
-    EXPECT_EQ(YearOmen, -1);
+    EXPECT_EQ(YearOmen, kOmenNone);
 
     // A trickster chief is challenged by the best leader off the ring and stirs up trouble.
-    AddPerson("Chief", 'm', DeityBit(7), 3);
+    AddPerson("Chief", 'm', DeityBit(kDeityTrickster), 3);
     AddPerson("Rival", 'm', 0, 5);
     const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
     p->SetRing(seats);
     ClearPendingQueue();
-    p->SetClanType(0);
+    p->SetClanType(kClanWar);
     int challenge = 0, mischief = 0;
     for (const CPendingScene& e : PendingScenes()) {
         if (e.id == 491) {
@@ -298,7 +298,7 @@ TEST_F(ManagementTest, ReorganisingTheClan) {
     // Again with an ordinary chief who leads best: no challenge, and deity 7's lore fades.
     p->Person(1)->deityMask = 0;
     p->Person(1)->skills[kLeadership - 1] = 6;
-    p->SetClanType(1);
+    p->SetClanType(kClanBalanced);
     EXPECT_FALSE(IsScenePending(491));
     EXPECT_EQ(p->blessingKnowledge[6][0], 0);
 }
@@ -315,7 +315,7 @@ TEST_F(ManagementTest, TheLeadershipChallengeByTheDie) {
         dice.queue.clear();
         dice.Die(roll);
         dice.Die(3);  // the countdown's die of 5
-        p->SetClanType(static_cast<int16_t>(p->clanType == 1 ? 2 : 1));
+        p->SetClanType(static_cast<int16_t>(p->clanType == kClanBalanced ? 2 : 1));
         EXPECT_EQ(RemovePendingScene(491), challenged ? 7 : kNoCountdown) << roll;
         EXPECT_FALSE(IsScenePending(532)) << roll;
     }
@@ -325,7 +325,7 @@ TEST_F(ManagementTest, TheLeadershipChallengeByTheDie) {
     ClearPendingQueue();
     dice.queue.clear();
     dice.Die(1);
-    p->SetClanType(0);
+    p->SetClanType(kClanWar);
     EXPECT_FALSE(IsScenePending(491));
 }
 
@@ -350,12 +350,12 @@ TEST_F(ManagementTest, ActionsKeepTheirCountsSound) {
     EXPECT_EQ(p->weaponthanes.healthy, 16);
     EXPECT_EQ(p->goods, 300 - 3 * 6);
 
-    AddPerson("Chief", 'm', DeityBit(7), 3);
+    AddPerson("Chief", 'm', DeityBit(kDeityTrickster), 3);
     const int16_t seats[kRingSeats] = {1, -1, -1, -1, -1, -1, -1};
     p->SetRing(seats);
     ScriptVars[kVarRingSeat1Challenger].Clear();
     ClearPendingQueue();
-    p->SetClanType(0);
+    p->SetClanType(kClanWar);
     EXPECT_FALSE(IsScenePending(491));
     EXPECT_FALSE(ScriptVars[kVarRingSeat1Challenger].IsTrue()) << "no challenger named";
     EXPECT_TRUE(IsScenePending(532)) << "the trickster's mischief comes all the same";
@@ -530,7 +530,7 @@ TEST_F(ManagementTest, HarvestForecastWithTheOmen) {
     p->lastReportYear = 0;
     EXPECT_STREQ(p->HarvestForecastText(),
                  "Our god-talkers warn that the coming harvest will be very poor.\n\nOmen 68.");
-    EXPECT_EQ(YearOmen, 68);
+    EXPECT_EQ(YearOmen, kOmenNoOmenReceived);
     EXPECT_EQ(p->lastReportYear, 1335);
     EXPECT_NE(SagaLog().YearText(1336).find(WorldLore("omen_saga68")), std::string::npos);
 
@@ -542,7 +542,7 @@ TEST_F(ManagementTest, HarvestForecastWithTheOmen) {
     EXPECT_STREQ(p->HarvestForecastText(),
                  "Our god-talkers forecast that the next harvest will be a good one.\n\n"
                  "We don't have a complete ring, so our clan magic is weak.\n\nOmen 41.");
-    EXPECT_EQ(YearOmen, 16);
+    EXPECT_EQ(YearOmen, kOmenOmensOfBattle);
     EXPECT_EQ(SagaLog().WorkingText(), saga);
 
     GameCalendar.forecast = 4;

@@ -89,7 +89,7 @@ TEST_F(NewGameTest, ResetStartsTheGameWithThePlayersClanAndTheStartingVariables)
     EXPECT_GE(GameCalendar.forecast, 1);
     EXPECT_LE(GameCalendar.forecast, 7);
     EXPECT_EQ(GameCalendar.previousForecast, -1);
-    EXPECT_EQ(YearOmen, -1);
+    EXPECT_EQ(YearOmen, kOmenNone);
     EXPECT_EQ(GameCalendar.gameLength, 1);
     // Variable 76 tells the game length, also right after the reset.
     EXPECT_EQ(ScriptVarGetInt(kVarGameLength), 1);
@@ -257,7 +257,7 @@ TEST_F(NewGameTest, HistoryAnswersShapeTheClan) {
     } cases[] = {
         {5, 2, 1, 2, 3, DeityBit(5), 13, 31, -12},
         {6, 5, 7, 1, 2, DeityBit(6), 15, 41, -7},
-        {15, 6, 3, 4, 0, DeityBit(15), 9, 37, -4},
+        {15, 6, 3, 4, 0, DeityBit(kDeityKingGod), 9, 37, -4},
         {15, 3, 3, 3, 0, 0, 9, 27, -4},
     };
     for (const Case& c : cases) {
@@ -298,21 +298,21 @@ TEST_F(NewGameTest, HistoryAnswersBuildTheirHolyPlacesAndBlessings) {
         {"dawn 2", 3, 2, 4, 0, 2, DeityBit(5), 0, {{17, 0}}, {}},
         {"dawn 2, deity 5's clan", 5, 2, 5, 0, 2, 0, DeityBit(5), {{5, 2}, {5, 3}, {3, 0}}, {{5, 2}, {5, 4}}},
         {"dawn 3", 3, 3, 6, 0, 2, DeityBit(18), 0, {{11, 3}}, {}},
-        {"dawn 4", 3, 4, 2, 0, 2, DeityBit(14), 0, {{14, 2}}, {}},
+        {"dawn 4", 3, 4, 2, 0, 2, DeityBit(kDeityHunting), 0, {{14, 2}}, {}},
         {"dawn 5", 3, 5, 2, 0, 2, DeityBit(6), 0, {{14, 1}}, {}},
         {"dawn 5, deity 6's clan", 6, 5, 1, 0, 2, 0, DeityBit(6), {{6, 1}, {6, 3}, {4, 2}, {4, 3}}, {{6, 2}, {6, 3}}},
-        {"dawn 6", 3, 6, 7, 0, 2, DeityBit(15), 0, {{6, 2}}, {}},
-        {"dawn 6, deity 15's clan", 15, 6, 3, 0, 2, 0, DeityBit(15), {{15, 0}, {15, 1}}, {{15, 1}, {15, 2}}},
-        {"dawn 7", 3, 7, 3, 0, 2, DeityBit(9), 0, {}, {}},
+        {"dawn 6", 3, 6, 7, 0, 2, DeityBit(kDeityKingGod), 0, {{6, 2}}, {}},
+        {"dawn 6, deity 15's clan", 15, 6, 3, 0, 2, 0, DeityBit(kDeityKingGod), {{15, 0}, {15, 1}}, {{15, 1}, {15, 2}}},
+        {"dawn 7", 3, 7, 3, 0, 2, DeityBit(kDeityTrade), 0, {}, {}},
         {"dawn 8", 3, 8, 3, 0, 2, DeityBit(11), 0, {}, {}},
-        {"dawn 9", 3, 9, 3, 0, 2, DeityBit(4), 0, {}, {}},
-        {"dawn 10", 3, 10, 3, 0, 2, DeityBit(17), 0, {}, {}},
+        {"dawn 9", 3, 9, 3, 0, 2, DeityBit(kDeityHealing), 0, {}, {}},
+        {"dawn 10", 3, 10, 3, 0, 2, DeityBit(kDeityCows), 0, {}, {}},
         {"deity 5's clan, another dawn", 5, 1, 3, 0, 2, DeityBit(1) | DeityBit(5), 0, {}, {}},
         {"deity 6's clan, another dawn", 6, 1, 3, 0, 2, DeityBit(1) | DeityBit(6), 0, {}, {}},
-        {"deity 15's clan, another dawn", 15, 1, 3, 0, 2, DeityBit(1) | DeityBit(15), 0, {}, {}},
+        {"deity 15's clan, another dawn", 15, 1, 3, 0, 2, DeityBit(1) | DeityBit(kDeityKingGod), 0, {}, {}},
         {"a fixed clan: deity 6", 3, 1, 3, 1, 2, DeityBit(1) | DeityBit(6), 0, {}, {}},
-        {"a fixed clan after dawn 5: deity 4", 3, 5, 3, 1, 2, DeityBit(6) | DeityBit(4), 0, {}, {}},
-        {"a fixed clan of deity 6: deity 4", 6, 1, 3, 1, 2, DeityBit(1) | DeityBit(6) | DeityBit(4), 0, {}, {}},
+        {"a fixed clan after dawn 5: deity 4", 3, 5, 3, 1, 2, DeityBit(6) | DeityBit(kDeityHealing), 0, {}, {}},
+        {"a fixed clan of deity 6: deity 4", 6, 1, 3, 1, 2, DeityBit(1) | DeityBit(6) | DeityBit(kDeityHealing), 0, {}, {}},
         {"easiest: the first of 6, 3, 15, 17 without one", 3, 1, 3, 0, 1, DeityBit(1) | DeityBit(6), 0, {}, {}},
         {"easiest, deity 6's clan: deity 3", 6, 1, 3, 0, 1, DeityBit(1) | DeityBit(6) | DeityBit(3), 0, {}, {}},
     };

@@ -167,9 +167,9 @@ TEST_F(PlayerClanBuiltinsTest, DeityOfTheGreatestHolyPlace) {
     } cases[] = {
         {"no holy place: the main deity", 0, 0, 0, 3},
         {"a shrine", DeityBit(5), 0, 0, 5},
-        {"a temple beats a shrine", DeityBit(5), DeityBit(9), 0, 9},
+        {"a temple beats a shrine", DeityBit(5), DeityBit(kDeityTrade), 0, 9},
         {"the main deity wins a tie", 0, DeityBit(2) | DeityBit(3), 0, 3},
-        {"another deity's other holy place", 0, 0, DeityBit(7), 3},
+        {"another deity's other holy place", 0, 0, DeityBit(kDeityTrickster), 3},
         {"the main deity's other holy place", 0, 0, DeityBit(3), 0},
         {"deity 20 in its sentence form", DeityBit(20), 0, 0, 20},
     };

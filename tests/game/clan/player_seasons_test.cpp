@@ -17,12 +17,12 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearPendingQueue();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         player = ThePlayerClan();
         player->food = 5000;
         for (int s = 0; s < kRingSeats; ++s) {
-            player->persons.push_back(MakePerson(1, s % 2 ? "Asa" : "Bera", s % 2 ? 'm' : 'f', DeityBit(15),
+            player->persons.push_back(MakePerson(1, s % 2 ? "Asa" : "Bera", s % 2 ? 'm' : 'f', DeityBit(kDeityKingGod),
                                                  {2, 2, 2, 2, 2, 2, 2}));
             player->ring[s] = static_cast<int16_t>(player->PersonCount());
         }
@@ -288,11 +288,11 @@ TEST_F(PlayerSeasonTest, SeasonRulesAroundTheCommonUpdate) {
     // the harvest report reads it.
     for (int v361 : {-1, 0}) {
         ScriptGameDate = year + 4;
-        YearOmen = 26;
+        YearOmen = kOmenNoRain;
         ScriptVarSetInt(kVarYearOmen, v361);
         player->SeasonUpdate(1);
         EXPECT_EQ(IsScenePending(52), v361 == 0) << v361;
-        EXPECT_EQ(YearOmen == 26, v361 == 0) << v361;
+        EXPECT_EQ(YearOmen == kOmenNoRain, v361 == 0) << v361;
         ClearPendingQueue();
     }
     ScriptVarSetInt(kVarYearOmen, 0);
@@ -300,12 +300,12 @@ TEST_F(PlayerSeasonTest, SeasonRulesAroundTheCommonUpdate) {
     // The fourth season's first unit: omen 9 brings scene 48 at once; not in its second unit.
     for (int unit : {6, 7}) {
         ScriptGameDate = year + unit;
-        YearOmen = 9;
+        YearOmen = kOmenSevereWinter;
         player->SeasonUpdate(1);
         EXPECT_EQ(RemovePendingScene(48), unit == 6 ? -1 : kNoCountdown) << unit;
         ClearPendingQueue();
     }
-    YearOmen = -1;
+    YearOmen = kOmenNone;
 
     // Any unit: a grown variable 109 with treasure 65 brings scene 378.
     for (bool owned : {true, false}) {

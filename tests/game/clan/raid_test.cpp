@@ -31,7 +31,7 @@ protected:
         ClanTest::SetUp();
         ClearPendingQueue();
         ClearAchievementProgress();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         battleParameter = 0;
         TheRaidForces() = RaidForces();
         MakeWorld(4);
@@ -75,7 +75,7 @@ TEST_F(RaidTest, BattleLossesComeFromTheFirstGroupWithPeople) {
         other->hunters = {c.hunters, 0, 0, 0};
         other->crafters = {c.crafters, 0, 0, 0};
         other->weaponthanes = {10, 0, 0, 0};
-        other->BattleLosses1(6, c.fw, c.fk, 2, 3, player, false);
+        other->BattleLosses1(kBattleRaidOnClan, c.fw, c.fk, 2, 3, player, false);
         EXPECT_EQ(other->farmers.healthy, c.farmersAfter);
         EXPECT_EQ(other->hunters.healthy, c.huntersAfter);
         EXPECT_EQ(other->crafters.healthy, c.craftersAfter);
@@ -89,21 +89,21 @@ TEST_F(RaidTest, BattleLossesComeFromTheFirstGroupWithPeople) {
     other->farmers = other->hunters = other->crafters = {0, 0, 0, 0};
     other->nobles = {0, 0, 0, 0};
     other->persons.clear();
-    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, 0, 2, 0, 0, player, false);
     EXPECT_EQ(other->nobles.healthy, 0);  // no noble lives: the deaths are lost
     other->persons.push_back(MakePerson(2, "Arvel", 'm', 0, {1, 1, 1, 1, 1, 1, 1}));
-    other->BattleLosses1(6, 0, 2, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, 0, 2, 0, 0, player, false);
     EXPECT_EQ(other->nobles.healthy, -1);  // 1 + 0 > 0, then 1 - 1 is not
     other->persons.push_back(MakePerson(2, "Brisa", 'f', 0, {1, 1, 1, 1, 1, 1, 1}));
-    other->BattleLosses1(6, 1, 0, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, 1, 0, 0, 0, player, false);
     EXPECT_EQ(other->nobles.healthy, -2);
     EXPECT_EQ(other->nobles.wounded, 1);
     other->weaponthanes = {5, 0, 0, 0};
     // Negative counts change nothing; the player's tally counts the dead.
-    other->BattleLosses1(6, -1, 5, 0, 0, player, false);
+    other->BattleLosses1(kBattleRaidOnClan, -1, 5, 0, 0, player, false);
     EXPECT_EQ(other->weaponthanes.healthy, 5);
     const int16_t before = player->battlesThisYear;
-    player->BattleLosses1(5, 0, 2, 0, 1, other, true);
+    player->BattleLosses1(kBattleRaid, 0, 2, 0, 1, other, true);
     EXPECT_EQ(player->battlesThisYear, before + 3);
 }
 
@@ -119,7 +119,7 @@ TEST_F(RaidTest, MilitaryTests) {
     EXPECT_TRUE(other->HasManyThralls());
     EXPECT_EQ(other->HalfWeaponthanes(), 4);
     EXPECT_EQ(other->HalfWeaponthanesDown(), 3);
-    EXPECT_EQ(other->MilitaryStrength(), other->AvailableFootmen(6) + 35);
+    EXPECT_EQ(other->MilitaryStrength(), other->AvailableFootmen(kBattleRaidOnClan) + 35);
     EXPECT_EQ(other->IsLargeClan(), other->PeopleCount() > 1200);
     // Spare horses: above 20 and above all weaponthanes and half the nobles (persons and extras).
     other->persons.clear();
@@ -155,16 +155,16 @@ TEST_F(RaidTest, MilitaryTests) {
 }
 
 TEST_F(RaidTest, RaidRecordsReportStreaks) {
-    player->RecordRaidMade(2, -4, 0);
+    player->RecordRaidMade(2, kMissionRaid, 0);
     EXPECT_EQ(player->raidsMade.size(), 1u);
     EXPECT_EQ(AchievementProgress(22), 0);
-    for (int i = 1; i <= 6; ++i) player->RecordRaidMade(2, -4, 1);
+    for (int i = 1; i <= 6; ++i) player->RecordRaidMade(2, kMissionRaid, 1);
     EXPECT_EQ(AchievementProgress(22), 100);
     EXPECT_EQ(AchievementProgress(23), 60);
-    player->RecordRaidMade(3, -9, 1);  // a cattle raid does not break the raid run
+    player->RecordRaidMade(3, kMissionCattleRaid, 1);  // a cattle raid does not break the raid run
     EXPECT_EQ(AchievementProgress(20), 20);
     EXPECT_EQ(player->lastRaidMade.clan, 3);
-    player->RecordRaidSuffered(2, -4, -1);
+    player->RecordRaidSuffered(2, kMissionRaid, -1);
     EXPECT_EQ(player->lastRaidSuffered.result, -1);
     player->Relation(2).grievance = 1;
     player->LowerGrievance(2, 3);
@@ -360,12 +360,12 @@ TEST_F(RaidTest, BattleEvents) {
     CBattle& b = player->battle;
     ScriptVarSetBool(kVarNoBattleEvent, false);
     player->persons.push_back(MakePerson(1, "Vasha", 'f', 0, {1, 1, 5, 1, 1, 1, 1}));
-    b.raidKind = -9;
+    b.raidKind = kMissionCattleRaid;
     b.ours.Init(1, true, 20, 30, 0, 0, 0, kDriveOff, kCharge, 0, 0);
     b.theirs.Init(2, false, 20, 30, 0, 0, 0, kPlunder, kCharge, 0, 0);
     for (int i = 0; i < 20; ++i) EXPECT_FALSE(b.PickBattleEvent());  // a cattle raid
     b.forcedEvent = 39;
-    b.raidKind = -4;
+    b.raidKind = kMissionRaid;
     EXPECT_TRUE(b.PickBattleEvent());
     EXPECT_EQ(b.event, 39);
     EXPECT_EQ(b.forcedEvent, 0);
@@ -381,7 +381,7 @@ TEST_F(RaidTest, TribeRaidThatWinsTakesAllThralls) {
     ScriptVars[kVarAttackingTribe] = ScriptAccumulator;
     player->thralls = {12, 0, 0, 0};
     player->weaponthanes = {1, 0, 0, 0};
-    const std::string text = player->BattleBriefing(6);
+    const std::string text = player->BattleBriefing(kBattleRaidOnClan);
     EXPECT_EQ(text.rfind("We're being raided by the ", 0), 0u) << text;
     EXPECT_NE(text.find(" footmen."), std::string::npos) << text;
     EXPECT_GE(TheRaidForces().theirFootmen, 410);
@@ -468,7 +468,7 @@ TEST_F(RaidTest, PlayerRaidPlundersAWeakTarget) {
     ScriptVarSetInt(kVarFootmen, 300);
     ScriptVarSetInt(kVarWeaponthanes, 50);
     ScriptVarSetInt(kVarFollowers, 0);
-    const std::string text = player->BattleBriefing(5);
+    const std::string text = player->BattleBriefing(kBattleRaid);
     EXPECT_NE(text.find(" footmen are facing "), std::string::npos) << text;
     const int16_t cows = player->cows, goods = player->goods;
     ScriptVarSetInt(kVarForcedBattleResult, 2);  // a scene forces the next two clashes
@@ -528,14 +528,14 @@ TEST_F(RaidTest, SpottingAndDefendingForce) {
     battleParameter = 0;
     int16_t w, f, fo, m;
     player->magic = 9;
-    player->DefendingForce(-4, false, w, f, fo, m);
+    player->DefendingForce(kMissionRaid, false, w, f, fo, m);
     EXPECT_EQ(w, 10);
     EXPECT_EQ(m, 2);
-    player->DefendingForce(-9, true, w, f, fo, m);
+    player->DefendingForce(kMissionCattleRaid, true, w, f, fo, m);
     EXPECT_EQ(w, 10);
     EXPECT_LE(m, 2);
     other->magic = 7;
-    EXPECT_GE(other->RaidersMagic(5), 4);
+    EXPECT_GE(other->RaidersMagic(kBattleRaid), 4);
     EXPECT_LE(other->magic, 3);
 }
 
@@ -559,7 +559,7 @@ TEST_F(RaidTest, AnAbandonedCattleRaidLeavesTheRaidKind) {
     ScriptVarSetInt(kVarFootmen, 10);
     ScriptVarSetInt(kVarWeaponthanes, 2);
     battleParameter = 150;  // the target sees every raid coming
-    b.raidKind = -4;
+    b.raidKind = kMissionRaid;
     dice.queue.clear();
     dice.Die(1);
     EXPECT_FALSE(player->CattleRaidSpotted());  // seen and abandoned
@@ -575,7 +575,7 @@ TEST_F(RaidTest, AnOpenSixthCraftMakesARaidLikelier) {
     CClan* c = ClanByIndex(3);
     c->weaponthanes = {20, 0, 0, 0};
     c->farmers = {600, 0, 0, 0};
-    c->clanType = 1;
+    c->clanType = kClanBalanced;
     c->enslaved = false;
     c->lastRaidMade = {};
     player->weaponthanes = {20, 0, 0, 0};
@@ -608,7 +608,7 @@ TEST_F(RaidTest, AnOpenSixthCraftMakesARaidLikelier) {
 
 TEST_F(RaidTest, BattleMagicWaitsForARaid) {
     ScriptGameDate = 1340 * 11 + 2;
-    player->clanType = 1;
+    player->clanType = kClanBalanced;
     player->clanFlags[9] = 0;
     player->magic = 10;
     player->raidsMade.clear();
@@ -617,7 +617,7 @@ TEST_F(RaidTest, BattleMagicWaitsForARaid) {
     b.ours.Init(1, true, 20, 5, 0, 3, 0, kDriveOff, kCharge, 0, 0);
     EXPECT_EQ(b.ours.magic, 0);  // committed, and spent for nothing
     EXPECT_EQ(player->magic, 7);
-    player->RecordRaidMade(2, -4, 1);
+    player->RecordRaidMade(2, kMissionRaid, 1);
     EXPECT_TRUE(player->CanUseBattleMagic());
     ScriptGameDate = 1340 * 11 + 2 + 44;  // four years later
     EXPECT_FALSE(player->CanUseBattleMagic());
@@ -670,12 +670,12 @@ TEST_F(RaidTest, ARaidFromTheSeasonTurnToTheResults) {
     ClanLink().SeasonalAction();
     const CPendingScene* due = nullptr;
     for (const CPendingScene& e : PendingScenes())
-        if ((e.kind == -4 || e.kind == -9) && e.Target() == 3) due = &e;
+        if ((e.kind == kMissionRaid || e.kind == kMissionCattleRaid) && e.Target() == 3) due = &e;
     ASSERT_NE(due, nullptr);
     const int32_t kind = due->kind;
     PrepareDueAttack(due);
     EXPECT_EQ(ScriptVars[kVarOpponent].ClanIndex(), 3);
-    const std::string briefing = player->BattleBriefing(kind == -9 ? 13 : 6);
+    const std::string briefing = player->BattleBriefing(kind == kMissionCattleRaid ? kBattleCattleRaidOnClan : kBattleRaidOnClan);
     EXPECT_NE(briefing.find(ClanByIndex(3)->pluralName), std::string::npos) << briefing;
     player->FightDefence(0, 0, kDriveOff, kManeuver, 0);
     const CBattle& b = player->battle;
@@ -690,12 +690,12 @@ TEST_F(RaidTest, ARaidFromTheSeasonTurnToTheResults) {
 }
 
 TEST_F(RaidTest, ThreeVictoriesOverOneClanTellAStoryOnce) {
-    player->RecordRaidMade(2, -4, 1);
-    player->RecordRaidMade(2, -9, -1);  // cattle raids do not count
-    player->RecordRaidMade(2, -4, 1);
+    player->RecordRaidMade(2, kMissionRaid, 1);
+    player->RecordRaidMade(2, kMissionCattleRaid, -1);  // cattle raids do not count
+    player->RecordRaidMade(2, kMissionRaid, 1);
     player->CheckRepeatedRaids(2);
     EXPECT_FALSE(IsScenePending(1624));
-    player->RecordRaidMade(2, -4, 1);
+    player->RecordRaidMade(2, kMissionRaid, 1);
     player->CheckRepeatedRaids(2);
     EXPECT_TRUE(IsScenePending(1624));
     EXPECT_EQ(ScriptVars[kVarRaidedClanRemembered].ClanIndex(), 2);
@@ -707,7 +707,7 @@ TEST_F(RaidTest, ThreeVictoriesOverOneClanTellAStoryOnce) {
     ClearPendingQueue();
     ScriptVarSetInt(kVarRaidedClanRemembered, 0);
     ScriptGameDate = static_cast<int16_t>(ScriptGameDate + 1);
-    player->RecordRaidSuffered(2, -4, -1);
+    player->RecordRaidSuffered(2, kMissionRaid, -1);
     player->CheckRepeatedRaids(2);
     EXPECT_FALSE(IsScenePending(1624));
 }
@@ -760,7 +760,7 @@ TEST_F(RaidTest, FactionRaidersAreCountedInTheirOwnWords) {
     ScriptVars[kVarOpponent] = ClanReference(41);
     CClan& giants = *ClanByIndex(41);
     giants.weaponthanes = {30, 0, 0, 0};
-    const std::string text = player->BattleBriefing(6);
+    const std::string text = player->BattleBriefing(kBattleRaidOnClan);
     const int n = TheRaidForces().theirWeaponthanes + TheRaidForces().theirFootmen;
     const std::string word = WorldLore(n == 1 ? "creature41" : "creatures41");
     ASSERT_FALSE(word.empty());

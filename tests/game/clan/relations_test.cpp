@@ -208,7 +208,7 @@ TEST_F(RelationTest, DescriptionSentences) {
     EXPECT_EQ(std::string(player->DescribeClan(2, 2)), "Delta\nThey're known for " + known + ". Held the ford. Their main deity is " +
                                                            WorldDeityName(5) + ". Their chief is unknown. They're in the Hill tribe.\r");
     hill->AddClan(1);
-    c->mainDeity = 15;
+    c->mainDeity = kDeityKingGod;
     EXPECT_EQ(std::string(player->DescribeClan(2, 1)), "Delta\nThey're known for " + known + ". Held the ford.  They're in our tribe, the Hill.\r");
 }
 

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         LoadScenes(".scene 1\n end");
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(4);
         ClearPendingScenes();
         // No threats, curses or outside modifiers unless a test sets them.
@@ -43,7 +43,7 @@ protected:
         player->mood = 0;
         player->treasures = TreasureSet();
         player->thralls = {5, 0, 2, 1};
-        player->clanType = 1;
+        player->clanType = kClanBalanced;
         for (auto& d : player->blessingCountdown)
             for (uint8_t& c : d) c = 0;
         for (auto& d : player->templeBlessing)
@@ -114,7 +114,7 @@ TEST_F(SacrificeTest, WhatEachDeityMakesOfTheOffering) {
         {"deity 8", 8, 0, 0, 9, 0, nullptr, 9 + 18},
         {"deity 8 with treasure 61: x 1.333", 8, 0, 0, 9, 0, [](CPlayerClan& c) { c.GainTreasure(61); }, 11 + 18},
         {"deity 17: halved by variable 1302", 17, 0, 0, 10, 0, [](CPlayerClan&) { ScriptVarSetInt(kVarDeity17OfferingHalved, 1); }, 2 + 18},
-        {"deity 1 under omen 22: doubled", 1, 1, 0, 5, 0, [](CPlayerClan&) { YearOmen = 22; }, 10 + 18},
+        {"deity 1 under omen 22: doubled", 1, 1, 0, 5, 0, [](CPlayerClan&) { YearOmen = kOmenAncestorsDivination; }, 10 + 18},
         {"deity 1, slot 0: T = 3", 1, 0, 0, 5, 0, nullptr, 5 + 18},
         {"deity 7: T = 3", 7, 0, 0, 10, 0, nullptr, 20 + 18},
         {"deity 11, slot 0: T = 3", 11, 0, 0, 4, 0, nullptr, 4 + 18},
@@ -125,15 +125,15 @@ TEST_F(SacrificeTest, WhatEachDeityMakesOfTheOffering) {
          [](CPlayerClan&) { ScriptVarSetInt(kVarHalvedSacrificeDeities1036, 2), ScriptVarSetInt(kVarHalvedSacrificeDeities1090, 2); }, 2 + 18},
         {"learning: 8 for each mysteries point", 2, 4, 0, 0, 0,
          [](CPlayerClan& c) { c.SetClanFlag(static_cast<int16_t>(MagicArea::Mysteries), 2); }, 16},
-        {"learning from deity 8 as clan type 0", 8, 4, 0, 0, 0, [](CPlayerClan& c) { c.clanType = 0; }, 4},
+        {"learning from deity 8 as clan type 0", 8, 4, 0, 0, 0, [](CPlayerClan& c) { c.clanType = kClanWar; }, 4},
         {"variable 305 twice", 2, 0, 0, 0, 0, [](CPlayerClan&) { ScriptVarSetInt(kVarDifficultyBonus, 3); }, 6},
     };
     for (const Case& c : cases) {
         for (int roll : {c.score, c.score + 1}) {
             for (int16_t n : {188, 81, 1302, 1036, 1090, 305}) ScriptVarSetInt(n, 0);
-            YearOmen = -1;
+            YearOmen = kOmenNone;
             player->treasures = TreasureSet();
-            player->clanType = 1;
+            player->clanType = kClanBalanced;
             player->ClearClanFlags();
             player->cows = 100, player->goods = 500, player->thralls = {5, 0, 0, 0}, player->magic = 0;
             if (c.setup) c.setup(*player);
@@ -148,7 +148,7 @@ TEST_F(SacrificeTest, WhatEachDeityMakesOfTheOffering) {
         }
     }
     for (int16_t n : {188, 81, 1302, 1036, 1090, 305}) ScriptVarSetInt(n, 0);
-    YearOmen = -1;
+    YearOmen = kOmenNone;
 }
 
 TEST_F(SacrificeTest, ForcedSacrificeTakesNothingAndAddsUp) {
@@ -292,7 +292,7 @@ TEST_F(SacrificeTest, EffectsTellWhatTheDeityDid) {
     dice.queue.clear();
     dice.Die(1);
     EXPECT_EQ(std::string(player->ResolveSacrifice(11, 0, 0, 20, 0, 2, false)),
-              "The " + plural + " can field 1 weaponthane and " + std::to_string(other->AvailableFootmen(6)) +
+              "The " + plural + " can field 1 weaponthane and " + std::to_string(other->AvailableFootmen(kBattleRaidOnClan)) +
                   " footmen. Their magic is adequate.");
 }
 

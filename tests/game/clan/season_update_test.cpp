@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ClanTest::SetUp();
         ClearPendingQueue();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         GameCalendar.forecast = 4;
         GameCalendar.gameLength = 1;
         MakeWorld(31);
@@ -190,7 +190,7 @@ TEST_F(SeasonUpdateTest, ClansThatTheUpdatePassesBy) {
 TEST_F(SeasonUpdateTest, FirstYearPersonsDoNotAge) {
     Strip(*player, 200);
     player->food = 500;
-    player->persons.push_back(MakePerson(1, "Old", 'm', DeityBit(15), {1, 1, 1, 1, 1, 1, 1}));
+    player->persons.push_back(MakePerson(1, "Old", 'm', DeityBit(kDeityKingGod), {1, 1, 1, 1, 1, 1, 1}));
     player->Person(1)->age = 90;
     ScriptGameDate = 14629 + 6;
     CommonUpdate();
@@ -397,7 +397,7 @@ TEST_F(SeasonUpdateTest, BirthRateByItsTerms) {
         CommonUpdate();
         EXPECT_EQ(player->ChildCount(), 1) << r.what;
     }
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     // Variable 1334 adds its children at once and is used up; variable 207 stops the births.
     Strip(*player, 10);
     player->food = 100;
@@ -482,7 +482,7 @@ TEST_F(SeasonUpdateTest, HarvestCorrectionsTreasuresAndBlessings) {
         EXPECT_EQ(c.HarvestYield(), r.yield) << r.what;
     }
     for (int v : {162, 182, 522}) ScriptVarSetInt(v, 0);
-    YearOmen = -1;
+    YearOmen = kOmenNone;
 }
 
 TEST_F(SeasonUpdateTest, HerdRatesByHolyPlacesAndThePlayersVariables) {
@@ -579,7 +579,7 @@ TEST_F(SeasonUpdateTest, HealingTakesBackAFewSickAndWoundedEachUnit) {
         Strip(c, 100);
         c.food = 500;
         c.farmers.sick = r.sick, c.farmers.wounded = 20;
-        if (r.shrine) c.shrineMask = DeityBit(4);
+        if (r.shrine) c.shrineMask = DeityBit(kDeityHealing);
         if (r.blessing == 12) c.blessingCountdown[11][0] = 5;
         if (r.blessing == 4) c.templeBlessing[3][2] = 1;
         if (r.blessing == 41) c.blessingCountdown[3][1] = 5;

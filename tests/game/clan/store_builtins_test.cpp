@@ -190,7 +190,7 @@ TEST_F(ClanTest, RaidOutcomeAndCasualties) {
     CClan& p = *PlayerClan();
     Plain(p);
     p.weaponthanes.healthy = 40;
-    const int strength = p.AvailableFootmen(6) + 5 * p.weaponthanes.healthy;
+    const int strength = p.AvailableFootmen(kBattleRaidOnClan) + 5 * p.weaponthanes.healthy;
     const int big = strength;  // footmen enough to leave the home open
     ScriptVars[1].AssignInt(big);
     const struct {

@@ -60,7 +60,7 @@ protected:
         ClearPendingScenes();
         ScenePicking = {};
         ClearScenesSeenEver();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         ScriptGameDate = kNewGameDate;
         GameCalendar = {};
     }
@@ -102,7 +102,7 @@ TEST_F(SceneFlowTest, QueueOperations) {
     Status(51) = 5;
     EXPECT_TRUE(IsSceneAvailable(50));
     EXPECT_FALSE(IsSceneAvailable(51));
-    QueuePendingEvent(-5, 2, 3);
+    QueuePendingEvent(kMissionEmissary, 2, 3);
     EXPECT_FALSE(IsSceneAvailable(713));
     DecrementSceneCooldowns();
     EXPECT_EQ(Status(50), 3);
@@ -139,7 +139,7 @@ TEST_F(SceneFlowTest, OccupiesTurnByKindAndId) {
 
 TEST_F(SceneFlowTest, DueKindZeroScenesStartFirstAndTheDueEntryIsTaken) {
     CScene current;
-    QueuePendingEvent(kSeasonalPickEvent, 0, 0);
+    QueuePendingEvent(kSceneKindSeasonalPick, 0, 0);
     QueueScene(10, -1);  // kind 0: runs inside the search
     QueueScene(21, 4);
     random.Rolls({20});
@@ -265,7 +265,7 @@ TEST_F(SceneFlowTest, SeasonTurnOncePerDateAndOnOddDatesOnly) {
     ScriptGameDate = 14631;
     SeasonTurn();
     ASSERT_EQ(PendingScenes().size(), 1u);
-    EXPECT_EQ(PendingScenes()[0].kind, kSeasonalPickEvent);
+    EXPECT_EQ(PendingScenes()[0].kind, kSceneKindSeasonalPick);
     // A due scene that occupies the turn is the turn's event.
     ClearPendingScenes();
     QueueScene(300, 0);
@@ -329,7 +329,7 @@ TEST_F(SceneFlowTest, YearOmenDrawsAndEffects) {
     EXPECT_STREQ(OmenText(), "Good year.");
     SetOmenTexts({});
     ClearYearOmen();
-    EXPECT_EQ(YearOmen, -1);
+    EXPECT_EQ(YearOmen, kOmenNone);
     EXPECT_EQ(ScriptVarGetInt(kVarYearOmen), 0);
 }
 

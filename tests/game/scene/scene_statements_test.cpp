@@ -120,7 +120,7 @@ TEST_F(SceneStatementTest, QueuedRaidsNameAClanOrATribe) {
     SetScriptAttributes(nullptr);
     ASSERT_EQ(PendingScenes().size(), 3u);
     const CPendingScene& clan = PendingScenes()[0];
-    EXPECT_EQ(clan.kind, kPendingRaidOnPlayer);
+    EXPECT_EQ(clan.kind, kMissionRaid);
     EXPECT_EQ(clan.Target(), 3);
     EXPECT_EQ(clan.strength, 100);
     EXPECT_EQ(clan.countdown, 10);  // to the end of the year

@@ -133,7 +133,7 @@ TEST_F(GameFlow, ARefusedCattleRaidShowsNewsElevenInsteadAndLowersTheGrievance) 
 
 TEST_F(GameFlow, ARaidOnThePlayerStartsTheDefence) {
     root->showMainScreen(1, 0);
-    QueuePendingMission(kPendingRaidOnPlayer, 0, 3, 0);
+    QueuePendingMission(kMissionRaid, 0, 3, 0);
     EXPECT_TRUE(game->runNextEvent());
     Frames(3);
     EXPECT_EQ(g_stubs.made.back(), "1203:6:0");

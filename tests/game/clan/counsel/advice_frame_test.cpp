@@ -120,7 +120,7 @@ TEST_F(ClanTest, CounselTextsParseAndComposeTheirSlots) {
     SetCounselTexts(t);
     CTextBuffer b;
     ComposeCounselLine(b, "y", {"Ana", "1", "3"});
-    EXPECT_STREQ(b.Text(), (std::string("Ana has 1 cow, 3 cows;  ") + WorldDeityName(4) + ".").c_str());
+    EXPECT_STREQ(b.Text(), (std::string("Ana has 1 cow, 3 cows;  ") + WorldDeityName(kDeityHealing) + ".").c_str());
     EXPECT_STREQ(CounselText("missing.id"), "missing.id");
     EXPECT_FALSE(LoadCounselTexts("rom://WyMr/no_such_file.txt"));
     EXPECT_NE(CounselTextError().find("cannot open"), std::string::npos);

@@ -78,7 +78,7 @@ protected:
         ClanTest::SetUp();
         PutBytes("rom/WyMr/counsel.txt", Bytes(clan_test::SampleDataText("WyMr/counsel.txt")));
         ASSERT_TRUE(LoadCounselTexts("rom://WyMr/counsel.txt")) << CounselTextError();
-        YearOmen = -1;
+        YearOmen = kOmenNone;
         MakeWorld(6);
         ClearPendingQueue();
         InstallSceneFlow();
@@ -138,7 +138,7 @@ protected:
         for (const Boundary& b : cases) {
             TearDown();
             SetUp();
-            p->mainDeity = 1, p->clanType = 1;
+            p->mainDeity = 1, p->clanType = kClanBalanced;
             p->children[0] = 500;
             std::vector<Member> ring = {leader, b.asked};
             for (const char* n : {"Cai", "Dag", "Eir", "Fro", "Gud"}) ring.push_back({n, 'm', Deities({4, 7, 9}), 0, kPlainSkills});

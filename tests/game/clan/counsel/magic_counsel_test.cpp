@@ -46,7 +46,7 @@ TEST_F(MagicCounselTest, EveryMemberWhoCanSpeakGetsALine) {
           {"Dag", 'm', 0, 0, kPlain}, {"Eir", 'f', 0, 0, With(kLeadership, 3)}, {"Fro", 'm', 0, 0, kPlain},
           {"Gud", 'm', 0, 0, kPlain}});
     p->shrineMask = DeityBit(1) | DeityBit(3);
-    p->templeMask = DeityBit(9);
+    p->templeMask = DeityBit(kDeityTrade);
     const std::vector<std::string> ids = Advise(kCounselMagic);
     for (int s = 0; s < kRingSeats; ++s) EXPECT_TRUE(StartsWith(ids[s], "magic.")) << s << ": " << ids[s];
     // Cai is the magician; the first of the others is the best at Animals: the holy places' cost.
@@ -56,7 +56,7 @@ TEST_F(MagicCounselTest, EveryMemberWhoCanSpeakGetsALine) {
 }
 
 TEST_F(MagicCounselTest, OmenAsksForTheBlessingItsDeityGives) {
-    YearOmen = 30;  // poor calving: deity 17's blessing of slot 0
+    YearOmen = kOmenPoorCalving;  // poor calving: deity 17's blessing of slot 0
     struct Case {
         int8_t known;
         uint8_t mysteries;
@@ -120,7 +120,7 @@ TEST_F(BuildCounselTest, DevotionLineCountsEveryHolyPlace) {
         {0, 0, 0, "0 cows and 0 goods"},
         {DeityBit(2), 0, 0, "2 cows and 4 goods"},
         {0, 0, DeityBit(16), "5 cows and 0 goods"},
-        {DeityBit(2), DeityBit(9), 0, "7 cows and 14 goods"},
+        {DeityBit(2), DeityBit(kDeityTrade), 0, "7 cows and 14 goods"},
     };
     for (const Case& c : cases) {
         p->shrineMask = c.shrines;
@@ -141,10 +141,10 @@ TEST_F(BuildCounselTest, KeeperAndTheSelectedDeity) {
     };
     const Case cases[] = {
         {4, 0, 0, false, "build.keeper_learn"},
-        {4, DeityBit(4), 0, false, "build.keeper_learn"},
+        {4, DeityBit(kDeityHealing), 0, false, "build.keeper_learn"},
         {4, 0, 0, true, "build.keeper_build_shrine"},
-        {4, DeityBit(4), 0, true, "build.keeper_temple"},
-        {4, 0, DeityBit(4), true, "build.keeper_keep_great"},
+        {4, DeityBit(kDeityHealing), 0, true, "build.keeper_temple"},
+        {4, 0, DeityBit(kDeityHealing), true, "build.keeper_keep_great"},
     };
     for (const Case& c : cases) {
         for (int8_t& k : p->blessingKnowledge[c.deity - 1]) k = c.known ? 1 : 0;
@@ -165,11 +165,11 @@ TEST_F(BuildCounselTest, BadKingStoryIsToldOnce) {
 
 TEST_F(BuildCounselTest, WarGodAtAGreatTempleInAPeaceClan) {
     p->greatTempleMask = DeityBit(8);
-    p->clanType = 2;
+    p->clanType = kClanPeace;
     Ring({{"Ana", 'm', 0, 0, {1, 1, 4, 3, 1, 1, 1}}, {"Bor", 'm', Deities({4}), 0, kPlain}, {"Cai", 'm', 0, 0, With(kCombat, 3)}});
     ExpectIds(Advise(kCounselBuild, 8), {"build.d8_peace_clan", "build.d8_death"}, "great temple of the war god");
     p->greatTempleMask = 0;
-    p->clanType = 1;
+    p->clanType = kClanBalanced;
     ExpectIds(Advise(kCounselBuild, 8), {"build.d8_shrine_warriors|build.d8_stronger", "build.d8_death",
                                          "build.d8_shrine_warriors|build.d8_stronger"},
               "no holy place");
@@ -327,7 +327,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
                   {"Leadership 4, two battles lost", Asked('m', {{kLeadership, 4}}), streak(-2), "magic.d8_luck"},
                   {"Leadership 4, one battle lost", Asked('m', {{kLeadership, 4}}), streak(-1), "magic.king_god_place"},
                   {"Leadership 3, a shrine of deity 15", Asked('m', {{kLeadership, 3}}),
-                   [](CPlayerClan& c) { c.shrineMask = DeityBit(15); }, "!magic.king_god_place"},
+                   [](CPlayerClan& c) { c.shrineMask = DeityBit(kDeityKingGod); }, "!magic.king_god_place"},
                   {"a man, chaos 2", Asked('m', {}), chaos(2), "magic.chaos_d18"},
                   {"a man, chaos 1", Asked('m', {}), chaos(1), "!magic.chaos_d18"},
                   {"a woman, chaos 2", Asked('f', {}), chaos(2), "!magic.chaos_d18"},
@@ -339,7 +339,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
     // The leader is the magician here.
     auto walk = [](int16_t points) {
         return [=](CPlayerClan& c) {
-            YearOmen = 57;
+            YearOmen = kOmenAskedMythwalk;
             c.magic = points;
         };
     };
@@ -352,7 +352,7 @@ TEST_F(MagicBoundaryTest, RowsOfTheMagicScreen) {
                   {"Magic 3", Asked('m', {{kMagic, 3}}), walk(7), "magic.sit57_risky"},
                   {"attempted this year", Asked('m', {{kMagic, 3}}), [&](CPlayerClan& c) { walk(7)(c), ScriptVarSetInt(kVarMythwalkAttempted, 1); },
                    "!magic.sit57_risky"},
-                  {"deity 15's blessings unknown", Asked('m', {{kMagic, 3}}), [](CPlayerClan& c) { c.blessingKnowledge[14][0] = 0, c.deityList = DeityBit(15); },
+                  {"deity 15's blessings unknown", Asked('m', {{kMagic, 3}}), [](CPlayerClan& c) { c.blessingKnowledge[14][0] = 0, c.deityList = DeityBit(kDeityKingGod); },
                    "magic.unknown_still"},
                   {"only deity 2's unknown", Asked('m', {{kMagic, 3}}), [](CPlayerClan& c) { c.blessingKnowledge[1][0] = 0, c.deityList = DeityBit(2); },
                    "!magic.unknown_still"},

@@ -75,7 +75,7 @@ TEST_F(RelationsCounselTest, RelationsScreenLinesBySeat) {
           {{"Ana", 'f', 0, 0, WithSkill(kLeadership, 3)}, {"Bor", 'm', 0, 0, WithSkill(kLeadership, 2.5)},
            {"Cai", 'm', 0, 0, WithSkill(kLeadership, 2.5)}},
           [](CPlayerClan&) {
-              YearOmen = 9;
+              YearOmen = kOmenSevereWinter;
               ScriptGameDate = 1335 * 11 + 6;
           },
           {"relations.friends_and_foes", "relations.sit9_freezing", "relations.about_gifts"}}});
@@ -144,7 +144,7 @@ TEST_F(RelationsCounselTest, GiftsDialogLinesBySeat) {
            {"Gud", 'm', 0, 0, WithSkill(kCustom, 3)}},
           [](CPlayerClan& c) {
               c.farmersMood = 10;
-              YearOmen = 39;
+              YearOmen = kOmenHarmony;
           },
           {"gifts.pointless_farmers", "gifts.t24_farmers", "gifts.d3_earth", "gifts.t23_d15_generous", "gifts.t4_nothing_ours",
            "gifts.pointless", "gifts.sit39_harmony"}},

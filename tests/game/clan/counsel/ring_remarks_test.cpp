@@ -53,7 +53,7 @@ TEST_F(RingRemarksTest, WithAChiefEachPersonSpeaksForItsKind) {
         {"unlisted kind", 9, 30, 0, 0, 1, 192},
     };
     AddPersons(off);
-    p->clanType = 0;
+    p->clanType = kClanWar;
     Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(1)->adviceLine, 192) << "the chief, a noble of no class";
     EXPECT_EQ(p->Person(2)->adviceLine, 37) << "a trickster on the ring aged 20";
@@ -90,7 +90,7 @@ TEST_F(RingRemarksTest, LaddersByAgeClassAndYears) {
     AddPersons(off);
     CPerson& farmer = *p->Person(5 + static_cast<int>(off.size()));
     farmer.skills[0] = 4;  // Animals beats the ring's 3
-    p->clanType = 2;
+    p->clanType = kClanPeace;
     Advise(kCounselReorganize);
     EXPECT_EQ(p->Person(2)->adviceLine, 108) << "a veteran healer";
     EXPECT_EQ(p->Person(3)->adviceLine, 192) << "a magician of 55 is no veteran";

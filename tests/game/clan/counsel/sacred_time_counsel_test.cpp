@@ -13,7 +13,7 @@ class SacredTimeCounselTest : public CounselTest {
 protected:
     void SetUp() override {
         CounselTest::SetUp();
-        p->clanType = 1;
+        p->clanType = kClanBalanced;
         p->mainDeity = 1;
         p->lastReportYear = 1335;
         p->magic = 4;
@@ -32,7 +32,7 @@ TEST_F(SacredTimeCounselTest, NoMagicGivesOnlyTheBadYearLines) {
               {"sacred.nomagic_ancestors", "sacred.nomagic_d4_strength", "sacred.nomagic_none", "sacred.nomagic_t5_oh_no",
                "sacred.nomagic_d15_strong"},
               "no magic");
-    EXPECT_EQ(YearOmen, -1) << "no omen is drawn without magic";
+    EXPECT_EQ(YearOmen, kOmenNone) << "no omen is drawn without magic";
 }
 
 TEST_F(SacredTimeCounselTest, DevoteLineEndsByWhatIsLeft) {
@@ -63,7 +63,7 @@ TEST_F(SacredTimeCounselTest, CropAllotmentEarmarksForTheHerds) {
 }
 
 TEST_F(SacredTimeCounselTest, OmenPatternOfAnUnknownBlessing) {
-    YearOmen = 30;
+    YearOmen = kOmenPoorCalving;
     struct Case {
         int16_t clanType;  // a war clan has no mysteries area
         int8_t known;

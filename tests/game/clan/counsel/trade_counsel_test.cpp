@@ -30,7 +30,7 @@ TEST_F(TradeCounselTest, TradeScreenLinesBySeat) {
           {"Eir", 'f', 0, Traits({30}), kPlainSkills},
           {"Fro", 'm', 0, 0, kPlainSkills},
           {"Gud", 'm', 0, Traits({8}), kPlainSkills}});
-    YearOmen = 12;
+    YearOmen = kOmenBadForExploring;
     ExpectIds(Advise(kCounselTrade),
               {"trade.permanent_route", "trade.sell_cattle",
                "trade.profit_reckon_about|trade.profit_reckon_around|trade.profit_hard_about|trade.profit_hard_around",
@@ -47,7 +47,7 @@ TEST_F(TradeCounselTest, TradeScreenLinesBySeat) {
     }
     ASSERT_EQ(p->TradeRouteCount(), p->TradeRouteCapacity());
     p->cows = 300;
-    YearOmen = -1;
+    YearOmen = kOmenNone;
     ExpectIds(Advise(kCounselTrade), {"trade.enlarge_temple", "trade.buy_cattle"}, "all partners kept, a small herd");
 }
 
@@ -150,7 +150,7 @@ TEST_F(TradeBoundaryTest, TradeScreen) {
                   {"3 partners of 4", trader, horses(20, [](CPlayerClan& c) { Routes(c, 3); }), "trade.permanent_route"},
                   {"7 of 7 with a great temple", trader, horses(20, [](CPlayerClan& c) {
                        Routes(c, 7);
-                       c.greatTempleMask = DeityBit(9);
+                       c.greatTempleMask = DeityBit(kDeityTrade);
                    }),
                    "trade.permanent_route"},
                   {"5 partners of 4", trader, horses(28, [](CPlayerClan& c) { Routes(c, 5); }), "trade.sell_horses"},

@@ -400,9 +400,9 @@ TEST_F(WarBoundaryTest, RowsOfTheWarScreen) {
                   {"traits 4 and 15, a holy place of deity 19", traits({4, 15}), holyPlace19, "war.t15_mans_job"},
                   {"trait 4, cattle raids blessed", traits({4}), Omen(50), "war.sit50_cattle"},
                   // The last words.
-                  {"a peace clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = 2; }, "war.peace_clan_raid"},
-                  {"a war clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = 0; }, ""},
-                  {"a war clan's trait 16", traits({16}), [](CPlayerClan& c) { c.clanType = 0; }, "war.war_clan_restraint"},
+                  {"a peace clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = kClanPeace; }, "war.peace_clan_raid"},
+                  {"a war clan's trait 30", traits({30}), [](CPlayerClan& c) { c.clanType = kClanWar; }, ""},
+                  {"a war clan's trait 16", traits({16}), [](CPlayerClan& c) { c.clanType = kClanWar; }, "war.war_clan_restraint"},
                   {"Combat 1.9", skill(kCombat, 1.9), nullptr, ""},
               });
 }

@@ -312,7 +312,7 @@ TEST_F(BattleScreen, TheScreenHoldsThePictureStoryAndEveryControl) {
     auto* battle = Open(6);
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(battle->magicSlider->maximum, 6);
-    EXPECT_EQ(Caption(battle->sacrificeBoxes[0]), std::string("Sacrifice to ") + WorldDeityName(15));
+    EXPECT_EQ(Caption(battle->sacrificeBoxes[0]), std::string("Sacrifice to ") + WorldDeityName(wymr::kDeityKingGod));
     EXPECT_EQ(Caption(battle->sacrificeBoxes[1]), std::string("Sacrifice to ") + WorldDeityName(8));
     EXPECT_EQ(Caption(battle->introText).rfind("We're being raided by the ", 0), 0u) << Caption(battle->introText);
     // The battle's picture of the sample data on the picture button.
@@ -533,7 +533,7 @@ TEST_F(BattleResults, ALongTextPushesTheTableDown) {
 // it, the season loop shows the results over it, and closing them moves the game on.
 TEST_F(BattleResults, ARaidOnTheClanFromTheRootThroughItsResults) {
     root->currentScreen = nullptr;
-    root->startBattle(6);
+    root->startBattle(wymr::kBattleRaidOnClan);
     auto* battle = dynamic_cast<DefensiveBattleController*>(root->currentScreen);
     ASSERT_NE(battle, nullptr);
     EXPECT_EQ(root->currentKind, kScreenScene);
@@ -591,7 +591,7 @@ TEST_F(DefenceWithAnEvent, EveryAnswerOfTheFightsPageEndsInTheResults) {
         SCOPED_TRACE(answer);
         clan->raidsSuffered.clear();
         root->currentScreen = nullptr;
-        root->startBattle(6);
+        root->startBattle(wymr::kBattleRaidOnClan);
         auto* battle = dynamic_cast<DefensiveBattleController*>(root->currentScreen);
         ASSERT_NE(battle, nullptr);
         root->RenderContents(nullptr);
@@ -650,7 +650,7 @@ TEST_F(DefenceWithAnEvent, EveryPageThatBreaksAFightOffConcludesItWhateverTheAns
             ClearPendingScenes();
             clan->raidsSuffered.clear();
             Target(2);
-            clan->BattleBriefing(6);
+            clan->BattleBriefing(wymr::kBattleRaidOnClan);
             if (page == kCharmFailed) {
                 ScriptVarSetBool(wymr::kVarNoBattleEvent, true);
                 QueueScene(kCharmFailed, -1000);

@@ -197,7 +197,7 @@ protected:
 };
 
 TEST_F(SavedGameWalk, ABlessingChosenAndAFeastHeldEachGoOnWithTheSeason) {
-    clan->deityList = DeityBit(4) | DeityBit(kBuildDeity) | DeityBit(9);
+    clan->deityList = DeityBit(wymr::kDeityHealing) | DeityBit(kBuildDeity) | DeityBit(wymr::kDeityTrade);
     clan->shrineMask |= DeityBit(kBuildDeity);
     for (int k = 0; k < 5; ++k) clan->templeBlessing[kBuildDeity - 1][k] = 0;
     for (int s = 0; s < 4; ++s) clan->blessingKnowledge[kBuildDeity - 1][s] = 1;

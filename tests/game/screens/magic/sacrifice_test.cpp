@@ -129,7 +129,7 @@ TEST_F(Sacrifice, SickAndWoundedCountsForTheHealer) {
 
 TEST_F(Sacrifice, TheTricksterNeedsARingSeat) {
     for (int16_t& seat : clan->ring)
-        if (const CPerson* p = clan->Person(seat); p && p->Worships(7)) seat = -1;
+        if (const CPerson* p = clan->Person(seat); p && p->Worships(wymr::kDeityTrickster)) seat = -1;
     ASSERT_FALSE(clan->RingHasWorshipper(1 << 7, false));
     Open(7);
     EXPECT_EQ(Info(), "No Trickster on ring");

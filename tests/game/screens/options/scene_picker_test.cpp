@@ -276,7 +276,7 @@ TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
     using Check = std::function<bool(CPlayerClan&)>;
     auto raidBy = [](int16_t clan) {
         return [clan](CPlayerClan&) {
-            return !PendingScenes().empty() && PendingScenes().back().kind == kPendingRaidOnPlayer &&
+            return !PendingScenes().empty() && PendingScenes().back().kind == kMissionRaid &&
                    PendingScenes().back().Target() == clan;
         };
     };
@@ -297,7 +297,7 @@ TEST_F(Picker, TheOtherCommandsChangeTheGameState) {
         {37, raidBy(37)},
         {33,
          [](CPlayerClan&) {
-             return PendingScenes().back().kind == kPendingRaidOnPlayer && PendingScenes().back().Target() >= 2 &&
+             return PendingScenes().back().kind == kMissionRaid && PendingScenes().back().Target() >= 2 &&
                     PendingScenes().back().Target() <= 26;
          }},
         {43, [](CPlayerClan&) { return ScriptVars[wymr::kVarGameLength].ToInt() == 2 && !IsScenePending(1382); }},

@@ -87,7 +87,7 @@ TEST_F(MapMissions, TheCattleSliderGivesAFifthOfTheHerdUpToAHundredAndFootmenSto
     for (int farmers : {40, 3000}) {
         clan->farmers.healthy = int16_t(farmers);
         auto* d = Open<EmissaryController>();
-        EXPECT_EQ(d->footmenSlider->maximum, std::min<int>(30, clan->AvailableFootmen(5))) << farmers;
+        EXPECT_EQ(d->footmenSlider->maximum, std::min<int>(30, clan->AvailableFootmen(wymr::kBattleRaid))) << farmers;
         EXPECT_LE(d->footmenSlider->maximum, 30);
         DropShown();
     }

@@ -193,8 +193,8 @@ TEST_F(Story, StoreCapsAndTheEscortSliders) {
         EXPECT_EQ(page->sliders[0]->boundVariable, 89);
         EXPECT_EQ(page->sliders[1]->boundVariable, 87);
         EXPECT_EQ(page->sliders[0]->maximum, 9);
-        const int footmen = kind == 15 ? clan->AvailableFootmen(5) : page->scene()->choiceMaximum;
-        EXPECT_NE(clan->AvailableFootmen(5), page->scene()->choiceMaximum) << "the two kinds' caps must differ here";
+        const int footmen = kind == 15 ? clan->AvailableFootmen(wymr::kBattleRaid) : page->scene()->choiceMaximum;
+        EXPECT_NE(clan->AvailableFootmen(wymr::kBattleRaid), page->scene()->choiceMaximum) << "the two kinds' caps must differ here";
         EXPECT_EQ(page->sliders[1]->maximum, footmen) << kind;
         page->clearPage();
     }

@@ -108,10 +108,10 @@ TEST_F(WarScreens, TheRaidDialogOpensOnItsSuggestionsWithNoHelper) {
     EXPECT_EQ(raid->advisorIndex(), 2);
     EXPECT_FLOAT_EQ(raid->zoomMax, 2.0f);
     EXPECT_EQ(ScreenReadBack::Var(wymr::kVarBattleAlly), 0);
-    EXPECT_EQ(raid->footmenSlider->maximum, clan->AvailableFootmen(5));
-    EXPECT_EQ(raid->footmenSlider->value(), clan->SuggestedFootmen(-4));
+    EXPECT_EQ(raid->footmenSlider->maximum, clan->AvailableFootmen(wymr::kBattleRaid));
+    EXPECT_EQ(raid->footmenSlider->value(), clan->SuggestedFootmen(wymr::kMissionRaid));
     EXPECT_EQ(raid->weaponthanesSlider->maximum, 12);
-    EXPECT_EQ(raid->weaponthanesSlider->value(), clan->SuggestedWeaponthanes(-4));
+    EXPECT_EQ(raid->weaponthanesSlider->value(), clan->SuggestedWeaponthanes(wymr::kMissionRaid));
     EXPECT_EQ(raid->auxiliariesSlider->maximum, clan->MaxAuxiliaries());
     EXPECT_EQ(ScreenReadBack::Var(wymr::kVarFollowers), raid->auxiliariesSlider->value());
     EXPECT_EQ(Caption(raid->seasonNameLabel), "Sacred Time");
@@ -226,7 +226,7 @@ TEST_F(WarScreens, CattleRaidTargetsAreNearbyAndNeverTheWanderingClans) {
 TEST_F(WarScreens, CattleRaidFootmenStopAtTwentyFiveAndAuxiliariesAtZero) {
     Known(2);
     clan->farmers.healthy = 2000;
-    ASSERT_GT(clan->AvailableFootmen(5), 25);
+    ASSERT_GT(clan->AvailableFootmen(wymr::kBattleRaid), 25);
     ScriptVarSetInt(wymr::kVarFollowers, 17);
     auto* raid = ShowLoaded<CattleRaidController>();
     EXPECT_EQ(raid->footmenSlider->maximum, 25);
@@ -324,7 +324,7 @@ TEST_F(WarScreens, RaidRowsShowTheirOutcomeIconsAndOnlyTheNewestFive) {
     for (PickListItems* list : {war->raids.get(), war->raidedBy.get(), war->fortifications.get()})
         EXPECT_EQ(war->descriptionForItem(list, 1), "");
     EXPECT_EQ(Caption(war->weaponthanesCount), "12");
-    EXPECT_EQ(Caption(war->footmenCount), std::to_string(clan->AvailableFootmen(5)));
+    EXPECT_EQ(Caption(war->footmenCount), std::to_string(clan->AvailableFootmen(wymr::kBattleRaid)));
 }
 
 // A cattle raid on the clan that no patrol spotted brings its news page, not a fight: the herd

@@ -301,7 +301,7 @@ TEST_F(ScreenLayoutX11, EveryScreenDialogPageAndOverlayIsDrawnAsAPlayerCanReadIt
              if (CMessageView* alert = CMessageView::current()) alert->dismiss(0);
              r.showMythReader(38);
          }},
-        {"battle", [](RootController& r) { r.startBattle(6); }},
+        {"battle", [](RootController& r) { r.startBattle(kBattleRaidOnClan); }},
         {"battle results", [](RootController&) { Game::instance().showBattleResults(2); }},
         {"sacred time 1330", [&](RootController& r) { at(year1330 + 10)(); r.showSacredTime(); }},
         {"info", [](RootController& r) { r.showMenu(1, 0); r.showMythReader(60); }},
