@@ -76,7 +76,10 @@ public:
     }
     bool GrowBy(uint32_t k) {
         if (!Reserve(size_ + k)) return false;
-        for (uint32_t i = 0; i < k; ++i) new (&data_[size_ + i]) T();
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>)
+            std::memset(static_cast<void*>(data_ + size_), 0, size_t(k) * sizeof(T));  // what T() gives
+        else
+            for (uint32_t i = 0; i < k; ++i) new (&data_[size_ + i]) T();
         size_ += k;
         return true;
     }

@@ -1,6 +1,8 @@
 #include "engine/gx/font/gx_font_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/gx/core/gx_context.h"
 #include "engine/gx/font/gx_font.h"
@@ -14,11 +16,11 @@ ZuGxFontState g_state;
 
 bool InRange(uint32_t c, uint32_t first, uint32_t last) { return c >= first && c <= last; }
 
-bool IsNewLine(uint32_t c) { return c == 10 || c == 0x2028 || c == 0x2029; }
+bool IsNewLine(uint32_t c) { return c == 10 || (c | 1) == 0x2029; }
 
 // Direction marks and interlinear annotation controls take no place in the text.
 bool IsSkipped(uint32_t c) {
-    return c == 0x200E || c == 0x200F || InRange(c, 0x202A, 0x202E) || InRange(c, 0xFFF9, 0xFFFB);
+    return c >= 0x200E && (c == 0x200E || c == 0x200F || InRange(c, 0x202A, 0x202E) || InRange(c, 0xFFF9, 0xFFFB));
 }
 
 bool IsVisible(uint32_t c) { return c > 32 && c != 0x3000; }
@@ -139,16 +141,50 @@ struct Layout {
     uint32_t flags;
     uint16_t blank;
 
+    // The characters from the current line on keep the x they had before any break, and
+    // origin is that x of the line's first character: each break moves every following
+    // character left by the new line's x, so that only the line being placed is written,
+    // not every character after it at every line.
+    int16_t origin = 0;
+
     ZuGxFontChar& At(int32_t i) { return d->chars[uint32_t(i)]; }
     uint32_t Code(int32_t i) { return (*codes)[uint32_t(i)]; }
     int32_t N() { return int32_t(d->chars.Size()); }
-    int32_t End(int32_t i) { return At(i).x + At(i).advance; }
+    // x of a character of the current line or after it, as the breaks so far have moved it.
+    int32_t X(int32_t i) { return int16_t(At(i).x - origin); }
+    int32_t End(int32_t i) { return X(i) + At(i).advance; }
+
     bool CanBreakAfter(int32_t k) { return ZuGxFontCanBreak(Code(k), k + 1 < N() ? Code(k + 1) : 0, k + 1 >= N()); }
-    int32_t LineWidth(int32_t first, int32_t last) {
+    // Places a line's characters, the invisible ones blank and without advance, and
+    // answers its width: the furthest end of a visible one. Without branches on what is
+    // visible: spaces come at no foreseeable place.
+    int32_t PlaceLine(int32_t first, int32_t last, int32_t y) {
+        ZuGxFontChar* const chars = d->chars.Data();
+        const uint32_t* const code = codes->Data();
+        const int16_t from = origin;
         int32_t w = 0;
-        for (int32_t j = first; j < last; ++j)
-            if (IsVisible(Code(j)) && End(j) > w) w = End(j);
+        for (int32_t j = first; j < last; ++j) {
+            ZuGxFontChar& c = chars[j];
+            const uint32_t keep = 0u - uint32_t(IsVisible(code[j]));
+            const int32_t x = int16_t(c.x - from);
+            w = std::max(w, int32_t(uint32_t(x + c.advance) & keep));
+            c.x = int16_t(x);
+            c.y = int16_t(y);
+            c.advance = uint16_t(c.advance & keep);
+            c.glyph = uint16_t((c.glyph & keep) | (blank & ~keep));
+        }
         return w;
+    }
+    // The first character from first on that is a new line or a visible one ending beyond
+    // the wrap width; -1 for none.
+    int32_t FirstOverflow(int32_t first) {
+        const ZuGxFontChar* const chars = d->chars.Data();
+        const uint32_t* const code = codes->Data();
+        for (int32_t j = first, n = N(); j < n; ++j) {
+            const uint32_t c = code[j];
+            if (IsNewLine(c) | (IsVisible(c) & (int16_t(chars[j].x - origin) + chars[j].advance > wrapW))) return j;
+        }
+        return -1;
     }
     void Truncate(int32_t n) {
         d->chars.SetSize(uint32_t(n));
@@ -158,16 +194,10 @@ struct Layout {
 };
 
 void Layout::Wrap(int32_t startY) {
-    int32_t lineStart = 0, lineY = startY, width = 0;
+    int32_t lineStart = 0, lineY = startY, width = 0, lastEnd = 0;
     bool endedWithNewLine = false;
     for (;;) {
-        int32_t n = N(), i = -1;
-        for (int32_t j = lineStart; j < n; ++j) {
-            if (IsNewLine(Code(j)) || (IsVisible(Code(j)) && End(j) > wrapW)) {
-                i = j;
-                break;
-            }
-        }
+        int32_t n = N(), i = FirstOverflow(lineStart);
         if (i < 0) break;
         if (flags & kZuGxTextOneLine) {
             Truncate(i + 1);
@@ -198,43 +228,41 @@ void Layout::Wrap(int32_t startY) {
                 next = j + 1;
                 while (next < n && IsTrailingBreak(Code(next))) ++next;
                 lineEnd = next;
-            } else if (End(i) - At(lineStart).x < wrapW) {
+            } else if (End(i) - X(lineStart) < wrapW) {
                 lineEnd = next = lineStart;
             } else {
                 lineEnd = next = i;
             }
         }
         // A line that would start where this one did, at the same place, must take something.
-        if (next <= lineStart && At(lineStart).x <= 0) lineEnd = next = i + 1;
-        int32_t ended = LineWidth(lineStart, lineEnd);
-        if (ended > width) width = ended;
+        if (next <= lineStart && X(lineStart) <= 0) lineEnd = next = i + 1;
         int32_t endX = lineEnd > lineStart ? End(lineEnd - 1) : 0;
+        int32_t ended = PlaceLine(lineStart, lineEnd, lineY);
+        if (ended > width) width = ended;
         for (int32_t j = lineEnd; j < next; ++j) At(j) = {blank, 0, int16_t(endX), int16_t(lineY)};
         if (next >= n && !endedWithNewLine) {
             lineStart = n;
+            lastEnd = endX;  // the end of the last character, which the line ended at
             break;
         }
         lineY += lineStep;
-        if (next < n) {
-            int32_t dx = At(next).x;
-            for (int32_t j = next; j < n; ++j) {
-                At(j).x = int16_t(At(j).x - dx);
-                At(j).y = int16_t(At(j).y + lineStep);
-            }
-        }
+        if (next < n) origin = At(next).x;
         d->lineStarts.PushBack(uint16_t(next));
         lineStart = next;
         if (next >= n) break;
     }
     int32_t n = N();
-    int32_t last = LineWidth(lineStart, n);
+    // The end of the last character, taken before placing blanks its advance.
+    if (lineStart < n) lastEnd = End(n - 1);
+    int32_t last = PlaceLine(lineStart, n, lineY);
+    origin = 0;
     d->width = int16_t(last > width ? last : width);
     d->height = int16_t(lineY + lineHeight);
     if (endedWithNewLine || n == 0) {
         d->endX = 0;
         d->endY = lineY;
     } else {
-        d->endX = End(n - 1);
+        d->endX = lastEnd;
         d->endY = At(n - 1).y;
     }
 }
@@ -360,26 +388,67 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
     int32_t encoding = s.encoding;
     if (encoding == kZuGxEncodingUtf8 && !(font->fontFlags & kZuGxFontUtf8)) encoding = kZuGxEncodingSingleByte;
     auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    CZuArray<uint32_t> raw;
-    Collect(&raw, bytes, TextEnd(bytes, length, encoding), encoding);
+    const int32_t end = TextEnd(bytes, length, encoding);
+    // The characters, first as decoded and then as laid out (skipped ones left out), on the
+    // stack unless the text is long; room for all at once (no more than the bytes give, half
+    // of them two to a character), so that the arrays do not grow a few elements at a time.
+    uint32_t shortText[256];
+    CZuArray<uint32_t> codes(shortText, 0, 256);
+    // Characters go straight from the bytes into the layout unless "{name}"s are replaced
+    // or the encoding takes two bytes a character.
+    const bool direct = !s.substitute && (encoding == kZuGxEncodingSingleByte || encoding == kZuGxEncodingUtf8);
+    if (direct)
+        codes.SetSize(uint32_t(end));
+    else
+        Collect(&codes, bytes, end, encoding);
+    // Room for every character at once: the loop below writes them in place.
+    if (!codes.Data() || !d->chars.SetSize(codes.Size())) return;
 
-    bool rtl = raw.Size() > 0 && (raw[0] == 0x200F || raw[0] == 0x202B || raw[0] == 0x202E);
+    uint32_t first = 0;
+    if (!direct) {
+        first = codes.Size() > 0 ? codes[0] : 0;
+    } else if (end > 0) {
+        int32_t at = 0;
+        const int32_t c = ZuGxFontDecode(bytes, end, &at, encoding);
+        first = c < 0 ? 0 : uint32_t(c);
+    }
+    bool rtl = first == 0x200F || first == 0x202B || first == 0x202E;
     uint16_t newLine = font->charMap ? font->charMap->Lookup(10) : kZuGxFontNoGlyph;
     if (!font->Glyph(newLine)) newLine = 0xFFFE;
     bool tabular = s.flags & kZuGxTextTabularDigits;
     const ZuGxFontGlyph* zero = font->Glyph(font->GetGlyphIndex('0'));
     int32_t zeroAdvance = zero ? zero->advance : 0;
 
-    CZuArray<uint32_t> codes;
+    // The glyphs of characters below 128 as this text first met them: a glyph that has its
+    // record stays the character's while glyphs are only added.
+    uint16_t asciiGlyphs[128];
+    std::fill(std::begin(asciiGlyphs), std::end(asciiGlyphs), kZuGxFontNoGlyph);
+    // Without listed pairs, and without asking the renderer, every kerning is 0.
+    const bool kerns = font->kerning.Size() > 0 || (font->ttFont && font->face && ZuGxFontGetSettings().ttfKerning);
     int32_t x = s.startX, y = s.startY;
     bool hasLineEnd = false, prevKnown = false;
     uint16_t prev = 0;
-    for (uint32_t c : raw) {
-        if (IsSkipped(c)) continue;
-        uint16_t g = font->GetGlyphIndex(c);
-        const ZuGxFontGlyph* rec = font->Glyph(g);
+    uint32_t kept = 0;
+    uint32_t* const code = codes.Data();
+    ZuGxFontChar* const laid = d->chars.Data();
+    // In locals, which the stores below cannot be taken to change; the glyph records move
+    // only when a glyph is added.
+    const int32_t spacing = s.charSpacing;
+    const ZuGxFontGlyph* records = font->glyphs.Data();
+    uint32_t recordCount = font->GlyphCount();
+    const auto layOut = [&](uint32_t c) __attribute__((always_inline)) {
+        if (IsSkipped(c)) return;
+        uint16_t g = c < 128 ? asciiGlyphs[c] : kZuGxFontNoGlyph;
+        if (g == kZuGxFontNoGlyph) {
+            g = font->GetGlyphIndex(c);
+            records = font->glyphs.Data();
+            recordCount = font->GlyphCount();
+            if (c < 128 && g < recordCount) asciiGlyphs[c] = g;
+        }
+        const ZuGxFontGlyph* rec = g < recordCount ? &records[g] : nullptr;
         int32_t advance = rec ? rec->advance : 0;
-        if (prevKnown) x += (rec ? (rtl ? font->GetKerning(g, prev) : font->GetKerning(prev, g)) : 0) + s.charSpacing;
+        if (prevKnown)
+            x += (rec && kerns ? (rtl ? font->GetKerning(g, prev) : font->GetKerning(prev, g)) : 0) + spacing;
         if (IsNewLine(c)) {
             g = newLine;
             advance = 0;
@@ -394,11 +463,27 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
         } else {
             x += advance;
         }
-        d->chars.PushBack(out);
-        codes.PushBack(c);
-        prevKnown = font->Glyph(g) != nullptr;
+        // Never ahead of the character being read: the laid-out ones take the decoded ones' place.
+        laid[kept] = out;
+        code[kept++] = c;
+        prevKnown = g < recordCount;
         prev = g;
+    };
+    if (direct) {
+        for (int32_t at = 0; at < end;) {
+            if (bytes[at] < 0x80 || encoding == kZuGxEncodingSingleByte) {
+                layOut(bytes[at++]);
+                continue;
+            }
+            const int32_t c = DecodeUtf8(bytes, end, &at);
+            if (c < 0) break;
+            layOut(uint32_t(c));
+        }
+    } else {
+        for (uint32_t i = 0, count = codes.Size(); i < count; ++i) layOut(codes[i]);
     }
+    codes.SetSize(kept);
+    d->chars.SetSize(kept);
 
     int32_t scaleX = s.scaleX > 0 ? s.scaleX : 4096, scaleY = s.scaleY > 0 ? s.scaleY : 4096;
     int32_t wrapW = int32_t(int64_t(s.width) * 4096 / scaleX);
@@ -412,17 +497,15 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
     }
     Layout layout{d, &codes, wrapW, font->lineHeight + s.lineSpacing, font->lineHeight, s.flags, blank};
     if (hasLineEnd || layout.End(n - 1) > wrapW) {
-        layout.Wrap(s.startY);
+        // About one line start for every width the text runs to.
+        if (wrapW > 0 && layout.End(n - 1) > 0) d->lineStarts.Reserve(uint32_t(layout.End(n - 1) / wrapW) + 1);
+        layout.Wrap(s.startY);  // which also blanks what is not visible
     } else {
         d->width = int16_t(layout.End(n - 1));
         d->height = int16_t(d->chars[uint32_t(n - 1)].y + font->lineHeight);
         d->endX = layout.End(n - 1);
         d->endY = d->chars[uint32_t(n - 1)].y;
-    }
-    for (uint32_t j = 0; j < d->chars.Size(); ++j) {
-        if (IsVisible(codes[j])) continue;
-        d->chars[j].advance = 0;
-        d->chars[j].glyph = blank;
+        layout.PlaceLine(0, n, d->endY);  // in place: only the blanks change
     }
     Align(d, rtl, wrapW, wrapH);
 }
