@@ -180,9 +180,11 @@ struct Layout {
     int32_t FirstOverflow(int32_t first) {
         const ZuGxFontChar* const chars = d->chars.Data();
         const uint32_t* const code = codes->Data();
+        const int16_t from = origin;
+        const int32_t w = wrapW;
         for (int32_t j = first, n = N(); j < n; ++j) {
             const uint32_t c = code[j];
-            if (IsNewLine(c) | (IsVisible(c) & (int16_t(chars[j].x - origin) + chars[j].advance > wrapW))) return j;
+            if (IsNewLine(c) | (IsVisible(c) & (int16_t(chars[j].x - from) + chars[j].advance > w))) return j;
         }
         return -1;
     }
@@ -419,10 +421,14 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
     const ZuGxFontGlyph* zero = font->Glyph(font->GetGlyphIndex('0'));
     int32_t zeroAdvance = zero ? zero->advance : 0;
 
-    // The glyphs of characters below 128 as this text first met them: a glyph that has its
-    // record stays the character's while glyphs are only added.
-    uint16_t asciiGlyphs[128];
-    std::fill(std::begin(asciiGlyphs), std::end(asciiGlyphs), kZuGxFontNoGlyph);
+    // The glyphs of characters below 128 and their advances as this text first met them: a
+    // glyph that has its record stays the character's while glyphs are only added.
+    struct Known {
+        uint16_t glyph;
+        uint8_t advance;
+    };
+    Known ascii[128];
+    for (Known& k : ascii) k.glyph = kZuGxFontNoGlyph;
     // Without listed pairs, and without asking the renderer, every kerning is 0.
     const bool kerns = font->kerning.Size() > 0 || (font->ttFont && font->face && ZuGxFontGetSettings().ttfKerning);
     int32_t x = s.startX, y = s.startY;
@@ -436,19 +442,44 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
     const int32_t spacing = s.charSpacing;
     const ZuGxFontGlyph* records = font->glyphs.Data();
     uint32_t recordCount = font->GlyphCount();
-    const auto layOut = [&](uint32_t c) __attribute__((always_inline)) {
-        if (IsSkipped(c)) return;
-        uint16_t g = c < 128 ? asciiGlyphs[c] : kZuGxFontNoGlyph;
-        if (g == kZuGxFontNoGlyph) {
+    // One loop over the characters, from the bytes or from the collected ones, with its
+    // state in locals (a lambda taking them by reference kept them in memory).
+    const uint32_t collected = direct ? 0 : codes.Size();
+    for (int32_t at = 0, read = 0;;) {
+        uint32_t c;
+        if (!direct) {
+            if (uint32_t(read) >= collected) break;
+            c = code[read++];
+        } else {
+            if (at >= end) break;
+            if (bytes[at] < 0x80 || encoding == kZuGxEncodingSingleByte) {
+                c = bytes[at++];
+            } else {
+                int32_t next = at;
+                const int32_t decoded = DecodeUtf8(bytes, end, &next);
+                if (decoded < 0) break;
+                at = next;
+                c = uint32_t(decoded);
+            }
+        }
+        if (IsSkipped(c)) continue;
+        uint16_t g;
+        int32_t advance;
+        bool known;  // g has its record
+        if (c < 128 && ascii[c].glyph != kZuGxFontNoGlyph) {
+            g = ascii[c].glyph;
+            advance = ascii[c].advance;
+            known = true;
+        } else {
             g = font->GetGlyphIndex(c);
             records = font->glyphs.Data();
             recordCount = font->GlyphCount();
-            if (c < 128 && g < recordCount) asciiGlyphs[c] = g;
+            known = g < recordCount;
+            advance = known ? records[g].advance : 0;
+            if (c < 128 && known) ascii[c] = {g, uint8_t(advance)};
         }
-        const ZuGxFontGlyph* rec = g < recordCount ? &records[g] : nullptr;
-        int32_t advance = rec ? rec->advance : 0;
         if (prevKnown)
-            x += (rec && kerns ? (rtl ? font->GetKerning(g, prev) : font->GetKerning(prev, g)) : 0) + spacing;
+            x += (known && kerns ? (rtl ? font->GetKerning(g, prev) : font->GetKerning(prev, g)) : 0) + spacing;
         if (IsNewLine(c)) {
             g = newLine;
             advance = 0;
@@ -468,19 +499,6 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
         code[kept++] = c;
         prevKnown = g < recordCount;
         prev = g;
-    };
-    if (direct) {
-        for (int32_t at = 0; at < end;) {
-            if (bytes[at] < 0x80 || encoding == kZuGxEncodingSingleByte) {
-                layOut(bytes[at++]);
-                continue;
-            }
-            const int32_t c = DecodeUtf8(bytes, end, &at);
-            if (c < 0) break;
-            layOut(uint32_t(c));
-        }
-    } else {
-        for (uint32_t i = 0, count = codes.Size(); i < count; ++i) layOut(codes[i]);
     }
     codes.SetSize(kept);
     d->chars.SetSize(kept);
