@@ -1,6 +1,7 @@
 #include "engine/gx/font/gx_font_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -140,6 +141,11 @@ struct Layout {
     int32_t wrapW, lineStep, lineHeight;
     uint32_t flags;
     uint16_t blank;
+    // The characters come blank and without advance where they are not visible, but for
+    // the advance of the last one, which the text's end is taken from.
+    int32_t last, lastAdvance;
+    int16_t laidY;    // the y they were laid out at
+    bool newLines;    // whether any is a new line
 
     // The characters from the current line on keep the x they had before any break, and
     // origin is that x of the line's first character: each break moves every following
@@ -152,45 +158,58 @@ struct Layout {
     int32_t N() { return int32_t(d->chars.Size()); }
     // x of a character of the current line or after it, as the breaks so far have moved it.
     int32_t X(int32_t i) { return int16_t(At(i).x - origin); }
-    int32_t End(int32_t i) { return X(i) + At(i).advance; }
+    int32_t End(int32_t i) { return X(i) + (i == last ? lastAdvance : At(i).advance); }
 
     bool CanBreakAfter(int32_t k) { return ZuGxFontCanBreak(Code(k), k + 1 < N() ? Code(k + 1) : 0, k + 1 >= N()); }
-    // Places a line's characters, the invisible ones blank and without advance, and
-    // answers its width: the furthest end of a visible one. Without branches on what is
-    // visible: spaces come at no foreseeable place.
-    int32_t PlaceLine(int32_t first, int32_t last, int32_t y) {
+    // Places a line's characters and answers its width: the furthest end of a visible one.
+    // Without branches on what is visible: spaces come at no foreseeable place.
+    int32_t PlaceLine(int32_t first, int32_t end, int32_t y) {
         ZuGxFontChar* const chars = d->chars.Data();
         const uint32_t* const code = codes->Data();
         const int16_t from = origin;
         int32_t w = 0;
-        for (int32_t j = first; j < last; ++j) {
+        if (from == 0 && int16_t(y) == laidY) {  // where they were laid out
+            for (int32_t j = first; j < end; ++j) {
+                const uint32_t keep = 0u - uint32_t(IsVisible(code[j]));
+                w = std::max(w, int32_t(uint32_t(chars[j].x + chars[j].advance) & keep));
+            }
+            return w;
+        }
+        for (int32_t j = first; j < end; ++j) {
             ZuGxFontChar& c = chars[j];
             const uint32_t keep = 0u - uint32_t(IsVisible(code[j]));
             const int32_t x = int16_t(c.x - from);
             w = std::max(w, int32_t(uint32_t(x + c.advance) & keep));
             c.x = int16_t(x);
             c.y = int16_t(y);
-            c.advance = uint16_t(c.advance & keep);
-            c.glyph = uint16_t((c.glyph & keep) | (blank & ~keep));
         }
         return w;
     }
     // The first character from first on that is a new line or a visible one ending beyond
-    // the wrap width; -1 for none.
+    // the wrap width; -1 for none. The invisible ones have no advance: only one that ends
+    // beyond the width is asked whether it is visible.
     int32_t FirstOverflow(int32_t first) {
         const ZuGxFontChar* const chars = d->chars.Data();
         const uint32_t* const code = codes->Data();
         const int16_t from = origin;
         const int32_t w = wrapW;
-        for (int32_t j = first, n = N(); j < n; ++j) {
-            const uint32_t c = code[j];
-            if (IsNewLine(c) | (IsVisible(c) & (int16_t(chars[j].x - from) + chars[j].advance > w))) return j;
+        const int32_t n = N();
+        if (newLines) {
+            for (int32_t j = first; j < n; ++j) {
+                const uint32_t c = code[j];
+                if (IsNewLine(c) | (IsVisible(c) & (int16_t(chars[j].x - from) + chars[j].advance > w))) return j;
+            }
+            return -1;
         }
+        for (int32_t j = first; j < n; ++j)
+            if (int16_t(chars[j].x - from) + chars[j].advance > w && IsVisible(code[j])) return j;
         return -1;
     }
     void Truncate(int32_t n) {
         d->chars.SetSize(uint32_t(n));
         codes->SetSize(uint32_t(n));
+        last = n - 1;
+        lastAdvance = At(last).advance;
     }
     void Wrap(int32_t startY);
 };
@@ -421,19 +440,26 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
     const ZuGxFontGlyph* zero = font->Glyph(font->GetGlyphIndex('0'));
     int32_t zeroAdvance = zero ? zero->advance : 0;
 
-    // The glyphs of characters below 128 and their advances as this text first met them: a
-    // glyph that has its record stays the character's while glyphs are only added.
+    // Invisible characters are laid out blank and without advance.
+    const uint16_t blank = font->blankGlyph >= 0 ? uint16_t(font->blankGlyph) : kZuGxFontNoGlyph;
+    // The records of characters below 128 (but the new line) as this text first met them,
+    // x aside, with their glyphs, advances and the step to the next character: a glyph
+    // that has its record stays the character's while glyphs are only added.
     struct Known {
-        uint16_t glyph;
-        uint8_t advance;
+        ZuGxFontChar laid;
+        int32_t step;  // the advance and the spacing after it
+        uint16_t glyph, advance;
     };
     Known ascii[128];
-    for (Known& k : ascii) k.glyph = kZuGxFontNoGlyph;
+    static_assert(kZuGxFontNoGlyph == 0xFFFF);
     // Without listed pairs, and without asking the renderer, every kerning is 0.
     const bool kerns = font->kerning.Size() > 0 || (font->ttFont && font->face && ZuGxFontGetSettings().ttfKerning);
+    // x takes the spacing after a character as it is placed, so that it is where the next
+    // one goes before any kerning.
     int32_t x = s.startX, y = s.startY;
     bool hasLineEnd = false, prevKnown = false;
     uint16_t prev = 0;
+    int32_t lastAdvance = 0;  // the last character's, before blanking
     uint32_t kept = 0;
     uint32_t* const code = codes.Data();
     ZuGxFontChar* const laid = d->chars.Data();
@@ -445,7 +471,80 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
     // One loop over the characters, from the bytes or from the collected ones, with its
     // state in locals (a lambda taking them by reference kept them in memory).
     const uint32_t collected = direct ? 0 : codes.Size();
+    const bool plain = direct && !kerns && !tabular;
+    // The glyph of a character, kept for the text if it is below 128 (but the new line);
+    // answers whether the glyph has its record.
+    auto lookUp = [&](uint32_t c, uint16_t* glyph, int32_t* advance) {
+        const uint16_t g = font->GetGlyphIndex(c);
+        records = font->glyphs.Data();
+        recordCount = font->GlyphCount();
+        const bool known = g < recordCount;
+        *glyph = g;
+        *advance = known ? records[g].advance : 0;
+        if (c < 128 && c != 10 && known) {
+            const bool visible = IsVisible(c);
+            ascii[c] = {{visible ? g : blank, uint16_t(visible ? *advance : 0), 0, int16_t(y)},
+                        *advance + spacing,
+                        g,
+                        uint16_t(*advance)};
+        }
+        return known;
+    };
+    if (plain && font->charMap) {
+        // The ASCII characters of the text looked up in the map before it is laid out, so
+        // that the loop below seldom leaves its fast path (as a character met for the first
+        // time does, at no foreseeable place). A look-up in the map changes nothing; a
+        // character the map lacks is asked for where it first comes, as a glyph may be added
+        // for it. Entries for characters the text lacks are never read.
+        alignas(uint64_t) uint8_t seen[128] = {};
+        for (int32_t a = 0; a < end; ++a) seen[bytes[a] & 0x7F] = 1;
+        uint64_t words[16];
+        std::memcpy(words, seen, sizeof(seen));
+        for (uint32_t w = 0; w < 16; ++w) {
+            // Each byte of the word, 0 or 1, to one bit: byte i to bit 7 - i (every bit of
+            // the product comes from one pair of bytes, without carries).
+            for (uint32_t bits = uint32_t((words[w] * 0x8040201008040201ull) >> 56); bits; bits &= bits - 1) {
+                const uint32_t c = w * 8 + 7 - uint32_t(std::countr_zero(bits));
+                const uint16_t g = c == 10 ? kZuGxFontNoGlyph : font->charMap->Lookup(c);
+                if (g < recordCount) {
+                    const int32_t advance = records[g].advance;
+                    const bool visible = IsVisible(c);
+                    ascii[c] = {{visible ? g : blank, uint16_t(visible ? advance : 0), 0, int16_t(y)},
+                                advance + spacing,
+                                g,
+                                uint16_t(advance)};
+                } else {
+                    ascii[c].glyph = kZuGxFontNoGlyph;
+                }
+            }
+        }
+    } else {
+        std::memset(ascii, 0xFF, sizeof(ascii));
+    }
     for (int32_t at = 0, read = 0;;) {
+        // Most characters: ASCII ones met before in the text, with nothing to mind but their
+        // record. Their loop calls nothing, so that its state stays in registers.
+        if (plain) {
+            uint32_t k = kept;
+            int32_t a = at, cx = x;
+            for (; a < end; ++a) {
+                const uint32_t b = bytes[a];
+                if (b >= 0x80 || ascii[b].glyph == kZuGxFontNoGlyph) break;
+                ZuGxFontChar out = ascii[b].laid;
+                out.x = int16_t(cx);
+                laid[k] = out;
+                code[k++] = b;
+                cx += ascii[b].step;
+            }
+            if (k != kept) {
+                prevKnown = true;
+                prev = ascii[code[k - 1]].glyph;
+                lastAdvance = ascii[code[k - 1]].advance;
+            }
+            kept = k;
+            at = a;
+            x = cx;
+        }
         uint32_t c;
         if (!direct) {
             if (uint32_t(read) >= collected) break;
@@ -471,15 +570,9 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
             advance = ascii[c].advance;
             known = true;
         } else {
-            g = font->GetGlyphIndex(c);
-            records = font->glyphs.Data();
-            recordCount = font->GlyphCount();
-            known = g < recordCount;
-            advance = known ? records[g].advance : 0;
-            if (c < 128 && known) ascii[c] = {g, uint8_t(advance)};
+            known = lookUp(c, &g, &advance);
         }
-        if (prevKnown)
-            x += (known && kerns ? (rtl ? font->GetKerning(g, prev) : font->GetKerning(prev, g)) : 0) + spacing;
+        if (prevKnown && known && kerns) x += rtl ? font->GetKerning(g, prev) : font->GetKerning(prev, g);
         if (IsNewLine(c)) {
             g = newLine;
             advance = 0;
@@ -494,10 +587,13 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
         } else {
             x += advance;
         }
+        lastAdvance = out.advance;
+        if (!IsVisible(c)) out = {blank, 0, out.x, out.y};
         // Never ahead of the character being read: the laid-out ones take the decoded ones' place.
         laid[kept] = out;
         code[kept++] = c;
         prevKnown = g < recordCount;
+        if (prevKnown) x += spacing;
         prev = g;
     }
     codes.SetSize(kept);
@@ -506,24 +602,23 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
     int32_t scaleX = s.scaleX > 0 ? s.scaleX : 4096, scaleY = s.scaleY > 0 ? s.scaleY : 4096;
     int32_t wrapW = int32_t(int64_t(s.width) * 4096 / scaleX);
     int32_t wrapH = int32_t(int64_t(s.height) * 4096 / scaleY);
-    uint16_t blank = font->blankGlyph >= 0 ? uint16_t(font->blankGlyph) : kZuGxFontNoGlyph;
     int32_t n = int32_t(d->chars.Size());
     if (n == 0) {
         d->endX = s.startX;
         d->endY = s.startY;
         return;
     }
-    Layout layout{d, &codes, wrapW, font->lineHeight + s.lineSpacing, font->lineHeight, s.flags, blank};
+    Layout layout{d,   &codes,          wrapW, font->lineHeight + s.lineSpacing, font->lineHeight, s.flags, blank,
+                  n - 1, lastAdvance, int16_t(y), hasLineEnd};
     if (hasLineEnd || layout.End(n - 1) > wrapW) {
         // About one line start for every width the text runs to.
         if (wrapW > 0 && layout.End(n - 1) > 0) d->lineStarts.Reserve(uint32_t(layout.End(n - 1) / wrapW) + 1);
-        layout.Wrap(s.startY);  // which also blanks what is not visible
+        layout.Wrap(s.startY);
     } else {
         d->width = int16_t(layout.End(n - 1));
         d->height = int16_t(d->chars[uint32_t(n - 1)].y + font->lineHeight);
         d->endX = layout.End(n - 1);
         d->endY = d->chars[uint32_t(n - 1)].y;
-        layout.PlaceLine(0, n, d->endY);  // in place: only the blanks change
     }
     Align(d, rtl, wrapW, wrapH);
 }

@@ -171,20 +171,27 @@ class PinnedLayouts : public FontLayout, public ::testing::WithParamInterface<Pi
 TEST_P(PinnedLayouts, AsTheLayoutBeforeMadeThem) {
     const PinnedLayout& c = GetParam();
     font_->glyphs[font_->GetGlyphIndex('A')].flags = 1;
-    font_->kerning.PushBack({font_->GetGlyphIndex('A'), font_->GetGlyphIndex('V'), -3});
-    ZuGxFontState& s = StateFor(font_.get(), c.width, 1000);
-    s.flags = c.flags;
-    s.alignH = c.alignH;
-    s.alignV = c.alignV;
-    s.startX = c.startX;
-    s.startY = c.startY;
-    s.charSpacing = c.spacing;
-    s.lineSpacing = c.lineSpacing;
-    s.encoding = c.encoding;
-    if (std::string(c.name).find("Substituted") != std::string::npos) s.substitute = SubstituteName;
-    const int32_t length = c.encoding == kZuGxEncoding16 ? int32_t(c.text.size()) : -1;
-    ZuGxFontPrepareText(data_.get(), c.text.c_str(), length);
-    EXPECT_EQ(Fingerprint(*data_), c.fingerprint) << c.text.substr(0, 60);
+    // With a kerning pair listed the characters are laid out one by one; without, most of a
+    // text goes the short way. Only a text that meets the pair lays out otherwise.
+    for (const bool listed : {true, false}) {
+        if (!listed && std::string(c.name).find("Kerning") != std::string::npos) continue;
+        SCOPED_TRACE(listed ? "a kerning pair listed" : "no kerning pairs");
+        font_->kerning.SetSize(0);
+        if (listed) font_->kerning.PushBack({font_->GetGlyphIndex('A'), font_->GetGlyphIndex('V'), -3});
+        ZuGxFontState& s = StateFor(font_.get(), c.width, 1000);
+        s.flags = c.flags;
+        s.alignH = c.alignH;
+        s.alignV = c.alignV;
+        s.startX = c.startX;
+        s.startY = c.startY;
+        s.charSpacing = c.spacing;
+        s.lineSpacing = c.lineSpacing;
+        s.encoding = c.encoding;
+        if (std::string(c.name).find("Substituted") != std::string::npos) s.substitute = SubstituteName;
+        const int32_t length = c.encoding == kZuGxEncoding16 ? int32_t(c.text.size()) : -1;
+        ZuGxFontPrepareText(data_.get(), c.text.c_str(), length);
+        EXPECT_EQ(Fingerprint(*data_), c.fingerprint) << c.text.substr(0, 60);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinnedLayout{.name = "Sentences", .text = Words(12), .width = 60, .fingerprint = 7959190584622016493u},
         PinnedLayout{.name = "PastTheStackBuffer", .text = Words(90), .width = 100, .fingerprint = 5229573179565936493u},
         PinnedLayout{.name = "PastSixteenBitsOfPen", .text = std::string(5000, 'a') + " " + std::string(4000, 'b'), .width = 20000, .fingerprint = 4540714690236475521u},
+        PinnedLayout{.name = "StartsWithNewLines", .text = "\n\nab cd\n ef", .width = 30, .fingerprint = 6913746005602479576u},
         PinnedLayout{.name = "NewLines", .text = "ab\n\ncd\nef gh ij\n", .width = 30, .fingerprint = 8469721017135408983u},
         PinnedLayout{.name = "TrailingSpaces", .text = "aaa bbb    ccc   ", .width = 40, .fingerprint = 12607428728067559245u},
         PinnedLayout{.name = "CjkAndKana", .text = "\xE4\xB8\x80\xE4\xB8\x81\xE3\x80\x82\xE4\xB8\x82\xE3\x81\x82\xE3\x81\xA3\xE4\xB8\x83", .width = 20, .fingerprint = 8447367876295619976u},
@@ -214,7 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
         PinnedLayout{.name = "CentredAndRight", .text = Words(10), .width = 60, .alignH = 1, .alignV = 1, .fingerprint = 1204723503235164843u},
         PinnedLayout{.name = "RightAligned", .text = Words(10), .width = 60, .alignH = 2, .lineSpacing = 2, .fingerprint = 9559107712665693714u},
         PinnedLayout{.name = "WiderThanTheBox", .text = "ab cd", .width = 4, .fingerprint = 1032684971351217707u},
-        PinnedLayout{.name = "UnknownCharacters", .text = "a\xC3\xA9 \xF0\x9F\x98\x80 b", .width = 20, .fingerprint = 16194779129992442354u}),
+        PinnedLayout{.name = "UnknownCharacters", .text = "a\xC3\xA9 \xF0\x9F\x98\x80 b", .width = 20, .fingerprint = 16194779129992442354u},
+        PinnedLayout{.name = "EndsInSpaces", .text = "clan raid  ", .width = 200, .fingerprint = 9528872955751568287u},
+        PinnedLayout{.name = "WrapsAndEndsInSpaces", .text = Words(9) + "   ", .width = 60, .fingerprint = 3026423330762937236u},
+        PinnedLayout{.name = "IdeographicSpaces", .text = "ab\xE3\x80\x80\xE3\x80\x80" "cd\xE3\x80\x80" "ef\xE3\x80\x80", .width = 30, .fingerprint = 3653626603176177189u},
+        PinnedLayout{.name = "TabsAndControls", .text = "a\tb\x01" "c\x1F" "d ee\tff gg\x7F", .width = 30, .fingerprint = 16949047114635425387u},
+        PinnedLayout{.name = "NegativeSpacing", .text = Words(12), .width = 50, .spacing = -2, .fingerprint = 11939369721644182833u},
+        PinnedLayout{.name = "OneLineFlagEndingInSpaces", .text = "ab cd ef gh    ", .width = 25, .flags = kZuGxTextOneLine, .fingerprint = 2097984987758326526u},
+        PinnedLayout{.name = "CutAtNewLineEndingInSpaces", .text = "aaaaaaaaa bbb  \ncc  ", .width = 40, .flags = kZuGxTextCutAtNewLine, .fingerprint = 7820426052227627797u}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FontLayout, NoFontDoesNothing) {
