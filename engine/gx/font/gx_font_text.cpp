@@ -146,6 +146,11 @@ struct Layout {
     int32_t last, lastAdvance;
     int16_t laidY;    // the y they were laid out at
     bool newLines;    // whether any is a new line
+    // Whether every character starts and ends no further left than the one before (no
+    // kerning, no negative spacing, no tabular digits, x within 16 bits from 0): then the
+    // last visible character of a line ends furthest, and the first to end beyond the
+    // width is found by halving.
+    bool rising;
 
     // The characters from the current line on keep the x they had before any break, and
     // origin is that x of the line's first character: each break moves every following
@@ -167,8 +172,23 @@ struct Layout {
         ZuGxFontChar* const chars = d->chars.Data();
         const uint32_t* const code = codes->Data();
         const int16_t from = origin;
+        const bool inPlace = from == 0 && int16_t(y) == laidY;  // where they were laid out
         int32_t w = 0;
-        if (from == 0 && int16_t(y) == laidY) {  // where they were laid out
+        if (rising) {
+            for (int32_t j = end - 1; j >= first; --j) {
+                if (!IsVisible(code[j])) continue;
+                w = std::max(0, X(j) + chars[j].advance);
+                break;
+            }
+            if (!inPlace) {
+                for (int32_t j = first; j < end; ++j) {
+                    chars[j].x = int16_t(chars[j].x - from);
+                    chars[j].y = int16_t(y);
+                }
+            }
+            return w;
+        }
+        if (inPlace) {
             for (int32_t j = first; j < end; ++j) {
                 const uint32_t keep = 0u - uint32_t(IsVisible(code[j]));
                 w = std::max(w, int32_t(uint32_t(chars[j].x + chars[j].advance) & keep));
@@ -201,7 +221,23 @@ struct Layout {
             }
             return -1;
         }
-        for (int32_t j = first; j < n; ++j)
+        int32_t j = first;
+        if (rising) {
+            // The characters from the first that ends beyond the width on all do.
+            for (int32_t count = n - first; count > 0;) {
+                const int32_t half = count / 2;
+                if (int16_t(chars[j + half].x - from) + chars[j + half].advance > w) {
+                    count = half;
+                } else {
+                    j += half + 1;
+                    count -= half + 1;
+                }
+            }
+            for (; j < n; ++j)
+                if (IsVisible(code[j])) return j;
+            return -1;
+        }
+        for (; j < n; ++j)
             if (int16_t(chars[j].x - from) + chars[j].advance > w && IsVisible(code[j])) return j;
         return -1;
     }
@@ -608,8 +644,9 @@ void ZuGxFontPrepareText(CZuGxFontPreparedData* d, const char* text, int32_t len
         d->endY = s.startY;
         return;
     }
-    Layout layout{d,   &codes,          wrapW, font->lineHeight + s.lineSpacing, font->lineHeight, s.flags, blank,
-                  n - 1, lastAdvance, int16_t(y), hasLineEnd};
+    const bool rising = plain && spacing >= 0 && s.startX >= 0 && x <= 32767;
+    Layout layout{d,     &codes,      wrapW,      font->lineHeight + s.lineSpacing, font->lineHeight, s.flags, blank,
+                  n - 1, lastAdvance, int16_t(y), hasLineEnd,                       rising};
     if (hasLineEnd || layout.End(n - 1) > wrapW) {
         // About one line start for every width the text runs to.
         if (wrapW > 0 && layout.End(n - 1) > 0) d->lineStarts.Reserve(uint32_t(layout.End(n - 1) / wrapW) + 1);

@@ -203,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         PinnedLayout{.name = "PastTheStackBuffer", .text = Words(90), .width = 100, .fingerprint = 5229573179565936493u},
         PinnedLayout{.name = "PastSixteenBitsOfPen", .text = std::string(5000, 'a') + " " + std::string(4000, 'b'), .width = 20000, .fingerprint = 4540714690236475521u},
         PinnedLayout{.name = "StartsWithNewLines", .text = "\n\nab cd\n ef", .width = 30, .fingerprint = 6913746005602479576u},
+        PinnedLayout{.name = "WrapsPastSixteenBitsOfPen", .text = std::string(9000, 'a') + " " + std::string(3066, 'b') + " c", .width = 30000, .fingerprint = 18270932767704683969u},
+        PinnedLayout{.name = "BackwardSpacing", .text = Words(12), .width = 30, .spacing = -5, .fingerprint = 12999217163119462227u},
         PinnedLayout{.name = "NewLines", .text = "ab\n\ncd\nef gh ij\n", .width = 30, .fingerprint = 8469721017135408983u},
         PinnedLayout{.name = "TrailingSpaces", .text = "aaa bbb    ccc   ", .width = 40, .fingerprint = 12607428728067559245u},
         PinnedLayout{.name = "CjkAndKana", .text = "\xE4\xB8\x80\xE4\xB8\x81\xE3\x80\x82\xE4\xB8\x82\xE3\x81\x82\xE3\x81\xA3\xE4\xB8\x83", .width = 20, .fingerprint = 8447367876295619976u},
