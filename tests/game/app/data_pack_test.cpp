@@ -55,6 +55,7 @@ protected:
         // Stores the sample folder's own runs left behind.
         fs::remove_all(top_ / "data" / "rms");
         fs::remove(top_ / "data" / "langid");
+        k7q::test::TraceInFolder(top_ / "data");
         const char* display = std::getenv("DISPLAY");
         display_ = display ? display : "";
         unsetenv("DISPLAY");
