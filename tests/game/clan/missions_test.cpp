@@ -372,12 +372,12 @@ TEST_F(MissionTest, ScenesNameTheSpecialMarketsByClan) {
     ScriptVarSetInt(kVarHorseTradeClan, 0);
     // A gift to the clan that variable 963 names is treasure 34's special gift.
     ScriptLoadClan(2);
-    ScriptVars[963] = ScriptAccumulator;
+    ScriptVars[kVarGiftClanTreasure34] = ScriptAccumulator;
     CPendingScene gift = CaravanAt(2, 0x200);
     player->TradeResults(gift);
     EXPECT_EQ(gift.id, 961);
     EXPECT_EQ(ScriptVarGetInt(kVarSpecialGiftDelivered), 3);
-    ScriptVarSetInt(963, 0);
+    ScriptVarSetInt(kVarGiftClanTreasure34, 0);
 }
 
 TEST_F(MissionTest, ClanTwentyThreeBargainsHarder) {
