@@ -352,16 +352,50 @@ int YearOfSaveName(const char* name) {
 
 }  // namespace
 
-std::vector<int> Game::yearlySaves() {
-    std::vector<int> years;
-    if (K7qFileList* list = zu::api::k7qFileListDirectory((getUserPath() + kSaveFolder).c_str())) {
+namespace {
+
+// The names of the save folder, as it lists them.
+std::vector<std::string> SaveFolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (K7qFileList* list = zu::api::k7qFileListDirectory(folder.c_str())) {
         char name[1000] = {};
         while (zu::api::k7qFileListNext(list, name, int32_t(sizeof name)) != 1) {
             name[sizeof name - 1] = '\0';
-            if (const int year = YearOfSaveName(name); year >= 0) years.push_back(year);
+            names.emplace_back(name);
         }
         zu::api::k7qFileListClose(list);
     }
+    return names;
+}
+
+// The yearly save that a hidden ".WyMR-<year>.wymr.tmp" or ".old" stands for, or "": a kill
+// while the save was replaced leaves it there in place of the save.
+std::string ReplacedSaveName(const std::string& name) {
+    for (const char* suffix : {".tmp", ".old"}) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, suffix) == 0) {
+            const std::string saved = name.substr(1, name.size() - n - 1);
+            if (YearOfSaveName(saved.c_str()) >= 0) return saved;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<int> Game::yearlySaves() {
+    const std::string folder = getUserPath() + kSaveFolder;
+    std::vector<std::string> names = SaveFolderNames(folder);
+    bool recovered = false;
+    for (const std::string& name : names)
+        if (const std::string saved = ReplacedSaveName(name); !saved.empty()) {
+            zu::RecoverReplaced((folder + "/" + saved).c_str());
+            recovered = true;
+        }
+    if (recovered) names = SaveFolderNames(folder);
+    std::vector<int> years;
+    for (const std::string& name : names)
+        if (const int year = YearOfSaveName(name.c_str()); year >= 0) years.push_back(year);
     std::sort(years.begin(), years.end(), std::greater<>());
     return years;
 }
