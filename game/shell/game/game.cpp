@@ -13,6 +13,7 @@
 #include "engine/ui/property/property_values.h"
 #include "engine/ui/view/ui_view.h"
 #include "game/clan/save/game_file.h"
+#include "game/scene/save/save_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/clan/magic/achievement_progress.h"
@@ -412,7 +413,16 @@ int Game::loadNewestYearlySave() {
 bool Game::saveState(SaveKind which) {
     const std::string base = saveBase(which);
     zu::printf("Game::saveState - time to save game in %s, param: %d\n", base.c_str(), int(which));
-    return SaveGameFile(base.c_str());
+    if (SaveGameFile(base.c_str())) return true;
+    // Play goes on, but the player knows that what follows is not kept; an alert already up
+    // (another failed save of the same moment, or a question) is left as it is.
+    const SaveFileFailure& failure = LastSaveFileFailure();
+    zu::printf("WyMR_PC: the game could not be saved in %s: %s\n", failure.name.c_str(), failure.reason.c_str());
+    if (!CMessageView::current()) {
+        const std::string text = "The game could not be saved: " + failure.reason;
+        CMessageView::show("Error", text.c_str(), nullptr, "OK", nullptr);
+    }
+    return false;
 }
 
 void Game::deleteSaves() {
