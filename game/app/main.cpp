@@ -32,6 +32,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
+#include "game/scene/file/scene_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/shell/achievements/achievements.h"
 #include "game/shell/command_handler.h"
@@ -160,13 +161,35 @@ bool ScreenGroupReady(zu::CZuResGroup* group, zu::CZuUIStylesheet* sheet) {
     return false;
 }
 
-// The game's model from the data folder, until the game object loads it.
-void LoadGameModel() {
-    if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
-    else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+bool DataFileThere(const char* path) {
+    zu::FILE* f = zu::fopen(path, "rb");
+    if (f) zu::fclose(f);
+    return f != nullptr;
+}
+
+// The game's model from the data folder, until the game object loads it. A file the game
+// cannot play without that is there but refused ends the start: the answer is why, or empty.
+// One that is missing may still come with the data pack's download.
+std::string LoadGameModel() {
+    std::string refused;
+    // The map's and the scenes' readers trace their own refusals.
+    const auto refuse = [&](const char* path, const std::string& why) {
+        if (refused.empty() && DataFileThere(path)) refused = why;
+    };
+    if (LoadWorldContent()) {
+        zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
+    } else {
+        zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+        refuse(kWorldContentFileName, WorldContentError());
+    }
+    // Without its texts the advisor shows their names: the game goes on.
     if (LoadCounselTexts()) zu::printf("WyMR_PC: counsel texts read from %s\n", kCounselTextFileName);
     else zu::printf("WyMR_PC: %s\n", CounselTextError().c_str());
     if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
+    else refuse(kMapFileName, MapLoadError());
+    // The game object opens the scenes again; a damaged file is told before the first frame.
+    if (LoadSceneFile()) CloseSceneFile();
+    else refuse(kSceneFileName, SceneFileError());
     InstallSceneFlow();
     InstallSeenSceneFlags();
     // Scenes may come from downloads: the setting bounds the words one run may execute.
@@ -181,6 +204,7 @@ void LoadGameModel() {
     }
     // The intro's answers set the new game's world up; until then only the player's clan exists.
     ResetGameState();
+    return refused;
 }
 
 }  // namespace
@@ -200,7 +224,8 @@ int main(int argc, char** argv) {
     zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH)),
                unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT)));
     installAchievements();
-    LoadGameModel();
+    const std::string modelRefused = LoadGameModel();
+    if (!modelRefused.empty()) zu::api::k7qDebugErrorShow(0, ("The game cannot start: " + modelRefused + ".").c_str());
 
     zu::ZuGxInit();
     zu::ZuUIInit();
@@ -250,7 +275,8 @@ int main(int argc, char** argv) {
     const bool noGl = zu::api::k7qGLGetInt(K7Q_GL_ES_VERSION) <= 0;
     const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, noGl);
     zu::printf("WyMR_PC: framework start answered %d\n", bridge);
-    bool started = screensReady && runSdkStartStep("the first profile round", selectFirstProfile);
+    bool started = modelRefused.empty() && screensReady &&
+                   runSdkStartStep("the first profile round", selectFirstProfile);
     startServerArticles();
     registerInputCallbacks();
 

@@ -1,5 +1,6 @@
 // The real launcher, without a display, on copies of the run folder with one data file the
-// game cannot run without damaged (its screen groups, its SDK settings): the start ends with the error dialog naming the file, no frame runs, and main ends
+// game cannot run without damaged (its screen groups, its SDK settings, its world, map and
+// scenes): the start ends with the error dialog naming the file, no frame runs, and main ends
 // with 1, while the launcher's own status stays 0 but where the settings make the first error
 // end the process.
 #include <gtest/gtest.h>
@@ -99,6 +100,52 @@ TEST_F(DamagedData, ACutSdkSettingsFileEndsTheStartWithTheDialogNamingIt) {
     EXPECT_EQ(k7q::test::CountOf(out, kNoFrame), 1u) << out;
     EXPECT_EQ(k7q::test::CountOf(out, kMainFailed), 1u) << out;
     EXPECT_EQ(status, 0) << out;
+}
+
+// The data files of the game's model: each refused, and the start ends with its reason.
+TEST_F(DamagedData, ADamagedModelFileEndsTheStartWithTheDialogNamingIt) {
+    const struct {
+        const char* file;
+        void (*damage)(std::string*);
+        const char* told;
+    } cases[] = {
+        {"WyMr/world.txt",
+         [](std::string* t) { t->resize(t->find('\n', t->size() / 2) + 1); },
+         "The game cannot start: WyMr/world.txt: no [end] after line "},
+        {"WyMr/world.txt",
+         [](std::string* t) {
+             for (size_t i = t->size() / 2; i < t->size() / 2 + 64; ++i) (*t)[i] = char(~(*t)[i]);
+         },
+         "The game cannot start: WyMr/world.txt: line "},
+        {"WyMr/scenes.dat", [](std::string* t) { (*t)[t->size() / 2] ^= 0x10; },
+         "The game cannot start: WyMr/scenes.dat: the check at the file's end does not match its "},
+        {"WyMr/scenes.dat", [](std::string* t) { t->resize(t->size() / 2); },
+         "The game cannot start: WyMr/scenes.dat: scene "},
+        {"WyMr/Map.tirnmap",
+         [](std::string* t) {
+             for (size_t i = 2; i < 10; ++i) (*t)[i] = char(~(*t)[i]);
+         },
+         "The game cannot start: WyMr/Map.tirnmap: zone 0: rectangle or label past 32767."},
+    };
+    const fs::path data = top_ / "data";
+    for (const auto& c : cases) {
+        const std::string whole = ReadBytes(data / c.file);
+        ASSERT_FALSE(whole.empty()) << c.file;
+        std::string bytes = whole;
+        c.damage(&bytes);
+        WriteBytes(data / c.file, bytes);
+        int status = -1;
+        const std::string out = RunToTheEnd(&status);
+        WriteBytes(data / c.file, whole);
+        EXPECT_NE(out.find(c.told), std::string::npos) << c.file << "\n" << out;
+        EXPECT_EQ(k7q::test::CountOf(out, kNoFrame), 1u) << c.file << "\n" << out;
+        EXPECT_EQ(k7q::test::CountOf(out, kMainFailed), 1u) << c.file << "\n" << out;
+        EXPECT_EQ(status, 0) << c.file << "\n" << out;
+    }
+    // Whole again, the folder starts and plays.
+    k7q::test::LauncherRun run(data, top_ / "whole.log", 60);
+    EXPECT_TRUE(run.AwaitTrace("RootController: screen 100 shown\n", 1, std::chrono::seconds(40))) << run.Tail();
+    EXPECT_EQ(run.Output().find("The game cannot start"), std::string::npos) << run.Tail();
 }
 
 }  // namespace
