@@ -80,7 +80,8 @@ bool Prepare(const fs::path& folder, int width, int height, int ms, const char* 
         !Replace(settings, "WinHeight = 480", "WinHeight = " + std::to_string(height)) ||
         !Replace(settings, "SysQuitAfterTime = 10000", "SysQuitAfterTime = " + std::to_string(ms)))
         return false;
-    std::ofstream(folder / "k7q.ekv") << settings;
+    // The runs wait for the root's developer traces.
+    std::ofstream(folder / "k7q.ekv") << settings << "\n[K7Q]\nSysTraceLevel = 1\n";
     std::ofstream(folder / "game.ekv") << ReadAll(data / "game.ekv") << gameSettings;
     return true;
 }

@@ -27,8 +27,7 @@ int64_t GetDeviceCrc() { return 0; }
 
 // The user's security id as the Unix user maps to one (the "Unix User" authority).
 std::string DeviceId() {
-    std::puts("getTokenUserSid...");
-    std::fflush(stdout);
+    api::k7qDebugTraceLine("getTokenUserSid...");
     return "WIN-S-1-22-1-" + std::to_string(static_cast<unsigned long>(getuid()));
 }
 

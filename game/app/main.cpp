@@ -55,6 +55,7 @@
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/touchable_image.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
     initColours();
     initFonts();
     const int32_t width = zu::g_zuGx->screenWidth, height = zu::g_zuGx->screenHeight;
-    zu::printf("WIDTH = %d, HEIGHT = %d || WIDTH = %d, HEIGHT = %d\n", width, height, zu::ZuGLGetInt(0),
+    zu::trace("WIDTH = %d, HEIGHT = %d || WIDTH = %d, HEIGHT = %d\n", width, height, zu::ZuGLGetInt(0),
                zu::ZuGLGetInt(1));
     const char* osName = zu::api::k7qDeviceGetString(K7Q_DEVICE_TEXT_MODEL);
     if (osName && std::string_view(osName) == "OSX_NOSOUND") {

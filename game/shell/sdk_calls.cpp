@@ -19,6 +19,7 @@
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 #include "sdk/socialnetwork/sub_network.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -129,7 +130,7 @@ QCProfilePtr selectSecondProfile() {
     std::vector<char> path(size_t(length) + 1, '\0');
     zu::k8qDeviceInfoGetAppDataPath(path.data(), length);
     const std::string name = profileNameFromDataPath(path.data());
-    zu::printf("========= prof: %s\n", name.c_str());
+    zu::trace("========= prof: %s\n", name.c_str());
     selectOrCreateProfile(name.c_str());
     return held;
 }

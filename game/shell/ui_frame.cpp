@@ -17,6 +17,7 @@
 #include "game/shell/frame/ui_controller.h"
 #include "game/shell/profile/profile.h"
 #include "game/shell/quit_alert.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -167,7 +168,7 @@ void RunFrame() {
     FrameLoopState& s = TheFrameLoop();
     zu::api::k7qDeviceBacklightOn();
     if ((zu::api::k7qKeyboardGetState(kKeyBack) | zu::api::k7qKeyboardGetState(kKeyEscape)) & kKeyPressedThisFrame) {
-        zu::printf("Back button pressed\n");
+        zu::trace("Back button pressed\n");
         if (alertShowing()) dismissAlertByBack();
         else if (!rootController || !rootController->onBackPressed()) askReallyQuit();
     }

@@ -39,10 +39,16 @@ struct LaunchResult {
     bool Has(const std::string& text) const { return Count(text) > 0; }
 };
 
-// A private copy of the built sample folder at `to` for a run of the launcher: a run writes its
-// record stores and settings into its folder, and other tests read the sample folder while
-// they run beside it. What runs left in the sample folder (record stores, the language) stays
-// behind.
+// The developer traces (screens shown, the root ready or busy), which tests wait for and a
+// normal run does not print, appended to a data folder's settings.
+inline void TraceInFolder(const std::filesystem::path& folder) {
+    std::ofstream(folder / "k7q.ekv", std::ios::app) << "\n[K7Q]\nSysTraceLevel = 1\n";
+}
+
+// A private copy of the built sample folder at `to` for a run of the launcher, with the
+// developer traces: a run writes its record stores and settings into its folder, and other
+// tests read the sample folder while they run beside it. What runs left in the sample folder
+// (record stores, the language) stays behind.
 inline std::filesystem::path CopySampleFolder(const std::filesystem::path& to) {
     namespace fs = std::filesystem;
     fs::remove_all(to);
@@ -50,6 +56,7 @@ inline std::filesystem::path CopySampleFolder(const std::filesystem::path& to) {
     fs::copy(fs::path(K7Q_TEST_BIN_DIR) / ".." / "data", to, fs::copy_options::recursive);
     fs::remove_all(to / "rms");
     fs::remove(to / "langid");
+    TraceInFolder(to);
     return to;
 }
 
@@ -73,9 +80,13 @@ inline LaunchResult RunLauncher(const std::filesystem::path& folder, const std::
 class LauncherRun {
 public:
     using Clock = std::chrono::steady_clock;
-    LauncherRun(const std::filesystem::path& folder, const std::filesystem::path& log, int seconds) : log_(log) {
+    // program: the launcher to run (the built one when empty), with arguments as they are.
+    LauncherRun(const std::filesystem::path& folder, const std::filesystem::path& log, int seconds,
+                const std::string& arguments = "", const std::string& program = "")
+        : log_(log) {
+        const std::string launcher = program.empty() ? std::string(K7Q_TEST_BIN_DIR) + "/k7q_release" : program;
         const std::string command = "cd '" + folder.string() + "' && exec timeout -s KILL " + std::to_string(seconds) +
-                                    " '" + K7Q_TEST_BIN_DIR + "/k7q_release' >'" + log.string() + "' 2>&1 </dev/null";
+                                    " '" + launcher + "' " + arguments + " >'" + log.string() + "' 2>&1 </dev/null";
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         // A group of its own: the launcher is timeout's child, and a killed timeout leaves its
         // child running, so the run ends by its group.

@@ -8,6 +8,7 @@
 #include "game/scene/interp/script_loaders.h"
 #include "game/scene/pending/pending_queue.h"
 #include "game/scene/vars/script_vars.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -59,7 +60,7 @@ void CClan::BattleLosses1(int16_t, int16_t footmenWounded, int16_t footmenKilled
 void CPlayerClan::BattleLosses1(int16_t kind, int16_t footmenWounded, int16_t footmenKilled,
                                 int16_t weaponthanesWounded, int16_t weaponthanesKilled, CClan* enemy, bool won) {
     auto trace = [&] {
-        zu::printf("CPlayerClan::BattleLosses1: %d, %d, %d, %d, %d, %d\n", kind, footmenWounded, footmenKilled,
+        zu::trace("CPlayerClan::BattleLosses1: %d, %d, %d, %d, %d, %d\n", kind, footmenWounded, footmenKilled,
                     weaponthanesWounded, weaponthanesKilled, won ? 1 : 0);
     };
     trace();

@@ -6,6 +6,7 @@
 #include "game/clan/record/clan.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/text/format_string.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -79,7 +80,7 @@ ClanController::ClanController(bool openMenuOnLoad) : ManagementController(openM
 ClanController::~ClanController() = default;
 
 void ClanController::updateStats() {
-    std::printf("ClanController::updateStats\n");
+    zu::trace("ClanController::updateStats\n");
     ManagementController::refreshFromClan();
     refreshAdviceButton();
     CPlayerClan* clan = ThePlayerClan();
@@ -95,7 +96,7 @@ void ClanController::updateStats() {
     zu::CZuUIElement* sentenceLabels[] = {typeText, moodText, farmerAttitudeText, weaponthaneAttitudeText};
     for (size_t i = 0; i < sentences.size(); ++i) setCaption(sentenceLabels[i], sentences[i]);
     if (auto* feast = dynamic_cast<zu::CZuUIButton*>(feastButton)) feast->SetEnabled(clan->food > kFeastFoodAbove);
-    std::printf("ClanController::updateStats END\n");
+    zu::trace("ClanController::updateStats END\n");
 }
 
 void ClanController::showFarmersDialog(zu::CZuUIElement*) { openDialog(kScreenFarmer); }

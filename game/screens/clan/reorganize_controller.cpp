@@ -20,6 +20,7 @@
 #include "game/shell/widgets/person_image.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -83,7 +84,7 @@ ReorganizeController::ReorganizeController() {
 }
 
 ReorganizeController::~ReorganizeController() {
-    std::printf("dectruct\n");
+    zu::trace("dectruct\n");
     clearSlots();
 }
 

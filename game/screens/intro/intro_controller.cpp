@@ -30,6 +30,7 @@
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -431,7 +432,7 @@ void IntroController::restart(zu::CZuUIElement*) {
 }
 
 void IntroController::play(zu::CZuUIElement*) {
-    zu::printf("IntroController::RecapButton_Play BEGIN\n");
+    zu::trace("IntroController::RecapButton_Play BEGIN\n");
     Tutorial::instance().hideBox();
     const std::string plural = pluralClanName(clanName);
     if (!clanName.empty()) nameThePlayerClan(clanName, plural);

@@ -28,6 +28,7 @@
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "game/shell/widgets/tweens.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -291,7 +292,7 @@ void ManagementController::setUpLeaderPicker() {
 void ManagementController::leaderPicked() {
     if (!leaderPicker) return;
     if (leaderPicker->personList) chosenLeader = leaderPicker->personList->selectedPerson;
-    std::printf("ManagementController::leaderPicked() - %d\n", chosenLeader);
+    zu::trace("ManagementController::leaderPicked() - %d\n", chosenLeader);
     leaderPicker->SetVisible(false);
 }
 
@@ -343,7 +344,7 @@ void ManagementController::advisorTapped(zu::CZuUIElement* face) {
 }
 
 void ManagementController::viewDidLoad() {
-    std::printf("ManagementController::viewDidLoad\n");
+    zu::trace("ManagementController::viewDidLoad\n");
     setVisible(resultPanel, false);
     setVisible(resultLabel, false);
     setVisible(resultButton, false);
@@ -500,7 +501,7 @@ void ManagementController::updateSeasonDisplay() {
     if (clan) setCaption(playerNameLabel, clan->name);
     setCaption(yearLabel, numberText(date / 11));
     setCaption(seasonNameLabel, seasonRow(s).name);
-    if (s == 5 && !large) std::printf("menu in Sacred Time\n");
+    if (s == 5 && !large) zu::trace("menu in Sacred Time\n");
     if (auto* picture = dynamic_cast<zu::CZuUIImage*>(seasonPicture))
         picture->SetTexture(loadTexture(seasonRow(s).picture, false, false));
     const char* buttonName = menuButtonFor(screenKind);

@@ -21,6 +21,7 @@
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/deity_list.h"
 #include "game/shell/widgets/tag_addition.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -189,7 +190,7 @@ void MagicController::showDeity(int r) {
     selectedDeityRow = r;
     selectedDeity = int16_t(d);
     if (d == 8 && positionSet(*clan, 8, 4) && positionSet(*clan, 8, 1) && clan->TempleLevel(8) == 1) {
-        std::printf("ERROR ERROR ERRROE BLESS\n");
+        zu::trace("ERROR ERROR ERRROE BLESS\n");
         clan->templeBlessing[7][4] = 0;
     }
     const int step = Tutorial::instance().step();
@@ -285,7 +286,7 @@ void MagicController::commitBlessings() {
     int n = checkedCount();
     const int level = clan->TempleLevel(d);
     if (n >= level) return;
-    std::printf("Too few checkboxes for %d\n", pickedRow);
+    zu::trace("Too few checkboxes for %d\n", pickedRow);
     for (int i = 1; i <= kRows && n < level; ++i) {
         uint8_t* active = activeByte(*clan, d, i);
         if (positionState(*clan, d, i) == 1 && active && *active == 0) {

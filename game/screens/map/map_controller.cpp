@@ -26,6 +26,7 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/segment_holder.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -278,7 +279,7 @@ void MapController::setZoom(float z, int32_t x, int32_t y, int32_t tx, int32_t t
     float q[4];
     inverse.apply(float(x), float(y), 0, 1, q);
     zoom = std::clamp(z, zoomMin, zoomMax);
-    zu::printf("--- map zoom: %.2f\n", double(zoom));
+    zu::trace("--- map zoom: %.2f\n", double(zoom));
     const Mat4 own = Mat4::translation(q[0], q[1]) * Mat4::scaling(zoom) * Mat4::translation(-q[0], -q[1]);
     mapView->SetTransform(own.toMat2D());
     float r[4];

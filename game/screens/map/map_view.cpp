@@ -28,6 +28,7 @@
 #include "game/shell/frame/ui_controller.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/text/measure_text.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -544,8 +545,8 @@ void MapView::tapAt(int32_t x, int32_t y) {
         if (controller) controller->moveExplorationTarget(x, y);
         placeCursorAt(x, y);
         const int16_t zone = zoneAt(x, y);
-        if (const CMapZone* z = MapZone(zone)) zu::printf("zone %d %s\n", int(zone), z->name.c_str());
-        else zu::printf("not in a zone\n");
+        if (const CMapZone* z = MapZone(zone)) zu::trace("zone %d %s\n", int(zone), z->name.c_str());
+        else zu::trace("not in a zone\n");
         return;
     }
     postHideDescriptions();

@@ -20,6 +20,7 @@
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -47,7 +48,7 @@ MenuBackgroundRect menuBackgroundRect(float tw, float th, float o, float s, int 
 
 MenuController::MenuController(int menuMode) : mode(menuMode) {
     SetName(kMenuOwner);
-    zu::printf("MenuController: mode %d\n", menuMode);
+    zu::trace("MenuController: mode %d\n", menuMode);
     SetUpdatable(true);
     hintFade.setter = [this](int alpha) {
         if (!hint) return;

@@ -21,6 +21,7 @@
 #include "game/shell/text/format_string.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/ui_frame.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -56,6 +57,15 @@ void placeFixed(zu::CZuUIElement* element, zu::CZuVec2 pos, zu::CZuVec2 size) {
 }
 
 RootController* readerRoot() { return RootController::current(); }
+
+// A desktop's pages are named on ram://, which was the data folder there. An installed game
+// keeps its data on rom:// and only the player's files on ram://: a page ram:// lacks is read
+// from rom://.
+zu::FILE* openPage(const std::string& path) {
+    zu::FILE* file = openGameDataFile(path.c_str(), "rb");
+    if (!file && path.rfind("ram://", 0) == 0) file = openGameDataFile(("rom://" + path.substr(6)).c_str(), "rb");
+    return file;
+}
 
 }  // namespace
 
@@ -333,17 +343,17 @@ bool MythController::showPage() {
         showPageText(path);
         return true;
     }
-    zu::printf("[WEBVIEW] trying to open file %s with original source %s\n", path.c_str(), currentPage.c_str());
-    zu::FILE* file = openGameDataFile(path.c_str(), "rb");
+    zu::trace("[WEBVIEW] trying to open file %s with original source %s\n", path.c_str(), currentPage.c_str());
+    zu::FILE* file = openPage(path);
     if (!file) return false;
     zu::fclose(file);
     if (!downloadedDataRoot.empty()) {
         const bool raw = downloadedDataRoot.find("raw:///") != std::string::npos;
         const std::string root = raw ? downloadedDataRoot.substr(6) : downloadedDataRoot;
         path = formatString("file://%s/%s", root.c_str(), currentPage.c_str());
-        zu::printf("Try to open = %s\n", path.c_str());
+        zu::trace("Try to open = %s\n", path.c_str());
     }
-    zu::printf("Try to open = %s\n", path.c_str());
+    zu::trace("Try to open = %s\n", path.c_str());
     zu::k7qWebViewNavigate(webView, path.c_str());
     return true;
 }
@@ -351,7 +361,7 @@ bool MythController::showPage() {
 void MythController::showPageText(const std::string& path) {
     if (!textArea) return;
     std::string html;
-    if (zu::FILE* file = openGameDataFile(path.c_str(), "rb")) {
+    if (zu::FILE* file = openPage(path)) {
         char buffer[4096];
         for (size_t n; (n = zu::fread(buffer, 1, sizeof(buffer), file)) > 0;) html.append(buffer, n);
         zu::fclose(file);

@@ -15,6 +15,7 @@
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/ring_slider.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -174,7 +175,7 @@ void EmissaryController::sendMission(zu::CZuUIElement*) {
     ScriptVarSetInt(kVarLeader, chosenLeader);
     ScriptVarSetInt(kVarTreasure, treasures->pickedValue == -1 ? 0 : treasures->pickedValue);
     if (CScene* scene = CurrentScene()) scene->StartMission(kMission);
-    zu::printf("EmissaryController: emissary sent, goal %d\n", int(goals->pickedValue));
+    zu::trace("EmissaryController: emissary sent, goal %d\n", int(goals->pickedValue));
     finish();
 }
 

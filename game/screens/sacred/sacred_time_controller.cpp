@@ -16,6 +16,7 @@
 #include "game/shell/text/format_string.h"
 #include "game/shell/text/measure_text.h"
 #include "game/shell/widgets/check_box.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -195,7 +196,7 @@ SacredTimeController::SacredTimeController() : HoldmarkController(Bare{}) {
 void SacredTimeController::viewDidLoad() {
     for (zu::CZuUIElement* label : {seasonNameLabel, yearLabel})
         if (label) zu::CZuUILabel::SetTextColour(label, kDateColour);
-    std::printf("SacredTimeController** View did load\n");
+    zu::trace("SacredTimeController** View did load\n");
     if (large) attachDialogAdvice(contentChild("SacredAdviceView"));
     screenKind = kScreenSacredTime;
     if (large) {

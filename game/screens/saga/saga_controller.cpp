@@ -11,6 +11,7 @@
 #include "game/shell/game/game.h"
 #include "game/shell/root/screen_table.h"
 #include "game/shell/text/format_string.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -69,9 +70,9 @@ SagaController::SagaController(bool openMenuOnLoad) : ManagementController(openM
 SagaController::~SagaController() { removeDelegates(); }
 
 void SagaController::shareSaga(zu::CZuUIElement*) {
-    std::printf("Start sending Email\n");
+    zu::trace("Start sending Email\n");
     const SagaMail mail = sagaMail();
-    std::printf("Path to saga = %s\n", mail.attachment.c_str());
+    zu::trace("Path to saga = %s\n", mail.attachment.c_str());
     composeMail(mail);
 }
 

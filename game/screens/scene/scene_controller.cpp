@@ -31,6 +31,7 @@
 #include "game/shell/widgets/quantity_label.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -545,7 +546,7 @@ void SceneController::setAdviceHidden(bool hidden) {
     advisorPanel->slideOut(hidden);
     show(adviceButton, hidden);
     show(relationsButton, hidden);
-    std::printf("!!!! needs to implement\n");
+    zu::trace("!!!! needs to implement\n");
     if (textHolder) {
         const zu::CZuVec2 size = textHolder->GetSize();
         if (hidden && size.y < 320) fixSize(textHolder, {size.x, 320});

@@ -40,6 +40,7 @@
 #include "game/shell/widgets/ring_slider.h"
 #include "game/shell/widgets/tag_addition.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -369,7 +370,7 @@ void InteractiveController::addResponseButtons(int& y, int x, int width) {
 }
 
 void InteractiveController::showResponses() {
-    zu::printf("InteractiveController: answers shown\n");
+    zu::trace("InteractiveController: answers shown\n");
     int y = textLabel ? textLabel->GetPos().y + textLabel->GetSize().y + pageGap() : 0;
     const int x = textLabel ? textLabel->GetPos().x : 0;
     const int w = textLabel ? textLabel->GetSize().x : 0;
@@ -655,7 +656,7 @@ void InteractiveController::newChoice(uint32_t kind) {
     switch (kind) {
     case 0: choiceKind0(); break;
     case 1:
-        zu::printf("InteractiveController: outcome shown = %s\n", currentChoicePrompt());
+        zu::trace("InteractiveController: outcome shown = %s\n", currentChoicePrompt());
         addChoiceButton("Done", "tappedDone");
         break;
     case 2:

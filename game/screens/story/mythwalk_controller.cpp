@@ -20,6 +20,7 @@
 #include "game/shell/text/measure_text.h"
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/widgets/ui_button.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -84,7 +85,7 @@ void MythwalkController::initializeFromScene() {
     proceedEventName = "continueSceneWithReturnValue";
     if (!textLabel) return;
     const char* text = CScene::SceneText();
-    zu::printf("initializeFromScene = %s\n", text);
+    zu::trace("initializeFromScene = %s\n", text);
     zu::CZuUILabel::SetCaption(textLabel, text);
     // Shown in the font it is measured in.
     if (storyTextFont()) zu::CZuUILabel::SetFont(textLabel, storyTextFont());
@@ -207,7 +208,7 @@ void MythwalkController::showPicture() {
 void MythwalkController::showTextOnly() {
     CScene* s = scene();
     const char* text = s ? currentChoicePrompt() : "";
-    zu::printf("ShowTextOnly = %s\n", text);
+    zu::trace("ShowTextOnly = %s\n", text);
     const int x = textLabel ? textLabel->GetPos().x : 0, w = textLabel ? textLabel->GetSize().x : 0;
     int y = textLabel ? textLabel->GetPos().y + textLabel->GetSize().y + pageGap() : 0;
     addTextLabel(text, y, x, w);

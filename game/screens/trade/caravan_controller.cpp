@@ -10,6 +10,7 @@
 #include "game/shell/widgets/check_box.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/ring_slider.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -190,7 +191,7 @@ void CaravanController::sendCaravan(zu::CZuUIElement*) {
     ScriptVarSetInt(kVarTreasure, isChecked(sellBuy) && treasureRowChosen() ? treasures->pickedValue + 1 : 0);
     ScriptVarSetInt(kVarSegment, segment + 1);
     if (CScene* scene = CurrentScene()) scene->StartMission(kMission);
-    zu::printf("CaravanController: caravan sent, trade bits %d\n", bits);
+    zu::trace("CaravanController: caravan sent, trade bits %d\n", bits);
     finish();
 }
 

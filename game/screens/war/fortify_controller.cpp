@@ -7,6 +7,7 @@
 #include "game/shell/text/format_string.h"
 #include "game/shell/widgets/pick_list.h"
 #include "game/shell/widgets/quantity_label.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -85,7 +86,7 @@ void FortifyController::fortify(zu::CZuUIElement*) {
     playSoundEffect("BuildFortification");
     // The clan model reports the fortification achievement's progress itself.
     clan->BuildNthFortification(picked);
-    zu::printf("FortifyController: fortification %d built\n", int(picked));
+    zu::trace("FortifyController: fortification %d built\n", int(picked));
     finish();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/crt/crt.h"
 #include "game/clan/magic/achievement_progress.h"
 #include "game/shell/sdk_calls.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -32,9 +33,9 @@ bool g_lastLoggedIn = true;
 void resetLoginState() { g_lastLoggedIn = true; }
 
 void reportAchievement(int32_t index, int32_t percent) {
-    zu::printf("Achievements::reportAchievement - %d, %d\n", int(index), int(percent));
+    zu::trace("Achievements::reportAchievement - %d, %d\n", int(index), int(percent));
     if (!googlePlayGamesSupported() || index >= kAchievements) return;
-    zu::printf("<*> Try submit achievement index: %d percent: %d%%\n", int(index), int(percent));
+    zu::trace("<*> Try submit achievement index: %d percent: %d%%\n", int(index), int(percent));
     bool loggedIn = false;
     if (syncGooglePlayGamesAchievement(index, percent, g_lastLoggedIn, &loggedIn)) g_lastLoggedIn = loggedIn;
 }

@@ -6,6 +6,7 @@
 #include "api/k7q_pointer.h"
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -69,11 +70,11 @@ void CRenderToTextureInterface::releaseReceiverList() { delete std::exchange(g_r
 
 void CRenderToTextureInterface::resumeAll() {
     if (g_receivers) ForEachLive(*g_receivers, [](CRenderToTextureInterface* r) {
-        zu::printf("OnResume Begin %s\n", r->resumeTraceName());
+        zu::trace("OnResume Begin %s\n", r->resumeTraceName());
         r->renderToTexture();
-        zu::printf("OnResume END %s\n", r->resumeTraceName());
+        zu::trace("OnResume END %s\n", r->resumeTraceName());
     });
-    zu::printf("Finish DeviceResume\n");
+    zu::trace("Finish DeviceResume\n");
 }
 
 CRenderToTexture& CRenderToTexture::instance() {
@@ -106,12 +107,12 @@ void CRenderToTexture::cancelTarget(const void* object) {
 
 void CRenderToTexture::Render() {
     if (requests_.empty()) return;
-    zu::printf("CRenderToTexture::Render\n");
+    zu::trace("CRenderToTexture::Render\n");
     Request first = requests_.front();
     requests_.pop_front();
     if (first.holder && CRenderToTextureInterface::isReceiver(first.receiver)) first.holder->call();
     delete first.holder;
-    zu::printf("CRenderToTexture::Render END \n");
+    zu::trace("CRenderToTexture::Render END \n");
 }
 
 CTouchRegistry& CTouchRegistry::instance() {

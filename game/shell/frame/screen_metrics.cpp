@@ -13,6 +13,7 @@
 #include "engine/gx/core/gx_texture.h"
 #include "engine/gx/font/gx_font.h"
 #include "engine/gx/stream/gx_stream.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -107,7 +108,7 @@ ScreenMetrics::ScreenMetrics(int32_t width, int32_t height, int dpi) : width_(wi
     shortSide_ = std::min(width, height);
     const float d = float(dpi > 0 ? dpi : kDesktopDpi);
     const float diagonal = std::sqrt((shortSide_ / d) * (shortSide_ / d) + (longSide_ / d) * (longSide_ / d));
-    zu::printf("<Screen> %dx%d %ddpi detect diagonal: %.1f\"\n", longSide_, shortSide_, dpi, double(diagonal));
+    zu::trace("<Screen> %dx%d %ddpi detect diagonal: %.1f\"\n", longSide_, shortSide_, dpi, double(diagonal));
     if (diagonal < 5.7f) {
         useDesign(kDeviceSmall);
         nonStandardAspect_ = shortSide_ == 0 || float(longSide_) / float(shortSide_) != 1.5f;

@@ -11,6 +11,7 @@
 #include "game/shell/frame/render_to_texture.h"
 #include "game/shell/frame/screen_metrics.h"
 #include "game/shell/root/root_controller.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -51,7 +52,7 @@ void CUIController::addSubview(CUIController* child) {
     pendingSubviews.push_back(child);
     AddChild(child);
     child->parentController = this;
-    zu::printf("CUIController::addSubview\n");
+    zu::trace("CUIController::addSubview\n");
 }
 
 void CUIController::removeFromSuperview() {

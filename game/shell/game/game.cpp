@@ -34,6 +34,7 @@
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/settings/user_path.h"
 #include "game/shell/widgets/advice_view.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -222,7 +223,7 @@ void Game::showNews(int16_t news) {
     screen->viewLoaded = true;
     screen->viewWillAppear(false);
     root->currentScreen->addSubview(screen);
-    zu::printf("Game: news %d shown\n", int(news));
+    zu::trace("Game: news %d shown\n", int(news));
 }
 
 void Game::showBattleResults(int16_t battle) {
@@ -238,12 +239,12 @@ void Game::showBattleResults(int16_t battle) {
     root->currentScreen->addSubview(screen);
     screen->viewDidAppear(false);
     root->tellBusy();
-    zu::printf("Game: battle results %d shown\n", int(battle));
+    zu::trace("Game: battle results %d shown\n", int(battle));
 }
 
 void Game::doQuest(int16_t myth) {
     timeAdvanced = false;
-    zu::printf("doQuest called (normally for debugging)\n");
+    zu::trace("doQuest called (normally for debugging)\n");
     if (RootController* root = RootController::current()) root->showMythwalk(myth);
 }
 
@@ -256,7 +257,7 @@ void Game::startOffensiveBattle(bool secondKind) {
 }
 
 void Game::endBattle() {
-    zu::printf("Game::endBattle\n");
+    zu::trace("Game::endBattle\n");
     RootController* root = RootController::current();
     if (root)
         CDeferredCalls::instance().add(new MethodPtrHolder<RootController>(root, &RootController::returnToSavedScreen), 0);
@@ -412,7 +413,7 @@ int Game::loadNewestYearlySave() {
 
 bool Game::saveState(SaveKind which) {
     const std::string base = saveBase(which);
-    zu::printf("Game::saveState - time to save game in %s, param: %d\n", base.c_str(), int(which));
+    zu::trace("Game::saveState - time to save game in %s, param: %d\n", base.c_str(), int(which));
     if (SaveGameFile(base.c_str())) return true;
     // Play goes on, but the player knows that what follows is not kept; an alert already up
     // (another failed save of the same moment, or a question) is left as it is.

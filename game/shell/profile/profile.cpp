@@ -12,6 +12,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/data_streams_ex.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -117,11 +118,11 @@ void Profile::readGameData(const bksdk::DataInputStreamExPtr& in, int32_t) {
     block3 = readBlock(in, block3Size);
     if (yearCount <= 0) return;
     if (yearCount > in->available() / 4) dlang::throwException(dlang::DEOFException);
-    for (int32_t i = 0; i < yearCount; ++i) zu::printf("Size year = %d\n", int(in->readInt()));
+    for (int32_t i = 0; i < yearCount; ++i) zu::trace("Size year = %d\n", int(in->readInt()));
 }
 
 void Profile::onCacheLoaded(int32_t loaded) {
-    zu::printf("Profile::onCacheLoaded %d\n", loaded != 0 ? 1 : 0);
+    zu::trace("Profile::onCacheLoaded %d\n", loaded != 0 ? 1 : 0);
     if (loaded == 0) {
         if (zu::api::k7qDeviceGetInt(K7Q_DEVICE_OS_ID) == kEndWithoutDataOsId) zu::api::k7qDeviceExit(0);
         return;
@@ -216,7 +217,7 @@ void Profile::onListContentResult(const dlang::DStringArrayPtr& texts, const DOb
 
 void Profile::onDownloadContentResult(const dlang::DbyteArrayPtr&, const DObjectPtr&, int32_t code,
                                       const DStringPtr& message) {
-    zu::printf("*Profile::onDownloadContentResult = %d\n", int(code));
+    zu::trace("*Profile::onDownloadContentResult = %d\n", int(code));
     showResult("onDownloadContentResult", code, message, kCompleted);
 }
 
@@ -234,7 +235,7 @@ void Profile::onPasswordRecoveryResult(const DObjectPtr&, int32_t code, const DS
 
 void Profile::onContentDownloaded(const dlang::DbyteArrayPtr&, const DObjectPtr&, int32_t code,
                                   const DStringPtr& message) {
-    zu::printf("onDownloadContentResult = %d\n", int(code));
+    zu::trace("onDownloadContentResult = %d\n", int(code));
     showResult("onDownloadContentResult", code, message, kCompleted);
 }
 

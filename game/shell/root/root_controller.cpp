@@ -29,6 +29,7 @@
 #include "game/shell/tutorial/tutorial.h"
 #include "game/shell/tutorial/tutorial_box.h"
 #include "game/shell/ui_frame.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -196,7 +197,7 @@ bool RootController::takesInput() const {
 void RootController::tellBusy() {
     if (!readyTold_) return;
     readyTold_ = false;
-    zu::printf("RootController: busy\n");
+    zu::trace("RootController: busy\n");
 }
 
 void RootController::tellWhenReady() {
@@ -204,7 +205,7 @@ void RootController::tellWhenReady() {
     if (readyTold_) return;
     readyTold_ = true;
     // The played-year test clicks only after this line: a click during a fade is lost.
-    zu::printf("RootController: ready\n");
+    zu::trace("RootController: ready\n");
 }
 
 void RootController::fadeIn() {
@@ -240,7 +241,7 @@ void RootController::transitionTo(CUIController* screen) {
         AddChild(alert);
     }
     incomingScreen = screen;
-    zu::printf("transitionToAft befor destr\n");
+    zu::trace("transitionToAft befor destr\n");
     if (currentScreen) {
         currentScreen->viewDidDisappear(true);
         deleteScreen(this, currentScreen);
@@ -248,7 +249,7 @@ void RootController::transitionTo(CUIController* screen) {
     currentScreen = screen;
     incomingScreen = nullptr;
     // Players' reports and the played-year test follow the screens by this line.
-    zu::printf("RootController: screen %d shown\n", currentKind);
+    zu::trace("RootController: screen %d shown\n", currentKind);
     tellBusy();
 }
 
@@ -395,7 +396,7 @@ void RootController::startBattle(int kind) {
     currentScreen = battle;
     incomingScreen = nullptr;
     currentKind = kScreenScene;
-    zu::printf("RootController: battle %d shown\n", kind);
+    zu::trace("RootController: battle %d shown\n", kind);
     tellBusy();
 }
 
@@ -427,7 +428,7 @@ void RootController::showSacredTime() {
 
 void RootController::showScene(int scene) {
     CIniFile::instance().setInt("savedScene", scene);
-    zu::printf("RootController: scene %d\n", scene);
+    zu::trace("RootController: scene %d\n", scene);
     tellBusy();
     const int transition = currentKind == kScreenScene ? 0 : 3;
     tellCurrentWillDisappear(true);

@@ -4,6 +4,7 @@
 
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -16,7 +17,7 @@ std::string getUserPath() {
         path = "raw://" + std::string(folder) + "/WyMR/";
         std::replace(path.begin(), path.end(), '\\', '/');
     }
-    zu::printf("[PC] GetUserPath - %s\n", path.c_str());
+    zu::trace("[PC] GetUserPath - %s\n", path.c_str());
     return path;
 }
 

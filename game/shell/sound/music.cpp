@@ -8,6 +8,7 @@
 #include "game/clan/world/zone_model.h"
 #include "game/shell/globals/game_globals.h"
 #include "game/shell/settings/ini_file.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -117,7 +118,7 @@ AudioTrackDelegate::AudioTrackDelegate(MusicTrack* watched) : track(watched) {
 }
 
 AudioTrackDelegate::~AudioTrackDelegate() {
-    zu::printf("Delete Delegate\n");
+    zu::trace("Delete Delegate\n");
     auto& live = g_music.liveDelegates;
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }

@@ -16,6 +16,7 @@
 #include "game/shell/settings/ini_file.h"
 #include "game/shell/text/plist.h"
 #include "game/shell/tutorial/tutorial_box.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -287,7 +288,7 @@ void Tutorial::onScreenShown(int32_t kind) {
 
 TutorialBox* Tutorial::createBox(int32_t n) {
     const CArray* list = steps();
-    if (n == 70) zu::printf("stp\n");
+    if (n == 70) zu::trace("stp\n");
     const CDict* entry = list ? asDict(list->at(n)) : nullptr;
     const CString* text = entry ? asString(entry->get("text")) : nullptr;
     if (!text) {
@@ -295,7 +296,7 @@ TutorialBox* Tutorial::createBox(int32_t n) {
         return nullptr;
     }
     const CString* corner = asString(entry->get("corner"));
-    zu::printf("%s, %s\n", text->text().c_str(), corner ? corner->text().c_str() : "");
+    zu::trace("%s, %s\n", text->text().c_str(), corner ? corner->text().c_str() : "");
     zu::CZuUIElementBucketScope bucket;
     return new TutorialBox(text->text(), corner ? corner->text() : std::string());
 }

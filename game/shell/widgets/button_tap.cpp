@@ -4,6 +4,7 @@
 
 #include "engine/ui/event/ui_event.h"
 #include "game/shell/frame/deferred_calls.h"
+#include "engine/core/util/trace.h"
 
 namespace wymr {
 
@@ -59,7 +60,7 @@ bool CButtonTap::ContainsPoint(zu::CZuVec2 point) const {
 
 zu::CZuManaged* CButtonTap::Create() { return new CButtonTap(); }
 
-RingSlider::RingSlider() { std::printf("Rign Slider \n"); }
+RingSlider::RingSlider() { zu::trace("Rign Slider \n"); }
 
 zu::CZuManaged* RingSlider::Create() { return new RingSlider(); }
 

@@ -17,6 +17,8 @@ namespace k7q {
 namespace {
 
 DebugSettings g_settings{kErrorModeSilent, -1, true, 0x500000};
+// Read by every thread that traces, written at the start.
+std::atomic<int32_t> g_traceLevel{0};
 std::atomic<ErrorDialogAnswerer> g_answerer{nullptr};
 std::atomic<DebugErrorDispatch> g_dispatch{nullptr};
 std::atomic<bool> g_showing{false};
@@ -168,7 +170,9 @@ int k7qDebugSetInt(int32_t property, int32_t value) {
 bool k7qDebugTraceChannelSwitch() { return false; }
 void k7qDebugTraceChannelOverride() {}
 void k7qDebugTraceChannelOverrideReset() {}
-void k7qDebugTraceLine() {}
+void k7qDebugTraceLine(const char* text) {
+    if (g_traceLevel.load(std::memory_order_relaxed) > 0 && text) DebugOutputWrite(text);
+}
 void k7qDebugTraceFlush() {}
 void k7qDebugTraceClearFile() {}
 int k7qDebugAssertShow() { return 0; }
@@ -185,6 +189,7 @@ void DebugSettingsRead() {
     else if (g_settings.errorMode == kErrorModeShow) g_settings.errorMode = kErrorModeExit;
     g_settings.handleCpuExceptions = ConfigGetK7qBoolOr("SysHandleCpuExceptions", 1);
     g_settings.debugHeapSize = ConfigGetK7qIntOr("MemSizeDebug", 0x500000);
+    g_traceLevel.store(ConfigGetK7qIntOr("SysTraceLevel", 0), std::memory_order_relaxed);
 }
 
 const DebugSettings& DebugSettingsGet() { return g_settings; }

@@ -29,7 +29,9 @@ int32_t k7qDebugPrint(int32_t x, int32_t y, const char* text, int32_t wrap);
 bool k7qDebugTraceChannelSwitch();
 void k7qDebugTraceChannelOverride();
 void k7qDebugTraceChannelOverrideReset();
-void k7qDebugTraceLine();
+// The trace entry: a line of the debug output with [K7Q] SysTraceLevel 1 or more, else
+// nothing, as in the platform's release build.
+void k7qDebugTraceLine(const char* text);
 void k7qDebugTraceFlush();
 void k7qDebugTraceClearFile();
 int k7qDebugAssertShow();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/core/loader/app_module.h"
+#include "launcher/core/loader/installed_layout.h"
 #include "launcher/core/callbacks/callbacks.h"
 #include "launcher/core/config/config.h"
 #include "launcher/core/debug/debug.h"
@@ -116,8 +117,12 @@ int InitialisationBody(const char* dataFolder) {
         LoaderSurfaceHooksGet().windowExtensionInit();
         InternalCallEnd();
     }
-    char cwd[256];
-    if (getcwd(cwd, sizeof(cwd))) DriveSetRoot("ram://", cwd);
+    if (const InstalledFolders* installed = InstalledLayoutFolders()) {
+        DriveSetRoot("rom://", installed->data);
+        DriveSetRoot("ram://", installed->writable);
+    } else if (char cwd[256]; getcwd(cwd, sizeof(cwd))) {
+        DriveSetRoot("ram://", cwd);
+    }
     if (dataFolder && *dataFolder) FileSetDataSubfolder(dataFolder);
     if (ConfigLoad(g_execCount > 0 ? g_stack[0].prependText : nullptr,
                    g_execCount > 0 ? g_stack[0].appendText : nullptr, ConfigHostFiles()) == 2)
@@ -379,6 +384,7 @@ bool LoaderRanNothing() { return g_ranNothing; }
 int LoaderMain() {
     g_ranNothing = true;
     MemoryFirstStageInit();
+    InstalledLayoutApply();
     if (LoaderInit(nullptr) != 0) {
         ShutDownDevices();
         LoaderHeapShutdown();

@@ -9,6 +9,7 @@
 #include "launcher/core/extensions/edk.h"
 #include "launcher/graphics/surface/surface.h"
 #include "launcher/media/camera/video_input.h"
+#include "launcher/core/text/lib.h"
 
 namespace k7q {
 namespace {
@@ -95,14 +96,17 @@ int32_t StartWith(int32_t preset, int32_t format, int32_t width, int32_t height)
         return 1;
     }
     const int32_t devices = g.capture->ListDevices(0);
-    k7qDebugTraceLine();  // "Found %d image device(s)"
+    char trace[160];
+    LibSnprintf(trace, sizeof trace, "Found %d image device(s)", devices);
+    k7qDebugTraceLine(trace);
     if (devices < 1) {
         CameraFail("K7Q_CAMERA_ERR_NOT_FOUND", K7Q_CAMERA_ERR_NOT_FOUND);
         return 1;
     }
     g.capture->OptionSwitch(1);
-    g.capture->DeviceName(g.device);
-    k7qDebugTraceLine();  // "Using device: %s"
+    const char* name = g.capture->DeviceName(g.device);
+    LibSnprintf(trace, sizeof trace, "Using device: %s", name ? name : "");
+    k7qDebugTraceLine(trace);
     if (width < 1 || height < 1) PresetSize(preset, &width, &height);
     if (!g.capture->SetupDeviceAt(g.device, width, height)) return 1;
     const int32_t w = g.capture->Width(g.device);

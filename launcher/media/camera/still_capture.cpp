@@ -11,6 +11,7 @@
 #include "api/k7q_camera.h"
 #include "api/k7q_hash.h"
 #include "launcher/core/debug/debug.h"
+#include "launcher/core/text/lib.h"
 #include "launcher/core/device/device_api.h"
 #include "launcher/core/extensions/edk.h"
 #include "launcher/core/files/file_api.h"
@@ -153,16 +154,20 @@ int32_t CaptureToFile(char* path, int32_t n, int32_t format) {
         CaptureFail(detail, code);
         return 1;
     };
-    k7qDebugTraceLine();  // "Found %d image device(s)"
-    if (capture->ListDevices(0) < 1) return failWith("K7Q_CAMERACAPTURE_ERR_NOT_FOUND", K7Q_CAMERACAPTURE_ERR_NOT_FOUND);
+    const int32_t devices = capture->ListDevices(0);
+    char trace[160];
+    LibSnprintf(trace, sizeof trace, "Found %d image device(s)", devices);
+    k7qDebugTraceLine(trace);
+    if (devices < 1) return failWith("K7Q_CAMERACAPTURE_ERR_NOT_FOUND", K7Q_CAMERACAPTURE_ERR_NOT_FOUND);
     capture->OptionSwitch(1);
-    capture->DeviceName(kCaptureDevice);
-    k7qDebugTraceLine();  // "Using device: %s"
+    const char* deviceName = capture->DeviceName(kCaptureDevice);
+    LibSnprintf(trace, sizeof trace, "Using device: %s", deviceName ? deviceName : "");
+    k7qDebugTraceLine(trace);
     if (!capture->SetupDevice(kCaptureDevice)) return failWith("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
     opened = true;
     const int32_t w = capture->Width(kCaptureDevice), h = capture->Height(kCaptureDevice);
-    capture->FrameSize(kCaptureDevice);
-    k7qDebugTraceLine();  // "Image size: %d %d %d\n"
+    LibSnprintf(trace, sizeof trace, "Image size: %d %d %d", w, h, capture->FrameSize(kCaptureDevice));
+    k7qDebugTraceLine(trace);
     if (!capture->IsDeviceSetup(kCaptureDevice) || w < 1 || h < 1)
         return failWith("K7Q_CAMERACAPTURE_ERR_DEVICE", K7Q_CAMERACAPTURE_ERR_DEVICE);
     const size_t capacity = static_cast<size_t>(n) * static_cast<size_t>(w) * 4;

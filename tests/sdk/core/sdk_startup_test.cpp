@@ -32,6 +32,7 @@ protected:
         BKLib::initialized = BKLib::initializedOnce = BKLib::postStartDone = false;
         lines.clear();
         patch_.Set("k7qDebugOutputString", +[](const char* line) { lines.emplace_back(line); });
+        patch_.Set("k7qDebugTraceLine", +[](const char* line) { lines.emplace_back(line); });
     }
     void TearDown() override {
         midlet_ = nullptr;
@@ -54,7 +55,7 @@ protected:
     lang::DPtr<BKMidlet> midlet_;
 
 public:
-    // The console's lines, as the debug output receives them.
+    // The console's lines and the traces, as the debug output receives them.
     static inline std::vector<std::string> lines;
 };
 

@@ -55,8 +55,10 @@ public:
         current() = this;
         savedExt_ = zu::g_api[zu::kApi_k7qExtGetHash].function;
         savedOut_ = zu::g_api[zu::kApi_k7qDebugOutputString].function;
+        savedTrace_ = zu::g_api[zu::kApi_k7qDebugTraceLine].function;
         zu::g_api[zu::kApi_k7qExtGetHash].function = reinterpret_cast<void (*)()>(&ExtGetHash);
         zu::g_api[zu::kApi_k7qDebugOutputString].function = reinterpret_cast<void (*)()>(&OutputString);
+        zu::g_api[zu::kApi_k7qDebugTraceLine].function = reinterpret_cast<void (*)()>(&OutputString);
         zu::ExtStubsReset();
         fillFacebook();
         fillGooglePlayGames();
@@ -66,6 +68,7 @@ public:
     ~FakeExtensions() {
         zu::g_api[zu::kApi_k7qExtGetHash].function = savedExt_;
         zu::g_api[zu::kApi_k7qDebugOutputString].function = savedOut_;
+        zu::g_api[zu::kApi_k7qDebugTraceLine].function = savedTrace_;
         zu::ExtStubsReset();
         current() = nullptr;
     }
@@ -470,6 +473,7 @@ private:
 
     void (*savedExt_)() = nullptr;
     void (*savedOut_)() = nullptr;
+    void (*savedTrace_)() = nullptr;
 };
 
 // A report's receiver: each report rendered at once (the back-end empties its profile table

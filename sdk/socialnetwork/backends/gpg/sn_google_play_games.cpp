@@ -5,6 +5,7 @@
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/util/hashtable.h"
+#include "engine/core/util/trace.h"
 
 namespace socialnetworks {
 
@@ -120,7 +121,7 @@ void SNGooglePlayGames_platform::onAchievements(const char* json, void* userData
         const DHashtablePtr result = newValueTable();
         const JsonTree tree = parseJson(json);
         const bool array = cJSON_IsArray(tree.get());
-        zu::printf("all: %d\n", array ? cJSON_GetArraySize(tree.get()) : 0);
+        zu::trace("all: %d\n", array ? cJSON_GetArraySize(tree.get()) : 0);
         for (const cJSON* item = array ? tree->child : nullptr; item; item = item->next) {
             if (!cJSON_IsObject(item)) continue;
             // An item whose texts are not UTF-8 is left out.

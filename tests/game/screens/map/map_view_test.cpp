@@ -162,7 +162,7 @@ TEST_F(MapViewTest, TheDeviceResumeTracesEachReceiverByItsClass) {
     view_->AddElement(box);
     PlainReceiver plain;
     qmt::test::ApiPatch patch;
-    patch.Set("k7qDebugOutputString", &TraceLine);
+    patch.Set("k7qDebugTraceLine", &TraceLine);
     g_traced.clear();
     onDeviceUnpause(nullptr, nullptr);
     std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 // web view of the fake platform.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,12 @@ TEST_F(Reader, WithoutTheExtensionThePageIsShownAsText) {
     r->chapter = 45;
     EXPECT_TRUE(r->showPage()) << "a missing page leaves the text empty";
     EXPECT_STREQ(text->GetCaption(), "");
+    // An installed game keeps its pages on the data drive and only the player's files on ram://.
+    std::filesystem::remove(base_ / "ram" / "WyMr" / "Manual" / "Clan.html");
+    Put(base_ / "rom" / "WyMr" / "Manual" / "Clan.html", "<p>From the data</p>");
+    r->chapter = 44;
+    EXPECT_TRUE(r->showPage());
+    EXPECT_STREQ(text->GetCaption(), "From the data");
 }
 
 TEST(ReaderText, PagesBecomeTheirWords) {

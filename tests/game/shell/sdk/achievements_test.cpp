@@ -108,7 +108,7 @@ protected:
     static void keepLine(const char* text) { lines += std::string(text) + "\n"; }
     std::string traced(int index, int percent) {
         ApiPatch capture;
-        capture.Set("k7qDebugOutputString", &keepLine);
+        capture.Set("k7qDebugTraceLine", &keepLine);
         lines.clear();
         wymr::Achievements::reportAchievement(index, percent);
         return lines;

@@ -98,6 +98,18 @@ TEST_F(Debug, OutputIsSilentInsideAnInternalCall) {
     EXPECT_EQ(out, "one\ntwo\n" + std::string(510, 'x') + "\n" + std::string(600, 'y') + "\n");
 }
 
+// Trace lines are dropped unless the setting asks for them, as in the release build.
+TEST_F(Debug, TraceLinesFollowTheTraceLevel) {
+    for (const auto& [settings, printed] : {std::pair{"", ""}, std::pair{"[K7Q]\nSysTraceLevel = 0\n", ""},
+                                            std::pair{"[K7Q]\nSysTraceLevel = 1\n", "traced\n"}}) {
+        Settings(settings);
+        testing::internal::CaptureStderr();
+        k7qDebugTraceLine("traced");
+        k7qDebugTraceLine(nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), printed) << settings;
+    }
+}
+
 TEST_F(Debug, Properties) {
     EXPECT_EQ(k7qDebugSetInt(4, 100), 0);
     EXPECT_EQ(k7qDebugGetInt(4), 40);

@@ -17,6 +17,7 @@
 #include "framework/ostrel/src/common/util/vector.h"
 #include "framework/ostrel/src/common/microedition/lcdui/lasting.h"
 #include "framework/ostrel/src/common/util/shared_properties.h"
+#include "engine/core/util/trace.h"
 
 namespace qmt::lang {
 namespace {
@@ -317,9 +318,9 @@ int32_t DSystem::getGLVersionMajor() {
     if (g_glVersionMajor >= 0) return g_glVersionMajor;
     const int32_t version = zu::api::k7qGLGetInt(K7Q_GL_ES_VERSION);
     if (version > 0)
-        zu::printf("[BKSDK] OpenGL version: %d.%d \n", (version >> 8) & 0xFF, version & 0xFF);
+        zu::trace("[BKSDK] OpenGL version: %d.%d \n", (version >> 8) & 0xFF, version & 0xFF);
     else
-        zu::printf("[BKSDK] OpenGL version: NOT available! \n");
+        zu::trace("[BKSDK] OpenGL version: NOT available! \n");
     g_glVersionMajor = (version >> 8) & 0xFF;
     return g_glVersionMajor;
 }

@@ -15,6 +15,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/utils.h"
+#include "engine/core/util/trace.h"
 
 namespace com::brightkeel::sdk {
 
@@ -33,7 +34,7 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
                  const qmt::io::DResourceLocatorPtr& locator, const lang::DPtr<qmt::util::DHashtable>& properties,
                  int32_t width, int32_t height, const lang::DStringPtr& stringsBaseName, bool perLanguageFiles,
                  int32_t achievementCount, int32_t dataVersion, int32_t maskingParameter, const gui::GUIPtr& newGui) {
-    zu::printf("pelsk %ls-%d-%ls \n", L"1.3.0", kApiLevel, L"96");
+    zu::trace("pelsk %ls-%d-%ls \n", L"1.3.0", kApiLevel, L"96");
     listeners_.clear();
     CRC32::initTables();
     DataOutputStreamEx::initNullMarker();
@@ -71,8 +72,8 @@ void BKLib::init(const lang::DPtr<qmt::microedition::midlet::DMIDlet>& midlet,
     const lang::DStringPtr idText = Utils::objectToString(id.raw());
     if (!id || id->length() <= 3) Utils::log(1, startText(u"bksdk"), u"bad DeviceID '" + idText + u"'");
     const lang::DbyteArrayPtr id8 = idText->getBytesUTF8(true);
-    zu::printf("pelsk aid %d \n", gameId);
-    zu::printf("pelsk did %s \n", reinterpret_cast<const char*>(id8->data()));
+    zu::trace("pelsk aid %d \n", gameId);
+    zu::trace("pelsk did %s \n", reinterpret_cast<const char*>(id8->data()));
 }
 
 void BKLib::checkNotInitialized() {
