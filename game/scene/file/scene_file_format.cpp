@@ -1,7 +1,8 @@
 #include "game/scene/file/scene_file_format.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -70,18 +71,14 @@ bool CheckEnd(CSceneFileBytes& file, uint32_t size, uint32_t contentEnd, std::st
 }  // namespace
 
 uint32_t SceneFileChecksum(const uint8_t* data, size_t size, uint32_t crc) {
-    static const std::array<uint32_t, 256> kTable = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    // zlib counts in uInt: a larger block goes in parts.
+    while (size > 0) {
+        const uInt n = size > (1u << 30) ? uInt(1u << 30) : uInt(size);
+        crc = static_cast<uint32_t>(crc32(crc, data, n));
+        data += n;
+        size -= n;
+    }
+    return crc;
 }
 
 uint32_t CSceneFileMemory::Size() { return size_ > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size_); }

@@ -58,7 +58,7 @@ struct SceneFileIndex {
     std::vector<uint16_t> table;
 };
 
-// The CRC-32 (the zlib one) of size bytes, going on from crc.
+// zlib's CRC-32 of size bytes, going on from crc (0 to begin).
 uint32_t SceneFileChecksum(const uint8_t* data, size_t size, uint32_t crc = 0);
 
 // Reads and checks the index: counts, the table and every scene's offset and word count
