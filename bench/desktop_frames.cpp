@@ -1,16 +1,17 @@
 // The sample game in a window of a desktop's size under a private Xvfb, on Mesa's llvmpipe as
 // shipped (its threads on), run by the built launcher, against a plain GL ES 2 program on the
-// same server (bench/reference/quad_at_60.cpp: the menu's background as one full-screen
-// textured quad at 60 frames a second). For each, the frames that reach the window (the area
-// of its damage reports, so that a frame put in pieces still counts once) and the processor
-// share of the whole process over the same seconds. The menu: the launcher started at the
-// size, counted once the splash is over and the root takes input, so that only the menu's own
-// frames count. The Clan screen as a player reaches it: a new game is played once from the menu
-// to its first Clan screen (the played year's clicks), then each size starts from that
-// player's folder, resumes the game with the menu's Play and, once the screen takes input and
-// has run a second more, is counted the same way. The goals: the idle menu within 1.3 times the
-// plain program's share of a core at each size, the Clan screen at least 30 frames a second.
-// At the shortest run (scripts/bench --once) only the menu at 640 x 480 runs, briefly.
+// same server (bench/reference/menu_at_60.cpp: the menu's own frame at the size, as a GL trace
+// of the game shows it, drawn at 60 frames a second). For each, the frames that reach the window
+// (the area of its damage reports, so that a frame put in pieces still counts once) and the
+// processor share of the whole process over the same seconds. The menu: the launcher started at
+// the size, counted once the splash is over and the root takes input, so that only the menu's
+// own frames count. The Clan screen as a player reaches it: a new game is played once from the
+// menu to its first Clan screen (the played year's clicks), then each size up to 1280 x 1024
+// starts from that player's folder, resumes the game with the menu's Play and, once the screen
+// takes input and has run a second more, is counted the same way. The goals: the idle menu
+// within 1.05 times the plain program's share of a core at each size, the Clan screen at least
+// 30 frames a second. At the shortest run (scripts/bench --once) only the menu at 640 x 480
+// runs, briefly.
 #include <benchmark/benchmark.h>
 
 #include <X11/extensions/Xdamage.h>
@@ -215,9 +216,8 @@ Rate Measure(k7q::testing::XWatch& x, Window window, pid_t pid, int width, int h
 }
 
 // The plain program's rate on the watched server, once its window has shown a frame.
-Rate PlainQuad(k7q::testing::XWatch& x, int width, int height, std::chrono::seconds seconds) {
-    const std::string program = std::string(K7Q_BENCH_DIR) + "/reference/quad_at_60";
-    const std::string picture = std::string(K7Q_DATA_DIR) + "/WyMr/textures/Menu/MenuBackground1336_640.jpg";
+Rate PlainMenu(k7q::testing::XWatch& x, int width, int height, std::chrono::seconds seconds) {
+    const std::string program = std::string(K7Q_BENCH_DIR) + "/reference/menu_at_60";
     const std::string w = std::to_string(width), h = std::to_string(height);
     const std::string runFor = std::to_string(seconds.count() + 30);
     const pid_t child = fork();
@@ -225,8 +225,7 @@ Rate PlainQuad(k7q::testing::XWatch& x, int width, int height, std::chrono::seco
     if (child == 0) {
         setenv("DISPLAY", x.Name().c_str(), 1);
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
-        execl(program.c_str(), program.c_str(), picture.c_str(), w.c_str(), h.c_str(), runFor.c_str(),
-              static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), w.c_str(), h.c_str(), runFor.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     Rate rate;
@@ -263,7 +262,7 @@ void MeasureScreen(benchmark::State& state, int width, int height, bool clan) {
     if (clan) steps.push_back({"clan", played::kPlayX, played::kPlayY, played::kClanShown, 1});
     Rate game, plain;
     for (auto _ : state) {
-        plain = PlainQuad(x, width, height, seconds);
+        plain = PlainMenu(x, width, height, seconds);
         std::error_code error;
         const bool prepared = Prepare(folder, width, height, 0, clan ? kSeedSettings : "");
         if (prepared && clan) fs::copy(user, folder / "user", fs::copy_options::recursive, error);
@@ -308,12 +307,12 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     };
-    const std::pair<int, int> sizes[] = {{640, 480}, {1024, 768}, {1280, 1024}};
+    const std::pair<int, int> sizes[] = {{640, 480}, {1024, 768}, {1280, 1024}, {1920, 1080}};
     for (auto [w, h] : sizes)
         if (!quick || w == 640) add("menu", false, w, h, quick ? 1 : 6);
     // The Clan screen needs a game played to it first: not at the shortest run.
     for (auto [w, h] : sizes)
-        if (!quick) add("clan", true, w, h, 6);
+        if (!quick && w != 1920) add("clan", true, w, h, 6);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // The menu's goal is its share of a core, the Clan screen's its frames.
@@ -321,7 +320,7 @@ int main(int argc, char** argv) {
         reporter.PrintCountersRatio(run, "cpu_share", "plain_cpu_share");
         reporter.PrintCountersRatio(run, "fps", "plain_fps");
     }
-    std::printf("goals: the menu's cpu_share ratio <= 1.3 at each size; the Clan screen >= 30 fps\n");
+    std::printf("goals: the menu's cpu_share ratio <= 1.05 at each size; the Clan screen >= 30 fps\n");
     if (quick) std::printf("clan screen: not measured at the shortest run (a game is played to it first)\n");
     fs::remove_all(g_folder, error);
     return 0;

@@ -1,25 +1,31 @@
 // Exec to exit of the launcher against programs that do the same work in the same run.
-// Headless: running a module that returns at once and running the sample data's game to its
-// menu, quitting at the first frame (the sample settings' timed quit set to 1 ms), against
-// exec of /bin/true and against the plain start program without a window
+// Headless: running a module that returns at once against exec of /bin/true, and running the
+// sample data's game to its menu, quitting at the first frame (the sample settings' timed quit
+// set to 1 ms), against the plain start program without a window
 // (bench/reference/minimal_start.cpp: the menu's JPEG decoded, its music through GStreamer
-// into the launcher's kind of sink). With a display, the one a player gets: the same game
-// start in a window of a private Xvfb to the menu's first frame, against the plain program
-// with its X11 window, EGL context, texture and one presented frame, for processor time and
-// peak memory. Each run is timed on the wall and by the child's own processor time (user +
-// system, from wait4, which also gives its peak resident size); the ratios are printed after
-// the runs. The first sample run of a fresh home and data folder, which also builds
-// GStreamer's plugin registry, the game's first stores and Mesa's shader cache, is timed once
-// on its own before them; the measured runs are those of every later start.
+// with mpg123 ranked first into the launcher's kind of sink). With a display, the one a player
+// gets: the same game start in a window of a private Xvfb to the menu's first frame, against
+// the plain program with its X11 window, EGL context, texture and one presented frame. Each
+// run is timed on the wall and by the child's own processor time (user + system, from wait4,
+// which also gives its peak resident size). The two programs of a pair run in interleaved
+// rounds, A B A B ..., after a warm-up round that is not counted, so that a change of load
+// falls on both; the medians, their ranges and the ratios are printed after the rounds. The
+// first sample run of a fresh home and data folder, which also builds GStreamer's plugin
+// registry, the game's first stores and Mesa's shader cache, is timed once on its own before
+// them.
+//   bench_launcher_start [--rounds=N] [benchmark flags]   15 rounds unless told, 1 at the
+//   shortest run
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/shortest_run.h"
 #include "tests/launcher/graphics/support/xvfb.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,38 +79,51 @@ Exit RunToExit(const Program& p) {
     return {seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024.0};
 }
 
-// processorTime: the iteration's time is the child's processor time (manual time), and the
-// mean peak resident size is a counter.
-void Run(benchmark::State& state, const Program& program, bool processorTime) {
-    double peak = 0;
-    for (auto _ : state) {
-        const Exit exit = RunToExit(program);
-        if (exit.cpu < 0) {
-            state.SkipWithError("the program did not exit with 0");
-            return;
-        }
-        peak += exit.peakMiB;
-        if (processorTime) state.SetIterationTime(exit.cpu);
-    }
-    if (processorTime) state.counters["peak_MiB"] = benchmark::Counter(peak, benchmark::Counter::kAvgIterations);
-}
-
 const std::string kLauncher = std::string(K7Q_BIN_DIR) + "/k7q_release";
 const std::string kPlainStart = std::string(K7Q_BENCH_DIR) + "/reference/minimal_start";
 // What the menu shows at desktop sizes and plays, inside the sample folder.
 const std::vector<std::string> kPlainWork = {"WyMr/textures/Menu/MenuBackground1336_640.jpg",
                                              "WyMr/sound/IntroTheme.mp3", "640", "480"};
 
-// minSeconds > 0: each case runs at least that long (runs of a few tenths of a second would
-// otherwise be measured once or twice).
-void Register(const char* name, const Program& program, double minSeconds) {
-    auto* wall = benchmark::RegisterBenchmark((std::string(name) + "/wall").c_str(),
-                                              [=](benchmark::State& s) { Run(s, program, false); });
-    auto* cpu = benchmark::RegisterBenchmark((std::string(name) + "/cpu").c_str(),
-                                             [=](benchmark::State& s) { Run(s, program, true); });
-    wall->UseRealTime();
-    cpu->UseManualTime();
-    if (minSeconds > 0) wall->MinTime(minSeconds), cpu->MinTime(minSeconds);
+// Per run of one program: processor seconds, wall seconds, peak MiB.
+struct Samples {
+    std::vector<double> cpu, wall, peak;
+};
+
+struct Pair {
+    std::string name, reference;
+    Program a, b;
+    Samples as, bs;
+};
+
+// One run, added to the samples unless it is a warm-up; false when it did not exit with 0.
+bool RunOnce(const Program& p, Samples* samples, bool count) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    const Exit exit = RunToExit(p);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    if (exit.cpu < 0) return false;
+    if (count) {
+        samples->cpu.push_back(exit.cpu);
+        samples->wall.push_back(double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9);
+        samples->peak.push_back(exit.peakMiB);
+    }
+    return true;
+}
+
+// The pair's rounds, A B A B ..., the first a warm-up; the iteration's time is A's median
+// processor time.
+void RunRounds(benchmark::State& state, Pair* pair, int rounds) {
+    for (auto _ : state) {
+        for (int round = 0; round <= rounds; ++round)
+            if (!RunOnce(pair->a, &pair->as, round > 0) || !RunOnce(pair->b, &pair->bs, round > 0)) {
+                state.SkipWithError("a program did not exit with 0");
+                return;
+            }
+        std::vector<double> cpu = pair->as.cpu;
+        std::sort(cpu.begin(), cpu.end());
+        state.SetIterationTime(cpu[cpu.size() / 2]);
+    }
 }
 
 // The sample run's folder: the built data linked in, with its own settings whose timed quit
@@ -130,9 +149,14 @@ bool PrepareSample(std::error_code& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Unless the command line sets a minimum time, each case runs at least 3 s.
-    bool minimumGiven = false;
-    for (int i = 1; i < argc; ++i) minimumGiven |= std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    int rounds = bench::ShortestRun(argc, argv) ? 1 : 15;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+            for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     benchmark::Initialize(&argc, argv);
     std::error_code error;
     g_folder = std::filesystem::temp_directory_path() / ("k7q_launcher_start_" + std::to_string(getpid()));
@@ -156,42 +180,41 @@ int main(int argc, char** argv) {
 
     // The first start of the sample, on its own (with a display when there is one, so that
     // Mesa's shader cache is written too).
-    timespec before{}, after{};
-    clock_gettime(CLOCK_MONOTONIC, &before);
-    const Exit first = RunToExit(g_display.empty() ? sample : sampleWindow);
-    clock_gettime(CLOCK_MONOTONIC, &after);
-    const double firstWall = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
-    if (first.cpu < 0 || (!g_display.empty() && RunToExit(plainWindow).cpu < 0)) {
+    Samples first;
+    if (!RunOnce(g_display.empty() ? sample : sampleWindow, &first, true) ||
+        (!g_display.empty() && RunToExit(plainWindow).cpu < 0)) {
         std::fprintf(stderr, "the sample's or the plain program's first start did not exit with 0\n");
         return 1;
     }
-    std::printf("first start of the sample in a fresh home: %.1f ms wall, %.1f ms processor\n", firstWall * 1e3,
-                first.cpu * 1e3);
-    const double minSeconds = minimumGiven ? 0 : 3;
-    Register("TrueExec", {"/bin/true", {}, &g_folder, false}, minSeconds);
-    Register("LauncherExec", {kLauncher, {}, &g_folder, false}, minSeconds);
-    Register("SampleMenu", sample, minSeconds);
-    Register("PlainStart", plain, minSeconds);
-    if (!g_display.empty()) {
-        Register("SampleMenuWindow", sampleWindow, minSeconds);
-        Register("PlainStartWindow", plainWindow, minSeconds);
-    }
+    std::printf("first start of the sample in a fresh home: %.1f ms wall, %.1f ms processor\n", first.wall[0] * 1e3,
+                first.cpu[0] * 1e3);
+    std::vector<Pair> pairs;
+    pairs.push_back({"LauncherExec", "TrueExec", {kLauncher, {}, &g_folder, false}, {"/bin/true", {}, &g_folder, false}, {}, {}});
+    pairs.push_back({"SampleMenu", "PlainStart", sample, plain, {}, {}});
+    if (!g_display.empty()) pairs.push_back({"SampleMenuWindow", "PlainStartWindow", sampleWindow, plainWindow, {}, {}});
+    for (Pair& pair : pairs)
+        benchmark::RegisterBenchmark((pair.name + "/" + pair.reference).c_str(),
+                                     [&pair, rounds](benchmark::State& s) { RunRounds(s, &pair, rounds); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string wall = minimumGiven ? "/wall/real_time" : "/wall/min_time:3.000/real_time";
-    const std::string cpu = minimumGiven ? "/cpu/manual_time" : "/cpu/min_time:3.000/manual_time";
-    for (const std::string* kind : {&wall, &cpu}) {
-        if (kind == &cpu) std::printf("processor time of the child (the ratio column):\n");
-        reporter.PrintTimeRatio(("LauncherExec" + *kind).c_str(), ("TrueExec" + *kind).c_str());
-        reporter.PrintTimeRatio(("SampleMenu" + *kind).c_str(), ("LauncherExec" + *kind).c_str());
-        reporter.PrintTimeRatio(("SampleMenu" + *kind).c_str(), ("PlainStart" + *kind).c_str());
-        reporter.PrintTimeRatio(("SampleMenuWindow" + *kind).c_str(), ("PlainStartWindow" + *kind).c_str());
+    const struct {
+        const char* title;
+        std::vector<double> Samples::*values;
+        const char* unit;
+    } kinds[] = {{"wall time of the child, medians of the rounds:", &Samples::wall, "s"},
+                 {"processor time of the child (the goals' ratio):", &Samples::cpu, "s"},
+                 {"peak memory of the child:", &Samples::peak, "MiB"}};
+    for (const auto& kind : kinds) {
+        std::printf("%s\n", kind.title);
+        for (const Pair& pair : pairs)
+            RatioReporter::PrintRoundsRatio(pair.name.c_str(), pair.as.*kind.values, pair.reference.c_str(),
+                                            pair.bs.*kind.values, kind.unit);
     }
-    std::printf("peak memory of the child:\n");
-    reporter.PrintCounterRatio(("SampleMenu" + cpu).c_str(), ("PlainStart" + cpu).c_str(), "peak_MiB", "MiB");
-    reporter.PrintCounterRatio(("SampleMenuWindow" + cpu).c_str(), ("PlainStartWindow" + cpu).c_str(), "peak_MiB",
-                               "MiB");
-    std::printf("goals: headless start <= 1x, start with a display <= 2x in processor time and <= 1.3x in peak memory\n");
+    std::printf("goals: the start with a display <= 1.5x in processor time and <= 1.3x in peak memory, the headless "
+                "start <= 1.5x in both\n");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_folder, error);
     return 0;

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -97,5 +98,27 @@ public:
         const double a = growth(name), b = growth(reference);
         if (a > 0 && b > 0)
             std::printf("%-28s growth per %s %.2f  vs %s growth %.2f  ratio %.2f\n", name, unit, a, reference, b, a / b);
+    }
+
+    // Programs measured in interleaved rounds (A B A B ..., the caller leaves out its warm-up
+    // round): "name  median (min-max) unit  vs reference  median (min-max)  ratio r (rounds
+    // p-q)", r the ratio of the medians, p and q the least and greatest ratio of one round.
+    static void PrintRoundsRatio(const char* name, const std::vector<double>& a, const char* reference,
+                                 const std::vector<double>& b, const char* unit) {
+        if (a.empty() || a.size() != b.size()) return;
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        };
+        std::vector<double> ratios;
+        for (size_t i = 0; i < a.size(); ++i) ratios.push_back(b[i] > 0 ? a[i] / b[i] : 0.0);
+        const auto [aLow, aHigh] = std::minmax_element(a.begin(), a.end());
+        const auto [bLow, bHigh] = std::minmax_element(b.begin(), b.end());
+        const auto [rLow, rHigh] = std::minmax_element(ratios.begin(), ratios.end());
+        const double ma = median(a), mb = median(b);
+        std::printf("%-20s %8.3f (%.3f-%.3f) %s  vs %-18s %8.3f (%.3f-%.3f)  ratio %.2f (rounds %.2f-%.2f, %zu)\n", name,
+                    ma, *aLow, *aHigh, unit, reference, mb, *bLow, *bHigh, mb > 0 ? ma / mb : 0.0, *rLow, *rHigh,
+                    a.size());
     }
 };

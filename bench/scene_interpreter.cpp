@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved_rounds.h"
 #include "bench/ratio_reporter.h"
 #include "game/scene/interp/scene_eligibility.h"
 #include "game/scene/interp/scene_interpreter.h"
@@ -159,7 +160,8 @@ BENCHMARK(DirectEligibility);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::InterleavedRounds rounds(argc, argv);
+    benchmark::Initialize(rounds.Argc(), rounds.Argv());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTimeRatio("SceneLoop", "DirectLoop");

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/interleaved_rounds.h"
 #include "bench/ratio_reporter.h"
 #include "bench/xml_references.h"
 #include "bench/sdk_screens_bench.h"
@@ -60,7 +61,8 @@ BENCHMARK(PugixmlParseAndWalk)->Apply(Sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::InterleavedRounds rounds(argc, argv);
+    benchmark::Initialize(rounds.Argc(), rounds.Argv());
     bench::SdkScreensBench screens;
     for (int items : kItems) {
         g_texts[items] = NewsList(items);

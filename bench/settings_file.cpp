@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/interleaved_rounds.h"
 #include "bench/ratio_reporter.h"
 #include "game/shell/settings/ini_file.h"
 #include "tests/support/engine_host.h"
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     g_settings = new CIniFile("ram://userdefaults.ini");
     for (int i = 0; i < kKeys; ++i) g_settings->setValueInt(CIniFile::kGameSection, "key" + std::to_string(i), i);
 
-    benchmark::Initialize(&argc, argv);
+    bench::InterleavedRounds rounds(argc, argv);
+    benchmark::Initialize(rounds.Argc(), rounds.Argv());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("settings file of %zu bytes\n", g_settings->text().size());

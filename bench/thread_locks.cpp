@@ -2,7 +2,6 @@
 // calls on the same thread; the ratios (extension / POSIX time) are printed after the runs.
 #include <benchmark/benchmark.h>
 
-#include "bench/ratio_reporter.h"
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -13,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/interleaved_rounds.h"
+#include "bench/ratio_reporter.h"
 #include "launcher/core/threads/locks.h"
 #include "launcher/core/threads/semaphores.h"
 #include "launcher/core/threads/system_lock.h"
@@ -90,7 +91,8 @@ BENCHMARK(PosixSemaphore);
 BENCHMARK(ExtensionSemaphore);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::InterleavedRounds rounds(argc, argv);
+    benchmark::Initialize(rounds.Argc(), rounds.Argv());
     // The launcher always runs more than one thread; a single-threaded process would let the
     // C library skip the atomic operations of its mutexes altogether.
     std::mutex idleLock;

@@ -1,7 +1,8 @@
 // The reference for the launcher's start: the least a program does to show the menu's first
 // frame with its music. It opens an X11 window with EGL (not with --headless), decodes the
 // menu's background JPEG with libjpeg-turbo and uploads it, plays the menu's MP3 through
-// GStreamer into the sink the launcher uses (its playbin's audio through audioconvert,
+// GStreamer with mpg123's decoder ranked first, as the launcher ranks it, into the sink the
+// launcher uses (its playbin's audio through audioconvert,
 // audioresample and an appsink at the mixer's rate, whose samples go to ALSA's default device
 // when it opens), waits until the music has its first samples, presents one frame and exits.
 //   minimal_start [--headless] picture.jpg music.mp3 width height
@@ -34,6 +35,23 @@ GstFlowReturn NewSample(GstAppSink* sink, gpointer) {
     return GST_FLOW_OK;
 }
 
+// mpg123's MP3 decoder one rank above libav's, as the launcher has it: at equal ranks playbin
+// takes libav's, whose plugin loads all of FFmpeg.
+void PreferMpg123() {
+    GstElementFactory* mpg123 = gst_element_factory_find("mpg123audiodec");
+    if (!mpg123) return;
+    guint rank = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(mpg123));
+    for (const char* name : {"avdec_mp3", "avdec_mp3float"}) {
+        if (GstElementFactory* other = gst_element_factory_find(name)) {
+            const guint otherRank = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(other));
+            if (otherRank >= rank) rank = otherRank + 1;
+            gst_object_unref(other);
+        }
+    }
+    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(mpg123), rank);
+    gst_object_unref(mpg123);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +62,7 @@ int main(int argc, char** argv) {
     }
     char** a = argv + (headless ? 2 : 1);
     gst_init(nullptr, nullptr);
+    PreferMpg123();
     plain::Window window;
     if (!headless && !window.Open(std::atoi(a[2]), std::atoi(a[3]))) return 1;
     plain::Picture picture;

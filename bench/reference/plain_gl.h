@@ -1,6 +1,7 @@
 // What a plain program does to show one picture, written straight against Debian's libraries:
 // an X11 window with an EGL GL ES 2 context, a JPEG decoded by libjpeg-turbo into a texture
 // (linear filtering, no mip levels), and one full-screen textured quad, presented by the swap.
+// The window can also be asked for a depth buffer, and a program built from two shaders.
 #pragma once
 
 #include <EGL/egl.h>
@@ -9,6 +10,7 @@
 #include <jpeglib.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -44,11 +46,32 @@ inline bool DecodeJpeg(const char* path, Picture* out) {
     return true;
 }
 
+// A program of the two shaders, its attributes bound to 0, 1, ... in the order given; 0 when it
+// does not link.
+inline GLuint BuildProgram(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes) {
+    const GLuint program = glCreateProgram();
+    for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+        GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    GLuint index = 0;
+    for (const char* name : attributes) glBindAttribLocation(program, index++, name);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    return linked ? program : 0;
+}
+
 class Window {
 public:
     ~Window() { Close(); }
 
-    bool Open(int width, int height) {
+    // depthBits 0: the first configuration with 8-bit red, green and blue; else the one with
+    // exactly those, no alpha, a depth buffer of depthBits, no stencil and no multisampling.
+    bool Open(int width, int height, int depthBits = 0) {
         display_ = XOpenDisplay(nullptr);
         if (!display_) return false;
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, unsigned(width), unsigned(height),
@@ -57,17 +80,23 @@ public:
         egl_ = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(display_));
         if (egl_ == EGL_NO_DISPLAY || !eglInitialize(egl_, nullptr, nullptr)) return false;
         const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                     EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-        EGLConfig config = nullptr;
+                                     EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, depthBits,
+                                     EGL_NONE};
+        EGLConfig configs[64], config = nullptr;
         EGLint count = 0;
-        if (!eglChooseConfig(egl_, attributes, &config, 1, &count) || count < 1) return false;
+        if (!eglChooseConfig(egl_, attributes, configs, 64, &count) || count < 1) return false;
+        for (EGLint i = 0; i < count && !config; ++i)
+            if (depthBits == 0 || Exactly(configs[i], depthBits)) config = configs[i];
+        if (!config) return false;
         surface_ = eglCreateWindowSurface(egl_, config, window_, nullptr);
         const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
         context_ = eglCreateContext(egl_, config, EGL_NO_CONTEXT, version);
         if (surface_ == EGL_NO_SURFACE || context_ == EGL_NO_CONTEXT || !eglMakeCurrent(egl_, surface_, surface_, context_))
             return false;
         glViewport(0, 0, width, height);
-        return BuildProgram();
+        if (depthBits) return true;
+        program_ = BuildProgram(kQuadVertex, kQuadFragment, {"p"});
+        return program_ != 0;
     }
 
     void Upload(const Picture& picture) {
@@ -89,8 +118,10 @@ public:
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
         glEnableVertexAttribArray(0);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        return eglSwapBuffers(egl_, surface_) == EGL_TRUE;
+        return Swap();
     }
+
+    bool Swap() { return eglSwapBuffers(egl_, surface_) == EGL_TRUE; }
 
     void Close() {
         if (egl_ != EGL_NO_DISPLAY) {
@@ -108,26 +139,23 @@ public:
     }
 
 private:
-    bool BuildProgram() {
-        const char* vertex =
-            "attribute vec2 p; varying vec2 t;\n"
-            "void main() { t = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5); gl_Position = vec4(p, 0.0, 1.0); }\n";
-        const char* fragment =
-            "precision mediump float; varying vec2 t; uniform sampler2D s;\n"
-            "void main() { gl_FragColor = texture2D(s, t); }\n";
-        program_ = glCreateProgram();
-        for (auto [kind, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
-            GLuint shader = glCreateShader(kind);
-            glShaderSource(shader, 1, &text, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program_, shader);
-            glDeleteShader(shader);
+    static constexpr const char* kQuadVertex =
+        "attribute vec2 p; varying vec2 t;\n"
+        "void main() { t = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5); gl_Position = vec4(p, 0.0, 1.0); }\n";
+    static constexpr const char* kQuadFragment =
+        "precision mediump float; varying vec2 t; uniform sampler2D s;\n"
+        "void main() { gl_FragColor = texture2D(s, t); }\n";
+
+    bool Exactly(EGLConfig config, int depthBits) const {
+        const std::pair<EGLint, EGLint> wanted[] = {{EGL_RED_SIZE, 8},   {EGL_GREEN_SIZE, 8},
+                                                   {EGL_BLUE_SIZE, 8},  {EGL_ALPHA_SIZE, 0},
+                                                   {EGL_DEPTH_SIZE, depthBits}, {EGL_STENCIL_SIZE, 0},
+                                                   {EGL_SAMPLES, 0}};
+        for (auto [attribute, value] : wanted) {
+            EGLint got = -1;
+            if (!eglGetConfigAttrib(egl_, config, attribute, &got) || got != value) return false;
         }
-        glBindAttribLocation(program_, 0, "p");
-        glLinkProgram(program_);
-        GLint linked = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        return linked != 0;
+        return true;
     }
 
     Display* display_ = nullptr;

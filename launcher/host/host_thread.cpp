@@ -64,21 +64,12 @@ Mutex::~Mutex() {
     pthread_mutex_destroy(&mutex_);
 }
 
-WaitResult Mutex::Lock(int32_t timeoutMs) {
+// A first try has failed and the caller waits.
+WaitResult Mutex::LockWaiting(int32_t timeoutMs) {
     const uint32_t self = OsThreadId();
-    if (closed_.load(std::memory_order_acquire)) return WaitResult::kClosed;
-    if (owner_.load(std::memory_order_relaxed) == self) {
-        ++depth_;
-        return WaitResult::kTaken;
-    }
-    uint32_t expected = 0;
-    if (owner_.compare_exchange_strong(expected, self, std::memory_order_acquire)) {
-        depth_ = 1;
-        return WaitResult::kTaken;
-    }
-    if (timeoutMs == 0) return WaitResult::kTimedOut;
     const timespec deadline = timeoutMs > 0 ? DeadlineAfter(timeoutMs) : timespec{};
     WaitResult result = WaitResult::kTimedOut;
+    uint32_t expected = 0;
     pthread_mutex_lock(&mutex_);
     // Counted before the retry: an unlock after a failed retry then sees the waiter and
     // signals under the mutex, which it can take only once this thread waits.
@@ -111,16 +102,10 @@ WaitResult Mutex::Lock(int32_t timeoutMs) {
     return result;
 }
 
-bool Mutex::Unlock() {
-    if (owner_.load(std::memory_order_relaxed) != OsThreadId()) return false;
-    if (--depth_ > 0) return true;
-    owner_.store(0, std::memory_order_seq_cst);
-    if (waiters_.load(std::memory_order_seq_cst) > 0) {
-        pthread_mutex_lock(&mutex_);
-        pthread_cond_signal(&wake_);
-        pthread_mutex_unlock(&mutex_);
-    }
-    return true;
+void Mutex::WakeWaiter() {
+    pthread_mutex_lock(&mutex_);
+    pthread_cond_signal(&wake_);
+    pthread_mutex_unlock(&mutex_);
 }
 
 void Mutex::Close() {
@@ -148,18 +133,8 @@ Semaphore::~Semaphore() {
     pthread_mutex_destroy(&mutex_);
 }
 
-bool Semaphore::TryTake() {
-    int64_t count = count_.load(std::memory_order_relaxed);
-    while (count > 0)
-        if (count_.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
-            return true;
-    return false;
-}
-
-WaitResult Semaphore::Wait(int32_t timeoutMs) {
-    if (closed_.load(std::memory_order_acquire)) return WaitResult::kClosed;
-    if (TryTake()) return WaitResult::kTaken;
-    if (timeoutMs == 0) return WaitResult::kTimedOut;
+// The count was not there at once and the caller waits.
+WaitResult Semaphore::WaitBlocking(int32_t timeoutMs) {
     const timespec deadline = timeoutMs > 0 ? DeadlineAfter(timeoutMs) : timespec{};
     WaitResult result = WaitResult::kTaken;
     pthread_mutex_lock(&mutex_);
@@ -187,21 +162,13 @@ WaitResult Semaphore::Wait(int32_t timeoutMs) {
     return result;
 }
 
-bool Semaphore::Post(int32_t count) {
-    if (count <= 0 || closed_.load(std::memory_order_acquire)) return false;
-    int64_t old = count_.load(std::memory_order_relaxed);
-    do {
-        if (old + count > INT32_MAX) return false;
-    } while (!count_.compare_exchange_weak(old, old + count, std::memory_order_seq_cst, std::memory_order_relaxed));
-    if (waiters_.load(std::memory_order_seq_cst) > 0) {
-        pthread_mutex_lock(&mutex_);
-        if (count == 1)
-            pthread_cond_signal(&wake_);
-        else
-            pthread_cond_broadcast(&wake_);
-        pthread_mutex_unlock(&mutex_);
-    }
-    return true;
+void Semaphore::WakeWaiters(int32_t count) {
+    pthread_mutex_lock(&mutex_);
+    if (count == 1)
+        pthread_cond_signal(&wake_);
+    else
+        pthread_cond_broadcast(&wake_);
+    pthread_mutex_unlock(&mutex_);
 }
 
 int32_t Semaphore::Count() const { return static_cast<int32_t>(count_.load(std::memory_order_acquire)); }

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -67,16 +68,39 @@ private:
 enum class WaitResult { kTaken, kTimedOut, kClosed };
 
 // A mutex owned by one OS thread, re-entrant for its owner, with timed acquisition. The
-// uncontended paths are one atomic operation; waiters sleep on a condition variable.
+// uncontended paths are one atomic operation, inline; waiters sleep on a condition variable.
 class Mutex {
 public:
     Mutex();
     ~Mutex();
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
-    WaitResult Lock(int32_t timeoutMs);
+    WaitResult Lock(int32_t timeoutMs) {
+        const WaitResult r = TryLock();
+        return r == WaitResult::kTimedOut && timeoutMs != 0 ? LockWaiting(timeoutMs) : r;
+    }
+    // One try: kTimedOut when another thread holds it.
+    WaitResult TryLock() {
+        if (closed_.load(std::memory_order_acquire)) return WaitResult::kClosed;
+        const uint32_t self = OsThreadId();
+        uint32_t expected = owner_.load(std::memory_order_relaxed);
+        if (expected == self) {
+            ++depth_;
+            return WaitResult::kTaken;
+        }
+        if (expected != 0) return WaitResult::kTimedOut;
+        if (!owner_.compare_exchange_strong(expected, self, std::memory_order_acquire)) return WaitResult::kTimedOut;
+        depth_ = 1;
+        return WaitResult::kTaken;
+    }
     // Fails when the calling thread does not own the mutex.
-    bool Unlock();
+    bool Unlock() {
+        if (owner_.load(std::memory_order_relaxed) != OsThreadId()) return false;
+        if (--depth_ > 0) return true;
+        owner_.store(0, std::memory_order_seq_cst);
+        if (waiters_.load(std::memory_order_seq_cst) > 0) WakeWaiter();
+        return true;
+    }
     bool OwnedByCaller() const { return owner_.load(std::memory_order_relaxed) == OsThreadId(); }
     // Whether some thread holds it (a hint for any other thread).
     bool Held() const { return owner_.load(std::memory_order_relaxed) != 0; }
@@ -86,6 +110,8 @@ public:
     void Reopen();
 
 private:
+    WaitResult LockWaiting(int32_t timeoutMs);
+    void WakeWaiter();
     std::atomic<uint32_t> owner_{0};
     int32_t depth_ = 0;  // touched by the owner only
     std::atomic<int32_t> waiters_{0};
@@ -95,13 +121,25 @@ private:
 };
 
 // A counting semaphore with a maximum count of 2147483647. Uncontended posts and takes are one
-// atomic operation on the count; waiters sleep on a condition variable.
+// atomic operation on the count, inline; waiters sleep on a condition variable.
 class Semaphore : public RefCounted {
 public:
     explicit Semaphore(int32_t count);
-    WaitResult Wait(int32_t timeoutMs);
+    WaitResult Wait(int32_t timeoutMs) {
+        if (closed_.load(std::memory_order_acquire)) return WaitResult::kClosed;
+        if (TryTake()) return WaitResult::kTaken;
+        return timeoutMs == 0 ? WaitResult::kTimedOut : WaitBlocking(timeoutMs);
+    }
     // Fails when the count would pass the maximum or the semaphore is closed.
-    bool Post(int32_t count = 1);
+    bool Post(int32_t count = 1) {
+        if (count <= 0 || closed_.load(std::memory_order_acquire)) return false;
+        int64_t old = count_.load(std::memory_order_relaxed);
+        do {
+            if (old + count > INT32_MAX) return false;
+        } while (!count_.compare_exchange_weak(old, old + count, std::memory_order_seq_cst, std::memory_order_relaxed));
+        if (waiters_.load(std::memory_order_seq_cst) > 0) WakeWaiters(count);
+        return true;
+    }
     int32_t Count() const;
     // Takes every count; answers how many were taken.
     int32_t Drain();
@@ -113,7 +151,15 @@ public:
 
 private:
     ~Semaphore() override;
-    bool TryTake();
+    bool TryTake() {
+        int64_t count = count_.load(std::memory_order_relaxed);
+        while (count > 0)
+            if (count_.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
+    WaitResult WaitBlocking(int32_t timeoutMs);
+    void WakeWaiters(int32_t count);
     uint32_t epoch_ = 0;  // under mutex_: changes at every reopening
     pthread_mutex_t mutex_;
     pthread_cond_t wake_;

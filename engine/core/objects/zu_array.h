@@ -76,7 +76,11 @@ public:
     }
     bool GrowBy(uint32_t k) {
         if (!Reserve(size_ + k)) return false;
-        for (uint32_t i = 0; i < k; ++i) new (&data_[size_ + i]) T();
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>) {
+            // What T() gives; never memset on no storage (null with nothing to clear).
+            if (k) std::memset(static_cast<void*>(data_ + size_), 0, size_t(k) * sizeof(T));
+        } else
+            for (uint32_t i = 0; i < k; ++i) new (&data_[size_ + i]) T();
         size_ += k;
         return true;
     }

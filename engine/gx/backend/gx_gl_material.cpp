@@ -94,6 +94,11 @@ bool ZuGxGLBindStageTexture(int32_t stage, CZuMaterial* material, CZuTexture* te
         ZuGLBindTexture(target, 0);
         return false;
     }
+    if (ZuGxGLCompleteUpload(texture)) {
+        // The waiting upload bound the texture on unit 0.
+        g_zuGxGL.stageTexture[0] = stage == 0 ? texture : kZuGxGLStageInvalid;
+        ZuGLActiveTexture(GL_TEXTURE0 + stage);
+    }
     if (ZuGxGLFixedFunction()) ZuGLEnable(target);
     ZuGLBindTexture(target, texture->glName);
     if (stage < 2) {

@@ -272,6 +272,8 @@ bool ZuGxSurfaceChooseHW(CZuGxSurface* s) {
     s->hwWidth = s->requestWidth, s->hwHeight = s->requestHeight;
     t->flags |= kTexGLName | kTexHardware;
     if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);
+    // A picture still waiting goes in first, as it would have at its upload.
+    ZuGxGLCompleteUpload(t);
     t->SetMipMapping(false);
     t->ApplyFilterState(true);
     const bool fbo = c.quirks & kZuGxAllowFBOSurfaces, egl = c.quirks & kZuGxAllowEGLSurfaces,

@@ -71,6 +71,7 @@ CZuTexture::~CZuTexture() {
     ZuGxContextShadowRemove(this);
     if ((flags & kTexSoftware) && g_zuTexSwHooks.destroy) g_zuTexSwHooks.destroy(this);
     if ((flags & kTexHardware) && g_zuTexHwHooks.destroy) g_zuTexHwHooks.destroy(this);
+    ZuGxGLDropWaitingUpload(this);
     FreeImageData();
     if (flags & kTexOwnsTable) free(table32);
     table32 = nullptr;
@@ -83,7 +84,12 @@ void CZuTexture::FreeMipmaps() {
     mipCount = 0;
 }
 
+void CZuTexture::SendWaitingImage() {
+    if (ZuGxGLUploadWaitsOnImage(this)) ZuGxGLCompleteUpload(this);
+}
+
 void CZuTexture::FreeImageData() {
+    SendWaitingImage();
     image.FreeBuffers();
     FreeMipmaps();
 }
@@ -207,12 +213,14 @@ void CZuTexture::Replace(CZuManaged* other) {
 }
 
 void CZuTexture::CopyFromImage(const CZuImage& source) {
+    SendWaitingImage();
     image.FreeBuffers();
     image.CopyFrom(source);
 }
 
 void CZuTexture::CreateImage(uint32_t width, uint32_t height, int32_t format, uint32_t pitch, void* texels,
                              void* palette) {
+    SendWaitingImage();
     if (image.format) {
         image.FreeBuffers();
         image.flags = 0;
@@ -325,6 +333,9 @@ void CZuTexture::ChangeTexels(const void* data, int32_t format) {
     const bool hardware = (flags & kTexHardware) && g_zuTexHwHooks.upload;
     const bool software = (flags & kTexSoftware) && g_zuTexSwHooks.upload;
     if (!IsUploaded() || !(hardware || software)) return;
+    // Both ways below give GL every level anew: a picture still waiting for its first draw
+    // would only be replaced.
+    ZuGxGLDropWaitingUpload(this);
     // GL can take level 0 in place; the software part holds a converted copy, placed afresh.
     if (!software && ZuGxGLChangeLevel0(this, kept ? image.texels : data, kept ? image.format : format)) return;
     // A full upload from the new texels; data that is not kept is only borrowed for it.
@@ -346,6 +357,7 @@ void CZuTexture::ChangePalette(const void* data, int32_t format) {
     const bool hardware = (flags & kTexHardware) && g_zuTexHwHooks.upload;
     const bool software = (flags & kTexSoftware) && g_zuTexSwHooks.upload;
     if (!IsUploaded() || !image.texels || !(hardware || software)) return;
+    ZuGxGLDropWaitingUpload(this);
     uint32_t keep = flags & kTexModifiable;
     flags = (flags & ~kTexUploaded) | kTexModifiable;
     Upload();

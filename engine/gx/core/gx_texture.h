@@ -109,12 +109,18 @@ public:
     uint16_t uvScale[2] = {4096, 4096};  // 12-bit fraction; page textures go past 1.0
     uint16_t useCount = 0;               // holders in the game's shared texture cache
 
+    // The hardware part's upload that waits for the texture's first draw (owned by it).
+    void* glWaiting = nullptr;
+
     // The texture whose texels this one shares, through the installed lookup hooks.
     CZuTexture* LookUpShared();
+    // Whether Upload frees the image data once the back ends have it.
+    bool FreesDataAfterUpload() const;
 
 private:
     void ApplySharedTexels();
-    bool FreesDataAfterUpload() const;
+    // A waiting hardware upload that reads the image goes to GL before the image changes.
+    void SendWaitingImage();
 };
 
 bool ZuImageIsCompressedFormat(int32_t format);
@@ -138,6 +144,13 @@ bool ZuGxPrepareGLUpload(CZuTexture* texture, int32_t maxSize, ZuGLUploadPlan* p
 // The same for an image standing for the texture's (a face of a cube map).
 bool ZuGxPrepareGLUpload(CZuTexture* texture, const CZuImage& image, int32_t maxSize, ZuGLUploadPlan* plan);
 void ZuGxReleaseGLUpload(ZuGLUploadPlan* plan);
+// A texture's upload that waited for its first draw, sent now (it binds the texture on unit 0);
+// false when none waited. Drawing and whatever re-specifies the texture's GL levels call it first.
+bool ZuGxGLCompleteUpload(CZuTexture* texture);
+// Forgets a waiting upload (its GL texture is re-made or deleted).
+void ZuGxGLDropWaitingUpload(CZuTexture* texture);
+// Whether a waiting upload reads the texture's own image, which must then stay until it is sent.
+bool ZuGxGLUploadWaitsOnImage(const CZuTexture* texture);
 // Re-specifies level 0 of an uploaded texture that GL takes as it is (no mipmaps, power-of-two
 // sizes); false when a full upload is needed.
 bool ZuGxGLChangeLevel0(CZuTexture* texture, const void* texels, int32_t format);

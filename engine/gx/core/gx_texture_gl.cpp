@@ -2,6 +2,8 @@
 // power-of-two rule, the mip chain and the filters, all through the engine GL layer.
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <optional>
 
 #include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
@@ -101,6 +103,210 @@ int32_t GLFormatFor(const CZuTexture& t, const CZuImage& image, bool translucent
     return f;
 }
 
+void StoreSizeShifts(CZuTexture* t, uint32_t w, uint32_t h) {
+    t->sizeShift[0] = SizeShift(w ? w : 1);
+    t->sizeShift[1] = SizeShift(h ? h : 1);
+}
+
+// What an upload decides before it converts anything: the format GL receives, the size of
+// level 0 and the first level sent.
+struct GLUploadChoice {
+    bool keyed = false;
+    int alphaBelow = -1;  // the image's HasAlphaBelow(255), -1 when not asked
+    int32_t format = 0;
+    const GLFormatRow* row = nullptr;
+    bool mipmaps = false;
+    uint32_t width = 0, height = 0, first = 0;
+};
+
+bool ChooseGLUpload(CZuTexture* t, const CZuImage& image, int32_t maxSize, GLUploadChoice* c) {
+    if (!image.texels || !image.width || !image.height) return false;
+    c->keyed = Keyed(image);
+    // Asked at most once: the picture shared as level 0 below gives the same answer.
+    bool translucent = (t->flags & kTexTranslucent) || c->keyed || (c->alphaBelow = image.HasAlphaBelow(255));
+    c->format = GLFormatFor(*t, image, translucent);
+    c->row = GLRow(c->format);
+    if (!c->row) return false;
+    if (c->row->paletteEntries) t->flags |= kTexNoMipmaps;
+    c->mipmaps = !(t->flags & kTexNoMipmaps) && !(t->flags & kTexCubeMap);
+    uint32_t w = image.width, h = image.height;
+    bool keepSize = BackEndKind() == 3 && !c->mipmaps && (t->flags & kTexClamp);
+    if (!keepSize) w = Pow2(w), h = Pow2(h);
+    uint32_t first = 0;
+    if (c->mipmaps) {
+        int32_t offset = 0;
+        api::k7qConfigGetInt("GX", "GLMipmapOffset", &offset);
+        first = offset > 0 ? static_cast<uint32_t>(offset) : 0;
+    }
+    if (maxSize > 0) {
+        while ((w >> first) > uint32_t(maxSize) || (h >> first) > uint32_t(maxSize)) ++first;
+        // Without a chain the size is cut at once.
+        if (!c->mipmaps) w >>= first, h >>= first, first = 0;
+    }
+    c->width = w, c->height = h, c->first = first;
+    return true;
+}
+
+// Level 0 is the image itself: same format and size, rows tight, no key to clear.
+bool SharesImage(const CZuImage& image, const GLUploadChoice& c) {
+    return c.format == image.format && c.width == image.width && c.height == image.height &&
+           image.pitch == ZuImageComputePitch(c.format, image.width) && !c.keyed;
+}
+
+// Converts, sizes, classifies (when asked) and builds the chain. frameChain: the chain may
+// take the frame's data buffer, which only an upload outside a frame may.
+bool BuildGLUpload(CZuTexture* t, const CZuImage& image, const GLUploadChoice& c, ZuGLUploadPlan* plan,
+                   bool classify, bool frameChain) {
+    plan->glFormat = c.row->glFormat;
+    plan->glType = c.row->glType;
+    plan->paletted = c.row->paletteEntries != 0;
+    plan->uploadFormat = c.format;
+    CZuImage& out = plan->level0;
+    const bool shared = SharesImage(image, c);
+    if (shared) {
+        out.ShareData(image);
+    } else {
+        out.flags = image.flags & (kImageHasAlpha | kImageNoColourKey);
+        if (!out.SetSize(c.format, c.width, c.height)) return false;
+        if (!image.ConvertInto(&out, nullptr, 0, nullptr, 0)) return false;
+        if (c.keyed && ZuImageFormatRow(c.format).alpha) out.MakeTransparent(0, 255, 0, 255);
+    }
+    if (classify && !plan->paletted && !(t->flags & kTexTranslucent) &&
+        (shared && c.alphaBelow >= 0 ? c.alphaBelow == 1 : out.HasAlphaBelow(255)))
+        t->flags |= kTexTranslucent;
+
+    if (plan->paletted) {
+        // The palette (888 and 8888 entries byte-reversed), then the indices (16-entry
+        // palettes with each byte's nibbles swapped).
+        uint32_t row = (out.GetTexelBits() * out.width + 7) / 8;
+        uint32_t paletteBytes = out.GetPaletteBytes(), texelBytes = row * out.height;
+        plan->blockBytes = paletteBytes + texelBytes;
+        plan->block = static_cast<uint8_t*>(malloc(plan->blockBytes));
+        if (!plan->block) return false;
+        bool swapNibbles = c.row->paletteEntries == 16;
+        uint32_t entry = paletteBytes / c.row->paletteEntries;
+        const uint8_t* pal = static_cast<const uint8_t*>(out.palette);
+        for (uint32_t i = 0; i < paletteBytes; i += entry)
+            for (uint32_t b = 0; b < entry; ++b)
+                plan->block[i + b] = entry >= 3 ? pal[i + entry - 1 - b] : pal[i + b];
+        // GL takes the rows tightly packed.
+        uint8_t* indices = plan->block + paletteBytes;
+        for (uint32_t y = 0; y < out.height; ++y) {
+            const uint8_t* in = static_cast<const uint8_t*>(out.texels) + size_t(y) * out.pitch;
+            for (uint32_t i = 0; i < row; ++i)
+                indices[y * row + i] = swapNibbles ? static_cast<uint8_t>((in[i] << 4) | (in[i] >> 4)) : in[i];
+        }
+        return true;
+    }
+
+    if ((t->flags & kTexTranslucent) && !(image.flags & kImageHasAlpha)) {
+        if (out.texels == image.texels) out.MakeOwned(kImageOwnsTexels);
+        out.FillTransparentColours(128, 2);
+    }
+    if (!c.mipmaps) return true;
+    int32_t count = -1;
+    plan->chainBytes = ZuImageMipLevelBytes(&out, &count);
+    if (count <= 1) return true;
+    plan->chain = frameChain ? static_cast<uint8_t*>(ZuGxFrameAlloc(plan->chainBytes)) : nullptr;
+    if (!plan->chain) {
+        plan->chain = static_cast<uint8_t*>(malloc(plan->chainBytes));
+        plan->chainOnHeap = true;
+    }
+    if (!plan->chain || !ZuImageBuildMipLevels(&out, static_cast<uint32_t>(count), plan->chain, (t->flags & kTexTranslucent) != 0)) return true;
+    plan->levelCount = static_cast<uint32_t>(count);
+    plan->firstLevel = c.first < plan->levelCount ? c.first : plan->levelCount - 1;
+    return true;
+}
+
+// Whether heap 6, where the GL layer keeps what it was given, has a free block of at least
+// twice the bytes (the rest stays for the layer's own records).
+bool GLRecordsHaveRoom(size_t bytes) {
+    ZuGLHeapScope scope;
+    const int32_t largest = api::k7qMemoryGetInt(K7Q_MEMORY_PROP_LARGEST_FREE);
+    return largest > 0 && bytes <= size_t(largest) / 2;
+}
+
+// A copy of the image's data in heap 6, among the data the GL layer keeps for GL: the
+// texture frees its own after the upload as it would, so its heap holds no more than then.
+bool HoldAmongGLRecords(const CZuImage& image, CZuImage* held) {
+    const size_t bytes = image.GetDataSize() + (image.palette ? image.GetPaletteBytes() : 0);
+    if (!GLRecordsHaveRoom(bytes)) return false;
+    ZuGLHeapScope scope;
+    held->ShareData(image);
+    held->flags &= uint16_t(~kImageUseImageBucket);
+    held->MakeOwned(kImageOwnsTexels | kImageOwnsPalette);
+    if ((held->flags & kImageOwnsTexels) && (!image.palette || (held->flags & kImageOwnsPalette))) return true;
+    held->FreeBuffers();
+    return false;
+}
+
+// A texture's picture waiting for its first draw: the image (a copy in heap 6, or borrowing
+// the data the texture keeps) and what its upload chose.
+struct GLWaitingUpload {
+    CZuImage image;
+    GLUploadChoice choice;
+    bool borrowed = false;  // the buffers are still the texture's, which keeps its data
+};
+
+void DeleteWaiting(GLWaitingUpload* waiting) {
+    if (!waiting) return;
+    if (!waiting->borrowed) {
+        ZuGLHeapScope scope;
+        waiting->image.FreeBuffers();
+    }
+    delete waiting;
+}
+
+// Whether the upload of the texture's own image can wait for the first draw, and if so the
+// waiting upload made, with all that the upload leaves in the texture (its flags, format and
+// size shifts) as the upload at once leaves them. The texels it waits with are those of the
+// upload: an image the upload frees is copied to heap 6 first (none waits when that heap has
+// no room), and one the texture keeps is sent before the texture changes or frees it. It waits only where the converted picture's
+// alpha is known from the image's: a conversion at the same size maps each alpha on its own,
+// keeping it below half its range or not, and mixing alphas of at least half gives at least
+// half.
+bool WaitForFirstDraw(CZuTexture* t, const CZuImage& image, const GLUploadChoice& c) {
+    if ((t->flags & (kTexSoftware | kTexCubeMap)) || c.row->paletteEntries ||
+        ZuImageFormatIsAlphaIndex(image.format))
+        return false;
+    const bool sameSize = c.width == image.width && c.height == image.height;
+    const bool alphaOut = ZuImageFormatRow(c.format).alpha != 0;
+    bool below = false;
+    if (!(t->flags & kTexTranslucent)) {
+        if (c.keyed) {
+            // The key's opaque magenta texels of a direct image become transparent where the
+            // size keeps them.
+            if (!sameSize || !alphaOut || image.IsPalettised()) return false;
+            below = true;
+        } else {
+            const bool source = c.alphaBelow >= 0 ? c.alphaBelow == 1 : image.HasAlphaBelow(255);
+            if (source && !sameSize) return false;
+            below = source && alphaOut;
+        }
+    }
+    auto* waiting = new (std::nothrow) GLWaitingUpload;
+    if (!waiting) return false;
+    waiting->borrowed = !t->FreesDataAfterUpload();
+    if (waiting->borrowed) {
+        waiting->image.ShareData(image);
+    } else if (!HoldAmongGLRecords(image, &waiting->image)) {
+        DeleteWaiting(waiting);
+        return false;
+    }
+    waiting->choice = c;
+    t->glWaiting = waiting;
+    if (below) t->flags |= kTexTranslucent;
+    // The chain's level count decides the first level sent, as the upload at once finds it.
+    uint32_t levels = 1;
+    if (c.mipmaps) {
+        uint32_t m = c.width > c.height ? c.width : c.height;
+        while (m > 1) m >>= 1, ++levels;
+    }
+    const uint32_t first = levels > 1 ? (c.first < levels ? c.first : levels - 1) : 0;
+    StoreSizeShifts(t, c.width >> first, c.height >> first);
+    return true;
+}
+
 void ApplyLevel0(GLenum target, const ZuGLUploadPlan& plan, uint32_t level, uint32_t w, uint32_t h,
                  const void* texels) {
     ZuGLTexImage2D(target, static_cast<GLint>(level), static_cast<GLint>(plan.glFormat), static_cast<GLsizei>(w),
@@ -110,6 +316,7 @@ void ApplyLevel0(GLenum target, const ZuGLUploadPlan& plan, uint32_t level, uint
 void HwCreate(CZuTexture* t) { t->glName = 0xffffffffu; }
 
 void HwDestroy(CZuTexture* t) {
+    ZuGxGLDropWaitingUpload(t);
     if ((t->flags & kTexGLName) && t->glName != 0xffffffffu) ZuGLDeleteTextures(1, &t->glName);
     t->glName = 0xffffffffu;
     t->flags &= ~kTexGLName;
@@ -140,8 +347,29 @@ bool UploadBlock(CZuTexture* t, GLenum target, int32_t format, const uint8_t* bl
     return true;
 }
 
-// An image to the bound target: the format GL received, or 0.
-int32_t UploadImage(CZuTexture* t, const CZuImage& image, GLenum target) {
+// Sends the plan's levels to the bound target.
+void SendLevels(GLenum target, const ZuGLUploadPlan& plan) {
+    ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (plan.paletted) {
+        ZuGLCompressedTexImage2D(target, 0, plan.glFormat, plan.level0.width, plan.level0.height, 0,
+                                 static_cast<GLsizei>(plan.blockBytes), plan.block);
+        return;
+    }
+    // Our direct formats already hold their bytes in GL's order (red first), so RGBA data
+    // needs no reordering around the upload.
+    uint32_t w = plan.level0.width, h = plan.level0.height;
+    const uint8_t* p = plan.chain;
+    for (uint32_t level = 0; level < plan.levelCount; ++level) {
+        uint32_t lw = w >> level ? w >> level : 1, lh = h >> level ? h >> level : 1;
+        const void* texels = level == 0 ? plan.level0.texels : p;
+        if (level >= plan.firstLevel) ApplyLevel0(target, plan, level - plan.firstLevel, lw, lh, texels);
+        if (level > 0) p += plan.level0.GetMipBytes(level);
+    }
+}
+
+// An image to the bound target: the format GL received, or 0. The texture's own image may
+// wait for its first draw (below) instead of being converted now.
+int32_t UploadImage(CZuTexture* t, const CZuImage& image, GLenum target, bool mayWait = false) {
     if (ZuImageFormatIsCompressed(image.format)) {
         const auto* block = static_cast<const uint8_t*>(image.texels);
         uint32_t bytes = block ? image.GetDataSize() : 0;
@@ -149,36 +377,23 @@ int32_t UploadImage(CZuTexture* t, const CZuImage& image, GLenum target) {
         const bool taken = UploadBlock(t, target, image.format, made ? made : block, bytes);
         zu::free(made);
         if (!taken) return 0;
-        t->sizeShift[0] = SizeShift(image.width ? image.width : 1);
-        t->sizeShift[1] = SizeShift(image.height ? image.height : 1);
+        StoreSizeShifts(t, image.width, image.height);
         return image.format;
     }
     GLint maxSize = 0;
     ZuGLGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    GLUploadChoice choice;
+    if (!ChooseGLUpload(t, image, maxSize, &choice)) return 0;
+    if (mayWait && WaitForFirstDraw(t, image, choice)) return choice.format;
     ZuGLUploadPlan plan;
-    if (!ZuGxPrepareGLUpload(t, image, maxSize, &plan)) return 0;
-    ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (plan.paletted) {
-        ZuGLCompressedTexImage2D(target, 0, plan.glFormat, plan.level0.width, plan.level0.height, 0,
-                                 static_cast<GLsizei>(plan.blockBytes), plan.block);
-    } else {
-        // Our direct formats already hold their bytes in GL's order (red first), so RGBA
-        // data needs no reordering around the upload.
-        uint32_t w = plan.level0.width, h = plan.level0.height;
-        const uint8_t* p = plan.chain;
-        for (uint32_t level = 0; level < plan.levelCount; ++level) {
-            uint32_t lw = w >> level ? w >> level : 1, lh = h >> level ? h >> level : 1;
-            const void* texels = level == 0 ? plan.level0.texels : p;
-            if (level >= plan.firstLevel) ApplyLevel0(target, plan, level - plan.firstLevel, lw, lh, texels);
-            if (level > 0) p += plan.level0.GetMipBytes(level);
-        }
+    if (!BuildGLUpload(t, image, choice, &plan, true, true)) {
+        ZuGxReleaseGLUpload(&plan);
+        return 0;
     }
-    uint32_t gw = plan.level0.width >> plan.firstLevel, gh = plan.level0.height >> plan.firstLevel;
-    t->sizeShift[0] = SizeShift(gw ? gw : 1);
-    t->sizeShift[1] = SizeShift(gh ? gh : 1);
-    int32_t format = plan.uploadFormat;
+    SendLevels(target, plan);
+    StoreSizeShifts(t, plan.level0.width >> plan.firstLevel, plan.level0.height >> plan.firstLevel);
     ZuGxReleaseGLUpload(&plan);
-    return format;
+    return choice.format;
 }
 
 // A cube map on GL ES 2 and up; GL ES 1 takes the stacked faces as one 2D texture (the
@@ -220,6 +435,7 @@ int32_t UploadCube(CZuTexture* t) {
 }
 
 void HwUpload(CZuTexture* t, CZuImage* work) {
+    ZuGxGLDropWaitingUpload(t);
     ZuGLActiveTexture(GL_TEXTURE0);
     ZuGLBindTexture(GL_TEXTURE_2D, 0);
     if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);
@@ -232,7 +448,7 @@ void HwUpload(CZuTexture* t, CZuImage* work) {
     t->flags |= kTexGLName;
     if (ZuGxBuildDataPlaceTexture(t, work, false)) return;
     // A failed upload keeps the name and the uploaded flag, so it is not tried every frame.
-    work->format = cube ? UploadCube(t) : UploadImage(t, t->image, GL_TEXTURE_2D);
+    work->format = cube ? UploadCube(t) : UploadImage(t, t->image, GL_TEXTURE_2D, true);
     if (!work->format) return;
     t->flags |= kTexUploaded;  // the filter state is for uploaded textures
     t->ApplyFilterState();
@@ -246,91 +462,51 @@ bool ZuGxPrepareGLUpload(CZuTexture* t, int32_t maxSize, ZuGLUploadPlan* plan) {
 }
 
 bool ZuGxPrepareGLUpload(CZuTexture* t, const CZuImage& image, int32_t maxSize, ZuGLUploadPlan* plan) {
-    if (!image.texels || !image.width || !image.height) return false;
-    bool keyed = Keyed(image);
-    // Asked at most once: the picture shared as level 0 below gives the same answer.
-    int alphaBelow = -1;
-    bool translucent = (t->flags & kTexTranslucent) || keyed || (alphaBelow = image.HasAlphaBelow(255));
-    int32_t f = GLFormatFor(*t, image, translucent);
-    const GLFormatRow* glRow = GLRow(f);
-    if (!glRow) return false;
-    plan->glFormat = glRow->glFormat;
-    plan->glType = glRow->glType;
-    plan->paletted = glRow->paletteEntries != 0;
-    plan->uploadFormat = f;
-    if (plan->paletted) t->flags |= kTexNoMipmaps;
-    bool mipmaps = !(t->flags & kTexNoMipmaps) && !(t->flags & kTexCubeMap);
+    GLUploadChoice choice;
+    return ChooseGLUpload(t, image, maxSize, &choice) && BuildGLUpload(t, image, choice, plan, true, true);
+}
 
-    uint32_t w = image.width, h = image.height;
-    bool keepSize = BackEndKind() == 3 && !mipmaps && (t->flags & kTexClamp);
-    if (!keepSize) w = Pow2(w), h = Pow2(h);
-    uint32_t first = 0;
-    if (mipmaps) {
-        int32_t offset = 0;
-        api::k7qConfigGetInt("GX", "GLMipmapOffset", &offset);
-        first = offset > 0 ? static_cast<uint32_t>(offset) : 0;
-    }
-    if (maxSize > 0) {
-        while ((w >> first) > uint32_t(maxSize) || (h >> first) > uint32_t(maxSize)) ++first;
-        // Without a chain the size is cut at once.
-        if (!mipmaps) w >>= first, h >>= first, first = 0;
-    }
+void ZuGxGLDropWaitingUpload(CZuTexture* t) {
+    DeleteWaiting(static_cast<GLWaitingUpload*>(t->glWaiting));
+    t->glWaiting = nullptr;
+}
 
-    CZuImage& out = plan->level0;
-    if (f == image.format && w == image.width && h == image.height &&
-        image.pitch == ZuImageComputePitch(f, image.width) && !keyed) {
-        out.ShareData(image);
-    } else {
-        out.flags = image.flags & (kImageHasAlpha | kImageNoColourKey);
-        if (!out.SetSize(f, w, h)) return false;
-        if (!image.ConvertInto(&out, nullptr, 0, nullptr, 0)) return false;
-        if (keyed && ZuImageFormatRow(f).alpha) out.MakeTransparent(0, 255, 0, 255);
-    }
-    bool shared = out.texels == image.texels;
-    if (!plan->paletted && !(t->flags & kTexTranslucent) &&
-        (shared && alphaBelow >= 0 ? alphaBelow == 1 : out.HasAlphaBelow(255)))
-        t->flags |= kTexTranslucent;
+bool ZuGxGLUploadWaitsOnImage(const CZuTexture* t) {
+    const auto* waiting = static_cast<const GLWaitingUpload*>(t->glWaiting);
+    return waiting && waiting->borrowed;
+}
 
-    if (plan->paletted) {
-        // The palette (888 and 8888 entries byte-reversed), then the indices (16-entry
-        // palettes with each byte's nibbles swapped).
-        uint32_t row = (out.GetTexelBits() * out.width + 7) / 8;
-        uint32_t paletteBytes = out.GetPaletteBytes(), texelBytes = row * out.height;
-        plan->blockBytes = paletteBytes + texelBytes;
-        plan->block = static_cast<uint8_t*>(malloc(plan->blockBytes));
-        if (!plan->block) return false;
-        bool swapNibbles = glRow->paletteEntries == 16;
-        uint32_t entry = paletteBytes / glRow->paletteEntries;
-        const uint8_t* pal = static_cast<const uint8_t*>(out.palette);
-        for (uint32_t i = 0; i < paletteBytes; i += entry)
-            for (uint32_t b = 0; b < entry; ++b)
-                plan->block[i + b] = entry >= 3 ? pal[i + entry - 1 - b] : pal[i + b];
-        // GL takes the rows tightly packed.
-        uint8_t* indices = plan->block + paletteBytes;
-        for (uint32_t y = 0; y < out.height; ++y) {
-            const uint8_t* in = static_cast<const uint8_t*>(out.texels) + size_t(y) * out.pitch;
-            for (uint32_t i = 0; i < row; ++i)
-                indices[y * row + i] = swapNibbles ? static_cast<uint8_t>((in[i] << 4) | (in[i] >> 4)) : in[i];
+bool ZuGxGLCompleteUpload(CZuTexture* t) {
+    auto* waiting = static_cast<GLWaitingUpload*>(t->glWaiting);
+    if (!waiting) return false;
+    t->glWaiting = nullptr;
+    // The converted levels are made in heap 6 too while it has room for them, so that the
+    // texture's heap needs no more at the draw than the picture needed at its upload.
+    const GLUploadChoice& c = waiting->choice;
+    const size_t level0 = size_t(ZuImageComputePitch(c.format, c.width)) * c.height;
+    const bool records = GLRecordsHaveRoom(c.mipmaps ? level0 / 3 * 4 + 64 : level0);
+    {
+        ZuGLUploadPlan plan;
+        bool built;
+        {
+            std::optional<ZuGLHeapScope> scope;
+            if (records) scope.emplace();
+            built = BuildGLUpload(t, waiting->image, c, &plan, false, false);
         }
-        return true;
+        if (built) {
+            GLint alignment = 4;
+            ZuGLGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+            ZuGLActiveTexture(GL_TEXTURE0);
+            ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
+            SendLevels(GL_TEXTURE_2D, plan);
+            ZuGLPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        }
+        std::optional<ZuGLHeapScope> scope;
+        if (records) scope.emplace();
+        ZuGxReleaseGLUpload(&plan);
+        plan.level0.FreeBuffers();
     }
-
-    if ((t->flags & kTexTranslucent) && !(image.flags & kImageHasAlpha)) {
-        if (out.texels == image.texels) out.MakeOwned(kImageOwnsTexels);
-        out.FillTransparentColours(128, 2);
-    }
-    if (!mipmaps) return true;
-    int32_t count = -1;
-    plan->chainBytes = ZuImageMipLevelBytes(&out, &count);
-    if (count <= 1) return true;
-    plan->chain = static_cast<uint8_t*>(ZuGxFrameAlloc(plan->chainBytes));
-    if (!plan->chain) {
-        plan->chain = static_cast<uint8_t*>(malloc(plan->chainBytes));
-        plan->chainOnHeap = true;
-    }
-    if (!plan->chain || !ZuImageBuildMipLevels(&out, static_cast<uint32_t>(count), plan->chain, (t->flags & kTexTranslucent) != 0)) return true;
-    plan->levelCount = static_cast<uint32_t>(count);
-    plan->firstLevel = first < plan->levelCount ? first : plan->levelCount - 1;
+    DeleteWaiting(waiting);
     return true;
 }
 
@@ -376,6 +552,7 @@ bool ZuGxGLFormatOf(int32_t format, uint32_t* glFormat, uint32_t* glType) {
 }
 
 bool ZuGxGLCreateStorage(CZuTexture* t) {
+    ZuGxGLCompleteUpload(t);
     uint32_t glFormat = 0, glType = 0;
     if (!(t->flags & kTexHardware) || !ZuGxGLFormatOf(t->image.format, &glFormat, &glType)) return false;
     if (t->glName == 0xffffffffu) ZuGLGenTextures(1, &t->glName);

@@ -240,9 +240,10 @@ int32_t CZuGxFont::GetKerning(uint16_t first, uint16_t second) {
     if (!a || !(a->flags & 1)) return 0;
     for (const ZuGxFontKerningPair& p : kerning)
         if (p.first == first && p.second == second) return p.amount;
+    if (!ttFont || !face || !ZuGxFontGetSettings().ttfKerning) return 0;
     CZuGxFontTTFontRenderer* r = ZuGxFontTTRenderer();
     const ZuGxFontGlyph* b = Glyph(second);
-    if (!ttFont || !face || !r || !b || !ZuGxFontGetSettings().ttfKerning) return 0;
+    if (!r || !b) return 0;
     int32_t amount = r->GetKerning(face, *a, *b);
     kerning.PushBack({first, second, int16_t(amount)});
     return amount;

@@ -1,6 +1,8 @@
 #include "engine/gx/font/gx_font_maps.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/serial/serialise.h"
 
@@ -167,17 +169,31 @@ void CZuGxFontRangeMap::Serialise() {
     }
 }
 
+CZuGxFontLinearMap::CZuGxFontLinearMap() { std::fill(std::begin(lowIndex_), std::end(lowIndex_), -1); }
+
+int32_t& CZuGxFontLinearMap::IndexOf(uint32_t character) {
+    return character < 256 ? lowIndex_[character] : highIndex_.try_emplace(character, -1).first->second;
+}
+
 void CZuGxFontLinearMap::Add(uint32_t character, uint16_t glyph) {
-    if (glyph == kZuGxFontNoGlyph)
-        missing_.PushBack(character);
-    else
-        known_.PushBack(character);
+    int32_t& index = IndexOf(character);
+    if (glyph == kZuGxFontNoGlyph) {
+        if (missing_.PushBack(character) != uint32_t(-1) && index == -1) index = kInMissing;
+    } else {
+        const uint32_t at = known_.PushBack(character);
+        if (at != uint32_t(-1) && index < 0) index = int32_t(at);
+    }
 }
 
 uint16_t CZuGxFontLinearMap::Lookup(uint32_t character) {
-    int32_t at = known_.Find(character);
+    int32_t at = -1;
+    if (character < 256) {
+        at = lowIndex_[character];
+    } else if (const auto found = highIndex_.find(character); found != highIndex_.end()) {
+        at = found->second;
+    }
     if (at >= 0) return uint16_t(at);
-    return missing_.Find(character) >= 0 ? 0 : kZuGxFontNoGlyph;
+    return at == kInMissing ? 0 : kZuGxFontNoGlyph;
 }
 
 CZuGxFontCharMapBase* ZuGxFontCreateCharMap(int32_t type) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/core/objects/zu_array.h"
 
@@ -66,6 +67,7 @@ private:
 // by TrueType fonts, so it has no stored form.
 class CZuGxFontLinearMap : public CZuGxFontCharMapBase {
 public:
+    CZuGxFontLinearMap();
     void Add(uint32_t character, uint16_t glyph) override;
     bool Contains(uint32_t) override { return true; }
     uint16_t Lookup(uint32_t character) override;
@@ -74,7 +76,13 @@ public:
     CZuGxFontCharMapBase* Clone() const override { return nullptr; }
 
 private:
+    // What Lookup would find in the two lists, kept as they grow: the position of a
+    // character's first entry in the known list, kInMissing, or nothing (-1).
+    static constexpr int32_t kInMissing = -2;
+    int32_t& IndexOf(uint32_t character);
     CZuArray<uint32_t> known_, missing_;
+    int32_t lowIndex_[256];  // characters below 256
+    std::unordered_map<uint32_t, int32_t> highIndex_;
 };
 
 // A map of the given stored type, or null for an unknown one.

@@ -224,7 +224,8 @@ void ZuGxTerminateSW() {
     if (s.started) {
         zu::free(g_zuSw.table4096);
         ZuGxFreeEnvTable();
-        g_zuSwOps.freeBuffers();
+        // A start that found no rasteriser in the program has no rasteriser buffers to free.
+        if (g_zuSwOps.freeBuffers) g_zuSwOps.freeBuffers();
         ZuGxPaletteCacheDelete();
         zu::free(s.lighting);
         zu::free(g_zuSw.perPixel);

@@ -53,6 +53,7 @@ static bool IsOperator(uint16_t w) { return w >= kSceneOperatorFirst && w <= kSc
 // An operator word that binds tighter than operator op (precedence is in bits 4-7).
 static bool BindsTighter(uint16_t w, uint16_t op) { return IsOperator(w) && (w & 0xF0) > (op & 0xF0); }
 
+
 CSceneInterpreter::CSceneInterpreter() = default;
 
 // A code word run through Dispatch counts against the step budget and, while it runs, the
@@ -265,11 +266,15 @@ uint32_t CSceneInterpreter::Dispatch(uint16_t word, uint32_t next) {
 
 // A branch word's true and false targets follow it; a missing target, or a true target that
 // is the false target's own place, goes on after both.
+[[gnu::always_inline]] static inline uint32_t BranchTarget(const uint16_t* code, size_t size, uint32_t next,
+                                                           bool taken) {
+    const uint16_t t = next < size ? code[next] : 0xFFFF, f = next + 1 < size ? code[next + 1] : 0xFFFF;
+    if (taken) return t == 0xFFFF || t == next + 1 ? next + 2 : t;
+    return f == 0xFFFF ? next + 2 : f;
+}
+
 inline uint32_t CSceneInterpreter::Branch(uint32_t next, bool taken) {
-    const uint32_t fIndex = next + 1;
-    const uint16_t t = ReadWord(next), f = ReadWord(next);
-    if (taken) return t == 0xFFFF || t == fIndex ? next : t;
-    return f == 0xFFFF ? next : f;
+    return BranchTarget(code_, size_, next, taken);
 }
 
 uint32_t CSceneInterpreter::RunBuiltin(uint16_t word, uint32_t next) {
@@ -370,21 +375,29 @@ uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next) {
     CScriptNumber acc = ScriptAccumulator.Number();
     uint16_t last = ScriptLastOperandWord;
     WaitingOperator current{op, last, acc};
+    // The code, the step count and the budget in locals: the stores into the variables
+    // might otherwise alias them and reload them at every word.
+    const uint16_t* const code = code_;
+    const size_t size = size_;
+    const auto peek = [code, size](uint32_t i) -> uint16_t { return i < size ? code[i] : 0xFFFF; };
+    uint32_t steps = steps_;
+    const uint32_t budget = g_stepBudget;
     auto leave = [&] {
         ScriptAccumulator.AssignNumber(acc);  // it held a plain number: there is no text to clear
         ScriptLastOperandWord = last;
+        steps_ = steps;
     };
     for (;;) {
         // current's right side starts at next.
-        const uint16_t r = Peek(next);
+        const uint16_t r = peek(next);
         if (!OperandNumber(r, acc)) {
             leave();
             next = GeneralBinaryOp(current.op, next);
             return FinishWaiting(waiting, depth, next);
         }
         last = r;
-        // The word after the operand; it stays Peek(next) while operators finish below.
-        uint16_t w = Peek(++next);
+        // The word after the operand; it stays peek(next) while operators finish below.
+        uint16_t w = peek(++next);
         for (;;) {
             if (BindsTighter(w, current.op)) {
                 waiting[depth++] = current;
@@ -425,20 +438,20 @@ uint32_t CSceneInterpreter::NumberChain(uint16_t op, uint32_t next) {
                         return next;
                     }
                     last = w;
-                    w = Peek(++next);
+                    w = peek(++next);
                     continue;
                 }
                 if (!IsOperator(w) && w != kSceneOpBranch) {
                     leave();
                     return next;
                 }
-                if (++steps_ > g_stepBudget) {
+                if (++steps > budget) {
                     leave();
                     Fail("scene code ran past its step budget");
                 }
                 if (IsOperator(w)) break;
-                next = Branch(next + 1, acc.IsTrue());
-                w = Peek(next);
+                next = BranchTarget(code, size, next + 1, acc.IsTrue());
+                w = peek(next);
             }
             current = {w, last, acc};
             break;

@@ -69,11 +69,21 @@ public:
     // them (both sides and the result are doubles exactly); products of whole numbers in 64
     // bits. Where the whole part would saturate, and for the other products, the double
     // form itself. Inline in the interpreter's chains of operators.
+    // Whole numbers add in whole parts: their steps are the whole part times 65536 whatever
+    // the sign flag, and the steps fit exactly where the whole part does.
     [[gnu::always_inline]] static CScriptNumber Sum(CScriptNumber a, CScriptNumber b) {
+        if (a.IsWhole() && b.IsWhole()) {
+            const int64_t n = int64_t(a.Whole()) + b.Whole();
+            return Fits(n) ? FromInt(int32_t(n)) : DoubleSum(a, b);
+        }
         const int64_t n = a.Steps() + b.Steps();
         return StepsFit(n) ? FromSteps(n) : DoubleSum(a, b);
     }
     [[gnu::always_inline]] static CScriptNumber Difference(CScriptNumber a, CScriptNumber b) {
+        if (a.IsWhole() && b.IsWhole()) {
+            const int64_t n = int64_t(a.Whole()) - b.Whole();
+            return Fits(n) ? FromInt(int32_t(n)) : DoubleDifference(a, b);
+        }
         const int64_t n = a.Steps() - b.Steps();
         return StepsFit(n) ? FromSteps(n) : DoubleDifference(a, b);
     }
@@ -90,7 +100,9 @@ public:
         // The double quotient's sign: below 0 even where its magnitude is under one step.
         const bool negative = n != 0 && (n < 0) != (d < 0);
         if (d != 0 && (b.IsWhole() || un < kStepsRange >> 10)) {
-            const uint64_t q = b.IsWhole() ? un / ud : (un << 16) / ud;
+            // Most dividends and divisors fit 32 bits, where the division is the shorter one.
+            const uint64_t dividend = b.IsWhole() ? un : un << 16;
+            const uint64_t q = (dividend | ud) >> 32 == 0 ? uint32_t(dividend) / uint32_t(ud) : dividend / ud;
             if (q < kStepsRange) return FromSteps(q, negative);
         }
         return DoubleQuotient(a, b);

@@ -1,5 +1,6 @@
 #include "game/shell/settings/ini_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -21,6 +22,20 @@ bool IniBytePrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 int IniAtoi(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 
+uint32_t NameHash(const std::string& name, bool folded) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name) h = (h ^ uint8_t(folded ? FoldIniByte(c) : c)) * 1099511628211ull;
+    return uint32_t(h ^ (h >> 32));
+}
+
+bool SameName(const std::string& a, const std::string& b, bool folded) {
+    if (a.size() != b.size()) return false;
+    if (!folded) return a == b;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldIniByte(a[i]) != FoldIniByte(b[i])) return false;
+    return true;
+}
+
 bool StartsFolded(const std::string& line, const char* prefix) {
     size_t i = 0;
     for (; prefix[i]; ++i)
@@ -32,6 +47,36 @@ CIniFile* g_userDefaults = nullptr;
 
 }  // namespace
 
+int CIniFile::KeyIndex::find(const std::vector<std::string>& names, const std::string& name, bool folded) const {
+    if (slots_.empty()) return -1;
+    const uint32_t hash = NameHash(name, folded);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = slots_[i];
+        if (slot == 0) return -1;
+        const int key = int(uint32_t(slot) - 1);
+        if (uint32_t(slot >> 32) == hash && SameName(names[size_t(key)], name, folded)) return key;
+    }
+}
+
+void CIniFile::KeyIndex::add(const std::string& name, int key, bool folded) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<uint64_t> old(std::max<size_t>(16, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const uint64_t slot : old)
+            if (slot) place(slot);
+    }
+    place(uint64_t(NameHash(name, folded)) << 32 | uint32_t(key + 1));
+    ++count_;
+}
+
+void CIniFile::KeyIndex::place(uint64_t slot) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(slot >> 32) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = slot;
+}
+
 CIniFile::CIniFile(std::string path) : path_(std::move(path)) {}
 
 std::string CIniFile::lookupName(const std::string& name) const {
@@ -41,9 +86,10 @@ std::string CIniFile::lookupName(const std::string& name) const {
     return folded;
 }
 
-void CIniFile::readLine(const std::string& line, std::string& current) {
-    const size_t at = line.find_first_of(";#[=");
-    if (at == std::string::npos) return;
+void CIniFile::readLine(const std::string& line, std::string& current, int& section) {
+    size_t at = 0;
+    while (at < line.size() && line[at] != ';' && line[at] != '#' && line[at] != '[' && line[at] != '=') ++at;
+    if (at == line.size()) return;
     switch (line[at]) {
         case ';':
         case '#':
@@ -55,6 +101,7 @@ void CIniFile::readLine(const std::string& line, std::string& current) {
             if (close == std::string::npos || close < at) return;
             current = line.substr(at + 1, close - at - 1);
             addSection(current);
+            section = -1;  // the first of the name, looked up at its first key
             return;
         }
         default: {
@@ -64,7 +111,9 @@ void CIniFile::readLine(const std::string& line, std::string& current) {
                 const size_t second = line.find('=', at + 1);
                 if (second != std::string::npos) split = second;
             }
-            setValue(current, line.substr(0, split), line.substr(split + 1), true);
+            if (section < 0) section = findSection(current);
+            if (section < 0) section = addSection(current);
+            setKey(section, line.substr(0, split), line.substr(split + 1), true);
             return;
         }
     }
@@ -75,6 +124,7 @@ bool CIniFile::readFile() {
     if (!SaveFileReadAll(path_.c_str(), bytes)) return false;
     size_t pos = bytes.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     std::string current;
+    int section = -1;  // current's, once looked up
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
         if (end == std::string::npos) end = bytes.size();
@@ -88,7 +138,7 @@ bool CIniFile::readFile() {
             zu::printf("Failing on char %d\n", int(first));
             continue;
         }
-        readLine(line, current);
+        readLine(line, current, section);
     }
     return !sections_.empty();
 }
@@ -119,9 +169,8 @@ int CIniFile::findSection(const std::string& name) const {
 
 int CIniFile::findKey(int section, const std::string& name) const {
     if (section < 0 || size_t(section) >= sections_.size()) return -1;
-    const std::unordered_map<std::string, int>& keys = sections_[size_t(section)].firstKey;
-    const auto at = keys.find(lookupName(name));
-    return at == keys.end() ? -1 : at->second;
+    const Section& s = sections_[size_t(section)];
+    return s.firstKey.find(s.keyNames, name, caseInsensitive_);
 }
 
 int CIniFile::addSection(const std::string& name) {
@@ -153,6 +202,10 @@ bool CIniFile::setValue(const std::string& section, const std::string& key, cons
         if (!create) return false;
         s = addSection(section);
     }
+    return setKey(s, key, value, create);
+}
+
+bool CIniFile::setKey(int s, const std::string& key, const std::string& value, bool create) {
     Section& sec = sections_[size_t(s)];
     const int k = findKey(s, key);
     if (k >= 0) {
@@ -160,7 +213,7 @@ bool CIniFile::setValue(const std::string& section, const std::string& key, cons
         return true;
     }
     if (!create) return false;
-    sec.firstKey.emplace(lookupName(key), int(sec.keyNames.size()));
+    sec.firstKey.add(key, int(sec.keyNames.size()), caseInsensitive_);
     sec.keyNames.push_back(key);
     sec.values.push_back(value);
     return true;

@@ -54,16 +54,33 @@ public:
     bool save() { return writeFile(); }
 
 private:
+    // The keys of a section by name, the first of each: open addressing over one table of
+    // (hash, key + 1) kept at most half full, so that a file of many keys reads in time
+    // linear in them (a map's node a key, scattered over memory, made each key of a large
+    // file dearer than one of a small file).
+    class KeyIndex {
+    public:
+        // The key among names whose name compares equal to name, or -1.
+        int find(const std::vector<std::string>& names, const std::string& name, bool folded) const;
+        // A name that find does not know.
+        void add(const std::string& name, int key, bool folded);
+
+    private:
+        void place(uint64_t slot);
+        std::vector<uint64_t> slots_;  // 0: empty
+        size_t count_ = 0;
+    };
     struct Section {
         std::vector<std::string> keyNames;
         std::vector<std::string> values;
         std::vector<std::string> comments;
-        // The first key of each folded name: a file of many keys reads in time linear in them.
-        std::unordered_map<std::string, int> firstKey;
+        KeyIndex firstKey;
     };
     // The name as lookups compare it.
     std::string lookupName(const std::string& name) const;
-    void readLine(const std::string& line, std::string& current);
+    // section: current's index, or -1 before it is looked up.
+    void readLine(const std::string& line, std::string& current, int& section);
+    bool setKey(int section, const std::string& key, const std::string& value, bool create);
     // Stores with create, then writes the file unless the value was there already.
     void setAndWrite(const std::string& key, const std::string& value);
 

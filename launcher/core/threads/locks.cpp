@@ -27,18 +27,19 @@ host::PlainLock g_table;  // guards create, destroy and stop
 std::atomic<ThreadLockRecord*> g_locks[K7Q_THREAD_LOCK_MAX];
 int32_t g_rotate = 0;
 
-void DescriptorError(int32_t id) {
+// Error paths stay out of line, so that the lookups around them inline.
+[[gnu::cold, gnu::noinline]] void DescriptorError(int32_t id) {
     ErrorSetDetail("Invalid k7qThreadLock descriptor %#lx", static_cast<unsigned long>(id));
     ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_PARAM, 2);
 }
 
-void TimeoutError() {
+[[gnu::cold, gnu::noinline]] void TimeoutError() {
     if (!AppThreadCurrent()) return;
     ErrorSetDetail("K7Q_THREAD_ERR_TIMEOUT");
     ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_TIMEOUT, 0);
 }
 
-ThreadLockRecord* Lookup(int32_t id) {
+inline ThreadLockRecord* Lookup(int32_t id) {
     const int32_t slot = id - K7Q_THREAD_LOCK_ID_FIRST;
     if (slot >= 0 && slot < K7Q_THREAD_LOCK_MAX) {
         ThreadLockRecord* r = g_locks[slot].load(std::memory_order_acquire);
@@ -125,14 +126,14 @@ int32_t k7qThreadLockAcquire(int32_t id, int32_t timeoutMs) {
     // An application thread is one OS thread, so the OS owner decides who holds it; that
     // also covers threads without an application record.
     if (r->mutex.OwnedByCaller()) {
-        if (r->recursive) return r->mutex.Lock(0) == host::WaitResult::kTaken ? 0 : 1;
+        if (r->recursive) return r->mutex.TryLock() == host::WaitResult::kTaken ? 0 : 1;
         ErrorSetDetail("Attempt to acquire a lock already owned by the current thread");
         ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_OWNER, 1);
         return 1;
     }
     // A free lock is taken at once; only a wait is a blocking OS wait.
     if (!ThreadsStopPending()) {
-        const host::WaitResult r0 = r->mutex.Lock(0);
+        const host::WaitResult r0 = r->mutex.TryLock();
         if (r0 == host::WaitResult::kTaken) return TakeHold(r, generation, id);
         if (r0 == host::WaitResult::kClosed) {
             DescriptorError(id);

@@ -18,13 +18,14 @@ host::PlainLock g_semTable;  // guards create, destroy and stop
 std::atomic<host::Semaphore*> g_sems[K7Q_THREAD_SEM_MAX];
 int32_t g_semRotate = 0;
 
-void SemDescriptorError(int32_t id) {
+// Out of line, so that the lookups around it inline.
+[[gnu::cold, gnu::noinline]] void SemDescriptorError(int32_t id) {
     ErrorSetDetail("Invalid k7qThreadSem descriptor %#lx", static_cast<unsigned long>(id));
     ErrorSet(kThreadErrorDevice, K7Q_THREAD_ERR_PARAM, 2);
 }
 
 // The open semaphore of an id, or null.
-host::Semaphore* LookupSem(int32_t id) {
+inline host::Semaphore* LookupSem(int32_t id) {
     const int32_t slot = id - K7Q_THREAD_SEM_ID_FIRST;
     if (slot < 0 || slot >= K7Q_THREAD_SEM_MAX) return nullptr;
     host::Semaphore* sem = g_sems[slot].load(std::memory_order_acquire);

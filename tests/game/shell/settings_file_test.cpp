@@ -112,8 +112,10 @@ TEST_F(SettingsFile, ManyKeysReadBackAndAnUnchangedSetterWritesNothing) {
     std::string file = "[StandartDefaults]\n";
     for (int i = 0; i < 20000; ++i) file += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     file += "KEY5=later\n[Other]\nkey5=elsewhere\n[standartdefaults]\nkey6=later\n";
+    file += "key48654=apart\n";  // hashed as key7638 is, and another name
     CIniFile ini = Reread("many.ini", file);
-    for (int i : {0, 9999, 19999}) EXPECT_EQ(ini.getInt("key" + std::to_string(i)), i);
+    for (int i : {0, 7638, 9999, 19999}) EXPECT_EQ(ini.getInt("key" + std::to_string(i)), i);
+    EXPECT_EQ(ini.getValue(CIniFile::kGameSection, "key48654", "-"), "apart");
     EXPECT_EQ(ini.getValue(CIniFile::kGameSection, "key5", "-"), "later");
     EXPECT_EQ(ini.getValue(CIniFile::kGameSection, "key6", "-"), "later");
     EXPECT_EQ(ini.getValue("other", "KEY5", "-"), "elsewhere");

@@ -153,7 +153,11 @@ TEST_F(BuildData, SourceTilesInsideTheBorderTexelForTexel) {
     EXPECT_EQ(a.data, g.image.texels);
     const SubImageCall& b = SubImages()[1];
     EXPECT_EQ(std::vector<GLint>({b.x, b.y, b.w, b.h}), (std::vector<GLint>{36, 2, 16, 8}));
-    // The page storage, the kept source and "other" go up; "a" stays in its part only.
+    // The page storage goes up at once, the kept source and "other" at their first draws; "a"
+    // stays in its part only.
+    for (uint32_t l = 0; l < group->lists.Size(); ++l)
+        for (uint32_t i = 0; i < group->lists[l].resources.Size(); ++i)
+            if (auto* t = dynamic_cast<CZuTexture*>(group->lists[l].Res(i))) ZuGxGLCompleteUpload(t);
     std::vector<std::pair<GLsizei, GLsizei>> sizes;
     for (const UploadCall& c : Uploads())
         if (c.level == 0) sizes.push_back({c.w, c.h});

@@ -2,10 +2,12 @@
 // to GL, the upload's side effects and the failures that must not pass as success.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/memory/mem_bucket.h"
 #include "engine/core/resources/res_group.h"
@@ -25,24 +27,38 @@ struct TexCall {
     GLsizei w, h;
     GLenum format, type;
     std::vector<uint8_t> texels;
+    std::vector<uint8_t> bytes;  // the whole level
 };
+
+size_t PixelBytes(GLenum format, GLenum type) {
+    if (type != GL_UNSIGNED_BYTE) return 2;
+    return format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 1;
+}
 std::vector<TexCall> g_tex;
 GLuint g_nextName = 10;
 
 void TexImage(GLenum, GLint level, GLint internal, GLsizei w, GLsizei h, GLint, GLenum format, GLenum type,
               const void* texels) {
-    TexCall c{false, level, GLenum(internal), w, h, format, type, {}};
-    if (texels && w == 1 && h == 1) c.texels.assign(static_cast<const uint8_t*>(texels), static_cast<const uint8_t*>(texels) + 3);
+    TexCall c{false, level, GLenum(internal), w, h, format, type, {}, {}};
+    const auto* p = static_cast<const uint8_t*>(texels);
+    if (p && w == 1 && h == 1) c.texels.assign(p, p + 3);
+    if (p) c.bytes.assign(p, p + size_t(w) * h * PixelBytes(format, type));
     g_tex.push_back(c);
 }
 void CompressedTexImage(GLenum, GLint level, GLenum internal, GLsizei w, GLsizei h, GLint, GLsizei size,
                         const void* data) {
-    TexCall c{true, level, internal, w, h, 0, 0, {}};
+    TexCall c{true, level, internal, w, h, 0, 0, {}, {}};
     c.texels.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     g_tex.push_back(c);
 }
 void GenNames(GLsizei n, GLuint* names) {
     for (GLsizei i = 0; i < n; ++i) names[i] = g_nextName++;
+}
+
+// The upload, then what the texture's first draw sends to GL.
+void UploadAndDraw(CZuTexture* t) {
+    t->Upload();
+    ZuGxGLCompleteUpload(t);
 }
 
 // A texture of a format, its texels all one byte value.
@@ -102,7 +118,7 @@ TEST_F(Texture, GlFormatPerImageFormat) {
         g_tex.clear();
         CZuTexture* t = Make(c.format, 4, 4);
         t->hwFormat = static_cast<uint8_t>(c.forced);
-        t->Upload();
+        UploadAndDraw(t);
         ASSERT_FALSE(g_tex.empty());
         EXPECT_EQ(g_tex[0].compressed, c.compressed);
         EXPECT_EQ(g_tex[0].internal, c.internal);
@@ -140,7 +156,7 @@ TEST_F(Texture, PaletteBlockIsReorderedForGl) {
 TEST_F(Texture, PowerOfTwoSizesAndTheMipChain) {
     StartHardware();
     CZuTexture* t = Make(RGB_565, 100, 60);
-    t->Upload();
+    UploadAndDraw(t);
     ASSERT_EQ(g_tex.size(), 8u);
     EXPECT_EQ(g_tex[0].w, 128);
     EXPECT_EQ(g_tex[0].h, 64);
@@ -155,7 +171,7 @@ TEST_F(Texture, PowerOfTwoSizesAndTheMipChain) {
     t = Make(RGB_565, 100, 60);
     t->SetMipMapping(false);
     t->SetClamping(true);
-    t->Upload();
+    UploadAndDraw(t);
     ASSERT_EQ(g_tex.size(), 1u);
     EXPECT_EQ(g_tex[0].w, 100);  // GL ES 2 takes it clamped without mipmaps
     EXPECT_EQ(g_tex[0].h, 60);
@@ -181,7 +197,7 @@ TEST_F(Texture, ModifiableKeepsTheImageUntilCleared) {
     CZuTexture* t = Make(RGB_565, 8, 8);
     t->SetModifiable(true);
     t->SetMipMapping(false);
-    t->Upload();
+    UploadAndDraw(t);
     ASSERT_NE(t->image.texels, nullptr);
     t->SetModifiable(true);  // after upload: nothing
     g_tex.clear();
@@ -388,6 +404,173 @@ TEST_F(Texture, LoadFromFileFindsMipmapFiles) {
     EXPECT_EQ(missing.image.format, ABGR_1555);
     EXPECT_EQ(missing.image.width, 1);
     EXPECT_EQ(*static_cast<uint16_t*>(missing.image.texels), 0xFFFF);
+}
+
+// A texture of the picture: format, size, texels from a seed (alpha bytes below 128 only
+// where asked), with the flags added.
+CZuTexture* MakePicture(int32_t format, uint32_t w, uint32_t h, uint32_t seed, bool lowAlpha, uint32_t flags) {
+    auto* t = new CZuTexture();
+    CZuImage im;
+    EXPECT_TRUE(im.SetSize(format, w, h));
+    im.SetBuffers(nullptr, 0, nullptr);
+    auto* bytes = static_cast<uint8_t*>(im.texels);
+    for (uint32_t i = 0; i < im.GetDataSize(); ++i) bytes[i] = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    if (format == ABGR_8888 || format == RGBA_8888)
+        for (uint32_t i = 0; i < w * h; ++i) {
+            uint8_t& a = bytes[i * 4 + (format == ABGR_8888 ? 3 : 0)];
+            a = lowAlpha && i % 7 == 3 ? uint8_t(a & 0x7f) : uint8_t(a | 0x80);
+        }
+    if (format == RGB_888 || format == BGR_888)
+        for (uint32_t i = 0; i < w * h; i += 5) bytes[i * 3] = 255, bytes[i * 3 + 1] = 0, bytes[i * 3 + 2] = 255;
+    if (im.palette) {
+        auto* pal = static_cast<uint8_t*>(im.palette);
+        for (uint32_t i = 0; i < im.GetPaletteBytes(); ++i) pal[i] = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    }
+    t->CopyFromImage(im);
+    t->flags |= flags;
+    return t;
+}
+
+// A texture's upload waits for its first draw, which sends what an upload at once sends: the
+// same levels, and the same flags, format and size shifts left in the texture. Pictures whose
+// converted alpha the image does not tell, and compressed or paletted uploads, go at once.
+TEST_F(Texture, AnUploadWaitsForTheFirstDrawAndSendsWhatItWouldAtOnce) {
+    StartHardware();
+    GLint maxSize = 0;
+    ZuGLGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    struct Case {
+        const char* what;
+        int32_t format;
+        uint32_t w, h;
+        bool lowAlpha;
+        uint32_t flags;
+        bool waits;
+    } cases[] = {
+        {"opaque, enlarged, mipmapped", RGB_565, 100, 60, false, 0, true},
+        {"translucent at its size", ABGR_8888, 64, 32, true, 0, true},
+        {"alpha above half, enlarged", ABGR_8888, 30, 20, false, 0, true},
+        {"alpha below half, enlarged", ABGR_8888, 30, 20, true, 0, false},
+        {"alpha below half, flagged translucent", ABGR_8888, 30, 20, true, kTexTranslucent, true},
+        {"colour key at its size", RGB_888, 16, 16, false, 0, true},
+        {"colour key, enlarged", RGB_888, 12, 10, false, 0, false},
+        {"font page", PALETTE4_ABGR_4444, 256, 32, false, kTexNoMipmaps, true},
+        {"kept, clamped", RGB_565, 24, 24, false, kTexModifiable | kTexNoMipmaps | kTexClamp, true},
+        {"alpha in the index", A5_PALETTE3_BGR_555, 8, 8, false, 0, false},
+        {"paletted for GL", PALETTE4_RGB_565, 8, 8, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CZuTexture* t = MakePicture(c.format, c.w, c.h, 7, c.lowAlpha, c.flags);
+        CZuTexture* twin = MakePicture(c.format, c.w, c.h, 7, c.lowAlpha, c.flags);
+        if (c.format == PALETTE4_RGB_565) t->hwFormat = twin->hwFormat = PALETTE4_RGB_565;
+        ZuGLUploadPlan plan;
+        ASSERT_TRUE(ZuGxPrepareGLUpload(twin, maxSize, &plan));
+        g_tex.clear();
+        t->Upload();
+        EXPECT_EQ(t->glWaiting != nullptr, c.waits);
+        EXPECT_EQ(g_tex.empty(), c.waits);
+        EXPECT_EQ(t->image.texels != nullptr, (c.flags & kTexModifiable) != 0) << "the image goes as at once";
+        ZuGxGLCompleteUpload(t);
+        EXPECT_EQ(t->glWaiting, nullptr);
+        EXPECT_EQ(t->flags & ~(kTexUploaded | kTexGLName), twin->flags & ~(kTexUploaded | kTexGLName));
+        EXPECT_EQ(t->hwFormat, plan.uploadFormat);
+        const uint32_t gw = plan.level0.width >> plan.firstLevel, gh = plan.level0.height >> plan.firstLevel;
+        EXPECT_EQ(t->sizeShift[0], 16 - std::bit_width(gw - 1));
+        EXPECT_EQ(t->sizeShift[1], 16 - std::bit_width(gh - 1));
+        if (plan.paletted) {
+            ASSERT_EQ(g_tex.size(), 1u);
+            EXPECT_EQ(g_tex[0].texels, std::vector<uint8_t>(plan.block, plan.block + plan.blockBytes));
+        } else {
+            ASSERT_EQ(g_tex.size(), plan.levelCount - plan.firstLevel);
+            const uint8_t* chain = plan.chain;
+            for (uint32_t level = 0; level < plan.levelCount; ++level) {
+                const size_t bytes = plan.level0.GetMipBytes(level);
+                const uint8_t* data = level == 0 ? static_cast<const uint8_t*>(plan.level0.texels) : chain;
+                if (level > 0) chain += bytes;
+                if (level < plan.firstLevel) continue;
+                const TexCall& call = g_tex[level - plan.firstLevel];
+                EXPECT_EQ(call.level, GLint(level - plan.firstLevel));
+                EXPECT_EQ(call.bytes, std::vector<uint8_t>(data, data + bytes)) << "level " << level;
+            }
+        }
+        ZuGxReleaseGLUpload(&plan);
+        delete t;
+        delete twin;
+    }
+}
+
+// A picture the texture frees at its upload waits in heap 6: the texture's heap keeps none of it.
+TEST_F(Texture, AWaitingPictureLeavesNothingInTheTexturesHeap) {
+    StartHardware();
+    const int32_t before = api::k7qMemoryGetInt(K7Q_MEMORY_PROP_USED);
+    CZuTexture* t = MakePicture(RGB_565, 128, 128, 5, false, 0);
+    t->Upload();
+    ASSERT_NE(t->glWaiting, nullptr);
+    EXPECT_LT(api::k7qMemoryGetInt(K7Q_MEMORY_PROP_USED) - before, 4096) << "32 KiB of texels went to heap 6";
+    g_tex.clear();
+    ZuGxGLCompleteUpload(t);
+    EXPECT_EQ(g_tex.size(), 8u);
+    EXPECT_LT(api::k7qMemoryGetInt(K7Q_MEMORY_PROP_USED) - before, 4096);
+    delete t;
+}
+
+class TextureWithSmallGLHeap : public Texture {
+protected:
+    std::string Settings() const override { return "[K7Q]\nMemSize6 = 0x20000\n[GX]\n" + Gx(); }
+};
+
+// A picture of more than half the room left in heap 6 goes at its upload.
+TEST_F(TextureWithSmallGLHeap, APictureHeap6CannotHoldGoesAtOnce) {
+    StartHardware();
+    CZuTexture* small = MakePicture(RGB_565, 64, 64, 5, false, 0);
+    small->Upload();
+    EXPECT_NE(small->glWaiting, nullptr) << "8 KiB waits";
+    g_tex.clear();
+    CZuTexture* large = MakePicture(RGB_565, 256, 128, 5, false, 0);
+    large->Upload();
+    EXPECT_EQ(large->glWaiting, nullptr);
+    ASSERT_EQ(g_tex.size(), 9u) << "256 x 128 and its chain at once";
+    EXPECT_EQ(g_tex[0].w, 256);
+    delete small;
+    delete large;
+}
+
+// What changes or frees a waiting texture's picture sends it first; a texture deleted before
+// its first draw sends nothing, and a full re-upload replaces it.
+TEST_F(Texture, AWaitingPictureGoesBeforeItsImageChanges) {
+    StartHardware();
+    CZuTexture* kept = MakePicture(RGB_565, 16, 16, 3, false, kTexModifiable);
+    kept->Upload();
+    ASSERT_NE(kept->glWaiting, nullptr);
+    g_tex.clear();
+    kept->SetModifiable(false);
+    EXPECT_EQ(kept->image.texels, nullptr);
+    EXPECT_EQ(kept->glWaiting, nullptr);
+    EXPECT_EQ(g_tex.size(), 5u) << "16 x 16 and its chain, from the image before it went";
+    delete kept;
+
+    CZuTexture* loaded = MakePicture(RGB_565, 8, 8, 3, false, kTexModifiable);
+    loaded->Upload();
+    g_tex.clear();
+    loaded->LoadFromFile("rom://absent.tga");
+    EXPECT_EQ(g_tex.size(), 4u) << "sent before the image is replaced";
+    delete loaded;
+
+    CZuTexture* dropped = MakePicture(RGB_565, 8, 8, 3, false, 0);
+    dropped->Upload();
+    g_tex.clear();
+    delete dropped;
+    EXPECT_TRUE(g_tex.empty());
+
+    CZuTexture* changed = MakePicture(RGB_565, 8, 8, 3, false, kTexNoMipmaps);
+    changed->Upload();
+    g_tex.clear();
+    std::vector<uint16_t> texels(64, 0x07e0);
+    changed->ChangeTexels(texels.data(), RGB_565);
+    ASSERT_EQ(g_tex.size(), 1u) << "level 0 anew; the waiting picture is only replaced";
+    EXPECT_EQ(g_tex[0].bytes[0], 0xe0);
+    EXPECT_EQ(changed->glWaiting, nullptr);
+    delete changed;
 }
 
 TEST_F(Texture, AlphaClassification) {

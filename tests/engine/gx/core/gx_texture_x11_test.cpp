@@ -39,6 +39,8 @@ TEST_F(GxTextureX11, TexelsReadBack) {
     ASSERT_TRUE(t->IsUploaded());
     EXPECT_EQ(t->hwFormat, RGB_565);
 
+    // The picture goes to GL at the texture's first draw.
+    ZuGxGLCompleteUpload(t);
     ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
     ZuGLDrawQuad(0, 0, 200, 100, 0, 0, 1, 1, 255, 255, 255, 255);
     std::vector<Rgba> seen = {ReadBack(50, 25), ReadBack(150, 25), ReadBack(50, 75), ReadBack(150, 75)};
@@ -74,6 +76,7 @@ TEST_F(GxTextureX11, ANonPowerOfTwoPictureDrawsItsColour) {
         t->CopyFromImage(im);
         t->Upload();
         ASSERT_TRUE(t->IsUploaded()) << w << "x" << h;
+        ZuGxGLCompleteUpload(t);
         ZuGLBindTexture(GL_TEXTURE_2D, t->glName);
         ZuGLDrawQuad(0, 0, 200, 100, 0, 0, 0.25f, 0.25f, 255, 255, 255, 255);
         EXPECT_EQ(ReadBack(100, 50), (Rgba{0, 255, 0, 255})) << w << "x" << h;

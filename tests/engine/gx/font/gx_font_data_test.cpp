@@ -183,6 +183,18 @@ TEST_F(FontStored, LinearMapKnowsItsMissingCharacters) {
     EXPECT_EQ(map.Lookup(0x4E00), 0);
     EXPECT_EQ(map.Lookup('y'), kZuGxFontNoGlyph);
     EXPECT_TRUE(map.Contains('y'));
+    // A character's first place in the known list counts, before and after it was missing,
+    // below 256 and above.
+    for (uint32_t c : {uint32_t('z'), uint32_t(0x3042)}) {
+        map.Add(c, kZuGxFontNoGlyph);
+        EXPECT_EQ(map.Lookup(c), 0) << c;
+        map.Add(c, 7);
+        map.Add(c, 9);
+        map.Add(c, kZuGxFontNoGlyph);
+        EXPECT_EQ(map.Lookup(c), c == 'z' ? 2 : 4) << c;
+    }
+    map.Add(' ', 5);
+    EXPECT_EQ(map.Lookup(' '), 0);
     EXPECT_EQ(map.Clone(), nullptr);
     EXPECT_EQ(Write(&map, 0).size(), 0u);
 }

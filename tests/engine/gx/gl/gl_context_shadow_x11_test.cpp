@@ -107,6 +107,25 @@ TEST_F(ShadowX11, FrameIsTheSameAfterSuspendAndResume) {
     EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A picture whose first draw comes after a suspend and resume goes to GL then, and draws its
+// colours; a second suspend and resume keeps it.
+TEST_F(ShadowX11, APictureFirstDrawnAfterAResumeDrawsItsColours) {
+    SKIP_WITH_MESA_UNDER_ASAN();
+    Start();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NE(texture_->glWaiting, nullptr) << "not drawn yet";
+    GlRecorder::Get().Suspend();
+    GlRecorder::Get().Resume();
+    const std::vector<Rgba> first = Frame();
+    EXPECT_EQ(texture_->glWaiting, nullptr);
+    EXPECT_EQ(first[size_t(9 * 20 + 1)], (Rgba{255, 0, 0, 255})) << "texture's red corner";
+    EXPECT_EQ(first[size_t(9 * 20 + 4)], (Rgba{0, 255, 0, 255})) << "texture's green corner";
+    GlRecorder::Get().Suspend();
+    GlRecorder::Get().Resume();
+    EXPECT_EQ(Frame(), first);
+    EXPECT_EQ(ZuGLGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A surface built again while GL is suspended leaves its texture storage to the resume, which
 // builds it once more.
 TEST_F(ShadowX11, ASurfaceBuiltWhileSuspendedGetsItsStorageAtTheResume) {

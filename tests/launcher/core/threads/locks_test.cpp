@@ -152,6 +152,35 @@ TEST_F(LocksTest, ThreadWithoutAppRecordCanTakeAndReleaseALock) {
     EXPECT_EQ(k7qThreadLockRelease(lock), 0);
 }
 
+// Threads that take turns on one lock: every waiter is woken in turn and no two hold it at once.
+struct Counter {
+    int32_t lock;
+    int64_t sum;
+};
+constexpr int32_t kAddsPerThread = 20000;
+
+int32_t AddUnderLock(void* argument) {
+    auto* c = static_cast<Counter*>(argument);
+    for (int32_t i = 0; i < kAddsPerThread; ++i) {
+        if (k7qThreadLockAcquire(c->lock, -1) != 0) return 1;
+        c->sum += 1;
+        if (k7qThreadLockRelease(c->lock) != 0) return 1;
+    }
+    return 0;
+}
+
+TEST_F(LocksTest, ThreadsTakingTurnsLoseNoUpdate) {
+    Counter counter{k7qThreadLockCreate(), 0};
+    int32_t threads[4];
+    for (int32_t& t : threads) t = k7qThreadCreate(AddUnderLock, &counter, nullptr, 0, 0);
+    for (const int32_t t : threads) {
+        int32_t value = -1;
+        ASSERT_EQ(k7qThreadJoin(t, &value), 0);
+        EXPECT_EQ(value, 0);
+    }
+    EXPECT_EQ(counter.sum, 4 * kAddsPerThread);
+}
+
 TEST_F(LocksTest, OsMutexIsReentrantForItsOwnerOnly) {
     host::Mutex* mutex = ThreadMutexCreate();
     ASSERT_EQ(ThreadMutexLock(mutex, -1), 0);
