@@ -64,7 +64,16 @@ sceneasm::SceneImage Share(CSceneFileBytes& bytes, const SceneFileIndex& index, 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    // A changed byte almost never keeps the file's check: the check is made to fit the input
+    // again, so that the runs reach the readers behind it (the check's own refusal is a test's).
+    std::vector<uint8_t> fitted(input, input + size);
+    if (size >= size_t(kSceneFileCheckBytes) &&
+        std::equal(kSceneFileCheckMark, kSceneFileCheckMark + 4, fitted.end() - kSceneFileCheckBytes)) {
+        const uint32_t crc = SceneFileChecksum(fitted.data(), size - kSceneFileCheckBytes);
+        for (int i = 0; i < 4; ++i) fitted[size - 4 + size_t(i)] = uint8_t(crc >> (8 * i));
+    }
+    const uint8_t* data = fitted.data();
     CSceneFileMemory bytes(data, size);
     SceneFileIndex index;
     std::string error;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include <string>
 #include <string_view>
 
 #include "engine/core/api.h"
@@ -31,6 +32,7 @@
 #include "game/clan/record/clan.h"
 #include "game/clan/world/world_content.h"
 #include "game/clan/world/zone_model.h"
+#include "game/scene/file/scene_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/screens/screens.h"
 #include "game/shell/achievements/achievements.h"
@@ -65,7 +67,7 @@ constexpr int32_t kMaskingValue = 32;
 constexpr int32_t kHandheldOsId = 13;
 // Exit code of a crash; the platform's 0 would report a crash as a clean end.
 constexpr int kCrashExitCode = 70;
-// Exit code of a start that an SDK step ended.
+// Exit code of a start that a data file or an SDK step ended.
 constexpr int kStartFailedExitCode = 1;
 constexpr int32_t kAlertDialogCallback = 0;
 
@@ -123,32 +125,73 @@ void EndStartFrame() {
     zu::api::k7qDeviceYield(1);
 }
 
+// The screen group of this screen's class, which its failure names.
+const char* g_screenGroupName = nullptr;
 
 zu::CZuResGroup* LoadScreenGroups() {
     zu::CZuResManager* res = zu::ZuResManager();
     switch (ScreenMetrics::instance().deviceClass()) {
         case kDeviceLarge:
             res->LoadGroup("WyMR_res.group", false);
-            return res->LoadGroup("WyMR1024.group", false);
+            g_screenGroupName = "WyMR1024.group";
+            break;
         case kDeviceSmall:
             if (LowMemScreen(zu::g_zuGx->screenWidth, zu::g_zuGx->screenHeight)) {
                 lowMemDevice = true;
                 zu::printf("!!! LOWMEM_DEVICE\n");
             }
-            return res->LoadGroup("WyMR480.group", false);
+            g_screenGroupName = "WyMR480.group";
+            break;
         default:
             res->LoadGroup("WyMR_res.group", false);
-            return res->LoadGroup("WyMR.group", false);
+            g_screenGroupName = "WyMR.group";
+            break;
     }
+    return res->LoadGroup(g_screenGroupName, false);
 }
 
-// The game's model from the data folder, until the game object loads it.
-void LoadGameModel() {
-    if (LoadWorldContent()) zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
-    else zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+// Every screen is laid out from the screen group and styled by its sheet: without them the
+// window would stay black and take no input, so the start ends, told in the error dialog.
+bool ScreenGroupReady(zu::CZuResGroup* group, zu::CZuUIStylesheet* sheet) {
+    if (group && sheet) return true;
+    std::string why = "it is missing or cannot be read";
+    if (group) why = "it holds no style sheet \"zuui\"";
+    else if (*zu::ZuResLastLoadError()) why = zu::ZuResLastLoadError();
+    const std::string text = std::string("The game cannot start: its screens in ") + g_screenGroupName +
+                             ".bin could not be loaded (" + why + ").";
+    zu::api::k7qDebugErrorShow(0, text.c_str());
+    return false;
+}
+
+bool DataFileThere(const char* path) {
+    zu::FILE* f = zu::fopen(path, "rb");
+    if (f) zu::fclose(f);
+    return f != nullptr;
+}
+
+// The game's model from the data folder, until the game object loads it. A file the game
+// cannot play without that is there but refused ends the start: the answer is why, or empty.
+// One that is missing may still come with the data pack's download.
+std::string LoadGameModel() {
+    std::string refused;
+    // The map's and the scenes' readers trace their own refusals.
+    const auto refuse = [&](const char* path, const std::string& why) {
+        if (refused.empty() && DataFileThere(path)) refused = why;
+    };
+    if (LoadWorldContent()) {
+        zu::printf("WyMR_PC: world content read from %s\n", kWorldContentFileName);
+    } else {
+        zu::printf("WyMR_PC: %s\n", WorldContentError().c_str());
+        refuse(kWorldContentFileName, WorldContentError());
+    }
+    // Without its texts the advisor shows their names: the game goes on.
     if (LoadCounselTexts()) zu::printf("WyMR_PC: counsel texts read from %s\n", kCounselTextFileName);
     else zu::printf("WyMR_PC: %s\n", CounselTextError().c_str());
     if (loadMap()) zu::printf("WyMR_PC: map read from %s, %d zones\n", kMapFileName, ZoneCount());
+    else refuse(kMapFileName, MapLoadError());
+    // The game object opens the scenes again; a damaged file is told before the first frame.
+    if (LoadSceneFile()) CloseSceneFile();
+    else refuse(kSceneFileName, SceneFileError());
     InstallSceneFlow();
     InstallSeenSceneFlags();
     // Scenes may come from downloads: the setting bounds the words one run may execute.
@@ -163,6 +206,7 @@ void LoadGameModel() {
     }
     // The intro's answers set the new game's world up; until then only the player's clan exists.
     ResetGameState();
+    return refused;
 }
 
 }  // namespace
@@ -182,7 +226,8 @@ int main(int argc, char** argv) {
     zu::printf("Screen size at run = %u x %u\n", unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_WIDTH)),
                unsigned(zu::api::k7qSurfaceGetInt(K7Q_SURFACE_HEIGHT)));
     installAchievements();
-    LoadGameModel();
+    const std::string modelRefused = LoadGameModel();
+    if (!modelRefused.empty()) zu::api::k7qDebugErrorShow(0, ("The game cannot start: " + modelRefused + ".").c_str());
 
     zu::ZuGxInit();
     zu::ZuUIInit();
@@ -206,10 +251,12 @@ int main(int argc, char** argv) {
     EndStartFrame();
 
     zu::CZuResGroup* screenGroup = LoadScreenGroups();
+    zu::CZuUIStylesheet* sheet = nullptr;
     if (screenGroup) {
-        auto* sheet = static_cast<zu::CZuUIStylesheet*>(screenGroup->GetResNamed("zuui", "CZuUIStylesheet", 0));
+        sheet = static_cast<zu::CZuUIStylesheet*>(screenGroup->GetResNamed("zuui", "CZuUIStylesheet", 0));
         if (sheet && zu::ZuUIStyleManager()) zu::ZuUIStyleManager()->SetStylesheet(sheet);
     }
+    const bool screensReady = ScreenGroupReady(screenGroup, sheet);
     adjustFontMaterials();
     initColours();
     initFonts();
@@ -230,7 +277,8 @@ int main(int argc, char** argv) {
     const bool noGl = zu::api::k7qGLGetInt(K7Q_GL_ES_VERSION) <= 0;
     const int32_t bridge = gameEngineInit(width, height, nullptr, 0, 16, 1, kMaskingValue, 0, noGl);
     zu::printf("WyMR_PC: framework start answered %d\n", bridge);
-    bool started = runSdkStartStep("the first profile round", selectFirstProfile);
+    bool started = modelRefused.empty() && screensReady &&
+                   runSdkStartStep("the first profile round", selectFirstProfile);
     startServerArticles();
     registerInputCallbacks();
 
@@ -243,7 +291,7 @@ int main(int argc, char** argv) {
     }
     // Without the pack the root loads once the download is in (the profile's cache hook).
     if (dataReady) rootController->viewDidLoad();
-    else zu::printf("WyMR_PC: the root waits for the data pack\n");
+    else if (started) zu::printf("WyMR_PC: the root waits for the data pack\n");
     rootController->viewLoaded = true;
     started = started && runSdkStartStep("the Google Play Games login", loginGooglePlayGames);
     bksdk::QCProfilePtr heldProfile;

@@ -1,8 +1,11 @@
 #include "game/shell/sdk_calls.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "engine/core/api.h"
 #include "engine/core/crt/crt.h"
 #include "engine/core/ext_stubs.h"
 #include "framework/ostrel/src/common/lang/dstring.h"
@@ -12,6 +15,7 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/cache_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/profile/profile_manager.h"
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/socialnetwork/sub_network_type.h"
+#include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 #include "sdk/quillcrest/quillcrest_platform.h"
 #include "sdk/socialnetwork/actions/action.h"
 #include "sdk/socialnetwork/sub_network.h"
@@ -77,6 +81,22 @@ bool syncGooglePlayGamesAchievement(int32_t index, int32_t percent, bool evenLog
 
 void reportSdkFailure(const char* what, uint32_t code) {
     zu::printf("WyMR_PC: %s failed with framework exception 0x%08x\n", what, unsigned(code));
+}
+
+void reportSdkStartFailure(const char* what, uint32_t code) {
+    reportSdkFailure(what, code);
+    std::string text = std::string("The game cannot start: ") + what + " failed (framework exception ";
+    char number[16];
+    std::snprintf(number, sizeof(number), "0x%08x", unsigned(code));
+    text += number;
+    text += ").";
+    // A settings file cut short leaves the SDK without what its start reads there.
+    if (bksdk::Strings::settingsCutShort()) {
+        const qmt::lang::DbyteArrayPtr name = bksdk::Strings::settingsResourceName()->getBytesUTF8(true);
+        text += std::string(" The SDK's settings in ") + reinterpret_cast<const char*>(name->data()) +
+                " end before their last record.";
+    }
+    zu::api::k7qDebugErrorShow(0, text.c_str());
 }
 
 void selectOrCreateProfile(const char* name) {

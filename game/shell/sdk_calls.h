@@ -47,6 +47,9 @@ bool googlePlayGamesSupported();
 bool syncGooglePlayGamesAchievement(int32_t index, int32_t percent, bool evenLoggedOut, bool* loggedIn);
 
 void reportSdkFailure(const char* what, uint32_t code);
+// The same for a step of the start, which then ends: told in the error dialog too, with the
+// SDK's settings file when it was cut short.
+void reportSdkStartFailure(const char* what, uint32_t code);
 
 // Runs one SDK step of the start. A framework exception ends the step: it is reported and
 // the answer is false; the game then ends instead of running on half started.
@@ -57,7 +60,7 @@ bool runSdkStartStep(const char* what, Step&& step) {
         return true;
     } catch (const qmt::lang::DExceptionBase& e) {
         if (!e.isFramework()) throw;
-        reportSdkFailure(what, e.code());
+        reportSdkStartFailure(what, e.code());
         return false;
     }
 }

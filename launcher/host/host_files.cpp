@@ -630,7 +630,12 @@ int FileOpen(const char* path, const char* mode, bool* regular, int trusted) {
     if (flags == O_RDONLY) {
         // Without blocking: a FIFO without a writer would otherwise hold the open (and every
         // probe that opens to ask whether a file is there) for good. Reads block as usual.
-        fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (trusted == kAnyLinks) {
+            fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0600);
+        } else {
+            const Holder holder(path, trusted);
+            fd = holder.ok() ? openat(holder.fd(), holder.name(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600) : -1;
+        }
         if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
             close(fd);
             fd = -1;
@@ -833,8 +838,19 @@ struct FolderList {
     DIR* dir;
 };
 
-FolderList* ListOpen(const char* path) {
-    DIR* dir = opendir(path[0] ? path : ".");
+FolderList* ListOpen(const char* path, int trusted) {
+    int parts = 0;
+    for (const char* p = path; *p; ++p)
+        if (*p != '/' && (p == path || p[-1] == '/')) ++parts;
+    DIR* dir = nullptr;
+    // The trusted folder itself may be a link; what lies below it is listed as it is.
+    if (trusted == kAnyLinks || parts <= trusted) {
+        dir = opendir(path[0] ? path : ".");
+    } else {
+        const Holder holder(path, trusted);
+        const int fd = holder.ok() ? openat(holder.fd(), holder.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        if (fd >= 0 && !(dir = fdopendir(fd))) close(fd);
+    }
     if (!dir) return nullptr;
     return new (std::nothrow) FolderList{dir};
 }

@@ -28,7 +28,7 @@ constexpr int kAnyLinks = -1;
 // Opens with an fopen-style binary mode ("rb", "wb", "r+b", "w+b", "ab", "a+b"); a file it
 // creates is readable by its user only. -1 with errno on failure. *regular (when given) says
 // whether the descriptor is a regular file, which the positioned transfers below can serve.
-// `trusted` applies to the modes that may write; reading follows links.
+// `trusted` applies to reads as well: a caller that lets reads follow links passes kAnyLinks.
 int FileOpen(const char* path, const char* mode, bool* regular = nullptr, int trusted = kAnyLinks);
 // Whole transfers unless the end or an error comes first; -1 on an error with nothing done.
 int64_t FileRead(int fd, void* buffer, size_t bytes);
@@ -63,7 +63,8 @@ int TruncateFile(const char* path, int64_t length, int trusted = kAnyLinks);
 int CopyFileNoOverwrite(const char* from, const char* to, int trusted = kAnyLinks);
 
 struct FolderList;
-FolderList* ListOpen(const char* path);
+// `trusted` as above: a folder below the trusted ones is not listed through a link.
+FolderList* ListOpen(const char* path, int trusted = kAnyLinks);
 // The next entry name other than "." and ".."; false at the end.
 bool ListNext(FolderList* list, char* buffer, size_t size);
 void ListClose(FolderList* list);

@@ -92,25 +92,41 @@ bool usableKey(const uint8_t* key) {
     return false;
 }
 
-bool keyFromFile(const lang::DbyteArrayPtr& bytes, uint8_t* key) {
-    if (!bytes || bytes->length() != kKeyFileBytes) return false;
+// The keys a keeper holds: one record (the mark, then the key) after another, the one that
+// seals first. A service may hold several: a key made while it could not be asked joins the
+// one it held, so that what each sealed still opens.
+constexpr int kMostKeys = 16;
+struct Keys {
+    uint8_t key[kMostKeys][PasswordVault::kKeyBytes];
+    int count = 0;
+    ~Keys() { wipe(key, sizeof key); }
+};
+
+bool keysFromRecords(const lang::DbyteArrayPtr& bytes, Keys& keys) {
+    keys.count = 0;
+    if (!bytes || bytes->length() == 0 || bytes->length() % kKeyFileBytes != 0 ||
+        bytes->length() / kKeyFileBytes > kMostKeys)
+        return false;
     const auto* raw = reinterpret_cast<const uint8_t*>(bytes->data());
-    if (std::memcmp(raw, kKeyFileMark, sizeof kKeyFileMark) != 0) return false;
-    std::memcpy(key, raw + sizeof kKeyFileMark, PasswordVault::kKeyBytes);
-    return usableKey(key);
+    for (int at = 0; at < bytes->length(); at += kKeyFileBytes) {
+        if (std::memcmp(raw + at, kKeyFileMark, sizeof kKeyFileMark) != 0) continue;
+        std::memcpy(keys.key[keys.count], raw + at + sizeof kKeyFileMark, PasswordVault::kKeyBytes);
+        if (usableKey(keys.key[keys.count])) ++keys.count;
+    }
+    return keys.count > 0;
 }
 
-// The installation's key; with `create`, a first one is made and kept. Only a key read
-// back from its file is used, so nothing is sealed under a key that is not kept.
-bool installationKey(uint8_t* key, bool create) {
+// The installation's keys; with `create`, a first one is made and kept. Only a key read
+// back from its keeper is used, so nothing is sealed under a key that is not kept.
+bool installationKeys(Keys& keys, bool create) {
     PasswordVault::Keeper& keeper = PasswordVault::keeper();
-    if (keyFromFile(keeper.readKeyFile(), key)) return true;
+    if (keysFromRecords(keeper.readKeyFile(), keys)) return true;
     if (!create) return false;
     uint8_t fresh[PasswordVault::kKeyBytes];
     const Wiped wipeFresh{fresh, sizeof fresh};
     if (!keeper.randomBytes(fresh, sizeof fresh) || !usableKey(fresh)) return false;
     if (!keeper.writeKeyFile(PasswordVault::keyFileBytes(fresh))) return false;
-    return keyFromFile(keeper.readKeyFile(), key);
+    return keysFromRecords(keeper.readKeyFile(), keys);
 }
 
 void startCipher(chacha_poly1305_ctx* cipher, const uint8_t* key, const uint8_t* nonce, PasswordVault::Use use) {
@@ -148,9 +164,9 @@ bool PasswordVault::isSealed(const DStringPtr& text) { return text && text->star
 
 DStringPtr PasswordVault::seal(const DStringPtr& password, Use use) {
     if (!password) return nullptr;
-    uint8_t key[kKeyBytes];
-    const Wiped wipeKey{key, sizeof key};
-    if (!installationKey(key, true)) return nullptr;
+    Keys keys;
+    if (!installationKeys(keys, true)) return nullptr;
+    const uint8_t* key = keys.key[0];
     const lang::DbyteArrayPtr plain = password->getBytesUTF8(false);
     const size_t n = static_cast<size_t>(plain->length());
     // nonce, tag, ciphertext
@@ -189,9 +205,8 @@ DStringPtr PasswordVault::unseal(const DStringPtr& sealedText, Use use) {
         if (high < 0 || low < 0) return nullptr;
         in[i] = static_cast<uint8_t>(high << 4 | low);
     }
-    uint8_t key[kKeyBytes];
-    const Wiped wipeKey{key, sizeof key};
-    if (!installationKey(key, false)) return nullptr;
+    Keys keys;
+    if (!installationKeys(keys, false)) return nullptr;
     const uint8_t* nonce = in;
     const uint8_t* tag = in + CHACHA_POLY1305_NONCE_SIZE;
     const size_t n = static_cast<size_t>(sealed->length()) - CHACHA_POLY1305_NONCE_SIZE - CHACHA_POLY1305_DIGEST_SIZE;
@@ -199,11 +214,16 @@ DStringPtr PasswordVault::unseal(const DStringPtr& sealedText, Use use) {
     auto* text = reinterpret_cast<uint8_t*>(plain->data());
     chacha_poly1305_ctx cipher;
     const Wiped wipeCipher{reinterpret_cast<uint8_t*>(&cipher), sizeof cipher};
-    startCipher(&cipher, key, nonce, use);
-    chacha_poly1305_decrypt(&cipher, n, text, tag + CHACHA_POLY1305_DIGEST_SIZE);
-    uint8_t expected[CHACHA_POLY1305_DIGEST_SIZE];
-    chacha_poly1305_digest(&cipher, sizeof expected, expected);
-    if (!nettle_memeql_sec(expected, tag, sizeof expected)) {
+    // The text opens under the key that sealed it, whichever of the installation's that is.
+    bool opened = false;
+    for (int k = 0; k < keys.count && !opened; ++k) {
+        startCipher(&cipher, keys.key[k], nonce, use);
+        chacha_poly1305_decrypt(&cipher, n, text, tag + CHACHA_POLY1305_DIGEST_SIZE);
+        uint8_t expected[CHACHA_POLY1305_DIGEST_SIZE];
+        chacha_poly1305_digest(&cipher, sizeof expected, expected);
+        opened = nettle_memeql_sec(expected, tag, sizeof expected);
+    }
+    if (!opened) {
         wipe(text, n);
         return nullptr;
     }

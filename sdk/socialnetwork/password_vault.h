@@ -25,7 +25,8 @@ public:
     class Keeper {
     public:
         virtual ~Keeper() = default;
-        // The key file's bytes; null when there is none or it cannot be read.
+        // The key file's bytes (keyFileBytes), or several such records one after another,
+        // the one that seals first; null when there is none or it cannot be read.
         virtual lang::DbyteArrayPtr readKeyFile() = 0;
         // Replaces the whole file; false when it could not be written.
         virtual bool writeKeyFile(const lang::DbyteArrayPtr& bytes) = 0;

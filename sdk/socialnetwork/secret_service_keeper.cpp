@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <memory>
 #include <string>
 
 #include "api/k7q_file.h"
@@ -80,32 +81,123 @@ lang::DbyteArrayPtr bytesOf(const char* text) {
     return bytes;
 }
 
-enum class Lookup { kFound, kNone, kNoService };
-
-Lookup lookUp(const std::string& folder, lang::DbyteArrayPtr* bytes) {
-    if (folder.empty() || !sessionBusThere()) return Lookup::kNoService;
-    GError* error = nullptr;
-    gchar* text = secret_password_lookup_sync(vaultSchema(), nullptr, &error, "folder", folder.c_str(), nullptr);
-    if (error) {
-        g_error_free(error);
-        // The next ask connects afresh: a service that went away may come back.
-        secret_service_disconnect();
-        return Lookup::kNoService;
-    }
-    if (!text) return Lookup::kNone;
-    *bytes = bytesOf(text);
-    secret_password_free(text);
-    return Lookup::kFound;
+bool sameBytes(const lang::DbyteArrayPtr& a, const lang::DbyteArrayPtr& b) {
+    return a && b && a->length() == b->length() &&
+           std::char_traits<char>::compare(reinterpret_cast<const char*>(a->data()),
+                                           reinterpret_cast<const char*>(b->data()), size_t(a->length())) == 0;
 }
 
-bool store(const std::string& folder, const lang::DbyteArrayPtr& bytes) {
-    std::string text = hexOf(bytes);
+// Whether the records of `keys` (the key file's records one after another) hold `record`.
+bool holdsRecord(const lang::DbyteArrayPtr& keys, const lang::DbyteArrayPtr& record) {
+    if (!keys || !record || record->length() == 0) return false;
+    const int n = record->length();
+    for (int at = 0; at + n <= keys->length(); at += n)
+        if (std::char_traits<char>::compare(reinterpret_cast<const char*>(keys->data()) + at,
+                                            reinterpret_cast<const char*>(record->data()), size_t(n)) == 0)
+            return true;
+    return false;
+}
+
+lang::DbyteArrayPtr joined(const lang::DbyteArrayPtr& a, const lang::DbyteArrayPtr& b) {
+    lang::DbyteArrayPtr both(new lang::DbyteArray(a->length() + b->length()));
+    std::char_traits<char>::copy(reinterpret_cast<char*>(both->data()), reinterpret_cast<const char*>(a->data()),
+                                 size_t(a->length()));
+    std::char_traits<char>::copy(reinterpret_cast<char*>(both->data()) + a->length(),
+                                 reinterpret_cast<const char*>(b->data()), size_t(b->length()));
+    return both;
+}
+
+// The service, connected once and kept; null when no bus or service answers. A connection that
+// failed is dropped, so that the next ask connects afresh: a service that went away may come
+// back.
+SecretService* connectedService() {
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(vaultSchema(), SECRET_COLLECTION_DEFAULT, "WyMR account key",
-                                                       text.c_str(), nullptr, &error, "folder", folder.c_str(), nullptr);
-    explicit_bzero(text.data(), text.size());
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (error) g_error_free(error);
+    if (!service) secret_service_disconnect();
+    return service;
+}
+
+enum class Lookup { kFound, kNone, kLocked, kNoService };
+
+// The service's entry for the folder, asked without a prompt: a locked entry is reported, not
+// unlocked. With kLocked, *locked (when given) holds the locked entries.
+// The entries of the folder, or false when the service did not answer. A connection kept from
+// a service that went away fails once: it is dropped and the question asked again on a new one.
+bool searchEntries(const std::string& folder, GList** items) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SecretService* service = connectedService();
+        if (!service) return false;
+        GHashTable* attributes = secret_attributes_build(vaultSchema(), "folder", folder.c_str(), nullptr);
+        GError* error = nullptr;
+        *items = secret_service_search_sync(
+            service, vaultSchema(), attributes,
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
+        g_hash_table_unref(attributes);
+        g_object_unref(service);
+        if (!error) return true;
+        g_error_free(error);
+        g_list_free_full(*items, g_object_unref);
+        *items = nullptr;
+        secret_service_disconnect();
+    }
+    return false;
+}
+
+Lookup lookUp(const std::string& folder, lang::DbyteArrayPtr* bytes, GList** locked = nullptr) {
+    if (folder.empty() || !sessionBusThere()) return Lookup::kNoService;
+    GList* items = nullptr;
+    if (!searchEntries(folder, &items)) return Lookup::kNoService;
+    Lookup found = Lookup::kNone;
+    for (GList* i = items; i && found != Lookup::kFound; i = i->next) {
+        auto* item = static_cast<SecretItem*>(i->data);
+        if (secret_item_get_locked(item)) {
+            found = Lookup::kLocked;
+            continue;
+        }
+        if (SecretValue* value = secret_item_get_secret(item)) {
+            if (const gchar* text = secret_value_get_text(value)) {
+                *bytes = bytesOf(text);
+                found = Lookup::kFound;
+            }
+            secret_value_unref(value);
+        }
+    }
+    if (found == Lookup::kLocked && locked) {
+        for (GList* i = items; i; i = i->next) *locked = g_list_append(*locked, g_object_ref(i->data));
+    }
+    g_list_free_full(items, g_object_unref);
+    return found;
+}
+
+// Stores the folder's entry, never with a prompt: a default collection that is missing or
+// locked takes nothing.
+bool store(const std::string& folder, const lang::DbyteArrayPtr& bytes) {
+    SecretService* service = connectedService();
+    if (!service) return false;
+    GError* error = nullptr;
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    const bool open = collection && !secret_collection_get_locked(collection);
+    if (error) g_error_free(error);
+    if (collection) g_object_unref(collection);
+    gboolean stored = false;
+    if (open) {
+        std::string text = hexOf(bytes);
+        error = nullptr;
+        stored = secret_password_store_sync(vaultSchema(), SECRET_COLLECTION_DEFAULT, "WyMR account key", text.c_str(),
+                                            nullptr, &error, "folder", folder.c_str(), nullptr);
+        explicit_bzero(text.data(), text.size());
+        if (error) g_error_free(error);
+    }
+    g_object_unref(service);
     return stored;
+}
+
+// Stores the records and reads them back: true only when the service holds them as given.
+bool storeChecked(const std::string& folder, const lang::DbyteArrayPtr& bytes) {
+    lang::DbyteArrayPtr again;
+    return store(folder, bytes) && lookUp(folder, &again) == Lookup::kFound && sameBytes(again, bytes);
 }
 
 // The key file goes once the service holds its key.
@@ -119,32 +211,107 @@ void dropKeyFile() {
     }
 }
 
+// The unlock request's thread: the service's prompt may wait for the player as long as it
+// likes, here and not in the game's frame.
+struct UnlockRequest {
+    GList* items;
+    GCancellable* cancel;
+    std::shared_ptr<SecretServiceKeeper::UnlockEnd> end;
+};
+
+gpointer runUnlock(gpointer data) {
+    auto* request = static_cast<UnlockRequest*>(data);
+    GError* error = nullptr;
+    if (SecretService* service = connectedService()) {
+        secret_service_unlock_sync(service, request->items, request->cancel, nullptr, &error);
+        g_object_unref(service);
+    }
+    if (error) g_error_free(error);
+    g_list_free_full(request->items, g_object_unref);
+    g_object_unref(request->cancel);
+    const std::shared_ptr<SecretServiceKeeper::UnlockEnd> end = std::move(request->end);
+    delete request;
+    std::lock_guard<std::mutex> hold(end->lock);
+    end->done = true;
+    end->ended.notify_all();
+    return nullptr;
+}
+
 }  // namespace
+
+void SecretServiceKeeper::endUnlock(std::chrono::milliseconds wait) {
+    if (!unlockThread_) return;
+    auto* thread = static_cast<GThread*>(unlockThread_);
+    auto* cancel = static_cast<GCancellable*>(unlockCancel_);
+    // A prompt still up is dismissed. Some services never finish a request whose prompt came
+    // to nothing: such a thread is left to wait where it is, outside anything that ends.
+    g_cancellable_cancel(cancel);
+    bool done;
+    {
+        std::unique_lock<std::mutex> hold(unlockEnd_->lock);
+        done = unlockEnd_->ended.wait_for(hold, wait, [this] { return unlockEnd_->done; });
+    }
+    if (done) g_thread_join(thread);
+    else g_thread_unref(thread);
+    g_object_unref(cancel);
+    unlockThread_ = unlockCancel_ = nullptr;
+    unlockEnd_.reset();
+}
+
+SecretServiceKeeper::~SecretServiceKeeper() {
+    std::lock_guard<std::mutex> hold(unlockLock_);
+    endUnlock(std::chrono::milliseconds(1000));
+}
+
+void SecretServiceKeeper::askToUnlock(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(unlockLock_);
+    if (!askedFolders_.insert(folder).second) return;
+    GList* locked = nullptr;
+    lang::DbyteArrayPtr unused;
+    if (lookUp(folder, &unused, &locked) != Lookup::kLocked || !locked) {
+        g_list_free_full(locked, g_object_unref);
+        return;
+    }
+    // One request at a time: the one before (another folder's) has had its answer by now.
+    endUnlock(std::chrono::milliseconds(0));
+    GCancellable* cancel = g_cancellable_new();
+    unlockCancel_ = cancel;
+    unlockEnd_ = std::make_shared<UnlockEnd>();
+    unlockThread_ = g_thread_new("vault unlock", runUnlock,
+                                 new UnlockRequest{locked, G_CANCELLABLE(g_object_ref(cancel)), unlockEnd_});
+}
 
 lang::DbyteArrayPtr SecretServiceKeeper::readKeyFile() {
     const std::string folder = keyFolder();
     lang::DbyteArrayPtr bytes;
     const Lookup found = lookUp(folder, &bytes);
-    answered_ = found != Lookup::kNoService;
-    if (found == Lookup::kFound) return bytes;
-    bytes = fallback_.readKeyFile();
-    // A key kept in the file before a service ran moves into it.
-    if (found == Lookup::kNone && bytes && store(folder, bytes)) {
-        lang::DbyteArrayPtr again;
-        if (lookUp(folder, &again) == Lookup::kFound && again && again->length() == bytes->length() &&
-            std::char_traits<char>::compare(reinterpret_cast<const char*>(again->data()),
-                                            reinterpret_cast<const char*>(bytes->data()), size_t(bytes->length())) == 0)
-            dropKeyFile();
+    answered_ = found == Lookup::kFound || found == Lookup::kNone;
+    locked_ = found == Lookup::kLocked;
+    // A key file left from a run without the service still opens what it sealed.
+    const lang::DbyteArrayPtr file = fallback_.readKeyFile();
+    if (found == Lookup::kLocked) askToUnlock(folder);
+    if (found != Lookup::kFound && found != Lookup::kNone) return file;
+    if (!file) return bytes;
+    // The file's key moves into the service, after the key the service held (which seals
+    // from now on); the file goes once the service holds both.
+    if (holdsRecord(bytes, file)) {
+        dropKeyFile();
+        return bytes;
     }
-    return bytes;
+    const lang::DbyteArrayPtr both = bytes ? joined(bytes, file) : file;
+    if (storeChecked(folder, both)) dropKeyFile();
+    return both;
 }
 
 bool SecretServiceKeeper::writeKeyFile(const lang::DbyteArrayPtr& bytes) {
+    // A service that keeps its entry locked may hold the key that opens what was sealed
+    // before: no other key is made until it has answered.
+    if (locked_) return false;
     // Only where the service said it holds no key: one it could not answer for may still hold
     // the key that opens what was sealed before.
     if (answered_) {
         const std::string folder = keyFolder();
-        if (!folder.empty() && store(folder, bytes)) {
+        if (!folder.empty() && storeChecked(folder, bytes)) {
             dropKeyFile();
             return true;
         }

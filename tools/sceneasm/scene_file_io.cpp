@@ -58,6 +58,10 @@ bool WriteSceneFile(const SceneImage& image, std::vector<uint8_t>& out, std::str
         Put16(out, static_cast<uint16_t>(words.size()));
         for (uint16_t w : words) Put16(out, w);
     }
+    // The check the game reads a changed byte by.
+    const uint32_t crc = SceneFileChecksum(out.data(), out.size());
+    out.insert(out.end(), kSceneFileCheckMark, kSceneFileCheckMark + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
     return true;
 }
 

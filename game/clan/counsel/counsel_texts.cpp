@@ -10,6 +10,7 @@ std::string g_error;
 }  // namespace
 
 bool ParseCounselTexts(const std::string& text, CounselTextTable& out, std::string& error) {
+    if (!CheckGameText(text, error)) return false;
     CounselTextTable table;
     size_t at = 0;
     int lineNumber = 0;

@@ -17,7 +17,8 @@ constexpr const char* kCounselTextFileName = "WyMr/counsel.txt";
 using CounselTextTable = std::map<std::string, std::string>;
 
 // Lines 'id | text' ('; ' comments and blank lines skipped); the text is kept as written after
-// the first " | ". A line without the bar or a repeated id refuses the whole text.
+// the first " | ". A line without the bar, a repeated id, bytes that are not UTF-8 text or a
+// last line without its line feed (a file cut short) refuses the whole text.
 bool ParseCounselTexts(const std::string& text, CounselTextTable& out, std::string& error);
 // On failure the table stays as it was and CounselTextError says why.
 bool LoadCounselTexts(const char* path = kCounselTextFileName);

@@ -146,10 +146,54 @@ bool ParsePlace(const std::string& line, WorldMapPlace& p) {
 
 }  // namespace
 
+bool CheckGameText(const std::string& text, std::string& error) {
+    size_t line = 1;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto at = [&](const std::string& what) {
+            error = "line " + std::to_string(line) + ": " + what;
+            return false;
+        };
+        if (c == '\n') {
+            ++line, ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            if (c != '\t' && c != '\r') return at("control byte " + std::to_string(c) + " in the text");
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its lead byte says how many follow; no overlong or surrogate form.
+        const size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (more == 0 || text.size() - i <= more) return at("a byte that is not UTF-8 text");
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        const bool firstOk = c == 0xE0 ? next >= 0xA0 : c == 0xED ? next < 0xA0 : c == 0xF0 ? next >= 0x90
+                             : c == 0xF4 ? next < 0x90 : true;
+        bool ok = firstOk;
+        for (size_t k = 1; k <= more; ++k) ok = ok && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!ok) return at("a byte that is not UTF-8 text");
+        i += more + 1;
+    }
+    if (!text.empty() && text.back() != '\n') {
+        error = "line " + std::to_string(line) + " has no line feed: the text is cut short";
+        return false;
+    }
+    return true;
+}
+
 bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& error) {
+    if (!CheckGameText(text, error)) return false;
     WorldContent w;
     std::vector<std::string> lines[kSectionCount];
+    // The line of each entry and of each section's heading, for the errors.
+    std::vector<size_t> lineNumbers[kSectionCount];
+    size_t headings[kSectionCount] = {};
     bool seen[kSectionCount] = {};
+    bool ended = false;
     int current = -1;
     size_t pos = 0, lineNo = 0;
     while (pos < text.size()) {
@@ -159,6 +203,14 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
         pos = end + 1;
         ++lineNo;
         if (line.empty() || line[0] == ';') continue;
+        if (ended) {
+            error = "line " + std::to_string(lineNo) + ": text after [end]";
+            return false;
+        }
+        if (line == "[end]") {
+            ended = true;
+            continue;
+        }
         if (line.front() == '[') {
             current = -1;
             std::string name = line.back() == ']' ? line.substr(1, line.size() - 2) : "";
@@ -169,6 +221,7 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
                 return false;
             }
             seen[current] = true;
+            headings[current] = lineNo;
             continue;
         }
         if (current < 0) {
@@ -176,11 +229,21 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             return false;
         }
         lines[current].push_back(line);
+        lineNumbers[current].push_back(lineNo);
+    }
+    if (!ended) {
+        error = "no [end] after line " + std::to_string(lineNo) + ": the text is cut short";
+        return false;
     }
     for (size_t i = 0; i < kSectionCount; ++i) {
         const Section& s = kSections[i];
         const std::vector<std::string>& entries = lines[i];
         if (s.optional && entries.empty()) continue;
+        // Each error names the line of the entry (or of the section's heading) it is about.
+        const auto lineOf = [&](const std::string& e) {
+            const size_t k = static_cast<size_t>(&e - entries.data());
+            return "line " + std::to_string(k < entries.size() ? lineNumbers[i][k] : headings[i]) + ": ";
+        };
         if (s.entry == Entry::Blessings) {
             std::vector<std::string>& table = w.*s.names;
             table.assign(WorldContent::kBlessingSlots, "");
@@ -198,7 +261,7 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
                                 d <= 20 && slot >= 0 && slot <= 3 && !text.empty();
                 std::string& entry = ok ? table[static_cast<size_t>((d - 1) * 4 + slot)] : table[0];
                 if (!ok || !entry.empty()) {
-                    error = std::string("section ") + s.name + ": bad or repeated entry \"" + e + "\"";
+                    error = lineOf(e) + "section " + s.name + ": bad or repeated entry \"" + e + "\"";
                     return false;
                 }
                 entry = text;
@@ -215,7 +278,7 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
                 int key = 0;
                 if (f.size() != 2 || !Number(f[0], key) || key < first || key > last || f[1].empty() ||
                     f[1].size() > longest || !table.emplace(static_cast<int16_t>(key), f[1]).second) {
-                    error = std::string("section ") + s.name + ": bad or repeated entry \"" + e + "\"";
+                    error = lineOf(e) + "section " + s.name + ": bad or repeated entry \"" + e + "\"";
                     return false;
                 }
             }
@@ -225,7 +288,7 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             for (const std::string& e : entries) {
                 WorldMapPlace place;
                 if (!ParsePlace(e, place)) {
-                    error = std::string("section ") + s.name + ": bad place \"" + e + "\"";
+                    error = lineOf(e) + "section " + s.name + ": bad place \"" + e + "\"";
                     return false;
                 }
                 w.mapPlaces.push_back(std::move(place));
@@ -233,15 +296,16 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             continue;
         }
         if (s.count ? entries.size() != s.count : entries.empty()) {
-            error = std::string("section ") + s.name + " holds " + std::to_string(entries.size()) +
-                    " entries, not " + (s.count ? std::to_string(s.count) : std::string("one or more"));
+            const std::string where = seen[i] ? "line " + std::to_string(headings[i]) + ": " : std::string();
+            error = where + "section " + s.name + " holds " + std::to_string(entries.size()) + " entries, not " +
+                    (s.count ? std::to_string(s.count) : std::string("one or more"));
             return false;
         }
         for (const std::string& e : entries) {
             if (s.entry == Entry::Persons) {
                 WorldPersonRow row;
                 if (!ParsePerson(e, row)) {
-                    error = std::string("section ") + s.name + ": bad person \"" + e + "\"";
+                    error = lineOf(e) + "section " + s.name + ": bad person \"" + e + "\"";
                     return false;
                 }
                 (w.*s.persons).push_back(row);
@@ -254,11 +318,11 @@ bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& 
             bool pairs = s.entry == Entry::Pairs || s.entry == Entry::Pair || s.entry == Entry::Keyed;
             if (pair.singular.empty() || pair.plural.empty() || (!pairs && bar != std::string::npos) ||
                 (s.entry == Entry::Stems && pair.singular.size() > WorldContent::kStemMax)) {
-                error = std::string("section ") + s.name + ": bad entry \"" + e + "\"";
+                error = lineOf(e) + "section " + s.name + ": bad entry \"" + e + "\"";
                 return false;
             }
             if (s.entry == Entry::Keyed && (bar == std::string::npos || !w.lore.emplace(pair.singular, pair.plural).second)) {
-                error = std::string("section ") + s.name + ": missing text or repeated key \"" + e + "\"";
+                error = lineOf(e) + "section " + s.name + ": missing text or repeated key \"" + e + "\"";
                 return false;
             }
             if (s.pairs) (w.*s.pairs).push_back(pair);

@@ -92,14 +92,20 @@ struct WorldContent {
     std::vector<WorldMapPlace> mapPlaces;
 };
 
-// Parses the text form (described at the top of the sample file). A section with the wrong
-// number of entries, an unknown section, an empty name or a stem longer than 11 characters
-// refuses the whole text: false, out untouched, error says where.
+// Parses the text form (described at the top of the sample file), which ends with an "[end]"
+// line. A text cut short (no "[end]", or a last line without its line feed), bytes that are
+// not UTF-8 text, a section with the wrong number of entries, an unknown section, an empty
+// name or a stem longer than 11 characters refuses the whole text: false, out untouched,
+// error says what and on which line.
 bool ParseWorldContent(const std::string& text, WorldContent& out, std::string& error);
 
 // Reads a text file of the data folder through the game's file layer; false with the reason
 // when it cannot be opened or is larger than 1 MB.
 bool ReadGameTextFile(const char* path, std::string& text, std::string& error);
+// Whether a text file's bytes are text: UTF-8 without control characters but tab and carriage
+// return, every line ended by its line feed (a file cut inside a line has none at its end).
+// False with the line and what is wrong there.
+bool CheckGameText(const std::string& text, std::string& error);
 
 // Reads the file through the game's file layer and makes it the world's content; on failure
 // the content stays as it was and WorldContentError says why.

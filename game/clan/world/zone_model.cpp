@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/clan/world/world_content.h"
 #include "game/scene/dice/dice.h"
 #include "game/scene/save/save_file.h"
 
@@ -48,6 +49,24 @@ private:
     size_t at_ = 0;
 };
 
+// A zone's name is shown on the map: text of one line. error says what is wrong.
+bool NameIsText(const uint8_t* name, size_t length, std::string& error) {
+    const std::string text(reinterpret_cast<const char*>(name), length);
+    if (text.find('\n') != std::string::npos || !CheckGameText(text + '\n', error)) {
+        error = "holds a byte that is not text";
+        return false;
+    }
+    return true;
+}
+
+// Whether a set bit lies inside the width of some row (bits past it carry no meaning).
+bool CoversAPixel(const uint8_t* mask, size_t width, size_t height, size_t stride) {
+    for (size_t row = 0; row < height; ++row)
+        for (size_t column = 0; column < width; ++column)
+            if (mask[row * stride + (column >> 3)] & (0x80 >> (column & 7))) return true;
+    return false;
+}
+
 // Parses a whole map into out; error names the zone and the fault.
 bool ParseZones(const uint8_t* data, size_t size, std::vector<CMapZone>& out, std::string& error) {
     ByteReader r(data, size);
@@ -84,10 +103,14 @@ bool ParseZones(const uint8_t* data, size_t size, std::vector<CMapZone>& out, st
         if (left > kMaxZones || top > kMaxZones || right > kMaxZones || bottom > kMaxZones ||
             long{left} + labelX > kMaxZones || long{top} + labelY > kMaxZones)
             return fail("rectangle or label past " + std::to_string(kMaxZones));
+        // A zone without a pixel can be neither seen nor reached.
+        if (width == 0 || height == 0) return fail("no width or height");
         if (!r.U8(length)) return fail("ends early in the name length");
         if (length > kMaxZoneName) return fail("name of " + std::to_string(length) + " bytes, more than 99");
         const uint8_t* name = r.Take(length);
         if (!name) return fail("ends early in the name");
+        std::string nameError;
+        if (!NameIsText(name, length, nameError)) return fail("name " + nameError);
         if (!r.U16(low)) return fail("ends early in the attributes");
         if (!r.U16(high)) return fail("ends early in the second attribute half");
         if (!r.U16(k)) return fail("ends early in the neighbour count");
@@ -104,6 +127,7 @@ bool ParseZones(const uint8_t* data, size_t size, std::vector<CMapZone>& out, st
         if (maskSize > kMaxZoneMask) return fail("mask of " + std::to_string(maskSize) + " bytes, more than 65535");
         const uint8_t* mask = r.Take(maskSize);
         if (!mask) return fail("ends early in the mask");
+        if (!CoversAPixel(mask, width, height, stride)) return fail("mask covers no pixel");
         z.mask.assign(mask, mask + maskSize);
         z.name.assign(reinterpret_cast<const char*>(name), length);
         z.width = static_cast<int16_t>(width);

@@ -1,5 +1,8 @@
 #include "game/scene/file/scene_file_format.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +46,42 @@ bool Fail(std::string& error, const char* format, long a = 0, long b = 0) {
     return false;
 }
 
+// What follows the table and the last scene: nothing, or the file's check, whose CRC must
+// match the bytes before it.
+bool CheckEnd(CSceneFileBytes& file, uint32_t size, uint32_t contentEnd, std::string& error) {
+    if (contentEnd >= size) return true;
+    const uint32_t end = size - kSceneFileCheckBytes;
+    uint8_t check[kSceneFileCheckBytes];
+    if (size - contentEnd != kSceneFileCheckBytes || !file.ReadAt(end, check, sizeof(check)) ||
+        std::memcmp(check, kSceneFileCheckMark, 4) != 0)
+        return Fail(error, "%ld bytes after the last scene are not the file's check", size - contentEnd);
+    const uint32_t stored = check[4] | check[5] << 8 | check[6] << 16 | static_cast<uint32_t>(check[7]) << 24;
+    uint32_t crc = 0;
+    uint8_t block[4096];
+    for (uint32_t at = 0; at < end;) {
+        const uint32_t n = end - at < sizeof(block) ? end - at : static_cast<uint32_t>(sizeof(block));
+        if (!file.ReadAt(at, block, n)) return Fail(error, "scene file cannot be read at byte %ld", at);
+        crc = SceneFileChecksum(block, n, crc);
+        at += n;
+    }
+    if (crc != stored)
+        return Fail(error, "the check at the file's end does not match its %ld bytes: the file was changed or damaged",
+                    end);
+    return true;
+}
+
 }  // namespace
+
+uint32_t SceneFileChecksum(const uint8_t* data, size_t size, uint32_t crc) {
+    // zlib counts in uInt: a larger block goes in parts.
+    while (size > 0) {
+        const uInt n = size > (1u << 30) ? uInt(1u << 30) : uInt(size);
+        crc = static_cast<uint32_t>(crc32(crc, data, n));
+        data += n;
+        size -= n;
+    }
+    return crc;
+}
 
 uint32_t CSceneFileMemory::Size() { return size_ > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size_); }
 
@@ -77,6 +115,8 @@ bool ReadSceneFileIndex(CSceneFileBytes& file, SceneFileIndex& index, std::strin
         if (word < kSceneMarkerFirst && word >= tableWords)
             return Fail(error, "scene %ld: eligibility code index %ld lies outside the shared table", n + 1, word);
     }
+    // Where the table and the scenes end: only the file's check may follow.
+    uint64_t contentEnd = std::max<uint64_t>(offsetsEnd, tableOffset + 2u + 2u * uint64_t{tableWords});
     index.sceneOffsets.resize(count);
     for (int n = 1; n <= count; ++n) {
         uint32_t offset = 0;
@@ -88,7 +128,9 @@ bool ReadSceneFileIndex(CSceneFileBytes& file, SceneFileIndex& index, std::strin
         if (2u * used > size - offset - 2u)
             return Fail(error, "scene %ld: %ld code words run past the file's end", n, words);
         index.sceneOffsets[n - 1] = offset;
+        contentEnd = std::max(contentEnd, std::min<uint64_t>(size, offset + 2u + 2u * uint64_t{words}));
     }
+    if (!CheckEnd(file, size, static_cast<uint32_t>(contentEnd), error)) return false;
     error.clear();
     return true;
 }

@@ -6,7 +6,9 @@
 //   T       u16       shared-table word count M, then M u16 words: word n - 1 is scene n's
 //                     marker (0xFFF0 and above) or the table index of its eligibility code
 //   scene   u16       word count W, then W u16 code words
-// The index is checked against the file's size before anything else uses it.
+//   end     8 bytes   optional check: "WSCK", then the CRC-32 of every byte before it (u32)
+// The index is checked against the file's size before anything else uses it; after the table
+// and the last scene only the check may follow, and a changed byte inside a scene is seen by it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@ namespace wymr {
 constexpr int kSceneCodeWords = 17379;  // the code buffer of a scene; longer scenes are cut
 constexpr int kSceneIdLast = 1760;      // scene numbers that the rules use: 1..1760
 constexpr int kSceneFileHeaderBytes = 8;
+constexpr int kSceneFileCheckBytes = 8;
+constexpr uint8_t kSceneFileCheckMark[4] = {'W', 'S', 'C', 'K'};
 
 enum : uint16_t {
     kSceneMarkerFirst = 0xFFF0,
@@ -55,9 +59,12 @@ struct SceneFileIndex {
     std::vector<uint16_t> table;
 };
 
+// zlib's CRC-32 of size bytes, going on from crc (0 to begin).
+uint32_t SceneFileChecksum(const uint8_t* data, size_t size, uint32_t crc = 0);
+
 // Reads and checks the index: counts, the table and every scene's offset and word count
-// against the file's size, and every code index of the table against the table. On failure
-// returns false with a text that says what is wrong.
+// against the file's size, every code index of the table against the table, and what follows
+// the last scene: nothing, or the file's check, which must match. On failure returns false with a text that says what is wrong.
 bool ReadSceneFileIndex(CSceneFileBytes& file, SceneFileIndex& index, std::string& error);
 
 // Reads scene n's words (at most kSceneCodeWords) into code and clears the rest of the

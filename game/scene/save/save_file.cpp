@@ -4,6 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "api/k7q_file.h"
+#include "engine/core/api.h"
+
 namespace wymr {
 
 namespace {
@@ -198,8 +201,35 @@ bool SaveFileReadAll(const char* name, std::string& out) {
     return ok;
 }
 
-bool SaveFileReplace(const std::string& name, const std::string& bytes) {
-    return zu::ReplaceFile(name.c_str(), bytes.data(), bytes.size());
+namespace {
+
+SaveFileFailure g_lastFailure;
+
+// What a player can be told of a replace that failed, from what the file device knows of the
+// file's folder: the room left on its disk, whether it is there, and the error of the failed
+// step.
+std::string FailureReason(const std::string& name, size_t bytes, int error) {
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash);
+    // The new file is written whole beside the old one, which stays until it is in place.
+    const int64_t free = zu::api::k7qFileGetFileInt(folder.c_str(), K7Q_FILE_PROP_FREE_BYTES);
+    if (zu::api::k7qFileGetFileInt(folder.c_str(), K7Q_FILE_PROP_IS_DIRECTORY) != 1) return "its folder is missing";
+    if (free >= 0 && static_cast<uint64_t>(free) < bytes + 4096) return "the disk is full";
+    if (error == zu::kEACCES) return "the game may not write to its folder";
+    return "the disk refused to write the file";
 }
+
+}  // namespace
+
+bool SaveFileReplace(const std::string& name, const std::string& bytes) {
+    zu::Errno() = 0;
+    if (zu::ReplaceFile(name.c_str(), bytes.data(), bytes.size())) return true;
+    const int error = zu::Errno();
+    g_lastFailure.name = name;
+    g_lastFailure.reason = FailureReason(name, bytes.size(), error);
+    return false;
+}
+
+const SaveFileFailure& LastSaveFileFailure() { return g_lastFailure; }
 
 }  // namespace wymr

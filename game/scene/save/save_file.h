@@ -59,5 +59,12 @@ inline int16_t Get() { return SaveFileReadShort(); }
 // left aside.
 bool SaveFileReadAll(const char* name, std::string& out);
 bool SaveFileReplace(const std::string& name, const std::string& bytes);
+// Why the last SaveFileReplace that failed did: the file's name and a reason a player can
+// read ("the disk is full").
+struct SaveFileFailure {
+    std::string name;
+    std::string reason;
+};
+const SaveFileFailure& LastSaveFileFailure();
 
 }  // namespace wymr

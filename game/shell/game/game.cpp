@@ -13,6 +13,7 @@
 #include "engine/ui/property/property_values.h"
 #include "engine/ui/view/ui_view.h"
 #include "game/clan/save/game_file.h"
+#include "game/scene/save/save_file.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/scene/calendar/game_calendar.h"
 #include "game/clan/magic/achievement_progress.h"
@@ -353,16 +354,50 @@ int YearOfSaveName(const char* name) {
 
 }  // namespace
 
-std::vector<int> Game::yearlySaves() {
-    std::vector<int> years;
-    if (K7qFileList* list = zu::api::k7qFileListDirectory((getUserPath() + kSaveFolder).c_str())) {
+namespace {
+
+// The names of the save folder, as it lists them.
+std::vector<std::string> SaveFolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (K7qFileList* list = zu::api::k7qFileListDirectory(folder.c_str())) {
         char name[1000] = {};
         while (zu::api::k7qFileListNext(list, name, int32_t(sizeof name)) != 1) {
             name[sizeof name - 1] = '\0';
-            if (const int year = YearOfSaveName(name); year >= 0) years.push_back(year);
+            names.emplace_back(name);
         }
         zu::api::k7qFileListClose(list);
     }
+    return names;
+}
+
+// The yearly save that a hidden ".WyMR-<year>.wymr.tmp" or ".old" stands for, or "": a kill
+// while the save was replaced leaves it there in place of the save.
+std::string ReplacedSaveName(const std::string& name) {
+    for (const char* suffix : {".tmp", ".old"}) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() > n + 1 && name[0] == '.' && name.compare(name.size() - n, n, suffix) == 0) {
+            const std::string saved = name.substr(1, name.size() - n - 1);
+            if (YearOfSaveName(saved.c_str()) >= 0) return saved;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<int> Game::yearlySaves() {
+    const std::string folder = getUserPath() + kSaveFolder;
+    std::vector<std::string> names = SaveFolderNames(folder);
+    bool recovered = false;
+    for (const std::string& name : names)
+        if (const std::string saved = ReplacedSaveName(name); !saved.empty()) {
+            zu::RecoverReplaced((folder + "/" + saved).c_str());
+            recovered = true;
+        }
+    if (recovered) names = SaveFolderNames(folder);
+    std::vector<int> years;
+    for (const std::string& name : names)
+        if (const int year = YearOfSaveName(name.c_str()); year >= 0) years.push_back(year);
     std::sort(years.begin(), years.end(), std::greater<>());
     return years;
 }
@@ -379,7 +414,16 @@ int Game::loadNewestYearlySave() {
 bool Game::saveState(SaveKind which) {
     const std::string base = saveBase(which);
     zu::trace("Game::saveState - time to save game in %s, param: %d\n", base.c_str(), int(which));
-    return SaveGameFile(base.c_str());
+    if (SaveGameFile(base.c_str())) return true;
+    // Play goes on, but the player knows that what follows is not kept; an alert already up
+    // (another failed save of the same moment, or a question) is left as it is.
+    const SaveFileFailure& failure = LastSaveFileFailure();
+    zu::printf("WyMR_PC: the game could not be saved in %s: %s\n", failure.name.c_str(), failure.reason.c_str());
+    if (!CMessageView::current()) {
+        const std::string text = "The game could not be saved: " + failure.reason;
+        CMessageView::show("Error", text.c_str(), nullptr, "OK", nullptr);
+    }
+    return false;
 }
 
 void Game::deleteSaves() {

@@ -120,7 +120,11 @@ int k7qDebugErrorShow(int type, const char* text) {
     }
     if (g_settings.errorMode == kErrorModeExit) {
         DebugOutputWrite(text ? text : "<null text pointer>");
-        std::exit(1);
+        // The error may come on the application's fibre while the UI thread and the devices'
+        // threads run on: exit()'s destructors would tear down the statics they wait on. So the
+        // process ends without them, as on a lost X connection; what is written is flushed.
+        std::fflush(nullptr);
+        std::quick_exit(1);
     }
     return ErrorDialogShow(type, text ? text : "<null text pointer>");
 }

@@ -135,7 +135,11 @@ void* HostOpen(FileDrive* drive, const char* path, const char* modeText, int32_t
     NativeFileSlot* slot = NativeSlotTake();
     if (!slot) return nullptr;
     bool regular = false;
-    slot->fd = host::FileOpen(host, modeText, &regular, TrustedDepth(drive, host));
+    // Reads of the data folder may follow its links (a data set put together from links);
+    // the player's own folder is read as it is written, never through a link to elsewhere.
+    const bool reads = modeText[0] == 'r' && !std::strchr(modeText, '+');
+    const int trusted = reads && drive->index != kDriveRaw ? host::kAnyLinks : TrustedDepth(drive, host);
+    slot->fd = host::FileOpen(host, modeText, &regular, trusted);
     if (slot->fd < 0) {
         NativeSlotFree(slot);
         return nullptr;
@@ -201,7 +205,7 @@ int HostClose(FileDrive*, void* native) {
 void* HostListOpen(FileDrive* drive, const char* path) {
     char host[kHostPathSize];
     if (!HostPath(drive, path, host)) return nullptr;
-    return host::ListOpen(host);
+    return host::ListOpen(host, drive->index == kDriveRaw ? TrustedDepth(drive, host) : host::kAnyLinks);
 }
 
 bool HostListNext(FileDrive*, void* list, char* buffer, size_t size) {

@@ -37,7 +37,7 @@ public:
         frequency_ = frequency;
         channels_ = channels;
         dataBytes_ = 0;
-        uint8_t h[kHeaderBytes];
+        uint8_t* h = header_;
         std::memcpy(h, "RIFF", 4);
         Put32(h + 4, 36);
         std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -50,7 +50,7 @@ public:
         Put16(h + 34, 16);
         std::memcpy(h + 36, "data", 4);
         Put32(h + 40, 0);
-        if (::pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) {
+        if (::pwrite(fd_, h, kHeaderBytes, 0) != static_cast<ssize_t>(kHeaderBytes)) {
             Close();
             return false;
         }
@@ -97,13 +97,11 @@ public:
             done += n;
         }
         dataBytes_ += bytes;
-        uint8_t size[4];
-        Put32(size, 36 + dataBytes_);
-        ssize_t a = ::pwrite(fd_, size, 4, 4);
-        Put32(size, dataBytes_);
-        ssize_t b = ::pwrite(fd_, size, 4, 40);
-        (void)a;
-        (void)b;
+        // Both sizes in one write, so that no moment has one without the other.
+        Put32(header_ + 4, 36 + dataBytes_);
+        Put32(header_ + 40, dataBytes_);
+        ssize_t written = ::pwrite(fd_, header_ + 4, kHeaderBytes - 4, 4);
+        (void)written;
     }
 
 private:
@@ -112,6 +110,7 @@ private:
     int32_t frequency_ = 0;
     int32_t channels_ = 1;
     uint32_t dataBytes_ = 0;
+    uint8_t header_[kHeaderBytes] = {};
     int64_t startMs_ = 0;
     int64_t haltedPosition_ = 0;
     bool halted_ = true;

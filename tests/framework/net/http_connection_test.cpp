@@ -113,13 +113,18 @@ TEST(HttpConnection, ReplyHeadersAndPlainBody) {
 
 TEST(HttpConnection, ChunkedBodies) {
     struct Case { const char* body; const char* expect; bool error; };
+    const std::string endless = "4;" + std::string(DChunkedInputStream::kMaxExtensionLine, 'x') + "\r\nabcd\r\n0\r\n\r\n";
     const Case cases[] = {
         {"4\r\nabcd\r\n5\r\nefghi\r\n0\r\n\r\n", "abcdefghi", false},
         {"000000000000000000000000000000004\r\nabcd\r\n0\r\n\r\n", "abcd", false},  // 33 units
         {"0000000000000000000000000000000004\r\nabcd\r\n0\r\n\r\n", "", true},      // 34 units
-        {"4;ext=1\r\nabcd\r\n0\r\n\r\n", "", true},
+        // Extensions are dropped, with the blanks before them; a size line stays bounded.
+        {"4;ext=1\r\nabcd\r\n1 \t;a;b=\"c d\"\r\ne\r\n0;last\r\n\r\n", "abcde", false},
+        {"4\t\r\nabcd\r\n0\r\n\r\n", "", true},
+        {"4;x=000000000000000000000000000000000000000000000000\r\nabcd\r\n0\r\n\r\n", "abcd", false},
         {"4\r\nabcdXY5\r\nefghi\r\n0\r\n\r\n", "abcd", true},
         {"4\r\nabcd\n\n", "abcd", true},
+        {endless.c_str(), "", true},
     };
     for (const Case& k : cases) {
         DHttpConnectionPtr c = openHttp("http://h/");

@@ -103,6 +103,9 @@ TEST_F(HttpRequest, Replies) {
         {"chunked, kept open", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false,
          {"2/0"}, "abc"},
         {"length, kept open", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", false, {"2/0"}, "abc"},
+        // Chunk extensions mean nothing to the client.
+        {"chunk extensions", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;ext=1\r\nabc\r\n2 \t;a;b=\"c d\"\r\nde\r\n"
+                             "0;last\r\n\r\n", false, {"2/0"}, "abcde"},
         // A broken chunk frame is no success, also when the socket then closes.
         {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY", true, {"0/1"}, "abc"},
         // A peer that hangs up early is heard at once, not after the idle time-out.

@@ -5,15 +5,13 @@
 // the menu without the cache.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/game/app/headless_run_folder.h"
 #include "tests/sdk/content/content_server.h"
 #include "tests/support/launch.h"
 #include "tools/bksettings/settings_writer.h"
@@ -45,31 +43,9 @@ bool WriteSettings(const fs::path& out, const std::string& base, std::string* er
     return true;
 }
 
-class DataPack : public ::testing::Test {
+class DataPack : public HeadlessRunFolder {
 protected:
-    void SetUp() override {
-        top_ = fs::temp_directory_path() / ("wymr_data_pack_" + std::to_string(::getpid()));
-        fs::remove_all(top_);
-        fs::create_directories(top_ / "home");
-        fs::copy(fs::path(K7Q_TEST_BIN_DIR) / ".." / "data", top_ / "data", fs::copy_options::recursive);
-        // Stores the sample folder's own runs left behind.
-        fs::remove_all(top_ / "data" / "rms");
-        fs::remove(top_ / "data" / "langid");
-        k7q::test::TraceInFolder(top_ / "data");
-        const char* display = std::getenv("DISPLAY");
-        display_ = display ? display : "";
-        unsetenv("DISPLAY");
-        setenv("XDG_DATA_HOME", (top_ / "home").c_str(), 1);
-    }
-    void TearDown() override {
-        // Each run ends with the object that started it.
-        EXPECT_EQ(k7q::test::ProcessesWorkingIn(top_), std::vector<pid_t>{});
-        if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        fs::remove_all(top_);
-    }
-    fs::path top_;
-    std::string display_;
+    DataPack() : HeadlessRunFolder("wymr_data_pack") {}
 };
 
 TEST_F(DataPack, AMissingMenuPictureMakesTheRootWaitForTheDownloadCache) {

@@ -131,7 +131,17 @@ TEST_F(SceneFileTest, CorruptFilesAreRefusedWithAReason) {
         {"code index outside the table", [&](auto& b) { Put16(b, tableOffset + 2 + 2 * 12, 5000); }, "code index"},
         {"scene offset past the end", [&](auto& b) { Put16(b, 4 + 4 * 13, 0xFFF0); Put16(b, 6 + 4 * 13, 0x7F); },
          "scene 13: offset"},
-        {"scene words past the end", [&](auto& b) { b.resize(b.size() - 2); }, "scene 13: 4 code words"},
+        {"scene words past the end", [&](auto& b) { b.resize(b.size() - 2 - kSceneFileCheckBytes); },
+         "scene 13: 4 code words"},
+        {"the check cut short", [&](auto& b) { b.resize(b.size() - 2); }, "6 bytes after the last scene"},
+        {"bytes after the check", [&](auto& b) { b.push_back(0); }, "9 bytes after the last scene"},
+        {"a changed code byte",
+         [&](auto& b) {
+             const size_t scene = b[4 + 4 * 13] | b[5 + 4 * 13] << 8 | b[6 + 4 * 13] << 16;
+             b[scene + 2] ^= 0xFF;
+         },
+         "check at the file's end does not match"},
+        {"a changed table word", [&](auto& b) { b[tableOffset + 2 + 2 * 12] ^= 0x01; }, "check at the file's end does not match"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -144,6 +154,10 @@ TEST_F(SceneFileTest, CorruptFilesAreRefusedWithAReason) {
     EXPECT_FALSE(LoadSceneFile("rom://WyMr/missing.dat"));
     EXPECT_NE(SceneFileError().find("cannot open"), std::string::npos);
     ASSERT_TRUE(Load(good)) << "and a sound file loads after them";
+    // A file of a writer that adds no check ends with its last scene.
+    std::vector<uint8_t> unchecked = good;
+    unchecked.resize(unchecked.size() - kSceneFileCheckBytes);
+    EXPECT_TRUE(Load(unchecked)) << SceneFileError();
 }
 
 TEST_F(SceneFileTest, SampleDataScenesLoad) {

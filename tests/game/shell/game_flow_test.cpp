@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "engine/core/resources/res_group.h"
+#include "engine/ui/ui_init.h"
+#include "engine/ui/widget/ui_label.h"
 
 #include "game/clan/magic/achievement_progress.h"
 #include "game/clan/newgame/new_game.h"
@@ -13,6 +19,7 @@
 #include "game/shell/alert/message_view.h"
 #include "game/shell/frame/deferred_calls.h"
 #include "game/shell/game/game.h"
+#include "tests/engine/ui/uires_group.h"
 #include "tests/game/shell/root_fixture.h"
 
 using namespace wymr;
@@ -258,6 +265,103 @@ TEST_F(GameFlow, AnUnreadableYearlySaveSaysSoAndKeepsEverySaveAndTheRunningGame)
     CMessageView::dismissByBack();
     Frames(3);
     EXPECT_EQ(CMessageView::current(), nullptr);
+}
+
+// The game's trace lines, taken from the debug output while a test runs.
+std::vector<std::string> g_traceLines;
+void TraceLine(const char* text) { g_traceLines.emplace_back(text ? text : ""); }
+
+// A disk that refuses the game's saves, for real: each write past a few bytes fails as on a
+// full disk (the process's file size limit), until the test ends.
+class RefusingDisk {
+public:
+    RefusingDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = 512;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~RefusingDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, savedSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t savedSignal_ = SIG_DFL;
+};
+
+// A save the disk refuses is told with the game's alert, once per failure, and play goes on;
+// the trace names the file and why; the save that was there stays whole.
+TEST_F(GameFlow, ASaveTheDiskRefusesIsToldOncePerFailureAndPlayGoesOn) {
+    ZuUIInit();
+    uires::Resources res;
+    const groupbin::Bytes alertGroup = UiresGroupBytes(R"(
+group WyMR flags 1
+element AlertView size 484 160
+element title class CZuUILabel parent AlertView size 464 30 pos 10 10
+element caption class CZuUILabel parent AlertView size 464 60 pos 10 45
+element Button1 class CZuUIButton parent AlertView size 155 40 pos 1 1
+element Button2 class CZuUIButton parent AlertView size 155 40 pos 2 2
+)", &res);
+    Put(base_ / "rom" / "WyMR.group.bin", std::string(alertGroup.begin(), alertGroup.end()));
+    CZuResGroup* group = ZuResManager()->LoadGroup("WyMR.group", false);
+    ASSERT_NE(group, nullptr) << ZuResLastLoadError();
+    auto saved = g_api[kApi_k7qDebugOutputString].function;
+    g_api[kApi_k7qDebugOutputString].function = reinterpret_cast<void (*)()>(&TraceLine);
+    g_traceLines.clear();
+    const auto caption = [] {
+        CMessageView* alert = CMessageView::current();
+        zu::CZuUIElement* label = alert ? alert->FindChild("caption", true) : nullptr;
+        const char* text = label ? zu::CZuUILabel::GetCaption(label) : nullptr;
+        return std::string(text ? text : "<no alert>");
+    };
+    const auto dismiss = [&] {
+        CMessageView::dismissByBack();
+        Frames(3);
+        ASSERT_EQ(CMessageView::current(), nullptr);
+    };
+    const auto traced = [&](const std::string& part) {
+        for (const std::string& line : g_traceLines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+    root->lastMainKind = 3;
+    ASSERT_TRUE(Game::saveState(Game::kSnapshot));
+    const std::string snapshot = Ram() + "/save/wymr-snapshot.wymr";
+    const std::string kept = Get(snapshot);
+    {
+        const RefusingDisk refusing;
+        game->runSeasonLoop();
+        EXPECT_EQ(ScriptGameDate, 14631);
+        EXPECT_EQ(g_stubs.made, (std::vector<std::string>{"3:0:0"})) << "play goes on";
+        EXPECT_EQ(caption(), "The game could not be saved: the disk refused to write the file");
+        EXPECT_TRUE(traced("the game could not be saved in ")) << "the file and why";
+        EXPECT_TRUE(traced("WyMR-Snapshot.wymr: the disk refused to write the file"));
+        // A second failure while the player reads the first adds no second alert.
+        CMessageView* first = CMessageView::current();
+        game->runSeasonLoop();
+        EXPECT_EQ(CMessageView::current(), first);
+        EXPECT_EQ(root->GetChild(root->GetNumChildren() - 1), first);
+        dismiss();
+        // The next failure is told again.
+        game->runSeasonLoop();
+        EXPECT_EQ(caption(), "The game could not be saved: the disk refused to write the file");
+        dismiss();
+    }
+    EXPECT_EQ(Get(snapshot), kept) << "the save that was there stays whole";
+    // A folder that went away is told as such; once the disk takes the save, nothing is told.
+    for (const char* folder : {"/Save", "/save"}) std::filesystem::remove_all(Ram() + folder);
+    EXPECT_FALSE(Game::saveState(Game::kSnapshot));
+    EXPECT_EQ(caption(), "The game could not be saved: its folder is missing");
+    dismiss();
+    std::filesystem::create_directories(Ram() + "/Save");
+    EXPECT_TRUE(Game::saveState(Game::kSnapshot));
+    EXPECT_EQ(CMessageView::current(), nullptr);
+    g_api[kApi_k7qDebugOutputString].function = saved;
+    ZuResManager()->DestroyGroup(group);
+    ZuUITerminate();
 }
 
 }  // namespace

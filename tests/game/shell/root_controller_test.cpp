@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/core/crt/crt.h"
 #include "game/scene/interp/scene_interpreter.h"
 #include "game/clan/save/game_file.h"
 #include "game/shell/alert/message_view.h"
@@ -313,6 +315,37 @@ TEST_F(RootStart, ADamagedSnapshotCostsNoYearlySave) {
             for (int i = 0; i < 3; ++i) CDeferredCalls::instance().update();
             EXPECT_EQ(CMessageView::current(), nullptr);
         }
+    }
+}
+
+// A kill while the yearly save of 1330 was rewritten, after the old file went and before the
+// new one took its name, leaves the whole new file under its hidden temporary name; with the
+// snapshot gone too, the game goes on from 1330, not from 1329.
+TEST_F(RootStart, AYearlySaveLeftUnderItsTemporaryNameByAKillGoesOn) {
+    const std::string save = Ram() + "/save/";
+    std::filesystem::remove_all(save);
+    std::filesystem::create_directories(save);
+    for (int16_t date : {14619, 14630}) {
+        ResetGameState();
+        ScriptGameDate = date;
+        ASSERT_TRUE(Game::saveState(Game::kYearly));
+    }
+    zu::ReplaceStopBefore(zu::ReplaceStep::kRenameIn);
+    EXPECT_FALSE(Game::saveState(Game::kYearly));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(save)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{".wymr-1330.wymr.tmp", "wymr-1329.txt", "wymr-1329.wymr", "wymr-1330.txt"}));
+    g_stubs = {};
+    ScriptGameDate = 0;
+    root->viewDidLoad();
+    EXPECT_EQ(ScriptGameDate, 14630);
+    EXPECT_TRUE(std::filesystem::exists(save + "wymr-1330.wymr"));
+    EXPECT_FALSE(std::filesystem::exists(save + ".wymr-1330.wymr.tmp"));
+    FramesUntilStill(1000);
+    if (CMessageView::current()) {
+        CMessageView::dismissByBack();
+        for (int i = 0; i < 3; ++i) CDeferredCalls::instance().update();
     }
 }
 

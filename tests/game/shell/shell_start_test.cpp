@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "engine/core/api.h"
 #include "engine/ui/signal/element_signal.h"
 #include "engine/ui/view/ui_controller.h"
 #include "engine/ui/view/ui_view.h"
@@ -35,13 +38,28 @@ TEST(ProfileNameFromDataPath, FolderThatHoldsTheLastElement) {
     for (const auto& c : cases) EXPECT_EQ(profileNameFromDataPath(c.path), c.name) << c.path;
 }
 
+std::vector<std::string> g_errorsShown;
+int ShowError(int, const char* text) {
+    g_errorsShown.emplace_back(text);
+    return 0;
+}
+
 TEST(SdkStartStep, AFrameworkExceptionEndsTheStepOthersPassThrough) {
+    // The step's end is told in the error dialog.
+    auto saved = g_api[kApi_k7qDebugErrorShow].function;
+    g_api[kApi_k7qDebugErrorShow].function = reinterpret_cast<void (*)()>(&ShowError);
+    g_errorsShown.clear();
     int ran = 0;
     EXPECT_TRUE(runSdkStartStep("fine", [&] { ++ran; }));
     EXPECT_FALSE(runSdkStartStep("null", [] { qmt::lang::throwNullPointerException("X"); }));
     EXPECT_FALSE(runSdkStartStep("state", [] { qmt::lang::throwException(qmt::lang::DIllegalStateException); }));
     EXPECT_THROW(runSdkStartStep("other", [] { throw std::runtime_error("not ours"); }), std::runtime_error);
+    g_api[kApi_k7qDebugErrorShow].function = saved;
     EXPECT_EQ(ran, 1);
+    ASSERT_EQ(g_errorsShown.size(), 2u);
+    EXPECT_EQ(g_errorsShown[0], "The game cannot start: null failed (framework exception 0x05000080).");
+    EXPECT_EQ(g_errorsShown[1].rfind("The game cannot start: state failed (framework exception 0x", 0), 0u)
+        << g_errorsShown[1];
 }
 
 TEST(QuitQuestion, OnlyYesEndsTheLoop) {

@@ -147,6 +147,7 @@ TEST(SceneAssembler, WriterLaysOutTheFileForTheLoader) {
         2, 0, 0xFF, 0xFF, 0xFE, 0xFF,      // the table
         0, 0,                              // the empty record
         1, 0, 0x00, 0x04,                  // scene 2: end
+        'W', 'S', 'C', 'K', 0x55, 0xF7, 0x0D, 0xC4,  // the check: the CRC-32 of the bytes before it
     };
     EXPECT_EQ(bytes, expected);
 }

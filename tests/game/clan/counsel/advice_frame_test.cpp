@@ -115,6 +115,10 @@ TEST_F(ClanTest, CounselTextsParseAndComposeTheirSlots) {
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_FALSE(ParseCounselTexts("a | one\r\na | two\n", t, error));
     EXPECT_NE(error.find("repeated"), std::string::npos) << error;
+    EXPECT_FALSE(ParseCounselTexts("a | one\nb | tw", t, error));
+    EXPECT_EQ(error, "line 2 has no line feed: the text is cut short");
+    EXPECT_FALSE(ParseCounselTexts("a | one\nb | t\xF7o\n", t, error));
+    EXPECT_EQ(error, "line 2: a byte that is not UTF-8 text");
     ASSERT_TRUE(ParseCounselTexts("; note\n\nx |  leading space kept\r\ny | {1} has {2|cow|cows}, {3|cow|cows}; {9} {d4}.\n", t, error));
     EXPECT_EQ(t.at("x"), " leading space kept");
     SetCounselTexts(t);

@@ -390,6 +390,13 @@ TEST_F(ZoneModelTest, MalformedFilesAreRefusedWhole) {
         {patched(z, {0x02, 0x00, 0x00, 0x00, 0xFF, 0x7F}), "zone 5: rectangle or label past 32767"},
         {patched(z + 8, {0xFF, 0x7F}), "zone 5: rectangle or label past 32767"},
         {patched(z, {0x00, 0x04, 0x00, 0x04}), "zone 5: mask of 131072 bytes, more than 65535"},
+        // What the format lets be checked beyond sizes: a name of text, a zone of pixels.
+        {patched(z, {0x00, 0x00}), "zone 5: no width or height"},
+        {patched(z + 2, {0x00, 0x00}), "zone 5: no width or height"},
+        {patched(z + 14, {0xBC}), "zone 5: name holds a byte that is not text"},
+        {patched(z + 14, {'\n'}), "zone 5: name holds a byte that is not text"},
+        {patched(z + 14, {0x01}), "zone 5: name holds a byte that is not text"},
+        {patched(good.size() - 2, {0x00}), "zone 5: mask covers no pixel"},
     };
     for (const Fault& f : faults) {
         EXPECT_FALSE(Load(f.bytes)) << f.fault;

@@ -174,6 +174,9 @@ protected:
         // The game runs in its data folder, which is its ram:// too (the readers open their pages
         // there): plists and child groups are found from there. A copy, for what it writes.
         const fs::path data = k7q::test::CopySampleFolder(user_ / "data");
+        // Without the device-information extension the player's folder is ram://: its saves'
+        // folder, as the root's load makes it, for the years these screens play.
+        fs::create_directories(data / "Save");
         previousFolder_ = fs::current_path();
         fs::current_path(data);
         ASSERT_EQ(k7q::DriveSetRoot("rom://", data.c_str()), 0);

@@ -297,7 +297,8 @@ TEST_F(DrivesTest, ResolveHostPathForOtherDevices) {
 
 // Links below a drive's folder, and below an application's own folder in the per-user data
 // folder on raw://: what would be written, made, renamed or removed through one stays inside
-// the folder; a link itself can still be read through and removed.
+// the folder, and the application's own folder is not read through one either; a link itself
+// can still be removed.
 TEST_F(DrivesTest, ChangesBelowTheDriveFolderNeverPassThroughALink) {
     const fs::path data = base_ / "share", outside = base_ / "outside";
     const char* savedData = std::getenv("XDG_DATA_HOME");
@@ -315,11 +316,14 @@ TEST_F(DrivesTest, ChangesBelowTheDriveFolderNeverPassThroughALink) {
         if (h) k7qFileClose(h);
         return h != 0;
     };
+    // The data folder is read through its links; the user's own folder is not.
     const struct Place {
         const char* what;
         fs::path folder;
         std::string prefix;  // the folder's path for the file API
-    } places[] = {{"ram://", base_ / "ram", ""}, {"the user's folder", data / "WyMR", "raw://" + (data / "WyMR").string() + "/"}};
+        bool readsThroughLinks;
+    } places[] = {{"ram://", base_ / "ram", "", true},
+                  {"the user's folder", data / "WyMR", "raw://" + (data / "WyMR").string() + "/", false}};
     for (const Place& place : places) {
         SCOPED_TRACE(place.what);
         const fs::path& folder = place.folder;
@@ -342,8 +346,16 @@ TEST_F(DrivesTest, ChangesBelowTheDriveFolderNeverPassThroughALink) {
             {"truncating a linked file", [&] { return k7qFileTruncate(at("linkfile").c_str(), 0) == 0; }, false, true},
             {"deleting through a linked folder", [&] { return k7qFileDelete(at("linkdir/victim.txt").c_str()) == 0; },
              false, true},
-            {"reading through links",
-             [&] { return openClose(at("linkfile"), "rb") && openClose(at("linkdir/victim.txt"), "rb"); }, true, true},
+            {"reading a linked file", [&] { return openClose(at("linkfile"), "rb"); }, place.readsThroughLinks, true},
+            {"reading through a linked folder", [&] { return openClose(at("linkdir/victim.txt"), "rb"); },
+             place.readsThroughLinks, true},
+            {"listing a linked folder",
+             [&] {
+                 K7qFileList* list = k7qFileListDirectory(at("linkdir").c_str());
+                 if (list) k7qFileListClose(list);
+                 return list != nullptr;
+             },
+             place.readsThroughLinks, true},
             {"deleting a linked file", [&] { return k7qFileDelete(at("linkfile").c_str()) == 0; }, true, false},
             {"removing a linked folder", [&] { return k7qFileDeleteDirectory(at("linkdir").c_str()) == 0; }, true,
              false},

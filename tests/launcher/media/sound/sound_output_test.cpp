@@ -228,10 +228,15 @@ TEST_F(SoundOutput, AOneKilohertzToneReachesTheFileAtItsFrequencyAndLevel) {
     ASSERT_TRUE(WaitStopped());
     EXPECT_TRUE(g_stopDirect) << "API calls from the output thread's callbacks run directly";
 
-    // Still running: the header already tells the data written so far.
-    std::vector<uint8_t> partial = ReadFile(path);
-    ASSERT_GE(partial.size(), 44u);
-    EXPECT_EQ(U32(partial, 4), U32(partial, 40) + 36);
+    // Still running: the header already tells the data written so far. The output thread
+    // may be writing while the file is read; a read between its data and its header sees the
+    // header of the write before, so the sizes are read again until a read between two writes.
+    std::vector<uint8_t> partial;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);;) {
+        partial = ReadFile(path);
+        if (partial.size() >= 44 && U32(partial, 4) == U32(partial, 40) + 36) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the header's sizes never agreed";
+    }
     EXPECT_GE(partial.size() - 44, U32(partial, 40));
     SubsystemsStop(kSubsystemSound);
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -123,68 +124,125 @@ std::string Output(const std::string& command) {
 
 bool Installed(const char* program) { return Output(std::string("command -v ") + program).size() > 0; }
 
-// A private session bus with a GNOME keyring on it, its login keyring unlocked, in folders of
-// the test's own; the vault's key goes there instead of into a file.
+// A private session bus with a GNOME keyring on it, its login keyring unlocked, in a folder of
+// the suite's own, shared by the suite's cases (the connection a process keeps to its session
+// bus outlives a bus that ends); the vault's key goes there instead of into a file. Each case's
+// player folder is its own, and so is its entry in the keyring.
 class VaultInSecretService : public Vault {
 protected:
-    void SetUp() override {
-        Vault::SetUp();
+    static void SetUpTestSuite() {
         for (const char* program : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool", "timeout"})
-            if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
-        home_ = base_ / "home";
+            if (!Installed(program)) {
+                missing_ = program;
+                return;
+            }
+        char pattern[] = "/tmp/k7q_vault_bus_XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        home_ = pattern;
         fs::create_directories(home_ / "run");
         fs::permissions(home_ / "run", fs::perms::owner_all);
-        // The bus ends by itself within ten minutes should the test die before it stops it;
+        // The keyring's unlock prompt goes to a prompter that never answers, as a player who
+        // leaves it open: each start of it leaves its process number in "prompts".
+        fs::create_directories(home_ / "services");
+        std::ofstream(home_ / "services" / "org.gnome.keyring.SystemPrompter.service")
+            << "[D-BUS Service]\nName=org.gnome.keyring.SystemPrompter\nExec=/bin/sh -c 'echo $$ >> "
+            << (home_ / "prompts").string() << "; exec sleep 600'\n";
+        std::ofstream(home_ / "bus.conf")
+            << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><servicedir>"
+            << (home_ / "services").string()
+            << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        // The bus ends by itself within ten minutes should the tests die before they stop it;
         // the keyring ends with its bus.
         const fs::path printed = home_ / "bus.txt";
-        ASSERT_EQ(std::system(("timeout 600 dbus-daemon --session --nofork --nopidfile --print-address=1 "
-                               "--print-pid=1 </dev/null >'" + printed.string() + "' 2>/dev/null &")
-                                  .c_str()),
-                  0);
+        if (std::system(("timeout 600 dbus-daemon --config-file='" + (home_ / "bus.conf").string() +
+                         "' --nofork --nopidfile --print-address=1 --print-pid=1 </dev/null >'" + printed.string() +
+                         "' 2>/dev/null &")
+                            .c_str()) != 0)
+            return;
         std::string started;
         for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
              std::count(started.begin(), started.end(), '\n') < 2 && std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(std::chrono::milliseconds(20)))
             started = get(printed);
         const size_t line = started.find('\n');
-        ASSERT_TRUE(line != std::string::npos && started.find('\n', line + 1) != std::string::npos) << started;
+        if (line == std::string::npos || started.find('\n', line + 1) == std::string::npos) return;
         address_ = started.substr(0, line);
         busPid_ = std::stoi(started.substr(line + 1));
-        ASSERT_EQ(std::system(("printf pw | " + env() + " gnome-keyring-daemon --unlock --components=secrets "
-                               ">/dev/null 2>&1")
-                                  .c_str()),
-                  0);
-        // The keyring answers once it owns the service's name on the bus.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!KeyringOnBus() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(KeyringOnBus());
-        keyringPid_ = std::stoi(Output(env() + " dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                                               "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "
-                                               "string:org.freedesktop.secrets | sed -n 's/.*uint32 //p'"));
+        StartKeyring();
+    }
+    static void TearDownTestSuite() {
+        for (int pid : Prompts()) kill(pid, SIGTERM);
+        if (keyringPid_ > 0) kill(keyringPid_, SIGTERM);
+        if (busPid_ > 0) kill(busPid_, SIGTERM);
+        keyringPid_ = busPid_ = -1;
+        if (!home_.empty()) fs::remove_all(home_);
+    }
+    void SetUp() override {
+        Vault::SetUp();
+        if (missing_) GTEST_SKIP() << missing_ << " is not installed";
+        ASSERT_GT(keyringPid_, 0) << "no keyring on a private bus";
         setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     }
     void TearDown() override {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (keyringPid_ > 0) kill(keyringPid_, SIGTERM);
-        if (busPid_ > 0) kill(busPid_, SIGTERM);
         Vault::TearDown();
     }
-    std::string env() const {
+    static bool StartKeyring() {
+        if (std::system(("printf pw | " + env() + " gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1")
+                            .c_str()) != 0)
+            return false;
+        // The keyring answers once it owns the service's name on the bus.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!KeyringOnBus() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!KeyringOnBus()) return false;
+        keyringPid_ = std::stoi(Output(env() + " dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                                               "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "
+                                               "string:org.freedesktop.secrets | sed -n 's/.*uint32 //p'"));
+        return true;
+    }
+    static std::string env() {
         return "env HOME=" + home_.string() + " XDG_DATA_HOME=" + (home_ / "share").string() +
                " XDG_RUNTIME_DIR=" + (home_ / "run").string() + " DBUS_SESSION_BUS_ADDRESS='" + address_ + "'";
     }
-    bool KeyringOnBus() const {
+    // The prompters started so far.
+    static std::vector<int> Prompts() {
+        std::vector<int> pids;
+        std::ifstream in(home_ / "prompts");
+        for (int pid; in >> pid;) pids.push_back(pid);
+        return pids;
+    }
+    static bool KeyringOnBus() {
         return Output(env() + " dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
                               "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets")
                    .find("boolean true") != std::string::npos;
     }
     // What the service keeps for the key file's place in the player's folder.
     std::string InService() const { return Output(env() + " secret-tool lookup folder '" + keyFile().string() + "'"); }
+    // The login keyring locked, as after a screen lock.
+    void LockKeyring() const {
+        ASSERT_NE(Output(env() + " dbus-send --session --print-reply --dest=org.freedesktop.secrets "
+                                 "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
+                                 "array:objpath:/org/freedesktop/secrets/collection/login")
+                      .find("collection/login"),
+                  std::string::npos);
+    }
+    // The keyring started again with its password, as at the next login: unlocked.
+    void RestartKeyringUnlocked() {
+        kill(keyringPid_, SIGTERM);
+        keyringPid_ = -1;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             KeyringOnBus() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(KeyringOnBus());
+        ASSERT_TRUE(StartKeyring());
+    }
 
-    fs::path home_;
-    std::string address_;
-    int busPid_ = -1, keyringPid_ = -1;
+    static inline const char* missing_ = nullptr;
+    static inline fs::path home_;
+    static inline std::string address_;
+    static inline int busPid_ = -1, keyringPid_ = -1;
 };
 
 TEST_F(VaultInSecretService, TheKeyLivesInTheServiceAndAKeyFileMovesThere) {
@@ -218,6 +276,61 @@ TEST_F(VaultInSecretService, TheKeyLivesInTheServiceAndAKeyFileMovesThere) {
     EXPECT_FALSE(fs::exists(keyFile()));
     EXPECT_EQ(InService().size(), 2 * fileKey.size());
     EXPECT_EQ(open(sealed), "<none>");
+}
+
+// A run without a session bus made a key file while the service held a key: at its first
+// answer the file's key joins the service's, both open what they sealed, and the file goes.
+TEST_F(VaultInSecretService, AKeyFileMadeWithoutTheServiceJoinsTheKeyItHolds) {
+    const lang::DStringPtr inService = PasswordVault::seal(str("in the service"));
+    ASSERT_TRUE(inService);
+    ASSERT_FALSE(fs::exists(keyFile()));
+    const std::string serviceKey = InService();
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const lang::DStringPtr inFile = PasswordVault::seal(str("in the file"));
+    ASSERT_TRUE(fs::exists(keyFile()));
+    const std::string fileKey = get(keyFile());
+    EXPECT_EQ(open(inService), "<none>") << "without the service, its key is not there";
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+
+    EXPECT_EQ(open(inFile), "in the file");
+    EXPECT_EQ(open(inService), "in the service");
+    EXPECT_FALSE(fs::exists(keyFile()));
+    EXPECT_EQ(InService().size(), serviceKey.size() + 2 * fileKey.size());
+    EXPECT_EQ(InService().substr(0, serviceKey.size()), serviceKey) << "the service's key still seals";
+    const lang::DStringPtr later = PasswordVault::seal(str("later"));
+    EXPECT_EQ(open(later), "later");
+    EXPECT_FALSE(fs::exists(keyFile()));
+}
+
+// A locked keyring: the vault asks once to unlock it and answers at once while the prompt
+// waits for the player; no second key is made and what was sealed stays sealed meanwhile.
+// Once the keyring is open again, the one key it always held opens what it sealed.
+TEST_F(VaultInSecretService, ALockedServiceGetsNoSecondKeyAndNeverHoldsTheCallerUp) {
+    const lang::DStringPtr sealed = PasswordVault::seal(str("w0rd"));
+    ASSERT_TRUE(sealed);
+    const std::string serviceKey = InService();
+    ASSERT_FALSE(serviceKey.empty());
+    LockKeyring();
+    const size_t promptsBefore = Prompts().size();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(open(sealed), "<none>");
+        EXPECT_EQ(PasswordVault::seal(str("another")), nullptr) << "nothing is sealed under a key of its own";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_FALSE(fs::exists(keyFile()));
+        if (i == 0) {
+            // The prompt is up, and stays up.
+            for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                 Prompts().size() == promptsBefore && std::chrono::steady_clock::now() < deadline;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_EQ(Prompts().size(), promptsBefore + 1) << "asked to unlock";
+        }
+    }
+    EXPECT_EQ(Prompts().size(), promptsBefore + 1) << "asked once";
+    RestartKeyringUnlocked();
+    EXPECT_EQ(InService(), serviceKey);
+    EXPECT_EQ(open(sealed), "w0rd");
+    EXPECT_FALSE(fs::exists(keyFile()));
 }
 
 }  // namespace

@@ -356,6 +356,16 @@ bool DChunkedInputStream::readChunkSize() {
         if (b < 0) return false;
         if (b == '\r') continue;
         if (b != '\n') {
+            // A chunk extension (";name=value" after the size) is allowed and means nothing
+            // here: it is read and dropped, still within a bounded line.
+            if (inExtension_ || b == ';') {
+                inExtension_ = true;
+                if (++extensionLength_ > kMaxExtensionLine) {
+                    error_ = true;
+                    return false;
+                }
+                continue;
+            }
             if (lineLength_ >= kMaxSizeLine) {
                 error_ = true;
                 return false;
@@ -363,6 +373,11 @@ bool DChunkedInputStream::readChunkSize() {
             line_[lineLength_++] = static_cast<char16_t>(b);
             continue;
         }
+        // Blanks may stand between the size and its extensions.
+        if (inExtension_)
+            while (lineLength_ > 0 && (line_[lineLength_ - 1] == u' ' || line_[lineLength_ - 1] == u'\t')) --lineLength_;
+        inExtension_ = false;
+        extensionLength_ = 0;
         try {
             remaining_ = lang::DInteger::parseInt(DStringPtr(new DString(line_, lineLength_)), 16);
         } catch (const lang::DExceptionBase& e) {

@@ -133,6 +133,7 @@ class DChunkedInputStream final : public qmt::io::DInputStream {
 public:
     QMT_CLASS_NAME(DChunkedInputStream)
     static constexpr int32_t kMaxSizeLine = 33;
+    static constexpr int32_t kMaxExtensionLine = 4096;
     explicit DChunkedInputStream(qmt::io::DInputStream* inner) : inner_(inner) {}
     using qmt::io::DInputStream::read;
     int32_t available() override;
@@ -155,6 +156,8 @@ private:
     int32_t remaining_ = -1;
     char16_t line_[kMaxSizeLine];
     int32_t lineLength_ = 0;
+    bool inExtension_ = false;
+    int32_t extensionLength_ = 0;
     bool error_ = false;
     bool lastChunk_ = false;
     int32_t lineEnds_ = 0;

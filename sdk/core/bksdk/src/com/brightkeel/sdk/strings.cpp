@@ -1,5 +1,6 @@
 #include "sdk/core/bksdk/src/com/brightkeel/sdk/strings.h"
 
+#include "engine/core/crt/crt.h"
 #include "framework/ostrel/gamelib/src/gamelib/lang_info.h"
 #include "framework/ostrel/src/common/lang/exception.h"
 #include "framework/ostrel/src/common/lang/number.h"
@@ -63,6 +64,7 @@ void Strings::init() {
     settings = new qmt::util::DHashtable(11, 75);
     languageTable = new lang::DObjectArray(3);
     stringsBaseName = nullptr;
+    settingsCut = false;
 }
 
 void Strings::release() {
@@ -96,12 +98,17 @@ void Strings::loadSettings(const DStringPtr& baseName, bool perLanguage) {
     perLanguageFiles = perLanguage;
     // No clear: the table is new at every start and already holds what Utils::init put
     // there (the retry delays); the resource's records still win over it.
-    loadResource(settingsResourceName(), nullptr, nullptr, text(u"eop"), true);
+    settingsCut = !loadResource(settingsResourceName(), nullptr, nullptr, text(u"eop"), true);
+    if (settingsCut) {
+        const lang::DbyteArrayPtr name = settingsResourceName()->getBytesUTF8(true);
+        zu::printf("bksdk: the settings in %s end before their \"eop\" record: the records after the cut are missing\n",
+                   reinterpret_cast<const char*>(name->data()));
+    }
     loadCachedConstants();
     parseDescriptor();
 }
 
-void Strings::readRecords(const qmt::io::DInputStreamPtr& stream, const DStringPtr& suffix, const DStringPtr& startKey,
+bool Strings::readRecords(const qmt::io::DInputStreamPtr& stream, const DStringPtr& suffix, const DStringPtr& startKey,
                           const DStringPtr& endKey, bool masked) {
     lang::DPtr<DataInputStreamEx> in(new DataInputStreamEx(stream));
     bool waiting = !startKey.isNull();
@@ -125,18 +132,20 @@ void Strings::readRecords(const qmt::io::DInputStreamPtr& stream, const DStringP
                 waiting = false;
             }
             if (store) settings->put(DObjectPtr(key), DObjectPtr(value));
-            if (endKey && key->equals(endKey)) return;
+            if (endKey && key->equals(endKey)) return true;
         }
     } catch (const DExceptionBase& e) {
         if (!e.isFramework()) throw;
     }
+    return !endKey;
 }
 
-void Strings::loadResource(const DStringPtr& name, const DStringPtr& suffix, const DStringPtr& startKey,
+bool Strings::loadResource(const DStringPtr& name, const DStringPtr& suffix, const DStringPtr& startKey,
                            const DStringPtr& endKey, bool masked) {
     qmt::io::DInputStreamPtr stream = Utils::getResourceAsStream(name);
-    readRecords(stream, suffix, startKey, endKey, masked);
+    const bool whole = readRecords(stream, suffix, startKey, endKey, masked);
     Utils::closeQuietly(stream);
+    return whole;
 }
 
 void Strings::parseDescriptor() {

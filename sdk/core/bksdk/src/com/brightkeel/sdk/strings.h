@@ -44,6 +44,7 @@ public:
     static inline bool& languageLoaded = *languageLoadedHolder;
     static inline lang::DStringPtr stringsBaseName;
     static inline bool perLanguageFiles = false;
+    static inline bool settingsCut = false;
     static inline qmt::util::AsyncRequestQueuePtr requestQueue;
 
     // The request queue, the text keys, the settings resource name, an empty settings table
@@ -65,12 +66,16 @@ public:
     static void loadSettings(const lang::DStringPtr& baseName, bool perLanguageFiles);
     // Puts the records of the stream into the settings table. A suffix keeps only keys that
     // end with it (without it); a start key skips everything before it; an end key stops
-    // after it. Any framework exception ends the reading quietly.
-    static void readRecords(const qmt::io::DInputStreamPtr& stream, const lang::DStringPtr& suffix,
+    // after it. Any framework exception ends the reading quietly. False when an end key was
+    // asked for and the stream ended before it.
+    static bool readRecords(const qmt::io::DInputStreamPtr& stream, const lang::DStringPtr& suffix,
                             const lang::DStringPtr& startKey, const lang::DStringPtr& endKey, bool masked);
     // The same over a named resource; a missing one raises DIOException.
-    static void loadResource(const lang::DStringPtr& name, const lang::DStringPtr& suffix,
+    static bool loadResource(const lang::DStringPtr& name, const lang::DStringPtr& suffix,
                              const lang::DStringPtr& startKey, const lang::DStringPtr& endKey, bool masked);
+    // Whether the last start's settings resource ended before its "eop" record: what the
+    // start then lacks may end it, and the start's failure can name the file.
+    static bool settingsCutShort() { return settingsCut; }
     // Identifiers, line break and language table from the loaded settings.
     static void parseDescriptor();
     // -1: the current language. Loads that language's settings and texts.
